@@ -1,0 +1,61 @@
+# Helpers shared by every component's CMakeLists.txt.
+
+# orva_add_tests(<label> <target-libraries...>)
+# Builds every tests/*.cpp of the calling folder into one GoogleTest executable named
+# <label>_tests, registers its cases with CTest under the label, and runs them from the
+# folder so that tests can find tests/data/.
+function(orva_add_tests label)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${label}_tests ${_srcs})
+  target_link_libraries(${label}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${label}_tests PRIVATE
+    ORVA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    ORVA_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  gtest_discover_tests(${label}_tests
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS ${label}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# orva_add_bench(<component> <target-libraries...>)
+# Builds bench/<component>_bench.cpp into the Google Benchmark program <component>_bench.
+# Benchmarks are built by the normal build (unless ORVA_BENCH is off) but never run by ctest.
+function(orva_add_bench component)
+  set(_src ${PROJECT_SOURCE_DIR}/bench/${component}_bench.cpp)
+  if(NOT ORVA_BENCH OR NOT EXISTS ${_src})
+    return()
+  endif()
+  find_package(benchmark REQUIRED)
+  add_executable(${component}_bench ${_src})
+  set_target_properties(${component}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench_bin)
+  target_link_libraries(${component}_bench PRIVATE ${ARGN} benchmark::benchmark Threads::Threads)
+  target_compile_definitions(${component}_bench PRIVATE
+    ORVA_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
+endfunction()
+
+# orva_add_fuzz(<component> <target-libraries...>)
+# fuzz/<component>_fuzz.cpp defines LLVMFuzzerTestOneInput. With clang and ORVA_FUZZ on it becomes
+# the libFuzzer program <component>_fuzz; with every compiler it is also linked with a small driver
+# that replays fuzz/corpus/<component>/ through the same entry point, as the ctest
+# <component>_fuzz_replay (label <component>), so every crash once found stays a test.
+option(ORVA_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
+function(orva_add_fuzz component)
+  set(_src ${PROJECT_SOURCE_DIR}/fuzz/${component}_fuzz.cpp)
+  if(NOT EXISTS ${_src})
+    return()
+  endif()
+  add_executable(${component}_fuzz_replay ${_src} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(${component}_fuzz_replay PRIVATE ${ARGN})
+  add_test(NAME ${component}_fuzz_replay
+    COMMAND ${component}_fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${component})
+  set_tests_properties(${component}_fuzz_replay PROPERTIES LABELS ${component})
+  if(ORVA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${component}_fuzz ${_src})
+    target_compile_options(${component}_fuzz PRIVATE -fsanitize=fuzzer)
+    target_link_options(${component}_fuzz PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${component}_fuzz PRIVATE ${ARGN})
+  endif()
+endfunction()

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer programs with clang (build/fuzz/<component>_fuzz). Run one with its corpus:
+#   build/fuzz/<component>_fuzz fuzz/corpus/<component>
+set -euo pipefail
+cd "$(dirname "$0")/.."
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DORVA_FUZZ=ON -DORVA_SANITIZE=ON -DORVA_BENCH=OFF
+cmake --build build/fuzz -j "$(nproc)"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs the whole test suite. Exits non-zero on any failure.
+# Extra arguments are passed to ctest (e.g. ./test.sh -L gps).
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libjpeg62-turbo-dev libtiff-dev libproj-dev proj-data proj-bin
+  libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core libgsf-1-dev libffi-dev
+  gdal-bin libgdal-dev libshp-dev bwbasic
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build=${ORVA_BUILD_DIR:-build/asan}
+jobs=$(nproc)
+export CCACHE_DIR=${CCACHE_DIR:-$PWD/.ccache}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON -DORVA_BENCH=OFF
+cmake --build "$build" -j "$jobs"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Tests never touch the user's real device root.
+export ORVA_ROOT=${ORVA_ROOT:-$(mktemp -d)}
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"
