@@ -1,0 +1,689 @@
+// The class library's collections: arrays (CArray and its named forms), doubly linked lists
+// (CList and its named forms) and hash maps (CMap and its named forms), with POSITION iteration.
+//
+// Arrays grow as the class library's do: SetSize(n, nGrowBy) sets the growth step; when an array
+// must grow beyond its allocation it allocates max(needed, allocated + step) elements, where a step
+// of 0 or less (the default) means max(4, min(1024, size / 8)). New elements are value-initialised
+// (0 for numbers and pointers). SetSize(0) frees the allocation.
+//
+// Maps iterate in insertion order: GetStartPosition/GetNextAssoc visit the entries in the order
+// their keys were first added; SetAt or operator[] on an existing key keeps its place, and a key
+// removed and added again goes to the end. String-keyed maps compare keys case-sensitively.
+//
+// Index and position errors (an index outside the array, a null POSITION where an element is
+// needed) are programming errors: they stop the program with a message instead of touching memory
+// that does not belong to the collection. The block-size arguments of lists and maps are
+// accepted for compatibility; nodes are allocated one by one.
+#pragma once
+
+#include "core/CObject.h"
+#include "core/CString.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+struct OrvaPosition_;
+using POSITION = OrvaPosition_*;
+
+// Stops the program after a collection misuse (see above).
+[[noreturn]] void AfxCollectionFault(const char* what);
+
+// ---- arrays ------------------------------------------------------------------------------------
+
+template <class TYPE, class ARG_TYPE = const TYPE&> class CArray : public CObject
+{
+public:
+    CArray() = default;
+
+    int GetSize() const { return static_cast<int>(m_data.size()); }
+    int GetCount() const { return GetSize(); }
+    BOOL IsEmpty() const { return m_data.empty(); }
+    int GetUpperBound() const { return GetSize() - 1; }
+
+    // Sets the number of elements; nGrowBy >= 0 also sets the growth step (see the top).
+    void SetSize(int nNewSize, int nGrowBy = -1)
+    {
+        if (nGrowBy >= 0)
+            m_nGrowBy = nGrowBy;
+        if (nNewSize < 0)
+            AfxCollectionFault("CArray::SetSize with a negative size");
+        if (nNewSize == 0)
+        {
+            std::vector<TYPE>().swap(m_data);
+            return;
+        }
+        Reserve(static_cast<size_t>(nNewSize));
+        m_data.resize(static_cast<size_t>(nNewSize));
+    }
+    void FreeExtra() { m_data.shrink_to_fit(); }
+    void RemoveAll() { SetSize(0); }
+    // The number of elements the present allocation holds.
+    int GetAllocSize() const { return static_cast<int>(m_data.capacity()); }
+
+    const TYPE& GetAt(int nIndex) const { return m_data[Check(nIndex)]; }
+    TYPE& GetAt(int nIndex) { return m_data[Check(nIndex)]; }
+    void SetAt(int nIndex, ARG_TYPE newElement) { m_data[Check(nIndex)] = newElement; }
+    TYPE& ElementAt(int nIndex) { return m_data[Check(nIndex)]; }
+    const TYPE& ElementAt(int nIndex) const { return m_data[Check(nIndex)]; }
+    const TYPE& operator[](int nIndex) const { return m_data[Check(nIndex)]; }
+    TYPE& operator[](int nIndex) { return m_data[Check(nIndex)]; }
+    const TYPE* GetData() const { return m_data.empty() ? nullptr : m_data.data(); }
+    TYPE* GetData() { return m_data.empty() ? nullptr : m_data.data(); }
+
+    // Sets the element at nIndex, growing the array when nIndex is beyond its end.
+    void SetAtGrow(int nIndex, ARG_TYPE newElement)
+    {
+        if (nIndex < 0)
+            AfxCollectionFault("CArray::SetAtGrow with a negative index");
+        if (nIndex >= GetSize())
+        {
+            TYPE copy(newElement); // newElement may refer into this array
+            SetSize(nIndex + 1);
+            m_data[static_cast<size_t>(nIndex)] = std::move(copy);
+            return;
+        }
+        m_data[static_cast<size_t>(nIndex)] = newElement;
+    }
+    // Appends an element; returns its index.
+    int Add(ARG_TYPE newElement)
+    {
+        int index = GetSize();
+        SetAtGrow(index, newElement);
+        return index;
+    }
+    // Appends the elements of src; returns the index of the first one.
+    int Append(const CArray& src)
+    {
+        int old = GetSize();
+        if (&src == this)
+        {
+            std::vector<TYPE> copy(m_data);
+            Reserve(copy.size() * 2);
+            m_data.insert(m_data.end(), copy.begin(), copy.end());
+        }
+        else
+        {
+            Reserve(m_data.size() + src.m_data.size());
+            m_data.insert(m_data.end(), src.m_data.begin(), src.m_data.end());
+        }
+        return old;
+    }
+    void Copy(const CArray& src)
+    {
+        if (&src == this)
+            return;
+        SetSize(src.GetSize());
+        std::copy(src.m_data.begin(), src.m_data.end(), m_data.begin());
+    }
+    // Inserts nCount copies of newElement at nIndex; an index beyond the end grows the array first.
+    void InsertAt(int nIndex, ARG_TYPE newElement, int nCount = 1)
+    {
+        if (nIndex < 0 || nCount < 0)
+            AfxCollectionFault("CArray::InsertAt with a negative index or count");
+        if (nCount == 0)
+            return;
+        TYPE copy(newElement);
+        if (nIndex >= GetSize())
+        {
+            SetSize(nIndex + nCount);
+            std::fill(m_data.begin() + nIndex, m_data.end(), copy);
+            return;
+        }
+        Reserve(m_data.size() + static_cast<size_t>(nCount));
+        m_data.insert(m_data.begin() + nIndex, static_cast<size_t>(nCount), copy);
+    }
+    void InsertAt(int nStartIndex, const CArray* pNewArray)
+    {
+        if (pNewArray == nullptr || pNewArray->GetSize() == 0)
+            return;
+        std::vector<TYPE> copy(pNewArray->m_data);
+        if (nStartIndex < 0)
+            AfxCollectionFault("CArray::InsertAt with a negative index");
+        if (nStartIndex > GetSize())
+            SetSize(nStartIndex);
+        Reserve(m_data.size() + copy.size());
+        m_data.insert(m_data.begin() + nStartIndex, copy.begin(), copy.end());
+    }
+    void RemoveAt(int nIndex, int nCount = 1)
+    {
+        if (nIndex < 0 || nCount < 0 || nIndex + nCount > GetSize())
+            AfxCollectionFault("CArray::RemoveAt outside the array");
+        m_data.erase(m_data.begin() + nIndex, m_data.begin() + nIndex + nCount);
+    }
+
+private:
+    size_t Check(int nIndex) const
+    {
+        if (nIndex < 0 || nIndex >= GetSize())
+            AfxCollectionFault("array index out of range");
+        return static_cast<size_t>(nIndex);
+    }
+    // Makes room for `needed` elements with the class library's growth rule.
+    void Reserve(size_t needed)
+    {
+        if (needed <= m_data.capacity())
+            return;
+        size_t grow = m_nGrowBy > 0 ? static_cast<size_t>(m_nGrowBy)
+                                    : std::max<size_t>(4, std::min<size_t>(1024, m_data.size() / 8));
+        m_data.reserve(std::max(needed, m_data.capacity() + grow));
+    }
+
+    std::vector<TYPE> m_data;
+    int m_nGrowBy = 0;
+};
+
+class CPtrArray : public CArray<void*, void*>
+{
+};
+class CObArray : public CArray<CObject*, CObject*>
+{
+};
+class CDWordArray : public CArray<DWORD, DWORD>
+{
+};
+class CWordArray : public CArray<WORD, WORD>
+{
+};
+class CByteArray : public CArray<BYTE, BYTE>
+{
+};
+class CUIntArray : public CArray<UINT, UINT>
+{
+};
+class CStringArray : public CArray<CString, const CString&>
+{
+};
+
+// An array of TYPE pointers over CPtrArray or CObArray.
+template <class BASE_CLASS, class TYPE> class CTypedPtrArray : public BASE_CLASS
+{
+public:
+    TYPE GetAt(int nIndex) const { return static_cast<TYPE>(BASE_CLASS::GetAt(nIndex)); }
+    TYPE& ElementAt(int nIndex) { return reinterpret_cast<TYPE&>(BASE_CLASS::ElementAt(nIndex)); }
+    void SetAt(int nIndex, TYPE ptr) { BASE_CLASS::SetAt(nIndex, ptr); }
+    void SetAtGrow(int nIndex, TYPE newElement) { BASE_CLASS::SetAtGrow(nIndex, newElement); }
+    int Add(TYPE newElement) { return BASE_CLASS::Add(newElement); }
+    int Append(const CTypedPtrArray& src) { return BASE_CLASS::Append(src); }
+    void Copy(const CTypedPtrArray& src) { BASE_CLASS::Copy(src); }
+    void InsertAt(int nIndex, TYPE newElement, int nCount = 1)
+    {
+        BASE_CLASS::InsertAt(nIndex, newElement, nCount);
+    }
+    void InsertAt(int nStartIndex, CTypedPtrArray* pNewArray)
+    {
+        BASE_CLASS::InsertAt(nStartIndex, pNewArray);
+    }
+    TYPE* GetData() { return reinterpret_cast<TYPE*>(BASE_CLASS::GetData()); }
+    TYPE operator[](int nIndex) const { return GetAt(nIndex); }
+    TYPE& operator[](int nIndex) { return ElementAt(nIndex); }
+};
+
+// ---- lists -------------------------------------------------------------------------------------
+
+template <class TYPE, class ARG_TYPE = const TYPE&> class CList : public CObject
+{
+    struct Node
+    {
+        Node* pNext;
+        Node* pPrev;
+        TYPE data;
+    };
+
+public:
+    explicit CList(int nBlockSize = 10) { (void)nBlockSize; }
+    ~CList() override { RemoveAll(); }
+
+    int GetCount() const { return m_nCount; }
+    int GetSize() const { return m_nCount; }
+    BOOL IsEmpty() const { return m_nCount == 0; }
+
+    TYPE& GetHead() { return Need(m_pHead)->data; }
+    const TYPE& GetHead() const { return Need(m_pHead)->data; }
+    TYPE& GetTail() { return Need(m_pTail)->data; }
+    const TYPE& GetTail() const { return Need(m_pTail)->data; }
+
+    TYPE RemoveHead()
+    {
+        Node* n = Need(m_pHead);
+        TYPE value(std::move(n->data));
+        Unlink(n);
+        return value;
+    }
+    TYPE RemoveTail()
+    {
+        Node* n = Need(m_pTail);
+        TYPE value(std::move(n->data));
+        Unlink(n);
+        return value;
+    }
+    POSITION AddHead(ARG_TYPE newElement) { return InsertBefore(nullptr, newElement, true); }
+    POSITION AddTail(ARG_TYPE newElement) { return InsertAfter(nullptr, newElement, true); }
+    // Adds copies of every element of another list (or of this one) at the head / tail.
+    void AddHead(const CList* pNewList)
+    {
+        if (pNewList == nullptr)
+            return;
+        std::vector<TYPE> copy;
+        for (Node* n = pNewList->m_pHead; n; n = n->pNext)
+            copy.push_back(n->data);
+        for (auto it = copy.rbegin(); it != copy.rend(); ++it)
+            AddHead(*it);
+    }
+    void AddTail(const CList* pNewList)
+    {
+        if (pNewList == nullptr)
+            return;
+        std::vector<TYPE> copy;
+        for (Node* n = pNewList->m_pHead; n; n = n->pNext)
+            copy.push_back(n->data);
+        for (const TYPE& v : copy)
+            AddTail(v);
+    }
+    void RemoveAll()
+    {
+        Node* n = m_pHead;
+        while (n)
+        {
+            Node* next = n->pNext;
+            delete n;
+            n = next;
+        }
+        m_pHead = m_pTail = nullptr;
+        m_nCount = 0;
+    }
+
+    POSITION GetHeadPosition() const { return ToPos(m_pHead); }
+    POSITION GetTailPosition() const { return ToPos(m_pTail); }
+    // The element at rPosition; rPosition moves to the next (previous) one, null after the last.
+    TYPE& GetNext(POSITION& rPosition)
+    {
+        Node* n = Need(FromPos(rPosition));
+        rPosition = ToPos(n->pNext);
+        return n->data;
+    }
+    const TYPE& GetNext(POSITION& rPosition) const
+    {
+        Node* n = Need(FromPos(rPosition));
+        rPosition = ToPos(n->pNext);
+        return n->data;
+    }
+    TYPE& GetPrev(POSITION& rPosition)
+    {
+        Node* n = Need(FromPos(rPosition));
+        rPosition = ToPos(n->pPrev);
+        return n->data;
+    }
+    const TYPE& GetPrev(POSITION& rPosition) const
+    {
+        Node* n = Need(FromPos(rPosition));
+        rPosition = ToPos(n->pPrev);
+        return n->data;
+    }
+    TYPE& GetAt(POSITION position) { return Need(FromPos(position))->data; }
+    const TYPE& GetAt(POSITION position) const { return Need(FromPos(position))->data; }
+    void SetAt(POSITION pos, ARG_TYPE newElement) { Need(FromPos(pos))->data = newElement; }
+    void RemoveAt(POSITION position) { Unlink(Need(FromPos(position))); }
+    // Inserts before / after the element at position (a null position means the head / tail).
+    POSITION InsertBefore(POSITION position, ARG_TYPE newElement)
+    {
+        return InsertBefore(position, newElement, position == nullptr);
+    }
+    POSITION InsertAfter(POSITION position, ARG_TYPE newElement)
+    {
+        return InsertAfter(position, newElement, position == nullptr);
+    }
+
+    // The position of the first element equal to searchValue after startAfter (from the head when
+    // null); null when there is none.
+    POSITION Find(ARG_TYPE searchValue, POSITION startAfter = nullptr) const
+    {
+        Node* n = startAfter ? FromPos(startAfter)->pNext : m_pHead;
+        for (; n; n = n->pNext)
+            if (n->data == searchValue)
+                return ToPos(n);
+        return nullptr;
+    }
+    // The position of the element at a zero-based index; null when out of range.
+    POSITION FindIndex(int nIndex) const
+    {
+        if (nIndex < 0 || nIndex >= m_nCount)
+            return nullptr;
+        Node* n = m_pHead;
+        while (nIndex-- > 0)
+            n = n->pNext;
+        return ToPos(n);
+    }
+
+private:
+    static POSITION ToPos(Node* n) { return reinterpret_cast<POSITION>(n); }
+    static Node* FromPos(POSITION p) { return reinterpret_cast<Node*>(p); }
+    static Node* Need(Node* n)
+    {
+        if (n == nullptr)
+            AfxCollectionFault("list element at a null position or in an empty list");
+        return n;
+    }
+    POSITION InsertBefore(POSITION position, ARG_TYPE newElement, bool atHead)
+    {
+        Node* at = atHead ? m_pHead : Need(FromPos(position));
+        Node* n = new Node{at, at ? at->pPrev : nullptr, TYPE(newElement)};
+        if (at)
+        {
+            if (at->pPrev)
+                at->pPrev->pNext = n;
+            else
+                m_pHead = n;
+            at->pPrev = n;
+        }
+        else
+            m_pHead = m_pTail = n;
+        ++m_nCount;
+        return ToPos(n);
+    }
+    POSITION InsertAfter(POSITION position, ARG_TYPE newElement, bool atTail)
+    {
+        Node* at = atTail ? m_pTail : Need(FromPos(position));
+        Node* n = new Node{at ? at->pNext : nullptr, at, TYPE(newElement)};
+        if (at)
+        {
+            if (at->pNext)
+                at->pNext->pPrev = n;
+            else
+                m_pTail = n;
+            at->pNext = n;
+        }
+        else
+            m_pHead = m_pTail = n;
+        ++m_nCount;
+        return ToPos(n);
+    }
+    void Unlink(Node* n)
+    {
+        if (n->pPrev)
+            n->pPrev->pNext = n->pNext;
+        else
+            m_pHead = n->pNext;
+        if (n->pNext)
+            n->pNext->pPrev = n->pPrev;
+        else
+            m_pTail = n->pPrev;
+        delete n;
+        --m_nCount;
+    }
+
+    Node* m_pHead = nullptr;
+    Node* m_pTail = nullptr;
+    int m_nCount = 0;
+};
+
+class CPtrList : public CList<void*, void*>
+{
+public:
+    explicit CPtrList(int nBlockSize = 10) : CList(nBlockSize) {}
+};
+class CObList : public CList<CObject*, CObject*>
+{
+public:
+    explicit CObList(int nBlockSize = 10) : CList(nBlockSize) {}
+};
+class CStringList : public CList<CString, const CString&>
+{
+public:
+    explicit CStringList(int nBlockSize = 10) : CList(nBlockSize) {}
+};
+
+// A list of TYPE pointers over CPtrList or CObList.
+template <class BASE_CLASS, class TYPE> class CTypedPtrList : public BASE_CLASS
+{
+public:
+    explicit CTypedPtrList(int nBlockSize = 10) : BASE_CLASS(nBlockSize) {}
+
+    TYPE& GetHead() { return reinterpret_cast<TYPE&>(BASE_CLASS::GetHead()); }
+    TYPE GetHead() const { return static_cast<TYPE>(BASE_CLASS::GetHead()); }
+    TYPE& GetTail() { return reinterpret_cast<TYPE&>(BASE_CLASS::GetTail()); }
+    TYPE GetTail() const { return static_cast<TYPE>(BASE_CLASS::GetTail()); }
+    TYPE RemoveHead() { return static_cast<TYPE>(BASE_CLASS::RemoveHead()); }
+    TYPE RemoveTail() { return static_cast<TYPE>(BASE_CLASS::RemoveTail()); }
+    POSITION AddHead(TYPE newElement) { return BASE_CLASS::AddHead(newElement); }
+    POSITION AddTail(TYPE newElement) { return BASE_CLASS::AddTail(newElement); }
+    void AddHead(CTypedPtrList* pNewList) { BASE_CLASS::AddHead(pNewList); }
+    void AddTail(CTypedPtrList* pNewList) { BASE_CLASS::AddTail(pNewList); }
+    TYPE& GetNext(POSITION& rPosition) { return reinterpret_cast<TYPE&>(BASE_CLASS::GetNext(rPosition)); }
+    TYPE GetNext(POSITION& rPosition) const { return static_cast<TYPE>(BASE_CLASS::GetNext(rPosition)); }
+    TYPE& GetPrev(POSITION& rPosition) { return reinterpret_cast<TYPE&>(BASE_CLASS::GetPrev(rPosition)); }
+    TYPE GetPrev(POSITION& rPosition) const { return static_cast<TYPE>(BASE_CLASS::GetPrev(rPosition)); }
+    TYPE& GetAt(POSITION position) { return reinterpret_cast<TYPE&>(BASE_CLASS::GetAt(position)); }
+    TYPE GetAt(POSITION position) const { return static_cast<TYPE>(BASE_CLASS::GetAt(position)); }
+    void SetAt(POSITION pos, TYPE newElement) { BASE_CLASS::SetAt(pos, newElement); }
+    POSITION InsertBefore(POSITION position, TYPE newElement)
+    {
+        return BASE_CLASS::InsertBefore(position, newElement);
+    }
+    POSITION InsertAfter(POSITION position, TYPE newElement)
+    {
+        return BASE_CLASS::InsertAfter(position, newElement);
+    }
+};
+
+// ---- maps --------------------------------------------------------------------------------------
+
+// Hash values of map keys. Keys that compare equal have equal hashes.
+inline UINT HashKeyValue(unsigned long long key)
+{
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return static_cast<UINT>(key);
+}
+template <class KEY> inline UINT HashKey(const KEY& key)
+{
+    if constexpr (std::is_pointer_v<KEY>)
+        return HashKeyValue(reinterpret_cast<std::uintptr_t>(key));
+    else
+        return HashKeyValue(static_cast<unsigned long long>(key));
+}
+UINT HashKey(LPCTSTR key);
+inline UINT HashKey(const CString& key)
+{
+    return HashKey(key.GetString());
+}
+
+template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE> class CMap : public CObject
+{
+    struct Node
+    {
+        Node* pNext; // insertion order
+        Node* pPrev;
+        Node* pChain; // same bucket
+        UINT nHash;
+        KEY key;
+        VALUE value;
+    };
+
+public:
+    using KeyType = KEY;
+    using ValueType = VALUE;
+
+    explicit CMap(int nBlockSize = 10) { (void)nBlockSize; }
+    ~CMap() override { RemoveAll(); }
+
+    int GetCount() const { return m_nCount; }
+    int GetSize() const { return m_nCount; }
+    BOOL IsEmpty() const { return m_nCount == 0; }
+
+    BOOL Lookup(ARG_KEY key, VALUE& rValue) const
+    {
+        Node* n = Find(key, HashKey(key));
+        if (n == nullptr)
+            return FALSE;
+        rValue = n->value;
+        return TRUE;
+    }
+    // The value of key, inserting a value-initialised one when the key is new.
+    VALUE& operator[](ARG_KEY key)
+    {
+        UINT h = HashKey(key);
+        Node* n = Find(key, h);
+        if (n == nullptr)
+            n = Insert(key, h);
+        return n->value;
+    }
+    void SetAt(ARG_KEY key, ARG_VALUE newValue) { (*this)[key] = newValue; }
+    BOOL RemoveKey(ARG_KEY key)
+    {
+        UINT h = HashKey(key);
+        if (m_buckets.empty())
+            return FALSE;
+        Node** link = &m_buckets[h % m_buckets.size()];
+        for (Node* n = *link; n; link = &n->pChain, n = n->pChain)
+            if (n->nHash == h && n->key == key)
+            {
+                *link = n->pChain;
+                if (n->pPrev)
+                    n->pPrev->pNext = n->pNext;
+                else
+                    m_pHead = n->pNext;
+                if (n->pNext)
+                    n->pNext->pPrev = n->pPrev;
+                else
+                    m_pTail = n->pPrev;
+                delete n;
+                --m_nCount;
+                return TRUE;
+            }
+        return FALSE;
+    }
+    void RemoveAll()
+    {
+        Node* n = m_pHead;
+        while (n)
+        {
+            Node* next = n->pNext;
+            delete n;
+            n = next;
+        }
+        m_pHead = m_pTail = nullptr;
+        m_nCount = 0;
+        m_buckets.clear();
+    }
+
+    // Iteration in insertion order; the position is null when the map is empty / after the last.
+    POSITION GetStartPosition() const { return reinterpret_cast<POSITION>(m_pHead); }
+    void GetNextAssoc(POSITION& rNextPosition, KEY& rKey, VALUE& rValue) const
+    {
+        Node* n = reinterpret_cast<Node*>(rNextPosition);
+        if (n == nullptr)
+            AfxCollectionFault("CMap::GetNextAssoc at a null position");
+        rKey = n->key;
+        rValue = n->value;
+        rNextPosition = reinterpret_cast<POSITION>(n->pNext);
+    }
+
+    // Sizes the hash table for about nHashSize entries (the map also grows it by itself).
+    void InitHashTable(UINT nHashSize, BOOL bAllocNow = TRUE)
+    {
+        (void)bAllocNow;
+        Rehash(std::max<size_t>(nHashSize, 17));
+    }
+    UINT GetHashTableSize() const { return static_cast<UINT>(m_buckets.size()); }
+
+private:
+    Node* Find(ARG_KEY key, UINT h) const
+    {
+        if (m_buckets.empty())
+            return nullptr;
+        for (Node* n = m_buckets[h % m_buckets.size()]; n; n = n->pChain)
+            if (n->nHash == h && n->key == key)
+                return n;
+        return nullptr;
+    }
+    Node* Insert(ARG_KEY key, UINT h)
+    {
+        if (static_cast<size_t>(m_nCount) + 1 > m_buckets.size())
+            Rehash(std::max<size_t>(17, m_buckets.size() * 2 + 1));
+        Node* n = new Node{nullptr, m_pTail, nullptr, h, KEY(key), VALUE()};
+        if (m_pTail)
+            m_pTail->pNext = n;
+        else
+            m_pHead = n;
+        m_pTail = n;
+        Node*& bucket = m_buckets[h % m_buckets.size()];
+        n->pChain = bucket;
+        bucket = n;
+        ++m_nCount;
+        return n;
+    }
+    void Rehash(size_t size)
+    {
+        if (size <= m_buckets.size())
+            return;
+        m_buckets.assign(size, nullptr);
+        for (Node* n = m_pHead; n; n = n->pNext)
+        {
+            Node*& bucket = m_buckets[n->nHash % size];
+            n->pChain = bucket;
+            bucket = n;
+        }
+    }
+
+    std::vector<Node*> m_buckets;
+    Node* m_pHead = nullptr;
+    Node* m_pTail = nullptr;
+    int m_nCount = 0;
+};
+
+#define ORVA_NAMED_MAP_(name, K, AK, V, AV)                                                                  \
+    class name : public CMap<K, AK, V, AV>                                                                   \
+    {                                                                                                        \
+    public:                                                                                                  \
+        explicit name(int nBlockSize = 10) : CMap(nBlockSize) {}                                             \
+    };
+ORVA_NAMED_MAP_(CMapStringToPtr, CString, LPCTSTR, void*, void*)
+ORVA_NAMED_MAP_(CMapStringToOb, CString, LPCTSTR, CObject*, CObject*)
+ORVA_NAMED_MAP_(CMapStringToString, CString, LPCTSTR, CString, LPCTSTR)
+ORVA_NAMED_MAP_(CMapWordToPtr, WORD, WORD, void*, void*)
+ORVA_NAMED_MAP_(CMapWordToOb, WORD, WORD, CObject*, CObject*)
+ORVA_NAMED_MAP_(CMapPtrToPtr, void*, void*, void*, void*)
+ORVA_NAMED_MAP_(CMapPtrToWord, void*, void*, WORD, WORD)
+#undef ORVA_NAMED_MAP_
+
+// A map with typed pointer values (and keys) over one of the named maps.
+template <class BASE_CLASS, class KEY, class VALUE> class CTypedPtrMap : public BASE_CLASS
+{
+    using BaseKey = typename BASE_CLASS::KeyType;
+    using BaseValue = typename BASE_CLASS::ValueType;
+
+    template <class TO, class FROM> static TO Cast(const FROM& v)
+    {
+        if constexpr (std::is_pointer_v<TO> && std::is_pointer_v<FROM>)
+            return static_cast<TO>(const_cast<std::remove_const_t<std::remove_pointer_t<FROM>>*>(v));
+        else
+            return TO(v);
+    }
+
+public:
+    explicit CTypedPtrMap(int nBlockSize = 10) : BASE_CLASS(nBlockSize) {}
+
+    BOOL Lookup(KEY key, VALUE& rValue) const
+    {
+        BaseValue value{};
+        if (!BASE_CLASS::Lookup(key, value))
+            return FALSE;
+        rValue = Cast<VALUE>(value);
+        return TRUE;
+    }
+    VALUE& operator[](KEY key) { return reinterpret_cast<VALUE&>(BASE_CLASS::operator[](key)); }
+    void SetAt(KEY key, VALUE newValue) { BASE_CLASS::SetAt(key, newValue); }
+    BOOL RemoveKey(KEY key) { return BASE_CLASS::RemoveKey(key); }
+    void GetNextAssoc(POSITION& rPosition, KEY& rKey, VALUE& rValue) const
+    {
+        BaseKey key{};
+        BaseValue value{};
+        BASE_CLASS::GetNextAssoc(rPosition, key, value);
+        rKey = Cast<KEY>(key);
+        rValue = Cast<VALUE>(value);
+    }
+};

@@ -1,0 +1,298 @@
+#include "core/Heap.h"
+
+#include "core/KernelObject.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace
+{
+class CHeap : public CKernelObject
+{
+public:
+    CHeap(SIZE_T maximum, bool process) : m_maximum(maximum), m_process(process) {}
+    std::unordered_map<void*, SIZE_T> blocks; // block -> requested size
+    SIZE_T total = 0;
+    SIZE_T m_maximum;
+    bool m_process;
+};
+
+struct HeapTable
+{
+    std::mutex mutex;
+    std::unordered_set<CHeap*> heaps;
+    std::unordered_map<void*, CHeap*> owners; // every live block -> its heap
+    CHeap* process = nullptr;
+};
+
+HeapTable& Table()
+{
+    static HeapTable table;
+    return table;
+}
+
+// Callers hold the table's mutex.
+CHeap* LiveHeap(HeapTable& t, HANDLE h)
+{
+    auto* heap = static_cast<CHeap*>(static_cast<CKernelObject*>(h));
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || t.heaps.count(heap) == 0)
+        return nullptr;
+    return heap;
+}
+
+CHeap* ProcessHeap(HeapTable& t)
+{
+    if (t.process == nullptr)
+    {
+        t.process = new CHeap(0, true);
+        t.heaps.insert(t.process);
+    }
+    return t.process;
+}
+
+// Allocates at least one byte so that every block has a distinct address.
+void* RawAlloc(SIZE_T bytes, bool zero)
+{
+    SIZE_T n = bytes ? bytes : 1;
+    return zero ? std::calloc(1, n) : std::malloc(n);
+}
+
+LPVOID Alloc(HeapTable& t, CHeap* heap, DWORD flags, SIZE_T bytes)
+{
+    if (heap->m_maximum != 0 && (bytes > heap->m_maximum || heap->total > heap->m_maximum - bytes))
+    {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    void* p = RawAlloc(bytes, (flags & HEAP_ZERO_MEMORY) != 0);
+    if (p == nullptr)
+    {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    heap->blocks.emplace(p, bytes);
+    heap->total += bytes;
+    t.owners.emplace(p, heap);
+    return p;
+}
+
+bool Free(HeapTable& t, void* p)
+{
+    auto it = t.owners.find(p);
+    if (it == t.owners.end())
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    CHeap* heap = it->second;
+    auto b = heap->blocks.find(p);
+    heap->total -= b->second;
+    heap->blocks.erase(b);
+    t.owners.erase(it);
+    std::free(p);
+    return true;
+}
+
+LPVOID ReAlloc(HeapTable& t, DWORD flags, void* p, SIZE_T bytes)
+{
+    auto it = t.owners.find(p);
+    if (it == t.owners.end())
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    CHeap* heap = it->second;
+    SIZE_T old = heap->blocks[p];
+    if (bytes > old && heap->m_maximum != 0 &&
+        (bytes - old > heap->m_maximum || heap->total > heap->m_maximum - (bytes - old)))
+    {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (flags & HEAP_REALLOC_IN_PLACE_ONLY)
+    {
+        if (bytes > old)
+        {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+        heap->total -= old - bytes;
+        heap->blocks[p] = bytes;
+        return p;
+    }
+    void* q = std::realloc(p, bytes ? bytes : 1);
+    if (q == nullptr)
+    {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if ((flags & HEAP_ZERO_MEMORY) && bytes > old)
+        std::memset(static_cast<char*>(q) + old, 0, bytes - old);
+    heap->blocks.erase(p);
+    t.owners.erase(p);
+    heap->blocks.emplace(q, bytes);
+    heap->total = heap->total - old + bytes;
+    t.owners.emplace(q, heap);
+    return q;
+}
+} // namespace
+
+HANDLE HeapCreate(DWORD, SIZE_T dwInitialSize, SIZE_T dwMaximumSize)
+{
+    (void)dwInitialSize; // the host allocator needs no reservation
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    auto* heap = new CHeap(dwMaximumSize, false);
+    t.heaps.insert(heap);
+    return ToHandle(heap);
+}
+
+BOOL HeapDestroy(HANDLE hHeap)
+{
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    CHeap* heap = LiveHeap(t, hHeap);
+    if (heap == nullptr || heap->m_process)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    for (auto& [p, size] : heap->blocks)
+    {
+        t.owners.erase(p);
+        std::free(p);
+    }
+    heap->blocks.clear();
+    t.heaps.erase(heap);
+    heap->Release();
+    return TRUE;
+}
+
+HANDLE GetProcessHeap()
+{
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    return ToHandle(ProcessHeap(t));
+}
+
+LPVOID HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes)
+{
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    CHeap* heap = LiveHeap(t, hHeap);
+    if (heap == nullptr)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return Alloc(t, heap, dwFlags, dwBytes);
+}
+
+LPVOID HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes)
+{
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    if (LiveHeap(t, hHeap) == nullptr)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return ReAlloc(t, dwFlags, lpMem, dwBytes);
+}
+
+BOOL HeapFree(HANDLE hHeap, DWORD, LPVOID lpMem)
+{
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    if (LiveHeap(t, hHeap) == nullptr)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (lpMem == nullptr)
+        return TRUE;
+    return Free(t, lpMem) ? TRUE : FALSE;
+}
+
+SIZE_T HeapSize(HANDLE hHeap, DWORD, LPCVOID lpMem)
+{
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    if (LiveHeap(t, hHeap) == nullptr)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return static_cast<SIZE_T>(-1);
+    }
+    auto it = t.owners.find(const_cast<void*>(lpMem));
+    if (it == t.owners.end())
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return static_cast<SIZE_T>(-1);
+    }
+    return it->second->blocks[const_cast<void*>(lpMem)];
+}
+
+BOOL HeapValidate(HANDLE hHeap, DWORD, LPCVOID lpMem)
+{
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    CHeap* heap = LiveHeap(t, hHeap);
+    if (heap == nullptr)
+        return FALSE;
+    if (lpMem == nullptr)
+        return TRUE;
+    return heap->blocks.count(const_cast<void*>(lpMem)) ? TRUE : FALSE;
+}
+
+HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes)
+{
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    return Alloc(t, ProcessHeap(t), (uFlags & LMEM_ZEROINIT) ? HEAP_ZERO_MEMORY : 0u, uBytes);
+}
+
+HLOCAL LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags)
+{
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    return ReAlloc(t, (uFlags & LMEM_ZEROINIT) ? HEAP_ZERO_MEMORY : 0u, hMem, uBytes);
+}
+
+HLOCAL LocalFree(HLOCAL hMem)
+{
+    if (hMem == nullptr)
+        return nullptr;
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    return Free(t, hMem) ? nullptr : hMem;
+}
+
+SIZE_T LocalSize(HLOCAL hMem)
+{
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.owners.find(hMem);
+    if (it == t.owners.end())
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return it->second->blocks[hMem];
+}
+
+LPVOID LocalLock(HLOCAL hMem)
+{
+    HeapTable& t = Table();
+    std::lock_guard lock(t.mutex);
+    return t.owners.count(hMem) ? hMem : nullptr;
+}
+
+BOOL LocalUnlock(HLOCAL hMem)
+{
+    (void)hMem;
+    SetLastError(NO_ERROR); // fixed memory is never locked: FALSE with no error, as the handheld
+    return FALSE;
+}
