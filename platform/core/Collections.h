@@ -1,10 +1,10 @@
 // The class library's collections: arrays (CArray and its named forms), doubly linked lists
 // (CList and its named forms) and hash maps (CMap and its named forms), with POSITION iteration.
 //
-// Arrays grow as the class library's do: SetSize(n, nGrowBy) sets the growth step; when an array
-// must grow beyond its allocation it allocates max(needed, allocated + step) elements, where a step
-// of 0 or less (the default) means max(4, min(1024, size / 8)). New elements are value-initialised
-// (0 for numbers and pointers). SetSize(0) frees the allocation.
+// Arrays grow as the class library's do: SetSize(n, nGrowBy) sets the growth step. An empty
+// allocation becomes max(needed, step); a full one grows to max(needed, allocated + step), where a
+// step of 0 (the default) means max(4, min(1024, size / 8)) there. New elements are
+// value-initialised (0 for numbers and pointers). SetSize(0) frees the allocation.
 //
 // Maps iterate in insertion order: GetStartPosition/GetNextAssoc visit the entries in the order
 // their keys were first added; SetAt or operator[] on an existing key keeps its place, and a key
@@ -166,6 +166,12 @@ private:
     {
         if (needed <= m_data.capacity())
             return;
+        if (m_data.capacity() == 0)
+        {
+            // The first allocation: what is needed, or one step when that is larger.
+            m_data.reserve(std::max(needed, static_cast<size_t>(std::max(m_nGrowBy, 0))));
+            return;
+        }
         size_t grow = m_nGrowBy > 0 ? static_cast<size_t>(m_nGrowBy)
                                     : std::max<size_t>(4, std::min<size_t>(1024, m_data.size() / 8));
         m_data.reserve(std::max(needed, m_data.capacity() + grow));

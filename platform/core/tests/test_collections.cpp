@@ -1,0 +1,300 @@
+// Arrays, lists and maps: growth, insertion and removal, iteration order, typed pointer forms.
+#include "core/Collections.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+template <class A> std::vector<int> Items(const A& a)
+{
+    std::vector<int> v;
+    for (int i = 0; i < a.GetSize(); ++i)
+        v.push_back(static_cast<int>(a[i]));
+    return v;
+}
+
+template <class L> std::vector<int> ListItems(const L& l)
+{
+    std::vector<int> v;
+    for (POSITION p = l.GetHeadPosition(); p;)
+        v.push_back(static_cast<int>(l.GetNext(p)));
+    return v;
+}
+} // namespace
+
+TEST(CArrayTest, GrowthFollowsTheGrowByRule)
+{
+    // An explicit step: the allocation grows by that many elements at a time.
+    CDWordArray a;
+    a.SetSize(0, 10);
+    a.Add(1);
+    EXPECT_EQ(10, a.GetAllocSize());
+    for (int i = 0; i < 10; ++i)
+        a.Add(static_cast<DWORD>(i));
+    EXPECT_EQ(11, a.GetSize());
+    EXPECT_EQ(20, a.GetAllocSize());
+    a.SetSize(45); // a jump beyond allocation + step takes exactly what is needed
+    EXPECT_EQ(45, a.GetAllocSize());
+
+    // The default step: the first allocation is what is needed, later ones add
+    // max(4, min(1024, size / 8)).
+    CUIntArray b;
+    b.Add(1);
+    EXPECT_EQ(1, b.GetAllocSize());
+    b.Add(2);
+    EXPECT_EQ(5, b.GetAllocSize());
+    for (int i = 2; i < 6; ++i)
+        b.Add(static_cast<UINT>(i));
+    EXPECT_EQ(9, b.GetAllocSize());
+    b.SetSize(80);
+    EXPECT_EQ(80, b.GetAllocSize());
+    b.Add(1);
+    EXPECT_EQ(90, b.GetAllocSize()); // 80 / 8 = 10
+    b.SetSize(16000);
+    b.Add(1);
+    EXPECT_EQ(16000 + 1024, b.GetAllocSize());
+
+    b.SetSize(0);
+    EXPECT_EQ(0, b.GetAllocSize());
+    EXPECT_EQ(nullptr, b.GetData());
+}
+
+TEST(CArrayTest, NewElementsAreZeroAndShrinkKeepsTheRest)
+{
+    CArray<double, double> a;
+    a.SetSize(3);
+    a[0] = 1.5;
+    a[2] = 7.0;
+    a.SetSize(2);
+    a.SetSize(4);
+    EXPECT_EQ(1.5, a[0]);
+    EXPECT_EQ(0.0, a[2]); // the old value is not resurrected
+    EXPECT_EQ(0.0, a[3]);
+    EXPECT_EQ(3, a.GetUpperBound());
+
+    CPtrArray p;
+    p.SetAtGrow(3, &a);
+    EXPECT_EQ(4, p.GetSize());
+    EXPECT_EQ(nullptr, p[0]);
+    EXPECT_EQ(&a, p[3]);
+}
+
+TEST(CArrayTest, InsertRemoveAppendCopy)
+{
+    CArray<int, int> a;
+    for (int v : {1, 2, 3})
+        a.Add(v);
+    a.InsertAt(1, 9, 2);
+    EXPECT_EQ((std::vector<int>{1, 9, 9, 2, 3}), Items(a));
+    a.InsertAt(7, 5); // beyond the end: the gap is filled with zeros
+    EXPECT_EQ((std::vector<int>{1, 9, 9, 2, 3, 0, 0, 5}), Items(a));
+    a.RemoveAt(1, 4);
+    EXPECT_EQ((std::vector<int>{1, 0, 0, 5}), Items(a));
+    a.RemoveAt(0);
+    EXPECT_EQ((std::vector<int>{0, 0, 5}), Items(a));
+
+    CArray<int, int> b;
+    b.Add(7);
+    EXPECT_EQ(1, b.Append(a));
+    EXPECT_EQ((std::vector<int>{7, 0, 0, 5}), Items(b));
+    EXPECT_EQ(4, b.Append(b)); // appending an array to itself doubles it
+    EXPECT_EQ((std::vector<int>{7, 0, 0, 5, 7, 0, 0, 5}), Items(b));
+    b.InsertAt(1, &a);
+    EXPECT_EQ((std::vector<int>{7, 0, 0, 5, 0, 0, 5, 7, 0, 0, 5}), Items(b));
+    a.Copy(b);
+    EXPECT_EQ(Items(b), Items(a));
+    // Adding an element of the array to the array itself while it grows.
+    CStringArray s;
+    s.Add(L"first");
+    for (int i = 0; i < 20; ++i)
+        s.Add(s[0]);
+    EXPECT_EQ(21, s.GetSize());
+    EXPECT_EQ(CString(L"first"), s[20]);
+    s.RemoveAll();
+    EXPECT_TRUE(s.IsEmpty());
+}
+
+TEST(CArrayDeathTest, IndexOutsideTheArrayStops)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CByteArray a;
+    a.SetSize(2);
+    EXPECT_DEATH(a[2] = 1, "index out of range");
+    EXPECT_DEATH(a.RemoveAt(1, 2), "RemoveAt");
+}
+
+TEST(CListTest, InsertFindRemoveAndIterateBothWays)
+{
+    CList<int, int> l;
+    l.AddTail(2);
+    l.AddTail(3);
+    POSITION head = l.AddHead(1);
+    POSITION five = l.InsertAfter(l.GetTailPosition(), 5);
+    l.InsertBefore(five, 4);
+    l.InsertBefore(head, 0);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4, 5}), ListItems(l));
+    EXPECT_EQ(6, l.GetCount());
+
+    std::vector<int> back;
+    for (POSITION p = l.GetTailPosition(); p;)
+        back.push_back(l.GetPrev(p));
+    EXPECT_EQ((std::vector<int>{5, 4, 3, 2, 1, 0}), back);
+
+    POSITION p3 = l.Find(3);
+    ASSERT_NE(nullptr, p3);
+    EXPECT_EQ(3, l.GetAt(p3));
+    EXPECT_EQ(nullptr, l.Find(3, p3)); // search starts after the given position
+    EXPECT_EQ(nullptr, l.Find(42));
+    EXPECT_EQ(l.FindIndex(3), p3);
+    EXPECT_EQ(nullptr, l.FindIndex(6));
+    EXPECT_EQ(nullptr, l.FindIndex(-1));
+
+    // Removing while walking: the position of the next element is taken first.
+    for (POSITION p = l.GetHeadPosition(); p;)
+    {
+        POSITION cur = p;
+        if (l.GetNext(p) % 2 == 0)
+            l.RemoveAt(cur);
+    }
+    EXPECT_EQ((std::vector<int>{1, 3, 5}), ListItems(l));
+    l.SetAt(l.GetHeadPosition(), 10);
+    EXPECT_EQ(10, l.RemoveHead());
+    EXPECT_EQ(5, l.RemoveTail());
+    EXPECT_EQ(3, l.GetHead());
+    EXPECT_EQ(3, l.GetTail());
+    l.AddTail(&l); // a list appended to itself doubles once
+    EXPECT_EQ((std::vector<int>{3, 3}), ListItems(l));
+    l.RemoveAll();
+    EXPECT_TRUE(l.IsEmpty());
+    EXPECT_EQ(nullptr, l.GetHeadPosition());
+}
+
+TEST(CListTest, StringListAndTypedPointerList)
+{
+    CStringList names;
+    names.AddTail(L"b");
+    names.AddHead(CString("a"));
+    EXPECT_NE(nullptr, names.Find(L"b"));
+    EXPECT_EQ(nullptr, names.Find(L"B")); // case-sensitive
+
+    struct Item
+    {
+        int v;
+    };
+    Item items[3] = {{1}, {2}, {3}};
+    CTypedPtrList<CPtrList, Item*> list(10);
+    for (Item& i : items)
+        list.AddTail(&i);
+    int sum = 0;
+    for (POSITION p = list.GetHeadPosition(); p;)
+        sum += list.GetNext(p)->v;
+    EXPECT_EQ(6, sum);
+    EXPECT_EQ(&items[0], list.RemoveHead());
+    EXPECT_EQ(&items[2], list.GetTail());
+}
+
+TEST(CMapTest, IterationFollowsInsertionOrder)
+{
+    CMapStringToPtr map;
+    std::vector<std::wstring> keys;
+    int values[500];
+    for (int i = 0; i < 500; ++i)
+    {
+        // Keys whose hashes are unrelated to their order, and enough of them to rehash many times.
+        keys.push_back(std::to_wstring((i * 7919) % 1000) + L"k");
+        map.SetAt(keys.back().c_str(), &values[i]);
+    }
+    EXPECT_EQ(500, map.GetCount());
+    map.SetAt(keys[10].c_str(), &values[0]); // an existing key keeps its place
+    map.RemoveKey(keys[0].c_str());
+    map.SetAt(keys[0].c_str(), &values[0]); // a removed key comes back at the end
+
+    std::vector<std::wstring> order;
+    POSITION pos = map.GetStartPosition();
+    while (pos)
+    {
+        CString key;
+        void* value;
+        map.GetNextAssoc(pos, key, value);
+        order.push_back(key.GetString());
+    }
+    std::vector<std::wstring> expected(keys.begin() + 1, keys.end());
+    expected.push_back(keys[0]);
+    EXPECT_EQ(expected, order);
+
+    void* v = nullptr;
+    ASSERT_TRUE(map.Lookup(keys[10].c_str(), v));
+    EXPECT_EQ(&values[0], v);
+    EXPECT_FALSE(map.Lookup(L"absent", v));
+}
+
+TEST(CMapTest, LookupSetRemoveAndKeyCase)
+{
+    CMapStringToString m;
+    m[L"Name"] = L"one";
+    m.SetAt(L"name", L"two"); // string keys are case-sensitive
+    EXPECT_EQ(2, m.GetCount());
+    CString v;
+    ASSERT_TRUE(m.Lookup(L"Name", v));
+    EXPECT_EQ(CString(L"one"), v);
+    EXPECT_TRUE(m[L"new"].IsEmpty()); // operator[] inserts an empty value
+    EXPECT_EQ(3, m.GetCount());
+    EXPECT_TRUE(m.RemoveKey(L"name"));
+    EXPECT_FALSE(m.RemoveKey(L"name"));
+    EXPECT_FALSE(m.Lookup(L"name", v));
+    m.RemoveAll();
+    EXPECT_EQ(nullptr, m.GetStartPosition());
+    m.InitHashTable(101);
+    EXPECT_EQ(101u, m.GetHashTableSize());
+
+    CMapWordToPtr w;
+    int x = 0;
+    w[7] = &x;
+    w[0xFFFF] = nullptr;
+    void* p = nullptr;
+    EXPECT_TRUE(w.Lookup(7, p));
+    EXPECT_EQ(&x, p);
+    EXPECT_TRUE(w.Lookup(0xFFFF, p));
+    EXPECT_EQ(nullptr, p);
+
+    CMap<int, int, double, double> d;
+    d[-1] = 2.5;
+    d[-1] += 1.0;
+    EXPECT_EQ(3.5, d[-1]);
+    EXPECT_EQ(1, d.GetCount());
+}
+
+TEST(CMapTest, TypedPointerMapAndArray)
+{
+    struct Def
+    {
+        int kind;
+    };
+    Def point{1}, line{2};
+    CTypedPtrMap<CMapStringToPtr, CString, Def*> types;
+    types.SetAt(L"POINT", &point);
+    types[L"LINE"] = &line;
+    Def* found = nullptr;
+    ASSERT_TRUE(types.Lookup(L"LINE", found));
+    EXPECT_EQ(2, found->kind);
+    std::wstring order;
+    for (POSITION p = types.GetStartPosition(); p;)
+    {
+        CString key;
+        Def* def;
+        types.GetNextAssoc(p, key, def);
+        order += std::wstring(key.GetString()) + std::to_wstring(def->kind);
+    }
+    EXPECT_EQ(L"POINT1LINE2", order);
+
+    CTypedPtrArray<CPtrArray, Def*> arr;
+    arr.SetSize(0, 10);
+    arr.Add(&point);
+    arr.Add(&line);
+    arr[0] = &line;
+    EXPECT_EQ(2, arr.GetAt(0)->kind);
+    EXPECT_EQ(2, arr[1]->kind);
+}
