@@ -1,0 +1,88 @@
+#include "dgn/CDgnElementIterator.h"
+
+#include "dgn/CDgnElement.h"
+#include "dgn/CDgnFile.h"
+#include "dgn/DgnCodec.h"
+
+CDgnElementIterator::CDgnElementIterator(CDgnFile& file) : m_File(file), m_dwPos(0) {}
+
+CDgnElement* CDgnElementIterator::GetNextElement()
+{
+    for (;;)
+    {
+        CDgnElement* e = CDgnElement::CreateFromFile(m_File, m_dwPos, true);
+        if (e)
+        {
+            const std::uint64_t next = static_cast<std::uint64_t>(e->GetFilePos()) + e->FullSize32();
+            m_dwPos = next >= DGN_APPEND_POS ? DGN_APPEND_POS - 1 : static_cast<std::uint32_t>(next);
+            return e;
+        }
+        // An element that cannot be held (longer than 768 words, or shorter than its own header)
+        // is passed over; any other failure (end of design, end of file) ends the walk.
+        Elm_hdr header;
+        std::uint32_t pos = m_dwPos;
+        if (!m_File.ReadNextElementHeader(pos, header))
+            return nullptr;
+        if (header.words >= 12 && header.words <= DGN_MAX_ELEMENT_WORDS - 2)
+            return nullptr;
+        m_dwPos = pos;
+        if (!SkipElement(header))
+            return nullptr;
+    }
+}
+
+CDgnElement* CDgnElementIterator::GetElemAtPos(std::uint32_t pos)
+{
+    m_dwPos = pos;
+    return GetNextElement();
+}
+
+bool CDgnElementIterator::PeekAtNextElement(Elm_hdr& header)
+{
+    return m_File.ReadNextElementHeader(m_dwPos, header);
+}
+
+bool CDgnElementIterator::SkipElement(const Elm_hdr& header)
+{
+    const unsigned type = header.type & 0x7F;
+    std::uint64_t next;
+    if (CDgnElement::IsComplexHeader(static_cast<unsigned short>(type)))
+    {
+        unsigned char raw[4];
+        if (type == 24 || type == 27)
+        {
+            if (!m_File.ReadDataFromFile(m_dwPos + 18, raw, 2))
+                return false;
+            next = static_cast<std::uint64_t>(m_dwPos) + DgnGetLong(DgnLoadRaw32(raw)) + 20;
+        }
+        else
+        {
+            if (!m_File.ReadDataFromFile(m_dwPos + 18, raw, 1))
+                return false;
+            next = static_cast<std::uint64_t>(m_dwPos) + (raw[0] | (raw[1] << 8)) + 19;
+        }
+    }
+    else
+        next = static_cast<std::uint64_t>(m_dwPos) + header.words + 2;
+    // Positions stay below the append marker: a complex length running past every possible word
+    // position cannot wrap the walk back to the start.
+    if (next >= DGN_APPEND_POS)
+        return false;
+    m_dwPos = static_cast<std::uint32_t>(next);
+    return true;
+}
+
+bool CDgnElementIterator::SkipElement()
+{
+    Elm_hdr header;
+    if (!PeekAtNextElement(header))
+        return false;
+    return SkipElement(header);
+}
+
+double CDgnElementIterator::GetFilePosPercentage()
+{
+    if (m_File.GetFileSize() == 0)
+        return 1.0;
+    return static_cast<double>(m_File.GetFilePos()) / static_cast<double>(m_File.GetFileSize());
+}

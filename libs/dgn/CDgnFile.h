@@ -1,0 +1,85 @@
+// A DGN (version 7, two-dimensional) design file: word-addressed reading and writing, the walk
+// that keeps the design-file control block and the colour table, deleted elements passed over,
+// delete marks, creation from a seed and the end-of-design marker kept up to date on close.
+#pragma once
+
+#include "core/CString.h"
+#include "dgn/DgnTypes.h"
+
+#include <cstdint>
+
+class CDgnElement;
+class CDgnElementIterator;
+class CDgnFileDesign2d;
+class CDgnColorTable;
+
+class CDgnFile
+{
+public:
+    CDgnFile();
+    virtual ~CDgnFile();
+    CDgnFile(const CDgnFile&) = delete;
+    CDgnFile& operator=(const CDgnFile&) = delete;
+
+    // Opens an existing design (read-only, or read/write without sharing) and walks it once.
+    bool OpenFile(const CString& path, bool readWrite);
+    // Creates a design at the path and leaves it open for reading and writing. The seed is the
+    // handheld path of a design whose leading control elements (types 8, 9, 10) are copied, null
+    // for a file holding only the end-of-design word, or DGN_BUILTIN_SEED for the library's own
+    // two-dimensional seed (a default control block).
+    bool CreateFileW(const CString& path, const char* seed);
+    bool CloseFile();
+
+    CDgnElementIterator* AllocateElementIterator();
+
+    bool GetExtents(double& xLow, double& yLow, double& xHigh, double& yHigh);
+    bool SetExtents(double xLow, double yLow, double xHigh, double yHigh);
+    void SetFileDesign(CDgnFileDesign2d* design);
+    void SetColorTable(CDgnColorTable* table);
+    CDgnFileDesign2d* GetFileDesign() const { return m_pFileDesign; }
+    CDgnColorTable* GetColorTable() const { return m_pColorTable; }
+
+    std::uint32_t GetFileSize() const { return m_dwFileSize; }
+    std::uint32_t GetFilePos() const { return m_dwCurPos; }
+    // Units of resolution per master unit and the global origin (master units) in force.
+    double GetScale() const { return m_dScale; }
+    double GetOriginX() const { return m_dOriginX; }
+    double GetOriginY() const { return m_dOriginY; }
+    double GetOriginZ() const { return m_dOriginZ; }
+    std::uint32_t GetEndOfDesignPos() const { return m_dwEndOfDesign; }
+    bool IsOpen() const;
+
+    bool ReadDataFromFile(std::uint32_t pos, void* buffer, std::uint32_t words);
+    bool WriteDataToFile(std::uint32_t pos, const void* buffer, std::uint32_t words);
+    bool ReadNextElementHeader(std::uint32_t& pos, Elm_hdr& header);
+    bool DeleteElement(std::uint32_t pos);
+
+private:
+    bool GotoFilePos(std::uint32_t pos);
+    void ResetDesignState();
+    bool WriteBuiltinSeed(const CString& path);
+
+    void* m_hFile;               // platform file handle, null while closed
+    std::uint32_t m_dwCurPos;    // word position of the platform file pointer
+    std::uint32_t m_dwHighWater; // furthest position reached by a write since the open
+
+public:
+    bool m_bReady; // true from construction on; tested by the basemap driver
+
+private:
+    double m_dScale;   // UORs per master unit
+    double m_dOriginX; // global origin, master units
+    double m_dOriginY;
+    double m_dOriginZ;
+    std::uint32_t m_dwFileSize;    // words
+    std::uint32_t m_dwEndOfDesign; // where the open walk stopped
+    bool m_bComponentsDrawn;       // default of complex chains and shapes made for this file
+    CDgnFileDesign2d* m_pFileDesign;
+    CDgnColorTable* m_pColorTable;
+
+    friend class CDgnElement;
+    friend class CDgnComplexString2d;
+};
+
+// Seed argument of CDgnFile::CreateFileW that asks for the library's own seed design.
+#define DGN_BUILTIN_SEED (reinterpret_cast<const char*>(static_cast<std::intptr_t>(-1)))
