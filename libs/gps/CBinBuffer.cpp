@@ -1,0 +1,330 @@
+#include "gps/CBinBuffer.h"
+
+#include <cstring>
+
+namespace
+{
+// Windows-1252 code points of the bytes 0x80 to 0x9F; the rest map to themselves.
+const wchar_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool EqualNoCase3(const BYTE* p, const char* s)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        BYTE c = p[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<BYTE>(c - 32);
+        if (c != static_cast<BYTE>(s[i]))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void CBinBuffer::BytesToText(const BYTE* bytes, int count, CString& out)
+{
+    int n = 0;
+    while (n < count && bytes[n] != 0)
+        ++n;
+    wchar_t* w = out.GetBuffer(n + 1);
+    for (int i = 0; i < n; ++i)
+    {
+        const BYTE b = bytes[i];
+        w[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : static_cast<wchar_t>(b);
+    }
+    w[n] = L'\n';
+    out.ReleaseBuffer(n + 1);
+}
+
+CBinBuffer::CBinBuffer(const BYTE* bytes, int count)
+{
+    Set(bytes, count, 0);
+}
+
+CBinBuffer::CBinBuffer(const CString& text)
+{
+    const int n = text.GetLength();
+    const wchar_t* s = text;
+    m_Bytes.resize(n);
+    for (int i = 0; i < n; ++i)
+        m_Bytes[i] = static_cast<BYTE>(s[i] & 0xFF);
+    m_nLength = n;
+}
+
+bool CBinBuffer::Set(const BYTE* bytes, int count, int msgLen)
+{
+    if (count < 1 || bytes == nullptr)
+    {
+        Clear();
+        return false;
+    }
+    m_Bytes.assign(bytes, bytes + count);
+    m_nLength = count;
+    m_nPos = 0;
+    m_nMsgLen = msgLen;
+    return true;
+}
+
+CBinBuffer& CBinBuffer::operator+=(const CBinBuffer& other)
+{
+    if (this == &other)
+    {
+        const std::vector<BYTE> copy(m_Bytes.begin(), m_Bytes.begin() + m_nLength);
+        Append(copy.data(), static_cast<int>(copy.size()));
+    }
+    else
+        Append(other.m_Bytes.data(), other.m_nLength);
+    return *this;
+}
+
+void CBinBuffer::Append(const BYTE* bytes, int count)
+{
+    if (bytes == nullptr || count <= 0)
+        return;
+    m_Bytes.insert(m_Bytes.end(), bytes, bytes + count);
+    m_nLength = static_cast<int>(m_Bytes.size());
+}
+
+void CBinBuffer::Clear()
+{
+    m_Bytes.clear();
+    m_nLength = m_nPos = m_nMsgLen = 0;
+}
+
+int CBinBuffer::Find(BYTE b, int start) const
+{
+    if (start < 0 || start >= m_nLength)
+        return -1;
+    const void* p = std::memchr(m_Bytes.data() + start, b, m_nLength - start);
+    return p ? static_cast<int>(static_cast<const BYTE*>(p) - m_Bytes.data()) : -1;
+}
+
+CBinBuffer::TagKind CBinBuffer::LocateTag(int& firstComma, int& secondComma)
+{
+    firstComma = secondComma = -1;
+    const BYTE* d = m_Bytes.data();
+    int pos = m_nPos < 0 ? 0 : m_nPos;
+    for (; pos < m_nLength; ++pos)
+    {
+        const BYTE c = d[pos];
+        if (c == '$' || c == '#')
+            break;
+        if (c == 0xAA)
+        {
+            if (pos + 2 < m_nLength)
+            {
+                if (IsOemSync(d + pos))
+                    break;
+            }
+            else if (pos + 1 == m_nLength || d[pos + 1] == 0x44)
+                break; // a sync may be split across reads: keep its first bytes
+        }
+    }
+    m_nPos = pos;
+    if (pos >= m_nLength)
+        return TAG_NONE;
+    if (d[pos] == 0xAA)
+    {
+        if (pos + 2 >= m_nLength || m_nLength - pos < 28)
+            return TAG_NONE;
+        return TAG_OEM;
+    }
+    const bool isBin = pos + 3 < m_nLength && d[pos + 1] == 'B' && d[pos + 2] == 'I' && d[pos + 3] == 'N';
+    firstComma = Find(',', pos);
+    if (firstComma >= 0 && !isBin)
+    {
+        secondComma = Find(',', firstComma + 1);
+        if (secondComma < 0)
+            return TAG_NONE;
+        return TAG_TEXT;
+    }
+    firstComma = -1;
+    if (m_nLength - pos < 5)
+        return TAG_NONE;
+    return TAG_TEXT;
+}
+
+bool CBinBuffer::GetTag(CString& tag, CString& second)
+{
+    int c1, c2;
+    const TagKind k = LocateTag(c1, c2);
+    if (k == TAG_NONE)
+        return false;
+    if (k == TAG_OEM)
+    {
+        tag = L"Vundra4OEMBinaryTagPlaceHolder";
+        second = L"";
+        return true;
+    }
+    if (c1 >= 0)
+    {
+        tag = Mid(m_nPos, c1 - m_nPos);
+        second = Mid(c1 + 1, c2 - c1 - 1);
+    }
+    else
+    {
+        tag = Mid(m_nPos, 4);
+        second = L"";
+    }
+    // Mid appends a line end for message texts; tags carry none.
+    tag.Delete(tag.GetLength() - 1, 1);
+    second.Delete(second.GetLength() - 1, 1);
+    return true;
+}
+
+// Fixed length of a "$" binary message, or 0 for a text message.
+int CBinBuffer::BinaryLength(int firstComma, int secondComma) const
+{
+    const BYTE* d = m_Bytes.data();
+    if (firstComma < 0)
+    {
+        if (d[m_nPos + 1] == 'B' && d[m_nPos + 2] == 'I' && d[m_nPos + 3] == 'N' && m_nPos + 4 < m_nLength)
+        {
+            if (d[m_nPos + 4] == 0x5F)
+                return 140;
+            if (d[m_nPos + 4] == 0x60)
+                return 312;
+        }
+        return 0;
+    }
+    if (secondComma - firstComma - 1 != 3)
+        return 0;
+    const BYTE* f = d + firstComma + 1;
+    if (EqualNoCase3(f, "MBN"))
+        return 54;
+    if (EqualNoCase3(f, "MCA"))
+        return 49;
+    if (EqualNoCase3(f, "PBN"))
+        return 68;
+    if (EqualNoCase3(f, "SAL"))
+        return 82;
+    if (EqualNoCase3(f, "SNV"))
+        return 144;
+    return 0;
+}
+
+bool CBinBuffer::GetCurrentMessage()
+{
+    m_nMsgLen = 0;
+    int c1, c2;
+    const TagKind k = LocateTag(c1, c2);
+    if (k == TAG_NONE)
+        return false;
+    const BYTE* d = m_Bytes.data();
+    const int avail = m_nLength - m_nPos;
+    if (k == TAG_OEM)
+    {
+        const int total = d[m_nPos + 3] + (d[m_nPos + 8] | (d[m_nPos + 9] << 8)) + 4;
+        if (total > avail)
+            return false;
+        m_nMsgLen = total;
+        return true;
+    }
+    const int bin = BinaryLength(c1, c2);
+    if (bin > 0)
+    {
+        if (bin > avail)
+            return false;
+        m_nMsgLen = bin;
+        return true;
+    }
+    int end = Find('\r', m_nPos);
+    if (d[m_nPos] == '#')
+    {
+        const int hash = Find('#', m_nPos + 1);
+        if (hash >= 0 && (end < 0 || hash < end))
+            end = hash - 1;
+    }
+    if (end < 0)
+        return false;
+    m_nMsgLen = end - m_nPos + 1;
+    return true;
+}
+
+bool CBinBuffer::First()
+{
+    m_nPos = 0;
+    m_nMsgLen = 0;
+    return GetCurrentMessage();
+}
+
+bool CBinBuffer::Next()
+{
+    if (m_nPos >= 0 && m_nPos < m_nLength)
+    {
+        const BYTE c = m_Bytes[m_nPos];
+        m_nPos += (c == '$') ? m_nMsgLen + 1 : m_nMsgLen;
+    }
+    return GetCurrentMessage();
+}
+
+bool CBinBuffer::GetMessageText(CString& out) const
+{
+    if (m_nMsgLen <= 0 || m_nPos < 0 || m_nPos + m_nMsgLen > m_nLength)
+    {
+        out = L"";
+        return false;
+    }
+    BytesToText(m_Bytes.data() + m_nPos, m_nMsgLen, out);
+    return true;
+}
+
+CString CBinBuffer::GetMessage() const
+{
+    CString s;
+    GetMessageText(s);
+    return s;
+}
+
+CString* CBinBuffer::GetMessageAsPtr() const
+{
+    CString* s = new CString;
+    GetMessageText(*s);
+    return s;
+}
+
+CString CBinBuffer::Mid(int pos, int count) const
+{
+    CString s;
+    if (pos < 0 || pos >= m_nLength)
+        return s;
+    if (count < 1 || count > m_nLength - pos)
+        count = m_nLength - pos;
+    BytesToText(m_Bytes.data() + pos, count, s);
+    return s;
+}
+
+CString* CBinBuffer::Mid2(int pos, int count) const
+{
+    return new CString(Mid(pos, count));
+}
+
+const BYTE* CBinBuffer::GetMessageBin(int& length) const
+{
+    if (m_nMsgLen <= 0 || m_nPos < 0 || m_nPos + m_nMsgLen > m_nLength)
+    {
+        length = 0;
+        return nullptr;
+    }
+    length = m_nMsgLen;
+    return m_Bytes.data() + m_nPos;
+}
+
+void CBinBuffer::Resize()
+{
+    if (m_nLength > 0 && m_nPos > 0)
+    {
+        if (m_nPos >= m_nLength)
+        {
+            Clear();
+            return;
+        }
+        m_Bytes.erase(m_Bytes.begin(), m_Bytes.begin() + m_nPos);
+        m_nLength = static_cast<int>(m_Bytes.size());
+        m_nPos = 0;
+        m_nMsgLen = 0;
+    }
+}

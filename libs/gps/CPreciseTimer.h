@@ -1,0 +1,47 @@
+// Delivers a tick message to a window at a fixed interval from a worker thread of its own, and
+// subtracts the time the window took for the previous tick from the next wait, so that ticks
+// keep their rhythm while the handler works. This library carries its own build of the timer
+// (with its own id counter and clock) for its acknowledgement wait.
+#pragma once
+
+#include "core/WinTypes.h"
+
+#include <memory>
+
+constexpr UINT WM_PRECISE_TIMER = 0xA732;
+
+class CPreciseTimer
+{
+public:
+    CPreciseTimer();
+    virtual ~CPreciseTimer();
+    CPreciseTimer(const CPreciseTimer&) = delete;
+    CPreciseTimer& operator=(const CPreciseTimer&) = delete;
+
+    // Returns the timer id, or 0 when the window is none or the interval is not above 0.
+    int Start(HWND window, int intervalMs);
+    void Stop();
+    int GetTimerId() const { return m_nTimerId; }
+
+    // The timer clock: the tick count corrected for counters that wrap at 2^31 - 1.
+    static DWORD TimerClock();
+    // The registered queue-checker message.
+    static UINT QueueCheckerMessage();
+
+    bool m_bRunning = false;
+    int m_nInterval = 0;
+    HWND m_hWnd = nullptr;
+    HANDLE m_hStartEvent = nullptr;
+    HANDLE m_hStopEvent = nullptr;
+    HANDLE m_hQuitEvent = nullptr;
+    bool m_bThreadStarted = false;
+    int m_nTimerId = 0;
+
+    // What the worker reads when it wakes on the start event; shared so that the timer object
+    // may be destroyed while the worker still runs.
+    struct Shared;
+
+private:
+    std::shared_ptr<Shared> m_Shared;
+    static void Worker(std::shared_ptr<Shared> shared, HANDLE start, HANDLE stop, HANDLE quit);
+};

@@ -1,0 +1,280 @@
+// Recognition of framed messages by the sentence table, checksum test, and dispatch of each kind
+// to its processor with the decision whether the shared fix record is posted.
+#include "gps/CGPSReceiver.h"
+
+#include <cwchar>
+
+namespace
+{
+struct SentenceEntry
+{
+    const wchar_t* prefix;
+    int length;
+    GPSStringType type;
+};
+
+#define E(p, t)                                                                                              \
+    {                                                                                                        \
+        L##p, static_cast<int>(sizeof(p) - 1), t                                                             \
+    }
+// Searched in this order; the first prefix that begins the text wins.
+const SentenceEntry kSentences[] = {
+    E("$GPALM", GPS_STRING_ALM),
+    E("$GPGGA", GPS_STRING_GGA),
+    E("$INGGA", GPS_STRING_INGGA),
+    E("$GPGLL", GPS_STRING_GLL),
+    E("$GPGSA", GPS_STRING_GSA),
+    E("$GPGSV", GPS_STRING_GSV),
+    E("$GPRMC", GPS_STRING_RMC),
+    E("$GPVTG", GPS_STRING_VTG),
+    E("$GPZDA", GPS_STRING_ZDA),
+    E("$GNALM", GPS_STRING_ALM),
+    E("$GNGGA", GPS_STRING_GGA),
+    E("$GNGLL", GPS_STRING_GLL),
+    E("$GNGSA", GPS_STRING_GSA),
+    E("$GNGSV", GPS_STRING_GSV),
+    E("$GNRMC", GPS_STRING_RMC),
+    E("$GNVTG", GPS_STRING_VTG),
+    E("$GNZDA", GPS_STRING_ZDA),
+    E("$CRMSS", GPS_STRING_MSS),
+    E("$GPMSS", GPS_STRING_MSS),
+    E("$CRMSK", GPS_STRING_MSK),
+    E("$GPMSK", GPS_STRING_MSK),
+    E("PEM:", GPS_STRING_PEM),
+    E("PMD:", GPS_STRING_PMD),
+    E("PRTA:", GPS_STRING_PRTA),
+    E("PER:", GPS_STRING_PER),
+    E("$PASHR", GPS_STRING_PASHR),
+    E("$PSLIR,PAR,NMEA", GPS_STRING_PSLIR_NMEA),
+    E("$PSLIR,PAR,MODE", GPS_STRING_PSLIR_MODE),
+    E("$PMCAG", GPS_STRING_PMCAG),
+    E("$>JSHOW", GPS_STRING_JSHOW),
+    E("$>JI", GPS_STRING_JI),
+    E("$>JGEO", GPS_STRING_JGEO),
+    E("$RD1", GPS_STRING_RD1),
+    E("$BIN", GPS_STRING_BIN),
+    E("#LOGLISTA", GPS_STRING_LOGLIST),
+    E("#RXCONFIGA", GPS_STRING_RXCONFIG),
+    E("#ECUTOFF", GPS_STRING_ECUTOFF),
+    E("#OMNIINFO", GPS_STRING_OMNIINFO),
+    E("#OMNISTAT", GPS_STRING_OMNISTAT),
+    E("#OMNIHPPOS", GPS_STRING_OMNIHPPOS),
+    E("#WAAS1", GPS_STRING_WAAS1),
+    E("#RTKSOURCE", GPS_STRING_RTKSOURCE),
+    E("#SBASCONTROL", GPS_STRING_SBASCONTROL),
+    E("#PSRDIFFSOURCE", GPS_STRING_PSRDIFFSOURCE),
+    E("$PGRME", GPS_STRING_PGRME),
+};
+#undef E
+
+int HexDigit(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    return -1;
+}
+} // namespace
+
+bool CGPSReceiver::IsChecksumOK(const CString& text)
+{
+    const wchar_t* s = text;
+    const int n = text.GetLength();
+    int d = -1;
+    for (int i = 0; i < n; ++i)
+        if (s[i] == L'$')
+        {
+            d = i;
+            break;
+        }
+    if (d < 0)
+        return false;
+    int st = -1;
+    for (int i = 0; i < n; ++i)
+        if (s[i] == L'*')
+        {
+            st = i;
+            break;
+        }
+    if (st <= d)
+        return false;
+    unsigned v = 0;
+    for (int i = st + 1, k = 0; i < n && k < 4; ++i, ++k)
+    {
+        const int h = HexDigit(s[i]);
+        if (h < 0)
+            break;
+        v = (v << 4) | static_cast<unsigned>(h);
+    }
+    unsigned x = static_cast<unsigned>(s[d + 1]) & 0xFFFF;
+    for (int i = d + 2; i < st; ++i)
+        x ^= static_cast<unsigned>(s[i]) & 0xFFFF;
+    return (x & 0xFF) == (v & 0xFF);
+}
+
+GPSStringType CGPSReceiver::GetGPSStringType(const CString& text)
+{
+    const wchar_t* s = text;
+    const int n = text.GetLength();
+    if (n >= 3 && (s[0] & 0xFF) == 0xAA && (s[1] & 0xFF) == 0x44 && (s[2] & 0xFF) == 0x12)
+        return GPS_STRING_OEMBIN;
+    if (n == 0)
+        return GPS_STRING_UNKNOWN;
+    const wchar_t c0 = s[0];
+    for (const SentenceEntry& e : kSentences)
+    {
+        if (e.prefix[0] != c0 || e.length > n || std::wmemcmp(e.prefix, s, e.length) != 0)
+            continue;
+        ++m_nSentences;
+        if (e.type > 15 || IsChecksumOK(text))
+            return e.type;
+        ++m_nBadChecksums;
+        return GPS_STRING_UNKNOWN;
+    }
+    return GPS_STRING_UNKNOWN;
+}
+
+bool CGPSReceiver::Parse(CString& text)
+{
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
+    const int com = text.Find(L"[COM");
+    if (com >= 0)
+    {
+        const int keep = text.GetLength() - com - 6;
+        text = keep > 0 ? text.Right(keep) : CString();
+    }
+    const GPSStringType type = GetGPSStringType(text);
+    if (m_bMonitorNmea)
+        GotNmea(type);
+    return Parse(text, type);
+}
+
+bool CGPSReceiver::Parse(CString& text, GPSStringType type)
+{
+    m_GPSData.m_bProprietary = false;
+    bool ok = false;
+    switch (type)
+    {
+    case GPS_STRING_GGA:
+    case GPS_STRING_INGGA:
+        ok = type == GPS_STRING_GGA ? ProcessGGA(text) : ProcessINGGA(text);
+        if (!ok)
+            return false;
+        if (m_GPSData.m_bNewPosition && m_bComputeMotion)
+            m_SpeedEngine.Update(m_GPSData);
+        return PostNewData(false);
+    case GPS_STRING_GSA:
+        if (!ProcessGSA(text))
+            return false;
+        m_bGSAReceived = true;
+        return PostNewData(false);
+    case GPS_STRING_GSV:
+        if (!ProcessGSV(text))
+            return false;
+        m_bGSVReceived = true;
+        return PostNewData(true);
+    case GPS_STRING_VTG:
+        ok = ProcessVTG(text);
+        break;
+    case GPS_STRING_MSS:
+        ok = ProcessCRMSS(text);
+        break;
+    case GPS_STRING_MSK:
+        ok = ProcessCRMSK(text);
+        break;
+    case GPS_STRING_PSLIR_NMEA:
+        ok = ProcessPSLIRParNmea(text);
+        break;
+    case GPS_STRING_PSLIR_MODE:
+        ok = ProcessPSLIRParMode(text);
+        break;
+    case GPS_STRING_PMCAG:
+        ok = ProcessPMCAG(text);
+        break;
+    case GPS_STRING_PEM:
+        ok = ProcessPARPEM(text);
+        break;
+    case GPS_STRING_PMD:
+        ok = ProcessPARPMD(text);
+        break;
+    case GPS_STRING_PRTA:
+        ok = ProcessPARPRTA(text);
+        break;
+    case GPS_STRING_PER:
+        ok = ProcessPARPER(text);
+        break;
+    case GPS_STRING_PASHR:
+        if (text.GetLength() >= 10 && std::wmemcmp(static_cast<const wchar_t*>(text), L"$PASHR,ACK", 10) == 0)
+        {
+            m_GPSData.m_Status.m_bAckReceived = true;
+            m_GPSData.m_Status.m_bChanged = true;
+            return PostNewData(false);
+        }
+        if (m_bGSAReceived && m_bGSVReceived)
+            return false;
+        if (!ProcessPASHR(text))
+            return false;
+        if (PostNewDataRaw())
+            return true;
+        return PostNewData(true);
+    case GPS_STRING_JSHOW:
+        ok = ProcessJSHOW(text);
+        break;
+    case GPS_STRING_JI:
+    case GPS_STRING_JGEO:
+    case GPS_STRING_RD1:
+        ok = ProcessJiOrJgeoOrRd1(text);
+        break;
+    case GPS_STRING_BIN:
+        return ProcessBIN();
+    case GPS_STRING_LOGLIST:
+        ok = ProcessLOGLIST(text);
+        break;
+    case GPS_STRING_RXCONFIG:
+        ok = ProcessRXCONFIG(text);
+        break;
+    case GPS_STRING_ECUTOFF:
+        ok = ProcessECUTOFF(text);
+        break;
+    case GPS_STRING_OMNIINFO:
+        ok = ProcessOMNIINFO(text);
+        break;
+    case GPS_STRING_OMNISTAT:
+        ok = ProcessOMNISTAT(text);
+        break;
+    case GPS_STRING_OMNIHPPOS:
+        ok = ProcessOMNIHPPOS(text);
+        break;
+    case GPS_STRING_WAAS1:
+        ok = ProcessWAAS1(text);
+        break;
+    case GPS_STRING_RTKSOURCE:
+        ok = ProcessRTKSOURCE(text);
+        break;
+    case GPS_STRING_SBASCONTROL:
+        ok = ProcessSBASCONTROL(text);
+        break;
+    case GPS_STRING_PSRDIFFSOURCE:
+        ok = ProcessPSRDIFFSOURCE(text);
+        break;
+    case GPS_STRING_OEMBIN:
+        ok = ProcessVundra4BIN();
+        break;
+    case GPS_STRING_PGRME:
+        ok = ProcessGarminEstPrecision(text);
+        break;
+    default:
+        if (text.GetLength() >= 6 && text[0] == L'$' && text[1] == L'P')
+        {
+            ProcessProprietary(text);
+            return PostNewData(false);
+        }
+        return false;
+    }
+    if (!ok)
+        return false;
+    return PostNewData(false);
+}

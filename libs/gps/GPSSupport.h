@@ -1,0 +1,45 @@
+// Services of the program and the platform that the library uses: pauses, the wait cursor, the
+// application profile, the program folder, text files, the library's own strings and the GPS
+// week of the device clock.
+#pragma once
+
+#include "core/CString.h"
+#include "core/WinTypes.h"
+
+#include <vector>
+
+class CProfile;
+
+void GpsSleep(int milliseconds);
+
+// Shows the wait cursor while it lives (through the hook the program sets; none by default).
+class GpsWaitCursor
+{
+public:
+    GpsWaitCursor();
+    ~GpsWaitCursor();
+    GpsWaitCursor(const GpsWaitCursor&) = delete;
+    GpsWaitCursor& operator=(const GpsWaitCursor&) = delete;
+};
+void GpsSetWaitCursorHook(void (*hook)(bool show));
+
+// The application profile on which the receivers keep their settings (section = receiver
+// name). Until the program sets one, the library uses HKEY_CURRENT_USER\Software\Orva\OrvaField.
+void GpsSetProfile(CProfile* profile);
+int GpsProfileGetInt(const CString& section, const wchar_t* entry, int defaultValue);
+bool GpsProfileWriteInt(const CString& section, const wchar_t* entry, int value);
+
+// Folder of the running program, with its trailing "\".
+CString GpsProgramFolder();
+// Whole content of a file (handheld path); false when it cannot be opened.
+bool GpsReadFileBytes(const CString& path, std::vector<BYTE>& bytes);
+// Lines of a text file (UTF-16LE with byte-order mark, otherwise one byte per character),
+// without their line ends.
+bool GpsReadTextFile(const CString& path, std::vector<CString>& lines);
+bool GpsFileExists(const CString& path);
+
+// Strings 11 to 18 of the library's string table.
+CString LoadModuleString(UINT id);
+
+// GPS week of the device's local date and time.
+int GpsWeekFromDeviceClock();

@@ -1,0 +1,305 @@
+// Processors of the standard NMEA 0183 sentences GGA, INGGA, GSA, GSV and VTG, which fill the
+// shared fix record and its satellite table.
+#include "gps/CGPSReceiver.h"
+#include "gps/GPSFields.h"
+
+#include <cmath>
+
+using gpsfields::Reader;
+
+namespace
+{
+constexpr double kDegToRad = M_PI * (1.0 / 180.0);
+
+double TimeOfDay(double t)
+{
+    const int h = static_cast<int>(t * 0.0001);
+    const double r = t - h * 10000.0;
+    const int m = static_cast<int>(r * 0.01);
+    const double s = r - m * 100.0;
+    return h * 3600.0 + m * 60.0 + s;
+}
+
+Reader MakeReader(const CString& text)
+{
+    return Reader(static_cast<const wchar_t*>(text), text.GetLength(), L',', L'*');
+}
+
+// Reads "value,hemisphere" into radians; the value is negated unless the hemisphere is `pos`.
+bool ReadCoordinate(Reader& r, double& out, const wchar_t* pos)
+{
+    double v;
+    if (!r.Double(v))
+        return false;
+    out = v;
+    const wchar_t *b, *e;
+    if (!r.Text(b, e))
+        return false;
+    if (!Reader::Equals(b, e, pos))
+        out = -out;
+    out = CGPSReceiver::GPSPosToRadians(out);
+    return true;
+}
+} // namespace
+
+int CGPSReceiver::MapFixQuality(int q, bool deadReckoning)
+{
+    if (m_bAlternateQuality)
+    {
+        auto it = m_AlternateQuality.find(q);
+        if (it != m_AlternateQuality.end())
+            return it->second;
+    }
+    if (deadReckoning)
+        return q == 0 ? UDF_SIGNAL_NONE : UDF_SIGNAL_CALCULATED;
+    switch (q)
+    {
+    case 0:
+        return UDF_SIGNAL_NONE;
+    case 2:
+        return UDF_SIGNAL_CORRECTED_GPS;
+    case 4:
+        return UDF_SIGNAL_RTK_FIXED;
+    case 5:
+        return UDF_SIGNAL_RTK_FLOAT;
+    case 6:
+        return UDF_SIGNAL_CALCULATED;
+    case 7:
+        return UDF_SIGNAL_MANUAL;
+    case 9:
+        return UDF_SIGNAL_WAAS;
+    default:
+        return UDF_SIGNAL_GPS;
+    }
+}
+
+namespace
+{
+// Geoid correction of fields 11 and 12 (read without failing the sentence).
+void ApplyGeoidCorrection(Reader& r, int mode, double& altitude)
+{
+    if (mode == 0)
+        return;
+    double sep;
+    const bool okSep = r.Double(sep);
+    const wchar_t *b, *e;
+    const bool okUnit = r.Text(b, e);
+    if (!okSep || !okUnit || !Reader::EqualsNoCase(b, e, L"M"))
+        return;
+    if (mode == 1)
+        altitude += sep;
+    else
+        altitude -= sep;
+}
+} // namespace
+
+bool CGPSReceiver::ProcessGGA(CString& text)
+{
+    CGPSData& d = m_GPSData;
+    d.m_nQuality = 0;
+    d.m_bNewPosition = true;
+    Reader r = MakeReader(text);
+    double t;
+    if (!r.Skip() || !r.Double(t))
+        return false;
+    d.m_dTimeOfDay = TimeOfDay(t);
+    if (!ReadCoordinate(r, d.m_dLatitude, L"N") || !ReadCoordinate(r, d.m_dLongitude, L"E"))
+        return false;
+    int q;
+    if (!r.Int(q))
+        return false;
+    d.m_nQuality = MapFixQuality(q, false);
+    if (!r.Int(d.m_nSatsUsed))
+        return false;
+    if (d.m_nSatsUsed < m_nMinSatellites)
+        d.m_nQuality = 0;
+    if (!r.Double(d.m_dHDOP))
+        return false;
+    d.m_bHDOPValid = true;
+    if (!r.Double(d.m_dAltitude))
+        return false;
+    const wchar_t *b, *e;
+    if (!r.Text(b, e) || !Reader::EqualsNoCase(b, e, L"M"))
+        return false;
+    d.m_dAltitude -= m_dAntennaHeight;
+    ApplyGeoidCorrection(r, m_nGgaElevCorrect, d.m_dAltitude);
+    return true;
+}
+
+bool CGPSReceiver::ProcessINGGA(CString& text)
+{
+    CGPSData& d = m_GPSData;
+    d.m_nQuality = 0;
+    d.m_bNewPosition = true;
+    Reader r = MakeReader(text);
+    double t;
+    if (!r.Skip())
+        return false;
+    if (r.Double(t))
+        d.m_dTimeOfDay = TimeOfDay(t);
+    if (!ReadCoordinate(r, d.m_dLatitude, L"N") || !ReadCoordinate(r, d.m_dLongitude, L"E"))
+        return false;
+    int q;
+    if (!r.Int(q))
+        return false;
+    d.m_nQuality = MapFixQuality(q, true);
+    r.Int(d.m_nSatsUsed);
+    d.m_bHDOPValid = r.Double(d.m_dHDOP);
+    r.Double(d.m_dAltitude);
+    const wchar_t *b, *e;
+    if (!r.Text(b, e) || !Reader::EqualsNoCase(b, e, L"M"))
+        return false;
+    d.m_dAltitude -= m_dAntennaHeight;
+    ApplyGeoidCorrection(r, m_nGgaElevCorrect, d.m_dAltitude);
+    return true;
+}
+
+bool CGPSReceiver::GetSatellite(int prn, int& index)
+{
+    for (int i = 0; i < CGPSData::MAX_SATELLITES; ++i)
+        if (m_GPSData.m_Satellites[i].m_nPRN == prn)
+        {
+            index = i;
+            return true;
+        }
+    return false;
+}
+
+bool CGPSReceiver::GetEmptySatellite(int& index)
+{
+    return GetSatellite(0, index);
+}
+
+bool CGPSReceiver::GetUnusedSatellite(int& index)
+{
+    for (int i = 0; i < CGPSData::MAX_SATELLITES; ++i)
+        if (!m_GPSData.m_Satellites[i].m_bUsed)
+        {
+            index = i;
+            return true;
+        }
+    return false;
+}
+
+bool CGPSReceiver::FindSatelliteSlot(int prn, int& index)
+{
+    return GetSatellite(prn, index) || GetEmptySatellite(index) || GetUnusedSatellite(index);
+}
+
+bool CGPSReceiver::ProcessGSA(CString& text)
+{
+    CGPSData& d = m_GPSData;
+    Reader r = MakeReader(text);
+    r.Skip(3);
+    for (auto& s : d.m_Satellites)
+        s.m_bUsed = false;
+    for (int i = 0; i < 12; ++i)
+    {
+        int prn, idx;
+        if (!r.Int(prn) || !FindSatelliteSlot(prn, idx))
+            continue;
+        CGPSSatelliteData& s = d.m_Satellites[idx];
+        s.m_nPRN = prn;
+        s.m_bUsed = s.m_bInView = true;
+        d.m_bNewSatellites = true;
+    }
+    r.Double(d.m_dPDOP);
+    if (r.Double(d.m_dHDOP))
+        d.m_bHDOPValid = true;
+    r.Double(d.m_dVDOP);
+    return true;
+}
+
+namespace
+{
+void AverageSnrOfUsed(CGPSData& d)
+{
+    int n = 0;
+    double sum = 0;
+    for (const auto& s : d.m_Satellites)
+        if (s.m_bUsed)
+        {
+            ++n;
+            sum += s.m_nSNR;
+        }
+    d.m_dAvgSNR = n ? sum / n : 0.0;
+}
+} // namespace
+
+bool CGPSReceiver::ProcessGSV(CString& text)
+{
+    CGPSData& d = m_GPSData;
+    d.m_bSatCycleDone = false;
+    Reader r = MakeReader(text);
+    int n;
+    if (!r.Skip() || !r.Int(m_nTotalGSV) || !r.Int(n))
+        return false;
+    if (n != m_nNextGSV && n != 1)
+    {
+        m_nNextGSV = 1;
+        return false;
+    }
+    if (n == 1)
+        for (auto& s : d.m_Satellites)
+            s.m_bInView = false;
+    m_nNextGSV = n + 1 > m_nTotalGSV ? 1 : n + 1;
+    const bool last = n == m_nTotalGSV;
+    if (!r.Int(d.m_nSatsInView))
+        return false;
+    for (int block = 0; block < 4; ++block)
+    {
+        CGPSSatelliteData scratch;
+        int el, az, snr = 0;
+        if (!r.Int(scratch.m_nPRN) || !r.Int(el) || !r.Int(az))
+            break;
+        // An empty SNR field (satellite not tracked) counts as 0.
+        if (!r.Int(snr))
+            snr = 0;
+        int idx;
+        if (!FindSatelliteSlot(scratch.m_nPRN, idx))
+            break;
+        CGPSSatelliteData& s = d.m_Satellites[idx];
+        const bool existing = s.m_nPRN == scratch.m_nPRN;
+        s.m_dElevation = el * M_PI * (1.0 / 180.0);
+        s.m_dAzimuth = az * M_PI * (1.0 / 180.0);
+        s.m_nSNR = snr;
+        s.m_nPRN = scratch.m_nPRN;
+        if (!existing)
+            s.m_bUsed = false;
+        s.m_bInView = true;
+        d.m_bNewSatellites = true;
+    }
+    AverageSnrOfUsed(d);
+    if (last)
+    {
+        d.m_bSatCycleDone = true;
+        return true;
+    }
+    return false;
+}
+
+bool CGPSReceiver::ProcessVTG(CString& text)
+{
+    CGPSData& d = m_GPSData;
+    Reader r = MakeReader(text);
+    double course, speed;
+    const wchar_t *b, *e;
+    if (!r.Skip() || !r.Double(course) || !r.Text(b, e) || !Reader::EqualsNoCase(b, e, L"T"))
+        return false;
+    double h = std::fmod((450.0 - course) * kDegToRad, 2 * M_PI);
+    if (h < 0)
+        h += 2 * M_PI;
+    d.m_dHeading = h;
+    if (!r.Skip(4) || !r.Double(speed) || !r.Text(b, e) || !Reader::EqualsNoCase(b, e, L"K"))
+        return false;
+    d.m_dSpeed = speed * 0.2777777777777778;
+    m_bComputeMotion = false;
+    d.m_bNewMotion = true;
+    return true;
+}
+
+// Used by the $PASHR satellite sentence as well.
+void GpsAverageSnrOfUsed(CGPSData& d)
+{
+    AverageSnrOfUsed(d);
+}
