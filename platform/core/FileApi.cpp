@@ -3,6 +3,7 @@
 #include "core/DevicePath.h"
 #include "core/FileShare.h"
 #include "core/KernelObject.h"
+#include "core/Resources.h"
 
 #if __has_include("core/Serial.h")
 #include "core/Serial.h"
@@ -862,22 +863,36 @@ BOOL GetDiskFreeSpaceExW(LPCWSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_I
 
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size)
 {
-    if (module)
-    {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return 0;
-    }
     if (!buffer || size == 0)
     {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
     std::error_code ec;
-    std::string name = fs::read_symlink("/proc/self/exe", ec).filename().string();
-    if (ec || name.empty())
-        name = "orvafield";
-    const std::wstring program = DevicePath::Utf8ToWide(name);
-    const std::wstring path = L"\\Program Files\\" + program + L"\\" + program + L".exe";
+    std::string exe = fs::read_symlink("/proc/self/exe", ec).filename().string();
+    if (ec || exe.empty())
+        exe = "orvafield";
+    const std::wstring program = DevicePath::Utf8ToWide(exe);
+    const std::wstring folder = L"\\Program Files\\" + program;
+    std::wstring path;
+    if (!module || module == GetModuleHandle(nullptr))
+    {
+        path = folder + L"\\" + program + L".exe";
+        // The program folder exists on the device as soon as the program is installed.
+        fs::path host;
+        if (DevicePath::ToHost(folder.c_str(), host))
+            fs::create_directories(host, ec);
+    }
+    else
+    {
+        const std::wstring name = AfxGetModuleName(module);
+        if (name.empty())
+        {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return 0;
+        }
+        path = folder + L"\\" + name + L".dll";
+    }
     const DWORD copied = std::min<DWORD>(static_cast<DWORD>(path.size()), size - 1);
     std::copy(path.begin(), path.begin() + copied, buffer);
     buffer[copied] = 0;

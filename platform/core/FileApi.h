@@ -167,8 +167,9 @@ inline BOOL GetDiskFreeSpaceEx(LPCWSTR folder, PULARGE_INTEGER freeToCaller, PUL
 }
 
 // The program file as a handheld path: "\Program Files\<name>\<name>.exe", <name> being the host
-// executable's name. Only the program's own module (null) is known. Returns the length copied
-// (truncated to the buffer, terminated), 0 on failure.
+// executable's name (the folder is created when missing, as an installed program has it); for
+// another registered module (core/Resources.h) "<module name>.dll" in the same folder. Returns the
+// length copied (truncated to the buffer and terminated, ERROR_INSUFFICIENT_BUFFER), 0 on failure.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size);
 inline DWORD GetModuleFileName(HMODULE module, LPWSTR buffer, DWORD size)
 {

@@ -6,6 +6,7 @@
 #include "core/CFileFind.h"
 #include "core/FileApi.h"
 #include "core/KernelObject.h"
+#include "core/Resources.h"
 
 #include <sys/stat.h>
 
@@ -461,6 +462,16 @@ TEST_F(FileTest, ModuleFileNameIsAHandheldPath)
     wchar_t name[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, name, MAX_PATH);
     EXPECT_EQ(std::wstring(name, length), L"\\Program Files\\core_tests\\core_tests.exe");
+    EXPECT_TRUE(fs::is_directory(m_root / "Program Files" / "core_tests")); // "installed"
+    HMODULE library = AfxRegisterModule(L"orvagps");
+    if (library != GetModuleHandle(nullptr))
+    {
+        ASSERT_EQ(GetModuleFileNameW(library, name, MAX_PATH), 37u);
+        EXPECT_EQ(std::wstring(name), L"\\Program Files\\core_tests\\orvagps.dll");
+    }
+    int unknown = 0;
+    EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(&unknown), name, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     wchar_t small[8];
     EXPECT_EQ(GetModuleFileNameW(nullptr, small, 8), 7u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
@@ -470,3 +481,38 @@ TEST_F(FileTest, ModuleFileNameIsAHandheldPath)
     EXPECT_GE(totalFree.QuadPart, freeBytes.QuadPart);
     EXPECT_FALSE(GetDiskFreeSpaceExW(L"\\missing", &freeBytes, &total, &totalFree));
 }
+
+#if __has_include("core/Serial.h")
+#include <pty.h>
+
+TEST_F(FileTest, PortNamesOpenSerialPortsNotFiles)
+{
+    int master = -1, slave = -1;
+    char slaveName[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, slaveName, nullptr, nullptr), 0);
+    setenv("ORVA_COM7", slaveName, 1);
+    HANDLE port = CreateFileW(L"com7:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(port, "$GP", 3, &written, nullptr));
+    char buffer[8] = {};
+    ssize_t got = 0;
+    for (int i = 0; i < 100 && got < 3; ++i)
+    {
+        const ssize_t n = ::read(master, buffer + got, sizeof buffer - static_cast<size_t>(got));
+        if (n > 0)
+            got += n;
+    }
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(got)), "$GP");
+    CloseHandle(port);
+    unsetenv("ORVA_COM7");
+    ::close(slave);
+    ::close(master);
+    EXPECT_TRUE(fs::is_empty(m_root)); // no file was made for the port name
+    // Without the colon it is an ordinary file name.
+    HANDLE file = CreateFileW(L"\\COM7", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    EXPECT_TRUE(fs::exists(m_root / "COM7"));
+}
+#endif
