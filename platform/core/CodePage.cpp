@@ -21,7 +21,8 @@ bool IsAnsiPage(UINT page)
 }
 
 // Decodes one UTF-8 sequence at p (n bytes left); returns the bytes used (at least 1) and the
-// character, or kReplacement with ok false for an invalid sequence.
+// character. An ill-formed sequence gives one U+FFFD for its longest valid beginning (the
+// "maximal subpart" rule of Unicode), with ok false.
 size_t DecodeUtf8(const unsigned char* p, size_t n, char32_t& out, bool& ok)
 {
     ok = true;
@@ -33,24 +34,29 @@ size_t DecodeUtf8(const unsigned char* p, size_t n, char32_t& out, bool& ok)
     }
     size_t len;
     char32_t c;
-    char32_t min;
+    unsigned char lo = 0x80, hi = 0xBF; // allowed range of the first continuation byte
     if (b >= 0xC2 && b <= 0xDF)
     {
         len = 2;
         c = b & 0x1F;
-        min = 0x80;
     }
     else if (b >= 0xE0 && b <= 0xEF)
     {
         len = 3;
         c = b & 0x0F;
-        min = 0x800;
+        if (b == 0xE0)
+            lo = 0xA0; // no overlong forms
+        else if (b == 0xED)
+            hi = 0x9F; // no surrogates
     }
     else if (b >= 0xF0 && b <= 0xF4)
     {
         len = 4;
         c = b & 0x07;
-        min = 0x10000;
+        if (b == 0xF0)
+            lo = 0x90;
+        else if (b == 0xF4)
+            hi = 0x8F; // nothing beyond U+10FFFF
     }
     else
     {
@@ -58,23 +64,17 @@ size_t DecodeUtf8(const unsigned char* p, size_t n, char32_t& out, bool& ok)
         out = kReplacement;
         return 1;
     }
-    size_t i = 1;
-    for (; i < len; ++i)
+    for (size_t i = 1; i < len; ++i)
     {
-        if (i >= n || (p[i] & 0xC0) != 0x80)
+        unsigned char min = i == 1 ? lo : 0x80;
+        unsigned char max = i == 1 ? hi : 0xBF;
+        if (i >= n || p[i] < min || p[i] > max)
         {
-            // A truncated sequence: the bytes read so far make one replacement character.
             ok = false;
             out = kReplacement;
             return i;
         }
         c = (c << 6) | (p[i] & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    {
-        ok = false;
-        out = kReplacement;
-        return len;
     }
     out = c;
     return len;

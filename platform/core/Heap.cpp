@@ -1,7 +1,5 @@
 #include "core/Heap.h"
 
-#include "core/KernelObject.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -10,7 +8,9 @@
 
 namespace
 {
-class CHeap : public CKernelObject
+// A heap handle points at one of these; handles are checked against the table of live heaps before
+// use, so a destroyed or foreign handle is never followed.
+class CHeap
 {
 public:
     CHeap(SIZE_T maximum, bool process) : m_maximum(maximum), m_process(process) {}
@@ -37,10 +37,8 @@ HeapTable& Table()
 // Callers hold the table's mutex.
 CHeap* LiveHeap(HeapTable& t, HANDLE h)
 {
-    auto* heap = static_cast<CHeap*>(static_cast<CKernelObject*>(h));
-    if (h == nullptr || h == INVALID_HANDLE_VALUE || t.heaps.count(heap) == 0)
-        return nullptr;
-    return heap;
+    auto it = t.heaps.find(static_cast<CHeap*>(h));
+    return it == t.heaps.end() ? nullptr : *it;
 }
 
 CHeap* ProcessHeap(HeapTable& t)
@@ -147,7 +145,7 @@ HANDLE HeapCreate(DWORD, SIZE_T dwInitialSize, SIZE_T dwMaximumSize)
     std::lock_guard lock(t.mutex);
     auto* heap = new CHeap(dwMaximumSize, false);
     t.heaps.insert(heap);
-    return ToHandle(heap);
+    return static_cast<HANDLE>(heap);
 }
 
 BOOL HeapDestroy(HANDLE hHeap)
@@ -167,7 +165,7 @@ BOOL HeapDestroy(HANDLE hHeap)
     }
     heap->blocks.clear();
     t.heaps.erase(heap);
-    heap->Release();
+    delete heap;
     return TRUE;
 }
 
@@ -175,7 +173,7 @@ HANDLE GetProcessHeap()
 {
     HeapTable& t = Table();
     std::lock_guard lock(t.mutex);
-    return ToHandle(ProcessHeap(t));
+    return static_cast<HANDLE>(ProcessHeap(t));
 }
 
 LPVOID HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes)

@@ -1,6 +1,6 @@
-// Private heaps and local memory. A heap is a kernel object that owns the blocks allocated from
-// it; HeapDestroy frees every block still allocated. Each block records the heap it came from:
-// HeapFree, HeapReAlloc and HeapSize act on the block's own heap whatever heap handle they are
+// Private heaps and local memory. A heap owns the blocks allocated from it (a heap handle is not
+// closed with CloseHandle); HeapDestroy frees every block still allocated. Each block records the heap it
+// came from: HeapFree, HeapReAlloc and HeapSize act on the block's own heap whatever heap handle they are
 // given (and LocalFree accepts a block of a private heap), so a block returned through the wrong
 // handle is freed where it belongs instead of corrupting another heap. A pointer that no heap
 // made, or a block already freed, is refused (FALSE / null / (SIZE_T)-1 with

@@ -287,21 +287,63 @@ bool ToInteger(const Number& n, long long lo, long long hi, long long& out)
     return true;
 }
 
-std::wstring NumberText(double d)
+// Reals are written with 15 significant digits (7 for VT_R4), as the automation conversions do.
+std::wstring NumberText(double d, int digits)
 {
-    // The shortest text that reads back to the same double.
-    char buf[40];
-    for (int precision = 1; precision <= 17; ++precision)
-    {
-        std::snprintf(buf, sizeof buf, "%.*g", precision, d);
-        if (std::strtod(buf, nullptr) == d)
-            break;
-    }
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*G", digits, d);
     return std::wstring(buf, buf + std::strlen(buf));
+}
+
+// A date (days since 30 December 1899, the fraction the time of day) as M/D/YYYY h:mm:ss AM/PM;
+// the date alone when there is no time, the time alone on day 0.
+bool DateText(double date, std::wstring& out)
+{
+    if (!std::isfinite(date) || date < -657434.0 || date >= 2958466.0)
+        return false;
+    double day = std::floor(date);
+    double frac = date - day;
+    if (date < 0 && frac > 0)
+    {
+        // Negative dates count the day backward and the time forward: -1.25 is 29 Dec 1899 06:00.
+        day = std::ceil(date);
+        frac = day - date;
+    }
+    long long seconds = static_cast<long long>(std::llround(frac * 86400.0));
+    if (seconds >= 86400)
+    {
+        seconds -= 86400;
+        day += 1;
+    }
+    // Civil date from a day count (days since 1970-01-01 algorithm, shifted from 1899-12-30).
+    long long z = static_cast<long long>(day) - 25569 + 719468;
+    long long era = (z >= 0 ? z : z - 146096) / 146097;
+    long long doe = z - era * 146097;
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long y = yoe + era * 400;
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long long mp = (5 * doy + 2) / 153;
+    long long d = doy - (153 * mp + 2) / 5 + 1;
+    long long m = mp < 10 ? mp + 3 : mp - 9;
+    if (m <= 2)
+        ++y;
+    char buf[96];
+    int h = static_cast<int>(seconds / 3600), mi = static_cast<int>(seconds / 60 % 60),
+        se = static_cast<int>(seconds % 60);
+    int h12 = h % 12 == 0 ? 12 : h % 12;
+    const char* ampm = h < 12 ? "AM" : "PM";
+    if (day == 0)
+        std::snprintf(buf, sizeof buf, "%d:%02d:%02d %s", h12, mi, se, ampm);
+    else if (seconds == 0)
+        std::snprintf(buf, sizeof buf, "%lld/%lld/%lld", m, d, y);
+    else
+        std::snprintf(buf, sizeof buf, "%lld/%lld/%lld %d:%02d:%02d %s", m, d, y, h12, mi, se, ampm);
+    out.assign(buf, buf + std::strlen(buf));
+    return true;
 }
 } // namespace
 
-HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, WORD, VARTYPE vt)
+HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, WORD wFlags, VARTYPE vt)
 {
     if (pvargDest == nullptr || pvarSrc == nullptr)
         return E_INVALIDARG;
@@ -320,9 +362,17 @@ HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, WORD
     {
         std::wstring text;
         if (src.vt == VT_BOOL)
-            text = src.boolVal ? L"True" : L"False";
-        else if (src.vt == VT_NULL)
-            return DISP_E_TYPEMISMATCH;
+        {
+            if (wFlags & VARIANT_ALPHABOOL)
+                text = src.boolVal ? L"True" : L"False";
+            else
+                text = src.boolVal ? L"-1" : L"0";
+        }
+        else if (src.vt == VT_DATE)
+        {
+            if (!DateText(src.date, text))
+                return DISP_E_OVERFLOW;
+        }
         else
         {
             Number n;
@@ -333,20 +383,8 @@ HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, WORD
                 text.clear();
             else if (n.isInteger)
                 text = std::to_wstring(n.i);
-            else if (src.vt == VT_R4)
-            {
-                // A float is shown with the digits a float holds.
-                char buf[40];
-                for (int precision = 1; precision <= 9; ++precision)
-                {
-                    std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(src.fltVal));
-                    if (std::strtof(buf, nullptr) == src.fltVal)
-                        break;
-                }
-                text.assign(buf, buf + std::strlen(buf));
-            }
             else
-                text = NumberText(n.d);
+                text = NumberText(n.d, src.vt == VT_R4 ? 7 : 15);
         }
         result.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
         if (result.bstrVal == nullptr)

@@ -118,12 +118,15 @@ HRESULT VariantClear(VARIANTARG* pvarg);
 HRESULT VariantCopy(VARIANTARG* pvargDest, const VARIANTARG* pvargSrc);
 
 // Converts pvarSrc to type vt into pvargDest (which may be the same variant). Supported:
-// between the numeric types (VT_I1..VT_UI8, VT_INT, VT_UINT, VT_R4, VT_R8, VT_BOOL, VT_CY,
-// VT_DATE as its day number), numbers to VT_BSTR (shortest text that reads back: 1.5 -> "1.5",
-// booleans "True"/"False"), VT_BSTR to numbers ("C" locale number syntax, surrounding blanks
-// allowed; "True"/"False" for VT_BOOL) and VT_EMPTY to 0 / "". Results out of the target's range
-// fail with DISP_E_OVERFLOW, texts that are not numbers with DISP_E_TYPEMISMATCH; on failure the
-// destination is unchanged.
+// - between the numeric types (VT_I1..VT_UI8, VT_INT, VT_UINT, VT_R4, VT_R8, VT_BOOL, VT_CY and
+//   VT_DATE as its day number); reals become integers rounded half to even; true is -1;
+// - to VT_BSTR: integers in decimal, VT_R8 with 15 and VT_R4 with 7 significant digits ("%G":
+//   0.1 -> "0.1", 1e20 -> "1E+20"), VT_BOOL as "-1"/"0" (with VARIANT_ALPHABOOL "True"/"False"),
+//   VT_DATE as "M/D/YYYY h:mm:ss AM" (date or time alone when the other part is 0), VT_EMPTY as "";
+// - from VT_BSTR: decimal numbers (blanks around them allowed) and "True"/"False";
+// - VT_EMPTY to 0.
+// Results out of the target's range fail with DISP_E_OVERFLOW; texts that are not numbers, VT_NULL,
+// VT_ERROR and object types with DISP_E_TYPEMISMATCH. On failure the destination is unchanged.
 HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, WORD wFlags, VARTYPE vt);
 
 #define DISP_E_TYPEMISMATCH static_cast<HRESULT>(0x80020005u)
