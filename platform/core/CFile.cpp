@@ -188,7 +188,13 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
         return fail(static_cast<LONG>(GetLastError()));
     m_hFile = h;
     m_bCloseOnDelete = TRUE;
-    m_strFileName = lpszFileName;
+    // The full handheld path with the names as they are stored, as the class library reports it.
+    std::filesystem::path host;
+    std::wstring device;
+    if (DevicePath::ToHost(lpszFileName, host) && DevicePath::ToDevice(host, device))
+        m_strFileName = device.c_str();
+    else
+        m_strFileName = lpszFileName;
     return TRUE;
 }
 

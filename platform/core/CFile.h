@@ -138,7 +138,8 @@ public:
     virtual ULONGLONG GetLength() const;
     virtual void SetLength(ULONGLONG dwNewLen);
 
-    // The path as it was given to Open, its file name, and the name without extension.
+    // The full handheld path of the open file (names in their stored letter case, "\" first),
+    // its file name, and the name without extension.
     virtual CString GetFilePath() const { return m_strFileName; }
     virtual CString GetFileName() const;
     virtual CString GetFileTitle() const;

@@ -78,6 +78,9 @@ TEST_F(FileTest, RoundTripsBytesWithSeekAndLength)
     EXPECT_EQ(file.GetFileTitle(), CString(L"rec"));
     file.Close();
     EXPECT_EQ(file.m_hFile, CFile::hFileNull);
+    ASSERT_TRUE(file.Open(L"data/REC.BIN", CFile::modeRead)); // relative, in other letters
+    EXPECT_EQ(file.GetFilePath(), CString(L"\\Data\\rec.bin"));
+    file.Close();
     EXPECT_EQ(ReadHost("Data/rec.bin"), std::string("01AB4\0\0\0", 8));
 }
 

@@ -228,6 +228,40 @@ TEST_F(RegistryTest, ACrashBetweenWritingAndRenamingKeepsTheOldStore)
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, L"Software\\Maker\\App\\Persist", L"Project"), L"newer.udf");
 }
 
+TEST_F(RegistryTest, DamagedStoresOfEveryKindLoadAsEmpty)
+{
+    const char* damaged[] = {
+        "",
+        "not a store\n",
+        "ORVA registry 1\nvalue \"v\" 1 s \"x\"\n", // a value before any key
+        "ORVA registry 1\nkey \"HKEY_NOWHERE\"\n",
+        "ORVA registry 1\nkey \"HKEY_CURRENT_USER\" \"\"\n", // empty key name
+        "ORVA registry 1\nkey \"HKEY_CURRENT_USER\" \"open\n",
+        "ORVA registry 1\nkey \"HKEY_CURRENT_USER\"\nvalue \"v\" 3 x 0\n", // odd hex digits
+        "ORVA registry 1\nkey \"HKEY_CURRENT_USER\"\nvalue \"v\" 3 x zz\n",
+        "ORVA registry 1\nkey \"HKEY_CURRENT_USER\"\nvalue \"v\" one s \"x\"\n",
+        "ORVA registry 1\nkey \"HKEY_CURRENT_USER\"\nvalue \"v\" 1 q \"x\"\n",
+        "ORVA registry 1\nkey \"HKEY_CURRENT_USER\"\nvalue \"v\" 1 s \"\\u12\"\n", // short escape
+        "ORVA registry 1\nkey \"HKEY_CURRENT_USER\"\nvalue \"v\" 1 s \"\\q\"\n",
+        "ORVA registry 1\nkey \"HKEY_CURRENT_USER\"\nvalue \"v\" 1 s \"x\" extra\n",
+        "ORVA registry 1\nkey \"HKEY_CURRENT_USER\"\nvalue \"v\" 1 s \"x\\",
+    };
+    for (const char* text : damaged)
+    {
+        std::error_code ec;
+        fs::remove(m_root / ".registry.damaged", ec);
+        MakeFile(".registry", text);
+        RegReloadStore();
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, L"Software", 0, 0, &key), ERROR_FILE_NOT_FOUND) << text;
+        DWORD size = 0;
+        EXPECT_EQ(RegQueryValueEx(HKEY_CURRENT_USER, L"v", nullptr, nullptr, nullptr, &size),
+                  ERROR_FILE_NOT_FOUND)
+            << text;
+        EXPECT_EQ(ReadHost(".registry.damaged"), text);
+    }
+}
+
 TEST_F(RegistryTest, ADamagedStoreIsKeptAsideNotOverwritten)
 {
     MakeFile(".registry", "ORVA registry 1\nkey \"HKEY_CURRENT_USER\" \"Soft\nvalue broken");
