@@ -4,6 +4,10 @@
 #include "core/Time.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <pthread.h>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -25,6 +29,7 @@ const char* const kStoreName = ".registry";
 const char* const kTempName = ".registry.tmp";
 const char* const kDamagedName = ".registry.damaged";
 const char* const kHeader = "ORVA registry 1";
+constexpr std::chrono::milliseconds kSaveDelay(50);
 const wchar_t* const kRootNames[] = {L"HKEY_CLASSES_ROOT", L"HKEY_CURRENT_USER", L"HKEY_LOCAL_MACHINE",
                                      L"HKEY_USERS"};
 
@@ -294,12 +299,53 @@ private:
 class Store
 {
 public:
+    Store()
+    {
+        // A fork must not copy the mutex while the writer thread holds it; the child has no
+        // writer thread and starts its own when it needs one.
+        pthread_atfork([] { TheStoreForFork().mutex.lock(); }, [] { TheStoreForFork().mutex.unlock(); },
+                       []
+                       {
+                           Store& store = TheStoreForFork();
+                           (void)store.writer.release(); // the thread does not exist in the child
+                           store.writerRunning = false;
+                           store.saveScheduled = false;
+                           store.mutex.unlock();
+                       });
+    }
+
     ~Store()
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        stopWriter = true;
+        wake.notify_all();
+        if (writer && writer->joinable())
+        {
+            lock.unlock();
+            writer->join();
+            lock.lock();
+        }
         if (loaded && dirty)
             Save();
     }
+
+    // Changes are written shortly after the handle that made them is closed, so that a burst of
+    // changes (the application saving its settings) costs one write; call with the mutex held.
+    void ScheduleSave()
+    {
+        if (!dirty || saveScheduled)
+            return;
+        saveScheduled = true;
+        saveDue = std::chrono::steady_clock::now() + kSaveDelay;
+        if (!writerRunning)
+        {
+            writerRunning = true;
+            writer = std::make_unique<std::thread>([this] { WriterLoop(); });
+        }
+        wake.notify_all();
+    }
+
+    static Store& TheStoreForFork();
 
     // Loads the store on first use; call with the mutex held.
     void EnsureLoaded()
@@ -418,6 +464,12 @@ public:
     }
 
     std::mutex mutex;
+    std::condition_variable wake;
+    std::unique_ptr<std::thread> writer;
+    bool writerRunning = false;
+    bool stopWriter = false;
+    bool saveScheduled = false;
+    std::chrono::steady_clock::time_point saveDue;
     bool loaded = false;
     bool dirty = false;
     fs::path folder;
@@ -426,6 +478,26 @@ public:
     void (*saveHook)() = nullptr;
 
 private:
+    void WriterLoop()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stopWriter)
+        {
+            if (!saveScheduled)
+            {
+                wake.wait(lock);
+                continue;
+            }
+            if (wake.wait_until(lock, saveDue) == std::cv_status::no_timeout && !stopWriter)
+                continue; // woken early: look again
+            if (stopWriter)
+                break;
+            saveScheduled = false;
+            if (loaded && dirty)
+                Save();
+        }
+    }
+
     void Load()
     {
         const fs::path file = folder / kStoreName;
@@ -534,6 +606,11 @@ Store& TheStore()
     return store;
 }
 
+Store& Store::TheStoreForFork()
+{
+    return TheStore();
+}
+
 // Walks (and with create, makes) the subkeys of a path below a key.
 std::shared_ptr<Key> Walk(std::shared_ptr<Key> key, LPCTSTR subKey, bool create, bool* created)
 {
@@ -636,7 +713,8 @@ LONG RegCloseKey(HKEY key)
     store.EnsureLoaded();
     if (!store.CloseHandle(key))
         return ERROR_INVALID_HANDLE;
-    return store.dirty ? store.Save() : ERROR_SUCCESS;
+    store.ScheduleSave();
+    return ERROR_SUCCESS;
 }
 
 LONG RegFlushKey(HKEY key)
@@ -785,6 +863,8 @@ void RegReloadStore()
 {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
+    if (store.loaded && store.dirty)
+        store.Save();
     store.Forget();
 }
 

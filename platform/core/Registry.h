@@ -2,7 +2,8 @@
 // root as a text file (".registry"). The store is loaded on first use, shared by all threads, and
 // written back atomically (a temporary file is written and synced, then renamed over the store and
 // the folder synced), so that a crash at any moment leaves either the old or the new store.
-// Changes are written when a changed key's handle is closed, on RegFlushKey, and at exit.
+// Changes are written by a background writer about 50 ms after a changed key's handle is closed
+// (so that a burst of changes costs one write), at once by RegFlushKey, and at exit.
 //
 // Key names are compared without regard to letter case and keep the case they were created with.
 // RegEnumKeyEx lists subkeys in alphabetical order (ignoring case); RegEnumValue lists values in
@@ -77,10 +78,11 @@ LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameLength, LPDWOR
 LONG RegEnumKeyEx(HKEY key, DWORD index, LPTSTR name, LPDWORD nameLength, LPDWORD reserved, LPTSTR keyClass,
                   LPDWORD classLength, FILETIME* lastWrite);
 
-// Store management for the core and its tests. RegReloadStore forgets the store in memory
-// (unsaved changes included) and reads it again from the current device root when next used.
-// RegSetSaveHook installs a function that a save calls after the temporary file is complete and
-// synced and before it replaces the store (null removes it); tests use it to stop a save there.
+// Store management for the core and its tests. RegReloadStore writes pending changes, as at
+// exit, then forgets the store in memory and reads it again from the current device root when
+// next used. RegSetSaveHook installs a function that a save calls after the temporary file is
+// complete and synced and before it replaces the store (null removes it); tests use it to stop a
+// save there.
 void RegReloadStore();
 void RegSetSaveHook(void (*hook)());
 

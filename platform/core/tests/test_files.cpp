@@ -393,6 +393,7 @@ TEST_F(FileTest, ListingsAreSortedAndFiltered)
     HKEY key;
     ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, L"Software\\T", 0, nullptr, 0, 0, nullptr, &key, nullptr),
               ERROR_SUCCESS);
+    RegFlushKey(key);
     RegCloseKey(key);
     ASSERT_TRUE(fs::exists(m_root / ".registry"));
     EXPECT_EQ(List(L"\\*"), std::vector<std::wstring>{L"Proj"});

@@ -194,7 +194,9 @@ TEST_F(RegistryTest, ACrashBetweenWritingAndRenamingKeepsTheOldStore)
     HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Maker\\App\\Persist");
     SetString(key, L"Project", L"old.udf");
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    ASSERT_EQ(RegFlushKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
     const std::string before = ReadHost(".registry");
+    ASSERT_NE(before.find("old.udf"), std::string::npos);
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -205,7 +207,7 @@ TEST_F(RegistryTest, ACrashBetweenWritingAndRenamingKeepsTheOldStore)
         HKEY k = nullptr;
         RegOpenKeyEx(HKEY_CURRENT_USER, L"Software\\Maker\\App\\Persist", 0, KEY_ALL_ACCESS, &k);
         SetString(k, L"Project", L"new.udf");
-        RegCloseKey(k);
+        RegFlushKey(k);
         _exit(1); // not reached when the hook ran
     }
     int status = 0;
@@ -222,6 +224,7 @@ TEST_F(RegistryTest, ACrashBetweenWritingAndRenamingKeepsTheOldStore)
     // The next save replaces the store and the leftover temporary file.
     key = Create(HKEY_CURRENT_USER, L"Software\\Maker\\App\\Persist");
     SetString(key, L"Project", L"newer.udf");
+    ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_FALSE(fs::exists(m_root / ".registry.tmp"));
     RegReloadStore();
@@ -273,6 +276,17 @@ TEST_F(RegistryTest, ADamagedStoreIsKeptAsideNotOverwritten)
     EXPECT_NE(ReadHost(".registry.damaged").find("value broken"), std::string::npos);
     RegReloadStore();
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, L"Software\\Fresh", L"x"), L"1");
+}
+
+TEST_F(RegistryTest, ClosingAChangedKeyWritesTheStoreSoon)
+{
+    HKEY key = Create(HKEY_CURRENT_USER, L"Software\\Soon");
+    SetString(key, L"x", L"written");
+    EXPECT_FALSE(fs::exists(m_root / ".registry")); // nothing is written while the key is open
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    for (int i = 0; i < 200 && ReadHost(".registry").find("written") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(ReadHost(".registry").find("written"), std::string::npos);
 }
 
 TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing)
