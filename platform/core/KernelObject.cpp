@@ -1,5 +1,30 @@
 #include "core/KernelObject.h"
 
+#include "core/ThreadState.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+namespace
+{
+// Handle values are multiples of 4 from 0x1000 on and are never reused, so a stale handle can
+// never reach an object that was made later.
+struct HandleTable
+{
+    std::mutex lock;
+    std::unordered_map<std::uintptr_t, CKernelObject*> objects;
+    std::uintptr_t next = 0x1000;
+};
+
+HandleTable& Table()
+{
+    // Never destroyed: threads that outlive main may still close handles.
+    static HandleTable* table = new HandleTable;
+    return *table;
+}
+} // namespace
+
 BOOL CKernelObject::Read(void*, DWORD, DWORD* read)
 {
     if (read)
@@ -22,28 +47,88 @@ void CKernelObject::Release()
         delete this;
 }
 
+CKernelObjectRef& CKernelObjectRef::operator=(CKernelObjectRef&& other) noexcept
+{
+    if (this != &other)
+    {
+        if (m_object)
+            m_object->Release();
+        m_object = other.m_object;
+        other.m_object = nullptr;
+    }
+    return *this;
+}
+
+CKernelObjectRef::~CKernelObjectRef()
+{
+    if (m_object)
+        m_object->Release();
+}
+
+HANDLE ToHandle(CKernelObject* object)
+{
+    if (!object)
+        return nullptr;
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    const std::uintptr_t value = table.next;
+    table.next += 4;
+    table.objects.emplace(value, object);
+    object->m_handles.fetch_add(1, std::memory_order_relaxed);
+    return reinterpret_cast<HANDLE>(value);
+}
+
 CKernelObject* FromHandle(HANDLE handle)
 {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
         return nullptr;
-    return static_cast<CKernelObject*>(handle);
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto found = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+    return found == table.objects.end() ? nullptr : found->second;
+}
+
+CKernelObjectRef ReferenceHandle(HANDLE handle)
+{
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return CKernelObjectRef();
+    HandleTable& table = Table();
+    std::lock_guard<std::mutex> guard(table.lock);
+    auto found = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+    if (found == table.objects.end())
+        return CKernelObjectRef();
+    found->second->AddRef();
+    return CKernelObjectRef(found->second);
 }
 
 BOOL CloseHandle(HANDLE handle)
 {
-    CKernelObject* object = FromHandle(handle);
+    CKernelObject* object = nullptr;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
+    {
+        HandleTable& table = Table();
+        std::lock_guard<std::mutex> guard(table.lock);
+        auto found = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
+        if (found != table.objects.end())
+        {
+            object = found->second;
+            table.objects.erase(found);
+        }
+    }
     if (!object)
     {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    if (object->m_handles.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        object->OnLastHandleClosed();
     object->Release();
     return TRUE;
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void*)
 {
-    CKernelObject* object = FromHandle(file);
+    CKernelObjectRef object = ReferenceHandle(file);
     if (!object)
     {
         if (read)
@@ -51,12 +136,12 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void*)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    return object->Read(buffer, toRead, read);
+    return object.Get()->Read(buffer, toRead, read);
 }
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void*)
 {
-    CKernelObject* object = FromHandle(file);
+    CKernelObjectRef object = ReferenceHandle(file);
     if (!object)
     {
         if (written)
@@ -64,5 +149,29 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    return object->Write(buffer, toWrite, written);
+    return object.Get()->Write(buffer, toWrite, written);
+}
+
+bool CWaitableObject::Acquire(DWORD, CThreadState&)
+{
+    return false;
+}
+
+void CWaitableObject::RemoveWaiter(CThreadState* thread)
+{
+    auto found = std::find(m_waiters.begin(), m_waiters.end(), thread);
+    if (found != m_waiters.end())
+        m_waiters.erase(found);
+}
+
+void CWaitableObject::WakeWaiters()
+{
+    for (CThreadState* thread : m_waiters)
+        thread->m_wake.notify_all();
+}
+
+std::mutex& WaitLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }

@@ -1,0 +1,484 @@
+// Serial ports over pseudo-terminal pairs: the test holds the master side as the peer device.
+#include "core/FileApi.h"
+#include "core/Registry.h"
+#include "core/Serial.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+long long ElapsedMs(Clock::time_point since)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+constexpr int kPort = 7;
+
+class SerialPort : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char name[128] = {};
+        ASSERT_EQ(openpty(&m_master, &m_slave, name, nullptr, nullptr), 0);
+        m_slaveName = name;
+        setenv("ORVA_COM7", name, 1);
+        m_port = CreateFileW(L"COM7:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(m_port, INVALID_HANDLE_VALUE);
+    }
+    void TearDown() override
+    {
+        if (m_port != INVALID_HANDLE_VALUE)
+            CloseHandle(m_port);
+        CloseMaster();
+        if (m_slave >= 0)
+            close(m_slave);
+        unsetenv("ORVA_COM7");
+    }
+    void CloseMaster()
+    {
+        if (m_master >= 0)
+            close(m_master);
+        m_master = -1;
+    }
+    void PeerWrite(const char* text)
+    {
+        ASSERT_EQ(write(m_master, text, strlen(text)), (ssize_t)strlen(text));
+    }
+    std::string PeerRead(size_t count)
+    {
+        std::string got;
+        const auto start = Clock::now();
+        while (got.size() < count && ElapsedMs(start) < 2000)
+        {
+            char buffer[256];
+            const ssize_t n = read(m_master, buffer, std::min(sizeof buffer, count - got.size()));
+            if (n > 0)
+                got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    void SetTimeouts(DWORD interval, DWORD multiplier, DWORD constant, DWORD writeMultiplier = 0,
+                     DWORD writeConstant = 0)
+    {
+        COMMTIMEOUTS timeouts{interval, multiplier, constant, writeMultiplier, writeConstant};
+        ASSERT_TRUE(SetCommTimeouts(m_port, &timeouts));
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_slaveName;
+    HANDLE m_port = INVALID_HANDLE_VALUE;
+};
+} // namespace
+
+TEST_F(SerialPort, ReadTimeoutModes)
+{
+    struct Case
+    {
+        const char* name;
+        COMMTIMEOUTS timeouts;
+        const char* queued; // there before the read starts
+        int laterAfterMs;   // -1: nothing more
+        const char* later;  // written by the peer during the read
+        DWORD ask;
+        const char* expected;
+        long long minMs;
+        long long maxMs;
+    };
+    const Case cases[] = {
+        {"immediate, data queued", {MAXDWORD, 0, 0, 0, 0}, "abc", -1, "", 10, "abc", 0, 100},
+        {"immediate, nothing queued", {MAXDWORD, 0, 0, 0, 0}, "", -1, "", 10, "", 0, 100},
+        {"first byte, data queued", {MAXDWORD, MAXDWORD, 500, 0, 0}, "xy", -1, "", 10, "xy", 0, 100},
+        {"first byte, none comes", {MAXDWORD, MAXDWORD, 200, 0, 0}, "", -1, "", 10, "", 190, 600},
+        {"first byte arrives later", {MAXDWORD, MAXDWORD, 2000, 0, 0}, "", 100, "late", 10, "late", 90, 1000},
+        {"total = multiplier x count + constant", {0, 10, 100, 0, 0}, "1234", -1, "", 10, "1234", 190, 700},
+        {"paced T/10/T keeps what came", {100, 10, 100, 0, 0}, "", 50, "12", 10, "12", 140, 700},
+        {"interval only waits for the first byte", {60, 0, 0, 0, 0}, "", 150, "abc", 10, "abc", 200, 900},
+        {"all zero blocks until full", {0, 0, 0, 0, 0}, "12", 150, "345", 5, "12345", 140, 1000},
+        {"full buffer returns at once", {0, 10, 1000, 0, 0}, "12345", -1, "", 5, "12345", 0, 200},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PurgeComm(m_port, PURGE_RXCLEAR);
+        COMMTIMEOUTS timeouts = c.timeouts;
+        ASSERT_TRUE(SetCommTimeouts(m_port, &timeouts));
+        PeerWrite(c.queued);
+        if (*c.queued)
+            SleepMs(20);
+        std::thread peer;
+        if (c.laterAfterMs >= 0)
+            peer = std::thread(
+                [this, &c]
+                {
+                    SleepMs(c.laterAfterMs);
+                    PeerWrite(c.later);
+                });
+        char buffer[64] = {};
+        DWORD got = 12345;
+        const auto start = Clock::now();
+        EXPECT_TRUE(ReadFile(m_port, buffer, c.ask, &got, nullptr)) << GetLastError();
+        const long long elapsed = ElapsedMs(start);
+        if (peer.joinable())
+            peer.join();
+        EXPECT_EQ(std::string(buffer, got), c.expected);
+        EXPECT_GE(elapsed, c.minMs);
+        EXPECT_LE(elapsed, c.maxMs);
+    }
+}
+
+TEST_F(SerialPort, APeerThatHangsUpMidReadFailsTheReadInsteadOfHanging)
+{
+    SetTimeouts(0, 0, 0); // would block until 10 bytes
+    std::thread peer(
+        [this]
+        {
+            PeerWrite("abc");
+            SleepMs(100);
+            CloseMaster();
+        });
+    char buffer[16] = {};
+    DWORD got = 0;
+    const auto start = Clock::now();
+    // What came before the hang-up is delivered...
+    EXPECT_TRUE(ReadFile(m_port, buffer, 10, &got, nullptr));
+    peer.join();
+    EXPECT_EQ(std::string(buffer, got), "abc");
+    EXPECT_LE(ElapsedMs(start), 2000);
+    // ...and every later read fails at once in every time-out mode, as does a write.
+    const COMMTIMEOUTS modes[] = {{0, 0, 0, 0, 0}, {MAXDWORD, MAXDWORD, 1000, 0, 0}, {MAXDWORD, 0, 0, 0, 0}};
+    for (COMMTIMEOUTS mode : modes)
+    {
+        ASSERT_TRUE(SetCommTimeouts(m_port, &mode));
+        const auto again = Clock::now();
+        SetLastError(0);
+        EXPECT_FALSE(ReadFile(m_port, buffer, 10, &got, nullptr));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+        EXPECT_EQ(got, 0u);
+        EXPECT_LE(ElapsedMs(again), 200);
+    }
+    DWORD written = 0;
+    EXPECT_FALSE(WriteFile(m_port, "x", 1, &written, nullptr));
+}
+
+TEST_F(SerialPort, ClosingTheHandleEndsABlockedRead)
+{
+    SetTimeouts(0, 0, 0);
+    BOOL result = TRUE;
+    DWORD error = 0;
+    std::thread reader(
+        [&]
+        {
+            char buffer[8];
+            DWORD got = 0;
+            result = ReadFile(m_port, buffer, sizeof buffer, &got, nullptr);
+            error = GetLastError();
+        });
+    SleepMs(100);
+    const auto start = Clock::now();
+    EXPECT_TRUE(CloseHandle(m_port));
+    m_port = INVALID_HANDLE_VALUE;
+    reader.join();
+    EXPECT_LE(ElapsedMs(start), 1000);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+}
+
+TEST_F(SerialPort, PurgeAbortEndsABlockedRead)
+{
+    SetTimeouts(0, 0, 0);
+    std::thread purger(
+        [this]
+        {
+            SleepMs(80);
+            PurgeComm(m_port, PURGE_RXABORT | PURGE_RXCLEAR);
+        });
+    char buffer[8];
+    DWORD got = 0;
+    SetLastError(0);
+    EXPECT_FALSE(ReadFile(m_port, buffer, sizeof buffer, &got, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    purger.join();
+}
+
+TEST_F(SerialPort, WritesReachThePeerAndAWriteTimeoutEndsAStalledWrite)
+{
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(m_port, "$PASHS,RCI,1\r\n", 14, &written, nullptr));
+    EXPECT_EQ(written, 14u);
+    EXPECT_EQ(PeerRead(14), "$PASHS,RCI,1\r\n");
+
+    // The peer stops reading: the write ends after its total time-out with what went out.
+    SetTimeouts(0, 0, 0, 0, 150);
+    std::string big(1 << 20, 'z');
+    const auto start = Clock::now();
+    EXPECT_TRUE(WriteFile(m_port, big.data(), static_cast<DWORD>(big.size()), &written, nullptr));
+    EXPECT_LT(written, big.size());
+    EXPECT_GE(ElapsedMs(start), 140);
+    EXPECT_LE(ElapsedMs(start), 1500);
+}
+
+TEST_F(SerialPort, QueueCountsAndPurge)
+{
+    COMSTAT status{};
+    DWORD errors = 99;
+    EXPECT_TRUE(ClearCommError(m_port, &errors, &status));
+    EXPECT_EQ(errors, 0u);
+    EXPECT_EQ(status.cbInQue, 0u);
+    PeerWrite("12345");
+    SleepMs(30);
+    EXPECT_TRUE(ClearCommError(m_port, &errors, &status));
+    EXPECT_EQ(status.cbInQue, 5u);
+    EXPECT_TRUE(PurgeComm(m_port, PURGE_RXCLEAR));
+    EXPECT_TRUE(ClearCommError(m_port, &errors, &status));
+    EXPECT_EQ(status.cbInQue, 0u);
+    SetTimeouts(MAXDWORD, 0, 0);
+    char buffer[8];
+    DWORD got = 9;
+    EXPECT_TRUE(ReadFile(m_port, buffer, sizeof buffer, &got, nullptr));
+    EXPECT_EQ(got, 0u);
+    EXPECT_FALSE(PurgeComm(m_port, 0x100));
+    EXPECT_TRUE(SetupComm(m_port, 4096, 4096));
+}
+
+TEST_F(SerialPort, CommStateReachesTheDevice)
+{
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    ASSERT_TRUE(GetCommState(m_port, &dcb));
+    EXPECT_EQ(dcb.DCBlength, 28u);
+    struct Case
+    {
+        DWORD baud;
+        BYTE byteSize;
+        BYTE parity;
+        BYTE stopBits;
+        speed_t speed; // as the C library reports it (0: a rate without a code of its own)
+        bool parityOn;
+        bool twoStops;
+    };
+    const Case cases[] = {
+        {4800, 8, NOPARITY, TWOSTOPBITS, B4800, false, true},
+        {9600, 7, EVENPARITY, ONESTOPBIT, B9600, true, false},
+        {115200, 8, ODDPARITY, ONESTOPBIT, B115200, true, false},
+        {14400, 8, NOPARITY, ONESTOPBIT, 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.baud);
+        dcb.BaudRate = c.baud;
+        dcb.ByteSize = c.byteSize;
+        dcb.Parity = c.parity;
+        dcb.StopBits = c.stopBits;
+        dcb.fParity = c.parity != NOPARITY;
+        dcb.fOutX = dcb.fInX = 1;
+        dcb.XonChar = 17;
+        dcb.XoffChar = 19;
+        ASSERT_TRUE(SetCommState(m_port, &dcb));
+        DCB back{};
+        ASSERT_TRUE(GetCommState(m_port, &back));
+        EXPECT_EQ(back.BaudRate, c.baud);
+        EXPECT_EQ(back.ByteSize, c.byteSize);
+        EXPECT_EQ(back.Parity, c.parity);
+        EXPECT_EQ(back.StopBits, c.stopBits);
+
+        // A pseudo-terminal always carries 8 bits without parity, whatever it is told, so byte
+        // size and parity are seen only through the port's own state above.
+        termios tio{};
+        ASSERT_EQ(tcgetattr(m_slave, &tio), 0);
+        if (c.speed)
+        {
+            EXPECT_EQ(cfgetospeed(&tio), c.speed);
+        }
+        EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, c.twoStops);
+        EXPECT_EQ((tio.c_iflag & INPCK) != 0, c.parityOn);
+        EXPECT_NE(tio.c_iflag & IXON, 0u);
+        EXPECT_NE(tio.c_iflag & IXOFF, 0u);
+        // Raw mode: no echo, no line editing, no character translation.
+        EXPECT_EQ(tio.c_lflag & (ECHO | ICANON | ISIG), 0u);
+        EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR), 0u);
+        EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+    }
+    // Values the port cannot take change nothing.
+    const DCB good = dcb;
+    for (int field = 0; field < 4; ++field)
+    {
+        DCB bad = good;
+        if (field == 0)
+            bad.ByteSize = 9;
+        else if (field == 1)
+            bad.Parity = 5;
+        else if (field == 2)
+            bad.StopBits = 3;
+        else
+            bad.BaudRate = 0;
+        SetLastError(0);
+        EXPECT_FALSE(SetCommState(m_port, &bad)) << field;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        DCB back{};
+        GetCommState(m_port, &back);
+        EXPECT_EQ(back.BaudRate, good.BaudRate);
+        EXPECT_EQ(back.ByteSize, good.ByteSize);
+    }
+    // A CR through the raw line arrives as it was sent.
+    SetTimeouts(MAXDWORD, MAXDWORD, 500);
+    PeerWrite("A\r\n");
+    char buffer[8] = {};
+    DWORD got = 0;
+    SleepMs(20);
+    EXPECT_TRUE(ReadFile(m_port, buffer, sizeof buffer, &got, nullptr));
+    EXPECT_EQ(std::string(buffer, got), "A\r\n");
+}
+
+TEST_F(SerialPort, LineControlAndEvents)
+{
+    for (DWORD function : {SETDTR, CLRDTR, SETRTS, CLRRTS, SETBREAK, CLRBREAK})
+        EXPECT_TRUE(EscapeCommFunction(m_port, function)) << function;
+    EXPECT_TRUE(SetCommBreak(m_port));
+    EXPECT_TRUE(ClearCommBreak(m_port));
+    EXPECT_FALSE(EscapeCommFunction(m_port, 77));
+
+    EXPECT_TRUE(SetCommMask(m_port, EV_RXCHAR | EV_TXEMPTY));
+    DWORD mask = 0;
+    EXPECT_TRUE(GetCommMask(m_port, &mask));
+    EXPECT_EQ(mask, static_cast<DWORD>(EV_RXCHAR | EV_TXEMPTY));
+    std::thread peer(
+        [this]
+        {
+            SleepMs(50);
+            PeerWrite("!");
+        });
+    DWORD event = 0;
+    EXPECT_TRUE(WaitCommEvent(m_port, &event, nullptr));
+    EXPECT_EQ(event, static_cast<DWORD>(EV_RXCHAR));
+    peer.join();
+
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(m_port, "ok", 2, &written, nullptr));
+    EXPECT_EQ(PeerRead(2), "ok");
+    PurgeComm(m_port, PURGE_RXCLEAR);
+    EXPECT_TRUE(WaitCommEvent(m_port, &event, nullptr));
+    EXPECT_EQ(event, static_cast<DWORD>(EV_TXEMPTY));
+
+    // A new mask ends a wait with no event.
+    EXPECT_TRUE(SetCommMask(m_port, EV_RXCHAR));
+    std::thread changer(
+        [this]
+        {
+            SleepMs(50);
+            SetCommMask(m_port, EV_RXCHAR);
+        });
+    event = 99;
+    EXPECT_TRUE(WaitCommEvent(m_port, &event, nullptr));
+    EXPECT_EQ(event, 0u);
+    changer.join();
+}
+
+TEST_F(SerialPort, APortIsOpenedByOneHandleAtATime)
+{
+    SetLastError(0);
+    EXPECT_EQ(OpenCommPort(kPort, GENERIC_READ | GENERIC_WRITE), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    CloseHandle(m_port);
+    m_port = OpenCommPort(kPort, GENERIC_READ | GENERIC_WRITE);
+    EXPECT_NE(m_port, INVALID_HANDLE_VALUE);
+}
+
+TEST_F(SerialPort, AccessIsCheckedPerDirection)
+{
+    CloseHandle(m_port);
+    m_port = OpenCommPort(kPort, GENERIC_READ);
+    ASSERT_NE(m_port, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    SetLastError(0);
+    EXPECT_FALSE(WriteFile(m_port, "x", 1, &written, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST(SerialPortNames, HostDevicesOfPorts)
+{
+    char root[] = "/tmp/orva-serial-root-XXXXXX";
+    ASSERT_NE(mkdtemp(root), nullptr);
+    setenv("ORVA_ROOT", root, 1);
+    RegReloadStore();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Platform\\SerialPorts\\COM3", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t device[] = L"/dev/ttyUSB0";
+    RegSetValueEx(key, L"Device", 0, REG_SZ, reinterpret_cast<const BYTE*>(device), sizeof device);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Platform\\SerialPorts\\COM4", 0, nullptr, 0,
+                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD on = 1;
+    RegSetValueEx(key, L"Bluetooth", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    RegCloseKey(key);
+    setenv("ORVA_COM5", "/dev/pts/77", 1);
+
+    struct Case
+    {
+        int port;
+        const char* path;
+    };
+    const Case cases[] = {
+        {1, "/dev/ttyS0"}, {2, "/dev/ttyS1"}, {3, "/dev/ttyUSB0"}, {4, "/dev/rfcomm4"}, {5, "/dev/pts/77"},
+        {0, ""},           {-3, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommPortDevicePath(c.port), c.path) << c.port;
+
+    // The environment wins over the registry.
+    setenv("ORVA_COM3", "/dev/pts/78", 1);
+    EXPECT_EQ(CommPortDevicePath(3), "/dev/pts/78");
+    unsetenv("ORVA_COM3");
+    unsetenv("ORVA_COM5");
+    unsetenv("ORVA_ROOT");
+    RegReloadStore();
+    std::system((std::string("rm -rf '") + root + "'").c_str());
+}
+
+TEST(SerialPortNames, OnlyTerminalDevicesOpen)
+{
+    char file[] = "/tmp/orva-serial-file-XXXXXX";
+    const int fd = mkstemp(file);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    struct Case
+    {
+        const char* device;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {file, ERROR_NOT_SUPPORTED},
+        {"/nonexistent/ttyS9", ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases)
+    {
+        setenv("ORVA_COM9", c.device, 1);
+        SetLastError(0);
+        EXPECT_EQ(OpenCommPort(9, GENERIC_READ | GENERIC_WRITE), INVALID_HANDLE_VALUE) << c.device;
+        EXPECT_EQ(GetLastError(), c.error) << c.device;
+    }
+    unsetenv("ORVA_COM9");
+    unlink(file);
+}
