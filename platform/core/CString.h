@@ -87,6 +87,10 @@ inline Arg Make(char16_t v)
 {
     return MakeUInt(v);
 }
+inline Arg Make(char32_t v)
+{
+    return MakeUInt(v);
+}
 inline Arg Make(short v)
 {
     return MakeInt(v);
@@ -150,6 +154,10 @@ inline Arg Make(char* v)
 inline Arg Make(const std::wstring& v)
 {
     return MakePtr(Arg::WStr, v.c_str());
+}
+inline Arg Make(const std::string& v)
+{
+    return MakePtr(Arg::NStr, v.c_str());
 }
 inline Arg Make(std::nullptr_t)
 {
@@ -370,9 +378,14 @@ private:
     }
     void AssignNarrow(LPCSTR psz, int nLength);
 
-    // Format arguments: CStrings are passed on as their text.
-    static LPCTSTR Adapt(const CString& s) { return s.GetString(); }
-    template <class T> static const T& Adapt(const T& v) { return v; }
+    // Format arguments: CStrings (and classes derived from CString) are passed on as their text.
+    template <class T> static decltype(auto) Adapt(const T& v)
+    {
+        if constexpr (std::is_base_of_v<CString, T>)
+            return v.GetString();
+        else
+            return (v);
+    }
 
     std::wstring m_str;
 };

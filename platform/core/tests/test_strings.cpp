@@ -296,3 +296,15 @@ TEST(CStringResources, LoadStringAndFormatById)
     EXPECT_STREQ(L"to bstr", b);
     SysFreeString(b);
 }
+
+TEST(CStringFormat, DerivedStringsAndOtherTextTypes)
+{
+    class CNamed : public CString
+    {
+    public:
+        using CString::CString;
+    };
+    const CNamed named(L"derived");
+    const std::string narrow = "n\xe9";
+    EXPECT_EQ(L"derived|n\u00e9|\u00e9", Fmt(L"%s|%s|%c", named, narrow, U'\u00e9'));
+}
