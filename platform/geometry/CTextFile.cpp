@@ -352,17 +352,30 @@ long CTextFile::SeekToPosition(DWORD position)
 
 UINT CTextFile::Read(void* lpBuf, UINT nCount)
 {
-    if (!m_bReadAhead)
-        return CFile::Read(lpBuf, nCount);
-    size_t fromBuffer = std::min<size_t>(nCount, m_filled - m_next);
-    if (fromBuffer > 0)
-        std::memcpy(lpBuf, m_buffer.data() + m_next, fromBuffer);
-    m_next += fromBuffer;
-    if (fromBuffer == nCount)
-        return nCount;
-    DropReadAhead();
-    return static_cast<UINT>(fromBuffer) +
-           CFile::Read(static_cast<char*>(lpBuf) + fromBuffer, nCount - static_cast<UINT>(fromBuffer));
+    // Small reads (readers that take a file byte by byte) are served from the read-ahead; large
+    // ones go to the file directly once the read-ahead is used up.
+    char* out = static_cast<char*>(lpBuf);
+    UINT total = 0;
+    while (total < nCount)
+    {
+        size_t avail = m_bReadAhead ? m_filled - m_next : 0;
+        if (avail == 0)
+        {
+            if (nCount - total >= kChunk / 2)
+            {
+                DropReadAhead();
+                return total + CFile::Read(out + total, nCount - total);
+            }
+            if (!Fill())
+                break;
+            continue;
+        }
+        size_t take = std::min<size_t>(avail, nCount - total);
+        std::memcpy(out + total, m_buffer.data() + m_next, take);
+        m_next += take;
+        total += static_cast<UINT>(take);
+    }
+    return total;
 }
 
 void CTextFile::Write(const void* lpBuf, UINT nCount)

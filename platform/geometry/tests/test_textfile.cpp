@@ -313,3 +313,37 @@ TEST_F(TextFileTest, AppendingKeepsTheEncodingOfTheFile)
         lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<CString>{L"alpha", L"beta", L"gamma"}));
 }
+
+TEST_F(TextFileTest, ByteReadsAndWritesContinueWhereReadingStopped)
+{
+    Put("rw.txt", "abc\r\ndef\r\nghi\r\n");
+    CTextFile file;
+    ASSERT_TRUE(file.Open(L"\\rw.txt", 0x0002)); // read-write, existing file
+    CString line;
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, L"abc");
+    file.WriteString(L"XYZ"); // replaces the second line, not the end of the read-ahead
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, L"ghi");
+    file.Close();
+    EXPECT_EQ(Get("rw.txt"), "abc\r\nXYZ\r\nghi\r\n");
+
+    // A reader that takes the file byte by byte, then returns to a line start.
+    ASSERT_TRUE(file.Open(L"\\rw.txt", 0x0020)); // read, others may not write
+    std::string bytes;
+    char c;
+    while (file.Read(&c, 1) == 1)
+    {
+        bytes += c;
+        if (bytes.size() == 5)
+        {
+            EXPECT_EQ(file.GetCurrentPosition(), 5u);
+        }
+    }
+    EXPECT_EQ(bytes, "abc\r\nXYZ\r\nghi\r\n");
+    ASSERT_NE(file.SeekToPosition(5), 0);
+    ASSERT_TRUE(file.ReadString(line));
+    EXPECT_EQ(line, L"XYZ");
+    ASSERT_EQ(file.Read(&c, 1), 1u);
+    EXPECT_EQ(c, 'g');
+}
