@@ -51,7 +51,10 @@ public:
     ~CSerialPortObject() override
     {
         if (m_fd >= 0)
+        {
+            ::ioctl(m_fd, TIOCNXCL);
             ::close(m_fd);
+        }
     }
 
     BOOL Read(void* buffer, DWORD toRead, DWORD* read) override;
@@ -153,6 +156,8 @@ void CSerialPortObject::OnLastHandleClosed()
     m_opsDone.wait(lock, [this] { return m_ops.empty(); });
     if (m_fd >= 0)
     {
+        // The exclusive mode outlives this descriptor while another one keeps the terminal open.
+        ::ioctl(m_fd, TIOCNXCL);
         ::close(m_fd);
         m_fd = -1;
     }
