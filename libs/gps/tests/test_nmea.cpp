@@ -1,0 +1,254 @@
+// Recognition, checksum and dispatch of NMEA sentences, and what their processors put into the
+// fix record and post to the main window.
+#include "SentenceFixture.h"
+
+#include <cmath>
+
+using namespace gpstest;
+
+namespace
+{
+constexpr double kDeg = M_PI / 180.0;
+const std::string kGga = "GPGGA,123519,4807.038,S,01131.000,W,1,08,0.9,545.4,M,46.9,M,,";
+} // namespace
+
+TEST_F(SentenceTest, RecognitionAndChecksum)
+{
+    std::string lower = Nmea(kGga);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lower.replace(0, kGga.size() + 1, "$" + kGga); // lower-case checksum digits only
+    std::string fiveDigits = Nmea(kGga);
+    fiveDigits.insert(fiveDigits.find('*') + 1, "00"); // "*00hh" + extra digit below
+    fiveDigits.insert(fiveDigits.find('\r'), "7");
+
+    const struct
+    {
+        std::string text;
+        int type;
+        int counted;
+        int bad;
+    } cases[] = {
+        {Nmea(kGga), GPS_STRING_GGA, 1, 0},
+        {lower, GPS_STRING_GGA, 1, 0},
+        {"$" + kGga + "*00\r\n", GPS_STRING_UNKNOWN, 1, 1},
+        {"$" + kGga + "\r\n", GPS_STRING_UNKNOWN, 1, 1}, // no checksum
+        {Nmea("GNGGA,1,2"), GPS_STRING_GGA, 1, 0},
+        {Nmea("GPGSAX,A,3"), GPS_STRING_GSA, 1, 0}, // prefix match
+        {Nmea("INGGA,1"), GPS_STRING_INGGA, 1, 0},
+        {"PEM: 10 SAV:Y\r\n", GPS_STRING_PEM, 1, 0}, // no checksum needed
+        {"$PASHR,POS,1\r\n", GPS_STRING_PASHR, 1, 0},
+        {Nmea("GPTXT,01,01,02,hello"), GPS_STRING_UNKNOWN, 0, 0},
+        {"\xAA\x44\x12\x1C", GPS_STRING_OEMBIN, 0, 0},
+        {"", GPS_STRING_UNKNOWN, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        COtherGps r;
+        const int type = r.GetGPSStringType(CString(c.text.c_str(), static_cast<int>(c.text.size())));
+        EXPECT_EQ(type, c.type) << c.text;
+        EXPECT_EQ(r.m_nSentences, c.counted) << c.text;
+        EXPECT_EQ(r.m_nBadChecksums, c.bad) << c.text;
+    }
+    // A five-digit checksum is read from its first four digits: "*00hh7" holds the value hh.
+    COtherGps r;
+    EXPECT_EQ(r.GetGPSStringType(CString(fiveDigits.c_str())), GPS_STRING_GGA) << fiveDigits;
+}
+
+TEST_F(SentenceTest, GgaFillsThePositionAndPosts)
+{
+    m_Receiver.SetupReceiver(0, 1, 1.5, L"", true);
+    ASSERT_TRUE(Feed(Nmea(kGga)));
+    ASSERT_EQ(Posted().size(), 1u);
+    const CGPSData& d = Posted()[0];
+    EXPECT_NEAR(d.m_dLatitude / kDeg, -(48 + 7.038 / 60), 1e-12);
+    EXPECT_NEAR(d.m_dLongitude / kDeg, -(11 + 31.0 / 60), 1e-12);
+    EXPECT_EQ(d.m_nQuality, UDF_SIGNAL_GPS);
+    EXPECT_EQ(d.m_nSatsUsed, 8);
+    EXPECT_EQ(d.m_nSatsInView, 8); // never below the satellites used
+    EXPECT_DOUBLE_EQ(d.m_dHDOP, 0.9);
+    EXPECT_TRUE(d.m_bHDOPValid);
+    EXPECT_DOUBLE_EQ(d.m_dTimeOfDay, 12 * 3600 + 35 * 60 + 19);
+    EXPECT_NEAR(d.m_dAltitude, 545.4 - 1.5 + 46.9, 1e-9);
+    EXPECT_TRUE(d.m_bNewPosition);
+    // The post cleared the shared record's new-data flags.
+    EXPECT_FALSE(Shared().m_bNewPosition);
+
+    m_Receiver.SetupReceiver(0, 2, 0.0, L"", true);
+    Feed(Nmea(kGga));
+    EXPECT_NEAR(Posted().back().m_dAltitude, 545.4 - 46.9, 1e-9);
+    // Lower-case hemisphere letters count as the negative hemisphere.
+    Feed(Nmea("GPGGA,123519,4807.038,n,01131.000,e,1,08,0.9,545.4,M,46.9,M,,"));
+    EXPECT_LT(Posted().back().m_dLatitude, 0);
+    EXPECT_LT(Posted().back().m_dLongitude, 0);
+}
+
+TEST_F(SentenceTest, GgaQualityMapping)
+{
+    const struct
+    {
+        int fix, sats, quality;
+    } cases[] = {{0, 8, 0}, {1, 8, 1}, {2, 8, 2}, {2, 3, 0}, {3, 8, 1}, {4, 8, 6},
+                 {5, 8, 7}, {6, 8, 3}, {7, 8, 4}, {8, 8, 1}, {9, 8, 9}};
+    for (const auto& c : cases)
+    {
+        char body[128];
+        std::snprintf(body, sizeof(body), "GPGGA,000001,0000.000,N,00000.000,E,%d,%02d,1.0,10.0,M,0.0,M,,",
+                      c.fix, c.sats);
+        Feed(Nmea(body));
+        ASSERT_FALSE(Posted().empty());
+        EXPECT_EQ(Posted().back().m_nQuality, c.quality) << c.fix << " " << c.sats;
+    }
+}
+
+TEST_F(SentenceTest, GgaUnitsAndUnreadableFields)
+{
+    // An altitude in feet abandons the sentence: nothing is posted.
+    EXPECT_FALSE(Feed(Nmea("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,F,46.9,M,,")));
+    EXPECT_TRUE(Posted().empty());
+    // A position that cannot be read leaves a pending epoch of quality 0 for the next post.
+    EXPECT_FALSE(Feed(Nmea("GPGGA,123519,,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")));
+    EXPECT_TRUE(Shared().m_bNewPosition);
+    EXPECT_EQ(Shared().m_nQuality, 0);
+    Feed(Nmea("GPGSA,A,3,03,06,15,,,,,,,,,,1.6,0.9,1.3"));
+    ASSERT_EQ(Posted().size(), 1u);
+    EXPECT_EQ(Posted()[0].m_nQuality, 0);
+    // A separation in feet only skips the geoid correction.
+    m_Receiver.SetupReceiver(0, 1, 0.0, L"", true);
+    EXPECT_TRUE(Feed(Nmea("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,F,,")));
+    EXPECT_NEAR(Posted().back().m_dAltitude, 545.4, 1e-9);
+    EXPECT_EQ(Posted().back().m_nQuality, UDF_SIGNAL_GPS);
+    // A receiver without a fix leaves its fields empty.
+    EXPECT_FALSE(Feed(Nmea("GPGGA,,,,,,0,00,,,M,,M,,")));
+}
+
+TEST_F(SentenceTest, SlowMotionIsPostedAsStandingStill)
+{
+    Feed(Nmea("GPVTG,45.0,T,,M,0.2,N,0.5,K"));
+    EXPECT_TRUE(Posted().empty()); // nothing pending: the motion travels with the next position
+    Feed(Nmea(kGga));
+    ASSERT_EQ(Posted().size(), 1u);
+    EXPECT_EQ(Posted()[0].m_dSpeed, 0.0);
+    EXPECT_EQ(Posted()[0].m_dHeading, 0.0);
+    EXPECT_NEAR(Shared().m_dSpeed, 0.5 / 3.6, 1e-12);
+    EXPECT_NEAR(Shared().m_dHeading, 45 * kDeg, 1e-12);
+}
+
+TEST_F(SentenceTest, VtgHeadings)
+{
+    const struct
+    {
+        const char* course;
+        double heading;
+    } cases[] = {{"0.0", M_PI / 2}, {"90.0", 0.0}, {"180.0", 3 * M_PI / 2}, {"270.0", M_PI}};
+    for (const auto& c : cases)
+    {
+        Feed(Nmea(std::string("GPVTG,") + c.course + ",T,,M,10.0,N,36.0,K"));
+        EXPECT_NEAR(Shared().m_dHeading, c.heading, 1e-12) << c.course;
+        EXPECT_NEAR(Shared().m_dSpeed, 10.0, 1e-12);
+        EXPECT_TRUE(Shared().m_bNewMotion);
+    }
+    EXPECT_FALSE(CGPSReceiver::m_bComputeMotion);
+    // A course that is not "T" is refused.
+    Shared().m_dHeading = 1.0;
+    Feed(Nmea("GPVTG,10.0,M,,M,10.0,N,36.0,K"));
+    EXPECT_EQ(Shared().m_dHeading, 1.0);
+}
+
+TEST_F(SentenceTest, GsaAndGsvFillTheSatelliteTable)
+{
+    // GSA while nothing is pending posts nothing.
+    EXPECT_FALSE(Feed(Nmea("GPGSA,A,3,03,06,15,,,,,,,,,,1.6,0.9,1.3")));
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_DOUBLE_EQ(Shared().m_dPDOP, 1.6);
+    EXPECT_DOUBLE_EQ(Shared().m_dVDOP, 1.3);
+    // A complete cycle posts once, after its last message.
+    EXPECT_FALSE(Feed(Nmea("GPGSV,3,1,12,03,50,135,40,06,15,291,46,15,59,069,51,22,30,169,49")));
+    EXPECT_FALSE(Feed(Nmea("GPGSV,3,2,12,24,10,010,30,25,20,020,31,26,30,030,32,27,40,040,33")));
+    EXPECT_TRUE(Feed(Nmea("GPGSV,3,3,12,28,10,010,,29,20,020,31,30,30,030,32,31,40,040,33")));
+    ASSERT_EQ(Posted().size(), 1u);
+    const CGPSData& d = Posted()[0];
+    EXPECT_TRUE(d.m_bSatCycleDone);
+    EXPECT_EQ(d.m_nSatsInView, 12);
+    int inView = 0;
+    for (const auto& s : d.m_Satellites)
+        inView += s.m_bInView;
+    EXPECT_EQ(inView, 12);
+    EXPECT_NEAR(d.m_dAvgSNR, (40 + 46 + 51) / 3.0, 1e-12); // mean over the satellites used
+    int idx = -1;
+    for (int i = 0; i < 12; ++i)
+        if (d.m_Satellites[i].m_nPRN == 6)
+            idx = i;
+    ASSERT_GE(idx, 0);
+    EXPECT_TRUE(d.m_Satellites[idx].m_bUsed);
+    EXPECT_NEAR(d.m_Satellites[idx].m_dElevation, 15 * kDeg, 1e-12);
+    EXPECT_NEAR(d.m_Satellites[idx].m_dAzimuth, 291 * kDeg, 1e-12);
+
+    // A cycle 1/3, 3/3 drops 3/3 and waits for a new 1/3.
+    Feed(Nmea("GPGSV,3,1,12,03,50,135,40,06,15,291,46,15,59,069,51,22,30,169,49"));
+    EXPECT_FALSE(Feed(Nmea("GPGSV,3,3,12,28,10,010,,29,20,020,31,30,30,030,32,31,40,040,33")));
+    EXPECT_EQ(Posted().size(), 1u);
+
+    // A GSA with all satellite fields empty clears every used flag and sets only the DOPs.
+    Feed(Nmea("GPGSA,A,1,,,,,,,,,,,,,2.5,2.0,1.5"));
+    for (const auto& s : Shared().m_Satellites)
+        EXPECT_FALSE(s.m_bUsed);
+    EXPECT_DOUBLE_EQ(Shared().m_dHDOP, 2.0);
+}
+
+TEST_F(SentenceTest, ThirteenthSatelliteTakesAnUnusedEntry)
+{
+    Feed(Nmea("GPGSV,4,1,13,01,10,010,11,02,10,010,12,03,10,010,13,04,10,010,14"));
+    Feed(Nmea("GPGSV,4,2,13,05,10,010,15,06,10,010,16,07,10,010,17,08,10,010,18"));
+    Feed(Nmea("GPGSV,4,3,13,09,10,010,19,10,10,010,20,11,10,010,21,12,10,010,22"));
+    Feed(Nmea("GPGSV,4,4,13,13,10,010,23"));
+    EXPECT_EQ(Shared().m_Satellites[0].m_nPRN, 13);
+    EXPECT_EQ(Shared().m_Satellites[0].m_nSNR, 23);
+    EXPECT_EQ(Shared().m_Satellites[1].m_nPRN, 2);
+}
+
+TEST_F(SentenceTest, UnprocessedSentencesAndMonitoring)
+{
+    m_Receiver.MonitorNmea(true);
+    EXPECT_FALSE(Feed(Nmea("GPGLL,4916.45,N,12311.12,W,225444,A")));
+    EXPECT_TRUE(m_Receiver.HaveGotNmea(GPS_STRING_GLL));
+    EXPECT_FALSE(m_Receiver.HaveGotNmea(GPS_STRING_GGA));
+    EXPECT_FALSE(m_Receiver.HaveGotNmea(40));
+    EXPECT_TRUE(Posted().empty());
+    m_Receiver.MonitorNmea(false);
+    EXPECT_FALSE(m_Receiver.HaveGotNmea(GPS_STRING_GLL));
+    // A [COM2] prefix is dropped before recognition.
+    EXPECT_TRUE(Feed("[COM2]" + Nmea(kGga)));
+}
+
+TEST_F(SentenceTest, InggaFromDeadReckoning)
+{
+    ASSERT_TRUE(Feed(Nmea("INGGA,194124,4807.038,N,01131.000,E,1,02,,12.5,M,,M,,")));
+    const CGPSData& d = Posted().back();
+    EXPECT_EQ(d.m_nQuality, UDF_SIGNAL_CALCULATED); // no minimum-satellite test
+    EXPECT_FALSE(d.m_bHDOPValid);
+    EXPECT_DOUBLE_EQ(d.m_dAltitude, 12.5);
+}
+
+TEST_F(SentenceTest, AlternateQualityTable)
+{
+    TempDeviceRoot root;
+    const std::string content = "4,\"UDF_SIGNAL_RTK_FIXED\"\r\n1, UDF_SIGNAL_WAAS\r\n# comment\r\n"
+                                "UDF_SIGNAL_GPS,GPS fix\r\n";
+    const std::wstring folder = GpsProgramFolder().GetString();
+    HANDLE h =
+        CreateFileW((folder + L"GPSStatus").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(h);
+    COtherGps r;
+    r.SetupReceiver(0, 0, 0, L"", true);
+    ASSERT_TRUE(r.Initialize());
+    EXPECT_TRUE(r.m_bAlternateQuality);
+    EXPECT_EQ(r.m_AlternateQuality.at(4), UDF_SIGNAL_RTK_FIXED);
+    r.SetMinSatellites(4);
+    CString gga(Nmea("GPGGA,000001,0000.000,N,00000.000,E,1,08,1.0,10.0,M,0.0,M,,").c_str());
+    r.Parse(gga);
+    EXPECT_EQ(Posted().back().m_nQuality, UDF_SIGNAL_WAAS);
+}
