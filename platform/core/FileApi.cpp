@@ -435,7 +435,12 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG high, DWORD method)
         SetErrno(errno, {});
         return INVALID_SET_FILE_POINTER;
     }
-    const std::int64_t target = base + offset;
+    std::int64_t target = 0;
+    if (__builtin_add_overflow(base, offset, &target))
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
     if (target < 0)
     {
         SetLastError(ERROR_NEGATIVE_SEEK);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -198,7 +199,14 @@ BOOL FileTimeToLocalFileTime(const FILETIME* ft, LPFILETIME local)
     }
     const std::int64_t value = FileTimeValue(*ft);
     const long offset = LocalOffsetAt(static_cast<std::time_t>(FileTimeToUnixTime(*ft)));
-    *local = MakeFileTime(value + static_cast<std::int64_t>(offset) * kTicksPerSecond);
+    std::int64_t result = 0;
+    if (__builtin_add_overflow(value, static_cast<std::int64_t>(offset) * kTicksPerSecond, &result) ||
+        result < 0)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *local = MakeFileTime(result);
     return TRUE;
 }
 
@@ -211,10 +219,20 @@ BOOL LocalFileTimeToFileTime(const FILETIME* local, LPFILETIME ft)
     }
     const std::int64_t value = FileTimeValue(*local);
     const std::time_t guess = static_cast<std::time_t>(FileTimeToUnixTime(*local));
-    std::int64_t utc = value - static_cast<std::int64_t>(LocalOffsetAt(guess)) * kTicksPerSecond;
-    utc = value - static_cast<std::int64_t>(
-                      LocalOffsetAt(static_cast<std::time_t>(utc / kTicksPerSecond - kEpochDifference))) *
-                      kTicksPerSecond;
+    std::int64_t utc = 0;
+    if (__builtin_sub_overflow(value, static_cast<std::int64_t>(LocalOffsetAt(guess)) * kTicksPerSecond,
+                               &utc))
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Near a change of offset the offset at the result may differ from the first guess.
+    const long offset = LocalOffsetAt(static_cast<std::time_t>(utc / kTicksPerSecond - kEpochDifference));
+    if (__builtin_sub_overflow(value, static_cast<std::int64_t>(offset) * kTicksPerSecond, &utc) || utc < 0)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     *ft = MakeFileTime(utc);
     return TRUE;
 }
@@ -228,7 +246,13 @@ LONG CompareFileTime(const FILETIME* a, const FILETIME* b)
 
 FILETIME UnixTimeToFileTime(std::int64_t seconds, std::int64_t nanoseconds)
 {
-    return MakeFileTime((seconds + kEpochDifference) * kTicksPerSecond + nanoseconds / 100);
+    // Times the FILETIME cannot hold (before 1601, or absurdly late) are clamped to its range.
+    std::int64_t value = 0;
+    if (__builtin_add_overflow(seconds, kEpochDifference, &value) ||
+        __builtin_mul_overflow(value, kTicksPerSecond, &value) ||
+        __builtin_add_overflow(value, nanoseconds / 100, &value))
+        value = seconds < 0 ? 0 : INT64_MAX;
+    return MakeFileTime(value < 0 ? 0 : value);
 }
 
 std::int64_t FileTimeToUnixTime(const FILETIME& fileTime)

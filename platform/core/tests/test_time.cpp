@@ -90,6 +90,14 @@ TEST(Time, SystemTimeAndFileTimeConvertBothWays)
         EXPECT_FALSE(SystemTimeToFileTime(&st, &ft)) << st.wYear << "-" << st.wMonth << "-" << st.wDay;
     const FILETIME negative{0, 0x80000000u};
     EXPECT_FALSE(FileTimeToSystemTime(&negative, &back));
+    const FILETIME largest{0xFFFFFFFFu, 0x7FFFFFFFu};
+    FILETIME shifted;
+    EXPECT_TRUE(FileTimeToSystemTime(&largest, &back));
+    EXPECT_EQ(back.wYear, 30828);
+    {
+        ZoneGuard zone(kCentralEurope);
+        EXPECT_FALSE(FileTimeToLocalFileTime(&largest, &shifted)); // would pass the largest time
+    }
 
     FILETIME a{1, 0}, b{0, 1};
     EXPECT_EQ(CompareFileTime(&a, &b), -1);
