@@ -7,6 +7,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <pthread.h>
+#include <csignal>
+#include <cerrno>
 #include <thread>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +28,9 @@ namespace fs = std::filesystem;
 namespace
 {
 const char* const kStoreName = ".registry";
-const char* const kTempName = ".registry.tmp";
+// Each process writes its own temporary file, so that two programs saving at once never mix
+// their bytes; the last rename wins.
+const char* const kTempPrefix = ".registry.tmp-";
 const char* const kDamagedName = ".registry.damaged";
 const char* const kHeader = "ORVA registry 1";
 constexpr std::chrono::milliseconds kSaveDelay(50);
@@ -412,7 +416,7 @@ public:
         }
         std::error_code ec;
         fs::create_directories(folder, ec);
-        const fs::path temp = folder / kTempName;
+        const fs::path temp = folder / (kTempPrefix + std::to_string(::getpid()));
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0)
             return ERROR_CANTWRITE;
@@ -498,8 +502,29 @@ private:
         }
     }
 
+    // Removes the temporary files that saves of ended processes left behind (a crash before the
+    // rename); the store itself is never touched by them.
+    void RemoveStaleTemporaries()
+    {
+        std::error_code ec;
+        const std::string prefix = kTempPrefix;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        {
+            const std::string name = it->path().filename().string();
+            if (name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            char* rest = nullptr;
+            const long pid = std::strtol(name.c_str() + prefix.size(), &rest, 10);
+            if (rest && *rest == 0 && pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM))
+                continue; // its process is still running
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+
     void Load()
     {
+        RemoveStaleTemporaries();
         const fs::path file = folder / kStoreName;
         std::ifstream in(file, std::ios::binary);
         if (!in)

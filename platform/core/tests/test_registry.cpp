@@ -214,19 +214,21 @@ TEST_F(RegistryTest, ACrashBetweenWritingAndRenamingKeepsTheOldStore)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the save did not reach the point before the rename";
-    EXPECT_TRUE(fs::exists(m_root / ".registry.tmp"));
-    EXPECT_NE(ReadHost(".registry.tmp").find("new.udf"), std::string::npos);
+    const std::string temp = ".registry.tmp-" + std::to_string(child);
+    EXPECT_TRUE(fs::exists(m_root / temp));
+    EXPECT_NE(ReadHost(temp).find("new.udf"), std::string::npos);
     EXPECT_EQ(ReadHost(".registry"), before);
 
     RegReloadStore();
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, L"Software\\Maker\\App\\Persist", L"Project"), L"old.udf");
 
-    // The next save replaces the store and the leftover temporary file.
+    // Loading removed the leftover of the ended process; the next save replaces the store.
+    EXPECT_FALSE(fs::exists(m_root / temp));
     key = Create(HKEY_CURRENT_USER, L"Software\\Maker\\App\\Persist");
     SetString(key, L"Project", L"newer.udf");
     ASSERT_EQ(RegFlushKey(key), ERROR_SUCCESS);
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-    EXPECT_FALSE(fs::exists(m_root / ".registry.tmp"));
+    EXPECT_FALSE(fs::exists(m_root / (".registry.tmp-" + std::to_string(getpid()))));
     RegReloadStore();
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, L"Software\\Maker\\App\\Persist", L"Project"), L"newer.udf");
 }
