@@ -1,5 +1,6 @@
 // A fresh, empty device root for each test: ORVA_ROOT points at a new temporary folder, the
-// registry store is reloaded from it, and the folder is removed afterwards.
+// registry store is reloaded from it, and the folder is removed afterwards (the previous
+// ORVA_ROOT comes back).
 #pragma once
 
 #include "core/DevicePath.h"
@@ -19,6 +20,9 @@ protected:
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "orva-core-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        const char* previous = std::getenv("ORVA_ROOT");
+        m_hadRoot = previous != nullptr;
+        m_previousRoot = previous ? previous : "";
         m_root = pattern;
         setenv("ORVA_ROOT", m_root.c_str(), 1);
         RegReloadStore();
@@ -31,6 +35,11 @@ protected:
         std::error_code ec;
         std::filesystem::permissions(m_root, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(m_root, ec);
+        if (m_hadRoot)
+            setenv("ORVA_ROOT", m_previousRoot.c_str(), 1);
+        else
+            unsetenv("ORVA_ROOT");
+        RegReloadStore();
     }
 
     // Writes a host file below the root (folders created as needed).
@@ -48,4 +57,8 @@ protected:
     }
 
     std::filesystem::path m_root;
+
+private:
+    bool m_hadRoot = false;
+    std::string m_previousRoot;
 };
