@@ -4,6 +4,25 @@
 #include "dgn/CDgnFile.h"
 #include "dgn/DgnCodec.h"
 
+namespace
+{
+// Where an element read from the file ends: after its own words or after its last component,
+// whichever lies further. Components that follow deleted elements lie further on than the sum of
+// their sizes says.
+std::uint64_t EndOfElement(const CDgnElement* e)
+{
+    std::uint64_t end = static_cast<std::uint64_t>(e->GetFilePos()) + e->GetSize();
+    const unsigned n = e->GetNumSubElems();
+    if (n > 0)
+    {
+        const std::uint64_t last = EndOfElement(e->GetSubElem(n - 1));
+        if (last > end)
+            end = last;
+    }
+    return end;
+}
+} // namespace
+
 CDgnElementIterator::CDgnElementIterator(CDgnFile& file) : m_File(file), m_dwPos(0) {}
 
 CDgnElement* CDgnElementIterator::GetNextElement()
@@ -13,7 +32,10 @@ CDgnElement* CDgnElementIterator::GetNextElement()
         CDgnElement* e = CDgnElement::CreateFromFile(m_File, m_dwPos, true);
         if (e)
         {
-            const std::uint64_t next = static_cast<std::uint64_t>(e->GetFilePos()) + e->FullSize32();
+            std::uint64_t next = static_cast<std::uint64_t>(e->GetFilePos()) + e->FullSize32();
+            const std::uint64_t end = EndOfElement(e);
+            if (end > next)
+                next = end;
             m_dwPos = next >= DGN_APPEND_POS ? DGN_APPEND_POS - 1 : static_cast<std::uint32_t>(next);
             return e;
         }

@@ -97,6 +97,12 @@ public:
         SetWord(at, static_cast<std::uint16_t>(u >> 16));
         return SetWord(at + 2, static_cast<std::uint16_t>(u & 0xFFFF));
     }
+    RawElement& SetBytes(unsigned at, std::initializer_list<std::uint8_t> bytes)
+    {
+        for (std::uint8_t b : bytes)
+            m_bytes.at(at++) = b;
+        return *this;
+    }
     RawElement& SetWordsToFollow(std::uint16_t wtf) { return SetWord(2, wtf); }
     RawElement& MarkComponent()
     {
@@ -120,6 +126,32 @@ inline std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::u
     for (const auto& p : parts)
         all.insert(all.end(), p.begin(), p.end());
     return all;
+}
+
+// VAX D-floats worked out by hand (sign, excess-128 exponent, hidden bit not stored).
+inline constexpr std::initializer_list<std::uint8_t> kVax5000 = {0x9C, 0x46, 0x00, 0x40, 0, 0, 0, 0};
+inline constexpr std::initializer_list<std::uint8_t> kVax10000 = {0x1C, 0x47, 0x00, 0x40, 0, 0, 0, 0};
+inline constexpr std::initializer_list<std::uint8_t> kVax100000 = {0xC3, 0x48, 0x00, 0x50, 0, 0, 0, 0};
+inline constexpr std::initializer_list<std::uint8_t> kVax200000 = {0x43, 0x49, 0x00, 0x50, 0, 0, 0, 0};
+inline constexpr std::initializer_list<std::uint8_t> kVax1500 = {0xBB, 0x45, 0x00, 0x80, 0, 0, 0, 0};
+inline constexpr std::initializer_list<std::uint8_t> kVax500 = {0xFA, 0x44, 0, 0, 0, 0, 0, 0};
+inline constexpr std::initializer_list<std::uint8_t> kVax2 = {0x00, 0x41, 0, 0, 0, 0, 0, 0};
+
+// A design-file control block (type 9, level 8, 768 words) with the working units given as
+// sub-units per master unit and UORs per sub-unit.
+inline RawElement ControlBlock(std::int32_t subPerMaster, std::int32_t uorPerSub)
+{
+    RawElement tcb(9, 8, 1536);
+    tcb.SetLong(1112, subPerMaster).SetLong(1116, uorPerSub);
+    return tcb;
+}
+
+// A line element (type 3) from (x1, y1) to (x2, y2) in UORs.
+inline RawElement Line(unsigned level, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2)
+{
+    RawElement line(3, level, 52);
+    line.SetLong(36, x1).SetLong(40, y1).SetLong(44, x2).SetLong(48, y2);
+    return line;
 }
 
 inline const std::vector<std::uint8_t> kEndOfDesign = {0xFF, 0xFF};
