@@ -4,11 +4,7 @@
 #include "core/FileShare.h"
 #include "core/KernelObject.h"
 #include "core/Resources.h"
-
-#if __has_include("core/Serial.h")
 #include "core/Serial.h"
-#define ORVA_HAVE_SERIAL 1
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -283,15 +279,7 @@ bool IdOf(const fs::path& host, FileId& id)
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, void*, DWORD disposition, DWORD flags, HANDLE)
 {
     if (const int port = PortNumber(name))
-    {
-#ifdef ORVA_HAVE_SERIAL
-        return OpenCommPort(port, access);
-#else
-        // TODO: serial ports arrive with core/Serial.h.
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-#endif
-    }
+        return OpenCommPort(port, access); // "COM<n>:" is a serial port, not a file
     fs::path host;
     if (!MapPath(name, host))
         return INVALID_HANDLE_VALUE;

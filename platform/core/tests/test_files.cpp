@@ -8,7 +8,9 @@
 #include "core/KernelObject.h"
 #include "core/Resources.h"
 
+#include <pty.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -486,8 +488,6 @@ TEST_F(FileTest, ModuleFileNameIsAHandheldPath)
     EXPECT_FALSE(GetDiskFreeSpaceExW(L"\\missing", &freeBytes, &total, &totalFree));
 }
 
-#if __has_include("core/Serial.h")
-#include <pty.h>
 
 TEST_F(FileTest, PortNamesOpenSerialPortsNotFiles)
 {
@@ -519,4 +519,3 @@ TEST_F(FileTest, PortNamesOpenSerialPortsNotFiles)
     CloseHandle(file);
     EXPECT_TRUE(fs::exists(m_root / "COM7"));
 }
-#endif
