@@ -78,10 +78,10 @@ namespace
 // that cannot be part of a decimal number.
 bool NumberText(const std::wstring& field, std::string& out)
 {
-    size_t b = field.find_first_not_of(L" \t");
+    size_t b = field.find_first_not_of(L" \t\r\n");
     if (b == std::wstring::npos)
         return false;
-    size_t e = field.find_last_not_of(L" \t");
+    size_t e = field.find_last_not_of(L" \t\r\n");
     out.clear();
     for (size_t i = b; i <= e; ++i)
     {

@@ -5,8 +5,8 @@
 //
 // A failed read (no field left, or a field that is not a number) returns false; while exception
 // throwing is on it throws a CParserException instead (on the heap, caught as CException*). A
-// number field is a decimal number with optional blanks around it; an empty field is not a
-// number. A field is consumed also when it does not read as a number.
+// number field is a decimal number with optional blanks, tabs or line-end characters around it;
+// an empty field is not a number. A field is consumed also when it does not read as a number.
 #pragma once
 
 #include "core/CObject.h"

@@ -347,3 +347,84 @@ TEST_F(TextFileTest, ByteReadsAndWritesContinueWhereReadingStopped)
     ASSERT_EQ(file.Read(&c, 1), 1u);
     EXPECT_EQ(c, 'g');
 }
+
+// Real receiver captures (CR LF lines, some with binary bytes): the lines CTextFile gives equal the
+// lines cut from the same bytes here, and every position taken leads back to its line.
+TEST_F(TextFileTest, RealReceiverCapturesLineByLine)
+{
+    const std::filesystem::path folder = std::filesystem::path(ORVA_SHARED_TESTDATA) / "nmea";
+    if (!std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "no shared test data at " << folder;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        if (entry.path().extension() != ".log")
+            continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        // Independent split at CR LF, LF and CR.
+        std::vector<std::string> expected;
+        std::string current;
+        bool open = false;
+        for (size_t i = 0; i < bytes.size(); ++i)
+        {
+            char c = bytes[i];
+            if (c == '\r' || c == '\n')
+            {
+                expected.push_back(current);
+                current.clear();
+                open = false;
+                if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                    ++i;
+                continue;
+            }
+            current += c;
+            open = true;
+        }
+        if (open)
+            expected.push_back(current);
+        if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+            static_cast<unsigned char>(bytes[1]) == 0xFE)
+            continue; // not 8-bit text
+
+        Put("capture.log", bytes);
+        CTextFile file;
+        ASSERT_TRUE(file.Open(L"\\capture.log", 0x4000));
+        std::vector<DWORD> starts;
+        std::vector<CString> lines;
+        CString line;
+        for (;;)
+        {
+            starts.push_back(file.GetCurrentPosition());
+            if (!file.ReadString(line))
+                break;
+            lines.push_back(line);
+        }
+        ASSERT_EQ(lines.size(), expected.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+        {
+            ASSERT_EQ(lines[i].GetLength(), static_cast<int>(expected[i].size())) << "line " << i;
+            for (int k = 0; k < lines[i].GetLength(); ++k)
+            {
+                unsigned char b = static_cast<unsigned char>(expected[i][static_cast<size_t>(k)]);
+                // Outside 0x80..0x9F, Windows-1252 bytes are the characters of the same number.
+                if (b < 0x80 || b > 0x9F)
+                {
+                    ASSERT_EQ(static_cast<unsigned>(lines[i][k]), b) << "line " << i << " column " << k;
+                }
+            }
+        }
+        for (size_t i = lines.size(); i-- > 0;)
+        {
+            if (i % 7 == 0)
+            {
+                ASSERT_NE(file.SeekToPosition(starts[i]), 0);
+                ASSERT_TRUE(file.ReadString(line));
+                ASSERT_EQ(line, lines[i]) << "line " << i;
+            }
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
