@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,5 +166,6 @@ TEST(Framing, SetAndClear)
     EXPECT_EQ(c.GetLength(), 6);
     c.Clear();
     EXPECT_EQ(c.GetMessageBin(n), nullptr);
-    EXPECT_EQ(std::wstring(c.GetMessageAsPtr()->GetString()), L"");
+    std::unique_ptr<CString> empty(c.GetMessageAsPtr());
+    EXPECT_EQ(std::wstring(empty->GetString()), L"");
 }

@@ -36,7 +36,7 @@ TEST_F(SentenceTest, RecognitionAndChecksum)
         {Nmea("GNGGA,1,2"), GPS_STRING_GGA, 1, 0},
         {Nmea("GPGSAX,A,3"), GPS_STRING_GSA, 1, 0}, // prefix match
         {Nmea("INGGA,1"), GPS_STRING_INGGA, 1, 0},
-        {"PEM: 10 SAV:Y\r\n", GPS_STRING_PEM, 1, 0}, // no checksum needed
+        {"PEM:10 SAV:Y\r\n", GPS_STRING_PEM, 1, 0}, // no checksum needed
         {"$PASHR,POS,1\r\n", GPS_STRING_PASHR, 1, 0},
         {Nmea("GPTXT,01,01,02,hello"), GPS_STRING_UNKNOWN, 0, 0},
         {"\xAA\x44\x12\x1C", GPS_STRING_OEMBIN, 0, 0},

@@ -1,0 +1,222 @@
+// Binary receiver messages: Ashtech position, measurement and ephemeris messages, "$BIN" blocks
+// and OEM frames, taken through the framing buffer and the raw attachment as the engine does.
+#include "SentenceFixture.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace gpstest;
+
+namespace
+{
+// Big-endian body builder with the Ashtech word checksum.
+class Body
+{
+public:
+    explicit Body(std::size_t size) : m_b(size, '\0') {}
+    Body& U8(std::size_t at, int v)
+    {
+        m_b[at] = static_cast<char>(v);
+        return *this;
+    }
+    Body& I16(std::size_t at, int v) { return Be(at, static_cast<std::uint16_t>(v), 2); }
+    Body& I32(std::size_t at, std::int32_t v) { return Be(at, static_cast<std::uint32_t>(v), 4); }
+    Body& F32(std::size_t at, float v)
+    {
+        std::uint32_t u;
+        std::memcpy(&u, &v, 4);
+        return Be(at, u, 4);
+    }
+    Body& F64(std::size_t at, double v)
+    {
+        std::uint64_t u;
+        std::memcpy(&u, &v, 8);
+        return Be(at, u, 8);
+    }
+    // Writes the checksum of the `words` words in front of it, right behind them.
+    Body& Sum(int words, int delta = 0)
+    {
+        std::uint32_t s = 0;
+        for (int i = 0; i < words; ++i)
+            s += (static_cast<unsigned char>(m_b[2 * i]) << 8) | static_cast<unsigned char>(m_b[2 * i + 1]);
+        return Be(static_cast<std::size_t>(2 * words), (s + delta) & 0xFFFF, 2);
+    }
+    std::string Message(const char* type) const { return std::string("$PASHR,") + type + "," + m_b + "\r\n"; }
+
+private:
+    Body& Be(std::size_t at, std::uint64_t v, int n)
+    {
+        for (int i = n - 1; i >= 0; --i, v >>= 8)
+            m_b[at + i] = static_cast<char>(v & 0xFF);
+        return *this;
+    }
+    std::string m_b;
+};
+
+std::string Pbn(double x, double y, double z, int sumDelta = 0)
+{
+    Body b(56);
+    b.I32(0, 345600000).F64(8, x).F64(16, y).F64(24, z).F32(32, 299.792458f).F32(48, 0.5f).Sum(27, sumDelta);
+    return b.Message("PBN");
+}
+
+std::string Mbn(int prn, double code, int left = 1, int byte9 = 24, int sumDelta = 0)
+{
+    Body b(42);
+    b.U8(0, 1).U8(1, left).U8(2, prn).I32(4, 5000).U8(9, byte9).F64(12, code).I32(20, -20000).F64(24, 3.5);
+    b.Sum(20, sumDelta);
+    return b.Message("MBN");
+}
+
+std::string Snv(int prnByte, int week, int sumDelta = 0)
+{
+    Body b(132);
+    b.I16(0, week).I32(2, 86400).F32(6, 1.5e-9f).F64(46, 0.01).F64(54, 5153.7).U8(128, prnByte);
+    b.Sum(65, sumDelta);
+    return b.Message("SNV");
+}
+
+std::string Bin(int block, int dataLength, std::size_t total)
+{
+    std::string m = "$BIN";
+    m.push_back(static_cast<char>(block & 0xFF));
+    m.push_back(static_cast<char>(block >> 8));
+    m.push_back(static_cast<char>(dataLength & 0xFF));
+    m.push_back(static_cast<char>(dataLength >> 8));
+    while (m.size() < total)
+        m.push_back(static_cast<char>(m.size() & 0x7F));
+    return m;
+}
+} // namespace
+
+TEST_F(SentenceTest, PbnPosition)
+{
+    // Without satellites the epoch is dropped; the fix record is posted instead.
+    EXPECT_TRUE(FeedBinary(Pbn(6378137.0, 0, 0)));
+    m_Main.Pump();
+    EXPECT_TRUE(m_Main.m_Raw.empty());
+    EXPECT_EQ(m_Receiver.m_nBinaryMessages, 1);
+    EXPECT_EQ(m_Receiver.m_nBadBinaryMessages, 0);
+
+    // With four measurements the epoch is posted, with the position of the PBN.
+    for (int prn = 1; prn <= 4; ++prn)
+        FeedBinary(Mbn(prn, 0.07, prn == 4 ? 0 : 1));
+    EXPECT_TRUE(CGPSReceiver::m_GPSDataRaw.m_bEpochComplete);
+    CGPSReceiver::m_GPSEphemeris.m_nWeek = 2100;
+    EXPECT_TRUE(FeedBinary(Pbn(6378137.0, 0, 0)));
+    m_Main.Pump();
+    ASSERT_EQ(m_Main.m_Raw.size(), 1u);
+    const CGPSDataRaw& raw = m_Main.m_Raw[0];
+    EXPECT_NEAR(raw.m_dLatitude, 0, 1e-9);
+    EXPECT_NEAR(raw.m_dLongitude, 0, 1e-9);
+    EXPECT_NEAR(raw.m_dHeight, 0, 1e-6);
+    EXPECT_EQ(raw.m_nSatellites, 4);
+    EXPECT_EQ(raw.m_nWeek, 2100);
+    EXPECT_DOUBLE_EQ(raw.m_dEpochTime, 345600.0);
+    EXPECT_NEAR(raw.m_dCorrectedTime, 345600.0 - 299.792458 * 3.3356409519815204e-9, 1e-9);
+    EXPECT_NEAR(raw.m_dClockDrift, 0.5, 1e-7);
+    EXPECT_EQ(CGPSReceiver::m_GPSDataRaw.m_nSatellites, 0); // cleared after the post
+}
+
+TEST_F(SentenceTest, PbnWithBadChecksumClearsTheEpoch)
+{
+    FeedBinary(Mbn(3, 0.07));
+    ASSERT_EQ(CGPSReceiver::m_GPSDataRaw.m_nSatellites, 1);
+    EXPECT_FALSE(FeedBinary(Pbn(6378137.0, 0, 0, 1)));
+    EXPECT_EQ(CGPSReceiver::m_GPSDataRaw.m_nSatellites, 0);
+    EXPECT_FALSE(CGPSReceiver::m_GPSDataRaw.m_bPositionValid);
+    EXPECT_EQ(m_Receiver.m_nBadBinaryMessages, 1);
+}
+
+TEST_F(SentenceTest, MbnMeasurements)
+{
+    const struct
+    {
+        double code, reduced;
+    } cases[] = {{0.3, 0.7}, {2.5, 0.5}, {-0.6, 0.6}};
+    int prn = 1;
+    for (const auto& c : cases)
+    {
+        FeedBinary(Mbn(prn, c.code));
+        CGPSSatelliteDataRaw s;
+        ASSERT_TRUE(CGPSReceiver::m_GPSDataRaw.GetSatelliteData(s, prn - 1));
+        EXPECT_NEAR(s.m_dPseudorange, c.reduced * 299792458.0, 1e-3) << c.code;
+        EXPECT_DOUBLE_EQ(s.m_dDoppler, 2.0);
+        EXPECT_DOUBLE_EQ(s.m_dCarrierPhase, -3.5);
+        EXPECT_EQ(s.m_nTimeTag, 10);
+        ++prn;
+    }
+    // Rejected without touching the epoch: a wrong marker byte or checksum.
+    EXPECT_FALSE(FeedBinary(Mbn(9, 0.1, 1, 23)));
+    EXPECT_FALSE(FeedBinary(Mbn(9, 0.1, 1, 24, 1)));
+    EXPECT_EQ(CGPSReceiver::m_GPSDataRaw.m_nSatellites, 3);
+    EXPECT_EQ(m_Receiver.m_nBadBinaryMessages, 2);
+}
+
+TEST_F(SentenceTest, SnvEphemeris)
+{
+    EXPECT_TRUE(FeedBinary(Snv(4, 1800)));
+    m_Main.Pump();
+    ASSERT_EQ(m_Main.m_Ephemerides.size(), 1u);
+    EXPECT_EQ(m_Main.m_Ephemerides[0].m_nPRN, 5);
+    EXPECT_EQ(m_Main.m_Ephemerides[0].m_nWeek, 1800);
+    EXPECT_EQ(m_Main.m_Ephemerides[0].m_lTow, 86400);
+    EXPECT_DOUBLE_EQ(m_Main.m_Ephemerides[0].m_dE, 0.01);
+    EXPECT_DOUBLE_EQ(m_Main.m_Ephemerides[0].m_dRootA, 5153.7);
+    EXPECT_NEAR(m_Main.m_Ephemerides[0].m_dTgd, 1.5e-9, 1e-15);
+    // A record with a bad checksum leaves the ephemeris as it was.
+    EXPECT_FALSE(FeedBinary(Snv(9, 1900, 1)));
+    EXPECT_EQ(CGPSReceiver::m_GPSEphemeris.m_nPRN, 5);
+    EXPECT_EQ(CGPSReceiver::m_GPSEphemeris.m_nWeek, 1800);
+}
+
+TEST_F(SentenceTest, BinBlocksAndOemFrames)
+{
+    const struct
+    {
+        int length;
+        std::size_t framed;
+        bool posted;
+        std::size_t words;
+    } cases[] = {{128, 140, true, 70}, {128, 139, false, 0}, {129, 140, true, 70}, {300, 140, false, 0}};
+    for (const auto& c : cases)
+    {
+        const std::string msg = Bin(95, c.length, c.framed);
+        const BYTE* p = reinterpret_cast<const BYTE*>(msg.data());
+        m_Receiver.AttachRawData(p, static_cast<int>(msg.size()));
+        CString text("$BIN_\r\n");
+        const std::size_t before = m_Main.m_Binary.size();
+        EXPECT_EQ(m_Receiver.Parse(text), c.posted) << c.length << " " << c.framed;
+        m_Main.Pump();
+        ASSERT_EQ(m_Main.m_Binary.size(), before + (c.posted ? 1 : 0));
+        if (c.posted)
+        {
+            ASSERT_EQ(m_Main.m_Binary.back().size(), c.words);
+            EXPECT_EQ(m_Main.m_Binary.back()[0], 'B' << 8 | '$');
+            EXPECT_EQ(m_Main.m_Binary.back()[69], (139 << 8 | 138) & 0x7F7F);
+        }
+    }
+
+    std::string oem(28 + 5 + 4, '\x02');
+    oem[0] = '\xAA', oem[1] = '\x44', oem[2] = '\x12', oem[3] = 28, oem[8] = 5, oem[9] = 0;
+    FeedBinary(oem);
+    m_Main.Pump();
+    EXPECT_EQ(m_Main.m_Binary.back().size(), 18u); // 37 bytes: the odd last byte is dropped
+    EXPECT_EQ(m_Main.m_Binary.back()[0], 0x44AA);
+}
+
+TEST_F(SentenceTest, BinaryMessagesWithoutTheirBytes)
+{
+    CGPSReceiver::m_GPSMessageRaw.Clear();
+    CString pbn("$PASHR,PBN,\r\n");
+    EXPECT_FALSE(m_Receiver.Parse(pbn));
+    CString bin("$BIN_\r\n");
+    EXPECT_FALSE(m_Receiver.Parse(bin));
+    // A short attachment is refused rather than read past its end.
+    const std::string shortMsg = "$PASHR,SNV,abc";
+    m_Receiver.AttachRawData(reinterpret_cast<const BYTE*>(shortMsg.data()),
+                             static_cast<int>(shortMsg.size()));
+    CString snv("$PASHR,SNV,abc\r\n");
+    EXPECT_FALSE(m_Receiver.Parse(snv));
+    EXPECT_FALSE(m_Receiver.AttachRawData(nullptr, 4));
+}
