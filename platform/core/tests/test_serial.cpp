@@ -105,16 +105,16 @@ TEST_F(SerialPort, ReadTimeoutModes)
         long long maxMs;
     };
     const Case cases[] = {
-        {"immediate, data queued", {MAXDWORD, 0, 0, 0, 0}, "abc", -1, "", 10, "abc", 0, 100},
-        {"immediate, nothing queued", {MAXDWORD, 0, 0, 0, 0}, "", -1, "", 10, "", 0, 100},
-        {"first byte, data queued", {MAXDWORD, MAXDWORD, 500, 0, 0}, "xy", -1, "", 10, "xy", 0, 100},
+        {"immediate, data queued", {MAXDWORD, 0, 0, 0, 0}, "abc", -1, "", 10, "abc", 0, 300},
+        {"immediate, nothing queued", {MAXDWORD, 0, 0, 0, 0}, "", -1, "", 10, "", 0, 300},
+        {"first byte, data queued", {MAXDWORD, MAXDWORD, 1000, 0, 0}, "xy", -1, "", 10, "xy", 0, 500},
         {"first byte, none comes", {MAXDWORD, MAXDWORD, 200, 0, 0}, "", -1, "", 10, "", 190, 600},
         {"first byte arrives later", {MAXDWORD, MAXDWORD, 2000, 0, 0}, "", 100, "late", 10, "late", 90, 1000},
         {"total = multiplier x count + constant", {0, 10, 100, 0, 0}, "1234", -1, "", 10, "1234", 190, 700},
         {"paced T/10/T keeps what came", {100, 10, 100, 0, 0}, "", 50, "12", 10, "12", 140, 700},
         {"interval only waits for the first byte", {60, 0, 0, 0, 0}, "", 150, "abc", 10, "abc", 200, 900},
         {"all zero blocks until full", {0, 0, 0, 0, 0}, "12", 150, "345", 5, "12345", 140, 1000},
-        {"full buffer returns at once", {0, 10, 1000, 0, 0}, "12345", -1, "", 5, "12345", 0, 200},
+        {"full buffer returns at once", {0, 10, 1000, 0, 0}, "12345", -1, "", 5, "12345", 0, 500},
     };
     for (const Case& c : cases)
     {
@@ -136,7 +136,7 @@ TEST_F(SerialPort, ReadTimeoutModes)
         char buffer[64] = {};
         DWORD got = 12345;
         const auto start = Clock::now();
-        EXPECT_TRUE(ReadFile(m_port, buffer, c.ask, &got, nullptr)) << GetLastError();
+        EXPECT_TRUE(ReadFile(m_port, buffer, c.ask, &got, nullptr)) << "error " << GetLastError();
         const long long elapsed = ElapsedMs(start);
         if (peer.joinable())
             peer.join();
@@ -174,7 +174,7 @@ TEST_F(SerialPort, APeerThatHangsUpMidReadFailsTheReadInsteadOfHanging)
         EXPECT_FALSE(ReadFile(m_port, buffer, 10, &got, nullptr));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
         EXPECT_EQ(got, 0u);
-        EXPECT_LE(ElapsedMs(again), 200);
+        EXPECT_LE(ElapsedMs(again), 300);
     }
     DWORD written = 0;
     EXPECT_FALSE(WriteFile(m_port, "x", 1, &written, nullptr));

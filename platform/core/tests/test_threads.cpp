@@ -78,15 +78,19 @@ TEST(Events, PulseReleasesCurrentWaitersOnlyAndLeavesTheEventReset)
         SCOPED_TRACE(manual ? "manual reset" : "auto reset");
         HANDLE event = CreateEvent(nullptr, manual, FALSE, nullptr);
         std::atomic<int> released{0};
+        std::atomic<int> started{0};
         std::vector<std::thread> waiters;
         for (int i = 0; i < 3; ++i)
             waiters.emplace_back(
                 [&]
                 {
-                    if (WaitForSingleObject(event, 1000) == WAIT_OBJECT_0)
+                    ++started;
+                    if (WaitForSingleObject(event, 2000) == WAIT_OBJECT_0)
                         ++released;
                 });
-        SleepMs(100); // let all three wait
+        while (started.load() < 3)
+            SleepMs(1);
+        SleepMs(100); // let all three reach their wait
         EXPECT_TRUE(PulseEvent(event));
         for (auto& waiter : waiters)
             waiter.join();
