@@ -1,0 +1,933 @@
+#include "shape/CDbf.h"
+
+#include "core/CodePage.h"
+#include "core/FileApi.h"
+#include "core/Time.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr DWORD kNotComputed = 0xFFFFFFFFu;
+constexpr UINT kMainHeaderSize = 32;
+constexpr UINT kDescriptorSize = 32;
+constexpr BYTE kTerminator = 0x0D;
+constexpr BYTE kEndOfFile = 0x1A;
+// The header length and the record length are 16-bit numbers in the file.
+constexpr DWORD kMaxFields = (0xFFFF - 33) / 32;
+constexpr ULONGLONG kMaxRecordLength = 0xFFFF;
+
+void PutLE16(BYTE* p, DWORD v)
+{
+    p[0] = static_cast<BYTE>(v);
+    p[1] = static_cast<BYTE>(v >> 8);
+}
+
+void PutLE32(BYTE* p, DWORD v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+
+DWORD GetLE16(const BYTE* p)
+{
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8);
+}
+
+DWORD GetLE32(const BYTE* p)
+{
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
+           (static_cast<DWORD>(p[3]) << 24);
+}
+
+// Windows-1252 to wide characters, one table look-up per byte.
+struct AnsiTable
+{
+    wchar_t chars[256];
+    AnsiTable()
+    {
+        for (int i = 0; i < 256; ++i)
+            chars[i] = CodePage::AnsiToWide(static_cast<unsigned char>(i));
+    }
+};
+
+const AnsiTable& Ansi()
+{
+    static const AnsiTable table;
+    return table;
+}
+
+// The value of a field from its stored bytes: a logical field is its first byte as one
+// character; any other field is the bytes up to the first zero byte. Trailing blanks stay.
+void AssignValue(CString& value, const BYTE* bytes, size_t count, DBF_FIELD_TYPE type)
+{
+    if (type == DBF_FIELD_LOGICAL)
+        count = count > 0 && bytes[0] != 0 ? 1 : 0;
+    else
+    {
+        const void* zero = std::memchr(bytes, 0, count);
+        if (zero)
+            count = static_cast<size_t>(static_cast<const BYTE*>(zero) - bytes);
+    }
+    const wchar_t* table = Ansi().chars;
+    wchar_t* out = value.GetBufferSetLength(static_cast<int>(count));
+    for (size_t i = 0; i < count; ++i)
+        out[i] = table[bytes[i]];
+}
+
+bool IsNumberType(DBF_FIELD_TYPE type)
+{
+    return type == DBF_FIELD_NUMERIC || type == DBF_FIELD_FLOAT;
+}
+
+bool IsBlank(wchar_t c)
+{
+    return c == L' ';
+}
+} // namespace
+
+CString DbfPathFor(const CString& strPath)
+{
+    const std::wstring& path = strPath.Str();
+    // The file name starts after the last folder separator, or after a drive prefix.
+    size_t nameStart = 0;
+    size_t sep = path.find_last_of(L"\\/");
+    if (sep != std::wstring::npos)
+        nameStart = sep + 1;
+    else if (size_t colon = path.find(L':'); colon != std::wstring::npos)
+        nameStart = colon + 1;
+    size_t dot = path.rfind(L'.');
+    if (dot != std::wstring::npos && dot >= nameStart)
+        return CString(path.substr(0, dot) + L".dbf");
+    return CString(path + L".dbf");
+}
+
+CDbf::CDbf()
+    : m_dwFilteredRecordSize(kNotComputed), m_dwNumRecords(0), m_dwHeaderFieldCount(0), m_dwHeaderLength(0),
+      m_dwRecordLength(0), m_bRecordDeleted(false), m_nMode(RW_READ)
+{
+}
+
+CDbf::~CDbf()
+{
+    CleanUp();
+    if (IsOpen())
+        m_File.Abort();
+}
+
+bool CDbf::IsOpen() const
+{
+    return m_File.m_hFile != CFile::hFileNull;
+}
+
+void CDbf::CleanUp()
+{
+    for (int i = 0; i < m_FieldDescriptors.GetSize(); ++i)
+        delete m_FieldDescriptors.GetAt(i);
+    m_FieldDescriptors.RemoveAll();
+    for (int i = 0; i < m_CurrentRecord.GetSize(); ++i)
+        delete m_CurrentRecord.GetAt(i);
+    m_CurrentRecord.RemoveAll();
+    m_FieldNames.RemoveAll();
+    m_dwNumRecords = 0;
+    m_dwHeaderFieldCount = 0;
+    m_dwHeaderLength = 0;
+    m_dwRecordLength = 0;
+    m_bRecordDeleted = false;
+    m_dwFilteredRecordSize = kNotComputed;
+    m_nMode = RW_READ;
+    m_strPath.Empty();
+    m_Cache.Invalidate();
+    m_ullPos = 0;
+}
+
+// ---- opening and closing -------------------------------------------------------------------------
+
+bool CDbf::Open(LPCTSTR lpszPath, ReadWrite mode, CDbf* pTemplate)
+{
+    if (IsOpen())
+    {
+        try
+        {
+            Close();
+        }
+        catch (CFileException* e)
+        {
+            e->Delete();
+            m_File.Abort();
+        }
+    }
+    CleanUp();
+    if (mode != RW_READ && mode != RW_WRITE && mode != RW_READWRITE)
+        return false;
+    if (mode == RW_WRITE && (pTemplate == nullptr || !InitFromTemplate(pTemplate)))
+        return false;
+    m_nMode = mode;
+    m_strPath = DbfPathFor(CString(lpszPath));
+    return mode == RW_WRITE ? OpenWrite() : OpenRead();
+}
+
+bool CDbf::Create(LPCTSTR lpszPath, CDbfFieldDescriptorEx* const* ppFields, DWORD dwCount)
+{
+    if (IsOpen())
+    {
+        try
+        {
+            Close();
+        }
+        catch (CFileException* e)
+        {
+            e->Delete();
+            m_File.Abort();
+        }
+    }
+    CleanUp();
+    if (ppFields == nullptr && dwCount > 0)
+        return false;
+    // Every width must fit the descriptor's length byte and the record the header's 16-bit
+    // record length.
+    if (dwCount > kMaxFields)
+        return false;
+    ULONGLONG recordLength = 1;
+    for (DWORD i = 0; i < dwCount; ++i)
+    {
+        if (ppFields[i] == nullptr)
+            return false;
+        LONG length = 0;
+        VerifyFieldLength(ppFields[i]->m_nLength, ppFields[i]->m_nType, length);
+        if (length < 0 || length > 255)
+            return false;
+        recordLength += static_cast<ULONGLONG>(length);
+    }
+    if (recordLength > kMaxRecordLength)
+        return false;
+
+    m_nMode = RW_WRITE;
+    m_strPath = DbfPathFor(CString(lpszPath));
+    LONG offset = 0;
+    for (DWORD i = 0; i < dwCount; ++i)
+    {
+        auto* field = new CDbfFieldDescriptorEx(*ppFields[i]);
+        VerifyFieldLength(ppFields[i]->m_nLength, ppFields[i]->m_nType, field->m_nLength);
+        field->m_nOffset = offset;
+        offset += field->m_nLength;
+        m_FieldDescriptors.Add(field);
+        m_FieldNames.Add(field->m_strName);
+        m_CurrentRecord.Add(new CAttributePair(field->m_strName, CString()));
+    }
+    return OpenWrite();
+}
+
+bool CDbf::OpenRead()
+{
+    if (m_strPath.IsEmpty())
+        return false;
+    UINT flags = (m_nMode == RW_READWRITE ? CFile::modeReadWrite : CFile::modeRead) | CFile::shareDenyNone;
+    if (!m_File.Open(m_strPath, flags))
+        return false;
+    m_Cache.Invalidate();
+    try
+    {
+        BYTE header[kMainHeaderSize];
+        if (m_Cache.Read(m_File, 0, header, kMainHeaderSize) != kMainHeaderSize)
+        {
+            m_File.Abort();
+            return false;
+        }
+        m_dwNumRecords = GetLE32(header + 4);
+        m_dwHeaderLength = GetLE16(header + 8);
+        m_dwRecordLength = GetLE16(header + 10);
+        m_dwHeaderFieldCount = m_dwHeaderLength >= 33 ? (m_dwHeaderLength - 33) / 32 : 0;
+
+        ULONGLONG pos = kMainHeaderSize;
+        LONG offset = 0;
+        for (DWORD i = 0; i < m_dwHeaderFieldCount; ++i, pos += kDescriptorSize)
+        {
+            BYTE bytes[kDescriptorSize];
+            if (m_Cache.Read(m_File, pos, bytes, kDescriptorSize) != kDescriptorSize)
+            {
+                m_File.Abort();
+                return false;
+            }
+            auto* field = new CDbfFieldDescriptorEx;
+            field->Parse(bytes);
+            field->m_nOffset = offset;
+            offset += field->m_nLength;
+            m_FieldDescriptors.Add(field);
+            m_FieldNames.Add(field->m_strName);
+            m_CurrentRecord.Add(new CAttributePair(field->m_strName, CString()));
+        }
+        BYTE terminator = 0;
+        if (m_Cache.Read(m_File, pos, &terminator, 1) != 1)
+        {
+            m_File.Abort();
+            return false;
+        }
+        // Sequential reading starts right after the terminator.
+        m_ullPos = pos + 1;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        m_File.Abort();
+        return false;
+    }
+    return true;
+}
+
+bool CDbf::OpenWrite()
+{
+    if (m_strPath.IsEmpty())
+        return false;
+    if (!m_File.Open(m_strPath, CFile::modeCreate | CFile::modeReadWrite))
+        return false;
+    m_Cache.Invalidate();
+    m_ullPos = 0;
+    try
+    {
+        if (WriteHeader() < 0)
+        {
+            m_File.Abort();
+            return false;
+        }
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        m_File.Abort();
+        return false;
+    }
+    return true;
+}
+
+int CDbf::WriteHeader()
+{
+    if (!IsOpen())
+        return -1;
+    const DWORD fields = GetNumFields();
+    ULONGLONG recordLength = 1;
+    for (DWORD i = 0; i < fields; ++i)
+        recordLength += static_cast<ULONGLONG>(
+            std::max<LONG>(0, m_FieldDescriptors.GetAt(static_cast<int>(i))->m_nLength));
+    // A header whose lengths cannot be stored in their 16-bit fields is not written.
+    if (fields > kMaxFields || recordLength > kMaxRecordLength)
+        return -1;
+    const DWORD headerLength = 32 * fields + 33;
+
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    BYTE header[kMainHeaderSize] = {};
+    header[0] = 3;
+    header[1] = static_cast<BYTE>(now.wYear % 100);
+    header[2] = static_cast<BYTE>(now.wMonth);
+    header[3] = static_cast<BYTE>(now.wDay);
+    PutLE32(header + 4, m_dwNumRecords);
+    PutLE16(header + 8, headerLength);
+    PutLE16(header + 10, static_cast<DWORD>(recordLength));
+    WriteAt(m_ullPos, header, kMainHeaderSize);
+
+    std::string rest(kDescriptorSize * fields + 1, '\0');
+    BYTE* p = reinterpret_cast<BYTE*>(rest.data());
+    for (DWORD i = 0; i < fields; ++i)
+        m_FieldDescriptors.GetAt(static_cast<int>(i))->Serialize(p + kDescriptorSize * i);
+    p[kDescriptorSize * fields] = kTerminator;
+    try
+    {
+        WriteAt(m_ullPos, rest.data(), static_cast<UINT>(rest.size()));
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return -1;
+    }
+    m_dwHeaderFieldCount = fields;
+    m_dwHeaderLength = headerLength;
+    m_dwRecordLength = static_cast<DWORD>(recordLength);
+    return static_cast<int>(headerLength);
+}
+
+void CDbf::WriteMainHeader(DWORD dwHeaderLength, DWORD dwRecordLength)
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    BYTE header[kMainHeaderSize] = {};
+    header[0] = 3;
+    header[1] = static_cast<BYTE>(now.wYear % 100);
+    header[2] = static_cast<BYTE>(now.wMonth);
+    header[3] = static_cast<BYTE>(now.wDay);
+    PutLE32(header + 4, m_dwNumRecords);
+    PutLE16(header + 8, dwHeaderLength);
+    PutLE16(header + 10, dwRecordLength);
+    WriteAt(0, header, kMainHeaderSize);
+}
+
+bool CDbf::Close()
+{
+    if (!IsOpen())
+    {
+        CleanUp();
+        return true;
+    }
+    if (m_nMode == RW_WRITE)
+    {
+        m_ullPos = 0;
+        WriteHeader();
+    }
+    else if (m_nMode == RW_READWRITE)
+    {
+        // A table opened from a file keeps its own header and descriptor layout (a header may be
+        // longer than its descriptors need, a name may use all 11 bytes): only the record count
+        // and the date are brought up to date, so the records stay where the header says.
+        WriteMainHeader(m_dwHeaderLength, m_dwRecordLength);
+    }
+    if (m_nMode == RW_WRITE || m_nMode == RW_READWRITE)
+    {
+        const ULONGLONG end = OffsetToEnd();
+        if (end >= m_dwHeaderLength && end != 0)
+        {
+            WriteAt(end, &kEndOfFile, 1);
+            m_File.SetLength(end + 1);
+        }
+    }
+    CleanUp();
+    try
+    {
+        m_File.Close();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        m_File.Abort();
+        return false;
+    }
+    return true;
+}
+
+void CDbf::Delete()
+{
+    CString path = m_strPath;
+    try
+    {
+        Close();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        CleanUp();
+        m_File.Abort();
+    }
+    if (!path.IsEmpty() && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
+        DeleteFileW(path);
+}
+
+bool CDbf::Rewind()
+{
+    if (!IsOpen() || m_nMode == RW_WRITE)
+        return false;
+    CString path = m_strPath;
+    ReadWrite mode = m_nMode;
+    Close();
+    m_strPath = path;
+    m_nMode = mode;
+    return OpenRead();
+}
+
+bool CDbf::SwitchToWriteMode()
+{
+    if (m_nMode == RW_WRITE || m_nMode == RW_READWRITE)
+        return true;
+    if (!IsOpen())
+        return false;
+    CString path = m_strPath;
+    CStringArray values;
+    GetRecordFields(values);
+    const ULONGLONG pos = m_ullPos;
+    const bool deleted = m_bRecordDeleted;
+    m_File.Abort();
+    CleanUp();
+    m_nMode = RW_READWRITE;
+    m_strPath = path;
+    if (!OpenRead())
+        return false;
+    SetRecordFields(values);
+    m_ullPos = pos;
+    m_bRecordDeleted = deleted;
+    return true;
+}
+
+// ---- fields --------------------------------------------------------------------------------------
+
+bool CDbf::GetFieldName(DWORD i, CString& strName) const
+{
+    if (i >= GetNumFields())
+        return false;
+    strName = m_FieldDescriptors.GetAt(static_cast<int>(i))->m_strName;
+    return true;
+}
+
+bool CDbf::GetFieldType(DWORD i, DBF_FIELD_TYPE& type) const
+{
+    if (i >= GetNumFields())
+        return false;
+    type = m_FieldDescriptors.GetAt(static_cast<int>(i))->m_nType;
+    return true;
+}
+
+void CDbf::GetAttributes(CStringArray& names) const
+{
+    names.SetSize(m_FieldNames.GetSize());
+    for (int i = 0; i < m_FieldNames.GetSize(); ++i)
+        names[i] = m_FieldNames[i];
+}
+
+void CDbf::StringToDBFFieldType(const CString& strType, DBF_FIELD_TYPE& type)
+{
+    auto is = [&](LPCTSTR a) { return strType.CompareNoCase(a) == 0; };
+    if (is(L"L") || is(L"BOOL"))
+        type = DBF_FIELD_LOGICAL;
+    else if (is(L"C") || is(L"CHAR"))
+        type = DBF_FIELD_CHARACTER;
+    else if (is(L"N") || is(L"NUMERIC") || is(L"INTEGER"))
+        type = DBF_FIELD_NUMERIC;
+    else if (is(L"D") || is(L"DATE"))
+        type = DBF_FIELD_DATE;
+    else if (is(L"F") || is(L"FLOAT"))
+        type = DBF_FIELD_FLOAT;
+    else
+        type = DBF_FIELD_UNKNOWN;
+}
+
+void CDbf::VerifyFieldLength(LONG nLength, DBF_FIELD_TYPE type, LONG& nResult)
+{
+    switch (type)
+    {
+    case DBF_FIELD_LOGICAL:
+        nResult = 1;
+        break;
+    case DBF_FIELD_CHARACTER:
+        nResult = nLength < 1 ? 1 : (nLength > 253 ? 253 : nLength);
+        break;
+    case DBF_FIELD_NUMERIC:
+        nResult = 18;
+        break;
+    case DBF_FIELD_DATE:
+        nResult = 8;
+        break;
+    case DBF_FIELD_FLOAT:
+        nResult = 20;
+        break;
+    default:
+        nResult = nLength;
+        break;
+    }
+}
+
+// ---- reading -------------------------------------------------------------------------------------
+
+ULONGLONG CDbf::FileLength()
+{
+    return m_File.GetLength();
+}
+
+bool CDbf::ReadRecordAt(ULONGLONG pos, ULONGLONG* pNext)
+{
+    const int fields = m_FieldDescriptors.GetSize();
+    // The sequential layout: the deletion flag, then each field's bytes one after the other.
+    ULONGLONG total = 1;
+    for (int i = 0; i < fields; ++i)
+        total += static_cast<ULONGLONG>(std::max<LONG>(0, m_FieldDescriptors.GetAt(i)->m_nLength));
+
+    UINT available = 0;
+    const BYTE* bytes =
+        m_Cache.Map(m_File, pos, static_cast<UINT>(std::min<ULONGLONG>(total, 0xFFFFFFFFu)), available);
+    if (bytes == nullptr)
+    {
+        m_Scratch.resize(static_cast<size_t>(total));
+        available = m_Cache.Read(m_File, pos, m_Scratch.data(), static_cast<UINT>(total));
+        bytes = reinterpret_cast<const BYTE*>(m_Scratch.data());
+    }
+    if (available == 0)
+        return false;
+    m_bRecordDeleted = bytes[0] == '*';
+    ULONGLONG at = 1;
+    for (int i = 0; i < fields; ++i)
+    {
+        const CDbfFieldDescriptorEx* field = m_FieldDescriptors.GetAt(i);
+        const ULONGLONG length = static_cast<ULONGLONG>(std::max<LONG>(0, field->m_nLength));
+        CString& value = m_CurrentRecord.GetAt(i)->m_strValue;
+        if (length == 0)
+        {
+            value.Empty();
+            continue;
+        }
+        if (at >= available)
+        {
+            // No byte of this field exists: the record ends early.
+            if (pNext)
+                *pNext = pos + available;
+            return false;
+        }
+        const ULONGLONG got = std::min<ULONGLONG>(length, available - at);
+        AssignValue(value, bytes + at, static_cast<size_t>(got), field->m_nType);
+        at += got;
+    }
+    if (pNext)
+        *pNext = pos + at;
+    return true;
+}
+
+bool CDbf::ReadRecord()
+{
+    if (!IsOpen())
+        return false;
+    try
+    {
+        ULONGLONG next = m_ullPos;
+        bool ok = ReadRecordAt(m_ullPos, &next);
+        m_ullPos = next;
+        return ok;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+}
+
+bool CDbf::ReadRecord(DWORD dwRecord)
+{
+    if (!IsOpen() || !SeekToRecord(dwRecord))
+        return false;
+    return ReadRecord();
+}
+
+bool CDbf::ReadRecord(DWORD dwRecord, CStringArray& values)
+{
+    if (!ReadRecord(dwRecord))
+        return false;
+    GetRecordFields(values);
+    return true;
+}
+
+bool CDbf::IsValidRecord(DWORD dwRecord)
+{
+    if (!IsOpen())
+        return false;
+    try
+    {
+        BYTE flag = 0;
+        const ULONGLONG pos = m_dwHeaderLength + static_cast<ULONGLONG>(dwRecord) * m_dwRecordLength;
+        if (m_Cache.Read(m_File, pos, &flag, 1) != 1)
+            return false;
+        return flag != '*';
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+}
+
+void CDbf::GetRecordFields(CStringArray& values) const
+{
+    const int fields = m_CurrentRecord.GetSize();
+    if (values.GetSize() != fields)
+        values.SetSize(fields);
+    for (int i = 0; i < fields; ++i)
+        values[i] = m_CurrentRecord.GetAt(i)->m_strValue;
+}
+
+bool CDbf::SetRecordFields(const CStringArray& values)
+{
+    const int fields = m_CurrentRecord.GetSize();
+    if (values.GetSize() < fields)
+        return false;
+    for (int i = 0; i < fields; ++i)
+        m_CurrentRecord.GetAt(i)->m_strValue = values[i];
+    return true;
+}
+
+bool CDbf::GetAttributeStr(CString& strValue, DWORD dwRecord, LONG nField)
+{
+    strValue.Empty();
+    if (!IsOpen() || nField < 0 || static_cast<DWORD>(nField) >= GetNumFields() || dwRecord < 1)
+        return false;
+    const CDbfFieldDescriptorEx* field = m_FieldDescriptors.GetAt(nField);
+    const UINT length = static_cast<UINT>(std::max<LONG>(0, field->m_nLength));
+    const ULONGLONG pos = m_dwHeaderLength + static_cast<ULONGLONG>(dwRecord - 1) * m_dwRecordLength + 1 +
+                          static_cast<ULONGLONG>(std::max<LONG>(0, field->m_nOffset));
+    try
+    {
+        if (length == 0)
+            return true;
+        UINT available = 0;
+        const BYTE* bytes = m_Cache.Map(m_File, pos, length, available);
+        if (available == 0)
+            return false;
+        AssignValue(strValue, bytes, available, field->m_nType);
+        m_ullPos = pos + available;
+        return true;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+}
+
+// ---- writing -------------------------------------------------------------------------------------
+
+void CDbf::WriteAt(ULONGLONG pos, const void* data, UINT count)
+{
+    m_Cache.Invalidate(pos, count);
+    m_File.Seek(static_cast<LONGLONG>(pos), CFile::begin);
+    m_File.Write(data, count);
+    m_ullPos = pos + count;
+}
+
+bool CDbf::SeekToRecord(DWORD dwRecord)
+{
+    if (!IsOpen())
+        return false;
+    m_ullPos = m_dwHeaderLength + static_cast<ULONGLONG>(dwRecord) * m_dwRecordLength;
+    return true;
+}
+
+CString CDbf::CheckFieldFormat(const CString& strValue, const CDbfFieldDescriptorEx& field) const
+{
+    switch (field.m_nType)
+    {
+    case DBF_FIELD_LOGICAL:
+    {
+        wchar_t c = strValue.GetAt(0);
+        if (c != 0 && std::wcschr(L"YyNnTtFf", c) != nullptr)
+            return CString(c);
+        return CString(L"?");
+    }
+    case DBF_FIELD_NUMERIC:
+    case DBF_FIELD_FLOAT:
+    {
+        const int p = strValue.Find(L'.');
+        if (p <= 0)
+            return strValue;
+        const int d = field.m_nDecimalCount;
+        const int k = strValue.GetLength() - p - 1;
+        if (d >= k)
+            return strValue + CString(L'0', d - k);
+        return strValue.Left(p + d + 1);
+    }
+    default:
+        return strValue;
+    }
+}
+
+bool CDbf::WriteRecord(bool bFormat)
+{
+    const int fields = m_FieldDescriptors.GetSize();
+    ULONGLONG total = 1;
+    for (int i = 0; i < fields; ++i)
+        total += static_cast<ULONGLONG>(std::max<LONG>(0, m_FieldDescriptors.GetAt(i)->m_nLength));
+    m_Scratch.assign(static_cast<size_t>(total), ' ');
+    char* out = m_Scratch.data();
+    size_t at = 1;
+    for (int i = 0; i < fields; ++i)
+    {
+        const CDbfFieldDescriptorEx* field = m_FieldDescriptors.GetAt(i);
+        const size_t length = static_cast<size_t>(std::max<LONG>(0, field->m_nLength));
+        const CString& stored = m_CurrentRecord.GetAt(i)->m_strValue;
+        CString formatted = bFormat ? CheckFieldFormat(stored, *field) : CString();
+        std::wstring_view value =
+            bFormat ? std::wstring_view(formatted.Str()) : std::wstring_view(stored.Str());
+        if (IsNumberType(field->m_nType) && value.size() > length)
+        {
+            // A number wider than its field is written without its surrounding blanks, and is
+            // refused when it still does not fit: cutting it would store a different number.
+            size_t first = 0, last = value.size();
+            while (first < last && IsBlank(value[first]))
+                ++first;
+            while (last > first && IsBlank(value[last - 1]))
+                --last;
+            value = value.substr(first, last - first);
+            if (value.size() > length)
+                return false;
+        }
+        const size_t count = std::min(length, value.size());
+        for (size_t c = 0; c < count; ++c)
+        {
+            unsigned char byte = '?';
+            if (!CodePage::WideToAnsi(value[c], byte))
+                byte = '?';
+            out[at + c] = static_cast<char>(byte);
+        }
+        at += length;
+    }
+    WriteAt(m_ullPos, m_Scratch.data(), static_cast<UINT>(m_Scratch.size()));
+    m_bRecordDeleted = false;
+    return true;
+}
+
+bool CDbf::WriteRecord(DWORD dwRecord, bool bFormat)
+{
+    if (!IsOpen() || !SwitchToWriteMode())
+        return false;
+    // Only existing records are rewritten: a record beyond the count would not be counted.
+    if (dwRecord >= m_dwNumRecords || !SeekToRecord(dwRecord))
+        return false;
+    return WriteRecord(bFormat);
+}
+
+bool CDbf::WriteRecord(DWORD dwRecord, const CStringArray& values, bool bFormat)
+{
+    SetRecordFields(values);
+    return WriteRecord(dwRecord, bFormat);
+}
+
+bool CDbf::AppendRecord(bool bFormat)
+{
+    if (!IsOpen() || !SwitchToWriteMode())
+        return false;
+    const DWORD end = OffsetToEnd();
+    if (end == 0)
+        return false;
+    m_ullPos = end;
+    if (!WriteRecord(bFormat))
+        return false;
+    ++m_dwNumRecords;
+    return true;
+}
+
+bool CDbf::AppendRecord(const CStringArray& values, bool bFormat)
+{
+    SetRecordFields(values);
+    return AppendRecord(bFormat);
+}
+
+bool CDbf::MarkRecordAsDeleted(DWORD dwRecord)
+{
+    if (!IsOpen() || !SwitchToWriteMode() || dwRecord >= m_dwNumRecords)
+        return false;
+    const BYTE flag = '*';
+    WriteAt(m_dwHeaderLength + static_cast<ULONGLONG>(dwRecord) * m_dwRecordLength, &flag, 1);
+    return true;
+}
+
+bool CDbf::MarkRecordAsLive(DWORD dwRecord)
+{
+    if (!IsOpen() || !SwitchToWriteMode() || dwRecord >= m_dwNumRecords)
+        return false;
+    const BYTE flag = ' ';
+    WriteAt(m_dwHeaderLength + static_cast<ULONGLONG>(dwRecord) * m_dwRecordLength, &flag, 1);
+    return true;
+}
+
+bool CDbf::DeleteLastRecord(DWORD dwCount)
+{
+    if (!IsOpen() || !SwitchToWriteMode())
+        return false;
+    if (dwCount == 0 || m_dwNumRecords == 0 || dwCount > m_dwNumRecords)
+        return false;
+    const ULONGLONG cut = static_cast<ULONGLONG>(dwCount) * m_dwRecordLength;
+    if (cut >= FileLength())
+        return false;
+    // The records end where the last whole record ends; the cut never reaches into the header.
+    const ULONGLONG end = OffsetToEnd();
+    if (end < m_dwHeaderLength || end - m_dwHeaderLength < cut)
+        return false;
+    m_Cache.Invalidate();
+    m_File.SetLength(end - cut);
+    m_dwNumRecords -= dwCount;
+    return true;
+}
+
+DWORD CDbf::OffsetToEnd()
+{
+    const ULONGLONG length = FileLength();
+    if (length < m_dwHeaderLength)
+        return 0;
+    if (m_dwRecordLength == 0)
+        return m_dwHeaderLength;
+    const ULONGLONG records = (length - m_dwHeaderLength) / m_dwRecordLength;
+    return static_cast<DWORD>(m_dwHeaderLength + records * m_dwRecordLength);
+}
+
+void CDbf::CopyRecord(CDbf* pSource)
+{
+    if (pSource == nullptr)
+        return;
+    int target = 0;
+    const int fields = pSource->m_CurrentRecord.GetSize();
+    for (int i = 0; i < fields && i < m_AttributeFilter.GetSize(); ++i)
+    {
+        if (!m_AttributeFilter[i])
+            continue;
+        if (target >= m_CurrentRecord.GetSize())
+            break;
+        m_CurrentRecord.GetAt(target)->m_strValue = pSource->m_CurrentRecord.GetAt(i)->m_strValue;
+        ++target;
+    }
+}
+
+void CDbf::Flush()
+{
+    if (IsOpen() && (m_nMode == RW_WRITE || m_nMode == RW_READWRITE))
+        m_File.Flush();
+}
+
+// ---- attribute filter ----------------------------------------------------------------------------
+
+void CDbf::SetAttributeFilter(const CDbfFieldFilter& filter)
+{
+    m_AttributeFilter.Copy(filter);
+    m_dwFilteredRecordSize = kNotComputed;
+}
+
+void CDbf::SetAttributeFilter(DWORD dwCount)
+{
+    m_AttributeFilter.SetSize(static_cast<int>(dwCount));
+    for (DWORD i = 0; i < dwCount; ++i)
+        m_AttributeFilter[static_cast<int>(i)] = TRUE;
+    m_dwFilteredRecordSize = kNotComputed;
+}
+
+void CDbf::CalcFilteredRecordSize()
+{
+    DWORD size = 0;
+    for (int i = 0; i < m_FieldDescriptors.GetSize() && i < m_AttributeFilter.GetSize(); ++i)
+        if (m_AttributeFilter[i])
+            size += static_cast<DWORD>(std::max<LONG>(0, m_FieldDescriptors.GetAt(i)->m_nLength));
+    m_dwFilteredRecordSize = size;
+}
+
+DWORD CDbf::FilteredRecordSize()
+{
+    if (!IsOpen())
+        return 0;
+    if (m_dwFilteredRecordSize == kNotComputed)
+        CalcFilteredRecordSize();
+    return m_dwFilteredRecordSize;
+}
+
+bool CDbf::InitFromTemplate(CDbf* pTemplate)
+{
+    if (pTemplate == nullptr || pTemplate->GetNumFields() == 0)
+        return false;
+    CleanUp();
+    const DWORD count = pTemplate->GetNumFields();
+    if (static_cast<DWORD>(m_AttributeFilter.GetSize()) != count)
+        SetAttributeFilter(count);
+    LONG offset = 0;
+    for (DWORD i = 0; i < count; ++i)
+    {
+        if (!m_AttributeFilter[static_cast<int>(i)])
+            continue;
+        auto* field = new CDbfFieldDescriptorEx(*pTemplate->GetFieldDescriptor(i));
+        field->m_nOffset = offset;
+        offset += field->m_nLength;
+        m_FieldDescriptors.Add(field);
+        m_FieldNames.Add(field->m_strName);
+        m_CurrentRecord.Add(new CAttributePair(field->m_strName, CString()));
+    }
+    m_dwNumRecords = 0;
+    return true;
+}

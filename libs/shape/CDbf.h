@@ -1,0 +1,145 @@
+// A dBASE III table (.dbf): the attribute table of a shapefile set and the tables the program
+// opens on their own. The table holds one current record, one text value per field; reading a
+// record fills the values, writing or appending a record writes them. In the file, values are
+// bytes of the ANSI code page (Windows-1252), each exactly its field's width, left-aligned and
+// padded with blanks.
+//
+// Members keep the order the program's code relies on. This file and its descriptor and pair
+// companions build with the core alone (the script interpreter compiles its own copy of them).
+#pragma once
+
+#include "core/CFile.h"
+#include "core/CString.h"
+#include "core/Collections.h"
+#include "core/WinTypes.h"
+#include "shape/CAttributePair.h"
+#include "shape/CDbfFieldDescriptorEx.h"
+#include "shape/FileReadCache.h"
+
+#include <cstdint>
+#include <string>
+
+// The attribute filter: one flag per field of a template table, true for the fields taken over.
+// (Flags are held as BOOL: the core's CArray<bool, bool> cannot hand out its elements, because
+// its storage is the packed std::vector<bool>.)
+using CDbfFieldFilter = CArray<BOOL, BOOL>;
+
+// Open mode of a table.
+enum ReadWrite : std::int32_t
+{
+    RW_READ = 0,
+    RW_WRITE = 1,
+    RW_READWRITE = 2
+};
+
+class CDbf
+{
+public:
+    CDbf();
+    // Releases everything; does not write the header (call Close first).
+    virtual ~CDbf();
+    CDbf(const CDbf&) = delete;
+    CDbf& operator=(const CDbf&) = delete;
+
+    // Opening and closing. The table's file is the given path with its extension replaced by
+    // ".dbf" (or ".dbf" added). RW_WRITE takes its fields from the template table and starts
+    // with no records.
+    bool Open(LPCTSTR lpszPath, ReadWrite mode, CDbf* pTemplate = nullptr);
+    // Creates a new table with copies of the given descriptors (lengths checked per type).
+    bool Create(LPCTSTR lpszPath, CDbfFieldDescriptorEx* const* ppFields, DWORD dwCount);
+    // Brings the header and the end byte up to date in the writing modes and closes. Failing
+    // header writes reach the caller as the file exception; false when closing the file fails.
+    bool Close();
+    // Closes the table and removes its file.
+    void Delete();
+    // Starts sequential reading again at the first record (not in RW_WRITE).
+    bool Rewind();
+    bool IsOpen() const;
+
+    DWORD GetNumRecords() const { return m_dwNumRecords; }
+    DWORD GetNumFields() const { return static_cast<DWORD>(m_FieldDescriptors.GetSize()); }
+    bool IsRecordDeleted() const { return m_bRecordDeleted; }
+
+    // Fields.
+    CDbfFieldDescriptorEx* GetFieldDescriptor(DWORD i)
+    {
+        return m_FieldDescriptors.GetAt(static_cast<int>(i));
+    }
+    bool GetFieldName(DWORD i, CString& strName) const;
+    bool GetFieldType(DWORD i, DBF_FIELD_TYPE& type) const;
+    void GetAttributes(CStringArray& names) const;
+    static void StringToDBFFieldType(const CString& strType, DBF_FIELD_TYPE& type);
+    static void VerifyFieldLength(LONG nLength, DBF_FIELD_TYPE type, LONG& nResult);
+
+    // Reading. Record numbers count from 0, except in GetAttributeStr (from 1).
+    bool ReadRecord();
+    bool ReadRecord(DWORD dwRecord);
+    bool ReadRecord(DWORD dwRecord, CStringArray& values);
+    bool IsValidRecord(DWORD dwRecord);
+    void GetRecordFields(CStringArray& values) const;
+    bool SetRecordFields(const CStringArray& values);
+    bool GetAttributeStr(CString& strValue, DWORD dwRecord, LONG nField);
+
+    // Writing; a table open in RW_READ first switches to RW_READWRITE.
+    bool SeekToRecord(DWORD dwRecord);
+    bool WriteRecord(DWORD dwRecord, bool bFormat);
+    bool WriteRecord(DWORD dwRecord, const CStringArray& values, bool bFormat);
+    bool AppendRecord(bool bFormat);
+    bool AppendRecord(const CStringArray& values, bool bFormat);
+    bool MarkRecordAsDeleted(DWORD dwRecord);
+    // Makes a record marked deleted live again (the shapefile set's undelete keeps its
+    // attribute record in step with it).
+    bool MarkRecordAsLive(DWORD dwRecord);
+    bool DeleteLastRecord(DWORD dwCount);
+    void CopyRecord(CDbf* pSource);
+    void Flush();
+
+    // Attribute filter: one entry per field of a template table.
+    void SetAttributeFilter(const CDbfFieldFilter& filter);
+    DWORD FilteredRecordSize();
+
+protected:
+    bool OpenRead();
+    bool OpenWrite();
+    int WriteHeader();
+    bool InitFromTemplate(CDbf* pTemplate);
+    void SetAttributeFilter(DWORD dwCount);
+    void CalcFilteredRecordSize();
+    CString CheckFieldFormat(const CString& strValue, const CDbfFieldDescriptorEx& field) const;
+    bool WriteRecord(bool bFormat);
+    DWORD OffsetToEnd();
+    bool SwitchToWriteMode();
+    void CleanUp();
+
+    CFile m_File;
+    CString m_strPath;
+    DWORD m_dwFilteredRecordSize;
+    DWORD m_dwNumRecords;
+    DWORD m_dwHeaderFieldCount;
+    DWORD m_dwHeaderLength;
+    DWORD m_dwRecordLength;
+    bool m_bRecordDeleted;
+    CTypedPtrArray<CPtrArray, CDbfFieldDescriptorEx*> m_FieldDescriptors;
+    CStringArray m_FieldNames;
+    CDbfFieldFilter m_AttributeFilter;
+    CTypedPtrArray<CPtrArray, CAttributePair*> m_CurrentRecord;
+    ReadWrite m_nMode;
+
+private:
+    // Reads the deletion flag and the fields' values from the record bytes at pos (sequential
+    // layout: the fields one after the other); false when no byte is there.
+    bool ReadRecordAt(ULONGLONG pos, ULONGLONG* pNext);
+    // Positions and moves of the table go through this logical position and the read window.
+    void WriteAt(ULONGLONG pos, const void* data, UINT count);
+    ULONGLONG FileLength();
+    // Writes the first 32 bytes of the header only (record count and date), keeping the header
+    // and record lengths read from the file.
+    void WriteMainHeader(DWORD dwHeaderLength, DWORD dwRecordLength);
+
+    CFileReadCache m_Cache;
+    ULONGLONG m_ullPos = 0;
+    std::string m_Scratch;
+};
+
+// The path rule of tables: the file name's extension replaced by ".dbf", or ".dbf" added.
+CString DbfPathFor(const CString& strPath);
