@@ -186,9 +186,10 @@ DXF_ELEMENT CDxfFileLoader::Convert(CDxfEntity& entity, CDxfElementSink& sink)
         const CDxfMText& m = static_cast<CDxfMText&>(entity);
         if (m.m_astrText.GetSize() > 0)
         {
-            CString joined = m.m_astrText[0];
-            for (int i = 1; i < m.m_astrText.GetSize(); ++i)
-                joined += _T("\n") + m.m_astrText[i];
+            // The chunks (groups 3, then 1) are consecutive pieces of one text, not lines.
+            CString joined;
+            for (int i = 0; i < m.m_astrText.GetSize(); ++i)
+                joined += m.m_astrText[i];
             if (!joined.IsEmpty())
                 element = sink.MakeText(joined, m.m_ptInsert, m.m_dHeight, m.m_dRotation);
         }
@@ -197,9 +198,13 @@ DXF_ELEMENT CDxfFileLoader::Convert(CDxfEntity& entity, CDxfElementSink& sink)
     case DXF_SOLID:
     {
         const CDxfSolid& s = static_cast<CDxfSolid&>(entity);
+        // A SOLID's third and fourth corners lie across from each other: the outline runs
+        // through corners 1, 2, 4, 3.
         CPolyline points;
-        for (int i = 0; i < 4; ++i)
-            points.AddPoint(s.m_ptCorners[i]);
+        points.AddPoint(s.m_ptCorners[0]);
+        points.AddPoint(s.m_ptCorners[1]);
+        points.AddPoint(s.m_ptCorners[3]);
+        points.AddPoint(s.m_ptCorners[2]);
         element = sink.MakePolyline(points, true);
         if (element)
         {
