@@ -112,6 +112,14 @@ int Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT remove,
                 self->m_quit = false;
             return 1;
         }
+        for (HWND hwnd : self->m_paintPending)
+        {
+            if (Matches(MakeMsg(hwnd, WM_PAINT, 0, 0), filter, filterMin, filterMax))
+            {
+                *out = MakeMsg(hwnd, WM_PAINT, 0, 0);
+                return 1;
+            }
+        }
         const auto now = CoreClock::now();
         CThreadTimer* due = nullptr;
         auto next = CoreClock::time_point::max();
@@ -158,6 +166,8 @@ void PurgeWindow(CThreadState& owner, HWND hwnd)
     posted.erase(
         std::remove_if(posted.begin(), posted.end(), [hwnd](const MSG& msg) { return msg.hwnd == hwnd; }),
         posted.end());
+    auto& paint = owner.m_paintPending;
+    paint.erase(std::remove(paint.begin(), paint.end(), hwnd), paint.end());
     auto& timers = owner.m_timers;
     timers.erase(std::remove_if(timers.begin(), timers.end(),
                                 [hwnd](const CThreadTimer& timer) { return timer.hwnd == hwnd; }),
@@ -227,6 +237,7 @@ void EndCurrentThreadState()
     self->m_sent.clear();
     self->m_posted.clear();
     self->m_timers.clear();
+    self->m_paintPending.clear();
     for (auto it = Reg().windows.begin(); it != Reg().windows.end();)
     {
         if (it->second.owner == self->m_id)
@@ -320,6 +331,30 @@ BOOL SetWindowIdProc(HWND hwnd, WINDOWIDPROC proc, void* user)
     }
     found->second.proc = proc;
     found->second.user = user;
+    return TRUE;
+}
+
+BOOL SetWindowIdNeedsPaint(HWND hwnd, BOOL needsPaint)
+{
+    std::lock_guard<std::mutex> guard(WaitLock());
+    const WindowEntry* entry = FindWindowEntry(hwnd);
+    std::shared_ptr<CThreadState> owner = entry ? FindThreadState(entry->owner) : nullptr;
+    if (!owner)
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    auto& paint = owner->m_paintPending;
+    auto found = std::find(paint.begin(), paint.end(), hwnd);
+    if (needsPaint && found == paint.end())
+    {
+        paint.push_back(hwnd);
+        owner->m_wake.notify_all();
+    }
+    else if (!needsPaint && found != paint.end())
+    {
+        paint.erase(found);
+    }
     return TRUE;
 }
 

@@ -11,8 +11,9 @@
 //   GetMessage, PeekMessage and its own SendMessage waits, so two threads that send to each other
 //   do not deadlock.
 // - GetMessage/PeekMessage return, in this order: sent messages (handled inside the call), posted
-//   messages, WM_QUIT (after PostQuitMessage, regardless of the filter), then WM_TIMER for a due
-//   timer. A timer that falls due several times before it is read gives one WM_TIMER.
+//   messages, WM_QUIT (after PostQuitMessage, regardless of the filter), WM_PAINT for a window
+//   marked as needing paint, then WM_TIMER for a due timer. A timer that falls due several times
+//   before it is read gives one WM_TIMER.
 #pragma once
 
 #include "core/WinTypes.h"
@@ -141,6 +142,11 @@ BOOL UnregisterWindowId(HWND hwnd);
 BOOL SetWindowIdProc(HWND hwnd, WINDOWIDPROC proc, void* user);
 // The user pointer given at registration, or null.
 void* GetWindowIdUser(HWND hwnd);
+// Marks a window as needing paint or clears the mark. While marked, the owner thread's
+// GetMessage/PeekMessage return WM_PAINT for it whenever no posted message or quit is waiting
+// (before WM_TIMER); taking the message does not clear the mark, the window layer does when the
+// window has been painted (validated).
+BOOL SetWindowIdNeedsPaint(HWND hwnd, BOOL needsPaint);
 
 BOOL IsWindow(HWND hwnd);
 // The owner thread's id (0 for a handle that is no window); the process id into *processId.

@@ -55,6 +55,8 @@ public:
     std::deque<MSG> m_posted;
     std::deque<std::shared_ptr<CSentMessage>> m_sent;
     std::vector<CThreadTimer> m_timers;
+    // Windows of the thread marked as needing paint, in the order they were marked.
+    std::vector<HWND> m_paintPending;
     bool m_quit = false;
     int m_quitCode = 0;
     bool m_ended = false;

@@ -465,3 +465,44 @@ TEST(Messages, CWinThreadRunsAMessageLoopUntilQuit)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
     delete thread;
 }
+
+TEST(Messages, PaintComesAfterPostedMessagesAndStaysUntilTheWindowIsValidated)
+{
+    DrainQueue();
+    CMessageWindow window;
+    window.Create([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    const HWND hwnd = window.GetSafeHwnd();
+    EXPECT_TRUE(SetTimer(hwnd, 1, 10, nullptr));
+    SleepMs(30); // the timer is due as well
+    EXPECT_TRUE(SetWindowIdNeedsPaint(hwnd, TRUE));
+    EXPECT_TRUE(SetWindowIdNeedsPaint(hwnd, TRUE)); // marking twice gives one message
+    PostMessage(hwnd, WM_APP, 0, 0);
+    MSG msg;
+    const UINT expected[] = {WM_APP, WM_PAINT, WM_PAINT};
+    for (UINT message : expected)
+    {
+        ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, message);
+        EXPECT_EQ(msg.hwnd, hwnd);
+    }
+    // A filter that leaves paint out reaches the timer.
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+    EXPECT_TRUE(SetWindowIdNeedsPaint(hwnd, FALSE));
+    KillTimer(hwnd, 1);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+
+    // A mark made by another thread wakes the owner's wait.
+    std::thread marker(
+        [hwnd]
+        {
+            SleepMs(50);
+            SetWindowIdNeedsPaint(hwnd, TRUE);
+        });
+    ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+    marker.join();
+    window.Destroy();
+    EXPECT_FALSE(SetWindowIdNeedsPaint(hwnd, TRUE));
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+}
