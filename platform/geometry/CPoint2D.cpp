@@ -62,7 +62,7 @@ bool CPoint2D::Convert(PointConvertFunc convert, bool flag)
     if (convert == nullptr)
         return false;
     double nx = 0.0, ny = 0.0, nz = 0.0;
-    if (!convert(x, y, 0.0, nx, ny, nz, flag))
+    if (!convert(x, y, 0.0, ny, nx, nz, flag))
         return false;
     x = nx;
     y = ny;

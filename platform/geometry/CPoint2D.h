@@ -2,10 +2,13 @@
 // array of x, y pairs (polylines hand out their points that way).
 #pragma once
 
-// Converts one point (x, y, height) into (new x, new y, new height); the flag is passed through
-// (the coordinate conversions take it as their radians switch). Returns false when the point
-// cannot be converted.
-typedef bool (*PointConvertFunc)(double x, double y, double z, double& outX, double& outY, double& outZ,
+// Converts one point. It receives the point's x, y and height and writes the converted point's
+// y first, then its x, then its height: the order of the program's geodetic conversions, which
+// take easting, northing and height and give latitude (y) before longitude (x), so that such a
+// grid-to-geographic conversion can be passed as it is. A conversion that takes its input
+// latitude first needs a small adapter. The flag is passed through (the conversions take it as
+// their radians switch). Returns false when the point cannot be converted.
+typedef bool (*PointConvertFunc)(double x, double y, double z, double& outY, double& outX, double& outZ,
                                  bool flag);
 
 class CPoint2D

@@ -15,11 +15,15 @@ namespace
 {
 constexpr double kPi = std::numbers::pi;
 
-bool Doubler(double x, double y, double z, double& ox, double& oy, double& oz, bool flag)
+// Shaped like the program's grid-to-geographic conversion: easting, northing, height in;
+// latitude, longitude, height out. Here latitude = northing / 10 and longitude = easting / 100
+// (times 2 with the flag).
+bool FakeGridToLatLon(double easting, double northing, double h, double& lat, double& lon, double& outH,
+                      bool flag)
 {
-    ox = flag ? 2 * x : x;
-    oy = flag ? 2 * y : y;
-    oz = z;
+    lat = northing / 10 * (flag ? 2 : 1);
+    lon = easting / 100 * (flag ? 2 : 1);
+    outH = h;
     return true;
 }
 
@@ -113,11 +117,13 @@ TEST(Point2D, SignedDistanceToSegment)
 
 TEST(Point2D, ConvertReplacesOnlyOnSuccess)
 {
-    CPoint2D p(3, 4);
-    EXPECT_TRUE(p.Convert(Doubler, true));
-    EXPECT_EQ(p, CPoint2D(6, 8));
+    CPoint2D p(300, 40); // x easting, y northing
+    EXPECT_TRUE(p.Convert(FakeGridToLatLon, false));
+    EXPECT_EQ(p, CPoint2D(3, 4)); // x longitude, y latitude
+    EXPECT_TRUE(p.Convert(FakeGridToLatLon, true));
+    EXPECT_EQ(p, CPoint2D(0.06, 0.8));
     EXPECT_FALSE(p.Convert(Refuser, true));
-    EXPECT_EQ(p, CPoint2D(6, 8));
+    EXPECT_EQ(p, CPoint2D(0.06, 0.8));
     EXPECT_FALSE(p.Convert(nullptr, true));
 }
 

@@ -33,13 +33,14 @@ void ExpectPoints(const CPolyline& line, std::initializer_list<std::pair<double,
     }
 }
 
-bool ShiftUnlessFar(double x, double y, double z, double& ox, double& oy, double& oz, bool)
+// Answers y first, then x, as the conversions of the program do.
+bool ShiftUnlessFar(double x, double y, double z, double& outY, double& outX, double& outZ, bool)
 {
     if (x > 5)
         return false;
-    ox = x + 1;
-    oy = y + 2;
-    oz = z;
+    outX = x + 1;
+    outY = y + 2;
+    outZ = z;
     return true;
 }
 } // namespace
