@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -37,11 +39,12 @@ template <class TYPE, class ARG_TYPE = const TYPE&> class CArray : public CObjec
 {
 public:
     CArray() = default;
+    ~CArray() override { Free(); }
 
-    int GetSize() const { return static_cast<int>(m_data.size()); }
-    int GetCount() const { return GetSize(); }
-    BOOL IsEmpty() const { return m_data.empty(); }
-    int GetUpperBound() const { return GetSize() - 1; }
+    int GetSize() const { return m_nSize; }
+    int GetCount() const { return m_nSize; }
+    BOOL IsEmpty() const { return m_nSize == 0; }
+    int GetUpperBound() const { return m_nSize - 1; }
 
     // Sets the number of elements; nGrowBy >= 0 also sets the growth step (see the top).
     void SetSize(int nNewSize, int nGrowBy = -1)
@@ -52,71 +55,73 @@ public:
             AfxCollectionFault("CArray::SetSize with a negative size");
         if (nNewSize == 0)
         {
-            std::vector<TYPE>().swap(m_data);
+            Free();
             return;
         }
-        Reserve(static_cast<size_t>(nNewSize));
-        m_data.resize(static_cast<size_t>(nNewSize));
+        Grow(nNewSize);
+        for (int i = m_nSize; i < nNewSize; ++i)
+            new (m_pData + i) TYPE();
+        for (int i = nNewSize; i < m_nSize; ++i)
+            m_pData[i].~TYPE();
+        m_nSize = nNewSize;
     }
-    void FreeExtra() { m_data.shrink_to_fit(); }
+    void FreeExtra()
+    {
+        if (m_nSize == 0)
+            Free();
+        else if (m_nSize != m_nMaxSize)
+            Reallocate(m_nSize);
+    }
     void RemoveAll() { SetSize(0); }
     // The number of elements the present allocation holds.
-    int GetAllocSize() const { return static_cast<int>(m_data.capacity()); }
+    int GetAllocSize() const { return m_nMaxSize; }
 
-    const TYPE& GetAt(int nIndex) const { return m_data[Check(nIndex)]; }
-    TYPE& GetAt(int nIndex) { return m_data[Check(nIndex)]; }
-    void SetAt(int nIndex, ARG_TYPE newElement) { m_data[Check(nIndex)] = newElement; }
-    TYPE& ElementAt(int nIndex) { return m_data[Check(nIndex)]; }
-    const TYPE& ElementAt(int nIndex) const { return m_data[Check(nIndex)]; }
-    const TYPE& operator[](int nIndex) const { return m_data[Check(nIndex)]; }
-    TYPE& operator[](int nIndex) { return m_data[Check(nIndex)]; }
-    const TYPE* GetData() const { return m_data.empty() ? nullptr : m_data.data(); }
-    TYPE* GetData() { return m_data.empty() ? nullptr : m_data.data(); }
+    const TYPE& GetAt(int nIndex) const { return m_pData[Check(nIndex)]; }
+    TYPE& GetAt(int nIndex) { return m_pData[Check(nIndex)]; }
+    void SetAt(int nIndex, ARG_TYPE newElement) { m_pData[Check(nIndex)] = newElement; }
+    TYPE& ElementAt(int nIndex) { return m_pData[Check(nIndex)]; }
+    const TYPE& ElementAt(int nIndex) const { return m_pData[Check(nIndex)]; }
+    const TYPE& operator[](int nIndex) const { return m_pData[Check(nIndex)]; }
+    TYPE& operator[](int nIndex) { return m_pData[Check(nIndex)]; }
+    const TYPE* GetData() const { return m_pData; }
+    TYPE* GetData() { return m_pData; }
 
     // Sets the element at nIndex, growing the array when nIndex is beyond its end.
     void SetAtGrow(int nIndex, ARG_TYPE newElement)
     {
         if (nIndex < 0)
             AfxCollectionFault("CArray::SetAtGrow with a negative index");
-        if (nIndex >= GetSize())
-        {
-            TYPE copy(newElement); // newElement may refer into this array
+        TYPE copy(newElement); // newElement may refer into this array, which may move
+        if (nIndex >= m_nSize)
             SetSize(nIndex + 1);
-            m_data[static_cast<size_t>(nIndex)] = std::move(copy);
-            return;
-        }
-        m_data[static_cast<size_t>(nIndex)] = newElement;
+        m_pData[nIndex] = std::move(copy);
     }
     // Appends an element; returns its index.
     int Add(ARG_TYPE newElement)
     {
-        int index = GetSize();
+        int index = m_nSize;
         SetAtGrow(index, newElement);
         return index;
     }
-    // Appends the elements of src; returns the index of the first one.
+    // Appends the elements of src (which may be this array); returns the index of the first one.
     int Append(const CArray& src)
     {
-        int old = GetSize();
-        if (&src == this)
-        {
-            std::vector<TYPE> copy(m_data);
-            Reserve(copy.size() * 2);
-            m_data.insert(m_data.end(), copy.begin(), copy.end());
-        }
-        else
-        {
-            Reserve(m_data.size() + src.m_data.size());
-            m_data.insert(m_data.end(), src.m_data.begin(), src.m_data.end());
-        }
+        int old = m_nSize;
+        int count = src.m_nSize;
+        if (count == 0)
+            return old;
+        SetSize(old + count);
+        for (int i = 0; i < count; ++i)
+            m_pData[old + i] = src.m_pData[i];
         return old;
     }
     void Copy(const CArray& src)
     {
         if (&src == this)
             return;
-        SetSize(src.GetSize());
-        std::copy(src.m_data.begin(), src.m_data.end(), m_data.begin());
+        SetSize(src.m_nSize);
+        for (int i = 0; i < m_nSize; ++i)
+            m_pData[i] = src.m_pData[i];
     }
     // Inserts nCount copies of newElement at nIndex; an index beyond the end grows the array first.
     void InsertAt(int nIndex, ARG_TYPE newElement, int nCount = 1)
@@ -126,58 +131,104 @@ public:
         if (nCount == 0)
             return;
         TYPE copy(newElement);
-        if (nIndex >= GetSize())
-        {
-            SetSize(nIndex + nCount);
-            std::fill(m_data.begin() + nIndex, m_data.end(), copy);
-            return;
-        }
-        Reserve(m_data.size() + static_cast<size_t>(nCount));
-        m_data.insert(m_data.begin() + nIndex, static_cast<size_t>(nCount), copy);
+        OpenGap(nIndex, nCount);
+        for (int i = nIndex; i < nIndex + nCount; ++i)
+            m_pData[i] = copy;
     }
+    // Inserts the elements of another array (or of this one) at nStartIndex.
     void InsertAt(int nStartIndex, const CArray* pNewArray)
     {
-        if (pNewArray == nullptr || pNewArray->GetSize() == 0)
-            return;
-        std::vector<TYPE> copy(pNewArray->m_data);
         if (nStartIndex < 0)
             AfxCollectionFault("CArray::InsertAt with a negative index");
-        if (nStartIndex > GetSize())
-            SetSize(nStartIndex);
-        Reserve(m_data.size() + copy.size());
-        m_data.insert(m_data.begin() + nStartIndex, copy.begin(), copy.end());
+        if (pNewArray == nullptr || pNewArray->m_nSize == 0)
+            return;
+        CArray copy;
+        copy.Copy(*pNewArray);
+        OpenGap(nStartIndex, copy.m_nSize);
+        for (int i = 0; i < copy.m_nSize; ++i)
+            m_pData[nStartIndex + i] = std::move(copy.m_pData[i]);
     }
     void RemoveAt(int nIndex, int nCount = 1)
     {
-        if (nIndex < 0 || nCount < 0 || nIndex + nCount > GetSize())
+        if (nIndex < 0 || nCount < 0 || nIndex > m_nSize - nCount)
             AfxCollectionFault("CArray::RemoveAt outside the array");
-        m_data.erase(m_data.begin() + nIndex, m_data.begin() + nIndex + nCount);
+        std::move(m_pData + nIndex + nCount, m_pData + m_nSize, m_pData + nIndex);
+        for (int i = m_nSize - nCount; i < m_nSize; ++i)
+            m_pData[i].~TYPE();
+        m_nSize -= nCount;
     }
 
 private:
-    size_t Check(int nIndex) const
+    int Check(int nIndex) const
     {
-        if (nIndex < 0 || nIndex >= GetSize())
+        if (nIndex < 0 || nIndex >= m_nSize)
             AfxCollectionFault("array index out of range");
-        return static_cast<size_t>(nIndex);
+        return nIndex;
     }
     // Makes room for `needed` elements with the class library's growth rule.
-    void Reserve(size_t needed)
+    void Grow(int needed)
     {
-        if (needed <= m_data.capacity())
+        if (needed <= m_nMaxSize)
             return;
-        if (m_data.capacity() == 0)
+        int newMax;
+        if (m_pData == nullptr)
+            newMax = std::max(needed, m_nGrowBy); // the first allocation
+        else
         {
-            // The first allocation: what is needed, or one step when that is larger.
-            m_data.reserve(std::max(needed, static_cast<size_t>(std::max(m_nGrowBy, 0))));
+            int grow = m_nGrowBy > 0 ? m_nGrowBy : std::clamp(m_nSize / 8, 4, 1024);
+            newMax = needed > m_nMaxSize + grow ? needed : m_nMaxSize + grow;
+        }
+        Reallocate(newMax);
+    }
+    void Reallocate(int newMax)
+    {
+        TYPE* data = nullptr;
+        try
+        {
+            data = std::allocator<TYPE>().allocate(static_cast<size_t>(newMax));
+        }
+        catch (const std::bad_alloc&)
+        {
+            AfxThrowMemoryException();
+        }
+        for (int i = 0; i < m_nSize; ++i)
+        {
+            new (data + i) TYPE(std::move(m_pData[i]));
+            m_pData[i].~TYPE();
+        }
+        if (m_pData)
+            std::allocator<TYPE>().deallocate(m_pData, static_cast<size_t>(m_nMaxSize));
+        m_pData = data;
+        m_nMaxSize = newMax;
+    }
+    void Free()
+    {
+        for (int i = 0; i < m_nSize; ++i)
+            m_pData[i].~TYPE();
+        if (m_pData)
+            std::allocator<TYPE>().deallocate(m_pData, static_cast<size_t>(m_nMaxSize));
+        m_pData = nullptr;
+        m_nSize = m_nMaxSize = 0;
+    }
+    // Makes nCount default elements at nIndex, moving the elements from nIndex up; an index beyond
+    // the end grows the array to nIndex + nCount.
+    void OpenGap(int nIndex, int nCount)
+    {
+        if (nIndex >= m_nSize)
+        {
+            SetSize(nIndex + nCount);
             return;
         }
-        size_t grow = m_nGrowBy > 0 ? static_cast<size_t>(m_nGrowBy)
-                                    : std::max<size_t>(4, std::min<size_t>(1024, m_data.size() / 8));
-        m_data.reserve(std::max(needed, m_data.capacity() + grow));
+        int old = m_nSize;
+        SetSize(old + nCount);
+        std::move_backward(m_pData + nIndex, m_pData + old, m_pData + old + nCount);
+        for (int i = nIndex; i < nIndex + nCount; ++i)
+            m_pData[i] = TYPE();
     }
 
-    std::vector<TYPE> m_data;
+    TYPE* m_pData = nullptr;
+    int m_nSize = 0;
+    int m_nMaxSize = 0;
     int m_nGrowBy = 0;
 };
 

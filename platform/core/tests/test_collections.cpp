@@ -117,6 +117,33 @@ TEST(CArrayTest, InsertRemoveAppendCopy)
     EXPECT_TRUE(s.IsEmpty());
 }
 
+TEST(CArrayTest, BoolAndStringElements)
+{
+    // Elements are real objects: a bool array hands out references like any other.
+    CArray<bool, bool> flags;
+    flags.SetSize(3);
+    flags[1] = true;
+    bool& ref = flags.ElementAt(2);
+    ref = true;
+    EXPECT_FALSE(flags[0]);
+    EXPECT_TRUE(flags.GetAt(1));
+    EXPECT_TRUE(flags[2]);
+    EXPECT_EQ(&flags[0] + 2, flags.GetData() + 2);
+
+    CStringArray s;
+    for (const wchar_t* t : {L"a", L"b", L"c", L"d"})
+        s.Add(t);
+    s.InsertAt(1, CString(L"x"), 2);
+    s.RemoveAt(4);
+    s.InsertAt(10, &s); // a copy of the array itself, after a gap of empty strings
+    std::wstring joined;
+    for (int i = 0; i < s.GetSize(); ++i)
+        joined += std::wstring(s[i].GetString()) + L",";
+    EXPECT_EQ(L"a,x,x,b,d,,,,,,a,x,x,b,d,", joined);
+    s.FreeExtra();
+    EXPECT_EQ(s.GetSize(), s.GetAllocSize());
+}
+
 TEST(CArrayDeathTest, IndexOutsideTheArrayStops)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
