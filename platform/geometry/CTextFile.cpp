@@ -3,15 +3,12 @@
 #include "core/CodePage.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 IMPLEMENT_DYNAMIC(CTextFile, CFile)
 
 namespace
 {
-std::atomic<bool> g_unicodeDefault{false};
-
 // Bytes read from the file at a time.
 constexpr size_t kChunk = 64 * 1024;
 
@@ -38,15 +35,15 @@ CTextFile::~CTextFile()
 
 void CTextFile::SetASCII()
 {
-    g_unicodeDefault = false;
+    s_unicodeDefault = false;
 }
 void CTextFile::SetUNICODE()
 {
-    g_unicodeDefault = true;
+    s_unicodeDefault = true;
 }
 bool CTextFile::IsUNICODEDefault()
 {
-    return g_unicodeDefault;
+    return s_unicodeDefault;
 }
 
 void CTextFile::ResetState()
@@ -112,7 +109,7 @@ BOOL CTextFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pErr
     }
     if (length == 0)
     {
-        m_encoding = (m_bUnicodeFlag || g_unicodeDefault) ? Encoding::Utf16Le : Encoding::Ansi;
+        m_encoding = (m_bUnicodeFlag || s_unicodeDefault) ? Encoding::Utf16Le : Encoding::Ansi;
     }
     else if (startBytes >= 2 && start[0] == 0xFF && start[1] == 0xFE)
     {

@@ -24,6 +24,7 @@
 
 #include "core/CFile.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,11 @@ private:
     void SkipMarkAtStart();
     ULONGLONG Logical() const { return m_bufferStart + m_next; }
     void ResetState();
+
+    // The program-wide default. An inline member, so that the program and every shared library
+    // that carries a copy of this class share one flag (the toolchain unifies such variables
+    // across the process) and SetASCII / SetUNICODE reach all of them.
+    static inline std::atomic<bool> s_unicodeDefault{false};
 
     BOOL m_bUnicodeFlag;
     bool m_bText = false;
