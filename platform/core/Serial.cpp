@@ -75,6 +75,8 @@ public:
         // Polls the device for the events and the wake counter; returns false when woken.
         // revents gets the device's poll result.
         bool Poll(short events, std::int64_t timeoutMs, short& revents);
+        // Waits for the wake counter only; returns false when woken.
+        bool Pause(std::int64_t timeoutMs);
 
     private:
         friend class CSerialPortObject;
@@ -136,6 +138,22 @@ bool CSerialPortObject::Operation::Poll(short events, std::int64_t timeoutMs, sh
         {
         }
         return false;
+    }
+    return true;
+}
+
+bool CSerialPortObject::Operation::Pause(std::int64_t timeoutMs)
+{
+    pollfd wake = {m_efd, POLLIN, 0};
+    while (timeoutMs > 0)
+    {
+        const std::int64_t start = NowMs();
+        const int result = ::poll(&wake, 1, static_cast<int>(std::min<std::int64_t>(timeoutMs, INT_MAX)));
+        if (result > 0)
+            return false;
+        if (result == 0)
+            return true;
+        timeoutMs -= NowMs() - start;
     }
     return true;
 }
@@ -260,6 +278,11 @@ BOOL CSerialPortObject::Read(void* buffer, DWORD toRead, DWORD* read)
         }
         sawHangUp = HungUp(revents) && !(revents & POLLIN);
     }
+    // A read that finds the peer gone fails, but not before its own total time-out has passed, as
+    // it would on a silent line: reader loops that poll with time-outs keep their pace instead of
+    // spinning on the dead port. Reads without a total time-out fail at once.
+    if (hungUp && got == 0 && !aborted && deadline != kForever && !op.Pause(deadline - NowMs()))
+        aborted = true;
     *read = got;
     if (aborted)
     {

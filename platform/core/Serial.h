@@ -17,7 +17,9 @@
 //   it has when either passes, and blocks until the buffer is full when all are 0.
 // A read that ends by a time-out succeeds with fewer bytes. A peer that hangs up (a closed
 // pseudo-terminal master, a removed device) makes reads fail with ERROR_DEVICE_NOT_CONNECTED
-// once the bytes already received are delivered; closing the handle ends blocked reads at once.
+// once the bytes already received are delivered: a read with a total time-out fails when that
+// time-out has passed (so that polling reader threads do not spin on a dead port), a read
+// without one fails at once. Closing the handle ends blocked reads at once.
 #pragma once
 
 #include "core/KernelObject.h"

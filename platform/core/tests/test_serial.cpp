@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -164,17 +165,32 @@ TEST_F(SerialPort, APeerThatHangsUpMidReadFailsTheReadInsteadOfHanging)
     peer.join();
     EXPECT_EQ(std::string(buffer, got), "abc");
     EXPECT_LE(ElapsedMs(start), 2000);
-    // ...and every later read fails at once in every time-out mode, as does a write.
-    const COMMTIMEOUTS modes[] = {{0, 0, 0, 0, 0}, {MAXDWORD, MAXDWORD, 1000, 0, 0}, {MAXDWORD, 0, 0, 0, 0}};
-    for (COMMTIMEOUTS mode : modes)
+    // ...and every later read fails, without spinning: at once without a total time-out, after
+    // it with one (as on a silent line, so that polling readers keep their pace).
+    struct Mode
     {
-        ASSERT_TRUE(SetCommTimeouts(m_port, &mode));
+        COMMTIMEOUTS timeouts;
+        long long minMs;
+        long long maxMs;
+    };
+    const Mode modes[] = {
+        {{0, 0, 0, 0, 0}, 0, 300},
+        {{MAXDWORD, 0, 0, 0, 0}, 0, 300},
+        {{MAXDWORD, MAXDWORD, 200, 0, 0}, 190, 800},
+        {{100, 10, 100, 0, 0}, 190, 800},
+    };
+    for (Mode mode : modes)
+    {
+        ASSERT_TRUE(SetCommTimeouts(m_port, &mode.timeouts));
         const auto again = Clock::now();
+        const std::clock_t cpuBefore = std::clock();
         SetLastError(0);
         EXPECT_FALSE(ReadFile(m_port, buffer, 10, &got, nullptr));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
         EXPECT_EQ(got, 0u);
-        EXPECT_LE(ElapsedMs(again), 300);
+        EXPECT_GE(ElapsedMs(again), mode.minMs);
+        EXPECT_LE(ElapsedMs(again), mode.maxMs);
+        EXPECT_LT(static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC, 0.05);
     }
     DWORD written = 0;
     EXPECT_FALSE(WriteFile(m_port, "x", 1, &written, nullptr));
