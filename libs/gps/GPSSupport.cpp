@@ -10,13 +10,9 @@
 #include <atomic>
 #include <cmath>
 
-void GpsSleep(int milliseconds)
-{
-    Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
-}
-
 namespace
 {
+std::atomic<void (*)(int)> g_sleepHook{nullptr};
 std::atomic<void (*)(bool)> g_waitCursorHook{nullptr};
 std::atomic<CProfile*> g_profile{nullptr};
 std::atomic<UINT_PTR> g_mainWindow{0};
@@ -38,6 +34,19 @@ CProfile& Profile()
     return p ? *p : DefaultProfile();
 }
 } // namespace
+
+void GpsSleep(int milliseconds)
+{
+    if (auto hook = g_sleepHook.load())
+        hook(milliseconds);
+    else
+        Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0);
+}
+
+void GpsSetSleepHook(void (*hook)(int milliseconds))
+{
+    g_sleepHook = hook;
+}
 
 GpsWaitCursor::GpsWaitCursor()
 {

@@ -11,6 +11,9 @@
 class CProfile;
 
 void GpsSleep(int milliseconds);
+// Replaces the pauses of GpsSleep (null restores them); lets tests record the pauses between
+// receiver commands instead of waiting them out.
+void GpsSetSleepHook(void (*hook)(int milliseconds));
 
 // Shows the wait cursor while it lives (through the hook the program sets; none by default).
 class GpsWaitCursor
