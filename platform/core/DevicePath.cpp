@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <mutex>
 #include <pwd.h>
 #include <system_error>
@@ -73,13 +75,21 @@ bool FindEntry(const fs::path& folder, const std::wstring& name, fs::path& found
         found = exact.filename();
         return true;
     }
+    // Letters that fold into each other have UTF-8 forms of the same length, so entries of another
+    // length are passed over without decoding them.
+    const size_t length = exact.filename().native().size();
     std::vector<std::string> matches;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    while (const dirent* entry = ::readdir(dir))
     {
-        const std::string entry = it->path().filename().string();
-        if (DevicePath::SameName(DevicePath::Utf8ToWide(entry), name))
-            matches.push_back(entry);
+        const size_t size = std::strlen(entry->d_name);
+        if (size == length &&
+            DevicePath::SameName(DevicePath::Utf8ToWide(std::string(entry->d_name, size)), name))
+            matches.emplace_back(entry->d_name, size);
     }
+    ::closedir(dir);
     if (matches.empty())
         return false;
     found = *std::min_element(matches.begin(), matches.end());
