@@ -5,7 +5,13 @@
 #include "core/Variant.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <cwchar>
 
@@ -861,4 +867,239 @@ void CString::FormatV(LPCTSTR lpszFormat, va_list argList)
         FormatInto(out, lpszFormat, src);
     }
     m_str.swap(out);
+}
+
+// ---- C runtime helpers -------------------------------------------------------------------------
+
+namespace
+{
+bool IsBlank(wchar_t c)
+{
+    return c == L' ' || (c >= L'\t' && c <= L'\r');
+}
+bool IsDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
+
+// Reads [blanks][sign]digits; returns false when there are no digits. Saturates at the limits.
+bool ReadInteger(const wchar_t* s, long long lo, long long hi, long long& out)
+{
+    out = 0;
+    if (s == nullptr)
+        return false;
+    while (IsBlank(*s))
+        ++s;
+    bool negative = false;
+    if (*s == L'+' || *s == L'-')
+        negative = *s++ == L'-';
+    if (!IsDigit(*s))
+        return false;
+    unsigned long long magnitude = 0;
+    bool big = false; // beyond every 64-bit value
+    for (; IsDigit(*s); ++s)
+    {
+        if (big)
+            continue;
+        if (magnitude > 1000000000000000000ULL)
+        {
+            big = true;
+            continue;
+        }
+        magnitude = magnitude * 10 + static_cast<unsigned>(*s - L'0');
+        if (magnitude > (1ULL << 63))
+            big = true;
+    }
+    if (negative)
+    {
+        unsigned long long limit = static_cast<unsigned long long>(-(lo + 1)) + 1;
+        if (big || magnitude >= limit)
+            out = lo;
+        else
+            out = -static_cast<long long>(magnitude);
+    }
+    else
+        out = big || magnitude > static_cast<unsigned long long>(hi) ? hi : static_cast<long long>(magnitude);
+    return true;
+}
+
+wchar_t* ToText(unsigned long long magnitude, bool negative, wchar_t* buffer, int radix)
+{
+    if (buffer == nullptr)
+        return nullptr;
+    if (radix < 2 || radix > 36)
+    {
+        buffer[0] = 0;
+        return buffer;
+    }
+    wchar_t tmp[72];
+    int n = 0;
+    do
+    {
+        unsigned d = static_cast<unsigned>(magnitude % static_cast<unsigned>(radix));
+        tmp[n++] = static_cast<wchar_t>(d < 10 ? L'0' + d : L'a' + d - 10);
+        magnitude /= static_cast<unsigned>(radix);
+    } while (magnitude);
+    int k = 0;
+    if (negative)
+        buffer[k++] = L'-';
+    while (n > 0)
+        buffer[k++] = tmp[--n];
+    buffer[k] = 0;
+    return buffer;
+}
+} // namespace
+
+double OrvaWcstod(const wchar_t* str, wchar_t** endptr)
+{
+    if (endptr)
+        *endptr = const_cast<wchar_t*>(str);
+    if (str == nullptr)
+        return 0.0;
+    const wchar_t* s = str;
+    while (IsBlank(*s))
+        ++s;
+    std::string text;
+    if (*s == L'+' || *s == L'-')
+        text += static_cast<char>(*s++);
+    size_t digits = 0;
+    for (; IsDigit(*s); ++s, ++digits)
+        text += static_cast<char>(*s);
+    if (*s == L'.')
+    {
+        text += '.';
+        ++s;
+        for (; IsDigit(*s); ++s, ++digits)
+            text += static_cast<char>(*s);
+    }
+    if (digits == 0)
+        return 0.0;
+    if (*s == L'e' || *s == L'E' || *s == L'd' || *s == L'D')
+    {
+        // The exponent counts only when digits follow it.
+        const wchar_t* e = s + 1;
+        std::string exp = "e";
+        if (*e == L'+' || *e == L'-')
+            exp += static_cast<char>(*e++);
+        if (IsDigit(*e))
+        {
+            for (; IsDigit(*e); ++e)
+                exp += static_cast<char>(*e);
+            text += exp;
+            s = e;
+        }
+    }
+    if (endptr)
+        *endptr = const_cast<wchar_t*>(s);
+    const char* first = text.c_str();
+    bool negative = *first == '-';
+    if (*first == '+' || *first == '-')
+        ++first;
+    double value = 0.0;
+    auto [ptr, ec] = std::from_chars(first, text.c_str() + text.size(), value);
+    (void)ptr;
+    if (ec == std::errc::result_out_of_range)
+    {
+        // Too large or too small: the decimal exponent of the first significant digit tells which.
+        errno = ERANGE;
+        long long e10 = 0;
+        const char* p = first;
+        size_t epos = text.find('e');
+        long long exponent =
+            epos == std::string::npos ? 0 : std::strtoll(text.c_str() + epos + 1, nullptr, 10);
+        long long intDigits = 0, leadingZeros = 0;
+        bool seenPoint = false, seenSignificant = false;
+        for (; *p && *p != 'e'; ++p)
+        {
+            if (*p == '.')
+                seenPoint = true;
+            else if (!seenSignificant && *p == '0')
+                leadingZeros += seenPoint ? 1 : 0;
+            else
+            {
+                seenSignificant = true;
+                if (!seenPoint)
+                    ++intDigits;
+            }
+        }
+        e10 = (intDigits > 0 ? intDigits - 1 : -(leadingZeros + 1)) + exponent;
+        value = e10 > 0 ? HUGE_VAL : 0.0;
+    }
+    return negative ? -value : value;
+}
+
+LONG _wtol(const wchar_t* str)
+{
+    long long v;
+    ReadInteger(str, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), v);
+    return static_cast<LONG>(v);
+}
+
+int _wtoi(const wchar_t* str)
+{
+    return static_cast<int>(_wtol(str));
+}
+
+LONGLONG _wtoi64(const wchar_t* str)
+{
+    long long v;
+    ReadInteger(str, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), v);
+    return v;
+}
+
+double _wtof(const wchar_t* str)
+{
+    return OrvaWcstod(str, nullptr);
+}
+
+int _wcsicmp(const wchar_t* a, const wchar_t* b)
+{
+    return CString(a).CompareNoCase(b);
+}
+
+int _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t count)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b ? 0 : (a == nullptr ? -1 : 1);
+    for (size_t i = 0; i < count; ++i)
+    {
+        unsigned x = static_cast<unsigned>(OrvaToLower(a[i]));
+        unsigned y = static_cast<unsigned>(OrvaToLower(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            return 0;
+    }
+    return 0;
+}
+
+wchar_t* _wcsupr(wchar_t* str)
+{
+    for (wchar_t* p = str; p && *p; ++p)
+        *p = OrvaToUpper(*p);
+    return str;
+}
+
+wchar_t* _wcslwr(wchar_t* str)
+{
+    for (wchar_t* p = str; p && *p; ++p)
+        *p = OrvaToLower(*p);
+    return str;
+}
+
+wchar_t* _itow(int value, wchar_t* buffer, int radix)
+{
+    return _ltow(value, buffer, radix);
+}
+
+wchar_t* _ltow(LONG value, wchar_t* buffer, int radix)
+{
+    if (radix == 10 && value < 0)
+        return ToText(static_cast<unsigned long long>(-static_cast<long long>(value)), true, buffer, radix);
+    return ToText(static_cast<std::uint32_t>(value), false, buffer, radix);
+}
+
+wchar_t* _ultow(DWORD value, wchar_t* buffer, int radix)
+{
+    return ToText(value, false, buffer, radix);
 }

@@ -471,3 +471,30 @@ template <> struct std::hash<CString>
 {
     size_t operator()(const CString& s) const noexcept { return std::hash<std::wstring>()(s.Str()); }
 };
+
+// The handheld C runtime's wide-string helpers that the system's code calls. Numbers are read and
+// written in the "C" convention ("." as decimal point) whatever the host's locale.
+//
+// OrvaWcstod is the handheld's wcstod: [blanks][sign]digits[.digits][(e|E|d|D)[sign]digits]; no
+// hexadecimal, "inf" or "nan" forms. *endptr (when given) points after the number, or at str when
+// there is none (the result is then 0). A value beyond the double range gives +/-HUGE_VAL and a
+// value too small gives 0, both with errno ERANGE.
+double OrvaWcstod(const wchar_t* str, wchar_t** endptr);
+// [blanks][sign]digits as a decimal integer; stops at the first other character; 0 when there are no
+// digits; values beyond the type's range are clamped to it.
+LONG _wtol(const wchar_t* str);
+int _wtoi(const wchar_t* str);
+LONGLONG _wtoi64(const wchar_t* str);
+// OrvaWcstod without the end pointer.
+double _wtof(const wchar_t* str);
+// Comparison ignoring case (letters folded to lower case as CString::CompareNoCase).
+int _wcsicmp(const wchar_t* a, const wchar_t* b);
+int _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t count);
+// Case change in place; return their argument.
+wchar_t* _wcsupr(wchar_t* str);
+wchar_t* _wcslwr(wchar_t* str);
+// Integer to text in radix 2..36 (lower-case digits); only radix 10 writes a minus sign, other
+// radixes write the value's unsigned 32-bit form. The buffer must hold 33 characters.
+wchar_t* _itow(int value, wchar_t* buffer, int radix);
+wchar_t* _ltow(LONG value, wchar_t* buffer, int radix);
+wchar_t* _ultow(DWORD value, wchar_t* buffer, int radix);

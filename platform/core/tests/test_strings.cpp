@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdarg>
 #include <string>
 
@@ -307,4 +309,88 @@ TEST(CStringFormat, DerivedStringsAndOtherTextTypes)
     const CNamed named(L"derived");
     const std::string narrow = "n\xe9";
     EXPECT_EQ(L"derived|n\u00e9|\u00e9", Fmt(L"%s|%s|%c", named, narrow, U'\u00e9'));
+}
+
+TEST(WideCrt, NumberReadersFollowTheHandheld)
+{
+    struct IntRow
+    {
+        const wchar_t* text;
+        long long value32; // _wtol
+        long long value64; // _wtoi64
+    } ints[] = {
+        {L"  -123abc", -123, -123},
+        {L"+7", 7, 7},
+        {L"abc", 0, 0},
+        {L"", 0, 0},
+        {L"2147483648", 2147483647, 2147483648LL},
+        {L"-2147483649", -2147483647LL - 1, -2147483649LL},
+        {L"99999999999999999999999", 2147483647, 9223372036854775807LL},
+        {L"-9223372036854775808", -2147483647LL - 1, -9223372036854775807LL - 1},
+        {L"\t12 34", 12, 12},
+    };
+    for (const IntRow& r : ints)
+    {
+        EXPECT_EQ(r.value32, _wtol(r.text)) << r.text;
+        EXPECT_EQ(r.value32, _wtoi(r.text)) << r.text;
+        EXPECT_EQ(r.value64, _wtoi64(r.text)) << r.text;
+    }
+    EXPECT_EQ(0, _wtol(nullptr));
+
+    struct DoubleRow
+    {
+        const wchar_t* text;
+        double value;
+        int consumed;
+    } doubles[] = {
+        {L"  1.5e3xyz", 1500.0, 7},
+        {L"1d2", 100.0, 3},
+        {L"0x10", 0.0, 1},
+        {L"inf", 0.0, 0},
+        {L"nan", 0.0, 0},
+        {L".5", 0.5, 2},
+        {L"5.", 5.0, 2},
+        {L"-.e5", 0.0, 0},
+        {L"1e", 1.0, 1},
+        {L"1e+", 1.0, 1},
+        {L"-2.5E-1", -0.25, 7},
+        {L"   ", 0.0, 0},
+        {L"0.1", 0.1, 3},
+    };
+    for (const DoubleRow& r : doubles)
+    {
+        wchar_t* end = nullptr;
+        EXPECT_EQ(r.value, OrvaWcstod(r.text, &end)) << r.text;
+        EXPECT_EQ(r.consumed, end - r.text) << r.text;
+    }
+    errno = 0;
+    EXPECT_EQ(HUGE_VAL, OrvaWcstod(L"1e999", nullptr));
+    EXPECT_EQ(ERANGE, errno);
+    errno = 0;
+    EXPECT_EQ(-HUGE_VAL, OrvaWcstod(L"-123456e400", nullptr));
+    EXPECT_EQ(ERANGE, errno);
+    errno = 0;
+    EXPECT_EQ(0.0, OrvaWcstod(L"0.0001e-400", nullptr));
+    EXPECT_EQ(ERANGE, errno);
+    EXPECT_EQ(2.5, _wtof(L" 2.5 m"));
+}
+
+TEST(WideCrt, CaseAndIntegerText)
+{
+    EXPECT_LT(_wcsicmp(L"ABC", L"abd"), 0);
+    EXPECT_EQ(0, _wcsicmp(L"\u00c9t\u00c9", L"\u00e9T\u00e9"));
+    EXPECT_EQ(0, _wcsnicmp(L"abcX", L"ABCy", 3));
+    EXPECT_GT(_wcsnicmp(L"abcY", L"ABCx", 4), 0);
+    EXPECT_EQ(0, _wcsnicmp(L"ab", L"AB", 10)); // stops at the terminator
+    wchar_t text[] = L"Gr\u00fcn";
+    EXPECT_STREQ(L"GR\u00dcN", _wcsupr(text));
+    EXPECT_STREQ(L"gr\u00fcn", _wcslwr(text));
+
+    wchar_t buf[40];
+    EXPECT_STREQ(L"-42", _itow(-42, buf, 10));
+    EXPECT_STREQ(L"ffffffff", _itow(-1, buf, 16));
+    EXPECT_STREQ(L"0", _ltow(0, buf, 10));
+    EXPECT_STREQ(L"-2147483648", _ltow(-2147483647 - 1, buf, 10));
+    EXPECT_STREQ(L"11111111", _ultow(255, buf, 2));
+    EXPECT_STREQ(L"zz", _ultow(35 * 36 + 35, buf, 36));
 }
