@@ -1,0 +1,435 @@
+// Editing shapefile sets: deleting and restoring, point edits, split, merge, delete, and
+// compaction, each checked in the files and through ogrinfo.
+#include "ShapeTestUtil.h"
+
+#include "shape/CShapefileObject.h"
+
+using namespace shapetest;
+
+namespace
+{
+// A polyline set of `count` one-part records; record i runs through (10i, 0), (10i, 1), ... with
+// `points` points, and its attributes are NAME "r<i>" and IDX i.
+std::wstring MakeLineSet(const std::string& folder, DWORD count, int points = 4,
+                         ShapefileFeatureType type = SHAPE_POLYLINE)
+{
+    const std::wstring dir = Folder(folder);
+    CDbfFieldDescriptorEx name, idx;
+    name.m_strName = L"NAME";
+    name.m_nType = DBF_FIELD_CHARACTER;
+    name.m_nLength = 8;
+    idx.m_strName = L"IDX";
+    idx.m_nType = DBF_FIELD_NUMERIC;
+    CDbfFieldDescriptorEx* fields[] = {&name, &idx};
+    CShapefileObject set;
+    const std::wstring path = dir + L"\\lines.shp";
+    EXPECT_TRUE(set.Create(path.c_str(), type, fields, 2));
+    for (DWORD i = 0; i < count; ++i)
+    {
+        CPolyline line;
+        for (int p = 0; p < points; ++p)
+            line.AddPoint(10.0 * i, p);
+        CShapeCoordRecord record(line, false);
+        record.SetType(type);
+        if (type == SHAPE_POLYLINEZ)
+        {
+            std::vector<double> z(points);
+            for (int p = 0; p < points; ++p)
+                z[p] = 100.0 * i + p;
+            record.SetZ(points, z.data(), z.front(), z.back());
+        }
+        EXPECT_TRUE(set.AppendElement(record));
+        CStringArray values;
+        values.Add(CString(("r" + std::to_string(i)).c_str()));
+        values.Add(CString(std::to_string(i).c_str()));
+        EXPECT_TRUE(set.AppendDBRecord(values));
+    }
+    set.Close();
+    return path;
+}
+
+std::string Info(const std::wstring& path)
+{
+    return OgrInfo(Host(path).replace_extension(".SHP"));
+}
+
+// The number of features ogrinfo lists.
+int FeatureCount(const std::string& info)
+{
+    int n = 0;
+    for (size_t at = info.find("OGRFeature("); at != std::string::npos; at = info.find("OGRFeature(", at + 1))
+        ++n;
+    return n;
+}
+
+std::wstring Value(CShapefileObject& set, DWORD record, int field)
+{
+    CStringArray values;
+    if (!set.GetDatabase().ReadRecord(record, values))
+        return L"<unreadable>";
+    CString v(values[field]);
+    v.TrimRight();
+    return v.Str();
+}
+
+fs::path Shp(const std::wstring& path)
+{
+    return Host(path).replace_extension(".SHP");
+}
+fs::path Shx(const std::wstring& path)
+{
+    return Host(path).replace_extension(".SHX");
+}
+fs::path Dbf(const std::wstring& path)
+{
+    return Host(path).replace_extension(".dbf");
+}
+} // namespace
+
+TEST(ShapefileEdit, MarkAndUndeleteKeepShapesAndAttributesInStep)
+{
+    REQUIRE_GDAL();
+    const std::wstring path = MakeLineSet("edit-mark", 4);
+    CShapefileObject set;
+    ASSERT_TRUE(set.Open(path.c_str(), 66));
+    ASSERT_TRUE(set.MarkAsDeleted(2));
+    EXPECT_TRUE(set.DoesNeedCompact());
+    set.Flush();
+    set.FlushDB();
+    const auto shp = ReadBytes(Shp(path));
+    const size_t rec2 = 2 * BE32(ReadBytes(Shx(path)), 100 + 16);
+    EXPECT_EQ(LE32(shp, rec2 + 8), 0u);
+    EXPECT_FALSE(set.GetDatabase().IsValidRecord(2));
+    EXPECT_EQ(FeatureCount(Info(path)), 3) << "ogrinfo passes over the deleted record";
+
+    ASSERT_TRUE(set.Undelete(2));
+    set.Flush();
+    set.FlushDB();
+    EXPECT_EQ(LE32(ReadBytes(Shp(path)), rec2 + 8), 3u);
+    EXPECT_TRUE(set.GetDatabase().IsValidRecord(2)) << "the attribute record is live again";
+    const std::string info = Info(path);
+    EXPECT_EQ(FeatureCount(info), 4);
+    EXPECT_NE(info.find("NAME (String) = r2"), std::string::npos) << info;
+}
+
+TEST(ShapefileEdit, UndeleteRestoresTheRecordsOwnType)
+{
+    REQUIRE_GDAL();
+    const std::wstring path = MakeLineSet("edit-undelete", 2, 3, SHAPE_POLYLINEZ);
+    {
+        CShapefileObject set;
+        ASSERT_TRUE(set.Open(path.c_str(), 66));
+        CPolyline plain;
+        plain.AddPoint(1, 1);
+        plain.AddPoint(2, 2);
+        ASSERT_TRUE(set.AppendElement(plain, false)); // a type 3 record in a Z set
+        CStringArray values;
+        values.Add(L"plain");
+        values.Add(L"2");
+        ASSERT_TRUE(set.AppendDBRecord(values));
+        ASSERT_TRUE(set.MarkAsDeleted(2));
+        ASSERT_TRUE(set.Undelete(2));
+        CShapeCoordRecord record;
+        ASSERT_TRUE(set.ReadElement(2, record));
+        EXPECT_EQ(record.GetType(), SHAPE_POLYLINE);
+        // Deleted in one session, restored in another: the type is judged from the record's size.
+        ASSERT_TRUE(set.MarkAsDeleted(2));
+        ASSERT_TRUE(set.MarkAsDeleted(1));
+    }
+    CShapefileObject set;
+    ASSERT_TRUE(set.Open(path.c_str(), 66));
+    ASSERT_TRUE(set.Undelete(2));
+    ASSERT_TRUE(set.Undelete(1));
+    CShapeCoordRecord record;
+    ASSERT_TRUE(set.ReadElement(2, record));
+    EXPECT_EQ(record.GetType(), SHAPE_POLYLINE);
+    ASSERT_TRUE(set.ReadElement(1, record));
+    EXPECT_EQ(record.GetType(), SHAPE_POLYLINEZ);
+    DWORD count = 0;
+    EXPECT_EQ(record.GetZ(count)[2], 102.0);
+    set.Close();
+    const std::string info = Info(path);
+    EXPECT_EQ(FeatureCount(info), 3) << info;
+    EXPECT_NE(info.find("(10 0 100,10 1 101,10 2 102)"), std::string::npos) << info;
+}
+
+TEST(ShapefileEdit, InsertPointAppendsTheGrownRecordThenDeletesTheOld)
+{
+    REQUIRE_GDAL();
+    const std::wstring path = MakeLineSet("edit-insert", 10);
+    CShapefileObject set;
+    ASSERT_TRUE(set.Open(path.c_str(), 66));
+    ASSERT_TRUE(set.InsertPoint(5, 1, 50.5, 0.5));
+    EXPECT_EQ(set.GetNumElements(), 11u);
+    CShapeCoordRecord record;
+    ASSERT_TRUE(set.ReadElement(5, record));
+    EXPECT_EQ(record.GetType(), SHAPE_NULL);
+    EXPECT_FALSE(set.GetDatabase().IsValidRecord(5));
+    ASSERT_TRUE(set.ReadElement(10, record));
+    ASSERT_EQ(record.GetNumPoints(), 5u);
+    double x, y;
+    record.GetPoint(1, x, y);
+    EXPECT_EQ(x, 50.5);
+    EXPECT_EQ(Value(set, 10, 0), L"r5");
+    EXPECT_TRUE(set.DoesNeedCompact());
+
+    // A record of two parts or of one point is refused with nothing changed.
+    CShapeCoordRecord twoParts(SHAPE_POLYLINE);
+    twoParts.AddPart(1, 1);
+    twoParts.AddPoint(2, 2);
+    twoParts.AddPart(3, 3);
+    twoParts.AddPoint(4, 4);
+    ASSERT_TRUE(set.AppendElement(twoParts));
+    CStringArray values;
+    values.Add(L"two");
+    values.Add(L"11");
+    ASSERT_TRUE(set.AppendDBRecord(values));
+    set.Flush();
+    set.FlushDB();
+    const auto before = ReadBytes(Shp(path));
+    EXPECT_FALSE(set.InsertPoint(11, 1, 0, 0));
+    set.Flush();
+    EXPECT_EQ(ReadBytes(Shp(path)), before);
+    EXPECT_EQ(set.GetNumElements(), 12u);
+    set.Close();
+
+    const std::string info = Info(path);
+    EXPECT_EQ(FeatureCount(info), 11) << info;
+    EXPECT_NE(info.find("LINESTRING (50 0,50.5 0.5,50 1,50 2,50 3)"), std::string::npos) << info;
+}
+
+TEST(ShapefileEdit, PointEditsRewriteInPlace)
+{
+    REQUIRE_GDAL();
+    const std::wstring path = MakeLineSet("edit-points", 3, 5);
+    CShapefileObject set;
+    ASSERT_TRUE(set.Open(path.c_str(), 66));
+    const auto sizeBefore = fs::file_size(Shp(path));
+    ASSERT_TRUE(set.MovePoint(1, 2, 11, 2.5));
+    EXPECT_FALSE(set.MovePoint(1, 5, 0, 0)) << "no point 5";
+    ASSERT_TRUE(set.DeletePoint(2, 0));
+    EXPECT_FALSE(set.DeletePoint(2, 4));
+    ASSERT_TRUE(set.MoveElement(0, 1, -1));
+    EXPECT_EQ(set.GetNumElements(), 3u);
+    set.Close();
+    EXPECT_EQ(fs::file_size(Shp(path)), sizeBefore);
+    const std::string info = Info(path);
+    EXPECT_NE(info.find("LINESTRING (1 -1,1 0,1 1,1 2,1 3)"), std::string::npos) << info;
+    EXPECT_NE(info.find("LINESTRING (10 0,10 1,11.0 2.5,10 3,10 4)"), std::string::npos) << info;
+    EXPECT_NE(info.find("LINESTRING (20 1,20 2,20 3,20 4)"), std::string::npos) << info;
+}
+
+TEST(ShapefileEdit, SplitAndMergeAppendWithAttributes)
+{
+    REQUIRE_GDAL();
+    const std::wstring path = MakeLineSet("edit-split", 2, 6);
+    CShapefileObject set;
+    ASSERT_TRUE(set.Open(path.c_str(), 66));
+    EXPECT_FALSE(set.SplitElement(0, 0));
+    EXPECT_FALSE(set.SplitElement(0, 5));
+    ASSERT_TRUE(set.SplitElement(0, 2));
+    ASSERT_EQ(set.GetNumElements(), 3u);
+    EXPECT_EQ(Value(set, 2, 0), L"r0");
+
+    ASSERT_TRUE(set.MergeElements(1, 2));
+    ASSERT_EQ(set.GetNumElements(), 4u);
+    CShapeCoordRecord merged;
+    ASSERT_TRUE(set.ReadElement(3, merged));
+    EXPECT_EQ(merged.GetNumParts(), 2u);
+    EXPECT_EQ(merged.GetNumPoints(), 10u);
+    EXPECT_EQ(Value(set, 3, 0), L"r1");
+
+    // An element whose attribute record is deleted is not split: the table would fall out of step.
+    ASSERT_TRUE(set.GetDatabase().MarkRecordAsDeleted(1));
+    EXPECT_FALSE(set.SplitElement(1, 2));
+    EXPECT_FALSE(set.MergeElements(1, 0));
+    EXPECT_EQ(set.GetNumElements(), 4u);
+    EXPECT_EQ(set.GetNumDBRecords(), 4u);
+    set.Close();
+
+    const std::string info = Info(path);
+    EXPECT_NE(info.find("LINESTRING (0 0,0 1,0 2)"), std::string::npos) << info;
+    EXPECT_NE(info.find("LINESTRING (0 2,0 3,0 4,0 5)"), std::string::npos) << info;
+    EXPECT_NE(info.find("MULTILINESTRING ((10 0,10 1,10 2,10 3,10 4,10 5),(0 2,0 3,0 4,0 5))"),
+              std::string::npos)
+        << info;
+}
+
+TEST(ShapefileEdit, MergeJoinsMultipointsAndZValues)
+{
+    const std::wstring dir = Folder("edit-merge");
+    CDbfFieldDescriptorEx idx;
+    idx.m_strName = L"IDX";
+    idx.m_nType = DBF_FIELD_NUMERIC;
+    CDbfFieldDescriptorEx* fields[] = {&idx};
+    CShapefileObject set;
+    ASSERT_TRUE(set.Create((dir + L"\\mp.shp").c_str(), SHAPE_MULTIPOINTZ, fields, 1));
+    for (int i = 0; i < 2; ++i)
+    {
+        CShapeCoordRecord record(SHAPE_MULTIPOINTZ);
+        const double xy[] = {double(i), 0, double(i), 1}, z[] = {10.0 * i, 10.0 * i + 1};
+        record.SetPoints(2, xy);
+        record.SetZ(2, z, z[0], z[1]);
+        ASSERT_TRUE(set.AppendElement(record));
+        CStringArray values;
+        values.Add(CString(std::to_string(i).c_str()));
+        ASSERT_TRUE(set.AppendDBRecord(values));
+    }
+    ASSERT_TRUE(set.MergeElements(0, 1));
+    CShapeCoordRecord merged;
+    ASSERT_TRUE(set.ReadElement(2, merged));
+    EXPECT_EQ(merged.GetNumPoints(), 4u);
+    DWORD count = 0;
+    const double* z = merged.GetZ(count);
+    ASSERT_EQ(count, 4u);
+    EXPECT_EQ(z[3], 11.0);
+    double lo, hi;
+    merged.GetZMinMax(lo, hi);
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_EQ(hi, 11.0);
+}
+
+TEST(ShapefileEdit, DeleteElementByPosition)
+{
+    REQUIRE_GDAL();
+    const std::wstring path = MakeLineSet("edit-delete", 4);
+    CShapefileObject set;
+    ASSERT_TRUE(set.Open(path.c_str(), 66));
+    // The last record goes from all three files.
+    ASSERT_TRUE(set.DeleteElement(3));
+    EXPECT_EQ(set.GetNumElements(), 3u);
+    EXPECT_EQ(set.GetNumDBRecords(), 3u);
+    // A record as large as the last one takes the last one (and its attributes) in its place.
+    ASSERT_TRUE(set.DeleteElement(0));
+    EXPECT_EQ(set.GetNumElements(), 2u);
+    EXPECT_EQ(Value(set, 0, 0), L"r2");
+    // A smaller record is only marked.
+    CPolyline longer;
+    for (int p = 0; p < 8; ++p)
+        longer.AddPoint(99, p);
+    ASSERT_TRUE(set.AppendElement(longer, false));
+    CStringArray values;
+    values.Add(L"long");
+    values.Add(L"9");
+    ASSERT_TRUE(set.AppendDBRecord(values));
+    ASSERT_TRUE(set.DeleteElement(1));
+    EXPECT_EQ(set.GetNumElements(), 3u);
+    EXPECT_TRUE(set.DoesNeedCompact());
+    set.Close();
+    EXPECT_EQ(fs::file_size(Shx(path)), 100u + 3 * 8);
+    const std::string info = Info(path);
+    EXPECT_EQ(FeatureCount(info), 2) << info;
+    EXPECT_NE(info.find("NAME (String) = r2"), std::string::npos) << info;
+    EXPECT_NE(info.find("LINESTRING (20 0,20 1,20 2,20 3)"), std::string::npos) << info;
+    EXPECT_NE(info.find("NAME (String) = long"), std::string::npos) << info;
+    EXPECT_EQ(info.find("r1"), std::string::npos) << info;
+}
+
+TEST(ShapefileEdit, CompactRemovesDeletedRecordsFromAllThreeFiles)
+{
+    REQUIRE_GDAL();
+    const std::wstring path = MakeLineSet("edit-compact", 5);
+    CShapefileObject set;
+    ASSERT_TRUE(set.Open(path.c_str(), 66));
+    // A record rewritten smaller keeps its room until compaction.
+    ASSERT_TRUE(set.DeletePoint(4, 3));
+    ASSERT_TRUE(set.MarkAsDeleted(1));
+    ASSERT_TRUE(set.MarkAsDeleted(3));
+    ASSERT_TRUE(set.Compact());
+    EXPECT_FALSE(set.DoesNeedCompact());
+    EXPECT_EQ(set.GetNumElements(), 3u);
+    EXPECT_EQ(set.GetNumDBRecords(), 3u);
+    EXPECT_EQ(Value(set, 1, 0), L"r2");
+    EXPECT_EQ(Value(set, 2, 0), L"r4");
+    CShapeCoordRecord record;
+    ASSERT_TRUE(set.ReadElement(2, record));
+    EXPECT_EQ(record.GetNumPoints(), 3u);
+    set.Close();
+
+    auto shp = ReadBytes(Shp(path)), shx = ReadBytes(Shx(path));
+    EXPECT_EQ(shx.size(), 100u + 24);
+    EXPECT_EQ(BE32(shx, 24) * 2, shx.size());
+    EXPECT_EQ(BE32(shp, 24) * 2, shp.size());
+    // Exact sizes: two records of four points and one of three.
+    EXPECT_EQ(shp.size(), 100u + 2 * (8 + 2 * (22 + 2 + 32)) + (8 + 2 * (22 + 2 + 24)));
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(BE32(shp, 2 * BE32(shx, 100 + 8 * i)), i + 1) << "records are renumbered";
+    const std::string info = Info(path);
+    EXPECT_EQ(FeatureCount(info), 3) << info;
+    EXPECT_NE(info.find("NAME (String) = r0"), std::string::npos) << info;
+    EXPECT_NE(info.find("LINESTRING (40 0,40 1,40 2)"), std::string::npos) << info;
+    EXPECT_EQ(info.find("r1"), std::string::npos) << info;
+    for (const auto& entry : fs::directory_iterator(Host(path).parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find("compact"), std::string::npos)
+            << "no temporary file stays";
+}
+
+TEST(ShapefileEdit, CompactThatCannotFinishLeavesTheSetAsItWas)
+{
+    REQUIRE_GDAL();
+    const std::wstring path = MakeLineSet("edit-compact-fail", 3);
+    {
+        CShapefileObject set;
+        ASSERT_TRUE(set.Open(path.c_str(), 66));
+        ASSERT_TRUE(set.MarkAsDeleted(0));
+    }
+    // The last record's index entry points past the end of the main file.
+    auto shx = ReadBytes(Shx(path));
+    shx[116] = 0x10;
+    WriteBytes(Shx(path), shx);
+    const auto shp = ReadBytes(Shp(path)), dbf = ReadBytes(Dbf(path));
+
+    CShapefileObject set;
+    ASSERT_TRUE(set.Open(path.c_str(), 66));
+    EXPECT_FALSE(set.Compact());
+    CShapeCoordRecord record;
+    EXPECT_TRUE(set.ReadElement(1, record)) << "the set stays open and readable";
+    set.Close();
+    EXPECT_EQ(ReadBytes(Shp(path)), shp);
+    EXPECT_EQ(ReadBytes(Shx(path)), shx);
+    EXPECT_EQ(ReadBytes(Dbf(path)), dbf);
+}
+
+TEST(ShapefileEdit, CompactCarriesRecordsItCannotParse)
+{
+    REQUIRE_GDAL();
+    const std::wstring dir = Folder("edit-compact-raw");
+    CDbfFieldDescriptorEx idx;
+    idx.m_strName = L"IDX";
+    idx.m_nType = DBF_FIELD_NUMERIC;
+    CDbfFieldDescriptorEx* fields[] = {&idx};
+    const std::wstring path = dir + L"\\mp.shp";
+    {
+        CShapefileObject set;
+        ASSERT_TRUE(set.Create(path.c_str(), SHAPE_MULTIPOINT, fields, 1));
+        for (int i = 0; i < 4; ++i)
+        {
+            CShapeCoordRecord record(SHAPE_MULTIPOINT);
+            const double xy[] = {double(i), double(i)};
+            record.SetPoints(1, xy);
+            ASSERT_TRUE(set.AppendElement(record));
+            CStringArray values;
+            values.Add(CString(std::to_string(i).c_str()));
+            ASSERT_TRUE(set.AppendDBRecord(values));
+        }
+        ASSERT_TRUE(set.MarkAsDeleted(0));
+    }
+    // Record 1 claims no points: it cannot be read, but the records after it must not be lost.
+    auto shp = ReadBytes(Shp(path));
+    const size_t rec1 = 100 + 8 + 56;
+    shp[rec1 + 8 + 36] = 0;
+    WriteBytes(Shp(path), shp);
+
+    CShapefileObject set;
+    ASSERT_TRUE(set.Open(path.c_str(), 66));
+    CShapeCoordRecord record;
+    EXPECT_FALSE(set.ReadElement(1, record));
+    ASSERT_TRUE(set.Compact());
+    EXPECT_EQ(set.GetNumElements(), 3u);
+    EXPECT_EQ(set.GetNumDBRecords(), 3u);
+    ASSERT_TRUE(set.ReadElement(2, record));
+    double x, y;
+    record.GetPoint(0, x, y);
+    EXPECT_EQ(x, 3.0);
+    EXPECT_EQ(Value(set, 2, 0), L"3");
+}
