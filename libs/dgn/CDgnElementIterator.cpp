@@ -39,13 +39,14 @@ CDgnElement* CDgnElementIterator::GetNextElement()
             m_dwPos = next >= DGN_APPEND_POS ? DGN_APPEND_POS - 1 : static_cast<std::uint32_t>(next);
             return e;
         }
-        // An element that cannot be held (longer than 768 words, or shorter than its own header)
-        // is passed over; any other failure (end of design, end of file) ends the walk.
+        // An element longer than the 768 words an element object holds is passed over; any
+        // other failure (end of design, end of file, an element shorter than its own header)
+        // ends the walk.
         Elm_hdr header;
         std::uint32_t pos = m_dwPos;
         if (!m_File.ReadNextElementHeader(pos, header))
             return nullptr;
-        if (header.words >= 12 && header.words <= DGN_MAX_ELEMENT_WORDS - 2)
+        if (header.words <= DGN_MAX_ELEMENT_WORDS - 2)
             return nullptr;
         m_dwPos = pos;
         if (!SkipElement(header))

@@ -95,9 +95,9 @@ bool CDgnFile::OpenFile(const CString& path, bool readWrite)
         CDgnElement* e = CDgnElement::CreateFromFile(*this, pos, true);
         if (!e)
         {
-            // An element too long or too short to hold is passed over; one cut short by the end
-            // of the file ends the walk at its position.
-            if (header.words >= 12 && header.words <= DGN_MAX_ELEMENT_WORDS - 2)
+            // An element too long to hold is passed over; one shorter than its own header, or cut
+            // short by the end of the file, ends the walk at its position.
+            if (header.words <= DGN_MAX_ELEMENT_WORDS - 2)
                 break;
             if (!it.SkipElement(header))
                 break;
@@ -110,7 +110,9 @@ bool CDgnFile::OpenFile(const CString& path, bool readWrite)
         else
             SetColorTable(static_cast<CDgnColorTable*>(e));
     }
-    m_dwEndOfDesign = it.GetCurrentPos();
+    // A walk that passed over an element running past the end of the file stops beyond it;
+    // the design then ends where the file does, so that appending never writes past the file.
+    m_dwEndOfDesign = it.GetCurrentPos() < m_dwFileSize ? it.GetCurrentPos() : m_dwFileSize;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "dgn/CDgnCell2d.h"
 #include "dgn/CDgnElementIterator.h"
 #include "dgn/CDgnFile.h"
+#include "dgn/CDgnLine2d.h"
 #include "dgn/CDgnLineString2d.h"
 #include "dgn/CDgnLinkage.h"
 #include "dgn/CDgnMSNames.h"
@@ -96,8 +97,8 @@ TEST(DgnBadInput, DesignsCutShortAnywhereEndTheWalkCleanly)
 
 TEST(DgnBadInput, ElementsThatDoNotFitAreSkipped)
 {
-    // Words to follow of 800 (longer than 768 words) and of 5 (shorter than a header): both are
-    // passed over and the lines after them are read.
+    // Words to follow of 800 (longer than 768 words): passed over, the line after it is read.
+    // Words to follow of 5 (shorter than a header): the walk ends there.
     RawElement huge(3, 3, 1604);
     huge.SetWordsToFollow(800);
     RawElement tiny(3, 3, 14);
@@ -106,13 +107,29 @@ TEST(DgnBadInput, ElementsThatDoNotFitAreSkipped)
     const int n = ReadAll(Concat({Line(1, 0, 0, 1, 1).Bytes(), huge.Bytes(), Line(2, 0, 0, 1, 1).Bytes(),
                                   tiny.Bytes(), Line(4, 0, 0, 1, 1).Bytes(), kEndOfDesign}),
                           [&](CDgnElement* e) { levels.push_back(e->Level()); });
-    EXPECT_EQ(n, 3);
-    EXPECT_EQ(levels, (std::vector<unsigned>{1, 2, 4}));
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(levels, (std::vector<unsigned>{1, 2}));
 
-    // Words to follow running past the end of the file: the walk ends there.
+    // Words to follow running past the end of the file: the walk ends there, and an element
+    // appended afterwards lands at the end of the file, not where the lie pointed.
     RawElement liar(3, 5, 52);
     liar.SetWordsToFollow(700);
     EXPECT_EQ(ReadAll(Concat({Line(1, 0, 0, 1, 1).Bytes(), liar.Bytes()})), 1);
+    RawElement far(12, 5, 48);
+    far.SetWord(36, 60000);
+    for (const auto& bad : {liar.MarkDeleted().Bytes(), far.Bytes()})
+    {
+        WriteBytes("lie.dgn", Concat({Line(1, 0, 0, 1, 1).Bytes(), bad}));
+        {
+            CDgnFile dgn;
+            ASSERT_TRUE(dgn.OpenFile(DevicePath("lie.dgn"), true));
+            EXPECT_LE(dgn.GetEndOfDesignPos(), dgn.GetFileSize());
+            CDgnLine2d line(dgn);
+            ASSERT_TRUE(line.Save());
+            EXPECT_LE(line.GetFilePos(), 26u + bad.size() / 2);
+        }
+        EXPECT_LE(ReadBytes("lie.dgn").size(), 52 + bad.size() + 52 + 2);
+    }
 
     // An oversized element cannot be created from the file directly either.
     WriteBytes("huge.dgn", Concat({huge.Bytes(), kEndOfDesign}));
