@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <locale.h>
 #include <cstring>
 #include <cwchar>
 
@@ -569,8 +570,13 @@ void AppendPadded(std::wstring& out, std::wstring_view text, const Spec& spec)
     }
 }
 
-// Formats one numeric conversion with the C library (in the "C" numeric convention: the program
-// never changes LC_NUMERIC) and appends it widened.
+locale_t CNumericLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c ? c : LC_GLOBAL_LOCALE;
+}
+
+// Formats one numeric conversion with the C library and appends it widened.
 void AppendNumber(std::wstring& out, const Spec& spec, const char* lengthMod, char conv, const Arg& value)
 {
     std::string fmt = "%" + spec.flags;
@@ -606,16 +612,19 @@ void AppendNumber(std::wstring& out, const Spec& spec, const char* lengthMod, ch
             return std::snprintf(buf, size, fmt.c_str(), static_cast<unsigned long long>(AsInteger(value)));
         }
     };
+    // The "C" numeric convention for this thread while formatting, whatever locale the process set.
+    locale_t previous = uselocale(CNumericLocale());
     n = run(small, sizeof small);
-    if (n < 0)
-        return;
     const char* text = small;
-    if (static_cast<size_t>(n) >= sizeof small)
+    if (n >= 0 && static_cast<size_t>(n) >= sizeof small)
     {
         big.resize(static_cast<size_t>(n) + 1);
         run(big.data(), big.size());
         text = big.c_str();
     }
+    uselocale(previous);
+    if (n < 0)
+        return;
     for (int k = 0; k < n; ++k)
         out += static_cast<wchar_t>(static_cast<unsigned char>(text[k]));
 }

@@ -13,9 +13,9 @@
 // are type-checked at the call: a CString or std::wstring may be passed for `%s`; a value of the
 // wrong kind is converted (a double for `%d` is truncated, a non-string for `%s` prints "(null)").
 //
-// Case operations (MakeUpper, MakeLower, CompareNoCase) map ASCII, Latin-1 and the other letters of
-// the Latin, Greek and Cyrillic blocks that have a simple one-to-one case pair, independently of
-// the C locale.
+// Case operations (MakeUpper, MakeLower, CompareNoCase) map the letters of ASCII, Latin-1, Latin
+// Extended-A and the basic Greek and Cyrillic alphabets that have a one-to-one case pair (so "ß"
+// stays as it is), independently of the C locale.
 #pragma once
 
 #include "core/WinTypes.h"

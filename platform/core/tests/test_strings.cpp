@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdarg>
 #include <string>
@@ -393,4 +394,19 @@ TEST(WideCrt, CaseAndIntegerText)
     EXPECT_STREQ(L"-2147483648", _ltow(-2147483647 - 1, buf, 10));
     EXPECT_STREQ(L"11111111", _ultow(255, buf, 2));
     EXPECT_STREQ(L"zz", _ultow(35 * 36 + 35, buf, 36));
+}
+
+TEST(CStringFormat, NumbersIgnoreTheProcessLocale)
+{
+    // A locale with a decimal comma, when the host has one; the C.UTF-8 fallback still runs the
+    // check that formatting restores the caller's locale.
+    const char* previous = setlocale(LC_NUMERIC, nullptr);
+    std::string saved = previous ? previous : "C";
+    if (setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr && setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
+        setlocale(LC_NUMERIC, "C.UTF-8");
+    std::string active = setlocale(LC_NUMERIC, nullptr);
+    EXPECT_EQ(L"1.5|2.50", Fmt(L"%g|%.2f", 1.5, 2.5));
+    EXPECT_EQ(1.5, OrvaWcstod(L"1.5", nullptr));
+    EXPECT_EQ(active, setlocale(LC_NUMERIC, nullptr));
+    setlocale(LC_NUMERIC, saved.c_str());
 }
