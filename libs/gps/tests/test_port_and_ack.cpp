@@ -1,0 +1,211 @@
+// The receiver port (open attempts, retried writes, line settings) and the acknowledgement wait
+// with the library's precise timer.
+#include "GpsTestUtil.h"
+
+#include "gps/CAck.h"
+#include "gps/CGPSEngine.h"
+#include "gps/CPreciseTimer.h"
+#include "gps/GPSSupport.h"
+#include "gps/PlainReceivers.h"
+
+#include <thread>
+
+using namespace gpstest;
+
+namespace
+{
+std::vector<int>* g_pauses = nullptr;
+void RecordPause(int ms)
+{
+    g_pauses->push_back(ms);
+}
+
+// A port whose writes fail, counting the attempts.
+class FailingPort : public CBluetoothOrSerialPort
+{
+public:
+    int m_nAttempts = 0;
+
+protected:
+    bool RawWrite(const BYTE*, int) override
+    {
+        ++m_nAttempts;
+        return false;
+    }
+};
+} // namespace
+
+TEST(Port, BluetoothPortNeverOpens)
+{
+    CBluetoothOrSerialPort port;
+    port.SetPort(99);
+    EXPECT_FALSE(port.Open());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.WriteString(L"x")); // a closed port writes nothing
+}
+
+TEST(Port, FailingWritesAreReportedAfterOneReopen)
+{
+    Pty pty(11);
+    ASSERT_TRUE(pty.Ok());
+    FailingPort port;
+    port.SetPort(11);
+    ASSERT_TRUE(port.Open());
+    std::vector<int> pauses;
+    g_pauses = &pauses;
+    GpsSetSleepHook(&RecordPause);
+    const bool ok = port.WriteString(L"$PASHS,RST\r\n");
+    const bool tooLong = port.WriteString(CString(L'x', 513));
+    GpsSetSleepHook(nullptr);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(port.m_nAttempts, 5);
+    EXPECT_TRUE(port.m_bReopened);
+    // 100 ms after each failure; after the fourth: close, 500 ms, open (with its own 10 ms).
+    EXPECT_EQ(std::vector<int>(pauses.begin(), pauses.begin() + 7),
+              (std::vector<int>{100, 100, 100, 100, 500, 10, 100}));
+    // The base write refuses more than 512 characters without trying.
+    EXPECT_FALSE(tooLong);
+    EXPECT_EQ(port.m_nAttempts, 5);
+    EXPECT_TRUE(port.IsOpen());
+}
+
+TEST(Port, LineSettings)
+{
+    Pty pty(12);
+    ASSERT_TRUE(pty.Ok());
+    CBluetoothOrSerialPort port;
+    port.SetPort(12);
+    port.SetBaudRate(9600);
+    port.SetParity(EVENPARITY);
+    ASSERT_TRUE(port.Open());
+    DCB dcb{};
+    ASSERT_TRUE(GetCommState(port.GetHandle(), &dcb));
+    EXPECT_EQ(dcb.BaudRate, 9600u);
+    EXPECT_EQ(dcb.ByteSize, 7); // 7 data bits with parity
+    EXPECT_EQ(dcb.Parity, EVENPARITY);
+    port.SetParity(NOPARITY);
+    port.SetBaudRate(-5); // ignored
+    ASSERT_TRUE(GetCommState(port.GetHandle(), &dcb));
+    EXPECT_EQ(dcb.ByteSize, 8);
+    EXPECT_EQ(dcb.BaudRate, 9600u);
+
+    // Reads: what is buffered arrives in one piece; a line ends at its terminator.
+    pty.Write("$GPGGA,1\r\n$GPVTG,2\r\n");
+    const bool abort = false;
+    CString line;
+    ASSERT_TRUE(port.ReadLine(line, abort, L"\n"));
+    EXPECT_EQ(std::wstring(line.GetString()), L"$GPGGA,1\r\n");
+    CString rest;
+    ASSERT_TRUE(port.ReadAvailable(rest, abort));
+    EXPECT_EQ(std::wstring(rest.GetString()), L"$GPVTG,2\r\n");
+    EXPECT_TRUE(port.Close());
+    EXPECT_FALSE(port.Close());
+}
+
+TEST(PreciseTimer, IdsAndStartRules)
+{
+    CPreciseTimer a, b;
+    EXPECT_EQ(b.GetTimerId(), a.GetTimerId() + 1);
+    CMessageWindow wnd;
+    wnd.Create([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    EXPECT_EQ(a.Start(nullptr, 100), 0);
+    EXPECT_EQ(a.Start(wnd.GetSafeHwnd(), 0), 0);
+    EXPECT_EQ(a.Start(wnd.GetSafeHwnd(), 100), a.GetTimerId());
+    EXPECT_EQ(a.Start(wnd.GetSafeHwnd(), 500), a.GetTimerId());
+    EXPECT_EQ(a.m_nInterval, 100);
+    a.Stop();
+}
+
+TEST(PreciseTimer, TicksKeepTheirRhythm)
+{
+    std::vector<std::chrono::steady_clock::time_point> ticks, returns;
+    CPreciseTimer timer;
+    int busyMs = 30;
+    CMessageWindow wnd;
+    wnd.Create(
+        [&](UINT msg, WPARAM w, LPARAM) -> LRESULT
+        {
+            if (msg == WM_PRECISE_TIMER && static_cast<int>(w) == timer.GetTimerId())
+            {
+                ticks.push_back(std::chrono::steady_clock::now());
+                std::this_thread::sleep_for(std::chrono::milliseconds(busyMs));
+                returns.push_back(std::chrono::steady_clock::now());
+            }
+            return 0;
+        });
+    ASSERT_NE(timer.Start(wnd.GetSafeHwnd(), 100), 0);
+    MainWindow pump; // pumps this thread's queue
+    pump.PumpUntil([&] { return ticks.size() >= 3; }, 3000);
+    ASSERT_GE(ticks.size(), 3u);
+    // The handler's time is taken off the next wait: tick to tick stays near the interval.
+    const double gap = std::chrono::duration<double, std::milli>(ticks[2] - ticks[1]).count();
+    EXPECT_GT(gap, 80.0);
+    EXPECT_LT(gap, 180.0);
+
+    // Stop, then start again with another interval on the same worker.
+    timer.Stop();
+    const std::size_t seen = ticks.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    pump.Pump();
+    EXPECT_LE(ticks.size(), seen + 1);
+    busyMs = 0;
+    ticks.clear();
+    ASSERT_NE(timer.Start(wnd.GetSafeHwnd(), 40), 0);
+    pump.PumpUntil([&] { return ticks.size() >= 3; }, 3000);
+    ASSERT_GE(ticks.size(), 3u);
+    const double gap2 = std::chrono::duration<double, std::milli>(ticks[2] - ticks[1]).count();
+    EXPECT_LT(gap2, 120.0);
+    timer.Stop();
+}
+
+TEST(Ack, TimesOutWithoutAnAcknowledgement)
+{
+    CAck::m_bGotAck = true;
+    CAck ack; // a new wait forgets an old acknowledgement
+    EXPECT_FALSE(CAck::m_bGotAck);
+    ASSERT_TRUE(ack.Create());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ack.Wait(150));
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(ms, 140.0);
+    EXPECT_LT(ms, 1000.0);
+    ack.Destroy();
+}
+
+namespace
+{
+class AckingReceiver : public COtherGps
+{
+public:
+    CString GetName() override { return L"Acking"; }
+    using CGPSReceiver::WriteAck;
+};
+} // namespace
+
+TEST(Ack, AcknowledgementFromTheReceiverEndsTheWait)
+{
+    TempDeviceRoot root;
+    Pty pty(13);
+    ASSERT_TRUE(pty.Ok());
+    MainWindow main;
+    ResetSharedRecords();
+    CGPSEngine engine;
+    auto* receiver = new AckingReceiver;
+    ASSERT_TRUE(engine.AddReceiver(receiver));
+    receiver->SetupReceiver(13, 0, 0, L"", false);
+    engine.SetReceiver(receiver);
+    ASSERT_TRUE(engine.Start());
+    // The receiver answers the command after 200 ms, and goes on with its sentences.
+    std::thread peer(
+        [&]
+        {
+            pty.ReadFor(200);
+            pty.Write("$PASHR,ACK*3D\r\n$GPGSA,A,1,,,,,,,,,,,,,,,*1E\r\n");
+        });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(receiver->WriteAck(L"$PASHS,RST\r\n", true, 5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    peer.join();
+    engine.Stop();
+}
