@@ -101,8 +101,11 @@ namespace DevicePath
 {
 fs::path Root()
 {
+    // The folder is worked out again whenever the settings it comes from change.
     const char* env = std::getenv("ORVA_ROOT");
-    const std::string setting = env ? env : "";
+    const char* home = std::getenv("HOME");
+    const std::string setting =
+        env && *env ? std::string("root:") + env : std::string("home:") + (home ? home : "");
     std::lock_guard<std::mutex> lock(g_rootMutex);
     if (g_rootKnown && setting == g_rootSetting)
     {
@@ -112,7 +115,7 @@ fs::path Root()
         return g_root;
     }
     std::error_code ec;
-    fs::path root = setting.empty() ? DefaultRoot() : fs::path(setting);
+    fs::path root = env && *env ? fs::path(env) : DefaultRoot();
     root = fs::absolute(root, ec).lexically_normal();
     if (!root.has_filename() && root.has_parent_path() && root != root.root_path())
         root = root.parent_path();
