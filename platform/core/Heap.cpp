@@ -1,10 +1,14 @@
 #include "core/Heap.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <sys/sysinfo.h>
+#include <unistd.h>
 
 namespace
 {
@@ -293,4 +297,92 @@ BOOL LocalUnlock(HLOCAL hMem)
     (void)hMem;
     SetLastError(NO_ERROR); // fixed memory is never locked: FALSE with no error, as the handheld
     return FALSE;
+}
+
+namespace
+{
+DWORD Clamp32(unsigned long long bytes)
+{
+    return bytes >= 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
+}
+
+// A "<Name>: <kB> kB" value of /proc/meminfo in bytes, or -1.
+long long MemInfoBytes(const char* name)
+{
+    FILE* f = std::fopen("/proc/meminfo", "r");
+    if (f == nullptr)
+        return -1;
+    char line[256];
+    long long result = -1;
+    size_t len = std::strlen(name);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, name, len) == 0 && line[len] == ':')
+        {
+            long long kb = std::strtoll(line + len + 1, nullptr, 10);
+            if (kb >= 0)
+                result = kb * 1024;
+            break;
+        }
+    std::fclose(f);
+    return result;
+}
+} // namespace
+
+void GetSystemInfo(LPSYSTEM_INFO info)
+{
+    if (info == nullptr)
+        return;
+    std::memset(info, 0, sizeof *info);
+#if defined(__aarch64__)
+    info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
+#elif defined(__arm__)
+    info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM;
+#elif defined(__x86_64__)
+    info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
+#elif defined(__i386__)
+    info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+#else
+    info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
+#endif
+    long page = sysconf(_SC_PAGESIZE);
+    info->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 4096u;
+    info->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<std::uintptr_t>(0x10000));
+    info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(static_cast<std::uintptr_t>(0x7FFEFFFF));
+    long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+    info->dwNumberOfProcessors = cpus > 0 ? static_cast<DWORD>(cpus) : 1u;
+    info->dwActiveProcessorMask = info->dwNumberOfProcessors >= sizeof(DWORD_PTR) * 8
+                                      ? ~DWORD_PTR{0}
+                                      : (DWORD_PTR{1} << info->dwNumberOfProcessors) - 1;
+    info->dwAllocationGranularity = 64 * 1024;
+}
+
+void GlobalMemoryStatus(LPMEMORYSTATUS status)
+{
+    if (status == nullptr)
+        return;
+    std::memset(status, 0, sizeof *status);
+    status->dwLength = sizeof *status;
+    long long total = MemInfoBytes("MemTotal");
+    long long avail = MemInfoBytes("MemAvailable");
+    if (total < 0 || avail < 0)
+    {
+        struct sysinfo si;
+        if (sysinfo(&si) == 0)
+        {
+            total = static_cast<long long>(si.totalram) * si.mem_unit;
+            avail = static_cast<long long>(si.freeram) * si.mem_unit;
+        }
+    }
+    if (total > 0)
+    {
+        status->dwTotalPhys = Clamp32(static_cast<unsigned long long>(total));
+        status->dwAvailPhys = Clamp32(static_cast<unsigned long long>(avail > 0 ? avail : 0));
+        status->dwMemoryLoad = static_cast<DWORD>(100 - (avail > 0 ? avail : 0) * 100 / total);
+    }
+    long long swapTotal = MemInfoBytes("SwapTotal");
+    long long swapFree = MemInfoBytes("SwapFree");
+    status->dwTotalPageFile = Clamp32(static_cast<unsigned long long>(swapTotal > 0 ? swapTotal : 0));
+    status->dwAvailPageFile = Clamp32(static_cast<unsigned long long>(swapFree > 0 ? swapFree : 0));
+    status->dwTotalVirtual = 0x7FFE0000u;
+    status->dwAvailVirtual = 0x7FFE0000u;
 }

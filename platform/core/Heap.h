@@ -52,3 +52,45 @@ HLOCAL LocalFree(HLOCAL hMem);
 SIZE_T LocalSize(HLOCAL hMem);
 LPVOID LocalLock(HLOCAL hMem);
 BOOL LocalUnlock(HLOCAL hMem);
+
+// What the system reports about memory and processors.
+struct SYSTEM_INFO
+{
+    WORD wProcessorArchitecture;
+    WORD wReserved;
+    DWORD dwPageSize;
+    LPVOID lpMinimumApplicationAddress;
+    LPVOID lpMaximumApplicationAddress;
+    DWORD_PTR dwActiveProcessorMask;
+    DWORD dwNumberOfProcessors;
+    DWORD dwProcessorType;
+    DWORD dwAllocationGranularity;
+    WORD wProcessorLevel;
+    WORD wProcessorRevision;
+};
+using LPSYSTEM_INFO = SYSTEM_INFO*;
+#define PROCESSOR_ARCHITECTURE_INTEL 0
+#define PROCESSOR_ARCHITECTURE_ARM 5
+#define PROCESSOR_ARCHITECTURE_AMD64 9
+#define PROCESSOR_ARCHITECTURE_ARM64 12
+#define PROCESSOR_ARCHITECTURE_UNKNOWN 0xFFFF
+
+// The host's page size and processor count.
+void GetSystemInfo(LPSYSTEM_INFO lpSystemInfo);
+
+// Memory figures in bytes, as the handheld's 32-bit fields hold them: values of 4 GB and more
+// read as 0xFFFFFFFF. Physical memory comes from the host (available = what the host can give
+// without swapping); the virtual figures describe the process's 4 GB address window.
+struct MEMORYSTATUS
+{
+    DWORD dwLength;
+    DWORD dwMemoryLoad; // percent of physical memory in use
+    DWORD dwTotalPhys;
+    DWORD dwAvailPhys;
+    DWORD dwTotalPageFile;
+    DWORD dwAvailPageFile;
+    DWORD dwTotalVirtual;
+    DWORD dwAvailVirtual;
+};
+using LPMEMORYSTATUS = MEMORYSTATUS*;
+void GlobalMemoryStatus(LPMEMORYSTATUS lpBuffer);

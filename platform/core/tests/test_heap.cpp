@@ -121,3 +121,19 @@ TEST(HeapTest, LocalMemory)
     EXPECT_EQ(nullptr, LocalFree(p));
     EXPECT_EQ(nullptr, LocalFree(nullptr));
 }
+
+TEST(HeapTest, SystemFigures)
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    EXPECT_GE(info.dwPageSize, 1024u);
+    EXPECT_EQ(0u, info.dwPageSize & (info.dwPageSize - 1)); // a power of two
+    EXPECT_GE(info.dwNumberOfProcessors, 1u);
+
+    MEMORYSTATUS status;
+    GlobalMemoryStatus(&status);
+    EXPECT_EQ(sizeof status, status.dwLength);
+    EXPECT_GT(status.dwTotalPhys, 0u);
+    EXPECT_LE(status.dwAvailPhys, status.dwTotalPhys);
+    EXPECT_LE(status.dwMemoryLoad, 100u);
+}
