@@ -408,3 +408,46 @@ int WideCharToMultiByte(UINT CodePage, DWORD, LPCWSTR lpWideCharStr, int cchWide
     }
     return Deliver(bytes, lpMultiByteStr, cbMultiByte);
 }
+
+size_t OrvaWcstombs(char* dest, const wchar_t* src, size_t n)
+{
+    if (src == nullptr)
+        return static_cast<size_t>(-1);
+    size_t written = 0;
+    for (const wchar_t* p = src; *p; ++p)
+    {
+        unsigned char b;
+        if (!CodePage::WideToAnsi(*p, b))
+            return static_cast<size_t>(-1);
+        if (dest != nullptr)
+        {
+            if (written >= n)
+                return written;
+            dest[written] = static_cast<char>(b);
+        }
+        ++written;
+    }
+    if (dest != nullptr && written < n)
+        dest[written] = 0;
+    return written;
+}
+
+size_t OrvaMbstowcs(wchar_t* dest, const char* src, size_t n)
+{
+    if (src == nullptr)
+        return static_cast<size_t>(-1);
+    size_t written = 0;
+    for (const char* p = src; *p; ++p)
+    {
+        if (dest != nullptr)
+        {
+            if (written >= n)
+                return written;
+            dest[written] = CodePage::AnsiToWide(static_cast<unsigned char>(*p));
+        }
+        ++written;
+    }
+    if (dest != nullptr && written < n)
+        dest[written] = 0;
+    return written;
+}

@@ -82,3 +82,11 @@ bool WriteAnsiField(void* field, size_t fieldBytes, std::wstring_view text, bool
 CString ReadUtf16Field(const void* field, size_t fieldBytes);
 bool WriteUtf16Field(void* field, size_t fieldBytes, std::wstring_view text, bool terminate = true);
 } // namespace CodePage
+
+// The handheld C runtime's wcstombs and mbstowcs, on Windows-1252 whatever the host's locale.
+// OrvaWcstombs writes at most n bytes of src (up to its terminator) into dest and a terminating 0
+// when there is room; it returns the bytes written without the terminator, or (size_t)-1 when a
+// character has no Windows-1252 byte. With a null dest it returns the bytes needed. OrvaMbstowcs is
+// the reverse (every byte converts).
+size_t OrvaWcstombs(char* dest, const wchar_t* src, size_t n);
+size_t OrvaMbstowcs(wchar_t* dest, const char* src, size_t n);

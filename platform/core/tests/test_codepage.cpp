@@ -135,3 +135,20 @@ TEST(CodePageTest, FixedFields)
     unsigned char odd[5] = {'x', 0, 'y', 0, 'z'};
     EXPECT_EQ(CString(L"xy"), CodePage::ReadUtf16Field(odd, 5));
 }
+
+TEST(CodePageTest, RuntimeWcstombsOnWindows1252)
+{
+    char out[8];
+    std::memset(out, 'X', sizeof out);
+    EXPECT_EQ(3u, OrvaWcstombs(out, L"\u00e9\u20acz", 8));
+    EXPECT_EQ(0, std::memcmp("\xe9\x80z", out, 4)); // terminated
+    std::memset(out, 'X', sizeof out);
+    EXPECT_EQ(2u, OrvaWcstombs(out, L"abcd", 2)); // full: no terminator written
+    EXPECT_EQ('X', out[2]);
+    EXPECT_EQ(static_cast<size_t>(-1), OrvaWcstombs(out, L"a\u0416", 8));
+    EXPECT_EQ(4u, OrvaWcstombs(nullptr, L"abcd", 0));
+
+    wchar_t wide[4];
+    EXPECT_EQ(2u, OrvaMbstowcs(wide, "\x80\xff", 4));
+    EXPECT_STREQ(L"\u20ac\u00ff", wide);
+}
