@@ -456,7 +456,7 @@ class ArgSource
 public:
     virtual ~ArgSource() = default;
     // The next argument for a conversion of the given class ('i' integer 32-bit, 'I' integer
-    // 64-bit, 'f' double, 's' wide string, 'S' narrow string, 'c' wide char, 'p' pointer).
+    // 64-bit, 'f' double, 'D' long double, 's' wide string, 'S' narrow string, 'c' wide char, 'p' pointer).
     virtual Arg Next(char cls) = 0;
 };
 
@@ -487,6 +487,8 @@ public:
             return orva_format::MakeInt(va_arg(m_list, long long));
         case 'f':
             return Arg{Arg::Double, 0, va_arg(m_list, double), nullptr};
+        case 'D':
+            return Arg{Arg::Double, 0, static_cast<double>(va_arg(m_list, long double)), nullptr};
         case 's':
             return orva_format::MakePtr(Arg::WStr, va_arg(m_list, const wchar_t*));
         case 'S':
@@ -800,7 +802,7 @@ void FormatInto(std::wstring& out, const wchar_t* f, ArgSource& src)
         case L'G':
         case L'a':
         case L'A':
-            AppendNumber(out, spec, "", static_cast<char>(conv), src.Next('f'));
+            AppendNumber(out, spec, "", static_cast<char>(conv), src.Next(spec.size == 'D' ? 'D' : 'f'));
             break;
         case L'p':
         {

@@ -99,6 +99,7 @@ TEST(CStringFormat, LongOutputAndVaList)
     // The C variable-argument path reads the same conversions.
     EXPECT_EQ(L"a 7 -3 1.50 \u00e9 9007199254740993",
               FmtV(L"%s %u %ld %.2f %S %I64d", L"a", 7u, -3L, 1.5, "\xe9", 9007199254740993LL));
+    EXPECT_EQ(L"2.25|x|  y", FmtV(L"%Lg|%c|%*s", 2.25L, L'x', 3, L"y"));
     CString s(L"keep");
     s.AppendFormat(L"-%03d", 7);
     EXPECT_EQ(CString(L"keep-007"), s);
