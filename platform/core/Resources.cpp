@@ -13,6 +13,7 @@ struct Module
 {
     std::wstring name;
     std::map<UINT, std::unique_ptr<std::wstring>> strings; // texts never move once added
+    std::vector<std::unique_ptr<std::wstring>> retired;    // replaced texts, kept for old pointers
     // Raw resources by (type, id); the type is an integer type or a name.
     std::map<std::pair<std::wstring, UINT>, std::unique_ptr<std::vector<BYTE>>> resources;
 };
@@ -167,11 +168,9 @@ void AfxRegisterStringTable(HMODULE module, const ORVA_STRING_ENTRY* entries, si
     for (size_t i = 0; i < count; ++i)
     {
         auto& slot = m->strings[entries[i].nID];
-        std::wstring text = entries[i].pszText ? entries[i].pszText : L"";
         if (slot)
-            *slot = std::move(text); // replacing keeps the string object (and earlier pointers valid)
-        else
-            slot = std::make_unique<std::wstring>(std::move(text));
+            m->retired.push_back(std::move(slot)); // texts handed out earlier stay valid
+        slot = std::make_unique<std::wstring>(entries[i].pszText ? entries[i].pszText : L"");
     }
 }
 
@@ -186,7 +185,7 @@ void AfxRegisterResource(HMODULE module, LPCWSTR type, UINT id, const void* data
                                                      static_cast<const BYTE*>(data) + size);
     auto& slot = m->resources[{TypeKey(type), id}];
     if (slot)
-        *slot = std::move(*bytes);
+        *slot = std::move(*bytes); // the resource handle stays; its data is the new block
     else
         slot = std::move(bytes);
 }

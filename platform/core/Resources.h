@@ -47,7 +47,9 @@ std::wstring AfxGetModuleName(HMODULE module);
 
 // Adds (or replaces) entries of the module's string table. The texts are copied.
 void AfxRegisterStringTable(HMODULE module, const ORVA_STRING_ENTRY* entries, size_t count);
-// Adds a raw resource (copied) of the given type and id to the module.
+// Adds a raw resource (copied) of the given type and id to the module. Registering the same type
+// and id again replaces the data, which ends the validity of pointers an earlier LoadResource gave
+// (modules register their resources once, at start-up). Replaced string-table texts stay valid.
 void AfxRegisterResource(HMODULE module, LPCWSTR type, UINT id, const void* data, size_t size);
 // Builds the module's version resource (RT_VERSION, id 1) in the handheld's VS_VERSIONINFO layout:
 // the fixed file information with the given file version (major, minor, build, revision) and a
