@@ -205,7 +205,9 @@ TEST(DgnBadInput, FullSizesBeyondSixteenBitsStillMoveTheIteratorOn)
             {
                 levels.push_back(e->Level());
                 if (e->Type() == 2)
+                {
                     EXPECT_EQ(e->GetFullSize(), 0);
+                }
             });
     ASSERT_FALSE(levels.empty());
     EXPECT_EQ(levels.back(), 9u);
@@ -231,7 +233,9 @@ TEST(DgnBadInput, VertexCountsAreCheckedAgainstTheElementsWords)
                     EXPECT_EQ(ls->GetVertexX(static_cast<short>(c.real)), 0.0);
                     EXPECT_EQ(ls->GetVertexX(-1), 0.0);
                     if (c.answered > 0)
+                    {
                         EXPECT_EQ(ls->GetVertexX(0), 1.0);
+                    }
                     // A count that does not match the words cannot be used to resize the vertex list.
                     if (c.stored > static_cast<short>(c.real) || c.stored < 0)
                     {

@@ -61,7 +61,9 @@ TEST(DgnFile, EmptyAndEndOnlyFilesOpenWithNothingInThem)
         std::unique_ptr<CDgnElementIterator> it(dgn.AllocateElementIterator());
         EXPECT_EQ(it->GetNextElement(), nullptr);
         if (c.size == 0)
+        {
             EXPECT_EQ(it->GetFilePosPercentage(), c.progress);
+        }
     }
 }
 

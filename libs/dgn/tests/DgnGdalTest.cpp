@@ -394,8 +394,12 @@ TEST_F(DgnGdal, DeletedElementsAreGoneForGdalToo)
         Design design;
         design.Read(dgn);
         for (auto& e : design.top)
+        {
             if (e->Type() == 6)
+            {
                 ASSERT_TRUE(dgn.DeleteElement(e->GetFilePos()));
+            }
+        }
     }
     const auto after = RunOgrInfo("del.dgn");
     int shapesBefore = 0, shapesAfter = 0;
