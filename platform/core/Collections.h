@@ -10,6 +10,7 @@
 // their keys were first added; SetAt or operator[] on an existing key keeps its place, and a key
 // removed and added again goes to the end. String-keyed maps compare keys case-sensitively.
 //
+// Running out of memory raises CMemoryException (a heap pointer, as the class library throws).
 // Index and position errors (an index outside the array, a null POSITION where an element is
 // needed) are programming errors: they stop the program with a message instead of touching memory
 // that does not belong to the collection. The block-size arguments of lists and maps are
@@ -32,6 +33,20 @@ using POSITION = OrvaPosition_*;
 
 // Stops the program after a collection misuse (see above).
 [[noreturn]] void AfxCollectionFault(const char* what);
+
+// A new list or map node; running out of memory raises CMemoryException, as everywhere in the
+// class library.
+template <class N, class... Args> N* AfxNewNode(Args&&... args)
+{
+    try
+    {
+        return new N{std::forward<Args>(args)...};
+    }
+    catch (const std::bad_alloc&)
+    {
+        AfxThrowMemoryException();
+    }
+}
 
 // ---- arrays ------------------------------------------------------------------------------------
 
@@ -426,7 +441,7 @@ private:
     POSITION InsertBefore(POSITION position, ARG_TYPE newElement, bool atHead)
     {
         Node* at = atHead ? m_pHead : Need(FromPos(position));
-        Node* n = new Node{at, at ? at->pPrev : nullptr, TYPE(newElement)};
+        Node* n = AfxNewNode<Node>(at, at ? at->pPrev : nullptr, TYPE(newElement));
         if (at)
         {
             if (at->pPrev)
@@ -443,7 +458,7 @@ private:
     POSITION InsertAfter(POSITION position, ARG_TYPE newElement, bool atTail)
     {
         Node* at = atTail ? m_pTail : Need(FromPos(position));
-        Node* n = new Node{at ? at->pNext : nullptr, at, TYPE(newElement)};
+        Node* n = AfxNewNode<Node>(at ? at->pNext : nullptr, at, TYPE(newElement));
         if (at)
         {
             if (at->pNext)
@@ -661,7 +676,7 @@ private:
     {
         if (static_cast<size_t>(m_nCount) + 1 > m_buckets.size())
             Rehash(std::max<size_t>(17, m_buckets.size() * 2 + 1));
-        Node* n = new Node{nullptr, m_pTail, nullptr, h, KEY(key), VALUE()};
+        Node* n = AfxNewNode<Node>(nullptr, m_pTail, nullptr, h, KEY(key), VALUE());
         if (m_pTail)
             m_pTail->pNext = n;
         else
