@@ -262,7 +262,7 @@ TEST_F(DgnGdal, ReadsTwoDimensionalDesignLikeGdal)
     MakeDesign("gdal2d.dgn", kFeatures);
     ExpectSameAsGdal("gdal2d.dgn", true);
 
-    // GDAL's 2D seed: 10 sub-units of 1000 UORs... whatever it says, the extents come from it.
+    // Positions above were in master units: the scale is the one of the design's control block.
     CDgnFile dgn;
     ASSERT_TRUE(dgn.OpenFile(DevicePath("gdal2d.dgn"), false));
     ASSERT_NE(dgn.GetFileDesign(), nullptr);
