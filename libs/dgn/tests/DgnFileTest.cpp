@@ -2,6 +2,7 @@
 // end-of-design word, creation from seeds.
 #include "DgnTestUtil.h"
 
+#include "dgn/CDgnColorTable.h"
 #include "dgn/CDgnElement.h"
 #include "dgn/CDgnElementIterator.h"
 #include "dgn/CDgnFile.h"
@@ -261,4 +262,52 @@ TEST(DgnFile, BuiltInSeedHoldsADefaultTwoDimensionalControlBlock)
     EXPECT_EQ(bytes[1534], 136);
     EXPECT_EQ(bytes[1536], 0xFF);
     EXPECT_EQ(bytes[1537], 0xFF);
+}
+
+TEST(DgnFile, OpenKeepsTheLastColourTableOnLevelOne)
+{
+    RawElement table(5, 1, 1062), other(5, 2, 1062), later(5, 1, 1062);
+    table.SetBytes(38 + 4 * 7, {10, 20, 30, 0});
+    other.SetBytes(38 + 4 * 7, {1, 1, 1, 0});
+    later.SetBytes(38 + 4 * 7, {40, 50, 60, 0});
+    WriteBytes("colours.dgn", Concat({table.Bytes(), Line(1, 0, 0, 1, 1).Bytes(), later.Bytes(),
+                                      other.Bytes(), kEndOfDesign}));
+    CDgnFile dgn;
+    ASSERT_TRUE(dgn.OpenFile(DevicePath("colours.dgn"), false));
+    ASSERT_NE(dgn.GetColorTable(), nullptr);
+    EXPECT_EQ(dgn.GetColorTable()->GetRGB(7), 40u + 50u * 256 + 60u * 65536);
+    EXPECT_EQ(dgn.GetColorTable()->GetFilePos(), 531u + 26u);
+    EXPECT_EQ(dgn.GetEndOfDesignPos(), 531u * 3 + 26u);
+}
+
+TEST(DgnFile, IteratorPeeksSkipsAndJumps)
+{
+    WriteBytes("walk.dgn", Concat({Line(1, 0, 0, 1, 1).Bytes(), Line(2, 0, 0, 1, 1).MarkDeleted().Bytes(),
+                                   Line(3, 0, 0, 1, 1).Bytes(), Line(4, 0, 0, 1, 1).Bytes(), kEndOfDesign}));
+    CDgnFile dgn;
+    ASSERT_TRUE(dgn.OpenFile(DevicePath("walk.dgn"), false));
+    EXPECT_EQ(dgn.GetFileSize(), 105u);
+    std::unique_ptr<CDgnElementIterator> it(dgn.AllocateElementIterator());
+    Elm_hdr header;
+    ASSERT_TRUE(it->PeekAtNextElement(header));
+    EXPECT_EQ(header.level, 1);
+    EXPECT_EQ(it->GetCurrentPos(), 0u);
+    ASSERT_TRUE(it->SkipElement());
+    // The peek passes over the deleted line and stays on the next one.
+    ASSERT_TRUE(it->PeekAtNextElement(header));
+    EXPECT_EQ(header.level, 3);
+    EXPECT_EQ(it->GetCurrentPos(), 52u);
+    std::unique_ptr<CDgnElement> e(it->GetNextElement());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Level(), 3u);
+    EXPECT_EQ(it->GetCurrentPos(), 78u);
+    EXPECT_DOUBLE_EQ(it->GetFilePosPercentage(), 78.0 / 105.0);
+    e.reset(it->GetElemAtPos(0));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Level(), 1u);
+    EXPECT_EQ(it->GetCurrentPos(), 26u);
+    e.reset(it->GetElemAtPos(78));
+    EXPECT_EQ(e->Level(), 4u);
+    EXPECT_EQ(it->GetNextElement(), nullptr);
+    EXPECT_FALSE(it->SkipElement());
 }
