@@ -24,17 +24,28 @@ namespace
 const char* kFileName = "bench.dxf";
 const std::size_t kTargetBytes = 100u * 1024u * 1024u;
 
-std::string Root()
+// The benchmark's device root, a temporary folder removed (with the drawing) at exit.
+struct BenchRoot
 {
-    static const std::string dir = []
+    std::string dir;
+    BenchRoot()
     {
         char pattern[] = "/tmp/orva-dxf-bench-XXXXXX";
         const char* made = mkdtemp(pattern);
-        std::string d = made ? made : "/tmp/orva-dxf-bench";
-        setenv("ORVA_ROOT", d.c_str(), 1);
-        return d;
-    }();
-    return dir;
+        dir = made ? made : "/tmp/orva-dxf-bench";
+        setenv("ORVA_ROOT", dir.c_str(), 1);
+    }
+    ~BenchRoot()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+std::string Root()
+{
+    static BenchRoot root;
+    return root.dir;
 }
 
 std::string HostFile()
