@@ -61,6 +61,7 @@ protected:
     }
     CGPSData& Shared() { return CGPSReceiver::m_GPSData; }
 
+    TempDeviceRoot m_Root;
     MainWindow m_Main;
     COtherGps m_Receiver;
 };
