@@ -26,14 +26,19 @@ bool EqualNoCase3(const BYTE* p, const char* s)
 
 void CBinBuffer::BytesToText(const BYTE* bytes, int count, CString& out)
 {
+    wchar_t* w = out.GetBuffer(count + 1);
     int n = 0;
-    while (n < count && bytes[n] != 0)
-        ++n;
-    wchar_t* w = out.GetBuffer(n + 1);
-    for (int i = 0; i < n; ++i)
+    for (; n < count; ++n)
     {
-        const BYTE b = bytes[i];
-        w[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : static_cast<wchar_t>(b);
+        const BYTE b = bytes[n];
+        if (b < 0x80)
+        {
+            if (b == 0)
+                break;
+            w[n] = static_cast<wchar_t>(b);
+        }
+        else
+            w[n] = b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<wchar_t>(b);
     }
     w[n] = L'\n';
     out.ReleaseBuffer(n + 1);

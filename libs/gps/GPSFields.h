@@ -51,6 +51,47 @@ inline bool ToDouble(const wchar_t* b, const wchar_t* e, double& out, int* used 
     const wchar_t* p = b;
     while (p < e && IsSpace(*p))
         ++p;
+    // Plain decimals of up to 15 digits (the usual receiver field) are exact as an integer over a
+    // power of ten, so one division gives the correctly rounded value.
+    {
+        static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const wchar_t* q = p;
+        bool neg = false;
+        if (q < e && (*q == L'-' || *q == L'+'))
+            neg = *q++ == L'-';
+        std::int64_t mant = 0;
+        int digits = 0, frac = 0;
+        bool dot = false, any = false;
+        for (; q < e; ++q)
+        {
+            const wchar_t c = *q;
+            if (c >= L'0' && c <= L'9')
+            {
+                any = true;
+                if (mant != 0 || c != L'0')
+                    ++digits;
+                mant = mant * 10 + (c - L'0');
+                if (dot)
+                    ++frac;
+                if (digits > 15)
+                    break;
+            }
+            else if (c == L'.' && !dot)
+                dot = true;
+            else
+                break;
+        }
+        const bool exponent = q < e && (*q == L'e' || *q == L'E');
+        if (any && digits <= 15 && frac <= 15 && !exponent)
+        {
+            const double v = static_cast<double>(mant) / kPow10[frac];
+            out = neg ? -v : v;
+            if (used)
+                *used = static_cast<int>(q - b);
+            return true;
+        }
+    }
     char buf[64];
     int n = 0;
     const wchar_t* q = p;

@@ -83,24 +83,26 @@ bool CGPSReceiver::IsChecksumOK(const CString& text)
 {
     const wchar_t* s = text;
     const int n = text.GetLength();
-    int d = -1;
+    // One pass: the first "$", the XOR of what follows it, up to the first "*".
+    int d = -1, st = -1;
+    unsigned x = 0;
     for (int i = 0; i < n; ++i)
-        if (s[i] == L'$')
-        {
-            d = i;
-            break;
-        }
-    if (d < 0)
-        return false;
-    int st = -1;
-    for (int i = 0; i < n; ++i)
-        if (s[i] == L'*')
+    {
+        const wchar_t c = s[i];
+        if (c == L'*')
         {
             st = i;
             break;
         }
-    if (st <= d)
+        if (d >= 0)
+            x ^= static_cast<unsigned>(c) & 0xFFFF;
+        else if (c == L'$')
+            d = i;
+    }
+    if (d < 0 || st <= d)
         return false;
+    if (st == d + 1)
+        x = L'*'; // the character after "$" starts the sum
     unsigned v = 0;
     for (int i = st + 1, k = 0; i < n && k < 4; ++i, ++k)
     {
@@ -109,9 +111,6 @@ bool CGPSReceiver::IsChecksumOK(const CString& text)
             break;
         v = (v << 4) | static_cast<unsigned>(h);
     }
-    unsigned x = static_cast<unsigned>(s[d + 1]) & 0xFFFF;
-    for (int i = d + 2; i < st; ++i)
-        x ^= static_cast<unsigned>(s[i]) & 0xFFFF;
     return (x & 0xFF) == (v & 0xFF);
 }
 
