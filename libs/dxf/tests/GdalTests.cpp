@@ -137,6 +137,7 @@ const char* kSourceCsv =
     "\"LINESTRING (0 0,4 0,4 3,0 3,0 0)\",Parcels,\"PEN(c:#0000ff)\"\n"
     "\"POLYGON ((0 0,4 0,4 3,0 3,0 0))\",Parcels,\"PEN(c:#0000ff)\"\n"
     "\"LINESTRING Z (0 0 1,1 1 2,2 0 3)\",Pipes,\"PEN(c:#ffff00)\"\n"
+    "\"LINESTRING Z (0 0 0,5 0 0,5 5 0,0 0 0)\",Pipes,\"PEN(c:#00ffff)\"\n"
     "\"POINT (5 5)\",Labels,\"LABEL(f:\"\"Arial\"\",t:\"\"Well-7\"\",s:2.5g,a:30,c:#ff00ff)\"\n";
 
 // Reads a GDAL-written drawing both ways and compares every entity.
@@ -174,8 +175,10 @@ void CompareWithGdal(const std::string& name, const std::string& expectedVersion
         case DXF_POLYLINE:
         {
             CPolyline p;
-            static_cast<CDxfPolyline&>(*e).DxfPolyline_To_Polyline(p);
+            const CDxfPolyline& polyline = static_cast<CDxfPolyline&>(*e);
+            polyline.DxfPolyline_To_Polyline(p);
             ExpectSamePoints(FromPolyline(p), gdalPoints, handle);
+            EXPECT_EQ(polyline.IsClosed(), p.GetNumPoints() == 4) << handle;
             break;
         }
         case DXF_MTEXT:
