@@ -81,6 +81,7 @@ void CGPSReceiver::ResetSpeedEngine()
 
 void CGPSReceiver::InvalidateSVInfo()
 {
+    std::lock_guard<std::mutex> lock(m_StatusMutex);
     m_GPSData.m_bSatCycleDone = false;
 }
 

@@ -153,9 +153,28 @@ TEST_F(SentenceTest, MbnMeasurements)
     EXPECT_EQ(m_Receiver.m_nBadBinaryMessages, 2);
 }
 
+namespace
+{
+int g_calls = 0;
+GPSNotificationType g_kind = GPS_NOTIFY_POSITION;
+void* g_context = nullptr;
+void OnNotification(GPSNotificationType kind, CGPSNotification*, void* context)
+{
+    ++g_calls;
+    g_kind = kind;
+    g_context = context;
+}
+} // namespace
+
 TEST_F(SentenceTest, SnvEphemeris)
 {
+    int context = 0;
+    m_Receiver.AddNotificationCallback(GPS_NOTIFY_EPHEMERIS, &OnNotification, &context);
+    EXPECT_TRUE(m_Receiver.HasNotificationCallback(GPS_NOTIFY_EPHEMERIS));
     EXPECT_TRUE(FeedBinary(Snv(4, 1800)));
+    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(g_kind, GPS_NOTIFY_EPHEMERIS);
+    EXPECT_EQ(g_context, &context);
     m_Main.Pump();
     ASSERT_EQ(m_Main.m_Ephemerides.size(), 1u);
     EXPECT_EQ(m_Main.m_Ephemerides[0].m_nPRN, 5);
@@ -166,6 +185,7 @@ TEST_F(SentenceTest, SnvEphemeris)
     EXPECT_NEAR(m_Main.m_Ephemerides[0].m_dTgd, 1.5e-9, 1e-15);
     // A record with a bad checksum leaves the ephemeris as it was.
     EXPECT_FALSE(FeedBinary(Snv(9, 1900, 1)));
+    EXPECT_EQ(g_calls, 1);
     EXPECT_EQ(CGPSReceiver::m_GPSEphemeris.m_nPRN, 5);
     EXPECT_EQ(CGPSReceiver::m_GPSEphemeris.m_nWeek, 1800);
 }
