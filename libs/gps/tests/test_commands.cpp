@@ -143,6 +143,7 @@ protected:
         return trace;
     }
 
+    TempDeviceRoot m_Root;
     std::unique_ptr<Pty> m_Pty;
 };
 
