@@ -386,7 +386,12 @@ TEST_F(CommandTest, VendorCommandSets)
          [](CGPSReceiver& r)
          {
              r.SetDgpsMode(DGPS_MODE_CDGPS);
-             r.SetDgpsMode(static_cast<DgpsMode>(6)); // no such source: nothing is sent
+             EXPECT_EQ(CGPSReceiver::m_GPSData.m_Status.m_nDgpsMode, DGPS_MODE_CDGPS);
+             CGPSReceiver::m_GPSData.m_Status.m_bDgpsModeValid = false;
+             // No such source: nothing is sent and nothing is reported as set.
+             r.SetDgpsMode(static_cast<DgpsMode>(6));
+             EXPECT_EQ(CGPSReceiver::m_GPSData.m_Status.m_nDgpsMode, DGPS_MODE_CDGPS);
+             EXPECT_FALSE(CGPSReceiver::m_GPSData.m_Status.m_bDgpsModeValid);
              r.ChangeCDGPS_Freq(1547.547);
              r.ChangeCDGPS_Freq(3000.5);
              r.SetLbandFrequency(1557.845, 1200);

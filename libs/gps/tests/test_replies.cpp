@@ -83,7 +83,9 @@ TEST_F(SentenceTest, ProprietaryText)
         const std::size_t kept = std::min<std::size_t>(c.length, 79);
         EXPECT_EQ(std::string(d.m_szProprietary, kept), s.substr(0, kept));
         if (kept < 79)
+        {
             EXPECT_EQ(d.m_szProprietary[kept], 0);
+        }
     }
 }
 
@@ -256,7 +258,9 @@ TEST(StatusHelpers, ParseNumbers)
         int v = 0;
         EXPECT_EQ(GpsParseInt(c.text, v), c.ok) << c.text;
         if (c.ok)
+        {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     double d = 0;
     int left = 0;
