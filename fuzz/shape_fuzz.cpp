@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 const fs::path& Root()
 {
-    static const fs::path root = [] {
+    static const fs::path root = []
+    {
         std::string pattern = (fs::temp_directory_path() / "orvashape-fuzz-XXXXXX").string();
         char* made = mkdtemp(pattern.data());
         fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "orvashape-fuzz";
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size -= 4;
     shpLength = std::min(shpLength, size);
     shxLength = std::min(shxLength, size - shpLength);
-    for (const char* name : {"f.shp", "f.shx", "f.dbf", "f.SHX", "f~compact.SHP", "f~compact.SHX", "f~compact.dbf"})
+    for (const char* name :
+         {"f.shp", "f.shx", "f.dbf", "f.SHX", "f~compact.SHP", "f~compact.SHX", "f~compact.dbf"})
         fs::remove(root / name);
     WriteFile(root / "f.shp", data, shpLength);
     if (hasIndex)

@@ -523,9 +523,7 @@ bool CShapefileObject::ReadRecordAt(ULONGLONG pos, CShapeCoordRecord& record)
     // The content must hold the record's shape type and lie wholly within the file.
     if (contentBytes < 4)
         return false;
-    ULONGLONG end = pos + 8 + contentBytes;
-    if (end > m_MainFile.GetLength())
-        return false;
+    const ULONGLONG end = pos + 8 + contentBytes;
 
     UINT available = 0;
     const BYTE* content = nullptr;
@@ -537,6 +535,9 @@ bool CShapefileObject::ReadRecordAt(ULONGLONG pos, CShapeCoordRecord& record)
     }
     else
     {
+        // A large record is checked against the file's length before any room is made for it.
+        if (end > m_MainFile.GetLength())
+            return false;
         m_Content.resize(static_cast<size_t>(contentBytes));
         if (m_MainCache.Read(m_MainFile, pos + 8, m_Content.data(), static_cast<UINT>(contentBytes)) !=
             contentBytes)
