@@ -845,8 +845,11 @@ bool CShapefileObject::WritePointRecord(const CShapeCoordRecord& record)
     AppendDouble(m_Record, p.y);
     if (type == SHAPE_POINTZ)
     {
+        // The measure of a Z point is optional: it is written when the record has one, so that a
+        // point read without one keeps its size.
         AppendDouble(m_Record, record.m_dZMax);
-        AppendDouble(m_Record, record.m_dMMax);
+        if (record.m_MValues.GetSize() > 0)
+            AppendDouble(m_Record, record.m_dMMax);
     }
     else if (type == SHAPE_POINTM)
         AppendDouble(m_Record, record.m_dMMax);

@@ -433,3 +433,37 @@ TEST(ShapefileEdit, CompactCarriesRecordsItCannotParse)
     EXPECT_EQ(x, 3.0);
     EXPECT_EQ(Value(set, 2, 0), L"3");
 }
+
+TEST(ShapefileEdit, EditedAndCompactedGdalSetsKeepTheirZAndM)
+{
+    REQUIRE_GDAL();
+    struct
+    {
+        const char* fixture;
+        const char* options;
+        const char* moved; // record 0 moved by (1, 1), as ogrinfo shows it
+    } cases[] = {
+        {"linez.geojson", "", "MULTILINESTRING Z ((1 1 1,2 2 2),(3 3 3,4 4 4,5 5 5))"},
+        {"polygonz.geojson", "",
+         "MULTIPOLYGON Z (((1 1 1,1 11 2,11 11 3,11 1 4,1 1 1)),((3 3 5,3 5 8,5 5 7,5 3 6,3 3 5)))"},
+        {"pointm.csv", "-oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO -nlt POINTM", "POINT M (2 3 3)"},
+        {"pointz.geojson", "", "POINT Z (2 3 3.5)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fixture);
+        const std::wstring dir = Folder("edit-gdal");
+        MakeShapefile(Host(dir) / "set.shp", c.fixture, c.options);
+        const std::wstring path = dir + L"\\set.shp";
+        CShapefileObject set;
+        ASSERT_TRUE(set.Open(path.c_str(), 66));
+        const DWORD count = set.GetNumElements();
+        ASSERT_TRUE(set.MoveElement(0, 1, 1));
+        ASSERT_TRUE(set.Compact());
+        EXPECT_EQ(set.GetNumElements(), count);
+        set.Close();
+        const std::string info = OgrInfo(Host(dir) / "set.shp");
+        EXPECT_NE(info.find(c.moved), std::string::npos) << info;
+        EXPECT_EQ(FeatureCount(info), static_cast<int>(count)) << info;
+    }
+}
