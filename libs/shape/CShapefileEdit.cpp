@@ -211,6 +211,22 @@ bool CShapefileObject::DeleteElement(DWORD dwRecord)
 
 // ---- edits of one record -------------------------------------------------------------------------
 
+bool CShapefileObject::AppendAttributesFor(const CStringArray& values)
+{
+    try
+    {
+        if (m_Dbf.AppendRecord(values, true))
+            return true;
+    }
+    catch (CFileException*)
+    {
+        TruncateLastShape();
+        throw;
+    }
+    TruncateLastShape();
+    return false;
+}
+
 bool CShapefileObject::AppendReplacement(DWORD dwRecord, const CShapeCoordRecord& record)
 {
     CStringArray values;
@@ -219,11 +235,8 @@ bool CShapefileObject::AppendReplacement(DWORD dwRecord, const CShapeCoordRecord
         return false;
     if (!AppendElement(record))
         return false;
-    if (table && !m_Dbf.AppendRecord(values, true))
-    {
-        TruncateLastShape();
+    if (table && !AppendAttributesFor(values))
         return false;
-    }
     if (!MarkRecord(dwRecord, true))
     {
         TruncateLastShape();
@@ -314,11 +327,8 @@ bool CShapefileObject::SplitElement(DWORD dwRecord, DWORD dwPoint)
         return false;
     if (!AppendElement(second))
         return false;
-    if (table && !m_Dbf.AppendRecord(values, true))
-    {
-        TruncateLastShape();
+    if (table && !AppendAttributesFor(values))
         return false;
-    }
     if (!WriteElement(dwRecord, first))
     {
         TruncateLastShape();
@@ -382,11 +392,8 @@ bool CShapefileObject::MergeElements(DWORD dwFirst, DWORD dwSecond)
         return false;
     if (!AppendElement(merged))
         return false;
-    if (table && !m_Dbf.AppendRecord(values, true))
-    {
-        TruncateLastShape();
+    if (table && !AppendAttributesFor(values))
         return false;
-    }
     return true;
 }
 

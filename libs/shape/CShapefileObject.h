@@ -165,6 +165,9 @@ private:
     bool AppendReplacement(DWORD dwRecord, const CShapeCoordRecord& record);
     // Removes the last geometry record from the main and index files only.
     bool TruncateLastShape();
+    // Appends the attribute record of a geometry record just appended; when that fails or throws,
+    // the geometry record is taken back, so that both stay in step.
+    bool AppendAttributesFor(const CStringArray& values);
     // The type that a deleted record had: remembered from its deletion, or judged from its size.
     ShapefileFeatureType RestoredType(DWORD dwRecord, DWORD dwOffset);
     bool ReadRecordAt(ULONGLONG pos, CShapeCoordRecord& record);
