@@ -128,10 +128,14 @@ void CGPSReceiver::BroadcastNotification(GPSNotificationType kind, CGPSNotificat
 
 bool CGPSReceiver::Initialize()
 {
-    m_bComputeMotion = true;
-    m_bGSAReceived = m_bGSVReceived = false;
-    m_GPSData.Invalidate(true);
-    m_GPSData.m_Status.Invalidate();
+    {
+        // A reset may initialise the receiver while its thread parses.
+        std::lock_guard<std::mutex> lock(m_StatusMutex);
+        m_bComputeMotion = true;
+        m_bGSAReceived = m_bGSVReceived = false;
+        m_GPSData.Invalidate(true);
+        m_GPSData.m_Status.Invalidate();
+    }
     LoadAlternatGPSStatusStrings();
     if (m_bEmulation)
         return true;

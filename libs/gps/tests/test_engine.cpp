@@ -6,6 +6,7 @@
 #include "gps/CSirf.h"
 #include "gps/PlainReceivers.h"
 
+#include <atomic>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -258,9 +259,30 @@ TEST(Engine, LiveReceiverOnAPseudoTerminal)
     EXPECT_EQ(fixes(), expectedTimes);
     EXPECT_TRUE(engine.m_bGotData);
 
-    // Unplugging the peer: reads fail, the thread keeps running without data and stops on request.
+    // Unplugging the peer mid-stream: reads fail, the thread keeps running without data and
+    // stops on request.
+    std::atomic<bool> unplug{false};
+    const std::size_t first = main.m_Fixes.size();
+    std::thread writer2(
+        [&]
+        {
+            for (const std::string& l : lines)
+            {
+                if (unplug)
+                    break;
+                if (l.rfind("$GPGGA", 0) == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                pty.Write(l);
+            }
+            pty.CloseMaster();
+        });
+    EXPECT_TRUE(main.PumpUntil([&] { return main.m_Fixes.size() >= first + 5; }, 10000));
+    unplug = true;
+    writer2.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    main.Pump();
     const std::size_t before = main.m_Fixes.size();
-    pty.CloseMaster();
+    EXPECT_LT(before, first + 2 * expectedTimes.size()); // the second pass was cut short
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     main.Pump();
     EXPECT_EQ(main.m_Fixes.size(), before);
