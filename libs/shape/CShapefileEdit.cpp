@@ -502,7 +502,7 @@ bool CShapefileObject::Compact()
             DWORD number = 0;
             ULONGLONG content = 0;
             if (location == 0 || !ReadRecordHeader(location, number, content) || content < 4 ||
-                location + 8 + content > mainLength)
+                content > 0x7FFFFFF0u || location + 8 + content > mainLength)
                 return abandon();
             BYTE typeBytes[4];
             if (m_MainCache.Read(m_MainFile, location + 8ull, typeBytes, 4) != 4)

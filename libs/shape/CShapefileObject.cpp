@@ -536,7 +536,7 @@ bool CShapefileObject::ReadRecordAt(ULONGLONG pos, CShapeCoordRecord& record)
     else
     {
         // A large record is checked against the file's length before any room is made for it.
-        if (end > m_MainFile.GetLength())
+        if (end > m_MainFile.GetLength() || contentBytes > 0x7FFFFFFFu)
             return false;
         m_Content.resize(static_cast<size_t>(contentBytes));
         if (m_MainCache.Read(m_MainFile, pos + 8, m_Content.data(), static_cast<UINT>(contentBytes)) !=
