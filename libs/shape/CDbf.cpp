@@ -239,6 +239,13 @@ bool CDbf::OpenRead()
         m_dwHeaderLength = GetLE16(header + 8);
         m_dwRecordLength = GetLE16(header + 10);
         m_dwHeaderFieldCount = m_dwHeaderLength >= 33 ? (m_dwHeaderLength - 33) / 32 : 0;
+        // A record holds at least its deletion flag: with a record length of 0 every record
+        // would lie at the same place.
+        if (m_dwRecordLength == 0)
+        {
+            m_File.Abort();
+            return false;
+        }
 
         ULONGLONG pos = kMainHeaderSize;
         LONG offset = 0;

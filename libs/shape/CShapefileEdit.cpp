@@ -538,10 +538,10 @@ bool CShapefileObject::Compact()
             }
             ++kept;
         }
-        // Attribute records beyond the geometry records stay as they are.
-        for (DWORD j = count; table && j < tableRecords; ++j)
+        // Attribute records beyond the geometry records stay as they are, as far as they exist.
+        for (DWORD j = count; table && j < tableRecords && m_Dbf.ReadRecord(j, values); ++j)
         {
-            if (!m_Dbf.ReadRecord(j, values) || !newTable.AppendRecord(values, false))
+            if (!newTable.AppendRecord(values, false))
                 return abandon();
             if (m_Dbf.IsRecordDeleted())
                 newTable.MarkRecordAsDeleted(newTable.GetNumRecords() - 1);

@@ -313,6 +313,11 @@ TEST(Dbf, BrokenFilesAreRefused)
     CDbf table;
     EXPECT_FALSE(table.Open((dir + L"\\b.dbf").c_str(), RW_READ, nullptr));
 
+    auto noLength = good;
+    noLength[10] = noLength[11] = 0;
+    WriteBytes(Host(dir + L"\\b.dbf"), noLength);
+    EXPECT_FALSE(table.Open((dir + L"\\b.dbf").c_str(), RW_READ, nullptr)) << "records without length";
+
     auto many = good;
     many[4] = 0xFF;
     many[5] = 0xFF;
