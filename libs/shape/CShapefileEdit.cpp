@@ -314,12 +314,13 @@ bool CShapefileObject::SplitElement(DWORD dwRecord, DWORD dwPoint)
     if (!(dwPoint > 0 && dwPoint + 1 < points))
         return false;
 
-    // The first half keeps points 0 to k, the second takes points k to the end.
-    CShapeCoordRecord second(first);
-    for (DWORD i = 0; i < dwPoint; ++i)
-        second.DeletePoint(0);
-    for (DWORD i = 0; i < points - dwPoint - 1; ++i)
-        first.DeletePoint(first.GetNumPoints() - 1);
+    // The first half keeps points 0 to k, the second takes points k to the end; point k belongs to
+    // both. (The same as deleting the points one by one, without its quadratic time on long lines.)
+    CShapeCoordRecord second;
+    SliceRecord(first, dwPoint, points - 1, second);
+    CShapeCoordRecord head;
+    SliceRecord(first, 0, dwPoint, head);
+    first = head;
 
     CStringArray values;
     const bool table = HasDatabase();
@@ -337,6 +338,31 @@ bool CShapefileObject::SplitElement(DWORD dwRecord, DWORD dwPoint)
         return false;
     }
     return true;
+}
+
+void CShapefileObject::SliceRecord(const CShapeCoordRecord& record, DWORD dwFrom, DWORD dwTo,
+                                   CShapeCoordRecord& slice)
+{
+    const DWORD points = record.GetNumPoints();
+    const DWORD count = dwTo - dwFrom + 1;
+    slice = CShapeCoordRecord(record.GetType());
+    slice.SetPoints(count, record.m_Points.GetPoints() + dwFrom);
+    // The part holding the first point starts the slice; later parts up to the last point follow.
+    slice.m_PartStarts.Add(0);
+    for (DWORD i = 0; i < record.GetNumParts(); ++i)
+    {
+        const DWORD start = record.m_PartStarts[static_cast<int>(i)];
+        if (start > dwFrom && start <= dwTo)
+            slice.m_PartStarts.Add(start - dwFrom);
+    }
+    if (static_cast<DWORD>(record.m_ZValues.GetSize()) == points)
+        slice.SetZ(count, record.m_ZValues.GetData() + dwFrom, record.m_dZMin, record.m_dZMax);
+    if (static_cast<DWORD>(record.m_MValues.GetSize()) == points)
+        slice.SetMeasure(count, record.m_MValues.GetData() + dwFrom, record.m_dMMin, record.m_dMMax);
+    else
+        slice.SetMeasure(0, nullptr, record.m_dMMin, record.m_dMMax);
+    if (static_cast<DWORD>(record.m_ZValues.GetSize()) != points)
+        slice.SetZ(0, nullptr, record.m_dZMin, record.m_dZMax);
 }
 
 namespace

@@ -163,6 +163,9 @@ private:
     // record with a copy of its attributes and marks the old one deleted.
     bool ReplaceElement(DWORD dwRecord, const CShapeCoordRecord& record);
     bool AppendReplacement(DWORD dwRecord, const CShapeCoordRecord& record);
+    // Points dwFrom to dwTo of a record with their parts and values.
+    static void SliceRecord(const CShapeCoordRecord& record, DWORD dwFrom, DWORD dwTo,
+                            CShapeCoordRecord& slice);
     // Removes the last geometry record from the main and index files only.
     bool TruncateLastShape();
     // Appends the attribute record of a geometry record just appended; when that fails or throws,

@@ -467,3 +467,43 @@ TEST(ShapefileEdit, EditedAndCompactedGdalSetsKeepTheirZAndM)
         EXPECT_EQ(FeatureCount(info), static_cast<int>(count)) << info;
     }
 }
+
+TEST(ShapefileEdit, SplitKeepsPartsAndZValuesOfBothHalves)
+{
+    const std::wstring dir = Folder("edit-split-parts");
+    CDbfFieldDescriptorEx idx;
+    idx.m_strName = L"IDX";
+    idx.m_nType = DBF_FIELD_NUMERIC;
+    CDbfFieldDescriptorEx* fields[] = {&idx};
+    CShapefileObject set;
+    ASSERT_TRUE(set.Create((dir + L"\\z.shp").c_str(), SHAPE_POLYLINEZ, fields, 1));
+    CShapeCoordRecord record(SHAPE_POLYLINEZ);
+    const double xy[] = {0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0}, z[] = {10, 11, 12, 13, 14, 15};
+    const DWORD starts[] = {0, 3};
+    record.SetPoints(6, xy);
+    record.SetParts(2, starts);
+    record.SetZ(6, z, 10, 15);
+    ASSERT_TRUE(set.AppendElement(record));
+    CStringArray values;
+    values.Add(L"7");
+    ASSERT_TRUE(set.AppendDBRecord(values));
+
+    ASSERT_TRUE(set.SplitElement(0, 2));
+    CShapeCoordRecord first, second;
+    ASSERT_TRUE(set.ReadElement(0, first));
+    ASSERT_TRUE(set.ReadElement(1, second));
+    // Deleting the points one by one gives these parts: the first half is one part of points
+    // 0-2; the second half holds point 2 in its first part and the old second part after it.
+    ASSERT_EQ(first.GetNumPoints(), 3u);
+    EXPECT_EQ(first.GetNumParts(), 1u);
+    ASSERT_EQ(second.GetNumPoints(), 4u);
+    ASSERT_EQ(second.GetNumParts(), 2u);
+    EXPECT_EQ(second.GetPartIndex(1), 1u);
+    DWORD count = 0;
+    EXPECT_EQ(first.GetZ(count)[2], 12.0);
+    const double* secondZ = second.GetZ(count);
+    ASSERT_EQ(count, 4u);
+    EXPECT_EQ(secondZ[0], 12.0);
+    EXPECT_EQ(secondZ[3], 15.0);
+    EXPECT_EQ(Value(set, 1, 0), L"7");
+}
