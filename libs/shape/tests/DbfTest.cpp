@@ -10,7 +10,7 @@ using namespace shapetest;
 
 namespace
 {
-struct FieldSpec
+struct FieldDef
 {
     const char* name;
     char type;
@@ -19,7 +19,7 @@ struct FieldSpec
 };
 
 // A dBASE III table built byte by byte, as another program would write it.
-std::vector<unsigned char> BuildDbf(const std::vector<FieldSpec>& fields,
+std::vector<unsigned char> BuildDbf(const std::vector<FieldDef>& fields,
                                     const std::vector<std::string>& records, unsigned extraHeader = 0)
 {
     unsigned recordLength = 1;
