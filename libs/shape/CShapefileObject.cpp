@@ -1007,7 +1007,10 @@ bool CShapefileObject::AppendElement(const CShapeCoordRecord& record)
     if (!TryOpenForOutput())
         return false;
     const DWORD number = GetNumElements();
-    m_ullMainPos = m_MainFile.GetLength();
+    // Offsets are stored in 16-bit words: a main file of odd length (a damaged end) gets one
+    // byte of room before the new record.
+    const ULONGLONG length = m_MainFile.GetLength();
+    m_ullMainPos = std::max<ULONGLONG>(length + (length & 1), kHeaderSize);
     return WriteFeatureRecord(number, record, false);
 }
 
