@@ -1,0 +1,530 @@
+#include "ui/Menu.h"
+
+#include <map>
+#include <mutex>
+
+namespace
+{
+std::mutex g_toolbarLock;
+std::map<UINT, std::vector<UINT>> g_toolbars;
+
+void RegisterBarClass()
+{
+    static std::once_flag once;
+    std::call_once(once,
+                   []
+                   {
+                       WNDCLASS wc{};
+                       wc.lpfnWndProc = ::DefWindowProc;
+                       wc.lpszClassName = AFX_COMMANDBAR_CLASS;
+                       wc.hbrBackground =
+                           reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(15 + 1)); // button face
+                       RegisterClass(&wc);
+                   });
+}
+
+constexpr int kSeparatorWidth = 6;
+} // namespace
+
+void AfxRegisterToolBar(UINT resourceId, const UINT* commands, size_t count)
+{
+    std::lock_guard<std::mutex> lock(g_toolbarLock);
+    g_toolbars[resourceId].assign(commands, commands + count);
+}
+
+IMPLEMENT_DYNAMIC(CCeCommandBar, CWnd)
+
+BOOL CCeCommandBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
+{
+    RegisterBarClass();
+    if (!pParentWnd)
+        return FALSE;
+    RECT client;
+    pParentWnd->GetClientRect(&client);
+    return CreateEx(0, AFX_COMMANDBAR_CLASS, nullptr, dwStyle | WS_CHILD, 0, 0, client.right, m_cyButton + 5,
+                    pParentWnd->m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)));
+}
+
+BOOL CCeCommandBar::InsertMenuBar(UINT nMenuID, int iButton)
+{
+    HMENU menu = ::LoadMenu(nullptr, nMenuID);
+    if (!menu)
+        return FALSE;
+    return InsertMenuBar(menu, iButton);
+}
+
+BOOL CCeCommandBar::InsertMenuBar(HMENU hMenu, int iButton)
+{
+    if (!::IsMenu(hMenu))
+        return FALSE;
+    m_hMenuBar = hMenu;
+    // Each top-level item becomes a drop-down text button that opens its popup.
+    int count = ::GetMenuItemCount(hMenu);
+    for (int i = 0; i < count; ++i)
+    {
+        wchar_t text[128];
+        ::GetMenuString(hMenu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+        Button b{};
+        b.tb.iBitmap = I_IMAGENONE;
+        b.tb.idCommand = 0;
+        b.tb.fsState = TBSTATE_ENABLED;
+        b.tb.fsStyle = TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE;
+        b.tb.iString = -1;
+        b.text = text;
+        b.popup = ::GetSubMenu(hMenu, i);
+        size_t at = std::min(m_buttons.size(), static_cast<size_t>(std::max(0, iButton + i)));
+        m_buttons.insert(m_buttons.begin() + static_cast<std::ptrdiff_t>(at), b);
+    }
+    Layout();
+    return TRUE;
+}
+
+CMenu* CCeCommandBar::GetMenu() const
+{
+    return CMenu::FromHandle(m_hMenuBar);
+}
+
+BOOL CCeCommandBar::LoadToolBar(UINT nIDResource)
+{
+    std::vector<UINT> commands;
+    {
+        std::lock_guard<std::mutex> lock(g_toolbarLock);
+        auto it = g_toolbars.find(nIDResource);
+        if (it == g_toolbars.end())
+            return FALSE;
+        commands = it->second;
+    }
+    int image = m_nImages;
+    for (UINT id : commands)
+    {
+        TBBUTTON tb{};
+        tb.idCommand = static_cast<int>(id);
+        tb.fsState = TBSTATE_ENABLED;
+        tb.fsStyle = id ? TBSTYLE_BUTTON : TBSTYLE_SEP;
+        tb.iBitmap = id ? image++ : 0;
+        tb.iString = -1;
+        AddButtons(1, &tb);
+    }
+    m_nImages = image;
+    return TRUE;
+}
+
+BOOL CCeCommandBar::AddButtons(int nCount, const TBBUTTON* pButtons)
+{
+    if (nCount < 0 || (nCount > 0 && !pButtons))
+        return FALSE;
+    for (int i = 0; i < nCount; ++i)
+        InsertButton(static_cast<int>(m_buttons.size()), &pButtons[i]);
+    return TRUE;
+}
+
+BOOL CCeCommandBar::InsertButton(int nIndex, const TBBUTTON* pButton)
+{
+    if (!pButton || nIndex < 0)
+        return FALSE;
+    Button b{};
+    b.tb = *pButton;
+    b.popup = nullptr;
+    // iString is an index into the bar's strings, or a pointer to the text itself.
+    if (b.tb.iString >= 0 && static_cast<size_t>(b.tb.iString) < m_strings.size())
+        b.text = m_strings[static_cast<size_t>(b.tb.iString)];
+    else if (b.tb.iString > 0xFFFF)
+        b.text = reinterpret_cast<LPCTSTR>(b.tb.iString);
+    size_t at = std::min(m_buttons.size(), static_cast<size_t>(nIndex));
+    m_buttons.insert(m_buttons.begin() + static_cast<std::ptrdiff_t>(at), b);
+    Layout();
+    return TRUE;
+}
+
+BOOL CCeCommandBar::DeleteButton(int nIndex)
+{
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_buttons.size())
+        return FALSE;
+    m_buttons.erase(m_buttons.begin() + nIndex);
+    Layout();
+    return TRUE;
+}
+
+BOOL CCeCommandBar::GetButton(int nIndex, TBBUTTON* pButton) const
+{
+    if (!pButton || nIndex < 0 || static_cast<size_t>(nIndex) >= m_buttons.size())
+        return FALSE;
+    *pButton = m_buttons[static_cast<size_t>(nIndex)].tb;
+    return TRUE;
+}
+
+int CCeCommandBar::GetButtonCount() const
+{
+    return static_cast<int>(m_buttons.size());
+}
+
+int CCeCommandBar::CommandToIndex(UINT nID) const
+{
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (!(m_buttons[i].tb.fsStyle & TBSTYLE_SEP) && static_cast<UINT>(m_buttons[i].tb.idCommand) == nID &&
+            !m_buttons[i].popup)
+            return static_cast<int>(i);
+    return -1;
+}
+
+namespace
+{
+BOOL SetStateBit(std::vector<CCeCommandBar::Button>& buttons, int index, BYTE bit, BOOL on)
+{
+    if (index < 0)
+        return FALSE;
+    BYTE& s = buttons[static_cast<size_t>(index)].tb.fsState;
+    s = on ? (s | bit) : (s & ~bit);
+    return TRUE;
+}
+} // namespace
+
+BOOL CCeCommandBar::CheckButton(UINT nID, BOOL bCheck)
+{
+    BOOL ok = SetStateBit(m_buttons, CommandToIndex(nID), TBSTATE_CHECKED, bCheck);
+    if (ok && m_hWnd)
+        Invalidate();
+    return ok;
+}
+
+BOOL CCeCommandBar::EnableButton(UINT nID, BOOL bEnable)
+{
+    BOOL ok = SetStateBit(m_buttons, CommandToIndex(nID), TBSTATE_ENABLED, bEnable);
+    if (ok && m_hWnd)
+        Invalidate();
+    return ok;
+}
+
+BOOL CCeCommandBar::HideButton(UINT nID, BOOL bHide)
+{
+    BOOL ok = SetStateBit(m_buttons, CommandToIndex(nID), TBSTATE_HIDDEN, bHide);
+    if (ok)
+        Layout();
+    return ok;
+}
+
+BOOL CCeCommandBar::PressButton(UINT nID, BOOL bPress)
+{
+    BOOL ok = SetStateBit(m_buttons, CommandToIndex(nID), TBSTATE_PRESSED, bPress);
+    if (ok && m_hWnd)
+        Invalidate();
+    return ok;
+}
+
+BOOL CCeCommandBar::IsButtonChecked(UINT nID) const
+{
+    int i = CommandToIndex(nID);
+    return i >= 0 && (m_buttons[static_cast<size_t>(i)].tb.fsState & TBSTATE_CHECKED);
+}
+
+BOOL CCeCommandBar::IsButtonEnabled(UINT nID) const
+{
+    int i = CommandToIndex(nID);
+    return i >= 0 && (m_buttons[static_cast<size_t>(i)].tb.fsState & TBSTATE_ENABLED);
+}
+
+BOOL CCeCommandBar::IsButtonHidden(UINT nID) const
+{
+    int i = CommandToIndex(nID);
+    return i >= 0 && (m_buttons[static_cast<size_t>(i)].tb.fsState & TBSTATE_HIDDEN);
+}
+
+BOOL CCeCommandBar::IsButtonPressed(UINT nID) const
+{
+    int i = CommandToIndex(nID);
+    return i >= 0 && (m_buttons[static_cast<size_t>(i)].tb.fsState & TBSTATE_PRESSED);
+}
+
+int CCeCommandBar::AddString(LPCTSTR text)
+{
+    m_strings.push_back(CString(text ? text : L""));
+    return static_cast<int>(m_strings.size()) - 1;
+}
+
+CString CCeCommandBar::GetButtonText(int nIndex) const
+{
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_buttons.size())
+        return CString();
+    return m_buttons[static_cast<size_t>(nIndex)].text;
+}
+
+BOOL CCeCommandBar::GetItemRect(int nIndex, LPRECT lpRect) const
+{
+    if (!lpRect || nIndex < 0 || static_cast<size_t>(nIndex) >= m_buttons.size())
+        return FALSE;
+    int x = 0;
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+    {
+        const Button& b = m_buttons[i];
+        int w = 0;
+        if (!(b.tb.fsState & TBSTATE_HIDDEN))
+        {
+            if (b.tb.fsStyle & TBSTYLE_SEP)
+                w = kSeparatorWidth;
+            else if (!b.text.IsEmpty() && (b.tb.iBitmap == I_IMAGENONE || (b.tb.fsStyle & TBSTYLE_AUTOSIZE)))
+                w = std::max(m_cxButton, b.text.GetLength() * 7 + 8) +
+                    ((b.tb.iBitmap != I_IMAGENONE) ? m_cxBitmap : 0);
+            else
+                w = m_cxButton;
+        }
+        if (static_cast<int>(i) == nIndex)
+        {
+            *lpRect = RECT{x, 2, x + w, 2 + m_cyButton};
+            return TRUE;
+        }
+        x += w;
+    }
+    return FALSE;
+}
+
+void CCeCommandBar::Layout()
+{
+    if (m_hWnd)
+        Invalidate();
+}
+
+void CCeCommandBar::OnUpdateCmdUI(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
+{
+    // A command-bar button's user-interface state.
+    class CToolCmdUI : public CCmdUI
+    {
+    public:
+        CCeCommandBar* bar = nullptr;
+        void Enable(BOOL bOn) override
+        {
+            m_bEnableChanged = TRUE;
+            bar->EnableButton(m_nID, bOn);
+        }
+        void SetCheck(int nCheck) override { bar->CheckButton(m_nID, nCheck != 0); }
+        void SetRadio(BOOL bOn) override { SetCheck(bOn ? 1 : 0); }
+        void SetText(LPCTSTR) override {}
+    };
+    CToolCmdUI state;
+    state.bar = this;
+    state.m_pOther = this;
+    state.m_nIndexMax = static_cast<UINT>(m_buttons.size());
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+    {
+        const Button& b = m_buttons[i];
+        if ((b.tb.fsStyle & TBSTYLE_SEP) || b.popup || b.tb.idCommand == 0)
+            continue;
+        state.m_nIndex = static_cast<UINT>(i);
+        state.m_nID = static_cast<UINT>(b.tb.idCommand);
+        state.DoUpdate(pTarget, bDisableIfNoHndler);
+    }
+}
+
+BOOL CCeCommandBar::ClickButton(int nIndex)
+{
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_buttons.size())
+        return FALSE;
+    Button& b = m_buttons[static_cast<size_t>(nIndex)];
+    if ((b.tb.fsStyle & TBSTYLE_SEP) || (b.tb.fsState & TBSTATE_HIDDEN) || !(b.tb.fsState & TBSTATE_ENABLED))
+        return FALSE;
+    CWnd* owner = GetOwner();
+    HWND target = owner ? owner->m_hWnd : nullptr;
+    if (b.popup)
+    {
+        // A menu-bar button opens its popup; the chosen command goes to the owner.
+        ::TrackPopupMenu(b.popup, TPM_LEFTALIGN, 0, 0, 0, target, nullptr);
+        return TRUE;
+    }
+    if (b.tb.fsStyle & TBSTYLE_DROPDOWN)
+    {
+        NMTOOLBAR nm{};
+        nm.hdr.hwndFrom = m_hWnd;
+        nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+        nm.hdr.code = TBN_DROPDOWN;
+        nm.iItem = b.tb.idCommand;
+        nm.tbButton = b.tb;
+        GetItemRect(nIndex, &nm.rcButton);
+        if (target)
+            ::SendMessage(target, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+        return TRUE;
+    }
+    if (b.tb.fsStyle & TBSTYLE_CHECK)
+    {
+        if ((b.tb.fsStyle & TBSTYLE_GROUP))
+        {
+            // Check groups: the other buttons of the group are unchecked.
+            size_t first = static_cast<size_t>(nIndex), last = first;
+            while (first > 0 && (m_buttons[first - 1].tb.fsStyle & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
+                --first;
+            while (last + 1 < m_buttons.size() &&
+                   (m_buttons[last + 1].tb.fsStyle & TBSTYLE_CHECKGROUP) == TBSTYLE_CHECKGROUP)
+                ++last;
+            for (size_t i = first; i <= last; ++i)
+                m_buttons[i].tb.fsState &= ~TBSTATE_CHECKED;
+            b.tb.fsState |= TBSTATE_CHECKED;
+        }
+        else
+        {
+            b.tb.fsState ^= TBSTATE_CHECKED;
+        }
+        Invalidate();
+    }
+    if (target)
+        ::SendMessage(target, WM_COMMAND, MAKEWPARAM(b.tb.idCommand, 0), 0);
+    return TRUE;
+}
+
+LRESULT CCeCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case TB_ENABLEBUTTON:
+        return EnableButton(static_cast<UINT>(wParam), LOWORD(lParam));
+    case TB_CHECKBUTTON:
+        return CheckButton(static_cast<UINT>(wParam), LOWORD(lParam));
+    case TB_PRESSBUTTON:
+        return PressButton(static_cast<UINT>(wParam), LOWORD(lParam));
+    case TB_HIDEBUTTON:
+        return HideButton(static_cast<UINT>(wParam), LOWORD(lParam));
+    case TB_INDETERMINATE:
+        return SetStateBit(m_buttons, CommandToIndex(static_cast<UINT>(wParam)), TBSTATE_INDETERMINATE,
+                           LOWORD(lParam));
+    case TB_ISBUTTONENABLED:
+        return IsButtonEnabled(static_cast<UINT>(wParam));
+    case TB_ISBUTTONCHECKED:
+        return IsButtonChecked(static_cast<UINT>(wParam));
+    case TB_ISBUTTONPRESSED:
+        return IsButtonPressed(static_cast<UINT>(wParam));
+    case TB_ISBUTTONHIDDEN:
+        return IsButtonHidden(static_cast<UINT>(wParam));
+    case TB_SETSTATE:
+    {
+        int i = CommandToIndex(static_cast<UINT>(wParam));
+        if (i < 0)
+            return FALSE;
+        m_buttons[static_cast<size_t>(i)].tb.fsState = static_cast<BYTE>(LOWORD(lParam));
+        Layout();
+        return TRUE;
+    }
+    case TB_GETSTATE:
+    {
+        int i = CommandToIndex(static_cast<UINT>(wParam));
+        return i < 0 ? -1 : m_buttons[static_cast<size_t>(i)].tb.fsState;
+    }
+    case TB_ADDBITMAP:
+    {
+        int first = m_nImages;
+        m_nImages += static_cast<int>(wParam);
+        return first;
+    }
+    case TB_ADDBUTTONS:
+        return AddButtons(static_cast<int>(wParam), reinterpret_cast<const TBBUTTON*>(lParam));
+    case TB_INSERTBUTTON:
+        return InsertButton(static_cast<int>(wParam), reinterpret_cast<const TBBUTTON*>(lParam));
+    case TB_DELETEBUTTON:
+        return DeleteButton(static_cast<int>(wParam));
+    case TB_GETBUTTON:
+        return GetButton(static_cast<int>(wParam), reinterpret_cast<TBBUTTON*>(lParam));
+    case TB_BUTTONCOUNT:
+        return GetButtonCount();
+    case TB_COMMANDTOINDEX:
+        return CommandToIndex(static_cast<UINT>(wParam));
+    case TB_ADDSTRING:
+    {
+        if (!lParam)
+            return -1;
+        // Several strings, each ended by a null, the list by an empty one.
+        auto* p = reinterpret_cast<LPCTSTR>(lParam);
+        int first = -1;
+        while (*p)
+        {
+            int i = AddString(p);
+            if (first < 0)
+                first = i;
+            p += wcslen(p) + 1;
+        }
+        return first;
+    }
+    case TB_GETITEMRECT:
+    case TB_GETRECT:
+    {
+        int i = message == TB_GETRECT ? CommandToIndex(static_cast<UINT>(wParam)) : static_cast<int>(wParam);
+        return GetItemRect(i, reinterpret_cast<LPRECT>(lParam));
+    }
+    case TB_BUTTONSTRUCTSIZE:
+        return 0;
+    case TB_SETBUTTONSIZE:
+        m_cxButton = LOWORD(lParam);
+        m_cyButton = HIWORD(lParam);
+        Layout();
+        return TRUE;
+    case TB_SETBITMAPSIZE:
+        m_cxBitmap = LOWORD(lParam);
+        m_cyBitmap = HIWORD(lParam);
+        return TRUE;
+    case TB_AUTOSIZE:
+        Layout();
+        return 0;
+    case TB_SETTOOLTIPS:
+    {
+        m_tooltips.clear();
+        auto** texts = reinterpret_cast<LPCTSTR*>(lParam);
+        for (WPARAM i = 0; texts && i < wParam; ++i)
+            m_tooltips.push_back(CString(texts[i] ? texts[i] : L""));
+        return TRUE;
+    }
+    case TB_GETBUTTONINFO:
+    case TB_SETBUTTONINFO:
+    {
+        auto* info = reinterpret_cast<TBBUTTONINFO*>(lParam);
+        int i = CommandToIndex(static_cast<UINT>(wParam));
+        if (!info || i < 0)
+            return -1;
+        Button& b = m_buttons[static_cast<size_t>(i)];
+        if (message == TB_GETBUTTONINFO)
+        {
+            if (info->dwMask & TBIF_COMMAND)
+                info->idCommand = b.tb.idCommand;
+            if (info->dwMask & TBIF_IMAGE)
+                info->iImage = b.tb.iBitmap;
+            if (info->dwMask & TBIF_STATE)
+                info->fsState = b.tb.fsState;
+            if (info->dwMask & TBIF_STYLE)
+                info->fsStyle = b.tb.fsStyle;
+            if (info->dwMask & TBIF_LPARAM)
+                info->lParam = b.tb.dwData;
+            if ((info->dwMask & TBIF_TEXT) && info->pszText && info->cchText > 0)
+            {
+                int n = std::min(b.text.GetLength(), info->cchText - 1);
+                wcsncpy(info->pszText, b.text, static_cast<size_t>(n));
+                info->pszText[n] = 0;
+            }
+            return i;
+        }
+        if (info->dwMask & TBIF_COMMAND)
+            b.tb.idCommand = info->idCommand;
+        if (info->dwMask & TBIF_IMAGE)
+            b.tb.iBitmap = info->iImage;
+        if (info->dwMask & TBIF_STATE)
+            b.tb.fsState = info->fsState;
+        if (info->dwMask & TBIF_STYLE)
+            b.tb.fsStyle = info->fsStyle;
+        if (info->dwMask & TBIF_LPARAM)
+            b.tb.dwData = info->lParam;
+        if ((info->dwMask & TBIF_TEXT) && info->pszText)
+            b.text = info->pszText;
+        Layout();
+        return TRUE;
+    }
+    case WM_LBUTTONUP:
+    {
+        POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+        for (int i = 0; i < GetButtonCount(); ++i)
+        {
+            RECT rc;
+            if (GetItemRect(i, &rc) && PtInRect(&rc, pt))
+            {
+                ClickButton(i);
+                break;
+            }
+        }
+        return 0;
+    }
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}

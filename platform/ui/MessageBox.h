@@ -1,0 +1,44 @@
+// Message boxes: a modal window with the text, the buttons of its type and a nested message loop
+// (CWnd::RunModalLoop). The owner is disabled while it is open. Tests answer it through the test
+// driver (by its text); in the real program the user does.
+#pragma once
+
+#include "ui/Wnd.h"
+
+#define MB_OK 0x00000000L
+#define MB_OKCANCEL 0x00000001L
+#define MB_ABORTRETRYIGNORE 0x00000002L
+#define MB_YESNOCANCEL 0x00000003L
+#define MB_YESNO 0x00000004L
+#define MB_RETRYCANCEL 0x00000005L
+#define MB_TYPEMASK 0x0000000FL
+#define MB_ICONHAND 0x00000010L
+#define MB_ICONQUESTION 0x00000020L
+#define MB_ICONEXCLAMATION 0x00000030L
+#define MB_ICONASTERISK 0x00000040L
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_ICONMASK 0x000000F0L
+#define MB_DEFBUTTON1 0x00000000L
+#define MB_DEFBUTTON2 0x00000100L
+#define MB_DEFBUTTON3 0x00000200L
+#define MB_DEFMASK 0x00000F00L
+#define MB_APPLMODAL 0x00000000L
+#define MB_SYSTEMMODAL 0x00001000L
+#define MB_TASKMODAL 0x00002000L
+#define MB_SETFOREGROUND 0x00010000L
+#define MB_TOPMOST 0x00040000L
+
+// The window class of message boxes; the text is the child with id AFX_IDC_MSGBOX_TEXT.
+#define AFX_MSGBOX_CLASS L"OrvaMessageBox"
+#define AFX_IDC_MSGBOX_TEXT 0xFFFF
+
+// Shows a message box owned by hwnd (null: the active window); returns the button's id (IDOK,
+// IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY, IDIGNORE), 0 when it could not be shown.
+int MessageBox(HWND hwnd, LPCTSTR text, LPCTSTR caption, UINT type);
+// With the application's name as caption and its main window as owner.
+int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+// The text is string nIDPrompt.
+int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = static_cast<UINT>(-1));

@@ -1,0 +1,308 @@
+#include "ui/TestDriver.h"
+
+#include <mutex>
+
+#ifndef BN_CLICKED
+#define BN_CLICKED 0
+#endif
+
+namespace
+{
+struct Entry
+{
+    UINT templateId = 0;
+    std::wstring text;
+    CTestDriver::Handler handler;
+    int remaining = 1; // 0: without limit
+};
+
+std::recursive_mutex g_lock;
+std::vector<Entry> g_entries;
+std::vector<std::wstring> g_unanswered;
+std::vector<CWnd*> g_modalStack;
+int g_answered = 0;
+bool g_armed = false;
+
+bool ShowsText(HWND h, const std::wstring& text)
+{
+    CString s;
+    CWnd::FromHandle(h)->GetWindowText(s);
+    if (std::wstring(static_cast<LPCTSTR>(s)).find(text) != std::wstring::npos)
+        return true;
+    for (HWND c = ::GetWindow(h, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        if (ShowsText(c, text))
+            return true;
+    return false;
+}
+
+void Post(HWND target, UINT message, WPARAM wParam, POINT client)
+{
+    ::PostMessage(target, message, wParam, MAKELPARAM(client.x, client.y));
+}
+
+// The window that receives stylus input at a point of pWnd's client area, and the point in its
+// client coordinates.
+HWND StylusTarget(CWnd* pWnd, POINT pt, POINT* local)
+{
+    POINT screen = pt;
+    ::ClientToScreen(pWnd->m_hWnd, &screen);
+    HWND target = ::GetCapture();
+    if (!target)
+    {
+        target = pWnd->m_hWnd;
+        // The deepest visible child under the point.
+        for (;;)
+        {
+            POINT p = screen;
+            ::ScreenToClient(target, &p);
+            HWND child = ::ChildWindowFromPoint(target, p);
+            if (!child || child == target)
+                break;
+            target = child;
+        }
+    }
+    *local = screen;
+    ::ScreenToClient(target, local);
+    return target;
+}
+} // namespace
+
+void CTestDriver::OnDialog(UINT templateId, Handler handler, int count)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_armed = true;
+    g_entries.push_back(Entry{templateId, L"", std::move(handler), count});
+}
+
+void CTestDriver::OnText(LPCTSTR text, Handler handler, int count)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_armed = true;
+    g_entries.push_back(Entry{0, text ? text : L"", std::move(handler), count});
+}
+
+void CTestDriver::Reset()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_entries.clear();
+    g_unanswered.clear();
+    g_answered = 0;
+    g_armed = false;
+}
+
+void CTestDriver::Arm()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_armed = true;
+}
+
+BOOL CTestDriver::IsArmed()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return g_armed ? TRUE : FALSE;
+}
+
+std::vector<std::wstring> CTestDriver::Unanswered()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return g_unanswered;
+}
+
+int CTestDriver::AnsweredCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return g_answered;
+}
+
+CWnd* CTestDriver::GetModalWindow()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return g_modalStack.empty() ? nullptr : g_modalStack.back();
+}
+
+void CTestDriver::ModalLoopStarted(CWnd* pModal)
+{
+    Handler handler;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_lock);
+        if (!g_armed)
+            return;
+        UINT id = pModal->GetDialogTemplateId();
+        for (auto it = g_entries.begin(); it != g_entries.end(); ++it)
+        {
+            bool match = it->text.empty() ? (it->templateId != 0 && it->templateId == id)
+                                          : ShowsText(pModal->m_hWnd, it->text);
+            if (!match)
+                continue;
+            handler = it->handler;
+            if (it->remaining > 0 && --it->remaining == 0)
+                g_entries.erase(it);
+            ++g_answered;
+            break;
+        }
+        if (!handler)
+        {
+            CString caption;
+            pModal->GetWindowText(caption);
+            std::wstring what = static_cast<LPCTSTR>(caption);
+            if (id)
+                what += L" (template " + std::to_wstring(id) + L")";
+            g_unanswered.push_back(what);
+        }
+        g_modalStack.push_back(pModal);
+    }
+    if (handler)
+        handler(pModal);
+    else
+        pModal->EndModalLoop(IDCANCEL);
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    for (auto it = g_modalStack.rbegin(); it != g_modalStack.rend(); ++it)
+        if (*it == pModal)
+        {
+            g_modalStack.erase(std::next(it).base());
+            break;
+        }
+}
+
+void CTestDriver::StylusDown(CWnd* pWnd, POINT pt)
+{
+    POINT local;
+    HWND target = StylusTarget(pWnd, pt, &local);
+    Post(target, WM_LBUTTONDOWN, MK_LBUTTON, local);
+    DispatchPending();
+}
+
+void CTestDriver::StylusMove(CWnd* pWnd, POINT pt)
+{
+    POINT local;
+    HWND target = StylusTarget(pWnd, pt, &local);
+    Post(target, WM_MOUSEMOVE, MK_LBUTTON, local);
+    DispatchPending();
+}
+
+void CTestDriver::StylusUp(CWnd* pWnd, POINT pt)
+{
+    POINT local;
+    HWND target = StylusTarget(pWnd, pt, &local);
+    Post(target, WM_LBUTTONUP, 0, local);
+    DispatchPending();
+}
+
+void CTestDriver::Tap(CWnd* pWnd, POINT pt)
+{
+    StylusDown(pWnd, pt);
+    if (::IsWindow(pWnd->m_hWnd))
+        StylusUp(pWnd, pt);
+}
+
+void CTestDriver::DoubleTap(CWnd* pWnd, POINT pt)
+{
+    Tap(pWnd, pt);
+    if (!::IsWindow(pWnd->m_hWnd))
+        return;
+    POINT local;
+    HWND target = StylusTarget(pWnd, pt, &local);
+    Post(target, WM_LBUTTONDBLCLK, MK_LBUTTON, local);
+    DispatchPending();
+    if (::IsWindow(pWnd->m_hWnd))
+        StylusUp(pWnd, pt);
+}
+
+void CTestDriver::Key(UINT vk, CWnd* pWnd)
+{
+    HWND target = ::GetFocus();
+    if (pWnd && (!target || !(target == pWnd->m_hWnd || ::IsChild(pWnd->m_hWnd, target))))
+        target = pWnd->m_hWnd;
+    if (!target)
+        return;
+    ::PostMessage(target, WM_KEYDOWN, vk, 1);
+    DispatchPending();
+    HWND up = ::GetFocus() ? ::GetFocus() : target;
+    if (::IsWindow(up))
+        ::PostMessage(up, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    DispatchPending();
+}
+
+void CTestDriver::Type(LPCTSTR text)
+{
+    for (; text && *text; ++text)
+    {
+        HWND target = ::GetFocus();
+        if (!target)
+            return;
+        ::PostMessage(target, WM_CHAR, static_cast<WPARAM>(*text), 1);
+        DispatchPending();
+    }
+}
+
+BOOL CTestDriver::PressButton(CWnd* pParent, int nID)
+{
+    HWND button = ::GetDlgItem(pParent->m_hWnd, nID);
+    if (!button)
+        return FALSE;
+    if (::IsWindowVisible(button) && ::IsWindowEnabled(button))
+    {
+        RECT rc;
+        ::GetWindowRect(button, &rc);
+        POINT centre{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+        ::ScreenToClient(pParent->m_hWnd, &centre);
+        POINT local;
+        if (StylusTarget(pParent, centre, &local) == button)
+        {
+            Tap(pParent, centre);
+            return TRUE;
+        }
+    }
+    if (!::IsWindowEnabled(button))
+        return FALSE;
+    ::SendMessage(pParent->m_hWnd, WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    return TRUE;
+}
+
+int CTestDriver::DispatchPending()
+{
+    int n = 0;
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        if (msg.message == WM_QUIT)
+        {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        ++n;
+        if (!AfxPreTranslateMessage(&msg))
+        {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+    }
+    return n;
+}
+
+CString CTestDriver::GetText(CWnd* pParent, int nID)
+{
+    CString s;
+    if (HWND item = ::GetDlgItem(pParent->m_hWnd, nID))
+        CWnd::FromHandle(item)->GetWindowText(s);
+    return s;
+}
+
+BOOL CTestDriver::SetText(CWnd* pParent, int nID, LPCTSTR text)
+{
+    return ::SetDlgItemText(pParent->m_hWnd, nID, text);
+}
+
+CWnd* CTestDriver::FindChildByText(CWnd* pParent, LPCTSTR text)
+{
+    for (HWND c = ::GetWindow(pParent->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+    {
+        CString s;
+        CWnd::FromHandle(c)->GetWindowText(s);
+        if (s == text)
+            return CWnd::FromHandle(c);
+        if (CWnd* deeper = FindChildByText(CWnd::FromHandle(c), text))
+            return deeper;
+    }
+    return nullptr;
+}

@@ -1,0 +1,69 @@
+// Test automation of the window layer: a test injects stylus and key input into windows, answers
+// modal dialogs and message boxes when they open, and reads windows' controls and text, so that
+// whole flows run headless.
+//
+// Answers: a test registers a handler for a dialog template id or for a text that the modal
+// window shows (its caption or the text of one of its children). When a modal loop
+// (CWnd::RunModalLoop: dialogs, message boxes) has shown its window and emptied its queue, the
+// first matching handler is called with the window; it may set controls, inject input, press a
+// button (PressButton) or end the loop. A handler registered with a count is used that many times
+// (0: without limit). While the driver is armed, a modal window that no handler answers is closed
+// with IDCANCEL and recorded (Unanswered), so that a test never hangs on an unexpected dialog.
+#pragma once
+
+#include "ui/Wnd.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CTestDriver
+{
+public:
+    using Handler = std::function<void(CWnd* pModal)>;
+
+    // Answers the dialog of this template id.
+    static void OnDialog(UINT templateId, Handler handler, int count = 1);
+    // Answers a modal window whose caption or any child's text contains this text.
+    static void OnText(LPCTSTR text, Handler handler, int count = 1);
+    // Removes every handler and record and disarms the driver.
+    static void Reset();
+    // Arms the driver without handlers (every modal window is then closed as unanswered).
+    static void Arm();
+    static BOOL IsArmed();
+    // Descriptions (caption or template id) of modal windows that no handler answered.
+    static std::vector<std::wstring> Unanswered();
+    // Number of modal windows answered by handlers since the last Reset.
+    static int AnsweredCount();
+
+    // Input. Points are in the client coordinates of pWnd. A tap goes to the window under the
+    // point (the deepest visible child, or the window holding the stylus capture) as
+    // WM_LBUTTONDOWN / WM_LBUTTONUP, posted and then handled; DispatchPending runs the queue.
+    static void Tap(CWnd* pWnd, POINT pt);
+    static void StylusDown(CWnd* pWnd, POINT pt);
+    static void StylusMove(CWnd* pWnd, POINT pt);
+    static void StylusUp(CWnd* pWnd, POINT pt);
+    static void DoubleTap(CWnd* pWnd, POINT pt);
+    // Key down (with WM_CHAR for characters) and key up to the focus window, or pWnd when it
+    // is given and the focus is not inside it.
+    static void Key(UINT vk, CWnd* pWnd = nullptr);
+    // Types text as WM_CHAR messages to the focus window.
+    static void Type(LPCTSTR text);
+    // Clicks the button with this id inside pParent (a tap at its centre when it is visible and
+    // enabled, else a BN_CLICKED notification as the button would send); FALSE without it.
+    static BOOL PressButton(CWnd* pParent, int nID);
+    // Handles every message waiting in the calling thread's queue (sent, posted, paint, due
+    // timers); returns how many were dispatched.
+    static int DispatchPending();
+
+    // Reading windows.
+    static CString GetText(CWnd* pParent, int nID);
+    static BOOL SetText(CWnd* pParent, int nID, LPCTSTR text);
+    // The first descendant window whose text equals text.
+    static CWnd* FindChildByText(CWnd* pParent, LPCTSTR text);
+    // The topmost modal window open now, or null.
+    static CWnd* GetModalWindow();
+
+    // Called by CWnd::RunModalLoop once the modal window is shown.
+    static void ModalLoopStarted(CWnd* pModal);
+};
