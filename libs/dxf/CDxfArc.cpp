@@ -7,7 +7,7 @@
 
 namespace
 {
-// Angles are converted with pi to ten decimals, as drawings made by the handheld program were.
+// Degrees become radians with pi to ten decimals, so arcs keep the exact points they always had.
 const double kPi10 = 3.1415926535;
 // Upper bound of the points one curve conversion may make.
 const double kMaxCurvePoints = 1.0e6;
