@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -45,17 +46,28 @@ public:
     void ScaleAndRotate(DXF_ELEMENT, const CPoint2D&, double, double, double) override {}
 };
 
-const std::string& RootDir()
+// A private device root for the inputs, removed at exit.
+struct FuzzRoot
 {
-    static const std::string dir = []
+    std::string dir;
+    FuzzRoot()
     {
         char pattern[] = "/tmp/orva-dxf-fuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
-        std::string d = made ? made : "/tmp/orva-dxf-fuzz";
-        setenv("ORVA_ROOT", d.c_str(), 1);
-        return d;
-    }();
-    return dir;
+        dir = made ? made : "/tmp/orva-dxf-fuzz";
+        setenv("ORVA_ROOT", dir.c_str(), 1);
+    }
+    ~FuzzRoot()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+const std::string& RootDir()
+{
+    static FuzzRoot root;
+    return root.dir;
 }
 } // namespace
 
