@@ -3,22 +3,6 @@
 #include "dxf/CDxfAttrib.h"
 #include "dxf/DxfRead.h"
 
-CDxfAttribList::~CDxfAttribList()
-{
-    RemovePointers();
-}
-
-void CDxfAttribList::RemovePointers()
-{
-    POSITION pos = GetHeadPosition();
-    while (pos)
-    {
-        CDxfAttrib* attrib = GetNext(pos);
-        delete attrib;
-    }
-    RemoveAll();
-}
-
 CDxfInsert::CDxfInsert(CTextFile* file) : m_pFile(file)
 {
     SetDrawingDefaults();
