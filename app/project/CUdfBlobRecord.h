@@ -1,0 +1,65 @@
+// A named binary block of a given kind (record type 9): GPS quality values of points, raw-data
+// logging marks, links between features and blocks written by other programs.
+#pragma once
+
+#include "core/CString.h"
+#include "project/CFeatureChange.h"
+#include "project/CUdfRecord.h"
+
+#include <vector>
+
+enum UDF_BLOB_KIND : std::uint32_t
+{
+    UDF_BLOB_RAW_MARK = 7,
+    UDF_BLOB_QUALITY = 9,
+    UDF_BLOB_FEATURE_LINK = 10,
+    UDF_BLOB_QUALITY_EX = 11,
+    UDF_BLOB_ACCURACY = 12,
+    UDF_BLOB_FEATURE_FLAGS = 13
+};
+
+class CUdfBlobRecord : public CUdfRecord
+{
+public:
+    CUdfBlobRecord();
+    CUdfBlobRecord(const CUdfBlobRecord&) = default;
+    CUdfBlobRecord& operator=(const CUdfBlobRecord&) = default;
+
+    // 8 + the data block's size, for any version.
+    std::uint32_t GetSize(WORD version = 0) const override;
+    bool Read(CFile& file) override;
+    bool Write(CFile& file, DWORD flags, WORD version) override;
+    // Same type, size, kind and data position.
+    bool Equals(const CUdfRecord& other) const override;
+    WORD GetVersionForLevel(int level) const override;
+    bool IsSupportedVersion(WORD version, int& level) const override;
+
+    // Builds the block: name area (UTF-16, padded to 4 bytes), then the data.
+    bool SetData(std::uint32_t kind, const CString& name, const void* data, std::uint32_t length);
+    // The name and a copy of the data; false (no data) when the block holds none or is malformed.
+    bool GetData(CString& name, std::vector<unsigned char>& data) const;
+    std::uint32_t GetKind() const { return m_nKind; }
+
+    void SetKind7(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d);
+    void SetKind9(std::uint32_t pointId, float v1, float v2, float v3, float v4);
+    void SetKind10(const CFeatureChange& change);
+    void SetKind11(std::uint32_t pointId, float v1, float v2, float v3, float v4, int value);
+    void SetKind12(std::uint32_t pointId, float v1, float v2, float v3);
+
+    bool GetKind7(CString& name, DWORD& a, DWORD& b, DWORD& c, DWORD& d) const;
+    bool GetKind9(std::uint32_t& pointId, float& v1, float& v2, float& v3, float& v4) const;
+    bool GetKind10(CFeatureChange& change) const;
+    bool GetKind11(std::uint32_t& pointId, float& v1, float& v2, float& v3, float& v4, int& value) const;
+    bool GetKind12(std::uint32_t& pointId, float& v1, float& v2, float& v3) const;
+    bool GetKind13(DWORD& a, DWORD& b, CString& name) const;
+
+    std::uint32_t m_nKind = 0;
+    std::uint32_t m_nDataSize = 8;
+    std::uint32_t m_nDataPos = 0;
+    std::vector<unsigned char> m_Data; // the data block; empty when there is none
+
+private:
+    // The data of a block of the kind asked for, at least minBytes long.
+    bool DataOfKind(std::uint32_t kind, std::uint32_t minBytes, CString* name,
+                    std::vector<unsigned char>& data) const;
+};

@@ -1,0 +1,25 @@
+// The mark that ends a logged feature (record type 4): the id of the ended feature.
+#pragma once
+
+#include "project/CUdfRecord.h"
+
+class CUdfFeatureEndRecord : public CUdfRecord
+{
+public:
+    CUdfFeatureEndRecord();
+    CUdfFeatureEndRecord(const CUdfFeatureEndRecord&) = default;
+    CUdfFeatureEndRecord& operator=(const CUdfFeatureEndRecord&) = default;
+
+    std::uint32_t GetSize(WORD version = 0) const override;
+    bool Read(CFile& file) override;
+    // Writes the 4-byte id whatever the version and flags.
+    bool Write(CFile& file, DWORD flags, WORD version) override;
+    bool Equals(const CUdfRecord& other) const override;
+    WORD GetVersionForLevel(int level) const override;
+    bool IsSupportedVersion(WORD version, int& level) const override;
+
+    std::uint32_t GetFeatureId() const { return m_nFeatureId; }
+    void SetFeatureId(std::uint32_t id) { m_nFeatureId = id; }
+
+    std::uint32_t m_nFeatureId = 0;
+};

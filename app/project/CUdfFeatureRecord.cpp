@@ -1,0 +1,302 @@
+#include "project/CUdfFeatureRecord.h"
+
+#include "core/CodePage.h"
+#include "geometry/CRect2D.h"
+#include "project/ProjectServices.h"
+#include "project/UdfBytes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace UdfBytes;
+
+namespace
+{
+constexpr std::uint32_t kSizes[4] = {0, 34, 54, 524};
+
+struct Grid
+{
+    double x, y;
+};
+
+std::vector<Grid> ProjectPoints(const CUdfPointList& points)
+{
+    std::vector<Grid> grid;
+    grid.reserve(static_cast<size_t>(points.GetCount()));
+    POSITION pos = points.GetHeadPosition();
+    while (pos)
+    {
+        const CUdfPointRecord* p = points.GetNext(pos);
+        double x = 0.0, y = 0.0, z = 0.0;
+        ProjectHooks::LatLonToGrid(p->m_dLatitude, p->m_dLongitude, p->m_dHeight, x, y, z);
+        grid.push_back({x, y});
+    }
+    return grid;
+}
+} // namespace
+
+CUdfFeatureRecord::CUdfFeatureRecord()
+{
+    m_nType = UDF_RECORD_FEATURE;
+    m_nVersion = 3;
+}
+
+CUdfFeatureRecord::CUdfFeatureRecord(const CUdfFeatureRecord& other)
+    : CUdfRecord(other), m_strName(other.m_strName), m_nKind(other.m_nKind), m_crColor(other.m_crColor),
+      m_nIconSymbol(other.m_nIconSymbol), m_nDisplayA(other.m_nDisplayA), m_nDisplayB(other.m_nDisplayB),
+      m_strLabel(other.m_strLabel), m_nId(other.m_nId)
+{
+    POSITION pos = other.m_Attributes.GetHeadPosition();
+    while (pos)
+        m_Attributes.AddTail(new CUdfAttributeRecord(*other.m_Attributes.GetNext(pos)));
+    pos = other.m_Points.GetHeadPosition();
+    while (pos)
+        m_Points.AddTail(new CUdfPointRecord(*other.m_Points.GetNext(pos)));
+    // The copy owns an end record of its own, so that deleting either feature leaves the other's
+    // intact.
+    if (other.m_pEndRecord)
+        m_pEndRecord = new CUdfFeatureEndRecord(*other.m_pEndRecord);
+}
+
+CUdfFeatureRecord::~CUdfFeatureRecord()
+{
+    while (!m_Attributes.IsEmpty())
+        delete m_Attributes.RemoveHead();
+    while (!m_Points.IsEmpty())
+        delete m_Points.RemoveHead();
+    delete m_pEndRecord;
+}
+
+std::uint32_t CUdfFeatureRecord::GetSize(WORD version) const
+{
+    const WORD v = version ? version : m_nVersion;
+    return v >= 1 && v <= 3 ? kSizes[v] : 0;
+}
+
+bool CUdfFeatureRecord::Read(CFile& file)
+{
+    const std::uint32_t size = GetSize(m_nVersion);
+    if (size == 0)
+    {
+        m_nError = UDF_ERROR_VERSION;
+        return false;
+    }
+    unsigned char b[524];
+    if (!ReadBody(file, b, size))
+        return false;
+    m_nId = GetU32(b);
+    std::uint32_t kind;
+    switch (m_nVersion)
+    {
+    case 1:
+        m_strName = CodePage::ReadAnsiField(b + 4, 22);
+        kind = 26;
+        break;
+    case 2:
+        m_strName = CodePage::ReadUtf16Field(b + 4, 42);
+        kind = 46;
+        break;
+    default:
+        m_strName = CodePage::ReadUtf16Field(b + 4, 512);
+        kind = 516;
+        break;
+    }
+    m_nKind = GetU16(b + kind);
+    m_crColor = GetU32(b + kind + 2);
+    m_nIconSymbol = GetU16(b + kind + 6);
+    if (m_nKind < UDF_KIND_POINT || m_nKind > UDF_KIND_AREA)
+    {
+        m_nError = UDF_ERROR_BAD_RECORD;
+        return false;
+    }
+    return true;
+}
+
+bool CUdfFeatureRecord::Write(CFile& file, DWORD, WORD version)
+{
+    const WORD v = WriteVersion(version);
+    if (v == 0)
+        return false;
+    unsigned char b[524];
+    std::memset(b, 0, sizeof b);
+    PutU32(b, m_nId);
+    std::uint32_t kind;
+    switch (v)
+    {
+    case 1:
+        CodePage::WriteAnsiField(b + 4, 21, m_strName.Str());
+        kind = 26;
+        break;
+    case 2:
+        CodePage::WriteUtf16Field(b + 4, 42, m_strName.Str());
+        kind = 46;
+        break;
+    default:
+        CodePage::WriteUtf16Field(b + 4, 512, m_strName.Str());
+        kind = 516;
+        break;
+    }
+    PutU16(b + kind, static_cast<std::uint16_t>(m_nKind));
+    PutU32(b + kind + 2, m_crColor);
+    PutU16(b + kind + 6, m_nIconSymbol);
+    return WriteBody(file, b, kSizes[v]);
+}
+
+bool CUdfFeatureRecord::Equals(const CUdfRecord& other) const
+{
+    return other.m_nType == m_nType && static_cast<const CUdfFeatureRecord&>(other).m_nId == m_nId;
+}
+
+WORD CUdfFeatureRecord::GetVersionForLevel(int level) const
+{
+    return level == 1 ? 1 : 3;
+}
+
+bool CUdfFeatureRecord::IsSupportedVersion(WORD version, int& level) const
+{
+    const WORD v = version ? version : m_nVersion;
+    if (v < 1 || v > 3)
+        return false;
+    level = v == 1 ? 1 : 2;
+    return true;
+}
+
+CUdfAttributeRecord* CUdfFeatureRecord::FindAttribute(const CString& name) const
+{
+    POSITION pos = m_Attributes.GetHeadPosition();
+    while (pos)
+    {
+        CUdfAttributeRecord* a = m_Attributes.GetNext(pos);
+        if (a->m_strName.CompareNoCase(name) == 0)
+            return a;
+    }
+    return nullptr;
+}
+
+CString CUdfFeatureRecord::GetKindName() const
+{
+    switch (m_nKind)
+    {
+    case UDF_KIND_POINT:
+        return ProjectHooks::Text(ProjectText::KindPoint);
+    case UDF_KIND_LINE:
+        return ProjectHooks::Text(ProjectText::KindLine);
+    case UDF_KIND_AREA:
+        return ProjectHooks::Text(ProjectText::KindArea);
+    default:
+        return CString();
+    }
+}
+
+bool CUdfFeatureRecord::CopyHeader(const CUdfFeatureRecord* other)
+{
+    if (!other)
+        return false;
+    m_crColor = other->m_crColor;
+    m_strName = other->m_strName;
+    m_nKind = other->m_nKind;
+    m_nIconSymbol = other->m_nIconSymbol;
+    m_nDisplayA = other->m_nDisplayA;
+    m_nDisplayB = other->m_nDisplayB;
+    m_strLabel = other->m_strLabel;
+    return true;
+}
+
+bool CUdfFeatureRecord::HasSameAttributes(const CUdfFeatureRecord* other) const
+{
+    if (other == this)
+        return true;
+    if (!other || other->m_Attributes.GetCount() != m_Attributes.GetCount())
+        return false;
+    POSITION a = m_Attributes.GetHeadPosition();
+    POSITION b = other->m_Attributes.GetHeadPosition();
+    while (a && b)
+    {
+        const CUdfAttributeRecord* x = m_Attributes.GetNext(a);
+        const CUdfAttributeRecord* y = other->m_Attributes.GetNext(b);
+        if (x->m_strName.Compare(y->m_strName) != 0 || x->m_nValueKind != y->m_nValueKind)
+            return false;
+    }
+    return true;
+}
+
+double CUdfFeatureRecord::GetLength(bool closed) const
+{
+    if (m_Points.GetCount() < 2)
+        return 0.0;
+    const std::vector<Grid> g = ProjectPoints(m_Points);
+    double sum = 0.0;
+    for (size_t i = 1; i < g.size(); ++i)
+        sum += std::sqrt((g[i].x - g[i - 1].x) * (g[i].x - g[i - 1].x) +
+                         (g[i].y - g[i - 1].y) * (g[i].y - g[i - 1].y));
+    if (closed)
+    {
+        const Grid& a = g.back();
+        const Grid& b = g.front();
+        sum += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    }
+    return sum;
+}
+
+double CUdfFeatureRecord::GetArea() const
+{
+    if (m_Points.GetCount() < 3)
+        return 0.0;
+    const std::vector<Grid> g = ProjectPoints(m_Points);
+    double sum = 0.0;
+    for (size_t i = 0; i < g.size(); ++i)
+    {
+        const Grid& a = g[i];
+        const Grid& b = g[(i + 1) % g.size()];
+        sum += (a.x - b.x) * (a.y + b.y) / 2.0;
+    }
+    return std::fabs(sum);
+}
+
+bool CUdfFeatureRecord::GetExtent(CRect2D& rect) const
+{
+    rect.SetRectEmpty();
+    POSITION pos = m_Points.GetHeadPosition();
+    if (!pos)
+        return false;
+    const CUdfPointRecord* first = m_Points.GetNext(pos);
+    double minX = first->m_dLongitude, maxX = minX, minY = first->m_dLatitude, maxY = minY;
+    while (pos)
+    {
+        const CUdfPointRecord* p = m_Points.GetNext(pos);
+        minX = std::min(minX, p->m_dLongitude);
+        maxX = std::max(maxX, p->m_dLongitude);
+        minY = std::min(minY, p->m_dLatitude);
+        maxY = std::max(maxY, p->m_dLatitude);
+    }
+    rect.Set(minX, maxX, minY, maxY);
+    return true;
+}
+
+double CUdfFeatureRecord::GetVerticalLength(bool closed) const
+{
+    if (m_Points.GetCount() < 2)
+        return 0.0;
+    double sum = 0.0;
+    POSITION pos = m_Points.GetHeadPosition();
+    const CUdfPointRecord* first = m_Points.GetNext(pos);
+    const CUdfPointRecord* prev = first;
+    while (pos)
+    {
+        const CUdfPointRecord* p = m_Points.GetNext(pos);
+        sum += std::fabs(p->m_dHeight - prev->m_dHeight);
+        prev = p;
+    }
+    if (closed)
+        sum += std::fabs(first->m_dHeight - prev->m_dHeight);
+    return sum;
+}
+
+double CUdfFeatureRecord::Get3DLength(bool closed) const
+{
+    const double v = GetVerticalLength(closed);
+    const double l = GetLength(closed);
+    return std::sqrt(v * v + l * l);
+}

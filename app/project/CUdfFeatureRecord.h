@@ -1,0 +1,70 @@
+// One logged feature (record type 1): a point, line or area of a feature type, with its attribute
+// values, its points and its end record, and the measures computed from its points.
+#pragma once
+
+#include "core/CString.h"
+#include "core/Collections.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfFeatureEndRecord.h"
+#include "project/CUdfPointRecord.h"
+
+class CRect2D;
+
+// Lists of pointers; the feature record that holds them deletes the records.
+using CUdfPointList = CTypedPtrList<CPtrList, CUdfPointRecord*>;
+using CUdfAttributeList = CTypedPtrList<CPtrList, CUdfAttributeRecord*>;
+
+enum UDF_FEATURE_KIND
+{
+    UDF_KIND_POINT = 1,
+    UDF_KIND_LINE = 2,
+    UDF_KIND_AREA = 3
+};
+
+class CUdfFeatureRecord : public CUdfRecord
+{
+public:
+    CUdfFeatureRecord();
+    // Copies the fields and makes its own copies of the attribute values, points and end record.
+    CUdfFeatureRecord(const CUdfFeatureRecord& other);
+    CUdfFeatureRecord& operator=(const CUdfFeatureRecord&) = delete;
+    ~CUdfFeatureRecord() override;
+
+    std::uint32_t GetSize(WORD version = 0) const override;
+    bool Read(CFile& file) override;
+    bool Write(CFile& file, DWORD flags, WORD version) override;
+    bool Equals(const CUdfRecord& other) const override;
+    WORD GetVersionForLevel(int level) const override;
+    bool IsSupportedVersion(WORD version, int& level) const override;
+
+    std::uint32_t GetId() const { return m_nId; }
+    void SetId(std::uint32_t id) { m_nId = id; }
+
+    // The first attribute value whose name equals the given one ignoring case, or null.
+    CUdfAttributeRecord* FindAttribute(const CString& name) const;
+    // "Point", "Line" or "Area"; empty for other kinds.
+    CString GetKindName() const;
+    // Copies colour, name, kind, icon symbol, display values and label; false without a feature.
+    bool CopyHeader(const CUdfFeatureRecord* other);
+    // Same number of values with, pairwise, the same names and value kinds.
+    bool HasSameAttributes(const CUdfFeatureRecord* other) const;
+
+    // Measures on the points projected to the grid (lengths, area) or as stored (extent, heights).
+    double GetLength(bool closed) const;
+    double GetArea() const;
+    bool GetExtent(CRect2D& rect) const;
+    double GetVerticalLength(bool closed) const;
+    double Get3DLength(bool closed) const;
+
+    CString m_strName;
+    int m_nKind = UDF_KIND_POINT;
+    DWORD m_crColor = 0;
+    WORD m_nIconSymbol = 0;
+    WORD m_nDisplayA = 1;
+    WORD m_nDisplayB = 0;
+    CString m_strLabel;
+    CUdfAttributeList m_Attributes;
+    CUdfPointList m_Points;
+    CUdfFeatureEndRecord* m_pEndRecord = nullptr;
+    std::uint32_t m_nId = 0;
+};

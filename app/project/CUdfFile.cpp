@@ -1,0 +1,713 @@
+#include "project/CUdfFile.h"
+
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfBlobRecord.h"
+#include "project/CUdfFeatureEndRecord.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "project/CUdfProjectRecord.h"
+#include "project/CUdfTextRecord.h"
+#include "project/ProjectServices.h"
+#include "project/UdfBytes.h"
+
+#include <cstring>
+#include <vector>
+
+using namespace UdfBytes;
+
+const char CUdfFile::kSignature[43] = "Kelvanestromveldish -- Universal Data File";
+
+namespace
+{
+constexpr DWORD kResumeWaitMs = 5000;
+
+CUdfRecord* NewRecordOfType(std::uint32_t type)
+{
+    switch (type)
+    {
+    case UDF_RECORD_FEATURE:
+        return new CUdfFeatureRecord;
+    case UDF_RECORD_POINT:
+        return new CUdfPointRecord;
+    case UDF_RECORD_PROJECT:
+        return new CUdfProjectRecord;
+    case UDF_RECORD_FEATURE_END:
+        return new CUdfFeatureEndRecord;
+    case UDF_RECORD_ATTRIBUTE:
+        return new CUdfAttributeRecord;
+    case UDF_RECORD_TEXT:
+        return new CUdfTextRecord;
+    case UDF_RECORD_BLOB:
+        return new CUdfBlobRecord;
+    default:
+        return nullptr;
+    }
+}
+
+void PutRecordHeader(unsigned char* p, std::uint32_t type, WORD version, DWORD status, std::uint32_t length)
+{
+    PutU32(p, type);
+    PutU16(p + 4, version);
+    PutU32(p + 6, status);
+    PutU32(p + 10, length);
+}
+} // namespace
+
+CUdfFile::CUdfFile()
+{
+    m_PowerNotify = ProjectHooks::MakePowerNotify();
+    if (!m_PowerNotify || !m_PowerNotify->Open())
+        ProjectHooks::MessageBox(CString(), ProjectHooks::Text(ProjectText::PowerInitFailed), MB_OK);
+    for (int i = 0; i < 13; ++i)
+        m_strErrors[i] =
+            ProjectHooks::Text(static_cast<ProjectText>(static_cast<int>(ProjectText::ErrorFirst) + i));
+}
+
+CUdfFile::~CUdfFile()
+{
+    if (m_PowerNotify)
+        m_PowerNotify->Close();
+    m_File.Abort();
+}
+
+bool CUdfFile::IsOpen() const
+{
+    return m_File.m_hFile != CFile::hFileNull;
+}
+
+CString CUdfFile::GetErrorText() const
+{
+    return m_nError >= 0 && m_nError < 13 ? m_strErrors[m_nError] : CString();
+}
+
+bool CUdfFile::IsDamaged() const
+{
+    return m_nError == UDF_ERROR_EOF || m_nError == UDF_ERROR_RECORD_TYPE ||
+           m_nError == UDF_ERROR_BAD_RECORD || m_nError == UDF_ERROR_RECORD_HEADER;
+}
+
+bool CUdfFile::Open(LPCTSTR path)
+{
+    m_nError = UDF_ERROR_NONE;
+    if (!path)
+        return false;
+    if (IsOpen())
+        m_File.Abort();
+    if (!m_File.Open(path, kOpenMode))
+    {
+        m_nError = UDF_ERROR_OPEN;
+        return false;
+    }
+    try
+    {
+        char signature[42];
+        unsigned char field[6];
+        if (m_File.Read(signature, 42) != 42 || std::memcmp(signature, kSignature, 42) != 0)
+            m_nError = UDF_ERROR_SIGNATURE;
+        else if (m_File.Read(field, 6) != 6)
+            m_nError = UDF_ERROR_EOF;
+        else
+        {
+            m_nVersion = GetU16(field);
+            const ULONGLONG first = 48ull + GetU32(field + 2);
+            if (first > m_File.GetLength())
+                m_nError = UDF_ERROR_UDF_HEADER;
+            else
+            {
+                m_nFirstRecord = static_cast<std::uint32_t>(first);
+                if (m_File.Read(field, 2) != 2)
+                    m_nError = UDF_ERROR_EOF;
+                else
+                    m_nAppHeader = GetU16(field);
+            }
+        }
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        m_nError = UDF_ERROR_EOF;
+    }
+    if (m_nError != UDF_ERROR_NONE)
+    {
+        m_File.Abort();
+        return false;
+    }
+    m_strPath = path;
+    return true;
+}
+
+bool CUdfFile::Create(LPCTSTR path)
+{
+    if (!path)
+        return false;
+    if (IsOpen())
+        m_File.Abort();
+    if (!m_File.Open(path, kCreateMode))
+        return false;
+    try
+    {
+        unsigned char header[kHeaderSize];
+        std::memcpy(header, kSignature, 42);
+        PutU16(header + 42, m_nVersion);
+        PutU32(header + 44, 2);
+        PutU16(header + 48, m_nAppHeader);
+        m_File.Write(header, sizeof header);
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        m_File.Abort();
+        return false;
+    }
+    m_nFirstRecord = kHeaderSize;
+    m_strPath = path;
+    return true;
+}
+
+bool CUdfFile::Close()
+{
+    if (!IsOpen())
+        return true;
+    try
+    {
+        m_File.Close();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        m_File.Abort();
+        return false;
+    }
+    return true;
+}
+
+bool CUdfFile::SeekFirstRecord()
+{
+    return Seek(static_cast<LONG>(m_nFirstRecord));
+}
+
+LONG CUdfFile::GetPosition()
+{
+    if (!IsOpen())
+        return -1;
+    try
+    {
+        return static_cast<LONG>(m_File.GetPosition());
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return -1;
+    }
+}
+
+LONG CUdfFile::GetLength()
+{
+    if (!IsOpen())
+        return -1;
+    try
+    {
+        return static_cast<LONG>(m_File.GetLength());
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return -1;
+    }
+}
+
+bool CUdfFile::Seek(LONG offset)
+{
+    if (!IsOpen())
+        return false;
+    try
+    {
+        m_File.Seek(offset, CFile::begin);
+        return true;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+}
+
+bool CUdfFile::ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& status, std::uint32_t& length)
+{
+    m_nError = UDF_ERROR_NONE;
+    type = 0;
+    version = 0;
+    status = 0;
+    length = 0;
+    if (!IsOpen())
+        return false;
+    try
+    {
+        unsigned char h[kRecordHeaderSize];
+        const UINT got = m_File.Read(h, kRecordHeaderSize);
+        if (got == 0)
+        {
+            m_nError = UDF_ERROR_NORMAL_EOF;
+            return false;
+        }
+        if (got < kRecordHeaderSize)
+        {
+            m_nError = UDF_ERROR_EOF;
+            return false;
+        }
+        type = GetU32(h);
+        version = GetU16(h + 4);
+        status = GetU32(h + 6);
+        length = GetU32(h + 10);
+        const ULONGLONG end = m_File.GetPosition() + length;
+        if (length != 0 && end <= m_File.GetLength())
+            return true;
+        m_nError = UDF_ERROR_RECORD_HEADER;
+        return false;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        m_nError = UDF_ERROR_EOF;
+        return false;
+    }
+}
+
+CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
+{
+    m_nError = UDF_ERROR_NONE;
+    if (!IsOpen())
+        return nullptr;
+    CUdfRecord* record = nullptr;
+    try
+    {
+        std::uint32_t type = 0, length = 0;
+        WORD version = 0;
+        DWORD status = 0;
+        ULONGLONG start = 0;
+        while (!record)
+        {
+            start = m_File.GetPosition();
+            if (!ReadRecordHeader(type, version, status, length))
+                return nullptr;
+            if ((status & UDF_STATUS_DELETED) && skipDeleted)
+            {
+                m_File.Seek(length, CFile::current);
+                continue;
+            }
+            if (type == 0)
+            {
+                m_nError = UDF_ERROR_RECORD_TYPE;
+                return nullptr;
+            }
+            if (type >= 10 && type <= 14)
+            {
+                m_nError = UDF_ERROR_UNICODE;
+                return nullptr;
+            }
+            record = NewRecordOfType(type);
+            if (!record)
+                m_File.Seek(length, CFile::current); // a type this program does not know
+        }
+        int level = 0;
+        if (version > record->m_nVersion || !record->IsSupportedVersion(version, level))
+        {
+            m_nError = UDF_ERROR_VERSION;
+            delete record;
+            return nullptr;
+        }
+        record->m_nType = type;
+        record->m_nVersion = version;
+        record->AddStatusFlags(status);
+        record->m_nPosition = static_cast<std::uint32_t>(start);
+        const ULONGLONG bodyStart = start + kRecordHeaderSize;
+        if (!record->Read(m_File))
+        {
+            m_nError = record->GetError() ? record->GetError() : UDF_ERROR_EOF;
+            delete record;
+            return nullptr;
+        }
+        // The body must lie within the length the header gives; bytes the reader did not use
+        // are passed over so the next header is found where the length says.
+        const ULONGLONG used = m_File.GetPosition() - bodyStart;
+        if (used > length)
+        {
+            m_nError = UDF_ERROR_RECORD_HEADER;
+            delete record;
+            return nullptr;
+        }
+        if (used < length)
+            m_File.Seek(static_cast<LONGLONG>(bodyStart + length), CFile::begin);
+        position = static_cast<LONG>(start);
+        return record;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        delete record;
+        m_nError = UDF_ERROR_EOF;
+        return nullptr;
+    }
+}
+
+CUdfRecord* CUdfFile::ReadNextRecord(bool skipDeleted)
+{
+    LONG position = 0;
+    return ReadRecord(position, skipDeleted);
+}
+
+bool CUdfFile::BuildRecord(CUdfRecord* record, std::uint32_t type, WORD version, DWORD status, DWORD flags,
+                           std::vector<unsigned char>& bytes)
+{
+    const std::uint32_t size = record->GetSize(version);
+    if (size == 0)
+        return false;
+    CUdfMemFile body;
+    body.Data().reserve(kRecordHeaderSize + size);
+    body.Data().resize(kRecordHeaderSize);
+    body.Seek(kRecordHeaderSize, CFile::begin);
+    if (!record->Write(body, flags, version) || body.GetLength() != kRecordHeaderSize + size)
+        return false;
+    PutRecordHeader(body.Data().data(), type, version, status, size);
+    bytes.swap(body.Data());
+    return true;
+}
+
+bool CUdfFile::ResumeSeen()
+{
+    return m_PowerNotify && m_PowerNotify->Poll() == CProjectPowerSource::PollResume;
+}
+
+bool CUdfFile::ReopenAfterResume()
+{
+    m_File.Abort();
+    ProjectHooks::Sleep(kResumeWaitMs);
+    CFileException error;
+    if (!m_File.Open(m_strPath, kOpenMode, &error))
+        AfxThrowFileException(error.m_cause, error.m_lOsError, m_strPath);
+    return true;
+}
+
+void CUdfFile::ShowWriteError(CFileException* e)
+{
+    wchar_t message[513] = {};
+    if (e)
+        e->GetErrorMessage(message, 513);
+    CString text = ProjectHooks::Text(ProjectText::WriteErrorText);
+    text += L"\n\nError:";
+    text += message;
+    ProjectHooks::MessageBox(ProjectHooks::Text(ProjectText::WriteErrorCaption), text,
+                             MB_ICONEXCLAMATION | MB_OK);
+}
+
+bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)
+{
+    if (!IsOpen() || !record)
+        return false;
+    ULONGLONG start = 0;
+    bool written = false;
+    try
+    {
+        if (ResumeSeen())
+            ReopenAfterResume();
+        start = m_File.SeekToEnd();
+        record->m_nPosition = static_cast<std::uint32_t>(start);
+        record->AddStatusFlags(UDF_STATUS_ADDED | UDF_STATUS_ONCE_ADDED);
+        std::vector<unsigned char> bytes;
+        if (!BuildRecord(record, record->m_nType, record->m_nVersion, record->m_nStatus, flags, bytes))
+            return false;
+        for (;;)
+        {
+            written = true;
+            m_File.Seek(static_cast<LONGLONG>(start), CFile::begin);
+            m_File.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+            m_File.Flush();
+            if (!ResumeSeen())
+                break;
+            // The device slept while the record was written: write it again once the storage is
+            // back.
+            ReopenAfterResume();
+        }
+        m_File.Seek(-1, CFile::current);
+        unsigned char last;
+        m_File.Read(&last, 1);
+        return true;
+    }
+    catch (CFileException* e)
+    {
+        // Nothing of a record that did not get written whole stays in the file.
+        if (written && IsOpen())
+        {
+            try
+            {
+                m_File.SetLength(start);
+                m_File.Seek(static_cast<LONGLONG>(start), CFile::begin);
+            }
+            catch (CFileException* e2)
+            {
+                e2->Delete();
+            }
+        }
+        ShowWriteError(e);
+        e->Delete();
+        return false;
+    }
+}
+
+bool CUdfFile::WriteRecordHere(CUdfRecord* record, DWORD flags)
+{
+    if (!IsOpen() || !record)
+        return false;
+    try
+    {
+        const ULONGLONG start = m_File.GetPosition();
+        unsigned char h[kRecordHeaderSize];
+        if (m_File.Read(h, kRecordHeaderSize) != kRecordHeaderSize)
+            AfxThrowFileException(CFileException::endOfFile, ERROR_HANDLE_EOF, m_strPath);
+        const std::uint32_t storedType = GetU32(h);
+        const WORD storedVersion = GetU16(h + 4);
+        const std::uint32_t storedLength = GetU32(h + 10);
+        if (storedType != record->m_nType || storedVersion > record->m_nVersion)
+            return false;
+        // The new body must take exactly the place of the stored one, or it would overwrite the
+        // record that follows.
+        if (storedVersion == 0 || record->GetSize(storedVersion) != storedLength)
+            return false;
+        m_File.Seek(static_cast<LONGLONG>(start), CFile::begin);
+        record->AddStatusFlags(flags);
+        std::vector<unsigned char> bytes;
+        if (!BuildRecord(record, record->m_nType, storedVersion, record->m_nStatus, 0, bytes))
+            return false;
+        for (;;)
+        {
+            m_File.Seek(static_cast<LONGLONG>(start), CFile::begin);
+            m_File.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+            if (m_bAutoFlush)
+                m_File.Flush();
+            if (!ResumeSeen())
+                return true;
+            ReopenAfterResume();
+        }
+    }
+    catch (CFileException* e)
+    {
+        ShowWriteError(e);
+        e->Delete();
+        return false;
+    }
+}
+
+bool CUdfFile::RewriteRecordAt(CUdfRecord* record, LONG offset)
+{
+    if (!IsOpen() || !record)
+        return false;
+    if (!Seek(offset))
+        return false;
+    return WriteRecordHere(record, UDF_STATUS_ADDED);
+}
+
+bool CUdfFile::UpdateRecordStatus(CUdfRecord* record, DWORD flags, bool fromCurrent)
+{
+    if (!IsOpen() || !record)
+        return false;
+    for (;;)
+    {
+        if (!fromCurrent && !SeekFirstRecord())
+            return false;
+        LONG found = -1;
+        for (;;)
+        {
+            LONG position = 0;
+            CUdfRecord* stored = ReadRecord(position, false);
+            if (!stored)
+                break;
+            const bool same = record->Equals(*stored);
+            delete stored;
+            if (same)
+            {
+                found = position;
+                break;
+            }
+        }
+        if (found >= 0)
+        {
+            if (!Seek(found) || !WriteRecordHere(record, flags))
+                return false;
+            return Seek(found);
+        }
+        if (!fromCurrent)
+            return false;
+        fromCurrent = false; // search once more from the first record
+    }
+}
+
+bool CUdfFile::DeleteRecordAt(LONG offset, std::uint32_t type)
+{
+    if (!Seek(offset))
+        return false;
+    LONG position = 0;
+    CUdfRecord* record = ReadRecord(position, true);
+    if (!record)
+        return false;
+    // A record already deleted is passed over by the read; the record found after it is not the
+    // one asked for and stays as it is.
+    if (position != offset || (type != 0 && record->m_nType != type))
+    {
+        delete record;
+        return false;
+    }
+    bool ok = Seek(position);
+    if (ok)
+    {
+        record->Delete();
+        ok = WriteRecordHere(record, UDF_STATUS_USER_DELETED);
+    }
+    delete record;
+    return ok;
+}
+
+bool CUdfFile::Flush()
+{
+    if (!IsOpen())
+        return false;
+    try
+    {
+        m_File.Flush();
+        return true;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+}
+
+bool CUdfFile::CopyRecordsTo(LPCTSTR path, int level)
+{
+    if (!IsOpen() || !path)
+        return false;
+    if (level != 1 && level != 2)
+        level = 2;
+    CFile target;
+    try
+    {
+        m_File.Flush();
+        if (!target.Open(path, kCopyMode))
+            return false;
+        // The file header and the application header as they stand in the source.
+        unsigned char header[48];
+        m_File.Seek(0, CFile::begin);
+        if (m_File.Read(header, sizeof header) != sizeof header)
+        {
+            m_nError = UDF_ERROR_EOF;
+            target.Abort();
+            return false;
+        }
+        const ULONGLONG first = 48ull + GetU32(header + 44);
+        if (first > m_File.GetLength())
+        {
+            m_nError = UDF_ERROR_UDF_HEADER;
+            target.Abort();
+            return false;
+        }
+        target.Write(header, sizeof header);
+        std::vector<unsigned char> appHeader(static_cast<size_t>(first - 48));
+        if (!appHeader.empty())
+        {
+            if (m_File.Read(appHeader.data(), static_cast<UINT>(appHeader.size())) != appHeader.size())
+            {
+                m_nError = UDF_ERROR_EOF;
+                target.Abort();
+                return false;
+            }
+            target.Write(appHeader.data(), static_cast<UINT>(appHeader.size()));
+        }
+        m_nError = UDF_ERROR_NONE;
+        std::vector<unsigned char> bytes;
+        while (m_nError == UDF_ERROR_NONE)
+        {
+            CUdfRecord* record = ReadNextRecord(true);
+            if (!record)
+                break;
+            // Header, length and body all in the record's own version, so that every copied
+            // record reads back whole and nothing is lost to an older layout.
+            const bool built =
+                BuildRecord(record, record->m_nType, record->m_nVersion, record->m_nStatus, 0, bytes);
+            if (!built)
+            {
+                m_nError = record->GetError() ? record->GetError() : UDF_ERROR_BAD_RECORD;
+                delete record;
+                target.Abort();
+                return false;
+            }
+            delete record;
+            target.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        }
+        target.Close();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        target.Abort();
+        return false;
+    }
+    (void)level;
+    return m_nError == UDF_ERROR_NORMAL_EOF;
+}
+
+bool CUdfFile::RecoverTo(LPCTSTR sourcePath, LPCTSTR path, int level)
+{
+    if (!sourcePath || !path)
+        return false;
+    Close();
+    if (!m_File.Open(sourcePath, kRecoverMode))
+        return false;
+    m_strPath = sourcePath;
+    ProjectHooks::WaitCursor(true);
+    const bool ok = CopyRecordsTo(path, level);
+    ProjectHooks::WaitCursor(false);
+    return ok;
+}
+
+bool CUdfFile::CopyFileTo(LPCTSTR path)
+{
+    if (!IsOpen() || !path)
+        return false;
+    CFile target;
+    try
+    {
+        m_File.Flush();
+        m_File.Seek(0, CFile::begin);
+        if (!target.Open(path, kByteCopyMode))
+            return false;
+        unsigned char chunk[4096];
+        for (;;)
+        {
+            const UINT got = m_File.Read(chunk, sizeof chunk);
+            if (got == 0)
+                break;
+            target.Write(chunk, got);
+        }
+        target.Flush();
+        const ULONGLONG copied = target.GetLength();
+        target.Close();
+        if (copied >= m_File.GetLength())
+            return true;
+        CFile::Remove(path);
+        return false;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        target.Abort();
+        try
+        {
+            CFile::Remove(path);
+        }
+        catch (CFileException* e2)
+        {
+            e2->Delete();
+        }
+        return false;
+    }
+}

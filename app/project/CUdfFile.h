@@ -1,0 +1,91 @@
+// The project data file (.udf): a fixed file header followed by typed, versioned records. The file
+// is only appended to, or a stored record is rewritten in place with a body of the same size.
+// Every append is put on disk as one whole record: a failed write is cut back off, so the file
+// always reads back to its last whole record.
+#pragma once
+
+#include "core/CString.h"
+#include "project/CUdfBufferedFile.h"
+#include "project/CUdfRecord.h"
+
+#include <memory>
+
+class CProjectPowerSource;
+
+class CUdfFile
+{
+public:
+    // Open modes of the file (read and write, others may read: 0x22; created: 0x1022).
+    static constexpr UINT kOpenMode = 0x22;
+    static constexpr UINT kCreateMode = 0x1022;
+    static constexpr UINT kRecoverMode = 0x12;
+    static constexpr UINT kCopyMode = 0x1021;
+    static constexpr UINT kByteCopyMode = 0x1041;
+    // The signature at the start of every file (42 bytes, no terminator).
+    static const char kSignature[43];
+    static constexpr std::uint32_t kHeaderSize = 50;
+    static constexpr std::uint32_t kRecordHeaderSize = 14;
+
+    CUdfFile();
+    virtual ~CUdfFile();
+    CUdfFile(const CUdfFile&) = delete;
+    CUdfFile& operator=(const CUdfFile&) = delete;
+
+    bool Open(LPCTSTR path);
+    bool Create(LPCTSTR path);
+    bool Close();
+    bool IsOpen() const;
+
+    int GetError() const { return m_nError; }
+    CString GetErrorText() const;
+    // The last error means a damaged file (codes 2, 4, 5, 6).
+    bool IsDamaged() const;
+
+    bool SeekFirstRecord();
+    LONG GetPosition();
+    LONG GetLength();
+    bool Seek(LONG offset);
+
+    bool ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& status, std::uint32_t& length);
+    // The next record (a new object the caller deletes), or null with the error set; position
+    // receives the offset of the record's header.
+    CUdfRecord* ReadRecord(LONG& position, bool skipDeleted);
+    CUdfRecord* ReadNextRecord(bool skipDeleted);
+
+    bool AppendRecord(CUdfRecord* record, DWORD flags);
+    bool WriteRecordHere(CUdfRecord* record, DWORD flags);
+    bool RewriteRecordAt(CUdfRecord* record, LONG offset);
+    bool UpdateRecordStatus(CUdfRecord* record, DWORD flags, bool fromCurrent);
+    bool DeleteRecordAt(LONG offset, std::uint32_t type);
+
+    bool Flush();
+    void SetAutoFlush(bool on) { m_bAutoFlush = on; }
+
+    // A compacted copy (deleted records dropped) with every record in its own version. False when
+    // the copy could not be made, and also when damage ended it before the end of the file: the
+    // target then holds every whole record before the damage and GetError says what stopped it.
+    bool CopyRecordsTo(LPCTSTR path, int level);
+    // Reopens the source without checking its header and copies what can be read.
+    bool RecoverTo(LPCTSTR sourcePath, LPCTSTR path, int level);
+    // A byte-for-byte copy.
+    bool CopyFileTo(LPCTSTR path);
+
+    CString m_strPath;
+    WORD m_nVersion = 1;
+    WORD m_nAppHeader = 0;
+    CUdfBufferedFile m_File;
+    bool m_bAutoFlush = true;
+    std::unique_ptr<CProjectPowerSource> m_PowerNotify;
+    std::uint32_t m_nFirstRecord = kHeaderSize;
+    int m_nError = 0;
+    CString m_strErrors[13];
+
+private:
+    bool ResumeSeen();
+    bool ReopenAfterResume();
+    void ShowWriteError(CFileException* e);
+    // Serialises a record (header and body) in one version; false when the body cannot be
+    // written in it.
+    bool BuildRecord(CUdfRecord* record, std::uint32_t type, WORD version, DWORD status, DWORD flags,
+                     std::vector<unsigned char>& bytes);
+};

@@ -1,0 +1,154 @@
+#include "project/CUdfPointRecord.h"
+
+#include "core/CodePage.h"
+#include "project/ProjectServices.h"
+#include "project/UdfBytes.h"
+
+#include <cstring>
+
+using namespace UdfBytes;
+
+namespace
+{
+constexpr std::uint32_t kSizeV1 = 68;
+constexpr std::uint32_t kSizeV2 = 108;
+} // namespace
+
+CUdfPointRecord::CUdfPointRecord()
+{
+    m_nType = UDF_RECORD_POINT;
+    m_nVersion = 2;
+}
+
+std::uint32_t CUdfPointRecord::GetSize(WORD version) const
+{
+    switch (version ? version : m_nVersion)
+    {
+    case 1:
+        return kSizeV1;
+    case 2:
+        return kSizeV2;
+    default:
+        return 0;
+    }
+}
+
+bool CUdfPointRecord::Read(CFile& file)
+{
+    unsigned char b[kSizeV2];
+    const std::uint32_t size = GetSize(m_nVersion);
+    if (size == 0)
+    {
+        m_nError = UDF_ERROR_VERSION;
+        return false;
+    }
+    if (!ReadBody(file, b, size))
+        return false;
+    m_nFeatureId = GetU32(b);
+    m_nPointId = GetU32(b + 4);
+    if (m_nVersion == 1)
+    {
+        m_strName = CodePage::ReadAnsiField(b + 8, 22);
+        m_tTime = GetU32(b + 30);
+        m_dLatitude = GetF64(b + 34);
+        m_dLongitude = GetF64(b + 42);
+        m_dHeight = GetF64(b + 50);
+        m_dStdDev = GetF64(b + 58);
+        const int quality = GetU16(b + 66);
+        m_nQuality = quality >= UDF_SIGNAL_UNKNOWN ? UDF_SIGNAL_UNKNOWN : quality;
+        m_nEpochs = 0;
+        m_nOffsetFlag = 0;
+        m_dOffsetBearing = 0.0;
+        m_dOffsetDistance = 0.0;
+    }
+    else
+    {
+        m_strName = CodePage::ReadUtf16Field(b + 8, 42);
+        m_tTime = GetU32(b + 50);
+        m_dLatitude = GetF64(b + 54);
+        m_dLongitude = GetF64(b + 62);
+        m_dHeight = GetF64(b + 70);
+        m_dStdDev = GetF64(b + 78);
+        m_nQuality = GetU16(b + 86);
+        m_nEpochs = GetU16(b + 88);
+        m_nOffsetFlag = GetU16(b + 90);
+        m_dOffsetBearing = GetF64(b + 92);
+        m_dOffsetDistance = GetF64(b + 100);
+    }
+    return true;
+}
+
+bool CUdfPointRecord::Write(CFile& file, DWORD, WORD version)
+{
+    const WORD v = WriteVersion(version);
+    if (v == 0)
+        return false;
+    unsigned char b[kSizeV2];
+    std::memset(b, 0, sizeof b);
+    PutU32(b, m_nFeatureId);
+    PutU32(b + 4, m_nPointId);
+    if (v == 1)
+    {
+        CodePage::WriteAnsiField(b + 8, 21, m_strName.Str());
+        PutU32(b + 30, m_tTime);
+        PutF64(b + 34, m_dLatitude);
+        PutF64(b + 42, m_dLongitude);
+        PutF64(b + 50, m_dHeight);
+        PutF64(b + 58, m_dStdDev);
+        PutU16(b + 66, static_cast<std::uint16_t>(m_nQuality));
+    }
+    else
+    {
+        CodePage::WriteUtf16Field(b + 8, 42, m_strName.Str());
+        PutU32(b + 50, m_tTime);
+        PutF64(b + 54, m_dLatitude);
+        PutF64(b + 62, m_dLongitude);
+        PutF64(b + 70, m_dHeight);
+        PutF64(b + 78, m_dStdDev);
+        PutU16(b + 86, static_cast<std::uint16_t>(m_nQuality));
+        PutU16(b + 88, static_cast<std::uint16_t>(m_nEpochs));
+        PutU16(b + 90, m_nOffsetFlag);
+        PutF64(b + 92, m_dOffsetBearing);
+        PutF64(b + 100, m_dOffsetDistance);
+    }
+    return WriteBody(file, b, GetSize(v));
+}
+
+bool CUdfPointRecord::Equals(const CUdfRecord& other) const
+{
+    if (other.m_nType != m_nType)
+        return false;
+    const auto& o = static_cast<const CUdfPointRecord&>(other);
+    return o.m_nFeatureId == m_nFeatureId && o.m_nPointId == m_nPointId;
+}
+
+WORD CUdfPointRecord::GetVersionForLevel(int level) const
+{
+    return level == 1 ? 1 : 2;
+}
+
+bool CUdfPointRecord::IsSupportedVersion(WORD version, int& level) const
+{
+    const WORD v = version ? version : m_nVersion;
+    if (v != 1 && v != 2)
+        return false;
+    level = v;
+    return true;
+}
+
+void CUdfPointRecord::SetOffset(double bearing, double distance)
+{
+    m_nOffsetFlag = 1;
+    m_dOffsetBearing = bearing;
+    m_dOffsetDistance = distance;
+}
+
+CString CUdfPointRecord::GetSignalQualityName(int code)
+{
+    CString text;
+    if (ProjectHooks::GpsStatusText(code, text))
+        return text;
+    if (code < 0 || code > UDF_SIGNAL_UNKNOWN)
+        code = UDF_SIGNAL_UNKNOWN;
+    return ProjectHooks::Text(static_cast<ProjectText>(static_cast<int>(ProjectText::QualityFirst) + code));
+}

@@ -1,0 +1,59 @@
+// One logged position of a feature (record type 2): where, when, with which GPS quality, averaged
+// over how many epochs and with which offset.
+#pragma once
+
+#include "core/CString.h"
+#include "project/CUdfRecord.h"
+
+// GPS signal quality codes stored with points.
+enum UDF_SIGNAL_QUALITY
+{
+    UDF_SIGNAL_NONE = 0,
+    UDF_SIGNAL_GPS = 1,
+    UDF_SIGNAL_CORRECTED_GPS = 2,
+    UDF_SIGNAL_CALCULATED = 3,
+    UDF_SIGNAL_MANUAL = 4,
+    UDF_SIGNAL_RTK_CODE = 5,
+    UDF_SIGNAL_RTK_FIXED = 6,
+    UDF_SIGNAL_RTK_FLOAT = 7,
+    UDF_SIGNAL_POSTPROCESSED = 8,
+    UDF_SIGNAL_WAAS = 9,
+    UDF_SIGNAL_UNKNOWN = 10
+};
+
+class CUdfPointRecord : public CUdfRecord
+{
+public:
+    CUdfPointRecord();
+    CUdfPointRecord(const CUdfPointRecord&) = default;
+    CUdfPointRecord& operator=(const CUdfPointRecord&) = default;
+
+    std::uint32_t GetSize(WORD version = 0) const override;
+    bool Read(CFile& file) override;
+    bool Write(CFile& file, DWORD flags, WORD version) override;
+    bool Equals(const CUdfRecord& other) const override;
+    WORD GetVersionForLevel(int level) const override;
+    bool IsSupportedVersion(WORD version, int& level) const override;
+
+    std::uint32_t GetFeatureId() const { return m_nFeatureId; }
+    void SetFeatureId(std::uint32_t id) { m_nFeatureId = id; }
+    void SetOffset(double bearing, double distance);
+
+    // The display text of a quality code: the "GPSStatus" text when the program loaded one,
+    // otherwise the built-in text ("Unknown" for codes outside 0 to 9).
+    static CString GetSignalQualityName(int code);
+
+    std::uint32_t m_nPointId = 0;
+    CString m_strName;
+    std::uint32_t m_tTime = 0; // seconds since 1970-01-01 00:00
+    double m_dLatitude = 0.0;  // radians
+    double m_dLongitude = 0.0; // radians
+    double m_dHeight = 0.0;    // metres
+    double m_dStdDev = 0.0;
+    int m_nEpochs = 0;
+    int m_nQuality = 0;
+    WORD m_nOffsetFlag = 0;
+    double m_dOffsetBearing = 0.0;
+    double m_dOffsetDistance = 0.0;
+    std::uint32_t m_nFeatureId = 0;
+};

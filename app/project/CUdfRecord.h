@@ -1,0 +1,106 @@
+// The base of every record stored in a project (UDF) file: the record header's type, version and
+// status flags, the record's file position and its own error code, the body operations each type
+// implements, and the rules by which status flags are merged.
+#pragma once
+
+#include "core/WinTypes.h"
+
+#include <cstdint>
+
+class CFile;
+
+// Record types of the UDF file.
+enum UDF_RECORD_TYPE : std::uint32_t
+{
+    UDF_RECORD_FEATURE = 1,
+    UDF_RECORD_POINT = 2,
+    UDF_RECORD_PROJECT = 3,
+    UDF_RECORD_FEATURE_END = 4,
+    UDF_RECORD_ATTRIBUTE = 5,
+    UDF_RECORD_TEXT = 6,
+    UDF_RECORD_BLOB = 9
+};
+
+// Status flags: the low byte holds the current marks, 0x100 to 0x1000 remember marks once set.
+enum UDF_STATUS : std::uint32_t
+{
+    UDF_STATUS_DELETED = 0x0001,
+    UDF_STATUS_ADDED = 0x0002,
+    UDF_STATUS_USER_DELETED = 0x0004,
+    UDF_STATUS_REWRITTEN = 0x0008,
+    UDF_STATUS_UNDELETED = 0x0010,
+    UDF_STATUS_CHANGED = 0x0020,
+    UDF_STATUS_MOVED = 0x0040,
+    UDF_STATUS_MOVED_CHANGED = 0x0080,
+    UDF_STATUS_ONCE_REWRITTEN = 0x0100,
+    UDF_STATUS_ONCE_ADDED = 0x0200,
+    UDF_STATUS_ONCE_MOVED = 0x0400,
+    UDF_STATUS_ONCE_CHANGED = 0x0800,
+    UDF_STATUS_ONCE_MOVED_CHANGED = 0x1000
+};
+
+// Error codes of the UDF file and its records.
+enum UDF_ERROR
+{
+    UDF_ERROR_NONE = 0,
+    UDF_ERROR_NORMAL_EOF = 1,
+    UDF_ERROR_EOF = 2,
+    UDF_ERROR_VERSION = 3,
+    UDF_ERROR_RECORD_TYPE = 4,
+    UDF_ERROR_BAD_RECORD = 5,
+    UDF_ERROR_RECORD_HEADER = 6,
+    UDF_ERROR_OPEN = 7,
+    UDF_ERROR_UDF_HEADER = 8,
+    UDF_ERROR_SIGNATURE = 9,
+    UDF_ERROR_APP_HEADER = 10,
+    UDF_ERROR_UNICODE = 11,
+    UDF_ERROR_ATTRIBUTE_TYPE = 12
+};
+
+class CUdfRecord
+{
+public:
+    CUdfRecord() = default;
+    CUdfRecord(const CUdfRecord&) = default;
+    CUdfRecord& operator=(const CUdfRecord&) = default;
+    virtual ~CUdfRecord() = default;
+
+    // Body size in bytes of a version (0: the record's own version); 0 for an unknown version.
+    virtual std::uint32_t GetSize(WORD version = 0) const = 0;
+    // Reads the body at the file's position in the layout of m_nVersion; sets m_nError on failure.
+    virtual bool Read(CFile& file) = 0;
+    // Writes the body in the layout of a version (0: own); never a version newer than the own.
+    virtual bool Write(CFile& file, DWORD flags, WORD version) = 0;
+    // Whether the other record is the stored copy of this one.
+    virtual bool Equals(const CUdfRecord& other) const;
+    // The version this type is written in at a format level.
+    virtual WORD GetVersionForLevel(int level) const = 0;
+    // Whether the class reads and writes a version (0: own), and its format level.
+    virtual bool IsSupportedVersion(WORD version, int& level) const = 0;
+
+    // Status = Normalise(Expand(status) | flags).
+    void AddStatusFlags(DWORD flags);
+    // Marks the record deleted (and deleted by the user when it was live).
+    void Delete();
+    // Restores a deleted record.
+    void Undelete();
+    int GetError() const { return m_nError; }
+
+    // The status flag algebra.
+    static DWORD ExpandStatus(DWORD status);
+    static DWORD NormaliseStatus(DWORD status);
+
+    std::uint32_t m_nType = 0;
+    WORD m_nVersion = 0;
+    DWORD m_nStatus = 0;
+    int m_nError = 0;
+    std::uint32_t m_nPosition = 0;
+
+protected:
+    // The version to write for a requested one (0: own); 0 when it cannot be written.
+    WORD WriteVersion(WORD requested) const;
+    // Reads exactly n bytes; a short read (or a file error) sets error 2.
+    bool ReadBody(CFile& file, void* buffer, std::uint32_t n);
+    // Writes the bytes; false on a file error.
+    bool WriteBody(CFile& file, const void* buffer, std::uint32_t n);
+};

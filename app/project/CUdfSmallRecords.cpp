@@ -1,0 +1,126 @@
+// The feature-end and text records.
+#include "core/CodePage.h"
+#include "project/CUdfFeatureEndRecord.h"
+#include "project/CUdfTextRecord.h"
+#include "project/UdfBytes.h"
+
+#include <cstring>
+
+using namespace UdfBytes;
+
+CUdfFeatureEndRecord::CUdfFeatureEndRecord()
+{
+    m_nType = UDF_RECORD_FEATURE_END;
+    m_nVersion = 1;
+}
+
+std::uint32_t CUdfFeatureEndRecord::GetSize(WORD) const
+{
+    return 4;
+}
+
+bool CUdfFeatureEndRecord::Read(CFile& file)
+{
+    unsigned char b[4];
+    if (!ReadBody(file, b, 4))
+        return false;
+    m_nFeatureId = GetU32(b);
+    return true;
+}
+
+bool CUdfFeatureEndRecord::Write(CFile& file, DWORD, WORD)
+{
+    unsigned char b[4];
+    PutU32(b, m_nFeatureId);
+    return WriteBody(file, b, 4);
+}
+
+bool CUdfFeatureEndRecord::Equals(const CUdfRecord& other) const
+{
+    return other.m_nType == m_nType &&
+           static_cast<const CUdfFeatureEndRecord&>(other).m_nFeatureId == m_nFeatureId;
+}
+
+WORD CUdfFeatureEndRecord::GetVersionForLevel(int) const
+{
+    return 1;
+}
+
+bool CUdfFeatureEndRecord::IsSupportedVersion(WORD version, int& level) const
+{
+    const WORD v = version ? version : m_nVersion;
+    if (v != 1)
+        return false;
+    level = 1;
+    return true;
+}
+
+CUdfTextRecord::CUdfTextRecord()
+{
+    m_nType = UDF_RECORD_TEXT;
+    m_nVersion = 2;
+}
+
+std::uint32_t CUdfTextRecord::GetSize(WORD version) const
+{
+    switch (version ? version : m_nVersion)
+    {
+    case 1:
+        return 256;
+    case 2:
+        return 512;
+    default:
+        return 0;
+    }
+}
+
+bool CUdfTextRecord::Read(CFile& file)
+{
+    const std::uint32_t size = GetSize(m_nVersion);
+    if (size == 0)
+    {
+        m_nError = UDF_ERROR_VERSION;
+        return false;
+    }
+    unsigned char b[512];
+    if (!ReadBody(file, b, size))
+        return false;
+    m_strText = m_nVersion == 1 ? CodePage::ReadAnsiField(b, 256) : CodePage::ReadUtf16Field(b, 512);
+    return true;
+}
+
+bool CUdfTextRecord::Write(CFile& file, DWORD, WORD version)
+{
+    const WORD v = WriteVersion(version);
+    if (v == 0)
+        return false;
+    unsigned char b[512];
+    std::memset(b, 0, sizeof b);
+    if (v == 1)
+        CodePage::WriteAnsiField(b, 256, m_strText.Str());
+    else
+        CodePage::WriteUtf16Field(b, 512, m_strText.Str());
+    return WriteBody(file, b, GetSize(v));
+}
+
+bool CUdfTextRecord::Equals(const CUdfRecord& other) const
+{
+    if (other.m_nType != m_nType)
+        return false;
+    const auto& o = static_cast<const CUdfTextRecord&>(other);
+    return m_strText.Left(4).Compare(o.m_strText.Left(4)) == 0;
+}
+
+WORD CUdfTextRecord::GetVersionForLevel(int level) const
+{
+    return level == 1 ? 1 : 2;
+}
+
+bool CUdfTextRecord::IsSupportedVersion(WORD version, int& level) const
+{
+    const WORD v = version ? version : m_nVersion;
+    if (v != 1 && v != 2)
+        return false;
+    level = v;
+    return true;
+}

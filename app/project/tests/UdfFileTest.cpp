@@ -1,0 +1,522 @@
+// The project data file: opening, the record factory and its error codes, appends, rewrites in
+// place, deletes, copies and the power-resume path.
+#include "ProjectTestUtil.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfBlobRecord.h"
+#include "project/CUdfFeatureEndRecord.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfFile.h"
+#include "project/CUdfPointRecord.h"
+#include "project/CUdfProjectRecord.h"
+#include "project/CUdfTextRecord.h"
+#include "project/ProjectServices.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+using namespace projtest;
+
+namespace
+{
+std::vector<unsigned char> EndBody(std::uint32_t id)
+{
+    return Bytes(4).u32(0, id).data();
+}
+
+std::vector<unsigned char> PointBody(std::uint32_t feature, std::uint32_t point)
+{
+    return Bytes(108).u32(0, feature).u32(4, point).utf16(8, L"P").data();
+}
+
+// The types of the records a file reads to, and the error that ends it.
+struct ReadResult
+{
+    std::vector<std::uint32_t> types;
+    int error = 0;
+};
+
+ReadResult ReadAll(CUdfFile& udf, bool skipDeleted = true)
+{
+    ReadResult r;
+    udf.SeekFirstRecord();
+    for (;;)
+    {
+        std::unique_ptr<CUdfRecord> record(udf.ReadNextRecord(skipDeleted));
+        if (!record)
+            break;
+        r.types.push_back(record->m_nType);
+    }
+    r.error = udf.GetError();
+    return r;
+}
+
+// Keeps the hooks a test changes and puts the defaults back afterwards.
+struct HookGuard
+{
+    ProjectServices saved = GetProjectServices();
+    ~HookGuard() { GetProjectServices() = saved; }
+};
+} // namespace
+
+TEST(UdfFile, OpenChecksTheFileHeader)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        bool opens;
+        int error;
+    };
+    std::vector<unsigned char> badSignature = FileHeader();
+    badSignature[20] ^= 0x20;
+    std::vector<unsigned char> shortHeader = FileHeader();
+    shortHeader.resize(45);
+    std::vector<unsigned char> longAppHeader = FileHeader();
+    longAppHeader[44] = 100; // L = 100 runs past the end
+    std::vector<unsigned char> sixByteAppHeader = FileHeader();
+    sixByteAppHeader[44] = 6;
+    sixByteAppHeader.resize(54, 0);
+    const Case cases[] = {
+        {"exactly the header", FileHeader(), true, 0},
+        {"signature differs in one byte", badSignature, false, 9},
+        {"shorter than the signature",
+         std::vector<unsigned char>(badSignature.begin(), badSignature.begin() + 30), false, 9},
+        {"header cut in the length", shortHeader, false, 2},
+        {"application header past the end", longAppHeader, false, 8},
+        {"six-byte application header", sixByteAppHeader, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteHostFile("hdr.udf", c.bytes);
+        CUdfFile udf;
+        EXPECT_EQ(udf.Open(DevicePath("hdr.udf")), c.opens);
+        EXPECT_EQ(udf.GetError(), c.error);
+        EXPECT_EQ(udf.IsOpen(), c.opens);
+    }
+    CUdfFile udf;
+    EXPECT_FALSE(udf.Open(DevicePath("missing.udf")));
+    EXPECT_EQ(udf.GetError(), 7);
+    EXPECT_STREQ(udf.GetErrorText(), L"Cannot Open File");
+    EXPECT_FALSE(udf.Open(nullptr));
+}
+
+TEST(UdfFile, EmptyProjectReadsNormalEof)
+{
+    WriteHostFile("empty.udf", FileHeader());
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Open(DevicePath("empty.udf")));
+    EXPECT_EQ(udf.GetPosition(), 50);
+    EXPECT_EQ(udf.ReadNextRecord(true), nullptr);
+    EXPECT_EQ(udf.GetError(), 1);
+    EXPECT_STREQ(udf.GetErrorText(), L"Normal EOF");
+    EXPECT_FALSE(udf.IsDamaged());
+}
+
+TEST(UdfFile, RecordHeadersAndTypes)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> records;
+        std::vector<std::uint32_t> types;
+        int error;
+        bool damaged;
+    };
+    auto join = [](std::initializer_list<std::vector<unsigned char>> parts)
+    {
+        std::vector<unsigned char> all;
+        for (const auto& p : parts)
+            Append(all, p);
+        return all;
+    };
+    const auto end1 = Record(4, 1, 0, EndBody(1));
+    const Case cases[] = {
+        {"length 0", join({end1, Record(4, 1, 0, {}, 0)}), {4}, 6, true},
+        {"length one byte past the end", join({end1, Record(4, 1, 0, EndBody(2), 5)}), {4}, 6, true},
+        {"length ending exactly at the end", join({end1, Record(4, 1, 0, EndBody(2))}), {4, 4}, 1, false},
+        {"type 0", join({end1, Record(0, 1, 0, EndBody(2))}), {4}, 4, true},
+        {"type 7 skipped",
+         join({end1, Record(7, 1, 0, Bytes(9).data()), Record(4, 1, 0, EndBody(2))}),
+         {4, 4},
+         1,
+         false},
+        {"type 99 skipped", join({Record(99, 5, 0, Bytes(3).data()), end1}), {4}, 1, false},
+        {"type 10", join({end1, Record(10, 1, 0, EndBody(2)), end1}), {4}, 11, false},
+        {"type 12", join({end1, Record(12, 1, 0, EndBody(2)), end1}), {4}, 11, false},
+        {"type 14", join({end1, Record(14, 1, 0, EndBody(2)), end1}), {4}, 11, false},
+        {"type 15 skipped", join({Record(15, 1, 0, EndBody(2)), end1}), {4}, 1, false},
+        {"feature version 4", join({end1, Record(1, 4, 0, Bytes(524).u16(516, 1).data())}), {4}, 3, false},
+        {"point version 0", join({Record(2, 0, 0, PointBody(1, 1))}), {}, 3, false},
+        {"end record version 2", join({Record(4, 2, 0, EndBody(1))}), {}, 3, false},
+        {"header cut short", join({end1, std::vector<unsigned char>(9, 1)}), {4}, 2, true},
+        {"body longer than its length",
+         join({Record(2, 2, 0, PointBody(1, 1), 100), Bytes(8).data()}),
+         {},
+         6,
+         true},
+        {"length beyond the body is passed over",
+         join({Record(4, 1, 0, Bytes(8).u32(0, 1).data()), end1}),
+         {4, 4},
+         1,
+         false},
+        {"blob data beyond its length",
+         join({Record(9, 2, 0, Bytes(8).u32(0, 9).u32(4, 0x7FFFFFF0).data())}),
+         {},
+         2,
+         true},
+        {"blob data over the next record",
+         join({Record(9, 2, 0, Bytes(12).u32(0, 9).u32(4, 16).data(), 12), end1}),
+         {},
+         6,
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> file = FileHeader();
+        Append(file, c.records);
+        WriteHostFile("types.udf", file);
+        CUdfFile udf;
+        ASSERT_TRUE(udf.Open(DevicePath("types.udf")));
+        const ReadResult r = ReadAll(udf);
+        EXPECT_EQ(r.types, c.types);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(udf.IsDamaged(), c.damaged);
+    }
+}
+
+TEST(UdfFile, DeletedRecordsAreSkippedOnlyWhenAsked)
+{
+    std::vector<unsigned char> file = FileHeader();
+    Append(file, Record(4, 1, 0x05, EndBody(1)));
+    Append(file, Record(4, 1, 0x202, EndBody(2)));
+    WriteHostFile("deleted.udf", file);
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Open(DevicePath("deleted.udf")));
+    ASSERT_TRUE(udf.SeekFirstRecord());
+    LONG at = 0;
+    std::unique_ptr<CUdfRecord> first(udf.ReadRecord(at, true));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*first).m_nFeatureId, 2u);
+    EXPECT_EQ(at, 50 + 18);
+    EXPECT_EQ(first->m_nPosition, 68u);
+    EXPECT_EQ(first->m_nStatus, 0x202u);
+    EXPECT_EQ(ReadAll(udf, false).types.size(), 2u);
+}
+
+TEST(UdfFile, AppendStoresAddedStatusAndPosition)
+{
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Create(DevicePath("append.udf")));
+    CUdfFeatureEndRecord end;
+    end.m_nFeatureId = 7;
+    ASSERT_TRUE(udf.AppendRecord(&end, 2));
+    EXPECT_EQ(end.m_nPosition, 50u);
+    EXPECT_EQ(end.m_nStatus, 0x202u);
+    CUdfPointRecord point;
+    point.m_nFeatureId = 7;
+    point.m_nPointId = 1;
+    point.m_strName = L"A";
+    ASSERT_TRUE(udf.AppendRecord(&point, 2));
+    EXPECT_EQ(point.m_nPosition, 68u);
+    EXPECT_EQ(udf.GetPosition(), udf.GetLength());
+    udf.Close();
+
+    std::vector<unsigned char> expected = FileHeader();
+    Append(expected, Record(4, 1, 0x202, EndBody(7)));
+    Append(expected, Record(2, 2, 0x202, Bytes(108).u32(0, 7).u32(4, 1).utf16(8, L"A").data()));
+    EXPECT_EQ(ReadHostFile("append.udf"), expected);
+}
+
+TEST(UdfFile, AppendOfARecordThatCannotBeWrittenLeavesNothing)
+{
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Create(DevicePath("nobody.udf")));
+    CUdfPointRecord odd;
+    odd.m_nVersion = 7; // no layout for it
+    EXPECT_FALSE(udf.AppendRecord(&odd, 2));
+    EXPECT_EQ(udf.GetLength(), 50);
+    EXPECT_FALSE(udf.AppendRecord(nullptr, 2));
+}
+
+// A write that fails part way (the volume full) is cut back off: the file reads back to its last
+// whole record, the user sees the "Write Error" box, and the file stays open for the next append.
+TEST(UdfFile, FailedAppendLeavesNoHalfRecord)
+{
+    HookGuard guard;
+    std::vector<CString> shown;
+    GetProjectServices().messageBox = [&](const CString& caption, const CString& text, UINT type)
+    {
+        shown.push_back(caption + L"|" + text);
+        EXPECT_EQ(type, static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK));
+    };
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Create(DevicePath("full.udf")));
+    CUdfFeatureEndRecord end;
+    ASSERT_TRUE(udf.AppendRecord(&end, 2));
+
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit saved = {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 68 + 40; // room for part of the next record only
+    setrlimit(RLIMIT_FSIZE, &small);
+    CUdfPointRecord point;
+    const bool appended = udf.AppendRecord(&point, 2);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+
+    EXPECT_FALSE(appended);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Find(
+                  L"Write Error|Failed to write to the project file; if your project file is on removable "
+                  L"storage you may need to close and restart ORVA.\n\nError:"),
+              0);
+    EXPECT_EQ(udf.GetLength(), 68);
+    EXPECT_EQ(ReadHostFile("full.udf").size(), 68u);
+    ASSERT_TRUE(udf.IsOpen());
+    ASSERT_TRUE(udf.AppendRecord(&point, 2));
+    EXPECT_EQ(point.m_nPosition, 68u);
+    const ReadResult r = ReadAll(udf);
+    EXPECT_EQ(r.types, (std::vector<std::uint32_t>{4, 2}));
+    EXPECT_EQ(r.error, 1);
+}
+
+TEST(UdfFile, WriteRecordHereRefusesAnotherRecordOrSize)
+{
+    std::vector<unsigned char> file = FileHeader();
+    Append(file, Record(4, 1, 0, EndBody(1)));
+    Append(file, Record(2, 1, 0, Bytes(68).u32(0, 1).u32(4, 2).data()));
+    Append(file, Record(9, 2, 0, Bytes(16).u32(0, 12).u32(4, 8).u32(8, 4).data()));
+    WriteHostFile("here.udf", file);
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Open(DevicePath("here.udf")));
+
+    CUdfPointRecord point; // own version 2: may rewrite the stored version 1
+    point.m_nFeatureId = 1;
+    point.m_nPointId = 2;
+    ASSERT_TRUE(udf.Seek(50));
+    EXPECT_FALSE(udf.WriteRecordHere(&point, 0x40)); // a feature end is stored there
+    ASSERT_TRUE(udf.Seek(68));
+    EXPECT_TRUE(udf.WriteRecordHere(&point, 0x440));
+    EXPECT_EQ(udf.GetPosition(), 68 + 14 + 68);
+
+    CUdfBlobRecord grown; // a blob whose block no longer has the stored size
+    grown.SetKind9(5, 1, 2, 3, 4);
+    ASSERT_TRUE(udf.Seek(150));
+    EXPECT_FALSE(udf.WriteRecordHere(&grown, 0x4));
+    udf.Close();
+
+    std::vector<unsigned char> expected = file;
+    Bytes status(4);
+    status.u32(0, 0x440);
+    std::copy(status.data().begin(), status.data().end(), expected.begin() + 68 + 6);
+    EXPECT_EQ(ReadHostFile("here.udf"), expected);
+}
+
+TEST(UdfFile, UpdateRecordStatusSearchesAgainFromTheFirstRecord)
+{
+    std::vector<unsigned char> file = FileHeader();
+    Append(file, Record(5, 2, 0, Bytes(240).u32(0, 3).utf16(4, L"Height").u16(46, 2).data()));
+    Append(file, Record(5, 2, 0, Bytes(240).u32(0, 3).utf16(4, L"HEIGHT").u16(46, 2).data()));
+    Append(file, Record(4, 1, 0, EndBody(3)));
+    WriteHostFile("update.udf", file);
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Open(DevicePath("update.udf")));
+
+    CUdfAttributeRecord value;
+    value.m_nVersion = 2;
+    value.m_nFeatureId = 3;
+    value.m_strName = L"Height";
+    value.m_nValueKind = 2;
+    ASSERT_TRUE(udf.Seek(50 + 254)); // after the only record that matches
+    ASSERT_TRUE(udf.UpdateRecordStatus(&value, 0x820, true));
+    EXPECT_EQ(udf.GetPosition(), 50);
+    ASSERT_TRUE(udf.Seek(50 + 254));
+    EXPECT_TRUE(udf.UpdateRecordStatus(&value, 0x820, true)); // found again on the second pass
+    EXPECT_FALSE(udf.Seek(-1));
+
+    CUdfAttributeRecord absent(value);
+    absent.m_nFeatureId = 4;
+    EXPECT_FALSE(udf.UpdateRecordStatus(&absent, 0x820, false));
+
+    // Two values of the same feature with names differing only in case are different records.
+    std::vector<std::uint32_t> statuses;
+    udf.SeekFirstRecord();
+    for (std::unique_ptr<CUdfRecord> r; (r.reset(udf.ReadNextRecord(false)), r);)
+        statuses.push_back(r->m_nStatus);
+    EXPECT_EQ(statuses, (std::vector<std::uint32_t>{0x820, 0, 0}));
+}
+
+TEST(UdfFile, DeleteRecordAtMarksOnlyTheRecordAsked)
+{
+    std::vector<unsigned char> file = FileHeader();
+    Append(file, Record(2, 2, 0x05, PointBody(1, 1))); // already deleted
+    Append(file, Record(2, 2, 0, PointBody(1, 2)));
+    WriteHostFile("delete.udf", file);
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Open(DevicePath("delete.udf")));
+    EXPECT_FALSE(udf.DeleteRecordAt(50, 2));       // must not mark the point after it
+    EXPECT_FALSE(udf.DeleteRecordAt(50 + 122, 4)); // not a feature end
+    EXPECT_TRUE(udf.DeleteRecordAt(50 + 122, 0));
+    const ReadResult r = ReadAll(udf);
+    EXPECT_TRUE(r.types.empty());
+    std::vector<unsigned char> expected = file;
+    expected[50 + 122 + 6] = 0x05;
+    udf.Close();
+    EXPECT_EQ(ReadHostFile("delete.udf"), expected);
+}
+
+TEST(UdfFile, CopyRecordsToDropsDeletedRecordsAndKeepsEveryRecordReadable)
+{
+    // A file with a 6-byte application header, records of every version that differs from the
+    // level-2 one, and a deleted record.
+    std::vector<unsigned char> file = FileHeader();
+    file[44] = 6;
+    Append(file, Bytes(4).u32(0, 0xA5A5A5A5).data());
+    const auto attrV3 = Record(5, 3, 0x202,
+                               Bytes(1712)
+                                   .u32(0, 1)
+                                   .utf16(4, L"Long")
+                                   .u16(516, 1)
+                                   .utf16(518, std::wstring(200, L'q'))
+                                   .f64(1696, 2.5)
+                                   .data());
+    const auto featV1 = Record(1, 1, 0, Bytes(34).u32(0, 1).ansi(4, "Tree").u16(26, 1).data());
+    const auto deleted = Record(2, 2, 0x05, PointBody(1, 1));
+    const auto point = Record(2, 2, 0x440, PointBody(1, 2));
+    Append(file, featV1);
+    Append(file, attrV3);
+    Append(file, deleted);
+    Append(file, point);
+    WriteHostFile("source.udf", file);
+
+    for (int level : {0, 1, 2, 5})
+    {
+        SCOPED_TRACE(level);
+        CUdfFile udf;
+        ASSERT_TRUE(udf.Open(DevicePath("source.udf")));
+        ASSERT_TRUE(udf.CopyRecordsTo(DevicePath("copy.udf"), level));
+        EXPECT_EQ(udf.GetError(), 1);
+        std::vector<unsigned char> expected(file.begin(), file.begin() + 54);
+        Append(expected, featV1);
+        Append(expected, attrV3);
+        Append(expected, point);
+        EXPECT_EQ(ReadHostFile("copy.udf"), expected);
+    }
+}
+
+TEST(UdfFile, CopyFileToCopiesEveryByte)
+{
+    std::vector<unsigned char> file = FileHeader();
+    for (std::uint32_t i = 0; i < 2000; ++i)
+        Append(file, Record(4, 1, i & 1, EndBody(i)));
+    WriteHostFile("bytes.udf", file);
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Open(DevicePath("bytes.udf")));
+    ASSERT_TRUE(udf.CopyFileTo(DevicePath("bytes-copy.udf")));
+    EXPECT_EQ(udf.GetPosition(), udf.GetLength());
+    EXPECT_EQ(ReadHostFile("bytes-copy.udf"), file);
+    EXPECT_FALSE(udf.CopyFileTo(DevicePath("..\\outside.udf")));
+}
+
+namespace
+{
+// A power queue that reports a resume at chosen polls.
+class ScriptedPower : public CProjectPowerSource
+{
+public:
+    explicit ScriptedPower(std::vector<int> script, int* polls) : m_script(std::move(script)), m_polls(polls)
+    {
+    }
+    bool Open() override { return true; }
+    int Poll() override
+    {
+        const int i = (*m_polls)++;
+        return i < static_cast<int>(m_script.size()) ? m_script[static_cast<size_t>(i)] : PollNothing;
+    }
+    void Close() override {}
+
+private:
+    std::vector<int> m_script;
+    int* m_polls;
+};
+} // namespace
+
+// A resume seen after a record was written closes the file, waits 5 s, reopens it and writes the
+// same record again at the same place; one seen before the append reopens the file first.
+TEST(UdfFile, PowerResumeWritesTheRecordAgainAtTheSamePlace)
+{
+    HookGuard guard;
+    int polls = 0;
+    std::vector<DWORD> waits;
+    GetProjectServices().makePowerNotify = [&] {
+        return std::make_unique<ScriptedPower>(std::vector<int>{3, 0, 0, 3, 0, 3, 0}, &polls);
+    };
+    GetProjectServices().sleep = [&](DWORD ms) { waits.push_back(ms); };
+
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Create(DevicePath("power.udf")));
+    CUdfFeatureEndRecord end;
+    end.m_nFeatureId = 1;
+    ASSERT_TRUE(udf.AppendRecord(&end, 2)); // a resume before the write reopens the file first
+    CUdfFeatureEndRecord second;
+    second.m_nFeatureId = 2;
+    ASSERT_TRUE(udf.AppendRecord(&second, 2)); // a resume after the write writes it again
+    ASSERT_TRUE(udf.Seek(50));
+    end.m_nStatus = 0;
+    ASSERT_TRUE(udf.WriteRecordHere(&end, 0x4)); // a rewrite is repeated the same way
+    EXPECT_EQ(polls, 7);
+    EXPECT_EQ(waits, (std::vector<DWORD>{5000, 5000, 5000}));
+    EXPECT_EQ(second.m_nPosition, 68u);
+    udf.Close();
+
+    std::vector<unsigned char> expected = FileHeader();
+    Append(expected, Record(4, 1, 0x4, EndBody(1)));
+    Append(expected, Record(4, 1, 0x202, EndBody(2)));
+    EXPECT_EQ(ReadHostFile("power.udf"), expected);
+}
+
+TEST(UdfFile, PowerQueueThatCannotOpenIsReported)
+{
+    HookGuard guard;
+    struct Failing : CProjectPowerSource
+    {
+        bool Open() override { return false; }
+        int Poll() override { return 0; }
+        void Close() override {}
+    };
+    CString text;
+    GetProjectServices().makePowerNotify = [] { return std::make_unique<Failing>(); };
+    GetProjectServices().messageBox = [&](const CString&, const CString& t, UINT) { text = t; };
+    CUdfFile udf;
+    EXPECT_STREQ(text, L"Can't initialize power management");
+    EXPECT_TRUE(udf.Create(DevicePath("nopower.udf")));
+}
+
+TEST(UdfFile, OperationsOnAClosedFile)
+{
+    CUdfFile udf;
+    CUdfFeatureEndRecord end;
+    EXPECT_FALSE(udf.IsOpen());
+    EXPECT_EQ(udf.GetPosition(), -1);
+    EXPECT_EQ(udf.GetLength(), -1);
+    EXPECT_FALSE(udf.Seek(0));
+    EXPECT_FALSE(udf.SeekFirstRecord());
+    EXPECT_FALSE(udf.Flush());
+    EXPECT_EQ(udf.ReadNextRecord(true), nullptr);
+    EXPECT_FALSE(udf.AppendRecord(&end, 2));
+    EXPECT_FALSE(udf.WriteRecordHere(&end, 2));
+    EXPECT_FALSE(udf.RewriteRecordAt(&end, 50));
+    EXPECT_FALSE(udf.UpdateRecordStatus(&end, 2, false));
+    EXPECT_FALSE(udf.DeleteRecordAt(50, 0));
+    EXPECT_FALSE(udf.CopyRecordsTo(DevicePath("x.udf"), 2));
+    EXPECT_FALSE(udf.CopyFileTo(DevicePath("x.udf")));
+    EXPECT_TRUE(udf.Close());
+}
