@@ -12,6 +12,29 @@ CString Upper(const CString& s)
 }
 } // namespace
 
+CFeatureFilter& CFeatureFilter::operator=(const CFeatureFilter& other)
+{
+    if (this == &other)
+        return *this;
+    m_strValue = other.m_strValue;
+    m_dMin = other.m_dMin;
+    m_dMax = other.m_dMax;
+    m_bNegate = other.m_bNegate;
+    m_nValueMode = other.m_nValueMode;
+    m_Names.RemoveAll();
+    POSITION pos = other.m_Names.GetHeadPosition();
+    while (pos)
+        m_Names.AddTail(other.m_Names.GetNext(pos));
+    m_strPointName = other.m_strPointName;
+    m_strAttribute = other.m_strAttribute;
+    m_tStart = other.m_tStart;
+    m_tEnd = other.m_tEnd;
+    m_nFlags = other.m_nFlags;
+    m_rcArea = other.m_rcArea;
+    m_bEnabled = other.m_bEnabled;
+    return *this;
+}
+
 void CFeatureFilter::SetValueText(const CString& text)
 {
     m_nValueMode = VALUE_TEXT;

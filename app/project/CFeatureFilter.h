@@ -33,6 +33,8 @@ public:
     };
 
     CFeatureFilter() = default;
+    CFeatureFilter(const CFeatureFilter& other) { *this = other; }
+    CFeatureFilter& operator=(const CFeatureFilter& other);
 
     // True when the feature passes (always when the filter is disabled). A filter with no kind
     // flag set accepts all three kinds and keeps them set.
