@@ -110,20 +110,20 @@ BOOL CDocument::OnSaveDocument(LPCTSTR)
 
 void CDocument::OnCloseDocument()
 {
-    // Close the frames of the views (destroying them removes the views), then the document.
-    std::vector<CView*> views = m_viewList;
+    // Close the frames of the views (destroying a frame removes and deletes its views), then
+    // the document. The document stays alive until then.
     BOOL autoDelete = m_bAutoDelete;
     m_bAutoDelete = FALSE;
-    for (CView* v : views)
+    while (!m_viewList.empty())
     {
-        if (v->m_hWnd)
-        {
-            CFrameWnd* frame = v->GetParentFrame();
-            if (frame)
-                frame->DestroyWindow();
-            else
-                v->DestroyWindow();
-        }
+        CView* v = m_viewList.front();
+        CFrameWnd* frame = v->m_hWnd ? v->GetParentFrame() : nullptr;
+        if (frame)
+            frame->DestroyWindow();
+        else if (v->m_hWnd)
+            v->DestroyWindow();
+        if (!m_viewList.empty() && m_viewList.front() == v)
+            RemoveView(v); // a view without a window, or one that outlived its frame
     }
     m_bAutoDelete = autoDelete;
     DeleteContents();
