@@ -1,0 +1,82 @@
+// Shared plumbing of the standard controls' window procedures (not for the program's code): the
+// per-window state kept in the class's extra bytes, notifications to the parent, and the
+// registration of each control's window class.
+#pragma once
+
+#include "ui/ControlDefs.h"
+#include "ui/Gdi.h"
+#include "ui/Wnd.h"
+
+#include <string>
+
+namespace orva_ctl
+{
+// Private messages between a list or tree view and the edit control of its label editing.
+constexpr UINT WM_ORVA_ENDLABELEDIT = WM_USER + 0x3F0; // wParam: TRUE when cancelled
+
+// The state object of a control window, created at WM_NCCREATE and deleted at WM_NCDESTROY.
+template <class S> S* GetState(HWND hwnd)
+{
+    return reinterpret_cast<S*>(::GetWindowLong(hwnd, 0));
+}
+template <class S> void SetState(HWND hwnd, S* state)
+{
+    ::SetWindowLong(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
+}
+
+// Generic procedure shell: creates the state at WM_NCCREATE, calls S::Proc for every message,
+// deletes the state after WM_NCDESTROY.
+template <class S> LRESULT StateProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    S* s = GetState<S>(hwnd);
+    if (msg == WM_NCCREATE && !s)
+    {
+        s = new S();
+        s->hwnd = hwnd;
+        SetState(hwnd, s);
+    }
+    if (!s)
+        return ::DefWindowProc(hwnd, msg, wParam, lParam);
+    LRESULT r = s->Proc(msg, wParam, lParam);
+    if (msg == WM_NCDESTROY)
+    {
+        SetState<S>(hwnd, nullptr);
+        delete s;
+    }
+    return r;
+}
+
+void RegisterControlClass(LPCWSTR name, WNDPROC proc, UINT classStyle = CS_DBLCLKS | CS_PARENTDC);
+
+// WM_COMMAND to the parent with the control's id and a notification code.
+void NotifyCommand(HWND ctl, UINT code);
+// WM_NOTIFY to the parent; fills the header's sender fields first.
+LRESULT NotifyParent(HWND ctl, NMHDR* hdr, UINT code);
+// The window's text as a string.
+std::wstring WindowText(HWND hwnd);
+// Copies text into a caller's buffer of `cch` characters (terminated); returns characters copied.
+int CopyOut(const std::wstring& text, LPWSTR buffer, int cch);
+// Case-insensitive comparison used by sorted lists and string searches.
+int CompareNoCase(const std::wstring& a, const std::wstring& b);
+bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix);
+
+// Default appearance shared by the controls.
+HFONT ControlFont(HWND hwnd);
+void FillSys(HDC dc, const RECT& rc, int sysColor);
+void FrameSys(HDC dc, const RECT& rc, int sysColor);
+void SunkenEdge(HDC dc, const RECT& rc);
+// Draws the frame of WS_BORDER / WS_EX_CLIENTEDGE / WS_EX_STATICEDGE around a window.
+void PaintBorder(HWND hwnd);
+void RaisedEdge(HDC dc, const RECT& rc, bool pushed);
+
+// Registration of each control family (called once by AfxRegisterControlClasses).
+void RegisterButtonClass();
+void RegisterStaticClass();
+void RegisterEditClass();
+void RegisterListClasses();     // list box and combo box
+void RegisterListViewClasses(); // list view and its header
+void RegisterTreeViewClass();
+void RegisterTabClass();
+void RegisterRangeClasses(); // progress bar, track bar, scroll bar
+void RegisterDateTimeClass();
+} // namespace orva_ctl

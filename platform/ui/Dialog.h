@@ -1,0 +1,107 @@
+// Dialogs: CDialog creates its window and controls from a registered template (ui/DialogTemplate.h),
+// runs OnInitDialog, and either runs a nested modal loop with its owner disabled (DoModal, ended
+// by EndDialog) or stays open as a modeless window (Create). The dialog manager part handles the
+// keyboard: Tab and the arrow keys move the focus between controls, Enter presses the default
+// button (IDOK unless another is the default), Escape sends IDCANCEL. UpdateData moves values
+// between member variables and controls through DoDataExchange (ui/DDX.h).
+//
+// A top-level dialog with the full-screen flag (m_bFullScreen, on by default, as the handheld's
+// shell sizes dialogs) covers the whole screen; otherwise it takes the template's size, centred
+// on its owner. Child dialogs (WS_CHILD in the template, e.g. tab pages) take the template's
+// rectangle inside their parent.
+#pragma once
+
+#include "ui/Wnd.h"
+
+struct DialogTemplate;
+class CDataExchange;
+
+// Dialog-manager messages.
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
+
+class CDialog : public CWnd
+{
+    DECLARE_DYNAMIC(CDialog)
+public:
+    CDialog();
+    explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    ~CDialog() override;
+
+    // Runs the dialog modally: IDOK, IDCANCEL or the value given to EndDialog; -1 when the
+    // window could not be created (no template of that id, or a control of an unknown class).
+    virtual int DoModal();
+    // Creates the dialog as a modeless window (visible when the template says WS_VISIBLE).
+    virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    // Creates the dialog from a template that is not registered.
+    BOOL CreateIndirect(const DialogTemplate& dialog, CWnd* pParentWnd = nullptr);
+    // Sets the template before DoModal for a dialog constructed without one.
+    void SetTemplateId(UINT nIDTemplate) { m_nIDTemplate = nIDTemplate; }
+    UINT GetDialogTemplateId() const override { return m_nIDTemplate; }
+
+    // Ends a modal run with nResult (the window is destroyed when DoModal returns); a modeless
+    // dialog is hidden.
+    void EndDialog(int nResult);
+
+    // Called once the controls exist; the default loads the controls (UpdateData(FALSE)).
+    // TRUE: the focus goes to the first tab-stop control.
+    virtual BOOL OnInitDialog();
+    // IDOK: saves and validates (UpdateData(TRUE)) and ends with IDOK when that succeeds.
+    virtual void OnOK();
+    // IDCANCEL: ends with IDCANCEL.
+    virtual void OnCancel();
+    virtual void DoDataExchange(CDataExchange* pDX);
+    // Runs DoDataExchange in one direction; FALSE when a check failed (the message has been
+    // shown and the focus is on the failing control).
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+
+    // Focus movement in the tab order.
+    void NextDlgCtrl() const;
+    void PrevDlgCtrl() const;
+    void GotoDlgCtrl(CWnd* pWndCtrl);
+    // The default push button.
+    void SetDefID(UINT nID);
+    DWORD GetDefID() const;
+    // Converts a rectangle in this dialog's dialog units to pixels.
+    void MapDialogRect(LPRECT lpRect) const;
+
+    // Handles the dialog keys of a message for this dialog; TRUE when it was used up.
+    BOOL IsDialogMessage(LPMSG lpMsg);
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+
+    // The handheld shell sizes a top-level dialog to the whole screen while this is set.
+    BOOL m_bFullScreen = TRUE;
+    // The template id, and the parent (or owner) given at construction.
+    UINT m_nIDTemplate = 0;
+    CWnd* m_pParentWnd = nullptr;
+
+protected:
+    BOOL CreateFromTemplate(const DialogTemplate& dialog, CWnd* pParentWnd);
+    LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
+    LRESULT HandleNextDlgCtrl(WPARAM wParam, LPARAM lParam);
+    LRESULT HandleGetDefId(WPARAM wParam, LPARAM lParam);
+    LRESULT HandleSetDefId(WPARAM wParam, LPARAM lParam);
+    void OnClose();
+    void OnDestroy();
+    void HandleOK() { OnOK(); }
+    void HandleCancel() { OnCancel(); }
+
+    UINT m_nDefId = IDOK;
+    bool m_bModalRunning = false; // DoModal is under way
+    bool m_bEndRequested = false; // EndDialog came before the modal loop started
+    int m_nEndResult = IDCANCEL;
+    bool m_bLockNotify = false;    // UpdateData is running: control notifications are not routed
+    HFONT m_hDialogFont = nullptr; // the template's font, owned
+    SIZE m_baseUnits{6, 13};
+    bool m_bPixelUnits = false;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The first (bPrevious FALSE) or last tab-stop control of a dialog after/before hCtl, wrapping.
+HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
+// The next or previous control of hCtl's group (between WS_GROUP controls), wrapping.
+HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);

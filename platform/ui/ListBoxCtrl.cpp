@@ -1,0 +1,810 @@
+// The list box and the combo box. Both keep a list of strings with item data, sorted when
+// their style asks for it (without regard to letter case), and a selection. The combo box shows
+// its selected string (drop-down list) or an edit text (drop-down); its dropped list is a
+// region below the control: while dropped, a tap below the control picks the item at that row.
+#include "ui/ControlImpl.h"
+
+#include <algorithm>
+
+namespace orva_ctl
+{
+namespace
+{
+constexpr int kItemHeight = 16;
+
+struct ListItem
+{
+    std::wstring text;
+    LPARAM data = 0;
+    bool selected = false;
+};
+
+struct ListModel
+{
+    std::vector<ListItem> items;
+    int cur = -1; // selection (single) or caret (multiple)
+    int top = 0;
+    int itemHeight = kItemHeight;
+
+    int Count() const { return static_cast<int>(items.size()); }
+    bool Valid(int i) const { return i >= 0 && i < Count(); }
+
+    int Add(const std::wstring& text, bool sorted)
+    {
+        int at = Count();
+        if (sorted)
+        {
+            at = 0;
+            while (at < Count() && CompareNoCase(items[static_cast<size_t>(at)].text, text) <= 0)
+                ++at;
+        }
+        return Insert(at, text);
+    }
+    int Insert(int at, const std::wstring& text)
+    {
+        if (at < 0 || at > Count())
+            at = Count();
+        items.insert(items.begin() + at, ListItem{text, 0, false});
+        if (cur >= at)
+            ++cur;
+        return at;
+    }
+    int Delete(int i)
+    {
+        if (!Valid(i))
+            return -1;
+        items.erase(items.begin() + i);
+        if (cur == i)
+            cur = -1;
+        else if (cur > i)
+            --cur;
+        return Count();
+    }
+    // First item at or after `after` + 1 (wrapping) whose text starts with (or equals) `s`.
+    int Find(int after, const std::wstring& s, bool exact) const
+    {
+        int n = Count();
+        if (n == 0)
+            return -1;
+        int start = (after < -1 || after >= n) ? 0 : after + 1;
+        for (int k = 0; k < n; ++k)
+        {
+            int i = (start + k) % n;
+            const std::wstring& t = items[static_cast<size_t>(i)].text;
+            if (exact ? CompareNoCase(t, s) == 0 : StartsWithNoCase(t, s))
+                return i;
+        }
+        return -1;
+    }
+};
+
+// ---- List box ---------------------------------------------------------------------------------
+
+struct ListBoxState
+{
+    HWND hwnd = nullptr;
+    ListModel m;
+    bool focus = false;
+
+    DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
+    bool Multi() const { return (Style() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+    void Redraw() { ::InvalidateRect(hwnd, nullptr, TRUE); }
+    void Notify(UINT code)
+    {
+        if (Style() & LBS_NOTIFY)
+            NotifyCommand(hwnd, code);
+    }
+    int ItemFromPoint(POINT p) const
+    {
+        if (p.y < 0)
+            return -1;
+        int i = m.top + p.y / std::max(1, m.itemHeight);
+        return m.Valid(i) ? i : -1;
+    }
+
+    // A user's choice of item i: selection, caret and LBN_SELCHANGE.
+    void UserSelect(int i)
+    {
+        if (!m.Valid(i))
+            return;
+        if (Multi())
+        {
+            m.items[static_cast<size_t>(i)].selected = !m.items[static_cast<size_t>(i)].selected;
+            m.cur = i;
+        }
+        else
+        {
+            if (m.cur == i)
+                return;
+            m.cur = i;
+        }
+        Redraw();
+        Notify(LBN_SELCHANGE);
+    }
+
+    void Paint(HDC dc)
+    {
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        bool enabled = ::IsWindowEnabled(hwnd) != FALSE;
+        FillSys(dc, rc, COLOR_WINDOW);
+        HGDIOBJ oldFont = ::SelectObject(dc, ControlFont(hwnd));
+        ::SetBkMode(dc, TRANSPARENT);
+        bool ownerDraw = (Style() & LBS_OWNERDRAWFIXED) != 0;
+        for (int i = m.top, y = 0; i < m.Count() && y < rc.bottom; ++i, y += m.itemHeight)
+        {
+            RECT ir{0, y, rc.right, y + m.itemHeight};
+            bool sel = Multi() ? m.items[static_cast<size_t>(i)].selected : i == m.cur;
+            if (ownerDraw)
+            {
+                DRAWITEMSTRUCT dis{ODT_LISTBOX,
+                                   static_cast<UINT>(::GetDlgCtrlID(hwnd)),
+                                   static_cast<UINT>(i),
+                                   ODA_DRAWENTIRE,
+                                   static_cast<UINT>((sel ? ODS_SELECTED : 0) | (enabled ? 0 : ODS_DISABLED)),
+                                   hwnd,
+                                   dc,
+                                   ir,
+                                   static_cast<ULONG_PTR>(m.items[static_cast<size_t>(i)].data)};
+                ::SendMessage(::GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+                continue;
+            }
+            if (sel)
+                FillSys(dc, ir, COLOR_HIGHLIGHT);
+            ::SetTextColor(dc, ::GetSysColor(!enabled ? COLOR_GRAYTEXT
+                                             : sel    ? COLOR_HIGHLIGHTTEXT
+                                                      : COLOR_WINDOWTEXT));
+            RECT tr{2, y, rc.right, y + m.itemHeight};
+            ::DrawText(dc, m.items[static_cast<size_t>(i)].text.c_str(), -1, &tr,
+                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            if (focus && i == m.cur)
+                ::DrawFocusRect(dc, &ir);
+        }
+        ::SelectObject(dc, oldFont);
+    }
+
+    LRESULT Proc(UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        switch (msg)
+        {
+        case LB_ADDSTRING:
+        case LB_INSERTSTRING:
+        {
+            std::wstring text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+            int r = msg == LB_ADDSTRING ? m.Add(text, (Style() & LBS_SORT) != 0)
+                                        : m.Insert(static_cast<int>(wParam), text);
+            Redraw();
+            return r;
+        }
+        case LB_DELETESTRING:
+        {
+            int r = m.Delete(static_cast<int>(wParam));
+            Redraw();
+            return r < 0 ? LB_ERR : r;
+        }
+        case LB_RESETCONTENT:
+            m.items.clear();
+            m.cur = -1;
+            m.top = 0;
+            Redraw();
+            return 0;
+        case LB_GETCOUNT:
+            return m.Count();
+        case LB_GETCURSEL:
+            if (Multi())
+                return m.cur;
+            return m.cur;
+        case LB_SETCURSEL:
+        {
+            if (Multi())
+                return LB_ERR;
+            int i = static_cast<int>(wParam);
+            m.cur = m.Valid(i) ? i : -1;
+            Redraw();
+            return m.Valid(i) || i == -1 ? m.cur : LB_ERR;
+        }
+        case LB_SETSEL:
+        {
+            if (!Multi())
+                return LB_ERR;
+            int i = static_cast<int>(lParam);
+            if (i == -1)
+            {
+                for (auto& it : m.items)
+                    it.selected = wParam != 0;
+            }
+            else if (m.Valid(i))
+            {
+                m.items[static_cast<size_t>(i)].selected = wParam != 0;
+            }
+            else
+            {
+                return LB_ERR;
+            }
+            Redraw();
+            return 0;
+        }
+        case LB_GETSEL:
+        {
+            int i = static_cast<int>(wParam);
+            if (!m.Valid(i))
+                return LB_ERR;
+            return Multi() ? (m.items[static_cast<size_t>(i)].selected ? 1 : 0) : (i == m.cur ? 1 : 0);
+        }
+        case LB_GETSELCOUNT:
+            if (!Multi())
+                return LB_ERR;
+            return std::count_if(m.items.begin(), m.items.end(),
+                                 [](const ListItem& it) { return it.selected; });
+        case LB_GETSELITEMS:
+        {
+            if (!Multi())
+                return LB_ERR;
+            auto* out = reinterpret_cast<int*>(lParam);
+            int n = 0;
+            for (int i = 0; i < m.Count() && n < static_cast<int>(wParam); ++i)
+                if (m.items[static_cast<size_t>(i)].selected)
+                {
+                    if (out)
+                        out[n] = i;
+                    ++n;
+                }
+            return n;
+        }
+        case LB_GETTEXT:
+        {
+            int i = static_cast<int>(wParam);
+            if (!m.Valid(i))
+                return LB_ERR;
+            const std::wstring& t = m.items[static_cast<size_t>(i)].text;
+            auto* buf = reinterpret_cast<LPWSTR>(lParam);
+            if (buf)
+            {
+                std::copy(t.begin(), t.end(), buf);
+                buf[t.size()] = L'\0';
+            }
+            return static_cast<LRESULT>(t.size());
+        }
+        case LB_GETTEXTLEN:
+        {
+            int i = static_cast<int>(wParam);
+            return m.Valid(i) ? static_cast<LRESULT>(m.items[static_cast<size_t>(i)].text.size()) : LB_ERR;
+        }
+        case LB_FINDSTRING:
+        case LB_FINDSTRINGEXACT:
+        {
+            int r = m.Find(static_cast<int>(wParam), lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"",
+                           msg == LB_FINDSTRINGEXACT);
+            return r < 0 ? LB_ERR : r;
+        }
+        case LB_SELECTSTRING:
+        {
+            int r = m.Find(static_cast<int>(wParam), lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"", false);
+            if (r < 0 || Multi())
+                return LB_ERR;
+            m.cur = r;
+            Redraw();
+            return r;
+        }
+        case LB_GETITEMDATA:
+        {
+            int i = static_cast<int>(wParam);
+            return m.Valid(i) ? m.items[static_cast<size_t>(i)].data : LB_ERR;
+        }
+        case LB_SETITEMDATA:
+        {
+            int i = static_cast<int>(wParam);
+            if (!m.Valid(i))
+                return LB_ERR;
+            m.items[static_cast<size_t>(i)].data = lParam;
+            return 0;
+        }
+        case LB_GETTOPINDEX:
+            return m.top;
+        case LB_SETTOPINDEX:
+        {
+            int i = static_cast<int>(wParam);
+            if (!m.Valid(i))
+                return LB_ERR;
+            m.top = i;
+            Redraw();
+            return 0;
+        }
+        case LB_GETITEMHEIGHT:
+            return m.itemHeight;
+        case LB_SETITEMHEIGHT:
+            if (LOWORD(lParam) == 0)
+                return LB_ERR;
+            m.itemHeight = LOWORD(lParam);
+            Redraw();
+            return 0;
+        case LB_GETITEMRECT:
+        {
+            int i = static_cast<int>(wParam);
+            auto* r = reinterpret_cast<RECT*>(lParam);
+            if (!m.Valid(i) || !r)
+                return LB_ERR;
+            RECT rc;
+            ::GetClientRect(hwnd, &rc);
+            int y = (i - m.top) * m.itemHeight;
+            *r = RECT{0, y, rc.right, y + m.itemHeight};
+            return 0;
+        }
+        case LB_ITEMFROMPOINT:
+        {
+            int i = ItemFromPoint(CPoint(lParam));
+            return i < 0 ? MAKELONG(static_cast<WORD>(std::max(0, m.Count() - 1)), 1)
+                         : MAKELONG(static_cast<WORD>(i), 0);
+        }
+        case LB_SETCARETINDEX:
+            if (!m.Valid(static_cast<int>(wParam)))
+                return LB_ERR;
+            m.cur = static_cast<int>(wParam);
+            Redraw();
+            return 0;
+        case LB_GETCARETINDEX:
+            return m.cur;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_LBUTTONDOWN:
+            ::SetFocus(hwnd);
+            if (!(Style() & LBS_NOSEL))
+                UserSelect(ItemFromPoint(CPoint(lParam)));
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            if (ItemFromPoint(CPoint(lParam)) >= 0)
+                Notify(LBN_DBLCLK);
+            return 0;
+        case WM_KEYDOWN:
+        {
+            int i = m.cur;
+            if (wParam == VK_DOWN)
+                i = std::min(m.Count() - 1, i + 1);
+            else if (wParam == VK_UP)
+                i = std::max(0, i - 1);
+            else if (wParam == VK_HOME)
+                i = 0;
+            else if (wParam == VK_END)
+                i = m.Count() - 1;
+            else
+                return 0;
+            if (Multi())
+            {
+                m.cur = i;
+                Redraw();
+            }
+            else
+            {
+                UserSelect(i);
+            }
+            return 0;
+        }
+        case WM_CHAR:
+            if (Multi() && wParam == VK_SPACE)
+                UserSelect(m.cur);
+            else if (!Multi() && wParam > 0x20)
+            {
+                int i = m.Find(m.cur, std::wstring(1, static_cast<wchar_t>(wParam)), false);
+                if (i >= 0)
+                    UserSelect(i);
+            }
+            return 0;
+        case WM_SETFOCUS:
+            focus = true;
+            Redraw();
+            Notify(LBN_SETFOCUS);
+            return 0;
+        case WM_KILLFOCUS:
+            focus = false;
+            Redraw();
+            Notify(LBN_KILLFOCUS);
+            return 0;
+        case WM_ENABLE:
+            Redraw();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+        {
+            PAINTSTRUCT ps;
+            HDC dc = ::BeginPaint(hwnd, &ps);
+            if (dc)
+                Paint(dc);
+            ::EndPaint(hwnd, &ps);
+            PaintBorder(hwnd);
+            return 0;
+        }
+        default:
+            return ::DefWindowProc(hwnd, msg, wParam, lParam);
+        }
+    }
+};
+
+// ---- Combo box --------------------------------------------------------------------------------
+
+struct ComboState
+{
+    HWND hwnd = nullptr;
+    ListModel m;
+    bool dropped = false;
+    bool focus = false;
+    int limit = 0x7FFFFFFE;
+    int droppedWidth = 0;
+    int droppedHeight = 0; // the height the window was created with: field and list together
+
+    DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
+    DWORD Kind() const { return Style() & 0x3; }
+    bool DropList() const { return Kind() == CBS_DROPDOWNLIST; }
+    void Redraw() { ::InvalidateRect(hwnd, nullptr, TRUE); }
+    void StoreText(const std::wstring& s)
+    {
+        ::DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    }
+
+    void SetCur(int i)
+    {
+        m.cur = m.Valid(i) ? i : -1;
+        StoreText(m.cur >= 0 ? m.items[static_cast<size_t>(m.cur)].text : std::wstring());
+        Redraw();
+    }
+
+    // A user's choice: selection, text, CBN_SELCHANGE (only when the selection changes).
+    void UserSelect(int i)
+    {
+        if (!m.Valid(i) || i == m.cur)
+            return;
+        SetCur(i);
+        NotifyCommand(hwnd, CBN_SELCHANGE);
+    }
+
+    void Drop(bool on, bool ok)
+    {
+        if (dropped == on)
+            return;
+        dropped = on;
+        if (on)
+        {
+            NotifyCommand(hwnd, CBN_DROPDOWN);
+            ::SetCapture(hwnd);
+        }
+        else
+        {
+            if (::GetCapture() == hwnd)
+                ::ReleaseCapture();
+            NotifyCommand(hwnd, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
+            NotifyCommand(hwnd, CBN_CLOSEUP);
+        }
+        Redraw();
+    }
+
+    void Paint(HDC dc)
+    {
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        bool enabled = ::IsWindowEnabled(hwnd) != FALSE;
+        FillSys(dc, rc, enabled ? COLOR_WINDOW : COLOR_BTNFACE);
+        FrameSys(dc, rc, COLOR_WINDOWFRAME);
+        int bw = std::min<int>(13, rc.right);
+        RECT btn{rc.right - bw, rc.top, rc.right, rc.bottom};
+        FillSys(dc, btn, COLOR_BTNFACE);
+        RaisedEdge(dc, btn, dropped);
+        // The drop arrow: a small downward triangle of lines.
+        int cx = (btn.left + btn.right) / 2, cy = (btn.top + btn.bottom) / 2 - 1;
+        HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+        for (int k = 0; k < 3; ++k)
+        {
+            ::MoveToEx(dc, cx - 2 + k, cy + k, nullptr);
+            ::LineTo(dc, cx + 3 - k, cy + k);
+        }
+        ::SelectObject(dc, oldPen);
+        HGDIOBJ oldFont = ::SelectObject(dc, ControlFont(hwnd));
+        ::SetBkMode(dc, TRANSPARENT);
+        RECT tr{rc.left + 2, rc.top, btn.left - 1, rc.bottom};
+        bool hilite = focus && DropList();
+        if (hilite)
+        {
+            RECT hr{rc.left + 1, rc.top + 1, btn.left, rc.bottom - 1};
+            FillSys(dc, hr, COLOR_HIGHLIGHT);
+        }
+        ::SetTextColor(dc, ::GetSysColor(!enabled ? COLOR_GRAYTEXT
+                                         : hilite ? COLOR_HIGHLIGHTTEXT
+                                                  : COLOR_WINDOWTEXT));
+        std::wstring text = WindowText(hwnd);
+        ::DrawText(dc, text.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        ::SelectObject(dc, oldFont);
+    }
+
+    LRESULT Proc(UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        switch (msg)
+        {
+        case WM_CREATE:
+        {
+            // The window keeps the height of the selection field; the rest of the created height
+            // is the list shown when it drops down.
+            auto* cs = reinterpret_cast<LPCREATESTRUCT>(lParam);
+            int field = m.itemHeight + 4;
+            if (cs && cs->cy > field)
+            {
+                droppedHeight = cs->cy;
+                ::SetWindowPos(hwnd, nullptr, 0, 0, cs->cx, field,
+                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+            return 0;
+        }
+        case CB_ADDSTRING:
+        case CB_INSERTSTRING:
+        {
+            std::wstring text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+            int r = msg == CB_ADDSTRING ? m.Add(text, (Style() & CBS_SORT) != 0)
+                                        : m.Insert(static_cast<int>(wParam), text);
+            return r;
+        }
+        case CB_DELETESTRING:
+        {
+            bool wasCur = static_cast<int>(wParam) == m.cur;
+            int r = m.Delete(static_cast<int>(wParam));
+            if (r >= 0 && wasCur)
+                SetCur(-1);
+            return r < 0 ? CB_ERR : r;
+        }
+        case CB_RESETCONTENT:
+            m.items.clear();
+            SetCur(-1);
+            return CB_OKAY;
+        case CB_GETCOUNT:
+            return m.Count();
+        case CB_GETCURSEL:
+            return m.cur;
+        case CB_SETCURSEL:
+        {
+            int i = static_cast<int>(wParam);
+            SetCur(i);
+            return m.Valid(i) ? i : CB_ERR;
+        }
+        case CB_GETLBTEXT:
+        {
+            int i = static_cast<int>(wParam);
+            if (!m.Valid(i))
+                return CB_ERR;
+            const std::wstring& t = m.items[static_cast<size_t>(i)].text;
+            auto* buf = reinterpret_cast<LPWSTR>(lParam);
+            if (buf)
+            {
+                std::copy(t.begin(), t.end(), buf);
+                buf[t.size()] = L'\0';
+            }
+            return static_cast<LRESULT>(t.size());
+        }
+        case CB_GETLBTEXTLEN:
+        {
+            int i = static_cast<int>(wParam);
+            return m.Valid(i) ? static_cast<LRESULT>(m.items[static_cast<size_t>(i)].text.size()) : CB_ERR;
+        }
+        case CB_FINDSTRING:
+        case CB_FINDSTRINGEXACT:
+        {
+            int r = m.Find(static_cast<int>(wParam), lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"",
+                           msg == CB_FINDSTRINGEXACT);
+            return r < 0 ? CB_ERR : r;
+        }
+        case CB_SELECTSTRING:
+        {
+            int r = m.Find(static_cast<int>(wParam), lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"", false);
+            if (r < 0)
+                return CB_ERR;
+            SetCur(r);
+            return r;
+        }
+        case CB_GETITEMDATA:
+        {
+            int i = static_cast<int>(wParam);
+            return m.Valid(i) ? m.items[static_cast<size_t>(i)].data : CB_ERR;
+        }
+        case CB_SETITEMDATA:
+        {
+            int i = static_cast<int>(wParam);
+            if (!m.Valid(i))
+                return CB_ERR;
+            m.items[static_cast<size_t>(i)].data = lParam;
+            return CB_OKAY;
+        }
+        case CB_SHOWDROPDOWN:
+            Drop(wParam != 0, true);
+            return TRUE;
+        case CB_GETDROPPEDSTATE:
+            return dropped ? TRUE : FALSE;
+        case CB_GETDROPPEDCONTROLRECT:
+        {
+            auto* r = reinterpret_cast<RECT*>(lParam);
+            if (!r)
+                return CB_ERR;
+            ::GetWindowRect(hwnd, r);
+            r->bottom = std::max<LONG>(r->bottom, r->top + droppedHeight);
+            return CB_OKAY;
+        }
+        case CB_GETITEMHEIGHT:
+            return m.itemHeight;
+        case CB_SETITEMHEIGHT:
+            if (static_cast<int>(wParam) >= 0 && lParam > 0)
+                m.itemHeight = static_cast<int>(lParam);
+            return CB_OKAY;
+        case CB_LIMITTEXT:
+            limit = wParam == 0 ? 0x7FFFFFFE : static_cast<int>(wParam);
+            return TRUE;
+        case CB_GETEDITSEL:
+        {
+            int len = static_cast<int>(WindowText(hwnd).size());
+            return MAKELONG(0, static_cast<WORD>(std::min(len, 0xFFFF)));
+        }
+        case CB_SETEDITSEL:
+            return DropList() ? CB_ERR : TRUE;
+        case CB_GETTOPINDEX:
+            return m.top;
+        case CB_SETTOPINDEX:
+            if (!m.Valid(static_cast<int>(wParam)))
+                return CB_ERR;
+            m.top = static_cast<int>(wParam);
+            return CB_OKAY;
+        case CB_GETDROPPEDWIDTH:
+        {
+            RECT r;
+            ::GetWindowRect(hwnd, &r);
+            return droppedWidth > 0 ? droppedWidth : r.right - r.left;
+        }
+        case CB_SETDROPPEDWIDTH:
+            droppedWidth = static_cast<int>(wParam);
+            return droppedWidth;
+        case WM_SETTEXT:
+        {
+            std::wstring t = lParam ? reinterpret_cast<LPCWSTR>(lParam) : L"";
+            if (DropList())
+            {
+                // A drop-down list shows only its items: the text selects the matching one.
+                int i = m.Find(-1, t, true);
+                if (i < 0)
+                    return CB_ERR;
+                SetCur(i);
+                return TRUE;
+            }
+            StoreText(t);
+            Redraw();
+            return TRUE;
+        }
+        case WM_GETDLGCODE:
+            return DLGC_WANTCHARS | DLGC_WANTARROWS | (dropped ? DLGC_WANTALLKEYS : 0);
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+        {
+            CPoint p(lParam);
+            RECT rc;
+            ::GetClientRect(hwnd, &rc);
+            if (dropped)
+            {
+                if (p.y >= rc.bottom && p.x >= 0 && p.x < std::max<int>(rc.right, droppedWidth))
+                {
+                    int i = m.top + (p.y - rc.bottom) / std::max(1, m.itemHeight);
+                    if (m.Valid(i))
+                    {
+                        UserSelect(i);
+                        Drop(false, true);
+                        return 0;
+                    }
+                }
+                Drop(false, false);
+                return 0;
+            }
+            ::SetFocus(hwnd);
+            if (::PtInRect(&rc, p))
+                Drop(true, false);
+            return 0;
+        }
+        case WM_KEYDOWN:
+        {
+            int i = m.cur;
+            switch (wParam)
+            {
+            case VK_DOWN:
+                i = std::min(m.Count() - 1, i + 1);
+                break;
+            case VK_UP:
+                i = std::max(0, i - 1);
+                break;
+            case VK_HOME:
+                i = 0;
+                break;
+            case VK_END:
+                i = m.Count() - 1;
+                break;
+            case VK_F4:
+                Drop(!dropped, true);
+                return 0;
+            default:
+                return 0;
+            }
+            UserSelect(i);
+            return 0;
+        }
+        case WM_CHAR:
+        {
+            wchar_t c = static_cast<wchar_t>(wParam);
+            if (dropped && (c == VK_RETURN || c == VK_ESCAPE))
+            {
+                Drop(false, c == VK_RETURN);
+                return 0;
+            }
+            if (DropList())
+            {
+                if (c > 0x20)
+                {
+                    int i = m.Find(m.cur, std::wstring(1, c), false);
+                    if (i >= 0)
+                        UserSelect(i);
+                }
+                return 0;
+            }
+            // Drop-down: the edit part takes the typing.
+            std::wstring t = WindowText(hwnd);
+            if (c == VK_BACK)
+            {
+                if (t.empty())
+                    return 0;
+                t.pop_back();
+            }
+            else if (c >= 0x20)
+            {
+                if (static_cast<int>(t.size()) >= limit)
+                    return 0;
+                t += c;
+            }
+            else
+            {
+                return 0;
+            }
+            StoreText(t);
+            m.cur = -1;
+            Redraw();
+            NotifyCommand(hwnd, CBN_EDITUPDATE);
+            NotifyCommand(hwnd, CBN_EDITCHANGE);
+            return 0;
+        }
+        case WM_SETFOCUS:
+            focus = true;
+            Redraw();
+            NotifyCommand(hwnd, CBN_SETFOCUS);
+            return 0;
+        case WM_KILLFOCUS:
+            focus = false;
+            if (dropped)
+                Drop(false, false);
+            Redraw();
+            NotifyCommand(hwnd, CBN_KILLFOCUS);
+            return 0;
+        case WM_ENABLE:
+            Redraw();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+        {
+            PAINTSTRUCT ps;
+            HDC dc = ::BeginPaint(hwnd, &ps);
+            if (dc)
+                Paint(dc);
+            ::EndPaint(hwnd, &ps);
+            PaintBorder(hwnd);
+            return 0;
+        }
+        default:
+            return ::DefWindowProc(hwnd, msg, wParam, lParam);
+        }
+    }
+};
+} // namespace
+
+void RegisterListClasses()
+{
+    RegisterControlClass(WC_LISTBOX, &StateProc<ListBoxState>);
+    RegisterControlClass(WC_COMBOBOX, &StateProc<ComboState>);
+}
+} // namespace orva_ctl

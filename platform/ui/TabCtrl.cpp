@@ -1,0 +1,325 @@
+// The tab control: a row of tabs (at the top, or at the bottom with TCS_BOTTOM) over a display
+// area. Each tab has a text, an image index and an item parameter. A tap on another tab asks the
+// parent with TCN_SELCHANGING (a non-zero answer vetoes), selects it and sends TCN_SELCHANGE;
+// TCM_SETCURSEL selects without notifying. The first tab inserted into an empty control becomes
+// the selected one.
+#include "ui/ControlImpl.h"
+#include "ui/ImageList.h"
+
+#include <algorithm>
+
+namespace orva_ctl
+{
+namespace
+{
+constexpr int kRowHeight = 20; // height of the row of tabs
+constexpr int kBorder = 2;     // frame of the display area
+
+struct TabItem
+{
+    std::wstring text;
+    int image = -1;
+    LPARAM param = 0;
+    DWORD state = 0;
+};
+
+struct TabState
+{
+    HWND hwnd = nullptr;
+    std::vector<TabItem> items;
+    int cur = -1;
+    int focusItem = -1;
+    HIMAGELIST images = nullptr;
+    SIZE fixedSize{0, 0};
+
+    DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
+    bool Bottom() const { return (Style() & TCS_BOTTOM) != 0; }
+    int Count() const { return static_cast<int>(items.size()); }
+    bool Valid(int i) const { return i >= 0 && i < Count(); }
+    void Redraw() { ::InvalidateRect(hwnd, nullptr, TRUE); }
+
+    std::vector<RECT> ItemRects() const
+    {
+        std::vector<RECT> rects;
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HGDIOBJ old = ::SelectObject(dc, ControlFont(hwnd));
+        int x = 0;
+        int top = Bottom() ? rc.bottom - kRowHeight : 0;
+        for (const TabItem& it : items)
+        {
+            int w = fixedSize.cx;
+            if ((Style() & TCS_FIXEDWIDTH) == 0 || w <= 0)
+            {
+                SIZE s{0, 0};
+                ::GetTextExtentPoint32(dc, it.text.c_str(), static_cast<int>(it.text.size()), &s);
+                w = s.cx + 12 + (it.image >= 0 && images ? 18 : 0);
+            }
+            rects.push_back(RECT{x, top, x + w, top + kRowHeight});
+            x += w;
+        }
+        ::SelectObject(dc, old);
+        ::DeleteDC(dc);
+        return rects;
+    }
+
+    int HitTest(POINT p) const
+    {
+        auto rects = ItemRects();
+        for (size_t i = 0; i < rects.size(); ++i)
+            if (::PtInRect(&rects[i], p))
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    // A user's change of tab, with the parent's veto.
+    void UserSelect(int i)
+    {
+        if (!Valid(i) || i == cur)
+            return;
+        NMHDR hdr{};
+        if (NotifyParent(hwnd, &hdr, TCN_SELCHANGING) != 0)
+            return;
+        cur = i;
+        focusItem = i;
+        Redraw();
+        NMHDR done{};
+        NotifyParent(hwnd, &done, TCN_SELCHANGE);
+    }
+
+    void Paint(HDC dc)
+    {
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        FillSys(dc, rc, COLOR_STATIC);
+        RECT area = rc;
+        if (Bottom())
+            area.bottom -= kRowHeight;
+        else
+            area.top += kRowHeight;
+        FrameSys(dc, area, COLOR_BTNSHADOW);
+        HGDIOBJ oldFont = ::SelectObject(dc, ControlFont(hwnd));
+        ::SetBkMode(dc, TRANSPARENT);
+        bool enabled = ::IsWindowEnabled(hwnd) != FALSE;
+        auto rects = ItemRects();
+        for (size_t i = 0; i < rects.size(); ++i)
+        {
+            RECT r = rects[i];
+            bool sel = static_cast<int>(i) == cur;
+            FillSys(dc, r, sel ? COLOR_STATIC : COLOR_BTNFACE);
+            FrameSys(dc, r, COLOR_BTNSHADOW);
+            if (sel)
+            {
+                // The selected tab opens into the display area.
+                RECT gap = Bottom() ? RECT{r.left + 1, r.top - 1, r.right - 1, r.top + 1}
+                                    : RECT{r.left + 1, r.bottom - 1, r.right - 1, r.bottom + 1};
+                FillSys(dc, gap, COLOR_STATIC);
+            }
+            ::SetTextColor(dc, ::GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+            RECT tr = r;
+            if (items[i].image >= 0 && images)
+            {
+                ::ImageList_Draw(images, items[i].image, dc, r.left + 4, r.top + (kRowHeight - 16) / 2,
+                                 ILD_TRANSPARENT);
+                tr.left += 18;
+            }
+            ::DrawText(dc, items[i].text.c_str(), -1, &tr,
+                       DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+        ::SelectObject(dc, oldFont);
+    }
+
+    LRESULT Proc(UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        switch (msg)
+        {
+        case TCM_GETITEMCOUNT:
+            return Count();
+        case TCM_INSERTITEM:
+        {
+            auto* ti = reinterpret_cast<const TCITEM*>(lParam);
+            if (!ti)
+                return -1;
+            int at = std::clamp(static_cast<int>(wParam), 0, Count());
+            TabItem it;
+            if ((ti->mask & TCIF_TEXT) && ti->pszText)
+                it.text = ti->pszText;
+            if (ti->mask & TCIF_IMAGE)
+                it.image = ti->iImage;
+            if (ti->mask & TCIF_PARAM)
+                it.param = ti->lParam;
+            if (ti->mask & TCIF_STATE)
+                it.state = ti->dwState & ti->dwStateMask;
+            items.insert(items.begin() + at, it);
+            if (cur < 0 && Count() == 1)
+                cur = 0;
+            else if (cur >= at)
+                ++cur;
+            Redraw();
+            return at;
+        }
+        case TCM_SETITEM:
+        case TCM_GETITEM:
+        {
+            int i = static_cast<int>(wParam);
+            auto* ti = reinterpret_cast<TCITEM*>(lParam);
+            if (!Valid(i) || !ti)
+                return FALSE;
+            TabItem& it = items[static_cast<size_t>(i)];
+            if (msg == TCM_SETITEM)
+            {
+                if ((ti->mask & TCIF_TEXT) && ti->pszText)
+                    it.text = ti->pszText;
+                if (ti->mask & TCIF_IMAGE)
+                    it.image = ti->iImage;
+                if (ti->mask & TCIF_PARAM)
+                    it.param = ti->lParam;
+                if (ti->mask & TCIF_STATE)
+                    it.state = (it.state & ~ti->dwStateMask) | (ti->dwState & ti->dwStateMask);
+                Redraw();
+                return TRUE;
+            }
+            if (ti->mask & TCIF_TEXT)
+                CopyOut(it.text, ti->pszText, ti->cchTextMax);
+            if (ti->mask & TCIF_IMAGE)
+                ti->iImage = it.image;
+            if (ti->mask & TCIF_PARAM)
+                ti->lParam = it.param;
+            if (ti->mask & TCIF_STATE)
+                ti->dwState = it.state & ti->dwStateMask;
+            return TRUE;
+        }
+        case TCM_DELETEITEM:
+        {
+            int i = static_cast<int>(wParam);
+            if (!Valid(i))
+                return FALSE;
+            items.erase(items.begin() + i);
+            if (cur == i)
+                cur = -1;
+            else if (cur > i)
+                --cur;
+            if (focusItem >= Count())
+                focusItem = -1;
+            Redraw();
+            return TRUE;
+        }
+        case TCM_DELETEALLITEMS:
+            items.clear();
+            cur = focusItem = -1;
+            Redraw();
+            return TRUE;
+        case TCM_GETCURSEL:
+            return cur;
+        case TCM_SETCURSEL:
+        {
+            int i = static_cast<int>(wParam);
+            if (!Valid(i))
+                return -1;
+            int old = cur;
+            cur = i;
+            focusItem = i;
+            Redraw();
+            return old;
+        }
+        case TCM_GETCURFOCUS:
+            return focusItem >= 0 ? focusItem : cur;
+        case TCM_SETCURFOCUS:
+            UserSelect(static_cast<int>(wParam));
+            return 0;
+        case TCM_GETITEMRECT:
+        {
+            int i = static_cast<int>(wParam);
+            auto* r = reinterpret_cast<RECT*>(lParam);
+            if (!Valid(i) || !r)
+                return FALSE;
+            *r = ItemRects()[static_cast<size_t>(i)];
+            return TRUE;
+        }
+        case TCM_HITTEST:
+        {
+            auto* hi = reinterpret_cast<TCHITTESTINFO*>(lParam);
+            if (!hi)
+                return -1;
+            int i = HitTest(hi->pt);
+            hi->flags = i < 0 ? TCHT_NOWHERE : TCHT_ONITEM;
+            return i;
+        }
+        case TCM_ADJUSTRECT:
+        {
+            auto* r = reinterpret_cast<RECT*>(lParam);
+            if (!r)
+                return 0;
+            if (wParam)
+            {
+                ::InflateRect(r, kBorder, kBorder);
+                (Bottom() ? r->bottom : r->top) += Bottom() ? kRowHeight : -kRowHeight;
+            }
+            else
+            {
+                (Bottom() ? r->bottom : r->top) += Bottom() ? -kRowHeight : kRowHeight;
+                ::InflateRect(r, -kBorder, -kBorder);
+            }
+            return 0;
+        }
+        case TCM_GETROWCOUNT:
+            return 1;
+        case TCM_SETITEMSIZE:
+        {
+            LRESULT old = MAKELONG(static_cast<WORD>(fixedSize.cx), static_cast<WORD>(fixedSize.cy));
+            fixedSize = SIZE{LOWORD(lParam), HIWORD(lParam)};
+            Redraw();
+            return old;
+        }
+        case TCM_SETIMAGELIST:
+        {
+            HIMAGELIST old = images;
+            images = reinterpret_cast<HIMAGELIST>(lParam);
+            Redraw();
+            return reinterpret_cast<LRESULT>(old);
+        }
+        case TCM_GETIMAGELIST:
+            return reinterpret_cast<LRESULT>(images);
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS;
+        case WM_LBUTTONDOWN:
+        {
+            int i = HitTest(CPoint(lParam));
+            if (!(Style() & TCS_FOCUSNEVER))
+                ::SetFocus(hwnd);
+            if (i >= 0)
+                UserSelect(i);
+            NMHDR hdr{};
+            NotifyParent(hwnd, &hdr, NM_CLICK);
+            return 0;
+        }
+        case WM_KEYDOWN:
+            if (wParam == VK_LEFT && cur > 0)
+                UserSelect(cur - 1);
+            else if (wParam == VK_RIGHT && cur + 1 < Count())
+                UserSelect(cur + 1);
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT:
+        {
+            PAINTSTRUCT ps;
+            HDC dc = ::BeginPaint(hwnd, &ps);
+            if (dc)
+                Paint(dc);
+            ::EndPaint(hwnd, &ps);
+            return 0;
+        }
+        default:
+            return ::DefWindowProc(hwnd, msg, wParam, lParam);
+        }
+    }
+};
+} // namespace
+
+void RegisterTabClass()
+{
+    RegisterControlClass(WC_TABCONTROL, &StateProc<TabState>, CS_DBLCLKS | CS_PARENTDC);
+}
+} // namespace orva_ctl

@@ -1,0 +1,6 @@
+#include "ui/ControlImpl.h"
+
+namespace orva_ctl
+{
+void RegisterTreeViewClass() {}
+} // namespace orva_ctl

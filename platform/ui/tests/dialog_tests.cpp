@@ -1,0 +1,331 @@
+// Dialogs built from templates, data exchange both ways, dialog keys, nested message boxes and a
+// PNG snapshot of a sample dialog.
+#include "ui/Controls.h"
+#include "ui/DDX.h"
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
+#include "ui/Gdi.h"
+#include "ui/TestDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace
+{
+constexpr UINT IDD_SAMPLE = 9001;
+constexpr int IDC_NAME = 1001, IDC_COUNT = 1002, IDC_HEIGHT = 1003, IDC_LOGGED = 1004, IDC_KIND1 = 1005,
+              IDC_KIND2 = 1006, IDC_KIND3 = 1007, IDC_UNIT = 1008;
+
+DialogTemplate SampleTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Point Details";
+    t.cx = 160;
+    t.cy = 180;
+    t.style = WS_POPUP | WS_CAPTION;
+    auto add = [&t](int id, LPCWSTR cls, LPCWSTR text, int x, int y, int cx, int cy, DWORD style) {
+        t.items.push_back(DialogItemTemplate{id, cls, text, x, y, cx, cy, style | WS_VISIBLE, 0});
+    };
+    add(IDC_STATIC, WC_STATIC, L"Name:", 4, 6, 40, 10, SS_LEFT);
+    add(IDC_NAME, WC_EDIT, L"", 48, 4, 100, 12, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL);
+    add(IDC_STATIC, WC_STATIC, L"Count:", 4, 22, 40, 10, SS_LEFT);
+    add(IDC_COUNT, WC_EDIT, L"", 48, 20, 40, 12, WS_BORDER | WS_TABSTOP | ES_NUMBER);
+    add(IDC_STATIC, WC_STATIC, L"Height:", 4, 38, 40, 10, SS_LEFT);
+    add(IDC_HEIGHT, WC_EDIT, L"", 48, 36, 60, 12, WS_BORDER | WS_TABSTOP);
+    add(IDC_LOGGED, WC_BUTTON, L"Logged", 4, 54, 80, 12, BS_AUTOCHECKBOX | WS_TABSTOP);
+    add(IDC_STATIC, WC_BUTTON, L"Kind", 4, 70, 150, 48, BS_GROUPBOX);
+    add(IDC_KIND1, WC_BUTTON, L"Point", 10, 80, 60, 10, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP);
+    add(IDC_KIND2, WC_BUTTON, L"Line", 10, 92, 60, 10, BS_AUTORADIOBUTTON);
+    add(IDC_KIND3, WC_BUTTON, L"Area", 10, 104, 60, 10, BS_AUTORADIOBUTTON);
+    add(IDC_UNIT, WC_COMBOBOX, L"", 48, 124, 80, 60, CBS_DROPDOWNLIST | WS_TABSTOP | WS_GROUP);
+    add(IDOK, WC_BUTTON, L"OK", 20, 150, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP);
+    add(IDCANCEL, WC_BUTTON, L"Cancel", 90, 150, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
+    return t;
+}
+
+class CSampleDlg : public CDialog
+{
+public:
+    CSampleDlg() : CDialog(IDD_SAMPLE) { m_bFullScreen = FALSE; }
+
+    CString m_name = L"Pole";
+    int m_count = 12;
+    double m_height = 2.5;
+    int m_logged = 1;
+    int m_kind = 1;
+    int m_unit = 2;
+    int m_initCalls = 0;
+    CComboBox m_unitCombo;
+
+    BOOL OnInitDialog() override
+    {
+        ++m_initCalls;
+        m_unitCombo.SubclassDlgItem(IDC_UNIT, this);
+        for (LPCWSTR u : {L"metres", L"feet", L"chains"})
+            m_unitCombo.AddString(u);
+        return CDialog::OnInitDialog();
+    }
+
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        CDialog::DoDataExchange(pDX);
+        DDX_Text(pDX, IDC_NAME, m_name);
+        DDV_MaxChars(pDX, m_name, 10);
+        DDX_Text(pDX, IDC_COUNT, m_count);
+        DDV_MinMaxInt(pDX, m_count, 1, 99);
+        DDX_Text(pDX, IDC_HEIGHT, m_height);
+        DDV_MinMaxDouble(pDX, m_height, 0.0, 100.0);
+        DDX_Check(pDX, IDC_LOGGED, m_logged);
+        DDX_Radio(pDX, IDC_KIND1, m_kind);
+        DDX_CBIndex(pDX, IDC_UNIT, m_unit);
+    }
+};
+
+class DialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        RegisterDialogTemplate(IDD_SAMPLE, SampleTemplate());
+        CTestDriver::Reset();
+        CTestDriver::Arm();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(CTestDriver::Unanswered().empty());
+        CTestDriver::Reset();
+        UnregisterDialogTemplate(IDD_SAMPLE);
+    }
+};
+
+// The build folder of this test program, where snapshots go for people to look at.
+std::filesystem::path SnapshotFolder()
+{
+    if (const char* env = std::getenv("ORVA_SNAPSHOT_DIR"))
+        return env;
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0)
+    {
+        buf[n] = '\0';
+        return std::filesystem::path(buf).parent_path();
+    }
+    return std::filesystem::current_path();
+}
+} // namespace
+
+TEST_F(DialogTest, LoadsControlsFromMembersAndCancelKeepsThem)
+{
+    CSampleDlg dlg;
+    CTestDriver::OnDialog(IDD_SAMPLE,
+                          [](CWnd* p)
+                          {
+                              EXPECT_EQ(CTestDriver::GetText(p, IDC_NAME), CString(L"Pole"));
+                              EXPECT_EQ(CTestDriver::GetText(p, IDC_COUNT), CString(L"12"));
+                              EXPECT_EQ(CTestDriver::GetText(p, IDC_HEIGHT), CString(L"2.5"));
+                              EXPECT_EQ(p->IsDlgButtonChecked(IDC_LOGGED), 1u);
+                              EXPECT_EQ(p->GetCheckedRadioButton(IDC_KIND1, IDC_KIND3), IDC_KIND2);
+                              EXPECT_EQ(CTestDriver::GetText(p, IDC_UNIT), CString(L"chains"));
+                              // The first tab stop has the focus.
+                              EXPECT_EQ(CWnd::GetFocus()->GetSafeHwnd(),
+                                        p->GetDlgItem(IDC_NAME)->GetSafeHwnd());
+                              CTestDriver::SetText(p, IDC_NAME, L"Changed");
+                              EXPECT_TRUE(CTestDriver::PressButton(p, IDCANCEL));
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.m_initCalls, 1);
+    EXPECT_EQ(dlg.m_name, CString(L"Pole"));
+    EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+    EXPECT_EQ(CTestDriver::AnsweredCount(), 1);
+}
+
+TEST_F(DialogTest, FailedRangeCheckShowsMessageKeepsDialogOpenAndFocusesField)
+{
+    CSampleDlg dlg;
+    int boxes = 0;
+    CTestDriver::OnText(
+        L"Please enter a number between 0 and 100.",
+        [&boxes](CWnd* box)
+        {
+            ++boxes;
+            EXPECT_TRUE(CTestDriver::PressButton(box, IDOK));
+        },
+        1);
+    CTestDriver::OnDialog(IDD_SAMPLE,
+                          [&dlg](CWnd* p)
+                          {
+                              CTestDriver::SetText(p, IDC_NAME, L"Gate");
+                              CTestDriver::SetText(p, IDC_HEIGHT, L"250");
+                              EXPECT_TRUE(CTestDriver::PressButton(p, IDOK));
+                              // Still open. The exchange stopped at the range check: the fields up to the
+                              // height were saved (the check looks at the saved value), the later ones were
+                              // not.
+                              EXPECT_TRUE(::IsWindow(p->GetSafeHwnd()));
+                              EXPECT_EQ(dlg.m_name, CString(L"Gate"));
+                              EXPECT_DOUBLE_EQ(dlg.m_height, 250.0);
+                              EXPECT_EQ(dlg.m_logged, 1);
+                              CWnd* height = p->GetDlgItem(IDC_HEIGHT);
+                              EXPECT_EQ(CWnd::GetFocus()->GetSafeHwnd(), height->GetSafeHwnd());
+                              EXPECT_EQ(height->SendMessage(EM_GETSEL), static_cast<LRESULT>(MAKELONG(0, 3)));
+                              CTestDriver::Tap(p,
+                                               [p]
+                                               {
+                                                   CRect r;
+                                                   p->GetDlgItem(IDC_LOGGED)->GetWindowRect(&r);
+                                                   p->ScreenToClient(&r);
+                                                   return r.CenterPoint();
+                                               }());
+                              CTestDriver::SetText(p, IDC_HEIGHT, L" 42.25 ");
+                              EXPECT_TRUE(CTestDriver::PressButton(p, IDOK));
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_DOUBLE_EQ(dlg.m_height, 42.25);
+    EXPECT_EQ(dlg.m_count, 12);
+    EXPECT_EQ(dlg.m_logged, 0);
+}
+
+TEST_F(DialogTest, UnreadableAndOutOfRangeValuesShowTheFrameworkMessages)
+{
+    struct Case
+    {
+        int id;
+        LPCWSTR text;
+        LPCWSTR message;
+    };
+    const Case cases[] = {
+        {IDC_COUNT, L"", L"Please enter an integer."},
+        {IDC_COUNT, L"4000000000", L"Please enter an integer."},
+        {IDC_COUNT, L"0", L"Please enter an integer between 1 and 99."},
+        {IDC_HEIGHT, L"12,5", L"Please enter a number."},
+        {IDC_HEIGHT, L"1e999", L"Please enter a number."},
+        {IDC_HEIGHT, L"-0.001", L"Please enter a number between 0 and 100."},
+        {IDC_NAME, L"Eleven char", L"Please enter no more than 10 characters."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "text '" << CString(c.text).Str().size() << "' for " << c.id);
+        CTestDriver::Reset();
+        CTestDriver::Arm();
+        CSampleDlg dlg;
+        bool shown = false;
+        CTestDriver::OnText(c.message,
+                            [&shown](CWnd* box)
+                            {
+                                shown = true;
+                                CTestDriver::PressButton(box, IDOK);
+                            });
+        CTestDriver::OnDialog(IDD_SAMPLE,
+                              [&c](CWnd* p)
+                              {
+                                  CTestDriver::SetText(p, c.id, c.text);
+                                  CTestDriver::PressButton(p, IDOK);
+                                  EXPECT_EQ(CWnd::GetFocus()->GetSafeHwnd(),
+                                            p->GetDlgItem(c.id)->GetSafeHwnd());
+                                  CTestDriver::PressButton(p, IDCANCEL);
+                              });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    }
+}
+
+TEST_F(DialogTest, InjectedTapsTypingAndEnterSaveThroughTheDefaultButton)
+{
+    CSampleDlg dlg;
+    CTestDriver::OnDialog(IDD_SAMPLE,
+                          [](CWnd* p)
+                          {
+                              auto centre = [p](int id)
+                              {
+                                  CRect r;
+                                  p->GetDlgItem(id)->GetWindowRect(&r);
+                                  p->ScreenToClient(&r);
+                                  return r.CenterPoint();
+                              };
+                              // Double tap selects the whole name; typing replaces it.
+                              CTestDriver::DoubleTap(p, centre(IDC_NAME));
+                              CTestDriver::Type(L"Hydrant");
+                              // Tab moves on to the count field, whose text is then selected and replaced.
+                              CTestDriver::Key(VK_TAB);
+                              CTestDriver::Type(L"7x");
+                              CTestDriver::Tap(p, centre(IDC_LOGGED));
+                              CTestDriver::Tap(p, centre(IDC_KIND3));
+                              EXPECT_EQ(p->GetCheckedRadioButton(IDC_KIND1, IDC_KIND3), IDC_KIND3);
+                              // The drop-down list opens on a tap; a tap on its second row picks "feet".
+                              CRect combo;
+                              p->GetDlgItem(IDC_UNIT)->GetWindowRect(&combo);
+                              p->ScreenToClient(&combo);
+                              CTestDriver::Tap(p, combo.CenterPoint());
+                              CWnd* unit = p->GetDlgItem(IDC_UNIT);
+                              EXPECT_TRUE(unit->SendMessage(CB_GETDROPPEDSTATE));
+                              int itemHeight = static_cast<int>(unit->SendMessage(CB_GETITEMHEIGHT));
+                              CTestDriver::Tap(unit,
+                                               CPoint(10, combo.Height() + itemHeight + itemHeight / 2));
+                              EXPECT_FALSE(unit->SendMessage(CB_GETDROPPEDSTATE));
+                              CTestDriver::Key(VK_RETURN, p);
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_name, CString(L"Hydrant"));
+    EXPECT_EQ(dlg.m_count, 7); // the number-only field refused the "x"
+    EXPECT_EQ(dlg.m_logged, 0);
+    EXPECT_EQ(dlg.m_kind, 2);
+    EXPECT_EQ(dlg.m_unit, 1);
+}
+
+TEST_F(DialogTest, EscapeCancelsAndMissingTemplateFails)
+{
+    CSampleDlg dlg;
+    CTestDriver::OnDialog(IDD_SAMPLE, [](CWnd* p) { CTestDriver::Key(VK_ESCAPE, p); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+
+    CDialog none(424242);
+    EXPECT_EQ(none.DoModal(), -1);
+}
+
+TEST_F(DialogTest, ModalDialogDisablesItsOwnerUntilItEnds)
+{
+    CWnd owner;
+    ASSERT_TRUE(
+        owner.CreateEx(0, nullptr, L"Owner", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr));
+    CSampleDlg dlg;
+    dlg.m_pParentWnd = &owner;
+    bool ownerDisabled = false;
+    CTestDriver::OnDialog(IDD_SAMPLE,
+                          [&](CWnd* p)
+                          {
+                              ownerDisabled = !owner.IsWindowEnabled();
+                              p->PostMessage(WM_COMMAND, IDCANCEL);
+                              CTestDriver::DispatchPending();
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    owner.DestroyWindow();
+}
+
+TEST_F(DialogTest, ModelessDialogSnapshotIsSavedAsPng)
+{
+    CSampleDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_SAMPLE));
+    EXPECT_EQ(dlg.m_initCalls, 1);
+    EXPECT_FALSE(dlg.IsWindowVisible()); // the template has no WS_VISIBLE
+    dlg.ShowWindow(SW_SHOW);
+    dlg.GetDlgItem(IDC_LOGGED)->SetFocus();
+    CTestDriver::DispatchPending();
+    dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+    CTestDriver::DispatchPending();
+    std::filesystem::path out = SnapshotFolder() / "ui_sample_dialog.png";
+    ASSERT_TRUE(SaveWindowAsPng(dlg.GetSafeHwnd(), out.string().c_str()));
+    EXPECT_GT(std::filesystem::file_size(out), 100u);
+    // The check box's box is framed in the window-frame colour at its left edge.
+    CRect box;
+    dlg.GetDlgItem(IDC_LOGGED)->GetWindowRect(&box);
+    dlg.ScreenToClient(&box);
+    CSurface* s = GetWindowSurface(dlg.GetDlgItem(IDC_LOGGED)->GetSafeHwnd());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetPixel(0, box.Height() / 2), ::GetSysColor(COLOR_WINDOWFRAME));
+    dlg.DestroyWindow();
+}
