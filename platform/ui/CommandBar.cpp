@@ -1,5 +1,7 @@
 #include "ui/Menu.h"
 
+#include "ui/Gdi.h"
+
 #include <map>
 #include <mutex>
 
@@ -233,6 +235,50 @@ BOOL CCeCommandBar::IsButtonPressed(UINT nID) const
 {
     int i = CommandToIndex(nID);
     return i >= 0 && (m_buttons[static_cast<size_t>(i)].tb.fsState & TBSTATE_PRESSED);
+}
+
+void CCeCommandBar::SetSizes(SIZE sizeButton, SIZE sizeImage)
+{
+    m_cxButton = sizeButton.cx;
+    m_cyButton = sizeButton.cy;
+    m_cxBitmap = sizeImage.cx;
+    m_cyBitmap = sizeImage.cy;
+    Layout();
+}
+
+// Draws the bar: button face, each visible button with its text (greyed when disabled) and a
+// sunken frame when checked or pressed, a raised one otherwise; image buttons show their frame.
+void CCeCommandBar::Paint()
+{
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    ::FillRect(dc.GetSafeHdc(), &client, ::GetSysColorBrush(COLOR_BTNFACE));
+    dc.SetBkMode(TRANSPARENT);
+    for (int i = 0; i < GetButtonCount(); ++i)
+    {
+        const Button& b = m_buttons[static_cast<size_t>(i)];
+        RECT rc;
+        if ((b.tb.fsStyle & TBSTYLE_SEP) || (b.tb.fsState & TBSTATE_HIDDEN) || !GetItemRect(i, &rc))
+            continue;
+        bool down = (b.tb.fsState & (TBSTATE_CHECKED | TBSTATE_PRESSED)) != 0;
+        HBRUSH light = ::GetSysColorBrush(down ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
+        HBRUSH dark = ::GetSysColorBrush(down ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW);
+        RECT edge{rc.left, rc.top, rc.right, rc.top + 1};
+        ::FillRect(dc.GetSafeHdc(), &edge, light);
+        edge = RECT{rc.left, rc.top, rc.left + 1, rc.bottom};
+        ::FillRect(dc.GetSafeHdc(), &edge, light);
+        edge = RECT{rc.left, rc.bottom - 1, rc.right, rc.bottom};
+        ::FillRect(dc.GetSafeHdc(), &edge, dark);
+        edge = RECT{rc.right - 1, rc.top, rc.right, rc.bottom};
+        ::FillRect(dc.GetSafeHdc(), &edge, dark);
+        if (!b.text.IsEmpty())
+        {
+            dc.SetTextColor(::GetSysColor((b.tb.fsState & TBSTATE_ENABLED) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+            ::DrawText(dc.GetSafeHdc(), b.text, b.text.GetLength(), &rc,
+                       DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
+    }
 }
 
 int CCeCommandBar::AddString(LPCTSTR text)
@@ -510,6 +556,9 @@ LRESULT CCeCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Layout();
         return TRUE;
     }
+    case WM_PAINT:
+        Paint();
+        return 0;
     case WM_LBUTTONUP:
     {
         POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};

@@ -292,28 +292,7 @@ CDocument* CFrameWnd::GetActiveDocument()
 
 void CFrameWnd::RecalcLayout(BOOL)
 {
-    RECT client;
-    GetClientRect(&client);
-    RECT rest = client;
-    for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
-    {
-        int id = ::GetDlgCtrlID(c);
-        if (id < AFX_IDW_CONTROLBAR_FIRST || id > AFX_IDW_CONTROLBAR_LAST || !::IsWindowVisible(c))
-            continue;
-        RECT bar;
-        ::GetWindowRect(c, &bar);
-        int h = bar.bottom - bar.top;
-        if (c == m_hCommandBar)
-        {
-            ::SetWindowPos(c, nullptr, client.left, rest.top, client.right - client.left, h,
-                           SWP_NOZORDER | SWP_NOACTIVATE);
-            rest.top += h;
-        }
-    }
-    if (HWND view = ::GetDlgItem(m_hWnd, AFX_IDW_PANE_FIRST))
-        ::SetWindowPos(view, nullptr, rest.left, rest.top, rest.right - rest.left,
-                       std::max(0L, static_cast<long>(rest.bottom - rest.top)),
-                       SWP_NOZORDER | SWP_NOACTIVATE);
+    RepositionBars(AFX_IDW_CONTROLBAR_FIRST, AFX_IDW_CONTROLBAR_LAST, AFX_IDW_PANE_FIRST);
 }
 
 void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)

@@ -130,7 +130,8 @@ public:
     void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
     virtual CDocument* GetActiveDocument();
     // Places the control bars (children with ids AFX_IDW_CONTROLBAR_FIRST..LAST) and gives the
-    // view the rest of the client area. Command bars sit at the top; other bars at the bottom.
+    // view the rest of the client area: bars with CBRS_ALIGN_TOP at the top, the others (the
+    // handheld's command bar) at the bottom.
     virtual void RecalcLayout(BOOL bNotify = TRUE);
     void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
     // Runs the update handlers of the frame's control bars (command bars) and children.
@@ -142,8 +143,10 @@ public:
     void PostNcDestroy() override; // frames delete themselves
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
-    // The frame's command bar (set by the program), placed by RecalcLayout.
+    // The frame's command bar (set by the program); its update handlers run at idle time.
     HWND m_hCommandBar = nullptr;
+    // The frame's control bars in the program's order (the program keeps this list).
+    std::vector<CWnd*> m_listControlBars;
     BOOL m_bAutoMenuEnable = TRUE;
 
     int OnCreate(LPCREATESTRUCT lpcs);

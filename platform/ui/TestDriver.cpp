@@ -1,5 +1,7 @@
 #include "ui/TestDriver.h"
 
+#include "ui/Gdi.h"
+
 #include <mutex>
 
 #ifndef BN_CLICKED
@@ -305,4 +307,32 @@ CWnd* CTestDriver::FindChildByText(CWnd* pParent, LPCTSTR text)
             return deeper;
     }
     return nullptr;
+}
+
+COLORREF CTestDriver::GetPixel(CWnd* pWnd, POINT pt)
+{
+    POINT screen = pt;
+    ::ClientToScreen(pWnd->m_hWnd, &screen);
+    HWND target = pWnd->m_hWnd;
+    for (;;)
+    {
+        POINT p = screen;
+        ::ScreenToClient(target, &p);
+        HWND child = ::ChildWindowFromPoint(target, p);
+        if (!child || child == target)
+            break;
+        target = child;
+    }
+    RECT wr;
+    ::GetWindowRect(target, &wr);
+    if (!PtInRect(&wr, screen))
+        return CLR_INVALID;
+    CSurface* surface = GetWindowSurface(target);
+    return surface ? surface->GetPixel(screen.x - wr.left, screen.y - wr.top) : CLR_INVALID;
+}
+
+BOOL CTestDriver::SaveSnapshot(CWnd* pWnd, const char* path)
+{
+    ::RedrawWindow(pWnd->m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return SaveWindowAsPng(pWnd->m_hWnd, path);
 }

@@ -61,6 +61,11 @@ public:
     static BOOL SetText(CWnd* pParent, int nID, LPCTSTR text);
     // The first descendant window whose text equals text.
     static CWnd* FindChildByText(CWnd* pParent, LPCTSTR text);
+    // The colour shown at a point of pWnd's client area: the pixel of the deepest visible window
+    // there (CLR_INVALID outside every window).
+    static COLORREF GetPixel(CWnd* pWnd, POINT pt);
+    // Saves a window with its visible children as PNG (paints pending updates first).
+    static BOOL SaveSnapshot(CWnd* pWnd, const char* path);
     // The topmost modal window open now, or null.
     static CWnd* GetModalWindow();
 

@@ -35,3 +35,32 @@ HBRUSH AfxDefaultCtlColor(HWND, UINT message, HDC hdc)
     }
     return GetSysColorBrush(index);
 }
+
+void CWnd::SetFont(CFont* pFont, BOOL bRedraw)
+{
+    ::SendMessage(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(pFont ? static_cast<HFONT>(*pFont) : nullptr),
+                  MAKELPARAM(bRedraw, 0));
+}
+
+CFont* CWnd::GetFont() const
+{
+    auto font = reinterpret_cast<HFONT>(::SendMessage(m_hWnd, WM_GETFONT, 0, 0));
+    return font ? CFont::FromHandle(font) : nullptr;
+}
+
+CDC* CWnd::GetDC()
+{
+    HDC hdc = ::GetDC(m_hWnd);
+    return hdc ? CDC::FromHandle(hdc) : nullptr;
+}
+
+CDC* CWnd::GetWindowDC()
+{
+    HDC hdc = ::GetWindowDC(m_hWnd);
+    return hdc ? CDC::FromHandle(hdc) : nullptr;
+}
+
+int CWnd::ReleaseDC(CDC* pDC)
+{
+    return pDC ? ::ReleaseDC(m_hWnd, pDC->GetSafeHdc()) : 0;
+}

@@ -832,6 +832,46 @@ void CWnd::SetRedraw(BOOL bRedraw)
     ::SendMessage(m_hWnd, WM_SETREDRAW, bRedraw, 0);
 }
 
+void CWnd::RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT, LPRECT lpRectParam,
+                          LPCRECT lpRectClient, BOOL)
+{
+    RECT rest;
+    if (lpRectClient)
+        rest = *lpRectClient;
+    else
+        ::GetClientRect(m_hWnd, &rest);
+    const LONG width = rest.right - rest.left;
+    for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+    {
+        UINT id = static_cast<UINT>(::GetDlgCtrlID(c));
+        if (id < nIDFirst || id > nIDLast || !::IsWindowVisible(c))
+            continue;
+        RECT bar;
+        ::GetWindowRect(c, &bar);
+        LONG h = bar.bottom - bar.top;
+        if (::GetWindowLong(c, GWL_STYLE) & CBRS_ALIGN_TOP)
+        {
+            ::SetWindowPos(c, nullptr, rest.left, rest.top, width, h, SWP_NOZORDER | SWP_NOACTIVATE);
+            rest.top += h;
+        }
+        else
+        {
+            ::SetWindowPos(c, nullptr, rest.left, rest.bottom - h, width, h, SWP_NOZORDER | SWP_NOACTIVATE);
+            rest.bottom -= h;
+        }
+    }
+    if (rest.bottom < rest.top)
+        rest.bottom = rest.top;
+    if (lpRectParam)
+    {
+        *lpRectParam = rest;
+        return;
+    }
+    if (HWND leftOver = ::GetDlgItem(m_hWnd, static_cast<int>(nIDLeftOver)))
+        ::SetWindowPos(leftOver, nullptr, rest.left, rest.top, rest.right - rest.left, rest.bottom - rest.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer)
 {
     return ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);

@@ -161,6 +161,16 @@ struct CCreateContext;
 class CFrameWnd;
 class CFont;
 
+// Alignment and border styles of control bars (command bars).
+#define CBRS_BORDER_LEFT 0x0100u
+#define CBRS_BORDER_TOP 0x0200u
+#define CBRS_BORDER_RIGHT 0x0400u
+#define CBRS_BORDER_BOTTOM 0x0800u
+#define CBRS_ALIGN_LEFT 0x1000u
+#define CBRS_ALIGN_TOP 0x2000u
+#define CBRS_ALIGN_RIGHT 0x4000u
+#define CBRS_ALIGN_BOTTOM 0x8000u
+
 // Flags of RunModalLoop.
 #define MLF_NOIDLEMSG 0x0001
 #define MLF_NOKICKIDLE 0x0002
@@ -297,6 +307,11 @@ public:
     void SetFont(CFont* pFont, BOOL bRedraw = TRUE);
     CFont* GetFont() const;
 
+    // Device contexts of the client area and of the whole window (release them with ReleaseDC).
+    CDC* GetDC();
+    CDC* GetWindowDC();
+    int ReleaseDC(CDC* pDC);
+
     // Geometry.
     void GetWindowRect(LPRECT lpRect) const;
     void GetClientRect(LPRECT lpRect) const;
@@ -321,6 +336,12 @@ public:
     BOOL RedrawWindow(LPCRECT lpRectUpdate = nullptr, HRGN hrgn = nullptr,
                       UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
     void SetRedraw(BOOL bRedraw = TRUE);
+
+    // Places the control bars among the children with ids nIDFirst..nIDLast (in z-order): those
+    // with CBRS_ALIGN_TOP along the top of the client area, the others along the bottom, each
+    // the full width at its own height; the child nIDLeftOver gets what remains.
+    void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver, UINT nFlag = 0,
+                        LPRECT lpRectParam = nullptr, LPCRECT lpRectClient = nullptr, BOOL bStretch = TRUE);
 
     // Timers (WM_TIMER to this window).
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer = nullptr);

@@ -262,7 +262,8 @@ TEST(DocView, CommandsGoThroughViewDocumentFrameAndApplication)
             RECT barRect, viewRect;
             bar.GetWindowRect(&barRect);
             frame->GetActiveView()->GetWindowRect(&viewRect);
-            EXPECT_EQ(viewRect.top, barRect.bottom); // the view sits below the bar
+            EXPECT_EQ(viewRect.bottom, barRect.top); // the command bar sits at the bottom, under the view
+            EXPECT_EQ(barRect.bottom, 320);
             app.m_closeOnIdle = TRUE;
             EXPECT_EQ(app.Run(), 3);
             EXPECT_GT(app.m_idle, 0);

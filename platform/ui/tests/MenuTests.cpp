@@ -3,6 +3,7 @@
 // update handlers.
 #include "ui/Menu.h"
 
+#include "ui/Gdi.h"
 #include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +270,33 @@ TEST(CommandBar, CheckGroupsDropDownsMenusAndUpdateHandlers)
     CTestDriver::DispatchPending();
     EXPECT_EQ(owner.m_commands, std::vector<UINT>{32896});
     AfxSetPopupMenuHandler(nullptr);
+}
+
+TEST(CommandBar, PaintsItsButtonsRaisedOrSunken)
+{
+    CBarOwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr));
+    CCeCommandBar bar;
+    ASSERT_TRUE(bar.Create(&owner));
+    TBBUTTON buttons[2] = {Button(1), Button(2)};
+    bar.AddButtons(2, buttons);
+    bar.SetSizes(CSize(24, 22), CSize(16, 16));
+    bar.CheckButton(2);
+    RECT r1, r2;
+    bar.GetItemRect(0, &r1);
+    bar.GetItemRect(1, &r2);
+    EXPECT_EQ(r1.right - r1.left, 24);
+    EXPECT_EQ(r2.left, r1.right);
+    bar.UpdateWindow();
+    // A raised button is lit along its top edge; a checked one is shaded there.
+    EXPECT_EQ(CTestDriver::GetPixel(&bar, CPoint(r1.left + 5, r1.top)), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(CTestDriver::GetPixel(&bar, CPoint(r2.left + 5, r2.top)), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(CTestDriver::GetPixel(&bar, CPoint(r2.left + 5, r2.bottom - 1)),
+              GetSysColor(COLOR_BTNHIGHLIGHT));
+    RECT client;
+    bar.GetClientRect(&client);
+    EXPECT_EQ(CTestDriver::GetPixel(&bar, CPoint(client.right - 2, client.bottom - 2)),
+              GetSysColor(COLOR_BTNFACE));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Windows: creation and destruction order, hierarchy and z-order, geometry, visibility, focus
 // and activation, text, invalidation and painting, the class-library objects on handles.
+#include "ui/Gdi.h"
 #include "ui/Wnd.h"
 
 #include "core/Thread.h"
@@ -480,6 +481,27 @@ TEST_F(WndTest, WindowsBelongToTheirThread)
     std::thread([&] { destroyed = ::DestroyWindow(wnd.m_hWnd); }).join();
     EXPECT_FALSE(destroyed);
     EXPECT_TRUE(wnd.IsWindow());
+}
+
+TEST_F(WndTest, FontsAndDeviceContextsOfAWindow)
+{
+    CWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr));
+    EXPECT_EQ(wnd.GetFont(), nullptr);
+    LOGFONT lf{};
+    lf.lfHeight = -11;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    wnd.SetFont(&font, FALSE);
+    ASSERT_NE(wnd.GetFont(), nullptr);
+    EXPECT_EQ(wnd.GetFont()->GetSafeHandle(), font.GetSafeHandle());
+    CDC* dc = wnd.GetDC();
+    ASSERT_NE(dc, nullptr);
+    dc->FillSolidRect(0, 0, 40, 30, RGB(10, 20, 30));
+    EXPECT_EQ(dc->GetPixel(39, 29), RGB(10, 20, 30));
+    EXPECT_EQ(wnd.ReleaseDC(dc), 1);
+    wnd.SetFont(nullptr, FALSE);
 }
 
 } // namespace
