@@ -67,10 +67,12 @@ private:
     std::vector<Band> m_bands;
 };
 
-// Fills polygons (device points) with the given fill mode by sampling pixel centres: pixel (x, y)
-// is inside when (x + 0.5, y + 0.5) is; a centre exactly on a left edge is inside, on a right
-// edge outside. Calls rows(y, xs) for each row in [yMin, yMax) that has inside pixels, in
-// increasing order, with xs the sorted, disjoint [x0, x1) intervals of the row.
+// Fills polygons (device points) with the given fill mode. Integer coordinates are pixel centres:
+// pixel (x, y) is inside when the point (x, y) is; a point exactly on a left or top edge is
+// inside, on a right or bottom edge outside (so a polygon never covers its right and bottom
+// edges, and one with the pen's outline around it leaves no gap). Calls rows(y, xs) for each row
+// in [yMin, yMax) that has inside pixels, in increasing order, with xs the sorted, disjoint
+// [x0, x1) intervals of the row.
 void ScanPolygonsImpl(const POINT* pts, const int* counts, int polys, int fillMode, int yMin, int yMax,
                       void (*rows)(void* ctx, int y, const std::vector<int>& xs), void* ctx);
 template <class F>

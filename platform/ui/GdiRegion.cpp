@@ -256,11 +256,9 @@ void ScanPolygonsImpl(const POINT* pts, const int* counts, int polys, int fillMo
     std::vector<Hit> hits;
     std::vector<int> xs;
     size_t next = 0;
-    // Smallest pixel whose centre is at or right of the crossing: ceil(num/den - 1/2).
-    auto firstPixel = [](int64_t num, int64_t den)
-    {
-        const int64_t n2 = 2 * num - den, d2 = 2 * den;
-        return static_cast<int>(n2 >= 0 ? (n2 + d2 - 1) / d2 : -((-n2) / d2));
+    // The first pixel at or right of a crossing at x = num / den (den > 0): ceil(num / den).
+    auto firstPixel = [](int64_t num, int64_t den) {
+        return static_cast<int>(num >= 0 ? (num + den - 1) / den : -((-num) / den));
     };
     for (int y = top; y < bottom; ++y)
     {
@@ -274,9 +272,9 @@ void ScanPolygonsImpl(const POINT* pts, const int* counts, int polys, int fillMo
         {
             if (e->yTop > y)
                 continue;
-            // x at y + 0.5: x1 + (2y + 1 - 2y1) dx / (2 dy)
-            const int64_t den = 2 * e->dy;
-            const int64_t num = 2 * e->x1 * e->dy + (2 * static_cast<int64_t>(y) + 1 - 2 * e->y1) * e->dx;
+            // x at row y: x1 + (y - y1) dx / dy
+            const int64_t den = e->dy;
+            const int64_t num = e->x1 * e->dy + (static_cast<int64_t>(y) - e->y1) * e->dx;
             hits.push_back(Hit{static_cast<double>(num) / static_cast<double>(den), num, den, e->dir});
         }
         std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.x < b.x; });
