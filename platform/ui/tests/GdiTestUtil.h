@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 
 class Canvas
@@ -94,4 +95,9 @@ inline std::string Rows(std::initializer_list<const char*> rows)
     for (const char* r : rows)
         s += std::string(r) + "\n";
     return s;
+}
+
+inline void PrintTo(const CRect& r, std::ostream* os)
+{
+    *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
 }
