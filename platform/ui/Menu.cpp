@@ -420,14 +420,21 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT)
 {
     if (!IsMenu(menu))
         return FALSE;
+    // The owner learns that a menu is open while it is (WM_ENTERMENULOOP, TRUE for a popup
+    // menu tracked on its own) and is asked to update the popup's items first.
     if (owner)
+    {
+        ::SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
         ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+    }
     std::function<UINT(HMENU)> handler;
     {
         Lock lock(g_menuLock);
         handler = g_popupHandler;
     }
     UINT cmd = handler ? handler(menu) : 0;
+    if (owner && ::IsWindow(owner))
+        ::SendMessage(owner, WM_EXITMENULOOP, TRUE, 0);
     if (cmd)
     {
         // Only an enabled item of the menu can be chosen.

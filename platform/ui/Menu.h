@@ -94,8 +94,9 @@ HMENU GetSubMenu(HMENU menu, int position);
 BOOL GetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFO info);
 BOOL SetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFO info);
 BOOL InsertMenuItem(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFO info);
-// Headless: sends WM_INITMENUPOPUP to the owner, asks the test's handler for a command and,
-// unless TPM_RETURNCMD, posts it to the owner as WM_COMMAND. Returns the command (0: none).
+// Headless: sends WM_ENTERMENULOOP and WM_INITMENUPOPUP to the owner, asks the test's handler
+// for a command (only an enabled item counts), sends WM_EXITMENULOOP and, unless TPM_RETURNCMD,
+// posts the command to the owner as WM_COMMAND. Returns the command (0: none).
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, LPCRECT rect);
 // The command a test picks from a popup menu that opens (0: none); null removes the handler.
 void AfxSetPopupMenuHandler(std::function<UINT(HMENU menu)> handler);

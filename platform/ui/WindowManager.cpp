@@ -83,11 +83,52 @@ std::wstring ClassKey(LPCTSTR name)
     return s;
 }
 
+std::vector<HWND>* SiblingList(const WndRecord& r);
+
+// Drops the record of a window whose id the core has already removed (its thread ended without
+// destroying it), with the records of its children (lock held).
+void PurgeLocked(HWND h)
+{
+    auto it = g_windows.find(h);
+    if (it == g_windows.end())
+        return;
+    std::shared_ptr<WndRecord> rec = it->second;
+    for (HWND c : std::vector<HWND>(rec->children))
+        PurgeLocked(c);
+    if (auto* list = SiblingList(*rec))
+        list->erase(std::remove(list->begin(), list->end(), h), list->end());
+    g_windows.erase(h);
+    rec->cls->windows--;
+    if (rec->temp)
+        rec->temp->m_hWnd = nullptr;
+    for (HWND* state : {&g_focus, &g_capture, &g_active, &g_foreground})
+        if (*state == h)
+            *state = nullptr;
+}
+
+// Drops every record whose window died with its thread (lock held).
+void PurgeDeadLocked()
+{
+    std::vector<HWND> dead;
+    for (auto& [h, r] : g_windows)
+        if (!r->destroying && GetWindowThreadProcessId(h, nullptr) != r->thread)
+            dead.push_back(h);
+    for (HWND h : dead)
+        PurgeLocked(h);
+}
+
 std::shared_ptr<WndRecord> Find(HWND h)
 {
     Lock lock(g_lock);
     auto it = g_windows.find(h);
-    return it == g_windows.end() ? nullptr : it->second;
+    if (it == g_windows.end())
+        return nullptr;
+    if (!it->second->destroying && GetWindowThreadProcessId(h, nullptr) != it->second->thread)
+    {
+        PurgeLocked(h);
+        return nullptr;
+    }
+    return it->second;
 }
 
 // Space taken by borders on each side.
@@ -292,6 +333,7 @@ void EnsureDefaultClass()
 HWND FindLocal(LPCTSTR className, LPCTSTR windowName)
 {
     Lock lock(g_lock);
+    PurgeDeadLocked();
     std::wstring key = className ? ClassKey(className) : L"";
     for (HWND t : g_topLevel)
     {
@@ -1022,6 +1064,7 @@ HWND GetTopWindow(HWND parent)
     if (!parent)
     {
         Lock lock(g_lock);
+        PurgeDeadLocked();
         return g_topLevel.empty() ? nullptr : g_topLevel.front();
     }
     return GetWindow(parent, GW_CHILD);
@@ -1072,6 +1115,7 @@ BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam)
     std::vector<HWND> list;
     {
         Lock lock(g_lock);
+        PurgeDeadLocked();
         list = g_topLevel;
     }
     for (HWND h : list)
@@ -1328,6 +1372,20 @@ HWND GetForegroundWindow()
 BOOL BringWindowToTop(HWND hwnd)
 {
     return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR)
+{
+    HWND target = GetFocus();
+    if (!target)
+        target = GetActiveWindow();
+    if (!target)
+        return;
+    bool up = (flags & KEYEVENTF_KEYUP) != 0;
+    // lParam: repeat count 1, the scan code, and for a key-up the previous-state and
+    // transition bits.
+    LPARAM lParam = static_cast<LPARAM>(1u | (static_cast<DWORD>(scan) << 16) | (up ? 0xC0000000u : 0u));
+    PostMessage(target, up ? WM_KEYUP : WM_KEYDOWN, vk, lParam);
 }
 
 // ---- Text ---------------------------------------------------------------------------------------
@@ -1616,6 +1674,7 @@ HWND HitChild(HWND parent, POINT screen)
 HWND WindowFromPoint(POINT screenPoint)
 {
     Lock lock(g_lock);
+    PurgeDeadLocked();
     for (HWND t : g_topLevel)
     {
         auto& r = *g_windows[t];

@@ -100,6 +100,13 @@ BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 BOOL BringWindowToTop(HWND hwnd);
 
+// Key events as the keyboard driver makes them: WM_KEYDOWN (or WM_KEYUP with KEYEVENTF_KEYUP)
+// for the key, posted to the focus window (else the active window). KEYEVENTF_SILENT only asks
+// for no key click, which a headless device does not make anyway.
+#define KEYEVENTF_KEYUP 0x0002
+#define KEYEVENTF_SILENT 0x0004
+void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR extraInfo);
+
 // ---- Text ---------------------------------------------------------------------------------------
 
 BOOL SetWindowText(HWND hwnd, LPCTSTR text);

@@ -117,9 +117,22 @@ TEST(Menu, ResourcesLoadWithTheirNesting)
     EXPECT_FALSE(none.LoadMenu(9999));
 }
 
+// Records the menu-loop messages around a popup.
+class CMenuOwner : public CWnd
+{
+public:
+    std::vector<UINT> m_loop;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_ENTERMENULOOP || message == WM_EXITMENULOOP || message == WM_INITMENUPOPUP)
+            m_loop.push_back(message);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
 TEST(Menu, PopupTrackingIsAnsweredByTheTest)
 {
-    CWnd owner;
+    CMenuOwner owner;
     ASSERT_TRUE(owner.CreateEx(0, nullptr, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     HMENU m = CreatePopupMenu();
     AppendMenu(m, MF_STRING, 10, L"Ten");
@@ -127,6 +140,7 @@ TEST(Menu, PopupTrackingIsAnsweredByTheTest)
     UINT pick = 10;
     AfxSetPopupMenuHandler([&](HMENU) { return pick; });
     EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 0, 0, 0, owner.m_hWnd, nullptr), 10);
+    EXPECT_EQ(owner.m_loop, (std::vector<UINT>{WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_EXITMENULOOP}));
     pick = 11; // greyed: cannot be chosen
     EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 0, 0, 0, owner.m_hWnd, nullptr), 0);
     pick = 10;

@@ -483,6 +483,39 @@ TEST_F(WndTest, WindowsBelongToTheirThread)
     EXPECT_TRUE(wnd.IsWindow());
 }
 
+TEST_F(WndTest, WindowsOfAnEndedThreadAreForgotten)
+{
+    HWND orphan = nullptr;
+    std::thread(
+        [&]
+        {
+            orphan = CreateWindowEx(0, L"TestRecording", L"Orphan", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
+                                    nullptr, nullptr, nullptr, nullptr);
+        })
+        .join();
+    ASSERT_NE(orphan, nullptr);
+    EXPECT_FALSE(IsWindow(orphan));
+    EXPECT_EQ(FindWindow(nullptr, L"Orphan"), nullptr);
+    EXPECT_FALSE(IsWindowVisible(orphan));
+    EXPECT_EQ(CWnd::FromHandlePermanent(orphan), nullptr);
+}
+
+TEST_F(WndTest, KeyEventsGoToTheFocusWindow)
+{
+    HWND top = Make(nullptr, 0, {0, 0, 50, 50});
+    HWND child = Make(top, 1, {0, 0, 10, 10});
+    SetFocus(child);
+    g_log.clear();
+    keybd_event(VK_F4, 0, KEYEVENTF_KEYUP | KEYEVENTF_SILENT, 0);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    auto up = std::find_if(g_log.begin(), g_log.end(), [](auto& r) { return r.message == WM_KEYUP; });
+    ASSERT_NE(up, g_log.end());
+    EXPECT_EQ(up->hwnd, child);
+    EXPECT_EQ(up->wParam, static_cast<WPARAM>(VK_F4));
+}
+
 TEST_F(WndTest, FontsAndDeviceContextsOfAWindow)
 {
     CWnd wnd;
