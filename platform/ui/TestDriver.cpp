@@ -23,6 +23,7 @@ std::vector<Entry> g_entries;
 std::vector<std::wstring> g_unanswered;
 std::vector<CWnd*> g_modalStack;
 int g_answered = 0;
+int g_stallTicks = 10;
 bool g_armed = false;
 
 bool ShowsText(HWND h, const std::wstring& text)
@@ -90,6 +91,7 @@ void CTestDriver::Reset()
     g_unanswered.clear();
     g_answered = 0;
     g_armed = false;
+    g_stallTicks = 10;
 }
 
 void CTestDriver::Arm()
@@ -164,6 +166,29 @@ void CTestDriver::ModalLoopStarted(CWnd* pModal)
             g_modalStack.erase(std::next(it).base());
             break;
         }
+}
+
+void CTestDriver::SetStallTicks(int ticks)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_stallTicks = ticks > 0 ? ticks : 1;
+}
+
+int CTestDriver::StallTicks()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return g_stallTicks;
+}
+
+void CTestDriver::ModalLoopStalled(CWnd* pModal)
+{
+    CString caption;
+    pModal->GetWindowText(caption);
+    std::wstring what = static_cast<LPCTSTR>(caption);
+    if (UINT id = pModal->GetDialogTemplateId())
+        what += L" (template " + std::to_wstring(id) + L")";
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_unanswered.push_back(what + L" (stalled)");
 }
 
 void CTestDriver::StylusDown(CWnd* pWnd, POINT pt)

@@ -8,7 +8,8 @@
 // first matching handler is called with the window; it may set controls, inject input, press a
 // button (PressButton) or end the loop. A handler registered with a count is used that many times
 // (0: without limit). While the driver is armed, a modal window that no handler answers is closed
-// with IDCANCEL and recorded (Unanswered), so that a test never hangs on an unexpected dialog.
+// with IDCANCEL and recorded (Unanswered), so that a test never hangs on an unexpected dialog; a
+// handler should end the loop (press a button, EndDialog) or leave something queued that will.
 #pragma once
 
 #include "ui/Wnd.h"
@@ -69,6 +70,13 @@ public:
     // The topmost modal window open now, or null.
     static CWnd* GetModalWindow();
 
-    // Called by CWnd::RunModalLoop once the modal window is shown.
+    // A modal window that was answered but stays open with nothing happening for this many
+    // half-second ticks (default 10) is closed with IDCANCEL and recorded in Unanswered with
+    // " (stalled)" added, so that a handler that forgets to close it cannot hang a test.
+    static void SetStallTicks(int ticks);
+    static int StallTicks();
+
+    // Called by CWnd::RunModalLoop once the modal window is shown, and when it stalls.
     static void ModalLoopStarted(CWnd* pModal);
+    static void ModalLoopStalled(CWnd* pModal);
 };

@@ -299,6 +299,38 @@ void CWinApp::DoWaitCursor(int nCode)
         EndWaitCursor();
 }
 
+namespace
+{
+// The wait cursor counts on any command target when no application object exists.
+CCmdTarget& WaitCursorTarget()
+{
+    static CCmdTarget target;
+    return target;
+}
+} // namespace
+
+CWaitCursor::CWaitCursor()
+{
+    if (CWinApp* app = AfxGetApp())
+        app->DoWaitCursor(1);
+    else
+        WaitCursorTarget().BeginWaitCursor();
+}
+
+CWaitCursor::~CWaitCursor()
+{
+    if (CWinApp* app = AfxGetApp())
+        app->DoWaitCursor(-1);
+    else
+        WaitCursorTarget().EndWaitCursor();
+}
+
+void CWaitCursor::Restore()
+{
+    if (CWinApp* app = AfxGetApp())
+        app->DoWaitCursor(0);
+}
+
 CWinApp* AfxGetApp()
 {
     return g_app.load();

@@ -118,6 +118,17 @@ private:
     std::vector<CDocTemplate*> m_templates;
 };
 
+// Shows the wait cursor for its lifetime (counted, so nested ones keep it up until the last).
+class CWaitCursor
+{
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    void Restore();
+};
+
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 LPCTSTR AfxGetAppName();

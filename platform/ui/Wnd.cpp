@@ -44,6 +44,11 @@ CWnd* afx_detail::WndFromHandle(HWND hwnd)
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
+const CWnd CWnd::wndTop(HWND_TOP);
+const CWnd CWnd::wndBottom(HWND_BOTTOM);
+const CWnd CWnd::wndTopMost(HWND_TOPMOST);
+const CWnd CWnd::wndNoTopMost(HWND_NOTOPMOST);
+
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 END_MESSAGE_MAP()
 
@@ -884,6 +889,14 @@ BOOL CWnd::KillTimer(UINT_PTR nIDEvent)
 
 // ---- Modal loops --------------------------------------------------------------------------------
 
+namespace
+{
+// While the test driver is armed, a modal loop that sits idle this many ticks of its guard
+// timer after being answered has stalled; it is ended so that a test cannot hang on it.
+constexpr UINT_PTR kStallTimerId = 0xFFFFFF01u;
+constexpr UINT kStallTickMs = 500;
+} // namespace
+
 int CWnd::RunModalLoop(DWORD dwFlags)
 {
     HWND self = m_hWnd;
@@ -892,6 +905,8 @@ int CWnd::RunModalLoop(DWORD dwFlags)
     ++m_nModalDepth;
     bool idle = true;
     bool announced = false;
+    bool guarded = false;
+    int stallTicks = 0;
     while (ContinueModal() && ::IsWindow(self))
     {
         MSG msg;
@@ -911,19 +926,43 @@ int CWnd::RunModalLoop(DWORD dwFlags)
                 CTestDriver::ModalLoopStarted(this);
                 if (!ContinueModal() || !::IsWindow(self))
                     break;
+                if (CTestDriver::IsArmed())
+                    guarded = ::SetTimer(self, kStallTimerId, kStallTickMs, nullptr) != 0;
                 continue;
             }
             idle = false;
         }
         if (!ContinueModal() || !::IsWindow(self))
             break;
-        if (!AfxPumpMessage())
+        BOOL got = ::GetMessage(&msg, nullptr, 0, 0);
+        if (got == 0)
         {
+            ::PostQuitMessage(static_cast<int>(msg.wParam));
             m_nModalResult = -1;
             break;
         }
+        if (got < 0)
+            break;
+        if (guarded && msg.message == WM_TIMER && msg.hwnd == self && msg.wParam == kStallTimerId)
+        {
+            if (++stallTicks >= CTestDriver::StallTicks())
+            {
+                CTestDriver::ModalLoopStalled(this);
+                EndModalLoop(IDCANCEL);
+            }
+            continue;
+        }
+        if (msg.message != WM_PAINT && msg.message != WM_TIMER && msg.message != WM_NULL)
+            stallTicks = 0;
+        if (!(msg.message == WM_NULL && !msg.hwnd) && !AfxPreTranslateMessage(&msg))
+        {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
         idle = true;
     }
+    if (guarded && ::IsWindow(self))
+        ::KillTimer(self, kStallTimerId);
     --m_nModalDepth;
     m_nFlags &= ~kContinueModal;
     return m_nModalResult;

@@ -193,6 +193,12 @@ public:
 
     HWND m_hWnd = nullptr;
 
+    // Insert-after places for SetWindowPos (HWND_TOP, HWND_BOTTOM, HWND_TOPMOST, HWND_NOTOPMOST).
+    static const CWnd wndTop;
+    static const CWnd wndBottom;
+    static const CWnd wndTopMost;
+    static const CWnd wndNoTopMost;
+
     operator HWND() const { return m_hWnd; }
     HWND GetSafeHwnd() const { return m_hWnd; }
     bool operator==(const CWnd& o) const { return m_hWnd == o.m_hWnd; }
@@ -412,6 +418,8 @@ public:
     static LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 protected:
+    explicit CWnd(HWND placeHolder) : m_hWnd(placeHolder) {}
+
     WNDPROC m_pfnSuper = nullptr; // the procedure in place before this object subclassed it
     int m_nModalDepth = 0;
     int m_nModalResult = -1;

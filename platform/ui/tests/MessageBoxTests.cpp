@@ -117,6 +117,32 @@ TEST_F(MessageBoxTest, KeysAnswerAndUnansweredBoxesAreClosedAndRecorded)
     EXPECT_EQ(CTestDriver::Unanswered().size(), 2u);
 }
 
+TEST_F(MessageBoxTest, AHandlerThatLeavesTheBoxOpenCannotHangTheTest)
+{
+    CTestDriver::SetStallTicks(2);
+    bool called = false;
+    CTestDriver::OnText(L"Waiting", [&](CWnd*) { called = true; });
+    EXPECT_EQ(m_owner.MessageBox(L"Waiting", L"Stuck", MB_YESNO), IDCANCEL);
+    EXPECT_TRUE(called);
+    auto unanswered = CTestDriver::Unanswered();
+    ASSERT_EQ(unanswered.size(), 1u);
+    EXPECT_EQ(unanswered[0], L"Stuck (stalled)");
+}
+
+TEST_F(MessageBoxTest, WaitCursorsNest)
+{
+    EXPECT_FALSE(AfxIsWaitCursorShown());
+    {
+        CWaitCursor outer;
+        {
+            CWaitCursor inner;
+            EXPECT_TRUE(AfxIsWaitCursorShown());
+        }
+        EXPECT_TRUE(AfxIsWaitCursorShown());
+    }
+    EXPECT_FALSE(AfxIsWaitCursorShown());
+}
+
 // A drawing surface recording the stylus.
 class CPad : public CWnd
 {

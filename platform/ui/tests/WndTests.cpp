@@ -135,6 +135,10 @@ TEST_F(WndTest, ChildrenKeepCreationOrderAndDestructionReachesThemAll)
     EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
     BringWindowToTop(c);
     EXPECT_EQ(GetWindow(parent, GW_CHILD), c);
+    CWnd::FromHandle(c)->SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(GetWindow(parent, GW_CHILD), GW_HWNDLAST), c);
+    CWnd::FromHandle(c)->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(parent, GW_CHILD), c);
 
     g_log.clear();
     ASSERT_TRUE(DestroyWindow(parent));
