@@ -1,17 +1,7 @@
 #include "dgn/CDgnBSplineCurve.h"
+
 #include "dgn/CDgnBSplineKnot.h"
 #include "dgn/CDgnBSplinePole.h"
-#include "dgn/CDgnBSplineWeight.h"
-
-namespace
-{
-// Values of 4 bytes from byte 36 up to the element's end.
-int ValueCapacity(unsigned short sizeInWords)
-{
-    const int bytes = sizeInWords * 2;
-    return bytes > 36 ? (bytes - 36) / 4 : 0;
-}
-} // namespace
 
 short CDgnBSplineCurve::GetNum_poles() const
 {
@@ -65,23 +55,4 @@ double CDgnBSplineCurve::SplineBlend(int i, int k, const long* u, double t)
                SplineBlend(i, k - 1, u, t) +
            (static_cast<double>(u[i + k]) - t) / static_cast<double>(u[i + k] - u[i + 1]) *
                SplineBlend(i + 1, k - 1, u, t);
-}
-
-int CDgnBSplineKnot::GetCapacity() const
-{
-    return ValueCapacity(GetSize());
-}
-
-long CDgnBSplineKnot::GetKnot(int index) const
-{
-    if (index < 0 || index >= GetCapacity())
-        return 0;
-    return GetLongAt(36 + 4u * static_cast<unsigned>(index));
-}
-
-long CDgnBSplineWeight::GetWeight(int index) const
-{
-    if (index < 0 || index >= ValueCapacity(GetSize()))
-        return 0;
-    return GetLongAt(36 + 4u * static_cast<unsigned>(index));
 }
