@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "project/ProjectServices.h"
 #include "project/UdfBytes.h"
+#include "project/UdfText.h"
 
 #include <cstring>
 
@@ -26,9 +27,12 @@ constexpr Layout kLayouts[4] = {
     {true, 4, 512, 516, 518, 512, 1030, 512, 1542, 1550, 1558, 1566, 1568, 128},
 };
 
-CString ReadText(const unsigned char* p, std::uint32_t bytes, bool wide)
+void ReadText(CString& target, const unsigned char* p, std::uint32_t bytes, bool wide)
 {
-    return wide ? CodePage::ReadUtf16Field(p, bytes) : CodePage::ReadAnsiField(p, bytes);
+    if (wide)
+        UdfText::ReadUtf16(target, p, bytes);
+    else
+        target = CodePage::ReadAnsiField(p, bytes);
 }
 
 void WriteText(unsigned char* p, std::uint32_t bytes, bool wide, const CString& text)
@@ -65,15 +69,15 @@ bool CUdfAttributeRecord::Read(CFile& file)
         return false;
     const Layout& l = kLayouts[m_nVersion];
     m_nFeatureId = GetU32(b);
-    m_strName = ReadText(b + l.name, l.nameBytes, l.wide);
+    ReadText(m_strName, b + l.name, l.nameBytes, l.wide);
     m_nValueKind = GetU16(b + l.kind);
-    m_strValue = ReadText(b + l.text, l.textBytes, l.wide);
-    m_strSubValue = ReadText(b + l.sub, l.subBytes, l.wide);
+    ReadText(m_strValue, b + l.text, l.textBytes, l.wide);
+    ReadText(m_strSubValue, b + l.sub, l.subBytes, l.wide);
     m_dValue = GetF64(b + l.value);
     m_dMin = GetF64(b + l.min);
     m_dMax = GetF64(b + l.max);
     m_nDecimals = GetU16(b + l.decimals);
-    m_strAutoSource = ReadText(b + l.autoSrc, l.autoBytes, l.wide);
+    ReadText(m_strAutoSource, b + l.autoSrc, l.autoBytes, l.wide);
     if (m_nVersion == 3)
     {
         m_dExtraA = GetF64(b + 1696);

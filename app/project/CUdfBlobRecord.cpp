@@ -86,7 +86,9 @@ bool CUdfBlobRecord::Write(CFile& file, DWORD, WORD)
     std::vector<unsigned char> body(8 + static_cast<size_t>(m_nDataSize), 0);
     PutU32(body.data(), m_nKind);
     PutU32(body.data() + 4, m_nDataSize);
-    std::memcpy(body.data() + 8, m_Data.data(), std::min<size_t>(m_Data.size(), m_nDataSize));
+    const size_t stored = std::min<size_t>(m_Data.size(), m_nDataSize);
+    if (stored)
+        std::memcpy(body.data() + 8, m_Data.data(), stored);
     return WriteBody(file, body.data(), static_cast<std::uint32_t>(body.size()));
 }
 

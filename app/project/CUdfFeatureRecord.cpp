@@ -4,6 +4,7 @@
 #include "geometry/CRect2D.h"
 #include "project/ProjectServices.h"
 #include "project/UdfBytes.h"
+#include "project/UdfText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,11 +96,11 @@ bool CUdfFeatureRecord::Read(CFile& file)
         kind = 26;
         break;
     case 2:
-        m_strName = CodePage::ReadUtf16Field(b + 4, 42);
+        UdfText::ReadUtf16(m_strName, b + 4, 42);
         kind = 46;
         break;
     default:
-        m_strName = CodePage::ReadUtf16Field(b + 4, 512);
+        UdfText::ReadUtf16(m_strName, b + 4, 512);
         kind = 516;
         break;
     }

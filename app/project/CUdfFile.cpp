@@ -118,7 +118,12 @@ bool CUdfFile::Open(LPCTSTR path)
                 if (m_File.Read(field, 2) != 2)
                     m_nError = UDF_ERROR_EOF;
                 else
+                {
                     m_nAppHeader = GetU16(field);
+                    // Reading starts at the first record also when the application header is
+                    // longer than the two bytes this system writes.
+                    m_File.Seek(static_cast<LONGLONG>(first), CFile::begin);
+                }
             }
         }
     }

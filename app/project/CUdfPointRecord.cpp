@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "project/ProjectServices.h"
 #include "project/UdfBytes.h"
+#include "project/UdfText.h"
 
 #include <cstring>
 
@@ -63,7 +64,7 @@ bool CUdfPointRecord::Read(CFile& file)
     }
     else
     {
-        m_strName = CodePage::ReadUtf16Field(b + 8, 42);
+        UdfText::ReadUtf16(m_strName, b + 8, 42);
         m_tTime = GetU32(b + 50);
         m_dLatitude = GetF64(b + 54);
         m_dLongitude = GetF64(b + 62);

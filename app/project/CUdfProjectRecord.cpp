@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "core/Time.h"
 #include "project/UdfBytes.h"
+#include "project/UdfText.h"
 
 #include <cstring>
 #include <vector>
@@ -98,13 +99,13 @@ bool CUdfProjectRecord::Read(CFile& file)
         return true;
     }
     m_nFlags = GetU32(b);
-    m_strUserName = CodePage::ReadUtf16Field(b + 10, 42);
-    m_strFeatureFile = CodePage::ReadUtf16Field(b + 52, 512);
-    m_strWaypointFile = CodePage::ReadUtf16Field(b + 564, 512);
-    m_strZoneFile = CodePage::ReadUtf16Field(b + 1076, 512);
-    m_strGeodeticParams = CodePage::ReadUtf16Field(b + 1588, 256);
-    m_strBasemapConfig = CodePage::ReadUtf16Field(b + 1844, 512);
-    m_strExtraText1 = CodePage::ReadUtf16Field(b + 2356, 512);
+    UdfText::ReadUtf16(m_strUserName, b + 10, 42);
+    UdfText::ReadUtf16(m_strFeatureFile, b + 52, 512);
+    UdfText::ReadUtf16(m_strWaypointFile, b + 564, 512);
+    UdfText::ReadUtf16(m_strZoneFile, b + 1076, 512);
+    UdfText::ReadUtf16(m_strGeodeticParams, b + 1588, 256);
+    UdfText::ReadUtf16(m_strBasemapConfig, b + 1844, 512);
+    UdfText::ReadUtf16(m_strExtraText1, b + 2356, 512);
     m_nLevel = GetU32(b + 2868);
     double* extents[8] = {&m_dMapMinX, &m_dMapMaxX, &m_dMapMinY, &m_dMapMaxY,
                           &m_dData1,   &m_dData2,   &m_dData3,   &m_dData4};
@@ -115,11 +116,11 @@ bool CUdfProjectRecord::Read(CFile& file)
     m_nThirdCount = GetU32(b + 2944);
     m_tFirst = GetU32(b + 2948);
     m_tLast = GetU32(b + 2952);
-    m_strLastPoint = CodePage::ReadUtf16Field(b + 2956, 42);
+    UdfText::ReadUtf16(m_strLastPoint, b + 2956, 42);
     m_nValue1 = GetU32(b + 2998);
-    m_strExtraText2 = CodePage::ReadUtf16Field(b + 3002, 512);
+    UdfText::ReadUtf16(m_strExtraText2, b + 3002, 512);
     m_nValue2 = GetU32(b + 3514);
-    m_strExtraText3 = CodePage::ReadUtf16Field(b + 3518, 512);
+    UdfText::ReadUtf16(m_strExtraText3, b + 3518, 512);
     m_nValue3 = GetU32(b + 4030);
     std::memcpy(m_BlockA, b + 4034, sizeof m_BlockA);
     m_nValue4 = GetU32(b + 4066);

@@ -79,14 +79,15 @@ public:
     virtual bool IsSupportedVersion(WORD version, int& level) const = 0;
 
     // Status = Normalise(Expand(status) | flags).
-    void AddStatusFlags(DWORD flags);
+    void AddStatusFlags(DWORD flags) { m_nStatus = NormaliseStatus(ExpandStatus(m_nStatus) | flags); }
     // Marks the record deleted (and deleted by the user when it was live).
     void Delete();
     // Restores a deleted record.
     void Undelete();
     int GetError() const { return m_nError; }
 
-    // The status flag algebra.
+    // The status flag algebra: Expand sets the current mark of every remembered one; Normalise
+    // resolves the combinations of marks.
     static DWORD ExpandStatus(DWORD status);
     static DWORD NormaliseStatus(DWORD status);
 
@@ -104,3 +105,43 @@ protected:
     // Writes the bytes; false on a file error.
     bool WriteBody(CFile& file, const void* buffer, std::uint32_t n);
 };
+
+inline DWORD CUdfRecord::ExpandStatus(DWORD s)
+{
+    if (s & UDF_STATUS_ONCE_REWRITTEN)
+        s |= UDF_STATUS_REWRITTEN;
+    if (s & UDF_STATUS_ONCE_ADDED)
+        s |= UDF_STATUS_ADDED;
+    if (s & UDF_STATUS_ONCE_MOVED)
+        s |= UDF_STATUS_MOVED;
+    if (s & UDF_STATUS_ONCE_CHANGED)
+        s |= UDF_STATUS_CHANGED;
+    if (s & UDF_STATUS_ONCE_MOVED_CHANGED)
+        s |= UDF_STATUS_MOVED_CHANGED;
+    return s;
+}
+
+inline DWORD CUdfRecord::NormaliseStatus(DWORD s)
+{
+    if (s == 0xFFFFFFFFu)
+        return s;
+    if (s != 0 && s <= 0x80 && (s & (s - 1)) == 0)
+        return s; // a single mark alone
+    constexpr DWORD kMarks =
+        UDF_STATUS_REWRITTEN | UDF_STATUS_CHANGED | UDF_STATUS_MOVED | UDF_STATUS_MOVED_CHANGED;
+    if ((s & UDF_STATUS_UNDELETED) && (s & UDF_STATUS_USER_DELETED) && !(s & UDF_STATUS_DELETED))
+        s &= ~(UDF_STATUS_UNDELETED | UDF_STATUS_USER_DELETED); // a delete undone
+    if ((s & UDF_STATUS_DELETED) && (s & UDF_STATUS_UNDELETED))
+        s &= ~UDF_STATUS_UNDELETED; // deleted again after a restore
+    if ((s & UDF_STATUS_DELETED) && (s & UDF_STATUS_ADDED))
+        return UDF_STATUS_DELETED; // an added record deleted leaves nothing to remember
+    const bool marked = (s & kMarks) != 0;
+    if ((s & UDF_STATUS_ADDED) && marked)
+        return (s & ~kMarks) | UDF_STATUS_ONCE_ADDED;
+    if (s & UDF_STATUS_USER_DELETED)
+        return marked ? (s & ~kMarks) : s;
+    if ((s & UDF_STATUS_CHANGED) && (s & UDF_STATUS_MOVED))
+        return (s & ~(UDF_STATUS_CHANGED | UDF_STATUS_MOVED)) | UDF_STATUS_MOVED_CHANGED |
+               UDF_STATUS_ONCE_MOVED_CHANGED;
+    return s;
+}

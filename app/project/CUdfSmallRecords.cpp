@@ -3,6 +3,7 @@
 #include "project/CUdfFeatureEndRecord.h"
 #include "project/CUdfTextRecord.h"
 #include "project/UdfBytes.h"
+#include "project/UdfText.h"
 
 #include <cstring>
 
@@ -85,7 +86,10 @@ bool CUdfTextRecord::Read(CFile& file)
     unsigned char b[512];
     if (!ReadBody(file, b, size))
         return false;
-    m_strText = m_nVersion == 1 ? CodePage::ReadAnsiField(b, 256) : CodePage::ReadUtf16Field(b, 512);
+    if (m_nVersion == 1)
+        m_strText = CodePage::ReadAnsiField(b, 256);
+    else
+        UdfText::ReadUtf16(m_strText, b, 512);
     return true;
 }
 

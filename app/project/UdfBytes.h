@@ -48,7 +48,13 @@ inline std::uint32_t GetU32(const unsigned char* p)
 }
 inline std::uint64_t GetU64(const unsigned char* p)
 {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v); // the file's byte order is the host's
+    return v;
+#else
     return static_cast<std::uint64_t>(GetU32(p)) | (static_cast<std::uint64_t>(GetU32(p + 4)) << 32);
+#endif
 }
 inline double GetF64(const unsigned char* p)
 {

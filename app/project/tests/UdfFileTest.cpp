@@ -104,6 +104,24 @@ TEST(UdfFile, OpenChecksTheFileHeader)
     EXPECT_FALSE(udf.Open(nullptr));
 }
 
+TEST(UdfFile, ReadingStartsAtTheFirstRecordAfterALongerApplicationHeader)
+{
+    std::vector<unsigned char> file = FileHeader();
+    file[44] = 6;
+    Append(file, Bytes(4).u32(0, 0x04040404).data()); // would read as a record header at offset 50
+    Append(file, Record(4, 1, 0, EndBody(9)));
+    WriteHostFile("app6.udf", file);
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Open(DevicePath("app6.udf")));
+    EXPECT_EQ(udf.m_nFirstRecord, 54u);
+    EXPECT_EQ(udf.m_nAppHeader, 0);
+    LONG at = 0;
+    std::unique_ptr<CUdfRecord> record(udf.ReadRecord(at, true));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(at, 54);
+    EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*record).m_nFeatureId, 9u);
+}
+
 TEST(UdfFile, EmptyProjectReadsNormalEof)
 {
     WriteHostFile("empty.udf", FileHeader());

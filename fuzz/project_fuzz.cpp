@@ -1,0 +1,118 @@
+// Fuzz target of the project data file: any bytes as a .udf file, read record by record (deleted
+// records included), every record's values and blocks looked at and written again, then repaired
+// into a copy. The copy must read back whole: every record a repair keeps is readable.
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfBlobRecord.h"
+#include "project/CUdfBufferedFile.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+struct FuzzRoot
+{
+    std::string dir;
+    FuzzRoot()
+    {
+        char pattern[] = "/tmp/orva-project-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        dir = made ? made : "/tmp/orva-project-fuzz";
+        setenv("ORVA_ROOT", dir.c_str(), 1);
+    }
+    ~FuzzRoot()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+const std::string& RootDir()
+{
+    static FuzzRoot root;
+    return root.dir;
+}
+
+void LookAt(CUdfRecord& record)
+{
+    CUdfMemFile mem;
+    record.Write(mem, 0, 0);
+    switch (record.m_nType)
+    {
+    case UDF_RECORD_FEATURE:
+        static_cast<CUdfFeatureRecord&>(record).GetKindName();
+        break;
+    case UDF_RECORD_ATTRIBUTE:
+        static_cast<CUdfAttributeRecord&>(record).GetValueText(false);
+        break;
+    case UDF_RECORD_BLOB:
+    {
+        auto& blob = static_cast<CUdfBlobRecord&>(record);
+        CString name;
+        std::vector<unsigned char> data;
+        blob.GetData(name, data);
+        std::uint32_t id;
+        float a, b, c, d;
+        int value;
+        DWORD w1, w2, w3, w4;
+        blob.GetKind7(name, w1, w2, w3, w4);
+        blob.GetKind9(id, a, b, c, d);
+        CFeatureChange change;
+        blob.GetKind10(change);
+        blob.GetKind11(id, a, b, c, d, value);
+        blob.GetKind12(id, a, b, c);
+        blob.GetKind13(w1, w2, name);
+        break;
+    }
+    default:
+        break;
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string host = RootDir() + "/input.udf";
+    {
+        std::ofstream out(host, std::ios::binary | std::ios::trunc);
+        if (size)
+            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    CUdfFile udf;
+    if (udf.Open(L"\\input.udf"))
+    {
+        for (int i = 0; i < 100000; ++i)
+        {
+            std::unique_ptr<CUdfRecord> record(udf.ReadNextRecord(false));
+            if (!record)
+                break;
+            LookAt(*record);
+        }
+        udf.GetErrorText();
+    }
+    std::filesystem::remove(RootDir() + "/fixed.udf");
+    udf.RecoverTo(L"\\input.udf", L"\\fixed.udf", 0);
+    udf.Close();
+
+    CUdfFile fixed;
+    if (std::filesystem::exists(RootDir() + "/fixed.udf") && fixed.Open(L"\\fixed.udf"))
+    {
+        for (;;)
+        {
+            std::unique_ptr<CUdfRecord> record(fixed.ReadNextRecord(true));
+            if (!record)
+                break;
+        }
+        if (fixed.GetError() != 1)
+            std::abort(); // a repaired copy that does not read back whole
+    }
+    return 0;
+}
