@@ -7,6 +7,21 @@
 
 namespace
 {
+// The window classes of views and frames: window-coloured background, double taps.
+LPCTSTR ClassWithWindowBackground(LPCTSTR name)
+{
+    WNDCLASS wc{};
+    if (!GetClassInfo(nullptr, name, &wc))
+    {
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = ::DefWindowProc;
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_WINDOW + 1));
+        wc.lpszClassName = name;
+        RegisterClass(&wc);
+    }
+    return name;
+}
+
 POSITION ToPos(size_t index)
 {
     return reinterpret_cast<POSITION>(static_cast<UINT_PTR>(index + 1));
@@ -182,6 +197,8 @@ BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHan
 
 BOOL CView::PreCreateWindow(CREATESTRUCT& cs)
 {
+    if (!cs.lpszClass)
+        cs.lpszClass = ClassWithWindowBackground(L"OrvaView");
     return CWnd::PreCreateWindow(cs);
 }
 
@@ -350,6 +367,8 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
 {
+    if (!cs.lpszClass)
+        cs.lpszClass = ClassWithWindowBackground(L"OrvaFrame");
     return CWnd::PreCreateWindow(cs);
 }
 

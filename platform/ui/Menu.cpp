@@ -422,7 +422,8 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT)
         return FALSE;
     // The owner learns that a menu is open while it is (WM_ENTERMENULOOP, TRUE for a popup
     // menu tracked on its own) and is asked to update the popup's items first.
-    if (owner)
+    bool notify = owner && !(flags & TPM_NONOTIFY);
+    if (notify)
     {
         ::SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
         ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
@@ -433,7 +434,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT)
         handler = g_popupHandler;
     }
     UINT cmd = handler ? handler(menu) : 0;
-    if (owner && ::IsWindow(owner))
+    if (notify && ::IsWindow(owner))
         ::SendMessage(owner, WM_EXITMENULOOP, TRUE, 0);
     if (cmd)
     {
@@ -444,9 +445,14 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT)
     }
     if (flags & TPM_RETURNCMD)
         return static_cast<BOOL>(cmd);
-    if (cmd && owner)
+    if (cmd && notify)
         ::PostMessage(owner, WM_COMMAND, MAKEWPARAM(cmd, 0), 0);
     return TRUE;
+}
+
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAMS* params)
+{
+    return TrackPopupMenu(menu, flags, x, y, 0, owner, params ? &params->rcExclude : nullptr);
 }
 
 void AfxSetPopupMenuHandler(std::function<UINT(HMENU menu)> handler)

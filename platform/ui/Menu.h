@@ -53,6 +53,7 @@
 #define TPM_TOPALIGN 0x0000u
 #define TPM_VCENTERALIGN 0x0010u
 #define TPM_BOTTOMALIGN 0x0020u
+#define TPM_NONOTIFY 0x0080u
 #define TPM_RETURNCMD 0x0100u
 
 struct MENUITEMINFO
@@ -98,6 +99,13 @@ BOOL InsertMenuItem(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFO info
 // for a command (only an enabled item counts), sends WM_EXITMENULOOP and, unless TPM_RETURNCMD,
 // posts the command to the owner as WM_COMMAND. Returns the command (0: none).
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, LPCRECT rect);
+// With TPM_NONOTIFY the owner gets none of the messages above.
+struct TPMPARAMS
+{
+    UINT cbSize;
+    RECT rcExclude;
+};
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAMS* params);
 // The command a test picks from a popup menu that opens (0: none); null removes the handler.
 void AfxSetPopupMenuHandler(std::function<UINT(HMENU menu)> handler);
 

@@ -1032,6 +1032,8 @@ HWND SetParent(HWND child, HWND newParent)
 
 HWND GetWindow(HWND hwnd, UINT relation)
 {
+    if (!hwnd && relation == GW_CHILD)
+        return GetTopWindow(nullptr);
     auto rec = Find(hwnd);
     if (!rec)
         return nullptr;

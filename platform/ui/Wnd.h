@@ -51,6 +51,8 @@ LONG_PTR GetWindowLong(HWND hwnd, int index);
 // Returns the previous value. GWL_STYLE/GWL_EXSTYLE send WM_STYLECHANGING/WM_STYLECHANGED;
 // non-negative indices address the class's extra bytes (cbWndExtra) in steps of LONG_PTR.
 LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value);
+#define GetWindowLongW GetWindowLong
+#define SetWindowLongW SetWindowLong
 #define GetWindowLongPtr GetWindowLong
 #define SetWindowLongPtr SetWindowLong
 #define GWLP_WNDPROC GWL_WNDPROC
@@ -61,6 +63,8 @@ LONG_PTR SetWindowLong(HWND hwnd, int index, LONG_PTR value);
 
 HWND GetParent(HWND hwnd); // the parent of a child window, else the owner
 HWND SetParent(HWND child, HWND newParent);
+// GW_CHILD of the desktop (a null window) is the first top-level window; the top-level windows
+// are walked on from it with GW_HWNDNEXT.
 HWND GetWindow(HWND hwnd, UINT relation);
 HWND GetTopWindow(HWND parent); // parent null: the top-level windows
 HWND GetDlgItem(HWND parent, int id);

@@ -2,7 +2,9 @@
 // update hints from a worker thread turned into view updates on the user-interface thread, and
 // the routing of commands through view, document, frame and application.
 #include "ui/DocView.h"
+#include "ui/Gdi.h"
 #include "ui/Menu.h"
+#include "ui/TestDriver.h"
 
 #include "core/Registry.h"
 #include "core/Sync.h"
@@ -70,7 +72,7 @@ class CHintView : public CView
 {
     DECLARE_DYNCREATE(CHintView)
 public:
-    void OnDraw(CDC*) override {}
+    void OnDraw(CDC* pDC) override { pDC->FillSolidRect(0, 0, 10, 10, RGB(255, 0, 0)); }
     void OnInitialUpdate() override
     {
         g_events.push_back("initial update");

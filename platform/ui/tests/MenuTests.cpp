@@ -141,6 +141,9 @@ TEST(Menu, PopupTrackingIsAnsweredByTheTest)
     AfxSetPopupMenuHandler([&](HMENU) { return pick; });
     EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 0, 0, 0, owner.m_hWnd, nullptr), 10);
     EXPECT_EQ(owner.m_loop, (std::vector<UINT>{WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_EXITMENULOOP}));
+    owner.m_loop.clear();
+    EXPECT_EQ(TrackPopupMenuEx(m, TPM_RETURNCMD | TPM_NONOTIFY, 0, 0, owner.m_hWnd, nullptr), 10);
+    EXPECT_TRUE(owner.m_loop.empty());
     pick = 11; // greyed: cannot be chosen
     EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 0, 0, 0, owner.m_hWnd, nullptr), 0);
     pick = 10;

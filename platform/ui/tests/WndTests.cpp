@@ -161,6 +161,22 @@ TEST_F(WndTest, ChildrenKeepCreationOrderAndDestructionReachesThemAll)
     EXPECT_LT(pos(grandchild), pos(b));
 }
 
+TEST_F(WndTest, TopLevelWindowsAreWalkedFromTheDesktopInZOrder)
+{
+    HWND first = Make(nullptr, 0, {0, 0, 10, 10}, WS_VISIBLE, 0, L"First");
+    HWND second = Make(nullptr, 0, {0, 0, 10, 10}, WS_VISIBLE, 0, L"Second");
+    std::vector<HWND> seen;
+    for (HWND h = GetWindow(nullptr, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        seen.push_back(h);
+    // The newer window is on top.
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], second);
+    EXPECT_EQ(seen[1], first);
+    EXPECT_EQ(FindWindow(nullptr, L"First"), first);
+    EXPECT_EQ(FindWindow(L"testrecording", L"Second"), second); // class names ignore case
+    EXPECT_EQ(FindWindow(nullptr, L"first"), nullptr);          // titles do not
+}
+
 TEST_F(WndTest, OwnedWindowsAreDestroyedWithTheirOwner)
 {
     HWND owner = Make(nullptr, 0, {0, 0, 100, 100});
