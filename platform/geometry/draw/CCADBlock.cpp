@@ -2,6 +2,7 @@
 
 #include "geometry/CPolyline.h"
 #include "geometry/draw/CCADCircle.h"
+#include "geometry/draw/CCADIconSymbol.h"
 #include "geometry/draw/CCADMultiPoint.h"
 #include "geometry/draw/CCADPoint.h"
 #include "geometry/draw/CCADPolyline.h"

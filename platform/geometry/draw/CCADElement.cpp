@@ -23,6 +23,12 @@ std::mutex& FactoryMutex()
     return m;
 }
 
+std::vector<HICON>& Icons()
+{
+    static std::vector<HICON> icons;
+    return icons;
+}
+
 std::map<int, CCADElement::Factory>& Factories()
 {
     static std::map<int, CCADElement::Factory> f;
@@ -270,7 +276,29 @@ CCADElement::Factory CCADElement::RegisterType(int type, Factory factory)
     return old;
 }
 
-CCADElement* CreateBuiltInElement(int type); // CCADElementKinds.cpp
+void CCADElement::SetIconSymbols(const HICON* icons, int count)
+{
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    Icons().clear();
+    if (icons && count > 0)
+        Icons().assign(icons, icons + count);
+}
+
+int CCADElement::GetNumIcons()
+{
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    return static_cast<int>(Icons().size());
+}
+
+HICON CCADElement::GetIconSymbol(int index)
+{
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    if (index < 0 || index >= static_cast<int>(Icons().size()))
+        return nullptr;
+    return Icons()[static_cast<size_t>(index)];
+}
+
+CCADElement* CreateBuiltInElement(int type); // CCADBlock.cpp
 
 CCADElement* CCADElement::CreateByType(int type)
 {

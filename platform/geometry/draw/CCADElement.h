@@ -1,7 +1,8 @@
 // The drawing elements ("CAD elements") that the program draws over the map: redlining marks and
 // notes, legend objects, and the elements that file filters hand over. CCADElement holds what
 // every kind shares; the kinds are CCADCircle (type 0), CCADRect (1), CCADPolyline (2), CCADText
-// (3), CCADBlock (4), CCADPoint (5), CCADMultiPoint (6), CCADTextExt (7) and CCADTextScaled (9).
+// (3), CCADBlock (4), CCADPoint (5), CCADMultiPoint (6), CCADTextExt (7), CCADTextScaled (9) and
+// CCADIconSymbol (10).
 // Type 8 belongs to the program's picture element; a program registers its own kinds with
 // RegisterType so that layer files can hold them.
 //
@@ -16,6 +17,7 @@
 #include "core/CString.h"
 #include "core/Collections.h"
 #include "core/WinTypes.h"
+#include "ui/WndTypes.h"
 #include "geometry/CPoint2D.h"
 #include "geometry/CRect2D.h"
 
@@ -43,6 +45,7 @@ enum CAD_TYPE
     CAD_TEXTEXT = 7,
     CAD_PICTURE = 8,
     CAD_TEXTSCALED = 9,
+    CAD_ICONSYMBOL = 10,
 };
 
 // Called by a layer or block for each element before it is drawn; the element is drawn only when
@@ -177,6 +180,12 @@ public:
     // of an unknown type is skipped, so the file can still be read on; `skipped` tells).
     static bool SaveRecord(CCADFile& file, const CCADElement& element);
     static CCADElement* ReadRecord(CCADFile& file, int depth, bool* skipped = nullptr);
+
+    // The program's icon symbols (handles it keeps; the table holds copies of the handles, not
+    // the icons). GetIconSymbol gives null for an index outside the table.
+    static void SetIconSymbols(const HICON* icons, int count);
+    static int GetNumIcons();
+    static HICON GetIconSymbol(int index);
 
     // Strings in the library's stored form (see CCADFile).
     static bool SaveString(CCADFile& file, const CString& text);

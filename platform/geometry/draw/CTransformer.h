@@ -61,6 +61,10 @@ public:
     bool Offset(const CRect& device, double dx, double dy);
     // Moves the view so that the world point is at the rectangle's centre; the scale stays.
     bool CenterToPoint(const CRect& device, const CPoint2D& world);
+    bool CenterToPoint(const CRect& device, double x, double y)
+    {
+        return CenterToPoint(device, CPoint2D(x, y));
+    }
     // Sets the pixel size (world units per pixel) of both axes, keeping the world point at the
     // centre and the orientation.
     bool SetPixelSize(const CRect& device, double size);

@@ -2,6 +2,7 @@
 // sample drawing saved as PNG for a person to look at.
 #include "geometry/draw/CCADBlock.h"
 #include "geometry/draw/CCADCircle.h"
+#include "geometry/draw/CCADIconSymbol.h"
 #include "geometry/draw/CCADLayer.h"
 #include "geometry/draw/CCADMultiPoint.h"
 #include "geometry/draw/CCADPoint.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -336,6 +338,40 @@ TEST(CCADDraw, TurnedTextRunsFromItsInsertionPoint)
     EXPECT_GT(mid.Inked(30, 24, 50, 36), 10);
     EXPECT_EQ(mid.Inked(0, 0, 60, 22), 0);
     EXPECT_EQ(mid.Inked(0, 38, 60, 60), 0);
+}
+
+TEST(CCADDraw, IconSymbolStretchesOverItsRectangle)
+{
+    // A 32 x 32 icon, all red and opaque (mask 0).
+    std::vector<unsigned char> maskBits(32 * 4, 0);
+    std::vector<DWORD> colourBits(32 * 32, 0x00FF0000); // 0x00RRGGBB
+    CBitmap mask, colour;
+    ASSERT_TRUE(mask.CreateBitmap(32, 32, 1, 1, maskBits.data()));
+    ASSERT_TRUE(colour.CreateBitmap(32, 32, 1, 32, colourBits.data()));
+    ICONINFO info{TRUE, 0, 0, mask, colour};
+    HICON icon = ::CreateIconIndirect(&info);
+    ASSERT_NE(icon, nullptr);
+    CCADElement::SetIconSymbols(&icon, 1);
+
+    Picture pic(40, 40);
+    const CTransformer t = UnitView();
+    // World (10, 10)..(19, 19) is pixels x 10..19, y 21..30: 9 wide, drawn 10 wide with the extra
+    // pixel.
+    CCADIconSymbol symbol(CRect2D(10, 19, 10, 19), 0);
+    symbol.Draw(t, pic.DC());
+    EXPECT_EQ(pic.Count(kRed, 10, 21, 20, 31), 100);
+    EXPECT_EQ(pic.Inked(0, 0, 40, 40), 100);
+
+    // An index outside the table, or a rectangle of at most 3 pixels, draws nothing.
+    Picture none(40, 40);
+    CCADIconSymbol missing(CRect2D(10, 19, 10, 19), 1);
+    missing.Draw(t, none.DC());
+    CCADIconSymbol tiny(CRect2D(10, 13, 10, 13), 0);
+    tiny.Draw(t, none.DC());
+    EXPECT_EQ(none.Inked(0, 0, 40, 40), 0);
+
+    CCADElement::SetIconSymbols(nullptr, 0);
+    ::DestroyIcon(icon);
 }
 
 TEST(CCADDraw, SampleDrawingSnapshot)
