@@ -264,7 +264,7 @@ struct ButtonState
             }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            if (Type() == BS_GROUPBOX)
+            if (Type() == BS_GROUPBOX || !::IsWindowEnabled(hwnd))
                 return 0;
             if (msg == WM_LBUTTONDBLCLK && (IsRadio() || (Style() & BS_NOTIFY)) && Type() != BS_PUSHBUTTON &&
                 Type() != BS_DEFPUSHBUTTON)

@@ -868,6 +868,7 @@ struct TVSORTCB
     PFNTVCOMPARE lpfnCompare;
     LPARAM lParam;
 };
+using LPTVSORTCB = TVSORTCB*;
 
 // ---------------------------------------------------------------------------------------------
 // Tab controls.

@@ -12,6 +12,12 @@
 // Registers the window classes of the standard controls (once; every creation path calls it).
 void AfxRegisterControlClasses();
 
+// A new class-library object of the right class for a control window (CButton for a "Button",
+// CEdit for an "Edit", CListCtrl for a list view ...), not attached; null for other classes.
+// For the temporary objects of CWnd::FromHandle, so that the usual
+// `static_cast<CComboBox*>(GetDlgItem(id))` points at an object of that class.
+CWnd* AfxNewControlObject(HWND hwnd);
+
 class CStatic : public CWnd
 {
     DECLARE_DYNAMIC(CStatic)

@@ -402,7 +402,7 @@ struct EditState
             wchar_t c = static_cast<wchar_t>(wParam);
             if (HWND owner = LabelOwner(); owner && (c == VK_RETURN || c == VK_ESCAPE))
             {
-                ::SendMessage(owner, WM_ORVA_ENDLABELEDIT, c == VK_ESCAPE, 0);
+                ::SendMessage(owner, WM_ORVA_ENDLABELEDIT, c == VK_ESCAPE, reinterpret_cast<LPARAM>(hwnd));
                 return 0;
             }
             if (ReadOnly())
@@ -438,6 +438,12 @@ struct EditState
         }
         case WM_KEYDOWN:
         {
+            if (HWND owner = LabelOwner(); owner && (wParam == VK_RETURN || wParam == VK_ESCAPE))
+            {
+                ::SendMessage(owner, WM_ORVA_ENDLABELEDIT, wParam == VK_ESCAPE,
+                              reinterpret_cast<LPARAM>(hwnd));
+                return 0;
+            }
             int len = static_cast<int>(Text().size());
             switch (wParam)
             {

@@ -165,7 +165,15 @@ int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, in
 CHeaderCtrl* CListCtrl::GetHeaderCtrl() const
 {
     HWND h = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
-    return h ? static_cast<CHeaderCtrl*>(CWnd::FromHandle(h)) : nullptr;
+    if (!h)
+        return nullptr;
+    // The header object attached to the list's header (a derived list may have subclassed it).
+    CWnd* w = CWnd::FromHandlePermanent(h);
+    if (w && w->IsKindOf(RUNTIME_CLASS(CHeaderCtrl)))
+        return static_cast<CHeaderCtrl*>(w);
+    if (!w && m_header.SubclassWindow(h))
+        return const_cast<CHeaderCtrl*>(&m_header);
+    return nullptr;
 }
 
 CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
@@ -219,13 +227,21 @@ int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const
 CEdit* CListCtrl::EditLabel(int nItem)
 {
     HWND h = reinterpret_cast<HWND>(SendMessage(LVM_EDITLABEL, static_cast<WPARAM>(nItem)));
-    return h ? static_cast<CEdit*>(CWnd::FromHandle(h)) : nullptr;
+    if (!h)
+        return nullptr;
+    if (m_editLabel.GetSafeHwnd() != h)
+    {
+        if (m_editLabel.GetSafeHwnd())
+            m_editLabel.UnsubclassWindow();
+        m_editLabel.SubclassWindow(h);
+    }
+    return &m_editLabel;
 }
 
 CEdit* CListCtrl::GetEditControl() const
 {
     HWND h = reinterpret_cast<HWND>(SendMessage(LVM_GETEDITCONTROL));
-    return h ? static_cast<CEdit*>(CWnd::FromHandle(h)) : nullptr;
+    return h && m_editLabel.GetSafeHwnd() == h ? const_cast<CEdit*>(&m_editLabel) : nullptr;
 }
 
 BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -242,4 +258,39 @@ BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         }
     }
     return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+}
+
+// Lives here rather than in Controls.cpp because it needs every control class.
+#include "ui/TreeCtrl.h"
+
+CWnd* AfxNewControlObject(HWND hwnd)
+{
+    wchar_t name[40] = {};
+    if (!hwnd || ::GetClassName(hwnd, name, 40) <= 0)
+        return nullptr;
+    CString cls(name);
+    struct Entry
+    {
+        LPCWSTR cls;
+        CWnd* (*make)();
+    };
+    static const Entry table[] = {
+        {WC_BUTTON, [] { return static_cast<CWnd*>(new CButton); }},
+        {WC_STATIC, [] { return static_cast<CWnd*>(new CStatic); }},
+        {WC_EDIT, [] { return static_cast<CWnd*>(new CEdit); }},
+        {WC_COMBOBOX, [] { return static_cast<CWnd*>(new CComboBox); }},
+        {WC_LISTBOX, [] { return static_cast<CWnd*>(new CListBox); }},
+        {WC_SCROLLBAR, [] { return static_cast<CWnd*>(new CScrollBar); }},
+        {WC_LISTVIEW, [] { return static_cast<CWnd*>(new CListCtrl); }},
+        {WC_HEADER, [] { return static_cast<CWnd*>(new CHeaderCtrl); }},
+        {WC_TREEVIEW, [] { return static_cast<CWnd*>(new CTreeCtrl); }},
+        {WC_TABCONTROL, [] { return static_cast<CWnd*>(new CTabCtrl); }},
+        {PROGRESS_CLASS, [] { return static_cast<CWnd*>(new CProgressCtrl); }},
+        {TRACKBAR_CLASS, [] { return static_cast<CWnd*>(new CSliderCtrl); }},
+        {DATETIMEPICK_CLASS, [] { return static_cast<CWnd*>(new CDateTimeCtrl); }},
+    };
+    for (const Entry& e : table)
+        if (cls.CompareNoCase(e.cls) == 0)
+            return e.make();
+    return nullptr;
 }

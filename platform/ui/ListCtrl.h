@@ -224,4 +224,6 @@ public:
 
 private:
     CImageList* m_pImages[3] = {nullptr, nullptr, nullptr};
+    CEdit m_editLabel;            // the label editor while it is open
+    mutable CHeaderCtrl m_header; // the header, when no other object holds it
 };
