@@ -7,8 +7,20 @@
 
 namespace
 {
-std::mutex g_toolbarLock;
-std::map<UINT, std::vector<UINT>> g_toolbars;
+// Toolbar resources, made on first use so that they can be registered from static
+// initialisers of other files.
+struct ToolbarState
+{
+    std::mutex lock;
+    std::map<UINT, std::vector<UINT>> toolbars;
+};
+ToolbarState& State()
+{
+    static ToolbarState* state = new ToolbarState;
+    return *state;
+}
+#define g_toolbarLock (State().lock)
+#define g_toolbars (State().toolbars)
 
 void RegisterBarClass()
 {

@@ -25,12 +25,28 @@ struct MenuData
     std::unique_ptr<CMenu> temp;
 };
 
-std::recursive_mutex g_menuLock;
-std::map<HMENU, std::unique_ptr<MenuData>> g_menus;
-UINT_PTR g_nextMenu = 1;
-std::map<UINT, std::vector<AFX_MENU_ITEM>> g_menuResources;
-std::map<UINT, std::vector<std::wstring>> g_menuTexts;
-std::function<UINT(HMENU)> g_popupHandler;
+// The process-wide menu state, made on first use so that menu resources can be registered
+// from static initialisers of other files.
+struct MenuState
+{
+    std::recursive_mutex lock;
+    std::map<HMENU, std::unique_ptr<MenuData>> menus;
+    UINT_PTR nextMenu = 1;
+    std::map<UINT, std::vector<AFX_MENU_ITEM>> resources;
+    std::map<UINT, std::vector<std::wstring>> texts;
+    std::function<UINT(HMENU)> popupHandler;
+};
+MenuState& State()
+{
+    static MenuState* state = new MenuState; // never destroyed: menus may outlive exit
+    return *state;
+}
+#define g_menuLock (State().lock)
+#define g_menus (State().menus)
+#define g_nextMenu (State().nextMenu)
+#define g_menuResources (State().resources)
+#define g_menuTexts (State().texts)
+#define g_popupHandler (State().popupHandler)
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 

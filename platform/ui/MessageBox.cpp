@@ -1,5 +1,6 @@
 #include "ui/MessageBox.h"
 
+#include "ui/Controls.h"
 #include "ui/WinApp.h"
 
 #include "core/Resources.h"
@@ -187,6 +188,7 @@ int MessageBox(HWND hwnd, LPCTSTR text, LPCTSTR caption, UINT type)
     if (!box.CreateEx(WS_EX_DLGMODALFRAME, AFX_MSGBOX_CLASS, caption ? caption : AfxGetAppName(),
                       WS_POPUP | WS_BORDER | WS_CAPTION, x, y, width, height, owner, nullptr))
         return 0;
+    AfxRegisterControlClasses();
     WNDCLASS wc;
     bool controls = GetClassInfo(nullptr, L"STATIC", &wc) && GetClassInfo(nullptr, L"BUTTON", &wc);
     RECT client;

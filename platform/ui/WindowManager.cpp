@@ -55,10 +55,30 @@ struct WndRecord
     HFONT font = nullptr;
 };
 
-std::recursive_mutex g_lock;
-std::unordered_map<HWND, std::shared_ptr<WndRecord>> g_windows;
-std::vector<HWND> g_topLevel; // z-order, top first
-std::map<std::wstring, std::shared_ptr<WndClass>> g_classes;
+// The process-wide window state, made on first use so that windows and classes work from
+// static initialisers of other files too.
+struct WindowState
+{
+    std::recursive_mutex lock;
+    std::unordered_map<HWND, std::shared_ptr<WndRecord>> windows;
+    std::vector<HWND> topLevel; // z-order, top first
+    std::map<std::wstring, std::shared_ptr<WndClass>> classes;
+    std::vector<void (*)(HWND)> destroyHooks;
+    AFX_REMOTE_WINDOW_HOOKS remote{};
+    std::map<HWND, std::unique_ptr<CWnd>> foreignTemps;
+};
+WindowState& State()
+{
+    static WindowState* state = new WindowState; // never destroyed: windows may outlive exit
+    return *state;
+}
+#define g_lock (State().lock)
+#define g_windows (State().windows)
+#define g_topLevel (State().topLevel)
+#define g_classes (State().classes)
+#define g_destroyHooks (State().destroyHooks)
+#define g_remote (State().remote)
+#define g_foreignTemps (State().foreignTemps)
 ATOM g_nextAtom = 0xC000;
 HWND g_focus = nullptr;
 HWND g_capture = nullptr;
@@ -66,9 +86,6 @@ HWND g_active = nullptr;
 HWND g_foreground = nullptr;
 int g_screenWidth = 240;
 int g_screenHeight = 320;
-std::vector<void (*)(HWND)> g_destroyHooks;
-AFX_REMOTE_WINDOW_HOOKS g_remote{};
-std::map<HWND, std::unique_ptr<CWnd>> g_foreignTemps;
 
 thread_local CWnd* t_pWndInit = nullptr;
 thread_local std::vector<MSG> t_msgStack;
