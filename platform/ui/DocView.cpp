@@ -2,6 +2,7 @@
 
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
+#include "ui/MessageBox.h"
 
 #include <algorithm>
 
@@ -144,6 +145,32 @@ void CDocument::OnCloseDocument()
     DeleteContents();
     if (m_bAutoDelete)
         delete this;
+}
+
+BOOL CDocument::SaveModified()
+{
+    if (!IsModified())
+        return TRUE;
+    CString name = m_strTitle.IsEmpty() ? CString(L"Untitled") : m_strTitle;
+    CString prompt;
+    prompt.Format(L"Save changes to %s?", static_cast<LPCTSTR>(name));
+    switch (AfxMessageBox(prompt, MB_YESNOCANCEL | MB_ICONQUESTION))
+    {
+    case IDYES:
+        if (m_strPathName.IsEmpty() || !OnSaveDocument(m_strPathName))
+            return FALSE;
+        SetModifiedFlag(FALSE);
+        return TRUE;
+    case IDNO:
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+BOOL CDocument::CanCloseFrame(CFrameWnd*)
+{
+    return SaveModified();
 }
 
 void CDocument::DeleteContents() {}
@@ -426,6 +453,8 @@ void CFrameWnd::OnClose()
 {
     CDocument* doc = GetActiveDocument();
     CWinApp* app = AfxGetApp();
+    if (doc && !doc->CanCloseFrame(this))
+        return;
     if (doc && app && app->m_pMainWnd == this)
     {
         // Closing the main frame closes its document with it.

@@ -56,6 +56,10 @@ public:
     virtual BOOL OnOpenDocument(LPCTSTR lpszPathName);
     virtual BOOL OnSaveDocument(LPCTSTR lpszPathName);
     virtual void OnCloseDocument();
+    // Before the document closes: when it is modified, asks "Save changes to <title>?" (Yes
+    // saves to its path, No drops the changes, Cancel keeps it open). FALSE keeps it open.
+    virtual BOOL SaveModified();
+    virtual BOOL CanCloseFrame(CFrameWnd* pFrame);
     virtual void DeleteContents();
     virtual void OnChangedViewList();
     // Routes a command to the document, then to its template.

@@ -250,6 +250,22 @@ TEST(DocView, CommandsGoThroughViewDocumentFrameAndApplication)
             app.OnFileNew();
             EXPECT_EQ(app.m_pMainWnd, frame);
             EXPECT_EQ(frame->GetActiveDocument(), doc);
+            // A modified document asks before its frame closes; Cancel keeps both.
+            CTestDriver::Reset();
+            doc->SetTitle(L"site.udf");
+            doc->SetModifiedFlag();
+            CString asked;
+            CTestDriver::OnText(L"Save changes to",
+                                [&](CWnd* box)
+                                {
+                                    box->GetDlgItemText(0xFFFF, asked);
+                                    CTestDriver::PressButton(box, IDCANCEL);
+                                });
+            frame->SendMessage(WM_CLOSE);
+            EXPECT_EQ(asked, CString(L"Save changes to site.udf?"));
+            ASSERT_EQ(app.m_pMainWnd, frame);
+            // No drops the changes and lets it close (at idle, below).
+            CTestDriver::OnText(L"Save changes to", [](CWnd* box) { CTestDriver::PressButton(box, IDNO); });
             // Idle time updates the frame's command bar from the handlers of the route.
             CCeCommandBar bar;
             ASSERT_TRUE(bar.Create(frame));
