@@ -106,6 +106,63 @@ void Transfer(HDC__* dc, const Target& dt, int dx, int dy, int dw, int dh, Sourc
             for (int x = 0; x < s.w; ++x)
                 s.copy[static_cast<size_t>(y) * s.w + x] = s.t.Get(s.x + x, s.y + y);
     }
+    // Same size, 32-bit both ways, no pattern, no colour conversion: whole runs per row.
+    if (dw == s.w && dh == s.h && !s.mirrorX && !s.mirrorY && !s.transparent && !s.monoToColour &&
+        !s.colourToMono && s.copy.empty() && dt.bpp == 32 && s.t.bpp == 32 && !UsesPattern(code))
+    {
+        for (int y = y0; y < y1; ++y)
+        {
+            const int sy = s.y + (y - dy);
+            if (sy < 0 || sy >= s.t.height)
+                continue;
+            const Region::Band* band = dc->effSimple ? nullptr : dc->effClip.BandAt(y);
+            if (!dc->effSimple && !band)
+                continue;
+            auto run = [&](int a, int e)
+            {
+                // Columns whose source lies inside the source bitmap.
+                a = std::max(a, dx - s.x);
+                e = std::min(e, dx - s.x + s.t.width);
+                if (a >= e)
+                    return;
+                DWORD* d = dt.Row32(y) + a;
+                const DWORD* src = s.t.Row32(sy) + (s.x + a - dx);
+                const int n = e - a;
+                switch (code)
+                {
+                case 0xCC:
+                    std::memcpy(d, src, static_cast<size_t>(n) * 4);
+                    break;
+                case 0x88:
+                    for (int i = 0; i < n; ++i)
+                        d[i] &= src[i];
+                    break;
+                case 0xEE:
+                    for (int i = 0; i < n; ++i)
+                        d[i] |= src[i];
+                    break;
+                case 0x66:
+                    for (int i = 0; i < n; ++i)
+                        d[i] ^= src[i];
+                    break;
+                default:
+                    for (int i = 0; i < n; ++i)
+                        d[i] = Rop3(code, 0, src[i] & 0xFFFFFFu, d[i] & 0xFFFFFFu);
+                    break;
+                }
+            };
+            if (dc->effSimple)
+                run(x0, x1);
+            else
+                for (size_t i = 0; i + 1 < band->xs.size(); i += 2)
+                {
+                    const int a = std::max(x0, band->xs[i]), e = std::min(x1, band->xs[i + 1]);
+                    if (a < e)
+                        run(a, e);
+                }
+        }
+        return;
+    }
     Paint pat;
     const bool needP = UsesPattern(code);
     const bool hasP = needP && BrushPaint(dc, dc->st.brush, R2_COPYPEN, pat);
