@@ -42,6 +42,7 @@ BOOL CUdfBufferedFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileExceptio
 
 void CUdfBufferedFile::Forget()
 {
+    m_dirty = false;
     m_bufferFill = 0;
     m_bufferStart = 0;
     m_position = 0;
@@ -91,10 +92,13 @@ UINT CUdfBufferedFile::Read(void* lpBuf, UINT nCount)
             m_position += got;
             break;
         }
-        if (m_buffer.size() < kBufferSize)
-            m_buffer.resize(kBufferSize);
+        // A small file gets a buffer of its own size.
+        const size_t want = static_cast<size_t>(
+            std::min<ULONGLONG>(kBufferSize, std::max<ULONGLONG>(4096, m_length - m_position)));
+        if (m_buffer.size() < want)
+            m_buffer.resize(want);
         m_bufferStart = m_position;
-        m_bufferFill = CFile::Read(m_buffer.data(), static_cast<UINT>(kBufferSize));
+        m_bufferFill = CFile::Read(m_buffer.data(), static_cast<UINT>(m_buffer.size()));
         if (m_bufferFill == 0)
             break;
     }
@@ -108,6 +112,7 @@ void CUdfBufferedFile::Write(const void* lpBuf, UINT nCount)
     if (m_hFile == hFileNull || !lpBuf)
         AfxThrowFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);
     m_bufferFill = 0;
+    m_dirty = true;
     try
     {
         CFile::Seek(static_cast<LONGLONG>(m_position), begin);
@@ -133,7 +138,12 @@ void CUdfBufferedFile::Write(const void* lpBuf, UINT nCount)
 
 void CUdfBufferedFile::Flush()
 {
+    // Only what this handle wrote needs to reach the storage; a file read since it was opened
+    // has nothing to flush.
+    if (!m_dirty)
+        return;
     CFile::Flush();
+    m_dirty = false;
 }
 
 ULONGLONG CUdfBufferedFile::Seek(LONGLONG lOff, UINT nFrom)
@@ -180,6 +190,7 @@ void CUdfBufferedFile::SetLength(ULONGLONG dwNewLen)
 {
     // Done here rather than by the base, whose seeks would reach this class's logical Seek.
     m_bufferFill = 0;
+    m_dirty = true;
     CFile::Seek(static_cast<LONGLONG>(dwNewLen), begin);
     if (!SetEndOfFile(m_hFile))
         CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFileName);

@@ -6,6 +6,7 @@
 
 #include "core/CFile.h"
 
+#include <cstring>
 #include <vector>
 
 class CUdfBufferedFile : public CFile
@@ -26,6 +27,22 @@ public:
     ULONGLONG GetLength() const override;
     void SetLength(ULONGLONG dwNewLen) override;
 
+    // The same as Read, Seek to the current position plus n, GetPosition and GetLength of an
+    // open file, without the virtual calls: the record reader takes every header through these.
+    UINT ReadBuffered(void* lpBuf, UINT nCount)
+    {
+        if (m_position >= m_bufferStart && m_position + nCount <= m_bufferStart + m_bufferFill)
+        {
+            std::memcpy(lpBuf, m_buffer.data() + (m_position - m_bufferStart), nCount);
+            m_position += nCount;
+            return nCount;
+        }
+        return CUdfBufferedFile::Read(lpBuf, nCount);
+    }
+    void Skip(ULONGLONG n) { m_position += n; }
+    ULONGLONG Position() const { return m_position; }
+    ULONGLONG Length() const { return m_length; }
+
 private:
     void Forget();
 
@@ -34,6 +51,7 @@ private:
     ULONGLONG m_bufferStart = 0;
     ULONGLONG m_position = 0;
     ULONGLONG m_length = 0;
+    bool m_dirty = false; // written since the last flush
 };
 
 // A file in memory: a record's body is written here first, so that the data file puts each

@@ -249,7 +249,7 @@ bool CUdfFile::ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& statu
     try
     {
         unsigned char h[kRecordHeaderSize];
-        const UINT got = m_File.Read(h, kRecordHeaderSize);
+        const UINT got = m_File.ReadBuffered(h, kRecordHeaderSize);
         if (got == 0)
         {
             m_nError = UDF_ERROR_NORMAL_EOF;
@@ -264,8 +264,8 @@ bool CUdfFile::ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& statu
         version = GetU16(h + 4);
         status = GetU32(h + 6);
         length = GetU32(h + 10);
-        const ULONGLONG end = m_File.GetPosition() + length;
-        if (length != 0 && end <= m_File.GetLength())
+        const ULONGLONG end = m_File.Position() + length;
+        if (length != 0 && end <= m_File.Length())
             return true;
         m_nError = UDF_ERROR_RECORD_HEADER;
         return false;
@@ -292,12 +292,12 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
         ULONGLONG start = 0;
         while (!record)
         {
-            start = m_File.GetPosition();
+            start = m_File.Position();
             if (!ReadRecordHeader(type, version, status, length))
                 return nullptr;
             if ((status & UDF_STATUS_DELETED) && skipDeleted)
             {
-                m_File.Seek(length, CFile::current);
+                m_File.Skip(length);
                 continue;
             }
             if (type == 0)
@@ -312,7 +312,7 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
             }
             record = NewRecordOfType(type);
             if (!record)
-                m_File.Seek(length, CFile::current); // a type this program does not know
+                m_File.Skip(length); // a type this program does not know
         }
         int level = 0;
         if (version > record->m_nVersion || !record->IsSupportedVersion(version, level))
@@ -334,7 +334,7 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
         }
         // The body must lie within the length the header gives; bytes the reader did not use
         // are passed over so the next header is found where the length says.
-        const ULONGLONG used = m_File.GetPosition() - bodyStart;
+        const ULONGLONG used = m_File.Position() - bodyStart;
         if (used > length)
         {
             m_nError = UDF_ERROR_RECORD_HEADER;
@@ -342,7 +342,7 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
             return nullptr;
         }
         if (used < length)
-            m_File.Seek(static_cast<LONGLONG>(bodyStart + length), CFile::begin);
+            m_File.Skip(length - used);
         position = static_cast<LONG>(start);
         return record;
     }
