@@ -64,6 +64,7 @@ constexpr std::size_t kMaxTitle = 259;
 // How long a peer may take to hand over a request or to answer an information query.
 constexpr int kRequestTimeoutMs = 5000;
 constexpr int kInfoTimeoutMs = 500;
+constexpr std::size_t kMaxConnections = 256;
 
 using Clock = std::chrono::steady_clock;
 
@@ -567,7 +568,9 @@ void ListenLoop(std::shared_ptr<Publication> pub)
             continue;
         }
         std::lock_guard<std::mutex> g(pub->lock);
-        if (pub->closing)
+        // A thread per connection, within bounds: a peer that opens connections without end
+        // cannot use up the receiver's threads.
+        if (pub->closing || pub->conns.size() >= kMaxConnections)
         {
             close(fd);
             continue;

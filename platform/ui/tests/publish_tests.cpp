@@ -39,6 +39,7 @@ struct Received
 };
 std::vector<Received> g_received;
 UINT g_plainCalls = 0;
+bool g_nestOnEcho = false;
 
 // Records each record with what is known of its sender, acknowledges it to a known sender's
 // window and answers 7 + its size.
@@ -62,6 +63,12 @@ LRESULT ReceiverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             COPYDATASTRUCT back{2, static_cast<DWORD>(ack.size()), ack.data()};
             r.replyResult = SendMessage(r.wParam, WM_COPYDATA, reinterpret_cast<WPARAM>(hwnd),
                                         reinterpret_cast<LPARAM>(&back));
+        }
+        else if (r.wParam && g_nestOnEcho && r.data.rfind("echo:", 0) == 0)
+        {
+            // Back to the program that is itself waiting for this program's answer.
+            COPYDATASTRUCT inner{4, 5, const_cast<char*>("inner")};
+            r.replyResult = SendMessage(r.wParam, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&inner));
         }
         g_received.push_back(r);
         return 7 + static_cast<LRESULT>(cds->cbData);
@@ -113,6 +120,7 @@ protected:
         Sandbox();
         g_received.clear();
         g_plainCalls = 0;
+        g_nestOnEcho = false;
         WNDCLASS wc{};
         wc.lpfnWndProc = ReceiverProc;
         wc.lpszClassName = L"OrvaPeerTest";
@@ -233,14 +241,18 @@ TEST_F(PublishTest, ProxiesSendWaitForTheAnswerAndEndWithTheirProgram)
     EXPECT_EQ(AfxGetPublishedWindows(listed, 8), 1);
     EXPECT_EQ(listed[0], proxy);
 
-    // The server echoes to the sender's window while the sender waits, then answers.
+    // The server echoes to the sender's window while the sender waits, then answers; handling
+    // the echo, this program sends to the server once more while both wait for each other.
+    g_nestOnEcho = true;
     COPYDATASTRUCT cds{3, 4, const_cast<char*>("ping")};
     EXPECT_EQ(SendMessage(proxy, WM_COPYDATA, reinterpret_cast<WPARAM>(self), reinterpret_cast<LPARAM>(&cds)),
               8);
+    g_nestOnEcho = false;
     ASSERT_EQ(g_received.size(), 1u);
     EXPECT_EQ(g_received[0].data, "echo:ping");
     EXPECT_EQ(g_received[0].wParam, proxy);
     EXPECT_EQ(g_received[0].peer.processId, GetProcessId(server));
+    EXPECT_EQ(g_received[0].replyResult, 10);
 
     // Without a published sender nothing comes back.
     EXPECT_EQ(
@@ -258,6 +270,28 @@ TEST_F(PublishTest, ProxiesSendWaitForTheAnswerAndEndWithTheirProgram)
     EXPECT_FALSE(AfxIsRemoteWindow(proxy));
     EXPECT_EQ(SendMessage(proxy, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
     EXPECT_EQ(FindWindow(nullptr, title.c_str()), nullptr);
+    CloseHandle(server);
+}
+
+TEST_F(PublishTest, SendGivesUpWhenTheReceiverDoesNotAnswerInTime)
+{
+    const std::wstring title = L"hang-" + Num(getpid());
+    HANDLE server = StartPeer({L"hang", L"OrvaPeerHang", title});
+    ASSERT_NE(server, nullptr);
+    HWND proxy = nullptr;
+    ASSERT_TRUE(
+        PumpUntil([&] { return (proxy = FindWindow(L"OrvaPeerHang", title.c_str())) != nullptr; }, 10s));
+    AfxSetRemoteSendTimeout(300);
+    const auto start = std::chrono::steady_clock::now();
+    COPYDATASTRUCT cds{1, 1, const_cast<char*>("x")};
+    EXPECT_EQ(SendMessage(proxy, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    AfxSetRemoteSendTimeout(30000);
+    EXPECT_GE(took, 250ms);
+    EXPECT_LT(took, 5s);
+    EXPECT_TRUE(TerminateProcess(server, 1));
+    EXPECT_EQ(WaitExit(server), 1u);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(proxy); }, 5s));
     CloseHandle(server);
 }
 

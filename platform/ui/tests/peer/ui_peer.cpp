@@ -12,6 +12,8 @@
 //       publishes a window that answers WM_COPYDATA with twice the record's size after sending
 //       "echo:" and the record back to the sender's window (when the sender is known), answers
 //       WM_USER + 102 with 1, and ends after a record with dwData 99 (or after 20 s)
+//   ui_peer hang <class> <title>
+//       publishes a window that takes 10 s over each WM_COPYDATA; ends after the first one
 // Any other first argument: the arguments are written to the file named by $ORVA_PEER_ARGS_OUT.
 #include "ui/Publish.h"
 #include "ui/Wnd.h"
@@ -84,6 +86,17 @@ LRESULT ServeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+LRESULT HangProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA)
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        g_quit = true;
+        return 1;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
 HWND MakeWindow(WNDPROC proc, LPCTSTR cls, LPCTSTR title)
 {
     WNDCLASS wc{};
@@ -116,9 +129,9 @@ int Send(bool publish, const char* cls, const char* title, const char* dwData, c
     return static_cast<int>(r) + (g_gotReply ? 100 : 0);
 }
 
-int Serve(const char* cls, const char* title)
+int Serve(WNDPROC proc, const char* cls, const char* title)
 {
-    HWND self = MakeWindow(ServeProc, Wide(cls).c_str(), Wide(title).c_str());
+    HWND self = MakeWindow(proc, Wide(cls).c_str(), Wide(title).c_str());
     if (!self || !AfxPublishWindow(self) || !AfxAllowRemoteMessage(self, WM_USER + 102))
         return 90;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -162,7 +175,9 @@ int main(int argc, char** argv)
     if (mode == "send" && argc > 6)
         return Send(std::strcmp(argv[2], "1") == 0, argv[3], argv[4], argv[5], argv[6]);
     if (mode == "serve" && argc > 3)
-        return Serve(argv[2], argv[3]);
+        return Serve(ServeProc, argv[2], argv[3]);
+    if (mode == "hang" && argc > 3)
+        return Serve(HangProc, argv[2], argv[3]);
     if (const char* out = std::getenv("ORVA_PEER_ARGS_OUT"))
         return WriteArgs(out, argc, argv, 1) ? 0 : 1;
     return 2;
