@@ -450,6 +450,33 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT)
         handler = g_popupHandler;
     }
     UINT cmd = handler ? handler(menu) : 0;
+    if (cmd && notify)
+    {
+        // Choosing an item of a submenu means opening that submenu first: its owner updates it.
+        std::vector<std::pair<HMENU, UINT>> path;
+        std::function<bool(HMENU)> find = [&](HMENU m)
+        {
+            for (int i = 0; i < GetMenuItemCount(m); ++i)
+            {
+                if (HMENU sub = GetSubMenu(m, i))
+                {
+                    path.emplace_back(sub, static_cast<UINT>(i));
+                    if (find(sub))
+                        return true;
+                    path.pop_back();
+                }
+                else if (GetMenuItemID(m, i) == cmd)
+                {
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (find(menu))
+            for (auto& [sub, pos] : path)
+                if (::IsWindow(owner))
+                    ::SendMessage(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(pos, 0));
+    }
     if (notify && ::IsWindow(owner))
         ::SendMessage(owner, WM_EXITMENULOOP, TRUE, 0);
     if (cmd)

@@ -151,6 +151,15 @@ TEST(Menu, PopupTrackingIsAnsweredByTheTest)
     MSG msg;
     ASSERT_TRUE(PeekMessage(&msg, owner.m_hWnd, WM_COMMAND, WM_COMMAND, PM_REMOVE));
     EXPECT_EQ(LOWORD(msg.wParam), 10);
+    // A command inside a submenu: the submenu is announced before the choice counts.
+    HMENU sub = CreatePopupMenu();
+    AppendMenu(sub, MF_STRING, 12, L"Twelve");
+    AppendMenu(m, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"More");
+    owner.m_loop.clear();
+    pick = 12;
+    EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 0, 0, 0, owner.m_hWnd, nullptr), 12);
+    EXPECT_EQ(owner.m_loop,
+              (std::vector<UINT>{WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_INITMENUPOPUP, WM_EXITMENULOOP}));
     AfxSetPopupMenuHandler(nullptr);
     DestroyMenu(m);
 }
