@@ -69,7 +69,7 @@ bool ParseInteger(const CString& text, long long lo, long long hi, long long& va
         return false;
     const char* p = s.c_str();
     const char* end = p + s.size();
-    if (*p == '+')
+    if (*p == '+' && p + 1 < end && p[1] != '-')
         ++p;
     long long v = 0;
     auto r = std::from_chars(p, end, v);
@@ -87,7 +87,7 @@ bool ParseReal(const CString& text, double& value)
         return false;
     const char* p = s.c_str();
     const char* end = p + s.size();
-    if (*p == '+')
+    if (*p == '+' && p + 1 < end && p[1] != '-')
         ++p;
     if (p == end || !(std::isdigit(static_cast<unsigned char>(*p)) || *p == '.' || *p == '-'))
         return false;

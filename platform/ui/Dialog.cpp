@@ -151,6 +151,16 @@ HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
     return self;
 }
 
+BOOL SHInitDialog(PSHINITDLGINFO pshidi)
+{
+    if (!pshidi || !::IsWindow(pshidi->hDlg))
+        return FALSE;
+    if ((pshidi->dwMask & SHIDIM_FLAGS) && (pshidi->dwFlags & (SHIDIF_SIZEDLG | SHIDIF_SIZEDLGFULLSCREEN)))
+        ::SetWindowPos(pshidi->hDlg, nullptr, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
+                       ::GetSystemMetrics(SM_CYSCREEN), SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
 CDialog::CDialog() = default;
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}

@@ -101,6 +101,27 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// The handheld shell's set-up of a dialog (SHInitDialog). Headless there is no taskbar or menu
+// bar to leave room for: SHIDIF_SIZEDLG and SHIDIF_SIZEDLGFULLSCREEN both size the dialog to the
+// whole screen; the other flags (the caption's Done button, the input panel) have nothing to
+// show. FALSE for a missing structure or a window that does not exist.
+#define SHIDIM_FLAGS 0x0001
+#define SHIDIF_DONEBUTTON 0x0001
+#define SHIDIF_SIZEDLG 0x0002
+#define SHIDIF_SIZEDLGFULLSCREEN 0x0004
+#define SHIDIF_SIPDOWN 0x0008
+#define SHIDIF_FULLSCREENNOMENUBAR 0x0010
+#define SHIDIF_EMPTYMENU 0x0020
+#define SHIDIF_WANTSCROLLBAR 0x0040
+struct SHINITDLGINFO
+{
+    DWORD dwMask;
+    HWND hDlg;
+    DWORD dwFlags;
+};
+using PSHINITDLGINFO = SHINITDLGINFO*;
+BOOL SHInitDialog(PSHINITDLGINFO pshidi);
+
 // The first (bPrevious FALSE) or last tab-stop control of a dialog after/before hCtl, wrapping.
 HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 // The next or previous control of hCtl's group (between WS_GROUP controls), wrapping.

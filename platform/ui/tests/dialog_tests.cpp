@@ -199,6 +199,8 @@ TEST_F(DialogTest, UnreadableAndOutOfRangeValuesShowTheFrameworkMessages)
         {IDC_COUNT, L"", L"Please enter an integer."},
         {IDC_COUNT, L"4000000000", L"Please enter an integer."},
         {IDC_COUNT, L"0", L"Please enter an integer between 1 and 99."},
+        {IDC_COUNT, L"+-5", L"Please enter an integer."},
+        {IDC_COUNT, L"0x10", L"Please enter an integer."},
         {IDC_HEIGHT, L"12,5", L"Please enter a number."},
         {IDC_HEIGHT, L"1e999", L"Please enter a number."},
         {IDC_HEIGHT, L"-0.001", L"Please enter a number between 0 and 100."},
@@ -328,4 +330,99 @@ TEST_F(DialogTest, ModelessDialogSnapshotIsSavedAsPng)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GetPixel(0, box.Height() / 2), ::GetSysColor(COLOR_WINDOWFRAME));
     dlg.DestroyWindow();
+}
+
+namespace
+{
+constexpr int IDC_PLACE = 1101, IDC_LIST = 1102, IDC_R1 = 1103, IDC_R2 = 1104, IDC_NOTE = 1105;
+
+class CListsDlg : public CDialog
+{
+public:
+    CString m_place = L"Harbour";
+    CString m_listText = L"tw";
+    int m_listIndex = 1;
+    int m_radio = -1;
+    CString m_note = L"1234567";
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_CBString(pDX, IDC_PLACE, m_place);
+        DDX_LBString(pDX, IDC_LIST, m_listText);
+        DDX_LBIndex(pDX, IDC_LIST, m_listIndex);
+        DDX_Radio(pDX, IDC_R1, m_radio);
+        DDX_Text(pDX, IDC_NOTE, m_note);
+        DDV_MaxChars(pDX, m_note, 8);
+    }
+};
+} // namespace
+
+TEST(DataExchange, ComboListRadioAndLimitBothWays)
+{
+    DialogTemplate t;
+    t.cx = 150;
+    t.cy = 120;
+    t.style = WS_POPUP;
+    t.items = {
+        {IDC_PLACE, WC_COMBOBOX, L"", 4, 4, 100, 60, WS_VISIBLE | CBS_DROPDOWN, 0},
+        {IDC_LIST, WC_LISTBOX, L"", 4, 24, 100, 40, WS_VISIBLE, 0},
+        {IDC_R1, WC_BUTTON, L"One", 4, 70, 50, 10, WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, 0},
+        {IDC_R2, WC_BUTTON, L"Two", 4, 82, 50, 10, WS_VISIBLE | BS_AUTORADIOBUTTON, 0},
+        {IDC_NOTE, WC_EDIT, L"", 4, 96, 100, 12, WS_VISIBLE | WS_GROUP, 0},
+    };
+    CListsDlg dlg;
+    dlg.m_bFullScreen = FALSE;
+    ASSERT_TRUE(dlg.CreateIndirect(t));
+    for (LPCWSTR s : {L"Bay", L"Cape"})
+        dlg.SendDlgItemMessage(IDC_PLACE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    for (LPCWSTR s : {L"one", L"two", L"three"})
+        dlg.SendDlgItemMessage(IDC_LIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+
+    // Loading: a text that no item starts with goes into the drop-down's edit part; the list
+    // selects the first item starting with its text; radio -1 checks none; the edit is limited.
+    ASSERT_TRUE(dlg.UpdateData(FALSE));
+    EXPECT_EQ(CTestDriver::GetText(&dlg, IDC_PLACE), CString(L"Harbour"));
+    EXPECT_EQ(dlg.SendDlgItemMessage(IDC_LIST, LB_GETCURSEL), 1);
+    EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_R1, IDC_R2), 0);
+    EXPECT_EQ(dlg.SendDlgItemMessage(IDC_NOTE, EM_GETLIMITTEXT), 8);
+
+    // Saving: the selected item's full text and index, the checked radio's index.
+    dlg.SendDlgItemMessage(IDC_PLACE, CB_SETCURSEL, 1);
+    dlg.SendDlgItemMessage(IDC_LIST, LB_SETCURSEL, 2);
+    dlg.CheckRadioButton(IDC_R1, IDC_R2, IDC_R2);
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(dlg.m_place, CString(L"Cape"));
+    EXPECT_EQ(dlg.m_listText, CString(L"three"));
+    EXPECT_EQ(dlg.m_listIndex, 2);
+    EXPECT_EQ(dlg.m_radio, 1);
+
+    // The limit only stops typing; a longer text set directly fails the check when saving.
+    CTestDriver::Reset();
+    CTestDriver::Arm();
+    bool shown = false;
+    CTestDriver::OnText(L"Please enter no more than 8 characters.",
+                        [&shown](CWnd* box)
+                        {
+                            shown = true;
+                            CTestDriver::PressButton(box, IDOK);
+                        });
+    dlg.SetDlgItemText(IDC_NOTE, L"123456789");
+    EXPECT_FALSE(dlg.UpdateData(TRUE));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    CTestDriver::Reset();
+    dlg.DestroyWindow();
+}
+
+TEST(ShellDialog, SizesTheDialogToTheScreen)
+{
+    CWnd w;
+    ASSERT_TRUE(w.CreateEx(0, nullptr, L"Small", WS_POPUP, 10, 10, 50, 50, nullptr, nullptr));
+    SHINITDLGINFO info{SHIDIM_FLAGS, w.GetSafeHwnd(), SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
+    EXPECT_TRUE(SHInitDialog(&info));
+    CRect r;
+    w.GetWindowRect(&r);
+    EXPECT_EQ(r, CRect(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)));
+    w.DestroyWindow();
+    EXPECT_FALSE(SHInitDialog(&info));
+    EXPECT_FALSE(SHInitDialog(nullptr));
 }
