@@ -560,7 +560,12 @@ void ListenLoop(std::shared_ptr<Publication> pub)
             continue;
         int fd = accept4(pub->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
+        {
+            // Out of descriptors: wait a little rather than spin on the waiting connection.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
+        }
         ucred cred{};
         if (!PeerCredentials(fd, cred) || cred.uid != getuid())
         {
