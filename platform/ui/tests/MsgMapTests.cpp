@@ -1,5 +1,6 @@
 // Message maps and command routing: unpacked parameters, command and update handlers, control
 // notifications and their reflection, derived maps, and routing through OnCmdMsg.
+#include "ui/Controls.h"
 #include "ui/Menu.h"
 #include "ui/Wnd.h"
 
@@ -246,6 +247,76 @@ TEST_F(MsgMapTest, OnCmdMsgOverridesRouteCommandsOn)
     EXPECT_TRUE(router.OnCmdMsg(100, CN_COMMAND, nullptr, &info));
     EXPECT_EQ(info.pTarget, &worker);
     EXPECT_TRUE(worker.m_calls.empty());
+}
+
+// Update handlers that change what an item shows.
+class CShowing : public CWnd
+{
+public:
+    void OnUpdateRename(CCmdUI* pCmdUI)
+    {
+        pCmdUI->Enable(FALSE);
+        pCmdUI->SetText(L"Rename layer...");
+    }
+    void OnUpdateMode(CCmdUI* pCmdUI) { pCmdUI->SetRadio(pCmdUI->m_nID == 32847); }
+    void OnUpdateOption(CCmdUI* pCmdUI) { pCmdUI->SetCheck(1); }
+    void OnOption() {}
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CShowing, CWnd)
+ON_UPDATE_COMMAND_UI(40, &CShowing::OnUpdateRename)
+ON_UPDATE_COMMAND_UI_RANGE(32846, 32848, &CShowing::OnUpdateMode)
+ON_UPDATE_COMMAND_UI(41, &CShowing::OnUpdateOption)
+ON_COMMAND(41, &CShowing::OnOption)
+END_MESSAGE_MAP()
+
+TEST_F(MsgMapTest, UpdateHandlersSetMenuTextRadioMarksAndControls)
+{
+    CShowing target;
+    ASSERT_TRUE(target.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr));
+    CMenu menu;
+    menu.CreatePopupMenu();
+    menu.AppendMenu(MF_STRING, 40, L"Rename");
+    for (UINT id = 32846; id <= 32848; ++id)
+        menu.AppendMenu(MF_STRING, id, L"Mode");
+    CCmdUI ui;
+    ui.m_pMenu = &menu;
+    for (UINT i = 0; i < menu.GetMenuItemCount(); ++i)
+    {
+        ui.m_nIndex = i;
+        ui.m_nID = menu.GetMenuItemID(static_cast<int>(i));
+        ui.DoUpdate(&target, FALSE);
+    }
+    CString text;
+    menu.GetMenuString(40, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, CString(L"Rename layer..."));
+    EXPECT_TRUE(menu.GetMenuState(40, MF_BYCOMMAND) & MF_GRAYED); // the new text keeps the state
+    MENUITEMINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_TYPE | MIIM_STATE;
+    ASSERT_TRUE(menu.GetMenuItemInfo(32847, &info));
+    EXPECT_TRUE(info.fType & MFT_RADIOCHECK);
+    EXPECT_TRUE(info.fState & MFS_CHECKED);
+    ASSERT_TRUE(menu.GetMenuItemInfo(32846, &info));
+    EXPECT_FALSE(info.fState & MFS_CHECKED);
+
+    // The same handlers on the window's controls: a check box gets its check, a push button
+    // without any handler is disabled, one with an update handler is left to it.
+    AfxRegisterControlClasses();
+    HWND check = CreateWindowEx(0, L"BUTTON", L"Option", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 0, 50,
+                                20, target.m_hWnd, reinterpret_cast<HMENU>(41), nullptr, nullptr);
+    HWND push = CreateWindowEx(0, L"BUTTON", L"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 30, 50, 20,
+                               target.m_hWnd, reinterpret_cast<HMENU>(42), nullptr, nullptr);
+    HWND rename = CreateWindowEx(0, L"BUTTON", L"Rename", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 60, 50,
+                                 20, target.m_hWnd, reinterpret_cast<HMENU>(40), nullptr, nullptr);
+    target.UpdateDialogControls(&target, TRUE);
+    EXPECT_EQ(SendMessage(check, BM_GETCHECK, 0, 0), 1);
+    EXPECT_TRUE(IsWindowEnabled(check));
+    EXPECT_FALSE(IsWindowEnabled(push));
+    EXPECT_FALSE(IsWindowEnabled(rename));
+    wchar_t buf[32];
+    GetWindowText(rename, buf, 32);
+    EXPECT_STREQ(buf, L"Rename layer...");
 }
 
 } // namespace
