@@ -205,7 +205,7 @@ void BM_AppendPoints(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ReadRecordByRecord)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadPlainFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_AppendPoints)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadRecordByRecord)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReadPlainFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_AppendPoints)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_MAIN();

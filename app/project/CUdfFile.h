@@ -61,9 +61,12 @@ public:
     bool Flush();
     void SetAutoFlush(bool on) { m_bAutoFlush = on; }
 
-    // A compacted copy (deleted records dropped) with every record in its own version. False when
-    // the copy could not be made, and also when damage ended it before the end of the file: the
-    // target then holds every whole record before the damage and GetError says what stopped it.
+    // A compacted copy (deleted records dropped): the file and application headers as they stand,
+    // then every record with its header, length and body all in the record's own version, so that
+    // the copy reads back whole and no field is cut to an older layout (the format level, 1 or 2,
+    // 0 and 3 or more taken as 2, changes no record). False when the copy could not be made, and
+    // also when damage ended it before the end of the file: the target then holds every whole
+    // record before the damage and GetError says what stopped it.
     bool CopyRecordsTo(LPCTSTR path, int level);
     // Reopens the source without checking its header and copies what can be read.
     bool RecoverTo(LPCTSTR sourcePath, LPCTSTR path, int level);
