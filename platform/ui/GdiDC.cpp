@@ -60,6 +60,19 @@ void ReleaseState(const DcState& s)
     Release(s.bitmap);
 }
 
+// A bitmap that no state of the DC refers to any more is free for other DCs.
+void DropBitmapOwner(HDC__* dc, BitmapObj* bm)
+{
+    if (!bm || bm->stock || bm->dc.load() != dc)
+        return;
+    if (dc->st.bitmap == bm)
+        return;
+    for (const DcState& s : dc->saved)
+        if (s.bitmap == bm)
+            return;
+    bm->dc = nullptr;
+}
+
 } // namespace
 
 HDC__* LookupDC(HDC hdc)
@@ -350,6 +363,12 @@ cairo_t* BeginMask(HDC__* dc, RECT& box)
         dc->maskH = t.height;
         dc->cr = cairo_create(dc->mask);
     }
+    if (cairo_status(dc->cr) != CAIRO_STATUS_SUCCESS)
+    {
+        // A context left in an error state by an earlier path is replaced.
+        cairo_destroy(dc->cr);
+        dc->cr = cairo_create(dc->mask);
+    }
     cairo_surface_flush(dc->mask);
     unsigned char* data = cairo_image_surface_get_data(dc->mask);
     const int stride = cairo_image_surface_get_stride(dc->mask);
@@ -466,10 +485,17 @@ BOOL DeleteDC(HDC hdc)
         Dcs().erase(it);
     }
     ForgetDcWrappers(hdc);
-    for (const DcState& s : dc->saved)
+    std::vector<DcState> saved = std::move(dc->saved);
+    dc->saved.clear();
+    BitmapObj* current = dc->st.bitmap;
+    dc->st.bitmap = nullptr;
+    DropBitmapOwner(dc, current);
+    for (const DcState& s : saved)
+        DropBitmapOwner(dc, s.bitmap);
+    for (const DcState& s : saved)
         ReleaseState(s);
-    if (dc->st.bitmap && !dc->st.bitmap->stock)
-        dc->st.bitmap->dc = nullptr;
+    Release(current);
+    dc->st.bitmap = nullptr;
     ReleaseState(dc->st);
     delete dc;
     return TRUE;
@@ -494,24 +520,24 @@ BOOL RestoreDC(HDC hdc, int nSavedDC)
     const int level = nSavedDC < 0 ? n + 1 + nSavedDC : nSavedDC;
     if (level < 1 || level > n)
         return FALSE;
+    std::vector<DcState> dropped;
     while (static_cast<int>(dc->saved.size()) > level)
     {
-        ReleaseState(dc->saved.back());
+        dropped.push_back(std::move(dc->saved.back()));
         dc->saved.pop_back();
     }
     DcState restored = std::move(dc->saved.back());
     dc->saved.pop_back();
     // The saved reference becomes the current one.
-    if (dc->st.bitmap != restored.bitmap)
-    {
-        if (dc->st.bitmap && !dc->st.bitmap->stock)
-            dc->st.bitmap->dc = nullptr;
-        if (restored.bitmap && !restored.bitmap->stock)
-            restored.bitmap->dc = hdc;
-    }
-    ReleaseState(dc->st);
+    DcState previous = std::move(dc->st);
     dc->st = std::move(restored);
     dc->clipDirty = true;
+    DropBitmapOwner(dc, previous.bitmap);
+    for (const DcState& s : dropped)
+        DropBitmapOwner(dc, s.bitmap);
+    ReleaseState(previous);
+    for (const DcState& s : dropped)
+        ReleaseState(s);
     return TRUE;
 }
 
@@ -608,17 +634,14 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
             if (!bm->dc.compare_exchange_strong(expected, hdc) && expected != hdc)
                 return nullptr; // selected into another DC
         }
-        if (dc->st.bitmap && !dc->st.bitmap->stock)
-        {
-            // Still referenced by a saved state of this DC: it stays bound to it.
-            bool saved = false;
-            for (const DcState& s : dc->saved)
-                saved = saved || s.bitmap == dc->st.bitmap;
-            if (!saved)
-                dc->st.bitmap->dc = nullptr;
-        }
+        BitmapObj* previous = dc->st.bitmap;
+        Retain(bm);
+        dc->st.bitmap = bm;
         dc->clipDirty = true;
-        return swap(dc->st.bitmap, bm);
+        DropBitmapOwner(dc, previous); // unless a saved state of this DC still holds it
+        HGDIOBJ result = previous;
+        Release(previous);
+        return result;
     }
     if (auto* r = dynamic_cast<RgnObj*>(o))
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(SelectClipRgn(hdc, r)));

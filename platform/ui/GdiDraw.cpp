@@ -160,6 +160,37 @@ RECT BoxOf(const POINT* pts, int n, int grow)
     return RECT{clamp(l), clamp(tp), clamp(r), clamp(bt)};
 }
 
+// Coordinates beyond this are outside what Cairo's 24.8 fixed-point paths can hold.
+constexpr int kCairoLimit = 1 << 22;
+
+// Cuts the segment to the rectangle (Liang-Barsky); false when nothing of it is inside.
+bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double l, double t, double r, double b)
+{
+    double u0 = 0, u1 = 1;
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy}, q[4] = {x0 - l, r - x0, y0 - t, b - y0};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (p[i] == 0)
+        {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double u = q[i] / p[i];
+        if (p[i] < 0)
+            u0 = std::max(u0, u);
+        else
+            u1 = std::min(u1, u);
+        if (u0 > u1)
+            return false;
+    }
+    const double ox = x0, oy = y0;
+    x0 = ox + u0 * dx, y0 = oy + u0 * dy;
+    x1 = ox + u1 * dx, y1 = oy + u1 * dy;
+    return true;
+}
+
 // Strokes a path of device points with a wide pen: round caps and joins.
 void WideStroke(HDC__* dc, const Target& t, const PenPaint& p, const POINT* pts, int n, bool closed)
 {
@@ -169,11 +200,34 @@ void WideStroke(HDC__* dc, const Target& t, const PenPaint& p, const POINT* pts,
     cairo_t* cr = BeginMask(dc, box);
     if (!cr)
         return;
-    cairo_move_to(cr, pts[0].x, pts[0].y);
-    for (int i = 1; i < n; ++i)
-        cairo_line_to(cr, pts[i].x, pts[i].y);
-    if (closed)
-        cairo_close_path(cr);
+    bool far = false;
+    for (int i = 0; i < n; ++i)
+        far = far || std::abs(pts[i].x) > kCairoLimit || std::abs(pts[i].y) > kCairoLimit;
+    if (!far)
+    {
+        cairo_move_to(cr, pts[0].x, pts[0].y);
+        for (int i = 1; i < n; ++i)
+            cairo_line_to(cr, pts[i].x, pts[i].y);
+        if (closed)
+            cairo_close_path(cr);
+    }
+    else
+    {
+        // Points beyond Cairo's fixed-point range: each segment is cut to the drawing box
+        // (grown by the pen) and stroked on its own; the joins lost lie outside the box.
+        const double l = box.left - p.width - 2.0, t = box.top - p.width - 2.0;
+        const double r = box.right + p.width + 2.0, b = box.bottom + p.width + 2.0;
+        const int segments = closed ? n : n - 1;
+        for (int i = 0; i < segments; ++i)
+        {
+            double x0 = pts[i].x, y0 = pts[i].y, x1 = pts[(i + 1) % n].x, y1 = pts[(i + 1) % n].y;
+            if (ClipSegment(x0, y0, x1, y1, l, t, r, b))
+            {
+                cairo_move_to(cr, x0, y0);
+                cairo_line_to(cr, x1, y1);
+            }
+        }
+    }
     cairo_set_line_width(cr, p.width);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);

@@ -261,14 +261,20 @@ inline void EnsureClip(HDC__* dc)
     if (dc->clipDirty)
         UpdateClip(dc);
 }
-// Logical -> device.
+// Logical -> device, kept inside the 28-bit coordinate space so that no later sum overflows.
+inline int ClampDev(int64_t v)
+{
+    return static_cast<int>(v < -(int64_t{1} << 28)  ? -(int64_t{1} << 28)
+                            : v > (int64_t{1} << 28) ? (int64_t{1} << 28)
+                                                     : v);
+}
 inline int DevX(const HDC__* dc, int x)
 {
-    return x - dc->st.winOrg.x + dc->st.vpOrg.x;
+    return ClampDev(int64_t{x} - dc->st.winOrg.x + dc->st.vpOrg.x);
 }
 inline int DevY(const HDC__* dc, int y)
 {
-    return y - dc->st.winOrg.y + dc->st.vpOrg.y;
+    return ClampDev(int64_t{y} - dc->st.winOrg.y + dc->st.vpOrg.y);
 }
 
 inline DWORD Rop2(int rop, DWORD p, DWORD d)

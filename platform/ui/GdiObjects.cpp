@@ -705,8 +705,10 @@ bool ReadPackedDib(const BITMAPINFO* bmi, const void* bits, UINT usage, BitmapOb
     size_t tableBytes = 0;
     if (h.biCompression == BI_BITFIELDS)
     {
-        std::memcpy(view.masks, table, sizeof(view.masks));
-        tableBytes = sizeof(view.masks);
+        // The three masks follow the 40-byte base header (inside the larger header versions).
+        std::memcpy(view.masks, reinterpret_cast<const BYTE*>(bmi) + sizeof(BITMAPINFOHEADER),
+                    sizeof(view.masks));
+        tableBytes = h.biSize == sizeof(BITMAPINFOHEADER) ? sizeof(view.masks) : 0;
     }
     else if (bpp <= 8)
     {

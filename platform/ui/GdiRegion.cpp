@@ -257,9 +257,8 @@ void ScanPolygonsImpl(const POINT* pts, const int* counts, int polys, int fillMo
     std::vector<int> xs;
     size_t next = 0;
     // The first pixel at or right of a crossing at x = num / den (den > 0): ceil(num / den).
-    auto firstPixel = [](int64_t num, int64_t den) {
-        return static_cast<int>(num >= 0 ? (num + den - 1) / den : -((-num) / den));
-    };
+    auto firstPixel = [](int64_t num, int64_t den)
+    { return static_cast<int>(num >= 0 ? (num + den - 1) / den : -((-num) / den)); };
     for (int y = top; y < bottom; ++y)
     {
         while (next < edges.size() && edges[next].yTop <= y)

@@ -374,6 +374,20 @@ TEST(GdiObjects, WrappersAndBitmapOwnership)
     CBitmap* oldB = b.SelectObject(&bmp);
     EXPECT_NE(oldB, nullptr);
     b.SelectObject(oldB);
+    // A saved state keeps its bitmap bound to the DC until it is restored or dropped.
+    CBitmap other;
+    other.CreateCompatibleBitmap(&cv.dc, 2, 2);
+    a.SelectObject(&bmp);
+    const int saved = a.SaveDC();
+    a.SelectObject(&other);
+    EXPECT_EQ(b.SelectObject(&bmp), nullptr);
+    a.RestoreDC(saved); // bmp is current again, other is free
+    EXPECT_NE(b.SelectObject(&other), nullptr);
+    b.SelectObject(oldB);
+    a.SaveDC();
+    a.DeleteDC(); // the saved and current bitmaps are free again
+    EXPECT_NE(b.SelectObject(&bmp), nullptr);
+    b.SelectObject(oldB);
 }
 
 TEST(GdiObjects, CompatibleBitmapsTakeTheFormatOfTheDC)
