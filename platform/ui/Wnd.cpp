@@ -141,7 +141,9 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
                               cs.hInstance, cs.lpCreateParams);
     if (AfxWndUnhookCreate() == this)
     {
-        // The window was never made (unknown class, bad parent): nothing was attached.
+        // The window was never made (unknown class, bad parent): nothing was attached, so the
+        // object gets its PostNcDestroy here (self-deleting objects are deleted).
+        PostNcDestroy();
         return FALSE;
     }
     return h != nullptr;

@@ -459,6 +459,41 @@ TEST_F(WndTest, ObjectsFollowTheirWindows)
     EXPECT_FALSE(IsWindow(h));
 }
 
+// Closes itself from its own handler, as a tap on a close box would.
+class CClosesItself : public CWnd
+{
+public:
+    explicit CClosesItself(bool* deleted) : m_deleted(deleted) {}
+    ~CClosesItself() override { *m_deleted = true; }
+    void PostNcDestroy() override { delete this; }
+    void OnLButtonUp(UINT, CPoint) { DestroyWindow(); }
+    bool* m_deleted;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CClosesItself, CWnd)
+ON_WM_LBUTTONUP()
+END_MESSAGE_MAP()
+
+TEST_F(WndTest, AWindowMayDestroyItselfInItsOwnHandler)
+{
+    bool deleted = false;
+    auto* wnd = new CClosesItself(&deleted);
+    ASSERT_TRUE(wnd->CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr));
+    HWND h = wnd->m_hWnd;
+    PostMessage(h, WM_LBUTTONUP, 0, 0);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(IsWindow(h));
+
+    // An object whose window cannot be made is cleaned up the same way.
+    deleted = false;
+    auto* never = new CSelfDeleting(&deleted);
+    EXPECT_FALSE(never->CreateEx(0, L"NoSuchClass", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    EXPECT_TRUE(deleted);
+}
+
 class CSubclasser : public CWnd
 {
 public:
