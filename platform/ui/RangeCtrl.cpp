@@ -466,10 +466,30 @@ struct ScrollState
         RECT a1 = Vertical() ? RECT{0, 0, rc.right, a} : RECT{0, 0, a, rc.bottom};
         RECT a2 = Vertical() ? RECT{0, rc.bottom - a, rc.right, rc.bottom}
                              : RECT{rc.right - a, 0, rc.right, rc.bottom};
+        bool first = true;
         for (RECT r : {a1, a2})
         {
             FillSys(dc, r, COLOR_BTNFACE);
             RaisedEdge(dc, r, false);
+            // The arrow: a small triangle pointing away from the track.
+            int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+            HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+            for (int k = 0; k < 3; ++k)
+            {
+                int d = first ? k : 2 - k;
+                if (Vertical())
+                {
+                    ::MoveToEx(dc, cx - d, cy - 1 + k, nullptr);
+                    ::LineTo(dc, cx + d + 1, cy - 1 + k);
+                }
+                else
+                {
+                    ::MoveToEx(dc, cx - 1 + k, cy - d, nullptr);
+                    ::LineTo(dc, cx - 1 + k, cy + d + 1);
+                }
+            }
+            ::SelectObject(dc, oldPen);
+            first = false;
         }
         auto [t0, t1] = Thumb();
         if (t1 > t0 && ::IsWindowEnabled(hwnd))

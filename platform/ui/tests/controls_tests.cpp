@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -80,6 +83,19 @@ public:
         return nullptr;
     }
 };
+
+// The build folder of this test program, where snapshots go for people to look at.
+std::string SnapshotDir()
+{
+    if (const char* env = std::getenv("ORVA_SNAPSHOT_DIR"))
+        return env;
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return ".";
+    buf[n] = '\0';
+    return std::filesystem::path(buf).parent_path().string();
+}
 
 CPoint CentreOf(CWnd& parent, CWnd& child)
 {
@@ -663,4 +679,161 @@ TEST(ImageListTest, MaskedImagesDrawOnlyTheirOpaquePixels)
     EXPECT_TRUE(images.Remove(0));
     EXPECT_EQ(images.GetImageCount(), 1);
     EXPECT_FALSE(images.Remove(3));
+}
+
+namespace
+{
+// Owner-drawn list rows and header items, drawn by the objects on the controls.
+class CDrawnList : public CListCtrl
+{
+public:
+    std::vector<DRAWITEMSTRUCT> rows;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { rows.push_back(*dis); }
+};
+
+class CDrawnHeader : public CHeaderCtrl
+{
+public:
+    std::vector<UINT> items;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { items.push_back(dis->itemID); }
+};
+
+class CDrawnButton : public CButton
+{
+public:
+    std::vector<UINT> states;
+    void DrawItem(LPDRAWITEMSTRUCT dis) override { states.push_back(dis->itemState); }
+};
+
+void Repaint(CWnd& w)
+{
+    w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
+    CTestDriver::DispatchPending();
+}
+} // namespace
+
+TEST(OwnerDrawing, RowsHeaderItemsAndButtonsAreDrawnByTheirObjects)
+{
+    CRecorder parent;
+    CDrawnList list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(0, 0, 200, 100),
+                            &parent, 51));
+    list.InsertColumn(0, L"A", LVCFMT_LEFT, 70);
+    list.InsertColumn(1, L"B", LVCFMT_LEFT, 50);
+    list.InsertItem(0, L"x");
+    list.InsertItem(1, L"y");
+    list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    CDrawnHeader header;
+    ASSERT_TRUE(header.SubclassWindow(list.GetDlgItem(0)->GetSafeHwnd()));
+    HDITEM hi{};
+    hi.mask = HDI_FORMAT;
+    ASSERT_TRUE(header.GetItem(1, &hi));
+    hi.fmt |= HDF_OWNERDRAW;
+    ASSERT_TRUE(header.SetItem(1, &hi));
+    Repaint(parent);
+
+    ASSERT_GE(list.rows.size(), 2u);
+    EXPECT_EQ(list.rows[0].CtlType, static_cast<UINT>(ODT_LISTVIEW));
+    EXPECT_EQ(list.rows[0].itemID, 0u);
+    EXPECT_EQ(list.rows[1].itemID, 1u);
+    EXPECT_EQ(list.rows[1].itemState & ODS_SELECTED, static_cast<UINT>(ODS_SELECTED));
+    EXPECT_EQ(list.rows[0].itemState & ODS_SELECTED, 0u);
+    // The row spans the columns.
+    EXPECT_EQ(list.rows[0].rcItem.left, 0);
+    EXPECT_EQ(list.rows[0].rcItem.right, 120);
+    EXPECT_EQ(list.rows[1].rcItem.top, list.rows[0].rcItem.bottom);
+    // Only the owner-drawn header item is handed to the header object.
+    ASSERT_FALSE(header.items.empty());
+    for (UINT i : header.items)
+        EXPECT_EQ(i, 1u);
+
+    CDrawnButton button;
+    ASSERT_TRUE(
+        button.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 120, 40, 140), &parent, 52));
+    Repaint(parent);
+    CTestDriver::StylusDown(&parent, CentreOf(parent, button));
+    Repaint(parent);
+    CTestDriver::StylusUp(&parent, CentreOf(parent, button));
+    Repaint(parent);
+    ASSERT_GE(button.states.size(), 3u);
+    EXPECT_EQ(button.states.front() & ODS_SELECTED, 0u);
+    bool sawPressed = false;
+    for (UINT s : button.states)
+        sawPressed = sawPressed || (s & ODS_SELECTED);
+    EXPECT_TRUE(sawPressed);
+    EXPECT_EQ(button.states.back() & ODS_SELECTED, 0u);
+    EXPECT_EQ(button.states.back() & ODS_FOCUS, static_cast<UINT>(ODS_FOCUS));
+    header.UnsubclassWindow();
+}
+
+TEST(ControlSnapshot, SampleOfTheControlsIsSavedAsPng)
+{
+    CRecorder parent;
+    CTabCtrl tab;
+    ASSERT_TRUE(tab.Create(WS_CHILD | WS_VISIBLE, CRect(4, 4, 236, 24 + 96), &parent, 100));
+    tab.InsertItem(0, L"Features");
+    tab.InsertItem(1, L"Layers");
+    CListCtrl list;
+    CRect area(4, 4, 236, 120);
+    tab.AdjustRect(FALSE, &area);
+    ASSERT_TRUE(
+        list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER, area, &parent, 101));
+    list.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); // above the tab control
+    list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    list.InsertColumn(0, L"Name", LVCFMT_LEFT, 90);
+    list.InsertColumn(1, L"Points", LVCFMT_RIGHT, 60);
+    const LPCWSTR rows[][2] = {{L"Hydrant", L"12"}, {L"Pole", L"7"}, {L"Fence line", L"240"}};
+    for (int i = 0; i < 3; ++i)
+    {
+        list.InsertItem(i, rows[i][0]);
+        list.SetItemText(i, 1, rows[i][1]);
+    }
+    list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_SHOWSELALWAYS,
+                            CRect(4, 126, 120, 226), &parent, 102));
+    HTREEITEM root = tree.InsertItem(L"\\");
+    HTREEITEM docs = tree.InsertItem(L"My Documents", root);
+    tree.InsertItem(L"GeoData", docs);
+    tree.InsertItem(L"Storage Card", root);
+    tree.Expand(root, TVE_EXPAND);
+    tree.SelectItem(docs);
+    CProgressCtrl progress;
+    ASSERT_TRUE(progress.Create(WS_CHILD | WS_VISIBLE, CRect(126, 130, 236, 142), &parent, 103));
+    progress.SetPos(60);
+    CSliderCtrl slider;
+    ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE, CRect(126, 148, 236, 172), &parent, 104));
+    slider.SetRange(0, 10);
+    slider.SetPos(3);
+    CDateTimeCtrl date;
+    ASSERT_TRUE(date.Create(WS_CHILD | WS_VISIBLE, CRect(126, 178, 236, 196), &parent, 105));
+    SYSTEMTIME st{2026, 12, 6, 12, 17, 0, 0, 0};
+    date.SetTime(&st);
+    CListBox box;
+    ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(4, 232, 120, 300), &parent, 106));
+    for (LPCWSTR s : {L"North", L"East", L"Height"})
+        box.AddString(s);
+    box.SetCurSel(1);
+    CScrollBar bar;
+    ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(220, 232, 236, 300), &parent, 107));
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 99, 25, 30, 0};
+    bar.SetScrollInfo(&si);
+    list.SetFocus();
+    Repaint(parent);
+
+    std::filesystem::path out = std::filesystem::path(SnapshotDir()) / "ui_sample_controls.png";
+    ASSERT_TRUE(SaveWindowAsPng(parent.GetSafeHwnd(), out.string().c_str()));
+    // The selected row is filled with the highlight colour across both columns.
+    CRect row;
+    list.GetItemRect(1, &row, LVIR_BOUNDS);
+    CSurface* s = GetWindowSurface(list.GetSafeHwnd());
+    ASSERT_NE(s, nullptr);
+    CRect client;
+    list.GetClientRect(&client);
+    CRect win;
+    list.GetWindowRect(&win);
+    CPoint origin(0, 0);
+    list.ClientToScreen(&origin);
+    int ox = origin.x - win.left, oy = origin.y - win.top;
+    EXPECT_EQ(s->GetPixel(ox + 140, oy + row.top + 1), ::GetSysColor(COLOR_HIGHLIGHT));
 }
