@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -247,6 +249,31 @@ TEST_F(MsgMapTest, OnCmdMsgOverridesRouteCommandsOn)
     EXPECT_TRUE(router.OnCmdMsg(100, CN_COMMAND, nullptr, &info));
     EXPECT_EQ(info.pTarget, &worker);
     EXPECT_TRUE(worker.m_calls.empty());
+}
+
+TEST_F(MsgMapTest, SendsFromWorkersAreHandledOnTheOwnerThread)
+{
+    CTarget t;
+    ASSERT_TRUE(t.CreateEx(0, nullptr, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    std::atomic<int> answered{0};
+    std::vector<LRESULT> results(4, -1);
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back(
+            [&, i]
+            {
+                results[static_cast<size_t>(i)] =
+                    ::SendMessage(t.m_hWnd, WM_APP + 1, static_cast<WPARAM>(i), 100);
+                ++answered;
+            });
+    // The owner handles the sends while it waits for messages.
+    MSG msg;
+    while (answered < 4)
+        if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+    for (auto& w : workers)
+        w.join();
+    EXPECT_EQ(results, (std::vector<LRESULT>{100, 101, 102, 103}));
 }
 
 // Update handlers that change what an item shows.
