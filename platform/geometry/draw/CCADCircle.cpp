@@ -16,11 +16,14 @@ void CCADCircle::Draw(const CTransformer& transformer, CDC* pDC, bool selected, 
     if (GetExtents(ext) && transformer.IsVisible(ext))
     {
         const CPoint c = transformer.WorldToDevice(m_Center);
-        // Radius in whole pixels; kept within what a DC can draw.
-        const double rd = std::clamp(transformer.WorldToDeviceLength(std::fabs(m_dRadius)), 0.0, 1e7);
-        const int r = static_cast<int>(std::floor(rd + 0.5));
-        CADDrawObjects objects(pDC, *this, GetPenWidth(), true);
-        pDC->Ellipse(c.x - r, c.y - r, c.x + r + 1, c.y + r + 1);
+        // Radius in whole pixels; circles millions of pixels across are beyond what a DC draws.
+        const double rd = transformer.WorldToDeviceLength(std::fabs(m_dRadius));
+        if (std::isfinite(rd) && rd <= 4000000.0)
+        {
+            const int r = static_cast<int>(std::floor(rd + 0.5));
+            CADDrawObjects objects(pDC, *this, GetPenWidth(), true);
+            pDC->Ellipse(c.x - r, c.y - r, c.x + r + 1, c.y + r + 1);
+        }
     }
     if (selected)
         DrawSelection(transformer, pDC);

@@ -17,6 +17,14 @@ RECT CCADRect::GetDeviceRect(const CTransformer& transformer) const
     r.top = std::min(a.y, b.y);
     r.right = std::max(a.x, b.x) + 1;
     r.bottom = std::max(a.y, b.y) + 1;
+    // Edges far outside the window are pulled in to just outside it (beyond the widest pen), so
+    // that the device never sees huge coordinates; what shows does not change.
+    const CRect& view = transformer.GetDeviceRect();
+    const int m = GetPenWidth() + 2;
+    r.left = std::max<LONG>(r.left, view.left - m);
+    r.top = std::max<LONG>(r.top, view.top - m);
+    r.right = std::min<LONG>(r.right, view.right + m);
+    r.bottom = std::min<LONG>(r.bottom, view.bottom + m);
     return r;
 }
 

@@ -379,7 +379,14 @@ void CCADTextScaled::Draw(const CTransformer& transformer, CDC* pDC, bool select
         RECT r = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x) + 1, std::max(a.y, b.y) + 1};
         const int h = r.bottom - r.top;
         if (!m_bTransparent)
-            pDC->FillSolidRect(&r, m_BgColor);
+        {
+            // Only the part in (or just around) the window is filled.
+            const CRect& view = transformer.GetDeviceRect();
+            RECT fill = {std::max<LONG>(r.left, view.left - 1), std::max<LONG>(r.top, view.top - 1),
+                         std::min<LONG>(r.right, view.right + 1), std::min<LONG>(r.bottom, view.bottom + 1)};
+            if (fill.left < fill.right && fill.top < fill.bottom)
+                pDC->FillSolidRect(&fill, m_BgColor);
+        }
         CFont font;
         if (h >= 2 && h <= 2000 && MakeFont(font, m_strFont, h, 0.0))
         {

@@ -125,6 +125,16 @@ TEST(CCADDraw, FarPointsAreClippedBeforeTheyReachTheDevice)
     line.Draw(t, pic.DC());
     EXPECT_EQ(pic.Count(kBlue, 0, 20, 40, 21), 40);
     EXPECT_EQ(pic.Inked(0, 0, 40, 40), 40);
+
+    // A filled rectangle reaching far beyond the window on every side fills it all; its outline
+    // lies outside.
+    Picture all(40, 40);
+    CCADRect huge(-1e9, -1e9, 2e9, 2e9);
+    huge.SetFgColor(kBlack);
+    huge.SetBgColor(kGreen);
+    huge.SetTransparent(false);
+    huge.Draw(t, all.DC());
+    EXPECT_EQ(all.Count(kGreen, 0, 0, 40, 40), 40 * 40);
 }
 
 TEST(CCADDraw, FilledRectangleOutlineAndInside)
