@@ -57,7 +57,7 @@ CUdfFile::CUdfFile()
 {
     m_PowerNotify = ProjectHooks::MakePowerNotify();
     if (!m_PowerNotify || !m_PowerNotify->Open())
-        ProjectHooks::MessageBox(CString(), ProjectHooks::Text(ProjectText::PowerInitFailed), MB_OK);
+        ProjectHooks::ShowMessageBox(CString(), ProjectHooks::Text(ProjectText::PowerInitFailed), MB_OK);
     for (int i = 0; i < 13; ++i)
         m_strErrors[i] =
             ProjectHooks::Text(static_cast<ProjectText>(static_cast<int>(ProjectText::ErrorFirst) + i));
@@ -401,8 +401,8 @@ void CUdfFile::ShowWriteError(CFileException* e)
     CString text = ProjectHooks::Text(ProjectText::WriteErrorText);
     text += L"\n\nError:";
     text += message;
-    ProjectHooks::MessageBox(ProjectHooks::Text(ProjectText::WriteErrorCaption), text,
-                             MB_ICONEXCLAMATION | MB_OK);
+    ProjectHooks::ShowMessageBox(ProjectHooks::Text(ProjectText::WriteErrorCaption), text,
+                                 MB_ICONEXCLAMATION | MB_OK);
 }
 
 bool CUdfFile::AppendRecord(CUdfRecord* record, DWORD flags)

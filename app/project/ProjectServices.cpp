@@ -140,7 +140,7 @@ void Sleep(DWORD milliseconds)
         ::Sleep(milliseconds);
 }
 
-void MessageBox(const CString& caption, const CString& text, UINT type)
+void ShowMessageBox(const CString& caption, const CString& text, UINT type)
 {
     auto& s = GetProjectServices();
     if (s.messageBox)

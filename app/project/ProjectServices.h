@@ -83,7 +83,7 @@ namespace ProjectHooks
 {
 std::unique_ptr<CProjectPowerSource> MakePowerNotify();
 void Sleep(DWORD milliseconds);
-void MessageBox(const CString& caption, const CString& text, UINT type);
+void ShowMessageBox(const CString& caption, const CString& text, UINT type);
 void WaitCursor(bool on);
 bool LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z);
 CString FormatNumber(double value, int decimals, bool noGrouping);

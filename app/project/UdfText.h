@@ -29,8 +29,16 @@ inline void ReadUtf16(CString& target, const unsigned char* p, size_t bytes)
         target = CodePage::ReadUtf16Field(p, bytes);
         return;
     }
-    wchar_t* out = target.GetBufferSetLength(static_cast<int>(n));
+    wchar_t local[256];
+    if (n > 256)
+    {
+        wchar_t* out = target.GetBufferSetLength(static_cast<int>(n));
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<wchar_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        return;
+    }
     for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<wchar_t>(p[2 * i] | (p[2 * i + 1] << 8));
+        local[i] = static_cast<wchar_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    target = CString(local, static_cast<int>(n));
 }
 } // namespace UdfText
