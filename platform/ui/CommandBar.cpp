@@ -83,9 +83,12 @@ BOOL CCeCommandBar::InsertMenuBar(HMENU hMenu, int iButton)
         b.tb.idCommand = 0;
         b.tb.fsState = TBSTATE_ENABLED;
         b.tb.fsStyle = TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE;
-        b.tb.iString = -1;
+        // The button carries its popup in its data and its text in the bar's strings, so that a
+        // copy read with TB_GETBUTTON and inserted again is the same menu button.
+        b.tb.iString = AddString(text);
         b.text = text;
         b.popup = ::GetSubMenu(hMenu, i);
+        b.tb.dwData = reinterpret_cast<DWORD_PTR>(b.popup);
         size_t at = std::min(m_buttons.size(), static_cast<size_t>(std::max(0, iButton + i)));
         m_buttons.insert(m_buttons.begin() + static_cast<std::ptrdiff_t>(at), b);
     }
@@ -138,7 +141,9 @@ BOOL CCeCommandBar::InsertButton(int nIndex, const TBBUTTON* pButton)
         return FALSE;
     Button b{};
     b.tb = *pButton;
-    b.popup = nullptr;
+    // A button without a command whose data is a menu opens that menu (a menu-bar button).
+    HMENU data = reinterpret_cast<HMENU>(b.tb.dwData);
+    b.popup = (b.tb.idCommand == 0 && data && ::IsMenu(data)) ? data : nullptr;
     // iString is an index into the bar's strings, or a pointer to the text itself.
     if (b.tb.iString >= 0 && static_cast<size_t>(b.tb.iString) < m_strings.size())
         b.text = m_strings[static_cast<size_t>(b.tb.iString)];

@@ -261,8 +261,9 @@ struct TBBUTTONINFO
 #define AFX_IDW_COMMANDBAR 0xE800
 
 // The handheld's command bar: buttons with command ids, states, styles, texts and images, laid
-// out left to right at the top of its parent. A tap on an enabled button sends WM_COMMAND (id,
-// 0, null) to the bar's owner (its parent unless set); a drop-down button sends TBN_DROPDOWN
+// out left to right. A button without a command whose data (dwData) is a menu handle opens that
+// menu; InsertMenuBar makes one such button per top-level item of a menu. A tap on an enabled button sends
+// WM_COMMAND (id, 0, null) to the bar's owner (its parent unless set); a drop-down button sends TBN_DROPDOWN
 // instead; a check button toggles first. Buttons answer the TB_* messages above.
 class CCeCommandBar : public CWnd
 {

@@ -295,6 +295,16 @@ TEST(CommandBar, CheckGroupsDropDownsMenusAndUpdateHandlers)
     bar.ClickButton(0);
     CTestDriver::DispatchPending();
     EXPECT_EQ(owner.m_commands, std::vector<UINT>{32896});
+    // A menu button read, deleted and inserted again still opens its menu.
+    TBBUTTON copy;
+    ASSERT_TRUE(bar.GetButton(0, &copy));
+    ASSERT_TRUE(bar.DeleteButton(0));
+    ASSERT_TRUE(bar.InsertButton(0, &copy));
+    EXPECT_EQ(bar.GetButtonText(0), CString(L"&Tool"));
+    owner.m_commands.clear();
+    bar.ClickButton(0);
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(owner.m_commands, std::vector<UINT>{32896});
     AfxSetPopupMenuHandler(nullptr);
 }
 
