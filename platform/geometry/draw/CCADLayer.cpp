@@ -250,18 +250,23 @@ void CCADLayer::Draw(const CTransformer& transformer, CDC* pDC, CADDRAWCALLBACK 
     if (!m_bVisible || !pDC || !transformer.IsValid())
         return;
     const CRect2D view = transformer.GetClipRect();
-    // Grown by a little so that wide pens and symbols at the edge still show.
-    CRect2D near = view;
-    const double margin = 16 * transformer.GetPixelSize();
-    near.InflateRect(margin, margin);
+    // Grown so that wide pens and symbols at the edge still show. Elements whose drawing is sized
+    // in pixels (point symbols, notes) report only their position, and their drawing reaches
+    // further from it: they get a wider margin.
+    const double pixel = transformer.GetPixelSize();
+    CRect2D near = view, far = view;
+    near.InflateRect(16 * pixel, 16 * pixel);
+    far.InflateRect(512 * pixel, 512 * pixel);
     for (auto& [id, entry] : m_Elements)
     {
         if (!entry.indexed)
             Index(entry);
-        // Elements whose extents depend on the view (pixel-sized texts) report a point; the
-        // margin keeps them.
-        if (entry.hasExtents && !RectsMeet(entry.extents, near))
-            continue;
+        if (entry.hasExtents)
+        {
+            const bool pointLike = entry.extents.GetWidth() == 0 && entry.extents.GetHeight() == 0;
+            if (!RectsMeet(entry.extents, pointLike ? far : near))
+                continue;
+        }
         entry.element->Draw(transformer, pDC, false, callback, user);
     }
 }

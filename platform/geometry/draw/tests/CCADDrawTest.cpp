@@ -238,6 +238,20 @@ TEST(CCADDraw, LayerDrawsInIdOrderAndAsksTheCallback)
     EXPECT_EQ(pic3.Inked(0, 0, 40, 40), 0);
 }
 
+TEST(CCADDraw, NoteLeftOfTheWindowStillShowsItsText)
+{
+    // The note's position lies 30 pixels left of the window; its text reaches into it.
+    Picture pic(80, 40);
+    CTransformer t(true);
+    ASSERT_TRUE(t.Reset(CRect(0, 0, 80, 40), 0, 80, 0, 40));
+    CCADLayer layer;
+    auto* note = new CCADText(L"MMMMMMMMMM", CPoint2D(-30, 30), 12.0);
+    note->SetFgColor(kBlack);
+    layer.Add(0, note);
+    layer.Draw(t, pic.DC());
+    EXPECT_GT(pic.Inked(0, 10, 40, 24), 10);
+}
+
 TEST(CCADDraw, SelectionFrameWithCornerHandles)
 {
     Picture pic(60, 60);
