@@ -1,0 +1,52 @@
+#include "project/CUdfFeatureEndRecord.h"
+
+#include "project/UdfBytes.h"
+
+using namespace UdfBytes;
+
+CUdfFeatureEndRecord::CUdfFeatureEndRecord()
+{
+    m_nType = UDF_RECORD_FEATURE_END;
+    m_nVersion = 1;
+}
+
+std::uint32_t CUdfFeatureEndRecord::GetSize(WORD) const
+{
+    return 4;
+}
+
+bool CUdfFeatureEndRecord::Read(CFile& file)
+{
+    unsigned char b[4];
+    if (!ReadBody(file, b, 4))
+        return false;
+    m_nFeatureId = GetU32(b);
+    return true;
+}
+
+bool CUdfFeatureEndRecord::Write(CFile& file, DWORD, WORD)
+{
+    unsigned char b[4];
+    PutU32(b, m_nFeatureId);
+    return WriteBody(file, b, 4);
+}
+
+bool CUdfFeatureEndRecord::Equals(const CUdfRecord& other) const
+{
+    return other.m_nType == m_nType &&
+           static_cast<const CUdfFeatureEndRecord&>(other).m_nFeatureId == m_nFeatureId;
+}
+
+WORD CUdfFeatureEndRecord::GetVersionForLevel(int) const
+{
+    return 1;
+}
+
+bool CUdfFeatureEndRecord::IsSupportedVersion(WORD version, int& level) const
+{
+    const WORD v = version ? version : m_nVersion;
+    if (v != 1)
+        return false;
+    level = 1;
+    return true;
+}
