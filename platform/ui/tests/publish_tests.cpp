@@ -40,6 +40,7 @@ struct Received
 std::vector<Received> g_received;
 UINT g_plainCalls = 0;
 bool g_nestOnEcho = false;
+bool g_ackSenders = false;
 
 // Records each record with what is known of its sender, acknowledges it to a known sender's
 // window and answers 7 + its size.
@@ -53,7 +54,7 @@ LRESULT ReceiverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         r.wParam = reinterpret_cast<HWND>(wParam);
         r.dwData = cds->dwData;
         r.data.assign(static_cast<const char*>(cds->lpData), cds->cbData);
-        if (r.wParam && AfxIsRemoteWindow(r.wParam) && r.data.rfind("echo:", 0) != 0)
+        if (r.wParam && g_ackSenders && AfxIsRemoteWindow(r.wParam))
         {
             WCHAR title[260];
             GetWindowText(r.wParam, title, 260);
@@ -121,6 +122,7 @@ protected:
         g_received.clear();
         g_plainCalls = 0;
         g_nestOnEcho = false;
+        g_ackSenders = false;
         WNDCLASS wc{};
         wc.lpfnWndProc = ReceiverProc;
         wc.lpszClassName = L"OrvaPeerTest";
@@ -169,6 +171,7 @@ TEST_F(PublishTest, CopyDataCrossesProgramsAndOnlyPublishedSendersAreNamed)
     const std::wstring title = L"receiver-" + Num(getpid());
     HWND self = Make(title);
     ASSERT_TRUE(AfxPublishWindow(self));
+    g_ackSenders = true;
 
     HANDLE published = StartPeer({L"send", L"1", L"OrvaPeerTest", title, L"5", L"hello"});
     ASSERT_NE(published, nullptr);
@@ -217,6 +220,16 @@ TEST_F(PublishTest, ProxiesSendWaitForTheAnswerAndEndWithTheirProgram)
     ASSERT_TRUE(AfxPublishWindow(self));
     HANDLE server = StartPeer({L"serve", L"OrvaPeerServe", title});
     ASSERT_NE(server, nullptr);
+    struct Stop
+    {
+        HANDLE h;
+        ~Stop()
+        {
+            TerminateProcess(h, 1);
+            WaitForSingleObject(h, 5000);
+            CloseHandle(h);
+        }
+    } stop{server};
 
     HWND proxy = nullptr;
     ASSERT_TRUE(
@@ -261,16 +274,25 @@ TEST_F(PublishTest, ProxiesSendWaitForTheAnswerAndEndWithTheirProgram)
 
     // Plain messages only where the receiver allowed them.
     EXPECT_EQ(SendMessage(proxy, WM_USER + 102, reinterpret_cast<WPARAM>(self), 0), 1);
+    // A posted message crosses too; the server then sends a record naming its number.
+    EXPECT_TRUE(PostMessage(proxy, WM_USER + 104, 42, 0));
+    EXPECT_TRUE(PumpUntil([] { return g_received.size() == 2; }, 5s));
+    ASSERT_EQ(g_received.size(), 2u);
+    EXPECT_EQ(g_received[1].data, "posted:42");
+    EXPECT_EQ(g_received[1].wParam, proxy);
+    // A record cannot be posted: it would not outlive the call.
+    COPYDATASTRUCT dangling{0, 1, const_cast<char*>("d")};
+    EXPECT_TRUE(PostMessage(proxy, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&dangling)));
     EXPECT_EQ(SendMessage(proxy, WM_USER + 103, 0, 0), 0);
 
     COPYDATASTRUCT quit{99, 1, const_cast<char*>("q")};
     EXPECT_EQ(SendMessage(proxy, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&quit)), 2);
     EXPECT_EQ(PumpUntilExit(server), 0u);
+    EXPECT_EQ(g_received.size(), 2u); // the posted record never arrived
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(proxy); }, 5s));
     EXPECT_FALSE(AfxIsRemoteWindow(proxy));
     EXPECT_EQ(SendMessage(proxy, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
     EXPECT_EQ(FindWindow(nullptr, title.c_str()), nullptr);
-    CloseHandle(server);
 }
 
 TEST_F(PublishTest, SendGivesUpWhenTheReceiverDoesNotAnswerInTime)

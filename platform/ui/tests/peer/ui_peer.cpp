@@ -11,7 +11,8 @@
 //   ui_peer serve <class> <title>
 //       publishes a window that answers WM_COPYDATA with twice the record's size after sending
 //       "echo:" and the record back to the sender's window (when the sender is known), answers
-//       WM_USER + 102 with 1, and ends after a record with dwData 99 (or after 20 s)
+//       WM_USER + 102 with 1, answers a posted WM_USER + 104 by sending "posted:<wParam>" to the
+//       last known sender, and ends after a record with dwData 99 (or after 20 s)
 //   ui_peer hang <class> <title>
 //       publishes a window that takes 10 s over each WM_COPYDATA; ends after the first one
 // Any other first argument: the arguments are written to the file named by $ORVA_PEER_ARGS_OUT.
@@ -32,6 +33,7 @@ namespace
 
 bool g_gotReply = false;
 bool g_quit = false;
+HWND g_lastSender = nullptr;
 
 std::wstring Wide(const char* s)
 {
@@ -72,6 +74,7 @@ LRESULT ServeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         if (wParam)
         {
+            g_lastSender = reinterpret_cast<HWND>(wParam);
             std::string echo = "echo:" + std::string(static_cast<const char*>(cds->lpData), cds->cbData);
             COPYDATASTRUCT back{1, static_cast<DWORD>(echo.size()), echo.data()};
             SendMessage(reinterpret_cast<HWND>(wParam), WM_COPYDATA, reinterpret_cast<WPARAM>(hwnd),
@@ -83,6 +86,14 @@ LRESULT ServeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (message == WM_USER + 102)
         return 1;
+    if (message == WM_USER + 104 && g_lastSender)
+    {
+        std::string text = "posted:" + std::to_string(wParam);
+        COPYDATASTRUCT cds{0, static_cast<DWORD>(text.size()), text.data()};
+        SendMessage(g_lastSender, WM_COPYDATA, reinterpret_cast<WPARAM>(hwnd),
+                    reinterpret_cast<LPARAM>(&cds));
+        return 0;
+    }
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -132,7 +143,8 @@ int Send(bool publish, const char* cls, const char* title, const char* dwData, c
 int Serve(WNDPROC proc, const char* cls, const char* title)
 {
     HWND self = MakeWindow(proc, Wide(cls).c_str(), Wide(title).c_str());
-    if (!self || !AfxPublishWindow(self) || !AfxAllowRemoteMessage(self, WM_USER + 102))
+    if (!self || !AfxPublishWindow(self) || !AfxAllowRemoteMessage(self, WM_USER + 102) ||
+        !AfxAllowRemoteMessage(self, WM_USER + 104))
         return 90;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!g_quit && std::chrono::steady_clock::now() < end)
