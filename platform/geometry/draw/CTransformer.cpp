@@ -155,10 +155,10 @@ bool CTransformer::Offset(const CRect& device, double dx, double dy)
 {
     if (!m_bValid || !Finite(dx, dy))
         return false;
-    // New map: w -> W2D(w - d).
+    // New map: w -> W2D(w + d).
     Mat3x3 m = m_W2D;
-    m.m[0][2] -= m.m[0][0] * dx + m.m[0][1] * dy;
-    m.m[1][2] -= m.m[1][0] * dx + m.m[1][1] * dy;
+    m.m[0][2] += m.m[0][0] * dx + m.m[0][1] * dy;
+    m.m[1][2] += m.m[1][0] * dx + m.m[1][1] * dy;
     return SetMatrix(device, m);
 }
 

@@ -55,9 +55,11 @@ public:
     bool Zoom(const CRect& device, double fx, double fy);
     // Enlarges by fx, fy so that afterwards the world point lies under the device point.
     bool Zoom(const CRect& device, const CPoint2D& world, const CPoint& devicePoint, double fx, double fy);
-    // Moves the world window by (dx, dy) world units: what lay at world (x + dx, y + dy) is then
-    // where (x, y) was, so the picture moves by (-dx, -dy). To drag the world point under a press
-    // to the release point, pass press world minus release world.
+    // Moves the picture by the world vector (dx, dy): afterwards the world point (x, y) shows
+    // where (x + dx, y + dy) showed before; the world window moves by (-dx, -dy). To bring the
+    // world point under a press to the release point, pass release world minus press world (both
+    // taken before the move); to move the picture by (px, py) pixels, pass (px, py) times the
+    // pixel size (py negated on an inverted view).
     bool Offset(const CRect& device, double dx, double dy);
     // Moves the view so that the world point is at the rectangle's centre; the scale stays.
     bool CenterToPoint(const CRect& device, const CPoint2D& world);

@@ -145,12 +145,20 @@ TEST(CTransformer, ViewChangesWorkedByHand)
         ExpectDevice(t, 110, 10, 20, 80);
     }
     {
-        // Offset moves the world window: afterwards (10, 130) shows where (0, 150) was.
+        // Offset moves the picture by a world vector; the window moves the other way.
         CTransformer t = MakeMapView();
         ASSERT_TRUE(t.Offset(rc, 10, -20));
-        ExpectDevice(t, 10, 130, 0, 0);
-        EXPECT_DOUBLE_EQ(t.GetMinWorldX(), 10);
-        EXPECT_DOUBLE_EQ(t.GetMaxWorldY(), 130);
+        ExpectDevice(t, -10, 170, 0, 0);
+        EXPECT_DOUBLE_EQ(t.GetMinWorldX(), -10);
+        EXPECT_DOUBLE_EQ(t.GetMaxWorldY(), 170);
+    }
+    {
+        // A pan: the world point under the press comes under the release point.
+        CTransformer t = MakeMapView();
+        const CPoint2D press = t.DeviceToWorld(50, 25);   // world (100, 100)
+        const CPoint2D release = t.DeviceToWorld(60, 30); // world (120, 90)
+        ASSERT_TRUE(t.Offset(rc, release.x - press.x, release.y - press.y));
+        ExpectDevice(t, 100, 100, 60, 30);
     }
     {
         CTransformer t = MakeMapView();
