@@ -731,6 +731,42 @@ void FinishDestroy(HWND h)
 
 } // namespace
 
+namespace
+{
+// Activation passes on from a window that is going away or hidden: to its owner, else to the
+// topmost visible, enabled top-level window.
+void ActivateAfter(HWND owner, HWND leaving)
+{
+    HWND next = nullptr;
+    {
+        Lock lock(g_lock);
+        auto usable = [&](HWND h)
+        {
+            auto it = g_windows.find(h);
+            return h != leaving && it != g_windows.end() && (it->second->style & WS_VISIBLE) &&
+                   !(it->second->style & WS_DISABLED) && !it->second->destroying && !it->second->messageOnly;
+        };
+        if (owner && usable(owner))
+            next = owner;
+        else
+            for (HWND t : g_topLevel)
+                if (usable(t))
+                {
+                    next = t;
+                    break;
+                }
+    }
+    if (next)
+        SetActiveWindow(next);
+    else
+    {
+        Lock lock(g_lock);
+        if (g_active == leaving)
+            g_active = nullptr;
+    }
+}
+} // namespace
+
 BOOL DestroyWindow(HWND hwnd)
 {
     auto rec = Find(hwnd);
@@ -778,30 +814,7 @@ BOOL DestroyWindow(HWND hwnd)
     SendDestroyTree(hwnd);
     FinishDestroy(hwnd);
     if (wasActive)
-    {
-        // Activation returns to the owner, else to the topmost visible enabled window.
-        HWND next = nullptr;
-        {
-            Lock lock(g_lock);
-            auto usable = [](HWND h)
-            {
-                auto it = g_windows.find(h);
-                return it != g_windows.end() && (it->second->style & WS_VISIBLE) &&
-                       !(it->second->style & WS_DISABLED) && !it->second->destroying;
-            };
-            if (owner && usable(owner))
-                next = owner;
-            else
-                for (HWND t : g_topLevel)
-                    if (usable(t))
-                    {
-                        next = t;
-                        break;
-                    }
-        }
-        if (next)
-            SetActiveWindow(next);
-    }
+        ActivateAfter(owner, hwnd);
     return TRUE;
 }
 
@@ -1210,10 +1223,7 @@ BOOL ShowWindow(HWND hwnd, int cmdShow)
         if (GetFocus() && IsInSubtree(hwnd, GetFocus()))
             SetFocus(rec->parent ? rec->parent : nullptr);
         if (GetActiveWindow() == hwnd)
-        {
-            Lock lock(g_lock);
-            g_active = nullptr;
-        }
+            ActivateAfter(rec->owner, hwnd);
     }
     else if (!rec->parent && cmdShow != SW_SHOWNA && cmdShow != SW_SHOWNOACTIVATE &&
              cmdShow != SW_SHOWMINNOACTIVE && !(rec->style & WS_DISABLED) && !rec->messageOnly)

@@ -288,8 +288,14 @@ TEST_F(WndTest, VisibilityEnablingAndFocus)
                      });
     EXPECT_NE(deactivate, g_log.end());
 
-    // Destroying the active window gives activation back to another one.
+    // Destroying the active window gives activation back to another one; so does hiding it.
     DestroyWindow(other);
+    EXPECT_EQ(GetActiveWindow(), top);
+    HWND popup = CreateWindowEx(0, L"TestRecording", L"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, top, nullptr,
+                                nullptr, nullptr);
+    m_windows.push_back(popup);
+    EXPECT_EQ(GetActiveWindow(), popup);
+    ShowWindow(popup, SW_HIDE);
     EXPECT_EQ(GetActiveWindow(), top);
 }
 
