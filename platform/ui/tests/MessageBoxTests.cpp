@@ -1,17 +1,35 @@
 // Message boxes and the test driver: modal loops answered by handlers (nested too), the owner
 // disabled while a box is open, unanswered boxes closed and recorded, and injected stylus and
 // key input reaching the right window.
+#include "ui/Gdi.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 namespace
 {
+
+// Where snapshots for people to look at go: $ORVA_SNAPSHOT_DIR, else beside the test program.
+std::filesystem::path SnapshotFolder()
+{
+    if (const char* env = std::getenv("ORVA_SNAPSHOT_DIR"))
+        return env;
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return std::filesystem::current_path();
+    buf[n] = '\0';
+    return std::filesystem::path(buf).parent_path();
+}
 
 class MessageBoxTest : public ::testing::Test
 {
@@ -141,6 +159,29 @@ TEST_F(MessageBoxTest, WaitCursorsNest)
         EXPECT_TRUE(AfxIsWaitCursorShown());
     }
     EXPECT_FALSE(AfxIsWaitCursorShown());
+}
+
+TEST_F(MessageBoxTest, SnapshotOfAMessageBox)
+{
+    std::filesystem::path out = SnapshotFolder() / "ui_message_box.png";
+    std::filesystem::remove(out);
+    COLORREF face = CLR_INVALID;
+    CTestDriver::OnText(L"GPS receiver",
+                        [&](CWnd* box)
+                        {
+                            EXPECT_TRUE(CTestDriver::SaveSnapshot(box, out.string().c_str()));
+                            // The box's own background (button face) shows beside its text.
+                            RECT client;
+                            box->GetClientRect(&client);
+                            face = CTestDriver::GetPixel(box, CPoint(2, client.bottom - 2));
+                            CTestDriver::PressButton(box, IDRETRY);
+                        });
+    EXPECT_EQ(m_owner.MessageBox(L"No data from the GPS receiver.\nCheck the cable and the port.", L"GPS",
+                                 MB_RETRYCANCEL | MB_ICONEXCLAMATION),
+              IDRETRY);
+    EXPECT_EQ(face, GetSysColor(COLOR_BTNFACE));
+    ASSERT_TRUE(std::filesystem::exists(out));
+    EXPECT_GT(std::filesystem::file_size(out), 100u);
 }
 
 // A drawing surface recording the stylus.
