@@ -308,6 +308,9 @@ bool CCADLayer::SaveToBuffer(std::vector<unsigned char>& bytes) const
               file.WriteUInt32(m_bVisible ? 1 : 0);
     for (const auto& [id, entry] : m_Elements)
         ok = ok && file.WriteUInt16(id) && CCADElement::SaveRecord(file, *entry.element);
+    ok = ok && file.WriteUInt32(static_cast<uint32_t>(m_NoteTexts.GetSize()));
+    for (int i = 0; ok && i < m_NoteTexts.GetSize(); ++i)
+        ok = file.WriteString(m_NoteTexts[i]);
     if (ok)
         bytes = file.GetBuffer();
     return ok;
@@ -353,6 +356,17 @@ bool CCADLayer::LoadFromBuffer(const unsigned char* data, size_t size)
         }
         elements[id].element = e;
     }
+    uint32_t notes = 0;
+    CStringArray texts;
+    if (ok)
+        ok = file.ReadUInt32(notes) && notes <= file.GetRemaining() / 4;
+    for (uint32_t i = 0; ok && i < notes; ++i)
+    {
+        CString text;
+        ok = file.ReadString(text);
+        if (ok)
+            texts.Add(text);
+    }
     if (!ok || file.GetRemaining() != 0)
     {
         for (auto& [id, entry] : elements)
@@ -366,6 +380,7 @@ bool CCADLayer::LoadFromBuffer(const unsigned char* data, size_t size)
             ? selection
             : -1;
     m_bVisible = visible != 0;
+    m_NoteTexts.Copy(texts);
     return true;
 }
 

@@ -9,11 +9,12 @@
 // ends in ".red" is used as it is). Paths are the handheld's (core/DevicePath.h). The file:
 //   "ORVARED1" (8 bytes), version (uint32, 1), element count (uint32), the selection (int32, -1
 //   none), the visibility (uint32), then per element its id (uint16) and its element record
-//   (CCADElement::SaveRecord: type, byte length, shared settings, the kind's data),
-// all little-endian. Saving writes a temporary file beside the target, flushes it to the disk and
-// renames it over the target, so a failed save never damages the previous file. Loading reads the
-// whole file first and changes the layer only when the file is sound; records of element kinds
-// that this program does not know are skipped.
+//   (CCADElement::SaveRecord: type, byte length, shared settings, the kind's data), then the
+//   quick-pick note texts (count, uint32, and the strings),
+// all little-endian; strings are a byte count (uint32) and UTF-8. Saving writes a temporary file beside the
+// target, flushes it to the disk and renames it over the target, so a failed save never damages the previous
+// file. Loading reads the whole file first and changes the layer only when the file is sound; records of
+// element kinds that this program does not know are skipped.
 #pragma once
 
 #include "core/CString.h"
@@ -31,6 +32,10 @@ class CTransformer;
 class CCADLayer
 {
 public:
+    // The quick-pick texts that the note dialog offers, kept with the layer and in its file.
+    // Clearing the layer's elements keeps them.
+    CStringArray m_NoteTexts;
+
     CCADLayer() = default;
     CCADLayer(const CCADLayer&) = delete;
     CCADLayer& operator=(const CCADLayer&) = delete;

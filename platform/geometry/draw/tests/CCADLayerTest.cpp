@@ -206,6 +206,9 @@ TEST_F(RedliningFile, SavesAndLoadsTheLayer)
     FillSample(layer);
     layer.SetSelection(5);
     layer.SetVisible(false);
+    layer.m_NoteTexts.Add(L"Broken fence");
+    layer.m_NoteTexts.Add(L"");
+    layer.m_NoteTexts.Add(L"Nest – keep away");
     layer.SetRedliningFilename(L"\\data\\site.udf");
     ASSERT_TRUE(layer.SaveRedliningLayer());
     ASSERT_TRUE(fs::exists(m_Root / "data" / "site.red"));
@@ -228,6 +231,10 @@ TEST_F(RedliningFile, SavesAndLoadsTheLayer)
     EXPECT_EQ(back.GetElement(5)->GetAttribute(L"Author"), CString(L"JS"));
     EXPECT_EQ(back.GetElement(1)->GetBgColor(), RGB(0, 255, 0));
     EXPECT_EQ(static_cast<CCADBlock*>(back.GetElement(9))->GetObjectCount(), 2);
+    ASSERT_EQ(back.m_NoteTexts.GetSize(), 3);
+    EXPECT_EQ(back.m_NoteTexts[0], CString(L"Broken fence"));
+    EXPECT_TRUE(back.m_NoteTexts[1].IsEmpty());
+    EXPECT_EQ(back.m_NoteTexts[2], CString(L"Nest – keep away"));
 
     // The same content gives the same bytes.
     std::vector<unsigned char> a, b;
@@ -235,8 +242,10 @@ TEST_F(RedliningFile, SavesAndLoadsTheLayer)
     ASSERT_TRUE(back.SaveToBuffer(b));
     EXPECT_EQ(a, b);
 
-    // An emptied layer saves as an empty file, so deleted marks stay deleted.
+    // An emptied layer saves as an empty file, so deleted marks stay deleted; the quick-pick
+    // texts are not marks and stay.
     back.Clear();
+    EXPECT_EQ(back.m_NoteTexts.GetSize(), 3);
     ASSERT_TRUE(back.SaveRedliningLayer());
     ASSERT_TRUE(layer.LoadRedliningLayer());
     EXPECT_EQ(layer.GetCount(), 0);
