@@ -2,16 +2,15 @@
 // notes, legend objects, and the elements that file filters hand over. CCADElement holds what
 // every kind shares; the kinds are CCADCircle (type 0), CCADRect (1), CCADPolyline (2), CCADText
 // (3), CCADBlock (4), CCADPoint (5), CCADMultiPoint (6), CCADTextExt (7), CCADTextScaled (9) and
-// CCADIconSymbol (10).
-// Type 8 belongs to the program's picture element; a program registers its own kinds with
-// RegisterType so that layer files can hold them.
+// CCADIconSymbol (10). Type 8 belongs to the program's picture element; a program registers its own kinds
+// with RegisterType so that layer files can hold them.
 //
 // Coordinates are world (map) coordinates; drawing goes through a CTransformer onto a CDC. Line
 // widths are device pixels, multiplied by the process-wide pen scale m_nScaleBy while drawing.
 // Colours are COLORREF values (red in the lowest byte).
 //
-// The public members are read and written directly by the program (as the original library's
-// users do); the virtual operations are declared in the order of the element interface.
+// The program reads and writes the public members directly (colours, hatch, flags, attributes);
+// the virtual operations are declared in the order of the element interface.
 #pragma once
 
 #include "core/CString.h"
@@ -48,8 +47,8 @@ enum CAD_TYPE
     CAD_ICONSYMBOL = 10,
 };
 
-// Called by a layer or block for each element before it is drawn; the element is drawn only when
-// it returns true. May be null.
+// Asked by an element's Draw (with the user value passed to Draw) before it draws anything; the
+// element is drawn only when it returns true. A null callback draws everything.
 typedef bool (*CADDRAWCALLBACK)(CCADElement* element, CDC* pDC, void* user);
 
 class CCADElement

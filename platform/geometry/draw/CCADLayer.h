@@ -11,10 +11,11 @@
 //   none), the visibility (uint32), then per element its id (uint16) and its element record
 //   (CCADElement::SaveRecord: type, byte length, shared settings, the kind's data), then the
 //   quick-pick note texts (count, uint32, and the strings),
-// all little-endian; strings are a byte count (uint32) and UTF-8. Saving writes a temporary file beside the
-// target, flushes it to the disk and renames it over the target, so a failed save never damages the previous
-// file. Loading reads the whole file first and changes the layer only when the file is sound; records of
-// element kinds that this program does not know are skipped.
+// all little-endian; strings are a byte count (uint32) and UTF-8.
+// Saving writes a temporary file beside the target, flushes it to the disk and renames it over
+// the target, so a failed save never damages the previous file. Loading reads the whole file
+// first and changes the layer only when the file is sound; records of element kinds that this
+// program does not know are skipped.
 #pragma once
 
 #include "core/CString.h"
@@ -43,10 +44,11 @@ public:
 
     // Adds the element under the id; the layer owns it from then on. An element already kept under
     // the id is deleted and replaced. `index`: enter the element in the search index at once
-    // (otherwise it is entered by the next search; the results are the same). False, and the
-    // element deleted, when it is null.
+    // (otherwise it is entered by the next search; the results are the same). False for a null
+    // element.
     bool Add(uint16_t id, CCADElement* element, bool index = true);
-    // Adds under GetNextID and returns that id (-1 when the element is null or no id is free).
+    // Adds under GetNextID and returns that id; -1 for a null element, and -1 with the element
+    // deleted when no id is free.
     int AppendObject(CCADElement* element, bool index = true);
     // Adds a CCADPolyline with a copy of the points, the colour as draw colour and the line width;
     // returns its id as AppendObject does.
