@@ -250,7 +250,7 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParentWnd)
     for (HWND box : groupBoxes)
         ::SetWindowPos(box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
-    HWND first = GetNextDlgTabItem(m_hWnd, nullptr, FALSE);
+    HWND first = ::GetNextDlgTabItem(m_hWnd, nullptr, FALSE);
     LRESULT focus = SendMessage(WM_INITDIALOG, reinterpret_cast<WPARAM>(first), 0);
     if (!::IsWindow(m_hWnd))
         return FALSE;
@@ -390,7 +390,7 @@ BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
 BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     // Notifications that controls send while UpdateData changes them are not routed.
-    if (m_bLockNotify && lParam != 0 && HIWORD(wParam) != BN_CLICKED)
+    if (m_bLockNotify && lParam != 0)
         return TRUE;
     return CWnd::OnCommand(wParam, lParam);
 }
@@ -432,10 +432,22 @@ LRESULT CDialog::HandleNextDlgCtrl(WPARAM wParam, LPARAM lParam)
     if (LOWORD(lParam))
         target = reinterpret_cast<HWND>(wParam);
     else
-        target = GetNextDlgTabItem(m_hWnd, ::GetFocus(), wParam != 0);
+        target = ::GetNextDlgTabItem(m_hWnd, ::GetFocus(), wParam != 0);
     if (target && ::IsChild(m_hWnd, target))
         FocusControl(target);
     return 0;
+}
+
+CWnd* CDialog::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const
+{
+    HWND h = ::GetNextDlgTabItem(m_hWnd, pWndCtl ? pWndCtl->GetSafeHwnd() : nullptr, bPrevious);
+    return h ? CWnd::FromHandle(h) : nullptr;
+}
+
+CWnd* CDialog::GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious) const
+{
+    HWND h = ::GetNextDlgGroupItem(m_hWnd, pWndCtl ? pWndCtl->GetSafeHwnd() : nullptr, bPrevious);
+    return h ? CWnd::FromHandle(h) : nullptr;
 }
 
 void CDialog::SetDefID(UINT nID)
@@ -530,7 +542,7 @@ BOOL CDialog::IsDialogMessage(LPMSG msg)
     case VK_TAB:
         if (code & DLGC_WANTTAB)
             return FALSE;
-        FocusControl(GetNextDlgTabItem(m_hWnd, target, FALSE));
+        FocusControl(::GetNextDlgTabItem(m_hWnd, target, FALSE));
         return TRUE;
     case VK_ESCAPE:
     {
@@ -558,7 +570,7 @@ BOOL CDialog::IsDialogMessage(LPMSG msg)
     {
         if (code & DLGC_WANTARROWS)
             return FALSE;
-        HWND next = GetNextDlgGroupItem(m_hWnd, target, key == VK_LEFT || key == VK_UP);
+        HWND next = ::GetNextDlgGroupItem(m_hWnd, target, key == VK_LEFT || key == VK_UP);
         if (next && next != DirectChild(m_hWnd, target))
         {
             FocusControl(next);

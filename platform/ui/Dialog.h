@@ -60,6 +60,9 @@ public:
     void NextDlgCtrl() const;
     void PrevDlgCtrl() const;
     void GotoDlgCtrl(CWnd* pWndCtrl);
+    // The next (or previous) tab-stop control after pWndCtl, and the next control of its group.
+    CWnd* GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
+    CWnd* GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious = FALSE) const;
     // The default push button.
     void SetDefID(UINT nID);
     DWORD GetDefID() const;

@@ -164,16 +164,7 @@ int CListCtrl::InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat, in
 
 CHeaderCtrl* CListCtrl::GetHeaderCtrl() const
 {
-    HWND h = reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER));
-    if (!h)
-        return nullptr;
-    // The header object attached to the list's header (a derived list may have subclassed it).
-    CWnd* w = CWnd::FromHandlePermanent(h);
-    if (w && w->IsKindOf(RUNTIME_CLASS(CHeaderCtrl)))
-        return static_cast<CHeaderCtrl*>(w);
-    if (!w && m_header.SubclassWindow(h))
-        return const_cast<CHeaderCtrl*>(&m_header);
-    return nullptr;
+    return AfxControlObject(reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER)), m_headerProxy);
 }
 
 CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType)
@@ -226,22 +217,13 @@ int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const
 
 CEdit* CListCtrl::EditLabel(int nItem)
 {
-    HWND h = reinterpret_cast<HWND>(SendMessage(LVM_EDITLABEL, static_cast<WPARAM>(nItem)));
-    if (!h)
-        return nullptr;
-    if (m_editLabel.GetSafeHwnd() != h)
-    {
-        if (m_editLabel.GetSafeHwnd())
-            m_editLabel.UnsubclassWindow();
-        m_editLabel.SubclassWindow(h);
-    }
-    return &m_editLabel;
+    return AfxControlObject(reinterpret_cast<HWND>(SendMessage(LVM_EDITLABEL, static_cast<WPARAM>(nItem))),
+                            m_editProxy);
 }
 
 CEdit* CListCtrl::GetEditControl() const
 {
-    HWND h = reinterpret_cast<HWND>(SendMessage(LVM_GETEDITCONTROL));
-    return h && m_editLabel.GetSafeHwnd() == h ? const_cast<CEdit*>(&m_editLabel) : nullptr;
+    return AfxControlObject(reinterpret_cast<HWND>(SendMessage(LVM_GETEDITCONTROL)), m_editProxy);
 }
 
 BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)

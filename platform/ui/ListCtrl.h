@@ -224,6 +224,21 @@ public:
 
 private:
     CImageList* m_pImages[3] = {nullptr, nullptr, nullptr};
-    CEdit m_editLabel;            // the label editor while it is open
-    mutable CHeaderCtrl m_header; // the header, when no other object holds it
+    // Stand-ins handed out for the header and the label editor while no other object is
+    // attached to them: not attached themselves, so the caller may still subclass the window.
+    mutable CEdit m_editProxy;
+    mutable CHeaderCtrl m_headerProxy;
 };
+
+// The object of a window as class T: the attached object when it is a T, else the stand-in
+// (pointed at the window but not attached); null for a null window.
+template <class T> T* AfxControlObject(HWND hwnd, T& standIn)
+{
+    if (!hwnd)
+        return nullptr;
+    CWnd* w = CWnd::FromHandlePermanent(hwnd);
+    if (w)
+        return w->IsKindOf(standIn.GetRuntimeClass()) ? static_cast<T*>(w) : nullptr;
+    standIn.m_hWnd = hwnd;
+    return &standIn;
+}

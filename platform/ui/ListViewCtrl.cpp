@@ -20,6 +20,8 @@ namespace
 constexpr UINT WM_ORVA_COLUMNCLICK = WM_USER + 0x3F1;   // header -> list view: wParam column
 constexpr UINT WM_ORVA_HEADERCHANGED = WM_USER + 0x3F2; // header -> list view: wParam column
 constexpr int kHeaderHeight = 18;
+constexpr UINT_PTR kEditTimer = 0x4C45; // the delayed start of label editing
+constexpr UINT kEditDelayMs = 400;      // the time in which a second tap makes a double tap
 
 // ---- Header -----------------------------------------------------------------------------------
 
@@ -254,7 +256,7 @@ struct ListViewState
     int selectionMark = -1;
     HWND edit = nullptr;
     int editItem = -1;
-    std::wstring dispText; // storage for texts asked of the parent
+    int pendingEdit = -1; // item whose label editing starts unless a double tap follows
 
     DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
     bool OwnerData() const { return (Style() & LVS_OWNERDATA) != 0; }
@@ -569,26 +571,34 @@ struct ListViewState
             EndEdit(false);
         if (!Valid(i) || !(Style() & LVS_EDITLABELS))
             return nullptr;
+        // The edit control exists before the parent is asked, so that it can take it over.
         std::wstring current = CellText(i, 0);
-        NMLVDISPINFO di{};
-        di.item.mask = LVIF_TEXT | LVIF_PARAM;
-        di.item.iItem = i;
-        di.item.pszText = current.data();
-        di.item.lParam = OwnerData() ? 0 : rows[static_cast<size_t>(i)].param;
-        if (NotifyParent(hwnd, &di.hdr, LVN_BEGINLABELEDIT))
-            return nullptr;
         RECT r = RowRect(i);
         int w = columns.empty() ? r.right : columns[0].cx;
         editItem = i;
-        edit =
-            ::CreateWindowEx(0, WC_EDIT, current.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                             0, r.top, w, r.bottom - r.top, hwnd, nullptr, nullptr, nullptr);
+        edit = ::CreateWindowEx(0, WC_EDIT, current.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, 0, r.top,
+                                w, r.bottom - r.top, hwnd, nullptr, nullptr, nullptr);
         if (!edit)
         {
             editItem = -1;
             return nullptr;
         }
         ::SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(hwnd)), FALSE);
+        NMLVDISPINFO di{};
+        di.item.mask = LVIF_TEXT | LVIF_PARAM;
+        di.item.iItem = i;
+        di.item.pszText = current.data();
+        di.item.lParam = OwnerData() ? 0 : rows[static_cast<size_t>(i)].param;
+        if (NotifyParent(hwnd, &di.hdr, LVN_BEGINLABELEDIT) || !edit)
+        {
+            HWND e = edit;
+            edit = nullptr;
+            editItem = -1;
+            if (e && ::IsWindow(e))
+                ::DestroyWindow(e);
+            return nullptr;
+        }
+        ::ShowWindow(edit, SW_SHOW);
         ::SendMessage(edit, EM_SETSEL, 0, -1);
         ::SetFocus(edit);
         return edit;
@@ -1320,11 +1330,21 @@ struct ListViewState
         {
             if (edit)
                 EndEdit(false);
+            bool hadFocus = ::GetFocus() == hwnd;
             ::SetFocus(hwnd);
             CPoint p(lParam);
             int sub = 0;
             UINT flags = 0;
             int i = HitTest(p, &sub, &flags);
+            // A tap on the label of the item that is already selected and focused edits it
+            // (LVS_EDITLABELS), once the time for a double tap has passed.
+            pendingEdit = -1;
+            if (i >= 0 && hadFocus && sub == 0 && (Style() & LVS_EDITLABELS) && flags == LVHT_ONITEMLABEL &&
+                (StateRef(i) & (LVIS_SELECTED | LVIS_FOCUSED)) == (LVIS_SELECTED | LVIS_FOCUSED))
+            {
+                pendingEdit = i;
+                ::SetTimer(hwnd, kEditTimer, kEditDelayMs, nullptr);
+            }
             if (i >= 0)
             {
                 if ((exStyle & LVS_EX_CHECKBOXES) && flags == LVHT_ONITEMSTATEICON)
@@ -1343,8 +1363,21 @@ struct ListViewState
             Activate(NM_CLICK, i, sub, p);
             return 0;
         }
+        case WM_TIMER:
+            if (wParam == kEditTimer)
+            {
+                ::KillTimer(hwnd, kEditTimer);
+                int i = pendingEdit;
+                pendingEdit = -1;
+                if (Valid(i))
+                    BeginEdit(i);
+                return 0;
+            }
+            return ::DefWindowProc(hwnd, msg, wParam, lParam);
         case WM_LBUTTONDBLCLK:
         {
+            ::KillTimer(hwnd, kEditTimer);
+            pendingEdit = -1;
             CPoint p(lParam);
             int sub = 0;
             int i = HitTest(p, &sub, nullptr);

@@ -160,14 +160,11 @@ HTREEITEM CTreeCtrl::HitTest(CPoint pt, UINT* pFlags) const
 
 CEdit* CTreeCtrl::EditLabel(HTREEITEM hItem)
 {
-    HWND h = reinterpret_cast<HWND>(SendMessage(TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(hItem)));
-    if (!h)
-        return nullptr;
-    if (m_editLabel.GetSafeHwnd() != h)
-    {
-        if (m_editLabel.GetSafeHwnd())
-            m_editLabel.UnsubclassWindow();
-        m_editLabel.SubclassWindow(h);
-    }
-    return &m_editLabel;
+    return AfxControlObject(
+        reinterpret_cast<HWND>(SendMessage(TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(hItem))), m_editProxy);
+}
+
+CEdit* CTreeCtrl::GetEditControl() const
+{
+    return AfxControlObject(reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL)), m_editProxy);
 }

@@ -3,6 +3,7 @@
 
 #include "ui/Controls.h"
 #include "ui/ImageList.h"
+#include "ui/ListCtrl.h"
 
 class CTreeCtrl : public CWnd
 {
@@ -110,8 +111,9 @@ public:
         return static_cast<BOOL>(SendMessage(TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(pSort)));
     }
     CEdit* EditLabel(HTREEITEM hItem);
+    CEdit* GetEditControl() const;
 
 private:
     CImageList* m_pImages[3] = {nullptr, nullptr, nullptr};
-    CEdit m_editLabel; // the label editor while it is open
+    mutable CEdit m_editProxy; // handed out for the label editor (see AfxControlObject)
 };

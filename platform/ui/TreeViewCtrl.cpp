@@ -495,26 +495,35 @@ struct TreeState
         Node* n = Get(id);
         if (!n)
             return nullptr;
+        // The edit control exists before the parent is asked, so that it can take it over.
         std::wstring current = Text(id);
-        NMTVDISPINFO di{};
-        FillNm(di.item, id);
-        di.item.mask |= TVIF_TEXT;
-        di.item.pszText = current.data();
-        if (NotifyParent(hwnd, &di.hdr, TVN_BEGINLABELEDIT))
-            return nullptr;
         RECT r = ItemRect(id, true);
         RECT rc;
         ::GetClientRect(hwnd, &rc);
         editItem = id;
-        edit = ::CreateWindowEx(
-            0, WC_EDIT, current.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, r.left, r.top,
-            std::max<int>(40, rc.right - r.left), r.bottom - r.top, hwnd, nullptr, nullptr, nullptr);
+        edit = ::CreateWindowEx(0, WC_EDIT, current.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, r.left,
+                                r.top, std::max<int>(40, rc.right - r.left), r.bottom - r.top, hwnd, nullptr,
+                                nullptr, nullptr);
         if (!edit)
         {
             editItem = 0;
             return nullptr;
         }
         ::SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont(hwnd)), FALSE);
+        NMTVDISPINFO di{};
+        FillNm(di.item, id);
+        di.item.mask |= TVIF_TEXT;
+        di.item.pszText = current.data();
+        if (NotifyParent(hwnd, &di.hdr, TVN_BEGINLABELEDIT) || !edit)
+        {
+            HWND e = edit;
+            edit = nullptr;
+            editItem = 0;
+            if (e && ::IsWindow(e))
+                ::DestroyWindow(e);
+            return nullptr;
+        }
+        ::ShowWindow(edit, SW_SHOW);
         ::SendMessage(edit, EM_SETSEL, 0, -1);
         ::SetFocus(edit);
         return edit;
@@ -828,6 +837,8 @@ struct TreeState
             Redraw();
             return TRUE;
         }
+        case TVM_GETEDITCONTROL:
+            return reinterpret_cast<LRESULT>(edit);
         case TVM_EDITLABEL:
         {
             Id id = Lookup(reinterpret_cast<HTREEITEM>(lParam));

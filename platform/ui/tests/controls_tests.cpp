@@ -837,3 +837,45 @@ TEST(ControlSnapshot, SampleOfTheControlsIsSavedAsPng)
     int ox = origin.x - win.left, oy = origin.y - win.top;
     EXPECT_EQ(s->GetPixel(ox + 140, oy + row.top + 1), ::GetSysColor(COLOR_HIGHLIGHT));
 }
+
+TEST(ListViewControl, TheEditorExistsWhenEditingBeginsAndATapOnTheSelectionStartsIt)
+{
+    ListFixture f(LVS_EDITLABELS | LVS_SINGLESEL);
+    f.Fill();
+    // The parent takes over the list's own editor for the time of the edit.
+    class CUpperEdit : public CEdit
+    {
+    };
+    CUpperEdit mine;
+    bool attached = false;
+    f.parent.answer = [&](NMHDR* h) -> LRESULT
+    {
+        if (h->code == LVN_BEGINLABELEDIT)
+        {
+            CEdit* e = f.list.GetEditControl();
+            attached = e && mine.SubclassWindow(e->GetSafeHwnd());
+        }
+        if (h->code == LVN_ENDLABELEDIT)
+        {
+            mine.UnsubclassWindow();
+            return TRUE;
+        }
+        return 0;
+    };
+    CTestDriver::Tap(&f.list, f.RowPoint(0)); // selects row 0
+    EXPECT_EQ(f.parent.Count(LVN_BEGINLABELEDIT), 0);
+    CTestDriver::DoubleTap(&f.list, f.RowPoint(0)); // a double tap never edits
+    ::Sleep(450);
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(f.parent.Count(LVN_BEGINLABELEDIT), 0);
+    CTestDriver::Tap(&f.list, f.RowPoint(0)); // a second, single tap does, after a moment
+    EXPECT_EQ(f.parent.Count(LVN_BEGINLABELEDIT), 0);
+    ::Sleep(450);
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(f.parent.Count(LVN_BEGINLABELEDIT), 1);
+    EXPECT_TRUE(attached);
+    CTestDriver::Type(L"omega");
+    CTestDriver::Key(VK_RETURN);
+    EXPECT_EQ(f.list.GetItemText(0, 0), CString(L"omega"));
+    EXPECT_EQ(mine.GetSafeHwnd(), nullptr);
+}

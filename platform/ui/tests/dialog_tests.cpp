@@ -426,3 +426,47 @@ TEST(ShellDialog, SizesTheDialogToTheScreen)
     EXPECT_FALSE(SHInitDialog(&info));
     EXPECT_FALSE(SHInitDialog(nullptr));
 }
+
+TEST_F(DialogTest, NestedModalDialogsDisableTheDialogBelowAndKeysMoveTheFocus)
+{
+    CSampleDlg outer;
+    bool outerDisabled = false, outerBackAfter = false;
+    CTestDriver::OnDialog(
+        IDD_SAMPLE,
+        [&](CWnd* p)
+        {
+            if (p == &outer)
+            {
+                // Tab walks the tab stops in template order, wrapping; the arrows move within
+                // the radio group and check the radio button they reach.
+                EXPECT_EQ(CWnd::GetFocus(), p->GetDlgItem(IDC_NAME));
+                CTestDriver::Key(VK_TAB);
+                EXPECT_EQ(CWnd::GetFocus(), p->GetDlgItem(IDC_COUNT));
+                outer.GotoDlgCtrl(p->GetDlgItem(IDC_KIND2));
+                CTestDriver::Key(VK_DOWN);
+                EXPECT_EQ(CWnd::GetFocus(), p->GetDlgItem(IDC_KIND3));
+                EXPECT_EQ(p->GetCheckedRadioButton(IDC_KIND1, IDC_KIND3), IDC_KIND3);
+                CTestDriver::Key(VK_DOWN);
+                EXPECT_EQ(CWnd::GetFocus(), p->GetDlgItem(IDC_KIND1)); // wraps inside the group
+                outer.GotoDlgCtrl(p->GetDlgItem(IDCANCEL));
+                CTestDriver::Key(VK_TAB);
+                EXPECT_EQ(CWnd::GetFocus(), p->GetDlgItem(IDC_NAME));
+
+                CSampleDlg inner;
+                inner.m_pParentWnd = &outer;
+                EXPECT_EQ(inner.DoModal(), IDOK);
+                outerBackAfter = outer.IsWindowEnabled() != FALSE;
+                CTestDriver::PressButton(p, IDCANCEL);
+            }
+            else
+            {
+                outerDisabled = !outer.IsWindowEnabled();
+                CTestDriver::PressButton(p, IDOK);
+            }
+        },
+        2);
+    EXPECT_EQ(outer.DoModal(), IDCANCEL);
+    EXPECT_TRUE(outerDisabled);
+    EXPECT_TRUE(outerBackAfter);
+    EXPECT_EQ(outer.m_kind, 1); // cancelled: the radio change was not saved
+}
