@@ -122,6 +122,7 @@ public:
     CFrameWnd() = default;
     ~CFrameWnd() override;
 
+    using CWnd::Create;
     BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPED | WS_VISIBLE,
                 const RECT& rect = RECT{0, 0, 0, 0}, CWnd* pParentWnd = nullptr,
                 LPCTSTR lpszMenuName = nullptr, DWORD dwExStyle = 0, CCreateContext* pContext = nullptr);

@@ -270,6 +270,7 @@ class CCeCommandBar : public CWnd
     DECLARE_DYNAMIC(CCeCommandBar)
 public:
     CCeCommandBar() = default;
+    using CWnd::Create;
     BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE, UINT nID = AFX_IDW_COMMANDBAR);
     // Puts a menu (resource id) into the bar as its menu bar, or a menu handle.
     BOOL InsertMenuBar(UINT nMenuID, int iButton = 0);
