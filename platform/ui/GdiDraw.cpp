@@ -351,6 +351,65 @@ void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry, double
     cairo_restore(cr);
 }
 
+// An ellipse with a one-pixel pen through the centres of the box's edge pixels
+// (x0..x1, y0..y1 inclusive): the midpoint stepping of the ellipse, each pixel drawn once, and
+// the brush inside the ring.
+void ThinEllipse(HDC__* dc, const Target& t, const PenPaint& pen, int x0, int y0, int x1, int y1)
+{
+    std::vector<POINT> ring;
+    auto put = [&ring](int x, int y) { ring.push_back(POINT{x, y}); };
+    int64_t a = x1 - x0, b = y1 - y0, b1 = b & 1;
+    int64_t dx = 4 * (1 - a) * b * b, dy = 4 * (b1 + 1) * a * a;
+    int64_t err = dx + dy + b1 * a * a;
+    int64_t yTop = y0 + (b + 1) / 2, yBot = yTop - b1;
+    int64_t left = x0, right = x1;
+    const int64_t a8 = 8 * a * a, b8 = 8 * b * b;
+    do
+    {
+        put(static_cast<int>(right), static_cast<int>(yTop));
+        put(static_cast<int>(left), static_cast<int>(yTop));
+        put(static_cast<int>(left), static_cast<int>(yBot));
+        put(static_cast<int>(right), static_cast<int>(yBot));
+        const int64_t e2 = 2 * err;
+        if (e2 <= dy)
+        {
+            ++yTop, --yBot;
+            err += dy += a8;
+        }
+        if (e2 >= dx || 2 * err > dy)
+        {
+            ++left, --right;
+            err += dx += b8;
+        }
+    } while (left <= right);
+    while (yTop - yBot <= b) // the tips of very narrow ellipses
+    {
+        put(static_cast<int>(left - 1), static_cast<int>(yTop));
+        put(static_cast<int>(right + 1), static_cast<int>(yTop++));
+        put(static_cast<int>(left - 1), static_cast<int>(yBot));
+        put(static_cast<int>(right + 1), static_cast<int>(yBot--));
+    }
+    std::sort(ring.begin(), ring.end(),
+              [](const POINT& p, const POINT& q) { return p.y != q.y ? p.y < q.y : p.x < q.x; });
+    ring.erase(std::unique(ring.begin(), ring.end(),
+                           [](const POINT& p, const POINT& q) { return p.x == q.x && p.y == q.y; }),
+               ring.end());
+    Paint brush;
+    if (BrushPaint(dc, dc->st.brush, dc->st.rop2, brush))
+    {
+        // Inside: on each row, the gap between the ring's left and right runs.
+        for (size_t i = 0; i + 1 < ring.size(); ++i)
+            if (ring[i + 1].y == ring[i].y && ring[i + 1].x > ring[i].x + 1)
+            {
+                FillSpan(dc, t, ring[i].y, ring[i].x + 1, ring[i + 1].x, brush);
+                while (i + 1 < ring.size() && ring[i + 1].y == ring[i].y)
+                    ++i;
+            }
+    }
+    for (const POINT& p : ring)
+        PlotPixel(dc, t, p.x, p.y, pen.color, pen.rop2);
+}
+
 enum class ArcKind
 {
     Arc,
@@ -557,6 +616,12 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
         const PenPaint pen = PenOf(dc);
         if (!pen.null && r > l && b > tp)
             Line1(dc, t, pen, l, tp, r - 1, b - 1, true);
+        return TRUE;
+    }
+    const PenPaint pen = PenOf(dc);
+    if (!pen.null && !pen.wide && !pen.dash && r - l <= 16384 && b - tp <= 16384)
+    {
+        ThinEllipse(dc, t, pen, l, tp, r - 1, b - 1);
         return TRUE;
     }
     RECT box{l, tp, r, b};

@@ -149,6 +149,35 @@ TEST(GdiShapes, EllipseStaysInsideItsBoxAndTouchesEachSide)
     EXPECT_EQ(cv.At(20, 12), kWhite); // hollow
 }
 
+TEST(GdiShapes, EllipseRingAndInsideArePaintedOnce)
+{
+    // On black, XOR-ing white and red gives what copying them gives, unless a pixel is
+    // painted twice (it would turn back).
+    const RECT boxes[] = {{10, 5, 31, 20}, {3, 3, 12, 12}, {2, 2, 30, 5},  {5, 5, 7, 25},
+                          {1, 1, 5, 5},    {4, 4, 5, 5},   {0, 0, 40, 30}, {3, 10, 37, 12},
+                          {10, 2, 11, 28}, {6, 6, 8, 8},   {2, 3, 33, 26}};
+    for (const RECT& box : boxes)
+    {
+        Canvas copy(40, 30), xored(40, 30);
+        CPen white(PS_SOLID, 1, kWhite);
+        CBrush red(kRed);
+        for (Canvas* cv : {&copy, &xored})
+        {
+            cv->Clear(kBlack);
+            cv->dc.SelectObject(&white);
+            cv->dc.SelectObject(&red);
+            cv->dc.SetROP2(cv == &copy ? R2_COPYPEN : R2_XORPEN);
+            cv->dc.Ellipse(&box);
+            cv->dc.SelectStockObject(BLACK_PEN);
+            cv->dc.SelectStockObject(WHITE_BRUSH);
+        }
+        EXPECT_EQ(xored.Picture(0, 0, 40, 30, {{kRed, 'r'}}), copy.Picture(0, 0, 40, 30, {{kRed, 'r'}}))
+            << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+        // The ring is closed: every pixel of the inside has a ring or inside pixel on each side.
+        EXPECT_EQ(copy.InkBox(kBlack), CRect(box)) << box.left << "," << box.top;
+    }
+}
+
 TEST(GdiBrushes, HatchPolygonWithHoleUnderBothFillModes)
 {
     // An outer square 0..16 and an inner square 4..12, the inner one in the same and in the
