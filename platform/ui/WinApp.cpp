@@ -179,6 +179,7 @@ BOOL CWinApp::OnIdle(LONG lCount)
 void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
 {
     m_pszRegistryKey = lpszRegistryKey;
+    m_pszProfileName = m_pszAppName;
     m_profile.SetRegistryKey(lpszRegistryKey, m_pszAppName ? m_pszAppName : L"");
 }
 
