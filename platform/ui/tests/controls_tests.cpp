@@ -879,3 +879,63 @@ TEST(ListViewControl, TheEditorExistsWhenEditingBeginsAndATapOnTheSelectionStart
     EXPECT_EQ(f.list.GetItemText(0, 0), CString(L"omega"));
     EXPECT_EQ(mine.GetSafeHwnd(), nullptr);
 }
+
+TEST(ControlDetails, CheckBoxListStaticClicksTypedComboAndTreeLabels)
+{
+    CRecorder parent;
+    // A list with check boxes: a tap on the box toggles state image 1 <-> 2.
+    ListFixture f;
+    f.Fill();
+    f.list.SetExtendedStyle(LVS_EX_CHECKBOXES);
+    f.list.SetCheck(0, FALSE);
+    EXPECT_FALSE(f.list.GetCheck(0));
+    CRect row;
+    f.list.GetItemRect(0, &row, LVIR_BOUNDS);
+    CTestDriver::Tap(&f.list, CPoint(6, row.CenterPoint().y));
+    EXPECT_TRUE(f.list.GetCheck(0));
+    CTestDriver::Tap(&f.list, CPoint(6, row.CenterPoint().y));
+    EXPECT_FALSE(f.list.GetCheck(0));
+
+    // A static with SS_NOTIFY reports taps; without it, nothing.
+    CStatic quiet, loud;
+    ASSERT_TRUE(quiet.Create(L"quiet", WS_CHILD | WS_VISIBLE, CRect(0, 200, 60, 216), &parent, 110));
+    ASSERT_TRUE(
+        loud.Create(L"loud", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(70, 200, 130, 216), &parent, 111));
+    CTestDriver::Tap(&parent, CentreOf(parent, quiet));
+    CTestDriver::Tap(&parent, CentreOf(parent, loud));
+    EXPECT_EQ(parent.Count(STN_CLICKED), 1);
+    ASSERT_NE(parent.Last(STN_CLICKED), nullptr);
+    EXPECT_EQ(parent.Last(STN_CLICKED)->id, 111);
+
+    // A drop-down combo box takes typing in its edit part; typing drops the selection.
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(0, 230, 100, 300), &parent, 112));
+    combo.AddString(L"North");
+    combo.SetCurSel(0);
+    combo.SetFocus();
+    CTestDriver::Type(L"E");
+    CString text;
+    combo.GetWindowText(text);
+    EXPECT_EQ(text, CString(L"NorthE"));
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(parent.Count(CBN_EDITCHANGE), 1);
+    CRect field;
+    combo.GetWindowRect(&field);
+    EXPECT_LT(field.Height(), 70); // the list part is not the control's own height
+    CRect dropped;
+    combo.GetDroppedControlRect(&dropped);
+    EXPECT_EQ(dropped.Height(), 70);
+
+    // Tree labels: the editor, accepted with Enter.
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_EDITLABELS, CRect(130, 0, 230, 100), &parent, 113));
+    HTREEITEM item = tree.InsertItem(L"Old");
+    parent.answer = [](NMHDR* h) -> LRESULT { return h->code == TVN_ENDLABELEDIT ? TRUE : 0; };
+    CEdit* editor = tree.EditLabel(item);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(tree.GetEditControl(), editor);
+    CTestDriver::Type(L"New");
+    CTestDriver::Key(VK_RETURN);
+    EXPECT_EQ(tree.GetItemText(item), CString(L"New"));
+    EXPECT_EQ(tree.GetEditControl(), nullptr);
+}

@@ -470,3 +470,21 @@ TEST_F(DialogTest, NestedModalDialogsDisableTheDialogBelowAndKeysMoveTheFocus)
     EXPECT_TRUE(outerBackAfter);
     EXPECT_EQ(outer.m_kind, 1); // cancelled: the radio change was not saved
 }
+
+TEST_F(DialogTest, EndingInInitDialogSkipsTheModalLoop)
+{
+    class CQuickDlg : public CSampleDlg
+    {
+    public:
+        BOOL OnInitDialog() override
+        {
+            CSampleDlg::OnInitDialog();
+            EndDialog(IDABORT);
+            return TRUE;
+        }
+    };
+    CQuickDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDABORT);
+    EXPECT_EQ(CTestDriver::AnsweredCount(), 0);
+    EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
+}
