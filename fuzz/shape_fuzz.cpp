@@ -4,6 +4,7 @@
 // little-endian each; 0xFFFF for no index file), the main file, the index file, then the table.
 #include "shape/CDbf.h"
 #include "shape/CShapefileObject.h"
+#include "ui/TestDriver.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,8 @@ const fs::path& Root()
         fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "orvashape-fuzz";
         fs::create_directories(p);
         setenv("ORVA_ROOT", p.c_str(), 1);
+        // The set's message boxes (missing index, differing record counts) close at once.
+        CTestDriver::Arm();
         return p;
     }();
     return root;

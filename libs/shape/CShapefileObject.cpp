@@ -2,6 +2,7 @@
 
 #include "core/FileApi.h"
 #include "shape/ShapeUtil.h"
+#include "ui/WinApp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -421,6 +422,7 @@ bool CShapefileObject::ReadRecordHeader(ULONGLONG pos, DWORD& dwNumber, ULONGLON
 
 bool CShapefileObject::RebuildSHXFile(const CString& strIndexPath)
 {
+    CWaitCursor wait;
     // Created for reading and writing, shared with other openers.
     if (!m_IndexFile.Open(strIndexPath, CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyNone))
         return false;

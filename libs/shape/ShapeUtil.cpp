@@ -1,10 +1,7 @@
 #include "shape/ShapeUtil.h"
 
 #include "core/FileApi.h"
-
-// The platform's message box belongs to the window layer, which this library does not link: it is
-// found in the program when it is there. Without a window layer the message is not shown.
-int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) __attribute__((weak));
+#include "ui/MessageBox.h"
 
 namespace ShapeUtil
 {
@@ -29,8 +26,6 @@ bool IsWritableFile(const CString& strPath)
 
 void ShapeMessageBox(LPCTSTR text)
 {
-    constexpr UINT kOk = 0; // MB_OK
-    if (MessageBoxW != nullptr)
-        MessageBoxW(nullptr, text, L"", kOk);
+    MessageBox(nullptr, text, nullptr, MB_OK);
 }
 } // namespace ShapeUtil

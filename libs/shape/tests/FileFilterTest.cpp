@@ -2,7 +2,10 @@
 #include "ShapeTestUtil.h"
 
 #include "geometry/CStringSet.h"
-#include "shape/CShapeFileLoader.h"
+#include "geometry/draw/CCADMultiPoint.h"
+#include "geometry/draw/CCADPoint.h"
+#include "geometry/draw/CCADPolyline.h"
+#include "shape/CShapefileObject.h"
 #include "shape/ShapeFileFilter.h"
 
 using namespace shapetest;
@@ -110,27 +113,83 @@ TEST(FileFilter, FeaturesInSequenceWithTheWantedAttributes)
     const int handle = FF_FileOpen(value.v);
     ASSERT_GE(handle, 0);
     EXPECT_EQ(FF_GetLoadProgress(handle), 0);
-    auto* loader = static_cast<CShapeFileLoader*>(CShapefileObject::GetShapeFileLoader(handle));
-    ASSERT_NE(loader, nullptr);
     CStringSet wanted;
     wanted.Add(L"name");
-    CShapeCoordRecord record;
-    CStringArray names, values;
     for (int i = 0; i < 4; ++i)
     {
-        ASSERT_TRUE(loader->ReadNextFeature(true, wanted, record, names, values));
-        EXPECT_EQ(record.GetType(), SHAPE_POLYGON);
-        EXPECT_EQ(record.GetNumPoints(), 5u);
-        ASSERT_EQ(names.GetSize(), 1);
-        EXPECT_EQ(names[0].Str(), L"NAME");
-        CString v(values[0]);
-        v.TrimRight();
-        EXPECT_EQ(v.Str(), L"sq" + std::to_wstring(i));
+        auto* element = static_cast<CCADElement*>(FF_ReadFeature(handle, true, wanted));
+        ASSERT_NE(element, nullptr);
+        auto* area = dynamic_cast<CCADPolyline*>(element);
+        ASSERT_NE(area, nullptr);
+        EXPECT_TRUE(area->IsClosed());
+        EXPECT_EQ(area->m_Polyline.GetNumPoints(), 5);
+        EXPECT_EQ(area->m_Polyline[2].x, 2.0 * i + 1);
+        ASSERT_EQ(element->GetAttributeCount(), 1);
+        CString name = element->GetAttribute(L"NAME");
+        name.TrimRight();
+        EXPECT_EQ(name.Str(), L"sq" + std::to_wstring(i));
         EXPECT_EQ(FF_GetLoadProgress(handle), 25 * (i + 1));
+        delete element;
     }
-    EXPECT_FALSE(loader->ReadNextFeature(true, wanted, record, names, values));
+    EXPECT_EQ(FF_ReadFeature(handle, true, wanted), nullptr);
     EXPECT_EQ(FF_GetLoadProgress(handle), 100);
     FF_FileClose(handle);
+    EXPECT_EQ(FF_ReadFeature(handle, true, wanted), nullptr) << "a closed handle";
+}
+
+TEST(FileFilter, ElementKindsAndDeletedRecords)
+{
+    const std::wstring dir = Folder("ff-kinds");
+    CDbfFieldDescriptorEx id;
+    id.m_strName = L"ID";
+    id.m_nType = DBF_FIELD_NUMERIC;
+    CDbfFieldDescriptorEx* fields[] = {&id};
+    {
+        CShapefileObject set;
+        ASSERT_TRUE(set.Create((dir + L"\\p.shp").c_str(), SHAPE_POINT, fields, 1));
+        for (int i = 0; i < 2; ++i)
+        {
+            ASSERT_TRUE(set.AppendElement(CPoint2D(i, 2.0 * i)));
+            CStringArray values;
+            values.Add(L"1");
+            ASSERT_TRUE(set.AppendDBRecord(values));
+        }
+        ASSERT_TRUE(set.MarkAsDeleted(0));
+        CShapefileObject multi;
+        ASSERT_TRUE(multi.Create((dir + L"\\m.shp").c_str(), SHAPE_MULTIPOINT, fields, 1));
+        CShapeCoordRecord record(SHAPE_MULTIPOINT);
+        const double xy[] = {1, 2, 3, 4};
+        record.SetPoints(2, xy);
+        ASSERT_TRUE(multi.AppendElement(record));
+    }
+    CStringSet all;
+    all.Add(L"ID");
+    PathValue points(dir + L"\\p.shp");
+    const int handle = FF_FileOpen(points.v);
+    ASSERT_GE(handle, 0);
+    // A deleted point record has no point: its element has none either, and no attributes.
+    auto* first = static_cast<CCADElement*>(FF_ReadFeature(handle, true, all));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetNumPoints(), 0);
+    EXPECT_EQ(first->GetAttributeCount(), 0);
+    delete first;
+    auto* second = static_cast<CCADElement*>(FF_ReadFeature(handle, false, all));
+    auto* point = dynamic_cast<CCADPoint*>(second);
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->m_Point.y, 2.0);
+    EXPECT_EQ(second->GetAttributeCount(), 0) << "attributes were not asked for";
+    delete second;
+    FF_FileClose(handle);
+
+    PathValue multiPath(dir + L"\\m.shp");
+    const int multiHandle = FF_FileOpen(multiPath.v);
+    auto* element = static_cast<CCADElement*>(FF_ReadFeature(multiHandle, true, all));
+    auto* multi = dynamic_cast<CCADMultiPoint*>(element);
+    ASSERT_NE(multi, nullptr);
+    EXPECT_EQ(multi->m_Polyline.GetNumPoints(), 2);
+    EXPECT_EQ(element->GetAttributeCount(), 0) << "a set without attribute records";
+    delete element;
+    FF_FileClose(multiHandle);
 }
 
 TEST(FileFilter, EmptySetAndFilterText)

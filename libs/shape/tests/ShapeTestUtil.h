@@ -4,10 +4,13 @@
 
 #include "core/DevicePath.h"
 #include "core/WinTypes.h"
+#include "ui/MessageBox.h"
+#include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +35,8 @@ inline const fs::path& Root()
         fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "orvashape-tests";
         fs::create_directories(p);
         setenv("ORVA_ROOT", p.c_str(), 1);
+        // A message box that no test answers is closed instead of waiting for a user.
+        CTestDriver::Arm();
         return p;
     }();
     return root;
@@ -45,6 +50,32 @@ inline std::wstring Folder(const std::string& name)
     fs::create_directories(host);
     return L"\\" + std::wstring(name.begin(), name.end());
 }
+
+// Records the texts of the message boxes of a shapefile set shown while it lives (found by a word
+// of each: "SHX", "records"), answering each with OK.
+struct MessageRecorder
+{
+    std::vector<std::wstring> shown;
+    MessageRecorder()
+    {
+        CTestDriver::Reset();
+        for (LPCTSTR word : {L"SHX", L"records"})
+            CTestDriver::OnText(
+                word,
+                [this](CWnd* box)
+                {
+                    shown.push_back(CTestDriver::GetText(box, AFX_IDC_MSGBOX_TEXT).Str());
+                    CTestDriver::PressButton(box, IDOK);
+                },
+                0);
+        CTestDriver::Arm();
+    }
+    ~MessageRecorder()
+    {
+        CTestDriver::Reset();
+        CTestDriver::Arm();
+    }
+};
 
 inline fs::path Host(const std::wstring& devicePath)
 {

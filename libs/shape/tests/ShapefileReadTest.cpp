@@ -3,21 +3,13 @@
 #include "ShapeTestUtil.h"
 
 #include "shape/CShapefileObject.h"
+#include "ui/MessageBox.h"
 
 #include <cmath>
 #include <functional>
 #include <optional>
 
 using namespace shapetest;
-
-// The platform's message box, as the window layer offers it to the program; the tests record
-// what the library shows.
-std::vector<std::wstring> g_shownMessages;
-int MessageBoxW(HWND, LPCWSTR text, LPCWSTR, UINT)
-{
-    g_shownMessages.push_back(text ? text : L"");
-    return 1;
-}
 
 namespace
 {
@@ -134,9 +126,9 @@ TEST(ShapefileRead, EveryKindOfSetGdalWroteReadsAsGdalReadsIt)
         SCOPED_TRACE(c.fixture);
         const std::wstring path = MakeGdalSet("read-kinds", c.fixture, c.options, "set");
         CShapefileObject set;
-        g_shownMessages.clear();
+        MessageRecorder messages;
         ASSERT_TRUE(set.Open(path.c_str(), 66));
-        EXPECT_TRUE(g_shownMessages.empty());
+        EXPECT_TRUE(messages.shown.empty());
         EXPECT_EQ(set.GetFeatureType(), c.setType);
         ASSERT_EQ(set.GetNumElements(), c.records.size());
         EXPECT_TRUE(set.HasDatabase());
@@ -241,9 +233,9 @@ TEST(ShapefileRead, MissingIndexIsRebuiltFromTheMainFile)
     fs::remove(index);
 
     CShapefileObject set;
-    g_shownMessages.clear();
+    MessageRecorder messages;
     ASSERT_TRUE(set.Open(path.c_str(), 66));
-    EXPECT_TRUE(g_shownMessages.empty());
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(set.GetNumElements(), 2u);
     CShapeCoordRecord record;
     ASSERT_TRUE(set.ReadElement(1, record));
@@ -262,10 +254,10 @@ TEST(ShapefileRead, OpenShowsItsTwoMessages)
     const std::wstring dir = Folder("read-messages");
     WriteBytes(Host(dir) / "bad.shp", std::vector<unsigned char>(120, 0));
     CShapefileObject set;
-    g_shownMessages.clear();
+    MessageRecorder messages;
     EXPECT_FALSE(set.Open((dir + L"\\bad.shp").c_str(), 64));
-    ASSERT_EQ(g_shownMessages.size(), 1u);
-    EXPECT_EQ(g_shownMessages[0], L"SHX file is missing. Can't open basemap.");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], L"SHX file is missing. Can't open basemap.");
     EXPECT_TRUE(fs::exists(Host(dir) / "bad.SHX"));
     EXPECT_EQ(fs::file_size(Host(dir) / "bad.SHX"), 0u) << "an empty index file is left behind";
 
@@ -274,10 +266,10 @@ TEST(ShapefileRead, OpenShowsItsTwoMessages)
     auto dbf = ReadBytes(Host(path).replace_extension(".dbf"));
     dbf[4] = 2;
     WriteBytes(Host(path).replace_extension(".dbf"), dbf);
-    g_shownMessages.clear();
+    messages.shown.clear();
     EXPECT_TRUE(set.Open(path.c_str(), 64));
-    ASSERT_EQ(g_shownMessages.size(), 1u);
-    EXPECT_EQ(g_shownMessages[0], L"Number of database records does not match number of graphical elements.");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0], L"Number of database records does not match number of graphical elements.");
 }
 
 TEST(ShapefileRead, ReadOnlyFilesAreReadButNotWritten)
