@@ -9,6 +9,40 @@
 // shell sizes dialogs) covers the whole screen; otherwise it takes the template's size, centred
 // on its owner. Child dialogs (WS_CHILD in the template, e.g. tab pages) take the template's
 // rectangle inside their parent.
+//
+// A dialog in short (the template in app/res, registered at start-up; rectangles in dialog units
+// unless the template sets pixelUnits):
+//
+//   DialogTemplate t;
+//   t.caption = L"Offset";
+//   t.cx = 140;
+//   t.cy = 60;
+//   t.items = {{IDC_DIST, WC_EDIT, L"", 50, 4, 60, 12, WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0},
+//              {IDC_FLIP, WC_BUTTON, L"Flip", 4, 20, 50, 14, WS_VISIBLE | WS_TABSTOP, 0},
+//              {IDOK, WC_BUTTON, L"OK", 4, 40, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 0}};
+//   RegisterDialogTemplate(IDD_OFFSET, t);
+//
+//   class COffsetDlg : public CDialog
+//   {
+//   public:
+//       explicit COffsetDlg(CWnd* pParent) : CDialog(IDD_OFFSET, pParent) {}
+//       double m_dist = 0;
+//       void DoDataExchange(CDataExchange* pDX) override
+//       {
+//           CDialog::DoDataExchange(pDX);
+//           DDX_Text(pDX, IDC_DIST, m_dist);
+//           DDV_MinMaxDouble(pDX, m_dist, 0.0, 100.0);
+//       }
+//       void OnFlip() { m_dist = -m_dist; UpdateData(FALSE); }
+//       DECLARE_MESSAGE_MAP()
+//   };
+//   BEGIN_MESSAGE_MAP(COffsetDlg, CDialog)
+//   ON_BN_CLICKED(IDC_FLIP, &COffsetDlg::OnFlip)
+//   END_MESSAGE_MAP()
+//
+//   COffsetDlg dlg(this);
+//   if (dlg.DoModal() == IDOK)
+//       Use(dlg.m_dist);
 #pragma once
 
 #include "ui/Wnd.h"

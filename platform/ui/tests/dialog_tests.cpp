@@ -488,3 +488,69 @@ TEST_F(DialogTest, EndingInInitDialogSkipsTheModalLoop)
     EXPECT_EQ(CTestDriver::AnsweredCount(), 0);
     EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);
 }
+
+namespace
+{
+constexpr UINT IDD_OFFSET = 9002;
+constexpr int IDC_DIST = 1301, IDC_FLIP = 1302;
+
+class COffsetDlg : public CDialog
+{
+public:
+    explicit COffsetDlg(CWnd* pParent = nullptr) : CDialog(IDD_OFFSET, pParent) {}
+    double m_dist = 2.5;
+    int m_changes = 0;
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        CDialog::DoDataExchange(pDX);
+        DDX_Text(pDX, IDC_DIST, m_dist);
+        DDV_MinMaxDouble(pDX, m_dist, -100.0, 100.0);
+    }
+    void OnFlip()
+    {
+        if (UpdateData(TRUE))
+        {
+            m_dist = -m_dist;
+            UpdateData(FALSE);
+        }
+    }
+    void OnDistChange() { ++m_changes; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(COffsetDlg, CDialog)
+ON_BN_CLICKED(IDC_FLIP, &COffsetDlg::OnFlip)
+ON_EN_CHANGE(IDC_DIST, &COffsetDlg::OnDistChange)
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(DialogTest, MessageMapHandlersSeeControlNotificationsButNotThoseOfDataExchange)
+{
+    DialogTemplate t;
+    t.caption = L"Offset";
+    t.cx = 140;
+    t.cy = 60;
+    t.items = {{IDC_DIST, WC_EDIT, L"", 50, 4, 60, 12, WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0},
+               {IDC_FLIP, WC_BUTTON, L"Flip", 4, 20, 50, 14, WS_VISIBLE | WS_TABSTOP, 0},
+               {IDOK, WC_BUTTON, L"OK", 4, 40, 50, 14, WS_VISIBLE | BS_DEFPUSHBUTTON | WS_TABSTOP, 0}};
+    RegisterDialogTemplate(IDD_OFFSET, t);
+    COffsetDlg dlg;
+    CTestDriver::OnDialog(IDD_OFFSET,
+                          [&dlg](CWnd* p)
+                          {
+                              EXPECT_EQ(dlg.m_changes,
+                                        0); // loading the field in OnInitDialog is not a user's change
+                              CRect r;
+                              p->GetDlgItem(IDC_FLIP)->GetWindowRect(&r);
+                              p->ScreenToClient(&r);
+                              CTestDriver::Tap(p, r.CenterPoint());
+                              EXPECT_EQ(CTestDriver::GetText(p, IDC_DIST), CString(L"-2.5"));
+                              EXPECT_EQ(dlg.m_changes, 0);
+                              CTestDriver::SetText(p, IDC_DIST, L"7");
+                              EXPECT_EQ(dlg.m_changes, 1);
+                              CTestDriver::PressButton(p, IDOK);
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_DOUBLE_EQ(dlg.m_dist, 7.0);
+    UnregisterDialogTemplate(IDD_OFFSET);
+}
