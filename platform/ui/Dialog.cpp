@@ -524,6 +524,10 @@ BOOL CDialog::IsDialogMessage(LPMSG msg)
     // A dialog inside another (a page) leaves the dialog keys to the top-level dialog.
     if (GetStyle() & WS_CHILD)
         return FALSE;
+    // The shift key's state, seen as its key messages pass (Shift+Tab walks backwards).
+    static thread_local bool shiftDown = false;
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && msg->wParam == VK_SHIFT)
+        shiftDown = msg->message == WM_KEYDOWN;
     if (msg->message != WM_KEYDOWN && msg->message != WM_CHAR)
         return FALSE;
     // Keys inside a child dialog (a page) are the page's own business first.
@@ -542,7 +546,7 @@ BOOL CDialog::IsDialogMessage(LPMSG msg)
     case VK_TAB:
         if (code & DLGC_WANTTAB)
             return FALSE;
-        FocusControl(::GetNextDlgTabItem(m_hWnd, target, FALSE));
+        FocusControl(::GetNextDlgTabItem(m_hWnd, target, shiftDown ? TRUE : FALSE));
         return TRUE;
     case VK_ESCAPE:
     {

@@ -451,6 +451,13 @@ TEST_F(DialogTest, NestedModalDialogsDisableTheDialogBelowAndKeysMoveTheFocus)
                 outer.GotoDlgCtrl(p->GetDlgItem(IDCANCEL));
                 CTestDriver::Key(VK_TAB);
                 EXPECT_EQ(CWnd::GetFocus(), p->GetDlgItem(IDC_NAME));
+                // Shift+Tab walks back, wrapping to the last tab stop.
+                ::PostMessage(p->GetSafeHwnd(), WM_KEYDOWN, VK_SHIFT, 1);
+                CTestDriver::DispatchPending();
+                CTestDriver::Key(VK_TAB);
+                ::PostMessage(p->GetSafeHwnd(), WM_KEYUP, VK_SHIFT, 1);
+                CTestDriver::DispatchPending();
+                EXPECT_EQ(CWnd::GetFocus(), p->GetDlgItem(IDCANCEL));
 
                 CSampleDlg inner;
                 inner.m_pParentWnd = &outer;
