@@ -1,0 +1,50 @@
+// A timer whose own worker thread sends a tick message to a window at a fixed interval. The time
+// the window took to handle the previous tick is taken off the next wait, so ticks keep their
+// rhythm while the handler does real work.
+#pragma once
+
+#include "core/WinTypes.h"
+
+class CWnd;
+class CWinThread;
+
+// The tick: wParam the timer id, lParam 0.
+#define WM_PRECISE_TIMER 0xA732
+
+class CPreciseTimer
+{
+public:
+    CPreciseTimer();
+    CPreciseTimer(const CPreciseTimer&) = delete;
+    CPreciseTimer& operator=(const CPreciseTimer&) = delete;
+    virtual ~CPreciseTimer();
+
+    // Starts ticking to the window; returns the timer id, or 0 for no window or an interval of
+    // 0 or less. A Start while running returns the id and changes nothing.
+    int Start(CWnd* pWnd, int intervalMs);
+    // The same for a plain window handle (headless workers and tests).
+    int Start(HWND hWnd, int intervalMs);
+    void Stop();
+    bool IsRunning() const { return m_bRunning; }
+    int GetTimerId() const { return m_nTimerId; }
+
+    // The message sent (synchronously) before each tick, registered as
+    // "QNV Precise Timer Queue Checker".
+    static UINT GetQueueCheckerMessage();
+    // The timer clock: the tick count corrected for counters that wrap at 2^31 - 1 as well as at
+    // 2^32. The step that takes a tick count and the previous reading is exposed for tests.
+    static DWORD ReadClock();
+    static DWORD CorrectClock(DWORD now, DWORD& last);
+
+    bool m_bRunning = false;
+    int m_nInterval = 0;
+    HWND m_hWnd = nullptr;
+    HANDLE m_hStartEvent = nullptr;
+    HANDLE m_hStopEvent = nullptr;
+    HANDLE m_hQuitEvent = nullptr;
+    CWinThread* m_pThread = nullptr;
+    int m_nTimerId = 0;
+
+private:
+    static UINT ThreadProc(void* param);
+};

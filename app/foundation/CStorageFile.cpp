@@ -1,0 +1,459 @@
+#include "foundation/CStorageFile.h"
+
+#include "core/DevicePath.h"
+
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-stdio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+// What the open file shares between its storages and streams.
+struct CStorageFileState
+{
+    bool writable = false;
+    bool dirty = false;
+};
+
+struct CStorageNode
+{
+    std::wstring name;
+    bool isStorage = true;
+    std::vector<std::shared_ptr<CStorageNode>> children;
+    std::vector<unsigned char> data;
+    std::shared_ptr<CStorageFileState> state;
+};
+
+namespace
+{
+const size_t kMaxNameLength = 31;
+const int kMaxDepth = 64;
+
+bool Writable(DWORD mode)
+{
+    return (mode & 3) == STGM_WRITE || (mode & 3) == STGM_READWRITE;
+}
+
+bool ValidName(const CString& name)
+{
+    return !name.IsEmpty() && static_cast<size_t>(name.GetLength()) <= kMaxNameLength &&
+           name.FindOneOf(L"/\\:!") < 0;
+}
+
+std::shared_ptr<CStorageNode> FindChild(CStorageNode* storage, const CString& name)
+{
+    if (!storage)
+        return nullptr;
+    for (auto& child : storage->children)
+        if (CString(child->name).CompareNoCase(name) == 0)
+            return child;
+    return nullptr;
+}
+
+// Reads one storage of a compound file into the tree.
+bool ReadStorage(GsfInfile* infile, CStorageNode& node, const std::shared_ptr<CStorageFileState>& state,
+                 int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    const int n = gsf_infile_num_children(infile);
+    for (int i = 0; i < n; ++i)
+    {
+        GsfInput* child = gsf_infile_child_by_index(infile, i);
+        if (!child)
+            return false;
+        auto sub = std::make_shared<CStorageNode>();
+        sub->state = state;
+        const char* name = gsf_input_name(child);
+        sub->name = DevicePath::Utf8ToWide(name ? name : "");
+        bool ok = true;
+        const int grandChildren = GSF_IS_INFILE(child) ? gsf_infile_num_children(GSF_INFILE(child)) : -1;
+        if (grandChildren >= 0)
+        {
+            sub->isStorage = true;
+            ok = ReadStorage(GSF_INFILE(child), *sub, state, depth + 1);
+        }
+        else
+        {
+            sub->isStorage = false;
+            const gsf_off_t size = gsf_input_size(child);
+            if (size < 0 || size > (1LL << 31))
+                ok = false;
+            else
+            {
+                sub->data.resize(static_cast<size_t>(size));
+                if (size > 0 && !gsf_input_read(child, static_cast<size_t>(size), sub->data.data()))
+                    ok = false;
+            }
+        }
+        g_object_unref(child);
+        if (!ok)
+            return false;
+        node.children.push_back(sub);
+    }
+    return true;
+}
+
+bool WriteStorage(GsfOutfile* outfile, const CStorageNode& node)
+{
+    for (const auto& child : node.children)
+    {
+        const std::string name = DevicePath::WideToUtf8(child->name);
+        GsfOutput* out = gsf_outfile_new_child(outfile, name.c_str(), child->isStorage);
+        if (!out)
+            return false;
+        bool ok = true;
+        if (child->isStorage)
+            ok = WriteStorage(GSF_OUTFILE(out), *child);
+        else if (!child->data.empty())
+            ok = gsf_output_write(out, child->data.size(), child->data.data());
+        ok = gsf_output_close(out) && ok;
+        g_object_unref(out);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool ReadCompoundFile(const std::filesystem::path& host, std::shared_ptr<CStorageNode>& root,
+                      const std::shared_ptr<CStorageFileState>& state)
+{
+    GError* error = nullptr;
+    GsfInput* input = gsf_input_stdio_new(host.c_str(), &error);
+    if (!input)
+    {
+        if (error)
+            g_error_free(error);
+        return false;
+    }
+    GsfInfile* infile = gsf_infile_msole_new(input, &error);
+    g_object_unref(input);
+    if (!infile)
+    {
+        if (error)
+            g_error_free(error);
+        return false;
+    }
+    root = std::make_shared<CStorageNode>();
+    root->state = state;
+    const bool ok = ReadStorage(infile, *root, state, 0);
+    g_object_unref(infile);
+    return ok;
+}
+
+bool WriteCompoundFile(const std::filesystem::path& host, const CStorageNode& root)
+{
+    std::filesystem::path temp = host;
+    temp += ".~tmp";
+    GError* error = nullptr;
+    GsfOutput* output = gsf_output_stdio_new(temp.c_str(), &error);
+    if (!output)
+    {
+        if (error)
+            g_error_free(error);
+        return false;
+    }
+    GsfOutfile* outfile = gsf_outfile_msole_new(output);
+    bool ok = outfile && WriteStorage(outfile, root);
+    if (outfile)
+    {
+        ok = gsf_output_close(GSF_OUTPUT(outfile)) && ok;
+        g_object_unref(outfile);
+    }
+    ok = (gsf_output_is_closed(output) || gsf_output_close(output)) && ok;
+    g_object_unref(output);
+    std::error_code ec;
+    if (ok)
+        std::filesystem::rename(temp, host, ec);
+    if (!ok || ec)
+    {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+// ---- the stream file ----
+
+CStorageStreamFile::CStorageStreamFile() = default;
+
+CStorageStreamFile::~CStorageStreamFile()
+{
+    m_stream.reset();
+}
+
+BOOL CStorageStreamFile::CreateStream(CStorageNode* storage, LPCTSTR name, DWORD mode, CFileException* error)
+{
+    const CString n(name);
+    if (m_stream || !storage || !storage->isStorage || !ValidName(n) || !Writable(mode) || !storage->state ||
+        !storage->state->writable)
+    {
+        if (error)
+            error->m_cause = CFileException::accessDenied;
+        return FALSE;
+    }
+    auto existing = FindChild(storage, n);
+    if (existing && existing->isStorage)
+    {
+        if (error)
+            error->m_cause = CFileException::accessDenied;
+        return FALSE;
+    }
+    if (existing)
+        existing->data.clear();
+    else
+    {
+        existing = std::make_shared<CStorageNode>();
+        existing->name = n.Str();
+        existing->isStorage = false;
+        existing->state = storage->state;
+        storage->children.push_back(existing);
+    }
+    storage->state->dirty = true;
+    m_stream = existing;
+    m_writable = true;
+    m_position = 0;
+    m_strFileName = n;
+    return TRUE;
+}
+
+BOOL CStorageStreamFile::OpenStream(CStorageNode* storage, LPCTSTR name, DWORD mode, CFileException* error)
+{
+    const CString n(name);
+    auto existing = (m_stream || !storage || !ValidName(n)) ? nullptr : FindChild(storage, n);
+    if (!existing || existing->isStorage ||
+        (Writable(mode) && !(existing->state && existing->state->writable)))
+    {
+        if (error)
+            error->m_cause = CFileException::fileNotFound;
+        return FALSE;
+    }
+    m_stream = existing;
+    m_writable = Writable(mode);
+    m_position = 0;
+    m_strFileName = n;
+    return TRUE;
+}
+
+UINT CStorageStreamFile::Read(void* buffer, UINT count)
+{
+    if (!m_stream || !buffer)
+        return 0;
+    const size_t size = m_stream->data.size();
+    if (m_position >= size)
+        return 0;
+    const size_t n = std::min<size_t>(count, size - static_cast<size_t>(m_position));
+    std::memcpy(buffer, m_stream->data.data() + m_position, n);
+    m_position += n;
+    return static_cast<UINT>(n);
+}
+
+void CStorageStreamFile::Write(const void* buffer, UINT count)
+{
+    if (!m_stream || !m_writable)
+        AfxThrowFileException(CFileException::accessDenied, -1, m_strFileName);
+    if (count == 0)
+        return;
+    const size_t end = static_cast<size_t>(m_position) + count;
+    if (end > (1u << 31))
+        AfxThrowFileException(CFileException::diskFull, -1, m_strFileName);
+    if (m_stream->data.size() < end)
+        m_stream->data.resize(end);
+    std::memcpy(m_stream->data.data() + m_position, buffer, count);
+    m_position = end;
+    m_stream->state->dirty = true;
+}
+
+ULONGLONG CStorageStreamFile::Seek(LONGLONG offset, UINT from)
+{
+    if (!m_stream)
+        AfxThrowFileException(CFileException::invalidFile, -1, m_strFileName);
+    LONGLONG base = 0;
+    if (from == current)
+        base = static_cast<LONGLONG>(m_position);
+    else if (from == end)
+        base = static_cast<LONGLONG>(m_stream->data.size());
+    const LONGLONG target = base + offset;
+    if (target < 0)
+        AfxThrowFileException(CFileException::badSeek, -1, m_strFileName);
+    m_position = static_cast<ULONGLONG>(target);
+    return m_position;
+}
+
+ULONGLONG CStorageStreamFile::GetLength() const
+{
+    return m_stream ? m_stream->data.size() : 0;
+}
+
+void CStorageStreamFile::SetLength(ULONGLONG length)
+{
+    if (!m_stream || !m_writable || length > (1u << 31))
+        AfxThrowFileException(CFileException::accessDenied, -1, m_strFileName);
+    m_stream->data.resize(static_cast<size_t>(length));
+    m_stream->state->dirty = true;
+}
+
+void CStorageStreamFile::Close()
+{
+    m_stream.reset();
+    m_position = 0;
+}
+
+void CStorageStreamFile::Abort()
+{
+    Close();
+}
+
+// ---- the compound file ----
+
+CStorageFile::CStorageFile() = default;
+
+CStorageFile::~CStorageFile()
+{
+    Close();
+}
+
+bool CStorageFile::Start(const CString& path, DWORD, std::shared_ptr<CStorageNode> root)
+{
+    m_root = std::move(root);
+    m_bOpen = true;
+    m_strPath = path;
+    m_pRootStorage = m_root.get();
+    m_Stack.push_back(std::make_unique<StackNode>(StackNode{m_root, nullptr}));
+    m_pCurrent = m_Stack.back().get();
+    return true;
+}
+
+bool CStorageFile::Open(const CString& path, DWORD mode)
+{
+    Close();
+    if (path.GetLength() > 259)
+        return false;
+    std::filesystem::path host;
+    if (!DevicePath::ToHost(path, host))
+        return false;
+    auto state = std::make_shared<CStorageFileState>();
+    state->writable = Writable(mode);
+    std::shared_ptr<CStorageNode> root;
+    if (!ReadCompoundFile(host, root, state))
+        return false;
+    return Start(path, mode, root);
+}
+
+bool CStorageFile::Create(const CString& path, DWORD mode)
+{
+    Close();
+    if (path.GetLength() > 259)
+        return false;
+    std::filesystem::path host;
+    if (!DevicePath::ToHost(path, host))
+        return false;
+    std::error_code ec;
+    if (std::filesystem::exists(host, ec) && !(mode & STGM_CREATE))
+        return false;
+    auto state = std::make_shared<CStorageFileState>();
+    state->writable = true;
+    state->dirty = true;
+    auto root = std::make_shared<CStorageNode>();
+    root->state = state;
+    // The new file exists on disk from now on, as an empty compound file.
+    if (!WriteCompoundFile(host, *root))
+        return false;
+    state->dirty = false;
+    return Start(path, mode, root);
+}
+
+bool CStorageFile::Close()
+{
+    if (!m_bOpen)
+    {
+        m_strPath.Empty();
+        return true;
+    }
+    bool ok = true;
+    if (m_root && m_root->state && m_root->state->writable && m_root->state->dirty)
+    {
+        std::filesystem::path host;
+        ok = DevicePath::ToHost(m_strPath, host) && WriteCompoundFile(host, *m_root);
+        if (ok)
+            m_root->state->dirty = false;
+    }
+    while (!m_Stack.empty())
+        m_Stack.pop_back(); // sub-storages before their parents, the root last
+    // Streams still open keep their own reference; they can no longer be written back.
+    if (m_root && m_root->state)
+        m_root->state->writable = false;
+    m_root.reset();
+    m_pRootStorage = nullptr;
+    m_pCurrent = nullptr;
+    m_bOpen = false;
+    m_strPath.Empty();
+    return ok;
+}
+
+bool CStorageFile::OpenStorage(const CString& name, DWORD)
+{
+    if (!m_bOpen || !m_pCurrent || !ValidName(name))
+        return false;
+    auto child = FindChild(m_pCurrent->storage.get(), name);
+    if (!child || !child->isStorage)
+        return false;
+    m_Stack.push_back(std::make_unique<StackNode>(StackNode{child, m_pCurrent->storage.get()}));
+    m_pCurrent = m_Stack.back().get();
+    return true;
+}
+
+bool CStorageFile::CloseStorage()
+{
+    if (!m_bOpen || m_Stack.size() <= 1)
+        return false;
+    m_Stack.pop_back();
+    m_pCurrent = m_Stack.back().get();
+    return true;
+}
+
+void CStorageFile::CloseAllStorages()
+{
+    while (CloseStorage())
+    {
+    }
+}
+
+bool CStorageFile::DeleteElement(const CString& name)
+{
+    if (!m_bOpen || !m_pCurrent || !m_root->state->writable)
+        return false;
+    CStorageNode* storage = m_pCurrent->storage.get();
+    auto child = FindChild(storage, name);
+    if (!child)
+        return false;
+    // A storage that is open on the stack cannot be destroyed.
+    for (const auto& node : m_Stack)
+        if (node->storage == child)
+            return false;
+    storage->children.erase(std::find(storage->children.begin(), storage->children.end(), child));
+    m_root->state->dirty = true;
+    return true;
+}
+
+bool CStorageFile::CreateStream(const CString& name, CStorageStreamFile& file, DWORD mode)
+{
+    return m_bOpen && file.CreateStream(GetCurrentStorage(), name, mode, nullptr);
+}
+
+bool CStorageFile::OpenStream(const CString& name, CStorageStreamFile& file, DWORD mode)
+{
+    return m_bOpen && file.OpenStream(GetCurrentStorage(), name, mode, nullptr);
+}
+
+CStorageNode* CStorageFile::GetCurrentStorage() const
+{
+    return m_pCurrent ? m_pCurrent->storage.get() : nullptr;
+}

@@ -1,0 +1,175 @@
+#include "foundation/CTokenizer.h"
+
+#include "core/CObject.h"
+
+#include <cmath>
+#include <cwctype>
+
+namespace
+{
+bool IsBlank(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
+}
+
+// Reads [blanks][sign]digits; the magnitude saturates at 2^32 (enough to tell every overflow).
+bool ReadMagnitude(const wchar_t* text, bool& negative, std::uint64_t& magnitude, size_t& used)
+{
+    size_t i = 0;
+    while (IsBlank(text[i]))
+        ++i;
+    negative = false;
+    if (text[i] == L'+' || text[i] == L'-')
+    {
+        negative = text[i] == L'-';
+        ++i;
+    }
+    magnitude = 0;
+    const size_t firstDigit = i;
+    while (text[i] >= L'0' && text[i] <= L'9')
+    {
+        if (magnitude <= 0x100000000ULL)
+            magnitude = magnitude * 10 + static_cast<unsigned>(text[i] - L'0');
+        if (magnitude > 0x100000000ULL)
+            magnitude = 0x100000001ULL;
+        ++i;
+    }
+    used = i == firstDigit ? 0 : i;
+    return used != 0;
+}
+} // namespace
+
+std::int32_t OrvaWcstol(const wchar_t* text, size_t& used)
+{
+    bool negative;
+    std::uint64_t magnitude;
+    if (!text || !ReadMagnitude(text, negative, magnitude, used))
+    {
+        used = 0;
+        return 0;
+    }
+    if (negative)
+        return magnitude >= 0x80000000ULL ? INT32_MIN : -static_cast<std::int32_t>(magnitude);
+    return magnitude >= 0x7FFFFFFFULL ? INT32_MAX : static_cast<std::int32_t>(magnitude);
+}
+
+std::uint32_t OrvaWcstoul(const wchar_t* text, size_t& used)
+{
+    bool negative;
+    std::uint64_t magnitude;
+    if (!text || !ReadMagnitude(text, negative, magnitude, used))
+    {
+        used = 0;
+        return 0;
+    }
+    if (magnitude > 0xFFFFFFFFULL)
+        return 0xFFFFFFFFu;
+    const std::uint32_t v = static_cast<std::uint32_t>(magnitude);
+    return negative ? static_cast<std::uint32_t>(0u - v) : v;
+}
+
+bool Tools::GetInt(const wchar_t* text, int& value)
+{
+    size_t used = 0;
+    bool negative;
+    std::uint64_t magnitude;
+    if (!text || !ReadMagnitude(text, negative, magnitude, used))
+        return false;
+    if (negative ? magnitude > 0x80000000ULL : magnitude > 0x7FFFFFFFULL)
+        return false;
+    value = negative ? static_cast<int>(-static_cast<std::int64_t>(magnitude)) : static_cast<int>(magnitude);
+    return true;
+}
+
+CTokenizer::CTokenizer() : m_strDelimiters(L",") {}
+
+CTokenizer::CTokenizer(const CString& text, const CString& delimiters, bool throwOnError)
+    : m_strText(text), m_strDelimiters(delimiters), m_bThrowOnError(throwOnError)
+{
+}
+
+bool CTokenizer::Fail()
+{
+    if (m_bThrowOnError)
+        throw new CException();
+    return false;
+}
+
+bool CTokenizer::NextToken(CString& field)
+{
+    if (m_bTrimLeading)
+        m_strText.TrimLeft();
+    if (m_strText.IsEmpty())
+        return Fail();
+    const int p = m_strDelimiters.IsEmpty() ? -1 : m_strText.FindOneOf(m_strDelimiters);
+    if (p >= 0)
+    {
+        field = m_strText.Left(p);
+        m_strText = m_strText.Mid(p + 1);
+        if (m_bTrimLeading)
+            field.TrimLeft();
+    }
+    else
+    {
+        field = m_strText;
+        m_strText.Empty();
+    }
+    if (m_bTrimTrailing)
+        field.TrimRight();
+    return true;
+}
+
+bool CTokenizer::ReadDouble(double& value)
+{
+    CString field;
+    if (!NextToken(field))
+        return false;
+    const wchar_t* start = field.GetString();
+    wchar_t* end = nullptr;
+    value = OrvaWcstod(start, &end);
+    if (std::fabs(value) == HUGE_VAL || (value == 0.0 && end == start))
+        return Fail();
+    return true;
+}
+
+bool CTokenizer::ReadLong(std::int32_t& value)
+{
+    CString field;
+    if (!NextToken(field))
+        return false;
+    size_t used = 0;
+    value = OrvaWcstol(field.GetString(), used);
+    if (value == INT32_MAX || value == INT32_MIN || (value == 0 && used == 0))
+        return Fail();
+    return true;
+}
+
+bool CTokenizer::ReadInt(int& value)
+{
+    std::int32_t v = 0;
+    if (!ReadLong(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool CTokenizer::ReadULong(std::uint32_t& value)
+{
+    CString field;
+    if (!NextToken(field))
+        return false;
+    size_t used = 0;
+    value = OrvaWcstoul(field.GetString(), used);
+    if (value == 0xFFFFFFFFu || (value == 0 && used == 0))
+        return Fail();
+    return true;
+}
+
+bool CTokenizer::ReadWord(std::uint16_t& value)
+{
+    std::uint32_t v = 0;
+    if (!ReadULong(v))
+        return false;
+    value = static_cast<std::uint16_t>(v & 0xFFFF);
+    return true;
+}

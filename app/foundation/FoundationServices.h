@@ -1,0 +1,69 @@
+// What the foundation services need from the rest of the program, behind one small interface that
+// the program replaces at start-up (SetFoundationServices): the user's display settings, the GPS
+// emulation switch, the geodetic conversions of the current coordinate system, the fields of a
+// waypoint, the open dialogs and map control, the application font and the program's message box.
+// The defaults work without the program: metres, square metres, decimal degrees, geographic
+// display, no emulation, identity conversions (x = longitude, y = latitude, in radians), no
+// waypoints, no windows, no message boxes.
+#pragma once
+
+#include "core/CString.h"
+#include "core/WinTypes.h"
+
+class CWaypoint;
+class CWnd;
+class CView;
+class CFont;
+
+// The user's display settings (codes as the Settings dialog stores them).
+struct CDisplaySettings
+{
+    int nCoordinateMode = 0; // 0 geographic, 1 projected
+    int nDistanceUnit = 0;   // 0 m, 1 US ft, 2 ft, 3 chains, 4 km, 5 mi, 6 US mi, 7 nautical miles
+    int nAreaUnit = 0;       // 0 m2, 1 US ft2, 2 ha, 3 ac, 4 km2, 5 mi2
+    int nAngleFormat = 0;    // 0 decimal degrees, 1 degrees-minutes-seconds
+};
+
+// The fields of a waypoint that position records read.
+struct CWaypointFields
+{
+    CString strName;
+    CString strDescription;
+    int nIcon = 0;
+    double dLatitude = 0.0;  // radians
+    double dLongitude = 0.0; // radians
+    double dHeight = 0.0;    // metres
+};
+
+class CFoundationServices
+{
+public:
+    virtual ~CFoundationServices() = default;
+
+    // Read at every call of the formatting functions, so a change applies at the next redraw.
+    virtual CDisplaySettings GetDisplaySettings() { return {}; }
+    // True while the GPS plays back an emulation log.
+    virtual bool IsGpsEmulation() { return false; }
+
+    // Geographic (radians, metres) to grid coordinates of the current coordinate system and back.
+    // Outputs are written only on success.
+    virtual bool LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z);
+    virtual bool GridToLatLon(double x, double y, double z, double& lat, double& lon, double& height);
+
+    // The fields of a waypoint of the application's list; false when they cannot be read.
+    virtual bool ReadWaypoint(const CWaypoint* waypoint, CWaypointFields& fields);
+
+    // The map control of a view (null when it has none).
+    virtual CWnd* GetMapControl(CView* view);
+    // The dialog at the top of the stack of open dialogs, or null.
+    virtual CWnd* GetTopDialog() { return nullptr; }
+    // The application's font for controls, or null for the window layer's default.
+    virtual CFont* GetAppFont() { return nullptr; }
+    // Shows one of the program's message boxes (default: nothing shown).
+    virtual void ShowMessage(const CString& text, UINT type);
+};
+
+// The services in use; never null.
+CFoundationServices& FoundationServices();
+// Installs the program's services (not owned); null restores the defaults.
+void SetFoundationServices(CFoundationServices* services);
