@@ -1,0 +1,130 @@
+// The geodetic library: lists of transformation methods, coordinate systems, horizontal datums and
+// zones, addressed by integer indices, and the transformation between geographic and grid
+// coordinates in that index space. The transformations themselves are PROJ's.
+//
+// Index space (the program stores only these numbers):
+//   method 0 "NAD" (North American datums), method 1 "3D" (datums related through WGS 84).
+//   Output systems, method 0: 0 Geographic, 1 UTM, 2 State Plane 1927, 3 State Plane 1983,
+//     4 Albers, 5 Custom.  Method 1: 0 Geographic, 1 UTM, 2 Geocentric (not selectable),
+//     3 Albers, 4 Custom.
+//   Input systems carry one extra entry, "Geocentric", inserted before Albers (method 0) or at
+//     position 2 (method 1); so an output system s is input system s, or s + 1 from there on.
+//   Zones: UTM zone n is index n (0 = automatic in an output record; a negative zone in an input
+//     record is the southern hemisphere); State Plane and Albers zones are positions in their
+//     lists (0-based); -1 = no zone.
+// Geographic coordinates travel as signed packed D.MMSS degrees; grid coordinates in the unit of
+// the system (metres, US survey feet for State Plane 1927 and the "Feet" zones of 1983).
+#pragma once
+
+#include "core/CString.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CComboBox;
+
+#pragma pack(push, 2)
+// The parameter record of one transformation; the layout is fixed (2,662 bytes).
+struct Input_Trans_Params
+{
+    int16_t InMethod;
+    int16_t InCoordSys;
+    int16_t InReserved1;
+    int16_t InHDatum;
+    int16_t InReserved2;
+    int16_t InZone;
+    double InCoord1; // northing, or latitude (signed packed D.MMSS)
+    double InCoord2; // easting, or longitude (signed packed D.MMSS)
+    double InHeight;
+    double ReservedDouble;
+    int16_t InReserved3;
+    int16_t InReserved4;
+    char16_t InFile[260];
+    int16_t OutCoordSys;
+    int16_t OutReserved1;
+    int16_t OutHDatum;
+    int16_t OutReserved2;
+    int16_t OutZone; // 0 = automatic UTM zone, -1 = none
+    int16_t OutReserved3;
+    int16_t OutReserved4;
+    char16_t OutFile[260];
+    char16_t DataDir[260];
+    char16_t FurtherPath1[260];
+    char16_t FurtherPath2[260];
+};
+
+// What a transformation reports besides its result; ZoneUsed is the zone the library used.
+struct GeodeticStatus
+{
+    unsigned char Reserved[80];
+    int16_t ZoneUsed;
+};
+
+// Result: first coordinate (northing or latitude), second (easting or longitude), height.
+struct GeodeticResult
+{
+    double Coord1;
+    double Coord2;
+    double Height;
+    unsigned char Reserved[2];
+};
+
+// The 82-byte zone block that Local_Height reads: a local vertical reference given as a plane
+// through a reference point: local height = height + Offset + SlopeNorth * (metres north of the
+// reference) + SlopeEast * (metres east). Kind 0 = no local heights.
+struct LocalHeightBlock
+{
+    int16_t Kind;
+    double RefLatitude;  // signed packed D.MMSS
+    double RefLongitude; // signed packed D.MMSS
+    double Offset;       // metres
+    double SlopeNorth;   // metres per metre
+    double SlopeEast;    // metres per metre
+    unsigned char Reserved[40];
+};
+#pragma pack(pop)
+
+static_assert(offsetof(Input_Trans_Params, InFile) == 48);
+static_assert(offsetof(Input_Trans_Params, OutCoordSys) == 568);
+static_assert(offsetof(Input_Trans_Params, OutZone) == 576);
+static_assert(offsetof(Input_Trans_Params, OutFile) == 582);
+static_assert(offsetof(Input_Trans_Params, DataDir) == 1102);
+static_assert(offsetof(Input_Trans_Params, FurtherPath2) == 2142);
+static_assert(sizeof(Input_Trans_Params) == 2662);
+static_assert(offsetof(GeodeticStatus, ZoneUsed) == 80 && sizeof(GeodeticStatus) == 82);
+static_assert(sizeof(GeodeticResult) == 26);
+static_assert(sizeof(LocalHeightBlock) == 82);
+
+// Transforms the input coordinates of params into the output system. Returns 1 on success, 0 when
+// the systems, datums, zones or the coordinates are refused.
+int Geodetic_Transformation(const Input_Trans_Params* params, GeodeticStatus* status, GeodeticResult* result);
+
+// The local height of a position (signed packed D.MMSS, height in metres); 1 when written.
+int Local_Height(LocalHeightBlock zone, double latitude, double longitude, double height,
+                 double* localHeight);
+
+// List filling: the combo box is emptied and filled with the selectable entries. The flags are
+// accepted for compatibility and do not change the lists. False for an unknown method or system.
+bool LoadCoordSystemList(CComboBox* combo, int method, bool flag1, bool flag2);
+bool LoadHDatumList(CComboBox* combo, int method, int coordSys, bool flag1, bool flag2);
+bool LoadZoneList(CComboBox* combo, int method, int coordSys, bool flag1, bool flag2, bool flag3);
+
+// Names; empty for an index outside the lists.
+CString GetMethodString(int method, bool custom);
+CString GetCoordSystemString(int method, int coordSys, bool flag1, bool flag2);
+CString GetHDatumString(int method, int coordSys, int datum, bool flag1, bool flag2);
+CString GetZoneString(int method, int coordSys, int zone, bool flag1, bool flag2, bool flag3);
+
+// Indices of the output systems of a method; -1 when the method has no such system.
+int GetGeodeticIndex(int method);
+int GetCustomIndex(int method, bool flag);
+int GetUTMIndex(int method, bool flag);
+int GetStatePlane1927Index(int method, bool flag);
+int GetStatePlane1983Index(int method, bool flag);
+int GetAlbersIndex(int method, bool flag);
+
+// Counts, for callers that walk the lists (tests, the projection-file writer).
+int GetMethodCount();
+int GetCoordSystemCount(int method);
+int GetHDatumCount(int method, int coordSys);
+int GetZoneCount(int method, int coordSys);
