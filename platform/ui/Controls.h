@@ -333,6 +333,26 @@ public:
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };
 
+// Scroll bars of a window (SB_HORZ, SB_VERT: the bars that WS_HSCROLL / WS_VSCROLL give it) and
+// of scroll bar controls (SB_CTL). A window's own bars keep range, page and position here: the
+// position stays within min .. max - (page - 1); a bar whose range is empty (or smaller than a
+// page) is hidden, or disabled with SIF_DISABLENOSCROLL. The state is freed with the window.
+#define ESB_ENABLE_BOTH 0x0000
+#define ESB_DISABLE_LTUP 0x0001
+#define ESB_DISABLE_RTDN 0x0002
+#define ESB_DISABLE_BOTH 0x0003
+int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
+BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
+int SetScrollPos(HWND hwnd, int nBar, int nPos, BOOL redraw); // returns the previous position
+int GetScrollPos(HWND hwnd, int nBar);
+BOOL SetScrollRange(HWND hwnd, int nBar, int nMinPos, int nMaxPos, BOOL redraw);
+BOOL GetScrollRange(HWND hwnd, int nBar, LPINT lpMinPos, LPINT lpMaxPos);
+BOOL ShowScrollBar(HWND hwnd, int wBar, BOOL bShow);
+BOOL EnableScrollBar(HWND hwnd, UINT wSBflags, UINT wArrows);
+// Whether a window's own bar is shown, and enabled (tests and painting read them).
+BOOL AfxIsScrollBarVisible(HWND hwnd, int nBar);
+BOOL AfxIsScrollBarEnabled(HWND hwnd, int nBar);
+
 class CScrollBar : public CWnd
 {
     DECLARE_DYNAMIC(CScrollBar)

@@ -450,6 +450,23 @@ CWnd* CDialog::GetNextDlgGroupItem(CWnd* pWndCtl, BOOL bPrevious) const
     return h ? CWnd::FromHandle(h) : nullptr;
 }
 
+BOOL CDialog::GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask) const
+{
+    if (!lpScrollInfo)
+        return FALSE;
+    lpScrollInfo->cbSize = sizeof(SCROLLINFO);
+    lpScrollInfo->fMask = nMask;
+    return ::GetScrollInfo(m_hWnd, nBar, lpScrollInfo);
+}
+
+int CDialog::GetScrollLimit(int nBar) const
+{
+    SCROLLINFO si{};
+    if (!GetScrollInfo(nBar, &si, SIF_RANGE | SIF_PAGE))
+        return 0;
+    return std::max(si.nMin, si.nMax - std::max(static_cast<int>(si.nPage) - 1, 0));
+}
+
 void CDialog::SetDefID(UINT nID)
 {
     SendMessage(DM_SETDEFID, nID);

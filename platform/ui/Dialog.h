@@ -45,6 +45,7 @@
 //       Use(dlg.m_dist);
 #pragma once
 
+#include "ui/Controls.h"
 #include "ui/Wnd.h"
 
 struct DialogTemplate;
@@ -102,6 +103,37 @@ public:
     DWORD GetDefID() const;
     // Converts a rectangle in this dialog's dialog units to pixels.
     void MapDialogRect(LPRECT lpRect) const;
+
+    // The dialog's own scroll bars (WS_HSCROLL / WS_VSCROLL), as the free functions of
+    // ui/Controls.h do them.
+    int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE)
+    {
+        return ::SetScrollPos(m_hWnd, nBar, nPos, bRedraw);
+    }
+    int GetScrollPos(int nBar) const { return ::GetScrollPos(m_hWnd, nBar); }
+    void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE)
+    {
+        ::SetScrollRange(m_hWnd, nBar, nMinPos, nMaxPos, bRedraw);
+    }
+    void GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const
+    {
+        ::GetScrollRange(m_hWnd, nBar, lpMinPos, lpMaxPos);
+    }
+    BOOL SetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE)
+    {
+        ::SetScrollInfo(m_hWnd, nBar, lpScrollInfo, bRedraw);
+        return lpScrollInfo != nullptr;
+    }
+    BOOL GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL) const;
+    int GetScrollLimit(int nBar) const;
+    void ShowScrollBar(UINT nBar, BOOL bShow = TRUE)
+    {
+        ::ShowScrollBar(m_hWnd, static_cast<int>(nBar), bShow);
+    }
+    BOOL EnableScrollBar(int nSBFlags, UINT nArrowFlags = ESB_ENABLE_BOTH)
+    {
+        return ::EnableScrollBar(m_hWnd, static_cast<UINT>(nSBFlags), nArrowFlags);
+    }
 
     // Handles the dialog keys of a message for this dialog; TRUE when it was used up.
     BOOL IsDialogMessage(LPMSG lpMsg);

@@ -561,3 +561,37 @@ TEST_F(DialogTest, MessageMapHandlersSeeControlNotificationsButNotThoseOfDataExc
     EXPECT_DOUBLE_EQ(dlg.m_dist, 7.0);
     UnregisterDialogTemplate(IDD_OFFSET);
 }
+
+TEST(WindowScrollBars, RangePagePositionVisibilityAndDisabling)
+{
+    DialogTemplate t;
+    t.cx = 100;
+    t.cy = 100;
+    t.style = WS_POPUP | WS_VSCROLL;
+    CDialog form;
+    form.m_bFullScreen = FALSE;
+    ASSERT_TRUE(form.CreateIndirect(t));
+    EXPECT_TRUE(AfxIsScrollBarVisible(form, SB_VERT));
+    EXPECT_FALSE(AfxIsScrollBarVisible(form, SB_HORZ));
+    SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 199, 50, 180, 0};
+    EXPECT_EQ(::SetScrollInfo(form, SB_VERT, &si, TRUE), 150); // the last page starts at 199 - 49
+    EXPECT_EQ(form.GetScrollLimit(SB_VERT), 150);
+    EXPECT_EQ(form.SetScrollPos(SB_VERT, 20), 150);
+    EXPECT_EQ(form.GetScrollPos(SB_VERT), 20);
+    // A page larger than the range: hidden, or shown disabled when asked.
+    SCROLLINFO all{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 30, 100, 0, 0};
+    ::SetScrollInfo(form, SB_VERT, &all, TRUE);
+    EXPECT_FALSE(AfxIsScrollBarVisible(form, SB_VERT));
+    EXPECT_EQ(form.GetScrollPos(SB_VERT), 0);
+    all.fMask |= SIF_DISABLENOSCROLL;
+    ::SetScrollInfo(form, SB_VERT, &all, TRUE);
+    EXPECT_TRUE(AfxIsScrollBarVisible(form, SB_VERT));
+    EXPECT_FALSE(AfxIsScrollBarEnabled(form, SB_VERT));
+    int lo = -1, hi = -1;
+    form.GetScrollRange(SB_VERT, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 30);
+    HWND h = form.GetSafeHwnd();
+    form.DestroyWindow();
+    EXPECT_EQ(::GetScrollPos(h, SB_VERT), 0); // a window that is gone has no bars
+}
