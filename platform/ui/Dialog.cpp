@@ -7,6 +7,7 @@
 #include "ui/Gdi.h"
 #include "ui/WinApp.h"
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -276,9 +277,33 @@ BOOL CDialog::CreateIndirect(const DialogTemplate& dialog, CWnd* pParentWnd)
     return CreateFromTemplate(dialog, pParentWnd ? pParentWnd : m_pParentWnd);
 }
 
+BOOL CDialog::CreateIndirect(const DLGTEMPLATE* lpDialogTemplate, CWnd* pParentWnd, size_t size)
+{
+    DialogTemplate t;
+    if (!ParseDialogTemplate(lpDialogTemplate, size ? size : SIZE_MAX, t))
+        return FALSE;
+    return CreateIndirect(t, pParentWnd);
+}
+
+BOOL CDialog::InitModalIndirect(const DLGTEMPLATE* lpDialogTemplate, CWnd* pParentWnd, size_t size)
+{
+    DialogTemplate t;
+    if (!ParseDialogTemplate(lpDialogTemplate, size ? size : SIZE_MAX, t))
+        return FALSE;
+    return InitModalIndirect(t, pParentWnd);
+}
+
+BOOL CDialog::InitModalIndirect(const DialogTemplate& dialog, CWnd* pParentWnd)
+{
+    m_pIndirect = std::make_unique<DialogTemplate>(dialog);
+    if (pParentWnd)
+        m_pParentWnd = pParentWnd;
+    return TRUE;
+}
+
 int CDialog::DoModal()
 {
-    const DialogTemplate* found = FindDialogTemplate(m_nIDTemplate);
+    const DialogTemplate* found = m_pIndirect ? m_pIndirect.get() : FindDialogTemplate(m_nIDTemplate);
     if (!found || m_hWnd)
         return -1;
     DialogTemplate t = *found;

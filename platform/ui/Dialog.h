@@ -48,7 +48,10 @@
 #include "ui/Controls.h"
 #include "ui/Wnd.h"
 
+#include <memory>
+
 struct DialogTemplate;
+struct DLGTEMPLATE;
 class CDataExchange;
 
 // Dialog-manager messages.
@@ -71,6 +74,12 @@ public:
     virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     // Creates the dialog from a template that is not registered.
     BOOL CreateIndirect(const DialogTemplate& dialog, CWnd* pParentWnd = nullptr);
+    // A binary template built in memory (ui/DialogTemplate.h): the size in bytes when known, 0
+    // when the caller vouches for a well-formed template. FALSE when it cannot be read.
+    BOOL CreateIndirect(const DLGTEMPLATE* lpDialogTemplate, CWnd* pParentWnd = nullptr, size_t size = 0);
+    // Sets the template that the next DoModal uses, instead of the template id.
+    BOOL InitModalIndirect(const DLGTEMPLATE* lpDialogTemplate, CWnd* pParentWnd = nullptr, size_t size = 0);
+    BOOL InitModalIndirect(const DialogTemplate& dialog, CWnd* pParentWnd = nullptr);
     // Sets the template before DoModal for a dialog constructed without one.
     void SetTemplateId(UINT nIDTemplate) { m_nIDTemplate = nIDTemplate; }
     UINT GetDialogTemplateId() const override { return m_nIDTemplate; }
@@ -158,6 +167,7 @@ protected:
     void HandleOK() { OnOK(); }
     void HandleCancel() { OnCancel(); }
 
+    std::unique_ptr<DialogTemplate> m_pIndirect; // the template given to InitModalIndirect
     UINT m_nDefId = IDOK;
     bool m_bModalRunning = false; // DoModal is under way
     bool m_bEndRequested = false; // EndDialog came before the modal loop started

@@ -47,6 +47,42 @@ struct DialogTemplate
     std::vector<DialogItemTemplate> items;
 };
 
+// The handheld's binary dialog template, as programs build it in memory: a header (DLGTEMPLATE)
+// followed by the menu, class and title (each a 16-bit 0 for none, 0xFFFF and a 16-bit number,
+// or a zero-terminated string of 16-bit characters), the font size and face when the style has
+// DS_SETFONT, then one item per control, each starting at a multiple of 4 bytes: DLGITEMTEMPLATE,
+// class (0xFFFF and a predefined class number 0x0080 Button, 0x0081 Edit, 0x0082 Static, 0x0083
+// ListBox, 0x0084 ScrollBar, 0x0085 ComboBox, or a string), title (string, or 0xFFFF and a
+// number), and a 16-bit size of creation data followed by that data. Little-endian throughout.
+#pragma pack(push, 2)
+struct DLGTEMPLATE
+{
+    DWORD style;
+    DWORD dwExtendedStyle;
+    WORD cdit;
+    short x;
+    short y;
+    short cx;
+    short cy;
+};
+struct DLGITEMTEMPLATE
+{
+    DWORD style;
+    DWORD dwExtendedStyle;
+    short x;
+    short y;
+    short cx;
+    short cy;
+    WORD id;
+};
+#pragma pack(pop)
+using LPCDLGTEMPLATE = const DLGTEMPLATE*;
+using LPDLGTEMPLATE = DLGTEMPLATE*;
+
+// Reads a binary template of `size` bytes into the plain form; false (out unchanged) when it is
+// cut short, has a string without its end, or is an extended template.
+bool ParseDialogTemplate(const void* data, size_t size, DialogTemplate& out);
+
 // Registers (or replaces) the template of a resource id; the template is copied.
 void RegisterDialogTemplate(UINT id, const DialogTemplate& dialog);
 // Removes a registered template; false when there was none.

@@ -7,6 +7,7 @@
 #include "core/Resources.h"
 
 #include <algorithm>
+#include <cstdint>
 
 IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
 IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
@@ -29,10 +30,30 @@ CString LoadText(UINT id)
 CPropertyPage::CPropertyPage(UINT nIDTemplate, UINT nIDCaption) : CDialog(nIDTemplate)
 {
     m_bFullScreen = FALSE;
+    m_psp.dwSize = sizeof(PROPSHEETPAGE);
     m_strCaption = LoadText(nIDCaption);
     if (m_strCaption.IsEmpty())
         if (const DialogTemplate* t = FindDialogTemplate(nIDTemplate))
             m_strCaption = t->caption.c_str();
+}
+
+CPropertyPage::CPropertyPage() : CDialog()
+{
+    m_bFullScreen = FALSE;
+    m_psp.dwSize = sizeof(PROPSHEETPAGE);
+}
+
+CString CPropertyPage::GetTabTitle() const
+{
+    if ((m_psp.dwFlags & PSP_USETITLE) && m_psp.pszTitle)
+        return CString(m_psp.pszTitle);
+    if (!m_strCaption.IsEmpty())
+        return m_strCaption;
+    DialogTemplate t;
+    if ((m_psp.dwFlags & PSP_DLGINDIRECT) && m_psp.pResource &&
+        ParseDialogTemplate(m_psp.pResource, SIZE_MAX, t))
+        return CString(t.caption.c_str());
+    return CString();
 }
 
 BOOL CPropertyPage::OnSetActive()
@@ -98,7 +119,7 @@ void CPropertySheet::AddPage(CPropertyPage* pPage)
     pPage->m_pSheet = this;
     m_pages.push_back(pPage);
     if (m_hWnd)
-        m_tab.InsertItem(static_cast<int>(m_pages.size()) - 1, pPage->m_strCaption);
+        m_tab.InsertItem(static_cast<int>(m_pages.size()) - 1, pPage->GetTabTitle());
 }
 
 void CPropertySheet::RemovePage(CPropertyPage* pPage)
@@ -187,7 +208,7 @@ BOOL CPropertySheet::CreateSheetWindow(CWnd* pParentWnd, DWORD dwStyle)
                     static_cast<CWnd*>(&m_apply)})
         c->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), FALSE);
     for (int i = 0; i < GetPageCount(); ++i)
-        m_tab.InsertItem(i, m_pages[static_cast<size_t>(i)]->m_strCaption);
+        m_tab.InsertItem(i, m_pages[static_cast<size_t>(i)]->GetTabTitle());
     int start = m_nStartPage < m_pages.size() ? static_cast<int>(m_nStartPage) : 0;
     m_tab.SetCurSel(start);
     if (!ShowPage(start))
@@ -208,10 +229,21 @@ BOOL CPropertySheet::ShowPage(int nPage)
         return FALSE;
     if (!page->GetSafeHwnd())
     {
-        const DialogTemplate* found = FindDialogTemplate(page->m_nIDTemplate);
-        if (!found)
+        DialogTemplate t;
+        if ((page->m_psp.dwFlags & PSP_DLGINDIRECT) && page->m_psp.pResource)
+        {
+            // An in-memory template that its owner keeps alive for the page's life.
+            if (!ParseDialogTemplate(page->m_psp.pResource, SIZE_MAX, t))
+                return FALSE;
+        }
+        else if (const DialogTemplate* found = FindDialogTemplate(page->m_nIDTemplate))
+        {
+            t = *found;
+        }
+        else
+        {
             return FALSE;
-        DialogTemplate t = *found;
+        }
         t.style = (t.style | WS_CHILD) & ~static_cast<DWORD>(WS_POPUP | WS_VISIBLE | WS_CAPTION);
         page->m_bFirstSetActive = TRUE;
         if (!page->CreateIndirect(t, this))

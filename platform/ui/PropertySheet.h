@@ -23,12 +23,30 @@
 
 class CPropertySheet;
 
+// How a page finds its template and title (CPropertyPage::m_psp).
+#define PSP_DEFAULT 0x0000
+#define PSP_DLGINDIRECT 0x0001 // pResource is an in-memory binary template
+#define PSP_USETITLE 0x0008    // pszTitle is the tab text
+struct PROPSHEETPAGE
+{
+    DWORD dwSize;
+    DWORD dwFlags;
+    HINSTANCE hInstance;
+    LPCWSTR pszTemplate;
+    const DLGTEMPLATE* pResource;
+    HICON hIcon;
+    LPCWSTR pszTitle;
+    LPARAM lParam;
+};
+
 class CPropertyPage : public CDialog
 {
     DECLARE_DYNAMIC(CPropertyPage)
 public:
     // nIDCaption: string id of the tab title (0: the template's caption).
     explicit CPropertyPage(UINT nIDTemplate, UINT nIDCaption = 0);
+    // A page whose template is set later through m_psp (PSP_DLGINDIRECT).
+    CPropertyPage();
 
     // The page becomes the active one: TRUE to accept. The default reloads the controls from
     // the members, except on the first activation (OnInitDialog has just done it).
@@ -50,6 +68,10 @@ public:
 
     CString m_strCaption;
     CPropertySheet* m_pSheet = nullptr;
+    PROPSHEETPAGE m_psp{};
+
+    // The tab text: m_psp.pszTitle with PSP_USETITLE, else the caption.
+    CString GetTabTitle() const;
 
 protected:
     BOOL m_bFirstSetActive = TRUE;
