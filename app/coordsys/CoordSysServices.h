@@ -1,0 +1,58 @@
+// What the coordinate-system code needs from the rest of the program: the application's zone and
+// display-unit settings, its current zone record, and its message boxes. The program installs its
+// services at start-up (SetCoordSysServices); the defaults work without it: method 1, UTM with
+// automatic zone on WGS84, metres, no zone file, no message boxes.
+#pragma once
+
+#include "core/CString.h"
+#include "core/WinTypes.h"
+
+#include "geodetic/Geodetic.h"
+
+// The zone settings that choose the coordinate system.
+struct CZoneSettings
+{
+    int nZoneMethod = 1;
+    // The NAD set (method 0) and the 3D set (every other method).
+    int nZoneSysNAD = 1;
+    int nZoneHDatumNAD = 1;
+    int nZoneNAD = 0;
+    int nZoneSys3D = 1;
+    int nZoneHDatum3D = 1;
+    int nZone3D = 0;
+    int nZoneHem = 0;    // 1 = southern hemisphere
+    CString strFileDir;  // folder of the zone files (device path)
+    CString strAppDir;   // program folder (device path)
+    CString strZoneName; // name of the application's current zone record
+    bool bUseZoneFile = false;
+    bool bZoneRecordValid = false;
+    LocalHeightBlock zoneBlock{}; // the current zone record's 82-byte block
+};
+
+class CCoordSysServices
+{
+public:
+    virtual ~CCoordSysServices() = default;
+    virtual CZoneSettings GetZoneSettings() { return {}; }
+    // "Units" (0-7) and "AreaUnits" (0-5) display settings, read at every conversion.
+    virtual int GetDistanceUnits() { return 0; }
+    virtual int GetAreaUnits() { return 0; }
+    // Clears the application's byte that follows "Use Zone File".
+    virtual void ClearZoneFileByte() {}
+    // Forgets the cached grid positions of every position object.
+    virtual void InvalidateAllProjections() {}
+    // The program's message box with a string-table text (flags as MessageBox).
+    virtual void ShowMessageId(UINT textId, UINT flags);
+    // The message box with a "don't ask again" check box; negative when the box was ticked.
+    virtual int ShowMessageDontAsk(const CString& text, int checkBox, UINT flags, const CString& text2,
+                                   const CString& text3);
+    // Whether a file exists (device path).
+    virtual bool FileExists(const CString& devicePath);
+};
+
+CCoordSysServices& CoordSysServices();
+// Installs the program's services (not owned); null restores the defaults.
+void SetCoordSysServices(CCoordSysServices* services);
+
+// A string-table text, or the given English text when the table has no entry.
+CString CoordSysText(UINT id, LPCTSTR fallback);
