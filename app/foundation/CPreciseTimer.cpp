@@ -7,6 +7,18 @@
 #include "ui/Wnd.h"
 
 #include <atomic>
+#include <mutex>
+
+struct CPreciseTimer::Shared
+{
+    std::mutex lock;
+    DWORD interval = 0;
+    HWND hWnd = nullptr;
+    int id = 0;
+    HANDLE start = nullptr;
+    HANDLE stop = nullptr;
+    HANDLE quit = nullptr;
+};
 
 namespace
 {
@@ -51,6 +63,11 @@ CPreciseTimer::CPreciseTimer()
     m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hQuitEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_nTimerId = ++g_lastTimerId;
+    m_shared = std::make_shared<Shared>();
+    m_shared->id = m_nTimerId;
+    m_shared->start = m_hStartEvent;
+    m_shared->stop = m_hStopEvent;
+    m_shared->quit = m_hQuitEvent;
 }
 
 CPreciseTimer::~CPreciseTimer()
@@ -83,11 +100,20 @@ int CPreciseTimer::Start(HWND hWnd, int intervalMs)
         return 0;
     m_nInterval = intervalMs;
     m_hWnd = hWnd;
+    {
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        m_shared->interval = static_cast<DWORD>(intervalMs);
+        m_shared->hWnd = hWnd;
+    }
     if (!m_pThread)
     {
-        m_pThread = AfxBeginThread(&CPreciseTimer::ThreadProc, this, THREAD_PRIORITY_ABOVE_NORMAL, 65535);
+        auto* param = new std::shared_ptr<Shared>(m_shared);
+        m_pThread = AfxBeginThread(&CPreciseTimer::ThreadProc, param, THREAD_PRIORITY_ABOVE_NORMAL, 65535);
         if (!m_pThread)
+        {
+            delete param;
             return 0;
+        }
     }
     m_bRunning = true;
     ResetEvent(m_hStopEvent);
@@ -107,10 +133,11 @@ void CPreciseTimer::Stop()
 
 UINT CPreciseTimer::ThreadProc(void* param)
 {
-    CPreciseTimer* timer = static_cast<CPreciseTimer*>(param);
-    const HANDLE start = timer->m_hStartEvent;
-    const HANDLE stop = timer->m_hStopEvent;
-    const HANDLE quit = timer->m_hQuitEvent;
+    std::shared_ptr<Shared> shared = *static_cast<std::shared_ptr<Shared>*>(param);
+    delete static_cast<std::shared_ptr<Shared>*>(param);
+    const HANDLE start = shared->start;
+    const HANDLE stop = shared->stop;
+    const HANDLE quit = shared->quit;
     DWORD handlerTime = 0;
     bool ending = false;
     while (!ending)
@@ -118,10 +145,16 @@ UINT CPreciseTimer::ThreadProc(void* param)
         const HANDLE startOrQuit[2] = {start, quit};
         if (WaitForMultipleObjects(2, startOrQuit, FALSE, INFINITE) != WAIT_OBJECT_0)
             break;
-        // The timer object is read only here, right after a Start, which set these fields.
-        const DWORD interval = static_cast<DWORD>(timer->m_nInterval);
-        const HWND hWnd = timer->m_hWnd;
-        const int id = timer->m_nTimerId;
+        // The settings of the Start that woke the worker.
+        DWORD interval;
+        HWND hWnd;
+        int id;
+        {
+            std::lock_guard<std::mutex> guard(shared->lock);
+            interval = shared->interval;
+            hWnd = shared->hWnd;
+            id = shared->id;
+        }
         for (;;)
         {
             DWORD wait = interval > handlerTime ? interval - handlerTime : 1;

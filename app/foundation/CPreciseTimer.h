@@ -5,6 +5,8 @@
 
 #include "core/WinTypes.h"
 
+#include <memory>
+
 class CWnd;
 class CWinThread;
 
@@ -46,5 +48,9 @@ public:
     int m_nTimerId = 0;
 
 private:
+    // What the worker reads at each start; shared, so the timer object may go while the worker
+    // still waits.
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
     static UINT ThreadProc(void* param);
 };

@@ -4,6 +4,7 @@
 #include "core/Collections.h"
 #include "foundation/CTokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <string>
@@ -150,14 +151,16 @@ void WideToMultiByte(char* dest, const wchar_t* source, size_t n, bool noTermina
     }
     if (!done)
     {
-        // 2. The ANSI code page conversion.
+        // 2. The ANSI code page conversion (unmapped characters become "?"). A source longer
+        //    than the field is cut to its first n characters: converting it whole would fail and
+        //    leave only the raw bytes below, which 8-bit readers see as a one-letter text.
         std::fill(buffer.begin(), buffer.end(), 0);
         BOOL usedDefault = FALSE;
-        const int length = static_cast<int>(std::wcslen(src));
-        const int out = n == 0
-                            ? 0
-                            : WideCharToMultiByte(CP_ACP, WC_COMPOSITECHECK, src, length + 1, buffer.data(),
-                                                  static_cast<int>(n), nullptr, &usedDefault);
+        const size_t length = std::min(std::wcslen(src), n);
+        const int out = length == 0
+                            ? (n > 0 ? 1 : 0)
+                            : WideCharToMultiByte(CP_ACP, WC_COMPOSITECHECK, src, static_cast<int>(length),
+                                                  buffer.data(), static_cast<int>(n), nullptr, &usedDefault);
         done = out > 0;
         if (!done)
         {

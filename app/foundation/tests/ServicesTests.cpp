@@ -1,0 +1,390 @@
+#include "core/MessageWindow.h"
+#include "core/Messages.h"
+#include "core/Time.h"
+#include "foundation/CBroadcastListener.h"
+#include "foundation/CGeoPosition.h"
+#include "foundation/CPowerNotify.h"
+#include "foundation/CPreciseTimer.h"
+#include "foundation/FoundationServices.h"
+#include "project/CUdfPointRecord.h"
+#include "ui/Wnd.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> g_calls;
+
+class Recorder : public CBroadcastListener
+{
+public:
+    explicit Recorder(std::string name) : m_name(std::move(name)) {}
+    void OnUpdate(UINT hint, LPARAM) override
+    {
+        g_calls.push_back(m_name + ":" + std::to_string(hint));
+        if (action)
+            action();
+    }
+    std::string m_name;
+    std::function<void()> action;
+};
+} // namespace
+
+TEST(BroadcastListener, CallsListenersInJoiningOrder)
+{
+    g_calls.clear();
+    BroadcastUpdate(1, 0);
+    EXPECT_TRUE(g_calls.empty());
+    auto* a = new Recorder("a");
+    auto* b = new Recorder("b");
+    Recorder c("c");
+    BroadcastUpdate(12, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a:12", "b:12", "c:12"}));
+    delete b;
+    g_calls.clear();
+    BroadcastUpdate(13, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"a:13", "c:13"}));
+    delete a;
+}
+
+TEST(BroadcastListener, ListenersMayJoinAndLeaveDuringABroadcast)
+{
+    g_calls.clear();
+    auto* first = new Recorder("first");
+    auto* second = new Recorder("second");
+    auto* third = new Recorder("third");
+    Recorder* added = nullptr;
+    // The first destroys itself and the (not yet called) second, as a dialog destroying a child
+    // control does, and adds a new listener.
+    first->action = [&]
+    {
+        delete second;
+        added = new Recorder("added");
+        delete first;
+    };
+    BroadcastUpdate(5, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"first:5", "third:5"}));
+    g_calls.clear();
+    BroadcastUpdate(6, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"third:6", "added:6"}));
+    delete third;
+    delete added;
+}
+
+TEST(BroadcastListener, ListenersOfDestroyedWindowsAreSkipped)
+{
+    g_calls.clear();
+    // The owner: a window object whose handle is a live window, then one that was destroyed
+    // while the object lives on (a dialog after it closed).
+    auto window = std::make_unique<CMessageWindow>();
+    ASSERT_TRUE(window->Create([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }));
+    CWnd owner;
+    owner.m_hWnd = window->GetSafeHwnd();
+    Recorder owned("owned");
+    owned.m_pOwnerWnd = &owner;
+    Recorder free("free");
+    BroadcastUpdate(7, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"owned:7", "free:7"}));
+    window.reset();
+    g_calls.clear();
+    BroadcastUpdate(8, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"free:8"}));
+    owner.m_hWnd = nullptr;
+}
+
+// ---- precise timer ----
+
+TEST(PreciseTimer, IdsStartAndStop)
+{
+    CPreciseTimer a;
+    CPreciseTimer b;
+    EXPECT_EQ(b.GetTimerId(), a.GetTimerId() + 1);
+    EXPECT_GE(a.GetTimerId(), 1);
+    CMessageWindow window;
+    ASSERT_TRUE(window.Create([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }));
+    EXPECT_EQ(a.Start(static_cast<HWND>(nullptr), 100), 0);
+    EXPECT_EQ(a.Start(window.GetSafeHwnd(), 0), 0);
+    EXPECT_EQ(a.Start(window.GetSafeHwnd(), 100), a.GetTimerId());
+    EXPECT_EQ(a.Start(window.GetSafeHwnd(), 500), a.GetTimerId());
+    EXPECT_EQ(a.m_nInterval, 100);
+    a.Stop();
+    EXPECT_FALSE(a.IsRunning());
+    EXPECT_NE(CPreciseTimer::GetQueueCheckerMessage(), 0u);
+}
+
+TEST(PreciseTimer, ClockCorrectsCountersThatWrapAt31Bits)
+{
+    // A counter that wraps from just below 0x7FFFFFFF to a small value.
+    DWORD last = 0x7FFFFF00u;
+    const DWORD before = CPreciseTimer::CorrectClock(0x7FFFFF00u, last);
+    const DWORD after = CPreciseTimer::CorrectClock(0x00000100u, last);
+    EXPECT_EQ(after - before, 0x200u - 1u);
+    // A plain 32-bit wrap needs no correction.
+    last = 0xFFFFFF00u;
+    const DWORD b32 = CPreciseTimer::CorrectClock(0xFFFFFF00u, last);
+    const DWORD a32 = CPreciseTimer::CorrectClock(0x00000100u, last);
+    EXPECT_EQ(a32 - b32, 0x200u);
+    last = 1000;
+    EXPECT_EQ(CPreciseTimer::CorrectClock(1500, last), 1500u);
+}
+
+TEST(PreciseTimer, KeepsItsPeriodWhileTheHandlerWorks)
+{
+    const int interval = 100;
+    std::vector<DWORD> ticks;
+    int tickId = 0;
+    CPreciseTimer timer;
+    int handled = 0;
+    CMessageWindow window;
+    ASSERT_TRUE(window.Create(
+        [&](UINT message, WPARAM wParam, LPARAM) -> LRESULT
+        {
+            if (message == WM_PRECISE_TIMER)
+            {
+                ticks.push_back(GetTickCount());
+                tickId = static_cast<int>(wParam);
+                // The handler takes a varying time: 0, 20, 40, 60, 80 ms.
+                Sleep(static_cast<DWORD>((handled++ % 5) * 20));
+            }
+            return 0;
+        }));
+    ASSERT_EQ(timer.Start(window.GetSafeHwnd(), interval), timer.GetTimerId());
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (GetTickCount() - start < 2100)
+    {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        Sleep(1);
+    }
+    timer.Stop();
+    const size_t countAtStop = ticks.size();
+    // Stops cleanly: no tick after Stop.
+    const DWORD stopped = GetTickCount();
+    while (GetTickCount() - stopped < 300)
+    {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        Sleep(1);
+    }
+    EXPECT_EQ(ticks.size(), countAtStop);
+    EXPECT_EQ(tickId, timer.GetTimerId());
+    ASSERT_GE(ticks.size(), 15u);
+    const double average =
+        static_cast<double>(ticks.back() - ticks.front()) / static_cast<double>(ticks.size() - 1);
+    EXPECT_NEAR(average, interval, 5.0);
+
+    // A new interval on the same worker.
+    ticks.clear();
+    handled = 0;
+    ASSERT_EQ(timer.Start(window.GetSafeHwnd(), 50), timer.GetTimerId());
+    const DWORD again = GetTickCount();
+    while (GetTickCount() - again < 600)
+    {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        Sleep(1);
+    }
+    timer.Stop();
+    EXPECT_GE(ticks.size(), 6u);
+}
+
+// ---- power notifications ----
+
+namespace
+{
+std::int64_t g_suspended = 0;
+std::int64_t FakeSuspended()
+{
+    return g_suspended;
+}
+} // namespace
+
+TEST(PowerNotify, PollsInjectedAndHostBroadcasts)
+{
+    CPowerNotify never;
+    EXPECT_EQ(never.Poll(), CPowerNotify::PollNothing);
+    CPowerNotify::SetSuspendClock(&FakeSuspended);
+    g_suspended = 0;
+    CPowerNotify a, b;
+    ASSERT_TRUE(a.Open());
+    ASSERT_TRUE(b.Open());
+    EXPECT_EQ(a.Poll(), CPowerNotify::PollNothing);
+    CPowerNotify::InjectBroadcast(PBT_TRANSITION, POWER_STATE_ON | 0x1234);
+    CPowerNotify::InjectBroadcast(PBT_RESUME, 0);
+    EXPECT_EQ(a.Poll(), CPowerNotify::PollPowerOn);
+    EXPECT_EQ(a.Poll(), CPowerNotify::PollResume);
+    EXPECT_EQ(a.Poll(), CPowerNotify::PollNothing);
+    // The other owner got its own copies.
+    EXPECT_EQ(b.Poll(), CPowerNotify::PollPowerOn);
+    EXPECT_EQ(b.Poll(), CPowerNotify::PollResume);
+    // Other codes; a queue holds at most three.
+    CPowerNotify::InjectBroadcast(PBT_TRANSITION, POWER_STATE_OFF);
+    CPowerNotify::InjectBroadcast(PBT_POWERSTATUSCHANGE, 0);
+    CPowerNotify::InjectBroadcast(PBT_TRANSITION, 0x40000);
+    CPowerNotify::InjectBroadcast(0x99, 0);
+    EXPECT_EQ(a.Poll(), CPowerNotify::PollPowerOff);
+    EXPECT_EQ(a.Poll(), CPowerNotify::PollStatusChange);
+    EXPECT_EQ(a.Poll(), CPowerNotify::PollOtherTransition);
+    EXPECT_EQ(a.Poll(), CPowerNotify::PollNothing);
+    // The host slept for a minute: a resume, once; a few milliseconds of clock noise: nothing.
+    g_suspended += 60LL * 1000000000LL;
+    EXPECT_EQ(a.Poll(), CPowerNotify::PollResume);
+    EXPECT_EQ(a.Poll(), CPowerNotify::PollNothing);
+    g_suspended += 5000000LL;
+    EXPECT_EQ(a.Poll(), CPowerNotify::PollNothing);
+    a.Close();
+    EXPECT_EQ(a.Poll(), CPowerNotify::PollNothing);
+    CPowerNotify::SetSuspendClock(nullptr);
+}
+
+// ---- position records ----
+
+namespace
+{
+// A coordinate system that doubles longitude and latitude; it can be told to fail.
+class TestGeodesy : public CFoundationServices
+{
+public:
+    bool LatLonToGrid(double lat, double lon, double h, double& x, double& y, double& z) override
+    {
+        if (failForward)
+            return false;
+        x = lon * scale;
+        y = lat * scale;
+        z = h;
+        return true;
+    }
+    bool GridToLatLon(double x, double y, double z, double& lat, double& lon, double& h) override
+    {
+        if (failInverse)
+            return false;
+        lon = x / scale;
+        lat = y / scale;
+        h = z;
+        return true;
+    }
+    bool ReadWaypoint(const CWaypoint* w, CWaypointFields& f) override
+    {
+        if (!w)
+            return false;
+        f.strName = L"WP1";
+        f.strDescription = L"corner";
+        f.nIcon = 4;
+        f.dLatitude = 0.25;
+        f.dLongitude = 0.5;
+        f.dHeight = 12.0;
+        return true;
+    }
+    double scale = 2.0;
+    bool failForward = false;
+    bool failInverse = false;
+};
+
+class GeoPosition : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetFoundationServices(&geo); }
+    void TearDown() override { SetFoundationServices(nullptr); }
+    TestGeodesy geo;
+};
+
+const CWaypoint* FakeWaypoint()
+{
+    static int token;
+    return reinterpret_cast<const CWaypoint*>(&token);
+}
+} // namespace
+
+TEST_F(GeoPosition, SourcesAndLazyProjection)
+{
+    CGeoPosition p;
+    EXPECT_EQ(p.GetLatitude(), 0.0);
+    EXPECT_EQ(p.GetX(), 0.0);
+    EXPECT_TRUE(p.m_bProjected);
+
+    CUdfPointRecord record;
+    record.m_strName = L"P7";
+    record.m_dLatitude = 0.1;
+    record.m_dLongitude = 0.2;
+    record.m_dHeight = 30.0;
+    CGeoPosition fromPoint = CGeoPosition::FromPointRecord(&record);
+    EXPECT_DOUBLE_EQ(fromPoint.GetX(), 0.4);
+    EXPECT_DOUBLE_EQ(fromPoint.GetY(), 0.2);
+    EXPECT_EQ(fromPoint.GetSourceName(), CString(L"P7"));
+    EXPECT_EQ(fromPoint.GetWaypointIcon(), -1);
+    EXPECT_TRUE(fromPoint.GetSourceDescription().IsEmpty());
+
+    // A change of coordinate system: the next read projects again.
+    geo.scale = 10.0;
+    CGeoPosition copy(fromPoint);
+    CGeoPosition::InvalidateAllProjections();
+    EXPECT_FALSE(copy.m_bProjected);
+    EXPECT_DOUBLE_EQ(fromPoint.GetX(), 2.0);
+    EXPECT_DOUBLE_EQ(copy.GetY(), 1.0);
+
+    fromPoint.SetWaypoint(FakeWaypoint());
+    EXPECT_TRUE(fromPoint.HasWaypoint());
+    EXPECT_EQ(fromPoint.m_pPointRecord, nullptr);
+    EXPECT_EQ(fromPoint.GetSourceName(), CString(L"WP1"));
+    EXPECT_EQ(fromPoint.GetSourceDescription(), CString(L"corner"));
+    EXPECT_EQ(fromPoint.GetWaypointIcon(), 4);
+    EXPECT_DOUBLE_EQ(fromPoint.GetHeight(), 12.0);
+}
+
+TEST_F(GeoPosition, ProjectedPositionsAndFailures)
+{
+    geo.failInverse = true;
+    CGeoPosition p = CGeoPosition::FromProjected(100.0, 200.0, 5.0);
+    EXPECT_EQ(p.GetLatitude(), 0.0);
+    EXPECT_EQ(p.GetLongitude(), 0.0);
+    // The first read projects latitude 0, longitude 0 and replaces the given x.
+    EXPECT_EQ(p.GetX(), 0.0);
+    geo.failInverse = false;
+    geo.failForward = true;
+    CGeoPosition q = CGeoPosition::FromGeographic(0.5, 0.25, 1.0);
+    q.m_X = 7.0;
+    EXPECT_FALSE(CanProjectPosition(q));
+    EXPECT_EQ(q.GetX(), 7.0); // the old values remain
+    geo.failForward = false;
+    EXPECT_TRUE(CanProjectPosition(q));
+    EXPECT_DOUBLE_EQ(q.GetX(), 1.0);
+}
+
+TEST_F(GeoPosition, DistanceAndBearingAndTheList)
+{
+    const int before = CGeoPosition::GetRecordCount();
+    {
+        geo.scale = 1.0;
+        CGeoPosition a = CGeoPosition::FromGeographic(0.0, 0.0, 10.0);
+        CGeoPosition north = CGeoPosition::FromGeographic(0.0, 4.0, 13.0);
+        CGeoPosition west = CGeoPosition::FromGeographic(-3.0, 0.0, 10.0);
+        double d, h, dir;
+        CGeoPosition::GetDistanceAndBearing(a, a, d, h, dir);
+        EXPECT_EQ(d, 0.0);
+        EXPECT_EQ(h, 0.0);
+        EXPECT_EQ(dir, 0.0);
+        CGeoPosition::GetDistanceAndBearing(a, north, d, h, dir);
+        EXPECT_DOUBLE_EQ(d, 4.0);
+        EXPECT_DOUBLE_EQ(h, 3.0);
+        EXPECT_DOUBLE_EQ(dir, std::numbers::pi / 2);
+        CGeoPosition::GetDistanceAndBearing(a, west, d, h, dir);
+        EXPECT_DOUBLE_EQ(dir, -std::numbers::pi);
+        CGeoPosition::GetDistanceAndBearing(north, a, d, h, dir);
+        EXPECT_DOUBLE_EQ(dir, -std::numbers::pi / 2);
+        EXPECT_DOUBLE_EQ(CGeoPosition::SlopeDistance(a, north), 5.0);
+        EXPECT_DOUBLE_EQ(CGeoPosition::HorizontalDistance(a, west), 3.0);
+        a = a;
+        EXPECT_DOUBLE_EQ(a.GetZ(), 10.0);
+        EXPECT_EQ(CGeoPosition::GetRecordCount(), before + 3);
+    }
+    EXPECT_EQ(CGeoPosition::GetRecordCount(), before);
+}
