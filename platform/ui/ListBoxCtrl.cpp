@@ -167,6 +167,20 @@ struct ListBoxState
     {
         switch (msg)
         {
+        case WM_CREATE:
+        {
+            // Owner-drawn lists ask their parent for the item height.
+            auto* cs = reinterpret_cast<LPCREATESTRUCT>(lParam);
+            if (cs && (cs->style & LBS_OWNERDRAWFIXED))
+            {
+                MEASUREITEMSTRUCT mis{ODT_LISTBOX, static_cast<UINT>(::GetDlgCtrlID(hwnd)), 0,
+                                      0,           static_cast<UINT>(m.itemHeight),         0};
+                ::SendMessage(::GetParent(hwnd), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+                if (mis.itemHeight > 0)
+                    m.itemHeight = static_cast<int>(mis.itemHeight);
+            }
+            return 0;
+        }
         case LB_ADDSTRING:
         case LB_INSERTSTRING:
         {
@@ -506,6 +520,24 @@ struct ComboState
             RECT hr{rc.left + 1, rc.top + 1, btn.left, rc.bottom - 1};
             FillSys(dc, hr, COLOR_HIGHLIGHT);
         }
+        if (Style() & CBS_OWNERDRAWFIXED)
+        {
+            // The owner draws the selected item in the field.
+            RECT ir{rc.left + 1, rc.top + 1, btn.left, rc.bottom - 1};
+            DRAWITEMSTRUCT dis{
+                ODT_COMBOBOX,
+                static_cast<UINT>(::GetDlgCtrlID(hwnd)),
+                static_cast<UINT>(m.cur),
+                ODA_DRAWENTIRE,
+                static_cast<UINT>((hilite ? ODS_SELECTED | ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED)),
+                hwnd,
+                dc,
+                ir,
+                static_cast<ULONG_PTR>(m.Valid(m.cur) ? m.items[static_cast<size_t>(m.cur)].data : 0)};
+            ::SendMessage(::GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+            ::SelectObject(dc, oldFont);
+            return;
+        }
         ::SetTextColor(dc, ::GetSysColor(!enabled ? COLOR_GRAYTEXT
                                          : hilite ? COLOR_HIGHLIGHTTEXT
                                                   : COLOR_WINDOWTEXT));
@@ -523,6 +555,18 @@ struct ComboState
             // The window keeps the height of the selection field; the rest of the created height
             // is the list shown when it drops down.
             auto* cs = reinterpret_cast<LPCREATESTRUCT>(lParam);
+            if (cs && (cs->style & CBS_OWNERDRAWFIXED))
+            {
+                MEASUREITEMSTRUCT mis{ODT_COMBOBOX,
+                                      static_cast<UINT>(::GetDlgCtrlID(hwnd)),
+                                      0,
+                                      0,
+                                      static_cast<UINT>(m.itemHeight),
+                                      0};
+                ::SendMessage(::GetParent(hwnd), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+                if (mis.itemHeight > 0)
+                    m.itemHeight = static_cast<int>(mis.itemHeight);
+            }
             int field = m.itemHeight + 4;
             if (cs && cs->cy > field)
             {

@@ -939,3 +939,41 @@ TEST(ControlDetails, CheckBoxListStaticClicksTypedComboAndTreeLabels)
     EXPECT_EQ(tree.GetItemText(item), CString(L"New"));
     EXPECT_EQ(tree.GetEditControl(), nullptr);
 }
+
+TEST(OwnerDrawing, ComboAndListBoxItemsAreMeasuredAndDrawnByTheirObjects)
+{
+    class CTallCombo : public CComboBox
+    {
+    public:
+        std::vector<UINT> drawn;
+        void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 30; }
+        void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(dis->itemID); }
+    };
+    class CTallList : public CListBox
+    {
+    public:
+        std::vector<UINT> drawn;
+        void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 22; }
+        void DrawItem(LPDRAWITEMSTRUCT dis) override { drawn.push_back(dis->itemID); }
+    };
+    CRecorder parent;
+    CTallCombo combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
+                             CRect(0, 0, 100, 120), &parent, 120));
+    EXPECT_EQ(combo.GetItemHeight(0), 30);
+    combo.AddString(L"a");
+    combo.AddString(L"b");
+    combo.SetCurSel(1);
+    CTallList list;
+    ASSERT_TRUE(
+        list.Create(WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED, CRect(0, 130, 100, 230), &parent, 121));
+    EXPECT_EQ(list.GetItemHeight(0), 22);
+    list.AddString(L"x");
+    list.AddString(L"y");
+    Repaint(parent);
+    ASSERT_FALSE(combo.drawn.empty());
+    EXPECT_EQ(combo.drawn.back(), 1u);
+    ASSERT_GE(list.drawn.size(), 2u);
+    EXPECT_EQ(list.drawn[0], 0u);
+    EXPECT_EQ(list.drawn[1], 1u);
+}
