@@ -14,6 +14,9 @@ class CWaypoint;
 class CWnd;
 class CView;
 class CFont;
+class CDocument;
+class CPtrList;
+class CUdfFeatureRecord;
 
 // The user's display settings (codes as the Settings dialog stores them).
 struct CDisplaySettings
@@ -59,6 +62,12 @@ public:
     virtual CWnd* GetTopDialog() { return nullptr; }
     // The application's font for controls, or null for the window layer's default.
     virtual CFont* GetAppFont() { return nullptr; }
+    // The document's list of recent features and of open line and area features (null without
+    // them), the feature definition (CFeatureType) of a feature name, and the log target.
+    virtual CPtrList* GetRecentFeatures(CDocument*) { return nullptr; }
+    virtual CPtrList* GetOpenFeatures(CDocument*) { return nullptr; }
+    virtual void* LookupFeatureType(CDocument*, const CString&) { return nullptr; }
+    virtual void SetLogTarget(CDocument*, CUdfFeatureRecord*, int /*mode*/) {}
     // Shows one of the program's message boxes (default: nothing shown).
     virtual void ShowMessage(const CString& text, UINT type);
 };

@@ -1,0 +1,271 @@
+#include "foundation/AppHelpers.h"
+
+#include "core/Collections.h"
+#include "core/Heap.h"
+#include "core/KernelObject.h"
+#include "core/Messages.h"
+#include "core/Sync.h"
+#include "foundation/FoundationServices.h"
+#include "project/CUdfFeatureRecord.h"
+#include "ui/Controls.h"
+#include "ui/DocView.h"
+#include "ui/Process.h"
+#include "ui/WinApp.h"
+#include "ui/Wnd.h"
+
+#include <atomic>
+
+namespace
+{
+std::atomic<HANDLE> g_currentHeap{nullptr};
+std::atomic<HANDLE> g_freeHeap{nullptr};
+
+const UINT kCancelButtonId = 49999;
+const size_t kMaxRecentFeatures = 20;
+
+CFrameWnd* MainFrame()
+{
+    return dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+}
+} // namespace
+
+CDocument* GetActiveDoc()
+{
+    CFrameWnd* frame = MainFrame();
+    return frame ? frame->GetActiveDocument() : nullptr;
+}
+
+CView* GetActiveView()
+{
+    CFrameWnd* frame = MainFrame();
+    return frame ? frame->GetActiveView() : nullptr;
+}
+
+CWnd* GetActiveMapControl()
+{
+    CDocument* doc = GetActiveDoc();
+    if (!doc)
+        return nullptr;
+    POSITION pos = doc->GetFirstViewPosition();
+    CView* view = pos ? doc->GetNextView(pos) : nullptr;
+    return view ? FoundationServices().GetMapControl(view) : nullptr;
+}
+
+void PushRecentFeature(CPtrList& recent, CUdfFeatureRecord* record)
+{
+    for (POSITION pos = recent.GetHeadPosition(); pos;)
+    {
+        const POSITION at = pos;
+        auto* entry = static_cast<CUdfFeatureRecord*>(recent.GetNext(pos));
+        if (entry && entry->m_strName == record->m_strName)
+        {
+            recent.RemoveAt(at);
+            break;
+        }
+    }
+    recent.AddHead(record);
+    if (static_cast<size_t>(recent.GetCount()) > kMaxRecentFeatures)
+        recent.RemoveTail();
+}
+
+void PushOpenFeature(CPtrList& open, CUdfFeatureRecord* record)
+{
+    for (POSITION pos = open.GetHeadPosition(); pos;)
+    {
+        const POSITION at = pos;
+        auto* entry = static_cast<CUdfFeatureRecord*>(open.GetNext(pos));
+        if (entry && entry->GetId() == record->GetId())
+        {
+            open.RemoveAt(at);
+            break;
+        }
+    }
+    open.AddHead(record);
+}
+
+void* AddRecentRecordByType(CUdfFeatureRecord* record)
+{
+    CDocument* doc = GetActiveDoc();
+    if (!doc || !record)
+        return nullptr;
+    CFoundationServices& services = FoundationServices();
+    void* type = services.LookupFeatureType(doc, record->m_strName);
+    if (!type)
+        return nullptr;
+    if (CPtrList* recent = services.GetRecentFeatures(doc))
+        PushRecentFeature(*recent, record);
+    return type;
+}
+
+void SetLastLoggedRecord(CUdfFeatureRecord* record)
+{
+    CDocument* doc = GetActiveDoc();
+    if (!doc || !record || record->m_nKind == UDF_KIND_POINT)
+        return;
+    CFoundationServices& services = FoundationServices();
+    if (CPtrList* open = services.GetOpenFeatures(doc))
+        PushOpenFeature(*open, record);
+    services.SetLogTarget(doc, record, 2);
+}
+
+DWORD GetFreeMemoryKB()
+{
+    MEMORYSTATUS status{};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatus(&status);
+    return status.dwAvailPhys / 1024;
+}
+
+void SetBasemapCurrentHeap(HANDLE heap)
+{
+    g_currentHeap = heap;
+}
+
+HANDLE GetBasemapCurrentHeap()
+{
+    return g_currentHeap;
+}
+
+void SetBasemapFreeHeap(HANDLE heap)
+{
+    g_freeHeap = heap;
+}
+
+HANDLE GetBasemapFreeHeap()
+{
+    return g_freeHeap;
+}
+
+void* MemAlloc(size_t size)
+{
+    const HANDLE heap = g_currentHeap;
+    if (heap)
+        return HeapAlloc(heap, 0, size);
+    return LocalAlloc(LMEM_FIXED, size);
+}
+
+void MemFree(void* block)
+{
+    if (!block)
+        return;
+    // Every block remembers its heap: LocalFree returns a block of a private heap to that heap,
+    // so a block never lands in whichever heap was named last.
+    LocalFree(block);
+}
+
+CBasemapHeapObject::CBasemapHeapObject() : m_hHeap(g_currentHeap) {}
+
+CBasemapHeapObject::~CBasemapHeapObject()
+{
+    g_freeHeap = m_hHeap;
+}
+
+void* CBasemapHeapObject::operator new(size_t size)
+{
+    void* block = MemAlloc(size);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void CBasemapHeapObject::operator delete(void* block)
+{
+    MemFree(block);
+}
+
+bool RunAndWait(const CString& path)
+{
+    SHELLEXECUTEINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = L"open";
+    info.lpFile = path;
+    info.nShow = 5; // shown
+    if (!ShellExecuteEx(&info))
+        return false;
+    if (info.hProcess)
+    {
+        WaitForSingleObject(info.hProcess, INFINITE);
+        CloseHandle(info.hProcess);
+    }
+    return true;
+}
+
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        if (msg.message == WM_QUIT)
+        {
+            // Left for the outer message loop, which ends the program.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        DispatchMessage(&msg);
+    }
+}
+
+void PumpIdleMessages()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE))
+    {
+        if (!AfxPumpMessage())
+            return; // WM_QUIT, put back for the outer loop
+    }
+}
+
+void SendIdleKeyEvent()
+{
+    keybd_event(0x73, 0, KEYEVENTF_KEYUP | KEYEVENTF_SILENT, 0);
+}
+
+bool CreateCancelButton(CButton& button)
+{
+    CWnd* parent = FoundationServices().GetTopDialog();
+    if (!parent)
+        parent = GetActiveMapControl();
+    PumpMessages();
+    if (!parent || !parent->GetSafeHwnd())
+        return false;
+    RECT r{};
+    parent->GetWindowRect(&r);
+    parent->ScreenToClient(&r);
+    const int cx = (r.left + r.right) / 2;
+    const int cy = (r.top + r.bottom) / 2;
+    const RECT rect{cx - 110, cy - 25, cx + 110, cy + 25};
+    if (!button.Create(L"Cancel", WS_VISIBLE, rect, parent, kCancelButtonId))
+        return false;
+    ::SetWindowPos(button.GetSafeHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (CFont* font = FoundationServices().GetAppFont())
+        button.SetFont(font);
+    parent->RedrawWindow();
+    parent->EnableWindow(TRUE);
+    return true;
+}
+
+bool PollCancelButton(CButton& button, const CString& label, int percent)
+{
+    if (!button.GetSafeHwnd())
+        return true;
+    if (!label.IsEmpty())
+    {
+        CString text;
+        text.Format(L"%s (%d%%)", label.GetString(), percent);
+        button.SetWindowText(text);
+        button.RedrawWindow();
+    }
+    const HWND parent = ::GetParent(button.GetSafeHwnd());
+    MSG msg;
+    if (parent && PeekMessage(&msg, parent, WM_LBUTTONDOWN, WM_LBUTTONUP, PM_REMOVE))
+    {
+        POINT pt{static_cast<SHORT>(LOWORD(msg.lParam)), static_cast<SHORT>(HIWORD(msg.lParam))};
+        ::ClientToScreen(parent, &pt);
+        RECT r{};
+        ::GetWindowRect(button.GetSafeHwnd(), &r);
+        if (PtInRect(&r, pt))
+            return false;
+    }
+    return true;
+}
