@@ -39,7 +39,7 @@ bool ReadMagnitude(const wchar_t* text, bool& negative, std::uint64_t& magnitude
 }
 } // namespace
 
-std::int32_t OrvaWcstol(const wchar_t* text, size_t& used)
+std::int32_t Wcstol32(const wchar_t* text, size_t& used)
 {
     bool negative;
     std::uint64_t magnitude;
@@ -53,7 +53,7 @@ std::int32_t OrvaWcstol(const wchar_t* text, size_t& used)
     return magnitude >= 0x7FFFFFFFULL ? INT32_MAX : static_cast<std::int32_t>(magnitude);
 }
 
-std::uint32_t OrvaWcstoul(const wchar_t* text, size_t& used)
+std::uint32_t Wcstoul32(const wchar_t* text, size_t& used)
 {
     bool negative;
     std::uint64_t magnitude;
@@ -138,7 +138,7 @@ bool CTokenizer::ReadLong(std::int32_t& value)
     if (!NextToken(field))
         return false;
     size_t used = 0;
-    value = OrvaWcstol(field.GetString(), used);
+    value = Wcstol32(field.GetString(), used);
     if (value == INT32_MAX || value == INT32_MIN || (value == 0 && used == 0))
         return Fail();
     return true;
@@ -159,7 +159,7 @@ bool CTokenizer::ReadULong(std::uint32_t& value)
     if (!NextToken(field))
         return false;
     size_t used = 0;
-    value = OrvaWcstoul(field.GetString(), used);
+    value = Wcstoul32(field.GetString(), used);
     if (value == 0xFFFFFFFFu || (value == 0 && used == 0))
         return Fail();
     return true;

@@ -48,8 +48,8 @@ private:
 // return the value (clamped to the range, 2147483647 / -2147483648 and 4294967295 on overflow; a
 // minus sign before an unsigned value negates it modulo 2^32) and the number of characters used
 // (0 when no digit was read).
-std::int32_t OrvaWcstol(const wchar_t* text, size_t& used);
-std::uint32_t OrvaWcstoul(const wchar_t* text, size_t& used);
+std::int32_t Wcstol32(const wchar_t* text, size_t& used);
+std::uint32_t Wcstoul32(const wchar_t* text, size_t& used);
 
 namespace Tools
 {

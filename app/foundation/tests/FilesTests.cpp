@@ -126,6 +126,21 @@ TEST(IniFile, ACrashBeforeTheReplaceLeavesTheOldFileWhole)
     EXPECT_EQ(again.GetInt(L"HEADER", L"VERSION", -1), 1);
 }
 
+TEST(IniFile, UnicodeFilesRoundTrip)
+{
+    const CString dir = MakeTestFolder(L"ini4");
+    const CString path = dir + L"\\theme.thm";
+    CIniFile out(path, true);
+    out.SetString(L"HEADER", L"DESCRIPTION", L"Caf\u00E9 \u4E2D", true);
+    ASSERT_TRUE(out.Write());
+    const std::string bytes = ReadText(path);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2)); // UTF-16LE with its mark
+    CIniFile in(path, false);
+    ASSERT_TRUE(in.Read());
+    EXPECT_EQ(in.GetString(L"HEADER", L"DESCRIPTION", L""), CString(L"Caf\u00E9 \u4E2D"));
+}
+
 namespace
 {
 // Reads a stream of a compound file with libgsf directly (the reader independent of ours).

@@ -6,6 +6,7 @@
 #include "core/KernelObject.h"
 #include "foundation/CDistanceUnits.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/FoundationServices.h"
 #include "foundation/TextHelpers.h"
 
 #include <gtest/gtest.h>
@@ -268,4 +269,31 @@ TEST(DistanceUnits, TableLookups)
     EXPECT_EQ(names[12], CString(L"Yards"));
     EXPECT_TRUE(IsValidDistanceUnit(12));
     EXPECT_FALSE(IsValidDistanceUnit(13));
+}
+
+namespace
+{
+class MessageRecorder : public CFoundationServices
+{
+public:
+    void ShowMessage(const CString& text, UINT) override { shown.push_back(text); }
+    std::vector<CString> shown;
+};
+} // namespace
+
+TEST(ResourceHelpers, StringsFromTheTableAndTheirFallbacks)
+{
+    MessageRecorder recorder;
+    SetFoundationServices(&recorder);
+    EXPECT_TRUE(LoadResString(4242424).IsEmpty());
+    ASSERT_EQ(recorder.shown.size(), 1u);
+    EXPECT_EQ(recorder.shown[0], CString(L"Error loading string."));
+    // The foundation's own texts: the built-in text until the program's table holds the id.
+    EXPECT_EQ(FoundationString(33452), CString(L"Miles"));
+    const ORVA_STRING_ENTRY entry{33205, L"(unknown)"};
+    AfxRegisterStringTable(AfxRegisterModule(L"foundation-strings-test"), &entry, 1);
+    EXPECT_EQ(FoundationString(33205), CString(L"(unknown)"));
+    EXPECT_EQ(LoadResString(33205), CString(L"(unknown)"));
+    EXPECT_EQ(recorder.shown.size(), 1u);
+    SetFoundationServices(nullptr);
 }

@@ -122,3 +122,23 @@ TEST(TimeHelpers, GpsSecondsGiveMinuteAndSecondAcrossAnHourBoundary)
     const CTime now = GpsSecondsToTime(0.0);
     EXPECT_LE(std::llabs(static_cast<long long>(now.GetTime() - CTime::GetCurrentTime().GetTime())), 2);
 }
+
+TEST(TimeHelpers, CurrentGpsWeekAndSecondsFollowTheClock)
+{
+    SYSTEMTIME saved;
+    GetLocalTime(&saved);
+    // Saturday 5 March 2022, 23:00:00, then Sunday 6 March 2022 (the start of GPS week 2200).
+    SYSTEMTIME saturday{2022, 3, 6, 5, 23, 0, 0, 0};
+    ASSERT_TRUE(SetLocalTime(&saturday));
+    const int weekSaturday = GetCurrentGpsWeek();
+    const long secondsSaturday = GetCurrentGpsSecondsOfWeek();
+    SYSTEMTIME sunday{2022, 3, 0, 6, 1, 2, 3, 0};
+    ASSERT_TRUE(SetLocalTime(&sunday));
+    const int weekSunday = GetCurrentGpsWeek();
+    const long secondsSunday = GetCurrentGpsSecondsOfWeek();
+    SetLocalTime(&saved);
+    EXPECT_EQ(weekSaturday, 2199);
+    EXPECT_EQ(weekSunday, 2200);
+    EXPECT_EQ(secondsSaturday, 6 * 86400L + 23 * 3600L);
+    EXPECT_EQ(secondsSunday, 3723L);
+}
