@@ -1,0 +1,262 @@
+// The state and the statement machinery of one interpreter (internal to the library). COrvaBasic
+// holds it through a shared pointer; every run into the engine holds another, so the engine
+// outlives an interpreter destroyed while one of its scripts is running.
+#pragma once
+
+#include "basic/COrvaBasic.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CFile;
+class CTextFile;
+class CDbf;
+
+enum BASIC_TOKEN_TYPE : std::int32_t
+{
+    TOK_NONE = 0,
+    TOK_DELIMITER = 1,
+    TOK_VARIABLE = 2,
+    TOK_FIELD = 3,
+    TOK_PROPERTY = 4,
+    TOK_NUMBER = 5,
+    TOK_COMMAND = 6,
+    TOK_NAME = 7,
+    TOK_STRING = 8,
+    TOK_LABEL = 9,
+    TOK_FUNCTION = 10,
+    TOK_COMMENT = 11,
+    TOK_KEYWORD = 12
+};
+
+enum TYPE_DEFINITION : std::int32_t
+{
+    TYPE_NONE = 0,
+    TYPE_CHAR = 1,
+    TYPE_SHORT = 2,
+    TYPE_INTEGER = 3,
+    TYPE_FLOAT = 4,
+    TYPE_DOUBLE = 5,
+    TYPE_STRING = 6
+};
+
+// Entry of the control stack shared by `for` and `do` loops.
+struct CStackData
+{
+    std::wstring m_strName;
+    double m_dValue = 0;
+    std::uint32_t m_nPosition = 0;
+    bool m_bActive = false;
+};
+
+struct CTypeField
+{
+    std::wstring m_strName;
+    std::uint32_t m_nOffset = 0;
+    TYPE_DEFINITION m_nType = TYPE_NONE;
+    std::int32_t m_nCount = 1;
+    bool m_bIndirect = false;
+    std::uint32_t Size() const;
+};
+
+// A user type, and each structure variable's own copy of it. The data block is zero-filled; an
+// indirect (one-element string) field holds a pointer-sized slot, null meaning the empty text.
+struct CTypeStructure
+{
+    std::vector<CTypeField> m_Fields;
+    std::vector<unsigned char> m_Data;
+    std::uint32_t m_nSize = 0;
+    // Texts that indirect fields point to, owned by the structure.
+    std::vector<std::unique_ptr<std::wstring>> m_Texts;
+};
+
+struct CFileHolder
+{
+    std::unique_ptr<CFile> m_pFile;
+    std::unique_ptr<CTextFile> m_pText;
+    CFile* File() const;
+};
+
+struct CFileFormatObj
+{
+    virtual ~CFileFormatObj() = default;
+    std::int32_t m_nKind = 0;
+};
+
+class CBasicEngine : public std::enable_shared_from_this<CBasicEngine>
+{
+public:
+    explicit CBasicEngine(COrvaBasic* pOwner);
+    ~CBasicEngine();
+
+    // Entry points from COrvaBasic.
+    bool ExecuteProgram(const CString& strPath);
+    void ReportError(int nError);
+    bool EventThrow(const CString& strName, CBasicVarArray& args);
+    // Called when the interpreter object goes: the script stops at the next statement.
+    void Abandon();
+
+    // Tokenizer.
+    BASIC_TOKEN_TYPE get_token();
+    void putback();
+    bool FindEOL();
+    bool GoPastEOL();
+    int LookupCommand(const std::wstring& name) const;
+    int LookupKeyword(const std::wstring& name) const;
+    int LookupFunction(const std::wstring& name, CFuncDesc* pDesc);
+    bool AddFunction(const CFuncDesc& desc);
+    void BuildFunctionTable();
+
+    // Execution.
+    bool Exec_command();
+    bool Rewind();
+    bool Rewind(std::uint32_t pos);
+    bool IsEndOfProgram() const { return m_nPos >= m_nEndPos; }
+    CString GetCurrentLine();
+    bool Decrypt();
+    void ExecEncrypt(std::string& plain);
+    bool Halted() const { return m_bHalt; }
+    bool CountStep();
+
+    // Expressions.
+    void get_exp(CBasicVariable& result);
+    void level2(CBasicVariable& result);
+    void level3(CBasicVariable& result);
+    void level4(CBasicVariable& result);
+    void level5(CBasicVariable& result);
+    void level6(CBasicVariable& result);
+    void primitive(CBasicVariable& result);
+    void ComputeOperation(wchar_t op, CBasicVariable& left, CBasicVariable& right);
+    void ComputeArithmetic(wchar_t op, double& left, double right);
+    int GetLogOperation();
+    bool ExecLogicalStatement();
+
+    // Statements.
+    bool assignment();
+    bool ExecPrint();
+    bool ExecIf();
+    bool ExecElse();
+    bool ExecDoWhile();
+    bool ExecLoop();
+    bool ExecFor();
+    bool ExecNext();
+    bool ExecGoto();
+    bool FindLastPair(int open, int close, int middle);
+    bool LabelsScan();
+
+    // Variables.
+    void AddScopeLevelExtension(std::wstring& name) const;
+    CBasicVariable* FindVariable(std::wstring& name);
+    std::wstring GetVariableName(const std::wstring& name);
+    bool SetVariableDirect(const std::wstring& name, const CBasicVariable& value, int index, bool global);
+    bool CopyVariable(const std::wstring& name, const CBasicVariable& value, bool global);
+    bool SetVariableSize(const std::wstring& name, int size, bool global);
+    bool VariableUndefine(const std::wstring& name);
+    int GetVariableSize(const std::wstring& name);
+    bool GetIndex(int& index);
+    void ObjectVariablesFree(int level);
+    bool ExecDim(bool global);
+    bool ExecType();
+    TYPE_DEFINITION KeywordToType(int keyword) const;
+    CTypeStructure* FindStruct(const std::wstring& name);
+    bool FindStructVariable(const std::wstring& name, const std::wstring& field, CBasicVariable& out,
+                            bool report);
+    bool SetStructVariable(const std::wstring& name, const std::wstring& field, const CBasicVariable& value);
+
+    // Functions.
+    bool ExecFunction(CBasicVariable& result);
+    bool ExecCall();
+    bool ExecUserFunction(const std::wstring& name, CBasicVariable& result, CBasicVarArray& args,
+                          bool noResult);
+    bool ExecReturn();
+    int GetParamList(CBasicVarArray& args);
+    int GetParamGroup(CBasicVarArray& args);
+    bool ExecCustomFunction(const CFuncDesc& desc, CBasicVariable& result, CBasicVarArray& args);
+
+    // Events.
+    bool EventAdd(const std::wstring& event, const std::wstring& handler);
+    bool EventRemove(const std::wstring& event, const std::wstring& handler);
+    bool ExecEvent();
+    bool ExecWatch();
+    bool ExecThrow();
+
+    // Built-in families.
+    bool ExecArithmetics(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecTimeFunc(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecStringOperation(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecSendMessage(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecGarbageCollection(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecGetVarStats(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecFileOperation(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecAsk(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecFindFiles(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecDBFOperation(CBasicVariable& result, CBasicVarArray& args, int type);
+
+    // Files and tables.
+    bool ExecOpenFile();
+    bool ExecCloseFile();
+    void FileAddObj(int number, std::unique_ptr<CFileHolder> holder);
+    CFileHolder* FileFindObj(int number);
+    bool FileCloseObj(int number);
+    void FileCloseAll();
+    int FileFormatAddObj(std::unique_ptr<CFileFormatObj> obj);
+    CFileFormatObj* FileFormatFindObj(std::uint16_t handle);
+    bool FileFormatCloseObj(std::uint16_t handle);
+    void FileFormatCloseAll();
+
+    // Message boxes of the script (print, errors, ask).
+    int Box(const CString& text, unsigned type);
+
+    COrvaBasic* m_pOwner;
+    bool m_bAbandoned = false;
+    bool m_bHalt = false;
+    std::uint64_t m_nStepLimit = 0;
+    std::uint64_t m_nSteps = 0;
+    int m_nRunning = 0;
+
+    CString m_strFileName;
+    std::wstring m_strProgram;
+    std::uint32_t m_nPos = 0;
+    std::uint32_t m_nLength = 0;
+    std::uint32_t m_nEndPos = 0;
+
+    std::unordered_map<std::wstring, std::unique_ptr<CBasicVariable>> m_Variables;
+    std::unordered_map<std::wstring, std::uint32_t> m_Labels;
+    std::unordered_map<std::wstring, CFuncDesc> m_FunctionTable;
+    std::map<int, std::unique_ptr<CFileHolder>> m_Files;
+    std::vector<std::unique_ptr<CFileFormatObj>> m_FileFormats;
+    std::unordered_map<std::wstring, CTypeStructure> m_Types;
+    std::unordered_map<std::wstring, std::unique_ptr<CTypeStructure>> m_StructVars;
+    std::vector<std::wstring> m_NameStack;
+    std::map<std::wstring, std::vector<CString>> m_EventTable;
+    std::vector<CStackData> m_ControlStack;
+    std::vector<std::uint32_t> m_PositionStack;
+
+    CString m_strLastError;
+    bool m_bStop = false;
+    int m_nCommand = 0;
+    int m_nLevel = 1;
+    int m_nFunction = 0;
+    int m_nKeyword = 0;
+    std::uint32_t m_nFuncPos = 0;
+    std::wstring m_strFuncName;
+    BASIC_TOKEN_TYPE m_nTokenType = TOK_NONE;
+    BASIC_TOKEN_TYPE m_nPrevTokenType = TOK_NONE;
+    std::wstring m_strToken;
+    std::wstring m_strField;
+    int m_nIndex = 0;
+    std::size_t m_nNameMark = 0;
+    bool m_bResident = false;
+    // Nesting of expressions and calls on the native stack, bounded so that deep scripts end
+    // with an error instead of overflowing it.
+    int m_nDepth = 0;
+    // Scratch for lower-cased lookups.
+    std::wstring m_strLower;
+};
+
+// Truncation toward zero that stays defined for doubles out of the 32-bit range.
+long BasicTruncToLong(double d);
