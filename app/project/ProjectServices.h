@@ -12,10 +12,10 @@
 #include <memory>
 
 #ifndef MB_OK
-#define MB_OK 0x00000000L
+#define MB_OK 0x00000000u
 #endif
 #ifndef MB_ICONEXCLAMATION
-#define MB_ICONEXCLAMATION 0x00000030L
+#define MB_ICONEXCLAMATION 0x00000030u
 #endif
 
 // The power-notification queue the data file polls around its writes.

@@ -1,0 +1,137 @@
+#include "project/CAttributeDef.h"
+
+#include "core/Time.h"
+#include "geometry/CTextFile.h"
+#include "project/CFeatureFile.h"
+#include "project/ProjectApp.h"
+
+#include <ctime>
+
+CAttributeDef::CAttributeDef()
+{
+    m_dCreated = static_cast<double>(std::time(nullptr));
+}
+
+CAttributeDef::~CAttributeDef()
+{
+    delete m_pTheme;
+}
+
+bool CAttributeDef::operator=(const CAttributeDef* s)
+{
+    if (!s)
+        return false;
+    if (s == this)
+        return true;
+    m_nKind = s->m_nKind;
+    m_strName = s->m_strName;
+    m_dMin = s->m_dMin;
+    m_dMax = s->m_dMax;
+    m_dDefault = s->m_dDefault;
+    m_dCurrent = s->m_dCurrent;
+    m_nDecimals = s->m_nDecimals;
+    m_nUnit = s->m_nUnit;
+    m_dIncrement = s->m_dIncrement;
+    m_dLast = s->m_dLast;
+    m_nMaxLength = s->m_nMaxLength;
+    m_strCodeAttribute = s->m_strCodeAttribute;
+    m_strDefault = s->m_strDefault;
+    m_dReserved = s->m_dReserved;
+    m_dDateMin = s->m_dDateMin;
+    m_dDateMax = s->m_dDateMax;
+    m_dDefaultDate = s->m_dDefaultDate;
+    m_dCreated = s->m_dCreated;
+    if (!m_Items.CopyFrom(&s->m_Items))
+        return false;
+    m_Layout1 = s->m_Layout1;
+    m_Layout2 = s->m_Layout2;
+    m_nReserved2 = s->m_nReserved2;
+    m_DataLink = s->m_DataLink;
+    m_Hyperlink = s->m_Hyperlink;
+    m_SerialInput = s->m_SerialInput;
+    m_bContinuousSerial = s->m_bContinuousSerial;
+    m_bRequired = s->m_bRequired;
+    delete m_pTheme;
+    m_pTheme = s->m_pTheme ? new CThemeSettings(*s->m_pTheme) : nullptr;
+    m_strNmeaMnemonic = s->m_strNmeaMnemonic;
+    m_nNmeaField = s->m_nNmeaField;
+    m_strNmeaDelimiter = s->m_strNmeaDelimiter;
+    m_nNmeaHandling = s->m_nNmeaHandling;
+    m_nNmeaSeconds = s->m_nNmeaSeconds;
+    m_bNmeaEnabled = s->m_bNmeaEnabled;
+    return true;
+}
+
+namespace
+{
+// Comma-separated tokens of a line, trimmed and unescaped.
+std::vector<CString> MenuTokens(const CString& line)
+{
+    std::vector<CString> out;
+    int start = 0;
+    const int n = line.GetLength();
+    while (start <= n)
+    {
+        int comma = line.Find(L',', start);
+        if (comma < 0)
+            comma = n;
+        CString token = line.Mid(start, comma - start);
+        token.Trim();
+        CFeatureFile::UnescapeCommas(token);
+        out.push_back(token);
+        start = comma + 1;
+    }
+    return out;
+}
+
+int IndexOf(const CMenuItemTree& tree, const CString& name)
+{
+    if (name.IsEmpty())
+        return 0;
+    for (size_t i = 0; i < tree.m_Items.size(); ++i)
+        if (tree.m_Items[i]->m_strName == name)
+            return static_cast<int>(i);
+    return 0;
+}
+} // namespace
+
+bool CAttributeDef::LoadMenuFile(const CString& fileName)
+{
+    if (fileName.IsEmpty())
+        return false;
+    CString path = GetProjectApp().m_strDataFolder;
+    if (!path.IsEmpty() && path.Right(1) != L"\\")
+        path += L"\\";
+    path += fileName;
+    CTextFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+        return false;
+    const CString source = m_Items.m_strSourceFile;
+    m_Items.Clear();
+    m_Items.m_strSourceFile = source.IsEmpty() ? fileName : source;
+    CString line;
+    CString defaultItem;
+    if (file.ReadString(line))
+    {
+        defaultItem = MenuTokens(line)[0];
+        while (file.ReadString(line))
+        {
+            std::vector<CString> tokens = MenuTokens(line);
+            if (tokens[0].IsEmpty())
+                break;
+            auto* item = new CMenuItemNode(tokens[0]);
+            m_Items.m_Items.push_back(item);
+            const CString defaultSub = tokens.size() > 1 ? tokens[1] : CString();
+            for (size_t i = 2; i < tokens.size() && !tokens[i].IsEmpty(); ++i)
+                item->m_SubItems.m_Items.push_back(new CMenuItemNode(tokens[i]));
+            item->m_SubItems.m_nCount = item->m_SubItems.GetItemCount();
+            item->m_SubItems.m_nDefault = IndexOf(item->m_SubItems, defaultSub);
+            item->m_SubItems.m_nWorking = item->m_SubItems.m_nDefault;
+        }
+    }
+    file.Close();
+    m_Items.m_nCount = m_Items.GetItemCount();
+    m_Items.m_nDefault = IndexOf(m_Items, defaultItem);
+    m_Items.m_nWorking = m_Items.m_nDefault;
+    return true;
+}

@@ -1,0 +1,231 @@
+// One attribute definition of a feature type: kind, limits and defaults, menu items, form layout
+// and the modifiers that fill or link its value (data link, hyperlink, serial input, embedded NMEA
+// input, theme).
+#pragma once
+
+#include "core/CString.h"
+#include "project/CFormControlLayout.h"
+#include "project/CMenuItemTree.h"
+
+#include <cfloat>
+#include <memory>
+
+enum ATTRIBUTE_KIND : unsigned
+{
+    ATTR_KIND_NONE = 0,
+    ATTR_KIND_TEXT = 1,
+    ATTR_KIND_NUMBER = 2,
+    ATTR_KIND_MENU = 3,
+    ATTR_KIND_DATE = 4,
+    ATTR_KIND_ITEM_CODE = 5,
+    ATTR_KIND_POINT_NAME = 1000,
+    ATTR_KIND_DEPTH_OFFSET = 1001
+};
+
+// Link of an attribute to a field of a dBASE table.
+class CDataLink
+{
+public:
+    enum
+    {
+        ModeNone = 0,
+        ModeKeyValue = 1,
+        ModeLinkedValue = 2
+    };
+    void SetMode(int mode) { m_nMode = mode; }
+    void SetDatabaseFile(const CString& path) { m_strDatabase = path; }
+    void SetFieldName(const CString& name) { m_strField = name; }
+    void SetPartialMatch(int flag) { m_bPartial = flag; }
+    void SetFirstMatch(int flag) { m_bFirst = flag; }
+    int GetMode() const { return m_nMode; }
+    CString GetDatabaseFile() const { return m_strDatabase; }
+    CString GetFieldName() const { return m_strField; }
+    int GetPartialMatch() const { return m_bPartial; }
+    int GetFirstMatch() const { return m_bFirst; }
+    bool operator==(const CDataLink&) const = default;
+
+    CString m_strDatabase;
+    CString m_strField;
+    int m_nMode = 0;
+    int m_bPartial = 1;
+    int m_bFirst = 0;
+    DWORD m_nReserved = 0;
+};
+
+// What an attribute value's hyperlink opens and how.
+class CHyperlinkSettings
+{
+public:
+    enum
+    {
+        StateNone = 0,
+        StateOff = 1,
+        StateOn = 2
+    };
+    enum
+    {
+        ViewerDefault = 0,
+        ViewerInternal = 1,
+        ViewerOther = 2
+    };
+    void SetLinkState(int state) { m_nState = state; }
+    void SetViewer(int viewer) { m_nViewer = viewer; }
+    void SetOpenWhenSelected(int flag) { m_bOpenWhenSelected = flag; }
+    void SetShowBrowseButton(int flag) { m_bShowBrowse = flag; }
+    void SetShowLinkButton(int flag) { m_bShowLink = flag; }
+    void SetOtherProgram(const CString& s) { m_strOtherProgram = s; }
+    void SetFolder(const CString& s) { m_strFolder = s; }
+    void SetFileType(const CString& s) { m_strFileType = s; }
+    int GetLinkState() const { return m_nState; }
+    int GetViewer() const { return m_nViewer; }
+    int GetOpenWhenSelected() const { return m_bOpenWhenSelected; }
+    int GetShowBrowseButton() const { return m_bShowBrowse; }
+    int GetShowLinkButton() const { return m_bShowLink; }
+    CString GetOtherProgram() const { return m_strOtherProgram; }
+    CString GetFolder() const { return m_strFolder; }
+    CString GetFileType() const { return m_strFileType; }
+    bool operator==(const CHyperlinkSettings&) const = default;
+
+    int m_nState = 0;
+    int m_bOpenWhenSelected = 0;
+    int m_bShowBrowse = 0;
+    int m_bShowLink = 0;
+    int m_nViewer = 0;
+    CString m_strOtherProgram;
+    CString m_strFolder;
+    CString m_strFileType;
+};
+
+// Which user serial port fills the value, and how its lines are cut.
+class CSerialInputBinding
+{
+public:
+    void SetUsePort1(bool on)
+    {
+        m_bUsePort1 = on;
+        if (on)
+            m_bUsePort2 = false;
+    }
+    void SetUsePort2(bool on)
+    {
+        m_bUsePort2 = on;
+        if (on)
+            m_bUsePort1 = false;
+    }
+    int GetPortIndex() const { return m_bUsePort1 ? 0 : 1; }
+    bool IsEnabled() const { return m_bUsePort1 || m_bUsePort2; }
+    bool IsNonDefault() const
+    {
+        return m_bUsePort1 || m_bUsePort2 || !m_strDelimiters[0].IsEmpty() || !m_strDelimiters[1].IsEmpty() ||
+               !m_strStartsWith[0].IsEmpty() || !m_strStartsWith[1].IsEmpty();
+    }
+    void SetDelimiters1(const CString& s) { m_strDelimiters[0] = s; }
+    void SetDelimiters2(const CString& s) { m_strDelimiters[1] = s; }
+    void SetStartsWith1(const CString& s) { m_strStartsWith[0] = s; }
+    void SetStartsWith2(const CString& s) { m_strStartsWith[1] = s; }
+    void SetFieldNumber1(int n) { m_nField[0] = n; }
+    void SetFieldNumber2(int n) { m_nField[1] = n; }
+    CString GetDelimiters1() const { return m_strDelimiters[0]; }
+    CString GetDelimiters2() const { return m_strDelimiters[1]; }
+    CString GetStartsWith1() const { return m_strStartsWith[0]; }
+    CString GetStartsWith2() const { return m_strStartsWith[1]; }
+    int GetFieldNumber1() const { return m_nField[0]; }
+    int GetFieldNumber2() const { return m_nField[1]; }
+    bool operator==(const CSerialInputBinding&) const = default;
+
+    bool m_bUsePort1 = false;
+    bool m_bUsePort2 = false;
+    CString m_strDelimiters[2];
+    CString m_strStartsWith[2];
+    int m_nField[2] = {0, 0};
+};
+
+// The settings of an attribute's theme that the feature-code file carries. Classifying logged
+// features and reading theme files belong to the legend component; the file is read through the
+// project services hook.
+class CThemeSettings
+{
+public:
+    bool operator==(const CThemeSettings&) const = default;
+
+    CString m_strPath; // the theme file
+    int m_bEnabled = 0;
+    int m_bRecompute = 0;
+    DWORD m_crFirst = 0;
+    DWORD m_crSecond = 0;
+    int m_bColorByClass = 0;
+    int m_bUseSecondColor = 0;
+    int m_nFirstSize = 0;
+    int m_nSecondSize = 0;
+    int m_nSymbolStyle = 0;
+    int m_bGraduatedSize = 0;
+    int m_nClassBreaks = 0;
+    double m_dLow = 0.0;
+    double m_dHigh = 0.0;
+    int m_bMatchContains = 0;
+    int m_bFixedRange = 0;
+    CString m_strFeatureType; // the attribute whose values are classified
+    int m_nValueKind = 0;     // 1 by value (text, menu), 2 by range (number)
+};
+
+class CAttributeDef
+{
+public:
+    CAttributeDef();
+    ~CAttributeDef();
+    CAttributeDef(const CAttributeDef&) = delete;
+    // Copies every member except m_nReserved; the theme is copied into a new object.
+    bool operator=(const CAttributeDef* source);
+    bool CopyFrom(const CAttributeDef* source) { return (*this = source); }
+
+    bool IsNotMenuOrDate() const { return m_nKind < 3 || m_nKind >= 5; }
+    bool HasTextValue() const { return m_nKind == 1 || m_nKind == 3; }
+    bool IsTextNumberOrMenu() const { return m_nKind >= 1 && m_nKind <= 3; }
+    bool HasFormLayout() const { return m_Layout1.m_bPlaced || m_Layout2.m_bPlaced; }
+    bool HasDataLink() const { return m_DataLink.GetMode() != 0; }
+    bool HasHyperlink() const { return m_Hyperlink.GetLinkState() != 0; }
+    bool HasSerialInput() const { return m_SerialInput.IsNonDefault(); }
+    bool IsContinuousSerial() const { return m_bContinuousSerial != 0; }
+    bool IsValueRequired() const { return m_bRequired == 1; }
+    bool HasTheme() const { return m_pTheme != nullptr; }
+    bool HasEmbeddedNmea() const { return !m_strNmeaMnemonic.IsEmpty(); }
+    int GetItemCodeCount() const { return static_cast<int>(m_Items.m_Codes.size()); }
+    // Loads the items of a menu attribute from a menu source file in the data folder.
+    bool LoadMenuFile(const CString& fileName);
+
+    unsigned m_nKind = ATTR_KIND_TEXT;
+    CString m_strName;
+    double m_dMin = 0.0;
+    double m_dMax = 100.0;
+    double m_dDefault = 0.0;
+    double m_dCurrent = 0.0;
+    unsigned m_nDecimals = 0;
+    int m_nUnit = -1;
+    double m_dIncrement = 0.0;
+    double m_dLast = 0.0;
+    int m_nMaxLength = 255;
+    CString m_strCodeAttribute;
+    CString m_strDefault;
+    double m_dReserved = 0.0;
+    double m_dDateMin = -DBL_MAX;
+    double m_dDateMax = DBL_MAX;
+    double m_dDefaultDate = 0.0;
+    double m_dCreated = 0.0;
+    int m_nReserved = 0;
+    CMenuItemTree m_Items;
+    CFormControlLayout m_Layout1;
+    CFormControlLayout m_Layout2;
+    DWORD m_nReserved2 = 0;
+    CDataLink m_DataLink;
+    CHyperlinkSettings m_Hyperlink;
+    CSerialInputBinding m_SerialInput;
+    BYTE m_bContinuousSerial = 0;
+    BYTE m_bRequired = 0;
+    CThemeSettings* m_pTheme = nullptr;
+    CString m_strNmeaMnemonic;
+    int m_nNmeaField = 0;
+    CString m_strNmeaDelimiter;
+    int m_nNmeaHandling = 0;
+    int m_nNmeaSeconds = 0;
+    BYTE m_bNmeaEnabled = 0;
+};

@@ -1,0 +1,938 @@
+// The project document: new and open, closing, reading the project into the model, the model's
+// queries and the logging operations.
+#include "project/COrvaFieldDoc.h"
+
+#include "core/FileApi.h"
+#include "core/Time.h"
+#include "foundation/FileHelpers.h"
+#include "geometry/CPolyline.h"
+#include "project/CFeatureType.h"
+#include "project/CUdfProjectRecord.h"
+#include "project/CUdfTextRecord.h"
+#include "project/ProjectApp.h"
+#include "project/ProjectServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+IMPLEMENT_DYNCREATE(COrvaFieldDoc, CDocument)
+
+namespace
+{
+CString FolderOf(const CString& path)
+{
+    const int slash = path.ReverseFind(L'\\');
+    return slash >= 0 ? path.Left(slash) : CString();
+}
+
+CString FileNameOf(const CString& path)
+{
+    const int slash = path.ReverseFind(L'\\');
+    return slash >= 0 ? path.Mid(slash + 1) : path;
+}
+
+CString WithoutTrailingSlash(const CString& folder)
+{
+    CString f = folder;
+    while (f.GetLength() > 1 && f.Right(1) == L"\\")
+        f = f.Left(f.GetLength() - 1);
+    return f;
+}
+
+CString JoinPath(const CString& folder, const CString& name)
+{
+    CString f = WithoutTrailingSlash(folder);
+    if (f == L"\\")
+        return f + name;
+    return f + L"\\" + name;
+}
+
+bool SameFolder(const CString& a, const CString& b)
+{
+    return WithoutTrailingSlash(a).CompareNoCase(WithoutTrailingSlash(b)) == 0;
+}
+} // namespace
+
+COrvaFieldDoc::COrvaFieldDoc()
+{
+    m_PointNameDef.m_nKind = ATTR_KIND_POINT_NAME;
+    m_PointNameDef.m_strName = L"Point Name:";
+    m_DepthOffsetDef.m_nKind = ATTR_KIND_DEPTH_OFFSET;
+    m_DepthOffsetDef.m_strName = L"Depth Offset:";
+    m_DepthOffsetDef.m_dMax = 10000.0;
+    m_DepthOffsetDef.m_nDecimals = 2;
+    m_ChangeIterPos = m_FeatureChanges.end();
+    ResetProjectState();
+}
+
+COrvaFieldDoc::~COrvaFieldDoc()
+{
+    ClearUndo();
+    FreeModel();
+    m_UdfFile.Close();
+}
+
+CString COrvaFieldDoc::DefaultProjectName(const SYSTEMTIME& t)
+{
+    CString name;
+    name.Format(L"%02d%02d%02d_%02d%02d", t.wYear % 100, t.wMonth, t.wDay, t.wHour, t.wMinute);
+    return name;
+}
+
+void COrvaFieldDoc::ResetProjectState()
+{
+    m_nNextFeatureId = 0;
+    m_nNextPointId = 0;
+    m_nPointCount = 0;
+    m_ChangeIterPos = m_FeatureChanges.end();
+    m_pLastPoint = nullptr;
+    m_FirstTime = static_cast<std::uint32_t>(std::time(nullptr));
+    m_LastTime = 0;
+    m_Extents.Invalidate();
+    // The undo record refers to records of the project that was open.
+    ClearUndo();
+    m_LogTarget = CLogTarget();
+    if (GetProjectApp().resetLoggingState)
+        GetProjectApp().resetLoggingState();
+    m_nFormatLevel = 0;
+}
+
+void COrvaFieldDoc::WaitCursor(bool on)
+{
+    ProjectHooks::WaitCursor(on);
+}
+
+void COrvaFieldDoc::DataFolderCheck()
+{
+    CProjectApp& app = GetProjectApp();
+    CString folder = app.m_strDataFolder;
+    while (IsOnStorageCard(folder))
+    {
+        if (ProjectMessage(L"The current data directory is on removable storage and presents a risk of file "
+                           L"corruption during power suspend and resume. Would you please choose a different "
+                           L"directory?",
+                           MB_YESNO) != IDYES)
+            break;
+        if (ProjectMessage(
+                L"The Data Folder is the location where user supplied support files are stored.  This "
+                L"includes FEA, WAY, BMC, and ZON files. It is also the default location for collected "
+                L"UDF data files and export files.\nYou may need to reselect some of your files after "
+                L"changing this folder, or move them from the current to the new folder.\n\nDo you "
+                L"want to change this folder?",
+                MB_YESNO | MB_ICONQUESTION) != IDYES)
+            break;
+        if (!app.chooseFolder || !app.chooseFolder(folder))
+            break;
+    }
+    app.m_strDataFolder = folder;
+}
+
+BOOL COrvaFieldDoc::OnNewDocument()
+{
+    CProjectApp& app = GetProjectApp();
+    if (app.m_bOpening)
+    {
+        if (!CDocument::OnNewDocument())
+            return FALSE;
+        if (app.m_bZoneFileInUse)
+            ApplyZoneFile();
+        return TRUE;
+    }
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const CString defaultName = DefaultProjectName(now);
+    DataFolderCheck();
+    CString chosen;
+    if (!app.chooseNewProjectFile || !app.chooseNewProjectFile(defaultName, app.m_strDataFolder, chosen))
+    {
+        SetTitle(FileNameOf(app.m_strProjectPath));
+        return FALSE;
+    }
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    ResetProjectState();
+    CString path = chosen;
+    if (!SameFolder(FolderOf(path), app.m_strDataFolder))
+    {
+        CString text = L"The file '%1' is not in the proper directory.\nMove it to '%2' now?";
+        text.Replace(L"%1", path);
+        text.Replace(L"%2", app.m_strDataFolder);
+        if (ProjectMessage(text, MB_YESNO) == IDYES)
+            path = JoinPath(app.m_strDataFolder, FileNameOf(path));
+    }
+    // The project file always has the extension "UDF".
+    const int dot = path.ReverseFind(L'.');
+    if (dot > path.ReverseFind(L'\\'))
+        path = path.Left(dot);
+    app.m_strProjectPath = path + L".UDF";
+    if (app.endRawDataLog)
+        app.endRawDataLog();
+    app.m_strWaypointFile.Empty();
+    if (app.showSettingsDialog)
+        app.showSettingsDialog();
+    if (!CreateProjectFile())
+    {
+        ProjectMessage(CString(L"Unable to create the file:  ") + app.m_strProjectPath, MB_OK);
+        app.m_strProjectPath.Empty();
+        if (app.layoutViewPanel)
+            app.layoutViewPanel();
+        return FALSE;
+    }
+    SetPathName(app.m_strProjectPath, FALSE);
+    SetTitle(FileNameOf(app.m_strProjectPath));
+    if (app.addRecentProject)
+        app.addRecentProject(app.m_strProjectPath);
+    ApplyZoneFile();
+    if (app.initGeodeticParams)
+        app.initGeodeticParams();
+    if (!app.m_strBasemapConfig.IsEmpty())
+    {
+        CString text;
+        text.Format(L"Continue using currently loaded basemap configuration file %s ?",
+                    static_cast<LPCTSTR>(app.m_strBasemapConfig));
+        if (ProjectMessage(text, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        {
+            if (app.reloadBasemap)
+                app.reloadBasemap();
+        }
+        else
+        {
+            if (app.clearBasemap)
+                app.clearBasemap();
+            app.m_strBasemapConfig.Empty();
+        }
+    }
+    if (!LoadProjectSideFiles(true, true))
+        UpdateAll(HINT_SIDE_DATA_CHANGED, 0);
+    if (app.clearLaserReferences)
+        app.clearLaserReferences();
+    UpdateAll(HINT_PROJECT_OPENED, 0);
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
+{
+    CProjectApp& app = GetProjectApp();
+    DataFolderCheck();
+    CString path = lpszPathName ? lpszPathName : L"";
+    if (!SameFolder(FolderOf(path), app.m_strDataFolder) && app.moveFileToStorageFolder)
+    {
+        CString moved;
+        if (app.moveFileToStorageFolder(path, moved))
+            path = JoinPath(app.m_strDataFolder, FileNameOf(path));
+    }
+    if (!CDocument::OnOpenDocument(path))
+        return FALSE;
+    SetModifiedFlag(TRUE);
+    app.m_strProjectPath = path;
+    if (app.endRawDataLog)
+        app.endRawDataLog();
+    if (app.addRecentProject)
+        app.addRecentProject(path);
+    ResetProjectState();
+    if (ReadProject())
+    {
+        SetHeaderSummaryFlag(FALSE);
+        ApplyZoneFile();
+        if (app.initGeodeticParams)
+            app.initGeodeticParams();
+        IProjectMapControl* map = app.activeMapControl ? app.activeMapControl() : nullptr;
+        if (map)
+        {
+            map->SetDisplayLimit(2);
+            map->SetExtents(m_Extents);
+        }
+        if (app.reloadBasemap)
+            app.reloadBasemap();
+        if (!LoadProjectSideFiles(true, true))
+            UpdateAll(HINT_SIDE_DATA_CHANGED, 0);
+        UpdateFeatureThemes();
+        UpdateFeatureLabels();
+        if (app.loadRedlining)
+            app.loadRedlining(path);
+        if (app.clearLaserReferences)
+            app.clearLaserReferences();
+        SetModifiedFlag(FALSE);
+        SetPathName(path, FALSE);
+        SetTitle(FileNameOf(path));
+        UpdateAll(HINT_PROJECT_OPENED, 0);
+        if (map)
+            map->SetDisplayLimit(0);
+        return TRUE;
+    }
+
+    ProjectMessage(CString(L"Unable to read the file:  ") + FileNameOf(path) + L"\n" +
+                       L"\nUDF file error message is: " + m_UdfFile.GetErrorText(),
+                   MB_OK);
+    const int error = m_UdfFile.GetError();
+    if (error == UDF_ERROR_EOF || error == UDF_ERROR_RECORD_TYPE || error == UDF_ERROR_BAD_RECORD ||
+        error == UDF_ERROR_RECORD_HEADER)
+    {
+        if (ProjectMessage(
+                L"Would you like to attempt recovery of the UDF file?  The original file will not be "
+                L"changed.",
+                MB_YESNO | MB_ICONQUESTION) == IDYES)
+        {
+            CString title = FileNameOf(path);
+            const int dot = title.ReverseFind(L'.');
+            if (dot >= 0)
+                title = title.Left(dot);
+            const CString folder = FolderOf(path);
+            const CString fixName = title + L"_FIX.UDF";
+            const CString fixPath = JoinPath(folder, fixName);
+            CString text;
+            if (GetFileAttributes(fixPath) != INVALID_FILE_ATTRIBUTES)
+            {
+                text.Format(L"File %s %s already exists.  Cannot attempt repair.",
+                            static_cast<LPCTSTR>(folder), static_cast<LPCTSTR>(fixName));
+                ProjectMessage(text, MB_OK);
+            }
+            else
+            {
+                // The copy ends at the damage; every whole record before it is in the repaired file.
+                bool ok = m_UdfFile.RecoverTo(path, fixPath, 0);
+                if (!ok && GetFileAttributes(fixPath) != INVALID_FILE_ATTRIBUTES)
+                {
+                    CUdfFile check;
+                    ok = check.Open(fixPath);
+                    check.Close();
+                }
+                if (!ok)
+                    ProjectMessage(L"UDF file repair not successful.", MB_OK);
+                else
+                {
+                    text.Format(L"Repair done.\nNew UDF file is:\n%s\n%s", static_cast<LPCTSTR>(folder),
+                                static_cast<LPCTSTR>(fixName));
+                    ProjectMessage(text, MB_OK);
+                }
+            }
+        }
+    }
+    app.m_strProjectPath.Empty();
+    SetModifiedFlag(FALSE);
+    if (app.layoutViewPanel)
+        app.layoutViewPanel();
+    app.m_bOpening = true;
+    OnNewDocument();
+    app.m_bOpening = false;
+    SetTitle(L"");
+    return FALSE;
+}
+
+void COrvaFieldDoc::FreeModel()
+{
+    m_RecentFeatures.clear();
+    m_OpenFeatures.clear();
+    for (auto& entry : m_Features)
+        delete entry.second;
+    m_Features.clear();
+    m_PointQuality.clear();
+    m_Kind12Records.clear();
+    m_RawDataMarks.clear();
+    m_StoredFeatureFlags.clear();
+    for (CFeatureChange* link : m_FeatureChanges)
+        delete link;
+    m_FeatureChanges.clear();
+    m_ChangeIterPos = m_FeatureChanges.end();
+    for (auto& entry : m_FeatureChangeTable)
+        delete entry.second;
+    m_FeatureChangeTable.clear();
+    m_pLastPoint = nullptr;
+}
+
+void COrvaFieldDoc::DeleteContents()
+{
+    CProjectApp& app = GetProjectApp();
+    if (app.saveRedlining)
+        app.saveRedlining();
+    UpdateProjectHeader(TRUE);
+    // The undo record points into the model that is freed now.
+    ClearUndo();
+    m_LogTarget = CLogTarget();
+    FreeModel();
+    m_UdfFile.Close();
+    if (app.endRawDataLog)
+        app.endRawDataLog();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the project
+
+BOOL COrvaFieldDoc::ReadProject()
+{
+    CProjectApp& app = GetProjectApp();
+    struct Wait
+    {
+        COrvaFieldDoc* d;
+        explicit Wait(COrvaFieldDoc* doc) : d(doc) { d->WaitCursor(true); }
+        ~Wait() { d->WaitCursor(false); }
+    } wait(this);
+    if (!m_UdfFile.Open(app.m_strProjectPath) || !m_UdfFile.SeekFirstRecord())
+        return FALSE;
+    CUdfRecord* record = m_UdfFile.ReadNextRecord(true);
+    if (!record || record->m_nType != UDF_RECORD_PROJECT)
+    {
+        delete record;
+        return FALSE;
+    }
+    auto* project = static_cast<CUdfProjectRecord*>(record);
+    app.m_strFeatureFile = project->m_strFeatureFile;
+    app.m_strWaypointFile = project->m_strWaypointFile;
+    app.m_strZoneFile = project->m_strZoneFile;
+    app.m_strUserName = project->m_strUserName;
+    app.m_strBasemapConfig = project->m_strBasemapConfig;
+    m_Extents.Invalidate();
+    if (std::fabs(project->m_dMapMaxX - project->m_dMapMinX) > 1e-7 &&
+        std::fabs(project->m_dMapMaxY - project->m_dMapMinY) > 1e-7)
+        m_Extents.Set(project->m_dMapMinX, project->m_dMapMaxX, project->m_dMapMinY, project->m_dMapMaxY);
+    app.m_bZoneFileInUse = !app.m_strZoneFile.IsEmpty();
+    m_nFormatLevel = project->m_nLevel;
+    CZoneRecord zone;
+    if (ParseGeodeticParams(project->m_strGeodeticParams, zone, false))
+    {
+        app.m_Zone.m_nMethod = zone.m_nMethod;
+        const int group = zone.m_nMethod == 0 ? 0 : 1;
+        app.m_Zone.m_nZone[group] = zone.m_nZone;
+        app.m_Zone.m_nNumber1[group] = zone.m_nNumber1;
+        app.m_Zone.m_nNumber2[group] = zone.m_nNumber2;
+    }
+    else if (!app.m_bZoneFileInUse)
+        ProjectMessage(L"Unable to use zone information from the document. Please check your zone settings.",
+                       MB_OK);
+    const bool version1 = project->m_nVersion == 1;
+    delete project;
+    CUdfRecord* next = nullptr;
+    if (version1)
+    {
+        if (!ReadLegacyHeaderTexts(next))
+            return FALSE;
+    }
+    else
+        next = m_UdfFile.ReadNextRecord(true);
+    if (!next)
+        return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
+
+    for (record = next; record; record = m_UdfFile.ReadNextRecord(true))
+    {
+        int level = 0;
+        if (record->IsSupportedVersion(record->m_nVersion, level) && level > 0 &&
+            static_cast<std::uint32_t>(level) > m_nFormatLevel)
+            m_nFormatLevel = static_cast<std::uint32_t>(level);
+        switch (record->m_nType)
+        {
+        case UDF_RECORD_FEATURE:
+        {
+            auto* feature = static_cast<CUdfFeatureRecord*>(record);
+            auto& slot = m_Features[feature->GetId()];
+            delete slot;
+            slot = feature;
+            break;
+        }
+        case UDF_RECORD_POINT:
+        {
+            auto* point = static_cast<CUdfPointRecord*>(record);
+            CUdfFeatureRecord* feature = FindFeature(point->GetFeatureId());
+            if (!feature)
+            {
+                delete point;
+                break;
+            }
+            feature->m_Points.AddTail(point);
+            if (point->m_nOffsetFlag == 1 && app.sideshot)
+            {
+                double lat = point->m_dLatitude, lon = point->m_dLongitude, h = point->m_dHeight;
+                if (app.sideshot(lat, lon, h, point->m_dOffsetBearing, point->m_dOffsetDistance))
+                {
+                    point->m_dLatitude = lat;
+                    point->m_dLongitude = lon;
+                    point->m_dHeight = h;
+                    point->m_dOffsetBearing = point->m_dOffsetDistance = 0.0;
+                    point->m_nOffsetFlag = 0;
+                }
+            }
+            m_FirstTime = std::min(m_FirstTime, point->m_tTime);
+            m_LastTime = std::max(m_LastTime, point->m_tTime);
+            break;
+        }
+        case UDF_RECORD_FEATURE_END:
+        {
+            auto* end = static_cast<CUdfFeatureEndRecord*>(record);
+            CUdfFeatureRecord* feature = FindFeature(end->GetFeatureId());
+            if (!feature)
+            {
+                delete end;
+                break;
+            }
+            delete feature->m_pEndRecord;
+            feature->m_pEndRecord = end;
+            break;
+        }
+        case UDF_RECORD_ATTRIBUTE:
+        {
+            auto* value = static_cast<CUdfAttributeRecord*>(record);
+            CUdfFeatureRecord* feature = FindFeature(value->GetFeatureId());
+            if (!feature)
+            {
+                delete value;
+                break;
+            }
+            feature->m_Attributes.AddTail(value);
+            break;
+        }
+        case UDF_RECORD_BLOB:
+            ReadBlobRecord(static_cast<CUdfBlobRecord*>(record));
+            delete record;
+            break;
+        default:
+            delete record;
+            break;
+        }
+    }
+    if (m_UdfFile.GetError() != UDF_ERROR_NORMAL_EOF)
+        return FALSE;
+    ApplyStoredFeatureFlags();
+    RemoveEmptyFeatures();
+    if (m_nFormatLevel < 2 && !m_Features.empty())
+        ProjectMessage(L"WARNING:\n\nThe records in this UDF file were created by an older version of the "
+                       L"application.  Modification may make the file unreadable by that older version.\n",
+                       MB_OK);
+    FinishOpenFeatures();
+    GetPointCount();
+    m_Filter.SetTimeRange(m_FirstTime, m_LastTime);
+    return TRUE;
+}
+
+void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
+{
+    switch (blob->GetKind())
+    {
+    case UDF_BLOB_RAW_MARK:
+    {
+        CString name;
+        DWORD a = 0, b = 0, c = 0, d = 0;
+        if (blob->GetKind7(name, a, b, c, d))
+            m_RawDataMarks[CIdPair{c, d}] = std::make_pair(a, b);
+        break;
+    }
+    case UDF_BLOB_QUALITY:
+    {
+        std::uint32_t id = 0;
+        float v1, v2, v3, v4;
+        if (blob->GetKind9(id, v1, v2, v3, v4))
+            m_PointQuality[id] = *blob;
+        break;
+    }
+    case UDF_BLOB_QUALITY_EX:
+    {
+        std::uint32_t id = 0;
+        float v1, v2, v3, v4;
+        int v = 0;
+        if (blob->GetKind11(id, v1, v2, v3, v4, v))
+            m_PointQuality[id] = *blob;
+        break;
+    }
+    case UDF_BLOB_ACCURACY:
+    {
+        std::uint32_t id = 0;
+        float v1, v2, v3;
+        if (blob->GetKind12(id, v1, v2, v3))
+            m_Kind12Records[id] = *blob;
+        break;
+    }
+    case UDF_BLOB_FEATURE_LINK:
+    {
+        CFeatureChange link;
+        if (blob->GetKind10(link))
+            InsertFeatureChange(link);
+        break;
+    }
+    case UDF_BLOB_FEATURE_FLAGS:
+    {
+        DWORD a = 0, b = 0;
+        CString name;
+        if (blob->GetKind13(a, b, name) && name.CompareNoCase(L"FeatureChanges") == 0)
+            m_StoredFeatureFlags[a] = *blob;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void COrvaFieldDoc::ApplyStoredFeatureFlags()
+{
+    for (auto& entry : m_Features)
+    {
+        auto it = m_StoredFeatureFlags.find(entry.first);
+        if (it == m_StoredFeatureFlags.end())
+            continue;
+        DWORD a = 0, b = 0;
+        CString name;
+        if (it->second.GetKind13(a, b, name))
+            entry.second->AddStatusFlags(b);
+    }
+}
+
+void COrvaFieldDoc::RemoveEmptyFeatures()
+{
+    int removed = 0;
+    bool again = true;
+    while (again)
+    {
+        again = false;
+        for (auto& entry : m_Features)
+        {
+            if (entry.second->m_Points.IsEmpty())
+            {
+                DeleteFeature(entry.second);
+                ++removed;
+                again = true;
+                break;
+            }
+        }
+    }
+    if (removed > 0)
+    {
+        CString text;
+        text.Format(
+            L"UDF File integrity check:\nRemoved %d feature(s) from UDF file which had no point position "
+            L"data.",
+            removed);
+        ProjectMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+void COrvaFieldDoc::FinishOpenFeatures()
+{
+    for (auto& entry : m_Features)
+    {
+        CUdfFeatureRecord* feature = entry.second;
+        if (feature->m_pEndRecord)
+            continue;
+        if (feature->m_nKind == UDF_KIND_POINT)
+        {
+            GetNextFeatureId();
+            auto* end = new CUdfFeatureEndRecord;
+            end->SetFeatureId(feature->GetId());
+            feature->m_pEndRecord = end;
+            m_UdfFile.AppendRecord(end, 2);
+        }
+        else
+            m_OpenFeatures.push_back(feature);
+    }
+}
+
+CUdfFeatureRecord* COrvaFieldDoc::FindFeature(std::uint32_t id) const
+{
+    auto it = m_Features.find(id);
+    return it == m_Features.end() ? nullptr : it->second;
+}
+
+CUdfFeatureRecord* COrvaFieldDoc::FindFeatureOfPoint(const CUdfPointRecord* point) const
+{
+    return point ? FindFeature(point->GetFeatureId()) : nullptr;
+}
+
+CUdfFeatureRecord* COrvaFieldDoc::LookupFeatureOfPoint(const CUdfPointRecord* point) const
+{
+    return point ? FindFeatureOfPoint(point) : nullptr;
+}
+
+CFeatureType* COrvaFieldDoc::GetFeatureType(const CUdfFeatureRecord* feature, bool check) const
+{
+    if (!feature)
+        return nullptr;
+    CFeatureType* type = nullptr;
+    if (!GetProjectApp().m_Features.Lookup(feature->m_strName, type) || !type)
+        return nullptr;
+    if (check && !type->IsCompatibleWith(feature))
+        return nullptr;
+    return type;
+}
+
+BOOL COrvaFieldDoc::GetFeaturePolyline(const CUdfFeatureRecord* feature, CPolyline& line) const
+{
+    if (!feature || feature->m_Points.IsEmpty())
+        return FALSE;
+    line.SetSize(0);
+    bool ok = true;
+    for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* point = feature->m_Points.GetNext(p);
+        double x = point->m_dLongitude, y = point->m_dLatitude, z = 0.0;
+        if (!ProjectHooks::LatLonToGrid(point->m_dLatitude, point->m_dLongitude, point->m_dHeight, x, y, z))
+            ok = false;
+        line.AddPoint(x, y);
+    }
+    if (feature->m_nKind == UDF_KIND_AREA)
+        line.ClosePolygon();
+    return ok ? TRUE : FALSE;
+}
+
+BOOL COrvaFieldDoc::GetFeatureNames(std::vector<CString>& names) const
+{
+    names.clear();
+    for (const auto& entry : m_Features)
+        if (std::find(names.begin(), names.end(), entry.second->m_strName) == names.end())
+            names.push_back(entry.second->m_strName);
+    return TRUE;
+}
+
+CUdfFeatureRecord* COrvaFieldDoc::HasFeatureNamed(const CString& name) const
+{
+    for (const auto& entry : m_Features)
+        if (entry.second->m_strName == name)
+            return entry.second;
+    return nullptr;
+}
+
+BOOL COrvaFieldDoc::GetAttributeNames(const CString& featureName, std::vector<CString>& names) const
+{
+    names.clear();
+    if (CUdfFeatureRecord* feature = HasFeatureNamed(featureName))
+        for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
+            names.push_back(feature->m_Attributes.GetNext(p)->m_strName);
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::GetAttributeTextWidths(const CString& featureName,
+                                           std::map<std::wstring, CString>& widths) const
+{
+    widths.clear();
+    std::map<std::wstring, int> best;
+    for (const auto& entry : m_Features)
+    {
+        if (entry.second->m_strName != featureName)
+            continue;
+        for (POSITION p = entry.second->m_Attributes.GetHeadPosition(); p;)
+        {
+            const CUdfAttributeRecord* v = entry.second->m_Attributes.GetNext(p);
+            if (v->m_nValueKind != UDF_VALUE_TEXT && v->m_nValueKind != UDF_VALUE_MENU &&
+                v->m_nValueKind != UDF_VALUE_DATE)
+                continue;
+            const int length = v->GetValueText().GetLength();
+            int& kept = best[std::wstring(static_cast<LPCTSTR>(v->m_strName))];
+            if (length > kept)
+            {
+                kept = length;
+                CString text;
+                text.Format(L"%d", length);
+                widths[std::wstring(static_cast<LPCTSTR>(v->m_strName))] = text;
+            }
+        }
+    }
+    return TRUE;
+}
+
+DWORD COrvaFieldDoc::GetFeatureEditFlags(const CUdfFeatureRecord* feature) const
+{
+    if (!feature)
+        return 0;
+    DWORD flags = 0;
+    for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
+        flags |= feature->m_Attributes.GetNext(p)->m_nStatus;
+    for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+        flags |= feature->m_Points.GetNext(p)->m_nStatus;
+    if (feature->m_pEndRecord && feature->m_pEndRecord->m_nStatus != 0)
+        flags |= 8;
+    auto it = m_FeatureChangeTable.find(feature->GetId());
+    if (it != m_FeatureChangeTable.end())
+        for (const CFeatureChange* link : *it->second)
+            flags |= link->m_nFlags;
+    return flags;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ids and logging
+
+namespace
+{
+// The largest feature id and point id of every record in the file, deleted ones included.
+void ScanFileIds(CUdfFile& file, std::uint32_t& maxFeature, std::uint32_t& maxPoint)
+{
+    if (!file.IsOpen() || !file.SeekFirstRecord())
+        return;
+    for (;;)
+    {
+        LONG position = 0;
+        CUdfRecord* r = file.ReadRecord(position, false);
+        if (!r)
+            break;
+        switch (r->m_nType)
+        {
+        case UDF_RECORD_FEATURE:
+            maxFeature = std::max(maxFeature, static_cast<CUdfFeatureRecord*>(r)->GetId());
+            break;
+        case UDF_RECORD_POINT:
+            maxFeature = std::max(maxFeature, static_cast<CUdfPointRecord*>(r)->GetFeatureId());
+            maxPoint = std::max(maxPoint, static_cast<CUdfPointRecord*>(r)->m_nPointId);
+            break;
+        case UDF_RECORD_FEATURE_END:
+            maxFeature = std::max(maxFeature, static_cast<CUdfFeatureEndRecord*>(r)->GetFeatureId());
+            break;
+        case UDF_RECORD_ATTRIBUTE:
+            maxFeature = std::max(maxFeature, static_cast<CUdfAttributeRecord*>(r)->GetFeatureId());
+            break;
+        default:
+            break;
+        }
+        delete r;
+    }
+}
+} // namespace
+
+std::uint32_t COrvaFieldDoc::GetNextFeatureId()
+{
+    if (m_nNextFeatureId != 0)
+        return m_nNextFeatureId;
+    std::uint32_t m = 0, points = 0;
+    for (const auto& entry : m_Features)
+        m = std::max(m, entry.first);
+    ScanFileIds(m_UdfFile, m, points);
+    m_nNextFeatureId = m + 1;
+    return m_nNextFeatureId;
+}
+
+std::uint32_t COrvaFieldDoc::GetNextPointId()
+{
+    if (m_nNextPointId != 0)
+        return m_nNextPointId;
+    std::uint32_t m = 0, features = 0;
+    for (const auto& entry : m_Features)
+        for (POSITION p = entry.second->m_Points.GetHeadPosition(); p;)
+            m = std::max(m, entry.second->m_Points.GetNext(p)->m_nPointId);
+    // Ids of deleted points are taken too, so that an id is never given out again (quality
+    // records of the deleted point would otherwise attach to the new one).
+    ScanFileIds(m_UdfFile, features, m);
+    m_nNextPointId = m + 1;
+    return m_nNextPointId;
+}
+
+std::uint32_t COrvaFieldDoc::GetPointCount()
+{
+    if (m_nPointCount != 0)
+        return m_nPointCount;
+    for (const auto& entry : m_Features)
+        m_nPointCount += static_cast<std::uint32_t>(entry.second->m_Points.GetCount());
+    return m_nPointCount;
+}
+
+BOOL COrvaFieldDoc::AppendRecord(CUdfRecord* record, DWORD flags)
+{
+    return m_UdfFile.AppendRecord(record, flags) ? TRUE : FALSE;
+}
+
+void COrvaFieldDoc::AppendFeature(CUdfFeatureRecord* feature, DWORD flags)
+{
+    m_UdfFile.AppendRecord(feature, flags);
+    IncrementNextFeatureId();
+}
+
+void COrvaFieldDoc::AppendPoint(CUdfPointRecord* point)
+{
+    m_UdfFile.AppendRecord(point, 2);
+    IncrementNextPointId();
+    ++m_nPointCount;
+    m_pLastPoint = point;
+    if (point->m_tTime > m_LastTime)
+        m_LastTime = point->m_tTime;
+}
+
+void COrvaFieldDoc::AppendRawDataMark(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d)
+{
+    CUdfBlobRecord blob;
+    blob.SetKind7(name, a, b, c, d);
+    m_UdfFile.AppendRecord(&blob, 2);
+}
+
+BOOL COrvaFieldDoc::EndFeature(CUdfFeatureRecord* feature)
+{
+    if (!feature || feature->m_pEndRecord)
+        return FALSE;
+    auto* end = new CUdfFeatureEndRecord;
+    end->SetFeatureId(feature->GetId());
+    feature->m_pEndRecord = end;
+    m_UdfFile.AppendRecord(end, 2);
+    auto it = std::find(m_OpenFeatures.begin(), m_OpenFeatures.end(), feature);
+    if (it != m_OpenFeatures.end())
+        m_OpenFeatures.erase(it);
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::GetLogAnotherText(const CString& prefix, CString& text) const
+{
+    text = L"Log Another ";
+    if ((m_RecentFeatures.empty() && m_OpenFeatures.empty()) || !GetProjectApp().m_bAskForAttributes)
+        return FALSE;
+    const CUdfFeatureRecord* feature =
+        !m_RecentFeatures.empty() ? m_RecentFeatures.front() : m_OpenFeatures.front();
+    if (feature->m_nKind == UDF_KIND_POINT || feature->m_pEndRecord)
+        text = CString(L"Log Another ") + prefix + feature->m_strName;
+    else
+        text = CString(L"Add to ") + prefix + feature->m_strName;
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush)
+{
+    if (!feature || !point || !m_UdfFile.IsOpen())
+        return FALSE;
+    // The filter shows what is logged.
+    if (!m_Filter.m_Names.IsEmpty() && !m_Filter.ContainsName(feature->m_strName))
+        m_Filter.AddName(feature->m_strName);
+    if (feature->m_nKind >= 1 && feature->m_nKind <= 3)
+        m_Filter.m_nFlags |= 1u << (feature->m_nKind - 1);
+    const bool addToExisting = m_LogTarget.m_nMode == 2;
+    if (!addToExisting)
+    {
+        if (feature->GetId() == 0)
+            feature->SetId(GetNextFeatureId());
+        m_Features[feature->GetId()] = feature;
+        AppendFeature(feature, 2);
+        for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
+        {
+            CUdfAttributeRecord* value = feature->m_Attributes.GetNext(p);
+            value->SetFeatureId(feature->GetId());
+            AppendRecord(value, 2);
+        }
+        m_RecentFeatures.remove(feature);
+        m_RecentFeatures.push_front(feature);
+        if (feature->m_nKind != UDF_KIND_POINT && !feature->m_pEndRecord)
+            m_OpenFeatures.push_back(feature);
+    }
+    point->SetFeatureId(feature->GetId());
+    point->m_nPointId = GetNextPointId();
+    AppendPoint(point);
+    if (point->m_nOffsetFlag == 1)
+    {
+        // The offset is applied in memory once; the stored record keeps it for the next read. The
+        // flag and offset are cleared in memory, as the read does, so that a later in-place
+        // rewrite does not store the offset together with the moved position.
+        CProjectApp& app = GetProjectApp();
+        double lat = point->m_dLatitude, lon = point->m_dLongitude, h = point->m_dHeight;
+        if (app.sideshot && app.sideshot(lat, lon, h, point->m_dOffsetBearing, point->m_dOffsetDistance))
+        {
+            point->m_dLatitude = lat;
+            point->m_dLongitude = lon;
+            point->m_dHeight = h;
+            point->m_dOffsetBearing = point->m_dOffsetDistance = 0.0;
+            point->m_nOffsetFlag = 0;
+        }
+    }
+    feature->m_Points.AddTail(point);
+    if (feature->m_nKind == UDF_KIND_POINT && !feature->m_pEndRecord)
+    {
+        auto* end = new CUdfFeatureEndRecord;
+        end->SetFeatureId(feature->GetId());
+        feature->m_pEndRecord = end;
+        m_UdfFile.AppendRecord(end, 2);
+    }
+    if (flush)
+        m_UdfFile.Flush();
+    if (addToExisting)
+        UpdateAll(HINT_POINT_ADDED, reinterpret_cast<LPARAM>(point));
+    else
+        UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+    return TRUE;
+}

@@ -1,0 +1,245 @@
+// The project document: owns the open project file and the model of logged data read from it
+// (features with their points, attribute values and end records; GPS quality and other blob
+// records; links between features), gives out feature and point ids, appends what is logged,
+// makes the edits and their undo, keeps the project header and the side files, and raises every
+// update hint of the program.
+#pragma once
+
+#include "core/CString.h"
+#include "core/Time.h"
+#include "geometry/CBoundingBox.h"
+#include "project/CAttributeDef.h"
+#include "project/CFeatureChange.h"
+#include "project/CFeatureFilter.h"
+#include "project/CUdfBlobRecord.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfFile.h"
+#include "ui/DocView.h"
+
+#include <list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CFeatureType;
+class CPolyline;
+class IProjectMapControl;
+class CUdfRecord;
+
+// Update hints (the numbers are fixed: every listener compares them).
+enum ORVA_HINT : UINT
+{
+    HINT_SETTINGS_APPLIED = 3,
+    HINT_PROJECT_OPENED = 9,
+    HINT_SIDE_DATA_CHANGED = 10,
+    HINT_COORDSYS_CHANGED = 11,
+    HINT_GPS_DATA = 12,
+    HINT_RAW_TEXT = 13,
+    HINT_GPS_LOST = 14,
+    HINT_FEATURE_CHANGING = 15,
+    HINT_FEATURE_CHANGED = 16,
+    HINT_POINT_ADDED = 17,
+    HINT_REDRAW = 18,
+    HINT_DIALOGS_CLOSED = 19,
+    HINT_BASEMAP_PASS = 20,
+    HINT_RASTER_PASS = 21,
+    HINT_LAYERS_CHANGED = 22,
+    HINT_RAW_MEASUREMENTS = 23,
+    HINT_EPHEMERIS = 24,
+    HINT_LASER_SHOT = 25,
+    HINT_LOG_DIALOG_OPENED = 26,
+    HINT_LOG_DIALOG_CLOSED = 27,
+    HINT_LISTENER_SETTINGS = 29,
+    HINT_BINARY_MESSAGE = 30,
+    HINT_INTERVAL_POINT = 33,
+    HINT_THEME_CHANGED = 34,
+    HINT_AUTO_ATTRIBUTES = 35
+};
+
+// Undo kinds of the last map edit.
+enum ORVA_UNDO_KIND : std::uint32_t
+{
+    UNDO_NONE = 0,
+    UNDO_MOVE_VERTEX = 1,
+    UNDO_MOVE_FEATURE = 2,
+    UNDO_INSERT_VERTEX = 3,
+    UNDO_DELETE_VERTEX = 4,
+    UNDO_DELETE_FEATURE = 5,
+    UNDO_NEW_FEATURE = 6,
+    UNDO_MERGE_FEATURES = 7,
+    UNDO_SPLIT_AT_VERTEX = 8
+};
+
+// The last map edit that can be undone. For kind 4 the target, and for kind 5 the feature, are
+// copies of the deleted records that the undo record owns (ClearUndo deletes them); otherwise they
+// point at loaded records.
+struct CUndoRecord
+{
+    std::uint32_t m_nKind = UNDO_NONE;
+    double m_dLonOffset = 0.0;
+    double m_dLatOffset = 0.0;
+    double m_dFormerLon = 0.0;
+    double m_dFormerLat = 0.0;
+    CUdfPointRecord* m_pTarget = nullptr;
+    std::uint32_t m_nAnchorPointId = 0;
+    CUdfFeatureRecord* m_pFeature = nullptr;
+    IProjectMapControl* m_pMapControl = nullptr;
+    BYTE m_bAppend = 0;
+};
+
+// Key of a raw-data mark: two values of the raw-data log.
+struct CIdPair
+{
+    std::uint32_t m_nA = 0;
+    std::uint32_t m_nB = 0;
+    bool operator<(const CIdPair& o) const { return m_nA != o.m_nA ? m_nA < o.m_nA : m_nB < o.m_nB; }
+};
+
+using CFeatureChangeArray = std::vector<CFeatureChange*>;
+
+// The feature being logged: mode 2 adds points to an existing feature.
+struct CLogTarget
+{
+    int m_nMode = 0;
+    CUdfFeatureRecord* m_pFeature = nullptr;
+};
+
+class COrvaFieldDoc : public CDocument
+{
+    DECLARE_DYNCREATE(COrvaFieldDoc)
+public:
+    COrvaFieldDoc();
+    ~COrvaFieldDoc() override;
+
+    // Framework entry points.
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(LPCTSTR lpszPathName) override;
+    void DeleteContents() override;
+    void ResetProjectState();
+    // The default name of a new project from a local time: "YYMMDD_HHMM".
+    static CString DefaultProjectName(const SYSTEMTIME& time);
+
+    // Reading the project and queries on the model.
+    BOOL ReadProject();
+    CUdfFeatureRecord* FindFeature(std::uint32_t id) const;
+    CUdfFeatureRecord* FindFeatureOfPoint(const CUdfPointRecord* point) const;
+    CUdfFeatureRecord* LookupFeatureOfPoint(const CUdfPointRecord* point) const;
+    CUdfPointRecord* GetLastPoint() const { return m_pLastPoint; }
+    CFeatureType* GetFeatureType(const CUdfFeatureRecord* feature, bool check) const;
+    BOOL GetFeaturePolyline(const CUdfFeatureRecord* feature, CPolyline& line) const;
+    BOOL GetFeatureNames(std::vector<CString>& names) const;
+    CUdfFeatureRecord* HasFeatureNamed(const CString& name) const;
+    BOOL GetAttributeNames(const CString& featureName, std::vector<CString>& names) const;
+    BOOL GetAttributeTextWidths(const CString& featureName, std::map<std::wstring, CString>& widths) const;
+    DWORD GetFeatureEditFlags(const CUdfFeatureRecord* feature) const;
+
+    // Ids and the logging operations.
+    std::uint32_t GetNextFeatureId();
+    void IncrementNextFeatureId() { ++m_nNextFeatureId; }
+    std::uint32_t GetNextPointId();
+    void IncrementNextPointId() { ++m_nNextPointId; }
+    std::uint32_t GetPointCount();
+    BOOL AppendRecord(CUdfRecord* record, DWORD flags);
+    void AppendFeature(CUdfFeatureRecord* feature, DWORD flags);
+    void AppendPoint(CUdfPointRecord* point);
+    void AppendRawDataMark(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d);
+    BOOL EndFeature(CUdfFeatureRecord* feature);
+    BOOL GetLogAnotherText(const CString& prefix, CString& text) const;
+    // The logging sequence for one position: a new feature (log target mode not 2) is entered and
+    // appended with its attribute values; the point gets its ids and is appended, its pending
+    // offset applied; a point feature is ended; hint 17 (mode 2) or 16 is raised. The document
+    // takes ownership of a new feature and of the point.
+    BOOL LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
+
+    // Edits, undo and links.
+    void DeleteFeature(CUdfFeatureRecord* feature);
+    void DeletePoint(CUdfPointRecord* point);
+    int RemovePointFromFeature(CUdfPointRecord* point, CUdfFeatureRecord* feature);
+    void DeleteSelectedPoints(IProjectMapControl* map);
+    BOOL ReverseFeature(CUdfFeatureRecord* feature);
+    BOOL SwapPointRecords(CUdfFeatureRecord* feature, CUdfPointRecord* a, CUdfPointRecord* b);
+    void MovePoint(CUdfPointRecord* p, CUdfPointRecord* q);
+    BOOL SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b);
+    void RestoreFeature(const CUdfFeatureRecord* feature);
+    void RestorePoint(const CUdfPointRecord* point);
+    BOOL Undo();
+    void ClearUndo();
+    void GetUndoText(CString& text) const;
+    void SetUndoTarget(CUdfPointRecord* target, IProjectMapControl* map);
+    BOOL AddFeatureChange(const CFeatureChange& link);
+    BOOL InsertFeatureChange(const CFeatureChange& link);
+    BOOL RemoveFeatureChange(const CFeatureChange& link);
+    CFeatureChangeArray* FindFeatureChanges(std::uint32_t featureId);
+    CFeatureChange* GetFirstFeatureChange();
+    CFeatureChange* GetNextFeatureChange();
+
+    // Hints: the views first, then every update listener.
+    void UpdateAll(UINT hint, LPARAM data);
+
+    // The project header, the geodetic parameter text, zone files and backups.
+    BOOL CreateProjectFile();
+    BOOL UpdateProjectHeader(BOOL summary);
+    void SetHeaderSummaryFlag(BOOL flag);
+    void ComputeProjectSummary(std::uint32_t& points, std::uint32_t& features, CBoundingBox& box,
+                               std::uint32_t& first, std::uint32_t& last, CString& name) const;
+    BOOL ReadLegacyHeaderTexts(CUdfRecord*& next);
+    BOOL WriteLegacyHeaderTexts();
+    static BOOL ParseGeodeticParams(const CString& text, struct CZoneRecord& record, bool customAllowed);
+    BOOL ApplyZoneFile();
+    BOOL ReadZoneFile(const CString& name, struct CZoneRecord& record);
+    BOOL BackupProject(CString& name);
+
+    // Side files and the feature-library state.
+    BOOL LoadProjectSideFiles(bool featureLibrary, bool waypoints);
+    BOOL LoadWaypointFile();
+    BOOL SetWaypointFile(const CString& name);
+    void LoadFeatureLibrary();
+    void UpdateFeatureThemes();
+    void UpdateFeatureLabels();
+    BOOL AllFeaturesUseDefaultDisplay() const;
+    BOOL AnyThematicDisplay() const;
+    void UpdateNumericAttributeDefaults();
+    BOOL OpenFeatureHyperlink(const CUdfFeatureRecord* feature);
+    BOOL OpenPointHyperlink(const CUdfPointRecord* point);
+
+    CUdfFile m_UdfFile;
+    std::uint32_t m_nFormatLevel = 0;
+    std::map<std::uint32_t, CUdfFeatureRecord*> m_Features;
+    std::map<CIdPair, std::pair<std::uint32_t, std::uint32_t>> m_RawDataMarks;
+    std::map<std::uint32_t, CUdfBlobRecord> m_PointQuality;
+    std::map<std::uint32_t, CUdfBlobRecord> m_Kind12Records;
+    std::map<std::uint32_t, CUdfBlobRecord> m_StoredFeatureFlags;
+    std::list<CFeatureChange*> m_FeatureChanges;
+    std::map<std::uint32_t, CFeatureChangeArray*> m_FeatureChangeTable;
+    std::list<CString> m_RecentFeatureNames;
+    std::list<CUdfFeatureRecord*> m_RecentFeatures;
+    std::list<CUdfFeatureRecord*> m_OpenFeatures;
+    CUndoRecord m_Undo;
+    CLogTarget m_LogTarget;
+    CFeatureFilter m_Filter;
+    CAttributeDef m_PointNameDef;
+    CAttributeDef m_DepthOffsetDef;
+    std::uint32_t m_nNextFeatureId = 0;
+    std::uint32_t m_nNextPointId = 0;
+    std::uint32_t m_nPointCount = 0;
+    std::list<CFeatureChange*>::iterator m_ChangeIterPos;
+    CUdfPointRecord* m_pLastPoint = nullptr;
+    std::uint32_t m_FirstTime = 0; // seconds since 1970
+    std::uint32_t m_LastTime = 0;
+    CBoundingBox m_Extents;
+
+private:
+    void DataFolderCheck();
+    void ReadBlobRecord(CUdfBlobRecord* blob);
+    void ApplyStoredFeatureFlags();
+    void RemoveEmptyFeatures();
+    void FinishOpenFeatures();
+    void DeleteStoredRecord(CUdfRecord* record, DWORD flags);
+    // Marks a restored record's stored copy restored too, so that it stays after a reopen.
+    void RewriteRestored(CUdfRecord* record);
+    void FreeModel();
+    void WaitCursor(bool on);
+    // Whether all points of the list can be rewritten at each other's places.
+    bool SameStoredLayout(const std::vector<CUdfPointRecord*>& points) const;
+};

@@ -1,0 +1,749 @@
+// The document's edits of logged data: deletes, re-ordering, splitting, restores, the undo of the
+// last map edit and the links between features.
+#include "project/COrvaFieldDoc.h"
+
+#include "project/ProjectApp.h"
+#include "project/ProjectServices.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+std::vector<CUdfPointRecord*> PointsOf(const CUdfFeatureRecord* feature)
+{
+    std::vector<CUdfPointRecord*> points;
+    for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+        points.push_back(feature->m_Points.GetNext(p));
+    return points;
+}
+
+void SetPoints(CUdfFeatureRecord* feature, const std::vector<CUdfPointRecord*>& points)
+{
+    feature->m_Points.RemoveAll();
+    for (CUdfPointRecord* p : points)
+        feature->m_Points.AddTail(p);
+}
+
+bool PointBelongs(const CUdfFeatureRecord* feature, const CUdfPointRecord* point)
+{
+    for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+        if (feature->m_Points.GetNext(p) == point)
+            return true;
+    return false;
+}
+
+void RecomputeAuto(CUdfFeatureRecord* feature)
+{
+    if (GetProjectApp().recomputeAutoAttributes)
+        GetProjectApp().recomputeAutoAttributes(feature);
+}
+
+void ClearLaserIfRefers(const CUdfPointRecord* point)
+{
+    CProjectApp& app = GetProjectApp();
+    if (app.laserReferencesPoint && app.laserReferencesPoint(point) && app.clearLaserReferences)
+        app.clearLaserReferences();
+}
+
+struct AutoFlushOff
+{
+    CUdfFile& f;
+    explicit AutoFlushOff(CUdfFile& file) : f(file) { f.SetAutoFlush(false); }
+    ~AutoFlushOff()
+    {
+        f.SetAutoFlush(true);
+        f.Flush();
+    }
+};
+} // namespace
+
+void COrvaFieldDoc::DeleteStoredRecord(CUdfRecord* record, DWORD flags)
+{
+    record->Delete();
+    if (!m_UdfFile.Seek(static_cast<LONG>(record->m_nPosition)) ||
+        !m_UdfFile.UpdateRecordStatus(record, flags, true))
+        m_UdfFile.UpdateRecordStatus(record, flags, false);
+}
+
+void COrvaFieldDoc::RewriteRestored(CUdfRecord* record)
+{
+    // The stored copy loses its deleted mark as well, so that the restore survives a reopen.
+    if (!m_UdfFile.Seek(static_cast<LONG>(record->m_nPosition)) || !m_UdfFile.WriteRecordHere(record, 0))
+        m_UdfFile.UpdateRecordStatus(record, 0, false);
+}
+
+void COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
+{
+    if (!feature)
+        return;
+    auto it = m_Features.find(feature->GetId());
+    if (it != m_Features.end() && it->second == feature)
+        m_Features.erase(it);
+    UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+    WaitCursor(true);
+    {
+        AutoFlushOff noFlush(m_UdfFile);
+        for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+        {
+            CUdfPointRecord* point = feature->m_Points.GetNext(p);
+            DeleteStoredRecord(point, 4);
+            if (m_nPointCount > 0)
+                --m_nPointCount;
+            ClearLaserIfRefers(point);
+            if (m_pLastPoint == point)
+                m_pLastPoint = nullptr;
+        }
+        for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
+            DeleteStoredRecord(feature->m_Attributes.GetNext(p), 4);
+        DeleteStoredRecord(feature, 4);
+        if (feature->m_pEndRecord)
+            DeleteStoredRecord(feature->m_pEndRecord, 4);
+    }
+    auto r = std::find(m_RecentFeatures.begin(), m_RecentFeatures.end(), feature);
+    if (r != m_RecentFeatures.end())
+        m_RecentFeatures.erase(r);
+    auto o = std::find(m_OpenFeatures.begin(), m_OpenFeatures.end(), feature);
+    if (o != m_OpenFeatures.end())
+        m_OpenFeatures.erase(o);
+    if (GetProjectApp().layoutViewPanel)
+        GetProjectApp().layoutViewPanel();
+    // Nothing may keep pointing at the freed feature or its points.
+    const bool undoRefers =
+        (m_Undo.m_nKind != UNDO_DELETE_FEATURE && m_Undo.m_pFeature == feature) ||
+        (m_Undo.m_nKind != UNDO_DELETE_VERTEX && m_Undo.m_pTarget && PointBelongs(feature, m_Undo.m_pTarget));
+    if (undoRefers)
+        ClearUndo();
+    if (m_LogTarget.m_pFeature == feature)
+        m_LogTarget = CLogTarget();
+    WaitCursor(false);
+    delete feature;
+}
+
+void COrvaFieldDoc::DeletePoint(CUdfPointRecord* point)
+{
+    CUdfFeatureRecord* feature = FindFeatureOfPoint(point);
+    if (!feature)
+        return;
+    if (feature->m_Points.GetCount() == 1)
+    {
+        DeleteFeature(feature);
+        return;
+    }
+    WaitCursor(true);
+    UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+    POSITION found = feature->m_Points.Find(point);
+    if (found)
+        feature->m_Points.RemoveAt(found);
+    UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+    RecomputeAuto(feature);
+    if (found)
+    {
+        ClearLaserIfRefers(point);
+        if (m_pLastPoint && (m_pLastPoint == point || m_pLastPoint->Equals(*point)))
+            m_pLastPoint = nullptr;
+        if (m_Undo.m_nKind != UNDO_DELETE_VERTEX && m_Undo.m_pTarget == point)
+            ClearUndo();
+        DeleteStoredRecord(point, 0x444);
+        if (m_nPointCount > 0)
+            --m_nPointCount;
+        delete point;
+    }
+    WaitCursor(false);
+}
+
+int COrvaFieldDoc::RemovePointFromFeature(CUdfPointRecord* point, CUdfFeatureRecord* feature)
+{
+    if (!point || !feature)
+        return 0;
+    POSITION found = feature->m_Points.Find(point);
+    if (!found)
+        return 0;
+    if (feature->m_Points.GetCount() == 1)
+    {
+        DeleteFeature(feature);
+        return 1;
+    }
+    feature->m_Points.RemoveAt(found);
+    ClearLaserIfRefers(point);
+    if (m_pLastPoint && (m_pLastPoint == point || m_pLastPoint->Equals(*point)))
+        m_pLastPoint = nullptr;
+    if (m_Undo.m_nKind != UNDO_DELETE_VERTEX && m_Undo.m_pTarget == point)
+        ClearUndo();
+    DeleteStoredRecord(point, 0x444);
+    if (m_nPointCount > 0)
+        --m_nPointCount;
+    delete point;
+    return 2;
+}
+
+void COrvaFieldDoc::DeleteSelectedPoints(IProjectMapControl* map)
+{
+    if (!map)
+        return;
+    WaitCursor(true);
+    AutoFlushOff noFlush(m_UdfFile);
+    std::vector<CUdfPointRecord*> selected = map->GetSelectedPoints();
+    map->ClearSelection();
+    map->ClearSelectedPoints();
+    std::list<CUdfPointRecord*> list(selected.begin(), selected.end());
+    while (!list.empty())
+    {
+        CUdfPointRecord* point = list.front();
+        list.pop_front();
+        CUdfFeatureRecord* feature = FindFeatureOfPoint(point);
+        if (!point || !feature || !PointBelongs(feature, point))
+            continue;
+        int result = RemovePointFromFeature(point, feature);
+        if (result == 2)
+        {
+            for (auto it = list.begin(); it != list.end();)
+            {
+                if (*it && PointBelongs(feature, *it))
+                {
+                    CUdfPointRecord* other = *it;
+                    it = list.erase(it);
+                    result = RemovePointFromFeature(other, feature);
+                    if (result == 1)
+                        break;
+                }
+                else
+                    ++it;
+            }
+        }
+        if (result != 1)
+        {
+            UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+            UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+            RecomputeAuto(feature);
+        }
+    }
+    WaitCursor(false);
+}
+
+bool COrvaFieldDoc::SameStoredLayout(const std::vector<CUdfPointRecord*>& points) const
+{
+    // Point records are rewritten at each other's places only when they share one version, so a
+    // rewrite can never fail part-way and lose a point that was already written over.
+    for (const CUdfPointRecord* p : points)
+        if (!p || p->m_nVersion != points.front()->m_nVersion || p->m_nPosition == 0)
+            return false;
+    return true;
+}
+
+BOOL COrvaFieldDoc::SwapPointRecords(CUdfFeatureRecord* feature, CUdfPointRecord* a, CUdfPointRecord* b)
+{
+    if (!feature || !a || !b)
+        return FALSE;
+    if (!SameStoredLayout({a, b}))
+        return FALSE;
+    const std::uint32_t posA = a->m_nPosition, posB = b->m_nPosition;
+    if (!m_UdfFile.RewriteRecordAt(a, static_cast<LONG>(posB)))
+        return FALSE;
+    if (!m_UdfFile.RewriteRecordAt(b, static_cast<LONG>(posA)))
+    {
+        // Put A back where it was, so that neither record is lost.
+        m_UdfFile.RewriteRecordAt(a, static_cast<LONG>(posA));
+        return FALSE;
+    }
+    a->m_nPosition = posB;
+    b->m_nPosition = posA;
+    POSITION pa = feature->m_Points.Find(a);
+    POSITION pb = feature->m_Points.Find(b);
+    if (pa && pb)
+    {
+        feature->m_Points.SetAt(pa, b);
+        feature->m_Points.SetAt(pb, a);
+    }
+    feature->AddStatusFlags(0x440);
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::ReverseFeature(CUdfFeatureRecord* feature)
+{
+    if (!feature || feature->m_Points.GetCount() < 2)
+        return FALSE;
+    std::vector<CUdfPointRecord*> points = PointsOf(feature);
+    if (!SameStoredLayout(points))
+        return FALSE;
+    WaitCursor(true);
+    BOOL result = TRUE;
+    {
+        AutoFlushOff noFlush(m_UdfFile);
+        UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+        const size_t n = points.size();
+        for (size_t i = 0; i < n / 2; ++i)
+            if (!SwapPointRecords(feature, points[i], points[n - 1 - i]))
+            {
+                result = FALSE;
+                break;
+            }
+        feature->AddStatusFlags(0x440);
+    }
+    UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+    WaitCursor(false);
+    return result;
+}
+
+void COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
+{
+    if (!p || p == q)
+        return;
+    CUdfFeatureRecord* feature = FindFeatureOfPoint(p);
+    if (!feature || feature->m_Points.GetCount() < 2)
+        return;
+    std::vector<CUdfPointRecord*> points = PointsOf(feature);
+    auto ip = std::find(points.begin(), points.end(), p);
+    if (ip == points.end())
+        return;
+    const long iP = ip - points.begin();
+    long iQ = -1;
+    if (q)
+    {
+        auto iq = std::find(points.begin(), points.end(), q);
+        if (iq == points.end())
+            return;
+        iQ = iq - points.begin();
+    }
+    if (!SameStoredLayout(points))
+        return;
+    WaitCursor(true);
+    UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+    feature->AddStatusFlags(0x440);
+    {
+        AutoFlushOff noFlush(m_UdfFile);
+        const bool towardsStart = q && q->m_nPosition <= p->m_nPosition;
+        std::uint32_t freePlace = p->m_nPosition;
+        bool ok = true;
+        long last = iP;
+        if (towardsStart)
+        {
+            for (long i = iP - 1; i >= iQ && ok; --i)
+            {
+                const std::uint32_t old = points[i]->m_nPosition;
+                ok = m_UdfFile.RewriteRecordAt(points[i], static_cast<LONG>(freePlace));
+                if (ok)
+                {
+                    points[i]->m_nPosition = freePlace;
+                    freePlace = old;
+                    last = i;
+                }
+            }
+        }
+        else
+        {
+            const long end = q ? iQ : static_cast<long>(points.size()) - 1;
+            for (long i = iP + 1; i <= end && ok; ++i)
+            {
+                const std::uint32_t old = points[i]->m_nPosition;
+                ok = m_UdfFile.RewriteRecordAt(points[i], static_cast<LONG>(freePlace));
+                if (ok)
+                {
+                    points[i]->m_nPosition = freePlace;
+                    freePlace = old;
+                    last = i;
+                }
+            }
+        }
+        if (ok && last != iP && m_UdfFile.RewriteRecordAt(p, static_cast<LONG>(freePlace)))
+        {
+            p->m_nPosition = freePlace;
+            points.erase(points.begin() + iP);
+            points.insert(points.begin() + last, p);
+            SetPoints(feature, points);
+        }
+    }
+    UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+    WaitCursor(false);
+}
+
+BOOL COrvaFieldDoc::SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b)
+{
+    if (!a || !b || a == b || a->Equals(*b))
+        return FALSE;
+    CUdfFeatureRecord* feature = FindFeatureOfPoint(a);
+    if (!feature)
+        return FALSE;
+    std::vector<CUdfPointRecord*> points = PointsOf(feature);
+    long iA = -1, iB = -1;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        if (iA < 0 && points[i]->m_nPointId == a->m_nPointId)
+            iA = static_cast<long>(i);
+        if (iA >= 0 && points[i]->m_nPointId == b->m_nPointId)
+        {
+            iB = static_cast<long>(i);
+            break;
+        }
+    }
+    if (iA < 0 || iB < 0)
+        return FALSE;
+    auto* split = new CUdfFeatureRecord(*feature);
+    while (!split->m_Points.IsEmpty())
+        delete split->m_Points.RemoveHead();
+    delete split->m_pEndRecord;
+    split->m_pEndRecord = nullptr;
+    split->SetId(GetNextFeatureId());
+    IncrementNextFeatureId();
+    auto copyPoint = [&](const CUdfPointRecord* src)
+    {
+        auto* c = new CUdfPointRecord(*src);
+        c->m_nPointId = GetNextPointId();
+        IncrementNextPointId();
+        c->SetFeatureId(split->GetId());
+        split->m_Points.AddTail(c);
+    };
+    for (long i = iA; i < iB; ++i)
+    {
+        CUdfPointRecord* point = points[static_cast<size_t>(i)];
+        copyPoint(point);
+        const bool keep =
+            feature->m_nKind == UDF_KIND_POINT || (feature->m_nKind == UDF_KIND_AREA && i == iA);
+        if (!keep)
+            DeletePoint(point);
+    }
+    copyPoint(b);
+    m_Features[split->GetId()] = split;
+    AppendRecord(split, 2);
+    for (POSITION p = split->m_Attributes.GetHeadPosition(); p;)
+    {
+        CUdfAttributeRecord* value = split->m_Attributes.GetNext(p);
+        value->SetFeatureId(split->GetId());
+        AppendRecord(value, 2);
+    }
+    for (POSITION p = split->m_Points.GetHeadPosition(); p;)
+    {
+        CUdfPointRecord* point = split->m_Points.GetNext(p);
+        AppendRecord(point, 2);
+        ++m_nPointCount;
+        m_pLastPoint = point;
+    }
+    if (m_Features.count(feature->GetId()))
+        feature->AddStatusFlags(0x440);
+    UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(split));
+    return TRUE;
+}
+
+void COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
+{
+    if (!deleted)
+        return;
+    const std::uint32_t id = deleted->GetId();
+    WaitCursor(true);
+    AutoFlushOff noFlush(m_UdfFile);
+    // Collect the feature's stored records from its feature record to the end of the file.
+    std::vector<CUdfRecord*> records;
+    bool found = false;
+    if (m_UdfFile.SeekFirstRecord())
+    {
+        for (;;)
+        {
+            LONG position = 0;
+            CUdfRecord* r = m_UdfFile.ReadRecord(position, false);
+            if (!r)
+                break;
+            bool mine = false;
+            switch (r->m_nType)
+            {
+            case UDF_RECORD_FEATURE:
+                mine = static_cast<CUdfFeatureRecord*>(r)->GetId() == id;
+                if (mine && !found)
+                {
+                    if (r->m_nStatus == 0)
+                    {
+                        delete r;
+                        r = nullptr;
+                    }
+                    else
+                        found = true;
+                }
+                break;
+            case UDF_RECORD_POINT:
+                mine = found && static_cast<CUdfPointRecord*>(r)->GetFeatureId() == id;
+                break;
+            case UDF_RECORD_ATTRIBUTE:
+                mine = found && static_cast<CUdfAttributeRecord*>(r)->GetFeatureId() == id;
+                break;
+            case UDF_RECORD_FEATURE_END:
+                mine = found && static_cast<CUdfFeatureEndRecord*>(r)->GetFeatureId() == id;
+                break;
+            default:
+                break;
+            }
+            if (!r)
+                break;
+            if (found && mine)
+                records.push_back(r);
+            else
+                delete r;
+        }
+    }
+    if (!found || FindFeature(id))
+    {
+        for (CUdfRecord* r : records)
+            delete r;
+        WaitCursor(false);
+        return;
+    }
+    CUdfFeatureRecord* feature = nullptr;
+    for (CUdfRecord* r : records)
+    {
+        const bool wasDeleted = (r->m_nStatus & UDF_STATUS_DELETED) != 0;
+        r->Undelete();
+        if (wasDeleted)
+            RewriteRestored(r);
+        switch (r->m_nType)
+        {
+        case UDF_RECORD_FEATURE:
+            if (!feature)
+            {
+                feature = static_cast<CUdfFeatureRecord*>(r);
+                m_Features[id] = feature;
+                r = nullptr;
+            }
+            break;
+        case UDF_RECORD_POINT:
+            if (feature)
+            {
+                feature->m_Points.AddTail(static_cast<CUdfPointRecord*>(r));
+                ++m_nPointCount;
+                r = nullptr;
+            }
+            break;
+        case UDF_RECORD_ATTRIBUTE:
+            if (feature)
+            {
+                feature->m_Attributes.AddTail(static_cast<CUdfAttributeRecord*>(r));
+                r = nullptr;
+            }
+            break;
+        case UDF_RECORD_FEATURE_END:
+            if (feature && !feature->m_pEndRecord)
+            {
+                feature->m_pEndRecord = static_cast<CUdfFeatureEndRecord*>(r);
+                r = nullptr;
+            }
+            break;
+        default:
+            break;
+        }
+        delete r;
+    }
+    if (feature)
+    {
+        if (!feature->m_pEndRecord)
+            m_OpenFeatures.push_back(feature);
+        UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+        RecomputeAuto(feature);
+    }
+    WaitCursor(false);
+}
+
+void COrvaFieldDoc::RestorePoint(const CUdfPointRecord* deleted)
+{
+    if (!deleted || deleted->GetFeatureId() == 0 || deleted->m_nPointId == 0)
+        return;
+    CUdfFeatureRecord* feature = FindFeature(deleted->GetFeatureId());
+    if (!feature)
+    {
+        CUdfFeatureRecord stub;
+        stub.SetId(deleted->GetFeatureId());
+        RestoreFeature(&stub);
+        return;
+    }
+    CUdfPointRecord* stored = nullptr;
+    if (m_UdfFile.SeekFirstRecord())
+    {
+        for (;;)
+        {
+            LONG position = 0;
+            CUdfRecord* r = m_UdfFile.ReadRecord(position, false);
+            if (!r)
+                break;
+            if (r->m_nType == UDF_RECORD_POINT && (r->m_nStatus & UDF_STATUS_DELETED) && deleted->Equals(*r))
+            {
+                stored = static_cast<CUdfPointRecord*>(r);
+                break;
+            }
+            delete r;
+        }
+    }
+    if (!stored)
+        return;
+    stored->Undelete();
+    RewriteRestored(stored);
+    m_UdfFile.Flush();
+    UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+    if (!m_Undo.m_bAppend && !feature->m_Points.IsEmpty())
+    {
+        POSITION before = nullptr;
+        for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+        {
+            POSITION here = p;
+            if (feature->m_Points.GetNext(p)->m_nPointId == m_Undo.m_nAnchorPointId)
+            {
+                before = here;
+                break;
+            }
+        }
+        if (before)
+            feature->m_Points.InsertBefore(before, stored);
+        else
+            feature->m_Points.AddHead(stored);
+    }
+    else
+        feature->m_Points.AddTail(stored);
+    UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+    ++m_nPointCount;
+    RecomputeAuto(feature);
+}
+
+BOOL COrvaFieldDoc::Undo()
+{
+    CProjectApp& app = GetProjectApp();
+    switch (m_Undo.m_nKind)
+    {
+    case UNDO_MOVE_VERTEX:
+        if (m_Undo.m_pTarget && app.relocatePoint)
+            app.relocatePoint(m_Undo.m_pTarget, m_Undo.m_dFormerLat, m_Undo.m_dFormerLon);
+        break;
+    case UNDO_MOVE_FEATURE:
+        if (m_Undo.m_pFeature && app.relocatePoint)
+            for (POSITION p = m_Undo.m_pFeature->m_Points.GetHeadPosition(); p;)
+            {
+                CUdfPointRecord* point = m_Undo.m_pFeature->m_Points.GetNext(p);
+                app.relocatePoint(point, point->m_dLatitude - m_Undo.m_dLatOffset,
+                                  point->m_dLongitude - m_Undo.m_dLonOffset);
+            }
+        break;
+    case UNDO_INSERT_VERTEX:
+        DeletePoint(m_Undo.m_pTarget);
+        break;
+    case UNDO_DELETE_VERTEX:
+        RestorePoint(m_Undo.m_pTarget);
+        break;
+    case UNDO_DELETE_FEATURE:
+        RestoreFeature(m_Undo.m_pFeature);
+        break;
+    case UNDO_NEW_FEATURE:
+        DeleteFeature(m_Undo.m_pFeature);
+        break;
+    default:
+        return FALSE;
+    }
+    ClearUndo();
+    return TRUE;
+}
+
+void COrvaFieldDoc::ClearUndo()
+{
+    if (m_Undo.m_nKind == UNDO_DELETE_VERTEX)
+        delete m_Undo.m_pTarget;
+    if (m_Undo.m_nKind == UNDO_DELETE_FEATURE)
+        delete m_Undo.m_pFeature;
+    m_Undo = CUndoRecord();
+}
+
+void COrvaFieldDoc::GetUndoText(CString& text) const
+{
+    static const wchar_t* const texts[] = {L"",
+                                           L"Undo Move Vertex",
+                                           L"Undo Move Feature",
+                                           L"Undo Insert Vertex",
+                                           L"Undo Delete Vertex",
+                                           L"Undo Delete Feature",
+                                           L"Undo New Feature",
+                                           L"Undo Merge Features",
+                                           L"Undo Split At Vertex"};
+    text = m_Undo.m_nKind <= 8 ? texts[m_Undo.m_nKind] : L"";
+}
+
+void COrvaFieldDoc::SetUndoTarget(CUdfPointRecord* target, IProjectMapControl* map)
+{
+    m_Undo.m_pTarget = target;
+    m_Undo.m_pMapControl = map;
+}
+
+BOOL COrvaFieldDoc::AddFeatureChange(const CFeatureChange& link)
+{
+    CUdfBlobRecord blob;
+    blob.SetKind10(link);
+    AppendRecord(&blob, 2);
+    // The link remembers where its record is, so that removing it in this session flags the
+    // record and not the file header.
+    CFeatureChange stored = link;
+    stored.m_nPosition = blob.m_nPosition;
+    return InsertFeatureChange(stored);
+}
+
+BOOL COrvaFieldDoc::InsertFeatureChange(const CFeatureChange& link)
+{
+    auto* copy = new CFeatureChange(link);
+    m_FeatureChanges.push_back(copy);
+    for (std::uint32_t id : {link.m_nFirstId, link.m_nSecondId})
+    {
+        auto& array = m_FeatureChangeTable[id];
+        if (!array)
+            array = new CFeatureChangeArray;
+        array->push_back(copy);
+    }
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::RemoveFeatureChange(const CFeatureChange& link)
+{
+    const CFeatureChange given = link; // the caller may pass a link that is freed below
+    for (std::uint32_t id : {given.m_nFirstId, given.m_nSecondId})
+    {
+        auto it = m_FeatureChangeTable.find(id);
+        if (it == m_FeatureChangeTable.end())
+            continue;
+        auto& array = *it->second;
+        array.erase(std::remove_if(array.begin(), array.end(),
+                                   [&](const CFeatureChange* c)
+                                   {
+                                       return (c->m_nFirstId == given.m_nFirstId &&
+                                               c->m_nSecondId == given.m_nSecondId) ||
+                                              (c->m_nFirstId == given.m_nSecondId &&
+                                               c->m_nSecondId == given.m_nFirstId);
+                                   }),
+                    array.end());
+    }
+    // A link whose record position is unknown (0) has no stored record to flag here.
+    if (given.m_nPosition >= CUdfFile::kHeaderSize)
+    {
+        m_UdfFile.DeleteRecordAt(static_cast<LONG>(given.m_nPosition), UDF_RECORD_BLOB);
+        m_UdfFile.Flush();
+    }
+    for (auto it = m_FeatureChanges.begin(); it != m_FeatureChanges.end(); ++it)
+    {
+        if (**it == given)
+        {
+            if (m_ChangeIterPos == it)
+                ++m_ChangeIterPos;
+            delete *it;
+            m_FeatureChanges.erase(it);
+            break;
+        }
+    }
+    return TRUE;
+}
+
+CFeatureChangeArray* COrvaFieldDoc::FindFeatureChanges(std::uint32_t featureId)
+{
+    auto it = m_FeatureChangeTable.find(featureId);
+    return it == m_FeatureChangeTable.end() ? nullptr : it->second;
+}
+
+CFeatureChange* COrvaFieldDoc::GetFirstFeatureChange()
+{
+    m_ChangeIterPos = m_FeatureChanges.begin();
+    return GetNextFeatureChange();
+}
+
+CFeatureChange* COrvaFieldDoc::GetNextFeatureChange()
+{
+    if (m_ChangeIterPos == m_FeatureChanges.end())
+        return nullptr;
+    return *m_ChangeIterPos++;
+}

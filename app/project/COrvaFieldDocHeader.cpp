@@ -1,0 +1,725 @@
+// The document's update hints, the project header record, the geodetic parameter text, zone
+// files, backups and the side files (feature library, waypoints) with the state that depends on
+// the feature library.
+#include "project/COrvaFieldDoc.h"
+
+#include "core/DevicePath.h"
+#include "core/FileApi.h"
+#include "core/Time.h"
+#include "foundation/CBroadcastListener.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/Formatting.h"
+#include "geometry/CTextFile.h"
+#include "project/CFeatureFile.h"
+#include "project/CFeatureType.h"
+#include "project/CUdfProjectRecord.h"
+#include "project/CUdfTextRecord.h"
+#include "project/ProjectApp.h"
+#include "project/ProjectServices.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <cwchar>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+CString JoinPath(const CString& folder, const CString& name)
+{
+    CString f = folder;
+    while (f.GetLength() > 1 && f.Right(1) == L"\\")
+        f = f.Left(f.GetLength() - 1);
+    if (f == L"\\" || f.IsEmpty())
+        return CString(L"\\") + name;
+    return f + L"\\" + name;
+}
+
+CString FileNameOf(const CString& path)
+{
+    int slash = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
+    return slash >= 0 ? path.Mid(slash + 1) : path;
+}
+
+CString TitleOf(const CString& path)
+{
+    CString name = FileNameOf(path);
+    const int dot = name.ReverseFind(L'.');
+    return dot >= 0 ? name.Left(dot) : name;
+}
+
+// Fields of a comma-separated text, empty ones kept.
+std::vector<CString> SplitFields(const CString& text)
+{
+    std::vector<CString> fields;
+    int start = 0;
+    const int n = text.GetLength();
+    if (n == 0)
+        return fields;
+    for (;;)
+    {
+        int comma = text.Find(L',', start);
+        if (comma < 0)
+        {
+            fields.push_back(text.Mid(start));
+            break;
+        }
+        fields.push_back(text.Mid(start, comma - start));
+        start = comma + 1;
+    }
+    return fields;
+}
+
+bool ParseIntField(const CString& field, int& value)
+{
+    CString t = field;
+    t.Trim();
+    if (t.IsEmpty())
+        return false;
+    wchar_t* end = nullptr;
+    const long v = std::wcstol(static_cast<LPCTSTR>(t), &end, 10);
+    if (*end != 0)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool ParseDoubleField(const CString& field, double& value)
+{
+    CString t = field;
+    t.Trim();
+    if (t.IsEmpty())
+        return false;
+    wchar_t* end = nullptr;
+    const double v = std::wcstod(static_cast<LPCTSTR>(t), &end);
+    if (*end != 0)
+        return false;
+    value = v;
+    return true;
+}
+
+double SignedDmsToRad(double packed)
+{
+    return packed < 0 ? -PackedDmsToRadians(-packed) : PackedDmsToRadians(packed);
+}
+
+int ZoneIndex(int method, int which)
+{
+    CProjectApp& app = GetProjectApp();
+    return app.zoneIndex ? app.zoneIndex(method, which) : -1;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Hints
+
+void COrvaFieldDoc::UpdateAll(UINT hint, LPARAM data)
+{
+    if (hint == HINT_COORDSYS_CHANGED)
+    {
+        if (data > 0 && GetProjectApp().initGeodeticParams)
+            GetProjectApp().initGeodeticParams();
+        UpdateProjectHeader(FALSE);
+    }
+    UpdateAllViews(nullptr, hint, reinterpret_cast<CObject*>(data));
+    BroadcastUpdate(hint, data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The project header
+
+BOOL COrvaFieldDoc::CreateProjectFile()
+{
+    if (!m_UdfFile.Create(GetProjectApp().m_strProjectPath))
+        return FALSE;
+    CUdfProjectRecord record;
+    record.m_nVersion = 2;
+    record.m_nLevel = 2;
+    if (!m_UdfFile.AppendRecord(&record, 2))
+        return FALSE;
+    m_nFormatLevel = 2;
+    if (!UpdateProjectHeader(FALSE))
+        return FALSE;
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::UpdateProjectHeader(BOOL summary)
+{
+    if (!m_UdfFile.IsOpen() || !m_UdfFile.SeekFirstRecord())
+        return FALSE;
+    LONG position = 0;
+    CUdfRecord* first = m_UdfFile.ReadRecord(position, true);
+    if (!first || first->m_nType != UDF_RECORD_PROJECT)
+    {
+        delete first;
+        return FALSE;
+    }
+    auto* record = static_cast<CUdfProjectRecord*>(first);
+    CProjectApp& app = GetProjectApp();
+    record->m_strFeatureFile = app.m_strFeatureFile;
+    record->m_strWaypointFile = app.m_strWaypointFile;
+    record->m_strZoneFile = app.m_bZoneFileInUse ? app.m_strZoneFile : CString();
+    record->m_strUserName = app.m_strUserName;
+    record->m_strBasemapConfig = app.m_strBasemapConfig;
+    if (app.formatGeodeticParams)
+        record->m_strGeodeticParams = app.formatGeodeticParams();
+    if (summary && record->m_nVersion > 1)
+    {
+        WaitCursor(true);
+        if (app.m_MapBox.IsValid())
+        {
+            record->m_dMapMinX = app.m_MapBox.MinX();
+            record->m_dMapMaxX = app.m_MapBox.MaxX();
+            record->m_dMapMinY = app.m_MapBox.MinY();
+            record->m_dMapMaxY = app.m_MapBox.MaxY();
+        }
+        std::uint32_t points = 0, features = 0, firstTime = 0, lastTime = 0;
+        CBoundingBox box;
+        CString name;
+        ComputeProjectSummary(points, features, box, firstTime, lastTime, name);
+        record->m_nPointCount = points;
+        record->m_nFeatureCount = features;
+        record->m_tFirst = firstTime;
+        record->m_tLast = lastTime;
+        record->m_strLastPoint = name;
+        if (box.IsValid())
+        {
+            record->m_dData1 = box.MinX();
+            record->m_dData2 = box.MaxX();
+            record->m_dData3 = box.MinY();
+            record->m_dData4 = box.MaxY();
+        }
+        record->m_nLevel = m_nFormatLevel;
+        WaitCursor(false);
+    }
+    record->SetClosedFlag(summary != FALSE);
+    const bool version1 = record->m_nVersion == 1;
+    const bool ok = m_UdfFile.Seek(position) && m_UdfFile.WriteRecordHere(record, 8);
+    delete record;
+    if (version1)
+        WriteLegacyHeaderTexts();
+    return ok ? TRUE : FALSE;
+}
+
+void COrvaFieldDoc::SetHeaderSummaryFlag(BOOL flag)
+{
+    if (!m_UdfFile.IsOpen() || !m_UdfFile.SeekFirstRecord())
+        return;
+    LONG position = 0;
+    CUdfRecord* first = m_UdfFile.ReadRecord(position, true);
+    if (first && first->m_nType == UDF_RECORD_PROJECT && first->m_nVersion >= 2)
+    {
+        static_cast<CUdfProjectRecord*>(first)->SetClosedFlag(flag != FALSE);
+        if (m_UdfFile.Seek(position))
+            m_UdfFile.WriteRecordHere(first, 8);
+    }
+    delete first;
+}
+
+void COrvaFieldDoc::ComputeProjectSummary(std::uint32_t& points, std::uint32_t& features, CBoundingBox& box,
+                                          std::uint32_t& first, std::uint32_t& last, CString& name) const
+{
+    name.Empty();
+    first = static_cast<std::uint32_t>(std::time(nullptr)) + 10000u * 86400u;
+    last = 3661; // 1 January 1970 01:01:01 on the device clock
+    points = 0;
+    features = static_cast<std::uint32_t>(m_Features.size());
+    box.Reset();
+    const CUdfPointRecord* latest = nullptr;
+    for (const auto& entry : m_Features)
+    {
+        const CUdfFeatureRecord* feature = entry.second;
+        points += static_cast<std::uint32_t>(feature->m_Points.GetCount());
+        for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+        {
+            const CUdfPointRecord* point = feature->m_Points.GetNext(p);
+            if (point->m_tTime > last)
+            {
+                last = point->m_tTime;
+                latest = point;
+            }
+            if (point->m_tTime < first)
+                first = point->m_tTime;
+            box.Include(point->m_dLongitude, point->m_dLatitude);
+        }
+    }
+    if (latest)
+        name = latest->m_strName;
+}
+
+BOOL COrvaFieldDoc::ReadLegacyHeaderTexts(CUdfRecord*& next)
+{
+    CProjectApp& app = GetProjectApp();
+    m_Extents.Invalidate();
+    next = m_UdfFile.ReadNextRecord(true);
+    if (!next)
+        return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
+    app.m_strBasemapConfig.Empty();
+    if (next->m_nType == UDF_RECORD_TEXT && static_cast<CUdfTextRecord*>(next)->m_strText.Left(4) == L"BMC:")
+    {
+        app.m_strBasemapConfig = static_cast<CUdfTextRecord*>(next)->m_strText.Mid(4);
+        delete next;
+        next = m_UdfFile.ReadNextRecord(true);
+        if (!next)
+            return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
+    }
+    if (next->m_nType == UDF_RECORD_TEXT && static_cast<CUdfTextRecord*>(next)->m_strText.Left(4) == L"ZOM:")
+    {
+        std::vector<CString> f = SplitFields(static_cast<CUdfTextRecord*>(next)->m_strText.Mid(4));
+        double v[4];
+        bool ok = f.size() >= 4;
+        for (int i = 0; ok && i < 4; ++i)
+            ok = ParseDoubleField(f[static_cast<size_t>(i)], v[i]);
+        if (ok && std::fabs(v[1] - v[0]) > 1e-7 && std::fabs(v[3] - v[2]) > 1e-7)
+            m_Extents.Set(v[0], v[1], v[2], v[3]);
+        delete next;
+        next = m_UdfFile.ReadNextRecord(true);
+        if (!next)
+            return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
+    }
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::WriteLegacyHeaderTexts()
+{
+    CProjectApp& app = GetProjectApp();
+    CUdfTextRecord text;
+    text.m_nVersion = 1;
+    text.m_strText = CString(L"BMC:") + app.m_strBasemapConfig;
+    m_UdfFile.UpdateRecordStatus(&text, 8, false);
+    if (app.m_MapBox.IsValid())
+    {
+        CUdfTextRecord zoom;
+        zoom.m_nVersion = 1;
+        zoom.m_strText.Format(L"ZOM:%.8f,%.8f,%.8f,%.8f", app.m_MapBox.MinX(), app.m_MapBox.MaxX(),
+                              app.m_MapBox.MinY(), app.m_MapBox.MaxY());
+        m_UdfFile.UpdateRecordStatus(&zoom, 8, false);
+    }
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::ParseGeodeticParams(const CString& text, CZoneRecord& record, bool customAllowed)
+{
+    const std::vector<CString> f = SplitFields(text);
+    auto field = [&](size_t n) -> const CString* { return n <= f.size() ? &f[n - 1] : nullptr; };
+    int method = 0, second = 0;
+    if (!field(2) || !ParseIntField(*field(1), method) || !ParseIntField(*field(2), second) || second != 0)
+        return FALSE;
+    double a1 = 0, a2 = 0;
+    if (!field(8) || !ParseDoubleField(*field(7), a1) || !ParseDoubleField(*field(8), a2))
+        return FALSE;
+    int zone = 0;
+    if (!field(13) || !ParseIntField(*field(13), zone))
+        return FALSE;
+    if ((!customAllowed && zone == ZoneIndex(method, ZONE_INDEX_CUSTOM)) ||
+        zone == ZoneIndex(method, ZONE_INDEX_GEODETIC))
+        return FALSE;
+    int n1 = 0, n2 = 0;
+    if (!field(17) || !ParseIntField(*field(15), n1) || !ParseIntField(*field(17), n2))
+        return FALSE;
+    CString zoneFile = field(21) ? *field(21) : CString();
+    if (zone == ZoneIndex(method, ZONE_INDEX_CUSTOM))
+    {
+        zoneFile = FileNameOf(zoneFile);
+        if (zoneFile.IsEmpty())
+            return FALSE;
+    }
+    record.m_nMethod = method;
+    record.m_dAngle1 = SignedDmsToRad(a1);
+    record.m_dAngle2 = SignedDmsToRad(a2);
+    record.m_nZone = zone;
+    record.m_nNumber1 = n1;
+    record.m_nNumber2 = n2;
+    record.m_strZoneFile = zoneFile;
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::ApplyZoneFile()
+{
+    CProjectApp& app = GetProjectApp();
+    if (!ReadZoneFile(app.m_strZoneFile, app.m_ZoneRecord))
+    {
+        app.m_bZoneFileInUse = false;
+        return FALSE;
+    }
+    if (app.m_bZoneFileInUse && app.m_ZoneRecord.m_bValid)
+    {
+        const CZoneRecord& z = app.m_ZoneRecord;
+        app.m_Zone.m_nMethod = z.m_nMethod;
+        const int group = z.m_nMethod == 0 ? 0 : 1;
+        app.m_Zone.m_nZone[group] = z.m_nZone;
+        app.m_Zone.m_nNumber1[group] = z.m_nNumber1;
+        app.m_Zone.m_nNumber2[group] = z.m_nNumber2;
+    }
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::ReadZoneFile(const CString& name, CZoneRecord& record)
+{
+    if (name.IsEmpty())
+        return FALSE;
+    const CString path = JoinPath(GetProjectApp().m_strDataFolder, name);
+    CTextFile file;
+    CString message;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+    {
+        message.Format(L"Could not open the zone file: '%s'.", static_cast<LPCTSTR>(path));
+        ProjectMessage(message, MB_OK);
+        return FALSE;
+    }
+    record.m_bValid = false;
+    bool seenS = false;
+    bool failed = false;
+    CString line;
+    while (!failed && file.ReadString(line))
+    {
+        const std::vector<CString> f = SplitFields(line);
+        if (f.empty())
+            continue;
+        CString key = f[0];
+        key.Trim();
+        key.MakeUpper();
+        if (key.Left(1) == L"S")
+        {
+            const int comma = line.Find(L',');
+            CZoneRecord parsed = record;
+            if (comma < 0 || !ParseGeodeticParams(line.Mid(comma + 1), parsed, true))
+                break;
+            parsed.m_bValid = record.m_bValid;
+            record = parsed;
+            seenS = true;
+            if (record.m_nZone == ZoneIndex(record.m_nMethod, ZONE_INDEX_CUSTOM))
+            {
+                record.m_bValid = true;
+                break;
+            }
+            if (record.m_nZone == ZoneIndex(record.m_nMethod, ZONE_INDEX_ALBERS))
+                record.m_bValid = true;
+        }
+        else if (key.Left(1) == L"P")
+        {
+            if (!seenS)
+            {
+                failed = true;
+                break;
+            }
+            CString zoneName = f.size() > 1 ? f[1] : CString();
+            zoneName.Trim();
+            zoneName.MakeUpper();
+            if (zoneName.Find(L"NONE") >= 0)
+                continue;
+            const int z = record.m_nZone, m = record.m_nMethod;
+            bool take = false;
+            if (z == ZoneIndex(m, ZONE_INDEX_UTM))
+                take = zoneName.Left(3) == L"UTM";
+            else if (z == ZoneIndex(m, ZONE_INDEX_SP1927) || z == ZoneIndex(m, ZONE_INDEX_SP1983))
+                take = zoneName.Left(2) == L"SP";
+            else if (z == ZoneIndex(m, ZONE_INDEX_ALBERS))
+                take = zoneName.Left(2) == L"AL";
+            if (!take)
+                continue;
+            double v[10] = {};
+            if (f.size() < 15 || !ParseDoubleField(f[2], v[2]) || !ParseDoubleField(f[3], v[3]))
+            {
+                failed = true;
+                break;
+            }
+            CString unit = f[4];
+            unit.Trim();
+            unit.MakeUpper();
+            if (unit != L"M" && unit != L"F" && unit != L"I")
+                continue;
+            static const int order[8] = {0, 1, 4, 5, 6, 7, 8, 9};
+            for (int i = 0; i < 8 && !failed; ++i)
+                failed = !ParseDoubleField(f[static_cast<size_t>(5 + i)], v[order[i]]);
+            if (failed)
+                break;
+            const double factor = unit == L"F" ? 0.30480060960121924 : unit == L"I" ? 0.3048000000012 : 1.0;
+            for (int i : {2, 3, 6, 9})
+                v[i] *= factor;
+            std::copy(v, v + 10, record.m_dProj);
+            record.m_bValid = true;
+        }
+    }
+    file.Close();
+    if (failed)
+    {
+        message.Format(L"Error reading the zone file '%s'!\nPlease check your zone settings.",
+                       static_cast<LPCTSTR>(path));
+        ProjectMessage(message, MB_OK);
+        return FALSE;
+    }
+    if (!record.m_bValid)
+    {
+        message.Format(
+            L"The zone file '%s' is invalid or unsuitable for this version!\nNote that Custom zones "
+            L"are not supported.\nPlease check your zone settings.",
+            static_cast<LPCTSTR>(path));
+        ProjectMessage(message, MB_OK);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::BackupProject(CString& name)
+{
+    if (!m_UdfFile.IsOpen())
+    {
+        name.Empty();
+        return FALSE;
+    }
+    CProjectApp& app = GetProjectApp();
+    const CString busy = L"Backup In Progress...";
+    if (app.popupMessage)
+        app.popupMessage(busy, true);
+    ProjectHooks::Sleep(500);
+    CString temp;
+    temp.Format(L"~orva%lu_%u.tmp", static_cast<unsigned long>(GetTickCount()),
+                static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) & 0xFFFF));
+    const CString tempPath = JoinPath(app.m_strBackupFolder, temp);
+    m_UdfFile.Flush();
+    const bool copied = m_UdfFile.CopyRecordsTo(tempPath, 0);
+    const int error = m_UdfFile.GetError();
+    if (app.popupMessage)
+        app.popupMessage(busy, false);
+    const CString backup = JoinPath(app.m_strBackupFolder, TitleOf(m_UdfFile.m_strPath) + L"_BACKUP.UDF");
+    bool done = false;
+    if (copied && (error == UDF_ERROR_NONE || error == UDF_ERROR_NORMAL_EOF))
+    {
+        // The new copy replaces the old backup in one rename, so an interrupted backup always
+        // leaves the previous one whole.
+        std::filesystem::path from, to;
+        if (DevicePath::ToHost(tempPath, from) && DevicePath::ToHost(backup, to))
+        {
+            std::error_code ec;
+            std::filesystem::rename(from, to, ec);
+            done = !ec;
+        }
+    }
+    if (done)
+    {
+        name = backup;
+        return TRUE;
+    }
+    DeleteFile(tempPath);
+    CString text;
+    text.Format(L"WARNING: Error while attempting to backup current project %s.\nData may be lost.\nExit "
+                L"application and save copies of your project file and the backup file.\nAttempt to open the "
+                L"backup file to recover data.",
+                static_cast<LPCTSTR>(FileNameOf(m_UdfFile.m_strPath)));
+    ProjectMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Side files
+
+BOOL COrvaFieldDoc::LoadProjectSideFiles(bool featureLibrary, bool waypoints)
+{
+    BOOL result = FALSE;
+    if (waypoints)
+    {
+        if (!LoadWaypointFile())
+            ProjectMessage(
+                CString(L"Unable to open the waypoint file:  ") + GetProjectApp().m_strWaypointFile, MB_OK);
+        else
+        {
+            UpdateAll(HINT_SIDE_DATA_CHANGED, 0);
+            result = TRUE;
+        }
+    }
+    if (featureLibrary)
+    {
+        LoadFeatureLibrary();
+        m_RecentFeatures.clear();
+        UpdateNumericAttributeDefaults();
+    }
+    return result;
+}
+
+BOOL COrvaFieldDoc::LoadWaypointFile()
+{
+    CProjectApp& app = GetProjectApp();
+    if (app.clearWaypoints)
+        app.clearWaypoints();
+    if (app.m_strWaypointFile.IsEmpty())
+        return TRUE;
+    const CString path = JoinPath(app.m_strDataFolder, app.m_strWaypointFile);
+    if (!app.loadWaypoints)
+        return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES ? TRUE : FALSE;
+    return app.loadWaypoints(path) ? TRUE : FALSE;
+}
+
+BOOL COrvaFieldDoc::SetWaypointFile(const CString& name)
+{
+    GetProjectApp().m_strWaypointFile = name;
+    return LoadWaypointFile();
+}
+
+void COrvaFieldDoc::LoadFeatureLibrary()
+{
+    CProjectApp& app = GetProjectApp();
+    app.m_Features.DeleteAll();
+    app.m_FeatureOrder.clear();
+    app.m_Units.clear();
+    CFeatureFile file;
+    bool read = false;
+    if (!app.m_strFeatureFile.IsEmpty())
+    {
+        const CString path = JoinPath(app.m_strDataFolder, app.m_strFeatureFile);
+        if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
+        {
+            read = file.Read(path, true);
+            if (!read)
+                ProjectMessage(L"An error has occurred while reading the Feature file.", MB_OK | MB_ICONSTOP);
+        }
+        else
+            app.m_strFeatureFile.Empty();
+    }
+    if (!read)
+        file.CreateDefaultFeatures();
+    file.GetFeatureOrder(app.m_FeatureOrder);
+    file.GetFeatures(app.m_Features);
+    file.GetUnits(app.m_Units);
+}
+
+void COrvaFieldDoc::UpdateFeatureThemes()
+{
+    if (!AnyThematicDisplay())
+        return;
+    CProjectApp& app = GetProjectApp();
+    for (auto& entry : m_Features)
+    {
+        CFeatureType* type = GetFeatureType(entry.second, false);
+        if (!type)
+            continue;
+        CAttributeDef* attribute = type->FindAttribute(type->m_strThemeAttribute);
+        if (attribute && attribute->m_pTheme && app.applyTheme)
+            app.applyTheme(*attribute->m_pTheme, entry.second);
+    }
+}
+
+void COrvaFieldDoc::UpdateFeatureLabels()
+{
+    for (auto& entry : m_Features)
+        if (CFeatureType* type = GetFeatureType(entry.second, false))
+            type->UpdateFeatureLabel(entry.second);
+}
+
+BOOL COrvaFieldDoc::AllFeaturesUseDefaultDisplay() const
+{
+    for (const auto& entry : GetProjectApp().m_Features)
+        if (entry.second->m_nDisplayMode != 0)
+            return FALSE;
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::AnyThematicDisplay() const
+{
+    for (const auto& entry : GetProjectApp().m_Features)
+        if (entry.second->m_nDisplayMode == 2 && entry.second->GetThematicAttributeTheme())
+            return TRUE;
+    return FALSE;
+}
+
+void COrvaFieldDoc::UpdateNumericAttributeDefaults()
+{
+    WaitCursor(true);
+    for (const auto& entry : GetProjectApp().m_Features)
+    {
+        CFeatureType* type = entry.second;
+        for (CAttributeDef* a : type->m_Attributes)
+        {
+            if (a->m_nKind != ATTR_KIND_NUMBER || a->m_dIncrement == 0.0)
+                continue;
+            const bool up = a->m_dIncrement > 0;
+            double extreme = up ? -DBL_MAX : DBL_MAX;
+            bool found = false;
+            for (const auto& f : m_Features)
+            {
+                if (!type->IsCompatibleWith(f.second))
+                    continue;
+                for (POSITION p = f.second->m_Attributes.GetHeadPosition(); p;)
+                {
+                    const CUdfAttributeRecord* v = f.second->m_Attributes.GetNext(p);
+                    if (v->m_strName.CompareNoCase(a->m_strName) != 0)
+                        continue;
+                    if (up ? v->m_dValue > extreme : v->m_dValue < extreme)
+                    {
+                        extreme = v->m_dValue;
+                        found = true;
+                    }
+                }
+            }
+            if (found)
+            {
+                a->m_dLast = extreme;
+                a->m_dCurrent = extreme + a->m_dIncrement;
+            }
+        }
+    }
+    WaitCursor(false);
+}
+
+BOOL COrvaFieldDoc::OpenFeatureHyperlink(const CUdfFeatureRecord* feature)
+{
+    CFeatureType* type = GetFeatureType(feature, false);
+    if (!type)
+        return FALSE;
+    const CAttributeDef* link = nullptr;
+    for (const CAttributeDef* a : type->m_Attributes)
+        if (a->m_Hyperlink.GetOpenWhenSelected() &&
+            a->m_Hyperlink.GetLinkState() == CHyperlinkSettings::StateOn)
+        {
+            link = a;
+            break;
+        }
+    if (!link)
+        return FALSE;
+    const CUdfAttributeRecord* value = feature->FindAttribute(link->m_strName);
+    if (!value)
+        return FALSE;
+    // The value names a document only: a file of the configured kind inside the device root,
+    // opened with the program the application has for that kind. A program named by the project
+    // or feature file (the "other program" viewer) is never started from a selection.
+    CString target = value->m_strValue;
+    target.Trim();
+    if (target.IsEmpty() || target.Find(L"://") >= 0 || target.Find(L'/') >= 0 || target.Find(L"..") >= 0)
+        return FALSE;
+    if (link->m_Hyperlink.GetViewer() == CHyperlinkSettings::ViewerOther)
+        return FALSE;
+    CString path = target;
+    if (path.Left(1) != L"\\")
+        path = JoinPath(link->m_Hyperlink.GetFolder().IsEmpty() ? GetProjectApp().m_strDataFolder
+                                                                : link->m_Hyperlink.GetFolder(),
+                        target);
+    CString kind = link->m_Hyperlink.GetFileType();
+    kind.Trim();
+    kind.TrimLeft(L"*");
+    kind.TrimLeft(L".");
+    if (kind.IsEmpty())
+        return FALSE;
+    const CString name = FileNameOf(path);
+    const int dot = name.ReverseFind(L'.');
+    if (dot < 0 || name.Mid(dot + 1).CompareNoCase(kind) != 0)
+        return FALSE;
+    std::filesystem::path host;
+    if (!DevicePath::ToHost(path, host))
+        return FALSE;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(host, ec))
+        return FALSE;
+    CProjectApp& app = GetProjectApp();
+    if (!app.openDocument)
+        return FALSE;
+    const std::string utf8 = host.string();
+    return app.openDocument(CString(DevicePath::Utf8ToWide(utf8).c_str()), kind) ? TRUE : FALSE;
+}
+
+BOOL COrvaFieldDoc::OpenPointHyperlink(const CUdfPointRecord* point)
+{
+    return OpenFeatureHyperlink(FindFeatureOfPoint(point));
+}

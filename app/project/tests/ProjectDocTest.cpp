@@ -1,0 +1,423 @@
+// The project document end to end: a new project, the logging operations and their hints, a
+// reopen that finds the same model, and edits with their undo surviving a reopen.
+#include "DocTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace doctest;
+
+namespace
+{
+constexpr double kLat = 0.8;
+constexpr double kLon = -2.1;
+
+struct Logged
+{
+    std::uint32_t pointFeature, lineFeature, areaFeature;
+};
+
+// Logs a point feature, a line of 5 points and an area of 4 points, as the logging code does.
+Logged LogSample(COrvaFieldDoc& doc)
+{
+    Logged ids{};
+    doc.m_LogTarget.m_nMode = 0;
+    CUdfFeatureRecord* plot =
+        MakeFeature(L"Plot", UDF_KIND_POINT, {{L"ID:", L"P-1"}, {L"Comment:", L"a, b"}});
+    doc.LogPosition(plot, MakePoint(L"pt1", kLat, kLon, 1000), true);
+    ids.pointFeature = plot->GetId();
+
+    CUdfFeatureRecord* stream =
+        MakeFeature(L"Stream", UDF_KIND_LINE, {{L"Width:", L"3 m"}, {L"Comment:", L""}});
+    doc.m_LogTarget.m_nMode = 0;
+    doc.LogPosition(stream, MakePoint(L"s1", kLat + 0.001, kLon, 1010), true);
+    doc.m_LogTarget.m_nMode = 2;
+    for (int i = 2; i <= 5; ++i)
+        doc.LogPosition(stream, MakePoint(L"s", kLat + 0.001 * i, kLon, 1010 + i), true);
+    doc.EndFeature(stream);
+    ids.lineFeature = stream->GetId();
+
+    CUdfFeatureRecord* stand = MakeFeature(L"Stand", UDF_KIND_AREA, {{L"Name:", L"North"}});
+    auto* acreage = new CUdfAttributeRecord;
+    acreage->m_strName = L"Acreage:";
+    acreage->m_nValueKind = UDF_VALUE_NUMBER;
+    acreage->m_dValue = 12.5;
+    acreage->m_nDecimals = 6;
+    stand->m_Attributes.AddTail(acreage);
+    doc.m_LogTarget.m_nMode = 0;
+    doc.LogPosition(stand, MakePoint(L"a1", kLat, kLon + 0.001, 1100), true);
+    doc.m_LogTarget.m_nMode = 2;
+    for (int i = 2; i <= 4; ++i)
+        doc.LogPosition(stand, MakePoint(L"a", kLat + 0.0005 * i, kLon + 0.001, 1100 + i), true);
+    doc.EndFeature(stand);
+    ids.areaFeature = stand->GetId();
+    doc.m_LogTarget.m_nMode = 0;
+    return ids;
+}
+
+// Closes the document's project and opens it again in a new document.
+void Reopen(std::unique_ptr<COrvaFieldDoc>& doc)
+{
+    const CString path = GetProjectApp().m_strProjectPath;
+    doc->DeleteContents();
+    doc = std::make_unique<COrvaFieldDoc>();
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+}
+
+std::vector<std::wstring> ValueTexts(const CUdfFeatureRecord* f)
+{
+    std::vector<std::wstring> out;
+    for (POSITION p = f->m_Attributes.GetHeadPosition(); p;)
+    {
+        const CUdfAttributeRecord* a = f->m_Attributes.GetNext(p);
+        out.push_back(std::wstring(static_cast<LPCTSTR>(a->m_strName)) + L"=" +
+                      static_cast<LPCTSTR>(a->GetValueText(true)));
+    }
+    return out;
+}
+} // namespace
+
+class ProjectDocTest : public ::testing::Test
+{
+protected:
+    AppFixture app;
+    std::unique_ptr<COrvaFieldDoc> doc = std::make_unique<COrvaFieldDoc>();
+    void TearDown() override
+    {
+        doc->DeleteContents();
+        doc.reset();
+    }
+};
+
+TEST_F(ProjectDocTest, LoggedPointsRaiseHintsAndReopenAsTheSameModel)
+{
+    app.NewProject(*doc, L"road");
+    ASSERT_TRUE(doc->m_UdfFile.IsOpen());
+    EXPECT_EQ(GetProjectApp().m_strProjectPath, CString(L"\\data\\road.UDF"));
+    EXPECT_EQ(doc->GetNextFeatureId(), 1u);
+    EXPECT_EQ(doc->GetNextPointId(), 1u);
+
+    HintRecorder hints;
+    const Logged ids = LogSample(*doc);
+    // New features raise 16, points added to the feature being logged raise 17.
+    EXPECT_EQ(hints.Count(HINT_FEATURE_CHANGED), 3);
+    EXPECT_EQ(hints.Count(HINT_POINT_ADDED), 7);
+    EXPECT_EQ(ids.pointFeature, 1u);
+    EXPECT_EQ(ids.lineFeature, 2u);
+    EXPECT_EQ(ids.areaFeature, 3u);
+    EXPECT_EQ(doc->GetPointCount(), 10u);
+    EXPECT_EQ(doc->GetLastPoint()->m_nPointId, 10u);
+    CString text;
+    EXPECT_TRUE(doc->GetLogAnotherText(L"", text));
+    EXPECT_EQ(text, CString(L"Log Another Stand"));
+
+    Reopen(doc);
+    ASSERT_EQ(doc->m_Features.size(), 3u);
+    const CUdfFeatureRecord* plot = doc->FindFeature(1);
+    const CUdfFeatureRecord* stream = doc->FindFeature(2);
+    const CUdfFeatureRecord* stand = doc->FindFeature(3);
+    ASSERT_TRUE(plot && stream && stand);
+    EXPECT_EQ(plot->m_strName, CString(L"Plot"));
+    EXPECT_EQ(PointIds(plot), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(PointIds(stream), (std::vector<std::uint32_t>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(PointIds(stand), (std::vector<std::uint32_t>{7, 8, 9, 10}));
+    EXPECT_EQ(ValueTexts(plot), (std::vector<std::wstring>{L"ID:=P-1", L"Comment:=a, b"}));
+    EXPECT_EQ(ValueTexts(stand), (std::vector<std::wstring>{L"Name:=North", L"Acreage:=12.500000"}));
+    EXPECT_TRUE(plot->m_pEndRecord && stream->m_pEndRecord && stand->m_pEndRecord);
+    EXPECT_TRUE(doc->m_OpenFeatures.empty());
+    EXPECT_DOUBLE_EQ(stream->m_Points.GetTail()->m_dLatitude, kLat + 0.005);
+    EXPECT_EQ(doc->GetPointCount(), 10u);
+    EXPECT_EQ(doc->m_FirstTime, 1000u);
+    EXPECT_EQ(doc->m_LastTime, 1104u);
+    EXPECT_EQ(doc->GetNextFeatureId(), 4u);
+    EXPECT_EQ(doc->GetNextPointId(), 11u);
+    std::vector<CString> names;
+    doc->GetFeatureNames(names);
+    EXPECT_EQ(names, (std::vector<CString>{L"Plot", L"Stream", L"Stand"}));
+    // The close wrote the summary into the project record; the open cleared its flag again.
+    EXPECT_TRUE(app.messages.empty());
+    EXPECT_EQ(GetProjectApp().m_Zone.m_nZone[0], 5);
+    EXPECT_EQ(GetProjectApp().m_Zone.m_nNumber1[0], 17);
+}
+
+TEST_F(ProjectDocTest, OffsetIsAppliedOnceAndIdsOfDeletedPointsAreNotGivenAgain)
+{
+    app.NewProject(*doc, L"offset");
+    CUdfFeatureRecord* line = MakeFeature(L"Stream", UDF_KIND_LINE);
+    CUdfPointRecord* shifted = MakePoint(L"o", kLat, kLon, 5);
+    shifted->SetOffset(1.0, 100.0);
+    shifted->m_nOffsetFlag = 1;
+    doc->LogPosition(line, shifted, true);
+    // In memory the offset is applied and forgotten.
+    EXPECT_DOUBLE_EQ(shifted->m_dLatitude, kLat + 100.0 * 1e-6);
+    EXPECT_EQ(shifted->m_nOffsetFlag, 0);
+    doc->m_LogTarget.m_nMode = 2;
+    doc->LogPosition(line, MakePoint(L"b", kLat + 0.01, kLon, 6), true);
+    doc->LogPosition(line, MakePoint(L"c", kLat + 0.02, kLon, 7), true);
+    // Re-ordering rewrites the points in place; the first point must not take its offset twice.
+    ASSERT_TRUE(doc->ReverseFeature(line));
+    doc->DeletePoint(line->m_Points.GetHead()); // point 3, the largest id
+    Reopen(doc);
+    const CUdfFeatureRecord* reread = doc->FindFeature(1);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(PointIds(reread), (std::vector<std::uint32_t>{2, 1}));
+    EXPECT_DOUBLE_EQ(reread->m_Points.GetTail()->m_dLatitude, kLat + 100.0 * 1e-6);
+    EXPECT_EQ(doc->GetNextPointId(), 4u);
+}
+
+TEST_F(ProjectDocTest, MovePointOrdersInMemoryAndInTheFile)
+{
+    struct Case
+    {
+        int p, q; // 1-based list places; q 0 = none
+        std::vector<std::uint32_t> order;
+    };
+    const Case cases[] = {
+        {4, 1, {4, 1, 2, 3, 5}},
+        {1, 3, {2, 3, 1, 4, 5}},
+        {2, 0, {1, 3, 4, 5, 2}},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(n);
+        app.NewProject(*doc, L"move" + std::to_wstring(n++));
+        CUdfFeatureRecord* line = MakeFeature(L"Road", UDF_KIND_LINE);
+        doc->m_LogTarget.m_nMode = 0;
+        for (int i = 1; i <= 5; ++i)
+        {
+            doc->LogPosition(line, MakePoint(L"v", kLat + i * 0.001, kLon, i), true);
+            doc->m_LogTarget.m_nMode = 2;
+        }
+        doc->m_LogTarget.m_nMode = 0;
+        std::vector<CUdfPointRecord*> pts;
+        for (POSITION p = line->m_Points.GetHeadPosition(); p;)
+            pts.push_back(line->m_Points.GetNext(p));
+        doc->MovePoint(pts[static_cast<size_t>(c.p - 1)], c.q ? pts[static_cast<size_t>(c.q - 1)] : nullptr);
+        EXPECT_EQ(PointIds(line), c.order);
+        Reopen(doc);
+        EXPECT_EQ(PointIds(doc->FindFeature(1)), c.order);
+    }
+}
+
+TEST_F(ProjectDocTest, ReverseSwapsPairsAndRefusesMixedVersions)
+{
+    app.NewProject(*doc, L"reverse");
+    CUdfFeatureRecord* line = MakeFeature(L"Road", UDF_KIND_LINE);
+    for (int i = 1; i <= 5; ++i)
+    {
+        CUdfPointRecord* point = MakePoint(L"v", kLat + i * 0.001, kLon, i);
+        if (i == 5)
+            point->m_nVersion = 1; // an older point record among newer ones
+        doc->LogPosition(line, point, true);
+        doc->m_LogTarget.m_nMode = 2;
+    }
+    doc->m_LogTarget.m_nMode = 0;
+    const auto before = std::filesystem::file_size(projtest::HostPath("data/reverse.UDF"));
+    // Records of different versions cannot take each other's places: nothing is rewritten.
+    EXPECT_FALSE(doc->ReverseFeature(line));
+    EXPECT_EQ(PointIds(line), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(std::filesystem::file_size(projtest::HostPath("data/reverse.UDF")), before);
+    doc->DeletePoint(line->m_Points.GetTail());
+    ASSERT_TRUE(doc->ReverseFeature(line));
+    EXPECT_EQ(PointIds(line), (std::vector<std::uint32_t>{4, 3, 2, 1}));
+    Reopen(doc);
+    EXPECT_EQ(PointIds(doc->FindFeature(1)), (std::vector<std::uint32_t>{4, 3, 2, 1}));
+}
+
+TEST_F(ProjectDocTest, DeletesAndTheirUndoSurviveReopen)
+{
+    app.NewProject(*doc, L"undo");
+    const Logged ids = LogSample(*doc);
+    HintRecorder hints;
+
+    // Delete vertex 4 of the line, then undo it: it comes back before point 5.
+    CUdfFeatureRecord* stream = doc->FindFeature(ids.lineFeature);
+    CUdfPointRecord* victim = nullptr;
+    for (POSITION p = stream->m_Points.GetHeadPosition(); p;)
+    {
+        CUdfPointRecord* point = stream->m_Points.GetNext(p);
+        if (point->m_nPointId == 4)
+            victim = point;
+    }
+    ASSERT_TRUE(victim);
+    doc->m_Undo.m_nKind = UNDO_DELETE_VERTEX;
+    doc->m_Undo.m_pTarget = new CUdfPointRecord(*victim);
+    doc->m_Undo.m_nAnchorPointId = 5;
+    doc->DeletePoint(victim);
+    EXPECT_EQ(PointIds(stream), (std::vector<std::uint32_t>{2, 3, 5, 6}));
+    EXPECT_EQ(hints.Count(HINT_FEATURE_CHANGING), 1);
+    CString text;
+    doc->GetUndoText(text);
+    EXPECT_EQ(text, CString(L"Undo Delete Vertex"));
+    EXPECT_TRUE(doc->Undo());
+    EXPECT_EQ(doc->m_Undo.m_nKind, 0u);
+    EXPECT_EQ(PointIds(stream), (std::vector<std::uint32_t>{2, 3, 4, 5, 6}));
+
+    // Delete the area feature, then undo.
+    CUdfFeatureRecord* stand = doc->FindFeature(ids.areaFeature);
+    doc->m_Undo.m_nKind = UNDO_DELETE_FEATURE;
+    doc->m_Undo.m_pFeature = new CUdfFeatureRecord(*stand);
+    doc->DeleteFeature(stand);
+    EXPECT_EQ(doc->FindFeature(ids.areaFeature), nullptr);
+    EXPECT_TRUE(doc->Undo());
+    ASSERT_NE(doc->FindFeature(ids.areaFeature), nullptr);
+
+    // Delete the point feature for good.
+    doc->DeletePoint(doc->FindFeature(ids.pointFeature)->m_Points.GetHead());
+    EXPECT_EQ(doc->FindFeature(ids.pointFeature), nullptr);
+    EXPECT_EQ(doc->GetPointCount(), 9u);
+
+    Reopen(doc);
+    EXPECT_EQ(doc->FindFeature(ids.pointFeature), nullptr);
+    EXPECT_EQ(PointIds(doc->FindFeature(ids.lineFeature)), (std::vector<std::uint32_t>{2, 3, 4, 5, 6}));
+    ASSERT_NE(doc->FindFeature(ids.areaFeature), nullptr);
+    EXPECT_EQ(PointIds(doc->FindFeature(ids.areaFeature)), (std::vector<std::uint32_t>{7, 8, 9, 10}));
+    EXPECT_EQ(ValueTexts(doc->FindFeature(ids.areaFeature)).size(), 2u);
+    // The deleted feature's id is still taken.
+    EXPECT_EQ(doc->GetNextFeatureId(), 4u);
+}
+
+TEST_F(ProjectDocTest, UndoKindsWithoutAnUndoAndTheRecordClearedWithTheProject)
+{
+    app.NewProject(*doc, L"kinds");
+    const Logged ids = LogSample(*doc);
+    doc->m_Undo.m_nKind = UNDO_MERGE_FEATURES;
+    EXPECT_FALSE(doc->Undo());
+    CString text;
+    doc->GetUndoText(text);
+    EXPECT_EQ(text, CString(L"Undo Merge Features"));
+    // An undo record of a new feature deletes it.
+    doc->m_Undo.m_nKind = UNDO_NEW_FEATURE;
+    doc->m_Undo.m_pFeature = doc->FindFeature(ids.pointFeature);
+    EXPECT_TRUE(doc->Undo());
+    EXPECT_EQ(doc->FindFeature(ids.pointFeature), nullptr);
+    // A pending undo record never outlives its project.
+    doc->m_Undo.m_nKind = UNDO_MOVE_VERTEX;
+    doc->m_Undo.m_pTarget = doc->FindFeature(ids.lineFeature)->m_Points.GetHead();
+    doc->DeleteContents();
+    EXPECT_EQ(doc->m_Undo.m_nKind, 0u);
+    EXPECT_EQ(doc->m_Undo.m_pTarget, nullptr);
+}
+
+TEST_F(ProjectDocTest, SplitMakesANewFeatureThatReopens)
+{
+    app.NewProject(*doc, L"split");
+    const Logged ids = LogSample(*doc);
+    CUdfFeatureRecord* stream = doc->FindFeature(ids.lineFeature);
+    std::vector<CUdfPointRecord*> pts;
+    for (POSITION p = stream->m_Points.GetHeadPosition(); p;)
+        pts.push_back(stream->m_Points.GetNext(p));
+    // A = second point (id 3), B = fourth (id 5): ids 3 and 4 move to the new feature, 5 is copied.
+    ASSERT_TRUE(doc->SplitFeature(pts[1], pts[3]));
+    EXPECT_EQ(PointIds(stream), (std::vector<std::uint32_t>{2, 5, 6}));
+    const CUdfFeatureRecord* split = doc->FindFeature(4);
+    ASSERT_TRUE(split);
+    EXPECT_EQ(PointIds(split), (std::vector<std::uint32_t>{11, 12, 13}));
+    EXPECT_EQ(split->m_strName, CString(L"Stream"));
+    Reopen(doc);
+    EXPECT_EQ(PointIds(doc->FindFeature(ids.lineFeature)), (std::vector<std::uint32_t>{2, 5, 6}));
+    EXPECT_EQ(PointIds(doc->FindFeature(4)), (std::vector<std::uint32_t>{11, 12, 13}));
+    EXPECT_EQ(ValueTexts(doc->FindFeature(4)).size(), 2u);
+}
+
+TEST_F(ProjectDocTest, LinksAddedAndRemovedInOneSessionLeaveNoTrace)
+{
+    app.NewProject(*doc, L"links");
+    LogSample(*doc);
+    CFeatureChange a;
+    a.m_nFirstId = 3;
+    a.m_nSecondId = 1;
+    a.m_nFlags = 0x20;
+    CFeatureChange b;
+    b.m_nFirstId = 1;
+    b.m_nSecondId = 2;
+    ASSERT_TRUE(doc->AddFeatureChange(a));
+    ASSERT_TRUE(doc->AddFeatureChange(b));
+    EXPECT_EQ(doc->GetFeatureEditFlags(doc->FindFeature(3)) & 0x20u, 0x20u);
+    ASSERT_EQ(doc->FindFeatureChanges(1)->size(), 2u);
+    CFeatureChange stored = *doc->FindFeatureChanges(3)->front();
+    EXPECT_NE(stored.m_nPosition, 0u);
+    ASSERT_TRUE(doc->RemoveFeatureChange(stored));
+    EXPECT_EQ(doc->FindFeatureChanges(1)->size(), 1u);
+    EXPECT_TRUE(doc->FindFeatureChanges(3)->empty());
+    Reopen(doc);
+    // Only the second link is stored, and the project record was not hit by the removal.
+    ASSERT_EQ(doc->m_FeatureChanges.size(), 1u);
+    EXPECT_EQ(doc->GetFirstFeatureChange()->m_nFirstId, 1u);
+    EXPECT_EQ(doc->GetNextFeatureChange(), nullptr);
+    EXPECT_EQ(doc->m_Features.size(), 3u);
+}
+
+TEST_F(ProjectDocTest, ReadKeepsBlobsAndDropsOrphansAndEmptyFeatures)
+{
+    app.NewProject(*doc, L"blobs");
+    LogSample(*doc);
+    CUdfBlobRecord q1, q2, mark, flags;
+    q1.SetKind9(2, 1.f, 2.f, 3.f, 4.f);
+    q2.SetKind9(2, 5.f, 6.f, 7.f, 8.f);
+    doc->AppendRecord(&q1, 2);
+    doc->AppendRecord(&q2, 2);
+    doc->AppendRawDataMark(L"raw", 3, 10, 77, 88);
+    // An orphan point (no feature 99) and a feature without points.
+    CUdfPointRecord orphan;
+    orphan.SetFeatureId(99);
+    orphan.m_nPointId = 500;
+    doc->AppendRecord(&orphan, 2);
+    CUdfFeatureRecord empty;
+    empty.m_strName = L"Empty";
+    empty.SetId(doc->GetNextFeatureId());
+    doc->AppendFeature(&empty, 2);
+    Reopen(doc);
+    EXPECT_TRUE(app.Shown(L"Removed 1 feature(s)"));
+    EXPECT_EQ(doc->m_Features.size(), 3u);
+    ASSERT_EQ(doc->m_PointQuality.count(2), 1u);
+    std::uint32_t id = 0;
+    float v1, v2, v3, v4;
+    ASSERT_TRUE(doc->m_PointQuality[2].GetKind9(id, v1, v2, v3, v4));
+    EXPECT_EQ(v1, 5.f);
+    ASSERT_EQ(doc->m_RawDataMarks.count((CIdPair{77, 88})), 1u);
+    EXPECT_EQ(doc->m_RawDataMarks[(CIdPair{77, 88})], std::make_pair(3u, 10u));
+    // Ids of every stored record stay taken, the orphan's feature id 99 included.
+    EXPECT_EQ(doc->GetNextPointId(), 501u);
+    EXPECT_EQ(doc->GetNextFeatureId(), 100u);
+}
+
+TEST_F(ProjectDocTest, CancelledNewProjectKeepsTheOpenOne)
+{
+    app.NewProject(*doc, L"keep");
+    LogSample(*doc);
+    app.chosenName.clear();
+    EXPECT_FALSE(doc->OnNewDocument());
+    EXPECT_TRUE(doc->m_UdfFile.IsOpen());
+    EXPECT_EQ(doc->m_Features.size(), 3u);
+    EXPECT_EQ(doc->GetTitle(), CString(L"keep.UDF"));
+}
+
+TEST_F(ProjectDocTest, NewProjectOutsideTheDataFolderMovesInAndTakesTheUdfExtension)
+{
+    std::filesystem::create_directories(projtest::HostPath("elsewhere"));
+    app.chosenName = L"\\elsewhere\\plot.txt";
+    app.answers = {IDYES};
+    ASSERT_TRUE(doc->OnNewDocument());
+    EXPECT_TRUE(app.Shown(L"is not in the proper directory"));
+    EXPECT_EQ(GetProjectApp().m_strProjectPath, CString(L"\\data\\plot.UDF"));
+    EXPECT_TRUE(std::filesystem::exists(projtest::HostPath("data/plot.UDF")));
+}
+
+TEST(ProjectDocNames, DefaultProjectName)
+{
+    SYSTEMTIME t{};
+    t.wYear = 2026;
+    t.wMonth = 12;
+    t.wDay = 31;
+    t.wHour = 23;
+    t.wMinute = 59;
+    EXPECT_EQ(COrvaFieldDoc::DefaultProjectName(t), CString(L"261231_2359"));
+    t.wMonth = 3;
+    t.wDay = 14;
+    t.wHour = 9;
+    t.wMinute = 5;
+    EXPECT_EQ(COrvaFieldDoc::DefaultProjectName(t), CString(L"260314_0905"));
+}
