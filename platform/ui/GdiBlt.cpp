@@ -250,8 +250,8 @@ bool SourceFromDC(HDC__* sdc, int xs, int ys, int ws, int hs, Source& s)
         return false;
     s.x = DevX(sdc, xs);
     s.y = DevY(sdc, ys);
-    s.w = ws;
-    s.h = hs;
+    s.w = ClampDev(ws);
+    s.h = ClampDev(hs);
     if (s.w < 0)
         s.x += s.w, s.w = -s.w, s.mirrorX = !s.mirrorX;
     if (s.h < 0)
@@ -264,6 +264,8 @@ void DestRect(HDC__* dc, int& x, int& y, int& w, int& h, Source* s)
 {
     x = DevX(dc, x);
     y = DevY(dc, y);
+    w = ClampDev(w);
+    h = ClampDev(h);
     if (w < 0)
     {
         x += w, w = -w;
@@ -355,7 +357,7 @@ BOOL TransparentImage(HDC dest, int x, int y, int width, int height, HANDLE src,
         if (!bm)
             return FALSE;
         s.t = TargetOfBitmap(bm);
-        s.x = xSrc, s.y = ySrc, s.w = srcWidth, s.h = srcHeight;
+        s.x = ClampDev(xSrc), s.y = ClampDev(ySrc), s.w = ClampDev(srcWidth), s.h = ClampDev(srcHeight);
         if (s.w < 0)
             s.x += s.w, s.w = -s.w, s.mirrorX = true;
         if (s.h < 0)
@@ -402,8 +404,12 @@ BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, i
     Paint pat;
     const bool hasP = BrushPaint(dc, dc->st.brush, R2_COPYPEN, pat);
     const int dx = DevX(dc, x), dy = DevY(dc, y);
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i)
+    width = ClampDev(width), height = ClampDev(height);
+    // Only the part inside the clip box is walked.
+    const int i0 = std::max(0, dc->effBox.left - dx), i1 = std::min(width, dc->effBox.right - dx);
+    const int j0 = std::max(0, dc->effBox.top - dy), j1 = std::min(height, dc->effBox.bottom - dy);
+    for (int j = j0; j < j1; ++j)
+        for (int i = i0; i < i1; ++i)
         {
             const int px = dx + i, py = dy + j;
             if (!Visible(dc, px, py))
@@ -438,6 +444,7 @@ bool SourceFromDib(const BITMAPINFO* bmi, const void* bits, UINT usage, int xs, 
     if (!bits || !ReadPackedDib(bmi, bits, usage, view))
         return false;
     s.t = TargetOfBitmap(&view);
+    xs = ClampDev(xs), ys = ClampDev(ys), ws = ClampDev(ws), hs = ClampDev(hs);
     s.w = ws < 0 ? -ws : ws;
     s.h = hs < 0 ? -hs : hs;
     s.mirrorX = ws < 0;

@@ -641,8 +641,8 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
     int l = left, tp = top, r = right, b = bottom;
     DevBox(dc, l, tp, r, b);
     const double x0 = l, y0 = tp, x1 = r - 1, y1 = b - 1;
-    const double rx = std::min(std::abs(width) / 2.0, (x1 - x0) / 2.0);
-    const double ry = std::min(std::abs(height) / 2.0, (y1 - y0) / 2.0);
+    const double rx = std::min(std::fabs(static_cast<double>(width)) / 2.0, (x1 - x0) / 2.0);
+    const double ry = std::min(std::fabs(static_cast<double>(height)) / 2.0, (y1 - y0) / 2.0);
     if (rx < 0.5 || ry < 0.5 || x1 <= x0 || y1 <= y0)
         return Rectangle(hdc, left, top, right, bottom);
     RECT box{l, tp, r, b};
@@ -885,6 +885,7 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height)
     RgnObj* r = Lookup<RgnObj>(rgn);
     if (!r || width < 1 || height < 1)
         return FALSE;
+    width = std::min(width, 1 << 15), height = std::min(height, 1 << 15);
     // The frame is the region minus the region shrunk by width x height: the pixels of the
     // region that have a neighbour outside it within that distance.
     Region inner = r->rgn;

@@ -16,6 +16,9 @@ namespace
 // Coordinates beyond this are clamped so that the scan converter's integer arithmetic cannot
 // overflow (the platform's coordinate space is 27 bits).
 constexpr int kCoordLimit = 1 << 26;
+// Regions hold rows of 16-bit coordinates; shapes reaching beyond are cut there, so that a
+// region of absurd size cannot take unbounded time and memory.
+constexpr int kRegionLimit = 1 << 15;
 
 int ClampCoord(LONG v)
 {
@@ -71,6 +74,8 @@ void CombineIntervals(const std::vector<int>* a, const std::vector<int>* b, int 
 Region Region::FromRect(int l, int t, int r, int b)
 {
     Region rg;
+    l = std::clamp(l, -(1 << 28), 1 << 28), r = std::clamp(r, -(1 << 28), 1 << 28);
+    t = std::clamp(t, -(1 << 28), 1 << 28), b = std::clamp(b, -(1 << 28), 1 << 28);
     if (r > l && b > t)
         rg.m_bands.push_back(Band{t, b, {l, r}});
     return rg;
@@ -329,9 +334,10 @@ Region EllipseRegion(int l, int t, int r, int b)
     Region rg;
     if (r <= l || b <= t)
         return rg;
-    const double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
+    const double cx = (static_cast<double>(l) + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0,
+                 ry = (b - t) / 2.0;
     std::vector<int> xs(2);
-    for (int y = t; y < b; ++y)
+    for (int y = std::max(t, -kRegionLimit); y < std::min(b, kRegionLimit); ++y)
     {
         const double dy = (y + 0.5 - cy) / ry;
         const double w = 1.0 - dy * dy;
@@ -339,8 +345,8 @@ Region EllipseRegion(int l, int t, int r, int b)
             continue;
         const double hx = rx * std::sqrt(w);
         // Pixels whose centre x + 0.5 lies in (cx - hx, cx + hx).
-        const int x0 = static_cast<int>(std::floor(cx - hx - 0.5)) + 1;
-        const int x1 = static_cast<int>(std::ceil(cx + hx - 0.5));
+        const int x0 = static_cast<int>(std::max<double>(std::floor(cx - hx - 0.5) + 1, -kRegionLimit));
+        const int x1 = static_cast<int>(std::min<double>(std::ceil(cx + hx - 0.5), kRegionLimit));
         if (x1 <= x0)
             continue;
         xs[0] = x0, xs[1] = x1;
@@ -357,15 +363,19 @@ Region RoundRectRegion(int l, int t, int r, int b, int w, int h)
         std::swap(l, r);
     if (b < t)
         std::swap(t, b);
-    w = std::min(std::abs(w), r - l);
-    h = std::min(std::abs(h), b - t);
+    l = std::clamp(l, -kRegionLimit, kRegionLimit), r = std::clamp(r, -kRegionLimit, kRegionLimit);
+    t = std::clamp(t, -kRegionLimit, kRegionLimit), b = std::clamp(b, -kRegionLimit, kRegionLimit);
+    w = std::min(w == INT_MIN ? INT_MAX : std::abs(w), r - l);
+    h = std::min(h == INT_MIN ? INT_MAX : std::abs(h), b - t);
     if (w < 2 || h < 2)
         return Region::FromRect(l, t, r, b);
     // Corners are quarters of the w x h ellipse; the rows between take the full width.
     const Region corners = EllipseRegion(0, 0, w, h);
     Region rg;
     std::vector<int> xs(2);
-    for (int y = t; y < b; ++y)
+    l = std::clamp(l, -kRegionLimit, kRegionLimit);
+    r = std::clamp(r, -kRegionLimit, kRegionLimit);
+    for (int y = std::max(t, -kRegionLimit); y < std::min(b, kRegionLimit); ++y)
     {
         int ey = -1;
         if (y - t < h / 2)
@@ -392,8 +402,19 @@ Region RoundRectRegion(int l, int t, int r, int b, int w, int h)
 Region PolygonRegion(const POINT* pts, const INT* counts, int polys, int mode)
 {
     Region rg;
-    ScanPolygons(pts, counts, polys, mode, INT_MIN, INT_MAX,
-                 [&rg](int y, const std::vector<int>& xs) { rg.AddRow(y, xs); });
+    std::vector<int> cut;
+    ScanPolygons(pts, counts, polys, mode, -kRegionLimit, kRegionLimit,
+                 [&rg, &cut](int y, const std::vector<int>& xs)
+                 {
+                     cut.clear();
+                     for (size_t i = 0; i + 1 < xs.size(); i += 2)
+                     {
+                         const int a = std::max(xs[i], -kRegionLimit), b = std::min(xs[i + 1], kRegionLimit);
+                         if (a < b)
+                             cut.push_back(a), cut.push_back(b);
+                     }
+                     rg.AddRow(y, cut);
+                 });
     return rg;
 }
 

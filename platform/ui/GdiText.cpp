@@ -309,12 +309,13 @@ int DrawRun(HDC__* dc, const Target& t, FontData* f, double x, double y, const w
             const RunOptions& o)
 {
     std::vector<int> adv(static_cast<size_t>(n));
-    int width = 0;
+    int64_t sum = 0;
     for (int i = 0; i < n; ++i)
     {
-        adv[i] = o.dx ? o.dx[i] : Advance(f, s[i]);
-        width += adv[i];
+        adv[i] = o.dx ? std::clamp(o.dx[i], -(1 << 20), 1 << 20) : Advance(f, s[i]);
+        sum += adv[i];
     }
+    const int width = ClampDev(sum);
     const double ca = std::cos(f->angle), sa = std::sin(f->angle);
     // Along the baseline (u) and down across it (v), in device coordinates (y grows downward).
     const double ux = ca, uy = -sa, vx = sa, vy = ca;
@@ -494,10 +495,12 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, LPIN
     FontData* f = dc ? FontOf(dc) : nullptr;
     if (!f || count < 0 || (count > 0 && !text))
         return FALSE;
+    int64_t sum = 0;
     int width = 0, fits = 0;
     for (int i = 0; i < count; ++i)
     {
-        width += Advance(f, text[i]);
+        sum += Advance(f, text[i]);
+        width = ClampDev(sum);
         if (dx)
             dx[i] = width;
         if (width <= maxExtent || maxExtent < 0)
@@ -579,7 +582,7 @@ struct Line
 // Width of a line, tabs jumping to the next multiple of tabWidth when tabWidth > 0.
 int LineWidth(FontData* f, const std::wstring& s, int tabWidth)
 {
-    int w = 0;
+    int64_t w = 0;
     for (wchar_t c : s)
     {
         if (c == L'\t' && tabWidth > 0)
@@ -587,7 +590,7 @@ int LineWidth(FontData* f, const std::wstring& s, int tabWidth)
         else
             w += Advance(f, c);
     }
-    return w;
+    return ClampDev(w);
 }
 
 // Shortens a line so that it fits `width` with "..." at its end (or, for paths, in place of
@@ -686,6 +689,10 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
         count = static_cast<int>(std::wcslen(text));
     if (count > 0x100000)
         return 0;
+    // The rectangle within the coordinate space, so that no sum below overflows.
+    RECT* const given = rc;
+    RECT box{ClampDev(given->left), ClampDev(given->top), ClampDev(given->right), ClampDev(given->bottom)};
+    rc = &box;
     // Prefix characters: "&x" underlines x, "&&" shows one ampersand.
     Line all;
     all.text.reserve(static_cast<size_t>(count));
@@ -748,7 +755,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
         for (Line& l : lines)
             Ellipsize(f, l, width, tabWidth, (format & DT_PATH_ELLIPSIS) != 0);
     const int lineHeight = f->height; // the fonts have no external leading
-    const int textHeight = lineHeight * static_cast<int>(lines.size());
+    const int textHeight = ClampDev(int64_t{lineHeight} * static_cast<int64_t>(lines.size()));
     int maxWidth = 0;
     std::vector<int> widths;
     for (const Line& l : lines)
@@ -760,8 +767,8 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
     {
         if (ellipsis && maxWidth > width && (format & DT_SINGLELINE) == 0)
             maxWidth = width;
-        rc->right = rc->left + maxWidth;
-        rc->bottom = rc->top + textHeight;
+        given->right = ClampDev(int64_t{rc->left} + maxWidth);
+        given->bottom = ClampDev(int64_t{rc->top} + textHeight);
         return textHeight;
     }
     Target t;
@@ -787,7 +794,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
             x = rc->left + (width - widths[i]) / 2;
         else if (format & DT_RIGHT)
             x = rc->right - widths[i];
-        const int y = top + static_cast<int>(i) * lineHeight;
+        const int y = ClampDev(top + static_cast<int64_t>(i) * lineHeight);
         o.underlineAt = lines[i].underline;
         if (tabWidth > 0 && lines[i].text.find(L'\t') != std::wstring::npos)
         {

@@ -6,6 +6,8 @@
 // the top and left side and not on the bottom and right side.
 #include "GdiTestUtil.h"
 
+#include <climits>
+#include <random>
 #include <vector>
 
 namespace
@@ -475,6 +477,99 @@ TEST(GdiRegions, PolygonRegionMatchesPolygonFill)
         EXPECT_EQ(rgn.PtInRegion(10, 9) != 0, mode == WINDING);
         EXPECT_TRUE(rgn.PtInRegion(10, 3));
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(GdiRobustness, ExtremeCoordinatesAndSizesNeitherCrashNorWriteOutside)
+{
+    // Random calls with coordinates from the whole int range and large sizes: the sanitizers
+    // watch for writes outside the bitmap, overflows and hangs.
+    Canvas cv(64, 48), src(16, 16);
+    std::mt19937 rng(12345);
+    const int extremes[] = {INT_MIN, INT_MIN + 1, -(1 << 30), -100000, -1,     0,       1,
+                            20,      47,          63,         64,      100000, 1 << 30, INT_MAX};
+    auto coord = [&]
+    {
+        return rng() % 3 == 0 ? extremes[rng() % (sizeof(extremes) / sizeof(extremes[0]))]
+                              : static_cast<int>(rng() % 200) - 70;
+    };
+    CBrush hatch(HS_BDIAGONAL, RGB(0, 0, 255));
+    cv.dc.SelectObject(&hatch);
+    for (int i = 0; i < 250; ++i)
+    {
+        CPen pen(static_cast<int>(rng() % 6), static_cast<int>(rng() % 3 == 0 ? rng() % 60 : 1),
+                 RGB(rng() % 256, 0, 0));
+        CPen* old = cv.dc.SelectObject(&pen);
+        cv.dc.SetROP2(static_cast<int>(1 + rng() % 16));
+        cv.dc.SetPolyFillMode(rng() % 2 ? ALTERNATE : WINDING);
+        POINT pts[6];
+        for (POINT& p : pts)
+            p = POINT{coord(), coord()};
+        switch (rng() % 12)
+        {
+        case 0:
+            cv.dc.Polyline(pts, 6);
+            break;
+        case 1:
+            cv.dc.Polygon(pts, 6);
+            break;
+        case 2:
+            cv.dc.Ellipse(pts[0].x, pts[0].y, pts[1].x, pts[1].y);
+            break;
+        case 3:
+            cv.dc.RoundRect(pts[0].x, pts[0].y, pts[1].x, pts[1].y, coord(), coord());
+            break;
+        case 4:
+            cv.dc.Pie(pts[0].x, pts[0].y, pts[1].x, pts[1].y, pts[2].x, pts[2].y, pts[3].x, pts[3].y);
+            break;
+        case 5:
+            cv.dc.Rectangle(pts[0].x, pts[0].y, pts[1].x, pts[1].y);
+            break;
+        case 6:
+            cv.dc.BitBlt(pts[0].x, pts[0].y, coord(), coord(), &src.dc, pts[1].x, pts[1].y, SRCINVERT);
+            break;
+        case 7:
+            cv.dc.StretchBlt(pts[0].x, pts[0].y, coord(), coord(), &src.dc, pts[1].x, pts[1].y, coord(),
+                             coord(), SRCCOPY);
+            break;
+        case 8:
+        {
+            LOGFONT lf{};
+            lf.lfHeight = static_cast<LONG>(rng() % 3 == 0 ? coord() % 3000 : -12);
+            lf.lfEscapement = coord() % 7200;
+            CFont font;
+            font.CreateFontIndirect(&lf);
+            CFont* of = cv.dc.SelectObject(&font);
+            cv.dc.TextOut(pts[0].x, pts[0].y, L"Wg\u00e9", 3);
+            cv.dc.SelectObject(of);
+            break;
+        }
+        case 9:
+        {
+            CRect r(pts[0].x, pts[0].y, pts[1].x, pts[1].y);
+            cv.dc.DrawText(L"A long label that wraps\tand tabs &x", -1, &r,
+                           static_cast<UINT>(rng()) & ~static_cast<UINT>(DT_MODIFYSTRING));
+            break;
+        }
+        case 10:
+        {
+            CRgn rgn;
+            rgn.CreatePolygonRgn(pts, 6, WINDING);
+            cv.dc.SelectClipRgn(&rgn);
+            break;
+        }
+        default:
+            cv.dc.SetViewportOrg(coord(), coord());
+            break;
+        }
+        cv.dc.SelectObject(old);
+    }
+    cv.dc.SelectClipRgn(nullptr);
+    cv.dc.SelectStockObject(WHITE_BRUSH);
 }
 
 } // namespace
