@@ -472,7 +472,7 @@ void CBasicEngine::ExecEncrypt(std::string& plain)
 {
     // The cipher text starts three characters after the line end that follows the word.
     FindEOL();
-    std::size_t p = static_cast<std::size_t>(m_nPos) + 2;
+    std::size_t p = static_cast<std::size_t>(m_nPos) + 3;
     std::vector<unsigned char> cipher;
     const std::wstring& s = m_strProgram;
     while (p < s.size())
