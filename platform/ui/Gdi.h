@@ -6,6 +6,14 @@
 // made compatible with it is monochrome, as on the handheld; make off-screen pictures compatible
 // with a window or screen DC (CClientDC), which gives 32-bit bitmaps.
 //
+// Windows: every window has its own 32-bit buffer of its window size (GetWindowSurface), the
+// non-client frame included; a client DC draws at the client area's offset in it and is clipped
+// to the client area (a paint DC further to the update rectangle). Children have buffers of their
+// own; SaveWindowAsPng composes a window with its visible children.
+//
+// Objects still selected into a DC are not deleted by DeleteObject (it answers FALSE); they go
+// when they are deselected or the DC is deleted. Stale and foreign handles fail safely.
+//
 // FromHandle returns the class-library object that owns a handle (the one whose Create... made
 // it or that Attach-ed it), or else a wrapper kept by the layer until the handle is deleted, so
 // `CBitmap* pOld = dc.SelectObject(&bmp); ... dc.SelectObject(pOld);` works as usual.

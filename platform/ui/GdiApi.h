@@ -151,7 +151,10 @@ struct HPALETTE__ : HGDIOBJ__
 #define STRETCH_ORSCANS WHITEONBLACK
 #define STRETCH_DELETESCANS COLORONCOLOR
 
-// Pen styles. Pens wider than 1 pixel draw every style but PS_NULL solid.
+// Pen styles. Pens wider than 1 pixel draw every style but PS_NULL solid. Width-1 styled pens
+// repeat (on, off) runs of PS_DASH 18, 6; PS_DOT 3, 3; PS_DASHDOT 9, 6, 3, 6; PS_DASHDOTDOT
+// 9, 3, 3, 3, 3, 3 pixels, carried on across connected lines (restarted by MoveTo), with the gaps
+// in the background colour in OPAQUE mode.
 #define PS_SOLID 0
 #define PS_DASH 1
 #define PS_DOT 2
@@ -161,7 +164,11 @@ struct HPALETTE__ : HGDIOBJ__
 #define PS_INSIDEFRAME 6
 #define PS_STYLE_MASK 0x0000000F
 
-// Brush styles and hatch patterns.
+// Brush styles and hatch patterns. Hatches repeat every 8 pixels from the DC's brush origin
+// (SetBrushOrgEx, device pixels, default (0, 0)); with (u, v) the offset from it modulo 8, the
+// lines are v = 0 (horizontal), u = 0 (vertical), u = v (\\\\), u + v = 7 (////). The gaps take
+// the background colour in OPAQUE mode and are left alone in TRANSPARENT mode. Monochrome pattern
+// brushes paint 0 bits in the text colour and 1 bits in the background colour.
 #define BS_SOLID 0
 #define BS_NULL 1
 #define BS_HOLLOW BS_NULL
