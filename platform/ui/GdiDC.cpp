@@ -97,6 +97,17 @@ HDC RegisterDC(HDC__* dc)
     return dc;
 }
 
+void DetachWindowDCs(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lock(DcMutex());
+    for (auto& entry : Dcs())
+        if (entry.second->kind == DcKind::Window && entry.second->hwnd == hwnd)
+        {
+            entry.second->surface = nullptr;
+            entry.second->clipDirty = true;
+        }
+}
+
 Target TargetOf(HDC__* dc)
 {
     if (dc->kind == DcKind::Memory)

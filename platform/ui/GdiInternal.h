@@ -253,6 +253,8 @@ HDC__* LookupDC(HDC hdc);
 // Registers a new DC with the stock pen, brush and font (and bitmap, for memory DCs) selected.
 HDC RegisterDC(HDC__* dc);
 Target TargetOf(HDC__* dc);
+// Window DCs of a destroyed window lose their pixels (they draw nothing from then on).
+void DetachWindowDCs(HWND hwnd);
 // The DC's target with its clip brought up to date; false when there is nothing to draw on.
 bool Prepare(HDC__* dc, Target& t);
 void UpdateClip(HDC__* dc);

@@ -123,6 +123,7 @@ std::unordered_map<HWND, std::unique_ptr<CSurface>>& Surfaces()
 
 void OnWindowDestroyed(HWND hwnd)
 {
+    DetachWindowDCs(hwnd);
     std::unique_ptr<CSurface> gone;
     std::lock_guard<std::mutex> lock(g_surfaceMutex);
     auto it = Surfaces().find(hwnd);

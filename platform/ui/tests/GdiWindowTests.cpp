@@ -133,6 +133,20 @@ TEST_F(GdiWindow, PaintingStaysInsideTheUpdateRectangleAfterTheErase)
     EXPECT_EQ(s->GetPixel(19, 3), kWhite);
 }
 
+TEST_F(GdiWindow, DCThatOutlivesItsWindowDrawsNothing)
+{
+    HWND h = Make(nullptr, RECT{0, 0, 20, 20}, 0);
+    HDC hdc = GetDC(h);
+    ASSERT_NE(hdc, nullptr);
+    EXPECT_NE(SetPixel(hdc, 1, 1, kRed), CLR_INVALID);
+    DestroyWindow(h);
+    EXPECT_EQ(SetPixel(hdc, 1, 1, kRed), CLR_INVALID);
+    EXPECT_TRUE(Rectangle(hdc, 0, 0, 10, 10));
+    EXPECT_EQ(GetWindowSurface(h), nullptr);
+    EXPECT_EQ(ReleaseDC(h, hdc), 1);
+    EXPECT_EQ(GetDC(h), nullptr);
+}
+
 // Reads a PNG file into 0x00RRGGBB pixels; false when it cannot be read.
 bool ReadPng(const std::string& path, int& w, int& h, std::vector<DWORD>& px)
 {
