@@ -180,6 +180,29 @@ TEST(GdiShapes, EllipseRingAndInsideArePaintedOnce)
     }
 }
 
+TEST(GdiShapes, ArcsRunCounterClockwiseFromStartToEnd)
+{
+    // The circle in the box 0..40 x 0..40 (centre (20, 20)); the radials through (40, 20) (0
+    // degrees) and (20, 0) (90 degrees, up on the screen).
+    Canvas arc(41, 41), pie(41, 41), reverse(41, 41);
+    arc.dc.Arc(0, 0, 41, 41, 40, 20, 20, 0);
+    EXPECT_EQ(arc.At(34, 6), kBlack);  // on the circle at 45 degrees, inside the arc
+    EXPECT_EQ(arc.At(6, 34), kWhite);  // at 225 degrees: not part of it
+    EXPECT_EQ(arc.At(20, 20), kWhite); // no radii for an arc
+    pie.dc.SelectStockObject(BLACK_BRUSH);
+    pie.dc.Pie(0, 0, 41, 41, 40, 20, 20, 0);
+    EXPECT_EQ(pie.At(28, 12), kBlack); // inside the quarter up and right
+    EXPECT_EQ(pie.At(12, 12), kWhite);
+    EXPECT_EQ(pie.At(28, 28), kWhite);
+    // From 90 to 0 degrees counter-clockwise: the other three quarters.
+    reverse.dc.SelectStockObject(BLACK_BRUSH);
+    reverse.dc.Pie(0, 0, 41, 41, 20, 0, 40, 20);
+    EXPECT_EQ(reverse.At(28, 12), kWhite);
+    EXPECT_EQ(reverse.At(12, 12), kBlack);
+    EXPECT_EQ(reverse.At(28, 28), kBlack);
+    EXPECT_EQ(reverse.At(12, 28), kBlack);
+}
+
 TEST(GdiBrushes, HatchPolygonWithHoleUnderBothFillModes)
 {
     // An outer square 0..16 and an inner square 4..12, the inner one in the same and in the
