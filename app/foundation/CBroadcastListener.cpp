@@ -43,6 +43,8 @@ CBroadcastListener::CBroadcastListener()
     r.listeners.push_back(this);
 }
 
+CBroadcastListener::CBroadcastListener(const CBroadcastListener&) : CBroadcastListener() {}
+
 CBroadcastListener::~CBroadcastListener()
 {
     Registry& r = TheRegistry();

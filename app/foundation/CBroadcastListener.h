@@ -13,8 +13,9 @@ class CBroadcastListener
 {
 public:
     CBroadcastListener();
-    CBroadcastListener(const CBroadcastListener&) = delete;
-    CBroadcastListener& operator=(const CBroadcastListener&) = delete;
+    // A copy is a listener of its own: it joins the registry too (with no owner window).
+    CBroadcastListener(const CBroadcastListener&);
+    CBroadcastListener& operator=(const CBroadcastListener&) { return *this; }
     virtual ~CBroadcastListener();
 
     // One hint; the data may be read during the call only.

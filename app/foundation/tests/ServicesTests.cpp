@@ -55,6 +55,17 @@ TEST(BroadcastListener, CallsListenersInJoiningOrder)
     delete a;
 }
 
+TEST(BroadcastListener, ACopyIsAListenerOfItsOwn)
+{
+    g_calls.clear();
+    auto original = std::make_unique<Recorder>("one");
+    Recorder copy(*original);
+    copy.m_name = "copy";
+    original.reset();
+    BroadcastUpdate(3, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"copy:3"}));
+}
+
 TEST(BroadcastListener, ListenersMayJoinAndLeaveDuringABroadcast)
 {
     g_calls.clear();
