@@ -3,6 +3,7 @@
 #include "GdiTestUtil.h"
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -407,6 +408,65 @@ TEST(GdiObjects, CompatibleBitmapsTakeTheFormatOfTheDC)
     EXPECT_EQ(bm.bmWidth, 8);
     EXPECT_EQ(mem.GetDeviceCaps(BITSPIXEL), 32);
     EXPECT_GT(mem.GetDeviceCaps(HORZRES), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(GdiThreads, DrawingThreadPaintsItsPictureWhileTheWindowCombinesIt)
+{
+    // As the basemap drawing thread: a worker draws into its own off-screen DC (with its own pens,
+    // brushes and font) while this thread makes and drops objects and combines the picture with
+    // AND into its own; afterwards the combination shows exactly the worker's picture.
+    HDC screen = GetDC(nullptr);
+    HDC offscreen = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, 120, 90);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldPicture = SelectObject(offscreen, picture);
+    PatBlt(offscreen, 0, 0, 120, 90, WHITENESS);
+    std::thread worker(
+        [offscreen]
+        {
+            LOGFONT lf{};
+            lf.lfHeight = -11;
+            HFONT font = CreateFontIndirect(&lf);
+            HGDIOBJ oldFont = SelectObject(offscreen, font);
+            SetBkMode(offscreen, TRANSPARENT);
+            for (int i = 0; i < 200; ++i)
+            {
+                HPEN pen = CreatePen(PS_SOLID, 1 + i % 3, RGB(i % 200, 0, 0));
+                HBRUSH brush = CreateHatchBrush(i % 6, RGB(0, 0, 200));
+                HGDIOBJ op = SelectObject(offscreen, pen), ob = SelectObject(offscreen, brush);
+                const POINT pts[] = {{i % 120, 0}, {119 - i % 120, 89}, {60, i % 90}};
+                Polygon(offscreen, pts, 3);
+                TextOut(offscreen, i % 100, i % 80, L"Map", 3);
+                SelectObject(offscreen, op);
+                SelectObject(offscreen, ob);
+                DeleteObject(pen);
+                DeleteObject(brush);
+            }
+            SelectObject(offscreen, oldFont);
+            DeleteObject(font);
+        });
+    Canvas map(120, 90);
+    for (int i = 0; i < 100; ++i)
+    {
+        CPen pen(PS_DASH, 1, RGB(0, i, 0));
+        CBrush brush(RGB(i, i, i));
+        map.Clear(kWhite);
+        BitBlt(map.dc, 0, 0, 120, 90, offscreen, 0, 0, SRCAND);
+    }
+    worker.join();
+    map.Clear(kWhite);
+    BitBlt(map.dc, 0, 0, 120, 90, offscreen, 0, 0, SRCAND);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(map.At(x, y), GetPixel(offscreen, x, y)) << x << "," << y;
+    SelectObject(offscreen, oldPicture);
+    DeleteObject(picture);
+    DeleteDC(offscreen);
 }
 
 } // namespace
