@@ -208,6 +208,43 @@ TEST(PreciseTimer, KeepsItsPeriodWhileTheHandlerWorks)
     EXPECT_GE(ticks.size(), 6u);
 }
 
+TEST(PreciseTimer, AHandlerSlowerThanTheIntervalGetsAShortPause)
+{
+    // Each tick takes 80 ms of a 50 ms interval: the next tick follows 10 ms (the pause) plus
+    // 1 ms (the shortest wait) after the handler returned.
+    std::vector<DWORD> returned, started;
+    CMessageWindow window;
+    ASSERT_TRUE(window.Create(
+        [&](UINT message, WPARAM, LPARAM) -> LRESULT
+        {
+            if (message == WM_PRECISE_TIMER)
+            {
+                started.push_back(GetTickCount());
+                Sleep(80);
+                returned.push_back(GetTickCount());
+            }
+            return 0;
+        }));
+    CPreciseTimer timer;
+    ASSERT_NE(timer.Start(window.GetSafeHwnd(), 50), 0);
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (GetTickCount() - start < 800)
+    {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        Sleep(1);
+    }
+    timer.Stop();
+    ASSERT_GE(started.size(), 4u);
+    double gaps = 0;
+    for (size_t i = 1; i < started.size(); ++i)
+        gaps += static_cast<double>(started[i] - returned[i - 1]);
+    const double average = gaps / static_cast<double>(started.size() - 1);
+    EXPECT_GE(average, 10.0);
+    EXPECT_LT(average, 25.0);
+}
+
 // ---- power notifications ----
 
 namespace
