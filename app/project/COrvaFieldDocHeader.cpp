@@ -198,6 +198,7 @@ BOOL COrvaFieldDoc::UpdateProjectHeader(BOOL summary)
     record->SetClosedFlag(summary != FALSE);
     const bool version1 = record->m_nVersion == 1;
     const bool ok = m_UdfFile.Seek(position) && m_UdfFile.WriteRecordHere(record, 8);
+    m_UdfFile.Flush();
     delete record;
     if (version1)
         WriteLegacyHeaderTexts();
@@ -215,6 +216,7 @@ void COrvaFieldDoc::SetHeaderSummaryFlag(BOOL flag)
         static_cast<CUdfProjectRecord*>(first)->SetClosedFlag(flag != FALSE);
         if (m_UdfFile.Seek(position))
             m_UdfFile.WriteRecordHere(first, 8);
+        m_UdfFile.Flush();
     }
     delete first;
 }
@@ -422,7 +424,7 @@ BOOL COrvaFieldDoc::ReadZoneFile(const CString& name, CZoneRecord& record)
             if (!take)
                 continue;
             double v[10] = {};
-            if (f.size() < 15 || !ParseDoubleField(f[2], v[2]) || !ParseDoubleField(f[3], v[3]))
+            if (f.size() < 13 || !ParseDoubleField(f[2], v[2]) || !ParseDoubleField(f[3], v[3]))
             {
                 failed = true;
                 break;

@@ -1,0 +1,415 @@
+// Project header upkeep, geodetic parameter texts and zone files, backups and the repair of a
+// damaged project, side files and the hyperlink of a selected feature.
+#include "DocTestUtil.h"
+#include "project/CFeatureFile.h"
+#include "project/CUdfProjectRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace doctest;
+namespace fs = std::filesystem;
+
+namespace
+{
+void LogLine(COrvaFieldDoc& doc, int points)
+{
+    CUdfFeatureRecord* line = MakeFeature(L"Stream", UDF_KIND_LINE, {{L"Comment:", L"x"}});
+    doc.m_LogTarget.m_nMode = 0;
+    for (int i = 0; i < points; ++i)
+    {
+        doc.LogPosition(
+            line, MakePoint(L"p", 0.5 + i * 0.001, 0.25, 1700000000u + static_cast<std::uint32_t>(i)), true);
+        doc.m_LogTarget.m_nMode = 2;
+    }
+    doc.m_LogTarget.m_nMode = 0;
+}
+
+// The stored project record, read through the open file or by opening it.
+CUdfProjectRecord ReadHeader(CUdfFile& file)
+{
+    CUdfProjectRecord copy;
+    if (file.SeekFirstRecord())
+    {
+        CUdfRecord* r = file.ReadNextRecord(true);
+        if (r && r->m_nType == UDF_RECORD_PROJECT)
+            copy = *static_cast<CUdfProjectRecord*>(r);
+        delete r;
+    }
+    return copy;
+}
+
+CUdfProjectRecord ReadHeader(const CString& path)
+{
+    CUdfFile file;
+    CUdfProjectRecord copy;
+    if (file.Open(path) && file.SeekFirstRecord())
+    {
+        CUdfRecord* r = file.ReadNextRecord(true);
+        if (r && r->m_nType == UDF_RECORD_PROJECT)
+            copy = *static_cast<CUdfProjectRecord*>(r);
+        delete r;
+    }
+    return copy;
+}
+
+std::vector<char> Bytes(const std::string& host)
+{
+    std::ifstream in(host, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Zone indexes of the test's geodetic library: UTM 5, state plane 1927/1983 3 and 4, Albers 7,
+// custom 99, geographic 0.
+int TestZoneIndex(int, int which)
+{
+    switch (which)
+    {
+    case ZONE_INDEX_CUSTOM:
+        return 99;
+    case ZONE_INDEX_GEODETIC:
+        return 0;
+    case ZONE_INDEX_ALBERS:
+        return 7;
+    case ZONE_INDEX_SP1927:
+        return 3;
+    case ZONE_INDEX_SP1983:
+        return 4;
+    default:
+        return 5;
+    }
+}
+} // namespace
+
+class ProjectHeaderTest : public ::testing::Test
+{
+protected:
+    AppFixture app;
+    std::unique_ptr<COrvaFieldDoc> doc = std::make_unique<COrvaFieldDoc>();
+    void SetUp() override { GetProjectApp().zoneIndex = TestZoneIndex; }
+    void TearDown() override
+    {
+        doc->DeleteContents();
+        doc.reset();
+    }
+};
+
+TEST_F(ProjectHeaderTest, CloseWritesTheSummaryAndOpenClearsItsFlag)
+{
+    app.NewProject(*doc, L"summary");
+    GetProjectApp().m_strFeatureFile = L"roads.fea";
+    LogLine(*doc, 3);
+    const CString path = GetProjectApp().m_strProjectPath;
+    doc->DeleteContents();
+    CUdfProjectRecord closed = ReadHeader(path);
+    EXPECT_EQ(closed.m_nFlags & 1u, 1u);
+    EXPECT_EQ(closed.m_nPointCount, 3u);
+    EXPECT_EQ(closed.m_nFeatureCount, 1u);
+    EXPECT_EQ(closed.m_tFirst, 1700000000u);
+    EXPECT_EQ(closed.m_tLast, 1700000002u);
+    EXPECT_DOUBLE_EQ(closed.m_dData3, 0.5);
+    EXPECT_DOUBLE_EQ(closed.m_dData4, 0.502);
+    EXPECT_EQ(closed.m_strUserName, CString(L"Tester"));
+    EXPECT_EQ(closed.m_strFeatureFile, CString(L"roads.fea"));
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    EXPECT_EQ(ReadHeader(doc->m_UdfFile).m_nFlags & 1u, 0u);
+    // The feature file is gone from the data folder: the default set is used and the name dropped.
+    EXPECT_TRUE(GetProjectApp().m_strFeatureFile.IsEmpty());
+    EXPECT_EQ(GetProjectApp().m_Features.GetCount(), 11);
+}
+
+TEST_F(ProjectHeaderTest, EmptyProjectSummaryKeepsTheStartTimes)
+{
+    app.NewProject(*doc, L"empty");
+    std::uint32_t points = 1, features = 1, first = 0, last = 0;
+    CBoundingBox box;
+    CString name = L"x";
+    doc->ComputeProjectSummary(points, features, box, first, last, name);
+    EXPECT_EQ(points, 0u);
+    EXPECT_EQ(features, 0u);
+    EXPECT_EQ(last, 3661u);
+    EXPECT_TRUE(name.IsEmpty());
+    EXPECT_FALSE(box.IsValid());
+}
+
+TEST_F(ProjectHeaderTest, CoordinateSystemHintRewritesTheHeader)
+{
+    app.NewProject(*doc, L"hint11");
+    int inits = 0;
+    GetProjectApp().initGeodeticParams = [&] { ++inits; };
+    GetProjectApp().m_strUserName = L"Changed";
+    HintRecorder hints;
+    doc->UpdateAll(HINT_COORDSYS_CHANGED, 0);
+    EXPECT_EQ(inits, 0);
+    EXPECT_EQ(ReadHeader(doc->m_UdfFile).m_strUserName, CString(L"Changed"));
+    doc->UpdateAll(HINT_COORDSYS_CHANGED, 1);
+    EXPECT_EQ(inits, 1);
+    EXPECT_EQ(hints.Count(HINT_COORDSYS_CHANGED), 2);
+    GetProjectApp().initGeodeticParams = nullptr;
+}
+
+TEST_F(ProjectHeaderTest, GeodeticParameterTexts)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        bool custom;
+        bool ok;
+        int zone;
+    };
+    const Case cases[] = {
+        {L"0,0,1,2,3,4,45.3000,-75.3000,9,10,11,12,5,14,17,16,2", false, true, 5},
+        {L"0,1,1,2,3,4,45.3000,-75.3000,9,10,11,12,5,14,17,16,2", false, false, 0}, // second field 1
+        {L"0,0,1,2,3,4,45.3000,-75.3000,9,10,11,12,0,14,17,16,2", false, false, 0}, // geographic
+        {L"0,0,1,2,3,4,45.3000,-75.3000,9,10,11,12,99,14,17,16,2,18,19,20,\\data\\my.zon", false, false, 0},
+        {L"0,0,1,2,3,4,45.3000,-75.3000,9,10,11,12,99,14,17,16,2,18,19,20,\\data\\my.zon", true, true, 99},
+        {L"0,0,1,2,3,4,45.3000,-75.3000,9,10,11,12,99,14,17,16,2", true, false, 0}, // custom without a file
+        {L"0,0,1,2,3,4,x,-75.3000,9,10,11,12,5,14,17,16,2", false, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::wstring(c.text));
+        CZoneRecord zone;
+        EXPECT_EQ(COrvaFieldDoc::ParseGeodeticParams(c.text, zone, c.custom) != FALSE, c.ok);
+        if (c.ok)
+        {
+            EXPECT_EQ(zone.m_nZone, c.zone);
+            EXPECT_EQ(zone.m_nNumber1, 17);
+            EXPECT_EQ(zone.m_nNumber2, 2);
+            // 45 degrees 30 minutes.
+            EXPECT_NEAR(zone.m_dAngle1, 45.5 * 3.14159265358979323846 / 180.0, 1e-12);
+            EXPECT_NEAR(zone.m_dAngle2, -75.5 * 3.14159265358979323846 / 180.0, 1e-12);
+        }
+    }
+    CZoneRecord custom;
+    COrvaFieldDoc::ParseGeodeticParams(cases[4].text, custom, true);
+    EXPECT_EQ(custom.m_strZoneFile, CString(L"my.zon"));
+}
+
+TEST_F(ProjectHeaderTest, ZoneFiles)
+{
+    const std::string s = "S,0,0,1,2,3,4,45.3000,-75.3000,9,10,11,12,";
+    struct Case
+    {
+        std::string text;
+        bool ok;
+        const wchar_t* message;
+        double proj3;
+    };
+    const Case cases[] = {
+        {s + "5,14,17,16,2\r\nP,UTM17,500000,0,M,1,2,3,4,5,6,7,8\r\nP,UTM18,600000,10,f,1,2,3,4,5,6,7,8\r\n",
+         true, nullptr, 600000 * 0.30480060960121924},
+        {s + "5,14,17,16,2\r\nP,SP1701,500000,0,M,1,2,3,4,5,6,7,8\r\n", false, L"is invalid or unsuitable",
+         0},
+        {"P,UTM17,500000,0,M,1,2,3,4,5,6,7,8\r\n" + s + "5,14,17,16,2\r\n", false,
+         L"Error reading the zone file", 0},
+        {s + "99,14,17,16,2,18,19,20,c.zon\r\nP,UTM17,bad\r\n", true, nullptr, 0},
+        {s + "5,14,17,16,2\r\nP,UTM17,500000,x,M,1,2,3,4,5,6,7,8\r\n", false, L"Error reading the zone file",
+         0},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        app.messages.clear();
+        const std::string name = "z" + std::to_string(n++) + ".zon";
+        std::ofstream(projtest::HostPath("data/" + name), std::ios::binary) << c.text;
+        CZoneRecord zone;
+        EXPECT_EQ(doc->ReadZoneFile(CString(name.c_str()), zone) != FALSE, c.ok);
+        if (c.message)
+        {
+            EXPECT_TRUE(app.Shown(c.message));
+        }
+        if (c.ok)
+        {
+            EXPECT_TRUE(zone.m_bValid);
+            EXPECT_DOUBLE_EQ(zone.m_dProj[2], c.proj3);
+        }
+    }
+    CZoneRecord none;
+    app.messages.clear();
+    EXPECT_FALSE(doc->ReadZoneFile(L"", none));
+    EXPECT_TRUE(app.messages.empty());
+}
+
+TEST_F(ProjectHeaderTest, BackupReplacesTheOldOneOnlyWhenTheNewCopyIsWhole)
+{
+    CString name;
+    EXPECT_FALSE(doc->BackupProject(name));
+    EXPECT_TRUE(name.IsEmpty());
+    EXPECT_TRUE(app.messages.empty());
+
+    app.NewProject(*doc, L"field");
+    LogLine(*doc, 4);
+    ASSERT_TRUE(doc->BackupProject(name));
+    EXPECT_EQ(name, CString(L"\\backup\\field_BACKUP.UDF"));
+    const std::string backup = projtest::HostPath("backup/field_BACKUP.UDF");
+    const std::vector<char> first = Bytes(backup);
+    ASSERT_FALSE(first.empty());
+
+    // Damage the project behind the document's back: the copy stops at the damage, the backup
+    // is not replaced, no temporary file stays behind and the user is warned.
+    {
+        const char garbage[] = "garbage that is no record header";
+        doc->m_UdfFile.m_File.SeekToEnd();
+        doc->m_UdfFile.m_File.Write(garbage, sizeof garbage);
+        doc->m_UdfFile.m_File.Flush();
+    }
+    app.messages.clear();
+    EXPECT_FALSE(doc->BackupProject(name));
+    EXPECT_TRUE(app.Shown(L"WARNING: Error while attempting to backup current project field.UDF"));
+    EXPECT_EQ(Bytes(backup), first);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(projtest::HostPath("backup")))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+
+    // The backup opens as a project with the same data.
+    doc->DeleteContents();
+    fs::copy_file(backup, projtest::HostPath("data/restored.UDF"), fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\restored.UDF"));
+    ASSERT_EQ(doc->m_Features.size(), 1u);
+    EXPECT_EQ(PointIds(doc->FindFeature(1)), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+}
+
+TEST_F(ProjectHeaderTest, DamagedProjectIsOfferedForRepair)
+{
+    app.NewProject(*doc, L"damaged");
+    LogLine(*doc, 5);
+    doc->DeleteContents();
+    const std::string host = projtest::HostPath("data/damaged.UDF");
+    // Cut the file inside its last record.
+    fs::resize_file(host, fs::file_size(host) - 7);
+    fs::remove(projtest::HostPath("data/damaged_FIX.UDF"));
+    app.messages.clear();
+    app.answers = {IDYES};
+    EXPECT_FALSE(doc->OnOpenDocument(L"\\data\\damaged.UDF"));
+    // The file's own error text follows; only a damage error leads to the repair offer.
+    EXPECT_TRUE(app.Shown(L"Unable to read the file:  damaged.UDF\n\nUDF file error message is: "));
+    EXPECT_TRUE(app.Shown(L"Would you like to attempt recovery"));
+    EXPECT_TRUE(app.Shown(L"Repair done.\nNew UDF file is:\n\\data\ndamaged_FIX.UDF"));
+    EXPECT_TRUE(GetProjectApp().m_strProjectPath.IsEmpty());
+    EXPECT_TRUE(doc->m_Features.empty());
+    EXPECT_FALSE(doc->m_UdfFile.IsOpen());
+
+    // The repaired copy opens with every whole record: the line and its first four points.
+    app.messages.clear();
+    ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\damaged_FIX.UDF"));
+    ASSERT_EQ(doc->m_Features.size(), 1u);
+    EXPECT_EQ(PointIds(doc->FindFeature(1)), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+    doc->DeleteContents();
+
+    // A second repair attempt finds the copy and changes nothing.
+    const auto size = fs::file_size(projtest::HostPath("data/damaged_FIX.UDF"));
+    app.messages.clear();
+    app.answers = {IDYES};
+    EXPECT_FALSE(doc->OnOpenDocument(L"\\data\\damaged.UDF"));
+    EXPECT_TRUE(app.Shown(L"File \\data damaged_FIX.UDF already exists.  Cannot attempt repair."));
+    EXPECT_EQ(fs::file_size(projtest::HostPath("data/damaged_FIX.UDF")), size);
+}
+
+TEST_F(ProjectHeaderTest, FileWithoutAProjectRecordIsNotOfferedForRepair)
+{
+    app.NewProject(*doc, L"noheader");
+    doc->DeleteContents();
+    // Turn the project record's type into a text record.
+    {
+        std::fstream f(projtest::HostPath("data/noheader.UDF"),
+                       std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(50);
+        const char six[4] = {6, 0, 0, 0};
+        f.write(six, 4);
+    }
+    app.messages.clear();
+    EXPECT_FALSE(doc->OnOpenDocument(L"\\data\\noheader.UDF"));
+    EXPECT_FALSE(app.Shown(L"Would you like to attempt recovery"));
+}
+
+TEST_F(ProjectHeaderTest, NumericDefaultsFollowTheLoggedValues)
+{
+    app.NewProject(*doc, L"numbers");
+    CProjectApp& a = GetProjectApp();
+    CFeatureType* type = nullptr;
+    ASSERT_TRUE(a.m_Features.Lookup(L"Stand", type));
+    CAttributeDef* acreage = type->FindAttribute(L"acreage:");
+    ASSERT_TRUE(acreage);
+    for (double v : {3.0, 7.0, 5.0})
+    {
+        CUdfFeatureRecord* f = MakeFeature(L"Stand", UDF_KIND_AREA, {{L"Name:", L"n"}, {L"Comment:", L""}});
+        auto* value = new CUdfAttributeRecord;
+        value->m_strName = L"Acreage:";
+        value->m_nValueKind = UDF_VALUE_NUMBER;
+        value->m_dValue = v;
+        f->m_Attributes.AddTail(value);
+        doc->LogPosition(f, MakePoint(L"p", 0.1, 0.1, 1), true);
+    }
+    acreage->m_dIncrement = 1;
+    doc->UpdateNumericAttributeDefaults();
+    EXPECT_EQ(acreage->m_dCurrent, 8.0);
+    acreage->m_dIncrement = -1;
+    doc->UpdateNumericAttributeDefaults();
+    EXPECT_EQ(acreage->m_dCurrent, 2.0);
+    acreage->m_dIncrement = 0;
+    acreage->m_dCurrent = 42;
+    doc->UpdateNumericAttributeDefaults();
+    EXPECT_EQ(acreage->m_dCurrent, 42.0);
+}
+
+TEST_F(ProjectHeaderTest, SelectingAFeatureOpensOnlyADocumentOfTheConfiguredKind)
+{
+    app.NewProject(*doc, L"links");
+    CProjectApp& a = GetProjectApp();
+    auto* type = new CFeatureType;
+    type->m_strName = L"Photo";
+    auto* attr = new CAttributeDef;
+    attr->m_strName = L"File:";
+    attr->m_Hyperlink.SetLinkState(CHyperlinkSettings::StateOn);
+    attr->m_Hyperlink.SetOpenWhenSelected(1);
+    attr->m_Hyperlink.SetFileType(L"*.jpg");
+    type->AddAttribute(attr);
+    a.m_Features[type->m_strName] = type;
+    std::ofstream(projtest::HostPath("data/site.jpg")) << "jpeg";
+    std::ofstream(projtest::HostPath("data/tool.exe")) << "program";
+    std::vector<std::wstring> opened;
+    a.openDocument = [&](const CString& path, const CString&)
+    {
+        opened.emplace_back(static_cast<LPCTSTR>(path));
+        return true;
+    };
+    struct Case
+    {
+        const wchar_t* value;
+        int viewer;
+        bool opens;
+    };
+    const Case cases[] = {
+        {L"site.jpg", 0, true},
+        {L"\\data\\site.jpg", 0, true},
+        {L"tool.exe", 0, false},                               // not the configured kind
+        {L"missing.jpg", 0, false},                            // no such document
+        {L"..\\..\\etc\\x.jpg", 0, false},                     // outside the device root
+        {L"/etc/passwd.jpg", 0, false},                        // a host path
+        {L"http://example.com/a.jpg", 0, false},               // not a document
+        {L"site.jpg", CHyperlinkSettings::ViewerOther, false}, // a program named by the data
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::wstring(c.value));
+        opened.clear();
+        attr->m_Hyperlink.SetViewer(c.viewer);
+        CUdfFeatureRecord feature;
+        feature.m_strName = L"Photo";
+        auto* value = new CUdfAttributeRecord;
+        value->m_strName = L"File:";
+        value->m_strValue = c.value;
+        feature.m_Attributes.AddTail(value);
+        EXPECT_EQ(doc->OpenFeatureHyperlink(&feature) != FALSE, c.opens);
+        EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
+        if (c.opens)
+        {
+            EXPECT_EQ(opened[0], fs::path(projtest::HostPath("data/site.jpg")).wstring());
+        }
+    }
+}
