@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int left;
     ParseDouble(text, value, left);
     int n;
-    Tools::GetInt(text, n);
+    GetLeadingInt(text, n);
     CString name = text;
     IncrementNameNumber(name);
     FormatString2(text, L"%1%2", text.Left(8));

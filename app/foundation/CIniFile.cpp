@@ -132,7 +132,7 @@ int CIniFile::GetInt(const CString& section, const CString& key, int defaultValu
 {
     const CString text = GetString(section, key, CString());
     int value = 0;
-    return Tools::GetInt(text, value) ? value : defaultValue;
+    return GetLeadingInt(text, value) ? value : defaultValue;
 }
 
 double CIniFile::GetDouble(const CString& section, const CString& key, double defaultValue) const

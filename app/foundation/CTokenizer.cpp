@@ -68,7 +68,7 @@ std::uint32_t Wcstoul32(const wchar_t* text, size_t& used)
     return negative ? static_cast<std::uint32_t>(0u - v) : v;
 }
 
-bool Tools::GetInt(const wchar_t* text, int& value)
+bool GetLeadingInt(const wchar_t* text, int& value)
 {
     size_t used = 0;
     bool negative;

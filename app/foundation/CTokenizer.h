@@ -51,9 +51,7 @@ private:
 std::int32_t Wcstol32(const wchar_t* text, size_t& used);
 std::uint32_t Wcstoul32(const wchar_t* text, size_t& used);
 
-namespace Tools
-{
 // The leading base-10 integer of the text (trailing characters ignored); false when there is none
-// or it overflows. The value is stored only on success.
-bool GetInt(const wchar_t* text, int& value);
-} // namespace Tools
+// or it overflows. The value is stored only on success. (The program's own build of the DXF
+// library's integer reader, under a name of its own so that both can be included together.)
+bool GetLeadingInt(const wchar_t* text, int& value);

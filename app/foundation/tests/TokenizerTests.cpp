@@ -150,14 +150,14 @@ TEST(NumberHelpers, ParseDoubleAndIntegers)
     EXPECT_FALSE(ParseDouble(L"1e999", v, left));
     EXPECT_FALSE(ParseDouble(L"", v, left));
     int n = 3;
-    EXPECT_TRUE(Tools::GetInt(L"12abc", n));
+    EXPECT_TRUE(GetLeadingInt(L"12abc", n));
     EXPECT_EQ(n, 12);
     n = 3;
-    EXPECT_FALSE(Tools::GetInt(L"abc", n));
-    EXPECT_FALSE(Tools::GetInt(L"2147483648", n));
-    EXPECT_FALSE(Tools::GetInt(L"", n));
+    EXPECT_FALSE(GetLeadingInt(L"abc", n));
+    EXPECT_FALSE(GetLeadingInt(L"2147483648", n));
+    EXPECT_FALSE(GetLeadingInt(L"", n));
     EXPECT_EQ(n, 3);
-    EXPECT_TRUE(Tools::GetInt(L"-2147483648", n));
+    EXPECT_TRUE(GetLeadingInt(L"-2147483648", n));
     EXPECT_EQ(n, INT32_MIN);
 }
 
