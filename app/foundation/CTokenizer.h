@@ -55,3 +55,12 @@ std::uint32_t Wcstoul32(const wchar_t* text, size_t& used);
 // or it overflows. The value is stored only on success. (The program's own build of the DXF
 // library's integer reader, under a name of its own so that both can be included together.)
 bool GetLeadingInt(const wchar_t* text, int& value);
+
+// The same under the name the configuration-file readers use.
+namespace Tools
+{
+inline bool GetInt(const wchar_t* text, int& value)
+{
+    return GetLeadingInt(text, value);
+}
+} // namespace Tools
