@@ -8,6 +8,7 @@
 #include <proj_experimental.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -36,13 +37,15 @@ struct Datum
     int epsg; // geographic system
 };
 
-// Datums of method 0 (North American) and method 1 (3D).
-const Datum kNadDatums[] = {{L"NAD27", 4267}, {L"NAD83", 4269}, {L"NAD83 (HARN)", 4152}, {L"WGS84", 4326}};
-const Datum k3dDatums[] = {{L"NAD27", 4267},       {L"WGS84", 4326},  {L"NAD83", 4269}, {L"ETRS89", 4258},
-                           {L"ED50", 4230},        {L"OSGB36", 4277}, {L"GDA94", 4283}, {L"NZGD2000", 4167},
-                           {L"SIRGAS 2000", 4674}, {L"Tokyo", 4301}};
+// Datum lists. Method 0 (North American): each system has its own list; method 1: one list for
+// every system, WGS 72 and WGS 84 first.
+const Datum kNadGeographicDatums[] = {{L"NAD27", 4267}, {L"NAD83", 4269}, {L"WGS72", 4322}, {L"WGS84", 4326}};
+const Datum kNadDatums[] = {{L"NAD27", 4267}, {L"NAD83", 4269}};
 const Datum kSp27Datums[] = {{L"NAD27", 4267}};
-const Datum kSp83Datums[] = {{L"NAD83", 4269}, {L"NAD83 (HARN)", 4152}};
+const Datum kSp83Datums[] = {{L"NAD83", 4269}, {L"WGS72", 4322}, {L"WGS84", 4326}};
+const Datum k3dDatums[] = {{L"WGS72", 4322},    {L"WGS84", 4326},       {L"NAD27", 4267},  {L"NAD83", 4269},
+                           {L"ETRS89", 4258},   {L"ED50", 4230},        {L"OSGB36", 4277}, {L"GDA94", 4283},
+                           {L"NZGD2000", 4167}, {L"SIRGAS 2000", 4674}, {L"Tokyo", 4301}};
 
 struct System
 {
@@ -52,8 +55,8 @@ struct System
 };
 
 const System kNadSystems[] = {
-    {Kind::Geographic, L"Geographic (Lat/Lon)", false}, {Kind::Utm, L"UTM", true},
-    {Kind::StatePlane27, L"State Plane 1927", true},    {Kind::StatePlane83, L"State Plane 1983", true},
+    {Kind::Geographic, L"Geographic (Lat/Lon)", false}, {Kind::StatePlane27, L"State Plane 1927", true},
+    {Kind::StatePlane83, L"State Plane 1983", true},    {Kind::Utm, L"UTM", true},
     {Kind::Albers, L"Albers Equal Area", true},         {Kind::Custom, L"Custom", true}};
 const System k3dSystems[] = {{Kind::Geographic, L"Geographic (Lat/Lon)", false},
                              {Kind::Utm, L"UTM", true},
@@ -107,8 +110,37 @@ std::wstring Widen(const char* s)
     return w;
 }
 
+// The zone name of a State Plane system from its ESRI name ("NAD_1983_StatePlane_Texas_North_FIPS_4201"):
+// "Texas North FIPS 4201", "California III" (California zones without their FIPS number) and
+// "Alaska Zone 1". Projection-file reading finds a zone by looking for its name, with "_" for the
+// blanks, inside the projected system's name, so the names keep the ESRI words.
+bool StatePlaneZoneName(const std::string& esri, const char* prefix, std::wstring& zone)
+{
+    if (esri.rfind(prefix, 0) != 0)
+        return false;
+    std::string rest = esri.substr(std::strlen(prefix));
+    for (const char* suffix : {"_Feet_Intl", "_Feet"})
+    {
+        size_t n = std::strlen(suffix);
+        if (rest.size() > n && rest.compare(rest.size() - n, n, suffix) == 0)
+            return false; // the same zone in feet: listed once, in metres
+    }
+    size_t fips = rest.find("_FIPS_");
+    if (fips == std::string::npos)
+        return false;
+    if (rest.rfind("California_", 0) == 0)
+        rest = rest.substr(0, fips);
+    else if (rest.rfind("Alaska_", 0) == 0)
+        rest = "Alaska_Zone_" + rest.substr(7, fips - 7);
+    zone.clear();
+    for (char c : rest)
+        zone.push_back(c == '_' ? L' ' : static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    return true;
+}
+
 // The State Plane zones of PROJ's database: the EPSG projected systems on NAD27 and NAD83 whose
-// map projection is a State Plane (CS27 / SPCS83) conversion, in the order of their names.
+// map projection is a State Plane (CS27 / SPCS83) conversion, one per zone, in the order of their
+// names.
 void LoadStatePlaneZones(Proj& p)
 {
     if (p.zonesLoaded)
@@ -122,30 +154,32 @@ void LoadStatePlaneZones(Proj& p)
     PROJ_CRS_INFO** list = proj_get_crs_info_list_from_database(p.ctx, "EPSG", params, &count);
     proj_get_crs_list_parameters_destroy(params);
     std::map<std::wstring, int> sp27, sp83;
+    const char* options[] = {"MULTILINE=NO", nullptr};
     for (int i = 0; list && i < count; ++i)
     {
         const PROJ_CRS_INFO* info = list[i];
-        if (info->deprecated || !info->name || !info->projection_method_name)
+        if (info->deprecated || !info->name)
             continue;
         std::string name = info->name;
         bool is27 = name.rfind("NAD27 / ", 0) == 0;
         bool is83 = name.rfind("NAD83 / ", 0) == 0;
-        if (!is27 && !is83)
-            continue;
-        if (name.find("UTM") != std::string::npos)
+        if ((!is27 && !is83) || name.find("UTM") != std::string::npos)
             continue;
         PJ* crs = proj_create_from_database(p.ctx, "EPSG", info->code, PJ_CATEGORY_CRS, 0, nullptr);
         if (!crs)
             continue;
-        PJ* conv = proj_crs_get_coordoperation(p.ctx, crs);
-        std::string convName = conv && proj_get_name(conv) ? proj_get_name(conv) : "";
-        if (conv)
-            proj_destroy(conv);
+        const char* wkt = proj_as_wkt(p.ctx, crs, PJ_WKT1_ESRI, options);
+        std::string esri;
+        if (wkt && std::strncmp(wkt, "PROJCS[\"", 8) == 0)
+        {
+            const char* end = std::strchr(wkt + 8, '"');
+            if (end)
+                esri.assign(wkt + 8, end);
+        }
         proj_destroy(crs);
-        bool sp = is27 ? convName.find(" CS27 ") != std::string::npos : convName.rfind("SPCS83 ", 0) == 0;
-        if (!sp)
-            continue;
-        (is27 ? sp27 : sp83)[Widen(name.c_str() + 8)] = std::atoi(info->code);
+        std::wstring zone;
+        if (StatePlaneZoneName(esri, is27 ? "NAD_1927_StatePlane_" : "NAD_1983_StatePlane_", zone))
+            (is27 ? sp27 : sp83).emplace(zone, std::atoi(info->code));
     }
     proj_crs_info_list_destroy(list);
     for (auto& e : sp27)
@@ -194,9 +228,13 @@ const Datum* Datums(int method, Kind kind, int& count)
     switch (kind)
     {
     case Kind::StatePlane27:
+        if (method != 0)
+            break;
         count = static_cast<int>(std::size(kSp27Datums));
         return kSp27Datums;
     case Kind::StatePlane83:
+        if (method != 0)
+            break;
         count = static_cast<int>(std::size(kSp83Datums));
         return kSp83Datums;
     case Kind::Geocentric:
@@ -205,12 +243,19 @@ const Datum* Datums(int method, Kind kind, int& count)
     default:
         if (method == 0)
         {
+            if (kind == Kind::Geographic || kind == Kind::Custom)
+            {
+                count = static_cast<int>(std::size(kNadGeographicDatums));
+                return kNadGeographicDatums;
+            }
             count = static_cast<int>(std::size(kNadDatums));
             return kNadDatums;
         }
         count = static_cast<int>(std::size(k3dDatums));
         return k3dDatums;
     }
+    count = 0;
+    return nullptr;
 }
 
 const Datum* FindDatum(int method, Kind kind, int index)
@@ -401,7 +446,11 @@ int UtmBase(int datumEpsg, int zone, bool south)
             return 25800 + zone;
         if (datumEpsg == 4230 && zone >= 28 && zone <= 38)
             return 23000 + zone;
+        if (datumEpsg == 4322)
+            return 32200 + zone;
     }
+    else if (datumEpsg == 4322)
+        return 32300 + zone;
     else if (datumEpsg == 4283 && zone >= 48 && zone <= 58)
         return 28300 + zone;
     return (south ? 32700 : 32600) + zone;
@@ -421,6 +470,8 @@ int NativeDatum(int base)
         return 4283;
     if (base > 32600 && base <= 32760)
         return 4326;
+    if (base > 32200 && base <= 32360)
+        return 4322;
     return 0;
 }
 
@@ -628,9 +679,20 @@ bool LoadCoordSystemList(CComboBox* combo, int method, bool, bool)
     return true;
 }
 
+// The system at a position of the selectable list.
+static const System* SystemAtPosition(int method, int position)
+{
+    int count = 0;
+    const System* systems = Systems(method, count);
+    for (int i = 0, pos = 0; systems && i < count; ++i)
+        if (systems[i].selectable && pos++ == position)
+            return &systems[i];
+    return nullptr;
+}
+
 bool LoadHDatumList(CComboBox* combo, int method, int coordSys, bool, bool)
 {
-    const System* s = OutputSystem(method, coordSys);
+    const System* s = SystemAtPosition(method, coordSys);
     if (!combo || !s)
         return false;
     combo->ResetContent();
@@ -643,7 +705,7 @@ bool LoadHDatumList(CComboBox* combo, int method, int coordSys, bool, bool)
 
 bool LoadZoneList(CComboBox* combo, int method, int coordSys, bool, bool, bool)
 {
-    const System* s = OutputSystem(method, coordSys);
+    const System* s = SystemAtPosition(method, coordSys);
     if (!combo || !s)
         return false;
     combo->ResetContent();

@@ -4,14 +4,18 @@
 //
 // Index space (the program stores only these numbers):
 //   method 0 "NAD" (North American datums), method 1 "3D" (datums related through WGS 84).
-//   Output systems, method 0: 0 Geographic, 1 UTM, 2 State Plane 1927, 3 State Plane 1983,
+//   Output systems, method 0: 0 Geographic, 1 State Plane 1927, 2 State Plane 1983, 3 UTM,
 //     4 Albers, 5 Custom.  Method 1: 0 Geographic, 1 UTM, 2 Geocentric (not selectable),
 //     3 Albers, 4 Custom.
+//   Datums, method 0: Geographic and Custom NAD27, NAD83, WGS72, WGS84; State Plane 1927 NAD27;
+//     State Plane 1983 NAD83, WGS72, WGS84; UTM and Albers NAD27, NAD83. Method 1, every system:
+//     WGS72, WGS84, NAD27, NAD83, then ETRS89, ED50, OSGB36, GDA94, NZGD2000, SIRGAS 2000, Tokyo.
 //   Input systems carry one extra entry, "Geocentric", inserted before Albers (method 0) or at
 //     position 2 (method 1); so an output system s is input system s, or s + 1 from there on.
 //   Zones: UTM zone n is index n (0 = automatic in an output record; a negative zone in an input
 //     record is the southern hemisphere); State Plane and Albers zones are positions in their
-//     lists (0-based); -1 = no zone.
+//     lists (0-based; State Plane zones carry ESRI-style names such as "Texas North FIPS 4201",
+//     "California III", "Alaska Zone 1"); -1 = no zone.
 // Geographic coordinates travel as signed packed D.MMSS degrees; grid coordinates in the unit of
 // the system (metres, US survey feet for State Plane 1927 and the "Feet" zones of 1983).
 #pragma once
@@ -103,8 +107,11 @@ int Geodetic_Transformation(const Input_Trans_Params* params, GeodeticStatus* st
 int Local_Height(LocalHeightBlock zone, double latitude, double longitude, double height,
                  double* localHeight);
 
-// List filling: the combo box is emptied and filled with the selectable entries. The flags are
-// accepted for compatibility and do not change the lists. False for an unknown method or system.
+// List filling: the combo box is emptied and filled with the selectable entries. The system of
+// LoadHDatumList and LoadZoneList is a position in the list of LoadCoordSystemList (method 0:
+// position i is system i + 1; method 1: positions 0, 1, 2 are systems 1, 3, 4); item i of a datum
+// or zone list is datum or zone index i. The flags do not change the lists. False for an unknown
+// method or position.
 bool LoadCoordSystemList(CComboBox* combo, int method, bool flag1, bool flag2);
 bool LoadHDatumList(CComboBox* combo, int method, int coordSys, bool flag1, bool flag2);
 bool LoadZoneList(CComboBox* combo, int method, int coordSys, bool flag1, bool flag2, bool flag3);

@@ -226,25 +226,27 @@ TEST(GeodeticTransformation, AgreesWithCs2csForEverySystemKind)
          sp27,
          0,
          -2,
-         L"California zone III",
+         L"California III",
          "EPSG:26743",
          {{37.5, -121.0}, {38.2, -120.2}}},
-        {"State Plane 1983 California 3, metres",
+        {"State Plane 1983 California III, metres",
          0,
          sp83,
          0,
          -2,
-         L"California zone 3",
+         L"California III",
          "EPSG:26943",
          {{37.5, -121.0}, {38.2, -120.2}}},
-        {"State Plane 1983 California 3, US feet",
+        {"State Plane 1983 Texas North Central on WGS84",
          0,
          sp83,
-         0,
+         2,
          -2,
-         L"California zone 3 (ftUS)",
-         "EPSG:2227",
-         {{37.5, -121.0}}},
+         L"Texas North Central FIPS 4202",
+         "proj=lcc lat_0=31.6666666666667 lon_0=-98.5 lat_1=33.9666666666667 lat_2=32.1333333333333 "
+         "x_0=600000 y_0=2000000 datum=WGS84 units=m type=crs",
+         {{32.9, -97.0}}},
+        {"UTM 32 north on WGS72", 1, utm1, 0, 32, nullptr, "EPSG:32232", {{48.0, 9.0}}},
         {"Albers CONUS, NAD83", 0, albers, 1, 0, nullptr, "EPSG:5070", {{39.0, -96.0}, {45.5, -110.25}}},
         {"Custom Transverse Mercator",
          1,
@@ -329,7 +331,9 @@ TEST(GeodeticLists, IndicesNamesAndComboContents)
     EXPECT_EQ(GetGeodeticIndex(0), 0);
     EXPECT_EQ(GetGeodeticIndex(1), 0);
     // Method 0 offers systems 1.. in list order; method 1 offers systems 1, 3 and 4.
-    EXPECT_EQ(GetUTMIndex(0, true), 1);
+    EXPECT_EQ(GetUTMIndex(0, true), 3);
+    EXPECT_EQ(GetStatePlane1927Index(0, true), 1);
+    EXPECT_EQ(GetStatePlane1983Index(0, true), 2);
     EXPECT_EQ(GetUTMIndex(1, true), 1);
     EXPECT_EQ(GetStatePlane1927Index(1, true), -1);
     EXPECT_EQ(GetAlbersIndex(1, true), 3);
@@ -361,10 +365,22 @@ TEST(GeodeticLists, IndicesNamesAndComboContents)
             EXPECT_EQ(text, GetCoordSystemString(method, systems[pos], true, true));
         }
     }
-    ASSERT_TRUE(LoadZoneList(&combo, 1, 1, true, true, true));
+    // Datum and zone lists take the position of the system in the list above.
+    ASSERT_TRUE(LoadZoneList(&combo, 1, 0, true, true, true));
     EXPECT_EQ(combo.GetCount(), 61);
-    ASSERT_TRUE(LoadHDatumList(&combo, 0, GetStatePlane1927Index(0, true), true, true));
+    ASSERT_TRUE(LoadHDatumList(&combo, 0, 0, true, true)); // State Plane 1927
     EXPECT_EQ(combo.GetCount(), 1);
+    ASSERT_TRUE(LoadZoneList(&combo, 0, 1, true, true, true)); // State Plane 1983
+    ASSERT_EQ(combo.GetCount(), GetZoneCount(0, 2));
+    for (int z = 0; z < combo.GetCount(); ++z)
+    {
+        CString text;
+        combo.GetLBText(z, text);
+        EXPECT_EQ(text, GetZoneString(0, 2, z, true, false, false));
+    }
+    EXPECT_NE(combo.FindStringExact(-1, L"Alaska Zone 1"), -1);
+    EXPECT_NE(combo.FindStringExact(-1, L"California III"), -1);
+    EXPECT_NE(combo.FindStringExact(-1, L"Texas North FIPS 4201"), -1);
     EXPECT_FALSE(LoadZoneList(&combo, 1, 9, true, true, true));
     EXPECT_FALSE(LoadCoordSystemList(nullptr, 0, false, false));
     parent.DestroyWindow();
