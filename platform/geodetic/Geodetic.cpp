@@ -102,14 +102,6 @@ Proj& P()
     return proj;
 }
 
-std::wstring Widen(const char* s)
-{
-    std::wstring w;
-    for (; s && *s; ++s)
-        w.push_back(static_cast<unsigned char>(*s));
-    return w;
-}
-
 // The zone name of a State Plane system from its ESRI name ("NAD_1983_StatePlane_Texas_North_FIPS_4201"):
 // "Texas North FIPS 4201", "California III" (California zones without their FIPS number) and
 // "Alaska Zone 1". Projection-file reading finds a zone by looking for its name, with "_" for the
