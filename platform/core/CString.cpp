@@ -1018,6 +1018,8 @@ double OrvaWcstod(const wchar_t* str, wchar_t** endptr)
         size_t epos = text.find('e');
         long long exponent =
             epos == std::string::npos ? 0 : std::strtoll(text.c_str() + epos + 1, nullptr, 10);
+        // strtoll saturates; keep the sum below from overflowing for absurdly long exponents.
+        exponent = std::clamp<long long>(exponent, -(1LL << 40), 1LL << 40);
         long long intDigits = 0, leadingZeros = 0;
         bool seenPoint = false, seenSignificant = false;
         for (; *p && *p != 'e'; ++p)

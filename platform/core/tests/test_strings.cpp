@@ -374,6 +374,9 @@ TEST(WideCrt, NumberReadersFollowTheHandheld)
     errno = 0;
     EXPECT_EQ(0.0, OrvaWcstod(L"0.0001e-400", nullptr));
     EXPECT_EQ(ERANGE, errno);
+    // Exponents too long for any integer type saturate instead of overflowing.
+    EXPECT_EQ(HUGE_VAL, OrvaWcstod(L"33333333333333333333D33333366666666666666666666", nullptr));
+    EXPECT_EQ(0.0, OrvaWcstod(L"3D-33333366666666666666666666", nullptr));
     EXPECT_EQ(2.5, _wtof(L" 2.5 m"));
 }
 
