@@ -587,7 +587,10 @@ void AppendNumber(std::wstring& out, const Spec& spec, const char* lengthMod, ch
     if (spec.width >= 0)
         fmt += std::to_string(spec.width);
     if (spec.precision >= 0)
-        fmt += "." + std::to_string(spec.precision);
+    {
+        fmt += '.';
+        fmt += std::to_string(spec.precision);
+    }
     fmt += lengthMod;
     fmt += conv;
 
