@@ -87,6 +87,10 @@ public:
 // The build folder of this test program, where snapshots go for people to look at.
 std::string SnapshotDir()
 {
+#ifdef ORVA_SNAPSHOT_DIR
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    return ORVA_SNAPSHOT_DIR;
+#else
     if (const char* env = std::getenv("ORVA_SNAPSHOT_DIR"))
         return env;
     char buf[4096];
@@ -95,6 +99,7 @@ std::string SnapshotDir()
         return ".";
     buf[n] = '\0';
     return std::filesystem::path(buf).parent_path().string();
+#endif
 }
 
 CPoint CentreOf(CWnd& parent, CWnd& child)

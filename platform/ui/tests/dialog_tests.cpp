@@ -103,6 +103,10 @@ protected:
 // The build folder of this test program, where snapshots go for people to look at.
 std::filesystem::path SnapshotFolder()
 {
+#ifdef ORVA_SNAPSHOT_DIR
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    return ORVA_SNAPSHOT_DIR;
+#else
     if (const char* env = std::getenv("ORVA_SNAPSHOT_DIR"))
         return env;
     char buf[4096];
@@ -113,6 +117,7 @@ std::filesystem::path SnapshotFolder()
         return std::filesystem::path(buf).parent_path();
     }
     return std::filesystem::current_path();
+#endif
 }
 } // namespace
 
