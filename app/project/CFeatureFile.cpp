@@ -6,6 +6,7 @@
 #include "project/ProjectServices.h"
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,18 @@ namespace
 bool IsKeyword(const CString& line, LPCTSTR keyword)
 {
     return line.CompareNoCase(keyword) == 0;
+}
+
+// The leading decimal integer of a count line (trailing characters ignored).
+bool LeadingInt(const CString& text, int& value)
+{
+    const wchar_t* p = text;
+    wchar_t* end = nullptr;
+    const long v = std::wcstol(p, &end, 10);
+    if (end == p || v < INT_MIN || v > INT_MAX)
+        return false;
+    value = static_cast<int>(v);
+    return true;
 }
 
 CString Unescaped(const CString& text)
@@ -207,7 +220,7 @@ bool CFeatureFile::Read(const CString& path, bool offerProblems)
         else if (IsKeyword(line, L"$#Units:"))
         {
             CString value;
-            if (!file.ReadString(value) || !Tools::GetInt(value, unitCount) || unitCount < 0)
+            if (!file.ReadString(value) || !LeadingInt(value, unitCount) || unitCount < 0)
                 readError = true;
         }
         else if (IsKeyword(line, L"$Units:"))
@@ -227,7 +240,7 @@ bool CFeatureFile::Read(const CString& path, bool offerProblems)
         {
             CString value;
             int count = 0;
-            if (!file.ReadString(value) || !Tools::GetInt(value, count))
+            if (!file.ReadString(value) || !LeadingInt(value, count))
                 readError = true;
         }
         else if (line.GetLength() >= 2 && line.Left(2) == L"$F")
