@@ -3,6 +3,7 @@
 #include "ui/Wnd.h"
 
 #include "core/DevicePath.h"
+#include "core/Thread.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -342,6 +343,7 @@ struct Publication
     int wake[2] = {-1, -1};
     std::thread listener;
     std::mutex lock; // guards conns, allowed, closing
+    std::condition_variable connsDone;
     std::set<int> conns;
     std::set<UINT> allowed;
     bool closing = false;
@@ -543,6 +545,7 @@ void ServeConnection(std::shared_ptr<Publication> pub, int fd, ucred cred)
         std::lock_guard<std::mutex> g(pub->lock);
         pub->conns.erase(fd);
     }
+    pub->connsDone.notify_all();
     close(fd);
 }
 
@@ -607,9 +610,17 @@ void Shutdown(const std::shared_ptr<Publication>& pub)
     close(pub->listenFd);
     close(pub->wake[0]);
     close(pub->wake[1]);
-    std::lock_guard<std::mutex> g(pub->lock);
+    // Connections stop reading (watches end, so proxies learn that the window is gone; requests
+    // still being read are dropped) but may still write: the answer to a message that was just
+    // handled, often the very message that made the program close the window, is not lost.
+    // Unless the window still takes messages on this thread (which an answer may be waiting
+    // for), those answers are waited for, briefly, before the program may end.
+    std::unique_lock<std::mutex> g(pub->lock);
     for (int fd : pub->conns)
-        shutdown(fd, SHUT_RDWR);
+        shutdown(fd, SHUT_RD);
+    if (GetWindowThreadProcessId(pub->hwnd, nullptr) != GetCurrentThreadId())
+        pub->connsDone.wait_for(g, std::chrono::milliseconds(kInfoTimeoutMs),
+                                [&] { return pub->conns.empty(); });
 }
 
 void OnWindowDestroyed(HWND hwnd)
@@ -930,13 +941,16 @@ bool IsOwnPublished(const std::string& path)
     return false;
 }
 
-// Calls found(path, info) for each window other programs have published and that answers;
-// stops when it returns true. Removes the files of programs that have ended.
-template <class F> void ForEachRemote(F found)
+// Calls found(path, info) for each window other programs have published and that answers, in
+// the folder's order, beginning after the window (afterPid, afterId); stops when it returns true.
+// Removes the files of programs that have ended.
+template <class F> void ForEachRemote(F found, pid_t afterPid = 0, DWORD afterId = 0)
 {
     const pid_t self = getpid();
     for (const Entry& e : ListFolder())
     {
+        if (e.pid < afterPid || (e.pid == afterPid && e.id <= afterId))
+            continue;
         if (e.pid == self && IsOwnPublished(e.path))
             continue;
         InfoReply reply;
@@ -1003,6 +1017,31 @@ HWND RemoteFindWindow(LPCTSTR className, LPCTSTR windowName)
             result = MakeProxy(path, reply);
             return result != nullptr;
         });
+    return result;
+}
+
+// The walk of the top-level windows goes on through other programs' windows in the folder's
+// order: the next one after the proxy after (null: the first) that answers.
+HWND RemoteNextWindow(HWND after)
+{
+    pid_t afterPid = 0;
+    DWORD afterId = 0;
+    if (after)
+    {
+        auto p = FindProxy(after);
+        if (!p)
+            return nullptr;
+        afterPid = p->pid;
+        afterId = p->id;
+    }
+    HWND result = nullptr;
+    ForEachRemote(
+        [&](const std::string& path, const InfoReply& reply)
+        {
+            result = MakeProxy(path, reply);
+            return result != nullptr;
+        },
+        afterPid, afterId);
     return result;
 }
 
@@ -1164,7 +1203,8 @@ LRESULT ProxyProc(void* user, HWND, UINT message, WPARAM wParam, LPARAM lParam)
 
 void InstallHooks()
 {
-    static const AFX_REMOTE_WINDOW_HOOKS hooks{RemoteFindWindow, RemoteGetWindowText, RemoteGetClassName};
+    static const AFX_REMOTE_WINDOW_HOOKS hooks{RemoteFindWindow, RemoteGetWindowText, RemoteGetClassName,
+                                               RemoteNextWindow, AfxGetRemoteWindowInfo};
     AfxSetRemoteWindowHooks(&hooks);
 }
 
@@ -1216,21 +1256,32 @@ BOOL AfxPublishWindow(HWND hwnd)
     pub->path = folder + "/" +
                 SocketName(getpid(), IdFromHwnd(hwnd), WindowClass(hwnd), WindowTitle(hwnd),
                            room - folder.size() - 1);
-    sockaddr_un addr{};
-    FillAddress(pub->path, addr);
     pub->listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (pub->listenFd < 0)
         return FALSE;
-    // A file left under the same name (a program of the same id that ended) is replaced.
-    RemoveStale(pub->path);
-    if (bind(pub->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
-        listen(pub->listenFd, 64) != 0 || pipe2(pub->wake, O_CLOEXEC) != 0)
+    // The socket is bound under a name that searches pass over and gets its real name only once
+    // it listens: a search that met a bound socket nobody listens on yet would take it for the
+    // file of a program that ended and remove it. A file left under the real name (a program of
+    // the same id that ended) is replaced.
+    const std::string bound = folder + "/.bind-" + std::to_string(getpid()) + "-" + HexId(IdFromHwnd(hwnd));
+    sockaddr_un boundAddr{};
+    FillAddress(bound, boundAddr);
+    RemoveStale(bound);
+    if (bind(pub->listenFd, reinterpret_cast<sockaddr*>(&boundAddr), sizeof(boundAddr)) != 0)
     {
         close(pub->listenFd);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    chmod(pub->path.c_str(), 0600);
+    const bool named = chmod(bound.c_str(), 0600) == 0 && listen(pub->listenFd, 64) == 0 &&
+                       rename(bound.c_str(), pub->path.c_str()) == 0;
+    if (!named || pipe2(pub->wake, O_CLOEXEC) != 0)
+    {
+        unlink(named ? pub->path.c_str() : bound.c_str());
+        close(pub->listenFd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     try
     {
         pub->listener = std::thread(ListenLoop, pub);

@@ -19,7 +19,12 @@
 // credentials (SO_PEERCRED).
 //
 // In the other programs, FindWindow, GetWindowText and GetClassName see published windows through
-// proxy handles: window ids of this process that stand for a window of another. A proxy keeps a
+// proxy handles: window ids of this process that stand for a window of another. The walk of the
+// top-level windows with GetWindow goes on after the program's own last top-level window through
+// the proxies of the other programs' windows, ordered by process id and then window id (the order
+// of AfxGetPublishedWindows); IsWindowVisible, GetWindow(GW_OWNER), GetParent and
+// GetWindowLong(GWL_STYLE, GWL_EXSTYLE) answer for a proxy what its window is now (an owned
+// window's owner is AFX_HWND_REMOTE_OWNER, see ui/Wnd.h). A proxy keeps a
 // connection open to its window's socket and stops being a window (IsWindow FALSE) as soon as
 // the window is unpublished or its program ends. SendMessage to a proxy sends the message over
 // the socket and waits for the answer (at most the time-out below); while waiting, messages sent
@@ -89,7 +94,7 @@ DWORD AfxGetRemoteWindowProcessId(HWND hwnd);
 // proxy of a window that process has published, else null.
 HWND AfxRemoteWindowFromId(DWORD processId, DWORD windowId);
 // Proxies of every window other programs have published and that answer now (at most maxCount
-// into windows, oldest program first); returns how many there are. Socket files whose program
+// into windows, by process id and then window id); returns how many there are. Socket files whose program
 // has ended are removed on the way.
 int AfxGetPublishedWindows(HWND* windows, int maxCount);
 

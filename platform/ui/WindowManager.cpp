@@ -1,5 +1,7 @@
 #include "ui/Wnd.h"
 
+#include "ui/Publish.h"
+
 #include "core/Thread.h"
 
 #include <algorithm>
@@ -362,6 +364,80 @@ HWND FindLocal(LPCTSTR className, LPCTSTR windowName)
         return t;
     }
     return nullptr;
+}
+
+// ---- Other programs' windows, through the remote-window hooks -------------------------------
+// The hooks are called without the window lock: they ask other programs over sockets.
+
+AFX_REMOTE_WINDOW_HOOKS RemoteHooks()
+{
+    Lock lock(g_lock);
+    return g_remote;
+}
+
+// The state of another program's window; false when hwnd is no such handle or the window is gone.
+bool RemoteInfo(HWND hwnd, AFX_REMOTE_WINDOW_INFO& info)
+{
+    const AFX_REMOTE_WINDOW_HOOKS hooks = RemoteHooks();
+    return hwnd && hooks.getWindowInfo && hooks.getWindowInfo(hwnd, &info);
+}
+
+// The other programs' window after another one in the walk (after null: the first).
+HWND RemoteNext(HWND after)
+{
+    const AFX_REMOTE_WINDOW_HOOKS hooks = RemoteHooks();
+    return hooks.nextWindow ? hooks.nextWindow(after) : nullptr;
+}
+
+HWND RemoteLast()
+{
+    HWND last = nullptr;
+    for (HWND h = RemoteNext(nullptr); h; h = RemoteNext(h))
+        last = h;
+    return last;
+}
+
+HWND LocalTopLevelEnd(bool first)
+{
+    Lock lock(g_lock);
+    PurgeDeadLocked();
+    if (g_topLevel.empty())
+        return nullptr;
+    return first ? g_topLevel.front() : g_topLevel.back();
+}
+
+// GetWindow for a handle that is no window of this process: other programs' windows come after
+// this process's top-level windows, so the walk from one of them steps back into those.
+HWND RemoteGetWindow(HWND hwnd, UINT relation)
+{
+    if (relation == GW_HWNDNEXT)
+        return RemoteNext(hwnd);
+    AFX_REMOTE_WINDOW_INFO info;
+    if (!RemoteInfo(hwnd, info))
+        return nullptr;
+    switch (relation)
+    {
+    case GW_OWNER:
+        return info.owned ? AFX_HWND_REMOTE_OWNER : nullptr;
+    case GW_HWNDFIRST:
+        if (HWND local = LocalTopLevelEnd(true))
+            return local;
+        return RemoteNext(nullptr);
+    case GW_HWNDLAST:
+        return RemoteLast();
+    case GW_HWNDPREV:
+    {
+        HWND prev = nullptr;
+        HWND h = RemoteNext(nullptr);
+        for (; h && h != hwnd; h = RemoteNext(h))
+            prev = h;
+        if (!h)
+            return nullptr;
+        return prev ? prev : LocalTopLevelEnd(false);
+    }
+    default:
+        return nullptr;
+    }
 }
 
 int CopyText(const std::wstring& s, LPTSTR buffer, int maxCount)
@@ -935,8 +1011,25 @@ LONG_PTR GetWindowLong(HWND hwnd, int index)
     auto rec = Find(hwnd);
     if (!rec)
     {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
+        AFX_REMOTE_WINDOW_INFO info;
+        if (!RemoteInfo(hwnd, info))
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        switch (index)
+        {
+        case GWL_STYLE:
+            return static_cast<LONG_PTR>(info.style);
+        case GWL_EXSTYLE:
+            return static_cast<LONG_PTR>(info.exStyle);
+        case GWL_HWNDPARENT:
+            return reinterpret_cast<LONG_PTR>(info.owned ? AFX_HWND_REMOTE_OWNER : nullptr);
+        default:
+            // The rest (procedure, instance, user data, extra bytes) has no meaning here.
+            SetLastError(ERROR_ACCESS_DENIED);
+            return 0;
+        }
     }
     Lock lock(g_lock);
     switch (index)
@@ -1031,7 +1124,7 @@ HWND GetParent(HWND hwnd)
 {
     auto rec = Find(hwnd);
     if (!rec)
-        return nullptr;
+        return RemoteGetWindow(hwnd, GW_OWNER);
     return rec->parent ? rec->parent : rec->owner;
 }
 
@@ -1066,38 +1159,58 @@ HWND GetWindow(HWND hwnd, UINT relation)
         return GetTopWindow(nullptr);
     auto rec = Find(hwnd);
     if (!rec)
-        return nullptr;
-    Lock lock(g_lock);
-    if (relation == GW_CHILD)
-        return rec->children.empty() ? nullptr : rec->children.front();
-    if (relation == GW_OWNER)
-        return rec->owner;
-    auto* list = SiblingList(*rec);
-    if (!list || list->empty())
-        return nullptr;
-    auto it = std::find(list->begin(), list->end(), hwnd);
-    switch (relation)
+        return RemoteGetWindow(hwnd, relation);
+    HWND localLast = nullptr;
     {
-    case GW_HWNDFIRST:
-        return list->front();
-    case GW_HWNDLAST:
-        return list->back();
-    case GW_HWNDNEXT:
-        return (it == list->end() || it + 1 == list->end()) ? nullptr : *(it + 1);
-    case GW_HWNDPREV:
-        return (it == list->end() || it == list->begin()) ? nullptr : *(it - 1);
-    default:
-        return nullptr;
+        Lock lock(g_lock);
+        if (relation == GW_CHILD)
+            return rec->children.empty() ? nullptr : rec->children.front();
+        if (relation == GW_OWNER)
+            return rec->owner;
+        auto* list = SiblingList(*rec);
+        if (!list || list->empty())
+            return nullptr;
+        const bool topLevel = list == &g_topLevel;
+        auto it = std::find(list->begin(), list->end(), hwnd);
+        switch (relation)
+        {
+        case GW_HWNDFIRST:
+            return list->front();
+        case GW_HWNDLAST:
+            if (!topLevel)
+                return list->back();
+            localLast = list->back();
+            break;
+        case GW_HWNDNEXT:
+            if (it == list->end())
+                return nullptr;
+            if (it + 1 != list->end())
+                return *(it + 1);
+            if (!topLevel)
+                return nullptr;
+            break;
+        case GW_HWNDPREV:
+            return (it == list->end() || it == list->begin()) ? nullptr : *(it - 1);
+        default:
+            return nullptr;
+        }
     }
+    // Past this process's last top-level window come the other programs' windows.
+    if (relation == GW_HWNDLAST)
+    {
+        HWND last = RemoteLast();
+        return last ? last : localLast;
+    }
+    return RemoteNext(nullptr);
 }
 
 HWND GetTopWindow(HWND parent)
 {
     if (!parent)
     {
-        Lock lock(g_lock);
-        PurgeDeadLocked();
-        return g_topLevel.empty() ? nullptr : g_topLevel.front();
+        if (HWND first = LocalTopLevelEnd(true))
+            return first;
+        return RemoteNext(nullptr);
     }
     return GetWindow(parent, GW_CHILD);
 }
@@ -1237,7 +1350,10 @@ BOOL IsWindowVisible(HWND hwnd)
 {
     auto rec = Find(hwnd);
     if (!rec)
-        return FALSE;
+    {
+        AFX_REMOTE_WINDOW_INFO info;
+        return RemoteInfo(hwnd, info) && info.visible ? TRUE : FALSE;
+    }
     Lock lock(g_lock);
     return VisibleChain(*rec) ? TRUE : FALSE;
 }

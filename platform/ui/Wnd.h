@@ -77,15 +77,29 @@ using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 BOOL EnumWindows(WNDENUMPROC proc, LPARAM lParam);
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
 
-// Windows of other programs (published by the layer between programs): when set, FindWindow,
-// GetWindowText and GetClassName fall back on these for names and handles not of this process.
+// Windows of other programs (published by the layer between programs, ui/Publish.h): when set,
+// FindWindow, GetWindowText and GetClassName fall back on these for names and handles not of this
+// process. The walk of the top-level windows (GetWindow with GW_HWNDFIRST/LAST/NEXT/PREV, and
+// GW_CHILD of the desktop when this process has no top-level window) goes on after this process's
+// last top-level window into the other programs' windows in the order nextWindow gives them.
+// For their handles IsWindowVisible, GetWindow(GW_OWNER), GetParent and GetWindowLong
+// (GWL_STYLE, GWL_EXSTYLE, GWL_HWNDPARENT) answer from getWindowInfo.
+struct AFX_REMOTE_WINDOW_INFO;
 struct AFX_REMOTE_WINDOW_HOOKS
 {
     HWND (*findWindow)(LPCTSTR className, LPCTSTR windowName);
     int (*getWindowText)(HWND hwnd, LPTSTR buffer, int maxCount);
     int (*getClassName)(HWND hwnd, LPTSTR buffer, int maxCount);
+    // The other programs' window that follows after (a handle given by this hook) in a fixed
+    // order; after null: the first one. Null at the end, or when after is no such handle.
+    HWND (*nextWindow)(HWND after);
+    // The current state of such a window; FALSE when hwnd is none (or its window is gone).
+    BOOL (*getWindowInfo)(HWND hwnd, AFX_REMOTE_WINDOW_INFO* info);
 };
 void AfxSetRemoteWindowHooks(const AFX_REMOTE_WINDOW_HOOKS* hooks);
+// The owner that GetWindow(GW_OWNER) and GetParent give for another program's window that has an
+// owner there: not null, and no window (the owner itself cannot be reached from this process).
+#define AFX_HWND_REMOTE_OWNER HwndFromId(0xFFFFFFFFu)
 
 // ---- State --------------------------------------------------------------------------------------
 

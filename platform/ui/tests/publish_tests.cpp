@@ -1,6 +1,7 @@
 // Windows between programs: WM_COPYDATA through published windows in both directions, the
-// receiver's knowledge of the sending program, proxies that end with their program, stale and
-// hung socket files, malformed requests, the names and the folder of published windows.
+// receiver's knowledge of the sending program, proxies that end with their program, the walk of
+// the top-level windows through other programs' windows, stale and hung socket files, malformed
+// requests, the names and the folder of published windows.
 #include "PeerTestUtil.h"
 
 #include "ui/Publish.h"
@@ -11,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -293,6 +295,149 @@ TEST_F(PublishTest, ProxiesSendWaitForTheAnswerAndEndWithTheirProgram)
     EXPECT_FALSE(AfxIsRemoteWindow(proxy));
     EXPECT_EQ(SendMessage(proxy, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), 0);
     EXPECT_EQ(FindWindow(nullptr, title.c_str()), nullptr);
+}
+
+// The top-level windows as a walk with GetWindow sees them, from the first at start's level on.
+std::vector<HWND> Walk(HWND start)
+{
+    std::vector<HWND> seen;
+    for (HWND h = GetWindow(start, GW_HWNDFIRST); h && seen.size() < 100; h = GetWindow(h, GW_HWNDNEXT))
+        seen.push_back(h);
+    return seen;
+}
+
+// A search the way the program's finders walk: from the first window at start's level on, skip
+// start, windows of the other visibility, owned windows and untitled ones; the first window
+// whose title begins with prefix.
+HWND FindByWalk(HWND start, bool visible, const std::wstring& prefix)
+{
+    for (HWND h = GetWindow(start, GW_HWNDFIRST); h; h = GetWindow(h, GW_HWNDNEXT))
+    {
+        if (h == start || (IsWindowVisible(h) != FALSE) != visible || GetWindow(h, GW_OWNER))
+            continue;
+        WCHAR title[260];
+        if (GetWindowText(h, title, 260) > 0 && std::wstring(title).rfind(prefix, 0) == 0)
+            return h;
+    }
+    return nullptr;
+}
+
+// The walk of the top-level windows goes on from this program's windows into another program's
+// published ones, which answer visibility, owner and style as that program made them.
+TEST_F(PublishTest, WalkOfTopLevelWindowsGoesOnIntoOtherProgramsWindows)
+{
+    const std::wstring prefix = L"walk-" + Num(getpid());
+    HWND main = Make(L"main-" + Num(getpid()), L"OrvaPeerTest", WS_POPUP | WS_VISIBLE);
+    HWND local = Make(prefix + L"-local"); // hidden, and named like the peer's windows
+    HANDLE peer = StartPeer({L"windows", L"OrvaPeerWalk", prefix});
+    ASSERT_NE(peer, nullptr);
+    struct Stop
+    {
+        HANDLE h;
+        ~Stop()
+        {
+            TerminateProcess(h, 1);
+            WaitForSingleObject(h, 5000);
+            CloseHandle(h);
+        }
+    } stop{peer};
+    HWND shown = nullptr, hidden = nullptr, owned = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            shown = FindWindow(L"OrvaPeerWalk", (prefix + L"-shown").c_str());
+            hidden = FindWindow(L"OrvaPeerWalk", (prefix + L"-hidden").c_str());
+            owned = FindWindow(L"OrvaPeerWalk", (prefix + L"-owned").c_str());
+            return shown && hidden && owned;
+        },
+        10s));
+
+    // This program's windows first, then the other programs' by process id and window id.
+    const std::vector<HWND> walk = Walk(main);
+    auto at = [&](HWND h) { return std::find(walk.begin(), walk.end(), h) - walk.begin(); };
+    for (HWND h : {main, local, shown, hidden, owned})
+        EXPECT_EQ(std::count(walk.begin(), walk.end(), h), 1);
+    EXPECT_LT(at(local), at(main)); // the newer local window is on top
+    const auto firstRemote = std::find_if(walk.begin(), walk.end(), AfxIsRemoteWindow);
+    ASSERT_NE(firstRemote, walk.end());
+    EXPECT_TRUE(std::all_of(firstRemote, walk.end(), AfxIsRemoteWindow));
+    for (auto it = firstRemote; it + 1 < walk.end(); ++it)
+    {
+        AFX_REMOTE_WINDOW_INFO a, b;
+        ASSERT_TRUE(AfxGetRemoteWindowInfo(*it, &a));
+        ASSERT_TRUE(AfxGetRemoteWindowInfo(*(it + 1), &b));
+        EXPECT_TRUE(a.processId < b.processId || (a.processId == b.processId && a.windowId < b.windowId));
+    }
+    // The same walk from wherever it starts; the desktop's first child is its first window;
+    // backwards it is the same walk reversed.
+    EXPECT_EQ(Walk(main), walk);
+    EXPECT_EQ(Walk(hidden), walk);
+    EXPECT_EQ(GetWindow(nullptr, GW_CHILD), walk.front());
+    EXPECT_EQ(GetWindow(main, GW_HWNDLAST), walk.back());
+    EXPECT_EQ(GetWindow(shown, GW_HWNDLAST), walk.back());
+    std::vector<HWND> back;
+    for (HWND h = walk.back(); h && back.size() < 100; h = GetWindow(h, GW_HWNDPREV))
+        back.push_back(h);
+    EXPECT_EQ(std::vector<HWND>(back.rbegin(), back.rend()), walk);
+
+    struct Case
+    {
+        const char* name;
+        HWND proxy;
+        bool visible;
+        bool owned;
+    } cases[] = {
+        {"shown", shown, true, false}, {"hidden", hidden, false, false}, {"owned", owned, true, true}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(IsWindowVisible(c.proxy) != FALSE, c.visible) << c.name;
+        const DWORD style = static_cast<DWORD>(GetWindowLong(c.proxy, GWL_STYLE));
+        EXPECT_EQ((style & WS_VISIBLE) != 0, c.visible) << c.name;
+        EXPECT_EQ(style & (WS_POPUP | WS_CHILD), static_cast<DWORD>(WS_POPUP)) << c.name;
+        HWND expectedOwner = c.owned ? AFX_HWND_REMOTE_OWNER : nullptr;
+        EXPECT_EQ(GetWindow(c.proxy, GW_OWNER), expectedOwner) << c.name;
+        EXPECT_EQ(GetParent(c.proxy), expectedOwner) << c.name;
+        EXPECT_EQ(reinterpret_cast<HWND>(GetWindowLong(c.proxy, GWL_HWNDPARENT)), expectedOwner) << c.name;
+        EXPECT_EQ(AfxGetRemoteWindowProcessId(c.proxy), GetProcessId(peer)) << c.name;
+        EXPECT_EQ(GetWindow(c.proxy, GW_CHILD), nullptr) << c.name;
+    }
+    EXPECT_FALSE(IsWindow(AFX_HWND_REMOTE_OWNER));
+    EXPECT_EQ(GetWindow(AFX_HWND_REMOTE_OWNER, GW_OWNER), nullptr); // owner chains end
+
+    // The finders skip hidden (or, looking for hidden ones, visible) windows, owned windows and
+    // the starting window, here as well as in the other program.
+    struct Search
+    {
+        bool visible;
+        std::wstring prefix;
+        HWND found;
+    } searches[] = {
+        {true, prefix, shown},
+        {true, prefix + L"-o", nullptr},
+        {true, prefix + L"-h", nullptr},
+        {true, L"main-", nullptr},
+        {false, prefix, local},
+        {false, prefix + L"-h", hidden},
+        {false, prefix + L"-s", nullptr},
+    };
+    for (const Search& s : searches)
+        EXPECT_EQ(FindByWalk(main, s.visible, s.prefix), s.found)
+            << (s.visible ? "visible " : "hidden ") << std::string(s.prefix.begin(), s.prefix.end());
+
+    // Once the program ends its windows leave the walk and answer nothing.
+    COPYDATASTRUCT quit{99, 1, const_cast<char*>("q")};
+    EXPECT_EQ(SendMessage(shown, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&quit)), 2);
+    EXPECT_EQ(PumpUntilExit(peer), 0u);
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(shown) && !IsWindow(hidden) && !IsWindow(owned); }, 5s));
+    const std::vector<HWND> after = Walk(main);
+    for (HWND h : {shown, hidden, owned})
+        EXPECT_EQ(std::count(after.begin(), after.end(), h), 0);
+    EXPECT_EQ(std::count(after.begin(), after.end(), main), 1);
+    EXPECT_FALSE(IsWindowVisible(shown));
+    EXPECT_EQ(GetWindow(owned, GW_OWNER), nullptr);
+    EXPECT_EQ(GetWindow(shown, GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetWindowLong(shown, GWL_STYLE), 0);
+    EXPECT_EQ(FindByWalk(main, true, prefix), nullptr);
 }
 
 TEST_F(PublishTest, SendGivesUpWhenTheReceiverDoesNotAnswerInTime)

@@ -15,6 +15,10 @@
 //       last known sender, and ends after a record with dwData 99 (or after 20 s)
 //   ui_peer hang <class> <title>
 //       publishes a window that takes 10 s over each WM_COPYDATA; ends after the first one
+//   ui_peer windows <class> <prefix>
+//       publishes three windows that answer as with serve, made in this order: "<prefix>-shown"
+//       (visible), "<prefix>-hidden" (not visible) and "<prefix>-owned" (visible, owned by the
+//       first); ends after a record with dwData 99 (or after 20 s)
 // Any other first argument: the arguments are written to the file named by $ORVA_PEER_ARGS_OUT.
 #include "ui/Publish.h"
 #include "ui/Wnd.h"
@@ -108,13 +112,27 @@ LRESULT HangProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-HWND MakeWindow(WNDPROC proc, LPCTSTR cls, LPCTSTR title)
+HWND MakeWindow(WNDPROC proc, LPCTSTR cls, LPCTSTR title, DWORD style = WS_POPUP, HWND owner = nullptr)
 {
     WNDCLASS wc{};
     wc.lpfnWndProc = proc;
     wc.lpszClassName = cls;
     RegisterClass(&wc);
-    return CreateWindowEx(0, cls, title, WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowEx(0, cls, title, style, 0, 0, 100, 100, owner, nullptr, nullptr, nullptr);
+}
+
+// Handles messages until a record with dwData 99 arrives (0) or 20 s have passed (3).
+int RunUntilQuit()
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!g_quit && std::chrono::steady_clock::now() < end)
+    {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return g_quit ? 0 : 3;
 }
 
 int Send(bool publish, const char* cls, const char* title, const char* dwData, const char* text)
@@ -146,16 +164,25 @@ int Serve(WNDPROC proc, const char* cls, const char* title)
     if (!self || !AfxPublishWindow(self) || !AfxAllowRemoteMessage(self, WM_USER + 102) ||
         !AfxAllowRemoteMessage(self, WM_USER + 104))
         return 90;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!g_quit && std::chrono::steady_clock::now() < end)
-    {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    const int code = RunUntilQuit();
     DestroyWindow(self);
-    return g_quit ? 0 : 3;
+    return code;
+}
+
+int ServeWindows(const char* cls, const char* prefix)
+{
+    const std::wstring c = Wide(cls);
+    const std::wstring p = Wide(prefix);
+    HWND shown = MakeWindow(ServeProc, c.c_str(), (p + L"-shown").c_str(), WS_POPUP | WS_VISIBLE);
+    HWND hidden = MakeWindow(ServeProc, c.c_str(), (p + L"-hidden").c_str());
+    HWND owned = MakeWindow(ServeProc, c.c_str(), (p + L"-owned").c_str(), WS_POPUP | WS_VISIBLE, shown);
+    if (!shown || !hidden || !owned || !AfxPublishWindow(shown) || !AfxPublishWindow(hidden) ||
+        !AfxPublishWindow(owned))
+        return 90;
+    const int code = RunUntilQuit();
+    DestroyWindow(hidden);
+    DestroyWindow(shown); // and the window it owns
+    return code;
 }
 
 } // namespace
@@ -190,6 +217,8 @@ int main(int argc, char** argv)
         return Serve(ServeProc, argv[2], argv[3]);
     if (mode == "hang" && argc > 3)
         return Serve(HangProc, argv[2], argv[3]);
+    if (mode == "windows" && argc > 3)
+        return ServeWindows(argv[2], argv[3]);
     if (const char* out = std::getenv("ORVA_PEER_ARGS_OUT"))
         return WriteArgs(out, argc, argv, 1) ? 0 : 1;
     return 2;
