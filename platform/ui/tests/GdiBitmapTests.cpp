@@ -415,11 +415,13 @@ TEST(GdiObjects, CompatibleBitmapsTakeTheFormatOfTheDC)
 namespace
 {
 
-TEST(GdiThreads, DrawingThreadPaintsItsPictureWhileTheWindowCombinesIt)
+TEST(GdiThreads, DrawingThreadPaintsItsPictureWhileTheWindowDrawsToo)
 {
     // As the basemap drawing thread: a worker draws into its own off-screen DC (with its own pens,
-    // brushes and font) while this thread makes and drops objects and combines the picture with
-    // AND into its own; afterwards the combination shows exactly the worker's picture.
+    // brushes and font) while this thread makes and drops objects and combines pictures of its
+    // own; the handle tables, fonts and wrappers are shared. Afterwards the window's combination
+    // shows exactly the worker's picture. (The pixels of a picture that one thread draws while
+    // another reads them are not guarded, so this thread reads the worker's only at the end.)
     HDC screen = GetDC(nullptr);
     HDC offscreen = CreateCompatibleDC(screen);
     HBITMAP picture = CreateCompatibleBitmap(screen, 120, 90);
@@ -450,13 +452,19 @@ TEST(GdiThreads, DrawingThreadPaintsItsPictureWhileTheWindowCombinesIt)
             SelectObject(offscreen, oldFont);
             DeleteObject(font);
         });
-    Canvas map(120, 90);
+    Canvas map(120, 90), mine(120, 90);
     for (int i = 0; i < 100; ++i)
     {
         CPen pen(PS_DASH, 1, RGB(0, i, 0));
-        CBrush brush(RGB(i, i, i));
+        CBrush brush(HS_CROSS, RGB(i, i, i));
+        CPen* op = mine.dc.SelectObject(&pen);
+        CBrush* ob = mine.dc.SelectObject(&brush);
+        mine.dc.Ellipse(i % 60, i % 40, 60 + i % 60, 50);
+        mine.dc.TextOut(i % 50, 10, L"Own", 3);
+        mine.dc.SelectObject(op);
+        mine.dc.SelectObject(ob);
         map.Clear(kWhite);
-        BitBlt(map.dc, 0, 0, 120, 90, offscreen, 0, 0, SRCAND);
+        map.dc.BitBlt(0, 0, 120, 90, &mine.dc, 0, 0, SRCAND);
     }
     worker.join();
     map.Clear(kWhite);
