@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr std::size_t kMaxText = 16u * 1024u * 1024u;
+constexpr std::size_t kMaxText = 4u * 1024u * 1024u;
 // Largest block `read` and `write` move in one call.
 constexpr std::uint64_t kMaxBlock = 256u * 1024u * 1024u;
 

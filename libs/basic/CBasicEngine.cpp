@@ -20,7 +20,7 @@ namespace
 // Expressions and calls nested deeper than this end with an error (the native stack is finite).
 constexpr int kMaxDepth = 600;
 // Longest text an operation may build (characters).
-constexpr std::size_t kMaxText = 16u * 1024u * 1024u;
+constexpr std::size_t kMaxText = 4u * 1024u * 1024u;
 // Largest script file loaded.
 constexpr ULONGLONG kMaxProgram = 64u * 1024u * 1024u;
 

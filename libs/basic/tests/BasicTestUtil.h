@@ -84,14 +84,15 @@ public:
 };
 
 // Runs the script text (written as "\t.bas" file name) in a fresh interpreter.
-inline Shown RunScript(const std::string& script, bool continueAfterError = false, const char* name = "t.bas")
+inline Shown RunScript(const std::string& script, bool continueAfterError = false, const char* name = "t.bas",
+                       std::uint64_t stepLimit = 200000)
 {
     Root();
     WriteFile(name, script);
     Shown shown;
     CBoxRecorder rec(shown, continueAfterError);
     COrvaBasic basic;
-    basic.SetStepLimit(200000);
+    basic.SetStepLimit(stepLimit);
     std::wstring path = L"\\" + DevicePath::Utf8ToWide(name);
     EXPECT_TRUE(basic.ExecuteProgram(path.c_str()));
     return shown;

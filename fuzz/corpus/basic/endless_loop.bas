@@ -1,0 +1,2 @@
+do while 1 = 1
+loop

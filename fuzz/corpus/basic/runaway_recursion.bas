@@ -1,0 +1,5 @@
+x = 0
+function f(n)
+f = f(n)
+endfunction
+y = f(1)
