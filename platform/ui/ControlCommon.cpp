@@ -7,6 +7,12 @@
 
 namespace orva_ctl
 {
+UINT ChildFocusMessage()
+{
+    static const UINT message = ::RegisterWindowMessage(L"OrvaControlTookFocus");
+    return message;
+}
+
 void RegisterControlClass(LPCWSTR name, WNDPROC proc, UINT classStyle)
 {
     WNDCLASS wc{};

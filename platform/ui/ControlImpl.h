@@ -14,6 +14,10 @@ namespace orva_ctl
 // Private messages between a list or tree view and the edit control of its label editing.
 constexpr UINT WM_ORVA_ENDLABELEDIT = WM_USER + 0x3F0; // wParam: TRUE when cancelled
 
+// Sent by a control to its parent when it takes the focus (wParam: the control), so that a dialog
+// can give the focus back to it later. A registered message, so it meets no program's own.
+UINT ChildFocusMessage();
+
 // The state object of a control window, created at WM_NCCREATE and deleted at WM_NCDESTROY.
 template <class S> S* GetState(HWND hwnd)
 {
@@ -38,6 +42,9 @@ template <class S> LRESULT StateProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     if (!s)
         return ::DefWindowProc(hwnd, msg, wParam, lParam);
     LRESULT r = s->Proc(msg, wParam, lParam);
+    if (msg == WM_SETFOCUS && ::GetFocus() == hwnd)
+        if (HWND parent = ::GetParent(hwnd))
+            ::SendMessage(parent, ChildFocusMessage(), reinterpret_cast<WPARAM>(hwnd), 0);
     if (msg == WM_NCDESTROY)
     {
         SetState<S>(hwnd, nullptr);

@@ -1,6 +1,7 @@
 #include "ui/Dialog.h"
 
 #include "ui/ControlDefs.h"
+#include "ui/ControlImpl.h"
 #include "ui/Controls.h"
 #include "ui/DDX.h"
 #include "ui/DialogTemplate.h"
@@ -20,6 +21,8 @@ ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
 ON_MESSAGE(WM_NEXTDLGCTL, &CDialog::HandleNextDlgCtrl)
 ON_MESSAGE(DM_GETDEFID, &CDialog::HandleGetDefId)
 ON_MESSAGE(DM_SETDEFID, &CDialog::HandleSetDefId)
+ON_MESSAGE(WM_SETFOCUS, &CDialog::HandleSetFocus)
+ON_MESSAGE(WM_ACTIVATE, &CDialog::HandleActivate)
 ON_WM_CLOSE()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -540,6 +543,43 @@ void CDialog::MapDialogRect(LPRECT lpRect) const
     lpRect->right = scale(lpRect->right, b.cx, 4);
     lpRect->top = scale(lpRect->top, b.cy, 8);
     lpRect->bottom = scale(lpRect->bottom, b.cy, 8);
+}
+
+// The dialog itself taking the focus hands it on to the control that had it when the dialog was
+// left, or else to the first tab stop.
+LRESULT CDialog::HandleSetFocus(WPARAM, LPARAM)
+{
+    HWND target = m_hWndFocusSaved;
+    if (!target || !::IsChild(m_hWnd, target) || !::IsWindowVisible(target) || !::IsWindowEnabled(target))
+        target = ::GetNextDlgTabItem(m_hWnd, nullptr, FALSE);
+    if (target)
+        FocusControl(target);
+    return 0;
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == orva_ctl::ChildFocusMessage())
+    {
+        // A control of this dialog (or of a page inside it) took the focus: remember it, and
+        // tell the dialog above a page too.
+        m_hWndFocusSaved = reinterpret_cast<HWND>(wParam);
+        if ((GetStyle() & WS_CHILD) && ::GetParent(m_hWnd))
+            ::SendMessage(::GetParent(m_hWnd), message, wParam, lParam);
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CDialog::HandleActivate(WPARAM wParam, LPARAM)
+{
+    if (LOWORD(wParam) == WA_INACTIVE)
+    {
+        HWND focus = ::GetFocus();
+        if (focus && ::IsChild(m_hWnd, focus))
+            m_hWndFocusSaved = focus;
+    }
+    return Default();
 }
 
 void CDialog::OnClose()

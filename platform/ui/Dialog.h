@@ -147,6 +147,7 @@ public:
     // Handles the dialog keys of a message for this dialog; TRUE when it was used up.
     BOOL IsDialogMessage(LPMSG lpMsg);
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
@@ -164,13 +165,16 @@ protected:
     LRESULT HandleSetDefId(WPARAM wParam, LPARAM lParam);
     void OnClose();
     void OnDestroy();
+    LRESULT HandleSetFocus(WPARAM wParam, LPARAM lParam);
+    LRESULT HandleActivate(WPARAM wParam, LPARAM lParam);
     void HandleOK() { OnOK(); }
     void HandleCancel() { OnCancel(); }
 
     std::unique_ptr<DialogTemplate> m_pIndirect; // the template given to InitModalIndirect
     UINT m_nDefId = IDOK;
-    bool m_bModalRunning = false; // DoModal is under way
-    bool m_bEndRequested = false; // EndDialog came before the modal loop started
+    HWND m_hWndFocusSaved = nullptr; // the control that had the focus when the dialog was left
+    bool m_bModalRunning = false;    // DoModal is under way
+    bool m_bEndRequested = false;    // EndDialog came before the modal loop started
     int m_nEndResult = IDCANCEL;
     bool m_bLockNotify = false;    // UpdateData is running: control notifications are not routed
     HFONT m_hDialogFont = nullptr; // the template's font, owned

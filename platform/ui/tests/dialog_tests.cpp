@@ -5,6 +5,7 @@
 #include "ui/Dialog.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Gdi.h"
+#include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
@@ -599,4 +600,22 @@ TEST(WindowScrollBars, RangePagePositionVisibilityAndDisabling)
     HWND h = form.GetSafeHwnd();
     form.DestroyWindow();
     EXPECT_EQ(::GetScrollPos(h, SB_VERT), 0); // a window that is gone has no bars
+}
+
+TEST_F(DialogTest, FocusComesBackToTheControlThatHadItAfterANestedMessageBox)
+{
+    CSampleDlg dlg;
+    CTestDriver::OnText(L"Saved?", [](CWnd* box) { CTestDriver::PressButton(box, IDOK); });
+    CTestDriver::OnDialog(IDD_SAMPLE,
+                          [&dlg](CWnd* p)
+                          {
+                              dlg.GotoDlgCtrl(p->GetDlgItem(IDC_HEIGHT));
+                              AfxMessageBox(L"Saved?");
+                              EXPECT_EQ(CWnd::GetFocus(), p->GetDlgItem(IDC_HEIGHT));
+                              // Focusing the dialog itself hands the focus to that control too.
+                              p->SetFocus();
+                              EXPECT_EQ(CWnd::GetFocus(), p->GetDlgItem(IDC_HEIGHT));
+                              CTestDriver::PressButton(p, IDCANCEL);
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
