@@ -18,6 +18,7 @@ struct WindowEntry
     DWORD owner = 0;
     WINDOWIDPROC proc = nullptr;
     void* user = nullptr;
+    DWORD process = 0; // the program the window belongs to when it stands for another's; 0: this one
 };
 
 // Live threads and windows; guarded by WaitLock. Never destroyed, as threads may outlive main.
@@ -376,14 +377,32 @@ BOOL IsWindow(HWND hwnd)
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId)
 {
     DWORD owner = 0;
+    DWORD process = 0;
     {
         std::lock_guard<std::mutex> guard(WaitLock());
         if (const WindowEntry* entry = FindWindowEntry(hwnd))
+        {
             owner = entry->owner;
+            process = entry->process;
+        }
     }
     if (owner && processId)
-        *processId = static_cast<DWORD>(getpid());
+        *processId = process ? process : static_cast<DWORD>(getpid());
     return owner;
+}
+
+BOOL SetWindowIdProcessId(HWND hwnd, DWORD processId)
+{
+    std::lock_guard<std::mutex> guard(WaitLock());
+    auto& windows = Reg().windows;
+    auto it = windows.find(IdFromHwnd(hwnd));
+    if (it == windows.end())
+    {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    it->second.process = processId;
+    return TRUE;
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

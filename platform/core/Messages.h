@@ -140,6 +140,9 @@ HWND RegisterWindowId(WINDOWIDPROC proc, void* user);
 BOOL UnregisterWindowId(HWND hwnd);
 // Replaces the procedure and user pointer of a registered id (subclassing).
 BOOL SetWindowIdProc(HWND hwnd, WINDOWIDPROC proc, void* user);
+// Records that a window id stands for a window of another program (a proxy), so that
+// GetWindowThreadProcessId reports that program's process id.
+BOOL SetWindowIdProcessId(HWND hwnd, DWORD processId);
 // The user pointer given at registration, or null.
 void* GetWindowIdUser(HWND hwnd);
 // Marks a window as needing paint or clears the mark. While marked, the owner thread's

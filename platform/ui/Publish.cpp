@@ -700,7 +700,10 @@ LRESULT ControlProc(void*, HWND, UINT message, WPARAM, LPARAM lParam)
     if (message == kMakeProxy)
     {
         auto* proxy = reinterpret_cast<Proxy*>(lParam);
-        return reinterpret_cast<LRESULT>(RegisterWindowId(ProxyProc, proxy));
+        HWND local = RegisterWindowId(ProxyProc, proxy);
+        if (local)
+            SetWindowIdProcessId(local, static_cast<DWORD>(proxy->pid));
+        return reinterpret_cast<LRESULT>(local);
     }
     return 0;
 }

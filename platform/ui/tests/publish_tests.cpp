@@ -239,6 +239,9 @@ TEST_F(PublishTest, ProxiesSendWaitForTheAnswerAndEndWithTheirProgram)
     EXPECT_TRUE(IsWindow(proxy));
     EXPECT_TRUE(AfxIsRemoteWindow(proxy));
     EXPECT_EQ(AfxGetRemoteWindowProcessId(proxy), GetProcessId(server));
+    DWORD pid = 0;
+    EXPECT_NE(GetWindowThreadProcessId(proxy, &pid), 0u);
+    EXPECT_EQ(pid, GetProcessId(server));
     EXPECT_EQ(FindWindow(nullptr, title.c_str()), proxy); // one proxy per remote window
     WCHAR text[64];
     EXPECT_EQ(GetWindowText(proxy, text, 64), static_cast<int>(title.size()));
