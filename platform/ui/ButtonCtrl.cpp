@@ -62,6 +62,33 @@ struct ButtonState
         }
     }
 
+    // Passes a stylus message to the sibling under the point, in that sibling's coordinates.
+    void ForwardToSibling(UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        HWND parent = ::GetParent(hwnd);
+        if (!parent)
+            return;
+        POINT p = CPoint(lParam);
+        ::MapWindowPoints(hwnd, parent, &p, 1);
+        for (HWND w = ::GetWindow(parent, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT))
+        {
+            if (w == hwnd || !::IsWindowVisible(w))
+                continue;
+            RECT r;
+            ::GetWindowRect(w, &r);
+            POINT tl{r.left, r.top}, br{r.right, r.bottom};
+            ::ScreenToClient(parent, &tl);
+            ::ScreenToClient(parent, &br);
+            RECT rc{tl.x, tl.y, br.x, br.y};
+            if (!::PtInRect(&rc, p))
+                continue;
+            POINT q = p;
+            ::MapWindowPoints(parent, w, &q, 1);
+            ::SendMessage(w, msg, wParam, MAKELPARAM(static_cast<WORD>(q.x), static_cast<WORD>(q.y)));
+            return;
+        }
+    }
+
     void Click()
     {
         switch (Type())
@@ -264,7 +291,17 @@ struct ButtonState
             }
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            if (Type() == BS_GROUPBOX || !::IsWindowEnabled(hwnd))
+        case WM_LBUTTONUP:
+        case WM_MOUSEMOVE:
+            if (Type() == BS_GROUPBOX && !tracking)
+            {
+                // A group box takes no taps: they belong to the control under the stylus.
+                ForwardToSibling(msg, wParam, lParam);
+                return 0;
+            }
+            if (msg == WM_LBUTTONUP || msg == WM_MOUSEMOVE)
+                break;
+            if (!::IsWindowEnabled(hwnd))
                 return 0;
             if (msg == WM_LBUTTONDBLCLK && (IsRadio() || (Style() & BS_NOTIFY)) && Type() != BS_PUSHBUTTON &&
                 Type() != BS_DEFPUSHBUTTON)
@@ -277,6 +314,11 @@ struct ButtonState
             tracking = true;
             SetPushed(true);
             return 0;
+        default:
+            break;
+        }
+        switch (msg)
+        {
         case WM_MOUSEMOVE:
             if (tracking)
             {

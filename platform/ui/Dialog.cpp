@@ -249,8 +249,8 @@ BOOL CDialog::CreateFromTemplate(const DialogTemplate& t, CWnd* pParentWnd)
         if (std::wstring(cls) == WC_BUTTON && (itemStyle & BS_TYPEMASK) == BS_GROUPBOX)
             groupBoxes.push_back(ctl);
     }
-    // A group box frames the controls inside it but takes no taps: it goes below its siblings so
-    // that a tap inside it reaches the control under the stylus.
+    // A group box only frames the controls inside it: it goes below its siblings, so that they
+    // show above it (the window's pixels are composed in z-order).
     for (HWND box : groupBoxes)
         ::SetWindowPos(box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 

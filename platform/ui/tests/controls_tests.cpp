@@ -901,7 +901,18 @@ TEST(ControlDetails, CheckBoxListStaticClicksTypedComboAndTreeLabels)
     CTestDriver::Tap(&f.list, CPoint(6, row.CenterPoint().y));
     EXPECT_FALSE(f.list.GetCheck(0));
 
+    // A tap inside a group box reaches the control under the stylus, wherever the box is in the
+    // z-order.
+    CButton group, inside;
+    ASSERT_TRUE(
+        group.Create(L"Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, CRect(140, 150, 230, 200), &parent, 114));
+    ASSERT_TRUE(inside.Create(L"In", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(150, 170, 220, 186),
+                              &parent, 115));
+    CTestDriver::Tap(&parent, CentreOf(parent, inside));
+    EXPECT_EQ(inside.GetCheck(), BST_CHECKED);
+
     // A static with SS_NOTIFY reports taps; without it, nothing.
+    parent.notes.clear();
     CStatic quiet, loud;
     ASSERT_TRUE(quiet.Create(L"quiet", WS_CHILD | WS_VISIBLE, CRect(0, 200, 60, 216), &parent, 110));
     ASSERT_TRUE(
