@@ -1,7 +1,9 @@
 // Writes the projected-systems file from PROJ's database: one 328-byte record per projected
-// coordinate system that PROJ can express as ESRI well-known text, with its name, geographic
-// system, projection, up to ten parameters (with the bits of the catalogue's parameter names) and
-// its linear unit code. Usage: make_projcsbd <output file>
+// coordinate system that PROJ can express as ESRI well-known text on a geographic system of the
+// catalogue, with its name, geographic system, projection, up to ten parameters (with the bits of
+// the catalogue's parameter names) and its linear unit code. Usage: make_projcsbd <output file>
+#include "coordsys/CatalogTables.h"
+
 #include <proj.h>
 
 #include <cmath>
@@ -183,9 +185,20 @@ int main(int argc, char** argv)
     FILE* out = std::fopen(tmp.c_str(), "wb");
     if (!out)
         return 1;
+    // Only systems whose geographic system the catalogue describes can be written out again.
+    std::set<std::string> geographic;
+    for (size_t i = 0; i < CatalogTables::kGeogCsCount; ++i)
+    {
+        std::string name;
+        for (const wchar_t* p = CatalogTables::kGeogCs[i].name; *p; ++p)
+            name.push_back(static_cast<char>(*p));
+        geographic.insert(name);
+    }
     std::set<std::string> seen;
     size_t written = 0;
-    for (const char* authority : {"EPSG", "ESRI"})
+    // ESRI's own systems first: the name searches list the file's last records first, so the
+    // EPSG systems come before ESRI variants of the same zone (such as "Complex" UTM zones).
+    for (const char* authority : {"ESRI", "EPSG"})
     {
         PROJ_CRS_LIST_PARAMETERS* params = proj_get_crs_list_parameters_create();
         PJ_TYPE types[] = {PJ_TYPE_PROJECTED_CRS};
@@ -204,7 +217,7 @@ int main(int argc, char** argv)
             const char* options[] = {"MULTILINE=NO", nullptr};
             const char* wkt = proj_as_wkt(ctx, crs, PJ_WKT1_ESRI, options);
             Record r;
-            if (wkt && Scan(wkt, r) && seen.insert(r.name).second)
+            if (wkt && Scan(wkt, r) && geographic.count(r.geog) && seen.insert(r.name).second)
             {
                 unsigned char rec[328] = {};
                 Put(rec, 0, r.name);

@@ -1,0 +1,27 @@
+// The coordinate-system information record that carries a chosen system between the basemap
+// layers, the export step and the projection-file code: method, coordinate system counted from 0
+// (its position in the geodetic library's list), datum and zone.
+#pragma once
+
+#include "core/CString.h"
+
+#include <cstdint>
+#include <cstring>
+
+struct CCoordSysInfo
+{
+    explicit CCoordSysInfo(const CString& name = CString()) : m_strName(name)
+    {
+        std::memset(m_zoneBlock, 0, 82);
+    }
+
+    unsigned char m_zoneBlock[82]; // not used by the projection-file code
+    uint8_t m_bValid = 0;
+    int32_t m_nMethod = 0;
+    int32_t m_nCoordSys = 0; // 0-based position in the method's list of systems
+    int32_t m_nHDatum = 0;
+    int32_t m_nZone = 0; // zone index; the zone number for UTM
+    double m_dReserved1 = 0.0;
+    double m_dReserved2 = 0.0;
+    CString m_strName;
+};
