@@ -289,13 +289,13 @@ BOOL COrvaFieldDoc::WriteLegacyHeaderTexts()
 {
     CProjectApp& app = GetProjectApp();
     CUdfTextRecord text;
-    text.m_nVersion = 1;
+    text.m_nVersion = 2; // writes into a stored record of version 1 or 2
     text.m_strText = CString(L"BMC:") + app.m_strBasemapConfig;
     m_UdfFile.UpdateRecordStatus(&text, 8, false);
     if (app.m_MapBox.IsValid())
     {
         CUdfTextRecord zoom;
-        zoom.m_nVersion = 1;
+        zoom.m_nVersion = 2;
         zoom.m_strText.Format(L"ZOM:%.8f,%.8f,%.8f,%.8f", app.m_MapBox.MinX(), app.m_MapBox.MaxX(),
                               app.m_MapBox.MinY(), app.m_MapBox.MaxY());
         m_UdfFile.UpdateRecordStatus(&zoom, 8, false);

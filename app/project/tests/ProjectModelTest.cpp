@@ -1,0 +1,190 @@
+// The model's queries, the map control's part in opening a project and deleting selected points,
+// and projects of the first file generation with their header texts.
+#include "DocTestUtil.h"
+#include "geometry/CPolyline.h"
+#include "project/CUdfProjectRecord.h"
+#include "project/CUdfTextRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace doctest;
+
+namespace
+{
+class FakeMap : public IProjectMapControl
+{
+public:
+    void ClearSelection() override { ++clears; }
+    void SetDisplayLimit(int limit) override { limits.push_back(limit); }
+    void SetExtents(const CBoundingBox& box) override { extents = box; }
+    std::vector<CUdfPointRecord*> GetSelectedPoints() override { return selected; }
+    void ClearSelectedPoints() override { selected.clear(); }
+    int clears = 0;
+    std::vector<int> limits;
+    CBoundingBox extents;
+    std::vector<CUdfPointRecord*> selected;
+};
+
+CUdfFeatureRecord* LogLine(COrvaFieldDoc& doc, const wchar_t* name, int points,
+                           const std::vector<std::pair<std::wstring, std::wstring>>& values)
+{
+    CUdfFeatureRecord* line = MakeFeature(name, UDF_KIND_LINE, values);
+    doc.m_LogTarget.m_nMode = 0;
+    for (int i = 0; i < points; ++i)
+    {
+        doc.LogPosition(
+            line, MakePoint(L"p", 0.5 + i * 0.001, 0.25, 1700000000u + static_cast<std::uint32_t>(i)), true);
+        doc.m_LogTarget.m_nMode = 2;
+    }
+    doc.m_LogTarget.m_nMode = 0;
+    return line;
+}
+} // namespace
+
+class ProjectModelTest : public ::testing::Test
+{
+protected:
+    AppFixture app;
+    std::unique_ptr<COrvaFieldDoc> doc = std::make_unique<COrvaFieldDoc>();
+    FakeMap map;
+    void SetUp() override
+    {
+        GetProjectApp().activeMapControl = [this] { return static_cast<IProjectMapControl*>(&map); };
+    }
+    void TearDown() override
+    {
+        doc->DeleteContents();
+        doc.reset();
+        GetProjectApp().activeMapControl = nullptr;
+    }
+};
+
+TEST_F(ProjectModelTest, QueriesOnTheModel)
+{
+    app.NewProject(*doc, L"queries");
+    LogLine(*doc, L"Road", 2, {{L"Surface", L"gravel"}, {L"Comment:", L""}});
+    LogLine(*doc, L"Road", 2, {{L"Surface", L"asphalt"}, {L"Comment:", L""}});
+    LogLine(*doc, L"road", 2, {{L"Surface", L"a much longer text"}});
+    EXPECT_EQ(doc->HasFeatureNamed(L"road"), doc->FindFeature(3));
+    EXPECT_EQ(doc->HasFeatureNamed(L"Road"), doc->FindFeature(1));
+    std::vector<CString> names;
+    doc->GetAttributeNames(L"Road", names);
+    EXPECT_EQ(names, (std::vector<CString>{L"Surface", L"Comment:"}));
+    std::map<std::wstring, CString> widths;
+    doc->GetAttributeTextWidths(L"Road", widths);
+    // The widest "Surface" is "asphalt"; empty comments never store a width.
+    ASSERT_EQ(widths.size(), 1u);
+    EXPECT_EQ(widths[L"Surface"], CString(L"7"));
+    CPolyline line;
+    ASSERT_TRUE(doc->GetFeaturePolyline(doc->FindFeature(1), line));
+    ASSERT_EQ(line.GetNumPoints(), 2);
+    EXPECT_DOUBLE_EQ(line.GetPointX(1), 0.25);
+    EXPECT_DOUBLE_EQ(line.GetPointY(1), 0.501);
+    // "Road" of the default set has "Type:" and "Comment:": found, but not compatible.
+    CFeatureType* road = nullptr;
+    ASSERT_TRUE(GetProjectApp().m_Features.Lookup(L"ROAD", road));
+    EXPECT_EQ(doc->GetFeatureType(doc->FindFeature(1), false), road);
+    EXPECT_EQ(doc->GetFeatureType(doc->FindFeature(1), true), nullptr);
+}
+
+TEST_F(ProjectModelTest, OpeningSetsTheMapBoxAndDeletingSelectedPointsRaisesOnePair)
+{
+    app.NewProject(*doc, L"selection");
+    CUdfFeatureRecord* line = LogLine(*doc, L"Road", 5, {});
+    GetProjectApp().m_MapBox.Set(10, 20, 30, 40);
+    const CString path = GetProjectApp().m_strProjectPath;
+    doc->DeleteContents();
+    GetProjectApp().m_MapBox.Invalidate();
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    EXPECT_EQ(map.limits, (std::vector<int>{2, 0}));
+    EXPECT_DOUBLE_EQ(map.extents.MinX(), 10);
+    EXPECT_DOUBLE_EQ(map.extents.MaxY(), 40);
+
+    line = doc->FindFeature(1);
+    std::vector<CUdfPointRecord*> pts;
+    for (POSITION p = line->m_Points.GetHeadPosition(); p;)
+        pts.push_back(line->m_Points.GetNext(p));
+    map.selected = {pts[1], pts[2], pts[4]};
+    HintRecorder hints;
+    doc->DeleteSelectedPoints(&map);
+    EXPECT_EQ(map.clears, 1);
+    EXPECT_EQ(hints.Count(HINT_FEATURE_CHANGING), 1);
+    EXPECT_EQ(hints.Count(HINT_FEATURE_CHANGED), 1);
+    EXPECT_EQ(PointIds(line), (std::vector<std::uint32_t>{1, 4}));
+    EXPECT_EQ(doc->GetPointCount(), 2u);
+    // Selecting every point of the feature deletes it, with hint 15 only.
+    pts = {line->m_Points.GetHead(), line->m_Points.GetTail()};
+    map.selected = pts;
+    hints.hints.clear();
+    doc->DeleteSelectedPoints(&map);
+    EXPECT_EQ(doc->FindFeature(1), nullptr);
+    EXPECT_EQ(hints.Count(HINT_FEATURE_CHANGING), 1);
+    EXPECT_EQ(hints.Count(HINT_FEATURE_CHANGED), 0);
+    const CString reopen = GetProjectApp().m_strProjectPath;
+    doc->DeleteContents();
+    ASSERT_TRUE(doc->OnOpenDocument(reopen));
+    EXPECT_TRUE(doc->m_Features.empty());
+}
+
+TEST_F(ProjectModelTest, FirstGenerationProjectWithHeaderTexts)
+{
+    // A project of the first file generation: a version-1 project record followed by the two
+    // header texts, a point feature without an end record and a line without one.
+    const CString path = L"\\data\\legacy.UDF";
+    std::filesystem::remove(projtest::HostPath("data/legacy.UDF"));
+    {
+        CUdfFile file;
+        ASSERT_TRUE(file.Create(path));
+        CUdfProjectRecord project;
+        project.m_nVersion = 1;
+        project.m_nLevel = 1;
+        project.m_strFeatureFile = L"";
+        ASSERT_TRUE(file.AppendRecord(&project, 2));
+        CUdfTextRecord bmc, zom;
+        bmc.m_nVersion = 1;
+        bmc.m_strText = L"BMC:city.bmc";
+        zom.m_nVersion = 1;
+        zom.m_strText = L"ZOM:1.5,2.5,3.5,4.5";
+        ASSERT_TRUE(file.AppendRecord(&bmc, 2));
+        ASSERT_TRUE(file.AppendRecord(&zom, 2));
+        for (std::uint32_t id = 1; id <= 2; ++id)
+        {
+            CUdfFeatureRecord feature;
+            feature.SetId(id);
+            feature.m_nVersion = 1;
+            feature.m_strName = id == 1 ? L"Plot" : L"Road";
+            feature.m_nKind = id == 1 ? UDF_KIND_POINT : UDF_KIND_LINE;
+            ASSERT_TRUE(file.AppendRecord(&feature, 2));
+            CUdfPointRecord point;
+            point.m_nVersion = 1;
+            point.SetFeatureId(id);
+            point.m_nPointId = id;
+            point.m_tTime = 1600000000;
+            ASSERT_TRUE(file.AppendRecord(&point, 2));
+        }
+        file.Close();
+    }
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    EXPECT_EQ(GetProjectApp().m_strBasemapConfig, CString(L"city.bmc"));
+    EXPECT_DOUBLE_EQ(doc->m_Extents.MinX(), 1.5);
+    EXPECT_DOUBLE_EQ(doc->m_Extents.MaxY(), 4.5);
+    EXPECT_TRUE(app.Shown(L"created by an older version of the application"));
+    // The point feature got its end record; the line is open.
+    ASSERT_TRUE(doc->FindFeature(1) && doc->FindFeature(1)->m_pEndRecord);
+    ASSERT_EQ(doc->m_OpenFeatures.size(), 1u);
+    EXPECT_EQ(doc->m_OpenFeatures.front(), doc->FindFeature(2));
+    CString text;
+    EXPECT_TRUE(doc->GetLogAnotherText(L"", text));
+    EXPECT_EQ(text, CString(L"Add to Road"));
+    // Closing rewrites the header texts in place.
+    GetProjectApp().m_strBasemapConfig = L"town.bmc";
+    doc->DeleteContents();
+    GetProjectApp().m_strBasemapConfig.Empty();
+    app.messages.clear();
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    EXPECT_EQ(GetProjectApp().m_strBasemapConfig, CString(L"town.bmc"));
+    EXPECT_TRUE(doc->FindFeature(1)->m_pEndRecord != nullptr);
+    EXPECT_EQ(doc->m_Features.size(), 2u);
+}
