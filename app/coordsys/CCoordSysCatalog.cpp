@@ -29,9 +29,25 @@ CString FieldText(const unsigned char* p, size_t size)
 }
 
 // A field contains the text when the text is found anywhere in it (an empty text always is).
+// The field's bytes are compared as the wide characters they stand for, without copying.
 bool Contains(const unsigned char* p, size_t size, const CString& text)
 {
-    return FieldText(p, size).Find(text.GetString()) != -1;
+    size_t length = 0;
+    while (length < size && p[length])
+        ++length;
+    const size_t n = static_cast<size_t>(text.GetLength());
+    if (n == 0)
+        return true;
+    const wchar_t* t = text.GetString();
+    for (size_t start = 0; start + n <= length; ++start)
+    {
+        size_t k = 0;
+        while (k < n && static_cast<wchar_t>(p[start + k]) == t[k])
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
 }
 
 uint64_t LE(const unsigned char* p, int n)
@@ -336,18 +352,37 @@ bool CCoordSysCatalog::FindGeogCsDatum(CString name, CGeogCsDatumDef& def) const
 
 bool CCoordSysCatalog::ReadRecord(CProjCsRecord& record)
 {
-    UINT n = 0;
-    try
+    // Records are taken from a block of the file read at once; the search loops call this after
+    // positioning the file at its start, which empties the block.
+    if (m_blockNext + CProjCsRecord::kSize > m_block.size())
     {
-        n = m_file->Read(record.m_bytes, CProjCsRecord::kSize);
+        m_block.resize(CProjCsRecord::kSize * 64);
+        UINT n = 0;
+        try
+        {
+            n = m_file->Read(m_block.data(), static_cast<UINT>(m_block.size()));
+        }
+        catch (CException* e)
+        {
+            e->Delete();
+            n = 0;
+        }
+        m_block.resize(n);
+        m_blockNext = 0;
+        // A trailing piece shorter than a record is not one.
+        if (n < CProjCsRecord::kSize)
+            return false;
     }
-    catch (CException* e)
-    {
-        e->Delete();
-        return false;
-    }
-    // A trailing piece shorter than a record is not one.
-    return n == CProjCsRecord::kSize;
+    std::memcpy(record.m_bytes, m_block.data() + m_blockNext, CProjCsRecord::kSize);
+    m_blockNext += CProjCsRecord::kSize;
+    return true;
+}
+
+void CCoordSysCatalog::Rewind()
+{
+    m_file->Seek(0, CFile::begin);
+    m_block.clear();
+    m_blockNext = 0;
 }
 
 bool CCoordSysCatalog::LoadProjCsRecords(CString text, CPtrList* list)
@@ -358,7 +393,7 @@ bool CCoordSysCatalog::LoadProjCsRecords(CString text, CPtrList* list)
     {
         try
         {
-            m_file->Seek(0, CFile::begin);
+            Rewind();
         }
         catch (CException* e)
         {
@@ -379,7 +414,7 @@ bool CCoordSysCatalog::FindProjCsByParams(const double values[10], CPtrList* lis
         return false;
     try
     {
-        m_file->Seek(0, CFile::begin);
+        Rewind();
     }
     catch (CException* e)
     {

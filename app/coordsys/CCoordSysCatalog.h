@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CTextFile;
 
@@ -125,6 +126,7 @@ public:
 
 private:
     bool ReadRecord(CProjCsRecord& record);
+    void Rewind();
     void FreeTables();
 
     CPtrArray m_primeMeridians;
@@ -133,4 +135,6 @@ private:
     CPtrArray m_parameters;
     CPtrArray m_datums;
     std::unique_ptr<CTextFile> m_file;
+    std::vector<unsigned char> m_block; // records read ahead
+    size_t m_blockNext = 0;
 };
