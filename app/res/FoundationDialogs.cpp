@@ -1,0 +1,61 @@
+// Dialog templates of the foundation: the message box, the notice and the pop-up message.
+#include "res/FoundationRes.h"
+#include "res/OrvaResources.h"
+
+#include "ui/DialogTemplate.h"
+#include "ui/Wnd.h"
+
+namespace
+{
+DialogTemplate MessageBoxTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Message";
+    t.cx = 211;
+    t.cy = 86;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    const DWORD button = WS_TABSTOP | BS_PUSHBUTTON;
+    const DWORD icon = SS_ICON;
+    t.items = {
+        {IDC_MSG_YES, WC_BUTTON, L"&Yes", 41, 5, 47, 14, button, 0},
+        {IDC_MSG_NO, WC_BUTTON, L"&No", 91, 5, 47, 14, button, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 141, 5, 47, 14, button, 0},
+        {IDC_MSG_ICON_STOP, WC_STATIC, L"", 0, 5, 20, 20, icon, 0},
+        {IDC_MSG_ICON_QUESTION, WC_STATIC, L"", 2, 2, 20, 20, icon, 0},
+        {IDC_MSG_ICON_EXCLAMATION, WC_STATIC, L"", 2, 2, 20, 20, icon, 0},
+        {IDC_MSG_ICON_INFORMATION, WC_STATIC, L"", 2, 2, 20, 20, icon, 0},
+        {IDC_MSG_DONTASK, WC_BUTTON, L"Don't show this message again this session", 2, 70, 150, 10,
+         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+    };
+    return t;
+}
+
+DialogTemplate NoticeTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Message";
+    t.cx = 211;
+    t.cy = 116;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {{IDC_NOTICE_TEXT, WC_EDIT, L"", 0, 0, 211, 115,
+                WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0}};
+    return t;
+}
+
+DialogTemplate PopupMessageTemplate()
+{
+    DialogTemplate t;
+    t.cx = 116;
+    t.cy = 70;
+    t.style = WS_POPUP | WS_BORDER | DS_SETFONT;
+    t.items = {{IDC_POPUP_TEXT, WC_STATIC, L"", 10, 28, 95, 13, WS_VISIBLE | SS_CENTER, 0}};
+    return t;
+}
+} // namespace
+
+void RegisterFoundationDialogs()
+{
+    RegisterDialogTemplate(IDD_MESSAGEBOX, MessageBoxTemplate());
+    RegisterDialogTemplate(IDD_NOTICE, NoticeTemplate());
+    RegisterDialogTemplate(IDD_POPUP_MESSAGE, PopupMessageTemplate());
+}

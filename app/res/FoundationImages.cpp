@@ -1,0 +1,163 @@
+// Images drawn for the program: the message-box icons and the OK button of the command bars, as
+// character pictures ('.' transparent, other letters colours of a small palette).
+#include "res/FoundationRes.h"
+#include "res/OrvaResources.h"
+
+#include "ui/GdiApi.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace
+{
+struct Picture
+{
+    UINT id;
+    const char* rows[16];
+};
+
+COLORREF PaletteColour(char c)
+{
+    switch (c)
+    {
+    case 'k':
+        return RGB(0, 0, 0);
+    case 'w':
+        return RGB(255, 255, 255);
+    case 'r':
+        return RGB(200, 0, 0);
+    case 'b':
+        return RGB(0, 70, 200);
+    case 'y':
+        return RGB(250, 200, 0);
+    case 'g':
+        return RGB(0, 140, 0);
+    default:
+        return RGB(128, 128, 128);
+    }
+}
+
+// Stop: a red disc with a white cross.
+const Picture kStop = {IDI_MSG_STOP,
+                       {"....rrrrrrrr....", "...rrrrrrrrrr...", "..rrrrrrrrrrrr..", ".rrrwwrrrrwwrrr.",
+                        "rrrrwwwrrwwwrrrr", "rrrrrwwwwwwrrrrr", "rrrrrrwwwwrrrrrr", "rrrrrrwwwwrrrrrr",
+                        "rrrrrwwwwwwrrrrr", "rrrrwwwrrwwwrrrr", "rrrwwwrrrrwwwrrr", ".rrwwrrrrrrwwrr.",
+                        "..rrrrrrrrrrrr..", "...rrrrrrrrrr...", "....rrrrrrrr....", "................"}};
+// Question: a blue disc with a white question mark.
+const Picture kQuestion = {IDI_MSG_QUESTION,
+                           {"....bbbbbbbb....", "...bbbbbbbbbb...", "..bbbbwwwwbbbb..", ".bbbbwwbbwwbbbb.",
+                            "bbbbbbbbbwwbbbbb", "bbbbbbbbbwwbbbbb", "bbbbbbbbwwbbbbbb", "bbbbbbbwwbbbbbbb",
+                            "bbbbbbbwwbbbbbbb", "bbbbbbbbbbbbbbbb", "bbbbbbbwwbbbbbbb", ".bbbbbbwwbbbbbb.",
+                            "..bbbbbbbbbbbb..", "...bbbbbbbbbb...", "....bbbbbbbb....", "................"}};
+// Exclamation: a yellow triangle with a black bar and dot.
+const Picture kExclamation = {IDI_MSG_EXCLAMATION,
+                              {".......kk.......", "......kyyk......", "......kyyk......", ".....kyyyyk.....",
+                               ".....kykkyk.....", "....kyykkyyk....", "....kyykkyyk....", "...kyyykkyyyk...",
+                               "...kyyykkyyyk...", "..kyyyykkyyyyk..", "..kyyyyyyyyyyk..", ".kyyyyykkyyyyyk.",
+                               ".kyyyyykkyyyyyk.", "kyyyyyyyyyyyyyyk", "kkkkkkkkkkkkkkkk",
+                               "................"}};
+// Information: a blue disc with a white "i".
+const Picture kInformation = {IDI_MSG_INFORMATION,
+                              {"....bbbbbbbb....", "...bbbbbbbbbb...", "..bbbbbwwbbbbb..", ".bbbbbbwwbbbbbb.",
+                               "bbbbbbbbbbbbbbbb", "bbbbbbwwwbbbbbbb", "bbbbbbbwwbbbbbbb", "bbbbbbbwwbbbbbbb",
+                               "bbbbbbbwwbbbbbbb", "bbbbbbbwwbbbbbbb", "bbbbbbbwwbbbbbbb", ".bbbbbwwwwbbbbb.",
+                               "..bbbbbbbbbbbb..", "...bbbbbbbbbb...", "....bbbbbbbb....",
+                               "................"}};
+// OK: a green tick on a white square with a dark frame.
+const Picture kOk = {IDB_OK_BUTTON,
+                     {"kkkkkkkkkkkkkkkk", "kwwwwwwwwwwwwwwk", "kwwwwwwwwwwwgwwk", "kwwwwwwwwwwggwwk",
+                      "kwwwwwwwwwgggwwk", "kwwwwwwwwgggwwwk", "kwwgwwwwgggwwwwk", "kwwggwwgggwwwwwk",
+                      "kwwgggggggwwwwwk", "kwwwgggggwwwwwwk", "kwwwwgggwwwwwwwk", "kwwwwwgwwwwwwwwk",
+                      "kwwwwwwwwwwwwwwk", "kwwwwwwwwwwwwwwk", "kwwwwwwwwwwwwwwk", "kkkkkkkkkkkkkkkk"}};
+
+const Picture* const kPictures[] = {&kStop, &kQuestion, &kExclamation, &kInformation, &kOk};
+
+const Picture* FindPicture(UINT id)
+{
+    for (const Picture* p : kPictures)
+        if (p->id == id)
+            return p;
+    return nullptr;
+}
+
+// A 32-bit top-down colour bitmap of the picture; transparent pixels are white.
+HBITMAP ColourBitmap(const Picture& pic)
+{
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 16;
+    bi.bmiHeader.biHeight = -16;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bmp || !bits)
+        return bmp;
+    auto* px = static_cast<DWORD*>(bits);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            char c = pic.rows[y][x];
+            COLORREF cr = c == '.' ? RGB(255, 255, 255) : PaletteColour(c);
+            px[y * 16 + x] = (static_cast<DWORD>(GetRValue(cr)) << 16) |
+                             (static_cast<DWORD>(GetGValue(cr)) << 8) | GetBValue(cr);
+        }
+    return bmp;
+}
+
+HICON MakeIcon(const Picture& pic)
+{
+    // Mask: one bit per pixel, rows padded to 16 bits, most significant bit first; 1 keeps the
+    // screen (transparent).
+    unsigned char mask[16 * 2] = {};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (pic.rows[y][x] == '.')
+                mask[y * 2 + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+    HBITMAP hMask = CreateBitmap(16, 16, 1, 1, mask);
+    HBITMAP hColour = ColourBitmap(pic);
+    HICON icon = nullptr;
+    if (hMask && hColour)
+    {
+        ICONINFO ii{TRUE, 0, 0, hMask, hColour};
+        icon = CreateIconIndirect(&ii);
+    }
+    if (hMask)
+        DeleteObject(hMask);
+    if (hColour)
+        DeleteObject(hColour);
+    return icon;
+}
+
+std::mutex g_lock;
+std::map<UINT, HICON> g_icons;
+std::map<UINT, HBITMAP> g_bitmaps;
+} // namespace
+
+HICON OrvaLoadIcon(UINT id)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto it = g_icons.find(id);
+    if (it != g_icons.end())
+        return it->second;
+    const Picture* pic = FindPicture(id);
+    HICON icon = pic ? MakeIcon(*pic) : nullptr;
+    if (icon)
+        g_icons[id] = icon;
+    return icon;
+}
+
+HBITMAP OrvaLoadBitmap(UINT id)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto it = g_bitmaps.find(id);
+    if (it != g_bitmaps.end())
+        return it->second;
+    const Picture* pic = FindPicture(id);
+    HBITMAP bmp = pic ? ColourBitmap(*pic) : nullptr;
+    if (bmp)
+        g_bitmaps[id] = bmp;
+    return bmp;
+}

@@ -1,0 +1,49 @@
+// Resource ids of the foundation's dialogs, controls, strings and images.
+#pragma once
+
+// Dialogs.
+#define IDD_MESSAGEBOX 192
+#define IDD_NOTICE 2119
+#define IDD_POPUP_MESSAGE 403
+
+// Controls of the message box.
+#define IDC_MSG_YES 1144
+#define IDC_MSG_NO 1145
+#define IDC_MSG_ICON_STOP 1146
+#define IDC_MSG_ICON_QUESTION 1147
+#define IDC_MSG_ICON_EXCLAMATION 1148
+#define IDC_MSG_ICON_INFORMATION 1149
+#define IDC_MSG_DONTASK 1163
+// The notice's edit box and the pop-up's text.
+#define IDC_NOTICE_TEXT 1001
+#define IDC_POPUP_TEXT 1041
+
+// Icons and bitmaps.
+#define IDI_MSG_STOP 193
+#define IDI_MSG_QUESTION 194
+#define IDI_MSG_EXCLAMATION 195
+#define IDI_MSG_INFORMATION 196
+#define IDB_OK_BUTTON 497
+
+// Strings.
+#define IDS_LESS_THAN_MIN 251
+#define IDS_OK 340
+#define IDS_ENTER_NUMBER 613
+#define IDS_DISTANCE_UNITS_HELP 614
+#define IDS_GREATER_THAN_ZERO 615
+#define IDS_NOT_NEGATIVE 616
+#define IDS_HECTARES 617
+#define IDS_ACRES 618
+#define IDS_SQ_M 619
+#define IDS_SQ_FT 620
+#define IDS_VALUE_BETWEEN 621
+#define IDS_SQ_KM 645
+#define IDS_SQ_MILES 646
+#define IDS_NOT_VALID 852
+#define IDS_LIMIT_MIN 1027
+#define IDS_LIMIT_MAX 1028
+#define IDS_LIMIT_NA 1029
+#define IDS_NOT_BELOW_MIN 33225
+#define IDS_CLOSE 33399
+#define IDS_CANCEL 33400
+#define IDS_EXIT 33401

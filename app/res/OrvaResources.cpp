@@ -1,0 +1,20 @@
+#include "res/OrvaResources.h"
+
+#include "core/Resources.h"
+
+HMODULE OrvaResourceModule()
+{
+    static HMODULE module = AfxRegisterModule(L"orvafield");
+    return module;
+}
+
+void RegisterProgramResources()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    OrvaResourceModule();
+    RegisterFoundationStrings();
+    RegisterFoundationDialogs();
+}

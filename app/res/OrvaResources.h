@@ -1,0 +1,26 @@
+// The program's resources. RegisterProgramResources registers every subsystem's dialog templates,
+// string-table entries and images once (later calls do nothing); dialogs and message boxes call
+// it before they need a template, so tests and tools that open a dialog need no start-up code.
+//
+// Adding a subsystem's resources: put its ids in res/<Subsystem>Res.h, its templates in
+// res/<Subsystem>Dialogs.cpp and its strings in res/Strings_<subsystem>.cpp, each with a
+// Register<Subsystem>... function, and call those from RegisterProgramResources
+// (OrvaResources.cpp).
+#pragma once
+
+#include "ui/WndTypes.h"
+
+// Registers all resources of the program (idempotent).
+void RegisterProgramResources();
+
+// The program's resource module (the string tables are registered into it).
+HMODULE OrvaResourceModule();
+
+// Images drawn for the program, built from pixel data on first use and kept for the run (the
+// caller never destroys them). Null for an id that has no image.
+HICON OrvaLoadIcon(UINT id);
+HBITMAP OrvaLoadBitmap(UINT id);
+
+// Per-subsystem registration, called by RegisterProgramResources.
+void RegisterFoundationDialogs();
+void RegisterFoundationStrings();

@@ -1,0 +1,39 @@
+// The foundation's string-table entries.
+#include "res/FoundationRes.h"
+#include "res/OrvaResources.h"
+
+#include "core/Resources.h"
+
+namespace
+{
+const ORVA_STRING_ENTRY kFoundationStrings[] = {
+    {IDS_LESS_THAN_MIN, L"Please enter a value greater than the minimum."},
+    {IDS_OK, L"OK"},
+    {IDS_ENTER_NUMBER, L"Please enter a number."},
+    {IDS_DISTANCE_UNITS_HELP, L"Valid distance units (placed after the number) are:\nUS Feet:    f, ft, "
+                              L"feet\nmeters:     m, meter, meters"},
+    {IDS_GREATER_THAN_ZERO, L"Choose a value greater than zero."},
+    {IDS_NOT_NEGATIVE, L"Choose a value greater than or equal to zero."},
+    {IDS_HECTARES, L"hectares"},
+    {IDS_ACRES, L"acres"},
+    {IDS_SQ_M, L"sq. m."},
+    {IDS_SQ_FT, L"sq. ft."},
+    {IDS_VALUE_BETWEEN, L"Value must be between %4.lf and %4.lf"},
+    {IDS_SQ_KM, L"sq. km."},
+    {IDS_SQ_MILES, L"sq. miles"},
+    {IDS_NOT_VALID, L"Not Valid"},
+    {IDS_LIMIT_MIN, L"Orva Min. Value"},
+    {IDS_LIMIT_MAX, L"Orva Max. Value"},
+    {IDS_LIMIT_NA, L"N/A"},
+    {IDS_NOT_BELOW_MIN, L"Please enter a value greater than or equal to minimum."},
+    {IDS_CLOSE, L"Close"},
+    {IDS_CANCEL, L"Cancel"},
+    {IDS_EXIT, L"Exit"},
+};
+} // namespace
+
+void RegisterFoundationStrings()
+{
+    AfxRegisterStringTable(OrvaResourceModule(), kFoundationStrings,
+                           sizeof kFoundationStrings / sizeof kFoundationStrings[0]);
+}
