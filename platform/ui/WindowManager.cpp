@@ -1,5 +1,6 @@
 #include "ui/Wnd.h"
 
+#include "ui/Controls.h"
 #include "ui/Publish.h"
 
 #include "core/Thread.h"
@@ -466,6 +467,7 @@ struct CWndInternals
         p->m_hWnd = rec.hwnd;
         p->m_pfnSuper = rec.proc;
         rec.proc = &CWnd::AfxWndProc;
+        p->PreSubclassWindow();
     }
     static void Unhook(CWnd* p)
     {
@@ -499,7 +501,10 @@ CWnd* AfxWndTemporary(HWND hwnd)
         return it->second->perm;
     if (!it->second->temp)
     {
-        it->second->temp = std::make_unique<CWnd>();
+        // A control window gets a temporary object of its own control class, so that the usual
+        // static_cast<CComboBox*>(GetDlgItem(id)) reaches a real CComboBox.
+        CWnd* made = AfxNewControlObject(hwnd);
+        it->second->temp.reset(made ? made : new CWnd);
         it->second->temp->m_hWnd = hwnd;
     }
     return it->second->temp.get();

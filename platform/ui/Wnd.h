@@ -233,6 +233,9 @@ public:
     BOOL SubclassWindow(HWND hwnd);
     BOOL SubclassDlgItem(UINT nID, CWnd* pParent);
     HWND UnsubclassWindow();
+    // Called when the object is linked to its window, by creation or by subclassing, before
+    // the window's messages reach it: controls adjust their styles here.
+    virtual void PreSubclassWindow() {}
 
     // Creation. lpszClassName null gives the layer's plain window class.
     virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,

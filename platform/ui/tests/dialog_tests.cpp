@@ -619,3 +619,51 @@ TEST_F(DialogTest, FocusComesBackToTheControlThatHadItAfterANestedMessageBox)
                           });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
+
+namespace
+{
+// A combo box that marks itself when it is linked to its window, as the program's own controls do
+// to adjust their styles.
+class CMarkingCombo : public CComboBox
+{
+public:
+    int m_linked = 0;
+    void PreSubclassWindow() override { ++m_linked; }
+};
+} // namespace
+
+TEST(DialogControls, ControlsWithoutObjectsComeBackAsTheirOwnClassAndSubclassingIsAnnounced)
+{
+    constexpr UINT IDD_PLAIN = 9077;
+    constexpr int IDC_C = 1201, IDC_E = 1202;
+    DialogTemplate t;
+    t.cx = 120;
+    t.cy = 80;
+    t.style = WS_POPUP;
+    t.items.push_back(DialogItemTemplate{IDC_C, WC_COMBOBOX, L"", 4, 4, 80, 60, WS_VISIBLE | CBS_DROPDOWNLIST, 0});
+    t.items.push_back(DialogItemTemplate{IDC_E, WC_EDIT, L"", 4, 24, 80, 12, WS_VISIBLE, 0});
+    t.items.push_back(DialogItemTemplate{IDOK, WC_BUTTON, L"OK", 4, 40, 40, 14, WS_VISIBLE, 0});
+    RegisterDialogTemplate(IDD_PLAIN, t);
+    CDialog dlg(IDD_PLAIN);
+    dlg.m_bFullScreen = FALSE;
+    ASSERT_TRUE(dlg.Create(IDD_PLAIN));
+    // The usual cast of GetDlgItem reaches a real combo box object (the sanitizer checks the cast).
+    auto* combo = dynamic_cast<CComboBox*>(dlg.GetDlgItem(IDC_C));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->AddString(L"metres"), 0);
+    EXPECT_EQ(combo->GetCount(), 1);
+    EXPECT_NE(dynamic_cast<CEdit*>(dlg.GetDlgItem(IDC_E)), nullptr);
+    EXPECT_NE(dynamic_cast<CButton*>(dlg.GetDlgItem(IDOK)), nullptr);
+
+    CMarkingCombo marking;
+    ASSERT_TRUE(marking.SubclassDlgItem(IDC_C, &dlg));
+    EXPECT_EQ(marking.m_linked, 1);
+    EXPECT_EQ(dlg.GetDlgItem(IDC_C), &marking);
+    EXPECT_EQ(marking.GetCount(), 1);
+    marking.UnsubclassWindow();
+
+    CMarkingCombo created;
+    ASSERT_TRUE(created.Create(WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 0, 80, 60), &dlg, 4242));
+    EXPECT_EQ(created.m_linked, 1);
+    dlg.DestroyWindow();
+}
