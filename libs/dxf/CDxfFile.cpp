@@ -1,6 +1,7 @@
 #include "dxf/CDxfFile.h"
 
 #include "core/Resources.h"
+#include "ui/MessageBox.h"
 #include "dxf/CDxfArc.h"
 #include "dxf/CDxfAttrib.h"
 #include "dxf/CDxfBlock.h"
@@ -107,11 +108,15 @@ void CDxfFile::LoadErrorResourceStrings()
     CResourceModuleScope scope(DxfModule());
     for (int i = 0; i < 8; ++i)
     {
-        CString text;
-        if (text.LoadString(DXF_IDS_STATUS_BASE + i))
-            m_strStatusText[i] = text.Left(127);
+        // The library's own table; a text that is missing (or empty) is reported and stays empty.
+        WCHAR buffer[128];
+        if (LoadString(DxfModule(), DXF_IDS_STATUS_BASE + i, buffer, 128) > 0)
+            m_strStatusText[i] = buffer;
         else
+        {
             m_strStatusText[i].Empty();
+            AfxMessageBox(L"Error loading resource string.");
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "dxf/CDxfFileLoader.h"
 
+#include "core/Resources.h"
 #include "dxf/CDxfArc.h"
 #include "dxf/CDxfAttrib.h"
 #include "dxf/CDxfBlock.h"
@@ -15,6 +16,7 @@
 #include "dxf/CDxfSolid.h"
 #include "dxf/CDxfText.h"
 #include "geometry/CPolyline.h"
+#include "ui/WinApp.h"
 
 namespace
 {
@@ -51,6 +53,8 @@ CDxfFileLoader::CDxfFileLoader() = default;
 
 BOOL CDxfFileLoader::Open(const CString& path)
 {
+    CResourceModuleScope scope(AfxRegisterModule(L"orvadxf"));
+    CWaitCursor wait;
     if (path.IsEmpty())
         return FALSE;
     m_strPath = path;

@@ -1,7 +1,10 @@
 #include "dxf/FileFilter.h"
 
 #include "core/Resources.h"
+#include "dxf/CDxfCADElementSink.h"
 #include "dxf/CDxfFileLoader.h"
+#include "geometry/draw/CCADElement.h"
+#include "ui/WinApp.h"
 
 namespace
 {
@@ -19,6 +22,7 @@ extern "C"
         CResourceModuleScope scope(DxfModule());
         if (path.vt != VT_BSTR)
             return -1;
+        CWaitCursor wait;
         CString name(path.bstrVal ? path.bstrVal : L"");
         if (name.IsEmpty())
             return -1;
@@ -35,6 +39,15 @@ extern "C"
     void FF_FileClose(DWORD handle)
     {
         CDxfFile::DeleteDxfFileLoader(handle);
+    }
+
+    CCADElement* FF_ReadFeature(DWORD handle, bool /*withAttributes*/, const CStringSet& /*wanted*/)
+    {
+        CDxfFileLoader* loader = CDxfFile::GetDxfFileLoader(handle);
+        if (!loader)
+            return nullptr;
+        CDxfCADElementSink sink;
+        return CDxfCADElementSink::AsElement(loader->ReadFeature(sink));
     }
 
     LONG FF_GetLoadProgress(DWORD handle)

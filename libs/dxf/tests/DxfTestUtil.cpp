@@ -1,5 +1,7 @@
 #include "DxfTestUtil.h"
 
+#include "ui/TestDriver.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +23,8 @@ struct PrivateRoot
         const char* made = mkdtemp(pattern);
         dir = made ? made : "/tmp/orva-dxf-test";
         setenv("ORVA_ROOT", dir.c_str(), 1);
+        // A message box that no test answers is closed instead of waiting for a user.
+        CTestDriver::Arm();
     }
     ~PrivateRoot()
     {

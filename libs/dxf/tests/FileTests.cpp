@@ -10,7 +10,10 @@
 #include "dxf/CDxfLayer.h"
 #include "dxf/CDxfLine.h"
 #include "dxf/CDxfPoint.h"
+#include "core/Resources.h"
 #include "geometry/CBoundingBox.h"
+#include "ui/MessageBox.h"
+#include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -298,4 +301,44 @@ TEST(DxfFile, LayerOrBlockThatFailsToLoadIsReported)
                     DXF_FILE_READ, true));
     EXPECT_TRUE(layers.IsPartiallyLoaded());
     EXPECT_EQ(layers.GetNumberOfLayers(), 1);
+}
+
+// A status text missing from the library's string table is reported in a message box and the
+// text stays empty.
+TEST(DxfFile, MissingStatusTextIsReportedInAMessageBox)
+{
+    CDxfFile missing;
+    EXPECT_FALSE(missing.Open(CString(L"\\nothing-here.dxf"), DXF_FILE_READ, true));
+    EXPECT_EQ(missing.GetErrorMessage(), CString(L"Cannot open Dxf file")) << "the table is registered";
+
+    std::vector<std::wstring> shown;
+    CTestDriver::Reset();
+    CTestDriver::OnText(
+        L"Error loading resource string.",
+        [&](CWnd* box)
+        {
+            shown.push_back(CTestDriver::GetText(box, AFX_IDC_MSGBOX_TEXT).Str());
+            CTestDriver::PressButton(box, IDOK);
+        },
+        0);
+    CTestDriver::Arm();
+    const HMODULE module = GetModuleHandle(L"orvadxf");
+    ASSERT_TRUE(module);
+    const ORVA_STRING_ENTRY blank = {DXF_IDS_STATUS_BASE + DXF_STATUS_CANNOT_OPEN, L""};
+    AfxRegisterStringTable(module, &blank, 1);
+
+    EXPECT_FALSE(missing.Open(CString(L"\\nothing-here.dxf"), DXF_FILE_READ, true));
+    EXPECT_EQ(missing.GetErrorMessage(), CString());
+    EXPECT_EQ(shown, std::vector<std::wstring>{L"Error loading resource string."});
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+
+    const ORVA_STRING_ENTRY restored = {DXF_IDS_STATUS_BASE + DXF_STATUS_CANNOT_OPEN,
+                                        L"Cannot open Dxf file"};
+    AfxRegisterStringTable(module, &restored, 1);
+    shown.clear();
+    EXPECT_FALSE(missing.Open(CString(L"\\nothing-here.dxf"), DXF_FILE_READ, true));
+    EXPECT_EQ(missing.GetErrorMessage(), CString(L"Cannot open Dxf file"));
+    EXPECT_TRUE(shown.empty());
+    CTestDriver::Reset();
+    CTestDriver::Arm();
 }

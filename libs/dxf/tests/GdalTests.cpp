@@ -20,10 +20,18 @@
 #include "dxf/CDxfSolid.h"
 #include "dxf/CDxfText.h"
 #include "dxf/CDxfBlock.h"
+#include "dxf/FileFilter.h"
+#include "geometry/CStringSet.h"
+#include "geometry/draw/CCADBlock.h"
+#include "geometry/draw/CCADCircle.h"
+#include "geometry/draw/CCADPoint.h"
+#include "geometry/draw/CCADPolyline.h"
+#include "geometry/draw/CCADText.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -198,11 +206,10 @@ void CompareWithGdal(const std::string& name, const std::string& expectedVersion
     EXPECT_EQ(matched, static_cast<int>(gdal.size()) - 1) << name;
     EXPECT_EQ(kinds.size(), 4u) << "points, lightweight polylines, a polyline and a text";
 }
-} // namespace
 
-TEST(DxfGdal, ReadsDrawingsThatGdalWrote)
+// The drawings of kSourceCsv as ogr2ogr writes them: "gdal_r12.dxf" and "gdal_r2000.dxf".
+void MakeGdalDrawings()
 {
-    REQUIRE_GDAL();
     WriteFile("source.csv", kSourceCsv);
     WriteFile("r12head.dxf", R12HeaderTemplate());
     WriteFile("r12trail.dxf", Lines({"  0", "SECTION", "  2", "OBJECTS", "  0", "ENDSEC", "  0", "EOF"}));
@@ -215,13 +222,12 @@ TEST(DxfGdal, ReadsDrawingsThatGdalWrote)
                  " -dsco TRAILER=" + Quote(HostPath("r12trail.dxf")) + common);
     dxftest::Run("ogr2ogr -f DXF " + Quote(HostPath("gdal_r2000.dxf")) +
                  " -dsco HEADER=" + Quote(HostPath("r2000head.dxf")) + common);
-    CompareWithGdal("gdal_r12.dxf", "AC1009");
-    CompareWithGdal("gdal_r2000.dxf", "AC1015");
 }
 
-TEST(DxfGdal, InsertsOfGdalBlocksPlaceTheBlockAsGdalDoes)
+// "gdal_blocks.dxf": a block TRI (a line and a point) inserted twice, at (10, 5) with scales 2
+// and 3 turned by 90 degrees, and at (-4, 2) as it is.
+void MakeGdalBlocksDrawing()
 {
-    REQUIRE_GDAL();
     std::filesystem::create_directories(HostPath("blocksrc"));
     WriteFile("blocksrc/blocks.csv", "WKT,Layer,Block\n"
                                      "\"LINESTRING (0 0,1 0,1 1)\",0,TRI\n"
@@ -231,6 +237,51 @@ TEST(DxfGdal, InsertsOfGdalBlocksPlaceTheBlockAsGdalDoes)
                                        "\"POINT (-4 2)\",Inserts,TRI,\"(3:1,1,1)\",0\n");
     dxftest::Run("ogr2ogr -f DXF " + Quote(HostPath("gdal_blocks.dxf")) + " " + Quote(HostPath("blocksrc")) +
                  " -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO 2>&1");
+}
+
+// Every element the file-filter exports give for a drawing of the device root, in order.
+std::vector<std::unique_ptr<CCADElement>> ReadThroughFileFilter(const std::string& name)
+{
+    std::vector<std::unique_ptr<CCADElement>> elements;
+    VARIANT path;
+    VariantInit(&path);
+    path.vt = VT_BSTR;
+    path.bstrVal = SysAllocString(static_cast<LPCTSTR>(CString(("\\" + name).c_str())));
+    const LONG handle = FF_FileOpen(path);
+    VariantClear(&path);
+    EXPECT_GE(handle, 0) << name;
+    if (handle < 0)
+        return elements;
+    const CStringSet noNames;
+    while (CCADElement* e = FF_ReadFeature(static_cast<DWORD>(handle), false, noNames))
+        elements.emplace_back(e);
+    const LONG progress = FF_GetLoadProgress(static_cast<DWORD>(handle));
+    EXPECT_TRUE(progress > 0 && progress <= 100) << name << ": " << progress;
+    FF_FileClose(static_cast<DWORD>(handle));
+    return elements;
+}
+
+// The points of a line, area or point element.
+Points ElementPoints(const CCADElement& e)
+{
+    CPolyline p;
+    e.GetPoints(p);
+    return FromPolyline(p);
+}
+} // namespace
+
+TEST(DxfGdal, ReadsDrawingsThatGdalWrote)
+{
+    REQUIRE_GDAL();
+    MakeGdalDrawings();
+    CompareWithGdal("gdal_r12.dxf", "AC1009");
+    CompareWithGdal("gdal_r2000.dxf", "AC1015");
+}
+
+TEST(DxfGdal, InsertsOfGdalBlocksPlaceTheBlockAsGdalDoes)
+{
+    REQUIRE_GDAL();
+    MakeGdalBlocksDrawing();
     std::map<std::string, OgrFeature> gdal = ByHandle(HostPath("gdal_blocks.dxf"));
     ASSERT_EQ(gdal.size(), 2u);
 
@@ -452,4 +503,165 @@ TEST(DxfGdal, GdalReadsDrawingsWrittenHere)
     ExpectSamePoints({{0, 0}, {4, 0}, {4, 3}, {0, 0}}, WktPoints(features[4].geometry), "polyline");
     // The INSERT keeps its scale and rotation: the trunk runs from (20, 20) to (16, 20).
     ExpectSamePoints({{20, 20}, {16, 20}}, WktPoints(features[5].geometry), "insert");
+}
+
+// The file-filter exports over GDAL's drawings: one element per entity GDAL reads (but the area
+// fill), of the kind the entity makes, in GDAL's colour, at GDAL's coordinates.
+TEST(DxfGdal, FileFilterElementsOfGdalDrawingsAgreeWithGdal)
+{
+    REQUIRE_GDAL();
+    MakeGdalDrawings();
+    for (const std::string name : {"gdal_r12.dxf", "gdal_r2000.dxf"})
+    {
+        SCOPED_TRACE(name);
+        std::vector<OgrFeature> gdal;
+        for (const OgrFeature& f : OgrInfo(HostPath(name)))
+            if (f.geometry.rfind("POLYGON", 0) != 0) // the HATCH, which is not read here
+                gdal.push_back(f);
+        const auto elements = ReadThroughFileFilter(name);
+        ASSERT_EQ(elements.size(), gdal.size());
+        ASSERT_EQ(gdal.size(), 7u);
+        for (size_t i = 0; i < gdal.size(); ++i)
+        {
+            const OgrFeature& f = gdal[i];
+            const CCADElement& e = *elements[i];
+            SCOPED_TRACE(f.handle);
+            EXPECT_EQ(ColorText(e.GetFgColor()), StyleColor(f.style)) << f.style;
+            const Points g = WktPoints(f.geometry);
+            if (!f.text.empty())
+            {
+                ASSERT_EQ(e.GetType(), CAD_TEXTEXT);
+                const auto& t = static_cast<const CCADTextExt&>(e);
+                EXPECT_EQ(Narrow(t.m_strText), f.text);
+                ExpectSamePoints({{t.m_Position.x, t.m_Position.y}}, g, "text");
+                EXPECT_EQ(t.m_dHeight, 2.5);
+                EXPECT_EQ(t.m_dAngle, 30);
+                EXPECT_EQ(t.m_nAlign, 0u);
+            }
+            else if (f.geometry.rfind("POINT", 0) == 0)
+            {
+                ASSERT_EQ(e.GetType(), CAD_POINT);
+                ExpectSamePoints(ElementPoints(e), g, "point");
+            }
+            else
+            {
+                ASSERT_EQ(e.GetType(), CAD_POLYLINE);
+                ExpectSamePoints(ElementPoints(e), g, "line");
+            }
+        }
+    }
+}
+
+// The hand-made drawing through the exports: curves as polylines, the SOLID as a closed area
+// filled in its colour, texts, and the INSERT as a block of its placed line and attribute text.
+TEST(DxfGdal, FileFilterElementsOfTheHandMadeDrawingAgreeWithGdal)
+{
+    REQUIRE_GDAL();
+    const std::string fixture = std::string(ORVA_TEST_DATA) + "/handmade.dxf";
+    std::ofstream(HostPath("handmade.dxf"), std::ios::binary) << ReadHostFile(fixture);
+    std::map<std::string, OgrFeature> gdal = ByHandle(fixture);
+    const auto elements = ReadThroughFileFilter("handmade.dxf");
+
+    struct Expected
+    {
+        const char* handle;
+        int type;
+    };
+    const Expected expected[] = {{"101", CAD_CIRCLE},   {"102", CAD_POLYLINE}, {"103", CAD_POLYLINE},
+                                 {"104", CAD_POLYLINE}, {"105", CAD_POLYLINE}, {"106", CAD_POLYLINE},
+                                 {"107", CAD_TEXTEXT},  {"108", CAD_TEXTEXT},  {"109", CAD_BLOCK},
+                                 {"10C", CAD_POLYLINE}};
+    ASSERT_EQ(elements.size(), std::size(expected));
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        const CCADElement& e = *elements[i];
+        const OgrFeature& f = gdal[expected[i].handle];
+        SCOPED_TRACE(expected[i].handle);
+        ASSERT_EQ(e.GetType(), expected[i].type);
+        const Points g = WktPoints(f.geometry);
+        if (e.GetType() != CAD_BLOCK)
+        {
+            EXPECT_EQ(ColorText(e.GetFgColor()), StyleColor(f.style)) << f.style;
+        }
+        switch (e.GetType())
+        {
+        case CAD_CIRCLE:
+        {
+            const auto& c = static_cast<const CCADCircle&>(e);
+            EXPECT_EQ(ColorText(c.GetBgColor()), "#0000ff") << "a colour by layer also fills";
+            for (const auto& p : g)
+                EXPECT_NEAR(std::hypot(p.first - c.m_Center.x, p.second - c.m_Center.y), c.m_dRadius, 1e-9);
+            break;
+        }
+        case CAD_POLYLINE:
+            if (std::string(expected[i].handle) == "106")
+            {
+                ExpectSamePoints(ElementPoints(e), g, "solid");
+                EXPECT_EQ(e.GetBgColor(), e.GetFgColor());
+            }
+            else if (std::string(expected[i].handle) == "10C")
+            {
+                ExpectSamePoints(ElementPoints(e), g, "line");
+            }
+            else
+            {
+                ExpectSameCurve(ElementPoints(e), g, 1e-2, "curve");
+            }
+            break;
+        case CAD_TEXTEXT:
+        {
+            const auto& t = static_cast<const CCADTextExt&>(e);
+            EXPECT_EQ(Narrow(t.m_strText), f.text);
+            ExpectSamePoints({{t.m_Position.x, t.m_Position.y}}, g, "text");
+            // GDAL's label style gives the size (",s:") and the angle (",a:", absent for 0).
+            auto styleValue = [&](const char* key)
+            {
+                const size_t at = f.style.find(key);
+                return at == std::string::npos ? 0.0 : std::strtod(f.style.c_str() + at + 3, nullptr);
+            };
+            EXPECT_EQ(t.m_dHeight, styleValue(",s:")) << f.style;
+            EXPECT_EQ(t.m_dAngle, styleValue(",a:")) << f.style;
+            break;
+        }
+        case CAD_BLOCK:
+        {
+            const auto& block = static_cast<const CCADBlock&>(e);
+            ASSERT_EQ(block.GetObjectCount(), 2) << "the block's line and the visible attribute";
+            const CCADElement* line = block.GetObject(0);
+            ASSERT_EQ(line->GetType(), CAD_POLYLINE);
+            ExpectSamePoints(ElementPoints(*line), g, "placed line");
+            EXPECT_EQ(ColorText(line->GetFgColor()), StyleColor(f.style));
+            const CCADElement* attrib = block.GetObject(1);
+            ASSERT_EQ(attrib->GetType(), CAD_TEXTEXT);
+            const auto& t = static_cast<const CCADTextExt&>(*attrib);
+            const OgrFeature& fa = gdal["10A"];
+            EXPECT_EQ(Narrow(t.m_strText), fa.text);
+            ExpectSamePoints({{t.m_Position.x, t.m_Position.y}}, WktPoints(fa.geometry), "attribute");
+            EXPECT_EQ(t.m_dHeight, 0.5);
+            EXPECT_EQ(ColorText(t.GetFgColor()), StyleColor(fa.style));
+            break;
+        }
+        }
+    }
+}
+
+// GDAL's blocks through the exports: each INSERT a block element whose line and point lie where
+// GDAL places them.
+TEST(DxfGdal, FileFilterPlacesGdalBlocksAsGdalDoes)
+{
+    REQUIRE_GDAL();
+    MakeGdalBlocksDrawing();
+    std::vector<OgrFeature> gdal = OgrInfo(HostPath("gdal_blocks.dxf"));
+    const auto elements = ReadThroughFileFilter("gdal_blocks.dxf");
+    ASSERT_EQ(elements.size(), 2u);
+    ASSERT_EQ(gdal.size(), 2u);
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        ASSERT_EQ(elements[i]->GetType(), CAD_BLOCK);
+        const auto& block = static_cast<const CCADBlock&>(*elements[i]);
+        ASSERT_EQ(block.GetObjectCount(), 2);
+        EXPECT_EQ(block.GetObject(0)->GetType(), CAD_POLYLINE);
+        EXPECT_EQ(block.GetObject(1)->GetType(), CAD_POINT);
+        ExpectSamePoints(ElementPoints(block), WktPoints(gdal[i].geometry), gdal[i].handle);
+    }
 }

@@ -4,6 +4,13 @@
 #include "TestSink.h"
 #include "dxf/CDxfFileLoader.h"
 #include "dxf/FileFilter.h"
+#include "geometry/CStringSet.h"
+#include "geometry/draw/CCADBlock.h"
+#include "geometry/draw/CCADCircle.h"
+#include "geometry/draw/CCADPoint.h"
+#include "geometry/draw/CCADPolyline.h"
+#include "geometry/draw/CCADText.h"
+#include "ui/MsgMap.h"
 
 #include <gtest/gtest.h>
 
@@ -159,7 +166,18 @@ TEST(DxfLoader, FileFilterExports)
     const LONG second = FF_FileOpen(name);
     ASSERT_GE(first, 0);
     EXPECT_EQ(second, first + 1);
+    EXPECT_FALSE(AfxIsWaitCursorShown()) << "the wait cursor goes away after opening";
+    const CStringSet noNames;
+    std::unique_ptr<CCADElement> point(FF_ReadFeature(static_cast<DWORD>(first), true, noNames));
+    ASSERT_TRUE(point);
+    ASSERT_EQ(point->GetType(), CAD_POINT);
+    EXPECT_EQ(static_cast<CCADPoint&>(*point).m_Point, CPoint2D(1, 2));
+    EXPECT_EQ(FF_ReadFeature(static_cast<DWORD>(first), true, noNames), nullptr) << "the end";
     FF_FileClose(static_cast<DWORD>(first));
+    EXPECT_EQ(FF_ReadFeature(static_cast<DWORD>(first), false, noNames), nullptr) << "a closed handle";
+    EXPECT_EQ(FF_ReadFeature(999999, false, noNames), nullptr);
+    std::unique_ptr<CCADElement> other(FF_ReadFeature(static_cast<DWORD>(second), false, noNames));
+    EXPECT_TRUE(other && other->GetType() == CAD_POINT) << "each handle reads on its own";
     EXPECT_EQ(FF_FileOpen(name), second + 1) << "slots are not reused";
     EXPECT_EQ(FF_GetLoadProgress(static_cast<DWORD>(first)), 0) << "a closed handle";
     EXPECT_EQ(FF_GetLoadProgress(999999), 0);
@@ -173,6 +191,7 @@ TEST(DxfLoader, FileFilterExports)
     bad.vt = VT_BSTR;
     bad.bstrVal = SysAllocString(L"\\missing-file.dxf");
     EXPECT_EQ(FF_FileOpen(bad), -1);
+    EXPECT_FALSE(AfxIsWaitCursorShown()) << "nor after a failed open";
     VariantClear(&bad);
 
     EXPECT_FALSE(FF_HasRandomAccess());
@@ -180,4 +199,68 @@ TEST(DxfLoader, FileFilterExports)
     EXPECT_EQ(filter.vt, VT_BSTR);
     EXPECT_EQ(CString(filter.bstrVal), CString(L"AutoCAD DXF Files (*.dxf)|*.dxf|"));
     VariantClear(&filter);
+}
+
+// An INSERT through the exports: a CCADBlock holding the nested block's circle and the outer
+// block's line, moved by the insertion point, scaled by 2 and turned by 90 degrees about it, plus
+// the visible attribute as a text where it was read.
+TEST(DxfLoader, FileFilterBlocksHoldPlacedElements)
+{
+    const std::string text =
+        "  0\nSECTION\n  2\nBLOCKS\n" +
+        Lines({"  0", "BLOCK", "  2", "INNER", " 10",  "0",      " 20", "0",      "  0",    "CIRCLE", " 62",
+               "4",   " 10",   "1",   " 20",   "0",    " 40",    "1",   "  0",    "ENDBLK", "  0",    "BLOCK",
+               "  2", "OUTER", " 10", "0",     " 20",  "0",      "  0", "INSERT", "  2",    "INNER",  " 10",
+               "1",   " 20",   "0",   "  0",   "LINE", " 62",    "3",   " 10",    "0",      " 20",    "0",
+               " 11", "1",     " 21", "0",     "  0",  "ENDBLK", "  0", "ENDSEC"}) +
+        EntitiesFile(
+            Lines({"  0", "INSERT", "  2", "OUTER", " 66", "1",      " 10", "10",     " 20", "5", " 41", "2",
+                   " 42", "2",      " 50", "90",    "  0", "ATTRIB", "  2", "HIDDEN", "  1", "x", " 70", "1",
+                   "  0", "ATTRIB", "  2", "SHOWN", "  1", "Label",  " 10", "3",      " 20", "4", " 40", "2",
+                   " 41", "0.5",    " 62", "1",     "  0", "SEQEND"}));
+    const CString path = WriteFile("ffblocks.dxf", text);
+    VARIANT name;
+    VariantInit(&name);
+    name.vt = VT_BSTR;
+    name.bstrVal = SysAllocString(static_cast<LPCTSTR>(path));
+    const LONG handle = FF_FileOpen(name);
+    VariantClear(&name);
+    ASSERT_GE(handle, 0);
+    const CStringSet noNames;
+    std::unique_ptr<CCADElement> element(FF_ReadFeature(static_cast<DWORD>(handle), false, noNames));
+    EXPECT_EQ(FF_ReadFeature(static_cast<DWORD>(handle), false, noNames), nullptr);
+    FF_FileClose(static_cast<DWORD>(handle));
+
+    ASSERT_TRUE(element);
+    ASSERT_EQ(element->GetType(), CAD_BLOCK);
+    const auto& outer = static_cast<const CCADBlock&>(*element);
+    ASSERT_EQ(outer.GetObjectCount(), 3) << "the inner block, the line and one attribute text";
+
+    ASSERT_EQ(outer.GetObject(0)->GetType(), CAD_BLOCK);
+    const auto& inner = static_cast<const CCADBlock&>(*outer.GetObject(0));
+    ASSERT_EQ(inner.GetObjectCount(), 1);
+    ASSERT_EQ(inner.GetObject(0)->GetType(), CAD_CIRCLE);
+    // (1, 0) in INNER, (2, 0) in OUTER, (12, 5) placed, (14, 5) scaled, (10, 9) turned.
+    const auto& circle = static_cast<const CCADCircle&>(*inner.GetObject(0));
+    EXPECT_NEAR(circle.m_Center.x, 10, 1e-9);
+    EXPECT_NEAR(circle.m_Center.y, 9, 1e-9);
+    EXPECT_NEAR(circle.m_dRadius, 2, 1e-9);
+    EXPECT_EQ(circle.GetFgColor(), RGB(0, 255, 255)) << "colour 4 is cyan";
+
+    ASSERT_EQ(outer.GetObject(1)->GetType(), CAD_POLYLINE);
+    const auto& line = static_cast<const CCADPolyline&>(*outer.GetObject(1));
+    ASSERT_EQ(line.m_Polyline.GetNumPoints(), 2);
+    EXPECT_NEAR(line.m_Polyline.GetPoint(0).x, 10, 1e-9);
+    EXPECT_NEAR(line.m_Polyline.GetPoint(0).y, 5, 1e-9);
+    EXPECT_NEAR(line.m_Polyline.GetPoint(1).x, 10, 1e-9);
+    EXPECT_NEAR(line.m_Polyline.GetPoint(1).y, 7, 1e-9);
+    EXPECT_EQ(line.GetFgColor(), RGB(0, 255, 0));
+
+    ASSERT_EQ(outer.GetObject(2)->GetType(), CAD_TEXTEXT);
+    const auto& label = static_cast<const CCADTextExt&>(*outer.GetObject(2));
+    EXPECT_EQ(label.m_strText, CString(L"Label"));
+    EXPECT_EQ(label.m_Position, CPoint2D(3, 4)) << "attribute texts are not moved with the block";
+    EXPECT_EQ(label.m_dHeight, 1);
+    EXPECT_EQ(label.m_dAngle, 0);
+    EXPECT_EQ(label.GetFgColor(), RGB(255, 0, 0));
 }
