@@ -46,14 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const std::string& dir = Root().dir;
     {
         std::ofstream out(dir + "/in.fea", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (size > 0)
+            out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     std::filesystem::remove(dir + "/out.fea");
     CFeatureFile in;
     if (!in.Read(L"\\in.fea", false))
         return 0;
     // Text with NUL characters ends at the NUL when written again; such input is only read.
-    if (std::memchr(data, 0, size))
+    if (size > 0 && std::memchr(data, 0, size))
         return 0;
     if (!in.Write(L"\\out.fea"))
         std::abort();
