@@ -3,72 +3,49 @@
 #include "core/Messages.h"
 #include "core/Time.h"
 #include "gps/CGPSData.h"
-#include "gps/GPSSupport.h"
+#include "ui/DialogTemplate.h"
+#include "ui/WinApp.h"
 
 std::atomic<bool> CAck::m_bGotAck{false};
 
-namespace
+BEGIN_MESSAGE_MAP(CAck, CDialog)
+ON_MESSAGE(WM_PRECISE_TIMER, &CAck::OnPreciseTimer)
+END_MESSAGE_MAP()
+
+const DialogTemplate& CAck::Template()
 {
-std::atomic<IGpsAckDialog*> g_dialog{nullptr};
+    static const DialogTemplate t = []
+    {
+        DialogTemplate d;
+        d.cx = 133;
+        d.cy = 31;
+        d.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+        d.items = {{IDC_STATIC, WC_STATIC, L"Please wait while resetting receiver", 4, 11, 125, 9,
+                    WS_VISIBLE | SS_CENTER, 0}};
+        return d;
+    }();
+    return t;
 }
 
-void GpsSetAckDialog(IGpsAckDialog* dialog)
+void CAck::RegisterTemplate()
 {
-    g_dialog = dialog;
+    if (!FindDialogTemplate(IDD))
+        RegisterDialogTemplate(IDD, Template());
 }
 
-CAck::CAck()
+CAck::CAck(CWnd* pParent) : CDialog(IDD, pParent)
 {
+    RegisterTemplate();
+    // A small window centred on its owner, not the shell's full-screen dialog.
+    m_bFullScreen = FALSE;
     m_bGotAck = false;
 }
 
 CAck::~CAck()
 {
     m_Timer.Stop();
-    Destroy();
-}
-
-bool CAck::Create()
-{
     if (m_hWnd)
-        return true;
-    m_hWnd = RegisterWindowId(&CAck::WindowProc, this);
-    if (!m_hWnd)
-        return false;
-    if (IGpsAckDialog* d = g_dialog.load())
-    {
-        if (!d->Create())
-        {
-            UnregisterWindowId(m_hWnd);
-            m_hWnd = nullptr;
-            return false;
-        }
-        m_bDialog = true;
-    }
-    return true;
-}
-
-void CAck::Destroy()
-{
-    m_Timer.Stop();
-    if (m_bDialog)
-    {
-        if (IGpsAckDialog* d = g_dialog.load())
-            d->Destroy();
-        m_bDialog = false;
-    }
-    if (m_hWnd)
-    {
-        UnregisterWindowId(m_hWnd);
-        m_hWnd = nullptr;
-    }
-}
-
-LRESULT CAck::WindowProc(void* user, HWND, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_PRECISE_TIMER)
-        return static_cast<CAck*>(user)->OnPreciseTimer(wParam, lParam);
-    return 0;
+        DestroyWindow();
 }
 
 LRESULT CAck::OnPreciseTimer(WPARAM, LPARAM)
@@ -91,28 +68,25 @@ void CAck::OnAckState(bool ackReceived)
 
 bool CAck::Wait(int milliseconds)
 {
-    if (milliseconds <= 0)
-        return m_bGotAck;
-    if (!m_hWnd && !Create())
-        return false;
-    GpsWaitCursor cursor;
+    CWaitCursor cursor;
     m_bTimedOut = false;
-    m_Timer.Start(m_hWnd, milliseconds);
+    // Without a tick the loop could only end on an acknowledgement: refuse what cannot tick.
+    if (m_Timer.Start(m_hWnd, milliseconds) == 0)
+        return m_bGotAck;
+    bool got = true;
     while (!m_bGotAck)
     {
-        if (m_bTimedOut)
+        // The dialog closed by the user stays (hidden) and still ticks; a destroyed one would not.
+        if (m_bTimedOut || !::IsWindow(m_hWnd))
         {
-            m_Timer.Stop();
-            return false;
+            got = m_bGotAck;
+            break;
         }
-        Sleep(0);
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
+        // Give the processor away briefly, then handle everything waiting in this thread's
+        // queue: the timer's tick, the main window's posted fixes, input.
+        Sleep(1);
+        AfxPumpPendingMessages();
     }
     m_Timer.Stop();
-    return true;
+    return got;
 }

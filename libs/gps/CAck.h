@@ -1,58 +1,58 @@
-// Wait for a receiver's acknowledgement of a command: the user-interface thread keeps handling
-// its messages until a posted fix record carries the acknowledgement or a time limit passes (one
-// tick of the library's precise timer).
+// Wait for a receiver's acknowledgement of a command. A small modeless dialog ("Please wait while
+// resetting receiver") receives the ticks of the library's precise timer while the waiting loop
+// keeps the user-interface thread's messages flowing, until a posted fix record carries the
+// acknowledgement or one tick (the time limit) has passed.
 //
-// The window part (a small modeless dialog "Please wait while resetting receiver") belongs to
-// the window layer; the program plugs it in through GpsSetAckDialog. Without it the wait runs
-// headless on a message-only window of the calling thread.
+// The library carries the dialog's template itself (resource id CAck::IDD) and registers it with
+// the window layer's template registry whenever a CAck is constructed and the id has no template.
+// The caller creates the dialog window before the wait (Create(CAck::IDD, parent)), shows it when
+// there is a user to see it, and destroys it after. A user who closes the dialog only hides it:
+// the wait still ends on the acknowledgement or the time limit.
 #pragma once
 
 #include "core/WinTypes.h"
 #include "gps/CPreciseTimer.h"
+#include "ui/Dialog.h"
 
 #include <atomic>
 
 class CGPSData;
+struct DialogTemplate;
 
-// The dialog shown during a wait.
-class IGpsAckDialog
+class CAck : public CDialog
 {
 public:
-    virtual ~IGpsAckDialog() = default;
-    // Shows the dialog modeless (text "Please wait while resetting receiver"); false when it
-    // cannot be created.
-    virtual bool Create() = 0;
-    virtual void Destroy() = 0;
-};
-void GpsSetAckDialog(IGpsAckDialog* dialog);
+    enum
+    {
+        IDD = 129
+    };
 
-class CAck
-{
-public:
-    CAck();
-    ~CAck();
+    explicit CAck(CWnd* pParent = nullptr);
+    ~CAck() override;
     CAck(const CAck&) = delete;
     CAck& operator=(const CAck&) = delete;
 
-    // Creates the window that receives the timer's tick (and the dialog, when one is plugged in).
-    bool Create();
-    void Destroy();
-
-    // True when the acknowledgement came within the milliseconds.
+    // True when the acknowledgement came within the milliseconds; false on the time limit, when
+    // the milliseconds are not above 0, or when the dialog window is gone (no tick can come then).
     bool Wait(int milliseconds);
 
+    // Called for every record the receiver thread posts: notes an acknowledgement it carries.
     static void OnNewGPSData(CGPSData* record);
     // The same for a record whose acknowledgement flag is already known.
     static void OnAckState(bool ackReceived);
     LRESULT OnPreciseTimer(WPARAM wParam, LPARAM lParam);
 
+    // The dialog's template as the library registers it.
+    static const DialogTemplate& Template();
+    // Registers the template under IDD (again when it was removed).
+    static void RegisterTemplate();
+
+    // Written on the receiver thread, read by the waiting loop.
     static std::atomic<bool> m_bGotAck;
 
 private:
-    static LRESULT WindowProc(void* user, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
     CPreciseTimer m_Timer;
     bool m_bTimedOut = false;
-    HWND m_hWnd = nullptr;
-    bool m_bDialog = false;
+
+    DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,7 @@
 #include "gps/CGPSReceiver.h"
 
 #include "gps/CAck.h"
+#include "ui/WinApp.h"
 #include "gps/GPSFields.h"
 #include "gps/GPSSupport.h"
 
@@ -220,7 +221,7 @@ void CGPSReceiver::Write(const wchar_t* command, int pauseMs)
 
 bool CGPSReceiver::WriteAck(const CString& command, bool wait, int milliseconds)
 {
-    GpsWaitCursor cursor;
+    CWaitCursor cursor;
     if (!m_Port.WriteString(command))
         return false;
     if (!wait)
@@ -228,11 +229,19 @@ bool CGPSReceiver::WriteAck(const CString& command, bool wait, int milliseconds)
         GpsSleep(milliseconds);
         return true;
     }
-    CAck ack;
-    if (!ack.Create())
+    // The dialog is shown over the application's main window when this thread owns one; without
+    // it (a program or test with no main window) the dialog stays hidden and only takes the ticks.
+    CWnd* owner = AfxGetMainWnd();
+    if (owner && (!::IsWindow(owner->GetSafeHwnd()) ||
+                  GetWindowThreadProcessId(owner->GetSafeHwnd(), nullptr) != GetCurrentThreadId()))
+        owner = nullptr;
+    CAck ack(owner);
+    if (!ack.Create(CAck::IDD, owner))
         return false;
+    if (owner)
+        ack.ShowWindow(SW_SHOW);
     const bool got = ack.Wait(milliseconds);
-    ack.Destroy();
+    ack.DestroyWindow();
     return got;
 }
 

@@ -5,6 +5,7 @@
 #include "core/KernelObject.h"
 #include "core/Time.h"
 #include "gps/GPSSupport.h"
+#include "ui/WinApp.h"
 
 #include <cstring>
 
@@ -448,7 +449,7 @@ bool CBluetoothOrSerialPort::Open()
         return true;
     if (m_nPort == BLUETOOTH_PORT)
         return false; // no Bluetooth service on this platform
-    GpsWaitCursor cursor;
+    CWaitCursor cursor;
     for (int i = 0; i < m_nOpenAttempts && !IsOpen(); ++i)
         CGpsSerialPort::Open();
     return IsOpen();
@@ -458,7 +459,7 @@ bool CBluetoothOrSerialPort::Reopen()
 {
     if (!m_bReopenAllowed)
         return false;
-    GpsWaitCursor cursor;
+    CWaitCursor cursor;
     Close();
     GpsSleep(500);
     if (!Open())

@@ -3,11 +3,11 @@
 #include "core/KernelObject.h"
 #include "core/Messages.h"
 #include "core/Sync.h"
+#include "core/Thread.h"
 #include "core/Time.h"
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace
 {
@@ -22,7 +22,15 @@ struct CPreciseTimer::Shared
     int interval = 0;
     HWND wnd = nullptr;
     int id = 0;
+    HANDLE start = nullptr, stop = nullptr, quit = nullptr;
 };
+
+UINT CPreciseTimer::WorkerProc(LPVOID param)
+{
+    std::unique_ptr<std::shared_ptr<Shared>> shared(static_cast<std::shared_ptr<Shared>*>(param));
+    Worker(*shared);
+    return 1;
+}
 
 UINT CPreciseTimer::QueueCheckerMessage()
 {
@@ -30,17 +38,27 @@ UINT CPreciseTimer::QueueCheckerMessage()
     return message;
 }
 
-DWORD CPreciseTimer::TimerClock()
+DWORD CPreciseTimer::CorrectClock(DWORD now, DWORD& last)
 {
-    DWORD now = GetTickCount();
-    DWORD last = g_lastClock.load();
     if ((last >= 0x80000000u || now >= 0x80000000u) && now - last > 3600000u)
         now -= 0x7FFFFFFFu;
     DWORD correction = 0;
     if (now < last && now + 0x7FFFFFFFu - last < 3600000u)
         correction = 0x7FFFFFFFu;
-    g_lastClock = now;
+    last = now;
     return now + correction;
+}
+
+DWORD CPreciseTimer::TimerClock()
+{
+    // One reading at a time, so that every timer thread of the library corrects against the
+    // reading just before its own.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    DWORD last = g_lastClock.load();
+    const DWORD value = CorrectClock(GetTickCount(), last);
+    g_lastClock = last;
+    return value;
 }
 
 CPreciseTimer::CPreciseTimer()
@@ -52,6 +70,9 @@ CPreciseTimer::CPreciseTimer()
     QueueCheckerMessage();
     m_Shared = std::make_shared<Shared>();
     m_Shared->id = m_nTimerId;
+    m_Shared->start = m_hStartEvent;
+    m_Shared->stop = m_hStopEvent;
+    m_Shared->quit = m_hQuitEvent;
 }
 
 CPreciseTimer::~CPreciseTimer()
@@ -79,7 +100,13 @@ int CPreciseTimer::Start(HWND window, int intervalMs)
     }
     if (!m_bThreadStarted)
     {
-        std::thread(Worker, m_Shared, m_hStartEvent, m_hStopEvent, m_hQuitEvent).detach();
+        // Above-normal priority and a small stack, as the ticks are short work.
+        auto* param = new std::shared_ptr<Shared>(m_Shared);
+        if (!AfxBeginThread(&CPreciseTimer::WorkerProc, param, THREAD_PRIORITY_ABOVE_NORMAL, 65535))
+        {
+            delete param;
+            return 0;
+        }
         m_bThreadStarted = true;
     }
     m_bRunning = true;
@@ -98,8 +125,9 @@ void CPreciseTimer::Stop()
     }
 }
 
-void CPreciseTimer::Worker(std::shared_ptr<Shared> timer, HANDLE start, HANDLE stop, HANDLE quit)
+void CPreciseTimer::Worker(const std::shared_ptr<Shared>& timer)
 {
+    const HANDLE start = timer->start, stop = timer->stop, quit = timer->quit;
     DWORD handlerTime = 0;
     for (;;)
     {

@@ -25,6 +25,9 @@ public:
 
     // The timer clock: the tick count corrected for counters that wrap at 2^31 - 1.
     static DWORD TimerClock();
+    // One step of that correction: the reading `now` against the previous corrected reading
+    // `last` (updated); returns the corrected clock value.
+    static DWORD CorrectClock(DWORD now, DWORD& last);
     // The registered queue-checker message.
     static UINT QueueCheckerMessage();
 
@@ -43,5 +46,6 @@ public:
 
 private:
     std::shared_ptr<Shared> m_Shared;
-    static void Worker(std::shared_ptr<Shared> shared, HANDLE start, HANDLE stop, HANDLE quit);
+    static UINT WorkerProc(LPVOID param);
+    static void Worker(const std::shared_ptr<Shared>& shared);
 };

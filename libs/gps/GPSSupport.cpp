@@ -13,7 +13,6 @@
 namespace
 {
 std::atomic<void (*)(int)> g_sleepHook{nullptr};
-std::atomic<void (*)(bool)> g_waitCursorHook{nullptr};
 std::atomic<CProfile*> g_profile{nullptr};
 std::atomic<UINT_PTR> g_mainWindow{0};
 
@@ -46,23 +45,6 @@ void GpsSleep(int milliseconds)
 void GpsSetSleepHook(void (*hook)(int milliseconds))
 {
     g_sleepHook = hook;
-}
-
-GpsWaitCursor::GpsWaitCursor()
-{
-    if (auto hook = g_waitCursorHook.load())
-        hook(true);
-}
-
-GpsWaitCursor::~GpsWaitCursor()
-{
-    if (auto hook = g_waitCursorHook.load())
-        hook(false);
-}
-
-void GpsSetWaitCursorHook(void (*hook)(bool show))
-{
-    g_waitCursorHook = hook;
 }
 
 void GpsSetProfile(CProfile* profile)

@@ -1,5 +1,5 @@
-// Services of the program and the platform that the library uses: pauses, the wait cursor, the
-// application profile, the program folder, text files, the library's own strings and the GPS
+// Services of the program and the platform that the library uses: pauses, the application
+// profile, the program folder, text files, the library's own strings and the GPS
 // week of the device clock.
 #pragma once
 
@@ -14,17 +14,6 @@ void GpsSleep(int milliseconds);
 // Replaces the pauses of GpsSleep (null restores them); lets tests record the pauses between
 // receiver commands instead of waiting them out.
 void GpsSetSleepHook(void (*hook)(int milliseconds));
-
-// Shows the wait cursor while it lives (through the hook the program sets; none by default).
-class GpsWaitCursor
-{
-public:
-    GpsWaitCursor();
-    ~GpsWaitCursor();
-    GpsWaitCursor(const GpsWaitCursor&) = delete;
-    GpsWaitCursor& operator=(const GpsWaitCursor&) = delete;
-};
-void GpsSetWaitCursorHook(void (*hook)(bool show));
 
 // The application profile on which the receivers keep their settings (section = receiver
 // name). Until the program sets one, the library uses HKEY_CURRENT_USER\Software\Orva\OrvaField.

@@ -163,14 +163,14 @@ TEST(Ack, TimesOutWithoutAnAcknowledgement)
     CAck::m_bGotAck = true;
     CAck ack; // a new wait forgets an old acknowledgement
     EXPECT_FALSE(CAck::m_bGotAck);
-    ASSERT_TRUE(ack.Create());
+    ASSERT_TRUE(ack.Create(CAck::IDD));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(ack.Wait(150));
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, 140.0);
     EXPECT_LT(ms, 1000.0);
-    ack.Destroy();
+    ack.DestroyWindow();
 }
 
 namespace
