@@ -7,6 +7,7 @@
 #include "ui/Wnd.h"
 
 #include <cstdlib>
+#include <ostream>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -63,4 +64,13 @@ inline void OnMessageBox(CTestDriver::Handler handler, int count = 1)
 inline CString MessageBoxText(CWnd* box)
 {
     return static_cast<CMessageBoxDlg*>(box)->m_strText;
+}
+
+// Readable CString values in test failure messages.
+inline void PrintTo(const CString& s, std::ostream* os)
+{
+    std::string out;
+    for (int i = 0; i < s.GetLength(); ++i)
+        out += s[i] < 128 ? static_cast<char>(s[i]) : '?';
+    *os << '"' << out << '"';
 }
