@@ -227,3 +227,25 @@ TEST(AckDialog, WaitOutcomes)
     }
     engine.Stop();
 }
+
+// The dialog destroyed under the wait (its owner closing, say) can take no more ticks: the wait
+// ends at once instead of waiting for a tick that never comes.
+TEST(AckDialog, DestroyedDialogEndsTheWait)
+{
+    CAck ack;
+    ASSERT_TRUE(ack.Create(CAck::IDD));
+    CMessageWindow stage;
+    stage.Create(
+        [&](UINT msg, WPARAM, LPARAM) -> LRESULT
+        {
+            if (msg == WM_APP + 51)
+                ack.DestroyWindow();
+            return 0;
+        });
+    PostMessage(stage.GetSafeHwnd(), WM_APP + 51, 0, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ack.Wait(60000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(AfxIsWaitCursorShown());
+    stage.Destroy();
+}
