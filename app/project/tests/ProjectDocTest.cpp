@@ -421,3 +421,34 @@ TEST(ProjectDocNames, DefaultProjectName)
     t.wMinute = 5;
     EXPECT_EQ(COrvaFieldDoc::DefaultProjectName(t), CString(L"260314_0905"));
 }
+
+TEST_F(ProjectDocTest, IdsAreTakenNotReservedAndEndingTwiceWritesNothing)
+{
+    app.NewProject(*doc, L"ids");
+    EXPECT_EQ(doc->GetPointCount(), 0u);
+    EXPECT_EQ(doc->GetNextFeatureId(), 1u);
+    EXPECT_EQ(doc->GetNextFeatureId(), 1u);
+    CUdfFeatureRecord* line = MakeFeature(L"Road", UDF_KIND_LINE);
+    doc->LogPosition(line, MakePoint(L"a", kLat, kLon, 1), true);
+    EXPECT_EQ(doc->GetPointCount(), 1u);
+    EXPECT_EQ(doc->GetNextFeatureId(), 2u);
+    CString text;
+    EXPECT_TRUE(doc->GetLogAnotherText(L"> ", text));
+    EXPECT_EQ(text, CString(L"Add to > Road"));
+    ASSERT_TRUE(doc->EndFeature(line));
+    const auto size = std::filesystem::file_size(projtest::HostPath("data/ids.UDF"));
+    EXPECT_FALSE(doc->EndFeature(line));
+    EXPECT_FALSE(doc->EndFeature(nullptr));
+    EXPECT_EQ(std::filesystem::file_size(projtest::HostPath("data/ids.UDF")), size);
+    EXPECT_TRUE(doc->GetLogAnotherText(L"", text));
+    EXPECT_EQ(text, CString(L"Log Another Road"));
+    GetProjectApp().m_bAskForAttributes = false;
+    EXPECT_FALSE(doc->GetLogAnotherText(L"", text));
+    EXPECT_EQ(text, CString(L"Log Another "));
+    // The only feature (id 1) deleted: its id stays taken after a reopen.
+    doc->DeleteFeature(line);
+    Reopen(doc);
+    EXPECT_TRUE(doc->m_Features.empty());
+    EXPECT_EQ(doc->GetNextFeatureId(), 2u);
+    EXPECT_EQ(doc->GetNextPointId(), 2u);
+}
