@@ -76,6 +76,15 @@ CThemeSettings* CFeatureType::GetThematicAttributeTheme() const
     return a ? a->m_pTheme : nullptr;
 }
 
+bool CFeatureType::FindThemeClass(CUdfFeatureRecord* feature) const
+{
+    const CThemeSettings* theme = GetThematicAttributeTheme();
+    if (!theme || !feature)
+        return false;
+    auto& apply = GetProjectApp().applyTheme;
+    return apply && apply(*theme, feature);
+}
+
 void CFeatureType::UpdateFeatureLabel(CUdfFeatureRecord* feature) const
 {
     if (!feature)

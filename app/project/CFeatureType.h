@@ -26,6 +26,8 @@ public:
     // The first attribute whose name equals the given one ignoring case.
     CAttributeDef* FindAttribute(const CString& name) const;
     CThemeSettings* GetThematicAttributeTheme() const;
+    // Lets the thematic attribute's theme classify the logged feature; false without a theme.
+    bool FindThemeClass(CUdfFeatureRecord* feature) const;
     // Empties the feature's label; with labelling on, sets it to the label attribute's value text.
     void UpdateFeatureLabel(CUdfFeatureRecord* feature) const;
     static bool HasMenuValue(const CAttributeDef* attribute, const CString& item, const CString& subItem);

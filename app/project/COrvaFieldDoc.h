@@ -202,6 +202,8 @@ public:
     void UpdateNumericAttributeDefaults();
     BOOL OpenFeatureHyperlink(const CUdfFeatureRecord* feature);
     BOOL OpenPointHyperlink(const CUdfPointRecord* point);
+    // FALSE for a position that is not a logged point (a waypoint, free coordinates).
+    BOOL OpenPositionHyperlink(const class CGeoPosition* position);
 
     CUdfFile m_UdfFile;
     std::uint32_t m_nFormatLevel = 0;

@@ -7,6 +7,7 @@
 #include "core/FileApi.h"
 #include "core/Time.h"
 #include "foundation/CBroadcastListener.h"
+#include "foundation/CGeoPosition.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Formatting.h"
 #include "geometry/CTextFile.h"
@@ -724,4 +725,11 @@ BOOL COrvaFieldDoc::OpenFeatureHyperlink(const CUdfFeatureRecord* feature)
 BOOL COrvaFieldDoc::OpenPointHyperlink(const CUdfPointRecord* point)
 {
     return OpenFeatureHyperlink(FindFeatureOfPoint(point));
+}
+
+BOOL COrvaFieldDoc::OpenPositionHyperlink(const CGeoPosition* position)
+{
+    if (!position || !position->m_pPointRecord)
+        return FALSE;
+    return OpenPointHyperlink(position->m_pPointRecord);
 }

@@ -1,6 +1,7 @@
 // Project header upkeep, geodetic parameter texts and zone files, backups and the repair of a
 // damaged project, side files and the hyperlink of a selected feature.
 #include "DocTestUtil.h"
+#include "foundation/CGeoPosition.h"
 #include "project/CFeatureFile.h"
 #include "project/CUdfProjectRecord.h"
 
@@ -412,4 +413,24 @@ TEST_F(ProjectHeaderTest, SelectingAFeatureOpensOnlyADocumentOfTheConfiguredKind
             EXPECT_EQ(opened[0], fs::path(projtest::HostPath("data/site.jpg")).wstring());
         }
     }
+
+    // Through a selected position: a logged point opens its feature's link, a waypoint nothing.
+    attr->m_Hyperlink.SetViewer(0);
+    CUdfFeatureRecord* logged = MakeFeature(L"Photo", UDF_KIND_POINT, {{L"File:", L"site.jpg"}});
+    CUdfPointRecord* point = MakePoint(L"p", 0.1, 0.1, 1700000000u);
+    doc->LogPosition(logged, point, true);
+    opened.clear();
+    CGeoPosition onPoint = CGeoPosition::FromPointRecord(point);
+    EXPECT_TRUE(doc->OpenPositionHyperlink(&onPoint));
+    CGeoPosition free;
+    EXPECT_FALSE(doc->OpenPositionHyperlink(&free));
+    EXPECT_EQ(opened.size(), 1u);
+    // Labels come from the label attribute's value text.
+    type->m_bLabel = 1;
+    type->m_strLabelAttribute = L"file:";
+    doc->UpdateFeatureLabels();
+    EXPECT_EQ(logged->m_strLabel, CString(L"site.jpg"));
+    type->m_bLabel = 0;
+    doc->UpdateFeatureLabels();
+    EXPECT_TRUE(logged->m_strLabel.IsEmpty());
 }
