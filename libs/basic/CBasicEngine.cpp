@@ -159,12 +159,21 @@ inline bool IsLineEnd(wchar_t c)
     return c == L'\n' || c == L'\r' || c == 0;
 }
 
+struct CDelimiterTable
+{
+    bool is[128] = {};
+    CDelimiterTable()
+    {
+        for (const wchar_t* p = L" ;,+-<>/*%^=()[]~:!'@&{}|?$\t\n\r"; *p; ++p)
+            is[*p] = true;
+        is[0] = true;
+    }
+};
+
 inline bool IsDelimiter(wchar_t c)
 {
-    static const wchar_t kDelims[] = L" ;,+-<>/*%^=()[]~:!'@&{}|?$";
-    if (c == L'\t' || IsLineEnd(c))
-        return true;
-    return c < 128 && std::wcschr(kDelims, c) != nullptr;
+    static const CDelimiterTable table;
+    return c >= 0 && c < 128 && table.is[c];
 }
 
 inline bool IsDigit(wchar_t c)

@@ -360,9 +360,23 @@ bool CBasicEngine::LabelsScan()
 
 void CBasicEngine::AddScopeLevelExtension(std::wstring& name) const
 {
-    name = LowerOf(name);
+    for (auto& c : name)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c + 32);
+        else if (c >= 0x80)
+            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     name += L"__#";
-    name += std::to_wstring(m_nLevel);
+    // The level in decimal (this runs for every variable reference, so no formatting call).
+    wchar_t digits[12];
+    int n = 0;
+    unsigned level = static_cast<unsigned>(m_nLevel);
+    do
+    {
+        digits[n++] = static_cast<wchar_t>(L'0' + level % 10);
+        level /= 10;
+    } while (level && n < 12);
+    while (n)
+        name += digits[--n];
 }
 
 CBasicVariable* CBasicEngine::FindVariable(std::wstring& name)
