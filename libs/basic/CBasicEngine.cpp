@@ -374,6 +374,9 @@ bool CBasicEngine::ExecuteProgram(const CString& strPath)
         ~CRunning() { --n; }
     } running{m_nRunning};
 
+    // The statement bound counts per run.
+    m_nSteps = 0;
+    m_bHalt = m_bAbandoned;
     m_strProgram.clear();
     std::string bytes;
     bool loaded = false;

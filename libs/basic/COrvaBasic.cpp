@@ -3,6 +3,8 @@
 #include "basic/CBasicEngine.h"
 #include "basic/CTextFile.h"
 #include "core/Registry.h"
+#include "core/Resources.h"
+#include "ui/MessageBox.h"
 
 #include <algorithm>
 #include <cstring>
@@ -213,4 +215,13 @@ bool COrvaBasic::IsExtensionScript(LPCTSTR lpszPath, CString& strMenuText)
         ok = false;
     }
     return ok;
+}
+
+CString LoadModuleString(UINT nID)
+{
+    wchar_t buf[129];
+    if (LoadString(AfxGetResourceHandle(), nID, buf, 129) > 0)
+        return CString(buf);
+    ::MessageBox(nullptr, L"Error loading resource string.", L"OrvaBasic", MB_OK);
+    return CString();
 }

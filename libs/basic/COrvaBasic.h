@@ -53,6 +53,11 @@ public:
     int m_nSelector = 0;
 };
 
+// Loads string nID (at most 128 characters) from the string table of the current resource module
+// (the calling library's own, through CResourceModuleScope); when it cannot be loaded, shows
+// "Error loading resource string." in a message box and returns an empty string.
+CString LoadModuleString(UINT nID);
+
 class COrvaBasic
 {
 public:

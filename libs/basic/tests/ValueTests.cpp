@@ -134,3 +134,31 @@ TEST(Values, FieldNamesAndStringBuffers)
     CBasicVariable copy(v);
     EXPECT_TRUE(copy.GetFieldName().IsEmpty()); // copies carry no field names
 }
+
+#include "core/Resources.h"
+#include "ui/MessageBox.h"
+#include "ui/TestDriver.h"
+
+TEST(Strings, LoadModuleStringReadsTheCurrentModuleTable)
+{
+    HMODULE module = AfxRegisterModule(L"basic_tests_strings");
+    const ORVA_STRING_ENTRY entries[] = {{7101, L"Receiver found"}};
+    AfxRegisterStringTable(module, entries, 1);
+    {
+        CResourceModuleScope scope(module);
+        EXPECT_STREQ(static_cast<LPCTSTR>(LoadModuleString(7101)), L"Receiver found");
+        int shown = 0;
+        CTestDriver::Reset();
+        CTestDriver::OnText(
+            L"Error loading resource string.",
+            [&shown](CWnd* box)
+            {
+                ++shown;
+                CTestDriver::PressButton(box, IDOK);
+            },
+            0);
+        EXPECT_TRUE(LoadModuleString(7199).IsEmpty());
+        EXPECT_EQ(shown, 1);
+        CTestDriver::Reset();
+    }
+}
