@@ -71,7 +71,34 @@ const Picture kOk = {IDB_OK_BUTTON,
                       "kwwgggggggwwwwwk", "kwwwgggggwwwwwwk", "kwwwwgggwwwwwwwk", "kwwwwwgwwwwwwwwk",
                       "kwwwwwwwwwwwwwwk", "kwwwwwwwwwwwwwwk", "kwwwwwwwwwwwwwwk", "kkkkkkkkkkkkkkkk"}};
 
-const Picture* const kPictures[] = {&kStop, &kQuestion, &kExclamation, &kInformation, &kOk};
+// Check boxes and round options of check lists.
+const Picture kCheckEmpty = {IDB_CHECK_EMPTY,
+                             {"................", "................", "..kkkkkkkkkkkk..", "..kwwwwwwwwwwk..",
+                              "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..",
+                              "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..",
+                              "..kwwwwwwwwwwk..", "..kkkkkkkkkkkk..", "................",
+                              "................"}};
+const Picture kCheckTicked = {IDB_CHECK_TICKED,
+                              {"................", "................", "..kkkkkkkkkkkk..", "..kwwwwwwwwwwk..",
+                               "..kwwwwwwwwkwk..", "..kwwwwwwwkkwk..", "..kwwwwwwkkkwk..", "..kwkwwwkkkwwk..",
+                               "..kwkkwkkkwwwk..", "..kwkkkkkwwwwk..", "..kwwkkkwwwwwk..", "..kwwwkwwwwwwk..",
+                               "..kwwwwwwwwwwk..", "..kkkkkkkkkkkk..", "................",
+                               "................"}};
+const Picture kOptionEmpty = {IDB_OPTION_EMPTY,
+                              {"................", "................", ".....kkkkkk.....", "....kwwwwwwk....",
+                               "...kwwwwwwwwk...", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..",
+                               "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "...kwwwwwwwwk...",
+                               "....kwwwwwwk....", ".....kkkkkk.....", "................",
+                               "................"}};
+const Picture kOptionFilled = {
+    IDB_OPTION_FILLED,
+    {"................", "................", ".....kkkkkk.....", "....kwwwwwwk....", "...kwwwwwwwwk...",
+     "..kwwwkkkkwwwk..", "..kwwkkkkkkwwk..", "..kwwkkkkkkwwk..", "..kwwkkkkkkwwk..", "..kwwkkkkkkwwk..",
+     "..kwwwkkkkwwwk..", "...kwwwwwwwwk...", "....kwwwwwwk....", ".....kkkkkk.....", "................",
+     "................"}};
+
+const Picture* const kPictures[] = {&kStop,       &kQuestion,    &kExclamation, &kInformation, &kOk,
+                                    &kCheckEmpty, &kCheckTicked, &kOptionEmpty, &kOptionFilled};
 
 const Picture* FindPicture(UINT id)
 {
@@ -160,4 +187,10 @@ HBITMAP OrvaLoadBitmap(UINT id)
     if (bmp)
         g_bitmaps[id] = bmp;
     return bmp;
+}
+
+HBITMAP OrvaCopyBitmap(UINT id)
+{
+    const Picture* pic = FindPicture(id);
+    return pic ? ColourBitmap(*pic) : nullptr;
 }

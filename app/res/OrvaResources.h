@@ -20,6 +20,8 @@ HMODULE OrvaResourceModule();
 // caller never destroys them). Null for an id that has no image.
 HICON OrvaLoadIcon(UINT id);
 HBITMAP OrvaLoadBitmap(UINT id);
+// A new bitmap of the image that the caller owns (for image lists and CBitmap objects).
+HBITMAP OrvaCopyBitmap(UINT id);
 
 // Per-subsystem registration, called by RegisterProgramResources.
 void RegisterFoundationDialogs();

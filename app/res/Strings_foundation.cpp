@@ -29,6 +29,14 @@ const ORVA_STRING_ENTRY kFoundationStrings[] = {
     {IDS_CLOSE, L"Close"},
     {IDS_CANCEL, L"Cancel"},
     {IDS_EXIT, L"Exit"},
+    {IDS_LASER_LTI, L"LTI"},
+    {IDS_LASER_ATLANTA, L"Laser Atlanta"},
+    {IDS_LASER_LTS, L"LTS"},
+    {IDS_LASER_LASERCRAFT, L"LaserCraft"},
+    {IDS_LASER_LEICA, L"Leica Laser Locator"},
+    {IDS_LASER_NIKON, L"Nikon DTM-A20"},
+    {IDS_LASER_MDL, L"MDL"},
+    {IDS_LASER_HAGLOF, L"Haglof *Tex"},
 };
 } // namespace
 
