@@ -80,34 +80,6 @@ size_t DecodeUtf8(const unsigned char* p, size_t n, char32_t& out, bool& ok)
     return len;
 }
 
-void EncodeUtf8(char32_t c, std::string& out)
-{
-    if (c >= 0xD800 && c <= 0xDFFF)
-        c = kReplacement;
-    if (c > 0x10FFFF)
-        c = kReplacement;
-    if (c < 0x80)
-        out += static_cast<char>(c);
-    else if (c < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Copies a converted text into a caller's buffer with the Win32 sizing rules.
 template <class C> int Deliver(const std::basic_string<C>& text, C* dest, int destSize)
 {
@@ -191,12 +163,39 @@ std::wstring Utf8ToWide(std::string_view bytes)
     return out;
 }
 
+void AppendUtf8(std::string& out, wchar_t ch)
+{
+    auto c = static_cast<std::uint32_t>(ch);
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = kReplacement;
+    if (c < 0x80)
+        out += static_cast<char>(c);
+    else if (c < 0x800)
+    {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else if (c < 0x10000)
+    {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    else
+    {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 std::string WideToUtf8(std::wstring_view text)
 {
     std::string out;
     out.reserve(text.size());
     for (wchar_t c : text)
-        EncodeUtf8(static_cast<char32_t>(static_cast<std::uint32_t>(c)), out);
+        AppendUtf8(out, c);
     return out;
 }
 

@@ -64,6 +64,8 @@ std::string WideToAnsi(std::wstring_view text, char defaultChar = '?');
 // UTF-8. Invalid sequences (overlong, surrogates, beyond U+10FFFF, truncated) become U+FFFD.
 std::wstring Utf8ToWide(std::string_view bytes);
 std::string WideToUtf8(std::wstring_view text);
+// Appends the UTF-8 bytes of one character (surrogates and values beyond U+10FFFF as U+FFFD).
+void AppendUtf8(std::string& out, wchar_t ch);
 
 // UTF-16LE from bytes: units are read little-endian (an odd last byte is ignored), surrogate pairs
 // are joined, and unpaired surrogates become U+FFFD.

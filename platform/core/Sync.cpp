@@ -1,5 +1,6 @@
 #include "core/Sync.h"
 
+#include "core/CodePage.h"
 #include "core/ThreadState.h"
 
 #include <fcntl.h>
@@ -94,38 +95,6 @@ template <class T> void ForgetName(T* object, int handleCount)
     object->m_name.clear();
 }
 
-std::string ToUtf8(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t wc : text)
-    {
-        auto c = static_cast<std::uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if (c < 0x800)
-        {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
 // The user's private folder for the lock files of named mutexes, made on first use; empty when
 // it cannot be made or is not private (owned by someone else, or open to group or others).
 std::string PrivateLockFolder()
@@ -150,7 +119,7 @@ std::string PrivateLockFolder()
 // name, so that any name gives a valid, bounded file name.
 std::string LockFileName(const std::wstring& name)
 {
-    const std::string utf8 = ToUtf8(name);
+    const std::string utf8 = CodePage::WideToUtf8(name);
     std::uint64_t hash = 1469598103934665603ull;
     std::string readable;
     for (unsigned char c : utf8)
