@@ -386,6 +386,16 @@ public:
         return handle->key;
     }
 
+    // Resolves a key that must still exist: ERROR_INVALID_HANDLE for an unknown handle,
+    // ERROR_KEY_DELETED for a key deleted while open.
+    LONG ResolveLive(HKEY key, std::shared_ptr<Key>& found)
+    {
+        found = Resolve(key);
+        if (!found)
+            return ERROR_INVALID_HANDLE;
+        return found->deleted ? ERROR_KEY_DELETED : ERROR_SUCCESS;
+    }
+
     HKEY NewHandle(std::shared_ptr<Key> key)
     {
         auto* handle = new KeyHandle{std::move(key)};
@@ -696,11 +706,9 @@ LONG RegOpenKeyEx(HKEY key, LPCTSTR subKey, DWORD, REGSAM, PHKEY result)
     *result = nullptr;
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> base = store.Resolve(key);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
-    if (base->deleted)
-        return ERROR_KEY_DELETED;
+    std::shared_ptr<Key> base;
+    if (LONG error = store.ResolveLive(key, base); error != ERROR_SUCCESS)
+        return error;
     std::shared_ptr<Key> found = Walk(base, subKey, false, nullptr);
     if (!found)
         return ERROR_FILE_NOT_FOUND;
@@ -716,11 +724,9 @@ LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD, LPTSTR, DWORD, REGSAM, void
     *result = nullptr;
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> base = store.Resolve(key);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
-    if (base->deleted)
-        return ERROR_KEY_DELETED;
+    std::shared_ptr<Key> base;
+    if (LONG error = store.ResolveLive(key, base); error != ERROR_SUCCESS)
+        return error;
     bool created = false;
     std::shared_ptr<Key> found = Walk(base, subKey, true, &created);
     if (created)
@@ -755,11 +761,9 @@ LONG RegQueryValueEx(HKEY key, LPCTSTR name, LPDWORD, LPDWORD type, LPBYTE data,
 {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> k = store.Resolve(key);
-    if (!k)
-        return ERROR_INVALID_HANDLE;
-    if (k->deleted)
-        return ERROR_KEY_DELETED;
+    std::shared_ptr<Key> k;
+    if (LONG error = store.ResolveLive(key, k); error != ERROR_SUCCESS)
+        return error;
     const Value* value = FindValue(*k, name ? name : L"");
     if (!value)
         return ERROR_FILE_NOT_FOUND;
@@ -774,11 +778,9 @@ LONG RegSetValueEx(HKEY key, LPCTSTR name, DWORD, DWORD type, const BYTE* data, 
         return ERROR_INVALID_PARAMETER;
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> k = store.Resolve(key);
-    if (!k)
-        return ERROR_INVALID_HANDLE;
-    if (k->deleted)
-        return ERROR_KEY_DELETED;
+    std::shared_ptr<Key> k;
+    if (LONG error = store.ResolveLive(key, k); error != ERROR_SUCCESS)
+        return error;
     const std::wstring valueName = name ? name : L"";
     Value* value = FindValue(*k, valueName);
     if (!value)
@@ -796,11 +798,9 @@ LONG RegDeleteValue(HKEY key, LPCTSTR name)
 {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> k = store.Resolve(key);
-    if (!k)
-        return ERROR_INVALID_HANDLE;
-    if (k->deleted)
-        return ERROR_KEY_DELETED;
+    std::shared_ptr<Key> k;
+    if (LONG error = store.ResolveLive(key, k); error != ERROR_SUCCESS)
+        return error;
     const std::wstring valueName = name ? name : L"";
     auto it = std::find_if(k->values.begin(), k->values.end(),
                            [&](const Value& v) { return CompareNames(v.name, valueName) == 0; });
@@ -818,11 +818,9 @@ LONG RegDeleteKey(HKEY key, LPCTSTR subKey)
         return ERROR_INVALID_PARAMETER; // a key is never deleted through its own handle
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> k = store.Resolve(key);
-    if (!k)
-        return ERROR_INVALID_HANDLE;
-    if (k->deleted)
-        return ERROR_KEY_DELETED;
+    std::shared_ptr<Key> k;
+    if (LONG error = store.ResolveLive(key, k); error != ERROR_SUCCESS)
+        return error;
     for (size_t i = 0; i + 1 < parts.size(); ++i)
     {
         k = FindSubkey(*k, parts[i]);
@@ -843,11 +841,9 @@ LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameLength, LPDWOR
 {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> k = store.Resolve(key);
-    if (!k)
-        return ERROR_INVALID_HANDLE;
-    if (k->deleted)
-        return ERROR_KEY_DELETED;
+    std::shared_ptr<Key> k;
+    if (LONG error = store.ResolveLive(key, k); error != ERROR_SUCCESS)
+        return error;
     if (index >= k->values.size())
         return ERROR_NO_MORE_ITEMS;
     const Value& value = k->values[index];
@@ -864,11 +860,9 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPTSTR name, LPDWORD nameLength, LPDWOR
 {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> k = store.Resolve(key);
-    if (!k)
-        return ERROR_INVALID_HANDLE;
-    if (k->deleted)
-        return ERROR_KEY_DELETED;
+    std::shared_ptr<Key> k;
+    if (LONG error = store.ResolveLive(key, k); error != ERROR_SUCCESS)
+        return error;
     if (index >= k->subkeys.size())
         return ERROR_NO_MORE_ITEMS;
     const LONG result = CopyName(k->subkeys[index]->name, name, nameLength);
