@@ -51,10 +51,26 @@ DialogTemplate PopupMessageTemplate()
     t.items = {{IDC_POPUP_TEXT, WC_STATIC, L"", 10, 28, 95, 13, WS_VISIBLE | SS_CENTER, 0}};
     return t;
 }
+// Full-screen under the command bar (about 16 dialog units high).
+DialogTemplate ProgressTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Title";
+    t.cx = 156;
+    t.cy = 120;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {
+        {IDC_PROGRESS_MESSAGE, WC_STATIC, L"Message", 6, 22, 144, 40, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_PROGRESS_BAR, PROGRESS_CLASS, L"", 6, 66, 144, 10, WS_VISIBLE | WS_BORDER, 0},
+        {IDCANCEL, WC_BUTTON, L"&Cancel", 53, 84, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterFoundationDialogs()
 {
+    RegisterDialogTemplate(IDD_PROGRESS, ProgressTemplate());
     RegisterDialogTemplate(IDD_MESSAGEBOX, MessageBoxTemplate());
     RegisterDialogTemplate(IDD_NOTICE, NoticeTemplate());
     RegisterDialogTemplate(IDD_POPUP_MESSAGE, PopupMessageTemplate());

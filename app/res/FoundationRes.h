@@ -5,6 +5,7 @@
 #define IDD_MESSAGEBOX 192
 #define IDD_NOTICE 2119
 #define IDD_POPUP_MESSAGE 403
+#define IDD_PROGRESS 2081
 
 // Controls of the message box.
 #define IDC_MSG_YES 1144
@@ -17,6 +18,9 @@
 // The notice's edit box and the pop-up's text.
 #define IDC_NOTICE_TEXT 1001
 #define IDC_POPUP_TEXT 1041
+// The progress dialog's message and bar.
+#define IDC_PROGRESS_MESSAGE 1143
+#define IDC_PROGRESS_BAR 1559
 
 // Icons and bitmaps.
 #define IDI_MSG_STOP 193
