@@ -908,7 +908,7 @@ void CBasicEngine::get_exp(CBasicVariable& result)
 {
     m_nNameMark = m_NameStack.size();
     get_token();
-    if (m_strToken.empty() && m_nTokenType != TOK_STRING && m_nTokenType != TOK_COMMENT)
+    if (m_strToken.empty() && m_nTokenType != TOK_STRING)
     {
         ReportError(3);
         return;

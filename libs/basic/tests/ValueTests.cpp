@@ -37,7 +37,9 @@ TEST(Values, Conversions)
     for (const Case& c : cases)
     {
         if (c.text)
+        {
             EXPECT_STREQ(static_cast<LPCTSTR>(c.value.GetStringValue()), c.text);
+        }
         EXPECT_DOUBLE_EQ(c.value.GetNumberValue(), c.number);
         EXPECT_EQ(c.value.GetLongValue(), c.integer);
     }
