@@ -138,11 +138,11 @@ CString FormatPattern(const CString& pattern, const CBasicVariable& x)
             continue;
         }
         wchar_t conv = p[i++];
-        std::wstring spec = L"%" + flags;
+        std::wstring fmt = L"%" + flags;
         if (width >= 0)
-            spec += std::to_wstring(width);
+            fmt += std::to_wstring(width);
         if (prec >= 0)
-            spec += L"." + std::to_wstring(prec);
+            fmt += L"." + std::to_wstring(prec);
         std::vector<wchar_t> buf(static_cast<std::size_t>(std::max(width, 0)) +
                                  static_cast<std::size_t>(std::max(prec, 0)) + 400);
         int n = -1;
@@ -157,39 +157,39 @@ CString FormatPattern(const CString& pattern, const CBasicVariable& x)
         case L'G':
         case L'a':
         case L'A':
-            spec += conv;
-            n = std::swprintf(buf.data(), buf.size(), spec.c_str(), x.GetNumberValue());
+            fmt += conv;
+            n = std::swprintf(buf.data(), buf.size(), fmt.c_str(), x.GetNumberValue());
             break;
         case L'd':
         case L'i':
-            spec += conv;
-            n = std::swprintf(buf.data(), buf.size(), spec.c_str(),
+            fmt += conv;
+            n = std::swprintf(buf.data(), buf.size(), fmt.c_str(),
                               static_cast<int>(BasicTruncToLong(x.GetNumberValue())));
             break;
         case L'o':
         case L'u':
         case L'x':
         case L'X':
-            spec += conv;
-            n = std::swprintf(buf.data(), buf.size(), spec.c_str(),
+            fmt += conv;
+            n = std::swprintf(buf.data(), buf.size(), fmt.c_str(),
                               static_cast<unsigned>(ToUInt32(x.GetNumberValue())));
             break;
         case L'c':
         case L'C':
-            spec += L'c';
+            fmt += L'c';
             n = std::swprintf(
-                buf.data(), buf.size(), spec.c_str(),
+                buf.data(), buf.size(), fmt.c_str(),
                 static_cast<wint_t>(number ? ToUInt32(x.GetNumberValue()) & 0xFFFF
                                            : (x.GetStringValue().IsEmpty() ? L' ' : x.GetStringValue()[0])));
             break;
         case L's':
         case L'S':
         {
-            spec += L"ls";
+            fmt += L"ls";
             CString text = x.GetStringValue();
             std::size_t need = static_cast<std::size_t>(text.GetLength()) + buf.size();
             buf.resize(need);
-            n = std::swprintf(buf.data(), buf.size(), spec.c_str(), static_cast<LPCTSTR>(text));
+            n = std::swprintf(buf.data(), buf.size(), fmt.c_str(), static_cast<LPCTSTR>(text));
             break;
         }
         default:
