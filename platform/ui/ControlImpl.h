@@ -74,6 +74,19 @@ void FrameSys(HDC dc, const RECT& rc, int sysColor);
 void SunkenEdge(HDC dc, const RECT& rc);
 // Draws the frame of WS_BORDER / WS_EX_CLIENTEDGE / WS_EX_STATICEDGE around a window.
 void PaintBorder(HWND hwnd);
+// WM_PAINT of a control: paint(dc) between BeginPaint and EndPaint (skipped without a DC), then
+// the window's border when withBorder. Returns the message's result.
+template <class F> LRESULT PaintClient(HWND hwnd, F&& paint, bool withBorder = true)
+{
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(hwnd, &ps);
+    if (dc)
+        paint(dc);
+    ::EndPaint(hwnd, &ps);
+    if (withBorder)
+        PaintBorder(hwnd);
+    return 0;
+}
 void RaisedEdge(HDC dc, const RECT& rc, bool pushed);
 
 // Registration of each control family (called once by AfxRegisterControlClasses).

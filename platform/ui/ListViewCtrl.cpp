@@ -204,15 +204,7 @@ struct HeaderState
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-        {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(hwnd, &ps);
-            if (dc)
-                Paint(dc);
-            ::EndPaint(hwnd, &ps);
-            PaintBorder(hwnd);
-            return 0;
-        }
+            return PaintClient(hwnd, [this](HDC dc) { Paint(dc); });
         default:
             return ::DefWindowProc(hwnd, msg, wParam, lParam);
         }
@@ -1455,15 +1447,7 @@ struct ListViewState
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-        {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(hwnd, &ps);
-            if (dc)
-                Paint(dc);
-            ::EndPaint(hwnd, &ps);
-            PaintBorder(hwnd);
-            return 0;
-        }
+            return PaintClient(hwnd, [this](HDC dc) { Paint(dc); });
         case WM_DRAWITEM:
             // An owner-drawn header item whose owner did not draw it: nothing to do.
             return TRUE;

@@ -121,15 +121,7 @@ struct ProgressState
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-        {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(hwnd, &ps);
-            if (dc)
-                Paint(dc);
-            ::EndPaint(hwnd, &ps);
-            PaintBorder(hwnd);
-            return 0;
-        }
+            return PaintClient(hwnd, [this](HDC dc) { Paint(dc); });
         default:
             return ::DefWindowProc(hwnd, msg, wParam, lParam);
         }
@@ -387,15 +379,7 @@ struct TrackState
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-        {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(hwnd, &ps);
-            if (dc)
-                Paint(dc);
-            ::EndPaint(hwnd, &ps);
-            PaintBorder(hwnd);
-            return 0;
-        }
+            return PaintClient(hwnd, [this](HDC dc) { Paint(dc); });
         default:
             return ::DefWindowProc(hwnd, msg, wParam, lParam);
         }
@@ -610,15 +594,7 @@ struct ScrollState
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-        {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(hwnd, &ps);
-            if (dc)
-                Paint(dc);
-            ::EndPaint(hwnd, &ps);
-            PaintBorder(hwnd);
-            return 0;
-        }
+            return PaintClient(hwnd, [this](HDC dc) { Paint(dc); });
         default:
             return ::DefWindowProc(hwnd, msg, wParam, lParam);
         }

@@ -157,15 +157,7 @@ struct StaticState
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-        {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(hwnd, &ps);
-            if (dc)
-                Paint(dc);
-            ::EndPaint(hwnd, &ps);
-            PaintBorder(hwnd);
-            return 0;
-        }
+            return PaintClient(hwnd, [this](HDC dc) { Paint(dc); });
         default:
             return ::DefWindowProc(hwnd, msg, wParam, lParam);
         }

@@ -303,14 +303,8 @@ struct TabState
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-        {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(hwnd, &ps);
-            if (dc)
-                Paint(dc);
-            ::EndPaint(hwnd, &ps);
-            return 0;
-        }
+            return PaintClient(
+                hwnd, [this](HDC dc) { Paint(dc); }, false);
         default:
             return ::DefWindowProc(hwnd, msg, wParam, lParam);
         }
