@@ -60,6 +60,25 @@ struct ListModel
             --cur;
         return Count();
     }
+    // Item i's text for the get-text messages: copied into buf (when given, terminated); returns
+    // its length, or -1 (LB_ERR, CB_ERR) when there is no item i.
+    LRESULT GetText(int i, LPWSTR buf) const
+    {
+        if (!Valid(i))
+            return -1;
+        const std::wstring& t = items[static_cast<size_t>(i)].text;
+        if (buf)
+        {
+            std::copy(t.begin(), t.end(), buf);
+            buf[t.size()] = L'\0';
+        }
+        return static_cast<LRESULT>(t.size());
+    }
+    // The length of item i's text, or -1.
+    LRESULT TextLength(int i) const
+    {
+        return Valid(i) ? static_cast<LRESULT>(items[static_cast<size_t>(i)].text.size()) : -1;
+    }
     // First item at or after `after` + 1 (wrapping) whose text starts with (or equals) `s`.
     int Find(int after, const std::wstring& s, bool exact) const
     {
@@ -266,24 +285,9 @@ struct ListBoxState
             return n;
         }
         case LB_GETTEXT:
-        {
-            int i = static_cast<int>(wParam);
-            if (!m.Valid(i))
-                return LB_ERR;
-            const std::wstring& t = m.items[static_cast<size_t>(i)].text;
-            auto* buf = reinterpret_cast<LPWSTR>(lParam);
-            if (buf)
-            {
-                std::copy(t.begin(), t.end(), buf);
-                buf[t.size()] = L'\0';
-            }
-            return static_cast<LRESULT>(t.size());
-        }
+            return m.GetText(static_cast<int>(wParam), reinterpret_cast<LPWSTR>(lParam));
         case LB_GETTEXTLEN:
-        {
-            int i = static_cast<int>(wParam);
-            return m.Valid(i) ? static_cast<LRESULT>(m.items[static_cast<size_t>(i)].text.size()) : LB_ERR;
-        }
+            return m.TextLength(static_cast<int>(wParam));
         case LB_FINDSTRING:
         case LB_FINDSTRINGEXACT:
         {
@@ -419,15 +423,7 @@ struct ListBoxState
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-        {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(hwnd, &ps);
-            if (dc)
-                Paint(dc);
-            ::EndPaint(hwnd, &ps);
-            PaintBorder(hwnd);
-            return 0;
-        }
+            return PaintClient(hwnd, [this](HDC dc) { Paint(dc); });
         default:
             return ::DefWindowProc(hwnd, msg, wParam, lParam);
         }
@@ -607,24 +603,9 @@ struct ComboState
             return m.Valid(i) ? i : CB_ERR;
         }
         case CB_GETLBTEXT:
-        {
-            int i = static_cast<int>(wParam);
-            if (!m.Valid(i))
-                return CB_ERR;
-            const std::wstring& t = m.items[static_cast<size_t>(i)].text;
-            auto* buf = reinterpret_cast<LPWSTR>(lParam);
-            if (buf)
-            {
-                std::copy(t.begin(), t.end(), buf);
-                buf[t.size()] = L'\0';
-            }
-            return static_cast<LRESULT>(t.size());
-        }
+            return m.GetText(static_cast<int>(wParam), reinterpret_cast<LPWSTR>(lParam));
         case CB_GETLBTEXTLEN:
-        {
-            int i = static_cast<int>(wParam);
-            return m.Valid(i) ? static_cast<LRESULT>(m.items[static_cast<size_t>(i)].text.size()) : CB_ERR;
-        }
+            return m.TextLength(static_cast<int>(wParam));
         case CB_FINDSTRING:
         case CB_FINDSTRINGEXACT:
         {
@@ -830,15 +811,7 @@ struct ComboState
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
-        {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(hwnd, &ps);
-            if (dc)
-                Paint(dc);
-            ::EndPaint(hwnd, &ps);
-            PaintBorder(hwnd);
-            return 0;
-        }
+            return PaintClient(hwnd, [this](HDC dc) { Paint(dc); });
         default:
             return ::DefWindowProc(hwnd, msg, wParam, lParam);
         }
