@@ -124,6 +124,11 @@ const ProgramCase kPrograms[] = {
     {"angles",
      "print format(rad2dms(3.14159265358979 / 4), \"%.6f\")\nprint format(rad2dms(-0.5), \"%.9f\")\n",
      L"45.000000\n-28.385240312\n"},
+    {"packed angles",
+     "print format(dms2rad(45.3), \"%.13f\")\nprint format(dms2rad(12.34567) * 57.29577951308232, "
+     "\"%.12f\")\n"
+     "print rad2dms(359.9999999 / 57.29577951308232)\n",
+     L"0.7941248096574\n12.582416666667\n0.000000\n"},
     {"rand range",
      "r = rand(10)\nif r < 0 then\nprint \"low\"\nendif\nif r > 10 then\nprint \"high\"\nendif\nprint "
      "\"ok\"\n",
