@@ -85,6 +85,17 @@ public:
         int m_efd = -1;
     };
 
+    // The start shared by Read and Write once their operation is registered: a port that closes
+    // fails (ERROR_INVALID_HANDLE), an empty transfer succeeds at once and a missing buffer fails
+    // (ERROR_INVALID_PARAMETER). Returns false when the call ends here, with its result.
+    static bool StartTransfer(const Operation& op, DWORD count, const void* buffer, BOOL& result);
+    // The time-outs and the direction's abort generation (m_rxAbortGeneration or
+    // m_txAbortGeneration) at the start of a transfer, read together under the lock.
+    COMMTIMEOUTS SnapshotTimeouts(const DWORD& generation, DWORD& abortGeneration);
+    // After a poll woken by the operation's counter: whether the transfer is to end because the
+    // port closes or its direction was purged since it started.
+    bool Aborted(const DWORD& generation, DWORD abortGeneration);
+
     std::mutex m_lock;
     std::condition_variable m_opsDone;
     int m_fd;
@@ -186,6 +197,40 @@ bool HungUp(short revents)
     return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+bool CSerialPortObject::StartTransfer(const Operation& op, DWORD count, const void* buffer, BOOL& result)
+{
+    result = FALSE;
+    if (!op.Started())
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (count == 0)
+    {
+        result = TRUE;
+        return false;
+    }
+    if (!buffer)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
+COMMTIMEOUTS CSerialPortObject::SnapshotTimeouts(const DWORD& generation, DWORD& abortGeneration)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    abortGeneration = generation;
+    return m_timeouts;
+}
+
+bool CSerialPortObject::Aborted(const DWORD& generation, DWORD abortGeneration)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_closing || generation != abortGeneration;
+}
+
 BOOL CSerialPortObject::Read(void* buffer, DWORD toRead, DWORD* read)
 {
     DWORD ignored = 0;
@@ -198,25 +243,11 @@ BOOL CSerialPortObject::Read(void* buffer, DWORD toRead, DWORD* read)
         return FALSE;
     }
     Operation op(*this, kReadOp);
-    if (!op.Started())
-    {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (toRead == 0)
-        return TRUE;
-    if (!buffer)
-    {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    COMMTIMEOUTS t;
+    BOOL result = FALSE;
+    if (!StartTransfer(op, toRead, buffer, result))
+        return result;
     DWORD abortGeneration;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        t = m_timeouts;
-        abortGeneration = m_rxAbortGeneration;
-    }
+    const COMMTIMEOUTS t = SnapshotTimeouts(m_rxAbortGeneration, abortGeneration);
     const bool immediate = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == 0 &&
                            t.ReadTotalTimeoutConstant == 0;
     const bool firstByte = t.ReadIntervalTimeout == MAXDWORD && t.ReadTotalTimeoutMultiplier == MAXDWORD &&
@@ -267,14 +298,10 @@ BOOL CSerialPortObject::Read(void* buffer, DWORD toRead, DWORD* read)
         if (remaining <= 0)
             break;
         short revents = 0;
-        if (!op.Poll(POLLIN, remaining, revents))
+        if (!op.Poll(POLLIN, remaining, revents) && Aborted(m_rxAbortGeneration, abortGeneration))
         {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (m_closing || m_rxAbortGeneration != abortGeneration)
-            {
-                aborted = true;
-                break;
-            }
+            aborted = true;
+            break;
         }
         sawHangUp = HungUp(revents) && !(revents & POLLIN);
     }
@@ -309,25 +336,11 @@ BOOL CSerialPortObject::Write(const void* buffer, DWORD toWrite, DWORD* written)
         return FALSE;
     }
     Operation op(*this, kWriteOp);
-    if (!op.Started())
-    {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (toWrite == 0)
-        return TRUE;
-    if (!buffer)
-    {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    COMMTIMEOUTS t;
+    BOOL result = FALSE;
+    if (!StartTransfer(op, toWrite, buffer, result))
+        return result;
     DWORD abortGeneration;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        t = m_timeouts;
-        abortGeneration = m_txAbortGeneration;
-    }
+    const COMMTIMEOUTS t = SnapshotTimeouts(m_txAbortGeneration, abortGeneration);
     std::int64_t deadline = kForever;
     if (t.WriteTotalTimeoutMultiplier || t.WriteTotalTimeoutConstant)
         deadline = NowMs() + static_cast<std::int64_t>(t.WriteTotalTimeoutMultiplier) * toWrite +
@@ -355,14 +368,10 @@ BOOL CSerialPortObject::Write(const void* buffer, DWORD toWrite, DWORD* written)
         if (remaining <= 0)
             break;
         short revents = 0;
-        if (!op.Poll(POLLOUT, remaining, revents))
+        if (!op.Poll(POLLOUT, remaining, revents) && Aborted(m_txAbortGeneration, abortGeneration))
         {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (m_closing || m_txAbortGeneration != abortGeneration)
-            {
-                aborted = true;
-                break;
-            }
+            aborted = true;
+            break;
         }
         if (HungUp(revents) && !(revents & POLLOUT))
         {
