@@ -66,10 +66,62 @@ DialogTemplate ProgressTemplate()
     };
     return t;
 }
+// Full-screen below the command bar: the field with the lightness bar and the samples beside
+// it, the basic colours below, then OK and Cancel.
+DialogTemplate SelectColorTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Select Color";
+    t.cx = 160;
+    t.cy = 180;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    const DWORD field = WS_VISIBLE | SS_NOTIFY;
+    t.items = {
+        {IDC_COLOR_FIELD, WC_STATIC, L"", 4, 20, 104, 80, field, 0},
+        {IDC_COLOR_LIGHTNESS, WC_STATIC, L"", 112, 20, 12, 80, field, 0},
+        {IDC_COLOR_NEW, WC_STATIC, L"", 130, 20, 26, 38, field, 0},
+        {IDC_COLOR_OLD, WC_STATIC, L"", 130, 62, 26, 38, field, 0},
+        {IDC_COLOR_GRID, WC_STATIC, L"", 4, 104, 152, 40, field, 0},
+        {IDOK, WC_BUTTON, L"OK", 28, 150, 48, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 84, 150, 48, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
+    };
+    return t;
+}
+
+// The palette popup (its modal run goes straight to Select Color, so it is never shown).
+DialogTemplate ColorPaletteTemplate()
+{
+    DialogTemplate t;
+    t.cx = 90;
+    t.cy = 60;
+    t.style = WS_POPUP | WS_BORDER | DS_SETFONT;
+    for (int i = 0; i < 20; ++i)
+        t.items.push_back({IDC_PALETTE_FIRST + i, WC_BUTTON, L"", 2 + (i % 5) * 17, 2 + (i / 5) * 11, 16, 10,
+                           WS_VISIBLE | BS_OWNERDRAW, 0});
+    t.items.push_back(
+        {IDC_PALETTE_OTHER, WC_BUTTON, L"Other...", 2, 46, 84, 12, WS_VISIBLE | BS_PUSHBUTTON, 0});
+    return t;
+}
+
+// The style popup: five shape buttons in a row.
+DialogTemplate StylePaletteTemplate()
+{
+    DialogTemplate t;
+    t.cx = 82;
+    t.cy = 16;
+    t.style = WS_POPUP | WS_BORDER | DS_SETFONT;
+    for (int i = 0; i < 5; ++i)
+        t.items.push_back(
+            {IDC_STYLE_FIRST + i, WC_BUTTON, L"", 1 + i * 16, 1, 16, 14, WS_VISIBLE | BS_OWNERDRAW, 0});
+    return t;
+}
 } // namespace
 
 void RegisterFoundationDialogs()
 {
+    RegisterDialogTemplate(IDD_SELECT_COLOR, SelectColorTemplate());
+    RegisterDialogTemplate(IDD_COLOR_PALETTE, ColorPaletteTemplate());
+    RegisterDialogTemplate(IDD_STYLE_PALETTE, StylePaletteTemplate());
     RegisterDialogTemplate(IDD_PROGRESS, ProgressTemplate());
     RegisterDialogTemplate(IDD_MESSAGEBOX, MessageBoxTemplate());
     RegisterDialogTemplate(IDD_NOTICE, NoticeTemplate());

@@ -6,6 +6,9 @@
 #define IDD_NOTICE 2119
 #define IDD_POPUP_MESSAGE 403
 #define IDD_PROGRESS 2081
+#define IDD_SELECT_COLOR 487
+#define IDD_COLOR_PALETTE 5100
+#define IDD_STYLE_PALETTE 246
 
 // Controls of the message box.
 #define IDC_MSG_YES 1144
@@ -21,6 +24,19 @@
 // The progress dialog's message and bar.
 #define IDC_PROGRESS_MESSAGE 1143
 #define IDC_PROGRESS_BAR 1559
+
+// Select Color: the hue/saturation field, the samples, the lightness bar and the basic colours.
+#define IDC_COLOR_FIELD 1988
+#define IDC_COLOR_NEW 1989
+#define IDC_COLOR_OLD 1990
+#define IDC_COLOR_LIGHTNESS 1991
+#define IDC_COLOR_GRID 1992
+// The colour palette popup's 20 colours and "Other...".
+#define IDC_PALETTE_FIRST 5101
+#define IDC_PALETTE_OTHER 5121
+// The style popup's five shapes.
+#define IDC_STYLE_FIRST 1358
+#define IDC_STYLE_LAST 1362
 
 // Icons and bitmaps.
 #define IDI_MSG_STOP 193

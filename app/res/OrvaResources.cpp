@@ -17,4 +17,6 @@ void RegisterProgramResources()
     OrvaResourceModule();
     RegisterFoundationStrings();
     RegisterFoundationDialogs();
+    RegisterProjectStrings();
+    RegisterProjectDialogs();
 }

@@ -26,3 +26,5 @@ HBITMAP OrvaCopyBitmap(UINT id);
 // Per-subsystem registration, called by RegisterProgramResources.
 void RegisterFoundationDialogs();
 void RegisterFoundationStrings();
+void RegisterProjectDialogs();
+void RegisterProjectStrings();
