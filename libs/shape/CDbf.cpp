@@ -144,7 +144,7 @@ void CDbf::CleanUp()
 
 // ---- opening and closing -------------------------------------------------------------------------
 
-bool CDbf::Open(LPCTSTR lpszPath, ReadWrite mode, CDbf* pTemplate)
+void CDbf::CloseForReopen()
 {
     if (IsOpen())
     {
@@ -159,6 +159,11 @@ bool CDbf::Open(LPCTSTR lpszPath, ReadWrite mode, CDbf* pTemplate)
         }
     }
     CleanUp();
+}
+
+bool CDbf::Open(LPCTSTR lpszPath, ReadWrite mode, CDbf* pTemplate)
+{
+    CloseForReopen();
     if (mode != RW_READ && mode != RW_WRITE && mode != RW_READWRITE)
         return false;
     if (mode == RW_WRITE && (pTemplate == nullptr || !InitFromTemplate(pTemplate)))
@@ -170,19 +175,7 @@ bool CDbf::Open(LPCTSTR lpszPath, ReadWrite mode, CDbf* pTemplate)
 
 bool CDbf::Create(LPCTSTR lpszPath, CDbfFieldDescriptorEx* const* ppFields, DWORD dwCount)
 {
-    if (IsOpen())
-    {
-        try
-        {
-            Close();
-        }
-        catch (CFileException* e)
-        {
-            e->Delete();
-            m_File.Abort();
-        }
-    }
-    CleanUp();
+    CloseForReopen();
     if (ppFields == nullptr && dwCount > 0)
         return false;
     // Every width must fit the descriptor's length byte and the record the header's 16-bit

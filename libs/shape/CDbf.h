@@ -126,6 +126,9 @@ protected:
     ReadWrite m_nMode;
 
 private:
+    // Closes a table that is open (a failed close drops the file) and forgets its state, before
+    // another is opened or created.
+    void CloseForReopen();
     // Reads the deletion flag and the fields' values from the record bytes at pos (sequential
     // layout: the fields one after the other); false when no byte is there.
     bool ReadRecordAt(ULONGLONG pos, ULONGLONG* pNext);

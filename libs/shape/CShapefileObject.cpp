@@ -579,6 +579,25 @@ void BeginRecord(CShapeCoordRecord& record, std::int32_t type)
     record.SetZ(0, nullptr, 0.0, 0.0);
     record.SetMeasure(0, nullptr, 0.0, 0.0);
 }
+
+// Reads a Z or M block of dwCount points: its range (two doubles, kept in ascending order) and
+// then the values; moves past it. False, with nothing read, when the bytes left are too few.
+bool ReadValueRange(const BYTE*& bytes, ULONGLONG& left, DWORD dwCount, CArray<double, double>& values,
+                    double& lowest, double& highest)
+{
+    const ULONGLONG need = 16 + 8ull * dwCount;
+    if (left < need)
+        return false;
+    values.SetSize(static_cast<int>(dwCount));
+    if (dwCount)
+        std::memcpy(values.GetData(), bytes + 16, 8ull * dwCount);
+    const double a = GetDouble(bytes), b = GetDouble(bytes + 8);
+    lowest = std::min(a, b);
+    highest = std::max(a, b);
+    bytes += need;
+    left -= need;
+    return true;
+}
 } // namespace
 
 bool CShapefileObject::ReadPointRecord(const BYTE* content, ULONGLONG size, CShapeCoordRecord& record)
@@ -653,35 +672,13 @@ bool CShapefileObject::ReadPartsRecords(const BYTE* bytes, DWORD dwParts, DWORD 
 bool CShapefileObject::Read3DData(const BYTE*& bytes, ULONGLONG& left, DWORD dwCount,
                                   CShapeCoordRecord& record)
 {
-    const ULONGLONG need = 16 + 8ull * dwCount;
-    if (left < need)
-        return false;
-    record.m_ZValues.SetSize(static_cast<int>(dwCount));
-    if (dwCount)
-        std::memcpy(record.m_ZValues.GetData(), bytes + 16, 8ull * dwCount);
-    const double a = GetDouble(bytes), b = GetDouble(bytes + 8);
-    record.m_dZMin = std::min(a, b);
-    record.m_dZMax = std::max(a, b);
-    bytes += need;
-    left -= need;
-    return true;
+    return ReadValueRange(bytes, left, dwCount, record.m_ZValues, record.m_dZMin, record.m_dZMax);
 }
 
 bool CShapefileObject::ReadMeasureData(const BYTE*& bytes, ULONGLONG& left, DWORD dwCount,
                                        CShapeCoordRecord& record)
 {
-    const ULONGLONG need = 16 + 8ull * dwCount;
-    if (left < need)
-        return false;
-    record.m_MValues.SetSize(static_cast<int>(dwCount));
-    if (dwCount)
-        std::memcpy(record.m_MValues.GetData(), bytes + 16, 8ull * dwCount);
-    const double a = GetDouble(bytes), b = GetDouble(bytes + 8);
-    record.m_dMMin = std::min(a, b);
-    record.m_dMMax = std::max(a, b);
-    bytes += need;
-    left -= need;
-    return true;
+    return ReadValueRange(bytes, left, dwCount, record.m_MValues, record.m_dMMin, record.m_dMMax);
 }
 
 bool CShapefileObject::ReadMultiPointRecord(const BYTE* content, ULONGLONG size, CShapeCoordRecord& record)
