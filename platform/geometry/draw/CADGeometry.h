@@ -24,6 +24,31 @@ inline CPoint2D ResizeAbout(const CPoint2D& p, const CPoint2D& a, double sx, dou
     return CPoint2D(a.x + (p.x - a.x) * sx, a.y + (p.y - a.y) * sy);
 }
 
+// The corners (m_dMin*, m_dMax*) of a rectangle element moved by (dx, dy).
+inline void MoveCorners(CRect2D& r, double dx, double dy)
+{
+    r.m_dMinX += dx;
+    r.m_dMaxX += dx;
+    r.m_dMinY += dy;
+    r.m_dMaxY += dy;
+}
+
+// The two stored corners through ScaleRotate; the rectangle stays axis-parallel.
+inline void ScaleRotateCorners(CRect2D& r, const CPoint2D& c, double sx, double sy, double angle)
+{
+    const CPoint2D a = ScaleRotate(CPoint2D(r.m_dMinX, r.m_dMinY), c, sx, sy, angle);
+    const CPoint2D b = ScaleRotate(CPoint2D(r.m_dMaxX, r.m_dMaxY), c, sx, sy, angle);
+    r.Set(a.x, b.x, a.y, b.y);
+}
+
+// The two stored corners through ResizeAbout.
+inline void ResizeCorners(CRect2D& r, const CPoint2D& anchor, double sx, double sy)
+{
+    const CPoint2D a = ResizeAbout(CPoint2D(r.m_dMinX, r.m_dMinY), anchor, sx, sy);
+    const CPoint2D b = ResizeAbout(CPoint2D(r.m_dMaxX, r.m_dMaxY), anchor, sx, sy);
+    r.Set(a.x, b.x, a.y, b.y);
+}
+
 // Distance from the point to the outline of the axis-parallel rectangle (any corner order).
 inline double DistanceToRectOutline(const CRect2D& r, const CPoint2D& p)
 {

@@ -53,19 +53,12 @@ bool CCADIconSymbol::HitTest(const CPoint2D& point, double tolerance) const
 
 void CCADIconSymbol::Move(double dx, double dy)
 {
-    m_Rect.m_dMinX += dx;
-    m_Rect.m_dMaxX += dx;
-    m_Rect.m_dMinY += dy;
-    m_Rect.m_dMaxY += dy;
+    CADGeometry::MoveCorners(m_Rect, dx, dy);
 }
 
 void CCADIconSymbol::ScaleAndRotate(const CPoint2D& centre, double sx, double sy, double angle)
 {
-    const CPoint2D a =
-        CADGeometry::ScaleRotate(CPoint2D(m_Rect.m_dMinX, m_Rect.m_dMinY), centre, sx, sy, angle);
-    const CPoint2D b =
-        CADGeometry::ScaleRotate(CPoint2D(m_Rect.m_dMaxX, m_Rect.m_dMaxY), centre, sx, sy, angle);
-    m_Rect.Set(a.x, b.x, a.y, b.y);
+    CADGeometry::ScaleRotateCorners(m_Rect, centre, sx, sy, angle);
 }
 
 bool CCADIconSymbol::GetExtents(CRect2D& rect) const
@@ -77,9 +70,7 @@ bool CCADIconSymbol::GetExtents(CRect2D& rect) const
 
 void CCADIconSymbol::Resize(const CPoint2D& anchor, double sx, double sy)
 {
-    const CPoint2D a = CADGeometry::ResizeAbout(CPoint2D(m_Rect.m_dMinX, m_Rect.m_dMinY), anchor, sx, sy);
-    const CPoint2D b = CADGeometry::ResizeAbout(CPoint2D(m_Rect.m_dMaxX, m_Rect.m_dMaxY), anchor, sx, sy);
-    m_Rect.Set(a.x, b.x, a.y, b.y);
+    CADGeometry::ResizeCorners(m_Rect, anchor, sx, sy);
 }
 
 double CCADIconSymbol::DistanceTo(const CPoint2D& point) const

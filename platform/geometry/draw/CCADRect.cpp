@@ -57,10 +57,7 @@ bool CCADRect::HitTest(const CPoint2D& point, double tolerance) const
 
 void CCADRect::Move(double dx, double dy)
 {
-    m_Rect.m_dMinX += dx;
-    m_Rect.m_dMaxX += dx;
-    m_Rect.m_dMinY += dy;
-    m_Rect.m_dMaxY += dy;
+    CADGeometry::MoveCorners(m_Rect, dx, dy);
 }
 
 void CCADRect::ScaleAndRotate(const CPoint2D& centre, double sx, double sy, double angle)
@@ -94,9 +91,7 @@ bool CCADRect::GetExtents(CRect2D& rect) const
 
 void CCADRect::Resize(const CPoint2D& anchor, double sx, double sy)
 {
-    const CPoint2D a = CADGeometry::ResizeAbout(CPoint2D(m_Rect.m_dMinX, m_Rect.m_dMinY), anchor, sx, sy);
-    const CPoint2D b = CADGeometry::ResizeAbout(CPoint2D(m_Rect.m_dMaxX, m_Rect.m_dMaxY), anchor, sx, sy);
-    m_Rect.Set(a.x, b.x, a.y, b.y);
+    CADGeometry::ResizeCorners(m_Rect, anchor, sx, sy);
 }
 
 bool CCADRect::GetPoints(CPolyline& points) const

@@ -410,20 +410,13 @@ bool CCADTextScaled::HitTest(const CPoint2D& point, double tolerance) const
 
 void CCADTextScaled::Move(double dx, double dy)
 {
-    m_Rect.m_dMinX += dx;
-    m_Rect.m_dMaxX += dx;
-    m_Rect.m_dMinY += dy;
-    m_Rect.m_dMaxY += dy;
+    CADGeometry::MoveCorners(m_Rect, dx, dy);
 }
 
 void CCADTextScaled::ScaleAndRotate(const CPoint2D& centre, double sx, double sy, double angle)
 {
     // Only the corners move: the text stays horizontal in its rectangle.
-    const CPoint2D a =
-        CADGeometry::ScaleRotate(CPoint2D(m_Rect.m_dMinX, m_Rect.m_dMinY), centre, sx, sy, angle);
-    const CPoint2D b =
-        CADGeometry::ScaleRotate(CPoint2D(m_Rect.m_dMaxX, m_Rect.m_dMaxY), centre, sx, sy, angle);
-    m_Rect.Set(a.x, b.x, a.y, b.y);
+    CADGeometry::ScaleRotateCorners(m_Rect, centre, sx, sy, angle);
 }
 
 bool CCADTextScaled::GetExtents(CRect2D& rect) const
@@ -435,9 +428,7 @@ bool CCADTextScaled::GetExtents(CRect2D& rect) const
 
 void CCADTextScaled::Resize(const CPoint2D& anchor, double sx, double sy)
 {
-    const CPoint2D a = CADGeometry::ResizeAbout(CPoint2D(m_Rect.m_dMinX, m_Rect.m_dMinY), anchor, sx, sy);
-    const CPoint2D b = CADGeometry::ResizeAbout(CPoint2D(m_Rect.m_dMaxX, m_Rect.m_dMaxY), anchor, sx, sy);
-    m_Rect.Set(a.x, b.x, a.y, b.y);
+    CADGeometry::ResizeCorners(m_Rect, anchor, sx, sy);
 }
 
 double CCADTextScaled::DistanceTo(const CPoint2D& point) const
