@@ -115,10 +115,41 @@ DialogTemplate StylePaletteTemplate()
             {IDC_STYLE_FIRST + i, WC_BUTTON, L"", 1 + i * 16, 1, 16, 14, WS_VISIBLE | BS_OWNERDRAW, 0});
     return t;
 }
+// Full-screen below the command bar: the path line with its icon and the four icon buttons,
+// the list, then the name and type boxes.
+DialogTemplate FileDialogTemplate()
+{
+    DialogTemplate t;
+    t.cx = 211;
+    t.cy = 116;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    const DWORD drawn = WS_VISIBLE | BS_OWNERDRAW;
+    t.items = {
+        {IDC_FILE_ICON, WC_STATIC, L"", 2, 19, 11, 11, WS_VISIBLE, 0},
+        {IDC_FILE_PATH, WC_STATIC, L"Path", 14, 20, 82, 10, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_FILE_UP, WC_BUTTON, L"up", 98, 17, 15, 13, drawn, 0},
+        {IDC_FILE_NEW, WC_BUTTON, L"New", 113, 17, 15, 13, drawn, 0},
+        {IDC_FILE_LIST_VIEW, WC_BUTTON, L"List", 128, 17, 15, 13, drawn, 0},
+        {IDC_FILE_DETAILS, WC_BUTTON, L"Details", 143, 17, 15, 13, drawn, 0},
+        {IDC_FILE_LIST, WC_LISTVIEW, L"List1", 2, 32, 156, 118,
+         WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_LIST | LVS_SINGLESEL | LVS_EDITLABELS |
+             LVS_SHAREIMAGELISTS | LVS_NOSORTHEADER | LVS_OWNERDRAWFIXED,
+         0},
+        {IDC_STATIC, WC_STATIC, L"Name:", 2, 156, 24, 10, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_FILE_NAME, WC_EDIT, L"", 28, 154, 130, 12, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
+         0},
+        {IDC_STATIC, WC_STATIC, L"Type:", 2, 171, 24, 10, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_FILE_TYPE, WC_COMBOBOX, L"", 28, 169, 130, 60,
+         WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_FILE_OK, WC_BUTTON, L"OK", 120, 186, 36, 14, WS_TABSTOP | BS_PUSHBUTTON, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterFoundationDialogs()
 {
+    RegisterDialogTemplate(IDD_FILE_DIALOG, FileDialogTemplate());
     RegisterDialogTemplate(IDD_SELECT_COLOR, SelectColorTemplate());
     RegisterDialogTemplate(IDD_COLOR_PALETTE, ColorPaletteTemplate());
     RegisterDialogTemplate(IDD_STYLE_PALETTE, StylePaletteTemplate());

@@ -97,8 +97,39 @@ const Picture kOptionFilled = {
      "..kwwwkkkkwwwk..", "...kwwwwwwwwk...", "....kwwwwwwk....", ".....kkkkkk.....", "................",
      "................"}};
 
-const Picture* const kPictures[] = {&kStop,       &kQuestion,    &kExclamation, &kInformation, &kOk,
-                                    &kCheckEmpty, &kCheckTicked, &kOptionEmpty, &kOptionFilled};
+// The file dialog's buttons and the folder beside the path.
+const Picture kFileUp = {IDI_FILE_UP,
+                         {"................", ".......kk.......", "......kkkk......", ".....kkkkkk.....",
+                          "....kkkkkkkk....", "...kkkkkkkkkk...", ".......kk.......", ".......kk.......",
+                          ".......kk.......", ".......kk.......", ".......kk.......", ".......kkkkkkk..",
+                          ".......kkkkkkk..", "................", "................", "................"}};
+const Picture kFileNewFolder = {
+    IDI_FILE_NEW_FOLDER,
+    {"............y...", "..........y.y.y.", "...........yyy..", "..kkkk....yyyyy.", ".kyyyyk....yyy..",
+     "kkkkkkkkkky.y.y.", "kyyyyyyyyyk.y...", "kyyyyyyyyyk.....", "kyyyyyyyyyk.....", "kyyyyyyyyyk.....",
+     "kyyyyyyyyyk.....", "kkkkkkkkkkk.....", "................", "................", "................",
+     "................"}};
+const Picture kFileList = {IDI_FILE_LIST,
+                           {"................", ".bb.kkkk..bb.kkk", ".bb.......bb....", "................",
+                            ".bb.kkkkk.bb.kkk", ".bb.......bb....", "................", ".bb.kkk...bb.kkk",
+                            ".bb.......bb....", "................", ".bb.kkkk..bb.kk.", ".bb.......bb....",
+                            "................", "................", "................", "................"}};
+const Picture kFileDetails = {IDI_FILE_DETAILS,
+                              {"................", ".bb.kkkkk.kk.kkk", ".bb.............", "................",
+                               ".bb.kkkk..kk.kkk", ".bb.............", "................", ".bb.kkkkkk.k.kkk",
+                               ".bb.............", "................", ".bb.kkk...kk.kkk", ".bb.............",
+                               "................", "................", "................",
+                               "................"}};
+const Picture kFileFolder = {IDI_FILE_FOLDER,
+                             {"................", "................", "................", "..kkkk..........",
+                              ".kyyyyk.........", "kkkkkkkkkkkkkk..", "kyyyyyyyyyyyyk..", "kyyyyyyyyyyyyk..",
+                              "kyyyyyyyyyyyyk..", "kyyyyyyyyyyyyk..", "kyyyyyyyyyyyyk..", "kyyyyyyyyyyyyk..",
+                              "kkkkkkkkkkkkkk..", "................", "................",
+                              "................"}};
+
+const Picture* const kPictures[] = {&kFileUp,     &kFileNewFolder, &kFileList,    &kFileDetails, &kFileFolder,
+                                    &kStop,       &kQuestion,      &kExclamation, &kInformation, &kOk,
+                                    &kCheckEmpty, &kCheckTicked,   &kOptionEmpty, &kOptionFilled};
 
 const Picture* FindPicture(UINT id)
 {
