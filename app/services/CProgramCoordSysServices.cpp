@@ -1,0 +1,39 @@
+#include "services/CProgramCoordSysServices.h"
+
+#include "foundation/CGeoPosition.h"
+#include "foundation/FoundationServices.h"
+#include "foundation/MessageDialogs.h"
+#include "services/ServiceInstallers.h"
+
+int CProgramCoordSysServices::GetDistanceUnits()
+{
+    return FoundationServices().GetDisplaySettings().nDistanceUnit;
+}
+
+int CProgramCoordSysServices::GetAreaUnits()
+{
+    return FoundationServices().GetDisplaySettings().nAreaUnit;
+}
+
+void CProgramCoordSysServices::InvalidateAllProjections()
+{
+    CGeoPosition::InvalidateAllProjections();
+}
+
+void CProgramCoordSysServices::ShowMessageId(UINT textId, UINT flags)
+{
+    ::ShowMessageId(textId, flags);
+}
+
+int CProgramCoordSysServices::ShowMessageDontAsk(const CString& text, int checkBox, UINT flags,
+                                                 const CString& text2, const CString& text3)
+{
+    // The two further texts are the Yes and No captions (empty: the standard ones).
+    return ::ShowMessageDontAsk(checkBox != 0, text, flags, text2, text3);
+}
+
+void InstallCoordSysServices()
+{
+    static CProgramCoordSysServices services;
+    SetCoordSysServices(&services);
+}

@@ -1,0 +1,40 @@
+#include "services/CProgramFoundationServices.h"
+
+#include "coordsys/GeodeticTransform.h"
+#include "services/ServiceInstallers.h"
+#include "ui/MessageBox.h"
+
+bool CProgramFoundationServices::LatLonToGrid(double lat, double lon, double height, double& x, double& y,
+                                              double& z)
+{
+    double e = 0.0, n = 0.0, h = 0.0;
+    if (!::LatLonToGrid(lat, lon, height, e, n, h, true))
+        return false;
+    x = e;
+    y = n;
+    z = h;
+    return true;
+}
+
+bool CProgramFoundationServices::GridToLatLon(double x, double y, double z, double& lat, double& lon,
+                                              double& height)
+{
+    double la = 0.0, lo = 0.0, h = 0.0;
+    if (!::GridToLatLon(x, y, z, la, lo, h, true))
+        return false;
+    lat = la;
+    lon = lo;
+    height = h;
+    return true;
+}
+
+void CProgramFoundationServices::ShowMessage(const CString& text, UINT type)
+{
+    AfxMessageBox(text, type);
+}
+
+void InstallFoundationServices()
+{
+    static CProgramFoundationServices services;
+    SetFoundationServices(&services);
+}
