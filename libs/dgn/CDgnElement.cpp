@@ -19,7 +19,6 @@
 #include "dgn/CDgnTextNode2d.h"
 #include "dgn/DgnCodec.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -29,14 +28,7 @@ namespace
 // of the range so that out-of-range positions never reach undefined conversions.
 std::int32_t ToUor(double value, double origin, double scale)
 {
-    const double x = (value + origin) * scale;
-    if (std::isnan(x))
-        return 0;
-    if (x >= 2147483647.0)
-        return 2147483647;
-    if (x <= -2147483648.0)
-        return static_cast<std::int32_t>(-2147483647 - 1);
-    return static_cast<std::int32_t>(x);
+    return DgnTruncToInt32((value + origin) * scale);
 }
 
 bool Uses32BitComplexLength(unsigned type)

@@ -3,7 +3,6 @@
 #include "dgn/CDgnFile.h"
 #include "dgn/DgnCodec.h"
 
-#include <cmath>
 #include <cstring>
 
 double CDgnText2d::TextSizeFromStored(std::int32_t stored, double scale)
@@ -13,14 +12,7 @@ double CDgnText2d::TextSizeFromStored(std::int32_t stored, double scale)
 
 std::int32_t CDgnText2d::TextSizeToStored(double value, double scale)
 {
-    const double x = (value / 6.0) * (scale * 1000.0);
-    if (std::isnan(x))
-        return 0;
-    if (x >= 2147483647.0)
-        return 2147483647;
-    if (x <= -2147483648.0)
-        return static_cast<std::int32_t>(-2147483647 - 1);
-    return static_cast<std::int32_t>(x);
+    return DgnTruncToInt32((value / 6.0) * (scale * 1000.0));
 }
 
 void CDgnText2d::SetFont(unsigned char font)

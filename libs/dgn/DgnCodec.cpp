@@ -11,20 +11,6 @@ namespace
 constexpr double kMatrixUnit = 4.656612873077e-06;
 constexpr double kPi = std::numbers::pi;
 
-// Truncates toward zero to a signed 32-bit integer; values beyond the range are clamped so that a
-// conversion never runs into undefined behaviour (angles beyond about +-5965 degrees, matrix
-// entries beyond about +-10000.0 and not-a-number have no stored form).
-std::int32_t TruncToInt32(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    if (x >= 2147483647.0)
-        return 2147483647;
-    if (x <= -2147483648.0)
-        return static_cast<std::int32_t>(-2147483647 - 1);
-    return static_cast<std::int32_t>(x);
-}
-
 std::uint64_t DoubleBits(double d)
 {
     std::uint64_t u;
@@ -58,6 +44,20 @@ void NumberToVaxBytes(std::uint64_t n, unsigned char* b)
     }
 }
 } // namespace
+
+// Truncates toward zero to a signed 32-bit integer; values beyond the range are clamped so that a
+// conversion never runs into undefined behaviour (angles beyond about +-5965 degrees, matrix
+// entries beyond about +-10000.0 and not-a-number have no stored form).
+std::int32_t DgnTruncToInt32(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483647.0)
+        return 2147483647;
+    if (x <= -2147483648.0)
+        return static_cast<std::int32_t>(-2147483647 - 1);
+    return static_cast<std::int32_t>(x);
+}
 
 std::uint32_t DgnLoadRaw32(const unsigned char* p)
 {
@@ -114,7 +114,7 @@ double DgnGetAngle(std::uint32_t raw)
 std::uint32_t DgnPutAngle(double radians)
 {
     const double x = radians * 360000.0 * 180.0 / kPi;
-    return DgnPutLong(static_cast<std::uint32_t>(TruncToInt32(x)));
+    return DgnPutLong(static_cast<std::uint32_t>(DgnTruncToInt32(x)));
 }
 
 double DgnGetSweepAngle(std::uint32_t raw)
@@ -129,7 +129,7 @@ double DgnGetSweepAngle(std::uint32_t raw)
 std::uint32_t DgnPutSweepAngle(double radians)
 {
     const double x = radians * 360000.0 * 180.0 / kPi;
-    const std::int32_t n = TruncToInt32(x);
+    const std::int32_t n = DgnTruncToInt32(x);
     std::uint32_t stored = static_cast<std::uint32_t>(n);
     if (n < 0)
         stored = 0x80000000u | (0u - static_cast<std::uint32_t>(n));
@@ -289,5 +289,5 @@ void DgnPutRotationScale(double scaleX, double scaleY, double rotation, void* ma
     const double m[4] = {scaleX * c, scaleX * (-s), scaleY * s, scaleY * c};
     for (int i = 0; i < 4; ++i)
         DgnStoreRaw32(bytes + 4 * i,
-                      DgnPutLong(static_cast<std::uint32_t>(TruncToInt32(m[i] / kMatrixUnit))));
+                      DgnPutLong(static_cast<std::uint32_t>(DgnTruncToInt32(m[i] / kMatrixUnit))));
 }

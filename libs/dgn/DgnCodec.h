@@ -27,6 +27,10 @@ std::uint32_t DgnPutRad50Name(const char* name);
 bool DgnGetRotationScale(const void* matrix, double& scaleX, double& scaleY, double& rotation);
 void DgnPutRotationScale(double scaleX, double scaleY, double rotation, void* matrix);
 
+// Truncates toward zero to a signed 32-bit integer; values beyond the range are clamped and
+// not-a-number gives 0, so that no conversion runs into undefined behaviour.
+std::int32_t DgnTruncToInt32(double x);
+
 // Byte-level helpers shared by the element classes: stored little-endian loads and stores that
 // never assume alignment, and the conversion between 8 stored bytes and the double carrying them.
 std::uint32_t DgnLoadRaw32(const unsigned char* p);
