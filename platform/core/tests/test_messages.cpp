@@ -4,6 +4,8 @@
 #include "core/Sync.h"
 #include "core/Thread.h"
 
+#include "TestTiming.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,17 +15,7 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-void SleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-long long ElapsedMs(Clock::time_point since)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
-}
+using namespace coretest;
 
 // Takes every message already queued for the calling thread.
 void DrainQueue()

@@ -3,6 +3,8 @@
 #include "core/Registry.h"
 #include "core/Serial.h"
 
+#include "TestTiming.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -19,17 +21,7 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-void SleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-long long ElapsedMs(Clock::time_point since)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
-}
+using namespace coretest;
 
 constexpr int kPort = 7;
 

@@ -2,6 +2,8 @@
 #include "core/Sync.h"
 #include "core/Thread.h"
 
+#include "TestTiming.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,20 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
-using Clock = std::chrono::steady_clock;
-
-long long ElapsedMs(Clock::time_point since)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
-}
-
-void SleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-} // namespace
+using namespace coretest;
 
 TEST(Events, AutoResetReleasesOneWaitManualResetStaysSignalled)
 {
