@@ -54,7 +54,7 @@ public:
 
 // Zone settings of the application: the method, and per method group (0: method 0, 1: the
 // others) a zone index and two numbers.
-struct CZoneSettings
+struct CProjectZoneSettings
 {
     int m_nMethod = 0;
     int m_nZone[2] = {0, 0};
@@ -91,7 +91,7 @@ struct CProjectApp
     CString m_strWaypointFile;
     CString m_strZoneFile;
     bool m_bZoneFileInUse = false;
-    CZoneSettings m_Zone;
+    CProjectZoneSettings m_Zone;
     CZoneRecord m_ZoneRecord;
     CString m_strProjectPath;
     CString m_strUserName;
