@@ -145,10 +145,32 @@ DialogTemplate FileDialogTemplate()
     };
     return t;
 }
+// Full-screen below the command bar: the path, the folder tree, the new folder's name and its
+// button.
+DialogTemplate ChooseDirectoryTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Choose Directory";
+    t.cx = 160;
+    t.cy = 190;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {
+        {IDC_DIR_PATH, WC_EDIT, L"", 2, 18, 156, 12, WS_VISIBLE | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL,
+         0},
+        {IDC_DIR_TREE, WC_TREEVIEW, L"", 2, 33, 156, 120,
+         WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT, 0},
+        {IDC_DIR_NEW_NAME, WC_EDIT, L"", 2, 158, 92, 12, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
+         0},
+        {IDC_DIR_CREATE, WC_BUTTON, L"Create Folder", 98, 157, 60, 14,
+         WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterFoundationDialogs()
 {
+    RegisterDialogTemplate(IDD_CHOOSE_DIRECTORY, ChooseDirectoryTemplate());
     RegisterDialogTemplate(IDD_FILE_DIALOG, FileDialogTemplate());
     RegisterDialogTemplate(IDD_SELECT_COLOR, SelectColorTemplate());
     RegisterDialogTemplate(IDD_COLOR_PALETTE, ColorPaletteTemplate());

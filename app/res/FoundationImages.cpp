@@ -127,9 +127,40 @@ const Picture kFileFolder = {IDI_FILE_FOLDER,
                               "kkkkkkkkkkkkkk..", "................", "................",
                               "................"}};
 
-const Picture* const kPictures[] = {&kFileUp,     &kFileNewFolder, &kFileList,    &kFileDetails, &kFileFolder,
-                                    &kStop,       &kQuestion,      &kExclamation, &kInformation, &kOk,
-                                    &kCheckEmpty, &kCheckTicked,   &kOptionEmpty, &kOptionFilled};
+// Folder images of the directory tree: closed and open, each plain and darker when selected.
+#define FOLDER_CLOSED(c)                                                                                     \
+    {                                                                                                        \
+        "................", "................", "..kkkk..........", ".k" c c c c "k.........",               \
+            "kkkkkkkkkkkkkk..", "k" c c c c c c c c c c c c "k..", "k" c c c c c c c c c c c c "k..",        \
+            "k" c c c c c c c c c c c c "k..", "k" c c c c c c c c c c c c "k..",                            \
+            "k" c c c c c c c c c c c c "k..", "k" c c c c c c c c c c c c "k..", "kkkkkkkkkkkkkk..",        \
+            "................", "................", "................", "................"                   \
+    }
+const Picture kFolderClosed = {IDB_FOLDER_CLOSED, FOLDER_CLOSED("y")};
+const Picture kFolderClosedSelected = {IDB_FOLDER_CLOSED_SELECTED, FOLDER_CLOSED("r")};
+#undef FOLDER_CLOSED
+const Picture kFolderOpen = {IDB_FOLDER_OPEN,
+                             {"................", "................", "..kkkk..........", ".kyyyyk.........",
+                              "kyyyyyykkkkkk...", "kyykkkkkkkkkkkk.", "kyk.wwwwwwwwwk..", "kyk.wwwwwwwwk...",
+                              "kk.wwwwwwwwwk...", "kk.wwwwwwwwk....", "k.wwwwwwwwwk....", "kkkkkkkkkkk.....",
+                              "................", "................", "................",
+                              "................"}};
+const Picture kFolderOpenSelected = {
+    IDB_FOLDER_OPEN_SELECTED,
+    {"................", "................", "..kkkk..........", ".kyyyyk.........", "kyyyyyykkkkkk...",
+     "kyykkkkkkkkkkkk.", "kyk.bbbbbbbbbk..", "kyk.bbbbbbbbk...", "kk.bbbbbbbbbk...", "kk.bbbbbbbbk....",
+     "k.bbbbbbbbbk....", "kkkkkkkkkkk.....", "................", "................", "................",
+     "................"}};
+
+const Picture* const kPictures[] = {&kFolderClosed, &kFolderClosedSelected,
+                                    &kFolderOpen,   &kFolderOpenSelected,
+                                    &kFileUp,       &kFileNewFolder,
+                                    &kFileList,     &kFileDetails,
+                                    &kFileFolder,   &kStop,
+                                    &kQuestion,     &kExclamation,
+                                    &kInformation,  &kOk,
+                                    &kCheckEmpty,   &kCheckTicked,
+                                    &kOptionEmpty,  &kOptionFilled};
 
 const Picture* FindPicture(UINT id)
 {

@@ -10,6 +10,7 @@
 #define IDD_COLOR_PALETTE 5100
 #define IDD_STYLE_PALETTE 246
 #define IDD_FILE_DIALOG 514
+#define IDD_CHOOSE_DIRECTORY 102
 
 // Controls of the message box.
 #define IDC_MSG_YES 1144
@@ -51,12 +52,22 @@
 #define IDC_FILE_TYPE 1633
 #define IDC_FILE_OK 2183
 
+// Choose Directory.
+#define IDC_DIR_PATH 1000
+#define IDC_DIR_TREE 1001
+#define IDC_DIR_NEW_NAME 1002
+#define IDC_DIR_CREATE 1324
+
 // Icons and bitmaps.
 #define IDI_MSG_STOP 193
 #define IDI_MSG_QUESTION 194
 #define IDI_MSG_EXCLAMATION 195
 #define IDI_MSG_INFORMATION 196
 #define IDB_OK_BUTTON 497
+#define IDB_FOLDER_CLOSED 130
+#define IDB_FOLDER_CLOSED_SELECTED 131
+#define IDB_FOLDER_OPEN 132
+#define IDB_FOLDER_OPEN_SELECTED 133
 #define IDI_FILE_UP 517
 #define IDI_FILE_NEW_FOLDER 518
 #define IDI_FILE_LIST 519
@@ -101,6 +112,14 @@
 #define IDS_FILE_BAD_NAME 33465
 #define IDS_FILE_FOLDER_NOT_FOUND 33467
 #define IDS_FILE_OVERWRITE 33468
+// Choose Directory.
+#define IDS_CREATE_DIRECTORY 331
+#define IDS_CREATE_DIRECTORY_FAILED 332
+// Storage folder prompts.
+#define IDS_OVERWRITE_FILE 367
+#define IDS_MOVE_TO_STORAGE 412
+#define IDS_OVERWRITE_FAILED 413
+#define IDS_MOVE_FAILED 414
 // Laser rangefinder types.
 #define IDS_LASER_LTI 141
 #define IDS_LASER_ATLANTA 142
