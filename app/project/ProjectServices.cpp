@@ -1,5 +1,8 @@
 #include "project/ProjectServices.h"
 
+#include "foundation/Formatting.h"
+#include "foundation/TimeHelpers.h"
+
 #include "core/Time.h"
 
 #include <cmath>
@@ -62,57 +65,6 @@ const wchar_t* BuiltInText(ProjectText key)
     }
 }
 
-CString DefaultFormatNumber(double value, int decimals, bool noGrouping)
-{
-    if (decimals < 0)
-        decimals = 0;
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    std::string text = buf;
-    bool exponent = false;
-    if (text.size() > 20)
-    {
-        std::snprintf(buf, sizeof buf, "%.*e", decimals, value);
-        text = buf;
-        exponent = true;
-    }
-    if (!exponent && !noGrouping)
-    {
-        size_t end = text.find('.');
-        if (end == std::string::npos)
-            end = text.size();
-        size_t begin = 0;
-        while (begin < end && (text[begin] < '0' || text[begin] > '9'))
-            ++begin; // a sign or blank stays in front of the digits
-        for (size_t i = end; i > begin + 3; i -= 3)
-            text.insert(i - 3, 1, ',');
-    }
-    return CString(text.c_str());
-}
-
-// The automation date (days since 30 December 1899) as month, day and year.
-CString DefaultFormatDateValue(double dateValue)
-{
-    if (dateValue == 0.0)
-        return ProjectHooks::Text(ProjectText::DateNull);
-    // Days from 1 January 1970 to the date; the proleptic Gregorian calendar.
-    const long long days = static_cast<long long>(std::floor(dateValue)) - 25569;
-    // Civil date from days since the epoch.
-    long long z = days + 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long y = yoe + era * 400;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const long long d = doy - (153 * mp + 2) / 5 + 1;
-    const long long m = mp < 10 ? mp + 3 : mp - 9;
-    if (m <= 2)
-        ++y;
-    CString text;
-    text.Format(L"%02d/%02d/%4d", static_cast<int>(m), static_cast<int>(d), static_cast<int>(y));
-    return text;
-}
 } // namespace
 
 ProjectServices& GetProjectServices()
@@ -167,18 +119,12 @@ bool LatLonToGrid(double lat, double lon, double height, double& x, double& y, d
 
 CString FormatNumber(double value, int decimals, bool noGrouping)
 {
-    auto& s = GetProjectServices();
-    if (s.formatNumber)
-        return s.formatNumber(value, decimals, noGrouping);
-    return DefaultFormatNumber(value, decimals, noGrouping);
+    return ::FormatNumber(value, decimals, noGrouping);
 }
 
 CString FormatDateValue(double dateValue)
 {
-    auto& s = GetProjectServices();
-    if (s.formatDateValue)
-        return s.formatDateValue(dateValue);
-    return DefaultFormatDateValue(dateValue);
+    return ::FormatDateValue(dateValue);
 }
 
 bool GpsStatusText(int code, CString& text)

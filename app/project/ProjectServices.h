@@ -1,6 +1,6 @@
 // What the project data classes need from the rest of the program, as a small set of hooks that
 // the program sets at start-up: power notifications, the wait, message boxes and the wait cursor,
-// coordinate projection, number and date formatting, the GPS quality texts and the string-table
+// coordinate projection, the GPS quality texts and the string-table
 // texts. Every hook has a default that works without the program (no power events, plain English
 // texts, no message boxes), so the data file can be used on its own and in tests.
 #pragma once
@@ -64,12 +64,6 @@ struct ProjectServices
     // Latitude and longitude (radians) and height to grid x, y and height in the current
     // coordinate system (default: x = longitude, y = latitude, as no system is set).
     std::function<bool(double lat, double lon, double height, double& x, double& y, double& z)> latLonToGrid;
-    // The program's number formatting (default: fixed point, "," between thousands unless
-    // noGrouping, exponent form beyond 20 characters).
-    std::function<CString(double value, int decimals, bool noGrouping)> formatNumber;
-    // The program's date-value formatting (default: "%02d/%02d/%4d" of month, day, year of the
-    // automation date, the "null" text for 0).
-    std::function<CString(double dateValue)> formatDateValue;
     // The display text the "GPSStatus" file gave for a quality code; false when none was loaded.
     std::function<bool(int code, CString& text)> gpsStatusText;
     // The program's text for a key; false to use the built-in English text.
@@ -86,6 +80,7 @@ void Sleep(DWORD milliseconds);
 void ShowMessageBox(const CString& caption, const CString& text, UINT type);
 void WaitCursor(bool on);
 bool LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z);
+// The foundation's number and date-value formatting.
 CString FormatNumber(double value, int decimals, bool noGrouping);
 CString FormatDateValue(double dateValue);
 bool GpsStatusText(int code, CString& text);

@@ -89,9 +89,6 @@ void InstallProjectServices()
         z = h;
         return true;
     };
-    s.formatNumber = [](double value, int decimals, bool noGrouping)
-    { return FormatNumber(value, decimals, noGrouping); };
-    s.formatDateValue = [](double dateValue) { return FormatDateValue(dateValue); };
 }
 
 void InstallProjectAppHooks()

@@ -8,8 +8,6 @@
 //     messageBox        -> the window layer's MessageBox, owned by the main window
 //     waitCursor        -> the window layer's counted wait cursor
 //     latLonToGrid      -> the coordinate system's LatLonToGrid (radians)
-//     formatNumber      -> the foundation's FormatNumber
-//     formatDateValue   -> the foundation's FormatDateValue
 //   project (GetProjectApp)
 //     initGeodeticParams, formatGeodeticParams, sideshot, zoneIndex -> the coordinate system
 //     addRecentProject  -> the application object's recent-file list (when there is one)
