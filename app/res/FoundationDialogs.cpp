@@ -166,10 +166,32 @@ DialogTemplate ChooseDirectoryTemplate()
     };
     return t;
 }
+// Full-screen below the command bar: the folders, the two buttons and the check box.
+DialogTemplate FolderListTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Folder List";
+    t.cx = 160;
+    t.cy = 180;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {
+        {IDC_FOLDER_LIST, WC_LISTVIEW, L"", 2, 18, 156, 120,
+         WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER |
+             LVS_OWNERDRAWFIXED,
+         0},
+        {IDC_FOLDER_ADD, WC_BUTTON, L"Add...", 2, 142, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
+        {IDC_FOLDER_REMOVE, WC_BUTTON, L"Remove", 56, 142, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+         0},
+        {IDC_FOLDER_SUBFOLDERS, WC_BUTTON, L"Include Sub-Folders", 2, 160, 120, 11,
+         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterFoundationDialogs()
 {
+    RegisterDialogTemplate(IDD_FOLDER_LIST, FolderListTemplate());
     RegisterDialogTemplate(IDD_CHOOSE_DIRECTORY, ChooseDirectoryTemplate());
     RegisterDialogTemplate(IDD_FILE_DIALOG, FileDialogTemplate());
     RegisterDialogTemplate(IDD_SELECT_COLOR, SelectColorTemplate());

@@ -11,6 +11,7 @@
 #define IDD_STYLE_PALETTE 246
 #define IDD_FILE_DIALOG 514
 #define IDD_CHOOSE_DIRECTORY 102
+#define IDD_FOLDER_LIST 2131
 
 // Controls of the message box.
 #define IDC_MSG_YES 1144
@@ -57,6 +58,12 @@
 #define IDC_DIR_TREE 1001
 #define IDC_DIR_NEW_NAME 1002
 #define IDC_DIR_CREATE 1324
+
+// Folder List.
+#define IDC_FOLDER_LIST 1110
+#define IDC_FOLDER_ADD 1370
+#define IDC_FOLDER_REMOVE 1379
+#define IDC_FOLDER_SUBFOLDERS 1829
 
 // Icons and bitmaps.
 #define IDI_MSG_STOP 193

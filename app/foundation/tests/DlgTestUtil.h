@@ -32,6 +32,8 @@ inline CCountingMainWnd& TestMainWindow()
     if (!main.m_hWnd)
         main.CreateEx(0, nullptr, L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr);
     app->m_pMainWnd = &main;
+    if (!app->m_pszRegistryKey)
+        app->SetRegistryKey(L"Orva Test");
     return main;
 }
 
