@@ -127,6 +127,11 @@
 #define IDS_MOVE_TO_STORAGE 412
 #define IDS_OVERWRITE_FAILED 413
 #define IDS_MOVE_FAILED 414
+// Laser shots and the GPS port.
+#define IDS_CONNECT_LASER 409
+#define IDS_RECONNECT_RECEIVER 410
+#define IDS_LASER_ERROR 411
+#define IDS_GPS_EMULATION_WARNING 33047
 // Laser rangefinder types.
 #define IDS_LASER_LTI 141
 #define IDS_LASER_ATLANTA 142

@@ -46,6 +46,13 @@ const ORVA_STRING_ENTRY kFoundationStrings[] = {
     {IDS_MOVE_TO_STORAGE, L"The file '%1' is not in the proper directory.\nMove it to '%2' now?"},
     {IDS_OVERWRITE_FAILED, L"An error occured and the file '%s' could not be overwritten."},
     {IDS_MOVE_FAILED, L"The file '%s' already exists and could not be overwritten."},
+    {IDS_CONNECT_LASER, L"Disconnect cable from receiver and connect it to the laser.\n\nThen tap 'OK'."},
+    {IDS_RECONNECT_RECEIVER,
+     L"Disconnect the cable from the laser and reconnect the cable to the receiver.\n\nThen tap 'OK'."},
+    {IDS_LASER_ERROR, L"Error using Laser.  Make sure the laser is connected and try again."},
+    {IDS_GPS_EMULATION_WARNING, L"WARNING:\nGPS Emulation is turned on.\n\nYou are NOT using live GPS data.  "
+                                L"Any GPS data collected while in "
+                                L"emulation mode is not valid for your location.\n\n"},
     {IDS_LASER_LTI, L"LTI"},
     {IDS_LASER_ATLANTA, L"Laser Atlanta"},
     {IDS_LASER_LTS, L"LTS"},

@@ -1,0 +1,93 @@
+#include "foundation/LaserGpsSharing.h"
+
+#include "foundation/AppHelpers.h"
+#include "foundation/MessageDialogs.h"
+#include "res/FoundationRes.h"
+#include "res/OrvaResources.h"
+
+#include "ui/MessageBox.h"
+
+namespace
+{
+CLaserGpsServices* g_services = nullptr;
+bool g_bShowEmulationWarning = true;
+
+int ShowString(UINT id, UINT flags)
+{
+    return ShowMessageId(id, flags);
+}
+} // namespace
+
+void SetLaserGpsServices(CLaserGpsServices* services)
+{
+    g_services = services;
+}
+
+bool IsLaserOnGpsPort()
+{
+    return g_services && g_services->GetLaserPort() == g_services->GetGpsPort();
+}
+
+bool PauseGpsForLaser()
+{
+    if (g_services)
+        g_services->PauseGps();
+    const bool shared = IsLaserOnGpsPort();
+    if (shared)
+        ShowString(IDS_CONNECT_LASER, MB_OK);
+    return shared;
+}
+
+void ResumeGpsAfterLaser(bool prompt)
+{
+    if (prompt)
+        ShowString(IDS_RECONNECT_RECEIVER, MB_OK);
+    if (g_services)
+        g_services->ResumeGps();
+}
+
+bool TakeLaserShot(CLaserShot& shot)
+{
+    if (!g_services)
+        return false;
+    g_services->ShowWaitDialog();
+    if (!g_services->OpenLaser())
+    {
+        ShowString(IDS_LASER_ERROR, MB_OK);
+        g_services->CloseWaitDialog();
+        return false;
+    }
+    bool cancel = false;
+    while (true)
+    {
+        if (g_services->IsWaitCancelled())
+        {
+            g_services->CloseLaser();
+            g_services->CloseWaitDialog();
+            return false;
+        }
+        PumpIdleMessages();
+        if (g_services->ReadMeasurement(shot, cancel))
+            break;
+    }
+    g_services->CloseLaser();
+    g_services->CloseWaitDialog();
+    g_services->SetCurrentLaserShot(shot);
+    return true;
+}
+
+void ShowGpsEmulationWarning()
+{
+    if (!g_bShowEmulationWarning)
+        return;
+    RegisterProgramResources();
+    CString text;
+    text.LoadString(IDS_GPS_EMULATION_WARNING);
+    if (ShowMessageDontAsk(true, text, MB_OK | MB_ICONEXCLAMATION) < 0)
+        g_bShowEmulationWarning = false;
+}
+
+void ResetGpsEmulationWarning()
+{
+    g_bShowEmulationWarning = true;
+}
