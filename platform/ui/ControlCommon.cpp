@@ -117,6 +117,16 @@ void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF c)
 }
 } // namespace
 
+std::wstring CloseLabelEditor(HWND view, HWND editor)
+{
+    std::wstring typed = WindowText(editor);
+    const bool hadFocus = ::GetFocus() == editor;
+    ::DestroyWindow(editor);
+    if (hadFocus)
+        ::SetFocus(view);
+    return typed;
+}
+
 void PaintBorder(HWND hwnd)
 {
     DWORD style = static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE));

@@ -89,6 +89,30 @@ template <class F> LRESULT PaintClient(HWND hwnd, F&& paint, bool withBorder = t
 }
 void RaisedEdge(HDC dc, const RECT& rc, bool pushed);
 
+// The label editor of a list or tree view, once the begin-edit notification has been answered:
+// a vetoed edit, or one whose editor went meanwhile, is forgotten (edit null, editItem none)
+// before its editor is destroyed, and false returned; otherwise the editor is shown with all its
+// text selected and takes the focus.
+template <class Item> bool ShowLabelEditor(HWND& edit, Item& editItem, Item none, bool vetoed)
+{
+    if (vetoed || !edit)
+    {
+        HWND e = edit;
+        edit = nullptr;
+        editItem = none;
+        if (e && ::IsWindow(e))
+            ::DestroyWindow(e);
+        return false;
+    }
+    ::ShowWindow(edit, SW_SHOW);
+    ::SendMessage(edit, EM_SETSEL, 0, -1);
+    ::SetFocus(edit);
+    return true;
+}
+// Destroys a label editor already forgotten by its view and returns the text it held; the focus
+// goes back to the view when the editor had it.
+std::wstring CloseLabelEditor(HWND view, HWND editor);
+
 // Registration of each control family (called once by AfxRegisterControlClasses).
 void RegisterButtonClass();
 void RegisterStaticClass();

@@ -581,19 +581,8 @@ struct ListViewState
         di.item.iItem = i;
         di.item.pszText = current.data();
         di.item.lParam = OwnerData() ? 0 : rows[static_cast<size_t>(i)].param;
-        if (NotifyParent(hwnd, &di.hdr, LVN_BEGINLABELEDIT) || !edit)
-        {
-            HWND e = edit;
-            edit = nullptr;
-            editItem = -1;
-            if (e && ::IsWindow(e))
-                ::DestroyWindow(e);
-            return nullptr;
-        }
-        ::ShowWindow(edit, SW_SHOW);
-        ::SendMessage(edit, EM_SETSEL, 0, -1);
-        ::SetFocus(edit);
-        return edit;
+        const bool vetoed = NotifyParent(hwnd, &di.hdr, LVN_BEGINLABELEDIT) != 0;
+        return ShowLabelEditor(edit, editItem, -1, vetoed) ? edit : nullptr;
     }
 
     void EndEdit(bool cancel)
@@ -604,11 +593,7 @@ struct ListViewState
         int i = editItem;
         edit = nullptr;
         editItem = -1;
-        std::wstring typed = WindowText(e);
-        bool hadFocus = ::GetFocus() == e;
-        ::DestroyWindow(e);
-        if (hadFocus)
-            ::SetFocus(hwnd);
+        std::wstring typed = CloseLabelEditor(hwnd, e);
         if (!Valid(i))
             return;
         NMLVDISPINFO di{};

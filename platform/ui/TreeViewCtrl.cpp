@@ -514,19 +514,8 @@ struct TreeState
         FillNm(di.item, id);
         di.item.mask |= TVIF_TEXT;
         di.item.pszText = current.data();
-        if (NotifyParent(hwnd, &di.hdr, TVN_BEGINLABELEDIT) || !edit)
-        {
-            HWND e = edit;
-            edit = nullptr;
-            editItem = 0;
-            if (e && ::IsWindow(e))
-                ::DestroyWindow(e);
-            return nullptr;
-        }
-        ::ShowWindow(edit, SW_SHOW);
-        ::SendMessage(edit, EM_SETSEL, 0, -1);
-        ::SetFocus(edit);
-        return edit;
+        const bool vetoed = NotifyParent(hwnd, &di.hdr, TVN_BEGINLABELEDIT) != 0;
+        return ShowLabelEditor(edit, editItem, Id{0}, vetoed) ? edit : nullptr;
     }
 
     void EndEdit(bool cancel)
@@ -537,11 +526,7 @@ struct TreeState
         Id id = editItem;
         edit = nullptr;
         editItem = 0;
-        std::wstring typed = WindowText(e);
-        bool hadFocus = ::GetFocus() == e;
-        ::DestroyWindow(e);
-        if (hadFocus)
-            ::SetFocus(hwnd);
+        std::wstring typed = CloseLabelEditor(hwnd, e);
         if (!Get(id))
             return;
         NMTVDISPINFO di{};
