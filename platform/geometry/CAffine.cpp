@@ -12,9 +12,16 @@ Mat3x3 Translation(double dx, double dy)
     return Mat3x3(1, 0, dx, 0, 1, dy);
 }
 
-bool Finite(double a, double b)
+// (a, b) through the matrix; the result is stored in (x, y) only when both coordinates are finite.
+bool FiniteTransform(const Mat3x3& m, double a, double b, double& x, double& y)
 {
-    return std::isfinite(a) && std::isfinite(b);
+    double ox, oy;
+    m.Transform(a, b, ox, oy);
+    if (!std::isfinite(ox) || !std::isfinite(oy))
+        return false;
+    x = ox;
+    y = oy;
+    return true;
 }
 } // namespace
 
@@ -152,13 +159,7 @@ bool CAffine::ComputeRectToRect(const CRect2D& image, const CRect2D& map, bool f
 
 bool CAffine::ForwardTransform(double column, double row, double& x, double& y) const
 {
-    double ox, oy;
-    m_Forward.Transform(column, row, ox, oy);
-    if (!Finite(ox, oy))
-        return false;
-    x = ox;
-    y = oy;
-    return true;
+    return FiniteTransform(m_Forward, column, row, x, y);
 }
 
 bool CAffine::ForwardTransform(double& x, double& y) const
@@ -173,13 +174,7 @@ bool CAffine::ForwardTransform(const CPoint2D& image, CPoint2D& map) const
 
 bool CAffine::ReverseTransform(double x, double y, double& column, double& row) const
 {
-    double oc, orow;
-    m_Reverse.Transform(x, y, oc, orow);
-    if (!Finite(oc, orow))
-        return false;
-    column = oc;
-    row = orow;
-    return true;
+    return FiniteTransform(m_Reverse, x, y, column, row);
 }
 
 bool CAffine::ReverseTransform(double& x, double& y) const
