@@ -190,6 +190,7 @@ BOOL CFileDialogCE2::OnInitDialog()
     m_btnList.SubclassDlgItem(IDC_FILE_LIST_VIEW, this);
     m_btnDetails.SubclassDlgItem(IDC_FILE_DETAILS, this);
     m_Icon.SubclassDlgItem(IDC_FILE_ICON, this);
+    m_PathLabel.SubclassDlgItem(IDC_FILE_PATH, this);
     m_btnUp.SetIcon(OrvaLoadIcon(IDI_FILE_UP));
     m_btnNew.SetIcon(OrvaLoadIcon(IDI_FILE_NEW_FOLDER));
     m_btnList.SetIcon(OrvaLoadIcon(IDI_FILE_LIST));

@@ -8,6 +8,7 @@
 
 #include "foundation/CReportListCtrl.h"
 #include "foundation/CStackDialog.h"
+#include "foundation/CustomControls.h"
 
 #include "core/Collections.h"
 
@@ -108,6 +109,7 @@ public:
     CComboBox m_cbType;
     CDrawnIconButton m_btnUp, m_btnNew, m_btnList, m_btnDetails;
     CSmallIcon m_Icon;
+    CBoldLabel m_PathLabel;
 
     struct Item
     {

@@ -53,6 +53,17 @@ const ORVA_STRING_ENTRY kFoundationStrings[] = {
     {IDS_GPS_EMULATION_WARNING, L"WARNING:\nGPS Emulation is turned on.\n\nYou are NOT using live GPS data.  "
                                 L"Any GPS data collected while in "
                                 L"emulation mode is not valid for your location.\n\n"},
+    {IDS_CAPTION_LONG, L"Long:"},
+    {IDS_CAPTION_EAST, L"East:"},
+    {IDS_CAPTION_LAT, L"Lat:"},
+    {IDS_CAPTION_NORTH, L"North:"},
+    {IDS_UNIT_M, L" m"},
+    {IDS_UNIT_FT, L"ft"},
+    {IDS_UNIT_KM, L"Km"},
+    {IDS_UNIT_CHAINS, L"Chains"},
+    {IDS_UNIT_MILES, L"Miles"},
+    {IDS_ANGLE_DMS, L"dms"},
+    {IDS_ANGLE_DEG, L"deg"},
     {IDS_LASER_LTI, L"LTI"},
     {IDS_LASER_ATLANTA, L"Laser Atlanta"},
     {IDS_LASER_LTS, L"LTS"},
