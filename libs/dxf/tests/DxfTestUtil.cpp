@@ -1,5 +1,6 @@
 #include "DxfTestUtil.h"
 
+#include "dxf/CDxfEntity.h"
 #include "ui/TestDriver.h"
 
 #include <cstdio>
@@ -87,6 +88,24 @@ std::string EntitiesFile(const std::string& body)
 bool OpenText(CTextFile& file, const CString& devicePath)
 {
     return file.Open(devicePath, 0x4040, nullptr) != FALSE;
+}
+
+BOOL ReadBody(CDxfEntity& entity, const std::string& body, std::string* rest)
+{
+    static int fileNumber = 0;
+    const CString path = WriteFile("entity" + std::to_string(fileNumber++) + ".dxf", body);
+    CTextFile file;
+    if (!OpenText(file, path))
+        return FALSE;
+    const BOOL ok = entity.Read(file);
+    if (rest)
+    {
+        CString line;
+        rest->clear();
+        while (file.ReadString(line))
+            *rest += Narrow(line) + "|";
+    }
+    return ok;
 }
 
 bool HaveGdal()

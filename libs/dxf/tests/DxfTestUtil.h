@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class CDxfEntity;
+
 namespace dxftest
 {
 // The host folder that stands for the device root during the tests.
@@ -24,6 +26,9 @@ std::string Lines(std::initializer_list<const char*> lines, bool crlf = false);
 std::string EntitiesFile(const std::string& body);
 // Opens a file of the device root for reading through CTextFile.
 bool OpenText(CTextFile& file, const CString& devicePath);
+// Reads an entity body (the pairs after its keyword line) from a fresh file of the device root;
+// rest, when given, gets the lines left unread, each followed by "|".
+BOOL ReadBody(CDxfEntity& entity, const std::string& body, std::string* rest = nullptr);
 
 // GDAL's command-line tools, when installed.
 bool HaveGdal();

@@ -23,24 +23,6 @@ namespace
 {
 int g_fileNumber = 0;
 
-// Reads an entity body (the pairs after its keyword line) from a file.
-BOOL ReadBody(CDxfEntity& entity, const std::string& body, std::string* rest = nullptr)
-{
-    const CString path = WriteFile("entity" + std::to_string(g_fileNumber++) + ".dxf", body);
-    CTextFile file;
-    if (!OpenText(file, path))
-        return FALSE;
-    const BOOL ok = entity.Read(file);
-    if (rest)
-    {
-        CString line;
-        rest->clear();
-        while (file.ReadString(line))
-            *rest += Narrow(line) + "|";
-    }
-    return ok;
-}
-
 // The text an entity writes.
 std::string Written(CDxfEntity& entity, BOOL* result = nullptr)
 {

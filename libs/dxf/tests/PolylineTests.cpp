@@ -8,27 +8,6 @@
 
 using namespace dxftest;
 
-namespace
-{
-int g_n = 0;
-BOOL ReadBody(CDxfEntity& entity, const std::string& body, std::string* rest = nullptr)
-{
-    const CString path = WriteFile("poly" + std::to_string(g_n++) + ".dxf", body);
-    CTextFile file;
-    if (!OpenText(file, path))
-        return FALSE;
-    const BOOL ok = entity.Read(file);
-    if (rest)
-    {
-        CString line;
-        rest->clear();
-        while (file.ReadString(line))
-            *rest += Narrow(line) + "|";
-    }
-    return ok;
-}
-} // namespace
-
 TEST(DxfLWPolyline, ReadsVerticesWithWidthsAndBulges)
 {
     CDxfLWPolyline p;
