@@ -7,7 +7,9 @@
 #include "core/FileApi.h"
 #include "core/Time.h"
 #include "shape/CDbf.h"
+#include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
+#include "ui/WinApp.h"
 
 #include <cmath>
 #include <cstdio>
@@ -909,6 +911,32 @@ bool CBasicEngine::ExecFileOperation(CBasicVariable& result, CBasicVarArray& arg
         ReportError(error);
         return false;
     }
+    return true;
+}
+
+// fileopendlg (45) / filesaveasdlg (46): default extension, file name, filter ("|"-separated pairs)
+// and an optional initial folder; the chosen path, or an empty string when the user cancels.
+bool CBasicEngine::ExecFileDlg(CBasicVariable& result, CBasicVarArray& args, int type)
+{
+    result.SetValue(CString());
+    // Missing leading arguments count as empty texts.
+    auto arg = [&args](size_t i) { return i < args.size() ? args[i].GetStringValue() : CString(); };
+    CString defExt = arg(0);
+    CString fileName = arg(1);
+    CString filter = arg(2);
+    const bool open = type == 45;
+    const DWORD flags =
+        open ? OFN_FILEMUSTEXIST : (OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+    CFileDialog dlg(open ? TRUE : FALSE, defExt.IsEmpty() ? nullptr : static_cast<LPCTSTR>(defExt),
+                    static_cast<LPCTSTR>(fileName), flags, static_cast<LPCTSTR>(filter), AfxGetMainWnd());
+    CString initialDir;
+    if (args.size() > 3)
+    {
+        initialDir = args[3].GetStringValue();
+        dlg.m_ofn.lpstrInitialDir = initialDir;
+    }
+    if (dlg.DoModal() == IDOK)
+        result.SetValue(dlg.GetPathName());
     return true;
 }
 

@@ -192,6 +192,7 @@ public:
     bool ExecGarbageCollection(CBasicVariable& result, CBasicVarArray& args, int type);
     bool ExecGetVarStats(CBasicVariable& result, CBasicVarArray& args, int type);
     bool ExecFileOperation(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecFileDlg(CBasicVariable& result, CBasicVarArray& args, int type);
     bool ExecAsk(CBasicVariable& result, CBasicVarArray& args, int type);
     bool ExecFindFiles(CBasicVariable& result, CBasicVarArray& args, int type);
     bool ExecDBFOperation(CBasicVariable& result, CBasicVarArray& args, int type);
