@@ -54,16 +54,6 @@ std::vector<unsigned char> BuildDbf(const std::vector<FieldDef>& fields,
     return b;
 }
 
-CDbfFieldDescriptorEx Field(const wchar_t* name, DBF_FIELD_TYPE type, LONG length, LONG decimals = 0)
-{
-    CDbfFieldDescriptorEx f;
-    f.m_strName = name;
-    f.m_nType = type;
-    f.m_nLength = length;
-    f.m_nDecimalCount = decimals;
-    return f;
-}
-
 // A string array made in place from a list of texts.
 struct Values
 {

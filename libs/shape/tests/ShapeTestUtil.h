@@ -4,6 +4,7 @@
 
 #include "core/DevicePath.h"
 #include "core/WinTypes.h"
+#include "shape/CDbfFieldDescriptorEx.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
 
@@ -40,6 +41,17 @@ inline const fs::path& Root()
         return p;
     }();
     return root;
+}
+
+// A field description of the given name, type, width and decimals.
+inline CDbfFieldDescriptorEx Field(const wchar_t* name, DBF_FIELD_TYPE type, LONG length, LONG decimals = 0)
+{
+    CDbfFieldDescriptorEx f;
+    f.m_strName = name;
+    f.m_nType = type;
+    f.m_nLength = length;
+    f.m_nDecimalCount = decimals;
+    return f;
 }
 
 // A fresh folder of the device root for one test; returns its handheld path ("\name").

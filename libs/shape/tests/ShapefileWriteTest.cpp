@@ -8,16 +8,6 @@ using namespace shapetest;
 
 namespace
 {
-CDbfFieldDescriptorEx Field(const wchar_t* name, DBF_FIELD_TYPE type, LONG length, LONG decimals = 0)
-{
-    CDbfFieldDescriptorEx f;
-    f.m_strName = name;
-    f.m_nType = type;
-    f.m_nLength = length;
-    f.m_nDecimalCount = decimals;
-    return f;
-}
-
 struct NameField
 {
     CDbfFieldDescriptorEx name = Field(L"NAME", DBF_FIELD_CHARACTER, 10);
