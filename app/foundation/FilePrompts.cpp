@@ -6,6 +6,7 @@
 #include "foundation/MessageDialogs.h"
 #include "foundation/TextHelpers.h"
 #include "res/FoundationRes.h"
+#include "res/OrvaResources.h"
 
 #include "ui/MessageBox.h"
 
@@ -20,6 +21,7 @@ CString EffectiveFilter(const CString& filter)
 
 CString LoadText(UINT id)
 {
+    RegisterProgramResources();
     CString s;
     s.LoadString(id);
     return s;

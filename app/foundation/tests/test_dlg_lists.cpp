@@ -216,6 +216,7 @@ TEST_F(ListTest, CheckListKeepsStateInImageAndData)
 TEST(ValueCombo, LaserTypesByValue)
 {
     TestMainWindow();
+    AfxRegisterControlClasses();
     CWnd host;
     ASSERT_TRUE(host.CreateEx(0, nullptr, L"Host", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr));
     ASSERT_NE(CreateWindowEx(0, WC_COMBOBOX, L"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 150, 100, host.m_hWnd,

@@ -98,6 +98,7 @@ TEST_F(ProgressTest, WindowDestroyedElsewhereCountsAsCancelledAndEqualPercentsRe
 
 TEST_F(ProgressTest, ActiveWindowIsEnabledAgainWhenTheDialogCannotBeCreated)
 {
+    RegisterProgramResources();
     ASSERT_TRUE(UnregisterDialogTemplate(IDD_PROGRESS));
     CProgressDlg dlg;
     EXPECT_FALSE(dlg.Start(L"Export", L"Exporting"));
