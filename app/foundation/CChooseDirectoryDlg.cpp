@@ -146,7 +146,7 @@ BOOL CChooseDirectoryDlg::OnInitDialog()
     for (UINT id : {IDB_FOLDER_CLOSED, IDB_FOLDER_CLOSED_SELECTED, IDB_FOLDER_OPEN, IDB_FOLDER_OPEN_SELECTED})
     {
         CBitmap bmp;
-        bmp.Attach(OrvaCopyBitmap(id));
+        bmp.Attach(OrvaCopyBitmap(id, RGB(0, 0, 0)));
         m_Images.Add(&bmp, RGB(0, 0, 0));
     }
     m_Tree.SetImageList(&m_Images, TVSIL_NORMAL);

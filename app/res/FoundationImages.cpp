@@ -33,6 +33,8 @@ COLORREF PaletteColour(char c)
         return RGB(250, 200, 0);
     case 'g':
         return RGB(0, 140, 0);
+    case 'd':
+        return RGB(64, 64, 64);
     default:
         return RGB(128, 128, 128);
     }
@@ -130,26 +132,26 @@ const Picture kFileFolder = {IDI_FILE_FOLDER,
 // Folder images of the directory tree: closed and open, each plain and darker when selected.
 #define FOLDER_CLOSED(c)                                                                                     \
     {                                                                                                        \
-        "................", "................", "..kkkk..........", ".k" c c c c "k.........",               \
-            "kkkkkkkkkkkkkk..", "k" c c c c c c c c c c c c "k..", "k" c c c c c c c c c c c c "k..",        \
-            "k" c c c c c c c c c c c c "k..", "k" c c c c c c c c c c c c "k..",                            \
-            "k" c c c c c c c c c c c c "k..", "k" c c c c c c c c c c c c "k..", "kkkkkkkkkkkkkk..",        \
+        "................", "................", "..dddd..........", ".d" c c c c "d.........",               \
+            "dddddddddddddd..", "d" c c c c c c c c c c c c "d..", "d" c c c c c c c c c c c c "d..",        \
+            "d" c c c c c c c c c c c c "d..", "d" c c c c c c c c c c c c "d..",                            \
+            "d" c c c c c c c c c c c c "d..", "d" c c c c c c c c c c c c "d..", "dddddddddddddd..",        \
             "................", "................", "................", "................"                   \
     }
 const Picture kFolderClosed = {IDB_FOLDER_CLOSED, FOLDER_CLOSED("y")};
 const Picture kFolderClosedSelected = {IDB_FOLDER_CLOSED_SELECTED, FOLDER_CLOSED("r")};
 #undef FOLDER_CLOSED
 const Picture kFolderOpen = {IDB_FOLDER_OPEN,
-                             {"................", "................", "..kkkk..........", ".kyyyyk.........",
-                              "kyyyyyykkkkkk...", "kyykkkkkkkkkkkk.", "kyk.wwwwwwwwwk..", "kyk.wwwwwwwwk...",
-                              "kk.wwwwwwwwwk...", "kk.wwwwwwwwk....", "k.wwwwwwwwwk....", "kkkkkkkkkkk.....",
+                             {"................", "................", "..dddd..........", ".dyyyyd.........",
+                              "dyyyyyydddddd...", "dyydddddddddddd.", "dyd.wwwwwwwwwd..", "dyd.wwwwwwwwd...",
+                              "dd.wwwwwwwwwd...", "dd.wwwwwwwwd....", "d.wwwwwwwwwd....", "ddddddddddd.....",
                               "................", "................", "................",
                               "................"}};
 const Picture kFolderOpenSelected = {
     IDB_FOLDER_OPEN_SELECTED,
-    {"................", "................", "..kkkk..........", ".kyyyyk.........", "kyyyyyykkkkkk...",
-     "kyykkkkkkkkkkkk.", "kyk.bbbbbbbbbk..", "kyk.bbbbbbbbk...", "kk.bbbbbbbbbk...", "kk.bbbbbbbbk....",
-     "k.bbbbbbbbbk....", "kkkkkkkkkkk.....", "................", "................", "................",
+    {"................", "................", "..dddd..........", ".dyyyyd.........", "dyyyyyydddddd...",
+     "dyydddddddddddd.", "dyd.bbbbbbbbbd..", "dyd.bbbbbbbbd...", "dd.bbbbbbbbbd...", "dd.bbbbbbbbd....",
+     "d.bbbbbbbbbd....", "ddddddddddd.....", "................", "................", "................",
      "................"}};
 
 const Picture* const kPictures[] = {&kFolderClosed, &kFolderClosedSelected,
@@ -170,8 +172,8 @@ const Picture* FindPicture(UINT id)
     return nullptr;
 }
 
-// A 32-bit top-down colour bitmap of the picture; transparent pixels are white.
-HBITMAP ColourBitmap(const Picture& pic)
+// A 32-bit top-down colour bitmap of the picture; transparent pixels take the given colour.
+HBITMAP ColourBitmap(const Picture& pic, COLORREF transparent)
 {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -189,7 +191,7 @@ HBITMAP ColourBitmap(const Picture& pic)
         for (int x = 0; x < 16; ++x)
         {
             char c = pic.rows[y][x];
-            COLORREF cr = c == '.' ? RGB(255, 255, 255) : PaletteColour(c);
+            COLORREF cr = c == '.' ? transparent : PaletteColour(c);
             px[y * 16 + x] = (static_cast<DWORD>(GetRValue(cr)) << 16) |
                              (static_cast<DWORD>(GetGValue(cr)) << 8) | GetBValue(cr);
         }
@@ -206,7 +208,7 @@ HICON MakeIcon(const Picture& pic)
             if (pic.rows[y][x] == '.')
                 mask[y * 2 + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
     HBITMAP hMask = CreateBitmap(16, 16, 1, 1, mask);
-    HBITMAP hColour = ColourBitmap(pic);
+    HBITMAP hColour = ColourBitmap(pic, RGB(0, 0, 0));
     HICON icon = nullptr;
     if (hMask && hColour)
     {
@@ -245,14 +247,14 @@ HBITMAP OrvaLoadBitmap(UINT id)
     if (it != g_bitmaps.end())
         return it->second;
     const Picture* pic = FindPicture(id);
-    HBITMAP bmp = pic ? ColourBitmap(*pic) : nullptr;
+    HBITMAP bmp = pic ? ColourBitmap(*pic, RGB(255, 255, 255)) : nullptr;
     if (bmp)
         g_bitmaps[id] = bmp;
     return bmp;
 }
 
-HBITMAP OrvaCopyBitmap(UINT id)
+HBITMAP OrvaCopyBitmap(UINT id, COLORREF transparent)
 {
     const Picture* pic = FindPicture(id);
-    return pic ? ColourBitmap(*pic) : nullptr;
+    return pic ? ColourBitmap(*pic, transparent) : nullptr;
 }

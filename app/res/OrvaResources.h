@@ -20,8 +20,9 @@ HMODULE OrvaResourceModule();
 // caller never destroys them). Null for an id that has no image.
 HICON OrvaLoadIcon(UINT id);
 HBITMAP OrvaLoadBitmap(UINT id);
-// A new bitmap of the image that the caller owns (for image lists and CBitmap objects).
-HBITMAP OrvaCopyBitmap(UINT id);
+// A new bitmap of the image that the caller owns (for image lists and CBitmap objects), its
+// transparent pixels in the given colour (the mask colour the image list is given).
+HBITMAP OrvaCopyBitmap(UINT id, COLORREF transparent = 0xFFFFFF);
 
 // Per-subsystem registration, called by RegisterProgramResources.
 void RegisterFoundationDialogs();
