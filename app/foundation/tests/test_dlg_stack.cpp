@@ -115,6 +115,50 @@ TEST_F(StackTest, NestedModalDialogsDisableTheWindowBelowAndNoteTheEndOnce)
     EXPECT_TRUE(m_main->IsWindowEnabled());
 }
 
+// A main window that opens a further dialog while it is being disabled by a push: the push
+// reached from inside another one must neither hang nor leave the stack inconsistent.
+class CReentrantMainWnd : public CCountingMainWnd
+{
+public:
+    CStackDialog* m_pOpenOnDisable = nullptr;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_ENABLE && !wParam && m_pOpenOnDisable)
+        {
+            CStackDialog* dlg = m_pOpenOnDisable;
+            m_pOpenOnDisable = nullptr;
+            dlg->Create(IDD_TEST_STACK, this);
+        }
+        return CCountingMainWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(StackTest, PushFromInsideAPushDoesNotHang)
+{
+    CReentrantMainWnd main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr));
+    CWinApp* app = AfxGetApp();
+    CWnd* saved = app->m_pMainWnd;
+    app->m_pMainWnd = &main;
+    CStackDialog a(IDD_TEST_STACK, &main), b(IDD_TEST_STACK, &main);
+    main.m_pOpenOnDisable = &b;
+    ASSERT_TRUE(a.Create(IDD_TEST_STACK, &main));
+    EXPECT_EQ(CStackDialog::GetDialogStackDepth(), 2);
+    // b was pushed while a's push disabled the main window: b is the top, a is below it.
+    EXPECT_TRUE(CStackDialog::IsTopDialog(&b));
+    EXPECT_TRUE(b.IsWindowEnabled());
+    EXPECT_FALSE(a.IsWindowEnabled());
+    EXPECT_FALSE(main.IsWindowEnabled());
+    b.DestroyWindow();
+    a.DestroyWindow();
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(CStackDialog::GetDialogStackDepth(), 0);
+    EXPECT_TRUE(main.IsWindowEnabled());
+    EXPECT_EQ(main.m_nDialogsClosed, 1);
+    app->m_pMainWnd = saved;
+    main.DestroyWindow();
+}
+
 TEST_F(StackTest, ChildDialogsTakeNoPartInTheStack)
 {
     CStackDialog host(IDD_TEST_STACK, m_main);
