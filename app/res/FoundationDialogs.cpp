@@ -187,10 +187,23 @@ DialogTemplate FolderListTemplate()
     };
     return t;
 }
+// The Settings dialog: one tab control filling the screen below the command bar (the pages'
+// templates belong to the application shell).
+DialogTemplate SettingsTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Settings";
+    t.cx = 160;
+    t.cy = 190;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {{IDC_SETTINGS_TABS, WC_TABCONTROL, L"", 0, 17, 160, 172, WS_VISIBLE | WS_TABSTOP, 0}};
+    return t;
+}
 } // namespace
 
 void RegisterFoundationDialogs()
 {
+    RegisterDialogTemplate(IDD_SETTINGS, SettingsTemplate());
     RegisterDialogTemplate(IDD_FOLDER_LIST, FolderListTemplate());
     RegisterDialogTemplate(IDD_CHOOSE_DIRECTORY, ChooseDirectoryTemplate());
     RegisterDialogTemplate(IDD_FILE_DIALOG, FileDialogTemplate());

@@ -12,6 +12,9 @@
 #define IDD_FILE_DIALOG 514
 #define IDD_CHOOSE_DIRECTORY 102
 #define IDD_FOLDER_LIST 2131
+#define IDD_SETTINGS 131
+#define IDD_SETTINGS_GENERAL_PAGE 2162
+#define IDD_SETTINGS_ZONE_PAGE 2032
 
 // Controls of the message box.
 #define IDC_MSG_YES 1144
@@ -64,6 +67,9 @@
 #define IDC_FOLDER_ADD 1370
 #define IDC_FOLDER_REMOVE 1379
 #define IDC_FOLDER_SUBFOLDERS 1829
+
+// Settings.
+#define IDC_SETTINGS_TABS 1000
 
 // Icons and bitmaps.
 #define IDI_MSG_STOP 193
@@ -144,6 +150,9 @@
 #define IDS_UNIT_MILES 33452
 #define IDS_ANGLE_DMS 33188
 #define IDS_ANGLE_DEG 33189
+// Settings pages.
+#define IDS_PAGE_GENERAL 525
+#define IDS_PAGE_ZONE 526
 // Laser rangefinder types.
 #define IDS_LASER_LTI 141
 #define IDS_LASER_ATLANTA 142

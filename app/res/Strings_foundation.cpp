@@ -64,6 +64,8 @@ const ORVA_STRING_ENTRY kFoundationStrings[] = {
     {IDS_UNIT_MILES, L"Miles"},
     {IDS_ANGLE_DMS, L"dms"},
     {IDS_ANGLE_DEG, L"deg"},
+    {IDS_PAGE_GENERAL, L"General"},
+    {IDS_PAGE_ZONE, L"Zone"},
     {IDS_LASER_LTI, L"LTI"},
     {IDS_LASER_ATLANTA, L"Laser Atlanta"},
     {IDS_LASER_LTS, L"LTS"},
