@@ -348,6 +348,15 @@ void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index)
 
 namespace
 {
+// The text of item sel of a list or combo box, read through the box's length and text messages.
+CString ItemText(HWND ctl, int sel, UINT lengthMessage, UINT textMessage)
+{
+    int n = static_cast<int>(::SendMessage(ctl, lengthMessage, static_cast<WPARAM>(sel), 0));
+    std::vector<wchar_t> buf(static_cast<size_t>(std::max(n, 0)) + 1, L'\0');
+    ::SendMessage(ctl, textMessage, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(buf.data()));
+    return CString(buf.data());
+}
+
 void ComboString(CDataExchange* pDX, int nIDC, CString& value, bool exact)
 {
     HWND ctl = pDX->PrepareCtrl(nIDC);
@@ -362,10 +371,7 @@ void ComboString(CDataExchange* pDX, int nIDC, CString& value, bool exact)
                 value.Empty();
                 return;
             }
-            int n = static_cast<int>(::SendMessage(ctl, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0));
-            std::vector<wchar_t> buf(static_cast<size_t>(std::max(n, 0)) + 1, L'\0');
-            ::SendMessage(ctl, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(buf.data()));
-            value = buf.data();
+            value = ItemText(ctl, sel, CB_GETLBTEXTLEN, CB_GETLBTEXT);
             return;
         }
         value = WindowTextOf(ctl);
@@ -390,10 +396,7 @@ void ListString(CDataExchange* pDX, int nIDC, CString& value, bool exact)
             value.Empty();
             return;
         }
-        int n = static_cast<int>(::SendMessage(ctl, LB_GETTEXTLEN, static_cast<WPARAM>(sel), 0));
-        std::vector<wchar_t> buf(static_cast<size_t>(std::max(n, 0)) + 1, L'\0');
-        ::SendMessage(ctl, LB_GETTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(buf.data()));
-        value = buf.data();
+        value = ItemText(ctl, sel, LB_GETTEXTLEN, LB_GETTEXT);
         return;
     }
     LRESULT i = ::SendMessage(ctl, exact ? LB_FINDSTRINGEXACT : LB_FINDSTRING, static_cast<WPARAM>(-1),
