@@ -2,6 +2,8 @@
 // automatic), radio buttons with their groups, group boxes and owner-drawn buttons.
 #include "ui/ControlImpl.h"
 
+#include <algorithm>
+
 namespace orva_ctl
 {
 namespace
@@ -111,6 +113,50 @@ struct ButtonState
         NotifyCommand(hwnd, BN_CLICKED);
     }
 
+    // Draws a button's text in `area` with the horizontal alignment `align` and returns the
+    // rectangle the text takes. Without BS_MULTILINE the text is one line (cut at the area's
+    // edge); with it the text wraps at word breaks within the area's width. The text block is
+    // centred vertically unless BS_TOP or BS_BOTTOM alone asks for the top or bottom edge.
+    RECT DrawLabel(HDC dc, const std::wstring& text, const RECT& area, UINT align)
+    {
+        const DWORD style = Style();
+        const DWORD vertical = style & BS_VCENTER;
+        RECT measured = area;
+        const bool multiline = (style & BS_MULTILINE) != 0;
+        const UINT format = align | (multiline ? DT_WORDBREAK : DT_SINGLELINE);
+        ::DrawText(dc, text.c_str(), -1, &measured, format | DT_CALCRECT);
+        const int height = measured.bottom - measured.top;
+        const int width = std::min<int>(measured.right - measured.left, area.right - area.left);
+        int top = area.top + (area.bottom - area.top - height) / 2;
+        if (vertical == BS_TOP)
+            top = area.top;
+        else if (vertical == BS_BOTTOM)
+            top = area.bottom - height;
+        RECT tr = area;
+        if (multiline)
+        {
+            // Wrapped text taller than the area starts at its top, so that its first line shows.
+            tr.top = std::max<int>(area.top, top);
+            tr.bottom = std::min<int>(area.bottom, tr.top + height);
+            ::DrawText(dc, text.c_str(), -1, &tr, format);
+        }
+        else
+        {
+            ::DrawText(dc, text.c_str(), -1, &tr,
+                       format | (vertical == BS_TOP      ? DT_TOP
+                                 : vertical == BS_BOTTOM ? DT_BOTTOM
+                                                         : DT_VCENTER));
+            tr.top = top;
+            tr.bottom = top + height;
+        }
+        int left = area.left;
+        if (align == DT_CENTER)
+            left = area.left + (area.right - area.left - width) / 2;
+        else if (align == DT_RIGHT)
+            left = area.right - width;
+        return RECT{left, tr.top, left + width, tr.bottom};
+    }
+
     void Paint(HDC dc)
     {
         RECT rc;
@@ -148,7 +194,7 @@ struct ButtonState
             RECT tr = rc;
             if (pushed)
                 ::OffsetRect(&tr, 1, 1);
-            ::DrawText(dc, text.c_str(), -1, &tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            DrawLabel(dc, text, tr, DT_CENTER);
             if (focus)
             {
                 RECT fr = rc;
@@ -211,13 +257,10 @@ struct ButtonState
                 }
             }
             RECT tr{rc.left + box + 4, rc.top, rc.right, rc.bottom};
-            ::DrawText(dc, text.c_str(), -1, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            RECT drawn = DrawLabel(dc, text, tr, DT_LEFT);
             if (focus && !text.empty())
             {
-                SIZE t{0, 0};
-                ::GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &t);
-                int ty = rc.top + (rc.bottom - rc.top - t.cy) / 2;
-                RECT fr{tr.left - 1, ty - 1, tr.left + t.cx + 1, ty + t.cy + 1};
+                RECT fr{drawn.left - 1, drawn.top - 1, drawn.right + 1, drawn.bottom + 1};
                 ::DrawFocusRect(dc, &fr);
             }
         }
