@@ -1,4 +1,5 @@
 #include "foundation/CStyleButton.h"
+#include "foundation/DropButtonFace.h"
 
 #include "res/FoundationRes.h"
 
@@ -194,89 +195,11 @@ void CStyleButton::OnClicked()
 
 void CStyleButton::DrawItem(LPDRAWITEMSTRUCT lpDIS)
 {
-    CDC* pDC = CDC::FromHandle(lpDIS->hDC);
-    RECT rc = lpDIS->rcItem;
-    int L = rc.left, T = rc.top, R = rc.right, B = rc.bottom;
-    CGdiObject* oldPen = pDC->SelectStockObject(NULL_PEN);
-    CBrush* oldBrush = pDC->SelectObject(&m_FaceBrush);
-    pDC->Rectangle(&rc);
-    const bool enabled = !(lpDIS->itemState & ODS_DISABLED);
-    auto black = [&] { pDC->SelectStockObject(BLACK_PEN); };
-    auto grey = [&] { pDC->SelectObject(&m_GreyPen); };
-    auto white = [&] { pDC->SelectStockObject(WHITE_PEN); };
-    if (!(lpDIS->itemState & ODS_SELECTED))
-    {
-        black();
-        pDC->MoveTo(L, B - 1);
-        pDC->LineTo(R - 1, B - 1);
-        pDC->LineTo(R - 1, T);
-        grey();
-        pDC->MoveTo(L + 1, B - 2);
-        pDC->LineTo(R - 2, B - 2);
-        pDC->LineTo(R - 2, T + 1);
-        white();
-        pDC->LineTo(L + 1, T + 1);
-        pDC->LineTo(L + 1, B - 2);
-    }
-    else
-    {
-        grey();
-        pDC->MoveTo(L, B - 1);
-        pDC->LineTo(L, T);
-        pDC->LineTo(R - 1, T);
-        white();
-        pDC->MoveTo(R - 1, T - 1);
-        pDC->LineTo(R - 1, B - 1);
-        pDC->LineTo(L + 1, B - 1);
-        black();
-        pDC->MoveTo(L + 1, B - 2);
-        pDC->LineTo(L + 1, T + 1);
-        pDC->LineTo(R - 2, T + 1);
-        ++L, ++T, ++R, ++B;
-    }
-    white();
-    pDC->MoveTo(R - 10, T + 4);
-    pDC->LineTo(R - 10, B - 4);
-    grey();
-    pDC->MoveTo(R - 11, T + 4);
-    pDC->LineTo(R - 11, B - 4);
-    const int M = B / 2;
-    if (enabled)
-        black();
-    else
-        grey();
-    pDC->MoveTo(R - 4, M - 1);
-    pDC->LineTo(R - 9, M - 1);
-    pDC->MoveTo(R - 5, M);
-    pDC->LineTo(R - 8, M);
-    if (enabled)
-    {
-        pDC->SetPixel(R - 6, M + 1, RGB(0, 0, 0));
-        RECT area{L + 5, T + 4, R - 15, B - 4};
-        black();
+    DrawDropButtonFace(lpDIS, m_GreyPen, m_FaceBrush, [this](CDC* pDC, const RECT& item) {
+        RECT area{item.left + 5, item.top + 4, item.right - 15, item.bottom - 4};
+        pDC->SelectStockObject(BLACK_PEN);
         pDC->SelectObject(&m_FaceBrush);
         DrawStyleShape(pDC, (area.left + area.right) / 2, (area.top + area.bottom) / 2,
                        (area.bottom - area.top) * 3 / 8, m_nIndex);
-    }
-    else
-    {
-        pDC->SetPixel(R - 4, M - 1, RGB(255, 255, 255));
-        pDC->SetPixel(R - 5, M, RGB(255, 255, 255));
-        pDC->SetPixel(R - 6, M + 1, RGB(255, 255, 255));
-    }
-    if (lpDIS->itemState & ODS_FOCUS)
-    {
-        for (int x = L + 3; x < R - 4; x += 2)
-        {
-            pDC->SetPixel(x, T + 3, RGB(0, 0, 0));
-            pDC->SetPixel(x, B - 4, RGB(0, 0, 0));
-        }
-        for (int y = T + 3; y < B - 4; y += 2)
-        {
-            pDC->SetPixel(L + 3, y, RGB(0, 0, 0));
-            pDC->SetPixel(R - 4, y, RGB(0, 0, 0));
-        }
-    }
-    pDC->SelectObject(oldPen);
-    pDC->SelectObject(oldBrush);
+    });
 }

@@ -115,6 +115,16 @@ DialogTemplate StylePaletteTemplate()
             {IDC_STYLE_FIRST + i, WC_BUTTON, L"", 1 + i * 16, 1, 16, 14, WS_VISIBLE | BS_OWNERDRAW, 0});
     return t;
 }
+// The colour ramp popup: no controls of its own (a cell per ramp is made when it opens) and a
+// vertical scroll bar for lists of more than five ramps.
+DialogTemplate ColorRampPaletteTemplate()
+{
+    DialogTemplate t;
+    t.cx = 90;
+    t.cy = 70;
+    t.style = WS_POPUP | WS_BORDER | WS_VSCROLL | DS_SETFONT;
+    return t;
+}
 // Full-screen below the command bar: the path line with its icon and the four icon buttons,
 // the list, then the name and type boxes.
 DialogTemplate FileDialogTemplate()
@@ -210,6 +220,7 @@ void RegisterFoundationDialogs()
     RegisterDialogTemplate(IDD_SELECT_COLOR, SelectColorTemplate());
     RegisterDialogTemplate(IDD_COLOR_PALETTE, ColorPaletteTemplate());
     RegisterDialogTemplate(IDD_STYLE_PALETTE, StylePaletteTemplate());
+    RegisterDialogTemplate(IDD_COLOR_RAMP_PALETTE, ColorRampPaletteTemplate());
     RegisterDialogTemplate(IDD_PROGRESS, ProgressTemplate());
     RegisterDialogTemplate(IDD_MESSAGEBOX, MessageBoxTemplate());
     RegisterDialogTemplate(IDD_NOTICE, NoticeTemplate());

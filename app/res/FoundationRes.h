@@ -9,6 +9,7 @@
 #define IDD_SELECT_COLOR 487
 #define IDD_COLOR_PALETTE 5100
 #define IDD_STYLE_PALETTE 246
+#define IDD_COLOR_RAMP_PALETTE 447
 #define IDD_FILE_DIALOG 514
 #define IDD_CHOOSE_DIRECTORY 102
 #define IDD_FOLDER_LIST 2131
@@ -43,6 +44,8 @@
 // The style popup's five shapes.
 #define IDC_STYLE_FIRST 1358
 #define IDC_STYLE_LAST 1362
+// The colour ramp popup's cells: one id per ramp from here on.
+#define IDC_RAMP_FIRST 1918
 
 // The file dialog.
 #define IDC_FILE_PATH 2190
