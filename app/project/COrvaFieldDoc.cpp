@@ -292,6 +292,9 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
             {
                 // The copy ends at the damage; every whole record before it is in the repaired file.
                 bool ok = m_UdfFile.RecoverTo(path, fixPath, 0);
+                // What follows the damaged record could not be copied. A record cut short at the
+                // end of the file (a write the power cut off) loses nothing else.
+                const ULONGLONG lost = ok ? 0 : m_UdfFile.GetBytesAfterDamage();
                 if (!ok && GetFileAttributes(fixPath) != INVALID_FILE_ATTRIBUTES)
                 {
                     CUdfFile check;
@@ -300,9 +303,17 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
                 }
                 if (!ok)
                     ProjectMessage(L"UDF file repair not successful.", MB_OK);
-                else
+                else if (lost == 0)
                 {
                     text.Format(L"Repair done.\nNew UDF file is:\n%s\n%s", static_cast<LPCTSTR>(folder),
+                                static_cast<LPCTSTR>(fixName));
+                    ProjectMessage(text, MB_OK);
+                }
+                else
+                {
+                    text.Format(L"Repair incomplete: the %llu bytes after the damaged record could not be "
+                                L"read and are not in the new file.\nNew UDF file is:\n%s\n%s",
+                                static_cast<unsigned long long>(lost), static_cast<LPCTSTR>(folder),
                                 static_cast<LPCTSTR>(fixName));
                     ProjectMessage(text, MB_OK);
                 }

@@ -258,6 +258,7 @@ bool CUdfFile::ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& statu
         if (got < kRecordHeaderSize)
         {
             m_nError = UDF_ERROR_EOF;
+            m_nBytesAfterDamage = 0;
             return false;
         }
         type = GetU32(h);
@@ -268,6 +269,9 @@ bool CUdfFile::ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& statu
         if (length != 0 && end <= m_File.Length())
             return true;
         m_nError = UDF_ERROR_RECORD_HEADER;
+        // A length past the end is a record cut short at the end of the file; a length of 0
+        // leaves whatever follows the header unreadable.
+        m_nBytesAfterDamage = length == 0 ? m_File.Length() - m_File.Position() : 0;
         return false;
     }
     catch (CFileException* e)
@@ -281,15 +285,23 @@ bool CUdfFile::ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& statu
 CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
 {
     m_nError = UDF_ERROR_NONE;
+    m_nBytesAfterDamage = 0;
     if (!IsOpen())
         return nullptr;
     CUdfRecord* record = nullptr;
+    std::uint32_t type = 0, length = 0;
+    ULONGLONG start = 0;
+    // The bytes that follow a record whose header was read but which cannot be used.
+    auto bytesAfter = [&]
+    {
+        const ULONGLONG end = start + kRecordHeaderSize + length;
+        const ULONGLONG size = m_File.Length();
+        return end < size ? size - end : 0;
+    };
     try
     {
-        std::uint32_t type = 0, length = 0;
         WORD version = 0;
         DWORD status = 0;
-        ULONGLONG start = 0;
         while (!record)
         {
             start = m_File.Position();
@@ -303,11 +315,13 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
             if (type == 0)
             {
                 m_nError = UDF_ERROR_RECORD_TYPE;
+                m_nBytesAfterDamage = bytesAfter();
                 return nullptr;
             }
             if (type >= 10 && type <= 14)
             {
                 m_nError = UDF_ERROR_UNICODE;
+                m_nBytesAfterDamage = bytesAfter();
                 return nullptr;
             }
             record = NewRecordOfType(type);
@@ -318,6 +332,7 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
         if (version > record->m_nVersion || !record->IsSupportedVersion(version, level))
         {
             m_nError = UDF_ERROR_VERSION;
+            m_nBytesAfterDamage = bytesAfter();
             delete record;
             return nullptr;
         }
@@ -329,6 +344,7 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
         if (!record->Read(m_File))
         {
             m_nError = record->GetError() ? record->GetError() : UDF_ERROR_EOF;
+            m_nBytesAfterDamage = bytesAfter();
             delete record;
             return nullptr;
         }
@@ -338,6 +354,7 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
         if (used > length)
         {
             m_nError = UDF_ERROR_RECORD_HEADER;
+            m_nBytesAfterDamage = bytesAfter();
             delete record;
             return nullptr;
         }

@@ -37,6 +37,9 @@ public:
     bool IsOpen() const;
 
     int GetError() const { return m_nError; }
+    // After a read stopped by damage: how many bytes follow the damaged record. 0 when the damage
+    // is a record cut short at the end of the file (a write the power cut off).
+    ULONGLONG GetBytesAfterDamage() const { return m_nBytesAfterDamage; }
     CString GetErrorText() const;
     // The last error means a damaged file (codes 2, 4, 5, 6).
     bool IsDamaged() const;
@@ -81,6 +84,7 @@ public:
     std::unique_ptr<CProjectPowerSource> m_PowerNotify;
     std::uint32_t m_nFirstRecord = kHeaderSize;
     int m_nError = 0;
+    ULONGLONG m_nBytesAfterDamage = 0;
     CString m_strErrors[13];
 
 private:

@@ -74,6 +74,8 @@ TEST(PowerCut, EveryCutReadsToTheLastWholeRecordAndRepairsToIt)
         // The repair says whether it reached the end, and its copy holds exactly the whole records.
         EXPECT_EQ(udf.RecoverTo(DevicePath("cut.udf"), DevicePath("cut_FIX.udf"), 0), tail == 0);
         EXPECT_EQ(udf.GetError(), expectedError);
+        // A cut loses only the record it went through.
+        EXPECT_EQ(udf.GetBytesAfterDamage(), 0u);
         const std::vector<unsigned char> fixed = ReadHostFile("cut_FIX.udf");
         ASSERT_EQ(fixed,
                   std::vector<unsigned char>(file.begin(), file.begin() + static_cast<long>(boundary)));

@@ -311,6 +311,46 @@ TEST_F(ProjectHeaderTest, DamagedProjectIsOfferedForRepair)
     EXPECT_EQ(fs::file_size(projtest::HostPath("data/damaged_FIX.UDF")), size);
 }
 
+// A record header spoiled in the middle of the file: the repair keeps the records before it and
+// says that what follows the damage is not in the new file.
+TEST_F(ProjectHeaderTest, RepairOverACorruptHeaderSaysWhatIsLeftOut)
+{
+    app.NewProject(*doc, L"spoiled");
+    LogLine(*doc, 5);
+    const CUdfFeatureRecord* line = doc->FindFeature(1);
+    ASSERT_NE(line, nullptr);
+    POSITION p = line->m_Points.GetHeadPosition();
+    line->m_Points.GetNext(p);
+    line->m_Points.GetNext(p);
+    const std::uint32_t third = line->m_Points.GetNext(p)->m_nPosition;
+    doc->DeleteContents();
+    const std::string host = projtest::HostPath("data/spoiled.UDF");
+    const auto size = fs::file_size(host);
+    ASSERT_GT(size, third + 14u);
+    {
+        // The length field of the third point's header (bytes 10-13 of the 14) becomes 0.
+        std::fstream f(host, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(third + 10);
+        const char zero[4] = {};
+        f.write(zero, 4);
+    }
+    fs::remove(projtest::HostPath("data/spoiled_FIX.UDF"));
+    app.messages.clear();
+    app.answers = {IDYES};
+    EXPECT_FALSE(doc->OnOpenDocument(L"\\data\\spoiled.UDF"));
+    CString expected;
+    expected.Format(L"Repair incomplete: the %llu bytes after the damaged record could not be read and are "
+                    L"not in the new file.\nNew UDF file is:\n\\data\nspoiled_FIX.UDF",
+                    static_cast<unsigned long long>(size - third - 14));
+    EXPECT_TRUE(app.Shown(expected));
+    EXPECT_FALSE(app.Shown(L"Repair done."));
+
+    app.messages.clear();
+    ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\spoiled_FIX.UDF"));
+    EXPECT_EQ(PointIds(doc->FindFeature(1)), (std::vector<std::uint32_t>{1, 2}));
+    doc->DeleteContents();
+}
+
 TEST_F(ProjectHeaderTest, FileWithoutAProjectRecordIsNotOfferedForRepair)
 {
     app.NewProject(*doc, L"noheader");
