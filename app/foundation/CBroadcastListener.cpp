@@ -4,17 +4,28 @@
 #include "ui/Wnd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace
 {
 // The registry: built on first use, so it exists before any static listener and is never torn
 // down before the last one leaves.
+// Each registration carries a number of its own, so that a listener created at the address of
+// one that left during a broadcast is not taken for it.
+struct Entry
+{
+    CBroadcastListener* listener;
+    std::uint64_t serial;
+    bool operator==(const Entry& o) const { return listener == o.listener && serial == o.serial; }
+};
+
 struct Registry
 {
     Registry() { InitializeCriticalSection(&lock); }
     CRITICAL_SECTION lock;
-    std::vector<CBroadcastListener*> listeners;
+    std::vector<Entry> listeners;
+    std::uint64_t nextSerial = 1;
 };
 
 Registry& TheRegistry()
@@ -40,7 +51,7 @@ CBroadcastListener::CBroadcastListener()
 {
     Registry& r = TheRegistry();
     Lock lock(r);
-    r.listeners.push_back(this);
+    r.listeners.push_back(Entry{this, r.nextSerial++});
 }
 
 CBroadcastListener::CBroadcastListener(const CBroadcastListener&) : CBroadcastListener() {}
@@ -50,7 +61,8 @@ CBroadcastListener::~CBroadcastListener()
     Registry& r = TheRegistry();
     Lock lock(r);
     // The most recent entry first: short-lived listeners are usually the newest.
-    auto it = std::find(r.listeners.rbegin(), r.listeners.rend(), this);
+    auto it = std::find_if(r.listeners.rbegin(), r.listeners.rend(),
+                           [this](const Entry& e) { return e.listener == this; });
     if (it != r.listeners.rend())
         r.listeners.erase(std::next(it).base());
 }
@@ -62,11 +74,12 @@ void BroadcastUpdate(UINT hint, LPARAM data)
     Registry& r = TheRegistry();
     Lock lock(r);
     // A snapshot, so that listeners joining or leaving during a call do not disturb the walk.
-    const std::vector<CBroadcastListener*> snapshot = r.listeners;
-    for (CBroadcastListener* listener : snapshot)
+    const std::vector<Entry> snapshot = r.listeners;
+    for (const Entry& entry : snapshot)
     {
-        if (std::find(r.listeners.begin(), r.listeners.end(), listener) == r.listeners.end())
+        if (std::find(r.listeners.begin(), r.listeners.end(), entry) == r.listeners.end())
             continue; // left during this broadcast
+        CBroadcastListener* listener = entry.listener;
         if (listener->m_pOwnerWnd && !::IsWindow(listener->m_pOwnerWnd->GetSafeHwnd()))
             continue;
         listener->OnUpdate(hint, data);

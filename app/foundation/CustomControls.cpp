@@ -163,8 +163,9 @@ UINT CDistanceUnitCaption::CaptionId() const
         return IDS_UNIT_KM;
     case 5:
     case 6:
-    case 7:
         return IDS_UNIT_MILES;
+    case 7:
+        return IDS_UNIT_NAUTICAL_MILES;
     default:
         return 0;
     }

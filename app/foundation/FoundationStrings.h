@@ -3,9 +3,7 @@
 #pragma once
 
 #include "core/WinTypes.h"
-
-// The label of nautical miles in distance texts (the program's table should hold "NM").
-#define IDS_UNIT_NAUTICAL_MILES 33490
+#include "res/FoundationRes.h"
 
 // The built-in text of a foundation string id, or null for an id the foundation does not know.
 LPCWSTR FoundationDefaultString(UINT id);

@@ -62,6 +62,7 @@ const ORVA_STRING_ENTRY kFoundationStrings[] = {
     {IDS_UNIT_KM, L"Km"},
     {IDS_UNIT_CHAINS, L"Chains"},
     {IDS_UNIT_MILES, L"Miles"},
+    {IDS_UNIT_NAUTICAL_MILES, L"NM"},
     {IDS_ANGLE_DMS, L"dms"},
     {IDS_ANGLE_DEG, L"deg"},
     {IDS_PAGE_GENERAL, L"General"},

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -70,15 +72,18 @@ TEST(BroadcastListener, ListenersMayJoinAndLeaveDuringABroadcast)
 {
     g_calls.clear();
     auto* first = new Recorder("first");
-    auto* second = new Recorder("second");
+    // The second lives in storage of the test's own, so that the listener added in its place
+    // has the same address for certain.
+    alignas(Recorder) unsigned char slot[sizeof(Recorder)];
+    auto* second = new (slot) Recorder("second");
     auto* third = new Recorder("third");
     Recorder* added = nullptr;
     // The first destroys itself and the (not yet called) second, as a dialog destroying a child
-    // control does, and adds a new listener.
+    // control does, and adds a new listener where the second was.
     first->action = [&]
     {
-        delete second;
-        added = new Recorder("added");
+        second->~Recorder();
+        added = new (slot) Recorder("added");
         delete first;
     };
     BroadcastUpdate(5, 0);
@@ -87,7 +92,7 @@ TEST(BroadcastListener, ListenersMayJoinAndLeaveDuringABroadcast)
     BroadcastUpdate(6, 0);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"third:6", "added:6"}));
     delete third;
-    delete added;
+    added->~Recorder();
 }
 
 TEST(BroadcastListener, ListenersOfDestroyedWindowsAreSkipped)

@@ -58,8 +58,9 @@ TEST(CustomControls, CaptionsFollowTheDisplaySettingsOnHintEleven)
         {1, 1, 1, L"East:", L"North:", L"ft", L"dms"},
         {0, 3, 0, L"Long:", L"Lat:", L"Chains", L"deg"},
         {0, 4, 0, L"Long:", L"Lat:", L"Km", L"deg"},
-        {0, 7, 0, L"Long:", L"Lat:", L"Miles", L"deg"},
-        {5, 9, 4, L"Long:", L"Lat:", L"Miles", L"deg"}, // unknown values keep the text
+        {0, 6, 0, L"Long:", L"Lat:", L"Miles", L"deg"},
+        {0, 7, 0, L"Long:", L"Lat:", L"NM", L"deg"}, // nautical miles are not statute miles
+        {5, 9, 4, L"Long:", L"Lat:", L"NM", L"deg"}, // unknown values keep the text
     };
     for (const Case& c : cases)
     {
