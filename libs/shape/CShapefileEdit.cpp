@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 using namespace ShapeUtil;
 
@@ -427,16 +429,59 @@ bool CShapefileObject::MergeElements(DWORD dwFirst, DWORD dwSecond)
 
 namespace
 {
-// Replaces a file by another one of the device's file system, keeping the existing name's letter
-// case; an atomic rename on the host.
-bool ReplaceFile(const CString& from, const CString& to)
+// Puts new files in the place of old ones so that the set they form is wholly old or wholly new,
+// whichever rename fails: the old files are first moved aside (to "<name>~old.<ext>"), then the new
+// ones moved in; a failure on the way moves every old file back over whatever took its name. The
+// aside copies are deleted only once all new files are in place. The names are looked up before
+// anything moves, so the files keep the letter case of the names they replace. Each pair is
+// (new file, old file); new files left over after a failure are the caller's to remove.
+bool SwapInFiles(const std::vector<std::pair<CString, CString>>& files)
 {
-    std::filesystem::path hostFrom, hostTo;
-    if (!DevicePath::ToHost(from, hostFrom) || !DevicePath::ToHost(to, hostTo))
-        return false;
+    namespace fs = std::filesystem;
+    struct Swap
+    {
+        fs::path fresh, target, aside;
+    };
+    std::vector<Swap> swaps;
+    for (const auto& [from, to] : files)
+    {
+        Swap swap;
+        if (!DevicePath::ToHost(from, swap.fresh) || !DevicePath::ToHost(to, swap.target))
+            return false;
+        swap.aside = swap.target;
+        swap.aside.replace_filename(swap.target.stem().native() + "~old" + swap.target.extension().native());
+        swaps.push_back(std::move(swap));
+    }
+
     std::error_code ec;
-    std::filesystem::rename(hostFrom, hostTo, ec);
-    return !ec;
+    size_t asideCount = 0;
+    while (asideCount < swaps.size())
+    {
+        fs::rename(swaps[asideCount].target, swaps[asideCount].aside, ec);
+        if (ec)
+            break;
+        ++asideCount;
+    }
+    bool done = asideCount == swaps.size();
+    for (size_t i = 0; done && i < swaps.size(); ++i)
+    {
+        fs::rename(swaps[i].fresh, swaps[i].target, ec);
+        done = !ec;
+    }
+    if (done)
+    {
+        for (const Swap& swap : swaps)
+            fs::remove(swap.aside, ec);
+        return true;
+    }
+    // A rename replaces the file at its target, so each old file returns over the new one that
+    // may have taken its name.
+    while (asideCount > 0)
+    {
+        --asideCount;
+        fs::rename(swaps[asideCount].aside, swaps[asideCount].target, ec);
+    }
+    return false;
 }
 
 void RemoveFile(const CString& path)
@@ -611,9 +656,10 @@ bool CShapefileObject::Compact()
             e->Delete();
         }
     }
-    bool replaced = ReplaceFile(tempMain, mainPath);
-    replaced = replaced && ReplaceFile(tempIndex, indexPath);
-    replaced = replaced && (!table || ReplaceFile(tempTable, tablePath));
+    std::vector<std::pair<CString, CString>> files = {{tempMain, mainPath}, {tempIndex, indexPath}};
+    if (table)
+        files.emplace_back(tempTable, tablePath);
+    const bool replaced = SwapInFiles(files);
     m_bMeasureReadingMode = measureMode;
     m_b3DReadingMode = zMode;
     m_bCompacting = false;
@@ -630,16 +676,19 @@ bool CShapefileObject::Compact()
         Close();
         return false;
     }
-    m_BoundingBox = newBox;
-    m_bBoxValid = newBoxValid;
     m_ullMainPos = kHeaderSize;
     if (!replaced)
     {
+        // The old set stays, and with it the box it had.
+        m_BoundingBox = oldBox;
+        m_bBoxValid = oldBoxValid;
         RemoveFile(tempMain);
         RemoveFile(tempIndex);
         RemoveFile(tempTable);
         return false;
     }
+    m_BoundingBox = newBox;
+    m_bBoxValid = newBoxValid;
     m_bNeedsCompaction = false;
     m_DeletedTypes.clear();
     return true;

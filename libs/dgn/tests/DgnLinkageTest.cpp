@@ -10,8 +10,13 @@
 #include "dgn/CDgnText2d.h"
 
 #include <memory>
+#include <type_traits>
 
 using namespace dgntest;
+
+// Linkage objects are handed out as CDgnLinkage pointers and deleted through them (the
+// unique_ptrs below): without a virtual destructor that would be undefined behaviour.
+static_assert(std::has_virtual_destructor_v<CDgnLinkage>);
 
 namespace
 {

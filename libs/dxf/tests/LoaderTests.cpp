@@ -144,6 +144,80 @@ TEST(DxfLoader, SelfInsertingBlocksAreBounded)
     EXPECT_EQ(elements[2]->kind, TestElement::Polyline);
 }
 
+TEST(DxfLoader, LongChainsOfNestedBlocksStopAtThirtyTwoLevels)
+{
+    // Forty distinct blocks B0 ... B39: Bk holds a POINT at (k, 0) and, but for the last, an INSERT
+    // of B(k+1) at (0, 1), so each level sits one unit higher than the one holding it.
+    const int kBlocks = 40;
+    std::string blocks = "  0\nSECTION\n  2\nBLOCKS\n";
+    for (int k = 0; k < kBlocks; ++k)
+    {
+        const std::string name = "B" + std::to_string(k), x = std::to_string(k);
+        blocks += Lines({"  0", "BLOCK", "  2", name.c_str(), " 10", "0", " 20", "0", "  0", "POINT", " 10",
+                         x.c_str(), " 20", "0"});
+        if (k + 1 < kBlocks)
+        {
+            const std::string next = "B" + std::to_string(k + 1);
+            blocks += Lines({"  0", "INSERT", "  2", next.c_str(), " 10", "0", " 20", "1"});
+        }
+        blocks += Lines({"  0", "ENDBLK"});
+    }
+    blocks += Lines({"  0", "ENDSEC"});
+
+    struct
+    {
+        int first;  // block the top-level INSERT names
+        int levels; // nested block elements made
+    } cases[] = {
+        {0, 32},  // 40 levels asked for: B32 and below are left out
+        {7, 32},  // 33: one too many, B39 is left out
+        {8, 32},  // 32: exactly the limit, drawn whole
+        {20, 20}, // a shorter chain is drawn whole
+    };
+    std::string body;
+    for (const auto& c : cases)
+    {
+        const std::string name = "B" + std::to_string(c.first);
+        body += Lines({"  0", "INSERT", "  2", name.c_str(), " 10", "0", " 20", "1"});
+    }
+    body += Lines({"  0", "LINE", " 10", "0", " 20", "0", " 11", "5", " 21", "5"});
+
+    CDxfFileLoader loader;
+    ASSERT_TRUE(loader.Open(WriteFile("blockchain.dxf", blocks + EntitiesFile(body))));
+    TestSink sink;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("chain from B" + std::to_string(c.first));
+        std::unique_ptr<TestElement> top(TestSink::E(loader.ReadFeature(sink)));
+        ASSERT_TRUE(top);
+        EXPECT_EQ(loader.m_Drawing.GetStatus(), DXF_STATUS_NO_ERROR) << "a cut-off chain is no read error";
+        EXPECT_EQ(loader.m_nInsertDepth, 0);
+        EXPECT_EQ(top->Depth(), c.levels);
+        EXPECT_EQ(top->CountAll(), 2 * c.levels) << "a block and a point on every level";
+        // Walk down: level i is block B(first + i), its point moved up by i + 1.
+        const TestElement* level = top.get();
+        for (int i = 0; i < c.levels; ++i)
+        {
+            SCOPED_TRACE("level " + std::to_string(i));
+            ASSERT_EQ(level->kind, TestElement::Block);
+            // The innermost level made keeps its point; its INSERT, if any, is past the limit.
+            const bool innermost = i + 1 == c.levels;
+            ASSERT_EQ(level->children.size(), innermost ? 1u : 2u);
+            const TestElement& point = *level->children[0];
+            ASSERT_EQ(point.kind, TestElement::Point);
+            EXPECT_EQ(point.points.GetPoint(0), CPoint2D(c.first + i, i + 1));
+            if (!innermost)
+                level = level->children[1].get();
+        }
+    }
+    std::unique_ptr<TestElement> line(TestSink::E(loader.ReadFeature(sink)));
+    ASSERT_TRUE(line) << "the entities after the chains are still read";
+    EXPECT_EQ(line->kind, TestElement::Polyline);
+    EXPECT_EQ(loader.ReadFeature(sink), nullptr);
+    EXPECT_EQ(loader.m_Drawing.GetStatus(), DXF_STATUS_END_OF_ENTITIES) << "the file ends as usual";
+    EXPECT_EQ(loader.m_nFeatureCount, 1 + 5);
+}
+
 TEST(DxfLoader, FileFilterExports)
 {
     const CString path = WriteFile("ff.dxf", EntitiesFile(Lines({"  0", "POINT", " 10", "1", " 20", "2"})));

@@ -360,8 +360,8 @@ TEST(ShapefileEdit, CompactRemovesDeletedRecordsFromAllThreeFiles)
     EXPECT_NE(info.find("LINESTRING (40 0,40 1,40 2)"), std::string::npos) << info;
     EXPECT_EQ(info.find("r1"), std::string::npos) << info;
     for (const auto& entry : fs::directory_iterator(Host(path).parent_path()))
-        EXPECT_EQ(entry.path().filename().string().find("compact"), std::string::npos)
-            << "no temporary file stays";
+        EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos)
+            << entry.path() << ": no temporary or set-aside file stays";
 }
 
 TEST(ShapefileEdit, CompactThatCannotFinishLeavesTheSetAsItWas)
@@ -388,6 +388,65 @@ TEST(ShapefileEdit, CompactThatCannotFinishLeavesTheSetAsItWas)
     EXPECT_EQ(ReadBytes(Shp(path)), shp);
     EXPECT_EQ(ReadBytes(Shx(path)), shx);
     EXPECT_EQ(ReadBytes(Dbf(path)), dbf);
+}
+
+TEST(ShapefileEdit, CompactWhoseSwapFailsKeepsTheWholeOldSet)
+{
+    REQUIRE_GDAL();
+    // A folder standing at the name one of the old files is moved aside to makes that rename fail
+    // after the ones before it have been done: first, second and third of the three files.
+    for (const char* blocked : {"lines~old.SHP", "lines~old.SHX", "lines~old.dbf"})
+    {
+        SCOPED_TRACE(blocked);
+        const std::wstring path = MakeLineSet("edit-compact-swap", 3);
+        {
+            CShapefileObject set;
+            ASSERT_TRUE(set.Open(path.c_str(), 66));
+            ASSERT_TRUE(set.MarkAsDeleted(1));
+        }
+        const auto shp = ReadBytes(Shp(path)), shx = ReadBytes(Shx(path)), dbf = ReadBytes(Dbf(path));
+        const std::string before = Info(path);
+        ASSERT_EQ(FeatureCount(before), 2) << before;
+        const fs::path folder = Host(path).parent_path();
+        fs::create_directory(folder / blocked);
+
+        {
+            CShapefileObject set;
+            ASSERT_TRUE(set.Open(path.c_str(), 66));
+            EXPECT_FALSE(set.Compact());
+            EXPECT_EQ(set.GetNumElements(), 3u) << "the old set stays open";
+            CShapeCoordRecord record;
+            ASSERT_TRUE(set.ReadElement(2, record));
+            EXPECT_EQ(record.GetPoints().GetPoint(0), CPoint2D(20, 0));
+            EXPECT_EQ(Value(set, 2, 0), L"r2");
+        }
+        EXPECT_EQ(ReadBytes(Shp(path)), shp);
+        EXPECT_EQ(ReadBytes(Shx(path)), shx);
+        EXPECT_EQ(ReadBytes(Dbf(path)), dbf);
+        EXPECT_EQ(Info(path), before);
+        for (const auto& entry : fs::directory_iterator(folder))
+        {
+            if (entry.path().filename() != blocked)
+            {
+                EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos)
+                    << entry.path() << " stays behind";
+            }
+        }
+
+        // Once the way is clear the same compaction goes through.
+        fs::remove(folder / blocked);
+        CShapefileObject set;
+        ASSERT_TRUE(set.Open(path.c_str(), 66));
+        ASSERT_TRUE(set.Compact());
+        set.Close();
+        const std::string after = Info(path);
+        EXPECT_EQ(FeatureCount(after), 2) << after;
+        EXPECT_NE(after.find("LINESTRING (20 0,20 1,20 2,20 3)"), std::string::npos) << after;
+        EXPECT_EQ(after.find("r1"), std::string::npos) << after;
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find('~'), std::string::npos)
+                << entry.path() << " stays behind";
+    }
 }
 
 TEST(ShapefileEdit, CompactCarriesRecordsItCannotParse)
