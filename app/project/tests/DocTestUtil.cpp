@@ -64,6 +64,7 @@ AppFixture::~AppFixture()
     app.messageBox = nullptr;
     app.chooseNewProjectFile = nullptr;
     app.sideshot = nullptr;
+    app.relocatePoint = nullptr;
     app.zoneIndex = nullptr;
     app.formatGeodeticParams = nullptr;
     app.openDocument = nullptr;
@@ -112,6 +113,17 @@ CUdfPointRecord* MakePoint(const wchar_t* name, double lat, double lon, std::uin
     p->m_tTime = time;
     p->m_nQuality = UDF_SIGNAL_GPS;
     return p;
+}
+
+void RelocatePoint(COrvaFieldDoc& doc, CUdfPointRecord* point, double lat, double lon)
+{
+    if (!point)
+        return;
+    const CUdfPointRecord kept(*point);
+    point->m_dLatitude = lat;
+    point->m_dLongitude = lon;
+    if (!doc.m_UdfFile.UpdateRecordStatus(point, 0x440, true))
+        *point = kept;
 }
 
 std::vector<std::uint32_t> PointIds(const CUdfFeatureRecord* feature)

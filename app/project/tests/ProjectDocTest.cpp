@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <map>
 
 using namespace doctest;
 
@@ -65,6 +69,26 @@ void Reopen(std::unique_ptr<COrvaFieldDoc>& doc)
     ASSERT_TRUE(doc->OnOpenDocument(path));
 }
 
+std::vector<CUdfPointRecord*> PointsOf(const CUdfFeatureRecord* f)
+{
+    std::vector<CUdfPointRecord*> pts;
+    for (POSITION p = f->m_Points.GetHeadPosition(); p;)
+        pts.push_back(f->m_Points.GetNext(p));
+    return pts;
+}
+
+// Every loaded feature with its points in list order: id and position (in 1e-9 radians).
+using Model = std::map<std::uint32_t, std::vector<std::array<long long, 3>>>;
+Model Snapshot(const COrvaFieldDoc& doc)
+{
+    Model model;
+    for (const auto& [id, feature] : doc.m_Features)
+        for (const CUdfPointRecord* p : PointsOf(feature))
+            model[id].push_back({p->m_nPointId, std::llround(p->m_dLatitude * 1e9),
+                                 std::llround(p->m_dLongitude * 1e9)});
+    return model;
+}
+
 std::vector<std::wstring> ValueTexts(const CUdfFeatureRecord* f)
 {
     std::vector<std::wstring> out;
@@ -83,6 +107,11 @@ class ProjectDocTest : public ::testing::Test
 protected:
     AppFixture app;
     std::unique_ptr<COrvaFieldDoc> doc = std::make_unique<COrvaFieldDoc>();
+    void SetUp() override
+    {
+        GetProjectApp().relocatePoint = [this](CUdfPointRecord* point, double lat, double lon)
+        { RelocatePoint(*doc, point, lat, lon); };
+    }
     void TearDown() override
     {
         doc->DeleteContents();
@@ -191,9 +220,7 @@ TEST_F(ProjectDocTest, MovePointOrdersInMemoryAndInTheFile)
             doc->m_LogTarget.m_nMode = 2;
         }
         doc->m_LogTarget.m_nMode = 0;
-        std::vector<CUdfPointRecord*> pts;
-        for (POSITION p = line->m_Points.GetHeadPosition(); p;)
-            pts.push_back(line->m_Points.GetNext(p));
+        const std::vector<CUdfPointRecord*> pts = PointsOf(line);
         doc->MovePoint(pts[static_cast<size_t>(c.p - 1)], c.q ? pts[static_cast<size_t>(c.q - 1)] : nullptr);
         EXPECT_EQ(PointIds(line), c.order);
         Reopen(doc);
@@ -201,7 +228,7 @@ TEST_F(ProjectDocTest, MovePointOrdersInMemoryAndInTheFile)
     }
 }
 
-TEST_F(ProjectDocTest, ReverseSwapsPairsAndRefusesMixedVersions)
+TEST_F(ProjectDocTest, ReverseAndMoveRefuseMixedVersions)
 {
     app.NewProject(*doc, L"reverse");
     CUdfFeatureRecord* line = MakeFeature(L"Road", UDF_KIND_LINE);
@@ -214,11 +241,20 @@ TEST_F(ProjectDocTest, ReverseSwapsPairsAndRefusesMixedVersions)
         doc->m_LogTarget.m_nMode = 2;
     }
     doc->m_LogTarget.m_nMode = 0;
-    const auto before = std::filesystem::file_size(projtest::HostPath("data/reverse.UDF"));
+    const auto before = projtest::ReadHostFile("data/reverse.UDF");
     // Records of different versions cannot take each other's places: nothing is rewritten.
     EXPECT_FALSE(doc->ReverseFeature(line));
     EXPECT_EQ(PointIds(line), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(std::filesystem::file_size(projtest::HostPath("data/reverse.UDF")), before);
+    EXPECT_EQ(projtest::ReadHostFile("data/reverse.UDF"), before);
+    // Moves whose walk passes the older record: the last point to the front, the first to the end.
+    const std::vector<CUdfPointRecord*> pts = PointsOf(line);
+    const std::pair<CUdfPointRecord*, CUdfPointRecord*> moves[] = {{pts[4], pts[0]}, {pts[0], nullptr}};
+    for (const auto& [p, q] : moves)
+    {
+        doc->MovePoint(p, q);
+        EXPECT_EQ(PointIds(line), (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(projtest::ReadHostFile("data/reverse.UDF"), before);
+    }
     doc->DeletePoint(line->m_Points.GetTail());
     ASSERT_TRUE(doc->ReverseFeature(line));
     EXPECT_EQ(PointIds(line), (std::vector<std::uint32_t>{4, 3, 2, 1}));
@@ -279,6 +315,90 @@ TEST_F(ProjectDocTest, DeletesAndTheirUndoSurviveReopen)
     EXPECT_EQ(doc->GetNextFeatureId(), 4u);
 }
 
+// The map edits that the undo reverses by relocating, deleting a point or deleting a feature:
+// each edit is made as the map tools make it, and its undo brings back the model as it was,
+// in memory and after a reopen. The id of an undone new feature stays taken.
+TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
+{
+    struct Case
+    {
+        const wchar_t* undoText;
+        std::function<void(COrvaFieldDoc&, const Logged&)> edit;
+        std::uint32_t nextFeatureId;
+    };
+    CProjectApp& a = GetProjectApp();
+    const Case cases[] = {
+        {L"Undo Move Vertex",
+         [&a](COrvaFieldDoc& d, const Logged& ids)
+         {
+             CUdfPointRecord* p = PointsOf(d.FindFeature(ids.lineFeature))[2];
+             d.m_Undo.m_nKind = UNDO_MOVE_VERTEX;
+             d.m_Undo.m_dFormerLat = p->m_dLatitude;
+             d.m_Undo.m_dFormerLon = p->m_dLongitude;
+             d.SetUndoTarget(p, nullptr);
+             a.relocatePoint(p, p->m_dLatitude + 0.01, p->m_dLongitude - 0.02);
+         },
+         4},
+        {L"Undo Move Feature",
+         [&a](COrvaFieldDoc& d, const Logged& ids)
+         {
+             CUdfFeatureRecord* f = d.FindFeature(ids.areaFeature);
+             d.m_Undo.m_nKind = UNDO_MOVE_FEATURE;
+             d.m_Undo.m_dLatOffset = 0.25;
+             d.m_Undo.m_dLonOffset = -0.125;
+             d.m_Undo.m_pFeature = f;
+             for (CUdfPointRecord* p : PointsOf(f))
+                 a.relocatePoint(p, p->m_dLatitude + 0.25, p->m_dLongitude - 0.125);
+         },
+         4},
+        {L"Undo Insert Vertex",
+         [](COrvaFieldDoc& d, const Logged& ids)
+         {
+             // Logged into the line, then moved between its second and third point.
+             CUdfFeatureRecord* f = d.FindFeature(ids.lineFeature);
+             const std::vector<CUdfPointRecord*> pts = PointsOf(f);
+             auto* v = MakePoint(L"s", (pts[1]->m_dLatitude + pts[2]->m_dLatitude) / 2, kLon, 0);
+             d.m_LogTarget.m_nMode = 2;
+             d.LogPosition(f, v, true);
+             d.m_LogTarget.m_nMode = 0;
+             d.MovePoint(v, pts[2]);
+             ASSERT_EQ(PointIds(f), (std::vector<std::uint32_t>{2, 3, 11, 4, 5, 6}));
+             d.m_Undo.m_nKind = UNDO_INSERT_VERTEX;
+             d.SetUndoTarget(v, nullptr);
+         },
+         4},
+        {L"Undo New Feature",
+         [](COrvaFieldDoc& d, const Logged&)
+         {
+             CUdfFeatureRecord* f = MakeFeature(L"Plot", UDF_KIND_POINT, {{L"ID:", L"P-2"}});
+             d.LogPosition(f, MakePoint(L"pt2", kLat, kLon - 0.001, 2000), true);
+             d.m_Undo.m_nKind = UNDO_NEW_FEATURE;
+             d.m_Undo.m_pFeature = f;
+         },
+         5},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(n);
+        app.NewProject(*doc, L"edit" + std::to_wstring(n++));
+        const Logged ids = LogSample(*doc);
+        const Model before = Snapshot(*doc);
+        c.edit(*doc, ids);
+        ASSERT_NE(Snapshot(*doc), before);
+        CString text;
+        doc->GetUndoText(text);
+        EXPECT_EQ(text, CString(c.undoText));
+        ASSERT_TRUE(doc->Undo());
+        EXPECT_EQ(doc->m_Undo.m_nKind, 0u);
+        EXPECT_EQ(Snapshot(*doc), before);
+        EXPECT_EQ(doc->GetPointCount(), 10u);
+        Reopen(doc);
+        EXPECT_EQ(Snapshot(*doc), before);
+        EXPECT_EQ(doc->GetNextFeatureId(), c.nextFeatureId);
+    }
+}
+
 TEST_F(ProjectDocTest, UndoKindsWithoutAnUndoAndTheRecordClearedWithTheProject)
 {
     app.NewProject(*doc, L"kinds");
@@ -306,9 +426,7 @@ TEST_F(ProjectDocTest, SplitMakesANewFeatureThatReopens)
     app.NewProject(*doc, L"split");
     const Logged ids = LogSample(*doc);
     CUdfFeatureRecord* stream = doc->FindFeature(ids.lineFeature);
-    std::vector<CUdfPointRecord*> pts;
-    for (POSITION p = stream->m_Points.GetHeadPosition(); p;)
-        pts.push_back(stream->m_Points.GetNext(p));
+    const std::vector<CUdfPointRecord*> pts = PointsOf(stream);
     // A = second point (id 3), B = fourth (id 5): ids 3 and 4 move to the new feature, 5 is copied.
     ASSERT_TRUE(doc->SplitFeature(pts[1], pts[3]));
     EXPECT_EQ(PointIds(stream), (std::vector<std::uint32_t>{2, 5, 6}));

@@ -9,6 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
 
 using namespace doctest;
 namespace fs = std::filesystem;
@@ -273,6 +276,76 @@ TEST_F(ProjectHeaderTest, BackupReplacesTheOldOneOnlyWhenTheNewCopyIsWhole)
     ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\restored.UDF"));
     ASSERT_EQ(doc->m_Features.size(), 1u);
     EXPECT_EQ(PointIds(doc->FindFeature(1)), (std::vector<std::uint32_t>{1, 2, 3, 4}));
+}
+
+// A backup whose copy cannot be written whole, or cannot be moved to the backup's name, leaves
+// what was there before, no temporary file, and the project as it was; the user is warned.
+TEST_F(ProjectHeaderTest, FailedBackupWriteOrRenameLeavesThePreviousOne)
+{
+    app.NewProject(*doc, L"field");
+    LogLine(*doc, 4);
+    CString name;
+    ASSERT_TRUE(doc->BackupProject(name));
+    const std::string backup = projtest::HostPath("backup/field_BACKUP.UDF");
+    const std::vector<char> first = Bytes(backup);
+    ASSERT_FALSE(first.empty());
+    LogLine(*doc, 2);
+
+    // The files of the backup folder and their contents, subfolders included.
+    auto folder = []
+    {
+        std::map<std::string, std::vector<char>> files;
+        for (const auto& e : fs::recursive_directory_iterator(projtest::HostPath("backup")))
+            if (e.is_regular_file())
+                files[e.path().string()] = Bytes(e.path().string());
+        return files;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> prepare;
+        std::uint64_t sizeLimit; // 0: none
+    };
+    const Case cases[] = {
+        // Room for the file header and part of the project record only.
+        {"the volume fills during the copy", [] {}, 200},
+        {"a folder is in the way of the backup's name",
+         [&]
+         {
+             fs::remove(backup);
+             fs::create_directory(backup);
+             std::ofstream(backup + "/keep.txt") << "kept";
+         },
+         0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        const auto before = folder();
+        app.messages.clear();
+        name = L"unchanged";
+        BOOL done = TRUE;
+        {
+            std::optional<projtest::FileSizeLimit> full;
+            if (c.sizeLimit)
+                full.emplace(c.sizeLimit);
+            done = doc->BackupProject(name);
+        }
+        EXPECT_FALSE(done);
+        EXPECT_EQ(name, CString(L"unchanged"));
+        ASSERT_EQ(app.messages.size(), 1u);
+        EXPECT_TRUE(app.Shown(L"WARNING: Error while attempting to backup current project field.UDF"));
+        EXPECT_EQ(folder(), before);
+    }
+
+    // The project itself is whole and goes on logging.
+    LogLine(*doc, 1);
+    const CString path = GetProjectApp().m_strProjectPath;
+    doc->DeleteContents();
+    ASSERT_TRUE(doc->OnOpenDocument(path));
+    EXPECT_EQ(doc->m_Features.size(), 3u);
+    EXPECT_EQ(doc->GetPointCount(), 7u);
 }
 
 TEST_F(ProjectHeaderTest, DamagedProjectIsOfferedForRepair)

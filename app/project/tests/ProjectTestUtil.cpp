@@ -1,10 +1,12 @@
 #include "ProjectTestUtil.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -37,6 +39,26 @@ const bool kRootReady = (Root(), true);
 
 namespace projtest
 {
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes)
+{
+    // The signal a write past the limit raises would end the process; the write fails instead.
+    m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    m_saved = limit.rlim_cur;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit = {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = m_saved;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_savedHandler);
+}
+
 std::string RootDir()
 {
     return Root().dir;

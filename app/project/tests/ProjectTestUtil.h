@@ -15,6 +15,20 @@ std::string RootDir();
 std::string HostPath(const std::string& name);
 CString DevicePath(const std::string& name);
 void WriteHostFile(const std::string& name, const std::vector<unsigned char>& bytes);
+// While it lives, no file of this process can grow beyond the given size (a full volume): a
+// write past it is cut short and fails.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(std::uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    std::uint64_t m_saved;
+    void (*m_savedHandler)(int);
+};
 std::vector<unsigned char> ReadHostFile(const std::string& name);
 
 // A byte buffer filled field by field at given offsets.

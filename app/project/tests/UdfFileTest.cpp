@@ -13,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 using namespace projtest;
 
@@ -277,18 +275,12 @@ TEST(UdfFile, FailedAppendLeavesNoHalfRecord)
     CUdfFeatureEndRecord end;
     ASSERT_TRUE(udf.AppendRecord(&end, 2));
 
-    struct sigaction ignore = {}, old = {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved = {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 68 + 40; // room for part of the next record only
-    setrlimit(RLIMIT_FSIZE, &small);
     CUdfPointRecord point;
-    const bool appended = udf.AppendRecord(&point, 2);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
+    bool appended = false;
+    {
+        const FileSizeLimit full(68 + 40); // room for part of the next record only
+        appended = udf.AppendRecord(&point, 2);
+    }
 
     EXPECT_FALSE(appended);
     ASSERT_EQ(shown.size(), 1u);
