@@ -1,4 +1,5 @@
 #include "gps/CBinBuffer.h"
+#include "gps/ByteScan.h"
 
 #include <cstring>
 
@@ -21,6 +22,27 @@ bool EqualNoCase3(const BYTE* p, const char* s)
             return false;
     }
     return true;
+}
+// Index of the first `c` in d[from, length), or -1.
+int FindByte(const BYTE* d, int from, int length, BYTE c)
+{
+    if (from < 0 || from >= length)
+        return -1;
+    const void* p = std::memchr(d + from, c, static_cast<std::size_t>(length - from));
+    return p ? static_cast<int>(static_cast<const BYTE*>(p) - d) : -1;
+}
+
+// The same for a byte that is usually a few bytes ahead (the commas after a sentence tag): the
+// first two words are tested in place before the rest goes to memchr.
+int FindNearByte(const BYTE* d, int from, int length, BYTE c)
+{
+    if (from < 0 || from >= length)
+        return -1;
+    if constexpr (bytescan::kWords)
+        for (int k = 0; k < 2 && from + 8 <= length; ++k, from += 8)
+            if (const std::uint64_t m = bytescan::BytesEqual(bytescan::Load8(d + from), c))
+                return from + bytescan::FirstFlagged(m);
+    return FindByte(d, from, length, c);
 }
 } // namespace
 
@@ -101,10 +123,7 @@ void CBinBuffer::Clear()
 
 int CBinBuffer::Find(BYTE b, int start) const
 {
-    if (start < 0 || start >= m_nLength)
-        return -1;
-    const void* p = std::memchr(m_Bytes.data() + start, b, m_nLength - start);
-    return p ? static_cast<int>(static_cast<const BYTE*>(p) - m_Bytes.data()) : -1;
+    return FindByte(m_Bytes.data(), start, m_nLength, b);
 }
 
 CBinBuffer::TagKind CBinBuffer::LocateTag(int& firstComma, int& secondComma)
@@ -138,10 +157,10 @@ CBinBuffer::TagKind CBinBuffer::LocateTag(int& firstComma, int& secondComma)
         return TAG_OEM;
     }
     const bool isBin = pos + 3 < m_nLength && d[pos + 1] == 'B' && d[pos + 2] == 'I' && d[pos + 3] == 'N';
-    firstComma = Find(',', pos);
+    firstComma = FindNearByte(d, pos, m_nLength, ',');
     if (firstComma >= 0 && !isBin)
     {
-        secondComma = Find(',', firstComma + 1);
+        secondComma = FindNearByte(d, firstComma + 1, m_nLength, ',');
         if (secondComma < 0)
             return TAG_NONE;
         return TAG_TEXT;
@@ -236,10 +255,10 @@ bool CBinBuffer::GetCurrentMessage()
         m_nMsgLen = bin;
         return true;
     }
-    int end = Find('\r', m_nPos);
+    int end = FindByte(d, m_nPos, m_nLength, '\r');
     if (d[m_nPos] == '#')
     {
-        const int hash = Find('#', m_nPos + 1);
+        const int hash = FindByte(d, m_nPos + 1, m_nLength, '#');
         if (hash >= 0 && (end < 0 || hash < end))
             end = hash - 1;
     }

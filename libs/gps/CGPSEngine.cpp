@@ -380,17 +380,24 @@ bool CGPSEngine::FrameAndParse()
 {
     bool any = false;
     CGPSReceiver* receiver = m_pReceiver;
+    // The status lock is taken once for the whole read rather than once per message: commands
+    // from the user-interface thread wait at most for one read's messages.
+    std::unique_lock<std::mutex> lock(CGPSReceiver::m_StatusMutex, std::defer_lock);
     for (bool have = m_Buffer.GetCurrentMessage(); have; have = m_Buffer.Next())
     {
-        m_Buffer.GetMessageText(m_ParseText);
+        int len = 0;
+        const BYTE* raw = m_Buffer.GetMessageBin(len);
+        if (receiver && !lock.owns_lock())
+            lock.lock();
         if (m_bAttachRawData && receiver)
-        {
-            int len = 0;
-            const BYTE* raw = m_Buffer.GetMessageBin(len);
             receiver->AttachRawData(raw, len);
+        CString* terminal = nullptr;
+        if (!m_ComBuffer.m_bPaused)
+        {
+            terminal = new CString;
+            CBinBuffer::BytesToText(raw, len, *terminal);
         }
-        CString* terminal = m_ComBuffer.m_bPaused ? nullptr : new CString(m_ParseText);
-        if (receiver && receiver->Parse(m_ParseText))
+        if (receiver && receiver->ParseReceived(raw, len, m_ParseText))
             any = true;
         if (terminal)
         {
@@ -399,6 +406,8 @@ bool CGPSEngine::FrameAndParse()
                 delete terminal;
         }
     }
+    if (lock.owns_lock())
+        lock.unlock();
     m_Buffer.Resize();
     return any;
 }

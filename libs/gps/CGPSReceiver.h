@@ -96,6 +96,10 @@ public:
     virtual int GetDefaultComPort() { return 3; }
     virtual bool Parse(CString& text, GPSStringType type);
     virtual bool Parse(CString& text);
+    // Parses one framed message from the bytes received, with m_StatusMutex already held by the
+    // caller; the same effect as Parse of the message's text. The standard NMEA sentences are read
+    // from the bytes themselves; any other message is turned into text in `scratch` first.
+    bool ParseReceived(const BYTE* bytes, int count, CString& scratch);
     virtual void KeepAlive() {}
     virtual void Suspend();
     virtual bool ImplementsQueryNmea() { return false; }
@@ -218,12 +222,17 @@ protected:
     void Write(const wchar_t* command, int pauseMs);
     bool PortOpen() { return m_Port.IsOpen(); }
 
-    // NMEA sentences
-    bool ProcessGGA(CString& text);
-    bool ProcessINGGA(CString& text);
-    bool ProcessGSA(CString& text);
-    bool ProcessGSV(CString& text);
-    bool ProcessVTG(CString& text);
+    // Parse of a message's text, with m_StatusMutex held.
+    bool ParseLocked(CString& text);
+
+    // NMEA sentences, read in place from a message's text (wchar_t) or its bytes (char). ParseNmea
+    // runs the processor of a GGA, INGGA, GSA, GSV or VTG sentence and posts the record.
+    template <class Ch> bool ParseNmea(GPSStringType type, const Ch* text, int length);
+    template <class Ch> bool ProcessGGA(const Ch* text, int length);
+    template <class Ch> bool ProcessINGGA(const Ch* text, int length);
+    template <class Ch> bool ProcessGSA(const Ch* text, int length);
+    template <class Ch> bool ProcessGSV(const Ch* text, int length);
+    template <class Ch> bool ProcessVTG(const Ch* text, int length);
     bool GetSatellite(int prn, int& index);
     bool GetEmptySatellite(int& index);
     bool GetUnusedSatellite(int& index);

@@ -1,6 +1,8 @@
 // Field reader for receiver sentences: splits a text at two delimiter characters, one field per
 // read, empty fields included. A read of a number fails when the field holds none; the callers
-// decide whether a failed read ends the sentence. Works in place on the sentence's characters.
+// decide whether a failed read ends the sentence. Works in place on the sentence's characters:
+// the wide text of a message, or the bytes as received (ASCII; other bytes match no delimiter,
+// digit or letter that the readers look for).
 #pragma once
 
 #include <charconv>
@@ -9,26 +11,26 @@
 
 namespace gpsfields
 {
-inline bool IsSpace(wchar_t c)
+template <class Ch> inline bool IsSpace(Ch c)
 {
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 // Decimal integer at the start of [b, e) (leading blanks and a sign allowed, trailing text
 // ignored); fails without a digit or on overflow of 32 bits.
-inline bool ToInt(const wchar_t* b, const wchar_t* e, int& out, int* used = nullptr)
+template <class Ch> inline bool ToInt(const Ch* b, const Ch* e, int& out, int* used = nullptr)
 {
-    const wchar_t* p = b;
+    const Ch* p = b;
     while (p < e && IsSpace(*p))
         ++p;
     bool neg = false;
-    if (p < e && (*p == L'+' || *p == L'-'))
-        neg = *p++ == L'-';
-    const wchar_t* digits = p;
+    if (p < e && (*p == '+' || *p == '-'))
+        neg = *p++ == '-';
+    const Ch* digits = p;
     std::int64_t v = 0;
-    while (p < e && *p >= L'0' && *p <= L'9')
+    while (p < e && *p >= '0' && *p <= '9')
     {
-        v = v * 10 + (*p - L'0');
+        v = v * 10 + (*p - '0');
         if (v > 2147483648LL)
             return false;
         ++p;
@@ -46,43 +48,48 @@ inline bool ToInt(const wchar_t* b, const wchar_t* e, int& out, int* used = null
 }
 
 // Floating-point number at the start of [b, e); `used` receives the characters consumed.
-inline bool ToDouble(const wchar_t* b, const wchar_t* e, double& out, int* used = nullptr)
+template <class Ch> inline bool ToDouble(const Ch* b, const Ch* e, double& out, int* used = nullptr)
 {
-    const wchar_t* p = b;
+    const Ch* p = b;
     while (p < e && IsSpace(*p))
         ++p;
+    const auto numberChar = [](Ch c)
+    { return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'; };
+    // An empty field (the usual missing value) holds no number.
+    if (p == e || !numberChar(*p))
+        return false;
     // Plain decimals of up to 15 digits (the usual receiver field) are exact as an integer over a
     // power of ten, so one division gives the correctly rounded value.
     {
         static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const wchar_t* q = p;
+        const Ch* q = p;
         bool neg = false;
-        if (q < e && (*q == L'-' || *q == L'+'))
-            neg = *q++ == L'-';
+        if (q < e && (*q == '-' || *q == '+'))
+            neg = *q++ == '-';
         std::int64_t mant = 0;
         int digits = 0, frac = 0;
         bool dot = false, any = false;
         for (; q < e; ++q)
         {
-            const wchar_t c = *q;
-            if (c >= L'0' && c <= L'9')
+            const Ch c = *q;
+            if (c >= '0' && c <= '9')
             {
                 any = true;
-                if (mant != 0 || c != L'0')
+                if (mant != 0 || c != '0')
                     ++digits;
-                mant = mant * 10 + (c - L'0');
+                mant = mant * 10 + (c - '0');
                 if (dot)
                     ++frac;
                 if (digits > 15)
                     break;
             }
-            else if (c == L'.' && !dot)
+            else if (c == '.' && !dot)
                 dot = true;
             else
                 break;
         }
-        const bool exponent = q < e && (*q == L'e' || *q == L'E');
+        const bool exponent = q < e && (*q == 'e' || *q == 'E');
         if (any && digits <= 15 && frac <= 15 && !exponent)
         {
             const double v = static_cast<double>(mant) / kPow10[frac];
@@ -94,12 +101,12 @@ inline bool ToDouble(const wchar_t* b, const wchar_t* e, double& out, int* used 
     }
     char buf[64];
     int n = 0;
-    const wchar_t* q = p;
+    const Ch* q = p;
     // Copy the characters that can belong to a number.
     while (q < e && n < 63)
     {
-        const wchar_t c = *q;
-        if ((c >= L'0' && c <= L'9') || c == L'.' || c == L'-' || c == L'+' || c == L'e' || c == L'E')
+        const Ch c = *q;
+        if (numberChar(c))
             buf[n++] = static_cast<char>(c);
         else
             break;
@@ -118,21 +125,21 @@ inline bool ToDouble(const wchar_t* b, const wchar_t* e, double& out, int* used 
     return true;
 }
 
-class Reader
+template <class Ch> class BasicReader
 {
 public:
-    Reader(const wchar_t* text, int length, wchar_t d1, wchar_t d2)
+    BasicReader(const Ch* text, int length, Ch d1, Ch d2)
         : m_p(text), m_end(text + (length > 0 ? length : 0)), m_d1(d1), m_d2(d2)
     {
     }
 
     // Takes the next field; false once the text is used up.
-    bool Next(const wchar_t*& b, const wchar_t*& e)
+    bool Next(const Ch*& b, const Ch*& e)
     {
         if (m_done)
             return false;
         b = m_p;
-        const wchar_t* p = m_p;
+        const Ch* p = m_p;
         while (p < m_end && *p != m_d1 && *p != m_d2)
             ++p;
         e = p;
@@ -144,13 +151,13 @@ public:
             m_done = true;
         }
         // Line ends of the sentence are not part of its last field.
-        while (e > b && (e[-1] == L'\r' || e[-1] == L'\n'))
+        while (e > b && (e[-1] == '\r' || e[-1] == '\n'))
             --e;
         return true;
     }
     bool Skip(int n = 1)
     {
-        const wchar_t *b, *e;
+        const Ch *b, *e;
         for (int i = 0; i < n; ++i)
             if (!Next(b, e))
                 return false;
@@ -158,33 +165,41 @@ public:
     }
     bool Int(int& v)
     {
-        const wchar_t *b, *e;
+        const Ch *b, *e;
         return Next(b, e) && ToInt(b, e, v);
     }
     bool Double(double& v)
     {
-        const wchar_t *b, *e;
+        const Ch *b, *e;
         return Next(b, e) && ToDouble(b, e, v);
     }
     // The field as a range; false when there is none.
-    bool Text(const wchar_t*& b, const wchar_t*& e) { return Next(b, e); }
+    bool Text(const Ch*& b, const Ch*& e) { return Next(b, e); }
 
-    static bool Equals(const wchar_t* b, const wchar_t* e, const wchar_t* s)
+    // Compares a field with an ASCII literal (of either character type).
+    template <class Lit> static bool Equals(const Ch* b, const Ch* e, const Lit* s)
     {
-        const std::size_t n = std::wcslen(s);
-        return static_cast<std::size_t>(e - b) == n && std::wmemcmp(b, s, n) == 0;
+        return Same(b, e, s, false);
     }
-    static bool EqualsNoCase(const wchar_t* b, const wchar_t* e, const wchar_t* s)
+    template <class Lit> static bool EqualsNoCase(const Ch* b, const Ch* e, const Lit* s)
     {
-        const std::size_t n = std::wcslen(s);
+        return Same(b, e, s, true);
+    }
+
+private:
+    template <class Lit> static bool Same(const Ch* b, const Ch* e, const Lit* s, bool noCase)
+    {
+        std::size_t n = 0;
+        while (s[n])
+            ++n;
         if (static_cast<std::size_t>(e - b) != n)
             return false;
         for (std::size_t i = 0; i < n; ++i)
         {
-            wchar_t x = b[i], y = s[i];
-            if (x >= L'a' && x <= L'z')
+            Ch x = b[i], y = static_cast<Ch>(s[i]);
+            if (noCase && x >= 'a' && x <= 'z')
                 x -= 32;
-            if (y >= L'a' && y <= L'z')
+            if (noCase && y >= 'a' && y <= 'z')
                 y -= 32;
             if (x != y)
                 return false;
@@ -192,10 +207,11 @@ public:
         return true;
     }
 
-private:
-    const wchar_t* m_p;
-    const wchar_t* m_end;
-    wchar_t m_d1, m_d2;
+    const Ch* m_p;
+    const Ch* m_end;
+    Ch m_d1, m_d2;
     bool m_done = false;
 };
+
+using Reader = BasicReader<wchar_t>;
 } // namespace gpsfields

@@ -1,8 +1,14 @@
 // Recognition of framed messages by the sentence table, checksum test, and dispatch of each kind
 // to its processor with the decision whether the shared fix record is posted.
 #include "gps/CGPSReceiver.h"
+#include "gps/ByteScan.h"
 
 #include <cwchar>
+
+using bytescan::BytesEqual;
+using bytescan::kHighs;
+using bytescan::kOnes;
+using bytescan::Load8;
 
 namespace
 {
@@ -77,7 +83,137 @@ int HexDigit(wchar_t c)
         return c - L'a' + 10;
     return -1;
 }
+
+// Kind of a standard NMEA sentence that the byte path reads itself, from its first six bytes
+// (the same first match as the sentence table gives); GPS_STRING_UNKNOWN for any other message.
+GPSStringType NmeaKind(const BYTE* p, int n)
+{
+    if (n < 6 || p[0] != '$')
+        return GPS_STRING_UNKNOWN;
+    const unsigned talker = (unsigned(p[1]) << 8) | p[2];
+    const unsigned kind = (unsigned(p[3]) << 16) | (unsigned(p[4]) << 8) | p[5];
+    constexpr auto Code = [](const char* s)
+    { return (unsigned(s[0]) << 16) | (unsigned(s[1]) << 8) | unsigned(s[2]); };
+    if (talker == (('I' << 8) | 'N'))
+        return kind == Code("GGA") ? GPS_STRING_INGGA : GPS_STRING_UNKNOWN;
+    if (talker != (('G' << 8) | 'P') && talker != (('G' << 8) | 'N'))
+        return GPS_STRING_UNKNOWN;
+    switch (kind)
+    {
+    case Code("ALM"):
+        return GPS_STRING_ALM;
+    case Code("GGA"):
+        return GPS_STRING_GGA;
+    case Code("GLL"):
+        return GPS_STRING_GLL;
+    case Code("GSA"):
+        return GPS_STRING_GSA;
+    case Code("GSV"):
+        return GPS_STRING_GSV;
+    case Code("RMC"):
+        return GPS_STRING_RMC;
+    case Code("VTG"):
+        return GPS_STRING_VTG;
+    case Code("ZDA"):
+        return GPS_STRING_ZDA;
+    default:
+        return GPS_STRING_UNKNOWN;
+    }
+}
+
+// One pass over a sentence's bytes. False when the bytes do not read the same as their text: a
+// zero byte (which ends the text), a byte of 0x80 or more (whose character differs from the
+// byte) or a "[" (which may begin a port prefix "[COM"). Otherwise `star` is the index of the
+// first "*" (-1 without one) and `sum` the XOR of the bytes before it, the first one excepted.
+bool ScanSentence(const BYTE* p, int n, int& star, unsigned& sum)
+{
+    star = -1;
+    if (!bytescan::kWords || n < 8)
+    {
+        unsigned x = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const BYTE c = p[i];
+            if (c == 0 || c >= 0x80 || c == '[')
+                return false;
+            if (star >= 0)
+                continue;
+            if (c == '*')
+                star = i;
+            else if (i > 0)
+                x ^= c;
+        }
+        sum = x;
+        return true;
+    }
+    // Whole words, then the last (partial) word taken as the 8 bytes that end the sentence with
+    // the bytes already seen shifted out.
+    std::uint64_t bad = 0, x = 0;
+    for (int i = 0; i < n; i += 8)
+    {
+        const bool whole = i + 8 <= n;
+        std::uint64_t v = Load8(whole ? p + i : p + n - 8);
+        bad |= v | ((v - kOnes) & ~v) | BytesEqual(v, '[');
+        if (!whole)
+            v >>= 8 * (8 - (n - i));
+        if (star >= 0)
+            continue;
+        const std::uint64_t m = BytesEqual(v, '*');
+        if (m == 0)
+            x ^= v;
+        else
+        {
+            const int k = bytescan::FirstFlagged(m);
+            star = i + k;
+            if (k > 0)
+                x ^= v & (~std::uint64_t(0) >> (64 - 8 * k));
+        }
+    }
+    if (bad & kHighs)
+        return false;
+    x ^= x >> 32;
+    x ^= x >> 16;
+    x ^= x >> 8;
+    sum = (static_cast<unsigned>(x) ^ p[0]) & 0xFF;
+    return true;
+}
 } // namespace
+
+bool CGPSReceiver::ParseReceived(const BYTE* bytes, int count, CString& scratch)
+{
+    GPSStringType type = NmeaKind(bytes, count);
+    int star = -1;
+    unsigned sum = 0;
+    if (type == GPS_STRING_UNKNOWN || !ScanSentence(bytes, count, star, sum))
+    {
+        CBinBuffer::BytesToText(bytes, count, scratch);
+        return ParseLocked(scratch);
+    }
+    ++m_nSentences;
+    // The same test as IsChecksumOK: up to four hex digits after the "*", compared in the low byte.
+    bool ok = star >= 0;
+    if (ok)
+    {
+        unsigned v = 0;
+        for (int k = star + 1; k < count && k < star + 5; ++k)
+        {
+            const int h = HexDigit(static_cast<wchar_t>(bytes[k]));
+            if (h < 0)
+                break;
+            v = (v << 4) | static_cast<unsigned>(h);
+        }
+        ok = sum == (v & 0xFF);
+    }
+    if (!ok)
+    {
+        ++m_nBadChecksums;
+        type = GPS_STRING_UNKNOWN;
+    }
+    if (m_bMonitorNmea)
+        GotNmea(type);
+    m_GPSData.m_bProprietary = false;
+    return ParseNmea(type, reinterpret_cast<const char*>(bytes), count);
+}
 
 bool CGPSReceiver::IsChecksumOK(const CString& text)
 {
@@ -139,6 +275,11 @@ GPSStringType CGPSReceiver::GetGPSStringType(const CString& text)
 bool CGPSReceiver::Parse(CString& text)
 {
     std::lock_guard<std::mutex> lock(m_StatusMutex);
+    return ParseLocked(text);
+}
+
+bool CGPSReceiver::ParseLocked(CString& text)
+{
     const int com = text.Find(L"[COM");
     if (com >= 0)
     {
@@ -159,25 +300,10 @@ bool CGPSReceiver::Parse(CString& text, GPSStringType type)
     {
     case GPS_STRING_GGA:
     case GPS_STRING_INGGA:
-        ok = type == GPS_STRING_GGA ? ProcessGGA(text) : ProcessINGGA(text);
-        if (!ok)
-            return false;
-        if (m_GPSData.m_bNewPosition && m_bComputeMotion)
-            m_SpeedEngine.Update(m_GPSData);
-        return PostNewData(false);
     case GPS_STRING_GSA:
-        if (!ProcessGSA(text))
-            return false;
-        m_bGSAReceived = true;
-        return PostNewData(false);
     case GPS_STRING_GSV:
-        if (!ProcessGSV(text))
-            return false;
-        m_bGSVReceived = true;
-        return PostNewData(true);
     case GPS_STRING_VTG:
-        ok = ProcessVTG(text);
-        break;
+        return ParseNmea(type, static_cast<const wchar_t*>(text), text.GetLength());
     case GPS_STRING_MSS:
         ok = ProcessCRMSS(text);
         break;

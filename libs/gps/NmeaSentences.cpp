@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-using gpsfields::Reader;
+using gpsfields::BasicReader;
 
 namespace
 {
@@ -20,22 +20,22 @@ double TimeOfDay(double t)
     return h * 3600.0 + m * 60.0 + s;
 }
 
-Reader MakeReader(const CString& text)
+template <class Ch> BasicReader<Ch> MakeReader(const Ch* text, int length)
 {
-    return Reader(static_cast<const wchar_t*>(text), text.GetLength(), L',', L'*');
+    return BasicReader<Ch>(text, length, ',', '*');
 }
 
 // Reads "value,hemisphere" into radians; the value is negated unless the hemisphere is `pos`.
-bool ReadCoordinate(Reader& r, double& out, const wchar_t* pos)
+template <class Ch> bool ReadCoordinate(BasicReader<Ch>& r, double& out, const char* pos)
 {
     double v;
     if (!r.Double(v))
         return false;
     out = v;
-    const wchar_t *b, *e;
+    const Ch *b, *e;
     if (!r.Text(b, e))
         return false;
-    if (!Reader::Equals(b, e, pos))
+    if (!BasicReader<Ch>::Equals(b, e, pos))
         out = -out;
     out = CGPSReceiver::GPSPosToRadians(out);
     return true;
@@ -76,15 +76,15 @@ int CGPSReceiver::MapFixQuality(int q, bool deadReckoning)
 namespace
 {
 // Geoid correction of fields 11 and 12 (read without failing the sentence).
-void ApplyGeoidCorrection(Reader& r, int mode, double& altitude)
+template <class Ch> void ApplyGeoidCorrection(BasicReader<Ch>& r, int mode, double& altitude)
 {
     if (mode == 0)
         return;
-    double sep;
+    double sep = 0.0;
     const bool okSep = r.Double(sep);
-    const wchar_t *b, *e;
+    const Ch *b, *e;
     const bool okUnit = r.Text(b, e);
-    if (!okSep || !okUnit || !Reader::EqualsNoCase(b, e, L"M"))
+    if (!okSep || !okUnit || !BasicReader<Ch>::EqualsNoCase(b, e, "M"))
         return;
     if (mode == 1)
         altitude += sep;
@@ -93,17 +93,17 @@ void ApplyGeoidCorrection(Reader& r, int mode, double& altitude)
 }
 } // namespace
 
-bool CGPSReceiver::ProcessGGA(CString& text)
+template <class Ch> bool CGPSReceiver::ProcessGGA(const Ch* text, int length)
 {
     CGPSData& d = m_GPSData;
     d.m_nQuality = 0;
     d.m_bNewPosition = true;
-    Reader r = MakeReader(text);
+    BasicReader<Ch> r = MakeReader(text, length);
     double t;
     if (!r.Skip() || !r.Double(t))
         return false;
     d.m_dTimeOfDay = TimeOfDay(t);
-    if (!ReadCoordinate(r, d.m_dLatitude, L"N") || !ReadCoordinate(r, d.m_dLongitude, L"E"))
+    if (!ReadCoordinate(r, d.m_dLatitude, "N") || !ReadCoordinate(r, d.m_dLongitude, "E"))
         return false;
     int q;
     if (!r.Int(q))
@@ -118,26 +118,26 @@ bool CGPSReceiver::ProcessGGA(CString& text)
     d.m_bHDOPValid = true;
     if (!r.Double(d.m_dAltitude))
         return false;
-    const wchar_t *b, *e;
-    if (!r.Text(b, e) || !Reader::EqualsNoCase(b, e, L"M"))
+    const Ch *b, *e;
+    if (!r.Text(b, e) || !BasicReader<Ch>::EqualsNoCase(b, e, "M"))
         return false;
     d.m_dAltitude -= m_dAntennaHeight;
     ApplyGeoidCorrection(r, m_nGgaElevCorrect, d.m_dAltitude);
     return true;
 }
 
-bool CGPSReceiver::ProcessINGGA(CString& text)
+template <class Ch> bool CGPSReceiver::ProcessINGGA(const Ch* text, int length)
 {
     CGPSData& d = m_GPSData;
     d.m_nQuality = 0;
     d.m_bNewPosition = true;
-    Reader r = MakeReader(text);
+    BasicReader<Ch> r = MakeReader(text, length);
     double t;
     if (!r.Skip())
         return false;
     if (r.Double(t))
         d.m_dTimeOfDay = TimeOfDay(t);
-    if (!ReadCoordinate(r, d.m_dLatitude, L"N") || !ReadCoordinate(r, d.m_dLongitude, L"E"))
+    if (!ReadCoordinate(r, d.m_dLatitude, "N") || !ReadCoordinate(r, d.m_dLongitude, "E"))
         return false;
     int q;
     if (!r.Int(q))
@@ -146,8 +146,8 @@ bool CGPSReceiver::ProcessINGGA(CString& text)
     r.Int(d.m_nSatsUsed);
     d.m_bHDOPValid = r.Double(d.m_dHDOP);
     r.Double(d.m_dAltitude);
-    const wchar_t *b, *e;
-    if (!r.Text(b, e) || !Reader::EqualsNoCase(b, e, L"M"))
+    const Ch *b, *e;
+    if (!r.Text(b, e) || !BasicReader<Ch>::EqualsNoCase(b, e, "M"))
         return false;
     d.m_dAltitude -= m_dAntennaHeight;
     ApplyGeoidCorrection(r, m_nGgaElevCorrect, d.m_dAltitude);
@@ -186,10 +186,10 @@ bool CGPSReceiver::FindSatelliteSlot(int prn, int& index)
     return GetSatellite(prn, index) || GetEmptySatellite(index) || GetUnusedSatellite(index);
 }
 
-bool CGPSReceiver::ProcessGSA(CString& text)
+template <class Ch> bool CGPSReceiver::ProcessGSA(const Ch* text, int length)
 {
     CGPSData& d = m_GPSData;
-    Reader r = MakeReader(text);
+    BasicReader<Ch> r = MakeReader(text, length);
     r.Skip(3);
     for (auto& s : d.m_Satellites)
         s.m_bUsed = false;
@@ -226,11 +226,11 @@ void AverageSnrOfUsed(CGPSData& d)
 }
 } // namespace
 
-bool CGPSReceiver::ProcessGSV(CString& text)
+template <class Ch> bool CGPSReceiver::ProcessGSV(const Ch* text, int length)
 {
     CGPSData& d = m_GPSData;
     d.m_bSatCycleDone = false;
-    Reader r = MakeReader(text);
+    BasicReader<Ch> r = MakeReader(text, length);
     int n;
     if (!r.Skip() || !r.Int(m_nTotalGSV) || !r.Int(n))
         return false;
@@ -278,19 +278,19 @@ bool CGPSReceiver::ProcessGSV(CString& text)
     return false;
 }
 
-bool CGPSReceiver::ProcessVTG(CString& text)
+template <class Ch> bool CGPSReceiver::ProcessVTG(const Ch* text, int length)
 {
     CGPSData& d = m_GPSData;
-    Reader r = MakeReader(text);
+    BasicReader<Ch> r = MakeReader(text, length);
     double course, speed;
-    const wchar_t *b, *e;
-    if (!r.Skip() || !r.Double(course) || !r.Text(b, e) || !Reader::EqualsNoCase(b, e, L"T"))
+    const Ch *b, *e;
+    if (!r.Skip() || !r.Double(course) || !r.Text(b, e) || !BasicReader<Ch>::EqualsNoCase(b, e, "T"))
         return false;
     double h = std::fmod((450.0 - course) * kDegToRad, 2 * M_PI);
     if (h < 0)
         h += 2 * M_PI;
     d.m_dHeading = h;
-    if (!r.Skip(4) || !r.Double(speed) || !r.Text(b, e) || !Reader::EqualsNoCase(b, e, L"K"))
+    if (!r.Skip(4) || !r.Double(speed) || !r.Text(b, e) || !BasicReader<Ch>::EqualsNoCase(b, e, "K"))
         return false;
     d.m_dSpeed = speed * 0.2777777777777778;
     m_bComputeMotion = false;
@@ -303,3 +303,34 @@ void GpsAverageSnrOfUsed(CGPSData& d)
 {
     AverageSnrOfUsed(d);
 }
+
+template <class Ch> bool CGPSReceiver::ParseNmea(GPSStringType type, const Ch* text, int length)
+{
+    switch (type)
+    {
+    case GPS_STRING_GGA:
+    case GPS_STRING_INGGA:
+        if (!(type == GPS_STRING_GGA ? ProcessGGA(text, length) : ProcessINGGA(text, length)))
+            return false;
+        if (m_GPSData.m_bNewPosition && m_bComputeMotion)
+            m_SpeedEngine.Update(m_GPSData);
+        return PostNewData(false);
+    case GPS_STRING_GSA:
+        if (!ProcessGSA(text, length))
+            return false;
+        m_bGSAReceived = true;
+        return PostNewData(false);
+    case GPS_STRING_GSV:
+        if (!ProcessGSV(text, length))
+            return false;
+        m_bGSVReceived = true;
+        return PostNewData(true);
+    case GPS_STRING_VTG:
+        return ProcessVTG(text, length) && PostNewData(false);
+    default:
+        return false;
+    }
+}
+
+template bool CGPSReceiver::ParseNmea<char>(GPSStringType, const char*, int);
+template bool CGPSReceiver::ParseNmea<wchar_t>(GPSStringType, const wchar_t*, int);

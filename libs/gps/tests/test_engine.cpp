@@ -7,6 +7,8 @@
 #include "gps/PlainReceivers.h"
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -142,6 +144,83 @@ TEST(Engine, FramingBoundAndTerminal)
     EXPECT_EQ(com.GetText().GetLength(), 180000);
     com.OnRawData(&chunk);
     EXPECT_EQ(com.GetText().GetLength(), 180000);
+}
+
+namespace
+{
+// "$" + body + "*hh\r\n"; `sum` is the checksum to write.
+std::string WithSum(const std::string& body, unsigned sum)
+{
+    char cs[8];
+    std::snprintf(cs, sizeof(cs), "*%02X\r\n", sum & 0xFF);
+    return "$" + body + cs;
+}
+
+unsigned XorOf(const std::string& body)
+{
+    unsigned x = 0;
+    for (char c : body)
+        x ^= static_cast<unsigned char>(c);
+    return x;
+}
+} // namespace
+
+// Received bytes are recognised, checksummed and parsed as the text they convert to: the text
+// stops at a zero byte, bytes 0x80 to 0x9F become their Windows-1252 characters (whose low byte
+// enters the checksum), and a port prefix "[COM2]" inside a message leaves what follows it.
+TEST(Engine, ReceivedBytesReadAsTheirText)
+{
+    const std::string gga = "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+    // Byte 0x80 in the unread last field is the character U+20AC: low byte 0xAC in the sum.
+    const std::string euro = gga + "\x80";
+    const std::string zero = gga.substr(0, gga.size() - 1) + '\0' + ',';
+    std::string lower = WithSum(gga, XorOf(gga));
+    for (std::size_t i = lower.find('*'); i < lower.size(); ++i)
+        lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
+    const struct
+    {
+        std::string bytes;
+        int counted, bad, fixes;
+    } cases[] = {
+        {WithSum(gga, XorOf(gga)), 1, 0, 1},
+        {lower, 1, 0, 1},
+        {WithSum(gga, XorOf(gga) ^ 1), 1, 1, 0},
+        {WithSum(euro, XorOf(gga) ^ 0xAC), 1, 0, 1},
+        {WithSum(euro, XorOf(gga) ^ 0x80), 1, 1, 0},
+        // The text ends at the zero byte, before the "*": no checksum.
+        {WithSum(zero, XorOf(zero)), 1, 1, 0},
+        {"$GPGGA[COM2]" + WithSum(gga, XorOf(gga)), 1, 0, 1},
+        {WithSum("GPGLL,4807.038,N,01131.000,E,123519,A", XorOf("GPGLL,4807.038,N,01131.000,E,123519,A")), 1,
+         0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        TempDeviceRoot root;
+        MainWindow main;
+        ResetSharedRecords();
+        CGPSEngine engine;
+        engine.SetReceiver(engine.FindReceiver(L"Other"));
+        CGPSReceiver* r = engine.GetReceiver();
+        r->SetupReceiver(0, 0, 0.0, L"", true);
+        ASSERT_TRUE(r->Initialize());
+        r->MonitorNmea(true);
+        CBinBuffer batch(reinterpret_cast<const BYTE*>(c.bytes.data()), static_cast<int>(c.bytes.size()));
+        EXPECT_EQ(engine.UpdateGPSBuffer(batch), c.fixes > 0) << c.bytes;
+        main.Pump();
+        EXPECT_EQ(r->m_nSentences, c.counted) << c.bytes;
+        EXPECT_EQ(r->m_nBadChecksums, c.bad) << c.bytes;
+        ASSERT_EQ(static_cast<int>(main.m_Fixes.size()), c.fixes) << c.bytes;
+        if (c.fixes)
+        {
+            EXPECT_NEAR(main.m_Fixes[0].m_dLatitude * 180 / M_PI, 48 + 7.038 / 60, 1e-12) << c.bytes;
+        }
+        // A rejected sentence sets the bit of type 0, an accepted one the bit of its type.
+        const bool gll = c.bytes.compare(0, 6, "$GPGLL") == 0;
+        EXPECT_TRUE(r->HaveGotNmea(c.bad ? GPS_STRING_UNKNOWN
+                                   : gll ? GPS_STRING_GLL
+                                         : GPS_STRING_GGA))
+            << c.bytes;
+    }
 }
 
 TEST(Engine, EmulationPauseLinesAndRewind)
