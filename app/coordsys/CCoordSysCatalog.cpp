@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -28,26 +30,34 @@ CString FieldText(const unsigned char* p, size_t size)
     return text;
 }
 
-// A field contains the text when the text is found anywhere in it (an empty text always is).
-// The field's bytes are compared as the wide characters they stand for, without copying.
+// The text as the file's 8-bit characters. False when it holds a zero or a character above 0xFF:
+// no byte of a field's name stands for one, so no field contains the text.
+bool NarrowText(const CString& text, std::string& narrow)
+{
+    narrow.clear();
+    const wchar_t* t = text.GetString();
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
+        const auto c = static_cast<unsigned long>(t[i]);
+        if (c == 0 || c > 0xFF)
+            return false;
+        narrow.push_back(static_cast<char>(c));
+    }
+    return true;
+}
+
+// A field contains the 8-bit text when the text is found anywhere in it (an empty text always is).
+bool ContainsNarrow(const unsigned char* p, size_t size, std::string_view text)
+{
+    const char* field = reinterpret_cast<const char*>(p);
+    return std::string_view(field, strnlen(field, size)).find(text) != std::string_view::npos;
+}
+
+// The same for a wide text: the field's bytes are compared as the wide characters they stand for.
 bool Contains(const unsigned char* p, size_t size, const CString& text)
 {
-    size_t length = 0;
-    while (length < size && p[length])
-        ++length;
-    const size_t n = static_cast<size_t>(text.GetLength());
-    if (n == 0)
-        return true;
-    const wchar_t* t = text.GetString();
-    for (size_t start = 0; start + n <= length; ++start)
-    {
-        size_t k = 0;
-        while (k < n && static_cast<wchar_t>(p[start + k]) == t[k])
-            ++k;
-        if (k == n)
-            return true;
-    }
-    return false;
+    std::string narrow;
+    return NarrowText(text, narrow) && ContainsNarrow(p, size, narrow);
 }
 
 uint64_t LE(const unsigned char* p, int n)
@@ -400,9 +410,12 @@ bool CCoordSysCatalog::LoadProjCsRecords(CString text, CPtrList* list)
             e->Delete();
             return !list->IsEmpty();
         }
+        // The text is turned into the file's characters once for the whole file.
+        std::string narrow;
+        const bool searchable = NarrowText(text, narrow);
         CProjCsRecord record;
-        while (ReadRecord(record))
-            if (Contains(record.m_bytes, 64, text))
+        while (searchable && ReadRecord(record))
+            if (ContainsNarrow(record.m_bytes, 64, narrow))
                 list->AddHead(new CProjCsRecord(record));
     }
     return !list->IsEmpty();

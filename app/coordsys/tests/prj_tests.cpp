@@ -8,14 +8,25 @@
 #include "core/FileApi.h"
 #include "geodetic/Geodetic.h"
 #include "geometry/CTextFile.h"
+#include "ui/Controls.h"
 
 #include <gtest/gtest.h>
 
+#ifdef ORVA_HAVE_GDAL
+#include <cpl_conv.h>
+#include <ogr_srs_api.h>
+#include <proj.h>
+#endif
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iomanip>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -492,4 +503,480 @@ TEST(PrjWrite, GdalReadsTheSameProjection)
         }
     }
 }
+
+namespace
+{
+// The lists of the geodetic library as the settings page has them: a hidden combo box that the
+// library's list functions fill.
+class LibraryLists
+{
+public:
+    LibraryLists()
+    {
+        AfxRegisterControlClasses();
+        m_parent.CreateEx(0, nullptr, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+        m_combo.Create(WS_CHILD | CBS_DROPDOWNLIST, CRect(0, 0, 10, 10), &m_parent, 1);
+    }
+    ~LibraryLists()
+    {
+        m_combo.DestroyWindow();
+        m_parent.DestroyWindow();
+    }
+    std::vector<std::wstring> Systems(int method)
+    {
+        return LoadCoordSystemList(&m_combo, method, false, false) ? Items() : std::vector<std::wstring>();
+    }
+    std::vector<std::wstring> Datums(int method, int position)
+    {
+        return LoadHDatumList(&m_combo, method, position, true, true) ? Items() : std::vector<std::wstring>();
+    }
+    std::vector<std::wstring> Zones(int method, int position)
+    {
+        return LoadZoneList(&m_combo, method, position, true, true, true) ? Items()
+                                                                          : std::vector<std::wstring>();
+    }
+
+private:
+    std::vector<std::wstring> Items() const
+    {
+        std::vector<std::wstring> items;
+        for (int i = 0; i < m_combo.GetCount(); ++i)
+        {
+            CString text;
+            m_combo.GetLBText(i, text);
+            items.emplace_back(text.GetString());
+        }
+        return items;
+    }
+    CWnd m_parent;
+    CComboBox m_combo;
+};
+
+enum class Family
+{
+    StatePlane1927,
+    StatePlane1983,
+    Utm,
+    Other // Albers, custom
+};
+
+// One choice of the lists, as the export hands it to the writer.
+struct Choice
+{
+    int method = 0;
+    int position = 0; // in the list of selectable systems: the writer's coordinate system
+    int system = 0;   // the library's index of that system
+    Family family = Family::Other;
+    int datum = 0;
+    int epsg = 0;             // EPSG geographic system of the datum; 0 for datums without .PRJ text
+    int geographicDatum = -1; // the same datum in the list of the method's geographic system
+    int zone = 0;
+    bool south = false;
+
+    // The systems that have .PRJ text: State Plane zones on their own datum and UTM zones (not the
+    // automatic one) on NAD 1927, NAD 1983, WGS 1972 and WGS 1984.
+    bool HasPrjText() const
+    {
+        return (family == Family::StatePlane1927 && epsg == 4267) ||
+               (family == Family::StatePlane1983 && epsg == 4269) ||
+               (family == Family::Utm && epsg && zone > 0);
+    }
+    bool Write(CCoordSysCatalog& catalog, char unit, CWktProjCs*& tree) const
+    {
+        CCoordSysInfo info;
+        info.m_nMethod = method;
+        info.m_nCoordSys = position;
+        info.m_nHDatum = datum;
+        info.m_nZone = zone;
+        return WritePrjText(catalog, info, unit, tree, south);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Choice& c)
+{
+    return out << "method " << c.method << ", system " << c.position << ", datum " << c.datum << ", zone "
+               << c.zone << (c.south ? " south" : "");
+}
+
+// Every choice of the geodetic library's lists: method, system, datum and zone (a custom system,
+// which has no zones, once per datum), with the southern flag that the export passes for method 1;
+// only the systems of the given families, or all when none is given.
+std::vector<Choice> EveryChoice(std::initializer_list<Family> families = {})
+{
+    const std::map<std::wstring, int> geographicCodes = {
+        {L"NAD27", 4267}, {L"NAD83", 4269}, {L"WGS72", 4322}, {L"WGS84", 4326}};
+    LibraryLists lists;
+    std::vector<Choice> choices;
+    for (int method = 0; method < GetMethodCount(); ++method)
+    {
+        const int geographic = GetGeodeticIndex(method);
+        const int systems = static_cast<int>(lists.Systems(method).size());
+        for (int position = 0; position < systems; ++position)
+        {
+            Choice c;
+            c.method = method;
+            c.position = position;
+            c.system = method == 0 ? position + 1 : (position == 0 ? 1 : position + 2);
+            c.family = c.system == GetStatePlane1927Index(method, true)   ? Family::StatePlane1927
+                       : c.system == GetStatePlane1983Index(method, true) ? Family::StatePlane1983
+                       : c.system == GetUTMIndex(method, true)            ? Family::Utm
+                                                                          : Family::Other;
+            if (families.size() && std::find(families.begin(), families.end(), c.family) == families.end())
+                continue;
+            const std::vector<std::wstring> datums = lists.Datums(method, position);
+            const int zones = std::max(1, static_cast<int>(lists.Zones(method, position).size()));
+            for (c.datum = 0; c.datum < static_cast<int>(datums.size()); ++c.datum)
+            {
+                const auto code = geographicCodes.find(datums[c.datum]);
+                c.epsg = code == geographicCodes.end() ? 0 : code->second;
+                c.geographicDatum = -1;
+                for (int g = 0; g < GetHDatumCount(method, geographic); ++g)
+                    if (GetHDatumString(method, geographic, g, false, false) ==
+                        CString(datums[c.datum].c_str()))
+                        c.geographicDatum = g;
+                for (c.zone = 0; c.zone < zones; ++c.zone)
+                    for (bool south : {false, true})
+                        if (!south || method == 1)
+                        {
+                            c.south = south;
+                            choices.push_back(c);
+                        }
+            }
+        }
+    }
+    return choices;
+}
+} // namespace
+
+TEST(PrjWrite, SystemsWithoutPrjTextAreRefused)
+{
+    // Albers, the custom systems, State Plane 1983 on WGS datums, UTM on the datums beyond the
+    // four and the automatic UTM zone: the writer finds no record for them in any unit.
+    PrjRoot root;
+    CCoordSysCatalog catalog;
+    bool albers = false, custom = false;
+    for (const Choice& c : EveryChoice())
+    {
+        if (c.HasPrjText())
+            continue;
+        albers = albers || c.system == GetAlbersIndex(c.method, true);
+        custom = custom || c.system == GetCustomIndex(c.method, true);
+        for (char unit : {'z', 'F'})
+        {
+            CWktProjCs* tree = nullptr;
+            EXPECT_FALSE(c.Write(catalog, unit, tree)) << c << ", unit " << unit;
+            EXPECT_EQ(tree, nullptr);
+        }
+    }
+    EXPECT_TRUE(albers && custom);
+}
+
+#ifdef ORVA_HAVE_GDAL
+namespace
+{
+// What GDAL's spatial-reference library reads from the text of a projection file.
+struct GdalReading
+{
+    bool ok = false;
+    std::string projection, datum;
+    double axis = 0.0, inverseFlattening = 0.0, unit = 0.0; // unit: metres per linear unit
+    std::map<std::string, double> parameters;               // under GDAL's names
+    std::string proj;                                       // GDAL's PROJ string of the system
+    double Parameter(const std::string& name) const
+    {
+        auto it = parameters.find(name);
+        return it == parameters.end() ? std::nan("") : it->second;
+    }
+};
+
+GdalReading ReadWithGdal(const std::string& text)
+{
+    GdalReading r;
+    OGRSpatialReferenceH srs = OSRNewSpatialReference(nullptr);
+    char* lines[] = {const_cast<char*>(text.c_str()), nullptr};
+    if (OSRImportFromESRI(srs, lines) == OGRERR_NONE && OSRIsProjected(srs))
+    {
+        r.ok = true;
+        auto attribute = [&](const char* key)
+        {
+            const char* v = OSRGetAttrValue(srs, key, 0);
+            return std::string(v ? v : "");
+        };
+        r.projection = attribute("PROJECTION");
+        r.datum = attribute("DATUM");
+        r.axis = OSRGetSemiMajor(srs, nullptr);
+        r.inverseFlattening = OSRGetInvFlattening(srs, nullptr);
+        r.unit = OSRGetLinearUnits(srs, nullptr);
+        for (const char* name :
+             {SRS_PP_CENTRAL_MERIDIAN, SRS_PP_LATITUDE_OF_ORIGIN, SRS_PP_STANDARD_PARALLEL_1,
+              SRS_PP_STANDARD_PARALLEL_2, SRS_PP_SCALE_FACTOR, SRS_PP_FALSE_EASTING, SRS_PP_FALSE_NORTHING,
+              SRS_PP_AZIMUTH, SRS_PP_LONGITUDE_OF_CENTER, SRS_PP_LATITUDE_OF_CENTER})
+        {
+            OGRErr err = OGRERR_NONE;
+            const double v = OSRGetProjParm(srs, name, 0.0, &err);
+            if (err == OGRERR_NONE)
+                r.parameters[name] = v;
+        }
+        char* proj = nullptr;
+        if (OSRExportToProj4(srs, &proj) == OGRERR_NONE && proj)
+            r.proj = proj;
+        CPLFree(proj);
+    }
+    OSRDestroySpatialReference(srs);
+    return r;
+}
+
+::testing::AssertionResult Near(const char* what, double actual, double expected)
+{
+    if (std::fabs(actual - expected) <= 1e-12 * std::max(1.0, std::fabs(expected)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << what << " " << std::setprecision(17) << actual << ", expected " << expected;
+}
+
+// Writes the .PRJ text of choices and reads it with GDAL (each distinct text once), checking the
+// datum and the linear unit that every text must carry.
+class GdalPrjCheck
+{
+public:
+    GdalPrjCheck()
+    {
+        for (int code : {4267, 4269, 4322, 4326})
+        {
+            OGRSpatialReferenceH g = OSRNewSpatialReference(nullptr);
+            if (OSRImportFromEPSG(g, code) == OGRERR_NONE)
+            {
+                const char* name = OSRGetAttrValue(g, "DATUM", 0);
+                m_datums[code] = {name ? name : "", OSRGetSemiMajor(g, nullptr),
+                                  OSRGetInvFlattening(g, nullptr)};
+            }
+            OSRDestroySpatialReference(g);
+        }
+    }
+
+    // Null when the writer found no record for the choice in the unit.
+    const GdalReading* Write(const Choice& c, char unit, double meters, std::string& text)
+    {
+        CWktProjCs* tree = nullptr;
+        if (!c.Write(m_catalog, unit, tree))
+            return nullptr;
+        text = WriteTree(*tree, m_root.Path(), "sys.prj");
+        delete tree;
+        auto known = m_readings.find(text);
+        if (known == m_readings.end())
+            known = m_readings.emplace(text, ReadWithGdal(text)).first;
+        const GdalReading& r = known->second;
+        EXPECT_TRUE(r.ok) << text;
+        // The datum of the choice: GDAL names it by its EPSG name. The inverse flattening is
+        // compared within 1e-7 since the catalogue holds Clarke 1866 as ESRI does (294.9786982)
+        // where EPSG derives 294.978698213898 from the axes. NAD 1983 has no southern UTM zones of
+        // its own: for zone 2 south (American Samoa) the file has only the HARN system, and the
+        // writer's geographic-system filter lets it through since its name begins with that of
+        // NAD 1983.
+        const Datum& datum = m_datums[c.epsg];
+        const bool harn = c.family == Family::Utm && c.south && c.epsg == 4269 &&
+                          r.datum == "NAD83_High_Accuracy_Reference_Network";
+        if (!harn)
+        {
+            EXPECT_EQ(r.datum, datum.name) << text;
+        }
+        EXPECT_NEAR(r.axis, datum.axis, 1e-6) << text;
+        EXPECT_NEAR(r.inverseFlattening, datum.inverseFlattening, 1e-7) << text;
+        EXPECT_TRUE(Near("unit", r.unit, meters)) << text;
+        return &r;
+    }
+
+private:
+    struct Datum
+    {
+        std::string name;
+        double axis = 0.0, inverseFlattening = 0.0;
+    };
+    PrjRoot m_root;
+    CCoordSysCatalog m_catalog;
+    std::map<int, Datum> m_datums;
+    std::map<std::string, GdalReading> m_readings;
+};
+
+// Easting and northing, in the system's unit, of a position in degrees on the system's own
+// geographic system, projected with the PROJ string that GDAL makes of its reading.
+bool GdalGrid(PJ_CONTEXT* ctx, const GdalReading& reading, double lat, double lon, double& x, double& y)
+{
+    PJ* projection = proj_create(ctx, reading.proj.c_str());
+    if (!projection)
+        return false;
+    PJ_COORD c = proj_trans(projection, PJ_FWD, proj_coord(proj_torad(lon), proj_torad(lat), 0, 0));
+    proj_destroy(projection);
+    x = c.xy.x;
+    y = c.xy.y;
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+// Easting and northing that the geodetic library gives for a position in degrees on the datum of
+// the choice. Positions lie on half degrees, so that their packed D.MMSS form is exact.
+bool LibraryGrid(const Choice& c, double lat, double lon, double& east, double& north)
+{
+    auto packed = [](double deg) { return deg < 0 ? -(std::floor(-deg) + 0.30) : std::floor(deg) + 0.30; };
+    Input_Trans_Params p{};
+    p.InMethod = static_cast<int16_t>(c.method);
+    p.InCoordSys = static_cast<int16_t>(GetGeodeticIndex(c.method));
+    p.InHDatum = static_cast<int16_t>(c.geographicDatum);
+    p.InZone = -1;
+    p.InCoord1 = packed(lat);
+    p.InCoord2 = packed(lon);
+    p.OutCoordSys = static_cast<int16_t>(c.system);
+    p.OutHDatum = static_cast<int16_t>(c.datum);
+    p.OutZone = static_cast<int16_t>(c.zone);
+    GeodeticStatus status{};
+    GeodeticResult result{};
+    if (Geodetic_Transformation(&p, &status, &result) != 1)
+        return false;
+    east = result.Coord2;
+    north = result.Coord1;
+    return true;
+}
+
+// The records of ProjCsBD.BIN by projected-system name.
+std::map<std::string, CProjCsRecord> RecordsByName()
+{
+    std::map<std::string, CProjCsRecord> records;
+    std::ifstream in(ORVA_PROJCSBD, std::ios::binary);
+    CProjCsRecord r;
+    while (in.read(reinterpret_cast<char*>(r.m_bytes), CProjCsRecord::kSize))
+    {
+        const char* name = reinterpret_cast<const char*>(r.m_bytes);
+        records.emplace(std::string(name, strnlen(name, 64)), r);
+    }
+    return records;
+}
+
+// The first quoted text of a well-known text: the projected system's name.
+std::string FirstName(const std::string& text)
+{
+    const size_t a = text.find('"'), b = a == std::string::npos ? a : text.find('"', a + 1);
+    return b == std::string::npos ? std::string() : text.substr(a + 1, b - a - 1);
+}
+
+// Export units by their definitions.
+struct Unit
+{
+    char code;
+    double meters;
+};
+const Unit kMetre = {'z', 1.0}, kUsFoot = {'F', 1200.0 / 3937.0}, kFoot = {'n', 0.3048};
+} // namespace
+
+TEST(PrjWrite, GdalLibraryReadsEveryUtmZone)
+{
+    // Every UTM zone of both methods on NAD 1927, NAD 1983, WGS 1972 and WGS 1984, north and
+    // south, read by GDAL as the zone's Transverse Mercator. The file must have the WGS zones in
+    // both hemispheres and the NAD 1927 and NAD 1983 zones 1-22 and 1-23 north; for the other
+    // NAD zones a written text is checked as well.
+    GdalPrjCheck check;
+    for (const Choice& c : EveryChoice({Family::Utm}))
+    {
+        if (!c.HasPrjText())
+            continue;
+        SCOPED_TRACE(::testing::Message() << c);
+        std::string text;
+        const GdalReading* r = check.Write(c, kMetre.code, kMetre.meters, text);
+        const bool required = c.epsg == 4322 || c.epsg == 4326 ||
+                              (!c.south && c.epsg == 4267 && c.zone <= 22) ||
+                              (!c.south && c.epsg == 4269 && c.zone <= 23);
+        if (!r)
+        {
+            EXPECT_FALSE(required) << "no record";
+            continue;
+        }
+        EXPECT_EQ(r->projection, SRS_PT_TRANSVERSE_MERCATOR) << text;
+        const std::pair<const char*, double> expected[] = {
+            {SRS_PP_CENTRAL_MERIDIAN, c.zone * 6.0 - 183.0},
+            {SRS_PP_LATITUDE_OF_ORIGIN, 0.0},
+            {SRS_PP_SCALE_FACTOR, 0.9996},
+            {SRS_PP_FALSE_EASTING, 500000.0},
+            {SRS_PP_FALSE_NORTHING, c.south ? 10000000.0 : 0.0}};
+        for (const auto& [name, value] : expected)
+            EXPECT_TRUE(Near(name, r->Parameter(name), value)) << text;
+    }
+}
+
+TEST(PrjWrite, GdalLibraryReadsEveryStatePlaneZone)
+{
+    // Every State Plane zone of 1927 and 1983 in the unit of its definition (US survey feet,
+    // metres), and every fifth zone in the other units the file may have it in. GDAL reads the
+    // projection and the parameters of the file's record, and that record is the zone that the
+    // geodetic library projects into: positions near the projection's origin land on the same
+    // grid point within a millimetre (the library's 1927 grid is in US survey feet, its 1983 grid
+    // in metres).
+    GdalPrjCheck check;
+    const std::map<std::string, CProjCsRecord> records = RecordsByName();
+    ASSERT_FALSE(records.empty());
+    // Parameters of the records by bit, under GDAL's names.
+    const std::map<uint32_t, const char*> gdalNames = {
+        {0x1, SRS_PP_CENTRAL_MERIDIAN},     {0x8, SRS_PP_LONGITUDE_OF_CENTER},
+        {0x10, SRS_PP_LATITUDE_OF_ORIGIN},  {0x20, SRS_PP_STANDARD_PARALLEL_1},
+        {0x40, SRS_PP_STANDARD_PARALLEL_2}, {0x80, SRS_PP_LATITUDE_OF_CENTER},
+        {0x100, SRS_PP_SCALE_FACTOR},       {0x10000, SRS_PP_FALSE_EASTING},
+        {0x20000, SRS_PP_FALSE_NORTHING},   {0x100000, SRS_PP_AZIMUTH}};
+    // GDAL's names of the file's projections. GDAL tells a Lambert with two standard parallels
+    // from one with a single parallel and a scale factor (the zones use the two-parallel form),
+    // and reads the Hotine form of Alaska zone 1 as its Hotine without origin offsets, with a
+    // rectified grid angle equal to the azimuth.
+    const std::map<std::wstring, std::string> gdalProjections = {
+        {L"Transverse_Mercator", SRS_PT_TRANSVERSE_MERCATOR},
+        {L"Lambert_Conformal_Conic", SRS_PT_LAMBERT_CONFORMAL_CONIC_2SP},
+        {L"Hotine_Oblique_Mercator_Azimuth_Natural_Origin", SRS_PT_HOTINE_OBLIQUE_MERCATOR}};
+    PJ_CONTEXT* ctx = proj_context_create();
+    for (const Choice& c : EveryChoice({Family::StatePlane1927, Family::StatePlane1983}))
+    {
+        if (!c.HasPrjText())
+            continue;
+        const Unit own = c.family == Family::StatePlane1927 ? kUsFoot : kMetre;
+        for (const Unit& unit : {kMetre, kUsFoot, kFoot})
+        {
+            if (unit.code != own.code && c.zone % 5 != 0)
+                continue;
+            SCOPED_TRACE(::testing::Message() << c << ", unit " << unit.code);
+            std::string text;
+            const GdalReading* r = check.Write(c, unit.code, unit.meters, text);
+            if (!r)
+            {
+                EXPECT_NE(unit.code, own.code) << "no record";
+                continue;
+            }
+            const auto record = records.find(FirstName(text));
+            ASSERT_NE(record, records.end()) << text;
+            const auto projection = gdalProjections.find(record->second.GetProjectionName().GetString());
+            ASSERT_NE(projection, gdalProjections.end()) << text;
+            EXPECT_EQ(r->projection, projection->second) << text;
+            for (int slot = 0; slot < 10; ++slot)
+            {
+                if (record->second.IsSlotEmpty(slot))
+                    continue;
+                const auto name = gdalNames.find(record->second.GetParamBit(slot));
+                ASSERT_NE(name, gdalNames.end()) << record->second.GetParamBit(slot);
+                EXPECT_TRUE(
+                    Near(name->second, r->Parameter(name->second), record->second.GetParamValue(slot)))
+                    << text;
+            }
+
+            const bool hotine = r->projection == SRS_PT_HOTINE_OBLIQUE_MERCATOR;
+            const double lat0 =
+                std::round(r->Parameter(hotine ? SRS_PP_LATITUDE_OF_CENTER : SRS_PP_LATITUDE_OF_ORIGIN));
+            const double lon0 =
+                std::round(r->Parameter(hotine ? SRS_PP_LONGITUDE_OF_CENTER : SRS_PP_CENTRAL_MERIDIAN));
+            for (const auto& [lat, lon] :
+                 {std::pair(lat0 + 0.5, lon0 + 0.5), std::pair(lat0 + 1.5, lon0 - 0.5)})
+            {
+                double x = 0, y = 0, e = 0, n = 0;
+                ASSERT_TRUE(GdalGrid(ctx, *r, lat, lon, x, y)) << r->proj;
+                ASSERT_TRUE(LibraryGrid(c, lat, lon, e, n));
+                EXPECT_NEAR(x * unit.meters, e * own.meters, 1e-3) << lat << " " << lon << "\n" << text;
+                EXPECT_NEAR(y * unit.meters, n * own.meters, 1e-3) << lat << " " << lon << "\n" << text;
+            }
+        }
+    }
+    proj_context_destroy(ctx);
+}
+#endif
 #endif
