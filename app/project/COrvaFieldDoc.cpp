@@ -424,6 +424,19 @@ BOOL COrvaFieldDoc::ReadProject()
     if (!next)
         return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
 
+    // Points, values and end records follow their feature's record: the feature found last is
+    // kept until a feature record replaces a slot of the model.
+    std::uint32_t lastId = 0;
+    CUdfFeatureRecord* lastFeature = nullptr;
+    auto featureOf = [&](std::uint32_t id)
+    {
+        if (!lastFeature || id != lastId)
+        {
+            lastFeature = FindFeature(id);
+            lastId = id;
+        }
+        return lastFeature;
+    };
     for (record = next; record; record = m_UdfFile.ReadNextRecord(true))
     {
         int level = 0;
@@ -438,12 +451,13 @@ BOOL COrvaFieldDoc::ReadProject()
             auto& slot = m_Features[feature->GetId()];
             delete slot;
             slot = feature;
+            lastFeature = nullptr;
             break;
         }
         case UDF_RECORD_POINT:
         {
             auto* point = static_cast<CUdfPointRecord*>(record);
-            CUdfFeatureRecord* feature = FindFeature(point->GetFeatureId());
+            CUdfFeatureRecord* feature = featureOf(point->GetFeatureId());
             if (!feature)
             {
                 delete point;
@@ -469,7 +483,7 @@ BOOL COrvaFieldDoc::ReadProject()
         case UDF_RECORD_FEATURE_END:
         {
             auto* end = static_cast<CUdfFeatureEndRecord*>(record);
-            CUdfFeatureRecord* feature = FindFeature(end->GetFeatureId());
+            CUdfFeatureRecord* feature = featureOf(end->GetFeatureId());
             if (!feature)
             {
                 delete end;
@@ -482,7 +496,7 @@ BOOL COrvaFieldDoc::ReadProject()
         case UDF_RECORD_ATTRIBUTE:
         {
             auto* value = static_cast<CUdfAttributeRecord*>(record);
-            CUdfFeatureRecord* feature = FindFeature(value->GetFeatureId());
+            CUdfFeatureRecord* feature = featureOf(value->GetFeatureId());
             if (!feature)
             {
                 delete value;

@@ -56,17 +56,8 @@ std::uint32_t CUdfAttributeRecord::GetSize(WORD version) const
     return v >= 1 && v <= 3 ? kSizes[v] : 0;
 }
 
-bool CUdfAttributeRecord::Read(CFile& file)
+bool CUdfAttributeRecord::ReadFields(const unsigned char* b)
 {
-    const std::uint32_t size = GetSize(m_nVersion);
-    if (size == 0)
-    {
-        m_nError = UDF_ERROR_VERSION;
-        return false;
-    }
-    unsigned char b[1712];
-    if (!ReadBody(file, b, size))
-        return false;
     const Layout& l = kLayouts[m_nVersion];
     m_nFeatureId = GetU32(b);
     ReadText(m_strName, b + l.name, l.nameBytes, l.wide);

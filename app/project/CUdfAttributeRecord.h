@@ -22,7 +22,7 @@ public:
     CUdfAttributeRecord& operator=(const CUdfAttributeRecord&) = default;
 
     std::uint32_t GetSize(WORD version = 0) const override;
-    bool Read(CFile& file) override;
+    bool ReadFields(const unsigned char* body) override;
     // Records of own version 2 or 3 merge the flags into their status first.
     bool Write(CFile& file, DWORD flags, WORD version) override;
     bool Equals(const CUdfRecord& other) const override;

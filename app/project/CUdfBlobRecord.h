@@ -28,6 +28,8 @@ public:
     // 8 + the data block's size, for any version.
     std::uint32_t GetSize(WORD version = 0) const override;
     bool Read(CFile& file) override;
+    // The body size is in the body itself: read through Read only.
+    std::uint32_t GetFixedBodySize() const override { return 0; }
     bool Write(CFile& file, DWORD flags, WORD version) override;
     // Same type, size, kind and data position.
     bool Equals(const CUdfRecord& other) const override;

@@ -82,27 +82,60 @@ UINT CUdfBufferedFile::Read(void* lpBuf, UINT nCount)
         }
         if (m_position >= m_length)
             break;
-        // Refill from the current position. A request larger than the buffer goes straight
-        // into the caller's memory.
-        CFile::Seek(static_cast<LONGLONG>(m_position), begin);
+        // A request larger than the buffer goes straight into the caller's memory.
         if (nCount - done >= kBufferSize)
         {
+            CFile::Seek(static_cast<LONGLONG>(m_position), begin);
             const UINT got = CFile::Read(out + done, nCount - done);
             done += got;
             m_position += got;
             break;
         }
-        // A small file gets a buffer of its own size.
-        const size_t want = static_cast<size_t>(
-            std::min<ULONGLONG>(kBufferSize, std::max<ULONGLONG>(4096, m_length - m_position)));
-        if (m_buffer.size() < want)
-            m_buffer.resize(want);
-        m_bufferStart = m_position;
-        m_bufferFill = CFile::Read(m_buffer.data(), static_cast<UINT>(m_buffer.size()));
-        if (m_bufferFill == 0)
+        if (Refill(0) == 0)
             break;
     }
     return done;
+}
+
+size_t CUdfBufferedFile::Refill(size_t atLeast)
+{
+    size_t kept = 0;
+    if (m_position >= m_bufferStart && m_position < m_bufferStart + m_bufferFill)
+    {
+        const size_t offset = static_cast<size_t>(m_position - m_bufferStart);
+        kept = m_bufferFill - offset;
+        std::memmove(m_buffer.data(), m_buffer.data() + offset, kept);
+    }
+    // A small file gets a buffer of its own size.
+    const size_t want =
+        std::max(atLeast, static_cast<size_t>(std::min<ULONGLONG>(
+                              kBufferSize, std::max<ULONGLONG>(4096, m_length - m_position))));
+    if (m_buffer.size() < want)
+        m_buffer.resize(want);
+    m_bufferStart = m_position;
+    m_bufferFill = kept;
+    CFile::Seek(static_cast<LONGLONG>(m_position + kept), begin);
+    m_bufferFill += CFile::Read(m_buffer.data() + kept, static_cast<UINT>(m_buffer.size() - kept));
+    return m_bufferFill;
+}
+
+const unsigned char* CUdfBufferedFile::FillAndTake(UINT n)
+{
+    if (m_hFile == hFileNull || n > kBufferSize || m_position > m_length || n > m_length - m_position)
+        return nullptr;
+    try
+    {
+        if (Refill(n) < n)
+            return nullptr;
+    }
+    catch (CFileException* e)
+    {
+        // The caller reads again through Read, which reports the failure.
+        e->Delete();
+        return nullptr;
+    }
+    m_position += n;
+    return m_buffer.data();
 }
 
 void CUdfBufferedFile::Write(const void* lpBuf, UINT nCount)

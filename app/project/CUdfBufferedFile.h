@@ -27,17 +27,20 @@ public:
     ULONGLONG GetLength() const override;
     void SetLength(ULONGLONG dwNewLen) override;
 
-    // The same as Read, Seek to the current position plus n, GetPosition and GetLength of an
-    // open file, without the virtual calls: the record reader takes every header through these.
-    UINT ReadBuffered(void* lpBuf, UINT nCount)
+    // For the record reader, without the virtual calls: the next bytes straight from the buffer,
+    // Seek to the current position plus n, GetPosition and GetLength of an open file.
+    // Take gives the next n bytes where they stand in the buffer (refilled when needed) and moves
+    // the position past them; null, position unchanged, when the file does not hold n bytes from
+    // the position, when n is larger than the buffer or when the file cannot be read.
+    const unsigned char* Take(UINT n)
     {
-        if (m_position >= m_bufferStart && m_position + nCount <= m_bufferStart + m_bufferFill)
+        if (m_position >= m_bufferStart && m_position + n <= m_bufferStart + m_bufferFill)
         {
-            std::memcpy(lpBuf, m_buffer.data() + (m_position - m_bufferStart), nCount);
-            m_position += nCount;
-            return nCount;
+            const unsigned char* p = m_buffer.data() + (m_position - m_bufferStart);
+            m_position += n;
+            return p;
         }
-        return CUdfBufferedFile::Read(lpBuf, nCount);
+        return FillAndTake(n);
     }
     void Skip(ULONGLONG n) { m_position += n; }
     ULONGLONG Position() const { return m_position; }
@@ -45,6 +48,10 @@ public:
 
 private:
     void Forget();
+    const unsigned char* FillAndTake(UINT n);
+    // Refills the buffer from m_position on (room for at least atLeast bytes), keeping the bytes
+    // it already holds from there; the number of bytes it then holds from m_position.
+    size_t Refill(size_t atLeast);
 
     std::vector<unsigned char> m_buffer; // bytes of the file from m_bufferStart on
     size_t m_bufferFill = 0;

@@ -15,11 +15,8 @@ std::uint32_t CUdfFeatureEndRecord::GetSize(WORD) const
     return 4;
 }
 
-bool CUdfFeatureEndRecord::Read(CFile& file)
+bool CUdfFeatureEndRecord::ReadFields(const unsigned char* b)
 {
-    unsigned char b[4];
-    if (!ReadBody(file, b, 4))
-        return false;
     m_nFeatureId = GetU32(b);
     return true;
 }

@@ -11,7 +11,7 @@ public:
     CUdfFeatureEndRecord& operator=(const CUdfFeatureEndRecord&) = default;
 
     std::uint32_t GetSize(WORD version = 0) const override;
-    bool Read(CFile& file) override;
+    bool ReadFields(const unsigned char* body) override;
     // Writes the 4-byte id whatever the version and flags.
     bool Write(CFile& file, DWORD flags, WORD version) override;
     bool Equals(const CUdfRecord& other) const override;

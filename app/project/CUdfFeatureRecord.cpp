@@ -76,17 +76,8 @@ std::uint32_t CUdfFeatureRecord::GetSize(WORD version) const
     return v >= 1 && v <= 3 ? kSizes[v] : 0;
 }
 
-bool CUdfFeatureRecord::Read(CFile& file)
+bool CUdfFeatureRecord::ReadFields(const unsigned char* b)
 {
-    const std::uint32_t size = GetSize(m_nVersion);
-    if (size == 0)
-    {
-        m_nError = UDF_ERROR_VERSION;
-        return false;
-    }
-    unsigned char b[524];
-    if (!ReadBody(file, b, size))
-        return false;
     m_nId = GetU32(b);
     std::uint32_t kind;
     switch (m_nVersion)

@@ -31,7 +31,7 @@ public:
     ~CUdfFeatureRecord() override;
 
     std::uint32_t GetSize(WORD version = 0) const override;
-    bool Read(CFile& file) override;
+    bool ReadFields(const unsigned char* body) override;
     bool Write(CFile& file, DWORD flags, WORD version) override;
     bool Equals(const CUdfRecord& other) const override;
     WORD GetVersionForLevel(int level) const override;

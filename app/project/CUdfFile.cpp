@@ -70,11 +70,6 @@ CUdfFile::~CUdfFile()
     m_File.Abort();
 }
 
-bool CUdfFile::IsOpen() const
-{
-    return m_File.m_hFile != CFile::hFileNull;
-}
-
 CString CUdfFile::GetErrorText() const
 {
     return m_nError >= 0 && m_nError < 13 ? m_strErrors[m_nError] : CString();
@@ -237,6 +232,24 @@ bool CUdfFile::Seek(LONG offset)
     }
 }
 
+bool CUdfFile::TakeRecordHeader(const unsigned char* h, std::uint32_t& type, WORD& version, DWORD& status,
+                                std::uint32_t& length) const
+{
+    type = GetU32(h);
+    version = GetU16(h + 4);
+    status = GetU32(h + 6);
+    length = GetU32(h + 10);
+    return length != 0 && m_File.Position() + length <= m_File.Length();
+}
+
+void CUdfFile::SetHeaderError(std::uint32_t length)
+{
+    m_nError = UDF_ERROR_RECORD_HEADER;
+    // A length past the end is a record cut short at the end of the file; a length of 0 leaves
+    // whatever follows the header unreadable.
+    m_nBytesAfterDamage = length == 0 ? m_File.Length() - m_File.Position() : 0;
+}
+
 bool CUdfFile::ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& status, std::uint32_t& length)
 {
     m_nError = UDF_ERROR_NONE;
@@ -248,8 +261,8 @@ bool CUdfFile::ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& statu
         return false;
     try
     {
-        unsigned char h[kRecordHeaderSize];
-        const UINT got = m_File.ReadBuffered(h, kRecordHeaderSize);
+        unsigned char copy[kRecordHeaderSize];
+        const UINT got = m_File.Read(copy, kRecordHeaderSize);
         if (got == 0)
         {
             m_nError = UDF_ERROR_NORMAL_EOF;
@@ -261,17 +274,9 @@ bool CUdfFile::ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& statu
             m_nBytesAfterDamage = 0;
             return false;
         }
-        type = GetU32(h);
-        version = GetU16(h + 4);
-        status = GetU32(h + 6);
-        length = GetU32(h + 10);
-        const ULONGLONG end = m_File.Position() + length;
-        if (length != 0 && end <= m_File.Length())
+        if (TakeRecordHeader(copy, type, version, status, length))
             return true;
-        m_nError = UDF_ERROR_RECORD_HEADER;
-        // A length past the end is a record cut short at the end of the file; a length of 0
-        // leaves whatever follows the header unreadable.
-        m_nBytesAfterDamage = length == 0 ? m_File.Length() - m_File.Position() : 0;
+        SetHeaderError(length);
         return false;
     }
     catch (CFileException* e)
@@ -305,8 +310,16 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
         while (!record)
         {
             start = m_File.Position();
-            if (!ReadRecordHeader(type, version, status, length))
+            // The header is taken where it stands in the read buffer; only the last bytes of the
+            // file (a header cut short, or none) are read through ReadRecordHeader.
+            const unsigned char* h = m_File.Take(kRecordHeaderSize);
+            if (!(h ? TakeRecordHeader(h, type, version, status, length)
+                    : ReadRecordHeader(type, version, status, length)))
+            {
+                if (h)
+                    SetHeaderError(length);
                 return nullptr;
+            }
             if ((status & UDF_STATUS_DELETED) && skipDeleted)
             {
                 m_File.Skip(length);
@@ -338,10 +351,21 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
         }
         record->m_nType = type;
         record->m_nVersion = version;
-        record->AddStatusFlags(status);
+        // What AddStatusFlags(status) gives a new record (status 0); headers mostly repeat the
+        // same flags, so the last result is kept.
+        if (status != m_nLastHeaderStatus)
+        {
+            m_nLastHeaderStatus = status;
+            m_nLastRecordStatus = CUdfRecord::NormaliseStatus(status);
+        }
+        record->m_nStatus = m_nLastRecordStatus;
         record->m_nPosition = static_cast<std::uint32_t>(start);
         const ULONGLONG bodyStart = start + kRecordHeaderSize;
-        if (!record->Read(m_File))
+        // A body of fixed size within the record's length is taken from the read buffer without a
+        // copy; anything else (including every damaged case) goes through the record's Read.
+        const std::uint32_t fixed = record->GetFixedBodySize();
+        const unsigned char* body = fixed != 0 && fixed <= length ? m_File.Take(fixed) : nullptr;
+        if (!(body ? record->ReadFields(body) : record->Read(m_File)))
         {
             m_nError = record->GetError() ? record->GetError() : UDF_ERROR_EOF;
             m_nBytesAfterDamage = bytesAfter();

@@ -34,7 +34,7 @@ public:
     bool Open(LPCTSTR path);
     bool Create(LPCTSTR path);
     bool Close();
-    bool IsOpen() const;
+    bool IsOpen() const { return m_File.m_hFile != CFile::hFileNull; }
 
     int GetError() const { return m_nError; }
     // After a read stopped by damage: how many bytes follow the damaged record. 0 when the damage
@@ -88,6 +88,15 @@ public:
     CString m_strErrors[13];
 
 private:
+    // The last record header's status and the status a new record read with it gets.
+    DWORD m_nLastHeaderStatus = 0;
+    DWORD m_nLastRecordStatus = 0;
+
+    // The fields of a record header in memory; false when its length is 0 or runs past the end of
+    // the file (SetHeaderError then says which).
+    bool TakeRecordHeader(const unsigned char* h, std::uint32_t& type, WORD& version, DWORD& status,
+                          std::uint32_t& length) const;
+    void SetHeaderError(std::uint32_t length);
     bool ResumeSeen();
     bool ReopenAfterResume();
     void ShowWriteError(CFileException* e);

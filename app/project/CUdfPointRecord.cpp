@@ -34,17 +34,8 @@ std::uint32_t CUdfPointRecord::GetSize(WORD version) const
     }
 }
 
-bool CUdfPointRecord::Read(CFile& file)
+bool CUdfPointRecord::ReadFields(const unsigned char* b)
 {
-    unsigned char b[kSizeV2];
-    const std::uint32_t size = GetSize(m_nVersion);
-    if (size == 0)
-    {
-        m_nError = UDF_ERROR_VERSION;
-        return false;
-    }
-    if (!ReadBody(file, b, size))
-        return false;
     m_nFeatureId = GetU32(b);
     m_nPointId = GetU32(b + 4);
     if (m_nVersion == 1)

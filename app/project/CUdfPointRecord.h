@@ -29,7 +29,7 @@ public:
     CUdfPointRecord& operator=(const CUdfPointRecord&) = default;
 
     std::uint32_t GetSize(WORD version = 0) const override;
-    bool Read(CFile& file) override;
+    bool ReadFields(const unsigned char* body) override;
     bool Write(CFile& file, DWORD flags, WORD version) override;
     bool Equals(const CUdfRecord& other) const override;
     WORD GetVersionForLevel(int level) const override;

@@ -78,8 +78,9 @@ bool CUdfProjectRecord::Read(CFile& file)
         m_nError = UDF_ERROR_VERSION;
         return false;
     }
-    std::vector<unsigned char> body(size);
-    unsigned char* b = body.data();
+    // On the stack: a large block taken from the heap here, right after a closed project's model
+    // was freed, makes the allocator merge all of that memory first.
+    unsigned char b[kSizeV2];
     if (!ReadBody(file, b, size))
     {
         if (m_nVersion == 2)

@@ -15,6 +15,9 @@ public:
     std::uint32_t GetSize(WORD version = 0) const override;
     // Resets the record, then reads the body of m_nVersion.
     bool Read(CFile& file) override;
+    // Read through Read only: it resets the fields first and reports a short body of version 2 as
+    // a damaged application header.
+    std::uint32_t GetFixedBodySize() const override { return 0; }
     // An explicit version 1 or 2 also becomes the level.
     bool Write(CFile& file, DWORD flags, WORD version) override;
     WORD GetVersionForLevel(int level) const override;

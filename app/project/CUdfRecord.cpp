@@ -2,6 +2,95 @@
 
 #include "core/CFile.h"
 
+#include <new>
+#include <vector>
+
+namespace
+{
+// Freed records' blocks, kept per thread by size in steps of 16 bytes, a few of each size. Under
+// the address sanitizer every record gets fresh memory, so that a use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+constexpr std::size_t kStep = 16;
+constexpr std::size_t kSizes = 64; // blocks up to 1 KB
+constexpr unsigned kKeptPerSize = 64;
+
+struct FreeBlock
+{
+    FreeBlock* next;
+};
+
+// Trivially destructible, so that it stays usable while the thread's other objects are destroyed;
+// "closed" turns keeping off once the blocks were given back.
+struct KeptBlocks
+{
+    FreeBlock* head[kSizes];
+    unsigned count[kSizes];
+    bool closed;
+};
+thread_local KeptBlocks t_kept;
+
+struct KeptBlocksRelease
+{
+    ~KeptBlocksRelease()
+    {
+        t_kept.closed = true;
+        for (std::size_t i = 0; i < kSizes; ++i)
+            while (FreeBlock* b = t_kept.head[i])
+            {
+                t_kept.head[i] = b->next;
+                ::operator delete(b);
+            }
+    }
+};
+thread_local KeptBlocksRelease t_keptRelease;
+
+std::size_t SizeClass(std::size_t size)
+{
+    return (size + kStep - 1) / kStep; // 1 .. ; 0 is never asked for
+}
+} // namespace
+
+void* CUdfRecord::operator new(std::size_t size)
+{
+    const std::size_t c = SizeClass(size);
+    if (!kKeepBlocks || c >= kSizes)
+        return ::operator new(size);
+    if (FreeBlock* b = t_kept.head[c])
+    {
+        t_kept.head[c] = b->next;
+        --t_kept.count[c];
+        return b;
+    }
+    return ::operator new(c* kStep);
+}
+
+void CUdfRecord::operator delete(void* p, std::size_t size) noexcept
+{
+    if (!p)
+        return;
+    const std::size_t c = SizeClass(size);
+    if (!kKeepBlocks || c >= kSizes)
+    {
+        ::operator delete(p);
+        return;
+    }
+    if (t_kept.closed || t_kept.count[c] >= kKeptPerSize)
+    {
+        ::operator delete(p);
+        return;
+    }
+    if (t_kept.count[c] == 0)
+        (void)&t_keptRelease; // gives the kept blocks back when the thread ends
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = t_kept.head[c];
+    t_kept.head[c] = b;
+    ++t_kept.count[c];
+}
+
 bool CUdfRecord::Equals(const CUdfRecord&) const
 {
     return false;
@@ -59,4 +148,29 @@ bool CUdfRecord::WriteBody(CFile& file, const void* buffer, std::uint32_t n)
         e->Delete();
         return false;
     }
+}
+
+bool CUdfRecord::ReadFields(const unsigned char*)
+{
+    m_nError = UDF_ERROR_BAD_RECORD;
+    return false;
+}
+
+bool CUdfRecord::Read(CFile& file)
+{
+    const std::uint32_t size = GetFixedBodySize();
+    if (size == 0)
+    {
+        m_nError = UDF_ERROR_VERSION;
+        return false;
+    }
+    unsigned char local[2048];
+    std::vector<unsigned char> large;
+    unsigned char* b = local;
+    if (size > sizeof local)
+    {
+        large.resize(size);
+        b = large.data();
+    }
+    return ReadBody(file, b, size) && ReadFields(b);
 }

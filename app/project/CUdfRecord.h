@@ -5,6 +5,7 @@
 
 #include "core/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CFile;
@@ -65,10 +66,22 @@ public:
     CUdfRecord& operator=(const CUdfRecord&) = default;
     virtual ~CUdfRecord() = default;
 
+    // Reading a project makes and frees records one by one by the hundred thousand: a freed
+    // record's memory is kept by the thread for the next record of its size.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+
     // Body size in bytes of a version (0: the record's own version); 0 for an unknown version.
     virtual std::uint32_t GetSize(WORD version = 0) const = 0;
     // Reads the body at the file's position in the layout of m_nVersion; sets m_nError on failure.
-    virtual bool Read(CFile& file) = 0;
+    // A body of fixed size is read whole and given to ReadFields.
+    virtual bool Read(CFile& file);
+    // The size of the body in the layout of m_nVersion when the version fixes it, so that
+    // ReadFields can take the body from bytes already in memory; 0 for a version the class does
+    // not know, and for types whose body size is not fixed (they read through Read only).
+    virtual std::uint32_t GetFixedBodySize() const { return GetSize(m_nVersion); }
+    // Takes the fields from a whole body of GetFixedBodySize() bytes; sets m_nError on failure.
+    virtual bool ReadFields(const unsigned char* body);
     // Writes the body in the layout of a version (0: own); never a version newer than the own.
     virtual bool Write(CFile& file, DWORD flags, WORD version) = 0;
     // Whether the other record is the stored copy of this one.

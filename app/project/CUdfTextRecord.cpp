@@ -25,17 +25,8 @@ std::uint32_t CUdfTextRecord::GetSize(WORD version) const
     }
 }
 
-bool CUdfTextRecord::Read(CFile& file)
+bool CUdfTextRecord::ReadFields(const unsigned char* b)
 {
-    const std::uint32_t size = GetSize(m_nVersion);
-    if (size == 0)
-    {
-        m_nError = UDF_ERROR_VERSION;
-        return false;
-    }
-    unsigned char b[512];
-    if (!ReadBody(file, b, size))
-        return false;
     if (m_nVersion == 1)
         m_strText = CodePage::ReadAnsiField(b, 256);
     else

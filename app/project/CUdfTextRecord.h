@@ -13,7 +13,7 @@ public:
     CUdfTextRecord& operator=(const CUdfTextRecord&) = default;
 
     std::uint32_t GetSize(WORD version = 0) const override;
-    bool Read(CFile& file) override;
+    bool ReadFields(const unsigned char* body) override;
     bool Write(CFile& file, DWORD flags, WORD version) override;
     // Same type and the same first four characters (exact).
     bool Equals(const CUdfRecord& other) const override;

@@ -1,5 +1,5 @@
 // Little-endian fields of UDF record bodies. Bodies are unpadded byte arrays, so every field is
-// put and taken byte by byte at its offset, never through a structure.
+// put and taken at its byte offset, never through a structure.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,27 @@ inline void PutF32(unsigned char* p, float v)
     PutU32(p, bits);
 }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The file's byte order is the host's: each field is one unaligned load.
+inline std::uint16_t GetU16(const unsigned char* p)
+{
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline std::uint32_t GetU32(const unsigned char* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline std::uint64_t GetU64(const unsigned char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+#else
 inline std::uint16_t GetU16(const unsigned char* p)
 {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -48,14 +69,9 @@ inline std::uint32_t GetU32(const unsigned char* p)
 }
 inline std::uint64_t GetU64(const unsigned char* p)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v); // the file's byte order is the host's
-    return v;
-#else
     return static_cast<std::uint64_t>(GetU32(p)) | (static_cast<std::uint64_t>(GetU32(p + 4)) << 32);
-#endif
 }
+#endif
 inline double GetF64(const unsigned char* p)
 {
     const std::uint64_t bits = GetU64(p);

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace projtest;
 
@@ -203,6 +205,95 @@ TEST(UdfFile, RecordHeadersAndTypes)
         EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(udf.IsDamaged(), c.damaged);
     }
+}
+
+// A project several times the size of the file's read buffer, so that points, values and end
+// records lie across its refills at every offset: each record reads back with its own fields,
+// names of every length (a full field has no terminator, a surrogate pair makes one character),
+// and the point cut short at the end stops the read as damage.
+TEST(UdfFile, LargeProjectReadsEveryRecordAcrossBufferRefills)
+{
+    struct Expected
+    {
+        std::uint32_t type;
+        std::uint32_t id;
+        std::wstring name;
+        double value;
+    };
+    std::vector<Expected> expected;
+    std::vector<unsigned char> file = FileHeader();
+    for (std::uint32_t i = 1; i <= 600; ++i)
+    {
+        const std::wstring name = (L"P" + std::to_wstring(i) + std::wstring(i % 23, L'n')).substr(0, 21);
+        Append(file,
+               Record(2, 2, 0x202, Bytes(108).u32(0, 7).u32(4, i).utf16(8, name).f64(54, i * 0.5).data()));
+        expected.push_back({2, i, name, i * 0.5});
+        if (i % 3 == 0)
+        {
+            Append(file,
+                   Record(5, 3, 0x202,
+                          Bytes(1712).u32(0, i).utf16(4, L"Height").u16(516, 2).f64(1542, i * 0.25).data()));
+            expected.push_back({5, i, L"Height", i * 0.25});
+        }
+        if (i % 7 == 0)
+        {
+            Append(file, Record(4, 1, 0x202, EndBody(i)));
+            expected.push_back({4, i, L"", 0.0});
+        }
+        if (i == 400)
+        {
+            // "A", U+1F600 as the pair D83D DE00, "B".
+            Append(file, Record(2, 2, 0x202,
+                                Bytes(108)
+                                    .u32(0, 7)
+                                    .u32(4, 9999)
+                                    .utf16(8, L"A")
+                                    .u16(10, 0xD83D)
+                                    .u16(12, 0xDE00)
+                                    .utf16(14, L"B")
+                                    .data()));
+            expected.push_back({2, 9999, L"A\U0001F600B", 0.0});
+        }
+    }
+    ASSERT_GT(file.size(), 4u * 65536u);
+    std::vector<unsigned char> cut = Record(2, 2, 0x202, PointBody(7, 10000));
+    cut.resize(cut.size() - 40);
+    Append(file, cut);
+    WriteHostFile("large.udf", file);
+
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Open(DevicePath("large.udf")));
+    size_t n = 0;
+    for (;; ++n)
+    {
+        std::unique_ptr<CUdfRecord> record(udf.ReadNextRecord(true));
+        if (!record)
+            break;
+        ASSERT_LT(n, expected.size());
+        const Expected& e = expected[n];
+        SCOPED_TRACE(n);
+        ASSERT_EQ(record->m_nType, e.type);
+        EXPECT_EQ(record->m_nStatus, 0x202u);
+        if (e.type == 2)
+        {
+            const auto& point = static_cast<const CUdfPointRecord&>(*record);
+            EXPECT_EQ(point.m_nPointId, e.id);
+            EXPECT_EQ(point.m_strName.Str(), e.name);
+            EXPECT_EQ(point.m_dLatitude, e.value);
+        }
+        else if (e.type == 5)
+        {
+            const auto& value = static_cast<const CUdfAttributeRecord&>(*record);
+            EXPECT_EQ(value.m_nFeatureId, e.id);
+            EXPECT_EQ(value.m_strName.Str(), e.name);
+            EXPECT_EQ(value.m_dValue, e.value);
+        }
+        else
+            EXPECT_EQ(static_cast<const CUdfFeatureEndRecord&>(*record).m_nFeatureId, e.id);
+    }
+    EXPECT_EQ(n, expected.size());
+    EXPECT_EQ(udf.GetError(), 6);
+    EXPECT_EQ(udf.GetBytesAfterDamage(), 0u);
 }
 
 TEST(UdfFile, DeletedRecordsAreSkippedOnlyWhenAsked)
