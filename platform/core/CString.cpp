@@ -541,7 +541,7 @@ double AsDouble(const Arg& a)
     }
 }
 
-struct Spec
+struct Conversion
 {
     std::string flags;
     int width = -1;
@@ -550,15 +550,15 @@ struct Spec
     char size = 0; // 0 default, 'h', 'H' (hh), 'l', 'L' (64-bit), 'D' (long double), 'P' (pointer size)
 };
 
-void AppendPadded(std::wstring& out, std::wstring_view text, const Spec& spec)
+void AppendPadded(std::wstring& out, std::wstring_view text, const Conversion& cv)
 {
-    size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0u;
+    size_t width = cv.width > 0 ? static_cast<size_t>(cv.width) : 0u;
     if (text.size() >= width)
     {
         out.append(text);
         return;
     }
-    if (spec.leftAlign)
+    if (cv.leftAlign)
     {
         out.append(text);
         out.append(width - text.size(), L' ');
@@ -566,7 +566,7 @@ void AppendPadded(std::wstring& out, std::wstring_view text, const Spec& spec)
     else
     {
         // A '0' flag pads strings with zeros, as the handheld's printf does.
-        wchar_t pad = spec.flags.find('0') != std::string::npos ? L'0' : L' ';
+        wchar_t pad = cv.flags.find('0') != std::string::npos ? L'0' : L' ';
         out.append(width - text.size(), pad);
         out.append(text);
     }
@@ -579,17 +579,17 @@ locale_t CNumericLocale()
 }
 
 // Formats one numeric conversion with the C library and appends it widened.
-void AppendNumber(std::wstring& out, const Spec& spec, const char* lengthMod, char conv, const Arg& value)
+void AppendNumber(std::wstring& out, const Conversion& cv, const char* lengthMod, char conv, const Arg& value)
 {
-    std::string fmt = "%" + spec.flags;
-    if (spec.leftAlign)
+    std::string fmt = "%" + cv.flags;
+    if (cv.leftAlign)
         fmt += '-';
-    if (spec.width >= 0)
-        fmt += std::to_string(spec.width);
-    if (spec.precision >= 0)
+    if (cv.width >= 0)
+        fmt += std::to_string(cv.width);
+    if (cv.precision >= 0)
     {
         fmt += '.';
-        fmt += std::to_string(spec.precision);
+        fmt += std::to_string(cv.precision);
     }
     fmt += lengthMod;
     fmt += conv;
@@ -672,15 +672,15 @@ void FormatInto(std::wstring& out, const wchar_t* f, ArgSource& src)
             ++f;
             continue;
         }
-        Spec spec;
+        Conversion cv;
         for (;; ++f)
         {
             if (*f == L'-')
-                spec.leftAlign = true;
+                cv.leftAlign = true;
             else if (*f == L'+' || *f == L' ' || *f == L'#' || *f == L'0')
             {
-                if (spec.flags.find(static_cast<char>(*f)) == std::string::npos)
-                    spec.flags += static_cast<char>(*f);
+                if (cv.flags.find(static_cast<char>(*f)) == std::string::npos)
+                    cv.flags += static_cast<char>(*f);
             }
             else
                 break;
@@ -691,10 +691,10 @@ void FormatInto(std::wstring& out, const wchar_t* f, ArgSource& src)
             w = static_cast<int>(w);
             if (w < 0)
             {
-                spec.leftAlign = true;
+                cv.leftAlign = true;
                 w = -w;
             }
-            spec.width = static_cast<int>(std::min<long long>(w, 100000));
+            cv.width = static_cast<int>(std::min<long long>(w, 100000));
             ++f;
         }
         else
@@ -702,7 +702,7 @@ void FormatInto(std::wstring& out, const wchar_t* f, ArgSource& src)
             long long w = -1;
             while (*f >= L'0' && *f <= L'9')
                 w = std::min<long long>((w < 0 ? 0 : w) * 10 + (*f++ - L'0'), 100000);
-            spec.width = static_cast<int>(w);
+            cv.width = static_cast<int>(w);
         }
         if (*f == L'.')
         {
@@ -710,7 +710,7 @@ void FormatInto(std::wstring& out, const wchar_t* f, ArgSource& src)
             if (*f == L'*')
             {
                 long long p = static_cast<int>(AsInteger(src.Next('i')));
-                spec.precision = p < 0 ? -1 : static_cast<int>(std::min<long long>(p, 100000));
+                cv.precision = p < 0 ? -1 : static_cast<int>(std::min<long long>(p, 100000));
                 ++f;
             }
             else
@@ -718,7 +718,7 @@ void FormatInto(std::wstring& out, const wchar_t* f, ArgSource& src)
                 long long p = 0;
                 while (*f >= L'0' && *f <= L'9')
                     p = std::min<long long>(p * 10 + (*f++ - L'0'), 100000);
-                spec.precision = static_cast<int>(p);
+                cv.precision = static_cast<int>(p);
             }
         }
         // Size prefixes.
@@ -726,51 +726,51 @@ void FormatInto(std::wstring& out, const wchar_t* f, ArgSource& src)
         bool sizeGiven = false; // h/l/w select narrow/wide explicitly
         if (f[0] == L'I' && f[1] == L'6' && f[2] == L'4')
         {
-            spec.size = 'L';
+            cv.size = 'L';
             f += 3;
         }
         else if (f[0] == L'I' && f[1] == L'3' && f[2] == L'2')
         {
-            spec.size = 0;
+            cv.size = 0;
             f += 3;
         }
         else if (*f == L'I')
         {
-            spec.size = 'P';
+            cv.size = 'P';
             ++f;
         }
         else if (f[0] == L'h' && f[1] == L'h')
         {
-            spec.size = 'H';
+            cv.size = 'H';
             f += 2;
         }
         else if (*f == L'h')
         {
-            spec.size = 'h';
+            cv.size = 'h';
             wide = false;
             sizeGiven = true;
             ++f;
         }
         else if (f[0] == L'l' && f[1] == L'l')
         {
-            spec.size = 'L';
+            cv.size = 'L';
             f += 2;
         }
         else if (*f == L'l' || *f == L'w')
         {
-            spec.size = 'l';
+            cv.size = 'l';
             wide = true;
             sizeGiven = true;
             ++f;
         }
         else if (*f == L'q' || *f == L'j' || *f == L'z' || *f == L't')
         {
-            spec.size = 'L';
+            cv.size = 'L';
             ++f;
         }
         else if (*f == L'L')
         {
-            spec.size = 'D';
+            cv.size = 'D';
             ++f;
         }
 
@@ -792,9 +792,9 @@ void FormatInto(std::wstring& out, const wchar_t* f, ArgSource& src)
         case L'X':
         {
             bool isSigned = conv == L'd' || conv == L'i';
-            bool is64 = spec.size == 'L' || spec.size == 'P';
-            Arg v = Narrow(src.Next(is64 ? 'I' : 'i'), spec.size, isSigned);
-            AppendNumber(out, spec, "ll", static_cast<char>(conv), v);
+            bool is64 = cv.size == 'L' || cv.size == 'P';
+            Arg v = Narrow(src.Next(is64 ? 'I' : 'i'), cv.size, isSigned);
+            AppendNumber(out, cv, "ll", static_cast<char>(conv), v);
             break;
         }
         case L'f':
@@ -805,12 +805,12 @@ void FormatInto(std::wstring& out, const wchar_t* f, ArgSource& src)
         case L'G':
         case L'a':
         case L'A':
-            AppendNumber(out, spec, "", static_cast<char>(conv), src.Next(spec.size == 'D' ? 'D' : 'f'));
+            AppendNumber(out, cv, "", static_cast<char>(conv), src.Next(cv.size == 'D' ? 'D' : 'f'));
             break;
         case L'p':
         {
             Arg v = src.Next('p');
-            Spec s = spec;
+            Conversion s = cv;
             s.flags.clear();
             s.precision = static_cast<int>(sizeof(void*) * 2);
             AppendNumber(out, s, "ll", 'X', v);
@@ -824,7 +824,7 @@ void FormatInto(std::wstring& out, const wchar_t* f, ArgSource& src)
             long long code = AsInteger(v);
             wchar_t ch = w ? static_cast<wchar_t>(static_cast<unsigned>(code) & 0x10FFFFu)
                            : CodePage::AnsiToWide(static_cast<unsigned char>(code));
-            AppendPadded(out, std::wstring_view(&ch, 1), spec);
+            AppendPadded(out, std::wstring_view(&ch, 1), cv);
             break;
         }
         case L's':
@@ -843,9 +843,9 @@ void FormatInto(std::wstring& out, const wchar_t* f, ArgSource& src)
             }
             else
                 text = L"(null)";
-            if (spec.precision >= 0 && static_cast<size_t>(spec.precision) < text.size())
-                text = text.substr(0, static_cast<size_t>(spec.precision));
-            Spec s = spec;
+            if (cv.precision >= 0 && static_cast<size_t>(cv.precision) < text.size())
+                text = text.substr(0, static_cast<size_t>(cv.precision));
+            Conversion s = cv;
             AppendPadded(out, text, s);
             break;
         }
