@@ -233,9 +233,6 @@ protected:
     template <class Ch> bool ProcessGSA(const Ch* text, int length);
     template <class Ch> bool ProcessGSV(const Ch* text, int length);
     template <class Ch> bool ProcessVTG(const Ch* text, int length);
-    bool GetSatellite(int prn, int& index);
-    bool GetEmptySatellite(int& index);
-    bool GetUnusedSatellite(int& index);
     bool FindSatelliteSlot(int prn, int& index);
     int MapFixQuality(int q, bool deadReckoning);
 

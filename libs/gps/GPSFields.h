@@ -11,6 +11,14 @@
 
 namespace gpsfields
 {
+// Powers of ten up to the longest decimal that is exact as a 64-bit integer over one of them.
+inline constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+template <class Ch> inline bool IsDigit(Ch c)
+{
+    return static_cast<unsigned>(c - '0') < 10u;
+}
+
 template <class Ch> inline bool IsSpace(Ch c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -61,8 +69,6 @@ template <class Ch> inline bool ToDouble(const Ch* b, const Ch* e, double& out, 
     // Plain decimals of up to 15 digits (the usual receiver field) are exact as an integer over a
     // power of ten, so one division gives the correctly rounded value.
     {
-        static const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         const Ch* q = p;
         bool neg = false;
         if (q < e && (*q == '-' || *q == '+'))
@@ -157,19 +163,62 @@ public:
     }
     bool Skip(int n = 1)
     {
-        const Ch *b, *e;
         for (int i = 0; i < n; ++i)
-            if (!Next(b, e))
+        {
+            if (m_done)
                 return false;
+            const Ch* p = m_p;
+            while (p < m_end && *p != m_d1 && *p != m_d2)
+                ++p;
+            if (p < m_end)
+                m_p = p + 1;
+            else
+            {
+                m_p = m_end;
+                m_done = true;
+            }
+        }
         return true;
     }
+    // The number readers convert the usual field (empty, or plain digits up to the delimiter) in
+    // the same pass that finds its end; any other field goes to the general conversion.
     bool Int(int& v)
     {
+        switch (QuickField())
+        {
+        case QUICK_EMPTY:
+            return false;
+        case QUICK_NUMBER:
+            // At most nine digits: the value fits.
+            if (!m_quickDot && !m_quickNeg && m_quickDigits <= 9)
+            {
+                v = static_cast<int>(m_quickMant);
+                return true;
+            }
+            m_p = m_quickStart; // read the field again below
+            break;
+        default:
+            break;
+        }
         const Ch *b, *e;
         return Next(b, e) && ToInt(b, e, v);
     }
     bool Double(double& v)
     {
+        switch (QuickField())
+        {
+        case QUICK_EMPTY:
+            return false;
+        case QUICK_NUMBER:
+        {
+            // Up to 15 digits are exact over a power of ten: the same value as ToDouble gives.
+            const double x = static_cast<double>(m_quickMant) / kPow10[m_quickFrac];
+            v = m_quickNeg ? -x : x;
+            return true;
+        }
+        default:
+            break;
+        }
         const Ch *b, *e;
         return Next(b, e) && ToDouble(b, e, v);
     }
@@ -187,6 +236,57 @@ public:
     }
 
 private:
+    enum Quick
+    {
+        QUICK_OTHER,  // nothing taken: the field needs the general reading
+        QUICK_EMPTY,  // an empty field before a delimiter, taken
+        QUICK_NUMBER, // [-]digits[.digits] (1 to 15 digits) before a delimiter, taken
+    };
+    // Reads the next field when it is empty or a plain decimal followed by a delimiter; the
+    // reader moves past it only then.
+    Quick QuickField()
+    {
+        if (m_done)
+            return QUICK_OTHER;
+        const Ch* p = m_p;
+        if (p == m_end)
+            return QUICK_OTHER;
+        if (*p == m_d1 || *p == m_d2)
+        {
+            m_p = p + 1;
+            return QUICK_EMPTY;
+        }
+        m_quickStart = p;
+        m_quickNeg = *p == '-';
+        if (m_quickNeg)
+            ++p;
+        std::uint64_t mant = 0;
+        int digits = 0, frac = 0;
+        bool dot = false;
+        for (; p < m_end; ++p)
+        {
+            const Ch c = *p;
+            if (IsDigit(c))
+            {
+                mant = mant * 10 + static_cast<unsigned>(c - '0');
+                ++digits;
+                frac += dot;
+            }
+            else if (c == '.' && !dot)
+                dot = true;
+            else
+                break;
+        }
+        if (p == m_end || (*p != m_d1 && *p != m_d2) || digits == 0 || digits > 15)
+            return QUICK_OTHER;
+        m_p = p + 1;
+        m_quickMant = mant;
+        m_quickDigits = digits;
+        m_quickFrac = frac;
+        m_quickDot = dot;
+        return QUICK_NUMBER;
+    }
+
     template <class Lit> static bool Same(const Ch* b, const Ch* e, const Lit* s, bool noCase)
     {
         std::size_t n = 0;
@@ -211,6 +311,11 @@ private:
     const Ch* m_end;
     Ch m_d1, m_d2;
     bool m_done = false;
+    // The last quick field read, and where it starts.
+    const Ch* m_quickStart = nullptr;
+    bool m_quickNeg = false, m_quickDot = false;
+    int m_quickDigits = 0, m_quickFrac = 0;
+    std::uint64_t m_quickMant = 0;
 };
 
 using Reader = BasicReader<wchar_t>;

@@ -3,7 +3,11 @@
 #include "gps/CGPSReceiver.h"
 #include "gps/ByteScan.h"
 
+#include <bit>
 #include <cwchar>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using bytescan::BytesEqual;
 using bytescan::kHighs;
@@ -146,10 +150,44 @@ bool ScanSentence(const BYTE* p, int n, int& star, unsigned& sum)
         sum = x;
         return true;
     }
+    std::uint64_t bad = 0, x = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while whole blocks remain; the rest goes to the word loop below.
+    if (n >= 16)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bracket = _mm_set1_epi8('[');
+        const __m128i asterisk = _mm_set1_epi8('*');
+        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        __m128i vbad = zero, vx = zero;
+        for (; i + 16 <= n; i += 16)
+        {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            vbad = _mm_or_si128(vbad, _mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, bracket))));
+            if (star >= 0)
+                continue;
+            const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(v, asterisk));
+            if (m == 0)
+                vx = _mm_xor_si128(vx, v);
+            else
+            {
+                const int k = std::countr_zero(static_cast<unsigned>(m));
+                star = i + k;
+                // Only the bytes before the "*" count.
+                vx = _mm_xor_si128(vx, _mm_and_si128(v, _mm_cmplt_epi8(lane, _mm_set1_epi8(static_cast<char>(k)))));
+            }
+        }
+        if (_mm_movemask_epi8(vbad) != 0)
+            return false;
+        std::uint64_t halves[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), vx);
+        x = halves[0] ^ halves[1];
+    }
+#endif
     // Whole words, then the last (partial) word taken as the 8 bytes that end the sentence with
     // the bytes already seen shifted out.
-    std::uint64_t bad = 0, x = 0;
-    for (int i = 0; i < n; i += 8)
+    for (; i < n; i += 8)
     {
         const bool whole = i + 8 <= n;
         std::uint64_t v = Load8(whole ? p + i : p + n - 8);

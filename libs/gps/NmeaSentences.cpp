@@ -154,36 +154,26 @@ template <class Ch> bool CGPSReceiver::ProcessINGGA(const Ch* text, int length)
     return true;
 }
 
-bool CGPSReceiver::GetSatellite(int prn, int& index)
-{
-    for (int i = 0; i < CGPSData::MAX_SATELLITES; ++i)
-        if (m_GPSData.m_Satellites[i].m_nPRN == prn)
-        {
-            index = i;
-            return true;
-        }
-    return false;
-}
-
-bool CGPSReceiver::GetEmptySatellite(int& index)
-{
-    return GetSatellite(0, index);
-}
-
-bool CGPSReceiver::GetUnusedSatellite(int& index)
-{
-    for (int i = 0; i < CGPSData::MAX_SATELLITES; ++i)
-        if (!m_GPSData.m_Satellites[i].m_bUsed)
-        {
-            index = i;
-            return true;
-        }
-    return false;
-}
-
+// The satellite's own entry, else the first free one, else the first one not used in the fix:
+// one pass over the table.
 bool CGPSReceiver::FindSatelliteSlot(int prn, int& index)
 {
-    return GetSatellite(prn, index) || GetEmptySatellite(index) || GetUnusedSatellite(index);
+    int empty = -1, unused = -1;
+    for (int i = 0; i < CGPSData::MAX_SATELLITES; ++i)
+    {
+        const CGPSSatelliteData& s = m_GPSData.m_Satellites[i];
+        if (s.m_nPRN == prn)
+        {
+            index = i;
+            return true;
+        }
+        if (empty < 0 && s.m_nPRN == 0)
+            empty = i;
+        if (unused < 0 && !s.m_bUsed)
+            unused = i;
+    }
+    index = empty >= 0 ? empty : unused;
+    return index >= 0;
 }
 
 template <class Ch> bool CGPSReceiver::ProcessGSA(const Ch* text, int length)

@@ -174,6 +174,9 @@ TEST(Engine, ReceivedBytesReadAsTheirText)
     // Byte 0x80 in the unread last field is the character U+20AC: low byte 0xAC in the sum.
     const std::string euro = gga + "\x80";
     const std::string zero = gga.substr(0, gga.size() - 1) + '\0' + ',';
+    // The same byte near the start of a sentence that is counted but not processed.
+    const std::string gllBody = "GPGLL,4807.038,N,01131.000,E,123519,A";
+    const std::string gllEuro = "GPGLL,48\x80" "07.038,N,01131.000,E,123519,A";
     std::string lower = WithSum(gga, XorOf(gga));
     for (std::size_t i = lower.find('*'); i < lower.size(); ++i)
         lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
@@ -190,8 +193,9 @@ TEST(Engine, ReceivedBytesReadAsTheirText)
         // The text ends at the zero byte, before the "*": no checksum.
         {WithSum(zero, XorOf(zero)), 1, 1, 0},
         {"$GPGGA[COM2]" + WithSum(gga, XorOf(gga)), 1, 0, 1},
-        {WithSum("GPGLL,4807.038,N,01131.000,E,123519,A", XorOf("GPGLL,4807.038,N,01131.000,E,123519,A")), 1,
-         0, 0},
+        {WithSum(gllBody, XorOf(gllBody)), 1, 0, 0},
+        {WithSum(gllEuro, XorOf(gllBody) ^ 0xAC), 1, 0, 0},
+        {WithSum(gllEuro, XorOf(gllBody) ^ 0x80), 1, 1, 0},
     };
     for (const auto& c : cases)
     {

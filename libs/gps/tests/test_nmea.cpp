@@ -1,8 +1,11 @@
 // Recognition, checksum and dispatch of NMEA sentences, and what their processors put into the
 // fix record and post to the main window.
 #include "SentenceFixture.h"
+#include "gps/GPSFields.h"
 
 #include <cmath>
+#include <string>
+#include <type_traits>
 
 using namespace gpstest;
 
@@ -251,4 +254,62 @@ TEST_F(SentenceTest, AlternateQualityTable)
     CString gga(Nmea("GPGGA,000001,0000.000,N,00000.000,E,1,08,1.0,10.0,M,0.0,M,,").c_str());
     r.Parse(gga);
     EXPECT_EQ(Posted().back().m_nQuality, UDF_SIGNAL_WAAS);
+}
+
+// Number fields read in sequence from one sentence: plain decimals, which are converted while
+// their end is found, and the other forms, which take the general conversion, leave the reader
+// at the same next field and give the same values, for the received bytes and for wide text.
+TEST(FieldReader, NumbersInSequence)
+{
+    const char* const text = "4807.038,-12.50,5.,.25,0042,-7,12.5, 8,+3,,-,.,1e3,2147483647,2147483648,"
+                             "1234567890123456,-0*17\r\n";
+    const auto check = [](const auto* s, int n)
+    {
+        using Ch = std::remove_cv_t<std::remove_pointer_t<decltype(s)>>;
+        gpsfields::BasicReader<Ch> r(s, n, ',', '*');
+        double d = 99;
+        int i = 99;
+        EXPECT_TRUE(r.Double(d));
+        EXPECT_EQ(d, 4807.038);
+        EXPECT_TRUE(r.Double(d));
+        EXPECT_EQ(d, -12.5);
+        EXPECT_TRUE(r.Double(d));
+        EXPECT_EQ(d, 5.0);
+        EXPECT_TRUE(r.Double(d));
+        EXPECT_EQ(d, 0.25);
+        EXPECT_TRUE(r.Int(i));
+        EXPECT_EQ(i, 42);
+        EXPECT_TRUE(r.Int(i));
+        EXPECT_EQ(i, -7);
+        EXPECT_TRUE(r.Int(i)); // trailing text after the digits is ignored
+        EXPECT_EQ(i, 12);
+        EXPECT_TRUE(r.Int(i));
+        EXPECT_EQ(i, 8);
+        EXPECT_TRUE(r.Int(i));
+        EXPECT_EQ(i, 3);
+        i = 99;
+        d = 99;
+        EXPECT_FALSE(r.Int(i)); // empty
+        EXPECT_FALSE(r.Double(d)); // a sign alone
+        EXPECT_FALSE(r.Double(d)); // a point alone
+        EXPECT_EQ(i, 99);
+        EXPECT_EQ(d, 99);
+        EXPECT_TRUE(r.Double(d));
+        EXPECT_EQ(d, 1000.0);
+        EXPECT_TRUE(r.Int(i));
+        EXPECT_EQ(i, 2147483647);
+        EXPECT_FALSE(r.Int(i)); // beyond 32 bits
+        EXPECT_TRUE(r.Double(d)); // sixteen digits
+        EXPECT_EQ(d, 1234567890123456.0);
+        EXPECT_TRUE(r.Double(d)); // ended by the checksum mark
+        EXPECT_EQ(d, 0.0);
+        EXPECT_TRUE(std::signbit(d));
+        EXPECT_TRUE(r.Int(i)); // the last field, without its line end
+        EXPECT_EQ(i, 17);
+        EXPECT_FALSE(r.Skip());
+    };
+    const std::string bytes = text;
+    check(bytes.c_str(), static_cast<int>(bytes.size()));
+    const std::wstring wide(bytes.begin(), bytes.end());
+    check(wide.c_str(), static_cast<int>(wide.size()));
 }
