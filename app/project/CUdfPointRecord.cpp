@@ -21,6 +21,11 @@ CUdfPointRecord::CUdfPointRecord()
     m_nVersion = 2;
 }
 
+CUdfPointRecord::~CUdfPointRecord()
+{
+    UdfText::KeepMemory(m_strName);
+}
+
 std::uint32_t CUdfPointRecord::GetSize(WORD version) const
 {
     switch (version ? version : m_nVersion)

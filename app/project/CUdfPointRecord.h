@@ -27,6 +27,7 @@ public:
     CUdfPointRecord();
     CUdfPointRecord(const CUdfPointRecord&) = default;
     CUdfPointRecord& operator=(const CUdfPointRecord&) = default;
+    ~CUdfPointRecord() override;
 
     std::uint32_t GetSize(WORD version = 0) const override;
     bool ReadFields(const unsigned char* body) override;

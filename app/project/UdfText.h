@@ -1,6 +1,8 @@
 // Text fields of record bodies read straight into strings. Most names are plain characters, so
-// the common case builds the string in one step; anything with surrogate pairs goes through the
-// platform's full UTF-16 conversion.
+// the common case writes the units straight into the string's own memory; anything with surrogate
+// pairs goes through the platform's full UTF-16 conversion. Reading a project makes and frees
+// records by the hundred thousand, so the memory of a freed record's text is kept by the thread
+// and given to the next text that needs memory.
 #pragma once
 
 #include "core/CString.h"
@@ -10,36 +12,13 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 
 namespace UdfText
 {
-// The UTF-16 units of a field read as wide characters, so that a string is built from them in one
-// step: one allocation, no fill and no copy in between.
-class Utf16Units
-{
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = wchar_t;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const wchar_t*;
-    using reference = wchar_t;
-
-    explicit Utf16Units(const unsigned char* p) : m_p(p) {}
-    wchar_t operator*() const { return static_cast<wchar_t>(UdfBytes::GetU16(m_p)); }
-    Utf16Units& operator++()
-    {
-        m_p += 2;
-        return *this;
-    }
-    difference_type operator-(const Utf16Units& other) const { return (m_p - other.m_p) / 2; }
-    bool operator==(const Utf16Units& other) const { return m_p == other.m_p; }
-
-private:
-    const unsigned char* m_p;
-};
-
 // The number of units before the field's terminating 0 (all of them when there is none), and
 // whether a surrogate (0xD800 to 0xDFFF) is among them. Four units are looked at a time: a lane of
 // a word is flagged when it is 0 (or matches), exactly for the lowest flagged lane and possibly
@@ -74,13 +53,68 @@ inline size_t Utf16Length(const unsigned char* p, size_t units, bool& surrogate)
     return n;
 }
 
+namespace Detail
+{
+constexpr unsigned kKeptTexts = 32;
+// The capacity of a string that holds no memory of its own.
+constexpr size_t kInlineCapacity = std::wstring().capacity();
+
+// The texts a thread keeps. Trivially destructible, so that it stays usable while the thread's
+// other objects (records among them) are destroyed; "closed" turns keeping off once the texts were
+// given back at the end of the thread.
+struct KeptTexts
+{
+    alignas(CString) unsigned char slot[kKeptTexts][sizeof(CString)];
+    unsigned count;
+    bool registered;
+    bool closed;
+
+    CString* At(unsigned i) { return std::launder(reinterpret_cast<CString*>(slot[i])); }
+};
+extern constinit thread_local KeptTexts t_texts;
+// Arranges for the thread's kept texts to be given back when it ends.
+void RegisterRelease();
+} // namespace Detail
+
+// Keeps the memory of a text that is no longer needed (its content is taken away) for a later
+// ReadUtf16; a text without memory of its own is left as it is.
+inline void KeepMemory(CString& text)
+{
+    Detail::KeptTexts& kept = Detail::t_texts;
+    if (kept.closed || kept.count == Detail::kKeptTexts || text.Str().capacity() <= Detail::kInlineCapacity)
+        return;
+    if (!kept.registered)
+        Detail::RegisterRelease();
+    ::new (static_cast<void*>(kept.slot[kept.count])) CString(std::move(text));
+    ++kept.count;
+    text.Empty();
+}
+
+// Gives the text kept memory for at least n characters when the thread holds such memory; the
+// text's content is lost.
+inline void TakeMemory(CString& text, size_t n)
+{
+    Detail::KeptTexts& kept = Detail::t_texts;
+    if (kept.count == 0 || kept.At(kept.count - 1)->Str().capacity() < n)
+        return;
+    CString* top = kept.At(--kept.count);
+    text = std::move(*top);
+    std::destroy_at(top);
+}
+
 inline void ReadUtf16(CString& target, const unsigned char* p, size_t bytes)
 {
     bool surrogate = false;
     const size_t n = Utf16Length(p, bytes / 2, surrogate);
     if (surrogate)
+    {
         target = CodePage::ReadUtf16Field(p, bytes);
-    else
-        target = CString(std::wstring(Utf16Units(p), Utf16Units(p + 2 * n)));
+        return;
+    }
+    if (target.Str().capacity() < n)
+        TakeMemory(target, n);
+    wchar_t* out = target.GetBufferSetLength(static_cast<int>(n));
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<wchar_t>(UdfBytes::GetU16(p + 2 * i));
 }
 } // namespace UdfText

@@ -296,6 +296,48 @@ TEST(UdfFile, LargeProjectReadsEveryRecordAcrossBufferRefills)
     EXPECT_EQ(udf.GetBytesAfterDamage(), 0u);
 }
 
+// Records read while earlier ones are still held, after many were freed: each keeps a name of its
+// own, whatever memory freed records left behind (a shared or stale buffer shows as a wrong name).
+TEST(UdfFile, PointNamesStayTheirOwnWhileRecordsAreHeldAndFreed)
+{
+    std::vector<std::wstring> names;
+    std::vector<unsigned char> file = FileHeader();
+    for (std::uint32_t i = 0; i < 80; ++i)
+    {
+        names.push_back(i % 5 == 4
+                            ? std::wstring()
+                            : (L"Post " + std::wstring(i % 17, L'x') + std::to_wstring(i)).substr(0, 21));
+        Append(file, Record(2, 2, 0x202, Bytes(108).u32(0, 1).u32(4, i).utf16(8, names.back()).data()));
+    }
+    WriteHostFile("held.udf", file);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        CUdfFile udf;
+        ASSERT_TRUE(udf.Open(DevicePath("held.udf")));
+        std::vector<std::unique_ptr<CUdfRecord>> held;
+        while (CUdfRecord* r = udf.ReadNextRecord(true))
+        {
+            held.emplace_back(r);
+            // Every other record is freed at once, the rest stay until the file is read.
+            if (held.size() % 2 == 0)
+            {
+                const auto& point = static_cast<const CUdfPointRecord&>(*held.back());
+                EXPECT_EQ(point.m_strName.Str(), names[point.m_nPointId]);
+                held.back().reset();
+            }
+        }
+        EXPECT_EQ(udf.GetError(), 1);
+        ASSERT_EQ(held.size(), names.size());
+        for (const auto& r : held)
+            if (r)
+            {
+                const auto& point = static_cast<const CUdfPointRecord&>(*r);
+                EXPECT_EQ(point.m_strName.Str(), names[point.m_nPointId]) << point.m_nPointId;
+            }
+    }
+}
+
 TEST(UdfFile, DeletedRecordsAreSkippedOnlyWhenAsked)
 {
     std::vector<unsigned char> file = FileHeader();
