@@ -1,5 +1,7 @@
 // The script interpreter on a 1,000,000-pass loop of arithmetic, array indexing, string building
 // and a script function call, beside the same program in bwbasic (Debian's package), in one run.
+#include "BenchRoot.h"
+
 #include "basic/COrvaBasic.h"
 #include "core/DevicePath.h"
 
@@ -46,10 +48,7 @@ std::filesystem::path Root()
 {
     static std::filesystem::path root = []
     {
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("orvabasic_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        ::setenv("ORVA_ROOT", p.c_str(), 1);
+        std::filesystem::path p = BenchDeviceRoot("basic");
         std::ofstream(p / "loop.bas") << kOrvaProgram;
         std::ofstream(p / "loop_bw.bas") << kBwProgram;
         return p;

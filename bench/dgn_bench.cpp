@@ -1,6 +1,8 @@
 // Reading a design of 60,000 elements (lines, line strings, shapes and texts with database
 // linkages, written by this library from its own seed): walked element by element here, and read
 // feature by feature through GDAL's C API in the same run.
+#include "BenchRoot.h"
+
 #include "core/DevicePath.h"
 #include "dgn/CDgnElementIterator.h"
 #include "dgn/CDgnFile.h"
@@ -36,14 +38,7 @@ const std::string& Design()
 {
     static const std::string path = []
     {
-        static std::string root = "/tmp/orva-dgn-bench-" + std::to_string(::getpid());
-        ::setenv("ORVA_ROOT", root.c_str(), 1);
-        std::atexit(
-            []
-            {
-                std::error_code ec;
-                std::filesystem::remove_all(root, ec);
-            });
+        BenchDeviceRoot("dgn");
         CDgnFile dgn;
         if (!dgn.CreateFileW(L"\\bench.dgn", DGN_BUILTIN_SEED))
             return std::string();

@@ -2,6 +2,8 @@
 // entity) against GDAL's DXF driver through its C API, on the same file made here. Besides the
 // time, each reader's peak memory is measured in a child process (the resident-set growth while
 // reading), so the two figures do not mix.
+#include "BenchRoot.h"
+
 #include "dxf/CDxfEntity.h"
 #include "dxf/CDxfFile.h"
 
@@ -24,28 +26,10 @@ namespace
 const char* kFileName = "bench.dxf";
 const std::size_t kTargetBytes = 100u * 1024u * 1024u;
 
-// The benchmark's device root, a temporary folder removed (with the drawing) at exit.
-struct BenchRoot
-{
-    std::string dir;
-    BenchRoot()
-    {
-        char pattern[] = "/tmp/orva-dxf-bench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dir = made ? made : "/tmp/orva-dxf-bench";
-        setenv("ORVA_ROOT", dir.c_str(), 1);
-    }
-    ~BenchRoot()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-
+// The benchmark's device root, removed (with the drawing) at exit.
 std::string Root()
 {
-    static BenchRoot root;
-    return root.dir;
+    return BenchDeviceRoot("dxf");
 }
 
 std::string HostFile()

@@ -1,5 +1,7 @@
 // Line reading through CTextFile, the way the DXF reader walks files of 100 MB, beside the C++
 // library's std::getline on the same file; and field splitting with CParser.
+#include "BenchRoot.h"
+
 #include "geometry/CParser.h"
 #include "geometry/CTextFile.h"
 
@@ -17,12 +19,7 @@ const std::filesystem::path& SampleFile()
 {
     static const std::filesystem::path path = []
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orva-geometry-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        setenv("ORVA_ROOT", pattern.c_str(), 1);
-        std::filesystem::path file = std::filesystem::path(pattern) / "sample.dxf";
+        std::filesystem::path file = std::filesystem::path(BenchDeviceRoot("geometry")) / "sample.dxf";
         std::ofstream out(file, std::ios::binary);
         for (int i = 0; i < 1000000; ++i)
             out << "  10\r\n"
@@ -30,15 +27,6 @@ const std::filesystem::path& SampleFile()
                 << "  8\r\nLAYER_" << (i % 97) << "\r\n";
         return file;
     }();
-    // The private root goes away with the process.
-    static const struct Cleanup
-    {
-        ~Cleanup()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(path.parent_path(), ec);
-        }
-    } cleanup;
     return path;
 }
 

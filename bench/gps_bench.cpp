@@ -1,6 +1,8 @@
 // Throughput of the receiver path on the longest real capture: framing, sentence recognition and
 // the NMEA processors (no main window, so nothing is posted), against a plain line count with
 // memchr on the same bytes, the floor for any parser.
+#include "BenchRoot.h"
+
 #include "gps/CGPSEngine.h"
 #include "gps/GPSSupport.h"
 
@@ -84,9 +86,7 @@ void BM_FrameRecogniseParse(benchmark::State& state)
         state.SkipWithError("capture not found");
         return;
     }
-    const std::filesystem::path root = std::filesystem::temp_directory_path() / "orva-gps-bench";
-    std::filesystem::create_directories(root);
-    setenv("ORVA_ROOT", root.c_str(), 1);
+    BenchDeviceRoot("gps");
     GpsSetMainWindow(nullptr);
     CGPSEngine engine;
     engine.SetReceiver(engine.FindReceiver(L"Other"));

@@ -2,6 +2,8 @@
 // 100,000-polyline set, with CShapefileObject and, on the same files in the same run, with
 // shapelib's SHPReadObject and DBFReadStringAttribute. The sets are written with this library
 // into a temporary device root when the program starts. Items per second are records per second.
+#include "BenchRoot.h"
+
 #include "core/DevicePath.h"
 #include "shape/CShapefileObject.h"
 
@@ -78,10 +80,7 @@ const Sets& GetSets()
     static const Sets sets = []
     {
         Sets s;
-        std::string pattern = (fs::temp_directory_path() / "orvashape-bench-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        s.root = made ? fs::path(made) : fs::temp_directory_path() / "orvashape-bench";
-        setenv("ORVA_ROOT", s.root.c_str(), 1);
+        s.root = BenchDeviceRoot("shape");
         fs::create_directories(s.root / "bench");
         WriteSet(s.points, false, kPoints);
         WriteSet(s.lines, true, kLines);
@@ -199,7 +198,5 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(GetSets().root, ec);
     return 0;
 }
