@@ -1,23 +1,27 @@
 #include "core/Heap.h"
 
+#include "core/KernelObject.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
 namespace
 {
-// A heap handle points at one of these; handles are checked against the table of live heaps before
-// use, so a destroyed or foreign handle is never followed.
+// A heap handle is a number from the platform's handle sequence, never the heap's address: the
+// address of a destroyed heap can come back as a new heap, its number never does, so a call on a
+// destroyed heap's handle fails instead of working on another heap.
 class CHeap
 {
 public:
-    CHeap(SIZE_T maximum, bool process) : m_maximum(maximum), m_process(process) {}
+    CHeap(SIZE_T maximum, bool process) : m_handle(NewHandleValue()), m_maximum(maximum), m_process(process) {}
+    HANDLE Handle() const { return reinterpret_cast<HANDLE>(m_handle); }
+    std::uintptr_t m_handle;
     std::unordered_map<void*, SIZE_T> blocks; // block -> requested size
     SIZE_T total = 0;
     SIZE_T m_maximum;
@@ -27,7 +31,7 @@ public:
 struct HeapTable
 {
     std::mutex mutex;
-    std::unordered_set<CHeap*> heaps;
+    std::unordered_map<std::uintptr_t, CHeap*> heaps; // handle -> live heap
     std::unordered_map<void*, CHeap*> owners; // every live block -> its heap
     CHeap* process = nullptr;
 };
@@ -41,8 +45,8 @@ HeapTable& Table()
 // Callers hold the table's mutex.
 CHeap* LiveHeap(HeapTable& t, HANDLE h)
 {
-    auto it = t.heaps.find(static_cast<CHeap*>(h));
-    return it == t.heaps.end() ? nullptr : *it;
+    auto it = t.heaps.find(reinterpret_cast<std::uintptr_t>(h));
+    return it == t.heaps.end() ? nullptr : it->second;
 }
 
 CHeap* ProcessHeap(HeapTable& t)
@@ -50,7 +54,7 @@ CHeap* ProcessHeap(HeapTable& t)
     if (t.process == nullptr)
     {
         t.process = new CHeap(0, true);
-        t.heaps.insert(t.process);
+        t.heaps.emplace(t.process->m_handle, t.process);
     }
     return t.process;
 }
@@ -148,8 +152,8 @@ HANDLE HeapCreate(DWORD, SIZE_T dwInitialSize, SIZE_T dwMaximumSize)
     HeapTable& t = Table();
     std::lock_guard lock(t.mutex);
     auto* heap = new CHeap(dwMaximumSize, false);
-    t.heaps.insert(heap);
-    return static_cast<HANDLE>(heap);
+    t.heaps.emplace(heap->m_handle, heap);
+    return heap->Handle();
 }
 
 BOOL HeapDestroy(HANDLE hHeap)
@@ -168,7 +172,7 @@ BOOL HeapDestroy(HANDLE hHeap)
         std::free(p);
     }
     heap->blocks.clear();
-    t.heaps.erase(heap);
+    t.heaps.erase(heap->m_handle);
     delete heap;
     return TRUE;
 }
@@ -177,7 +181,7 @@ HANDLE GetProcessHeap()
 {
     HeapTable& t = Table();
     std::lock_guard lock(t.mutex);
-    return static_cast<HANDLE>(ProcessHeap(t));
+    return ProcessHeap(t)->Handle();
 }
 
 LPVOID HeapAlloc(HANDLE hHeap, DWORD dwFlags, SIZE_T dwBytes)

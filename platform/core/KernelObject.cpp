@@ -8,14 +8,15 @@
 
 namespace
 {
-// Handle values are multiples of 4 from 0x1000 on and are never reused, so a stale handle can
-// never reach an object that was made later.
+// Handle values come from NewHandleValue and are never reused, so a stale handle can never reach
+// an object that was made later.
 struct HandleTable
 {
     std::mutex lock;
     std::unordered_map<std::uintptr_t, CKernelObject*> objects;
-    std::uintptr_t next = 0x1000;
 };
+
+std::atomic<std::uintptr_t> g_nextHandle{0x1000};
 
 HandleTable& Table()
 {
@@ -65,14 +66,18 @@ CKernelObjectRef::~CKernelObjectRef()
         m_object->Release();
 }
 
+std::uintptr_t NewHandleValue()
+{
+    return g_nextHandle.fetch_add(4, std::memory_order_relaxed);
+}
+
 HANDLE ToHandle(CKernelObject* object)
 {
     if (!object)
         return nullptr;
     HandleTable& table = Table();
     std::lock_guard<std::mutex> guard(table.lock);
-    const std::uintptr_t value = table.next;
-    table.next += 4;
+    const std::uintptr_t value = NewHandleValue();
     table.objects.emplace(value, object);
     object->m_handles.fetch_add(1, std::memory_order_relaxed);
     return reinterpret_cast<HANDLE>(value);

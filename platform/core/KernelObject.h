@@ -9,6 +9,7 @@
 #include "core/WinTypes.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -75,6 +76,11 @@ public:
 private:
     CKernelObject* m_object = nullptr;
 };
+
+// A handle value never given out before in this process (a multiple of 4 from 0x1000 on). Every
+// table of the platform (kernel objects, heaps, registry keys) draws its handles from this one
+// sequence, so a destroyed object's handle never names a later object, of its own kind or another.
+std::uintptr_t NewHandleValue();
 
 // Enters a new handle for the object into the handle table. The handle takes over one reference
 // the caller holds (the one a newly made object starts with); to give an object a second handle,

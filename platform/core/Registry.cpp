@@ -1,6 +1,8 @@
 #include "core/Registry.h"
 
 #include "core/DevicePath.h"
+#include "core/DurableFile.h"
+#include "core/KernelObject.h"
 #include "core/Time.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cerrno>
 #include <thread>
+#include <unordered_map>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -380,10 +383,10 @@ public:
         EnsureLoaded();
         if (auto root = RootKey(key))
             return root;
-        auto* handle = reinterpret_cast<KeyHandle*>(key);
-        if (handles.count(handle) == 0)
+        auto found = handles.find(reinterpret_cast<std::uintptr_t>(key));
+        if (found == handles.end())
             return nullptr;
-        return handle->key;
+        return found->second->key;
     }
 
     // Resolves a key that must still exist: ERROR_INVALID_HANDLE for an unknown handle,
@@ -398,20 +401,18 @@ public:
 
     HKEY NewHandle(std::shared_ptr<Key> key)
     {
-        auto* handle = new KeyHandle{std::move(key)};
-        handles.insert(handle);
-        return reinterpret_cast<HKEY>(handle);
+        // A handle is a number never given out before, not the address of its entry, so that a
+        // closed handle can never name a key opened later.
+        const std::uintptr_t value = NewHandleValue();
+        handles.emplace(value, std::make_unique<KeyHandle>(KeyHandle{std::move(key)}));
+        return reinterpret_cast<HKEY>(value);
     }
 
     bool CloseHandle(HKEY key)
     {
         if (RootKey(key))
             return true;
-        auto* handle = reinterpret_cast<KeyHandle*>(key);
-        if (handles.erase(handle) == 0)
-            return false;
-        delete handle;
-        return true;
+        return handles.erase(reinterpret_cast<std::uintptr_t>(key)) != 0;
     }
 
     LONG Save()
@@ -427,43 +428,8 @@ public:
         std::error_code ec;
         fs::create_directories(folder, ec);
         const fs::path temp = folder / (kTempPrefix + std::to_string(::getpid()));
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd < 0)
+        if (!DurableFile::Replace(folder / kStoreName, text, temp, 0600))
             return ERROR_CANTWRITE;
-        size_t done = 0;
-        bool ok = true;
-        while (done < text.size())
-        {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-            {
-                ok = false;
-                break;
-            }
-            done += static_cast<size_t>(n);
-        }
-        ok = ok && ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-        if (!ok)
-        {
-            ::unlink(temp.c_str());
-            return ERROR_CANTWRITE;
-        }
-        if (saveHook)
-            saveHook();
-        if (::rename(temp.c_str(), (folder / kStoreName).c_str()) != 0)
-        {
-            ::unlink(temp.c_str());
-            return ERROR_CANTWRITE;
-        }
-        const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirFd >= 0)
-        {
-            ::fsync(dirFd);
-            ::close(dirFd);
-        }
         dirty = false;
         return ERROR_SUCCESS;
     }
@@ -488,8 +454,7 @@ public:
     bool dirty = false;
     fs::path folder;
     std::shared_ptr<Key> roots[4];
-    std::set<KeyHandle*> handles;
-    void (*saveHook)() = nullptr;
+    std::unordered_map<std::uintptr_t, std::unique_ptr<KeyHandle>> handles;
 
 private:
     void WriterLoop()
@@ -885,13 +850,6 @@ void RegReloadStore()
     if (store.loaded && store.dirty)
         store.Save();
     store.Forget();
-}
-
-void RegSetSaveHook(void (*hook)())
-{
-    Store& store = TheStore();
-    std::lock_guard<std::mutex> lock(store.mutex);
-    store.saveHook = hook;
 }
 
 // --- CProfile -----------------------------------------------------------------------------------

@@ -80,11 +80,9 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPTSTR name, LPDWORD nameLength, LPDWOR
 
 // Store management for the core and its tests. RegReloadStore writes pending changes, as at
 // exit, then forgets the store in memory and reads it again from the current device root when
-// next used. RegSetSaveHook installs a function that a save calls after the temporary file is
-// complete and synced and before it replaces the store (null removes it); tests use it to stop a
-// save there.
+// next used. A save replaces the store through DurableFile (core/DurableFile.h), whose crash hook
+// tests use to stop a save between its steps.
 void RegReloadStore();
-void RegSetSaveHook(void (*hook)());
 
 // The application profile functions on a registry key: each section is a subkey of the profile
 // key, each entry a value. Integers are REG_DWORD, strings REG_SZ, binary data REG_BINARY.

@@ -2,6 +2,7 @@
 // application profile functions on it.
 #include "DeviceRootFixture.h"
 
+#include "core/DurableFile.h"
 #include "core/Registry.h"
 
 #include <cstring>
@@ -183,9 +184,11 @@ TEST_F(RegistryTest, DeletingAKeyRemovesItsSubtreeAndInvalidatesHandles)
 
 namespace
 {
-void StopBeforeRename()
+bool StopBeforeRename(DurableFile::Step step, const fs::path&)
 {
-    _exit(0);
+    if (step == DurableFile::Step::Synced)
+        _exit(0);
+    return true;
 }
 } // namespace
 
@@ -203,7 +206,7 @@ TEST_F(RegistryTest, ACrashBetweenWritingAndRenamingKeepsTheOldStore)
     if (child == 0)
     {
         // The child changes the value and dies after the temporary file is complete.
-        RegSetSaveHook(StopBeforeRename);
+        DurableFile::SetCrashHook(StopBeforeRename);
         HKEY k = nullptr;
         RegOpenKeyEx(HKEY_CURRENT_USER, L"Software\\Maker\\App\\Persist", 0, KEY_ALL_ACCESS, &k);
         SetString(k, L"Project", L"new.udf");
