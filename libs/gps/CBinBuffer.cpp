@@ -147,6 +147,10 @@ CBinBuffer::TagKind CBinBuffer::LocateTag(int& firstComma, int& secondComma)
                 break; // a sync may be split across reads: keep its first bytes
         }
     }
+    // Some receivers start every sentence with "$$": a "$" directly followed by another one
+    // starts the sentence at the second.
+    while (pos + 1 < m_nLength && d[pos] == '$' && d[pos + 1] == '$')
+        ++pos;
     m_nPos = pos;
     if (pos >= m_nLength)
         return TAG_NONE;

@@ -11,13 +11,21 @@ namespace
 {
 constexpr double kDegToRad = M_PI * (1.0 / 180.0);
 
-double TimeOfDay(double t)
+// An "hhmmss.sss" field in seconds of the day. A field that is not a time of day (negative, not a
+// number, hours past 23, minutes past 59, seconds past a leap second) is refused before any
+// conversion to an integer, which for a value like 1e20 would be undefined.
+bool TimeOfDay(double t, double& seconds)
 {
+    if (!(t >= 0.0 && t < 240000.0))
+        return false;
     const int h = static_cast<int>(t * 0.0001);
     const double r = t - h * 10000.0;
     const int m = static_cast<int>(r * 0.01);
     const double s = r - m * 100.0;
-    return h * 3600.0 + m * 60.0 + s;
+    if (m > 59 || !(s >= 0.0 && s < 61.0))
+        return false;
+    seconds = h * 3600.0 + m * 60.0 + s;
+    return true;
 }
 
 template <class Ch> BasicReader<Ch> MakeReader(const Ch* text, int length)
@@ -100,9 +108,8 @@ template <class Ch> bool CGPSReceiver::ProcessGGA(const Ch* text, int length)
     d.m_bNewPosition = true;
     BasicReader<Ch> r = MakeReader(text, length);
     double t;
-    if (!r.Skip() || !r.Double(t))
+    if (!r.Skip() || !r.Double(t) || !TimeOfDay(t, d.m_dTimeOfDay))
         return false;
-    d.m_dTimeOfDay = TimeOfDay(t);
     if (!ReadCoordinate(r, d.m_dLatitude, "N") || !ReadCoordinate(r, d.m_dLongitude, "E"))
         return false;
     int q;
@@ -135,8 +142,9 @@ template <class Ch> bool CGPSReceiver::ProcessINGGA(const Ch* text, int length)
     double t;
     if (!r.Skip())
         return false;
+    // The time is optional here: a missing or impossible one leaves the previous time.
     if (r.Double(t))
-        d.m_dTimeOfDay = TimeOfDay(t);
+        TimeOfDay(t, d.m_dTimeOfDay);
     if (!ReadCoordinate(r, d.m_dLatitude, "N") || !ReadCoordinate(r, d.m_dLongitude, "E"))
         return false;
     int q;

@@ -63,6 +63,17 @@ TEST(Framing, TextSentencesAndGarbage)
     EXPECT_EQ(std::wstring(b.GetMessage().GetString()), L"$GPGSV,1,1,4*22\r\n");
 }
 
+TEST(Framing, ADollarSignBeforeADollarSignIsSkipped)
+{
+    CBinBuffer b = FromBytes("$$GNGGA,1,2*00\r\n$$$GNGSA,A,3*11\r\n$GPGSV,1,4*22\r\n$");
+    EXPECT_EQ(Messages(b), (std::vector<std::string>{"$GNGGA,1,2*00\r", "$GNGSA,A,3*11\r", "$GPGSV,1,4*22\r"}));
+    // The second "$" may come with the next read.
+    const std::string rest = "$GNVTG,0,T*33\r\n";
+    b.Resize();
+    b.Append(reinterpret_cast<const BYTE*>(rest.data()), static_cast<int>(rest.size()));
+    EXPECT_EQ(Messages(b), (std::vector<std::string>{"$GNVTG,0,T*33\r"}));
+}
+
 TEST(Framing, SentenceWaitsForItsCarriageReturn)
 {
     CBinBuffer b = FromBytes("$GPGGA,123519,4807.038,N");

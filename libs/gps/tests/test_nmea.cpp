@@ -313,3 +313,37 @@ TEST(FieldReader, NumbersInSequence)
     const std::wstring wide(bytes.begin(), bytes.end());
     check(wide.c_str(), static_cast<int>(wide.size()));
 }
+
+TEST_F(SentenceTest, GgaTimeOutsideTheDayIsRefused)
+{
+    // Refused like any malformed field: no fix and, in the sanitizer build, no report of an
+    // out-of-range conversion.
+    const char* const times[] = {"1e20", "1234567890123456789012345678901234567890", "240000", "126000",
+                                 "123561.5", "-000001", "nan", "inf"};
+    for (const char* t : times)
+    {
+        SCOPED_TRACE(t);
+        EXPECT_FALSE(Feed(Nmea(std::string("GPGGA,") + t + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")));
+        EXPECT_TRUE(Posted().empty());
+    }
+    // The sentence a fuzzer found, framed as the engine frames it.
+    EXPECT_FALSE(FeedBinary("$GPGGA,1e20,0,N,0,E,1,*16\r\n"));
+    EXPECT_TRUE(Posted().empty());
+    // The last second of the day and a leap second are times.
+    ASSERT_TRUE(Feed(Nmea("GPGGA,235959.99,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")));
+    ASSERT_EQ(Posted().size(), 1u);
+    EXPECT_NEAR(Posted()[0].m_dTimeOfDay, 86399.99, 1e-6);
+    ASSERT_TRUE(Feed(Nmea("GPGGA,235960.5,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")));
+    EXPECT_NEAR(Posted().back().m_dTimeOfDay, 86400.5, 1e-6);
+}
+
+TEST_F(SentenceTest, SentencesStartingWithTwoDollarSignsGiveTheirFixes)
+{
+    // A held-out receiver capture: every sentence starts with "$$".
+    ASSERT_TRUE(FeedBinary("$$GNGGA,135806.000,4723.00484,N,00045.88150,E,1,13,1.7,063.64,M,48.3,M,,*78\r\n"));
+    ASSERT_EQ(Posted().size(), 1u);
+    EXPECT_NEAR(Posted()[0].m_dLatitude / kDeg, 47 + 23.00484 / 60, 1e-9);
+    EXPECT_NEAR(Posted()[0].m_dLongitude / kDeg, 0 + 45.88150 / 60, 1e-9);
+    EXPECT_EQ(Posted()[0].m_nSatsUsed, 13);
+    EXPECT_DOUBLE_EQ(Posted()[0].m_dTimeOfDay, 13 * 3600 + 58 * 60 + 6);
+}
