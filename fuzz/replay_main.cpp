@@ -45,5 +45,12 @@ int main(int argc, char** argv)
     // An empty input is always worth one run: it is the smallest malformed file.
     LLVMFuzzerTestOneInput(nullptr, 0);
     std::printf("replayed %d inputs\n", count);
+    // A replay that found nothing to play (a mistyped or missing corpus folder) tests nothing:
+    // it fails rather than pass unseen.
+    if (count == 0)
+    {
+        std::fprintf(stderr, "no corpus input found\n");
+        return 1;
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "core/CFile.h"
 #include "core/DevicePath.h"
+#include "core/DurableFile.h"
 #include "core/FileApi.h"
 #include "foundation/CTokenizer.h"
 #include "foundation/NumberHelpers.h"
@@ -84,20 +85,9 @@ bool CIniFile::Write()
     }
     if (g_beforeReplace && !g_beforeReplace(tempPath))
         return false;
-    std::filesystem::path hostTemp, hostTarget;
-    if (!DevicePath::ToHost(tempPath, hostTemp) || !DevicePath::ToHost(m_strFileName, hostTarget))
-    {
-        DeleteFileW(tempPath);
-        return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(hostTemp, hostTarget, ec);
-    if (ec)
-    {
-        DeleteFileW(tempPath);
-        return false;
-    }
-    return true;
+    // Synced, renamed over the old file and the folder synced: after a power cut the file is
+    // either the old one or the new one, whole.
+    return DurableFile::Commit(tempPath, m_strFileName);
 }
 
 int CIniFile::FindSection(const CString& name) const

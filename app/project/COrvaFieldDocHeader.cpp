@@ -4,6 +4,7 @@
 #include "project/COrvaFieldDoc.h"
 
 #include "core/DevicePath.h"
+#include "core/DurableFile.h"
 #include "core/FileApi.h"
 #include "core/Time.h"
 #include "foundation/CBroadcastListener.h"
@@ -492,15 +493,10 @@ BOOL COrvaFieldDoc::BackupProject(CString& name)
     bool done = false;
     if (copied && (error == UDF_ERROR_NONE || error == UDF_ERROR_NORMAL_EOF))
     {
-        // The new copy replaces the old backup in one rename, so an interrupted backup always
-        // leaves the previous one whole.
-        std::filesystem::path from, to;
-        if (DevicePath::ToHost(tempPath, from) && DevicePath::ToHost(backup, to))
-        {
-            std::error_code ec;
-            std::filesystem::rename(from, to, ec);
-            done = !ec;
-        }
+        // The new copy is synced to the disk and replaces the old backup in one rename, and the
+        // folder is synced after it, so an interrupted backup or a power cut always leaves the
+        // previous backup or the new one whole.
+        done = DurableFile::Commit(tempPath, backup);
     }
     if (done)
     {

@@ -57,7 +57,8 @@ namespace Detail
 {
 constexpr unsigned kKeptTexts = 32;
 // The capacity of a string that holds no memory of its own.
-constexpr size_t kInlineCapacity = std::wstring().capacity();
+// Worked out at start-up: clang does not evaluate a string's capacity in a constant expression.
+inline const size_t kInlineCapacity = std::wstring().capacity();
 
 // The texts a thread keeps. Trivially destructible, so that it stays usable while the thread's
 // other objects (records among them) are destroyed; "closed" turns keeping off once the texts were

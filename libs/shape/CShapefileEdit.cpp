@@ -7,6 +7,7 @@
 #include "shape/CShapefileObject.h"
 
 #include "core/DevicePath.h"
+#include "core/DurableFile.h"
 #include "core/FileApi.h"
 #include "shape/ShapeUtil.h"
 
@@ -453,6 +454,14 @@ bool SwapInFiles(const std::vector<std::pair<CString, CString>>& files)
         swaps.push_back(std::move(swap));
     }
 
+    if (swaps.empty())
+        return true;
+    // The new files reach the disk before any name moves, so that no rename can land on the disk
+    // ahead of the data it points at.
+    for (const Swap& swap : swaps)
+        if (!DurableFile::SyncFile(swap.fresh))
+            return false;
+
     std::error_code ec;
     size_t asideCount = 0;
     while (asideCount < swaps.size())
@@ -470,8 +479,12 @@ bool SwapInFiles(const std::vector<std::pair<CString, CString>>& files)
     }
     if (done)
     {
+        // The renames are made durable before the old copies go, so that a power cut leaves the
+        // new set in place or the old one beside it, never neither.
+        DurableFile::SyncFolder(swaps.front().target.parent_path());
         for (const Swap& swap : swaps)
             fs::remove(swap.aside, ec);
+        DurableFile::SyncFolder(swaps.front().target.parent_path());
         return true;
     }
     // A rename replaces the file at its target, so each old file returns over the new one that
