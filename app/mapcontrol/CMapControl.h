@@ -1,0 +1,403 @@
+// The map window. The view's panel holds one and every dialog that shows a map holds its own; the
+// owner creates it as a child window. It renders the logged data, the redlining and the basemap
+// picture into an off-screen picture of the screen's size and copies that to the window, draws the
+// furniture, the selection and the navigation overlay over it, keeps the view (zooms and a history
+// of views) and follows the document through the update hints.
+//
+// Every living control is in the process-wide list (newest first); only the newest one whose
+// window exists draws. The drawing entries of logged data are shared by all controls.
+#pragma once
+
+#include "foundation/CBroadcastListener.h"
+#include "foundation/CGeoPosition.h"
+#include "foundation/CPreciseTimer.h"
+#include "geometry/CAffine.h"
+#include "geometry/CBoundingBox.h"
+#include "geometry/CPoint2D.h"
+#include "geometry/CRect2D.h"
+#include "geometry/draw/CTransformer.h"
+#include "mapcontrol/CMapMarkerList.h"
+#include "mapcontrol/MapApp.h"
+#include "project/ProjectApp.h"
+#include "ui/Gdi.h"
+#include "ui/Wnd.h"
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <vector>
+
+class CUdfFeatureRecord;
+class CUdfPointRecord;
+class CWaypoint;
+class IMapNavRoute;
+
+// One drawn position: a logged point or a waypoint with its projected coordinates, projected once
+// when it is added.
+struct CDrawPosition
+{
+    const CUdfPointRecord* m_pPoint = nullptr;
+    const CWaypoint* m_pWaypoint = nullptr;
+    double m_X = 0.0;
+    double m_Y = 0.0;
+    bool m_bProjected = false;
+    BYTE m_nSourceFlag = 0; // a waypoint's flag byte: joined to the waypoint drawn before it
+
+    bool HasFeature() const { return m_pPoint != nullptr; }
+    bool HasElement() const { return m_pWaypoint != nullptr; }
+    // A position record of the same source.
+    CGeoPosition ToGeoPosition() const;
+};
+
+// The drawing entry of one logged feature (the waypoint entry has no feature).
+class CFeatureDrawEntry
+{
+public:
+    bool GetCentroid(CPoint2D& centre) const;
+    double GetLength() const;
+    double GetArea() const;
+
+    CUdfFeatureRecord* m_pFeature = nullptr;
+    std::vector<CDrawPosition> m_positions;
+};
+
+// A run of up to 20 consecutive positions of a line or area and the box they cover.
+struct CSegmentBox
+{
+    CRect2D box;
+    int count = 0;
+    int first = 0; // index of the run's first position in the entry
+};
+
+// Four extents values in the order min X, max X, max Y, min Y.
+struct CDataExtents
+{
+    double minX, maxX, maxY, minY;
+    void SetEmpty();
+    void Include(double x, double y);
+};
+
+// A navigation line: start and end in map units, the station spacing and the number of stations.
+class CMapNavLine
+{
+public:
+    double GetStartX() const { return m_start.x; }
+    double GetStartY() const { return m_start.y; }
+    double GetEndX() const { return m_end.x; }
+    double GetEndY() const { return m_end.y; }
+    double GetStationInterval() const { return m_dInterval; }
+    int GetStationCount() const { return m_nStations; }
+    // Station i: the start moved along the line by clamp(i, 0, stations) x spacing.
+    CPoint2D GetStationPoint(int i) const;
+    // The foot of a point on the line, and the station number nearest to it.
+    CPoint2D ProjectPoint(const CPoint2D& p) const;
+    int GetStationNumber(const CPoint2D& p) const;
+
+    CPoint2D m_start;
+    CPoint2D m_end;
+    double m_dInterval = 0.0;
+    int m_nStations = 0;
+};
+
+// Stylus event record handed to scripts.
+struct CMapScriptEventData
+{
+    void* m_pItem = nullptr;
+    CPoint2D m_worldUp;
+    CPoint2D m_worldDown;
+    CPoint m_ptUp;
+    CPoint m_ptDown;
+};
+
+class CMapControl : public CWnd, public CBroadcastListener, public IProjectMapControl
+{
+public:
+    CMapControl();
+    ~CMapControl() override;
+
+    // Creates the window as a child of the owner.
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+
+    // The control list and the drawing state.
+    bool IsReady() const;
+    void SetRedrawLevel(int level);
+    int GetRedrawLevel() const { return m_nRedrawLevel; }
+    bool IsPartialRedraw() const { return m_nRedrawLevel == 1; }
+    void SetDisplayLimit(int limit) override;
+    void StartMeasuring();
+    void ClearMeasurePoints();
+    void StopMeasuring();
+    void RequestRedraw();
+    static const std::list<CMapControl*>& GetMapControls() { return s_mapControls; }
+
+    // Off-screen picture, render pass and overlays.
+    void CreateOffscreen();
+    void DeleteOffscreen();
+    bool HasOffscreen() const { return m_dcMem.GetSafeHdc() != nullptr; }
+    CDC* GetOffscreenDC() { return &m_dcMem; }
+    void SaveBackground();
+    void RestoreBackground();
+    void BlitBasemap();
+    void PushClip(CDC* dc, const CTransformer& transformer);
+    void PopClip(CDC* dc);
+    void RenderLayers(bool redrawAll);
+    void DrawMeasurement(CDC* dc, const CTransformer& transformer, const CRect& client);
+    void DrawMeasureTotals(CDC* dc, const CRect& client);
+    void DrawVertexMarker(CDC* dc, int x, int y, HICON icon);
+    void DrawScaleBar(CDC* dc, const CTransformer& transformer, const CRect& client);
+    void DrawMenuButton(CDC* dc);
+    void DrawManualPositionMark(CDC* dc, const CTransformer& transformer);
+    static void FreeLoggedDrawing();
+
+    // Drawing of logged data.
+    void RenderLoggedData(CDC* dc, const CTransformer& transformer, const CRect& client);
+    void RenderLoggedDataClipped(CDC* dc, const CTransformer& transformer, const CRect& client);
+    void RenderLoggedDataLimited();
+    void DrawPendingPoint();
+    void DrawPendingPointLimited();
+    void DrawLoggedData(CDC* dc, const CTransformer& transformer, const CRect& client);
+    void GetFeatureDrawStyle(const CUdfFeatureRecord* feature, COLORREF& colour, int& width, int& size,
+                             int& style) const;
+    void DrawLoggedPoint(CDC* dc, const CDrawPosition& position, int x, int y, HICON icon, int size,
+                         int style, const CString& text);
+    static void DrawPointSymbol(CDC* dc, int x, int y, int size, int style);
+    bool DrawDirectionArrows(CDC* dc, const CTransformer& transformer, const CPolyline& line,
+                             int minLength = 30);
+    std::vector<CSegmentBox>* GetSegmentBoxes(CFeatureDrawEntry* entry);
+    static void FreeDrawCache();
+
+    // Selection highlight, information label and navigation overlay.
+    void DrawSelection(CDC* dc, const CTransformer& transformer);
+    void DrawHighlightInfo(CDC* dc, const CTransformer& transformer, CFeatureDrawEntry* entry);
+    void DrawNavigation(CDC* dc);
+
+    // Furniture.
+    void DrawFurniture(CDC* dc, const CTransformer& transformer, const CRect& client);
+    void DrawMapGrid(CDC* dc, const CTransformer& transformer, const CRect& client);
+    void DrawGpsTrack(CDC* dc, const CTransformer& transformer, const CRect& client);
+    void DrawNorthArrow(CDC* dc, CPoint topLeft);
+    bool GetCoordinateText(CString& line1, CString& line2);
+    void DrawCoordinateBox(CDC* dc, const CTransformer& transformer, const CRect& client);
+    void DrawActiveLayerBox(CDC* dc, const CTransformer& transformer, const CRect& client);
+    void DrawBanner(CDC* dc, const CString& text, COLORREF colour);
+    void DrawBusyMark(CDC* dc);
+    void DrawMarkers(CDC* dc);
+    void DrawRedlining(CDC* dc, const CTransformer& transformer);
+    // Puts the marker of the active document's last point in place.
+    void MarkLastLoggedPoint();
+
+    // Redraw, drawing entries and re-initialisation.
+    void Redraw();
+    void ShowBannerText(const wchar_t* text, COLORREF colour);
+    void Reinitialise(bool rebuild);
+    static bool AddFeature(CUdfFeatureRecord* feature);
+    static bool AddPoint(CUdfPointRecord* point);
+    bool RemoveFeature(CUdfFeatureRecord* feature);
+    static bool AddLoosePoint(const CWaypoint* waypoint);
+    static void RecomputeDataExtents();
+    void AddTrailPosition(const CGeoPosition& position);
+    static const std::map<std::uint32_t, CFeatureDrawEntry*>& GetDrawEntries() { return s_drawEntries; }
+    static CFeatureDrawEntry* FindDrawEntry(std::uint32_t featureId);
+    static int GetLoggedPointCount() { return s_nLoggedPoints; }
+    static int GetWaypointCount() { return s_nWaypoints; }
+    static const CDataExtents& GetLoggedExtents() { return s_loggedExtents; }
+    static const CDataExtents& GetWaypointExtents() { return s_waypointExtents; }
+
+    // Selection state (set by hit testing and the dialogs).
+    void SetSelection(const CGeoPosition& position);
+    void ClearSelection() override;
+    const CGeoPosition* GetSelection() const { return m_pSelection; }
+    void SetHighlighted(CFeatureDrawEntry* entry) { m_pHighlighted = entry; }
+    CFeatureDrawEntry* GetHighlighted() const { return m_pHighlighted; }
+    void AddDeletePoint(const CGeoPosition& position);
+    std::vector<CUdfPointRecord*> GetSelectedPoints() override;
+    void ClearSelectedPoints() override;
+    int GetDeletePointCount() const { return static_cast<int>(m_deletePoints.size()); }
+
+    // View changes, zoom history and extents.
+    void ResetZoomHistory();
+    void PushZoomHistory(const CAffine& affine);
+    bool CanZoomPrevious() const;
+    bool CanZoomNext() const;
+    void ZoomPrevious();
+    void ZoomNext();
+    void GetExtents(CBoundingBox& box);
+    void SetExtents(const CBoundingBox& box) override;
+    bool ZoomToExtents(const CBoundingBox& box);
+    bool ZoomToBox(const CBoundingBox& box);
+    bool ZoomToRect(const CRect2D& rect);
+    bool ZoomToRedlining();
+    bool ZoomIn();
+    bool ZoomOut();
+    void CenterOnPosition(CGeoPosition position);
+    void CenterOnGpsPosition();
+    void SetPixelSize(double size);
+    double GetPixelSize() const { return m_transformer.GetPixelSize(); }
+    void ZoomToImageScale();
+    void ZoomToImages();
+    void SetClipping(const CRect2D& rect) { m_clipRect = rect; }
+    const CTransformer& GetTransformer() const { return m_transformer; }
+    CTransformer& GetTransformer() { return m_transformer; }
+    const CRect& GetClientRectangle() const { return m_rcClient; }
+
+    // Zoom to everything, to features and to elements.
+    void ZoomToAll();
+    void GetFullExtents(CRect2D& out);
+    void ZoomToFeature(const CUdfFeatureRecord* feature);
+    static bool IsPointValidForZone(double x, double y, bool isGrid);
+
+    // Navigation targets and zooms.
+    void SetNavTarget(const CGeoPosition& target);
+    void SetNavLine(const CMapNavLine& line, bool flag);
+    void SetNavRoute(IMapNavRoute* route);
+    void SetNavLegPositions(const CPoint2D& target, const CPoint2D& second);
+    void ZoomToNavLine();
+    void ZoomToNavPosition();
+    void ZoomToNavLineEnd();
+    void ZoomToRoute();
+    void ZoomToRouteLeg();
+
+    // Update hints, painting and window messages.
+    void OnUpdate(UINT hint, LPARAM data) override;
+    void BlitPicture(const CTransformer& transformer, CDC* dst, CDC* src, DWORD rop, bool clip);
+    void ComposeMap(CDC* dc);
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnWindowPosChanged(WINDOWPOS* pos);
+    void OnDestroy();
+    LRESULT OnTick(WPARAM wParam, LPARAM lParam);
+
+    // Members (see the class comment).
+    bool m_bShowMenuButton = false;
+    bool m_bIntervalLogMap = false;
+    CRect m_rcFrame;
+    CRect m_rcFrameOrig;
+    int m_nFrameHandle = 0;
+    int m_nRedlineShape = 0;
+    CMapMarkerList m_markers;
+    CTransformer m_transformer{true};
+    int m_nBitmapWidth = 0;
+    int m_nBitmapHeight = 0;
+    CDC m_dcMem;
+    CBitmap m_bmpOffscreen;
+    CBitmap* m_pSavedBitmap = nullptr;
+    HGDIOBJ m_hOldBitmap = nullptr;
+    CFont m_fontLabel;
+    int m_nLabelFontHeight = 11;
+    CFont m_fontBold;
+    CFont m_fontSmall;
+    int m_nSmallFontHeight = 11;
+    CRect m_rcMenuButton;
+    bool m_bViewChanged = true;
+    CUdfPointRecord* m_pPendingFeature = nullptr;
+    CPoint m_ptStylusDown;
+    CPreciseTimer m_tickTimer;
+    bool m_bTickTimerRunning = false;
+    CGeoPosition m_gpsPosition;
+    bool m_bHaveGpsPosition = false;
+    int m_nTrackDrawn = 0;
+    CRect2D m_clipRect;
+    bool m_bClipping = false;
+    std::vector<CRect> m_clipStack;
+    CRect m_rcClient;
+    CPoint m_ptStylus;
+    CPoint m_ptStylus2;
+    CPoint m_ptStylus3;
+    bool m_bStylusDown = false;
+    bool m_bZoomedToAll = false;
+    bool m_bFirstZoom = true;
+    bool m_bPendingExtents = false;
+    CBoundingBox m_pendingExtents;
+    CAffine m_zoomHistory[20];
+    int m_nZoomHistoryFirst = 0;
+    int m_nZoomHistoryPos = 0;
+    int m_nZoomHistoryCount = 0;
+    int m_nEditTarget = 0;
+    int m_nSavedEditTarget = 0;
+    bool m_bDragging = false;
+    bool m_bEditHandleActive = false;
+    bool m_bMeasuring = false;
+    int m_nMeasureLabels = 0;
+    std::vector<CPoint2D> m_measurePoints;
+    bool m_bMenuPressed = false;
+    bool m_bBasemapStale = false;
+    bool m_bPanCaptured = false;
+    bool m_bBasemapBusyMark = false;
+    int m_nPaintsSinceRender = 0;
+    bool m_bInPaint = false;
+    CGeoPosition m_navTarget;
+    CGeoPosition m_navPosition2;
+    bool m_bNavDisplay = false;
+    double m_dNavCourse = 0.0;
+    double m_dNavSpeed = 0.0;
+    std::list<CGeoPosition> m_loggedList; // the navigation trail, oldest first
+    bool m_bNavLine = false;
+    bool m_bNavLineFlag = false;
+    CMapNavLine m_navLine;
+    bool m_bNavRoute = false;
+    IMapNavRoute* m_pNavRoute = nullptr;
+    // The selected position (a copy owned by the control), the highlighted entry and the
+    // positions picked for deletion (copies owned by the control).
+    CGeoPosition* m_pSelection = nullptr;
+    CFeatureDrawEntry* m_pHighlighted = nullptr;
+    int m_nSelectionIndex = -1;
+    bool m_bHighlightPending = false;
+    std::vector<CGeoPosition*> m_deletePoints;
+    IMapBasemap* m_pBasemap = nullptr;
+    bool m_bBasemapShown = false;
+    CWnd* m_pPrevBasemapTarget = nullptr;
+    CRect m_rcMeasure;
+    CRect m_rcScaleBar;
+    CRect m_rcNorthArrow;
+    CRect m_rcLegend;
+    CRect m_rcBanner;
+    bool m_bDisplayLimited = false;
+    bool m_bDisplayDisabled = false;
+    int m_nDisplayLimit = 0;
+    bool m_bAllowSelectEvents = true;
+    bool m_bAnchorIsLogged = false;
+    double m_dTrackLineScale = 1.0;
+    int m_nRedrawLevel = 2;
+    int m_nHitTolerance = 16;
+    CMapScriptEventData m_scriptEventData;
+    CPen* m_pPenRed = nullptr;
+    int m_nControlKind = 0;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Commit();
+    bool GuardZoom(const CAffine& previous);
+    void RefreshClientRect();
+    void CreateLabelFont();
+    void DrawTrail(CDC* dc, const CTransformer& transformer, const CRect& client);
+    void DrawLinesCulled(CDC* dc, const CTransformer& transformer, const CRect2D& view,
+                         CFeatureDrawEntry* entry, bool drawLines, bool arrows,
+                         std::vector<const CDrawPosition*>& symbols);
+    void DrawLinesClipped(CDC* dc, const CTransformer& transformer, const CRect2D& view,
+                          CFeatureDrawEntry* entry, int width, bool arrows);
+    void RenderLoggedPass(CDC* dc, const CTransformer& transformer, const CRect& client, bool culled);
+    void DrawPendingPair(bool limited);
+    void Follow(const CGeoPosition& position, bool invalidate);
+    void OnGpsFix(LPARAM data);
+    void OnBasemapPass(LPARAM data);
+    void DrawStaticMessage(CDC* dc, UINT stringId);
+    void ExtendSegmentBoxes(std::vector<CSegmentBox>& boxes, const CFeatureDrawEntry* entry, int covered);
+    static void BuildSegmentBoxes(std::vector<CSegmentBox>& boxes, const CFeatureDrawEntry* entry, int from);
+    static void ForgetEntryEverywhere(const CFeatureDrawEntry* entry, std::uint32_t featureId);
+    static void FreeEntry(CFeatureDrawEntry* entry);
+    void StopTickTimer();
+    void ZoomNavRect(CRect2D rect);
+
+    static std::list<CMapControl*> s_mapControls;
+    static std::map<std::uint32_t, CFeatureDrawEntry*> s_drawEntries;
+    static CDataExtents s_loggedExtents;
+    static CDataExtents s_waypointExtents;
+    static int s_nLoggedPoints;
+    static int s_nWaypoints;
+    static std::map<const CFeatureDrawEntry*, std::vector<CSegmentBox>*> s_segmentCache;
+};
+
+// Draws an ellipse in the rectangle with the DC's pen and brush.
+void DrawEllipse(CDC* dc, const RECT& rect);

@@ -1,0 +1,210 @@
+// What the map control reads of the application object, and the narrow interfaces through which
+// it reaches the subsystems that draw beside it: the basemap and its drawing thread, the raster
+// rendering thread and the image list, the GPS cursor and track, the navigation route. The
+// program fills them at start-up; every member has a default that works without them (tests,
+// dialogs shown before the shell exists): no basemap, no images, no GPS, nothing drawn.
+#pragma once
+
+#include "core/CString.h"
+#include "core/WinTypes.h"
+#include "geometry/CBoundingBox.h"
+#include "geometry/CPoint2D.h"
+#include "geometry/CPolyline.h"
+#include "geometry/CRect2D.h"
+#include "mapcontrol/CMapGrid.h"
+#include "ui/Rect.h"
+#include "ui/WndTypes.h"
+
+#include <functional>
+#include <vector>
+
+class CDC;
+class CWnd;
+class CTransformer;
+class CGeoPosition;
+class CWaypoint;
+class CCADStack;
+class CCADLayer;
+class COrvaFieldDoc;
+
+// The display settings of logged data (profile section "UdfDisplay"). The accessors give the
+// value in force: with "Use" off the colour, size, style and width are the defaults.
+class CUdfDisplayOptions
+{
+public:
+    bool GetNames() const { return m_bNames != 0; }
+    bool GetNumbers() const { return m_bNums != 0; }
+    bool GetDirectionArrows() const { return m_bDir != 0; }
+    bool GetUse() const { return m_bUse != 0; }
+    bool GetOverride() const { return m_bOver != 0; }
+    bool GetFill() const { return m_bFill != 0; }
+    bool GetShowArea() const { return m_bArea != 0; }
+    bool GetShowPerimeter() const { return m_bPerimeter != 0; }
+    bool GetShowAttrib() const { return m_bShowAttrib != 0; }
+    bool GetIconSymbols() const { return m_bIconSymbols; }
+    COLORREF GetColor() const { return GetUse() ? m_crColor : 0xC0C0C0; }
+    int GetSize() const { return GetUse() ? m_nSize : 3; }
+    int GetStyle() const { return GetUse() ? m_nStyle : 32; }
+    int GetWidth() const { return GetUse() ? m_nWidth : 1; }
+    int GetLabelSize() const { return m_nLabel; }
+
+    BYTE m_bNames = 0;
+    BYTE m_bNums = 0;
+    BYTE m_bSym = 0;
+    BYTE m_bDir = 0;
+    BYTE m_bArea = 0;
+    BYTE m_bPerimeter = 0;
+    BYTE m_bShowAttrib = 0;
+    BYTE m_bUse = 0;
+    BYTE m_bOver = 0;
+    BYTE m_bFill = 0;
+    CString m_strAttribName;
+    COLORREF m_crColor = 0xC0C0C0;
+    int m_nSize = 3;
+    int m_nWidth = 1;
+    int m_nStyle = 32;
+    int m_nLabel = 11;
+    bool m_bIconSymbols = false;
+};
+
+// The basemap as the map control uses it: its drawing thread draws into a picture of its own
+// (a memory DC, white background) for one target window.
+class IMapBasemap
+{
+public:
+    virtual ~IMapBasemap() = default;
+    // Stops the drawing thread; returns the window it drew for (or null).
+    virtual CWnd* StopDrawThread() = 0;
+    virtual void SetDrawTarget(CWnd* window, bool flag) = 0;
+    virtual bool IsDrawTarget(const CWnd* window) const = 0;
+    virtual bool IsShownIn(bool navDisplay, bool intervalLogMap, bool force) const = 0;
+    // The drawing thread's picture, or null.
+    virtual CDC* GetPicture() = 0;
+    virtual bool IsDrawing() const = 0;
+    // The rectangle of the basemap's labels, when in use.
+    virtual bool GetLabelRect(CRect& rect) const = 0;
+    virtual void ClearLabelRectFlag() = 0;
+    virtual bool RestartDrawing(CWnd* window) = 0;
+    virtual void RequestDraw() = 0;
+    virtual void DrawFeatureLabels(CDC* dc, const CTransformer& transformer) = 0;
+    virtual bool GetExtents(CRect2D& box) const = 0;
+    // Full path of the active vector layer; false without one.
+    virtual bool GetActiveLayerPath(CString& path) const = 0;
+    virtual bool GetSelectedPointPosition(CPoint2D& point) const = 0;
+    // The modeless Basemap Feature Attributes window is open.
+    virtual bool IsAttributeWindowOpen() const = 0;
+};
+
+// The raster rendering thread of the images.
+class IMapRasterThread
+{
+public:
+    virtual ~IMapRasterThread() = default;
+    virtual void Cancel() = 0;
+    // Renders into the target over the area; false when the thread cannot run.
+    virtual bool Request(CDC* target, const CTransformer& transformer, const CRect& area, bool wait) = 0;
+    virtual bool IsBusy() const = 0;
+};
+
+// The application's image list.
+class IMapImages
+{
+public:
+    virtual ~IMapImages() = default;
+    virtual bool HasVisibleImages() const = 0;
+    virtual bool GetVisibleExtents(CRect2D& box) const = 0;
+    virtual double GetSmallestScale() const = 0;
+};
+
+// The GPS cursor and the stored GPS track.
+class IMapGpsCursor
+{
+public:
+    virtual ~IMapGpsCursor() = default;
+    virtual void Draw(CDC* dc, const CTransformer& transformer, const CRect& client, CGeoPosition& position,
+                      int* state, bool navigation, double course, double speed) = 0;
+};
+
+class IMapGpsTrack
+{
+public:
+    virtual ~IMapGpsTrack() = default;
+    virtual bool IsShown() const = 0;
+    virtual bool GetExtents(CRect2D& box) const = 0;
+    // lineScale below 1 counts as 1; mode 0 the whole track, 2 its newest part.
+    virtual void Draw(CDC* dc, const CTransformer& transformer, const CRect& client, double lineScale,
+                      int mode) = 0;
+};
+
+// The route of the Navigate Route dialog.
+class IMapNavRoute
+{
+public:
+    virtual ~IMapNavRoute() = default;
+    virtual bool IsDrawn() const = 0;
+    virtual const CPolyline& GetPolyline() const = 0;
+    virtual bool GetExtents(CBoundingBox& box) const = 0;
+};
+
+struct CMapApp
+{
+    CMapApp() = default;
+    CMapApp(const CMapApp&) = delete;
+    CMapApp& operator=(const CMapApp&) = delete;
+
+    // View settings.
+    bool m_ShowUdf = true;
+    bool m_ShowWaypoints = true;
+    bool m_ShowCad = true;
+    bool m_ShowCoordBox = true;
+    bool m_ShowBasemapLabels = false;
+    bool m_FollowLocation = false;
+    int m_FontSize = 11;
+    int m_StylusMode = 4;
+    bool m_NoGps = false;
+    // The manual position (world X, Y) and whether one is stored.
+    bool m_bHasManualPosition = false;
+    double m_ManualX = 0.0;
+    double m_ManualY = 0.0;
+    // Banner text of a script and its colour.
+    CString m_ModeBoxText;
+    COLORREF m_ModeBoxColor = 255;
+    // Coordinate-system settings read by the empty-map rule of zoom to everything.
+    int m_ZoneMethod = 0;
+    int m_ZoneSysNAD = 0;
+    int m_ZoneHDatumNAD = 0;
+    int m_ZoneNAD = 0;
+
+    CUdfDisplayOptions m_UdfDisplayOptions;
+    CMapGrid m_MapGrid;
+    // Waypoints of the application, in list order, and the icons of the symbol library.
+    std::vector<const CWaypoint*> m_Waypoints;
+    std::vector<HICON> m_SymbolIcons;
+    // Written by every composition: the visible area (geographic, radians).
+    CBoundingBox m_ProjectExtents;
+
+    // Neighbours (not owned; null when absent).
+    IMapBasemap* m_pBasemap = nullptr;
+    IMapRasterThread* m_pRasterThread = nullptr;
+    IMapImages* m_pImages = nullptr;
+    IMapGpsCursor* m_pGpsCursor = nullptr;
+    IMapGpsTrack* m_pGpsTrack = nullptr;
+    CCADStack* m_pCadStack = nullptr;
+    CCADLayer* m_pRedlineLayer = nullptr;
+
+    // Hooks.
+    std::function<COrvaFieldDoc*()> activeDocument; // default: none
+    std::function<bool()> isProjectOpen;            // default: a document is active
+    std::function<bool()> isGpsEmulation;           // default: FoundationServices()
+    std::function<BYTE(const CWaypoint*)> waypointFlag;
+    std::function<int(const CString& text, UINT type)> showMessage;
+
+    bool HasLastManualPosition() const { return m_bHasManualPosition; }
+    int GetMapMode() const { return m_StylusMode; }
+    COrvaFieldDoc* GetActiveDoc() const { return activeDocument ? activeDocument() : nullptr; }
+    bool IsProjectOpen() const { return isProjectOpen ? isProjectOpen() : GetActiveDoc() != nullptr; }
+    bool IsGpsEmulation() const;
+};
+
+// The process-wide application state of the map control.
+CMapApp& GetMapApp();

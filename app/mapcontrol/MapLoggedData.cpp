@@ -1,0 +1,741 @@
+// Drawing of logged data: symbology, point symbols, labels, direction arrows, the segment-box
+// cache of long lines and areas, and the drawing passes (culled, clipped, limited, pending point,
+// and the plain pass for other windows).
+#include "mapcontrol/CMapControl.h"
+
+#include "foundation/DrawHelpers.h"
+#include "foundation/FoundationServices.h"
+#include "project/CFeatureType.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfPointRecord.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int kRunLength = 20;
+
+// The feature-type symbology that applies to a feature, or null.
+const CFeatureType* TypeSymbology(const CUdfFeatureRecord* feature, bool consultTypes)
+{
+    const CMapApp& app = GetMapApp();
+    if (!feature || !consultTypes || app.m_UdfDisplayOptions.GetOverride())
+        return nullptr;
+    COrvaFieldDoc* doc = app.GetActiveDoc();
+    if (!doc)
+        return nullptr;
+    const CFeatureType* type = doc->GetFeatureType(feature, false);
+    return type && type->m_nDisplayMode != 0 ? type : nullptr;
+}
+
+// Whether the feature library has a definition with a symbol (the full passes consult the types
+// only then).
+bool AnyIconSymbolsUsed()
+{
+    COrvaFieldDoc* doc = GetMapApp().GetActiveDoc();
+    if (!doc)
+        return false;
+    const CProjectApp& project = GetProjectApp();
+    for (const auto& [name, type] : project.m_Features)
+        if (type && type->m_nIconSymbol != 0)
+            return true;
+    return false;
+}
+
+struct CFeatureStyle
+{
+    COLORREF colour;
+    int width;
+    int size;
+    int style;
+    bool typed;
+};
+
+CFeatureStyle ComputeStyle(const CUdfFeatureRecord* feature, bool consultTypes)
+{
+    const CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
+    CFeatureStyle s{options.GetColor(), 1, options.GetSize(), options.GetStyle(), false};
+    const CFeatureType* type = TypeSymbology(feature, consultTypes);
+    const bool lineOrArea = feature && feature->m_nKind != UDF_KIND_POINT;
+    if (type)
+    {
+        s.typed = true;
+        if (type->m_nDisplayMode == 1)
+        {
+            s.colour = type->m_crColor;
+            s.size = type->m_nSymbolSize;
+            s.style = type->m_nSymbolStyle;
+        }
+        else
+        {
+            s.colour = feature->m_crColor;
+            if (!lineOrArea)
+            {
+                s.size = feature->m_nDisplayA;
+                s.style = feature->m_nDisplayB;
+            }
+            else
+            {
+                s.size = 3;
+                s.style = 32;
+            }
+        }
+    }
+    if (lineOrArea)
+    {
+        if (type)
+            s.width = type->m_nDisplayMode == 1 ? type->m_nLineWidth : feature->m_nDisplayA;
+        else
+            s.width = options.GetUse() ? options.GetWidth() : 1;
+    }
+    return s;
+}
+
+// Whether the point has a GPS-quality record of kind 11 in the active document.
+bool HasQualityRecord(const CDrawPosition& position)
+{
+    if (!position.m_pPoint)
+        return false;
+    COrvaFieldDoc* doc = GetMapApp().GetActiveDoc();
+    if (!doc || doc->m_PointQuality.empty())
+        return false;
+    auto it = doc->m_PointQuality.find(position.m_pPoint->m_nPointId);
+    if (it == doc->m_PointQuality.end())
+        return false;
+    std::uint32_t id = 0;
+    float v1, v2, v3, v4;
+    int value = 0;
+    return it->second.GetKind11(id, v1, v2, v3, v4, value);
+}
+
+// The source name of a position (a point's name, a waypoint's name) and a waypoint's icon number.
+CString SourceName(const CDrawPosition& p)
+{
+    if (p.m_pPoint)
+        return p.m_pPoint->m_strName;
+    CWaypointFields fields;
+    if (p.m_pWaypoint && FoundationServices().ReadWaypoint(p.m_pWaypoint, fields))
+        return fields.strName;
+    return CString();
+}
+
+int WaypointIcon(const CDrawPosition& p)
+{
+    CWaypointFields fields;
+    if (!p.m_pPoint && p.m_pWaypoint && FoundationServices().ReadWaypoint(p.m_pWaypoint, fields))
+        return fields.nIcon;
+    return -1;
+}
+
+HICON SymbolIcon(int index, bool allow34)
+{
+    const CMapApp& app = GetMapApp();
+    if (index < 0 || index >= static_cast<int>(app.m_SymbolIcons.size()) || (!allow34 && index == 34))
+        return nullptr;
+    return app.m_SymbolIcons[static_cast<size_t>(index)];
+}
+} // namespace
+
+void CMapControl::GetFeatureDrawStyle(const CUdfFeatureRecord* feature, COLORREF& colour, int& width,
+                                      int& size, int& style) const
+{
+    const CFeatureStyle s = ComputeStyle(feature, true);
+    colour = s.colour;
+    width = s.width;
+    size = s.size;
+    style = s.style;
+}
+
+void CMapControl::DrawPointSymbol(CDC* dc, int x, int y, int s, int style)
+{
+    switch (style)
+    {
+    case 33:
+    case 39:
+    {
+        POINT p[4] = {{x, y - s}, {x - s, y}, {x, y + s}, {x + s, y}};
+        dc->Polygon(p, 4);
+        break;
+    }
+    case 36:
+    case 42:
+    case 45:
+    {
+        POINT p[3] = {{x, y - s}, {x - s, y + s + 1}, {x + s + 1, y + s + 1}};
+        dc->Polygon(p, 3);
+        break;
+    }
+    case 37:
+    case 43:
+    {
+        POINT p[3] = {{x + s + 1, y - s}, {x - s, y - s}, {x, y + s + 1}};
+        dc->Polygon(p, 3);
+        break;
+    }
+    case 34:
+    case 40:
+    case 46:
+        dc->Ellipse(x - s, y - s, x + s + 1, y + s + 1);
+        break;
+    default:
+    {
+        POINT p[4] = {{x + s + 1, y - s}, {x - s, y - s}, {x - s, y + s + 1}, {x + s + 1, y + s + 1}};
+        dc->Polygon(p, 4);
+        break;
+    }
+    }
+}
+
+void CMapControl::DrawLoggedPoint(CDC* dc, const CDrawPosition& position, int x, int y, HICON icon, int size,
+                                  int style, const CString& text)
+{
+    const CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
+    if (size == 0)
+        size = options.GetSize();
+    CRect label;
+    if (icon && options.GetIconSymbols())
+    {
+        dc->DrawIcon(x - 15, y - 15, icon);
+        label.SetRect(x - size - 1, y - size - 1, x + size, y + size);
+        label.OffsetRect(label.Width(), -label.Height());
+    }
+    else
+    {
+        DrawPointSymbol(dc, x, y, size, style);
+        label.SetRect(x + size + 4, y - size, x + size + 4, y - size);
+    }
+    if (!options.GetNumbers() && !options.GetNames() && text.IsEmpty())
+        return;
+    CString caption;
+    if (options.GetNumbers() && position.m_pPoint)
+        caption.Format(L"%d ", static_cast<int>(position.m_pPoint->m_nPointId));
+    if (options.GetNames())
+        caption += SourceName(position) + L" ";
+    caption += text;
+    if (caption.IsEmpty() || dc->GetTextExtent(caption).cx <= 0)
+        return;
+    dc->DrawText(caption, &label, DT_SINGLELINE | DT_BOTTOM | DT_NOCLIP | DT_NOPREFIX);
+}
+
+bool CMapControl::DrawDirectionArrows(CDC* dc, const CTransformer& transformer, const CPolyline& line,
+                                      int minLength)
+{
+    const CRect2D window = transformer.GetClipRect();
+    for (int i = 1; i < line.GetNumPoints(); ++i)
+    {
+        const CPoint2D& a = line[i - 1];
+        const CPoint2D& b = line[i];
+        if (!window.PtInRect((a.x + b.x) / 2, (a.y + b.y) / 2))
+            continue;
+        DrawDirectionArrow(dc, transformer.WorldToDevice(a), transformer.WorldToDevice(b), minLength);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The segment cache
+
+void CMapControl::BuildSegmentBoxes(std::vector<CSegmentBox>& boxes, const CFeatureDrawEntry* entry, int from)
+{
+    const int n = static_cast<int>(entry->m_positions.size());
+    int first = from;
+    while (first < n)
+    {
+        CSegmentBox run;
+        run.first = first;
+        const int last = std::min(n, first + kRunLength);
+        const CDrawPosition& p0 = entry->m_positions[static_cast<size_t>(first)];
+        run.box.Set(p0.m_X, p0.m_X, p0.m_Y, p0.m_Y);
+        for (int i = first; i < last; ++i)
+        {
+            const CDrawPosition& p = entry->m_positions[static_cast<size_t>(i)];
+            run.box.IncludePoint(p.m_X, p.m_Y);
+        }
+        run.count = last - first;
+        boxes.push_back(run);
+        if (last >= n)
+            break;
+        first = last - 1; // the next run starts with this run's last position
+    }
+}
+
+void CMapControl::ExtendSegmentBoxes(std::vector<CSegmentBox>& boxes, const CFeatureDrawEntry* entry,
+                                     int covered)
+{
+    const int n = static_cast<int>(entry->m_positions.size());
+    if (boxes.empty())
+    {
+        BuildSegmentBoxes(boxes, entry, 0);
+        return;
+    }
+    CSegmentBox& last = boxes.back();
+    int next = covered;
+    while (last.count < kRunLength && next < n)
+    {
+        const CDrawPosition& p = entry->m_positions[static_cast<size_t>(next++)];
+        last.box.IncludePoint(p.m_X, p.m_Y);
+        ++last.count;
+    }
+    if (next < n)
+        BuildSegmentBoxes(boxes, entry, last.first + last.count - 1);
+}
+
+std::vector<CSegmentBox>* CMapControl::GetSegmentBoxes(CFeatureDrawEntry* entry)
+{
+    if (!entry || !entry->m_pFeature || entry->m_pFeature->m_nKind == UDF_KIND_POINT ||
+        entry->m_positions.empty())
+        return nullptr;
+    const int n = static_cast<int>(entry->m_positions.size());
+    auto it = s_segmentCache.find(entry);
+    if (it == s_segmentCache.end())
+    {
+        auto* boxes = new std::vector<CSegmentBox>;
+        BuildSegmentBoxes(*boxes, entry, 0);
+        s_segmentCache[entry] = boxes;
+        return boxes;
+    }
+    std::vector<CSegmentBox>* boxes = it->second;
+    const int covered =
+        boxes->empty() ? 0 : static_cast<int>(boxes->size() - 1) * (kRunLength - 1) + boxes->back().count;
+    const int added = n - covered;
+    if (added == 0)
+        return boxes;
+    if (m_bIntervalLogMap && added > 0)
+        ExtendSegmentBoxes(*boxes, entry, covered);
+    else
+    {
+        boxes->clear();
+        BuildSegmentBoxes(*boxes, entry, 0);
+    }
+    return boxes;
+}
+
+void CMapControl::FreeDrawCache()
+{
+    for (auto& [entry, boxes] : s_segmentCache)
+        delete boxes;
+    s_segmentCache.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The passes
+
+void CMapControl::DrawLinesCulled(CDC* dc, const CTransformer& transformer, const CRect2D& view,
+                                  CFeatureDrawEntry* entry, bool drawLines, bool arrows,
+                                  std::vector<const CDrawPosition*>& symbols)
+{
+    std::vector<CSegmentBox>* boxes = GetSegmentBoxes(entry);
+    if (!boxes)
+        return;
+    const bool area = entry->m_pFeature->m_nKind == UDF_KIND_AREA;
+    bool haveFirst = false;
+    POINT firstPoint{};
+    std::vector<POINT> points;
+    CPolyline world;
+    for (size_t r = 0; r < boxes->size(); ++r)
+    {
+        const CSegmentBox& run = (*boxes)[r];
+        if (run.count < 1)
+            continue;
+        // Overlap of the run's box with the view (edges count).
+        if (run.box.GetMaxX() < view.GetMinX() || run.box.GetMinX() > view.GetMaxX() ||
+            run.box.GetMaxY() < view.GetMinY() || run.box.GetMinY() > view.GetMaxY())
+            continue;
+        const CPoint a = transformer.WorldToDevice(run.box.GetMinX(), run.box.GetMinY());
+        const CPoint b = transformer.WorldToDevice(run.box.GetMaxX(), run.box.GetMaxY());
+        if (std::abs(a.x - b.x) < 2 && std::abs(a.y - b.y) < 2)
+        {
+            if (drawLines)
+            {
+                dc->MoveTo(a);
+                dc->LineTo(b);
+            }
+            continue;
+        }
+        points.clear();
+        world.Clear();
+        for (int i = 0; i < run.count; ++i)
+        {
+            const CDrawPosition& p = entry->m_positions[static_cast<size_t>(run.first + i)];
+            POINT d;
+            transformer.WorldToDevice(p.m_X, p.m_Y, reinterpret_cast<int&>(d.x), reinterpret_cast<int&>(d.y));
+            points.push_back(d);
+            if (arrows)
+                world.AddPoint(p.m_X, p.m_Y);
+            if (area && !haveFirst)
+            {
+                haveFirst = true;
+                firstPoint = d;
+            }
+            symbols.push_back(&p);
+        }
+        if (!drawLines)
+            continue;
+        if (area && r + 1 == boxes->size() && haveFirst)
+            points.push_back(firstPoint);
+        dc->Polyline(points.data(), static_cast<int>(points.size()));
+        if (arrows)
+            DrawDirectionArrows(dc, transformer, world, 30);
+    }
+}
+
+void CMapControl::DrawLinesClipped(CDC* dc, const CTransformer& transformer, const CRect2D& view,
+                                   CFeatureDrawEntry* entry, int width, bool arrows)
+{
+    const CMapApp& app = GetMapApp();
+    CUdfFeatureRecord* feature = entry->m_pFeature;
+    const bool area = feature->m_nKind == UDF_KIND_AREA;
+    CPolyline line;
+    line.Reserve(static_cast<int>(entry->m_positions.size()) + 1);
+    for (const CDrawPosition& p : entry->m_positions)
+        line.AddPoint(p.m_X, p.m_Y);
+    if (line.GetNumPoints() == 0)
+        return;
+    if (area)
+        line.ClosePolygon();
+    CPolyline clipped;
+    if (!line.Clip(view, clipped) || clipped.GetNumPoints() == 0)
+        return;
+    std::vector<POINT> points(static_cast<size_t>(clipped.GetNumPoints()));
+    transformer.WorldToDevice(clipped.GetPoints(), clipped.GetNumPoints(), points.data());
+    const int n = static_cast<int>(points.size());
+    if (area && !m_bIntervalLogMap)
+    {
+        COrvaFieldDoc* doc = app.GetActiveDoc();
+        const CUdfPointRecord* current = doc ? doc->GetLastPoint() : nullptr;
+        if (!feature->m_pEndRecord && current && current->GetFeatureId() == feature->GetId() && n > 3)
+        {
+            CPen white(PS_SOLID, width, RGB(255, 255, 255));
+            CPen* old = app.m_UdfDisplayOptions.GetUse()
+                            ? dc->SelectObject(&white)
+                            : static_cast<CPen*>(dc->SelectStockObject(WHITE_PEN));
+            dc->MoveTo(points[0]);
+            dc->LineTo(points[static_cast<size_t>(n - 3)]);
+            dc->SelectObject(old);
+        }
+        CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+        dc->Polygon(points.data(), n);
+        dc->SelectObject(oldBrush);
+        return;
+    }
+    dc->Polyline(points.data(), n);
+    if (arrows)
+        DrawDirectionArrows(dc, transformer, clipped, 30);
+}
+
+void CMapControl::DrawTrail(CDC* dc, const CTransformer& transformer, const CRect& client)
+{
+    if (m_loggedList.empty())
+        return;
+    CGdiObject* oldPen = dc->SelectStockObject(BLACK_PEN);
+    CPolyline line;
+    for (const CGeoPosition& p : m_loggedList)
+    {
+        CGeoPosition copy = p;
+        line.AddPoint(copy.GetX(), copy.GetY());
+    }
+    CPolyline clipped;
+    if (line.Clip(transformer.GetClipRect(), clipped))
+    {
+        const int n = std::min(clipped.GetNumPoints(), 300);
+        std::vector<POINT> points(static_cast<size_t>(n));
+        transformer.WorldToDevice(clipped.GetPoints(), n, points.data());
+        for (const POINT& p : points)
+            if (client.PtInRect(p))
+                dc->PatBlt(p.x - 1, p.y - 1, 3, 3, BLACKNESS);
+        if (n > 1)
+            dc->Polyline(points.data(), n);
+    }
+    dc->SelectObject(oldPen);
+}
+
+void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, const CRect& client, bool culled)
+{
+    CMapApp& app = GetMapApp();
+    const CUdfDisplayOptions& options = app.m_UdfDisplayOptions;
+    PushClip(dc, transformer);
+    if (m_nSmallFontHeight != options.GetLabelSize())
+    {
+        dc->SelectStockObject(SYSTEM_FONT);
+        LOGFONT lf{};
+        m_fontSmall.GetLogFont(&lf);
+        lf.lfHeight = -options.GetLabelSize();
+        m_fontSmall.DeleteObject();
+        m_fontSmall.CreateFontIndirect(&lf);
+        m_nSmallFontHeight = options.GetLabelSize();
+    }
+    CFont* oldFont = dc->SelectObject(&m_fontSmall);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    CPen* oldPen = dc->GetCurrentPen();
+    CBrush* oldBrush = dc->GetCurrentBrush();
+    HGDIOBJ oldPenHandle = oldPen ? oldPen->GetSafeHandle() : nullptr;
+    HGDIOBJ oldBrushHandle = oldBrush ? oldBrush->GetSafeHandle() : nullptr;
+
+    CBrush fill(options.GetColor());
+    const int symbolCount = s_nLoggedPoints + (app.m_ShowWaypoints ? s_nWaypoints : 0);
+    const bool hollow = !options.GetFill() && symbolCount > 250;
+    const CRect2D view = transformer.GetClipRect();
+    CPen defaultPen(PS_SOLID, options.GetWidth(), options.GetColor());
+    const bool consultTypes = AnyIconSymbolsUsed();
+    const bool arrows = options.GetDirectionArrows();
+    std::vector<const CDrawPosition*> symbols;
+    symbols.reserve(256);
+
+    for (auto& [id, entry] : s_drawEntries)
+    {
+        CUdfFeatureRecord* feature = entry->m_pFeature;
+        if (!feature)
+        {
+            // The waypoint entry.
+            if (!app.m_ShowWaypoints)
+                continue;
+            if (hollow)
+                dc->SelectStockObject(NULL_BRUSH);
+            else
+                dc->SelectObject(&fill);
+            dc->SelectStockObject(BLACK_PEN);
+            CPoint previous;
+            bool havePrevious = false;
+            for (const CDrawPosition& p : entry->m_positions)
+            {
+                const CPoint d = transformer.WorldToDevice(p.m_X, p.m_Y);
+                const int icon = WaypointIcon(p);
+                if (!culled || client.PtInRect(d))
+                    DrawLoggedPoint(dc, p, d.x, d.y, SymbolIcon(icon, false), options.GetSize(), icon,
+                                    CString());
+                if (p.m_nSourceFlag && havePrevious)
+                {
+                    dc->MoveTo(d);
+                    dc->LineTo(previous);
+                }
+                previous = d;
+                havePrevious = true;
+            }
+            dc->SelectObject(oldBrushHandle);
+            continue;
+        }
+        const CFeatureStyle style = ComputeStyle(feature, consultTypes);
+        symbols.clear();
+        if (feature->m_nKind != UDF_KIND_POINT && app.m_ShowUdf)
+        {
+            CPen typed(PS_SOLID, style.width, style.colour);
+            if (style.typed)
+                dc->SelectObject(&typed);
+            else if (options.GetUse())
+                dc->SelectObject(&defaultPen);
+            else
+                dc->SelectStockObject(BLACK_PEN);
+            if (culled)
+                DrawLinesCulled(dc, transformer, view, entry, true, arrows, symbols);
+            else
+                DrawLinesClipped(dc, transformer, view, entry, style.width, arrows);
+            dc->SelectObject(oldPenHandle);
+        }
+        if (!app.m_ShowUdf)
+            continue;
+        CBrush typedBrush(style.colour);
+        if (!hollow)
+        {
+            if (style.typed)
+                dc->SelectObject(&typedBrush);
+            else
+                dc->SelectObject(&fill);
+        }
+        else
+            dc->SelectStockObject(NULL_BRUSH);
+        HICON icon = options.GetIconSymbols() ? SymbolIcon(feature->m_nIconSymbol, true) : nullptr;
+        auto drawOne = [&](const CDrawPosition& p)
+        {
+            if (HasQualityRecord(p))
+                dc->SelectObject(m_pPenRed);
+            else
+                dc->SelectStockObject(BLACK_PEN);
+            const CPoint d = transformer.WorldToDevice(p.m_X, p.m_Y);
+            DrawLoggedPoint(dc, p, d.x, d.y, icon, style.size, style.style, feature->m_strLabel);
+        };
+        if (feature->m_nKind == UDF_KIND_POINT || !culled)
+        {
+            for (const CDrawPosition& p : entry->m_positions)
+                drawOne(p);
+        }
+        else
+        {
+            for (const CDrawPosition* p : symbols)
+                drawOne(*p);
+        }
+        dc->SelectObject(oldPenHandle);
+        dc->SelectObject(oldBrushHandle);
+    }
+    DrawTrail(dc, transformer, client);
+    dc->SelectObject(oldPenHandle);
+    dc->SelectObject(oldBrushHandle);
+    dc->SelectObject(oldFont);
+    dc->SetBkMode(oldMode);
+    PopClip(dc);
+}
+
+void CMapControl::RenderLoggedData(CDC* dc, const CTransformer& transformer, const CRect& client)
+{
+    if (dc)
+        RenderLoggedPass(dc, transformer, client, true);
+}
+
+void CMapControl::RenderLoggedDataClipped(CDC* dc, const CTransformer& transformer, const CRect& client)
+{
+    if (dc)
+        RenderLoggedPass(dc, transformer, client, false);
+}
+
+void CMapControl::RenderLoggedDataLimited()
+{
+    CMapApp& app = GetMapApp();
+    if (!app.m_ShowUdf || !HasOffscreen())
+        return;
+    m_nHitTolerance = 16;
+    const int oldMode = m_dcMem.SetBkMode(TRANSPARENT);
+    CGdiObject* oldBrush = m_dcMem.SelectStockObject(NULL_BRUSH);
+    CGdiObject* oldPen = m_dcMem.SelectStockObject(BLACK_PEN);
+    COrvaFieldDoc* doc = app.GetActiveDoc();
+    const long long top = doc ? static_cast<long long>(doc->GetNextFeatureId()) - 1 : -1;
+    int taken = 0;
+    std::vector<POINT> points;
+    // Walk the table from the highest id down (the ids below the next free one).
+    auto it = s_drawEntries.upper_bound(top < 0 ? 0 : static_cast<std::uint32_t>(top));
+    while (taken < 100 && it != s_drawEntries.begin())
+    {
+        --it;
+        CFeatureDrawEntry* entry = it->second;
+        points.clear();
+        for (auto p = entry->m_positions.rbegin(); p != entry->m_positions.rend() && taken < 100;
+             ++p, ++taken)
+            points.push_back(m_transformer.WorldToDevice(p->m_X, p->m_Y));
+        if (entry->m_pFeature && entry->m_pFeature->m_nKind != UDF_KIND_POINT && points.size() > 1)
+            m_dcMem.Polyline(points.data(), static_cast<int>(points.size()));
+        for (const POINT& p : points)
+            m_dcMem.Rectangle(p.x - 3, p.y - 3, p.x + 4, p.y + 4);
+    }
+    m_dcMem.SelectObject(oldPen);
+    m_dcMem.SelectObject(oldBrush);
+    m_dcMem.SetBkMode(oldMode);
+}
+
+void CMapControl::DrawPendingPair(bool limited)
+{
+    if (!m_pPendingFeature || !HasOffscreen())
+        return;
+    CFeatureDrawEntry* entry = FindDrawEntry(m_pPendingFeature->GetFeatureId());
+    if (!entry || entry->m_positions.empty())
+        return;
+    const size_t n = entry->m_positions.size();
+    const CDrawPosition* older = n > 1 ? &entry->m_positions[n - 2] : nullptr;
+    const CDrawPosition& newer = entry->m_positions[n - 1];
+    const CPoint b = m_transformer.WorldToDevice(newer.m_X, newer.m_Y);
+    CPoint a = b;
+    if (older)
+        a = m_transformer.WorldToDevice(older->m_X, older->m_Y);
+    CDC* dc = &m_dcMem;
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    CGdiObject* oldPen = dc->SelectStockObject(BLACK_PEN);
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    if (limited)
+    {
+        if (older)
+        {
+            dc->MoveTo(a);
+            dc->LineTo(b);
+            dc->Rectangle(a.x - 3, a.y - 3, a.x + 4, a.y + 4);
+        }
+        dc->Rectangle(b.x - 3, b.y - 3, b.x + 4, b.y + 4);
+    }
+    else
+    {
+        const CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
+        const CFeatureStyle style = ComputeStyle(entry->m_pFeature, true);
+        CPen pen(PS_SOLID, style.width, style.colour);
+        if (!(!options.GetUse() && options.GetOverride()))
+            dc->SelectObject(&pen);
+        if (older)
+        {
+            dc->MoveTo(a);
+            dc->LineTo(b);
+        }
+        CFont* oldFont = dc->SelectObject(&m_fontSmall);
+        CBrush brush(style.colour);
+        HICON icon = nullptr;
+        if (entry->m_pFeature)
+        {
+            dc->SelectObject(&brush);
+            if (options.GetIconSymbols())
+                icon = SymbolIcon(entry->m_pFeature->m_nIconSymbol, true);
+        }
+        else
+            dc->SelectStockObject(WHITE_BRUSH);
+        dc->SelectStockObject(BLACK_PEN);
+        if (older)
+            DrawLoggedPoint(dc, *older, a.x, a.y, icon, style.size, style.style, CString());
+        DrawLoggedPoint(dc, newer, b.x, b.y, icon, style.size, style.style, CString());
+        dc->SelectObject(oldFont);
+    }
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+    dc->SetBkMode(oldMode);
+}
+
+void CMapControl::DrawPendingPoint()
+{
+    DrawPendingPair(false);
+}
+
+void CMapControl::DrawPendingPointLimited()
+{
+    DrawPendingPair(true);
+}
+
+void CMapControl::DrawLoggedData(CDC* dc, const CTransformer& transformer, const CRect& client)
+{
+    if (!dc)
+        return;
+    const CMapApp& app = GetMapApp();
+    const CUdfDisplayOptions& options = app.m_UdfDisplayOptions;
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    CGdiObject* oldPen = dc->SelectStockObject(BLACK_PEN);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const CRect2D view = transformer.GetClipRect();
+    std::vector<const CDrawPosition*> symbols;
+    for (auto& [id, entry] : s_drawEntries)
+    {
+        CUdfFeatureRecord* feature = entry->m_pFeature;
+        if (!feature)
+        {
+            if (!app.m_ShowWaypoints)
+                continue;
+            for (const CDrawPosition& p : entry->m_positions)
+            {
+                const CPoint d = transformer.WorldToDevice(p.m_X, p.m_Y);
+                if (client.PtInRect(d))
+                    DrawLoggedPoint(dc, p, d.x, d.y, nullptr, options.GetSize(), options.GetStyle(),
+                                    CString());
+            }
+            continue;
+        }
+        if (!app.m_ShowUdf)
+            continue;
+        symbols.clear();
+        if (feature->m_nKind != UDF_KIND_POINT)
+            DrawLinesCulled(dc, transformer, view, entry, true, options.GetDirectionArrows(), symbols);
+        else
+            for (const CDrawPosition& p : entry->m_positions)
+                symbols.push_back(&p);
+        for (const CDrawPosition* p : symbols)
+        {
+            const CPoint d = transformer.WorldToDevice(p->m_X, p->m_Y);
+            DrawLoggedPoint(dc, *p, d.x, d.y, nullptr, options.GetSize(), options.GetStyle(),
+                            feature->m_strLabel);
+        }
+    }
+    dc->SetBkMode(oldMode);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+}

@@ -1,0 +1,487 @@
+// The update hints of the map control, the paint with its final composition, the 750 ms tick that
+// draws the GPS cursor, and the erase, resize and destroy messages.
+#include "mapcontrol/CMapControl.h"
+
+#include "foundation/FileHelpers.h"
+#include "mapcontrol/MapGpsFix.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfPointRecord.h"
+#include "res/MapControlRes.h"
+
+#include <cmath>
+
+// ---------------------------------------------------------------------------------------------
+// Update hints
+
+void CMapControl::OnUpdate(UINT hint, LPARAM data)
+{
+    switch (hint)
+    {
+    case HINT_SETTINGS_APPLIED:
+        FreeLoggedDrawing();
+        m_loggedList.clear();
+        DeleteOffscreen();
+        break;
+    case HINT_PROJECT_OPENED:
+        m_markers.RemoveAll();
+        m_bPendingExtents = true;
+        m_pendingExtents.Invalidate();
+        ResetZoomHistory();
+        SetRedrawLevel(0);
+        m_bViewChanged = true;
+        if (IsWindow())
+            Invalidate(FALSE);
+        break;
+    case HINT_SIDE_DATA_CHANGED:
+        if (IsReady())
+        {
+            SetRedrawLevel(0);
+            Reinitialise(true);
+        }
+        break;
+    case HINT_GPS_DATA:
+        OnGpsFix(data);
+        break;
+    case HINT_GPS_LOST:
+        if (m_bHaveGpsPosition)
+        {
+            m_bHaveGpsPosition = false;
+            if (IsReady() && IsWindow())
+                Invalidate(FALSE);
+        }
+        break;
+    case HINT_FEATURE_CHANGING:
+        if (IsReady())
+        {
+            RemoveFeature(reinterpret_cast<CUdfFeatureRecord*>(data));
+            SetRedrawLevel(0);
+            m_bViewChanged = true;
+            if (IsWindow())
+                Invalidate(FALSE);
+        }
+        else if (data)
+        {
+            // The table is shared: a feature leaving it must not stay selected in any control.
+            const auto* feature = reinterpret_cast<CUdfFeatureRecord*>(data);
+            ForgetEntryEverywhere(FindDrawEntry(feature->GetId()), feature->GetId());
+        }
+        break;
+    case HINT_FEATURE_CHANGED:
+        if (IsReady())
+        {
+            AddFeature(reinterpret_cast<CUdfFeatureRecord*>(data));
+            SetRedrawLevel(1);
+            m_bViewChanged = true;
+            if (IsWindow())
+                Invalidate(FALSE);
+        }
+        break;
+    case HINT_POINT_ADDED:
+        if (IsReady())
+        {
+            AddPoint(reinterpret_cast<CUdfPointRecord*>(data));
+            if (!m_bIntervalLogMap)
+                m_bViewChanged = true;
+            else
+                m_pPendingFeature = reinterpret_cast<CUdfPointRecord*>(data);
+            SetRedrawLevel(1);
+            if (IsWindow())
+                Invalidate(FALSE);
+        }
+        break;
+    case HINT_REDRAW:
+        if (IsReady())
+        {
+            SetRedrawLevel(0);
+            m_bViewChanged = true;
+            if (IsWindow())
+                Invalidate(FALSE);
+        }
+        break;
+    case HINT_DIALOGS_CLOSED:
+        if (IsReady() && IsWindow())
+            Invalidate(FALSE);
+        break;
+    case HINT_BASEMAP_PASS:
+        OnBasemapPass(data);
+        break;
+    case HINT_RASTER_PASS:
+        if (IsReady() && !m_bDragging && IsWindow())
+        {
+            CDC* dc = GetDC();
+            if (dc)
+            {
+                ComposeMap(dc);
+                ReleaseDC(dc);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CMapControl::OnGpsFix(LPARAM data)
+{
+    const CMapApp& app = GetMapApp();
+    if (!IsReady() || m_bDisplayDisabled || !app.IsProjectOpen())
+    {
+        m_tickTimer.Stop();
+        m_bTickTimerRunning = false;
+        return;
+    }
+    CMapGpsFix fix;
+    if (!ReadMapGpsFix(data, fix) || !fix.valid)
+        return;
+    if (!m_bTickTimerRunning && IsWindow())
+        m_bTickTimerRunning = m_tickTimer.Start(this, 750) != 0;
+    CGeoPosition position = CGeoPosition::FromGeographic(fix.longitude, fix.latitude, fix.height);
+    if (!m_bNavDisplay)
+    {
+        m_gpsPosition = position;
+        m_bHaveGpsPosition = true;
+        Follow(position, true);
+        return;
+    }
+    m_dNavCourse = fix.course;
+    m_dNavSpeed = fix.speed;
+    m_gpsPosition = position;
+    m_bHaveGpsPosition = true;
+    if (!m_loggedList.empty())
+    {
+        CGeoPosition last = m_loggedList.back();
+        if (position.GetX() == last.GetX() && position.GetY() == last.GetY())
+            return;
+    }
+    AddTrailPosition(position);
+    Follow(position, false);
+    if (IsWindow())
+        Invalidate(FALSE);
+}
+
+void CMapControl::Follow(const CGeoPosition& source, bool invalidate)
+{
+    if (!GetMapApp().m_FollowLocation)
+        return;
+    CGeoPosition position = source;
+    const CPoint p = m_transformer.WorldToDevice(position.GetX(), position.GetY());
+    if (m_rcClient.PtInRect(p))
+        return;
+    if (m_bZoomedToAll)
+    {
+        ZoomToAll();
+        return;
+    }
+    const double x1 = m_transformer.GetMinWorldX(), x2 = m_transformer.GetMaxWorldX();
+    const double y1 = m_transformer.GetMinWorldY(), y2 = m_transformer.GetMaxWorldY();
+    const double dx = position.GetX() - (x1 + x2) / 2, dy = position.GetY() - (y1 + y2) / 2;
+    m_transformer.ZoomToFit(m_rcClient, x1 + dx, x2 + dx, y2 + dy, y1 + dy);
+    SetRedrawLevel(0);
+    m_bViewChanged = true;
+    if (invalidate && IsWindow())
+        Invalidate(FALSE);
+}
+
+void CMapControl::OnBasemapPass(LPARAM data)
+{
+    if (!IsReady() || m_bDisplayLimited || m_bDisplayDisabled || m_nRedrawLevel == 0 || !HasOffscreen() ||
+        !m_pBasemap || !IsWindow())
+        return;
+    if (!m_pBasemap->IsDrawTarget(this))
+    {
+        m_bBasemapShown = false;
+        return;
+    }
+    if (m_bDragging)
+        return;
+    CDC* picture = m_pBasemap->GetPicture();
+    CDC* dc = GetDC();
+    if (!dc || !picture)
+    {
+        if (dc)
+            ReleaseDC(dc);
+        return;
+    }
+    CRgn clip;
+    clip.CreateRectRgnIndirect(&m_rcClient);
+    dc->SelectClipRgn(&clip);
+    for (const CRect* r : {&m_rcMeasure, &m_rcScaleBar, &m_rcNorthArrow, &m_rcMenuButton, &m_rcBanner})
+        if (!r->IsRectEmpty())
+            dc->ExcludeClipRect(r);
+    CRect labels;
+    if (m_pBasemap->GetLabelRect(labels))
+        dc->ExcludeClipRect(&labels);
+    if (data == 1)
+    {
+        m_bBasemapShown = false;
+        if (!m_rcLegend.IsRectEmpty())
+            dc->ExcludeClipRect(&m_rcLegend);
+        BlitPicture(m_transformer, dc, picture, SRCAND, true);
+        BlitPicture(m_transformer, &m_dcMem, picture, SRCAND, true);
+    }
+    else
+    {
+        m_bBasemapShown = true;
+        BlitPicture(m_transformer, &m_dcMem, picture, SRCAND, true);
+        BlitPicture(m_transformer, dc, &m_dcMem, SRCCOPY, false);
+        DrawGpsTrack(dc, m_transformer, m_rcClient);
+        DrawMapGrid(dc, m_transformer, m_rcClient);
+        DrawManualPositionMark(dc, m_transformer);
+        m_nTrackDrawn = 0;
+        if (m_bNavLine || m_bNavRoute)
+            DrawNavigation(dc);
+        DrawSelection(dc, m_transformer);
+        DrawMarkers(dc);
+        m_pBasemap->DrawFeatureLabels(dc, m_transformer);
+        if (m_bMeasuring)
+            DrawMeasurement(dc, m_transformer, m_rcClient);
+    }
+    ReleaseDC(dc);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+void CMapControl::DrawStaticMessage(CDC* dc, UINT stringId)
+{
+    dc->FillSolidRect(&m_rcClient, ::GetSysColor(COLOR_STATIC));
+    CFont* oldFont = dc->SelectObject(&m_fontBold);
+    const CString text = LoadResString(stringId);
+    CRect measured = m_rcClient;
+    dc->DrawText(text, &measured, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    CRect r = m_rcClient;
+    r.DeflateRect(0, (m_rcClient.Height() - measured.Height()) / 2);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    dc->DrawText(text, &r, DT_CENTER | DT_NOCLIP | DT_NOPREFIX);
+    dc->SetBkMode(oldMode);
+    dc->SelectObject(oldFont);
+}
+
+void CMapControl::CreateLabelFont()
+{
+    m_fontLabel.DeleteObject();
+    m_fontLabel.CreateFont(-m_nLabelFontHeight, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, L"Tahoma");
+}
+
+void CMapControl::OnPaint()
+{
+    m_bInPaint = true;
+    CPaintDC dc(this);
+    CMapApp& app = GetMapApp();
+    RefreshClientRect();
+    if (!app.IsProjectOpen())
+    {
+        DrawStaticMessage(&dc, IDS_MAP_NO_DOCUMENT);
+        m_bInPaint = false;
+        return;
+    }
+    if (!IsReady() || m_bDisplayDisabled)
+    {
+        DrawStaticMessage(&dc, IDS_MAP_INACTIVE);
+        m_bInPaint = false;
+        return;
+    }
+    if (app.m_pRasterThread)
+        app.m_pRasterThread->Cancel();
+    if (m_bDragging)
+    {
+        m_bInPaint = false;
+        return;
+    }
+    if (!HasOffscreen())
+    {
+        CreateOffscreen();
+        Reinitialise(s_mapControls.size() <= 1 || s_drawEntries.empty());
+        m_bViewChanged = true;
+        m_nPaintsSinceRender = 0;
+        m_bPendingExtents = true;
+    }
+    if (!HasOffscreen())
+    {
+        m_bInPaint = false;
+        return;
+    }
+    if (m_bPendingExtents)
+    {
+        if (!m_pendingExtents.IsValid() || !ZoomToExtents(m_pendingExtents))
+            if (!m_pendingExtents.IsValid())
+                ZoomToAll();
+        m_bPendingExtents = false;
+        m_pendingExtents.Invalidate();
+    }
+    if (m_nLabelFontHeight != app.m_FontSize)
+    {
+        dc.SelectStockObject(SYSTEM_FONT);
+        m_nLabelFontHeight = app.m_FontSize;
+        CreateLabelFont();
+    }
+    ++m_nPaintsSinceRender;
+    const bool layersShown =
+        !m_bDisplayLimited && m_pBasemap && m_pBasemap->IsShownIn(m_bNavDisplay, m_bIntervalLogMap, false);
+    if (layersShown)
+    {
+        if (m_pBasemap->IsAttributeWindowOpen())
+            m_bBasemapStale = false;
+        if (m_bBasemapShown && ((!m_bViewChanged && !m_bBasemapStale) || IsPartialRedraw()))
+            BlitBasemap();
+    }
+    m_bBasemapBusyMark = false;
+    if (layersShown && m_pBasemap->IsDrawing() && !m_bBasemapShown)
+    {
+        BlitBasemap();
+        m_bBasemapBusyMark = true;
+    }
+    {
+        CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+        CGdiObject* oldPen = dc.SelectStockObject(BLACK_PEN);
+        CRect frame = m_rcClient;
+        frame.InflateRect(1, 1);
+        dc.Rectangle(&frame);
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBrush);
+    }
+    if (m_bViewChanged && !IsPartialRedraw())
+    {
+        m_dcMem.PatBlt(0, 0, m_nBitmapWidth, m_nBitmapHeight, WHITENESS);
+        if (m_pBasemap && m_pBasemap->IsShownIn(m_bNavDisplay, m_bIntervalLogMap, true) &&
+            !m_bDisplayLimited && app.m_pRasterThread)
+        {
+            CRect area = m_rcClient;
+            if (m_bClipping)
+            {
+                const CPoint a = m_transformer.WorldToDevice(m_clipRect.GetMinX(), m_clipRect.GetMaxY());
+                const CPoint b = m_transformer.WorldToDevice(m_clipRect.GetMaxX(), m_clipRect.GetMinY());
+                area.SetRect(a.x, a.y, b.x, b.y);
+                area.NormalizeRect();
+            }
+            if (app.m_pRasterThread->Request(&m_dcMem, m_transformer, area, false))
+                return; // the composition follows with hint 21; m_bInPaint stays set
+        }
+    }
+    ComposeMap(&dc);
+}
+
+void CMapControl::ComposeMap(CDC* dc)
+{
+    if (!HasOffscreen() || !dc)
+    {
+        m_bInPaint = false;
+        return;
+    }
+    CMapApp& app = GetMapApp();
+    const bool stale = m_bBasemapStale && m_nPaintsSinceRender <= 1;
+    m_nPaintsSinceRender = 0;
+    m_bBasemapStale = false;
+    m_nHitTolerance = 2 * app.m_UdfDisplayOptions.GetSize() + 10;
+    if (m_bViewChanged)
+    {
+        if (m_bDisplayLimited)
+        {
+            RenderLoggedDataLimited();
+            DrawRedlining(&m_dcMem, m_transformer);
+        }
+        else
+            RenderLayers(!IsPartialRedraw());
+    }
+    else if (m_bIntervalLogMap && m_pPendingFeature)
+    {
+        if (m_bDisplayLimited)
+            DrawPendingPointLimited();
+        else
+            DrawPendingPoint();
+    }
+    m_pPendingFeature = nullptr;
+    const bool layersShown =
+        !m_bDisplayLimited && m_pBasemap && m_pBasemap->IsShownIn(m_bNavDisplay, m_bIntervalLogMap, false);
+    if (layersShown && stale)
+        BlitPicture(m_transformer, &m_dcMem, dc, SRCAND, false);
+    BlitPicture(m_transformer, dc, &m_dcMem, SRCCOPY, false);
+    m_nTrackDrawn = 0;
+    bool restart = false;
+    if (layersShown)
+    {
+        if (m_pBasemap->RestartDrawing(this))
+            m_bViewChanged = true;
+        if (m_bViewChanged && m_pBasemap->IsDrawTarget(this) && !IsPartialRedraw())
+        {
+            m_bBasemapShown = false;
+            m_bBasemapBusyMark = true;
+            restart = true;
+        }
+    }
+    CRgn clip;
+    clip.CreateRectRgnIndirect(&m_rcClient);
+    dc->SelectClipRgn(&clip);
+    if (!restart)
+        DrawGpsTrack(dc, m_transformer, m_rcClient);
+    if (m_bNavDisplay)
+        DrawNavigation(dc);
+    DrawFurniture(dc, m_transformer, m_rcClient);
+    if (m_nControlKind == 0)
+        DrawManualPositionMark(dc, m_transformer);
+    DrawSelection(dc, m_transformer);
+    DrawMarkers(dc);
+    if (layersShown)
+    {
+        m_pBasemap->ClearLabelRectFlag();
+        m_pBasemap->DrawFeatureLabels(dc, m_transformer);
+    }
+    if (restart)
+        m_pBasemap->RequestDraw();
+    if (m_bBasemapBusyMark && !app.m_ShowBasemapLabels)
+        DrawBusyMark(dc);
+    m_bViewChanged = false;
+    SetRedrawLevel(2);
+    if (!app.m_ModeBoxText.IsEmpty())
+        DrawBanner(dc, app.m_ModeBoxText, app.m_ModeBoxColor);
+    else if (!app.IsGpsEmulation() || app.m_NoGps)
+        m_rcBanner.SetRectEmpty();
+    else
+        DrawBanner(dc, LoadResString(IDS_MAP_GPS_EMULATION), RGB(210, 210, 210));
+    GetExtents(app.m_ProjectExtents);
+    m_bInPaint = false;
+}
+
+LRESULT CMapControl::OnTick(WPARAM, LPARAM)
+{
+    const CMapApp& app = GetMapApp();
+    CRect update;
+    if (m_bDisplayDisabled || m_bDragging || !m_bHaveGpsPosition || !IsReady() || !IsWindowVisible() ||
+        GetUpdateRect(&update, FALSE) || !app.IsProjectOpen() || m_nPaintsSinceRender >= 1)
+        return 0;
+    if (m_bNavDisplay && m_dNavSpeed > 0.0)
+        return 0;
+    CDC* dc = GetDC();
+    if (!dc)
+        return 0;
+    if (app.m_pGpsCursor)
+        app.m_pGpsCursor->Draw(dc, m_transformer, m_rcClient, m_gpsPosition, &m_nTrackDrawn, m_bNavDisplay,
+                               0.0, 0.0);
+    if (!m_bDisplayLimited && !m_bNavDisplay && app.m_pGpsTrack)
+        app.m_pGpsTrack->Draw(dc, m_transformer, m_rcClient, m_dTrackLineScale, 2);
+    ReleaseDC(dc);
+    return 0;
+}
+
+BOOL CMapControl::OnEraseBkgnd(CDC* pDC)
+{
+    RefreshClientRect();
+    if (pDC)
+        pDC->PatBlt(m_rcClient.left, m_rcClient.top, m_rcClient.Width(), m_rcClient.Height(), WHITENESS);
+    return TRUE;
+}
+
+void CMapControl::OnWindowPosChanged(WINDOWPOS* pos)
+{
+    CWnd::OnWindowPosChanged(pos);
+    RefreshClientRect();
+    if (m_transformer.IsValid())
+        m_transformer.ZoomToFit(m_rcClient, m_transformer.GetMinWorldX(), m_transformer.GetMaxWorldX(),
+                                m_transformer.GetMaxWorldY(), m_transformer.GetMinWorldY());
+}
+
+void CMapControl::OnDestroy()
+{
+    StopTickTimer();
+    CWnd::OnDestroy();
+}
