@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libtiff-dev libproj-dev proj-data proj-bin
   libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core libgsf-1-dev libffi-dev
   gdal-bin libgdal-dev libshp-dev bwbasic
+  libsdl2-dev xvfb xdotool x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,5 @@
 // Pixel buffers of windows and the screen, window device contexts and painting, PNG snapshots.
+#include "ui/Display.h"
 #include "ui/GdiInternal.h"
 #include "ui/Wnd.h"
 
@@ -218,6 +219,14 @@ int ReleaseDC(HWND hwnd, HDC hdc)
     HDC__* dc = LookupDC(hdc);
     if (!dc || dc->kind == DcKind::Memory)
         return 0;
+    // What was drawn through a window DC reaches the display once it is released.
+    if (dc->kind == DcKind::Window && AfxIsDisplayRunning() && ::IsWindow(dc->hwnd))
+    {
+        RECT wr{}, drawn = dc->bounds;
+        ::GetWindowRect(dc->hwnd, &wr);
+        OffsetRect(&drawn, wr.left + dc->origin.x, wr.top + dc->origin.y);
+        AfxDisplayInvalidate(drawn);
+    }
     return DeleteDC(hdc) ? 1 : 0;
 }
 
@@ -253,40 +262,35 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
     return TRUE;
 }
 
-BOOL SaveWindowAsPng(HWND hwnd, const char* path)
+void AfxComposeWindow(HWND hwnd, CSurface& out, POINT outOrigin, const RECT* screenClip)
 {
-    CSurface* own = GetWindowSurface(hwnd);
-    if (!own || own->GetWidth() <= 0 || own->GetHeight() <= 0)
-        return FALSE;
-    RECT wr{};
-    ::GetWindowRect(hwnd, &wr);
-    CSurface composed(own->GetWidth(), own->GetHeight());
-    // Copies a window's pixels, then those of its visible children bottom-most first.
+    // Copies a window's pixels, then those of its visible children bottom-most first; only the
+    // part inside screenClip (screen coordinates) when it is given.
+    RECT clip{outOrigin.x, outOrigin.y, outOrigin.x + out.GetWidth(), outOrigin.y + out.GetHeight()};
+    if (screenClip && !IntersectRect(&clip, &clip, screenClip))
+        return;
     struct Composer
     {
         CSurface& out;
-        RECT root;
+        POINT origin;
+        RECT clip;
         void Add(HWND w)
         {
             CSurface* s = GetWindowSurface(w);
             RECT r{};
             ::GetWindowRect(w, &r);
-            if (s)
+            RECT part{};
+            if (s && IntersectRect(&part, &r, &clip))
             {
-                const int ox = r.left - root.left, oy = r.top - root.top;
-                for (int y = 0; y < s->GetHeight(); ++y)
-                {
-                    const int ty = oy + y;
-                    if (ty < 0 || ty >= out.GetHeight())
-                        continue;
-                    for (int x = 0; x < s->GetWidth(); ++x)
-                    {
-                        const int tx = ox + x;
-                        if (tx >= 0 && tx < out.GetWidth())
-                            out.GetBits()[static_cast<size_t>(ty) * out.GetWidth() + tx] =
-                                s->GetBits()[static_cast<size_t>(y) * s->GetWidth() + x];
-                    }
-                }
+                const int sw = s->GetWidth(), sh = s->GetHeight();
+                part.right = std::min<LONG>(part.right, r.left + sw);
+                part.bottom = std::min<LONG>(part.bottom, r.top + sh);
+                for (LONG y = part.top; y < part.bottom; ++y)
+                    if (part.right > part.left)
+                        std::memcpy(out.GetBits() + static_cast<size_t>(y - origin.y) * out.GetWidth() +
+                                        (part.left - origin.x),
+                                    s->GetBits() + static_cast<size_t>(y - r.top) * sw + (part.left - r.left),
+                                    static_cast<size_t>(part.right - part.left) * 4);
             }
             std::vector<HWND> children;
             for (HWND c = ::GetWindow(w, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
@@ -295,8 +299,19 @@ BOOL SaveWindowAsPng(HWND hwnd, const char* path)
                 if (::GetWindowLong(*it, GWL_STYLE) & WS_VISIBLE)
                     Add(*it);
         }
-    } composer{composed, wr};
+    } composer{out, outOrigin, clip};
     composer.Add(hwnd);
+}
+
+BOOL SaveWindowAsPng(HWND hwnd, const char* path)
+{
+    CSurface* own = GetWindowSurface(hwnd);
+    if (!own || own->GetWidth() <= 0 || own->GetHeight() <= 0)
+        return FALSE;
+    RECT wr{};
+    ::GetWindowRect(hwnd, &wr);
+    CSurface composed(own->GetWidth(), own->GetHeight());
+    AfxComposeWindow(hwnd, composed, POINT{wr.left, wr.top}, nullptr);
     return composed.SavePng(path);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/Wnd.h"
 
 #include "ui/Controls.h"
+#include "ui/Display.h"
 #include "ui/Publish.h"
 
 #include "core/Thread.h"
@@ -297,6 +298,7 @@ void InvalidateLocked(WndRecord& r, const RECT* rc, bool erase, bool allChildren
 // windows (top-level windows), after a window moved or was hidden.
 void InvalidateBeneath(const WndRecord& r, RECT screenRect)
 {
+    AfxDisplayScreenChanged(screenRect);
     if (r.parent)
     {
         auto it = g_windows.find(r.parent);

@@ -1,5 +1,6 @@
 #include "ui/Wnd.h"
 
+#include "ui/Display.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
 
@@ -989,6 +990,7 @@ void CWnd::EndModalLoop(int nResult)
 
 BOOL AfxPreTranslateMessage(MSG* pMsg)
 {
+    AfxDisplayMessageTaken(pMsg);
     if (CWinApp* app = AfxGetApp())
         return app->PreTranslateMessage(pMsg);
     return CWnd::WalkPreTranslateTree(nullptr, pMsg);
