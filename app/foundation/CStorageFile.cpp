@@ -457,3 +457,14 @@ CStorageNode* CStorageFile::GetCurrentStorage() const
 {
     return m_pCurrent ? m_pCurrent->storage.get() : nullptr;
 }
+
+bool CStorageFile::EnumElements(std::vector<std::pair<CString, bool>>& elements) const
+{
+    elements.clear();
+    const CStorageNode* storage = GetCurrentStorage();
+    if (!m_bOpen || !storage)
+        return false;
+    for (const auto& child : storage->children)
+        elements.emplace_back(CString(child->name.c_str()), child->isStorage);
+    return true;
+}

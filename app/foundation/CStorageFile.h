@@ -11,6 +11,7 @@
 #include "core/CString.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // Access modes of compound files and their streams.
@@ -78,6 +79,9 @@ public:
     bool OpenStream(const CString& name, CStorageStreamFile& file, DWORD mode);
     bool IsOpen() const { return m_bOpen; }
     CStorageNode* GetCurrentStorage() const;
+    // The elements of the current storage in stored order: each name and whether it is a
+    // storage (false for a stream); false when no storage is open.
+    bool EnumElements(std::vector<std::pair<CString, bool>>& elements) const;
     // Depth of the stack of open storages (1 with only the root open; 0 when closed).
     int GetStorageDepth() const { return static_cast<int>(m_Stack.size()); }
 

@@ -1,0 +1,76 @@
+// The pack file reader. A pack file (".XPK") is a compound file: a "PAK_VERSION" stream and a
+// "FILES" storage with one sub-storage per packed file (its NAME, SIZE, SIZE_C, FLAGS_USER, TIME,
+// optional DESTINATION, FLAGS and SIZE_B streams and its DATA). Data is stored as it is or as a
+// sequence of zlib blocks, each behind its 4-byte length. The reader lists the entries and
+// extracts one at a time, streaming through two bounded buffers; an extracted file replaces its
+// target only once it is complete.
+#pragma once
+
+#include "foundation/CStorageFile.h"
+
+#include "core/CString.h"
+
+#include <cstdint>
+#include <vector>
+
+enum PAK_ERROR
+{
+    PAK_ERROR_NO_ERROR = 0,
+    PAK_ERROR_GENERIC = 1,
+    PAK_ERROR_NEWER_VERSION = 2,
+    PAK_ERROR_COULD_NOT_OPEN = 3,
+    PAK_ERROR_PAK_CREATION = 4,
+    PAK_ERROR_PAK_READ = 5,
+    PAK_ERROR_PAK_WRITE = 6,
+    PAK_ERROR_CREATE_DISK_FILE = 7,
+    PAK_ERROR_READ_DISK_FILE = 8,
+    PAK_ERROR_DELETE_ELEMENT = 9,
+    PAK_ERROR_CAN_NOT_ADD_TO_OLDER_VERSION = 10
+};
+
+struct CPackEntry
+{
+    CString m_Name;
+    std::uint32_t m_Size = 0;
+    std::uint32_t m_CompressedSize = 0;
+    std::uint32_t m_Time = 0;
+    CString m_StorageName;
+    std::uint32_t m_UserFlags = 0;
+    CString m_Destination;
+};
+
+class CPackFile
+{
+public:
+    explicit CPackFile(const CString& path);
+    ~CPackFile();
+    CPackFile(const CPackFile&) = delete;
+    CPackFile& operator=(const CPackFile&) = delete;
+
+    void SetReadOnly();
+    void SetReadWrite();
+    CString GetErrorName() const;
+    int GetError() const { return m_Error; }
+    int GetVersion() const { return m_Version; }
+
+    bool Open();
+    bool ReadDirectory(std::vector<CPackEntry>& entries, int& version);
+    bool Extract(const CString& storageName, const CString& destination);
+    bool ReadValue(const CString& stream, void* buffer, UINT count);
+
+    // The largest block size accepted (a larger "SIZE_B" is refused with code 5): the unpacked
+    // and packed buffers stay within a few megabytes whatever a pack claims.
+    static const std::uint32_t kMaxBlockSize = 4u * 1024 * 1024;
+
+    int m_Error = PAK_ERROR_NO_ERROR;
+    CString m_ErrorNames[11];
+    CStorageFile m_Storage;
+    CString m_Path;
+    int m_Version = 0;
+    DWORD m_StorageMode = 18;
+    DWORD m_StreamMode = 18;
+
+private:
+    bool ReadName(const CString& stream, bool wide, CString& name);
+    void Fail(int code);
+};
