@@ -1,0 +1,226 @@
+#include "basemapui/CRasterThread.h"
+
+#include "core/Messages.h"
+#include "core/Sync.h"
+#include "core/Thread.h"
+#include "geometry/CRect2D.h"
+#include "imaging/CImage.h"
+#include "imaging/CImageSequence.h"
+#include "ui/Gdi.h"
+
+#include <cmath>
+
+CRasterThread::CRasterThread(IRasterThreadHost& host) : m_Host(host)
+{
+}
+
+CRasterThread::~CRasterThread()
+{
+    Cancel();
+    if (m_pThread)
+    {
+        // The worker must be gone before its events and the image list it reads are destroyed.
+        m_bQuit = true;
+        ::SetEvent(m_hStartEvent);
+        ::WaitForSingleObject(m_pThread->m_hThread, INFINITE);
+        delete m_pThread;
+        m_pThread = nullptr;
+    }
+    CloseEvents();
+}
+
+CImageSequence& CRasterThread::ImageList()
+{
+    return m_Host.GetImageList();
+}
+
+void CRasterThread::CloseEvents()
+{
+    for (HANDLE* h : {&m_hStartEvent, &m_hCancelEvent, &m_hDoneEvent})
+    {
+        if (*h)
+            ::CloseHandle(*h);
+        *h = nullptr;
+    }
+}
+
+bool CRasterThread::Request(CDC* target, const CTransformer& transformer, const CRect& targetRect, bool wait)
+{
+    m_bWait = wait;
+    Cancel();
+    m_pTarget = target;
+    m_Transformer = transformer;
+    m_rcTarget = targetRect;
+    if (!StartThread())
+        return false;
+    ResetEvents();
+    ::SetEvent(m_hStartEvent);
+    if (wait)
+        ::WaitForSingleObject(m_hDoneEvent, INFINITE);
+    return true;
+}
+
+void CRasterThread::Cancel()
+{
+    if (!m_hCancelEvent || !m_hDoneEvent)
+        return;
+    ResetEvents();
+    ::SetEvent(m_hCancelEvent);
+    ::WaitForSingleObject(m_hDoneEvent, INFINITE);
+}
+
+bool CRasterThread::StartThread()
+{
+    if (m_hStartEvent && m_hCancelEvent && m_hDoneEvent && m_pThread)
+        return true;
+    m_hStartEvent = ::CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    m_hCancelEvent = ::CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    m_hDoneEvent = ::CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    if (m_hStartEvent && m_hCancelEvent && m_hDoneEvent)
+    {
+        // Created suspended so that it can be kept (not deleted on exit) and joined.
+        m_pThread = ::AfxBeginThread(RasterThreadProc, this, THREAD_PRIORITY_LOWEST, 0, CREATE_SUSPENDED);
+        if (m_pThread)
+        {
+            m_pThread->m_bAutoDelete = FALSE;
+            m_pThread->ResumeThread();
+            return true;
+        }
+    }
+    CloseEvents();
+    return false;
+}
+
+void CRasterThread::ResetEvents()
+{
+    ::WaitForSingleObject(m_hDoneEvent, 0);
+    ::WaitForSingleObject(m_hStartEvent, 0);
+    ::WaitForSingleObject(m_hCancelEvent, 0);
+}
+
+UINT CRasterThread::RasterThreadProc(LPVOID param)
+{
+    static_cast<CRasterThread*>(param)->Run();
+    return 0;
+}
+
+void CRasterThread::Run()
+{
+    for (;;)
+    {
+        const HANDLE handles[2] = {m_hCancelEvent, m_hStartEvent};
+        const DWORD woke = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+        if (m_bQuit)
+            return;
+        m_bStopped = woke != WAIT_OBJECT_0 + 1;
+        m_bBusy = true;
+        CImageSequence& list = ImageList();
+        if (!m_bStopped && list.IsVisible() && list.HasVisibleImages())
+        {
+            for (int i = list.GetNumImages() - 1; i >= 0 && !m_bStopped; --i)
+            {
+                CImage* image = list.GetImage(static_cast<unsigned long>(i));
+                if (!image)
+                    continue;
+                const CString path = image->GetFilePath();
+                if (!CImage::IsNavigatorPath(path))
+                {
+                    DrawImage(*image);
+                    continue;
+                }
+                // A tile of the sibling map program: drawn by kind under the two settings.
+                ORVA_NAV_TILE tile{};
+                CImage::ParsePath(path, tile);
+                if ((tile.nKind == 1 && m_Host.DrawAerialTiles()) || (tile.nKind == 2 && m_Host.DrawTopoTiles()))
+                    DrawImage(*image);
+            }
+        }
+        if (!m_bStopped && !m_bWait)
+            if (HWND main = m_Host.GetMainWindow())
+                ::PostMessage(main, WM_RASTER_PASS_DONE, 0, 0);
+        m_bBusy = false;
+        ResetEvents();
+        ::SetEvent(m_hDoneEvent);
+    }
+}
+
+void CRasterThread::DrawImage(CImage& image)
+{
+    CAffine toMap;
+    if (!image.IsShown() || !image.GetImageToMapAffine(toMap) || !m_pTarget)
+        return;
+    const CAffine toDevice = m_Transformer.GetAffine();
+    const double columns = static_cast<double>(image.GetNumColumns());
+    const double rows = static_cast<double>(image.GetNumRows());
+    const double corners[4][2] = {{0, 0}, {columns - 1, 0}, {0, rows - 1}, {columns - 1, rows - 1}};
+    double dx[4], dy[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        double mx = 0, my = 0;
+        if (!toMap.ForwardTransform(corners[i][0], corners[i][1], mx, my) ||
+            !toDevice.ForwardTransform(mx, my, dx[i], dy[i]))
+            return;
+    }
+    const double left = std::min(dx[0], dx[1]);
+    const double right = std::max(dx[0], dx[1]);
+    const double top = std::min(dy[0], dy[3]);
+    const double bottom = std::max(dy[0], dy[3]);
+
+    CRect2D visible;
+    const CRect2D imageRect(left, right, top, bottom);
+    const CRect2D targetRect(m_rcTarget.left, m_rcTarget.right, m_rcTarget.top, m_rcTarget.bottom);
+    if (!visible.Intersect(imageRect, targetRect))
+        return;
+    const double visibleWidth = visible.GetWidth();
+    const double visibleHeight = visible.GetHeight();
+
+    if (right - left > 0 && bottom - top > 0)
+    {
+        const double stepX = columns / (right - left);
+        const double stepY = rows / (bottom - top);
+        const int x = static_cast<int>(visible.GetMinX());
+        const int y = static_cast<int>(visible.GetMinY());
+        const int W = static_cast<int>(visibleWidth);
+        const int H = static_cast<int>(visibleHeight);
+        double sourceWidth = stepX * visibleWidth;
+        double sourceHeight = stepY * visibleHeight;
+        const double firstColumn =
+            left < visible.GetMinX() ? (std::trunc(std::fabs(left - visible.GetMinX())) + 1) * stepX : 0.0;
+        const double firstRow = top < visible.GetMinY() ? (std::trunc(std::fabs(top - visible.GetMinY())) + 1) * stepY : 0.0;
+        if (firstColumn + sourceWidth > columns)
+            sourceWidth = columns - firstColumn;
+        if (firstRow + sourceHeight > rows)
+            sourceHeight = rows - firstRow;
+        if (sourceWidth > 2.0 && sourceHeight > 2.0 && visibleWidth > 2.0 && visibleHeight > 2.0 && W > 0 && H > 0)
+        {
+            CDC memory;
+            if (!memory.CreateCompatibleDC(m_pTarget))
+                memory.CreateCompatibleDC(nullptr);
+            HBITMAP bitmap =
+                image.CreateDIB(m_pTarget->GetSafeHdc(), static_cast<unsigned>(H), static_cast<unsigned>(W), true);
+            if (bitmap)
+            {
+                HGDIOBJ old = memory.SelectObject(static_cast<HGDIOBJ>(bitmap));
+                image.ReadRectToDIB(bitmap, 0, 0, static_cast<unsigned>(H), static_cast<unsigned>(W), firstRow,
+                                    firstColumn, sourceHeight, sourceWidth, stepX, stepY, m_hCancelEvent);
+                if (!image.ThreadTerminated())
+                    m_pTarget->BitBlt(x, y, W, H, &memory, 0, 0, SRCCOPY);
+                memory.SelectObject(old);
+                ::DeleteObject(bitmap);
+            }
+            memory.DeleteDC();
+            if (image.ThreadTerminated())
+                m_bStopped = true;
+            return;
+        }
+    }
+    // Too small to read: a 2 x 2 marker at the image's top-left device corner.
+    CGdiObject* oldPen = m_pTarget->SelectStockObject(BLACK_PEN);
+    CGdiObject* oldBrush = m_pTarget->SelectStockObject(BLACK_BRUSH);
+    m_pTarget->Rectangle(static_cast<int>(left - 1), static_cast<int>(top - 1), static_cast<int>(left + 1),
+                         static_cast<int>(top + 1));
+    if (oldPen)
+        m_pTarget->SelectObject(oldPen);
+    if (oldBrush)
+        m_pTarget->SelectObject(oldBrush);
+}

@@ -1,0 +1,86 @@
+// The raster rendering thread: draws the shown background images of the application's image list
+// into a device context handed over by the map control, on a worker thread of its own, from the
+// last image to the first (so the first lies on top). A pass that ends normally posts
+// WM_APP+103 to the main window; a cancelled pass only acknowledges through the done event.
+//
+// The worker reads the image list and its images while a pass runs. Every change of the list or
+// of an image's display parameters therefore goes through ChangeImages, which cancels the running
+// pass first and makes the change while the worker is parked.
+#pragma once
+
+#include "core/WinTypes.h"
+#include "geometry/draw/CTransformer.h"
+#include "ui/Rect.h"
+
+#include <atomic>
+#include <utility>
+
+class CDC;
+class CImage;
+class CImageSequence;
+class CWinThread;
+
+// The message a finished pass posts to the main window (both parameters 0).
+constexpr UINT WM_RASTER_PASS_DONE = 0x8000 + 103;
+
+// What the raster thread needs of the application: its image list, the two navigator tile
+// settings ("OrvaNavTilesAerial", "OrvaNavTilesTopo") and its main window. The settings are read
+// by the worker, so a host keeps them where a read from another thread is safe.
+class IRasterThreadHost
+{
+public:
+    virtual ~IRasterThreadHost() = default;
+    virtual CImageSequence& GetImageList() = 0;
+    virtual bool DrawAerialTiles() const = 0;
+    virtual bool DrawTopoTiles() const = 0;
+    // The main window, or null when the program has none.
+    virtual HWND GetMainWindow() const = 0;
+};
+
+class CRasterThread
+{
+public:
+    explicit CRasterThread(IRasterThreadHost& host);
+    CRasterThread(const CRasterThread&) = delete;
+    CRasterThread& operator=(const CRasterThread&) = delete;
+    // Cancels a pass in flight, ends and joins the worker, then closes the events.
+    ~CRasterThread();
+
+    // Cancels any pass and starts a new one into target (which must stay valid and undrawn by the
+    // caller until the pass ends or is cancelled); with wait, returns when the pass has ended and
+    // nothing is posted. False when the events or the thread cannot be created.
+    bool Request(CDC* target, const CTransformer& transformer, const CRect& targetRect, bool wait);
+    // Stops the running pass and returns when the worker has acknowledged.
+    void Cancel();
+    bool IsBusy() const { return m_bBusy.load(); }
+
+    // The one way to change the image list or its images (add, remove, reorder, display
+    // parameters): cancels the running pass, then runs change(list) while the worker is parked.
+    template <class Change> decltype(auto) ChangeImages(Change&& change)
+    {
+        Cancel();
+        return std::forward<Change>(change)(ImageList());
+    }
+
+private:
+    static UINT RasterThreadProc(LPVOID param);
+    bool StartThread();
+    void ResetEvents();
+    void Run();
+    void DrawImage(CImage& image);
+    void CloseEvents();
+    CImageSequence& ImageList();
+
+    IRasterThreadHost& m_Host;
+    HANDLE m_hStartEvent = nullptr;
+    HANDLE m_hCancelEvent = nullptr;
+    HANDLE m_hDoneEvent = nullptr;
+    CDC* m_pTarget = nullptr;
+    CTransformer m_Transformer;
+    CRect m_rcTarget;
+    std::atomic<bool> m_bStopped{false};
+    std::atomic<bool> m_bWait{false};
+    std::atomic<bool> m_bBusy{false};
+    std::atomic<bool> m_bQuit{false};
+    CWinThread* m_pThread = nullptr;
+};

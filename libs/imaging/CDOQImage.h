@@ -1,0 +1,26 @@
+// Digital orthophoto quadrangles: a keyword text header between "BEGIN_USGS_DOQ_HEADER" and
+// "END_USGS_HEADER", then uncompressed rows.
+#pragma once
+
+#include "imaging/CRawRasterImage.h"
+
+class CDOQImage : public CRawRasterImage
+{
+public:
+    CDOQImage() = default;
+    CDOQImage(const Input_Trans_Params& forward, const Input_Trans_Params& inverse)
+        : CRawRasterImage(forward, inverse)
+    {
+    }
+    ~CDOQImage() override = default;
+
+    CString GetMapDescription() override { return m_strDescription; }
+    bool Open(const CString& path, bool computeHistogram) override;
+    bool GetProjectionInfo(CMapProjection& projection) const override;
+    bool GetImageToMapAffine(CAffine& affine) const override;
+
+private:
+    CMapProjection m_Projection;
+    CAffine m_Affine;
+    CString m_strDescription;
+};

@@ -1,0 +1,208 @@
+// TIFF files written by gdal_translate in every layout the reader takes, read here row by row and
+// compared with GDAL's own reading of the same files (gdal_translate -of ENVI raw bytes and
+// gdalinfo -checksum). Compressions the reader does not take are refused.
+#include "ImagingTestUtil.h"
+#include "imaging/CImage.h"
+#include "imaging/TIFFImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <random>
+
+using namespace imgtest;
+
+namespace
+{
+#define REQUIRE_GDAL()                                                                                       \
+    if (!HaveTool("gdal_translate") || !HaveTool("gdalinfo"))                                              \
+    GTEST_SKIP() << "GDAL's gdal_translate/gdalinfo are not installed"
+
+enum Source
+{
+    RGB,
+    GREY,
+    BILEVEL,
+    PALETTE
+};
+
+struct Variant
+{
+    const char* name;
+    Source source;
+    const char* options;
+};
+
+std::string SourcePath(Source s)
+{
+    switch (s)
+    {
+    case RGB:
+        return SourceRgb();
+    case GREY:
+        return SourceGrey();
+    case BILEVEL:
+        return SourceBilevel();
+    default:
+        SourceGrey();
+        return SourcePaletteVrt();
+    }
+}
+
+// Makes the fixture with gdal_translate; its file name in the device root.
+std::string MakeFixture(const Variant& v)
+{
+    const std::string name = std::string(v.name) + ".tif";
+    MakeOnce(name, "gdal_translate -q -of GTiff " + std::string(v.options) + " " + Quote(SourcePath(v.source)) +
+                       " {tmp}");
+    return name;
+}
+
+std::unique_ptr<CImage> Open(const std::string& name)
+{
+    Input_Trans_Params f{}, i{};
+    return std::unique_ptr<CImage>(CImage::OpenImage(DevicePath(name), f, i));
+}
+
+// Pixel values (samples per pixel each) of one row as read here, unpacking 1-bit rows.
+std::vector<std::uint8_t> Samples(CImage& image, std::uint32_t row)
+{
+    std::vector<std::uint8_t> buffer(image.GetLineSizeInBytes());
+    if (!image.ReadLine(row, buffer.data()))
+        return {};
+    const unsigned long cols = image.GetNumColumns();
+    if (image.GetBitsPerPixel() == 1)
+    {
+        std::vector<std::uint8_t> bits(cols);
+        for (unsigned long c = 0; c < cols; ++c)
+            bits[c] = (buffer[c / 8] >> (7 - c % 8)) & 1;
+        return bits;
+    }
+    buffer.resize(cols * image.GetBitsPerPixel() / 8);
+    return buffer;
+}
+
+class GdalPixels : public ::testing::TestWithParam<Variant>
+{
+};
+
+TEST_P(GdalPixels, RowsAndChecksumsEqualGdal)
+{
+    REQUIRE_GDAL();
+    const Variant& v = GetParam();
+    const std::string name = MakeFixture(v);
+    ASSERT_TRUE(Exists(HostPath(name))) << "gdal_translate did not write " << name;
+    auto image = Open(name);
+    ASSERT_TRUE(image) << name;
+    ASSERT_EQ(image->GetNumColumns(), static_cast<unsigned long>(kWidth));
+    ASSERT_EQ(image->GetNumRows(), static_cast<unsigned long>(kHeight));
+    const std::vector<std::uint8_t> envi = EnviBytes(HostPath(name));
+    const int bands = static_cast<int>(image->GetNumComponents());
+    ASSERT_EQ(envi.size(), static_cast<size_t>(kWidth) * kHeight * bands);
+    const size_t rowBytes = static_cast<size_t>(kWidth) * bands;
+
+    // Top to bottom, then in a shuffled order: every row equals GDAL's, byte for byte.
+    std::vector<std::vector<std::uint8_t>> rows(kHeight);
+    for (int r = 0; r < kHeight; ++r)
+    {
+        rows[r] = Samples(*image, static_cast<std::uint32_t>(r));
+        ASSERT_EQ(rows[r].size(), rowBytes) << name << " row " << r;
+        EXPECT_TRUE(std::equal(rows[r].begin(), rows[r].end(), envi.begin() + static_cast<long>(r * rowBytes)))
+            << name << " row " << r;
+    }
+    std::vector<int> order(kHeight);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (int r : order)
+        EXPECT_EQ(Samples(*image, static_cast<std::uint32_t>(r)), rows[r]) << name << " row " << r << " again";
+
+    // Spans from the middle of a row.
+    if (image->GetBitsPerPixel() >= 8)
+    {
+        std::vector<std::uint8_t> span(image->GetLineSizeInBytes());
+        for (int r : {0, kHeight / 2, kHeight - 1})
+        {
+            ASSERT_TRUE(image->ReadLine(static_cast<std::uint32_t>(r), 5u, 20u, span.data()));
+            EXPECT_TRUE(std::equal(span.begin(), span.begin() + 20 * bands, rows[r].begin() + 5 * bands))
+                << name << " span of row " << r;
+        }
+        EXPECT_FALSE(image->ReadLine(0u, 30u, 8u, span.data())) << "a span past the row's end";
+    }
+
+    // gdalinfo -checksum of every band equals the checksum of what we read.
+    const std::vector<int> sums = GdalChecksums(HostPath(name));
+    ASSERT_EQ(static_cast<int>(sums.size()), bands);
+    for (int b = 0; b < bands; ++b)
+    {
+        std::vector<int> values;
+        for (int r = 0; r < kHeight; ++r)
+            for (int c = 0; c < kWidth; ++c)
+                values.push_back(rows[r][static_cast<size_t>(c) * bands + b]);
+        EXPECT_EQ(GdalChecksum(values, kWidth, kHeight), sums[b]) << name << " band " << b + 1;
+    }
+}
+
+const Variant kVariants[] = {
+    {"px_rgb_strips", RGB, "-co BLOCKYSIZE=5"},
+    {"px_rgb_tiled", RGB, "-co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16"},
+    {"px_rgb_planar", RGB, "-co INTERLEAVE=BAND -co BLOCKYSIZE=5"},
+    {"px_rgb_planar_onestrip", RGB, "-co INTERLEAVE=BAND -co BLOCKYSIZE=23"},
+    {"px_rgb_packbits", RGB, "-co COMPRESS=PACKBITS -co BLOCKYSIZE=5"},
+    {"px_rgb_bigendian", RGB, "-co ENDIANNESS=BIG -co BLOCKYSIZE=5"},
+    {"px_rgb_bigendian_tiled", RGB, "-co ENDIANNESS=BIG -co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16"},
+    {"px_rgb_onestrip", RGB, "-co BLOCKYSIZE=23"},
+    {"px_grey_strips", GREY, "-co BLOCKYSIZE=4"},
+    {"px_grey_tiled", GREY, "-co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16"},
+    {"px_grey_packbits", GREY, "-co COMPRESS=PACKBITS -co BLOCKYSIZE=7"},
+    {"px_grey_packbits_onestrip", GREY, "-co COMPRESS=PACKBITS -co BLOCKYSIZE=23"},
+    {"px_grey_bigendian", GREY, "-co ENDIANNESS=BIG -co BLOCKYSIZE=4"},
+    {"px_grey_onestrip", GREY, "-co BLOCKYSIZE=23"},
+    {"px_bilevel_g4", BILEVEL, "-co NBITS=1 -co COMPRESS=CCITTFAX4 -co BLOCKYSIZE=6"},
+    {"px_bilevel_g4_onestrip", BILEVEL, "-co NBITS=1 -co COMPRESS=CCITTFAX4 -co BLOCKYSIZE=23"},
+    {"px_bilevel_g4_bigendian", BILEVEL, "-co NBITS=1 -co COMPRESS=CCITTFAX4 -co ENDIANNESS=BIG"},
+    {"px_bilevel_raw", BILEVEL, "-co NBITS=1 -co BLOCKYSIZE=5"},
+    {"px_palette", PALETTE, "-co BLOCKYSIZE=5"},
+    {"px_palette_packbits", PALETTE, "-co COMPRESS=PACKBITS"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, GdalPixels, ::testing::ValuesIn(kVariants),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
+TEST(GdalPixels, PaletteColoursAreGdalsColourTable)
+{
+    REQUIRE_GDAL();
+    const std::string name = MakeFixture(kVariants[18]);
+    auto image = Open(name);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->GetPhotometricInterpretation(), PHOTOMETRIC_PALETTE_COLOR);
+    ASSERT_EQ(image->GetColorMapNumColors(), 256);
+    // The VRT's table: entry i is (3i mod 256, 255 - i, 7i mod 256); GDAL stores it as 16-bit
+    // values v * 257, read back as v.
+    for (int i : {0, 1, 100, 255})
+    {
+        const RGBQUAD q = image->GetColor(i);
+        EXPECT_EQ(q.rgbRed, (i * 3) % 256) << i;
+        EXPECT_EQ(q.rgbGreen, 255 - i) << i;
+        EXPECT_EQ(q.rgbBlue, (i * 7) % 256) << i;
+    }
+}
+
+TEST(GdalPixels, LzwAndDeflateAreRefused)
+{
+    REQUIRE_GDAL();
+    for (const char* compress : {"LZW", "DEFLATE"})
+    {
+        const Variant v{compress[0] == 'L' ? "px_grey_lzw" : "px_grey_deflate", GREY,
+                        compress[0] == 'L' ? "-co COMPRESS=LZW" : "-co COMPRESS=DEFLATE"};
+        const std::string name = MakeFixture(v);
+        EXPECT_FALSE(Open(name)) << compress << ": OpenImage takes only supported variants";
+        TIFFImage tiff;
+        ASSERT_TRUE(tiff.Open(DevicePath(name), false)) << compress;
+        EXPECT_FALSE(tiff.IsSupportedFormat()) << compress;
+        std::vector<std::uint8_t> row(tiff.GetLineSizeInBytes());
+        EXPECT_FALSE(tiff.ReadLine(0u, row.data())) << compress;
+    }
+}
+} // namespace
