@@ -147,4 +147,124 @@ TEST_F(GdalExport, ShapefilesHoldEveryFeatureVertexAndAttribute)
     EXPECT_NEAR(sc[2], kStand[3][2], 1e-9);
     Expect(kStand[0][0], kStand[0][1], sc[12], sc[13]);
 }
+
+// The features of the DXF entities layer that GDAL reads (blocks not inlined).
+struct DxfRead
+{
+    std::vector<OgrFeature> inserts, polylines;
+    std::set<std::string> blocks;
+};
+
+DxfRead ReadDxfWithGdal(const fs::path& file)
+{
+    DxfRead r;
+    for (const OgrLayer& layer : OgrInfo(file, "--config DXF_INLINE_BLOCKS FALSE"))
+        for (const OgrFeature& f : layer.features)
+        {
+            if (layer.name == "blocks" && f.fields.count("Block") && !f.fields.count("AttributeTag"))
+                r.blocks.insert(f.fields.at("Block"));
+            if (layer.name != "entities")
+                continue;
+            if (f.fields.count("BlockName"))
+                r.inserts.push_back(f);
+            else if (f.wkt.rfind("LINESTRING", 0) == 0)
+                r.polylines.push_back(f);
+        }
+    return r;
+}
+
+TEST_F(GdalExport, DxfHoldsLayersBlocksInsertsAttributesAndPolylines)
+{
+    NEED_TOOL("ogrinfo");
+    NEED_TOOL("cs2cs");
+    CDxfExporter dxf;
+    Configure(dxf);
+    dxf.SetOptions(true, true, false, false, 1.0);
+    ASSERT_TRUE(dxf.ExportToOneFile());
+    ASSERT_EQ(dxf.m_Files.size(), 1u);
+    const fs::path file = Host(folder + L"all.dxf");
+    const DxfRead r = ReadDxfWithGdal(file);
+    // One block per layout; "Tree!" and "Tree?" both clean to TREE_ and stay apart, and the
+    // second Tree layout is TREE_1.
+    EXPECT_EQ(r.blocks, (std::set<std::string>{"TREE", "ROAD", "STAND", "TREE_1", "TREE_", "TREE__1"}));
+    // Every logged point is an insertion of its layout's block with the attribute values.
+    ASSERT_EQ(r.inserts.size(), 15u);
+    const OgrFeature& t1 = r.inserts[0];
+    EXPECT_EQ(t1.fields.at("BlockName"), "TREE");
+    const std::string attributes = t1.fields.at("BlockAttributes");
+    for (const char* part : {"(7:SPECIES Oak, \"old\",HEIGHT 12.35,CONDITION Good/Fair,VISITED ",
+                             ",NOTE Bäume am Weg,LONGATTRIBUTEONE first,LONGATTRIBUTETWO second)"})
+        EXPECT_NE(attributes.find(part), std::string::npos) << attributes;
+    auto c = t1.Coordinates();
+    ASSERT_EQ(c.size(), 3u);
+    Expect(kTree1[0], kTree1[1], c[0], c[1]);
+    EXPECT_NEAR(c[2], kTree1[2], 1e-7);
+    std::map<std::string, int> perBlock;
+    for (const OgrFeature& f : r.inserts)
+        ++perBlock[f.fields.at("BlockName")];
+    EXPECT_EQ(perBlock, (std::map<std::string, int>{
+                            {"TREE", 2}, {"ROAD", 4}, {"STAND", 4}, {"TREE_1", 1}, {"TREE_", 2}, {"TREE__1", 2}}));
+    // Lines and areas are polylines; the ended area repeats its first vertex.
+    ASSERT_EQ(r.polylines.size(), 4u);
+    const auto road = r.polylines[0].Coordinates();
+    ASSERT_EQ(road.size(), 9u);
+    for (size_t i = 0; i < 3; ++i)
+        Expect(kRoad[i][0], kRoad[i][1], road[3 * i], road[3 * i + 1]);
+    const auto stand = r.polylines[1].Coordinates();
+    ASSERT_EQ(stand.size(), 15u);
+    Expect(kStand[0][0], kStand[0][1], stand[0], stand[1]);
+    EXPECT_EQ(stand[0], stand[12]);
+    EXPECT_EQ(r.polylines[1].fields.at("Layer"), "STAND");
+}
+
+TEST_F(GdalExport, DxfInKilometresIsWrittenWithTheUnitInItsComment)
+{
+    // The description names every unit, so a kilometre export no longer fails.
+    shell.distanceUnit = 4;
+    CDxfExporter dxf;
+    Configure(dxf);
+    ASSERT_TRUE(dxf.ExportToOneFile());
+    const std::string text = ReadText(Host(folder + L"all.dxf"));
+    EXPECT_EQ(text.rfind("999\r\nORVA Varira Version 1.2.3, by Brackenholt. Projection: Not Available, Coord: "
+                         "Northing-Easting, Distance: Kilometers\r\n0\r\nSECTION\r\n",
+                         0),
+              0u);
+    if (HaveTool("ogrinfo"))
+    {
+        const DxfRead r = ReadDxfWithGdal(Host(folder + L"all.dxf"));
+        ASSERT_FALSE(r.inserts.empty());
+        double e = 0, n = 0;
+        ASSERT_TRUE(Cs2csUtm(33, false, kTree1[0], kTree1[1], e, n));
+        const auto c = r.inserts[0].Coordinates();
+        EXPECT_NEAR(c[0], e / 1000.0, 1e-6);
+        EXPECT_NEAR(c[1], n / 1000.0, 1e-6);
+    }
+}
+
+TEST_F(GdalExport, DelimitedTextThroughTheCsvDriverKeepsQuotedValues)
+{
+    NEED_TOOL("ogrinfo");
+    CTxtExporter txt;
+    Configure(txt);
+    txt.SetOptions(true, true, true, true, false, true, true, false, L",");
+    ASSERT_TRUE(txt.Export());
+    const fs::path file = Host(folder + L"survey_Tree000.txt");
+    auto layers = OgrInfo("CSV:" + file.string(), "-oo HEADERS=YES -oo SEPARATOR=COMMA");
+    ASSERT_EQ(layers.size(), 1u);
+    ASSERT_EQ(layers[0].features.size(), 2u);
+    const auto& f = layers[0].features[0].fields;
+    EXPECT_EQ(f.at("FeatureName"), "Tree");
+    EXPECT_EQ(f.at("FeatureNumber"), "1");
+    EXPECT_EQ(f.at("PointName"), "T1");
+    EXPECT_EQ(f.at("Species"), "Oak, \"old\"");
+    EXPECT_EQ(f.at("Height"), "12.35");
+    EXPECT_EQ(f.at("Condition"), "Good/Fair");
+    EXPECT_EQ(f.at("Note"), "B\xE4ume am Weg"); // 8-bit text in the device's code page
+    double e = 0, n = 0;
+    ASSERT_TRUE(Cs2csUtm(33, false, kTree1[0], kTree1[1], e, n));
+    EXPECT_NEAR(std::stod(f.at("Y (m)")), n, 0.001);
+    EXPECT_NEAR(std::stod(f.at("X (m)")), e, 0.001);
+    EXPECT_EQ(f.at("Height (m)"), "120.500");
+    EXPECT_EQ(layers[0].features[1].fields.at("Species"), "Birch");
+}
 } // namespace

@@ -394,7 +394,7 @@ std::vector<OgrLayer> OgrInfo(const fs::path& file, const std::string& options)
         else if (line.rfind("  ", 0) == 0)
         {
             const size_t eq = line.find(" = ");
-            const size_t paren = line.find(" (");
+            const size_t paren = eq == std::string::npos ? std::string::npos : line.rfind(" (", eq);
             if (eq != std::string::npos && paren != std::string::npos && paren < eq)
                 feature->fields[line.substr(2, paren - 2)] = line.substr(eq + 3);
             else if (line.size() > 2 && line[2] >= 'A' && line[2] <= 'Z')
