@@ -98,11 +98,19 @@ struct CIdPair
 
 using CFeatureChangeArray = std::vector<CFeatureChange*>;
 
-// The feature being logged: mode 2 adds points to an existing feature.
+// The feature being logged: mode 2 adds points to an existing feature; mode 3 (nothing chosen)
+// starts a plain point feature "PT"; otherwise the chosen definition starts a new feature.
 struct CLogTarget
 {
     int m_nMode = 0;
     CUdfFeatureRecord* m_pFeature = nullptr;
+    CFeatureType* m_pFeatureType = nullptr;
+    void Reset()
+    {
+        m_pFeatureType = nullptr;
+        m_pFeature = nullptr;
+        m_nMode = 3;
+    }
 };
 
 class COrvaFieldDoc : public CDocument

@@ -29,3 +29,5 @@ void RegisterFoundationDialogs();
 void RegisterFoundationStrings();
 void RegisterProjectDialogs();
 void RegisterProjectStrings();
+void RegisterShellDialogs();
+void RegisterShellStrings();

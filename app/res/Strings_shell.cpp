@@ -1,0 +1,70 @@
+// The application shell's string-table entries.
+#include "res/OrvaResources.h"
+#include "res/ShellRes.h"
+
+#include "core/Resources.h"
+
+namespace
+{
+const ORVA_STRING_ENTRY kShellStrings[] = {
+    {IDS_UDF_EXT, L"UDF"},
+    {IDS_UNCORRECTED_WAV, L"Uncorrected GPS.WAV"},
+    {IDS_CORRECTED_WAV, L"Corrected GPS.WAV"},
+    {IDS_NO_SIGNAL_WAV, L"No Signal.WAV"},
+    {IDS_BAS_FILTER, L"OrvaBasic file (*.bas)|*.bas|All Files (*.*)|*.*||"},
+    {IDS_BAS_EXT, L"BAS"},
+    {IDS_HDOP, L"   HDOP: "},
+    {IDS_SATELLITES, L"   %d of %d Satellites"},
+    {469, L"Zoom Everything"},
+    {470, L"Zoom In"},
+    {471, L"Zoom Out"},
+    {472, L"Zoom Logged"},
+    {473, L"Zoom Window"},
+    {474, L"Zoom Previous"},
+    {475, L"Zoom Layer"},
+    {476, L"Zoom Saved"},
+    {477, L"Zoom to Point"},
+    {478, L"Zoom Refresh"},
+    {479, L"Active Layer"},
+    {IDS_LOG_WITH_TIP, L"Log With"},
+    {IDS_STYLUS_TIP, L"Stylus Use"},
+    {IDS_LOG_A_POINT, L"Log a Point"},
+    {IDS_LOG_ANOTHER_TIP, L"Log Another point"},
+    {IDS_RAW_NOT_LOGGED, L"Raw data not logged anymore."},
+    {IDS_LOG_FILTER, L"Log Files (*.log)|*.log|All Files (*.*)|*.*||"},
+    {IDS_RELOCATE_FAILED, L"File error, unable to relocate point"},
+    {IDS_GPS_NO_COMM, L"Unable to communicate with the GPS receiver!\n\nPlease check your settings and your "
+                      L"connections."},
+    {IDS_NO_MEMORY, L"Could not complete your request.\nFree some memory and try again."},
+    {IDS_LAT, L"  Lat: "},
+    {IDS_LONG, L"  Long: "},
+    {IDS_NORTH, L"  N: "},
+    {IDS_EAST, L"  E: "},
+    {IDS_STATUS_SAMPLE, L"Status: DGPS    Deviation: 0.43 ft.    HDOP: 1.0    8 of 9 satellites in use."},
+    {IDS_LOG_ANOTHER, L"Log Another "},
+    {IDS_BACKUP_ASK, L"Do you want to back up the current project?"},
+    {IDS_BACKUP_DONE, L"Backup to file\n%s\n%s\nis completed successfully."},
+    {IDS_BACKUP_FAILED, L"Backup failed.  Check directory %s for sufficient storage space."},
+    {IDS_OPEN_BAS, L"Open OrvaBasic file"},
+    {IDS_STICKY_TIP, L"Sticky Log"},
+    {IDS_ZOOM_NEXT_TIP, L"Zoom Next"},
+    {IDS_MORE, L"More"},
+    {IDS_SCRIPTS_ERROR, L"Error installing extension scripts."},
+    {IDS_WELCOME, L"Welcome to %s"},
+    {IDS_AUTOINC_RANGE, L"Cannot log: Auto-Incremented attribute '%s' is out of range."},
+    {IDS_PDOP, L"   PDOP: "},
+    {IDS_FOLLOW_GPS_TIP, L"View Follows GPS Position"},
+    {IDS_LOG_OPENED, L"Log File Opened"},
+    {IDS_LOG_CLOSED, L"Log File Closed"},
+    {IDS_EVENT_GPS_LOST, L"GPS Lost"},
+    {IDS_POINT_LOGGED, L"Point Logged"},
+    {IDS_XPK, L"XPK"},
+    {IDS_UDF_FILTER, L"UDF projects (*.udf)|*.udf|XPK pack (*.XPK)|*.xpk|All Files (*.*)|*.*||"},
+    {IDS_WRITE_FAILED_LOGGING, L"The point could not be written to the project file and was not logged."},
+};
+} // namespace
+
+void RegisterShellStrings()
+{
+    AfxRegisterStringTable(OrvaResourceModule(), kShellStrings, sizeof kShellStrings / sizeof kShellStrings[0]);
+}

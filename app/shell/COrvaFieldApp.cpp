@@ -1,0 +1,363 @@
+#include "shell/COrvaFieldApp.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/COrvaFieldView.h"
+#include "shell/ShellDialogs.h"
+
+#include "foundation/FileHelpers.h"
+#include "shell/ShellGps.h"
+#include "ui/Gdi.h"
+#include "foundation/MessageDialogs.h"
+#include "gps/GPSMessages.h"
+#include "geometry/CTextFile.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfPointRecord.h"
+#include "project/ProjectApp.h"
+#include "res/OrvaResources.h"
+#include "res/ShellRes.h"
+#include "core/FileApi.h"
+#include "core/Registry.h"
+#include "core/Resources.h"
+#include "ui/Menu.h"
+
+namespace
+{
+COrvaFieldApp* g_orvaApp = nullptr;
+
+CString Res(UINT id)
+{
+    CString s;
+    s.LoadString(id);
+    return s;
+}
+} // namespace
+
+COrvaFieldApp* GetOrvaApp()
+{
+    return g_orvaApp;
+}
+
+BEGIN_MESSAGE_MAP(COrvaFieldApp, CWinApp)
+ON_COMMAND(ID_FILE_NEW, &COrvaFieldApp::OnFileNew)
+ON_COMMAND(ID_FILE_OPEN, &COrvaFieldApp::OnFileOpen)
+ON_COMMAND(ID_BACKUP, &COrvaFieldApp::OnBackup)
+ON_COMMAND(ID_CUSTOMIZE, &COrvaFieldApp::OnCustomize)
+ON_COMMAND(ID_RUN_SCRIPT, &COrvaFieldApp::OnRunScript)
+ON_UPDATE_COMMAND_UI(ID_RUN_SCRIPT, &COrvaFieldApp::OnUpdateRunScript)
+ON_COMMAND(ID_SETTINGS, &COrvaFieldApp::OnSettings)
+ON_COMMAND(ID_FILE_MRU_FILE1, &COrvaFieldApp::OnOpenLastProject)
+ON_COMMAND(ID_APP_EXIT, &COrvaFieldApp::OnAppExit)
+END_MESSAGE_MAP()
+
+void COrvaFieldApp::OnOpenLastProject()
+{
+    if (m_pRecentFileList && m_pRecentFileList->GetSize() > 0 && !(*m_pRecentFileList)[0].IsEmpty())
+        OpenProjectFile((*m_pRecentFileList)[0]);
+}
+
+void COrvaFieldApp::OnAppExit()
+{
+    if (m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd))
+        m_pMainWnd->SendMessage(WM_CLOSE, 0, 0);
+    else
+        ::PostQuitMessage(0);
+}
+
+COrvaFieldApp::COrvaFieldApp()
+    : CWinAppCE(L"ORVA Varira"), m_pFont(std::make_unique<CFont>()), m_Font(*m_pFont),
+      m_pGpsEngine(MakeGpsEngine()), m_GpsEngine(*m_pGpsEngine)
+{
+    g_orvaApp = this;
+    m_pszRunningName = m_RunningName;
+    m_pszWindowClass = m_WindowClassName;
+    RegisterProgramResources();
+    m_ZoneSys3D = 0;
+    m_ZoneSysNAD = 0;
+    m_Font.CreateFont(-11, 0, 0, 0, 400, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, L"Tahoma");
+    if (ShellServices().registerConnectorReceivers)
+        ShellServices().registerConnectorReceivers();
+    ResetStickyLogMode();
+}
+
+COrvaFieldApp::~COrvaFieldApp()
+{
+    CloseEventLog();
+    ShellStopGps();
+    if (ShellServices().saveRedlining)
+        ShellServices().saveRedlining();
+    if (m_pScriptsMenu)
+    {
+        ::DestroyMenu(m_pScriptsMenu);
+        m_pScriptsMenu = nullptr;
+    }
+    m_ProjectPath = GetProjectApp().m_strProjectPath;
+    AddRecentProject(m_ProjectPath);
+    if (g_orvaApp == this)
+        g_orvaApp = nullptr;
+}
+
+BOOL COrvaFieldApp::PreTranslateMessage(MSG* pMsg)
+{
+    return CWinAppCE::PreTranslateMessage(pMsg);
+}
+
+void COrvaFieldApp::ResetStickyLogMode()
+{
+    m_StickyLogMode = false;
+    m_StickyNewFeature = true;
+}
+
+void COrvaFieldApp::SyncProjectSettings()
+{
+    CProjectApp& p = GetProjectApp();
+    p.m_strDataFolder = m_DataFolder;
+    p.m_strBackupFolder = m_BackupFolder;
+    p.m_strFeatureFile = m_FeatureFile;
+    p.m_strWaypointFile = m_WaypointFile;
+    p.m_strZoneFile = m_ZoneFile;
+    p.m_bZoneFileInUse = m_UseZoneFile;
+    p.m_strUserName = m_Operator;
+    p.m_bAskForAttributes = m_AskForAttributes;
+    p.m_nFileEncoding = m_TextModeUnicode ? 1 : 0;
+}
+
+void ShellHint(UINT hint, LPARAM data)
+{
+    if (COrvaFieldApp* app = GetOrvaApp())
+        if (COrvaFieldDoc* doc = app->GetActiveDoc())
+            doc->UpdateAll(hint, data);
+}
+
+CString ShellQualityName(int code)
+{
+    return CUdfPointRecord::GetSignalQualityName(code);
+}
+
+bool COrvaFieldApp::IsProjectOpen() const
+{
+    return !GetProjectApp().m_strProjectPath.IsEmpty();
+}
+
+COrvaFieldDoc* COrvaFieldApp::GetActiveDoc() const
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame)
+        return nullptr;
+    return dynamic_cast<COrvaFieldDoc*>(frame->GetActiveDocument());
+}
+
+CMainFrame* COrvaFieldApp::GetMainFrame() const
+{
+    if (!m_pMainWnd || !::IsWindow(m_pMainWnd->m_hWnd))
+        return nullptr;
+    return dynamic_cast<CMainFrame*>(m_pMainWnd);
+}
+
+CModeBar* COrvaFieldApp::GetModeBar() const
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame ? &frame->m_ModeBar : nullptr;
+}
+
+void COrvaFieldApp::InitDataFolders()
+{
+    m_ProgramFolder = GetProgramFolder();
+    SetGpsEmulationFolder(m_ProgramFolder);
+    m_DataFolder = L"\\Built-in Storage";
+    ::CreateDirectory(m_DataFolder, nullptr);
+    m_DataFolder = L"\\Built-in Storage\\ORVA";
+    ::CreateDirectory(m_DataFolder, nullptr);
+    m_DataFolder += L"\\";
+    CollapseDoubleBackslashes(m_DataFolder);
+    m_BackupFolder = m_DataFolder;
+    ::CreateDirectory(m_ProgramFolder + L"GeoData", nullptr);
+}
+
+bool COrvaFieldApp::ReadAutoConnect()
+{
+    HKEY cp = nullptr, comm = nullptr;
+    bool on = false;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, L"ControlPanel", 0, KEY_READ, &cp) == ERROR_SUCCESS)
+    {
+        if (RegOpenKeyEx(cp, L"Comm", 0, KEY_READ, &comm) == ERROR_SUCCESS)
+        {
+            DWORD value = 0, type = 0, size = sizeof value;
+            if (RegQueryValueEx(comm, L"AutoCnct", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                    ERROR_SUCCESS &&
+                type == REG_DWORD)
+                on = value != 0;
+            RegCloseKey(comm);
+        }
+        RegCloseKey(cp);
+    }
+    return on;
+}
+
+void COrvaFieldApp::SetAutoConnect(bool on)
+{
+    HKEY cp = nullptr, comm = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, L"ControlPanel", 0, KEY_ALL_ACCESS, &cp) != ERROR_SUCCESS)
+        return;
+    if (RegOpenKeyEx(cp, L"Comm", 0, KEY_ALL_ACCESS, &comm) == ERROR_SUCCESS)
+    {
+        DWORD value = 0, type = 0, size = sizeof value;
+        if (RegQueryValueEx(comm, L"AutoCnct", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_DWORD)
+        {
+            if (!on && value != 0)
+            {
+                value = 0;
+                RegSetValueEx(comm, L"AutoCnct", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+                m_SavedAutoConnect = true;
+            }
+            else if (on && value == 0)
+            {
+                value = 1;
+                RegSetValueEx(comm, L"AutoCnct", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+                m_SavedAutoConnect = false;
+            }
+        }
+        RegCloseKey(comm);
+    }
+    RegCloseKey(cp);
+}
+
+void COrvaFieldApp::AddRecentProject(const CString& path)
+{
+    if (path.IsEmpty() || !m_pRecentFileList)
+        return;
+    try
+    {
+        m_pRecentFileList->Add(path);
+        m_pRecentFileList->WriteList();
+    }
+    catch (...)
+    {
+    }
+}
+
+void COrvaFieldApp::ApplyViewOnlyMode(CMenu* menu)
+{
+    if (menu)
+    {
+        menu->RemoveMenu(1, MF_BYPOSITION);
+        menu->RemoveMenu(2, MF_BYPOSITION);
+        const UINT commands[] = {ID_EXPORT_MIF, ID_RUN_SCRIPT,    ID_EXPORT,         ID_POST_PROCESSING, ID_BACKUP,
+                                 ID_LOGGED_POINTS, ID_LOGGED_FEATURES, ID_OFFSET_OPTIONS, ID_FEATURE_CODES};
+        for (UINT c : commands)
+            menu->RemoveMenu(c, MF_BYCOMMAND);
+    }
+    m_ViewOnly = true;
+    m_LargeButtons = false;
+    if (CModeBar* bar = GetModeBar())
+    {
+        const UINT hide[] = {32794, 32777, 32882, 32781, 32800, 32883, 32930, 32806, 32846, 32847, 32848};
+        for (UINT c : hide)
+            bar->ShowButton(c, false);
+        const UINT show[] = {32821, 32842, 32785, 32896};
+        for (UINT c : show)
+            bar->ShowButton(c, true);
+    }
+}
+
+BOOL COrvaFieldApp::InitInstance()
+{
+    if (!CWinAppCE::InitInstance())
+        return FALSE;
+    ShowSplash();
+
+    WNDCLASS wc{};
+    wc.style = 11;
+    wc.lpfnWndProc = ::DefWindowProc;
+    wc.hInstance = m_hInstance;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(0x40000006));
+    wc.lpszClassName = m_WindowClassName;
+    if (!::RegisterClass(&wc))
+        return FALSE;
+    m_ClassRegistered = true;
+
+    m_SavedAutoConnect = ReadAutoConnect();
+    SetRegistryKey(L"Kelvanestromveldish");
+    InitDataFolders();
+    LoadStdProfileSettings(4);
+    LoadSettings();
+
+    AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(COrvaFieldDoc), RUNTIME_CLASS(CMainFrame),
+                                          RUNTIME_CLASS(COrvaFieldView)));
+    ::Sleep(0);
+    m_InDocumentReset = true;
+    GetProjectApp().m_bOpening = true;
+    CWinApp::OnFileNew();
+    GetProjectApp().m_bOpening = false;
+    m_InDocumentReset = false;
+    CMainFrame* frame = GetMainFrame();
+    if (frame)
+    {
+        frame->RecalcLayout();
+        frame->m_ModeBar.LoadLayout();
+    }
+    ApplyStartupFile();
+    if (!m_ViewOnly)
+        BuildScriptsMenu();
+    if (m_pMainWnd)
+    {
+        m_pMainWnd->ShowWindow(SW_SHOW);
+        m_pMainWnd->UpdateWindow();
+        m_pMainWnd->SetForegroundWindow();
+    }
+    AfxPumpPendingMessages();
+    if (frame)
+        frame->RemoveStartupMenuItems();
+    if (!GetMainFrame())
+        return FALSE;
+
+    InitGpsReceivers();
+    LoadGpsStatusTexts();
+    if (GetProfileInt(L"Persist", L"Been here", 0) == 0)
+    {
+        if (ShellServices().showSettingsDialog)
+            ShellServices().showSettingsDialog(true);
+        WriteProfileInt(L"Persist", L"Been here", 1);
+    }
+    // The host reports no power events; the queue still opens, so there is nothing to report.
+    if (!m_NoGps)
+        ActivateGpsReceiver();
+    const CString startup = m_ProgramFolder + L"startup.bas";
+    if (FileExists(startup) && ShellServices().runScript)
+        ShellServices().runScript(startup);
+
+    CCommandLineInfo info;
+    ParseCommandLine(info);
+    CString name = info.m_strFileName;
+    if (!name.IsEmpty())
+    {
+        name = m_DataFolder + name;
+        if (!FileExists(name))
+            name.Empty();
+    }
+    if (!m_strScreenshot.empty() && frame)
+        frame->ScheduleScreenshot(m_strScreenshot, m_dScreenshotSeconds);
+    if (name.IsEmpty() || !OpenProjectFile(name))
+        RunStartupDialog(*this);
+    return TRUE;
+}
+
+int COrvaFieldApp::ExitInstance()
+{
+    ShellStopGps();
+    if (m_ClassRegistered)
+        ::UnregisterClass(m_WindowClassName, m_hInstance);
+    m_ProjectPath = GetProjectApp().m_strProjectPath;
+    m_UdfOpen = !m_ProjectPath.IsEmpty();
+    SaveSettings();
+    if (m_SavedAutoConnect)
+        SetAutoConnect(true);
+    return CWinAppCE::ExitInstance();
+}
+
+void COrvaFieldApp::OnSettings()
+{
+    if (ShellServices().showSettingsDialog && ShellServices().showSettingsDialog(false) == IDOK)
+        SaveSettings();
+}

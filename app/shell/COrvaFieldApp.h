@@ -1,0 +1,240 @@
+// The program's one application object: the settings read from the profile, the GPS engine, the
+// folders, the feature library (shared with the project data), the GPS state and the operations
+// that the whole program calls: logging points into features, relocating points, the modes, the
+// project open commands and the backup, the GPS activation and the DOP filter.
+#pragma once
+
+#include "shell/CWinAppCE.h"
+#include "shell/ShellServices.h"
+
+#include "core/Collections.h"
+#include "geometry/CBoundingBox.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class COrvaFieldDoc;
+class CGPSEngine;
+class CGPSData;
+class CFeatureType;
+class CFont;
+class CUdfFeatureRecord;
+class CUdfPointRecord;
+class CMainFrame;
+class CModeBar;
+class CTextFile;
+class CMenu;
+
+class COrvaFieldApp : public CWinAppCE
+{
+public:
+    COrvaFieldApp();
+    ~COrvaFieldApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // Start-up and shutdown.
+    void InitDataFolders();
+    bool ReadAutoConnect();
+    void SetAutoConnect(bool on);
+    void AddRecentProject(const CString& path);
+    void ApplyViewOnlyMode(CMenu* menu);
+
+    // Settings.
+    void LoadSettings();
+    void SaveSettings();
+    bool PublishDataFolder(const CString& folder);
+    void EnableRawDataLog(bool on);
+
+    // GPS.
+    bool ActivateGpsReceiver();
+    void LoadGpsStatusTexts();
+    void ShowGpsMessage(const CString& text);
+    CString FormatGpsQuality(const CGPSData& data) const;
+    bool IsDopAcceptable(double hdop, double pdop) const;
+
+    // Logging.
+    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
+                                       double gpsTime, const CString& name, double stdDev, int epochs,
+                                       int quality, bool remember, bool flush, double offsetBearing,
+                                       double offsetDistance);
+    CUdfFeatureRecord* CreateLogFeature();
+    bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type);
+    bool AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel);
+    CUdfFeatureRecord* CreateLogFeatureWithAttributes(CString& pointName);
+    bool LogGeoPosition(double lat, double lon, double height, CString pointName);
+    // True after the last LogPointToFeature could not write to the project file (interval
+    // logging stops on it).
+    bool LastLogWriteFailed() const { return m_bLogWriteFailed; }
+
+    // Relocation, CAD selection and modes.
+    void RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
+                       double stdDev, int quality);
+    bool SelectCadObjectAt(double x, double y, double tolerance);
+    void ClearCadSelection();
+    int GetCadSelection() const;
+    void SetLogWith(int source);
+    void SetStylusMode(int mode);
+    int GetLogWith() const { return m_LogWith; }
+    int GetMapMode() const { return m_StylusMode; }
+    bool IsStickyLogMode() const { return m_StickyLogMode; }
+    bool IsProjectOpen() const;
+    void SetReferencePointSet(int which);
+    bool IsReferencePointSet(int which) const;
+    void ClearReferencePoints();
+    bool CanLogWithoutGps() const;
+    bool IsGpsOptional() const;
+    void ResetStickyLogMode();
+    void SetIdleAllowed(bool allowed) { m_IdleAllowed = allowed; }
+
+    // Projects and backup.
+    bool OpenProjectFile(CString name);
+    void OnFileOpen();
+    void OnFileNew();
+    void BackupProject(bool ask);
+    void OnBackup() { BackupProject(true); }
+    void OnCustomize() {}
+    void OnRunScript();
+    void OnUpdateRunScript(CCmdUI* pCmdUI);
+    void OnSettings();
+    void OnOpenLastProject();
+    void OnAppExit();
+
+    // Start-up customisation, scripts menu and event log.
+    void ApplyStartupFile();
+    void BuildScriptsMenu();
+    void OpenEventLog(const CString& path);
+    void WriteEventLog(const CString& text);
+    void CloseEventLog();
+
+    COrvaFieldDoc* GetActiveDoc() const;
+    CMainFrame* GetMainFrame() const;
+    CModeBar* GetModeBar() const;
+    void GetAppName(CString& name) const { name = m_pszAppName ? m_pszAppName : L""; }
+    // Keeps the project data's copy of the settings it reads (folders, feature file) current.
+    void SyncProjectSettings();
+
+    const CString m_RunningName{L"ORVA Varira is Running"};
+    const CString m_WindowClassName{L"Halvern Varirary AutomationORVA Varira"};
+    bool m_InDocumentReset = false;
+    bool m_NoDataWarningOffForSession = false;
+    bool m_LowMemoryWarning = true;
+    bool m_ModalUiActive = false;
+    std::unique_ptr<CFont> m_pFont;
+    CFont& m_Font;
+    // The GPS engine; its classes share signal names with the project records, so the object is
+    // reached through this reference and the GPS code lives in files of its own.
+    struct GpsEngineDeleter
+    {
+        void operator()(CGPSEngine* engine) const;
+    };
+    std::unique_ptr<CGPSEngine, GpsEngineDeleter> m_pGpsEngine;
+    CGPSEngine& m_GpsEngine;
+    HMENU m_pScriptsMenu = nullptr;
+    bool m_SelectInRedlining = true;
+    double m_PostProcessingLogInterval = 5.0;
+    CString m_DataLogFileName;
+    CTextFile* m_pEventLog = nullptr;
+    int m_EventLogInterval = 0;
+    time_t m_LastFixTime = 0;
+    std::vector<CString> m_ScriptFiles;
+    bool m_IdleAllowed = true;
+    double m_LastManualX = 0.0, m_LastManualY = 0.0;
+    CString m_ProgramFolder;
+    CString m_DataFolder;
+    CString m_BackupFolder;
+    int m_GpsState = 3;
+    double m_LastLogGpsTime = 0.0;
+    void* m_pLogPositions = nullptr;
+    bool m_ViewOnly = false;
+    CString m_ModeBoxText;
+    COLORREF m_ModeBoxColor = 255;
+    bool m_ClassRegistered = false;
+    CString m_FeatureFile;
+    CString m_WaypointFile;
+    bool m_ScriptFlag = false;
+    int m_ZoneMethod = 0, m_ZoneSys3D = 0, m_ZoneSysNAD = 0, m_ZoneHDatum3D = 3, m_ZoneHDatumNAD = 1;
+    int m_Zone3D = 0, m_ZoneNAD = 0, m_LastUtmZone = 0, m_ZoneHem = 0;
+    CString m_ZoneFile;
+    bool m_UseZoneFile = false;
+    CString m_ProjectPath;
+    CString m_Operator;
+    int m_CoordSys = 0, m_Units = 0, m_AreaUnits = 3, m_BearingStyle = 0;
+    bool m_NoLaser = false;
+    int m_LaserBrand = 0, m_LaserBaud = 4800, m_LaserPort = 1;
+    bool m_LaserFlag = false;
+    bool m_LaserInterval = false, m_LaserBluetooth = false;
+    CString m_LaserBtCode;
+    bool m_AskForAttributes = true, m_AskForPointName = true, m_SaveQualityTag = false;
+    int m_EpochCount = 1;
+    double m_MaxHdop = 4.0;
+    int m_FilterHdop = 1;
+    int m_GpsTimeout = 9;
+    bool m_GpsNoAvg = false;
+    int m_MinSatsAllowed = 4;
+    int m_AskForLakeDepth = 0;
+    bool m_DgpsOnly = true;
+    bool m_NoGps = false;
+    int m_Sound = 0;
+    bool m_Voice = true;
+    int m_WaypointUnits = 0;
+    CString m_ReceiverBrand;
+    double m_AntennaHeight = 0.0;
+    int m_ReceiverPort = 1;
+    int m_GgaElevCorrect = 0;
+    bool m_GpsStatusLoaded = false;
+    std::map<int, CString> m_GpsStatusTexts;
+    HWND m_hCopyDataSender = nullptr;
+    bool m_ShowUdf = true, m_ShowSatellites = true, m_ShowWaypoints = true, m_ShowCoordBox = true;
+    bool m_ShowBasemapLabels = true, m_FollowLocation = false, m_LargeButtons = false, m_ShowStatusLine = false;
+    bool m_DockedAttr = false, m_ShowCad = true, m_NavTilesTopo = false, m_NavTilesAerial = false;
+    bool m_ShowHyperlinks = false;
+    bool m_ShowLegend = true;
+    int m_AttrWinHeight = 4, m_AttrWinWidth = 26;
+    int m_FontSize = 10;
+    bool m_EditMovesVertex = true;
+    COLORREF m_RedliningColor = 255;
+    int m_RedliningWidth = 3;
+    int m_StandardPointSymbol = 1, m_StandardWaypointSymbol = 0, m_LastBuiltInSymbol = 0;
+    bool m_BasemapVisible = true;
+    CString m_BasemapConfigName;
+    bool m_EditSnapToWaypoints = true, m_EditSnapToLoggedPoints = true, m_EditSnapToSameFeature = true;
+    int m_EditSnapDistance = 20;
+    CBoundingBox m_ProjectExtents;
+    bool m_FullMap = false, m_WarnFullMapLogInterval = false, m_AutoBackup = false, m_UdfOpen = false;
+    bool m_StickyLogMode = false;
+    bool m_StickyNewFeature = true;
+    bool m_ShowZoomBar = true, m_ShowModeBar = true;
+    bool m_SavedAutoConnect = false;
+    int m_LogWith = 1;
+    int m_StylusMode = 4;
+    bool m_ManualPositionValid = false;
+    bool m_RefPoint1Set = false, m_RefPoint2Set = false;
+    bool m_RtkReceiver = false;
+    bool m_TextModeUnicode = false;
+    // How often another instance asked this one to come to the front.
+    int m_nRaisedByOtherInstance = 0;
+    // A screenshot run: the PNG to save and the seconds to run first (empty: a normal run).
+    std::string m_strScreenshot;
+    double m_dScreenshotSeconds = 5.0;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    bool m_bLogWriteFailed = false;
+};
+
+// The application object (null before it is constructed).
+COrvaFieldApp* GetOrvaApp();
+// Sends an update hint to the active document (skipped without one).
+void ShellHint(UINT hint, LPARAM data);
+// The display name of a signal quality code.
+CString ShellQualityName(int code);
+// The GPS engine's flags that the code beside the project records reads.
+bool ShellGpsEmulating();
+bool ShellGpsRawLogging();
+void ShellStopGps();

@@ -1,0 +1,534 @@
+#include "shell/COrvaFieldView.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/COrvaFieldApp.h"
+
+#include "foundation/AppHelpers.h"
+#include "ui/Gdi.h"
+#include "foundation/Formatting.h"
+#include "foundation/MessageDialogs.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureEndRecord.h"
+#include "project/ProjectApp.h"
+#include "res/ShellRes.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr UINT_PTR kMemoryTimer = 667;
+constexpr UINT_PTR kBackupTimer = 668;
+bool g_inViewTimer = false;
+
+COrvaFieldApp& App()
+{
+    return *GetOrvaApp();
+}
+
+CString Res(UINT id)
+{
+    CString s;
+    s.LoadString(id);
+    return s;
+}
+} // namespace
+
+// The panel.
+
+BEGIN_MESSAGE_MAP(CViewPanel, CStackDialog)
+ON_WM_PAINT()
+ON_BN_CLICKED(IDC_PANEL_LOG_POINT, &CViewPanel::OnLogPoint)
+ON_BN_CLICKED(IDC_PANEL_LOG_ANOTHER, &CViewPanel::OnLogAnother)
+ON_BN_CLICKED(IDC_PANEL_NAVIGATE, &CViewPanel::OnNavigate)
+ON_BN_CLICKED(IDC_PANEL_LASER, &CViewPanel::OnLaser)
+END_MESSAGE_MAP()
+
+CViewPanel::CViewPanel() : CStackDialog(IDD_VIEW_PANEL, nullptr)
+{
+    m_pOwnerWnd = this;
+}
+
+CViewPanel::~CViewPanel()
+{
+    if (m_pMap)
+    {
+        if (::IsWindow(m_pMap->m_hWnd))
+            m_pMap->DestroyWindow();
+        delete m_pMap;
+        m_pMap = nullptr;
+    }
+}
+
+BOOL CViewPanel::Create(COrvaFieldView* owner)
+{
+    m_pOwner = owner;
+    return CDialog::Create(IDD_VIEW_PANEL, owner);
+}
+
+BOOL CViewPanel::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (ShellServices().createMapControl)
+        m_pMap = ShellServices().createMapControl(this, IDC_PANEL_MAP);
+    return TRUE;
+}
+
+void CViewPanel::LayoutControls(const CRect& rect)
+{
+    MoveWindow(rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
+    CRect work(0, 0, rect.Width(), rect.Height());
+    COrvaFieldApp& app = App();
+    if (app.m_LargeButtons)
+    {
+        if (CWnd* b = GetDlgItem(IDC_PANEL_LOG_POINT))
+        {
+            CRect r;
+            b->GetWindowRect(&r);
+            ScreenToClient(&r);
+            work.left = r.right;
+        }
+    }
+    work.InflateRect(-4, -4);
+    for (int id : {IDC_PANEL_LEGEND, IDC_PANEL_SKYPLOT, IDC_PANEL_ATTRIBUTES})
+        if (CWnd* w = GetDlgItem(id))
+            w->ShowWindow(SW_HIDE);
+    m_bLegendShown = false;
+    const int column = std::min(180, static_cast<int>(work.Height()));
+    if (app.m_ShowSatellites)
+    {
+        if (CWnd* sky = GetDlgItem(IDC_PANEL_SKYPLOT))
+        {
+            sky->MoveWindow(work.right - column, work.top, column, work.Height(), TRUE);
+            sky->ShowWindow(SW_SHOW);
+            work.right -= column + 4;
+        }
+    }
+    if (m_pMap)
+    {
+        m_pMap->MoveWindow(work.left, work.top, std::max(0, static_cast<int>(work.Width())),
+                           std::max(0, static_cast<int>(work.Height())), TRUE);
+        m_pMap->Invalidate(FALSE);
+    }
+    Invalidate();
+}
+
+void CViewPanel::OnPaint()
+{
+    CPaintDC dc(this);
+    COrvaFieldApp& app = App();
+    const bool sticky = app.IsStickyLogMode();
+    auto show = [&](int id, bool visible, bool enabled, const CString* text)
+    {
+        CWnd* w = GetDlgItem(id);
+        if (!w)
+            return;
+        if (text)
+            w->SetWindowText(*text);
+        w->EnableWindow(enabled);
+        w->ShowWindow(visible ? SW_SHOW : SW_HIDE);
+    };
+    if (!app.m_LargeButtons)
+    {
+        for (int id : {IDC_PANEL_LOG_POINT, IDC_PANEL_LOG_ANOTHER, IDC_PANEL_NAVIGATE, IDC_PANEL_LASER})
+            show(id, false, false, nullptr);
+    }
+    else
+    {
+        const CString logText = Res(IDS_LOG_A_POINT);
+        show(IDC_PANEL_LOG_POINT, true, !sticky, &logText);
+        CString another = Res(IDS_LOG_ANOTHER);
+        if (COrvaFieldDoc* doc = app.GetActiveDoc())
+            doc->GetLogAnotherText(CString(), another);
+        const bool mdla = app.GetProfileInt(L"Persist", L"MdLa", 1) != 0;
+        show(IDC_PANEL_LOG_ANOTHER, mdla, !sticky, &another);
+        const bool laser = app.GetLogWith() == 2 || app.CanLogWithoutGps();
+        if (laser)
+        {
+            const CString text = app.GetLogWith() == 2 ? CString(L"Log Another Same Reference") : CString(L"Log Laser Offset");
+            show(IDC_PANEL_NAVIGATE, false, false, nullptr);
+            show(IDC_PANEL_LASER, true, !sticky && app.CanLogWithoutGps(), &text);
+        }
+        else
+        {
+            show(IDC_PANEL_LASER, false, false, nullptr);
+            show(IDC_PANEL_NAVIGATE, true, !sticky && !app.m_NoGps, nullptr);
+        }
+    }
+    if (CModeBar* bar = app.GetModeBar())
+        bar->UpdateModeButtons();
+}
+
+void CViewPanel::OnUpdate(UINT hint, LPARAM)
+{
+    if (hint == HINT_PROJECT_OPENED)
+        for (int id : {IDC_PANEL_LOG_POINT, IDC_PANEL_LOG_ANOTHER, IDC_PANEL_NAVIGATE, IDC_PANEL_LASER})
+            if (CWnd* w = GetDlgItem(id))
+                w->Invalidate();
+}
+
+void CViewPanel::OnLogPoint()
+{
+    if (CWnd* main = AfxGetMainWnd())
+        main->PostMessage(WM_COMMAND, ID_LOG_POINT, 0);
+}
+
+void CViewPanel::OnLogAnother()
+{
+    if (CWnd* main = AfxGetMainWnd())
+        main->PostMessage(WM_COMMAND, ID_LOG_ANOTHER, 0);
+}
+
+void CViewPanel::OnNavigate()
+{
+    if (CWnd* main = AfxGetMainWnd())
+        main->PostMessage(WM_COMMAND, ID_NAVIGATE, 0);
+}
+
+void CViewPanel::OnLaser()
+{
+    if (CWnd* main = AfxGetMainWnd())
+        main->PostMessage(WM_COMMAND, ID_LOG_LASER_OFFSET, 0);
+}
+
+// The view.
+
+IMPLEMENT_DYNCREATE(COrvaFieldView, CView)
+
+BEGIN_MESSAGE_MAP(COrvaFieldView, CView)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_TIMER()
+ON_COMMAND(ID_LOG_POINT, &COrvaFieldView::OnLogPoint)
+ON_UPDATE_COMMAND_UI(ID_LOG_POINT, &COrvaFieldView::OnUpdateLogPoint)
+ON_COMMAND(ID_LOG_ANOTHER, &COrvaFieldView::OnLogAnother)
+ON_UPDATE_COMMAND_UI(ID_LOG_ANOTHER, &COrvaFieldView::OnUpdateLogAnother)
+ON_COMMAND_RANGE(ID_LOG_GPS, ID_LOG_LASER, &COrvaFieldView::OnLogWith)
+ON_UPDATE_COMMAND_UI_RANGE(ID_LOG_GPS, ID_LOG_LASER, &COrvaFieldView::OnUpdateLogWith)
+ON_COMMAND_RANGE(ID_STYLUS_FIRST, ID_STYLUS_LAST, &COrvaFieldView::OnStylus)
+ON_COMMAND(ID_STICKY_LOG, &COrvaFieldView::OnStickyLog)
+ON_UPDATE_COMMAND_UI(ID_STICKY_LOG, &COrvaFieldView::OnUpdateStickyLog)
+ON_COMMAND(ID_END_FEATURE, &COrvaFieldView::OnEndFeature)
+ON_UPDATE_COMMAND_UI(ID_END_FEATURE, &COrvaFieldView::OnUpdateEndFeature)
+ON_COMMAND(ID_LOG_INTERVAL, &COrvaFieldView::OnLogInterval)
+ON_UPDATE_COMMAND_UI(ID_LOG_INTERVAL, &COrvaFieldView::OnUpdateLogInterval)
+ON_COMMAND_RANGE(ID_SCRIPT_FIRST, ID_SCRIPT_LAST, &COrvaFieldView::OnRunScriptEntry)
+END_MESSAGE_MAP()
+
+COrvaFieldDoc* COrvaFieldView::GetDoc() const
+{
+    return dynamic_cast<COrvaFieldDoc*>(GetDocument());
+}
+
+int COrvaFieldView::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (CView::OnCreate(lpcs) == -1)
+        return -1;
+    m_Panel.Create(this);
+    LayoutPanel(0);
+    SetTimer(kMemoryTimer, 60000, nullptr);
+    SetTimer(kBackupTimer, 600000, nullptr);
+    return 0;
+}
+
+void COrvaFieldView::OnInitialUpdate()
+{
+    RecalcLayout();
+}
+
+void COrvaFieldView::LayoutPanel(int state)
+{
+    m_nPanelState = state;
+    if (!::IsWindow(m_Panel.m_hWnd))
+        return;
+    m_Panel.LayoutControls(m_ClientRect);
+    m_Panel.ShowWindow(SW_SHOW);
+}
+
+void COrvaFieldView::RecalcLayout()
+{
+    GetClientRect(&m_ClientRect);
+    if (App().m_ShowStatusLine)
+    {
+        CClientDC dc(this);
+        CFont* old = dc.SelectObject(&App().m_Font);
+        const CSize line = dc.GetTextExtent(Res(IDS_STATUS_SAMPLE), Res(IDS_STATUS_SAMPLE).GetLength());
+        dc.SelectObject(old);
+        const int height = 2 * line.cy + 1;
+        m_StatusRect = m_ClientRect;
+        m_StatusRect.top = m_ClientRect.bottom - (height + 1);
+        m_ClientRect.bottom = m_StatusRect.top;
+        InvalidateRect(&m_StatusRect, FALSE);
+    }
+    else
+        m_StatusRect.SetRectEmpty();
+    LayoutPanel(m_nPanelState);
+}
+
+void COrvaFieldView::OnSize(UINT, int, int)
+{
+    RecalcLayout();
+}
+
+void COrvaFieldView::ShowStatusMessage(const CString& text)
+{
+    m_PositionText = text;
+    InvalidateRect(&m_StatusRect, FALSE);
+}
+
+void COrvaFieldView::DrawStatusLine(CDC* pDC, const CString& text)
+{
+    if (!App().m_ShowStatusLine || m_StatusRect.IsRectEmpty())
+        return;
+    CFont* old = pDC->SelectObject(&App().m_Font);
+    pDC->FillSolidRect(&m_StatusRect, ::GetSysColor(COLOR_WINDOW));
+    pDC->SetBkMode(TRANSPARENT);
+    CRect r = m_StatusRect;
+    r.left += 2;
+    r.top += 2;
+    pDC->DrawText(text, &r, DT_NOPREFIX | DT_EXTERNALLEADING);
+    pDC->PatBlt(m_StatusRect.left, m_StatusRect.top, m_StatusRect.Width(), 1, BLACKNESS);
+    pDC->SelectObject(old);
+}
+
+void COrvaFieldView::OnDraw(CDC* pDC)
+{
+    DrawStatusLine(pDC, m_QualityText + m_MemoryText + L"\n" + m_PositionText);
+}
+
+BOOL COrvaFieldView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (CWnd* map = GetMapControl())
+        if (map->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+            return TRUE;
+    return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void COrvaFieldView::OnTimer(UINT_PTR id)
+{
+    if (g_inViewTimer)
+        return;
+    g_inViewTimer = true;
+    COrvaFieldApp& app = App();
+    if (id == kMemoryTimer && !app.m_ModalUiActive)
+    {
+        const DWORD kb = GetFreeMemoryKB();
+        m_MemoryText.Format(L"   %4dK", static_cast<int>(kb));
+        if (kb < 300 && app.m_LowMemoryWarning)
+        {
+            if (ShowMessage(L"Program memory is low. Close other programs or dialogs.") == IDOK)
+                app.m_LowMemoryWarning = false;
+            KillTimer(kMemoryTimer);
+        }
+        InvalidateRect(&m_StatusRect, FALSE);
+    }
+    else if (id == kBackupTimer && app.m_AutoBackup)
+        app.BackupProject(false);
+    g_inViewTimer = false;
+}
+
+void COrvaFieldView::InvalidatePanel()
+{
+    if (::IsWindow(m_Panel.m_hWnd))
+        m_Panel.Invalidate(TRUE);
+}
+
+// Log commands.
+
+bool COrvaFieldView::RulePEnabled() const
+{
+    return !App().IsStickyLogMode() && m_nPanelState == 1 && GetDoc() != nullptr;
+}
+
+bool COrvaFieldView::ManualPositionCheck()
+{
+    COrvaFieldApp& app = App();
+    if (app.GetLogWith() != 0)
+        return true;
+    if (app.GetMapMode() == 0 && app.m_ManualPositionValid)
+        return true;
+    ShowMessage(L"In Manual log mode, you must first use the stylus to select a valid screen point to log.");
+    return false;
+}
+
+void COrvaFieldView::LogBySource()
+{
+    COrvaFieldApp& app = App();
+    if (ShellServices().logBySource)
+    {
+        ShellServices().logBySource(app.GetLogWith());
+        return;
+    }
+    // Until the logging dialogs are installed: the GPS source logs the current fix as it is.
+    double lat = 0, lon = 0, height = 0;
+    int quality = 0;
+    if (app.GetLogWith() != 1 || !GetLastFix(lat, lon, height, quality))
+        return;
+    CString name;
+    CUdfFeatureRecord* feature = app.CreateLogFeatureWithAttributes(name);
+    if (!feature)
+        return;
+    COrvaFieldDoc* doc = GetDoc();
+    const bool isNew = doc && doc->m_LogTarget.m_nMode != 2;
+    if (!app.LogPointToFeature(feature, lat, lon, height, 0, name, 0, 1, quality, true, true, 0, 0) &&
+        isNew)
+        delete feature;
+}
+
+void COrvaFieldView::OnLogPoint()
+{
+    if (!ManualPositionCheck())
+        return;
+    COrvaFieldDoc* doc = GetDoc();
+    if (!doc)
+        return;
+    doc->m_LogTarget.Reset();
+    if (App().m_AskForAttributes && ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
+        return;
+    LogBySource();
+    InvalidatePanel();
+}
+
+void COrvaFieldView::OnLogAnother()
+{
+    if (!ManualPositionCheck())
+        return;
+    COrvaFieldDoc* doc = GetDoc();
+    if (!doc || (doc->m_RecentFeatures.empty() && doc->m_OpenFeatures.empty()))
+        return;
+    CUdfFeatureRecord* last = !doc->m_RecentFeatures.empty() ? doc->m_RecentFeatures.front() : doc->m_OpenFeatures.back();
+    doc->m_LogTarget.Reset();
+    doc->m_LogTarget.m_nMode = 1;
+    GetProjectApp().m_Features.Lookup(last->m_strName, doc->m_LogTarget.m_pFeatureType);
+    const bool open = std::find(doc->m_OpenFeatures.begin(), doc->m_OpenFeatures.end(), last) != doc->m_OpenFeatures.end();
+    if (open)
+    {
+        doc->m_LogTarget.m_nMode = 2;
+        doc->m_LogTarget.m_pFeature = last;
+    }
+    if (doc->m_LogTarget.m_nMode == 1 && !doc->m_LogTarget.m_pFeatureType)
+        return;
+    LogBySource();
+    InvalidatePanel();
+}
+
+void COrvaFieldView::OnUpdateLogPoint(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(App().GetMapMode() != 3 && RulePEnabled());
+}
+
+void COrvaFieldView::OnUpdateLogAnother(CCmdUI* pCmdUI)
+{
+    CString text = Res(IDS_LOG_ANOTHER);
+    bool available = false;
+    if (m_nPanelState == 1 && GetDoc())
+        available = GetDoc()->GetLogAnotherText(CString(), text) != FALSE;
+    pCmdUI->SetText(text + L"...");
+    pCmdUI->Enable(App().GetMapMode() != 3 && available && !App().IsStickyLogMode());
+}
+
+void COrvaFieldView::OnLogWith(UINT id)
+{
+    COrvaFieldApp& app = App();
+    app.SetLogWith(id == ID_LOG_GPS ? 1 : id == ID_LOG_MANUAL ? 0 : 2);
+    app.ClearReferencePoints();
+    InvalidatePanel();
+}
+
+void COrvaFieldView::OnUpdateLogWith(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(App().GetMapMode() != 3 && RulePEnabled());
+    const int w = App().GetLogWith();
+    const UINT current = w == 0 ? ID_LOG_MANUAL : w == 2 ? ID_LOG_LASER : ID_LOG_GPS;
+    pCmdUI->SetRadio(pCmdUI->m_nID == current);
+}
+
+void COrvaFieldView::OnStylus(UINT id)
+{
+    App().SetStylusMode(static_cast<int>(id - ID_STYLUS_FIRST));
+}
+
+void COrvaFieldView::OnStickyLog()
+{
+    COrvaFieldApp& app = App();
+    const int mode = app.GetMapMode();
+    if (mode != 0 && mode != 1 && mode != 4)
+        return;
+    app.m_StickyLogMode = !app.m_StickyLogMode;
+    if (app.m_StickyLogMode)
+    {
+        m_nSavedLogWith = app.GetLogWith();
+        app.SetLogWith(0);
+    }
+    else
+        app.SetLogWith(m_nSavedLogWith);
+    app.m_StickyNewFeature = true;
+    app.ClearReferencePoints();
+    InvalidatePanel();
+    if (CMainFrame* frame = app.GetMainFrame())
+        if (CDialogCommandBar* bar = frame->m_ModeBar.GetBar(2))
+            bar->CheckButton(ID_STICKY_LOG, app.m_StickyLogMode ? TRUE : FALSE);
+}
+
+void COrvaFieldView::OnUpdateStickyLog(CCmdUI* pCmdUI)
+{
+    const int mode = App().GetMapMode();
+    pCmdUI->SetCheck(App().IsStickyLogMode() ? 1 : 0);
+    pCmdUI->Enable(m_nPanelState == 1 && (mode == 0 || mode == 1 || mode == 4));
+}
+
+void COrvaFieldView::OnEndFeature()
+{
+    COrvaFieldDoc* doc = GetDoc();
+    if (!doc || doc->m_OpenFeatures.empty())
+        return;
+    // The Logged items dialog chooses among the open features; without it the newest is ended.
+    CUdfFeatureRecord* feature = doc->m_OpenFeatures.back();
+    if (ShellServices().chooseOpenFeature)
+        feature = ShellServices().chooseOpenFeature();
+    if (!feature)
+        return;
+    doc->EndFeature(feature);
+    if (doc->m_LogTarget.m_pFeature == feature)
+        doc->m_LogTarget.Reset();
+}
+
+void COrvaFieldView::OnUpdateEndFeature(CCmdUI* pCmdUI)
+{
+    COrvaFieldDoc* doc = GetDoc();
+    pCmdUI->Enable(App().GetMapMode() != 3 && RulePEnabled() && doc && !doc->m_OpenFeatures.empty());
+}
+
+void COrvaFieldView::OnLogInterval()
+{
+    COrvaFieldApp& app = App();
+    COrvaFieldDoc* doc = GetDoc();
+    if (!doc)
+        return;
+    doc->m_LogTarget.Reset();
+    if (app.m_AskForAttributes && ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
+        return;
+    CString name;
+    CUdfFeatureRecord* feature = app.CreateLogFeatureWithAttributes(name);
+    if (!feature)
+        return;
+    const int saved = app.GetLogWith();
+    app.m_LogWith = 1;
+    if (ShellServices().logByInterval)
+        ShellServices().logByInterval(feature, name);
+    else if (doc->m_LogTarget.m_nMode != 2)
+        delete feature;
+    app.m_LogWith = saved;
+}
+
+void COrvaFieldView::OnUpdateLogInterval(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(App().GetMapMode() != 3 && RulePEnabled() && !App().m_NoGps);
+}
+
+void COrvaFieldView::OnRunScriptEntry(UINT id)
+{
+    COrvaFieldApp& app = App();
+    const size_t index = id - ID_SCRIPT_FIRST;
+    if (index < app.m_ScriptFiles.size() && ShellServices().runScript)
+        ShellServices().runScript(app.m_ScriptFiles[index]);
+}

@@ -1,0 +1,106 @@
+// The single view of the program: a child panel with the map, the large logging buttons and a
+// side column, and a two-line status line below it (GPS quality, free memory, position). It
+// receives the document's hints 9, 12 and 14, runs the free-memory and automatic-backup timers
+// and carries the Log menu's commands; every command is offered to the map first.
+#pragma once
+
+#include "foundation/CBroadcastListener.h"
+#include "foundation/CStackDialog.h"
+
+#include "ui/DocView.h"
+
+#include <memory>
+
+class COrvaFieldView;
+class COrvaFieldDoc;
+class CGPSData;
+
+class CViewPanel : public CStackDialog, public CBroadcastListener
+{
+public:
+    CViewPanel();
+    ~CViewPanel() override;
+    BOOL Create(COrvaFieldView* owner);
+    BOOL OnInitDialog() override;
+    void LayoutControls(const CRect& rect);
+    void OnPaint();
+    void OnUpdate(UINT hint, LPARAM data) override;
+    CWnd* GetMap() const { return m_pMap; }
+    void OnLogPoint();
+    void OnLogAnother();
+    void OnNavigate();
+    void OnLaser();
+
+    COrvaFieldView* m_pOwner = nullptr;
+    CWnd* m_pMap = nullptr;
+    bool m_bLegendShown = false;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+class COrvaFieldView : public CView
+{
+    DECLARE_DYNCREATE(COrvaFieldView)
+public:
+    COrvaFieldView();
+    ~COrvaFieldView() override;
+
+    COrvaFieldDoc* GetDoc() const;
+    void OnDraw(CDC* pDC) override;
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    int OnCreate(LPCREATESTRUCT lpcs);
+    void OnSize(UINT nType, int cx, int cy);
+    void OnTimer(UINT_PTR id);
+    void LayoutPanel(int state);
+    void RecalcLayout();
+    void BuildStatusText();
+    void DrawStatusLine(CDC* pDC, const CString& text);
+    void InvalidatePanel();
+    CWnd* GetMapControl() const { return m_Panel.GetMap(); }
+    void GetLastGpsData(CGPSData& data) const;
+    // The last fix's position and quality; false without a position.
+    bool GetLastFix(double& lat, double& lon, double& height, int& quality) const;
+    int GetPanelState() const { return m_nPanelState; }
+    const CString& GetQualityText() const { return m_QualityText; }
+    const CString& GetPositionText() const { return m_PositionText; }
+    const CRect& GetStatusRect() const { return m_StatusRect; }
+    // Shows a text from another program in the status line until the next GPS record.
+    void ShowStatusMessage(const CString& text);
+
+    // Log menu commands.
+    void OnLogPoint();
+    void OnLogAnother();
+    void OnUpdateLogPoint(CCmdUI* pCmdUI);
+    void OnUpdateLogAnother(CCmdUI* pCmdUI);
+    void OnLogWith(UINT id);
+    void OnUpdateLogWith(CCmdUI* pCmdUI);
+    void OnStylus(UINT id);
+    void OnStickyLog();
+    void OnUpdateStickyLog(CCmdUI* pCmdUI);
+    void OnEndFeature();
+    void OnUpdateEndFeature(CCmdUI* pCmdUI);
+    void OnLogInterval();
+    void OnUpdateLogInterval(CCmdUI* pCmdUI);
+    void OnRunScriptEntry(UINT id);
+
+    CRect m_ClientRect;
+    CRect m_StatusRect;
+    int m_nPanelState = 0;
+    bool m_bShowLegendHelp = true;
+    CString m_MemoryText;
+    CString m_QualityText;
+    CString m_PositionText;
+    std::unique_ptr<CGPSData> m_pLastGps;
+    CViewPanel m_Panel;
+    int m_nSavedLogWith = 1;
+
+private:
+    bool RulePEnabled() const;
+    bool ManualPositionCheck();
+    void LogBySource();
+    DECLARE_MESSAGE_MAP()
+};

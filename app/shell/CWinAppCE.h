@@ -1,0 +1,27 @@
+// The application base between the framework's application class and the program's: a single
+// instance per user (a named mutex; the running instance's window is brought to the front) and
+// the nested wait cursor that discards the input given while it was shown.
+#pragma once
+
+#include "ui/WinApp.h"
+
+class CWinAppCE : public CWinApp
+{
+public:
+    explicit CWinAppCE(LPCTSTR lpszAppName = nullptr) : CWinApp(lpszAppName) {}
+    ~CWinAppCE() override;
+
+    // False when another instance runs (its main window comes to the front): this one ends.
+    BOOL InitInstance() override;
+    // Code 0 counts as 1; a positive code begins (nested), a negative one ends every level at once
+    // and flushes the keyboard and stylus input that waited meanwhile.
+    void DoWaitCursor(int nCode) override;
+    int GetWaitCount() const { return m_nWaitCount; }
+
+    LPCTSTR m_pszRunningName = nullptr; // the single-instance mutex
+    LPCTSTR m_pszWindowClass = nullptr; // the main window's class
+
+private:
+    HANDLE m_hInstanceMutex = nullptr;
+    int m_nWaitCount = 0;
+};

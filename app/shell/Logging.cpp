@@ -1,0 +1,344 @@
+// Logging points into features: every logged position reaches the project through
+// LogPointToFeature, which appends the feature, its attribute values, the point and (for a point
+// feature) the end record, and raises the update hint. Nothing of a point whose records could not
+// be written stays in memory or in the file.
+#include "shell/COrvaFieldApp.h"
+
+#include "foundation/LaserGpsSharing.h"
+#include "foundation/MessageDialogs.h"
+#include "foundation/TextHelpers.h"
+#include "foundation/TimeHelpers.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CFeatureType.h"
+#include "project/ProjectApp.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfFeatureEndRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "res/ShellRes.h"
+
+#include "ui/Sound.h"
+
+#include <algorithm>
+#include <new>
+#include <cmath>
+
+namespace
+{
+CFeatureType* LookupType(const CString& name)
+{
+    CFeatureType* type = nullptr;
+    GetProjectApp().m_Features.Lookup(name, type);
+    return type;
+}
+
+// Cuts the data file back to the length it had before a logging step began; what a failed
+// write left is dropped so that the file keeps only whole, consistent features.
+void TruncateTo(CUdfFile& file, ULONGLONG length)
+{
+    try
+    {
+        file.m_File.SetLength(length);
+        file.m_File.Seek(static_cast<LONGLONG>(length), CFile::begin);
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+    }
+}
+} // namespace
+
+CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
+                                                  double gpsTime, const CString& name, double stdDev, int epochs,
+                                                  int quality, bool remember, bool flush, double offsetBearing,
+                                                  double offsetDistance)
+{
+    m_bLogWriteFailed = false;
+    COrvaFieldDoc* doc = GetActiveDoc();
+    if (!doc || !feature || !doc->m_UdfFile.IsOpen())
+        return nullptr;
+    m_ShowUdf = true;
+    const int mode = doc->m_LogTarget.m_nMode;
+    const bool newFeature = mode != 2;
+    CUdfFile& file = doc->m_UdfFile;
+    ULONGLONG start = 0;
+    try
+    {
+        start = file.m_File.GetLength();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+    }
+    auto fail = [&](CUdfPointRecord* point)
+    {
+        delete point;
+        TruncateTo(file, start);
+        m_bLogWriteFailed = true;
+        return nullptr;
+    };
+
+    const std::uint32_t featureId = newFeature ? doc->GetNextFeatureId() : feature->GetId();
+    if (newFeature)
+    {
+        feature->SetId(featureId);
+        if (!doc->AppendRecord(feature, 2))
+            return fail(nullptr);
+        for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
+        {
+            CUdfAttributeRecord* value = feature->m_Attributes.GetNext(p);
+            value->SetFeatureId(featureId);
+            if (!doc->AppendRecord(value, 2))
+                return fail(nullptr);
+        }
+    }
+
+    CUdfPointRecord* point = nullptr;
+    try
+    {
+        point = new CUdfPointRecord;
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    if (!point)
+    {
+        ShowMessageId(IDS_NO_MEMORY);
+        TruncateTo(file, start);
+        return nullptr;
+    }
+    if (std::fabs(offsetDistance) >= 1e-14)
+    {
+        point->m_nOffsetFlag = 1;
+        point->m_dOffsetBearing = offsetBearing;
+        point->m_dOffsetDistance = offsetDistance;
+    }
+    point->SetFeatureId(featureId);
+    point->m_nPointId = doc->GetNextPointId();
+    point->m_strName = name;
+    point->m_tTime = static_cast<std::uint32_t>(GpsSecondsToTime(gpsTime).GetTime());
+    point->m_dLatitude = lat;
+    point->m_dLongitude = lon;
+    point->m_dHeight = height;
+    point->m_dStdDev = stdDev;
+    point->m_nEpochs = epochs;
+    point->m_nQuality = quality;
+    if (!doc->AppendRecord(point, 2))
+        return fail(point);
+    CUdfFeatureEndRecord* end = nullptr;
+    if (feature->m_nKind == UDF_KIND_POINT && !feature->m_pEndRecord)
+    {
+        end = new CUdfFeatureEndRecord;
+        end->SetFeatureId(featureId);
+        if (!doc->AppendRecord(end, 2))
+        {
+            delete end;
+            return fail(point);
+        }
+    }
+    if (flush && !file.Flush())
+        return fail(point);
+
+    // Written: the model takes the feature and the point.
+    m_LastLogGpsTime = gpsTime;
+    CFeatureFilter& filter = doc->m_Filter;
+    if (!filter.m_Names.IsEmpty() && !filter.ContainsName(feature->m_strName))
+        filter.AddName(feature->m_strName);
+    if (feature->m_nKind >= 1 && feature->m_nKind <= 3)
+        filter.m_nFlags |= 1u << (feature->m_nKind - 1);
+    if (filter.m_bEnabled && (filter.m_nFlags & 0x20))
+        filter.SetEndTime(static_cast<std::uint32_t>(CTime::GetCurrentTime().GetTime() + 3600));
+    if (newFeature)
+    {
+        doc->m_Features[featureId] = feature;
+        doc->IncrementNextFeatureId();
+        if (feature->m_nKind != UDF_KIND_POINT && !feature->m_pEndRecord)
+            doc->m_OpenFeatures.push_back(feature);
+        m_pLogPositions = nullptr;
+    }
+    doc->IncrementNextPointId();
+    ++doc->m_nPointCount;
+    doc->m_pLastPoint = point;
+    doc->m_LastTime = std::max(doc->m_LastTime, point->m_tTime);
+    if (point->m_nOffsetFlag == 1)
+    {
+        CProjectApp& p = GetProjectApp();
+        double movedLat = point->m_dLatitude;
+        double movedLon = point->m_dLongitude;
+        double movedHeight = point->m_dHeight;
+        if (p.sideshot && p.sideshot(movedLat, movedLon, movedHeight, point->m_dOffsetBearing, point->m_dOffsetDistance))
+        {
+            point->m_dLatitude = movedLat;
+            point->m_dLongitude = movedLon;
+            point->m_dHeight = movedHeight;
+        }
+    }
+    feature->m_Points.AddTail(point);
+    if (end)
+        feature->m_pEndRecord = end;
+    if (newFeature)
+        doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+    else
+        doc->UpdateAll(HINT_POINT_ADDED, reinterpret_cast<LPARAM>(point));
+
+    CFeatureType* type = nullptr;
+    if (remember && mode != 3)
+    {
+        type = LookupType(feature->m_strName);
+        doc->m_RecentFeatures.remove(feature);
+        doc->m_RecentFeatures.push_front(feature);
+        if (feature->m_nKind != UDF_KIND_POINT && !feature->m_pEndRecord)
+        {
+            doc->m_LogTarget.m_pFeature = feature;
+            doc->m_LogTarget.m_nMode = 2;
+        }
+    }
+    if (!type)
+        type = doc->GetFeatureType(feature, false);
+    if (type && type->m_bHasIncrement)
+    {
+        for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
+        {
+            CUdfAttributeRecord* value = feature->m_Attributes.GetNext(p);
+            if (value->m_nValueKind != UDF_VALUE_NUMBER)
+                continue;
+            if (CAttributeDef* def = type->FindAttribute(value->m_strName))
+                def->m_dDefault = value->m_dValue + def->m_dIncrement;
+        }
+    }
+    if (newFeature && type)
+    {
+        if (type->m_nDisplayMode == 2)
+            type->FindThemeClass(feature);
+        if (type->m_bLabel)
+            type->UpdateFeatureLabel(feature);
+    }
+    if (m_Sound == 0)
+        ::MessageBeep(0xFFFFFFFF);
+    if (ShellGpsEmulating() && quality != 4)
+        ShowGpsEmulationWarning();
+    CString text;
+    text.LoadString(IDS_POINT_LOGGED);
+    WriteEventLog(text);
+    return point;
+}
+
+CUdfFeatureRecord* COrvaFieldApp::CreateLogFeature()
+{
+    COrvaFieldDoc* doc = GetActiveDoc();
+    if (!doc)
+        return nullptr;
+    CLogTarget& target = doc->m_LogTarget;
+    if (target.m_nMode == 2)
+        return target.m_pFeature;
+    CUdfFeatureRecord* feature = nullptr;
+    try
+    {
+        feature = new CUdfFeatureRecord;
+    }
+    catch (const std::bad_alloc&)
+    {
+    }
+    if (!feature)
+    {
+        ShowMessageId(IDS_NO_MEMORY);
+        return nullptr;
+    }
+    feature->SetId(doc->GetNextFeatureId());
+    if (target.m_nMode != 3 && target.m_pFeatureType)
+    {
+        const CFeatureType* type = target.m_pFeatureType;
+        feature->m_strName = type->m_strName;
+        feature->m_nKind = type->m_nKind;
+        feature->m_crColor = type->m_crColor;
+        feature->m_nIconSymbol = static_cast<WORD>(type->m_nIconSymbol);
+    }
+    else
+    {
+        feature->m_strName = L"PT";
+        feature->m_nKind = UDF_KIND_POINT;
+        auto* value = new CUdfAttributeRecord;
+        value->m_nValueKind = UDF_VALUE_TEXT;
+        value->SetFeatureId(feature->GetId());
+        feature->m_Attributes.AddTail(value);
+    }
+    return feature;
+}
+
+bool COrvaFieldApp::CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type)
+{
+    if (!source || !feature)
+        return false;
+    if (!type)
+        type = LookupType(feature->m_strName);
+    for (POSITION p = source->m_Attributes.GetHeadPosition(); p;)
+    {
+        const CUdfAttributeRecord* from = source->m_Attributes.GetNext(p);
+        auto* value = new CUdfAttributeRecord;
+        *value = *from;
+        value->SetFeatureId(feature->GetId());
+        feature->m_Attributes.AddTail(value);
+        if (value->m_nValueKind == UDF_VALUE_NUMBER && type && type->m_bHasIncrement)
+        {
+            CAttributeDef* def = type->FindAttribute(value->m_strName);
+            if (!def)
+                return false;
+            value->m_dValue = def->m_dDefault;
+            if (value->m_dValue < def->m_dMin || value->m_dValue > def->m_dMax)
+            {
+                CString format, text;
+                format.LoadString(IDS_AUTOINC_RANGE);
+                text.Format(format, value->m_strName.GetString());
+                ShowMessage(text);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool COrvaFieldApp::AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel)
+{
+    (void)pointName;
+    if (!m_AskForAttributes && !m_AskForPointName && !m_AskForLakeDepth)
+        return true;
+    // The Attributes dialog belongs to the attributes subsystem; until it is installed the values
+    // given by the caller stand and the prompt counts as answered.
+    if (!ShellServices().askAttributes)
+        return true;
+    if (ShellServices().askAttributes(feature, pointName))
+        return true;
+    COrvaFieldDoc* doc = GetActiveDoc();
+    if (deleteOnCancel && doc && doc->m_LogTarget.m_nMode != 2)
+        delete feature;
+    return false;
+}
+
+CUdfFeatureRecord* COrvaFieldApp::CreateLogFeatureWithAttributes(CString& pointName)
+{
+    CUdfFeatureRecord* feature = CreateLogFeature();
+    if (!feature)
+        return nullptr;
+    if (!AskFeatureAttributes(feature, pointName, true))
+        return nullptr;
+    return feature;
+}
+
+bool COrvaFieldApp::LogGeoPosition(double lat, double lon, double height, CString pointName)
+{
+    COrvaFieldDoc* doc = GetActiveDoc();
+    if (!doc)
+        return false;
+    doc->m_LogTarget.Reset();
+    if (m_AskForAttributes && ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
+        return false;
+    CUdfFeatureRecord* feature = CreateLogFeature();
+    if (!feature)
+        return false;
+    if (!AskFeatureAttributes(feature, pointName, true))
+        return false;
+    CUdfPointRecord* point =
+        LogPointToFeature(feature, lat, lon, height, 0, pointName, 0, 1, 3, true, true, 0, 0);
+    if (!point && doc->m_LogTarget.m_nMode != 2)
+        delete feature;
+    return point != nullptr;
+}

@@ -1,0 +1,18 @@
+// The update hints that the shell's GPS side raises (the same numbers as the document's).
+#pragma once
+
+enum SHELL_HINT : unsigned
+{
+    SHELL_HINT_SETTINGS_APPLIED = 3,
+    SHELL_HINT_GPS_DATA = 12,
+    SHELL_HINT_RAW_TEXT = 13,
+    SHELL_HINT_GPS_LOST = 14,
+    SHELL_HINT_REDRAW = 18,
+    SHELL_HINT_DIALOGS_CLOSED = 19,
+    SHELL_HINT_BASEMAP_PASS = 20,
+    SHELL_HINT_RASTER_PASS = 21,
+    SHELL_HINT_RAW_MEASUREMENTS = 23,
+    SHELL_HINT_EPHEMERIS = 24,
+    SHELL_HINT_LASER_SHOT = 25,
+    SHELL_HINT_BINARY_MESSAGE = 30
+};

@@ -1,0 +1,40 @@
+#include "shell/ShellMain.h"
+
+#include "shell/CMainFrame.h"
+#include "shell/COrvaFieldApp.h"
+
+#include "ui/TestDriver.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+std::atomic<bool> g_shotTaken{false};
+}
+
+// Saves the screen picture (the main window with its children) and closes the program.
+LRESULT ShellTakeScreenshot(CMainFrame* frame, const std::string& path)
+{
+    CTestDriver::DispatchPending();
+    const BOOL ok = CTestDriver::SaveSnapshot(frame, path.c_str());
+    std::fprintf(stderr, ok ? "orvafield: screenshot saved to %s\n" : "orvafield: could not save %s\n", path.c_str());
+    g_shotTaken = ok != FALSE;
+    frame->PostMessage(WM_CLOSE, 0, 0);
+    return 0;
+}
+
+int RunOrvaField(int argc, char** argv, const ShellRunOptions& options)
+{
+    InstallShellServices();
+    COrvaFieldApp app;
+    app.m_strScreenshot = options.screenshot;
+    app.m_dScreenshotSeconds = options.seconds;
+    if (!options.screenshot.empty())
+        CTestDriver::Arm();
+    const int code = AfxWinMain(argc, argv);
+    if (!options.screenshot.empty() && !g_shotTaken)
+        return code == 0 ? 3 : code;
+    return code;
+}

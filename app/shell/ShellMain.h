@@ -1,0 +1,17 @@
+// Runs the program: constructs the application object, connects the program's services and
+// enters the framework's entry point. A screenshot run saves the screen after the given time and
+// closes the program; it answers every modal window with Cancel so that it never waits for input.
+#pragma once
+
+#include <string>
+
+struct ShellRunOptions
+{
+    std::string display = "headless";
+    int zoom = 1;
+    std::string screenshot;
+    double seconds = 5.0;
+};
+
+int RunOrvaField(int argc, char** argv, const ShellRunOptions& options);
+void InstallShellServices();

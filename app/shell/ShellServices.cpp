@@ -1,0 +1,142 @@
+// The shell's hooks and the program's wiring of the project data's hooks to the shell: the new
+// project's file dialog, the move into the data folder, the data-folder choice, the Settings
+// dialog, point relocation, hyperlink documents, the recent-file list, the GPS status texts.
+#include "shell/ShellServices.h"
+
+#include "shell/COrvaFieldApp.h"
+#include "shell/COrvaFieldView.h"
+#include "shell/CMainFrame.h"
+
+#include "foundation/CFileDialogCE2.h"
+#include "foundation/CSettingsDlg.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/FilePrompts.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/ProjectApp.h"
+#include "project/ProjectServices.h"
+#include "res/ShellRes.h"
+#include "services/ProgramServices.h"
+#include "ui/Process.h"
+#include "core/DevicePath.h"
+
+#include <filesystem>
+
+CShellServices& ShellServices()
+{
+    static CShellServices services;
+    return services;
+}
+
+namespace
+{
+int RunSettingsDialog(bool)
+{
+    CSettingsDlg dlg(AfxGetMainWnd());
+    return static_cast<int>(dlg.DoModal());
+}
+
+bool ChooseNewProjectFile(const CString& defaultName, const CString& folder, CString& chosen)
+{
+    CFileDialogCE2 dlg(false, L"udf", defaultName + L".udf", 6, L"UDF projects (*.udf)|*.udf||");
+    dlg.m_strInitialDir = folder;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    chosen = dlg.GetPathName();
+    return true;
+}
+
+bool MoveToStorageFolder(const CString& path, CString& inFolder)
+{
+    SetStorageFolder(GetProjectApp().m_strDataFolder);
+    CString name = path;
+    if (!MoveFileToStorageFolder(name))
+        return false;
+    inFolder = GetStorageFolder() + name;
+    return true;
+}
+
+// A hyperlinked document opens with the program the settings give for its kind; a file the host
+// could execute is never started from project data.
+bool OpenLinkedDocument(const CString& hostPath, const CString&)
+{
+    const std::filesystem::path host(DevicePath::WideToUtf8(std::wstring(hostPath.GetString())));
+    std::wstring device;
+    if (!DevicePath::ToDevice(host, device))
+        return false;
+    const CString path(device.c_str());
+    std::error_code ec;
+    const auto perms = std::filesystem::status(host, ec).permissions();
+    if (ec || (perms & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                        std::filesystem::perms::others_exec)) != std::filesystem::perms::none)
+        return false;
+    SHELLEXECUTEINFO info{};
+    info.cbSize = sizeof info;
+    info.lpVerb = L"open";
+    info.lpFile = path;
+    info.nShow = SW_SHOW;
+    return ShellExecuteEx(&info) != FALSE;
+}
+
+bool ChooseDataFolder(CString& folder)
+{
+    return ChooseFolderEx(AfxGetMainWnd(), folder);
+}
+
+void RelocateForDocument(CUdfPointRecord* point, double lat, double lon)
+{
+    if (COrvaFieldApp* app = GetOrvaApp())
+        if (point)
+            app->RelocatePoint(point, lat, lon, point->m_dHeight, 0, point->m_dStdDev, 4);
+}
+} // namespace
+
+void InstallShellServices()
+{
+    InstallProgramServices();
+    CShellServices& s = ShellServices();
+    if (!s.showSettingsDialog)
+        s.showSettingsDialog = RunSettingsDialog;
+
+    CProjectApp& p = GetProjectApp();
+    p.chooseNewProjectFile = ChooseNewProjectFile;
+    p.moveFileToStorageFolder = MoveToStorageFolder;
+    p.chooseFolder = ChooseDataFolder;
+    p.showSettingsDialog = [] { ShellServices().showSettingsDialog ? (void)ShellServices().showSettingsDialog(false) : (void)0; };
+    p.relocatePoint = RelocateForDocument;
+    p.layoutViewPanel = []
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            if (CMainFrame* frame = app->GetMainFrame())
+                if (auto* view = dynamic_cast<COrvaFieldView*>(frame->GetActiveView()))
+                    view->LayoutPanel(1);
+    };
+    p.addRecentProject = [](const CString& path)
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->AddRecentProject(path);
+    };
+    p.resetLoggingState = []
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->ResetStickyLogMode();
+    };
+    p.clearLaserReferences = []
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->ClearReferencePoints();
+    };
+    // Documents open with the program the settings name for their kind; nothing named by the
+    // project data is started.
+    p.openDocument = OpenLinkedDocument;
+    GetProjectServices().gpsStatusText = [](int code, CString& text)
+    {
+        COrvaFieldApp* app = GetOrvaApp();
+        if (!app)
+            return false;
+        auto it = app->m_GpsStatusTexts.find(code);
+        if (it == app->m_GpsStatusTexts.end())
+            return false;
+        text = it->second;
+        return true;
+    };
+}

@@ -1,0 +1,210 @@
+// Prepares a demo device root for the program: a small project with point, line and area features
+// and attribute values, its feature-code file, a GPS emulation log of a walk through the demo
+// area, the "GPSStatus" texts, and a profile that plays the emulation log. Everything is made
+// here; nothing is downloaded. Usage: orva_demo_root (the device root is $ORVA_ROOT).
+#include "shell/COrvaFieldApp.h"
+
+#include "core/FileApi.h"
+#include "core/Registry.h"
+#include "geometry/CTextFile.h"
+#include "project/CAttributeDef.h"
+#include "project/CFeatureFile.h"
+#include "project/CFeatureType.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "project/ProjectApp.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+// The demo area: a park near 47.60 N, 122.33 W.
+constexpr double kLat0 = 47.6000;
+constexpr double kLon0 = -122.3300;
+constexpr double kDeg = M_PI / 180.0;
+
+CFeatureType* MakeType(const wchar_t* name, int kind, DWORD colour, const wchar_t* attribute, unsigned attrKind)
+{
+    auto* t = new CFeatureType;
+    t->m_strName = name;
+    t->m_nKind = kind;
+    t->m_crColor = colour;
+    auto* a = new CAttributeDef;
+    a->m_strName = attribute;
+    a->m_nKind = attrKind;
+    t->m_Attributes.push_back(a);
+    return t;
+}
+
+CUdfAttributeRecord* Value(const wchar_t* name, const wchar_t* text, double number, bool isNumber)
+{
+    auto* v = new CUdfAttributeRecord;
+    v->m_strName = name;
+    v->m_nValueKind = isNumber ? UDF_VALUE_NUMBER : UDF_VALUE_TEXT;
+    v->m_strValue = text;
+    v->m_dValue = number;
+    return v;
+}
+
+bool LogFeature(COrvaFieldDoc& doc, const wchar_t* name, int kind, CUdfAttributeRecord* value,
+                const std::vector<std::pair<double, double>>& offsetsMetres)
+{
+    auto* feature = new CUdfFeatureRecord;
+    feature->m_strName = name;
+    feature->m_nKind = kind;
+    feature->m_Attributes.AddTail(value);
+    doc.m_LogTarget.m_nMode = 0;
+    int n = 0;
+    for (const auto& [east, north] : offsetsMetres)
+    {
+        auto* p = new CUdfPointRecord;
+        p->m_dLatitude = (kLat0 + north / 111320.0) * kDeg;
+        p->m_dLongitude = (kLon0 + east / (111320.0 * std::cos(kLat0 * kDeg))) * kDeg;
+        p->m_dHeight = 40.0;
+        p->m_nEpochs = 1;
+        p->m_nQuality = 1;
+        p->m_tTime = 1700000000u + static_cast<unsigned>(n);
+        p->m_strName.Format(L"%s%d", name, ++n);
+        if (!doc.LogPosition(feature, p, true))
+            return false;
+        doc.m_LogTarget.m_nMode = 2;
+    }
+    doc.EndFeature(feature);
+    return true;
+}
+
+// One NMEA sentence with its checksum.
+std::string Nmea(const std::string& body)
+{
+    unsigned char sum = 0;
+    for (char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X", sum);
+    return "$" + body + tail;
+}
+
+std::string Coord(double deg, bool lat)
+{
+    const double a = std::fabs(deg);
+    const int d = static_cast<int>(a);
+    const double m = (a - d) * 60.0;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, lat ? "%02d%07.4f,%c" : "%03d%07.4f,%c", d, m,
+                  lat ? (deg >= 0 ? 'N' : 'S') : (deg >= 0 ? 'E' : 'W'));
+    return buf;
+}
+
+bool WriteEmulationLog(const CString& path)
+{
+    CTextFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
+        return false;
+    // A walk round the demo area: 120 fixes, one a second, on a 60 m circle.
+    for (int i = 0; i < 120; ++i)
+    {
+        const double a = 2 * M_PI * i / 120.0;
+        const double north = 60.0 * std::sin(a), east = 60.0 * std::cos(a);
+        const double lat = kLat0 + north / 111320.0;
+        const double lon = kLon0 + east / (111320.0 * std::cos(kLat0 * kDeg));
+        const int s = i % 60, m = (i / 60) % 60;
+        char t[16];
+        std::snprintf(t, sizeof t, "1200%02d.00", s + 0 * m);
+        std::snprintf(t, sizeof t, "12%02d%02d.00", m, s);
+        const std::string gga =
+            Nmea(std::string("GPGGA,") + t + "," + Coord(lat, true) + "," + Coord(lon, false) + ",1,08,0.9,40.0,M,-17.0,M,,");
+        const std::string rmc = Nmea(std::string("GPRMC,") + t + ",A," + Coord(lat, true) + "," + Coord(lon, false) +
+                                     ",2.5,090.0,011226,,,A");
+        file.WriteString(CString(gga.c_str()));
+        file.WriteString(CString(rmc.c_str()));
+    }
+    file.Close();
+    return true;
+}
+
+void SetProfile(const wchar_t* key, DWORD value)
+{
+    HKEY k = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, L"Software\\Kelvanestromveldish\\ORVA Varira\\Persist", 0, nullptr, 0,
+                       KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueEx(k, key, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(k);
+}
+
+void SetProfileText(const wchar_t* key, const CString& text)
+{
+    HKEY k = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, L"Software\\Kelvanestromveldish\\ORVA Varira\\Persist", 0, nullptr, 0,
+                       KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueEx(k, key, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.GetString()),
+                  static_cast<DWORD>((text.GetLength() + 1) * sizeof(TCHAR)));
+    RegCloseKey(k);
+}
+} // namespace
+
+int main()
+{
+    const CString programFolder = L"\\Program Files\\orvafield\\";
+    const CString dataFolder = L"\\Built-in Storage\\ORVA\\";
+    ::CreateDirectory(L"\\Program Files", nullptr);
+    ::CreateDirectory(programFolder.Left(programFolder.GetLength() - 1), nullptr);
+    ::CreateDirectory(L"\\Built-in Storage", nullptr);
+    ::CreateDirectory(dataFolder.Left(dataFolder.GetLength() - 1), nullptr);
+
+    CProjectApp& app = GetProjectApp();
+    app.m_strDataFolder = dataFolder;
+    CFeatureFile fea;
+    CFeatureTypeMap types;
+    types.SetAt(L"TREE", MakeType(L"Tree", 1, 0x00A000, L"Species", ATTR_KIND_TEXT));
+    types.SetAt(L"PATH", MakeType(L"Path", 2, 0x0000C0, L"Surface", ATTR_KIND_TEXT));
+    types.SetAt(L"POND", MakeType(L"Pond", 3, 0xC08000, L"Depth", ATTR_KIND_NUMBER));
+    fea.SetFeatures(types);
+    fea.SetFeatureOrder({L"Tree", L"Path", L"Pond"});
+    if (!fea.Write(dataFolder + L"Demo.fea"))
+        std::fprintf(stderr, "orva_demo_root: could not write the feature-code file\n");
+    types.DeleteAll();
+
+    app.m_strProjectPath = dataFolder + L"Demo.UDF";
+    {
+        COrvaFieldDoc doc;
+        if (!doc.CreateProjectFile())
+        {
+            std::fprintf(stderr, "orva_demo_root: could not create the project\n");
+            return 1;
+        }
+        bool ok = LogFeature(doc, L"Tree", 1, Value(L"Species", L"Oak", 0, false), {{-30, 20}});
+        ok = ok && LogFeature(doc, L"Tree", 1, Value(L"Species", L"Maple", 0, false), {{35, -25}});
+        ok = ok && LogFeature(doc, L"Path", 2, Value(L"Surface", L"Gravel", 0, false),
+                              {{-70, -50}, {-20, -10}, {10, 5}, {60, 45}});
+        ok = ok && LogFeature(doc, L"Pond", 3, Value(L"Depth", L"", 2.5, true),
+                              {{20, 30}, {50, 35}, {55, 60}, {25, 65}, {20, 30}});
+        doc.m_UdfFile.Close();
+        if (!ok)
+        {
+            std::fprintf(stderr, "orva_demo_root: could not write the features\n");
+            return 1;
+        }
+    }
+    if (!WriteEmulationLog(programFolder + L"Emulation.log"))
+        std::fprintf(stderr, "orva_demo_root: could not write the emulation log\n");
+    CTextFile status;
+    if (status.Open(programFolder + L"GPSStatus", CFile::modeCreate | CFile::modeWrite))
+    {
+        status.WriteString(L"UDF_SIGNAL_GPS,\"GPS\"");
+        status.WriteString(L"UDF_SIGNAL_CORRECTED_GPS,\"DGPS\"");
+        status.Close();
+    }
+    SetProfile(L"Been here", 1);
+    SetProfile(L"Emulation", 1);
+    SetProfile(L"Large Buttons", 0);
+    SetProfileText(L"F.File", L"Demo.fea");
+    SetProfileText(L"RecvBrand", L"Other");
+    RegFlushKey(HKEY_CURRENT_USER);
+    std::printf("orva_demo_root: demo project %ls written\n", app.m_strProjectPath.GetString());
+    return 0;
+}
