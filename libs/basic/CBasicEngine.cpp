@@ -1,10 +1,12 @@
 #include "basic/CBasicEngine.h"
 
 #include "basic/CBlowFish.h"
+#include "basic/CScriptSerialPort.h"
 #include "basic/CTextFile.h"
 #include "core/CFile.h"
 #include "core/CodePage.h"
 #include "core/Resources.h"
+#include "ui/GdiApi.h"
 #include "ui/MessageBox.h"
 
 #include <cmath>
@@ -276,8 +278,12 @@ CBasicEngine::CBasicEngine(COrvaBasic* pOwner) : m_pOwner(pOwner)
 
 CBasicEngine::~CBasicEngine()
 {
+    ExecTimerStop();
+    COMPortCloseAll();
     FileCloseAll();
     FileFormatCloseAll();
+    for (void* font : m_GdiObjects)
+        ::DeleteObject(static_cast<HGDIOBJ>(font));
 }
 
 void CBasicEngine::Abandon()
@@ -288,6 +294,10 @@ void CBasicEngine::Abandon()
     m_bStop = true;
     for (auto& v : m_Variables)
         v.second->RemoveChangeEvent();
+    // The interpreter's timer, ports and open dialogs end with it.
+    ExecTimerStop();
+    COMPortCloseAll();
+    EndOpenDialogs();
 }
 
 int CBasicEngine::Box(const CString& text, unsigned type)
@@ -424,6 +434,7 @@ bool CBasicEngine::ExecuteProgram(const CString& strPath)
 
     try
     {
+        LoadLibraries();
         LabelsScan();
         m_bStop = false;
         CBasicVarArray args(1, CBasicVariable(strPath));
@@ -741,12 +752,12 @@ void CBasicEngine::BuildFunctionTable()
         {L"min", 32, &CBasicEngine::ExecArithmetics},
         {L"ubound", 44, &CBasicEngine::ExecArithmetics},
         {L"rand", 93, &CBasicEngine::ExecArithmetics},
-        {L"mapset", 17, nullptr},
-        {L"mapget", 18, nullptr},
-        {L"maphas", 19, nullptr},
-        {L"mapremove", 20, nullptr},
-        {L"mapgetkeys", 21, nullptr},
-        {L"mapgetvalues", 22, nullptr},
+        {L"mapset", 17, &CBasicEngine::ExecMapOperation},
+        {L"mapget", 18, &CBasicEngine::ExecMapOperation},
+        {L"maphas", 19, &CBasicEngine::ExecMapOperation},
+        {L"mapremove", 20, &CBasicEngine::ExecMapOperation},
+        {L"mapgetkeys", 21, &CBasicEngine::ExecMapOperation},
+        {L"mapgetvalues", 22, &CBasicEngine::ExecMapOperation},
         {L"left", 23, &CBasicEngine::ExecStringOperation},
         {L"right", 24, &CBasicEngine::ExecStringOperation},
         {L"mid", 25, &CBasicEngine::ExecStringOperation},
@@ -772,11 +783,11 @@ void CBasicEngine::BuildFunctionTable()
         {L"seek", 53, &CBasicEngine::ExecFileOperation},
         {L"iseof", 55, &CBasicEngine::ExecFileOperation},
         {L"getfilepos", 56, &CBasicEngine::ExecFileOperation},
-        {L"getwindowhandle", 66, nullptr},
-        {L"copydata", 67, nullptr},
-        {L"pointoffset", 65, nullptr},
-        {L"popupmenu", 57, nullptr},
-        {L"controlvalue", 47, nullptr},
+        {L"getwindowhandle", 66, &CBasicEngine::ExecWindowHandle},
+        {L"copydata", 67, &CBasicEngine::ExecCopyData},
+        {L"pointoffset", 65, &CBasicEngine::ExecPointOffset},
+        {L"popupmenu", 57, &CBasicEngine::ExecPopupMenu},
+        {L"controlvalue", 47, &CBasicEngine::ExecGetControlValue},
         {L"sendmessage", 58, &CBasicEngine::ExecSendMessage},
         {L"ask", 59, &CBasicEngine::ExecAsk},
         {L"findfiles", 60, &CBasicEngine::ExecFindFiles},
@@ -791,11 +802,11 @@ void CBasicEngine::BuildFunctionTable()
         {L"dbfdelete", 78, &CBasicEngine::ExecDBFOperation},
         {L"dbfnumfields", 80, &CBasicEngine::ExecDBFOperation},
         {L"dbffieldnames", 81, &CBasicEngine::ExecDBFOperation},
-        {L"comportopen", 85, nullptr},
-        {L"comportclose", 86, nullptr},
-        {L"comportread", 87, nullptr},
-        {L"comportwrite", 88, nullptr},
-        {L"createobject", 82, nullptr},
+        {L"comportopen", 85, &CBasicEngine::ExecComPortOperation},
+        {L"comportclose", 86, &CBasicEngine::ExecComPortOperation},
+        {L"comportread", 87, &CBasicEngine::ExecComPortOperation},
+        {L"comportwrite", 88, &CBasicEngine::ExecComPortOperation},
+        {L"createobject", 82, &CBasicEngine::ExecCreateObject},
         {L"getvarstats", 83, &CBasicEngine::ExecGetVarStats},
         {L"garbagecollection", 84, &CBasicEngine::ExecGarbageCollection},
     };
@@ -881,18 +892,29 @@ bool CBasicEngine::Exec_command()
     case 43:
         m_bResident = true;
         return true;
-    case 22: // declare: library functions
-    case 23: // dialog
-    case 28: // map
-    case 30: // run
-    case 31: // runexe
+    case 22:
+        return ExecDeclare();
+    case 23:
+        return ExecDialog();
+    case 28:
+        return ExecMap();
+    case 30:
+        return ExecRun(true);
+    case 31:
+        return ExecRun(false);
     case 39:
+        return ExecCloseDialog();
     case 40:
-    case 44:
+        return ExecAlterControl();
     case 45:
+        return ExecTimerStart();
     case 46:
+        return ExecTimerStop();
     case 47:
+        return ExecSetFocus();
     case 50:
+        return ExecPropertySheet();
+    case 44:
         // Services of the script host's second stage; the statement is passed over.
         FindEOL();
         return true;
@@ -1043,13 +1065,21 @@ void CBasicEngine::primitive(CBasicVariable& result)
     }
     case TOK_PROPERTY:
     {
-        std::wstring name = m_strToken.substr(0, m_strToken.find(L'.'));
+        const std::size_t dot = m_strToken.find(L'.');
+        std::wstring name = m_strToken.substr(0, dot);
+        const std::wstring property = m_strToken.substr(dot + 1);
         CBasicVariable* var = FindVariable(name);
         m_NameStack.emplace_back();
         if (!var)
             ReportError(37);
         else if (var->GetType() != VAR_OBJECT || !var->GetObjectValue())
             ReportError(31);
+        else
+        {
+            IDispatch* object = var->GetObjectValue();
+            CBasicVariable keep(*var); // the object stays alive while it is asked
+            GetObjectProperty(object, property, result);
+        }
         get_token();
         return;
     }

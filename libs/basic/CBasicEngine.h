@@ -15,6 +15,13 @@
 class CFile;
 class CTextFile;
 class CDbf;
+class CWnd;
+class CException;
+class CScriptTimerWnd;
+class CScriptSerialPort;
+struct CPropertyPageInfo;
+struct EXCEPINFO;
+struct IDispatch;
 
 enum BASIC_TOKEN_TYPE : std::int32_t
 {
@@ -176,6 +183,7 @@ public:
     int GetParamList(CBasicVarArray& args);
     int GetParamGroup(CBasicVarArray& args);
     bool ExecCustomFunction(const CFuncDesc& desc, CBasicVariable& result, CBasicVarArray& args);
+    void NoteCallArgNames(std::size_t mark, std::size_t count);
 
     // Events.
     bool EventAdd(const std::wstring& event, const std::wstring& handler);
@@ -208,6 +216,73 @@ public:
     CFileFormatObj* FileFormatFindObj(std::uint16_t handle);
     bool FileFormatCloseObj(std::uint16_t handle);
     void FileFormatCloseAll();
+
+    // Maps, windows and data exchange.
+    using CBasicMap = std::unordered_map<std::wstring, std::unique_ptr<CBasicVariable>>;
+    bool ExecMap();
+    bool MapAdd(const std::wstring& map);
+    CBasicMap* MapLookup(const std::wstring& map);
+    bool MapClear(const std::wstring& map);
+    bool MapAddToMap(const std::wstring& map, const std::wstring& key, const CBasicVariable& value);
+    bool MapGetFromMap(const std::wstring& map, const std::wstring& key, CBasicVariable& value);
+    bool MapRemoveFromMap(const std::wstring& map, const std::wstring& key);
+    bool MapGetKeys(const std::wstring& map, CBasicVariable& keys);
+    bool MapGetValues(const std::wstring& map, CBasicVariable& values);
+    bool ExecMapOperation(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecWindowHandle(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecCopyData(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecPopupMenu(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecPointOffset(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool ExecGetControlValue(CBasicVariable& result, CBasicVarArray& args, int type);
+
+    // Native libraries, included scripts, child scripts and programs.
+    bool ExecDeclare();
+    std::uint32_t GetReturnTypeDef(const std::wstring& word, bool& ok) const;
+    bool ExecExternalFunction(const CFuncDesc& desc, CBasicVariable& result, CBasicVarArray& args);
+    bool LoadLibraries();
+    bool ExecLibrary(const std::wstring& file);
+    bool ExecInclude(const std::wstring& file);
+    std::wstring ResolveScriptFile(const std::wstring& file) const;
+    bool ExecRun(bool script);
+
+    // Automation objects.
+    bool ExecCreateObject(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool GetDispID(IDispatch* pDispatch, const std::wstring& name, std::int32_t& dispid);
+    void GetObjectProperty(IDispatch* pDispatch, const std::wstring& name, CBasicVariable& out);
+    bool SetObjectProperty(const std::wstring& objectVariable, CBasicVariable& value);
+    bool ExecAutomationMethod(const std::wstring& dottedName, CBasicVariable& result, CBasicVarArray& args,
+                              int flag);
+    bool HandleAutomationError(std::int32_t status, EXCEPINFO* info);
+    void ShowException(CException* e);
+
+    // Timer.
+    bool ExecTimerStart();
+    bool ExecTimerStop();
+
+    // COM ports.
+    bool ExecComPortOperation(CBasicVariable& result, CBasicVarArray& args, int type);
+    bool COMPortAdd(std::uint16_t port, std::unique_ptr<CScriptSerialPort> object);
+    CScriptSerialPort* COMPortFind(std::uint16_t port);
+    bool COMPortClose(std::uint16_t port);
+    void COMPortCloseAll();
+
+    // Script dialogs and their controls.
+    bool ExecDialog();
+    bool ExecPropertySheet();
+    std::unique_ptr<CPropertyPageInfo> ExecPropertyPage();
+    bool ReadDialogBlock(CWnd* pDialog, std::vector<std::uint8_t>& tmpl, int& count, bool page);
+    bool ExecControl(std::vector<std::uint8_t>& itemTemplate, int& size, std::wstring& handler, int& id);
+    HWND GetControlWindow(int id);
+    void GetControlValue(HWND control, CBasicVariable& value);
+    bool ExecControlValue(HWND control);
+    bool ExecControlSelection(HWND control);
+    bool ExecAlterControl();
+    bool ExecSetFocus();
+    bool ExecCloseDialog();
+    // Runs a handler of a window-procedure boundary (timer tick, dialog notification): the abort of
+    // an error box's Cancel ends the script there instead of leaving through the window layer.
+    bool RaiseFromWindow(const CString& event, const CBasicVariable& value);
+    void EndOpenDialogs();
 
     // Message boxes of the script (print, errors, ask).
     int Box(const CString& text, unsigned type);
@@ -257,6 +332,17 @@ public:
     int m_nDepth = 0;
     // Scratch for lower-cased lookups.
     std::wstring m_strLower;
+
+    std::unordered_map<std::wstring, CBasicMap> m_Maps;
+    std::map<std::uint16_t, std::unique_ptr<CScriptSerialPort>> m_ComPorts;
+    std::uint32_t m_nTimerId = 0;
+    CScriptTimerWnd* m_pTimerWnd = nullptr; // destroys itself once its window is gone
+    std::vector<CWnd*> m_DialogStack;      // open script dialogs and sheets, innermost last
+    std::vector<void*> m_GdiObjects;       // fonts made by `alter ... font`
+    bool m_bCancelled = false;             // Cancel in an error box ended the script
+    // Variable names of the arguments of the call being made (one per argument, empty for an
+    // argument that is no plain variable; empty when they could not be told apart).
+    std::vector<std::wstring> m_CallArgNames;
 };
 
 // Truncation toward zero that stays defined for doubles out of the 32-bit range.

@@ -109,7 +109,9 @@ bool CBasicEngine::assignment()
         else
             SetVariableDirect(target, value, index, false);
     }
-    // A structure field or an object property is evaluated and nothing is stored.
+    if (type == TOK_PROPERTY)
+        SetObjectProperty(target, value);
+    // A structure field is evaluated and nothing is stored.
     if (m_NameStack.size() > mark)
         m_NameStack.resize(mark);
     return true;
@@ -895,16 +897,24 @@ bool CBasicEngine::ExecFunction(CBasicVariable& result)
     std::size_t mark = m_NameStack.size();
     CBasicVarArray args;
     GetParamList(args);
+    NoteCallArgNames(mark, args.size());
     CBasicVariable scratch;
     if (!args.empty())
         scratch = args[0];
-    if (type == FUNC_SCRIPT || type == FUNC_HOST || type == FUNC_DECLARED)
+    if (type == FUNC_DECLARED)
+    {
+        // A declared function without a return type leaves the result unset.
+        CBasicVariable value;
+        ExecUserFunction(name, value, args, false);
+        result.Set(value);
+    }
+    else if (type == FUNC_SCRIPT || type == FUNC_HOST)
     {
         ExecUserFunction(name, scratch, args, false);
         result.Set(scratch);
     }
     else if (type == FUNC_METHOD)
-        ReportError(21); // automation objects are not available
+        ExecAutomationMethod(name, result, args, 0);
     else
     {
         CFuncDesc desc;
@@ -925,6 +935,13 @@ bool CBasicEngine::ExecFunction(CBasicVariable& result)
     return false;
 }
 
+void CBasicEngine::NoteCallArgNames(std::size_t mark, std::size_t count)
+{
+    m_CallArgNames.clear();
+    if (m_NameStack.size() >= mark && m_NameStack.size() - mark == count)
+        m_CallArgNames.assign(m_NameStack.begin() + static_cast<std::ptrdiff_t>(mark), m_NameStack.end());
+}
+
 bool CBasicEngine::ExecCall()
 {
     get_token();
@@ -937,8 +954,12 @@ bool CBasicEngine::ExecCall()
     std::size_t mark = m_NameStack.size();
     CBasicVarArray args;
     GetParamList(args);
+    NoteCallArgNames(mark, args.size());
     CBasicVariable scratch;
-    ExecUserFunction(name, scratch, args, true);
+    if (LookupFunction(name, nullptr) == FUNC_METHOD)
+        ExecAutomationMethod(name, scratch, args, 0);
+    else
+        ExecUserFunction(name, scratch, args, true);
     if (m_NameStack.size() > mark)
         m_NameStack.resize(mark);
     return true;
@@ -954,10 +975,7 @@ bool CBasicEngine::ExecUserFunction(const std::wstring& name, CBasicVariable& re
         return false;
     }
     if (desc.m_nKind == 4 || desc.m_nKind == 5)
-    {
-        ReportError(25); // native libraries are not loaded by this build
-        return false;
-    }
+        return ExecExternalFunction(desc, result, args);
     if (desc.m_nType == FUNC_HOST)
         return ExecCustomFunction(desc, result, args);
     if (desc.m_nType != FUNC_SCRIPT)
