@@ -1,0 +1,176 @@
+#include "MapTestUtil.h"
+
+#include "res/OrvaResources.h"
+#include "ui/TestDriver.h"
+#include "ui/WinApp.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace maptest
+{
+namespace
+{
+struct PrivateRoot
+{
+    std::string dir;
+    PrivateRoot()
+    {
+        char pattern[] = "/tmp/orva-mapcontrol-test-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        dir = made ? made : "/tmp/orva-mapcontrol-test";
+        setenv("ORVA_ROOT", dir.c_str(), 1);
+    }
+    ~PrivateRoot()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+PrivateRoot& Root()
+{
+    static PrivateRoot root;
+    return root;
+}
+const bool kRootReady = (Root(), true);
+
+CWinApp& TheApp()
+{
+    static CWinApp* app = AfxGetApp() ? AfxGetApp() : new CWinApp(L"Orva Field");
+    if (!app->m_pszRegistryKey)
+        app->SetRegistryKey(L"Orva Map Test");
+    return *app;
+}
+} // namespace
+
+bool LinearServices::ReadWaypoint(const CWaypoint* waypoint, CWaypointFields& fields)
+{
+    const auto* w = reinterpret_cast<const TestWaypoint*>(waypoint);
+    if (!w)
+        return false;
+    fields.strName = w->name;
+    fields.nIcon = w->icon;
+    fields.dLatitude = w->y / kScale;
+    fields.dLongitude = w->x / kScale;
+    return true;
+}
+
+MapFixture::MapFixture()
+{
+    (void)kRootReady;
+    TheApp();
+    RegisterProgramResources();
+    SetFoundationServices(&services);
+    CMapApp& app = GetMapApp();
+    app.activeDocument = [this] { return &doc; };
+    app.isProjectOpen = [] { return true; };
+    app.isGpsEmulation = [] { return false; };
+    app.showMessage = [this](const CString& text, UINT)
+    {
+        services.messages.push_back(text);
+        return 1;
+    };
+    parent.CreateEx(0, nullptr, L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr);
+}
+
+MapFixture::~MapFixture()
+{
+    CMapApp& app = GetMapApp();
+    app.activeDocument = nullptr;
+    app.isProjectOpen = nullptr;
+    app.isGpsEmulation = nullptr;
+    app.showMessage = nullptr;
+    app.waypointFlag = nullptr;
+    app.m_pBasemap = nullptr;
+    app.m_pRasterThread = nullptr;
+    app.m_pImages = nullptr;
+    app.m_pGpsCursor = nullptr;
+    app.m_pGpsTrack = nullptr;
+    app.m_pCadStack = nullptr;
+    app.m_pRedlineLayer = nullptr;
+    app.m_Waypoints.clear();
+    app.m_SymbolIcons.clear();
+    app.m_UdfDisplayOptions = CUdfDisplayOptions();
+    app.m_MapGrid = CMapGrid();
+    app.m_ModeBoxText.Empty();
+    app.m_bHasManualPosition = false;
+    app.m_StylusMode = 4;
+    app.m_ShowUdf = app.m_ShowWaypoints = app.m_ShowCad = app.m_ShowCoordBox = true;
+    app.m_ShowBasemapLabels = app.m_FollowLocation = app.m_NoGps = false;
+    app.m_ZoneMethod = app.m_ZoneSysNAD = app.m_ZoneHDatumNAD = app.m_ZoneNAD = 0;
+    if (parent.IsWindow())
+        parent.DestroyWindow();
+    SetFoundationServices(nullptr);
+}
+
+std::unique_ptr<CMapControl> MapFixture::CreateMap(int width, int height)
+{
+    auto map = std::make_unique<CMapControl>();
+    map->Create(WS_VISIBLE, CRect(0, 0, width, height), &parent, 100);
+    return map;
+}
+
+void MapFixture::Paint(CMapControl& map)
+{
+    map.Invalidate(FALSE);
+    map.UpdateWindow();
+}
+
+void MapFixture::ShowWindow(CMapControl& map, double minX, double maxX, double minY, double maxY)
+{
+    if (!map.HasOffscreen())
+        Paint(map);
+    map.GetTransformer().Reset(map.GetClientRectangle(), minX, maxX, maxY, minY);
+    map.RequestRedraw();
+    Paint(map);
+}
+
+COLORREF MapFixture::WindowPixel(CMapControl& map, int x, int y)
+{
+    return GetWindowSurface(map.m_hWnd)->GetPixel(x, y);
+}
+
+COLORREF MapFixture::PicturePixel(CMapControl& map, int x, int y)
+{
+    return map.GetOffscreenDC()->GetPixel(x, y);
+}
+
+CUdfPointRecord* MakePoint(double x, double y, std::uint32_t featureId, std::uint32_t pointId)
+{
+    auto* p = new CUdfPointRecord;
+    p->m_dLatitude = y / kScale;
+    p->m_dLongitude = x / kScale;
+    p->SetFeatureId(featureId);
+    p->m_nPointId = pointId;
+    return p;
+}
+
+CUdfFeatureRecord* MapFixture::AddFeature(int kind, const std::vector<std::pair<double, double>>& points,
+                                          const wchar_t* name)
+{
+    auto* f = new CUdfFeatureRecord;
+    f->m_strName = name;
+    f->m_nKind = kind;
+    f->SetId(nextFeatureId++);
+    for (const auto& [x, y] : points)
+        f->m_Points.AddTail(MakePoint(x, y, f->GetId(), nextPointId++));
+    doc.m_Features[f->GetId()] = f;
+    return f;
+}
+
+std::string SnapshotPath(const char* name)
+{
+    std::filesystem::path dir;
+    if (const char* env = std::getenv("ORVA_SNAPSHOT_DIR"))
+        dir = env;
+    else
+        dir = ORVA_SNAPSHOT_DIR;
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
+bool IsWhite(COLORREF c)
+{
+    return (c & 0xFFFFFF) == 0xFFFFFF;
+}
+} // namespace maptest

@@ -1,0 +1,228 @@
+// Zooms: factors, the range guard (0.001 and 1e7), the history ring, zoom to everything with its
+// empty-map rules, zoom to a feature, to a box, geographic extents and the navigation zooms.
+#include "MapTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace maptest;
+
+namespace
+{
+class MapZoomTest : public ::testing::Test
+{
+protected:
+    MapZoomTest()
+    {
+        map = fx.CreateMap();
+        MapFixture::Paint(*map);
+    }
+    // A view whose window is `width` map units wide (the height follows the 238 x 318 pixels).
+    void View(double cx, double cy, double width)
+    {
+        const double height = width * 318.0 / 238.0;
+        map->GetTransformer().Reset(map->GetClientRectangle(), cx - width / 2, cx + width / 2,
+                                    cy + height / 2, cy - height / 2);
+    }
+    double Width() const
+    {
+        return map->GetTransformer().GetMaxWorldX() - map->GetTransformer().GetMinWorldX();
+    }
+    double CentreX() const
+    {
+        return (map->GetTransformer().GetMaxWorldX() + map->GetTransformer().GetMinWorldX()) / 2;
+    }
+    double CentreY() const
+    {
+        return (map->GetTransformer().GetMaxWorldY() + map->GetTransformer().GetMinWorldY()) / 2;
+    }
+    MapFixture fx;
+    std::unique_ptr<CMapControl> map;
+};
+} // namespace
+
+// Zoom in and out by 1.25 and 0.75 inside the limits; beyond them the view and the history stay.
+TEST_F(MapZoomTest, ZoomInOutWithGuardLimits)
+{
+    struct Case
+    {
+        double width; // of the starting view; its height (max dimension) is width x 318 / 238
+        bool zoomIn;
+        bool accepted;
+    };
+    const double h = 318.0 / 238.0;
+    for (const Case& c : {Case{1000, true, true}, Case{1000, false, true}, Case{0.0012 / h, true, false},
+                          Case{0.0013 / h, true, true}, Case{9e6 / h, false, false},
+                          Case{7e6 / h, false, true}, Case{9e6 / h, true, true}})
+    {
+        View(500, 500, c.width);
+        const int count = map->m_nZoomHistoryCount;
+        const double before = map->GetTransformer().GetMaxDimension();
+        const bool result = c.zoomIn ? map->ZoomIn() : map->ZoomOut();
+        EXPECT_EQ(result, c.accepted) << c.width << (c.zoomIn ? " in" : " out");
+        const double expected = c.accepted ? before / (c.zoomIn ? 1.25 : 0.75) : before;
+        EXPECT_NEAR(map->GetTransformer().GetMaxDimension(), expected, expected * 1e-9);
+        EXPECT_EQ(map->m_nZoomHistoryCount, c.accepted ? std::min(count + 1, 19) : count);
+    }
+}
+
+// After 25 committed views, 18 steps back are possible; the 19th does nothing. Stepping back and
+// zooming again drops the views ahead.
+TEST_F(MapZoomTest, HistoryBackAndForward)
+{
+    map->ResetZoomHistory();
+    View(0, 0, 1000);
+    map->PushZoomHistory(map->GetTransformer().GetAffine());
+    EXPECT_FALSE(map->CanZoomPrevious());
+    EXPECT_FALSE(map->CanZoomNext());
+    for (int i = 0; i < 24; ++i)
+        ASSERT_TRUE(i % 2 ? map->ZoomOut() : map->ZoomIn());
+    EXPECT_EQ(map->m_nZoomHistoryCount, 19);
+    int steps = 0;
+    while (map->CanZoomPrevious() && steps < 30)
+    {
+        map->ZoomPrevious();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 18);
+    const double oldest = Width();
+    map->ZoomPrevious(); // nothing more
+    EXPECT_DOUBLE_EQ(Width(), oldest);
+    ASSERT_TRUE(map->CanZoomNext());
+    map->ZoomNext();
+    EXPECT_NEAR(Width(), oldest / (oldest < 1000 ? 0.75 : 1.25), 1e-6 * oldest);
+
+    map->ResetZoomHistory();
+    View(0, 0, 1000);
+    map->PushZoomHistory(map->GetTransformer().GetAffine());
+    map->ZoomIn();
+    map->ZoomIn();
+    map->ZoomPrevious();
+    EXPECT_NEAR(Width(), 800, 1e-6);
+    EXPECT_TRUE(map->CanZoomNext());
+    map->ZoomOut();
+    EXPECT_FALSE(map->CanZoomNext()) << "the second zoom-in is gone";
+    EXPECT_NEAR(Width(), 800 / 0.75, 1e-6);
+}
+
+// Zoom to everything: one logged point is widened by 25 each side and an eighth: 62.5 wide.
+TEST_F(MapZoomTest, ZoomToAllRules)
+{
+    struct Case
+    {
+        const char* what;
+        bool point;
+        int zone; // 0: not UTM
+        bool badManual;
+        double cx, cy;
+    };
+    const double rad = std::numbers::pi / 180.0;
+    const Case cases[] = {
+        {"single point", true, 0, false, 1000, 2000},
+        {"empty, other system", false, 0, false, 0, 0},
+        {"empty, UTM zone 10", false, 10, false, -123 * rad * kScale, 45 * rad * kScale},
+        {"empty, UTM zone 20", false, 20, false, -64.5 * rad * kScale, 45 * rad * kScale},
+        {"empty, UTM zone 9", false, 9, false, -128.5 * rad * kScale, 61.5 * rad * kScale},
+        {"empty, UTM zone 60", false, 60, false, 177 * rad * kScale, 61.5 * rad * kScale},
+        {"point and unconvertible manual position", true, 10, true, 1000, 2000},
+    };
+    for (const Case& c : cases)
+    {
+        CMapControl::FreeLoggedDrawing();
+        CMapControl::RecomputeDataExtents();
+        if (c.point)
+        {
+            CUdfFeatureRecord* f = fx.AddFeature(UDF_KIND_POINT, {{1000, 2000}});
+            CMapControl::AddFeature(f);
+        }
+        CMapApp& app = GetMapApp();
+        app.m_ZoneMethod = 0;
+        app.m_ZoneHDatumNAD = 0;
+        app.m_ZoneSysNAD = c.zone ? 3 : 1;
+        app.m_ZoneNAD = c.zone;
+        app.m_StylusMode = c.badManual ? 0 : 4;
+        app.m_bHasManualPosition = c.badManual;
+        app.m_ManualX = 0;
+        app.m_ManualY = 20000; // latitude 2 rad: does not convert
+        map->ZoomToAll();
+        EXPECT_TRUE(map->m_bZoomedToAll);
+        EXPECT_NEAR(Width(), 62.5, 1e-6) << c.what;
+        EXPECT_NEAR(CentreX(), c.cx, 1e-6) << c.what;
+        EXPECT_NEAR(CentreY(), c.cy, 1e-6) << c.what;
+    }
+}
+
+// Zoom to a point feature: a 50 x 50 window on it, whose area is kept as pending extents.
+TEST_F(MapZoomTest, ZoomToFeatureAndBox)
+{
+    CUdfFeatureRecord* point = fx.AddFeature(UDF_KIND_POINT, {{500, 600}});
+    map->ZoomToFeature(point);
+    EXPECT_NEAR(Width(), 50, 1e-6);
+    EXPECT_NEAR(CentreX(), 500, 1e-6);
+    EXPECT_TRUE(map->m_bPendingExtents);
+    EXPECT_FALSE(map->m_bZoomedToAll);
+
+    CUdfFeatureRecord* line = fx.AddFeature(UDF_KIND_LINE, {{0, 0}, {1000, 500}});
+    map->ZoomToFeature(line);
+    EXPECT_NEAR(Width(), 1400, 1e-6) << "20 % margins on each side";
+
+    EXPECT_TRUE(map->ZoomToBox(CBoundingBox(100, 100, 200, 200)));
+    EXPECT_NEAR(Width(), 50, 1e-6) << "a point box grows by 25 on each side";
+    EXPECT_FALSE(map->ZoomToBox(CBoundingBox(0, 2e7, 0, 2e7))) << "beyond 1e7";
+    EXPECT_NEAR(Width(), 50, 1e-6);
+}
+
+// Geographic extents: the visible area in radians; without a view and without logged points an
+// invalid box (callers keep their defaults).
+TEST_F(MapZoomTest, GetAndSetExtents)
+{
+    View(1000, 2000, 238);
+    CBoundingBox box;
+    map->GetExtents(box);
+    ASSERT_TRUE(box.IsValid());
+    EXPECT_NEAR(box.MinX(), 881 / kScale, 1e-9);
+    EXPECT_NEAR(box.MaxX(), 1119 / kScale, 1e-9);
+    CBoundingBox pending(0.01, 0.02, 0.03, 0.04);
+    map->SetExtents(pending);
+    CBoundingBox still;
+    map->GetExtents(still);
+    EXPECT_EQ(still, box) << "the pending box applies at the next paint";
+    MapFixture::Paint(*map);
+    EXPECT_NEAR(CentreX(), 150, 1e-6);
+    EXPECT_NEAR(CentreY(), 350, 1e-6);
+
+    CMapControl::FreeLoggedDrawing();
+    CMapControl::RecomputeDataExtents();
+    CMapControl fresh; // no window, no view
+    CBoundingBox none(1, 2, 3, 4);
+    fresh.GetExtents(none);
+    EXPECT_FALSE(none.IsValid());
+}
+
+// Navigation zooms show at least 10 x 10 map units.
+TEST_F(MapZoomTest, NavigationLineZooms)
+{
+    CMapNavLine line;
+    line.m_start = CPoint2D(0, 0);
+    line.m_end = CPoint2D(2, 0);
+    line.m_dInterval = 1;
+    line.m_nStations = 2;
+    map->SetNavLine(line, false);
+    EXPECT_TRUE(map->m_bNavDisplay);
+    map->ZoomToNavLine();
+    EXPECT_NEAR(Width(), 10, 1e-6);
+    EXPECT_NEAR(CentreX(), 1, 1e-6);
+    map->ZoomToNavPosition(); // no GPS position: nothing
+    EXPECT_NEAR(Width(), 10, 1e-6);
+    line.m_end = CPoint2D(400, 0);
+    line.m_dInterval = 100;
+    line.m_nStations = 4;
+    map->SetNavLine(line, false);
+    map->m_gpsPosition = CGeoPosition::FromProjected(5, 3, 0);
+    map->m_bHaveGpsPosition = true;
+    map->ZoomToNavPosition(); // station 0: stations 0 (clamped) to 1
+    EXPECT_NEAR(Width(), 100 * 1.25, 1e-6);
+    EXPECT_NEAR(CentreX(), 50, 1e-6);
+}
