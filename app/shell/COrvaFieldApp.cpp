@@ -119,6 +119,7 @@ void COrvaFieldApp::SyncProjectSettings()
     p.m_strUserName = m_Operator;
     p.m_bAskForAttributes = m_AskForAttributes;
     p.m_nFileEncoding = m_TextModeUnicode ? 1 : 0;
+    ShellSyncMapApp();
 }
 
 void ShellHint(UINT hint, LPARAM data)

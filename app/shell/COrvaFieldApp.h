@@ -236,5 +236,7 @@ void ShellHint(UINT hint, LPARAM data);
 CString ShellQualityName(int code);
 // The GPS engine's flags that the code beside the project records reads.
 bool ShellGpsEmulating();
+// Copies the view settings that the map control reads.
+void ShellSyncMapApp();
 bool ShellGpsRawLogging();
 void ShellStopGps();

@@ -161,6 +161,7 @@ void COrvaFieldApp::SetStylusMode(int mode)
     };
     if (mode == 5)
         m_ShowCad = true;
+    ShellSyncMapApp();
     if (mode == 6)
         refresh(false, true, false, false);
     if (mode == 1)

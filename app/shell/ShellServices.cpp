@@ -90,9 +90,12 @@ void RelocateForDocument(CUdfPointRecord* point, double lat, double lon)
 }
 } // namespace
 
+void InstallMapWiring();
+
 void InstallShellServices()
 {
     InstallProgramServices();
+    InstallMapWiring();
     CShellServices& s = ShellServices();
     if (!s.showSettingsDialog)
         s.showSettingsDialog = RunSettingsDialog;
