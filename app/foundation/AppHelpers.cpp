@@ -14,6 +14,9 @@
 #include "ui/Wnd.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
 
 namespace
 {
@@ -268,4 +271,61 @@ bool PollCancelButton(CButton& button, const CString& label, int percent)
             return false;
     }
     return true;
+}
+
+namespace
+{
+// Buttons shown by ShowCancelButton with their original window procedure, and those tapped.
+std::mutex g_cancelLock;
+std::map<HWND, WNDPROC> g_cancelProcs;
+std::set<HWND> g_cancelTapped;
+
+LRESULT CancelButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC original = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_cancelLock);
+        auto it = g_cancelProcs.find(hwnd);
+        if (it != g_cancelProcs.end())
+            original = it->second;
+        if (message == WM_LBUTTONDOWN)
+            g_cancelTapped.insert(hwnd);
+        if (message == WM_DESTROY)
+        {
+            g_cancelProcs.erase(hwnd);
+            g_cancelTapped.erase(hwnd);
+        }
+    }
+    return original ? CallWindowProc(original, hwnd, message, wParam, lParam)
+                    : ::DefWindowProc(hwnd, message, wParam, lParam);
+}
+} // namespace
+
+bool ShowCancelButton(CButton& button)
+{
+    if (!CreateCancelButton(button))
+        return false;
+    const HWND hwnd = button.GetSafeHwnd();
+    std::lock_guard<std::mutex> lock(g_cancelLock);
+    g_cancelTapped.erase(hwnd);
+    auto original = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtr(hwnd, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CancelButtonProc)));
+    if (original && original != &CancelButtonProc)
+        g_cancelProcs[hwnd] = original;
+    return true;
+}
+
+bool UpdateCancelButton(CButton& button, const CString& text, int percent)
+{
+    if (!PollCancelButton(button, text, percent))
+        return false;
+    const HWND hwnd = button.GetSafeHwnd();
+    if (!hwnd)
+        return true;
+    // A tap still queued for the button itself, then one it has already received.
+    MSG msg;
+    if (PeekMessage(&msg, hwnd, WM_LBUTTONDOWN, WM_LBUTTONUP, PM_REMOVE))
+        return false;
+    std::lock_guard<std::mutex> lock(g_cancelLock);
+    return g_cancelTapped.erase(hwnd) == 0;
 }

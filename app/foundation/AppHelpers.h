@@ -75,3 +75,9 @@ bool CreateCancelButton(CButton& button);
 // Shows "label (n%)" on the button (unless the label is empty) and takes one tap waiting for the
 // parent; false when it hit the button (the user cancelled).
 bool PollCancelButton(CButton& button, const CString& label, int percent);
+// The floating Cancel button of long loads: ShowCancelButton creates and shows it (as
+// CreateCancelButton) and watches it for taps, so that a tap the button itself receives counts
+// as well as one still waiting for the window beneath. UpdateCancelButton shows "text (n%)" (unless
+// the text is empty) and answers false once the user tapped the button.
+bool ShowCancelButton(CButton& button);
+bool UpdateCancelButton(CButton& button, const CString& text, int percent);

@@ -1,0 +1,68 @@
+#include "basemap/BasemapServices.h"
+
+#include "basemap/CUdfDisplayOptions.h"
+
+#include "coordsys/CCoordSysRef.h"
+#include "foundation/AppHelpers.h"
+#include "foundation/FileHelpers.h"
+
+#include <chrono>
+#include <mutex>
+
+namespace
+{
+CBasemapServices* g_services = nullptr;
+} // namespace
+
+CString CBasemapServices::GetProgramFolder()
+{
+    return ::GetProgramFolder();
+}
+
+bool CBasemapServices::GetCoordSysSetting(CCoordSysRef& setting)
+{
+    setting.Reset();
+    return false;
+}
+
+CString CBasemapServices::GetCoordSysDescription()
+{
+    CCoordSysRef setting;
+    GetCoordSysSetting(setting);
+    return setting.GetDescription();
+}
+
+CUdfDisplayOptions& CBasemapServices::GetUdfDisplayOptions()
+{
+    static CUdfDisplayOptions options;
+    return options;
+}
+
+DWORD CBasemapServices::GetFreeMemoryKB()
+{
+    // Reading the system's memory figures costs far more than loading an element, and the load
+    // asks for every element: the figure is sampled at most four times a second.
+    using Clock = std::chrono::steady_clock;
+    static std::mutex lock;
+    static Clock::time_point sampled;
+    static DWORD figure = 0;
+    std::lock_guard<std::mutex> guard(lock);
+    const Clock::time_point now = Clock::now();
+    if (figure == 0 || now - sampled > std::chrono::milliseconds(250))
+    {
+        figure = ::GetFreeMemoryKB();
+        sampled = now;
+    }
+    return figure;
+}
+
+CBasemapServices& BasemapServices()
+{
+    static CBasemapServices defaults;
+    return g_services ? *g_services : defaults;
+}
+
+void SetBasemapServices(CBasemapServices* services)
+{
+    g_services = services;
+}

@@ -1,0 +1,68 @@
+// The shapefile driver: a shapefile set read through orvashape, one basemap element per record
+// (element n is record n - 1), and its attribute table over the set's dBASE table, the only basemap
+// table whose values can be edited.
+#pragma once
+
+#include "basemap/CBasemapAttrTable.h"
+#include "basemap/CBasemapFile.h"
+
+#include <cstdint>
+
+class CShapeCoordRecord;
+class CShapefileObject;
+
+class CShpAttrTable : public CBasemapAttrTable
+{
+public:
+    CShpAttrTable() = default;
+    ~CShpAttrTable() override;
+
+    bool SetUpFields(const CString& name) override;
+    bool GetValueString(CString& out, uint32_t record, int fieldIndex) override;
+    bool FormatValue(CString& out, uint32_t record, const CString& fieldName) override;
+    bool LoadRecord(uint32_t record) override;
+    bool IsEditable() override;
+    bool SetValue(uint32_t record, const CString& fieldName, const CString& value) override;
+    int GetFieldWidth(const CString& fieldName) override;
+    int GetFieldDecimals(const CString& fieldName) override;
+    int GetFieldType(const CString& fieldName) override;
+    int GetFieldIndex(const CString& fieldName) override;
+    bool HasTable() override;
+    bool GetRecordCount(int32_t& count) override;
+    // FormatValue under the table's lock; it neither touches the current record nor leaves the
+    // table's file position anywhere another operation relies on.
+    bool ReadLabelValue(CString& out, uint32_t record, const CString& fieldName) override;
+
+    void SetShapefile(CShapefileObject* shapefile) { m_pShapefile = shapefile; }
+    CShapefileObject* GetShapefile() const { return m_pShapefile; }
+
+private:
+    bool HasOpenTable() const;
+    void FreeCurrentRecord();
+    CShapefileObject* m_pShapefile = nullptr; // owned
+};
+
+class CShpBasemapFile : public CBasemapFile
+{
+public:
+    explicit CShpBasemapFile(bool styled) : m_bStyled(styled) {}
+    ~CShpBasemapFile() override = default;
+
+    CBasemapElement* ReadNextElement() override;
+    bool Open(const CString& path) override;
+    bool Close() override;
+    CBoundingBox& GetExtents(CBoundingBox& box) override;
+    CString GetExtension() override { return L".SHP"; }
+    int GetProgress() override;
+    CString GetTypeName() override;
+    int GetFeatureKind() override;
+    bool CanEditAttributes() override;
+
+    // Builds the element of one record (null for a shape type the driver does not handle).
+    CBasemapElement* MakeElement(const CShapeCoordRecord& record) const;
+
+    CShapefileObject* m_pShapefile = nullptr; // owned by the attribute table
+    uint32_t m_nRecordCount = 0;
+    uint32_t m_nNextRecord = 0;
+    bool m_bStyled = false;
+};

@@ -1,0 +1,286 @@
+// One vector basemap layer: a basemap file read through its format driver onto a private heap as
+// basemap elements, numbered 1, 2, 3 ... in read order, with the layer's display settings, its
+// attribute table, a grid of spatial blocks for box queries, vertex searches, the drawing entry
+// points used outside the drawing thread, and the attribute search of the Find dialog.
+//
+// Threads: loading, unloading and editing run on the user-interface thread; the drawing thread
+// only reads a loaded layer (box queries) and must be stopped around loads and unloads.
+#pragma once
+
+#include "basemap/BasemapServices.h"
+#include "basemap/CBasemapElement.h"
+
+#include "core/CString.h"
+#include "core/Time.h"
+#include "core/WinTypes.h"
+#include "geometry/CBoundingBox.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CBasemapAttrTable;
+class CBasemapFile;
+class CDC;
+class CFeatureFilter;
+class CFont;
+class CLayerFindResult;
+class CTransformer;
+
+// The elements of a layer by number: slot i holds element i + 1, or null after an edit deleted it.
+class CElementArray
+{
+public:
+    CElementArray() = default;
+    CElementArray(const CElementArray&) = delete;
+    CElementArray& operator=(const CElementArray&) = delete;
+    ~CElementArray() { delete[] m_Data; }
+
+    uint32_t Add(CBasemapElement* e);
+    bool Reserve(uint32_t n);
+    CBasemapElement* GetAt(uint32_t number) const
+    {
+        return number == 0 || number > m_Count ? nullptr : m_Data[number - 1];
+    }
+    bool SetAt(uint32_t number, CBasemapElement* e);
+    bool ClearAt(uint32_t number) { return SetAt(number, nullptr); }
+    CBasemapElement* RemoveLast();
+    bool IsEmpty() const { return m_Count == 0; }
+    uint32_t GetCount() const { return m_Count; }
+    uint32_t GetFirst() const { return m_Count ? 1u : 0u; }
+    CBasemapElement* GetNext(uint32_t& position);
+
+private:
+    CBasemapElement** m_Data = nullptr;
+    uint32_t m_Capacity = 0;
+    uint32_t m_Count = 0;
+    uint32_t m_Cursor = 0;
+};
+
+// One spatial block: element numbers, resolved through the layer's element array.
+class CBasemapBlock
+{
+public:
+    CBasemapBlock() = default;
+    CBasemapBlock(const CBasemapBlock&) = delete;
+    CBasemapBlock& operator=(const CBasemapBlock&) = delete;
+    ~CBasemapBlock() { Clear(); }
+
+    bool Reserve(uint32_t n);
+    uint32_t Append(const CBasemapElement* e);
+    bool IsEmpty() const { return m_Count == 0; }
+    uint32_t GetCount() const { return m_Count; }
+    uint32_t GetFirst() const { return m_Count ? 1u : 0u; }
+    CBasemapElement* GetNext(uint32_t& position);
+    bool Contains(const CBasemapElement* e) const;
+    void Clear();
+
+    const CElementArray* m_Owner = nullptr;
+    uint32_t* m_Data = nullptr;
+    uint32_t m_Capacity = 0;
+    uint32_t m_Count = 0;
+    uint32_t m_Cursor = 0;
+    std::vector<uint32_t> m_BuildMap; // numbers while the blocks are built
+    CBoundingBox m_Box;
+};
+
+struct CBlockCursor
+{
+    CBasemapBlock* block = nullptr;
+    uint32_t position = 0;
+};
+
+// The state of the layer's running box query.
+class CBlockQuery
+{
+public:
+    std::vector<CBlockCursor> m_Cursors;
+    CBoundingBox m_QueryBox;
+    size_t m_Current = 0;
+};
+
+struct CHit
+{
+    CBasemapElement* element = nullptr;
+    uint32_t vertex = 0;
+    bool operator==(const CHit& o) const { return element == o.element && vertex == o.vertex; }
+};
+
+class CHitList
+{
+public:
+    int Add(const CHit& hit)
+    {
+        m_Hits.push_back(hit);
+        return static_cast<int>(m_Hits.size()) - 1;
+    }
+    int GetSize() const { return static_cast<int>(m_Hits.size()); }
+    CHit& GetAt(int i) { return m_Hits[static_cast<size_t>(i)]; }
+    const CHit& GetAt(int i) const { return m_Hits[static_cast<size_t>(i)]; }
+    void RemoveAll() { m_Hits.clear(); }
+    static void SetAt(CHit& hit, CBasemapElement* element, uint32_t vertex)
+    {
+        hit.element = element;
+        hit.vertex = vertex;
+    }
+
+private:
+    std::vector<CHit> m_Hits;
+};
+
+// File types by extension.
+enum BASEMAP_FILE_TYPE
+{
+    BM_FILE_UDF = 0,
+    BM_FILE_SHP = 1,
+    BM_FILE_MIF = 2,
+    BM_FILE_DXF = 3,
+    BM_FILE_DGN = 4,
+    BM_FILE_CR5 = 5,
+    BM_FILE_WAY = 6,
+    BM_FILE_OTHER = 7
+};
+int32_t GetBasemapFileType(const CString& path);
+bool WStrEqual(const wchar_t* a, const wchar_t* b);
+
+// The makers of the drivers of the file types that other parts of the program bring (UDF, MIF, DXF,
+// DGN, CR5); null until they are registered. The shapefile driver is built in and the waypoint
+// driver comes from the basemap services.
+using BasemapDriverMaker = CBasemapFile* (*)();
+void RegisterBasemapDriver(int32_t fileType, BasemapDriverMaker maker);
+
+class CVectorLayer
+{
+public:
+    CVectorLayer();
+    CVectorLayer(const CVectorLayer&) = delete;
+    CVectorLayer& operator=(const CVectorLayer&) = delete;
+    ~CVectorLayer();
+
+    static void SetCurrentHeap(HANDLE heap);
+
+    int32_t GetFileType() const { return GetBasemapFileType(m_FileName); }
+    bool IsShapefile() const { return !m_FileName.IsEmpty() && GetFileType() == BM_FILE_SHP; }
+    bool IsUdfLayer() const { return m_FileName.IsEmpty() || GetFileType() == BM_FILE_UDF; }
+    CBasemapFile* CreateDriver();
+    bool GetAttributeTable();
+    bool HasAttributeTable() const;
+    bool PrepareAttributeFields();
+    int32_t GetFeatureKind();
+    void ReadFileStatus();
+
+    void SetFullPath(const CString& path);
+    CString GetFullPath() const { return m_Folder + m_FileName; }
+
+    bool Load(bool& cancelled);
+    void Unload();
+    bool BuildElementArray();
+    CBasemapElement* GetElement(uint32_t number) const;
+
+    void ResetDisplaySettings();
+    void CopySettings(const CVectorLayer& other);
+
+    void WriteLayerInfoSettings();
+    void ReadLayerInfoSettings();
+    void EnsureLayerInfoUnits(int32_t units);
+    void EnsureLayerInfoCoordSys();
+
+    CBoundingBox& GetExtents() { return m_Extents; }
+    double GetUnitsFactor() const { return m_UnitsFactor; }
+    bool IsEditable() const { return m_Editable; }
+    bool IsThemeEnabled() const { return m_Theme->IsEnabled(); }
+    void EnableTheme(bool enabled) { m_Theme->SetEnabled(enabled); }
+    CLayerTheme& GetTheme() { return *m_Theme; }
+    CBasemapAttrTable* GetAttrTable() const { return m_AttrTable; }
+
+    // Index and queries.
+    bool BuildBlocks();
+    bool FillBlocks();
+    void IndexEditedElement(CBasemapElement* element);
+    void RecomputeExtents();
+    void UpdateExtentsAfterRemoval(CBasemapElement* element);
+    void BeginQuery(const CBoundingBox& box);
+    CBasemapElement* GetNextQueryElement();
+    bool FindElementsNearPoint(CHitList& hits, double x, double y, double tolerance);
+    bool FindElementsAtVertex(CHitList& hits, const CHit& hit, double tolerance);
+    size_t GetBlockCount() const { return m_Blocks.size(); }
+    const CBasemapBlock* GetBlock(size_t i) const { return i < m_Blocks.size() ? m_Blocks[i].get() : nullptr; }
+
+    // Drawing outside the drawing thread.
+    bool DrawPreview(CDC* dc, int size);
+    bool DrawInto(CDC* dc, const CTransformer& transformer);
+    bool DrawForNavigation(CDC* dc, const CTransformer& transformer, double minX, double minY, double maxX,
+                           double maxY);
+
+    bool FindRecords(const CFeatureFilter& filter, CLayerFindResult& result);
+
+    HANDLE m_Heap = nullptr;
+    CBasemapAttrTable* m_AttrTable = nullptr;
+    CString m_LabelField;
+    CString m_FileName;
+    bool m_Loaded = false;
+    bool m_LoadPending = false;
+    bool m_Shown = false;
+    CElementArray m_Elements;
+    std::vector<CBasemapElement*> m_RecordMap; // element number - 1 -> element while a file is read
+    std::vector<std::unique_ptr<CBasemapBlock>> m_Blocks;
+    CBlockQuery m_Query;
+    CBasemapBlock m_EditBlock;
+    CString m_Folder;
+    int32_t m_Order = 1;
+    int32_t m_ElementCount = 0;
+    int32_t m_PointCount = 0;
+    int32_t m_MaxPoints = 0;
+    int32_t m_UnsupportedCount = 0;
+    bool m_ShowLabel = false;
+    bool m_ShowPopup = true;
+    bool m_ShowAttr = true;
+    bool m_Active = false;
+    bool m_UseMaxZoom = false;
+    bool m_UseMinZoom = false;
+    double m_MaxZoom = 0.0;
+    double m_MinZoom = 0.0;
+    bool m_UseMaxLabels = false;
+    bool m_UseMinLabels = false;
+    double m_MaxLabels = 0.0;
+    double m_MinLabels = 0.0;
+    int32_t m_LineWidth = 1;
+    int32_t m_LineStyle = 0;
+    uint16_t m_SymbolSize = 6;
+    uint16_t m_SymbolStyle = 32;
+    bool m_AllowFill = false;
+    bool m_ForceFill = false;
+    bool m_ColorOverride = false;
+    COLORREF m_Color = 0;
+    bool m_WidthOverride = false;
+    bool m_SymbolOverride = false;
+    // Not set by the constructor on the handheld; 0 here until a setting gives them a value.
+    int32_t m_FeatureFontSize = 0;
+    CFont* m_FeatureFont = nullptr;
+    bool m_DefaultFeatureFont = true;
+    int32_t m_LabelFontSize = 0;
+    bool m_LabelCenter = false;
+    CFont* m_LabelFont = nullptr;
+    bool m_DefaultLabelFont = true;
+    CBoundingBox m_Extents;
+    int32_t m_FileType = 0;
+    CString m_TypeName;
+    int32_t m_FeatureKind = 0;
+    CTime m_FileTime;
+    uint32_t m_FileSize = 0;
+    bool m_FileStatusValid = false;
+    double m_UnitsFactor = 1.0;
+    bool m_IsLatLon = false;
+    bool m_Editable = false;
+    std::unique_ptr<CLayerTheme> m_Theme;
+    bool m_LoadedWithTheme = false;
+
+private:
+    // Ends a load that stopped half-way: unloads, frees the driver, clears the current heap.
+    void AbandonLoad(CBasemapFile* driver);
+    // Draws one element for the entry points (texts with their text and leader).
+    void DrawElementForView(CDC* dc, const CTransformer& transformer, CBasemapElement* e, POINT* buffer,
+                            uint32_t capacity, const double* navClip);
+    // Device points the entry points need for the largest element, clipping included.
+    uint32_t DrawBufferSize() const;
+};

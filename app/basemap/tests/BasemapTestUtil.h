@@ -1,0 +1,321 @@
+// Helpers of the basemap tests: a private device root, GDAL's command-line tools that make the
+// shapefile sets and read them back, a parser of the WKT geometries ogrinfo prints, services with an
+// injectable free-memory figure, and the folder that snapshots go to.
+#pragma once
+
+#include "basemap/BasemapServices.h"
+#include "basemap/CBasemapElement.h"
+
+#include "core/DevicePath.h"
+#include "ui/TestDriver.h"
+#include "ui/WinApp.h"
+#include "ui/Wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace bmtest
+{
+namespace fs = std::filesystem;
+
+// The device root of the test run: a fresh temporary folder, set once for the process.
+inline const fs::path& Root()
+{
+    static const fs::path root = []
+    {
+        std::string pattern = (fs::temp_directory_path() / "orvabasemap-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        const char* made = mkdtemp(buffer.data());
+        fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "orvabasemap-tests";
+        fs::create_directories(p);
+        setenv("ORVA_ROOT", p.c_str(), 1);
+        CTestDriver::Arm();
+        return p;
+    }();
+    return root;
+}
+
+// A fresh folder of the device root; returns its handheld path ("\name\").
+inline std::wstring Folder(const std::string& name)
+{
+    fs::path host = Root() / name;
+    fs::remove_all(host);
+    fs::create_directories(host);
+    return L"\\" + std::wstring(name.begin(), name.end()) + L"\\";
+}
+
+inline fs::path Host(const std::wstring& devicePath)
+{
+    Root();
+    fs::path host;
+    EXPECT_TRUE(DevicePath::ToHost(devicePath.c_str(), host)) << "no host path";
+    return host;
+}
+
+inline std::string Run(const std::string& command, int* status = nullptr)
+{
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return output;
+    std::array<char, 4096> chunk;
+    size_t got;
+    while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+        output.append(chunk.data(), got);
+    const int rc = pclose(pipe);
+    if (status)
+        *status = rc;
+    return output;
+}
+
+inline bool HaveTool(const std::string& probe)
+{
+    int status = -1;
+    Run(probe, &status);
+    return status == 0;
+}
+
+inline bool HaveGdal()
+{
+    static const bool have = HaveTool("ogr2ogr --version");
+    return have;
+}
+
+#define REQUIRE_GDAL()                                                                                       \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!bmtest::HaveGdal())                                                                             \
+            GTEST_SKIP() << "GDAL's ogr2ogr is not installed: the shapefile sets cannot be made";            \
+    } while (0)
+
+inline std::string Quote(const fs::path& p)
+{
+    return "'" + p.string() + "'";
+}
+
+// Makes a shapefile set at the handheld path (".shp") from a GeoJSON fixture with ogr2ogr.
+inline bool MakeShapefile(const std::wstring& shp, const std::string& fixture, const std::string& options = "")
+{
+    int status = -1;
+    const std::string log = Run("ogr2ogr -f 'ESRI Shapefile' " + options + " " + Quote(Host(shp)) + " " +
+                                    Quote(fs::path(ORVA_TEST_DATA) / fixture),
+                                &status);
+    EXPECT_EQ(status, 0) << log;
+    return status == 0;
+}
+
+inline std::vector<unsigned char> ReadBytes(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const fs::path& p, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void PutLEDouble(std::vector<unsigned char>& b, size_t at, double d)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        b[at + i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+// One feature as ogrinfo prints it: its attribute values by name and its geometry as parts of
+// points (the innermost parenthesised groups of the WKT, in order).
+struct OgrFeature
+{
+    std::vector<std::pair<std::string, std::string>> values;
+    std::string geometryType; // empty for a null shape
+    std::vector<std::vector<std::pair<double, double>>> parts;
+};
+
+inline std::vector<std::vector<std::pair<double, double>>> ParseWktParts(const std::string& wkt)
+{
+    std::vector<std::vector<std::pair<double, double>>> parts;
+    const size_t open = wkt.find('(');
+    if (open == std::string::npos)
+        return parts;
+    // Each innermost group: the text between a '(' and the next ')' with no '(' in between.
+    size_t at = open;
+    const bool multiPoint = wkt.rfind("MULTIPOINT", 0) == 0;
+    while (at < wkt.size())
+    {
+        const size_t l = wkt.find('(', at);
+        if (l == std::string::npos)
+            break;
+        const size_t r = wkt.find(')', l);
+        const size_t nextOpen = wkt.find('(', l + 1);
+        if (nextOpen != std::string::npos && nextOpen < r)
+        {
+            at = nextOpen;
+            continue;
+        }
+        std::string group = wkt.substr(l + 1, r - l - 1);
+        std::vector<std::pair<double, double>> part;
+        size_t s = 0;
+        while (s < group.size())
+        {
+            size_t comma = group.find(',', s);
+            if (comma == std::string::npos)
+                comma = group.size();
+            double x = 0, y = 0;
+            if (std::sscanf(group.substr(s, comma - s).c_str(), "%lf %lf", &x, &y) == 2)
+                part.emplace_back(x, y);
+            s = comma + 1;
+        }
+        if (multiPoint && !parts.empty())
+            parts.front().insert(parts.front().end(), part.begin(), part.end());
+        else
+            parts.push_back(part);
+        at = r + 1;
+    }
+    return parts;
+}
+
+// The features of a set in file order.
+inline std::vector<OgrFeature> OgrInfoFeatures(const std::wstring& shp)
+{
+    const std::string text = Run("ogrinfo -ro -al -q " + Quote(Host(shp)));
+    std::vector<OgrFeature> features;
+    size_t at = 0;
+    while (at < text.size())
+    {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("OGRFeature(", 0) == 0)
+        {
+            features.emplace_back();
+            continue;
+        }
+        if (features.empty() || line.size() < 3 || line.compare(0, 2, "  ") != 0)
+            continue;
+        line = line.substr(2);
+        const size_t eq = line.find(") = ");
+        if (eq != std::string::npos && line.find(" (") != std::string::npos)
+        {
+            features.back().values.emplace_back(line.substr(0, line.find(" (")), line.substr(eq + 4));
+            continue;
+        }
+        const size_t space = line.find(' ');
+        features.back().geometryType = line.substr(0, space);
+        features.back().parts = ParseWktParts(line);
+    }
+    return features;
+}
+
+// The parts of a basemap element as lists of points, as ogrinfo groups them.
+inline std::vector<std::vector<std::pair<double, double>>> ElementParts(const CBasemapElement& e)
+{
+    std::vector<std::vector<std::pair<double, double>>> parts;
+    auto partOf = [](const CBasemapElement& p)
+    {
+        std::vector<std::pair<double, double>> points;
+        for (uint32_t i = 0; i < p.GetPointCount(); ++i)
+        {
+            CBasemapVertex v;
+            p.GetPoint(i, v);
+            points.emplace_back(v.m_Point.x, v.m_Point.y);
+        }
+        return points;
+    };
+    if (auto* c = dynamic_cast<const CBasemapMultiPart*>(&e))
+    {
+        for (uint32_t i = 0; i < c->GetPartCount(); ++i)
+            parts.push_back(partOf(*c->GetPart(i)));
+    }
+    else if (e.GetKind() != BM_KIND_EMPTY)
+    {
+        parts.push_back(partOf(e));
+    }
+    return parts;
+}
+
+// Services of the tests: an injectable free-memory figure, recorded unloads and a waypoint driver
+// maker.
+class CTestBasemapServices : public CBasemapServices
+{
+public:
+    DWORD GetFreeMemoryKB() override
+    {
+        ++memoryAsked;
+        return freeKB;
+    }
+    CBasemapFile* CreateWaypointDriver() override { return makeWaypoint ? makeWaypoint() : nullptr; }
+    CString GetStorageFolder() override { return L"\\Storage\\"; }
+    CString GetProgramFolder() override { return L"\\Program\\"; }
+    bool FindLayerLatLon(const CString& path, bool& latLon) override
+    {
+        if (layerPath.IsEmpty() || path != layerPath)
+            return false;
+        latLon = layerLatLon;
+        return true;
+    }
+    DWORD freeKB = 100000;
+    int memoryAsked = 0;
+    std::function<CBasemapFile*()> makeWaypoint;
+    CString layerPath;
+    bool layerLatLon = false;
+};
+
+// Installs test services for the life of a test.
+struct ServicesScope
+{
+    CTestBasemapServices services;
+    ServicesScope()
+    {
+        Root();
+        SetBasemapServices(&services);
+    }
+    ~ServicesScope() { SetBasemapServices(nullptr); }
+};
+
+// Snapshots for people to look at: $ORVA_SNAPSHOT_DIR, else "snapshots" beside the test program.
+inline fs::path SnapshotPath(const char* name)
+{
+    fs::path dir;
+    if (const char* env = std::getenv("ORVA_SNAPSHOT_DIR"))
+        dir = env;
+    else
+    {
+        char buf[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        dir = n > 0 ? fs::path(std::string(buf, static_cast<size_t>(n))).parent_path() / "snapshots"
+                    : fs::current_path();
+    }
+    fs::create_directories(dir);
+    return dir / name;
+}
+
+// The application object of the test program (one per process) with a main window.
+inline CWnd& TestMainWindow()
+{
+    static CWinApp* app = AfxGetApp() ? AfxGetApp() : new CWinApp(L"Orva Field");
+    static CWnd main;
+    if (!main.m_hWnd)
+        main.CreateEx(0, nullptr, L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr);
+    app->m_pMainWnd = &main;
+    if (!app->m_pszRegistryKey)
+        app->SetRegistryKey(L"Orva Test");
+    return main;
+}
+} // namespace bmtest

@@ -1,0 +1,38 @@
+// Dialog templates of the basemap: the Logged Data Display Options dialog.
+#include "res/BasemapRes.h"
+#include "res/OrvaResources.h"
+
+#include "ui/DialogTemplate.h"
+#include "ui/Wnd.h"
+
+namespace
+{
+// Seven check boxes in two groups, the second captioned for the selected line or area feature.
+DialogTemplate UdfDisplayOptionsTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Logged Data Display Options";
+    t.cx = 156;
+    t.cy = 116;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    const DWORD check = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+    const DWORD group = WS_VISIBLE | BS_GROUPBOX;
+    t.items = {
+        {IDC_STATIC, WC_BUTTON, L"", 4, 2, 148, 60, group, 0},
+        {IDC_UDO_POINT_NUMBERS, WC_BUTTON, L"Point Numbers", 10, 10, 136, 11, check | WS_GROUP, 0},
+        {IDC_UDO_POINT_NAMES, WC_BUTTON, L"Point Names", 10, 22, 136, 11, check, 0},
+        {IDC_UDO_LINE_DIRECTIONS, WC_BUTTON, L"Line Directions", 10, 34, 136, 11, check, 0},
+        {IDC_UDO_ICON_SYMBOLS, WC_BUTTON, L"Icon Symbols", 10, 46, 136, 11, check, 0},
+        {IDC_STATIC, WC_BUTTON, L"Selected Feature (Lines and Areas)", 4, 66, 148, 48, group, 0},
+        {IDC_UDO_SHOW_AREA, WC_BUTTON, L"Show Area", 10, 76, 136, 11, check | WS_GROUP, 0},
+        {IDC_UDO_SHOW_PERIMETER, WC_BUTTON, L"Show Length (Perimeter)", 10, 88, 136, 11, check, 0},
+        {IDC_UDO_SHOW_FEATURE_NAME, WC_BUTTON, L"Show Feature Name", 10, 100, 136, 11, check, 0},
+    };
+    return t;
+}
+} // namespace
+
+void RegisterBasemapDialogs()
+{
+    RegisterDialogTemplate(IDD_UDF_DISPLAY_OPTIONS, UdfDisplayOptionsTemplate());
+}
