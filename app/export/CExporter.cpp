@@ -274,7 +274,9 @@ bool CExporter::Export()
         {
             if (c.name != name)
                 continue;
-            if (feature->HasSameAttributes(c.sample) && pointKind &&
+            // Only a group of the same kind passes over the counter: a point feature after a
+            // line of the same name and layout gets the next number instead of the line's file.
+            if (feature->HasSameAttributes(c.sample) && pointKind && IsPointKind(c.sample->m_nKind) &&
                 (!GroupsByKind() || c.sample->m_nKind == feature->m_nKind))
                 continue;
             sequence = ++c.counter;

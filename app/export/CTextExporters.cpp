@@ -197,15 +197,15 @@ CPdrExporter::CPdrExporter()
 
 namespace
 {
-// " D M S.ss" of a packed D.MMSSss value.
-CString SplitPacked(double d)
+// "D M S.ss" of an angle in [0, 360) degrees. The angle is split from its count of hundredths of
+// a second, so that a value such as 33.5 degrees is "33 30 0.00" and never "33 29 100.00" (the
+// packed D.MMSS form holds 33.2999...).
+CString SplitDegrees(double degrees)
 {
-    const double degrees = std::floor(d);
-    const double minutes = std::floor((d - degrees) * 100.0);
-    const double scaled = d * 100.0;
-    const double seconds = (scaled - std::floor(scaled)) * 100.0;
+    const long long hundredths = std::llround(degrees * 360000.0);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%d %d %3.2f", static_cast<int>(degrees), static_cast<int>(minutes), seconds);
+    std::snprintf(buf, sizeof buf, "%lld %lld %3.2f", hundredths / 360000, (hundredths / 6000) % 60,
+                  static_cast<double>(hundredths % 6000) / 100.0);
     return CString(buf);
 }
 } // namespace
@@ -214,14 +214,17 @@ CString CPdrExporter::LatitudeText(double degrees)
 {
     // The magnitude packed, the hemisphere as the sign: a southern latitude of -33.5 is
     // "-33 30 0.00", never folded into [0, 360).
-    const CString text = SplitPacked(DegToDms(std::fabs(degrees)));
+    const CString text = SplitDegrees(std::fabs(degrees));
     return degrees < 0 ? L"-" + text : text;
 }
 
 CString CPdrExporter::LongitudeText(double degrees)
 {
     // Degrees west are positive: 360 - x, folded into [0, 360) by the packing.
-    return SplitPacked(DegToDms(360.0 - degrees));
+    double west = std::fmod(360.0 - degrees, 360.0);
+    if (west < 0)
+        west += 360.0;
+    return SplitDegrees(west);
 }
 
 int CPdrExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
