@@ -544,7 +544,7 @@ bool CBasicEngine::ExecInclude(const std::wstring& file)
 bool CBasicEngine::LoadLibraries()
 {
     Rewind();
-    m_nPrevTokenType = TOK_DELIMITER;
+    m_nTokenType = TOK_DELIMITER; // the first line starts a statement
     std::unordered_map<std::wstring, bool> handled;
     for (;;)
     {
