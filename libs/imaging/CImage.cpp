@@ -298,13 +298,15 @@ double CImage::GetConversionToMeters(CAffine& affine, bool alongColumns) const
         const double span = PixelSize(affine, true) * cols;
         if (cols <= 0 || !self.LatLonToMeters(y0, x0 + span, 0.0, e2, n2, h2, false))
             return 1.0;
-        return std::trunc(std::fabs(e2 - e1)) / cols;
+        // Metres per degree along the row, from the whole metres the image spans: the factor
+        // multiplies the affine's scale (degrees per pixel) into metres per pixel.
+        return span != 0.0 ? std::trunc(std::fabs(e2 - e1)) / std::fabs(span) : 1.0;
     }
     const double rows = static_cast<double>(GetNumRows());
     const double span = PixelSize(affine, false) * rows;
     if (rows <= 0 || !self.LatLonToMeters(y0 + span, x0, 0.0, e2, n2, h2, false))
         return 1.0;
-    return std::trunc(std::fabs(n2 - n1)) / rows;
+    return span != 0.0 ? std::trunc(std::fabs(n2 - n1)) / std::fabs(span) : 1.0;
 }
 
 namespace

@@ -173,6 +173,30 @@ std::string SourcePaletteVrt()
     return path;
 }
 
+std::string GdalTiff(const std::string& name, Source source, const std::string& options)
+{
+    std::string src;
+    switch (source)
+    {
+    case SRC_RGB:
+        src = SourceRgb();
+        break;
+    case SRC_GREY:
+        src = SourceGrey();
+        break;
+    case SRC_BILEVEL:
+        src = SourceBilevel();
+        break;
+    default:
+        SourceGrey();
+        src = SourcePaletteVrt();
+        break;
+    }
+    const std::string file = name + ".tif";
+    MakeOnce(file, "gdal_translate -q -of GTiff " + options + " " + Quote(src) + " {tmp}");
+    return file;
+}
+
 std::vector<std::uint8_t> EnviBytes(const std::string& hostPath)
 {
     const std::string out = hostPath + ".envi" + std::to_string(getpid());

@@ -42,6 +42,18 @@ std::string SourcePaletteVrt();
 constexpr int kWidth = 37;
 constexpr int kHeight = 23;
 
+// Sources of the gdal_translate fixtures.
+enum Source
+{
+    SRC_RGB,
+    SRC_GREY,
+    SRC_BILEVEL,
+    SRC_PALETTE
+};
+// A GeoTIFF/TIFF written by gdal_translate from a source with the given options, made once per run;
+// its file name in the device root ("<name>.tif").
+std::string GdalTiff(const std::string& name, Source source, const std::string& options);
+
 // gdal_translate -of ENVI -co INTERLEAVE=BIP of a file: its raw pixel bytes.
 std::vector<std::uint8_t> EnviBytes(const std::string& hostPath);
 // gdalinfo -checksum: the checksum of every band, in band order.

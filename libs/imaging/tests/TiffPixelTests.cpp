@@ -20,14 +20,6 @@ namespace
     if (!HaveTool("gdal_translate") || !HaveTool("gdalinfo"))                                              \
     GTEST_SKIP() << "GDAL's gdal_translate/gdalinfo are not installed"
 
-enum Source
-{
-    RGB,
-    GREY,
-    BILEVEL,
-    PALETTE
-};
-
 struct Variant
 {
     const char* name;
@@ -35,29 +27,9 @@ struct Variant
     const char* options;
 };
 
-std::string SourcePath(Source s)
-{
-    switch (s)
-    {
-    case RGB:
-        return SourceRgb();
-    case GREY:
-        return SourceGrey();
-    case BILEVEL:
-        return SourceBilevel();
-    default:
-        SourceGrey();
-        return SourcePaletteVrt();
-    }
-}
-
-// Makes the fixture with gdal_translate; its file name in the device root.
 std::string MakeFixture(const Variant& v)
 {
-    const std::string name = std::string(v.name) + ".tif";
-    MakeOnce(name, "gdal_translate -q -of GTiff " + std::string(v.options) + " " + Quote(SourcePath(v.source)) +
-                       " {tmp}");
-    return name;
+    return GdalTiff(v.name, v.source, v.options);
 }
 
 std::unique_ptr<CImage> Open(const std::string& name)
@@ -145,26 +117,26 @@ TEST_P(GdalPixels, RowsAndChecksumsEqualGdal)
 }
 
 const Variant kVariants[] = {
-    {"px_rgb_strips", RGB, "-co BLOCKYSIZE=5"},
-    {"px_rgb_tiled", RGB, "-co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16"},
-    {"px_rgb_planar", RGB, "-co INTERLEAVE=BAND -co BLOCKYSIZE=5"},
-    {"px_rgb_planar_onestrip", RGB, "-co INTERLEAVE=BAND -co BLOCKYSIZE=23"},
-    {"px_rgb_packbits", RGB, "-co COMPRESS=PACKBITS -co BLOCKYSIZE=5"},
-    {"px_rgb_bigendian", RGB, "-co ENDIANNESS=BIG -co BLOCKYSIZE=5"},
-    {"px_rgb_bigendian_tiled", RGB, "-co ENDIANNESS=BIG -co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16"},
-    {"px_rgb_onestrip", RGB, "-co BLOCKYSIZE=23"},
-    {"px_grey_strips", GREY, "-co BLOCKYSIZE=4"},
-    {"px_grey_tiled", GREY, "-co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16"},
-    {"px_grey_packbits", GREY, "-co COMPRESS=PACKBITS -co BLOCKYSIZE=7"},
-    {"px_grey_packbits_onestrip", GREY, "-co COMPRESS=PACKBITS -co BLOCKYSIZE=23"},
-    {"px_grey_bigendian", GREY, "-co ENDIANNESS=BIG -co BLOCKYSIZE=4"},
-    {"px_grey_onestrip", GREY, "-co BLOCKYSIZE=23"},
-    {"px_bilevel_g4", BILEVEL, "-co NBITS=1 -co COMPRESS=CCITTFAX4 -co BLOCKYSIZE=6"},
-    {"px_bilevel_g4_onestrip", BILEVEL, "-co NBITS=1 -co COMPRESS=CCITTFAX4 -co BLOCKYSIZE=23"},
-    {"px_bilevel_g4_bigendian", BILEVEL, "-co NBITS=1 -co COMPRESS=CCITTFAX4 -co ENDIANNESS=BIG"},
-    {"px_bilevel_raw", BILEVEL, "-co NBITS=1 -co BLOCKYSIZE=5"},
-    {"px_palette", PALETTE, "-co BLOCKYSIZE=5"},
-    {"px_palette_packbits", PALETTE, "-co COMPRESS=PACKBITS"},
+    {"px_rgb_strips", SRC_RGB, "-co BLOCKYSIZE=5"},
+    {"px_rgb_tiled", SRC_RGB, "-co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16"},
+    {"px_rgb_planar", SRC_RGB, "-co INTERLEAVE=BAND -co BLOCKYSIZE=5"},
+    {"px_rgb_planar_onestrip", SRC_RGB, "-co INTERLEAVE=BAND -co BLOCKYSIZE=23"},
+    {"px_rgb_packbits", SRC_RGB, "-co COMPRESS=PACKBITS -co BLOCKYSIZE=5"},
+    {"px_rgb_bigendian", SRC_RGB, "-co ENDIANNESS=BIG -co BLOCKYSIZE=5"},
+    {"px_rgb_bigendian_tiled", SRC_RGB, "-co ENDIANNESS=BIG -co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16"},
+    {"px_rgb_onestrip", SRC_RGB, "-co BLOCKYSIZE=23"},
+    {"px_grey_strips", SRC_GREY, "-co BLOCKYSIZE=4"},
+    {"px_grey_tiled", SRC_GREY, "-co TILED=YES -co BLOCKXSIZE=16 -co BLOCKYSIZE=16"},
+    {"px_grey_packbits", SRC_GREY, "-co COMPRESS=PACKBITS -co BLOCKYSIZE=7"},
+    {"px_grey_packbits_onestrip", SRC_GREY, "-co COMPRESS=PACKBITS -co BLOCKYSIZE=23"},
+    {"px_grey_bigendian", SRC_GREY, "-co ENDIANNESS=BIG -co BLOCKYSIZE=4"},
+    {"px_grey_onestrip", SRC_GREY, "-co BLOCKYSIZE=23"},
+    {"px_bilevel_g4", SRC_BILEVEL, "-co NBITS=1 -co COMPRESS=CCITTFAX4 -co BLOCKYSIZE=6"},
+    {"px_bilevel_g4_onestrip", SRC_BILEVEL, "-co NBITS=1 -co COMPRESS=CCITTFAX4 -co BLOCKYSIZE=23"},
+    {"px_bilevel_g4_bigendian", SRC_BILEVEL, "-co NBITS=1 -co COMPRESS=CCITTFAX4 -co ENDIANNESS=BIG"},
+    {"px_bilevel_raw", SRC_BILEVEL, "-co NBITS=1 -co BLOCKYSIZE=5"},
+    {"px_palette", SRC_PALETTE, "-co BLOCKYSIZE=5"},
+    {"px_palette_packbits", SRC_PALETTE, "-co COMPRESS=PACKBITS"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, GdalPixels, ::testing::ValuesIn(kVariants),
@@ -194,7 +166,7 @@ TEST(GdalPixels, LzwAndDeflateAreRefused)
     REQUIRE_GDAL();
     for (const char* compress : {"LZW", "DEFLATE"})
     {
-        const Variant v{compress[0] == 'L' ? "px_grey_lzw" : "px_grey_deflate", GREY,
+        const Variant v{compress[0] == 'L' ? "px_grey_lzw" : "px_grey_deflate", SRC_GREY,
                         compress[0] == 'L' ? "-co COMPRESS=LZW" : "-co COMPRESS=DEFLATE"};
         const std::string name = MakeFixture(v);
         EXPECT_FALSE(Open(name)) << compress << ": OpenImage takes only supported variants";
