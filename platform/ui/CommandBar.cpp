@@ -38,7 +38,38 @@ void RegisterBarClass()
 }
 
 constexpr int kSeparatorWidth = 6;
+
+HBITMAP (*g_bitmapLoader)(UINT) = nullptr;
+
+// A 32-bit copy of a bitmap, so that the bar owns its images.
+HBITMAP CopyBitmap(HBITMAP source)
+{
+    BITMAP bm{};
+    if (!source || !GetObject(source, sizeof(bm), &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return nullptr;
+    HDC screen = ::GetDC(nullptr);
+    HBITMAP copy = CreateCompatibleBitmap(screen, bm.bmWidth, bm.bmHeight);
+    ::ReleaseDC(nullptr, screen);
+    HDC from = CreateCompatibleDC(nullptr), to = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFrom = SelectObject(from, source), oldTo = SelectObject(to, copy);
+    BitBlt(to, 0, 0, bm.bmWidth, bm.bmHeight, from, 0, 0, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    DeleteDC(from);
+    DeleteDC(to);
+    return copy;
+}
 } // namespace
+
+void AfxSetBitmapLoader(HBITMAP (*loader)(UINT resourceId))
+{
+    g_bitmapLoader = loader;
+}
+
+HBITMAP AfxLoadBitmapResource(UINT resourceId)
+{
+    return g_bitmapLoader ? g_bitmapLoader(resourceId) : nullptr;
+}
 
 void AfxRegisterToolBar(UINT resourceId, const UINT* commands, size_t count)
 {
@@ -47,6 +78,56 @@ void AfxRegisterToolBar(UINT resourceId, const UINT* commands, size_t count)
 }
 
 IMPLEMENT_DYNAMIC(CCeCommandBar, CWnd)
+
+CCeCommandBar::~CCeCommandBar()
+{
+    for (const ImageStrip& strip : m_imageStrips)
+        DeleteObject(strip.bitmap);
+}
+
+int CCeCommandBar::AddBitmap(int count, LPARAM lParam)
+{
+    const int first = m_nImages;
+    if (count <= 0)
+        return first;
+    m_nImages += count;
+    HBITMAP source = nullptr;
+    if (static_cast<ULONG_PTR>(lParam) < 0x10000)
+        source = AfxLoadBitmapResource(static_cast<UINT>(lParam));
+    else if (auto* add = reinterpret_cast<const TBADDBITMAP*>(lParam))
+        source = add->hInst ? AfxLoadBitmapResource(static_cast<UINT>(add->nID))
+                            : reinterpret_cast<HBITMAP>(add->nID);
+    // Images whose bitmap cannot be found keep their numbers and are drawn as empty buttons.
+    if (HBITMAP copy = CopyBitmap(source))
+        m_imageStrips.push_back(ImageStrip{copy, first, count});
+    Layout();
+    return first;
+}
+
+// Draws image number `image` centred in rc; a disabled button's image is drawn faded.
+void CCeCommandBar::DrawImage(HDC dc, int image, const RECT& rc, bool enabled)
+{
+    for (const ImageStrip& strip : m_imageStrips)
+    {
+        if (image < strip.first || image >= strip.first + strip.count)
+            continue;
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, strip.bitmap);
+        const int x = (rc.left + rc.right - m_cxBitmap) / 2, y = (rc.top + rc.bottom - m_cyBitmap) / 2;
+        BitBlt(dc, x, y, m_cxBitmap, m_cyBitmap, mem, (image - strip.first) * m_cxBitmap, 0, SRCCOPY);
+        if (!enabled)
+        {
+            // Every other pixel takes the button face: the handheld's look of a greyed image.
+            const COLORREF face = GetSysColor(COLOR_BTNFACE);
+            for (int py = 0; py < m_cyBitmap; ++py)
+                for (int px = (py & 1); px < m_cxBitmap; px += 2)
+                    SetPixel(dc, x + px, y + py, face);
+        }
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        return;
+    }
+}
 
 BOOL CCeCommandBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
 {
@@ -111,6 +192,7 @@ BOOL CCeCommandBar::LoadToolBar(UINT nIDResource)
             return FALSE;
         commands = it->second;
     }
+    const int firstImage = m_nImages;
     int image = m_nImages;
     for (UINT id : commands)
     {
@@ -123,6 +205,9 @@ BOOL CCeCommandBar::LoadToolBar(UINT nIDResource)
         AddButtons(1, &tb);
     }
     m_nImages = image;
+    // The toolbar's bitmap (a resource of the same id) holds its buttons' images side by side.
+    if (HBITMAP copy = CopyBitmap(AfxLoadBitmapResource(nIDResource)))
+        m_imageStrips.push_back(ImageStrip{copy, firstImage, image - firstImage});
     return TRUE;
 }
 
@@ -289,6 +374,8 @@ void CCeCommandBar::Paint()
         ::FillRect(dc.GetSafeHdc(), &edge, dark);
         edge = RECT{rc.right - 1, rc.top, rc.right, rc.bottom};
         ::FillRect(dc.GetSafeHdc(), &edge, dark);
+        if (b.tb.iBitmap >= 0 && b.text.IsEmpty())
+            DrawImage(dc.GetSafeHdc(), b.tb.iBitmap, rc, (b.tb.fsState & TBSTATE_ENABLED) != 0);
         if (!b.text.IsEmpty())
         {
             dc.SetTextColor(::GetSysColor((b.tb.fsState & TBSTATE_ENABLED) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
@@ -388,8 +475,27 @@ BOOL CCeCommandBar::ClickButton(int nIndex)
     HWND target = owner ? owner->m_hWnd : nullptr;
     if (b.popup)
     {
-        // A menu-bar button opens its popup; the chosen command goes to the owner.
-        ::TrackPopupMenu(b.popup, TPM_LEFTALIGN, 0, 0, 0, target, nullptr);
+        // A menu-bar button opens its popup under it (above it when the bar is at the bottom of
+        // the screen); the chosen command goes to the owner.
+        RECT rc{};
+        GetItemRect(nIndex, &rc);
+        ClientToScreen(&rc);
+        const bool below = rc.bottom < GetSystemMetrics(SM_CYSCREEN) * 2 / 3;
+        b.tb.fsState |= TBSTATE_PRESSED;
+        Invalidate();
+        UpdateWindow();
+        const HMENU popup = b.popup;
+        const HWND self = m_hWnd;
+        ::TrackPopupMenu(popup, TPM_LEFTALIGN | (below ? TPM_TOPALIGN : TPM_BOTTOMALIGN), rc.left,
+                         below ? rc.bottom : rc.top, 0, target, nullptr);
+        // The bar may have changed (or gone) while the menu was open.
+        if (::IsWindow(self))
+        {
+            for (Button& other : m_buttons)
+                if (other.popup == popup)
+                    other.tb.fsState &= ~TBSTATE_PRESSED;
+            Invalidate();
+        }
         return TRUE;
     }
     if (b.tb.fsStyle & TBSTYLE_DROPDOWN)
@@ -469,11 +575,7 @@ LRESULT CCeCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return i < 0 ? -1 : m_buttons[static_cast<size_t>(i)].tb.fsState;
     }
     case TB_ADDBITMAP:
-    {
-        int first = m_nImages;
-        m_nImages += static_cast<int>(wParam);
-        return first;
-    }
+        return AddBitmap(static_cast<int>(wParam), lParam);
     case TB_ADDBUTTONS:
         return AddButtons(static_cast<int>(wParam), reinterpret_cast<const TBBUTTON*>(lParam));
     case TB_INSERTBUTTON:

@@ -1,5 +1,9 @@
 #include "ui/Menu.h"
 
+#include "ui/Display.h"
+#include "ui/MenuWindow.h"
+#include "ui/TestDriver.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -432,7 +436,7 @@ BOOL InsertMenuItem(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFO info
     return TRUE;
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT)
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, LPCRECT)
 {
     if (!IsMenu(menu))
         return FALSE;
@@ -449,8 +453,11 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int, int, int, HWND owner, LPCRECT)
         Lock lock(g_menuLock);
         handler = g_popupHandler;
     }
-    UINT cmd = handler ? handler(menu) : 0;
-    if (cmd && notify)
+    // Without a test's handler the menu is shown and tracked where someone can answer it: on
+    // the display, or headless by the test driver's handlers of modal windows.
+    const bool onScreen = !handler && (AfxIsDisplayRunning() || CTestDriver::IsArmed());
+    UINT cmd = handler ? handler(menu) : onScreen ? AfxTrackMenuOnScreen(menu, flags, x, y, owner, notify) : 0;
+    if (cmd && notify && !onScreen)
     {
         // Choosing an item of a submenu means opening that submenu first: its owner updates it.
         std::vector<std::pair<HMENU, UINT>> path;

@@ -2,8 +2,9 @@
 //
 // A menu is a list of items (command id, flags, text, optional popup) behind an HMENU. Menu
 // resources are registered as plain data by id (AfxRegisterMenu) and loaded with LoadMenu.
-// TrackPopupMenu has no one to ask in a headless run: it returns the command a test chose
-// (AfxSetPopupMenuHandler) or 0.
+// TrackPopupMenu draws the menu and tracks the stylus (ui/MenuWindow.h) when a display runs or
+// the test driver is armed (a test then taps the menu window from an OnText handler); a test may
+// instead choose the command itself (AfxSetPopupMenuHandler). Headless with neither, it gives 0.
 #pragma once
 
 #include "ui/Wnd.h"
@@ -95,9 +96,10 @@ HMENU GetSubMenu(HMENU menu, int position);
 BOOL GetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, LPMENUITEMINFO info);
 BOOL SetMenuItemInfo(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFO info);
 BOOL InsertMenuItem(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFO info);
-// Headless: sends WM_ENTERMENULOOP and WM_INITMENUPOPUP to the owner, asks the test's handler
-// for a command (only an enabled item counts), sends WM_EXITMENULOOP and, unless TPM_RETURNCMD,
-// posts the command to the owner as WM_COMMAND. Returns the command (0: none).
+// Sends WM_ENTERMENULOOP and WM_INITMENUPOPUP to the owner, shows the menu at the screen point
+// (x, y) and tracks it, or asks the test's handler for a command (only an enabled item counts),
+// sends WM_EXITMENULOOP and, unless TPM_RETURNCMD, posts the command to the owner as WM_COMMAND.
+// Returns the command (0: none).
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, LPCRECT rect);
 // With TPM_NONOTIFY the owner gets none of the messages above.
 struct TPMPARAMS
@@ -208,6 +210,19 @@ public:
 #define TB_GETRECT (WM_USER + 51)
 #define TB_SETBUTTONINFO (WM_USER + 64)
 #define TB_GETBUTTONINFO (WM_USER + 63)
+
+// TB_ADDBITMAP: wParam the number of images in the bitmap (each of the bar's image size, side
+// by side); lParam a bitmap resource id, or a TBADDBITMAP whose hInst is null and nID a bitmap
+// handle (the bar keeps a copy), or hInst set and nID a resource id.
+struct TBADDBITMAP
+{
+    HINSTANCE hInst;
+    UINT_PTR nID;
+};
+using LPTBADDBITMAP = TBADDBITMAP*;
+// Bitmap resources come from the program, which registers a loader for them.
+void AfxSetBitmapLoader(HBITMAP (*loader)(UINT resourceId));
+HBITMAP AfxLoadBitmapResource(UINT resourceId);
 
 #define TBN_FIRST (0U - 700U)
 #define TBN_DROPDOWN (TBN_FIRST - 10)
@@ -323,7 +338,20 @@ protected:
     int m_cxBitmap = 16;
     int m_cyBitmap = 15;
     int m_nImages = 0;
+    // The images added with TB_ADDBITMAP: each bitmap (an owned copy) with its first image.
+    struct ImageStrip
+    {
+        HBITMAP bitmap;
+        int first;
+        int count;
+    };
+    std::vector<ImageStrip> m_imageStrips;
+    int AddBitmap(int count, LPARAM lParam);
+    void DrawImage(HDC dc, int image, const RECT& rc, bool enabled);
     std::vector<CString> m_tooltips;
+
+public:
+    ~CCeCommandBar() override;
 };
 
 // Toolbar resources as plain data: the command ids of their buttons, 0 for a separator.

@@ -1,6 +1,7 @@
 #include "ui/TestDriver.h"
 
 #include "ui/Gdi.h"
+#include "ui/MenuWindow.h"
 
 #include <mutex>
 
@@ -248,6 +249,15 @@ void CTestDriver::Key(UINT vk, CWnd* pWnd)
     if (::IsWindow(up))
         ::PostMessage(up, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
     DispatchPending();
+}
+
+BOOL CTestDriver::TapMenuItem(CWnd* pMenu, LPCTSTR text)
+{
+    RECT rc;
+    if (!pMenu || !AfxGetMenuItemRect(pMenu, text, &rc))
+        return FALSE;
+    Tap(pMenu, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+    return TRUE;
 }
 
 void CTestDriver::Type(LPCTSTR text)

@@ -48,6 +48,9 @@ public:
     // Key down (with WM_CHAR for characters) and key up to the focus window, or pWnd when it
     // is given and the focus is not inside it.
     static void Key(UINT vk, CWnd* pWnd = nullptr);
+    // Taps the item with this text in a popup menu window that is being tracked (the window an
+    // OnText handler gets for a menu: its text lists the items); FALSE when there is none.
+    static BOOL TapMenuItem(CWnd* pMenu, LPCTSTR text);
     // Types text as WM_CHAR messages to the focus window.
     static void Type(LPCTSTR text);
     // Clicks the button with this id inside pParent (a tap at its centre when it is visible and

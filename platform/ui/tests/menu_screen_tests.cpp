@@ -1,0 +1,258 @@
+// Menus shown on the screen and answered by taps (headless, through the test driver), and the
+// command bar's image buttons.
+#include "ui/Display.h"
+#include "ui/Gdi.h"
+#include "ui/Menu.h"
+#include "ui/TestDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string Snapshot(const char* name)
+{
+#ifdef ORVA_SNAPSHOT_DIR
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    return std::string(ORVA_SNAPSHOT_DIR) + "/" + name;
+#else
+    return std::string("/tmp/") + name;
+#endif
+}
+
+class CMenuHost : public CWnd
+{
+public:
+    std::vector<UINT> m_commands;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        m_commands.push_back(LOWORD(wParam));
+        return CWnd::OnCommand(wParam, lParam);
+    }
+};
+
+class MenuScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTestDriver::Reset();
+        ASSERT_TRUE(
+            m_host.CreateEx(0, nullptr, L"Host", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr));
+        m_menu = CreatePopupMenu();
+        AppendMenu(m_menu, MF_STRING, 101, L"&Open...\tCtrl+O");
+        m_recent = CreatePopupMenu();
+        AppendMenu(m_recent, MF_STRING, 201, L"survey.udf");
+        AppendMenu(m_recent, MF_STRING, 202, L"roads.udf");
+        AppendMenu(m_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(m_recent), L"Recent");
+        AppendMenu(m_menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenu(m_menu, MF_STRING | MF_CHECKED, 102, L"Show Grid");
+        AppendMenu(m_menu, MF_STRING | MF_GRAYED, 103, L"Exit");
+    }
+    void TearDown() override
+    {
+        CTestDriver::Reset();
+        DestroyMenu(m_menu);
+        if (m_host.m_hWnd)
+            m_host.DestroyWindow();
+    }
+    CMenuHost m_host;
+    HMENU m_menu = nullptr;
+    HMENU m_recent = nullptr;
+};
+
+TEST_F(MenuScreenTest, PopupMenuIsDrawnAndAnsweredByTaps)
+{
+    bool checked = false;
+    CTestDriver::OnText(
+        L"Show Grid",
+        [&](CWnd* menu)
+        {
+            checked = true;
+            CSurface screen;
+            ASSERT_TRUE(AfxComposeScreen(screen));
+            screen.SavePng(Snapshot("menu_popup.png").c_str());
+            // Worked out by hand: the menu's top-left corner is at the tap point (30, 40) with a
+            // one-pixel black border; items are 18 pixels high below it, the separator 7.
+            RECT wr;
+            menu->GetWindowRect(&wr);
+            EXPECT_EQ(wr.left, 30);
+            EXPECT_EQ(wr.top, 40);
+            EXPECT_EQ(wr.bottom - wr.top, 2 + 18 * 4 + 7);
+            EXPECT_EQ(screen.GetPixel(30, 40), RGB(0, 0, 0));
+            EXPECT_EQ(screen.GetPixel(wr.right - 1, wr.bottom - 1), RGB(0, 0, 0));
+            EXPECT_EQ(screen.GetPixel(wr.left + 2, wr.top + 2), GetSysColor(COLOR_MENU));
+            // The separator's shadow line is at the middle of its 7 pixels (item 3 starts at 1 + 36).
+            EXPECT_EQ(screen.GetPixel(wr.left + 10, wr.top + 1 + 36 + 2), GetSysColor(COLOR_BTNSHADOW));
+            // The text of the greyed item is drawn in the grey-text colour, the others not.
+            int grey = 0, black = 0;
+            for (int y = 1 + 18 * 3 + 7; y < 1 + 18 * 4 + 7; ++y)
+                for (int x = 17; x < wr.right - wr.left - 17; ++x)
+                    grey += screen.GetPixel(wr.left + x, wr.top + y) == GetSysColor(COLOR_GRAYTEXT);
+            for (int y = 1; y < 19; ++y)
+                for (int x = 17; x < wr.right - wr.left - 17; ++x)
+                    black += screen.GetPixel(wr.left + x, wr.top + y) == GetSysColor(COLOR_MENUTEXT);
+            EXPECT_GT(grey, 10);
+            EXPECT_GT(black, 10);
+            // The greyed item cannot be chosen; a tap on it leaves the menu open.
+            EXPECT_TRUE(CTestDriver::TapMenuItem(menu, L"Exit"));
+            EXPECT_TRUE(::IsWindow(menu->m_hWnd));
+            EXPECT_TRUE(CTestDriver::TapMenuItem(menu, L"Show Grid"));
+        });
+    const UINT cmd = TrackPopupMenu(m_menu, TPM_RETURNCMD, 30, 40, 0, m_host.m_hWnd, nullptr);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(cmd, 102u);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+
+    // Through a submenu: its own window opens beside its item.
+    CTestDriver::OnText(L"Show Grid", [](CWnd* menu) { CTestDriver::TapMenuItem(menu, L"Recent"); });
+    CTestDriver::OnText(L"roads.udf",
+                        [&](CWnd* sub)
+                        {
+                            RECT wr;
+                            sub->GetWindowRect(&wr);
+                            EXPECT_EQ(wr.top, 40 + 18); // its first item level with the "Recent" item
+                            CSurface screen;
+                            AfxComposeScreen(screen);
+                            screen.SavePng(Snapshot("menu_submenu.png").c_str());
+                            CTestDriver::TapMenuItem(sub, L"roads.udf");
+                        });
+    EXPECT_TRUE(TrackPopupMenu(m_menu, 0, 30, 40, 0, m_host.m_hWnd, nullptr));
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(m_host.m_commands, std::vector<UINT>{202});
+
+    // A tap outside dismisses it without a command; a menu near the edge stays on the screen.
+    CTestDriver::OnText(L"Show Grid",
+                        [](CWnd* menu)
+                        {
+                            RECT wr;
+                            menu->GetWindowRect(&wr);
+                            EXPECT_EQ(wr.right, 240);
+                            EXPECT_EQ(wr.bottom, 320);
+                            CTestDriver::Tap(menu, POINT{-20, -20});
+                        });
+    EXPECT_EQ(TrackPopupMenu(m_menu, TPM_RETURNCMD, 235, 315, 0, m_host.m_hWnd, nullptr), 0);
+    // Unanswered, the driver closes it: no command, no hang.
+    EXPECT_EQ(TrackPopupMenu(m_menu, TPM_RETURNCMD, 30, 40, 0, m_host.m_hWnd, nullptr), 0);
+    EXPECT_EQ(CTestDriver::Unanswered().size(), 1u);
+}
+
+TEST_F(MenuScreenTest, MenuBarDropDownOpensUnderItsButton)
+{
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, 301, L"New");
+    AppendMenu(file, MF_STRING, 302, L"Close");
+    AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"File");
+    CCeCommandBar cb;
+    ASSERT_TRUE(cb.Create(&m_host));
+    ASSERT_TRUE(cb.InsertMenuBar(bar));
+    cb.UpdateWindow();
+    RECT button;
+    ASSERT_TRUE(cb.GetItemRect(0, &button));
+    CTestDriver::OnText(L"Close",
+                        [&](CWnd* menu)
+                        {
+                            RECT wr;
+                            menu->GetWindowRect(&wr);
+                            RECT screenButton = button;
+                            cb.ClientToScreen(&screenButton);
+                            EXPECT_EQ(wr.left, screenButton.left);
+                            EXPECT_EQ(wr.top, screenButton.bottom);
+                            CSurface screen;
+                            AfxComposeScreen(screen);
+                            screen.SavePng(Snapshot("menu_bar_dropdown.png").c_str());
+                            // The bar's button shows pressed (shaded top edge) while its menu is open.
+                            EXPECT_EQ(screen.GetPixel(screenButton.left + 5, screenButton.top),
+                                      GetSysColor(COLOR_BTNSHADOW));
+                            CTestDriver::TapMenuItem(menu, L"Close");
+                        });
+    CTestDriver::Tap(&cb, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(m_host.m_commands, std::vector<UINT>{302});
+    EXPECT_EQ(CTestDriver::AnsweredCount(), 1);
+    cb.DestroyWindow();
+    DestroyMenu(bar);
+}
+
+// A 16 x 15 image: a blue frame around yellow, so that its place in the button can be checked.
+HBITMAP TestImage(UINT id)
+{
+    if (id != 4711)
+        return nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 32, 15);
+    ReleaseDC(nullptr, screen);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all{0, 0, 32, 15}, inner{1, 1, 15, 14}, second{16, 0, 32, 15};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255)), yellow = CreateSolidBrush(RGB(255, 255, 0)),
+           green = CreateSolidBrush(RGB(0, 128, 0));
+    FillRect(dc, &all, blue);
+    FillRect(dc, &inner, yellow);
+    FillRect(dc, &second, green);
+    DeleteObject(blue);
+    DeleteObject(yellow);
+    DeleteObject(green);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return bmp;
+}
+
+TEST_F(MenuScreenTest, CommandBarDrawsTheImagesOfItsButtons)
+{
+    AfxSetBitmapLoader(&TestImage);
+    CCeCommandBar cb;
+    ASSERT_TRUE(cb.Create(&m_host));
+    const int first = static_cast<int>(cb.SendMessage(TB_ADDBITMAP, 2, 4711));
+    EXPECT_EQ(first, 0);
+    TBBUTTON ok{};
+    ok.iBitmap = first;
+    ok.idCommand = IDOK;
+    ok.fsState = TBSTATE_ENABLED;
+    ok.fsStyle = TBSTYLE_BUTTON;
+    ok.iString = -1;
+    TBBUTTON other = ok;
+    other.iBitmap = first + 1;
+    other.idCommand = 77;
+    other.fsState = 0; // disabled
+    cb.InsertButton(0, &ok);
+    cb.InsertButton(1, &other);
+    cb.SendMessage(TB_SETBUTTONSIZE, 0, MAKELONG(24, 24));
+    // An image from a handle: the bar keeps its own copy.
+    HBITMAP handle = TestImage(4711);
+    TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(handle)};
+    EXPECT_EQ(cb.SendMessage(TB_ADDBITMAP, 2, reinterpret_cast<LPARAM>(&add)), 2);
+    DeleteObject(handle);
+    TBBUTTON third = ok;
+    third.iBitmap = 3;
+    third.idCommand = 78;
+    cb.InsertButton(2, &third);
+    cb.UpdateWindow();
+    SaveWindowAsPng(cb.m_hWnd, Snapshot("commandbar_images.png").c_str());
+    RECT rc;
+    ASSERT_TRUE(cb.GetItemRect(0, &rc));
+    // The 16 x 15 image is centred in the 24 x 24 button: its corner at (left + 4, top + 4).
+    const int x = rc.left + 4, y = rc.top + 4;
+    EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(x, y)), RGB(0, 0, 255));
+    EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(x + 1, y + 1)), RGB(255, 255, 0));
+    EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(x + 14, y + 13)), RGB(255, 255, 0));
+    EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(x + 15, y + 14)), RGB(0, 0, 255));
+    EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(x - 1, y)), GetSysColor(COLOR_BTNFACE));
+    // The disabled second image is faded: every other pixel is the button face.
+    ASSERT_TRUE(cb.GetItemRect(1, &rc));
+    EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(rc.left + 4, rc.top + 4)), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(rc.left + 5, rc.top + 4)), RGB(0, 128, 0));
+    EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(rc.left + 4, rc.top + 5)), RGB(0, 128, 0));
+    // The fourth image (second of the copied bitmap) is green.
+    ASSERT_TRUE(cb.GetItemRect(2, &rc));
+    EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(rc.left + 8, rc.top + 8)), RGB(0, 128, 0));
+    cb.DestroyWindow();
+    AfxSetBitmapLoader(nullptr);
+}
+
+} // namespace
