@@ -1,0 +1,219 @@
+// The pack file reader on fixtures written with libgsf and zlib: listing of both name forms,
+// raw and block-compressed extraction, the error codes, and hostile packs.
+#include "ExportTestUtil.h"
+#include "PackBuilder.h"
+
+#include "export/CPackFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace exptest;
+
+namespace
+{
+class PackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = L"\\pack_" + CString(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Host(dir));
+        fs::create_directories(Host(dir));
+    }
+    CString Write(const PackSpec& spec, const wchar_t* name = L"test.xpk")
+    {
+        const CString path = dir + L"\\" + name;
+        EXPECT_TRUE(WritePack(Host(path).string(), spec));
+        return path;
+    }
+    static std::vector<unsigned char> Pattern(size_t n)
+    {
+        std::vector<unsigned char> v(n);
+        for (size_t i = 0; i < n; ++i)
+            v[i] = static_cast<unsigned char>((i * 7 + i / 100) & 0xFF);
+        return v;
+    }
+    CString dir;
+};
+
+TEST_F(PackTest, ListsEntriesOfBothNameForms)
+{
+    for (std::uint32_t version : {1u, 2u})
+    {
+        PackSpec spec;
+        spec.version = version;
+        spec.streamInFiles = true;
+        spec.entries.push_back({"A", L"Data\\roads.shp", Bytes("shape"), 1});
+        PackEntrySpec b{"B", L"proj.udf", Pattern(30000), 6};
+        b.compressed = true;
+        b.destination = L"DataFolder\\Sub";
+        spec.entries.push_back(b);
+        const CString path = Write(spec);
+        CPackFile pack(path);
+        pack.SetReadOnly();
+        std::vector<CPackEntry> entries;
+        int v = -1;
+        ASSERT_TRUE(pack.ReadDirectory(entries, v)) << pack.GetErrorName().GetString();
+        EXPECT_EQ(v, static_cast<int>(version));
+        ASSERT_EQ(entries.size(), 2u); // the stream inside FILES is not a packed file
+        EXPECT_EQ(entries[0].m_Name, CString(L"Data\\roads.shp"));
+        EXPECT_EQ(entries[0].m_StorageName, CString(L"A"));
+        EXPECT_EQ(entries[0].m_Size, 5u);
+        EXPECT_EQ(entries[0].m_UserFlags, 1u);
+        EXPECT_EQ(entries[0].m_Time, 1284386709u);
+        EXPECT_EQ(entries[1].m_Name, CString(L"proj.udf"));
+        EXPECT_EQ(entries[1].m_Size, 30000u);
+        EXPECT_LT(entries[1].m_CompressedSize, 30000u);
+        EXPECT_EQ(entries[1].m_Destination, CString(L"DataFolder\\Sub"));
+        EXPECT_EQ(pack.GetError(), PAK_ERROR_NO_ERROR);
+    }
+}
+
+TEST_F(PackTest, LongWideNameWithoutTerminatorGives260Characters)
+{
+    PackSpec spec;
+    std::wstring name(300, L'n');
+    spec.entries.push_back({"A", name, Bytes("x")});
+    const CString path = Write(spec);
+    CPackFile pack(path);
+    std::vector<CPackEntry> entries;
+    int v;
+    ASSERT_TRUE(pack.ReadDirectory(entries, v));
+    EXPECT_EQ(entries[0].m_Name.GetLength(), 260);
+}
+
+TEST_F(PackTest, ExtractsRawAndCompressedEntries)
+{
+    PackSpec spec;
+    const auto big = Pattern(100000);
+    spec.entries.push_back({"RAW", L"raw.bin", big});
+    PackEntrySpec c{"ZIP", L"zip.bin", big};
+    c.compressed = true;
+    spec.entries.push_back(c);
+    // No FLAGS: copied as stored even though SIZE_C differs from SIZE.
+    PackEntrySpec plain{"PLAIN", L"plain.bin", Bytes("as stored")};
+    plain.writeFlags = false;
+    plain.sizeC = 3;
+    spec.entries.push_back(plain);
+    const CString path = Write(spec);
+    CPackFile pack(path);
+    pack.SetReadOnly();
+    ASSERT_TRUE(pack.Extract(L"RAW", dir + L"\\out\\raw.bin"));
+    ASSERT_TRUE(pack.Extract(L"ZIP", dir + L"\\out\\zip.bin"));
+    ASSERT_TRUE(pack.Extract(L"PLAIN", dir + L"\\out\\plain.bin"));
+    EXPECT_EQ(ReadBytes(Host(dir + L"\\out\\raw.bin")), big);
+    EXPECT_EQ(ReadBytes(Host(dir + L"\\out\\zip.bin")), big);
+    EXPECT_EQ(ReadText(Host(dir + L"\\out\\plain.bin")), "as stored");
+}
+
+TEST_F(PackTest, OpeningErrorsHaveTheirCodes)
+{
+    PackSpec newer;
+    newer.version = 3;
+    CPackFile a(Write(newer, L"newer.xpk"));
+    std::vector<CPackEntry> entries;
+    int v;
+    EXPECT_FALSE(a.ReadDirectory(entries, v));
+    EXPECT_EQ(a.GetErrorName(), CString(L"PAK_ERROR_NEWER_VERSION"));
+
+    PackSpec noVersion;
+    noVersion.version.reset();
+    CPackFile b(Write(noVersion, L"noversion.xpk"));
+    EXPECT_FALSE(b.ReadDirectory(entries, v));
+    EXPECT_EQ(b.GetErrorName(), CString(L"PAK_ERROR_GENERIC"));
+
+    std::ofstream(Host(dir + L"\\text.xpk")) << "not a compound file";
+    CPackFile c(dir + L"\\text.xpk");
+    EXPECT_FALSE(c.ReadDirectory(entries, v));
+    EXPECT_EQ(c.GetErrorName(), CString(L"PAK_ERROR_COULD_NOT_OPEN"));
+
+    PackSpec ok;
+    ok.entries.push_back({"A", L"a.txt", Bytes("a")});
+    CPackFile d(Write(ok, L"ok.xpk"));
+    EXPECT_FALSE(d.Extract(L"A", dir + L"\\missing\\deeper\\a.txt"));
+    EXPECT_EQ(d.GetErrorName(), CString(L"PAK_ERROR_CREATE_DISK_FILE"));
+    EXPECT_FALSE(d.Extract(L"NOSUCH", dir + L"\\a.txt"));
+    EXPECT_EQ(d.GetErrorName(), CString(L"PAK_ERROR_PAK_READ"));
+}
+
+TEST_F(PackTest, HostileBlocksAreRefusedAndLeaveTheTargetAlone)
+{
+    const auto data = Pattern(20000);
+    struct Case
+    {
+        const char* what;
+        PackEntrySpec entry;
+    };
+    std::vector<Case> cases;
+    PackEntrySpec over{"E", L"e.bin", data};
+    over.compressed = true;
+    over.blockSize = 8192;
+    over.sizeB = 1024; // blocks unpack to more than SIZE_B
+    cases.push_back({"blocks larger than SIZE_B", over});
+    PackEntrySpec huge = over;
+    huge.sizeB = 0xFFFFFFFFu; // 2 x SIZE_B + 8 overflows 32 bits
+    cases.push_back({"huge SIZE_B", huge});
+    PackEntrySpec zero = over;
+    zero.sizeB = 0;
+    cases.push_back({"zero SIZE_B", zero});
+    PackEntrySpec lying = over;
+    lying.sizeB.reset();
+    lying.lyingLength = 0x7FFFFFF0u; // far beyond the packed-block buffer
+    cases.push_back({"lying block length", lying});
+    PackEntrySpec shortLength = lying;
+    shortLength.lyingLength = 3; // shorter than the block: zlib fails
+    cases.push_back({"short block length", shortLength});
+    PackEntrySpec truncated = over;
+    truncated.sizeB.reset();
+    truncated.truncateDataTo = 100;
+    cases.push_back({"truncated DATA", truncated});
+    PackEntrySpec noSizeB = over;
+    noSizeB.sizeB.reset();
+    cases.push_back({"fine", noSizeB});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PackSpec spec;
+        spec.entries.push_back(c.entry);
+        const CString path = Write(spec);
+        const CString target = dir + L"\\target.bin";
+        std::ofstream(Host(target), std::ios::trunc) << "older file";
+        CPackFile pack(path);
+        const bool extracted = pack.Extract(L"E", target);
+        if (std::string(c.what) == "fine")
+        {
+            EXPECT_TRUE(extracted);
+            EXPECT_EQ(ReadBytes(Host(target)), data);
+            continue;
+        }
+        EXPECT_FALSE(extracted);
+        EXPECT_EQ(pack.GetErrorName(), CString(L"PAK_ERROR_PAK_READ"));
+        EXPECT_EQ(ReadText(Host(target)), "older file");
+        for (const auto& entry : fs::directory_iterator(Host(dir)))
+            EXPECT_NE(entry.path().extension(), ".~exp") << "temporary file left";
+    }
+}
+
+// Writes the corpus of the fuzz target (run by hand with --gtest_also_run_disabled_tests).
+TEST_F(PackTest, DISABLED_WriteFuzzCorpus)
+{
+    const char* out = std::getenv("EXPORT_CORPUS_DIR");
+    ASSERT_NE(out, nullptr);
+    PackSpec a;
+    a.version = 1;
+    a.entries.push_back({"A", L"a.txt", Bytes("hello")});
+    WritePack(std::string(out) + "/v1_raw.xpk", a);
+    PackSpec b;
+    PackEntrySpec z{"Z", L"z.bin", Pattern(5000)};
+    z.compressed = true;
+    z.blockSize = 1024;
+    b.entries.push_back(z);
+    b.entries.push_back({"D", L"d.bas", Bytes("print 1"), 7, L"DataFolder\\x"});
+    WritePack(std::string(out) + "/v2_zlib.xpk", b);
+    PackSpec c = b;
+    c.entries[0].lyingLength = 0xFFFFFFF0u;
+    WritePack(std::string(out) + "/lying.xpk", c);
+}
+} // namespace
