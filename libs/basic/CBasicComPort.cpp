@@ -57,6 +57,9 @@ bool CBasicEngine::ExecComPortOperation(CBasicVariable& result, CBasicVarArray& 
     {
     case 85: // comportopen
     {
+        // A port is opened by one handle at a time: the object that held the number is closed
+        // before the new one opens, so that opening a number again does not fail on itself.
+        COMPortClose(port);
         auto object = std::make_unique<CScriptSerialPort>();
         object->SetPort(port);
         if (args.size() > 1)
