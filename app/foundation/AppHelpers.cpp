@@ -290,14 +290,16 @@ LRESULT CancelButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             original = it->second;
         if (message == WM_LBUTTONDOWN)
             g_cancelTapped.insert(hwnd);
-        if (message == WM_DESTROY)
-        {
-            g_cancelProcs.erase(hwnd);
-            g_cancelTapped.erase(hwnd);
-        }
     }
-    return original ? CallWindowProc(original, hwnd, message, wParam, lParam)
-                    : ::DefWindowProc(hwnd, message, wParam, lParam);
+    const LRESULT result = original ? CallWindowProc(original, hwnd, message, wParam, lParam)
+                                    : ::DefWindowProc(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+    {
+        std::lock_guard<std::mutex> lock(g_cancelLock);
+        g_cancelProcs.erase(hwnd);
+        g_cancelTapped.erase(hwnd);
+    }
+    return result;
 }
 } // namespace
 

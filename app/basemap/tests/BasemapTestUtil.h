@@ -6,6 +6,8 @@
 #include "basemap/BasemapServices.h"
 #include "basemap/CBasemapElement.h"
 
+#include "coordsys/GeodeticTransform.h"
+
 #include "core/DevicePath.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
@@ -57,6 +59,14 @@ inline std::wstring Folder(const std::string& name)
     return L"\\" + std::wstring(name.begin(), name.end()) + L"\\";
 }
 
+inline std::string Narrow(const CString& s)
+{
+    std::string out;
+    for (int i = 0; i < s.GetLength(); ++i)
+        out += s[i] < 128 ? static_cast<char>(s[i]) : '?';
+    return out;
+}
+
 inline fs::path Host(const std::wstring& devicePath)
 {
     Root();
@@ -106,14 +116,24 @@ inline std::string Quote(const fs::path& p)
     return "'" + p.string() + "'";
 }
 
-// Makes a shapefile set at the handheld path (".shp") from a GeoJSON fixture with ogr2ogr.
-inline bool MakeShapefile(const std::wstring& shp, const std::string& fixture, const std::string& options = "")
+// Makes a shapefile set at the handheld path (".shp") from a GeoJSON fixture with ogr2ogr. GeoJSON
+// is in WGS 84, so GDAL writes a geographic ".prj": it is kept only when asked for, so that the
+// other sets load as plain projected coordinates.
+inline bool MakeShapefile(const std::wstring& shp, const std::string& fixture, const std::string& options = "",
+                          bool keepPrj = false)
 {
     int status = -1;
-    const std::string log = Run("ogr2ogr -f 'ESRI Shapefile' " + options + " " + Quote(Host(shp)) + " " +
-                                    Quote(fs::path(ORVA_TEST_DATA) / fixture),
-                                &status);
+    const fs::path host = Host(shp);
+    const std::string log =
+        Run("ogr2ogr -f 'ESRI Shapefile' " + options + " " + Quote(host) + " " + Quote(fs::path(ORVA_TEST_DATA) / fixture),
+            &status);
     EXPECT_EQ(status, 0) << log;
+    if (!keepPrj)
+    {
+        fs::path prj = host;
+        prj.replace_extension(".prj");
+        fs::remove(prj);
+    }
     return status == 0;
 }
 
@@ -285,6 +305,9 @@ struct ServicesScope
     {
         Root();
         SetBasemapServices(&services);
+        // The program sets up its geographic-to-grid parameters at start-up: UTM with the zone
+        // of the first position, on WGS 84.
+        InitGeodeticParams();
     }
     ~ServicesScope() { SetBasemapServices(nullptr); }
 };
