@@ -313,6 +313,12 @@ TEST_F(XvfbTest, SampleProgramAnswersRealXEventsAndShowsTheHeadlessPicture)
     TapAt(window, itemX, file.bottom + 1 + 18 + 9);
     ASSERT_TRUE(WaitState(state, "drawn", "1")) << "the Draw item was not chosen";
 
+    // A tap on the drawing opens a popup menu at the tap point: "Blue" is its second item.
+    TapAt(window, 200, 100);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    TapAt(window, 200 + 20, 100 + 1 + 18 + 9);
+    ASSERT_TRUE(WaitState(state, "colour", "blue")) << "the popup menu was not answered";
+
     // F12 saves the headless snapshot once everything is on the screen; then the X screenshot.
     X("key F12");
     ASSERT_TRUE(WaitState(state, "snapshot", "1"));
@@ -342,8 +348,8 @@ TEST_F(XvfbTest, SampleProgramAnswersRealXEventsAndShowsTheHeadlessPicture)
                 firstY = y;
             }
     EXPECT_EQ(differ, 0) << "first at (" << firstX << ", " << firstY << ")";
-    // The picture shows what the taps did: the red disc of Draw at its centre.
-    EXPECT_EQ(screen.At(120, 170), 0xDC1E1Eu);
+    // The picture shows what the taps did: the disc of Draw, blue from the popup menu.
+    EXPECT_EQ(screen.At(120, 170), 0x1E1EDCu);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A small program of the window layer on the SDL display, for the on-screen tests: a main window
-// with a menu bar (File: Name..., Draw, Quit) and a drawing, and a dialog with an edit control.
+// with a menu bar (File: Name..., Draw, Quit), a drawing whose colour a popup menu at a tap
+// chooses, and a dialog with an edit control.
 // It writes what it shows and where its controls are to a state file (one "key value" line
 // each), so a test that drives it with real X events can check and aim. F12 saves the headless
 // snapshot of the screen to the given PNG file.
@@ -88,6 +89,7 @@ public:
     CString m_name = L"nobody";
     bool m_drawn = false;
     int m_snapshots = 0;
+    COLORREF m_fill = RGB(220, 30, 30);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
@@ -96,6 +98,24 @@ public:
         case WM_PAINT:
             Paint();
             return 0;
+        case WM_LBUTTONUP:
+        {
+            // A tap on the drawing opens a popup menu of colours at the tap.
+            POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+            ClientToScreen(&pt);
+            HMENU colours = CreatePopupMenu();
+            AppendMenu(colours, MF_STRING, 11, L"Red");
+            AppendMenu(colours, MF_STRING, 12, L"Blue");
+            const UINT cmd = ::TrackPopupMenu(colours, TPM_RETURNCMD, pt.x, pt.y, 0, m_hWnd, nullptr);
+            DestroyMenu(colours);
+            if (cmd)
+            {
+                m_fill = cmd == 12 ? RGB(30, 30, 220) : RGB(220, 30, 30);
+                SetState("colour", cmd == 12 ? "blue" : "red");
+                Invalidate();
+            }
+            return 0;
+        }
         case WM_KEYDOWN:
             if (wParam == 0x7B) // F12
                 Snapshot();
@@ -149,7 +169,7 @@ private:
         TextOut(dc, 10, 40, text, text.GetLength());
         if (m_drawn)
         {
-            HBRUSH red = CreateSolidBrush(RGB(220, 30, 30));
+            HBRUSH red = CreateSolidBrush(m_fill);
             HPEN dashed = CreatePen(PS_DASH, 3, RGB(0, 0, 160));
             HGDIOBJ oldBrush = SelectObject(dc, red), oldPen = SelectObject(dc, dashed);
             Ellipse(dc, 60, 110, 180, 230);
