@@ -5,14 +5,14 @@
 
 // How pixel values are turned into display values: the linear contrast/brightness formula, or a
 // linear stretch computed from the image's histogram.
-enum DISPLAY_TYPE
+enum DISPLAY_TYPE : int
 {
     DISPLAY_LINEAR = 0,
     DISPLAY_AUTO_LINEAR = 1
 };
 
 // Unit of an image's map coordinates.
-enum LINEAR_UNITS
+enum LINEAR_UNITS : int
 {
     UNITS_NOT_SET = 0, // map units taken as metres
     UNITS_US_SURVEY_FEET = 1,
@@ -25,7 +25,7 @@ enum LINEAR_UNITS
 };
 
 // TIFF numbering of the photometric interpretation.
-enum PHOTOMETRIC_INTERPRETATION
+enum PHOTOMETRIC_INTERPRETATION : int
 {
     PHOTOMETRIC_MIN_IS_WHITE = 0,
     PHOTOMETRIC_MIN_IS_BLACK = 1,
@@ -37,7 +37,7 @@ enum PHOTOMETRIC_INTERPRETATION
 using COMPRESSION_TYPE = std::uint32_t;
 
 // Resampling of a mosaic.
-enum SCALING_TYPE
+enum SCALING_TYPE : int
 {
     SCALING_NEAREST = 0,
     SCALING_CUBIC = 1,
