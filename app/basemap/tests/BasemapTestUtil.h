@@ -304,6 +304,8 @@ struct ServicesScope
     ServicesScope()
     {
         Root();
+        // The storage folder exists from the program's start-up on.
+        fs::create_directories(Root() / "Storage");
         SetBasemapServices(&services);
         // The program sets up its geographic-to-grid parameters at start-up: UTM with the zone
         // of the first position, on WGS 84.
