@@ -1,7 +1,8 @@
 // libtiff's Group 3/4 codec is reached through its own codec interface: the strip is given to it
 // as the single strip of a small TIFF held in memory, whose directory carries the row width,
 // rows, bit order and photometric interpretation of the strip (the decoder's state). Its messages
-// go to a handler of this decode, never to the process-wide ones.
+// go to a handler of this decode, never to the process-wide ones; an error or a warning of the
+// decoder fails the strip.
 #include "TIFFG4.h"
 
 #include <tiffio.h>
@@ -73,8 +74,11 @@ int ErrorProc(TIFF*, void* user, const char*, const char*, va_list)
     return 1;
 }
 
-int WarningProc(TIFF*, void*, const char*, const char*, va_list)
+// The decoder warns of bad run lengths and premature ends and patches the rows up; such a strip
+// is damaged, and its rows are refused rather than shown made up.
+int WarningProc(TIFF*, void* user, const char*, const char*, va_list)
 {
+    static_cast<MemoryFile*>(user)->failed = true;
     return 1;
 }
 
