@@ -1,7 +1,8 @@
 // The list box and the combo box. Both keep a list of strings with item data, sorted when
 // their style asks for it (without regard to letter case), and a selection. The combo box shows
-// its selected string (drop-down list) or an edit text (drop-down); its dropped list is a
-// region below the control: while dropped, a tap below the control picks the item at that row.
+// its selected string (drop-down list) or an edit text (drop-down); its dropped list is a window
+// of its own below the control that shows the items, while the combo box keeps the stylus: a tap
+// on a row of the list picks that item, a tap anywhere else closes the list.
 #include "ui/ControlImpl.h"
 
 #include <algorithm>
@@ -432,6 +433,9 @@ struct ListBoxState
 
 // ---- Combo box --------------------------------------------------------------------------------
 
+constexpr wchar_t kComboListClass[] = L"OrvaComboList";
+LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
 struct ComboState
 {
     HWND hwnd = nullptr;
@@ -441,6 +445,86 @@ struct ComboState
     int limit = 0x7FFFFFFE;
     int droppedWidth = 0;
     int droppedHeight = 0; // the height the window was created with: field and list together
+    HWND list = nullptr;   // the dropped list's window
+
+    // Rows the dropped list shows: as many as the created height leaves below the field (8
+    // when it leaves none), never more than there are items.
+    int ListRows() const
+    {
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        const int room = droppedHeight - (rc.bottom - rc.top) - 2;
+        const int rows = room >= m.itemHeight ? room / std::max(1, m.itemHeight) : 8;
+        return std::max(1, std::min(rows, m.Count()));
+    }
+    // The dropped list's rectangle in the combo box's client coordinates: under the field, one
+    // pixel of frame around the rows.
+    RECT ListRect() const
+    {
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        const int width = std::max<int>(rc.right, droppedWidth);
+        return RECT{0, rc.bottom, width, rc.bottom + ListRows() * m.itemHeight + 2};
+    }
+    void ShowList(bool on)
+    {
+        if (!on)
+        {
+            if (list && ::IsWindow(list))
+                ::DestroyWindow(list);
+            list = nullptr;
+            return;
+        }
+        static bool registered = [] {
+            WNDCLASS wc{};
+            wc.lpfnWndProc = ComboListProc;
+            wc.lpszClassName = kComboListClass;
+            return ::RegisterClass(&wc) != 0;
+        }();
+        (void)registered;
+        // The chosen item is in view.
+        const int rows = ListRows();
+        if (m.cur >= 0 && m.cur < m.top)
+            m.top = m.cur;
+        if (m.cur >= m.top + rows)
+            m.top = m.cur - rows + 1;
+        m.top = std::max(0, std::min(m.top, m.Count() - rows));
+        RECT lr = ListRect();
+        POINT origin{lr.left, lr.top};
+        ::ClientToScreen(hwnd, &origin);
+        HWND top = hwnd;
+        while (::GetWindowLong(top, GWL_STYLE) & WS_CHILD)
+            top = ::GetParent(top);
+        list = ::CreateWindowEx(WS_EX_TOPMOST, kComboListClass, L"", WS_POPUP, origin.x, origin.y, lr.right - lr.left,
+                                lr.bottom - lr.top, top, nullptr, nullptr, nullptr);
+        if (list)
+        {
+            ::SetWindowLong(list, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+            ::ShowWindow(list, SW_SHOWNA);
+            ::UpdateWindow(list);
+        }
+    }
+    void PaintList(HDC dc)
+    {
+        RECT rc;
+        ::GetClientRect(list, &rc);
+        FillSys(dc, rc, COLOR_WINDOW);
+        FrameSys(dc, rc, COLOR_WINDOWFRAME);
+        HGDIOBJ oldFont = ::SelectObject(dc, ControlFont(hwnd));
+        ::SetBkMode(dc, TRANSPARENT);
+        for (int i = m.top, y = 1; i < m.Count() && y < rc.bottom - 1; ++i, y += m.itemHeight)
+        {
+            RECT ir{1, y, rc.right - 1, std::min<LONG>(y + m.itemHeight, rc.bottom - 1)};
+            const bool sel = i == m.cur;
+            if (sel)
+                FillSys(dc, ir, COLOR_HIGHLIGHT);
+            ::SetTextColor(dc, ::GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            RECT tr{ir.left + 2, ir.top, ir.right, ir.bottom};
+            ::DrawText(dc, m.items[static_cast<size_t>(i)].text.c_str(), -1, &tr,
+                       DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+        ::SelectObject(dc, oldFont);
+    }
 
     DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
     DWORD Kind() const { return Style() & 0x3; }
@@ -475,10 +559,12 @@ struct ComboState
         if (on)
         {
             NotifyCommand(hwnd, CBN_DROPDOWN);
+            ShowList(true);
             ::SetCapture(hwnd);
         }
         else
         {
+            ShowList(false);
             if (::GetCapture() == hwnd)
                 ::ReleaseCapture();
             NotifyCommand(hwnd, ok ? CBN_SELENDOK : CBN_SELENDCANCEL);
@@ -706,9 +792,10 @@ struct ComboState
             ::GetClientRect(hwnd, &rc);
             if (dropped)
             {
-                if (p.y >= rc.bottom && p.x >= 0 && p.x < std::max<int>(rc.right, droppedWidth))
+                const RECT lr = ListRect();
+                if (p.y > lr.top && p.y < lr.bottom - 1 && p.x >= lr.left && p.x < lr.right)
                 {
-                    int i = m.top + (p.y - rc.bottom) / std::max(1, m.itemHeight);
+                    int i = m.top + (p.y - lr.top - 1) / std::max(1, m.itemHeight);
                     if (m.Valid(i))
                     {
                         UserSelect(i);
@@ -812,11 +899,31 @@ struct ComboState
             return 1;
         case WM_PAINT:
             return PaintClient(hwnd, [this](HDC dc) { Paint(dc); });
+        case WM_DESTROY:
+            ShowList(false);
+            return 0;
         default:
             return ::DefWindowProc(hwnd, msg, wParam, lParam);
         }
     }
 };
+
+LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* combo = reinterpret_cast<ComboState*>(::GetWindowLong(hwnd, GWL_USERDATA));
+    switch (msg)
+    {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        if (combo && combo->list == hwnd)
+            return PaintClient(hwnd, [combo](HDC dc) { combo->PaintList(dc); }, false);
+        break;
+    default:
+        break;
+    }
+    return ::DefWindowProc(hwnd, msg, wParam, lParam);
+}
 } // namespace
 
 void RegisterListClasses()
