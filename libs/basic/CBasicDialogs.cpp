@@ -318,8 +318,10 @@ bool CBasicEngine::ExecControl(std::vector<std::uint8_t>& itemTemplate, int& siz
         BASIC_TOKEN_TYPE t = get_token();
         if (t == TOK_STRING || t == TOK_VARIABLE || t == TOK_FUNCTION || t == TOK_KEYWORD)
             handler = m_strToken;
+        FindEOL();
     }
-    FindEOL();
+    else if (!(m_nTokenType == TOK_DELIMITER && m_strToken == L"\n"))
+        FindEOL(); // the line end itself has been read already
     id = kind->forcedId ? kind->forcedId : static_cast<int>(BasicTruncToLong(operands[1].GetNumberValue()));
     const std::wstring title = operands[0].GetStringValue().Str();
     const std::size_t start = itemTemplate.size();
@@ -429,6 +431,7 @@ bool CBasicEngine::ReadDialogBlock(CWnd* pDialog, std::vector<std::uint8_t>& tmp
     }
     tmpl[8] = static_cast<std::uint8_t>(count & 0xFF);
     tmpl[9] = static_cast<std::uint8_t>((count >> 8) & 0xFF);
+    m_LastTemplate = tmpl;
     return true;
 }
 

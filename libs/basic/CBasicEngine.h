@@ -339,6 +339,7 @@ public:
     CScriptTimerWnd* m_pTimerWnd = nullptr; // destroys itself once its window is gone
     std::vector<CWnd*> m_DialogStack;      // open script dialogs and sheets, innermost last
     std::vector<void*> m_GdiObjects;       // fonts made by `alter ... font`
+    std::vector<std::uint8_t> m_LastTemplate; // the dialog template built last (read by tests)
     bool m_bCancelled = false;             // Cancel in an error box ended the script
     // Variable names of the arguments of the call being made (one per argument, empty for an
     // argument that is no plain variable; empty when they could not be told apart).
