@@ -1,9 +1,12 @@
 // Loads and runs arbitrary script text: every box is answered with OK (errors go on) and a run is
-// bounded in statements, so the interpreter's own errors are reached without hangs.
+// bounded in statements, so the interpreter's own errors are reached without hangs. Declarations
+// of native functions, dialog and sheet blocks (shown and closed by the test driver), map commands,
+// timers and child scripts run as they would in the program.
 #include "basic/COrvaBasic.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size > 64 * 1024)
         return 0;
+    // Scripts may wait as long as they ask: the system's Sleep and serial reads with a script's own
+    // time-out (and real serial devices of the machine) are left to the tests.
+    {
+        std::string lower(reinterpret_cast<const char*>(data), size);
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find("sleep") != std::string::npos || lower.find("comport") != std::string::npos)
+            return 0;
+    }
     {
         std::ofstream out(Root() / "fuzz.bas", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -34,6 +34,8 @@ constexpr std::uint32_t kTypeUnicode = 0x1020;
 constexpr std::uint32_t kByReference = 0x1000;
 constexpr std::size_t kMaxArguments = 32;
 constexpr std::size_t kMaxProgramText = 64u * 1024u * 1024u;
+// Child scripts started by `run` inside each other.
+constexpr int kMaxRunDepth = 16;
 
 // The built-in "coredll".
 std::int32_t CoreGetTickCount()
@@ -597,9 +599,25 @@ bool CBasicEngine::ExecRun(bool script)
     const CString first = operands[0].GetStringValue();
     if (script)
     {
+        // Scripts that run themselves (directly or in a ring) would nest interpreters until the
+        // native stack runs out: the nesting is bounded.
+        static thread_local int depth = 0;
+        if (depth >= kMaxRunDepth)
+        {
+            ReportError(13);
+            return false;
+        }
+        struct CDepth
+        {
+            int& d;
+            explicit CDepth(int& x) : d(x) { ++d; }
+            ~CDepth() { --d; }
+        } nesting(depth);
         // The child runs to its end; whatever it does (Cancel in its error boxes, destroying this
-        // interpreter or itself through a host function) ends here.
+        // interpreter or itself through a host function) ends here. It runs under this run's
+        // statement bound.
         COrvaBasic* child = new COrvaBasic;
+        child->SetStepLimit(m_nStepLimit);
         std::shared_ptr<CBasicEngine> keep = shared_from_this();
         try
         {

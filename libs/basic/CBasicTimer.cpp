@@ -77,6 +77,10 @@ void CScriptTimerWnd::OnTimer(UINT_PTR)
         m_pInterpreter = nullptr;
         return;
     }
+    // A handler that opens a modal loop (a message box, a dialog) lets later ticks through while
+    // it waits; they are dropped instead of nesting the handler into itself without end.
+    if (m_nBusy > 0)
+        return;
     ++m_nBusy;
     std::shared_ptr<CBasicEngine> engine = m_pInterpreter->GetEngine()->shared_from_this();
     CBasicVariable unset;

@@ -195,3 +195,14 @@ TEST(Run, InterpretersDestroyedDuringAChildRun)
     EXPECT_EQ(Narrow(shown.output), "parent goes on\n");
     EXPECT_EQ(COrvaBasic::GetNumberOfCopies(), 0);
 }
+
+TEST(Run, AScriptThatRunsItselfStopsAtTheNestingBound)
+{
+    Root();
+    WriteFile("self.bas", "print \"x\"\nrun \"\\self.bas\"\n");
+    Shown shown = RunScript(ReadFile("self.bas"), false, "self.bas");
+    EXPECT_EQ(shown.output.size(), 17u * 2u); // this run and 16 nested ones
+    ASSERT_EQ(shown.errors.size(), 1u);
+    EXPECT_EQ(Narrow(shown.errors[0]), "Too many nested GOSUBs");
+    EXPECT_EQ(COrvaBasic::GetNumberOfCopies(), 0);
+}

@@ -128,3 +128,19 @@ TEST(Timer, CancelInAnErrorBoxOfATickEndsTheScriptThere)
     ASSERT_EQ(shown.errors.size(), 1u);
     EXPECT_EQ(Narrow(shown.errors[0]), "Undefined variable");
 }
+
+TEST(Timer, ATickNeverNestsIntoItsOwnHandler)
+{
+    Root();
+    Shown shown;
+    CBoxRecorder rec(shown);
+    Notes().clear();
+    // The handler waits in a message box (a modal loop) while further ticks fall due.
+    auto basic = StartResident("global depth\ndepth = 0\nevent create OnTimer tick\ntimerstart 5\nstayresident\nend\n"
+                               "sub tick(v)\ndepth = depth + 1\nx = note(depth)\nprint \"tick\"\ndepth = depth - 1\n"
+                               "endsub\n");
+    EXPECT_TRUE(PumpUntil([] { return Notes().size() >= 5; }, 10000));
+    basic.reset();
+    for (const std::wstring& n : Notes())
+        EXPECT_EQ(n, L"1.000000");
+}
