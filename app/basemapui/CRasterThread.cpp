@@ -62,7 +62,7 @@ bool CRasterThread::Request(CDC* target, const CTransformer& transformer, const 
 
 void CRasterThread::Cancel()
 {
-    if (!m_hCancelEvent || !m_hDoneEvent)
+    if (!m_hCancelEvent || !m_hDoneEvent || !m_pThread)
         return;
     ResetEvents();
     ::SetEvent(m_hCancelEvent);
@@ -106,12 +106,19 @@ UINT CRasterThread::RasterThreadProc(LPVOID param)
 
 void CRasterThread::Run()
 {
-    for (;;)
+    while (ServeOneWake())
     {
+    }
+}
+
+bool CRasterThread::ServeOneWake()
+{
+    {
+        // When both are signalled the cancel event wins: it has the lower index.
         const HANDLE handles[2] = {m_hCancelEvent, m_hStartEvent};
         const DWORD woke = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
         if (m_bQuit)
-            return;
+            return false;
         m_bStopped = woke != WAIT_OBJECT_0 + 1;
         m_bBusy = true;
         CImageSequence& list = ImageList();
@@ -142,6 +149,7 @@ void CRasterThread::Run()
         ResetEvents();
         ::SetEvent(m_hDoneEvent);
     }
+    return true;
 }
 
 void CRasterThread::DrawImage(CImage& image)
@@ -152,7 +160,10 @@ void CRasterThread::DrawImage(CImage& image)
     const CAffine toDevice = m_Transformer.GetAffine();
     const double columns = static_cast<double>(image.GetNumColumns());
     const double rows = static_cast<double>(image.GetNumRows());
-    const double corners[4][2] = {{0, 0}, {columns - 1, 0}, {0, rows - 1}, {columns - 1, rows - 1}};
+    // The outer corners of the image: its device rectangle covers every pixel whole, so that the
+    // steps below are exact (corners at columns - 1 and rows - 1 would draw every image one pixel
+    // short of its extent).
+    const double corners[4][2] = {{0, 0}, {columns, 0}, {0, rows}, {columns, rows}};
     double dx[4], dy[4];
     for (int i = 0; i < 4; ++i)
     {

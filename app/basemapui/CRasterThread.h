@@ -63,7 +63,12 @@ public:
     }
 
 private:
+    friend struct CRasterThreadProbe; // tests drive single wakes on their own thread
+
     static UINT RasterThreadProc(LPVOID param);
+    // One wake of the worker: waits for the cancel or the start event and serves it; false when
+    // the object is being destroyed.
+    bool ServeOneWake();
     bool StartThread();
     void ResetEvents();
     void Run();

@@ -1,0 +1,115 @@
+// Fuzz target of the imaging library's parsers. The first input byte chooses what the rest is:
+// 0 a TIFF file (opened with its histogram, every row read, a bitmap filled, georeferencing and
+// projection asked), 1 a DOQ file (likewise), 2 a world file beside a small valid TIFF.
+#include "imaging/CDOQImage.h"
+#include "imaging/CImage.h"
+#include "imaging/TIFFImage.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const fs::path& Root()
+{
+    static const fs::path root = [] {
+        std::string pattern = (fs::temp_directory_path() / "orvaimaging-fuzz-XXXXXX").string();
+        char* made = mkdtemp(pattern.data());
+        fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "orvaimaging-fuzz";
+        fs::create_directories(p);
+        setenv("ORVA_ROOT", p.c_str(), 1);
+        return p;
+    }();
+    return root;
+}
+
+void WriteFile(const fs::path& path, const std::uint8_t* data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// Reads what a caller would: rows (a bounded number), a small bitmap, the placement.
+void Exercise(CImage& image)
+{
+    const unsigned long rows = image.GetNumRows();
+    const unsigned long line = image.GetLineSizeInBytes();
+    if (line > 0 && line <= (1u << 22))
+    {
+        std::vector<std::uint8_t> buffer(line);
+        for (unsigned long r = 0; r < rows && r < 256; ++r)
+            image.ReadLine(static_cast<std::uint32_t>(r), buffer.data());
+        if (image.GetNumColumns() > 0)
+            image.ReadLine(0u, 0u, static_cast<std::uint32_t>(image.GetNumColumns()), buffer.data());
+    }
+    if (rows > 0 && image.GetNumColumns() > 0)
+        if (HBITMAP bmp = image.CreateDIB(nullptr, 16, 16, true))
+        {
+            image.ReadRectToDIB(bmp, 0u, 0u, 16u, 16u, 0.0, 0.0, static_cast<double>(rows),
+                                static_cast<double>(image.GetNumColumns()), 0.0, 0.0, nullptr);
+            ::DeleteObject(bmp);
+        }
+    CAffine affine;
+    image.GetImageToMapAffine(affine);
+    CMapProjection projection;
+    image.GetProjectionInfo(projection);
+    image.GetMapDescription();
+    double a, b, c, d;
+    image.GetMapRect(a, b, c, d);
+    image.ContrastTableAutoLinear();
+}
+
+// A 2 x 2 grey TIFF for the world-file case.
+const std::uint8_t kSmallTiff[] = {
+    'I', 'I', 42, 0, 12, 0, 0, 0, 1, 2, 3, 4, 6, 0,    // header, pixels, 6 entries
+    0, 1, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,                // width 2
+    1, 1, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,                // length 2
+    2, 1, 3, 0, 1, 0, 0, 0, 8, 0, 0, 0,                // 8 bits
+    3, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,                // uncompressed
+    17, 1, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0,               // strip at 8
+    22, 1, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,               // 2 rows per strip
+    0, 0, 0, 0};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const fs::path& root = Root();
+    const Input_Trans_Params none{};
+    switch (data[0] % 3)
+    {
+    case 0:
+    {
+        WriteFile(root / "f.tif", data + 1, size - 1);
+        TIFFImage tiff(none, none);
+        if (tiff.Open(L"\\f.tif", true))
+            Exercise(tiff);
+        break;
+    }
+    case 1:
+    {
+        WriteFile(root / "f.doq", data + 1, size - 1);
+        CDOQImage doq(none, none);
+        if (doq.Open(L"\\f.doq", true))
+            Exercise(doq);
+        break;
+    }
+    default:
+    {
+        WriteFile(root / "w.tif", kSmallTiff, sizeof(kSmallTiff));
+        WriteFile(root / "w.tfw", data + 1, size - 1);
+        TIFFImage tiff(none, none);
+        if (tiff.Open(L"\\w.tif", true))
+            Exercise(tiff);
+        break;
+    }
+    }
+    return 0;
+}
