@@ -5,6 +5,8 @@
 #include "coordsys/CCoordSysRef.h"
 #include "foundation/AppHelpers.h"
 #include "foundation/FileHelpers.h"
+#include "res/BasemapRes.h"
+#include "res/OrvaResources.h"
 
 #include <chrono>
 #include <mutex>
@@ -54,6 +56,18 @@ DWORD CBasemapServices::GetFreeMemoryKB()
         sampled = now;
     }
     return figure;
+}
+
+void EnsureBasemapResources()
+{
+    static const bool done = []
+    {
+        RegisterProgramResources();
+        RegisterBasemapStrings();
+        RegisterBasemapDialogs();
+        return true;
+    }();
+    (void)done;
 }
 
 CBasemapServices& BasemapServices()

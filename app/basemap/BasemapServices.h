@@ -70,6 +70,9 @@ public:
     virtual CFont* GetMapFont() { return nullptr; }
 };
 
+// Registers the program's resources and the basemap's own strings and dialogs (once).
+void EnsureBasemapResources();
+
 // The services in use; never null.
 CBasemapServices& BasemapServices();
 // Installs the program's services (not owned); null restores the defaults.

@@ -361,7 +361,7 @@ bool CLayerInfoFile::CheckHeader()
     if (!g_headerWarned)
     {
         g_headerWarned = true;
-        RegisterProgramResources();
+        EnsureBasemapResources();
         CString text;
         text.Format(LoadResString(IDS_BM_BLI_INVALID), GetFolderFromPath(m_strInfoPath).GetString(),
                     GetFileNameFromPath(m_strInfoPath).GetString());
@@ -378,7 +378,7 @@ bool CLayerInfoFile::CheckVersion()
     if (!g_versionWarned)
     {
         g_versionWarned = true;
-        RegisterProgramResources();
+        EnsureBasemapResources();
         ShowMessageId(IDS_BM_BLI_VERSION, 0);
     }
     return false;
@@ -923,7 +923,7 @@ bool CLayerInfoFile::ImportDatFile(const CString& basemapPath)
             services.GetCoordSysSetting(current);
             target.WriteCoordSys(current);
         }
-        RegisterProgramResources();
+        EnsureBasemapResources();
         if (description == LoadResString(IDS_BM_DECIMAL_LATLON))
         {
             CCoordSysRef latLon;

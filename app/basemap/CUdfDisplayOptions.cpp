@@ -1,5 +1,7 @@
 #include "basemap/CUdfDisplayOptions.h"
 
+#include "basemap/BasemapServices.h"
+
 #include "res/BasemapRes.h"
 #include "res/OrvaResources.h"
 
@@ -64,7 +66,7 @@ void CUdfDisplayOptions::WriteUdfDisplayOptions(CWinApp* app) const
 
 CUdfDisplayOptionsDlg::CUdfDisplayOptionsDlg(CWnd* pParent) : CStackDialog(IDD_UDF_DISPLAY_OPTIONS, pParent)
 {
-    RegisterProgramResources();
+    EnsureBasemapResources();
 }
 
 BOOL CUdfDisplayOptionsDlg::OnInitDialog()

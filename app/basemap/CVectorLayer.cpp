@@ -291,7 +291,7 @@ bool CVectorLayer::Load(bool& cancelled)
     const CString progressText = CString(L"Loading ") + m_FileName;
 
     CBasemapServices& services = BasemapServices();
-    RegisterProgramResources();
+    EnsureBasemapResources();
     const uint32_t threshold = 350000u / (8u * (m_IsLatLon ? 1u : 0u) + 1u);
     const bool progress = m_FileSize > threshold;
     CButton cancelButton;

@@ -17,16 +17,17 @@ DialogTemplate UdfDisplayOptionsTemplate()
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
     const DWORD check = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
     const DWORD group = WS_VISIBLE | BS_GROUPBOX;
+    // The command bar takes the top of the window: the groups start below it.
     t.items = {
-        {IDC_STATIC, WC_BUTTON, L"", 4, 2, 148, 60, group, 0},
-        {IDC_UDO_POINT_NUMBERS, WC_BUTTON, L"Point Numbers", 10, 10, 136, 11, check | WS_GROUP, 0},
-        {IDC_UDO_POINT_NAMES, WC_BUTTON, L"Point Names", 10, 22, 136, 11, check, 0},
-        {IDC_UDO_LINE_DIRECTIONS, WC_BUTTON, L"Line Directions", 10, 34, 136, 11, check, 0},
-        {IDC_UDO_ICON_SYMBOLS, WC_BUTTON, L"Icon Symbols", 10, 46, 136, 11, check, 0},
-        {IDC_STATIC, WC_BUTTON, L"Selected Feature (Lines and Areas)", 4, 66, 148, 48, group, 0},
-        {IDC_UDO_SHOW_AREA, WC_BUTTON, L"Show Area", 10, 76, 136, 11, check | WS_GROUP, 0},
-        {IDC_UDO_SHOW_PERIMETER, WC_BUTTON, L"Show Length (Perimeter)", 10, 88, 136, 11, check, 0},
-        {IDC_UDO_SHOW_FEATURE_NAME, WC_BUTTON, L"Show Feature Name", 10, 100, 136, 11, check, 0},
+        {IDC_STATIC, WC_BUTTON, L"", 4, 16, 148, 53, group, 0},
+        {IDC_UDO_POINT_NUMBERS, WC_BUTTON, L"Point Numbers", 10, 24, 136, 10, check | WS_GROUP, 0},
+        {IDC_UDO_POINT_NAMES, WC_BUTTON, L"Point Names", 10, 35, 136, 10, check, 0},
+        {IDC_UDO_LINE_DIRECTIONS, WC_BUTTON, L"Line Directions", 10, 46, 136, 10, check, 0},
+        {IDC_UDO_ICON_SYMBOLS, WC_BUTTON, L"Icon Symbols", 10, 57, 136, 10, check, 0},
+        {IDC_STATIC, WC_BUTTON, L"Selected Feature (Lines and Areas)", 4, 71, 148, 44, group, 0},
+        {IDC_UDO_SHOW_AREA, WC_BUTTON, L"Show Area", 10, 81, 136, 10, check | WS_GROUP, 0},
+        {IDC_UDO_SHOW_PERIMETER, WC_BUTTON, L"Show Length (Perimeter)", 10, 92, 136, 10, check, 0},
+        {IDC_UDO_SHOW_FEATURE_NAME, WC_BUTTON, L"Show Feature Name", 10, 103, 136, 10, check, 0},
     };
     return t;
 }
