@@ -352,6 +352,16 @@ BOOL EnableScrollBar(HWND hwnd, UINT wSBflags, UINT wArrows);
 // Whether a window's own bar is shown, and enabled (tests and painting read them).
 BOOL AfxIsScrollBarVisible(HWND hwnd, int nBar);
 BOOL AfxIsScrollBarEnabled(HWND hwnd, int nBar);
+// A window's own bars take room at the right (SB_VERT) and bottom (SB_HORZ) of the window,
+// outside its client area, while they are shown. They are drawn after each paint of the window:
+// arrow buttons at both ends and a thumb sized by the page. A tap on a bar
+// (WM_NCLBUTTONDOWN with HTVSCROLL / HTHSCROLL, which the stylus gives there) sends the
+// window WM_VSCROLL / WM_HSCROLL: SB_LINEUP / SB_LINEDOWN on the arrows, SB_PAGEUP /
+// SB_PAGEDOWN beside the thumb, SB_THUMBPOSITION on it, then SB_ENDSCROLL.
+void AfxDrawScrollBars(HWND hwnd);
+// HTVSCROLL, HTHSCROLL or HTNOWHERE for a screen point.
+int AfxScrollBarHitTest(HWND hwnd, POINT screenPoint);
+void AfxScrollBarTap(HWND hwnd, int hitTest, POINT screenPoint);
 
 class CScrollBar : public CWnd
 {

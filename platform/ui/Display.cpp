@@ -2,6 +2,7 @@
 // turns the mouse into the stylus and the keyboard into key messages (see ui/Display.h).
 #include "ui/Display.h"
 
+#include "ui/Controls.h"
 #include "ui/Gdi.h"
 #include "ui/WinApp.h"
 #include "ui/Wnd.h"
@@ -339,6 +340,10 @@ HWND StylusTarget(POINT screen, POINT* local)
     return target;
 }
 
+// A press or release on a window's own scroll bar is a non-client one (screen coordinates),
+// unless a window holds the stylus.
+bool PostStylus(HWND target, UINT message, WPARAM wParam, POINT screen, POINT local);
+
 bool PostInput(HWND target, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (target && ::PostMessage(target, message, wParam, lParam))
@@ -348,6 +353,19 @@ bool PostInput(HWND target, UINT message, WPARAM wParam, LPARAM lParam)
     }
     CountStat(&AFX_DISPLAY_STATS::inputDropped);
     return false;
+}
+
+bool PostStylus(HWND target, UINT message, WPARAM wParam, POINT screen, POINT local)
+{
+    if (!::GetCapture())
+        if (int hit = AfxScrollBarHitTest(target, screen))
+        {
+            const UINT nc = message == WM_LBUTTONUP       ? WM_NCLBUTTONUP
+                            : message == WM_LBUTTONDBLCLK ? WM_NCLBUTTONDBLCLK
+                                                          : WM_NCLBUTTONDOWN;
+            return PostInput(target, nc, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+        }
+    return PostInput(target, message, wParam, MAKELPARAM(local.x, local.y));
 }
 
 struct StylusState
@@ -438,7 +456,7 @@ void StylusDown(POINT screen)
     g_stylus.lastDownNs = now;
     g_stylus.lastDownPt = screen;
     g_stylus.lastWasDouble = dbl;
-    PostInput(target, dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(local.x, local.y));
+    PostStylus(target, dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, screen, local);
 }
 
 void StylusUp(POINT screen)
@@ -454,7 +472,7 @@ void StylusUp(POINT screen)
         CountStat(&AFX_DISPLAY_STATS::inputDropped);
         return;
     }
-    PostInput(target, WM_LBUTTONUP, 0, MAKELPARAM(local.x, local.y));
+    PostStylus(target, WM_LBUTTONUP, 0, screen, local);
 }
 
 HWND KeyTarget()

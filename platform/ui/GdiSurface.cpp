@@ -1,4 +1,5 @@
 // Pixel buffers of windows and the screen, window device contexts and painting, PNG snapshots.
+#include "ui/Controls.h"
 #include "ui/Display.h"
 #include "ui/GdiInternal.h"
 #include "ui/Wnd.h"
@@ -259,6 +260,10 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
     if (!ps)
         return FALSE;
     ReleaseDC(hwnd, ps->hdc);
+    // The window's own scroll bars are drawn over again after its client area.
+    RECT bar;
+    if (AfxGetScrollBarRect(hwnd, SB_VERT, &bar) || AfxGetScrollBarRect(hwnd, SB_HORZ, &bar))
+        AfxDrawScrollBars(hwnd);
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 // of its own below the control that shows the items, while the combo box keeps the stylus: a tap
 // on a row of the list picks that item, a tap anywhere else closes the list.
 #include "ui/ControlImpl.h"
+#include "ui/Controls.h"
 
 #include <algorithm>
 
@@ -108,7 +109,41 @@ struct ListBoxState
 
     DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
     bool Multi() const { return (Style() & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
-    void Redraw() { ::InvalidateRect(hwnd, nullptr, TRUE); }
+    void Redraw()
+    {
+        SyncScroll();
+        ::InvalidateRect(hwnd, nullptr, TRUE);
+    }
+    // Whole rows that fit in the client area.
+    int Rows() const
+    {
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        return std::max(1, static_cast<int>(rc.bottom) / std::max(1, m.itemHeight));
+    }
+    // A list with WS_VSCROLL shows its own scroll bar while it has more items than rows.
+    void SyncScroll()
+    {
+        if (!(Style() & WS_VSCROLL))
+            return;
+        SCROLLINFO si{sizeof(SCROLLINFO),
+                      static_cast<UINT>(SIF_RANGE | SIF_PAGE | SIF_POS |
+                                        ((Style() & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0)),
+                      0,
+                      std::max(0, m.Count() - 1),
+                      static_cast<UINT>(Rows()),
+                      m.top,
+                      0};
+        ::SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+    }
+    void ScrollTo(int top)
+    {
+        top = std::max(0, std::min(top, m.Count() - Rows()));
+        if (top == m.top)
+            return;
+        m.top = top;
+        Redraw();
+    }
     void Notify(UINT code)
     {
         if (Style() & LBS_NOTIFY)
@@ -320,6 +355,20 @@ struct ListBoxState
         }
         case LB_GETTOPINDEX:
             return m.top;
+        case WM_VSCROLL:
+            switch (LOWORD(wParam))
+            {
+            case SB_LINEUP: ScrollTo(m.top - 1); break;
+            case SB_LINEDOWN: ScrollTo(m.top + 1); break;
+            case SB_PAGEUP: ScrollTo(m.top - Rows()); break;
+            case SB_PAGEDOWN: ScrollTo(m.top + Rows()); break;
+            case SB_TOP: ScrollTo(0); break;
+            case SB_BOTTOM: ScrollTo(m.Count()); break;
+            case SB_THUMBPOSITION:
+            case SB_THUMBTRACK: ScrollTo(static_cast<SHORT>(HIWORD(wParam))); break;
+            default: break;
+            }
+            return 0;
         case LB_SETTOPINDEX:
         {
             int i = static_cast<int>(wParam);

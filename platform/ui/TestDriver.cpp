@@ -1,5 +1,6 @@
 #include "ui/TestDriver.h"
 
+#include "ui/Controls.h"
 #include "ui/Gdi.h"
 #include "ui/MenuWindow.h"
 
@@ -41,6 +42,21 @@ bool ShowsText(HWND h, const std::wstring& text)
 
 void Post(HWND target, UINT message, WPARAM wParam, POINT client)
 {
+    // A press or release on the window's own scroll bar is a non-client one, in screen
+    // coordinates, unless a window holds the stylus.
+    if (!::GetCapture() && message != WM_MOUSEMOVE)
+    {
+        POINT screen = client;
+        ::ClientToScreen(target, &screen);
+        if (int hit = AfxScrollBarHitTest(target, screen))
+        {
+            const UINT nc = message == WM_LBUTTONUP       ? WM_NCLBUTTONUP
+                            : message == WM_LBUTTONDBLCLK ? WM_NCLBUTTONDBLCLK
+                                                          : WM_NCLBUTTONDOWN;
+            ::PostMessage(target, nc, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+            return;
+        }
+    }
     ::PostMessage(target, message, wParam, MAKELPARAM(client.x, client.y));
 }
 

@@ -57,6 +57,8 @@ struct WndRecord
     bool redraw = true;
     bool destroying = false;
     HFONT font = nullptr;
+    bool vbar = false; // own scroll bars shown: they take room from the client area
+    bool hbar = false;
 };
 
 // The process-wide window state, made on first use so that windows and classes work from
@@ -168,8 +170,8 @@ int Inset(const WndRecord& r)
 RECT ClientRectOf(const WndRecord& r)
 {
     int n = Inset(r);
-    RECT c{0, 0, std::max(0, (r.rect.right - r.rect.left) - 2 * n),
-           std::max(0, (r.rect.bottom - r.rect.top) - 2 * n)};
+    RECT c{0, 0, std::max(0, (r.rect.right - r.rect.left) - 2 * n - (r.vbar ? 13 : 0)),
+           std::max(0, (r.rect.bottom - r.rect.top) - 2 * n - (r.hbar ? 13 : 0))};
     return c;
 }
 
@@ -931,6 +933,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         Lock lock(g_lock);
         return CopyText(rec->text, reinterpret_cast<LPTSTR>(lParam), static_cast<int>(wParam));
     }
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+            AfxScrollBarTap(hwnd, static_cast<int>(wParam),
+                            POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
+        return 0;
     case WM_GETTEXTLENGTH:
     {
         Lock lock(g_lock);
@@ -1990,6 +1998,42 @@ BOOL AfxTakeUpdateRect(HWND hwnd, LPRECT rect, BOOL* erase)
     SetRectEmpty(&rec->update);
     SetWindowIdNeedsPaint(hwnd, FALSE);
     return had ? TRUE : FALSE;
+}
+
+void AfxSetScrollBarRoom(HWND hwnd, int nBar, BOOL shown)
+{
+    auto rec = Find(hwnd);
+    if (!rec || (nBar != SB_HORZ && nBar != SB_VERT))
+        return;
+    RECT client;
+    {
+        Lock lock(g_lock);
+        bool& flag = nBar == SB_VERT ? rec->vbar : rec->hbar;
+        if (flag == (shown != FALSE))
+            return;
+        flag = shown != FALSE;
+        client = ClientRectOf(*rec);
+    }
+    ::SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+BOOL AfxGetScrollBarRect(HWND hwnd, int nBar, LPRECT rect)
+{
+    auto rec = Find(hwnd);
+    if (!rec || !rect)
+        return FALSE;
+    Lock lock(g_lock);
+    const bool shown = nBar == SB_VERT ? rec->vbar : nBar == SB_HORZ ? rec->hbar : false;
+    if (!shown)
+        return FALSE;
+    const int n = Inset(*rec);
+    const RECT c = ClientRectOf(*rec);
+    if (nBar == SB_VERT)
+        *rect = RECT{n + c.right, n, n + c.right + 13, n + c.bottom};
+    else
+        *rect = RECT{n, n + c.bottom, n + c.right, n + c.bottom + 13};
+    return TRUE;
 }
 
 HBRUSH AfxGetClassBackground(HWND hwnd)

@@ -166,6 +166,12 @@ BOOL RedrawWindow(HWND hwnd, LPCRECT rect, HRGN region, UINT flags);
 // background is to be erased, and validates the window. FALSE when it had nothing to paint
 // (rect then holds the client rectangle).
 BOOL AfxTakeUpdateRect(HWND hwnd, LPRECT rect, BOOL* erase);
+// For the scroll bars: a window's own bar (SB_HORZ / SB_VERT) is shown or not; the client area
+// gives it room. WM_SIZE follows a change, and the window is invalidated.
+void AfxSetScrollBarRoom(HWND hwnd, int nBar, BOOL shown);
+// The bar's rectangle in window coordinates (0, 0 at the window's top-left corner); FALSE when
+// it is not shown.
+BOOL AfxGetScrollBarRect(HWND hwnd, int nBar, LPRECT rect);
 // The class background brush (WNDCLASS::hbrBackground) of a window.
 HBRUSH AfxGetClassBackground(HWND hwnd);
 // Calls hook(hwnd) for every window as it is finally destroyed (the drawing layer frees the

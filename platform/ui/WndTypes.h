@@ -52,6 +52,13 @@ using HIMAGELIST = HIMAGELIST__*;
 #define WM_SETICON 0x0080
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
+// Taps on a window's own scroll bars (wParam the hit-test code, lParam the screen point).
+#define WM_NCLBUTTONDOWN 0x00A1
+#define WM_NCLBUTTONUP 0x00A2
+#define WM_NCLBUTTONDBLCLK 0x00A3
+#define HTNOWHERE 0
+#define HTHSCROLL 6
+#define HTVSCROLL 7
 #define WM_GETDLGCODE 0x0087
 #define WM_INITMENU 0x0116
 #define WM_MENUSELECT 0x011F

@@ -99,4 +99,52 @@ TEST_F(ScreenControlsTest, ComboBoxListDropsDownAndAnswersTaps)
     EXPECT_EQ(combo.GetCurSel(), 1);
 }
 
+TEST_F(ScreenControlsTest, ListScrollsByTapsOnItsScrollBar)
+{
+    CListBox list;
+    // A one-pixel border around 80 pixels of rows: five rows of 16.
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | LBS_NOTIFY,
+                            CRect(10, 10, 130, 92), &m_host, 60));
+    ASSERT_EQ(list.GetItemHeight(0), 16);
+    list.AddString(L"first");
+    EXPECT_FALSE(AfxIsScrollBarVisible(list.m_hWnd, SB_VERT)); // one item fits: no bar
+    for (int i = 1; i < 20; ++i)
+        list.AddString(CString(L"item ") + CString(std::to_wstring(i).c_str()));
+    ASSERT_TRUE(AfxIsScrollBarVisible(list.m_hWnd, SB_VERT));
+    // The bar takes 13 pixels from the client area: 120 - 2 - 13.
+    RECT client;
+    list.GetClientRect(&client);
+    EXPECT_EQ(client.right, 105);
+    EXPECT_EQ(client.bottom, 80);
+    CSurface screen;
+    Screen("list_scrollbar_top.png", screen);
+    // Worked out by hand, in screen pixels: the bar spans x 10+1+105 = 116 to 128 and y 11 to
+    // 90; its up arrow is the square y 11..23 (lit top-left edge), the down arrow y 78..90.
+    // The track between holds 54 pixels; the thumb is 54 x 5 / 20 = 13 long, at the top.
+    EXPECT_EQ(screen.GetPixel(116, 11), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(screen.GetPixel(128, 23), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(screen.GetPixel(128, 90), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(screen.GetPixel(116, 24), GetSysColor(COLOR_BTNHIGHLIGHT)); // thumb's lit edge
+    EXPECT_EQ(screen.GetPixel(120, 40), GetSysColor(COLOR_SCROLLBAR));    // track below it
+    EXPECT_EQ(screen.GetPixel(122, 17), GetSysColor(COLOR_BTNTEXT));      // the arrow's tip row
+
+    const int barX = 105 + 6;                      // client coordinates right of the client area
+    CTestDriver::Tap(&list, CPoint(barX, 80 - 6)); // down arrow
+    EXPECT_EQ(list.GetTopIndex(), 1);
+    CTestDriver::Tap(&list, CPoint(barX, 60)); // track below the thumb: a page
+    EXPECT_EQ(list.GetTopIndex(), 6);
+    EXPECT_EQ(GetScrollPos(list.m_hWnd, SB_VERT), 6);
+    CTestDriver::Tap(&list, CPoint(barX, 5)); // up arrow
+    EXPECT_EQ(list.GetTopIndex(), 5);
+    EXPECT_EQ(list.GetCurSel(), -1); // taps on the bar select nothing
+    Screen("list_scrollbar_scrolled.png", screen);
+    // Top 5 of at most 15: the thumb starts (54 - 13) x 5 / 15 = 13 pixels down the track, at
+    // y 11 + 13 + 13 = 37; above it the track.
+    EXPECT_EQ(screen.GetPixel(116, 37), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(screen.GetPixel(120, 30), GetSysColor(COLOR_SCROLLBAR));
+    // A tap on the rows still selects: the first row is now item 5.
+    CTestDriver::Tap(&list, CPoint(20, 8));
+    EXPECT_EQ(list.GetCurSel(), 5);
+}
+
 } // namespace
