@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libtiff-dev libproj-dev proj-data proj-bin
   libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core libgsf-1-dev libffi-dev
-  gdal-bin libgdal-dev libshp-dev bwbasic python3-olefile
+  gdal-bin libgdal-dev libshp-dev bwbasic python3-olefile libtiff-tools
   libsdl2-dev xvfb xdotool x11-apps
 )
 missing=()
