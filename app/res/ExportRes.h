@@ -178,3 +178,7 @@
 
 void RegisterExportDialogs();
 void RegisterExportStrings();
+// A new 16 x 16 bitmap (the caller's) of a feature-kind picture, its transparent pixels in the
+// given colour; null for another id.
+#include "ui/WndTypes.h"
+HBITMAP ExportCopyBitmap(UINT id, COLORREF transparent);

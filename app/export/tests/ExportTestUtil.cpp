@@ -122,10 +122,7 @@ bool HaveTool(const char* tool)
 CTestShell::CTestShell()
 {
     Root();
-    if (!AfxGetApp())
-        new CWinApp(L"Orva Export Test");
-    if (!AfxGetApp()->m_pszRegistryKey)
-        AfxGetApp()->SetRegistryKey(L"Orva Test");
+    MainWindow();
     g_Display.shell = this;
     SetFoundationServices(&g_Display);
     SetExportShell(this);
@@ -414,5 +411,40 @@ bool Cs2csUtm(int zone, bool south, double latDeg, double lonDeg, double& e, dou
     bool ok = false;
     const std::string out = Run(command, &ok);
     return ok && std::sscanf(out.c_str(), "%lf %lf", &e, &n) == 2;
+}
+} // namespace exptest
+
+namespace exptest
+{
+CWnd& MainWindow()
+{
+    static CWnd* main = []
+    {
+        if (!AfxGetApp())
+            new CWinApp(L"Orva Export Test");
+        auto* w = new CWnd;
+        w->CreateEx(0, nullptr, L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr);
+        return w;
+    }();
+    AfxGetApp()->m_pMainWnd = main;
+    if (!AfxGetApp()->m_pszRegistryKey)
+        AfxGetApp()->SetRegistryKey(L"Orva Test");
+    return *main;
+}
+
+std::string SnapshotPath(const char* name)
+{
+    fs::path dir;
+    if (const char* env = std::getenv("ORVA_SNAPSHOT_DIR"))
+        dir = env;
+    else
+    {
+        char buf[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        dir = n > 0 ? fs::path(std::string(buf, static_cast<size_t>(n))).parent_path() / "snapshots"
+                    : fs::current_path();
+    }
+    fs::create_directories(dir);
+    return (dir / name).string();
 }
 } // namespace exptest

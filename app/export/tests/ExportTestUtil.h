@@ -130,3 +130,12 @@ std::vector<OgrLayer> OgrInfo(const fs::path& file, const std::string& options =
 // Easting, northing of a WGS84 position in a UTM zone as cs2cs gives them; false when it fails.
 bool Cs2csUtm(int zone, bool south, double latDeg, double lonDeg, double& e, double& n);
 } // namespace exptest
+
+class CWnd;
+namespace exptest
+{
+// The application's main window for dialog tests (created once).
+CWnd& MainWindow();
+// Where snapshots go: $ORVA_SNAPSHOT_DIR, else "snapshots" beside the test program.
+std::string SnapshotPath(const char* name);
+} // namespace exptest

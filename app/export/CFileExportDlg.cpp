@@ -1,0 +1,453 @@
+#include "export/CFileExportDlg.h"
+
+#include "coordsys/CCoordSysCatalog.h"
+#include "coordsys/ConvertUnits.h"
+#include "coordsys/CWktBase.h"
+#include "coordsys/PrjText.h"
+#include "coordsys/WktNodes.h"
+#include "export/CExportDialogs.h"
+#include "export/CFormatExporters.h"
+#include "export/CSelectFeaturesDlg.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/FilePrompts.h"
+#include "foundation/MessageDialogs.h"
+#include "geometry/CTextFile.h"
+#include "project/COrvaFieldDoc.h"
+#include "res/ExportRes.h"
+#include "ui/DDX.h"
+#include "ui/WinApp.h"
+
+#include "core/DevicePath.h"
+
+#include <filesystem>
+#include <new>
+
+CString CFileExportDlg::s_ExportFolder;
+CString CFileExportDlg::s_OneFileName;
+CString CFileExportDlg::s_LastProjectTitle;
+
+namespace
+{
+const wchar_t kPersist[] = L"Persist";
+
+int ProfileInt(const CString& key, int def)
+{
+    return AfxGetApp() ? static_cast<int>(AfxGetApp()->GetProfileInt(kPersist, key, def)) : def;
+}
+
+CString ProfileText(const CString& key, const CString& def)
+{
+    return AfxGetApp() ? AfxGetApp()->GetProfileString(kPersist, key, def) : def;
+}
+
+void WriteInt(const CString& key, int value)
+{
+    if (AfxGetApp())
+        AfxGetApp()->WriteProfileInt(kPersist, key, value);
+}
+
+void WriteText(const CString& key, const CString& value)
+{
+    if (AfxGetApp())
+        AfxGetApp()->WriteProfileString(kPersist, key, value);
+}
+
+// The export settings table: every key read or written in this order.
+template <class Visit> void ForEachSetting(CExportSettings& s, Visit visit)
+{
+    visit(L"Op", &s.strUser, nullptr, nullptr);
+    visit(L"CoordSys", nullptr, &s.nCoordSys, nullptr);
+    visit(L"Units", nullptr, &s.nUnits, nullptr);
+    visit(L"AreaUnits", nullptr, &s.nAreaUnits, nullptr);
+    visit(L"BearingStyle", nullptr, &s.nBearingStyle, nullptr);
+    visit(L"Use Zone File", nullptr, nullptr, &s.bUseZoneFile);
+    visit(L"Z.File", &s.strZoneFile, nullptr, nullptr);
+    visit(L"ZoneMethod", nullptr, &s.nZoneMethod, nullptr);
+    visit(L"ZoneSys3D", nullptr, &s.nZoneSys3D, nullptr);
+    visit(L"ZoneSysNAD", nullptr, &s.nZoneSysNAD, nullptr);
+    visit(L"ZoneHDatum3D", nullptr, &s.nZoneHDatum3D, nullptr);
+    visit(L"ZoneHDatumNAD", nullptr, &s.nZoneHDatumNAD, nullptr);
+    visit(L"Zone3D", nullptr, &s.nZone3D, nullptr);
+    visit(L"ZoneNAD", nullptr, &s.nZoneNAD, nullptr);
+    visit(L"ZoneHem", nullptr, &s.nZoneHem, nullptr);
+}
+
+const wchar_t* const kFormats[] = {L"Text *.txt", L"QNV CR5 *.cr5", L"AutoCAD DXF *.dxf", L"ArcView Shpfile *.shp",
+                                   L"TARVIK file *.pdr"};
+} // namespace
+
+int WriteProjectionFiles(const std::vector<CString>& files, const CExportSettings& s)
+{
+    if (files.empty())
+        return 0;
+    CCoordSysCatalog catalog;
+    CCoordSysInfo info;
+    info.m_nMethod = s.nZoneMethod;
+    if (s.nZoneMethod == 0)
+    {
+        info.m_nCoordSys = s.nZoneSysNAD - 1;
+        info.m_nHDatum = s.nZoneHDatumNAD;
+        info.m_nZone = s.nZoneNAD;
+    }
+    else
+    {
+        info.m_nCoordSys = s.nZoneSys3D - 1;
+        info.m_nHDatum = s.nZoneHDatum3D;
+        info.m_nZone = s.nZone3D;
+    }
+    const bool southern = s.nZoneMethod != 0 && s.nZoneHem != 0;
+    const char unit = LinearUnitCodeFromFactor(DisplayUnitsToMeters(1.0, s.nUnits));
+    CWktProjCs* tree = nullptr;
+    if (!WritePrjText(catalog, info, unit, tree, southern) || !tree)
+    {
+        ShowMessage(L"Could not generate PRJ file for this projection.", 0);
+        return 0;
+    }
+    std::unique_ptr<CWktProjCs> owned(tree);
+    int written = 0;
+    // The projection file alone is written as 8-bit text; the program's text mode stays as it is.
+    const bool unicodeDefault = CTextFile::IsUNICODEDefault();
+    for (const CString& path : files)
+    {
+        const CString prj = ChangeFileExtension(path, L"PRJ");
+        const CString temporary = TemporaryPathFor(prj);
+        bool ok = false;
+        CTextFile::SetASCII();
+        try
+        {
+            CTextFile file(FALSE, FALSE);
+            if (file.Open(temporary, 0x1002))
+            {
+                owned->Write(file);
+                file.Close();
+                ReplaceFileWith(temporary, prj);
+                ok = true;
+            }
+        }
+        catch (CException* e)
+        {
+            e->Delete();
+        }
+        if (unicodeDefault)
+            CTextFile::SetUNICODE();
+        if (ok)
+        {
+            ++written;
+            continue;
+        }
+        std::filesystem::path host;
+        std::error_code ec;
+        if (DevicePath::ToHost(temporary, host))
+            std::filesystem::remove(host, ec);
+        CString text;
+        text.Format(L"File error while creating PRJ file. \n path:%s", prj.GetString());
+        ShowMessage(text, 0);
+    }
+    return written;
+}
+
+BEGIN_MESSAGE_MAP(CFileExportDlg, CStackDialog)
+ON_CBN_SELCHANGE(IDC_FE_FORMAT, &CFileExportDlg::OnFormatChange)
+ON_BN_CLICKED(IDC_FE_OPTIONS, &CFileExportDlg::OnOptions)
+ON_BN_CLICKED(IDC_FE_SELECT_FEATURES, &CFileExportDlg::OnSelectFeatures)
+ON_BN_CLICKED(IDC_FE_SELECT_FOLDER, &CFileExportDlg::OnSelectFolder)
+ON_BN_CLICKED(IDC_FE_GROUP, &CFileExportDlg::OnFileModeChange)
+ON_BN_CLICKED(IDC_FE_ONE_FILE, &CFileExportDlg::OnFileModeChange)
+ON_EN_KILLFOCUS(IDC_FE_FILE_NAME, &CFileExportDlg::OnFileNameKillFocus)
+ON_BN_CLICKED(IDC_FE_EXPORT, &CFileExportDlg::OnExport)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CFileExportDlg::CFileExportDlg(CWnd* pParent) : CStackDialog(IDD_FILE_EXPORT, pParent)
+{
+    EnsureExportResources();
+    SetCloseOnly();
+    IExportShell& shell = ExportShell();
+    if (s_ExportFolder.IsEmpty())
+    {
+        s_ExportFolder = shell.GetDataFolder() + L"Export";
+        if (!FolderExists(s_ExportFolder))
+            CreateFolder(s_ExportFolder);
+        s_ExportFolder += L"\\";
+    }
+    CWaitCursor wait;
+    try
+    {
+        if (COrvaFieldDoc* doc = shell.GetDocument())
+        {
+            m_FeatureCount = static_cast<int>(doc->m_Features.size());
+            m_LastFeatureId = static_cast<int>(doc->GetNextFeatureId()) - 1;
+            m_Selection.assign(static_cast<size_t>(std::max(m_LastFeatureId, 0)) + 1, 0);
+            for (const auto& [id, feature] : doc->m_Features)
+                if (id >= 1 && static_cast<int>(id) <= m_LastFeatureId && doc->m_Filter.Accepts(*feature))
+                {
+                    m_Selection[id] = 1;
+                    ++m_SelectedCount;
+                }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_Selection.clear();
+        m_SelectedCount = 0;
+        ShowMessage(LoadResString(IDS_EXPORT_LOW_MEMORY), 0);
+    }
+}
+
+CFileExportDlg::~CFileExportDlg() = default;
+
+void CFileExportDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CStackDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_FE_FORMAT, m_FormatCombo);
+    DDX_Text(pDX, IDC_FE_FOLDER, m_Folder);
+    DDX_Text(pDX, IDC_FE_FILE_NAME, m_FileName);
+    DDX_Text(pDX, IDC_FE_SELECTED, m_SelectedText);
+    DDX_Text(pDX, IDC_FE_TOTAL, m_TotalText);
+    DDX_Text(pDX, IDC_FE_COORD_FORMAT, m_CoordFormatText);
+    DDX_Text(pDX, IDC_FE_UNIT, m_UnitText);
+    DDX_Radio(pDX, IDC_FE_GROUP, m_FileMode);
+    DDX_Check(pDX, IDC_FE_OVERWRITE, m_Overwrite);
+    DDX_Check(pDX, IDC_FE_PROMPT, m_Prompt);
+}
+
+BOOL CFileExportDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    IExportShell& shell = ExportShell();
+    // Swap in the export settings; the project's come back in OnDestroy.
+    m_SavedSettings = shell.GetSettings();
+    CExportSettings exportSettings = m_SavedSettings;
+    ForEachSetting(exportSettings,
+                   [](const wchar_t* key, CString* text, int* number, BYTE* flag)
+                   {
+                       const CString name = CString(key) + L"_FileExport";
+                       if (text)
+                           *text = ProfileText(name, *text);
+                       else if (number)
+                           *number = ProfileInt(name, *number);
+                       else
+                           *flag = ProfileInt(name, *flag) != 0 ? 1 : 0;
+                   });
+    shell.SetSettings(exportSettings);
+    m_bSwapped = true;
+
+    m_TotalText.Format(L"%0d", m_FeatureCount);
+    m_SelectedText.Format(L"%0d", m_SelectedCount);
+    for (const wchar_t* f : kFormats)
+        m_FormatCombo.AddString(f);
+    int format = ProfileInt(L"ExpFmt", 0);
+    if (format < 0 || format > 4)
+        format = 0;
+    m_FormatCombo.SetCurSel(format);
+    OnFormatChange();
+
+    const CString title = GetFileTitleFromPath(shell.GetProjectPath());
+    if (s_OneFileName.IsEmpty() || s_LastProjectTitle != title)
+        s_OneFileName = title;
+    m_FileName = s_OneFileName;
+    s_LastProjectTitle = title;
+    m_Folder = s_ExportFolder;
+    UpdateSettingTexts();
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CFileExportDlg::UpdateSettingTexts()
+{
+    const CExportSettings s = ExportShell().GetSettings();
+    const CString unit = CExporter::UnitName(s.nUnits);
+    if (!unit.IsEmpty())
+        m_UnitText = unit;
+    if (s.nCoordSys == 0)
+        m_CoordFormatText = LoadResString(IDS_LAT_LONG);
+    else if (s.nCoordSys == 1)
+        m_CoordFormatText = LoadResString(IDS_NORTHING_EASTING);
+}
+
+void CFileExportDlg::OnFormatChange()
+{
+    const int format = m_FormatCombo.GetCurSel();
+    WriteInt(L"ExpFmt", format);
+    for (int id : {IDC_FE_GROUP, IDC_FE_ONE_FILE, IDC_FE_OPTIONS})
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(TRUE);
+    auto disable = [this](int id)
+    {
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(FALSE);
+    };
+    switch (format)
+    {
+    case 0: m_FileMode = 0; break;
+    case 1:
+    case 4:
+        m_FileMode = 1;
+        disable(IDC_FE_OPTIONS);
+        break;
+    case 2:
+        m_FileMode = 1;
+        disable(IDC_FE_GROUP);
+        break;
+    case 3:
+        m_FileMode = 0;
+        disable(IDC_FE_ONE_FILE);
+        break;
+    default: break;
+    }
+    UpdateData(FALSE);
+    OnFileModeChange();
+}
+
+void CFileExportDlg::OnFileModeChange()
+{
+    UpdateData(TRUE);
+    if (CWnd* name = GetDlgItem(IDC_FE_FILE_NAME))
+        name->EnableWindow(m_FileMode == 1);
+    if (CWnd* prompt = GetDlgItem(IDC_FE_PROMPT))
+        prompt->EnableWindow(m_FileMode == 0);
+}
+
+void CFileExportDlg::OnFileNameKillFocus()
+{
+    UpdateData(TRUE);
+    s_OneFileName = m_FileName;
+}
+
+void CFileExportDlg::OnSelectFolder()
+{
+    if (ChooseFolderEx(this, m_Folder, false))
+    {
+        UpdateData(FALSE);
+        s_ExportFolder = m_Folder;
+    }
+}
+
+void CFileExportDlg::OnSelectFeatures()
+{
+    CSelectFeaturesDlg dlg(this);
+    dlg.m_pSelection = m_Selection.data();
+    dlg.m_nSelectionSize = m_Selection.size();
+    dlg.DoModal();
+    m_SelectedCount = 0;
+    if (COrvaFieldDoc* doc = ExportShell().GetDocument())
+        for (int id = 1; id <= m_LastFeatureId; ++id)
+            if (m_Selection[static_cast<size_t>(id)] && doc->FindFeature(static_cast<std::uint32_t>(id)))
+                ++m_SelectedCount;
+    m_SelectedText.Format(L"%0d", m_SelectedCount);
+    UpdateData(FALSE);
+}
+
+void CFileExportDlg::OnOptions()
+{
+    switch (m_FormatCombo.GetCurSel())
+    {
+    case 0:
+    {
+        CTextExportOptionsDlg dlg(this);
+        dlg.DoModal();
+        break;
+    }
+    case 2:
+    {
+        CDxfExportOptionsDlg dlg(this);
+        dlg.DoModal();
+        break;
+    }
+    case 3:
+    {
+        CShpExportOptionsDlg dlg(this);
+        dlg.DoModal();
+        break;
+    }
+    default: break;
+    }
+    UpdateSettingTexts();
+    UpdateData(FALSE);
+}
+
+std::unique_ptr<CExporter> CFileExportDlg::CreateExporter(int format)
+{
+    switch (format)
+    {
+    case 0:
+    {
+        auto e = std::make_unique<CTxtExporter>();
+        bool a, b, c, d, g, at, h, f;
+        CString delimiter;
+        CTextExportOptionsDlg(nullptr).GetOptions(a, b, c, d, g, at, h, f, delimiter);
+        e->SetOptions(a, b, c, d, g, at, h, f, delimiter);
+        return e;
+    }
+    case 1: return std::make_unique<CCr5Exporter>();
+    case 2:
+    {
+        auto e = std::make_unique<CDxfExporter>();
+        bool a, el, an, p;
+        double height;
+        CDxfExportOptionsDlg(nullptr).GetOptions(a, el, an, p, height);
+        e->SetOptions(a, el, an, p, height);
+        return e;
+    }
+    case 3:
+    {
+        auto e = std::make_unique<CShpExporter>();
+        bool o[9];
+        CShpExportOptionsDlg(nullptr).GetOptions(o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8]);
+        e->SetOptions(o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8]);
+        return e;
+    }
+    case 4: return std::make_unique<CPdrExporter>();
+    default: return nullptr;
+    }
+}
+
+void CFileExportDlg::OnExport()
+{
+    if (m_SelectedCount == 0)
+    {
+        ShowMessage(LoadResString(IDS_NO_FEATURES_SELECTED), 0);
+        return;
+    }
+    UpdateData(TRUE);
+    std::unique_ptr<CExporter> exporter = CreateExporter(m_FormatCombo.GetCurSel());
+    if (!exporter)
+        return;
+    exporter->SetFolder(m_Folder);
+    exporter->SetFileName(m_FileName);
+    exporter->SetSelection(m_Selection.data(), m_FeatureCount, m_SelectedCount, m_LastFeatureId);
+    exporter->SetFileOptions(m_Prompt != 0, m_Overwrite != 0);
+    const bool ok = m_FileMode == 1 ? exporter->ExportToOneFile() : exporter->Export();
+    if (!ok)
+        ShowMessage(LoadResString(IDS_EXPORT_ERROR), 0);
+    CString summary;
+    summary.Format(LoadResString(IDS_EXPORT_SUMMARY).GetString(), exporter->GetTotalPoints(),
+                   exporter->GetFileCount(), m_Folder.GetString());
+    ShowMessage(summary, 0x40);
+    WriteProjectionFiles(exporter->m_Files, ExportShell().GetSettings());
+}
+
+void CFileExportDlg::OnDestroy()
+{
+    if (m_bSwapped)
+    {
+        IExportShell& shell = ExportShell();
+        CExportSettings current = shell.GetSettings();
+        ForEachSetting(current,
+                       [](const wchar_t* key, CString* text, int* number, BYTE* flag)
+                       {
+                           const CString name = CString(key) + L"_FileExport";
+                           if (text)
+                               WriteText(name, *text);
+                           else if (number)
+                               WriteInt(name, *number);
+                           else
+                               WriteInt(name, *flag);
+                       });
+        shell.SetSettings(m_SavedSettings);
+        m_bSwapped = false;
+        if (shell.GetDocument())
+            shell.UpdateAll(11, 1);
+    }
+    CStackDialog::OnDestroy();
+}
