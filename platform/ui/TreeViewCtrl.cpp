@@ -546,6 +546,55 @@ struct TreeState
 
     // ---- Drawing ----
 
+    bool HasNextSibling(Id id)
+    {
+        Node* n = Get(id);
+        if (!n)
+            return false;
+        const std::vector<Id>& list = Siblings(n->parent);
+        auto it = std::find(list.begin(), list.end(), id);
+        return it != list.end() && it + 1 != list.end();
+    }
+    bool IsFirstRoot(Id id) { return !roots.empty() && roots.front() == id; }
+
+    // TVS_HASLINES: dotted lines join each item to its parent and its siblings, through the
+    // centre of the button column of each level (top-level items only with TVS_LINESATROOT).
+    void PaintLines(HDC dc, Id id, int top, int h)
+    {
+        const bool atRoot = (Style() & TVS_LINESATROOT) != 0;
+        const COLORREF ink = ::GetSysColor(COLOR_GRAYTEXT);
+        const int mid = top + (h - 9) / 2 + 4; // level with the centre of the buttons
+        // The centre of the button column of level k.
+        auto column = [&](int k) { return k * indent + (atRoot ? indent : 0) - indent + 9; };
+        auto dots = [&](int x0, int y0, int x1, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    if (((x + y) & 1) == 0)
+                        ::SetPixel(dc, x, y, ink);
+        };
+        const int level = Level(id);
+        if (level > 0 || atRoot)
+        {
+            const int cx = column(level);
+            const RowLayout l = Layout(id);
+            dots(cx, mid, l.state - 2, mid);
+            // Up to the parent or the previous sibling; on to the next sibling.
+            if (level > 0 || !IsFirstRoot(id))
+                dots(cx, top, cx, mid);
+            if (HasNextSibling(id))
+                dots(cx, mid, cx, top + h - 1);
+        }
+        // Through this row for each ancestor that has a sibling still to come.
+        Node* n = Get(id);
+        for (int k = level - 1; k >= 0 && n && n->parent; --k)
+        {
+            const Id ancestor = n->parent;
+            if ((k > 0 || atRoot) && HasNextSibling(ancestor))
+                dots(column(k), top, column(k), top + h - 1);
+            n = Get(ancestor);
+        }
+    }
+
     void Paint(HDC dc)
     {
         RECT rc;
@@ -564,6 +613,8 @@ struct TreeState
             Node& n = nodes[id];
             int top = static_cast<int>(y);
             RowLayout l = Layout(id);
+            if (Style() & TVS_HASLINES)
+                PaintLines(dc, id, top, h);
             if ((Style() & TVS_HASBUTTONS) && HasChildren(id) && l.button > -100)
             {
                 RECT b{l.button, top + (h - 9) / 2, l.button + 9, top + (h - 9) / 2 + 9};

@@ -147,4 +147,55 @@ TEST_F(ScreenControlsTest, ListScrollsByTapsOnItsScrollBar)
     EXPECT_EQ(list.GetCurSel(), 5);
 }
 
+TEST_F(ScreenControlsTest, TreeViewDrawsItsLines)
+{
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT,
+                            CRect(0, 0, 200, 200), &m_host, 70));
+    HTREEITEM a = tree.InsertItem(L"Roads");
+    tree.InsertItem(L"Paved", a);
+    HTREEITEM a2 = tree.InsertItem(L"Tracks", a);
+    tree.InsertItem(L"Footpath", a2);
+    tree.InsertItem(L"Rivers");
+    tree.Expand(a, TVE_EXPAND);
+    tree.Expand(a2, TVE_EXPAND);
+    CSurface screen;
+    Screen("tree_lines.png", screen);
+    RECT row;
+    ASSERT_TRUE(tree.GetItemRect(a, &row, FALSE));
+    const int h = row.bottom - row.top;
+    // Worked out by hand: with an indent of 19 and lines at the root, the lines of level k run
+    // down x = 19k + 9 (the centre of that level's buttons); a dotted line colours the pixels
+    // whose x + y is even. Rows: 0 Roads, 1 Paved, 2 Tracks, 3 Footpath, 4 Rivers.
+    const COLORREF line = GetSysColor(COLOR_GRAYTEXT), paper = GetSysColor(COLOR_WINDOW);
+    auto dot = [&](int x, int y) { return screen.GetPixel(x, y + ((x + y) & 1)); };
+    auto gap = [&](int x, int y) { return screen.GetPixel(x, y + 1 - ((x + y) & 1)); };
+    const int mid = (h - 9) / 2 + 4;
+    // "Roads" has a sibling still to come: the level-0 line runs on through rows 1 to 3.
+    for (int r = 1; r <= 3; ++r)
+    {
+        EXPECT_EQ(dot(9, r * h + 1), line) << "row " << r;
+        EXPECT_EQ(gap(9, r * h + 1), paper) << "row " << r;
+    }
+    // "Paved" (level 1): joined to the level-1 line, which goes on to "Tracks"; its branch runs
+    // from x 28 to 36, two pixels before its text.
+    EXPECT_EQ(dot(28, 1 * h + 1), line);
+    EXPECT_EQ(dot(28, 1 * h + h - 3), line);
+    EXPECT_EQ(screen.GetPixel(32 + ((32 + h + mid) & 1), h + mid), line);
+    // "Tracks" is the last child: its line stops at its branch.
+    EXPECT_EQ(dot(28, 2 * h + 1), line);
+    EXPECT_EQ(dot(28, 2 * h + h - 3), paper);
+    // "Footpath" (level 2): no level-1 line through its row ("Tracks" has no sibling after it).
+    EXPECT_EQ(dot(28, 3 * h + 1), paper);
+    EXPECT_EQ(dot(47, 3 * h + 1), line);
+    // "Rivers", the last root: the root line comes down to it and stops.
+    EXPECT_EQ(dot(9, 4 * h + 1), line);
+    EXPECT_EQ(dot(9, 4 * h + h - 3), paper);
+    // Without TVS_HASLINES nothing of this is drawn.
+    tree.ModifyStyle(TVS_HASLINES, 0);
+    tree.Invalidate();
+    Screen("tree_no_lines.png", screen);
+    EXPECT_EQ(dot(9, 2 * h + 1), paper);
+}
+
 } // namespace
