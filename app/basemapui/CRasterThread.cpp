@@ -113,42 +113,40 @@ void CRasterThread::Run()
 
 bool CRasterThread::ServeOneWake()
 {
+    // When both are signalled the cancel event wins: it has the lower index.
+    const HANDLE handles[2] = {m_hCancelEvent, m_hStartEvent};
+    const DWORD woke = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+    if (m_bQuit)
+        return false;
+    m_bStopped = woke != WAIT_OBJECT_0 + 1;
+    m_bBusy = true;
+    CImageSequence& list = ImageList();
+    if (!m_bStopped && list.IsVisible() && list.HasVisibleImages())
     {
-        // When both are signalled the cancel event wins: it has the lower index.
-        const HANDLE handles[2] = {m_hCancelEvent, m_hStartEvent};
-        const DWORD woke = ::WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-        if (m_bQuit)
-            return false;
-        m_bStopped = woke != WAIT_OBJECT_0 + 1;
-        m_bBusy = true;
-        CImageSequence& list = ImageList();
-        if (!m_bStopped && list.IsVisible() && list.HasVisibleImages())
+        for (int i = list.GetNumImages() - 1; i >= 0 && !m_bStopped; --i)
         {
-            for (int i = list.GetNumImages() - 1; i >= 0 && !m_bStopped; --i)
+            CImage* image = list.GetImage(static_cast<unsigned long>(i));
+            if (!image)
+                continue;
+            const CString path = image->GetFilePath();
+            if (!CImage::IsNavigatorPath(path))
             {
-                CImage* image = list.GetImage(static_cast<unsigned long>(i));
-                if (!image)
-                    continue;
-                const CString path = image->GetFilePath();
-                if (!CImage::IsNavigatorPath(path))
-                {
-                    DrawImage(*image);
-                    continue;
-                }
-                // A tile of the sibling map program: drawn by kind under the two settings.
-                ORVA_NAV_TILE tile{};
-                CImage::ParsePath(path, tile);
-                if ((tile.nKind == 1 && m_Host.DrawAerialTiles()) || (tile.nKind == 2 && m_Host.DrawTopoTiles()))
-                    DrawImage(*image);
+                DrawImage(*image);
+                continue;
             }
+            // A tile of the sibling map program: drawn by kind under the two settings.
+            ORVA_NAV_TILE tile{};
+            CImage::ParsePath(path, tile);
+            if ((tile.nKind == 1 && m_Host.DrawAerialTiles()) || (tile.nKind == 2 && m_Host.DrawTopoTiles()))
+                DrawImage(*image);
         }
-        if (!m_bStopped && !m_bWait)
-            if (HWND main = m_Host.GetMainWindow())
-                ::PostMessage(main, WM_RASTER_PASS_DONE, 0, 0);
-        m_bBusy = false;
-        ResetEvents();
-        ::SetEvent(m_hDoneEvent);
     }
+    if (!m_bStopped && !m_bWait)
+        if (HWND main = m_Host.GetMainWindow())
+            ::PostMessage(main, WM_RASTER_PASS_DONE, 0, 0);
+    m_bBusy = false;
+    ResetEvents();
+    ::SetEvent(m_hDoneEvent);
     return true;
 }
 

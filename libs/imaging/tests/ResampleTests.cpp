@@ -6,6 +6,7 @@
 #include "imaging/TIFFImage.h"
 
 #include "ui/Gdi.h"
+#include "ui/Wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -272,5 +273,66 @@ TEST(Resample, BilinearAndCubicOnATwoByTwoTable)
     EXPECT_EQ(c0, 30);
     CImage::CubicInterpolatePixel(0.25, 0.0, row0, row0, row1, row1, 1, 2, c0, c1, c2);
     EXPECT_EQ(c0, 12);
+}
+} // namespace
+
+namespace
+{
+TEST(Resample, SmallDepthBitmapsCopyThroughTheirColourTables)
+{
+    // A 1-bit min-is-white image: bit 0 white, bit 1 black once copied into a 32-bit DC.
+    TiffWriter w;
+    const std::uint32_t at = w.AddData({0xF0, 0x0F});
+    w.Long(256, {8});
+    w.Long(257, {2});
+    w.Short(258, {1});
+    w.Short(259, {1});
+    w.Short(262, {0});
+    w.Long(273, {at});
+    w.Long(278, {2});
+    WriteHostFile(HostPath("white.tif"), w.Finish());
+    TIFFImage image;
+    ASSERT_TRUE(image.Open(DevicePath("white.tif"), true));
+    HBITMAP bmp = image.CreateDIB(nullptr, 2, 8, true);
+    ASSERT_TRUE(image.ReadRectToDIB(bmp, 0u, 0u, 2u, 8u, 0u, 0u, 2u, 8u, nullptr));
+    CDC source, target;
+    ASSERT_TRUE(source.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(target.CreateCompatibleDC(nullptr));
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 8;
+    info.bmiHeader.biHeight = -2;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP screen = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldSource = source.SelectObject(static_cast<HGDIOBJ>(bmp));
+    HGDIOBJ oldTarget = target.SelectObject(static_cast<HGDIOBJ>(screen));
+    ASSERT_TRUE(target.BitBlt(0, 0, 8, 2, &source, 0, 0, SRCCOPY));
+    EXPECT_EQ(target.GetPixel(0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(target.GetPixel(7, 0), RGB(255, 255, 255));
+    EXPECT_EQ(target.GetPixel(0, 1), RGB(255, 255, 255));
+    EXPECT_EQ(target.GetPixel(7, 1), RGB(0, 0, 0));
+    source.SelectObject(oldSource);
+    target.SelectObject(oldTarget);
+    ::DeleteObject(bmp);
+    ::DeleteObject(screen);
+}
+
+TEST(Resample, PreviewDrawsIntoAWindow)
+{
+    auto image = Grey(8);
+    ASSERT_TRUE(image);
+    CWnd window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"Preview", WS_POPUP | WS_VISIBLE, 0, 0, 16, 16, nullptr, nullptr));
+    // Zoom 0.5 from the image origin: every image pixel covers 2 x 2 window pixels.
+    image->Preview(window, 0, 0, 0.5);
+    CDC* dc = window.GetDC();
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(dc->GetPixel(0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(dc->GetPixel(3, 5), RGB(33, 33, 33)); // image (2, 1) = 16 * 2 + 1
+    EXPECT_EQ(dc->GetPixel(15, 15), RGB(119, 119, 119));
+    window.ReleaseDC(dc);
+    window.DestroyWindow();
 }
 } // namespace
