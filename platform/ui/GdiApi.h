@@ -151,10 +151,11 @@ struct HPALETTE__ : HGDIOBJ__
 #define STRETCH_ORSCANS WHITEONBLACK
 #define STRETCH_DELETESCANS COLORONCOLOR
 
-// Pen styles. Pens wider than 1 pixel draw every style but PS_NULL solid. Width-1 styled pens
-// repeat (on, off) runs of PS_DASH 18, 6; PS_DOT 3, 3; PS_DASHDOT 9, 6, 3, 6; PS_DASHDOTDOT
-// 9, 3, 3, 3, 3, 3 pixels, carried on across connected lines (restarted by MoveTo), with the gaps
-// in the background colour in OPAQUE mode.
+// Pen styles. Width-1 styled pens repeat (on, off) runs of PS_DASH 18, 6; PS_DOT 3, 3;
+// PS_DASHDOT 9, 6, 3, 6; PS_DASHDOTDOT 9, 3, 3, 3, 3, 3 pixels, carried on across connected
+// lines (restarted by MoveTo), with the gaps in the background colour in OPAQUE mode. Wider
+// styled pens repeat the same runs each stretched by the pen's width, along each drawing call,
+// with flat ends (gaps in the background colour in OPAQUE mode); wide solid pens have round ends.
 #define PS_SOLID 0
 #define PS_DASH 1
 #define PS_DOT 2

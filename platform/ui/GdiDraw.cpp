@@ -51,7 +51,6 @@ PenPaint PenOf(HDC__* dc)
     p.wide = p.width > 1;
     p.color = ToPx(pen->lp.lopnColor);
     p.rop2 = dc->st.rop2;
-    if (!p.wide)
     {
         switch (p.style)
         {
@@ -191,51 +190,74 @@ bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double l, doubl
     return true;
 }
 
-// Strokes a path of device points with a wide pen: round caps and joins.
+// A wide styled pen repeats the width-1 pattern with each run stretched by the pen's width, with
+// flat ends so that the gaps stay open; in OPAQUE mode the gaps are first painted in the
+// background colour. Strokes the path that `path` adds to a fresh mask each time.
+template <class PathFn>
+void StrokeWide(HDC__* dc, const Target& t, const PenPaint& p, RECT box, PathFn path)
+{
+    const bool styled = p.dash != nullptr;
+    for (int pass = styled && dc->st.bkMode != TRANSPARENT ? 0 : 1; pass < 2; ++pass)
+    {
+        RECT b = box;
+        cairo_t* cr = BeginMask(dc, b);
+        if (!cr)
+            return;
+        path(cr);
+        cairo_set_line_width(cr, p.width);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(cr, styled ? CAIRO_LINE_CAP_BUTT : CAIRO_LINE_CAP_ROUND);
+        if (styled && pass == 1)
+        {
+            double runs[6];
+            for (int i = 0; i < p.dashCount; ++i)
+                runs[i] = static_cast<double>(p.dash[i]) * p.width;
+            cairo_set_dash(cr, runs, p.dashCount, 0.0);
+        }
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0.0); // the context is the DC's own: no dash carried over
+        Paint paint;
+        paint.rop2 = p.rop2;
+        paint.color = pass == 0 ? ToPx(dc->st.bkColor) : p.color;
+        CommitMask(dc, t, b, paint);
+    }
+}
+
+// Strokes a path of device points with a wide pen: round caps and joins (flat ends for styled
+// pens).
 void WideStroke(HDC__* dc, const Target& t, const PenPaint& p, const POINT* pts, int n, bool closed)
 {
     if (n < 1)
         return;
     RECT box = BoxOf(pts, n, p.width);
-    cairo_t* cr = BeginMask(dc, box);
-    if (!cr)
-        return;
     bool far = false;
     for (int i = 0; i < n; ++i)
         far = far || std::abs(pts[i].x) > kCairoLimit || std::abs(pts[i].y) > kCairoLimit;
-    if (!far)
-    {
-        cairo_move_to(cr, pts[0].x, pts[0].y);
-        for (int i = 1; i < n; ++i)
-            cairo_line_to(cr, pts[i].x, pts[i].y);
-        if (closed)
-            cairo_close_path(cr);
-    }
-    else
-    {
+    StrokeWide(dc, t, p, box, [&](cairo_t* cr) {
+        if (!far)
+        {
+            cairo_move_to(cr, pts[0].x, pts[0].y);
+            for (int i = 1; i < n; ++i)
+                cairo_line_to(cr, pts[i].x, pts[i].y);
+            if (closed)
+                cairo_close_path(cr);
+            return;
+        }
         // Points beyond Cairo's fixed-point range: each segment is cut to the drawing box
         // (grown by the pen) and stroked on its own; the joins lost lie outside the box.
-        const double l = box.left - p.width - 2.0, t = box.top - p.width - 2.0;
-        const double r = box.right + p.width + 2.0, b = box.bottom + p.width + 2.0;
+        const double l = box.left - p.width - 2.0, tp = box.top - p.width - 2.0;
+        const double r = box.right + p.width + 2.0, bt = box.bottom + p.width + 2.0;
         const int segments = closed ? n : n - 1;
         for (int i = 0; i < segments; ++i)
         {
             double x0 = pts[i].x, y0 = pts[i].y, x1 = pts[(i + 1) % n].x, y1 = pts[(i + 1) % n].y;
-            if (ClipSegment(x0, y0, x1, y1, l, t, r, b))
+            if (ClipSegment(x0, y0, x1, y1, l, tp, r, bt))
             {
                 cairo_move_to(cr, x0, y0);
                 cairo_line_to(cr, x1, y1);
             }
         }
-    }
-    cairo_set_line_width(cr, p.width);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    cairo_stroke(cr);
-    Paint paint;
-    paint.rop2 = p.rop2;
-    paint.color = p.color;
-    CommitMask(dc, t, box, paint);
+    });
 }
 
 // Draws connected lines through device points with the DC's pen.
@@ -317,7 +339,15 @@ void DrawPathShape(HDC__* dc, const Target& t, RECT box, PathFn path, bool fill,
             CommitMask(dc, t, b, brush);
         }
     }
-    if (!pen.null)
+    if (pen.wide)
+    {
+        StrokeWide(dc, t, pen, box, [&](cairo_t* cr) {
+            path(cr);
+            if (close)
+                cairo_close_path(cr);
+        });
+    }
+    else if (!pen.null)
     {
         RECT b = box;
         if (cairo_t* cr = BeginMask(dc, b))
@@ -326,7 +356,7 @@ void DrawPathShape(HDC__* dc, const Target& t, RECT box, PathFn path, bool fill,
             if (close)
                 cairo_close_path(cr);
             cairo_set_line_width(cr, pen.width);
-            cairo_set_line_cap(cr, pen.wide ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
             cairo_stroke(cr);
             Paint paint;

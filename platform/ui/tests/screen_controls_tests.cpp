@@ -6,6 +6,8 @@
 #include "ui/TestDriver.h"
 #include "ui/TreeCtrl.h"
 
+#include "GdiTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -196,6 +198,45 @@ TEST_F(ScreenControlsTest, TreeViewDrawsItsLines)
     tree.Invalidate();
     Screen("tree_no_lines.png", screen);
     EXPECT_EQ(dot(9, 2 * h + 1), paper);
+}
+
+TEST(WidePens, DashedPensWiderThanOnePixelKeepTheirDashes)
+{
+    // PS_DASH runs 18 on, 6 off, stretched by the width 3: 54 on, 18 off, with flat ends. The
+    // line's centre is y 20, so rows 19 to 21 are covered.
+    Canvas c(240, 60);
+    CPen dashed(PS_DASH, 3, RGB(0, 0, 160));
+    CPen* old = c.dc.SelectObject(&dashed);
+    c.dc.SetBkMode(TRANSPARENT);
+    c.dc.MoveTo(10, 20);
+    c.dc.LineTo(230, 20);
+    const COLORREF ink = RGB(0, 0, 160), paper = RGB(255, 255, 255);
+    for (int y : {19, 20, 21})
+    {
+        EXPECT_EQ(c.At(11, y), ink) << y;
+        EXPECT_EQ(c.At(62, y), ink) << y;
+        EXPECT_EQ(c.At(65, y), paper) << y; // the first gap: x 64 to 81
+        EXPECT_EQ(c.At(80, y), paper) << y;
+        EXPECT_EQ(c.At(83, y), ink) << y;    // the second dash from x 82
+        EXPECT_EQ(c.At(150, y), paper) << y; // the second gap: x 136 to 153
+    }
+    EXPECT_EQ(c.At(30, 17), paper);
+    EXPECT_EQ(c.At(30, 23), paper);
+    // OPAQUE mode fills the gaps with the background colour.
+    c.dc.SetBkMode(OPAQUE);
+    c.dc.SetBkColor(RGB(255, 255, 0));
+    c.dc.MoveTo(10, 40);
+    c.dc.LineTo(230, 40);
+    EXPECT_EQ(c.At(70, 40), RGB(255, 255, 0));
+    EXPECT_EQ(c.At(30, 40), ink);
+    // A wide solid pen is still solid.
+    CPen solid(PS_SOLID, 3, RGB(0, 128, 0));
+    c.dc.SelectObject(&solid);
+    c.dc.MoveTo(10, 52);
+    c.dc.LineTo(230, 52);
+    EXPECT_EQ(c.At(70, 52), RGB(0, 128, 0));
+    c.dc.SelectObject(old);
+    SaveDCAsPng(c.dc.GetSafeHdc(), Snapshot("wide_dashed_pens.png").c_str());
 }
 
 } // namespace
