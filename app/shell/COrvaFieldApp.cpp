@@ -70,6 +70,7 @@ COrvaFieldApp::COrvaFieldApp()
     g_orvaApp = this;
     m_pszRunningName = m_RunningName;
     m_pszWindowClass = m_WindowClassName;
+    m_nActivateMessage = WM_ORVA_ACTIVATE;
     RegisterProgramResources();
     m_ZoneSys3D = 0;
     m_ZoneSysNAD = 0;
@@ -262,21 +263,31 @@ void COrvaFieldApp::ApplyViewOnlyMode(CMenu* menu)
     }
 }
 
-BOOL COrvaFieldApp::InitInstance()
+bool COrvaFieldApp::RegisterWindowClass()
 {
-    if (!CWinAppCE::InitInstance())
-        return FALSE;
-    ShowSplash();
-
+    if (m_ClassRegistered)
+        return true;
     WNDCLASS wc{};
     wc.style = 11;
     wc.lpfnWndProc = ::DefWindowProc;
     wc.hInstance = m_hInstance;
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(0x40000006));
     wc.lpszClassName = m_WindowClassName;
-    if (!::RegisterClass(&wc))
-        return FALSE;
+    WNDCLASS existing{};
+    if (!::RegisterClass(&wc) && !::GetClassInfo(m_hInstance, m_WindowClassName, &existing))
+        return false;
     m_ClassRegistered = true;
+    return true;
+}
+
+BOOL COrvaFieldApp::InitInstance()
+{
+    if (!CWinAppCE::InitInstance())
+        return FALSE;
+    ShowSplash();
+
+    if (!RegisterWindowClass())
+        return FALSE;
 
     m_SavedAutoConnect = ReadAutoConnect();
     SetRegistryKey(L"Kelvanestromveldish");
@@ -351,7 +362,10 @@ int COrvaFieldApp::ExitInstance()
         ::UnregisterClass(m_WindowClassName, m_hInstance);
     m_ProjectPath = GetProjectApp().m_strProjectPath;
     m_UdfOpen = !m_ProjectPath.IsEmpty();
-    SaveSettings();
+    // A second instance ends before it read the profile: writing its initial values would
+    // overwrite the running instance's settings.
+    if (m_bSettingsLoaded)
+        SaveSettings();
     if (m_SavedAutoConnect)
         SetAutoConnect(true);
     return CWinAppCE::ExitInstance();

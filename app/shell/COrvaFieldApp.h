@@ -38,6 +38,8 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // Start-up and shutdown.
+    // Registers the main frame's window class; false when that fails.
+    bool RegisterWindowClass();
     void InitDataFolders();
     bool ReadAutoConnect();
     void SetAutoConnect(bool on);
@@ -223,6 +225,9 @@ public:
     double m_dScreenshotSeconds = 5.0;
 
     DECLARE_MESSAGE_MAP()
+
+    // Set once LoadSettings has read the profile.
+    bool m_bSettingsLoaded = false;
 
 private:
     bool m_bLogWriteFailed = false;

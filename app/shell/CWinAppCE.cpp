@@ -44,7 +44,11 @@ BOOL CWinAppCE::InitInstance()
             other = ::FindWindow(m_pszWindowClass, nullptr);
         // The window layer has no minimised state: bringing the window to the front restores it.
         if (other)
+        {
             ::SetForegroundWindow(other);
+            if (m_nActivateMessage)
+                ::SendMessage(other, m_nActivateMessage, 0, 0);
+        }
     }
     return FALSE;
 }

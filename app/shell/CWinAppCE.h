@@ -20,6 +20,9 @@ public:
 
     LPCTSTR m_pszRunningName = nullptr; // the single-instance mutex
     LPCTSTR m_pszWindowClass = nullptr; // the main window's class
+    // Sent to the running instance's main window (which lets it come from another process) so
+    // that it brings itself to the front; 0 for none.
+    UINT m_nActivateMessage = 0;
 
 private:
     HANDLE m_hInstanceMutex = nullptr;

@@ -240,6 +240,7 @@ void COrvaFieldApp::LoadSettings()
     m_LastBuiltInSymbol = 0;
     if (ShellServices().loadMemberSettings)
         ShellServices().loadMemberSettings();
+    m_bSettingsLoaded = true;
     SyncProjectSettings();
 }
 

@@ -3,6 +3,7 @@
 // area, the "GPSStatus" texts, and a profile that plays the emulation log. Everything is made
 // here; nothing is downloaded. Usage: orva_demo_root (the device root is $ORVA_ROOT).
 #include "shell/COrvaFieldApp.h"
+#include "shell/DemoData.h"
 
 #include "core/FileApi.h"
 #include "core/Registry.h"
@@ -76,55 +77,6 @@ bool LogFeature(COrvaFieldDoc& doc, const wchar_t* name, int kind, CUdfAttribute
     return true;
 }
 
-// One NMEA sentence with its checksum.
-std::string Nmea(const std::string& body)
-{
-    unsigned char sum = 0;
-    for (char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X", sum);
-    return "$" + body + tail;
-}
-
-std::string Coord(double deg, bool lat)
-{
-    const double a = std::fabs(deg);
-    const int d = static_cast<int>(a);
-    const double m = (a - d) * 60.0;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, lat ? "%02d%07.4f,%c" : "%03d%07.4f,%c", d, m,
-                  lat ? (deg >= 0 ? 'N' : 'S') : (deg >= 0 ? 'E' : 'W'));
-    return buf;
-}
-
-bool WriteEmulationLog(const CString& path)
-{
-    CTextFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
-        return false;
-    // A walk round the demo area: 120 fixes, one a second, on a 60 m circle.
-    for (int i = 0; i < 120; ++i)
-    {
-        const double a = 2 * M_PI * i / 120.0;
-        const double north = 60.0 * std::sin(a), east = 60.0 * std::cos(a);
-        const double lat = kLat0 + north / 111320.0;
-        const double lon = kLon0 + east / (111320.0 * std::cos(kLat0 * kDeg));
-        const int s = i % 60, m = (i / 60) % 60;
-        char t[16];
-        std::snprintf(t, sizeof t, "1200%02d.00", s + 0 * m);
-        std::snprintf(t, sizeof t, "12%02d%02d.00", m, s);
-        const std::string gga =
-            Nmea(std::string("GPGGA,") + t + "," + Coord(lat, true) + "," + Coord(lon, false) + ",1,08,0.9,40.0,M,-17.0,M,,");
-        const std::string rmc = Nmea(std::string("GPRMC,") + t + ",A," + Coord(lat, true) + "," + Coord(lon, false) +
-                                     ",2.5,090.0,011226,,,A");
-        file.WriteString(CString(gga.c_str()));
-        file.WriteString(CString(rmc.c_str()));
-    }
-    file.Close();
-    return true;
-}
-
 void SetProfile(const wchar_t* key, DWORD value)
 {
     HKEY k = nullptr;
@@ -190,7 +142,7 @@ int main()
             return 1;
         }
     }
-    if (!WriteEmulationLog(programFolder + L"Emulation.log"))
+    if (!WriteDemoEmulationLog(programFolder + L"Emulation.log", kLat0, kLon0))
         std::fprintf(stderr, "orva_demo_root: could not write the emulation log\n");
     CTextFile status;
     if (status.Open(programFolder + L"GPSStatus", CFile::modeCreate | CFile::modeWrite))

@@ -1,0 +1,223 @@
+// Logging points into features, the write failure while logging, and point relocation across a
+// reopen of the project.
+#include "ShellTestUtil.h"
+
+#include "foundation/CBroadcastListener.h"
+#include "project/CUdfBlobRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "res/FoundationRes.h"
+#include "project/ProjectServices.h"
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace
+{
+class HintRecorder : public CBroadcastListener
+{
+public:
+    void OnUpdate(UINT hint, LPARAM data) override { hints.emplace_back(hint, data); }
+    std::vector<std::pair<UINT, LPARAM>> hints;
+};
+
+std::vector<std::uint32_t> StoredTypes(COrvaFieldDoc& doc)
+{
+    std::vector<std::uint32_t> types;
+    CUdfFile& f = doc.m_UdfFile;
+    if (!f.SeekFirstRecord())
+        return types;
+    for (;;)
+    {
+        LONG pos = 0;
+        CUdfRecord* r = f.ReadRecord(pos, false);
+        if (!r)
+            break;
+        types.push_back(r->m_nType);
+        delete r;
+    }
+    return types;
+}
+
+// Reads a project file back with the project reader into a document of its own.
+std::unique_ptr<COrvaFieldDoc> ReadBack(const CString& path)
+{
+    auto doc = std::make_unique<COrvaFieldDoc>();
+    GetProjectApp().m_strProjectPath = path;
+    EXPECT_TRUE(doc->ReadProject());
+    return doc;
+}
+} // namespace
+
+TEST_F(ShellFixture, LoggedPointWritesFeatureValuesPointAndEndInOrder)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"order.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    const auto before = StoredTypes(*doc).size();
+    HintRecorder recorder;
+    doc->m_LogTarget.Reset();
+    CUdfFeatureRecord* feature = app->CreateLogFeature();
+    ASSERT_NE(feature, nullptr);
+    EXPECT_EQ(feature->m_strName, CString(L"PT"));
+    CUdfPointRecord* point = app->LogPointToFeature(feature, 0.8, -2.1, 12.0, 0, L"P1", 0, 1, 1, true, true, 0, 0);
+    ASSERT_NE(point, nullptr);
+    const auto types = StoredTypes(*doc);
+    ASSERT_EQ(types.size(), before + 4);
+    EXPECT_EQ(types[before], static_cast<std::uint32_t>(UDF_RECORD_FEATURE));
+    EXPECT_EQ(types[before + 1], static_cast<std::uint32_t>(UDF_RECORD_ATTRIBUTE));
+    EXPECT_EQ(types[before + 2], static_cast<std::uint32_t>(UDF_RECORD_POINT));
+    EXPECT_EQ(types[before + 3], static_cast<std::uint32_t>(UDF_RECORD_FEATURE_END));
+    ASSERT_FALSE(recorder.hints.empty());
+    EXPECT_EQ(recorder.hints.back().first, static_cast<UINT>(HINT_FEATURE_CHANGED));
+    EXPECT_EQ(recorder.hints.back().second, reinterpret_cast<LPARAM>(feature));
+
+    // A second point of an open line: only the point record, and hint 17 with it.
+    doc->m_LogTarget.Reset();
+    auto* line = new CUdfFeatureRecord;
+    line->m_strName = L"Path";
+    line->m_nKind = UDF_KIND_LINE;
+    doc->m_LogTarget.m_nMode = 1;
+    ASSERT_NE(app->LogPointToFeature(line, 0.8, -2.1, 0, 0, L"L1", 0, 1, 1, true, true, 0, 0), nullptr);
+    EXPECT_EQ(doc->m_LogTarget.m_nMode, 2);
+    const auto n = StoredTypes(*doc).size();
+    recorder.hints.clear();
+    CUdfPointRecord* second = app->LogPointToFeature(line, 0.80001, -2.1, 0, 0, L"L2", 0, 1, 1, true, true, 0, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(StoredTypes(*doc).size(), n + 1);
+    ASSERT_FALSE(recorder.hints.empty());
+    EXPECT_EQ(recorder.hints.back().first, static_cast<UINT>(HINT_POINT_ADDED));
+    EXPECT_EQ(recorder.hints.back().second, reinterpret_cast<LPARAM>(second));
+}
+
+TEST_F(ShellFixture, WriteFailureWhileLoggingLeavesMemoryAndFileAsTheyWere)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"full.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    doc->m_LogTarget.Reset();
+    ASSERT_NE(app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"kept", 0, 1, 1, true, true, 0, 0),
+              nullptr);
+    const size_t features = doc->m_Features.size();
+    const std::uint32_t points = doc->GetPointCount();
+    const CString path = app->GetActiveDoc()->m_UdfFile.m_strPath;
+
+    // The project file's message box, counted in place of the window layer's.
+    int writeErrors = 0;
+    GetProjectServices().messageBox = [&](const CString& caption, const CString&, UINT)
+    {
+        if (caption == L"Write Error")
+            ++writeErrors;
+    };
+    HintRecorder recorder;
+    // The file may not grow: the next record cannot be written (a full card).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const rlim_t size = static_cast<rlim_t>(doc->m_UdfFile.m_File.GetLength());
+    rlimit limit = old;
+    limit.rlim_cur = size;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    doc->m_LogTarget.Reset();
+    CUdfFeatureRecord* feature = app->CreateLogFeature();
+    CUdfPointRecord* point = app->LogPointToFeature(feature, 0.81, -2.1, 0, 0, L"lost", 0, 1, 1, true, true, 0, 0);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(point, nullptr);
+    EXPECT_TRUE(app->LastLogWriteFailed());
+    EXPECT_EQ(writeErrors, 1);
+    InstallShellServices();
+    EXPECT_EQ(doc->m_Features.size(), features);
+    EXPECT_EQ(doc->GetPointCount(), points);
+    EXPECT_TRUE(recorder.hints.empty());
+    EXPECT_EQ(static_cast<rlim_t>(doc->m_UdfFile.m_File.GetLength()), size);
+    delete feature;
+
+    // The file still opens with every earlier record.
+    doc->m_UdfFile.Close();
+    const auto back = ReadBack(path);
+    EXPECT_EQ(back->m_Features.size(), features);
+    EXPECT_EQ(back->GetPointCount(), points);
+}
+
+TEST_F(ShellFixture, RelocatedPointShowsAtItsNewPlaceAfterReopenAndKeepsTheObservation)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"move.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    doc->m_LogTarget.Reset();
+    auto* line = new CUdfFeatureRecord;
+    line->m_strName = L"Path";
+    line->m_nKind = UDF_KIND_LINE;
+    doc->m_LogTarget.m_nMode = 1;
+    CUdfPointRecord* a = app->LogPointToFeature(line, 0.80, -2.10, 0, 0, L"A", 0, 1, 1, true, true, 0, 0);
+    CUdfPointRecord* b = app->LogPointToFeature(line, 0.81, -2.11, 0, 0, L"B", 0, 1, 1, true, true, 0, 0);
+    CUdfPointRecord* c = app->LogPointToFeature(line, 0.82, -2.12, 0, 0, L"C", 0, 1, 1, true, true, 0, 0);
+    ASSERT_TRUE(a && b && c);
+    HintRecorder recorder;
+    app->RelocatePoint(b, 0.815, -2.115, 3.0, 0, 0.1, 4);
+    ASSERT_GE(recorder.hints.size(), 2u);
+    EXPECT_EQ(recorder.hints[0].first, static_cast<UINT>(HINT_FEATURE_CHANGING));
+    EXPECT_EQ(recorder.hints[1].first, static_cast<UINT>(HINT_FEATURE_CHANGED));
+    const CString path = doc->m_UdfFile.m_strPath;
+    doc->m_UdfFile.Close();
+
+    const auto back = ReadBack(path);
+    CUdfFeatureRecord* read = back->FindFeature(line->GetId());
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->m_Points.GetCount(), 3);
+    POSITION p = read->m_Points.GetHeadPosition();
+    read->m_Points.GetNext(p);
+    const CUdfPointRecord* moved = read->m_Points.GetNext(p);
+    EXPECT_EQ(moved->m_strName, CString(L"B")); // still second in the line
+    EXPECT_DOUBLE_EQ(moved->m_dLatitude, 0.815);
+    EXPECT_DOUBLE_EQ(moved->m_dLongitude, -2.115);
+    EXPECT_EQ(moved->m_nQuality, 4);
+
+    // The original observation is still in the file.
+    bool found = false;
+    CUdfFile& f = back->m_UdfFile;
+    ASSERT_TRUE(f.SeekFirstRecord());
+    for (;;)
+    {
+        LONG pos = 0;
+        CUdfRecord* r = f.ReadRecord(pos, false);
+        if (!r)
+            break;
+        if (r->m_nType == UDF_RECORD_BLOB && static_cast<CUdfBlobRecord*>(r)->GetKind() == 14)
+        {
+            CString name;
+            std::vector<unsigned char> data;
+            ASSERT_TRUE(static_cast<CUdfBlobRecord*>(r)->GetData(name, data));
+            ASSERT_GE(data.size(), 20u);
+            double lat = 0;
+            std::memcpy(&lat, data.data() + 12, 8);
+            EXPECT_DOUBLE_EQ(lat, 0.81);
+            found = true;
+        }
+        delete r;
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ShellFixture, RelocatingAPointThatIsNotStoredRestoresItWithTheMessage)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"nomove.udf"));
+    int shown = 0;
+    CTestDriver::OnDialog(IDD_MESSAGEBOX, [&](CWnd* box) {
+        ++shown;
+        if (auto* dialog = dynamic_cast<CDialog*>(box))
+            dialog->EndDialog(IDOK);
+    }, 0);
+    CUdfPointRecord stray;
+    stray.SetFeatureId(777);
+    stray.m_nPointId = 999;
+    stray.m_dLatitude = 0.5;
+    CTestDriver::DispatchPending();
+    ASSERT_NE(app->GetActiveDoc(), nullptr);
+    app->RelocatePoint(&stray, 0.6, 0.1, 0, 0, 0, 4);
+    for (const auto& u : CTestDriver::Unanswered())
+        ADD_FAILURE() << "unanswered: " << std::string(u.begin(), u.end());
+    EXPECT_EQ(shown, 1);
+    EXPECT_DOUBLE_EQ(stray.m_dLatitude, 0.5);
+}

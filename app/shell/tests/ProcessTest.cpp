@@ -1,0 +1,120 @@
+// The program as real processes: one instance per user, and positions from another program by
+// WM_COPYDATA, good and lying.
+#include "ProcessUtil.h"
+
+#include "core/Messages.h"
+#include "ui/Wnd.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+const wchar_t kFrameClass[] = L"Halvern Varirary AutomationORVA Varira";
+
+bool MakeDemoRoot(const ChildEnv& env, const std::string& name)
+{
+    Child tool(env, {ORVA_DEMO_ROOT_EXE}, "/tmp/orva-shell-" + name + "-demo.err");
+    return tool.Started() && tool.Wait(std::chrono::seconds(120)) == 0;
+}
+
+// Waits until the program's main window is published where this process looks for it.
+HWND WaitForMainWindow(const ChildEnv& env, std::chrono::seconds limit)
+{
+    ::setenv("XDG_RUNTIME_DIR", env.runtime.c_str(), 1);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (HWND w = ::FindWindow(kFrameClass, nullptr))
+            return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return nullptr;
+}
+
+void PutDouble(std::vector<unsigned char>& b, size_t at, double v)
+{
+    std::memcpy(&b[at], &v, 8);
+}
+
+LRESULT SendRecord(HWND to, std::vector<unsigned char>& record)
+{
+    COPYDATASTRUCT cds{};
+    cds.cbData = static_cast<DWORD>(record.size());
+    cds.lpData = record.data();
+    return ::SendMessage(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+}
+} // namespace
+
+TEST(ShellProcessTest, SecondInstanceRaisesTheFirstAndEnds)
+{
+    const ChildEnv env = MakeChildEnv("single");
+    ASSERT_TRUE(MakeDemoRoot(env, "single"));
+    const std::string firstErr = env.root + "/../first.err";
+    Child first(env, {ORVAFIELD_EXE, "--screenshot=" + env.root + "/../first.png", "--seconds=20", "Demo.UDF"},
+                firstErr);
+    ASSERT_TRUE(first.Started());
+    ASSERT_NE(WaitForMainWindow(env, std::chrono::seconds(60)), nullptr) << ReadText(firstErr);
+
+    Child second(env, {ORVAFIELD_EXE, "Demo.UDF"}, env.root + "/../second.err");
+    ASSERT_TRUE(second.Started());
+    // The second process ends by itself, long before the first one's run is over.
+    EXPECT_EQ(second.Wait(std::chrono::seconds(15)), 0) << ReadText(env.root + "/../second.err");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadText(firstErr).find("brought to the front by another instance") == std::string::npos &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_NE(ReadText(firstErr).find("brought to the front by another instance"), std::string::npos);
+    EXPECT_EQ(first.Wait(std::chrono::seconds(60)), 0) << ReadText(firstErr);
+}
+
+TEST(ShellProcessTest, CopyDataRecordsFromAnotherProgram)
+{
+    const ChildEnv env = MakeChildEnv("copydata");
+    ASSERT_TRUE(MakeDemoRoot(env, "copydata"));
+    const std::string err = env.root + "/../program.err";
+    Child program(env, {ORVAFIELD_EXE, "--screenshot=" + env.root + "/../copydata.png", "--seconds=12", "Demo.UDF"},
+                  err);
+    ASSERT_TRUE(program.Started());
+    HWND frame = WaitForMainWindow(env, std::chrono::seconds(60));
+    ASSERT_NE(frame, nullptr) << ReadText(err);
+
+    // A good position record and a good satellite table are taken.
+    std::vector<unsigned char> position(240, 0);
+    PutDouble(position, 8, 0.8307);
+    PutDouble(position, 16, -2.1351);
+    PutDouble(position, 40, 9);
+    PutDouble(position, 56, 0.8);
+    PutDouble(position, 80, 1);
+    EXPECT_EQ(SendRecord(frame, position), TRUE);
+    std::vector<unsigned char> table(1040, 0);
+    table[4] = 1;
+    table[8 + 24] = 17; // PRN
+    table[8 + 26] = 3;  // slot
+    EXPECT_EQ(SendRecord(frame, table), TRUE);
+
+    // Lies are refused: a count past the table, a slot outside 0 to 11, a wrong size.
+    std::vector<unsigned char> lyingCount(1040, 0);
+    lyingCount[4] = 0xFF;
+    lyingCount[5] = 0xFF;
+    lyingCount[6] = 0xFF;
+    lyingCount[7] = 0x7F;
+    EXPECT_EQ(SendRecord(frame, lyingCount), FALSE);
+    std::vector<unsigned char> badSlot = table;
+    badSlot[8 + 26] = 40;
+    EXPECT_EQ(SendRecord(frame, badSlot), FALSE);
+    std::vector<unsigned char> odd(241, 0);
+    EXPECT_EQ(SendRecord(frame, odd), FALSE);
+    // A message with no terminator in its 128 bytes is taken at 64 characters.
+    std::vector<unsigned char> message(240, 0);
+    for (size_t i = 112; i < 240; i += 2)
+        message[i] = 'X';
+    EXPECT_EQ(SendRecord(frame, message), TRUE);
+    std::vector<unsigned char> nanPosition = position;
+    PutDouble(nanPosition, 8, std::nan(""));
+    EXPECT_EQ(SendRecord(frame, nanPosition), FALSE);
+
+    // The program is still there and ends normally after its run.
+    EXPECT_NE(::FindWindow(kFrameClass, nullptr), nullptr);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 0) << ReadText(err);
+}
