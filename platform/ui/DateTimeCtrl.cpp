@@ -1,6 +1,7 @@
 // The date/time picker: one date and time (SYSTEMTIME), or none with DTS_SHOWNONE, kept inside
 // an optional range. It shows the date ("yyyy-MM-dd" by default, the time with DTS_TIMEFORMAT,
-// or a format set with DTM_SETFORMAT using yyyy, MM, dd, HH, mm, ss). The arrow keys change the
+// or a format set with DTM_SETFORMAT using yyyy, MM, dd, HH, mm, ss, and hh with tt for the
+// 12-hour clock: 12 for midnight and noon, AM before noon, PM after). The arrow keys change the
 // day (the second with DTS_TIMEFORMAT); a change made by the user sends DTN_DATETIMECHANGE.
 #include "ui/ControlImpl.h"
 
@@ -68,6 +69,10 @@ struct DateTimeState
                 out += two(value.wDay), i += 2;
             else if (at(L"HH"))
                 out += two(value.wHour), i += 2;
+            else if (at(L"hh"))
+                out += two(value.wHour % 12 == 0 ? 12 : value.wHour % 12), i += 2; // 12-hour clock
+            else if (at(L"tt"))
+                out += value.wHour < 12 ? L"AM" : L"PM", i += 2;
             else if (at(L"mm"))
                 out += two(value.wMinute), i += 2;
             else if (at(L"ss"))

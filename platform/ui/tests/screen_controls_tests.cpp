@@ -239,4 +239,30 @@ TEST(WidePens, DashedPensWiderThanOnePixelKeepTheirDashes)
     SaveDCAsPng(c.dc.GetSafeHdc(), Snapshot("wide_dashed_pens.png").c_str());
 }
 
+TEST_F(ScreenControlsTest, DateTimePickerShowsTwelveHourTimes)
+{
+    CDateTimeCtrl picker;
+    ASSERT_TRUE(picker.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 230, 30), &m_host, 80));
+    ASSERT_TRUE(picker.SetFormat(L"MM/dd/yyyy    hh:mm:ss tt"));
+    struct Case
+    {
+        WORD hour, minute;
+        const wchar_t* shown;
+    } cases[] = {{0, 5, L"03/07/2026    12:05:09 AM"},
+                 {9, 30, L"03/07/2026    09:30:09 AM"},
+                 {12, 0, L"03/07/2026    12:00:09 PM"},
+                 {13, 45, L"03/07/2026    01:45:09 PM"},
+                 {23, 59, L"03/07/2026    11:59:09 PM"}};
+    for (const Case& c : cases)
+    {
+        SYSTEMTIME st{2026, 3, 6, 7, c.hour, c.minute, 9, 0};
+        picker.SetTime(&st);
+        CString shown;
+        picker.GetWindowText(shown);
+        EXPECT_STREQ(shown, c.shown);
+    }
+    CSurface screen;
+    Screen("datetime_12_hour.png", screen);
+}
+
 } // namespace
