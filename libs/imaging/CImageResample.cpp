@@ -210,6 +210,13 @@ bool CImage::ReadRectToDIB(HBITMAP bitmap, unsigned R0, unsigned C0, unsigned NR
     }
     const auto table = TableSnapshot();
     const unsigned long lastCol = GetNumColumns() - 1;
+    // Source column of every bitmap column.
+    std::vector<std::uint32_t> columnMap(NC);
+    {
+        double x = x0;
+        for (unsigned j = 0; j < NC; ++j, x += sx)
+            columnMap[j] = static_cast<std::uint32_t>(std::min(static_cast<unsigned long>(x), lastCol));
+    }
     bool result = false;
     long long previous = -1;
     BYTE* previousRow = nullptr;
@@ -231,10 +238,9 @@ bool CImage::ReadRectToDIB(HBITMAP bitmap, unsigned R0, unsigned C0, unsigned NR
             break;
         previous = r;
         previousRow = dest;
-        double x = x0;
-        for (unsigned j = 0; j < NC; ++j, x += sx)
+        for (unsigned j = 0; j < NC; ++j)
         {
-            const unsigned long c = std::min(static_cast<unsigned long>(x), lastCol);
+            const unsigned long c = columnMap[j];
             switch (bits)
             {
             case 24:
@@ -296,6 +302,8 @@ bool CImage::ReadRectToDIB2(HBITMAP bitmap, unsigned R0, unsigned C0, unsigned N
         static_cast<std::uint32_t>(std::min(std::ceil(x0 + w) - std::floor(x0), colsLeft));
     const bool renderer = HasViewRenderer();
     const bool renderFits = h <= NR && w <= NC;
+    std::vector<std::uint32_t> columnMap(NC);
+    int mapStep = 0;
     bool result = false;
     long long previous = -1;
     BYTE* previousRow = nullptr;
@@ -341,22 +349,46 @@ bool CImage::ReadRectToDIB2(HBITMAP bitmap, unsigned R0, unsigned C0, unsigned N
             outStep = 1;
         previous = r;
         previousRow = dest;
-        const std::uint32_t limit = renderer ? static_cast<std::uint32_t>(w) : n;
-        double x = x0;
-        for (unsigned j = 0; j < NC; ++j, x += sx)
+        // Buffer pixel of every bitmap column, worked out once per reduction of the reader.
+        if (outStep != mapStep)
         {
-            std::uint32_t k = (static_cast<std::uint32_t>(x) - c0) / static_cast<std::uint32_t>(outStep);
-            if (k >= limit)
-                k = limit ? limit - 1 : 0;
-            if (bits == 8)
-                dest[j] = table && buffer[k] < table->size() ? (*table)[buffer[k]] : TranslatePixelValue(buffer[k]);
-            else if (bits >= 24 && renderer)
-                std::memcpy(dest + 3 * j, buffer.data() + 3 * k, 3);
-            else if (bits == 24)
+            const std::uint32_t limit = renderer ? static_cast<std::uint32_t>(w) : n;
+            double x = x0;
+            for (unsigned j = 0; j < NC; ++j, x += sx)
             {
-                dest[3 * j] = buffer[3 * k + 2];
-                dest[3 * j + 1] = buffer[3 * k + 1];
-                dest[3 * j + 2] = buffer[3 * k];
+                std::uint32_t k = (static_cast<std::uint32_t>(x) - c0) / static_cast<std::uint32_t>(outStep);
+                columnMap[j] = k >= limit ? (limit ? limit - 1 : 0) : k;
+            }
+            mapStep = outStep;
+        }
+        const std::uint32_t* map = columnMap.data();
+        const BYTE* src = buffer.data();
+        if (bits == 8)
+        {
+            if (table && table->size() == 256)
+            {
+                const std::uint8_t* t = table->data();
+                for (unsigned j = 0; j < NC; ++j)
+                    dest[j] = t[src[map[j]]];
+            }
+            else
+                for (unsigned j = 0; j < NC; ++j)
+                    dest[j] = TranslatePixelValue(src[map[j]]);
+        }
+        else if (bits >= 24 && renderer)
+        {
+            for (unsigned j = 0; j < NC; ++j)
+                std::memcpy(dest + 3 * j, src + 3 * map[j], 3);
+        }
+        else if (bits == 24)
+        {
+            BYTE* d = dest;
+            for (unsigned j = 0; j < NC; ++j, d += 3)
+            {
+                const BYTE* p = src + 3 * static_cast<size_t>(map[j]);
+                d[0] = p[2];
+                d[1] = p[1];
+                d[2] = p[0];
             }
         }
     }
