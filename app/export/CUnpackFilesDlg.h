@@ -1,0 +1,100 @@
+// The Un-Pack Files dialog: lists a pack file's entries, decides where each goes by its
+// destination kind, extracts with a progress window, re-targets the basemap configuration files
+// it extracted and offers to open an extracted project. Targets are confined to the program's
+// own folders inside the device root: a destination with ".." or one that does not start at the
+// data folder is refused, and scripts, libraries and files of the program folder are written
+// only when the user agrees to each, whatever the prompt setting. The pack file list dialog shows
+// the packed files and their sizes.
+#pragma once
+
+#include "foundation/CReportListCtrl.h"
+#include "foundation/CStackDialog.h"
+
+#include <vector>
+
+struct CPackEntry;
+
+struct CUnpackRecord
+{
+    CString m_StorageName;
+    CString m_PackedFileName;
+    CString m_PackedName;
+    CString m_FileName;
+    CString m_TargetPath;
+    std::uint32_t m_Size = 0;
+    std::uint32_t m_Time = 0;
+    int m_Kind = 0;
+    BYTE m_Exists = 0;
+    BYTE m_Extract = 0;
+    BYTE m_Extracted = 0;
+    BYTE m_IsBasemap = 0;
+    BYTE m_IsSavedViews = 0;
+    // Set when the target lies outside the allowed folders; the entry is never written.
+    BYTE m_Refused = 0;
+    // Set for scripts, libraries and program-folder files: written only on an explicit Yes.
+    BYTE m_NeedsConsent = 0;
+};
+
+class CUnpackFilesDlg : public CStackDialog
+{
+public:
+    explicit CUnpackFilesDlg(CWnd* pParent);
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    void SetPackFile(const CString& path) { m_PackPath = path; }
+    CString GetProjectToOpen() const { return m_ProjectToOpen; }
+
+    void LoadPack(const CString& path);
+    void BuildRecord(CUnpackRecord& record, const CPackEntry& entry);
+    void ResolveCollisions();
+    void UpdateCounts();
+    int RetargetConfigurations();
+    // The folder a kind's files go to (with a trailing backslash); empty when the entry's
+    // destination is refused.
+    CString TargetFolder(int kind, const CString& destination) const;
+    // Whether a target path lies inside one of the allowed folders.
+    bool IsAllowedTarget(const CString& path) const;
+
+    void OnSelectPack();
+    void OnList();
+    void OnSelectFolder();
+    void OnOptionChange();
+    void OnExtract();
+
+    BYTE m_OpenProject = 0;
+    CString m_PackPath;
+    CString m_PackSizeText;
+    CString m_BasemapFolder;
+    int m_FileCount = 0;
+    int m_ExistCount = 0;
+    int m_ExtractCount = 0;
+    int m_BasemapCount = 0;
+    CString m_BasemapSizeText;
+    CString m_ExtractSizeText;
+    int m_ExtractBasemaps = 1;
+    int m_FastSettings = 0;
+    int m_SkipExisting = 1;
+    int m_PromptMode = -1;
+    std::vector<CUnpackRecord> m_Records;
+    std::vector<CString> m_OldPaths;
+    std::vector<CString> m_NewPaths;
+    CString m_BasemapDir;
+    CString m_ProjectToOpen;
+
+protected:
+    void OnDestroy();
+    void SetTarget(CUnpackRecord& record, const CString& folder);
+    DECLARE_MESSAGE_MAP()
+};
+
+class CPackageFileListDlg : public CStackDialog
+{
+public:
+    explicit CPackageFileListDlg(CWnd* pParent);
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    const std::vector<CUnpackRecord>* m_pRecords = nullptr;
+    CReportListCtrl m_FileList;
+};

@@ -1,0 +1,240 @@
+// The Un-Pack Files dialog headless: destination kinds, counts, collisions and re-targeted
+// configurations, the saved views merge, the project to open, failed extractions, and hostile
+// destinations that must not reach outside the program's folders.
+#include "ExportTestUtil.h"
+#include "PackBuilder.h"
+
+#include "export/CUnpackFilesDlg.h"
+#include "res/ExportRes.h"
+#include "ui/TestDriver.h"
+#include "ui/WinApp.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace exptest;
+
+namespace
+{
+class UnpackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MainWindow();
+        fs::remove_all(Host(L"\\data"));
+        fs::remove_all(Host(L"\\prog"));
+        fs::remove_all(Host(L"\\dataMaps"));
+        fs::remove_all(Host(L"\\Windows"));
+        fs::create_directories(Host(L"\\data"));
+        fs::create_directories(Host(L"\\prog"));
+        for (const wchar_t* key : {L"BMap", L"Fast", L"Exst", L"Prmp"})
+            AfxGetApp()->WriteProfileString(L"Extract", key, nullptr);
+        AfxGetApp()->WriteProfileString(L"Persist", L"BasemapDir", nullptr);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(CTestDriver::Unanswered().empty());
+        CTestDriver::Reset();
+    }
+    CString Pack(const PackSpec& spec)
+    {
+        const CString path = L"\\data\\test.xpk";
+        EXPECT_TRUE(WritePack(Host(path).string(), spec));
+        return path;
+    }
+    static PackSpec Mixed()
+    {
+        PackSpec spec;
+        spec.entries.push_back({"A", L"Maps\\roads.shp", Bytes("shp"), 1});
+        spec.entries.push_back({"B", L"startup.bas", Bytes("run evil"), 2});
+        spec.entries.push_back({"C", L"Extents.dat", Bytes("[view new]\n"), 5});
+        spec.entries.push_back({"D", L"site.udf", Bytes("project"), 6});
+        spec.entries.push_back({"E", L"notes.txt", Bytes("sub"), 7, L"DataFolder\\Sub"});
+        spec.entries.push_back({"F", L"escape.txt", Bytes("bad"), 7, L"DataFolder\\..\\..\\Windows"});
+        spec.entries.push_back({"G", L"absolute.txt", Bytes("bad"), 7, L"\\Windows"});
+        spec.entries.push_back({"H", L"..\\..\\evil.txt", Bytes("name with parents"), 0});
+        return spec;
+    }
+    CTestShell shell;
+    CMessageAnswers answers;
+};
+
+const CUnpackRecord& Find(const std::vector<CUnpackRecord>& records, const wchar_t* storage)
+{
+    for (const CUnpackRecord& r : records)
+        if (r.m_StorageName == storage)
+            return r;
+    static CUnpackRecord none;
+    ADD_FAILURE() << "no record";
+    return none;
+}
+
+TEST_F(UnpackTest, TargetsByKindAndHostileDestinationsRefused)
+{
+    const CString pack = Pack(Mixed());
+    CUnpackFilesDlg dlg(nullptr);
+    dlg.SetPackFile(pack);
+    std::vector<CUnpackRecord> records;
+    CTestDriver::OnDialog(IDD_UNPACK_FILES,
+                          [&](CWnd* w)
+                          {
+                              records = static_cast<CUnpackFilesDlg*>(w)->m_Records;
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_UP_FILE_COUNT), CString(L"8"));
+                              CTestDriver::SaveSnapshot(w, SnapshotPath("export_unpack.png").c_str());
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    dlg.DoModal();
+    ASSERT_EQ(records.size(), 8u);
+    EXPECT_EQ(Find(records, L"A").m_TargetPath, CString(L"\\dataMaps\\roads.shp")); // data folder's sibling
+    EXPECT_TRUE(Find(records, L"A").m_IsBasemap);
+    EXPECT_EQ(Find(records, L"B").m_TargetPath, CString(L"\\prog\\startup.bas"));
+    EXPECT_TRUE(Find(records, L"B").m_NeedsConsent);
+    EXPECT_TRUE(Find(records, L"C").m_IsSavedViews);
+    EXPECT_EQ(Find(records, L"E").m_TargetPath, CString(L"\\data\\Sub\\notes.txt"));
+    EXPECT_FALSE(Find(records, L"E").m_Refused);
+    EXPECT_TRUE(Find(records, L"F").m_Refused);
+    EXPECT_TRUE(Find(records, L"G").m_Refused);
+    EXPECT_EQ(Find(records, L"H").m_TargetPath, CString(L"\\data\\evil.txt"));
+    EXPECT_FALSE(Find(records, L"H").m_Refused);
+}
+
+TEST_F(UnpackTest, OverwriteAllStillAsksForProgramFilesAndWritesNothingOutside)
+{
+    AfxGetApp()->WriteProfileInt(L"Extract", L"Prmp", 2); // none - overwrite all
+    AfxGetApp()->WriteProfileInt(L"Extract", L"Exst", 0); // existing files too
+    std::ofstream(Host(L"\\prog\\startup.bas")) << "original";
+    const CString pack = Pack(Mixed());
+    // Proceed, then "No" to the program file, then "No" to opening the project.
+    answers.answers = {IDYES, IDNO, IDNO};
+    CUnpackFilesDlg dlg(nullptr);
+    dlg.SetPackFile(pack);
+    CTestDriver::OnDialog(IDD_UNPACK_FILES,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_UP_EXTRACT);
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    dlg.DoModal();
+    EXPECT_TRUE(answers.Shown(L"Proceed to extract the 8 files?"));
+    EXPECT_TRUE(answers.Shown(L"The pack wants to write the program file:\n \\prog\\\nstartup.bas"));
+    EXPECT_TRUE(answers.Shown(L"Destination outside the allowed folders"));
+    EXPECT_TRUE(answers.Shown(L"Extracted 5 of 8 files.\nNumber of errors: 2\n"));
+    EXPECT_EQ(ReadText(Host(L"\\prog\\startup.bas")), "original");
+    EXPECT_EQ(ReadText(Host(L"\\data\\Sub\\notes.txt")), "sub");
+    EXPECT_EQ(ReadText(Host(L"\\data\\evil.txt")), "name with parents");
+    EXPECT_FALSE(fs::exists(Host(L"\\Windows")));
+    EXPECT_FALSE(fs::exists(exptest::Root().parent_path() / "evil.txt"));
+    EXPECT_EQ(dlg.GetProjectToOpen(), CString(L"\\data\\site.udf"));
+    EXPECT_FALSE(dlg.m_OpenProject);
+}
+
+TEST_F(UnpackTest, CollisionsRenameCompanionsAndConfigurationsAreRetargeted)
+{
+    PackSpec spec;
+    spec.entries.push_back({"A1", L"One\\roads.shp", Bytes("1"), 1});
+    spec.entries.push_back({"A2", L"Two\\roads.shp", Bytes("2"), 1});
+    spec.entries.push_back({"A3", L"Two\\roads.shx", Bytes("2x"), 1});
+    spec.entries.push_back({"A4", L"Two\\roads.dbf", Bytes("2d"), 1});
+    spec.entries.push_back({"M", L"site.bmc", Bytes("[VECTOR0]\nFILENAME=Two\\roads.shp\n"), 6});
+    const CString pack = Pack(spec);
+    AfxGetApp()->WriteProfileInt(L"Extract", L"Prmp", 2);
+    answers.answers = {IDYES};
+    CUnpackFilesDlg dlg(nullptr);
+    dlg.SetPackFile(pack);
+    CTestDriver::OnDialog(IDD_UNPACK_FILES,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_UP_EXTRACT);
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    dlg.DoModal();
+    EXPECT_EQ(ReadText(Host(L"\\dataMaps\\roads.shp")), "1");
+    EXPECT_EQ(ReadText(Host(L"\\dataMaps\\roads_000.shp")), "2");
+    EXPECT_EQ(ReadText(Host(L"\\dataMaps\\roads_000.shx")), "2x");
+    EXPECT_EQ(ReadText(Host(L"\\dataMaps\\roads_000.dbf")), "2d");
+    ASSERT_EQ(shell.retargets.size(), 1u);
+    EXPECT_EQ(shell.retargets[0].config, CString(L"\\data\\site.bmc"));
+    EXPECT_EQ(shell.retargets[0].oldPaths,
+              (std::vector<CString>{L"Two\\roads.shp", L"Two\\roads.shx", L"Two\\roads.dbf"}));
+    EXPECT_EQ(shell.retargets[0].newPaths[0], CString(L"\\dataMaps\\roads_000.shp"));
+    EXPECT_TRUE(answers.Shown(L"Number of re-targeted BMC files: 1"));
+}
+
+TEST_F(UnpackTest, SavedViewsMergeProjectOpenAndFailedExtractionKeepsTheTarget)
+{
+    std::ofstream(Host(L"\\data\\Extents.dat")) << "[view old]\n";
+    std::ofstream(Host(L"\\data\\broken.txt")) << "keep me";
+    PackSpec spec;
+    spec.entries.push_back({"V", L"Extents.dat", Bytes("[view new]\n"), 6});
+    PackEntrySpec broken{"X", L"broken.txt", std::vector<unsigned char>(5000, 'x'), 5};
+    broken.compressed = true;
+    broken.lyingLength = 0x7FFFFFF0u;
+    spec.entries.push_back(broken);
+    spec.entries.push_back({"P", L"site.udf", Bytes("project"), 6});
+    const CString pack = Pack(spec);
+    AfxGetApp()->WriteProfileInt(L"Extract", L"Exst", 0); // existing files are extracted too
+    AfxGetApp()->WriteProfileInt(L"Extract", L"Prmp", 1); // ask for overwrites only
+    // Proceed; merge Yes; overwrite broken.txt Yes; open the project Yes.
+    answers.answers = {IDYES, IDYES, IDYES, IDYES};
+    CUnpackFilesDlg dlg(nullptr);
+    dlg.SetPackFile(pack);
+    CTestDriver::OnDialog(IDD_UNPACK_FILES, [&](CWnd* w) { CTestDriver::PressButton(w, IDC_UP_EXTRACT); });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(ReadText(Host(L"\\data\\Extents.dat")), "[view old]\n[view new]\n");
+    ASSERT_EQ(shell.merges.size(), 1u);
+    EXPECT_FALSE(fs::exists(Host(L"\\data\\Extents.dat_TMP")));
+    EXPECT_EQ(ReadText(Host(L"\\data\\broken.txt")), "keep me");
+    EXPECT_TRUE(answers.Shown(L"The XPK error type is: PAK_ERROR_PAK_READ"));
+    EXPECT_TRUE(answers.Shown(L"Extracted 2 of 3 files.\nNumber of errors: 1\n"));
+    EXPECT_TRUE(dlg.m_OpenProject);
+    EXPECT_EQ(dlg.GetProjectToOpen(), CString(L"\\data\\site.udf"));
+}
+
+TEST_F(UnpackTest, CountsFollowTheOptionsAndTheListShowsEveryFile)
+{
+    std::ofstream(Host(L"\\data\\site.udf")) << "existing";
+    const CString pack = Pack(Mixed());
+    CTestDriver::OnDialog(
+        IDD_UNPACK_FILES,
+        [&](CWnd* w)
+        {
+            auto* d = static_cast<CUnpackFilesDlg*>(w);
+            // Defaults: basemaps extracted, existing files skipped, prompt at each file.
+            EXPECT_EQ(d->m_PromptMode, 0);
+            EXPECT_EQ(d->m_ExistCount, 1);
+            EXPECT_EQ(d->m_ExtractCount, 7);
+            CTestDriver::PressButton(w, IDC_UP_EXTRACT_BASEMAPS); // off: the one basemap file goes
+            EXPECT_EQ(CTestDriver::GetText(w, IDC_UP_EXTRACT_COUNT), CString(L"6"));
+            EXPECT_EQ(CTestDriver::GetText(w, IDC_UP_BASEMAP_COUNT), CString(L"1"));
+            CTestDriver::OnDialog(IDD_PACK_FILE_LIST,
+                                  [](CWnd* list)
+                                  {
+                                      auto* l = static_cast<CPackageFileListDlg*>(list);
+                                      EXPECT_EQ(l->m_FileList.GetItemCount(), 8);
+                                      EXPECT_EQ(l->m_FileList.GetItemText(0, 0), CString(L"roads.shp"));
+                                      EXPECT_EQ(l->m_FileList.GetItemText(0, 1), CString(L"3 bytes"));
+                                      CTestDriver::SaveSnapshot(list, SnapshotPath("export_pack_list.png").c_str());
+                                      static_cast<CDialog*>(list)->EndDialog(IDCANCEL);
+                                  });
+            CTestDriver::PressButton(w, IDC_UP_LIST);
+            d->EndDialog(IDCANCEL);
+        });
+    CUnpackFilesDlg dlg(nullptr);
+    dlg.SetPackFile(pack);
+    dlg.DoModal();
+    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"Extract", L"BMap", 7), 0u);
+
+    // A pack of a newer version is refused with its error name.
+    PackSpec newer;
+    newer.version = 3;
+    const CString path = Pack(newer);
+    CUnpackFilesDlg again(nullptr);
+    again.SetPackFile(path);
+    CTestDriver::OnDialog(IDD_UNPACK_FILES, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDCANCEL); });
+    again.DoModal();
+    EXPECT_TRUE(answers.Shown(L"XPK file error.\nThe error is: PAK_ERROR_NEWER_VERSION\n"));
+    EXPECT_TRUE(again.m_PackPath.IsEmpty());
+}
+} // namespace
