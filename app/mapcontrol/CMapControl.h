@@ -61,6 +61,13 @@ public:
     std::vector<CDrawPosition> m_positions;
 };
 
+// A position whose symbol is to be drawn, with its device point.
+struct CSymbolAt
+{
+    const CDrawPosition* position;
+    POINT device;
+};
+
 // A run of up to 20 consecutive positions of a line or area and the box they cover.
 struct CSegmentBox
 {
@@ -374,7 +381,7 @@ private:
     void DrawTrail(CDC* dc, const CTransformer& transformer, const CRect& client);
     void DrawLinesCulled(CDC* dc, const CTransformer& transformer, const CRect2D& view,
                          CFeatureDrawEntry* entry, bool drawLines, bool arrows,
-                         std::vector<const CDrawPosition*>& symbols);
+                         std::vector<CSymbolAt>& symbols);
     void DrawLinesClipped(CDC* dc, const CTransformer& transformer, const CRect2D& view,
                           CFeatureDrawEntry* entry, int width, bool arrows);
     void RenderLoggedPass(CDC* dc, const CTransformer& transformer, const CRect& client, bool culled);
@@ -387,8 +394,11 @@ private:
     static void BuildSegmentBoxes(std::vector<CSegmentBox>& boxes, const CFeatureDrawEntry* entry, int from);
     static void ForgetEntryEverywhere(const CFeatureDrawEntry* entry, std::uint32_t featureId);
     static void FreeEntry(CFeatureDrawEntry* entry);
+    static void AddPointToEntry(CFeatureDrawEntry* entry, const CUdfPointRecord* point);
     void StopTickTimer();
     void ZoomNavRect(CRect2D rect);
+
+    std::vector<POINT> m_chainBuffer; // device points of the lines being drawn (reused)
 
     static std::list<CMapControl*> s_mapControls;
     static std::map<std::uint32_t, CFeatureDrawEntry*> s_drawEntries;

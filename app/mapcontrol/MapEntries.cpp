@@ -168,7 +168,14 @@ bool CMapControl::AddFeature(CUdfFeatureRecord* feature)
     entry->m_positions.reserve(static_cast<size_t>(feature->m_Points.GetCount()));
     s_drawEntries[feature->GetId()] = entry;
     for (POSITION pos = feature->m_Points.GetHeadPosition(); pos;)
-        AddPoint(feature->m_Points.GetNext(pos));
+    {
+        CUdfPointRecord* point = feature->m_Points.GetNext(pos);
+        // The points of a feature carry its id: they go to the entry just made without a lookup.
+        if (point && point->GetFeatureId() == feature->GetId() && feature->GetId() != 0)
+            AddPointToEntry(entry, point);
+        else
+            AddPoint(point);
+    }
     return true;
 }
 
@@ -179,6 +186,12 @@ bool CMapControl::AddPoint(CUdfPointRecord* point)
     CFeatureDrawEntry* entry = FindDrawEntry(point->GetFeatureId());
     if (!entry || point->GetFeatureId() == 0)
         return false;
+    AddPointToEntry(entry, point);
+    return true;
+}
+
+void CMapControl::AddPointToEntry(CFeatureDrawEntry* entry, const CUdfPointRecord* point)
+{
     CDrawPosition position;
     position.m_pPoint = point;
     ProjectPosition(position, point->m_dLatitude, point->m_dLongitude, point->m_dHeight);
@@ -186,7 +199,6 @@ bool CMapControl::AddPoint(CUdfPointRecord* point)
     if (position.m_bProjected)
         s_loggedExtents.Include(position.m_X, position.m_Y);
     ++s_nLoggedPoints;
-    return true;
 }
 
 bool CMapControl::AddLoosePoint(const CWaypoint* waypoint)

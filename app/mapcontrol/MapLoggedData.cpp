@@ -11,6 +11,7 @@
 #include "project/CUdfPointRecord.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace
@@ -94,12 +95,9 @@ CFeatureStyle ComputeStyle(const CUdfFeatureRecord* feature, bool consultTypes)
 }
 
 // Whether the point has a GPS-quality record of kind 11 in the active document.
-bool HasQualityRecord(const CDrawPosition& position)
+bool HasQualityRecord(const CDrawPosition& position, const COrvaFieldDoc* doc)
 {
-    if (!position.m_pPoint)
-        return false;
-    COrvaFieldDoc* doc = GetMapApp().GetActiveDoc();
-    if (!doc || doc->m_PointQuality.empty())
+    if (!position.m_pPoint || !doc || doc->m_PointQuality.empty())
         return false;
     auto it = doc->m_PointQuality.find(position.m_pPoint->m_nPointId);
     if (it == doc->m_PointQuality.end())
@@ -127,6 +125,26 @@ int WaypointIcon(const CDrawPosition& p)
     if (!p.m_pPoint && p.m_pWaypoint && FoundationServices().ReadWaypoint(p.m_pWaypoint, fields))
         return fields.nIcon;
     return -1;
+}
+
+bool IsSquareStyle(int style)
+{
+    switch (style)
+    {
+    case 33:
+    case 39:
+    case 36:
+    case 42:
+    case 45:
+    case 37:
+    case 43:
+    case 34:
+    case 40:
+    case 46:
+        return false;
+    default:
+        return true;
+    }
 }
 
 HICON SymbolIcon(int index, bool allow34)
@@ -203,7 +221,12 @@ void CMapControl::DrawLoggedPoint(CDC* dc, const CDrawPosition& position, int x,
     }
     else
     {
-        DrawPointSymbol(dc, x, y, size, style);
+        // The passes draw symbols with solid one-pixel pens: then the square's rectangle paints
+        // exactly the pixels of its polygon, through the window layer's span fill.
+        if (IsSquareStyle(style))
+            dc->Rectangle(x - size, y - size, x + size + 2, y + size + 2);
+        else
+            DrawPointSymbol(dc, x, y, size, style);
         label.SetRect(x + size + 4, y - size, x + size + 4, y - size);
     }
     if (!options.GetNumbers() && !options.GetNames() && text.IsEmpty())
@@ -324,7 +347,7 @@ void CMapControl::FreeDrawCache()
 
 void CMapControl::DrawLinesCulled(CDC* dc, const CTransformer& transformer, const CRect2D& view,
                                   CFeatureDrawEntry* entry, bool drawLines, bool arrows,
-                                  std::vector<const CDrawPosition*>& symbols)
+                                  std::vector<CSymbolAt>& symbols)
 {
     std::vector<CSegmentBox>* boxes = GetSegmentBoxes(entry);
     if (!boxes)
@@ -332,8 +355,24 @@ void CMapControl::DrawLinesCulled(CDC* dc, const CTransformer& transformer, cons
     const bool area = entry->m_pFeature->m_nKind == UDF_KIND_AREA;
     bool haveFirst = false;
     POINT firstPoint{};
-    std::vector<POINT> points;
+    // Consecutive drawn runs share their joining position: they are stroked as one polyline,
+    // which paints the same pixels as one polyline per run with these solid pens, in fewer calls.
+    std::vector<POINT>& chain = m_chainBuffer;
+    chain.clear();
     CPolyline world;
+    int chainEnd = -1; // index of the chain's last position
+    auto flush = [&]()
+    {
+        if (drawLines && chain.size() >= 2)
+        {
+            dc->Polyline(chain.data(), static_cast<int>(chain.size()));
+            if (arrows)
+                DrawDirectionArrows(dc, transformer, world, 30);
+        }
+        chain.clear();
+        world.Clear();
+        chainEnd = -1;
+    };
     for (size_t r = 0; r < boxes->size(); ++r)
     {
         const CSegmentBox& run = (*boxes)[r];
@@ -342,11 +381,15 @@ void CMapControl::DrawLinesCulled(CDC* dc, const CTransformer& transformer, cons
         // Overlap of the run's box with the view (edges count).
         if (run.box.GetMaxX() < view.GetMinX() || run.box.GetMinX() > view.GetMaxX() ||
             run.box.GetMaxY() < view.GetMinY() || run.box.GetMinY() > view.GetMaxY())
+        {
+            flush();
             continue;
+        }
         const CPoint a = transformer.WorldToDevice(run.box.GetMinX(), run.box.GetMinY());
         const CPoint b = transformer.WorldToDevice(run.box.GetMaxX(), run.box.GetMaxY());
         if (std::abs(a.x - b.x) < 2 && std::abs(a.y - b.y) < 2)
         {
+            flush();
             if (drawLines)
             {
                 dc->MoveTo(a);
@@ -354,31 +397,32 @@ void CMapControl::DrawLinesCulled(CDC* dc, const CTransformer& transformer, cons
             }
             continue;
         }
-        points.clear();
-        world.Clear();
+        if (chainEnd != run.first)
+            flush();
         for (int i = 0; i < run.count; ++i)
         {
             const CDrawPosition& p = entry->m_positions[static_cast<size_t>(run.first + i)];
             POINT d;
             transformer.WorldToDevice(p.m_X, p.m_Y, reinterpret_cast<int&>(d.x), reinterpret_cast<int&>(d.y));
-            points.push_back(d);
-            if (arrows)
-                world.AddPoint(p.m_X, p.m_Y);
+            if (i > 0 || chain.empty())
+            {
+                chain.push_back(d);
+                if (arrows)
+                    world.AddPoint(p.m_X, p.m_Y);
+            }
             if (area && !haveFirst)
             {
                 haveFirst = true;
                 firstPoint = d;
             }
-            symbols.push_back(&p);
+            symbols.push_back({&p, d});
         }
-        if (!drawLines)
-            continue;
+        chainEnd = run.first + run.count - 1;
+        // The ring closes on the first point drawn when its last run is drawn.
         if (area && r + 1 == boxes->size() && haveFirst)
-            points.push_back(firstPoint);
-        dc->Polyline(points.data(), static_cast<int>(points.size()));
-        if (arrows)
-            DrawDirectionArrows(dc, transformer, world, 30);
+            chain.push_back(firstPoint);
     }
+    flush();
 }
 
 void CMapControl::DrawLinesClipped(CDC* dc, const CTransformer& transformer, const CRect2D& view,
@@ -480,7 +524,8 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
     CPen defaultPen(PS_SOLID, options.GetWidth(), options.GetColor());
     const bool consultTypes = AnyIconSymbolsUsed();
     const bool arrows = options.GetDirectionArrows();
-    std::vector<const CDrawPosition*> symbols;
+    const COrvaFieldDoc* doc = app.GetActiveDoc();
+    std::vector<CSymbolAt> symbols;
     symbols.reserve(256);
 
     for (auto& [id, entry] : s_drawEntries)
@@ -546,24 +591,37 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
         else
             dc->SelectStockObject(NULL_BRUSH);
         HICON icon = options.GetIconSymbols() ? SymbolIcon(feature->m_nIconSymbol, true) : nullptr;
-        auto drawOne = [&](const CDrawPosition& p)
+        const bool labelled = options.GetNumbers() || options.GetNames() || !feature->m_strLabel.IsEmpty();
+        int pen = -1, lastPen = -1;
+        CPoint last(INT_MIN, INT_MIN);
+        auto drawOne = [&](const CDrawPosition& p, CPoint d)
         {
-            if (HasQualityRecord(p))
-                dc->SelectObject(m_pPenRed);
-            else
-                dc->SelectStockObject(BLACK_PEN);
-            const CPoint d = transformer.WorldToDevice(p.m_X, p.m_Y);
+            const int wanted = HasQualityRecord(p, doc) ? 1 : 0;
+            if (wanted != pen)
+            {
+                if (wanted)
+                    dc->SelectObject(m_pPenRed);
+                else
+                    dc->SelectStockObject(BLACK_PEN);
+                pen = wanted;
+            }
+            // An unlabelled symbol on the pixel of the one just drawn, with the same pen, would
+            // paint exactly the same pixels again.
+            if (!labelled && d == last && pen == lastPen)
+                return;
+            last = d;
+            lastPen = pen;
             DrawLoggedPoint(dc, p, d.x, d.y, icon, style.size, style.style, feature->m_strLabel);
         };
         if (feature->m_nKind == UDF_KIND_POINT || !culled)
         {
             for (const CDrawPosition& p : entry->m_positions)
-                drawOne(p);
+                drawOne(p, transformer.WorldToDevice(p.m_X, p.m_Y));
         }
         else
         {
-            for (const CDrawPosition* p : symbols)
-                drawOne(*p);
+            for (const CSymbolAt& at : symbols)
+                drawOne(*at.position, at.device);
         }
         dc->SelectObject(oldPenHandle);
         dc->SelectObject(oldBrushHandle);
@@ -703,7 +761,7 @@ void CMapControl::DrawLoggedData(CDC* dc, const CTransformer& transformer, const
     CGdiObject* oldPen = dc->SelectStockObject(BLACK_PEN);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const CRect2D view = transformer.GetClipRect();
-    std::vector<const CDrawPosition*> symbols;
+    std::vector<CSymbolAt> symbols;
     for (auto& [id, entry] : s_drawEntries)
     {
         CUdfFeatureRecord* feature = entry->m_pFeature;
@@ -727,13 +785,10 @@ void CMapControl::DrawLoggedData(CDC* dc, const CTransformer& transformer, const
             DrawLinesCulled(dc, transformer, view, entry, true, options.GetDirectionArrows(), symbols);
         else
             for (const CDrawPosition& p : entry->m_positions)
-                symbols.push_back(&p);
-        for (const CDrawPosition* p : symbols)
-        {
-            const CPoint d = transformer.WorldToDevice(p->m_X, p->m_Y);
-            DrawLoggedPoint(dc, *p, d.x, d.y, nullptr, options.GetSize(), options.GetStyle(),
-                            feature->m_strLabel);
-        }
+                symbols.push_back({&p, transformer.WorldToDevice(p.m_X, p.m_Y)});
+        for (const CSymbolAt& at : symbols)
+            DrawLoggedPoint(dc, *at.position, at.device.x, at.device.y, nullptr, options.GetSize(),
+                            options.GetStyle(), feature->m_strLabel);
     }
     dc->SetBkMode(oldMode);
     dc->SelectObject(oldPen);

@@ -1,0 +1,307 @@
+// The segment cache, the fill rule, the limited display, the measuring tool, the scale bar, the
+// Menu button, the banner and the GPS fixes (cursor tick, follow, navigation trail).
+#include "GpsFixUtil.h"
+#include "MapTestUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace maptest;
+
+namespace
+{
+int Dx(double x)
+{
+    return 1 + static_cast<int>(x);
+}
+int Dy(double y)
+{
+    return 1 + static_cast<int>(318 - y);
+}
+
+std::vector<std::pair<double, double>> Straight(int n, double x0, double y, double step)
+{
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < n; ++i)
+        points.emplace_back(x0 + i * step, y);
+    return points;
+}
+
+class MapOverlayTest : public ::testing::Test
+{
+protected:
+    MapFixture fx;
+};
+
+std::vector<int> Counts(const std::vector<CSegmentBox>& boxes)
+{
+    std::vector<int> counts;
+    for (const CSegmentBox& b : boxes)
+        counts.push_back(b.count);
+    return counts;
+}
+} // namespace
+
+// 41 positions make runs of 20, 20 and 3 starting at 0, 19 and 38; 20 more give 20, 20, 20, 4,
+// whether the Log by Interval map extends the cached runs or another map rebuilds them.
+TEST_F(MapOverlayTest, SegmentBoxesOfTwentyPositions)
+{
+    CUdfFeatureRecord* line = fx.AddFeature(UDF_KIND_LINE, Straight(41, 0, 10, 1));
+    auto map = fx.CreateMap();
+    MapFixture::Paint(*map);
+    CFeatureDrawEntry* entry = CMapControl::FindDrawEntry(line->GetId());
+    std::vector<CSegmentBox>* boxes = map->GetSegmentBoxes(entry);
+    ASSERT_NE(boxes, nullptr);
+    EXPECT_EQ(Counts(*boxes), (std::vector<int>{20, 20, 3}));
+    EXPECT_EQ((*boxes)[1].first, 19);
+    EXPECT_EQ((*boxes)[2].first, 38);
+    EXPECT_DOUBLE_EQ((*boxes)[1].box.GetMinX(), 19.0);
+    EXPECT_DOUBLE_EQ((*boxes)[1].box.GetMaxX(), 38.0);
+    for (bool interval : {true, false})
+    {
+        map->m_bIntervalLogMap = interval;
+        for (int i = 0; i < 20; ++i)
+        {
+            const std::uint32_t id = fx.nextPointId++;
+            CUdfPointRecord* p = MakePoint(41 + i + (interval ? 0 : 20), 10, line->GetId(), id);
+            line->m_Points.AddTail(p);
+            CMapControl::AddPoint(p);
+        }
+        boxes = map->GetSegmentBoxes(entry);
+        if (interval)
+            EXPECT_EQ(Counts(*boxes), (std::vector<int>{20, 20, 20, 4}));
+        else
+            EXPECT_EQ(Counts(*boxes), (std::vector<int>{20, 20, 20, 20, 5}));
+        EXPECT_DOUBLE_EQ(boxes->back().box.GetMaxX(), interval ? 60.0 : 80.0);
+    }
+    EXPECT_EQ(map->GetSegmentBoxes(nullptr), nullptr);
+    CUdfFeatureRecord* point = fx.AddFeature(UDF_KIND_POINT, {{1, 1}});
+    CMapControl::AddFeature(point);
+    EXPECT_EQ(map->GetSegmentBoxes(CMapControl::FindDrawEntry(point->GetId())), nullptr);
+}
+
+// The symbols the passes draw paint exactly the pixels of the point-symbol shapes, and a long
+// line culled in runs of 20 is stroked along its whole length.
+TEST_F(MapOverlayTest, PassSymbolsMatchTheShapesAndRunsJoin)
+{
+    auto map = fx.CreateMap();
+    for (int style : {32, 33, 34, 36, 37})
+    {
+        CDC a, b;
+        CBitmap ba, bb;
+        a.CreateCompatibleDC(nullptr);
+        b.CreateCompatibleDC(nullptr);
+        ba.CreateBitmap(40, 40, 1, 32, nullptr);
+        bb.CreateBitmap(40, 40, 1, 32, nullptr);
+        CBitmap* oa = a.SelectObject(&ba);
+        CBitmap* ob = b.SelectObject(&bb);
+        CBrush red(RGB(255, 0, 0));
+        for (CDC* dc : {&a, &b})
+        {
+            dc->PatBlt(0, 0, 40, 40, WHITENESS);
+            dc->SelectStockObject(BLACK_PEN);
+            dc->SelectObject(&red);
+        }
+        CMapControl::DrawPointSymbol(&a, 20, 20, 4, style);
+        CDrawPosition position;
+        map->DrawLoggedPoint(&b, position, 20, 20, nullptr, 4, style, CString());
+        for (int x = 0; x < 40; ++x)
+            for (int y = 0; y < 40; ++y)
+                ASSERT_EQ(a.GetPixel(x, y), b.GetPixel(x, y)) << style << " at " << x << "," << y;
+        a.SelectStockObject(WHITE_BRUSH);
+        b.SelectStockObject(WHITE_BRUSH);
+        a.SelectObject(oa);
+        b.SelectObject(ob);
+    }
+    // A 61-position line from X = 10 to 220 along Y = 100 (runs of 20 joined).
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i <= 60; ++i)
+        points.emplace_back(10 + i * 3.5, 100 + (i % 2));
+    fx.AddFeature(UDF_KIND_LINE, points);
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    int gaps = 0;
+    for (int x = Dx(10); x < Dx(220); ++x)
+        gaps += IsWhite(MapFixture::WindowPixel(*map, x, Dy(100))) &&
+                IsWhite(MapFixture::WindowPixel(*map, x, Dy(101)));
+    EXPECT_EQ(gaps, 0);
+}
+
+// Above 250 logged points the symbols are hollow unless "Fill" is on.
+TEST_F(MapOverlayTest, SymbolsHollowAbove250PointsUnlessFillIsOn)
+{
+    CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
+    options.m_bUse = 1;
+    options.m_crColor = RGB(0, 0, 255);
+    fx.AddFeature(UDF_KIND_POINT, {{60, 250}});
+    fx.AddFeature(UDF_KIND_LINE, Straight(250, 1000, 1000, 1));
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    ASSERT_EQ(CMapControl::GetLoggedPointCount(), 251);
+    EXPECT_TRUE(IsWhite(MapFixture::WindowPixel(*map, Dx(60), Dy(250))));
+    EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(60) - 3, Dy(250)), 0u);
+    options.m_bFill = 1;
+    map->RequestRedraw();
+    MapFixture::Paint(*map);
+    EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(60), Dy(250)), static_cast<COLORREF>(RGB(0, 0, 255)));
+}
+
+// The limited display takes 100 positions, newest first, from the highest feature ids down.
+TEST_F(MapOverlayTest, LimitedDisplayShowsTheNewestHundredPositions)
+{
+    fx.AddFeature(UDF_KIND_LINE, Straight(90, 10, 100, 2)); // id 1: X 10 .. 188
+    fx.AddFeature(UDF_KIND_LINE, Straight(60, 10, 200, 2)); // id 2: X 10 .. 128
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    map->SetDisplayLimit(1);
+    MapFixture::Paint(*map);
+    // Feature 2 whole; of feature 1 the newest 40 (positions 50 to 89, X from 110).
+    EXPECT_FALSE(IsWhite(MapFixture::PicturePixel(*map, Dx(10) - 3, Dy(200))));
+    EXPECT_FALSE(IsWhite(MapFixture::PicturePixel(*map, Dx(110) - 3, Dy(100) - 3)));
+    EXPECT_TRUE(IsWhite(MapFixture::PicturePixel(*map, Dx(100), Dy(100))));
+    EXPECT_TRUE(IsWhite(MapFixture::PicturePixel(*map, Dx(20), Dy(100) - 3)));
+    EXPECT_EQ(map->m_nHitTolerance, 2 * 3 + 10);
+}
+
+// The measuring tool: segments of 30 pixels or more get a label; the totals box takes the scale
+// bar's corner and has an area line only for a real area.
+TEST_F(MapOverlayTest, MeasuringLabelsAndTotals)
+{
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    map->StartMeasuring();
+    auto labelled = [&](double length)
+    {
+        map->m_measurePoints = {CPoint2D(20, 200), CPoint2D(20 + length, 200)};
+        map->Redraw();
+        const int mx = (Dx(20) + Dx(20 + length)) / 2;
+        return MapFixture::WindowPixel(*map, mx, Dy(200) - 5) == 0x80FFFFu ||
+               MapFixture::WindowPixel(*map, mx, Dy(200) + 4) == 0x80FFFFu;
+    };
+    EXPECT_FALSE(labelled(29));
+    EXPECT_TRUE(labelled(30));
+    const int lineHeight = map->m_rcScaleBar.Height();
+    EXPECT_EQ(map->m_rcScaleBar.left, 5);
+    EXPECT_EQ(map->m_rcScaleBar.bottom, 315);
+    map->m_measurePoints = {CPoint2D(20, 200), CPoint2D(60, 200), CPoint2D(100, 200)};
+    map->Redraw();
+    EXPECT_EQ(map->m_rcScaleBar.Height(), lineHeight) << "collinear points: no area line";
+    map->m_measurePoints = {CPoint2D(20, 200), CPoint2D(60, 200), CPoint2D(60, 240)};
+    map->Redraw();
+    EXPECT_GT(map->m_rcScaleBar.Height(), lineHeight + 5) << "an area line";
+    map->m_measurePoints.clear();
+    map->Redraw();
+    EXPECT_EQ(map->m_rcScaleBar.Height(), lineHeight);
+}
+
+// Scale bar lengths: a quarter-width of 1234 m shows 1000 m; of 0.37 m shows 0.37 m.
+TEST_F(MapOverlayTest, ScaleBarRoundsItsLength)
+{
+    auto map = fx.CreateMap();
+    struct Case
+    {
+        double width, shown;
+    };
+    for (const Case& c : {Case{4936, 1000}, Case{1.48, 0.37}, Case{440, 100}, Case{30, 7}})
+    {
+        MapFixture::ShowWindow(*map, 0, c.width, 0, c.width * 318 / 238);
+        const int end = 5 + static_cast<int>(1 + c.shown / (c.width / 238) + 0.5);
+        EXPECT_EQ(MapFixture::WindowPixel(*map, end - 3, 311), 0x4080FFu) << c.width;
+        EXPECT_NE(MapFixture::WindowPixel(*map, end + 1, 311), 0x4080FFu) << c.width;
+    }
+}
+
+// "Menu" only on maps that ask for it, never while the display is limited; the banner shows the
+// script's text, else "GPS Emulation" unless the GPS is off.
+TEST_F(MapOverlayTest, MenuButtonAndBanner)
+{
+    CMapApp& app = GetMapApp();
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    EXPECT_TRUE(map->m_rcMenuButton.IsRectEmpty());
+    map->m_bShowMenuButton = true;
+    map->Redraw();
+    EXPECT_FALSE(map->m_rcMenuButton.IsRectEmpty());
+    EXPECT_EQ(map->m_rcMenuButton.right, 239 - 4 + 5);
+    EXPECT_TRUE(map->m_rcBanner.IsRectEmpty());
+    app.m_ModeBoxText = L"Survey";
+    map->Redraw();
+    ASSERT_FALSE(map->m_rcBanner.IsRectEmpty());
+    EXPECT_NEAR((map->m_rcBanner.left + map->m_rcBanner.right) / 2.0, 120, 2);
+    EXPECT_EQ(MapFixture::WindowPixel(*map, map->m_rcBanner.left + 1, map->m_rcBanner.top + 1), 255u);
+    app.m_ModeBoxText.Empty();
+    app.isGpsEmulation = [] { return true; };
+    map->Redraw();
+    EXPECT_FALSE(map->m_rcBanner.IsRectEmpty());
+    app.m_NoGps = true;
+    map->Redraw();
+    EXPECT_TRUE(map->m_rcBanner.IsRectEmpty());
+    map->SetDisplayLimit(1);
+    MapFixture::Paint(*map);
+    EXPECT_TRUE(map->m_rcMenuButton.IsRectEmpty());
+}
+
+// A valid fix starts the tick and is drawn by it; an invalid one changes nothing; with "Follow"
+// the map pans (keeping its scale) or zooms to everything again after a zoom to everything.
+TEST_F(MapOverlayTest, GpsFixesTickAndFollow)
+{
+    CMapApp& app = GetMapApp();
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    auto fix = MakeGpsFix(100 / kScale, 50 / kScale, true);
+    map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(fix.get()));
+    EXPECT_TRUE(map->m_bHaveGpsPosition);
+    EXPECT_TRUE(map->m_bTickTimerRunning);
+    EXPECT_NEAR(map->m_gpsPosition.GetX(), 50, 1e-9);
+    auto invalid = MakeGpsFix(200 / kScale, 200 / kScale, false);
+    map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(invalid.get()));
+    EXPECT_NEAR(map->m_gpsPosition.GetX(), 50, 1e-9);
+
+    map->m_bZoomedToAll = false; // the view was set by hand, not by a zoom to everything
+    // Off the window, follow off: the view stays.
+    auto far = MakeGpsFix(100 / kScale, 1000 / kScale, true);
+    map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(far.get()));
+    EXPECT_NEAR(map->GetTransformer().GetMinWorldX(), 0, 1e-6);
+    // Follow on: a pan that centres the position and keeps the width.
+    app.m_FollowLocation = true;
+    map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(far.get()));
+    EXPECT_NEAR(map->GetTransformer().GetMinWorldX(), 1000 - 119, 1e-6);
+    EXPECT_NEAR(map->GetTransformer().GetMaxWorldX(), 1000 + 119, 1e-6);
+    // After a zoom to everything the map zooms to everything again, GPS position included.
+    fx.AddFeature(UDF_KIND_POINT, {{0, 0}});
+    map->Reinitialise(true);
+    map->ZoomToAll();
+    auto farther = MakeGpsFix(0, 5000 / kScale, true);
+    map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(farther.get()));
+    EXPECT_GT(map->GetTransformer().GetMaxWorldX(), 5000);
+    EXPECT_LT(map->GetTransformer().GetMinWorldX(), 0);
+
+    // No project open: the tick stops.
+    app.isProjectOpen = [] { return false; };
+    map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(fix.get()));
+    EXPECT_FALSE(map->m_bTickTimerRunning);
+    app.isProjectOpen = [] { return true; };
+    app.m_FollowLocation = false;
+}
+
+// In a navigation display each new fix adds a trail position, drawn at once into the picture;
+// a fix at exactly the same place adds none.
+TEST_F(MapOverlayTest, NavigationTrail)
+{
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    map->SetNavTarget(CGeoPosition::FromProjected(200, 200, 0));
+    EXPECT_TRUE(map->m_bNavDisplay);
+    auto a = MakeGpsFix(100 / kScale, 50 / kScale, true, 0.0, 1.5);
+    auto b = MakeGpsFix(100 / kScale, 80 / kScale, true, 0.0, 1.5);
+    map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(a.get()));
+    map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(a.get()));
+    EXPECT_EQ(map->m_loggedList.size(), 1u);
+    map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(b.get()));
+    EXPECT_EQ(map->m_loggedList.size(), 2u);
+    EXPECT_DOUBLE_EQ(map->m_dNavSpeed, 1.5);
+    // The 3 x 3 dot and the segment between the two fixes, in the picture.
+    EXPECT_EQ(MapFixture::PicturePixel(*map, Dx(50) + 1, Dy(100) + 1), 0u);
+    EXPECT_EQ(MapFixture::PicturePixel(*map, Dx(65), Dy(100)), 0u);
+    for (int i = 0; i < 305; ++i)
+        map->AddTrailPosition(CGeoPosition::FromProjected(i, 10, 0));
+    EXPECT_EQ(map->m_loggedList.size(), 300u);
+}
