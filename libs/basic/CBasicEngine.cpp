@@ -8,6 +8,7 @@
 #include "core/Resources.h"
 #include "ui/GdiApi.h"
 #include "ui/MessageBox.h"
+#include "ui/Sound.h"
 
 #include <cmath>
 #include <cstring>
@@ -915,9 +916,14 @@ bool CBasicEngine::Exec_command()
     case 50:
         return ExecPropertySheet();
     case 44:
-        // Services of the script host's second stage; the statement is passed over.
-        FindEOL();
+    {
+        // playsound: the WAV file named by the expression plays while the script goes on.
+        CBasicVariable sound;
+        get_exp(sound);
+        m_NameStack.clear();
+        ::sndPlaySound(sound.GetStringValue(), SND_ASYNC);
         return true;
+    }
     default:
         return false;
     }
