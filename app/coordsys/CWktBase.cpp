@@ -4,6 +4,8 @@
 #include "foundation/CTokenizer.h"
 #include "geometry/CTextFile.h"
 
+#include <cwchar>
+
 namespace
 {
 const wchar_t* const kKeywords[22] = {
@@ -72,19 +74,27 @@ bool WktKindMatches(int expected, int found)
     }
 }
 
-int WktReadLeadKey(const CString& text)
+int WktReadLeadKey(const wchar_t* text, int length)
 {
-    CTokenizer tokenizer(text, kDelimiters, false);
-    CString lead;
-    tokenizer.NextToken(lead);
+    // Only the lead token is looked at (and copied): a look-ahead costs the length of one token,
+    // not of the rest of the text, so a whole text is read in time linear in its length.
+    int end = 0;
+    while (end < length && (text[end] == L'\0' || std::wcschr(kDelimiters, text[end]) == nullptr))
+        ++end;
+    const CString lead(text, end);
     for (int i = 0; i < 22; ++i)
         if (lead == kKeywords[i])
             return i;
     if (lead.GetLength() >= 2 && lead[0] == L'"' && lead[lead.GetLength() - 1] == L'"')
         return WKT_TEXT;
-    tokenizer.SetText(lead);
+    CTokenizer tokenizer(lead, kDelimiters, false);
     double value = 0;
     return tokenizer.ReadDouble(value) ? WKT_NUMBER : WKT_FAILED;
+}
+
+int WktReadLeadKey(const CString& text)
+{
+    return WktReadLeadKey(text.GetString(), text.GetLength());
 }
 
 CWktBase* WktCreateNode(int kind, const CTokenizer& tokenizer)
@@ -143,7 +153,7 @@ CWktBase* WktCreateNode(int kind, const CTokenizer& tokenizer)
         {
             // A category: the node for the keyword that stands next. That keyword is 0-21 or an
             // item, never a category again, so this goes one level deep at most.
-            int found = WktReadLeadKey(tokenizer.GetRemainder());
+            int found = WktReadLeadKey(tokenizer.RemainderData(), tokenizer.RemainderLength());
             if (found >= 27)
                 return nullptr;
             return WktCreateNode(found, tokenizer);
@@ -212,7 +222,7 @@ int CWktBase::Fail(const CString& message)
 
 int CWktBase::PeekKind(const CTokenizer& tokenizer)
 {
-    return WktReadLeadKey(tokenizer.GetRemainder());
+    return WktReadLeadKey(tokenizer.RemainderData(), tokenizer.RemainderLength());
 }
 
 bool CWktBase::ParseChild(int expected, CWktBase** member, CTokenizer& tokenizer)

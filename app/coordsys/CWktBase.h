@@ -97,6 +97,7 @@ protected:
 
 // The kind of the element that the text begins with: 0-21, WKT_TEXT, WKT_NUMBER or WKT_FAILED.
 int WktReadLeadKey(const CString& text);
+int WktReadLeadKey(const wchar_t* text, int length);
 // A new, unparsed node for the kind (for a category code: the kind found at the head of the
 // tokenizer's remaining text), or null.
 CWktBase* WktCreateNode(int kind, const CTokenizer& tokenizer);

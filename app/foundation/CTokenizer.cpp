@@ -3,6 +3,7 @@
 #include "core/CObject.h"
 
 #include <cmath>
+#include <cwchar>
 #include <cwctype>
 
 namespace
@@ -97,22 +98,35 @@ bool CTokenizer::Fail()
 
 bool CTokenizer::NextToken(CString& field)
 {
+    const wchar_t* text = m_strText.GetString();
+    const int length = m_strText.GetLength();
     if (m_bTrimLeading)
-        m_strText.TrimLeft();
-    if (m_strText.IsEmpty())
-        return Fail();
-    const int p = m_strDelimiters.IsEmpty() ? -1 : m_strText.FindOneOf(m_strDelimiters);
-    if (p >= 0)
+        while (m_nStart < length && IsBlank(text[m_nStart]))
+            ++m_nStart;
+    if (m_nStart >= length)
     {
-        field = m_strText.Left(p);
-        m_strText = m_strText.Mid(p + 1);
+        m_strText.Empty();
+        m_nStart = 0;
+        return Fail();
+    }
+    const wchar_t* delimiters = m_strDelimiters.GetString();
+    int end = m_nStart;
+    if (!m_strDelimiters.IsEmpty())
+        while (end < length && (text[end] == L'\0' || std::wcschr(delimiters, text[end]) == nullptr))
+            ++end;
+    else
+        end = length;
+    field = CString(text + m_nStart, end - m_nStart);
+    if (end < length)
+    {
+        m_nStart = end + 1;
         if (m_bTrimLeading)
             field.TrimLeft();
     }
     else
     {
-        field = m_strText;
         m_strText.Empty();
+        m_nStart = 0;
     }
     if (m_bTrimTrailing)
         field.TrimRight();

@@ -13,7 +13,11 @@ public:
     CTokenizer();
     CTokenizer(const CString& text, const CString& delimiters, bool throwOnError);
 
-    void SetText(const CString& text) { m_strText = text; }
+    void SetText(const CString& text)
+    {
+        m_strText = text;
+        m_nStart = 0;
+    }
     void SetDelimiters(const CString& delimiters) { m_strDelimiters = delimiters; }
     void SetThrowOnError(bool flag) { m_bThrowOnError = flag; }
     void SetTrimming(bool flag) { m_bTrimLeading = m_bTrimTrailing = flag; }
@@ -32,9 +36,16 @@ public:
     bool ReadULong(std::uint32_t& value);
     bool ReadWord(std::uint16_t& value);
 
-    CString GetRemainder() const { return m_strText; }
+    CString GetRemainder() const { return m_strText.Mid(m_nStart); }
+    // The text not yet split, without a copy: valid until the tokenizer is changed.
+    const wchar_t* RemainderData() const { return m_strText.GetString() + m_nStart; }
+    int RemainderLength() const { return m_strText.GetLength() - m_nStart; }
 
+    // The text to split; what remains of it starts at m_nStart. Splitting moves the start on
+    // instead of copying the rest of the text for every field, so a long text is split in time
+    // linear in its length.
     CString m_strText;
+    int m_nStart = 0;
     CString m_strDelimiters;
     bool m_bThrowOnError = false;
     bool m_bTrimLeading = false;

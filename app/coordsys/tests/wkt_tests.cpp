@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -305,4 +308,43 @@ TEST(WktWrite, NumbersTextsAndTrees)
     EXPECT_EQ(g2.m_pAxis1, nullptr);
     EXPECT_EQ(g2.m_children.GetCount(), 4);
     delete lone;
+}
+
+// Large transform texts: many nested chains side by side. Looking ahead at the next element
+// once copied the whole rest of the text, so reading took time quadratic in the length (a 13 KB
+// text took most of a second, a 130 KB one over a minute); now ten times the text takes about ten
+// times as long. The limit is far above the linear time even in a sanitizer build on a loaded
+// machine and far below the quadratic one.
+TEST(Wkt, LargeNestedTransformTextsAreReadInLinearTime)
+{
+    auto makeText = [](size_t size)
+    {
+        std::string chain = "PARAM_MT[\"p\",PARAMETER[\"x\",1.5]]";
+        for (int i = 0; i < 20; ++i)
+            chain = (i % 2 ? "INVERSE_MT[" : "CONCAT_MT[") + chain + "]";
+        std::string text = "CONCAT_MT[" + chain;
+        while (text.size() + chain.size() + 2 < size)
+            text += "," + chain;
+        return text + "]";
+    };
+    for (size_t size : {13u * 1024u, 130u * 1024u})
+    {
+        const std::string text = makeText(size);
+        const auto start = std::chrono::steady_clock::now();
+        int result = WKT_FAILED;
+        std::unique_ptr<CWktBase> root(ParseAny(CString(text.c_str()), result));
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        std::printf("nested transform text of %zu bytes read in %.1f ms\n", text.size(), ms);
+        ASSERT_TRUE(root);
+        EXPECT_NE(result, WKT_FAILED);
+        EXPECT_EQ(root->m_nType, WKT_CONCAT_MT);
+        EXPECT_LT(ms, 5000.0) << text.size() << " bytes";
+    }
+    // Nesting past the depth limit is refused, without reading on.
+    std::string deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += "INVERSE_MT[";
+    int result = 0;
+    std::unique_ptr<CWktBase> root(ParseAny(CString(deep.c_str()), result));
+    EXPECT_EQ(result, WKT_FAILED);
 }
