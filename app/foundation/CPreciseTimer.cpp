@@ -18,6 +18,7 @@ struct CPreciseTimer::Shared
     HANDLE start = nullptr;
     HANDLE stop = nullptr;
     HANDLE quit = nullptr;
+    CPreciseTimer::WaitObserver observer;
 };
 
 namespace
@@ -26,6 +27,12 @@ std::atomic<LONG> g_lastTimerId{0};
 std::atomic<DWORD> g_lastClock{0};
 const UINT g_queueChecker = RegisterWindowMessage(L"QNV Precise Timer Queue Checker");
 } // namespace
+
+void CPreciseTimer::SetWaitObserver(WaitObserver observer)
+{
+    std::lock_guard<std::mutex> guard(m_shared->lock);
+    m_shared->observer = std::move(observer);
+}
 
 UINT CPreciseTimer::GetQueueCheckerMessage()
 {
@@ -72,6 +79,7 @@ CPreciseTimer::CPreciseTimer()
 
 CPreciseTimer::~CPreciseTimer()
 {
+    SetWaitObserver(nullptr);
     Stop();
     if (m_hQuitEvent)
         SetEvent(m_hQuitEvent);
@@ -155,9 +163,19 @@ UINT CPreciseTimer::ThreadProc(void* param)
             hWnd = shared->hWnd;
             id = shared->id;
         }
+        bool ticked = false;
         for (;;)
         {
             DWORD wait = interval > handlerTime ? interval - handlerTime : 1;
+            if (ticked)
+            {
+                // Under the lock, so that once SetWaitObserver (or the timer's destructor) has
+                // returned, the observer it replaced is never called again.
+                std::lock_guard<std::mutex> guard(shared->lock);
+                if (shared->observer)
+                    shared->observer(handlerTime, wait);
+            }
+            ticked = false;
             const HANDLE stopOrQuit[2] = {stop, quit};
             const DWORD result = WaitForMultipleObjects(2, stopOrQuit, FALSE, wait);
             if (result == WAIT_OBJECT_0)
@@ -176,6 +194,7 @@ UINT CPreciseTimer::ThreadProc(void* param)
                 continue;
             ::SendMessage(hWnd, WM_PRECISE_TIMER, static_cast<WPARAM>(id), 0);
             handlerTime = ReadClock() - t0;
+            ticked = true;
             if (handlerTime > interval)
                 Sleep(10);
         }

@@ -5,6 +5,7 @@
 
 #include "core/WinTypes.h"
 
+#include <functional>
 #include <memory>
 
 class CWnd;
@@ -37,6 +38,14 @@ public:
     // 2^32. The step that takes a tick count and the previous reading is exposed for tests.
     static DWORD ReadClock();
     static DWORD CorrectClock(DWORD now, DWORD& last);
+    // Called on the worker thread after each tick with the time the tick took (by the timer
+    // clock) and the wait the worker then schedules before the next one; set before Start. It
+    // runs under the timer's lock and must not call the timer. Not called once replaced, nor
+    // once the timer is destroyed.
+    // Tests check the timer's own schedule with it instead of wall-clock gaps, which a loaded
+    // machine stretches.
+    using WaitObserver = std::function<void(DWORD handlerTime, DWORD wait)>;
+    void SetWaitObserver(WaitObserver observer);
 
     bool m_bRunning = false;
     int m_nInterval = 0;

@@ -23,7 +23,14 @@ struct CPreciseTimer::Shared
     HWND wnd = nullptr;
     int id = 0;
     HANDLE start = nullptr, stop = nullptr, quit = nullptr;
+    CPreciseTimer::WaitObserver observer;
 };
+
+void CPreciseTimer::SetWaitObserver(WaitObserver observer)
+{
+    std::lock_guard<std::mutex> lock(m_Shared->mutex);
+    m_Shared->observer = std::move(observer);
+}
 
 UINT CPreciseTimer::WorkerProc(LPVOID param)
 {
@@ -77,6 +84,7 @@ CPreciseTimer::CPreciseTimer()
 
 CPreciseTimer::~CPreciseTimer()
 {
+    SetWaitObserver(nullptr);
     Stop();
     SetEvent(m_hQuitEvent);
     if (!m_bThreadStarted)
@@ -144,11 +152,21 @@ void CPreciseTimer::Worker(const std::shared_ptr<Shared>& timer)
             id = timer->id;
         }
         bool quitNow = false;
+        bool ticked = false;
         for (;;)
         {
             long wait = static_cast<long>(interval) - static_cast<long>(handlerTime);
             if (wait < 1)
                 wait = 1;
+            if (ticked)
+            {
+                // Under the lock, so that once SetWaitObserver (or the timer's destructor) has
+                // returned, the observer it replaced is never called again.
+                std::lock_guard<std::mutex> guard(timer->mutex);
+                if (timer->observer)
+                    timer->observer(handlerTime, static_cast<DWORD>(wait));
+            }
+            ticked = false;
             const HANDLE inner[2] = {stop, quit};
             const DWORD r = WaitForMultipleObjects(2, inner, FALSE, static_cast<DWORD>(wait));
             if (r == WAIT_OBJECT_0)
@@ -167,6 +185,7 @@ void CPreciseTimer::Worker(const std::shared_ptr<Shared>& timer)
                 continue;
             SendMessage(wnd, WM_PRECISE_TIMER, static_cast<WPARAM>(id), 0);
             handlerTime = TimerClock() - t0;
+            ticked = true;
             if (handlerTime > static_cast<DWORD>(interval))
                 Sleep(10);
         }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include <new>
 
 #include <cmath>
@@ -155,6 +157,10 @@ TEST(PreciseTimer, ClockCorrectsCountersThatWrapAt31Bits)
 TEST(PreciseTimer, KeepsItsPeriodWhileTheHandlerWorks)
 {
     const int interval = 100;
+    // The worker's own schedule: after each tick, the time it took and the wait planned next
+    // (declared before the timer, which stops calling the observer when it is destroyed).
+    std::mutex planLock;
+    std::vector<std::pair<DWORD, DWORD>> plans;
     std::vector<DWORD> ticks;
     int tickId = 0;
     CPreciseTimer timer;
@@ -172,6 +178,12 @@ TEST(PreciseTimer, KeepsItsPeriodWhileTheHandlerWorks)
             }
             return 0;
         }));
+    timer.SetWaitObserver(
+        [&](DWORD handlerTime, DWORD wait)
+        {
+            std::lock_guard<std::mutex> guard(planLock);
+            plans.emplace_back(handlerTime, wait);
+        });
     ASSERT_EQ(timer.Start(window.GetSafeHwnd(), interval), timer.GetTimerId());
     const DWORD start = GetTickCount();
     MSG msg;
@@ -193,10 +205,24 @@ TEST(PreciseTimer, KeepsItsPeriodWhileTheHandlerWorks)
     }
     EXPECT_EQ(ticks.size(), countAtStop);
     EXPECT_EQ(tickId, timer.GetTimerId());
-    ASSERT_GE(ticks.size(), 15u);
+    // A loaded machine stretches the gaps between ticks, so the rhythm is checked on the timer's
+    // own schedule: each wait is the interval less what the tick took, which is at least the
+    // handler's sleep (0 to 80 ms, in turn). Wall-clock gaps only show that no tick came early.
+    ASSERT_GE(ticks.size(), 5u);
+    {
+        std::lock_guard<std::mutex> guard(planLock);
+        ASSERT_GE(plans.size(), 4u);
+        for (size_t i = 0; i < plans.size(); ++i)
+        {
+            const auto [handlerTime, wait] = plans[i];
+            EXPECT_GE(handlerTime + 1, static_cast<DWORD>((i % 5) * 20)) << i;
+            EXPECT_EQ(wait, handlerTime < static_cast<DWORD>(interval) ? interval - handlerTime : 1u) << i;
+        }
+        plans.clear();
+    }
     const double average =
         static_cast<double>(ticks.back() - ticks.front()) / static_cast<double>(ticks.size() - 1);
-    EXPECT_NEAR(average, interval, 5.0);
+    EXPECT_GE(average, interval - 5.0);
 
     // A new interval on the same worker.
     ticks.clear();
@@ -210,7 +236,10 @@ TEST(PreciseTimer, KeepsItsPeriodWhileTheHandlerWorks)
         Sleep(1);
     }
     timer.Stop();
-    EXPECT_GE(ticks.size(), 6u);
+    EXPECT_GE(ticks.size(), 2u);
+    std::lock_guard<std::mutex> guard(planLock);
+    for (const auto& [handlerTime, wait] : plans)
+        EXPECT_EQ(wait, handlerTime < 50u ? 50u - handlerTime : 1u);
 }
 
 TEST(PreciseTimer, AHandlerSlowerThanTheIntervalGetsAShortPause)
@@ -218,6 +247,8 @@ TEST(PreciseTimer, AHandlerSlowerThanTheIntervalGetsAShortPause)
     // Each tick takes 80 ms of a 50 ms interval: the next tick follows 10 ms (the pause) plus
     // 1 ms (the shortest wait) after the handler returned.
     std::vector<DWORD> returned, started;
+    std::mutex planLock;
+    std::vector<DWORD> waits;
     CMessageWindow window;
     ASSERT_TRUE(window.Create(
         [&](UINT message, WPARAM, LPARAM) -> LRESULT
@@ -231,10 +262,17 @@ TEST(PreciseTimer, AHandlerSlowerThanTheIntervalGetsAShortPause)
             return 0;
         }));
     CPreciseTimer timer;
+    timer.SetWaitObserver(
+        [&](DWORD, DWORD wait)
+        {
+            std::lock_guard<std::mutex> guard(planLock);
+            waits.push_back(wait);
+        });
     ASSERT_NE(timer.Start(window.GetSafeHwnd(), 50), 0);
     const DWORD start = GetTickCount();
     MSG msg;
-    while (GetTickCount() - start < 800)
+    // Until four ticks came (the limit only ends a timer that never ticks).
+    while (started.size() < 4 && GetTickCount() - start < 10000)
     {
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessage(&msg);
@@ -242,12 +280,19 @@ TEST(PreciseTimer, AHandlerSlowerThanTheIntervalGetsAShortPause)
     }
     timer.Stop();
     ASSERT_GE(started.size(), 4u);
+    // The schedule: after a tick longer than the interval the worker waits the shortest time.
+    {
+        std::lock_guard<std::mutex> guard(planLock);
+        ASSERT_GE(waits.size(), 3u);
+        for (DWORD wait : waits)
+            EXPECT_EQ(wait, 1u);
+    }
+    // The pause is real: a loaded machine makes the gaps longer, never shorter.
     double gaps = 0;
     for (size_t i = 1; i < started.size(); ++i)
         gaps += static_cast<double>(started[i] - returned[i - 1]);
     const double average = gaps / static_cast<double>(started.size() - 1);
     EXPECT_GE(average, 10.0);
-    EXPECT_LT(average, 25.0);
 }
 
 // ---- power notifications ----

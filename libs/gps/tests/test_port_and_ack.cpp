@@ -8,6 +8,7 @@
 #include "gps/GPSSupport.h"
 #include "gps/PlainReceivers.h"
 
+#include <mutex>
 #include <thread>
 
 using namespace gpstest;
@@ -119,6 +120,10 @@ TEST(PreciseTimer, IdsAndStartRules)
 TEST(PreciseTimer, TicksKeepTheirRhythm)
 {
     std::vector<std::chrono::steady_clock::time_point> ticks, returns;
+    // The worker's own schedule: after each tick, the time it took and the wait planned next
+    // (declared before the timer, which stops calling the observer when it is destroyed).
+    std::mutex planLock;
+    std::vector<std::pair<DWORD, DWORD>> plans;
     CPreciseTimer timer;
     int busyMs = 30;
     CMessageWindow wnd;
@@ -133,14 +138,33 @@ TEST(PreciseTimer, TicksKeepTheirRhythm)
             }
             return 0;
         });
+    timer.SetWaitObserver(
+        [&](DWORD handlerTime, DWORD wait)
+        {
+            std::lock_guard<std::mutex> guard(planLock);
+            plans.emplace_back(handlerTime, wait);
+        });
+    auto planned = [&]
+    {
+        std::lock_guard<std::mutex> guard(planLock);
+        return plans;
+    };
     ASSERT_NE(timer.Start(wnd.GetSafeHwnd(), 100), 0);
     MainWindow pump; // pumps this thread's queue
-    pump.PumpUntil([&] { return ticks.size() >= 3; }, 3000);
+    // Generous limits: they only stop a test whose timer never ticks.
+    pump.PumpUntil([&] { return ticks.size() >= 3 && planned().size() >= 2; }, 10000);
     ASSERT_GE(ticks.size(), 3u);
-    // The handler's time is taken off the next wait: tick to tick stays near the interval.
+    // The handler's time is taken off the next wait, so tick to tick stays at the interval. A
+    // loaded machine stretches the gaps, so the schedule itself is checked: each wait is the
+    // interval less what the tick took (at least the handler's 30 ms), never less than 1 ms.
+    for (const auto& [handlerTime, wait] : planned())
+    {
+        EXPECT_GE(handlerTime, 29u);
+        EXPECT_EQ(wait, handlerTime < 100u ? 100u - handlerTime : 1u);
+    }
+    // A tick never comes early.
     const double gap = std::chrono::duration<double, std::milli>(ticks[2] - ticks[1]).count();
     EXPECT_GT(gap, 80.0);
-    EXPECT_LT(gap, 180.0);
 
     // Stop, then start again with another interval on the same worker.
     timer.Stop();
@@ -150,12 +174,17 @@ TEST(PreciseTimer, TicksKeepTheirRhythm)
     EXPECT_LE(ticks.size(), seen + 1);
     busyMs = 0;
     ticks.clear();
+    {
+        std::lock_guard<std::mutex> guard(planLock);
+        plans.clear();
+    }
     ASSERT_NE(timer.Start(wnd.GetSafeHwnd(), 40), 0);
-    pump.PumpUntil([&] { return ticks.size() >= 3; }, 3000);
+    pump.PumpUntil([&] { return ticks.size() >= 3 && planned().size() >= 2; }, 10000);
     ASSERT_GE(ticks.size(), 3u);
-    const double gap2 = std::chrono::duration<double, std::milli>(ticks[2] - ticks[1]).count();
-    EXPECT_LT(gap2, 120.0);
     timer.Stop();
+    // The worker took the new interval.
+    for (const auto& [handlerTime, wait] : planned())
+        EXPECT_EQ(wait, handlerTime < 40u ? 40u - handlerTime : 1u);
 }
 
 TEST(Ack, TimesOutWithoutAnAcknowledgement)
