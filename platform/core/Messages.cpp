@@ -405,6 +405,22 @@ BOOL SetWindowIdProcessId(HWND hwnd, DWORD processId)
     return TRUE;
 }
 
+namespace
+{
+// Appends a posted message unless the queue holds its limit already. Callers hold WaitLock.
+BOOL Enqueue(CThreadState& target, const MSG& msg)
+{
+    if (target.m_posted.size() >= kPostedMessageLimit)
+    {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
+    target.m_posted.push_back(msg);
+    target.m_wake.notify_all();
+    return TRUE;
+}
+} // namespace
+
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!hwnd)
@@ -417,9 +433,7 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    owner->m_posted.push_back(MakeMsg(hwnd, message, wParam, lParam));
-    owner->m_wake.notify_all();
-    return TRUE;
+    return Enqueue(*owner, MakeMsg(hwnd, message, wParam, lParam));
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
@@ -431,9 +445,7 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    target->m_posted.push_back(MakeMsg(nullptr, message, wParam, lParam));
-    target->m_wake.notify_all();
-    return TRUE;
+    return Enqueue(*target, MakeMsg(nullptr, message, wParam, lParam));
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

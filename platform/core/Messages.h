@@ -5,7 +5,9 @@
 // pointer (RegisterWindowId), and headless workers use CMessageWindow (core/MessageWindow.h).
 // Every thread that uses messages has one queue:
 // - PostMessage/PostThreadMessage append to the owner's queue from any thread; messages from one
-//   sender arrive in the order they were posted.
+//   sender arrive in the order they were posted. A queue holds at most kPostedMessageLimit posted
+//   messages: beyond it a post fails with ERROR_NOT_ENOUGH_QUOTA (a thread that stops reading its
+//   queue does not make it grow without end), and the sender keeps whatever the message carried.
 // - SendMessage calls the procedure directly on the owner thread; from another thread it queues
 //   the message and waits until the owner has handled it. The owner handles sent messages inside
 //   GetMessage, PeekMessage and its own SendMessage waits, so two threads that send to each other
@@ -121,6 +123,9 @@ using WINDOWIDPROC = LRESULT (*)(void* user, HWND hwnd, UINT message, WPARAM wPa
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_INVALID_THREAD_ID 1444L
 #define ERROR_NOT_ENOUGH_QUOTA 1816L
+
+// The most posted messages one thread's queue holds.
+constexpr unsigned kPostedMessageLimit = 10000;
 
 // Window ids in handle form and back.
 inline HWND HwndFromId(DWORD id)

@@ -82,8 +82,14 @@ TEST(Messages, PostsFromEightThreadsArriveCompleteAndInOrderPerSender)
         senders.emplace_back(
             [hwnd, s]
             {
+                // Together the senders may fill the queue faster than it is read: a refused
+                // post is sent again once there is room, so nothing is lost or reordered.
                 for (int i = 0; i < kPerSender; ++i)
-                    ASSERT_TRUE(PostMessage(hwnd, WM_APP + 1, static_cast<WPARAM>(s), i));
+                    while (!PostMessage(hwnd, WM_APP + 1, static_cast<WPARAM>(s), i))
+                    {
+                        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+                        std::this_thread::yield();
+                    }
             });
     int total = 0;
     MSG msg;
@@ -497,4 +503,55 @@ TEST(Messages, PaintComesAfterPostedMessagesAndStaysUntilTheWindowIsValidated)
     window.Destroy();
     EXPECT_FALSE(SetWindowIdNeedsPaint(hwnd, TRUE));
     EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST(Messages, APostedQueueStopsAtItsLimitAndTakesPostsAgainOnceRead)
+{
+    DrainQueue();
+    CMessageWindow window;
+    window.Create([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    const HWND hwnd = window.GetSafeHwnd();
+    const DWORD receiver = GetCurrentThreadId();
+    // A producer posts to a window whose thread does not read its queue: the queue stops at the
+    // limit, and the producer is told so each time instead of the queue growing without end.
+    int accepted = 0, refused = 0, threadRefused = 0;
+    bool everyRefusalSaysQuota = true;
+    std::thread producer(
+        [&]
+        {
+            for (int i = 0; i < 3 * static_cast<int>(kPostedMessageLimit); ++i)
+            {
+                if (PostMessage(hwnd, WM_APP, static_cast<WPARAM>(i), 0))
+                    ++accepted;
+                else
+                {
+                    ++refused;
+                    everyRefusalSaysQuota = everyRefusalSaysQuota && GetLastError() == ERROR_NOT_ENOUGH_QUOTA;
+                }
+            }
+            threadRefused = PostThreadMessage(receiver, WM_APP + 1, 0, 0) ? 0 : 1;
+        });
+    producer.join();
+    EXPECT_EQ(accepted, static_cast<int>(kPostedMessageLimit));
+    EXPECT_EQ(refused, 2 * static_cast<int>(kPostedMessageLimit));
+    EXPECT_TRUE(everyRefusalSaysQuota);
+    EXPECT_EQ(threadRefused, 1);
+
+    // One message read makes room for one more.
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_TRUE(PostMessage(hwnd, WM_APP, 123456, 0));
+    EXPECT_FALSE(PostMessage(hwnd, WM_APP, 0, 0));
+    // The queue holds the first messages in order, then the late one.
+    WPARAM expected = 1;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        if (expected < kPostedMessageLimit)
+            ASSERT_EQ(msg.wParam, expected);
+        else
+            ASSERT_EQ(msg.wParam, 123456u);
+        ++expected;
+    }
+    EXPECT_EQ(expected, kPostedMessageLimit + 1);
 }
