@@ -347,3 +347,19 @@ TEST_F(SentenceTest, SentencesStartingWithTwoDollarSignsGiveTheirFixes)
     EXPECT_EQ(Posted()[0].m_nSatsUsed, 13);
     EXPECT_DOUBLE_EQ(Posted()[0].m_dTimeOfDay, 13 * 3600 + 58 * 60 + 6);
 }
+
+TEST_F(SentenceTest, AMainWindowThatDoesNotReadItsQueueStopsThePostsNotTheReceiver)
+{
+    // Playback faster than the window reads: the queue stops at its bound, the fixes that do not
+    // fit are dropped (freed, not leaked), and the receiver keeps its own state.
+    const int extra = 500;
+    for (int i = 0; i < static_cast<int>(kPostedMessageLimit) + extra; ++i)
+        Feed(Nmea(kGga));
+    EXPECT_EQ(Posted().size(), static_cast<size_t>(kPostedMessageLimit));
+    EXPECT_FALSE(Shared().m_bNewPosition); // each post, made or refused, cleared the epoch
+    // Once read, the queue takes fixes again, and they are whole.
+    ASSERT_TRUE(Feed(Nmea("GPGGA,123520,4807.038,N,01131.000,E,1,09,0.9,545.4,M,46.9,M,,")));
+    ASSERT_EQ(Posted().size(), static_cast<size_t>(kPostedMessageLimit) + 1);
+    EXPECT_EQ(Posted().back().m_nSatsUsed, 9);
+    EXPECT_DOUBLE_EQ(Posted().back().m_dTimeOfDay, 12 * 3600 + 35 * 60 + 20);
+}
