@@ -64,6 +64,52 @@ inline unsigned GetSmall(const BYTE* row, unsigned long c, unsigned bits)
         return (c & 1) ? (row[c / 2] & 0x0F) : (row[c / 2] >> 4);
     return (row[c / 8] >> (7 - (c & 7))) & 1;
 }
+
+// The bitmap rectangle and image window of a read, checked: the window lies in the image (its far
+// edges rounded half away from zero), the rectangle in a bitmap of the image's depth. dest is the
+// first byte of the rectangle's top row, span the bytes of one of its rows, sx and sy the steps.
+struct ReadTarget
+{
+    BYTE* dest = nullptr;
+    long stride = 0;
+    std::uint64_t span = 0;
+    double sx = 0.0, sy = 0.0;
+    std::vector<BYTE> buffer;
+};
+
+bool PrepareRead(HBITMAP bitmap, unsigned long bits, unsigned long columns, unsigned long rows,
+                 unsigned long lineBytes, unsigned R0, unsigned C0, unsigned NR, unsigned NC, double y0, double x0,
+                 double h, double w, double sx, double sy, double minimum, ReadTarget& t)
+{
+    if (!(h >= minimum) || !(w >= minimum) || !(h > 0.0) || !(w > 0.0) || !(x0 >= 0.0) || !(y0 >= 0.0) ||
+        RoundHalfAway(x0 + w) > static_cast<double>(columns) || RoundHalfAway(y0 + h) > static_cast<double>(rows) ||
+        NR == 0 || NC == 0)
+        return false;
+    DibView v;
+    const unsigned long dibBits = bits >= 24 ? 24 : bits;
+    if (!ViewOf(bitmap, v) || static_cast<unsigned long>(v.bpp) != dibBits ||
+        static_cast<std::uint64_t>(R0) + NR > static_cast<std::uint64_t>(v.height) ||
+        static_cast<std::uint64_t>(C0) + NC > static_cast<std::uint64_t>(v.width))
+        return false;
+    // Small depths start at the next whole byte, as the bitmap rows of such images are addressed.
+    const std::uint64_t startByte = (static_cast<std::uint64_t>(C0) * dibBits + 7) / 8;
+    t.span = (static_cast<std::uint64_t>(NC) * dibBits + 7) / 8;
+    if (startByte + t.span > static_cast<std::uint64_t>(v.stride))
+        return false;
+    t.dest = v.bits + static_cast<std::uint64_t>(v.stride) * R0 + startByte;
+    t.stride = v.stride;
+    t.sx = sx == 0.0 ? w / NC : sx;
+    t.sy = sy == 0.0 ? h / NR : sy;
+    try
+    {
+        t.buffer.resize(std::max<std::uint64_t>(lineBytes, t.span));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool CImage::CheckCancelled()
@@ -176,38 +222,18 @@ bool CImage::ReadRectToDIB(HBITMAP bitmap, unsigned R0, unsigned C0, unsigned NR
         return ReadRectToDIB2(bitmap, R0, C0, NR, NC, y0, x0, h, w, sx, sy);
 
     // The nearest-row path: whole rows through the row read.
-    const double cols = static_cast<double>(GetNumColumns());
-    const double rows = static_cast<double>(GetNumRows());
-    if (!(h >= 1.0) || !(w >= 1.0) || !(x0 >= 0.0) || !(y0 >= 0.0) || RoundHalfAway(x0 + w) > cols ||
-        RoundHalfAway(y0 + h) > rows || NR == 0 || NC == 0)
-        return false;
-    DibView v;
-    const unsigned long dibBits = bits >= 24 ? 24 : bits;
-    if (!ViewOf(bitmap, v) || static_cast<unsigned long>(v.bpp) != dibBits ||
-        static_cast<std::uint64_t>(R0) + NR > static_cast<std::uint64_t>(v.height) ||
-        static_cast<std::uint64_t>(C0) + NC > static_cast<std::uint64_t>(v.width))
-        return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
         return false;
-    const std::uint64_t startByte = (static_cast<std::uint64_t>(C0) * bits + 7) / 8;
-    const std::uint64_t spanBytes = (static_cast<std::uint64_t>(NC) * bits + 7) / 8;
-    if (startByte + spanBytes > static_cast<std::uint64_t>(v.stride))
+    ReadTarget t;
+    if (!PrepareRead(bitmap, bits, GetNumColumns(), GetNumRows(), GetLineSizeInBytes(), R0, C0, NR, NC, y0, x0, h, w,
+                     sx, sy, 1.0, t))
         return false;
-    BYTE* dest = v.bits + static_cast<std::uint64_t>(v.stride) * R0 + startByte;
-    if (sx == 0.0)
-        sx = w / NC;
-    if (sy == 0.0)
-        sy = h / NR;
-
-    std::vector<BYTE> buffer;
-    try
-    {
-        buffer.resize(GetLineSizeInBytes());
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
+    sx = t.sx;
+    sy = t.sy;
+    BYTE* dest = t.dest;
+    const std::uint64_t spanBytes = t.span;
+    std::vector<BYTE>& buffer = t.buffer;
+    const double rows = static_cast<double>(GetNumRows());
     const auto table = TableSnapshot();
     const unsigned long lastCol = GetNumColumns() - 1;
     // Source column of every bitmap column.
@@ -220,7 +246,7 @@ bool CImage::ReadRectToDIB(HBITMAP bitmap, unsigned R0, unsigned C0, unsigned NR
     bool result = false;
     long long previous = -1;
     BYTE* previousRow = nullptr;
-    for (unsigned i = 0; i < NR; ++i, dest += v.stride)
+    for (unsigned i = 0; i < NR; ++i, dest += t.stride)
     {
         if (CheckCancelled())
             return false;
@@ -266,35 +292,15 @@ bool CImage::ReadRectToDIB2(HBITMAP bitmap, unsigned R0, unsigned C0, unsigned N
     const unsigned long bits = GetBitsPerPixel();
     const double cols = static_cast<double>(GetNumColumns());
     const double rows = static_cast<double>(GetNumRows());
-    if (!(h > 0.0) || !(w > 0.0) || !(x0 >= 0.0) || !(y0 >= 0.0) || RoundHalfAway(x0 + w) > cols ||
-        RoundHalfAway(y0 + h) > rows || NR == 0 || NC == 0)
+    ReadTarget t;
+    if (!PrepareRead(bitmap, bits, GetNumColumns(), GetNumRows(), GetLineSizeInBytes(), R0, C0, NR, NC, y0, x0, h, w,
+                     sx, sy, 0.0, t))
         return false;
-    DibView v;
-    const unsigned long dibBits = bits >= 24 ? 24 : bits;
-    if (!ViewOf(bitmap, v) || static_cast<unsigned long>(v.bpp) != dibBits ||
-        static_cast<std::uint64_t>(R0) + NR > static_cast<std::uint64_t>(v.height) ||
-        static_cast<std::uint64_t>(C0) + NC > static_cast<std::uint64_t>(v.width))
-        return false;
-    const std::uint64_t pixelBytes = dibBits / 8;
-    const std::uint64_t startByte = static_cast<std::uint64_t>(C0) * pixelBytes;
-    const std::uint64_t spanBytes = static_cast<std::uint64_t>(NC) * pixelBytes;
-    if (startByte + spanBytes > static_cast<std::uint64_t>(v.stride))
-        return false;
-    BYTE* dest = v.bits + static_cast<std::uint64_t>(v.stride) * R0 + startByte;
-    if (sx == 0.0)
-        sx = w / NC;
-    if (sy == 0.0)
-        sy = h / NR;
-
-    std::vector<BYTE> buffer;
-    try
-    {
-        buffer.resize(std::max<unsigned long>(GetLineSizeInBytes(), static_cast<unsigned long>(spanBytes)));
-    }
-    catch (const std::bad_alloc&)
-    {
-        return false;
-    }
+    sx = t.sx;
+    sy = t.sy;
+    BYTE* dest = t.dest;
+    const std::uint64_t spanBytes = t.span;
+    std::vector<BYTE>& buffer = t.buffer;
     const auto table = TableSnapshot();
     const std::uint32_t c0 = static_cast<std::uint32_t>(x0);
     const double colsLeft = cols - c0;
@@ -307,7 +313,7 @@ bool CImage::ReadRectToDIB2(HBITMAP bitmap, unsigned R0, unsigned C0, unsigned N
     bool result = false;
     long long previous = -1;
     BYTE* previousRow = nullptr;
-    for (unsigned i = 0; i < NR; ++i, dest += v.stride)
+    for (unsigned i = 0; i < NR; ++i, dest += t.stride)
     {
         if (CheckCancelled())
             return false;

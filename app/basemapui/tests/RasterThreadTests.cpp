@@ -103,16 +103,11 @@ std::vector<std::uint8_t> Tiff(int w, int h, int samples, const std::vector<std:
     return out;
 }
 
-// A grey image whose pixel is its column (mod 256), placed by a world file: pixel size s, upper
-// left (x, y).
-CString GreyImage(const std::string& relative, int w, int h, double s, double x, double y, int value = -1)
+// Writes an image and its world file (pixel size s, upper-left corner (x, y)); its device path.
+CString Placed(const std::string& relative, const std::vector<std::uint8_t>& tiff, double s, double x, double y)
 {
-    std::vector<std::uint8_t> px;
-    for (int r = 0; r < h; ++r)
-        for (int c = 0; c < w; ++c)
-            px.push_back(static_cast<std::uint8_t>(value >= 0 ? value : c & 0xFF));
     const std::string host = Host(relative);
-    WriteFile(host, Tiff(w, h, 1, px));
+    WriteFile(host, tiff);
     std::ofstream(host.substr(0, host.size() - 3) + "tfw")
         << s << "\n0\n0\n" << -s << "\n" << x << "\n" << y << "\n";
     std::string device = "\\" + relative;
@@ -122,16 +117,22 @@ CString GreyImage(const std::string& relative, int w, int h, double s, double x,
     return CString(device.c_str());
 }
 
+// A grey image whose pixel is its column (mod 256), or the given value.
+CString GreyImage(const std::string& relative, int w, int h, double s, double x, double y, int value = -1)
+{
+    std::vector<std::uint8_t> px;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            px.push_back(static_cast<std::uint8_t>(value >= 0 ? value : c & 0xFF));
+    return Placed(relative, Tiff(w, h, 1, px), s, x, y);
+}
+
 CString RgbImage(const std::string& relative, int w, int h, COLORREF colour, double s, double x, double y)
 {
     std::vector<std::uint8_t> px;
     for (int i = 0; i < w * h; ++i)
         px.insert(px.end(), {GetRValue(colour), GetGValue(colour), GetBValue(colour)});
-    const std::string host = Host(relative);
-    WriteFile(host, Tiff(w, h, 3, px));
-    std::ofstream(host.substr(0, host.size() - 3) + "tfw")
-        << s << "\n0\n0\n" << -s << "\n" << x << "\n" << y << "\n";
-    return CString(("\\" + relative).c_str());
+    return Placed(relative, Tiff(w, h, 3, px), s, x, y);
 }
 
 struct TestHost : IRasterThreadHost
