@@ -242,6 +242,11 @@ public:
     double GetPixelSize() const { return m_transformer.GetPixelSize(); }
     void ZoomToImageScale();
     void ZoomToImages();
+    void ZoomToImage(const IMapImage* image);
+    void ZoomToLayer(const IMapLayer* layer);
+    void ZoomToActiveLayer();
+    void ZoomToSavedView();
+    void SetProjectionFromImage(const IMapImage* image);
     void SetClipping(const CRect2D& rect) { m_clipRect = rect; }
     const CTransformer& GetTransformer() const { return m_transformer; }
     CTransformer& GetTransformer() { return m_transformer; }
@@ -251,6 +256,7 @@ public:
     void ZoomToAll();
     void GetFullExtents(CRect2D& out);
     void ZoomToFeature(const CUdfFeatureRecord* feature);
+    void ZoomToElement(const IMapElement* element, double margin);
     static bool IsPointValidForZone(double x, double y, bool isGrid);
 
     // Navigation targets and zooms.
@@ -395,6 +401,7 @@ private:
     static void ForgetEntryEverywhere(const CFeatureDrawEntry* entry, std::uint32_t featureId);
     static void FreeEntry(CFeatureDrawEntry* entry);
     static void AddPointToEntry(CFeatureDrawEntry* entry, const CUdfPointRecord* point);
+    static void ReprojectDrawEntries();
     void StopTickTimer();
     void ZoomNavRect(CRect2D rect);
 

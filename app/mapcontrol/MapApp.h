@@ -26,6 +26,8 @@ class CWaypoint;
 class CCADStack;
 class CCADLayer;
 class COrvaFieldDoc;
+class CMapProjection;
+class CAffine;
 
 // The display settings of logged data (profile section "UdfDisplay"). The accessors give the
 // value in force: with "Use" off the colour, size, style and width are the defaults.
@@ -67,6 +69,33 @@ public:
     bool m_bIconSymbols = false;
 };
 
+// One image of the image list: its map rectangle, coordinate system and image-to-map affine.
+class IMapImage
+{
+public:
+    virtual ~IMapImage() = default;
+    virtual bool GetMapRect(CBoundingBox& box) const = 0;
+    virtual bool GetProjectionInfo(CMapProjection& projection) const = 0;
+    virtual bool GetImageToMapAffine(CAffine& affine) const = 0;
+};
+
+// A vector layer of the basemap: whether its data are loaded, and its extents (map units).
+class IMapLayer
+{
+public:
+    virtual ~IMapLayer() = default;
+    virtual bool IsLoaded() const = 0;
+    virtual bool GetExtents(CBoundingBox& box) const = 0;
+};
+
+// A basemap element: its extents (map units).
+class IMapElement
+{
+public:
+    virtual ~IMapElement() = default;
+    virtual bool GetExtents(CBoundingBox& box) const = 0;
+};
+
 // The basemap as the map control uses it: its drawing thread draws into a picture of its own
 // (a memory DC, white background) for one target window.
 class IMapBasemap
@@ -93,6 +122,8 @@ public:
     virtual bool GetSelectedPointPosition(CPoint2D& point) const = 0;
     // The modeless Basemap Feature Attributes window is open.
     virtual bool IsAttributeWindowOpen() const = 0;
+    // The active vector layer, or null.
+    virtual IMapLayer* GetActiveLayer() { return nullptr; }
 };
 
 // The raster rendering thread of the images.
@@ -174,6 +205,10 @@ struct CMapApp
     int m_ZoneSysNAD = 0;
     int m_ZoneHDatumNAD = 0;
     int m_ZoneNAD = 0;
+    int m_ZoneSys3D = 0;
+    int m_ZoneHDatum3D = 0;
+    int m_Zone3D = 0;
+    int m_ZoneHem = 0;
 
     CUdfDisplayOptions m_UdfDisplayOptions;
     CMapGrid m_MapGrid;
@@ -198,6 +233,11 @@ struct CMapApp
     std::function<bool()> isGpsEmulation;           // default: FoundationServices()
     std::function<BYTE(const CWaypoint*)> waypointFlag;
     std::function<int(const CString& text, UINT type)> showMessage;
+    // Re-initialises the geodetic transformation after the coordinate system changed.
+    std::function<void()> initGeodeticParams;
+    // Runs the Saved Map Views dialog with the current view (geographic) for its Add button;
+    // true on OK, with the chosen view.
+    std::function<bool(const CBoundingBox& current, CBoundingBox& chosen)> chooseSavedView;
 
     bool HasLastManualPosition() const { return m_bHasManualPosition; }
     int GetMapMode() const { return m_StylusMode; }

@@ -238,6 +238,24 @@ bool CMapControl::RemoveFeature(CUdfFeatureRecord* feature)
     return true;
 }
 
+// The positions keep their projected coordinates: after a change of coordinate system they are
+// projected again.
+void CMapControl::ReprojectDrawEntries()
+{
+    for (auto& [id, entry] : s_drawEntries)
+        for (CDrawPosition& p : entry->m_positions)
+        {
+            if (p.m_pPoint)
+                ProjectPosition(p, p.m_pPoint->m_dLatitude, p.m_pPoint->m_dLongitude, p.m_pPoint->m_dHeight);
+            else
+            {
+                CWaypointFields fields;
+                if (p.m_pWaypoint && FoundationServices().ReadWaypoint(p.m_pWaypoint, fields))
+                    ProjectPosition(p, fields.dLatitude, fields.dLongitude, fields.dHeight);
+            }
+        }
+}
+
 void CMapControl::RecomputeDataExtents()
 {
     s_loggedExtents.SetEmpty();

@@ -7,6 +7,7 @@
 #include "foundation/FoundationServices.h"
 #include "foundation/Formatting.h"
 #include "geometry/LineEquation.h"
+#include "geometry/draw/CCADElement.h"
 #include "geometry/draw/CCADLayer.h"
 #include "geometry/draw/CCADStack.h"
 #include "project/COrvaFieldDoc.h"
@@ -577,4 +578,5 @@ void CMapControl::DrawRedlining(CDC* dc, const CTransformer& transformer)
         app.m_pRedlineLayer->Draw(dc, transformer);
         PopClip(dc);
     }
+    CCADElement::m_nScaleBy = 1;
 }

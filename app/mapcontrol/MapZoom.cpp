@@ -6,6 +6,7 @@
 #include "foundation/FoundationServices.h"
 #include "geometry/draw/CCADLayer.h"
 #include "geometry/draw/CCADStack.h"
+#include "geometry/draw/CMapProjection.h"
 #include "project/CUdfFeatureRecord.h"
 #include "res/MapControlRes.h"
 #include "ui/MessageBox.h"
@@ -267,6 +268,90 @@ void CMapControl::ZoomToImages()
         ZoomToBox(CBoundingBox(rect.GetMinX(), rect.GetMaxX(), rect.GetMinY(), rect.GetMaxY()));
 }
 
+void CMapControl::ZoomToImage(const IMapImage* image)
+{
+    CBoundingBox box;
+    if (m_pBasemap && m_pBasemap->IsDrawTarget(this) && image && image->GetMapRect(box))
+        ZoomToBox(box);
+}
+
+void CMapControl::ZoomToLayer(const IMapLayer* layer)
+{
+    CBoundingBox box;
+    if (m_pBasemap && m_pBasemap->IsDrawTarget(this) && layer && layer->IsLoaded() && layer->GetExtents(box))
+        ZoomToBox(box);
+}
+
+void CMapControl::ZoomToActiveLayer()
+{
+    IMapLayer* active = m_pBasemap && m_pBasemap->IsDrawTarget(this) ? m_pBasemap->GetActiveLayer() : nullptr;
+    if (active)
+        ZoomToLayer(active);
+    else
+        ZoomToImages();
+}
+
+void CMapControl::ZoomToSavedView()
+{
+    const CMapApp& app = GetMapApp();
+    CBoundingBox current;
+    GetExtents(current);
+    CBoundingBox chosen;
+    if (!app.chooseSavedView || !app.chooseSavedView(current, chosen) || !chosen.IsValid())
+        return;
+    double x1, y1, x2, y2;
+    if (ToGrid(chosen.MinY(), chosen.MinX(), x1, y1) && ToGrid(chosen.MaxY(), chosen.MaxX(), x2, y2))
+        m_transformer.ZoomToFit(m_rcClient, x1, x2, y2, y1);
+    Commit();
+}
+
+void CMapControl::SetProjectionFromImage(const IMapImage* image)
+{
+    CMapApp& app = GetMapApp();
+    CMapProjection projection;
+    auto refuse = [&app]()
+    {
+        const CString text = LoadResString(IDS_MAP_NO_IMAGE_PROJECTION);
+        if (app.showMessage)
+            app.showMessage(text, MB_ICONSTOP);
+        else
+            FoundationServices().ShowMessage(text, MB_ICONSTOP);
+    };
+    if (!image || !image->GetProjectionInfo(projection))
+    {
+        refuse();
+        return;
+    }
+    const double x1 = m_transformer.GetMinWorldX(), x2 = m_transformer.GetMaxWorldX();
+    const double y1 = m_transformer.GetMinWorldY(), y2 = m_transformer.GetMaxWorldY();
+    CAffine affine;
+    if (!image->GetImageToMapAffine(affine))
+    {
+        refuse();
+        return;
+    }
+    app.m_ZoneMethod = projection.GetMethod();
+    app.m_ZoneSysNAD = app.m_ZoneSys3D = projection.GetCoordSys();
+    app.m_ZoneHDatumNAD = app.m_ZoneHDatum3D = projection.GetHDatum();
+    app.m_ZoneNAD = projection.GetAux();
+    app.m_Zone3D = std::abs(projection.GetAux());
+    app.m_ZoneHem = projection.GetAux() < 0 ? 1 : 0;
+    ResetZoomHistory();
+    affine.Reverse();
+    m_transformer.SetTransformation(m_rcClient, affine);
+    m_transformer.ZoomToFit(m_rcClient, x1, x2, y1, y2);
+    SetRedrawLevel(0);
+    m_bZoomedToAll = false;
+    if (app.initGeodeticParams)
+        app.initGeodeticParams();
+    CGeoPosition::InvalidateAllProjections();
+    ReprojectDrawEntries();
+    RecomputeDataExtents();
+    m_bViewChanged = true;
+    if (IsWindow())
+        Invalidate(FALSE);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Zoom to everything and to a feature
 
@@ -492,6 +577,33 @@ void CMapControl::ZoomToFeature(const CUdfFeatureRecord* feature)
     }
     else
         m_transformer.ZoomToFit(m_rcClient, x1 - 25, x1 + 25, y1 - 25, y1 + 25);
+    Commit();
+    CBoundingBox now;
+    GetExtents(now);
+    SetExtents(now);
+    m_bZoomedToAll = false;
+}
+
+void CMapControl::ZoomToElement(const IMapElement* element, double margin)
+{
+    CBoundingBox box;
+    if (!element || !element->GetExtents(box) || !box.IsValid())
+        return;
+    if (!m_transformer.IsValid())
+    {
+        RefreshClientRect();
+        m_transformer.Reset(m_rcClient, s_loggedExtents.minX, s_loggedExtents.maxX, s_loggedExtents.maxY,
+                            s_loggedExtents.minY);
+    }
+    if (box.GetHeight() > 1e-7 && box.GetWidth() > 1e-7)
+    {
+        const double mx = margin * box.GetWidth(), my = margin * box.GetHeight();
+        m_transformer.ZoomToFit(m_rcClient, box.MinX() - mx, box.MaxX() + mx, box.MinY() - my,
+                                box.MaxY() + my);
+    }
+    else
+        m_transformer.ZoomToFit(m_rcClient, box.MinX() - 25, box.MinX() + 25, box.MinY() - 25,
+                                box.MinY() + 25);
     Commit();
     CBoundingBox now;
     GetExtents(now);

@@ -14,6 +14,8 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
     {IDS_MAP_TOTAL_LENGTH, L"Total Length:"},
     {IDS_MAP_NORTHING, L"N: "},
     {IDS_MAP_EASTING, L"E: "},
+    {IDS_MAP_NO_IMAGE_PROJECTION, L"This image does not contain coordinate system information.\nThis image "
+                                  L"will not be displayed correctly."},
     {IDS_MAP_INACTIVE, L"Map Inactive"},
     {IDS_MAP_NO_ZONE, L"  NO ZONE  "},
     {IDS_MAP_CONVERSION, L" CONVERSION"},

@@ -3,6 +3,8 @@
 // basemap picture combined over the logged data, the grid, the furniture and the markers.
 #include "MapTestUtil.h"
 
+#include "geometry/draw/CCADLayer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -411,4 +413,26 @@ TEST_F(MapDrawingTest, MarkersAreCentredAndHiddenListsDrawNothing)
     EXPECT_EQ(list.GetCount(), 3);
     list.RemoveMarker(IDB_MARKER_LAST_POINT);
     EXPECT_EQ(list.GetCount(), 1);
+}
+
+// The redlining is drawn only while it is shown, by the render and by Redraw alike.
+TEST_F(MapDrawingTest, RedliningOnlyWhileShown)
+{
+    CCADLayer redline;
+    CPolyline stroke;
+    stroke.AddPoint(20, 50);
+    stroke.AddPoint(200, 50);
+    redline.AppendObject(stroke, RGB(0, 160, 0), 1);
+    CMapApp& app = GetMapApp();
+    app.m_pRedlineLayer = &redline;
+    app.m_ShowCad = false;
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    EXPECT_TRUE(IsWhite(MapFixture::WindowPixel(*map, Dx(100), Dy(50))));
+    map->Redraw();
+    EXPECT_TRUE(IsWhite(MapFixture::WindowPixel(*map, Dx(100), Dy(50))));
+    app.m_ShowCad = true;
+    map->Redraw();
+    EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(100), Dy(50)), static_cast<COLORREF>(RGB(0, 160, 0)));
+    app.m_pRedlineLayer = nullptr;
 }

@@ -226,3 +226,63 @@ TEST_F(MapZoomTest, NavigationLineZooms)
     EXPECT_NEAR(Width(), 100 * 1.25, 1e-6);
     EXPECT_NEAR(CentreX(), 50, 1e-6);
 }
+
+namespace
+{
+struct BoxObject : IMapElement, IMapLayer, IMapImage
+{
+    CBoundingBox box;
+    bool loaded = true;
+    bool projection = false;
+    bool GetExtents(CBoundingBox& out) const override
+    {
+        out = box;
+        return box.IsValid();
+    }
+    bool IsLoaded() const override { return loaded; }
+    bool GetMapRect(CBoundingBox& out) const override { return GetExtents(out); }
+    bool GetProjectionInfo(CMapProjection&) const override { return projection; }
+    bool GetImageToMapAffine(CAffine&) const override { return false; }
+};
+} // namespace
+
+// Elements, layers and images are framed through their extents; a point element gets 50 x 50
+// whatever the margin; a layer or image only on the map the basemap draws for.
+TEST_F(MapZoomTest, ElementsLayersImagesAndSavedViews)
+{
+    BoxObject element;
+    element.box = CBoundingBox(300, 300, 400, 400);
+    map->ZoomToElement(&element, 0.5);
+    EXPECT_NEAR(Width(), 50, 1e-6);
+    EXPECT_NEAR(CentreX(), 300, 1e-6);
+    element.box = CBoundingBox(0, 100, 0, 50);
+    map->ZoomToElement(&element, 0.2);
+    EXPECT_NEAR(Width(), 140, 1e-6);
+    EXPECT_TRUE(map->m_bPendingExtents);
+
+    View(0, 0, 1000);
+    BoxObject layer;
+    layer.box = CBoundingBox(0, 200, 0, 200);
+    map->ZoomToLayer(&layer); // no basemap: this map is not its drawing target
+    EXPECT_NEAR(Width(), 1000, 1e-6);
+
+    CMapApp& app = GetMapApp();
+    app.chooseSavedView = [](const CBoundingBox& current, CBoundingBox& chosen)
+    {
+        EXPECT_TRUE(current.IsValid());
+        chosen = CBoundingBox(0.0, 0.01, 0.0, 0.01);
+        return true;
+    };
+    map->ZoomToSavedView();
+    EXPECT_NEAR(Width(), 100, 1e-6);
+    app.chooseSavedView = nullptr;
+
+    // An image without coordinate-system information: message 488, nothing changed.
+    fx.services.messages.clear();
+    BoxObject image;
+    map->SetProjectionFromImage(&image);
+    ASSERT_EQ(fx.services.messages.size(), 1u);
+    EXPECT_NE(std::wstring(static_cast<LPCTSTR>(fx.services.messages[0])).find(L"coordinate system"),
+              std::wstring::npos);
+    EXPECT_NEAR(Width(), 100, 1e-6);
+}
