@@ -2,10 +2,8 @@
 
 #include "core/CodePage.h"
 #include "core/DevicePath.h"
+#include "core/DurableFile.h"
 #include "geometry/CTextFile.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -16,36 +14,17 @@ std::uint64_t CExportFile::s_WriteCalls = 0;
 namespace
 {
 const size_t kBufferSize = 64 * 1024;
-
-// Forces a host file's data to the disk (best effort: a failure shows in the close or rename).
-bool SyncHostPath(const std::filesystem::path& host, bool folder)
-{
-    const int fd = ::open(host.c_str(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0 || folder;
-    ::close(fd);
-    return ok;
-}
 } // namespace
 
 CString TemporaryPathFor(const CString& target)
 {
-    return target + L".~exp";
+    return DurableFile::TempPathFor(target.GetString());
 }
 
 void ReplaceFileWith(const CString& temporary, const CString& target)
 {
-    std::filesystem::path from, to;
-    if (!DevicePath::ToHost(temporary, from) || !DevicePath::ToHost(target, to))
-        AfxThrowFileException(CFileException::badPath, -1, target);
-    if (!SyncHostPath(from, false))
+    if (!DurableFile::Commit(temporary.GetString(), target.GetString()))
         AfxThrowFileException(CFileException::hardIO, -1, target);
-    std::error_code ec;
-    std::filesystem::rename(from, to, ec);
-    if (ec)
-        AfxThrowFileException(CFileException::accessDenied, ec.value(), target);
-    SyncHostPath(to.parent_path(), true);
 }
 
 CExportFile::CExportFile(bool bUnicode) : m_bUnicodeFlag(bUnicode) {}

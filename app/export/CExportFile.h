@@ -61,8 +61,9 @@ private:
     std::uint64_t m_bufferStart = 0; // file position of the buffer's first byte
 };
 
-// Replaces a file with a temporary file that has been written completely: the temporary takes the
-// target's name in one step. Throws CFileException* on failure.
+// Replaces a file with a temporary file that has been written completely (the core's durable
+// replacement: synced, renamed, folder synced). Throws CFileException* on failure; the temporary
+// file is then gone and the target as it was.
 void ReplaceFileWith(const CString& temporary, const CString& target);
 // The temporary name used beside a target path.
 CString TemporaryPathFor(const CString& target);

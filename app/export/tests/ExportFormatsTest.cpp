@@ -310,7 +310,7 @@ TEST_F(ExportLoop, FullCardReportsWriteErrorAndLeavesNoPartialFile)
     // Files committed before the failure stay; the failed set left nothing behind, and the older
     // file of its name is as it was.
     for (const std::string& name : FilesInFolder())
-        EXPECT_EQ(name.find(".~exp"), std::string::npos) << name;
+        EXPECT_EQ(name.find(".~"), std::string::npos) << name; // no temporary file left
     EXPECT_EQ(ReadText(Host(folder + L"survey_Tree000.SHP")), "old shapes");
     for (const CString& f : shp.m_Files)
         EXPECT_TRUE(fs::exists(Host(f)));
