@@ -32,7 +32,7 @@ fi
 build=${ORVA_RUN_BUILD_DIR:-build/run}
 export CCACHE_DIR=${CCACHE_DIR:-$PWD/.ccache}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=OFF > /dev/null
-cmake --build "$build" -j "$(nproc)" --target orvafield orva_demo_root orva_projcsbd
+cmake --build "$build" -j "${ORVA_JOBS:-$(nproc)}" --target orvafield orva_demo_root orva_projcsbd
 
 export ORVA_ROOT=${ORVA_ROOT:-$HOME/.local/share/orvafield/root}
 mkdir -p "$ORVA_ROOT"

@@ -17,10 +17,10 @@ DialogTemplate ViewPanelTemplate()
     t.style = WS_CHILD | DS_SETFONT;
     const DWORD button = WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE;
     t.items = {
-        {IDC_PANEL_LOG_POINT, WC_BUTTON, L"Log a Point", 2, 2, 40, 20, button, 0},
-        {IDC_PANEL_LOG_ANOTHER, WC_BUTTON, L"Log Another", 2, 24, 40, 20, button, 0},
-        {IDC_PANEL_NAVIGATE, WC_BUTTON, L"Navigate", 2, 46, 40, 20, button, 0},
-        {IDC_PANEL_LASER, WC_BUTTON, L"Laser Use", 2, 68, 40, 20, button, 0},
+        {IDC_PANEL_LOG_POINT, WC_BUTTON, L"Log a Point", 2, 2, 40, 26, button, 0},
+        {IDC_PANEL_LOG_ANOTHER, WC_BUTTON, L"Log Another", 2, 30, 40, 26, button, 0},
+        {IDC_PANEL_NAVIGATE, WC_BUTTON, L"Navigate", 2, 58, 40, 26, button, 0},
+        {IDC_PANEL_LASER, WC_BUTTON, L"Laser Use", 2, 86, 40, 26, button, 0},
         {IDC_PANEL_ATTRIBUTES, WC_LISTVIEW, L"", 120, 2, 60, 86, LVS_REPORT, 0},
         {IDC_PANEL_LEGEND, WC_STATIC, L"", 120, 2, 60, 86, 0, 0},
         {IDC_PANEL_SKYPLOT, WC_STATIC, L"", 120, 2, 60, 86, 0, 0},

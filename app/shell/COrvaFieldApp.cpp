@@ -49,10 +49,17 @@ ON_COMMAND(ID_FILE_MRU_FILE1, &COrvaFieldApp::OnOpenLastProject)
 ON_COMMAND(ID_APP_EXIT, &COrvaFieldApp::OnAppExit)
 END_MESSAGE_MAP()
 
+CString COrvaFieldApp::GetLastProject()
+{
+    // The list holds only the entries that are set; its first one is "File1" of its section.
+    return m_pRecentFileList ? GetProfileString(L"Recent File List", L"File1", L"") : CString();
+}
+
 void COrvaFieldApp::OnOpenLastProject()
 {
-    if (m_pRecentFileList && m_pRecentFileList->GetSize() > 0 && !(*m_pRecentFileList)[0].IsEmpty())
-        OpenProjectFile((*m_pRecentFileList)[0]);
+    const CString last = GetLastProject();
+    if (!last.IsEmpty())
+        OpenProjectFile(last);
 }
 
 void COrvaFieldApp::OnAppExit()

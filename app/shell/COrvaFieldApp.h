@@ -44,6 +44,8 @@ public:
     bool ReadAutoConnect();
     void SetAutoConnect(bool on);
     void AddRecentProject(const CString& path);
+    // The first entry of the recent-file list (as written to the profile), or empty.
+    CString GetLastProject();
     void ApplyViewOnlyMode(CMenu* menu);
 
     // Settings.

@@ -48,15 +48,12 @@ ON_BN_CLICKED(IDC_STARTUP_OPEN, &CStartupDlg::OnOpen)
 ON_BN_CLICKED(IDC_STARTUP_EXIT, &CStartupDlg::OnExit)
 END_MESSAGE_MAP()
 
-CStartupDlg::CStartupDlg(const CString& title, CRecentFileList* recent, CWnd* pParent)
+CStartupDlg::CStartupDlg(const CString& title, const CString& lastProject, CWnd* pParent)
     : CStackDialog(IDD_STARTUP, pParent), m_strTitle(title)
 {
-    if (recent && recent->GetSize() > 0)
-    {
-        const CString name = GetFileNameFromPath((*recent)[0]);
-        if (!name.IsEmpty())
-            m_strNote = L"(" + name + L")";
-    }
+    const CString name = GetFileNameFromPath(lastProject);
+    if (!name.IsEmpty())
+        m_strNote = L"(" + name + L")";
 }
 
 BOOL CStartupDlg::OnInitDialog()
@@ -105,6 +102,6 @@ void RunStartupDialog(COrvaFieldApp& app)
     CString format, title;
     format.LoadString(IDS_WELCOME);
     title.Format(format, L"ORVA Varira");
-    auto dlg = std::make_unique<CStartupDlg>(title, app.m_pRecentFileList, nullptr);
+    auto dlg = std::make_unique<CStartupDlg>(title, app.GetLastProject(), nullptr);
     dlg->DoModal();
 }

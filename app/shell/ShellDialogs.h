@@ -22,7 +22,8 @@ protected:
 class CStartupDlg : public CStackDialog
 {
 public:
-    CStartupDlg(const CString& title, CRecentFileList* recent, CWnd* pParent);
+    // lastProject: the first entry of the recent-file list (empty when the list is empty).
+    CStartupDlg(const CString& title, const CString& lastProject, CWnd* pParent);
     BOOL OnInitDialog() override;
     void OnLast();
     void OnNew();
