@@ -82,6 +82,15 @@ const DatumRow kDatums[] = {{6378206.4, 294.9786982, L"GCS_North_American_1927",
                             {6378135.0, 298.26, L"GCS_WGS_1972", L"D_WGS_1972"},
                             {6378137.0, 298.257223563, L"GCS_WGS_1984", L"D_WGS_1984"}};
 
+// Ellipsoid values are compared by relative difference: programs write the same ellipsoid to
+// different precision (GDAL writes the Clarke 1866 inverse flattening 294.9786982 as
+// 294.978698213898, 5e-11 apart), while the ellipsoids of the table that share an axis differ by
+// 5e-9 and more (GRS 1980 and WGS 84), and other ellipsoids by far more.
+bool SameEllipsoidValue(double value, double reference)
+{
+    return std::fabs(value - reference) <= 5e-10 * std::fabs(reference);
+}
+
 CString TextOf(const CWktText* t)
 {
     return t ? t->m_strValue : CString();
@@ -267,7 +276,7 @@ int DetectPrjDatum(CCoordSysCatalog&, const CWktProjCs& p)
     for (int code = 0; code < 4; ++code)
     {
         const DatumRow& r = kDatums[code];
-        if (std::fabs(axis - r.axis) < 1e-9 && std::fabs(invf - r.inverseFlattening) < 1e-9 &&
+        if (SameEllipsoidValue(axis, r.axis) && SameEllipsoidValue(invf, r.inverseFlattening) &&
             geog.CompareNoCase(r.geogCs) == 0 && datum.CompareNoCase(r.datum) == 0)
             return code;
     }

@@ -162,15 +162,16 @@ TEST(PrjRead, EsriTextsOfEpsgSystems)
         {26917, true, 0, 2, 1, 17, nullptr, 'z', false},
         {26920, true, 0, 2, 1, 20, nullptr, 'z', false},
         {26921, true, 1, 0, 3, 21, nullptr, 'z', false},
-        // NAD 1927 as GDAL writes it: the Clarke 1866 inverse flattening 294.978698213898 is not
-        // the 294.9786982 of the datum table (within 1e-9), so these are refused ...
-        {26710, false, 0, 2, 0, 10, nullptr, 'z', false},
-        {26743, false, 0, 0, 0, -1, L"California III", 'F', false},
+        // NAD 1927 as GDAL writes it: the Clarke 1866 inverse flattening 294.978698213898 is the
+        // 294.9786982 of the datum table to other precision, so these read as NAD 1927 ...
+        {26710, true, 0, 2, 0, 10, nullptr, 'z', false},
+        {26743, true, 0, 0, 0, -1, L"California III", 'F', false},
+        {32039, true, 0, 0, 0, -1, L"Texas Central FIPS 4203", 'F', false},
         // UTM on WGS 72.
         {32210, true, 1, 0, 0, 10, nullptr, 'z', false},
         {32310, true, 1, 0, 0, 10, nullptr, 'z', true},
         // State Plane 1927 (US feet) and 1983 (metres and US feet).
-        // ... and read with the flattening as ESRI files carry it (rows marked by a negative code).
+        // ... as they do with the flattening as ESRI files carry it (rows marked by a negative code).
         {-26710, true, 0, 2, 0, 10, nullptr, 'z', false},
         {-26717, true, 0, 2, 0, 17, nullptr, 'z', false},
         {-26743, true, 0, 0, 0, -1, L"California III", 'F', false},
@@ -980,3 +981,39 @@ TEST(PrjWrite, GdalLibraryReadsEveryStatePlaneZone)
 }
 #endif
 #endif
+
+TEST(PrjRead, NearbyEllipsoidsAreNotTakenForTheDatumsOwn)
+{
+    if (!HaveGdal())
+        GTEST_SKIP() << "gdalsrsinfo (gdal-bin) is not installed";
+    PrjRoot root;
+    const std::string text = EsriTexts({26710})[0];
+    // The Clarke 1866 axis or inverse flattening off by one part in a million is another
+    // ellipsoid: refused, as is WGS 84's flattening under the NAD 1983 names.
+    const struct
+    {
+        std::string from, to;
+        bool ok;
+    } cases[] = {
+        {"294.978698213898", "294.978698213898", true},
+        {"294.978698213898", "294.9786982", true},
+        {"294.978698213898", "294.978993192596", false}, // x (1 + 1e-6)
+        {"294.978698213898", "294.978403235200", false}, // x (1 - 1e-6)
+        {"6378206.4", "6378212.778206", false},           // x (1 + 1e-6)
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.to);
+        std::string changed = text;
+        const size_t at = changed.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        changed.replace(at, c.from.size(), c.to);
+        std::unique_ptr<CWktBase> tree(WktParseText(CString(changed.c_str()), WKT_PROJCS));
+        ASSERT_TRUE(tree);
+        CCoordSysCatalog catalog;
+        CCoordSysInfo info;
+        char unit = '?';
+        bool south = false;
+        EXPECT_EQ(ReadPrjText(catalog, static_cast<CWktProjCs*>(tree.get()), info, unit, south), c.ok);
+    }
+}
