@@ -199,6 +199,10 @@ const UINT kModeBarButtons[] = {ID_LOG_GPS,     ID_LOG_MANUAL,   ID_LOG_LASER,  
 
 void RegisterShellDialogs()
 {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     RegisterDialogTemplate(IDD_VIEW_PANEL, ViewPanelTemplate());
     RegisterDialogTemplate(IDD_SPLASH, SplashTemplate());
     RegisterDialogTemplate(IDD_STARTUP, StartupTemplate());

@@ -66,5 +66,9 @@ const ORVA_STRING_ENTRY kShellStrings[] = {
 
 void RegisterShellStrings()
 {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
     AfxRegisterStringTable(OrvaResourceModule(), kShellStrings, sizeof kShellStrings / sizeof kShellStrings[0]);
 }

@@ -79,6 +79,8 @@ COrvaFieldApp::COrvaFieldApp()
     m_pszWindowClass = m_WindowClassName;
     m_nActivateMessage = WM_ORVA_ACTIVATE;
     RegisterProgramResources();
+    RegisterShellStrings();
+    RegisterShellDialogs();
     m_ZoneSys3D = 0;
     m_ZoneSysNAD = 0;
     m_Font.CreateFont(-11, 0, 0, 0, 400, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, L"Tahoma");
