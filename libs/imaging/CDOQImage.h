@@ -13,6 +13,13 @@ public:
     {
     }
     ~CDOQImage() override = default;
+    CDOQImage(const CDOQImage&) = delete;
+    // Opens the other image's file in this one and takes its display parameters (OpenFrom).
+    CDOQImage& operator=(const CDOQImage& other)
+    {
+        OpenFrom(other);
+        return *this;
+    }
 
     CString GetMapDescription() override { return m_strDescription; }
     bool Open(const CString& path, bool computeHistogram) override;

@@ -129,6 +129,13 @@ public:
     TIFFImage();
     TIFFImage(const Input_Trans_Params& forward, const Input_Trans_Params& inverse);
     ~TIFFImage() override;
+    TIFFImage(const TIFFImage&) = delete;
+    // Opens the other image's file in this one and takes its display parameters (OpenFrom).
+    TIFFImage& operator=(const TIFFImage& other)
+    {
+        OpenFrom(other);
+        return *this;
+    }
 
     CString GetMapDescription() override;
     bool Open(const CString& path, bool computeHistogram) override;

@@ -393,3 +393,58 @@ TEST(GeoTiff, HistogramMinMaxAreGdalStatistics)
     EXPECT_EQ(mx, static_cast<int>(std::stod(m[2])));
 }
 } // namespace
+
+namespace
+{
+TEST(GeoTiff, UtmCornersRoundTripThroughCs2cs)
+{
+    REQUIRE_GDAL();
+    if (!HaveTool("cs2cs"))
+        GTEST_SKIP() << "PROJ's cs2cs is not installed";
+    const std::string name =
+        GdalTiff("geo_utm33n", SRC_GREY, "-a_srs EPSG:32633 -a_ullr 500000 4500000 500740 4499540 -co BLOCKYSIZE=8");
+    Input_Trans_Params f, i;
+    LatLonToUtmParams(f, i);
+    auto tiff = OpenTiff(name, f, i);
+    ASSERT_TRUE(tiff);
+    double minX, minY, maxX, maxY;
+    ASSERT_TRUE(tiff->GetMapRect(minX, minY, maxX, maxY));
+    // Each corner to latitude/longitude by cs2cs, and back to UTM by the image's own geodetic
+    // block: the same point to a millimetre.
+    for (auto [x, y] : {std::pair{minX, minY}, {minX, maxY}, {maxX, minY}, {maxX, maxY}})
+    {
+        std::ostringstream cmd;
+        cmd.precision(12);
+        cmd << "echo '" << x << " " << y << "' | cs2cs -f %.12f EPSG:32633 EPSG:4326";
+        std::istringstream out(imgtest::Run(cmd.str()));
+        double lat = 0, lon = 0, e = 0, n = 0, h = 0;
+        out >> lat >> lon;
+        ASSERT_TRUE(tiff->LatLonToMeters(lat, lon, 0.0, e, n, h, false));
+        EXPECT_NEAR(e, x, 0.001);
+        EXPECT_NEAR(n, y, 0.001);
+    }
+    EXPECT_EQ(tiff->GetAutoZone(), 33);
+}
+
+TEST(GeoTiff, OpenFromCopiesTheDisplayParameters)
+{
+    REQUIRE_GDAL();
+    const std::string name = GdalTiff("copy_grey", SRC_GREY, "");
+    auto a = OpenTiff(name);
+    ASSERT_TRUE(a);
+    a->ComputeHistogram(1);
+    a->SetContrast(70);
+    a->SetBrigthness(30);
+    a->SetShow(false);
+    TIFFImage b;
+    b = *a;
+    EXPECT_TRUE(b.IsOpen());
+    EXPECT_EQ(b.GetContrast(), 70);
+    EXPECT_EQ(b.GetBrigthness(), 30);
+    EXPECT_EQ(b.GetContrastTable(), a->GetContrastTable());
+    EXPECT_EQ(b.GetHistogram().GetNumItems(), kWidth * kHeight);
+    EXPECT_TRUE(b.IsShown()) << "the show flag is not copied";
+    TIFFImage closed, c;
+    EXPECT_FALSE(c.OpenFrom(closed));
+}
+} // namespace
