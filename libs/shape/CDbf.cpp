@@ -135,6 +135,7 @@ void CDbf::CleanUp()
     m_dwHeaderLength = 0;
     m_dwRecordLength = 0;
     m_bRecordDeleted = false;
+    m_bCountDamaged = false;
     m_dwFilteredRecordSize = kNotComputed;
     m_nMode = RW_READ;
     m_strPath.Empty();
@@ -266,6 +267,15 @@ bool CDbf::OpenRead()
         }
         // Sequential reading starts right after the terminator.
         m_ullPos = pos + 1;
+        // A header that claims more records than the file can hold is damaged: callers that
+        // loop to the count would read far past the end. The count is cut to the whole records
+        // present and the damage noted (a later write stores the corrected count).
+        const ULONGLONG length = m_File.GetLength();
+        const ULONGLONG dataStart = m_dwHeaderLength;
+        const ULONGLONG held = length > dataStart ? (length - dataStart) / m_dwRecordLength : 0;
+        m_bCountDamaged = m_dwNumRecords > held;
+        if (m_bCountDamaged)
+            m_dwNumRecords = static_cast<DWORD>(held);
     }
     catch (CFileException* e)
     {

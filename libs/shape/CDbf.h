@@ -56,7 +56,11 @@ public:
     bool Rewind();
     bool IsOpen() const;
 
+    // The number of records: never more than the file holds.
     DWORD GetNumRecords() const { return m_dwNumRecords; }
+    // True when the header of the table read claimed more records than its file holds; the
+    // count was cut to the whole records present.
+    bool IsRecordCountDamaged() const { return m_bCountDamaged; }
     DWORD GetNumFields() const { return static_cast<DWORD>(m_FieldDescriptors.GetSize()); }
     bool IsRecordDeleted() const { return m_bRecordDeleted; }
 
@@ -119,6 +123,7 @@ protected:
     DWORD m_dwHeaderLength;
     DWORD m_dwRecordLength;
     bool m_bRecordDeleted;
+    bool m_bCountDamaged = false;
     CTypedPtrArray<CPtrArray, CDbfFieldDescriptorEx*> m_FieldDescriptors;
     CStringArray m_FieldNames;
     CDbfFieldFilter m_AttributeFilter;

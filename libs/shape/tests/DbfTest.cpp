@@ -313,6 +313,8 @@ TEST(Dbf, BrokenFilesAreRefused)
     many[5] = 0xFF;
     WriteBytes(Host(dir + L"\\b.dbf"), many);
     ASSERT_TRUE(table.Open((dir + L"\\b.dbf").c_str(), RW_READ, nullptr));
+    EXPECT_EQ(table.GetNumRecords(), 1u);
+    EXPECT_TRUE(table.IsRecordCountDamaged());
     CStringArray values;
     EXPECT_TRUE(table.ReadRecord(0, values));
     EXPECT_FALSE(table.ReadRecord(1, values));
@@ -482,4 +484,41 @@ TEST(Dbf, ReadsATableWrittenByGdal)
             EXPECT_EQ(v.Str(), expected[r][i]) << "record " << r << " field " << i;
         }
     }
+}
+
+TEST(Dbf, ARecordCountBeyondTheFileIsCutToTheRecordsPresent)
+{
+    const std::wstring dir = Folder("dbf-count");
+    std::vector<std::string> records;
+    for (int i = 0; i < 12; ++i)
+    {
+        std::string name = "row" + std::to_string(i);
+        name.resize(32, ' ');
+        records.push_back(" " + name + std::string(400 - 33, '.'));
+    }
+    auto bytes = BuildDbf({{"NAME", 'C', 32, 0}, {"PAD", 'C', 255, 0}, {"MORE", 'C', 112, 0}}, records);
+    ASSERT_LT(bytes.size(), 5200u);
+    // The count 4,278,190,092 (0xFF00000C) for a file of about 5 KB.
+    bytes[7] = 0xFF;
+    WriteBytes(Host(dir + L"\\t.dbf"), bytes);
+    CDbf table;
+    ASSERT_TRUE(table.Open((dir + L"\\t.dbf").c_str(), RW_READ, nullptr));
+    EXPECT_EQ(table.GetNumRecords(), 12u);
+    EXPECT_TRUE(table.IsRecordCountDamaged());
+    // A caller looping to the count reads every record and stops at the end.
+    CStringArray values;
+    for (DWORD r = 0; r < table.GetNumRecords(); ++r)
+    {
+        ASSERT_TRUE(table.ReadRecord(r, values)) << r;
+        EXPECT_EQ(Trimmed(values[0]), L"row" + std::to_wstring(r));
+    }
+    table.Close();
+
+    // A true count is no damage, and a count below the records present is kept as it is.
+    bytes[7] = 0;
+    bytes[4] = 10;
+    WriteBytes(Host(dir + L"\\t.dbf"), bytes);
+    ASSERT_TRUE(table.Open((dir + L"\\t.dbf").c_str(), RW_READ, nullptr));
+    EXPECT_EQ(table.GetNumRecords(), 10u);
+    EXPECT_FALSE(table.IsRecordCountDamaged());
 }
