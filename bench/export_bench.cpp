@@ -81,7 +81,7 @@ public:
             delete f;
         doc.m_Features.clear();
     }
-    CExportSettings GetSettings() override { return {}; }
+    CExportSettings GetSettings() override { return CExportSettings(); }
     void SetSettings(const CExportSettings&) override {}
     COrvaFieldDoc* GetDocument() override { return &doc; }
     CString GetProjectPath() override { return L"\\bench.udf"; }

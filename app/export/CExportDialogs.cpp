@@ -19,11 +19,6 @@ bool ReadFlag(const wchar_t* key, int def)
     return AfxGetApp() && AfxGetApp()->GetProfileInt(kPersist, key, def) != 0;
 }
 
-int ReadInt(const wchar_t* key, int def)
-{
-    return AfxGetApp() ? static_cast<int>(AfxGetApp()->GetProfileInt(kPersist, key, def)) : def;
-}
-
 CString ReadText(const wchar_t* key, const wchar_t* def)
 {
     return AfxGetApp() ? AfxGetApp()->GetProfileString(kPersist, key, def) : CString(def);

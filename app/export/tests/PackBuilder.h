@@ -5,12 +5,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace exptest
 {
 struct PackEntrySpec
 {
+    PackEntrySpec() = default;
+    PackEntrySpec(std::string storageName, std::wstring packedName, std::vector<unsigned char> bytes,
+                  std::uint32_t destinationKind = 0, std::wstring destinationFolder = {})
+        : storage(std::move(storageName)), name(std::move(packedName)), data(std::move(bytes)),
+          kind(destinationKind), destination(std::move(destinationFolder))
+    {
+    }
     std::string storage;          // sub-storage name
     std::wstring name;            // packed name
     std::vector<unsigned char> data;
