@@ -129,8 +129,8 @@ void Render(benchmark::State& state, bool full, bool labels)
 {
     Setup& s = TheSetup();
     full ? s.ShowFull() : s.ShowOnePercent();
-    CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
-    options.m_bNames = options.m_bNums = labels ? 1 : 0;
+    CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
+    options.m_bPointNames = options.m_bPointNumbers = labels ? 1 : 0;
     CDC* dc = s.map->GetOffscreenDC();
     for (auto _ : state)
     {

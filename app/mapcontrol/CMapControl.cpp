@@ -450,7 +450,7 @@ void CMapControl::DrawMeasureTotals(CDC* dc, const CRect& client)
 
 void CMapControl::DrawVertexMarker(CDC* dc, int x, int y, HICON icon)
 {
-    if (icon && GetMapApp().m_UdfDisplayOptions.GetIconSymbols())
+    if (icon && GetMapApp().UdfDisplayOptions().GetIconSymbols())
     {
         dc->DrawIcon(x - 15, y - 15, icon);
         return;

@@ -1,5 +1,6 @@
 #include "mapcontrol/MapApp.h"
 
+#include "basemap/BasemapServices.h"
 #include "foundation/FoundationServices.h"
 
 CMapApp& GetMapApp()
@@ -11,4 +12,9 @@ CMapApp& GetMapApp()
 bool CMapApp::IsGpsEmulation() const
 {
     return isGpsEmulation ? isGpsEmulation() : FoundationServices().IsGpsEmulation();
+}
+
+CUdfDisplayOptions& CMapApp::UdfDisplayOptions() const
+{
+    return BasemapServices().GetUdfDisplayOptions();
 }

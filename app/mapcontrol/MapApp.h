@@ -11,6 +11,7 @@
 #include "geometry/CPoint2D.h"
 #include "geometry/CPolyline.h"
 #include "geometry/CRect2D.h"
+#include "basemap/CUdfDisplayOptions.h"
 #include "mapcontrol/CMapGrid.h"
 #include "ui/Rect.h"
 #include "ui/WndTypes.h"
@@ -28,46 +29,6 @@ class CCADLayer;
 class COrvaFieldDoc;
 class CMapProjection;
 class CAffine;
-
-// The display settings of logged data (profile section "UdfDisplay"). The accessors give the
-// value in force: with "Use" off the colour, size, style and width are the defaults.
-class CUdfDisplayOptions
-{
-public:
-    bool GetNames() const { return m_bNames != 0; }
-    bool GetNumbers() const { return m_bNums != 0; }
-    bool GetDirectionArrows() const { return m_bDir != 0; }
-    bool GetUse() const { return m_bUse != 0; }
-    bool GetOverride() const { return m_bOver != 0; }
-    bool GetFill() const { return m_bFill != 0; }
-    bool GetShowArea() const { return m_bArea != 0; }
-    bool GetShowPerimeter() const { return m_bPerimeter != 0; }
-    bool GetShowAttrib() const { return m_bShowAttrib != 0; }
-    bool GetIconSymbols() const { return m_bIconSymbols; }
-    COLORREF GetColor() const { return GetUse() ? m_crColor : 0xC0C0C0; }
-    int GetSize() const { return GetUse() ? m_nSize : 3; }
-    int GetStyle() const { return GetUse() ? m_nStyle : 32; }
-    int GetWidth() const { return GetUse() ? m_nWidth : 1; }
-    int GetLabelSize() const { return m_nLabel; }
-
-    BYTE m_bNames = 0;
-    BYTE m_bNums = 0;
-    BYTE m_bSym = 0;
-    BYTE m_bDir = 0;
-    BYTE m_bArea = 0;
-    BYTE m_bPerimeter = 0;
-    BYTE m_bShowAttrib = 0;
-    BYTE m_bUse = 0;
-    BYTE m_bOver = 0;
-    BYTE m_bFill = 0;
-    CString m_strAttribName;
-    COLORREF m_crColor = 0xC0C0C0;
-    int m_nSize = 3;
-    int m_nWidth = 1;
-    int m_nStyle = 32;
-    int m_nLabel = 11;
-    bool m_bIconSymbols = false;
-};
 
 // One image of the image list: its map rectangle, coordinate system and image-to-map affine.
 class IMapImage
@@ -210,7 +171,6 @@ struct CMapApp
     int m_Zone3D = 0;
     int m_ZoneHem = 0;
 
-    CUdfDisplayOptions m_UdfDisplayOptions;
     CMapGrid m_MapGrid;
     // Waypoints of the application, in list order, and the icons of the symbol library.
     std::vector<const CWaypoint*> m_Waypoints;
@@ -239,6 +199,8 @@ struct CMapApp
     // true on OK, with the chosen view.
     std::function<bool(const CBoundingBox& current, CBoundingBox& chosen)> chooseSavedView;
 
+    // The application's display options of logged data (the basemap's, profile "UdfDisplay").
+    CUdfDisplayOptions& UdfDisplayOptions() const;
     bool HasLastManualPosition() const { return m_bHasManualPosition; }
     int GetMapMode() const { return m_StylusMode; }
     COrvaFieldDoc* GetActiveDoc() const { return activeDocument ? activeDocument() : nullptr; }

@@ -22,7 +22,7 @@ constexpr int kRunLength = 20;
 const CFeatureType* TypeSymbology(const CUdfFeatureRecord* feature, bool consultTypes)
 {
     const CMapApp& app = GetMapApp();
-    if (!feature || !consultTypes || app.m_UdfDisplayOptions.GetOverride())
+    if (!feature || !consultTypes || app.UdfDisplayOptions().GetOverride())
         return nullptr;
     COrvaFieldDoc* doc = app.GetActiveDoc();
     if (!doc)
@@ -56,8 +56,8 @@ struct CFeatureStyle
 
 CFeatureStyle ComputeStyle(const CUdfFeatureRecord* feature, bool consultTypes)
 {
-    const CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
-    CFeatureStyle s{options.GetColor(), 1, options.GetSize(), options.GetStyle(), false};
+    const CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
+    CFeatureStyle s{options.GetColor(false), 1, options.GetSize(false), options.GetStyle(false), false};
     const CFeatureType* type = TypeSymbology(feature, consultTypes);
     const bool lineOrArea = feature && feature->m_nKind != UDF_KIND_POINT;
     if (type)
@@ -89,7 +89,7 @@ CFeatureStyle ComputeStyle(const CUdfFeatureRecord* feature, bool consultTypes)
         if (type)
             s.width = type->m_nDisplayMode == 1 ? type->m_nLineWidth : feature->m_nDisplayA;
         else
-            s.width = options.GetUse() ? options.GetWidth() : 1;
+            s.width = options.GetUse() ? options.GetWidth(false) : 1;
     }
     return s;
 }
@@ -209,9 +209,9 @@ void CMapControl::DrawPointSymbol(CDC* dc, int x, int y, int s, int style)
 void CMapControl::DrawLoggedPoint(CDC* dc, const CDrawPosition& position, int x, int y, HICON icon, int size,
                                   int style, const CString& text)
 {
-    const CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
+    const CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
     if (size == 0)
-        size = options.GetSize();
+        size = options.GetSize(false);
     CRect label;
     if (icon && options.GetIconSymbols())
     {
@@ -229,12 +229,12 @@ void CMapControl::DrawLoggedPoint(CDC* dc, const CDrawPosition& position, int x,
             DrawPointSymbol(dc, x, y, size, style);
         label.SetRect(x + size + 4, y - size, x + size + 4, y - size);
     }
-    if (!options.GetNumbers() && !options.GetNames() && text.IsEmpty())
+    if (!options.GetPointNumbers() && !options.GetPointNames() && text.IsEmpty())
         return;
     CString caption;
-    if (options.GetNumbers() && position.m_pPoint)
+    if (options.GetPointNumbers() && position.m_pPoint)
         caption.Format(L"%d ", static_cast<int>(position.m_pPoint->m_nPointId));
-    if (options.GetNames())
+    if (options.GetPointNames())
         caption += SourceName(position) + L" ";
     caption += text;
     if (caption.IsEmpty() || dc->GetTextExtent(caption).cx <= 0)
@@ -452,7 +452,7 @@ void CMapControl::DrawLinesClipped(CDC* dc, const CTransformer& transformer, con
         if (!feature->m_pEndRecord && current && current->GetFeatureId() == feature->GetId() && n > 3)
         {
             CPen white(PS_SOLID, width, RGB(255, 255, 255));
-            CPen* old = app.m_UdfDisplayOptions.GetUse()
+            CPen* old = app.UdfDisplayOptions().GetUse()
                             ? dc->SelectObject(&white)
                             : static_cast<CPen*>(dc->SelectStockObject(WHITE_PEN));
             dc->MoveTo(points[0]);
@@ -498,17 +498,17 @@ void CMapControl::DrawTrail(CDC* dc, const CTransformer& transformer, const CRec
 void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, const CRect& client, bool culled)
 {
     CMapApp& app = GetMapApp();
-    const CUdfDisplayOptions& options = app.m_UdfDisplayOptions;
+    const CUdfDisplayOptions& options = app.UdfDisplayOptions();
     PushClip(dc, transformer);
-    if (m_nSmallFontHeight != options.GetLabelSize())
+    if (m_nSmallFontHeight != options.GetLabelSize(false))
     {
         dc->SelectStockObject(SYSTEM_FONT);
         LOGFONT lf{};
         m_fontSmall.GetLogFont(&lf);
-        lf.lfHeight = -options.GetLabelSize();
+        lf.lfHeight = -options.GetLabelSize(false);
         m_fontSmall.DeleteObject();
         m_fontSmall.CreateFontIndirect(&lf);
-        m_nSmallFontHeight = options.GetLabelSize();
+        m_nSmallFontHeight = options.GetLabelSize(false);
     }
     CFont* oldFont = dc->SelectObject(&m_fontSmall);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
@@ -517,13 +517,13 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
     HGDIOBJ oldPenHandle = oldPen ? oldPen->GetSafeHandle() : nullptr;
     HGDIOBJ oldBrushHandle = oldBrush ? oldBrush->GetSafeHandle() : nullptr;
 
-    CBrush fill(options.GetColor());
+    CBrush fill(options.GetColor(false));
     const int symbolCount = s_nLoggedPoints + (app.m_ShowWaypoints ? s_nWaypoints : 0);
     const bool hollow = !options.GetFill() && symbolCount > 250;
     const CRect2D view = transformer.GetClipRect();
-    CPen defaultPen(PS_SOLID, options.GetWidth(), options.GetColor());
+    CPen defaultPen(PS_SOLID, options.GetWidth(false), options.GetColor(false));
     const bool consultTypes = AnyIconSymbolsUsed();
-    const bool arrows = options.GetDirectionArrows();
+    const bool arrows = options.GetLineDirections();
     const COrvaFieldDoc* doc = app.GetActiveDoc();
     std::vector<CSymbolAt> symbols;
     symbols.reserve(256);
@@ -548,7 +548,7 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
                 const CPoint d = transformer.WorldToDevice(p.m_X, p.m_Y);
                 const int icon = WaypointIcon(p);
                 if (!culled || client.PtInRect(d))
-                    DrawLoggedPoint(dc, p, d.x, d.y, SymbolIcon(icon, false), options.GetSize(), icon,
+                    DrawLoggedPoint(dc, p, d.x, d.y, SymbolIcon(icon, false), options.GetSize(false), icon,
                                     CString());
                 if (p.m_nSourceFlag && havePrevious)
                 {
@@ -591,7 +591,8 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
         else
             dc->SelectStockObject(NULL_BRUSH);
         HICON icon = options.GetIconSymbols() ? SymbolIcon(feature->m_nIconSymbol, true) : nullptr;
-        const bool labelled = options.GetNumbers() || options.GetNames() || !feature->m_strLabel.IsEmpty();
+        const bool labelled =
+            options.GetPointNumbers() || options.GetPointNames() || !feature->m_strLabel.IsEmpty();
         int pen = -1, lastPen = -1;
         CPoint last(INT_MIN, INT_MIN);
         auto drawOne = [&](const CDrawPosition& p, CPoint d)
@@ -709,7 +710,7 @@ void CMapControl::DrawPendingPair(bool limited)
     }
     else
     {
-        const CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
+        const CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
         const CFeatureStyle style = ComputeStyle(entry->m_pFeature, true);
         CPen pen(PS_SOLID, style.width, style.colour);
         if (!(!options.GetUse() && options.GetOverride()))
@@ -756,7 +757,7 @@ void CMapControl::DrawLoggedData(CDC* dc, const CTransformer& transformer, const
     if (!dc)
         return;
     const CMapApp& app = GetMapApp();
-    const CUdfDisplayOptions& options = app.m_UdfDisplayOptions;
+    const CUdfDisplayOptions& options = app.UdfDisplayOptions();
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
     CGdiObject* oldPen = dc->SelectStockObject(BLACK_PEN);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
@@ -773,7 +774,7 @@ void CMapControl::DrawLoggedData(CDC* dc, const CTransformer& transformer, const
             {
                 const CPoint d = transformer.WorldToDevice(p.m_X, p.m_Y);
                 if (client.PtInRect(d))
-                    DrawLoggedPoint(dc, p, d.x, d.y, nullptr, options.GetSize(), options.GetStyle(),
+                    DrawLoggedPoint(dc, p, d.x, d.y, nullptr, options.GetSize(false), options.GetStyle(false),
                                     CString());
             }
             continue;
@@ -782,13 +783,13 @@ void CMapControl::DrawLoggedData(CDC* dc, const CTransformer& transformer, const
             continue;
         symbols.clear();
         if (feature->m_nKind != UDF_KIND_POINT)
-            DrawLinesCulled(dc, transformer, view, entry, true, options.GetDirectionArrows(), symbols);
+            DrawLinesCulled(dc, transformer, view, entry, true, options.GetLineDirections(), symbols);
         else
             for (const CDrawPosition& p : entry->m_positions)
                 symbols.push_back({&p, transformer.WorldToDevice(p.m_X, p.m_Y)});
         for (const CSymbolAt& at : symbols)
-            DrawLoggedPoint(dc, *at.position, at.device.x, at.device.y, nullptr, options.GetSize(),
-                            options.GetStyle(), feature->m_strLabel);
+            DrawLoggedPoint(dc, *at.position, at.device.x, at.device.y, nullptr, options.GetSize(false),
+                            options.GetStyle(false), feature->m_strLabel);
     }
     dc->SetBkMode(oldMode);
     dc->SelectObject(oldPen);

@@ -52,7 +52,7 @@ void CMapControl::DrawSelection(CDC* dc, const CTransformer& transformer)
     CGdiObject* oldBrush = dc->SelectStockObject(BLACK_BRUSH);
     CGdiObject* oldPen = dc->SelectStockObject(NULL_PEN);
 
-    int size = app.m_UdfDisplayOptions.GetSize();
+    int size = app.UdfDisplayOptions().GetSize(false);
     int symbol = 32;
     const CUdfFeatureRecord* feature = nullptr;
     if (m_pSelection && m_pSelection->m_pPointRecord)
@@ -104,14 +104,14 @@ void CMapControl::DrawHighlightInfo(CDC* dc, const CTransformer& transformer, CF
     CPoint2D centre;
     if (!entry || !dc || !entry->GetCentroid(centre))
         return;
-    const CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
+    const CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
     const CPoint m = transformer.WorldToDevice(centre);
     const double area = entry->GetArea();
     const double length = entry->GetLength();
     CFont* oldFont = dc->SelectObject(&m_fontLabel);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     std::vector<CString> lines;
-    if (options.GetShowAttrib() && entry->m_pFeature)
+    if (options.GetShowFeatureName() && entry->m_pFeature)
         lines.push_back(entry->m_pFeature->m_strName);
     if (area > 1e-10 && options.GetShowArea())
         lines.push_back(FormatArea(area, 1, false));

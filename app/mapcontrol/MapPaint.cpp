@@ -372,7 +372,7 @@ void CMapControl::ComposeMap(CDC* dc)
     const bool stale = m_bBasemapStale && m_nPaintsSinceRender <= 1;
     m_nPaintsSinceRender = 0;
     m_bBasemapStale = false;
-    m_nHitTolerance = 2 * app.m_UdfDisplayOptions.GetSize() + 10;
+    m_nHitTolerance = 2 * app.UdfDisplayOptions().GetSize(false) + 10;
     if (m_bViewChanged)
     {
         if (m_bDisplayLimited)

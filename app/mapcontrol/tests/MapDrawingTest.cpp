@@ -91,10 +91,10 @@ TEST(MapPointSymbol, ShapesByStyle)
 // filled): lines in red, symbols filled red with a black outline, the area not filled.
 TEST_F(MapDrawingTest, LoggedFeaturesWithSymbology)
 {
-    CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
+    CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
     options.m_bUse = 1;
     options.m_bFill = 1;
-    options.m_crColor = RGB(255, 0, 0);
+    options.m_Color = RGB(255, 0, 0);
     fx.AddFeature(UDF_KIND_POINT, {{60, 250}});
     fx.AddFeature(UDF_KIND_LINE, {{20, 100}, {200, 100}});
     fx.AddFeature(UDF_KIND_AREA, {{100, 150}, {140, 150}, {140, 190}, {100, 190}});
@@ -122,9 +122,9 @@ TEST_F(MapDrawingTest, LoggedFeaturesWithSymbology)
 // bottom at the symbol's top.
 TEST_F(MapDrawingTest, PointLabelAndDirectionArrow)
 {
-    CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
-    options.m_bNums = 1;
-    options.m_bDir = 1;
+    CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
+    options.m_bPointNumbers = 1;
+    options.m_bLineDirections = 1;
     CUdfFeatureRecord* point = fx.AddFeature(UDF_KIND_POINT, {{60, 250}});
     point->m_Points.GetHead()->m_nPointId = 12;
     point->m_strLabel = L"A";
@@ -226,9 +226,9 @@ TEST_F(MapDrawingTest, BasemapPictureCombinedWithSrcAnd)
 {
     PictureBasemap basemap;
     GetMapApp().m_pBasemap = &basemap;
-    CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
+    CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
     options.m_bUse = 1;
-    options.m_crColor = RGB(255, 0, 0);
+    options.m_Color = RGB(255, 0, 0);
     fx.AddFeature(UDF_KIND_LINE, {{20, 100}, {200, 100}});
     auto map = fx.CreateMap();
     ASSERT_EQ(basemap.target, map.get()) << "a new control takes the drawing thread over";

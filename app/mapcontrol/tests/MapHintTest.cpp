@@ -113,7 +113,8 @@ TEST_F(MapHintTest, IntervalLogMapDrawsOnlyThePendingPoint)
     EXPECT_FALSE(map->m_bViewChanged);
     MapFixture::Paint(*map);
     EXPECT_EQ(map->m_pPendingFeature, nullptr);
-    EXPECT_EQ(MapFixture::WindowPixel(*map, 101, 219) & 0xFFFFFF, GetMapApp().m_UdfDisplayOptions.GetColor())
+    EXPECT_EQ(MapFixture::WindowPixel(*map, 101, 219) & 0xFFFFFF,
+              GetMapApp().UdfDisplayOptions().GetColor(false))
         << "the segment to the new point, in the default colour";
     EXPECT_EQ(MapFixture::PicturePixel(*map, 230, 10), static_cast<COLORREF>(RGB(0, 255, 0)));
 }

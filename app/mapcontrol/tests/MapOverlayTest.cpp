@@ -128,9 +128,9 @@ TEST_F(MapOverlayTest, PassSymbolsMatchTheShapesAndRunsJoin)
 // Above 250 logged points the symbols are hollow unless "Fill" is on.
 TEST_F(MapOverlayTest, SymbolsHollowAbove250PointsUnlessFillIsOn)
 {
-    CUdfDisplayOptions& options = GetMapApp().m_UdfDisplayOptions;
+    CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
     options.m_bUse = 1;
-    options.m_crColor = RGB(0, 0, 255);
+    options.m_Color = RGB(0, 0, 255);
     fx.AddFeature(UDF_KIND_POINT, {{60, 250}});
     fx.AddFeature(UDF_KIND_LINE, Straight(250, 1000, 1000, 1));
     auto map = fx.CreateMap();

@@ -55,13 +55,13 @@ TEST(MapSnapshot, SmallProjectWithFurnitureGridAndGps)
 {
     MapFixture fx;
     CMapApp& app = GetMapApp();
-    CUdfDisplayOptions& options = app.m_UdfDisplayOptions;
+    CUdfDisplayOptions& options = app.UdfDisplayOptions();
     options.m_bUse = 1;
     options.m_bFill = 1;
-    options.m_bNames = 1;
-    options.m_bDir = 1;
-    options.m_bArea = options.m_bPerimeter = options.m_bShowAttrib = 1;
-    options.m_crColor = RGB(200, 40, 40);
+    options.m_bPointNames = 1;
+    options.m_bLineDirections = 1;
+    options.m_bShowArea = options.m_bShowPerimeter = options.m_bShowFeatureName = 1;
+    options.m_Color = RGB(200, 40, 40);
     options.m_nWidth = 2;
     app.m_MapGrid.m_bShow = true;
     app.m_MapGrid.m_color = RGB(160, 160, 220);

@@ -65,6 +65,9 @@ MapFixture::MapFixture()
     app.activeDocument = [this] { return &doc; };
     app.isProjectOpen = [] { return true; };
     app.isGpsEmulation = [] { return false; };
+    // Known display options: the defaults, without point names and numbers.
+    app.UdfDisplayOptions() = CUdfDisplayOptions();
+    app.UdfDisplayOptions().m_bPointNames = app.UdfDisplayOptions().m_bPointNumbers = false;
     app.showMessage = [this](const CString& text, UINT)
     {
         services.messages.push_back(text);
@@ -90,7 +93,7 @@ MapFixture::~MapFixture()
     app.m_pRedlineLayer = nullptr;
     app.m_Waypoints.clear();
     app.m_SymbolIcons.clear();
-    app.m_UdfDisplayOptions = CUdfDisplayOptions();
+    app.UdfDisplayOptions() = CUdfDisplayOptions();
     app.m_MapGrid = CMapGrid();
     app.m_ModeBoxText.Empty();
     app.m_bHasManualPosition = false;
