@@ -413,12 +413,17 @@ void PostMove(POINT screen, bool force)
         CountStat(&AFX_DISPLAY_STATS::inputDropped);
         return;
     }
-    if (PostInput(target, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(local.x, local.y)))
+    // Marked as waiting before it is posted: the UI thread may take it at once.
     {
         std::lock_guard<std::mutex> lock(g_moveMutex);
         g_movePending = true;
         g_movePostedAt = NowNs();
         g_moveTarget = target;
+    }
+    if (!PostInput(target, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(local.x, local.y)))
+    {
+        std::lock_guard<std::mutex> lock(g_moveMutex);
+        g_movePending = false;
     }
 }
 
