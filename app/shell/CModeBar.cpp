@@ -144,7 +144,7 @@ void CModeBar::ShowPosition(CDialogCommandBar* bar, int position, bool show)
 
 void CModeBar::ShowBar(CDialogCommandBar* bar, int index)
 {
-    if (!bar)
+    if (!bar || index < 0 || index > 2)
         return;
     if (!m_bVisible[index])
     {
@@ -163,6 +163,8 @@ void CModeBar::ShowBar(CDialogCommandBar* bar, int index)
 
 void CModeBar::HideBar(int index)
 {
+    if (index < 0 || index > 2)
+        return;
     CDialogCommandBar* bar = GetBar(index);
     if (bar)
         bar->ShowWindow(SW_HIDE);

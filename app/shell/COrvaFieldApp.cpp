@@ -24,12 +24,6 @@ namespace
 {
 COrvaFieldApp* g_orvaApp = nullptr;
 
-CString Res(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
 } // namespace
 
 COrvaFieldApp* GetOrvaApp()

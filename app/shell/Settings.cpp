@@ -179,7 +179,8 @@ template <size_t N> void WriteAll(COrvaFieldApp& app, const ShellSetting (&table
 
 template <size_t N> void Append(std::vector<ShellSetting>& out, const ShellSetting (&table)[N])
 {
-    out.insert(out.end(), table, table + N);
+    for (const ShellSetting& s : table)
+        out.push_back(s);
 }
 } // namespace
 
