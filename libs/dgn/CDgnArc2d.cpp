@@ -5,6 +5,7 @@
 #include "geometry/CPoint2D.h"
 #include "geometry/CPolyline.h"
 
+#include <limits>
 #include <cmath>
 
 double CDgnArc2d::GetStartingAngle() const
@@ -34,11 +35,15 @@ double CDgnArc2d::GetRotation() const
 
 double CDgnArc2d::GetOriginX() const
 {
+    if (IsFrom3dDesign())
+        return std::numeric_limits<double>::quiet_NaN();
     return GetVaxAt(64) / GetFile().GetScale() - GetFile().GetOriginX();
 }
 
 double CDgnArc2d::GetOriginY() const
 {
+    if (IsFrom3dDesign())
+        return std::numeric_limits<double>::quiet_NaN();
     return GetVaxAt(72) / GetFile().GetScale() - GetFile().GetOriginY();
 }
 
@@ -87,6 +92,8 @@ void CDgnArc2d::SetOriginY(double y)
 void CDgnArc2d::ArcToPolyline(CPolyline& polyline, double step) const
 {
     polyline.Clear();
+    if (IsFrom3dDesign())
+        return;
     const double start = GetStartingAngle();
     const double sweep = GetSweepAngle();
     const double end = start + sweep;

@@ -19,6 +19,7 @@
 #include "dgn/CDgnTextNode2d.h"
 #include "dgn/DgnCodec.h"
 
+#include <limits>
 #include <cstring>
 #include <new>
 
@@ -341,14 +342,23 @@ void CDgnElement::SetLevel(unsigned level)
     m_wBuffer[0] = static_cast<std::uint16_t>((m_wBuffer[0] & ~0x3Fu) | (level & 0x3F));
 }
 
+bool CDgnElement::IsFrom3dDesign() const
+{
+    return m_File.Is3D();
+}
+
 double CDgnElement::GetXCoord(std::int32_t raw) const
 {
+    if (IsFrom3dDesign())
+        return std::numeric_limits<double>::quiet_NaN();
     return static_cast<std::int32_t>(DgnGetLong(static_cast<std::uint32_t>(raw))) / m_File.m_dScale -
            m_File.m_dOriginX;
 }
 
 double CDgnElement::GetYCoord(std::int32_t raw) const
 {
+    if (IsFrom3dDesign())
+        return std::numeric_limits<double>::quiet_NaN();
     return static_cast<std::int32_t>(DgnGetLong(static_cast<std::uint32_t>(raw))) / m_File.m_dScale -
            m_File.m_dOriginY;
 }
@@ -359,14 +369,15 @@ double CDgnElement::GetZCoord(std::int32_t raw) const
            m_File.m_dOriginZ;
 }
 
+// The range in the element header has the same layout in both kinds of design.
 double CDgnElement::GetXRange(std::uint32_t raw) const
 {
-    return GetXCoord(static_cast<std::int32_t>(raw));
+    return static_cast<std::int32_t>(DgnGetLong(raw)) / m_File.m_dScale - m_File.m_dOriginX;
 }
 
 double CDgnElement::GetYRange(std::uint32_t raw) const
 {
-    return GetYCoord(static_cast<std::int32_t>(raw));
+    return static_cast<std::int32_t>(DgnGetLong(raw)) / m_File.m_dScale - m_File.m_dOriginY;
 }
 
 double CDgnElement::GetZRange(std::uint32_t raw) const

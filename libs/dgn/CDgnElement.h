@@ -57,6 +57,10 @@ public:
     bool WasModified();
     bool WasResized() const;
 
+    // True when the element was read from a three-dimensional design (see CDgnFile::Is3D).
+    bool IsFrom3dDesign() const;
+    // Design coordinates of a two-dimensional layout; NaN for an element of a three-dimensional
+    // design, whose layout puts other values at those places.
     double GetXCoord(std::int32_t raw) const;
     double GetYCoord(std::int32_t raw) const;
     double GetZCoord(std::int32_t raw) const;

@@ -5,6 +5,7 @@
 #include "geometry/CPoint2D.h"
 #include "geometry/CPolyline.h"
 
+#include <limits>
 #include <cmath>
 
 double CDgnEllipse2d::GetPrimary() const
@@ -24,11 +25,15 @@ double CDgnEllipse2d::GetRotation() const
 
 double CDgnEllipse2d::GetOriginX() const
 {
+    if (IsFrom3dDesign())
+        return std::numeric_limits<double>::quiet_NaN();
     return GetVaxAt(56) / GetFile().GetScale() - GetFile().GetOriginX();
 }
 
 double CDgnEllipse2d::GetOriginY() const
 {
+    if (IsFrom3dDesign())
+        return std::numeric_limits<double>::quiet_NaN();
     return GetVaxAt(64) / GetFile().GetScale() - GetFile().GetOriginY();
 }
 
@@ -65,6 +70,8 @@ void CDgnEllipse2d::SetOriginY(double y)
 void CDgnEllipse2d::EllipseToPolyline(CPolyline& polyline, double step) const
 {
     polyline.Clear();
+    if (IsFrom3dDesign())
+        return;
     const double a = GetPrimary();
     // The secondary axis as a ratio of the primary times the primary; an ellipse without a primary
     // axis takes its secondary as stored rather than dividing by zero.

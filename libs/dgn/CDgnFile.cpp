@@ -39,6 +39,11 @@ CDgnFile::~CDgnFile()
     CloseFile();
 }
 
+bool CDgnFile::Is3D() const
+{
+    return m_pFileDesign != nullptr && !m_pFileDesign->Is2dFile();
+}
+
 bool CDgnFile::IsOpen() const
 {
     return m_hFile != nullptr;

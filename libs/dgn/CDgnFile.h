@@ -37,6 +37,11 @@ public:
     void SetFileDesign(CDgnFileDesign2d* design);
     void SetColorTable(CDgnColorTable* table);
     CDgnFileDesign2d* GetFileDesign() const { return m_pFileDesign; }
+    // True when the open design is three-dimensional (its control block says so). Its elements
+    // have three-dimensional layouts, which the element classes do not decode: their
+    // two-dimensional coordinates read as NaN, their texts as empty and their outlines as no
+    // points; the element headers, ranges and symbology are shared and read as usual.
+    bool Is3D() const;
     CDgnColorTable* GetColorTable() const { return m_pColorTable; }
 
     std::uint32_t GetFileSize() const { return m_dwFileSize; }

@@ -84,6 +84,8 @@ void CDgnText2d::SetOriginY(double y)
 
 CString CDgnText2d::GetText() const
 {
+    if (IsFrom3dDesign())
+        return CString();
     // The character count is checked against the element's own words.
     int n = GetByteAt(58);
     const int available = GetSize() * 2 - 60;

@@ -303,8 +303,37 @@ TEST_F(DgnGdal, ReadsSymbologyOfThreeDimensionalDesign)
     ASSERT_TRUE(dgn.OpenFile(DevicePath("gdal3d.dgn"), false));
     ASSERT_NE(dgn.GetFileDesign(), nullptr);
     EXPECT_FALSE(dgn.GetFileDesign()->Is2dFile());
+    EXPECT_TRUE(dgn.Is3D());
+    {
+        // No element gives a coordinate or a text decoded from its 3D layout as if it were 2D.
+        Design design;
+        design.Read(dgn);
+        int lines = 0, texts = 0;
+        for (const CDgnElement* e : design.flat)
+        {
+            SCOPED_TRACE(e->Type());
+            EXPECT_TRUE(e->IsFrom3dDesign());
+            std::vector<double> xy;
+            AppendVertices(e, xy);
+            for (double v : xy)
+                EXPECT_TRUE(std::isnan(v));
+            lines += e->Type() == 3 || e->Type() == 4 || e->Type() == 6;
+            if (e->Type() == 17)
+            {
+                ++texts;
+                EXPECT_TRUE(static_cast<const CDgnText2d*>(e)->GetText().IsEmpty());
+            }
+        }
+        EXPECT_GE(lines, 4);
+        EXPECT_EQ(texts, 2);
+    }
     dgn.CloseFile();
     ExpectSameAsGdal("gdal3d.dgn", false);
+
+    // The same features in a 2D design read as they are.
+    MakeDesign("gdal2d-again.dgn", kFeatures);
+    ASSERT_TRUE(dgn.OpenFile(DevicePath("gdal2d-again.dgn"), false));
+    EXPECT_FALSE(dgn.Is3D());
 }
 
 TEST_F(DgnGdal, ElementsSavedInPlaceAndAppendedAreReadByGdal)
