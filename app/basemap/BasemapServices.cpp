@@ -45,15 +45,18 @@ DWORD CBasemapServices::GetFreeMemoryKB()
     // Reading the system's memory figures costs far more than loading an element, and the load
     // asks for every element: the figure is sampled at most four times a second.
     using Clock = std::chrono::steady_clock;
-    static std::mutex lock;
-    static Clock::time_point sampled;
-    static DWORD figure = 0;
-    std::lock_guard<std::mutex> guard(lock);
-    const Clock::time_point now = Clock::now();
-    if (figure == 0 || now - sampled > std::chrono::milliseconds(250))
+    thread_local Clock::time_point sampled;
+    thread_local DWORD figure = 0;
+    thread_local unsigned calls = 0;
+    // The clock itself is looked at every 64th call only.
+    if (figure == 0 || (++calls & 63) == 0)
     {
-        figure = ::GetFreeMemoryKB();
-        sampled = now;
+        const Clock::time_point now = Clock::now();
+        if (figure == 0 || now - sampled > std::chrono::milliseconds(250))
+        {
+            figure = ::GetFreeMemoryKB();
+            sampled = now;
+        }
     }
     return figure;
 }

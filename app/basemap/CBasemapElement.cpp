@@ -5,10 +5,26 @@
 
 #include <cfloat>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 // ---- vertex array ----
+
+bool CBasemapVertexArray::ReserveUninitialised(uint32_t n)
+{
+    if (n < m_nCapacity)
+        return false;
+    if (n == m_nCapacity)
+        return true;
+    Clear();
+    void* block = CLayerHeap::AllocBlock(sizeof(CPoint2D) * static_cast<size_t>(n));
+    if (!block)
+        return false;
+    m_pVertices = static_cast<CPoint2D*>(block);
+    m_nCapacity = n;
+    return true;
+}
 
 bool CBasemapVertexArray::Reserve(uint32_t n)
 {
@@ -17,7 +33,7 @@ bool CBasemapVertexArray::Reserve(uint32_t n)
     if (n == m_nCapacity)
         return true;
     Clear();
-    void* block = MemAlloc(sizeof(CPoint2D) * static_cast<size_t>(n));
+    void* block = CLayerHeap::AllocBlock(sizeof(CPoint2D) * static_cast<size_t>(n));
     if (!block)
         return false;
     m_pVertices = static_cast<CPoint2D*>(block);
@@ -41,13 +57,13 @@ bool CBasemapVertexArray::InsertAt(uint32_t index, const CBasemapVertex& vertex)
         return false;
     if (m_nCount == m_nCapacity)
     {
-        void* block = MemAlloc(sizeof(CPoint2D) * (static_cast<size_t>(m_nCapacity) + 1));
+        void* block = CLayerHeap::AllocBlock(sizeof(CPoint2D) * (static_cast<size_t>(m_nCapacity) + 1));
         if (!block)
             return false;
         CPoint2D* grown = static_cast<CPoint2D*>(block);
         if (m_nCount)
             std::memcpy(grown, m_pVertices, sizeof(CPoint2D) * m_nCount);
-        MemFree(m_pVertices);
+        CLayerHeap::FreeBlock(m_pVertices);
         m_pVertices = grown;
         ++m_nCapacity;
     }
@@ -91,7 +107,7 @@ const CPoint2D* CBasemapVertexArray::GetNext(uint32_t& position)
 
 void CBasemapVertexArray::Clear()
 {
-    MemFree(m_pVertices);
+    CLayerHeap::FreeBlock(m_pVertices);
     m_pVertices = nullptr;
     m_nCapacity = m_nCount = m_nCursor = 0;
 }
@@ -473,6 +489,28 @@ bool CBasemapVertexElement::AddPoint(double x, double y)
         return false;
     m_Extents.Include(x, y);
     ++m_nPointCount;
+    return true;
+}
+
+bool CBasemapVertexElement::SetVertices(const CPoint2D* points, uint32_t count)
+{
+    if (m_Vertices.GetCount() != 0 || !m_Vertices.ReserveUninitialised(count))
+        return false;
+    CPoint2D* data = m_Vertices.GetData();
+    if (count)
+        std::memcpy(data, points, sizeof(CPoint2D) * count);
+    m_Vertices.SetCount(count);
+    double minX = DBL_MAX, maxX = -DBL_MAX, minY = DBL_MAX, maxY = -DBL_MAX;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        minX = std::min(minX, data[i].x);
+        maxX = std::max(maxX, data[i].x);
+        minY = std::min(minY, data[i].y);
+        maxY = std::max(maxY, data[i].y);
+    }
+    if (count)
+        m_Extents.Include(CBoundingBox(minX, maxX, minY, maxY));
+    m_nPointCount += count;
     return true;
 }
 

@@ -5,6 +5,7 @@
 // Geometry is in the layer's map units; drawing turns it into device points (CBasemapElementDraw.cpp).
 #pragma once
 
+#include "basemap/CLayerHeap.h"
 #include "foundation/AppHelpers.h"
 
 #include "core/CString.h"
@@ -14,6 +15,7 @@
 #include "geometry/CPolyline.h"
 
 #include <cstdint>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -57,6 +59,15 @@ const double BM_NO_ANCHOR = -666.0;
 class CBasemapVertex : public CBasemapHeapObject
 {
 public:
+    // Memory from the current layer heap, returned to the heap it came from.
+    static void* operator new(size_t size)
+    {
+        void* block = CLayerHeap::AllocBlock(size);
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+    static void operator delete(void* block) { CLayerHeap::FreeBlock(block); }
     CBasemapVertex() = default;
     CBasemapVertex(double x, double y) : m_Point(x, y) {}
     CBasemapVertex(const CBasemapVertex& o) : CBasemapHeapObject(), m_Point(o.m_Point) {}
@@ -78,12 +89,23 @@ public:
 class CBasemapVertexArray : public CBasemapHeapObject
 {
 public:
+    // Memory from the current layer heap, returned to the heap it came from.
+    static void* operator new(size_t size)
+    {
+        void* block = CLayerHeap::AllocBlock(size);
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+    static void operator delete(void* block) { CLayerHeap::FreeBlock(block); }
     CBasemapVertexArray() = default;
     CBasemapVertexArray(const CBasemapVertexArray&) = delete;
     CBasemapVertexArray& operator=(const CBasemapVertexArray&) = delete;
     ~CBasemapVertexArray() override { Clear(); }
 
     bool Reserve(uint32_t n);
+    // As Reserve, with the vertices left for the caller to write (SetCount after writing).
+    bool ReserveUninitialised(uint32_t n);
     uint32_t Add(double x, double y);
     bool InsertAt(uint32_t index, const CBasemapVertex& vertex);
     bool RemoveAt(uint32_t index);
@@ -102,6 +124,8 @@ public:
 
     uint32_t GetCount() const { return m_nCount; }
     uint32_t GetCapacity() const { return m_nCapacity; }
+    // Marks the first count vertices (count not above the capacity) as written.
+    void SetCount(uint32_t count) { m_nCount = count <= m_nCapacity ? count : m_nCapacity; }
     const CPoint2D* GetData() const { return m_pVertices; }
     CPoint2D* GetData() { return m_pVertices; }
 
@@ -117,6 +141,15 @@ private:
 class CBasemapElement : public CBasemapHeapObject
 {
 public:
+    // Memory from the current layer heap, returned to the heap it came from.
+    static void* operator new(size_t size)
+    {
+        void* block = CLayerHeap::AllocBlock(size);
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+    static void operator delete(void* block) { CLayerHeap::FreeBlock(block); }
     CBasemapElement() = default;
     CBasemapElement(const CBasemapElement& o)
         : CBasemapHeapObject(), m_nNumber(o.m_nNumber), m_nKind(o.m_nKind), m_bExtentsSuspended(o.m_bExtentsSuspended)
@@ -340,6 +373,9 @@ public:
                          uint32_t value1, uint32_t value2, const CBoundingBox& view, bool reuse,
                          uint32_t* partCounts) override;
     const CBasemapVertexArray& Vertices() const { return m_Vertices; }
+    // Takes count points at once on an empty element: as ReservePoints(count) followed by an
+    // AddPoint of every point, in one pass. False when the storage cannot be had.
+    bool SetVertices(const CPoint2D* points, uint32_t count);
 
 protected:
     // Lines draw a polyline from 2 points, regions a polygon from 3.

@@ -270,7 +270,7 @@ namespace
 {
 // Fills a line or region from part `part` of the record; false when the part does not exist or
 // its points cannot be had.
-bool FillPart(CBasemapElement& element, const CShapeCoordRecord& record, DWORD part)
+bool FillPart(CBasemapVertexElement& element, const CShapeCoordRecord& record, DWORD part)
 {
     const DWORD parts = record.GetNumParts();
     const DWORD points = record.GetNumPoints();
@@ -280,13 +280,10 @@ bool FillPart(CBasemapElement& element, const CShapeCoordRecord& record, DWORD p
     const DWORD end = part + 1 < parts ? record.GetPartIndex(part + 1) : points;
     if (start > end || end > points)
         return false;
+    // The points go in as ReservePoints and AddPoint would put them, in one pass; the box is
+    // exact afterwards, so nothing is left to recompute.
     const CPoint2D* p = record.GetPoints().GetPoints();
-    if (!element.ReservePoints(end - start))
-        return false;
-    for (DWORD i = start; i < end; ++i)
-        element.AddPoint(p[i].x, p[i].y);
-    static_cast<CBasemapExtentElement&>(element).RecomputeExtents();
-    return true;
+    return static_cast<CBasemapVertexElement&>(element).SetVertices(p ? p + start : nullptr, end - start);
 }
 
 template <class Part> CBasemapElement* MakePart(const CShapeCoordRecord& record, DWORD part)

@@ -122,19 +122,18 @@ CVectorLayer::CVectorLayer()
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
     const SIZE_T page = info.dwPageSize ? info.dwPageSize : 1024;
-    m_Heap = HeapCreate(0, 10 * page, 0);
+    m_Heap = (new CLayerHeap(10 * page))->GetHandle();
 }
 
 CVectorLayer::~CVectorLayer()
 {
     Unload();
-    if (m_Heap)
-        HeapDestroy(m_Heap);
+    delete CLayerHeap::FromHandle(m_Heap);
 }
 
 void CVectorLayer::SetCurrentHeap(HANDLE heap)
 {
-    SetBasemapCurrentHeap(heap);
+    CLayerHeap::SetCurrent(CLayerHeap::FromHandle(heap));
 }
 
 CBasemapFile* CVectorLayer::CreateDriver()
@@ -258,6 +257,23 @@ void CVectorLayer::SetFullPath(const CString& path)
         m_Folder = folder;
     if (!name.IsEmpty())
         m_FileName = name;
+}
+
+bool CVectorLayer::OwnsOnlyHeapMemory(int32_t kind)
+{
+    switch (kind)
+    {
+    case BM_KIND_POINT:
+    case BM_KIND_STYLED_POINT:
+    case BM_KIND_LINE:
+    case BM_KIND_STYLED_LINE:
+    case BM_KIND_REGION:
+    case BM_KIND_STYLED_REGION:
+    case BM_KIND_EMPTY:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void CVectorLayer::AbandonLoad(CBasemapFile* driver)
@@ -457,8 +473,15 @@ void CVectorLayer::Unload()
     for (CBasemapElement* e : m_RecordMap)
         delete e;
     m_RecordMap.clear();
+    // Elements whose memory lies wholly on the layer heap are dropped with the heap below; the
+    // others (parts lists, texts) are deleted one by one.
+    const bool dropAll = CLayerHeap::FromHandle(m_Heap) != nullptr;
     while (!m_Elements.IsEmpty())
-        delete m_Elements.RemoveLast();
+    {
+        CBasemapElement* e = m_Elements.RemoveLast();
+        if (e && !(dropAll && OwnsOnlyHeapMemory(e->GetKind())))
+            delete e;
+    }
     m_Blocks.clear();
     m_Query.m_Cursors.clear();
     m_EditBlock.Clear();
@@ -469,7 +492,10 @@ void CVectorLayer::Unload()
     m_PointCount = 0;
     m_ElementCount = 0;
     SetCurrentHeap(nullptr);
+    // The basemap's undo record frees its copy of an element of this layer first.
     BasemapServices().OnLayerUnload(this);
+    if (dropAll)
+        CLayerHeap::FromHandle(m_Heap)->Reset();
 }
 
 void CVectorLayer::ResetDisplaySettings()

@@ -158,6 +158,9 @@ public:
     ~CVectorLayer();
 
     static void SetCurrentHeap(HANDLE heap);
+    // Whether an element of this kind keeps all its memory on its layer heap (so that unloading
+    // may drop it with the heap instead of deleting it).
+    static bool OwnsOnlyHeapMemory(int32_t kind);
 
     int32_t GetFileType() const { return GetBasemapFileType(m_FileName); }
     bool IsShapefile() const { return !m_FileName.IsEmpty() && GetFileType() == BM_FILE_SHP; }

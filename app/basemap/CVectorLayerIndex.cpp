@@ -105,6 +105,8 @@ bool CVectorLayer::BuildBlocks()
     }
     std::reverse(made.begin(), made.end());
     m_Blocks = std::move(made);
+    // Each element goes into the first block of the list whose box encloses it: the smallest
+    // cell that holds it whole, else a coarser one.
     uint32_t position = m_Elements.GetFirst();
     CBoundingBox box;
     while (position)

@@ -6,7 +6,7 @@
 #include "basemap/CBasemapElement.h"
 #include "basemap/CVectorLayer.h"
 
-#include "core/Heap.h"
+#include "basemap/CLayerHeap.h"
 
 #include <gtest/gtest.h>
 
@@ -263,24 +263,42 @@ TEST(Element, DefaultsOfTheClasses)
 
 TEST(Element, MemoryGoesBackToTheHeapItCameFrom)
 {
-    HANDLE a = HeapCreate(0, 4096, 0);
-    HANDLE b = HeapCreate(0, 4096, 0);
-    SetBasemapCurrentHeap(a);
+    CLayerHeap a(4096);
+    CLayerHeap b(4096);
+    CLayerHeap::SetCurrent(&a);
     CBasemapLine* line = MakeLine({{0, 0}, {1, 1}, {2, 2}});
     const void* vertices = line->Vertices().GetData();
-    SetBasemapCurrentHeap(b);
+    CLayerHeap::SetCurrent(&b);
     CBasemapPoint* other = new CBasemapPoint;
-    EXPECT_TRUE(HeapValidate(a, 0, line));
-    EXPECT_TRUE(HeapValidate(a, 0, vertices));
-    EXPECT_TRUE(HeapValidate(b, 0, other));
+    EXPECT_TRUE(a.IsLive(line));
+    EXPECT_TRUE(a.IsLive(vertices));
+    EXPECT_TRUE(b.IsLive(other));
+    EXPECT_EQ(a.GetLiveBlocks(), 2u);
     delete line; // b is current: the memory still returns to a
-    EXPECT_FALSE(HeapValidate(a, 0, line));
-    EXPECT_FALSE(HeapValidate(a, 0, vertices));
-    EXPECT_TRUE(HeapValidate(b, 0, other));
+    EXPECT_FALSE(a.IsLive(line));
+    EXPECT_FALSE(a.IsLive(vertices));
+    EXPECT_EQ(a.GetLiveBlocks(), 0u);
+    EXPECT_EQ(b.GetLiveBlocks(), 1u);
+    // A freed block of a is reused by a, never by b.
+    CLayerHeap::SetCurrent(&a);
+    CBasemapLine* again = MakeLine({{0, 0}, {1, 1}, {2, 2}});
+    EXPECT_TRUE(a.IsLive(again));
+    delete again;
     delete other;
-    SetBasemapCurrentHeap(nullptr);
-    HeapDestroy(a);
-    HeapDestroy(b);
+    EXPECT_EQ(b.GetLiveBlocks(), 0u);
+    // Without a current heap, objects come from the process heap and go back there.
+    CLayerHeap::SetCurrent(nullptr);
+    CBasemapLine* plain = MakeLine({{0, 0}});
+    EXPECT_FALSE(a.IsLive(plain));
+    delete plain;
+    // Large vertex storage (beyond the heap's size classes) is freed with its element.
+    CLayerHeap::SetCurrent(&a);
+    auto* big = new CBasemapLine;
+    ASSERT_TRUE(big->ReservePoints(10000));
+    EXPECT_EQ(a.GetLiveBlocks(), 2u);
+    CLayerHeap::SetCurrent(nullptr);
+    delete big;
+    EXPECT_EQ(a.GetLiveBlocks(), 0u);
 }
 
 TEST(Element, UnloadingALargeLayerFreesEveryElement)
@@ -308,12 +326,15 @@ TEST(Element, UnloadingALargeLayerFreesEveryElement)
     ASSERT_TRUE(layer.m_Loaded);
     EXPECT_EQ(layer.m_ElementCount, int32_t(count));
     ASSERT_EQ(blocks.size(), 2u * count);
+    const CLayerHeap* heap = CLayerHeap::FromHandle(layer.m_Heap);
     for (size_t i = 0; i < blocks.size(); i += 9973)
-        EXPECT_TRUE(HeapValidate(layer.m_Heap, 0, blocks[i]));
+        EXPECT_TRUE(heap->IsLive(blocks[i]));
+    EXPECT_EQ(heap->GetLiveBlocks(), 2u * count);
     layer.Unload();
     size_t alive = 0;
     for (const void* p : blocks)
-        alive += HeapValidate(layer.m_Heap, 0, p) ? 1 : 0;
+        alive += heap->IsLive(p) ? 1 : 0;
     EXPECT_EQ(alive, 0u);
-    EXPECT_EQ(GetBasemapCurrentHeap(), nullptr);
+    EXPECT_EQ(heap->GetLiveBlocks(), 0u); // nothing of the layer is left on its heap
+    EXPECT_EQ(CLayerHeap::GetCurrent(), nullptr);
 }

@@ -137,7 +137,7 @@ TEST(Layer, NumbersEveryElementEmptyOnesIncluded)
     FakeLayer broken(scope, 5, [](uint32_t i) { return i == 2 ? nullptr : Box(0, 0, 1, 1); });
     EXPECT_FALSE(broken.Load());
     EXPECT_FALSE(broken.layer.m_Loaded);
-    EXPECT_EQ(GetBasemapCurrentHeap(), nullptr);
+    EXPECT_EQ(CLayerHeap::GetCurrent(), nullptr);
 }
 
 TEST(Layer, UnitsScaleAndLatLonFailures)
