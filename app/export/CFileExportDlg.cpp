@@ -451,3 +451,9 @@ void CFileExportDlg::OnDestroy()
     }
     CStackDialog::OnDestroy();
 }
+
+void RunFileExportCommand(CWnd* pParent)
+{
+    CFileExportDlg dlg(pParent);
+    dlg.DoModal();
+}

@@ -64,3 +64,6 @@ protected:
     void UpdateSettingTexts();
     DECLARE_MESSAGE_MAP()
 };
+
+// The main frame's Export command (32834): runs the File Export dialog modally.
+void RunFileExportCommand(CWnd* pParent);

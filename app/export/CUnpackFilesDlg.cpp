@@ -517,3 +517,14 @@ BOOL CPackageFileListDlg::OnInitDialog()
     m_FileList.AutoSizeColumns();
     return TRUE;
 }
+
+bool RunUnpackFiles(CWnd* pParent, const CString& packPath, CString& projectToOpen)
+{
+    CUnpackFilesDlg dlg(pParent);
+    dlg.SetPackFile(packPath);
+    dlg.DoModal();
+    if (!dlg.m_OpenProject)
+        return false;
+    projectToOpen = dlg.GetProjectToOpen();
+    return true;
+}

@@ -98,3 +98,7 @@ public:
     const std::vector<CUnpackRecord>* m_pRecords = nullptr;
     CReportListCtrl m_FileList;
 };
+
+// Opening a pack file (extension "XPK"): runs the Un-Pack Files dialog on it; true with the
+// project's path when the user chose to open the extracted project.
+bool RunUnpackFiles(CWnd* pParent, const CString& packPath, CString& projectToOpen);

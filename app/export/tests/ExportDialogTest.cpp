@@ -8,11 +8,14 @@
 #include "export/CFileExportDlg.h"
 #include "export/CFormatExporters.h"
 #include "export/CSelectFeaturesDlg.h"
+#include "geometry/CTextFile.h"
 #include "res/ExportRes.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace exptest;
 
@@ -342,5 +345,54 @@ TEST_F(ExportDialog, ExportFileNamePromptRenamesOrCancelsTheExport)
     EXPECT_EQ(txt.m_Files[0], folder + L"trees.txt");
     EXPECT_TRUE(fs::exists(Host(folder + L"trees.txt")));
     EXPECT_FALSE(fs::exists(Host(folder + L"survey_Road000.txt")));
+}
+} // namespace
+
+namespace
+{
+TEST_F(ExportDialog, NoToOverwriteKeepsTheOldFileAndItsProjectionFile)
+{
+    fs::create_directories(Host(L"\\data\\Export"));
+    std::ofstream(Host(L"\\data\\Export\\survey_Road000.txt")) << "old road";
+    std::ofstream(Host(L"\\data\\Export\\survey_Road000.PRJ")) << "old prj";
+    AfxGetApp()->WriteProfileInt(L"Persist", L"ExpFmt", 0);
+    answers.answers = {IDNO};
+    CTestDriver::OnDialog(IDD_FILE_EXPORT,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_FE_EXPORT);
+                              AsExport(w)->EndDialog(IDCANCEL);
+                          });
+    RunFileExportCommand(nullptr);
+    EXPECT_EQ(ReadText(Host(L"\\data\\Export\\survey_Road000.txt")), "old road");
+    EXPECT_EQ(ReadText(Host(L"\\data\\Export\\survey_Road000.PRJ")), "old prj");
+    EXPECT_TRUE(fs::exists(Host(L"\\data\\Export\\survey_Stand000.PRJ")));
+    EXPECT_TRUE(answers.Shown(L"Wrote 12 point(s) in 6 file(s)"));
+}
+
+TEST_F(ExportDialog, ProjectionFilesAreEightBitAndLeaveTheTextModeAlone)
+{
+    fs::create_directories(Host(L"\\data\\prj"));
+    std::ofstream(Host(L"\\data\\prj\\a.txt")) << "x";
+    CTextFile::SetUNICODE();
+    CExportSettings s = shell.GetSettings();
+    EXPECT_EQ(WriteProjectionFiles({L"\\data\\prj\\a.txt"}, s), 1);
+    EXPECT_TRUE(CTextFile::IsUNICODEDefault());
+    CTextFile::SetASCII();
+    const std::string text = ReadText(Host(L"\\data\\prj\\a.PRJ"));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.rfind("PROJCS[", 0), 0u) << "no byte-order mark, 8-bit text";
+    if (HaveTool("gdalsrsinfo"))
+    {
+        bool ok = false;
+        const std::string wkt = exptest::Run("gdalsrsinfo -o wkt1 '" + Host(L"\\data\\prj\\a.PRJ").string() + "'", &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_NE(wkt.find("UTM zone 33N"), std::string::npos) << wkt;
+    }
+    // A system without projection text writes nothing and says so.
+    s.nZoneSys3D = 99;
+    EXPECT_EQ(WriteProjectionFiles({L"\\data\\prj\\b.txt"}, s), 0);
+    EXPECT_TRUE(answers.Shown(L"Could not generate PRJ file for this projection."));
+    EXPECT_FALSE(fs::exists(Host(L"\\data\\prj\\b.PRJ")));
 }
 } // namespace
