@@ -35,3 +35,11 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Tests never touch the user's real device root.
 export ORVA_ROOT=${ORVA_ROOT:-$(mktemp -d)}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"
+
+# The README's first command works on this tree: run.sh builds the program, prepares a fresh demo
+# device root and runs the program headless until it has saved its screen (no display needed).
+if [ $# -eq 0 ]; then
+  shot=$(mktemp --suffix=.png)
+  ORVA_ROOT=$(mktemp -d) ./run.sh --screenshot "$shot" 4
+  test -s "$shot"
+fi
