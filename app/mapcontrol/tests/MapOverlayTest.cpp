@@ -305,3 +305,112 @@ TEST_F(MapOverlayTest, NavigationTrail)
         map->AddTrailPosition(CGeoPosition::FromProjected(i, 10, 0));
     EXPECT_EQ(map->m_loggedList.size(), 300u);
 }
+
+namespace
+{
+struct TestRoute : IMapNavRoute
+{
+    CPolyline line;
+    bool IsDrawn() const override { return true; }
+    const CPolyline& GetPolyline() const override { return line; }
+    bool GetExtents(CBoundingBox& box) const override
+    {
+        CRect2D r;
+        if (!line.GetExtents(r))
+            return false;
+        box = CBoundingBox(r.GetMinX(), r.GetMaxX(), r.GetMinY(), r.GetMaxY());
+        return true;
+    }
+};
+} // namespace
+
+// The navigation line: red over a black outline, clipped to the window edge, stations numbered
+// only when they are more than 15 pixels apart; the line from the newest trail position to the
+// target; a route drawn the same way.
+TEST_F(MapOverlayTest, NavigationOverlay)
+{
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    CMapNavLine line;
+    line.m_start = CPoint2D(20, 250);
+    line.m_end = CPoint2D(400, 250); // beyond the right edge
+    line.m_dInterval = 50;
+    line.m_nStations = 3;
+    map->SetNavLine(line, false);
+    map->AddTrailPosition(CGeoPosition::FromProjected(100, 100, 0));
+    map->Redraw();
+    const std::string path = SnapshotPath("map_navigation_line.png");
+    GetWindowSurface(map->m_hWnd)->SavePng(path.c_str());
+    // Red core (width 3) on the line, black outline 2 pixels off it.
+    EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(45), Dy(250)), static_cast<COLORREF>(RGB(255, 0, 0)));
+    EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(45), Dy(250) - 2), 0u);
+    // Station 1 at X = 70: a red circle; its label box 9 pixels right of it, light grey.
+    EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(70), Dy(250)), static_cast<COLORREF>(RGB(255, 0, 0)));
+    // The red line from the trail position (100, 100) to the target (the line's end).
+    EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(150), Dy(125)) & 0xFFFFFF,
+              static_cast<COLORREF>(RGB(255, 0, 0)));
+
+    // Stations 15 pixels apart or closer are not drawn.
+    line.m_dInterval = 15;
+    line.m_nStations = 10;
+    map->SetNavLine(line, false);
+    map->Redraw();
+    EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(35) + 9 + 3, Dy(250) - 3),
+              MapFixture::WindowPixel(*map, 200, 20));
+
+    TestRoute route;
+    route.line.AddPoint(20, 40);
+    route.line.AddPoint(200, 40);
+    map->SetNavRoute(&route);
+    map->SetNavLegPositions(CPoint2D(200, 40), CPoint2D(20, 40));
+    map->Redraw();
+    EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(120), Dy(40)), static_cast<COLORREF>(RGB(255, 0, 0)));
+    EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(120), Dy(40) - 2), 0u);
+    map->ZoomToRoute();
+    EXPECT_NEAR(map->GetTransformer().GetMaxWorldX() - map->GetTransformer().GetMinWorldX(), 180 * 1.25,
+                1e-6);
+}
+
+namespace
+{
+struct CountingCursor : IMapGpsCursor
+{
+    int draws = 0;
+    void Draw(CDC*, const CTransformer&, const CRect&, CGeoPosition&, int*, bool, double, double) override
+    {
+        ++draws;
+    }
+};
+} // namespace
+
+// The 750 ms tick draws the GPS cursor only when nothing else is pending: not while a paint is
+// due, not while the stylus is down, not without a fix.
+TEST_F(MapOverlayTest, TickDrawsTheCursorOnlyWhenNothingIsPending)
+{
+    CountingCursor cursor;
+    GetMapApp().m_pGpsCursor = &cursor;
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    map->OnTick(0, 0);
+    EXPECT_EQ(cursor.draws, 0) << "no fix yet";
+    auto fix = MakeGpsFix(100 / kScale, 50 / kScale, true);
+    map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(fix.get()));
+    map->OnTick(0, 0);
+    EXPECT_EQ(cursor.draws, 1);
+    map->Invalidate(FALSE);
+    map->OnTick(0, 0);
+    EXPECT_EQ(cursor.draws, 1) << "a paint is pending";
+    map->UpdateWindow();
+    map->m_bDragging = true;
+    map->OnTick(0, 0);
+    EXPECT_EQ(cursor.draws, 1) << "the stylus is down";
+    map->m_bDragging = false;
+    map->OnTick(0, 0);
+    EXPECT_EQ(cursor.draws, 2);
+    map->OnUpdate(HINT_GPS_LOST, 0);
+    map->OnTick(0, 0);
+    EXPECT_EQ(cursor.draws, 2) << "the GPS was lost";
+    map->DestroyWindow();
+    EXPECT_FALSE(map->m_bTickTimerRunning);
+    GetMapApp().m_pGpsCursor = nullptr;
+}
