@@ -448,3 +448,43 @@ TEST_F(ExportLoop, DrawingReadByTheDxfLibrary)
     file.Close();
 }
 } // namespace
+
+namespace
+{
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(ExportLoop, DxfAnnotationRowsAndElevationsOff)
+{
+    CTestProject p(L"anno");
+    p.Log(L"oak stand #2", 1, {{45.0, 15.0, 12.5}}, {TextValue(L"dbh!", L"31.5")}, false, {L"P1"});
+    p.Log(L"Plot", 3, {{45.0, 15.0, 1}, {45.001, 15.0, 2}, {45.001, 15.001, 3}}, {}, true);
+    Use(p);
+    CDxfExporter dxf;
+    Configure(dxf);
+    dxf.SetOptions(true, false, true, true, 2.0);
+    ASSERT_TRUE(dxf.ExportToOneFile());
+    const std::string text = ReadText(Host(folder + L"all.dxf"));
+    // Names cleaned: the layer OAK_STAND__2 and the tag DBH_.
+    EXPECT_NE(text.find("0\r\nLAYER\r\n2\r\nOAK_STAND__2\r\n"), std::string::npos);
+    EXPECT_NE(text.find(" 3\r\nDBH_\r\n 2\r\nDBH_\r\n"), std::string::npos);
+    // Elevations off: no coordinate group has a 30 line.
+    EXPECT_EQ(Count(text, "\r\n30\r\n"), 0u);
+    // The point with one attribute: rows number, northing, easting, elevation, name, value.
+    for (const char* layer : {"ANNO_PNTS", "ANNO_NRTH", "ANNO_EAST", "ANNO_ELEV"})
+        EXPECT_EQ(Count(text, std::string(" 0\r\nTEXT\r\n 8\r\n") + layer + "\r\n"), 4u) << layer;
+    EXPECT_EQ(Count(text, " 0\r\nTEXT\r\n 8\r\nANNO_DESC\r\n"), 5u); // four names and one value
+    EXPECT_NE(text.find(" 40\r\n2.00000\r\n 1\r\nP1\r\n 50\r\n0.0\r\n"), std::string::npos);
+    // The area still being logged does not repeat its first vertex: three vertices.
+    const size_t polyline = text.find("0\r\nPOLYLINE\r\n66\r\n1\r\n8\r\nPLOT\r\n70\r\n41\r\n");
+    ASSERT_NE(polyline, std::string::npos);
+    const size_t seqend = text.find("0\r\nSEQEND\r\n", polyline);
+    EXPECT_EQ(Count(text.substr(polyline, seqend - polyline), " 0\r\nVERTEX\r\n"), 3u);
+    EXPECT_EQ(text.substr(text.size() - 19), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
+}
+} // namespace
