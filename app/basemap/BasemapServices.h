@@ -66,6 +66,9 @@ public:
     virtual CLayerTheme* CreateTheme() { return new CLayerTheme; }
     // Called while a layer unloads: the basemap clears its undo record when it belongs to it.
     virtual void OnLayerUnload(CVectorLayer*) {}
+    // Draws the layer's preview (CLayerPreview of the basemap user interface) and stores it in its
+    // layer information file; false when no preview was made.
+    virtual bool MakeLayerPreview(CVectorLayer&) { return false; }
     // The application's font for previews, or null.
     virtual CFont* GetMapFont() { return nullptr; }
 };

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -590,4 +591,15 @@ void CVectorLayer::EnsureLayerInfoCoordSys()
     BasemapServices().GetCoordSysSetting(setting);
     CLayerInfoFile writer(GetFullPath(), false);
     writer.WriteCoordSys(setting);
+}
+
+void CVectorLayer::EnsureLayerInfoPreview()
+{
+    {
+        CLayerInfoFile info(GetFullPath(), false);
+        std::vector<unsigned char> picture(kPreviewBytes);
+        if (info.ReadPreview(kPreviewBytes, picture.data()))
+            return;
+    }
+    BasemapServices().MakeLayerPreview(*this);
 }

@@ -187,6 +187,11 @@ public:
     void ReadLayerInfoSettings();
     void EnsureLayerInfoUnits(int32_t units);
     void EnsureLayerInfoCoordSys();
+    // Makes a preview when the layer information file holds none (through the preview of the
+    // basemap user interface).
+    void EnsureLayerInfoPreview();
+    // Bytes of a stored preview: 150 x 150 pixels, one bit each, rows padded to four bytes.
+    static const uint32_t kPreviewBytes = 20 * 150;
 
     CBoundingBox& GetExtents() { return m_Extents; }
     double GetUnitsFactor() const { return m_UnitsFactor; }

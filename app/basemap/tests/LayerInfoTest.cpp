@@ -436,3 +436,46 @@ TEST(LayerInfo, OlderDatRecordImported)
     CLayerInfoFile noImport(L"\\bli6\\other.shp", true);
     EXPECT_FALSE(noImport.GetLinearUnits(read));
 }
+
+namespace
+{
+// A preview maker standing in for the basemap user interface's layer preview.
+class PreviewServices : public CTestBasemapServices
+{
+public:
+    bool MakeLayerPreview(CVectorLayer& layer) override
+    {
+        ++made;
+        std::vector<unsigned char> picture(CVectorLayer::kPreviewBytes, 0xAA);
+        CLayerInfoFile info(layer.GetFullPath(), false);
+        return info.WritePreview(CVectorLayer::kPreviewBytes, picture.data());
+    }
+    int made = 0;
+};
+} // namespace
+
+TEST(LayerInfo, EnsureUnitsCoordSysAndPreview)
+{
+    Root();
+    fs::create_directories(Root() / "Storage");
+    PreviewServices services;
+    SetBasemapServices(&services);
+    const std::wstring basemap = Folder("bli7") + L"e.shp";
+    MakeFile(basemap, 50);
+    CVectorLayer layer;
+    layer.SetFullPath(basemap.c_str());
+    layer.EnsureLayerInfoUnits(3);
+    layer.EnsureLayerInfoUnits(5); // units already there: kept
+    layer.EnsureLayerInfoPreview();
+    layer.EnsureLayerInfoPreview(); // a preview is there: none made again
+    EXPECT_EQ(services.made, 1);
+    CLayerInfoFile info(basemap.c_str(), false);
+    int32_t units = 0;
+    ASSERT_TRUE(info.GetLinearUnits(units));
+    EXPECT_EQ(units, 3);
+    info.Close();
+    layer.EnsureLayerInfoCoordSys(); // the default services have no coordinate system: nothing written
+    CCoordSysRef cs;
+    EXPECT_FALSE(info.GetCoordSys(cs));
+    SetBasemapServices(nullptr);
+}
