@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the whole test suite. Exits non-zero on any failure.
-# Extra arguments are passed to ctest (e.g. ./test.sh -L gps).
+# UndefinedBehaviorSanitizer and again as the optimised Release build (no sanitizers), and runs
+# the whole test suite on both; with clang present it also builds the fuzz programs. Exits
+# non-zero on any failure. Extra arguments are passed to ctest (e.g. ./test.sh -L gps).
+# ORVA_RELEASE=0 leaves the Release pass out, ORVA_FUZZ_BUILD=0 the fuzz build.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,6 +14,7 @@ packages=(
   libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core libgsf-1-dev libffi-dev
   gdal-bin libgdal-dev libshp-dev bwbasic python3-olefile libtiff-tools
   libsdl2-dev xvfb xdotool x11-apps
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -26,15 +29,36 @@ fi
 
 build=${ORVA_BUILD_DIR:-build/asan}
 jobs=$(nproc)
-export CCACHE_DIR=${CCACHE_DIR:-$PWD/.ccache}
+# One compiler cache for every build of every checkout on the machine (paths taken relative to
+# the checkout), so that a fresh clone, and the Release and fuzz builds, reuse what was compiled.
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/orvafield-ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON -DORVA_BENCH=OFF
 cmake --build "$build" -j "$jobs"
+
+# The Release build is the one run.sh builds (same folder and options, so run.sh below rebuilds
+# nothing), sharing ccache. It catches what the sanitizers' quarantine hides, such as a freed
+# address that comes back at once as another object.
+release=${ORVA_RUN_BUILD_DIR:-build/run}
+if [ "${ORVA_RELEASE:-1}" != 0 ]; then
+  cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=OFF > /dev/null
+  cmake --build "$release" -j "$jobs"
+fi
+
+# Every fuzz target must compile with clang: built (not run) whenever clang is there.
+if [ "${ORVA_FUZZ_BUILD:-1}" != 0 ] && command -v clang++ > /dev/null; then
+  ORVA_JOBS=$jobs bash fuzz/build.sh
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Tests never touch the user's real device root.
 export ORVA_ROOT=${ORVA_ROOT:-$(mktemp -d)}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"
+if [ "${ORVA_RELEASE:-1}" != 0 ]; then
+  ORVA_ROOT=$(mktemp -d) ctest --test-dir "$release" --output-on-failure -j "$jobs" --timeout 300 "$@"
+fi
 
 # The README's first command works on this tree: run.sh builds the program, prepares a fresh demo
 # device root and runs the program headless until it has saved its screen (no display needed).

@@ -16,9 +16,16 @@ function(orva_add_tests label)
     ORVA_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
   gtest_discover_tests(${label}_tests
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS ${label}
+    PROPERTIES LABELS ${label} ${ORVA_TEST_ENVIRONMENT}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Sanitizer builds run every test with the leak suppressions of fuzz/lsan.supp (faults of
+# third-party libraries, each named by a function of the library itself).
+set(ORVA_TEST_ENVIRONMENT)
+if(ORVA_SANITIZE)
+  set(ORVA_TEST_ENVIRONMENT ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/fuzz/lsan.supp:print_suppressions=0")
+endif()
 
 # orva_add_bench(<component> <target-libraries...>)
 # Builds bench/<component>_bench.cpp into the Google Benchmark program <component>_bench.
@@ -51,7 +58,7 @@ function(orva_add_fuzz component)
   target_link_libraries(${component}_fuzz_replay PRIVATE ${ARGN})
   add_test(NAME ${component}_fuzz_replay
     COMMAND ${component}_fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${component})
-  set_tests_properties(${component}_fuzz_replay PROPERTIES LABELS ${component})
+  set_tests_properties(${component}_fuzz_replay PROPERTIES LABELS ${component} ${ORVA_TEST_ENVIRONMENT})
   if(ORVA_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_executable(${component}_fuzz ${_src})
     target_compile_options(${component}_fuzz PRIVATE -fsanitize=fuzzer)

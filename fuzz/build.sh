@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer programs with clang (build/fuzz/<component>_fuzz). Run one with its corpus:
+# Builds the libFuzzer programs with clang (build/fuzz/<component>_fuzz): every fuzz target and
+# the libraries they need, nothing else. Run one with its corpus:
 #   build/fuzz/<component>_fuzz fuzz/corpus/<component>
+# ORVA_FUZZ_BUILD_DIR chooses the build folder, ORVA_JOBS the number of parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+build=${ORVA_FUZZ_BUILD_DIR:-build/fuzz}
+jobs=${ORVA_JOBS:-$(nproc)}
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORVA_FUZZ=ON -DORVA_SANITIZE=ON -DORVA_BENCH=OFF \
-  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
-cmake --build build/fuzz -j "$(nproc)"
+  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz\): .*/\1/p' | grep -v "^cmake_" | sort -u)
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz/build.sh: no fuzz target found" >&2
+  exit 1
+fi
+echo "Building ${#targets[@]} fuzz programs: ${targets[*]}"
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
