@@ -403,6 +403,10 @@ private:
     static void AddPointToEntry(CFeatureDrawEntry* entry, const CUdfPointRecord* point);
     static void ReprojectDrawEntries();
     void StopTickTimer();
+    // The overlays drawn on the screen over the copied picture, and the banner of the moment.
+    void DrawScreenOverlays(CDC* dc, bool markers);
+    void DrawModeBanner(CDC* dc);
+    void DrawTextBox(CDC* dc, const CRect& box, CRect textBox, const CString& text);
     void ZoomNavRect(CRect2D rect);
 
     std::vector<POINT> m_chainBuffer; // device points of the lines being drawn (reused)

@@ -339,21 +339,32 @@ void CMapControl::Redraw()
         PopClip(&m_dcMem);
     }
     BlitPicture(m_transformer, dc, &m_dcMem, SRCCOPY, false);
+    DrawScreenOverlays(dc, !m_bDisplayLimited);
+    DrawModeBanner(dc);
+    ReleaseDC(dc);
+}
+
+void CMapControl::DrawScreenOverlays(CDC* dc, bool markers)
+{
     if (m_bNavDisplay)
         DrawNavigation(dc);
     DrawFurniture(dc, m_transformer, m_rcClient);
     if (m_nControlKind == 0)
         DrawManualPositionMark(dc, m_transformer);
     DrawSelection(dc, m_transformer);
-    if (!m_bDisplayLimited)
+    if (markers)
         DrawMarkers(dc);
+}
+
+void CMapControl::DrawModeBanner(CDC* dc)
+{
+    const CMapApp& app = GetMapApp();
     if (!app.m_ModeBoxText.IsEmpty())
         DrawBanner(dc, app.m_ModeBoxText, app.m_ModeBoxColor);
     else if (app.IsGpsEmulation() && !app.m_NoGps)
-        DrawBanner(dc, LoadResString(IDS_MAP_GPS_EMULATION), 0xD2D2D2);
+        DrawBanner(dc, LoadResString(IDS_MAP_GPS_EMULATION), RGB(210, 210, 210));
     else
         m_rcBanner.SetRectEmpty();
-    ReleaseDC(dc);
 }
 
 void CMapControl::ShowBannerText(const wchar_t* text, COLORREF colour)

@@ -451,14 +451,21 @@ void CMapControl::DrawCoordinateBox(CDC* dc, const CTransformer&, const CRect& c
     box.OffsetRect(12, 2);
     box.right = box.left + w;
     box.bottom = box.top + h;
+    DrawTextBox(dc, box, box, text);
+    dc->SelectObject(oldFont);
+}
+
+// A light grey box with the text in it (left aligned, several lines); the text's rectangle is
+// recorded as the box that intermediate basemap pictures leave free.
+void CMapControl::DrawTextBox(CDC* dc, const CRect& box, CRect textBox, const CString& text)
+{
     CGdiObject* oldBrush = dc->SelectStockObject(LTGRAY_BRUSH);
     dc->Rectangle(&box);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
-    dc->DrawText(text, &box, DT_NOPREFIX | DT_EXTERNALLEADING);
+    dc->DrawText(text, &textBox, DT_NOPREFIX | DT_EXTERNALLEADING);
     dc->SetBkMode(oldMode);
-    m_rcMeasure = box;
+    m_rcMeasure = textBox;
     dc->SelectObject(oldBrush);
-    dc->SelectObject(oldFont);
 }
 
 void CMapControl::DrawActiveLayerBox(CDC* dc, const CTransformer&, const CRect& client)
@@ -484,14 +491,9 @@ void CMapControl::DrawActiveLayerBox(CDC* dc, const CTransformer&, const CRect& 
     box.bottom -= 4;
     box.top = box.bottom - (h + 4);
     box.left = box.right - (w + 5);
-    CGdiObject* oldBrush = dc->SelectStockObject(LTGRAY_BRUSH);
-    dc->Rectangle(&box);
-    box.OffsetRect(3, 0);
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
-    dc->DrawText(text, &box, DT_NOPREFIX | DT_EXTERNALLEADING);
-    dc->SetBkMode(oldMode);
-    m_rcMeasure = box;
-    dc->SelectObject(oldBrush);
+    CRect textBox = box;
+    textBox.OffsetRect(3, 0);
+    DrawTextBox(dc, box, textBox, text);
     dc->SelectObject(oldFont);
 }
 

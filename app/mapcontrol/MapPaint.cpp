@@ -414,13 +414,7 @@ void CMapControl::ComposeMap(CDC* dc)
     dc->SelectClipRgn(&clip);
     if (!restart)
         DrawGpsTrack(dc, m_transformer, m_rcClient);
-    if (m_bNavDisplay)
-        DrawNavigation(dc);
-    DrawFurniture(dc, m_transformer, m_rcClient);
-    if (m_nControlKind == 0)
-        DrawManualPositionMark(dc, m_transformer);
-    DrawSelection(dc, m_transformer);
-    DrawMarkers(dc);
+    DrawScreenOverlays(dc, true);
     if (layersShown)
     {
         m_pBasemap->ClearLabelRectFlag();
@@ -432,12 +426,7 @@ void CMapControl::ComposeMap(CDC* dc)
         DrawBusyMark(dc);
     m_bViewChanged = false;
     SetRedrawLevel(2);
-    if (!app.m_ModeBoxText.IsEmpty())
-        DrawBanner(dc, app.m_ModeBoxText, app.m_ModeBoxColor);
-    else if (!app.IsGpsEmulation() || app.m_NoGps)
-        m_rcBanner.SetRectEmpty();
-    else
-        DrawBanner(dc, LoadResString(IDS_MAP_GPS_EMULATION), RGB(210, 210, 210));
+    DrawModeBanner(dc);
     GetExtents(app.m_ProjectExtents);
     m_bInPaint = false;
 }
