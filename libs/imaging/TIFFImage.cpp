@@ -1,6 +1,8 @@
 // TIFFImage: the header, the first image file directory and its tags.
 #include "imaging/TIFFImage.h"
 
+#include "TIFFG4.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -232,6 +234,7 @@ void TIFFImage::Invalidate()
     std::fill(std::begin(m_GeoKeyHeader), std::end(m_GeoKeyHeader), 0);
     m_GeoInfo.Clear();
     m_ColorMap.clear();
+    m_pG4.reset();
     m_nPosition = 0;
     m_nFileSize = 0;
     SetDefaultParameters();

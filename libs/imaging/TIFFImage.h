@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class CG4Decoder;
 class TIFFImage;
 
 // One directory entry as held in memory. Counts are kept whole (32 bits), so that every array is
@@ -248,4 +249,5 @@ private:
     std::uint16_t m_GeoKeyHeader[4] = {0, 0, 0, 0};
     GeoTIFFInfo m_GeoInfo;
     std::vector<std::uint8_t> m_Scratch; // compressed input and tile reads
+    std::unique_ptr<CG4Decoder> m_pG4;   // Group 4 decoder state, kept while strips share a shape
 };

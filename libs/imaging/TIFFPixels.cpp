@@ -260,9 +260,9 @@ bool TIFFImage::ReadPackBitsDecompress(std::uint8_t* buffer, std::uint64_t size)
 bool TIFFImage::DecompressCCITT4(std::uint8_t* buffer, std::uint64_t size, std::uint32_t rows)
 {
     const std::uint64_t available = m_nPosition < m_nFileSize ? m_nFileSize - m_nPosition : 0;
-    const size_t want = static_cast<size_t>(std::min<std::uint64_t>(2 * size, available));
-    if (want == 0)
+    if (available == 0)
         return false;
+    const size_t want = static_cast<size_t>(2 * size);
     try
     {
         m_Scratch.resize(want);
@@ -271,8 +271,13 @@ bool TIFFImage::DecompressCCITT4(std::uint8_t* buffer, std::uint64_t size, std::
     {
         return false;
     }
+    // The input is always twice the strip's size, zero past the end of the file, so that strips
+    // of one shape share the decoder's set-up.
     const size_t got = ReadAt(m_nPosition, m_Scratch.data(), want);
-    return DecodeG4Strip(m_Scratch.data(), got, m_nImageWidth, rows, m_nFillOrder,
+    std::memset(m_Scratch.data() + got, 0, want - got);
+    if (!m_pG4)
+        m_pG4 = std::make_unique<CG4Decoder>();
+    return m_pG4->Decode(m_Scratch.data(), want, m_nImageWidth, rows, m_nFillOrder,
                          static_cast<std::uint32_t>(m_Photometric), buffer, static_cast<size_t>(size));
 }
 
