@@ -357,11 +357,21 @@ BOOL AfxIsScrollBarEnabled(HWND hwnd, int nBar);
 // arrow buttons at both ends and a thumb sized by the page. A tap on a bar
 // (WM_NCLBUTTONDOWN with HTVSCROLL / HTHSCROLL, which the stylus gives there) sends the
 // window WM_VSCROLL / WM_HSCROLL: SB_LINEUP / SB_LINEDOWN on the arrows, SB_PAGEUP /
-// SB_PAGEDOWN beside the thumb, SB_THUMBPOSITION on it, then SB_ENDSCROLL.
+// SB_PAGEDOWN beside the thumb, then SB_ENDSCROLL. A press on the thumb drags it: the window
+// holds the stylus, each move (WM_NCMOUSEMOVE) sends SB_THUMBTRACK with the position under the
+// stylus, the release (WM_NCLBUTTONUP) SB_THUMBPOSITION and SB_ENDSCROLL.
 void AfxDrawScrollBars(HWND hwnd);
 // HTVSCROLL, HTHSCROLL or HTNOWHERE for a screen point.
 int AfxScrollBarHitTest(HWND hwnd, POINT screenPoint);
 void AfxScrollBarTap(HWND hwnd, int hitTest, POINT screenPoint);
+// HTVSCROLL / HTHSCROLL while a thumb of this window is being dragged, else HTNOWHERE: the
+// stylus's moves and release then go to the bar as WM_NCMOUSEMOVE / WM_NCLBUTTONUP.
+int AfxScrollBarDragging(HWND hwnd);
+void AfxScrollBarDragTo(HWND hwnd, POINT screenPoint, BOOL release);
+// The non-client message the stylus gives for a client message at a screen point of its target
+// (a press or release on the window's scroll bar, or anything during a thumb drag), or 0; the
+// hit-test code into *hitTest.
+UINT AfxStylusNonClientMessage(HWND target, UINT message, POINT screenPoint, WPARAM* hitTest);
 
 class CScrollBar : public CWnd
 {

@@ -225,7 +225,7 @@ void AfxDisplayMessageTaken(const MSG* msg)
 {
     if (!g_running || !msg)
         return;
-    if (msg->message == WM_MOUSEMOVE)
+    if (msg->message == WM_MOUSEMOVE || msg->message == WM_NCMOUSEMOVE)
     {
         bool deferred;
         {
@@ -357,14 +357,9 @@ bool PostInput(HWND target, UINT message, WPARAM wParam, LPARAM lParam)
 
 bool PostStylus(HWND target, UINT message, WPARAM wParam, POINT screen, POINT local)
 {
-    if (!::GetCapture())
-        if (int hit = AfxScrollBarHitTest(target, screen))
-        {
-            const UINT nc = message == WM_LBUTTONUP       ? WM_NCLBUTTONUP
-                            : message == WM_LBUTTONDBLCLK ? WM_NCLBUTTONDBLCLK
-                                                          : WM_NCLBUTTONDOWN;
-            return PostInput(target, nc, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
-        }
+    WPARAM hit = 0;
+    if (UINT nc = AfxStylusNonClientMessage(target, message, screen, &hit))
+        return PostInput(target, nc, hit, MAKELPARAM(screen.x, screen.y));
     return PostInput(target, message, wParam, MAKELPARAM(local.x, local.y));
 }
 
@@ -420,7 +415,7 @@ void PostMove(POINT screen, bool force)
         g_movePostedAt = NowNs();
         g_moveTarget = target;
     }
-    if (!PostInput(target, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(local.x, local.y)))
+    if (!PostStylus(target, WM_MOUSEMOVE, MK_LBUTTON, screen, local))
     {
         std::lock_guard<std::mutex> lock(g_moveMutex);
         g_movePending = false;

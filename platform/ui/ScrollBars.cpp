@@ -4,6 +4,7 @@
 #include "ui/Gdi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -22,6 +23,11 @@ struct Bars
 {
     std::mutex lock;
     std::map<std::pair<HWND, int>, BarState> bars;
+    // A thumb being dragged: its window and bar, where the stylus took it and the position then.
+    HWND dragWnd = nullptr;
+    int dragBar = SB_VERT;
+    int dragStart = 0;
+    int dragStartPos = 0;
 };
 
 void ForgetWindow(HWND hwnd);
@@ -41,6 +47,8 @@ void ForgetWindow(HWND hwnd)
 {
     Bars& b = All();
     std::lock_guard<std::mutex> g(b.lock);
+    if (b.dragWnd == hwnd)
+        b.dragWnd = nullptr;
     for (int bar : {SB_HORZ, SB_VERT})
         b.bars.erase({hwnd, bar});
 }
@@ -238,7 +246,18 @@ void AfxScrollBarTap(HWND hwnd, int hitTest, POINT screenPoint)
     else if (p.hasThumb && at >= thumbEnd)
         code = SB_PAGEDOWN;
     else
-        code = SB_THUMBPOSITION;
+    {
+        // The thumb: dragged until the stylus is lifted.
+        {
+            std::lock_guard<std::mutex> g(All().lock);
+            All().dragWnd = hwnd;
+            All().dragBar = nBar;
+            All().dragStart = at;
+            All().dragStartPos = Bar(hwnd, nBar).pos;
+        }
+        ::SetCapture(hwnd);
+        return;
+    }
     const UINT message = p.vertical ? WM_VSCROLL : WM_HSCROLL;
     ::SendMessage(hwnd, message, MAKEWPARAM(code, static_cast<WORD>(GetScrollPos(hwnd, nBar))), 0);
     if (::IsWindow(hwnd))
@@ -384,6 +403,75 @@ BOOL EnableScrollBar(HWND hwnd, UINT wSBflags, UINT wArrows)
     }
     AfxDrawScrollBars(hwnd);
     return TRUE;
+}
+
+int AfxScrollBarDragging(HWND hwnd)
+{
+    std::lock_guard<std::mutex> g(All().lock);
+    if (!hwnd || All().dragWnd != hwnd)
+        return HTNOWHERE;
+    return All().dragBar == SB_VERT ? HTVSCROLL : HTHSCROLL;
+}
+
+void AfxScrollBarDragTo(HWND hwnd, POINT screenPoint, BOOL release)
+{
+    int nBar, start, startPos;
+    {
+        std::lock_guard<std::mutex> g(All().lock);
+        if (All().dragWnd != hwnd)
+            return;
+        nBar = All().dragBar;
+        start = All().dragStart;
+        startPos = All().dragStartPos;
+        if (release)
+            All().dragWnd = nullptr;
+    }
+    Parts p;
+    RECT wr;
+    int pos = startPos;
+    if (::GetWindowRect(hwnd, &wr) && Layout(hwnd, nBar, p) && p.hasThumb)
+    {
+        // The thumb moves with the stylus; its travel is the track less its own length.
+        const int at = p.vertical ? screenPoint.y - wr.top : screenPoint.x - wr.left;
+        const int travel = p.vertical ? (p.more.top - p.less.bottom) - (p.thumb.bottom - p.thumb.top)
+                                      : (p.more.left - p.less.right) - (p.thumb.right - p.thumb.left);
+        BarState s;
+        {
+            std::lock_guard<std::mutex> g(All().lock);
+            s = Bar(hwnd, nBar);
+        }
+        const int span = MaxScroll(s) - s.minPos;
+        if (travel > 0)
+            pos = std::clamp(startPos + static_cast<int>(std::lround(static_cast<double>(at - start) * span / travel)),
+                             s.minPos, MaxScroll(s));
+    }
+    const UINT message = nBar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+    ::SendMessage(hwnd, message, MAKEWPARAM(release ? SB_THUMBPOSITION : SB_THUMBTRACK, static_cast<WORD>(pos)), 0);
+    if (release)
+    {
+        if (::GetCapture() == hwnd)
+            ::ReleaseCapture();
+        if (::IsWindow(hwnd))
+            ::SendMessage(hwnd, message, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    }
+}
+
+UINT AfxStylusNonClientMessage(HWND target, UINT message, POINT screenPoint, WPARAM* hitTest)
+{
+    if (int drag = AfxScrollBarDragging(target))
+    {
+        *hitTest = static_cast<WPARAM>(drag);
+        return message == WM_LBUTTONUP ? WM_NCLBUTTONUP : WM_NCMOUSEMOVE;
+    }
+    if (::GetCapture() || message == WM_MOUSEMOVE)
+        return 0;
+    const int hit = AfxScrollBarHitTest(target, screenPoint);
+    if (!hit)
+        return 0;
+    *hitTest = static_cast<WPARAM>(hit);
+    return message == WM_LBUTTONUP       ? WM_NCLBUTTONUP
+           : message == WM_LBUTTONDBLCLK ? WM_NCLBUTTONDBLCLK
+                                         : WM_NCLBUTTONDOWN;
 }
 
 BOOL AfxIsScrollBarVisible(HWND hwnd, int nBar)

@@ -42,20 +42,15 @@ bool ShowsText(HWND h, const std::wstring& text)
 
 void Post(HWND target, UINT message, WPARAM wParam, POINT client)
 {
-    // A press or release on the window's own scroll bar is a non-client one, in screen
-    // coordinates, unless a window holds the stylus.
-    if (!::GetCapture() && message != WM_MOUSEMOVE)
+    // On the window's own scroll bar (or while its thumb is dragged) the stylus gives
+    // non-client messages, in screen coordinates.
+    POINT screen = client;
+    ::ClientToScreen(target, &screen);
+    WPARAM hit = 0;
+    if (UINT nc = AfxStylusNonClientMessage(target, message, screen, &hit))
     {
-        POINT screen = client;
-        ::ClientToScreen(target, &screen);
-        if (int hit = AfxScrollBarHitTest(target, screen))
-        {
-            const UINT nc = message == WM_LBUTTONUP       ? WM_NCLBUTTONUP
-                            : message == WM_LBUTTONDBLCLK ? WM_NCLBUTTONDBLCLK
-                                                          : WM_NCLBUTTONDOWN;
-            ::PostMessage(target, nc, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
-            return;
-        }
+        ::PostMessage(target, nc, hit, MAKELPARAM(screen.x, screen.y));
+        return;
     }
     ::PostMessage(target, message, wParam, MAKELPARAM(client.x, client.y));
 }

@@ -939,6 +939,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             AfxScrollBarTap(hwnd, static_cast<int>(wParam),
                             POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
         return 0;
+    case WM_NCMOUSEMOVE:
+    case WM_NCLBUTTONUP:
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+            AfxScrollBarDragTo(hwnd, POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))},
+                               message == WM_NCLBUTTONUP);
+        return 0;
     case WM_GETTEXTLENGTH:
     {
         Lock lock(g_lock);

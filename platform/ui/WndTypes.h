@@ -53,6 +53,7 @@ using HIMAGELIST = HIMAGELIST__*;
 #define WM_NCCREATE 0x0081
 #define WM_NCDESTROY 0x0082
 // Taps on a window's own scroll bars (wParam the hit-test code, lParam the screen point).
+#define WM_NCMOUSEMOVE 0x00A0
 #define WM_NCLBUTTONDOWN 0x00A1
 #define WM_NCLBUTTONUP 0x00A2
 #define WM_NCLBUTTONDBLCLK 0x00A3

@@ -147,6 +147,18 @@ TEST_F(ScreenControlsTest, ListScrollsByTapsOnItsScrollBar)
     // A tap on the rows still selects: the first row is now item 5.
     CTestDriver::Tap(&list, CPoint(20, 8));
     EXPECT_EQ(list.GetCurSel(), 5);
+    // Dragging the thumb: taken at client y 30 (screen 41, inside the thumb at 37..49) and moved
+    // 20 pixels down. Its travel is 54 - 13 = 41 pixels for positions 0 to 15, so the position
+    // follows by 20 x 15 / 41 = 7.3, rounded: 5 + 7 = 12; then a further 40 pixels reach the end.
+    CTestDriver::StylusDown(&list, CPoint(barX, 30));
+    CTestDriver::StylusMove(&list, CPoint(barX, 50));
+    EXPECT_EQ(list.GetTopIndex(), 12);
+    CTestDriver::StylusMove(&list, CPoint(barX, 90));
+    CTestDriver::StylusUp(&list, CPoint(barX, 90));
+    EXPECT_EQ(list.GetTopIndex(), 15);
+    EXPECT_EQ(GetScrollPos(list.m_hWnd, SB_VERT), 15);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(list.GetCurSel(), 5); // the drag selected nothing
 }
 
 TEST_F(ScreenControlsTest, TreeViewDrawsItsLines)
