@@ -6,6 +6,8 @@
 #include "ProcessUtil.h"
 #include "ShellTestUtil.h"
 
+#include "project/COrvaFieldDoc.h"
+
 #include "shell/DemoData.h"
 
 #include "core/FileApi.h"

@@ -2,6 +2,8 @@
 // reopen of the project.
 #include "ShellTestUtil.h"
 
+#include "project/COrvaFieldDoc.h"
+
 #include "foundation/CBroadcastListener.h"
 #include "project/CUdfBlobRecord.h"
 #include "project/CUdfPointRecord.h"

@@ -1,0 +1,121 @@
+// The shell's GPS side: the quality text and the DOP filter, the message hub's GPS states and the
+// WM_COPYDATA path from the frame to the view. (The GPS classes name the signal codes as the
+// project records do, so these tests include no project header.)
+#include "ShellTestUtil.h"
+
+#include "shell/ShellHints.h"
+
+#include "foundation/CBroadcastListener.h"
+#include "gps/CGPSData.h"
+#include "gps/GPSMessages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+class HintRecorder : public CBroadcastListener
+{
+public:
+    void OnUpdate(UINT hint, LPARAM) override { hints.push_back(hint); }
+    int Count(UINT hint) const { return static_cast<int>(std::count(hints.begin(), hints.end(), hint)); }
+    std::vector<UINT> hints;
+};
+} // namespace
+
+TEST_F(ShellFixture, QualityTextAndDopFilter)
+{
+    struct Case
+    {
+        int mode;
+        double max, hdop, pdop;
+        bool accepted;
+    };
+    const Case cases[] = {{0, 4.0, 0, 0, true},     {1, 4.0, 4.0, 0, true},   {1, 4.0, 4.01, 0, false},
+                          {1, 4.0, 0, 1.0, false},  {2, 4.0, 1.0, 0, false},  {2, 4.0, 9, 3.9, true},
+                          {2, 4.0, 1.0, -1, false}};
+    for (const Case& c : cases)
+    {
+        app->m_FilterHdop = c.mode;
+        app->m_MaxHdop = c.max;
+        EXPECT_EQ(app->IsDopAcceptable(c.hdop, c.pdop), c.accepted) << c.mode << " " << c.hdop << " " << c.pdop;
+    }
+    CGPSData fix;
+    fix.Clear();
+    EXPECT_EQ(app->FormatGpsQuality(fix), CString(L"No Signal"));
+    fix.m_nQuality = 1;
+    fix.m_bNewPosition = true;
+    fix.m_dHDOP = 1.0;
+    fix.m_nSatsUsed = 7;
+    fix.m_nSatsInView = 9;
+    app->m_FilterHdop = 0;
+    EXPECT_EQ(app->FormatGpsQuality(fix), CString(L"GPS   HDOP: 1.0   7 of 9 Satellites"));
+    app->m_FilterHdop = 2;
+    fix.m_dPDOP = 0;
+    EXPECT_EQ(app->FormatGpsQuality(fix), CString(L"GPS   7 of 9 Satellites"));
+}
+
+TEST_F(ShellFixture, HubTurnsFixesIntoHintsAndGpsStates)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"hub.udf"));
+    CMainFrame* frame = app->GetMainFrame();
+    HintRecorder recorder;
+    auto post = [&](int quality)
+    {
+        auto* fix = new CGPSData;
+        fix->Clear();
+        fix->m_nQuality = quality;
+        fix->m_bNewPosition = quality != 0;
+        fix->m_dLatitude = 0.83;
+        fix->m_dLongitude = -2.13;
+        frame->SendMessage(WM_GPS_NEW_DATA, reinterpret_cast<WPARAM>(fix), 0);
+    };
+    post(0);
+    post(0);
+    EXPECT_EQ(recorder.Count(SHELL_HINT_GPS_LOST), 1); // no second hint 14 while the state stays 2
+    EXPECT_EQ(recorder.Count(SHELL_HINT_GPS_DATA), 2);
+    EXPECT_EQ(app->m_GpsState, 2);
+    post(2);
+    EXPECT_EQ(app->m_GpsState, 0);
+    post(1);
+    EXPECT_EQ(app->m_GpsState, 1);
+    // The view keeps a copy: the frame freed the fix after the hint.
+    double lat = 0, lon = 0, h = 0;
+    int q = 0;
+    EXPECT_TRUE(View()->GetLastFix(lat, lon, h, q));
+    EXPECT_DOUBLE_EQ(lat, 0.83);
+    // A null object does nothing.
+    recorder.hints.clear();
+    frame->SendMessage(WM_GPS_NEW_DATA, 0, 0);
+    EXPECT_TRUE(recorder.hints.empty());
+}
+
+TEST_F(ShellFixture, CopyDataPositionReachesTheViewAndTheMap)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"copy.udf"));
+    HintRecorder recorder;
+    std::vector<unsigned char> record(240, 0);
+    const double lat = 0.61, lon = 0.42, sats = 6, fixType = 1;
+    std::memcpy(&record[8], &lat, 8);
+    std::memcpy(&record[16], &lon, 8);
+    std::memcpy(&record[40], &sats, 8);
+    std::memcpy(&record[80], &fixType, 8);
+    COPYDATASTRUCT cds{0, 240, record.data()};
+    EXPECT_EQ(app->GetMainFrame()->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), TRUE);
+    CTestDriver::DispatchPending(); // the frame posts the fix to itself
+    EXPECT_EQ(recorder.Count(SHELL_HINT_GPS_DATA), 1);
+    double a = 0, b = 0, h = 0;
+    int q = 0;
+    ASSERT_TRUE(View()->GetLastFix(a, b, h, q));
+    EXPECT_DOUBLE_EQ(a, 0.61);
+    EXPECT_EQ(q, 2);
+    // With "NoGps" every record is accepted and dropped.
+    app->m_NoGps = true;
+    recorder.hints.clear();
+    EXPECT_EQ(app->GetMainFrame()->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), TRUE);
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(recorder.Count(SHELL_HINT_GPS_DATA), 0);
+}

@@ -1,0 +1,69 @@
+// The headless program of the shell's tests.
+#include "ShellTestUtil.h"
+
+#include "project/COrvaFieldDoc.h"
+
+void ShellFixture::SetUp()
+{
+    CTestDriver::Reset();
+    CTestDriver::Arm();
+    DeleteProfile();
+    ShellServices() = CShellServices();
+    ShellServices().showSettingsDialog = [](bool) { return IDOK; };
+    InstallShellServices();
+    app = std::make_unique<COrvaFieldApp>();
+    app->AttachToCurrentThread();
+    app->SetRegistryKey(L"Kelvanestromveldish");
+}
+
+void ShellFixture::TearDown()
+{
+    if (app)
+    {
+        for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;)
+            app->GetNextDocTemplate(pos)->CloseAllDocuments(TRUE);
+        if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))
+            app->m_pMainWnd->DestroyWindow();
+        app->m_pMainWnd = nullptr;
+        if (app->m_ClassRegistered)
+            ::UnregisterClass(app->m_WindowClassName, app->m_hInstance);
+        app.reset();
+    }
+    GetProjectApp().m_strProjectPath.Empty();
+    CTestDriver::Reset();
+}
+
+void ShellFixture::StartFrame()
+{
+    ASSERT_TRUE(app->RegisterWindowClass());
+    app->InitDataFolders();
+    app->LoadStdProfileSettings(4);
+    app->LoadSettings();
+    app->AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(COrvaFieldDoc),
+                                               RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(COrvaFieldView)));
+    GetProjectApp().m_bOpening = true;
+    app->CWinApp::OnFileNew();
+    GetProjectApp().m_bOpening = false;
+    ASSERT_NE(app->GetMainFrame(), nullptr);
+    app->GetMainFrame()->RecalcLayout();
+    // Message boxes take the foreground window as their owner.
+    app->GetMainFrame()->SetForegroundWindow();
+}
+
+bool ShellFixture::NewProject(const CString& name)
+{
+    const CString path = app->m_DataFolder + name;
+    GetProjectApp().chooseNewProjectFile = [path](const CString&, const CString&, CString& chosen)
+    {
+        chosen = path;
+        return true;
+    };
+    app->OnFileNew();
+    return app->IsProjectOpen() && app->GetActiveDoc() && app->GetActiveDoc()->m_UdfFile.IsOpen();
+}
+
+COrvaFieldView* ShellFixture::View() const
+{
+    return dynamic_cast<COrvaFieldView*>(app->GetMainFrame()->GetActiveView());
+}
+

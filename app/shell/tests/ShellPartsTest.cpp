@@ -1,0 +1,229 @@
+// The shell's smaller operations as their callers use them: GPS status texts and the DOP filter,
+// "startup.stg" and the scripts menu, the stacked command bars, the message hub's GPS states, the
+// WM_COPYDATA path to the view, the project open commands and the nested wait cursor.
+#include "ShellTestUtil.h"
+
+#include "shell/ShellDialogs.h"
+
+#include "core/FileApi.h"
+#include "foundation/CBroadcastListener.h"
+#include "project/COrvaFieldDoc.h"
+#include "geometry/CTextFile.h"
+#include "res/FoundationRes.h"
+
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+void WriteLines(const CString& path, const std::vector<const wchar_t*>& lines)
+{
+    CTextFile f;
+    ASSERT_TRUE(f.Open(path, CFile::modeCreate | CFile::modeWrite));
+    for (const wchar_t* l : lines)
+        f.WriteString(l);
+    f.Close();
+}
+
+class HintRecorder : public CBroadcastListener
+{
+public:
+    void OnUpdate(UINT hint, LPARAM) override { hints.push_back(hint); }
+    int Count(UINT hint) const { return static_cast<int>(std::count(hints.begin(), hints.end(), hint)); }
+    std::vector<UINT> hints;
+};
+
+CString MenuText(HMENU menu, UINT id)
+{
+    wchar_t text[128] = {};
+    ::GetMenuString(menu, id, text, 127, MF_BYCOMMAND);
+    return text;
+}
+} // namespace
+
+TEST_F(ShellFixture, GpsStatusTextsReadOnlyDisplayLines)
+{
+    app->InitDataFolders();
+    WriteLines(app->m_ProgramFolder + L"GPSStatus",
+               {L"2,UDF_SIGNAL_CORRECTED_GPS", L"default,UDF_SIGNAL_GPS", L"udf_signal_waas,\"WAAS, SBAS\"",
+                L"UDF_SIGNAL_GPS,Plain", L"UDF_SIGNAL_GPS,\"GPS fix\""});
+    app->LoadGpsStatusTexts();
+    EXPECT_TRUE(app->m_GpsStatusLoaded);
+    EXPECT_EQ(app->m_GpsStatusTexts.size(), 2u);
+    EXPECT_EQ(app->m_GpsStatusTexts[9], CString(L"WAAS, SBAS"));
+    EXPECT_EQ(app->m_GpsStatusTexts[1], CString(L"GPS fix")); // the later line wins
+
+    // Receiver lines alone leave the texts unloaded; an unknown word loads nothing but counts.
+    app->m_GpsStatusTexts.clear();
+    app->m_GpsStatusLoaded = false;
+    WriteLines(app->m_ProgramFolder + L"GPSStatus", {L"4,UDF_SIGNAL_RTK_FIXED", L"DEFAULT,UDF_SIGNAL_GPS"});
+    app->LoadGpsStatusTexts();
+    EXPECT_FALSE(app->m_GpsStatusLoaded);
+    WriteLines(app->m_ProgramFolder + L"GPSStatus", {L"SOMETHING,else"});
+    app->LoadGpsStatusTexts();
+    EXPECT_TRUE(app->m_GpsStatusLoaded);
+    EXPECT_TRUE(app->m_GpsStatusTexts.empty());
+}
+
+TEST_F(ShellFixture, StartupFileRemovesRenamesAndSetsTheTextMode)
+{
+    StartFrame();
+    HMENU menu = app->GetModeBar()->GetMenu();
+    ASSERT_NE(menu, nullptr);
+    WriteLines(app->m_ProgramFolder + L"startup.stg",
+               {L"NOTE,a comment", L"menu,32781,off", L"MENU,32800,TITLE,Log &Again", L"LANGUAGE,UNICODE",
+                L"language,ascii", L"MENU,32846,off", L"MENU,32847,off", L"MENU,32848,off", L"BOGUS,1"});
+    app->ApplyStartupFile();
+    EXPECT_EQ(MenuText(menu, ID_LOG_POINT), CString());
+    EXPECT_EQ(MenuText(menu, ID_LOG_ANOTHER), CString(L"Log &Again"));
+    EXPECT_FALSE(app->m_TextModeUnicode); // the last LANGUAGE line wins
+    // The emptied Log With popup is gone, and no separator is left first, last or doubled.
+    HMENU log = ::GetSubMenu(menu, 3);
+    ASSERT_NE(log, nullptr);
+    for (int i = 0; i < ::GetMenuItemCount(log); ++i)
+    {
+        wchar_t text[64] = {};
+        ::GetMenuString(log, static_cast<UINT>(i), text, 63, MF_BYPOSITION);
+        EXPECT_NE(CString(text), CString(L"Log With"));
+    }
+    CTextFile::SetASCII();
+}
+
+TEST_F(ShellFixture, ScriptsMenuListsAtMostTwentyMenuScripts)
+{
+    StartFrame();
+    for (int i = 0; i < 22; ++i)
+    {
+        CString name;
+        name.Format(L"%sscript%02d.bas", app->m_ProgramFolder.GetString(), i);
+        WriteLines(name, {i == 21 ? L"rem plain script" : L"rem toolmenu=Tool"});
+    }
+    // The interpreter's test of the first line, as the script host gives it.
+    ShellServices().isExtensionScript = [](const CString& path, CString& text)
+    {
+        CTextFile f;
+        CString line;
+        if (!f.Open(path, CFile::modeRead) || !f.ReadString(line))
+            return false;
+        text = line;
+        return line.Find(L"toolmenu=") >= 0;
+    };
+    app->BuildScriptsMenu();
+    EXPECT_EQ(app->m_ScriptFiles.size(), 20u);
+    ASSERT_NE(app->m_pScriptsMenu, nullptr);
+    EXPECT_EQ(::GetMenuItemCount(app->m_pScriptsMenu), 20);
+    EXPECT_EQ(::GetMenuItemID(app->m_pScriptsMenu, 19), static_cast<UINT>(ID_SCRIPT_LAST));
+}
+
+TEST_F(ShellFixture, CommandBarsStackAndComeBackAfterARestart)
+{
+    StartFrame();
+    CMainFrame* frame = app->GetMainFrame();
+    CModeBar& bars = frame->m_ModeBar;
+    // A fresh profile: both bars hidden, the GPS and Logged Data buttons shown, Zoom Next hidden.
+    EXPECT_FALSE(bars.m_bVisible[1]);
+    EXPECT_FALSE(bars.m_bVisible[2]);
+    EXPECT_TRUE(bars.IsButtonVisible(ID_LOG_GPS));
+    EXPECT_FALSE(bars.IsButtonVisible(ID_LOG_MANUAL));
+    EXPECT_TRUE(bars.IsButtonVisible(32853));
+    EXPECT_FALSE(bars.IsButtonVisible(ID_ZOOM_NEXT));
+    EXPECT_FALSE(bars.IsButtonVisible(12345));
+
+    frame->SendMessage(WM_COMMAND, ID_TOGGLE_MODEBAR, 0);
+    frame->SendMessage(WM_COMMAND, ID_TOGGLE_ZOOMBAR, 0);
+    EXPECT_EQ(bars.GetStackingOrder(1), 1); // the zoom bar directly above the menu bar
+    EXPECT_EQ(bars.GetStackingOrder(2), 2);
+    CRect zoom, mode;
+    ::GetWindowRect(bars.GetBarWindow(1), &zoom);
+    ::GetWindowRect(bars.GetBarWindow(2), &mode);
+    EXPECT_LT(mode.top, zoom.top);
+    frame->SendMessage(WM_COMMAND, ID_TOGGLE_ZOOMBAR, 0);
+    EXPECT_EQ(bars.GetStackingOrder(2), 1);
+    EXPECT_EQ(bars.GetStackingOrder(1), -1);
+    frame->SendMessage(WM_COMMAND, ID_TOGGLE_ZOOMBAR, 0);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"zoomsorder", -1), 1u);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"modesorder", -1), 2u);
+
+    bars.SetDropDownButton(0, false, 0);
+    EXPECT_TRUE(bars.IsButtonVisible(ID_LOG_MANUAL));
+    EXPECT_FALSE(bars.IsButtonVisible(ID_LOG_GPS));
+    bars.SetDropDownButton(9, false, 1);
+    EXPECT_TRUE(bars.IsButtonVisible(32855));
+    EXPECT_FALSE(bars.IsButtonVisible(32853));
+
+    bars.ShowModeBarFeature(false);
+    EXPECT_FALSE(app->m_ShowModeBar);
+    EXPECT_FALSE(bars.m_bVisible[2]);
+    EXPECT_TRUE(bars.GetBar(0)->IsButtonHidden(ID_TOGGLE_MODEBAR));
+    bars.ShowModeBarFeature(true);
+    EXPECT_TRUE(bars.m_bVisible[2]);
+    EXPECT_TRUE(bars.GetBar(0)->IsButtonChecked(ID_TOGGLE_MODEBAR));
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    EXPECT_TRUE(CTestDriver::SaveSnapshot(frame, ORVA_SNAPSHOT_DIR "/shell_bars.png"));
+}
+
+TEST_F(ShellFixture, OpenProjectFileReportsTheOpenResult)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"good.udf"));
+    app->GetActiveDoc()->m_UdfFile.Close();
+    EXPECT_FALSE(app->OpenProjectFile(L"missing.udf"));
+    // A file that is no project: the open fails and so does the command (start-up then shows its
+    // start dialog).
+    WriteLines(app->m_DataFolder + L"broken.udf", {L"not a project"});
+    CTestDriver::OnDialog(IDD_MESSAGEBOX, [](CWnd* w) { dynamic_cast<CDialog*>(w)->EndDialog(IDOK); }, 0);
+    EXPECT_FALSE(app->OpenProjectFile(L"broken.udf"));
+    EXPECT_TRUE(app->OpenProjectFile(L"good.udf"));
+    // A name found only in the program folder is opened from there.
+    app->GetActiveDoc()->m_UdfFile.Close();
+    ASSERT_TRUE(::CopyFile(app->m_DataFolder + L"good.udf", app->m_ProgramFolder + L"only.udf", FALSE));
+    EXPECT_TRUE(app->OpenProjectFile(L"only.udf"));
+    EXPECT_EQ(app->GetActiveDoc()->GetPathName().CompareNoCase(app->m_ProgramFolder + L"only.udf") == 0 ||
+                  app->GetActiveDoc()->GetPathName().CompareNoCase(app->m_DataFolder + L"only.udf") == 0,
+              true);
+}
+
+TEST_F(ShellFixture, BackupAnsweredNoSavesNothing)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"keep.udf"));
+    int redlining = 0;
+    ShellServices().saveRedlining = [&] { ++redlining; };
+    CTestDriver::OnDialog(IDD_MESSAGEBOX, [](CWnd* w) { dynamic_cast<CDialog*>(w)->EndDialog(IDNO); });
+    app->BackupProject(true);
+    EXPECT_EQ(redlining, 0);
+    app->BackupProject(false); // the timer's backup: no question
+    EXPECT_EQ(redlining, 1);
+}
+
+TEST_F(ShellFixture, NestedWaitCursorEndsAtOnceAndDropsWaitingInput)
+{
+    StartFrame();
+    app->DoWaitCursor(1);
+    app->DoWaitCursor(1);
+    EXPECT_EQ(app->GetWaitCount(), 2);
+    ::PostMessage(app->m_pMainWnd->m_hWnd, WM_KEYDOWN, 'A', 0);
+    ::PostMessage(app->m_pMainWnd->m_hWnd, WM_LBUTTONDOWN, 0, 0);
+    app->DoWaitCursor(-1);
+    EXPECT_EQ(app->GetWaitCount(), 0);
+    MSG msg;
+    EXPECT_FALSE(::PeekMessage(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE));
+    EXPECT_FALSE(::PeekMessage(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE));
+}
+
+TEST_F(ShellFixture, StartupChooserNamesTheLastProject)
+{
+    StartFrame();
+    CStartupDlg none(L"Welcome to ORVA Varira", CString(), nullptr);
+    EXPECT_TRUE(none.m_strNote.IsEmpty());
+    CStartupDlg last(L"Welcome to ORVA Varira", L"\\Built-in Storage\\ORVA\\site.udf", nullptr);
+    EXPECT_EQ(last.m_strNote, CString(L"(site.udf)"));
+    CString seen;
+    CTestDriver::OnDialog(IDD_STARTUP, [&](CWnd* w) {
+        seen = CTestDriver::GetText(w, IDC_STARTUP_LAST);
+        CTestDriver::PressButton(w, IDC_STARTUP_EXIT);
+    });
+    EXPECT_EQ(last.DoModal(), IDOK);
+    EXPECT_EQ(seen, CString(L"Open the last project I used\n(site.udf)"));
+}
