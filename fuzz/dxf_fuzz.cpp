@@ -1,14 +1,20 @@
-// Fuzz target of the DXF library: any bytes as a drawing file, opened with its header, layers
-// and blocks, iterated entity by entity, with bookmarks and block conversion exercised.
+// Fuzz target of the DXF library: any bytes as a drawing file, in a device root of its own for
+// each input. The file is opened with its header, layers and blocks and iterated entity by
+// entity, with bookmarks and block conversion exercised; it is then loaded as a map layer loads
+// it, through the real drawing-element sink (the geometry library's drawing elements), and
+// through the file-filter exports (FF_FileOpen, FF_ReadFeature, FF_GetLoadProgress).
+#include "dxf/CDxfArc.h"
 #include "dxf/CDxfAttrib.h"
-#include "dxf/CDxfElementSink.h"
+#include "dxf/CDxfCADElementSink.h"
+#include "dxf/CDxfEllipse.h"
 #include "dxf/CDxfEntity.h"
 #include "dxf/CDxfFile.h"
 #include "dxf/CDxfFileLoader.h"
 #include "dxf/CDxfInsert.h"
-#include "dxf/CDxfArc.h"
-#include "dxf/CDxfEllipse.h"
+#include "dxf/FileFilter.h"
 #include "geometry/CPolyline.h"
+#include "geometry/CStringSet.h"
+#include "geometry/draw/CCADElement.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,45 +22,24 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-// Elements are counted and freed; blocks own their children.
-struct Element
-{
-    std::vector<std::unique_ptr<Element>> children;
-};
+constexpr int kMaxElements = 100000;
 
-class CountingSink : public CDxfElementSink
-{
-public:
-    DXF_ELEMENT MakePoint(double, double) override { return new Element; }
-    DXF_ELEMENT MakeCircle(double, double, double) override { return new Element; }
-    DXF_ELEMENT MakePolyline(const CPolyline&, bool) override { return new Element; }
-    DXF_ELEMENT MakeText(const CString&, const CPoint2D&, double, double) override { return new Element; }
-    DXF_ELEMENT MakeBlock() override { return new Element; }
-    void AddToBlock(DXF_ELEMENT block, DXF_ELEMENT child) override
-    {
-        static_cast<Element*>(block)->children.emplace_back(static_cast<Element*>(child));
-    }
-    void SetFgColor(DXF_ELEMENT, DWORD) override {}
-    void SetBgColor(DXF_ELEMENT, DWORD) override {}
-    void SetTransparent(DXF_ELEMENT) override {}
-    void Move(DXF_ELEMENT, double, double) override {}
-    void ScaleAndRotate(DXF_ELEMENT, const CPoint2D&, double, double, double) override {}
-};
-
-// A private device root for the inputs, removed at exit.
+// A new, empty device root for each input, under one folder of the run.
 struct FuzzRoot
 {
     std::string dir;
     FuzzRoot()
     {
-        char pattern[] = "/tmp/orva-dxf-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dir = made ? made : "/tmp/orva-dxf-fuzz";
+        static const std::string base = "/tmp/orva-dxf-fuzz-" + std::to_string(::getpid());
+        static unsigned serial = 0;
+        dir = base + "/" + std::to_string(serial++);
+        std::filesystem::create_directories(dir);
         setenv("ORVA_ROOT", dir.c_str(), 1);
     }
     ~FuzzRoot()
@@ -63,17 +48,12 @@ struct FuzzRoot
         std::filesystem::remove_all(dir, ec);
     }
 };
-
-const std::string& RootDir()
-{
-    static FuzzRoot root;
-    return root.dir;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string host = RootDir() + "/input.dxf";
+    FuzzRoot root;
+    const std::string host = root.dir + "/input.dxf";
     {
         std::ofstream out(host, std::ios::binary | std::ios::trunc);
         if (size)
@@ -86,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             const double step = 0.03490658503988659;
             int count = 0;
-            for (std::unique_ptr<CDxfEntity> e(file.GetFirstEntity()); e && count < 100000;
+            for (std::unique_ptr<CDxfEntity> e(file.GetFirstEntity()); e && count < kMaxElements;
                  e.reset(file.GetNextEntity()), ++count)
             {
                 CPolyline points;
@@ -110,14 +90,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CDxfFileLoader loader;
         if (loader.Open(path))
         {
-            CountingSink sink;
-            for (int i = 0; i < 100000; ++i)
+            CDxfCADElementSink sink;
+            for (int i = 0; i < kMaxElements; ++i)
             {
-                std::unique_ptr<Element> element(static_cast<Element*>(loader.ReadFeature(sink)));
+                std::unique_ptr<CCADElement> element(CDxfCADElementSink::AsElement(loader.ReadFeature(sink)));
                 if (!element)
                     break;
                 loader.GetLoadProgress();
             }
+        }
+    }
+    {
+        VARIANT name;
+        VariantInit(&name);
+        name.vt = VT_BSTR;
+        name.bstrVal = SysAllocString(static_cast<LPCTSTR>(path));
+        const LONG handle = FF_FileOpen(name);
+        VariantClear(&name);
+        if (handle >= 0)
+        {
+            const CStringSet wanted;
+            for (int i = 0; i < kMaxElements; ++i)
+            {
+                std::unique_ptr<CCADElement> element(FF_ReadFeature(static_cast<DWORD>(handle), true, wanted));
+                if (!element)
+                    break;
+            }
+            FF_GetLoadProgress(static_cast<DWORD>(handle));
+            FF_FileClose(static_cast<DWORD>(handle));
         }
     }
     return 0;

@@ -1,10 +1,12 @@
 // Fuzz target of the foundation's text parsers: the delimited-text tokenizer with its number
-// readers, the number parsers, numbered names, message patterns, path splitting and the copy of
-// wide text into 8-bit fields; inputs that begin with the compound-file signature are opened as
-// compound files.
+// readers, the number parsers, numbered names, message patterns, path splitting, the copy of
+// wide text into 8-bit fields and INI files (read, changed and written back); inputs that begin
+// with the compound-file signature are opened as compound files. Each input has a device root
+// of its own.
 #include "core/CObject.h"
 #include "core/CodePage.h"
 #include "core/DevicePath.h"
+#include "foundation/CIniFile.h"
 #include "foundation/CStorageFile.h"
 #include "foundation/CTokenizer.h"
 #include "foundation/FileHelpers.h"
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -36,31 +39,31 @@ void TokenizeAll(const CString& text, const CString& delimiters, std::uint8_t fl
             case 0:
             {
                 double d;
-                more = t.ReadDouble(d) || !t.GetRemainder().IsEmpty();
+                more = t.ReadDouble(d) || t.RemainderLength() > 0;
                 break;
             }
             case 1:
             {
                 std::int32_t v;
-                more = t.ReadLong(v) || !t.GetRemainder().IsEmpty();
+                more = t.ReadLong(v) || t.RemainderLength() > 0;
                 break;
             }
             case 2:
             {
                 std::uint32_t v;
-                more = t.ReadULong(v) || !t.GetRemainder().IsEmpty();
+                more = t.ReadULong(v) || t.RemainderLength() > 0;
                 break;
             }
             case 3:
             {
                 std::uint16_t v;
-                more = t.ReadWord(v) || !t.GetRemainder().IsEmpty();
+                more = t.ReadWord(v) || t.RemainderLength() > 0;
                 break;
             }
             case 4:
             {
                 int v;
-                more = t.ReadInt(v) || !t.GetRemainder().IsEmpty();
+                more = t.ReadInt(v) || t.RemainderLength() > 0;
                 break;
             }
             default:
@@ -80,16 +83,60 @@ void TokenizeAll(const CString& text, const CString& delimiters, std::uint8_t fl
     }
 }
 
+// A new, empty device root for each input, under one folder of the run.
+class FreshRoot
+{
+public:
+    FreshRoot()
+    {
+        static const std::filesystem::path base =
+            std::filesystem::temp_directory_path() / ("orva-foundation-fuzz-" + std::to_string(::getpid()));
+        static unsigned serial = 0;
+        m_path = base / std::to_string(serial++);
+        std::filesystem::create_directories(m_path);
+        setenv("ORVA_ROOT", m_path.c_str(), 1);
+    }
+    ~FreshRoot()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The text as an INI file: read, looked up, changed and, when asked, written back (a durable
+// replacement) and read again.
+void ReadIniFile(const std::uint8_t* data, size_t size, bool unicode, bool write)
+{
+    std::filesystem::path host;
+    if (!DevicePath::ToHost(L"\\fuzz.ini", host))
+        return;
+    {
+        std::ofstream out(host, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    CIniFile ini(L"\\fuzz.ini", unicode);
+    if (!ini.Read())
+        return;
+    for (int i = 0; i < ini.GetSectionCount() && i < 64; ++i)
+    {
+        ini.GetString(L"Settings", L"Name", L"");
+        ini.GetInt(L"Settings", L"Count", 0);
+        ini.GetDouble(L"Settings", L"Scale", 1.0);
+    }
+    ini.SetString(L"Settings", L"Name", L"fuzz", true);
+    ini.SetInt(L"Settings", L"Count", 7, true);
+    if (write && ini.Write())
+    {
+        CIniFile again(L"\\fuzz.ini", unicode);
+        again.Read();
+    }
+}
+
 void OpenCompoundFile(const std::uint8_t* data, size_t size)
 {
-    static const bool rootSet = []
-    {
-        char pattern[] = "/tmp/orva-foundation-fuzz-XXXXXX";
-        if (const char* dir = mkdtemp(pattern))
-            setenv("ORVA_ROOT", dir, 1);
-        return true;
-    }();
-    (void)rootSet;
     std::filesystem::path host;
     if (!DevicePath::ToHost(L"\\fuzz.stg", host))
         return;
@@ -117,6 +164,7 @@ void OpenCompoundFile(const std::uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const std::uint8_t kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    FreshRoot root;
     if (size >= 8 && std::memcmp(data, kCompoundSignature, 8) == 0)
     {
         OpenCompoundFile(data, size);
@@ -125,6 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::uint8_t flags = data[0];
+    // Bit 0x20: also an INI file (8-bit or, with bit 1, UTF-16); bit 0x80: written back as well.
+    if (flags & 0x20)
+        ReadIniFile(data + 1, size - 1, (flags & 1) != 0, (flags & 0x80) != 0);
     const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     const CString text(CodePage::Utf8ToWide(bytes));
     static const wchar_t* const kDelimiters[4] = {L",", L";", L", \t", L""};

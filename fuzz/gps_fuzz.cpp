@@ -1,47 +1,80 @@
-// Framing and dispatch of receiver bytes: the input is cut into reads (the first byte chooses
-// their size) and fed through the engine's framing buffer to a receiver's sentence processors,
-// with raw attachment on; the same bytes also go to the receiver as one text. Nothing may crash,
-// hang or let the framing buffer grow past its bound.
+// Framing and dispatch of receiver bytes, each input on its own: a fresh engine (with every
+// receiver class), framing buffer and device folder. The first byte picks the receiver class
+// (any of the registered ones), the second the size of the reads the rest is cut into. The
+// rest goes through the engine's framing buffer to the receiver's processors, binary frames and
+// raw attachment included; then each line of it is given to the receiver as one message, as
+// status replies to commands arrive. Nothing may crash, hang or let the framing buffer grow past
+// its bound.
 #include "gps/CGPSEngine.h"
+#include "gps/CGPSReceiver.h"
+#include "gps/GPSReceiverRegistry.h"
 #include "gps/GPSSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace
 {
 void NoPause(int) {}
 
-CGPSEngine& Engine()
+// A new, empty device root for each input, under one folder of the run.
+class FreshRoot
 {
-    static CGPSEngine* engine = []
+public:
+    FreshRoot()
     {
-        // Keep the device root of the fuzzing run away from the user's own.
-        const std::filesystem::path root = std::filesystem::temp_directory_path() / "orva-gps-fuzz";
-        std::filesystem::create_directories(root);
-        setenv("ORVA_ROOT", root.c_str(), 1);
-        GpsSetSleepHook(&NoPause);
-        GpsSetMainWindow(nullptr);
-        auto* e = new CGPSEngine;
-        e->SetReceiver(e->FindReceiver(L"Other"));
-        e->m_bAttachRawData = true;
-        e->GetReceiver()->SetupReceiver(0, 1, 1.0, L"", true);
-        e->GetReceiver()->Initialize();
-        return e;
-    }();
-    return *engine;
-}
+        static const std::filesystem::path base =
+            std::filesystem::temp_directory_path() / ("orva-gps-fuzz-" + std::to_string(::getpid()));
+        static unsigned serial = 0;
+        m_path = base / std::to_string(serial++);
+        std::filesystem::create_directories(m_path);
+        setenv("ORVA_ROOT", m_path.c_str(), 1);
+    }
+    ~FreshRoot()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+
+private:
+    std::filesystem::path m_path;
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    CGPSEngine& engine = Engine();
-    if (size == 0)
+    static const bool once = []
+    {
+        GpsSetSleepHook(&NoPause);
+        GpsSetMainWindow(nullptr);
+        return true;
+    }();
+    (void)once;
+    if (size < 2)
         return 0;
-    const std::size_t chunk = 1 + data[0];
+    FreshRoot root;
+    CGPSReceiver::m_GPSData.Clear();
+    CGPSEngine engine;
+    int count = 0;
+    const GpsReceiverFactory* table = GpsReceiverTable(count);
+    if (count <= 0)
+        return 0;
+    CGPSReceiver* receiver = engine.FindReceiver(table[data[0] % count].name);
+    if (receiver == nullptr)
+        std::abort();
+    engine.SetReceiver(receiver);
+    engine.m_bAttachRawData = true;
+    receiver->SetupReceiver(0, 1, 1.0, L"", true);
+    receiver->Initialize();
+
+    const std::size_t chunk = 1 + data[1];
     CBinBuffer batch;
-    for (std::size_t off = 1; off < size; off += chunk)
+    for (std::size_t off = 2; off < size; off += chunk)
     {
         const std::size_t n = size - off < chunk ? size - off : chunk;
         batch.Set(data + off, static_cast<int>(n), 0);
@@ -49,8 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (engine.m_Buffer.GetLength() >= CGPSEngine::BUFFER_LIMIT)
             std::abort();
     }
-    CString text;
-    CBinBuffer::BytesToText(data, static_cast<int>(size), text);
-    engine.GetReceiver()->Parse(text);
+    // Line by line, as replies to commands are read.
+    std::size_t start = 2;
+    for (std::size_t i = 2; i <= size; ++i)
+        if (i == size || data[i] == '\n')
+        {
+            if (i > start)
+            {
+                CString line;
+                CBinBuffer::BytesToText(data + start, static_cast<int>(i - start), line);
+                receiver->Parse(line);
+            }
+            start = i + 1;
+        }
     return 0;
 }

@@ -1,11 +1,16 @@
-// Fuzz target of the project data file: any bytes as a .udf file, read record by record (deleted
-// records included), every record's values and blocks looked at and written again, then repaired
-// into a copy. The copy must read back whole: every record a repair keeps is readable.
+// Fuzz target of the project data file: any bytes as a .udf file, in a device root of its own
+// for each input. It is opened as the program opens a project (COrvaFieldDoc::ReadProject: the
+// header, features, points, links and side records into the document, any question answered
+// "no"), then read record by record (deleted records included), every record's values and
+// blocks looked at and written again, then repaired into a copy. The copy must read back whole:
+// every record a repair keeps is readable.
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfBlobRecord.h"
 #include "project/CUdfBufferedFile.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfFile.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/ProjectApp.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,14 +23,16 @@
 
 namespace
 {
+// A new, empty device root for each input, under one folder of the run.
 struct FuzzRoot
 {
     std::string dir;
     FuzzRoot()
     {
-        char pattern[] = "/tmp/orva-project-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dir = made ? made : "/tmp/orva-project-fuzz";
+        static const std::string base = "/tmp/orva-project-fuzz-" + std::to_string(::getpid());
+        static unsigned serial = 0;
+        dir = base + "/" + std::to_string(serial++);
+        std::filesystem::create_directories(dir);
         setenv("ORVA_ROOT", dir.c_str(), 1);
     }
     ~FuzzRoot()
@@ -35,10 +42,25 @@ struct FuzzRoot
     }
 };
 
-const std::string& RootDir()
+// The program's open of a project file, with the application state a fresh start has.
+void OpenAsProject()
 {
-    static FuzzRoot root;
-    return root.dir;
+    CProjectApp& app = GetProjectApp();
+    app.messageBox = [](const CString&, UINT) { return IDNO; };
+    app.m_strDataFolder = L"\\";
+    app.m_strBackupFolder = L"\\";
+    app.m_strProjectPath = L"\\input.udf";
+    app.m_strFeatureFile.Empty();
+    app.m_strWaypointFile.Empty();
+    app.m_strZoneFile.Empty();
+    app.m_bZoneFileInUse = false;
+    app.m_Features.DeleteAll();
+    app.m_FeatureOrder.clear();
+    COrvaFieldDoc doc;
+    doc.ReadProject();
+    doc.DeleteContents();
+    app.m_Features.DeleteAll();
+    app.m_FeatureOrder.clear();
 }
 
 void LookAt(CUdfRecord& record)
@@ -80,12 +102,14 @@ void LookAt(CUdfRecord& record)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string host = RootDir() + "/input.udf";
+    FuzzRoot root;
+    const std::string host = root.dir + "/input.udf";
     {
         std::ofstream out(host, std::ios::binary | std::ios::trunc);
         if (size)
             out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    OpenAsProject();
     CUdfFile udf;
     if (udf.Open(L"\\input.udf"))
     {
@@ -98,12 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         udf.GetErrorText();
     }
-    std::filesystem::remove(RootDir() + "/fixed.udf");
+    std::filesystem::remove(root.dir + "/fixed.udf");
     udf.RecoverTo(L"\\input.udf", L"\\fixed.udf", 0);
     udf.Close();
 
     CUdfFile fixed;
-    if (std::filesystem::exists(RootDir() + "/fixed.udf") && fixed.Open(L"\\fixed.udf"))
+    if (std::filesystem::exists(root.dir + "/fixed.udf") && fixed.Open(L"\\fixed.udf"))
     {
         for (;;)
         {

@@ -1,9 +1,13 @@
 // Fuzz target of the shapefile library: a set's main file, index file and table come from the
-// input; the set is read record by record and in sequence, edited and compacted, and the table is
-// read on its own. Input: the main file's length and the index file's length (16-bit
-// little-endian each; 0xFFFF for no index file), the main file, the index file, then the table.
+// input, written to a device root of its own for each input. The set is read through the
+// loader, as map layers read it (every record, with its attributes), then record by record and
+// in sequence, edited and compacted, and the table is read on its own. Input: the main file's
+// length and the index file's length (24-bit little-endian each; 0xFFFFFF for no index file),
+// the main file, the index file, then the table.
 #include "shape/CDbf.h"
+#include "shape/CShapeFileLoader.h"
 #include "shape/CShapefileObject.h"
+#include "geometry/CStringSet.h"
 #include "ui/TestDriver.h"
 
 #include <cstdint>
@@ -11,26 +15,44 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace
 {
 namespace fs = std::filesystem;
 
-const fs::path& Root()
+// Every record of a set is read, however many there are, up to a bound that keeps one run short.
+constexpr DWORD kMaxRecords = 20000;
+
+// A new, empty device root for each input, under one folder of the run.
+class FreshRoot
 {
-    static const fs::path root = []
+public:
+    FreshRoot()
     {
-        std::string pattern = (fs::temp_directory_path() / "orvashape-fuzz-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "orvashape-fuzz";
-        fs::create_directories(p);
-        setenv("ORVA_ROOT", p.c_str(), 1);
-        // The set's message boxes (missing index, differing record counts) close at once.
-        CTestDriver::Arm();
-        return p;
-    }();
-    return root;
-}
+        static const fs::path base = []
+        {
+            // The set's message boxes (missing index, differing record counts) close at once.
+            CTestDriver::Arm();
+            return fs::temp_directory_path() / ("orvashape-fuzz-" + std::to_string(::getpid()));
+        }();
+        static unsigned serial = 0;
+        m_path = base / std::to_string(serial++);
+        fs::create_directories(m_path);
+        setenv("ORVA_ROOT", m_path.c_str(), 1);
+    }
+    ~FreshRoot()
+    {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
 
 void WriteFile(const fs::path& path, const std::uint8_t* data, size_t size)
 {
@@ -41,31 +63,43 @@ void WriteFile(const fs::path& path, const std::uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const fs::path& root = Root();
-    if (size < 4)
+    if (size < 6)
         return 0;
-    size_t shpLength = data[0] | (data[1] << 8);
-    const bool hasIndex = (data[2] | (data[3] << 8)) != 0xFFFF;
-    size_t shxLength = hasIndex ? (data[2] | (data[3] << 8)) : 0;
-    data += 4;
-    size -= 4;
+    FreshRoot fresh;
+    const fs::path& root = fresh.Path();
+    size_t shpLength = data[0] | (data[1] << 8) | (data[2] << 16);
+    const size_t indexField = data[3] | (data[4] << 8) | (data[5] << 16);
+    const bool hasIndex = indexField != 0xFFFFFF;
+    size_t shxLength = hasIndex ? indexField : 0;
+    data += 6;
+    size -= 6;
     shpLength = std::min(shpLength, size);
     shxLength = std::min(shxLength, size - shpLength);
-    for (const char* name :
-         {"f.shp", "f.shx", "f.dbf", "f.SHX", "f~compact.SHP", "f~compact.SHX", "f~compact.dbf"})
-        fs::remove(root / name);
     WriteFile(root / "f.shp", data, shpLength);
     if (hasIndex)
         WriteFile(root / "f.shx", data + shpLength, shxLength);
     WriteFile(root / "f.dbf", data + shpLength + shxLength, size - shpLength - shxLength);
 
     {
+        CShapeFileLoader loader;
+        if (loader.OpenFile(L"\\f.shp"))
+        {
+            CStringSet wanted;
+            wanted.Add(L"NAME");
+            CShapeCoordRecord record;
+            CStringArray names, values;
+            for (DWORD i = 0; i < kMaxRecords && loader.ReadNextFeature(i % 2 == 0, wanted, record, names, values);
+                 ++i)
+                loader.GetLoadProgress();
+        }
+    }
+    {
         CShapefileObject set;
         if (set.Open(L"\\f.shp", 66))
         {
             CShapeCoordRecord record;
             CStringArray values;
-            const DWORD count = std::min<DWORD>(set.GetNumElements(), 64);
+            const DWORD count = std::min<DWORD>(set.GetNumElements(), kMaxRecords);
             for (DWORD i = 0; i < count; ++i)
             {
                 set.ReadElement(i, record);
@@ -73,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             CShapeCoordRecord sequential;
             set.ReadElement(0, sequential);
-            for (int i = 0; i < 64 && set.ReadElement(sequential); ++i)
+            for (DWORD i = 0; i < kMaxRecords && set.ReadElement(sequential); ++i)
             {
             }
             set.MoveElement(0, 1.5, -2);
@@ -95,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             CStringArray values;
             CString value;
-            const DWORD count = std::min<DWORD>(table.GetNumRecords(), 64);
+            // The table never claims more records than its file holds.
+            const DWORD count = std::min<DWORD>(table.GetNumRecords(), kMaxRecords);
             for (DWORD i = 0; i < count; ++i)
             {
                 table.ReadRecord(i, values);
@@ -103,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 table.IsValidRecord(i);
             }
             table.Rewind();
-            for (int i = 0; i < 64 && table.ReadRecord(); ++i)
+            for (DWORD i = 0; i < kMaxRecords && table.ReadRecord(); ++i)
             {
             }
             table.GetRecordFields(values);

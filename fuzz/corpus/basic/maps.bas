@@ -21,7 +21,7 @@ x = createobject("a.b")
 x.y = 1
 z = x.y
 z = x.m(1, 2)
-run "\\fuzz.bas"
+run "\\missing.bas"
 runexe "x"
 timerstart 1
 timerstop

@@ -1,5 +1,5 @@
 s = "ab"
-for i = 1 to 40
+for i = 1 to 15
 s = s + s
 next
 r = repeat("x", 2000000000)
