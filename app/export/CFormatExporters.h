@@ -132,4 +132,11 @@ private:
     bool m_bHaveZ = false;
     CBoundingBox m_FileExtents;
     std::vector<double> m_Work; // x, y of the current record's points
+    struct XYZ
+    {
+        double x, y, z;
+    };
+    // The converted points of the feature whose record header was written last.
+    std::vector<XYZ> m_Converted;
+    const CUdfFeatureRecord* m_pConvertedFeature = nullptr;
 };

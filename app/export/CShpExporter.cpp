@@ -8,6 +8,8 @@
 #include "project/COrvaFieldDoc.h"
 #include "res/ExportRes.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -193,10 +195,23 @@ bool CShpExporter::WriteHeader(CUdfFeatureRecord* feature, CExportFile* file)
 {
     if (!file || !feature)
         return false;
+    // The points are converted once here and kept for WriteFeature.
     CBoundingBox box;
-    double lowZ = 0, highZ = 0;
-    if (!GetFeatureExtents(box, lowZ, highZ, feature))
-        return false;
+    double lowZ = DBL_MAX, highZ = -DBL_MAX;
+    m_Converted.clear();
+    m_pConvertedFeature = nullptr;
+    for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* pt = feature->m_Points.GetNext(p);
+        XYZ c{};
+        if (!ConvertPosition(pt->m_dLatitude, pt->m_dLongitude, pt->m_dHeight, c.x, c.y, c.z))
+            return false;
+        box.Include(c.x, c.y);
+        lowZ = std::min(lowZ, c.z);
+        highZ = std::max(highZ, c.z);
+        m_Converted.push_back(c);
+    }
+    m_pConvertedFeature = feature;
     const int n = GetPointCount(feature);
     if (n > 0)
     {
@@ -257,14 +272,10 @@ bool CShpExporter::WriteHeader(CUdfFeatureRecord* feature, CExportFile* file)
         if (area && n >= 3)
         {
             m_Work.clear();
-            for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+            for (const XYZ& c : m_Converted)
             {
-                const CUdfPointRecord* pt = feature->m_Points.GetNext(p);
-                double x, y, z;
-                if (!ConvertPosition(pt->m_dLatitude, pt->m_dLongitude, pt->m_dHeight, x, y, z))
-                    return false;
-                m_Work.push_back(x);
-                m_Work.push_back(y);
+                m_Work.push_back(c.x);
+                m_Work.push_back(c.y);
             }
             m_bReverse = !IsClockwise(m_Work);
         }
@@ -298,35 +309,34 @@ int CShpExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
 {
     if (!file || !feature || !m_bFieldsDefined)
         return -1;
-    struct XYZ
+    if (m_pConvertedFeature != feature)
     {
-        double x, y, z;
-    };
-    std::vector<XYZ> points;
-    points.reserve(static_cast<size_t>(feature->m_Points.GetCount()) + 4);
-    for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
-    {
-        const CUdfPointRecord* pt = feature->m_Points.GetNext(p);
-        XYZ c{};
-        if (!ConvertPosition(pt->m_dLatitude, pt->m_dLongitude, pt->m_dHeight, c.x, c.y, c.z))
-            return -1;
-        points.push_back(c);
-        // A point feature is one shape point (its record is sized for one).
-        if (feature->m_nKind == UDF_KIND_POINT)
-            break;
+        m_Converted.clear();
+        for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+        {
+            const CUdfPointRecord* pt = feature->m_Points.GetNext(p);
+            XYZ c{};
+            if (!ConvertPosition(pt->m_dLatitude, pt->m_dLongitude, pt->m_dHeight, c.x, c.y, c.z))
+                return -1;
+            m_Converted.push_back(c);
+        }
     }
+    // A point feature is one shape point (its record is sized for one).
+    size_t count = m_Converted.size();
+    if (feature->m_nKind == UDF_KIND_POINT && count > 1)
+        count = 1;
     std::vector<XYZ> written;
-    if (!points.empty())
+    written.reserve(count + static_cast<size_t>(std::max(m_nFillers, 0)) + 1);
+    for (size_t i = 0; i < count; ++i)
+        written.push_back(m_Converted[m_bReverse ? count - 1 - i : i]);
+    if (count > 0)
     {
-        if (m_bReverse)
-            written.assign(points.rbegin(), points.rend());
-        else
-            written = points;
-        const XYZ last = written.back();
+        const XYZ last = written[count - 1];
         for (int i = 0; i < m_nFillers; ++i)
             written.push_back(last);
+        const XYZ first = written[0];
         if (feature->m_nKind == UDF_KIND_AREA)
-            written.push_back(written.front());
+            written.push_back(first);
     }
     std::vector<unsigned char> body;
     body.reserve(written.size() * 32 + 64);
