@@ -4,7 +4,8 @@
 // with point labels (names and numbers) on and off. Beside it, on the same run, the floor: the
 // same polylines converted to pixels and drawn straight onto the window layer's raster, with no
 // symbology, labels or drawing-entry table. Also the rebuild of the drawing-entry table
-// (Reinitialise) at 10,000 and 100,000 points, which must grow linearly.
+// (Reinitialise) at 10,000, 30,000 and 100,000 points, which must grow linearly, beside the plain
+// walk over the same point lists.
 #include "BenchRoot.h"
 
 #include "foundation/FoundationServices.h"
@@ -205,6 +206,32 @@ void BM_Rebuild(benchmark::State& state)
     GetMapApp().activeDocument = [&s] { return &s.project->doc; };
     s.map->Reinitialise(true);
 }
+// Its floor: the same walk over the document's features and their point lists, each point's
+// coordinates converted and appended to one array, and nothing else.
+void BM_RebuildFloor(benchmark::State& state)
+{
+    Project project;
+    Fill(project, static_cast<int>(state.range(0) / kPointsPerFeature));
+    LinearServices services;
+    std::vector<CPoint2D> out;
+    for (auto _ : state)
+    {
+        out.clear();
+        out.reserve(static_cast<size_t>(state.range(0)));
+        for (auto& [id, feature] : project.doc.m_Features)
+            for (POSITION pos = feature->m_Points.GetHeadPosition(); pos;)
+            {
+                const CUdfPointRecord* p = feature->m_Points.GetNext(pos);
+                double x, y, z;
+                services.LatLonToGrid(p->m_dLatitude, p->m_dLongitude, p->m_dHeight, x, y, z);
+                out.emplace_back(x, y);
+            }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["ns_per_point"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
 BENCHMARK(BM_FloorFull)->Unit(benchmark::kMillisecond);
@@ -214,5 +241,6 @@ BENCHMARK(BM_FloorOnePercent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderOnePercent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderOnePercentLabels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildFloor)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
