@@ -8,11 +8,13 @@
 // failed) and then handles messages for the lifetime
 // (default 30 s). Every message of another topic is logged as
 //   msg <topic> <name> <first real>
-// Commands arrive as the name of a "ctl<index>" message and run once the message has been
+// (messages of topics that start with "quiet" are only counted). Commands arrive as the name of a
+// "ctl<index>" message and run once the message has been
 // handled; each is answered on the topic "ack" with the name "<index> <command word>" and the
 // result as the first real:
 //   reg <topic>    RegisterClient(topic)
 //   send <topic>   BroadcastMessage(topic) with the name "from<index>"
+//   count          answers with the number of "quiet" messages received
 //   quit           ends the program (exit code 0)
 #include "ipc/CIPCSink.h"
 
@@ -44,8 +46,16 @@ int OnControl(const CIPCMessageData* message)
     return 0;
 }
 
+int g_quiet = 0;
+
 int OnMessage(const CIPCMessageData* message)
 {
+    // Topics that start with "quiet" are only counted (the benchmark's messages).
+    if (message->GetTopic().Left(5) == L"quiet")
+    {
+        ++g_quiet;
+        return 0;
+    }
     std::fprintf(g_log, "msg %s %s %g\n", Narrow(message->GetTopic()).c_str(), Narrow(message->GetName()).c_str(),
                  message->m_dReal1);
     std::fflush(g_log);
@@ -77,10 +87,13 @@ int main(int argc, char** argv)
     std::fprintf(g_log, "ready %d\n", sink.RegisterClient(g_control.c_str(), OnControl) ? 1 : 0);
 
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lifetime);
+    // Waits in GetMessage (records sent by other programs are handled inside it); a timer wakes
+    // the loop for the queued commands and the lifetime.
+    sink.SetTimer(1, 20, nullptr);
     while (!g_quit && std::chrono::steady_clock::now() < end)
     {
         MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (GetMessage(&msg, nullptr, 0, 0))
             DispatchMessage(&msg);
         while (!g_commands.empty())
         {
@@ -99,6 +112,8 @@ int main(int argc, char** argv)
                 data.m_dReal1 = index;
                 result = sink.BroadcastMessage(arg.c_str(), &data);
             }
+            else if (word == L"count")
+                result = g_quiet;
             else if (word == L"quit")
                 g_quit = true;
             CIPCMessageData ack;
@@ -106,7 +121,6 @@ int main(int argc, char** argv)
             ack.m_dReal1 = result;
             sink.BroadcastMessage(L"ack", &ack);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::fclose(g_log);
     return 0;
