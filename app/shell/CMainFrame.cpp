@@ -356,6 +356,12 @@ void CMainFrame::OnTimer(UINT_PTR id)
         app.m_ModeBoxColor = m_bRecBlink ? 0x0000FF : 0xFFFFFF;
         Hint(SHELL_HINT_REDRAW, 0);
     }
+    // The device woke up: the receiver's port must be opened again.
+    if (app.m_PowerNotify.Poll() == CPowerNotify::PollResume)
+    {
+        ::Sleep(1500);
+        app.ActivateGpsReceiver();
+    }
     if (!app.m_GpsEngine.IsActive() || app.m_GpsEngine.m_bEmulate)
         return;
     if (id == kDataTimeoutTimer)

@@ -19,6 +19,7 @@
 #include "core/Registry.h"
 #include "core/Resources.h"
 #include "ui/Menu.h"
+#include "ui/MessageBox.h"
 
 namespace
 {
@@ -335,7 +336,11 @@ BOOL COrvaFieldApp::InitInstance()
             ShellServices().showSettingsDialog(true);
         WriteProfileInt(L"Persist", L"Been here", 1);
     }
-    // The host reports no power events; the queue still opens, so there is nothing to report.
+    if (!m_PowerNotify.Open())
+        ::MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, L"Can't initialize power management",
+                     m_pszAppName, MB_OK);
+    if (GetProjectApp().initGeodeticParams)
+        GetProjectApp().initGeodeticParams();
     if (!m_NoGps)
         ActivateGpsReceiver();
     const CString startup = m_ProgramFolder + L"startup.bas";

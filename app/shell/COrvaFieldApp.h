@@ -7,6 +7,8 @@
 #include "shell/CWinAppCE.h"
 #include "shell/ShellServices.h"
 
+#include "foundation/CPowerNotify.h"
+
 #include "core/Collections.h"
 #include "geometry/CBoundingBox.h"
 
@@ -154,6 +156,7 @@ public:
     int m_GpsState = 3;
     double m_LastLogGpsTime = 0.0;
     void* m_pLogPositions = nullptr;
+    CPowerNotify m_PowerNotify;
     bool m_ViewOnly = false;
     CString m_ModeBoxText;
     COLORREF m_ModeBoxColor = 255;
