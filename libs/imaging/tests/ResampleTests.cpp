@@ -7,6 +7,7 @@
 
 #include "ui/Gdi.h"
 #include "ui/Wnd.h"
+#include "core/Sync.h"
 
 #include <gtest/gtest.h>
 
@@ -334,5 +335,26 @@ TEST(Resample, PreviewDrawsIntoAWindow)
     EXPECT_EQ(dc->GetPixel(15, 15), RGB(119, 119, 119));
     window.ReleaseDC(dc);
     window.DestroyWindow();
+}
+} // namespace
+
+namespace
+{
+TEST(Resample, ACancelledReadStopsAndSaysSo)
+{
+    auto image = Grey(8);
+    HBITMAP bmp = image->CreateDIB(nullptr, 8, 8, true);
+    const Bits b = BitsOf(bmp);
+    std::fill(b.bits, b.bits + 8 * b.stride, 0x77);
+    HANDLE cancel = ::CreateEvent(nullptr, FALSE, TRUE, nullptr); // already signalled
+    EXPECT_FALSE(image->ReadRectToDIB(bmp, 0u, 0u, 8u, 8u, 0.0, 0.0, 8.0, 8.0, 0.0, 0.0, cancel));
+    EXPECT_TRUE(image->ThreadTerminated()) << "the bitmap was left incomplete";
+    EXPECT_EQ(b.bits[0], 0x77);
+    // A read whose event stays clear runs to its end and is not terminated.
+    EXPECT_TRUE(image->ReadRectToDIB(bmp, 0u, 0u, 8u, 8u, 0.0, 0.0, 8.0, 8.0, 0.0, 0.0, cancel));
+    EXPECT_FALSE(image->ThreadTerminated());
+    EXPECT_EQ(b.bits[9], 17);
+    ::CloseHandle(cancel);
+    ::DeleteObject(bmp);
 }
 } // namespace
