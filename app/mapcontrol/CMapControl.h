@@ -364,6 +364,7 @@ public:
     CRect m_rcNorthArrow;
     CRect m_rcLegend;
     CRect m_rcBanner;
+    CRect m_rcLayerBox; // the active-layer box (the coordinate box stays in m_rcMeasure)
     bool m_bDisplayLimited = false;
     bool m_bDisplayDisabled = false;
     int m_nDisplayLimit = 0;
@@ -406,7 +407,7 @@ private:
     // The overlays drawn on the screen over the copied picture, and the banner of the moment.
     void DrawScreenOverlays(CDC* dc, bool markers);
     void DrawModeBanner(CDC* dc);
-    void DrawTextBox(CDC* dc, const CRect& box, CRect textBox, const CString& text);
+    void DrawTextBox(CDC* dc, const CRect& box, CRect textBox, const CString& text, CRect& record);
     void ZoomNavRect(CRect2D rect);
 
     std::vector<POINT> m_chainBuffer; // device points of the lines being drawn (reused)

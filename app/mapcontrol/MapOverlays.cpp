@@ -451,20 +451,20 @@ void CMapControl::DrawCoordinateBox(CDC* dc, const CTransformer&, const CRect& c
     box.OffsetRect(12, 2);
     box.right = box.left + w;
     box.bottom = box.top + h;
-    DrawTextBox(dc, box, box, text);
+    DrawTextBox(dc, box, box, text, m_rcMeasure);
     dc->SelectObject(oldFont);
 }
 
 // A light grey box with the text in it (left aligned, several lines); the text's rectangle is
-// recorded as the box that intermediate basemap pictures leave free.
-void CMapControl::DrawTextBox(CDC* dc, const CRect& box, CRect textBox, const CString& text)
+// recorded as a box that intermediate basemap pictures leave free.
+void CMapControl::DrawTextBox(CDC* dc, const CRect& box, CRect textBox, const CString& text, CRect& record)
 {
     CGdiObject* oldBrush = dc->SelectStockObject(LTGRAY_BRUSH);
     dc->Rectangle(&box);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     dc->DrawText(text, &textBox, DT_NOPREFIX | DT_EXTERNALLEADING);
     dc->SetBkMode(oldMode);
-    m_rcMeasure = textBox;
+    record = textBox;
     dc->SelectObject(oldBrush);
 }
 
@@ -473,7 +473,7 @@ void CMapControl::DrawActiveLayerBox(CDC* dc, const CTransformer&, const CRect& 
     const CMapApp& app = GetMapApp();
     if (m_bDisplayLimited || (!app.m_ShowBasemapLabels && !app.m_MapGrid.IsSpacingShown()))
         return;
-    m_rcMeasure.SetRectEmpty();
+    m_rcLayerBox.SetRectEmpty();
     const CString label = LoadResString(IDS_MAP_ACTIVE_LAYER);
     CString path;
     if (!app.m_ShowBasemapLabels || !m_pBasemap || !m_pBasemap->GetActiveLayerPath(path))
@@ -493,7 +493,9 @@ void CMapControl::DrawActiveLayerBox(CDC* dc, const CTransformer&, const CRect& 
     box.left = box.right - (w + 5);
     CRect textBox = box;
     textBox.OffsetRect(3, 0);
-    DrawTextBox(dc, box, textBox, text);
+    // Recorded apart from the coordinate box, so that both stay free of intermediate basemap
+    // pictures.
+    DrawTextBox(dc, box, textBox, text, m_rcLayerBox);
     dc->SelectObject(oldFont);
 }
 

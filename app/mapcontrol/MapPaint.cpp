@@ -205,7 +205,8 @@ void CMapControl::OnBasemapPass(LPARAM data)
     CRgn clip;
     clip.CreateRectRgnIndirect(&m_rcClient);
     dc->SelectClipRgn(&clip);
-    for (const CRect* r : {&m_rcMeasure, &m_rcScaleBar, &m_rcNorthArrow, &m_rcMenuButton, &m_rcBanner})
+    for (const CRect* r :
+         {&m_rcMeasure, &m_rcLayerBox, &m_rcScaleBar, &m_rcNorthArrow, &m_rcMenuButton, &m_rcBanner})
         if (!r->IsRectEmpty())
             dc->ExcludeClipRect(r);
     CRect labels;

@@ -436,3 +436,36 @@ TEST_F(MapDrawingTest, RedliningOnlyWhileShown)
     EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(100), Dy(50)), static_cast<COLORREF>(RGB(0, 160, 0)));
     app.m_pRedlineLayer = nullptr;
 }
+
+// The active-layer box at the bottom right keeps its own rectangle; the coordinate box keeps its
+// own; a layer name of 21 characters is cut to 17 and "...", one of 20 is shown whole.
+TEST_F(MapDrawingTest, ActiveLayerBoxBesideTheCoordinateBox)
+{
+    PictureBasemap basemap;
+    CMapApp& app = GetMapApp();
+    app.m_pBasemap = &basemap;
+    app.m_ShowBasemapLabels = true;
+    app.m_StylusMode = 0;
+    app.m_bHasManualPosition = true;
+    app.m_ManualX = 100;
+    app.m_ManualY = 200;
+    auto map = fx.CreateMap();
+    basemap.layerPath = L"\\Data\\abcdefghijklmnop.shp"; // 20 characters
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    const int whole = map->m_rcLayerBox.Width();
+    EXPECT_EQ(map->m_rcLayerBox.right, 240);
+    EXPECT_EQ(map->m_rcLayerBox.bottom, 317);
+    EXPECT_EQ(map->m_rcMeasure.TopLeft(), CPoint(13, 3));
+    EXPECT_EQ(MapFixture::WindowPixel(*map, map->m_rcLayerBox.right - 5, map->m_rcLayerBox.bottom - 2),
+              0xC0C0C0u);
+    basemap.layerPath = L"\\Data\\abcdefghijklmnopq.shp"; // 21: "abcdefghijklmnopq" cut to 17 and "..."
+    map->Redraw();
+    CDC* dc = map->GetDC();
+    CFont* old = dc->SelectObject(&map->m_fontLabel);
+    const int cut = dc->GetTextExtent(CString(L"abcdefghijklmnopq...")).cx;
+    const int full = dc->GetTextExtent(CString(L"abcdefghijklmnop.shp")).cx;
+    dc->SelectObject(old);
+    map->ReleaseDC(dc);
+    EXPECT_EQ(map->m_rcLayerBox.Width() - whole, cut - full);
+    app.m_pBasemap = nullptr;
+}

@@ -105,4 +105,15 @@ TEST(MapSnapshot, SmallProjectWithFurnitureGridAndGps)
     EXPECT_FALSE(map->m_rcMenuButton.IsRectEmpty());
     EXPECT_TRUE(app.m_MapGrid.IsSpacingShown());
     EXPECT_EQ(MapFixture::WindowPixel(*map, 155, 259), static_cast<COLORREF>(RGB(0, 0, 255)) & 0xFFFFFF);
+
+    // The same map with the well selected: the coordinate box shows its position, the scale bar
+    // is back in its corner.
+    map->StopMeasuring();
+    map->SetHighlighted(nullptr);
+    map->SetSelection(CGeoPosition::FromPointRecord(well->m_Points.GetHead()));
+    map->Redraw();
+    const std::string selected = SnapshotPath("map_small_project_selected.png");
+    ASSERT_TRUE(GetWindowSurface(map->m_hWnd)->SavePng(selected.c_str()));
+    EXPECT_EQ(map->m_rcMeasure.TopLeft(), CPoint(13, 3));
+    EXPECT_GT(map->m_rcMeasure.Height(), 30) << "three lines: N, E and the grid";
 }
