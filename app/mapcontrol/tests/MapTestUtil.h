@@ -32,7 +32,7 @@ public:
     }
     bool LatLonToGrid(double lat, double lon, double, double& x, double& y, double& z) override
     {
-        if (std::abs(lat) > 1.5)
+        if (std::abs(lat) > 1.5 || refuseProjection)
             return false;
         x = lon * kScale;
         y = lat * kScale;
@@ -51,6 +51,7 @@ public:
     bool ReadWaypoint(const CWaypoint* waypoint, CWaypointFields& fields) override;
     void ShowMessage(const CString& text, UINT) override { messages.push_back(text); }
     int coordinateMode = 1;
+    bool refuseProjection = false; // no geographic position projects
     std::vector<CString> messages;
 };
 

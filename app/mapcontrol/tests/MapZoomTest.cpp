@@ -154,6 +154,23 @@ TEST_F(MapZoomTest, ZoomToAllRules)
     }
 }
 
+// The default place of an empty UTM map that does not convert leaves the point (0, 0).
+TEST_F(MapZoomTest, UnconvertibleDefaultPlaceFallsBackToTheOrigin)
+{
+    CMapControl::FreeLoggedDrawing();
+    CMapControl::RecomputeDataExtents();
+    CMapApp& app = GetMapApp();
+    app.m_ZoneMethod = app.m_ZoneHDatumNAD = 0;
+    app.m_ZoneSysNAD = 3;
+    app.m_ZoneNAD = 10;
+    fx.services.refuseProjection = true;
+    map->ZoomToAll();
+    fx.services.refuseProjection = false;
+    EXPECT_NEAR(Width(), 62.5, 1e-6);
+    EXPECT_NEAR(CentreX(), 0, 1e-6);
+    EXPECT_NEAR(CentreY(), 0, 1e-6);
+}
+
 // Zoom to a point feature: a 50 x 50 window on it, whose area is kept as pending extents.
 TEST_F(MapZoomTest, ZoomToFeatureAndBox)
 {
