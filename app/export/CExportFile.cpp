@@ -114,6 +114,25 @@ void CExportFile::WriteString(const CString& text)
     Write(bytes.data(), bytes.size());
 }
 
+void CExportFile::WriteAnsiLine(std::string_view in)
+{
+    m_line.clear();
+    if (m_bText)
+    {
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r'))
+                m_line += '\r';
+            m_line += in[i];
+        }
+    }
+    else
+        m_line.assign(in);
+    if (in.empty() || in.back() != '\n')
+        m_line += "\r\n";
+    Write(m_line.data(), m_line.size());
+}
+
 void CExportFile::Seek(std::uint64_t position)
 {
     FlushBuffer();

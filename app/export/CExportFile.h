@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class CExportFile
@@ -34,6 +36,10 @@ public:
     void Write(const void* data, size_t count);
     // One line of text (see above).
     void WriteString(const CString& text);
+    // Whether lines are 8-bit text; then WriteAnsiLine writes a line already in the code page
+    // (the same bytes WriteString would write for its text).
+    bool IsAnsi() const { return !m_bUnicode; }
+    void WriteAnsiLine(std::string_view line);
     // Moves to an absolute position (the buffer is written first).
     void Seek(std::uint64_t position);
     std::uint64_t GetPosition() const;
@@ -58,6 +64,7 @@ private:
     CString m_strTempPath;
     std::unique_ptr<CFile> m_file;
     std::vector<unsigned char> m_buffer;
+    std::string m_line;
     std::uint64_t m_bufferStart = 0; // file position of the buffer's first byte
 };
 

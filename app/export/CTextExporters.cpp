@@ -1,5 +1,6 @@
 // The delimited text, PDR and CR5 exporters.
 #include "coordsys/ConvertUnits.h"
+#include "core/CodePage.h"
 #include "export/CFormatExporters.h"
 #include "export/ExportShell.h"
 #include "foundation/FileHelpers.h"
@@ -9,6 +10,8 @@
 #include "res/ExportRes.h"
 #include "res/FoundationRes.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +24,19 @@ CString Num(const char* format, double value)
     char buf[64];
     std::snprintf(buf, sizeof buf, format, value);
     return CString(buf);
+}
+
+void AppendFixed(std::string& out, double value, int decimals)
+{
+    char buf[400];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (result.ec == std::errc())
+        out.append(buf, result.ptr);
+    else
+    {
+        const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+        out.append(buf, static_cast<size_t>(std::max(n, 0)));
+    }
 }
 
 CString Int(long long value)
@@ -147,26 +163,48 @@ int CTxtExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
         prefix += Quote(feature->m_strName) + d;
     if (m_bFeatureNumbers)
         prefix += Int(feature->GetId()) + d;
+    // 8-bit files take the line's bytes directly: the feature's parts are converted once.
+    const bool ansi = file->IsAnsi();
+    const std::string prefixBytes = ansi ? CodePage::WideToAnsi(prefix.GetString()) : std::string();
+    const std::string attributeBytes = ansi ? CodePage::WideToAnsi(attributes.GetString()) : std::string();
+    const std::string delimiterBytes = ansi ? CodePage::WideToAnsi(d.GetString()) : std::string();
+    std::string bytes;
     int count = 0;
     CString line;
+    char buf[160];
     for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
     {
         const CUdfPointRecord* pt = feature->m_Points.GetNext(p);
-        line = prefix;
-        if (m_bPointNames)
-            line += Quote(pt->m_strName) + d;
-        if (m_bPointNumbers)
-            line += Int(pt->m_nPointId) + d;
-        if (m_bGps)
-            line += TimeText(pt->m_tTime) + d + Int(pt->m_nQuality) + d;
         double x, y, z;
         if (!ConvertPosition(pt->m_dLatitude, pt->m_dLongitude, pt->m_dHeight, x, y, z))
             return -1;
-        char buf[128];
-        std::snprintf(buf, sizeof buf, "%.7f%ls%.7f%ls%.3f", y, d.GetString(), x, d.GetString(), z);
-        line += CString(buf);
-        line += attributes;
-        file->WriteString(line);
+        CString columns;
+        if (m_bPointNames)
+            columns += Quote(pt->m_strName) + d;
+        if (m_bPointNumbers)
+            columns += Int(pt->m_nPointId) + d;
+        if (m_bGps)
+            columns += TimeText(pt->m_tTime) + d + Int(pt->m_nQuality) + d;
+        if (ansi)
+        {
+            bytes = prefixBytes;
+            if (!columns.IsEmpty())
+                bytes += CodePage::WideToAnsi(columns.GetString());
+            // Correctly rounded fixed notation, the same digits as "%.7f" and "%.3f".
+            AppendFixed(bytes, y, 7);
+            bytes += delimiterBytes;
+            AppendFixed(bytes, x, 7);
+            bytes += delimiterBytes;
+            AppendFixed(bytes, z, 3);
+            bytes += attributeBytes;
+            file->WriteAnsiLine(bytes);
+        }
+        else
+        {
+            std::snprintf(buf, sizeof buf, "%.7f%ls%.7f%ls%.3f", y, d.GetString(), x, d.GetString(), z);
+            line = prefix + columns + CString(buf) + attributes;
+            file->WriteString(line);
+        }
         ++count;
     }
     return count;
