@@ -4,6 +4,7 @@
 #include "res/OrvaResources.h"
 
 #include "ui/GdiApi.h"
+#include "ui/Menu.h"
 
 #include <cstring>
 #include <map>
@@ -251,6 +252,13 @@ HBITMAP OrvaLoadBitmap(UINT id)
     if (bmp)
         g_bitmaps[id] = bmp;
     return bmp;
+}
+
+// The window layer's command bars take their images (TB_ADDBITMAP, such as every dialog's OK
+// button) from the program's pictures.
+namespace
+{
+const bool kBitmapLoaderSet = (AfxSetBitmapLoader(&OrvaLoadBitmap), true);
 }
 
 HBITMAP OrvaCopyBitmap(UINT id, COLORREF transparent)
