@@ -107,6 +107,16 @@ bool CVectorLayer::BuildBlocks()
     m_Blocks = std::move(made);
     // Each element goes into the first block of the list whose box encloses it: the smallest
     // cell that holds it whole, else a coarser one.
+    // The block boxes as plain numbers, tested in list order (CBoundingBox::Encloses, edges
+    // included, written out for the inner loop).
+    struct Cell
+    {
+        double minX, maxX, minY, maxY;
+    };
+    std::vector<Cell> cells;
+    cells.reserve(m_Blocks.size());
+    for (auto& block : m_Blocks)
+        cells.push_back({block->m_Box.MinX(), block->m_Box.MaxX(), block->m_Box.MinY(), block->m_Box.MaxY()});
     uint32_t position = m_Elements.GetFirst();
     CBoundingBox box;
     while (position)
@@ -115,12 +125,18 @@ bool CVectorLayer::BuildBlocks()
         if (!e || e->GetKind() == BM_KIND_NONE || e->GetKind() == BM_KIND_EMPTY)
             continue;
         e->GetExtents(box);
-        for (auto& block : m_Blocks)
-            if (block->m_Box.Encloses(box))
+        if (!box.IsValid())
+            continue;
+        const double x0 = box.MinX(), x1 = box.MaxX(), y0 = box.MinY(), y1 = box.MaxY();
+        for (size_t b = 0; b < cells.size(); ++b)
+        {
+            const Cell& c = cells[b];
+            if (x0 >= c.minX && x1 <= c.maxX && y0 >= c.minY && y1 <= c.maxY)
             {
-                block->m_BuildMap.push_back(e->GetNumber());
+                m_Blocks[b]->m_BuildMap.push_back(e->GetNumber());
                 break;
             }
+        }
     }
     return FillBlocks();
 }
