@@ -374,6 +374,27 @@ TEST(IpcAcrossPrograms, TableOfCases)
              ASSERT_TRUE(sink.BroadcastMessage(L"forged", &m));
              EXPECT_EQ(CountLines(log2, "msg forged once"), 1);
          }},
+        {"a window that only carries the server's title is not the server",
+         [&]
+         {
+             WNDCLASS wc{};
+             wc.lpfnWndProc = DefWindowProc;
+             wc.lpszClassName = L"IpcRogue";
+             RegisterClass(&wc);
+             HWND rogue = CreateWindowEx(0, L"IpcRogue", CIPCSink::kServerTitle, WS_POPUP | WS_CAPTION, 0, 0, 100, 100,
+                                         nullptr, nullptr, nullptr, nullptr);
+             ASSERT_NE(rogue, nullptr);
+             ASSERT_TRUE(AfxPublishWindow(rogue));
+             EXPECT_EQ(IPCFindServerWindow(), server);
+             CIPCSink late;
+             ASSERT_NE(late.Create(), nullptr);
+             EXPECT_FALSE(late.IsServer());
+             g_received.clear();
+             CIPCMessageData m;
+             ASSERT_TRUE(late.BroadcastMessage(L"echo", &m));
+             EXPECT_EQ(g_received.size(), 1u); // relayed by the elected server to this program's sink
+             DestroyWindow(rogue);
+         }},
     };
     for (const Case& c : cases)
     {
