@@ -102,7 +102,10 @@ bool CDxfExporter::BeginFile(CExportFile* file)
         m_LayerNames.push_back(name);
     }
 
-    const double minX = m_Extents.MinX(), minY = m_Extents.MinY(), maxX = m_Extents.MaxX(), maxY = m_Extents.MaxY();
+    // A selection without points has no extents: the header then holds zeros around the origin.
+    const bool valid = m_Extents.IsValid();
+    const double minX = valid ? m_Extents.MinX() : 0.0, minY = valid ? m_Extents.MinY() : 0.0;
+    const double maxX = valid ? m_Extents.MaxX() : 0.0, maxY = valid ? m_Extents.MaxY() : 0.0;
     std::string h = "\n0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n" + Q(minX - 5.0, minY - 5.0) + "9\n$EXTMAX\n" +
                     Q(maxX + 5.0, maxY + 5.0) + "9\n$LIMMIN\n" + Q(minX - 5.0, minY - 5.0) + "9\n$LIMMAX\n" +
                     Q(maxX + 5.0, maxY + 5.0) + "9\n$VIEWCTR\n" + Q((minX + maxX) / 2, (minY + maxY) / 2) +

@@ -488,3 +488,25 @@ TEST_F(ExportLoop, DxfAnnotationRowsAndElevationsOff)
     EXPECT_EQ(text.substr(text.size() - 19), "0\r\nENDSEC\r\n0\r\nEOF\r\n");
 }
 } // namespace
+
+namespace
+{
+TEST_F(ExportLoop, PdrBlockWithQualityAndErrorRecordsHasEightLines)
+{
+    CTestProject p(L"quality");
+    CUdfFeatureRecord* f = p.Log(L"Post", 1, {{45.5, -122.5, 0.0}}, {}, false, {L"Q"});
+    const std::uint32_t id = f->m_Points.GetHead()->m_nPointId;
+    CUdfBlobRecord quality, error;
+    quality.SetKind9(id, 2.1f, 1.0f, 1.0f, 1.0f);
+    error.SetKind12(id, 0.0f, 3.5f, 0.0f);
+    p.doc.m_PointQuality[id] = quality;
+    p.doc.m_Kind12Records[id] = error;
+    Use(p);
+    CPdrExporter pdr;
+    Configure(pdr);
+    ASSERT_TRUE(pdr.ExportToOneFile());
+    EXPECT_EQ(ReadText(Host(folder + L"all.pdr")),
+              "DATE 2010/09/13\r\nTIME 14:05:09\r\nLAT-DMS: 45 30 0.00\r\nLON-DMS: 122 30 0.00\r\nELE-FT: 0.0\r\n"
+              "PDOP: 2.10\r\nEHE-FT: 3.5\r\nNUMRDG: 5\r\n");
+}
+} // namespace
