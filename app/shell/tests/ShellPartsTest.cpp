@@ -227,3 +227,78 @@ TEST_F(ShellFixture, StartupChooserNamesTheLastProject)
     EXPECT_EQ(last.DoModal(), IDOK);
     EXPECT_EQ(seen, CString(L"Open the last project I used\n(site.udf)"));
 }
+
+TEST_F(ShellFixture, ViewOnlyModeRemovesDataChangingCommands)
+{
+    StartFrame();
+    HMENU menu = app->GetModeBar()->GetMenu();
+    WriteLines(app->m_ProgramFolder + L"startup.stg", {L"OrvaViewMode"});
+    app->m_LargeButtons = true;
+    app->ApplyStartupFile();
+    EXPECT_TRUE(app->m_ViewOnly);
+    EXPECT_FALSE(app->m_LargeButtons);
+    for (UINT id : {ID_RUN_SCRIPT, ID_EXPORT, ID_LOGGED_POINTS, ID_FEATURE_CODES})
+        EXPECT_EQ(::GetMenuState(menu, id, MF_BYCOMMAND), static_cast<UINT>(-1)) << id;
+    CModeBar* bars = app->GetModeBar();
+    EXPECT_FALSE(bars->IsButtonVisible(ID_LOG_POINT));
+    EXPECT_FALSE(bars->IsButtonVisible(ID_LOG_GPS));
+    EXPECT_TRUE(bars->IsButtonVisible(ID_NAVIGATE));
+    EXPECT_TRUE(bars->IsButtonVisible(ID_MEASURE_ENABLE));
+}
+
+TEST_F(ShellFixture, AutoConnectIsRestoredOnlyWhenItWasOn)
+{
+    auto setValue = [](DWORD v)
+    {
+        HKEY k = nullptr;
+        RegCreateKeyEx(HKEY_CURRENT_USER, L"ControlPanel\\Comm", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+        RegSetValueEx(k, L"AutoCnct", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+        RegCloseKey(k);
+    };
+    setValue(1);
+    EXPECT_TRUE(app->ReadAutoConnect());
+    app->SetAutoConnect(false); // something switches it off while the program runs
+    EXPECT_FALSE(app->ReadAutoConnect());
+    EXPECT_TRUE(app->m_SavedAutoConnect);
+    app->SetAutoConnect(true);
+    EXPECT_TRUE(app->ReadAutoConnect());
+    EXPECT_FALSE(app->m_SavedAutoConnect);
+    setValue(0);
+    app->m_SavedAutoConnect = app->ReadAutoConnect();
+    EXPECT_FALSE(app->m_SavedAutoConnect);
+    RegDeleteKey(HKEY_CURRENT_USER, L"ControlPanel");
+    EXPECT_FALSE(app->ReadAutoConnect());
+}
+
+TEST_F(ShellFixture, ModesAndReferencePoints)
+{
+    StartFrame();
+    std::vector<std::vector<bool>> refreshes;
+    ShellServices().refreshBasemapSelection = [&](bool panel, bool redraw, bool clear, bool layer) {
+        refreshes.push_back({panel, redraw, clear, layer});
+    };
+    app->SetStylusMode(4); // the mode in force: nothing happens
+    EXPECT_TRUE(refreshes.empty());
+    app->SetStylusMode(1);
+    ASSERT_EQ(refreshes.size(), 1u);
+    EXPECT_EQ(refreshes[0], (std::vector<bool>{false, true, false, true}));
+    app->m_DockedAttr = false;
+    app->SetStylusMode(4); // leaving mode 1 without the docked panel: the selection is cleared only
+    ASSERT_EQ(refreshes.size(), 2u);
+    EXPECT_EQ(refreshes[1], (std::vector<bool>{false, false, true, false}));
+    EXPECT_TRUE(app->GetModeBar()->IsButtonVisible(32853));
+
+    EXPECT_FALSE(app->IsReferencePointSet(0));
+    EXPECT_FALSE(app->IsReferencePointSet(3));
+    app->SetReferencePointSet(2);
+    EXPECT_TRUE(app->IsReferencePointSet(2));
+    app->ClearReferencePoints();
+    EXPECT_FALSE(app->IsReferencePointSet(2));
+    app->m_LogWith = 2;
+    EXPECT_FALSE(app->CanLogWithoutGps());
+    EXPECT_TRUE(app->IsGpsOptional());
+    app->SetReferencePointSet(1);
+    EXPECT_TRUE(app->CanLogWithoutGps());
+    app->m_LogWith = 0;
+    EXPECT_FALSE(app->CanLogWithoutGps());
+}
