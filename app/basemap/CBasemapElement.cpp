@@ -360,7 +360,7 @@ void CBasemapContainer::Scale(double f)
 {
     for (CBasemapElement* part : m_Parts)
         part->Scale(f);
-    RecomputeExtentsFromParts();
+    RebuildBoxAfterParts();
 }
 
 bool CBasemapContainer::ConvertLatLonToGrid()
@@ -368,7 +368,7 @@ bool CBasemapContainer::ConvertLatLonToGrid()
     for (CBasemapElement* part : m_Parts)
         if (!part->ConvertLatLonToGrid())
             return false;
-    RecomputeExtentsFromParts();
+    RebuildBoxAfterParts();
     return true;
 }
 
@@ -411,21 +411,6 @@ void CBasemapGroup::Transform(double sx, double sy, double dx, double dy, const 
     RecomputeExtents();
 }
 
-void CBasemapGroup::Scale(double f)
-{
-    for (CBasemapElement* part : m_Parts)
-        part->Scale(f);
-    RecomputeExtents();
-}
-
-bool CBasemapGroup::ConvertLatLonToGrid()
-{
-    for (CBasemapElement* part : m_Parts)
-        if (!part->ConvertLatLonToGrid())
-            return false;
-    RecomputeExtents();
-    return true;
-}
 
 void CBasemapGroup::AddChild(CBasemapElement* child, bool recompute)
 {

@@ -314,6 +314,9 @@ public:
     void RecomputeExtentsFromParts();
 
 protected:
+    // The box after Scale and ConvertLatLonToGrid: from the parts' boxes (the group goes over its
+    // points instead).
+    virtual void RebuildBoxAfterParts() { RecomputeExtentsFromParts(); }
     void AppendPart(CBasemapElement* part);
     void DeleteParts();
     std::vector<CBasemapElement*> m_Parts;
@@ -328,12 +331,13 @@ public:
     void SetColor(COLORREF c) override;
     void SetFillColor(COLORREF c) override;
     void Transform(double sx, double sy, double dx, double dy, const CPoint2D& centre, double angle) override;
-    void Scale(double f) override;
-    bool ConvertLatLonToGrid() override;
     uint32_t Draw(CDC* dc, const CTransformer* transformer, POINT* buffer, uint32_t capacity,
                   uint32_t parameter) override;
     void AddChild(CBasemapElement* child, bool recompute);
     bool IsPointGroup() const;
+
+protected:
+    void RebuildBoxAfterParts() override { RecomputeExtents(); }
 };
 
 class CBasemapMultiPoint : public CBasemapContainer

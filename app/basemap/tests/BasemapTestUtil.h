@@ -3,6 +3,9 @@
 // injectable free-memory figure, and the folder that snapshots go to.
 #pragma once
 
+// The shape tests' runner of GDAL's tools and their byte helpers serve here too.
+#include "../../../libs/shape/tests/ShapeTestUtil.h"
+
 #include "basemap/BasemapServices.h"
 #include "basemap/CBasemapElement.h"
 
@@ -75,21 +78,9 @@ inline fs::path Host(const std::wstring& devicePath)
     return host;
 }
 
-inline std::string Run(const std::string& command, int* status = nullptr)
-{
-    std::string output;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return output;
-    std::array<char, 4096> chunk;
-    size_t got;
-    while ((got = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-        output.append(chunk.data(), got);
-    const int rc = pclose(pipe);
-    if (status)
-        *status = rc;
-    return output;
-}
+using shapetest::ReadBytes;
+using shapetest::Run;
+using shapetest::WriteBytes;
 
 inline bool HaveTool(const std::string& probe)
 {
@@ -98,23 +89,10 @@ inline bool HaveTool(const std::string& probe)
     return status == 0;
 }
 
-inline bool HaveGdal()
-{
-    static const bool have = HaveTool("ogr2ogr --version");
-    return have;
-}
+// REQUIRE_GDAL() (from the shape tests) skips a test, with a message, without ogr2ogr.
+using shapetest::HaveGdal;
 
-#define REQUIRE_GDAL()                                                                                       \
-    do                                                                                                       \
-    {                                                                                                        \
-        if (!bmtest::HaveGdal())                                                                             \
-            GTEST_SKIP() << "GDAL's ogr2ogr is not installed: the shapefile sets cannot be made";            \
-    } while (0)
-
-inline std::string Quote(const fs::path& p)
-{
-    return "'" + p.string() + "'";
-}
+using shapetest::Quote;
 
 // Makes a shapefile set at the handheld path (".shp") from a GeoJSON fixture with ogr2ogr. GeoJSON
 // is in WGS 84, so GDAL writes a geographic ".prj": it is kept only when asked for, so that the
@@ -135,18 +113,6 @@ inline bool MakeShapefile(const std::wstring& shp, const std::string& fixture, c
         fs::remove(prj);
     }
     return status == 0;
-}
-
-inline std::vector<unsigned char> ReadBytes(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const fs::path& p, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void PutLEDouble(std::vector<unsigned char>& b, size_t at, double d)
