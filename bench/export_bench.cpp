@@ -92,8 +92,8 @@ public:
     int GetFileEncoding() override { return 0; }
     void UpdateAll(UINT, LPARAM) override {}
     CString BuildLayerInfoFolder() override { return L"\\"; }
-    bool RetargetPaths(const CString&, const CString&, const std::vector<CString>&, const std::vector<CString>&, bool,
-                       bool) override
+    bool RetargetPaths(const CString&, const CString&, const std::vector<CString>&,
+                       const std::vector<CString>&, bool, bool) override
     {
         return false;
     }
@@ -109,7 +109,8 @@ public:
         for (const auto& [id, f] : doc.m_Features)
         {
             out << (first ? "" : ",\n") << "{\"type\":\"Feature\",\"properties\":{\"Species\":\"Oak " << id
-                << "\",\"Height\":" << id * 0.25 << "},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
+                << "\",\"Height\":" << id * 0.25
+                << "},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[";
             first = false;
             bool firstPoint = true;
             for (POSITION p = f->m_Points.GetHeadPosition(); p;)
@@ -212,8 +213,9 @@ void Ogr2ogr(benchmark::State& state, const char* format, const char* target)
         state.PauseTiming();
         fs::remove_all(dir / target);
         state.ResumeTiming();
-        const std::string command = std::string("ogr2ogr -f \"") + format + "\" -s_srs EPSG:4326 -t_srs EPSG:32633 '" +
-                                    (dir / target).string() + "' '" + json.string() + "' > /dev/null 2>&1";
+        const std::string command = std::string("ogr2ogr -f \"") + format +
+                                    "\" -s_srs EPSG:4326 -t_srs EPSG:32633 '" + (dir / target).string() +
+                                    "' '" + json.string() + "' > /dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("ogr2ogr failed");
     }

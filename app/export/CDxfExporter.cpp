@@ -36,7 +36,8 @@ CDxfExporter::CDxfExporter()
     m_pFile = std::make_unique<CExportFile>(false);
 }
 
-void CDxfExporter::SetOptions(bool attributes, bool elevations, bool annotation, bool pnezd, double textHeight)
+void CDxfExporter::SetOptions(bool attributes, bool elevations, bool annotation, bool pnezd,
+                              double textHeight)
 {
     m_bAttributes = attributes;
     m_bElevations = elevations;
@@ -61,7 +62,8 @@ CString CDxfExporter::LayerName(const CString& layoutName)
     for (int i = 0; i < name.GetLength(); ++i)
     {
         const wchar_t c = name[i];
-        const bool ok = (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'$' || c == L'-' || c == L'_';
+        const bool ok =
+            (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'$' || c == L'-' || c == L'_';
         if (!ok)
             name.SetAt(i, L'_');
     }
@@ -106,11 +108,12 @@ bool CDxfExporter::BeginFile(CExportFile* file)
     const bool valid = m_Extents.IsValid();
     const double minX = valid ? m_Extents.MinX() : 0.0, minY = valid ? m_Extents.MinY() : 0.0;
     const double maxX = valid ? m_Extents.MaxX() : 0.0, maxY = valid ? m_Extents.MaxY() : 0.0;
-    std::string h = "\n0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n" + Q(minX - 5.0, minY - 5.0) + "9\n$EXTMAX\n" +
-                    Q(maxX + 5.0, maxY + 5.0) + "9\n$LIMMIN\n" + Q(minX - 5.0, minY - 5.0) + "9\n$LIMMAX\n" +
-                    Q(maxX + 5.0, maxY + 5.0) + "9\n$VIEWCTR\n" + Q((minX + maxX) / 2, (minY + maxY) / 2) +
-                    "9\n$ACADVER\n1\nAC1009\n9\n$TEXTSTYLE\n7\nMONOTXT\n9\n$CLAYER\n8\n0\n9\n$TEXTSIZE\n40\n0.5\n9\n"
-                    "$PDMODE\n70\n3\n0\nENDSEC\n999\n==============\n";
+    std::string h =
+        "\n0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n" + Q(minX - 5.0, minY - 5.0) + "9\n$EXTMAX\n" +
+        Q(maxX + 5.0, maxY + 5.0) + "9\n$LIMMIN\n" + Q(minX - 5.0, minY - 5.0) + "9\n$LIMMAX\n" +
+        Q(maxX + 5.0, maxY + 5.0) + "9\n$VIEWCTR\n" + Q((minX + maxX) / 2, (minY + maxY) / 2) +
+        "9\n$ACADVER\n1\nAC1009\n9\n$TEXTSTYLE\n7\nMONOTXT\n9\n$CLAYER\n8\n0\n9\n$TEXTSIZE\n40\n0.5\n9\n"
+        "$PDMODE\n70\n3\n0\nENDSEC\n999\n==============\n";
     file->WriteString(L"999\n" + description + W(h));
     file->WriteString(L"0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n");
     for (const CString& name : m_LayerNames)
@@ -195,8 +198,9 @@ int CDxfExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
             int row = 0;
             auto text = [&](const wchar_t* layer, const CString& body, bool description)
             {
-                file->WriteString(CString(L" 0\nTEXT\n 8\n") + layer + L"\n" + W(P(c.x + h, c.y - 2 * h * row, c.z)) +
-                                  L" 40\n" + W(hText) + L" 1\n" + body + (description ? L"\n 50\n0.0\n" : L" 50\n0.0\n"));
+                file->WriteString(CString(L" 0\nTEXT\n 8\n") + layer + L"\n" +
+                                  W(P(c.x + h, c.y - 2 * h * row, c.z)) + L" 40\n" + W(hText) + L" 1\n" +
+                                  body + (description ? L"\n 50\n0.0\n" : L" 50\n0.0\n"));
                 ++row;
             };
             char buf[64];
@@ -233,15 +237,16 @@ int CDxfExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
     {
         for (const Converted& c : points)
         {
-            CString piece = L" 0\nINSERT\n 8\n" + n + L"\n 2\n" + n + L"\n" + W(P(c.x, c.y, c.z)) + L" 66\n1\n";
+            CString piece =
+                L" 0\nINSERT\n 8\n" + n + L"\n 2\n" + n + L"\n" + W(P(c.x, c.y, c.z)) + L" 66\n1\n";
             file->WriteString(piece);
             int k = 1;
             for (POSITION p = feature->m_Attributes.GetHeadPosition(); p; ++k)
             {
                 const CUdfAttributeRecord* a = feature->m_Attributes.GetNext(p);
                 file->WriteString(L" 0\nATTRIB\n 8\n" + n + L"\n" + W(P(c.x, c.y - 3.2808 * (k + 1), c.z)) +
-                                  L" 40\n0.5\n 50\n0.0\n 1\n" + a->GetValueText() + L"\n 2\n" + TagName(a->m_strName) +
-                                  L"\n 70\n1\n");
+                                  L" 40\n0.5\n 50\n0.0\n 1\n" + a->GetValueText() + L"\n 2\n" +
+                                  TagName(a->m_strName) + L"\n 70\n1\n");
             }
             file->WriteString(L" 0\nSEQEND\n");
             ++count;

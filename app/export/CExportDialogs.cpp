@@ -102,7 +102,10 @@ void CExportOptionsDlg::OnProjections()
     dlg.DoModal();
 }
 
-CTextExportOptionsDlg::CTextExportOptionsDlg(CWnd* pParent) : CExportOptionsDlg(IDD_TEXT_EXPORT_OPTIONS, pParent) {}
+CTextExportOptionsDlg::CTextExportOptionsDlg(CWnd* pParent)
+    : CExportOptionsDlg(IDD_TEXT_EXPORT_OPTIONS, pParent)
+{
+}
 
 void CTextExportOptionsDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -124,7 +127,9 @@ void CTextExportOptionsDlg::DoDataExchange(CDataExchange* pDX)
     }
     else
     {
-        CString text = m_Delimiter == L"\t" ? CString(L"<TAB>") : m_Delimiter == L"\n" ? CString(L"<CR>") : m_Delimiter;
+        CString text = m_Delimiter == L"\t"   ? CString(L"<TAB>")
+                       : m_Delimiter == L"\n" ? CString(L"<CR>")
+                                              : m_Delimiter;
         DDX_Text(pDX, IDC_TXT_DELIMITER, text);
     }
 }
@@ -155,8 +160,9 @@ void CTextExportOptionsDlg::SaveOptions()
     WriteText(L"AscDelim", m_Delimiter);
 }
 
-void CTextExportOptionsDlg::GetOptions(bool& featureNames, bool& featureNumbers, bool& pointNames, bool& pointNumbers,
-                                       bool& gps, bool& attributes, bool& header, bool& footer, CString& delimiter)
+void CTextExportOptionsDlg::GetOptions(bool& featureNames, bool& featureNumbers, bool& pointNames,
+                                       bool& pointNumbers, bool& gps, bool& attributes, bool& header,
+                                       bool& footer, CString& delimiter)
 {
     LoadOptions();
     featureNames = m_FeatureNames;
@@ -174,7 +180,9 @@ BEGIN_MESSAGE_MAP(CDxfExportOptionsDlg, CExportOptionsDlg)
 ON_BN_CLICKED(IDC_DXF_ANNOTATION, &CDxfExportOptionsDlg::OnAnnotation)
 END_MESSAGE_MAP()
 
-CDxfExportOptionsDlg::CDxfExportOptionsDlg(CWnd* pParent) : CExportOptionsDlg(IDD_DXF_EXPORT_OPTIONS, pParent) {}
+CDxfExportOptionsDlg::CDxfExportOptionsDlg(CWnd* pParent) : CExportOptionsDlg(IDD_DXF_EXPORT_OPTIONS, pParent)
+{
+}
 
 BOOL CDxfExportOptionsDlg::OnInitDialog()
 {
@@ -252,7 +260,9 @@ void CDxfExportOptionsDlg::UpdateStates()
             w->EnableWindow(m_AnnotationLayers != 0);
 }
 
-CShpExportOptionsDlg::CShpExportOptionsDlg(CWnd* pParent) : CExportOptionsDlg(IDD_SHP_EXPORT_OPTIONS, pParent) {}
+CShpExportOptionsDlg::CShpExportOptionsDlg(CWnd* pParent) : CExportOptionsDlg(IDD_SHP_EXPORT_OPTIONS, pParent)
+{
+}
 
 void CShpExportOptionsDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -294,8 +304,9 @@ void CShpExportOptionsDlg::SaveOptions()
     WriteInt(L"ShpCoords", m_NezLla);
 }
 
-void CShpExportOptionsDlg::GetOptions(bool& endPointNames, bool& pointNames, bool& pointNumbers, bool& featureNumbers,
-                                      bool& shape3D, bool& timeDate, bool& status, bool& underscores, bool& positions)
+void CShpExportOptionsDlg::GetOptions(bool& endPointNames, bool& pointNames, bool& pointNumbers,
+                                      bool& featureNumbers, bool& shape3D, bool& timeDate, bool& status,
+                                      bool& underscores, bool& positions)
 {
     LoadOptions();
     endPointNames = m_EndPointNames;

@@ -81,8 +81,8 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void LoadOptions() override;
     void SaveOptions() override;
-    void GetOptions(bool& endPointNames, bool& pointNames, bool& pointNumbers, bool& featureNumbers, bool& shape3D,
-                    bool& timeDate, bool& status, bool& underscores, bool& positions);
+    void GetOptions(bool& endPointNames, bool& pointNames, bool& pointNumbers, bool& featureNumbers,
+                    bool& shape3D, bool& timeDate, bool& status, bool& underscores, bool& positions);
 
     int m_EndPointNames = 0, m_PointNames = 0, m_PointNumbers = 0, m_FeatureNumbers = 0, m_Shape3D = 0;
     int m_TimeDate = 0, m_StatusFlag = 0, m_SpacesToUnderscores = 0, m_NezLla = 0;

@@ -533,8 +533,9 @@ bool CExporter::GetFeatureExtents(CBoundingBox& box, double& lowZ, double& highZ
 
 CString CExporter::UnitName(int unit)
 {
-    static const UINT ids[] = {IDS_UNIT_METERS,     IDS_UNIT_FEET_US,    IDS_UNIT_FEET_INTL, IDS_UNIT_CHAINS,
-                               IDS_UNIT_KILOMETERS, IDS_UNIT_MILES_INTL, IDS_UNIT_MILES_US,  IDS_UNIT_NAUTICAL};
+    static const UINT ids[] = {IDS_UNIT_METERS,   IDS_UNIT_FEET_US,    IDS_UNIT_FEET_INTL,
+                               IDS_UNIT_CHAINS,   IDS_UNIT_KILOMETERS, IDS_UNIT_MILES_INTL,
+                               IDS_UNIT_MILES_US, IDS_UNIT_NAUTICAL};
     if (unit < 0 || unit > 7)
         return CString();
     return LoadResString(ids[unit]);
@@ -564,8 +565,8 @@ bool CExporter::GetMetadataText(CString& text, bool withProjection) const
     {
         // Every distance unit has a name here, so that a DXF export in kilometres or miles is
         // described instead of failing.
-        text = L"ORVA Varira Version " + version + L", by Brackenholt. Projection: Not Available, Coord: " + coord +
-               L", Distance: " + unit;
+        text = L"ORVA Varira Version " + version + L", by Brackenholt. Projection: Not Available, Coord: " +
+               coord + L", Distance: " + unit;
     }
     return true;
 }

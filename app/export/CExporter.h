@@ -93,7 +93,8 @@ public:
     // Services for the format exporters.
     bool ConvertPosition(double lat, double lon, double height, double& x, double& y, double& z) const;
     bool GetFeatureExtents(CBoundingBox& box, const CUdfFeatureRecord* feature) const;
-    bool GetFeatureExtents(CBoundingBox& box, double& lowZ, double& highZ, const CUdfFeatureRecord* feature) const;
+    bool GetFeatureExtents(CBoundingBox& box, double& lowZ, double& highZ,
+                           const CUdfFeatureRecord* feature) const;
     bool GetMetadataText(CString& text, bool withProjection) const;
     // The distance unit's name (strings of the unit table); empty for an unknown unit.
     static CString UnitName(int unit);

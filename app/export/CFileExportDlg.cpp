@@ -72,8 +72,8 @@ template <class Visit> void ForEachSetting(CExportSettings& s, Visit visit)
     visit(L"ZoneHem", nullptr, &s.nZoneHem, nullptr);
 }
 
-const wchar_t* const kFormats[] = {L"Text *.txt", L"QNV CR5 *.cr5", L"AutoCAD DXF *.dxf", L"ArcView Shpfile *.shp",
-                                   L"TARVIK file *.pdr"};
+const wchar_t* const kFormats[] = {L"Text *.txt", L"QNV CR5 *.cr5", L"AutoCAD DXF *.dxf",
+                                   L"ArcView Shpfile *.shp", L"TARVIK file *.pdr"};
 } // namespace
 
 int WriteProjectionFiles(const std::vector<CString>& files, const CExportSettings& s)
@@ -279,7 +279,9 @@ void CFileExportDlg::OnFormatChange()
     };
     switch (format)
     {
-    case 0: m_FileMode = 0; break;
+    case 0:
+        m_FileMode = 0;
+        break;
     case 1:
     case 4:
         m_FileMode = 1;
@@ -293,7 +295,8 @@ void CFileExportDlg::OnFormatChange()
         m_FileMode = 0;
         disable(IDC_FE_ONE_FILE);
         break;
-    default: break;
+    default:
+        break;
     }
     UpdateData(FALSE);
     OnFileModeChange();
@@ -360,7 +363,8 @@ void CFileExportDlg::OnOptions()
         dlg.DoModal();
         break;
     }
-    default: break;
+    default:
+        break;
     }
     UpdateSettingTexts();
     UpdateData(FALSE);
@@ -379,7 +383,8 @@ std::unique_ptr<CExporter> CFileExportDlg::CreateExporter(int format)
         e->SetOptions(a, b, c, d, g, at, h, f, delimiter);
         return e;
     }
-    case 1: return std::make_unique<CCr5Exporter>();
+    case 1:
+        return std::make_unique<CCr5Exporter>();
     case 2:
     {
         auto e = std::make_unique<CDxfExporter>();
@@ -397,8 +402,10 @@ std::unique_ptr<CExporter> CFileExportDlg::CreateExporter(int format)
         e->SetOptions(o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8]);
         return e;
     }
-    case 4: return std::make_unique<CPdrExporter>();
-    default: return nullptr;
+    case 4:
+        return std::make_unique<CPdrExporter>();
+    default:
+        return nullptr;
     }
 }
 

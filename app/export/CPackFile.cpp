@@ -186,7 +186,8 @@ bool CPackFile::Extract(const CString& storageName, const CString& destination)
     {
         m_Storage.CloseAllStorages();
         CStorageStreamFile data;
-        if (m_Storage.OpenStorage(L"FILES", m_StorageMode) && m_Storage.OpenStorage(storageName, m_StorageMode) &&
+        if (m_Storage.OpenStorage(L"FILES", m_StorageMode) &&
+            m_Storage.OpenStorage(storageName, m_StorageMode) &&
             m_Storage.OpenStream(L"DATA", data, m_StreamMode))
         {
             CreateFolder(GetFolderFromPath(destination));
@@ -199,7 +200,8 @@ bool CPackFile::Extract(const CString& storageName, const CString& destination)
                 std::uint32_t blockSize = 10240;
                 bool sizeOk = true;
                 if (flags & 1)
-                    sizeOk = ReadValue(L"SIZE_B", &blockSize, 4) && blockSize > 0 && blockSize <= kMaxBlockSize;
+                    sizeOk =
+                        ReadValue(L"SIZE_B", &blockSize, 4) && blockSize > 0 && blockSize <= kMaxBlockSize;
                 if (sizeOk)
                 {
                     std::vector<unsigned char> plain(blockSize);

@@ -73,7 +73,8 @@ void CSortListCtrl::FillList()
 
 std::uint32_t CSortListCtrl::GetFeatureId(int row) const
 {
-    return row >= 0 && static_cast<size_t>(row) < m_Items.size() ? m_Items[static_cast<size_t>(row)]->GetId() : 0;
+    return row >= 0 && static_cast<size_t>(row) < m_Items.size() ? m_Items[static_cast<size_t>(row)]->GetId()
+                                                                 : 0;
 }
 
 std::vector<std::uint32_t> CSortListCtrl::GetSelectedIds() const
@@ -124,11 +125,13 @@ void CSortListCtrl::SortByColumn(int column)
         for (int row = GetNextItem(-1, LVNI_SELECTED); row >= 0; row = GetNextItem(row, LVNI_SELECTED))
             selected.push_back(m_Items[static_cast<size_t>(row)]);
         if (column == 0)
-            std::sort(work.begin(), work.end(), [](const CUdfFeatureRecord* a, const CUdfFeatureRecord* b)
+            std::sort(work.begin(), work.end(),
+                      [](const CUdfFeatureRecord* a, const CUdfFeatureRecord* b)
                       { return a->m_strName.CompareNoCase(b->m_strName) < 0; });
         else
             std::sort(work.begin(), work.end(),
-                      [](const CUdfFeatureRecord* a, const CUdfFeatureRecord* b) { return a->GetId() < b->GetId(); });
+                      [](const CUdfFeatureRecord* a, const CUdfFeatureRecord* b)
+                      { return a->GetId() < b->GetId(); });
         if (m_SortAscending)
             m_Items = work;
         else

@@ -410,11 +410,18 @@ bool CShpExporter::DefineFields(CUdfFeatureRecord* feature)
         const CUdfAttributeRecord* a = feature->m_Attributes.GetNext(p);
         switch (a->m_nValueKind)
         {
-        case UDF_VALUE_NUMBER: AddField(a->m_strName, 'N', 14, a->m_nDecimals); break;
+        case UDF_VALUE_NUMBER:
+            AddField(a->m_strName, 'N', 14, a->m_nDecimals);
+            break;
         case UDF_VALUE_TEXT:
-        case UDF_VALUE_MENU: AddField(a->m_strName, 'C', 255, 0); break;
-        case UDF_VALUE_DATE: AddField(a->m_strName, 'C', 10, 0); break;
-        default: return false;
+        case UDF_VALUE_MENU:
+            AddField(a->m_strName, 'C', 255, 0);
+            break;
+        case UDF_VALUE_DATE:
+            AddField(a->m_strName, 'C', 10, 0);
+            break;
+        default:
+            return false;
         }
     }
     const bool point = feature->m_nKind == UDF_KIND_POINT;

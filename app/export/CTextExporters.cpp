@@ -63,8 +63,8 @@ CTxtExporter::CTxtExporter()
     m_pFile = std::make_unique<CExportFile>(false);
 }
 
-void CTxtExporter::SetOptions(bool featureNames, bool featureNumbers, bool pointNames, bool pointNumbers, bool gps,
-                              bool attributes, bool header, bool footer, const CString& delimiter)
+void CTxtExporter::SetOptions(bool featureNames, bool featureNumbers, bool pointNames, bool pointNumbers,
+                              bool gps, bool attributes, bool header, bool footer, const CString& delimiter)
 {
     m_bFeatureNames = featureNames;
     m_bFeatureNumbers = featureNumbers;
@@ -100,15 +100,26 @@ bool CTxtExporter::WriteHeader(CUdfFeatureRecord* feature, CExportFile* file)
     CString unit;
     switch (m_nDistanceUnit)
     {
-    case 0: unit = LoadResString(IDS_H_M); break;
+    case 0:
+        unit = LoadResString(IDS_H_M);
+        break;
     case 1:
-    case 2: unit = LoadResString(IDS_UNIT_FT); break;
-    case 3: unit = LoadResString(IDS_UNIT_CHAINS); break;
-    case 4: unit = LoadResString(IDS_UNIT_KM); break;
+    case 2:
+        unit = LoadResString(IDS_UNIT_FT);
+        break;
+    case 3:
+        unit = LoadResString(IDS_UNIT_CHAINS);
+        break;
+    case 4:
+        unit = LoadResString(IDS_UNIT_KM);
+        break;
     case 5:
     case 6:
-    case 7: unit = LoadResString(IDS_UNIT_MILES); break;
-    default: break;
+    case 7:
+        unit = LoadResString(IDS_UNIT_MILES);
+        break;
+    default:
+        break;
     }
     CString line;
     const CString& d = m_strDelimiter;

@@ -116,7 +116,8 @@ BOOL CUnpackFilesDlg::OnInitDialog()
 
 void CUnpackFilesDlg::OnSelectPack()
 {
-    CFileDialogCE2 dlg(true, LoadResString(IDS_PACK_EXT), m_PackPath, 0x1004, LoadResString(IDS_PACK_FILTER), false);
+    CFileDialogCE2 dlg(true, LoadResString(IDS_PACK_EXT), m_PackPath, 0x1004, LoadResString(IDS_PACK_FILTER),
+                       false);
     dlg.m_strInitialDir = ExportShell().GetDataFolder();
     if (dlg.DoModal() == IDOK)
         LoadPack(dlg.GetPathName());
@@ -166,10 +167,14 @@ CString CUnpackFilesDlg::TargetFolder(int kind, const CString& destination) cons
     const CString data = shell.GetDataFolder();
     switch (kind)
     {
-    case 1: return WithBackslash(m_BasemapFolder.IsEmpty() ? m_BasemapDir : m_BasemapFolder);
-    case 2: return shell.GetProgramFolder();
-    case 3: return shell.GetProgramFolder() + L"GeoData\\";
-    case 4: return WithBackslash(shell.BuildLayerInfoFolder());
+    case 1:
+        return WithBackslash(m_BasemapFolder.IsEmpty() ? m_BasemapDir : m_BasemapFolder);
+    case 2:
+        return shell.GetProgramFolder();
+    case 3:
+        return shell.GetProgramFolder() + L"GeoData\\";
+    case 4:
+        return WithBackslash(shell.BuildLayerInfoFolder());
     case 7:
     {
         if (destination.IsEmpty())
@@ -183,7 +188,8 @@ CString CUnpackFilesDlg::TargetFolder(int kind, const CString& destination) cons
         d = data.Left(data.GetLength() - 1) + d.Mid(10);
         return WithBackslash(d);
     }
-    default: return data;
+    default:
+        return data;
     }
 }
 
@@ -192,8 +198,9 @@ bool CUnpackFilesDlg::IsAllowedTarget(const CString& path) const
     if (HasParentStep(path) || path.IsEmpty() || path[0] != L'\\')
         return false;
     IExportShell& shell = ExportShell();
-    const CString roots[] = {shell.GetDataFolder(), WithBackslash(m_BasemapDir), WithBackslash(m_BasemapFolder),
-                             WithBackslash(shell.BuildLayerInfoFolder()), shell.GetProgramFolder()};
+    const CString roots[] = {shell.GetDataFolder(), WithBackslash(m_BasemapDir),
+                             WithBackslash(m_BasemapFolder), WithBackslash(shell.BuildLayerInfoFolder()),
+                             shell.GetProgramFolder()};
     for (const CString& root : roots)
         if (root.GetLength() > 1 && path.GetLength() > root.GetLength() &&
             path.Left(root.GetLength()).CompareNoCase(root) == 0)
@@ -224,8 +231,8 @@ void CUnpackFilesDlg::BuildRecord(CUnpackRecord& r, const CPackEntry& e)
     r.m_FileName = r.m_PackedFileName;
     r.m_Kind = static_cast<int>(e.m_UserFlags & 15);
     r.m_IsBasemap = r.m_Kind == 1 || r.m_Kind == 4;
-    r.m_IsSavedViews =
-        (r.m_Kind == 5 || r.m_Kind == 6) && r.m_FileName.CompareNoCase(LoadResString(IDS_UNPACK_EXTENTS)) == 0;
+    r.m_IsSavedViews = (r.m_Kind == 5 || r.m_Kind == 6) &&
+                       r.m_FileName.CompareNoCase(LoadResString(IDS_UNPACK_EXTENTS)) == 0;
     SetTarget(r, TargetFolder(r.m_Kind, e.m_Destination));
     r.m_Extract = 0;
     r.m_Extracted = 0;
@@ -371,7 +378,8 @@ void CUnpackFilesDlg::OnExtract()
             {
                 // Asked for every such file, whatever the prompt setting.
                 CString ask;
-                ask.Format(LoadResString(IDS_UNPACK_ASK_PROGRAM).GetString(), folder.GetString(), name.GetString());
+                ask.Format(LoadResString(IDS_UNPACK_ASK_PROGRAM).GetString(), folder.GetString(),
+                           name.GetString());
                 if (Answer(ask, kQuestionYesNo) != IDYES)
                     continue;
             }
@@ -456,7 +464,8 @@ void CUnpackFilesDlg::OnExtract()
     if (!m_ProjectToOpen.IsEmpty())
     {
         CString ask;
-        ask.Format(LoadResString(IDS_UNPACK_OPEN_PROJECT).GetString(), GetFileNameFromPath(m_ProjectToOpen).GetString());
+        ask.Format(LoadResString(IDS_UNPACK_OPEN_PROJECT).GetString(),
+                   GetFileNameFromPath(m_ProjectToOpen).GetString());
         if (Answer(ask, kQuestionYesNo) == IDYES)
         {
             m_OpenProject = 1;
@@ -471,8 +480,8 @@ int CUnpackFilesDlg::RetargetConfigurations()
     for (const CUnpackRecord& r : m_Records)
         if (r.m_Extracted && GetFileExtension(r.m_TargetPath) == L"BMC")
         {
-            ExportShell().RetargetPaths(r.m_TargetPath, m_BasemapFolder, m_OldPaths, m_NewPaths, m_FastSettings != 0,
-                                        m_FastSettings != 0);
+            ExportShell().RetargetPaths(r.m_TargetPath, m_BasemapFolder, m_OldPaths, m_NewPaths,
+                                        m_FastSettings != 0, m_FastSettings != 0);
             ++count;
         }
     return count;

@@ -43,8 +43,8 @@ public:
             doc->UpdateAll(hint, data);
     }
     CString BuildLayerInfoFolder() override { return GetDataFolder() + L"LayerInfo\\"; }
-    bool RetargetPaths(const CString&, const CString&, const std::vector<CString>&, const std::vector<CString>&, bool,
-                       bool) override
+    bool RetargetPaths(const CString&, const CString&, const std::vector<CString>&,
+                       const std::vector<CString>&, bool, bool) override
     {
         return false;
     }

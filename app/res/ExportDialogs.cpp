@@ -30,8 +30,8 @@ DialogTemplate FileExportTemplate()
     DialogTemplate t = Base(L"File Export");
     t.items = {
         {IDC_STATIC, WC_STATIC, L"Format:", 4, 22, 30, 10, kLabel, 0},
-        {IDC_FE_FORMAT, WC_COMBOBOX, L"", 34, 20, 122, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
-         0},
+        {IDC_FE_FORMAT, WC_COMBOBOX, L"", 34, 20, 122, 80,
+         WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
         {IDC_STATIC, WC_STATIC, L"Output Directory", 4, 37, 80, 10, kLabel, 0},
         {IDC_FE_OPTIONS, WC_BUTTON, L"Options", 122, 34, 34, 12, kButton, 0},
         {IDC_FE_FOLDER, WC_EDIT, L"", 4, 47, 118, 12, kEdit | ES_READONLY, 0},
@@ -59,8 +59,8 @@ DialogTemplate FileExportTemplate()
 DialogTemplate SelectFeaturesTemplate()
 {
     DialogTemplate t = Base(L"Select Features");
-    const DWORD list =
-        WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_OWNERDATA | LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS;
+    const DWORD list = WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_OWNERDATA | LVS_OWNERDRAWFIXED |
+                       LVS_SHOWSELALWAYS;
     t.items = {
         {IDC_STATIC, WC_STATIC, L"Not selected", 2, 20, 76, 10, kLabel, 0},
         {IDC_STATIC, WC_STATIC, L"Selected", 82, 20, 76, 10, kLabel, 0},
@@ -109,7 +109,8 @@ DialogTemplate TextOptionsTemplate()
         {IDC_TXT_FOOTER, WC_BUTTON, L"Footer", 82, 66, 76, 10, kCheck, 0},
         {IDC_STATIC, WC_STATIC, L"Field delimiter:", 4, 82, 60, 10, kLabel, 0},
         {IDC_TXT_DELIMITER, WC_EDIT, L"", 66, 80, 60, 12, kEdit, 0},
-        {IDC_STATIC, WC_STATIC, L"To enter TAB or Carriage Return type in <TAB> or <CR>", 4, 98, 152, 18, kLabel, 0},
+        {IDC_STATIC, WC_STATIC, L"To enter TAB or Carriage Return type in <TAB> or <CR>", 4, 98, 152, 18,
+         kLabel, 0},
         {IDC_PROJECTIONS, WC_BUTTON, L"Projections...", 4, 124, 64, 14, kButton, 0},
     };
     return t;
@@ -119,7 +120,8 @@ DialogTemplate DxfOptionsTemplate()
 {
     DialogTemplate t = Base(L"DXF Export Options");
     t.items = {
-        {IDC_STATIC, WC_STATIC, L"Select items to include in the exported files: ", 4, 20, 152, 18, kLabel, 0},
+        {IDC_STATIC, WC_STATIC, L"Select items to include in the exported files: ", 4, 20, 152, 18, kLabel,
+         0},
         {IDC_DXF_ATTRIBUTES, WC_BUTTON, L"Attributes", 4, 40, 100, 10, kCheck, 0},
         {IDC_DXF_ELEVATIONS, WC_BUTTON, L"Elevations", 4, 54, 100, 10, kCheck, 0},
         {IDC_DXF_ANNOTATION, WC_BUTTON, L"Annotation Layers", 4, 68, 100, 10, kCheck, 0},

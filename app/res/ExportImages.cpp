@@ -42,10 +42,14 @@ COLORREF Colour(char c, COLORREF transparent)
 {
     switch (c)
     {
-    case 'k': return RGB(0, 0, 0);
-    case 'b': return RGB(0, 70, 200);
-    case 'g': return RGB(0, 140, 0);
-    default: return transparent;
+    case 'k':
+        return RGB(0, 0, 0);
+    case 'b':
+        return RGB(0, 70, 200);
+    case 'g':
+        return RGB(0, 140, 0);
+    default:
+        return transparent;
     }
 }
 } // namespace

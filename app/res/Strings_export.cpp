@@ -77,19 +77,21 @@ const ORVA_STRING_ENTRY kExportStrings[] = {
     {IDS_UNPACK_EXTENTS, L"Extents.dat"},
     {IDS_UNPACK_EXTRACT_ERROR, L"Error while extracting file:\n%s\n%s\nThe XPK error type is: %s\n"},
     {IDS_UNPACK_CANT_OVERWRITE, L"Can't overwrite destination file."},
-    {IDS_UNPACK_EXTRACT, L"Do you want to extract file:\n %s\n%s ?\n  Press 'Cancel' to cancel all extraction."},
+    {IDS_UNPACK_EXTRACT,
+     L"Do you want to extract file:\n %s\n%s ?\n  Press 'Cancel' to cancel all extraction."},
     {IDS_UNPACK_COL_FILE, L"File"},
     {IDS_UNPACK_COL_SIZE, L"Size"},
     {IDS_UNPACK_MERGE,
      L"Do you want to merge '%s' with the existing file?\n(YES - merge, NO - do not extract this file)\n"},
-    {IDS_UNPACK_ASK_PROGRAM,
-     L"The pack wants to write the program file:\n %s\n%s\nScripts, libraries and program files change what the "
-     L"program runs. Write it?"},
+    {IDS_UNPACK_ASK_PROGRAM, L"The pack wants to write the program file:\n %s\n%s\nScripts, libraries and "
+                             L"program files change what the "
+                             L"program runs. Write it?"},
     {IDS_UNPACK_REFUSED, L"Destination outside the allowed folders"},
 };
 } // namespace
 
 void RegisterExportStrings()
 {
-    AfxRegisterStringTable(OrvaResourceModule(), kExportStrings, sizeof kExportStrings / sizeof kExportStrings[0]);
+    AfxRegisterStringTable(OrvaResourceModule(), kExportStrings,
+                           sizeof kExportStrings / sizeof kExportStrings[0]);
 }

@@ -21,18 +21,40 @@ using namespace exptest;
 
 namespace
 {
-#define NEED_TOOL(tool)                                                                                     \
-    if (!HaveTool(tool))                                                                                    \
+#define NEED_TOOL(tool)                                                                                      \
+    if (!HaveTool(tool))                                                                                     \
     GTEST_SKIP() << tool " is not installed: the read-back through GDAL is not checked"
 
 void ClearProfile()
 {
     CWinApp* app = AfxGetApp();
-    for (const wchar_t* key :
-         {L"ExpFmt", L"Units_FileExport", L"CoordSys_FileExport", L"Zone3D_FileExport", L"AscDelim", L"AscFtNames",
-          L"AscFtNums", L"AscPtNames", L"AscPtNums", L"AscGps", L"AscAttr", L"AscHead", L"AscFoot", L"DxfAttributes",
-          L"DxfElevations", L"DxfAnot", L"DxfPnezd", L"DxfAnHt", L"ShpSENames", L"ShpPtNames", L"ShpPtNums",
-          L"ShpFtNums", L"Shp3D", L"ShpTime", L"ShpStat", L"ShpSpaces", L"ShpCoords"})
+    for (const wchar_t* key : {L"ExpFmt",
+                               L"Units_FileExport",
+                               L"CoordSys_FileExport",
+                               L"Zone3D_FileExport",
+                               L"AscDelim",
+                               L"AscFtNames",
+                               L"AscFtNums",
+                               L"AscPtNames",
+                               L"AscPtNums",
+                               L"AscGps",
+                               L"AscAttr",
+                               L"AscHead",
+                               L"AscFoot",
+                               L"DxfAttributes",
+                               L"DxfElevations",
+                               L"DxfAnot",
+                               L"DxfPnezd",
+                               L"DxfAnHt",
+                               L"ShpSENames",
+                               L"ShpPtNames",
+                               L"ShpPtNums",
+                               L"ShpFtNums",
+                               L"Shp3D",
+                               L"ShpTime",
+                               L"ShpStat",
+                               L"ShpSpaces",
+                               L"ShpCoords"})
         app->WriteProfileString(L"Persist", key, nullptr);
 }
 
@@ -80,40 +102,40 @@ TEST_F(ExportDialog, FirstVisitFormatsAndShapefileExportWithProjectionFiles)
 {
     NEED_TOOL("gdalsrsinfo");
     bool checked = false;
-    CTestDriver::OnDialog(
-        IDD_FILE_EXPORT,
-        [&](CWnd* w)
-        {
-            CFileExportDlg* d = AsExport(w);
-            // The folder Export inside the data folder, created, and the project's title.
-            EXPECT_EQ(d->m_Folder, CString(L"\\data\\Export\\"));
-            EXPECT_TRUE(fs::is_directory(Host(L"\\data\\Export")));
-            EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_FILE_NAME), CString(L"survey"));
-            EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_TOTAL), CString(L"8"));
-            EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_SELECTED), CString(L"8"));
-            EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_COORD_FORMAT), CString(L"Northing-Easting"));
-            EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_UNIT), CString(L"Meters"));
-            // Text: grouping, file name greyed, prompt usable.
-            EXPECT_EQ(d->m_FileMode, 0);
-            EXPECT_FALSE(Enabled(w, IDC_FE_FILE_NAME));
-            EXPECT_TRUE(Enabled(w, IDC_FE_PROMPT));
-            ChooseFormat(w, 2); // DXF: one file, grouping greyed
-            EXPECT_EQ(d->m_FileMode, 1);
-            EXPECT_FALSE(Enabled(w, IDC_FE_GROUP));
-            EXPECT_TRUE(Enabled(w, IDC_FE_FILE_NAME));
-            EXPECT_FALSE(Enabled(w, IDC_FE_PROMPT));
-            ChooseFormat(w, 1); // CR5: one file, both radios usable, no options
-            EXPECT_TRUE(Enabled(w, IDC_FE_GROUP) && Enabled(w, IDC_FE_ONE_FILE));
-            EXPECT_FALSE(Enabled(w, IDC_FE_OPTIONS));
-            ChooseFormat(w, 3); // SHP: grouping, one-file greyed
-            EXPECT_EQ(d->m_FileMode, 0);
-            EXPECT_FALSE(Enabled(w, IDC_FE_ONE_FILE));
-            EXPECT_EQ(AfxGetApp()->GetProfileInt(L"Persist", L"ExpFmt", -1), 3u);
-            CTestDriver::SaveSnapshot(w, SnapshotPath("export_file_export.png").c_str());
-            CTestDriver::PressButton(w, IDC_FE_EXPORT);
-            checked = true;
-            d->EndDialog(IDCANCEL);
-        });
+    CTestDriver::OnDialog(IDD_FILE_EXPORT,
+                          [&](CWnd* w)
+                          {
+                              CFileExportDlg* d = AsExport(w);
+                              // The folder Export inside the data folder, created, and the project's title.
+                              EXPECT_EQ(d->m_Folder, CString(L"\\data\\Export\\"));
+                              EXPECT_TRUE(fs::is_directory(Host(L"\\data\\Export")));
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_FILE_NAME), CString(L"survey"));
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_TOTAL), CString(L"8"));
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_SELECTED), CString(L"8"));
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_COORD_FORMAT),
+                                        CString(L"Northing-Easting"));
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_UNIT), CString(L"Meters"));
+                              // Text: grouping, file name greyed, prompt usable.
+                              EXPECT_EQ(d->m_FileMode, 0);
+                              EXPECT_FALSE(Enabled(w, IDC_FE_FILE_NAME));
+                              EXPECT_TRUE(Enabled(w, IDC_FE_PROMPT));
+                              ChooseFormat(w, 2); // DXF: one file, grouping greyed
+                              EXPECT_EQ(d->m_FileMode, 1);
+                              EXPECT_FALSE(Enabled(w, IDC_FE_GROUP));
+                              EXPECT_TRUE(Enabled(w, IDC_FE_FILE_NAME));
+                              EXPECT_FALSE(Enabled(w, IDC_FE_PROMPT));
+                              ChooseFormat(w, 1); // CR5: one file, both radios usable, no options
+                              EXPECT_TRUE(Enabled(w, IDC_FE_GROUP) && Enabled(w, IDC_FE_ONE_FILE));
+                              EXPECT_FALSE(Enabled(w, IDC_FE_OPTIONS));
+                              ChooseFormat(w, 3); // SHP: grouping, one-file greyed
+                              EXPECT_EQ(d->m_FileMode, 0);
+                              EXPECT_FALSE(Enabled(w, IDC_FE_ONE_FILE));
+                              EXPECT_EQ(AfxGetApp()->GetProfileInt(L"Persist", L"ExpFmt", -1), 3u);
+                              CTestDriver::SaveSnapshot(w, SnapshotPath("export_file_export.png").c_str());
+                              CTestDriver::PressButton(w, IDC_FE_EXPORT);
+                              checked = true;
+                              d->EndDialog(IDCANCEL);
+                          });
     CFileExportDlg dlg(nullptr);
     dlg.DoModal();
     ASSERT_TRUE(checked);
@@ -145,21 +167,20 @@ TEST_F(ExportDialog, ExportSettingsAreSwappedInAndRestoredAfterCloseAndAfterAnEr
     AfxGetApp()->WriteProfileInt(L"Persist", L"Units_FileExport", 1);
     AfxGetApp()->WriteProfileInt(L"Persist", L"CoordSys_FileExport", 0);
     AfxGetApp()->WriteProfileInt(L"Persist", L"ExpFmt", 4);
-    CTestDriver::OnDialog(
-        IDD_FILE_EXPORT,
-        [&](CWnd* w)
-        {
-            EXPECT_EQ(shell.distanceUnit, 1);
-            EXPECT_EQ(shell.coordFormat, 0);
-            EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_UNIT), CString(L"Feet(US)"));
-            EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_COORD_FORMAT), CString(L"Lat / Long"));
-            // The user changes the unit (as the settings pages would) and exports into a folder
-            // that cannot be written: the error is shown, then the summary.
-            shell.distanceUnit = 2;
-            CTestDriver::SetText(w, IDC_FE_FOLDER, L"\\data\\no\\such\\folder\\");
-            CTestDriver::PressButton(w, IDC_FE_EXPORT);
-            AsExport(w)->EndDialog(IDCANCEL);
-        });
+    CTestDriver::OnDialog(IDD_FILE_EXPORT,
+                          [&](CWnd* w)
+                          {
+                              EXPECT_EQ(shell.distanceUnit, 1);
+                              EXPECT_EQ(shell.coordFormat, 0);
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_UNIT), CString(L"Feet(US)"));
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_COORD_FORMAT), CString(L"Lat / Long"));
+                              // The user changes the unit (as the settings pages would) and exports into a
+                              // folder that cannot be written: the error is shown, then the summary.
+                              shell.distanceUnit = 2;
+                              CTestDriver::SetText(w, IDC_FE_FOLDER, L"\\data\\no\\such\\folder\\");
+                              CTestDriver::PressButton(w, IDC_FE_EXPORT);
+                              AsExport(w)->EndDialog(IDCANCEL);
+                          });
     {
         CFileExportDlg dlg(nullptr);
         dlg.DoModal();
@@ -322,7 +343,8 @@ TEST_F(ExportDialog, ExportFileNamePromptRenamesOrCancelsTheExport)
     CTestDriver::OnDialog(IDD_EXPORT_FILE_NAME,
                           [](CWnd* w)
                           {
-                              EXPECT_EQ(CTestDriver::GetText(w, IDC_EFN_FILE_NAME), CString(L"survey_Tree000"));
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_EFN_FILE_NAME),
+                                        CString(L"survey_Tree000"));
                               EXPECT_EQ(CTestDriver::GetText(w, IDC_EFN_FEATURE_TYPE), CString(L"Point"));
                               EXPECT_EQ(CTestDriver::GetText(w, IDC_EFN_SUFFIX), CString(L".txt"));
                               CTestDriver::SaveSnapshot(w, SnapshotPath("export_file_name.png").c_str());
@@ -385,7 +407,8 @@ TEST_F(ExportDialog, ProjectionFilesAreEightBitAndLeaveTheTextModeAlone)
     if (HaveTool("gdalsrsinfo"))
     {
         bool ok = false;
-        const std::string wkt = exptest::Run("gdalsrsinfo -o wkt1 '" + Host(L"\\data\\prj\\a.PRJ").string() + "'", &ok);
+        const std::string wkt =
+            exptest::Run("gdalsrsinfo -o wkt1 '" + Host(L"\\data\\prj\\a.PRJ").string() + "'", &ok);
         EXPECT_TRUE(ok);
         EXPECT_NE(wkt.find("UTM zone 33N"), std::string::npos) << wkt;
     }

@@ -63,7 +63,8 @@ protected:
     {
         ::setenv("TZ", "UTC", 1);
         tzset();
-        folder = L"\\loop_" + CString(::testing::UnitTest::GetInstance()->current_test_info()->name()) + L"\\";
+        folder =
+            L"\\loop_" + CString(::testing::UnitTest::GetInstance()->current_test_info()->name()) + L"\\";
         fs::remove_all(Host(folder));
         fs::create_directories(Host(folder));
     }
@@ -121,12 +122,13 @@ TEST_F(ExportLoop, PdrBlocksByHand)
     EXPECT_EQ(pdr.GetFileCount(), 1);
     // Southern latitudes keep their sign instead of folding to 326; west is positive, east
     // 10 degrees is 350 degrees west; 100 m is 328.1 US survey feet.
-    const std::string expected = "DATE 2010/09/13\r\nTIME 14:05:09\r\nLAT-DMS: -33 30 0.00\r\nLON-DMS: 122 30 0.00\r\n"
-                                 "ELE-FT: 328.1\r\nNUMRDG: 5\r\n"
-                                 "DATE 2010/09/13\r\nTIME 14:05:09\r\nLAT-DMS: 44 33 12.50\r\nLON-DMS: 123 15 59.20\r\n"
-                                 "ELE-FT: 231.4\r\nNUMRDG: 5\r\n"
-                                 "DATE 2010/09/13\r\nTIME 14:05:09\r\nLAT-DMS: 0 30 0.00\r\nLON-DMS: 350 0 0.00\r\n"
-                                 "ELE-FT: -6.6\r\nNUMRDG: 5\r\n";
+    const std::string expected =
+        "DATE 2010/09/13\r\nTIME 14:05:09\r\nLAT-DMS: -33 30 0.00\r\nLON-DMS: 122 30 0.00\r\n"
+        "ELE-FT: 328.1\r\nNUMRDG: 5\r\n"
+        "DATE 2010/09/13\r\nTIME 14:05:09\r\nLAT-DMS: 44 33 12.50\r\nLON-DMS: 123 15 59.20\r\n"
+        "ELE-FT: 231.4\r\nNUMRDG: 5\r\n"
+        "DATE 2010/09/13\r\nTIME 14:05:09\r\nLAT-DMS: 0 30 0.00\r\nLON-DMS: 350 0 0.00\r\n"
+        "ELE-FT: -6.6\r\nNUMRDG: 5\r\n";
     EXPECT_EQ(ReadText(Host(folder + L"all.pdr")), expected);
 }
 
@@ -151,10 +153,10 @@ TEST_F(ExportLoop, Cr5BytesByHand)
         double y, x, z;
         const char* note;
     };
-    const Expected records[] = {{gold.south, -33.5, -122.5, 100.0 / 0.3048, "P1"},
-                                {gold.north, 44.55347222222222, -123.26644444444445, 70.53 / 0.3048,
-                                 "ABCDEFGHIJKLMNOP"},
-                                {gold.east, 0.5, 10.0, -2.0 / 0.3048, "SIXTEENCHARSLONG"}};
+    const Expected records[] = {
+        {gold.south, -33.5, -122.5, 100.0 / 0.3048, "P1"},
+        {gold.north, 44.55347222222222, -123.26644444444445, 70.53 / 0.3048, "ABCDEFGHIJKLMNOP"},
+        {gold.east, 0.5, 10.0, -2.0 / 0.3048, "SIXTEENCHARSLONG"}};
     for (int i = 0; i < 3; ++i)
     {
         const unsigned char* r = bytes.data() + 38 + 45 * i;
@@ -201,10 +203,10 @@ TEST_F(ExportLoop, GroupedNamesSequenceAndFileList)
     CTxtExporter txt;
     Configure(txt);
     ASSERT_TRUE(txt.Export());
-    EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"survey_Road000.txt", "survey_Road001.txt",
-                                                         "survey_Stand000.txt", "survey_Tree!000.txt",
-                                                         "survey_Tree000.txt", "survey_Tree001.txt",
-                                                         "survey_Tree_000.txt"}));
+    EXPECT_EQ(FilesInFolder(),
+              (std::vector<std::string>{"survey_Road000.txt", "survey_Road001.txt", "survey_Stand000.txt",
+                                        "survey_Tree!000.txt", "survey_Tree000.txt", "survey_Tree001.txt",
+                                        "survey_Tree_000.txt"}));
     EXPECT_EQ(txt.GetFileCount(), 7);
     EXPECT_EQ(txt.m_Files.size(), 7u);
     EXPECT_EQ(txt.GetTotalPoints(), 15);
@@ -227,9 +229,8 @@ TEST_F(ExportLoop, OneFileNameTakesTheExtensionCaseSensitively)
 {
     CSurvey survey;
     Use(survey.project);
-    for (const auto& [name, file] : std::vector<std::pair<CString, std::string>>{{L"trees", "trees.txt"},
-                                                                                 {L"trees.TXT", "trees.TXT.txt"},
-                                                                                 {L"x.txt", "x.txt"}})
+    for (const auto& [name, file] : std::vector<std::pair<CString, std::string>>{
+             {L"trees", "trees.txt"}, {L"trees.TXT", "trees.TXT.txt"}, {L"x.txt", "x.txt"}})
     {
         CTxtExporter txt;
         Configure(txt);
@@ -245,8 +246,8 @@ TEST_F(ExportLoop, TextColumnsQuotingHeaderAndFooter)
 {
     CTestProject p(L"cols");
     p.Log(L"Oak; stand", 2, {{45.0, 15.0, 1.0}, {45.001, 15.0, 2.0}},
-          {TextValue(L"Note", L"a; b"), TextValue(L"Q", L"say \"hi\""), TextValue(L"Multi", L"one\ntwo")}, false,
-          {L"p1", L"p2"});
+          {TextValue(L"Note", L"a; b"), TextValue(L"Q", L"say \"hi\""), TextValue(L"Multi", L"one\ntwo")},
+          false, {L"p1", L"p2"});
     Use(p);
     shell.coordFormat = 0;
     shell.distanceUnit = 7;
@@ -275,8 +276,9 @@ TEST_F(ExportLoop, NoToOverwriteKeepsTheOldFileAndListsOnlyFilesWritten)
     Configure(txt, false);
     ASSERT_TRUE(txt.Export());
     ASSERT_EQ(answers.shown.size(), 1u);
-    EXPECT_EQ(answers.shown[0], L"The file '" + std::wstring((folder + L"survey_Road000.txt").GetString()) +
-                                    L"' already exists. Overwrite it?\n\nPress Cancel to cancel all exports.");
+    EXPECT_EQ(answers.shown[0],
+              L"The file '" + std::wstring((folder + L"survey_Road000.txt").GetString()) +
+                  L"' already exists. Overwrite it?\n\nPress Cancel to cancel all exports.");
     EXPECT_EQ(ReadText(Host(folder + L"survey_Road000.txt")), "old road");
     EXPECT_EQ(txt.m_Files.size(), 6u);
     for (const CString& f : txt.m_Files)
@@ -505,8 +507,9 @@ TEST_F(ExportLoop, PdrBlockWithQualityAndErrorRecordsHasEightLines)
     CPdrExporter pdr;
     Configure(pdr);
     ASSERT_TRUE(pdr.ExportToOneFile());
-    EXPECT_EQ(ReadText(Host(folder + L"all.pdr")),
-              "DATE 2010/09/13\r\nTIME 14:05:09\r\nLAT-DMS: 45 30 0.00\r\nLON-DMS: 122 30 0.00\r\nELE-FT: 0.0\r\n"
-              "PDOP: 2.10\r\nEHE-FT: 3.5\r\nNUMRDG: 5\r\n");
+    EXPECT_EQ(
+        ReadText(Host(folder + L"all.pdr")),
+        "DATE 2010/09/13\r\nTIME 14:05:09\r\nLAT-DMS: 45 30 0.00\r\nLON-DMS: 122 30 0.00\r\nELE-FT: 0.0\r\n"
+        "PDOP: 2.10\r\nEHE-FT: 3.5\r\nNUMRDG: 5\r\n");
 }
 } // namespace

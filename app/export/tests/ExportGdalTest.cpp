@@ -14,8 +14,8 @@ using namespace exptest;
 
 namespace
 {
-#define NEED_TOOL(tool)                                                                                     \
-    if (!HaveTool(tool))                                                                                    \
+#define NEED_TOOL(tool)                                                                                      \
+    if (!HaveTool(tool))                                                                                     \
     GTEST_SKIP() << tool " is not installed: the read-back through GDAL is not checked"
 
 class GdalExport : public ::testing::Test
@@ -70,8 +70,8 @@ TEST_F(GdalExport, ShapefilesHoldEveryFeatureVertexAndAttribute)
     for (const CString& f : shp.m_Files)
         names.insert(Host(f).filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"survey_Tree000.SHP", "survey_Tree001.SHP", "survey_Road000.SHP",
-                                            "survey_Road001.SHP", "survey_Stand000.SHP", "survey_Tree!000.SHP",
-                                            "survey_Tree_000.SHP"}));
+                                            "survey_Road001.SHP", "survey_Stand000.SHP",
+                                            "survey_Tree!000.SHP", "survey_Tree_000.SHP"}));
     EXPECT_EQ(shp.GetFileCount(), 7);
 
     // Tree points with every attribute kind, non-ASCII text, commas and quotes, long names.
@@ -108,7 +108,7 @@ TEST_F(GdalExport, ShapefilesHoldEveryFeatureVertexAndAttribute)
     ASSERT_TRUE(Cs2csUtm(33, false, 45.5, 15.2, e, n));
     EXPECT_NEAR(std::stod(t1.fields.at("NORTHING")), n, 0.001);
     EXPECT_NEAR(std::stod(t1.fields.at("EASTING")), e, 0.001);
-    EXPECT_NEAR(std::stod(t1.fields.at("LATITUDE")), 45.3, 1e-9);  // packed 45 30 00
+    EXPECT_NEAR(std::stod(t1.fields.at("LATITUDE")), 45.3, 1e-9);   // packed 45 30 00
     EXPECT_NEAR(std::stod(t1.fields.at("LONGITUDE")), 15.12, 1e-9); // packed 15 12 00
 
     // The Road line with heights, and the Road point in its own file.
@@ -202,8 +202,9 @@ TEST_F(GdalExport, DxfHoldsLayersBlocksInsertsAttributesAndPolylines)
     std::map<std::string, int> perBlock;
     for (const OgrFeature& f : r.inserts)
         ++perBlock[f.fields.at("BlockName")];
-    EXPECT_EQ(perBlock, (std::map<std::string, int>{
-                            {"TREE", 2}, {"ROAD", 4}, {"STAND", 4}, {"TREE_1", 1}, {"TREE_", 2}, {"TREE__1", 2}}));
+    EXPECT_EQ(perBlock,
+              (std::map<std::string, int>{
+                  {"TREE", 2}, {"ROAD", 4}, {"STAND", 4}, {"TREE_1", 1}, {"TREE_", 2}, {"TREE__1", 2}}));
     // Lines and areas are polylines; the ended area repeats its first vertex.
     ASSERT_EQ(r.polylines.size(), 4u);
     const auto road = r.polylines[0].Coordinates();
@@ -225,10 +226,11 @@ TEST_F(GdalExport, DxfInKilometresIsWrittenWithTheUnitInItsComment)
     Configure(dxf);
     ASSERT_TRUE(dxf.ExportToOneFile());
     const std::string text = ReadText(Host(folder + L"all.dxf"));
-    EXPECT_EQ(text.rfind("999\r\nORVA Varira Version 1.2.3, by Brackenholt. Projection: Not Available, Coord: "
-                         "Northing-Easting, Distance: Kilometers\r\n0\r\nSECTION\r\n",
-                         0),
-              0u);
+    EXPECT_EQ(
+        text.rfind("999\r\nORVA Varira Version 1.2.3, by Brackenholt. Projection: Not Available, Coord: "
+                   "Northing-Easting, Distance: Kilometers\r\n0\r\nSECTION\r\n",
+                   0),
+        0u);
     if (HaveTool("ogrinfo"))
     {
         const DxfRead r = ReadDxfWithGdal(Host(folder + L"all.dxf"));

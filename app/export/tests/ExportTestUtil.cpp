@@ -160,8 +160,8 @@ void CTestShell::SetSettings(const CExportSettings& s)
 }
 
 bool CTestShell::RetargetPaths(const CString& configPath, const CString& basemapFolder,
-                               const std::vector<CString>& oldPaths, const std::vector<CString>& newPaths, bool colour,
-                               bool fast)
+                               const std::vector<CString>& oldPaths, const std::vector<CString>& newPaths,
+                               bool colour, bool fast)
 {
     retargets.push_back({configPath, basemapFolder, oldPaths, newPaths, colour, fast});
     return true;
@@ -201,7 +201,8 @@ CTestProject::~CTestProject()
     GetProjectApp().messageBox = nullptr;
 }
 
-CUdfFeatureRecord* CTestProject::Log(const wchar_t* name, int kind, const std::vector<std::array<double, 3>>& points,
+CUdfFeatureRecord* CTestProject::Log(const wchar_t* name, int kind,
+                                     const std::vector<std::array<double, 3>>& points,
                                      std::vector<CUdfAttributeRecord*> values, bool open,
                                      const std::vector<std::wstring>& pointNames)
 {
@@ -384,8 +385,9 @@ std::vector<OgrLayer> OgrInfo(const fs::path& file, const std::string& options)
         {
             const size_t colon = line.find(": ");
             if (colon != std::string::npos && line.find(' ') > colon && line.rfind("INFO", 0) != 0 &&
-                line.rfind("Layer ", 0) != 0 && line.rfind("Feature Count", 0) != 0 && line.rfind("Extent", 0) != 0 &&
-                line.rfind("Data axis", 0) != 0 && line.rfind("Geometry", 0) != 0)
+                line.rfind("Layer ", 0) != 0 && line.rfind("Feature Count", 0) != 0 &&
+                line.rfind("Extent", 0) != 0 && line.rfind("Data axis", 0) != 0 &&
+                line.rfind("Geometry", 0) != 0)
                 layer->fieldDefs.push_back({line.substr(0, colon), line.substr(colon + 2)});
         }
         else if (line.rfind("  ", 0) == 0)

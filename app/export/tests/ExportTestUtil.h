@@ -51,8 +51,9 @@ public:
     int GetFileEncoding() override { return 0; }
     void UpdateAll(UINT hint, LPARAM data) override { hints.push_back({hint, data}); }
     CString BuildLayerInfoFolder() override { return L"\\data\\LayerInfo\\"; }
-    bool RetargetPaths(const CString& configPath, const CString& basemapFolder, const std::vector<CString>& oldPaths,
-                       const std::vector<CString>& newPaths, bool colour, bool fast) override;
+    bool RetargetPaths(const CString& configPath, const CString& basemapFolder,
+                       const std::vector<CString>& oldPaths, const std::vector<CString>& newPaths,
+                       bool colour, bool fast) override;
     bool MergeSavedViews(const CString& fromPath, const CString& intoPath) override;
 
     COrvaFieldDoc* doc = nullptr;
@@ -121,7 +122,7 @@ struct OgrFeature
 struct OgrLayer
 {
     std::string name;
-    std::string geometry; // "Point", "3D Line String", ...
+    std::string geometry;                                       // "Point", "3D Line String", ...
     std::vector<std::pair<std::string, std::string>> fieldDefs; // name, "String (255.0)"
     std::vector<OgrFeature> features;
 };

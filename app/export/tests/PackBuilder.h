@@ -19,11 +19,11 @@ struct PackEntrySpec
           kind(destinationKind), destination(std::move(destinationFolder))
     {
     }
-    std::string storage;          // sub-storage name
-    std::wstring name;            // packed name
+    std::string storage; // sub-storage name
+    std::wstring name;   // packed name
     std::vector<unsigned char> data;
-    std::uint32_t kind = 0;       // destination kind (low four bits of FLAGS_USER)
-    std::wstring destination;     // DESTINATION (written when not empty)
+    std::uint32_t kind = 0;   // destination kind (low four bits of FLAGS_USER)
+    std::wstring destination; // DESTINATION (written when not empty)
     std::uint32_t time = 1284386709;
     bool compressed = false;
     std::uint32_t blockSize = 4096;           // SIZE_B of compressed data
@@ -31,7 +31,7 @@ struct PackEntrySpec
     std::optional<std::uint32_t> lyingLength; // the first block's stored length
     size_t truncateDataTo = SIZE_MAX;         // DATA cut to this many bytes
     bool writeFlags = true;
-    std::optional<std::uint32_t> sizeC;       // SIZE_C written instead of the real one
+    std::optional<std::uint32_t> sizeC; // SIZE_C written instead of the real one
 };
 
 struct PackSpec

@@ -192,7 +192,8 @@ TEST_F(PackTest, HostileBlocksAreRefusedAndLeaveTheTargetAlone)
         EXPECT_EQ(pack.GetErrorName(), CString(L"PAK_ERROR_PAK_READ"));
         EXPECT_EQ(ReadText(Host(target)), "older file");
         for (const auto& entry : fs::directory_iterator(Host(dir)))
-            EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << "temporary file left";
+            EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos)
+                << "temporary file left";
     }
 }
 

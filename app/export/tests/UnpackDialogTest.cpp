@@ -215,7 +215,8 @@ TEST_F(UnpackTest, CountsFollowTheOptionsAndTheListShowsEveryFile)
                                       EXPECT_EQ(l->m_FileList.GetItemCount(), 8);
                                       EXPECT_EQ(l->m_FileList.GetItemText(0, 0), CString(L"roads.shp"));
                                       EXPECT_EQ(l->m_FileList.GetItemText(0, 1), CString(L"3 bytes"));
-                                      CTestDriver::SaveSnapshot(list, SnapshotPath("export_pack_list.png").c_str());
+                                      CTestDriver::SaveSnapshot(list,
+                                                                SnapshotPath("export_pack_list.png").c_str());
                                       static_cast<CDialog*>(list)->EndDialog(IDCANCEL);
                                   });
             CTestDriver::PressButton(w, IDC_UP_LIST);
