@@ -140,23 +140,31 @@ void CBasicEngine::GetObjectProperty(IDispatch* pDispatch, const std::wstring& n
     VariantClear(&v);
 }
 
-bool CBasicEngine::SetObjectProperty(const std::wstring& objectVariable, CBasicVariable& value)
+IDispatch* CBasicEngine::FindObjectVariable(const std::wstring& dottedName, std::wstring& member)
 {
-    const std::size_t dot = objectVariable.find(L'.');
-    std::wstring name = objectVariable.substr(0, dot);
-    const std::wstring property = dot == std::wstring::npos ? std::wstring() : objectVariable.substr(dot + 1);
+    const std::size_t dot = dottedName.find(L'.');
+    std::wstring name = dottedName.substr(0, dot);
+    member = dot == std::wstring::npos ? std::wstring() : dottedName.substr(dot + 1);
     CBasicVariable* var = FindVariable(name);
     if (!var)
     {
         ReportError(37);
-        return false;
+        return nullptr;
     }
     if (var->GetType() != VAR_OBJECT || !var->GetObjectValue())
     {
         ReportError(31);
-        return false;
+        return nullptr;
     }
-    IDispatch* pDispatch = var->GetObjectValue();
+    return var->GetObjectValue();
+}
+
+bool CBasicEngine::SetObjectProperty(const std::wstring& objectVariable, CBasicVariable& value)
+{
+    std::wstring property;
+    IDispatch* pDispatch = FindObjectVariable(objectVariable, property);
+    if (!pDispatch)
+        return false;
     std::int32_t id = 0;
     if (!GetDispID(pDispatch, property, id))
     {
@@ -188,21 +196,10 @@ bool CBasicEngine::SetObjectProperty(const std::wstring& objectVariable, CBasicV
 bool CBasicEngine::ExecAutomationMethod(const std::wstring& dottedName, CBasicVariable& result, CBasicVarArray& args,
                                         int)
 {
-    const std::size_t dot = dottedName.find(L'.');
-    std::wstring name = dottedName.substr(0, dot);
-    const std::wstring method = dot == std::wstring::npos ? std::wstring() : dottedName.substr(dot + 1);
-    CBasicVariable* var = FindVariable(name);
-    if (!var)
-    {
-        ReportError(37);
+    std::wstring method;
+    IDispatch* pDispatch = FindObjectVariable(dottedName, method);
+    if (!pDispatch)
         return false;
-    }
-    if (var->GetType() != VAR_OBJECT || !var->GetObjectValue())
-    {
-        ReportError(31);
-        return false;
-    }
-    IDispatch* pDispatch = var->GetObjectValue();
     pDispatch->AddRef(); // the call may overwrite the variable that holds it
     std::int32_t id = 0;
     if (!GetDispID(pDispatch, method, id))

@@ -84,7 +84,9 @@ bool CBasicEngine::ExecComPortOperation(CBasicVariable& result, CBasicVarArray& 
         result.SetValue(COMPortClose(port));
         return true;
     case 87: // comportread
+    case 88: // comportwrite
     {
+        // A number not in the table gives an empty string; a port that did not open, no value.
         CScriptSerialPort* object = COMPortFind(port);
         if (!object)
         {
@@ -93,25 +95,19 @@ bool CBasicEngine::ExecComPortOperation(CBasicVariable& result, CBasicVarArray& 
         }
         if (!object->IsOpen())
             return true;
+        if (type == 88)
+        {
+            // Written exactly as given: no format interpretation of "%" characters.
+            result.SetValue(object->WriteString(args[1].GetStringValue()));
+            return true;
+        }
         CString text;
         const bool stop = false;
         object->ReadAvailable(text, stop);
         result.SetValue(text);
         return true;
     }
-    default: // comportwrite
-    {
-        CScriptSerialPort* object = COMPortFind(port);
-        if (!object)
-        {
-            result.SetValue(CString());
-            return true;
-        }
-        if (!object->IsOpen())
-            return true;
-        // Written exactly as given: no format interpretation of "%" characters.
-        result.SetValue(object->WriteString(args[1].GetStringValue()));
-        return true;
-    }
+    default:
+        return false;
     }
 }

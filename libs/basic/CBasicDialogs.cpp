@@ -191,24 +191,27 @@ struct CScriptDialogCore
     }
 };
 
-class CScriptDialog : public CDialog, public CScriptDialogCore
+// The script dialog (Base = CDialog) and the script page (Base = CPropertyPage): control
+// notifications become script events, the init and exit handlers run at WM_INITDIALOG and
+// WM_DESTROY.
+template <class Base> class CScriptWindow : public Base, public CScriptDialogCore
 {
 public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
     {
         CScriptDialogCore::OnCommand(this, wParam, lParam);
-        if (m_hWnd)
-            CDialog::OnCommand(wParam, lParam); // IDOK and IDCANCEL end the dialog
+        if (this->m_hWnd)
+            Base::OnCommand(wParam, lParam); // IDOK and IDCANCEL end the dialog
         return TRUE;
     }
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
     {
         CScriptDialogCore::OnNotify(lParam);
-        return CDialog::OnNotify(wParam, lParam, pResult);
+        return Base::OnNotify(wParam, lParam, pResult);
     }
     BOOL OnInitDialog() override
     {
-        CDialog::OnInitDialog();
+        Base::OnInitDialog();
         if (m_strInit.IsEmpty())
             return FALSE;
         Raise(m_strInit, CBasicVariable());
@@ -218,40 +221,11 @@ public:
     {
         if (message == WM_DESTROY && !m_strExit.IsEmpty())
             Raise(m_strExit, CBasicVariable());
-        return CDialog::WindowProc(message, wParam, lParam);
+        return Base::WindowProc(message, wParam, lParam);
     }
 };
-
-class CScriptPage : public CPropertyPage, public CScriptDialogCore
-{
-public:
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
-    {
-        CScriptDialogCore::OnCommand(this, wParam, lParam);
-        if (m_hWnd)
-            CPropertyPage::OnCommand(wParam, lParam);
-        return TRUE;
-    }
-    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
-    {
-        CScriptDialogCore::OnNotify(lParam);
-        return CPropertyPage::OnNotify(wParam, lParam, pResult);
-    }
-    BOOL OnInitDialog() override
-    {
-        CPropertyPage::OnInitDialog();
-        if (m_strInit.IsEmpty())
-            return FALSE;
-        Raise(m_strInit, CBasicVariable());
-        return TRUE;
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_DESTROY && !m_strExit.IsEmpty())
-            Raise(m_strExit, CBasicVariable());
-        return CPropertyPage::WindowProc(message, wParam, lParam);
-    }
-};
+using CScriptDialog = CScriptWindow<CDialog>;
+using CScriptPage = CScriptWindow<CPropertyPage>;
 
 // Keeps a dialog on the open-dialog stack while it runs.
 struct COpenDialog

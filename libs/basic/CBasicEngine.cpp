@@ -226,12 +226,6 @@ std::wstring Lower(const std::wstring& in)
     return out;
 }
 
-struct CDepthGuard
-{
-    int& depth;
-    explicit CDepthGuard(int& d) : depth(d) { ++depth; }
-    ~CDepthGuard() { --depth; }
-};
 } // namespace
 
 std::uint32_t CTypeField::Size() const
@@ -952,7 +946,7 @@ void CBasicEngine::level2(CBasicVariable& result)
         ReportError(1);
         return;
     }
-    CDepthGuard guard(m_nDepth);
+    CNestingGuard guard(m_nDepth);
     level3(result);
     while (m_nTokenType != TOK_NONE && !m_strToken.empty() &&
            (m_strToken[0] == L'+' || m_strToken[0] == L'-'))
@@ -989,7 +983,7 @@ void CBasicEngine::level4(CBasicVariable& result)
             ReportError(1);
             return;
         }
-        CDepthGuard guard(m_nDepth);
+        CNestingGuard guard(m_nDepth);
         get_token();
         CBasicVariable hold;
         level4(hold);

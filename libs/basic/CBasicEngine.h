@@ -247,6 +247,9 @@ public:
 
     // Automation objects.
     bool ExecCreateObject(CBasicVariable& result, CBasicVarArray& args, int type);
+    // The object in the variable before the first point of a dotted name (errors 37 and 31), and
+    // the name after that point.
+    IDispatch* FindObjectVariable(const std::wstring& dottedName, std::wstring& member);
     bool GetDispID(IDispatch* pDispatch, const std::wstring& name, std::int32_t& dispid);
     void GetObjectProperty(IDispatch* pDispatch, const std::wstring& name, CBasicVariable& out);
     bool SetObjectProperty(const std::wstring& objectVariable, CBasicVariable& value);
@@ -344,6 +347,16 @@ public:
     // Variable names of the arguments of the call being made (one per argument, empty for an
     // argument that is no plain variable; empty when they could not be told apart).
     std::vector<std::wstring> m_CallArgNames;
+};
+
+// Counts one level of nesting for as long as it lives.
+struct CNestingGuard
+{
+    int& depth;
+    explicit CNestingGuard(int& d) : depth(d) { ++depth; }
+    ~CNestingGuard() { --depth; }
+    CNestingGuard(const CNestingGuard&) = delete;
+    CNestingGuard& operator=(const CNestingGuard&) = delete;
 };
 
 // Truncation toward zero that stays defined for doubles out of the 32-bit range.

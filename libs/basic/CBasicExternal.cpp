@@ -607,12 +607,7 @@ bool CBasicEngine::ExecRun(bool script)
             ReportError(13);
             return false;
         }
-        struct CDepth
-        {
-            int& d;
-            explicit CDepth(int& x) : d(x) { ++d; }
-            ~CDepth() { --d; }
-        } nesting(depth);
+        CNestingGuard nesting(depth);
         // The child runs to its end; whatever it does (Cancel in its error boxes, destroying this
         // interpreter or itself through a host function) ends here. It runs under this run's
         // statement bound.

@@ -991,12 +991,7 @@ bool CBasicEngine::ExecUserFunction(const std::wstring& name, CBasicVariable& re
         ReportError(13);
         return false;
     }
-    struct CDepth
-    {
-        int& d;
-        explicit CDepth(int& x) : d(x) { ++d; }
-        ~CDepth() { --d; }
-    } depth(m_nDepth);
+    CNestingGuard depth(m_nDepth);
 
     ++m_nLevel;
     m_PositionStack.push_back(m_nPos);

@@ -65,21 +65,6 @@ private:
     int m_fd;
 };
 
-// Reads "<pid> <window id>" from the server file; false when it holds nothing usable.
-bool ReadServerRecord(int fd, DWORD& pid, DWORD& windowId)
-{
-    char buf[64] = {};
-    ssize_t n = ::pread(fd, buf, sizeof(buf) - 1, 0);
-    if (n <= 0)
-        return false;
-    unsigned long p = 0, w = 0;
-    if (std::sscanf(buf, "%lu %lu", &p, &w) != 2 || p == 0 || w == 0)
-        return false;
-    pid = static_cast<DWORD>(p);
-    windowId = static_cast<DWORD>(w);
-    return true;
-}
-
 bool IsServerWindow(HWND hwnd)
 {
     if (!hwnd || !IsWindow(hwnd) || IsWindowVisible(hwnd) || GetWindow(hwnd, GW_OWNER))
@@ -87,6 +72,20 @@ bool IsServerWindow(HWND hwnd)
     wchar_t title[260] = {};
     GetWindowText(hwnd, title, 260);
     return std::wcscmp(title, CIPCSink::kServerTitle) == 0;
+}
+
+// The server window that the server file names ("<pid> <window id>"), when it is one; null otherwise.
+HWND ServerFromRecord(int fd)
+{
+    char buf[64] = {};
+    ssize_t n = ::pread(fd, buf, sizeof(buf) - 1, 0);
+    unsigned long pid = 0, id = 0;
+    if (n <= 0 || std::sscanf(buf, "%lu %lu", &pid, &id) != 2 || pid == 0 || id == 0)
+        return nullptr;
+    HWND hwnd = pid == static_cast<unsigned long>(::getpid())
+                    ? HwndFromId(static_cast<DWORD>(id))
+                    : AfxRemoteWindowFromId(static_cast<DWORD>(pid), static_cast<DWORD>(id));
+    return IsServerWindow(hwnd) ? hwnd : nullptr;
 }
 
 void RegisterSinkClass()
@@ -229,18 +228,8 @@ HWND IPCFindServerWindow()
     int fd = OpenLockFile(folder, "OrvaIPC.server");
     if (fd < 0)
         return nullptr;
-    HWND found = nullptr;
     // A lock that can be taken here means no program holds it: there is no server.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-    {
-        DWORD pid = 0, id = 0;
-        if (ReadServerRecord(fd, pid, id))
-        {
-            HWND hwnd = pid == static_cast<DWORD>(::getpid()) ? HwndFromId(id) : AfxRemoteWindowFromId(pid, id);
-            if (IsServerWindow(hwnd))
-                found = hwnd;
-        }
-    }
+    HWND found = ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? ServerFromRecord(fd) : nullptr;
     ::close(fd);
     return found;
 }
@@ -302,13 +291,7 @@ HWND CIPCSink::Create()
     HWND server = nullptr;
     if (fd >= 0)
     {
-        DWORD pid = 0, id = 0;
-        if (ReadServerRecord(fd, pid, id))
-        {
-            HWND hwnd = pid == static_cast<DWORD>(::getpid()) ? HwndFromId(id) : AfxRemoteWindowFromId(pid, id);
-            if (IsServerWindow(hwnd))
-                server = hwnd;
-        }
+        server = ServerFromRecord(fd);
         ::close(fd);
     }
     m_hwndSink = server;

@@ -39,16 +39,6 @@ void Append(std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
     a.insert(a.end(), b.begin(), b.end());
 }
 
-Shown RunDialogScript(const std::string& script, bool continueAfterError = false)
-{
-    Root();
-    MainWindow();
-    WriteFile("dlg.bas", script);
-    Shown shown;
-    CBoxRecorder rec(shown, continueAfterError);
-    return shown;
-}
-
 HWND Item(CWnd* dlg, int id)
 {
     return ::GetDlgItem(dlg->m_hWnd, id);
