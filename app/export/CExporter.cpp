@@ -11,6 +11,7 @@
 #include "res/ExportRes.h"
 #include "res/FoundationRes.h"
 #include "res/OrvaResources.h"
+#include "ui/WinApp.h"
 
 #include <cfloat>
 #include <cmath>
@@ -336,6 +337,7 @@ bool CExporter::Export()
             return true;
         }
         m_Files.push_back(path);
+        CWaitCursor wait;
         try
         {
             if (!BeginFile(m_pFile.get()))
@@ -407,6 +409,7 @@ bool CExporter::ExportToOneFile()
         return true;
     }
     m_Files.push_back(path);
+    CWaitCursor wait;
 
     std::vector<CUdfFeatureRecord*> selected;
     m_nPointsInFile = 0;
