@@ -22,6 +22,11 @@ void Put16(std::vector<uint8_t>& b, uint16_t v)
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
+void PutTag(std::vector<uint8_t>& b, const char* tag)
+{
+    for (int i = 0; tag[i]; ++i)
+        b.push_back(static_cast<uint8_t>(tag[i]));
+}
 void Put32(std::vector<uint8_t>& b, uint32_t v)
 {
     Put16(b, static_cast<uint16_t>(v));
@@ -33,9 +38,9 @@ std::vector<uint8_t> MakeWav(int rate, int frames)
 {
     std::vector<uint8_t> b;
     const uint32_t data = static_cast<uint32_t>(frames) * 2;
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    PutTag(b, "RIFF");
     Put32(b, 36 + data);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutTag(b, "WAVEfmt ");
     Put32(b, 16);
     Put16(b, 1); // PCM
     Put16(b, 1); // mono
@@ -43,7 +48,7 @@ std::vector<uint8_t> MakeWav(int rate, int frames)
     Put32(b, static_cast<uint32_t>(rate) * 2);
     Put16(b, 2);
     Put16(b, 16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    PutTag(b, "data");
     Put32(b, data);
     for (int i = 0; i < frames; ++i)
         Put16(b, static_cast<uint16_t>((i % 100) * 300));
