@@ -3,6 +3,7 @@
 // entity, with bookmarks and block conversion exercised; it is then loaded as a map layer loads
 // it, through the real drawing-element sink (the geometry library's drawing elements), and
 // through the file-filter exports (FF_FileOpen, FF_ReadFeature, FF_GetLoadProgress).
+#include "FreshRoot.h"
 #include "dxf/CDxfArc.h"
 #include "dxf/CDxfAttrib.h"
 #include "dxf/CDxfCADElementSink.h"
@@ -29,31 +30,12 @@
 namespace
 {
 constexpr int kMaxElements = 100000;
-
-// A new, empty device root for each input, under one folder of the run.
-struct FuzzRoot
-{
-    std::string dir;
-    FuzzRoot()
-    {
-        static const std::string base = "/tmp/orva-dxf-fuzz-" + std::to_string(::getpid());
-        static unsigned serial = 0;
-        dir = base + "/" + std::to_string(serial++);
-        std::filesystem::create_directories(dir);
-        setenv("ORVA_ROOT", dir.c_str(), 1);
-    }
-    ~FuzzRoot()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FuzzRoot root;
-    const std::string host = root.dir + "/input.dxf";
+    FreshRoot root("dxf");
+    const std::string host = root.Dir() + "/input.dxf";
     {
         std::ofstream out(host, std::ios::binary | std::ios::trunc);
         if (size)

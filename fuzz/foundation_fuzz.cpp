@@ -3,6 +3,7 @@
 // wide text into 8-bit fields and INI files (read, changed and written back); inputs that begin
 // with the compound-file signature are opened as compound files. Each input has a device root
 // of its own.
+#include "FreshRoot.h"
 #include "core/CObject.h"
 #include "core/CodePage.h"
 #include "core/DevicePath.h"
@@ -83,28 +84,6 @@ void TokenizeAll(const CString& text, const CString& delimiters, std::uint8_t fl
     }
 }
 
-// A new, empty device root for each input, under one folder of the run.
-class FreshRoot
-{
-public:
-    FreshRoot()
-    {
-        static const std::filesystem::path base =
-            std::filesystem::temp_directory_path() / ("orva-foundation-fuzz-" + std::to_string(::getpid()));
-        static unsigned serial = 0;
-        m_path = base / std::to_string(serial++);
-        std::filesystem::create_directories(m_path);
-        setenv("ORVA_ROOT", m_path.c_str(), 1);
-    }
-    ~FreshRoot()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // The text as an INI file: read, looked up, changed and, when asked, written back (a durable
 // replacement) and read again.
@@ -164,7 +143,7 @@ void OpenCompoundFile(const std::uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const std::uint8_t kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    FreshRoot root;
+    FreshRoot root("foundation");
     if (size >= 8 && std::memcmp(data, kCompoundSignature, 8) == 0)
     {
         OpenCompoundFile(data, size);

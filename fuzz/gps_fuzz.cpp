@@ -5,6 +5,7 @@
 // raw attachment included; then each line of it is given to the receiver as one message, as
 // status replies to commands arrive. Nothing may crash, hang or let the framing buffer grow past
 // its bound.
+#include "FreshRoot.h"
 #include "gps/CGPSEngine.h"
 #include "gps/CGPSReceiver.h"
 #include "gps/GPSReceiverRegistry.h"
@@ -21,29 +22,6 @@
 namespace
 {
 void NoPause(int) {}
-
-// A new, empty device root for each input, under one folder of the run.
-class FreshRoot
-{
-public:
-    FreshRoot()
-    {
-        static const std::filesystem::path base =
-            std::filesystem::temp_directory_path() / ("orva-gps-fuzz-" + std::to_string(::getpid()));
-        static unsigned serial = 0;
-        m_path = base / std::to_string(serial++);
-        std::filesystem::create_directories(m_path);
-        setenv("ORVA_ROOT", m_path.c_str(), 1);
-    }
-    ~FreshRoot()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -57,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)once;
     if (size < 2)
         return 0;
-    FreshRoot root;
+    FreshRoot root("gps");
     CGPSReceiver::m_GPSData.Clear();
     CGPSEngine engine;
     int count = 0;

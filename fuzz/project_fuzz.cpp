@@ -4,6 +4,7 @@
 // "no"), then read record by record (deleted records included), every record's values and
 // blocks looked at and written again, then repaired into a copy. The copy must read back whole:
 // every record a repair keeps is readable.
+#include "FreshRoot.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfBlobRecord.h"
 #include "project/CUdfBufferedFile.h"
@@ -23,25 +24,6 @@
 
 namespace
 {
-// A new, empty device root for each input, under one folder of the run.
-struct FuzzRoot
-{
-    std::string dir;
-    FuzzRoot()
-    {
-        static const std::string base = "/tmp/orva-project-fuzz-" + std::to_string(::getpid());
-        static unsigned serial = 0;
-        dir = base + "/" + std::to_string(serial++);
-        std::filesystem::create_directories(dir);
-        setenv("ORVA_ROOT", dir.c_str(), 1);
-    }
-    ~FuzzRoot()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-};
-
 // The program's open of a project file, with the application state a fresh start has.
 void OpenAsProject()
 {
@@ -102,8 +84,8 @@ void LookAt(CUdfRecord& record)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    FuzzRoot root;
-    const std::string host = root.dir + "/input.udf";
+    FreshRoot root("project");
+    const std::string host = root.Dir() + "/input.udf";
     {
         std::ofstream out(host, std::ios::binary | std::ios::trunc);
         if (size)
@@ -122,12 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         udf.GetErrorText();
     }
-    std::filesystem::remove(root.dir + "/fixed.udf");
+    std::filesystem::remove(root.Dir() + "/fixed.udf");
     udf.RecoverTo(L"\\input.udf", L"\\fixed.udf", 0);
     udf.Close();
 
     CUdfFile fixed;
-    if (std::filesystem::exists(root.dir + "/fixed.udf") && fixed.Open(L"\\fixed.udf"))
+    if (std::filesystem::exists(root.Dir() + "/fixed.udf") && fixed.Open(L"\\fixed.udf"))
     {
         for (;;)
         {

@@ -4,6 +4,7 @@
 // in sequence, edited and compacted, and the table is read on its own. Input: the main file's
 // length and the index file's length (24-bit little-endian each; 0xFFFFFF for no index file),
 // the main file, the index file, then the table.
+#include "FreshRoot.h"
 #include "shape/CDbf.h"
 #include "shape/CShapeFileLoader.h"
 #include "shape/CShapefileObject.h"
@@ -26,34 +27,6 @@ namespace fs = std::filesystem;
 // Every record of a set is read, however many there are, up to a bound that keeps one run short.
 constexpr DWORD kMaxRecords = 20000;
 
-// A new, empty device root for each input, under one folder of the run.
-class FreshRoot
-{
-public:
-    FreshRoot()
-    {
-        static const fs::path base = []
-        {
-            // The set's message boxes (missing index, differing record counts) close at once.
-            CTestDriver::Arm();
-            return fs::temp_directory_path() / ("orvashape-fuzz-" + std::to_string(::getpid()));
-        }();
-        static unsigned serial = 0;
-        m_path = base / std::to_string(serial++);
-        fs::create_directories(m_path);
-        setenv("ORVA_ROOT", m_path.c_str(), 1);
-    }
-    ~FreshRoot()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 void WriteFile(const fs::path& path, const std::uint8_t* data, size_t size)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -65,7 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 6)
         return 0;
-    FreshRoot fresh;
+    static const bool armed = []
+    {
+        // The set's message boxes (missing index, differing record counts) close at once.
+        CTestDriver::Arm();
+        return true;
+    }();
+    (void)armed;
+    FreshRoot fresh("shape");
     const fs::path& root = fresh.Path();
     size_t shpLength = data[0] | (data[1] << 8) | (data[2] << 16);
     const size_t indexField = data[3] | (data[4] << 8) | (data[5] << 16);
