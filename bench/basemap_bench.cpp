@@ -70,8 +70,9 @@ void WriteSet(const std::wstring& path, bool latLon)
         fs::path host;
         DevicePath::ToHost(path.c_str(), host);
         host.replace_extension(".prj");
-        std::ofstream(host) << "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
-                               "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+        std::ofstream(host)
+            << "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
+               "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
     }
 }
 
@@ -144,8 +145,9 @@ void ReadRecords(benchmark::State& state, const std::wstring& path, PJ* transfor
                     xs[static_cast<size_t>(k)] = points[k].x;
                     ys[static_cast<size_t>(k)] = points[k].y;
                 }
-                proj_trans_generic(transform, PJ_FWD, xs.data(), sizeof(double), static_cast<size_t>(n), ys.data(),
-                                   sizeof(double), static_cast<size_t>(n), nullptr, 0, 0, nullptr, 0, 0);
+                proj_trans_generic(transform, PJ_FWD, xs.data(), sizeof(double), static_cast<size_t>(n),
+                                   ys.data(), sizeof(double), static_cast<size_t>(n), nullptr, 0, 0, nullptr,
+                                   0, 0);
             }
             benchmark::DoNotOptimize(record);
         }

@@ -153,7 +153,8 @@ double CBasemapVertexArray::GetLength() const
 {
     double length = 0.0;
     for (uint32_t i = 1; i < m_nCount; ++i)
-        length += std::hypot(m_pVertices[i].x - m_pVertices[i - 1].x, m_pVertices[i].y - m_pVertices[i - 1].y);
+        length +=
+            std::hypot(m_pVertices[i].x - m_pVertices[i - 1].x, m_pVertices[i].y - m_pVertices[i - 1].y);
     return length;
 }
 
@@ -178,7 +179,8 @@ CBoundingBox& CBasemapElement::GetExtents(CBoundingBox& box) const
     return box;
 }
 
-void CBasemapElement::Transform(double sx, double sy, double dx, double dy, const CPoint2D& centre, double angle)
+void CBasemapElement::Transform(double sx, double sy, double dx, double dy, const CPoint2D& centre,
+                                double angle)
 {
     const double s = std::sin(angle);
     const double c = std::cos(angle);
@@ -240,7 +242,10 @@ template <class T> static CBasemapElement* CloneOf(const T& self)
     }
 }
 
-CBasemapElement* CBasemapExtentElement::Clone() const { return CloneOf(*this); }
+CBasemapElement* CBasemapExtentElement::Clone() const
+{
+    return CloneOf(*this);
+}
 
 // ---- point ----
 
@@ -250,8 +255,14 @@ CBoundingBox& CBasemapPoint::GetExtents(CBoundingBox& box) const
     return box;
 }
 
-CBasemapElement* CBasemapPoint::Clone() const { return CloneOf(*this); }
-CBasemapElement* CBasemapStyledPoint::Clone() const { return CloneOf(*this); }
+CBasemapElement* CBasemapPoint::Clone() const
+{
+    return CloneOf(*this);
+}
+CBasemapElement* CBasemapStyledPoint::Clone() const
+{
+    return CloneOf(*this);
+}
 
 bool CBasemapPoint::AddPoint(double x, double y)
 {
@@ -352,7 +363,8 @@ void CBasemapContainer::RecomputeExtentsFromParts()
     m_Extents.Reset();
     CBoundingBox box;
     for (CBasemapElement* part : m_Parts)
-        if (part->KeepsExtents() || part->GetKind() == BM_KIND_POINT || part->GetKind() == BM_KIND_STYLED_POINT)
+        if (part->KeepsExtents() || part->GetKind() == BM_KIND_POINT ||
+            part->GetKind() == BM_KIND_STYLED_POINT)
             m_Extents.Include(part->GetExtents(box));
 }
 
@@ -390,7 +402,10 @@ double CBasemapContainer::GetLength() const
 
 // ---- group ----
 
-CBasemapElement* CBasemapGroup::Clone() const { return CloneOf(*this); }
+CBasemapElement* CBasemapGroup::Clone() const
+{
+    return CloneOf(*this);
+}
 
 void CBasemapGroup::SetColor(COLORREF c)
 {
@@ -404,13 +419,13 @@ void CBasemapGroup::SetFillColor(COLORREF c)
         part->SetFillColor(c);
 }
 
-void CBasemapGroup::Transform(double sx, double sy, double dx, double dy, const CPoint2D& centre, double angle)
+void CBasemapGroup::Transform(double sx, double sy, double dx, double dy, const CPoint2D& centre,
+                              double angle)
 {
     for (CBasemapElement* part : m_Parts)
         part->Transform(sx, sy, dx, dy, centre, angle);
     RecomputeExtents();
 }
-
 
 void CBasemapGroup::AddChild(CBasemapElement* child, bool recompute)
 {
@@ -432,7 +447,10 @@ bool CBasemapGroup::IsPointGroup() const
 
 // ---- multi-point ----
 
-CBasemapElement* CBasemapMultiPoint::Clone() const { return CloneOf(*this); }
+CBasemapElement* CBasemapMultiPoint::Clone() const
+{
+    return CloneOf(*this);
+}
 
 bool CBasemapMultiPoint::ReservePoints(uint32_t n)
 {
@@ -559,10 +577,22 @@ bool CBasemapVertexElement::InsertPoint(uint32_t i, const CBasemapVertex& v)
     return true;
 }
 
-CBasemapElement* CBasemapLine::Clone() const { return CloneOf(*this); }
-CBasemapElement* CBasemapStyledLine::Clone() const { return CloneOf(*this); }
-CBasemapElement* CBasemapRegion::Clone() const { return CloneOf(*this); }
-CBasemapElement* CBasemapStyledRegion::Clone() const { return CloneOf(*this); }
+CBasemapElement* CBasemapLine::Clone() const
+{
+    return CloneOf(*this);
+}
+CBasemapElement* CBasemapStyledLine::Clone() const
+{
+    return CloneOf(*this);
+}
+CBasemapElement* CBasemapRegion::Clone() const
+{
+    return CloneOf(*this);
+}
+CBasemapElement* CBasemapStyledRegion::Clone() const
+{
+    return CloneOf(*this);
+}
 
 bool CBasemapRegion::SetFromPolyline(const CPolyline& p)
 {
@@ -573,15 +603,33 @@ bool CBasemapRegion::SetFromPolyline(const CPolyline& p)
     return true;
 }
 
-CBasemapElement* CBasemapPolyline::Clone() const { return CloneOf(*this); }
-CBasemapElement* CBasemapStyledPolyline::Clone() const { return CloneOf(*this); }
-CBasemapElement* CBasemapMultiRegion::Clone() const { return CloneOf(*this); }
-CBasemapElement* CBasemapStyledMultiRegion::Clone() const { return CloneOf(*this); }
+CBasemapElement* CBasemapPolyline::Clone() const
+{
+    return CloneOf(*this);
+}
+CBasemapElement* CBasemapStyledPolyline::Clone() const
+{
+    return CloneOf(*this);
+}
+CBasemapElement* CBasemapMultiRegion::Clone() const
+{
+    return CloneOf(*this);
+}
+CBasemapElement* CBasemapStyledMultiRegion::Clone() const
+{
+    return CloneOf(*this);
+}
 
 // ---- rectangle family ----
 
-CBasemapElement* CBasemapEllipse::Clone() const { return CloneOf(*this); }
-CBasemapElement* CBasemapStyledEllipse::Clone() const { return CloneOf(*this); }
+CBasemapElement* CBasemapEllipse::Clone() const
+{
+    return CloneOf(*this);
+}
+CBasemapElement* CBasemapStyledEllipse::Clone() const
+{
+    return CloneOf(*this);
+}
 
 void CBasemapEllipse::SetCorners(const CPoint2D& first, const CPoint2D& second, double radius)
 {
@@ -624,7 +672,8 @@ void CBasemapEllipse::Scale(double f)
 
 bool CBasemapEllipse::ConvertLatLonToGrid()
 {
-    CPoint2D corners[4] = {m_First, CPoint2D(m_Second.x, m_First.y), m_Second, CPoint2D(m_First.x, m_Second.y)};
+    CPoint2D corners[4] = {m_First, CPoint2D(m_Second.x, m_First.y), m_Second,
+                           CPoint2D(m_First.x, m_Second.y)};
     const double lat = m_First.y * M_PI / 180.0;
     const double lon = m_First.x * M_PI / 180.0;
     CBoundingBox box;
@@ -645,7 +694,10 @@ bool CBasemapEllipse::ConvertLatLonToGrid()
 
 // ---- text ----
 
-CBasemapElement* CBasemapText::Clone() const { return CloneOf(*this); }
+CBasemapElement* CBasemapText::Clone() const
+{
+    return CloneOf(*this);
+}
 
 void CBasemapText::ExtentsFromOutline()
 {
@@ -708,7 +760,8 @@ void CBasemapText::Transform(double sx, double sy, double dx, double dy, const C
         p.Rotate(centre, s, c);
     }
     if (m_Outline.GetNumPoints() >= 2)
-        m_dAngle = std::atan2(m_Outline[1].y - m_Outline[0].y, m_Outline[1].x - m_Outline[0].x) * 180.0 / M_PI;
+        m_dAngle =
+            std::atan2(m_Outline[1].y - m_Outline[0].y, m_Outline[1].x - m_Outline[0].x) * 180.0 / M_PI;
     m_dHeight *= sy;
     ExtentsFromOutline();
 }
@@ -738,5 +791,11 @@ bool CBasemapText::ConvertLatLonToGrid()
 
 // ---- arc and placeholder ----
 
-CBasemapElement* CBasemapArc::Clone() const { return CloneOf(*this); }
-CBasemapElement* CBasemapEmptyElement::Clone() const { return CloneOf(*this); }
+CBasemapElement* CBasemapArc::Clone() const
+{
+    return CloneOf(*this);
+}
+CBasemapElement* CBasemapEmptyElement::Clone() const
+{
+    return CloneOf(*this);
+}

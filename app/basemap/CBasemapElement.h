@@ -22,7 +22,6 @@
 class CDC;
 class CTransformer;
 
-
 // Kind codes of the elements. Codes 19 and 21 are never given; 3 is the multi-point's own code, so
 // that the spatial index and the group drawing, which pass over kind 0, handle multi-points.
 enum BASEMAP_KIND : int32_t
@@ -152,7 +151,8 @@ public:
     static void operator delete(void* block) { CLayerHeap::FreeBlock(block); }
     CBasemapElement() = default;
     CBasemapElement(const CBasemapElement& o)
-        : CBasemapHeapObject(), m_nNumber(o.m_nNumber), m_nKind(o.m_nKind), m_bExtentsSuspended(o.m_bExtentsSuspended)
+        : CBasemapHeapObject(), m_nNumber(o.m_nNumber), m_nKind(o.m_nKind),
+          m_bExtentsSuspended(o.m_bExtentsSuspended)
     {
     }
     CBasemapElement& operator=(const CBasemapElement&) = delete;

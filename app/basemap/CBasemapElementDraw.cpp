@@ -18,8 +18,9 @@ uint32_t CBasemapElement::Draw(CDC*, const CTransformer*, POINT*, uint32_t, uint
     return 0;
 }
 
-uint32_t CBasemapElement::DrawClipped(CDC* dc, const CTransformer* transformer, POINT* buffer, uint32_t capacity,
-                                      uint32_t, uint32_t, const CBoundingBox&, bool, uint32_t*)
+uint32_t CBasemapElement::DrawClipped(CDC* dc, const CTransformer* transformer, POINT* buffer,
+                                      uint32_t capacity, uint32_t, uint32_t, const CBoundingBox&, bool,
+                                      uint32_t*)
 {
     return Draw(dc, transformer, buffer, capacity, 0);
 }
@@ -48,7 +49,8 @@ uint32_t CBasemapPoint::Draw(CDC* dc, const CTransformer* transformer, POINT* bu
     if (dc)
     {
         CBasemapServices& services = BasemapServices();
-        if (services.GetUdfDisplayOptions().GetIconSymbols() && size == 0 && code < services.GetSymbolIconCount())
+        if (services.GetUdfDisplayOptions().GetIconSymbols() && size == 0 &&
+            code < services.GetSymbolIconCount())
         {
             HICON icon = services.GetSymbolIcon(code);
             if (icon)
@@ -148,7 +150,8 @@ uint32_t WriteDevicePoints(const CTransformer& t, const CPoint2D* points, uint32
     for (uint32_t i = 0; i < count; ++i)
     {
         const CPoint d = t.WorldToDevice(points[i]);
-        if (thin >= 0 && n > 0 && std::abs(d.x - buffer[n - 1].x) <= thin && std::abs(d.y - buffer[n - 1].y) <= thin)
+        if (thin >= 0 && n > 0 && std::abs(d.x - buffer[n - 1].x) <= thin &&
+            std::abs(d.y - buffer[n - 1].y) <= thin)
             continue;
         if (n >= capacity)
             break;
@@ -157,8 +160,8 @@ uint32_t WriteDevicePoints(const CTransformer& t, const CPoint2D* points, uint32
     return n;
 }
 
-uint32_t ClipAndWrite(const CTransformer& t, const CBasemapVertexArray& vertices, POINT* buffer, uint32_t capacity,
-                      int thin)
+uint32_t ClipAndWrite(const CTransformer& t, const CBasemapVertexArray& vertices, POINT* buffer,
+                      uint32_t capacity, int thin)
 {
     if (vertices.GetCount() == 0)
         return 0;
@@ -167,8 +170,8 @@ uint32_t ClipAndWrite(const CTransformer& t, const CBasemapVertexArray& vertices
     CPolyline clipped;
     if (!line.Clip(t.GetClipRect(), clipped))
         return 0;
-    return WriteDevicePoints(t, clipped.GetPoints(), static_cast<uint32_t>(clipped.GetNumPoints()), buffer, capacity,
-                             thin);
+    return WriteDevicePoints(t, clipped.GetPoints(), static_cast<uint32_t>(clipped.GetNumPoints()), buffer,
+                             capacity, thin);
 }
 } // namespace
 
@@ -187,22 +190,24 @@ void CBasemapVertexElement::Paint(CDC* dc, const POINT* points, uint32_t count) 
     }
 }
 
-uint32_t CBasemapVertexElement::Draw(CDC* dc, const CTransformer* transformer, POINT* buffer, uint32_t capacity,
-                                     uint32_t parameter)
+uint32_t CBasemapVertexElement::Draw(CDC* dc, const CTransformer* transformer, POINT* buffer,
+                                     uint32_t capacity, uint32_t parameter)
 {
     if (!transformer || !buffer)
         return 0;
     uint32_t n;
     if (parameter & 1)
     {
-        n = WriteDevicePoints(*transformer, m_Vertices.GetData(), m_Vertices.GetCount(), buffer, capacity, -1);
+        n = WriteDevicePoints(*transformer, m_Vertices.GetData(), m_Vertices.GetCount(), buffer, capacity,
+                              -1);
     }
     else
     {
         CRect2D extents;
         m_Extents.GetRect(extents);
         if (m_Extents.IsValid() && extents.IsInside(transformer->GetClipRect()))
-            n = WriteDevicePoints(*transformer, m_Vertices.GetData(), m_Vertices.GetCount(), buffer, capacity, 1);
+            n = WriteDevicePoints(*transformer, m_Vertices.GetData(), m_Vertices.GetCount(), buffer, capacity,
+                                  1);
         else
             n = ClipAndWrite(*transformer, m_Vertices, buffer, capacity, -1);
     }
@@ -226,7 +231,8 @@ uint32_t CBasemapVertexElement::DrawClipped(CDC* dc, const CTransformer* transfo
         if (!transformer)
             return 0;
         if (view.Encloses(m_Extents))
-            n = WriteDevicePoints(*transformer, m_Vertices.GetData(), m_Vertices.GetCount(), buffer, capacity, 3);
+            n = WriteDevicePoints(*transformer, m_Vertices.GetData(), m_Vertices.GetCount(), buffer, capacity,
+                                  3);
         else
             n = ClipAndWrite(*transformer, m_Vertices, buffer, capacity, 2);
         *partCounts = n;
@@ -246,9 +252,9 @@ uint32_t CBasemapMultiPart::Draw(CDC* dc, const CTransformer* transformer, POINT
     return n;
 }
 
-uint32_t CBasemapMultiPart::DrawClipped(CDC* dc, const CTransformer* transformer, POINT* buffer, uint32_t capacity,
-                                        uint32_t value1, uint32_t value2, const CBoundingBox& view, bool reuse,
-                                        uint32_t* partCounts)
+uint32_t CBasemapMultiPart::DrawClipped(CDC* dc, const CTransformer* transformer, POINT* buffer,
+                                        uint32_t capacity, uint32_t value1, uint32_t value2,
+                                        const CBoundingBox& view, bool reuse, uint32_t* partCounts)
 {
     if (!partCounts)
         return 0;
@@ -273,8 +279,8 @@ uint32_t CBasemapGroup::Draw(CDC* dc, const CTransformer* transformer, POINT* bu
         if (kind == BM_KIND_TEXT || kind == BM_KIND_ELLIPSE)
             n += child->Draw(dc, transformer, buffer, capacity, parameter);
         else
-            n += child->Draw(dc, transformer, buffer + (n < capacity ? n : capacity), n < capacity ? capacity - n : 0,
-                             parameter);
+            n += child->Draw(dc, transformer, buffer + (n < capacity ? n : capacity),
+                             n < capacity ? capacity - n : 0, parameter);
     }
     return n;
 }

@@ -16,7 +16,7 @@ CLayerHeap* g_current = nullptr;
 
 struct CLayerHeap::Header
 {
-    CLayerHeap* heap;  // null: a block of the process heap
+    CLayerHeap* heap; // null: a block of the process heap
     uint32_t sizeClass;
     uint32_t mark;
 };

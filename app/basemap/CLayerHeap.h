@@ -44,9 +44,9 @@ private:
     char* Carve(size_t bytes);
 
     std::vector<std::pair<char*, size_t>> m_Chunks; // chunk and its size
-    size_t m_nChunk = 0;                              // the chunk being carved
-    std::vector<void*> m_FreeLists; // by size class (16-byte steps)
-    std::unordered_set<Header*> m_Large; // blocks too large for the size classes
+    size_t m_nChunk = 0;                            // the chunk being carved
+    std::vector<void*> m_FreeLists;                 // by size class (16-byte steps)
+    std::unordered_set<Header*> m_Large;            // blocks too large for the size classes
     char* m_pNext = nullptr;
     char* m_pEnd = nullptr;
     size_t m_nChunkSize;

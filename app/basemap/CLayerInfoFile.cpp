@@ -166,11 +166,12 @@ bool IsGeographicWgs84(const CWktGeographicCs& g)
     if (!g.m_pUnit || !g.m_pUnit->m_pFactor || g.m_pUnit->m_pFactor->m_dValue != 0.0174532925199433)
         return false;
     if (!g.m_pPrimeMeridian || !g.m_pPrimeMeridian->m_pLongitude || !g.m_pPrimeMeridian->m_pName ||
-        g.m_pPrimeMeridian->m_pLongitude->m_dValue != 0.0 || g.m_pPrimeMeridian->m_pName->m_strValue != L"Greenwich")
+        g.m_pPrimeMeridian->m_pLongitude->m_dValue != 0.0 ||
+        g.m_pPrimeMeridian->m_pName->m_strValue != L"Greenwich")
         return false;
     const CWktSpheroid* s = g.m_pDatum->m_pSpheroid;
-    return s && s->m_pInverseFlattening && s->m_pSemiMajorAxis && s->m_pInverseFlattening->m_dValue == 298.257223563 &&
-           s->m_pSemiMajorAxis->m_dValue == 6378137.0;
+    return s && s->m_pInverseFlattening && s->m_pSemiMajorAxis &&
+           s->m_pInverseFlattening->m_dValue == 298.257223563 && s->m_pSemiMajorAxis->m_dValue == 6378137.0;
 }
 
 uint32_t Flag(bool b)
@@ -221,8 +222,8 @@ CString GetLayerInfoExtension(int kind)
 
 CString BuildLayerInfoPath(const CString& basemapPath, int kind)
 {
-    return BuildLayerInfoFolder(kind) + GetFileTitleFromPath(basemapPath) + L"_" + GetFileExtension(basemapPath) +
-           L"." + GetLayerInfoExtension(kind);
+    return BuildLayerInfoFolder(kind) + GetFileTitleFromPath(basemapPath) + L"_" +
+           GetFileExtension(basemapPath) + L"." + GetLayerInfoExtension(kind);
 }
 
 bool LayerInfoFileExists(const CString& basemapPath)
@@ -491,7 +492,8 @@ bool CLayerInfoFile::WriteFileStatus()
     uint32_t time = 0;
     if (!BasemapFileStatus(m_strBasemapPath, size, time))
         return false;
-    return WriteInt(BLI_FILE_SIZE, static_cast<int32_t>(size)) && WriteInt(BLI_FILE_TIME, static_cast<int32_t>(time));
+    return WriteInt(BLI_FILE_SIZE, static_cast<int32_t>(size)) &&
+           WriteInt(BLI_FILE_TIME, static_cast<int32_t>(time));
 }
 
 int CLayerInfoFile::CheckFileStatus()
@@ -826,8 +828,9 @@ uint32_t LimitWord(double v)
 
 bool CLayerInfoFile::WriteZoomLimits(const CVectorLayer& layer)
 {
-    const uint32_t w[8] = {Flag(layer.m_UseMaxZoom),    Flag(layer.m_UseMinZoom),    LimitWord(layer.m_MaxZoom),
-                           LimitWord(layer.m_MinZoom),   Flag(layer.m_UseMaxLabels), Flag(layer.m_UseMinLabels),
+    const uint32_t w[8] = {Flag(layer.m_UseMaxZoom),     Flag(layer.m_UseMinZoom),
+                           LimitWord(layer.m_MaxZoom),   LimitWord(layer.m_MinZoom),
+                           Flag(layer.m_UseMaxLabels),   Flag(layer.m_UseMinLabels),
                            LimitWord(layer.m_MaxLabels), LimitWord(layer.m_MinLabels)};
     return WriteWords(BLI_ZOOM_LIMITS, w, 8);
 }
@@ -846,9 +849,14 @@ bool CLayerInfoFile::ReadLabelSettings(CVectorLayer& layer)
 
 bool CLayerInfoFile::WriteLabelSettings(const CVectorLayer& layer)
 {
-    const uint32_t w[8] = {Flag(layer.m_LabelCenter), Flag(layer.m_ShowPopup), Flag(layer.m_ShowAttr),
-                           Flag(layer.m_ShowLabel),   0,                       0,
-                           0,                         0};
+    const uint32_t w[8] = {Flag(layer.m_LabelCenter),
+                           Flag(layer.m_ShowPopup),
+                           Flag(layer.m_ShowAttr),
+                           Flag(layer.m_ShowLabel),
+                           0,
+                           0,
+                           0,
+                           0};
     const bool words = WriteWords(BLI_LABEL_SETTINGS, w, 8);
     const bool name = WriteString(BLI_LABEL_FIELD, layer.m_LabelField);
     return words && name;
@@ -900,7 +908,8 @@ bool ReadLayerDatFile(const CString& datPath, CString& unitsName, CString& coord
         got = 0;
     }
     file.Close();
-    return ParseLayerDatRecord(bytes, got, BasemapServices().GetFileEncoding() == 1, unitsName, coordSysDescription);
+    return ParseLayerDatRecord(bytes, got, BasemapServices().GetFileEncoding() == 1, unitsName,
+                               coordSysDescription);
 }
 
 bool CLayerInfoFile::ImportDatFile(const CString& basemapPath)

@@ -89,10 +89,7 @@ public:
     bool SetPoints(const CShpPointArray& points) override;
     bool SetPart(uint32_t part, const CShpPointArray& points) override;
     void RecomputeExtents() override;
-    uint32_t GetRecordSize() const override
-    {
-        return 52 + 4 * GetNumParts() + 16 * m_nNumPoints;
-    }
+    uint32_t GetRecordSize() const override { return 52 + 4 * GetNumParts() + 16 * m_nNumPoints; }
     void Draw(CDC* dc, const CTransformer& transformer) override;
     void Reset() override;
 

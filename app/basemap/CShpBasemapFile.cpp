@@ -140,7 +140,8 @@ int CShpAttrTable::GetFieldWidth(const CString& fieldName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const int i = HasOpenTable() ? GetFieldIndex(fieldName) : -1;
-    CDbfFieldDescriptorEx* field = i >= 0 ? m_pShapefile->GetDatabase().GetFieldDescriptor(static_cast<DWORD>(i)) : nullptr;
+    CDbfFieldDescriptorEx* field =
+        i >= 0 ? m_pShapefile->GetDatabase().GetFieldDescriptor(static_cast<DWORD>(i)) : nullptr;
     return field ? static_cast<int>(field->m_nLength) : 0;
 }
 
@@ -148,7 +149,8 @@ int CShpAttrTable::GetFieldDecimals(const CString& fieldName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const int i = HasOpenTable() ? GetFieldIndex(fieldName) : -1;
-    CDbfFieldDescriptorEx* field = i >= 0 ? m_pShapefile->GetDatabase().GetFieldDescriptor(static_cast<DWORD>(i)) : nullptr;
+    CDbfFieldDescriptorEx* field =
+        i >= 0 ? m_pShapefile->GetDatabase().GetFieldDescriptor(static_cast<DWORD>(i)) : nullptr;
     return field ? static_cast<int>(field->m_nDecimalCount) : 0;
 }
 

@@ -58,8 +58,7 @@ void CUdfDisplayOptions::WriteUdfDisplayOptions(CWinApp* app) const
         app = AfxGetApp();
     if (!app)
         return;
-    ForEachKey(*this,
-               [app](LPCTSTR key, const auto& member, int)
+    ForEachKey(*this, [app](LPCTSTR key, const auto& member, int)
                { app->WriteProfileInt(kSection, key, static_cast<int>(member)); });
     app->WriteProfileString(kSection, L"AttribName", m_strAttribName);
 }

@@ -420,7 +420,8 @@ bool CVectorLayer::Load(bool& cancelled)
     if (m_UnsupportedCount > 0)
     {
         CString text;
-        text.Format(LoadResString(IDS_BM_UNSUPPORTED), static_cast<int>(m_UnsupportedCount), m_FileName.GetString());
+        text.Format(LoadResString(IDS_BM_UNSUPPORTED), static_cast<int>(m_UnsupportedCount),
+                    m_FileName.GetString());
         ShowMessage(text, 0);
     }
     m_TypeName = driver->GetTypeName();

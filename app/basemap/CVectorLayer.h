@@ -212,7 +212,10 @@ public:
     bool FindElementsNearPoint(CHitList& hits, double x, double y, double tolerance);
     bool FindElementsAtVertex(CHitList& hits, const CHit& hit, double tolerance);
     size_t GetBlockCount() const { return m_Blocks.size(); }
-    const CBasemapBlock* GetBlock(size_t i) const { return i < m_Blocks.size() ? m_Blocks[i].get() : nullptr; }
+    const CBasemapBlock* GetBlock(size_t i) const
+    {
+        return i < m_Blocks.size() ? m_Blocks[i].get() : nullptr;
+    }
 
     // Drawing outside the drawing thread.
     bool DrawPreview(CDC* dc, int size);

@@ -324,8 +324,8 @@ uint32_t CVectorLayer::DrawBufferSize() const
     return largest * 3 + 16;
 }
 
-void CVectorLayer::DrawElementForView(CDC* dc, const CTransformer& transformer, CBasemapElement* e, POINT* buffer,
-                                      uint32_t capacity, const double* navClip)
+void CVectorLayer::DrawElementForView(CDC* dc, const CTransformer& transformer, CBasemapElement* e,
+                                      POINT* buffer, uint32_t capacity, const double* navClip)
 {
     if (e->GetKind() != BM_KIND_TEXT)
     {

@@ -97,14 +97,14 @@ using shapetest::Quote;
 // Makes a shapefile set at the handheld path (".shp") from a GeoJSON fixture with ogr2ogr. GeoJSON
 // is in WGS 84, so GDAL writes a geographic ".prj": it is kept only when asked for, so that the
 // other sets load as plain projected coordinates.
-inline bool MakeShapefile(const std::wstring& shp, const std::string& fixture, const std::string& options = "",
-                          bool keepPrj = false)
+inline bool MakeShapefile(const std::wstring& shp, const std::string& fixture,
+                          const std::string& options = "", bool keepPrj = false)
 {
     int status = -1;
     const fs::path host = Host(shp);
-    const std::string log =
-        Run("ogr2ogr -f 'ESRI Shapefile' " + options + " " + Quote(host) + " " + Quote(fs::path(ORVA_TEST_DATA) / fixture),
-            &status);
+    const std::string log = Run("ogr2ogr -f 'ESRI Shapefile' " + options + " " + Quote(host) + " " +
+                                    Quote(fs::path(ORVA_TEST_DATA) / fixture),
+                                &status);
     EXPECT_EQ(status, 0) << log;
     if (!keepPrj)
     {

@@ -60,22 +60,23 @@ TEST(DisplayOptions, DialogEditsSevenFlagsOnly)
     options.m_strAttribName = L"Kept";
     options.m_nStyle = 40;
     CTestDriver::Reset();
-    CTestDriver::OnDialog(IDD_UDF_DISPLAY_OPTIONS,
-                          [](CWnd* dlg)
-                          {
-                              EXPECT_EQ(dlg->GetDlgItem(IDC_UDO_POINT_NAMES)->SendMessage(BM_GETCHECK), BST_CHECKED);
-                              EXPECT_EQ(dlg->GetDlgItem(IDC_UDO_ICON_SYMBOLS)->SendMessage(BM_GETCHECK), BST_UNCHECKED);
-                              CString caption;
-                              dlg->GetWindowText(caption);
-                              EXPECT_EQ(caption, CString(L"Logged Data Display Options"));
-                              EXPECT_NE(CTestDriver::FindChildByText(dlg, L"Selected Feature (Lines and Areas)"), nullptr);
-                              CTestDriver::SaveSnapshot(dlg, SnapshotPath("basemap_display_options.png").string().c_str());
-                              CTestDriver::PressButton(dlg, IDC_UDO_ICON_SYMBOLS);
-                              CTestDriver::PressButton(dlg, IDC_UDO_POINT_NAMES);
-                              CTestDriver::PressButton(dlg, IDC_UDO_SHOW_FEATURE_NAME);
-                              CTestDriver::PressButton(dlg, IDC_UDO_LINE_DIRECTIONS);
-                              static_cast<CDialog*>(dlg)->SendMessage(WM_COMMAND, IDOK);
-                          });
+    CTestDriver::OnDialog(
+        IDD_UDF_DISPLAY_OPTIONS,
+        [](CWnd* dlg)
+        {
+            EXPECT_EQ(dlg->GetDlgItem(IDC_UDO_POINT_NAMES)->SendMessage(BM_GETCHECK), BST_CHECKED);
+            EXPECT_EQ(dlg->GetDlgItem(IDC_UDO_ICON_SYMBOLS)->SendMessage(BM_GETCHECK), BST_UNCHECKED);
+            CString caption;
+            dlg->GetWindowText(caption);
+            EXPECT_EQ(caption, CString(L"Logged Data Display Options"));
+            EXPECT_NE(CTestDriver::FindChildByText(dlg, L"Selected Feature (Lines and Areas)"), nullptr);
+            CTestDriver::SaveSnapshot(dlg, SnapshotPath("basemap_display_options.png").string().c_str());
+            CTestDriver::PressButton(dlg, IDC_UDO_ICON_SYMBOLS);
+            CTestDriver::PressButton(dlg, IDC_UDO_POINT_NAMES);
+            CTestDriver::PressButton(dlg, IDC_UDO_SHOW_FEATURE_NAME);
+            CTestDriver::PressButton(dlg, IDC_UDO_LINE_DIRECTIONS);
+            static_cast<CDialog*>(dlg)->SendMessage(WM_COMMAND, IDOK);
+        });
     CTestDriver::Arm();
     {
         CUdfDisplayOptionsDlg dlg(&main);

@@ -68,17 +68,14 @@ TEST(Draw, PointSymbolShapesAndFills)
         {32, {20, 20}, kRed, {17, 20}, kBlack},   // square: left edge outlined
         {35, {20, 20}, kRed, {24, 24}, kBlack},   // square, caller's brush
         {38, {20, 20}, kWhite, {17, 17}, kBlack}, // square, white
-        {41, {20, 21}, kRed, {25, 25}, kGrey},
-        {44, {21, 21}, kRed, {16, 16}, kGrey},
+        {41, {20, 21}, kRed, {25, 25}, kGrey},    {44, {21, 21}, kRed, {16, 16}, kGrey},
         {33, {20, 20}, kRed, {17, 17}, kGrey},   // diamond: corners outside
         {39, {20, 20}, kWhite, {23, 23}, kGrey}, // white diamond
         {34, {20, 20}, kRed, {17, 17}, kGrey},   // circle
-        {40, {20, 20}, kWhite, {23, 17}, kGrey},
-        {46, {20, 20}, kRed, {17, 23}, kGrey},
-        {36, {20, 22}, kRed, {17, 17}, kGrey},   // apex up
-        {42, {20, 22}, kWhite, {23, 17}, kGrey},
-        {45, {20, 22}, kRed, {17, 18}, kGrey},
-        {37, {20, 19}, kRed, {17, 24}, kGrey},   // apex down
+        {40, {20, 20}, kWhite, {23, 17}, kGrey},  {46, {20, 20}, kRed, {17, 23}, kGrey},
+        {36, {20, 22}, kRed, {17, 17}, kGrey}, // apex up
+        {42, {20, 22}, kWhite, {23, 17}, kGrey},  {45, {20, 22}, kRed, {17, 18}, kGrey},
+        {37, {20, 19}, kRed, {17, 24}, kGrey}, // apex down
         {43, {20, 19}, kWhite, {23, 24}, kGrey},
     };
     for (const Case& c : cases)
@@ -174,8 +171,8 @@ TEST(Draw, ClippingNeverWritesPastTheBuffer)
         Surface s(100, 100, kGrey);
         EXPECT_LE(zigzag->Draw(&s.dc, &t, minimal.data(), capacity, 0), capacity);
         uint32_t count = 0;
-        EXPECT_LE(zigzag->DrawClipped(&s.dc, &t, minimal.data(), capacity, 0, 0, CBoundingBox(0, 100, 0, 100), false,
-                                      &count),
+        EXPECT_LE(zigzag->DrawClipped(&s.dc, &t, minimal.data(), capacity, 0, 0, CBoundingBox(0, 100, 0, 100),
+                                      false, &count),
                   capacity);
         EXPECT_LE(count, capacity);
     }
@@ -186,7 +183,8 @@ TEST(Draw, ClippingNeverWritesPastTheBuffer)
     std::vector<POINT> minimal(12);
     EXPECT_LE(parts->Draw(nullptr, &t, minimal.data(), 12, 0), 12u);
     uint32_t counts[2] = {};
-    EXPECT_LE(parts->DrawClipped(nullptr, &t, minimal.data(), 12, 0, 0, CBoundingBox(0, 100, 0, 100), false, counts),
+    EXPECT_LE(parts->DrawClipped(nullptr, &t, minimal.data(), 12, 0, 0, CBoundingBox(0, 100, 0, 100), false,
+                                 counts),
               12u);
     CBasemapGroup group;
     group.AddChild(parts, true);

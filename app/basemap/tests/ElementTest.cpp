@@ -80,7 +80,7 @@ TEST(Element, ReservedCapacityAndInsertion)
     EXPECT_TRUE(line.AddPoint(2, 0));
     EXPECT_FALSE(line.AddPoint(3, 0));
     EXPECT_EQ(line.GetPointCount(), 3u);
-    EXPECT_FALSE(line.ReservePoints(2)); // smaller than the capacity
+    EXPECT_FALSE(line.ReservePoints(2));                    // smaller than the capacity
     EXPECT_TRUE(line.InsertPoint(3, CBasemapVertex(9, 9))); // appends
     EXPECT_FALSE(line.InsertPoint(5, CBasemapVertex(9, 9)));
     EXPECT_TRUE(line.InsertPoint(0, CBasemapVertex(-1, 0)));

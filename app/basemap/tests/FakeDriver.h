@@ -21,7 +21,8 @@ class CFakeDriver : public CBasemapFile
 {
 public:
     // make(i) gives element i (0-based), null for a read error; count elements in all.
-    CFakeDriver(uint32_t count, std::function<CBasemapElement*(uint32_t)> make) : m_count(count), m_make(std::move(make))
+    CFakeDriver(uint32_t count, std::function<CBasemapElement*(uint32_t)> make)
+        : m_count(count), m_make(std::move(make))
     {
     }
     CBasemapElement* ReadNextElement() override

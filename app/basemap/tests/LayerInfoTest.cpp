@@ -119,7 +119,8 @@ void MakeFile(const std::wstring& path, size_t size)
 TEST(LayerInfo, PathsFromTheBasemapName)
 {
     ServicesScope scope;
-    EXPECT_EQ(BuildLayerInfoPath(L"\\Storage Card\\maps\\roads.shp", 0), CString(L"\\Storage\\Bli\\roads_SHP.bli"));
+    EXPECT_EQ(BuildLayerInfoPath(L"\\Storage Card\\maps\\roads.shp", 0),
+              CString(L"\\Storage\\Bli\\roads_SHP.bli"));
     EXPECT_EQ(BuildLayerInfoPath(L"\\other\\roads.SHP", 0), CString(L"\\Storage\\Bli\\roads_SHP.bli"));
     EXPECT_EQ(BuildLayerInfoPath(L"\\x\\roads.shp", 1), CString(L"\\Program\\dat\\roads_SHP.dat"));
     EXPECT_EQ(BuildLayerInfoPath(L"\\x\\roads.shp", 2), CString(L"\\Storage\\Bli\\roads_SHP.bli"));
@@ -387,7 +388,8 @@ TEST(LayerInfo, CoordinateSystemsByNameValuesAndProjectionFiles)
     EXPECT_TRUE(g.m_bLatLon);
     const std::wstring other = folder + L"other.shp";
     std::ofstream(Host(folder + L"other.PRJ"))
-        << "GEOGCS[\"GCS_North_American_1983\",DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,"
+        << "GEOGCS[\"GCS_North_American_1983\",DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137."
+           "0,"
            "298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
     CLayerInfoFile otherInfo(other.c_str(), true);
     EXPECT_FALSE(otherInfo.GetCoordSys(g));
@@ -399,7 +401,8 @@ TEST(LayerInfo, CoordinateSystemsByNameValuesAndProjectionFiles)
     EXPECT_TRUE(g.m_bLatLon);
 
     // The projection text of a ".shp.xml".
-    const std::vector<CString> xml = {L"<Esri>", L"  <projcsn>x</projcsn><prjd>PROJCS['A B',UNIT['m',1.0]]</prjd>"};
+    const std::vector<CString> xml = {L"<Esri>",
+                                      L"  <projcsn>x</projcsn><prjd>PROJCS['A B',UNIT['m',1.0]]</prjd>"};
     EXPECT_EQ(ExtractPrjText(xml, true), CString(L"PROJCS[\"AB\",UNIT[\"m\",1.0]]</prjd>"));
     EXPECT_EQ(ExtractPrjText({L"no projection"}, true), CString());
 }

@@ -90,9 +90,9 @@ struct Messages
 TEST(Layer, FileTypesByExtension)
 {
     const std::pair<const wchar_t*, int> cases[] = {
-        {L"\\a\\roads.shp", 1}, {L"\\a\\roads.SHP", 1}, {L"roads.shp.bak", 7}, {L"", -1}, {L"x.udf", 0},
-        {L"x.MIF", 2},          {L"x.dxf", 3},          {L"x.dgn", 4},         {L"x.cr5", 5}, {L"x.way", 6},
-        {L"noextension", 7},
+        {L"\\a\\roads.shp", 1}, {L"\\a\\roads.SHP", 1}, {L"roads.shp.bak", 7}, {L"", -1},
+        {L"x.udf", 0},          {L"x.MIF", 2},          {L"x.dxf", 3},         {L"x.dgn", 4},
+        {L"x.cr5", 5},          {L"x.way", 6},          {L"noextension", 7},
     };
     for (const auto& [path, type] : cases)
         EXPECT_EQ(GetBasemapFileType(path), type) << Narrow(path);
@@ -143,12 +143,13 @@ TEST(Layer, NumbersEveryElementEmptyOnesIncluded)
 TEST(Layer, UnitsScaleAndLatLonFailures)
 {
     ServicesScope scope;
-    FakeLayer scaled(scope, 2, [](uint32_t i) { return Box(i, 0, i + 1, 10); },
-                     [](CFakeDriver& d)
-                     {
-                         d.unitsFactor = 0.3048;
-                         d.extents = CBoundingBox(-100, 100, -100, 100);
-                     });
+    FakeLayer scaled(
+        scope, 2, [](uint32_t i) { return Box(i, 0, i + 1, 10); },
+        [](CFakeDriver& d)
+        {
+            d.unitsFactor = 0.3048;
+            d.extents = CBoundingBox(-100, 100, -100, 100);
+        });
     ASSERT_TRUE(scaled.Load());
     // The union of the scaled elements, not the driver's box.
     EXPECT_NEAR(scaled.layer.m_Extents.MaxX(), 2 * 0.3048, 1e-12);
@@ -156,7 +157,9 @@ TEST(Layer, UnitsScaleAndLatLonFailures)
 
     {
         Messages messages;
-        FakeLayer arcs(scope, 3, [](uint32_t i) -> CBasemapElement* { return i == 1 ? static_cast<CBasemapElement*>(new CBasemapArc) : Box(0, 0, 1, 1); });
+        FakeLayer arcs(scope, 3,
+                       [](uint32_t i) -> CBasemapElement*
+                       { return i == 1 ? static_cast<CBasemapElement*>(new CBasemapArc) : Box(0, 0, 1, 1); });
         ASSERT_TRUE(arcs.Load()); // unsupported elements: counted, reported, kept
         EXPECT_EQ(arcs.layer.m_UnsupportedCount, 1);
         ASSERT_EQ(messages.texts.size(), 1u);
@@ -164,12 +167,16 @@ TEST(Layer, UnitsScaleAndLatLonFailures)
     }
     {
         Messages messages;
-        FakeLayer latLon(scope, 3, [](uint32_t i) -> CBasemapElement* { return i == 1 ? static_cast<CBasemapElement*>(new CBasemapArc) : Box(10, 50, 10.1, 50.1); },
-                         [](CFakeDriver& d) { d.latLon = true; });
+        FakeLayer latLon(
+            scope, 3,
+            [](uint32_t i) -> CBasemapElement*
+            { return i == 1 ? static_cast<CBasemapElement*>(new CBasemapArc) : Box(10, 50, 10.1, 50.1); },
+            [](CFakeDriver& d) { d.latLon = true; });
         EXPECT_FALSE(latLon.Load());
         EXPECT_FALSE(latLon.layer.m_Loaded);
         ASSERT_EQ(messages.texts.size(), 1u);
-        EXPECT_EQ(messages.texts[0], "Conversion from decimal Lat-Lon failed for basemap layer file:\nlayer.way\n");
+        EXPECT_EQ(messages.texts[0],
+                  "Conversion from decimal Lat-Lon failed for basemap layer file:\nlayer.way\n");
     }
 }
 
@@ -184,7 +191,9 @@ TEST(Layer, LowMemoryPromptWithInjectedFigure)
         EXPECT_FALSE(f.cancelled);
         EXPECT_FALSE(f.layer.m_Loaded);
         ASSERT_EQ(no.texts.size(), 1u);
-        EXPECT_EQ(no.texts[0], "Low program memory: 350 KBytes available.\nDo you want to try to load layer layer.way anyway?");
+        EXPECT_EQ(
+            no.texts[0],
+            "Low program memory: 350 KBytes available.\nDo you want to try to load layer layer.way anyway?");
     }
     {
         Messages yes(IDYES);
@@ -249,35 +258,38 @@ TEST(Layer, ProgressStepsAndATapOnCancel)
         return s;
     };
     {
-        FakeLayer f(scope, 7, [](uint32_t i) { return Box(i, 0, i + 1, 1); },
-                    [&](CFakeDriver& d)
-                    {
-                        d.progress = {0, 0, 2, 3, 5, 6, 11};
-                        d.onRead = [&](uint32_t) { seen.push_back(buttonText()); };
-                    });
+        FakeLayer f(
+            scope, 7, [](uint32_t i) { return Box(i, 0, i + 1, 1); },
+            [&](CFakeDriver& d)
+            {
+                d.progress = {0, 0, 2, 3, 5, 6, 11};
+                d.onRead = [&](uint32_t) { seen.push_back(buttonText()); };
+            });
         ASSERT_TRUE(f.Load());
         EXPECT_TRUE(f.layer.m_Loaded);
         const std::vector<std::string> expected = {
-            "Loading layer.way (0%)", "Loading layer.way (0%)", "Loading layer.way (0%)", "Loading layer.way (0%)",
-            "Loading layer.way (0%)", "Loading layer.way (5%)", "Loading layer.way (5%)",
+            "Loading layer.way (0%)", "Loading layer.way (0%)", "Loading layer.way (0%)",
+            "Loading layer.way (0%)", "Loading layer.way (0%)", "Loading layer.way (5%)",
+            "Loading layer.way (5%)",
         };
         EXPECT_EQ(seen, expected);
     }
     // A tap on the button while the layer loads cancels it.
     {
-        FakeLayer f(scope, 50, [](uint32_t i) { return Box(i, 0, i + 1, 1); },
-                    [&](CFakeDriver& d)
+        FakeLayer f(
+            scope, 50, [](uint32_t i) { return Box(i, 0, i + 1, 1); },
+            [&](CFakeDriver& d)
+            {
+                d.onRead = [&](uint32_t i)
+                {
+                    if (i == 10)
                     {
-                        d.onRead = [&](uint32_t i)
-                        {
-                            if (i == 10)
-                            {
-                                CRect r;
-                                parent.GetClientRect(&r);
-                                CTestDriver::Tap(&parent, r.CenterPoint());
-                            }
-                        };
-                    });
+                        CRect r;
+                        parent.GetClientRect(&r);
+                        CTestDriver::Tap(&parent, r.CenterPoint());
+                    }
+                };
+            });
         ASSERT_TRUE(f.Load());
         EXPECT_TRUE(f.cancelled);
         EXPECT_FALSE(f.layer.m_Loaded);
@@ -286,8 +298,9 @@ TEST(Layer, ProgressStepsAndATapOnCancel)
     // Below the size threshold there is no button and taps change nothing.
     MakeLargeFile(L"\\data\\layer.way", 1000);
     {
-        FakeLayer f(scope, 5, [](uint32_t i) { return Box(i, 0, i + 1, 1); },
-                    [&](CFakeDriver& d) { d.onRead = [&](uint32_t) { seen.push_back(buttonText()); }; });
+        FakeLayer f(
+            scope, 5, [](uint32_t i) { return Box(i, 0, i + 1, 1); },
+            [&](CFakeDriver& d) { d.onRead = [&](uint32_t) { seen.push_back(buttonText()); }; });
         seen.clear();
         ASSERT_TRUE(f.Load());
         EXPECT_TRUE(f.layer.m_Loaded);
@@ -303,7 +316,8 @@ TEST(Layer, BlockCountsByElementCount)
     ServicesScope scope;
     for (const auto& [count, blocks] : {std::pair<uint32_t, size_t>{199, 1}, {200, 5}, {799, 5}, {800, 21}})
     {
-        FakeLayer f(scope, count, [](uint32_t i) { return Box(i % 100, i / 100, i % 100 + 0.5, i / 100 + 0.5); });
+        FakeLayer f(scope, count,
+                    [](uint32_t i) { return Box(i % 100, i / 100, i % 100 + 0.5, i / 100 + 0.5); });
         ASSERT_TRUE(f.Load());
         ASSERT_TRUE(f.layer.BuildBlocks());
         EXPECT_EQ(f.layer.GetBlockCount(), blocks) << count;
@@ -318,9 +332,10 @@ TEST(Layer, BlockCountsByElementCount)
                     if (i == 0)
                         return Box(0, 0, 160, 160);
                     if (i == 1)
-                        return Box(10, 40, 30, 60);  // across the middle: x 0..80 | 80..160? no: y 40..60 in row 1
+                        return Box(10, 40, 30,
+                                   60); // across the middle: x 0..80 | 80..160? no: y 40..60 in row 1
                     if (i == 2)
-                        return Box(79, 79, 81, 81);  // across the centre
+                        return Box(79, 79, 81, 81); // across the centre
                     return Box(150, 150, 151, 151); // top-right sixteenth
                 });
     ASSERT_TRUE(f.Load());

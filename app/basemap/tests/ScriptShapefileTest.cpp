@@ -18,7 +18,8 @@ namespace
 size_t RecordOffset(const std::vector<unsigned char>& shx, size_t index)
 {
     const size_t at = 100 + 8 * index;
-    return 2 * ((size_t(shx[at]) << 24) | (size_t(shx[at + 1]) << 16) | (size_t(shx[at + 2]) << 8) | shx[at + 3]);
+    return 2 *
+           ((size_t(shx[at]) << 24) | (size_t(shx[at + 1]) << 16) | (size_t(shx[at + 2]) << 8) | shx[at + 3]);
 }
 
 void PutLE32(std::vector<unsigned char>& b, size_t at, uint32_t v)
@@ -42,9 +43,10 @@ TEST(ScriptShapefile, RecordsEqualShapelibs)
 #else
     Root();
     const std::wstring folder = Folder("script");
-    for (const auto& [fixture, name] : {std::pair<const char*, const wchar_t*>{"bm_polygons.geojson", L"pg.shp"},
-                                       {"bm_lines.geojson", L"ln.shp"},
-                                       {"bm_points.geojson", L"pt.shp"}})
+    for (const auto& [fixture, name] :
+         {std::pair<const char*, const wchar_t*>{"bm_polygons.geojson", L"pg.shp"},
+          {"bm_lines.geojson", L"ln.shp"},
+          {"bm_points.geojson", L"pt.shp"}})
     {
         SCOPED_TRACE(fixture);
         const std::wstring shp = folder + name;
@@ -165,8 +167,9 @@ TEST(ScriptShapefile, NullShapesIndexesAndParts)
     EXPECT_EQ(one[0].GetX(), -3.5);
 
     // Multipoint and PointZ sets do not open; without the index every read fails.
-    for (const auto& [fixture, name] : {std::pair<const char*, const wchar_t*>{"bm_multipoints.geojson", L"mp.shp"},
-                                       {"bm_pointz.geojson", L"pz.shp"}})
+    for (const auto& [fixture, name] :
+         {std::pair<const char*, const wchar_t*>{"bm_multipoints.geojson", L"mp.shp"},
+          {"bm_pointz.geojson", L"pz.shp"}})
     {
         ASSERT_TRUE(MakeShapefile(folder + name, fixture));
         CScriptShapefile h;
@@ -195,10 +198,8 @@ TEST(ScriptShapefile, LyingCountsAreRefused)
         uint32_t value;
     };
     const Case cases[] = {
-        {"huge point count", multi + 8 + 40, 0x7FFFFFFF},
-        {"point count past the content", multi + 8 + 40, 8},
-        {"huge part count", multi + 8 + 36, 0x40000000},
-        {"part start past the points", multi + 8 + 48, 7},
+        {"huge point count", multi + 8 + 40, 0x7FFFFFFF}, {"point count past the content", multi + 8 + 40, 8},
+        {"huge part count", multi + 8 + 36, 0x40000000},  {"part start past the points", multi + 8 + 48, 7},
         {"descending part starts", multi + 8 + 44, 5},
     };
     for (const Case& c : cases)

@@ -52,7 +52,8 @@ void ExpectSameAsGdal(CVectorLayer& layer, const std::wstring& shp, const std::v
             ASSERT_EQ(ours[p].size(), theirs[p].size()) << "part " << p;
             for (size_t k = 0; k < ours[p].size(); ++k)
             {
-                EXPECT_NEAR(ours[p][k].first, theirs[p][k].first * scale, 1e-9 * std::max(1.0, std::fabs(ours[p][k].first)));
+                EXPECT_NEAR(ours[p][k].first, theirs[p][k].first * scale,
+                            1e-9 * std::max(1.0, std::fabs(ours[p][k].first)));
                 EXPECT_NEAR(ours[p][k].second, theirs[p][k].second * scale,
                             1e-9 * std::max(1.0, std::fabs(ours[p][k].second)));
             }
@@ -95,7 +96,9 @@ TEST(ShapefileLayer, PolygonsWithHolesNullShapesAndValues)
     ASSERT_TRUE(LoadLayer(layer, shp));
     ASSERT_TRUE(layer.m_Loaded);
     // The null shape (third record) keeps its place; rings, holes included, are regions.
-    ExpectSameAsGdal(layer, shp, {BM_KIND_REGION, BM_KIND_MULTIREGION, BM_KIND_EMPTY, BM_KIND_MULTIREGION, BM_KIND_REGION});
+    ExpectSameAsGdal(
+        layer, shp,
+        {BM_KIND_REGION, BM_KIND_MULTIREGION, BM_KIND_EMPTY, BM_KIND_MULTIREGION, BM_KIND_REGION});
     EXPECT_EQ(layer.GetElement(2)->GetPartCount(), 2u);
     EXPECT_EQ(layer.GetElement(4)->GetPartCount(), 3u);
     EXPECT_EQ(layer.m_FeatureKind, BM_FEATURES_AREAS);
@@ -137,7 +140,10 @@ TEST(ShapefileLayer, LinesPointsMultipointsAndPointZ)
         int featureKind;
     };
     const Case cases[] = {
-        {"bm_lines.geojson", L"l.shp", {BM_KIND_LINE, BM_KIND_EMPTY, BM_KIND_POLYLINE, BM_KIND_LINE}, BM_FEATURES_LINES},
+        {"bm_lines.geojson",
+         L"l.shp",
+         {BM_KIND_LINE, BM_KIND_EMPTY, BM_KIND_POLYLINE, BM_KIND_LINE},
+         BM_FEATURES_LINES},
         {"bm_points.geojson", L"pt.shp", {BM_KIND_POINT, BM_KIND_POINT, BM_KIND_POINT}, BM_FEATURES_POINTS},
         {"bm_multipoints.geojson", L"mp.shp", {BM_KIND_MULTIPOINT, BM_KIND_MULTIPOINT}, BM_FEATURES_POINTS},
         {"bm_pointz.geojson", L"pz.shp", {BM_KIND_POINT, BM_KIND_POINT}, BM_FEATURES_POINTS},
