@@ -2,7 +2,9 @@
 # Builds the libFuzzer programs with clang (build/fuzz/<component>_fuzz): every fuzz target and
 # the libraries they need, nothing else. Run one with its corpus:
 #   build/fuzz/<component>_fuzz fuzz/corpus/<component>
-# ORVA_FUZZ_BUILD_DIR chooses the build folder, ORVA_JOBS the number of parallel jobs.
+# ORVA_FUZZ_BUILD_DIR chooses the build folder, ORVA_JOBS the number of parallel jobs. Run with
+# LSAN_OPTIONS=suppressions=fuzz/lsan.supp, the leaks of outside libraries that are not ours.
+# Each input gets a device root of its own (fuzz/FreshRoot.h).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${ORVA_FUZZ_BUILD_DIR:-build/fuzz}
