@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <poll.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -220,35 +221,41 @@ protected:
                 GTEST_SKIP() << tool << " is not installed (test.sh installs xvfb, xdotool and x11-apps)";
         m_dir = fs::temp_directory_path() / ("orva_xvfb_" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
-        // A free display number: no socket and no lock file of a running server.
-        for (int n = 90; n < 190 && m_display.empty(); ++n)
-            if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-                !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-            {
-                m_xvfb = Spawn(
-                    {"Xvfb", ":" + std::to_string(n), "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {});
-                for (int i = 0; i < 100; ++i)
-                {
-                    if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                    {
-                        m_display = ":" + std::to_string(n);
-                        break;
-                    }
-                    if (::waitpid(m_xvfb, nullptr, WNOHANG) == m_xvfb)
-                    {
-                        m_xvfb = -1;
-                        break; // that number was taken after all: try the next
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                }
-                if (m_display.empty() && m_xvfb > 0)
-                {
-                    Stop(m_xvfb);
-                    m_xvfb = -1;
-                }
-            }
+        // Xvfb picks a free display number itself and writes it to the pipe (-displayfd), so
+        // that tests running side by side never share a server.
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        m_xvfb = ::fork();
+        if (m_xvfb == 0)
+        {
+            ::close(fds[0]);
+            ::dup2(fds[1], 3);
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen("/dev/null", "w", stderr);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd pfd{fds[0], POLLIN, 0};
+        while (::poll(&pfd, 1, 20000) > 0)
+        {
+            char c = 0;
+            if (::read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (!number.empty())
+            m_display = ":" + number;
+        else
+        {
+            Stop(m_xvfb);
+            m_xvfb = -1;
+        }
         if (m_display.empty())
-            GTEST_SKIP() << "Xvfb could not start on any display :90 to :189";
+            GTEST_SKIP() << "Xvfb could not start";
         ::setenv("DISPLAY", m_display.c_str(), 1);
     }
     void TearDown() override
@@ -295,7 +302,8 @@ TEST_F(XvfbTest, SampleProgramAnswersRealXEventsAndShowsTheHeadlessPicture)
     const Box file = ParseRect(ReadState(state)["file"]);
     const int itemX = file.left + 20;
     TapAt(window, (file.left + file.right) / 2, (file.top + file.bottom) / 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitState(state, "menu", "open")) << "the File menu did not open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     TapAt(window, itemX, file.bottom + 1 + 9);
     ASSERT_TRUE(WaitState(state, "dialog", "open")) << "the menu item did not open the dialog";
     auto s = ReadState(state);
@@ -308,14 +316,18 @@ TEST_F(XvfbTest, SampleProgramAnswersRealXEventsAndShowsTheHeadlessPicture)
     EXPECT_EQ(ReadState(state)["name"], "Ab1");
 
     // File > Draw: the second item.
+    ASSERT_TRUE(WaitState(state, "menu", "closed"));
     TapAt(window, (file.left + file.right) / 2, (file.top + file.bottom) / 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitState(state, "menu", "open"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     TapAt(window, itemX, file.bottom + 1 + 18 + 9);
     ASSERT_TRUE(WaitState(state, "drawn", "1")) << "the Draw item was not chosen";
 
     // A tap on the drawing opens a popup menu at the tap point: "Blue" is its second item.
+    ASSERT_TRUE(WaitState(state, "menu", "closed"));
     TapAt(window, 200, 100);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitState(state, "menu", "open")) << "no popup menu at the tap";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     TapAt(window, 200 + 20, 100 + 1 + 18 + 9);
     ASSERT_TRUE(WaitState(state, "colour", "blue")) << "the popup menu was not answered";
 

@@ -116,6 +116,12 @@ public:
             }
             return 0;
         }
+        case WM_ENTERMENULOOP:
+            SetState("menu", "open");
+            return 0;
+        case WM_EXITMENULOOP:
+            SetState("menu", "closed");
+            return 0;
         case WM_KEYDOWN:
             if (wParam == 0x7B) // F12
                 Snapshot();
