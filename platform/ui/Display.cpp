@@ -917,6 +917,9 @@ BOOL AfxStartDisplay(LPCSTR mode, int zoom)
 #ifdef ORVA_HAVE_SDL
     g_zoom = std::clamp(zoom, 1, 8);
     g_stop = false;
+    // A program that ends without stopping the display still closes it before its statics go.
+    static const bool stopAtExit = (std::atexit(&AfxStopDisplay), true);
+    (void)stopAtExit;
     std::promise<bool> started;
     std::future<bool> result = started.get_future();
     g_thread = std::thread(DisplayMain, g_zoom, &started);

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -85,6 +86,9 @@ bool OpenDevice()
         g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (g_device)
         {
+            // The device's thread stops before the clip it reads goes away at exit.
+            static const bool closeAtExit = (std::atexit(&AfxCloseSound), true);
+            (void)closeAtExit;
             g_stats.deviceOpen = true;
             g_stats.deviceRate = kRate;
             g_stats.deviceChannels = kChannels;
