@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sys/resource.h>
 
 namespace
 {
@@ -208,6 +209,8 @@ void Ogr2ogr(benchmark::State& state, const char* format, const char* target)
     const fs::path json = dir / ("in" + std::to_string(state.range(0)) + ".geojson");
     if (!fs::exists(json))
         project.WriteGeoJson(json);
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -219,6 +222,13 @@ void Ogr2ogr(benchmark::State& state, const char* format, const char* target)
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("ogr2ogr failed");
     }
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    // The converter's own processor time per run (the benchmark's CPU column is this process's).
+    state.counters["child_cpu_ms"] = (seconds(after.ru_utime) + seconds(after.ru_stime) -
+                                      seconds(before.ru_utime) - seconds(before.ru_stime)) *
+                                     1000.0 / static_cast<double>(state.iterations());
     state.counters["points"] = static_cast<double>(project.count) * 10;
 }
 
