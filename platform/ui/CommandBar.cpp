@@ -464,6 +464,32 @@ void CCeCommandBar::OnUpdateCmdUI(CCmdTarget* pTarget, BOOL bDisableIfNoHndler)
     }
 }
 
+int CCeCommandBar::ButtonAt(POINT pt) const
+{
+    for (int i = 0; i < GetButtonCount(); ++i)
+    {
+        RECT rc;
+        const Button& b = m_buttons[static_cast<size_t>(i)];
+        if (!(b.tb.fsState & TBSTATE_HIDDEN) && GetItemRect(i, &rc) && PtInRect(&rc, pt))
+            return i;
+    }
+    return -1;
+}
+
+void CCeCommandBar::ShowTrackedPressed(bool pressed)
+{
+    if (m_nTracking < 0 || static_cast<size_t>(m_nTracking) >= m_buttons.size())
+        return;
+    BYTE& state = m_buttons[static_cast<size_t>(m_nTracking)].tb.fsState;
+    const BYTE before = state;
+    state = pressed ? static_cast<BYTE>(state | TBSTATE_PRESSED) : static_cast<BYTE>(state & ~TBSTATE_PRESSED);
+    if (state != before)
+    {
+        Invalidate();
+        UpdateWindow();
+    }
+}
+
 BOOL CCeCommandBar::ClickButton(int nIndex)
 {
     if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_buttons.size())
@@ -678,20 +704,56 @@ LRESULT CCeCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         Paint();
         return 0;
-    case WM_LBUTTONUP:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
     {
-        POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
-        for (int i = 0; i < GetButtonCount(); ++i)
+        // The button under the stylus shows pressed while the stylus stays on it.
+        const POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+        m_nTracking = ButtonAt(pt);
+        if (m_nTracking >= 0)
         {
-            RECT rc;
-            if (GetItemRect(i, &rc) && PtInRect(&rc, pt))
-            {
-                ClickButton(i);
-                break;
-            }
+            const Button& b = m_buttons[static_cast<size_t>(m_nTracking)];
+            if ((b.tb.fsStyle & TBSTYLE_SEP) || !(b.tb.fsState & TBSTATE_ENABLED) || b.popup)
+                m_nTracking = -1;
+        }
+        if (m_nTracking >= 0)
+        {
+            SetCapture();
+            ShowTrackedPressed(true);
         }
         return 0;
     }
+    case WM_MOUSEMOVE:
+        if (m_nTracking >= 0)
+        {
+            const POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+            ShowTrackedPressed(ButtonAt(pt) == m_nTracking);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+    {
+        const POINT pt{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))};
+        const int at = ButtonAt(pt);
+        const int tracked = m_nTracking;
+        if (tracked >= 0)
+        {
+            ShowTrackedPressed(false);
+            m_nTracking = -1;
+            if (::GetCapture() == m_hWnd)
+                ::ReleaseCapture();
+        }
+        // A press that moved off its button is no click.
+        if (at >= 0 && (tracked < 0 || tracked == at))
+            ClickButton(at);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (m_nTracking >= 0 && reinterpret_cast<HWND>(lParam) != m_hWnd)
+        {
+            ShowTrackedPressed(false);
+            m_nTracking = -1;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }

@@ -348,6 +348,10 @@ protected:
     std::vector<ImageStrip> m_imageStrips;
     int AddBitmap(int count, LPARAM lParam);
     void DrawImage(HDC dc, int image, const RECT& rc, bool enabled);
+    // The button a press went down on (shown pressed while the stylus stays on it), or -1.
+    int m_nTracking = -1;
+    int ButtonAt(POINT pt) const;
+    void ShowTrackedPressed(bool pressed);
     std::vector<CString> m_tooltips;
 
 public:

@@ -251,6 +251,18 @@ TEST_F(MenuScreenTest, CommandBarDrawsTheImagesOfItsButtons)
     // The fourth image (second of the copied bitmap) is green.
     ASSERT_TRUE(cb.GetItemRect(2, &rc));
     EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(rc.left + 8, rc.top + 8)), RGB(0, 128, 0));
+    // A press shows the button sunk while the stylus stays on it; lifted elsewhere it is no click.
+    ASSERT_TRUE(cb.GetItemRect(0, &rc));
+    const CPoint centre((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    CTestDriver::StylusDown(&cb, centre);
+    EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(rc.left + 2, rc.top)), GetSysColor(COLOR_BTNSHADOW));
+    CTestDriver::StylusMove(&cb, CPoint(centre.x + 100, centre.y));
+    EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(rc.left + 2, rc.top)), GetSysColor(COLOR_BTNHIGHLIGHT));
+    CTestDriver::StylusUp(&cb, CPoint(centre.x + 100, centre.y));
+    EXPECT_TRUE(m_host.m_commands.empty());
+    CTestDriver::Tap(&cb, centre);
+    EXPECT_EQ(m_host.m_commands, std::vector<UINT>{IDOK});
+    EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(rc.left + 2, rc.top)), GetSysColor(COLOR_BTNHIGHLIGHT));
     cb.DestroyWindow();
     AfxSetBitmapLoader(nullptr);
 }
