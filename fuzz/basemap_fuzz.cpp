@@ -3,6 +3,8 @@
 // 16-bit little-endian each, the main file, the index file and the dBASE table); 1 the text of a
 // ".PRJ" file and of a ".shp.xml"; 2 the bytes of a layer information (".bli") file; 3 the bytes
 // of an older ".dat" layer record.
+#include "FreshRoot.h"
+
 #include "basemap/BasemapServices.h"
 #include "basemap/CLayerInfoFile.h"
 #include "basemap/CScriptShapefile.h"
@@ -12,7 +14,6 @@
 #include "ui/TestDriver.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,20 +23,11 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const fs::path& Root()
+// The layer information warnings close at once.
+void ArmOnce()
 {
-    static const fs::path root = []
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvabasemap-fuzz-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "orvabasemap-fuzz";
-        fs::create_directories(p / "Built-in Storage" / "ORVA" / "Bli");
-        setenv("ORVA_ROOT", p.c_str(), 1);
-        // The layer information warnings close at once.
-        CTestDriver::Arm();
-        return p;
-    }();
-    return root;
+    static const bool armed = (CTestDriver::Arm(), true);
+    (void)armed;
 }
 
 void WriteFile(const fs::path& path, const std::uint8_t* data, size_t size)
@@ -63,8 +55,6 @@ void ScriptReader(const fs::path& root, const std::uint8_t* data, size_t size)
     size -= 4;
     shpLength = std::min(shpLength, size);
     shxLength = std::min(shxLength, size - shpLength);
-    for (const char* name : {"s.shp", "s.shx", "s.dbf"})
-        fs::remove(root / name);
     WriteFile(root / "s.shp", data, shpLength);
     if (hasIndex)
         WriteFile(root / "s.shx", data + shpLength, shxLength);
@@ -112,6 +102,7 @@ void PrjText(const std::uint8_t* data, size_t size)
 
 void LayerInfo(const fs::path& root, const std::uint8_t* data, size_t size)
 {
+    fs::create_directories(root / "Built-in Storage" / "ORVA" / "Bli");
     const fs::path bli = root / "Built-in Storage" / "ORVA" / "Bli" / "f_SHP.bli";
     WriteFile(bli, data, size);
     CLayerInfoFile::ResetWarningsForTests();
@@ -129,15 +120,16 @@ void LayerInfo(const fs::path& root, const std::uint8_t* data, size_t size)
     CLayerInfoFile byPath(L"\\Built-in Storage\\ORVA\\Bli\\f_SHP.bli", true);
     int32_t units = 0;
     byPath.GetLinearUnits(units);
-    fs::remove(bli);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const fs::path& root = Root();
     if (size < 1)
         return 0;
+    ArmOnce();
+    FreshRoot fresh("basemap");
+    const fs::path& root = fresh.Path();
     const std::uint8_t kind = data[0];
     ++data;
     --size;

@@ -293,3 +293,61 @@ TEST(Draw, LayerPreviewSnapshot)
     EXPECT_FALSE(empty.DrawPreview(&s2.dc, 150));
     EXPECT_EQ(s2.dc.GetPixel(75, 75), kWhite);
 }
+
+TEST(Draw, DrawIntoTextsLeadersAndDeletedSlots)
+{
+    bmtest::ServicesScope scope;
+    scope.services.makeWaypoint = []
+    {
+        return new CFakeDriver(4,
+                               [](uint32_t i) -> CBasemapElement*
+                               {
+                                   if (i == 0)
+                                   {
+                                       // 3 pixels high: not written, but its leader is drawn.
+                                       auto* text = new CBasemapText;
+                                       text->SetTextBox(L"tiny", 10, 10, 40, 13);
+                                       text->m_Anchor.m_Point.Set(10, 60);
+                                       return text;
+                                   }
+                                   if (i == 1)
+                                       return MakeLine({{0, 80}, {100, 80}});
+                                   if (i == 2)
+                                       return MakeLine({{0, 90}, {100, 90}});
+                                   auto* big = new CBasemapText;
+                                   big->SetTextBox(L"BIG", 50, 20, 95, 40);
+                                   return big;
+                               });
+    };
+    CVectorLayer layer;
+    layer.SetFullPath(L"\\into.way");
+    bool cancelled = false;
+    ASSERT_TRUE(layer.Load(cancelled));
+    // An edit deleted element 2: the elements before and after it are drawn.
+    CBasemapElement* deleted = layer.GetElement(2);
+    layer.m_Elements.ClearAt(2);
+    Surface s(100, 100, kWhite);
+    // North up, as on the map: world (x, y) shows at device (x, 100 - y).
+    const CTransformer t(CRect(0, 0, 100, 100), 0, 100, 0, 100, 1.0, true, true);
+    ASSERT_TRUE(layer.DrawInto(&s.dc, t));
+    SaveDCAsPng(s.dc.GetSafeHdc(), bmtest::SnapshotPath("basemap_draw_into.png").string().c_str());
+    EXPECT_EQ(s.dc.GetPixel(50, 20), kWhite); // the deleted line (world y 80)
+    EXPECT_EQ(s.dc.GetPixel(50, 10), kBlack); // the line after it (world y 90)
+    // The leader runs from corner 3, world (10, 13), to the anchor, world (10, 60).
+    EXPECT_EQ(s.dc.GetPixel(10, 60), kBlack);
+    // No text in the tiny box (device y 87 to 90); the big one (device y 60 to 80) is written.
+    bool tinyInk = false;
+    for (int x = 11; x < 40; ++x)
+        for (int y = 87; y <= 90; ++y)
+            tinyInk |= s.dc.GetPixel(x, y) != kWhite;
+    EXPECT_FALSE(tinyInk);
+    bool bigInk = false;
+    for (int x = 50; x < 95; ++x)
+        for (int y = 60; y < 80; ++y)
+            bigInk |= s.dc.GetPixel(x, y) != kWhite;
+    EXPECT_TRUE(bigInk);
+    layer.m_Elements.SetAt(2, deleted);
+    CVectorLayer unloaded;
+    EXPECT_FALSE(unloaded.DrawInto(&s.dc, t));
+    EXPECT_FALSE(layer.DrawInto(nullptr, t));
+}
