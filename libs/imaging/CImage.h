@@ -15,6 +15,7 @@
 #include "imaging/CHistogram.h"
 #include "imaging/ImagingTypes.h"
 #include "ui/GdiApi.h"
+#include "ui/Rect.h"
 
 #include <atomic>
 #include <cstdint>
@@ -63,6 +64,28 @@ public:
     double m_dMapX = 0.0;       // line 5
     double m_dMapY = 0.0;       // line 6
     bool m_bValid = false;
+};
+
+class CPtrArray;
+class CSampleField;
+
+// One source of a mosaic: where its part lands in the mosaic (column, row), the part of the source
+// used (right and bottom exclusive) and the scale (mosaic pixels per source pixel).
+class CombineImageInfo
+{
+public:
+    CombineImageInfo() = default;
+    CombineImageInfo(int destColumn, int destRow, int left, int top, int right, int bottom, double scale)
+        : m_nDestColumn(destColumn), m_nDestRow(destRow), m_rcSource(left, top, right, bottom), m_dScale(scale)
+    {
+    }
+    CombineImageInfo(const CombineImageInfo&) = default;
+    CombineImageInfo& operator=(const CombineImageInfo&) = default;
+
+    std::int32_t m_nDestColumn = 0;
+    std::int32_t m_nDestRow = 0;
+    CRect m_rcSource{0, 0, 0, 0};
+    double m_dScale = 1.0;
 };
 
 class CImage
@@ -208,6 +231,23 @@ public:
     static CImage* CreateReader(const CString& path, const Input_Trans_Params& forward,
                                 const Input_Trans_Params& inverse, CString* reason);
     static void ParsePath(CString path, ORVA_NAV_TILE& tile);
+
+    // ---- Building images in the own tiled format (.oif): each returns the new image, open on
+    // its file and owned by the caller, or null (no file left under the path). The callback gets
+    // a status text and a percentage every 10 percent; false from it cancels. ----
+    static CImage* CreateFrom(const CString& path, CImage& source, IMAGE_PROGRESS_CALLBACK callback);
+    static CImage* CreateFrom(const CString& path, CImage& source, const CRect& window,
+                              IMAGE_PROGRESS_CALLBACK callback);
+    static CImage* CreateFrom(const CString& path, CImage& source, const CRect& window, const CAffine& affine,
+                              const CMapProjection& projection, IMAGE_PROGRESS_CALLBACK callback);
+    static CImage* TransformFrom(const CString& path, CImage& source, const CRect& window, const CAffine& affine,
+                                 const CMapProjection& projection, IMAGE_PROGRESS_CALLBACK callback);
+    static CImage* CreateFromImages(const CString& path, CPtrArray& images, CPtrArray& infos, const CRect& extent,
+                                    IMAGE_PROGRESS_CALLBACK callback);
+    // Resamples an image placed in latitude/longitude by its world file onto the map projection
+    // of the parameter blocks (forward: lat/lon to grid, inverse: grid to lat/lon) as a new .oif.
+    static CImage* TransformFromLLToProj(const CString& path, CImage& source, Input_Trans_Params forward,
+                                         Input_Trans_Params inverse, IMAGE_PROGRESS_CALLBACK callback);
     // True when the path lies in a tile folder of the sibling map program.
     static bool IsNavigatorPath(const CString& path);
     const CWorldFileTransformation& GetWorldFile() const { return *m_pWorldFile; }
@@ -216,6 +256,8 @@ protected:
     bool ReadWorldFile(CAffine& affine) const;
     double PixelSize(const CAffine& affine, bool alongColumns) const;
     bool UpdateProgress(unsigned short* text, int percent);
+    friend class COrvaImage;
+    friend class CSampleField;
     void* CreateContrastTable(int* maxValue) const;
     void* CopyContrastTable(int* maxValue) const;
     RGBQUAD* CreateGrayScaleColorTable(int n, bool inverted);

@@ -2,6 +2,8 @@
 // sibling map program.
 #include "imaging/CDOQImage.h"
 #include "imaging/CImage.h"
+#include "imaging/CJpegFile.h"
+#include "imaging/COrvaImage.h"
 #include "imaging/TIFFImage.h"
 
 #include "core/CFile.h"
@@ -121,6 +123,10 @@ CImage* CImage::CreateReader(const CString& path, const Input_Trans_Params& forw
         return new TIFFImage(forward, inverse);
     if (ext == L"DOQ")
         return new CDOQImage(forward, inverse);
+    if (ext == L"JPG")
+        return new CJpegFile(forward, inverse);
+    if (ext == L"OIF")
+        return new COrvaImage();
     // ECW and MrSID have no decoder on this system: say so instead of failing silently.
     if (ext == L"ECW")
     {

@@ -1,0 +1,425 @@
+// The own tiled format: hand-built files of every compression, builds from GeoTIFFs written by
+// GDAL (checked with gdalinfo -checksum and GDAL's own pixels), mosaics, and damaged files.
+#include "ImagingTestUtil.h"
+#include "imaging/COrvaImage.h"
+#include "imaging/JpegCodec.h"
+#include "imaging/TIFFImage.h"
+
+#include "core/Collections.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sys/resource.h>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+using namespace imgtest;
+namespace fs = std::filesystem;
+
+namespace
+{
+#define REQUIRE_GDAL()                                                                                       \
+    if (!HaveTool("gdal_translate") || !HaveTool("gdalinfo"))                                              \
+    GTEST_SKIP() << "GDAL's gdal_translate/gdalinfo are not installed"
+
+void Put(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void Set(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A hand-built 8-bit file: level 0 of 300 x 40 (4 tiles: raw, JPEG, uniform, zlib), a reduced
+// level of 63 x 10 stored raw, and a colour map of 256 greys. Record boundaries are noted.
+struct HandFile
+{
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> boundaries;
+    std::vector<std::uint8_t> level0; // the expected pixels, 300 x 40
+    std::vector<std::uint8_t> level1; // 63 x 10
+    std::size_t firstTileRecord = 0;
+};
+
+std::uint8_t Pixel(std::uint32_t r, std::uint32_t c)
+{
+    return static_cast<std::uint8_t>((r * 7 + c * 3) & 0xFF);
+}
+
+HandFile BuildHandFile()
+{
+    HandFile f;
+    std::vector<std::uint8_t>& b = f.bytes;
+    b.assign(kOifHeaderSize, 0);
+    Set(b, 0, kOifMagic);
+    Set(b, 4, 1);
+    Set(b, 8, 1);
+    Set(b, 12, kOifHeaderSize);
+    f.boundaries.push_back(b.size());
+    f.level0.assign(300 * 40, 0);
+    const std::uint32_t across = 2;
+    struct Tile
+    {
+        std::uint32_t c0, r0, w, h, comp;
+        std::vector<std::uint8_t> data;
+    } tiles[4] = {{0, 0, 256, 32, OIF_NONE, {}}, {256, 0, 44, 32, OIF_JPEG, {}}, {0, 32, 256, 8, OIF_UNIFORM, {}},
+                  {256, 32, 44, 8, OIF_ZLIB, {}}};
+    for (Tile& t : tiles)
+    {
+        std::vector<std::uint8_t> px(t.w * t.h);
+        for (std::uint32_t r = 0; r < t.h; ++r)
+            for (std::uint32_t c = 0; c < t.w; ++c)
+                px[r * t.w + c] = t.comp == OIF_UNIFORM ? 77 : Pixel(t.r0 + r, t.c0 + c);
+        if (t.comp == OIF_NONE)
+            t.data = px;
+        else if (t.comp == OIF_JPEG)
+        {
+            t.data.resize(8 * px.size() + 2048);
+            const int n = JPEGCompressImage(px.data(), int(t.w), int(t.h), 8, t.data.data(), int(t.data.size()), 100, 0);
+            t.data.resize(static_cast<std::size_t>(n));
+            JPEGExpandImage(t.data.data(), n, int(t.w), int(t.h), 8, px.data(), 0); // what a reader must see
+        }
+        else if (t.comp == OIF_ZLIB)
+        {
+            uLongf len = compressBound(px.size());
+            t.data.resize(len);
+            compress(t.data.data(), &len, px.data(), px.size());
+            t.data.resize(len);
+        }
+        for (std::uint32_t r = 0; r < t.h; ++r)
+            for (std::uint32_t c = 0; c < t.w; ++c)
+                f.level0[(t.r0 + r) * 300 + t.c0 + c] = px[r * t.w + c];
+    }
+    const std::size_t level0At = b.size();
+    const std::size_t level1At = level0At + 44 + 4 * 44;
+    auto levelHeader = [&](std::uint32_t factor, std::uint32_t rows, std::uint32_t cols, std::uint32_t count,
+                           std::uint32_t next) {
+        for (std::uint32_t v : {1u, 0u, factor, 256u, 32u, rows, cols, 1u, 8u, count, next})
+            Put(b, v);
+        f.boundaries.push_back(b.size());
+    };
+    levelHeader(1, 40, 300, 4, static_cast<std::uint32_t>(level1At));
+    f.firstTileRecord = b.size();
+    // Data blocks go after both level records: work out their offsets first.
+    std::size_t dataAt = level1At + 44 + 44;
+    std::vector<std::uint32_t> offsets;
+    for (Tile& t : tiles)
+    {
+        offsets.push_back(t.comp == OIF_UNIFORM ? 0u : static_cast<std::uint32_t>(dataAt));
+        dataAt += t.data.size();
+    }
+    const std::uint32_t level1Data = static_cast<std::uint32_t>(dataAt);
+    dataAt += 63 * 10;
+    const std::uint32_t colorMapAt = static_cast<std::uint32_t>(dataAt);
+    Set(b, 16, colorMapAt);
+    for (int i = 0; i < 4; ++i)
+    {
+        const Tile& t = tiles[i];
+        for (std::uint32_t v : {std::uint32_t(i), t.w, t.h, t.w * t.h, t.comp, std::uint32_t(t.data.size()), 8u,
+                                offsets[static_cast<std::size_t>(i)], t.c0, t.r0, 77u})
+            Put(b, v);
+        f.boundaries.push_back(b.size());
+    }
+    levelHeader(4, 10, 63, 1, 0);
+    f.level1.resize(63 * 10);
+    for (std::uint32_t r = 0; r < 10; ++r)
+        for (std::uint32_t c = 0; c < 63; ++c)
+            f.level1[r * 63 + c] = Pixel(r * 4, c * 4);
+    for (std::uint32_t v : {0u, 63u, 10u, 630u, 0u, 630u, 8u, level1Data, 0u, 0u, 0u})
+        Put(b, v);
+    f.boundaries.push_back(b.size());
+    for (const Tile& t : tiles)
+        b.insert(b.end(), t.data.begin(), t.data.end()), f.boundaries.push_back(b.size());
+    b.insert(b.end(), f.level1.begin(), f.level1.end());
+    f.boundaries.push_back(b.size());
+    Put(b, 768);
+    for (int k = 0; k < 3; ++k)
+        for (std::uint32_t i = 0; i < 256; ++i)
+            Put(b, i);
+    return f;
+}
+
+std::unique_ptr<COrvaImage> OpenOif(const std::string& name)
+{
+    auto image = std::make_unique<COrvaImage>();
+    if (!image->Open(DevicePath(name), true))
+        return nullptr;
+    return image;
+}
+
+// Every row of level 0 of an image, packed.
+std::vector<std::uint8_t> AllRows(CImage& image)
+{
+    const std::size_t stride = image.GetNumColumns() * image.GetBitsPerPixel() / 8;
+    std::vector<std::uint8_t> out(stride * image.GetNumRows());
+    for (std::uint32_t r = 0; r < image.GetNumRows(); ++r)
+        if (!image.ReadLine(r, 0, static_cast<std::uint32_t>(image.GetNumColumns()), &out[r * stride]))
+            return {};
+    return out;
+}
+
+bool NothingUnder(const std::string& name)
+{
+    for (const auto& e : fs::directory_iterator(RootDir()))
+        if (e.path().filename().string().rfind(name, 0) == 0)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST(OifFormat, HandBuiltFileOfEveryCompression)
+{
+    const HandFile f = BuildHandFile();
+    WriteHostFile(HostPath("oif_hand.oif"), f.bytes);
+    auto image = OpenOif("oif_hand.oif");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetNumColumns(), 300u);
+    EXPECT_EQ(image->GetNumRows(), 40u);
+    EXPECT_EQ(image->GetNumLevels(), 2);
+    EXPECT_FALSE(image->HasPyramid());
+    EXPECT_EQ(image->GetPhotometricInterpretation(), PHOTOMETRIC_PALETTE_COLOR);
+    EXPECT_EQ(image->GetContrast(), 50);
+    EXPECT_EQ(image->GetColorMapSize(), 768);
+    EXPECT_EQ(AllRows(*image), f.level0);
+    // The 63 x 10 level, stored without compression.
+    CImageBlock* level1 = image->GetLevel(1);
+    ASSERT_TRUE(level1);
+    EXPECT_EQ(level1->m_Tiles[0]->m_nStoredSize, level1->m_Tiles[0]->m_nUnpackedSize);
+    std::vector<std::uint8_t> row(63);
+    for (std::uint32_t r = 0; r < 10; ++r)
+    {
+        ASSERT_TRUE(image->ReadLevelRow(1, r, 0, 63, row.data()));
+        EXPECT_EQ(0, std::memcmp(row.data(), &f.level1[r * 63], 63)) << r;
+    }
+    // A read across tiles and refused ranges.
+    std::vector<std::uint8_t> span(300);
+    EXPECT_TRUE(image->ReadLine(35, 250, 50, span.data()));
+    EXPECT_EQ(0, std::memcmp(span.data(), &f.level0[35 * 300 + 250], 50));
+    EXPECT_FALSE(image->ReadLine(40, 0, 1, span.data()));
+    EXPECT_FALSE(image->ReadLine(0, 299, 2, span.data()));
+    EXPECT_FALSE(image->ReadLine(0, 0, 0, span.data()));
+}
+
+TEST(OifFormat, DamagedFilesAreRefusedWithoutCrashing)
+{
+    const HandFile f = BuildHandFile();
+    // Truncated at every record boundary: either no image, or one whose damaged rows fail.
+    for (std::size_t cut : f.boundaries)
+    {
+        if (cut >= f.bytes.size())
+            continue;
+        SCOPED_TRACE(cut);
+        WriteHostFile(HostPath("oif_cut.oif"), std::vector<std::uint8_t>(f.bytes.begin(), f.bytes.begin() + long(cut)));
+        auto image = OpenOif("oif_cut.oif");
+        if (!image)
+            continue;
+        const std::vector<std::uint8_t> rows = AllRows(*image);
+        EXPECT_TRUE(rows.empty() || rows == f.level0);
+    }
+    // Lying tile records: each one makes the file refused.
+    struct Lie
+    {
+        std::size_t field; // byte in the first tile record
+        std::uint32_t value;
+    } lies[] = {{0, 3},          {4, 300},       {8, 33},  {12, 99999}, {16, 9},
+                {20, 1u << 30},  {28, 1u << 30}, {32, 1},  {36, 32},    {24, 24}};
+    for (const Lie& lie : lies)
+    {
+        SCOPED_TRACE(lie.field);
+        std::vector<std::uint8_t> bytes = f.bytes;
+        Set(bytes, f.firstTileRecord + lie.field, lie.value);
+        WriteHostFile(HostPath("oif_lie.oif"), bytes);
+        EXPECT_FALSE(OpenOif("oif_lie.oif"));
+    }
+    // A JPEG tile whose stream describes another size fails the read, not the buffer.
+    {
+        std::vector<std::uint8_t> bytes = f.bytes;
+        Set(bytes, f.firstTileRecord + 44 + 20, 10); // the JPEG tile's stored size cut to 10 bytes
+        WriteHostFile(HostPath("oif_badjpeg.oif"), bytes);
+        auto image = OpenOif("oif_badjpeg.oif");
+        ASSERT_TRUE(image);
+        std::vector<std::uint8_t> row(300);
+        EXPECT_FALSE(image->ReadLine(0, 0, 300, row.data()));
+        EXPECT_TRUE(image->ReadLine(0, 0, 256, row.data()));
+    }
+    // Magic, version and a missing first level.
+    for (auto [at, value] : {std::pair<std::size_t, std::uint32_t>{0, 1}, {4, 2}, {12, 0}})
+    {
+        std::vector<std::uint8_t> bytes = f.bytes;
+        Set(bytes, at, value);
+        WriteHostFile(HostPath("oif_head.oif"), bytes);
+        EXPECT_FALSE(OpenOif("oif_head.oif"));
+    }
+    // A chain of 11 levels: the reader stops after 10.
+    {
+        std::vector<std::uint8_t> bytes(kOifHeaderSize, 0);
+        Set(bytes, 0, kOifMagic);
+        Set(bytes, 12, kOifHeaderSize);
+        for (std::uint32_t i = 0; i < 11; ++i)
+        {
+            const std::uint32_t next = i == 10 ? 0 : static_cast<std::uint32_t>(bytes.size() + 88);
+            for (std::uint32_t v : {1u, 0u, i == 0 ? 1u : i * 2, 256u, 32u, 1u, 1u, 1u, 8u, 1u, next})
+                Put(bytes, v);
+            for (std::uint32_t v : {0u, 1u, 1u, 1u, 2u, 0u, 8u, 0u, 0u, 0u, 9u})
+                Put(bytes, v);
+        }
+        WriteHostFile(HostPath("oif_eleven.oif"), bytes);
+        auto image = OpenOif("oif_eleven.oif");
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->GetNumLevels(), 10);
+    }
+}
+
+TEST(OifBuild, PaletteGeoTiffKeepsEveryPixelAndReducedLevelsDecimate)
+{
+    REQUIRE_GDAL();
+    // 600 x 400 palette image: limit 6, levels of factors 1 (zlib) and 4 (150 x 100, stored raw).
+    MakeOnce("oif_src_pal.tif", "gdal_translate -q -outsize 600 400 -r near -a_srs EPSG:32633 -a_ullr 500000 "
+                                "4000400 500600 4000000 " + Quote(SourcePaletteVrt()) + " {tmp}");
+    TIFFImage source;
+    ASSERT_TRUE(source.Open(DevicePath("oif_src_pal.tif"), false));
+    COrvaImage image;
+    ASSERT_TRUE(image.CreateFromImage(DevicePath("oif_pal.oif"), source));
+    ASSERT_TRUE(image.IsOpen());
+    ASSERT_EQ(image.GetNumLevels(), 2);
+    EXPECT_EQ(image.GetLevel(0)->m_Tiles[0]->m_nCompression, OIF_ZLIB);
+    EXPECT_EQ(image.GetLevel(1)->m_Tiles[0]->m_nCompression, OIF_NONE);
+    const std::vector<std::uint8_t> rows = AllRows(image);
+    std::vector<int> values(rows.begin(), rows.end());
+    EXPECT_EQ(GdalChecksum(values, 600, 400), GdalChecksums(HostPath("oif_src_pal.tif")).at(0));
+    std::vector<std::uint8_t> row(150);
+    for (std::uint32_t r = 0; r < 100; ++r)
+    {
+        ASSERT_TRUE(image.ReadLevelRow(1, r, 0, 150, row.data()));
+        for (std::uint32_t c = 0; c < 150; ++c)
+            ASSERT_EQ(row[c], rows[r * 4 * 600 + c * 4]) << r << "," << c;
+    }
+    EXPECT_EQ(image.GetColorMapSize(), source.GetColorMapSize());
+    CAffine a;
+    ASSERT_TRUE(image.GetImageToMapAffine(a));
+    EXPECT_DOUBLE_EQ(a.GetOffsetX(), 500000);
+    EXPECT_DOUBLE_EQ(a.GetScaleX(), 1);
+    // Reopened from disk, the same pixels.
+    auto reopened = OpenOif("oif_pal.oif");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(AllRows(*reopened), rows);
+}
+
+TEST(OifBuild, RgbJpegBuildStaysNearTheSource)
+{
+    REQUIRE_GDAL();
+    MakeOnce("oif_src_rgb.tif", "gdal_translate -q -outsize 1100 800 -r bilinear " + Quote(SourceRgb()) + " {tmp}");
+    const std::vector<std::uint8_t> gdal = EnviBytes(HostPath("oif_src_rgb.tif"));
+    TIFFImage source;
+    ASSERT_TRUE(source.Open(DevicePath("oif_src_rgb.tif"), false));
+    std::unique_ptr<CImage> built(CImage::CreateFrom(DevicePath("oif_rgb.oif"), source, nullptr));
+    ASSERT_TRUE(built);
+    auto* image = static_cast<COrvaImage*>(built.get());
+    // limit 12: factors 1, 4, 12; the factor-12 level (91 x 66) raw.
+    ASSERT_EQ(image->GetNumLevels(), 3);
+    EXPECT_EQ(image->GetLevel(1)->m_Header.columns, 275u);
+    EXPECT_EQ(image->GetLevel(2)->m_Tiles[0]->m_nCompression, OIF_NONE);
+    const std::vector<std::uint8_t> rows = AllRows(*image);
+    ASSERT_EQ(rows.size(), gdal.size());
+    // JPEG at quality 70 of a smooth picture: every byte within 24 and the mean within 2.
+    double sum = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+    {
+        const int d = std::abs(int(rows[i]) - int(gdal[i]));
+        sum += d;
+        worst = std::max(worst, d);
+    }
+    EXPECT_LE(worst, 24);
+    EXPECT_LT(sum / double(rows.size()), 2.0);
+    // The stepped read takes the level that suits the step.
+    std::vector<std::uint8_t> buffer(1100 * 3);
+    int outStep = 0;
+    ASSERT_TRUE(image->ReadLine(40, 0, 1100, 8.0, outStep, buffer.data()));
+    EXPECT_EQ(outStep, 4);
+    ASSERT_TRUE(image->ReadLine(40, 0, 1100, 2.9, outStep, buffer.data()));
+    EXPECT_EQ(outStep, 1);
+}
+
+namespace
+{
+int g_nCalls = 0;
+bool CancelAtFirst(unsigned short*, int)
+{
+    ++g_nCalls;
+    return false;
+}
+} // namespace
+
+TEST(OifBuild, CancelledOrFailedBuildLeavesNoFile)
+{
+    REQUIRE_GDAL();
+    const std::string src = GdalTiff("oif_small_rgb", SRC_RGB, "");
+    TIFFImage source;
+    ASSERT_TRUE(source.Open(DevicePath(src), false));
+    g_nCalls = 0;
+    EXPECT_EQ(CImage::CreateFrom(DevicePath("oif_cancel.oif"), source, CancelAtFirst), nullptr);
+    EXPECT_EQ(g_nCalls, 1);
+    EXPECT_TRUE(NothingUnder("oif_cancel.oif"));
+    // A full disk: writes past 64 KB fail (the file-size limit stands for the card).
+    MakeOnce("oif_src_big.tif", "gdal_translate -q -outsize 2000 1000 " + Quote(SourceRgb()) + " {tmp}");
+    TIFFImage big;
+    ASSERT_TRUE(big.Open(DevicePath("oif_src_big.tif"), false));
+    struct rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    COrvaImage full;
+    const bool built = full.CreateFromImage(DevicePath("oif_full.oif"), big);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(built);
+    EXPECT_FALSE(full.IsOpen());
+    EXPECT_TRUE(NothingUnder("oif_full.oif"));
+}
+
+TEST(OifBuild, MosaicOfTwoSourcesSideBySide)
+{
+    REQUIRE_GDAL();
+    MakeOnce("oif_mos_a.tif", "gdal_translate -q -outsize 300 200 " + Quote(SourceRgb()) + " {tmp}");
+    MakeOnce("oif_mos_b.tif", "gdal_translate -q -outsize 300 200 -srcwin 5 3 20 15 " + Quote(SourceRgb()) + " {tmp}");
+    TIFFImage a, b;
+    ASSERT_TRUE(a.Open(DevicePath("oif_mos_a.tif"), false));
+    ASSERT_TRUE(b.Open(DevicePath("oif_mos_b.tif"), false));
+    const std::vector<std::uint8_t> pa = EnviBytes(HostPath("oif_mos_a.tif")), pb = EnviBytes(HostPath("oif_mos_b.tif"));
+    CombineImageInfo ia(0, 0, 0, 0, 300, 200, 1.0), ib(300, 0, 0, 0, 300, 200, 1.0);
+    CPtrArray images, infos;
+    images.Add(&a);
+    images.Add(&b);
+    infos.Add(&ia);
+    infos.Add(&ib);
+    for (SCALING_TYPE kernel : {SCALING_NEAREST, SCALING_BILINEAR, SCALING_CUBIC})
+    {
+        SCOPED_TRACE(int(kernel));
+        COrvaImage mosaic;
+        ASSERT_TRUE(mosaic.CreateImageFromImages(DevicePath("oif_mosaic.oif"), CRect(0, 0, 600, 200), images, infos,
+                                                 kernel));
+        const std::vector<std::uint8_t> rows = AllRows(mosaic);
+        ASSERT_EQ(rows.size(), 600u * 200 * 3);
+        double sum = 0;
+        for (std::uint32_t r = 0; r < 200; ++r)
+            for (std::uint32_t c = 0; c < 600; ++c)
+                for (int k = 0; k < 3; ++k)
+                {
+                    const std::uint8_t want = c < 300 ? pa[(r * 300 + c) * 3 + k] : pb[(r * 300 + c - 300) * 3 + k];
+                    sum += std::abs(int(rows[(r * 600 + c) * 3 + k]) - int(want));
+                }
+        // At scale 1 every kernel copies; the tiles are JPEG at quality 70 over blocky edges, so
+        // the comparison is on average (measured 3.2 for all three kernels).
+        EXPECT_LT(sum / double(rows.size()), 4.0);
+    }
+}
