@@ -1,5 +1,7 @@
 // Menus shown on the screen and answered by taps (headless, through the test driver), and the
 // command bar's image buttons.
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
 #include "ui/Display.h"
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
@@ -264,6 +266,70 @@ TEST_F(MenuScreenTest, CommandBarDrawsTheImagesOfItsButtons)
     EXPECT_EQ(m_host.m_commands, std::vector<UINT>{IDOK});
     EXPECT_EQ(CTestDriver::GetPixel(&cb, CPoint(rc.left + 2, rc.top)), GetSysColor(COLOR_BTNHIGHLIGHT));
     cb.DestroyWindow();
+    AfxSetBitmapLoader(nullptr);
+}
+
+// A dialog with the handheld's command bar: OK as an image button (as the program's dialogs put
+// it there), answered by a tap on it.
+class CBarDialog : public CDialog
+{
+public:
+    explicit CBarDialog(UINT id) : CDialog(id) {}
+    CCeCommandBar m_bar;
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        m_bar.Create(this);
+        const int image = static_cast<int>(m_bar.SendMessage(TB_ADDBITMAP, 1, 4711));
+        TBBUTTON ok{};
+        ok.iBitmap = image;
+        ok.idCommand = IDOK;
+        ok.fsState = TBSTATE_ENABLED;
+        ok.fsStyle = TBSTYLE_BUTTON | TBSTYLE_AUTOSIZE;
+        ok.iString = -1;
+        m_bar.InsertButton(0, &ok);
+        m_bar.SendMessage(TB_SETBUTTONSIZE, 0, MAKELONG(24, 24));
+        return TRUE;
+    }
+};
+
+TEST_F(MenuScreenTest, DialogCommandBarShowsItsOkImageAndAnswersATap)
+{
+    AfxSetBitmapLoader(&TestImage);
+    DialogTemplate t;
+    t.caption = L"Options";
+    t.pixelUnits = true;
+    t.cx = 240;
+    t.cy = 320;
+    t.style = WS_POPUP;
+    t.items = {{1000, WC_EDIT, L"", 10, 40, 100, 20, WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0}};
+    RegisterDialogTemplate(9311, t);
+    CBarDialog dlg(9311);
+    bool seen = false;
+    CTestDriver::OnDialog(9311,
+                          [&](CWnd* w)
+                          {
+                              seen = true;
+                              auto* d = static_cast<CBarDialog*>(w);
+                              d->m_bar.UpdateWindow();
+                              CSurface screen;
+                              AfxComposeScreen(screen);
+                              screen.SavePng(Snapshot("dialog_commandbar_ok.png").c_str());
+                              RECT rc;
+                              ASSERT_TRUE(d->m_bar.GetItemRect(0, &rc));
+                              d->m_bar.ClientToScreen(&rc);
+                              // The image (16 x 15, blue frame around yellow) is centred in the 24 x 24
+                              // button.
+                              EXPECT_EQ(screen.GetPixel(rc.left + 4, rc.top + 4), RGB(0, 0, 255));
+                              EXPECT_EQ(screen.GetPixel(rc.left + 10, rc.top + 10), RGB(255, 255, 0));
+                              RECT client = rc;
+                              d->m_bar.ScreenToClient(&client);
+                              CTestDriver::Tap(&d->m_bar, CPoint((client.left + client.right) / 2,
+                                                                 (client.top + client.bottom) / 2));
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(seen);
+    UnregisterDialogTemplate(9311);
     AfxSetBitmapLoader(nullptr);
 }
 
