@@ -1,8 +1,13 @@
 // Fuzz target of the imaging library's parsers. The first input byte chooses what the rest is:
 // 0 a TIFF file (opened with its histogram, every row read, a bitmap filled, georeferencing and
-// projection asked), 1 a DOQ file (likewise), 2 a world file beside a small valid TIFF.
+// projection asked), 1 a DOQ file (likewise), 2 a world file beside a small valid TIFF, 3 an .oif
+// file (also its stepped reads), 4 a JPEG file, 5 a JPEG stream for the in-memory codec (its first
+// two bytes give the width and height it is expanded to).
 #include "imaging/CDOQImage.h"
 #include "imaging/CImage.h"
+#include "imaging/CJpegFile.h"
+#include "imaging/COrvaImage.h"
+#include "imaging/JpegCodec.h"
 #include "imaging/TIFFImage.h"
 
 #include <cstdint>
@@ -83,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const fs::path& root = Root();
     const Input_Trans_Params none{};
-    switch (data[0] % 3)
+    switch (data[0] % 6)
     {
     case 0:
     {
@@ -101,7 +106,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Exercise(doq);
         break;
     }
-    default:
+    case 3:
+    {
+        WriteFile(root / "f.oif", data + 1, size - 1);
+        COrvaImage oif;
+        if (oif.Open(L"\\f.oif", true))
+        {
+            Exercise(oif);
+            std::vector<std::uint8_t> buffer(oif.GetLineSizeInBytes() + 8);
+            int step = 0;
+            for (double s : {1.0, 4.0, 13.0, 40.0})
+                oif.ReadLine(0u, 0u, static_cast<std::uint32_t>(oif.GetNumColumns()), s, step, buffer.data());
+        }
+        break;
+    }
+    case 4:
+    {
+        WriteFile(root / "f.jpg", data + 1, size - 1);
+        CJpegFile jpeg(none, none);
+        if (jpeg.Open(L"\\f.jpg", true))
+            Exercise(jpeg);
+        break;
+    }
+    case 5:
+    {
+        if (size < 3)
+            break;
+        const int w = data[1] % 64 + 1, h = data[2] % 64 + 1;
+        for (int bits : {8, 24})
+        {
+            std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w * h * bits / 8));
+            JPEGExpandImage(data + 3, static_cast<int>(size - 3), w, h, bits, pixels.data(), 0);
+        }
+        break;
+    }
+    case 2:
     {
         WriteFile(root / "w.tif", kSmallTiff, sizeof(kSmallTiff));
         WriteFile(root / "w.tfw", data + 1, size - 1);
@@ -110,6 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Exercise(tiff);
         break;
     }
+    default:
+        break;
     }
     return 0;
 }
