@@ -12,6 +12,7 @@
 #include "shell/ShellHints.h"
 #include "res/ShellRes.h"
 #include "ui/Publish.h"
+#include "ui/Sound.h"
 
 #include <cstdio>
 #include <memory>
@@ -229,6 +230,8 @@ void CMainFrame::AnnounceGpsState(int state, bool forced)
     m_nLastAnnounced = state;
     if (ShellServices().playSound)
         ShellServices().playSound(app.m_ProgramFolder + name);
+    else
+        ::PlaySound(app.m_ProgramFolder + name, nullptr, SND_ASYNC | SND_FILENAME);
 }
 
 LRESULT CMainFrame::OnRawText(WPARAM wParam, LPARAM)

@@ -105,3 +105,35 @@ void RunStartupDialog(COrvaFieldApp& app)
     auto dlg = std::make_unique<CStartupDlg>(title, app.GetLastProject(), nullptr);
     dlg->DoModal();
 }
+
+namespace
+{
+// "No data from the GPS receiver": its two check boxes tell the watchdog what to do next.
+class CNoGpsDataDlg : public CStackDialog
+{
+public:
+    CNoGpsDataDlg() : CStackDialog(IDD_NO_GPS_DATA, nullptr) {}
+    void OnOK() override
+    {
+        m_bUntilGained = IsDlgButtonChecked(IDC_NODATA_UNTIL_GAINED) != 0;
+        m_bSession = IsDlgButtonChecked(IDC_NODATA_SESSION) != 0;
+        CStackDialog::OnOK();
+    }
+    bool m_bUntilGained = false;
+    bool m_bSession = false;
+};
+} // namespace
+
+void InstallShellDialogDefaults()
+{
+    CShellServices& s = ShellServices();
+    if (!s.showNoGpsDataDialog)
+        s.showNoGpsDataDialog = [](bool& untilGained, bool& session)
+        {
+            CNoGpsDataDlg dlg;
+            const int result = static_cast<int>(dlg.DoModal());
+            untilGained = dlg.m_bUntilGained;
+            session = dlg.m_bSession;
+            return result;
+        };
+}

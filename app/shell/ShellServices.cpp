@@ -6,6 +6,7 @@
 #include "shell/COrvaFieldApp.h"
 #include "shell/COrvaFieldView.h"
 #include "shell/CMainFrame.h"
+#include "shell/ShellDialogs.h"
 
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/CSettingsDlg.h"
@@ -96,6 +97,7 @@ void InstallShellServices()
 {
     InstallProgramServices();
     InstallMapWiring();
+    InstallShellDialogDefaults();
     CShellServices& s = ShellServices();
     if (!s.showSettingsDialog)
         s.showSettingsDialog = RunSettingsDialog;

@@ -302,3 +302,60 @@ TEST_F(ShellFixture, ModesAndReferencePoints)
     app->m_LogWith = 0;
     EXPECT_FALSE(app->CanLogWithoutGps());
 }
+
+TEST_F(ShellFixture, MenuUpdatersFollowStickyAndStylusModes)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"menus.udf"));
+    CModeBar* bars = app->GetModeBar();
+    HMENU menu = bars->GetMenu();
+    HMENU logWith = ::GetSubMenu(::GetSubMenu(menu, 3), 7);
+    HMENU stylus = ::GetSubMenu(::GetSubMenu(menu, 1), 0);
+    ASSERT_TRUE(logWith && stylus);
+    bars->UpdateMenus();
+    EXPECT_FALSE(::GetMenuState(logWith, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_TRUE(::GetMenuState(logWith, ID_LOG_GPS, MF_BYCOMMAND) & MF_CHECKED);
+    app->m_StickyLogMode = true;
+    bars->UpdateMenus();
+    EXPECT_TRUE(::GetMenuState(logWith, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_TRUE(::GetMenuState(stylus, 0, MF_BYPOSITION) & MF_GRAYED);
+    app->m_StickyLogMode = false;
+    app->SetStylusMode(5);
+    bars->UpdateMenus();
+    HMENU measure = ::GetSubMenu(::GetSubMenu(menu, 4), 4);
+    ASSERT_NE(measure, nullptr);
+    EXPECT_TRUE(::GetMenuState(measure, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_FALSE(bars->GetBar(2)->IsButtonEnabled(ID_MEASURE_ENABLE));
+    EXPECT_TRUE(::GetMenuState(stylus, 32854, MF_BYCOMMAND) & MF_CHECKED);
+    app->SetLogWith(0);
+    EXPECT_TRUE(::GetMenuState(logWith, ID_LOG_MANUAL, MF_BYCOMMAND) & MF_CHECKED);
+}
+
+TEST_F(ShellFixture, ManualLogWithoutAStylusPositionOnlyWarns)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"manual.udf"));
+    int shown = 0;
+    CTestDriver::OnDialog(IDD_MESSAGEBOX, [&](CWnd* w) {
+        ++shown;
+        dynamic_cast<CDialog*>(w)->EndDialog(IDOK);
+    }, 0);
+    app->SetLogWith(0);
+    const size_t before = app->GetActiveDoc()->m_Features.size();
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(app->GetActiveDoc()->m_Features.size(), before);
+}
+
+TEST_F(ShellFixture, StatusLineOffLeavesTheWholeViewToThePanel)
+{
+    StartFrame();
+    app->m_ShowStatusLine = true;
+    View()->RecalcLayout();
+    EXPECT_FALSE(View()->GetStatusRect().IsRectEmpty());
+    app->m_ShowStatusLine = false;
+    View()->RecalcLayout();
+    EXPECT_TRUE(View()->GetStatusRect().IsRectEmpty());
+    View()->BuildStatusText();
+    EXPECT_TRUE(View()->GetPositionText().IsEmpty());
+}
