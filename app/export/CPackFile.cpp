@@ -266,6 +266,9 @@ bool CPackFile::Extract(const CString& storageName, const CString& destination)
         out.Abort();
         Fail(PAK_ERROR_PAK_READ);
     }
-    m_Storage.Close();
+    if (m_bKeepOpen)
+        m_Storage.CloseAllStorages();
+    else
+        m_Storage.Close();
     return ok;
 }

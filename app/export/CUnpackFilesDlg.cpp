@@ -349,6 +349,7 @@ void CUnpackFilesDlg::OnExtract()
         return;
     CPackFile pack(m_PackPath);
     pack.SetReadOnly();
+    pack.m_bKeepOpen = true;
     CProgressDlg progress(this);
     progress.Start(LoadResString(IDS_UNPACK_PROGRESS), LoadResString(IDS_UNPACK_PROGRESS));
     int attempted = 0, extracted = 0, errors = 0;

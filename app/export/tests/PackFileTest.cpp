@@ -98,14 +98,22 @@ TEST_F(PackTest, ExtractsRawAndCompressedEntries)
     plain.sizeC = 3;
     spec.entries.push_back(plain);
     const CString path = Write(spec);
-    CPackFile pack(path);
-    pack.SetReadOnly();
-    ASSERT_TRUE(pack.Extract(L"RAW", dir + L"\\out\\raw.bin"));
-    ASSERT_TRUE(pack.Extract(L"ZIP", dir + L"\\out\\zip.bin"));
-    ASSERT_TRUE(pack.Extract(L"PLAIN", dir + L"\\out\\plain.bin"));
-    EXPECT_EQ(ReadBytes(Host(dir + L"\\out\\raw.bin")), big);
-    EXPECT_EQ(ReadBytes(Host(dir + L"\\out\\zip.bin")), big);
-    EXPECT_EQ(ReadText(Host(dir + L"\\out\\plain.bin")), "as stored");
+    // One extraction per opening, and a series on one opening.
+    for (bool keepOpen : {false, true})
+    {
+        fs::remove_all(Host(dir + L"\\out"));
+        CPackFile pack(path);
+        pack.SetReadOnly();
+        pack.m_bKeepOpen = keepOpen;
+        ASSERT_TRUE(pack.Extract(L"RAW", dir + L"\\out\\raw.bin"));
+        ASSERT_TRUE(pack.Extract(L"ZIP", dir + L"\\out\\zip.bin"));
+        EXPECT_FALSE(pack.Extract(L"NONE", dir + L"\\out\\none.bin"));
+        ASSERT_TRUE(pack.Extract(L"PLAIN", dir + L"\\out\\plain.bin"));
+        EXPECT_EQ(ReadBytes(Host(dir + L"\\out\\raw.bin")), big);
+        EXPECT_EQ(ReadBytes(Host(dir + L"\\out\\zip.bin")), big);
+        EXPECT_EQ(ReadText(Host(dir + L"\\out\\plain.bin")), "as stored");
+        EXPECT_FALSE(fs::exists(Host(dir + L"\\out\\none.bin")));
+    }
 }
 
 TEST_F(PackTest, OpeningErrorsHaveTheirCodes)
