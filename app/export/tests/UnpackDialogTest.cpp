@@ -57,6 +57,15 @@ protected:
         spec.entries.push_back({"H", L"..\\..\\evil.txt", Bytes("name with parents"), 0});
         return spec;
     }
+    static PackSpec OtherKinds()
+    {
+        PackSpec spec;
+        spec.entries.push_back({"K3", L"geoid.bin", Bytes("g"), 3});
+        spec.entries.push_back({"K4", L"roads.lyr", Bytes("l"), 4});
+        spec.entries.push_back({"K9", L"other.txt", Bytes("o"), 0x29}); // kind 9, high flag bits set
+        spec.entries.push_back({"K7", L"plain.txt", Bytes("p"), 7});    // no destination: data folder
+        return spec;
+    }
     CTestShell shell;
     CMessageAnswers answers;
 };
@@ -98,6 +107,25 @@ TEST_F(UnpackTest, TargetsByKindAndHostileDestinationsRefused)
     EXPECT_TRUE(Find(records, L"G").m_Refused);
     EXPECT_EQ(Find(records, L"H").m_TargetPath, CString(L"\\data\\evil.txt"));
     EXPECT_FALSE(Find(records, L"H").m_Refused);
+
+    CUnpackFilesDlg other(nullptr);
+    other.SetPackFile(Pack(OtherKinds()));
+    CTestDriver::OnDialog(IDD_UNPACK_FILES,
+                          [&](CWnd* w)
+                          {
+                              records = static_cast<CUnpackFilesDlg*>(w)->m_Records;
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    other.DoModal();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(Find(records, L"K3").m_TargetPath, CString(L"\\prog\\GeoData\\geoid.bin"));
+    EXPECT_EQ(Find(records, L"K4").m_TargetPath, CString(L"\\data\\LayerInfo\\roads.lyr"));
+    EXPECT_TRUE(Find(records, L"K4").m_IsBasemap);
+    EXPECT_EQ(Find(records, L"K9").m_Kind, 9);
+    EXPECT_EQ(Find(records, L"K9").m_TargetPath, CString(L"\\data\\other.txt"));
+    EXPECT_EQ(Find(records, L"K7").m_TargetPath, CString(L"\\data\\plain.txt"));
+    for (const CUnpackRecord& r : records)
+        EXPECT_FALSE(r.m_Refused) << r.m_TargetPath.GetLength();
 }
 
 TEST_F(UnpackTest, OverwriteAllStillAsksForProgramFilesAndWritesNothingOutside)
