@@ -5,6 +5,7 @@
 #include "SurveyProject.h"
 
 #include "export/CFormatExporters.h"
+#include "geometry/CTextFile.h"
 
 #include "dxf/CDxfAttrib.h"
 #include "dxf/CDxfBlock.h"
@@ -511,5 +512,32 @@ TEST_F(ExportLoop, PdrBlockWithQualityAndErrorRecordsHasEightLines)
         ReadText(Host(folder + L"all.pdr")),
         "DATE 2010/09/13\r\nTIME 14:05:09\r\nLAT-DMS: 45 30 0.00\r\nLON-DMS: 122 30 0.00\r\nELE-FT: 0.0\r\n"
         "PDOP: 2.10\r\nEHE-FT: 3.5\r\nNUMRDG: 5\r\n");
+}
+} // namespace
+
+namespace
+{
+TEST_F(ExportLoop, UnicodeProgramDefaultWritesUtf16TextBehindOneMark)
+{
+    CTestProject p(L"wide");
+    p.Log(L"B\u00e4ume", 1, {{45.0, 15.0, 1.0}}, {}, false, {L"\u20ac1"});
+    Use(p);
+    shell.coordFormat = 0;
+    CTextFile::SetUNICODE();
+    CTxtExporter txt;
+    Configure(txt);
+    txt.SetOptions(true, false, true, false, false, false, false, false, L",");
+    const bool ok = txt.ExportToOneFile();
+    CTextFile::SetASCII();
+    ASSERT_TRUE(ok);
+    const auto bytes = ReadBytes(Host(folder + L"all.txt"));
+    const std::wstring expected = L"B\u00e4ume,\u20ac1,45.0000000,15.0000000,1.000\r\n";
+    std::vector<unsigned char> utf16 = {0xFF, 0xFE};
+    for (wchar_t c : expected)
+    {
+        utf16.push_back(static_cast<unsigned char>(c & 0xFF));
+        utf16.push_back(static_cast<unsigned char>(c >> 8));
+    }
+    EXPECT_EQ(bytes, utf16);
 }
 } // namespace
