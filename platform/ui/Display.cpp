@@ -4,6 +4,7 @@
 
 #include "ui/Controls.h"
 #include "ui/Gdi.h"
+#include "ui/MenuWindow.h"
 #include "ui/WinApp.h"
 #include "ui/Wnd.h"
 
@@ -477,6 +478,9 @@ void StylusUp(POINT screen)
 
 HWND KeyTarget()
 {
+    // An open menu takes the keys.
+    if (HWND menu = AfxGetTrackedMenuWindow(); menu && ::IsWindow(menu))
+        return menu;
     HWND target = ::GetFocus();
     if (!target)
         target = ::GetActiveWindow();

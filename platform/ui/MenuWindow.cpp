@@ -7,6 +7,7 @@
 #include "ui/TestDriver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ constexpr int kSeparatorHeight = 7;
 constexpr int kTextLeft = 16;  // room for the check mark
 constexpr int kTextRight = 16; // room for the submenu arrow
 constexpr wchar_t kClassName[] = L"OrvaMenuPopup";
+
+std::atomic<HWND> g_tracked{nullptr}; // the innermost menu window open now
 
 struct Item
 {
@@ -107,7 +110,9 @@ public:
         ::UpdateWindow(m_hWnd);
         HWND previousCapture = ::GetCapture();
         ::SetCapture(m_hWnd);
+        const HWND outer = g_tracked.exchange(m_hWnd);
         RunModalLoop(0);
+        g_tracked = outer;
         if (::GetCapture() == m_hWnd)
             ::ReleaseCapture();
         if (previousCapture && ::IsWindow(previousCapture))
@@ -370,6 +375,11 @@ void RegisterMenuClass()
 }
 
 } // namespace
+
+HWND AfxGetTrackedMenuWindow()
+{
+    return g_tracked.load();
+}
 
 UINT AfxTrackMenuOnScreen(HMENU menu, UINT flags, int x, int y, HWND owner, bool notify)
 {

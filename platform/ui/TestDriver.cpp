@@ -252,6 +252,9 @@ void CTestDriver::Key(UINT vk, CWnd* pWnd)
     HWND target = ::GetFocus();
     if (pWnd && (!target || !(target == pWnd->m_hWnd || ::IsChild(pWnd->m_hWnd, target))))
         target = pWnd->m_hWnd;
+    // An open menu takes the keys.
+    if (HWND menu = AfxGetTrackedMenuWindow(); menu && ::IsWindow(menu))
+        target = menu;
     if (!target)
         return;
     ::PostMessage(target, WM_KEYDOWN, vk, 1);

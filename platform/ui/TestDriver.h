@@ -46,7 +46,7 @@ public:
     static void StylusUp(CWnd* pWnd, POINT pt);
     static void DoubleTap(CWnd* pWnd, POINT pt);
     // Key down (with WM_CHAR for characters) and key up to the focus window, or pWnd when it
-    // is given and the focus is not inside it.
+    // is given and the focus is not inside it; while a popup menu is tracked, to the menu.
     static void Key(UINT vk, CWnd* pWnd = nullptr);
     // Taps the item with this text in a popup menu window that is being tracked (the window an
     // OnText handler gets for a menu: its text lists the items); FALSE when there is none.

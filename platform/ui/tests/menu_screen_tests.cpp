@@ -138,6 +138,19 @@ TEST_F(MenuScreenTest, PopupMenuIsDrawnAndAnsweredByTaps)
                             CTestDriver::Tap(menu, POINT{-20, -20});
                         });
     EXPECT_EQ(TrackPopupMenu(m_menu, TPM_RETURNCMD, 235, 315, 0, m_host.m_hWnd, nullptr), 0);
+    // The keys: the down arrow steps through the items that can be chosen (the separator is
+    // passed over), Return chooses; Escape closes the menu without a command.
+    CTestDriver::OnText(L"Show Grid",
+                        [](CWnd*)
+                        {
+                            CTestDriver::Key(0x28); // VK_DOWN: "Open..."
+                            CTestDriver::Key(0x28); // "Recent"
+                            CTestDriver::Key(0x28); // the separator is passed over: "Show Grid"
+                            CTestDriver::Key(0x0D); // VK_RETURN
+                        });
+    EXPECT_EQ(TrackPopupMenu(m_menu, TPM_RETURNCMD, 30, 40, 0, m_host.m_hWnd, nullptr), 102);
+    CTestDriver::OnText(L"Show Grid", [](CWnd*) { CTestDriver::Key(0x1B); });
+    EXPECT_EQ(TrackPopupMenu(m_menu, TPM_RETURNCMD, 30, 40, 0, m_host.m_hWnd, nullptr), 0);
     // Unanswered, the driver closes it: no command, no hang.
     EXPECT_EQ(TrackPopupMenu(m_menu, TPM_RETURNCMD, 30, 40, 0, m_host.m_hWnd, nullptr), 0);
     EXPECT_EQ(CTestDriver::Unanswered().size(), 1u);
