@@ -2,6 +2,7 @@
 // sibling map program.
 #include "imaging/CDOQImage.h"
 #include "imaging/CImage.h"
+#include "imaging/CJpeg2000File.h"
 #include "imaging/CJpegFile.h"
 #include "imaging/COrvaImage.h"
 #include "imaging/TIFFImage.h"
@@ -127,13 +128,9 @@ CImage* CImage::CreateReader(const CString& path, const Input_Trans_Params& forw
         return new CJpegFile(forward, inverse);
     if (ext == L"OIF")
         return new COrvaImage();
-    // ECW and MrSID have no decoder on this system: say so instead of failing silently.
-    if (ext == L"ECW")
-    {
-        if (reason)
-            *reason = L"ECW images cannot be read on this system";
-        return nullptr;
-    }
+    if (ext == L"JP2" || ext == L"JPX" || ext == L"JPF" || ext == L"ECW")
+        return new CJpeg2000File(forward, inverse);
+    // MrSID has no decoder on this system: say so instead of failing silently.
     if (ext == L"SID" || ext == L"MRSID")
     {
         if (reason)
@@ -158,6 +155,9 @@ CImage* CImage::OpenImage(const CString& path, Input_Trans_Params forward, Input
         return nullptr;
     if (!image->Open(path, true) || !image->IsSupportedFormat())
     {
+        // The decoding library's reason for a format it cannot read on this system (ECW).
+        if (auto* j2k = dynamic_cast<CJpeg2000File*>(image); j2k && j2k->GetLastError() == NCS_ECW_NOT_SUPPORTED)
+            reason = j2k->GetLastErrorText();
         delete image;
         return nullptr;
     }

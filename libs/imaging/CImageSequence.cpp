@@ -1,4 +1,5 @@
 #include "imaging/CImageSequence.h"
+#include "imaging/CJpeg2000File.h"
 
 #include <algorithm>
 
@@ -8,6 +9,12 @@ int CImageSequence::AddImage(const CString& path, Input_Trans_Params forward, In
     if (!image)
         return -1;
     const bool open = image->Open(path, true);
+    // A format the decoder refuses on this system (ECW) never opens: it is not listed.
+    if (auto* j2k = dynamic_cast<CJpeg2000File*>(image); !open && j2k && j2k->GetLastError() == NCS_ECW_NOT_SUPPORTED)
+    {
+        delete image;
+        return -1;
+    }
     if (open && !image->IsSupportedFormat())
     {
         delete image;

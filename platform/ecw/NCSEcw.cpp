@@ -1,0 +1,332 @@
+// The view calls on OpenJPEG.
+#include "ecw/NCSEcw.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct NCSFileView
+{
+    std::string path;
+    OPJ_CODEC_FORMAT format = OPJ_CODEC_JP2;
+    std::uint32_t x0 = 0, y0 = 0; // the image's origin on the reference grid
+    std::uint32_t levels = 1;     // resolution levels of the codestream
+    NCSFileViewFileInfo info{};
+    NCSFileViewSetInfo set{};
+    std::vector<std::uint32_t> bandList;
+    // The window decoded at a reduced resolution, blue-green-red, and the next line of the view.
+    std::vector<std::uint8_t> window;
+    std::uint32_t windowColumns = 0, windowRows = 0;
+    bool decoded = false;
+    std::uint32_t nextLine = 0;
+};
+
+namespace
+{
+std::atomic<int> g_nInit{0};
+
+void Quiet(const char*, void*) {}
+
+bool HasExtension(const std::string& path, const char* ext)
+{
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string e = path.substr(dot + 1);
+    for (char& c : e)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return e == ext;
+}
+
+// The codec by the file's first bytes: a JP2 signature box or a bare codestream.
+bool DetectFormat(const std::string& path, OPJ_CODEC_FORMAT& format)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char head[12] = {0};
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    static const unsigned char kJp2[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+    if (n == 12 && std::memcmp(head, kJp2, 12) == 0)
+    {
+        format = OPJ_CODEC_JP2;
+        return true;
+    }
+    if (n >= 4 && head[0] == 0xFF && head[1] == 0x4F && head[2] == 0xFF && head[3] == 0x51)
+    {
+        format = OPJ_CODEC_J2K;
+        return true;
+    }
+    return false;
+}
+
+struct Decoder
+{
+    opj_stream_t* stream = nullptr;
+    opj_codec_t* codec = nullptr;
+    opj_image_t* image = nullptr;
+    ~Decoder()
+    {
+        if (image)
+            opj_image_destroy(image);
+        if (codec)
+            opj_destroy_codec(codec);
+        if (stream)
+            opj_stream_destroy(stream);
+    }
+    bool Start(const NCSFileView& view)
+    {
+        stream = opj_stream_create_default_file_stream(view.path.c_str(), OPJ_TRUE);
+        if (!stream)
+            return false;
+        codec = opj_create_decompress(view.format);
+        if (!codec)
+            return false;
+        opj_set_info_handler(codec, Quiet, nullptr);
+        opj_set_warning_handler(codec, Quiet, nullptr);
+        opj_set_error_handler(codec, Quiet, nullptr);
+        opj_dparameters_t parameters;
+        opj_set_default_decoder_parameters(&parameters);
+        return opj_setup_decoder(codec, &parameters) && opj_read_header(stream, codec, &image) && image;
+    }
+};
+
+std::uint8_t To8Bit(const opj_image_comp_t& c, OPJ_INT32 v)
+{
+    if (c.sgnd)
+        v += 1 << (c.prec - 1);
+    if (c.prec > 8)
+        v >>= (c.prec - 8);
+    else if (c.prec < 8)
+        v <<= (8 - c.prec);
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
+
+// Decodes the view's window at the coarsest level that keeps at least the output size.
+NCSError DecodeWindow(NCSFileView& view)
+{
+    Decoder d;
+    if (!d.Start(view))
+        return NCS_FILE_INVALID;
+    const NCSFileViewSetInfo& s = view.set;
+    const std::uint32_t ww = s.nBottomX - s.nTopX + 1, wh = s.nRightY - s.nLeftY + 1;
+    std::uint32_t reduce = 0;
+    while (reduce + 1 < view.levels && (ww >> (reduce + 1)) >= s.nSizeX && (wh >> (reduce + 1)) >= s.nSizeY &&
+           (ww >> (reduce + 1)) > 0 && (wh >> (reduce + 1)) > 0)
+        ++reduce;
+    if (!opj_set_decoded_resolution_factor(d.codec, reduce))
+        return NCS_DECODE_FAILED;
+    if (!opj_set_decode_area(d.codec, d.image, static_cast<OPJ_INT32>(view.x0 + s.nTopX),
+                             static_cast<OPJ_INT32>(view.y0 + s.nLeftY), static_cast<OPJ_INT32>(view.x0 + s.nBottomX + 1),
+                             static_cast<OPJ_INT32>(view.y0 + s.nRightY + 1)))
+        return NCS_DECODE_FAILED;
+    if (!opj_decode(d.codec, d.stream, d.image) || !opj_end_decompress(d.codec, d.stream))
+        return NCS_DECODE_FAILED;
+    const opj_image_t& img = *d.image;
+    if (img.numcomps < 1 || !img.comps[0].data)
+        return NCS_DECODE_FAILED;
+    const std::uint32_t cw = img.comps[0].w, ch = img.comps[0].h;
+    if (cw == 0 || ch == 0)
+        return NCS_DECODE_FAILED;
+    view.window.assign(static_cast<std::size_t>(cw) * ch * 3, 0);
+    const bool colour = img.numcomps >= 3;
+    for (std::uint32_t y = 0; y < ch; ++y)
+        for (std::uint32_t x = 0; x < cw; ++x)
+        {
+            std::uint8_t* out = &view.window[(static_cast<std::size_t>(y) * cw + x) * 3];
+            for (int k = 0; k < 3; ++k)
+            {
+                const opj_image_comp_t& c = img.comps[colour ? k : 0];
+                if (!c.data || c.w == 0 || c.h == 0)
+                    return NCS_DECODE_FAILED;
+                // Subsampled components are read at their own grid.
+                const std::uint32_t cx = std::min(c.w - 1, static_cast<std::uint32_t>(std::uint64_t(x) * c.w / cw));
+                const std::uint32_t cy = std::min(c.h - 1, static_cast<std::uint32_t>(std::uint64_t(y) * c.h / ch));
+                out[2 - k] = To8Bit(c, c.data[static_cast<std::size_t>(cy) * c.w + cx]);
+            }
+        }
+    view.windowColumns = cw;
+    view.windowRows = ch;
+    view.decoded = true;
+    return NCS_SUCCESS;
+}
+} // namespace
+
+void NCSecwInit()
+{
+    ++g_nInit;
+}
+
+void NCSecwShutdown()
+{
+    if (g_nInit > 0)
+        --g_nInit;
+}
+
+int NCSecwInitCount()
+{
+    return g_nInit.load();
+}
+
+NCSError NCScbmOpenFileView(const char* fileName, NCSFileView** view, void*)
+{
+    if (!view || !fileName)
+        return NCS_INVALID_ARGUMENTS;
+    *view = nullptr;
+    if (g_nInit <= 0)
+        return NCS_NOT_INITIALISED;
+    const std::string path(fileName);
+    if (HasExtension(path, "ecw"))
+        return NCS_ECW_NOT_SUPPORTED;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return NCS_FILE_OPEN_FAILED;
+    std::fclose(f);
+    auto v = std::make_unique<NCSFileView>();
+    v->path = path;
+    if (!DetectFormat(path, v->format))
+        return NCS_FILE_INVALID;
+    Decoder d;
+    if (!d.Start(*v))
+        return NCS_FILE_INVALID;
+    const opj_image_t& img = *d.image;
+    if (img.x1 <= img.x0 || img.y1 <= img.y0 || (img.numcomps != 1 && img.numcomps < 3))
+        return NCS_FILE_INVALID;
+    opj_codestream_info_v2_t* cs = opj_get_cstr_info(d.codec);
+    v->levels = cs ? std::max<std::uint32_t>(1, cs->m_default_tile_info.tccp_info ?
+                                                    cs->m_default_tile_info.tccp_info[0].numresolutions : 1)
+                   : 1;
+    if (cs)
+        opj_destroy_cstr_info(&cs);
+    v->x0 = img.x0;
+    v->y0 = img.y0;
+    NCSFileViewFileInfo& info = v->info;
+    info.nSizeX = img.x1 - img.x0;
+    info.nSizeY = img.y1 - img.y0;
+    info.nBands = static_cast<std::uint16_t>(img.numcomps >= 3 ? 3 : 1);
+    info.nCompressionRate = 1;
+    info.eCellSizeUnits = NCS_UNITS_METERS;
+    info.fCellIncrementX = 1.0;
+    info.fCellIncrementY = 1.0;
+    info.szDatum = "RAW";
+    info.szProjection = "RAW";
+    *view = v.release();
+    return NCS_SUCCESS;
+}
+
+NCSError NCScbmGetViewFileInfo(NCSFileView* view, NCSFileViewFileInfo** info)
+{
+    if (!view || !info)
+        return NCS_INVALID_ARGUMENTS;
+    *info = &view->info;
+    return NCS_SUCCESS;
+}
+
+NCSError NCScbmGetViewFileInfoEx(NCSFileView* view, NCSFileViewFileInfoEx** info)
+{
+    if (!view || !info)
+        return NCS_INVALID_ARGUMENTS;
+    // The georeferencing boxes of JPEG 2000 files are not read here: there is no extended record.
+    *info = nullptr;
+    return NCS_NO_EXTENDED_INFO;
+}
+
+NCSError NCScbmSetFileView(NCSFileView* view, std::uint32_t bands, const std::uint32_t* bandList,
+                           std::uint32_t firstColumn, std::uint32_t firstRow, std::uint32_t lastColumn,
+                           std::uint32_t lastRow, std::uint32_t outColumns, std::uint32_t outRows)
+{
+    if (!view || !bandList || bands == 0 || bands > view->info.nBands || firstColumn > lastColumn ||
+        firstRow > lastRow || lastColumn >= view->info.nSizeX || lastRow >= view->info.nSizeY || outColumns == 0 ||
+        outRows == 0 || outColumns > (1u << 20) || outRows > (1u << 20))
+        return NCS_INVALID_ARGUMENTS;
+    for (std::uint32_t i = 0; i < bands; ++i)
+        if (bandList[i] >= view->info.nBands)
+            return NCS_INVALID_ARGUMENTS;
+    view->bandList.assign(bandList, bandList + bands);
+    NCSFileViewSetInfo& s = view->set;
+    const bool sameWindow = view->decoded && s.nTopX == firstColumn && s.nLeftY == firstRow &&
+                            s.nBottomX == lastColumn && s.nRightY == lastRow && s.nSizeX == outColumns &&
+                            s.nSizeY == outRows;
+    s.nBands = bands;
+    s.pBandList = view->bandList.data();
+    s.nTopX = firstColumn;
+    s.nLeftY = firstRow;
+    s.nBottomX = lastColumn;
+    s.nRightY = lastRow;
+    s.nSizeX = outColumns;
+    s.nSizeY = outRows;
+    s.nBlocksInView = s.nBlocksAvailable = s.nBlocksAvailableAtSetView = 1;
+    view->nextLine = 0;
+    // The window is decoded when its first line is read; the same window again keeps its pixels.
+    if (!sameWindow)
+    {
+        view->decoded = false;
+        view->window.clear();
+    }
+    return NCS_SUCCESS;
+}
+
+NCSError NCScbmGetViewInfo(NCSFileView* view, NCSFileViewSetInfo** info)
+{
+    if (!view || !info)
+        return NCS_INVALID_ARGUMENTS;
+    *info = &view->set;
+    return NCS_SUCCESS;
+}
+
+NCSReadStatus NCScbmReadViewLineBGR(NCSFileView* view, std::uint8_t* buffer)
+{
+    if (!view || !buffer || view->set.nSizeX == 0)
+        return NCSECW_READ_FAILED;
+    const NCSFileViewSetInfo& s = view->set;
+    if (view->nextLine >= s.nSizeY)
+        return NCSECW_READ_FAILED;
+    if (!view->decoded && DecodeWindow(*view) != NCS_SUCCESS)
+    {
+        ++view->nextLine;
+        return NCSECW_READ_FAILED;
+    }
+    const std::uint32_t line = view->nextLine++;
+    const std::uint32_t sy = static_cast<std::uint32_t>(std::uint64_t(line) * view->windowRows / s.nSizeY);
+    const std::uint8_t* row = &view->window[static_cast<std::size_t>(sy) * view->windowColumns * 3];
+    for (std::uint32_t x = 0; x < s.nSizeX; ++x)
+    {
+        const std::uint32_t sx = static_cast<std::uint32_t>(std::uint64_t(x) * view->windowColumns / s.nSizeX);
+        std::memcpy(buffer + static_cast<std::size_t>(x) * 3, row + static_cast<std::size_t>(sx) * 3, 3);
+    }
+    return NCSECW_READ_OK;
+}
+
+NCSError NCScbmCloseFileViewEx(NCSFileView* view, bool)
+{
+    if (!view)
+        return NCS_INVALID_ARGUMENTS;
+    delete view;
+    return NCS_SUCCESS;
+}
+
+const char* NCSGetErrorText(NCSError error)
+{
+    switch (error)
+    {
+    case NCS_SUCCESS: return "No error";
+    case NCS_FILE_OPEN_FAILED: return "The file could not be opened";
+    case NCS_FILE_INVALID: return "The file is not a JPEG 2000 image this system can read";
+    case NCS_ECW_NOT_SUPPORTED: return "ECW images cannot be read on this system (no decoder on Linux)";
+    case NCS_INVALID_ARGUMENTS: return "Invalid arguments";
+    case NCS_NO_EXTENDED_INFO: return "The file has no extended information";
+    case NCS_DECODE_FAILED: return "The image could not be decoded";
+    case NCS_NOT_INITIALISED: return "The decoding library is not initialised";
+    case NCS_OUT_OF_MEMORY: return "Not enough memory";
+    default: return "Unknown error";
+    }
+}
