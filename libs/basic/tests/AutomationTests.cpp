@@ -33,7 +33,7 @@ std::wstring Text(const VARIANT& v)
     return s;
 }
 
-class CTestObject : public IDispatch
+class CTestObject final : public IDispatch
 {
 public:
     CTestObject()
