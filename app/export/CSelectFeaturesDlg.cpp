@@ -31,9 +31,10 @@ void CSortListCtrl::Init()
     // The header texts live for the program run.
     static const CString name = LoadResString(IDS_COL_NAME);
     static const CString id = LoadResString(IDS_COL_ID);
-    // Both columns fit the half-screen list (names and ids up to five digits).
-    InsertColumn(0, name, LVCFMT_LEFT, 66);
-    InsertColumn(1, id, LVCFMT_LEFT, 42);
+    // Both columns fit the half-screen list: short names and ids up to five digits show whole;
+    // longer names end in "...".
+    InsertColumn(0, name, LVCFMT_LEFT, 68);
+    InsertColumn(1, id, LVCFMT_LEFT, 46);
     ModifyStyle(0, LVS_SHOWSELALWAYS);
     try
     {

@@ -64,8 +64,8 @@ DialogTemplate SelectFeaturesTemplate()
     t.items = {
         {IDC_STATIC, WC_STATIC, L"Not selected", 2, 20, 76, 10, kLabel, 0},
         {IDC_STATIC, WC_STATIC, L"Selected", 82, 20, 76, 10, kLabel, 0},
-        {IDC_SF_AVAILABLE, WC_LISTVIEW, L"", 2, 31, 77, 136, list, 0},
-        {IDC_SF_SELECTED, WC_LISTVIEW, L"", 81, 31, 77, 136, list, 0},
+        {IDC_SF_AVAILABLE, WC_LISTVIEW, L"", 1, 31, 79, 136, list, 0},
+        {IDC_SF_SELECTED, WC_LISTVIEW, L"", 80, 31, 79, 136, list, 0},
         {IDC_SF_ADD_ALL, WC_BUTTON, L"Add All >>", 2, 170, 38, 20, kButton | BS_MULTILINE, 0},
         {IDC_SF_ADD, WC_BUTTON, L"Add >>", 41, 170, 38, 20, kButton, 0},
         {IDC_SF_REMOVE, WC_BUTTON, L"<< Remove", 81, 170, 38, 20, kButton | BS_MULTILINE, 0},
