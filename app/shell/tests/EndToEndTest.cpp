@@ -168,6 +168,8 @@ TEST_F(ShellFixture, FreshRootToReopenedProjectOnTheMap)
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(second.Wait(std::chrono::seconds(120)), 0) << ReadText(err);
     EXPECT_TRUE(std::filesystem::exists(shot));
+    env.root.clear();
+    RemoveChildEnv(env);
 
     // The project reader gives back every feature with its points and values.
     GetProjectApp().m_strProjectPath = path;

@@ -66,6 +66,7 @@ TEST(ShellProcessTest, SecondInstanceRaisesTheFirstAndEnds)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_NE(ReadText(firstErr).find("brought to the front by another instance"), std::string::npos);
     EXPECT_EQ(first.Wait(std::chrono::seconds(60)), 0) << ReadText(firstErr);
+    RemoveChildEnv(env);
 }
 
 TEST(ShellProcessTest, CopyDataRecordsFromAnotherProgram)
@@ -117,4 +118,5 @@ TEST(ShellProcessTest, CopyDataRecordsFromAnotherProgram)
     // The program is still there and ends normally after its run.
     EXPECT_NE(::FindWindow(kFrameClass, nullptr), nullptr);
     EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 0) << ReadText(err);
+    RemoveChildEnv(env);
 }

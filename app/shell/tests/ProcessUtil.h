@@ -38,6 +38,13 @@ inline ChildEnv MakeChildEnv(const std::string& name)
     return {(base / "root").string(), (base / "run").string()};
 }
 
+// Removes what a child environment left (its device root and runtime folder).
+inline void RemoveChildEnv(const ChildEnv& env)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(env.runtime).parent_path(), ec);
+}
+
 class Child
 {
 public:
