@@ -157,7 +157,7 @@ bool CSampleField::Fill(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 bool CSampleField::ChoosePage()
 {
     m_bPageChosen = true;
-    std::uint64_t available = m_nTestAvailable;
+    std::uint64_t available = s_nTestAvailable;
     if (available == 0)
     {
         MEMORYSTATUS status{};

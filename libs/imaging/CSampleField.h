@@ -37,8 +37,9 @@ public:
     // The cache file: "\imageCash.bin" in the folder of the program's executable.
     static CString CachePath();
     std::uint32_t GetPageSize() const { return m_nPageSize; }
-    // Overrides the memory status for tests: the page size is chosen as if this much were free.
-    void SetAvailableMemoryForTest(std::uint64_t bytes) { m_nTestAvailable = bytes; }
+    // Overrides the memory status for tests: page sizes are chosen as if this much were free
+    // (0: the real memory status). Process-wide.
+    static void SetAvailableMemoryForTest(std::uint64_t bytes) { s_nTestAvailable = bytes; }
     bool HasButton() const { return m_Progress.GetSafeHwnd() != nullptr; }
     CString GetButtonText() const;
 
@@ -60,5 +61,5 @@ private:
     bool m_bPageChosen = false;
     CFile m_Cache;
     bool m_bCacheOpen = false;
-    std::uint64_t m_nTestAvailable = 0;
+    static inline std::uint64_t s_nTestAvailable = 0;
 };

@@ -84,10 +84,10 @@ TEST(JpegFile, RowsEqualGdalForwardAndBackward)
 TEST(JpegFile, RestartMarkersAndWorldFile)
 {
     REQUIRE_GDAL();
-    // cjpeg's restart interval is not offered by GDAL; libjpeg-turbo's cjpeg writes them.
+    // GDAL offers no restart interval; libjpeg-turbo's cjpeg writes one after every MCU.
     if (!HaveTool("cjpeg"))
         GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) is not installed";
-    MakeOnce("jpg_restart.jpg", "cjpeg -restart 1 -quality 90 " + Quote(SourceRgb()) + " > {tmp}");
+    MakeOnce("jpg_restart.jpg", "cjpeg -restart 1B -quality 90 -outfile {tmp} " + Quote(SourceRgb()));
     const std::vector<std::uint8_t> gdal = EnviBytes(HostPath("jpg_restart.jpg"));
     WriteHostFile(HostPath("jpg_restart.jgw"), std::string("2\n0\n0\n-2\n500001\n4000001\n"));
     auto image = OpenJpeg("jpg_restart.jpg");

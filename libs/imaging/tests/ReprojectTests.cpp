@@ -1,0 +1,195 @@
+// Reprojection of latitude/longitude images onto UTM: corners against PROJ's cs2cs, the grey
+// background, paging against direct writes, 8-bit sources through their colour map, and
+// cancelling.
+#include "ImagingTestUtil.h"
+#include "imaging/COrvaImage.h"
+#include "imaging/CSampleField.h"
+#include "imaging/TIFFImage.h"
+
+#include "core/DevicePath.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+using namespace imgtest;
+
+namespace
+{
+#define REQUIRE_TOOLS()                                                                                      \
+    if (!HaveTool("gdal_translate") || !HaveTool("cs2cs"))                                                 \
+    GTEST_SKIP() << "GDAL's gdal_translate or PROJ's cs2cs is not installed";                             \
+    const CacheLock cacheLock
+
+// The program has one cache file and one reprojection at a time; tests running in parallel
+// processes over one device root take turns with it.
+struct CacheLock
+{
+    int fd;
+    CacheLock() : fd(::open(HostPath("reproject.lock").c_str(), O_CREAT | O_RDWR, 0644)) { ::flock(fd, LOCK_EX); }
+    ~CacheLock()
+    {
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+    }
+};
+
+// A plain TIFF of the source pictures scaled to 120 x 90, placed by a world file in degrees near
+// 12 E 46 N (UTM zone 33).
+std::string LatLonTiff(const std::string& name, Source source)
+{
+    const std::string src = source == SRC_RGB ? SourceRgb() : source == SRC_PALETTE ? SourcePaletteVrt() : SourceGrey();
+    MakeOnce(name + ".tif", "gdal_translate -q -outsize 120 90 -r near " + Quote(src) + " {tmp}");
+    WriteHostFile(HostPath(name + ".tfw"), std::string("0.0005\n0\n0\n-0.0004\n14.00025\n46.0998\n"));
+    return name + ".tif";
+}
+
+std::pair<double, double> Cs2cs(double lon, double lat)
+{
+    std::ostringstream in;
+    in.precision(10);
+    in << lat << " " << lon;
+    std::istringstream out(imgtest::Run("echo '" + in.str() + "' | cs2cs -f %.4f EPSG:4326 EPSG:32633"));
+    double e = 0, n = 0;
+    out >> e >> n;
+    return {e, n};
+}
+
+std::unique_ptr<CImage> Reproject(const std::string& source, const std::string& target, TIFFImage& tiff)
+{
+    Input_Trans_Params forward, inverse;
+    LatLonToUtmParams(forward, inverse);
+    EXPECT_TRUE(tiff.Open(imgtest::DevicePath(source), false));
+    return std::unique_ptr<CImage>(CImage::TransformFromLLToProj(imgtest::DevicePath(target), tiff, forward, inverse, nullptr));
+}
+
+std::vector<std::uint8_t> Rows(CImage& image)
+{
+    const std::size_t stride = image.GetNumColumns() * 3;
+    std::vector<std::uint8_t> out(stride * image.GetNumRows());
+    for (std::uint32_t r = 0; r < image.GetNumRows(); ++r)
+        EXPECT_TRUE(image.ReadLine(r, &out[r * stride]));
+    return out;
+}
+} // namespace
+
+TEST(Reproject, CornersAgreeWithCs2csAndGapsAreGrey)
+{
+    REQUIRE_TOOLS();
+    TIFFImage tiff(Input_Trans_Params{}, Input_Trans_Params{});
+    auto image = Reproject(LatLonTiff("ll_rgb", SRC_RGB), "ll_rgb.oif", tiff);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->GetNumColumns(), 120u);
+    ASSERT_EQ(image->GetNumRows(), 90u);
+    EXPECT_EQ(image->GetBitsPerPixel(), 24u);
+    // The output extent is the bounding box of the four corners in UTM 33.
+    const double lon0 = 14.00025, lat0 = 46.0998, lon1 = lon0 + 120 * 0.0005, lat1 = lat0 - 90 * 0.0004;
+    const auto ll = Cs2cs(lon0, lat1), lr = Cs2cs(lon1, lat1), ur = Cs2cs(lon1, lat0), ul = Cs2cs(lon0, lat0);
+    const double minX = std::min({ll.first, lr.first, ur.first, ul.first});
+    const double maxX = std::max({ll.first, lr.first, ur.first, ul.first});
+    const double minY = std::min({ll.second, lr.second, ur.second, ul.second});
+    const double maxY = std::max({ll.second, lr.second, ur.second, ul.second});
+    CAffine affine;
+    ASSERT_TRUE(image->GetImageToMapAffine(affine));
+    const double px = (maxX - minX) / 120, py = (maxY - minY) / 90;
+    EXPECT_NEAR(affine.GetOffsetX(), minX, px);
+    EXPECT_NEAR(affine.GetOffsetY(), maxY, py);
+    EXPECT_NEAR(affine.GetScaleX(), px, px * 0.01);
+    EXPECT_NEAR(affine.GetScaleY(), -py, py * 0.01);
+    // The rotated footprint leaves grey corners outside it; the middle holds the picture.
+    const std::vector<std::uint8_t> rows = Rows(*image);
+    // West of the zone's central meridian the footprint turns clockwise: the lower-left corner of
+    // the extent is reached by no source pixel and keeps the background (JPEG tiles blur it by a
+    // few levels), while the upper-left corner holds the picture.
+    const std::uint8_t* lowerLeft = &rows[(89 * 120) * 3];
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(lowerLeft[k], 128, 12) << k;
+    EXPECT_GT(std::abs(rows[3] - 128), 40); // pixel (1, 0)
+    Input_Trans_Params forward, inverse;
+    LatLonToUtmParams(forward, inverse);
+    CMapProjection projection;
+    EXPECT_TRUE(image->GetProjectionInfo(projection));
+    EXPECT_EQ(projection.GetCoordSys(), inverse.InCoordSys);
+    EXPECT_EQ(projection.GetHDatum(), inverse.InHDatum);
+    // The source keeps its own parameter blocks.
+    EXPECT_EQ(tiff.GetForwardParams().OutCoordSys, 0);
+    // The cache file lies in the program's folder and stays there.
+    std::filesystem::path cache;
+    ASSERT_TRUE(::DevicePath::ToHost(CSampleField::CachePath().GetString(), cache));
+    EXPECT_EQ(std::filesystem::file_size(cache), 120u * 90 * 3);
+}
+
+TEST(Reproject, DirectWritesEqualPagedWrites)
+{
+    REQUIRE_TOOLS();
+    TIFFImage a(Input_Trans_Params{}, Input_Trans_Params{}), b(Input_Trans_Params{}, Input_Trans_Params{});
+    auto paged = Reproject(LatLonTiff("ll_rgb", SRC_RGB), "ll_paged.oif", a);
+    CSampleField::SetAvailableMemoryForTest(512 * 1024); // under 1 MB: no page buffer
+    auto direct = Reproject(LatLonTiff("ll_rgb", SRC_RGB), "ll_direct.oif", b);
+    CSampleField::SetAvailableMemoryForTest(0);
+    ASSERT_TRUE(paged && direct);
+    EXPECT_EQ(Rows(*paged), Rows(*direct));
+}
+
+TEST(Reproject, PaletteSourceIsSampledThroughItsColourMap)
+{
+    REQUIRE_TOOLS();
+    TIFFImage tiff(Input_Trans_Params{}, Input_Trans_Params{});
+    auto image = Reproject(LatLonTiff("ll_pal", SRC_PALETTE), "ll_pal.oif", tiff);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(tiff.HasColorMap());
+    EXPECT_EQ(image->GetBitsPerPixel(), 24u);
+    // The mean colour of the picture equals the mean of the source's pixels through its colour map
+    // (the middle of the output lies well inside the footprint; JPEG keeps means).
+    const int n = tiff.GetColorMapNumColors();
+    double want[3] = {0, 0, 0}, got[3] = {0, 0, 0};
+    std::vector<std::uint8_t> line(120);
+    int count = 0;
+    for (std::uint32_t r = 30; r < 60; ++r)
+    {
+        ASSERT_TRUE(tiff.ReadLine(r, 0, 120, line.data()));
+        for (std::uint32_t c = 40; c < 80; ++c, ++count)
+            for (int k = 0; k < 3; ++k)
+                want[k] += tiff.GetColorEntry(k * n + line[c]);
+    }
+    std::vector<std::uint8_t> out(120 * 3);
+    for (std::uint32_t r = 30; r < 60; ++r)
+    {
+        ASSERT_TRUE(image->ReadLine(r, out.data()));
+        for (std::uint32_t c = 40; c < 80; ++c)
+            for (int k = 0; k < 3; ++k)
+                got[k] += out[c * 3 + k];
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(got[k] / count, want[k] / count, 12.0) << k;
+}
+
+namespace
+{
+bool CancelBuild(unsigned short*, int)
+{
+    return false;
+}
+} // namespace
+
+TEST(Reproject, CancelledBuildReturnsNothingAndLeavesNoFile)
+{
+    REQUIRE_TOOLS();
+    Input_Trans_Params forward, inverse;
+    LatLonToUtmParams(forward, inverse);
+    TIFFImage tiff(Input_Trans_Params{}, Input_Trans_Params{});
+    ASSERT_TRUE(tiff.Open(imgtest::DevicePath(LatLonTiff("ll_rgb", SRC_RGB)), false));
+    EXPECT_EQ(CImage::TransformFromLLToProj(imgtest::DevicePath("ll_cancel.oif"), tiff, forward, inverse, CancelBuild), nullptr);
+    EXPECT_FALSE(Exists(HostPath("ll_cancel.oif")));
+    // A source without a world file in degrees is not converted.
+    TIFFImage plain(Input_Trans_Params{}, Input_Trans_Params{});
+    ASSERT_TRUE(plain.Open(imgtest::DevicePath(GdalTiff("ll_plain", SRC_RGB, "")), false));
+    EXPECT_EQ(CImage::TransformFromLLToProj(imgtest::DevicePath("ll_plain.oif"), plain, forward, inverse, nullptr), nullptr);
+}
