@@ -181,6 +181,13 @@ bool CShpAttrTable::GetRecordCount(int32_t& count)
 
 // ---- driver ----
 
+CShpBasemapFile::CShpBasemapFile(bool styled)
+    : m_bStyled(styled), m_pRecord(std::make_unique<CShapeCoordRecord>())
+{
+}
+
+CShpBasemapFile::~CShpBasemapFile() = default;
+
 bool CShpBasemapFile::Open(const CString& path)
 {
     m_pShapefile = new CShapefileObject;
@@ -261,11 +268,10 @@ CBasemapElement* CShpBasemapFile::ReadNextElement()
         return nullptr;
     if (m_nNextRecord >= m_nRecordCount)
         return BasemapEndMarker();
-    CShapeCoordRecord record;
-    if (!m_pShapefile->ReadElement(m_nNextRecord, record))
+    if (!m_pShapefile->ReadElement(m_nNextRecord, *m_pRecord))
         return nullptr;
     ++m_nNextRecord;
-    return MakeElement(record);
+    return MakeElement(*m_pRecord);
 }
 
 namespace

@@ -7,6 +7,7 @@
 #include "basemap/CBasemapFile.h"
 
 #include <cstdint>
+#include <memory>
 
 class CShapeCoordRecord;
 class CShapefileObject;
@@ -45,8 +46,8 @@ private:
 class CShpBasemapFile : public CBasemapFile
 {
 public:
-    explicit CShpBasemapFile(bool styled) : m_bStyled(styled) {}
-    ~CShpBasemapFile() override = default;
+    explicit CShpBasemapFile(bool styled);
+    ~CShpBasemapFile() override;
 
     CBasemapElement* ReadNextElement() override;
     bool Open(const CString& path) override;
@@ -65,4 +66,8 @@ public:
     uint32_t m_nRecordCount = 0;
     uint32_t m_nNextRecord = 0;
     bool m_bStyled = false;
+
+private:
+    // The record read last; kept so that its storage serves every record of the load.
+    std::unique_ptr<CShapeCoordRecord> m_pRecord;
 };
