@@ -88,8 +88,7 @@ COrvaFieldApp::~COrvaFieldApp()
 {
     CloseEventLog();
     ShellStopGps();
-    if (ShellServices().saveRedlining)
-        ShellServices().saveRedlining();
+    m_RedlineLayer.SaveRedliningLayer();
     if (m_pScriptsMenu)
     {
         ::DestroyMenu(m_pScriptsMenu);

@@ -8,6 +8,8 @@
 #include "shell/ShellServices.h"
 
 #include "foundation/CPowerNotify.h"
+#include "geometry/draw/CCADLayer.h"
+#include "geometry/draw/CCADStack.h"
 
 #include "core/Collections.h"
 #include "geometry/CBoundingBox.h"
@@ -82,7 +84,9 @@ public:
                        double stdDev, int quality);
     bool SelectCadObjectAt(double x, double y, double tolerance);
     void ClearCadSelection();
-    int GetCadSelection() const;
+    int GetCadSelection();
+    CCADLayer* GetSelectedCadLayer();
+    CCADElement* GetSelectedCadElement();
     void SetLogWith(int source);
     void SetStylusMode(int mode);
     int GetLogWith() const { return m_LogWith; }
@@ -140,6 +144,9 @@ public:
     };
     std::unique_ptr<CGPSEngine, GpsEngineDeleter> m_pGpsEngine;
     CGPSEngine& m_GpsEngine;
+    // The user's redlining layer and the stack of CAD layers with its legend layer.
+    CCADLayer m_RedlineLayer;
+    CCADStack m_CadStack;
     HMENU m_pScriptsMenu = nullptr;
     bool m_SelectInRedlining = true;
     double m_PostProcessingLogInterval = 5.0;

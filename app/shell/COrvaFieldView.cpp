@@ -160,6 +160,10 @@ void CViewPanel::OnPaint()
 
 void CViewPanel::OnUpdate(UINT hint, LPARAM)
 {
+    // A project that was created (not read) gets its redlining file beside it too.
+    if (hint == HINT_PROJECT_OPENED && App().m_RedlineLayer.GetRedliningFilename().IsEmpty() &&
+        !GetProjectApp().m_strProjectPath.IsEmpty())
+        App().m_RedlineLayer.SetRedliningFilename(GetProjectApp().m_strProjectPath);
     if (hint == HINT_PROJECT_OPENED)
         for (int id : {IDC_PANEL_LOG_POINT, IDC_PANEL_LOG_ANOTHER, IDC_PANEL_NAVIGATE, IDC_PANEL_LASER})
             if (CWnd* w = GetDlgItem(id))

@@ -32,6 +32,8 @@ void ShellSyncMapApp()
     m.m_ZoneSysNAD = app->m_ZoneSysNAD;
     m.m_ZoneHDatumNAD = app->m_ZoneHDatumNAD;
     m.m_ZoneNAD = app->m_ZoneNAD;
+    m.m_pCadStack = &app->m_CadStack;
+    m.m_pRedlineLayer = &app->m_RedlineLayer;
 }
 
 void InstallMapWiring()

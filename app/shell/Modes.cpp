@@ -9,6 +9,7 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfBlobRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "geometry/CPoint2D.h"
 #include "res/ShellRes.h"
 
 #include "ui/Sound.h"
@@ -117,18 +118,35 @@ void COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon
 bool COrvaFieldApp::SelectCadObjectAt(double x, double y, double tolerance)
 {
     ClearCadSelection();
-    return ShellServices().selectCadObjectAt && ShellServices().selectCadObjectAt(x, y, tolerance);
+    return m_RedlineLayer.SelectObject(CPoint2D(x, y), tolerance);
 }
 
 void COrvaFieldApp::ClearCadSelection()
 {
-    if (ShellServices().clearCadSelection)
-        ShellServices().clearCadSelection();
+    m_RedlineLayer.SetSelection(-1);
+    m_CadStack.GetLegendLayer()->SetSelection(-1);
 }
 
-int COrvaFieldApp::GetCadSelection() const
+int COrvaFieldApp::GetCadSelection()
 {
-    return ShellServices().cadSelection ? ShellServices().cadSelection() : -1;
+    const int selected = m_RedlineLayer.GetSelection();
+    return selected >= 0 ? selected : m_CadStack.GetLegendLayer()->GetSelection();
+}
+
+CCADLayer* COrvaFieldApp::GetSelectedCadLayer()
+{
+    if (m_RedlineLayer.GetSelection() >= 0)
+        return &m_RedlineLayer;
+    if (m_CadStack.GetLegendLayer()->GetSelection() >= 0)
+        return m_CadStack.GetLegendLayer();
+    return nullptr;
+}
+
+CCADElement* COrvaFieldApp::GetSelectedCadElement()
+{
+    const int selected = GetCadSelection();
+    CCADLayer* layer = GetSelectedCadLayer();
+    return selected < 0 || !layer ? nullptr : layer->GetElement(static_cast<uint16_t>(selected));
 }
 
 void COrvaFieldApp::SetLogWith(int source)

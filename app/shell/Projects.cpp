@@ -109,8 +109,7 @@ void COrvaFieldApp::BackupProject(bool ask)
         ShowMessage(text, MB_ICONINFORMATION);
     }
     BeginWaitCursor();
-    if (ShellServices().saveRedlining)
-        ShellServices().saveRedlining();
+    m_RedlineLayer.SaveRedliningLayer();
     EndWaitCursor();
 }
 

@@ -125,6 +125,25 @@ void InstallShellServices()
         if (COrvaFieldApp* app = GetOrvaApp())
             app->ResetStickyLogMode();
     };
+    // The redlining layer follows the open project: its marks lie beside the project file.
+    p.loadRedlining = [](const CString& projectPath)
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+        {
+            app->m_RedlineLayer.Clear();
+            app->m_RedlineLayer.SetRedliningFilename(projectPath);
+            app->m_RedlineLayer.LoadRedliningLayer();
+        }
+    };
+    p.saveRedlining = []
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+        {
+            app->m_RedlineLayer.SaveRedliningLayer();
+            app->m_RedlineLayer.Clear();
+            app->m_RedlineLayer.SetRedliningFilename(CString());
+        }
+    };
     p.clearLaserReferences = []
     {
         if (COrvaFieldApp* app = GetOrvaApp())

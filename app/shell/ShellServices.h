@@ -38,11 +38,6 @@ struct CShellServices
     // ports, display options of logged data, laser settings) load and save them here.
     std::function<void()> loadMemberSettings;
     std::function<void()> saveMemberSettings;
-    // Redlining layer: save (at exit and after a backup) and the CAD selection.
-    std::function<void()> saveRedlining;
-    std::function<bool(double x, double y, double tolerance)> selectCadObjectAt;
-    std::function<void()> clearCadSelection;
-    std::function<int()> cadSelection;
     // The basemap's selection refresh (show panel, redraw, clear selection, layer changed).
     std::function<void(bool showPanel, bool redraw, bool clearSelection, bool layerChanged)> refreshBasemapSelection;
     // The connector receivers of the positioning devices, registered with the GPS engine.

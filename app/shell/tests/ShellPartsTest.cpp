@@ -188,13 +188,15 @@ TEST_F(ShellFixture, BackupAnsweredNoSavesNothing)
 {
     StartFrame();
     ASSERT_TRUE(NewProject(L"keep.udf"));
-    int redlining = 0;
-    ShellServices().saveRedlining = [&] { ++redlining; };
+    // The redlining layer is saved beside the project after a backup, not when the user says No.
+    const CString red = app->m_RedlineLayer.GetRedliningPath();
+    ASSERT_FALSE(red.IsEmpty());
+    ::DeleteFile(red);
     CTestDriver::OnDialog(IDD_MESSAGEBOX, [](CWnd* w) { dynamic_cast<CDialog*>(w)->EndDialog(IDNO); });
     app->BackupProject(true);
-    EXPECT_EQ(redlining, 0);
+    EXPECT_EQ(::GetFileAttributes(red), INVALID_FILE_ATTRIBUTES);
     app->BackupProject(false); // the timer's backup: no question
-    EXPECT_EQ(redlining, 1);
+    EXPECT_NE(::GetFileAttributes(red), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(ShellFixture, NestedWaitCursorEndsAtOnceAndDropsWaitingInput)
