@@ -14,6 +14,7 @@
 #include "ui/Controls.h"
 #include "ui/Gdi.h"
 #include "ui/Rect.h"
+#include "ui/TestDriver.h"
 #include "ui/Wnd.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,30 @@ TEST(AppHelpers, CancelButtonOverTheTopDialog)
     parent.ScreenToClient(&centre);
     PostMessage(parent.GetSafeHwnd(), WM_LBUTTONDOWN, 0, MAKELPARAM(centre.x, centre.y));
     EXPECT_FALSE(PollCancelButton(button, L"", 0));
+    button.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+TEST(AppHelpers, ShownCancelButtonCountsATapItReceives)
+{
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, L"Busy", WS_VISIBLE, CRect(0, 0, 240, 320), nullptr, 0));
+    DialogServices services;
+    services.dialog = &parent;
+    SetFoundationServices(&services);
+    CButton button;
+    ASSERT_TRUE(ShowCancelButton(button));
+    SetFoundationServices(nullptr);
+    EXPECT_TRUE(UpdateCancelButton(button, L"Loading", 5));
+    CString text;
+    button.GetWindowText(text);
+    EXPECT_EQ(text, CString(L"Loading (5%)"));
+    // The test driver's tap reaches the button itself (the deepest window under the point).
+    CRect r;
+    parent.GetClientRect(&r);
+    CTestDriver::Tap(&parent, r.CenterPoint());
+    EXPECT_FALSE(UpdateCancelButton(button, L"", 6));
+    EXPECT_TRUE(UpdateCancelButton(button, L"", 7)); // a tap counts once
     button.DestroyWindow();
     parent.DestroyWindow();
 }
