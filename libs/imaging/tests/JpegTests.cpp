@@ -184,3 +184,23 @@ TEST(JpegCodec, RoundTripAtQuality100AndRefusals)
     EXPECT_EQ(0, JPEGCompressImage(&pixel, 1, 1, 4, out, 16, 70, 0));
     EXPECT_EQ(-1, JPEGExpandImage(out, 0, 1, 1, 8, &pixel, 0)); // "Empty input file"
 }
+
+TEST(JpegCodec, StreamsLongerThanOneStepAndTruncatedStreams)
+{
+    // 512 x 256 of noise-like pixels at quality 95: a stream of many 4096-byte steps.
+    const int w = 512, h = 256;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w * h * 3));
+    std::uint32_t seed = 12345;
+    for (auto& p : pixels)
+        p = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    std::vector<std::uint8_t> stream(8 * pixels.size() + 8);
+    const int n = JPEGCompressImage(pixels.data(), w, h, 24, stream.data(), int(stream.size()), 95, 0);
+    ASSERT_GT(n, 4 * 4096);
+    std::vector<std::uint8_t> back(pixels.size());
+    EXPECT_EQ(0, JPEGExpandImage(stream.data(), n, w, h, 24, back.data(), 0));
+    // Cut in half: "Premature end of JPEG file" once, every row still delivered.
+    const int before = OrvaJpeg::ReportedMessages();
+    EXPECT_EQ(0, JPEGExpandImage(stream.data(), n / 2, w, h, 24, back.data(), 0));
+    EXPECT_EQ(OrvaJpeg::ReportedMessages() - before, 1);
+    EXPECT_NE(std::string(OrvaJpeg::LastMessage()).find("Premature end of JPEG file"), std::string::npos);
+}

@@ -423,3 +423,80 @@ TEST(OifBuild, MosaicOfTwoSourcesSideBySide)
         EXPECT_LT(sum / double(rows.size()), 4.0);
     }
 }
+
+TEST(OifBuild, MosaicEqualsGdalwarpNearestOnTheSameGrid)
+{
+    REQUIRE_GDAL();
+    if (!HaveTool("gdalwarp"))
+        GTEST_SKIP() << "GDAL's gdalwarp is not installed";
+    // Two adjoining GeoTIFFs of 1 m pixels, the two halves of one smooth picture (so that the
+    // JPEG tiles of the mosaic stay close to their pixels).
+    MakeOnce("warp_whole.tif", "gdal_translate -q -outsize 600 200 -r bilinear " + Quote(SourceRgb()) + " {tmp}");
+    MakeOnce("warp_a.tif", "gdal_translate -q -srcwin 0 0 300 200 -a_srs EPSG:32633 -a_ullr 500000 4000200 500300 "
+                           "4000000 " + Quote(HostPath("warp_whole.tif")) + " {tmp}");
+    MakeOnce("warp_b.tif", "gdal_translate -q -srcwin 300 0 300 200 -a_srs EPSG:32633 -a_ullr 500300 4000200 500600 "
+                           "4000000 " + Quote(HostPath("warp_whole.tif")) + " {tmp}");
+    MakeOnce("warp_ab.tif", "gdalwarp -q -r near -te 500000 4000000 500600 4000200 -ts 600 200 " +
+                                Quote(HostPath("warp_a.tif")) + " " + Quote(HostPath("warp_b.tif")) + " {tmp}");
+    const std::vector<std::uint8_t> gdal = EnviBytes(HostPath("warp_ab.tif"));
+    ASSERT_EQ(gdal.size(), 600u * 200 * 3);
+    TIFFImage a, b;
+    ASSERT_TRUE(a.Open(DevicePath("warp_a.tif"), false));
+    ASSERT_TRUE(b.Open(DevicePath("warp_b.tif"), false));
+    // Placed by their map positions on the mosaic's 1 m grid.
+    CombineImageInfo ia(0, 0, 0, 0, 300, 200, 1.0), ib(300, 0, 0, 0, 300, 200, 1.0);
+    CPtrArray images, infos;
+    images.Add(&a);
+    images.Add(&b);
+    infos.Add(&ia);
+    infos.Add(&ib);
+    const unsigned quality = COrvaImage::GetDefaultQuality();
+    COrvaImage::SetDefaultQuality(100);
+    COrvaImage mosaic;
+    const bool built = mosaic.CreateImageFromImages(DevicePath("warp_ours.oif"), CRect(0, 0, 600, 200), images, infos,
+                                                    SCALING_NEAREST);
+    COrvaImage::SetDefaultQuality(quality);
+    ASSERT_TRUE(built);
+    const std::vector<std::uint8_t> ours = AllRows(mosaic);
+    ASSERT_EQ(ours.size(), gdal.size());
+    // Mosaic tiles are JPEG (at quality 100 here, chroma still halved by libjpeg's defaults):
+    // equal up to the codec's loss: under one level on average.
+    int worst = 0;
+    double sum = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+    {
+        const int d = std::abs(int(ours[i]) - int(gdal[i]));
+        worst = std::max(worst, d);
+        sum += d;
+    }
+    EXPECT_LT(sum / double(ours.size()), 1.0);
+    EXPECT_LE(worst, 32); // measured 28 where the picture changes fastest
+}
+
+TEST(OifPool, FirstInFirstOutWithMaxPlusOneResident)
+{
+    REQUIRE_GDAL();
+    // A level of 2000 x 32 pixels: 8 tiles across in one tile row.
+    MakeOnce("pool_src.tif", "gdal_translate -q -outsize 2000 32 " + Quote(SourceGrey()) + " {tmp}");
+    TIFFImage source;
+    ASSERT_TRUE(source.Open(DevicePath("pool_src.tif"), false));
+    COrvaImage image;
+    ASSERT_TRUE(image.CreateFromImage(DevicePath("pool.oif"), source));
+    auto reopened = OpenOif("pool.oif");
+    ASSERT_TRUE(reopened);
+    reopened->SetMaxNumBuffers(4);
+    CImageBlock& level = *reopened->GetLevel(0);
+    std::vector<std::uint8_t> px(1);
+    // One pixel from each of five tiles: all five resident; a sixth evicts the first.
+    for (std::uint32_t t = 0; t < 5; ++t)
+        ASSERT_TRUE(reopened->ReadLine(0, t * 256, 1, px.data()));
+    EXPECT_EQ(reopened->GetNumBuffers(), 5);
+    for (std::uint32_t t = 0; t < 5; ++t)
+        EXPECT_TRUE(level.m_Tiles[t]->IsResident()) << t;
+    const int firstBuffer = level.m_Tiles[0]->m_nBufferIndex;
+    ASSERT_TRUE(reopened->ReadLine(0, 5 * 256, 1, px.data()));
+    EXPECT_FALSE(level.m_Tiles[0]->IsResident());
+    EXPECT_EQ(level.m_Tiles[5]->m_nBufferIndex, firstBuffer);
+    EXPECT_EQ(reopened->GetPoolEntries(), 5);
+    EXPECT_EQ(reopened->GetPoolBytes(), 5u * 256 * 32);
+}
