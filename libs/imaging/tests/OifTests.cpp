@@ -64,7 +64,6 @@ HandFile BuildHandFile()
     Set(b, 12, kOifHeaderSize);
     f.boundaries.push_back(b.size());
     f.level0.assign(300 * 40, 0);
-    const std::uint32_t across = 2;
     struct Tile
     {
         std::uint32_t c0, r0, w, h, comp;
