@@ -60,6 +60,9 @@ TEST(ShellProcessTest, SecondInstanceRaisesTheFirstAndEnds)
     ASSERT_TRUE(second.Started());
     // The second process ends by itself, long before the first one's run is over.
     EXPECT_EQ(second.Wait(std::chrono::seconds(15)), 0) << ReadText(env.root + "/../second.err");
+    // The second process read no settings, so it wrote none over the running instance's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(ReadText(env.root + "/.registry").find("value \"Emulation\" 4 x 01000000"), std::string::npos);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (ReadText(firstErr).find("brought to the front by another instance") == std::string::npos &&
            std::chrono::steady_clock::now() < end)
