@@ -91,9 +91,13 @@ bool CSampleField::Progress(const CString& text, int percent)
     MSG msg;
     if (PeekMessage(&msg, nullptr, WM_LBUTTONDOWN, WM_LBUTTONUP, PM_REMOVE) && m_Progress.GetSafeHwnd())
     {
+        // The tap's screen position: its client point in the window that got it.
+        POINT at{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+        if (msg.hwnd)
+            ::ClientToScreen(msg.hwnd, &at);
         CRect button;
         m_Progress.GetWindowRect(&button);
-        if (button.PtInRect(msg.pt))
+        if (button.PtInRect(at))
             return false;
     }
     return true;

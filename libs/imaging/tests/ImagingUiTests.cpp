@@ -1,0 +1,125 @@
+// The two windows of the imaging library, with a headless main window: the reprojection's
+// "Cancel" button (caption, placement, a tap on it cancelling) and the "JPEG Library Error" box,
+// which only the user-interface thread shows.
+#include "ImagingTestUtil.h"
+#include "imaging/CSampleField.h"
+#include "imaging/JpegCodec.h"
+#include "imaging/TIFFImage.h"
+
+#include "ui/TestDriver.h"
+#include "ui/WinApp.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <thread>
+
+using namespace imgtest;
+
+namespace
+{
+CWnd& MainWindow()
+{
+    static CWnd* main = [] {
+        if (!AfxGetApp())
+            new CWinApp(L"Orva Imaging Test");
+        auto* w = new CWnd;
+        w->CreateEx(0, nullptr, L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 480, 640, nullptr, nullptr);
+        return w;
+    }();
+    AfxGetApp()->m_pMainWnd = main;
+    AfxGetApp()->AttachToCurrentThread();
+    return *main;
+}
+
+// A source that, when a chosen row is read, taps the "Cancel" button (as the user would while
+// the rows are sampled) and remembers the button's caption at that moment.
+class TappingTiff : public TIFFImage
+{
+public:
+    using TIFFImage::ReadLine;
+    bool ReadLine(std::uint32_t row, std::uint32_t first, std::uint32_t count, void* buffer) override
+    {
+        if (row == m_nTapRow)
+        {
+            CWnd* button = MainWindow().GetDlgItem(49999);
+            if (button)
+            {
+                button->GetWindowText(m_strCaption);
+                CRect r;
+                button->GetWindowRect(&r);
+                m_Placement = r;
+                // Queued, as a tap waits while the sampling runs.
+                ::PostMessage(button->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+            }
+        }
+        m_nLastRow = row;
+        return TIFFImage::ReadLine(row, first, count, buffer);
+    }
+    std::uint32_t m_nTapRow = 20;
+    std::uint32_t m_nLastRow = 0;
+    CString m_strCaption;
+    CRect m_Placement;
+};
+} // namespace
+
+TEST(ImagingUi, TappingCancelStopsTheReprojection)
+{
+    if (!HaveTool("gdal_translate"))
+        GTEST_SKIP() << "GDAL's gdal_translate is not installed";
+    // One reprojection at a time over the cache file (see ReprojectTests).
+    const int lock = ::open(HostPath("reproject.lock").c_str(), O_CREAT | O_RDWR, 0644);
+    ::flock(lock, LOCK_EX);
+    CWnd& main = MainWindow();
+    MakeOnce("ui_ll.tif", "gdal_translate -q -outsize 120 90 " + Quote(SourceRgb()) + " {tmp}");
+    WriteHostFile(HostPath("ui_ll.tfw"), std::string("0.0005\n0\n0\n-0.0004\n14.00025\n46.0998\n"));
+    Input_Trans_Params forward, inverse;
+    LatLonToUtmParams(forward, inverse);
+    TappingTiff source;
+    ASSERT_TRUE(source.Open(DevicePath("ui_ll.tif"), false));
+    CImage* result = CImage::TransformFromLLToProj(DevicePath("ui_ll.oif"), source, forward, inverse, nullptr);
+    EXPECT_EQ(result, nullptr);
+    delete result;
+    // The tap was taken at the next row: sampling stopped there.
+    EXPECT_EQ(source.m_nLastRow, source.m_nTapRow);
+    EXPECT_EQ(source.m_strCaption, CString(L"Loading ui_ll.tif (22%)"));
+    // 220 x 50, centred on the main window; gone afterwards.
+    CRect frame;
+    main.GetWindowRect(&frame);
+    EXPECT_EQ(source.m_Placement.Width(), 220);
+    EXPECT_EQ(source.m_Placement.Height(), 50);
+    EXPECT_EQ(source.m_Placement.left - frame.left, (480 - 220) / 2);
+    EXPECT_EQ(source.m_Placement.top - frame.top, (640 - 50) / 2);
+    EXPECT_EQ(main.GetDlgItem(49999), nullptr);
+    EXPECT_FALSE(Exists(HostPath("ui_ll.oif")));
+    ::flock(lock, LOCK_UN);
+    ::close(lock);
+}
+
+TEST(ImagingUi, JpegErrorBoxOnlyOnTheUserInterfaceThread)
+{
+    MainWindow();
+    CTestDriver::Reset();
+    CTestDriver::Arm();
+    int answered = 0;
+    CTestDriver::OnText(L"JPEG Library Error", [&](CWnd* box) {
+        ++answered;
+        CTestDriver::PressButton(box, IDOK);
+    });
+    std::uint8_t pixel = 0;
+    // A worker thread (the raster thread) gets the failure by result and shows nothing.
+    int workerResult = 0;
+    std::thread worker([&] { workerResult = JPEGExpandImage(&pixel, 0, 1, 1, 8, &pixel, 0); });
+    worker.join();
+    EXPECT_EQ(workerResult, -1);
+    EXPECT_EQ(answered, 0);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    // The user-interface thread shows "Empty input file" in the box.
+    EXPECT_EQ(JPEGExpandImage(&pixel, 0, 1, 1, 8, &pixel, 0), -1);
+    EXPECT_EQ(answered + static_cast<int>(CTestDriver::Unanswered().size()), 1);
+    EXPECT_NE(std::string(OrvaJpeg::LastMessage()).find("Empty input file"), std::string::npos);
+    CTestDriver::Reset();
+}
