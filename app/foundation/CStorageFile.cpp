@@ -1,6 +1,7 @@
 #include "foundation/CStorageFile.h"
 
 #include "core/DevicePath.h"
+#include "core/DurableFile.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -168,15 +169,15 @@ bool WriteCompoundFile(const std::filesystem::path& host, const CStorageNode& ro
     }
     ok = (gsf_output_is_closed(output) || gsf_output_close(output)) && ok;
     g_object_unref(output);
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(temp, host, ec);
-    if (!ok || ec)
+    if (!ok)
     {
+        std::error_code ec;
         std::filesystem::remove(temp, ec);
         return false;
     }
-    return true;
+    // Synced, renamed over the old file and the folder synced: a power cut leaves the old
+    // compound file or the new one whole.
+    return DurableFile::Commit(temp, host);
 }
 } // namespace
 
