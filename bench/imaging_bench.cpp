@@ -4,8 +4,15 @@
 // output size; and the Group 4 decoding of a 10,000 x 10,000 bilevel TIFF against libtiff's
 // TIFFReadEncodedStrip. GDAL's block cache is emptied before each of its reads, as our reader
 // keeps no more than one band; both sides read through the same warm system file cache.
+//
+// The own tiled format: the pyramid of the 10,000 x 10,000 RGB image built as an .oif with JPEG
+// tiles (levels 1, 4, 12, 36, 108) beside gdaladdo -r nearest with JPEG overviews of the same
+// factors on a GeoTIFF copy of the same image, with the peak memory of our build (the tile pool
+// plus one row; the process's high-water mark is reported too); and a zoomed-out 640 x 480
+// render of the whole image from the .oif beside GDAL's RasterIO on the overviewed GeoTIFF.
 #include "BenchRoot.h"
 
+#include "imaging/COrvaImage.h"
 #include "imaging/TIFFImage.h"
 
 #include <gdal.h>
@@ -13,8 +20,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +186,113 @@ void BM_Libtiff_G4_Decode(benchmark::State& state)
     }
 }
 
+// The process's peak resident memory (VmHWM) in bytes.
+double PeakResident()
+{
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    while (in >> key)
+    {
+        if (key == "VmHWM:")
+        {
+            double kb = 0;
+            in >> kb;
+            return kb * 1024;
+        }
+        std::getline(in, key);
+    }
+    return 0;
+}
+
+void BM_Ours_Oif_Pyramid(benchmark::State& state)
+{
+    MakeRgb("rgb_strips.tif", {});
+    TIFFImage source;
+    if (!source.Open(L"\\rgb_strips.tif", false))
+    {
+        state.SkipWithError("cannot open");
+        return;
+    }
+    double pool = 0, levels = 0;
+    const double before = PeakResident();
+    for (auto _ : state)
+    {
+        COrvaImage image;
+        if (!image.CreateFromImage(L"\\rgb_pyramid.oif", source))
+            state.SkipWithError("build failed");
+        pool = static_cast<double>(image.GetPoolBytes());
+        levels = image.GetNumLevels();
+    }
+    state.counters["levels"] = levels;
+    state.counters["file_MB"] = double(std::filesystem::file_size(Root() + "/rgb_pyramid.oif")) / (1024.0 * 1024.0);
+    state.counters["pool_plus_row_MB"] = (pool + source.GetLineSizeInBytes()) / (1024.0 * 1024.0);
+    state.counters["peak_rss_growth_MB"] = (PeakResident() - before) / (1024.0 * 1024.0);
+    state.counters["peak_rss_MB"] = PeakResident() / (1024.0 * 1024.0);
+}
+
+void BM_Gdaladdo_Jpeg_Overviews(benchmark::State& state)
+{
+    const std::string host = MakeRgb("rgb_strips.tif", {});
+    const std::string copy = Root() + "/rgb_overviews.tif";
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::filesystem::copy_file(host, copy, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::remove(copy + ".ovr");
+        state.ResumeTiming();
+        const std::string command =
+            "gdaladdo -q -r nearest --config COMPRESS_OVERVIEW JPEG '" + copy + "' 4 12 36 108 >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("gdaladdo failed");
+    }
+    std::error_code ec;
+    state.counters["ovr_growth_MB"] =
+        (double(std::filesystem::file_size(copy, ec)) - double(std::filesystem::file_size(host, ec))) / (1024.0 * 1024.0);
+}
+
+void BM_Ours_Oif_Render_Full(benchmark::State& state)
+{
+    COrvaImage image;
+    if (!std::filesystem::exists(Root() + "/rgb_pyramid.oif") || !image.Open(L"\\rgb_pyramid.oif", false))
+    {
+        state.SkipWithError("run BM_Ours_Oif_Pyramid first");
+        return;
+    }
+    HBITMAP bmp = image.CreateDIB(nullptr, kOutH, kOutW, true);
+    for (auto _ : state)
+    {
+        if (!image.ReadRectToDIB(bmp, 0u, 0u, kOutH, kOutW, 0.0, 0.0, double(kSize), double(kSize), 0.0, 0.0, nullptr))
+            state.SkipWithError("read failed");
+    }
+    ::DeleteObject(bmp);
+}
+
+void BM_Gdal_Overviews_Render_Full(benchmark::State& state)
+{
+    const std::string copy = Root() + "/rgb_overviews.tif";
+    if (!std::filesystem::exists(copy))
+    {
+        state.SkipWithError("run BM_Gdaladdo_Jpeg_Overviews first");
+        return;
+    }
+    GDALAllRegister();
+    GDALDatasetH ds = GDALOpen(copy.c_str(), GA_ReadOnly);
+    std::vector<unsigned char> out(static_cast<size_t>(kOutW) * kOutH * 3);
+    for (auto _ : state)
+    {
+        GDALFlushCache(ds);
+        if (GDALDatasetRasterIO(ds, GF_Read, 0, 0, kSize, kSize, out.data(), kOutW, kOutH, GDT_Byte, 3, nullptr, 3,
+                                kOutW * 3, 1) != CE_None)
+            state.SkipWithError("RasterIO failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    GDALClose(ds);
+}
+
+BENCHMARK(BM_Ours_Oif_Pyramid)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Gdaladdo_Jpeg_Overviews)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Ours_Oif_Render_Full)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gdal_Overviews_Render_Full)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_Stripped_Full)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gdal_Stripped_Full)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_Stripped_1to1)->Unit(benchmark::kMillisecond);
