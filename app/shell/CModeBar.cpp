@@ -533,10 +533,15 @@ void CModeBar::UpdateMenus()
         EnableByPosition(measurements, i, !locked);
     HMENU zoom = SubMenu(2, 4);
     const bool open = app.IsProjectOpen();
+    const bool ready = ShellServices().mapIsReady && ShellServices().mapIsReady();
     for (int i : {1, 2, 9, 10})
-        EnableByPosition(zoom, i, open);
+        EnableByPosition(zoom, i, open && ready);
     EnableByPosition(zoom, 4, open && doc && doc->GetPointCount() > 0);
+    // No background images are loaded by this program yet: To Images and Image Scale stay grey.
     EnableByPosition(zoom, 6, false);
     EnableByPosition(zoom, 7, false);
+    EnableByPosition(zoom, 3, ShellServices().mapCanZoomPrevious && ShellServices().mapCanZoomPrevious());
     EnableByPosition(zoom, 0, open);
+    if (zoom && m_pBars[1])
+        ::CheckMenuItem(zoom, 0, MF_BYPOSITION | (m_pBars[1]->IsButtonChecked(ID_ZOOM_WINDOW) ? MF_CHECKED : MF_UNCHECKED));
 }

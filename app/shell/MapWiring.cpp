@@ -51,6 +51,15 @@ void InstallMapWiring()
     CMapApp& m = GetMapApp();
     m.activeDocument = [] { return GetOrvaApp() ? GetOrvaApp()->GetActiveDoc() : nullptr; };
     m.isProjectOpen = [] { return GetOrvaApp() && GetOrvaApp()->IsProjectOpen(); };
+    auto viewMap = []() -> CMapControl*
+    {
+        COrvaFieldApp* app = GetOrvaApp();
+        CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+        auto* view = frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
+        return view ? dynamic_cast<CMapControl*>(view->GetMapControl()) : nullptr;
+    };
+    ShellServices().mapIsReady = [viewMap] { return viewMap() && viewMap()->IsReady(); };
+    ShellServices().mapCanZoomPrevious = [viewMap] { return viewMap() && viewMap()->CanZoomPrevious(); };
     GetProjectApp().activeMapControl = []() -> IProjectMapControl*
     {
         COrvaFieldApp* app = GetOrvaApp();

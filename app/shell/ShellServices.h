@@ -56,6 +56,9 @@ struct CShellServices
     std::function<void(int logWith)> logBySource;
     std::function<void(class CUdfFeatureRecord* feature, const CString& pointName)> logByInterval;
     std::function<class CUdfFeatureRecord*()> chooseOpenFeature;
+    // The view's map: ready to draw, and able to go back in its zoom history.
+    std::function<bool()> mapIsReady;
+    std::function<bool()> mapCanZoomPrevious;
     // Makes the map window of the view's panel (null: the panel shows no map).
     std::function<CWnd*(CWnd* parent, UINT id)> createMapControl;
 };

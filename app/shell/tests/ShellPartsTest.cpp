@@ -361,3 +361,17 @@ TEST_F(ShellFixture, StatusLineOffLeavesTheWholeViewToThePanel)
     View()->BuildStatusText();
     EXPECT_TRUE(View()->GetPositionText().IsEmpty());
 }
+
+TEST_F(ShellFixture, ZoomItemsAreGreyWithoutAProject)
+{
+    StartFrame();
+    CModeBar* bars = app->GetModeBar();
+    bars->UpdateMenus();
+    HMENU zoom = ::GetSubMenu(::GetSubMenu(bars->GetMenu(), 2), 4);
+    ASSERT_NE(zoom, nullptr);
+    for (int i : {0, 1, 2, 4, 6, 7, 9, 10})
+        EXPECT_TRUE(::GetMenuState(zoom, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) << i;
+    ASSERT_TRUE(NewProject(L"zoom.udf"));
+    bars->UpdateMenus();
+    EXPECT_FALSE(::GetMenuState(zoom, 0, MF_BYPOSITION) & MF_GRAYED);
+}
