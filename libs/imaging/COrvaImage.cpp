@@ -14,19 +14,6 @@ std::uint16_t COrvaImage::m_wQuality = 70;
 
 namespace
 {
-bool SeekTo(CFile& file, std::uint64_t offset)
-{
-    try
-    {
-        return file.Seek(static_cast<LONGLONG>(offset), CFile::begin) == offset;
-    }
-    catch (CFileException* e)
-    {
-        e->Delete();
-        return false;
-    }
-}
-
 // Halves away from zero.
 long Nearest(double v)
 {
@@ -128,18 +115,10 @@ bool COrvaImage::Load()
     m_bLoaded = false;
     Reset();
     m_ColorMap.clear();
-    if (!SeekTo(m_File, 0))
+    if (!OifSeekTo(m_File, 0))
         return false;
-    try
-    {
-        if (m_File.Read(&m_Header, sizeof m_Header) != sizeof m_Header)
-            return false;
-    }
-    catch (CFileException* e)
-    {
-        e->Delete();
+    if (!OifReadExactly(m_File, &m_Header, sizeof m_Header))
         return false;
-    }
     if (m_Header.magic != kOifMagic || m_Header.version >= 2)
         return false;
     std::uint32_t offset = m_Header.firstLevelOffset;
@@ -181,7 +160,7 @@ bool COrvaImage::ReadColorMap()
 {
     if (m_Header.colorMapOffset == 0)
         return true;
-    if (!SeekTo(m_File, m_Header.colorMapOffset))
+    if (!OifSeekTo(m_File, m_Header.colorMapOffset))
         return false;
     std::uint32_t count = 0;
     try
@@ -322,7 +301,7 @@ bool COrvaImage::WriteHeaderOnly()
 {
     m_Header.magic = kOifMagic;
     m_Header.version = 1;
-    if (!SeekTo(m_File, 0))
+    if (!OifSeekTo(m_File, 0))
         return false;
     m_File.Write(&m_Header, sizeof m_Header);
     return true;
@@ -419,6 +398,41 @@ bool COrvaImage::FinishBuild(bool ok)
     return false;
 }
 
+template <typename Steps> bool COrvaImage::RunBuild(Steps&& steps)
+{
+    bool ok = false;
+    try
+    {
+        ok = steps();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        ok = false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        ok = false;
+    }
+    return FinishBuild(ok);
+}
+
+std::unique_ptr<CImageBlock> COrvaImage::NewLevel(std::uint32_t factor, std::uint32_t columns, std::uint32_t rows,
+                                                  std::uint32_t bitsPerPixel, std::uint32_t components)
+{
+    auto level = std::make_unique<CImageBlock>(this);
+    OIF_LEVEL_HEADER& h = level->m_Header;
+    h.unnamed = 1;
+    h.factor = factor;
+    h.tileWidth = 256;
+    h.tileHeight = 32;
+    h.columns = columns;
+    h.rows = rows;
+    h.bitsPerPixel = bitsPerPixel;
+    h.components = components;
+    return level;
+}
+
 bool COrvaImage::CreateFromImage(const CString& path, CImage& source)
 {
     return CreateFromImage(path, source,
@@ -459,9 +473,7 @@ bool COrvaImage::BuildCopy(const CString& path, CImage& source, CSampleField* fi
         return false;
     if (!BeginBuild(path))
         return FinishBuild(false);
-    bool ok = false;
-    try
-    {
+    return RunBuild([&] {
         CAffine moved = affine;
         if (rect.left != 0 || rect.top != 0)
             moved.Move(-static_cast<double>(rect.left), -static_cast<double>(rect.top));
@@ -471,20 +483,11 @@ bool COrvaImage::BuildCopy(const CString& path, CImage& source, CSampleField* fi
         std::memcpy(m_Header.mapToImage, &reversed, sizeof reversed);
         std::memcpy(m_Header.projection, &projection, sizeof projection);
         m_bCarriesColorMap = source.HasColorMap();
-        ok = WriteHeaderOnly() && BuildLevels(source, field, rect);
+        bool ok = WriteHeaderOnly() && BuildLevels(source, field, rect);
         if (ok && source.HasColorMap())
             ok = SaveColorMap(source) && WriteHeaderOnly();
-    }
-    catch (CFileException* e)
-    {
-        e->Delete();
-        ok = false;
-    }
-    catch (const std::bad_alloc&)
-    {
-        ok = false;
-    }
-    return FinishBuild(ok);
+        return ok;
+    });
 }
 
 bool COrvaImage::BuildLevels(CImage& source, CSampleField* field, const CRect& rect)
@@ -506,16 +509,10 @@ bool COrvaImage::CreatePyramidLevel(CImage& source, std::uint32_t f, const CRect
 {
     const std::uint32_t width = static_cast<std::uint32_t>(rect.right - rect.left);
     const std::uint32_t height = static_cast<std::uint32_t>(rect.bottom - rect.top);
-    auto level = std::make_unique<CImageBlock>(this);
-    OIF_LEVEL_HEADER& h = level->m_Header;
-    h.unnamed = 1;
-    h.factor = f;
-    h.tileWidth = 256;
-    h.tileHeight = 32;
-    h.columns = width / f;
-    h.rows = height / f;
-    h.bitsPerPixel = field ? 24 : static_cast<std::uint32_t>(source.GetBitsPerPixel());
-    h.components = field ? 3 : static_cast<std::uint32_t>(source.GetNumComponents());
+    auto level = NewLevel(f, width / f, height / f,
+                          field ? 24 : static_cast<std::uint32_t>(source.GetBitsPerPixel()),
+                          field ? 3 : static_cast<std::uint32_t>(source.GetNumComponents()));
+    const OIF_LEVEL_HEADER& h = level->m_Header;
     if (h.bitsPerPixel != 8 && h.bitsPerPixel != 24)
         return false;
     if (!level->InitFromImage(m_File, source))
@@ -554,18 +551,9 @@ bool COrvaImage::CreatePyramidLevel(CImage& source, std::uint32_t f, const CRect
 
 bool COrvaImage::CreatePyramidLevelFromBlock(CImageBlock& level0, std::uint32_t f, bool last)
 {
-    auto level = std::make_unique<CImageBlock>(this);
-    OIF_LEVEL_HEADER& h = level->m_Header;
-    h = level0.m_Header;
-    h.unnamed = 1;
-    h.reserved = 0;
-    h.factor = f;
-    h.tileWidth = 256;
-    h.tileHeight = 32;
-    h.columns = level0.m_Header.columns / f;
-    h.rows = level0.m_Header.rows / f;
-    h.tileCount = 0;
-    h.nextLevelOffset = 0;
+    auto level = NewLevel(f, level0.m_Header.columns / f, level0.m_Header.rows / f, level0.m_Header.bitsPerPixel,
+                          level0.m_Header.components);
+    const OIF_LEVEL_HEADER& h = level->m_Header;
     if (!level->InitFromBlock(m_File, level0))
         return false;
     m_bLoaded = true;
@@ -644,9 +632,7 @@ bool COrvaImage::CreateFromImageTransform(const CString& path, CImage& source, c
         return false;
     if (!BeginBuild(path))
         return FinishBuild(false);
-    bool ok = false;
-    try
-    {
+    return RunBuild([&] {
         CAffine out;
         out.SetScaleAndOffset(sx, -sy, minX, maxY);
         CAffine rev = out;
@@ -655,17 +641,9 @@ bool COrvaImage::CreateFromImageTransform(const CString& path, CImage& source, c
         std::memcpy(m_Header.mapToImage, &rev, sizeof rev);
         std::memcpy(m_Header.projection, &projection, sizeof projection);
         m_bCarriesColorMap = source.HasColorMap();
-        ok = WriteHeaderOnly();
-        auto level = std::make_unique<CImageBlock>(this);
-        OIF_LEVEL_HEADER& h = level->m_Header;
-        h.unnamed = 1;
-        h.factor = 1;
-        h.tileWidth = 256;
-        h.tileHeight = 32;
-        h.columns = columns;
-        h.rows = rows;
-        h.bitsPerPixel = static_cast<std::uint32_t>(bits);
-        h.components = static_cast<std::uint32_t>(source.GetNumComponents());
+        bool ok = WriteHeaderOnly();
+        auto level = NewLevel(1, columns, rows, static_cast<std::uint32_t>(bits),
+                              static_cast<std::uint32_t>(source.GetNumComponents()));
         ok = ok && level->InitFromImage(m_File, source);
         if (ok)
         {
@@ -717,17 +695,8 @@ bool COrvaImage::CreateFromImageTransform(const CString& path, CImage& source, c
             if (ok && source.HasColorMap())
                 ok = SaveColorMap(source) && WriteHeaderOnly();
         }
-    }
-    catch (CFileException* e)
-    {
-        e->Delete();
-        ok = false;
-    }
-    catch (const std::bad_alloc&)
-    {
-        ok = false;
-    }
-    return FinishBuild(ok);
+        return ok;
+    });
 }
 
 // ---- Mosaics ------------------------------------------------------------------------------------------
@@ -746,22 +715,11 @@ bool COrvaImage::CreateImageFromImages(const CString& path, const CRect& mosaic,
         return false;
     if (!BeginBuild(path))
         return FinishBuild(false);
-    bool ok = false;
-    try
-    {
-        ok = WriteHeaderOnly();
-        auto level = std::make_unique<CImageBlock>(this);
-        OIF_LEVEL_HEADER& h = level->m_Header;
-        h.unnamed = 1;
-        h.factor = 1;
-        h.tileWidth = 256;
-        h.tileHeight = 32;
-        h.columns = static_cast<std::uint32_t>(width);
-        h.rows = static_cast<std::uint32_t>(height);
-        h.bitsPerPixel = 24;
-        h.components = static_cast<std::uint32_t>(firstSource->GetNumComponents());
-        if (h.components == 0)
-            h.components = 3;
+    return RunBuild([&] {
+        bool ok = WriteHeaderOnly();
+        const std::uint32_t components = static_cast<std::uint32_t>(firstSource->GetNumComponents());
+        auto level = NewLevel(1, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), 24,
+                              components ? components : 3);
         ok = ok && level->InitFromImage(m_File, *firstSource);
         if (ok)
         {
@@ -791,17 +749,8 @@ bool COrvaImage::CreateImageFromImages(const CString& path, const CRect& mosaic,
             }
             ok = ok && BuildReducedLevelsFromBlock(static_cast<std::uint32_t>(std::min(width, height) / 64));
         }
-    }
-    catch (CFileException* e)
-    {
-        e->Delete();
-        ok = false;
-    }
-    catch (const std::bad_alloc&)
-    {
-        ok = false;
-    }
-    return FinishBuild(ok);
+        return ok;
+    });
 }
 
 namespace

@@ -238,6 +238,12 @@ private:
     // The build steps: set-up under a temporary name, and the end that puts the file in place.
     bool BeginBuild(const CString& path);
     bool FinishBuild(bool ok);
+    // A new level of the format's tile size, not yet in the level list.
+    std::unique_ptr<CImageBlock> NewLevel(std::uint32_t factor, std::uint32_t columns, std::uint32_t rows,
+                                          std::uint32_t bitsPerPixel, std::uint32_t components);
+    // Runs the writing steps of a build; a write failure of the file (a full card) or a lack of
+    // memory ends it with false. Then puts the file in place or removes it.
+    template <typename Steps> bool RunBuild(Steps&& steps);
     bool BuildCopy(const CString& path, CImage& source, CSampleField* field, const CRect& rect, const CAffine& affine,
                    const CMapProjection& projection);
     bool BuildLevels(CImage& source, CSampleField* field, const CRect& rect);
@@ -260,6 +266,11 @@ private:
     int m_nMaxBuffers = 4;
     static std::uint16_t m_wQuality;
 };
+
+// File steps of the format's reader: false (never an exception) when the file cannot seek there or
+// fewer bytes arrive.
+bool OifSeekTo(CFile& file, std::uint64_t offset);
+bool OifReadExactly(CFile& file, void* out, std::uint32_t size);
 
 // Reduced levels by the pyramid rule: factors 4, then times 3 (or 2 near the limit) up to the
 // limit (the smaller image side / 64). Exposed for tests.

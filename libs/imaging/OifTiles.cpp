@@ -7,11 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-namespace
-{
-// Seeks and reads or writes, reporting the platform file's failures by result. Write failures
-// (a full card) stay exceptions: the builders catch them at their edge.
-bool SeekTo(CFile& file, std::uint64_t offset)
+// Seeks and reads report the platform file's failures by result. Write failures (a full card)
+// stay exceptions: the builders catch them at their edge.
+bool OifSeekTo(CFile& file, std::uint64_t offset)
 {
     try
     {
@@ -24,7 +22,7 @@ bool SeekTo(CFile& file, std::uint64_t offset)
     }
 }
 
-bool ReadExactly(CFile& file, void* out, std::uint32_t size)
+bool OifReadExactly(CFile& file, void* out, std::uint32_t size)
 {
     try
     {
@@ -37,6 +35,8 @@ bool ReadExactly(CFile& file, void* out, std::uint32_t size)
     }
 }
 
+namespace
+{
 std::uint64_t FileLength(CFile& file)
 {
     try
@@ -61,7 +61,7 @@ std::uint32_t EndOfFile(CFile& file)
 bool CImageTile::ReadRecord(CFile& file)
 {
     std::uint32_t r[11];
-    if (!ReadExactly(file, r, sizeof r))
+    if (!OifReadExactly(file, r, sizeof r))
         return false;
     m_nIndex = r[0];
     m_nColumns = r[1];
@@ -143,16 +143,16 @@ bool CImageTile::Decode(CFile& file, std::uint8_t* pixels)
     if (m_nDataOffset == 0)
         return false;
     m_pFile = &file;
-    if (!SeekTo(file, m_nDataOffset))
+    if (!OifSeekTo(file, m_nDataOffset))
         return false;
     switch (m_nCompression)
     {
     case OIF_NONE:
-        return m_nStoredSize == unpacked && ReadExactly(file, pixels, m_nStoredSize);
+        return m_nStoredSize == unpacked && OifReadExactly(file, pixels, m_nStoredSize);
     case OIF_JPEG:
     {
         std::vector<std::uint8_t> stream(m_nStoredSize);
-        if (!ReadExactly(file, stream.data(), m_nStoredSize))
+        if (!OifReadExactly(file, stream.data(), m_nStoredSize))
             return false;
         return JPEGExpandImage(stream.data(), static_cast<int>(m_nStoredSize), static_cast<int>(m_nColumns),
                                static_cast<int>(m_nRows), static_cast<int>(m_nBitsPerPixel), pixels, 0) == 0;
@@ -160,7 +160,7 @@ bool CImageTile::Decode(CFile& file, std::uint8_t* pixels)
     case OIF_ZLIB:
     {
         std::vector<std::uint8_t> stream(m_nStoredSize);
-        if (!ReadExactly(file, stream.data(), m_nStoredSize))
+        if (!OifReadExactly(file, stream.data(), m_nStoredSize))
             return false;
         uLongf length = unpacked;
         return uncompress(pixels, &length, stream.data(), m_nStoredSize) == Z_OK && length == unpacked;
@@ -187,7 +187,7 @@ bool CImageTile::Encode(CFile& file, const std::uint8_t* pixels, std::uint32_t s
         m_nDataOffset = EndOfFile(file);
     else
     {
-        if (!SeekTo(file, m_nDataOffset))
+        if (!OifSeekTo(file, m_nDataOffset))
             return false;
         if (!m_bDirty || wasBlank)
             return true;
@@ -199,7 +199,7 @@ bool CImageTile::Encode(CFile& file, const std::uint8_t* pixels, std::uint32_t s
     auto store = [&](const std::uint8_t* bytes, std::uint32_t n) {
         if (written && n > previous)
             m_nDataOffset = EndOfFile(file);
-        else if (!SeekTo(file, m_nDataOffset))
+        else if (!OifSeekTo(file, m_nDataOffset))
             return false;
         m_nStoredSize = n;
         file.Write(bytes, n);
@@ -350,7 +350,7 @@ bool CImageBlock::Save(CFile& file)
 {
     if (m_Tiles.size() != m_Header.tileCount)
         return false;
-    if (!SeekTo(file, m_nRecordPosition))
+    if (!OifSeekTo(file, m_nRecordPosition))
         return false;
     file.Write(&m_Header, sizeof m_Header);
     for (auto& tile : m_Tiles)
@@ -360,11 +360,11 @@ bool CImageBlock::Save(CFile& file)
 
 bool CImageBlock::Load(CFile& file, std::uint32_t offset)
 {
-    if (!SeekTo(file, offset))
+    if (!OifSeekTo(file, offset))
         return false;
     m_nRecordPosition = offset;
     m_Tiles.clear();
-    if (!ReadExactly(file, &m_Header, sizeof m_Header))
+    if (!OifReadExactly(file, &m_Header, sizeof m_Header))
         return false;
     const OIF_LEVEL_HEADER& h = m_Header;
     // The level's geometry: tile sizes and pixel sizes the reader can hold, and a tile table of

@@ -499,3 +499,44 @@ TEST(OifPool, FirstInFirstOutWithMaxPlusOneResident)
     EXPECT_EQ(reopened->GetPoolEntries(), 5);
     EXPECT_EQ(reopened->GetPoolBytes(), 5u * 256 * 32);
 }
+
+TEST(OifBuild, WindowCopyAndTransformKeepPixelsAndPlaces)
+{
+    REQUIRE_GDAL();
+    MakeOnce("oif_src_pal.tif", "gdal_translate -q -outsize 600 400 -r near -a_srs EPSG:32633 -a_ullr 500000 "
+                                "4000400 500600 4000000 " + Quote(SourcePaletteVrt()) + " {tmp}");
+    TIFFImage source;
+    ASSERT_TRUE(source.Open(DevicePath("oif_src_pal.tif"), false));
+    const std::vector<std::uint8_t> all = AllRows(source);
+    // A window: its pixel (0, 0) maps where the source's (100, 50) did.
+    std::unique_ptr<CImage> window(CImage::CreateFrom(DevicePath("oif_window.oif"), source, CRect(100, 50, 356, 306), nullptr));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->GetNumColumns(), 256u);
+    EXPECT_EQ(window->GetNumRows(), 256u);
+    CAffine affine;
+    ASSERT_TRUE(window->GetImageToMapAffine(affine));
+    EXPECT_DOUBLE_EQ(affine.GetOffsetX(), 500100);
+    EXPECT_DOUBLE_EQ(affine.GetOffsetY(), 4000350);
+    std::vector<std::uint8_t> row(256);
+    for (std::uint32_t r = 0; r < 256; ++r)
+    {
+        ASSERT_TRUE(window->ReadLine(r, row.data()));
+        ASSERT_EQ(0, std::memcmp(row.data(), &all[(r + 50) * 600 + 100], 256)) << r;
+    }
+    // The whole image resampled through its own affine: the same grid, the same pixels, and a
+    // reduced level made from level 0 (limit 6: factor 4).
+    CAffine own;
+    CMapProjection projection;
+    ASSERT_TRUE(source.GetImageToMapAffine(own));
+    source.GetProjectionInfo(projection);
+    std::unique_ptr<CImage> same(
+        CImage::TransformFrom(DevicePath("oif_transform.oif"), source, CRect(0, 0, 600, 400), own, projection, nullptr));
+    ASSERT_TRUE(same);
+    EXPECT_EQ(AllRows(*same), all);
+    auto* oif = static_cast<COrvaImage*>(same.get());
+    ASSERT_EQ(oif->GetNumLevels(), 2);
+    std::vector<std::uint8_t> reduced(150);
+    ASSERT_TRUE(oif->ReadLevelRow(1, 7, 0, 150, reduced.data()));
+    for (std::uint32_t c = 0; c < 150; ++c)
+        ASSERT_EQ(reduced[c], all[7 * 4 * 600 + c * 4]) << c;
+}
