@@ -97,6 +97,7 @@ TEST(ImagingUi, TappingCancelStopsTheReprojection)
     EXPECT_FALSE(Exists(HostPath("ui_ll.oif")));
     ::flock(lock, LOCK_UN);
     ::close(lock);
+    AfxGetApp()->m_pMainWnd = nullptr; // later tests in this process run without a main window
 }
 
 TEST(ImagingUi, JpegErrorBoxOnlyOnTheUserInterfaceThread)
@@ -122,4 +123,5 @@ TEST(ImagingUi, JpegErrorBoxOnlyOnTheUserInterfaceThread)
     EXPECT_EQ(answered + static_cast<int>(CTestDriver::Unanswered().size()), 1);
     EXPECT_NE(std::string(OrvaJpeg::LastMessage()).find("Empty input file"), std::string::npos);
     CTestDriver::Reset();
+    AfxGetApp()->m_pMainWnd = nullptr;
 }

@@ -540,3 +540,25 @@ TEST(OifBuild, WindowCopyAndTransformKeepPixelsAndPlaces)
     for (std::uint32_t c = 0; c < 150; ++c)
         ASSERT_EQ(reduced[c], all[7 * 4 * 600 + c * 4]) << c;
 }
+
+TEST(OifFormat, TileWhoseJpegCompressionFailsIsNotWritten)
+{
+    // 16 bits per pixel: the JPEG library refuses two-component grey, the compressor gives -1.
+    COrvaImage owner;
+    CImageTile tile(&owner);
+    tile.m_nColumns = 4;
+    tile.m_nRows = 4;
+    tile.m_nBitsPerPixel = 16;
+    tile.m_nCompression = OIF_JPEG;
+    tile.m_bDirty = true;
+    CFile file;
+    ASSERT_TRUE(file.Open(DevicePath("oif_tile.bin"), CFile::modeCreate | CFile::modeReadWrite));
+    std::vector<std::uint8_t> pixels(32, 7);
+    EXPECT_FALSE(tile.Encode(file, pixels.data(), 32));
+    EXPECT_EQ(tile.m_nDataOffset, 0u);
+    EXPECT_EQ(tile.m_nStoredSize, 0u);
+    EXPECT_EQ(file.GetLength(), 0u);
+    // A size that does not fit the tile is refused before anything happens.
+    tile.m_nBitsPerPixel = 8;
+    EXPECT_FALSE(tile.Encode(file, pixels.data(), 32));
+}
