@@ -247,8 +247,7 @@ extern "C" int JPEGCompressImage(const unsigned char* pixels, int width, int hei
     if (pixels == nullptr || output == nullptr || width <= 0 || height <= 0 || outputSize <= 0)
         return -1;
     const int components = bitsPerPixel / 8;
-    if (quality == 0)
-        quality = 70;
+    const int useQuality = quality == 0 ? 70 : quality;
     jpeg_compress_struct cinfo;
     OrvaJpeg::ErrorManager err;
     std::size_t count = 0;
@@ -266,7 +265,7 @@ extern "C" int JPEGCompressImage(const unsigned char* pixels, int width, int hei
     cinfo.input_components = components;
     cinfo.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_set_quality(&cinfo, useQuality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
     const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(components);
     for (int r = 0; r < height; ++r)
@@ -316,10 +315,15 @@ extern "C" int JPEGExpandImage(const unsigned char* stream, int streamSize, int 
     if (cinfo.output_components != components)
         result = -1;
     const std::size_t stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(components);
-    for (int r = 0; result == 0 && r < height; ++r)
+    // Rows straight into the caller's buffer, as many per call as the decoder gives at once.
+    JSAMPROW rows[16];
+    while (result == 0 && cinfo.output_scanline < cinfo.output_height)
     {
-        JSAMPROW row = pixels + static_cast<std::size_t>(r) * stride;
-        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+        const JDIMENSION first = cinfo.output_scanline;
+        const JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - first);
+        for (JDIMENSION k = 0; k < n; ++k)
+            rows[k] = pixels + static_cast<std::size_t>(first + k) * stride;
+        if (jpeg_read_scanlines(&cinfo, rows, n) == 0)
             result = -1;
     }
     if (result == 0)
