@@ -325,6 +325,7 @@ bool COrvaImage::BeginBuild(const CString& path)
     m_bLoaded = false;
     m_ColorMap.clear();
     m_bCarriesColorMap = false;
+    m_bSampledBuild = false;
     std::memset(&m_Header, 0, sizeof m_Header);
     m_Header.unnamed = 1;
     m_Header.firstLevelOffset = kOifHeaderSize;
@@ -482,9 +483,11 @@ bool COrvaImage::BuildCopy(const CString& path, CImage& source, CSampleField* fi
         std::memcpy(m_Header.imageToMap, &moved, sizeof moved);
         std::memcpy(m_Header.mapToImage, &reversed, sizeof reversed);
         std::memcpy(m_Header.projection, &projection, sizeof projection);
-        m_bCarriesColorMap = source.HasColorMap();
+        // Samples are red-green-blue whatever the source: the source's colour map stays behind.
+        m_bSampledBuild = field != nullptr;
+        m_bCarriesColorMap = !field && source.HasColorMap();
         bool ok = WriteHeaderOnly() && BuildLevels(source, field, rect);
-        if (ok && source.HasColorMap())
+        if (ok && m_bCarriesColorMap)
             ok = SaveColorMap(source) && WriteHeaderOnly();
         return ok;
     });

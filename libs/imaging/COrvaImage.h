@@ -260,6 +260,7 @@ private:
     OIF_HEADER m_Header{};
     bool m_bLoaded = false;
     bool m_bCarriesColorMap = false;
+    bool m_bSampledBuild = false; // a build from a sample field: red-green-blue, no colour map
     std::vector<std::unique_ptr<CImageBlock>> m_Levels;
     std::vector<std::unique_ptr<CMemoryBuffer>> m_Buffers;
     std::vector<CImageTile*> m_HeldTiles;

@@ -439,7 +439,7 @@ bool CImageBlock::InitFromImage(CFile& file, CImage& source)
     m_nRecordPosition = EndOfFile(file);
     m_Header.tileCount = TilesAcross() * TilesDown();
     m_pOwner->SetMaxNumBuffers(static_cast<int>(TilesAcross()) + 1);
-    return CreateTiles(file, LevelCompression(m_Header, source.HasColorMap()));
+    return CreateTiles(file, LevelCompression(m_Header, source.HasColorMap() && !m_pOwner->m_bSampledBuild));
 }
 
 bool CImageBlock::InitFromBlock(CFile& file, CImageBlock& /*source*/)

@@ -146,6 +146,10 @@ TEST(Reproject, PaletteSourceIsSampledThroughItsColourMap)
     ASSERT_TRUE(image);
     ASSERT_TRUE(tiff.HasColorMap());
     EXPECT_EQ(image->GetBitsPerPixel(), 24u);
+    // The result is red-green-blue: no colour map travels with it, and its tiles are JPEG.
+    EXPECT_FALSE(image->HasColorMap());
+    EXPECT_EQ(image->GetPhotometricInterpretation(), PHOTOMETRIC_RGB_COLOR);
+    EXPECT_EQ(static_cast<COrvaImage*>(image.get())->GetLevel(0)->m_Tiles[0]->m_nCompression, OIF_JPEG);
     // The mean colour of the picture equals the mean of the source's pixels through its colour map
     // (the middle of the output lies well inside the footprint; JPEG keeps means).
     const int n = tiff.GetColorMapNumColors();
