@@ -622,3 +622,40 @@ TEST(AttrTable, BaseDefaults)
     EXPECT_TRUE(IsBasemapEndMarker(driver.ReadNextElement()));
     EXPECT_FALSE(IsBasemapEndMarker(nullptr));
 }
+
+TEST(Layer, EveryElementInTheFirstBlockThatEnclosesIt)
+{
+    ServicesScope scope;
+    // Elements of many sizes, some on cell borders (multiples of 12.5 in a 0..100 layer).
+    FakeLayer f(scope, 1000,
+                [](uint32_t i) -> CBasemapElement*
+                {
+                    if (i == 0)
+                        return Box(0, 0, 100, 100);
+                    const double x = (i * 37) % 97;
+                    const double y = (i * 53) % 89;
+                    const double w = (i % 7 == 0) ? 12.5 : (i % 5) * 1.5;
+                    const double sx = (i % 11 == 0) ? 12.5 * (i % 8) : x;
+                    return Box(sx, y, std::min(100.0, sx + w), std::min(100.0, y + w * 0.5));
+                });
+    ASSERT_TRUE(f.Load());
+    ASSERT_TRUE(f.layer.BuildBlocks());
+    ASSERT_EQ(f.layer.GetBlockCount(), 21u);
+    std::vector<int> placed(1001, -1);
+    for (size_t b = 0; b < f.layer.GetBlockCount(); ++b)
+    {
+        const CBasemapBlock* block = f.layer.GetBlock(b);
+        for (uint32_t k = 0; k < block->m_Count; ++k)
+            placed[block->m_Data[k]] = static_cast<int>(b);
+    }
+    for (uint32_t n = 1; n <= 1000; ++n)
+    {
+        CBoundingBox box;
+        f.layer.GetElement(n)->GetExtents(box);
+        int first = -1;
+        for (size_t b = 0; b < f.layer.GetBlockCount() && first < 0; ++b)
+            if (f.layer.GetBlock(b)->m_Box.Encloses(box))
+                first = static_cast<int>(b);
+        EXPECT_EQ(placed[n], first) << "element " << n;
+    }
+}
