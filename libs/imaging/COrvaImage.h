@@ -228,6 +228,7 @@ public:
 private:
     friend class CImageTile;
     friend class CImageBlock;
+    friend class OifTestAccess; // tests put levels of their own under an image
     CImageBlock* GetFirstImage() { return m_Levels.empty() ? nullptr : m_Levels.front().get(); }
     bool Load();
     bool LoadPyramidLevel(std::uint32_t offset, std::uint32_t& next);

@@ -562,3 +562,58 @@ TEST(OifFormat, TileWhoseJpegCompressionFailsIsNotWritten)
     tile.m_nBitsPerPixel = 8;
     EXPECT_FALSE(tile.Encode(file, pixels.data(), 32));
 }
+
+class OifTestAccess
+{
+public:
+    static CImageBlock& AddLevel(COrvaImage& image, std::unique_ptr<CImageBlock> level)
+    {
+        image.m_Levels.push_back(std::move(level));
+        return *image.m_Levels.back();
+    }
+};
+
+TEST(OifFormat, GrownTileMovesToTheEndAndShrunkTileStaysInPlace)
+{
+    COrvaImage owner;
+    CFile file;
+    ASSERT_TRUE(file.Open(DevicePath("oif_grow.bin"), CFile::modeCreate | CFile::modeReadWrite));
+    const std::vector<std::uint8_t> header(kOifHeaderSize, 0);
+    file.Write(header.data(), kOifHeaderSize);
+    auto made = std::make_unique<CImageBlock>(&owner);
+    made->m_Header = OIF_LEVEL_HEADER{1, 0, 1, 256, 32, 32, 256, 3, 24, 0, 0};
+    CImageBlock& level = OifTestAccess::AddLevel(owner, std::move(made));
+    ASSERT_TRUE(level.InitFromBlock(file, level));
+    ASSERT_EQ(level.m_Tiles.size(), 1u);
+    CImageTile& tile = *level.m_Tiles[0];
+    EXPECT_EQ(tile.m_nCompression, OIF_JPEG);
+    auto fill = [&](bool noisy) {
+        std::vector<std::uint8_t> row(256 * 3);
+        std::uint32_t seed = 99;
+        for (std::uint32_t r = 0; r < 32; ++r)
+        {
+            for (auto& b : row)
+                b = noisy ? static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 24) : 90;
+            ASSERT_TRUE(level.WriteRow(file, r, 0, 256, row.data()));
+        }
+        ASSERT_TRUE(level.FlushTiles(file));
+    };
+    fill(false);
+    const std::uint32_t first = tile.m_nDataOffset, small = tile.m_nStoredSize;
+    ASSERT_NE(first, 0u);
+    fill(true);
+    EXPECT_GT(tile.m_nStoredSize, small);
+    EXPECT_GT(tile.m_nDataOffset, first) << "the grown block moved to the end";
+    EXPECT_EQ(static_cast<std::uint64_t>(tile.m_nDataOffset) + tile.m_nStoredSize, file.GetLength());
+    const std::uint32_t moved = tile.m_nDataOffset;
+    fill(false);
+    EXPECT_EQ(tile.m_nDataOffset, moved) << "a smaller block is rewritten in place";
+    EXPECT_EQ(tile.m_nStoredSize, small);
+    // Read back from the file: the last picture.
+    tile.ReleaseBuffer();
+    std::vector<std::uint8_t> row(256 * 3);
+    ASSERT_TRUE(level.ReadRow(file, 31, 0, 256, row.data()));
+    for (std::uint8_t b : row)
+        ASSERT_NEAR(b, 90, 1);
+    level.m_Tiles.clear();
+}
