@@ -5,6 +5,7 @@
 #include "FakeDriver.h"
 
 #include "basemap/CBasemapElement.h"
+#include "basemap/CUdfDisplayOptions.h"
 #include "basemap/CVectorLayer.h"
 
 #include "geometry/draw/CTransformer.h"
@@ -350,4 +351,78 @@ TEST(Draw, DrawIntoTextsLeadersAndDeletedSlots)
     CVectorLayer unloaded;
     EXPECT_FALSE(unloaded.DrawInto(&s.dc, t));
     EXPECT_FALSE(layer.DrawInto(nullptr, t));
+}
+
+namespace
+{
+// Three solid 8 x 8 icons (blue, green, red) as the application's symbol icons.
+class IconServices : public bmtest::CTestBasemapServices
+{
+public:
+    IconServices()
+    {
+        const COLORREF colours[3] = {RGB(0, 0, 255), RGB(0, 255, 0), RGB(255, 0, 0)};
+        for (int i = 0; i < 3; ++i)
+        {
+            unsigned char mask[8 * 2] = {}; // all 0: every pixel drawn
+            std::vector<DWORD> pixels(64, (GetRValue(colours[i]) << 16) | (GetGValue(colours[i]) << 8) |
+                                              GetBValue(colours[i]));
+            HBITMAP hMask = CreateBitmap(8, 8, 1, 1, mask);
+            HBITMAP hColour = CreateBitmap(8, 8, 1, 32, pixels.data());
+            ICONINFO ii{TRUE, 0, 0, hMask, hColour};
+            icons[i] = CreateIconIndirect(&ii);
+            DeleteObject(hMask);
+            DeleteObject(hColour);
+        }
+    }
+    ~IconServices() override
+    {
+        for (HICON icon : icons)
+            DestroyIcon(icon);
+    }
+    int GetSymbolIconCount() override { return 3; }
+    HICON GetSymbolIcon(int i) override { return i >= 0 && i < 3 ? icons[i] : nullptr; }
+    CUdfDisplayOptions& GetUdfDisplayOptions() override { return options; }
+    HICON icons[3] = {};
+    CUdfDisplayOptions options;
+};
+} // namespace
+
+TEST(Draw, IconSymbolsWhenTheOptionIsOn)
+{
+    IconServices services;
+    SetBasemapServices(&services);
+    services.options.m_bIconSymbols = true;
+    const CTransformer t = Identity(60);
+    POINT buffer[4];
+    // Size 0 and code 2: the third icon, its top-left corner 15 pixels up and left of the point.
+    Surface s(60, 60, kGrey);
+    CBasemapStyledPoint iconPoint;
+    iconPoint.AddPoint(30, 30);
+    iconPoint.SetSymbolSize(0);
+    iconPoint.SetSymbolCode(2);
+    EXPECT_EQ(iconPoint.Draw(&s.dc, &t, buffer, 4, 0), 1u);
+    EXPECT_EQ(s.dc.GetPixel(15, 15), RGB(255, 0, 0));
+    EXPECT_EQ(s.dc.GetPixel(22, 22), RGB(255, 0, 0));
+    EXPECT_EQ(s.dc.GetPixel(30, 30), kGrey);
+    // A styled point of size 6 still draws its shape; a code beyond the icons too.
+    Surface s2(60, 60, kGrey);
+    CBasemapStyledPoint shape;
+    shape.AddPoint(30, 30);
+    shape.Draw(&s2.dc, &t, buffer, 4, 0);
+    EXPECT_EQ(s2.dc.GetPixel(30, 30), kRed);
+    EXPECT_EQ(s2.dc.GetPixel(15, 15), kGrey);
+    CBasemapStyledPoint beyond;
+    beyond.AddPoint(30, 30);
+    beyond.SetSymbolSize(0);
+    beyond.SetSymbolCode(3);
+    Surface s3(60, 60, kGrey);
+    beyond.Draw(&s3.dc, &t, buffer, 4, 0);
+    EXPECT_EQ(s3.dc.GetPixel(15, 15), kGrey);
+    // With the option off, size 0 code 2 is the square shape (an empty one at size 0).
+    services.options.m_bIconSymbols = false;
+    Surface s4(60, 60, kGrey);
+    iconPoint.Draw(&s4.dc, &t, buffer, 4, 0);
+    EXPECT_EQ(s4.dc.GetPixel(15, 15), kGrey);
+    SetBasemapServices(nullptr);
 }
