@@ -204,3 +204,28 @@ TEST(JpegCodec, StreamsLongerThanOneStepAndTruncatedStreams)
     EXPECT_EQ(OrvaJpeg::ReportedMessages() - before, 1);
     EXPECT_NE(std::string(OrvaJpeg::LastMessage()).find("Premature end of JPEG file"), std::string::npos);
 }
+
+TEST(JpegFile, RestartCachesTheSixtyFourRowsUpToTheOneAsked)
+{
+    REQUIRE_GDAL();
+    auto image = OpenJpeg(GdalJpeg("jpg_grey", SRC_GREY));
+    ASSERT_TRUE(image);
+    std::vector<std::uint8_t> row(300);
+    // Row 0 restarts from the top; reading on to row 150 caches nothing.
+    ASSERT_TRUE(image->ReadLine(0, 0, 300, row.data()));
+    ASSERT_TRUE(image->ReadLine(150, 0, 300, row.data()));
+    EXPECT_EQ(image->GetLineCache().GetCount(), 0);
+    const int restarts = image->GetRestarts();
+    ASSERT_TRUE(image->ReadLine(100, 0, 300, row.data())); // behind the decoder: a restart
+    EXPECT_EQ(image->GetRestarts(), restarts + 1);
+    const CLineCache& cache = image->GetLineCache();
+    EXPECT_FALSE(cache.Find(0)); // line 0 came first and gave its place to row 100
+    EXPECT_TRUE(cache.Find(37));
+    EXPECT_TRUE(cache.Find(100));
+    EXPECT_FALSE(cache.Find(36));
+    EXPECT_FALSE(cache.Find(101));
+    // Rows 37 to 99 now come from the cache, without decoding again.
+    for (std::uint32_t r = 99; r >= 37; --r)
+        ASSERT_TRUE(image->ReadLine(r, 0, 300, row.data()));
+    EXPECT_EQ(image->GetRestarts(), restarts + 1);
+}
