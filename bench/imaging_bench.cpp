@@ -267,6 +267,25 @@ void BM_Ours_Oif_Render_Full(benchmark::State& state)
     ::DeleteObject(bmp);
 }
 
+// The rows of the same render read through the stepped read alone, without the bitmap.
+void BM_Ours_Oif_Rows_Full(benchmark::State& state)
+{
+    COrvaImage image;
+    if (!image.Open(L"\\rgb_pyramid.oif", false))
+    {
+        state.SkipWithError("run BM_Ours_Oif_Pyramid first");
+        return;
+    }
+    std::vector<unsigned char> row(image.GetLineSizeInBytes());
+    for (auto _ : state)
+    {
+        int step = 0;
+        for (int i = 0; i < kOutH; ++i)
+            image.ReadLine(static_cast<std::uint32_t>(i * double(kSize) / kOutH), 0u, kSize, double(kSize) / kOutW, step,
+                           row.data());
+    }
+}
+
 void BM_Gdal_Overviews_Render_Full(benchmark::State& state)
 {
     const std::string copy = Root() + "/rgb_overviews.tif";
@@ -292,6 +311,7 @@ void BM_Gdal_Overviews_Render_Full(benchmark::State& state)
 BENCHMARK(BM_Ours_Oif_Pyramid)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Gdaladdo_Jpeg_Overviews)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Ours_Oif_Render_Full)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_Oif_Rows_Full)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gdal_Overviews_Render_Full)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours_Stripped_Full)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gdal_Stripped_Full)->Unit(benchmark::kMillisecond);

@@ -239,6 +239,10 @@ const char* LastMessage()
 }
 } // namespace OrvaJpeg
 
+// No variable of the compressor changes between setjmp and a jump back to it; GCC cannot see
+// that for the arguments kept in registers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wclobbered"
 extern "C" int JPEGCompressImage(const unsigned char* pixels, int width, int height, int bitsPerPixel,
                                  unsigned char* output, int outputSize, int quality, int /*reserved*/)
 {
@@ -283,21 +287,45 @@ extern "C" int JPEGCompressImage(const unsigned char* pixels, int width, int hei
     return result == 0 ? static_cast<int>(count) : -1;
 }
 
+#pragma GCC diagnostic pop
+
+namespace
+{
+// One decompressor per thread, reused from stream to stream: tiles are small, and making and
+// destroying the library's memory pools for each of them would cost as much as decoding it.
+struct Expander
+{
+    jpeg_decompress_struct cinfo{};
+    OrvaJpeg::ErrorManager err{};
+    bool made = false;
+    ~Expander()
+    {
+        if (made)
+            jpeg_destroy_decompress(&cinfo);
+    }
+};
+thread_local Expander t_expander;
+} // namespace
+
 extern "C" int JPEGExpandImage(const unsigned char* stream, int streamSize, int width, int height,
                                int bitsPerPixel, unsigned char* pixels, int /*pixelSize*/)
 {
     if (pixels == nullptr || streamSize < 0 || width <= 0 || height <= 0 || bitsPerPixel < 8)
         return -1;
-    jpeg_decompress_struct cinfo;
-    OrvaJpeg::ErrorManager err;
-    volatile int result = 0;
-    cinfo.err = OrvaJpeg::Install(err);
-    if (setjmp(err.jump))
+    Expander& x = t_expander;
+    jpeg_decompress_struct& cinfo = x.cinfo;
+    if (!x.made)
     {
-        jpeg_destroy_decompress(&cinfo);
+        cinfo.err = OrvaJpeg::Install(x.err);
+        jpeg_create_decompress(&cinfo);
+        x.made = true;
+    }
+    volatile int result = 0;
+    if (setjmp(x.err.jump))
+    {
+        jpeg_abort_decompress(&cinfo);
         return -1;
     }
-    jpeg_create_decompress(&cinfo);
     OrvaJpeg::AttachMemorySource(&cinfo, stream, stream ? static_cast<std::size_t>(streamSize) : 0);
     jpeg_read_header(&cinfo, TRUE);
     const int components = bitsPerPixel / 8;
@@ -307,7 +335,7 @@ extern "C" int JPEGExpandImage(const unsigned char* stream, int streamSize, int 
     {
         std::fprintf(stderr, "orvaimaging: JPEG stream of %ux%u x%d refused for %dx%d x%d\n", cinfo.image_width,
                      cinfo.image_height, cinfo.num_components, width, height, components);
-        jpeg_destroy_decompress(&cinfo);
+        jpeg_abort_decompress(&cinfo);
         return -1;
     }
     cinfo.out_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
@@ -328,6 +356,7 @@ extern "C" int JPEGExpandImage(const unsigned char* stream, int streamSize, int 
     }
     if (result == 0)
         jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
+    else
+        jpeg_abort_decompress(&cinfo);
     return result;
 }
