@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <thread>
 
 using namespace imgtest;
@@ -49,6 +50,11 @@ public:
             if (button)
             {
                 button->GetWindowText(m_strCaption);
+#ifdef ORVA_SNAPSHOT_DIR
+                std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                MainWindow().UpdateWindow();
+                CTestDriver::SaveSnapshot(&MainWindow(), ORVA_SNAPSHOT_DIR "/imaging_cancel_button.png");
+#endif
                 CRect r;
                 button->GetWindowRect(&r);
                 m_Placement = r;
