@@ -235,9 +235,12 @@ bool CShpExporter::WriteHeader(CUdfFeatureRecord* feature, CExportFile* file)
     size_t headSize = 12;
     std::int64_t size = 0;
     int type = 0;
-    if (n == 0)
+    const bool knownKind = feature->m_nKind == UDF_KIND_POINT || feature->m_nKind == UDF_KIND_LINE ||
+                           feature->m_nKind == UDF_KIND_AREA;
+    if (n == 0 || !knownKind)
     {
-        // A feature without points is a null shape: nothing to take fillers or a ring from.
+        // A feature without points, or of no shape kind, is a null shape (with its table record),
+        // so that the main file, the index and the table keep one record per feature.
         size = 12;
     }
     else if (feature->m_nKind == UDF_KIND_POINT)
@@ -280,8 +283,6 @@ bool CShpExporter::WriteHeader(CUdfFeatureRecord* feature, CExportFile* file)
             m_bReverse = !IsClockwise(m_Work);
         }
     }
-    else
-        return false;
     if (type != 0)
         m_nShapeType = type;
     PutBE32(head, static_cast<std::uint32_t>(m_nRecordCount + 1));
@@ -325,6 +326,9 @@ int CShpExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
     size_t count = m_Converted.size();
     if (feature->m_nKind == UDF_KIND_POINT && count > 1)
         count = 1;
+    if (feature->m_nKind != UDF_KIND_POINT && feature->m_nKind != UDF_KIND_LINE &&
+        feature->m_nKind != UDF_KIND_AREA)
+        count = 0;
     std::vector<XYZ> written;
     written.reserve(count + static_cast<size_t>(std::max(m_nFillers, 0)) + 1);
     for (size_t i = 0; i < count; ++i)

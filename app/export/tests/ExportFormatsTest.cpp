@@ -379,10 +379,21 @@ TEST_F(ExportLoop, ShapefilesReadByTheShapeLibrary)
     CTestProject small(L"small");
     small.Log(L"Stub", 2, {{45.0, 15.0, 0}});
     small.Log(L"Sliver", 3, {{45.0, 15.0, 0}, {45.001, 15.001, 0}});
+    small.Log(L"Empty", 2, {});
+    small.Log(L"Odd", 5, {{45.0, 15.0, 0}});
     Use(small);
     CShpExporter tiny;
     Configure(tiny);
     ASSERT_TRUE(tiny.Export());
+    // A line without points and a feature of no shape kind are null shapes with their table row.
+    for (const wchar_t* name : {L"small_Empty000.SHP", L"small_Odd000.SHP"})
+    {
+        CShapefileObject nullShapes;
+        ASSERT_TRUE(nullShapes.Open(folder + name, CFile::modeRead)) << Host(folder + name);
+        EXPECT_EQ(nullShapes.GetNumElements(), 1u);
+        EXPECT_EQ(nullShapes.GetNumDBRecords(), 1u);
+        EXPECT_EQ(ReadBytes(Host(folder + name)).size(), 112u); // header and one 12-byte record
+    }
     CShapefileObject stub, sliver;
     ASSERT_TRUE(stub.Open(folder + L"small_Stub000.SHP", CFile::modeRead));
     ASSERT_TRUE(stub.ReadElement(0, record));
