@@ -2,6 +2,7 @@
 #include "res/OrvaResources.h"
 #include "res/ShellRes.h"
 
+#include "core/Resources.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Menu.h"
 #include "ui/Wnd.h"
@@ -197,8 +198,18 @@ const UINT kModeBarButtons[] = {ID_LOG_GPS,     ID_LOG_MANUAL,   ID_LOG_LASER,  
                                 ID_MEASURE_ENABLE, ID_NAVIGATE,  ID_BUFFER,       ID_EXPORT};
 } // namespace
 
+void RegisterShellSettingsDialogs();
+
 void RegisterShellDialogs()
 {
+    RegisterShellSettingsDialogs();
+    // The program's version resource, read by the Info page and the Versions dialog.
+    const WORD version[4] = {1, 0, 0, 0};
+    AfxRegisterVersionInfo(AfxGetInstanceHandle(), version,
+                           {{L"CompanyName", L"ORVA"},
+                            {L"FileDescription", L"ORVA Varira field data collection"},
+                            {L"FileVersion", L"1.0.0.0"},
+                            {L"ProductName", L"ORVA Varira"}});
     static bool done = false;
     if (done)
         return;

@@ -18,6 +18,21 @@
 #define IDB_SPLASH 534
 #define IDD_VIEW_PANEL 2002
 #define IDD_NO_GPS_DATA 2011
+// Pages of the Settings dialog (131, with its tab control 1000) and the Zone page's sub-pages.
+#define IDD_PAGE_INFO 133
+#define IDD_PAGE_GENERAL 2018
+#define IDD_PAGE_ZONE_INFO 2033
+#define IDD_PAGE_PROJECTION 2034
+#define IDD_PAGE_LOGGING 138
+#define IDD_PAGE_SIGNAL 2146
+#define IDD_PAGE_FILES 132
+#define IDD_PAGE_RECEIVER 140
+#define IDD_PAGE_LASER 139
+#define IDD_PAGE_RAWDATA 274
+#define IDD_PAGE_COM 2123
+#define IDC_INFO_VERSIONS 1639
+#define IDS_LOG_SESSION_RUNNING 564
+#define IDS_LOG_FILE_EXISTS 565
 
 // Controls of the view's panel.
 #define IDC_PANEL_ATTRIBUTES 1110

@@ -30,6 +30,7 @@ class CMainFrame;
 class CModeBar;
 class CTextFile;
 class CMenu;
+class CDataLog;
 
 class COrvaFieldApp : public CWinAppCE
 {
@@ -56,7 +57,17 @@ public:
     void LoadSettings();
     void SaveSettings();
     bool PublishDataFolder(const CString& folder);
-    void EnableRawDataLog(bool on);
+    bool EnableRawDataLog(bool on);
+    // Raw data log for post-processing (one log session at a time).
+    bool StartRawDataLog();
+    bool StopRawDataLog();
+    bool IsRawDataLogOpen() const;
+    bool ReceiverHasRawData() const;
+    bool SetPostProcessingLogInterval(int seconds);
+    CString GetDataLogExtension();
+    CString GetDefaultDataLogFileName();
+    bool SetDataLogFileName(const CString& name);
+    bool EndRawDataLogSession();
 
     // GPS.
     bool ActivateGpsReceiver();
@@ -151,6 +162,12 @@ public:
     bool m_SelectInRedlining = true;
     double m_PostProcessingLogInterval = 5.0;
     CString m_DataLogFileName;
+    struct DataLogDeleter
+    {
+        void operator()(CDataLog* log) const;
+    };
+    // The open raw-data log, or none.
+    std::unique_ptr<CDataLog, DataLogDeleter> m_pDataLog;
     CTextFile* m_pEventLog = nullptr;
     int m_EventLogInterval = 0;
     time_t m_LastFixTime = 0;

@@ -265,10 +265,3 @@ void COrvaFieldApp::SaveSettings()
     if (ShellServices().saveMemberSettings)
         ShellServices().saveMemberSettings();
 }
-
-void COrvaFieldApp::EnableRawDataLog(bool on)
-{
-    // The raw-data logs belong to the positioning devices; without them switching off is all
-    // there is to do.
-    m_GpsEngine.m_bAttachRawData = on && m_GpsEngine.m_bAttachRawData;
-}

@@ -6,6 +6,7 @@
 #include "shell/COrvaFieldApp.h"
 #include "shell/COrvaFieldView.h"
 #include "shell/CMainFrame.h"
+#include "shell/CMainSettingsDlg.h"
 #include "shell/ShellDialogs.h"
 
 #include "foundation/CFileDialogCE2.h"
@@ -30,9 +31,10 @@ CShellServices& ShellServices()
 
 namespace
 {
-int RunSettingsDialog(bool)
+int RunSettingsDialog(bool firstStart)
 {
-    CSettingsDlg dlg(AfxGetMainWnd());
+    CMainSettingsDlg dlg(AfxGetMainWnd());
+    dlg.m_StartPage = firstStart ? 1 : 0;
     return static_cast<int>(dlg.DoModal());
 }
 

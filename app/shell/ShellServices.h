@@ -12,11 +12,17 @@
 
 class CWnd;
 class CGPSReceiver;
+class CDataLog;
 
 struct CShellServices
 {
     // The Settings dialog (firstStart: opened on its first-start page); IDOK when applied.
     std::function<int(bool firstStart)> showSettingsDialog;
+    // The Versions dialog of the Info page.
+    std::function<void()> showVersionsDialog;
+    // Makes the raw-data log that fits a receiver (null for a receiver without one); the caller
+    // owns it.
+    std::function<CDataLog*(CGPSReceiver* receiver)> createRawDataLog;
     // Runs a script file with the script host; false when it could not be run.
     std::function<bool(const CString& path)> runScript;
     // Whether a script is a menu script (its first line declares it one).

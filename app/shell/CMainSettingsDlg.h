@@ -1,0 +1,301 @@
+// The program's tabbed "Settings" dialog and its ten pages. Each page copies its settings out of
+// the application object when it is built, exchanges them with its controls, and copies them back
+// in Apply, which the dialog's OK handler calls only after every page passed its exchange.
+#pragma once
+
+#include "foundation/CPageTabCtrl.h"
+#include "foundation/CStackDialog.h"
+#include "foundation/CValueCombo.h"
+#include "foundation/CustomControls.h"
+#include "project/ProjectApp.h"
+
+class COrvaFieldApp;
+
+// The shell's settings pages: the page pattern on top of the settings page.
+class CShellSettingsPage : public CSettingsPage
+{
+public:
+    CShellSettingsPage(UINT id, CWnd* parent);
+    COrvaFieldApp& App() const;
+};
+
+class CProjectInfoPage : public CShellSettingsPage
+{
+public:
+    explicit CProjectInfoPage(CWnd* parent);
+    BOOL OnInitDialog() override;
+    void OnVersions();
+    void Apply() {}
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+class CDisplayUnitsPage : public CShellSettingsPage
+{
+public:
+    explicit CDisplayUnitsPage(CWnd* parent, UINT id = 2018);
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void Apply();
+
+    CString m_Operator;
+    CString m_TextMode;
+    int m_CoordSys = 0, m_Units = 0, m_AreaUnits = 0, m_BearingStyle = 0;
+    bool m_bShort = false;
+};
+
+class CProjectionPage : public CStackDialog
+{
+public:
+    explicit CProjectionPage(CWnd* parent);
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    bool Apply();
+    static int SystemCodeToPosition(int code);
+    static int PositionToSystemCode(int position);
+    void OnMethod();
+    void OnSystemChange();
+    void OnDatumChange();
+    void OnZoneChange();
+    void ApplyHemisphereRule();
+    void ReloadLists();
+
+    int m_Method = 0, m_System = 0, m_Datum = 0, m_Zone = 0, m_Hemisphere = 0;
+    int m_NgsSystem = 0, m_NgsDatum = 0, m_NgsZone = 0;
+    int m_IntSystem = 0, m_IntDatum = 0, m_IntZone = 0;
+    bool m_Changed = false;
+
+protected:
+    void Remember();
+    DECLARE_MESSAGE_MAP()
+};
+
+class CZoneFileInfoPage : public CStackDialog
+{
+public:
+    explicit CZoneFileInfoPage(CWnd* parent);
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void Refresh();
+    bool Apply();
+
+    CZoneRecord* m_pRecord = nullptr;
+    CString m_Lat, m_Lon, m_SystemText, m_DatumText, m_MethodText, m_ZoneText, m_ZoneLabel;
+    bool m_DatumLabelEnabled = true;
+};
+
+class CZoneFilePage : public CShellSettingsPage
+{
+public:
+    explicit CZoneFilePage(CWnd* parent);
+    ~CZoneFilePage() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void Apply();
+    bool IsUpdateNeeded() const { return m_UpdateNeeded; }
+    void Refresh();
+    bool ChooseZoneFile();
+    void OnBrowse();
+    void OnClear();
+    void OnUse();
+
+    CZoneRecord m_Record;
+    int m_Use = 0;
+    CString m_ZoneFile;
+    CProjectionPage m_Projection;
+    CZoneFileInfoPage m_Info;
+    bool m_UpdateNeeded = false;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+class CLoggingOptionsPage : public CShellSettingsPage
+{
+public:
+    explicit CLoggingOptionsPage(CWnd* parent);
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void Apply();
+
+    int m_AskName = 0, m_AskAttributes = 0, m_AskDepth = 0, m_SaveQuality = 0, m_Beep = 0, m_FullMap = 0,
+        m_WarnFullMap = 0;
+};
+
+class CGpsFilterPage : public CShellSettingsPage
+{
+public:
+    explicit CGpsFilterPage(CWnd* parent);
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void Apply();
+    void Enable();
+    void OnFilterClick();
+
+    int m_EpochCount = 1, m_DgpsOnly = 0, m_Filter = 0, m_NoAvg = 0;
+    int m_MaxHdopPos = -1, m_TimeoutPos = -1, m_MinSatsPos = -1;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+class CFoldersPage : public CShellSettingsPage
+{
+public:
+    explicit CFoldersPage(CWnd* parent);
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void Apply();
+    bool BrowseFile(UINT extId, const wchar_t* ext, UINT filterId, const wchar_t* filter, CString& out);
+    void OnBrowseFeature();
+    void OnBrowseWaypoint();
+    void OnClearFeature();
+    void OnClearWaypoint();
+    void OnSelectBackup();
+    void OnSelectData();
+
+    CString m_FeatureFile, m_WaypointFile, m_BackupFolder, m_DataFolder, m_DataFree, m_BackupFree;
+    int m_AutoBackup = 0;
+    int m_WaypointUnit = -1;
+    bool m_FeatureFileChanged = false;
+    bool m_WaypointFileChanged = false;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+class CGpsReceiverPage : public CShellSettingsPage
+{
+public:
+    explicit CGpsReceiverPage(CWnd* parent);
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void Apply();
+    class CGPSReceiver* SelectedReceiver();
+    void OnBrandChange();
+    void OnUseDefault();
+    void OnNotUsed();
+    void OnEmulation();
+    void OnBluetooth();
+    void OnEmulationFile();
+    void OnEmulationDefault();
+    void Enable();
+
+    CDistanceUnitCaption m_UnitCaption;
+    double m_AntennaHeight = 0.0;
+    int m_Baud = 4800, m_PortPos = 0, m_Emulation = 0, m_NotUsed = 0, m_Bluetooth = 0, m_Gga = 0;
+    CString m_Brand, m_EmulationFile;
+
+protected:
+    void ShowBaud();
+    DECLARE_MESSAGE_MAP()
+};
+
+class CLaserSettingsPage : public CShellSettingsPage
+{
+public:
+    explicit CLaserSettingsPage(CWnd* parent);
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void Apply();
+    void NotUsedRule();
+    void IntervalRule();
+    void OnModelChange();
+    void OnUseDefault();
+    void OnNotUsed();
+    void OnBluetooth();
+
+    CLaserTypeCombo m_Model;
+    int m_Brand = 0, m_Baud = 4800, m_PortPos = 0, m_NotUsed = 0, m_Interval = 0, m_Bluetooth = 0;
+    CString m_Caption, m_BtCode;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+// One of the two user serial input ports: profile section "UserPort" or "UserPort2".
+struct CUserPortSettings
+{
+    int baud = 4800, port = 1, parity = 0, stop = 0;
+    bool on = false;
+    void Load(COrvaFieldApp& app, const wchar_t* section);
+    void Save(COrvaFieldApp& app, const wchar_t* section) const;
+};
+
+class CPortsPage : public CShellSettingsPage
+{
+public:
+    explicit CPortsPage(CWnd* parent);
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void Apply();
+    void Enable();
+    void OnDisable();
+    void OnActiveSync();
+
+    struct Port
+    {
+        int baud = 4800, portPos = 0, parityPos = -1, stopPos = -1, disabled = 0;
+    } m_Port[2];
+    int m_ActiveSync = 0;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+class CRawDataPage : public CShellSettingsPage
+{
+public:
+    explicit CRawDataPage(CWnd* parent);
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnActivatePage(BOOL bActive) override;
+    void Apply();
+    void Enable();
+    void UpdateEstimate();
+    void OnLogFile();
+    void OnSetDefault();
+    class CGPSReceiver* ChosenReceiver();
+
+    int m_Log = 0, m_IntervalPos = 0;
+    CString m_LogFile, m_Template;
+
+protected:
+    void OnShowWindow(BOOL bShow, UINT nStatus);
+    DECLARE_MESSAGE_MAP()
+};
+
+// The free megabytes of the volume that holds the folder; false when they cannot be read.
+bool GetFreeMegabytes(const CString& folder, double& megabytes);
+// Hours of raw logging that the free space holds at 0.508 KB an entry, rounded down to tenths.
+double EstimateLoggingHours(double freeMegabytes, int intervalSeconds);
+
+class CMainSettingsDlg : public CStackDialog
+{
+public:
+    explicit CMainSettingsDlg(CWnd* parent);
+    ~CMainSettingsDlg() override;
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override;
+
+    CSettingsTabCtrl m_Tab;
+    CProjectInfoPage m_InfoPage;
+    CDisplayUnitsPage m_GeneralPage;
+    CZoneFilePage m_ZonePage;
+    CLoggingOptionsPage m_LoggingPage;
+    CGpsFilterPage m_SignalPage;
+    CFoldersPage m_FilesPage;
+    CGpsReceiverPage m_ReceiverPage;
+    CLaserSettingsPage m_LaserPage;
+    CRawDataPage m_RawDataPage;
+    CPortsPage m_ComPage;
+    int m_StartPage = 0;
+    CString m_ReceiverBrand;
+    bool m_SavedModalUi = false;
+
+protected:
+    void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+};

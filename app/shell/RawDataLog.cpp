@@ -1,0 +1,186 @@
+// The program's one raw-data log for post-processing: started and stopped with the receiver's
+// post-processing output, its interval and file name changed from the settings. A running log
+// session is only ended, and a new interval or file name only taken, after the user agreed.
+#include "shell/COrvaFieldApp.h"
+
+#include "core/FileApi.h"
+#include "foundation/FileHelpers.h"
+#include "gps/CDataLog.h"
+#include "gps/CGPSEngine.h"
+#include "gps/CGPSReceiver.h"
+#include "res/ShellRes.h"
+#include "ui/MessageBox.h"
+#include "ui/WinApp.h"
+
+namespace
+{
+CString Text(UINT id, const wchar_t* fallback)
+{
+    CString s;
+    if (!s.LoadString(id) || s.IsEmpty())
+        s = fallback;
+    return s;
+}
+
+int AskEndSession()
+{
+    return AfxMessageBox(Text(IDS_LOG_SESSION_RUNNING, L"The log session is in progress.\nDo you want to terminate?"),
+                         MB_YESNOCANCEL | MB_ICONQUESTION);
+}
+
+std::unique_ptr<CDataLog> CreateLog(CGPSReceiver* receiver)
+{
+    if (!receiver || !ShellServices().createRawDataLog)
+        return nullptr;
+    return std::unique_ptr<CDataLog>(ShellServices().createRawDataLog(receiver));
+}
+} // namespace
+
+void COrvaFieldApp::DataLogDeleter::operator()(CDataLog* log) const
+{
+    delete log;
+}
+
+bool COrvaFieldApp::IsRawDataLogOpen() const
+{
+    return m_pDataLog && m_pDataLog->IsLogging();
+}
+
+bool COrvaFieldApp::ReceiverHasRawData() const
+{
+    CGPSReceiver* r = m_GpsEngine.GetReceiver();
+    return r && r->HasRawData();
+}
+
+bool COrvaFieldApp::StartRawDataLog()
+{
+    CGPSReceiver* r = m_GpsEngine.GetReceiver();
+    if (IsRawDataLogOpen() || !r)
+        return false;
+    if (!r->EnablePostProcessing(true))
+        return false;
+    r->SetRawDataOutputInterval(m_PostProcessingLogInterval);
+    m_GpsEngine.m_bAttachRawData = false;
+    m_pDataLog.reset(CreateLog(r).release());
+    if (!m_pDataLog)
+        return false;
+    if (!m_DataLogFileName.IsEmpty())
+        m_pDataLog->SetFilename(m_DataLogFileName);
+    else
+        m_pDataLog->SetDefaultFilename(m_ProjectPath);
+    m_pDataLog->SetAntennaHeight(m_AntennaHeight);
+    m_pDataLog->SetLogInterval(m_PostProcessingLogInterval);
+    m_pDataLog->SetPort(m_ReceiverPort);
+    m_pDataLog->Enable(true);
+    m_GpsEngine.m_bAttachRawData = true;
+    return m_pDataLog->StartLogging();
+}
+
+bool COrvaFieldApp::StopRawDataLog()
+{
+    CGPSReceiver* r = m_GpsEngine.GetReceiver();
+    if (!IsRawDataLogOpen() || !r)
+        return false;
+    if (!r->EnablePostProcessing(false))
+        return false;
+    m_pDataLog->StopLogging();
+    m_pDataLog.reset();
+    m_GpsEngine.m_bAttachRawData = false;
+    return true;
+}
+
+bool COrvaFieldApp::EnableRawDataLog(bool on)
+{
+    CGPSReceiver* r = m_GpsEngine.GetReceiver();
+    if (!r || !r->EnablePostProcessing(on))
+    {
+        if (!on)
+            m_GpsEngine.m_bAttachRawData = false;
+        return false;
+    }
+    if (on)
+        return IsRawDataLogOpen() ? true : StartRawDataLog();
+    return StopRawDataLog();
+}
+
+// The interval reaches the receiver only once a running session may end: declining keeps the
+// session, the receiver and the stored interval as they were.
+bool COrvaFieldApp::SetPostProcessingLogInterval(int seconds)
+{
+    CGPSReceiver* r = m_GpsEngine.GetReceiver();
+    if (!r || !r->HasRawData())
+        return false;
+    if (seconds == static_cast<int>(m_PostProcessingLogInterval))
+    {
+        r->SetRawDataOutputInterval(seconds);
+        return true;
+    }
+    if (IsRawDataLogOpen())
+    {
+        if (AskEndSession() != IDYES)
+            return false;
+        StopRawDataLog();
+    }
+    r->SetRawDataOutputInterval(seconds);
+    m_PostProcessingLogInterval = seconds;
+    return true;
+}
+
+CString COrvaFieldApp::GetDataLogExtension()
+{
+    if (!ReceiverHasRawData())
+        return CString();
+    if (m_pDataLog)
+        return m_pDataLog->GetExtension();
+    std::unique_ptr<CDataLog> temp = CreateLog(m_GpsEngine.GetReceiver());
+    return temp ? temp->GetExtension() : CString();
+}
+
+CString COrvaFieldApp::GetDefaultDataLogFileName()
+{
+    if (!ReceiverHasRawData())
+        return CString();
+    if (m_pDataLog)
+        return m_pDataLog->GenerateDefaultFilename(m_ProjectPath);
+    std::unique_ptr<CDataLog> temp = CreateLog(m_GpsEngine.GetReceiver());
+    return temp ? temp->GenerateDefaultFilename(m_ProjectPath) : CString();
+}
+
+// A new name is taken only when the user agreed to end a running session; an existing file is
+// started over only on Yes. No keeps the file and takes the name (later entries are appended by
+// the log); Cancel keeps the old name, so the kept file is never overwritten behind the user.
+bool COrvaFieldApp::SetDataLogFileName(const CString& name)
+{
+    if (name == m_DataLogFileName)
+        return true;
+    if (IsRawDataLogOpen())
+    {
+        if (AskEndSession() != IDYES)
+            return false;
+        StopRawDataLog();
+    }
+    if (FileExists(name))
+    {
+        const int answer = AfxMessageBox(
+            Text(IDS_LOG_FILE_EXISTS, L"This log file already exists.\nDo you want to start it over?"),
+            MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL)
+            return false;
+        if (answer == IDYES)
+            DeleteFile(name);
+    }
+    m_DataLogFileName = name;
+    return true;
+}
+
+bool COrvaFieldApp::EndRawDataLogSession()
+{
+    if (IsRawDataLogOpen())
+    {
+        if (AskEndSession() != IDYES)
+            return false;
+        EnableRawDataLog(false);
+    }
+    m_DataLogFileName.Empty();
+    return true;
+}

@@ -1,0 +1,230 @@
+// The tabbed Settings dialog driven as the user drives it: every page visited and pictured, one
+// value changed on each, OK storing them in the profile and telling the project and the map with
+// hint 11; a page that fails its check comes to the front and nothing is stored; Cancel stores
+// nothing; the page that was showing is the one shown next time.
+#include "ShellTestUtil.h"
+
+#include "shell/CMainSettingsDlg.h"
+
+#include "foundation/CBroadcastListener.h"
+#include "res/FoundationRes.h"
+#include "ui/DialogTemplate.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct HintRecorder : CBroadcastListener
+{
+    void OnUpdate(UINT hint, LPARAM data) override
+    {
+        if (hint == 11)
+            hints.push_back(data);
+    }
+    std::vector<LPARAM> hints;
+};
+
+void SelectPage(CMainSettingsDlg* d, int index)
+{
+    d->m_Tab.SelectPage(index);
+    CTestDriver::DispatchPending();
+}
+
+void PressOk(CWnd* w)
+{
+    auto* d = static_cast<CStackDialog*>(w);
+    d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(IDOK));
+    CTestDriver::DispatchPending();
+}
+
+void SelectListEntry(CWnd* page, int id, int index)
+{
+    auto* combo = static_cast<CComboBox*>(page->GetDlgItem(id));
+    ASSERT_NE(combo, nullptr);
+    combo->SetCurSel(index);
+    page->SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo->m_hWnd));
+}
+
+class SettingsDialogTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        // The main window of an earlier test posted its quit message when it went away.
+        MSG msg;
+        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+        }
+        ShellFixture::SetUp();
+        StartFrame();
+        ASSERT_TRUE(NewProject(L"Settings.udf"));
+    }
+};
+} // namespace
+
+TEST_F(SettingsDialogTest, EveryPageChangedAndStoredOnOk)
+{
+    HintRecorder recorder;
+    app->m_FeatureFile = L"Trees.fea";
+    app->m_ZoneMethod = 0;
+    app->SaveSettings();
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    const char* names[] = {"info", "general", "zone", "logging", "signal", "files", "receiver", "laser", "com", "rawdata"};
+    bool modalWhileOpen = false;
+    CMainSettingsDlg dlg(app->GetMainFrame());
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              modalWhileOpen = app->m_ModalUiActive;
+                              ASSERT_EQ(d->m_Tab.GetItemCount(), 10);
+                              for (int i = 0; i < 10; ++i)
+                              {
+                                  SelectPage(d, i);
+                                  const std::string path = std::string(ORVA_SNAPSHOT_DIR) + "/settings_" + names[i] + ".png";
+                                  EXPECT_TRUE(CTestDriver::SaveSnapshot(w, path.c_str())) << names[i];
+                              }
+                              SelectPage(d, 1);
+                              CTestDriver::SetText(&d->m_GeneralPage, 1023, L"Ana Ruiz");
+                              SelectPage(d, 2);
+                              CTestDriver::PressButton(&d->m_ZonePage.m_Projection, 1064); // International
+                              SelectPage(d, 3);
+                              CTestDriver::PressButton(&d->m_LoggingPage, 1131); // Beep off
+                              SelectPage(d, 4);
+                              CTestDriver::SetText(&d->m_SignalPage, 1002, L"5");
+                              SelectPage(d, 5);
+                              CTestDriver::PressButton(&d->m_FilesPage, 1113); // clear the feature file
+                              SelectPage(d, 6);
+                              CTestDriver::SetText(&d->m_ReceiverPage, 1030, L"1.5");
+                              SelectPage(d, 7);
+                              SelectListEntry(&d->m_LaserPage, 1015, d->m_LaserPage.m_Model.FindStringExact(-1, L"MDL"));
+                              SelectPage(d, 8);
+                              CTestDriver::PressButton(&d->m_ComPage, 1792); // port 1 on
+                              SelectPage(d, 9);
+                              PressOk(w);
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(modalWhileOpen);
+    EXPECT_FALSE(app->m_ModalUiActive);
+    EXPECT_EQ(app->GetProfileString(L"Persist", L"Op"), CString(L"Ana Ruiz"));
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"ZoneMethod", -1), 1u);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"Sound", -1), 1u);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"EpochCount", -1), 5u);
+    EXPECT_EQ(app->GetProfileString(L"Persist", L"F.File", L"?"), CString(L""));
+    EXPECT_EQ(app->GetProfileString(L"Persist", L"AntennaHeight"), CString(L"1.500000"));
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"Brand", -1), 7u);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"LaserBaud", -1), 57600u);
+    EXPECT_EQ(app->GetProfileInt(L"UserPort", L"On", -1), 1u);
+    EXPECT_EQ(dlg.m_FilesPage.m_FeatureFileChanged, true);
+    // The coordinate system changed: hint 11 carries a non-zero flag to every listener.
+    ASSERT_EQ(recorder.hints.size(), 1u);
+    EXPECT_NE(recorder.hints[0], 0);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"SetPg", -1), 9u);
+}
+
+TEST_F(SettingsDialogTest, FailingPageComesForwardAndCancelStoresNothing)
+{
+    HintRecorder recorder;
+    app->m_Operator = L"Before";
+    app->SaveSettings();
+    CMainSettingsDlg dlg(app->GetMainFrame());
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(d, 1);
+                              CTestDriver::SetText(&d->m_GeneralPage, 1023, L"After");
+                              CTestDriver::SetText(&d->m_SignalPage, 1002, L"0");
+                              SelectPage(d, 8);
+                              CTestDriver::OnText(L"Please enter an integer between 1 and 65535.",
+                                                  [](CWnd* box) { CTestDriver::PressButton(box, IDOK); });
+                              PressOk(w);
+                              EXPECT_TRUE(d->ContinueModal());
+                              EXPECT_EQ(d->m_Tab.GetCurSel(), 4);
+                              EXPECT_EQ(app->GetProfileString(L"Persist", L"Op"), CString(L"Before"));
+                              SelectPage(d, 8);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              CTestDriver::DispatchPending();
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(app->GetProfileString(L"Persist", L"Op"), CString(L"Before"));
+    EXPECT_EQ(app->m_Operator, CString(L"Before"));
+    EXPECT_TRUE(recorder.hints.empty());
+    // Closed on the Com page: the next opening shows it first; the first start shows Files.
+    int shown = -1;
+    CMainSettingsDlg again(app->GetMainFrame());
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              shown = static_cast<CMainSettingsDlg*>(w)->m_Tab.GetCurSel();
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    again.DoModal();
+    EXPECT_EQ(shown, 8);
+    CMainSettingsDlg first(app->GetMainFrame());
+    first.m_StartPage = 1;
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              shown = static_cast<CMainSettingsDlg*>(w)->m_Tab.GetCurSel();
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    first.DoModal();
+    EXPECT_EQ(shown, 5);
+}
+
+TEST_F(SettingsDialogTest, StoredValuesWithoutAListEntryKeepValidSettings)
+{
+    // A time-out of 0, a DOP limit of 0 and a laser port of 0 have no entry in their lists; OK
+    // stores the nearest valid entry rather than a time-out of 0 or a DOP limit of 1.
+    app->m_GpsTimeout = 0;
+    app->m_MaxHdop = 0.0;
+    app->m_LaserPort = 0;
+    app->m_MinSatsAllowed = 40;
+    CMainSettingsDlg dlg(app->GetMainFrame());
+    CTestDriver::OnDialog(IDD_SETTINGS, [&](CWnd* w) { PressOk(w); });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(app->m_GpsTimeout, 3);
+    EXPECT_EQ(app->m_MaxHdop, 2.0);
+    EXPECT_EQ(app->m_LaserPort, 1);
+    EXPECT_EQ(app->m_MinSatsAllowed, 12);
+}
+
+TEST_F(SettingsDialogTest, SignalListsShowAndStoreTheirValues)
+{
+    struct Case
+    {
+        int timeout;
+        double maxHdop;
+        int timeoutPos;
+        int hdopPos;
+    };
+    for (const Case c : {Case{9, 4.5, 2, 2}, Case{10, 12.0, 2, 10}, Case{21, 2.0, 6, 0}})
+    {
+        app->m_GpsTimeout = c.timeout;
+        app->m_MaxHdop = c.maxHdop;
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        int timeoutPos = -1, hdopPos = -1;
+        CTestDriver::OnDialog(IDD_SETTINGS,
+                              [&](CWnd* w)
+                              {
+                                  auto* d = static_cast<CMainSettingsDlg*>(w);
+                                  timeoutPos = static_cast<CComboBox*>(d->m_SignalPage.GetDlgItem(1900))->GetCurSel();
+                                  hdopPos = static_cast<CComboBox*>(d->m_SignalPage.GetDlgItem(2024))->GetCurSel();
+                                  PressOk(w);
+                              });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(timeoutPos, c.timeoutPos) << c.timeout;
+        EXPECT_EQ(hdopPos, c.hdopPos) << c.maxHdop;
+        EXPECT_EQ(app->m_GpsTimeout, (c.timeoutPos + 1) * 3);
+        EXPECT_EQ(app->m_MaxHdop, static_cast<double>(static_cast<int>(c.maxHdop)));
+    }
+}
+
+TEST(RawDataEstimate, HoursFromFreeSpaceAndInterval)
+{
+    EXPECT_DOUBLE_EQ(EstimateLoggingHours(100.0, 1), 54.6);
+    EXPECT_DOUBLE_EQ(EstimateLoggingHours(100.0, 5), 273.4);
+}
