@@ -295,6 +295,24 @@ DialogTemplate RawDataPage()
          4, 116, 148, 34, kText, 0},
     });
 }
+DialogTemplate VersionsDialog()
+{
+    DialogTemplate t;
+    t.caption = L"Versions";
+    t.cx = 160;
+    t.cy = 190;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"DLL component versions currently used:", 4, 20, 152, 18, kText, 0},
+        {IDC_VERSIONS_LIST, WC_LISTVIEW, L"", 4, 40, 152, 110,
+         WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL, 0},
+        {1637, WC_BUTTON, L"System Information...", 4, 154, 74, 14, kButton, 0},
+        {1370, WC_BUTTON, L"Sys. Info. ...", 82, 154, 74, 14, kButton, 0},
+        {2187, WC_BUTTON, L"Memory...", 4, 172, 74, 14, kButton, 0},
+        {2186, WC_BUTTON, L"About...", 82, 172, 74, 14, kButton, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterShellSettingsDialogs()
@@ -312,4 +330,5 @@ void RegisterShellSettingsDialogs()
     RegisterDialogTemplate(IDD_PAGE_LASER, LaserPage());
     RegisterDialogTemplate(IDD_PAGE_COM, ComPage());
     RegisterDialogTemplate(IDD_PAGE_RAWDATA, RawDataPage());
+    RegisterDialogTemplate(IDD_VERSIONS, VersionsDialog());
 }

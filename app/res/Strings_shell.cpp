@@ -9,6 +9,7 @@ namespace
 const ORVA_STRING_ENTRY kShellStrings[] = {
     {IDS_UDF_EXT, L"UDF"},
     {308, L"Info"},
+    {33121, L"Component"},
     {527, L"Logging"},
     {33232, L"Signal"},
     {528, L"Files"},

@@ -7,6 +7,7 @@
 #include "shell/COrvaFieldView.h"
 #include "shell/CMainFrame.h"
 #include "shell/CMainSettingsDlg.h"
+#include "shell/CVersionsDlg.h"
 #include "shell/ShellDialogs.h"
 
 #include "foundation/CFileDialogCE2.h"
@@ -103,6 +104,12 @@ void InstallShellServices()
     CShellServices& s = ShellServices();
     if (!s.showSettingsDialog)
         s.showSettingsDialog = RunSettingsDialog;
+    if (!s.showVersionsDialog)
+        s.showVersionsDialog = []
+        {
+            CVersionsDlg dlg;
+            dlg.DoModal();
+        };
 
     CProjectApp& p = GetProjectApp();
     p.chooseNewProjectFile = ChooseNewProjectFile;

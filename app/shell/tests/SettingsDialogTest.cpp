@@ -5,6 +5,9 @@
 #include "ShellTestUtil.h"
 
 #include "shell/CMainSettingsDlg.h"
+#include "shell/CVersionsDlg.h"
+
+#include "core/Resources.h"
 
 #include "foundation/CBroadcastListener.h"
 #include "res/FoundationRes.h"
@@ -52,11 +55,6 @@ class SettingsDialogTest : public ShellFixture
 protected:
     void SetUp() override
     {
-        // The main window of an earlier test posted its quit message when it went away.
-        MSG msg;
-        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-        }
         ShellFixture::SetUp();
         StartFrame();
         ASSERT_TRUE(NewProject(L"Settings.udf"));
@@ -227,4 +225,43 @@ TEST(RawDataEstimate, HoursFromFreeSpaceAndInterval)
 {
     EXPECT_DOUBLE_EQ(EstimateLoggingHours(100.0, 1), 54.6);
     EXPECT_DOUBLE_EQ(EstimateLoggingHours(100.0, 5), 273.4);
+}
+
+TEST_F(SettingsDialogTest, VersionsListTheProgramAndTheLibrariesWithAVersion)
+{
+    const WORD version[4] = {3, 1, 0, 7};
+    AfxRegisterVersionInfo(AfxRegisterModule(L"orvagps"), version, {{L"FileVersion", L"3.1.0.7"}});
+    AfxRegisterVersionInfo(AfxRegisterModule(L"orvashape"), version, {{L"FileVersion", L"2.0"}});
+    AfxRegisterModule(L"orvadxf"); // no version resource: no row
+    std::vector<std::pair<CString, CString>> rows;
+    bool buttonsHidden = true;
+    CMainSettingsDlg dlg(app->GetMainFrame());
+    CTestDriver::OnDialog(IDD_VERSIONS,
+                          [&](CWnd* w)
+                          {
+                              auto* v = static_cast<CVersionsDlg*>(w);
+                              for (int i = 0; i < v->m_List.GetItemCount(); ++i)
+                                  rows.emplace_back(v->m_List.GetItemText(i, 0), v->m_List.GetItemText(i, 1));
+                              for (int id : {1637, 1370, 2187, 2186})
+                                  buttonsHidden = buttonsHidden && !v->GetDlgItem(id)->IsWindowVisible();
+                              std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                              EXPECT_TRUE(CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/settings_versions.png"));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(d, 0);
+                              CTestDriver::PressButton(&d->m_InfoPage, IDC_INFO_VERSIONS);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    dlg.DoModal();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].first, CString(L"ORVA Varira"));
+    EXPECT_EQ(rows[0].second, CString(L"1.0.0.0"));
+    EXPECT_EQ(rows[1].first, CString(L"orvashape.dll")); // the list's order, not the registration's
+    EXPECT_EQ(rows[2].first, CString(L"orvagps.dll"));
+    EXPECT_EQ(rows[2].second, CString(L"3.1.0.7"));
+    EXPECT_TRUE(buttonsHidden);
 }

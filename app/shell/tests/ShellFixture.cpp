@@ -5,6 +5,12 @@
 
 void ShellFixture::SetUp()
 {
+    // The main window of an earlier test posted its quit message when it went away; a modal loop
+    // of this test would take it as the end of the program.
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+    }
     CTestDriver::Reset();
     CTestDriver::Arm();
     DeleteProfile();
