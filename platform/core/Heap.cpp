@@ -38,8 +38,11 @@ struct HeapTable
 
 HeapTable& Table()
 {
-    static HeapTable table;
-    return table;
+    // Never destroyed: heaps that live until the process ends (a class's own heap, held only by
+    // its handle number) stay reachable through the table, and code running at exit may still
+    // free blocks.
+    static HeapTable* table = new HeapTable;
+    return *table;
 }
 
 // Callers hold the table's mutex.
