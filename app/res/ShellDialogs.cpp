@@ -136,6 +136,7 @@ const AFX_MENU_ITEM kMainMenu[] = {
     {2, ID_ZOOM_REFRESH, L"&Refresh", 0},
     {1, ID_SHOW_LEGEND, L"Show Legend", 0},
     {1, ID_VIEW_OPTIONS, L"&Options...", 0},
+    {1, ID_DISPLAY_OPTIONS, L"&Display Options...", 0},
     {0, 0, L"&Log", MF_POPUP},
     {1, ID_LOG_POINT, L"Log a Point...", 0},
     {1, ID_LOG_ANOTHER, L"Log Another...", 0},

@@ -313,6 +313,72 @@ DialogTemplate VersionsDialog()
     };
     return t;
 }
+DialogTemplate Sheet(const wchar_t* caption)
+{
+    DialogTemplate t;
+    t.caption = caption;
+    t.cx = 156;
+    t.cy = 130;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {{1000, WC_TABCONTROL, L"", 0, 17, 156, 113, WS_VISIBLE | WS_TABSTOP, 0}};
+    return t;
+}
+
+DialogTemplate SmallPage(std::vector<DialogItemTemplate> items)
+{
+    DialogTemplate t = Page(std::move(items));
+    t.cy = 96;
+    return t;
+}
+
+DialogTemplate ViewMapPage()
+{
+    return SmallPage({
+        {1319, WC_BUTTON, L"Coordinate Box", 4, 2, 148, 10, kCheck, 0},
+        {2188, WC_BUTTON, L"Active Layer Box", 4, 14, 148, 10, kCheck, 0},
+        {1627, WC_BUTTON, L"Waypoints", 4, 26, 148, 10, kCheck, 0},
+        {1644, WC_BUTTON, L"GPS Track", 4, 38, 100, 10, kCheck, 0},
+        {1669, WC_BUTTON, L"...", 110, 37, 20, 12, kButton, 0},
+        {IDC_STATIC, WC_STATIC, L"GPS Cursor", 16, 52, 88, 9, kText, 0},
+        {1670, WC_BUTTON, L"...", 110, 50, 20, 12, kButton, 0},
+        {IDC_STATIC, WC_STATIC, L"Map Label Size:", 4, 68, 64, 9, kText, 0},
+        {1898, WC_COMBOBOX, L"", 70, 66, 40, 100, kList, 0},
+    });
+}
+
+DialogTemplate ViewToolbarsPage()
+{
+    return SmallPage({
+        {1324, WC_BUTTON, L"Large Buttons", 4, 2, 148, 10, kCheck, 0},
+        {1108, WC_BUTTON, L"Satellite Sky Plot", 4, 14, 148, 10, kCheck, 0},
+        {1326, WC_BUTTON, L"Status Line", 4, 26, 148, 10, kCheck, 0},
+        {1328, WC_BUTTON, L"Zoom Toolbar", 4, 38, 148, 10, kCheck, 0},
+        {1329, WC_BUTTON, L"Varirary Toolbar", 4, 50, 148, 10, kCheck, 0},
+        {1666, WC_BUTTON, L"Toolbar Buttons...", 4, 66, 80, 14, kButton, 0},
+    });
+}
+
+DialogTemplate ViewOtherPage()
+{
+    return SmallPage({
+        {1327, WC_BUTTON, L"Feature Filter", 4, 2, 80, 10, kCheck, 0},
+        {1642, WC_BUTTON, L"Filter Settings...", 86, 1, 66, 13, kButton, 0},
+        {1316, WC_BUTTON, L"Follow Current Location", 4, 18, 148, 10, kCheck, 0},
+        {1317, WC_BUTTON, L"GPS Signal Voice Prompts", 4, 30, 148, 10, kCheck, 0},
+        {1780, WC_BUTTON, L"Enable Hyperlinks on Feature Select", 4, 42, 148, 10, kCheck, 0},
+    });
+}
+
+DialogTemplate ToolbarPage(const std::vector<std::pair<int, const wchar_t*>>& rows)
+{
+    std::vector<DialogItemTemplate> items;
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const int x = i < 6 ? 4 : 80, y = 2 + static_cast<int>(i % 6) * 15;
+        items.push_back({rows[i].first, WC_BUTTON, rows[i].second, x, y, 72, 12, kCheck, 0});
+    }
+    return SmallPage(std::move(items));
+}
 } // namespace
 
 void RegisterShellSettingsDialogs()
@@ -331,4 +397,19 @@ void RegisterShellSettingsDialogs()
     RegisterDialogTemplate(IDD_PAGE_COM, ComPage());
     RegisterDialogTemplate(IDD_PAGE_RAWDATA, RawDataPage());
     RegisterDialogTemplate(IDD_VERSIONS, VersionsDialog());
+    RegisterDialogTemplate(IDD_VIEW_OPTIONS, Sheet(L"Select View Options"));
+    RegisterDialogTemplate(IDD_VIEW_MAP_PAGE, ViewMapPage());
+    RegisterDialogTemplate(IDD_VIEW_TOOLBARS_PAGE, ViewToolbarsPage());
+    RegisterDialogTemplate(IDD_VIEW_OTHER_PAGE, ViewOtherPage());
+    RegisterDialogTemplate(IDD_TOOLBAR_BUTTONS, Sheet(L"Select Toolbar Buttons"));
+    RegisterDialogTemplate(IDD_TOOLBAR_ZOOM_PAGE,
+                           ToolbarPage({{1317, L"Everything"}, {1318, L"Logged"}, {1319, L"Window"},
+                                        {1327, L"Follow GPS"}, {1320, L"In"}, {1321, L"Out"},
+                                        {1322, L"To Point"}, {1323, L"Previous"}, {1316, L"Next"},
+                                        {1324, L"Refresh"}, {1325, L"To Layer"}, {1326, L"Saved"}}));
+    RegisterDialogTemplate(IDD_TOOLBAR_VARIRARY_PAGE,
+                           ToolbarPage({{1393, L"Active Layer"}, {1042, L"Log"}, {1068, L"Log Another"},
+                                        {1330, L"Log Sticky"}, {2245, L"Grid Gen."}, {2253, L"Log Interval"},
+                                        {2254, L"Merg. Poly."}, {2255, L"Split Poly."}, {2256, L"Measure Tool"},
+                                        {2257, L"Navigation"}, {2258, L"Buffer Tool"}, {2259, L"Export To SHP"}}));
 }

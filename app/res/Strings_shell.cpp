@@ -9,6 +9,11 @@ namespace
 const ORVA_STRING_ENTRY kShellStrings[] = {
     {IDS_UDF_EXT, L"UDF"},
     {308, L"Info"},
+    {782, L"Map"},
+    {1037, L"Toolbars"},
+    {32979, L"Other"},
+    {310, L"Zoom"},
+    {33526, L"Varirary"},
     {33121, L"Component"},
     {527, L"Logging"},
     {33232, L"Signal"},

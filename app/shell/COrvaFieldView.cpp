@@ -1,4 +1,5 @@
 #include "shell/COrvaFieldView.h"
+#include "shell/CViewOptionsSheet.h"
 
 #include "shell/CMainFrame.h"
 #include "shell/COrvaFieldApp.h"
@@ -203,6 +204,7 @@ ON_WM_CREATE()
 ON_WM_SIZE()
 ON_WM_TIMER()
 ON_COMMAND(ID_LOG_POINT, &COrvaFieldView::OnLogPoint)
+ON_COMMAND(ID_DISPLAY_OPTIONS, &COrvaFieldView::OnDisplayOptions)
 ON_UPDATE_COMMAND_UI(ID_LOG_POINT, &COrvaFieldView::OnUpdateLogPoint)
 ON_COMMAND(ID_LOG_ANOTHER, &COrvaFieldView::OnLogAnother)
 ON_UPDATE_COMMAND_UI(ID_LOG_ANOTHER, &COrvaFieldView::OnUpdateLogAnother)
@@ -535,4 +537,9 @@ void COrvaFieldView::OnRunScriptEntry(UINT id)
     const size_t index = id - ID_SCRIPT_FIRST;
     if (index < app.m_ScriptFiles.size() && ShellServices().runScript)
         ShellServices().runScript(app.m_ScriptFiles[index]);
+}
+
+void COrvaFieldView::OnDisplayOptions()
+{
+    RunViewOptions(this);
 }

@@ -73,6 +73,7 @@ public:
 
     // Log menu commands.
     void OnLogPoint();
+    void OnDisplayOptions();
     void OnLogAnother();
     void OnUpdateLogPoint(CCmdUI* pCmdUI);
     void OnUpdateLogAnother(CCmdUI* pCmdUI);

@@ -18,6 +18,13 @@ struct CShellServices
 {
     // The Settings dialog (firstStart: opened on its first-start page); IDOK when applied.
     std::function<int(bool firstStart)> showSettingsDialog;
+    // The GPS track's shown state and the settings dialogs of the GPS track and cursor, and the
+    // Display Controls (feature filter) dialog: IDOK when changed.
+    std::function<bool()> isGpsTrackShown;
+    std::function<void(bool shown)> setGpsTrackShown;
+    std::function<int()> showGpsTrackSettings;
+    std::function<int()> showGpsCursorSettings;
+    std::function<int()> showDisplayControls;
     // The Versions dialog of the Info page.
     std::function<void()> showVersionsDialog;
     // Makes the raw-data log that fits a receiver (null for a receiver without one); the caller

@@ -1,0 +1,123 @@
+// The View Options dialog: its pages pictured, the label size alone raising hint 19 (not 18),
+// the GPS switches locked without a receiver, and the Toolbar Buttons dialog hiding a zoom button.
+#include "ShellTestUtil.h"
+
+#include "shell/CModeBar.h"
+#include "shell/CViewOptionsSheet.h"
+
+#include "foundation/CBroadcastListener.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct HintRecorder : CBroadcastListener
+{
+    void OnUpdate(UINT hint, LPARAM) override { hints.push_back(hint); }
+    bool Has(UINT hint) const { return std::find(hints.begin(), hints.end(), hint) != hints.end(); }
+    std::vector<UINT> hints;
+};
+
+class ViewOptionsTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        StartFrame();
+        ASSERT_TRUE(NewProject(L"ViewOptions.udf"));
+    }
+    static void Ok(CWnd* w)
+    {
+        auto* d = static_cast<CStackDialog*>(w);
+        d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(IDOK));
+        CTestDriver::DispatchPending();
+    }
+};
+} // namespace
+
+TEST_F(ViewOptionsTest, LabelSizeAloneRaisesTheMapDisplayHint)
+{
+    HintRecorder recorder;
+    app->m_FontSize = 10;
+    app->m_NoGps = true;
+    bool followLocked = false, voiceLocked = false;
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    CTestDriver::OnDialog(IDD_VIEW_OPTIONS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CViewOptionsSheet*>(w);
+                              const char* names[] = {"map", "toolbars", "other"};
+                              for (int i = 0; i < 3; ++i)
+                              {
+                                  d->m_Tab.SelectPage(i);
+                                  CTestDriver::DispatchPending();
+                                  const std::string path =
+                                      std::string(ORVA_SNAPSHOT_DIR) + "/view_options_" + names[i] + ".png";
+                                  EXPECT_TRUE(CTestDriver::SaveSnapshot(w, path.c_str()));
+                              }
+                              followLocked = !d->m_OtherPage.GetDlgItem(1316)->IsWindowEnabled();
+                              voiceLocked = !d->m_OtherPage.GetDlgItem(1317)->IsWindowEnabled();
+                              d->m_Tab.SelectPage(0);
+                              static_cast<CComboBox*>(d->m_MapPage.GetDlgItem(1898))->SetCurSel(6); // "14"
+                              Ok(w);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_DISPLAY_OPTIONS, 0);
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(app->m_FontSize, 14);
+    EXPECT_TRUE(recorder.Has(19));
+    EXPECT_FALSE(recorder.Has(18));
+    EXPECT_FALSE(recorder.Has(10));
+    EXPECT_TRUE(followLocked);
+    EXPECT_TRUE(voiceLocked);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+TEST_F(ViewOptionsTest, ToolbarButtonsHideAZoomButtonAndViewOnlyShowsOnlyZoom)
+{
+    CModeBar* bar = app->GetModeBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsButtonVisible(32827));
+    int tabs = 0;
+    CTestDriver::OnDialog(IDD_TOOLBAR_BUTTONS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CToolbarButtonsSheet*>(w);
+                              tabs = d->m_Tab.GetItemCount();
+                              EXPECT_EQ(d->m_ZoomPage.IsDlgButtonChecked(1317), BST_CHECKED);
+                              d->m_ZoomPage.CheckDlgButton(1317, BST_UNCHECKED);
+                              EXPECT_TRUE(CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/toolbar_buttons_zoom.png"));
+                              d->m_Tab.SelectPage(1);
+                              CTestDriver::DispatchPending();
+                              EXPECT_TRUE(
+                                  CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/toolbar_buttons_varirary.png"));
+                              Ok(w);
+                          });
+    CTestDriver::OnDialog(IDD_VIEW_OPTIONS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CViewOptionsSheet*>(w);
+                              d->m_Tab.SelectPage(1);
+                              CTestDriver::DispatchPending();
+                              CTestDriver::PressButton(&d->m_ToolbarsPage, 1666);
+                              Ok(w);
+                          });
+    RunViewOptions(View());
+    EXPECT_EQ(tabs, 2);
+    EXPECT_FALSE(bar->IsButtonVisible(32827));
+    EXPECT_TRUE(bar->IsButtonVisible(32794));
+    // View-only mode: the varirary toolbar's choice is not offered.
+    app->m_ViewOnly = true;
+    CTestDriver::OnDialog(IDD_TOOLBAR_BUTTONS,
+                          [&](CWnd* w)
+                          {
+                              tabs = static_cast<CToolbarButtonsSheet*>(w)->m_Tab.GetItemCount();
+                              Ok(w);
+                          });
+    CToolbarButtonsSheet sheet(View());
+    sheet.DoModal();
+    EXPECT_EQ(tabs, 1);
+    app->m_ViewOnly = false;
+}
