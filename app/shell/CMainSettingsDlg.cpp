@@ -31,7 +31,7 @@
 using namespace settings_pages;
 
 // ---------------------------------------------------------------------------------------------
-CShellSettingsPage::CShellSettingsPage(UINT id, CWnd* parent) : CSettingsPage(id, parent) {}
+CShellSettingsPage::CShellSettingsPage(UINT id, CWnd* parent) : CSettingsContainerPage(id, parent) {}
 
 COrvaFieldApp& CShellSettingsPage::App() const
 {
@@ -1082,3 +1082,24 @@ void CMainSettingsDlg::OnDestroy()
     SetModalUIFlag(m_SavedModalUi);
 }
 
+// ---------------------------------------------------------------------------------------------
+void InstallSettingsPageFactory()
+{
+    CSettingsPageFactory f;
+    f.createGeneralPage = [](CWnd* parent)
+    { return std::make_unique<CDisplayUnitsPage>(parent, IDD_SETTINGS_GENERAL_PAGE); };
+    f.createZonePage = [](CWnd* parent) { return std::make_unique<CZoneFilePage>(parent); };
+    f.notifyDocument = [](bool updateNeeded)
+    {
+        COrvaFieldApp* app = GetOrvaApp();
+        if (!app)
+            return false;
+        app->SaveSettings();
+        COrvaFieldDoc* doc = app->GetActiveDoc();
+        if (!doc)
+            return false;
+        doc->UpdateAll(11, updateNeeded ? 1 : 0);
+        return true;
+    };
+    SetSettingsPageFactory(f);
+}

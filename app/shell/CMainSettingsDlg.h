@@ -4,6 +4,7 @@
 #pragma once
 
 #include "foundation/CPageTabCtrl.h"
+#include "foundation/CSettingsDlg.h"
 #include "foundation/CStackDialog.h"
 #include "foundation/CValueCombo.h"
 #include "foundation/CustomControls.h"
@@ -11,12 +12,14 @@
 
 class COrvaFieldApp;
 
-// The shell's settings pages: the page pattern on top of the settings page.
-class CShellSettingsPage : public CSettingsPage
+// The shell's settings pages: the page pattern on top of the settings page. The General and Zone
+// pages also serve the short two-page Settings dialog, which stores a page through SaveSettings.
+class CShellSettingsPage : public CSettingsContainerPage
 {
 public:
     CShellSettingsPage(UINT id, CWnd* parent);
     COrvaFieldApp& App() const;
+    void SaveSettings() override {}
 };
 
 class CProjectInfoPage : public CShellSettingsPage
@@ -38,6 +41,7 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void Apply();
+    void SaveSettings() override { Apply(); }
 
     CString m_Operator;
     CString m_TextMode;
@@ -93,7 +97,8 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void Apply();
-    bool IsUpdateNeeded() const { return m_UpdateNeeded; }
+    void SaveSettings() override { Apply(); }
+    bool IsUpdateNeeded() const override { return m_UpdateNeeded; }
     void Refresh();
     bool ChooseZoneFile();
     void OnBrowse();
@@ -270,6 +275,9 @@ protected:
 bool GetFreeMegabytes(const CString& folder, double& megabytes);
 // Hours of raw logging that the free space holds at 0.508 KB an entry, rounded down to tenths.
 double EstimateLoggingHours(double freeMegabytes, int intervalSeconds);
+
+// Installs the General (short) and Zone pages as the short Settings dialog's pages.
+void InstallSettingsPageFactory();
 
 class CMainSettingsDlg : public CStackDialog
 {

@@ -104,6 +104,7 @@ void InstallShellServices()
     CShellServices& s = ShellServices();
     if (!s.showSettingsDialog)
         s.showSettingsDialog = RunSettingsDialog;
+    InstallSettingsPageFactory();
     if (!s.showVersionsDialog)
         s.showVersionsDialog = []
         {

@@ -265,3 +265,21 @@ TEST_F(SettingsDialogTest, VersionsListTheProgramAndTheLibrariesWithAVersion)
     EXPECT_EQ(rows[2].second, CString(L"3.1.0.7"));
     EXPECT_TRUE(buttonsHidden);
 }
+
+TEST_F(SettingsDialogTest, ShortSettingsDialogShowsTheGeneralAndZonePages)
+{
+    app->m_Units = 0;
+    CSettingsDlg dlg(app->GetMainFrame());
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CSettingsDlg*>(w);
+                              ASSERT_EQ(d->m_Tab.GetItemCount(), 2);
+                              EXPECT_TRUE(CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/settings_short_general.png"));
+                              static_cast<CComboBox*>(d->m_GeneralPage->GetDlgItem(1007))->SetCurSel(7);
+                              PressOk(w);
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(app->m_Units, 7);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units", -1), 7u);
+}
