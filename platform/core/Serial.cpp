@@ -1,5 +1,7 @@
 #include "core/Serial.h"
 
+#include "core/ModemLines.h"
+
 #include "core/FileApi.h"
 #include "core/Registry.h"
 
@@ -895,6 +897,7 @@ BOOL EscapeCommFunction(HANDLE handle, DWORD function)
     PortCall call(handle);
     if (!call.Port())
         return FALSE;
+    RecordModemLineRequest(handle, function);
     const int fd = call.Port()->m_fd;
     bool done = false;
     switch (function)

@@ -1,0 +1,71 @@
+// Models 3 and 4 share one field order: "$PLCI" / "$LA1KA", slope distance and units, azimuth and
+// units, one skipped field, inclination and units. Model 3 takes its units letters in either
+// case and reads the inclination as a zenith angle; model 4 takes upper case only.
+#include "devices/LaserDevice.h"
+#include "devices/LaserModels.h"
+
+#include "coordsys/ConvertUnits.h"
+#include "foundation/CTokenizer.h"
+
+#include <cmath>
+#include <cwctype>
+
+namespace
+{
+bool UnitIs(const CString& units, wchar_t letter, bool anyCase)
+{
+    if (units.IsEmpty())
+        return false;
+    return anyCase ? static_cast<wchar_t>(std::towupper(units[0])) == letter : units[0] == letter;
+}
+
+bool ParseCraftFields(const CString& line, CLaserShot& shot, const wchar_t* header, bool craft)
+{
+    CTokenizer fields(line, L",", false);
+    CString field;
+    if (!fields.NextToken(field) || field != CString(header))
+        return false;
+    double slope = 0;
+    CString units;
+    if (!fields.ReadDouble(slope) || !fields.NextToken(units))
+        return false;
+    if (UnitIs(units, L'F', craft))
+        slope *= laser::kFootFactor;
+    shot.m_DistanceValid = shot.m_AzimuthValid = true;
+    double azimuth = 0;
+    if (!fields.ReadDouble(azimuth))
+        shot.m_AzimuthValid = false;
+    if (!fields.NextToken(units))
+        return false;
+    if (UnitIs(units, L'G', craft))
+        azimuth *= laser::kGonsToDegrees;
+    if (!fields.NextToken(field))
+        return false;
+    shot.m_InclinationValid = true;
+    double inclination = 0;
+    const bool inclinationRead = fields.ReadDouble(inclination);
+    if (!inclinationRead)
+        shot.m_InclinationValid = false;
+    if (!fields.NextToken(units))
+        return false;
+    if (UnitIs(units, L'G', false))
+        inclination *= laser::kGonsToDegrees;
+    shot.m_Distance = slope;
+    shot.m_Azimuth = AzimuthDegToMathRad(azimuth);
+    if (!craft)
+        shot.m_Inclination = DegToRad(inclination) - M_PI / 2;
+    else if (inclinationRead)
+        shot.m_Inclination = HalfPiMinusAngle(DegToRad(180.0 - inclination));
+    return true;
+}
+}
+
+bool ParseLaserCraft(CLaserDevice&, const CString& line, CLaserShot& shot)
+{
+    return ParseCraftFields(line, shot, L"$PLCI", true);
+}
+
+bool ParseLaserAtlanta(CLaserDevice&, const CString& line, CLaserShot& shot)
+{
+    return ParseCraftFields(line, shot, L"$LA1KA", false);
+}

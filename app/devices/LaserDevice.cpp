@@ -1,0 +1,143 @@
+#include "devices/LaserDevice.h"
+
+#include "devices/LaserModels.h"
+
+#include "core/Time.h"
+
+namespace
+{
+constexpr int kMaxPendingLine = 160;
+}
+
+bool CLaserDevice::Open(int model, double instrumentHeight, int baudRate, int port, bool useBluetooth,
+                        CString bluetoothText)
+{
+    m_Model = model;
+    m_InstrumentHeight = instrumentHeight;
+    m_BaudRate = baudRate;
+    m_PortNumber = port;
+    m_UseBluetooth = useBluetooth;
+    m_BluetoothText = bluetoothText;
+    m_SerialPort.SetBaudRate(baudRate);
+    m_SerialPort.SetPort(port);
+    const LaserModel* entry = FindLaserModel(model);
+    m_SerialPort.SetParity(entry ? entry->parity : 0);
+    if (m_SerialPort.IsOpen())
+        m_SerialPort.Close();
+    const bool opened = m_SerialPort.Open();
+    if (opened && model == 5)
+        SendCommand(L"$DSX");
+    return opened;
+}
+
+bool CLaserDevice::Close()
+{
+    if (m_Model == 5)
+        SendCommand(L"$DOF");
+    return m_SerialPort.Close();
+}
+
+bool CLaserDevice::ReadMeasurement(CString& pending, CLaserShot& shot, const bool* abort)
+{
+    CString burst;
+    if (!m_SerialPort.ReadAvailable(burst, abort))
+        return false;
+    pending += burst;
+    if (!pending.IsEmpty() && pending[0] == L'\n')
+        pending = pending.Mid(1);
+    if (!pending.IsEmpty() && pending[pending.GetLength() - 1] == L'\n')
+        pending = pending.Left(pending.GetLength() - 1);
+    if (!pending.IsEmpty() && pending[pending.GetLength() - 1] == L'\r')
+    {
+        const CString line = pending;
+        pending.Empty();
+        const LaserModel* entry = FindLaserModel(m_Model);
+        return entry && entry->parse(*this, line, shot);
+    }
+    if (pending.GetLength() > kMaxPendingLine)
+        pending.Empty();
+    return false;
+}
+
+bool CLaserDevice::RaiseRts()
+{
+    if (m_Model == 0)
+        EscapeCommFunction(m_SerialPort.GetHandle(), SETRTS);
+    return true;
+}
+
+void CLaserDevice::PulseRts()
+{
+    if (m_Model != 0)
+        return;
+    EscapeCommFunction(m_SerialPort.GetHandle(), CLRRTS);
+    Sleep(200);
+    EscapeCommFunction(m_SerialPort.GetHandle(), SETRTS);
+}
+
+wchar_t CLaserDevice::CommandCheck(const CString& command)
+{
+    // 153 is 0x43 + 0x56, as the instruments compute it, not the sum of the two bytes sent.
+    unsigned sum = 153 + 3;
+    for (int i = 0; i < command.GetLength(); ++i)
+        sum += static_cast<unsigned>(command[i]);
+    return static_cast<wchar_t>(0x20 + sum % 64);
+}
+
+bool CLaserDevice::SendCommand(const CString& command)
+{
+    CString frame;
+    frame += L'\x01';
+    frame += L"CT";
+    frame += L'\x02';
+    frame += command;
+    frame += L'\x03';
+    frame += CommandCheck(command);
+    frame += L'\x04';
+    frame += L"\r\n";
+    m_SerialPort.SetReadTimeout(100);
+    if (!m_SerialPort.WriteString(frame))
+        return false;
+    if (!command.IsEmpty() && (command[0] == 0x06 || command[0] == 0x15))
+    {
+        Sleep(55);
+        return false;
+    }
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 1000)
+    {
+        CString reply;
+        if (m_SerialPort.ReadAvailable(reply, nullptr) && reply.Find(L'\n') >= 0)
+        {
+            Sleep(55);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CLaserDevice::SendText(const CString& text)
+{
+    const bool written = m_SerialPort.WriteString(text);
+    if (written)
+        Sleep(100);
+    return written;
+}
+
+bool CLaserDevice::QueryUnits()
+{
+    if (m_Model != 6)
+        return false;
+    static const wchar_t* const commands[] = {L"\x10", L".U\r", L"F17\r", L"W\r", L"Q\r"};
+    bool metric = false;
+    for (const wchar_t* command : commands)
+    {
+        SendText(command);
+        Sleep(200);
+        CString reply;
+        m_SerialPort.ReadAvailable(reply, nullptr);
+        if (CString(command) == CString(L".U\r"))
+            metric = reply == CString(L"=U0\r");
+    }
+    return metric;
+}

@@ -1,0 +1,43 @@
+// Model 2: letters "d", "e", "a", each followed by six digits (distance in centimetres,
+// inclination and azimuth in ten-thousandths of a radian).
+#include "devices/LaserDevice.h"
+#include "devices/LaserModels.h"
+
+#include <cmath>
+
+namespace
+{
+bool ReadAfter(const CString& line, wchar_t letter, double& value)
+{
+    const int at = line.Find(letter);
+    if (at < 0)
+        return false;
+    value = 0;
+    laser::ReadDecimal(line.Mid(at + 1, 6), value);
+    return true;
+}
+}
+
+bool ParseLaserLocator(CLaserDevice&, const CString& line, CLaserShot& shot)
+{
+    double value = 0;
+    shot.m_DistanceValid = false;
+    if (ReadAfter(line, L'd', value))
+    {
+        shot.m_Distance = value / 100.0;
+        shot.m_DistanceValid = true;
+    }
+    shot.m_InclinationValid = false;
+    if (ReadAfter(line, L'e', value))
+    {
+        shot.m_Inclination = value / 10000.0;
+        shot.m_InclinationValid = true;
+    }
+    shot.m_AzimuthValid = false;
+    if (ReadAfter(line, L'a', value))
+    {
+        shot.m_Azimuth = M_PI / 2 - value / 10000.0;
+        shot.m_AzimuthValid = true;
+    }
+    return true;
+}

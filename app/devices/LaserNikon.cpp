@@ -1,0 +1,38 @@
+// Model 5: codes "SD", "HA", "VA", each followed by a nine-character field; every line is
+// acknowledged with a framed ACK.
+#include "devices/LaserDevice.h"
+#include "devices/LaserModels.h"
+
+#include "coordsys/ConvertUnits.h"
+
+#include <cmath>
+
+namespace
+{
+bool ReadField(const CString& line, int code, long long& value)
+{
+    const int from = code + 3;
+    if (from < 0 || from >= line.GetLength())
+        return false;
+    return laser::ReadInteger(line.Mid(from, 9), value);
+}
+}
+
+bool ParseNikon(CLaserDevice& device, const CString& line, CLaserShot& shot)
+{
+    device.SendCommand(CString(L'\x06'));
+    long long value = 0;
+    const int sd = line.Find(L"SD");
+    shot.m_DistanceValid = ReadField(line, sd, value);
+    if (shot.m_DistanceValid)
+        shot.m_Distance = static_cast<double>(value) / 10000.0;
+    const int ha = line.Find(L"HA", sd + 9);
+    shot.m_AzimuthValid = ha >= 0 && ReadField(line, ha, value);
+    if (shot.m_AzimuthValid)
+        shot.m_Azimuth = M_PI / 2 - DmsToRad(static_cast<double>(value) / 100000.0);
+    const int va = line.Find(L"VA", (ha >= 0 ? ha : -1) + 9);
+    shot.m_InclinationValid = va >= 0 && ReadField(line, va, value);
+    if (shot.m_InclinationValid)
+        shot.m_Inclination = M_PI / 2 - DmsToRad(static_cast<double>(value) / 100000.0);
+    return true;
+}
