@@ -5,6 +5,17 @@
 #include "foundation/MessageDialogs.h"
 #include "services/ServiceInstallers.h"
 
+std::function<CZoneSettings()>& CProgramCoordSysServices::ZoneSettingsProvider()
+{
+    static std::function<CZoneSettings()> provider;
+    return provider;
+}
+
+CZoneSettings CProgramCoordSysServices::GetZoneSettings()
+{
+    return ZoneSettingsProvider() ? ZoneSettingsProvider()() : CCoordSysServices::GetZoneSettings();
+}
+
 int CProgramCoordSysServices::GetDistanceUnits()
 {
     return FoundationServices().GetDisplaySettings().nDistanceUnit;

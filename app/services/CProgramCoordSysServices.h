@@ -1,14 +1,20 @@
 // The coordinate-system code's services as the program provides them: a change of coordinate
 // system drops the cached grid positions of every CGeoPosition, the display units are the
 // foundation's display settings, and messages use the program's message boxes. The zone choice
-// belongs to the application object and keeps its default here.
+// belongs to the application object, which installs the provider that reads it; without one the
+// default zone stays.
 #pragma once
 
 #include "coordsys/CoordSysServices.h"
 
+#include <functional>
+
 class CProgramCoordSysServices : public CCoordSysServices
 {
 public:
+    CZoneSettings GetZoneSettings() override;
+    // Reads the application's zone choice at every set-up of the coordinate system.
+    static std::function<CZoneSettings()>& ZoneSettingsProvider();
     int GetDistanceUnits() override;
     int GetAreaUnits() override;
     void InvalidateAllProjections() override;

@@ -18,6 +18,7 @@
 #include "project/ProjectApp.h"
 #include "project/ProjectServices.h"
 #include "res/ShellRes.h"
+#include "services/CProgramCoordSysServices.h"
 #include "services/ProgramServices.h"
 #include "ui/Process.h"
 #include "core/DevicePath.h"
@@ -105,6 +106,28 @@ void InstallShellServices()
     if (!s.showSettingsDialog)
         s.showSettingsDialog = RunSettingsDialog;
     InstallSettingsPageFactory();
+    // The coordinate system follows the zone chosen in the settings.
+    CProgramCoordSysServices::ZoneSettingsProvider() = []
+    {
+        CZoneSettings z;
+        COrvaFieldApp* app = GetOrvaApp();
+        if (!app)
+            return z;
+        z.nZoneMethod = app->m_ZoneMethod;
+        z.nZoneSysNAD = app->m_ZoneSysNAD;
+        z.nZoneHDatumNAD = app->m_ZoneHDatumNAD;
+        z.nZoneNAD = app->m_ZoneNAD;
+        z.nZoneSys3D = app->m_ZoneSys3D;
+        z.nZoneHDatum3D = app->m_ZoneHDatum3D;
+        z.nZone3D = app->m_Zone3D;
+        z.nZoneHem = app->m_ZoneHem;
+        z.strFileDir = app->m_DataFolder;
+        z.strAppDir = app->m_ProgramFolder;
+        z.bUseZoneFile = app->m_UseZoneFile;
+        z.strZoneName = app->m_UseZoneFile ? GetFileNameFromPath(app->m_ZoneFile) : CString();
+        z.bZoneRecordValid = GetProjectApp().m_ZoneRecord.m_bValid;
+        return z;
+    };
     if (!s.showVersionsDialog)
         s.showVersionsDialog = []
         {

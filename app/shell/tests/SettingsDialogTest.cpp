@@ -7,6 +7,7 @@
 #include "shell/CMainSettingsDlg.h"
 #include "shell/CVersionsDlg.h"
 
+#include "coordsys/GeodeticTransform.h"
 #include "core/Resources.h"
 
 #include "foundation/CBroadcastListener.h"
@@ -282,4 +283,56 @@ TEST_F(SettingsDialogTest, ShortSettingsDialogShowsTheGeneralAndZonePages)
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(app->m_Units, 7);
     EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units", -1), 7u);
+}
+
+// The projection chosen on the Zone page is the one positions are converted to after OK: grid
+// coordinates against PROJ's cs2cs (EPSG:4269 to 26911 and 26945, EPSG:4326 to 32633), to 1 mm.
+TEST_F(SettingsDialogTest, ChosenProjectionConvertsLikeCs2cs)
+{
+    struct Case
+    {
+        int method;
+        const wchar_t* system;
+        const wchar_t* datum;
+        const wchar_t* zone;
+        int hemisphere;
+        double lat, lon, easting, northing;
+    };
+    const Case cases[] = {
+        {0, L"UTM", L"NAD83", L"Zone 11", 0, 34.05, -118.25, 384629.4454, 3768404.6210},
+        {0, L"State Plane 1983", L"NAD83", L"California V", 0, 34.05, -118.25, 1976917.4507, 561038.0445},
+        {1, L"UTM", L"WGS84", L"Zone 33", 0, 48.2, 16.37, 601799.1458, 5339437.1538},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.method << " case " << (&c - cases));
+        HintRecorder recorder;
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        CTestDriver::OnDialog(IDD_SETTINGS,
+                              [&](CWnd* w)
+                              {
+                                  auto* d = static_cast<CMainSettingsDlg*>(w);
+                                  SelectPage(d, 2);
+                                  CProjectionPage& p = d->m_ZonePage.m_Projection;
+                                  CTestDriver::PressButton(&p, c.method == 0 ? 1063 : 1064);
+                                  auto pick = [&](int id, const wchar_t* text)
+                                  {
+                                      auto* combo = static_cast<CComboBox*>(p.GetDlgItem(id));
+                                      const int i = combo->FindStringExact(-1, text);
+                                      ASSERT_GE(i, 0) << id;
+                                      SelectListEntry(&p, id, i);
+                                  };
+                                  pick(1214, c.system);
+                                  pick(1215, c.datum);
+                                  pick(1021, c.zone);
+                                  PressOk(w);
+                              });
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        ASSERT_EQ(recorder.hints.size(), 1u);
+        EXPECT_NE(recorder.hints[0], 0);
+        double e = 0, n = 0, h = 0;
+        ASSERT_TRUE(LatLonToGrid(c.lat, c.lon, 0.0, e, n, h, false));
+        EXPECT_NEAR(e, c.easting, 0.001);
+        EXPECT_NEAR(n, c.northing, 0.001);
+    }
 }
