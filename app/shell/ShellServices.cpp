@@ -14,6 +14,7 @@
 #include "foundation/CSettingsDlg.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/FilePrompts.h"
+#include "foundation/AppHelpers.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/ProjectApp.h"
 #include "project/ProjectServices.h"
@@ -25,6 +26,10 @@
 
 #include <filesystem>
 
+#ifdef ORVA_HAVE_MAPCONTROL
+#include "mapcontrol/CMapControl.h"
+#endif
+
 CShellServices& ShellServices()
 {
     static CShellServices services;
@@ -33,11 +38,49 @@ CShellServices& ShellServices()
 
 namespace
 {
+// The Settings command: after OK the project reloads the feature and waypoint files the Files
+// page changed, the map keeps its extents unless the coordinate system changed, and the panel is
+// laid out again when the receiver was switched on or off.
 int RunSettingsDialog(bool firstStart)
 {
+    COrvaFieldApp* app = GetOrvaApp();
+    const bool noGps = app && app->m_NoGps;
     CMainSettingsDlg dlg(AfxGetMainWnd());
     dlg.m_StartPage = firstStart ? 1 : 0;
-    return static_cast<int>(dlg.DoModal());
+#ifdef ORVA_HAVE_MAPCONTROL
+    auto* map = dynamic_cast<CMapControl*>(GetActiveMapControl());
+    CBoundingBox extents;
+    if (map)
+        map->GetExtents(extents);
+#endif
+    const int result = static_cast<int>(dlg.DoModal());
+    if (result != IDOK || !app)
+        return result;
+    app->SyncProjectSettings();
+    const bool features = dlg.m_FilesPage.m_FeatureFileChanged;
+    const bool waypoints = dlg.m_FilesPage.m_WaypointFileChanged;
+    if (COrvaFieldDoc* doc = app->GetActiveDoc())
+        if (features || waypoints)
+        {
+            doc->LoadProjectSideFiles(features, waypoints);
+            if (features)
+            {
+                doc->UpdateFeatureThemes();
+                doc->UpdateFeatureLabels();
+            }
+        }
+#ifdef ORVA_HAVE_MAPCONTROL
+    if (map && !dlg.m_ZonePage.IsUpdateNeeded() && map == GetActiveMapControl())
+        map->SetExtents(extents);
+#endif
+    if (CMainFrame* frame = app->GetMainFrame())
+        if (auto* view = dynamic_cast<COrvaFieldView*>(frame->GetActiveView()))
+        {
+            if (noGps != app->m_NoGps)
+                view->LayoutPanel(1);
+            view->Invalidate();
+        }
+    return result;
 }
 
 bool ChooseNewProjectFile(const CString& defaultName, const CString& folder, CString& chosen)

@@ -336,3 +336,29 @@ TEST_F(SettingsDialogTest, ChosenProjectionConvertsLikeCs2cs)
         EXPECT_NEAR(n, c.northing, 0.001);
     }
 }
+
+// The Settings command: "Receiver not used" stops the receiver, hides the satellites and logs
+// manually from then on; the stored settings follow.
+TEST_F(SettingsDialogTest, ReceiverNotUsedSwitchesLoggingToManual)
+{
+    ShellServices().showSettingsDialog = nullptr;
+    InstallShellServices();
+    app->SetLogWith(1);
+    app->m_ShowSatellites = true;
+    ASSERT_FALSE(app->m_NoGps);
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(d, 6);
+                              CTestDriver::PressButton(&d->m_ReceiverPage, 1293);
+                              EXPECT_FALSE(d->m_ReceiverPage.GetDlgItem(1018)->IsWindowEnabled());
+                              PressOk(w);
+                          });
+    app->OnSettings();
+    EXPECT_TRUE(app->m_NoGps);
+    EXPECT_EQ(app->GetLogWith(), 0);
+    EXPECT_FALSE(app->m_ShowSatellites);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"NoGps", 0), 1u);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
