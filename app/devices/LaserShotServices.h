@@ -1,0 +1,49 @@
+// Connects the foundation's single-shot routine (TakeLaserShot) to the real laser device: the
+// laser is opened with the application's laser settings and read with the device's line
+// assembly, while the GPS engine, the wait dialog and the document stay with the program's own
+// services, to which everything else is forwarded.
+#pragma once
+
+#include "devices/LaserDevice.h"
+
+#include "foundation/LaserGpsSharing.h"
+
+struct LaserPortSettings
+{
+    int model = 0;
+    double instrumentHeight = 0;
+    int baudRate = 4800;
+    int port = 1;
+    bool useBluetooth = false;
+    CString bluetoothText;
+};
+
+class CDeviceLaserShotServices : public CLaserGpsServices
+{
+public:
+    // program: the GPS, wait-dialog and document services; settings: read at every OpenLaser.
+    CDeviceLaserShotServices(CLaserGpsServices& program, LaserPortSettings (*settings)())
+        : m_program(program), m_settings(settings)
+    {
+    }
+
+    int GetLaserPort() override { return m_program.GetLaserPort(); }
+    int GetGpsPort() override { return m_program.GetGpsPort(); }
+    void PauseGps() override { m_program.PauseGps(); }
+    void ResumeGps() override { m_program.ResumeGps(); }
+    void ShowWaitDialog() override { m_program.ShowWaitDialog(); }
+    bool IsWaitCancelled() override { return m_program.IsWaitCancelled(); }
+    void CloseWaitDialog() override { m_program.CloseWaitDialog(); }
+    void SetCurrentLaserShot(const CLaserShot& shot) override { m_program.SetCurrentLaserShot(shot); }
+
+    bool OpenLaser() override;
+    bool ReadMeasurement(CLaserShot& shot, bool& cancel) override;
+    void CloseLaser() override;
+
+    CLaserDevice m_Laser;
+
+private:
+    CLaserGpsServices& m_program;
+    LaserPortSettings (*m_settings)();
+    CString m_pending;
+};

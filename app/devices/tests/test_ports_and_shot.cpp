@@ -1,0 +1,141 @@
+// The built-in Bluetooth stand-in, the Bluetooth-or-serial port's port 99 and open attempts, and
+// the foundation's single shot read from a fake instrument.
+#include "devices/BluetoothComPort.h"
+#include "devices/LaserShotServices.h"
+
+#include "PtyPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace devtest;
+
+TEST(BtComPort, DeviceSpecification)
+{
+    struct Case
+    {
+        const wchar_t* spec;
+        bool ok;
+        std::uint64_t address;
+        int channel;
+    };
+    const Case cases[] = {
+        {L"Laser (0012AbCdEf34):1", true, 0x0012ABCDEF34ull, 1},
+        {L"Laser (0012ABCDEF34):12", true, 0x0012ABCDEF34ull, 12},
+        {L"(0012ABCDEF3):1", false, 0, 0},   // 11 digits
+        {L"(0012ABCDEF345):1", false, 0, 0}, // 13 digits
+        {L"(0012ABCDEF34)1", false, 0, 0},   // no ":" after ")"
+        {L"(0012ABCDEG34):1", false, 0, 0},
+        {L"", false, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << CString(c.spec).Str().size());
+        std::uint64_t address = 0;
+        int channel = 0;
+        EXPECT_EQ(CBtComPort::ParseDeviceSpec(c.spec, address, channel), c.ok);
+        if (c.ok)
+        {
+            EXPECT_EQ(address, c.address);
+            EXPECT_EQ(channel, c.channel);
+        }
+    }
+}
+
+TEST(BtComPort, WithoutAConfiguredDevicePortNinetyNineIsNotAvailable)
+{
+    unsetenv("ORVA_COM99");
+    EXPECT_FALSE(CBtComPort::IsAvailable());
+    EXPECT_EQ(CBtComPort::GetPortNumber(), -1);
+    CBluetoothComPort port;
+    port.SetPort(99);
+    EXPECT_FALSE(port.Open());
+    EXPECT_TRUE(port.GetPortName().IsEmpty()) << "no device was tried";
+    EXPECT_FALSE(CBtComPort::Register(L"Laser (0012ABCDEF34):1"));
+    EXPECT_FALSE(CBtComPort::IsRegistered());
+    EXPECT_FALSE(CBtComPort::GetLastRegisterError().IsEmpty());
+    EXPECT_TRUE(CBtComPort::Deregister());
+}
+
+TEST(BtComPort, ConfiguredDeviceOpensAsPortNinetyNine)
+{
+    PtyPeer peer(99);
+    ASSERT_TRUE(peer.Ok());
+    EXPECT_TRUE(CBtComPort::IsAvailable());
+    CBluetoothComPort port;
+    port.SetPort(99);
+    ASSERT_TRUE(port.Open());
+    EXPECT_EQ(port.GetPort(), 99);
+    EXPECT_TRUE(port.WriteString(L"hi"));
+    EXPECT_EQ(peer.Take(), "hi");
+    port.Close();
+}
+
+TEST(BluetoothComPort, FiveFailedAttemptsLeaveThePortClosed)
+{
+    CBluetoothComPort port;
+    port.SetPort(96); // no device behind it
+    EXPECT_FALSE(port.Open());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.GetPortName(), CString(L"COM96:")) << "the last name tried";
+    EXPECT_FALSE(port.WriteString(L"x")) << "writes on a closed port fail at once";
+    port.SetIgnoreInputCount(true);
+    EXPECT_EQ(port.GetInputCount(), 0);
+}
+
+namespace
+{
+class ProgramDouble : public CLaserGpsServices
+{
+public:
+    int GetLaserPort() override { return 44; }
+    int GetGpsPort() override { return 2; }
+    void PauseGps() override {}
+    void ResumeGps() override {}
+    void ShowWaitDialog() override { shown = true; }
+    bool IsWaitCancelled() override { return ++polls > 200; }
+    void CloseWaitDialog() override { shown = false; }
+    bool OpenLaser() override { return false; }
+    bool ReadMeasurement(CLaserShot&, bool&) override { return false; }
+    void CloseLaser() override {}
+    void SetCurrentLaserShot(const CLaserShot& shot) override { document = std::make_unique<CLaserShot>(shot); }
+
+    bool shown = false;
+    int polls = 0;
+    std::unique_ptr<CLaserShot> document;
+};
+
+LaserPortSettings LtiOnPort44()
+{
+    LaserPortSettings s;
+    s.port = 44;
+    return s;
+}
+}
+
+TEST(TakeLaserShotTest, ReadsTheShotFromTheInstrument)
+{
+    PtyPeer peer(44);
+    ASSERT_TRUE(peer.Ok());
+    ProgramDouble program;
+    CDeviceLaserShotServices services(program, LtiOnPort44);
+    SetLaserGpsServices(&services);
+    std::thread instrument([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        peer.Send("$PLTIT,HV,30.0,M,90.0,D,5.0,D,");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        peer.Send("30.6,M\r\n");
+    });
+    CLaserShot shot;
+    const bool taken = TakeLaserShot(shot);
+    instrument.join();
+    SetLaserGpsServices(nullptr);
+    ASSERT_TRUE(taken);
+    EXPECT_NEAR(shot.m_Distance, 30.6, 1e-12);
+    EXPECT_NEAR(shot.m_Inclination, 5 * 3.14159265358979323846 / 180, 1e-12);
+    ASSERT_TRUE(program.document);
+    EXPECT_NEAR(program.document->m_Distance, 30.6, 1e-12);
+    EXPECT_FALSE(program.shown);
+    EXPECT_FALSE(services.m_Laser.m_SerialPort.IsOpen());
+}
