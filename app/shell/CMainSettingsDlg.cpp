@@ -457,22 +457,17 @@ bool CZoneFilePage::ChooseZoneFile()
     dlg.m_strTitle = Str(539, L"Select a zone file");
     if (dlg.DoModal() != IDOK)
         return false;
+    // The zone file must lie in the data folder; its ".PJ5" companion goes with it when there is one.
     SetStorageFolder(app.m_DataFolder);
-    CString path = dlg.GetPathName();
-    CString name = path;
+    const CString chosen = dlg.GetPathName();
+    CString name = chosen;
     if (!MoveFileToStorageFolder(name))
         return false;
-    path = GetStorageFolder() + name;
-    const int dot = path.ReverseFind(L'.');
-    CString companion = (dot > path.ReverseFind(L'\\') ? path.Left(dot) : path) + L".PJ5";
-    const CString oldCompanion = (dot > 0 ? dlg.GetPathName().Left(dlg.GetPathName().ReverseFind(L'.'))
-                                          : dlg.GetPathName()) + L".PJ5";
-    if (FileExists(oldCompanion))
-    {
-        CString c = oldCompanion;
-        MoveFileToStorageFolder(c);
-    }
-    (void)companion;
+    const CString path = GetStorageFolder() + name;
+    const int dot = chosen.ReverseFind(L'.');
+    CString companion = (dot > chosen.ReverseFind(L'\\') ? chosen.Left(dot) : chosen) + L".PJ5";
+    if (FileExists(companion))
+        MoveFileToStorageFolder(companion);
     COrvaFieldDoc* doc = app.GetActiveDoc();
     if (!doc)
         return false;
