@@ -126,7 +126,8 @@ bool CLaserDevice::SendText(const CString& text)
 
 bool CLaserDevice::QueryUnits()
 {
-    if (m_Model != 6)
+    // Without an open port there is no instrument to ask.
+    if (m_Model != 6 || !m_SerialPort.IsOpen())
         return false;
     static const wchar_t* const commands[] = {L"\x10", L".U\r", L"F17\r", L"W\r", L"Q\r"};
     bool metric = false;

@@ -10,7 +10,7 @@
 bool ParseSemicolonFields(CLaserDevice& device, const CString& line, CLaserShot& shot)
 {
     CString text = line;
-    if (text.Left(3) == CString(L"<c>"))
+    if (text.Left(3) == CString(L"<c>") && device.m_SerialPort.IsOpen())
     {
         Sleep(500);
         device.m_SerialPort.ReadAvailable(text, nullptr);
