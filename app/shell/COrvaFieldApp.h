@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shell/CWinAppCE.h"
+#include "shell/PostProcessing.h"
 #include "shell/ShellServices.h"
 
 #include "foundation/CPowerNotify.h"
@@ -68,6 +69,15 @@ public:
     CString GetDefaultDataLogFileName();
     bool SetDataLogFileName(const CString& name);
     bool EndRawDataLogSession();
+
+    // Post-processing update (File > More > Post-processing Update...).
+    void OnPostProcessingUpdate();
+    bool ReadCorrectedPositions(const CString& path, CCorrectedPositions& positions);
+    bool ReadCorrectedPositionsDbf(const CString& path, CCorrectedPositions& positions);
+    // Gives matching logged points their corrected positions; the number of points rewritten,
+    // and in unmatched the positions of the file that match no raw-data mark.
+    int UpdatePostProcessedPoints(const CCorrectedPositions& positions, int& unmatched);
+    void ShowMessageText(const CString& text);
 
     // GPS.
     bool ActivateGpsReceiver();

@@ -25,6 +25,8 @@ struct CShellServices
     std::function<int()> showGpsTrackSettings;
     std::function<int()> showGpsCursorSettings;
     std::function<int()> showDisplayControls;
+    // The "Assign Database Fields" dialog: the latitude and longitude columns among names.
+    std::function<bool(const class CStringArray& names, CString& latitude, CString& longitude)> assignDbFields;
     // The Versions dialog of the Info page.
     std::function<void()> showVersionsDialog;
     // Makes the raw-data log that fits a receiver (null for a receiver without one); the caller

@@ -63,6 +63,7 @@ class RawDataLogTest : public ShellFixture
 protected:
     void SetUp() override
     {
+        UsePrivateRoot();
         ShellFixture::SetUp();
         StartFrame();
         ShellServices().createRawDataLog = [](CGPSReceiver*) { return static_cast<CDataLog*>(new CLogDouble); };

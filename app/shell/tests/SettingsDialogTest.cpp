@@ -56,6 +56,7 @@ class SettingsDialogTest : public ShellFixture
 protected:
     void SetUp() override
     {
+        UsePrivateRoot();
         ShellFixture::SetUp();
         StartFrame();
         ASSERT_TRUE(NewProject(L"Settings.udf"));

@@ -14,7 +14,28 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
+
+// Gives this test process a device root of its own (removed at exit), so that tests that change
+// the stored settings do not meet tests that run beside them with the same root.
+inline void UsePrivateRoot()
+{
+    static std::string dir;
+    if (!dir.empty())
+        return;
+    char name[] = "/tmp/orva_shell_XXXXXX";
+    if (!mkdtemp(name))
+        return;
+    dir = name;
+    setenv("ORVA_ROOT", name, 1);
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    });
+}
 
 // Removes the application's profile so that a test starts from a fresh one.
 inline void DeleteProfile()

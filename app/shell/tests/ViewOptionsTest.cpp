@@ -25,6 +25,7 @@ class ViewOptionsTest : public ShellFixture
 protected:
     void SetUp() override
     {
+        UsePrivateRoot();
         ShellFixture::SetUp();
         StartFrame();
         ASSERT_TRUE(NewProject(L"ViewOptions.udf"));
