@@ -4,6 +4,8 @@
 
 #include "core/Time.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int kMaxPendingLine = 160;
@@ -37,11 +39,8 @@ bool CLaserDevice::Close()
     return m_SerialPort.Close();
 }
 
-bool CLaserDevice::ReadMeasurement(CString& pending, CLaserShot& shot, const bool* abort)
+bool CLaserDevice::AppendBurst(CString& pending, const CString& burst, CString& line)
 {
-    CString burst;
-    if (!m_SerialPort.ReadAvailable(burst, abort))
-        return false;
     pending += burst;
     if (!pending.IsEmpty() && pending[0] == L'\n')
         pending = pending.Mid(1);
@@ -49,14 +48,25 @@ bool CLaserDevice::ReadMeasurement(CString& pending, CLaserShot& shot, const boo
         pending = pending.Left(pending.GetLength() - 1);
     if (!pending.IsEmpty() && pending[pending.GetLength() - 1] == L'\r')
     {
-        const CString line = pending;
+        line = std::move(pending);
         pending.Empty();
-        const LaserModel* entry = FindLaserModel(m_Model);
-        return entry && entry->parse(*this, line, shot);
+        return true;
     }
     if (pending.GetLength() > kMaxPendingLine)
         pending.Empty();
     return false;
+}
+
+bool CLaserDevice::ReadMeasurement(CString& pending, CLaserShot& shot, const bool* abort)
+{
+    CString burst;
+    if (!m_SerialPort.ReadAvailable(burst, abort))
+        return false;
+    CString line;
+    if (!AppendBurst(pending, burst, line))
+        return false;
+    const LaserModel* entry = FindLaserModel(m_Model);
+    return entry && entry->parse(*this, line, shot);
 }
 
 bool CLaserDevice::RaiseRts()

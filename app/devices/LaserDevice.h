@@ -16,6 +16,9 @@ public:
               CString bluetoothText);
     // Reads one burst into pending; true when a complete line was parsed into the shot.
     bool ReadMeasurement(CString& pending, CLaserShot& shot, const bool* abort);
+    // Line assembly: appends a burst to the carry-over text; true with the line (carriage return
+    // included) once it ends with one. Text past 160 characters without one is dropped.
+    static bool AppendBurst(CString& pending, const CString& burst, CString& line);
     bool Close();
     bool RaiseRts();
     void PulseRts();
