@@ -6,7 +6,8 @@
 // This host has no built-in Bluetooth radio, device manager or virtual-port driver. CBtComPort
 // therefore reports built-in Bluetooth only when the port-99 device is configured explicitly (the
 // ORVA_COM99 environment variable or the "Device" value of the registry key
-// HKEY_LOCAL_MACHINE\Platform\SerialPorts\COM99, as for any COM port); port 99 then opens that device like any COM port.
+// HKEY_LOCAL_MACHINE\Platform\SerialPorts\COM99, as for any COM port); port 99 then opens
+// that device like any COM port.
 // Registering a virtual port for a remote device always fails (GetLastRegisterError says why).
 #pragma once
 

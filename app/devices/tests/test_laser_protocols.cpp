@@ -22,9 +22,9 @@ constexpr double kDeg = kPi / 180.0;
 
 struct Expect
 {
-    bool accepted;
-    double distance, azimuth, inclination;
-    bool distanceValid, azimuthValid, inclinationValid;
+    bool accepted = false;
+    double distance = 0, azimuth = 0, inclination = 0;
+    bool distanceValid = false, azimuthValid = false, inclinationValid = false;
 };
 
 struct ProtocolCase
@@ -59,7 +59,9 @@ protected:
             const bool parsed = m_device.ReadMeasurement(m_pending, shot, nullptr);
             const bool lineEnds = bursts[i].find('\r') != std::string::npos;
             if (!lineEnds)
+            {
                 EXPECT_FALSE(parsed) << "burst " << i << " gave a line before its carriage return";
+            }
             result = result || parsed;
         }
         return result;
@@ -74,11 +76,17 @@ protected:
         EXPECT_EQ(static_cast<bool>(shot.m_AzimuthValid), c.expect.azimuthValid);
         EXPECT_EQ(static_cast<bool>(shot.m_InclinationValid), c.expect.inclinationValid);
         if (c.expect.distanceValid)
+        {
             EXPECT_NEAR(shot.m_Distance, c.expect.distance, 1e-12);
+        }
         if (c.expect.azimuthValid)
+        {
             EXPECT_NEAR(shot.m_Azimuth, c.expect.azimuth, 1e-12);
+        }
         if (c.expect.inclinationValid)
+        {
             EXPECT_NEAR(shot.m_Inclination, c.expect.inclination, 1e-12);
+        }
     }
 
     PtyPeer m_peer{kPort};
@@ -114,8 +122,8 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
         {"LTI empty azimuth", 0,
          {"$PLTIT,HV,30.0,M,,D,5.0,D,30.6,M\r"},
          {true, 30.6, 0.0, 5 * kDeg, true, false, true}},
-        {"LTI wrong header", 0, {"$PLTIX,HV,30.0,M,90.0,D,5.0,D,30.6,M\r"}, {false}},
-        {"LTI missing units", 0, {"$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6\r"}, {false}},
+        {"LTI wrong header", 0, {"$PLTIX,HV,30.0,M,90.0,D,5.0,D,30.6,M\r"}, {false, 0, 0, 0, false, false, false}},
+        {"LTI missing units", 0, {"$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6\r"}, {false, 0, 0, 0, false, false, false}},
         {"Laser Locator", 2,
          {"d00123", "4e000500a015708\r\n"},
          {true, 12.34, kPi / 2 - 1.5708, 0.05, true, true, true}},
@@ -135,14 +143,14 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
         {"Laser Atlanta upper-case F is feet", 4,
          {"$LA1KA,100.0,F,90.0,D,X,95.0,D\r"},
          {true, 100 * kFoot, 0.0, 5 * kDeg, true, true, true}},
-        {"Laser Atlanta wrong header", 4, {"$PLCI,100.0,F,90.0,D,X,95.0,D\r"}, {false}},
+        {"Laser Atlanta wrong header", 4, {"$PLCI,100.0,F,90.0,D,X,95.0,D\r"}, {false, 0, 0, 0, false, false, false}},
         {"MDL", 7,
          {"$PMDLA,HV,1,2,90.0,D,5.0,D,30.6,M\r"},
          {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
         {"MDL feet and gons", 7,
          {"$PMDLA,HV,1,2,100.0,G,10.0,G,30.6,F\r"},
          {true, 30.6 * kFoot, 0.0, 9 * kDeg, true, true, true}},
-        {"MDL bad distance", 7, {"$PMDLA,HV,1,2,90.0,D,5.0,D,x,M\r"}, {false}},
+        {"MDL bad distance", 7, {"$PMDLA,HV,1,2,90.0,D,5.0,D,x,M\r"}, {false, 0, 0, 0, false, false, false}},
         {"Haglof", 8,
          {"4,123,", "5,50\r"},
          {true, static_cast<double>(123.0f / 10.0f), 0, 5.0 / 400.0 * 2 * kPi, true, false, true}},
@@ -162,7 +170,9 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
         Check(c, shot, result);
         // The trailing line feed of a split CR LF, when it came alone, leaves nothing behind.
         if (c.bursts.back() == "\n")
+        {
             EXPECT_TRUE(m_pending.IsEmpty());
+        }
     }
     EXPECT_TRUE(m_peer.Take().empty()) << "these models send nothing";
 }
