@@ -19,6 +19,11 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
                           L"shot.  If it does not go away, make sure the laser is connected to port %d. Also "
                           L"check your laser settings."},
     {IDS_LASER_NO_CONTINUOUS_TEXT, L"Cannot log continuous in Manual Entry laser mode."},
+    {33527, L"Offset/Traverse Options"},
+    {33528, L"GPS Offset Mode"},
+    {33529, L"Traverse Mode"},
+    {33530, L"Allow Offsets"},
+    {33531, L"No Offsets"},
 };
 } // namespace
 
