@@ -1,4 +1,5 @@
 #include "res/OrvaResources.h"
+#include "res/ExportRes.h"
 
 #include "core/Resources.h"
 
@@ -19,4 +20,6 @@ void RegisterProgramResources()
     RegisterFoundationDialogs();
     RegisterProjectStrings();
     RegisterProjectDialogs();
+    RegisterExportStrings();
+    RegisterExportDialogs();
 }
