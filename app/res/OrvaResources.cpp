@@ -1,5 +1,6 @@
 #include "res/OrvaResources.h"
 #include "res/ExportRes.h"
+#include "res/MapControlRes.h"
 
 #include "core/Resources.h"
 
@@ -22,4 +23,5 @@ void RegisterProgramResources()
     RegisterProjectDialogs();
     RegisterExportStrings();
     RegisterExportDialogs();
+    RegisterMapControlStrings();
 }
