@@ -1,4 +1,5 @@
 #include "res/OrvaResources.h"
+#include "res/BasemapRes.h"
 #include "res/ExportRes.h"
 #include "res/MapControlRes.h"
 
@@ -24,4 +25,6 @@ void RegisterProgramResources()
     RegisterExportStrings();
     RegisterExportDialogs();
     RegisterMapControlStrings();
+    RegisterBasemapStrings();
+    RegisterBasemapDialogs();
 }
