@@ -29,6 +29,30 @@ void ProjectPosition(CDrawPosition& position, double lat, double lon, double hei
         position.m_Y = y;
     }
 }
+
+// Filling the drawing entries can pump messages (a projection may show a box). A paint that
+// wants the whole table rebuilt meanwhile would free the entry being filled, so such a rebuild
+// waits until the outermost fill is over, and then runs once.
+int g_nEntryFill = 0;
+CMapControl* g_pDeferredRebuild = nullptr;
+
+class CEntryFill
+{
+public:
+    CEntryFill() { ++g_nEntryFill; }
+    ~CEntryFill()
+    {
+        if (--g_nEntryFill > 0 || g_pDeferredRebuild == nullptr)
+            return;
+        CMapControl* control = g_pDeferredRebuild;
+        g_pDeferredRebuild = nullptr;
+        const auto& controls = CMapControl::GetMapControls();
+        if (std::find(controls.begin(), controls.end(), control) != controls.end())
+            control->Reinitialise(true);
+    }
+    CEntryFill(const CEntryFill&) = delete;
+    CEntryFill& operator=(const CEntryFill&) = delete;
+};
 } // namespace
 
 CGeoPosition CDrawPosition::ToGeoPosition() const
@@ -155,6 +179,7 @@ bool CMapControl::AddFeature(CUdfFeatureRecord* feature)
 {
     if (!feature)
         return false;
+    CEntryFill fill;
     // An entry already stored under this id is replaced, its points no longer counted.
     if (CFeatureDrawEntry* old = FindDrawEntry(feature->GetId()))
     {
@@ -183,6 +208,7 @@ bool CMapControl::AddPoint(CUdfPointRecord* point)
 {
     if (!point)
         return false;
+    CEntryFill fill;
     CFeatureDrawEntry* entry = FindDrawEntry(point->GetFeatureId());
     if (!entry || point->GetFeatureId() == 0)
         return false;
@@ -205,6 +231,7 @@ bool CMapControl::AddLoosePoint(const CWaypoint* waypoint)
 {
     if (!waypoint)
         return false;
+    CEntryFill fill;
     CFeatureDrawEntry* entry = FindDrawEntry(0);
     if (!entry)
         return false;
@@ -383,8 +410,14 @@ void CMapControl::Reinitialise(bool rebuild)
     if (!HasOffscreen())
         return;
     RefreshClientRect();
+    if (rebuild && g_nEntryFill > 0)
+    {
+        g_pDeferredRebuild = this;
+        rebuild = false;
+    }
     if (rebuild)
     {
+        CEntryFill fill;
         CWaitCursor wait;
         FreeLoggedDrawing();
         m_loggedList.clear();

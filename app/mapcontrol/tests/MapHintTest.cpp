@@ -121,6 +121,40 @@ TEST_F(MapHintTest, IntervalLogMapDrawsOnlyThePendingPoint)
 
 // A feature deleted while a dialog's map is on top: the view's map (not ready, so it does not
 // handle hint 15 itself) keeps no selection, highlight or picked position in the freed entry.
+TEST_F(MapHintTest, APaintThatRebuildsWhileAFeatureIsAddedWaitsForTheAddToFinish)
+{
+    // A projection that pumps messages (an error box) lets a paint in while the feature's entry
+    // is being filled; a paint without its picture rebuilds the whole table. The rebuild must
+    // not free the entry under the add: it runs once the add is over.
+    auto view = fx.CreateMap();
+    NewProject(fx, L"reenter");
+    CUdfFeatureRecord* line = NewFeature(UDF_KIND_LINE, L"Fence");
+    fx.doc.m_LogTarget.m_nMode = 0;
+    fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true);
+    fx.doc.m_LogTarget.m_nMode = 2;
+    fx.doc.LogPosition(line, MakePoint(150, 100, 0, 0), true);
+    fx.doc.LogPosition(line, MakePoint(150, 200, 0, 0), true);
+    MapFixture::Paint(*view);
+    ASSERT_EQ(CMapControl::GetLoggedPointCount(), 3);
+
+    bool pumped = false;
+    CMapControl* map = view.get();
+    fx.services.duringProjection = [&pumped, map]
+    {
+        map->DeleteOffscreen();
+        MapFixture::Paint(*map);
+        pumped = true;
+    };
+    EXPECT_TRUE(view->AddFeature(line));
+    EXPECT_TRUE(pumped);
+    const CFeatureDrawEntry* entry = CMapControl::FindDrawEntry(line->GetId());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->m_positions.size(), 3u);
+    EXPECT_EQ(CMapControl::GetLoggedPointCount(), 3);
+    view->Redraw();
+    EndProject();
+}
+
 TEST_F(MapHintTest, RemovingAFeatureLeavesNoControlWithADanglingSelection)
 {
     auto view = fx.CreateMap();

@@ -13,6 +13,7 @@
 #include "ui/Wnd.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,13 @@ public:
     }
     bool LatLonToGrid(double lat, double lon, double, double& x, double& y, double& z) override
     {
+        if (duringProjection)
+        {
+            // Stands for a box or wait cursor that pumps messages while a position is projected.
+            auto once = std::move(duringProjection);
+            duringProjection = nullptr;
+            once();
+        }
         if (std::abs(lat) > 1.5 || refuseProjection)
             return false;
         x = lon * kScale;
@@ -52,6 +60,7 @@ public:
     void ShowMessage(const CString& text, UINT) override { messages.push_back(text); }
     int coordinateMode = 1;
     bool refuseProjection = false; // no geographic position projects
+    std::function<void()> duringProjection; // run once inside the next projection
     std::vector<CString> messages;
 };
 
