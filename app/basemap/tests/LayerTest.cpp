@@ -566,11 +566,16 @@ TEST(Layer, LabelReadsWhileTheInterfaceLoadsRecords)
     CBasemapAttrTable* table = layer.m_AttrTable;
     const char* names[] = {"square", "holed", "nothing", "two", "after"};
     std::atomic<bool> stop{false};
+    std::atomic<bool> loading{false};
     std::atomic<int> wrong{0};
-    // The drawing thread reads labels while the user-interface thread loads records.
+    // The drawing thread reads labels while the user-interface thread loads records. It starts
+    // reading only once the loads have begun, so that the two overlap however the threads are
+    // scheduled on a loaded machine.
     std::thread drawing(
         [&]
         {
+            while (!loading)
+                std::this_thread::yield();
             for (int round = 0; round < 400; ++round)
                 for (uint32_t r = 1; r <= 5; ++r)
                 {
@@ -586,6 +591,7 @@ TEST(Layer, LabelReadsWhileTheInterfaceLoadsRecords)
     int loads = 0;
     while (!stop)
     {
+        loading = true;
         const uint32_t r = static_cast<uint32_t>(loads % 5) + 1;
         std::lock_guard<std::recursive_mutex> lock(table->GetLock());
         if (table->LoadRecord(r))
