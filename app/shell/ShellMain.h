@@ -7,7 +7,7 @@
 
 struct ShellRunOptions
 {
-    std::string display = "headless";
+    std::string display; // "sdl", "headless", or empty: on screen when a display exists
     int zoom = 1;
     std::string screenshot;
     double seconds = 5.0;

@@ -1,5 +1,5 @@
 // The program orvafield. Options (before the project name):
-//   --display=sdl|headless   the on-screen display (default: headless)
+//   --display=sdl|headless   the on-screen display (default: on screen when a display exists)
 //   --zoom=N                 pixels per handheld pixel on screen
 //   --screenshot=FILE.png    run headless, save the screen after --seconds=N (default 5), then quit
 // The coordinate-system catalogue ProjCsBD.BIN is copied into the program folder of the device
@@ -15,10 +15,7 @@
 #include <string>
 #include <vector>
 
-#if __has_include("ui/Display.h")
 #include "ui/Display.h"
-#define ORVA_HAVE_DISPLAY 1
-#endif
 
 namespace
 {
@@ -67,13 +64,15 @@ int main(int argc, char** argv)
             rest.push_back(argv[i]);
     }
     InstallCatalogue(argv[0]);
-#ifdef ORVA_HAVE_DISPLAY
-    if (options.screenshot.empty() && options.display == "sdl")
-        AfxStartDisplay("sdl", options.zoom > 0 ? options.zoom : 1);
-#endif
+    // A screenshot run is always headless; otherwise the display is chosen by the option, or
+    // the screen when one exists.
+    if (options.screenshot.empty() && options.display != "headless")
+    {
+        const bool asked = options.display == "sdl";
+        if (!AfxStartDisplay(asked ? "sdl" : nullptr, options.zoom > 0 ? options.zoom : 1) && asked)
+            std::fprintf(stderr, "orvafield: no display could be opened; running headless\n");
+    }
     const int code = RunOrvaField(static_cast<int>(rest.size()), rest.data(), options);
-#ifdef ORVA_HAVE_DISPLAY
     AfxStopDisplay();
-#endif
     return code;
 }

@@ -56,7 +56,7 @@ TEST(ShellProcessTest, SecondInstanceRaisesTheFirstAndEnds)
     ASSERT_TRUE(first.Started());
     ASSERT_NE(WaitForMainWindow(env, std::chrono::seconds(60)), nullptr) << ReadText(firstErr);
 
-    Child second(env, {ORVAFIELD_EXE, "Demo.UDF"}, env.root + "/../second.err");
+    Child second(env, {ORVAFIELD_EXE, "--display=headless", "Demo.UDF"}, env.root + "/../second.err");
     ASSERT_TRUE(second.Started());
     // The second process ends by itself, long before the first one's run is over.
     EXPECT_EQ(second.Wait(std::chrono::seconds(15)), 0) << ReadText(env.root + "/../second.err");

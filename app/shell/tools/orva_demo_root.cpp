@@ -15,6 +15,7 @@
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "project/ProjectApp.h"
+#include "services/ProgramServices.h"
 
 #include <cmath>
 #include <cstdio>
@@ -108,7 +109,12 @@ int main()
     ::CreateDirectory(L"\\Built-in Storage", nullptr);
     ::CreateDirectory(dataFolder.Left(dataFolder.GetLength() - 1), nullptr);
 
+    // The program's own services, so that the project carries the coordinate system the program
+    // sets up (its header then opens without a zone warning).
+    InstallProgramServices();
     CProjectApp& app = GetProjectApp();
+    if (app.initGeodeticParams)
+        app.initGeodeticParams();
     app.m_strDataFolder = dataFolder;
     CFeatureFile fea;
     CFeatureTypeMap types;
