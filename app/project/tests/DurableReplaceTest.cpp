@@ -62,18 +62,6 @@ protected:
     }
 };
 
-std::wstring RegistryValue()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, L"Software\\Durable\\Test", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return L"";
-    wchar_t buffer[64] = {};
-    DWORD size = sizeof buffer, type = 0;
-    RegQueryValueEx(key, L"Project", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-    return buffer;
-}
-
 bool SetRegistryValue(const wchar_t* value)
 {
     HKEY key = nullptr;
@@ -116,7 +104,9 @@ TEST_F(DurableReplaceTest, ACrashBetweenAnyTwoStepsLeavesTheOldOrTheNewFileWhole
              CString name;
              return doc->BackupProject(name) == TRUE;
          },
-         [&] { return ReadAll(backupHost); }},
+         [&] { return ReadAll(backupHost); },
+         {},
+         {}},
         {"INI file",
          []
          {
@@ -169,7 +159,9 @@ TEST_F(DurableReplaceTest, ACrashBetweenAnyTwoStepsLeavesTheOldOrTheNewFileWhole
             t.writeOld();
             const std::string before = t.stored();
             if (!t.oldState.empty())
+            {
                 EXPECT_EQ(before, t.oldState);
+            }
 
             DurableFile::SetCrashHook([at](DurableFile::Step step, const fs::path&) { return step != at; });
             EXPECT_FALSE(t.writeNew());
@@ -180,7 +172,9 @@ TEST_F(DurableReplaceTest, ACrashBetweenAnyTwoStepsLeavesTheOldOrTheNewFileWhole
             ASSERT_TRUE(t.retry ? t.retry() : t.writeNew());
             const std::string complete = t.stored();
             if (!t.newState.empty())
+            {
                 EXPECT_EQ(complete, t.newState);
+            }
             ASSERT_NE(before, complete);
 
             if (at == DurableFile::Step::Renamed)
