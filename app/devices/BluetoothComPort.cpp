@@ -34,9 +34,9 @@ bool CBtComPort::EnsureRadioOn()
     return IsAvailable();
 }
 
-bool CBtComPort::ParseDeviceSpec(const CString& spec, std::uint64_t& address, int& channel)
+bool CBtComPort::ParseDeviceAddress(const CString& device, std::uint64_t& address, int& channel)
 {
-    const std::wstring& text = spec.Str();
+    const std::wstring& text = device.Str();
     size_t open = text.find(L'(');
     if (open == std::wstring::npos)
         open = 0;
@@ -74,14 +74,14 @@ bool CBtComPort::ParseDeviceSpec(const CString& spec, std::uint64_t& address, in
     return true;
 }
 
-bool CBtComPort::Register(const CString& deviceSpec)
+bool CBtComPort::Register(const CString& deviceAddress)
 {
     if (g_registered)
         return false;
     EnsureRadioOn();
     std::uint64_t address = 0;
     int channel = 0;
-    ParseDeviceSpec(deviceSpec, address, channel);
+    ParseDeviceAddress(deviceAddress, address, channel);
     // There is no device manager to register a Bluetooth virtual port with.
     return false;
 }
@@ -119,7 +119,7 @@ bool CBluetoothComPort::Open()
         if (number == -1)
             return false;
         if (!CBtComPort::IsRegistered())
-            CBtComPort::Register(m_DeviceSpec);
+            CBtComPort::Register(m_DeviceAddress);
     }
     for (int attempt = 0; attempt < m_OpenAttempts; ++attempt)
         if (OpenDevice(number))

@@ -22,11 +22,11 @@ public:
     // The COM port number that port 99 opens; -1 without built-in Bluetooth.
     static int GetPortNumber();
     static bool IsRegistered();
-    static bool Register(const CString& deviceSpec);
+    static bool Register(const CString& deviceAddress);
     static bool Deregister();
     static bool EnsureRadioOn();
     // "... (<12 hex digits>):<channel>"; false when the address or the channel is malformed.
-    static bool ParseDeviceSpec(const CString& spec, std::uint64_t& address, int& channel);
+    static bool ParseDeviceAddress(const CString& device, std::uint64_t& address, int& channel);
     static CString GetLastRegisterError();
 };
 
@@ -45,7 +45,7 @@ public:
     bool Reopen();
 
     void SetIgnoreInputCount(bool on) { m_IgnoreInputCount = on; }
-    void SetDeviceSpec(const CString& spec) { m_DeviceSpec = spec; }
+    void SetDeviceAddress(const CString& address) { m_DeviceAddress = address; }
     void SetOpenAttempts(int attempts) { m_OpenAttempts = attempts; }
     bool WasReopened() const { return m_Reopened; }
 
@@ -54,7 +54,7 @@ protected:
     template <class WRITE> bool Retry(WRITE write);
 
     bool m_IgnoreInputCount = false;
-    CString m_DeviceSpec;
+    CString m_DeviceAddress;
     bool m_Reopened = false;
     int m_OpenAttempts = 5;
 };

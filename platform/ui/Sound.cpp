@@ -110,14 +110,14 @@ bool LoadWav(SDL_RWops* rw, std::vector<uint8_t>& out)
 {
     if (!rw)
         return false;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &buffer, &length))
+    if (!SDL_LoadWAV_RW(rw, 1, &wav, &buffer, &length))
         return false;
     SDL_AudioCVT cvt;
     bool ok =
-        SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, kChannels, kRate) >= 0;
+        SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_S16SYS, kChannels, kRate) >= 0;
     if (ok)
     {
         cvt.len = static_cast<int>(length);

@@ -15,7 +15,7 @@ TEST(BtComPort, DeviceSpecification)
 {
     struct Case
     {
-        const wchar_t* spec;
+        const wchar_t* text;
         bool ok;
         std::uint64_t address;
         int channel;
@@ -31,10 +31,10 @@ TEST(BtComPort, DeviceSpecification)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << CString(c.spec).Str().size());
+        SCOPED_TRACE(testing::Message() << CString(c.text).Str().size());
         std::uint64_t address = 0;
         int channel = 0;
-        EXPECT_EQ(CBtComPort::ParseDeviceSpec(c.spec, address, channel), c.ok);
+        EXPECT_EQ(CBtComPort::ParseDeviceAddress(c.text, address, channel), c.ok);
         if (c.ok)
         {
             EXPECT_EQ(address, c.address);

@@ -49,7 +49,7 @@ std::vector<unsigned char> Bytes(const std::string& text)
     return std::vector<unsigned char>(text.begin(), text.end());
 }
 
-bool WritePack(const std::string& hostPath, const PackSpec& spec)
+bool WritePack(const std::string& hostPath, const PackLayout& layout)
 {
     gsf_init();
     GError* error = nullptr;
@@ -62,13 +62,13 @@ bool WritePack(const std::string& hostPath, const PackSpec& spec)
     }
     GsfOutfile* root = gsf_outfile_msole_new(output);
     bool ok = root != nullptr;
-    if (ok && spec.version)
-        ok = U32(root, "PAK_VERSION", *spec.version);
+    if (ok && layout.version)
+        ok = U32(root, "PAK_VERSION", *layout.version);
     GsfOutput* files = ok ? gsf_outfile_new_child(root, "FILES", TRUE) : nullptr;
     ok = ok && files;
-    if (ok && spec.streamInFiles)
+    if (ok && layout.streamInFiles)
         ok = Stream(GSF_OUTFILE(files), "NOT_A_FILE", "x", 1);
-    for (const PackEntrySpec& e : spec.entries)
+    for (const PackEntryLayout& e : layout.entries)
     {
         if (!ok)
             break;
@@ -79,7 +79,7 @@ bool WritePack(const std::string& hostPath, const PackSpec& spec)
             break;
         }
         GsfOutfile* dir = GSF_OUTFILE(sub);
-        if (spec.version && *spec.version == 1)
+        if (layout.version && *layout.version == 1)
         {
             std::string ansi;
             for (wchar_t c : e.name)

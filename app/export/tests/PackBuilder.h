@@ -10,10 +10,10 @@
 
 namespace exptest
 {
-struct PackEntrySpec
+struct PackEntryLayout
 {
-    PackEntrySpec() = default;
-    PackEntrySpec(std::string storageName, std::wstring packedName, std::vector<unsigned char> bytes,
+    PackEntryLayout() = default;
+    PackEntryLayout(std::string storageName, std::wstring packedName, std::vector<unsigned char> bytes,
                   std::uint32_t destinationKind = 0, std::wstring destinationFolder = {})
         : storage(std::move(storageName)), name(std::move(packedName)), data(std::move(bytes)),
           kind(destinationKind), destination(std::move(destinationFolder))
@@ -34,14 +34,14 @@ struct PackEntrySpec
     std::optional<std::uint32_t> sizeC; // SIZE_C written instead of the real one
 };
 
-struct PackSpec
+struct PackLayout
 {
     std::optional<std::uint32_t> version = 2; // no PAK_VERSION when empty
-    std::vector<PackEntrySpec> entries;
+    std::vector<PackEntryLayout> entries;
     bool streamInFiles = false; // a stream element inside FILES (not a packed file)
 };
 
 // Writes the pack to a host path; false when libgsf fails.
-bool WritePack(const std::string& hostPath, const PackSpec& spec);
+bool WritePack(const std::string& hostPath, const PackLayout& layout);
 std::vector<unsigned char> Bytes(const std::string& text);
 } // namespace exptest

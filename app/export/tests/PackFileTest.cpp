@@ -22,10 +22,10 @@ protected:
         fs::remove_all(Host(dir));
         fs::create_directories(Host(dir));
     }
-    CString Write(const PackSpec& spec, const wchar_t* name = L"test.xpk")
+    CString Write(const PackLayout& layout, const wchar_t* name = L"test.xpk")
     {
         const CString path = dir + L"\\" + name;
-        EXPECT_TRUE(WritePack(Host(path).string(), spec));
+        EXPECT_TRUE(WritePack(Host(path).string(), layout));
         return path;
     }
     static std::vector<unsigned char> Pattern(size_t n)
@@ -42,15 +42,15 @@ TEST_F(PackTest, ListsEntriesOfBothNameForms)
 {
     for (std::uint32_t version : {1u, 2u})
     {
-        PackSpec spec;
-        spec.version = version;
-        spec.streamInFiles = true;
-        spec.entries.push_back({"A", L"Data\\roads.shp", Bytes("shape"), 1});
-        PackEntrySpec b{"B", L"proj.udf", Pattern(30000), 6};
+        PackLayout layout;
+        layout.version = version;
+        layout.streamInFiles = true;
+        layout.entries.push_back({"A", L"Data\\roads.shp", Bytes("shape"), 1});
+        PackEntryLayout b{"B", L"proj.udf", Pattern(30000), 6};
         b.compressed = true;
         b.destination = L"DataFolder\\Sub";
-        spec.entries.push_back(b);
-        const CString path = Write(spec);
+        layout.entries.push_back(b);
+        const CString path = Write(layout);
         CPackFile pack(path);
         pack.SetReadOnly();
         std::vector<CPackEntry> entries;
@@ -73,10 +73,10 @@ TEST_F(PackTest, ListsEntriesOfBothNameForms)
 
 TEST_F(PackTest, LongWideNameWithoutTerminatorGives260Characters)
 {
-    PackSpec spec;
+    PackLayout layout;
     std::wstring name(300, L'n');
-    spec.entries.push_back({"A", name, Bytes("x")});
-    const CString path = Write(spec);
+    layout.entries.push_back({"A", name, Bytes("x")});
+    const CString path = Write(layout);
     CPackFile pack(path);
     std::vector<CPackEntry> entries;
     int v;
@@ -86,18 +86,18 @@ TEST_F(PackTest, LongWideNameWithoutTerminatorGives260Characters)
 
 TEST_F(PackTest, ExtractsRawAndCompressedEntries)
 {
-    PackSpec spec;
+    PackLayout layout;
     const auto big = Pattern(100000);
-    spec.entries.push_back({"RAW", L"raw.bin", big});
-    PackEntrySpec c{"ZIP", L"zip.bin", big};
+    layout.entries.push_back({"RAW", L"raw.bin", big});
+    PackEntryLayout c{"ZIP", L"zip.bin", big};
     c.compressed = true;
-    spec.entries.push_back(c);
+    layout.entries.push_back(c);
     // No FLAGS: copied as stored even though SIZE_C differs from SIZE.
-    PackEntrySpec plain{"PLAIN", L"plain.bin", Bytes("as stored")};
+    PackEntryLayout plain{"PLAIN", L"plain.bin", Bytes("as stored")};
     plain.writeFlags = false;
     plain.sizeC = 3;
-    spec.entries.push_back(plain);
-    const CString path = Write(spec);
+    layout.entries.push_back(plain);
+    const CString path = Write(layout);
     // One extraction per opening, and a series on one opening.
     for (bool keepOpen : {false, true})
     {
@@ -118,7 +118,7 @@ TEST_F(PackTest, ExtractsRawAndCompressedEntries)
 
 TEST_F(PackTest, OpeningErrorsHaveTheirCodes)
 {
-    PackSpec newer;
+    PackLayout newer;
     newer.version = 3;
     CPackFile a(Write(newer, L"newer.xpk"));
     std::vector<CPackEntry> entries;
@@ -126,7 +126,7 @@ TEST_F(PackTest, OpeningErrorsHaveTheirCodes)
     EXPECT_FALSE(a.ReadDirectory(entries, v));
     EXPECT_EQ(a.GetErrorName(), CString(L"PAK_ERROR_NEWER_VERSION"));
 
-    PackSpec noVersion;
+    PackLayout noVersion;
     noVersion.version.reset();
     CPackFile b(Write(noVersion, L"noversion.xpk"));
     EXPECT_FALSE(b.ReadDirectory(entries, v));
@@ -137,7 +137,7 @@ TEST_F(PackTest, OpeningErrorsHaveTheirCodes)
     EXPECT_FALSE(c.ReadDirectory(entries, v));
     EXPECT_EQ(c.GetErrorName(), CString(L"PAK_ERROR_COULD_NOT_OPEN"));
 
-    PackSpec ok;
+    PackLayout ok;
     ok.entries.push_back({"A", L"a.txt", Bytes("a")});
     CPackFile d(Write(ok, L"ok.xpk"));
     EXPECT_FALSE(d.Extract(L"A", dir + L"\\missing\\deeper\\a.txt"));
@@ -152,40 +152,40 @@ TEST_F(PackTest, HostileBlocksAreRefusedAndLeaveTheTargetAlone)
     struct Case
     {
         const char* what;
-        PackEntrySpec entry;
+        PackEntryLayout entry;
     };
     std::vector<Case> cases;
-    PackEntrySpec over{"E", L"e.bin", data};
+    PackEntryLayout over{"E", L"e.bin", data};
     over.compressed = true;
     over.blockSize = 8192;
     over.sizeB = 1024; // blocks unpack to more than SIZE_B
     cases.push_back({"blocks larger than SIZE_B", over});
-    PackEntrySpec huge = over;
+    PackEntryLayout huge = over;
     huge.sizeB = 0xFFFFFFFFu; // 2 x SIZE_B + 8 overflows 32 bits
     cases.push_back({"huge SIZE_B", huge});
-    PackEntrySpec zero = over;
+    PackEntryLayout zero = over;
     zero.sizeB = 0;
     cases.push_back({"zero SIZE_B", zero});
-    PackEntrySpec lying = over;
+    PackEntryLayout lying = over;
     lying.sizeB.reset();
     lying.lyingLength = 0x7FFFFFF0u; // far beyond the packed-block buffer
     cases.push_back({"lying block length", lying});
-    PackEntrySpec shortLength = lying;
+    PackEntryLayout shortLength = lying;
     shortLength.lyingLength = 3; // shorter than the block: zlib fails
     cases.push_back({"short block length", shortLength});
-    PackEntrySpec truncated = over;
+    PackEntryLayout truncated = over;
     truncated.sizeB.reset();
     truncated.truncateDataTo = 100;
     cases.push_back({"truncated DATA", truncated});
-    PackEntrySpec noSizeB = over;
+    PackEntryLayout noSizeB = over;
     noSizeB.sizeB.reset();
     cases.push_back({"fine", noSizeB});
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        PackSpec spec;
-        spec.entries.push_back(c.entry);
-        const CString path = Write(spec);
+        PackLayout layout;
+        layout.entries.push_back(c.entry);
+        const CString path = Write(layout);
         const CString target = dir + L"\\target.bin";
         std::ofstream(Host(target), std::ios::trunc) << "older file";
         CPackFile pack(path);
@@ -210,18 +210,18 @@ TEST_F(PackTest, DISABLED_WriteFuzzCorpus)
 {
     const char* out = std::getenv("EXPORT_CORPUS_DIR");
     ASSERT_NE(out, nullptr);
-    PackSpec a;
+    PackLayout a;
     a.version = 1;
     a.entries.push_back({"A", L"a.txt", Bytes("hello")});
     WritePack(std::string(out) + "/v1_raw.xpk", a);
-    PackSpec b;
-    PackEntrySpec z{"Z", L"z.bin", Pattern(5000)};
+    PackLayout b;
+    PackEntryLayout z{"Z", L"z.bin", Pattern(5000)};
     z.compressed = true;
     z.blockSize = 1024;
     b.entries.push_back(z);
     b.entries.push_back({"D", L"d.bas", Bytes("print 1"), 7, L"DataFolder\\x"});
     WritePack(std::string(out) + "/v2_zlib.xpk", b);
-    PackSpec c = b;
+    PackLayout c = b;
     c.entries[0].lyingLength = 0xFFFFFFF0u;
     WritePack(std::string(out) + "/lying.xpk", c);
 }

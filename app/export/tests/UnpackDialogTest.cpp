@@ -38,33 +38,33 @@ protected:
         EXPECT_TRUE(CTestDriver::Unanswered().empty());
         CTestDriver::Reset();
     }
-    CString Pack(const PackSpec& spec)
+    CString Pack(const PackLayout& layout)
     {
         const CString path = L"\\data\\test.xpk";
-        EXPECT_TRUE(WritePack(Host(path).string(), spec));
+        EXPECT_TRUE(WritePack(Host(path).string(), layout));
         return path;
     }
-    static PackSpec Mixed()
+    static PackLayout Mixed()
     {
-        PackSpec spec;
-        spec.entries.push_back({"A", L"Maps\\roads.shp", Bytes("shp"), 1});
-        spec.entries.push_back({"B", L"startup.bas", Bytes("run evil"), 2});
-        spec.entries.push_back({"C", L"Extents.dat", Bytes("[view new]\n"), 5});
-        spec.entries.push_back({"D", L"site.udf", Bytes("project"), 6});
-        spec.entries.push_back({"E", L"notes.txt", Bytes("sub"), 7, L"DataFolder\\Sub"});
-        spec.entries.push_back({"F", L"escape.txt", Bytes("bad"), 7, L"DataFolder\\..\\..\\Windows"});
-        spec.entries.push_back({"G", L"absolute.txt", Bytes("bad"), 7, L"\\Windows"});
-        spec.entries.push_back({"H", L"..\\..\\evil.txt", Bytes("name with parents"), 0});
-        return spec;
+        PackLayout layout;
+        layout.entries.push_back({"A", L"Maps\\roads.shp", Bytes("shp"), 1});
+        layout.entries.push_back({"B", L"startup.bas", Bytes("run evil"), 2});
+        layout.entries.push_back({"C", L"Extents.dat", Bytes("[view new]\n"), 5});
+        layout.entries.push_back({"D", L"site.udf", Bytes("project"), 6});
+        layout.entries.push_back({"E", L"notes.txt", Bytes("sub"), 7, L"DataFolder\\Sub"});
+        layout.entries.push_back({"F", L"escape.txt", Bytes("bad"), 7, L"DataFolder\\..\\..\\Windows"});
+        layout.entries.push_back({"G", L"absolute.txt", Bytes("bad"), 7, L"\\Windows"});
+        layout.entries.push_back({"H", L"..\\..\\evil.txt", Bytes("name with parents"), 0});
+        return layout;
     }
-    static PackSpec OtherKinds()
+    static PackLayout OtherKinds()
     {
-        PackSpec spec;
-        spec.entries.push_back({"K3", L"geoid.bin", Bytes("g"), 3});
-        spec.entries.push_back({"K4", L"roads.lyr", Bytes("l"), 4});
-        spec.entries.push_back({"K9", L"other.txt", Bytes("o"), 0x29}); // kind 9, high flag bits set
-        spec.entries.push_back({"K7", L"plain.txt", Bytes("p"), 7});    // no destination: data folder
-        return spec;
+        PackLayout layout;
+        layout.entries.push_back({"K3", L"geoid.bin", Bytes("g"), 3});
+        layout.entries.push_back({"K4", L"roads.lyr", Bytes("l"), 4});
+        layout.entries.push_back({"K9", L"other.txt", Bytes("o"), 0x29}); // kind 9, high flag bits set
+        layout.entries.push_back({"K7", L"plain.txt", Bytes("p"), 7});    // no destination: data folder
+        return layout;
     }
     CTestShell shell;
     CMessageAnswers answers;
@@ -160,13 +160,13 @@ TEST_F(UnpackTest, OverwriteAllStillAsksForProgramFilesAndWritesNothingOutside)
 
 TEST_F(UnpackTest, CollisionsRenameCompanionsAndConfigurationsAreRetargeted)
 {
-    PackSpec spec;
-    spec.entries.push_back({"A1", L"One\\roads.shp", Bytes("1"), 1});
-    spec.entries.push_back({"A2", L"Two\\roads.shp", Bytes("2"), 1});
-    spec.entries.push_back({"A3", L"Two\\roads.shx", Bytes("2x"), 1});
-    spec.entries.push_back({"A4", L"Two\\roads.dbf", Bytes("2d"), 1});
-    spec.entries.push_back({"M", L"site.bmc", Bytes("[VECTOR0]\nFILENAME=Two\\roads.shp\n"), 6});
-    const CString pack = Pack(spec);
+    PackLayout layout;
+    layout.entries.push_back({"A1", L"One\\roads.shp", Bytes("1"), 1});
+    layout.entries.push_back({"A2", L"Two\\roads.shp", Bytes("2"), 1});
+    layout.entries.push_back({"A3", L"Two\\roads.shx", Bytes("2x"), 1});
+    layout.entries.push_back({"A4", L"Two\\roads.dbf", Bytes("2d"), 1});
+    layout.entries.push_back({"M", L"site.bmc", Bytes("[VECTOR0]\nFILENAME=Two\\roads.shp\n"), 6});
+    const CString pack = Pack(layout);
     AfxGetApp()->WriteProfileInt(L"Extract", L"Prmp", 2);
     answers.answers = {IDYES};
     CUnpackFilesDlg dlg(nullptr);
@@ -194,14 +194,14 @@ TEST_F(UnpackTest, SavedViewsMergeProjectOpenAndFailedExtractionKeepsTheTarget)
 {
     std::ofstream(Host(L"\\data\\Extents.dat")) << "[view old]\n";
     std::ofstream(Host(L"\\data\\broken.txt")) << "keep me";
-    PackSpec spec;
-    spec.entries.push_back({"V", L"Extents.dat", Bytes("[view new]\n"), 6});
-    PackEntrySpec broken{"X", L"broken.txt", std::vector<unsigned char>(5000, 'x'), 5};
+    PackLayout layout;
+    layout.entries.push_back({"V", L"Extents.dat", Bytes("[view new]\n"), 6});
+    PackEntryLayout broken{"X", L"broken.txt", std::vector<unsigned char>(5000, 'x'), 5};
     broken.compressed = true;
     broken.lyingLength = 0x7FFFFFF0u;
-    spec.entries.push_back(broken);
-    spec.entries.push_back({"P", L"site.udf", Bytes("project"), 6});
-    const CString pack = Pack(spec);
+    layout.entries.push_back(broken);
+    layout.entries.push_back({"P", L"site.udf", Bytes("project"), 6});
+    const CString pack = Pack(layout);
     AfxGetApp()->WriteProfileInt(L"Extract", L"Exst", 0); // existing files are extracted too
     AfxGetApp()->WriteProfileInt(L"Extract", L"Prmp", 1); // ask for overwrites only
     // Proceed; merge Yes; overwrite broken.txt Yes; open the project Yes.
@@ -256,7 +256,7 @@ TEST_F(UnpackTest, CountsFollowTheOptionsAndTheListShowsEveryFile)
     EXPECT_EQ(AfxGetApp()->GetProfileInt(L"Extract", L"BMap", 7), 0u);
 
     // A pack of a newer version is refused with its error name.
-    PackSpec newer;
+    PackLayout newer;
     newer.version = 3;
     const CString path = Pack(newer);
     CUnpackFilesDlg again(nullptr);

@@ -14,7 +14,7 @@ using namespace imgtest;
 
 namespace
 {
-struct DoqSpec
+struct DoqLayout
 {
     int columns = 500;
     int rows = 500; // GDAL reads DOQs of 500 x 500 pixels and more
@@ -32,7 +32,7 @@ struct DoqSpec
 };
 
 // The header as keyword lines, padded with spaces to BYTE_COUNT, then the pixels.
-std::vector<std::uint8_t> MakeDoq(const DoqSpec& s)
+std::vector<std::uint8_t> MakeDoq(const DoqLayout& s)
 {
     std::vector<std::string> lines = {"BEGIN_USGS_DOQ_HEADER",
                                       "QUADRANGLE_NAME TEST",
@@ -63,7 +63,7 @@ std::vector<std::uint8_t> MakeDoq(const DoqSpec& s)
     return bytes;
 }
 
-CString Put(const std::string& name, const DoqSpec& s)
+CString Put(const std::string& name, const DoqLayout& s)
 {
     WriteHostFile(HostPath(name), MakeDoq(s));
     return DevicePath(name);
@@ -75,7 +75,7 @@ TEST(Doq, PixelsAndPlacementEqualGdal)
         GTEST_SKIP() << "GDAL's gdal_translate/gdalinfo are not installed";
     for (int bands : {1, 3})
     {
-        DoqSpec s;
+        DoqLayout s;
         s.bands = bands;
         if (bands == 3)
             s.organization = "BIP";
@@ -117,7 +117,7 @@ TEST(Doq, PixelsAndPlacementEqualGdal)
 
 TEST(Doq, HistogramComesFromTheRawRows)
 {
-    DoqSpec s;
+    DoqLayout s;
     CDOQImage doq;
     ASSERT_TRUE(doq.Open(Put("hist.doq", s), true));
     // Every 4th row and column (twice the default step): values (3r + 5c) mod 256 over r, c in
@@ -146,7 +146,7 @@ TEST(Doq, ProjectionAndDescription)
                  {"NAD27", "SPCS", kNADStatePlane1927, 0, L"State Plane, NAD27, Zone 17"}};
     for (const Case& c : cases)
     {
-        DoqSpec s;
+        DoqLayout s;
         s.datum = c.datum;
         s.system = c.system;
         CDOQImage doq;
@@ -173,7 +173,7 @@ TEST(Doq, HeaderRules)
     } units[] = {{"FEET", 0.30480060960121924}, {"INTERNATIONAL", 0.3048000000012}, {"METERS", 1.0}};
     for (const Units& u : units)
     {
-        DoqSpec s;
+        DoqLayout s;
         s.units = u.word;
         CDOQImage doq;
         ASSERT_TRUE(doq.Open(Put("units.doq", s), false)) << u.word;
@@ -184,30 +184,30 @@ TEST(Doq, HeaderRules)
         EXPECT_DOUBLE_EQ(a.GetScaleY(), -2.0 * u.factor) << u.word;
     }
     // Refused: BSQ and BIL, no zone, another datum or system, a value that does not parse.
-    auto refused = [](DoqSpec s, const char* why) {
+    auto refused = [](DoqLayout s, const char* why) {
         CDOQImage doq;
         EXPECT_FALSE(doq.Open(Put("bad.doq", s), false)) << why;
         EXPECT_FALSE(doq.IsOpen()) << why;
     };
-    DoqSpec s;
+    DoqLayout s;
     s.organization = "BSQ";
     refused(s, "BSQ");
     s.organization = "BIL";
     refused(s, "BIL");
-    s = DoqSpec();
+    s = DoqLayout();
     s.zone = "";
     refused(s, "no COORDINATE_ZONE");
-    s = DoqSpec();
+    s = DoqLayout();
     s.datum = "WGS84";
     refused(s, "datum WGS84");
-    s = DoqSpec();
+    s = DoqLayout();
     s.system = "GEOGRAPHIC";
     refused(s, "geographic");
-    s = DoqSpec();
+    s = DoqLayout();
     s.resolution = "abc";
     refused(s, "resolution that is no number");
     // A header without END_USGS_HEADER ends where the text passes BYTE_COUNT.
-    s = DoqSpec();
+    s = DoqLayout();
     s.endLine = false;
     CDOQImage doq;
     ASSERT_TRUE(doq.Open(Put("noend.doq", s), false));
@@ -226,13 +226,13 @@ TEST(Doq, AbsurdSizesAreRefused)
                  {500, 500, 1000000, 2048}};
     for (const auto& c : cases)
     {
-        DoqSpec s;
+        DoqLayout s;
         s.columns = c.columns;
         s.rows = c.rows;
         s.bits = c.bits;
         s.byteCount = c.byteCount;
         // Only the header: the pixels of absurd sizes are not written.
-        DoqSpec small = s;
+        DoqLayout small = s;
         small.columns = small.rows = 0;
         std::vector<std::uint8_t> bytes = MakeDoq(small);
         std::string header(bytes.begin(), bytes.end());
@@ -243,7 +243,7 @@ TEST(Doq, AbsurdSizesAreRefused)
         EXPECT_FALSE(doq.Open(DevicePath("absurd.doq"), true)) << c.columns << " x " << c.rows << " x " << c.bits;
     }
     // A row past the end of a short file fails instead of returning old bytes.
-    DoqSpec s;
+    DoqLayout s;
     std::vector<std::uint8_t> bytes = MakeDoq(s);
     bytes.resize(bytes.size() - 600);
     WriteHostFile(HostPath("short.doq"), bytes);
