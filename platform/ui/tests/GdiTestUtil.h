@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
@@ -100,4 +101,16 @@ inline std::string Rows(std::initializer_list<const char*> rows)
 inline void PrintTo(const CRect& r, std::ostream* os)
 {
     *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
+}
+
+// A file in the snapshot folder for people to look at (the build's snapshots folder when the
+// build names one, else /tmp).
+inline std::string SnapshotFile(const char* name)
+{
+#ifdef ORVA_SNAPSHOT_DIR
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    return std::string(ORVA_SNAPSHOT_DIR) + "/" + name;
+#else
+    return std::string("/tmp/") + name;
+#endif
 }

@@ -7,6 +7,8 @@
 #include "ui/Menu.h"
 #include "ui/TestDriver.h"
 
+#include "GdiTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,16 +17,6 @@
 
 namespace
 {
-
-std::string Snapshot(const char* name)
-{
-#ifdef ORVA_SNAPSHOT_DIR
-    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
-    return std::string(ORVA_SNAPSHOT_DIR) + "/" + name;
-#else
-    return std::string("/tmp/") + name;
-#endif
-}
 
 class CMenuHost : public CWnd
 {
@@ -77,7 +69,7 @@ TEST_F(MenuScreenTest, PopupMenuIsDrawnAndAnsweredByTaps)
             checked = true;
             CSurface screen;
             ASSERT_TRUE(AfxComposeScreen(screen));
-            screen.SavePng(Snapshot("menu_popup.png").c_str());
+            screen.SavePng(SnapshotFile("menu_popup.png").c_str());
             // Worked out by hand: the menu's top-left corner is at the tap point (30, 40) with a
             // one-pixel black border; items are 18 pixels high below it, the separator 7.
             RECT wr;
@@ -120,7 +112,7 @@ TEST_F(MenuScreenTest, PopupMenuIsDrawnAndAnsweredByTaps)
                             EXPECT_EQ(wr.top, 40 + 18); // its first item level with the "Recent" item
                             CSurface screen;
                             AfxComposeScreen(screen);
-                            screen.SavePng(Snapshot("menu_submenu.png").c_str());
+                            screen.SavePng(SnapshotFile("menu_submenu.png").c_str());
                             CTestDriver::TapMenuItem(sub, L"roads.udf");
                         });
     EXPECT_TRUE(TrackPopupMenu(m_menu, 0, 30, 40, 0, m_host.m_hWnd, nullptr));
@@ -180,7 +172,7 @@ TEST_F(MenuScreenTest, MenuBarDropDownOpensUnderItsButton)
                             EXPECT_EQ(wr.top, screenButton.bottom);
                             CSurface screen;
                             AfxComposeScreen(screen);
-                            screen.SavePng(Snapshot("menu_bar_dropdown.png").c_str());
+                            screen.SavePng(SnapshotFile("menu_bar_dropdown.png").c_str());
                             // The bar's button shows pressed (shaded top edge) while its menu is open.
                             EXPECT_EQ(screen.GetPixel(screenButton.left + 5, screenButton.top),
                                       GetSysColor(COLOR_BTNSHADOW));
@@ -248,7 +240,7 @@ TEST_F(MenuScreenTest, CommandBarDrawsTheImagesOfItsButtons)
     third.idCommand = 78;
     cb.InsertButton(2, &third);
     cb.UpdateWindow();
-    SaveWindowAsPng(cb.m_hWnd, Snapshot("commandbar_images.png").c_str());
+    SaveWindowAsPng(cb.m_hWnd, SnapshotFile("commandbar_images.png").c_str());
     RECT rc;
     ASSERT_TRUE(cb.GetItemRect(0, &rc));
     // The 16 x 15 image is centred in the 24 x 24 button: its corner at (left + 4, top + 4).
@@ -327,7 +319,7 @@ TEST_F(MenuScreenTest, DialogCommandBarShowsItsOkImageAndAnswersATap)
                               d->m_bar.UpdateWindow();
                               CSurface screen;
                               AfxComposeScreen(screen);
-                              screen.SavePng(Snapshot("dialog_commandbar_ok.png").c_str());
+                              screen.SavePng(SnapshotFile("dialog_commandbar_ok.png").c_str());
                               RECT rc;
                               ASSERT_TRUE(d->m_bar.GetItemRect(0, &rc));
                               d->m_bar.ClientToScreen(&rc);

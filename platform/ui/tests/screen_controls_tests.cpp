@@ -16,16 +16,6 @@
 namespace
 {
 
-std::string Snapshot(const char* name)
-{
-#ifdef ORVA_SNAPSHOT_DIR
-    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
-    return std::string(ORVA_SNAPSHOT_DIR) + "/" + name;
-#else
-    return std::string("/tmp/") + name;
-#endif
-}
-
 class CHost : public CWnd
 {
 public:
@@ -53,7 +43,7 @@ protected:
     // Saves the screen as PNG for people to look at and composes it into screen.
     static void Screen(const char* name, CSurface& screen)
     {
-        EXPECT_TRUE(AfxSaveScreenAsPng(Snapshot(name).c_str()));
+        EXPECT_TRUE(AfxSaveScreenAsPng(SnapshotFile(name).c_str()));
         AfxComposeScreen(screen);
     }
     CHost m_host;
@@ -248,7 +238,7 @@ TEST(WidePens, DashedPensWiderThanOnePixelKeepTheirDashes)
     c.dc.LineTo(230, 52);
     EXPECT_EQ(c.At(70, 52), RGB(0, 128, 0));
     c.dc.SelectObject(old);
-    SaveDCAsPng(c.dc.GetSafeHdc(), Snapshot("wide_dashed_pens.png").c_str());
+    SaveDCAsPng(c.dc.GetSafeHdc(), SnapshotFile("wide_dashed_pens.png").c_str());
 }
 
 TEST_F(ScreenControlsTest, DateTimePickerShowsTwelveHourTimes)
