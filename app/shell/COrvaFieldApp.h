@@ -32,6 +32,9 @@ class CModeBar;
 class CTextFile;
 class CMenu;
 class CDataLog;
+class CPolyline;
+class CPoint3D;
+class CStringArray;
 
 class COrvaFieldApp : public CWinAppCE
 {
@@ -96,6 +99,20 @@ public:
     bool AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel);
     CUdfFeatureRecord* CreateLogFeatureWithAttributes(CString& pointName);
     bool LogGeoPosition(double lat, double lon, double height, CString pointName);
+
+    // Features made from existing geometry (geographic: x longitude, y latitude, z height).
+    bool CopyToUdfFeature(const CString& featureName, const CPolyline& line, double height, const CStringArray& names,
+                          const CStringArray& values);
+    // The parts of one multi-part element: the first call (first set) may ask, later ones reuse
+    // the answer.
+    bool CopyToUdfFeatureInSeries(const CString& featureName, const CPolyline& line, double height,
+                                  const CStringArray& names, const CStringArray& values, bool& first);
+    bool CreateFeatureFromPoints(const CString& featureName, const CPoint3D* points, int count,
+                                 const CUdfFeatureRecord* templ);
+    bool CreateFeatureFromMergedPoints(const CPoint3D* points, int count);
+    // One buffer ring; later rings pass the feature returned for the one before as the template.
+    CUdfFeatureRecord* CreateBufferFeature(const CString& featureName, const CPolyline& line, CFeatureType* type,
+                                           CString description, const CUdfFeatureRecord* templ);
     // True after the last LogPointToFeature could not write to the project file (interval
     // logging stops on it).
     bool LastLogWriteFailed() const { return m_bLogWriteFailed; }
@@ -269,7 +286,23 @@ public:
     bool m_bSettingsLoaded = false;
 
 private:
+    bool CopyGeometryAsFeature(const CString& featureName, const CPolyline& line, double height,
+                               const CStringArray& names, const CStringArray& values);
+    bool LogPolylineWithFeatureType(const CPolyline& line, double height);
+    bool CopyPolylineAsFeature(const CString& featureName, const CPolyline& line, double height,
+                               const CStringArray& names, const CStringArray& values);
+    // Logs the points into the feature as one series (names "P%d", or base + "#%d"), flushing
+    // once at its end, and ends the feature.
+    bool LogPointSeries(CUdfFeatureRecord* feature, const CPoint3D* points, int count, const CString& nameBase,
+                        bool hashNames);
+
     bool m_bLogWriteFailed = false;
+    // Copy to UDF Feature: whether the feature-type question may be asked, and its last answer.
+    bool m_CopyAskAllowed = true;
+    bool m_CopyUseType = false;
+    // Buffer rings: the point-name base and the description of the ring series.
+    CString m_BufferPointBase{L"PT"};
+    CString m_BufferDescription{L"Buffer"};
 };
 
 // The application object (null before it is constructed).

@@ -1,0 +1,362 @@
+// Features made from geometry that already exists: basemap elements and redlining objects copied
+// into the project, the parts of a split feature, a merged outline and buffer rings. Every point
+// goes through LogPointToFeature as a manual position (quality 4, one epoch, no GPS time); a
+// series of points switches the project file's flush after every append off and flushes once at
+// its end.
+#include "shell/COrvaFieldApp.h"
+
+#include "foundation/MessageDialogs.h"
+#include "foundation/TextHelpers.h"
+#include "project/CFeatureType.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "project/ProjectApp.h"
+#include "res/ShellRes.h"
+
+#include "geometry/CPoint3D.h"
+#include "geometry/CPolyline.h"
+#include "ui/MessageBox.h"
+
+#include <new>
+
+namespace
+{
+// Logged from geometry: manual quality, no spread, one epoch, no GPS time, no offset.
+constexpr int kManualQuality = 4;
+
+CString Res(UINT id)
+{
+    CString s;
+    s.LoadString(id);
+    return s;
+}
+
+// The project file's flush after every append, off for the duration of a series of points.
+class CAutoFlushOff
+{
+public:
+    explicit CAutoFlushOff(COrvaFieldDoc* doc) : m_pDoc(doc)
+    {
+        if (m_pDoc)
+            m_pDoc->m_UdfFile.SetAutoFlush(false);
+    }
+    ~CAutoFlushOff()
+    {
+        if (m_pDoc)
+            m_pDoc->m_UdfFile.SetAutoFlush(true);
+    }
+    CAutoFlushOff(const CAutoFlushOff&) = delete;
+    CAutoFlushOff& operator=(const CAutoFlushOff&) = delete;
+
+private:
+    COrvaFieldDoc* m_pDoc;
+};
+
+CString NumberedName(const CString& base, int number)
+{
+    CString name;
+    name.Format(L"%s#%d", base.GetString(), number);
+    return name;
+}
+
+CString CutBeforeHash(const CString& name)
+{
+    const int hash = name.Find(L'#');
+    return hash >= 0 ? name.Left(hash) : name;
+}
+
+CUdfFeatureRecord* NewFeatureRecord()
+{
+    try
+    {
+        return new CUdfFeatureRecord;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+} // namespace
+
+bool COrvaFieldApp::LogPointSeries(CUdfFeatureRecord* feature, const CPoint3D* points, int count,
+                                   const CString& nameBase, bool hashNames)
+{
+    COrvaFieldDoc* doc = GetActiveDoc();
+    if (!doc || !feature || !points || count <= 0)
+        return false;
+    const bool isNew = doc->m_LogTarget.m_nMode != 2;
+    {
+        CAutoFlushOff flushOff(doc);
+        for (int i = 0; i < count; ++i)
+        {
+            CString name;
+            if (hashNames)
+                name = NumberedName(nameBase, i + 1);
+            else
+                name.Format(L"P%d", i + 1);
+            const bool last = i == count - 1;
+            if (!LogPointToFeature(feature, points[i].y, points[i].x, points[i].z, 0, name, 0, 1, kManualQuality,
+                                   last, last, 0, 0))
+            {
+                // Nothing of a feature whose first point failed reached the document.
+                if (i == 0 && isNew)
+                    delete feature;
+                return false;
+            }
+            doc->m_LogTarget.m_nMode = 2;
+            doc->m_LogTarget.m_pFeature = feature;
+        }
+    }
+    // A point feature was ended with its point; EndFeature refuses a second end record.
+    if (!feature->m_pEndRecord)
+        doc->EndFeature(feature);
+    doc->m_UdfFile.Flush();
+    return true;
+}
+
+bool COrvaFieldApp::CopyToUdfFeature(const CString& featureName, const CPolyline& line, double height,
+                                     const CStringArray& names, const CStringArray& values)
+{
+    m_CopyAskAllowed = true;
+    m_CopyUseType = false;
+    return CopyGeometryAsFeature(featureName, line, height, names, values);
+}
+
+bool COrvaFieldApp::CopyToUdfFeatureInSeries(const CString& featureName, const CPolyline& line, double height,
+                                             const CStringArray& names, const CStringArray& values, bool& first)
+{
+    if (first)
+    {
+        m_CopyAskAllowed = true;
+        m_CopyUseType = false;
+        first = false;
+    }
+    else
+        m_CopyAskAllowed = false;
+    return CopyGeometryAsFeature(featureName, line, height, names, values);
+}
+
+bool COrvaFieldApp::CopyGeometryAsFeature(const CString& featureName, const CPolyline& line, double height,
+                                          const CStringArray& names, const CStringArray& values)
+{
+    if (names.GetSize() != values.GetSize())
+        return false;
+    bool useType = false;
+    if (m_CopyUseType)
+        useType = true;
+    else if (m_CopyAskAllowed && names.GetSize() > 0 && (m_AskForAttributes || m_AskForPointName))
+    {
+        CString text;
+        text.Format(Res(IDS_ASK_FEATURE_TYPE), static_cast<int>(names.GetSize()));
+        const int answer = ShowMessage(text, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL)
+            return false;
+        useType = answer == IDYES;
+    }
+    else
+        useType = names.GetSize() == 0;
+    m_CopyUseType = useType;
+    return useType ? LogPolylineWithFeatureType(line, height) : CopyPolylineAsFeature(featureName, line, height, names, values);
+}
+
+bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double height)
+{
+    COrvaFieldDoc* doc = GetActiveDoc();
+    if (!doc || line.GetNumPoints() == 0)
+        return false;
+    doc->m_LogTarget.Reset();
+    if (m_AskForAttributes && ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
+        return false;
+    CUdfFeatureRecord* feature = CreateLogFeature();
+    if (!feature)
+        return false;
+    CString pointName;
+    if (!AskFeatureAttributes(feature, pointName, true))
+        return false;
+    CFeatureType* type = nullptr;
+    CString key = feature->m_strName;
+    key.MakeUpper();
+    GetProjectApp().m_Features.Lookup(key, type);
+    const int count = line.GetNumPoints();
+    {
+        CAutoFlushOff flushOff(doc);
+        for (int i = 0; i < count; ++i)
+        {
+            const CPoint2D p = line.GetPoint(i);
+            const bool isNew = doc->m_LogTarget.m_nMode != 2;
+            if (!LogPointToFeature(feature, p.y, p.x, height, 0, pointName, 0, 1, kManualQuality, true, false, 0, 0))
+            {
+                if (isNew && feature != doc->FindFeature(feature->GetId()))
+                    delete feature;
+                return false;
+            }
+            if (i == count - 1)
+                break;
+            if (feature->m_nKind == UDF_KIND_POINT)
+            {
+                // A point element's vertices become point features of their own, each taking the
+                // attribute values of the one before.
+                CUdfFeatureRecord* next = NewFeatureRecord();
+                if (!next)
+                    return false;
+                next->CopyHeader(feature);
+                next->SetId(doc->GetNextFeatureId());
+                if (!CreateFeatureAttributes(feature, next, type))
+                {
+                    delete next;
+                    return false;
+                }
+                feature = next;
+                doc->m_LogTarget.m_nMode = 1;
+                doc->m_LogTarget.m_pFeature = nullptr;
+            }
+            IncrementNameNumber(pointName);
+        }
+    }
+    doc->m_UdfFile.Flush();
+    return true;
+}
+
+bool COrvaFieldApp::CopyPolylineAsFeature(const CString& featureName, const CPolyline& line, double height,
+                                          const CStringArray& names, const CStringArray& values)
+{
+    COrvaFieldDoc* doc = GetActiveDoc();
+    const int count = line.GetNumPoints();
+    if (!doc || count == 0)
+        return false;
+    CWaitCursor wait;
+    doc->m_LogTarget.Reset();
+    CUdfFeatureRecord* feature = NewFeatureRecord();
+    if (!feature)
+        return false;
+    feature->m_strName = featureName;
+    feature->SetId(doc->GetNextFeatureId());
+    feature->m_nKind = count < 2 ? UDF_KIND_POINT : line.IsClosed() ? UDF_KIND_AREA : UDF_KIND_LINE;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+    {
+        auto* value = new CUdfAttributeRecord;
+        value->m_nValueKind = UDF_VALUE_TEXT;
+        value->m_strName = names[i];
+        value->m_strValue = values[i];
+        value->SetFeatureId(feature->GetId());
+        feature->m_Attributes.AddTail(value);
+    }
+    std::vector<CPoint3D> points(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const CPoint2D p = line.GetPoint(i);
+        points[static_cast<size_t>(i)] = CPoint3D(p.x, p.y, height);
+    }
+    return LogPointSeries(feature, points.data(), count, CString(), false);
+}
+
+bool COrvaFieldApp::CreateFeatureFromPoints(const CString& featureName, const CPoint3D* points, int count,
+                                            const CUdfFeatureRecord* templ)
+{
+    COrvaFieldDoc* doc = GetActiveDoc();
+    if (!points || count <= 0 || !templ || !doc)
+        return false;
+    CWaitCursor wait;
+    doc->m_LogTarget.Reset();
+    CUdfFeatureRecord* feature = NewFeatureRecord();
+    if (!feature)
+        return false;
+    feature->CopyHeader(templ);
+    feature->m_nStatus = templ->m_nStatus;
+    feature->m_nVersion = templ->m_nVersion;
+    feature->m_strName = featureName;
+    feature->SetId(doc->GetNextFeatureId());
+    CreateFeatureAttributes(const_cast<CUdfFeatureRecord*>(templ), feature, doc->GetFeatureType(templ, false));
+    return LogPointSeries(feature, points, count, CString(), false);
+}
+
+bool COrvaFieldApp::CreateFeatureFromMergedPoints(const CPoint3D* points, int count)
+{
+    COrvaFieldDoc* doc = GetActiveDoc();
+    if (!points || count <= 0 || !doc)
+        return false;
+    doc->m_LogTarget.Reset();
+    if (ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
+        return false;
+    CUdfFeatureRecord* feature = CreateLogFeature();
+    if (!feature)
+        return false;
+    CString pointName;
+    if (ShellServices().askAttributes && !ShellServices().askAttributes(feature, pointName))
+    {
+        if (doc->m_LogTarget.m_nMode != 2)
+            delete feature;
+        return false;
+    }
+    return LogPointSeries(feature, points, count, CutBeforeHash(pointName), true);
+}
+
+CUdfFeatureRecord* COrvaFieldApp::CreateBufferFeature(const CString& featureName, const CPolyline& line,
+                                                      CFeatureType* type, CString description,
+                                                      const CUdfFeatureRecord* templ)
+{
+    COrvaFieldDoc* doc = GetActiveDoc();
+    if (!doc)
+        return nullptr;
+    doc->m_LogTarget.Reset();
+    doc->m_LogTarget.m_pFeatureType = type;
+    CUdfFeatureRecord* feature = nullptr;
+    if (!templ)
+    {
+        feature = CreateLogFeature();
+        if (!feature)
+            return nullptr;
+        feature->m_strName = featureName;
+        if (type)
+            feature->m_nKind = type->m_nKind;
+        auto* value = new CUdfAttributeRecord;
+        value->m_nValueKind = UDF_VALUE_TEXT;
+        value->m_strName = Res(IDS_BUFFER_DESCRIPTION_NAME);
+        value->m_strValue = description;
+        value->SetFeatureId(feature->GetId());
+        feature->m_Attributes.AddTail(value);
+        m_BufferDescription = description;
+        CString pointName = featureName;
+        if (ShellServices().askAttributes && !ShellServices().askAttributes(feature, pointName))
+        {
+            delete feature;
+            return nullptr;
+        }
+        m_BufferPointBase = pointName;
+    }
+    else
+    {
+        feature = NewFeatureRecord();
+        if (!feature)
+            return nullptr;
+        feature->SetId(doc->GetNextFeatureId());
+        feature->m_strName = templ->m_strName;
+        feature->m_nKind = templ->m_nKind;
+        for (POSITION p = templ->m_Attributes.GetHeadPosition(); p;)
+        {
+            const CUdfAttributeRecord* from = templ->m_Attributes.GetNext(p);
+            auto* value = new CUdfAttributeRecord;
+            *value = *from;
+            value->SetFeatureId(feature->GetId());
+            if (value->m_strValue == m_BufferDescription)
+                value->m_strValue = description;
+            feature->m_Attributes.AddTail(value);
+        }
+        m_BufferDescription = description;
+    }
+    doc->m_LogTarget.m_pFeature = feature;
+    m_BufferPointBase = CutBeforeHash(m_BufferPointBase);
+    const int count = line.GetNumPoints();
+    std::vector<CPoint3D> points(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const CPoint2D p = line.GetPoint(i);
+        points[static_cast<size_t>(i)] = CPoint3D(p.x, p.y, 0.0);
+    }
+    doc->m_LogTarget.m_nMode = 3;
+    if (!LogPointSeries(feature, points.data(), count, m_BufferPointBase, true))
+        return nullptr;
+    return feature;
+}

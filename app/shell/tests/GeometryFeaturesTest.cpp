@@ -1,0 +1,275 @@
+// Features made from existing geometry: copies of elements with their attribute values, the
+// parts of a split feature, merged outlines and buffer rings, each checked in the project file
+// after it was read back.
+#include "ShellTestUtil.h"
+
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfPointRecord.h"
+
+#include "res/FoundationRes.h"
+
+#include "core/Collections.h"
+#include "geometry/CPoint3D.h"
+#include "geometry/CPolyline.h"
+#include "ui/Dialog.h"
+
+namespace
+{
+// The record types of the project file after the records that were there before.
+std::vector<std::uint32_t> TypesAfter(COrvaFieldDoc& doc, size_t skip)
+{
+    std::vector<std::uint32_t> types;
+    CUdfFile& f = doc.m_UdfFile;
+    f.Flush();
+    if (!f.SeekFirstRecord())
+        return types;
+    for (size_t i = 0;; ++i)
+    {
+        LONG pos = 0;
+        CUdfRecord* r = f.ReadRecord(pos, false);
+        if (!r)
+            break;
+        if (i >= skip)
+            types.push_back(r->m_nType);
+        delete r;
+    }
+    return types;
+}
+
+size_t RecordCount(COrvaFieldDoc& doc)
+{
+    return TypesAfter(doc, 0).size();
+}
+
+// Closes the project file (it is opened exclusively) and reads it back into a document of its own.
+std::unique_ptr<COrvaFieldDoc> ReadBack(COrvaFieldDoc& open)
+{
+    const CString path = open.m_UdfFile.m_strPath;
+    open.m_UdfFile.Close();
+    auto doc = std::make_unique<COrvaFieldDoc>();
+    GetProjectApp().m_strProjectPath = path;
+    EXPECT_TRUE(doc->ReadProject());
+    return doc;
+}
+
+CUdfFeatureRecord* LastFeature(COrvaFieldDoc& doc)
+{
+    CUdfFeatureRecord* last = nullptr;
+    for (auto& entry : doc.m_Features)
+        if (!last || entry.first > last->GetId())
+            last = entry.second;
+    return last;
+}
+
+std::vector<CString> PointNames(const CUdfFeatureRecord& f)
+{
+    std::vector<CString> names;
+    for (POSITION p = f.m_Points.GetHeadPosition(); p;)
+        names.push_back(f.m_Points.GetNext(p)->m_strName);
+    return names;
+}
+
+void EndModal(CWnd* w, int result)
+{
+    if (auto* d = dynamic_cast<CDialog*>(w))
+        d->EndDialog(result);
+}
+
+class GeometryFeatures : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        StartFrame();
+        ASSERT_TRUE(NewProject(L"geometry.udf"));
+        doc = app->GetActiveDoc();
+        ASSERT_NE(doc, nullptr);
+        ShellServices().selectFeatureToLog = nullptr;
+        ShellServices().askAttributes = nullptr;
+    }
+    void TearDown() override
+    {
+        ShellServices().selectFeatureToLog = nullptr;
+        ShellServices().askAttributes = nullptr;
+        ShellFixture::TearDown();
+    }
+    COrvaFieldDoc* doc = nullptr;
+};
+} // namespace
+
+TEST_F(GeometryFeatures, CopiedElementsKeepKindPointsAndValuesAndEndOnce)
+{
+    // With no prompts switched on, attributes are copied without a question.
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    CStringArray names, values;
+    names.Add(L"Owner");
+    values.Add(L"Hill, \"North\"");
+
+    struct Case
+    {
+        std::vector<CPoint2D> points;
+        int kind;
+    } cases[] = {
+        {{{-2.0, 0.8}}, UDF_KIND_POINT},
+        {{{-2.0, 0.8}, {-2.001, 0.801}, {-2.002, 0.8}}, UDF_KIND_LINE},
+        {{{-2.0, 0.8}, {-2.001, 0.8}, {-2.001, 0.801}, {-2.0, 0.8}}, UDF_KIND_AREA},
+    };
+    for (const Case& c : cases)
+    {
+        const size_t before = RecordCount(*doc);
+        CPolyline line;
+        for (const CPoint2D& p : c.points)
+            line.AddPoint(p);
+        ASSERT_TRUE(app->CopyToUdfFeature(L"FromBasemap", line, 7.5, names, values));
+        const auto types = TypesAfter(*doc, before);
+        // feature, its value, the points, one end record (a single vertex too)
+        std::vector<std::uint32_t> expected = {UDF_RECORD_FEATURE, UDF_RECORD_ATTRIBUTE};
+        for (size_t i = 0; i < c.points.size(); ++i)
+            expected.push_back(UDF_RECORD_POINT);
+        expected.push_back(UDF_RECORD_FEATURE_END);
+        EXPECT_EQ(types, expected) << c.points.size() << " point(s)";
+    }
+
+    auto back = ReadBack(*doc);
+    ASSERT_EQ(back->m_Features.size(), 3u);
+    int i = 0;
+    for (auto& entry : back->m_Features)
+    {
+        const CUdfFeatureRecord& f = *entry.second;
+        const Case& c = cases[i++];
+        EXPECT_EQ(f.m_strName, CString(L"FromBasemap"));
+        EXPECT_EQ(f.m_nKind, c.kind);
+        ASSERT_NE(f.m_pEndRecord, nullptr);
+        ASSERT_EQ(f.m_Points.GetCount(), static_cast<INT_PTR>(c.points.size()));
+        const CUdfAttributeRecord* v = f.FindAttribute(L"Owner");
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->m_strValue, CString(L"Hill, \"North\""));
+        const CUdfPointRecord* first = f.m_Points.GetHead();
+        EXPECT_DOUBLE_EQ(first->m_dLatitude, 0.8);
+        EXPECT_DOUBLE_EQ(first->m_dLongitude, -2.0);
+        EXPECT_DOUBLE_EQ(first->m_dHeight, 7.5);
+        EXPECT_EQ(first->m_nQuality, 4);
+        EXPECT_EQ(PointNames(f).back(), [&] {
+            CString n;
+            n.Format(L"P%d", static_cast<int>(c.points.size()));
+            return n;
+        }());
+    }
+}
+
+TEST_F(GeometryFeatures, TheFeatureTypeQuestionIsAskedOncePerSeries)
+{
+    app->m_AskForAttributes = true;
+    CStringArray names, values;
+    names.Add(L"Use");
+    values.Add(L"Pasture");
+    CPolyline part;
+    part.AddPoint(-2.0, 0.8);
+    part.AddPoint(-2.001, 0.801);
+    int asked = 0;
+    // "No": copy the attributes; Cancel of a second single copy copies nothing.
+    CTestDriver::OnDialog(IDD_MESSAGEBOX, [&](CWnd* w) { ++asked, EndModal(w, IDNO); }, 1);
+    bool first = true;
+    ASSERT_TRUE(app->CopyToUdfFeatureInSeries(L"Parts", part, 0, names, values, first));
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(app->CopyToUdfFeatureInSeries(L"Parts", part, 0, names, values, first));
+    EXPECT_EQ(asked, 1);
+    CTestDriver::OnDialog(IDD_MESSAGEBOX, [&](CWnd* w) { ++asked, EndModal(w, IDCANCEL); }, 1);
+    const size_t before = RecordCount(*doc);
+    EXPECT_FALSE(app->CopyToUdfFeature(L"Parts", part, 0, names, values));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(RecordCount(*doc), before);
+    // Names and values that do not pair fail before anything is asked.
+    names.Add(L"Extra");
+    EXPECT_FALSE(app->CopyToUdfFeature(L"Parts", part, 0, names, values));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ReadBack(*doc)->m_Features.size(), 2u);
+}
+
+TEST_F(GeometryFeatures, SplitPartsTakeTheTemplatesHeaderAndValues)
+{
+    auto templ = std::make_unique<CUdfFeatureRecord>();
+    templ->m_strName = L"Field";
+    templ->m_nKind = UDF_KIND_AREA;
+    templ->m_crColor = 0x00FF00;
+    auto* v = new CUdfAttributeRecord;
+    v->m_strName = L"Crop";
+    v->m_strValue = L"Wheat";
+    templ->m_Attributes.AddTail(v);
+    const CPoint3D points[] = {{-2.0, 0.8, 1}, {-2.001, 0.8, 2}, {-2.001, 0.801, 3}, {-2.0, 0.8, 1}};
+    EXPECT_FALSE(app->CreateFeatureFromPoints(L"Field", points, 4, nullptr));
+    ASSERT_TRUE(app->CreateFeatureFromPoints(L"Field A", points, 4, templ.get()));
+    auto back = ReadBack(*doc);
+    CUdfFeatureRecord* f = LastFeature(*back);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->m_strName, CString(L"Field A"));
+    EXPECT_EQ(f->m_nKind, UDF_KIND_AREA);
+    EXPECT_EQ(f->m_crColor, 0x00FF00u);
+    ASSERT_NE(f->FindAttribute(L"Crop"), nullptr);
+    EXPECT_EQ(f->FindAttribute(L"Crop")->m_strValue, CString(L"Wheat"));
+    EXPECT_EQ(PointNames(*f), (std::vector<CString>{L"P1", L"P2", L"P3", L"P4"}));
+    EXPECT_DOUBLE_EQ(f->m_Points.GetTail()->m_dHeight, 1.0);
+    EXPECT_NE(f->m_pEndRecord, nullptr);
+}
+
+TEST_F(GeometryFeatures, MergedOutlineNamesPointsFromTheEnteredBase)
+{
+    const CPoint3D points[] = {{-2.0, 0.8, 0}, {-2.001, 0.8, 0}, {-2.001, 0.801, 0}};
+    // The user cancels the attributes: nothing is written.
+    ShellServices().selectFeatureToLog = [] { return true; };
+    ShellServices().askAttributes = [](CUdfFeatureRecord*, CString&) { return false; };
+    const size_t before = RecordCount(*doc);
+    EXPECT_FALSE(app->CreateFeatureFromMergedPoints(points, 3));
+    EXPECT_EQ(RecordCount(*doc), before);
+
+    ShellServices().askAttributes = [](CUdfFeatureRecord* f, CString& name) {
+        f->m_strName = L"Merged";
+        f->m_nKind = UDF_KIND_AREA;
+        name = L"Lot#7";
+        return true;
+    };
+    ASSERT_TRUE(app->CreateFeatureFromMergedPoints(points, 3));
+    auto back = ReadBack(*doc);
+    CUdfFeatureRecord* f = LastFeature(*back);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->m_strName, CString(L"Merged"));
+    EXPECT_EQ(PointNames(*f), (std::vector<CString>{L"Lot#1", L"Lot#2", L"Lot#3"}));
+}
+
+TEST_F(GeometryFeatures, LaterBufferRingsCopyTheFirstWithTheirOwnDescription)
+{
+    int asked = 0;
+    ShellServices().askAttributes = [&](CUdfFeatureRecord*, CString& name) {
+        ++asked;
+        name = L"Ring#1";
+        return true;
+    };
+    CPolyline outer, inner;
+    for (const CPoint2D& p : {CPoint2D(-2.0, 0.8), CPoint2D(-2.01, 0.8), CPoint2D(-2.01, 0.81), CPoint2D(-2.0, 0.8)})
+        outer.AddPoint(p);
+    for (const CPoint2D& p : {CPoint2D(-2.004, 0.804), CPoint2D(-2.005, 0.804), CPoint2D(-2.005, 0.805),
+                              CPoint2D(-2.004, 0.804)})
+        inner.AddPoint(p);
+    CUdfFeatureRecord* first = app->CreateBufferFeature(L"Zone", outer, nullptr, L"Buffer 10 m", nullptr);
+    ASSERT_NE(first, nullptr);
+    CUdfFeatureRecord* second = app->CreateBufferFeature(L"Zone", inner, nullptr, L"Buffer 10 m hole", first);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(asked, 1);
+
+    auto back = ReadBack(*doc);
+    CUdfFeatureRecord* a = back->FindFeature(first->GetId());
+    CUdfFeatureRecord* b = back->FindFeature(second->GetId());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->m_strName, CString(L"Zone"));
+    EXPECT_EQ(b->m_strName, CString(L"Zone"));
+    ASSERT_NE(a->FindAttribute(L"Description"), nullptr);
+    ASSERT_NE(b->FindAttribute(L"Description"), nullptr);
+    EXPECT_EQ(a->FindAttribute(L"Description")->m_strValue, CString(L"Buffer 10 m"));
+    EXPECT_EQ(b->FindAttribute(L"Description")->m_strValue, CString(L"Buffer 10 m hole"));
+    EXPECT_EQ(PointNames(*a).front(), CString(L"Ring#1"));
+    EXPECT_EQ(PointNames(*b), (std::vector<CString>{L"Ring#1", L"Ring#2", L"Ring#3", L"Ring#4"}));
+}
