@@ -11,6 +11,7 @@
 #include "foundation/CPowerNotify.h"
 #include "geometry/draw/CCADLayer.h"
 #include "geometry/draw/CCADStack.h"
+#include "imaging/CImageSequence.h"
 
 #include "core/Collections.h"
 #include "geometry/CBoundingBox.h"
@@ -33,6 +34,8 @@ class CTextFile;
 class CMenu;
 class CDataLog;
 class CPolyline;
+class CCoordSysRef;
+class IShellBasemap;
 class CPoint3D;
 class CStringArray;
 
@@ -99,6 +102,15 @@ public:
     bool AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel);
     CUdfFeatureRecord* CreateLogFeatureWithAttributes(CString& pointName);
     bool LogGeoPosition(double lat, double lon, double height, CString pointName);
+
+    // The project's basemap configuration and background images.
+    void LoadBasemapConfig(bool reload, bool force);
+    // Warns about shown images and layers whose coordinate system differs from the zone settings
+    // (also converting shown latitude/longitude images); true when it warned.
+    bool CheckProjections(bool force);
+    void ConvertLatLonImages();
+    void GetCoordSysSetting(CCoordSysRef& ref) const;
+    CString GetCoordSysDescription() const;
 
     // Features made from existing geometry (geographic: x longitude, y latitude, z height).
     bool CopyToUdfFeature(const CString& featureName, const CPolyline& line, double height, const CStringArray& names,
@@ -185,6 +197,9 @@ public:
     // The user's redlining layer and the stack of CAD layers with its legend layer.
     CCADLayer m_RedlineLayer;
     CCADStack m_CadStack;
+    // The background images and the basemap (installed by the basemap; none: no vector layers).
+    CImageSequence m_Images;
+    IShellBasemap* m_pBasemap = nullptr;
     HMENU m_pScriptsMenu = nullptr;
     bool m_SelectInRedlining = true;
     double m_PostProcessingLogInterval = 5.0;
@@ -286,6 +301,9 @@ public:
     bool m_bSettingsLoaded = false;
 
 private:
+    // Replaces a latitude/longitude image at the index by its own-format copy at the end of the
+    // list; false (list unchanged) for any other image.
+    bool ConvertImageAt(int index);
     bool CopyGeometryAsFeature(const CString& featureName, const CPolyline& line, double height,
                                const CStringArray& names, const CStringArray& values);
     bool LogPolylineWithFeatureType(const CPolyline& line, double height);

@@ -2,6 +2,7 @@
 // project's file dialog, the move into the data folder, the data-folder choice, the Settings
 // dialog, point relocation, hyperlink documents, the recent-file list, the GPS status texts.
 #include "shell/ShellServices.h"
+#include "shell/ShellBasemap.h"
 
 #include "shell/COrvaFieldApp.h"
 #include "shell/COrvaFieldView.h"
@@ -218,6 +219,29 @@ void InstallShellServices()
             app->m_RedlineLayer.SaveRedliningLayer();
             app->m_RedlineLayer.Clear();
             app->m_RedlineLayer.SetRedliningFilename(CString());
+        }
+    };
+    // The project's basemap configuration and images follow the open project.
+    p.reloadBasemap = []
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+        {
+            app->m_BasemapConfigName = GetProjectApp().m_strBasemapConfig;
+            app->LoadBasemapConfig(true, false);
+            app->ConvertLatLonImages();
+        }
+    };
+    p.clearBasemap = []
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+        {
+            app->m_BasemapConfigName.Empty();
+            if (app->m_pBasemap)
+            {
+                app->m_pBasemap->StopDrawThread();
+                app->m_pBasemap->HideAllLayers();
+            }
+            app->m_Images.RemoveAll();
         }
     };
     p.clearLaserReferences = []

@@ -1,0 +1,229 @@
+// Loading the project's basemap configuration into the basemap and the background images,
+// converting images given in latitude/longitude into the own tiled format in the project's
+// projection, and the warning about shown layers whose coordinate system differs from the zone
+// settings.
+#include "shell/COrvaFieldApp.h"
+#include "shell/ShellBasemap.h"
+#include "shell/ShellHints.h"
+
+#include "coordsys/CCoordSysRef.h"
+#include "coordsys/GeodeticTransform.h"
+#include "foundation/MessageDialogs.h"
+#include "imaging/CImageSequence.h"
+#include "project/COrvaFieldDoc.h"
+#include "res/ShellRes.h"
+
+#include "core/FileApi.h"
+#include "geometry/draw/CMapProjection.h"
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace
+{
+CString Res(UINT id)
+{
+    CString s;
+    s.LoadString(id);
+    return s;
+}
+
+bool FileThere(const CString& path)
+{
+    return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The own-format copy of an image: the file name with its last three characters replaced.
+CString OwnFormatName(const CString& path)
+{
+    return path.GetLength() >= 3 ? path.Left(path.GetLength() - 3) + L"OIF" : path + L"OIF";
+}
+
+// The readers learn an image's units while placing it: ask for the placement first.
+bool IsLatLonImage(CImage* image)
+{
+    if (!image)
+        return false;
+    CAffine affine;
+    image->GetImageToMapAffine(affine);
+    return image->GetLinearUnits() == UNITS_DEGREES;
+}
+
+void AppendNames(CString& text, const std::vector<CString>& names)
+{
+    if (names.size() > 4)
+        return;
+    for (const CString& name : names)
+        text += L"\n" + name;
+}
+} // namespace
+
+void COrvaFieldApp::GetCoordSysSetting(CCoordSysRef& ref) const
+{
+    ref.Reset();
+    if (m_UseZoneFile)
+    {
+        ref.SetName(m_ZoneFile);
+        return;
+    }
+    const bool nad = m_ZoneMethod == 0;
+    const int32_t values[5] = {0, m_ZoneMethod, nad ? m_ZoneSysNAD : m_ZoneSys3D,
+                               nad ? m_ZoneHDatumNAD : m_ZoneHDatum3D, nad ? m_ZoneNAD : m_Zone3D};
+    ref.SetValues(5, values);
+}
+
+CString COrvaFieldApp::GetCoordSysDescription() const
+{
+    CCoordSysRef ref;
+    GetCoordSysSetting(ref);
+    return ref.GetDescription();
+}
+
+bool COrvaFieldApp::ConvertImageAt(int index)
+{
+    CImage* image = m_Images.GetImage(static_cast<unsigned long>(index));
+    if (!IsLatLonImage(image))
+        return false;
+    const CString copy = OwnFormatName(image->GetFilePath());
+    if (!FileThere(copy))
+    {
+        std::unique_ptr<CImage> made(
+            CImage::TransformFromLLToProj(copy, *image, ForwardTransParams, InverseTransParams, nullptr));
+    }
+    m_Images.RemoveImage(static_cast<unsigned long>(index));
+    m_Images.AddImage(copy, ForwardTransParams, InverseTransParams);
+    return true;
+}
+
+void COrvaFieldApp::ConvertLatLonImages()
+{
+    // An image moved to the end as its converted copy leaves its slot to the next image, which is
+    // looked at before moving on; the copies at the end are in the own format and not converted
+    // again. Each image is looked at once.
+    int remaining = m_Images.GetNumImages();
+    int index = 0;
+    while (remaining-- > 0 && index < m_Images.GetNumImages())
+    {
+        if (!ConvertImageAt(index))
+            ++index;
+    }
+}
+
+bool COrvaFieldApp::CheckProjections(bool force)
+{
+    // Missing or 0: the warning is on.
+    const UINT dontShow = GetProfileInt(L"View", L"DONTShowProjectionWarning", 0);
+    if (dontShow != 0 && !force)
+        return false;
+
+    int displayed = 0;
+    std::vector<CString> different, unprojected;
+    // The images shown, each once: one converted to the own format moves to the end of the list
+    // and leaves its slot to the next image.
+    int remaining = m_Images.GetNumImages();
+    int index = 0;
+    while (remaining-- > 0 && index < m_Images.GetNumImages())
+    {
+        CImage* image = m_Images.GetImage(static_cast<unsigned long>(index));
+        if (!image || !image->IsShown())
+        {
+            ++index;
+            continue;
+        }
+        ++displayed;
+        const CString name = image->GetFileName();
+        bool matches = true;
+        CMapProjection projection;
+        if (image->GetProjectionInfo(projection))
+        {
+            if (projection.GetMethod() != m_ZoneMethod)
+                matches = false;
+            else if (m_ZoneMethod == 0)
+                matches = projection.GetCoordSys() == m_ZoneSysNAD && projection.GetHDatum() == m_ZoneHDatumNAD &&
+                          projection.GetAux() == m_ZoneNAD;
+            else
+            {
+                const int zone = projection.GetAux();
+                matches = projection.GetCoordSys() == m_ZoneSys3D && projection.GetHDatum() == m_ZoneHDatum3D &&
+                          std::abs(zone) == std::abs(m_Zone3D) && !(m_ZoneHem == 0 && zone < 0) &&
+                          !(m_ZoneHem == 1 && zone > 0);
+            }
+        }
+        else if (!IsLatLonImage(image))
+            unprojected.push_back(name);
+        if (!matches)
+            different.push_back(name);
+        if (!ConvertImageAt(index))
+            ++index;
+    }
+
+    CCoordSysRef setting;
+    GetCoordSysSetting(setting);
+    const CString description = setting.GetDescription();
+    if (m_pBasemap)
+    {
+        for (int i = 0; i < m_pBasemap->GetLayerCount(); ++i)
+        {
+            IShellBasemapLayer* layer = m_pBasemap->GetLayer(i);
+            if (!layer || !layer->IsShown() || !layer->IsLoaded())
+                continue;
+            ++displayed;
+            const CString path = layer->GetFileName();
+            if (path.IsEmpty() || layer->IsProjectData())
+                continue;
+            CCoordSysRef ref;
+            const int kind = layer->ReadCoordSys(ref);
+            if (kind == 0)
+                unprojected.push_back(path);
+            else if (kind == 2 && ref.IsDifferent(setting))
+                different.push_back(path);
+        }
+    }
+    if (different.empty() && unprojected.empty())
+        return false;
+    CString text, part;
+    text.Format(Res(IDS_PROJECTION_NOTE), description.GetString(), displayed);
+    if (!different.empty())
+    {
+        part.Format(Res(IDS_PROJECTION_DIFFERENT), static_cast<int>(different.size()));
+        text += part;
+        AppendNames(text, different);
+    }
+    if (!unprojected.empty())
+    {
+        part.Format(Res(IDS_PROJECTION_NONE), static_cast<int>(unprojected.size()));
+        text += part;
+        AppendNames(text, unprojected);
+    }
+    ShowGpsMessage(text);
+    return true;
+}
+
+void COrvaFieldApp::LoadBasemapConfig(bool reload, bool force)
+{
+    if (reload && m_pBasemap)
+    {
+        m_pBasemap->StopDrawThread();
+        m_pBasemap->ReadConfig(m_BasemapConfigName, m_Images);
+        m_pBasemap->SetVisible(m_BasemapVisible);
+        if (m_BasemapConfigName.IsEmpty())
+        {
+            m_pBasemap->HideAllLayers();
+            for (int i = 0; i < m_Images.GetNumImages(); ++i)
+                m_Images.GetImage(static_cast<unsigned long>(i))->SetShow(false);
+        }
+    }
+    else if (reload && m_BasemapConfigName.IsEmpty())
+    {
+        for (int i = 0; i < m_Images.GetNumImages(); ++i)
+            m_Images.GetImage(static_cast<unsigned long>(i))->SetShow(false);
+    }
+    const bool changed = m_pBasemap && m_pBasemap->ReloadLayers();
+    m_Images.SetVisibility(m_pBasemap ? m_pBasemap->IsVisible() : m_BasemapVisible);
+    const bool imageVisible = m_Images.HasVisibleImages();
+    if (changed || force || (reload && imageVisible))
+        CheckProjections(false);
+    if (GetActiveDoc())
+        ShellHint(SHELL_HINT_REDRAW, 0);
+}

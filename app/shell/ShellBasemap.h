@@ -1,0 +1,42 @@
+// What the application needs of the basemap to load a project's configuration and check the
+// projections of its layers: the basemap installs an implementation at start-up (none: the
+// program runs without vector layers).
+#pragma once
+
+#include "core/CString.h"
+
+class CCoordSysRef;
+class CImageSequence;
+
+// One vector layer of the basemap.
+class IShellBasemapLayer
+{
+public:
+    virtual ~IShellBasemapLayer() = default;
+    virtual bool IsShown() const = 0;
+    virtual bool IsLoaded() const = 0;
+    // The layer's full path; empty for a layer without a file.
+    virtual CString GetFileName() const = 0;
+    // A layer of the project's own data format.
+    virtual bool IsProjectData() const = 0;
+    // The coordinate system in the layer's information file: 0 none, 1 latitude/longitude, 2 the
+    // system given in ref.
+    virtual int ReadCoordSys(CCoordSysRef& ref) const = 0;
+};
+
+class IShellBasemap
+{
+public:
+    virtual ~IShellBasemap() = default;
+    virtual void StopDrawThread() = 0;
+    // Reads the configuration file into the basemap and the image list (which it empties first).
+    virtual bool ReadConfig(const CString& name, CImageSequence& images) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual bool IsVisible() const = 0;
+    // Clears the shown flag of every layer.
+    virtual void HideAllLayers() = 0;
+    // Loads shown layers that are not loaded; true when one still had to be loaded.
+    virtual bool ReloadLayers() = 0;
+    virtual int GetLayerCount() const = 0;
+    virtual IShellBasemapLayer* GetLayer(int index) = 0;
+};
