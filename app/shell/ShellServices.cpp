@@ -140,11 +140,13 @@ void RelocateForDocument(CUdfPointRecord* point, double lat, double lon)
 } // namespace
 
 void InstallMapWiring();
+void InstallExportServices();
 
 void InstallShellServices()
 {
     InstallProgramServices();
     InstallMapWiring();
+    InstallExportServices();
     InstallShellDialogDefaults();
     CShellServices& s = ShellServices();
     if (!s.showSettingsDialog)
