@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -891,4 +892,17 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD size)
     buffer[copied] = 0;
     SetLastError(copied < path.size() ? ERROR_INSUFFICIENT_BUFFER : ERROR_SUCCESS);
     return copied;
+}
+
+BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int folder, BOOL create)
+{
+    if (!path || folder != CSIDL_APPDATA)
+        return FALSE;
+    static const wchar_t kAppData[] = L"\\Application Data";
+    const DWORD attributes = GetFileAttributesW(kAppData);
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!exists && (!create || !CreateDirectoryW(kAppData, nullptr)))
+        return FALSE;
+    std::wcscpy(path, kAppData);
+    return TRUE;
 }

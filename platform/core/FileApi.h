@@ -175,3 +175,10 @@ inline DWORD GetModuleFileName(HMODULE module, LPWSTR buffer, DWORD size)
 {
     return GetModuleFileNameW(module, buffer, size);
 }
+
+// Special folders of the device. CSIDL_APPDATA is the application data folder "\Application Data"
+// in the device root; with create set a missing folder is made. The path (no closing separator)
+// is copied into a buffer of at least MAX_PATH characters; FALSE for an unknown folder or a
+// folder that does not exist and was not made.
+#define CSIDL_APPDATA 0x001a
+BOOL SHGetSpecialFolderPath(HWND hwnd, LPWSTR path, int folder, BOOL create);

@@ -1,0 +1,89 @@
+#include "basemapui/BasemapUiServices.h"
+
+#include "foundation/CBroadcastListener.h"
+#include "foundation/CFileDialogCE2.h"
+#include "res/BasemapUiRes.h"
+#include "res/OrvaResources.h"
+
+#include "core/FileApi.h"
+
+namespace
+{
+CBasemapUiServices g_DefaultServices;
+CBasemapUiServices* g_pServices = nullptr;
+
+bool AskFile(bool open, const CString& title, const CString& filter, const CString& folder,
+             const CString& proposed, const CString& extension, CString& path)
+{
+    CFileDialogCE2 dialog(open, extension.IsEmpty() ? nullptr : static_cast<LPCTSTR>(extension),
+                          proposed.IsEmpty() ? nullptr : static_cast<LPCTSTR>(proposed),
+                          open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT, filter);
+    dialog.m_strTitle = title;
+    dialog.m_strInitialDir = folder;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    path = dialog.GetPathName();
+    return !path.IsEmpty();
+}
+} // namespace
+
+CString CBasemapUiServices::GetDataFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPath(nullptr, folder, CSIDL_APPDATA, TRUE))
+        return L"\\Application Data\\";
+    CString path(folder);
+    if (path.IsEmpty() || path[path.GetLength() - 1] != L'\\')
+        path += L"\\";
+    return path;
+}
+
+CString CBasemapUiServices::GetBuildDate()
+{
+    // __DATE__ is "Mmm dd yyyy" with a blank before a one-digit day; the file shows "Sep 13 2010".
+    CString date(__DATE__);
+    if (date.GetLength() == 11 && date[4] == L' ')
+        date = date.Left(4) + date.Mid(5);
+    return date;
+}
+
+void CBasemapUiServices::RaiseHint(UINT hint, LPARAM data)
+{
+    BroadcastUpdate(hint, data);
+}
+
+bool CBasemapUiServices::AskOpenFile(const CString& title, const CString& filter, const CString& folder,
+                                     const CString& proposed, CString& path)
+{
+    return AskFile(true, title, filter, folder, proposed, CString(), path);
+}
+
+bool CBasemapUiServices::AskSaveFile(const CString& title, const CString& filter, const CString& folder,
+                                     const CString& proposed, const CString& extension, CString& path)
+{
+    return AskFile(false, title, filter, folder, proposed, extension, path);
+}
+
+CBasemapUiServices& BasemapUiServices()
+{
+    return g_pServices ? *g_pServices : g_DefaultServices;
+}
+
+void SetBasemapUiServices(CBasemapUiServices* services)
+{
+    g_pServices = services;
+}
+
+void EnsureBasemapUiResources()
+{
+    RegisterProgramResources();
+    // Registered here as well, so that the interface's texts exist before the program's table
+    // names them; registering them again replaces equal texts.
+    static const bool done = []
+    {
+        RegisterBasemapUiStrings();
+        RegisterBasemapUiDialogs();
+        return true;
+    }();
+    (void)done;
+}

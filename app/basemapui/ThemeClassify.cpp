@@ -1,0 +1,464 @@
+// Computing a theme's classes from data: distinct texts, equal intervals, quantiles and natural
+// breaks, over a basemap layer's attribute table or over the logged features of the project.
+#include "basemapui/CTheme.h"
+
+#include "basemapui/BasemapUiServices.h"
+#include "res/BasemapUiRes.h"
+
+#include "basemap/CVectorLayer.h"
+#include "foundation/AppHelpers.h"
+#include "foundation/CProgressDlg.h"
+#include "foundation/MessageDialogs.h"
+#include "project/CUdfFeatureRecord.h"
+
+#include "ui/WinApp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+
+void CValueStatistics::Add(double value)
+{
+    m_Values.push_back(value);
+    m_dMin = std::min(m_dMin, value);
+    m_dMax = std::max(m_dMax, value);
+}
+
+void CValueStatistics::Clear()
+{
+    m_Values.clear();
+    m_dMin = 1.7976931348623157e308;
+    m_dMax = -1.7976931348623157e308;
+}
+
+bool ComputeQuantileBreaks(CValueStatistics& values, int n, std::vector<double>& breaks)
+{
+    breaks.clear();
+    std::vector<double>& v = values.m_Values;
+    // With no values there is nothing to break: the caller builds no classes.
+    if (v.empty() || n < 1)
+        return false;
+    std::sort(v.begin(), v.end());
+    const size_t count = v.size();
+    size_t i = 0;
+    int k = 0;
+    double previous = 0.0;
+    while (k < n && i < count)
+    {
+        const double value = v[i];
+        if (k > 0 && std::fabs(previous - value) < 1e-9)
+        {
+            previous = value;
+            ++i;
+            continue;
+        }
+        previous = value;
+        breaks.push_back(value);
+        i += (count - i) / static_cast<size_t>(n - k);
+        ++k;
+    }
+    breaks.push_back(v.back());
+    return true;
+}
+
+bool ComputeNaturalBreaks(CValueStatistics& values, int n, std::vector<double>& breaks)
+{
+    breaks.clear();
+    std::vector<double> seed;
+    if (!ComputeQuantileBreaks(values, n, seed))
+        return false;
+    std::vector<double> centres;
+    for (size_t i = 0; i + 1 < seed.size(); ++i)
+        centres.push_back(0.5 * (seed[i] + seed[i + 1]));
+    double minimum = values.m_dMin;
+    double maximum = values.m_dMax;
+    if (!values.m_Values.empty())
+    {
+        // The statistics may have been filled directly; the sorted values tell the range.
+        minimum = std::min(minimum, values.m_Values.front());
+        maximum = std::max(maximum, values.m_Values.back());
+    }
+    const double tolerance = 1e-5 * (maximum - minimum);
+    const size_t m = centres.size();
+    std::vector<double> sums(m);
+    std::vector<size_t> counts(m);
+    for (int iteration = 0; iteration < 100 && m > 0; ++iteration)
+    {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        std::fill(counts.begin(), counts.end(), 0);
+        for (double value : values.m_Values)
+        {
+            size_t best = 0;
+            double bestDistance = std::fabs(value - centres[0]);
+            for (size_t c = 1; c < m; ++c)
+            {
+                const double d = std::fabs(value - centres[c]);
+                if (d < bestDistance)
+                {
+                    bestDistance = d;
+                    best = c;
+                }
+            }
+            sums[best] += value;
+            ++counts[best];
+        }
+        double moved = 0.0;
+        for (size_t c = 0; c < m; ++c)
+        {
+            if (counts[c] == 0)
+                continue;
+            const double mean = sums[c] / static_cast<double>(counts[c]);
+            moved += std::fabs(mean - centres[c]);
+            centres[c] = mean;
+        }
+        if (!(moved > tolerance))
+            break;
+    }
+    breaks.push_back(minimum);
+    for (size_t c = 0; c + 1 < m; ++c)
+        breaks.push_back(0.5 * (centres[c] + centres[c + 1]));
+    breaks.push_back(maximum);
+    return true;
+}
+
+bool AddDistinctText(CStringArray& texts, const CString& text)
+{
+    if (text.IsEmpty())
+        return true;
+    for (INT_PTR i = 0; i < texts.GetSize(); ++i)
+        if (texts[i].CompareNoCase(text) == 0)
+            return true;
+    if (texts.GetSize() >= kThemeMaxUniqueValues)
+        return false;
+    texts.Add(text);
+    return true;
+}
+
+static void ShowTooManyValues()
+{
+    CString text;
+    text.Format(IDS_THM_TOO_MANY_VALUES, kThemeMaxUniqueValues);
+    ShowMessage(text);
+}
+
+static bool ParseLeadingNumber(const CString& text, double& value)
+{
+    const wchar_t* s = static_cast<LPCTSTR>(text);
+    wchar_t* end = nullptr;
+    value = std::wcstod(s, &end);
+    if (end == s)
+        return false;
+    while (*end == L' ' || *end == L'\t')
+        ++end;
+    return *end == 0 && std::isfinite(value);
+}
+
+bool CTheme::OpenSource(IThemeValueSource& source, int& kind, int& count)
+{
+    if (m_strFieldName.IsEmpty())
+        return false;
+    if (!source.HasTable())
+    {
+        ShowMessageId(IDS_THM_NO_TABLE);
+        return false;
+    }
+    m_strFeatureName = source.GetName();
+    int fieldType = 0;
+    if (!source.OpenField(m_strFieldName, fieldType, count))
+    {
+        ShowMessageId(IDS_THM_READ_ERROR);
+        return false;
+    }
+    kind = GetThemeFieldKind(fieldType);
+    return kind != THEME_VALUE_NONE;
+}
+
+void CTheme::ScanRecords(IThemeValueSource& source, int kind, int count, CValueStatistics* stats, double& minimum,
+                         double& maximum, CStringArray& texts, int& n)
+{
+    std::unique_ptr<CProgressDlg> progress;
+    std::unique_ptr<CWaitCursor> wait;
+    if (count > kThemeProgressRecords)
+    {
+        progress = std::make_unique<CProgressDlg>();
+        CString title;
+        title.LoadString(IDS_THM_COMPUTING);
+        progress->Start(title, title);
+    }
+    else
+        wait = std::make_unique<CWaitCursor>();
+    int threshold = 2;
+    CString value;
+    for (int record = 1; record <= count; ++record)
+    {
+        if (progress)
+        {
+            const int percent = static_cast<int>(static_cast<double>(record) / count * 100.0);
+            if (percent >= threshold)
+            {
+                progress->SetPercent(percent);
+                SendIdleKeyEvent();
+                threshold = percent + 2;
+            }
+            if (progress->CheckCancel())
+                break;
+        }
+        if (!source.GetValue(record, value))
+            continue;
+        if (kind == THEME_VALUE_TEXT)
+        {
+            value.Trim();
+            if (!AddDistinctText(texts, value))
+            {
+                ShowTooManyValues();
+                break;
+            }
+            n = static_cast<int>(texts.GetSize());
+            continue;
+        }
+        double number = 0.0;
+        if (!ParseLeadingNumber(value, number))
+            continue;
+        if (stats)
+            stats->Add(number);
+        minimum = std::min(minimum, number);
+        maximum = std::max(maximum, number);
+    }
+    if (progress)
+        progress->Close();
+}
+
+void CTheme::ComputeEqualIntervalClasses(CVectorLayer& layer)
+{
+    CLayerValueSource source(layer);
+    ComputeEqualIntervalClasses(source);
+}
+
+void CTheme::ComputeClasses(CVectorLayer& layer, int method)
+{
+    CLayerValueSource source(layer);
+    ComputeClasses(source, method);
+}
+
+void CTheme::ComputeEqualIntervalClasses(IThemeValueSource& source)
+{
+    CWaitCursor wait;
+    int kind = 0;
+    int count = 0;
+    if (!OpenSource(source, kind, count))
+        return;
+    RemoveAllClasses();
+    m_bPartialMatch = false;
+    m_nValueKind = kind;
+    int n = kind == THEME_VALUE_NUMBER ? m_nClassBreaks : 0;
+    double minimum = 1.7976931348623157e308;
+    double maximum = -1.7976931348623157e308;
+    CStringArray texts;
+    if (kind == THEME_VALUE_NUMBER && m_bManualRange)
+    {
+        minimum = m_dMin;
+        maximum = m_dMax;
+    }
+    else
+        ScanRecords(source, kind, count, nullptr, minimum, maximum, texts, n);
+    if (kind == THEME_VALUE_NUMBER && minimum > maximum)
+    {
+        // No value parsed: there is no range to divide.
+        m_bComputed = true;
+        return;
+    }
+    BuildEqualIntervalClasses(maximum, minimum, n, kind, texts);
+}
+
+void CTheme::ComputeClasses(IThemeValueSource& source, int method)
+{
+    if (method == THEME_EQUAL_INTERVAL)
+    {
+        ComputeEqualIntervalClasses(source);
+        return;
+    }
+    CWaitCursor wait;
+    RemoveAllClasses();
+    int kind = 0;
+    int count = 0;
+    if (!OpenSource(source, kind, count))
+        return;
+    if (kind == THEME_VALUE_TEXT)
+    {
+        ComputeEqualIntervalClasses(source);
+        return;
+    }
+    m_nValueKind = kind;
+    CValueStatistics stats;
+    double minimum = stats.m_dMin;
+    double maximum = stats.m_dMax;
+    CStringArray texts;
+    int n = 0;
+    ScanRecords(source, kind, count, &stats, minimum, maximum, texts, n);
+    std::vector<double> breaks;
+    const bool made = method == THEME_NATURAL_BREAKS ? ComputeNaturalBreaks(stats, m_nClassBreaks, breaks)
+                                                     : ComputeQuantileBreaks(stats, m_nClassBreaks, breaks);
+    if (!made)
+    {
+        // No number in the field: no classes, and the user is told why.
+        m_bComputed = true;
+        ShowMessageId(IDS_THM_NO_VALUES);
+        return;
+    }
+    BuildClassesFromBreaks(breaks, THEME_VALUE_NUMBER, texts);
+}
+
+void CTheme::ComputeClassesFromFeatures(const CThemeFeatureData& data)
+{
+    RemoveAllClasses();
+    m_bPartialMatch = false;
+    const int kind = m_nValueKind;
+    int n = kind == THEME_VALUE_NUMBER ? m_nClassBreaks : 0;
+    double minimum = 1.7976931348623157e308;
+    double maximum = -1.7976931348623157e308;
+    CStringArray texts;
+    bool stopped = false;
+    if (kind == THEME_VALUE_NUMBER && m_bManualRange)
+    {
+        minimum = m_dMin;
+        maximum = m_dMax;
+    }
+    else
+    {
+        CWaitCursor wait;
+        if ((data.nAttributeType & 0xFFFF) == 3)
+            for (INT_PTR i = 0; i < data.menuItems.GetSize() && !stopped; ++i)
+                if (!AddDistinctText(texts, data.menuItems[i]))
+                    stopped = true;
+        for (const CUdfFeatureRecord* feature : data.features)
+        {
+            if (stopped)
+                break;
+            if (!feature || feature->m_strName.CompareNoCase(m_strFeatureName) != 0)
+                continue;
+            const CUdfAttributeRecord* value = feature->FindAttribute(m_strFieldName);
+            if (!value)
+                continue;
+            if (kind == THEME_VALUE_TEXT)
+            {
+                CString text = value->m_strValue;
+                text.Trim();
+                if (!AddDistinctText(texts, text))
+                    stopped = true;
+            }
+            else if (kind == THEME_VALUE_NUMBER)
+            {
+                minimum = std::min(minimum, value->m_dValue);
+                maximum = std::max(maximum, value->m_dValue);
+            }
+        }
+        if (stopped)
+            ShowTooManyValues();
+        if (kind == THEME_VALUE_TEXT)
+            n = static_cast<int>(texts.GetSize());
+    }
+    if (kind == THEME_VALUE_NUMBER && minimum > maximum)
+    {
+        m_bComputed = true;
+        return;
+    }
+    BuildEqualIntervalClasses(maximum, minimum, n, kind, texts);
+}
+
+std::vector<COLORREF> CTheme::MakeRampColors(int n) const
+{
+    std::vector<COLORREF> colours(static_cast<size_t>(std::max(n, 0)));
+    InterpolateColorRamp(colours.data(), n, m_crStart, m_crMiddle, m_crEnd);
+    return colours;
+}
+
+std::vector<COLORREF> CTheme::MakeDistinctColors(int n)
+{
+    static const double hues[30][3] = {
+        {1, 0, 0},       {0, 1, 0},       {0, 0, 1},        {1, 1, 0},       {1, 0, 1},       {0, 1, 1},
+        {1, 0.75, 0},    {1, 0, 0.75},    {0.75, 1, 0},     {0, 1, 0.75},    {0.75, 0, 1},    {0, 0.75, 1},
+        {1, 0.75, 0.75}, {0.75, 1, 0.75}, {0.75, 0.75, 1},  {1, 1, 0.75},    {1, 0.75, 1},    {0.75, 1, 1},
+        {1, 0.5, 0.5},   {0.5, 1, 0.5},   {0.5, 0.5, 1},    {1, 1, 0.5},     {1, 0.5, 1},     {0.5, 1, 1},
+        {1, 0.5, 0},     {1, 0, 0.5},     {0.5, 1, 0},      {0, 1, 0.5},     {0.5, 0, 1},     {0, 0.5, 1}};
+    std::vector<COLORREF> colours;
+    if (n <= 0)
+        return colours;
+    colours.reserve(static_cast<size_t>(n));
+    auto addPass = [&](int intensity)
+    {
+        for (const auto& h : hues)
+        {
+            if (static_cast<int>(colours.size()) >= n)
+                return;
+            const unsigned r = static_cast<unsigned>(h[0] * intensity) & 0xFF;
+            const unsigned g = static_cast<unsigned>(h[1] * intensity) & 0xFF;
+            const unsigned b = static_cast<unsigned>(h[2] * intensity) & 0xFF;
+            colours.push_back(r | g << 8 | b << 16);
+        }
+    };
+    addPass(255);
+    for (int level = 1; static_cast<int>(colours.size()) < n; ++level)
+    {
+        const int p = 1 << std::min(level - 1, 6);
+        const int step = std::max(128 / (2 * p), 1);
+        for (int j = 1; j <= p && static_cast<int>(colours.size()) < n; j += 2)
+            addPass(127 + j * step);
+    }
+    return colours;
+}
+
+void CTheme::BuildEqualIntervalClasses(double maximum, double minimum, int n, int kind, CStringArray& texts)
+{
+    m_bComputed = true;
+    if (kind == THEME_VALUE_TEXT)
+    {
+        std::sort(texts.GetData(), texts.GetData() + texts.GetSize(),
+                  [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
+        n = std::min<int>(n, static_cast<int>(texts.GetSize()));
+    }
+    if (n <= 0)
+        return;
+    const std::vector<COLORREF> colours = m_bUseRamp ? MakeRampColors(n) : MakeDistinctColors(n);
+    const double step = (maximum - minimum) / n;
+    const double sizeStep = m_bVarySize ? static_cast<double>(m_nSizeEnd - m_nSizeStart) / n : 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        auto* c = new CThemeClass;
+        c->m_crColor = colours[static_cast<size_t>(i)];
+        c->m_nSize = static_cast<WORD>(static_cast<unsigned>(m_nSizeStart + sizeStep * i));
+        c->m_nStyle = static_cast<WORD>(m_nStyle);
+        if (kind == THEME_VALUE_TEXT)
+            c->SetValue(texts[i]);
+        else
+        {
+            c->m_dLow = minimum + step * i;
+            c->m_dHigh = c->m_dLow + step;
+        }
+        AddClass(c, true);
+    }
+}
+
+void CTheme::BuildClassesFromBreaks(const std::vector<double>& breaks, int kind, CStringArray& texts)
+{
+    m_bComputed = true;
+    const int n = static_cast<int>(breaks.size()) - 1;
+    if (n <= 0)
+        return;
+    const std::vector<COLORREF> colours = m_bUseRamp ? MakeRampColors(n) : MakeDistinctColors(n);
+    const double sizeStep = m_bVarySize ? static_cast<double>(m_nSizeEnd - m_nSizeStart) / n : 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        auto* c = new CThemeClass;
+        c->m_crColor = colours[static_cast<size_t>(i)];
+        c->m_nSize = static_cast<WORD>(static_cast<unsigned>(m_nSizeStart + sizeStep * i));
+        c->m_nStyle = static_cast<WORD>(m_nStyle);
+        if (kind == THEME_VALUE_TEXT && i < texts.GetSize())
+            c->SetValue(texts[i]);
+        else
+        {
+            c->m_dLow = breaks[static_cast<size_t>(i)];
+            c->m_dHigh = breaks[static_cast<size_t>(i) + 1];
+        }
+        AddClass(c, true);
+    }
+}

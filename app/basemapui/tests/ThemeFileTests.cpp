@@ -1,0 +1,240 @@
+// Theme files: written and read back class by class, hand-written files with missing keys,
+// non-numbers, lower case and gaps, a huge or negative class count, the version check, and the
+// profile defaults.
+#include "BasemapUiTestUtil.h"
+
+#include <chrono>
+
+namespace
+{
+using namespace bmui;
+
+struct Case
+{
+    double low, high;
+    const wchar_t* value;
+    COLORREF colour;
+    WORD size, style;
+};
+
+TEST(ThemeFile, WrittenAndReadBackClassByClass)
+{
+    Root();
+    const std::wstring folder = Folder("thm");
+    const Case cases[] = {
+        {0, 0, L"oak", 0x0000FF, 1, 32},
+        {-12.5, 3.25, L"", 0xFFFFFF, 40, 46},
+        {1e-7, 123456.125, L"Red Pine, tall", 0x123456, 7, 0},
+        {5, 5, L"", 0, 0, 65535},
+    };
+    CTheme t;
+    for (const Case& c : cases)
+    {
+        auto* k = new CThemeClass;
+        k->m_dLow = c.low;
+        k->m_dHigh = c.high;
+        k->SetValue(c.value);
+        k->m_crColor = c.colour;
+        k->m_nSize = c.size;
+        k->m_nStyle = c.style;
+        k->m_strLabel = L"not stored";
+        t.AddClass(k, true);
+    }
+    for (int unicode : {1, 0})
+    {
+        struct Services : CBasemapUiServices
+        {
+            int encoding = 1;
+            int GetFileEncoding() override { return encoding; }
+            CString GetBuildDate() override { return L"Sep 13 2010"; }
+        } services;
+        services.encoding = unicode;
+        SetBasemapUiServices(&services);
+        const CString path = (folder + L"t.thm").c_str();
+        ASSERT_TRUE(t.WriteThmFile(path));
+        CTheme back;
+        back.SetFieldName(L"KEPT");
+        back.AddClass(new CThemeClass, true);
+        ASSERT_TRUE(back.ReadThmFile(path));
+        SetBasemapUiServices(nullptr);
+        ASSERT_EQ(back.GetClassCount(), 4);
+        for (int i = 0; i < 4; ++i)
+        {
+            const CThemeClass* c = back.GetClass(i);
+            EXPECT_EQ(c->m_dLow, cases[i].low) << i;
+            EXPECT_EQ(c->m_dHigh, cases[i].high) << i;
+            EXPECT_EQ(c->m_crColor, cases[i].colour) << i;
+            EXPECT_EQ(c->m_nSize, cases[i].size) << i;
+            EXPECT_EQ(c->m_nStyle, cases[i].style) << i;
+            EXPECT_EQ(c->m_strValue, t.GetClass(i)->m_strValue) << i;
+            EXPECT_TRUE(c->m_strLabel.IsEmpty());
+        }
+        EXPECT_EQ(back.GetFieldName(), CString(L"KEPT")); // other settings stay
+        if (!unicode)
+        {
+            const std::string text = ReadText(Host(folder + L"t.thm"));
+            EXPECT_NE(text.find("[HEADER]"), std::string::npos);
+            EXPECT_NE(text.find("THM_VERSION=1"), std::string::npos);
+            EXPECT_NE(text.find("DESCRIPTION=ORVA Varira for Windows CE Thematic Class File. Saved by ORVA "
+                                "Varira. Manual edits may be lost."),
+                      std::string::npos);
+            EXPECT_NE(text.find("DATE=Sep 13 2010"), std::string::npos);
+            EXPECT_NE(text.find("THM_NUM_CLASSES=4"), std::string::npos);
+            EXPECT_NE(text.find("THM_STRING_000=OAK"), std::string::npos);
+            EXPECT_NE(text.find("THM_LOW_001=-12.50000000"), std::string::npos);
+            EXPECT_LT(text.find("THM_STYLE_000"), text.find("THM_LOW_001"));
+        }
+    }
+    CTheme empty;
+    ASSERT_TRUE(empty.WriteThmFile((folder + L"e.thm").c_str()));
+    SetBasemapUiServices(nullptr);
+    CTheme back;
+    ASSERT_TRUE(back.ReadThmFile((folder + L"e.thm").c_str()));
+    EXPECT_EQ(back.GetClassCount(), 0);
+    EXPECT_FALSE(t.WriteThmFile(CString()));
+}
+
+TEST(ThemeFile, HandWrittenFilesLoadAsTheKeysSay)
+{
+    Root();
+    const std::wstring folder = Folder("thmhand");
+    struct Row
+    {
+        const char* text;
+        std::vector<std::string> values; // expected class values, "low..high" for numbers
+    };
+    const Row rows[] = {
+        // No version: version 0, accepted. Lower case is upper-cased; a non-number is 0.
+        {"[CLASSES]\nTHM_NUM_CLASSES=2\nTHM_STRING_000=abc\nTHM_LOW_001=x\nTHM_HIGH_001=7.5\n",
+         {"ABC 0..0", " 0..7.5"}},
+        // A gap: class 001 is missing and filled with the defaults; out-of-order classes stay.
+        {"[HEADER]\nTHM_VERSION=1\n[CLASSES]\nTHM_NUM_CLASSES=3\nTHM_LOW_000=9\nTHM_HIGH_000=10\n"
+         "THM_LOW_002=1\nTHM_HIGH_002=2\n",
+         {" 9..10", " 0..0", " 1..2"}},
+        // A count beyond the last class present stops at that class.
+        {"[CLASSES]\nTHM_NUM_CLASSES=2000000000\nTHM_STRING_000=only\n", {"ONLY 0..0"}},
+        // Negative and missing counts give no classes.
+        {"[CLASSES]\nTHM_NUM_CLASSES=-5\nTHM_STRING_000=a\n", {}},
+        {"[CLASSES]\nTHM_STRING_000=a\n", {}},
+        // Huge numbers are read as they stand.
+        {"[CLASSES]\nTHM_NUM_CLASSES=1\nTHM_LOW_000=-1E+300\nTHM_HIGH_000=1E+300\nTHM_SIZE_000=70000\n",
+         {" -1e+300..1e+300"}},
+    };
+    int n = 0;
+    for (const Row& row : rows)
+    {
+        const std::wstring path = folder + L"h" + std::to_wstring(n++) + L".thm";
+        WriteText(Host(path), row.text);
+        CTheme t;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(t.ReadThmFile(path.c_str())) << row.text;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        std::vector<std::string> got;
+        for (int i = 0; i < t.GetClassCount(); ++i)
+        {
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "%s %g..%g", Narrow(t.GetClass(i)->m_strValue).c_str(),
+                          t.GetClass(i)->m_dLow, t.GetClass(i)->m_dHigh);
+            got.push_back(buf);
+        }
+        EXPECT_EQ(got, row.values) << row.text;
+    }
+    // The size keeps its low 16 bits: 70000 - 65536.
+    CTheme t;
+    ASSERT_TRUE(t.ReadThmFile((folder + L"h5.thm").c_str()));
+    EXPECT_EQ(t.GetClass(0)->m_nSize, 70000 - 65536);
+}
+
+TEST(ThemeFile, UnreadableFilesLeaveTheThemeAlone)
+{
+    Root();
+    const std::wstring folder = Folder("thmbad");
+    CTheme t;
+    t.AddClass(new CThemeClass, true);
+    CMessages messages;
+    WriteText(Host(folder + L"v2.thm"), "[HEADER]\nTHM_VERSION=2\n[CLASSES]\nTHM_NUM_CLASSES=0\n");
+    EXPECT_FALSE(t.ReadThmFile((folder + L"v2.thm").c_str()));
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"Can't read this file version."}));
+    WriteText(Host(folder + L"none.thm"), "no sections here\n");
+    EXPECT_FALSE(t.ReadThmFile((folder + L"none.thm").c_str()));
+    EXPECT_FALSE(t.ReadThmFile((folder + L"missing.thm").c_str()));
+    EXPECT_FALSE(t.ReadThmFile(CString()));
+    EXPECT_EQ(t.GetClassCount(), 1);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST(ThemeFile, ImportAndExportThroughTheFileQuestions)
+{
+    Root();
+    const std::wstring folder = Folder("thmio");
+    struct Services : CBasemapUiServices
+    {
+        CString answer;
+        CString proposed;
+        bool AskOpenFile(const CString&, const CString&, const CString&, const CString& name, CString& path) override
+        {
+            proposed = name;
+            path = answer;
+            return !answer.IsEmpty();
+        }
+        bool AskSaveFile(const CString&, const CString&, const CString&, const CString& name, const CString&,
+                         CString& path) override
+        {
+            proposed = name;
+            path = answer;
+            return !answer.IsEmpty();
+        }
+    } services;
+    SetBasemapUiServices(&services);
+    CMessages messages;
+    CTheme t;
+    t.SetFeatureName(L"\\maps\\roads.shp");
+    t.AddClass(new CThemeClass, true);
+    services.answer = (folder + L"out.thm").c_str();
+    EXPECT_TRUE(t.ExportThm());
+    EXPECT_EQ(services.proposed, CString(L"roads.thm"));
+    CTheme back;
+    back.SetName(L"\\x\\named.thm");
+    EXPECT_TRUE(back.ImportThm());
+    EXPECT_EQ(services.proposed, CString(L"\\x\\named.thm"));
+    EXPECT_EQ(back.GetClassCount(), 1);
+    services.answer = (folder + L"absent.thm").c_str();
+    EXPECT_FALSE(back.ImportThm());
+    services.answer.Empty();
+    EXPECT_FALSE(back.ImportThm()); // cancelled: no message
+    EXPECT_EQ(messages.shown, (std::vector<std::string>{"Export Completed.", "Import Failed."}));
+    SetBasemapUiServices(nullptr);
+}
+
+TEST(ThemeFile, ProfileDefaults)
+{
+    TestMainWindow();
+    CTheme t;
+    t.ReadProfile();
+    EXPECT_EQ(t.m_crEnd, 0x808080u);
+    EXPECT_EQ(t.GetClassBreaks(), 5);
+    EXPECT_EQ(t.GetStyle(), 37);
+    EXPECT_EQ(t.m_dMax, 1.0);
+    t.m_crStart = 0x112233;
+    t.m_crEnd = 0x445566;
+    t.SetClassBreaks(7);
+    t.SetSizes(3, 9, true);
+    t.SetStyle(44);
+    t.m_dMin = -2.5;
+    t.m_dMax = 12345.125;
+    t.WriteProfile();
+    EXPECT_EQ(AfxGetApp()->GetProfileString(L"Persist", L"ThmMax"), CString(L"12345.12500000"));
+    CTheme back;
+    back.ReadProfile();
+    EXPECT_EQ(back.m_crStart, 0x112233u);
+    EXPECT_EQ(back.m_crEnd, 0x445566u);
+    EXPECT_EQ(back.GetClassBreaks(), 7);
+    EXPECT_EQ(back.GetSizeStart(), 3);
+    EXPECT_EQ(back.GetSizeEnd(), 9);
+    EXPECT_EQ(back.GetStyle(), 44);
+    EXPECT_EQ(back.m_dMin, -2.5);
+    EXPECT_EQ(back.m_dMax, 12345.125);
+    // Leave the defaults for other tests.
+    CTheme().WriteProfile();
+}
+} // namespace

@@ -1,0 +1,75 @@
+// Resource ids of the basemap user interface's dialogs, menus and strings, and their registration.
+#pragma once
+
+// Themes.
+#define IDS_THM_UNKNOWN 33205
+#define IDS_THM_POINT 348
+#define IDS_THM_LINE 349
+#define IDS_THM_AREA 350
+#define IDS_THM_TEXT 247
+#define IDS_THM_NUMBER 248
+#define IDS_THM_COMPUTING 33207
+#define IDS_THM_REMOVE_ALL 33208
+#define IDS_THM_THEME_FOR 33209
+#define IDS_THM_TOO_MANY_VALUES 33210
+#define IDS_THM_CLASSES_FOR 33211
+#define IDS_THM_NO_TABLE 33212
+#define IDS_THM_READ_ERROR 33213
+#define IDS_THM_REPLACE 33217
+#define IDS_THM_FILTER 33218
+#define IDS_THM_EXPORT_TITLE 33219
+#define IDS_THM_EXPORT_DONE 33220
+#define IDS_THM_EXPORT_FAILED 33221
+#define IDS_THM_BAD_VERSION 33222
+#define IDS_THM_IMPORT_FAILED 33223
+#define IDS_THM_IMPORT_TITLE 33224
+#define IDS_THM_EXIT_UNSAVED 33165
+// Quantiles or natural breaks over a field without a single number.
+#define IDS_THM_NO_VALUES 33206
+
+// Legend.
+#define IDS_LEG_FEATURE 33234
+#define IDS_LEG_ATTRIBUTE 33235
+#define IDS_LEG_NATURAL_BREAKS 984
+#define IDS_LEG_QUANTILES 986
+#define IDS_LEG_EQUAL_INTERVAL 985
+#define IDS_LEG_NO_THEMES 33391
+#define IDR_LEGEND_MENU 442
+#define IDI_LEGEND_NEXT 443
+#define IDI_LEGEND_PREV 444
+#define ID_LEGEND_MERGE 33252
+#define ID_LEGEND_SPLIT 33253
+#define ID_LEGEND_EXPAND 33254
+#define ID_LEGEND_CONTRACT 33255
+#define ID_LEGEND_EDIT_THEME 33256
+#define ID_LEGEND_CANCEL 33257
+#define ID_LEGEND_REVERSE 33258
+#define ID_LEGEND_IMPORT 33260
+#define ID_LEGEND_EXPORT 33261
+
+// Legend Editor (2149) and Legend Help (486).
+#define IDD_LEGEND_EDITOR 2149
+#define IDC_LE_SIZE_START 1868
+#define IDC_LE_SIZE_END 1008
+#define IDC_LE_FIELD 1002
+#define IDC_LE_METHOD 1916
+#define IDC_LE_CLASSES 1349
+#define IDC_LE_STYLE 1880
+#define IDC_LE_RAMP 1917
+#define IDC_LE_COMPUTE 1915
+#define IDC_LE_RECOMPUTE 1875
+#define IDC_LE_FEATURE_KIND 1877
+#define IDC_LE_VALUE_KIND 1876
+#define IDD_LEGEND_HELP 486
+#define IDC_LH_DONT_SHOW 1316
+#define IDC_LH_GO_TO_LAYERS 1980
+#define IDC_LH_TURN_ON 1981
+
+// Select Symbol (315).
+#define IDD_SELECT_SYMBOL 315
+#define IDC_SS_LIST 1001
+#define IDC_SS_MAKE 1003
+#define IDS_SYM_FILE_NAME 33300
+
+void RegisterBasemapUiDialogs();
+void RegisterBasemapUiStrings();
