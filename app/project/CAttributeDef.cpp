@@ -4,6 +4,7 @@
 #include "geometry/CTextFile.h"
 #include "project/CFeatureFile.h"
 #include "project/ProjectApp.h"
+#include "ui/Wnd.h"
 
 #include <ctime>
 
@@ -134,4 +135,70 @@ bool CAttributeDef::LoadMenuFile(const CString& fileName)
     m_Items.m_nDefault = IndexOf(m_Items, defaultItem);
     m_Items.m_nWorking = m_Items.m_nDefault;
     return true;
+}
+
+ISerialInputHub*& CSerialInputBinding::Hub()
+{
+    static ISerialInputHub* hub = nullptr;
+    return hub;
+}
+
+CSerialInputBinding& CSerialInputBinding::operator=(const CSerialInputBinding& other)
+{
+    if (this == &other)
+        return *this;
+    m_bUsePort1 = other.m_bUsePort1;
+    m_bUsePort2 = other.m_bUsePort2;
+    for (int i = 0; i < 2; ++i)
+    {
+        m_strDelimiters[i] = other.m_strDelimiters[i];
+        m_strStartsWith[i] = other.m_strStartsWith[i];
+        m_nField[i] = other.m_nField[i];
+        m_strPortValue[i] = other.m_strPortValue[i];
+    }
+    // The target and the subscriptions stay with the object that has them.
+    return *this;
+}
+
+bool CSerialInputBinding::IsEqual(const CSerialInputBinding& o) const
+{
+    for (int i = 0; i < 2; ++i)
+        if (m_strDelimiters[i] != o.m_strDelimiters[i] || m_strStartsWith[i] != o.m_strStartsWith[i] ||
+            m_nField[i] != o.m_nField[i])
+            return false;
+    return m_bUsePort1 == o.m_bUsePort1 && m_bUsePort2 == o.m_bUsePort2;
+}
+
+void CSerialInputBinding::Activate(CWnd* target)
+{
+    const int port = m_bUsePort1 ? 0 : m_bUsePort2 ? 1 : -1;
+    ISerialInputHub* hub = Hub();
+    if (port < 0 || !hub)
+        return;
+    m_pTarget = target;
+    if (m_bActive[port])
+        return;
+    // The active flag and the list membership change together.
+    m_bActive[port] = hub->Subscribe(this, port);
+}
+
+void CSerialInputBinding::Deactivate()
+{
+    for (int port = 0; port < 2; ++port)
+    {
+        if (!m_bActive[port])
+            continue;
+        m_bActive[port] = false;
+        if (ISerialInputHub* hub = Hub())
+            hub->Unsubscribe(this, port);
+    }
+}
+
+void CSerialInputBinding::OnPortLine(int port, const CString& value)
+{
+    if (port == 0 ? !m_bUsePort1 : !m_bUsePort2)
+        return;
+    m_strPortValue[port & 1] = value;
+    if (m_pTarget && ::IsWindow(m_pTarget->GetSafeHwnd()))
+        m_pTarget->SetWindowText(value);
 }

@@ -96,10 +96,34 @@ public:
     CString m_strFileType;
 };
 
-// Which user serial port fills the value, and how its lines are cut.
+class CWnd;
+class CSerialInputBinding;
+
+// The subscriptions of attribute bindings to the two user serial ports (port index 0 or 1). The
+// component that runs the ports installs it; without one, bindings never subscribe.
+class ISerialInputHub
+{
+public:
+    virtual ~ISerialInputHub() = default;
+    // Lists the binding on the port and starts its connection; false (and not listed) when the
+    // connection does not run.
+    virtual bool Subscribe(CSerialInputBinding* binding, int port) = 0;
+    // Takes the binding off the port's list; the last one stops the connection.
+    virtual void Unsubscribe(CSerialInputBinding* binding, int port) = 0;
+};
+
+// Which user serial port fills the value, and how its lines are cut. While active the binding is
+// subscribed to its port, keeps the last value received and shows it in its target window.
 class CSerialInputBinding
 {
 public:
+    CSerialInputBinding() = default;
+    // Copies the settings and the values received; a copy is never subscribed.
+    CSerialInputBinding(const CSerialInputBinding& other) { *this = other; }
+    CSerialInputBinding& operator=(const CSerialInputBinding& other);
+    // An active binding unsubscribes itself.
+    ~CSerialInputBinding() { Deactivate(); }
+
     void SetUsePort1(bool on)
     {
         m_bUsePort1 = on;
@@ -113,7 +137,9 @@ public:
             m_bUsePort1 = false;
     }
     int GetPortIndex() const { return m_bUsePort1 ? 0 : 1; }
+    bool IsPort2Selected() const { return !m_bUsePort1; }
     bool IsEnabled() const { return m_bUsePort1 || m_bUsePort2; }
+    // Any flag or filter text of either port set (the feature-code file writes the settings then).
     bool IsNonDefault() const
     {
         return m_bUsePort1 || m_bUsePort2 || !m_strDelimiters[0].IsEmpty() || !m_strDelimiters[1].IsEmpty() ||
@@ -125,19 +151,48 @@ public:
     void SetStartsWith2(const CString& s) { m_strStartsWith[1] = s; }
     void SetFieldNumber1(int n) { m_nField[0] = n; }
     void SetFieldNumber2(int n) { m_nField[1] = n; }
+    void SetFilter1(const CString& start, const CString& delimiters, int field)
+    {
+        SetStartsWith1(start), SetDelimiters1(delimiters), SetFieldNumber1(field);
+    }
+    void SetFilter2(const CString& start, const CString& delimiters, int field)
+    {
+        SetStartsWith2(start), SetDelimiters2(delimiters), SetFieldNumber2(field);
+    }
     CString GetDelimiters1() const { return m_strDelimiters[0]; }
     CString GetDelimiters2() const { return m_strDelimiters[1]; }
     CString GetStartsWith1() const { return m_strStartsWith[0]; }
     CString GetStartsWith2() const { return m_strStartsWith[1]; }
+    CString GetStartText1() const { return m_strStartsWith[0]; }
+    CString GetStartText2() const { return m_strStartsWith[1]; }
     int GetFieldNumber1() const { return m_nField[0]; }
     int GetFieldNumber2() const { return m_nField[1]; }
-    bool operator==(const CSerialInputBinding&) const = default;
+    // Equal flags and equal filters of both ports (the port-2 filter is stored too).
+    bool IsEqual(const CSerialInputBinding& other) const;
+    bool operator==(const CSerialInputBinding& other) const { return IsEqual(other); }
+
+    // Subscribes to the port in use and shows values in target (may be null: values only kept).
+    void Activate(CWnd* target);
+    void Deactivate();
+    bool IsActive(int port) const { return m_bActive[port & 1]; }
+    // A value cut from a line of port 0 or 1: kept, and shown in a live target window, when the
+    // binding uses that port.
+    void OnPortLine(int port, const CString& value);
+    void OnPort1Line(const CString& value) { OnPortLine(0, value); }
+    void OnPort2Line(const CString& value) { OnPortLine(1, value); }
+    CString GetValue() const { return m_bUsePort1 ? m_strPortValue[0] : m_strPortValue[1]; }
+    CWnd* GetTarget() const { return m_pTarget; }
+
+    static ISerialInputHub*& Hub();
 
     bool m_bUsePort1 = false;
     bool m_bUsePort2 = false;
     CString m_strDelimiters[2];
     CString m_strStartsWith[2];
     int m_nField[2] = {0, 0};
+    CString m_strPortValue[2];
+    CWnd* m_pTarget = nullptr;
+    bool m_bActive[2] = {false, false};
 };
 
 // The settings of an attribute's theme that the feature-code file carries. Classifying logged
