@@ -1,5 +1,6 @@
 #include "basemap/CVectorLayer.h"
 
+#include "basemap/BasemapFormatDrivers.h"
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CBasemapFile.h"
 #include "basemap/CLayerInfoFile.h"
@@ -153,6 +154,8 @@ CBasemapFile* CVectorLayer::CreateDriver()
     default:
         if (m_FileType >= 0 && m_FileType < BM_FILE_OTHER && g_makers[m_FileType])
             driver = g_makers[m_FileType]();
+        else
+            driver = CreateFormatDriver(m_FileType);
         break;
     }
     if (!driver)
@@ -177,6 +180,8 @@ bool CVectorLayer::GetAttributeTable()
         driver = new CShpBasemapFile(false);
     else if (m_FileType >= 0 && m_FileType < BM_FILE_WAY && g_makers[m_FileType])
         driver = g_makers[m_FileType]();
+    else if (m_FileType >= 0 && m_FileType < BM_FILE_WAY)
+        driver = CreateFormatDriver(m_FileType);
     if (!driver)
         return false;
     if (!driver->Open(GetFullPath()))

@@ -1,0 +1,92 @@
+#include "basemap/CDgnBasemapFile.h"
+
+#include "basemap/CBasemapElement.h"
+
+#include "dgn/CDgnElement.h"
+#include "dgn/CDgnElementIterator.h"
+
+#include "foundation/MessageDialogs.h"
+
+#include <memory>
+
+namespace
+{
+// Colour numbers 0 to 8; 9 to 255 take the last of them until the file's table is read.
+const uint32_t kDefaultColours[9] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x00FFFF,
+                                     0xFF00FF, 0x0080FF, 0xFFFF00, 0x808080};
+} // namespace
+
+CDgnBasemapFile::CDgnBasemapFile()
+{
+    for (int i = 0; i < 256; ++i)
+        m_colorTable[i] = kDefaultColours[i < 9 ? i : 8];
+}
+
+CDgnBasemapFile::~CDgnBasemapFile()
+{
+    Close();
+}
+
+bool CDgnBasemapFile::Open(const CString& path)
+{
+    m_strOpenError.Empty();
+    if (path.IsEmpty())
+        return false;
+    m_strPath = path;
+    if (!m_dgnFile.OpenFile(path, false))
+        return false;
+    if (m_dgnFile.Is3D())
+    {
+        Close();
+        m_strOpenError.Format(L"%s is a three-dimensional design file; only two-dimensional DGN files can be "
+                              L"loaded as basemap layers.",
+                              path.GetString());
+        ShowMessage(m_strOpenError, 0x30);
+        return false;
+    }
+    m_fileSize = m_dgnFile.GetFileSize();
+    double xMin = 0.0, yMin = 0.0, xMax = 0.0, yMax = 0.0;
+    m_dgnFile.GetExtents(xMin, yMin, xMax, yMax);
+    m_extents.Set(xMin, xMax, yMin, yMax);
+    auto* table = new CDgnAttrTable;
+    table->m_strPath = path;
+    SetAttrTable(table);
+    delete m_pIterator;
+    m_pIterator = m_dgnFile.AllocateElementIterator();
+    return true;
+}
+
+bool CDgnBasemapFile::Close()
+{
+    delete m_pIterator;
+    m_pIterator = nullptr;
+    m_dgnFile.CloseFile();
+    return true;
+}
+
+CBoundingBox& CDgnBasemapFile::GetExtents(CBoundingBox& box)
+{
+    box = m_extents;
+    return box;
+}
+
+int CDgnBasemapFile::GetProgress()
+{
+    if (m_fileSize == 0)
+        return 0;
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(m_dgnFile.GetFilePos()) * 100u / m_fileSize));
+}
+
+CBasemapElement* CDgnBasemapFile::ReadNextElement()
+{
+    if (!m_pIterator)
+        return nullptr;
+    for (;;)
+    {
+        std::unique_ptr<CDgnElement> element(m_pIterator->GetNextElement());
+        if (!element)
+            return BasemapEndMarker();
+        if (CBasemapElement* made = ConvertElement(element.get()))
+            return made;
+    }
+}

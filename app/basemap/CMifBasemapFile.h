@@ -1,0 +1,97 @@
+// The MIF driver: a MapInfo Interchange Format drawing read token by token (the header, the ten
+// object keywords with their PEN, BRUSH, SYMBOL, FONT and LABEL clauses), one element per object
+// in file order, with the MID file beside it as the attribute table (CMidTable).
+#pragma once
+
+#include "basemap/CBasemapFile.h"
+
+#include "geometry/CTextFile.h"
+
+#include <cstdint>
+#include <vector>
+
+class CBasemapElement;
+class CMidTable;
+
+class CMifBasemapFile : public CBasemapFile
+{
+public:
+    CMifBasemapFile();
+    ~CMifBasemapFile() override;
+
+    CBasemapElement* ReadNextElement() override;
+    bool Open(const CString& path) override;
+    bool Close() override;
+    CBoundingBox& GetExtents(CBoundingBox& box) override;
+    CString GetExtension() override { return L".MIF"; }
+    int GetProgress() override;
+    CString GetTypeName() override { return L"MIF"; }
+    int GetFeatureKind() override { return BM_FEATURES_MIXED; }
+
+    // A MapInfo colour (R x 65536 + G x 256 + B) as a platform colour value.
+    static COLORREF MifColorToColorRef(long colour);
+    // The line style of a MapInfo pen pattern.
+    static int32_t PenPatternToLineStyle(int pattern);
+
+    const CString& GetDelimiter() const { return m_strDelimiter; }
+
+private:
+    struct Pen
+    {
+        int width = 1;
+        int pattern = 2;
+        COLORREF colour = 0;
+    };
+    struct Brush
+    {
+        long pattern = 1;
+        COLORREF foreground = 0;
+    };
+
+    bool ReadToken(CString& token);
+    void PutBack(const CString& token);
+    bool ReadRestOfLine(CString& text);
+    bool ReadParenList(std::vector<CString>& items);
+    bool ReadQuotedString(CString& text);
+    bool ReadCoordinatePair(double& x, double& y);
+    bool ReadDoubleToken(double& value);
+    bool ReadIntToken(int& value);
+    // Reads a token; when it is the keyword (any case) answers true, else puts it back.
+    bool LookFor(const wchar_t* keyword, bool& endOfFile);
+
+    bool ReadHeader();
+    bool ReadVersion();
+    bool ReadCharset();
+    bool ReadDelimiter();
+    bool ReadUnique();
+    bool SkipHeaderLine(const wchar_t* keyword);
+    bool ReadColumns();
+    bool ReadDataKeyword();
+
+    CBasemapElement* ReadPoint();
+    CBasemapElement* ReadLine();
+    CBasemapElement* ReadPline();
+    CBasemapElement* ReadRegion();
+    CBasemapElement* ReadArc();
+    CBasemapElement* ReadText();
+    CBasemapElement* ReadRectOrEllipse(const CString& keyword);
+    bool ReadSection(CBasemapElement* target);
+
+    int ReadSymbolClause(int& shape, COLORREF& colour, int& size);
+    int ReadPenClause(Pen& pen);
+    int ReadBrushClause(Brush& brush);
+    int ReadFontClause(COLORREF& colour);
+    int ReadLabelClause(double& x, double& y);
+    int SkipOptionalClause(const wchar_t* keyword, int count);
+    static void ApplyPen(CBasemapElement* element, const Pen& pen);
+    static void ApplyBrush(CBasemapElement* element, const Brush& brush);
+    void Grow(CBasemapElement* element);
+
+    CMidTable* m_pTable = nullptr; // made by ReadColumns, taken over by the layer
+    CTextFile m_File;
+    bool m_bPending = false;
+    CString m_strPending;
+    CBoundingBox m_Extents;
+    CString m_strDelimiter;
+    uint32_t m_nFileLength = 0;
+};

@@ -1,0 +1,203 @@
+#include "basemap/CUdfBasemapFile.h"
+
+#include "basemap/CBasemapElement.h"
+
+#include "coordsys/GeodeticTransform.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfFeatureEndRecord.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfPointRecord.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+const wchar_t kNameField[] = L"Name";
+
+std::unique_ptr<CUdfRecord> NextRecord(CUdfFile& file)
+{
+    return std::unique_ptr<CUdfRecord>(file.ReadNextRecord(true));
+}
+} // namespace
+
+CUdfBasemapFile::~CUdfBasemapFile()
+{
+    m_File.Close();
+}
+
+bool CUdfBasemapFile::Open(const CString& path)
+{
+    if (path.IsEmpty())
+        return false;
+    if (m_File.IsOpen())
+        m_File.Close();
+    if (!m_File.Open(path))
+        return false;
+    m_strPath = path;
+    if (!m_File.SeekFirstRecord())
+        return false;
+    m_nFileLength = m_File.GetLength();
+    std::unique_ptr<CUdfRecord> first = NextRecord(m_File);
+    if (!first || first->m_nType != UDF_RECORD_PROJECT)
+        return false;
+    first.reset();
+    m_nSavedPosition = m_File.GetPosition();
+    auto* table = new CUdfAttrTable;
+    table->m_strPath = path;
+    SetAttrTable(table);
+    m_pTable = table;
+    m_nNextNumber = 1;
+    m_Extents = CBoundingBox();
+    return true;
+}
+
+bool CUdfBasemapFile::Close()
+{
+    return m_File.Close();
+}
+
+CBoundingBox& CUdfBasemapFile::GetExtents(CBoundingBox& box)
+{
+    box = m_Extents;
+    return box;
+}
+
+int CUdfBasemapFile::GetProgress()
+{
+    if (!m_File.IsOpen() || m_nFileLength <= 0)
+        return 0;
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(m_nSavedPosition) * 100u /
+                                                  static_cast<uint64_t>(m_nFileLength)));
+}
+
+bool CUdfBasemapFile::CountPoints(bool& found, uint32_t& count)
+{
+    found = false;
+    count = 0;
+    if (!m_File.Seek(m_nSavedPosition))
+        return true;
+    while (std::unique_ptr<CUdfRecord> record = NextRecord(m_File))
+    {
+        if (!found)
+        {
+            if (record->m_nType != UDF_RECORD_FEATURE)
+                continue;
+            auto* feature = static_cast<CUdfFeatureRecord*>(record.get());
+            found = true;
+            m_nFeatureId = feature->GetId();
+            if (feature->m_nKind == UDF_KIND_POINT)
+            {
+                count = 1;
+                return true;
+            }
+            if (feature->m_nKind != UDF_KIND_LINE && feature->m_nKind != UDF_KIND_AREA)
+                return false;
+            continue;
+        }
+        if (record->m_nType == UDF_RECORD_POINT &&
+            static_cast<CUdfPointRecord*>(record.get())->GetFeatureId() == m_nFeatureId)
+            ++count;
+        else if (record->m_nType == UDF_RECORD_FEATURE_END &&
+                 static_cast<CUdfFeatureEndRecord*>(record.get())->GetFeatureId() == m_nFeatureId)
+            break;
+    }
+    return true;
+}
+
+CBasemapElement* CUdfBasemapFile::ReadNextElement()
+{
+    bool found = false;
+    uint32_t count = 0;
+    if (!CountPoints(found, count))
+        return nullptr;
+    if (!m_File.Seek(m_nSavedPosition))
+        return BasemapEndMarker();
+
+    std::unique_ptr<CBasemapElement> element;
+    std::vector<CBasemapAttrValue*> pairs;
+    bool begun = false;
+    auto freePairs = [&pairs]
+    {
+        for (CBasemapAttrValue* pair : pairs)
+            delete pair;
+        pairs.clear();
+    };
+    while (std::unique_ptr<CUdfRecord> record = NextRecord(m_File))
+    {
+        if (!element)
+        {
+            if (record->m_nType != UDF_RECORD_FEATURE)
+                continue;
+            auto* feature = static_cast<CUdfFeatureRecord*>(record.get());
+            m_nSavedPosition = m_File.GetPosition();
+            switch (feature->m_nKind)
+            {
+            case UDF_KIND_POINT:
+                element.reset(new CBasemapPoint);
+                break;
+            case UDF_KIND_LINE:
+                element.reset(new CBasemapLine);
+                break;
+            case UDF_KIND_AREA:
+                element.reset(new CBasemapRegion);
+                break;
+            default:
+                return nullptr;
+            }
+            m_nFeatureId = feature->GetId();
+            if (!element->ReservePoints(count))
+                return nullptr;
+            auto* name = new CBasemapAttrValue;
+            name->m_strName = kNameField;
+            name->m_strValue = feature->m_strName;
+            pairs.push_back(name);
+            begun = true;
+            continue;
+        }
+        if (record->m_nType == UDF_RECORD_POINT)
+        {
+            auto* point = static_cast<CUdfPointRecord*>(record.get());
+            if (point->GetFeatureId() != m_nFeatureId)
+                continue;
+            double lat = point->m_dLatitude;
+            double lon = point->m_dLongitude;
+            double height = 0.0;
+            if (point->m_nOffsetFlag == 1)
+                SideshotLatLon(lat, lon, height, point->m_dOffsetBearing, point->m_dOffsetDistance);
+            double x = 0.0, y = 0.0, h = 0.0;
+            // A position that does not convert would leave no vertex worth drawing: the element
+            // fails as for a refused vertex.
+            if (!LatLonToGrid(lat, lon, 0.0, x, y, h, true) || !element->AddPoint(x, y))
+            {
+                freePairs();
+                return nullptr;
+            }
+            m_Extents.Include(CPoint2D(x, y));
+        }
+        else if (record->m_nType == UDF_RECORD_ATTRIBUTE)
+        {
+            auto* value = static_cast<CUdfAttributeRecord*>(record.get());
+            if (value->GetFeatureId() != m_nFeatureId)
+                continue;
+            auto* pair = new CBasemapAttrValue;
+            pair->m_strName = value->m_strName;
+            pair->m_strValue = value->GetValueText();
+            pairs.push_back(pair);
+        }
+        else if (record->m_nType == UDF_RECORD_FEATURE_END &&
+                 static_cast<CUdfFeatureEndRecord*>(record.get())->GetFeatureId() == m_nFeatureId)
+            break;
+    }
+    if (!element)
+        return BasemapEndMarker();
+    if (begun)
+    {
+        if (m_pTable)
+            m_pTable->SetFeatureValues(m_nNextNumber, std::move(pairs));
+        else
+            freePairs();
+    }
+    ++m_nNextNumber;
+    return element.release();
+}
