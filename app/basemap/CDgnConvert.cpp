@@ -146,8 +146,10 @@ CBasemapElement* CDgnBasemapFile::ConvertBSpline(CDgnElement* element)
     for (unsigned i = 0; i < element->GetNumSubElems(); ++i)
     {
         CDgnElement* component = element->GetSubElem(i);
-        if (component && component->Type() == 21 && component->GetClassType() == DGN_ELEMCLASS_LINESTRING2D)
-            poles = static_cast<CDgnLineString2d*>(component);
+        // The pole element is a line string of the B-spline class.
+        if (component && component->Type() == 21)
+            if (auto* string = dynamic_cast<CDgnLineString2d*>(component))
+                poles = string;
     }
     const int count = curve->GetNum_poles();
     if (count < 1 || !poles)
