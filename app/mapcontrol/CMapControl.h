@@ -15,6 +15,7 @@
 #include "geometry/CBoundingBox.h"
 #include "geometry/CPoint2D.h"
 #include "geometry/CRect2D.h"
+#include "geometry/draw/CCADPolyline.h"
 #include "geometry/draw/CTransformer.h"
 #include "mapcontrol/CMapMarkerList.h"
 #include "mapcontrol/MapApp.h"
@@ -27,6 +28,9 @@
 #include <map>
 #include <vector>
 
+class CCADElement;
+class CCADLayer;
+class CCmdUI;
 class CUdfFeatureRecord;
 class CUdfPointRecord;
 class CWaypoint;
@@ -280,7 +284,69 @@ public:
     void OnDestroy();
     LRESULT OnTick(WPARAM wParam, LPARAM lParam);
 
+    // Hit testing and selection. Distances are in map units; the pick tolerance T is the side of
+    // the m_nHitTolerance pixel square in map units.
+    double GetHitTolerance() const;
+    // The position nearest to a client point within T; a tap within T/2 of the current selection
+    // keeps it.
+    const CDrawPosition* FindNearestPosition(CPoint device, const CGeoPosition* current) const;
+    const CDrawPosition* FindNearestPositionIn(const CPoint2D& point, double maxDistance, bool firstHit) const;
+    // As FindNearestPositionIn with filters; a position exactly on the point is never taken.
+    const CDrawPosition* FindNearestLogged(const CPoint2D& point, double maxDistance, bool firstHit,
+                                           bool allowFeaturePoints, bool allowElements) const;
+    // The first logged feature with a segment within T/2 of a client point.
+    CFeatureDrawEntry* FindFeatureNearLine(CPoint device) const;
+    bool HighlightFeature(const CUdfFeatureRecord* feature);
+    CUdfFeatureRecord* GetHighlightedFeature() const;
+    // 0 nothing, 1 a feature, 2 a logged point, 3 a basemap position, 4 a redlining element,
+    // 5 a basemap element.
+    int GetSelectionKind() const;
+    bool UseSelectionAsPoint(CPolyline& out);
+    void ClearDeletePoints() { ClearSelectedPoints(); }
+    const std::vector<CGeoPosition*>& GetDeletePoints() const { return m_deletePoints; }
+    // Commands 32983 to 32988 posted by the stylus tools.
+    void OnSelectionCommand(UINT id);
+    // True when the drawn position is the selected one (the same point record or waypoint).
+    bool IsSelected(const CDrawPosition* position) const;
+
+    // Stylus tools.
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    CPoint WorldToDevice(double x, double y) const;
+    void DeviceToWorld(int x, int y, double& wx, double& wy) const;
+    bool SelectAt(const CPoint& point);
+    bool IsMeasuring() const { return m_bMeasuring; }
+    // Stylus tool 2 (redlining) or 0; tool 3 (feature editing) or 0.
+    void SetRedliningMode(bool on);
+    void SetBasemapEditMode(bool on);
+    int GetEditTarget() const { return m_nEditTarget; }
+
+    // Stylus editing.
+    void CreateRedlineElement();
+    void SelectCadAt(const CPoint& point, bool notifyIfSame, int tolerancePixels);
+    void EditSelectedCadElement();
+    static int HitFrame(const CPoint& point, const CRect& frame);
+    void ApplyFrameEdit(const CPoint& press, const CPoint& release);
+    void DrawDragFrame(const CRect& rect, const CRect& last, bool eraseLast);
+    bool HasEditableBasemapSelection() const;
+    // The redlining layer's (or else the legend layer's) selection.
+    int GetCadSelection() const;
+    CCADLayer* GetSelectedCadLayer() const;
+    CCADElement* GetSelectedCadElement() const;
+    void ClearCadSelection();
+
+    // Map view, redlining and legend commands, their update rules and the two pop-up menus.
+    void OnMapCommand(UINT id);
+    void OnUpdateMapCommand(CCmdUI* cmd);
+    void OnUpdateNothing(CCmdUI*) {}
+    void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu);
+    void ShowRedliningMenu();
+    void ShowEditMenu();
+    void GetPixelSize(double& sizeX, double& sizeY) const;
+
     // Members (see the class comment).
+    CCADPolyline m_rubberBand;
     bool m_bShowMenuButton = false;
     bool m_bIntervalLogMap = false;
     CRect m_rcFrame;
@@ -381,6 +447,30 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Stylus helpers.
+    void DrawPanFrame(CPoint point);
+    void TrackZoomWindow(CPoint point);
+    void EndPan(CPoint point);
+    void PickPosition(CPoint point);
+    void PickWholeFeature(CPoint point);
+    void TakeMeasurePoint(CPoint point, bool positionPicked);
+    bool Moved(CPoint point) const;
+    bool PositionVisible(const CDrawPosition* position) const;
+    void PostCommand(UINT id);
+    void RedlineMove(CPoint point);
+    void RedlineUp(CPoint point);
+    void FramePress(CPoint point);
+    void FrameMove(CPoint point);
+    void FrameUp(CPoint point);
+    void FeatureEditPress(CPoint point);
+    void FeatureEditMove(CPoint point);
+    void FeatureEditUp(CPoint point);
+    void RelocateSelectedLogged(CPoint press, CPoint release);
+    void DrawXorLine(CPoint from, CPoint to);
+    void InvalidateView();
+    // Forgets the selected position (the highlight stays).
+    void DropSelection();
+
     void Commit();
     bool GuardZoom(const CAffine& previous);
     void RefreshClientRect();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/CString.h"
+#include "core/Collections.h"
 #include "core/WinTypes.h"
 #include "geometry/CBoundingBox.h"
 #include "geometry/CPoint2D.h"
@@ -26,9 +27,12 @@ class CGeoPosition;
 class CWaypoint;
 class CCADStack;
 class CCADLayer;
+class CCADElement;
 class COrvaFieldDoc;
 class CMapProjection;
 class CAffine;
+class CUdfFeatureRecord;
+class CUdfPointRecord;
 
 // One image of the image list: its map rectangle, coordinate system and image-to-map affine.
 class IMapImage
@@ -85,6 +89,30 @@ public:
     virtual bool IsAttributeWindowOpen() const = 0;
     // The active vector layer, or null.
     virtual IMapLayer* GetActiveLayer() { return nullptr; }
+
+    // Selection and editing of basemap elements (the defaults: nothing is ever selected).
+    // Selects the element and vertex under the client point; true when one was selected.
+    virtual bool SelectAt(const CPoint& /*point*/, const CTransformer& /*transformer*/) { return false; }
+    // An element is selected (and its layer is known).
+    virtual bool HasSelectedElement() const { return false; }
+    // The selected element lies in an editable layer.
+    virtual bool IsSelectionEditable() const { return false; }
+    // The selected element is a line or a region.
+    virtual bool IsSelectedLineOrArea() const { return false; }
+    virtual void ClearSelection() {}
+    // Vertex 0 of the selected element (map units).
+    virtual bool GetSelectedElementFirstVertex(CPoint2D& /*point*/) const { return false; }
+    // Appends the selected element's vertices; false without a selection.
+    virtual bool AppendSelectionToPolyline(CPolyline& /*line*/) const { return false; }
+    // Moves the selected vertex, or the whole selected element by the vertex's way, to the point.
+    virtual bool MoveSelectedPoint(const CPoint2D& /*to*/) { return false; }
+    virtual bool MoveSelectedElement(const CPoint2D& /*to*/) { return false; }
+    // The basemap's last edit: whether there is one, its description, and undoing it.
+    virtual bool CanUndo() const { return false; }
+    virtual CString GetUndoText() const { return CString(); }
+    virtual bool Undo() { return false; }
+    // The attribute window with the Active Layer Selection dialog.
+    virtual void ShowAttributeWindow() {}
 };
 
 // The raster rendering thread of the images.
@@ -154,10 +182,22 @@ struct CMapApp
     int m_FontSize = 11;
     int m_StylusMode = 4;
     bool m_NoGps = false;
+    // GPS state: 0 corrected, 1 uncorrected, other values no usable fix.
+    int m_GpsState = 2;
+    // 1: configuration files are written as Unicode text.
+    int m_nFileEncoding = 0;
+    // The data folder (handheld path).
+    CString m_DataFolder = L"\\My Documents";
     // The manual position (world X, Y) and whether one is stored.
     bool m_bHasManualPosition = false;
     double m_ManualX = 0.0;
     double m_ManualY = 0.0;
+    // Stylus and editing settings.
+    bool m_ShowHyperlinks = false;
+    bool m_bStickyLogMode = false;
+    bool m_EditMovesVertex = true;
+    COLORREF m_RedliningColor = 255;
+    int m_RedliningWidth = 2;
     // Banner text of a script and its colour.
     CString m_ModeBoxText;
     COLORREF m_ModeBoxColor = 255;
@@ -195,6 +235,33 @@ struct CMapApp
     std::function<int(const CString& text, UINT type)> showMessage;
     // Re-initialises the geodetic transformation after the coordinate system changed.
     std::function<void()> initGeodeticParams;
+    // The stylus tools' neighbours. Script events (number, name, the stylus event record).
+    std::function<void(int event, const wchar_t* name, void* eventData)> fireScriptEvent;
+    // The Waypoint Info dialog for a basemap position.
+    std::function<void(const CGeoPosition& position)> showWaypointInfo;
+    // The Logged Data Info dialog for a feature (and one of its points, or null); 0 nothing
+    // changed, 1 the feature was changed, 2 it was deleted.
+    std::function<int(CUdfFeatureRecord* feature, const CUdfPointRecord* point)> showLoggedDataInfo;
+    // Logs a point at a map location (projected: northing and easting in map units; otherwise
+    // latitude and longitude in radians), as in Sticky Log Mode.
+    std::function<void(double northingOrLat, double eastingOrLon, double height, bool projected)>
+        logPointAtMapLocation;
+    // Relocates a logged point (radians, metres) and writes it to the project; false on failure.
+    std::function<bool(CUdfPointRecord* point, double lat, double lon, double height)> relocatePoint;
+    // Recomputes a feature's automatic attribute values.
+    std::function<void(CUdfFeatureRecord* feature)> recomputeAutoAttributes;
+    // Sets the application's stylus mode (default: m_StylusMode only).
+    std::function<void(int mode)> setStylusMode;
+    // Checks or releases a button of the main frame's zoom bar (TB_CHECKBUTTON).
+    std::function<void(UINT command, bool checked)> checkZoomBarButton;
+    // The Point Select dialog with the caption; true on OK with the chosen position.
+    std::function<bool(const CString& caption, CGeoPosition& chosen)> choosePoint;
+    // The Note dialog: text, its flag and the quick-pick texts in and out; true on OK.
+    std::function<bool(CString& text, BYTE& flag, CStringArray& notes)> editNote;
+    // The CAD Object Info dialog on an element; true when it changed the element.
+    std::function<bool(CCADElement* element)> editCadObject;
+    // The raster rendering thread is busy (the Zoom Window tracker then does nothing).
+    std::function<bool()> isRasterRendering;
     // Runs the Saved Map Views dialog with the current view (geographic) for its Add button;
     // true on OK, with the chosen view.
     std::function<bool(const CBoundingBox& current, CBoundingBox& chosen)> chooseSavedView;
@@ -202,6 +269,13 @@ struct CMapApp
     // The application's display options of logged data (the basemap's, profile "UdfDisplay").
     CUdfDisplayOptions& UdfDisplayOptions() const;
     bool HasLastManualPosition() const { return m_bHasManualPosition; }
+    bool IsStickyLogMode() const { return m_bStickyLogMode; }
+    void SetStylusMode(int mode)
+    {
+        if (setStylusMode)
+            setStylusMode(mode);
+        m_StylusMode = mode;
+    }
     int GetMapMode() const { return m_StylusMode; }
     COrvaFieldDoc* GetActiveDoc() const { return activeDocument ? activeDocument() : nullptr; }
     bool IsProjectOpen() const { return isProjectOpen ? isProjectOpen() : GetActiveDoc() != nullptr; }

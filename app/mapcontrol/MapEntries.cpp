@@ -146,7 +146,7 @@ void CMapControl::ForgetEntryEverywhere(const CFeatureDrawEntry* entry, std::uin
     for (CMapControl* control : s_mapControls)
     {
         if (refers(control->m_pSelection))
-            control->ClearSelection();
+            control->DropSelection();
         if (control->m_pHighlighted && (entry == nullptr || control->m_pHighlighted == entry))
             control->m_pHighlighted = nullptr;
         auto& picks = control->m_deletePoints;
@@ -310,10 +310,16 @@ void CMapControl::SetSelection(const CGeoPosition& position)
         m_pSelection = new CGeoPosition(position);
 }
 
-void CMapControl::ClearSelection()
+void CMapControl::DropSelection()
 {
     delete m_pSelection;
     m_pSelection = nullptr;
+}
+
+void CMapControl::ClearSelection()
+{
+    DropSelection();
+    m_pHighlighted = nullptr;
 }
 
 void CMapControl::AddDeletePoint(const CGeoPosition& position)
@@ -443,7 +449,7 @@ void CMapControl::Reinitialise(bool rebuild)
         m_bHighlightPending = false;
     else
         m_pHighlighted = nullptr;
-    ClearSelection();
+    DropSelection();
     ClearMeasurePoints();
     m_bViewChanged = true;
     if (IsWindow())

@@ -17,6 +17,25 @@
 #define IDS_MAP_ZOOM_TOO_LARGE 33442
 #define IDS_MAP_ZOOM_TOO_SMALL 33443
 #define IDS_MAP_ACTIVE_LAYER 33456
+#define IDS_MAP_ZOOM_TO_POINT 477
+#define IDS_MAP_CLEAR_MARKS 914
+#define IDS_MAP_PICTURE_EXT 1007
+#define IDS_MAP_PICTURE_FILTER 1008
+#define IDS_MAP_NOT_SUPPORTED 33070
+#define IDS_MAP_VIEW_DEFAULT_NAME 516
+#define IDS_MAP_VIEWS_UNREADABLE 517
+#define IDS_MAP_VIEW_EMPTY 625
+#define IDS_MAP_VIEWS_FILE 33002
+#define IDS_MAP_VIEWS_DISCARD 33165
+#define IDS_MAP_VIEWS_MERGED 33167
+#define IDS_MAP_COLUMN_NAME 294
+
+// Menus of the map control: the Map menu of the Menu button, the Redlining and Edit pop-ups.
+#define IDR_MAP_MENU 200
+#define IDR_MAP_REDLINING_MENU 360
+#define IDR_MAP_EDIT_MENU 418
 
 // Registers the strings above (also done by RegisterProgramResources; repeating it is harmless).
 void RegisterMapControlStrings();
+// Registers the menus and dialog templates of the map control.
+void RegisterMapControlDialogs();

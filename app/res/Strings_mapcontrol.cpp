@@ -26,6 +26,21 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
      L"invalid data in one of the map layers."},
     {IDS_MAP_ZOOM_TOO_SMALL, L"The requested Zoom is smaller than the minimum allowed zoom."},
     {IDS_MAP_ACTIVE_LAYER, L"Active Layer:\n"},
+    {IDS_MAP_ZOOM_TO_POINT, L"Zoom to Point"},
+    {IDS_MAP_CLEAR_MARKS, L"Are you sure you want to\n delete all redlining marks?"},
+    {IDS_MAP_PICTURE_EXT, L"BMP"},
+    {IDS_MAP_PICTURE_FILTER,
+     L"Supported Files Types(*.bmp;*.gif;*.jpg;*.ico;*.emf;*.wmf)|*.bmp;*.gif;*.jpg;*.ico;*.emf;*.wmf|Bitmaps "
+     L"(*.bmp)|*.bmp|GIF Files (*.gif)|*.gif|JPEG Files (*.jpg)|*.jpg|Icons (*.ico)|*.ico|Enhanced Metafiles "
+     L"(*.emf)|*.emf|Windows Metafiles (*.wmf)|*.wmf||"},
+    {IDS_MAP_NOT_SUPPORTED, L"This operation is not supported yet."},
+    {IDS_MAP_VIEW_DEFAULT_NAME, L"View %d"},
+    {IDS_MAP_VIEWS_UNREADABLE, L"Cannot read saved extents file."},
+    {IDS_MAP_VIEW_EMPTY, L"Empty"},
+    {IDS_MAP_VIEWS_FILE, L"Extents.dat"},
+    {IDS_MAP_VIEWS_DISCARD, L"Exit without saving changes?"},
+    {IDS_MAP_VIEWS_MERGED, L"%d records merged."},
+    {IDS_MAP_COLUMN_NAME, L"Name"},
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "ui/Controls.h"
 #include "ui/Gdi.h"
 #include "ui/MenuWindow.h"
+#include "ui/RectTracker.h"
 
 #include <mutex>
 
@@ -22,6 +23,8 @@ struct Entry
 
 std::recursive_mutex g_lock;
 std::vector<Entry> g_entries;
+// Handlers of rectangle trackers, used in order.
+std::vector<std::pair<CTestDriver::Handler, int>> g_trackers;
 std::vector<std::wstring> g_unanswered;
 std::vector<CWnd*> g_modalStack;
 int g_answered = 0;
@@ -100,6 +103,7 @@ void CTestDriver::Reset()
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     g_entries.clear();
+    g_trackers.clear();
     g_unanswered.clear();
     g_answered = 0;
     g_armed = false;
@@ -180,6 +184,33 @@ void CTestDriver::ModalLoopStarted(CWnd* pModal)
         }
 }
 
+void CTestDriver::OnTracker(Handler handler, int count)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_armed = true;
+    g_trackers.emplace_back(std::move(handler), count);
+}
+
+void CTestDriver::TrackerStarted(CWnd* pWnd)
+{
+    Handler handler;
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_lock);
+        if (!g_armed)
+            return;
+        if (g_trackers.empty())
+        {
+            g_unanswered.push_back(L"rubber band");
+            return;
+        }
+        handler = g_trackers.front().first;
+        if (g_trackers.front().second > 0 && --g_trackers.front().second == 0)
+            g_trackers.erase(g_trackers.begin());
+        ++g_answered;
+    }
+    handler(pWnd);
+}
+
 void CTestDriver::SetStallTicks(int ticks)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
@@ -208,7 +239,8 @@ void CTestDriver::StylusDown(CWnd* pWnd, POINT pt)
     POINT local;
     HWND target = StylusTarget(pWnd, pt, &local);
     Post(target, WM_LBUTTONDOWN, MK_LBUTTON, local);
-    DispatchPending();
+    if (!AfxIsTrackerRunning())
+        DispatchPending();
 }
 
 void CTestDriver::StylusMove(CWnd* pWnd, POINT pt)
@@ -216,7 +248,8 @@ void CTestDriver::StylusMove(CWnd* pWnd, POINT pt)
     POINT local;
     HWND target = StylusTarget(pWnd, pt, &local);
     Post(target, WM_MOUSEMOVE, MK_LBUTTON, local);
-    DispatchPending();
+    if (!AfxIsTrackerRunning())
+        DispatchPending();
 }
 
 void CTestDriver::StylusUp(CWnd* pWnd, POINT pt)
@@ -224,7 +257,8 @@ void CTestDriver::StylusUp(CWnd* pWnd, POINT pt)
     POINT local;
     HWND target = StylusTarget(pWnd, pt, &local);
     Post(target, WM_LBUTTONUP, 0, local);
-    DispatchPending();
+    if (!AfxIsTrackerRunning())
+        DispatchPending();
 }
 
 void CTestDriver::Tap(CWnd* pWnd, POINT pt)

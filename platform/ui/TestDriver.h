@@ -79,6 +79,13 @@ public:
     static void SetStallTicks(int ticks);
     static int StallTicks();
 
+    // Steers the next rectangle tracker (ui/RectTracker.h): the handler is called with the
+    // tracking window once the tracker's loop runs with an empty queue, and posts the stylus
+    // moves and the release with StylusMove and StylusUp (which only post while a tracker runs).
+    static void OnTracker(Handler handler, int count = 1);
+    // Called by the tracker's loop when it waits for input for the first time.
+    static void TrackerStarted(CWnd* pWnd);
+
     // Called by CWnd::RunModalLoop once the modal window is shown, and when it stalls.
     static void ModalLoopStarted(CWnd* pModal);
     static void ModalLoopStalled(CWnd* pModal);

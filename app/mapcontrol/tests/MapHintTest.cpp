@@ -22,31 +22,6 @@ public:
     std::vector<UINT> hints;
 };
 
-// A project file "\data\<name>.udf" opened in the fixture's document.
-void NewProject(MapFixture& fx, const wchar_t* name)
-{
-    const char* root = std::getenv("ORVA_ROOT");
-    std::filesystem::create_directories(std::filesystem::path(root) / "data");
-    CProjectApp& app = GetProjectApp();
-    app.m_strDataFolder = L"\\data";
-    app.m_strBackupFolder = L"\\data";
-    const CString chosen = CString(L"\\data\\") + name + L".udf";
-    app.chooseNewProjectFile = [chosen](const CString&, const CString&, CString& out)
-    {
-        out = chosen;
-        return true;
-    };
-    app.messageBox = [](const CString&, UINT) { return IDOK; };
-    ASSERT_TRUE(fx.doc.OnNewDocument());
-}
-
-void EndProject()
-{
-    CProjectApp& app = GetProjectApp();
-    app.chooseNewProjectFile = nullptr;
-    app.messageBox = nullptr;
-}
-
 CUdfFeatureRecord* NewFeature(int kind, const wchar_t* name)
 {
     auto* f = new CUdfFeatureRecord;

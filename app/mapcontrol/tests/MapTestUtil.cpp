@@ -1,10 +1,15 @@
 #include "MapTestUtil.h"
 
+#include "project/ProjectApp.h"
+#include "res/MapControlRes.h"
 #include "res/OrvaResources.h"
+#include "ui/Menu.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
 
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace maptest
@@ -60,6 +65,7 @@ MapFixture::MapFixture()
     (void)kRootReady;
     TheApp();
     RegisterProgramResources();
+    RegisterMapControlDialogs();
     SetFoundationServices(&services);
     CMapApp& app = GetMapApp();
     app.activeDocument = [this] { return &doc; };
@@ -84,6 +90,24 @@ MapFixture::~MapFixture()
     app.isGpsEmulation = nullptr;
     app.showMessage = nullptr;
     app.waypointFlag = nullptr;
+    app.fireScriptEvent = nullptr;
+    app.showWaypointInfo = nullptr;
+    app.showLoggedDataInfo = nullptr;
+    app.logPointAtMapLocation = nullptr;
+    app.relocatePoint = nullptr;
+    app.recomputeAutoAttributes = nullptr;
+    app.setStylusMode = nullptr;
+    app.checkZoomBarButton = nullptr;
+    app.choosePoint = nullptr;
+    app.isRasterRendering = nullptr;
+    app.editNote = nullptr;
+    app.editCadObject = nullptr;
+    app.m_bStickyLogMode = false;
+    app.m_EditMovesVertex = true;
+    app.m_ShowHyperlinks = false;
+    app.m_bHasManualPosition = false;
+    CTestDriver::Reset();
+    AfxSetPopupMenuHandler(nullptr);
     app.m_pBasemap = nullptr;
     app.m_pRasterThread = nullptr;
     app.m_pImages = nullptr;
@@ -159,6 +183,30 @@ CUdfFeatureRecord* MapFixture::AddFeature(int kind, const std::vector<std::pair<
         f->m_Points.AddTail(MakePoint(x, y, f->GetId(), nextPointId++));
     doc.m_Features[f->GetId()] = f;
     return f;
+}
+
+void NewProject(MapFixture& fx, const wchar_t* name)
+{
+    const char* root = std::getenv("ORVA_ROOT");
+    std::filesystem::create_directories(std::filesystem::path(root) / "data");
+    CProjectApp& app = GetProjectApp();
+    app.m_strDataFolder = L"\\data";
+    app.m_strBackupFolder = L"\\data";
+    const CString chosen = CString(L"\\data\\") + name + L".udf";
+    app.chooseNewProjectFile = [chosen](const CString&, const CString&, CString& out)
+    {
+        out = chosen;
+        return true;
+    };
+    app.messageBox = [](const CString&, UINT) { return IDOK; };
+    ASSERT_TRUE(fx.doc.OnNewDocument());
+}
+
+void EndProject()
+{
+    CProjectApp& app = GetProjectApp();
+    app.chooseNewProjectFile = nullptr;
+    app.messageBox = nullptr;
 }
 
 std::string SnapshotPath(const char* name)

@@ -105,6 +105,10 @@ public:
 };
 
 CUdfPointRecord* MakePoint(double x, double y, std::uint32_t featureId, std::uint32_t pointId);
+// A project file "\data\<name>.udf" opened in the fixture's document; EndProject removes the
+// hooks that NewProject set.
+void NewProject(MapFixture& fx, const wchar_t* name);
+void EndProject();
 // A file for people to look at: $ORVA_SNAPSHOT_DIR or the build's snapshots/mapcontrol folder.
 std::string SnapshotPath(const char* name);
 bool IsWhite(COLORREF c);

@@ -1,0 +1,73 @@
+// The map control's menus and dialog templates.
+#include "res/MapControlRes.h"
+#include "res/OrvaResources.h"
+
+#include "ui/DialogTemplate.h"
+#include "ui/Menu.h"
+
+namespace
+{
+// The Map menu of the map's Menu button.
+const AFX_MENU_ITEM kMapMenu[] = {
+    {0, 0, L"Map", MF_POPUP},
+    {1, 32827, L"Zoom &Everything", 0},
+    {1, 32794, L"Zoom &Logged Data", 0},
+    {1, 32797, L"Zoom &In", 0},
+    {1, 32798, L"Zoom &Out", 0},
+    {1, 32828, L"&Previous", 0},
+    {1, 32795, L"&Window", 0},
+    {1, 32796, L"&To point...", 0},
+    {1, 32810, L"Zoom To &Current Location", 0},
+    {1, 32874, L"&Saved Views", 0},
+    {1, 32871, L"&Refresh", 0},
+    {1, 0, nullptr, 0},
+    {1, 0, L"Stylus Use", MF_POPUP},
+    {2, 32849, L"Manual X,Y", 0},
+    {2, 32850, L"Basemap Feature", 0},
+    {2, 32851, L"Whole Feature", 0},
+    {2, 32852, L"Delete points", 0},
+    {2, 32853, L"Logged Data", 0},
+    {2, 32854, L"Freehand Redlining", 0},
+    {2, 32855, L"Feature Editing", 0},
+    {1, 32809, L"&Follow Current Location", 0},
+};
+
+const AFX_MENU_ITEM kRedliningMenu[] = {
+    {0, 0, L"Redlining", MF_POPUP},
+    {1, 33238, L"Stylus Draws a Polyline", 0},
+    {1, 33239, L"Stylus Draws a Circle", 0},
+    {1, 33240, L"Stylus Draws a Rectangle", 0},
+    {1, 33241, L"Stylus Draw a Polygon", 0},
+    {1, 0, nullptr, 0},
+    {1, 32972, L"Drop a Note...", 0},
+    {1, 32969, L"Delete Last Mark / Object", 0},
+    {1, 32971, L"Clear All Marks / Objects", 0},
+};
+
+const AFX_MENU_ITEM kEditMenu[] = {
+    {0, 0, L"Edit", MF_POPUP},
+    {1, 33137, L"&Undo", 0},
+    {1, 0, nullptr, 0},
+    {1, 33123, L"&Delete Vertex", 0},
+    {1, 33124, L"&Insert Vertex", 0},
+    {1, 33126, L"&Split At Vertex", 0},
+    {1, 0, L"S&nap Vertex To", MF_POPUP},
+    {2, 33130, L"&GPS", 0},
+    {2, 33131, L"&Logged Point", 0},
+    {2, 33132, L"&Basemap Point", 0},
+    {2, 33133, L"&Map Grid", 0},
+    {1, 33136, L"&Duplicate Element", 0},
+    {1, 33135, L"Compact File...", 0},
+    {1, 0, nullptr, 0},
+    {1, 33125, L"Se&ttings...", 0},
+    {1, 0, nullptr, 0},
+    {1, 32973, L"Cancel", 0},
+};
+} // namespace
+
+void RegisterMapControlDialogs()
+{
+    AfxRegisterMenu(IDR_MAP_MENU, kMapMenu, sizeof kMapMenu / sizeof kMapMenu[0]);
+    AfxRegisterMenu(IDR_MAP_REDLINING_MENU, kRedliningMenu, sizeof kRedliningMenu / sizeof kRedliningMenu[0]);
+    AfxRegisterMenu(IDR_MAP_EDIT_MENU, kEditMenu, sizeof kEditMenu / sizeof kEditMenu[0]);
+}
