@@ -113,6 +113,7 @@ void CLaserConfigDlg::DoDataExchange(CDataExchange* pDX)
 {
     CStackDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_LASER_CONFIG_TABS, m_Tab);
+    DDX_Control(pDX, IDC_LASER_HEIGHT_UNITS, m_HeightUnits);
     DDX_NonNegativeDistance(pDX, IDC_LASER_HEIGHT, m_Height);
 }
 

@@ -7,6 +7,7 @@
 
 #include "foundation/CPageTabCtrl.h"
 #include "foundation/CStackDialog.h"
+#include "foundation/CustomControls.h"
 
 class CLaserMethodPageBase : public CTabPageDlg
 {
@@ -41,6 +42,7 @@ public:
     CPageTabCtrl m_Tab;
     CLaserMethodPageBase m_GpsPage;
     CLaserMethodPageBase m_MethodPage;
+    CDistanceUnitCaption m_HeightUnits;
     double m_Height = 0;
 
 protected:

@@ -118,9 +118,19 @@ public:
     bool IsReaderRunning() const { return m_reader.joinable(); }
 
     bool EnsureReferencePoint(int n, const CString& title);
+    // The map pick of a reference point (the program's Select Reference Point dialog).
+    bool SelectReferencePoint(const CString& title, LaserPoint& point)
+    {
+        return m_services.SelectReferencePoint(title, point);
+    }
+    // The Reference Point Display dialog (the Refs buttons).
+    void ShowReferencePoints();
+    CLaserMeasurementServices& Services() { return m_services; }
     bool PrepareFeature();
     void ChangeFeature();
     void* GetFeature() const { return m_feature; }
+    // The feature record was deleted by a dialog: the controller no longer holds it.
+    void ForgetFeature() { m_feature = nullptr; }
     const CString& GetPointName() const { return m_pointName; }
     bool Measure(LaserPoint& position);
     bool RunContinuous();

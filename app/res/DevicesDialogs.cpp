@@ -31,9 +31,11 @@ DialogTemplate LaserConfigTemplate()
     t.cy = 192;
     t.items = {
         {IDC_LASER_CONFIG_TABS, WC_TABCONTROL, L"", 2, 18, 156, 140, WS_VISIBLE | WS_TABSTOP, 0},
-        {0, WC_STATIC, L"Height of Instrument", 4, 164, 70, 10, WS_VISIBLE, 0},
-        {IDC_LASER_HEIGHT, WC_EDIT, L"", 76, 162, 44, 12, WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0},
-        {IDC_LASER_HEIGHT_UNITS, WC_STATIC, L"", 124, 164, 30, 10, WS_VISIBLE, 0},
+        // A label of id 0 would be taken for the pane that the command bar's layout stretches
+        // over the whole dialog, hiding the controls below it.
+        {IDC_STATIC, WC_STATIC, L"Height of Instrument", 4, 164, 80, 10, WS_VISIBLE, 0},
+        {IDC_LASER_HEIGHT, WC_EDIT, L"", 86, 162, 40, 12, WS_VISIBLE | WS_BORDER | WS_TABSTOP, 0},
+        {IDC_LASER_HEIGHT_UNITS, WC_STATIC, L"", 128, 164, 30, 10, WS_VISIBLE, 0},
         {IDOK, WC_BUTTON, L"OK", 30, 176, 44, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
         {IDCANCEL, WC_BUTTON, L"Cancel", 86, 176, 44, 14, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
     };
@@ -70,6 +72,402 @@ DialogTemplate LaserPageTemplate(bool gpsPage)
         t.items.erase(t.items.begin(), t.items.begin() + 3);
     return t;
 }
+
+// Item helpers of the laser dialogs' templates (dialog units; the dialogs are full-screen, 160
+// units wide).
+DialogItemTemplate Label(const wchar_t* text, int x, int y, int cx, int cy = 10, int id = IDC_STATIC)
+{
+    return {id, WC_STATIC, text, x, y, cx, cy, WS_VISIBLE, 0};
+}
+DialogItemTemplate Edit(int id, int x, int y, int cx)
+{
+    return {id, WC_EDIT, L"", x, y, cx, 12, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0};
+}
+DialogItemTemplate Button(int id, const wchar_t* text, int x, int y, int cx, int cy = 14)
+{
+    return {id, WC_BUTTON, text, x, y, cx, cy, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0};
+}
+DialogItemTemplate Radio(int id, const wchar_t* text, int x, int y, int cx, bool first)
+{
+    return {id, WC_BUTTON, text, x, y, cx, 10,
+            static_cast<DWORD>(WS_VISIBLE | BS_AUTORADIOBUTTON | (first ? WS_GROUP | WS_TABSTOP : 0)), 0};
+}
+DialogItemTemplate Check(int id, const wchar_t* text, int x, int y, int cx)
+{
+    return {id, WC_BUTTON, text, x, y, cx, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0};
+}
+DialogItemTemplate Group(const wchar_t* text, int x, int y, int cx, int cy)
+{
+    return {IDC_STATIC, WC_BUTTON, text, x, y, cx, cy, WS_VISIBLE | BS_GROUPBOX, 0};
+}
+// A group whose heading is wider than the screen: the heading wraps above a plain frame.
+void AddWrappedGroup(DialogTemplate& t, const wchar_t* text, int x, int y, int cx, int cy)
+{
+    t.items.push_back(Label(text, x + 2, y, cx - 4, 16));
+    t.items.push_back(Group(L"", x, y + 14, cx, cy - 14));
+}
+DialogItemTemplate Placeholder(int id, int x, int y, int cx, int cy)
+{
+    return {id, WC_STATIC, L"", x, y, cx, cy, WS_VISIBLE | WS_BORDER, 0};
+}
+DialogTemplate FullScreen(const wchar_t* caption)
+{
+    DialogTemplate t;
+    t.caption = caption;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.cx = 160;
+    t.cy = 180;
+    return t;
+}
+// The command bar covers the top of a full-screen dialog: its controls start below it.
+DialogTemplate BelowCommandBar(DialogTemplate t)
+{
+    for (DialogItemTemplate& item : t.items)
+        item.y += 16;
+    t.cy += 16;
+    return t;
+}
+void AddBottomButtons(DialogTemplate& t, int y, bool refs = true)
+{
+    t.items.push_back(Button(IDC_LI_LOG, L"Log", 2, y, 37));
+    t.items.push_back(Button(IDC_LI_FEATURE, L"Feature", 41, y, 37));
+    t.items.push_back(Button(IDCANCEL, L"Cancel", 80, y, 37));
+    if (refs)
+        t.items.push_back(Button(IDC_LI_REFS, L"Refs", 119, y, 37));
+}
+
+// Manual Azimuth (2039) and Auto Azimuth (2044).
+DialogTemplate AzimuthTemplate(bool autoAzimuth)
+{
+    DialogTemplate t = FullScreen(autoAzimuth ? L"Laser Input - Auto Azimuth" : L"Laser Input - Manual Azimuth");
+    // Auto: distances and azimuth come from the shot; manual: the azimuth is typed.
+    int y = 0;
+    if (autoAzimuth)
+    {
+        AddWrappedGroup(t, L"Trigger Laser Shot for Distance and Azimuth", 2, 0, 156, 62);
+        y = 20;
+    }
+    else
+    {
+        t.items.push_back(Group(L"Trigger Laser Shot to Acquire Distance", 2, 0, 156, 40));
+        y = 10;
+    }
+    t.items.push_back(Label(L"Horizontal Distance:", 6, y + 2, 76));
+    t.items.push_back(Edit(IDC_LI_HORIZONTAL, 84, y, 46));
+    t.items.push_back(Label(L"", 132, y + 2, 24, 10, IDC_LI_UNIT1));
+    t.items.push_back(Label(L"Vertical Distance:", 6, y + 16, 76));
+    t.items.push_back(Edit(IDC_LI_VERTICAL, 84, y + 14, 46));
+    t.items.push_back(Label(L"", 132, y + 16, 24, 10, IDC_LI_UNIT2));
+    int azimuthY = 0, heightY = 0;
+    if (autoAzimuth)
+    {
+        azimuthY = y + 28;
+        t.items.push_back(Group(L"Enter Target Height via Keyboard", 2, 64, 156, 26));
+        heightY = 75;
+    }
+    else
+    {
+        AddWrappedGroup(t, L"Enter Azimuth, Target Height via Keyboard", 2, 42, 156, 50);
+        azimuthY = 62;
+        heightY = 76;
+    }
+    t.items.push_back(Label(autoAzimuth ? L"Azimuth:" : L"Azimuth :", 6, azimuthY + 2, 76));
+    t.items.push_back(Edit(IDC_LI_AZIMUTH, 84, azimuthY, 46));
+    t.items.push_back(Label(L"", 132, azimuthY + 2, 24, 10, IDC_LI_ANGLE_UNIT));
+    t.items.push_back(Label(autoAzimuth ? L"Target Height:" : L"Target Height: ", 6, heightY + 2, 76));
+    t.items.push_back(Edit(IDC_LI_TARGET_HEIGHT, 84, heightY, 46));
+    t.items.push_back(Label(L"", 132, heightY + 2, 24, 10, IDC_LI_UNIT3));
+    t.items.push_back(Group(L"Direction", 2, 94, 156, 24));
+    t.items.push_back(Radio(IDC_LI_FORESIGHT, L"Foresight", 8, 104, 64, true));
+    t.items.push_back(Radio(IDC_LI_BACKSIGHT, L"Backsight", 80, 104, 64, false));
+    t.items.push_back(Label(L"Tap 'Log' to log the new Point.", 4, 124, 152));
+    AddBottomButtons(t, 138);
+    return t;
+}
+
+// Walk Toward Azimuth (2042).
+DialogTemplate WalkTowardTemplate()
+{
+    DialogTemplate t = FullScreen(L"Laser Input - Walk Toward Azimuth");
+    t.items = {
+        Label(L"Horizontal Distance:", 6, 6, 76),
+        Edit(IDC_LI_HORIZONTAL, 84, 4, 46),
+        Label(L"", 132, 6, 24, 10, IDC_LI_UNIT1),
+        Label(L"Vertical Distance:", 6, 20, 76),
+        Edit(IDC_LI_VERTICAL, 84, 18, 46),
+        Label(L"", 132, 20, 24, 10, IDC_LI_UNIT2),
+        Label(L"Target Height: ", 6, 34, 76),
+        Edit(IDC_LI_TARGET_HEIGHT, 84, 32, 46),
+        Label(L"", 132, 34, 24, 10, IDC_LI_UNIT3),
+        Label(L"Azimuth:", 6, 48, 76),
+        Label(L"0.00 deg", 84, 48, 46, 10, IDC_LI_AZIMUTH),
+        Label(L"UNKNOWN", 84, 48, 46, 10, IDC_LI_UNKNOWN),
+        Label(L"", 132, 48, 24, 10, IDC_LI_ANGLE_UNIT),
+        Label(L"Walk 10-15 feet toward the point that you are mapping, then tap 'I'm Far Enough'", 6, 64, 150, 30,
+              IDC_LI_INSTRUCTION),
+        Button(IDC_LI_FAR_ENOUGH, L"I'm Far Enough", 40, 98, 80),
+        Label(L"Tap 'Log' to log the new Point.", 4, 120, 152),
+    };
+    AddBottomButtons(t, 134);
+    return t;
+}
+
+// Range Triangulation (2040).
+DialogTemplate TriangulationTemplate()
+{
+    DialogTemplate t = FullScreen(L"Laser Input - Range Triangulation");
+    t.items = {
+        Radio(IDC_LI_OCCUPY_REFERENCE, L"Occupy Reference", 2, 0, 80, true),
+        Radio(IDC_LI_OCCUPY_TARGET, L"Occupy Target", 84, 0, 74, false),
+        Group(L"Distance 1", 2, 11, 156, 59),
+        Label(L"Trigger a shot to input the first distance:", 6, 19, 150, 16, IDC_LI_PROMPT1),
+        Edit(IDC_LI_DISTANCE1, 6, 36, 50),
+        Label(L"", 58, 38, 24, 10, IDC_LI_UNIT2),
+        Button(IDC_LI_NEXT, L"Next", 118, 35, 36, 13),
+        Label(L"Enter the height of the first target:", 6, 50, 98, 18),
+        Edit(IDC_LI_TARGET_HEIGHT, 106, 52, 30),
+        Label(L"", 138, 54, 18, 10, IDC_LI_UNIT3),
+        Label(L"Tap 'Next' when the first distance is set to select the 2nd reference and distance.", 4, 71, 152, 24),
+        Group(L"Distance 2", 2, 94, 156, 66),
+        Label(L"Trigger a shot to input the 2nd distance:", 6, 102, 150, 16, IDC_LI_PROMPT2),
+        Edit(IDC_LI_DISTANCE2, 6, 118, 50),
+        Label(L"", 58, 120, 24, 10, IDC_LI_TRI_UNIT3),
+        Label(L"Looking from the 2nd ref. point to the 1st, is the solution to the right or left?", 6, 132, 150, 16),
+        Radio(IDC_LI_LEFT, L"Left", 10, 148, 40, true),
+        Radio(IDC_LI_RIGHT, L"Right", 60, 148, 40, false),
+    };
+    AddBottomButtons(t, 162);
+    return t;
+}
+
+// Auto Azimuth Continuous (2087).
+DialogTemplate ContinuousTemplate()
+{
+    DialogTemplate t = FullScreen(L"Laser Input - Auto Azimuth Continuous");
+    t.items = {
+        Group(L"Target Height", 2, 2, 76, 24),
+        Edit(IDC_LI_TARGET_HEIGHT, 6, 11, 44),
+        Label(L"", 52, 13, 24, 10, IDC_LI_UNIT3),
+        Radio(IDC_LI_FORESIGHT, L"Foresight", 84, 5, 70, true),
+        Radio(IDC_LI_BACKSIGHT, L"Backsight", 84, 16, 70, false),
+        Group(L"Hor / Vert / Azim", 2, 28, 156, 22),
+        Label(L"", 6, 37, 48, 10, IDC_LI_HORIZONTAL),
+        Label(L"", 56, 37, 48, 10, IDC_LI_VERTICAL),
+        Label(L"", 106, 37, 50, 10, IDC_LI_AZIMUTH),
+        Placeholder(IDC_LI_MAP, 2, 52, 156, 106),
+        Button(IDC_LI_FEATURE, L"Feature", 2, 161, 50, 16),
+        {IDC_LI_DELETE_LAST_CONT, WC_BUTTON, L"Del\nLast", 56, 161, 50, 16,
+         WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE, 0},
+        Button(IDC_LI_CANCEL_CONT, L"Done", 110, 161, 48, 16),
+    };
+    return t;
+}
+
+// Horizontal Angle (301).
+DialogTemplate HorizontalAngleTemplate()
+{
+    DialogTemplate t = FullScreen(L"Laser Input - Horizontal Angle");
+    AddWrappedGroup(t, L"Trigger Laser Shot for Distance and Azimuth", 2, 0, 156, 76);
+    const DialogItemTemplate items[] = {
+        Label(L"Horizontal Distance:", 6, 22, 76),
+        Edit(IDC_LI_HORIZONTAL, 84, 20, 46),
+        Label(L"", 132, 22, 24, 10, IDC_LI_UNIT1),
+        Label(L"Vertical Distance:", 6, 36, 76),
+        Edit(IDC_LI_VERTICAL, 84, 34, 46),
+        Label(L"", 132, 36, 24, 10, IDC_LI_UNIT2),
+        Label(L"Azimuth angle from backsight to target:", 6, 49, 150),
+        Edit(IDC_LI_AZIMUTH, 84, 60, 46),
+        Label(L"", 132, 62, 24, 10, IDC_LI_ANGLE_UNIT),
+        Group(L"Enter Target Height via Keyboard", 2, 78, 156, 26),
+        Label(L"Target Height:", 6, 91, 76),
+        Edit(IDC_LI_TARGET_HEIGHT, 84, 89, 46),
+        Label(L"", 132, 91, 24, 10, IDC_LI_UNIT3),
+        Label(L"Tap to change backsight point:", 6, 110, 104),
+        Button(IDC_LI_BACKSIGHT, L"Backsight", 110, 107, 48),
+        Check(IDC_LI_AUTO_MULTIPLE, L"Auto Log Multiple", 6, 126, 86),
+        Button(IDC_LI_DELETE_LAST, L"Delete Last", 96, 124, 62),
+    };
+    t.items.insert(t.items.end(), std::begin(items), std::end(items));
+    AddBottomButtons(t, 144);
+    return t;
+}
+
+// Set Backsight (304).
+DialogTemplate SetBacksightTemplate()
+{
+    DialogTemplate t = FullScreen(L"Set Backsight");
+    t.items = {
+        Label(L"Point instrument at backsight point to set backsight angle.", 4, 0, 152, 18),
+        Group(L"Trigger Shot to Set Backsight Angle", 2, 20, 156, 26),
+        Label(L"Backsight angle:", 6, 32, 70),
+        Edit(IDC_LI_AZIMUTH, 78, 30, 50),
+        Label(L"", 130, 32, 26, 10, IDC_LI_ANGLE_UNIT),
+        Label(L"Without a backsight point selected from the map, the backsight direction is up on the map.", 4,
+              50, 152, 26),
+    };
+    AddWrappedGroup(t, L"Select Backsight Point from Map (Optional)", 2, 78, 156, 78);
+    const DialogItemTemplate items[] = {
+        Label(L"Specify the backsight point from the map:", 6, 98, 148, 16),
+        Button(IDC_BS_SELECT, L"Select Backsight", 40, 114, 80),
+        Label(L"Backsight point selected?", 6, 132, 96),
+        Label(L"", 104, 132, 40, 10, IDC_BS_SELECTED),
+        Button(IDC_BS_CLEAR, L"Clear Backsight Point", 30, 142, 100, 12),
+        Button(IDC_LI_LOG, L"OK", 30, 160, 44),
+        Button(IDC_LI_CANCEL_CONT, L"Cancel", 86, 160, 44),
+    };
+    t.items.insert(t.items.end(), std::begin(items), std::end(items));
+    return t;
+}
+
+// Select Reference Point (2045).
+DialogTemplate SelectRefPointTemplate()
+{
+    DialogTemplate t = FullScreen(L"Select Reference Point");
+    t.items = {
+        Label(L"Tap once on the desired point to select it as the Reference Point, or tap 'Enter Coord.' to "
+              L"manually enter the coordinates.",
+              4, 2, 152, 28),
+        Placeholder(IDC_LI_MAP, 2, 32, 156, 114),
+        Label(L"Tap 'Continue' to confirm the selection.", 4, 148, 152),
+        Button(IDC_RP_CONTINUE, L"Continue", 2, 160, 37),
+        Button(IDC_RP_FEATURE, L"Feature", 41, 160, 37),
+        Button(IDC_RP_ENTER_COORD, L"Enter Coord.", 80, 160, 44),
+        Button(IDCANCEL, L"Cancel", 126, 160, 32),
+    };
+    return t;
+}
+
+// Reference Point Coordinates (300).
+DialogTemplate RefPointCoordTemplate()
+{
+    DialogTemplate t = FullScreen(L"Reference Point Coordinates");
+    t.items = {
+        Group(L"Enter Coordinates for Reference Point", 2, 2, 156, 54),
+        Label(L"X :", 8, 14, 20),
+        Edit(IDC_RP_X, 30, 12, 90),
+        Label(L"", 124, 14, 30, 10, IDC_LI_UNIT1),
+        Label(L"Y :", 8, 28, 20),
+        Edit(IDC_RP_Y, 30, 26, 90),
+        Label(L"", 124, 28, 30, 10, IDC_LI_UNIT2),
+        Label(L"Z :", 8, 42, 20),
+        Edit(IDC_RP_Z, 30, 40, 90),
+        Label(L"", 124, 42, 30, 10, IDC_LI_UNIT3),
+        Group(L"Current Map Extent Min/Max Coordinates", 2, 60, 156, 50),
+        Label(L"X Min:", 6, 72, 26),
+        Label(L"", 32, 72, 46, 10, IDC_RP_XMIN),
+        Label(L"X Max:", 80, 72, 26),
+        Label(L"", 106, 72, 50, 10, IDC_RP_XMAX),
+        Label(L"Y Min:", 6, 90, 26),
+        Label(L"", 32, 90, 46, 10, IDC_RP_YMIN),
+        Label(L"Y Max:", 80, 90, 26),
+        Label(L"", 106, 90, 50, 10, IDC_RP_YMAX),
+        {IDOK, WC_BUTTON, L"OK", 30, 116, 44, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+        Button(IDCANCEL, L"Cancel", 86, 116, 44),
+    };
+    return t;
+}
+
+// Reference Point Display (2062).
+DialogTemplate RefPointDisplayTemplate()
+{
+    DialogTemplate t = FullScreen(L"Reference Point Display");
+    t.items = {
+        Placeholder(IDC_LI_MAP, 2, 2, 156, 128),
+        Group(L"Key", 2, 132, 156, 44),
+        Label(L"", 8, 142, 10, 10, IDB_KEY_REFERENCE1),
+        Label(L"First ref pt", 22, 143, 60),
+        Label(L"", 84, 142, 10, 10, IDB_KEY_REFERENCE2),
+        Label(L"Second ref pt", 98, 143, 58),
+        Label(L"", 8, 158, 10, 10, IDB_KEY_LAST_POINT),
+        Label(L"Last logged pt", 22, 159, 70),
+    };
+    return t;
+}
+
+// GPS Reference Point (2043).
+DialogTemplate GpsRefPointTemplate()
+{
+    DialogTemplate t = FullScreen(L"GPS Reference Point");
+    t.items = {
+        Label(L"Occupy the Reference Point and tap 'Record Reference Point'.", 4, 2, 152, 18),
+        Placeholder(IDC_GR_MAP, 2, 22, 156, 74),
+        Label(L"Lat:", 4, 100, 26, 10, IDC_GR_NORTH_CAPTION),
+        Label(L"", 32, 100, 70, 10, IDC_GR_NORTH),
+        Label(L"Long:", 4, 111, 26, 10, IDC_GR_EAST_CAPTION),
+        Label(L"", 32, 111, 70, 10, IDC_GR_EAST),
+        Label(L"Elev:", 4, 122, 26, 10, IDC_GR_ELEV_CAPTION),
+        Label(L"", 32, 122, 70, 10, IDC_GR_ELEV),
+        Label(L"Dev:", 104, 100, 18, 10, IDC_GR_DEV_CAPTION),
+        Label(L"", 122, 100, 36, 10, IDC_GR_DEV),
+        Label(L"", 104, 111, 54, 10, IDC_GR_COUNT),
+        Label(L"", 4, 134, 152, 10, IDC_GR_STATUS),
+        Button(IDC_GR_RECORD, L"Record Reference Point", 20, 148, 120, 16),
+    };
+    return t;
+}
+
+// Height of Object (151) with its pages (153 two shots, 152 three distances) and Example (147).
+DialogTemplate HeightTemplate()
+{
+    DialogTemplate t = FullScreen(L"Height of Object");
+    t.items = {
+        Label(L"Use the MANUAL tab below if you can't connect your laser to your Windows CE device.", 4, 2, 152, 20),
+        {IDC_HT_TABS, WC_TABCONTROL, L"", 2, 24, 156, 118, WS_VISIBLE | WS_TABSTOP, 0},
+        Button(IDC_HT_SOLVE, L"SOLVE >", 4, 148, 50),
+        Label(L"Height: ", 60, 151, 30),
+        Label(L"", 90, 151, 66, 10, IDC_HT_HEIGHT),
+    };
+    return t;
+}
+DialogTemplate HeightShotsTemplate()
+{
+    DialogTemplate t;
+    t.style = WS_CHILD | DS_SETFONT;
+    t.cx = 150;
+    t.cy = 100;
+    t.items = {
+        Label(L"Aim laser at top of object and tap: ", 4, 8, 92, 20),
+        Button(IDC_HT_SHOT1, L"Shot 1...", 98, 8, 48),
+        Label(L"Aim laser at bottom of object and tap: ", 4, 36, 92, 20),
+        Button(IDC_HT_SHOT2, L"Shot 2...", 98, 36, 48),
+        Label(L"(Tap 'Solve' below when finished)", 4, 70, 142),
+    };
+    return t;
+}
+DialogTemplate HeightDistancesTemplate()
+{
+    DialogTemplate t;
+    t.style = WS_CHILD | DS_SETFONT;
+    t.cx = 150;
+    t.cy = 100;
+    t.items = {
+        {IDC_HT_FRAME, WC_STATIC, L"", 2, 2, 146, 48, WS_VISIBLE, 0},
+        Label(L"Top distance:", 6, 6, 82),
+        Edit(IDC_HT_TOP, 88, 4, 36),
+        Label(L"ft", 126, 6, 20, 10, IDC_HT_UNIT_TOP),
+        Label(L"Straight ahead distance (HD):", 6, 20, 82),
+        Edit(IDC_HT_STRAIGHT, 88, 18, 36),
+        Label(L"ft", 126, 20, 20, 10, IDC_HT_UNIT_STRAIGHT),
+        Label(L"Bottom distance:", 6, 34, 82),
+        Edit(IDC_HT_BOTTOM, 88, 32, 36),
+        Label(L"ft", 126, 34, 20, 10, IDC_HT_UNIT_BOTTOM),
+        Label(L"Make sure your laser is set to display slope distances (SD).", 4, 52, 142, 18),
+        Label(L"A value may be typed in metres with the suffix m even when the settings are in feet (e.g. 5.34m).",
+              4, 70, 100, 28),
+        Button(IDC_HT_EXAMPLE, L"Example...", 106, 76, 42),
+    };
+    return t;
+}
+DialogTemplate ExampleTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Example";
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.cx = 72;
+    t.cy = 62;
+    t.items = {{IDC_HT_PICTURE, WC_STATIC, L"", 2, 2, 68, 58, WS_VISIBLE, 0}};
+    return t;
+}
 } // namespace
 
 void RegisterDevicesResources()
@@ -83,4 +481,19 @@ void RegisterDevicesResources()
     RegisterDialogTemplate(IDD_LASER_CONFIG, LaserConfigTemplate());
     RegisterDialogTemplate(IDD_LASER_GPS_OFFSET_PAGE, LaserPageTemplate(true));
     RegisterDialogTemplate(IDD_LASER_METHOD_PAGE, LaserPageTemplate(false));
+    RegisterDialogTemplate(IDD_LASER_MANUAL_AZIMUTH, BelowCommandBar(AzimuthTemplate(false)));
+    RegisterDialogTemplate(IDD_LASER_AUTO_AZIMUTH, BelowCommandBar(AzimuthTemplate(true)));
+    RegisterDialogTemplate(IDD_LASER_WALK_TOWARD, BelowCommandBar(WalkTowardTemplate()));
+    RegisterDialogTemplate(IDD_LASER_TRIANGULATION, BelowCommandBar(TriangulationTemplate()));
+    RegisterDialogTemplate(IDD_LASER_AUTO_CONTINUOUS, BelowCommandBar(ContinuousTemplate()));
+    RegisterDialogTemplate(IDD_LASER_HORIZONTAL_ANGLE, BelowCommandBar(HorizontalAngleTemplate()));
+    RegisterDialogTemplate(IDD_SET_BACKSIGHT, BelowCommandBar(SetBacksightTemplate()));
+    RegisterDialogTemplate(IDD_SELECT_REF_POINT, BelowCommandBar(SelectRefPointTemplate()));
+    RegisterDialogTemplate(IDD_REF_POINT_COORD, BelowCommandBar(RefPointCoordTemplate()));
+    RegisterDialogTemplate(IDD_REF_POINT_DISPLAY, BelowCommandBar(RefPointDisplayTemplate()));
+    RegisterDialogTemplate(IDD_GPS_REF_POINT, BelowCommandBar(GpsRefPointTemplate()));
+    RegisterDialogTemplate(IDD_HEIGHT, BelowCommandBar(HeightTemplate()));
+    RegisterDialogTemplate(IDD_HEIGHT_SHOTS, HeightShotsTemplate());
+    RegisterDialogTemplate(IDD_HEIGHT_DISTANCES, HeightDistancesTemplate());
+    RegisterDialogTemplate(IDD_HEIGHT_EXAMPLE, ExampleTemplate());
 }

@@ -24,6 +24,27 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
     {33529, L"Traverse Mode"},
     {33530, L"Allow Offsets"},
     {33531, L"No Offsets"},
+    {IDS_LASER_NO_REF_SELECTED, L"Select a reference point from the map."},
+    {IDS_LASER_LOSE_POINT, L"Are you sure you want to close and lose the uncompleted point?"},
+    {IDS_LASER_TRI_SECOND_REF, L"Triangulation - 2nd Reference Point"},
+    {IDS_LASER_NO_SHOT, L"No laser shot has been received.  Do you want to log the point anyway?"},
+    {IDS_LASER_WALK_GPS_TITLE, L"GPS point for Azimuth Walk-Toward"},
+    {IDS_LASER_SELECT_BACKSIGHT, L"Select Backsight Point"},
+    {IDS_LASER_CANCEL_BACKSIGHT, L"Are you sure you want to cancel any changes to the backsight point settings?"},
+    {IDS_LASER_LOG_ERROR, L"Error logging point.  Exiting current dialog."},
+    {IDS_LASER_DELETE_LAST, L"WARNING: The point will be marked deleted and will be unavailable.  Are you certain "
+                            L"you want to delete it?\n"},
+    {IDS_LASER_YES, L"Yes"},
+    {IDS_LASER_NO, L"No"},
+    {IDS_HEIGHT_HD_TOP, L"The top distance must be greater than or equal to the straight on distance.  Make sure "
+                        L"the laser is showing slope distance (SD) and not horizontal distance (HD)."},
+    {IDS_HEIGHT_HD_BOTTOM, L"The bottom distance must be greater or equal to the straight on distance.  Make sure "
+                           L"the laser is showing slope distance (SD) and not horizontal distance (HD)."},
+    {IDS_HEIGHT_NO_TOP, L"Tap the 'Step 1' button to (re)shoot the top."},
+    {IDS_HEIGHT_NO_BOTTOM, L"Tap the 'Step 2' button to (re)shoot the bottom."},
+    {IDS_HEIGHT_LASER_METHOD, L"Laser method"},
+    {IDS_HEIGHT_MANUAL_METHOD, L"Manual method"},
+    {IDS_GPS_REF_POINTS, L"%d Pts"},
 };
 } // namespace
 

@@ -63,6 +63,15 @@ TEST(LaserConfigDlgTest, TraversePageFirstMethodRuleAndOk)
 
     dlg.ShowWindow(SW_SHOW); // as the modal run shows it
     CTestDriver::DispatchPending();
+    // The height row shows below the pages, with the display unit beside the edit.
+    EXPECT_EQ(CTestDriver::GetText(&dlg, IDC_LASER_HEIGHT_UNITS), CString(L" m"));
+    CWnd* label = CTestDriver::FindChildByText(&dlg, L"Height of Instrument");
+    ASSERT_NE(label, nullptr);
+    RECT labelRect{}, editRect{};
+    label->GetWindowRect(&labelRect);
+    dlg.GetDlgItem(IDC_LASER_HEIGHT)->GetWindowRect(&editRect);
+    EXPECT_LT(labelRect.bottom - labelRect.top, 40) << "the label is not stretched over the dialog";
+    EXPECT_LE(labelRect.right, editRect.left);
     const char* chosen = std::getenv("ORVA_SNAPSHOT_DIR");
     const std::filesystem::path folder =
         chosen ? std::filesystem::path(chosen)
