@@ -41,6 +41,9 @@ inline const fs::path& Root()
         fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "orvabasemapui-tests";
         fs::create_directories(p);
         setenv("ORVA_ROOT", p.c_str(), 1);
+        // The storage folder (where layer information files go) exists from the program's
+        // start-up on.
+        fs::create_directories(p / "Built-in Storage" / "ORVA");
         CTestDriver::Arm();
         EnsureBasemapUiResources();
         return p;
