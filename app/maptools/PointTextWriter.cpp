@@ -1,0 +1,115 @@
+#include "maptools/PointTextWriter.h"
+
+#include "geometry/CTextFile.h"
+#include "geometry/PackedDms.h"
+
+CPointTextWriter::CPointTextWriter() = default;
+
+CPointTextWriter::~CPointTextWriter()
+{
+    Close();
+}
+
+bool CPointTextWriter::Create(const CString& path)
+{
+    Close();
+    m_file = std::make_unique<CTextFile>();
+    if (!m_file->Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyNone))
+    {
+        m_file.reset();
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+bool CPointTextWriter::Open(const CString& path, bool append)
+{
+    Close();
+    m_file = std::make_unique<CTextFile>();
+    const UINT flags = append ? (CFile::modeReadWrite | CFile::modeNoTruncate | CFile::shareDenyNone)
+                              : (CFile::modeRead | CFile::shareDenyNone);
+    if (!m_file->Open(path, flags))
+    {
+        m_file.reset();
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+bool CPointTextWriter::IsOpen() const
+{
+    return m_file && m_file->IsOpen();
+}
+
+void CPointTextWriter::Close()
+{
+    if (m_file && m_file->IsOpen())
+    {
+        try
+        {
+            m_file->Close();
+        }
+        catch (CFileException* e)
+        {
+            e->Delete();
+        }
+    }
+    m_file.reset();
+}
+
+CString CPointTextWriter::FormatGroup(double latitude, double longitude, double elevation, const CString& name,
+                                      const CString& description, int icon)
+{
+    const double lat = SignedRadToDms(latitude) * 100.0;
+    const double lon = SignedRadToDms(longitude) * 100.0;
+    CString group;
+    if (icon == 34)
+        group.Format(L"%s,%f,%f,%f,%s,", static_cast<LPCTSTR>(name), lat, lon, elevation,
+                     static_cast<LPCTSTR>(description));
+    else
+        group.Format(L"%s,%f,%f,%f,%s<ICON = %i>,", static_cast<LPCTSTR>(name), lat, lon, elevation,
+                     static_cast<LPCTSTR>(description), icon);
+    return group;
+}
+
+bool CPointTextWriter::WriteLine(const CString& line)
+{
+    if (!IsOpen())
+        return false;
+    try
+    {
+        m_file->SeekToEnd();
+        m_file->WriteString(line);
+        m_file->Flush();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+    return true;
+}
+
+bool CPointTextWriter::WritePoint(double latitude, double longitude, double elevation, const CString& name,
+                                  const CString& description, int icon)
+{
+    return WriteLine(FormatGroup(latitude, longitude, elevation, name, description, icon));
+}
+
+bool CPointTextWriter::WritePolyline(const std::vector<std::pair<double, double>>& latLon, const CString& name,
+                                     const CString& description, int icon)
+{
+    if (latLon.empty())
+        return false;
+    CString line;
+    for (size_t i = 0; i < latLon.size(); ++i)
+    {
+        if (i == 0)
+            line += FormatGroup(latLon[i].first, latLon[i].second, 0.0, name, description, icon);
+        else
+            line += FormatGroup(latLon[i].first, latLon[i].second, 0.0, CString(), CString(), 34);
+    }
+    return WriteLine(line);
+}

@@ -1,0 +1,54 @@
+// The point (way point) text file that grid generation writes: the narrow interface the grid
+// engine needs, and the least writer of the comma-separated format (latitude and longitude as
+// packed degrees-minutes-seconds times 100, height, name and description, an icon tag when the
+// icon is not 34). The field-logging subsystem owns the full reader and writer of this format;
+// once it is in, its point text file can stand behind the same interface.
+#pragma once
+
+#include "core/CString.h"
+
+#include <memory>
+#include <vector>
+
+class CTextFile;
+
+class IPointTextFile
+{
+public:
+    virtual ~IPointTextFile() = default;
+    // One way point; latitude and longitude in radians. True when the line was written.
+    virtual bool WritePoint(double latitude, double longitude, double elevation, const CString& name,
+                            const CString& description, int icon) = 0;
+    // One line of a group per vertex (latitude, longitude in radians, height 0); the first group
+    // carries the name, description and icon.
+    virtual bool WritePolyline(const std::vector<std::pair<double, double>>& latLon, const CString& name,
+                               const CString& description, int icon) = 0;
+};
+
+class CPointTextWriter : public IPointTextFile
+{
+public:
+    CPointTextWriter();
+    ~CPointTextWriter() override;
+    // Creates (or empties) the file; a handheld path.
+    bool Create(const CString& path);
+    // Opens an existing file for appending.
+    bool Open(const CString& path, bool append);
+    bool IsOpen() const;
+    void Close();
+    CString GetFilePath() const { return m_path; }
+
+    bool WritePoint(double latitude, double longitude, double elevation, const CString& name,
+                    const CString& description, int icon) override;
+    bool WritePolyline(const std::vector<std::pair<double, double>>& latLon, const CString& name,
+                       const CString& description, int icon) override;
+
+    // One group of the format.
+    static CString FormatGroup(double latitude, double longitude, double elevation, const CString& name,
+                               const CString& description, int icon);
+
+private:
+    bool WriteLine(const CString& line);
+    std::unique_ptr<CTextFile> m_file;
+    CString m_path;
+};
