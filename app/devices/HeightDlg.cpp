@@ -246,7 +246,8 @@ void CHeightDlg::OnOK()
 
 void CHeightDlg::OnCancel()
 {
-    ResumeGpsAfterLaser(m_GpsPaused);
+    // The cable question only makes sense when laser and receiver share the port.
+    ResumeGpsAfterLaser(m_GpsPaused && IsLaserOnGpsPort());
     m_GpsPaused = false;
     EndDialog(IDCANCEL);
 }

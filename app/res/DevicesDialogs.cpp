@@ -255,10 +255,9 @@ DialogTemplate ContinuousTemplate()
         Label(L"", 56, 37, 48, 10, IDC_LI_VERTICAL),
         Label(L"", 106, 37, 50, 10, IDC_LI_AZIMUTH),
         Placeholder(IDC_LI_MAP, 2, 52, 156, 106),
-        Button(IDC_LI_FEATURE, L"Feature", 2, 161, 50, 16),
-        {IDC_LI_DELETE_LAST_CONT, WC_BUTTON, L"Del\nLast", 56, 161, 50, 16,
+        Button(IDC_LI_FEATURE, L"Feature", 20, 161, 56, 16),
+        {IDC_LI_DELETE_LAST_CONT, WC_BUTTON, L"Del\nLast", 84, 161, 56, 16,
          WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE, 0},
-        Button(IDC_LI_CANCEL_CONT, L"Done", 110, 161, 48, 16),
     };
     return t;
 }
@@ -282,7 +281,7 @@ DialogTemplate HorizontalAngleTemplate()
         Label(L"Target Height:", 6, 91, 76),
         Edit(IDC_LI_TARGET_HEIGHT, 84, 89, 46),
         Label(L"", 132, 91, 24, 10, IDC_LI_UNIT3),
-        Label(L"Tap to change backsight point:", 6, 110, 104),
+        Label(L"Tap to change backsight point:", 6, 106, 100, 18),
         Button(IDC_LI_BACKSIGHT, L"Backsight", 110, 107, 48),
         Check(IDC_LI_AUTO_MULTIPLE, L"Auto Log Multiple", 6, 126, 86),
         Button(IDC_LI_DELETE_LAST, L"Delete Last", 96, 124, 62),
@@ -309,9 +308,9 @@ DialogTemplate SetBacksightTemplate()
     const DialogItemTemplate items[] = {
         Label(L"Specify the backsight point from the map:", 6, 98, 148, 16),
         Button(IDC_BS_SELECT, L"Select Backsight", 40, 114, 80),
-        Label(L"Backsight point selected?", 6, 132, 96),
-        Label(L"", 104, 132, 40, 10, IDC_BS_SELECTED),
-        Button(IDC_BS_CLEAR, L"Clear Backsight Point", 30, 142, 100, 12),
+        Label(L"Backsight point selected?", 6, 131, 108),
+        Label(L"", 116, 131, 36, 10, IDC_BS_SELECTED),
+        Button(IDC_BS_CLEAR, L"Clear Backsight Point", 30, 142, 100, 13),
         Button(IDC_LI_LOG, L"OK", 30, 160, 44),
         Button(IDC_LI_CANCEL_CONT, L"Cancel", 86, 160, 44),
     };
@@ -326,13 +325,13 @@ DialogTemplate SelectRefPointTemplate()
     t.items = {
         Label(L"Tap once on the desired point to select it as the Reference Point, or tap 'Enter Coord.' to "
               L"manually enter the coordinates.",
-              4, 2, 152, 28),
-        Placeholder(IDC_LI_MAP, 2, 32, 156, 114),
-        Label(L"Tap 'Continue' to confirm the selection.", 4, 148, 152),
-        Button(IDC_RP_CONTINUE, L"Continue", 2, 160, 37),
-        Button(IDC_RP_FEATURE, L"Feature", 41, 160, 37),
-        Button(IDC_RP_ENTER_COORD, L"Enter Coord.", 80, 160, 44),
-        Button(IDCANCEL, L"Cancel", 126, 160, 32),
+              4, 0, 152, 34),
+        Placeholder(IDC_LI_MAP, 2, 34, 156, 116),
+        Label(L"Tap 'Continue' to confirm the selection.", 4, 152, 152),
+        Button(IDC_RP_CONTINUE, L"Continue", 1, 164, 40),
+        Button(IDC_RP_FEATURE, L"Feature", 42, 164, 35),
+        Button(IDC_RP_ENTER_COORD, L"Enter Coord.", 78, 164, 49),
+        Button(IDCANCEL, L"Cancel", 128, 164, 31),
     };
     return t;
 }
@@ -342,28 +341,31 @@ DialogTemplate RefPointCoordTemplate()
 {
     DialogTemplate t = FullScreen(L"Reference Point Coordinates");
     t.items = {
-        Group(L"Enter Coordinates for Reference Point", 2, 2, 156, 54),
-        Label(L"X :", 8, 14, 20),
-        Edit(IDC_RP_X, 30, 12, 90),
-        Label(L"", 124, 14, 30, 10, IDC_LI_UNIT1),
-        Label(L"Y :", 8, 28, 20),
-        Edit(IDC_RP_Y, 30, 26, 90),
-        Label(L"", 124, 28, 30, 10, IDC_LI_UNIT2),
-        Label(L"Z :", 8, 42, 20),
-        Edit(IDC_RP_Z, 30, 40, 90),
-        Label(L"", 124, 42, 30, 10, IDC_LI_UNIT3),
-        Group(L"Current Map Extent Min/Max Coordinates", 2, 60, 156, 50),
-        Label(L"X Min:", 6, 72, 26),
-        Label(L"", 32, 72, 46, 10, IDC_RP_XMIN),
-        Label(L"X Max:", 80, 72, 26),
-        Label(L"", 106, 72, 50, 10, IDC_RP_XMAX),
-        Label(L"Y Min:", 6, 90, 26),
-        Label(L"", 32, 90, 46, 10, IDC_RP_YMIN),
-        Label(L"Y Max:", 80, 90, 26),
-        Label(L"", 106, 90, 50, 10, IDC_RP_YMAX),
-        {IDOK, WC_BUTTON, L"OK", 30, 116, 44, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
-        Button(IDCANCEL, L"Cancel", 86, 116, 44),
+        Group(L"Enter Coordinates for Reference Point", 2, 0, 156, 54),
+        Label(L"X :", 8, 12, 20),
+        Edit(IDC_RP_X, 30, 10, 90),
+        Label(L"", 124, 12, 30, 10, IDC_LI_UNIT1),
+        Label(L"Y :", 8, 26, 20),
+        Edit(IDC_RP_Y, 30, 24, 90),
+        Label(L"", 124, 26, 30, 10, IDC_LI_UNIT2),
+        Label(L"Z :", 8, 40, 20),
+        Edit(IDC_RP_Z, 30, 38, 90),
+        Label(L"", 124, 40, 30, 10, IDC_LI_UNIT3),
     };
+    AddWrappedGroup(t, L"Current Map Extent Min/Max Coordinates", 2, 58, 156, 66);
+    const DialogItemTemplate items[] = {
+        Label(L"X Min:", 8, 78, 30),
+        Label(L"", 40, 78, 110, 10, IDC_RP_XMIN),
+        Label(L"X Max:", 8, 89, 30),
+        Label(L"", 40, 89, 110, 10, IDC_RP_XMAX),
+        Label(L"Y Min:", 8, 100, 30),
+        Label(L"", 40, 100, 110, 10, IDC_RP_YMIN),
+        Label(L"Y Max:", 8, 111, 30),
+        Label(L"", 40, 111, 110, 10, IDC_RP_YMAX),
+        {IDOK, WC_BUTTON, L"OK", 30, 130, 44, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+        Button(IDCANCEL, L"Cancel", 86, 130, 44),
+    };
+    t.items.insert(t.items.end(), std::begin(items), std::end(items));
     return t;
 }
 
@@ -411,11 +413,11 @@ DialogTemplate HeightTemplate()
 {
     DialogTemplate t = FullScreen(L"Height of Object");
     t.items = {
-        Label(L"Use the MANUAL tab below if you can't connect your laser to your Windows CE device.", 4, 2, 152, 20),
-        {IDC_HT_TABS, WC_TABCONTROL, L"", 2, 24, 156, 118, WS_VISIBLE | WS_TABSTOP, 0},
-        Button(IDC_HT_SOLVE, L"SOLVE >", 4, 148, 50),
-        Label(L"Height: ", 60, 151, 30),
-        Label(L"", 90, 151, 66, 10, IDC_HT_HEIGHT),
+        Label(L"Use the MANUAL tab below if you can't connect your laser to your Windows CE device.", 4, 0, 152, 26),
+        {IDC_HT_TABS, WC_TABCONTROL, L"", 2, 26, 156, 128, WS_VISIBLE | WS_TABSTOP, 0},
+        Button(IDC_HT_SOLVE, L"SOLVE >", 4, 160, 50),
+        Label(L"Height: ", 60, 163, 30),
+        Label(L"", 90, 163, 66, 10, IDC_HT_HEIGHT),
     };
     return t;
 }
@@ -439,22 +441,23 @@ DialogTemplate HeightDistancesTemplate()
     DialogTemplate t;
     t.style = WS_CHILD | DS_SETFONT;
     t.cx = 150;
-    t.cy = 100;
+    t.cy = 112;
     t.items = {
-        {IDC_HT_FRAME, WC_STATIC, L"", 2, 2, 146, 48, WS_VISIBLE, 0},
         Label(L"Top distance:", 6, 6, 82),
         Edit(IDC_HT_TOP, 88, 4, 36),
         Label(L"ft", 126, 6, 20, 10, IDC_HT_UNIT_TOP),
-        Label(L"Straight ahead distance (HD):", 6, 20, 82),
-        Edit(IDC_HT_STRAIGHT, 88, 18, 36),
-        Label(L"ft", 126, 20, 20, 10, IDC_HT_UNIT_STRAIGHT),
-        Label(L"Bottom distance:", 6, 34, 82),
-        Edit(IDC_HT_BOTTOM, 88, 32, 36),
-        Label(L"ft", 126, 34, 20, 10, IDC_HT_UNIT_BOTTOM),
-        Label(L"Make sure your laser is set to display slope distances (SD).", 4, 52, 142, 18),
+        Label(L"Straight ahead distance (HD):", 6, 18, 80, 17),
+        Edit(IDC_HT_STRAIGHT, 88, 20, 36),
+        Label(L"ft", 126, 22, 20, 10, IDC_HT_UNIT_STRAIGHT),
+        Label(L"Bottom distance:", 6, 38, 82),
+        Edit(IDC_HT_BOTTOM, 88, 36, 36),
+        Label(L"ft", 126, 38, 20, 10, IDC_HT_UNIT_BOTTOM),
+        Label(L"Make sure your laser is set to display slope distances (SD).", 4, 54, 142, 18),
         Label(L"A value may be typed in metres with the suffix m even when the settings are in feet (e.g. 5.34m).",
-              4, 70, 100, 28),
-        Button(IDC_HT_EXAMPLE, L"Example...", 106, 76, 42),
+              4, 72, 142, 26),
+        Button(IDC_HT_EXAMPLE, L"Example...", 96, 98, 50),
+        // The frame line goes last: it lies below the distances it frames.
+        {IDC_HT_FRAME, WC_STATIC, L"", 2, 2, 146, 50, WS_VISIBLE | SS_BLACKFRAME, 0},
     };
     return t;
 }
@@ -463,9 +466,10 @@ DialogTemplate ExampleTemplate()
     DialogTemplate t;
     t.caption = L"Example";
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
-    t.cx = 72;
-    t.cy = 62;
-    t.items = {{IDC_HT_PICTURE, WC_STATIC, L"", 2, 2, 68, 58, WS_VISIBLE, 0}};
+    // The picture lies below the command bar.
+    t.cx = 100;
+    t.cy = 100;
+    t.items = {{IDC_HT_PICTURE, WC_STATIC, L"", 2, 18, 96, 80, WS_VISIBLE, 0}};
     return t;
 }
 } // namespace
