@@ -182,6 +182,10 @@ struct CMapApp
     int m_FontSize = 11;
     int m_StylusMode = 4;
     bool m_NoGps = false;
+    // GPS averaging settings: no averaging (one epoch), epochs required, corrected fixes only.
+    bool m_GpsNoAvg = false;
+    int m_EpochCount = 1;
+    bool m_DgpsOnly = true;
     // GPS state: 0 corrected, 1 uncorrected, other values no usable fix.
     int m_GpsState = 2;
     // 1: configuration files are written as Unicode text.
@@ -260,6 +264,8 @@ struct CMapApp
     std::function<bool(CString& text, BYTE& flag, CStringArray& notes)> editNote;
     // The CAD Object Info dialog on an element; true when it changed the element.
     std::function<bool(CCADElement* element)> editCadObject;
+    // Whether a fix's DOP values are acceptable (default: every fix is).
+    std::function<bool(double hdop, double pdop)> isDopAcceptable;
     // The raster rendering thread is busy (the Zoom Window tracker then does nothing).
     std::function<bool()> isRasterRendering;
     // Runs the Saved Map Views dialog with the current view (geographic) for its Add button;

@@ -16,6 +16,7 @@
 #include "res/MapControlRes.h"
 #include "ui/FileDialog.h"
 #include "ui/Menu.h"
+#include "ui/WinApp.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 // Changes of the view: guarded zooms, the commit step, the 20-slot zoom history, the exchange of
 // geographic extents, zoom to everything, to a feature, and the navigation targets and zooms.
 #include "mapcontrol/CMapControl.h"
+#include "mapcontrol/CSavedViewsDlg.h"
 
 #include "foundation/FileHelpers.h"
 #include "foundation/FoundationServices.h"
@@ -297,7 +298,8 @@ void CMapControl::ZoomToSavedView()
     CBoundingBox current;
     GetExtents(current);
     CBoundingBox chosen;
-    if (!app.chooseSavedView || !app.chooseSavedView(current, chosen) || !chosen.IsValid())
+    const bool chose = app.chooseSavedView ? app.chooseSavedView(current, chosen) : ChooseSavedView(current, chosen);
+    if (!chose || !chosen.IsValid())
         return;
     double x1, y1, x2, y2;
     if (ToGrid(chosen.MinY(), chosen.MinX(), x1, y1) && ToGrid(chosen.MaxY(), chosen.MaxX(), x2, y2))

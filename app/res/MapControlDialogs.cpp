@@ -4,9 +4,44 @@
 
 #include "ui/DialogTemplate.h"
 #include "ui/Menu.h"
+#include "ui/Wnd.h"
 
 namespace
 {
+const DWORD kLabel = WS_VISIBLE | SS_LEFT;
+const DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+const DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+
+DialogTemplate Base(const wchar_t* caption, short cx, short cy)
+{
+    DialogTemplate t;
+    t.caption = caption;
+    t.cx = cx;
+    t.cy = cy;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    return t;
+}
+
+DialogTemplate SavedViewsTemplate()
+{
+    // The command bar takes the top 18 units.
+    DialogTemplate t = Base(L"Saved Map Views", 160, 196);
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Enter name for saving current view:", 4, 20, 152, 10, kLabel, 0},
+        {IDC_SV_NAME, WC_EDIT, L"", 4, 32, 66, 12, kEdit, 0},
+        {IDC_SV_SAVE, WC_BUTTON, L"Save Current View", 72, 31, 84, 14, kButton, 0},
+        {IDC_SV_MERGE, WC_BUTTON, L"Merge File...", 72, 48, 84, 14, kButton, 0},
+        {IDC_SV_FRAME, WC_STATIC, L"", 4, 66, 152, 1, WS_VISIBLE | SS_BLACKFRAME, 0},
+        {IDC_STATIC, WC_STATIC, L"Select saved view to delete, or double tap to zoom to:", 4, 70, 152, 18,
+         kLabel, 0},
+        {IDC_SV_LIST, WC_LISTVIEW, L"", 4, 90, 152, 82,
+         WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0},
+        {IDC_SV_DELETE, WC_BUTTON, L"Delete", 4, 176, 60, 14, kButton, 0},
+        {IDC_SV_ZOOM, WC_BUTTON, L"Zoom To", 96, 176, 60, 14, kButton, 0},
+    };
+    return t;
+}
+
 // The Map menu of the map's Menu button.
 const AFX_MENU_ITEM kMapMenu[] = {
     {0, 0, L"Map", MF_POPUP},
@@ -67,6 +102,7 @@ const AFX_MENU_ITEM kEditMenu[] = {
 
 void RegisterMapControlDialogs()
 {
+    RegisterDialogTemplate(IDD_SAVED_VIEWS, SavedViewsTemplate());
     AfxRegisterMenu(IDR_MAP_MENU, kMapMenu, sizeof kMapMenu / sizeof kMapMenu[0]);
     AfxRegisterMenu(IDR_MAP_REDLINING_MENU, kRedliningMenu, sizeof kRedliningMenu / sizeof kRedliningMenu[0]);
     AfxRegisterMenu(IDR_MAP_EDIT_MENU, kEditMenu, sizeof kEditMenu / sizeof kEditMenu[0]);

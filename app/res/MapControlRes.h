@@ -29,6 +29,22 @@
 #define IDS_MAP_VIEWS_DISCARD 33165
 #define IDS_MAP_VIEWS_MERGED 33167
 #define IDS_MAP_COLUMN_NAME 294
+#define IDS_AVG_NOT_SATISFIED 33199
+#define IDS_AVG_FEW_EPOCHS 33200
+#define IDS_AVG_NO_DGPS 33201
+#define IDS_AVG_DOP_HIGH 33202
+#define IDS_AVG_USE_ANYWAY 33203
+#define IDS_AVG_TIMED_OUT 33233
+
+// Saved Map Views dialog.
+#define IDD_SAVED_VIEWS 276
+#define IDC_SV_NAME 1004
+#define IDC_SV_SAVE 1195
+#define IDC_SV_MERGE 1844
+#define IDC_SV_FRAME 1221
+#define IDC_SV_LIST 1110
+#define IDC_SV_DELETE 1002
+#define IDC_SV_ZOOM 1426
 
 // Menus of the map control: the Map menu of the Menu button, the Redlining and Edit pop-ups.
 #define IDR_MAP_MENU 200

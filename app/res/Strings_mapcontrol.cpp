@@ -41,6 +41,12 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
     {IDS_MAP_VIEWS_DISCARD, L"Exit without saving changes?"},
     {IDS_MAP_VIEWS_MERGED, L"%d records merged."},
     {IDS_MAP_COLUMN_NAME, L"Name"},
+    {IDS_AVG_NOT_SATISFIED, L"Your GPS data quality settings are not satisfied:\n"},
+    {IDS_AVG_FEW_EPOCHS, L"-Only %d measurements (epochs) have been averaged.  Your settings require %d measurements.\n"},
+    {IDS_AVG_NO_DGPS, L"-You are not receiving DGPS.\n"},
+    {IDS_AVG_DOP_HIGH, L"-A DOP value is now greater than the maximum acceptable value.\n"},
+    {IDS_AVG_USE_ANYWAY, L"\nDo you want to use this point now anyway?\n"},
+    {IDS_AVG_TIMED_OUT, L"-Gps position currently not valid (timed-out).\n"},
 };
 } // namespace
 
