@@ -6,6 +6,7 @@
 #include "project/ProjectApp.h"
 #include "ui/Wnd.h"
 
+#include <algorithm>
 #include <ctime>
 
 CAttributeDef::CAttributeDef()
@@ -201,4 +202,87 @@ void CSerialInputBinding::OnPortLine(int port, const CString& value)
     m_strPortValue[port & 1] = value;
     if (m_pTarget && ::IsWindow(m_pTarget->GetSafeHwnd()))
         m_pTarget->SetWindowText(value);
+}
+
+namespace
+{
+// Never destroyed: links of static objects may unregister after every other static is gone.
+std::vector<CDataLink*>& LinkList()
+{
+    static auto* links = new std::vector<CDataLink*>;
+    return *links;
+}
+
+CString FileNamePart(const CString& path)
+{
+    const int slash = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
+    return path.Mid(slash + 1);
+}
+} // namespace
+
+CDataLink::CDataLink()
+{
+    LinkList().push_back(this);
+}
+
+CDataLink::CDataLink(const CDataLink& other)
+{
+    LinkList().push_back(this);
+    *this = other;
+}
+
+CDataLink& CDataLink::operator=(const CDataLink& other)
+{
+    m_strDatabase = other.m_strDatabase;
+    m_strField = other.m_strField;
+    m_nMode = other.m_nMode;
+    m_bPartial = other.m_bPartial;
+    m_bFirst = other.m_bFirst;
+    m_nReserved = other.m_nReserved;
+    m_nFoundRecord = other.m_nFoundRecord;
+    return *this;
+}
+
+CDataLink::~CDataLink()
+{
+    std::vector<CDataLink*>& links = LinkList();
+    const auto it = std::find(links.rbegin(), links.rend(), this);
+    if (it != links.rend())
+        links.erase(std::next(it).base());
+}
+
+const std::vector<CDataLink*>& CDataLink::AllLinks()
+{
+    return LinkList();
+}
+
+bool CDataLink::IsEqual(const CDataLink& o) const
+{
+    return m_strDatabase == o.m_strDatabase && m_strField == o.m_strField && m_nMode == o.m_nMode &&
+           (m_bPartial != 0) == (o.m_bPartial != 0) && (m_bFirst != 0) == (o.m_bFirst != 0);
+}
+
+CString CDataLink::GetModeMark() const
+{
+    return m_nMode == ModeKeyValue ? CString(L"* ") : m_nMode == ModeLinkedValue ? CString(L"@ ") : CString();
+}
+
+CString CDataLink::GetDescription() const
+{
+    if (m_nMode == ModeNone)
+        return L"<None>";
+    return GetModeMark() + FileNamePart(m_strDatabase) + L":" + m_strField;
+}
+
+void CDataLink::RepointAll(const CString& oldPath, const CString& newPath)
+{
+    CString oldName = FileNamePart(oldPath);
+    oldName.Trim();
+    for (CDataLink* link : LinkList())
+    {
+        CString name = FileNamePart(link->m_strDatabase);
+        name.Trim();
+        if (name.CompareNoCase(oldName) == 0)
+            link->m_strDatabase = newPath;
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <cfloat>
 #include <memory>
+#include <vector>
 
 enum ATTRIBUTE_KIND : unsigned
 {
@@ -22,7 +23,8 @@ enum ATTRIBUTE_KIND : unsigned
     ATTR_KIND_DEPTH_OFFSET = 1001
 };
 
-// Link of an attribute to a field of a dBASE table.
+// Link of an attribute to a field of a dBASE table. Every live link is registered in one
+// process-wide list, so that a table found in another folder can re-point all links to it.
 class CDataLink
 {
 public:
@@ -32,6 +34,12 @@ public:
         ModeKeyValue = 1,
         ModeLinkedValue = 2
     };
+    CDataLink();
+    CDataLink(const CDataLink& other);
+    // Copies the settings and the record found; list membership stays as it is.
+    CDataLink& operator=(const CDataLink& other);
+    virtual ~CDataLink();
+
     void SetMode(int mode) { m_nMode = mode; }
     void SetDatabaseFile(const CString& path) { m_strDatabase = path; }
     void SetFieldName(const CString& name) { m_strField = name; }
@@ -42,7 +50,19 @@ public:
     CString GetFieldName() const { return m_strField; }
     int GetPartialMatch() const { return m_bPartial; }
     int GetFirstMatch() const { return m_bFirst; }
-    bool operator==(const CDataLink&) const = default;
+    bool IsKeyValue() const { return m_nMode == ModeKeyValue; }
+    bool IsLinkedValue() const { return m_nMode == ModeLinkedValue; }
+    // Same file and field (exact texts), mode and both flags; the record found is not compared.
+    bool IsEqual(const CDataLink& other) const;
+    bool operator==(const CDataLink& other) const { return IsEqual(other); }
+    // "* " for a Key Value link, "@ " for a Linked Value link, empty otherwise.
+    CString GetModeMark() const;
+    // "<None>", or the mark, the table's file name, ":" and the field name.
+    CString GetDescription() const;
+    // Every live link to a table of the old path's file name (ignoring case and folder) is set to
+    // the new path.
+    static void RepointAll(const CString& oldPath, const CString& newPath);
+    static const std::vector<CDataLink*>& AllLinks();
 
     CString m_strDatabase;
     CString m_strField;
@@ -50,6 +70,8 @@ public:
     int m_bPartial = 1;
     int m_bFirst = 0;
     DWORD m_nReserved = 0;
+    // 1-based record found by the last key lookup of this link; 0 for none. Never stored.
+    int m_nFoundRecord = 0;
 };
 
 // What an attribute value's hyperlink opens and how.

@@ -2,12 +2,21 @@
 // device path of a host file.
 #pragma once
 
+#include "core/CString.h"
 #include "core/DevicePath.h"
+
+#include <ostream>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+// Failure messages show texts as text.
+inline void PrintTo(const CString& s, std::ostream* os)
+{
+    *os << '"' << DevicePath::WideToUtf8(s.Str()) << '"';
+}
 
 namespace attrtest
 {

@@ -1,0 +1,69 @@
+// Resource ids of the attributes: the entry form and its dialogs, data links, the Record Info
+// dialogs, hyperlinks, embedded NMEA and user serial port input.
+#pragma once
+
+// Dialog templates.
+#define IDD_ATTRIBUTES 183
+#define IDD_EMBEDDED_NMEA 505
+#define IDD_ATTRIBUTE_FORM 2000
+#define IDD_RECORD_INFO 2136
+#define IDD_ASSIGN_DB_FIELDS 429
+
+// Controls.
+#define IDC_ATTRIBUTES_FRAME 1075
+#define IDC_FORM_MEASURE_EDIT 1057
+#define IDC_FORM_QUERY 20999
+#define IDC_FORM_FIRST_CONTROL 20000
+#define IDC_RECORD_LIST 1841
+#define IDC_RECORD_PREVIOUS 1536
+#define IDC_RECORD_NEXT 1537
+#define IDC_RECORD_STATUS 1137
+#define IDC_ASSIGN_LATITUDE 1899
+#define IDC_ASSIGN_LONGITUDE 1900
+#define IDC_NMEA_MNEMONIC 2164
+#define IDC_NMEA_DELIMITER 2165
+#define IDC_NMEA_FIELD 2166
+#define IDC_NMEA_ENABLE 2163
+#define IDC_NMEA_MODE0 2167
+#define IDC_NMEA_MODE1 1064
+#define IDC_NMEA_MODE2 1309
+#define IDC_NMEA_SECONDS 1004
+
+// Strings.
+#define IDS_ATTR_NO_FEATURE_CODE 261
+#define IDS_ATTR_TYPE_MISMATCH 262
+#define IDS_ATTR_CONFIRM_CHANGE 263
+#define IDS_ATTR_CONFIRM_LOSE 264
+#define IDS_ATTR_TITLE_PT 265
+#define IDS_ATTR_TITLE_FIRST 266
+#define IDS_ATTR_SUBMENU 267
+#define IDS_ATTR_NOT_NEGATIVE 268
+#define IDS_ATTR_RANGE 269
+#define IDS_ATTR_SELECT_ITEM 270
+#define IDS_ATTR_REWRITE_FAILED 271
+#define IDS_RECORD_NAME 294
+#define IDS_RECORD_VALUE 295
+#define IDS_CLOSE_WITHOUT_APPLYING 385
+#define IDS_LINK_NOTE_UPDATED 33016
+#define IDS_LINK_CANNOT_OPEN 33017
+#define IDS_LINK_FOUND_ELSEWHERE 33018
+#define IDS_LINK_SPECIFY 33019
+#define IDS_LINK_FILTER 33015
+#define IDS_FORM_QUERY 33021
+#define IDS_FORM_KEY_NOT_FOUND 33022
+#define IDS_FORM_REQUIRED 33035
+#define IDS_FORM_DATE_PICKER 33050
+#define IDS_FORM_DATE_FORMAT 33051
+#define IDS_LINK_FILE_MISSING 33100
+#define IDS_LINK_NO_VIEWER 33104
+#define IDS_LINK_OUTSIDE 33105
+#define IDS_LINK_CONFIRM_PROGRAM 33106
+#define IDS_RECORD_SEARCHING 33162
+#define IDS_RECORD_NO_MORE 33163
+#define IDS_RECORD_NUMBER 33164
+#define IDS_ATTR_AUTO 33367
+
+// Registers the attributes' dialog templates and strings once.
+void RegisterAttributesResources();
+void RegisterAttributesStrings();
+void RegisterAttributesDialogs();
