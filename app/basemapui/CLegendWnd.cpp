@@ -1,6 +1,7 @@
 #include "basemapui/CLegendWnd.h"
 
 #include "basemapui/BasemapUiServices.h"
+#include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CTheme.h"
 #include "res/BasemapUiRes.h"
 
@@ -72,6 +73,7 @@ void DrawLegendSymbol(CDC* dc, int style, int x, int y, int r)
 CLegendWnd::CLegendWnd()
 {
     m_pOwnerWnd = this;
+    m_OpenLegendEditor = [](CVectorLayer* layer) { return RunLegendEditor(layer); };
 }
 
 CLegendWnd::~CLegendWnd()

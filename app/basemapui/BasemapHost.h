@@ -1,0 +1,67 @@
+// What the layer dialogs need of the application's basemap, its configuration file and the
+// application and view around them, as one narrow interface. The program implements it over its
+// CBasemap, CBasemapConfigFile and application object; tests give a double.
+#pragma once
+
+#include "core/CString.h"
+#include "core/WinTypes.h"
+
+#include <vector>
+
+class CImageSequence;
+class CRasterThread;
+class CVectorLayer;
+
+class IBasemapUiHost
+{
+public:
+    virtual ~IBasemapUiHost() = default;
+
+    // The basemap's vector layers, first to last.
+    virtual std::vector<CVectorLayer*> GetLayers() = 0;
+    virtual CVectorLayer* GetActiveLayer() = 0;
+    // Clears the selection; with offerHelp the Legend Help may open for a layer without a theme.
+    virtual void SetActiveLayer(CVectorLayer* layer, bool offerHelp) = 0;
+    // Creates an empty layer at the end of the list, renumbers the drawing order, returns it.
+    virtual CVectorLayer* NewLayer() = 0;
+    virtual void RemoveLayer(CVectorLayer* layer) = 0;
+    virtual void RemoveAllLayers() = 0;
+    virtual bool SwapLayerOrder(CVectorLayer* a, CVectorLayer* b) = 0;
+    virtual void RefreshLayerState() = 0;
+    // Loads the layer (all layers when null); the layer's loaded flag tells the outcome.
+    virtual void LoadLayers(CVectorLayer* layer) = 0;
+    virtual void StopDrawThread() = 0;
+    virtual void SetVisible(bool shown) = 0;
+    virtual void ChangeLoadedCount(int delta) = 0;
+
+    // The basemap configuration file: reads layers (and images) of a named file, writes one;
+    // reads an Esri map file.
+    virtual bool ReadConfig(const CString& name, bool images) = 0;
+    virtual bool WriteConfig(const CString& name) = 0;
+    virtual bool ReadApmFile(const CString& folder, const CString& name) = 0;
+
+    // The application: its image list and raster thread, its basemap configuration name, the
+    // project header, the reload after the dialogs and the display switches of the fixed rows.
+    virtual CImageSequence& GetImageList() = 0;
+    virtual CRasterThread* GetRasterThread() = 0;
+    virtual CString GetConfigName() = 0;
+    virtual void SetConfigName(const CString& name) = 0;
+    virtual bool HasDocument() = 0;
+    virtual CString GetDocumentTitle() = 0;
+    virtual CString GetProjectPath() = 0;
+    virtual void UpdateProjectHeader() = 0;
+    virtual void RaiseDocumentHint(UINT hint) = 0;
+    virtual void ReloadBasemapConfig() = 0;
+    virtual void LayoutPanel() = 0;
+    virtual void OpenMapLayerControl() = 0;
+    virtual void SetBasemapShown(bool shown) = 0;
+
+    // Display switches: 0 logged data, 1 redlining, 2 map grid, 3 navigator topographic tiles,
+    // 4 navigator aerial tiles.
+    virtual bool GetSwitch(int which) = 0;
+    virtual void SetSwitch(int which, bool on) = 0;
+};
+
+// The host in use (null until the program or a test sets one).
+IBasemapUiHost* BasemapUiHost();
+void SetBasemapUiHost(IBasemapUiHost* host);
