@@ -3,6 +3,7 @@
 // remembers, Walk Toward's GPS azimuth and the two stages of range triangulation, with the logged
 // positions worked out by hand.
 #include "LaserDialogFakes.h"
+#include "PtyPeer.h"
 
 #include "devices/LaserInputDlg.h"
 #include "res/DevicesRes.h"
@@ -282,4 +283,83 @@ TEST_F(LaserInputDlgTest, TriangulationLogsOnlyAfterNextAndFillsTheSecondDistanc
     // cos A1 = 0.6.
     EXPECT_NEAR(app.logged[0].x, 1000 + 3 * 0.6, 1e-6);
     EXPECT_NEAR(app.logged[0].y, 2000 + 3 * 0.8, 1e-6);
+}
+
+namespace
+{
+// The main frame's part in a laser measurement: the reader thread's heap shots arrive as posted
+// messages and go out as hint 25, then are freed.
+class ShotFrame : public CWnd
+{
+public:
+    LRESULT OnLaserShot(WPARAM wParam, LPARAM)
+    {
+        auto* shot = reinterpret_cast<CLaserShot*>(wParam);
+        BroadcastUpdate(25, reinterpret_cast<LPARAM>(shot));
+        delete shot;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ShotFrame, CWnd)
+ON_MESSAGE(WM_LASER_SHOT, &ShotFrame::OnLaserShot)
+END_MESSAGE_MAP()
+
+class PostingApp : public App
+{
+public:
+    bool PostShot(CLaserShot* shot) override
+    {
+        return ::PostMessage(frame, WM_LASER_SHOT, reinterpret_cast<WPARAM>(shot), 0) != FALSE;
+    }
+    HWND frame = nullptr;
+};
+} // namespace
+
+TEST(LaserInputEndToEnd, InstrumentOnAPtyFeedsTheAutoAzimuthDialogThroughTheFrame)
+{
+    CTestDriver::Reset();
+    MessageAnswers messages;
+    messages.Install();
+    devtest::PtyPeer peer(7);
+    ASSERT_TRUE(peer.Ok());
+    ShotFrame frame;
+    ASSERT_TRUE(frame.CreateEx(0, nullptr, L"Frame", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    PostingApp app;
+    app.frame = frame.GetSafeHwnd();
+    app.noLaser = false;
+    app.refs[1] = {1000, 2000, 50};
+    app.refSet[1] = true;
+    app.reuse = true;
+    app.settings.m_MethodLsr = 2;
+    app.settings.m_AzimuthLsr = 0;
+    app.settings.m_InstrumentHeight = 1.5;
+    bool shotArrived = false;
+    CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH, [&](CWnd* dlg) {
+        // Slope 30.6 m at 5 degrees up, azimuth 90 (grid east), in two bursts.
+        peer.Send("$PLTIT,HV,30.0,M,9");
+        peer.Send("0.0,D,5.0,D,30.6,M\r\n");
+        const auto start = devtest::Clock::now();
+        while (CTestDriver::GetText(dlg, IDC_LI_HORIZONTAL) == CString(L"0.00") && devtest::MsSince(start) < 5000)
+        {
+            CTestDriver::DispatchPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        shotArrived = !static_cast<CLaserInputDlg*>(dlg)->GetResult().m_HorizontalDistance &&
+                    static_cast<CLaserInputDlg*>(dlg)->ShotReceived();
+        CTestDriver::PressButton(dlg, IDC_LI_LOG);
+    });
+    CLaserMeasurement controller(app);
+    ASSERT_TRUE(controller.Run());
+    EXPECT_TRUE(shotArrived);
+    EXPECT_FALSE(controller.IsReaderRunning()) << "the reader stops with the dialog";
+    ASSERT_EQ(app.logged.size(), 1u);
+    const double hd = 30.6 * std::cos(5 * kPi / 180), vd = 30.6 * std::sin(5 * kPi / 180);
+    EXPECT_NEAR(app.logged[0].x, 1000 + hd, 0.006);
+    EXPECT_NEAR(app.logged[0].y, 2000, 1e-6);
+    EXPECT_NEAR(app.logged[0].z, 50 + vd + 1.5, 0.006);
+    EXPECT_TRUE(messages.texts.empty());
+    frame.DestroyWindow();
+    CTestDriver::DispatchPending();
+    CTestDriver::Reset();
 }
