@@ -345,8 +345,8 @@ TEST(LaserInputEndToEnd, InstrumentOnAPtyFeedsTheAutoAzimuthDialogThroughTheFram
             CTestDriver::DispatchPending();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        shotArrived = !static_cast<CLaserInputDlg*>(dlg)->GetResult().m_HorizontalDistance &&
-                    static_cast<CLaserInputDlg*>(dlg)->ShotReceived();
+        shotArrived = static_cast<CLaserInputDlg*>(dlg)->ShotReceived();
+        CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"0"); // the class keeps earlier values
         CTestDriver::PressButton(dlg, IDC_LI_LOG);
     });
     CLaserMeasurement controller(app);
