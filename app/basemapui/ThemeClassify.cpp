@@ -86,21 +86,37 @@ bool ComputeNaturalBreaks(CValueStatistics& values, int n, std::vector<double>& 
     {
         std::fill(sums.begin(), sums.end(), 0.0);
         std::fill(counts.begin(), counts.end(), 0);
-        for (double value : values.m_Values)
+        if (std::is_sorted(centres.begin(), centres.end()))
         {
-            size_t best = 0;
-            double bestDistance = std::fabs(value - centres[0]);
-            for (size_t c = 1; c < m; ++c)
+            // Values and centres both ascend, so the nearest centre never moves back: one merge
+            // walk assigns every value (on equal distances the first centre keeps it).
+            size_t c = 0;
+            for (double value : values.m_Values)
             {
-                const double d = std::fabs(value - centres[c]);
-                if (d < bestDistance)
-                {
-                    bestDistance = d;
-                    best = c;
-                }
+                while (c + 1 < m && std::fabs(value - centres[c + 1]) < std::fabs(value - centres[c]))
+                    ++c;
+                sums[c] += value;
+                ++counts[c];
             }
-            sums[best] += value;
-            ++counts[best];
+        }
+        else
+        {
+            for (double value : values.m_Values)
+            {
+                size_t best = 0;
+                double bestDistance = std::fabs(value - centres[0]);
+                for (size_t c = 1; c < m; ++c)
+                {
+                    const double d = std::fabs(value - centres[c]);
+                    if (d < bestDistance)
+                    {
+                        bestDistance = d;
+                        best = c;
+                    }
+                }
+                sums[best] += value;
+                ++counts[best];
+            }
         }
         double moved = 0.0;
         for (size_t c = 0; c < m; ++c)
@@ -141,9 +157,55 @@ static void ShowTooManyValues()
     ShowMessage(text);
 }
 
+// Plain decimals ("-12.5", "  7") as a table delivers them, without the C library: a mantissa of
+// at most 15 digits divided or multiplied by an exact power of ten is the correctly rounded value
+// wcstod gives too. Anything else (exponents, long mantissas) is left to wcstod.
+static bool ParsePlainDecimal(const wchar_t* s, double& value)
+{
+    static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+                                     1e14, 1e15};
+    while (*s == L' ' || *s == L'\t')
+        ++s;
+    bool negative = false;
+    if (*s == L'-' || *s == L'+')
+        negative = *s++ == L'-';
+    unsigned long long mantissa = 0;
+    int digits = 0;
+    int decimals = 0;
+    bool point = false;
+    bool sawDigit = false;
+    for (;; ++s)
+    {
+        if (*s >= L'0' && *s <= L'9')
+        {
+            sawDigit = true;
+            if (digits == 0 && *s == L'0' && !point)
+                continue; // leading zeros count for nothing
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + static_cast<unsigned>(*s - L'0');
+            decimals += point ? 1 : 0;
+        }
+        else if (*s == L'.' && !point)
+            point = true;
+        else
+            break;
+    }
+    while (*s == L' ' || *s == L'\t')
+        ++s;
+    if (*s != 0 || !sawDigit)
+        return false;
+    value = static_cast<double>(mantissa) / kPowers[decimals];
+    if (negative)
+        value = -value;
+    return true;
+}
+
 static bool ParseLeadingNumber(const CString& text, double& value)
 {
     const wchar_t* s = static_cast<LPCTSTR>(text);
+    if (ParsePlainDecimal(s, value))
+        return true;
     wchar_t* end = nullptr;
     value = std::wcstod(s, &end);
     if (end == s)
@@ -188,20 +250,29 @@ void CTheme::ScanRecords(IThemeValueSource& source, int kind, int count, CValueS
     else
         wait = std::make_unique<CWaitCursor>();
     int threshold = 2;
+    // The first record whose percentage reaches the threshold, so that most records skip the
+    // percentage arithmetic.
+    auto recordFor = [count](int percent)
+    { return static_cast<int>((static_cast<long long>(percent) * count + 99) / 100); };
+    int nextUpdate = progress ? recordFor(threshold) : count + 1;
     CString value;
     for (int record = 1; record <= count; ++record)
     {
-        if (progress)
+        if (record >= nextUpdate)
         {
             const int percent = static_cast<int>(static_cast<double>(record) / count * 100.0);
+            nextUpdate = record + 1;
             if (percent >= threshold)
             {
                 progress->SetPercent(percent);
                 SendIdleKeyEvent();
                 threshold = percent + 2;
+                nextUpdate = std::max(record + 1, recordFor(threshold));
+                // The Cancel button is looked at with each step of the bar: letting the window
+                // messages through for every record would cost more than reading it.
+                if (progress->CheckCancel())
+                    break;
             }
-            if (progress->CheckCancel())
-                break;
         }
         if (!source.GetValue(record, value))
             continue;

@@ -291,3 +291,40 @@ TEST(Classify, LoggedFeaturesOfTheProject)
     EXPECT_EQ(values, (std::vector<std::string>{"ASPHALT", "GRAVEL"}));
 }
 } // namespace
+
+namespace
+{
+using namespace bmui;
+
+// Numbers as tables give them: blanks around, leading zeros, signs, exponents and long mantissas
+// read as wcstod reads them; anything else is no number.
+TEST(Classify, NumbersAsTablesWriteThem)
+{
+    Root();
+    struct Row
+    {
+        const wchar_t* text;
+        double low, high; // the range of the one value with another fixed value 0
+    };
+    const Row rows[] = {
+        {L"   12.345", 0, 12.345},
+        {L"-0.3 ", -0.3, 0},
+        {L"007.50", 0, 7.5},
+        {L"+2", 0, 2},
+        {L"1e3", 0, 1000},
+        {L"1234567890.123456789", 0, 1234567890.123456789},
+        {L"0.1", 0, 0.1},
+    };
+    for (const Row& row : rows)
+    {
+        CTableSource table(2, {L"0", row.text, L"12abc", L".", L"-", L""});
+        CTheme t;
+        t.SetFieldName(L"F");
+        t.SetClassBreaks(2);
+        t.ComputeEqualIntervalClasses(table);
+        ASSERT_EQ(t.GetClassCount(), 2);
+        EXPECT_EQ(t.GetClass(0)->m_dLow, row.low) << Narrow(row.text);
+        EXPECT_EQ(t.GetClass(1)->m_dHigh, row.high) << Narrow(row.text);
+    }
+}
+} // namespace
