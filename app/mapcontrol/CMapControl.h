@@ -345,6 +345,20 @@ public:
     void ShowEditMenu();
     void GetPixelSize(double& sizeX, double& sizeY) const;
 
+    // Editing commands of the Edit pop-up and their enabling rule.
+    void OnEditDeleteVertex();
+    void OnEditInsertVertex();
+    void OnEditSplitAtVertex();
+    void OnEditDuplicateElement();
+    void OnEditUndo();
+    void OnEditCompactFile();
+    void OnEditSettings();
+    void OnEditSnapToGps();
+    void OnEditSnapToLoggedPoint();
+    void OnEditSnapToBasemapPoint();
+    void OnEditSnapToMapGrid();
+    bool IsEditCommandEnabled(UINT id) const;
+
     // Members (see the class comment).
     CCADPolyline m_rubberBand;
     bool m_bShowMenuButton = false;
@@ -468,6 +482,12 @@ private:
     void RelocateSelectedLogged(CPoint press, CPoint release);
     void DrawXorLine(CPoint from, CPoint to);
     void InvalidateView();
+    bool EditBasemapPrecheck(bool needLineOrArea, std::uint32_t& element, int& vertex, int& count);
+    // Moves the selected vertex (or its feature or element) onto the target: a map point, or for
+    // logged data a geographic position when `geographic`.
+    void ApplySnapTarget(const CPoint2D& mapPoint, bool geographic, double lat, double lon, double height,
+                         bool shiftHeights);
+    bool SnapReference(CPoint2D& reference) const;
     // Forgets the selected position (the highlight stays).
     void DropSelection();
 

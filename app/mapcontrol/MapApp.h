@@ -17,6 +17,7 @@
 #include "ui/Rect.h"
 #include "ui/WndTypes.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -113,6 +114,38 @@ public:
     virtual bool Undo() { return false; }
     // The attribute window with the Active Layer Selection dialog.
     virtual void ShowAttributeWindow() {}
+
+    // The selection as the editing commands change it: the element's number, the vertex index
+    // and the element's vertex count; false without a selected element. HasSelectedLayer: the
+    // selection's layer is known (editable or not).
+    virtual bool GetSelectedVertex(std::uint32_t& /*element*/, int& /*vertex*/, int& /*count*/) const { return false; }
+    virtual bool HasSelectedLayer() const { return false; }
+    // Vertex of the selected element.
+    virtual bool GetVertex(int /*vertex*/, CPoint2D& /*point*/) const { return false; }
+    // Makes the vertex the selected one (its position reread); -1 clears the selected element.
+    virtual void SelectVertex(int /*vertex*/) {}
+    // The layer's editing operations; each writes the shapefile and records the basemap's last
+    // edit. DeleteVertex reports whether the whole element went (it had too few vertices).
+    virtual bool DeleteVertex(std::uint32_t /*element*/, int /*vertex*/, bool& /*elementDeleted*/) { return false; }
+    virtual bool InsertVertex(std::uint32_t /*element*/, int /*index*/, double /*x*/, double /*y*/) { return false; }
+    virtual bool SplitElement(std::uint32_t /*element*/, int /*vertex*/) { return false; }
+    virtual bool DuplicateElement(std::uint32_t /*element*/, double /*dx*/, double /*dy*/) { return false; }
+    // Vertices of the selection's layer within the square of half-side `half` around the point
+    // (the selected vertex itself excluded when excludeSelected): element number, vertex, place.
+    struct VertexHit
+    {
+        std::uint32_t element = 0;
+        int vertex = 0;
+        CPoint2D point;
+    };
+    virtual bool FindVerticesNear(const CPoint2D& /*point*/, double /*half*/, bool /*excludeSelected*/,
+                                  std::vector<VertexHit>& /*hits*/) const
+    {
+        return false;
+    }
+    // Compact File: asks its own questions; 0 the user declined, 1 compacted and reloaded,
+    // -1 failed.
+    virtual int CompactSelectedLayer() { return -1; }
 };
 
 // The raster rendering thread of the images.
@@ -200,6 +233,11 @@ struct CMapApp
     bool m_ShowHyperlinks = false;
     bool m_bStickyLogMode = false;
     bool m_EditMovesVertex = true;
+    // Snapping settings (profile section "View").
+    bool m_EditSnapToLoggedPoints = true;
+    bool m_EditSnapToWaypoints = true;
+    bool m_EditSnapToSameFeature = true;
+    int m_EditSnapDistance = 20;
     COLORREF m_RedliningColor = 255;
     int m_RedliningWidth = 2;
     // Banner text of a script and its colour.
@@ -252,6 +290,14 @@ struct CMapApp
         logPointAtMapLocation;
     // Relocates a logged point (radians, metres) and writes it to the project; false on failure.
     std::function<bool(CUdfPointRecord* point, double lat, double lon, double height)> relocatePoint;
+    // Logs a point into a feature (log target mode 2); finish flushes the project and makes the
+    // feature the most recent one (default: the active document's logging sequence).
+    std::function<bool(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool finish)> logPointToFeature;
+    // The newest GPS fix of the view: latitude, longitude (radians) and height; false without a
+    // position fix.
+    std::function<bool(double& lat, double& lon, double& height)> lastGpsFix;
+    // The snapping Settings dialog of the map tools.
+    std::function<void()> showSnapSettings;
     // Recomputes a feature's automatic attribute values.
     std::function<void(CUdfFeatureRecord* feature)> recomputeAutoAttributes;
     // Sets the application's stylus mode (default: m_StylusMode only).

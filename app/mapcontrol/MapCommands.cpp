@@ -246,6 +246,39 @@ void CMapControl::OnMapCommand(UINT id)
             ClearDeletePoints();
         InvalidateView();
         break;
+    case 33137:
+        OnEditUndo();
+        break;
+    case 33123:
+        OnEditDeleteVertex();
+        break;
+    case 33124:
+        OnEditInsertVertex();
+        break;
+    case 33126:
+        OnEditSplitAtVertex();
+        break;
+    case 33130:
+        OnEditSnapToGps();
+        break;
+    case 33131:
+        OnEditSnapToLoggedPoint();
+        break;
+    case 33132:
+        OnEditSnapToBasemapPoint();
+        break;
+    case 33133:
+        OnEditSnapToMapGrid();
+        break;
+    case 33136:
+        OnEditDuplicateElement();
+        break;
+    case 33125:
+        OnEditSettings();
+        break;
+    case 33135:
+        OnEditCompactFile();
+        break;
     case 32983:
     case 32984:
     case 32985:
@@ -287,6 +320,18 @@ void CMapControl::OnUpdateMapCommand(CCmdUI* cmd)
     case 32809:
         cmd->SetCheck(app.m_FollowLocation ? 1 : 0);
         cmd->Enable(!app.m_NoGps);
+        break;
+    case 33137:
+    case 33123:
+    case 33124:
+    case 33126:
+    case 33130:
+    case 33131:
+    case 33132:
+    case 33133:
+    case 33136:
+    case 33135:
+        cmd->Enable(IsEditCommandEnabled(cmd->m_nID));
         break;
     default:
         if (cmd->m_nID >= 32849 && cmd->m_nID <= 32855)
