@@ -5,8 +5,96 @@
 #include "ui/DialogTemplate.h"
 #include "ui/Wnd.h"
 
+namespace
+{
+const DWORD kPopup = WS_POPUP | WS_CAPTION | DS_SETFONT;
+const DWORD kVisible = WS_VISIBLE;
+const DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+const DWORD kFirstRadio = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON;
+const DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
+const DWORD kEdit = WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+const DWORD kDropCombo = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN;
+
+DialogTemplate HexSelectorTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Hex Selector";
+    t.style = kPopup;
+    t.cx = 160;
+    t.cy = 150;
+    t.items = {
+        {IDC_HEX_CELLS, WC_BUTTON, L"", 4, 4, 140, 110, kVisible | BS_OWNERDRAW, 0},
+        {IDC_HEX_VSCROLL, WC_SCROLLBAR, L"", 146, 4, 10, 110, kVisible | SBS_VERT, 0},
+        {IDC_HEX_HSCROLL, WC_SCROLLBAR, L"", 4, 116, 140, 10, kVisible, 0},
+        {IDOK, WC_BUTTON, L"Apply", 30, 132, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 132, 44, 14, kButton, 0},
+    };
+    return t;
+}
+
+DialogTemplate PatternGeneratorTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Pattern Generator";
+    t.style = kPopup;
+    t.cx = 160;
+    t.cy = 200;
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Width", 4, 4, 48, 10, kVisible, 0},
+        {IDC_PG_WIDTH, WC_COMBOBOX, L"", 4, 14, 48, 80, kDropCombo, 0},
+        {IDC_STATIC, WC_STATIC, L"Pattern Height", 56, 4, 56, 10, kVisible, 0},
+        {IDC_PG_HEIGHT, WC_COMBOBOX, L"", 56, 14, 48, 80, kDropCombo, 0},
+        {IDC_STATIC, WC_STATIC, L"Allignment Offset", 4, 30, 70, 10, kVisible, 0},
+        {IDC_PG_OFFSET, WC_COMBOBOX, L"", 4, 40, 48, 80, kDropCombo, 0},
+        {IDC_PG_VERTICAL, WC_BUTTON, L"Vertical", 80, 32, 60, 10, kFirstRadio, 0},
+        {IDC_PG_HORIZONTAL, WC_BUTTON, L"Horizontal", 80, 44, 60, 10, kFirstRadio, 0},
+        {IDC_PG_PATTERN, WC_BUTTON, L"", 4, 58, 140, 110, kVisible | BS_OWNERDRAW, 0},
+        {IDC_PG_VSCROLL, WC_SCROLLBAR, L"", 146, 58, 10, 110, kVisible | SBS_VERT, 0},
+        {IDC_PG_HSCROLL, WC_SCROLLBAR, L"", 4, 170, 140, 10, kVisible, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, 184, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 184, 44, 14, kButton, 0},
+    };
+    return t;
+}
+
+DialogTemplate PointLayoutTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Point Layout";
+    t.style = kPopup;
+    t.cx = 160;
+    t.cy = 200;
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Waypoint Label:", 4, 4, 60, 10, kVisible, 0},
+        {IDC_PL_LABEL, WC_EDIT, L"", 66, 2, 90, 12, kEdit, 0},
+        {IDC_PL_ICON, WC_BUTTON, L"Symbol", 4, 18, 60, 36, kButton, 0},
+        {IDC_STATIC, WC_STATIC, L"Weight:", 70, 20, 30, 10, kVisible, 0},
+        {IDC_PL_WEIGHT, WC_COMBOBOX, L"", 104, 18, 52, 80, kDropCombo, 0},
+        {IDC_PL_IGNORE, WC_BUTTON, L"Ignore weights", 70, 36, 86, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+        {IDC_STATIC, WC_BUTTON, L"Distribution", 4, 58, 152, 48, kVisible | BS_GROUPBOX, 0},
+        {IDC_PL_TILED, WC_BUTTON, L"Tiled Pattern", 10, 70, 70, 10, kFirstRadio, 0},
+        {IDC_PL_EVERY_N, WC_BUTTON, L"Every", 10, 82, 40, 10, kRadio, 0},
+        {IDC_PL_ALL, WC_BUTTON, L"All", 10, 94, 40, 10, kRadio, 0},
+        {IDC_PL_SET_PATTERN, WC_BUTTON, L"Set Pattern ...", 84, 68, 66, 14, kButton, 0},
+        {IDC_PL_EVERY, WC_EDIT, L"", 52, 81, 40, 12, kEdit | ES_NUMBER, 0},
+        {IDC_STATIC, WC_BUTTON, L"Placement", 4, 110, 152, 48, kVisible | BS_GROUPBOX, 0},
+        {IDC_PL_CENTERED, WC_BUTTON, L"Centered", 10, 122, 70, 10, kFirstRadio, 0},
+        {IDC_PL_UNALIGNED, WC_BUTTON, L"Unaligned", 10, 134, 70, 10, kRadio, 0},
+        {IDC_PL_RANDOM, WC_BUTTON, L"Random", 10, 146, 70, 10, kRadio, 0},
+        {IDC_PL_PERCENT, WC_EDIT, L"", 84, 132, 30, 12, kEdit, 0},
+        {IDC_STATIC, WC_STATIC, L"% Available Area", 84, 146, 70, 10, kVisible, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, 176, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 176, 44, 14, kButton, 0},
+    };
+    return t;
+}
+} // namespace
+
 void RegisterMapToolsDialogs()
 {
+    RegisterDialogTemplate(IDD_MT_HEX_SELECTOR, HexSelectorTemplate());
+    RegisterDialogTemplate(IDD_MT_PATTERN_GENERATOR, PatternGeneratorTemplate());
+    RegisterDialogTemplate(IDD_MT_POINT_LAYOUT, PointLayoutTemplate());
 }
 
 void RegisterMapToolsResources()

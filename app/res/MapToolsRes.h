@@ -65,6 +65,34 @@
 #define IDD_MT_BUFFER 2154
 #define IDD_MT_SPLIT_FEATURE 2155
 
+// Hex Selector (499).
+#define IDC_HEX_HSCROLL 1480
+#define IDC_HEX_VSCROLL 2028
+#define IDC_HEX_CELLS 2153
+// Pattern Generator (2153).
+#define IDC_PG_PATTERN 2153
+#define IDC_PG_WIDTH 2154
+#define IDC_PG_OFFSET 1349
+#define IDC_PG_HEIGHT 1306
+#define IDC_PG_HSCROLL 2028
+#define IDC_PG_VSCROLL 1480
+#define IDC_PG_VERTICAL 2155
+#define IDC_PG_HORIZONTAL 2156
+// Point Layout (489).
+#define IDC_PL_LABEL 2001
+#define IDC_PL_EVERY 2002
+#define IDC_PL_PERCENT 2003
+#define IDC_PL_ICON 2004
+#define IDC_PL_WEIGHT 2006
+#define IDC_PL_CENTERED 2010
+#define IDC_PL_UNALIGNED 2011
+#define IDC_PL_RANDOM 2012
+#define IDC_PL_TILED 2022
+#define IDC_PL_EVERY_N 2023
+#define IDC_PL_ALL 2024
+#define IDC_PL_IGNORE 2027
+#define IDC_PL_SET_PATTERN 2157
+
 // Registers the map tools' strings and dialog templates once (later calls do nothing); called by
 // RegisterProgramResources and by the map tools before they need them.
 void RegisterMapToolsResources();
