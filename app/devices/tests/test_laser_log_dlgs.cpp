@@ -50,6 +50,7 @@ TEST_F(LaserLogDlgTest, ContinuousLogsEveryShotAndPreparesTheNextFeature)
     CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS, [&](CWnd* dlg) {
         deleteEnabledAtStart = dlg->GetDlgItem(IDC_LI_DELETE_LAST_CONT)->IsWindowEnabled();
         CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"1");
+        CTestDriver::PressButton(dlg, IDC_LI_FORESIGHT); // the class keeps the last choice
         SendShot(10, 0, 0, true); // grid east
         deleteEnabledAfter = dlg->GetDlgItem(IDC_LI_DELETE_LAST_CONT)->IsWindowEnabled();
         // Backsight: the point lies on the far side of reference point 1.
