@@ -10,6 +10,7 @@
 #include "geometry/draw/CCADStack.h"
 #include "geometry/draw/CCADText.h"
 #include "mapcontrol/CCADPicture.h"
+#include "mapcontrol/CRedliningDialogs.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
@@ -144,13 +145,13 @@ void CMapControl::OnMapCommand(UINT id)
         break;
     case 32972:
     {
-        if (!app.m_pRedlineLayer || !app.editNote)
+        if (!app.m_pRedlineLayer)
             break;
         CString text;
         BYTE flag = 1;
         CStringArray notes;
         notes.Copy(app.m_pRedlineLayer->m_NoteTexts);
-        if (!app.editNote(text, flag, notes))
+        if (!(app.editNote ? app.editNote(text, flag, notes) : EditNoteInDialog(text, flag, notes)))
             break;
         app.m_pRedlineLayer->m_NoteTexts.Copy(notes);
         if (text.IsEmpty())

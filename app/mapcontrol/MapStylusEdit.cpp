@@ -9,6 +9,7 @@
 #include "geometry/draw/CCADLayer.h"
 #include "geometry/draw/CCADRect.h"
 #include "geometry/draw/CCADText.h"
+#include "mapcontrol/CRedliningDialogs.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
@@ -209,7 +210,7 @@ void CMapControl::EditSelectedCadElement()
         CStringArray notes;
         if (app.m_pRedlineLayer)
             notes.Copy(app.m_pRedlineLayer->m_NoteTexts);
-        if (!app.editNote || !app.editNote(value, flag, notes))
+        if (!(app.editNote ? app.editNote(value, flag, notes) : EditNoteInDialog(value, flag, notes)))
             return;
         if (app.m_pRedlineLayer)
             app.m_pRedlineLayer->m_NoteTexts.Copy(notes);
@@ -235,7 +236,7 @@ void CMapControl::EditSelectedCadElement()
             return;
         element = chosen;
     }
-    if (app.editCadObject && app.editCadObject(element))
+    if (app.editCadObject ? app.editCadObject(element) : EditCadObjectInDialog(element))
         Redraw();
 }
 

@@ -42,6 +42,74 @@ DialogTemplate SavedViewsTemplate()
     return t;
 }
 
+const DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+
+DialogTemplate NoteTemplate()
+{
+    DialogTemplate t = Base(L"Note", 160, 196);
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Enter your notes:", 4, 20, 100, 10, kLabel, 0},
+        {IDC_NOTE_STAMP, WC_BUTTON, L"Time", 124, 18, 32, 12, kButton, 0},
+        {IDC_NOTE_TEXT, WC_EDIT, L"", 4, 32, 152, 44,
+         WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 0},
+        {IDC_NOTE_ICONIFY, WC_BUTTON, L"Iconify", 4, 80, 60, 10, kCheck, 0},
+        {IDC_NOTE_ADD, WC_BUTTON, L"Add to List", 96, 78, 60, 14, kButton, 0},
+        {IDC_STATIC, WC_STATIC, L"Quick-pick List:", 4, 96, 100, 10, kLabel, 0},
+        {IDC_NOTE_LIST, WC_LISTBOX, L"", 4, 108, 152, 64,
+         WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0},
+        {IDC_NOTE_CLEAR, WC_BUTTON, L"Clear All", 4, 176, 60, 14, kButton, 0},
+        {IDC_NOTE_REMOVE, WC_BUTTON, L"Remove", 96, 176, 60, 14, kButton, 0},
+    };
+    return t;
+}
+
+DialogTemplate CadObjectInfoTemplate()
+{
+    DialogTemplate t = Base(L"CAD Object Info", 160, 196);
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Type:", 4, 21, 30, 10, kLabel, 0},
+        {IDC_CAD_TYPE, WC_STATIC, L"", 36, 21, 120, 10, kLabel, 0},
+        {IDC_STATIC, WC_STATIC, L"Draw color:", 4, 36, 48, 10, kLabel, 0},
+        {IDC_CAD_DRAW_COLOR, WC_BUTTON, L"", 54, 34, 30, 14, kButton | BS_OWNERDRAW, 0},
+        {IDC_STATIC, WC_STATIC, L"Fill color:", 88, 36, 38, 10, kLabel, 0},
+        {IDC_CAD_FILL_COLOR, WC_BUTTON, L"", 126, 34, 30, 14, kButton | BS_OWNERDRAW, 0},
+        {IDC_CAD_TRANSPARENT, WC_BUTTON, L"Transparent", 4, 54, 66, 10, kCheck, 0},
+        {IDC_STATIC, WC_STATIC, L"Line width:", 78, 54, 50, 10, kLabel, 0},
+        {IDC_CAD_WIDTH, WC_EDIT, L"", 130, 52, 26, 12, kEdit | ES_NUMBER, 0},
+        {IDC_CAD_ATTRIBUTES, WC_LISTVIEW, L"", 4, 70, 152, 100,
+         WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED,
+         0},
+        {IDC_CAD_NEW, WC_BUTTON, L"New...", 4, 176, 48, 14, kButton, 0},
+        {IDC_CAD_EDIT, WC_BUTTON, L"Edit...", 56, 176, 48, 14, kButton, 0},
+        {IDC_CAD_DELETE, WC_BUTTON, L"Delete", 108, 176, 48, 14, kButton, 0},
+    };
+    return t;
+}
+
+DialogTemplate EditCadAttributeTemplate()
+{
+    DialogTemplate t = Base(L"Edit CAD Attribute", 160, 80);
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Attribute Name:", 4, 22, 152, 10, kLabel, 0},
+        {IDC_CADATTR_NAME, WC_EDIT, L"", 4, 34, 152, 12, kEdit, 0},
+        {IDC_STATIC, WC_STATIC, L"Attribute Value:", 4, 50, 152, 10, kLabel, 0},
+        {IDC_CADATTR_VALUE, WC_EDIT, L"", 4, 62, 152, 12, kEdit, 0},
+    };
+    return t;
+}
+
+DialogTemplate RedlineOptionsTemplate()
+{
+    DialogTemplate t = Base(L"Redlining Options", 160, 70);
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Drawing Color:", 4, 24, 80, 10, kLabel, 0},
+        {IDC_REDLINE_COLOR, WC_BUTTON, L"", 100, 22, 40, 14, kButton | BS_OWNERDRAW, 0},
+        {IDC_STATIC, WC_STATIC, L"Line Width in Pixels:", 4, 44, 90, 10, kLabel, 0},
+        {IDC_REDLINE_WIDTH, WC_COMBOBOX, L"", 100, 42, 40, 80, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0},
+    };
+    return t;
+}
+
 // The Map menu of the map's Menu button.
 const AFX_MENU_ITEM kMapMenu[] = {
     {0, 0, L"Map", MF_POPUP},
@@ -103,6 +171,10 @@ const AFX_MENU_ITEM kEditMenu[] = {
 void RegisterMapControlDialogs()
 {
     RegisterDialogTemplate(IDD_SAVED_VIEWS, SavedViewsTemplate());
+    RegisterDialogTemplate(IDD_NOTE, NoteTemplate());
+    RegisterDialogTemplate(IDD_CAD_OBJECT_INFO, CadObjectInfoTemplate());
+    RegisterDialogTemplate(IDD_EDIT_CAD_ATTRIBUTE, EditCadAttributeTemplate());
+    RegisterDialogTemplate(IDD_REDLINE_OPTIONS, RedlineOptionsTemplate());
     AfxRegisterMenu(IDR_MAP_MENU, kMapMenu, sizeof kMapMenu / sizeof kMapMenu[0]);
     AfxRegisterMenu(IDR_MAP_REDLINING_MENU, kRedliningMenu, sizeof kRedliningMenu / sizeof kRedliningMenu[0]);
     AfxRegisterMenu(IDR_MAP_EDIT_MENU, kEditMenu, sizeof kEditMenu / sizeof kEditMenu[0]);

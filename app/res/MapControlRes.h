@@ -61,6 +61,34 @@
 #define IDC_SV_DELETE 1002
 #define IDC_SV_ZOOM 1426
 
+// Redlining dialogs.
+#define IDD_NOTE 361
+#define IDC_NOTE_TEXT 1643
+#define IDC_NOTE_ADD 1644
+#define IDC_NOTE_CLEAR 1645
+#define IDC_NOTE_REMOVE 1646
+#define IDC_NOTE_STAMP 1647
+#define IDC_NOTE_LIST 1110
+#define IDC_NOTE_ICONIFY 1316
+#define IDD_CAD_OBJECT_INFO 2098
+#define IDC_CAD_EDIT 1049
+#define IDC_CAD_DELETE 1371
+#define IDC_CAD_NEW 1714
+#define IDC_CAD_DRAW_COLOR 1708
+#define IDC_CAD_FILL_COLOR 1333
+#define IDC_CAD_ATTRIBUTES 1110
+#define IDC_CAD_TYPE 1707
+#define IDC_CAD_TRANSPARENT 1316
+#define IDC_CAD_WIDTH 1002
+#define IDD_EDIT_CAD_ATTRIBUTE 385
+#define IDC_CADATTR_NAME 1709
+#define IDC_CADATTR_VALUE 1002
+#define IDD_REDLINE_OPTIONS 386
+#define IDC_REDLINE_COLOR 1712
+#define IDC_REDLINE_WIDTH 1002
+#define IDS_NOTE_CLEAR_ALL 913
+#define IDS_MAP_COLUMN_VALUE 295
+
 // Menus of the map control: the Map menu of the Menu button, the Redlining and Edit pop-ups.
 #define IDR_MAP_MENU 200
 #define IDR_MAP_REDLINING_MENU 360

@@ -57,6 +57,8 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
     {IDS_EDIT_COMPACT_FAILED, L"Error compacting Basemap file. "},
     {IDS_EDIT_DUPLICATE_FAILED, L"Error duplicating basemap element."},
     {IDS_EDIT_UNDO_FAILED, L"Error occured while undoing last operation."},
+    {IDS_NOTE_CLEAR_ALL, L"Are you sure you want to\n delete all list entries?"},
+    {IDS_MAP_COLUMN_VALUE, L"Value"},
     {IDS_AVG_NOT_SATISFIED, L"Your GPS data quality settings are not satisfied:\n"},
     {IDS_AVG_FEW_EPOCHS, L"-Only %d measurements (epochs) have been averaged.  Your settings require %d measurements.\n"},
     {IDS_AVG_NO_DGPS, L"-You are not receiving DGPS.\n"},
