@@ -305,4 +305,12 @@ public:
     int m_nNmeaHandling = 0;
     int m_nNmeaSeconds = 0;
     BYTE m_bNmeaEnabled = 0;
+    // Remembered by the entry form for the next feature of the type (never stored): the text
+    // entered last (also the Point Name), the dates entered last, the control id of the row, and
+    // whether the name made the attribute automatic.
+    CString m_strCurrent;
+    double m_dLastDate = 0.0;
+    double m_dCurrentDate = 0.0;
+    int m_nControlId = 0;
+    BYTE m_bAutomaticFlag = 0;
 };

@@ -142,6 +142,13 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect); // screen coordinates
 BOOL GetClientRect(HWND hwnd, LPRECT rect); // (0, 0, width, height) of the client area
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+// Deferred window positioning: the moves collected between Begin and End are applied together
+// by EndDeferWindowPos (each as SetWindowPos would). DeferWindowPos returns the handle to use for
+// the next call, or null (the whole batch dropped) for a window that does not exist.
+using HDWP = struct HDWP__*;
+HDWP BeginDeferWindowPos(int numWindows);
+HDWP DeferWindowPos(HDWP info, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+BOOL EndDeferWindowPos(HDWP info);
 BOOL ClientToScreen(HWND hwnd, LPPOINT point);
 BOOL ScreenToClient(HWND hwnd, LPPOINT point);
 // Converts points from one window's client coordinates to another's (null: the screen).

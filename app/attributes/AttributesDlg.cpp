@@ -1,0 +1,296 @@
+#include "attributes/AttributesDlg.h"
+
+#include "foundation/FileHelpers.h"
+#include "foundation/MessageDialogs.h"
+#include "project/CFeatureType.h"
+#include "project/ProjectApp.h"
+#include "res/AttributesRes.h"
+#include "ui/MessageBox.h"
+#include "ui/MsgMap.h"
+#include "ui/WinApp.h"
+
+namespace
+{
+constexpr UINT_PTR kOpenTimer = 12345;
+constexpr DWORD kRewriteStatus = 0x820;
+
+COrvaFieldDoc* Document()
+{
+    const CAttributeFormContext& c = AttributeFormContext();
+    return c.document ? c.document() : nullptr;
+}
+
+CLoggingOptions Options()
+{
+    const CAttributeFormContext& c = AttributeFormContext();
+    return c.getOptions ? c.getOptions() : CLoggingOptions();
+}
+
+void SetOptions(const CLoggingOptions& o)
+{
+    const CAttributeFormContext& c = AttributeFormContext();
+    if (c.setOptions)
+        c.setOptions(o);
+}
+
+// Creates the form inside the frame, shrunk by 2 pixels, and sends the frame to the back.
+void PlaceForm(CDialog& dlg, CFrameStatic& frame, CAttributeForm& form)
+{
+    frame.SubclassDlgItem(IDC_ATTRIBUTES_FRAME, &dlg);
+    RECT r;
+    frame.GetWindowRect(&r);
+    dlg.ScreenToClient(&r);
+    ::InflateRect(&r, -2, -2);
+    form.CreateInHost(&dlg, r);
+    frame.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+} // namespace
+
+// ---- CAttributesDlg ----------------------------------------------------------------------------
+
+CAttributesDlg::CAttributesDlg(CUdfFeatureRecord* feature, CWnd* parent)
+    : CStackDialog(IDD_ATTRIBUTES, parent), m_Form(nullptr), m_pFeature(feature), m_pDocument(Document())
+{
+    RegisterAttributesResources();
+    m_SavedLogTarget.Reset();
+}
+
+CAttributesDlg::~CAttributesDlg()
+{
+    if (m_bStateSaved)
+        RestoreLoggingState();
+    DeleteValueCopies();
+}
+
+bool CAttributesDlg::Prepare()
+{
+    m_pFeatureType = nullptr;
+    if (m_pFeature)
+    {
+        CFeatureType* type = nullptr;
+        if (GetProjectApp().m_Features.Lookup(m_pFeature->m_strName, type))
+            m_pFeatureType = type;
+    }
+    if (!m_pFeatureType)
+    {
+        ShowMessage(LoadResString(IDS_ATTR_NO_FEATURE_CODE), MB_OK);
+        return false;
+    }
+    if (!m_pFeatureType->IsCompatibleWith(m_pFeature))
+    {
+        ShowMessage(LoadResString(IDS_ATTR_TYPE_MISMATCH), MB_OK);
+        return false;
+    }
+    return true;
+}
+
+int CAttributesDlg::DoModal()
+{
+    if (!Prepare())
+        return IDCANCEL;
+    return CStackDialog::DoModal();
+}
+
+void CAttributesDlg::SaveLoggingState()
+{
+    if (m_pDocument)
+        m_SavedLogTarget = m_pDocument->m_LogTarget;
+    m_SavedOptions = Options();
+    CLoggingOptions o = m_SavedOptions;
+    o.askFeatureInfo = true;
+    o.askPointName = false;
+    o.askDepthOffset = false;
+    SetOptions(o);
+    if (m_pDocument)
+    {
+        m_pDocument->m_LogTarget.m_pFeatureType = m_pFeatureType;
+        m_pDocument->m_LogTarget.m_pFeature = m_pFeature;
+        m_pDocument->m_LogTarget.m_nMode = 3;
+    }
+    m_bStateSaved = true;
+}
+
+void CAttributesDlg::RestoreLoggingState()
+{
+    if (m_pDocument)
+        m_pDocument->m_LogTarget = m_SavedLogTarget;
+    SetOptions(m_SavedOptions);
+    m_bStateSaved = false;
+}
+
+void CAttributesDlg::CopyValues()
+{
+    POSITION pos = m_pFeature->m_Attributes.GetHeadPosition();
+    while (pos)
+        m_ValueCopies.AddTail(new CUdfAttributeRecord(*m_pFeature->m_Attributes.GetNext(pos)));
+}
+
+void CAttributesDlg::DeleteValueCopies()
+{
+    while (!m_ValueCopies.IsEmpty())
+        delete m_ValueCopies.RemoveHead();
+}
+
+void CAttributesDlg::RestoreValues()
+{
+    while (!m_pFeature->m_Attributes.IsEmpty())
+        delete m_pFeature->m_Attributes.RemoveHead();
+    while (!m_ValueCopies.IsEmpty())
+        m_pFeature->m_Attributes.AddTail(m_ValueCopies.RemoveHead());
+}
+
+BOOL CAttributesDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    SaveLoggingState();
+    CopyValues();
+    PlaceForm(*this, m_Frame, m_Form);
+    m_Form.BuildControls(nullptr, false);
+    return TRUE;
+}
+
+bool CAttributesDlg::HaveValuesChanged() const
+{
+    POSITION a = m_pFeature->m_Attributes.GetHeadPosition();
+    POSITION b = m_ValueCopies.GetHeadPosition();
+    while (a)
+    {
+        const CUdfAttributeRecord* now = m_pFeature->m_Attributes.GetNext(a);
+        if (!b)
+            return true;
+        const CUdfAttributeRecord* was = m_ValueCopies.GetNext(b);
+        if (now->m_strValue.Compare(was->m_strValue) != 0 || now->m_strSubValue.Compare(was->m_strSubValue) != 0 ||
+            now->m_dValue != was->m_dValue)
+            return true;
+    }
+    return false;
+}
+
+int CAttributesDlg::WriteChangedValues()
+{
+    if (!m_pDocument)
+        return 0;
+    CWaitCursor wait;
+    CUdfFile& file = m_pDocument->m_UdfFile;
+    file.SetAutoFlush(false);
+    int failed = 0;
+    POSITION pos = m_pFeature->m_Attributes.GetHeadPosition();
+    while (pos)
+    {
+        CUdfAttributeRecord* r = m_pFeature->m_Attributes.GetNext(pos);
+        if (CAutoAttributeCatalog::IsAutomaticName(r->m_strName))
+            continue;
+        if (!file.UpdateRecordStatus(r, kRewriteStatus, true))
+            ++failed;
+    }
+    file.SetAutoFlush(true);
+    if (!file.Flush())
+        failed = failed ? failed : 1;
+    return failed;
+}
+
+void CAttributesDlg::OnOK()
+{
+    if (!m_Form.SaveValues(m_pFeature, true))
+        return;
+    if (HaveValuesChanged())
+    {
+        if (ShowMessage(LoadResString(IDS_ATTR_CONFIRM_CHANGE), MB_YESNO | MB_ICONEXCLAMATION) == IDNO)
+            return;
+        const int failed = WriteChangedValues();
+        if (failed > 0)
+        {
+            // The values stay in memory; the worker learns that the file does not hold them.
+            CString text;
+            text.Format(LoadResString(IDS_ATTR_REWRITE_FAILED), failed);
+            ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+        }
+        if (m_pFeatureType && m_pFeatureType->m_nDisplayMode == 2)
+        {
+            m_pFeatureType->UpdateFeatureLabel(m_pFeature);
+            if (m_pDocument)
+                m_pDocument->UpdateAll(HINT_REDRAW, 0);
+        }
+    }
+    DeleteValueCopies();
+    RestoreLoggingState();
+    EndDialog(IDOK);
+}
+
+void CAttributesDlg::OnCancel()
+{
+    m_Form.SaveValues(m_pFeature, false);
+    if (HaveValuesChanged() &&
+        ShowMessage(LoadResString(IDS_ATTR_CONFIRM_LOSE), MB_YESNO | MB_ICONEXCLAMATION) == IDNO)
+        return;
+    RestoreValues();
+    RestoreLoggingState();
+    EndDialog(IDCANCEL);
+}
+
+// ---- CAttributesTimedDlg -----------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CAttributesTimedDlg, CStackDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CAttributesTimedDlg::CAttributesTimedDlg(CUdfFeatureRecord* feature, CWnd* parent)
+    : CStackDialog(IDD_ATTRIBUTES, parent), m_Form(nullptr), m_pFeature(feature)
+{
+    RegisterAttributesResources();
+}
+
+CAttributesTimedDlg::~CAttributesTimedDlg() = default;
+
+BOOL CAttributesTimedDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    PlaceForm(*this, m_Frame, m_Form);
+    m_Form.BuildControls(nullptr, true);
+    BringWindowToTop();
+    if (m_pFeature && m_bShowStoredValues)
+    {
+        m_Form.ShowRecordValues(m_pFeature);
+        m_Form.SetTitle(m_pFeature->m_strName);
+    }
+    SetTimer(kOpenTimer, 500);
+    return TRUE;
+}
+
+void CAttributesTimedDlg::OnTimer(UINT_PTR id)
+{
+    if (id == kOpenTimer)
+        KillTimer(kOpenTimer);
+}
+
+void CAttributesTimedDlg::OnOK()
+{
+    if (!m_Form.GetPointName(m_strPointName))
+        m_strPointName = m_Form.GetFeatureTitle();
+    const CLoggingOptions options = Options();
+    if (options.askDepthOffset && !m_Form.GetDepthOffset())
+        return;
+    COrvaFieldDoc* doc = Document();
+    const int mode = doc ? doc->m_LogTarget.m_nMode : 3;
+    if (mode != 2 && options.askFeatureInfo && !m_Form.SaveValues(m_pFeature, true))
+        return;
+    EndDialog(IDOK);
+}
+
+bool AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool showStoredValues, const CString& title)
+{
+    CAttributesTimedDlg dlg(feature, nullptr);
+    dlg.m_bShowStoredValues = showStoredValues;
+    if (!title.IsEmpty())
+        dlg.m_Form.SetTitle(title);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    pointName = dlg.m_strPointName;
+    return true;
+}
+
+bool EditFeatureAttributes(CUdfFeatureRecord* feature)
+{
+    CAttributesDlg dlg(feature, nullptr);
+    return dlg.DoModal() == IDOK;
+}

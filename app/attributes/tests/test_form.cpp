@@ -1,0 +1,279 @@
+// The attribute entry form: rows by kind in each log-target mode, sub-menus, titles, values typed
+// and saved, refusals, the depth offset, stored-value rows, and values read back from the project.
+#include "FormFixture.h"
+
+#include "ui/Controls.h"
+
+using attrtest::FormFixture;
+using attrtest::FormHost;
+
+namespace
+{
+CString LabelOf(const CAttributeForm& form, const CString& name)
+{
+    for (const CAttrFormEntry* e : form.Entries())
+        if (e->definition && e->definition->m_strName == name && e->label)
+        {
+            CString t;
+            e->label->GetWindowText(t);
+            return t;
+        }
+    return CString();
+}
+} // namespace
+
+TEST_F(FormFixture, NewFeatureRowsByKind)
+{
+    options.askPointName = true;
+    doc->m_PointNameDef.m_strCurrent = L"P-1";
+    FormHost h;
+    h.form.BuildControls(nullptr, true);
+    CAttributeForm& f = h.form;
+    // Point Name row, then one row per attribute (Material with its "Submenu:" row).
+    ASSERT_EQ(f.Entries().size(), 2u * 8u);
+    EXPECT_EQ(Text(f.Entries()[1]->control), CString(L"P-1"));
+    EXPECT_EQ(featureTitle, CString(L"Pole")) << "a point type's title is its name";
+    EXPECT_EQ(Text(f.FindControl(L"Owner")), CString(L"City"));
+    EXPECT_EQ(LabelOf(f, L"Height"), CString(L"Height (m)"));
+    EXPECT_EQ(Text(f.FindControl(L"Height")), CString(L"7.5"));
+    EXPECT_EQ(Text(f.FindControl(L"Tag")), CString()) << "required every time: never pre-filled";
+    CWnd* elev = f.FindControl(L"Elevation");
+    EXPECT_EQ(Text(elev), CString(L"Auto"));
+    EXPECT_FALSE(elev->IsWindowEnabled());
+    EXPECT_EQ(f.GetQueryButton(), nullptr);
+    auto* combo = dynamic_cast<CAttrComboBox*>(f.FindControl(L"Material"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    EXPECT_TRUE(combo->m_bHasSubmenus);
+    // The "Submenu:" row follows, filled from Wood's sub-items with their default.
+    auto* sub = dynamic_cast<CComboBox*>(f.Entries()[9]->control);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(Text(f.Entries()[9]->label), CString(L"Submenu:"));
+    EXPECT_EQ(sub->GetCount(), 2);
+    EXPECT_EQ(sub->GetCurSel(), 1);
+    EXPECT_TRUE(sub->IsWindowEnabled());
+    // Choosing Steel (no sub-items) disables the sub row.
+    combo->SetCurSel(1);
+    combo->UpdateSubmenu(false);
+    EXPECT_FALSE(sub->IsWindowEnabled());
+    EXPECT_EQ(sub->GetCount(), 0);
+    // The date row shows today.
+    auto* date = dynamic_cast<CDateTimeCtrl*>(f.FindControl(L"Installed"));
+    ASSERT_NE(date, nullptr);
+    SYSTEMTIME shown{}, now{};
+    date->GetTime(&shown);
+    ::GetLocalTime(&now);
+    EXPECT_EQ(shown.wYear, now.wYear);
+    EXPECT_EQ(shown.wDay, now.wDay);
+}
+
+TEST_F(FormFixture, TitlesOfLinesAndOpenFeatures)
+{
+    FormHost h;
+    type->m_nKind = 2;
+    EXPECT_EQ(h.form.GetFeatureTitle(), CString(L"Pole#1"));
+    doc->m_LogTarget.m_nMode = 3;
+    EXPECT_EQ(h.form.GetFeatureTitle(), CString(L"PT"));
+    CUdfFeatureRecord open;
+    doc->m_LogTarget.m_nMode = 2;
+    doc->m_LogTarget.m_pFeature = &open;
+    EXPECT_EQ(h.form.GetFeatureTitle(), CString(L"Pole#1")) << "no points yet";
+    auto* last = new CUdfPointRecord;
+    open.m_Points.AddTail(last);
+    const struct
+    {
+        const wchar_t* last;
+        const wchar_t* next;
+    } cases[] = {{L"Tree#9", L"Tree#10"}, {L"Tree", L"Tree#2"}, {L"Tree#", L"Tree#2"}, {L"Tree#A", L"Tree#A#2"},
+                 {L"Tree#99999999999999999999", L"Pole#1"}};
+    for (const auto& c : cases)
+    {
+        last->m_strName = c.last;
+        EXPECT_EQ(h.form.GetFeatureTitle(), CString(c.next)) << DevicePath::WideToUtf8(c.last);
+    }
+    h.form.SetTitle(L"Preset");
+    EXPECT_EQ(h.form.GetFeatureTitle(), CString(L"Preset"));
+    doc->m_LogTarget.m_pFeature = nullptr;
+}
+
+TEST_F(FormFixture, SaveValuesRefusals)
+{
+    FormHost h;
+    CAttributeForm& f = h.form;
+    f.BuildControls(nullptr, true);
+    auto* combo = static_cast<CComboBox*>(f.FindControl(L"Material"));
+    auto* sub = static_cast<CComboBox*>(f.Entries()[7]->control);
+    struct Case
+    {
+        const char* what;
+        const wchar_t* tagText;
+        const wchar_t* heightText;
+        int item, subItem;
+        const wchar_t* message; // null: accepted
+    };
+    const Case cases[] = {
+        {"required text empty", L"", L"5", 0, 0, L"The required field \"Tag\" has not been set properly."},
+        {"number not a number", L"T1", L"abc", 0, 0, L"Please enter a value between 0.000000 and 50.000000."},
+        {"number empty, not required", L"T1", L"", 0, 0, L"Please enter a value between"},
+        {"number above the maximum", L"T1", L"50.5", 0, 0, L"Please enter a value between"},
+        {"number below the minimum", L"T1", L"-0.1", 0, 0, L"Please enter a value between"},
+        {"no menu item", L"T1", L"5", -1, 0, L"Please select a menu item."},
+        {"no sub-item", L"T1", L"5", 0, -1, L"Please select a menu item."},
+        {"maximum accepted", L"T1", L"50", 0, 0, nullptr},
+        {"minimum accepted", L"T1", L"0", 1, -1, nullptr},
+    };
+    CUdfFeatureRecord feature;
+    for (const Case& c : cases)
+    {
+        f.FindControl(L"Tag")->SetWindowText(c.tagText);
+        f.FindControl(L"Height")->SetWindowText(c.heightText);
+        combo->SetCurSel(c.item);
+        static_cast<CAttrComboBox*>(combo)->UpdateSubmenu(false);
+        if (sub->GetCount() > 0)
+            sub->SetCurSel(c.subItem);
+        if (c.message)
+            Answer(c.message, IDOK);
+        EXPECT_EQ(f.SaveValues(&feature, true), c.message == nullptr) << c.what;
+        CTestDriver::DispatchPending();
+    }
+    // The last case: Steel saved as its hidden value, the automatic value "Auto" as 0.
+    ASSERT_NE(feature.FindAttribute(L"Material"), nullptr);
+    EXPECT_EQ(feature.FindAttribute(L"Material")->m_strValue, CString(L"ST"));
+    EXPECT_EQ(feature.FindAttribute(L"Elevation")->m_dValue, 0.0);
+    EXPECT_EQ(feature.FindAttribute(L"Height")->m_dValue, 0.0);
+    EXPECT_EQ(feature.FindAttribute(L"Height")->m_strAutoSource, CString(L"m"));
+    EXPECT_EQ(height->m_dLast, 0.0);
+    // Without checks nothing is refused, and a menu without selection adds no record.
+    combo->SetCurSel(-1);
+    f.FindControl(L"Tag")->SetWindowText(L"");
+    EXPECT_TRUE(f.SaveValues(&feature, false));
+    EXPECT_EQ(feature.FindAttribute(L"Material"), nullptr);
+    EXPECT_EQ(feature.m_Attributes.GetCount(), 5);
+    // Points being added to an open feature: its values are left alone.
+    doc->m_LogTarget.m_nMode = 2;
+    EXPECT_TRUE(f.SaveValues(&feature, true));
+    EXPECT_EQ(feature.m_Attributes.GetCount(), 5);
+}
+
+TEST_F(FormFixture, DepthOffsetUnitWords)
+{
+    options.askDepthOffset = true;
+    options.askFeatureInfo = false;
+    FormHost h;
+    h.form.BuildControls(nullptr, true);
+    ASSERT_EQ(h.form.Entries().size(), 2u);
+    CWnd* edit = h.form.Entries()[1]->control;
+    const struct
+    {
+        const wchar_t* text;
+        bool ok;
+        double metres;
+        const wchar_t* message;
+    } cases[] = {
+        {L"2 ft", true, 0.6096012192024385, nullptr}, {L"2 FEET", true, 0.6096012192024385, nullptr},
+        {L"2F", true, 0.6096012192024385, nullptr},   {L"2 m", true, 2.0, nullptr},
+        {L"2", true, 2.0, nullptr},                   {L"2 yd", false, 0, nullptr},
+        {L"abc", false, 0, nullptr},                  {L"-1", false, 0, L"Choose a value greater than or equal"},
+    };
+    for (const auto& c : cases)
+    {
+        edit->SetWindowText(c.text);
+        if (c.message)
+            Answer(c.message, IDOK);
+        doc->m_DepthOffsetDef.m_dCurrent = -99;
+        EXPECT_EQ(h.form.GetDepthOffset(), c.ok) << DevicePath::WideToUtf8(c.text);
+        if (c.ok)
+            EXPECT_NEAR(doc->m_DepthOffsetDef.m_dCurrent, c.metres, 1e-12) << DevicePath::WideToUtf8(c.text);
+    }
+}
+
+TEST_F(FormFixture, OpenFeatureShowsStoredValuesAsLabels)
+{
+    CUdfFeatureRecord open;
+    auto add = [&](const wchar_t* name, int kind, const wchar_t* text, const wchar_t* sub, double value) {
+        auto* r = new CUdfAttributeRecord;
+        r->m_strName = name;
+        r->m_nValueKind = kind;
+        r->m_strValue = text;
+        r->m_strSubValue = sub;
+        r->m_dValue = value;
+        r->m_nDecimals = 1;
+        open.m_Attributes.AddTail(r);
+    };
+    add(L"Owner", 1, L"Town", L"", 0);
+    add(L"Material", 3, L"Wood", L"Oak", 0);
+    add(L"Height", 2, L"", L"", 1234.5);
+    doc->m_LogTarget.m_nMode = 2;
+    doc->m_LogTarget.m_pFeature = &open;
+    FormHost h;
+    h.form.BuildControls(nullptr, true);
+    std::vector<std::wstring> texts;
+    for (const CAttrFormEntry* e : h.form.Entries())
+    {
+        EXPECT_EQ(e->definition, nullptr) << "label pairs only";
+        texts.push_back(Text(e->control).Str());
+    }
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Owner", L"Town", L"Material", L"Wood", L"Submenu:", L"Oak", L"Height",
+                                                L"1,234.5"}));
+    EXPECT_EQ(h.form.GetQueryButton(), nullptr);
+    doc->m_LogTarget.m_pFeature = nullptr;
+}
+
+TEST_F(FormFixture, LoggedValuesAreReadBackFromTheProject)
+{
+    options.askPointName = true;
+    auto* feature = new CUdfFeatureRecord;
+    feature->m_strName = L"Pole";
+    feature->m_nKind = 1;
+    CTestDriver::OnDialog(IDD_ATTRIBUTES, [this](CWnd* dlg) {
+        auto* timed = static_cast<CAttributesTimedDlg*>(dlg);
+        CAttributeForm& f = timed->m_Form;
+        f.FindControl(L"Tag")->SetWindowText(L"T-77");
+        f.FindControl(L"Owner")->SetWindowText(L"Utility");
+        f.FindControl(L"Height")->SetWindowText(L"12.5");
+        f.Entries()[1]->control->SetWindowText(L"Pole 1");
+        auto* combo = static_cast<CAttrComboBox*>(f.FindControl(L"Material"));
+        combo->SetCurSel(0);
+        combo->UpdateSubmenu(false);
+        static_cast<CComboBox*>(f.Entries()[9]->control)->SetCurSel(0);
+        SYSTEMTIME t{};
+        t.wYear = 2024, t.wMonth = 5, t.wDay = 17, t.wHour = 12;
+        static_cast<CDateTimeCtrl*>(f.FindControl(L"Installed"))->SetTime(&t);
+        timed->OnOK();
+    });
+    CString pointName;
+    ASSERT_TRUE(AskFeatureAttributes(feature, pointName));
+    EXPECT_EQ(pointName, CString(L"Pole 1"));
+    EXPECT_EQ(owner->m_strCurrent, CString(L"Utility")) << "remembered for the next feature";
+    auto* point = new CUdfPointRecord;
+    point->m_strName = pointName;
+    ASSERT_TRUE(doc->LogPosition(feature, point, true));
+    const std::uint32_t id = feature->GetId();
+    delete doc;
+    doc = new COrvaFieldDoc;
+    ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\formtest.udf"));
+    CUdfFeatureRecord* read = doc->FindFeature(id);
+    ASSERT_NE(read, nullptr);
+    const struct
+    {
+        const wchar_t* name;
+        int kind;
+        const wchar_t* text;
+        const wchar_t* sub;
+        double value;
+    } expected[] = {{L"Owner", 1, L"Utility", L"", 0},  {L"Height", 2, L"", L"", 12.5},
+                    {L"Material", 3, L"Wood", L"Pine", 0}, {L"Installed", 4, L"", L"", 45429.5},
+                    {L"Elevation", 2, L"", L"", 0},     {L"Tag", 1, L"T-77", L"", 0}};
+    ASSERT_EQ(read->m_Attributes.GetCount(), 6);
+    POSITION pos = read->m_Attributes.GetHeadPosition();
+    for (const auto& e : expected)
+    {
+        const CUdfAttributeRecord* r = read->m_Attributes.GetNext(pos);
+        EXPECT_EQ(r->m_strName, CString(e.name));
+        EXPECT_EQ(r->m_nValueKind, e.kind) << DevicePath::WideToUtf8(e.name);
+        EXPECT_EQ(r->m_strValue, CString(e.text)) << DevicePath::WideToUtf8(e.name);
+        EXPECT_EQ(r->m_strSubValue, CString(e.sub)) << DevicePath::WideToUtf8(e.name);
+        EXPECT_DOUBLE_EQ(r->m_dValue, e.value) << DevicePath::WideToUtf8(e.name);
+    }
+}
