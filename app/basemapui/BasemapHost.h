@@ -43,6 +43,9 @@ public:
     // The application: its image list and raster thread, its basemap configuration name, the
     // project header, the reload after the dialogs and the display switches of the fixed rows.
     virtual CImageSequence& GetImageList() = 0;
+    // Adds an image file to the image list with the application's two geodetic parameter blocks
+    // (CImageSequence::AddImage: negative when the file is no image the list can take).
+    virtual int AddImage(const CString& path) = 0;
     virtual CRasterThread* GetRasterThread() = 0;
     virtual CString GetConfigName() = 0;
     virtual void SetConfigName(const CString& name) = 0;

@@ -66,10 +66,55 @@ DialogTemplate LegendHelpTemplate()
     };
     return t;
 }
+// The layer list over the whole width, and two rows of seven icon buttons below it.
+DialogTemplate MapLayersTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Map Layers";
+    t.cx = 156;
+    t.cy = 196;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {{IDC_ML_LIST, WC_LISTVIEW, L"", 2, 16, 152, 136,
+                WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL |
+                    LVS_SHOWSELALWAYS,
+                0}};
+    static const int rows[2][7] = {
+        {IDC_ML_HELP, IDC_ML_CONFIG, IDC_ML_ALL_PROPERTIES, IDC_ML_REMOVE_ALL, IDC_ML_DISPLAY_ALL, IDC_ML_INVERT,
+         IDC_ML_ZOOM},
+        {IDC_ML_UP, IDC_ML_DOWN, IDC_ML_ADD, IDC_ML_REMOVE, IDC_ML_LOAD, IDC_ML_PROPERTIES, IDC_ML_LEGEND}};
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 7; ++c)
+            t.items.push_back({rows[r][c], WC_BUTTON, L"", 2 + c * 22, 156 + r * 20, 20, 18, kOwnerButton, 0});
+    return t;
+}
+
+// The twelve buttons of the Map Layers dialog named.
+DialogTemplate LayerHelpTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Basemap Layer Help";
+    t.cx = 156;
+    t.cy = 170;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT | DS_MODALFRAME;
+    static const wchar_t* const texts[12] = {
+        L"Save/Load Config File", L"All layers properties", L"Remove all layers",
+        L"Display all layers",    L"Invert displayed layers", L"Move layer up",
+        L"Move layer down",       L"Add new layer",         L"Remove layer",
+        L"Load/Unload layer to/from memory", L"Layer properties", L"Zoom to selected layer"};
+    for (int i = 0; i < 12; ++i)
+    {
+        t.items.push_back({IDC_LHP_FIRST_ICON + i, WC_STATIC, L"", 4, 4 + i * 13, 12, 12, kStatic, 0});
+        t.items.push_back({IDC_STATIC, WC_STATIC, texts[i], 20, 5 + i * 13, 132, 10, kStatic, 0});
+    }
+    t.items.push_back({IDOK, WC_BUTTON, L"OK", 58, 160, 40, 10, kButton, 0});
+    return t;
+}
 } // namespace
 
 void RegisterBasemapUiDialogs()
 {
+    RegisterDialogTemplate(IDD_MAP_LAYERS, MapLayersTemplate());
+    RegisterDialogTemplate(IDD_LAYER_HELP, LayerHelpTemplate());
     RegisterDialogTemplate(IDD_LEGEND_EDITOR, LegendEditorTemplate());
     RegisterDialogTemplate(IDD_LEGEND_HELP, LegendHelpTemplate());
 }

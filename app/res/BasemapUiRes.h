@@ -73,3 +73,23 @@
 
 void RegisterBasemapUiDialogs();
 void RegisterBasemapUiStrings();
+
+// Map Layers (249) and its help (392).
+#define IDD_MAP_LAYERS 249
+#define IDC_ML_LIST 1391
+#define IDC_ML_HELP 1382
+#define IDC_ML_CONFIG 1395
+#define IDC_ML_ALL_PROPERTIES 1384
+#define IDC_ML_REMOVE_ALL 1299
+#define IDC_ML_DISPLAY_ALL 1370
+#define IDC_ML_INVERT 1667
+#define IDC_ML_UP 1668
+#define IDC_ML_DOWN 1669
+#define IDC_ML_ADD 1047
+#define IDC_ML_REMOVE 1002
+#define IDC_ML_LOAD 1347
+#define IDC_ML_PROPERTIES 1200
+#define IDC_ML_LEGEND 1670
+#define IDC_ML_ZOOM 1381
+#define IDD_LAYER_HELP 392
+#define IDC_LHP_FIRST_ICON 1717

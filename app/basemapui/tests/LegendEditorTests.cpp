@@ -201,6 +201,7 @@ struct HelpHost : IBasemapUiHost
     bool WriteConfig(const CString&) override { return true; }
     bool ReadApmFile(const CString&, const CString&) override { return true; }
     CImageSequence& GetImageList() override { std::abort(); }
+    int AddImage(const CString&) override { return -1; }
     CRasterThread* GetRasterThread() override { return nullptr; }
     CString GetConfigName() override { return CString(); }
     void SetConfigName(const CString&) override {}

@@ -1,0 +1,822 @@
+#include "basemapui/CMapLayersDlg.h"
+
+#include "basemapui/BasemapHost.h"
+#include "basemapui/BasemapUiServices.h"
+#include "basemapui/CLegendEditorDlg.h"
+#include "basemapui/CRasterThread.h"
+#include "basemapui/LayerIcons.h"
+#include "res/BasemapUiRes.h"
+
+#include "basemap/CVectorLayer.h"
+#include "foundation/CBroadcastListener.h"
+#include "foundation/MessageDialogs.h"
+#include "imaging/CImage.h"
+#include "imaging/CImageSequence.h"
+
+#include "core/FileApi.h"
+#include "ui/DialogTemplate.h"
+#include "ui/MessageBox.h"
+#include "ui/WinApp.h"
+
+bool CMapLayersDlg::s_bAskToSave = true;
+int CMapLayersDlg::s_nFixedRows = 3;
+
+namespace
+{
+const wchar_t kPersist[] = L"Persist";
+
+struct ButtonDef
+{
+    int id;
+    LayerPicture picture;
+};
+const ButtonDef kButtons[14] = {
+    {IDC_ML_HELP, LayerPicture::Help},         {IDC_ML_CONFIG, LayerPicture::Folder},
+    {IDC_ML_ALL_PROPERTIES, LayerPicture::Sheet}, {IDC_ML_REMOVE_ALL, LayerPicture::RemoveAll},
+    {IDC_ML_DISPLAY_ALL, LayerPicture::ShowAll}, {IDC_ML_INVERT, LayerPicture::Invert},
+    {IDC_ML_UP, LayerPicture::Up},             {IDC_ML_DOWN, LayerPicture::Down},
+    {IDC_ML_ADD, LayerPicture::Add},           {IDC_ML_REMOVE, LayerPicture::Remove},
+    {IDC_ML_LOAD, LayerPicture::Chip},         {IDC_ML_PROPERTIES, LayerPicture::Sheet},
+    {IDC_ML_LEGEND, LayerPicture::Palette},    {IDC_ML_ZOOM, LayerPicture::Zoom},
+};
+
+bool IsNavigatorImage(CImage* image)
+{
+    return image && image->GetFilePath().Find(L"ORVA Navigator") >= 0;
+}
+
+bool NavigatorFolderExists()
+{
+    wchar_t folder[MAX_PATH] = {};
+    if (!SHGetSpecialFolderPath(nullptr, folder, CSIDL_APPDATA, FALSE))
+        return false;
+    CString path(folder);
+    path += L"\\ORVA Navigator";
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+CString FileTitle(const CString& path)
+{
+    CString title = path;
+    const int slash = title.ReverseFind(L'\\');
+    if (slash >= 0)
+        title = title.Mid(slash + 1);
+    const int dot = title.ReverseFind(L'.');
+    if (dot >= 0)
+        title = title.Left(dot);
+    return title;
+}
+
+int AskYesNo(const CString& text)
+{
+    return ShowMessage(text, MB_YESNO);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The list
+
+void CLayerListCtrl::Setup()
+{
+    SetExtendedStyle(LVS_EX_SUBITEMIMAGES | LVS_EX_FULLROWSELECT);
+    InsertColumn(0, L"Name", LVCFMT_LEFT, 120);
+    for (int c = 1; c < 5; ++c)
+        InsertColumn(c, L"", LVCFMT_LEFT, 22);
+    if (m_ImageList.GetSafeHandle() == nullptr)
+        BuildLayerImageList(m_ImageList);
+    SetImageList(&m_ImageList, LVSIL_SMALL);
+    CReportHeaderCtrl& header = GetReportHeader();
+    header.SetImageList(&m_ImageList);
+    static const int headerImages[5] = {10, 12, 11, 13, 19};
+    for (int c = 0; c < 5; ++c)
+        header.SetColumnImage(c, headerImages[c]);
+    if (!m_HeaderFont.GetSafeHandle())
+        m_HeaderFont.CreateFont(16, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, L"Tahoma");
+    header.SetFont(&m_HeaderFont);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The dialog
+
+BEGIN_MESSAGE_MAP(CMapLayersDlg, CStackDialog)
+ON_BN_CLICKED(IDC_ML_HELP, &CMapLayersDlg::OnHelp)
+ON_BN_CLICKED(IDC_ML_REMOVE_ALL, &CMapLayersDlg::OnRemoveAll)
+ON_BN_CLICKED(IDC_ML_DISPLAY_ALL, &CMapLayersDlg::OnDisplayAll)
+ON_BN_CLICKED(IDC_ML_INVERT, &CMapLayersDlg::OnInvert)
+ON_BN_CLICKED(IDC_ML_UP, &CMapLayersDlg::OnMoveUp)
+ON_BN_CLICKED(IDC_ML_DOWN, &CMapLayersDlg::OnMoveDown)
+ON_BN_CLICKED(IDC_ML_ADD, &CMapLayersDlg::OnAddLayer)
+ON_BN_CLICKED(IDC_ML_REMOVE, &CMapLayersDlg::OnRemoveLayer)
+ON_BN_CLICKED(IDC_ML_LOAD, &CMapLayersDlg::OnLoadUnload)
+ON_BN_CLICKED(IDC_ML_PROPERTIES, &CMapLayersDlg::OnLayerProperties)
+ON_BN_CLICKED(IDC_ML_LEGEND, &CMapLayersDlg::OnLegend)
+ON_BN_CLICKED(IDC_ML_ZOOM, &CMapLayersDlg::OnZoom)
+ON_NOTIFY(NM_CLICK, IDC_ML_LIST, &CMapLayersDlg::OnListClick)
+ON_NOTIFY(NM_DBLCLK, IDC_ML_LIST, &CMapLayersDlg::OnListDblClick)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CMapLayersDlg::CMapLayersDlg(IBasemapUiHost& host, CWnd* pParent) : CStackDialog(IDD_MAP_LAYERS, pParent), m_Host(host)
+{
+    EnsureBasemapUiResources();
+}
+
+template <class Change> void CMapLayersDlg::ChangeImages(Change&& change)
+{
+    // The raster thread reads the list while it draws: every change waits for it to stop first.
+    if (CRasterThread* thread = m_Host.GetRasterThread())
+        thread->ChangeImages(std::forward<Change>(change));
+    else
+        change(m_Host.GetImageList());
+}
+
+BOOL CMapLayersDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    for (int i = 0; i < 5; ++i)
+        m_Switches[static_cast<size_t>(i)] = m_Host.GetSwitch(i);
+    m_bDisplayOptionsChanged = false;
+    m_bGridOptionsChanged = false;
+    m_strConfigName = m_Host.GetConfigName();
+    if (m_Host.GetLayers().empty() && m_Host.GetImageList().GetNumImages() == 0 && !m_strConfigName.IsEmpty())
+        m_Host.ReadConfig(m_strConfigName, false);
+    m_List.SubclassDlgItem(IDC_ML_LIST, this);
+    m_List.Setup();
+    for (size_t i = 0; i < m_Buttons.size(); ++i)
+    {
+        m_Buttons[i].SubclassDlgItem(kButtons[i].id, this);
+        HICON icon = MakeLayerIcon(kButtons[i].picture);
+        m_Icons.push_back(icon);
+        m_Buttons[i].SetIcon(icon);
+    }
+    // The Basemap Properties sheet and the Basemap Options File dialog are not part of this
+    // program yet: their buttons stay off.
+    if (CWnd* w = GetDlgItem(IDC_ML_ALL_PROPERTIES))
+        w->EnableWindow(FALSE);
+    if (CWnd* w = GetDlgItem(IDC_ML_CONFIG))
+        w->EnableWindow(FALSE);
+    Refresh();
+    UpdateButtons();
+    return TRUE;
+}
+
+int CMapLayersDlg::GetFixedRows() const
+{
+    return s_nFixedRows;
+}
+
+std::vector<int> CMapLayersDlg::ListedImages() const
+{
+    std::vector<int> listed;
+    CImageSequence& list = m_Host.GetImageList();
+    for (int i = 0; i < list.GetNumImages(); ++i)
+        if (!IsNavigatorImage(list.GetImage(static_cast<unsigned long>(i))))
+            listed.push_back(i);
+    return listed;
+}
+
+int CMapLayersDlg::ImageCount() const
+{
+    return static_cast<int>(ListedImages().size());
+}
+
+void CMapLayersDlg::EnsureActiveLayer()
+{
+    if (m_Host.GetActiveLayer())
+        m_Host.SetActiveLayer(m_Host.GetActiveLayer(), false);
+    else
+    {
+        const std::vector<CVectorLayer*> layers = m_Host.GetLayers();
+        if (!layers.empty())
+            m_Host.SetActiveLayer(layers.front(), false);
+    }
+}
+
+void CMapLayersDlg::Refresh()
+{
+    m_Host.RefreshLayerState();
+    Rebuild(0);
+    EnsureActiveLayer();
+    Rebuild(GetSelectedRow());
+}
+
+int CMapLayersDlg::GetSelectedRow() const
+{
+    return m_List.m_hWnd ? m_List.GetNextItem(-1, LVNI_SELECTED) : -1;
+}
+
+void CMapLayersDlg::SelectRow(int row)
+{
+    if (row < 0 || row >= m_List.GetItemCount())
+        return;
+    m_List.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_List.SetSelectionMark(row);
+    m_List.EnsureVisible(row, FALSE);
+}
+
+void CMapLayersDlg::SetRowIcons(int index, const Row& row)
+{
+    int loaded = -1;
+    int type = -1;
+    int active = -1;
+    int theme = -1;
+    switch (row.kind)
+    {
+    case LAYER_ROW_PROJECT:
+        loaded = 8, type = 15, active = 17;
+        break;
+    case LAYER_ROW_REDLINING:
+        loaded = 8, type = 16, active = 17;
+        break;
+    case LAYER_ROW_GRID:
+        loaded = 8, type = 18;
+        break;
+    case LAYER_ROW_NAV_TOPO:
+        loaded = 7, type = 20;
+        break;
+    case LAYER_ROW_NAV_AERIAL:
+        loaded = 7, type = 21;
+        break;
+    case LAYER_ROW_IMAGE:
+    {
+        CImage* image = m_Host.GetImageList().GetImage(static_cast<unsigned long>(row.image));
+        loaded = image && image->IsOpen() ? 7 : 14;
+        type = 6;
+        break;
+    }
+    case LAYER_ROW_VECTOR:
+    {
+        CVectorLayer* layer = row.layer;
+        loaded = layer->m_Loaded ? 8 : -1;
+        static const int kinds[] = {-1, 3, 4, 5, 2};
+        const int kind = layer->GetFeatureKind();
+        type = kind >= 1 && kind <= 4 ? kinds[kind] : -1;
+        active = layer == m_Host.GetActiveLayer() ? 9 : -1;
+        theme = layer->IsThemeEnabled() ? 1 : 0;
+        break;
+    }
+    default:
+        break;
+    }
+    m_List.SetItem(index, 0, LVIF_IMAGE, nullptr, row.shown ? 1 : 0, 0, 0, 0);
+    const int images[4] = {loaded, type, active, theme};
+    for (int c = 0; c < 4; ++c)
+        m_List.SetItem(index, c + 1, LVIF_IMAGE, nullptr, images[c], 0, 0, 0);
+}
+
+void CMapLayersDlg::AddRow(const Row& row, const CString& text)
+{
+    const int index = m_List.InsertItem(m_List.GetItemCount(), text, row.shown ? 1 : 0);
+    m_Rows.push_back(row);
+    SetRowIcons(index, row);
+}
+
+void CMapLayersDlg::Rebuild(int select)
+{
+    m_List.SetRedraw(FALSE);
+    m_List.DeleteAllItems();
+    m_Rows.clear();
+    if (m_Host.HasDocument())
+    {
+        AddRow({LAYER_ROW_PROJECT, nullptr, -1, m_Switches[0]}, m_Host.GetDocumentTitle());
+        AddRow({LAYER_ROW_REDLINING, nullptr, -1, m_Switches[1]}, L"Redlining");
+        AddRow({LAYER_ROW_GRID, nullptr, -1, m_Switches[2]}, L"Map Grid");
+        if (NavigatorFolderExists())
+            s_nFixedRows = 5;
+        if (s_nFixedRows == 5)
+        {
+            AddRow({LAYER_ROW_NAV_TOPO, nullptr, -1, m_Switches[3]}, L"ORVA Nav - Topo");
+            AddRow({LAYER_ROW_NAV_AERIAL, nullptr, -1, m_Switches[4]}, L"ORVA Nav - Aerial");
+        }
+    }
+    CImageSequence& list = m_Host.GetImageList();
+    for (int i : ListedImages())
+    {
+        CImage* image = list.GetImage(static_cast<unsigned long>(i));
+        AddRow({LAYER_ROW_IMAGE, nullptr, i, image->IsShown()}, image->GetFilePath());
+    }
+    const std::vector<CVectorLayer*> layers = m_Host.GetLayers();
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
+        AddRow({LAYER_ROW_VECTOR, *it, -1, (*it)->m_Shown}, (*it)->m_FileName);
+    m_List.AutoSizeColumns();
+    m_List.SetRedraw(TRUE);
+    SelectRow(select);
+    m_List.Invalidate();
+}
+
+void CMapLayersDlg::UpdateButtons()
+{
+    const int s = GetSelectedRow();
+    const int f = GetFixedRows();
+    const int t = ImageCount() + static_cast<int>(m_Host.GetLayers().size());
+    const int k = s >= 0 && s < static_cast<int>(m_Rows.size()) ? m_Rows[static_cast<size_t>(s)].kind : LAYER_ROW_NONE;
+    auto enable = [this](int id, bool on)
+    {
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(on);
+    };
+    enable(IDC_ML_UP, s >= f && t > 0);
+    enable(IDC_ML_DOWN, s >= f && t > 0);
+    enable(IDC_ML_LOAD, s >= f && k == LAYER_ROW_VECTOR);
+    enable(IDC_ML_REMOVE, s >= f);
+    enable(IDC_ML_REMOVE_ALL, t > 0);
+    enable(IDC_ML_PROPERTIES, s >= 0);
+    enable(IDC_ML_ZOOM, s >= 0 && k != LAYER_ROW_GRID);
+    enable(IDC_ML_LEGEND, k == LAYER_ROW_VECTOR);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Taps
+
+void CMapLayersDlg::OnListClick(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* nm = reinterpret_cast<const NMITEMACTIVATE*>(pNMHDR);
+    TapCell(nm->iItem, nm->iSubItem, nm->ptAction.x);
+    *pResult = 0;
+}
+
+void CMapLayersDlg::OnListDblClick(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* nm = reinterpret_cast<const NMITEMACTIVATE*>(pNMHDR);
+    DoubleTapCell(nm->iItem, nm->iSubItem);
+    *pResult = 0;
+}
+
+void CMapLayersDlg::TapCell(int row, int column, int x)
+{
+    UpdateButtons();
+    if (row < 0 || row >= static_cast<int>(m_Rows.size()))
+        return;
+    const Row& r = m_Rows[static_cast<size_t>(row)];
+    if (column == 4 && r.kind == LAYER_ROW_VECTOR)
+        ToggleTheme(row);
+    else if (column == 3 && r.kind == LAYER_ROW_VECTOR)
+    {
+        m_Host.SetActiveLayer(r.layer, false);
+        Rebuild(row);
+    }
+    else if (x <= 16)
+    {
+        ToggleRow(row);
+        SelectRow(row);
+    }
+    UpdateButtons();
+}
+
+void CMapLayersDlg::DoubleTapCell(int row, int column)
+{
+    if (row < 0 || row >= static_cast<int>(m_Rows.size()))
+        return;
+    SelectRow(row);
+    if (column <= 2)
+        OnLayerProperties();
+    else if (column == 3)
+    {
+        if (m_pSettings)
+            m_pSettings->Run(LAYER_ROW_NONE, nullptr, nullptr); // the Active Layer Selection
+    }
+    else if (column == 4 && m_Rows[static_cast<size_t>(row)].kind == LAYER_ROW_VECTOR)
+        OnLegend();
+}
+
+void CMapLayersDlg::ToggleRow(int row)
+{
+    Row& r = m_Rows[static_cast<size_t>(row)];
+    switch (r.kind)
+    {
+    case LAYER_ROW_PROJECT:
+    case LAYER_ROW_REDLINING:
+    case LAYER_ROW_GRID:
+    case LAYER_ROW_NAV_TOPO:
+    case LAYER_ROW_NAV_AERIAL:
+    {
+        static const int which[] = {0, 0, 1, 0, 0, 2, 3, 4};
+        bool& on = m_Switches[static_cast<size_t>(which[r.kind])];
+        on = !on;
+        r.shown = on;
+        SetRowIcons(row, r);
+        break;
+    }
+    case LAYER_ROW_VECTOR:
+        r.layer->m_Shown = !r.layer->m_Shown;
+        r.shown = r.layer->m_Shown;
+        SetRowIcons(row, r);
+        break;
+    case LAYER_ROW_IMAGE:
+    {
+        const bool show = !r.shown;
+        const int index = r.image;
+        ChangeImages(
+            [index, show](CImageSequence& list)
+            {
+                if (CImage* image = list.GetImage(static_cast<unsigned long>(index)))
+                    image->SetShow(show);
+            });
+        Rebuild(row);
+        break;
+    }
+    default:
+        break;
+    }
+    m_List.Invalidate();
+}
+
+void CMapLayersDlg::ToggleTheme(int row)
+{
+    CVectorLayer* layer = m_Rows[static_cast<size_t>(row)].layer;
+    if (layer->IsThemeEnabled())
+    {
+        layer->EnableTheme(false);
+        SetRowIcons(row, m_Rows[static_cast<size_t>(row)]);
+        return;
+    }
+    layer->EnableTheme(true);
+    SetRowIcons(row, m_Rows[static_cast<size_t>(row)]);
+    const auto* theme = dynamic_cast<const CTheme*>(&layer->GetTheme());
+    if (!theme || theme->GetClassCount() < 2)
+    {
+        if (RunLegendEditor(layer) == IDOK)
+        {
+            CWaitCursor wait;
+            BroadcastUpdate(kHintLegendChanged, 1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+void CMapLayersDlg::OnHelp()
+{
+    CDialog help(IDD_LAYER_HELP, this);
+    help.DoModal();
+}
+
+void CMapLayersDlg::OnRemoveAll()
+{
+    if (m_Host.GetLayers().empty() && m_Host.GetImageList().GetNumImages() == 0)
+        return;
+    if (AskYesNo(L"Are you sure you want to remove all layers from the current basemap?  (The layer files "
+                 L"themselves will not be deleted.)") != IDYES)
+        return;
+    m_Host.RemoveAllLayers();
+    ChangeImages([](CImageSequence& list) { list.RemoveAll(); });
+    Rebuild(-1);
+    EnsureActiveLayer();
+    UpdateButtons();
+}
+
+void CMapLayersDlg::OnDisplayAll()
+{
+    for (int i : {0, 1, 3, 4})
+        m_Switches[static_cast<size_t>(i)] = true;
+    for (CVectorLayer* layer : m_Host.GetLayers())
+        layer->m_Shown = true;
+    const std::vector<int> listed = ListedImages();
+    ChangeImages(
+        [&listed](CImageSequence& list)
+        {
+            for (int i : listed)
+                list.GetImage(static_cast<unsigned long>(i))->SetShow(true);
+        });
+    Rebuild(GetSelectedRow());
+}
+
+void CMapLayersDlg::OnInvert()
+{
+    for (int i : {0, 1, 3, 4})
+        m_Switches[static_cast<size_t>(i)] = !m_Switches[static_cast<size_t>(i)];
+    for (CVectorLayer* layer : m_Host.GetLayers())
+        layer->m_Shown = !layer->m_Shown;
+    std::vector<std::pair<int, bool>> images;
+    for (const Row& r : m_Rows)
+        if (r.kind == LAYER_ROW_IMAGE)
+            images.emplace_back(r.image, !r.shown);
+    ChangeImages(
+        [&images](CImageSequence& list)
+        {
+            for (const auto& [i, show] : images)
+                list.GetImage(static_cast<unsigned long>(i))->SetShow(show);
+        });
+    Rebuild(GetSelectedRow());
+}
+
+void CMapLayersDlg::OnMoveUp()
+{
+    const int s = GetSelectedRow();
+    const int f = GetFixedRows();
+    const int images = ImageCount();
+    if (s <= f || s >= static_cast<int>(m_Rows.size()))
+        return;
+    const Row& r = m_Rows[static_cast<size_t>(s)];
+    if (r.kind == LAYER_ROW_IMAGE)
+    {
+        if (images < 2)
+            return;
+        const int a = m_Rows[static_cast<size_t>(s) - 1].image;
+        const int b = r.image;
+        ChangeImages([a, b](CImageSequence& list)
+                     { list.SwapImages(static_cast<unsigned long>(a), static_cast<unsigned long>(b)); });
+    }
+    else if (r.kind == LAYER_ROW_VECTOR)
+    {
+        if (s == f + images)
+            return;
+        m_Host.SwapLayerOrder(r.layer, m_Rows[static_cast<size_t>(s) - 1].layer);
+    }
+    else
+        return;
+    Rebuild(s - 1);
+    UpdateButtons();
+}
+
+void CMapLayersDlg::OnMoveDown()
+{
+    const int s = GetSelectedRow();
+    const int f = GetFixedRows();
+    const int images = ImageCount();
+    if (s < f || s >= static_cast<int>(m_Rows.size()))
+        return;
+    const Row& r = m_Rows[static_cast<size_t>(s)];
+    if (r.kind == LAYER_ROW_IMAGE)
+    {
+        if (s == f + images - 1)
+            return;
+        const int a = r.image;
+        const int b = m_Rows[static_cast<size_t>(s) + 1].image;
+        ChangeImages([a, b](CImageSequence& list)
+                     { list.SwapImages(static_cast<unsigned long>(a), static_cast<unsigned long>(b)); });
+    }
+    else if (r.kind == LAYER_ROW_VECTOR)
+    {
+        if (s == static_cast<int>(m_Rows.size()) - 1)
+            return;
+        m_Host.SwapLayerOrder(r.layer, m_Rows[static_cast<size_t>(s) + 1].layer);
+    }
+    else
+        return;
+    Rebuild(s + 1);
+    UpdateButtons();
+}
+
+void CMapLayersDlg::OnAddLayer()
+{
+    CWinApp* app = AfxGetApp();
+    const CString folder = app ? app->GetProfileString(kPersist, L"BasemapDir", BasemapUiServices().GetDataFolder())
+                               : BasemapUiServices().GetDataFolder();
+    CString path;
+    if (!BasemapUiServices().AskOpenFile(
+            L"Basemap Layer File",
+            L"Arc Shapefile (*.shp)|*.shp|MapInfo MIF (*.mif)|*.mif|AutoCAD DXF (*.dxf)|*.dxf|MicroStation DGN "
+            L"(*.dgn)|*.dgn|QNV CR5 (*.cr5)|*.cr5|UDF data (*.udf)|*.udf|Orva Image (*.oif)|*.oif|Geo TIFF Image "
+            L"(*.tif)|*.tif|JPEG Image (*.jpg)|*.jpg|JPEG2000 Files (*.jp2)|*.jp2|JPEG2000 Files (*.jpx)|*.jpx|"
+            L"JPEG2000 Files (*.jpf)|*.jpf|ECW Files (*.ecw)|*.ecw|DOQ Image (*.doq)|*.doq|Waypoint (*.way)|*.way|"
+            L"All Files (*.*)|*.*||",
+            folder, CString(), path))
+        return;
+    const int slash = path.ReverseFind(L'\\');
+    if (app)
+        app->WriteProfileString(kPersist, L"BasemapDir", slash >= 0 ? path.Left(slash + 1) : CString());
+    const bool wasEmpty = m_List.GetItemCount() == 0;
+    const int dot = path.ReverseFind(L'.');
+    const CString extension = dot >= 0 ? path.Mid(dot + 1) : CString();
+    if (CImage::IsImageExtension(extension))
+    {
+        int added = -1;
+        ChangeImages([&](CImageSequence&) { added = m_Host.AddImage(path); });
+        if (added < 0)
+        {
+            CString text;
+            text.Format(L"Invalid or unsupported image file format:\n%s\n", static_cast<LPCTSTR>(path));
+            ShowMessage(text);
+        }
+        else
+            m_bImagesChanged = true;
+    }
+    else if (GetBasemapFileType(path) != BM_FILE_OTHER)
+    {
+        if (CVectorLayer* layer = m_Host.NewLayer())
+        {
+            layer->m_Shown = true;
+            layer->SetFullPath(path);
+            layer->ReadLayerInfoSettings();
+        }
+    }
+    EnsureActiveLayer();
+    Rebuild(GetFixedRows() + ImageCount());
+    if (wasEmpty)
+    {
+        m_Host.SetBasemapShown(true);
+        m_Host.SetVisible(true);
+    }
+    UpdateButtons();
+}
+
+void CMapLayersDlg::OnRemoveLayer()
+{
+    const int s = GetSelectedRow();
+    if (s < GetFixedRows() || s >= static_cast<int>(m_Rows.size()))
+        return;
+    const Row r = m_Rows[static_cast<size_t>(s)];
+    CString text;
+    const CString name = r.kind == LAYER_ROW_IMAGE ? m_List.GetItemText(s, 0) : r.layer->m_FileName;
+    text.Format(L"Are you sure you want to remove layer %s from the current basemap?  (The layer file itself "
+                L"will not be deleted.)",
+                static_cast<LPCTSTR>(name));
+    if (AskYesNo(text) != IDYES)
+        return;
+    if (r.kind == LAYER_ROW_IMAGE)
+        ChangeImages([&r](CImageSequence& list) { list.RemoveImage(static_cast<unsigned long>(r.image)); });
+    else if (r.kind == LAYER_ROW_VECTOR)
+        m_Host.RemoveLayer(r.layer);
+    Rebuild(-1);
+    EnsureActiveLayer();
+    UpdateButtons();
+}
+
+void CMapLayersDlg::OnLoadUnload()
+{
+    const int s = GetSelectedRow();
+    if (s < GetFixedRows() || s >= static_cast<int>(m_Rows.size()) ||
+        m_Rows[static_cast<size_t>(s)].kind != LAYER_ROW_VECTOR)
+        return;
+    CVectorLayer* layer = m_Rows[static_cast<size_t>(s)].layer;
+    if (layer->m_Loaded)
+    {
+        const uint32_t limit = 350000u / (8u * (layer->m_IsLatLon ? 1u : 0u) + 1u);
+        if (layer->m_FileSize > limit)
+        {
+            CString text;
+            text.Format(L"Do you want to unload layer %s?", static_cast<LPCTSTR>(layer->m_FileName));
+            if (AskYesNo(text) != IDYES)
+                return;
+        }
+        CWaitCursor wait;
+        layer->Unload();
+        m_Host.ChangeLoadedCount(-1);
+    }
+    else
+    {
+        m_Host.LoadLayers(layer);
+        if (layer->m_Loaded)
+        {
+            m_Host.ChangeLoadedCount(1);
+            m_bLayersLoaded = true;
+        }
+    }
+    Rebuild(s);
+    UpdateButtons();
+}
+
+void CMapLayersDlg::OnLayerProperties()
+{
+    const int s = GetSelectedRow();
+    if (s < 0 || s >= static_cast<int>(m_Rows.size()))
+        return;
+    const Row r = m_Rows[static_cast<size_t>(s)];
+    CImage* image = r.kind == LAYER_ROW_IMAGE ? m_Host.GetImageList().GetImage(static_cast<unsigned long>(r.image))
+                                              : nullptr;
+    const int result = m_pSettings ? m_pSettings->Run(r.kind, r.layer, image) : IDCANCEL;
+    if (r.kind == LAYER_ROW_PROJECT)
+        m_bDisplayOptionsChanged = true;
+    else if (r.kind == LAYER_ROW_GRID)
+        m_bGridOptionsChanged = true;
+    else if (r.kind == LAYER_ROW_VECTOR && result == IDOK)
+        Rebuild(s);
+    UpdateButtons();
+}
+
+void CMapLayersDlg::OnLegend()
+{
+    const int s = GetSelectedRow();
+    if (s < 0 || s >= static_cast<int>(m_Rows.size()) || m_Rows[static_cast<size_t>(s)].kind != LAYER_ROW_VECTOR)
+        return;
+    RunLegendEditor(m_Rows[static_cast<size_t>(s)].layer);
+    Rebuild(s);
+}
+
+void CMapLayersDlg::OnZoom()
+{
+    const int s = GetSelectedRow();
+    if (s < 0 || s >= static_cast<int>(m_Rows.size()))
+        return;
+    const Row r = m_Rows[static_cast<size_t>(s)];
+    CString name;
+    m_pZoomImage = nullptr;
+    m_pZoomLayer = nullptr;
+    m_bZoomLogged = m_bZoomRedlining = false;
+    switch (r.kind)
+    {
+    case LAYER_ROW_PROJECT:
+        m_bZoomLogged = true;
+        name = m_Host.GetDocumentTitle();
+        break;
+    case LAYER_ROW_REDLINING:
+        m_bZoomRedlining = true;
+        name = L"Redlining";
+        break;
+    case LAYER_ROW_IMAGE:
+        m_pZoomImage = m_Host.GetImageList().GetImage(static_cast<unsigned long>(r.image));
+        name = m_pZoomImage ? m_pZoomImage->GetFileName() : CString();
+        break;
+    case LAYER_ROW_VECTOR:
+        m_pZoomLayer = r.layer;
+        name = r.layer->m_FileName;
+        break;
+    default:
+        break;
+    }
+    CString text;
+    text.Format(L"Zoom to layer %s?", static_cast<LPCTSTR>(name));
+    if (!name.IsEmpty() && AskYesNo(text) == IDYES)
+    {
+        m_bZoomRequested = true;
+        OnOK();
+        return;
+    }
+    m_pZoomImage = nullptr;
+    m_pZoomLayer = nullptr;
+    m_bZoomLogged = m_bZoomRedlining = false;
+}
+
+void CMapLayersDlg::OnOK()
+{
+    PopDialogStack(this);
+    CStackDialog::OnOK();
+}
+
+void CMapLayersDlg::OnCancel()
+{
+    PopDialogStack(this);
+    CStackDialog::OnCancel();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The basemap configuration when the dialog closes
+
+bool CMapLayersDlg::SaveConfigAs()
+{
+    CString proposed = m_strConfigName.IsEmpty() ? FileTitle(m_Host.GetProjectPath()) : m_strConfigName;
+    CString path;
+    if (!BasemapUiServices().AskSaveFile(L"Create Basemap Configuration File", L"Basemap Config (*.bmc)|*.bmc||",
+                                         BasemapUiServices().GetDataFolder(), proposed, L"BMC", path))
+        return true;
+    m_strConfigName = FileTitle(path) + L"." + L"BMC";
+    if (!m_Host.WriteConfig(m_strConfigName))
+    {
+        CString text;
+        text.Format(L"Could not save the basemap configuration file: '%s'.", static_cast<LPCTSTR>(m_strConfigName));
+        ShowMessage(text);
+    }
+    return true;
+}
+
+void CMapLayersDlg::ClosingSteps()
+{
+    bool savedAs = false;
+    if (s_bAskToSave && m_strConfigName.IsEmpty())
+    {
+        const int answer = ShowMessageDontAsk(true, L"Do you want to save the basemap configuration in a "
+                                                    L"configuration file?",
+                                              MB_YESNO);
+        if (answer < 0)
+            s_bAskToSave = false;
+        if (answer == IDYES || answer == -IDYES)
+            savedAs = SaveConfigAs();
+    }
+    bool failed = false;
+    if (!savedAs && !m_strConfigName.IsEmpty() && !m_Host.WriteConfig(m_strConfigName))
+    {
+        failed = true;
+        CString text;
+        text.Format(L"Could not save the basemap configuration file: '%s'.", static_cast<LPCTSTR>(m_strConfigName));
+        ShowMessage(text);
+    }
+    if (!failed)
+    {
+        m_Host.SetConfigName(m_strConfigName);
+        if (m_Host.HasDocument())
+            m_Host.UpdateProjectHeader();
+    }
+}
+
+void CMapLayersDlg::OnDestroy()
+{
+    if (!m_bClosed)
+    {
+        m_bClosed = true;
+        for (int i = 0; i < 5; ++i)
+            m_Host.SetSwitch(i, m_Switches[static_cast<size_t>(i)]);
+        m_Host.SetActiveLayer(m_Host.GetActiveLayer(), true);
+        ClosingSteps();
+    }
+    for (size_t i = 0; i < m_Buttons.size(); ++i)
+        if (m_Buttons[i].m_hWnd)
+            m_Buttons[i].SetIcon(nullptr);
+    for (HICON icon : m_Icons)
+        if (icon)
+            DestroyIcon(icon);
+    m_Icons.clear();
+    CStackDialog::OnDestroy();
+}

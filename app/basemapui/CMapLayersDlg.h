@@ -1,0 +1,141 @@
+// The Map Layers dialog (249): everything drawn on the map in one list (the project's logged
+// data, the redlining layer, the map grid, the navigator's two tile sets, the background images
+// and the vector basemap layers), each row with a check box and four state icons, and fourteen
+// buttons acting on the basemap or the selected row. Adding, removing, moving, loading and showing
+// act at once on the application's basemap and image list (Cancel undoes nothing); the display
+// switches of the fixed rows go back to the application when the dialog closes, whichever way.
+#pragma once
+
+#include "foundation/CFileDialogCE2.h"
+#include "foundation/CReportListCtrl.h"
+#include "foundation/CStackDialog.h"
+
+#include "core/CString.h"
+
+#include <array>
+#include <vector>
+
+class CImage;
+class CVectorLayer;
+class IBasemapUiHost;
+
+enum LAYER_ROW_KIND
+{
+    LAYER_ROW_NONE = 0,
+    LAYER_ROW_PROJECT = 1,
+    LAYER_ROW_REDLINING = 2,
+    LAYER_ROW_IMAGE = 3,
+    LAYER_ROW_VECTOR = 4,
+    LAYER_ROW_GRID = 5,
+    LAYER_ROW_NAV_TOPO = 6,
+    LAYER_ROW_NAV_AERIAL = 7
+};
+
+// The layer list: five columns (name with the check box, loaded, type, active, theme) with
+// images in every cell and header images in Tahoma bold.
+class CLayerListCtrl : public CReportListCtrl
+{
+public:
+    void Setup();
+    CFont m_HeaderFont;
+};
+
+// Runs the dialogs of other subsystems that a row's settings open (the program wires them):
+// the logged-data display options, the redlining options, the map grid options, the navigator
+// tile preview, the Image Selection dialog and the layer property sheet. Answers the dialog's
+// result.
+class ILayerSettingsRunner
+{
+public:
+    virtual ~ILayerSettingsRunner() = default;
+    virtual int Run(int rowKind, CVectorLayer* layer, CImage* image) = 0;
+};
+
+class CMapLayersDlg : public CStackDialog
+{
+public:
+    explicit CMapLayersDlg(IBasemapUiHost& host, CWnd* pParent = nullptr);
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    // The results read by the caller after the dialog closes.
+    CImage* m_pZoomImage = nullptr;
+    CVectorLayer* m_pZoomLayer = nullptr;
+    bool m_bZoomLogged = false;
+    bool m_bZoomRedlining = false;
+    bool m_bZoomRequested = false;
+    bool m_bDisplayOptionsChanged = false;
+    bool m_bGridOptionsChanged = false;
+    bool m_bImagesChanged = false;
+    bool m_bLayersLoaded = false;
+
+    // The runner of the rows' settings dialogs (none: those rows open nothing).
+    ILayerSettingsRunner* m_pSettings = nullptr;
+
+    // One row of the list.
+    struct Row
+    {
+        int kind = LAYER_ROW_NONE;
+        CVectorLayer* layer = nullptr;
+        int image = -1;      // index in the image list
+        bool shown = false;  // the recorded display state
+    };
+    const std::vector<Row>& GetRows() const { return m_Rows; }
+    int GetFixedRows() const;
+    CLayerListCtrl m_List;
+    int GetSelectedRow() const;
+    void SelectRow(int row);
+
+    // The buttons' actions (also reached through the buttons).
+    void OnHelp();
+    void OnRemoveAll();
+    void OnDisplayAll();
+    void OnInvert();
+    void OnMoveUp();
+    void OnMoveDown();
+    void OnAddLayer();
+    void OnRemoveLayer();
+    void OnLoadUnload();
+    void OnLayerProperties();
+    void OnLegend();
+    void OnZoom();
+    // Taps on the list: a cell of a row, with the tap's x in the list.
+    void TapCell(int row, int column, int x);
+    void DoubleTapCell(int row, int column);
+
+    // The program-wide ask flag of the closing question.
+    static bool s_bAskToSave;
+    // The program-wide count of fixed rows (3, or 5 once the navigator's tile folder was seen).
+    static int s_nFixedRows;
+
+protected:
+    void OnListClick(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnListDblClick(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnDestroy();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Refresh();
+    void Rebuild(int select);
+    void EnsureActiveLayer();
+    void UpdateButtons();
+    void AddRow(const Row& row, const CString& text);
+    void SetRowIcons(int index, const Row& row);
+    void ToggleRow(int row);
+    void ToggleTheme(int row);
+    int ImageCount() const;
+    std::vector<int> ListedImages() const;
+    template <class Change> void ChangeImages(Change&& change);
+    bool SaveConfigAs();
+    void ClosingSteps();
+
+    IBasemapUiHost& m_Host;
+    std::vector<Row> m_Rows;
+    std::array<bool, 5> m_Switches{};
+    CString m_strConfigName;
+    bool m_bClosed = false;
+    std::array<CDrawnIconButton, 14> m_Buttons;
+    std::vector<HICON> m_Icons;
+};

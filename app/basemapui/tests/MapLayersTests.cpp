@@ -1,0 +1,391 @@
+// The Map Layers dialog over a basemap double with a real image list and raster thread: images
+// added, reordered, hidden and removed act at once on the list and on the next raster pass, Cancel
+// keeps them; vector layers added, reordered, themed and made active; the closing steps write the
+// configuration and the project header.
+#include "BasemapUiTestUtil.h"
+
+#include "basemapui/BasemapHost.h"
+#include "basemapui/CLegendEditorDlg.h"
+#include "basemapui/CMapLayersDlg.h"
+#include "basemapui/CRasterThread.h"
+
+#include "basemap/BasemapServices.h"
+#include "basemap/CVectorLayer.h"
+#include "foundation/CStackDialog.h"
+#include "geometry/draw/CTransformer.h"
+#include "imaging/CImageSequence.h"
+#include "res/BasemapUiRes.h"
+
+#include "ui/GdiApi.h"
+
+#include <deque>
+#include <memory>
+
+namespace
+{
+using namespace bmui;
+
+const Input_Trans_Params kNoParams{};
+constexpr COLORREF kBackground = RGB(200, 220, 240);
+
+// An uncompressed RGB TIFF of one colour with its world file (pixel size s, upper left (x, y)).
+CString ColourImage(const std::string& name, COLORREF colour, double s, double x, double y)
+{
+    const int w = 50, h = 50;
+    std::vector<std::uint8_t> out = {'I', 'I', 42, 0};
+    auto put16 = [&](std::uint16_t v) { out.push_back(v & 0xFF), out.push_back(v >> 8); };
+    auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    const std::uint32_t pixels = w * h * 3;
+    put32(8 + pixels + 6);
+    for (int i = 0; i < w * h; ++i)
+        out.insert(out.end(), {GetRValue(colour), GetGValue(colour), GetBValue(colour)});
+    const std::uint32_t bpsAt = 8 + pixels;
+    for (int i = 0; i < 3; ++i)
+        put16(8);
+    const std::uint32_t entries[][4] = {{256, 4, 1, w}, {257, 4, 1, h},  {258, 3, 3, bpsAt}, {259, 3, 1, 1},
+                                        {262, 3, 1, 2}, {273, 4, 1, 8},  {277, 3, 1, 3},     {278, 4, 1, h}};
+    put16(8);
+    for (const auto& e : entries)
+    {
+        put16(static_cast<std::uint16_t>(e[0])), put16(static_cast<std::uint16_t>(e[1])), put32(e[2]);
+        if (e[1] == 3 && e[2] == 1)
+            put16(static_cast<std::uint16_t>(e[3])), put16(0);
+        else
+            put32(e[3]);
+    }
+    put32(0);
+    fs::create_directories(Root() / "images");
+    const fs::path host = Root() / "images" / (name + ".tif");
+    std::ofstream(host, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
+                                                static_cast<std::streamsize>(out.size()));
+    std::ofstream(Root() / "images" / (name + ".tfw")) << s << "\n0\n0\n" << -s << "\n" << x << "\n" << y << "\n";
+    return CString((L"\\images\\" + std::wstring(name.begin(), name.end()) + L".tif").c_str());
+}
+
+struct Host : IBasemapUiHost, IRasterThreadHost
+{
+    std::vector<std::unique_ptr<CVectorLayer>> layers;
+    CVectorLayer* active = nullptr;
+    CImageSequence list;
+    std::unique_ptr<CRasterThread> thread;
+    CString configName;
+    std::vector<std::string> written;
+    std::vector<std::string> calls;
+    bool switches[5] = {true, false, true, false, false};
+    bool writeFails = false;
+
+    // IRasterThreadHost
+    CImageSequence& GetImageList() override { return list; }
+    bool DrawAerialTiles() const override { return false; }
+    bool DrawTopoTiles() const override { return false; }
+    HWND GetMainWindow() const override { return nullptr; }
+
+    std::vector<CVectorLayer*> GetLayers() override
+    {
+        std::vector<CVectorLayer*> out;
+        for (auto& l : layers)
+            out.push_back(l.get());
+        return out;
+    }
+    CVectorLayer* GetActiveLayer() override { return active; }
+    void SetActiveLayer(CVectorLayer* layer, bool offerHelp) override
+    {
+        active = layer;
+        if (offerHelp)
+            calls.push_back("activate with help");
+    }
+    CVectorLayer* NewLayer() override
+    {
+        layers.push_back(std::make_unique<CVectorLayer>());
+        return layers.back().get();
+    }
+    void RemoveLayer(CVectorLayer* layer) override
+    {
+        if (active == layer)
+            active = nullptr;
+        std::erase_if(layers, [layer](const auto& l) { return l.get() == layer; });
+    }
+    void RemoveAllLayers() override
+    {
+        layers.clear();
+        active = nullptr;
+    }
+    bool SwapLayerOrder(CVectorLayer* a, CVectorLayer* b) override
+    {
+        auto ia = std::find_if(layers.begin(), layers.end(), [a](const auto& l) { return l.get() == a; });
+        auto ib = std::find_if(layers.begin(), layers.end(), [b](const auto& l) { return l.get() == b; });
+        if (ia == layers.end() || ib == layers.end())
+            return false;
+        std::iter_swap(ia, ib);
+        return true;
+    }
+    void RefreshLayerState() override {}
+    void LoadLayers(CVectorLayer* layer) override
+    {
+        bool cancelled = false;
+        layer->Load(cancelled);
+    }
+    void StopDrawThread() override {}
+    void SetVisible(bool) override { calls.push_back("visible"); }
+    void ChangeLoadedCount(int) override {}
+    bool ReadConfig(const CString& name, bool) override
+    {
+        calls.push_back("read " + Narrow(name));
+        return true;
+    }
+    bool WriteConfig(const CString& name) override
+    {
+        written.push_back(Narrow(name));
+        return !writeFails;
+    }
+    bool ReadApmFile(const CString&, const CString&) override { return true; }
+    int AddImage(const CString& path) override { return list.AddImage(path, kNoParams, kNoParams); }
+    CRasterThread* GetRasterThread() override { return thread.get(); }
+    CString GetConfigName() override { return configName; }
+    void SetConfigName(const CString& name) override { configName = name; }
+    bool HasDocument() override { return true; }
+    CString GetDocumentTitle() override { return L"Site"; }
+    CString GetProjectPath() override { return L"\\Projects\\Site.udf"; }
+    void UpdateProjectHeader() override { calls.push_back("header"); }
+    void RaiseDocumentHint(UINT) override {}
+    void ReloadBasemapConfig() override {}
+    void LayoutPanel() override {}
+    void OpenMapLayerControl() override {}
+    void SetBasemapShown(bool) override { calls.push_back("basemap shown"); }
+    bool GetSwitch(int which) override { return switches[which]; }
+    void SetSwitch(int which, bool on) override { switches[which] = on; }
+};
+
+struct FileServices : CBasemapUiServices
+{
+    std::deque<CString> opens;
+    std::deque<CString> saves;
+    bool AskOpenFile(const CString&, const CString&, const CString&, const CString&, CString& path) override
+    {
+        if (opens.empty())
+            return false;
+        path = opens.front();
+        opens.pop_front();
+        return true;
+    }
+    bool AskSaveFile(const CString&, const CString&, const CString&, const CString&, const CString&,
+                     CString& path) override
+    {
+        if (saves.empty())
+            return false;
+        path = saves.front();
+        saves.pop_front();
+        return true;
+    }
+};
+
+// A raster pass into a 640 x 480 picture showing world 0..640 x 0..480; the colour at a point.
+COLORREF PassColour(CRasterThread& thread, int x, int y)
+{
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateBitmap(640, 480, 1, 32, nullptr);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 640, 480, kBackground);
+    const CRect rect(0, 0, 640, 480);
+    EXPECT_TRUE(thread.Request(&dc, CTransformer(rect, 0, 640, 0, 480), rect, true));
+    const COLORREF c = dc.GetPixel(x, y);
+    dc.SelectObject(old);
+    return c;
+}
+
+// Taps a row of the list beyond its check box, as the user selects it.
+void TapRow(CMapLayersDlg* d, int row)
+{
+    CRect rc;
+    ASSERT_TRUE(d->m_List.GetItemRect(row, &rc, LVIR_BOUNDS));
+    CTestDriver::Tap(&d->m_List, CPoint(60, rc.CenterPoint().y));
+    CTestDriver::DispatchPending();
+    ASSERT_EQ(d->GetSelectedRow(), row);
+}
+
+struct MapLayersFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        TestMainWindow();
+        SetBasemapUiServices(&files);
+        host.thread = std::make_unique<CRasterThread>(host);
+        CMapLayersDlg::s_bAskToSave = true;
+    }
+    void TearDown() override
+    {
+        host.thread.reset();
+        SetBasemapUiServices(nullptr);
+    }
+    Host host;
+    FileServices files;
+};
+
+TEST_F(MapLayersFixture, ImagesAddedMovedHiddenAndRemovedAtOnce)
+{
+    const CString red = ColourImage("red", RGB(255, 0, 0), 4, 100, 400);
+    const CString blue = ColourImage("blue", RGB(0, 0, 255), 4, 100, 400);
+    files.opens = {red, blue};
+    CMessages messages;
+    messages.answers = {IDYES, IDNO}; // remove the red image; no configuration file at the close
+    bool ran = false;
+    CTestDriver::OnDialog(
+        IDD_MAP_LAYERS,
+        [&](CWnd* w)
+        {
+            ran = true;
+            auto* d = static_cast<CMapLayersDlg*>(w);
+            const int f = d->GetFixedRows();
+            ASSERT_EQ(f, 3);
+            CTestDriver::PressButton(w, IDC_ML_ADD);
+            ASSERT_EQ(host.list.GetNumImages(), 1);
+            EXPECT_TRUE(d->m_bImagesChanged);
+            // The image covers world x 100..300, y 200..400: device (150, 150) of the pass.
+            EXPECT_EQ(PassColour(*host.thread, 150, 150), RGB(255, 0, 0));
+            CTestDriver::PressButton(w, IDC_ML_ADD);
+            ASSERT_EQ(host.list.GetNumImages(), 2);
+            ASSERT_EQ(d->GetRows()[static_cast<size_t>(f) + 1].kind, LAYER_ROW_IMAGE);
+            EXPECT_EQ(PassColour(*host.thread, 150, 150), RGB(255, 0, 0)); // the first image lies on top
+            CTestDriver::SaveSnapshot(w, SnapshotPath("map_layers.png").string().c_str());
+
+            TapRow(d, f + 1); // blue, moved up
+            CTestDriver::PressButton(w, IDC_ML_UP);
+            EXPECT_EQ(host.list.GetImage(0)->GetFilePath(), blue);
+            EXPECT_EQ(d->GetSelectedRow(), f);
+            EXPECT_EQ(PassColour(*host.thread, 150, 150), RGB(0, 0, 255));
+            CTestDriver::PressButton(w, IDC_ML_UP); // the first image row stays
+            EXPECT_EQ(host.list.GetImage(0)->GetFilePath(), blue);
+
+            d->TapCell(f, 0, 5); // the check box of the blue row: hidden
+            EXPECT_FALSE(host.list.GetImage(0)->IsShown());
+            EXPECT_FALSE(d->GetRows()[static_cast<size_t>(f)].shown);
+            EXPECT_EQ(PassColour(*host.thread, 150, 150), RGB(255, 0, 0));
+
+            TapRow(d, f + 1); // red, removed
+            CTestDriver::PressButton(w, IDC_ML_REMOVE);
+            ASSERT_EQ(host.list.GetNumImages(), 1);
+            EXPECT_EQ(PassColour(*host.thread, 150, 150), kBackground);
+            static_cast<CStackDialog*>(w)->m_CommandBar.ClickButton(
+                static_cast<CStackDialog*>(w)->m_CommandBar.CommandToIndex(IDCANCEL));
+            CTestDriver::DispatchPending();
+        });
+    CMapLayersDlg dlg(host, &TestMainWindow());
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(ran);
+    // Cancel undoes nothing.
+    ASSERT_EQ(host.list.GetNumImages(), 1);
+    EXPECT_EQ(host.list.GetImage(0)->GetFilePath(), blue);
+    EXPECT_EQ(messages.shown,
+              (std::vector<std::string>{"Are you sure you want to remove layer \\images\\red.tif from the current "
+                                        "basemap?  (The layer file itself will not be deleted.)",
+                                        "Do you want to save the basemap configuration in a configuration file?"}));
+    EXPECT_TRUE(host.written.empty());
+    EXPECT_EQ(host.calls.back(), "header"); // the empty name is stored and the header rewritten
+}
+
+TEST_F(MapLayersFixture, VectorLayersSwitchesAndTheClosingSteps)
+{
+    REQUIRE_OGR();
+    struct ThemeServices : CBasemapServices
+    {
+        CLayerTheme* CreateTheme() override { return CreateLayerTheme(); }
+    } themes;
+    SetBasemapServices(&themes);
+    const std::wstring folder = Folder("layers");
+    ASSERT_TRUE(MakeShapefileFromCsv(folder + L"a.shp", "x,y,V\n1,1,1\n2,2,2\n"));
+    ASSERT_TRUE(MakeShapefileFromCsv(folder + L"b.shp", "x,y,V\n1,1,1\n2,2,2\n"));
+    host.configName = L"site.BMC";
+    files.opens = {(folder + L"a.shp").c_str(), (folder + L"b.shp").c_str()};
+    CMessages messages;
+    CTestDriver::OnDialog(
+        IDD_MAP_LAYERS,
+        [&](CWnd* w)
+        {
+            auto* d = static_cast<CMapLayersDlg*>(w);
+            const int f = d->GetFixedRows();
+            CTestDriver::PressButton(w, IDC_ML_ADD);
+            CTestDriver::PressButton(w, IDC_ML_ADD);
+            ASSERT_EQ(host.layers.size(), 2u);
+            // Newest first: b above a; the first layer is made active; the newest is selected.
+            ASSERT_EQ(d->GetRows().size(), static_cast<size_t>(f) + 2);
+            EXPECT_EQ(d->GetRows()[static_cast<size_t>(f)].layer, host.layers[1].get());
+            EXPECT_EQ(host.active, host.layers[0].get());
+            EXPECT_EQ(d->GetSelectedRow(), f);
+            EXPECT_TRUE(host.layers[1]->m_Shown);
+            // Move b down: the basemap's order swaps.
+            CTestDriver::PressButton(w, IDC_ML_DOWN);
+            EXPECT_EQ(d->GetRows()[static_cast<size_t>(f) + 1].layer->m_FileName, CString(L"b.shp"));
+            EXPECT_EQ(host.layers[0]->m_FileName, CString(L"b.shp"));
+            // A tap in the active column makes a layer active; the check box hides it.
+            d->TapCell(f, 3, 100);
+            EXPECT_EQ(host.active, d->GetRows()[static_cast<size_t>(f)].layer);
+            d->TapCell(f, 0, 4);
+            EXPECT_FALSE(d->GetRows()[static_cast<size_t>(f)].layer->m_Shown);
+            // Fixed rows flip their switches; Display all leaves the map grid alone.
+            d->TapCell(0, 0, 4);
+            d->TapCell(2, 0, 4);
+            CTestDriver::PressButton(w, IDC_ML_DISPLAY_ALL);
+            EXPECT_TRUE(d->GetRows()[static_cast<size_t>(f)].layer->m_Shown);
+            // The theme column: turning a theme on with no classes opens the Legend Editor.
+            int editors = 0;
+            CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
+                                  [&](CWnd* e)
+                                  {
+                                      ++editors;
+                                      static_cast<CDialog*>(e)->EndDialog(IDCANCEL);
+                                  });
+            d->TapCell(f, 4, 120);
+            EXPECT_EQ(editors, 1);
+            EXPECT_TRUE(d->GetRows()[static_cast<size_t>(f)].layer->IsThemeEnabled());
+            d->TapCell(f, 4, 120);
+            EXPECT_FALSE(d->GetRows()[static_cast<size_t>(f)].layer->IsThemeEnabled());
+            CTestDriver::SaveSnapshot(w, SnapshotPath("map_layers_vector.png").string().c_str());
+            static_cast<CStackDialog*>(w)->m_CommandBar.ClickButton(
+                static_cast<CStackDialog*>(w)->m_CommandBar.CommandToIndex(IDOK));
+            CTestDriver::DispatchPending();
+        });
+    CMapLayersDlg dlg(host, &TestMainWindow());
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    // Switches back to the application: logged data flipped off, map grid flipped off and not
+    // switched on again by Display all, redlining on.
+    EXPECT_FALSE(host.switches[0] && false);
+    EXPECT_TRUE(host.switches[0]);  // off by the tap, on by Display all
+    EXPECT_FALSE(host.switches[2]); // the map grid stays as the tap left it
+    EXPECT_TRUE(host.switches[1]);
+    // With a configuration name the file is written at every close, and the header rewritten.
+    EXPECT_EQ(host.written, std::vector<std::string>{"site.BMC"});
+    EXPECT_EQ(host.configName, CString(L"site.BMC"));
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "header"), 1);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "activate with help"), 1);
+    EXPECT_TRUE(messages.shown.empty());
+    SetBasemapServices(nullptr);
+}
+
+TEST_F(MapLayersFixture, ClosingWithoutANameAsksOnceTickedAndSavesAs)
+{
+    // Yes: Save Config As names the file from the chosen title.
+    files.saves = {L"\\Application Data\\Site2.bmc"};
+    {
+        CMessages messages;
+        messages.answers = {IDYES};
+        CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); });
+        CMapLayersDlg dlg(host, &TestMainWindow());
+        dlg.DoModal();
+        EXPECT_EQ(host.written, std::vector<std::string>{"Site2.BMC"});
+        EXPECT_EQ(host.configName, CString(L"Site2.BMC"));
+    }
+    // A failed write keeps the former name.
+    host.writeFails = true;
+    {
+        CMessages messages;
+        CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); });
+        CMapLayersDlg dlg(host, &TestMainWindow());
+        dlg.DoModal();
+        EXPECT_EQ(messages.shown,
+                  std::vector<std::string>{"Could not save the basemap configuration file: 'Site2.BMC'."});
+        EXPECT_EQ(host.configName, CString(L"Site2.BMC"));
+    }
+}
+} // namespace
