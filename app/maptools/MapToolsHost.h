@@ -71,6 +71,8 @@ struct CMapToolsHost
     std::function<const CUdfFeatureRecord*()> highlightedFeature;
     std::function<int()> mapMode; // 1: picking basemap elements
     std::function<IMapToolsElement*()> selectedElement;
+    // The selected vertex of the selected element (map coordinates); false without one.
+    std::function<bool(CPoint2D& vertex)> selectedVertex;
     std::function<void()> clearBasemapSelection;
     std::function<IMapToolsMap*()> mainMap;
     // An embedded map control in place of a placeholder control of a dialog (owned by the caller).
@@ -82,6 +84,10 @@ struct CMapToolsHost
     std::function<void()> followLocationOff;
     std::function<bool(bool)> setLoggingBeep; // returns the old setting
     std::function<bool(bool)> setSound;       // returns the old setting
+    // Update hints through the active document (18 redraws the map).
+    std::function<void(UINT hint)> raiseHint;
+    // Deletes a logged feature from the project (default: the active document's DeleteFeature).
+    std::function<void(CUdfFeatureRecord* feature)> deleteFeature;
     // Logging: an area from points in latitude/longitude (radians, x = longitude); the new
     // feature, or null when it was not logged (the attribute form was cancelled).
     std::function<CUdfFeatureRecord*(const CString& typeName, const CPolyline& latLon, const CString& description,

@@ -88,10 +88,55 @@ DialogTemplate PointLayoutTemplate()
     };
     return t;
 }
+DialogTemplate BufferTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Create Buffer";
+    t.style = kPopup;
+    t.cx = 160;
+    t.cy = 200;
+    t.items = {
+        {IDC_MT_BUFFER_TYPE_LABEL, WC_STATIC, L"Buffer Type:", 4, 6, 50, 10, kVisible, 0},
+        {IDC_MT_BUFFER_TYPE, WC_COMBOBOX, L"", 56, 4, 100, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_STATIC, WC_STATIC, L"Width:", 4, 22, 30, 10, kVisible, 0},
+        {IDC_MT_BUFFER_WIDTH, WC_EDIT, L"", 36, 20, 40, 12, kEdit | ES_NUMBER, 0},
+        {IDC_MT_BUFFER_UNITS, WC_STATIC, L"", 80, 22, 30, 10, kVisible, 0},
+        {IDC_MT_CREATE_BUFFER, WC_BUTTON, L"Create Buffer", 100, 19, 56, 14, kButton, 0},
+        {IDC_MT_MAP_PLACEHOLDER, WC_STATIC, L"Map Control Placeholder", 4, 38, 152, 140, kVisible | WS_BORDER, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, 182, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 182, 44, 14, kButton, 0},
+    };
+    return t;
+}
+
+DialogTemplate SplitFeatureTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Split Feature";
+    t.style = kPopup;
+    t.cx = 160;
+    t.cy = 200;
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Split Method:", 4, 6, 50, 10, kVisible, 0},
+        {IDC_MT_SPLIT_METHOD, WC_COMBOBOX, L"", 56, 4, 100, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_MT_SPLIT_PROMPT, WC_STATIC, L"User Prompt", 4, 20, 152, 18, kVisible, 0},
+        {IDC_MT_SET_FIRST, WC_BUTTON, L"Set First Pt", 4, 40, 48, 14, kButton, 0},
+        {IDC_MT_SET_SECOND, WC_BUTTON, L"Set Second Pt", 54, 40, 64, 14, kButton, 0},
+        {IDC_MT_SPLIT_CLEAR, WC_BUTTON, L"Clear", 120, 40, 36, 14, kButton, 0},
+        {IDC_MT_MAP_PLACEHOLDER, WC_STATIC, L"Map Control Placeholder", 4, 58, 152, 104, kVisible | WS_BORDER, 0},
+        {IDC_MT_KEEP_ORIGINAL, WC_BUTTON, L"Keep Original", 4, 166, 70, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+        {IDC_MT_SPLIT, WC_BUTTON, L"Split...", 100, 164, 56, 14, kButton, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, 182, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 182, 44, 14, kButton, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterMapToolsDialogs()
 {
+    RegisterDialogTemplate(IDD_MT_BUFFER, BufferTemplate());
+    RegisterDialogTemplate(IDD_MT_SPLIT_FEATURE, SplitFeatureTemplate());
     RegisterDialogTemplate(IDD_MT_HEX_SELECTOR, HexSelectorTemplate());
     RegisterDialogTemplate(IDD_MT_PATTERN_GENERATOR, PatternGeneratorTemplate());
     RegisterDialogTemplate(IDD_MT_POINT_LAYOUT, PointLayoutTemplate());

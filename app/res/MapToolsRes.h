@@ -93,6 +93,22 @@
 #define IDC_PL_IGNORE 2027
 #define IDC_PL_SET_PATTERN 2157
 
+// Create Buffer (2154) and Split Feature (2155).
+#define IDC_MT_CREATE_BUFFER 2219
+#define IDC_MT_BUFFER_TYPE 2220
+#define IDC_MT_MAP_PLACEHOLDER 2221
+#define IDC_MT_BUFFER_WIDTH 2222
+#define IDC_MT_BUFFER_TYPE_LABEL 2223
+#define IDC_MT_BUFFER_UNITS 2224
+#define IDC_MT_SPLIT_METHOD 2225
+#define IDC_MT_SPLIT 2226
+#define IDC_MT_SPLIT_PROMPT 2227
+#define IDC_MT_SPLIT_CLEAR 2228
+#define IDC_MT_SET_FIRST 2229
+#define IDC_MT_SET_SECOND 2230
+#define IDC_MT_KEEP_ORIGINAL 2231
+#define ID_MT_BUFFER_FOCUS_TIMER 12345
+
 // Registers the map tools' strings and dialog templates once (later calls do nothing); called by
 // RegisterProgramResources and by the map tools before they need them.
 void RegisterMapToolsResources();

@@ -1,0 +1,746 @@
+#include "maptools/AreaToolDialogs.h"
+
+#include "maptools/CBufferEngine.h"
+#include "res/MapToolsRes.h"
+
+#include "foundation/MessageDialogs.h"
+#include "geometry/draw/CCADCircle.h"
+#include "geometry/draw/CCADLayer.h"
+#include "geometry/draw/CCADPolyline.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "ui/Controls.h"
+#include "ui/MessageBox.h"
+
+#include <cmath>
+
+namespace
+{
+const COLORREF kSourceRed = RGB(255, 51, 51);
+const COLORREF kPreviewBlue = RGB(55, 55, 255);
+const double kClosedTol = 0.0001;
+
+COrvaFieldDoc* ActiveDoc()
+{
+    return MapToolsHost().activeDocument ? MapToolsHost().activeDocument() : nullptr;
+}
+
+void RaiseHint(UINT hint)
+{
+    if (MapToolsHost().raiseHint)
+        MapToolsHost().raiseHint(hint);
+    else if (COrvaFieldDoc* doc = ActiveDoc())
+        doc->UpdateAllViews(nullptr, hint);
+}
+
+void ShowStringMessage(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    ShowMessage(text, MB_OK);
+}
+
+bool IsClosed(const CPolyline& line)
+{
+    const int n = line.GetNumPoints();
+    return n >= 2 && std::fabs(line[0].x - line[n - 1].x) <= kClosedTol &&
+           std::fabs(line[0].y - line[n - 1].y) <= kClosedTol;
+}
+
+CRect2D Widened(const CPolyline& line)
+{
+    CRect2D r;
+    if (!line.GetExtents(r))
+        return r;
+    const double w = r.GetWidth() * 0.2, h = r.GetHeight() * 0.2;
+    return CRect2D(r.GetMinX() - w, r.GetMaxX() + w, r.GetMinY() - h, r.GetMaxY() + h);
+}
+
+void Union(CRect2D& a, const CRect2D& b)
+{
+    a.Set(std::min(a.GetMinX(), b.GetMinX()), std::max(a.GetMaxX(), b.GetMaxX()), std::min(a.GetMinY(), b.GetMinY()),
+          std::max(a.GetMaxY(), b.GetMaxY()));
+}
+
+CString UnitName(int code)
+{
+    UINT id = 0;
+    switch (code)
+    {
+    case 0: id = IDS_MT_UNIT_METRES; break;
+    case 1:
+    case 2: id = IDS_MT_UNIT_FEET; break;
+    case 3: id = IDS_MT_UNIT_CHAINS; break;
+    case 4: id = IDS_MT_UNIT_KM; break;
+    case 5:
+    case 6:
+    case 7: id = IDS_MT_UNIT_MILES; break;
+    default: return CString();
+    }
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+std::unique_ptr<IMapToolsMap> MakeEmbeddedMap(CWnd* dialog)
+{
+    CWnd* placeholder = dialog->GetDlgItem(IDC_MT_MAP_PLACEHOLDER);
+    if (!placeholder || !MapToolsHost().createMap)
+        return nullptr;
+    CRect rc;
+    placeholder->GetWindowRect(&rc);
+    dialog->ScreenToClient(&rc);
+    std::unique_ptr<IMapToolsMap> map(MapToolsHost().createMap(dialog, rc));
+    if (map)
+        placeholder->ShowWindow(SW_HIDE);
+    return map;
+}
+
+// The feature's label for the names of what is made from it: its name, its label text, or
+// "Feature#" and its id.
+CString FeatureLabel(const CUdfFeatureRecord* feature, bool withFeatureWord)
+{
+    if (!feature->m_strName.IsEmpty())
+        return feature->m_strName;
+    if (!feature->m_strLabel.IsEmpty())
+        return feature->m_strLabel;
+    CString text, word;
+    if (withFeatureWord)
+        word.LoadString(IDS_MT_FEATURE_NUMBER);
+    text.Format(L"%s%u", static_cast<LPCTSTR>(word), feature->GetId());
+    return text;
+}
+} // namespace
+
+void CRedliningLoan::Begin()
+{
+    m_pLayer = MapToolsHost().redlining ? MapToolsHost().redlining() : nullptr;
+    if (!m_pLayer)
+        return;
+    m_Saved.clear();
+    m_pLayer->SaveToBuffer(m_Saved);
+    m_pLayer->Clear();
+    m_bVisible = MapToolsHost().redliningVisible ? MapToolsHost().redliningVisible() : m_pLayer->IsVisible();
+    m_pLayer->SetVisible(true);
+    if (MapToolsHost().setRedliningVisible)
+        MapToolsHost().setRedliningVisible(true);
+    m_bActive = true;
+}
+
+void CRedliningLoan::End()
+{
+    if (!m_bActive || !m_pLayer)
+        return;
+    m_bActive = false;
+    m_pLayer->Clear();
+    if (!m_Saved.empty())
+        m_pLayer->LoadFromBuffer(m_Saved.data(), m_Saved.size());
+    m_pLayer->SetVisible(m_bVisible);
+    if (MapToolsHost().setRedliningVisible)
+        MapToolsHost().setRedliningVisible(m_bVisible);
+}
+
+// ---- Create Buffer ---------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CBufferDlg, CDialog)
+ON_BN_CLICKED(IDC_MT_CREATE_BUFFER, &CBufferDlg::OnCreateBuffer)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CBufferDlg::CBufferDlg(CWnd* parent) : CDialog(IDD_MT_BUFFER, parent)
+{
+    RegisterMapToolsResources();
+}
+
+CBufferDlg::~CBufferDlg() = default;
+
+bool CBufferDlg::GetOutline(CPolyline& outline) const
+{
+    outline.Clear();
+    if (m_pSourceFeature)
+    {
+        COrvaFieldDoc* doc = ActiveDoc();
+        return doc && doc->GetFeaturePolyline(m_pSourceFeature, outline) && outline.GetNumPoints() > 0;
+    }
+    if (m_pSourceElement)
+    {
+        m_pSourceElement->AppendToPolyline(outline);
+        return outline.GetNumPoints() > 0;
+    }
+    return false;
+}
+
+BOOL CBufferDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_pMap = MakeEmbeddedMap(this);
+    CPolyline outline;
+    GetOutline(outline);
+    auto* type = static_cast<CComboBox*>(GetDlgItem(IDC_MT_BUFFER_TYPE));
+    if (outline.GetNumPoints() == 1)
+    {
+        type->EnableWindow(FALSE);
+        GetDlgItem(IDC_MT_BUFFER_TYPE_LABEL)->EnableWindow(FALSE);
+    }
+    else
+    {
+        const bool closed = IsClosed(outline);
+        const UINT ids[3] = {closed ? static_cast<UINT>(IDS_MT_BUFFER_INSIDE) : static_cast<UINT>(IDS_MT_BUFFER_LEFT),
+                             closed ? static_cast<UINT>(IDS_MT_BUFFER_OUTSIDE) : static_cast<UINT>(IDS_MT_BUFFER_RIGHT),
+                             closed ? static_cast<UINT>(IDS_MT_BUFFER_BOTH_AREA)
+                                    : static_cast<UINT>(IDS_MT_BUFFER_BOTH_LINE)};
+        for (UINT id : ids)
+        {
+            CString text;
+            text.LoadString(id);
+            const int index = type->AddString(text);
+            type->SetItemData(index, id);
+        }
+        type->SetCurSel(0);
+    }
+    const int unit = MapToolsHost().displayUnit ? MapToolsHost().displayUnit() : 0;
+    SetDlgItemText(IDC_MT_BUFFER_UNITS, UnitName(unit));
+    if (MapToolsHost().followLocationOff)
+        MapToolsHost().followLocationOff();
+    if (m_pMap)
+    {
+        if (m_pSourceFeature)
+            m_pMap->ZoomToFeature(m_pSourceFeature);
+        else if (m_pSourceElement)
+            m_pMap->ZoomToElement(m_pSourceElement, 0.2);
+    }
+    m_Loan.Begin();
+    if (CCADLayer* layer = m_Loan.Layer(); layer && outline.GetNumPoints() > 0)
+        layer->AppendObject(outline, kSourceRed, 4.0);
+    SetTimer(ID_MT_BUFFER_FOCUS_TIMER, 500, nullptr);
+    return TRUE;
+}
+
+void CBufferDlg::OnTimer(UINT_PTR id)
+{
+    if (id != ID_MT_BUFFER_FOCUS_TIMER)
+        return;
+    if (CWnd* width = GetDlgItem(IDC_MT_BUFFER_WIDTH))
+        width->SetFocus();
+    KillTimer(ID_MT_BUFFER_FOCUS_TIMER);
+}
+
+void CBufferDlg::OnCreateBuffer()
+{
+    CString text;
+    GetDlgItemText(IDC_MT_BUFFER_WIDTH, text);
+    text.Trim();
+    if (text.IsEmpty())
+        return;
+    const double typed = std::wcstod(text, nullptr);
+    const double width = MapToolsHost().displayToMeters ? MapToolsHost().displayToMeters(typed) : typed;
+    if (!(width >= 0))
+        return;
+    CCADLayer* layer = m_Loan.Layer();
+    for (uint16_t id : m_PreviewIds)
+        if (layer)
+            layer->Delete(id);
+    m_PreviewIds.clear();
+    m_strWidthText = text;
+
+    CPolyline outline;
+    if (!GetOutline(outline))
+        return;
+    m_PreviewBox = Widened(outline);
+    const int n = outline.GetNumPoints();
+    auto* type = static_cast<CComboBox*>(GetDlgItem(IDC_MT_BUFFER_TYPE));
+    const int sel = type->GetCurSel();
+    const UINT choice = sel >= 0 ? static_cast<UINT>(type->GetItemData(sel)) : 0;
+    std::vector<std::unique_ptr<CBufferEngine>> engines;
+    if (n == 1)
+    {
+        engines.push_back(std::make_unique<CBufferEngine>());
+        engines.back()->BufferPoint(outline[0].x, outline[0].y, width, width / 2);
+    }
+    else if (!IsClosed(outline))
+    {
+        const int side = choice == IDS_MT_BUFFER_LEFT ? 1 : (choice == IDS_MT_BUFFER_RIGHT ? -1 : 0);
+        if (choice != 0)
+        {
+            engines.push_back(std::make_unique<CBufferEngine>());
+            engines.back()->BufferLine(outline.GetPoints(), n, width, width / 2, side);
+        }
+    }
+    else if (n >= 4 && choice != 0)
+    {
+        // "Both" is two runs, each on an engine of its own: inside, then outside.
+        if (choice == IDS_MT_BUFFER_INSIDE || choice == IDS_MT_BUFFER_BOTH_AREA)
+        {
+            engines.push_back(std::make_unique<CBufferEngine>());
+            engines.back()->BufferArea(outline.GetPoints(), n, width, width / 2, 1);
+        }
+        if (choice == IDS_MT_BUFFER_OUTSIDE || choice == IDS_MT_BUFFER_BOTH_AREA)
+        {
+            engines.push_back(std::make_unique<CBufferEngine>());
+            engines.back()->BufferArea(outline.GetPoints(), n, width, width / 2, 0);
+        }
+    }
+    for (auto& engine : engines)
+    {
+        const int rings = engine->GetRingCount();
+        for (int i = 0; i < rings; ++i)
+        {
+            int count = 0;
+            std::unique_ptr<CPoint2D[]> pts(engine->TakeNextRing(count));
+            if (!pts || count < 2)
+                continue;
+            CPolyline ring;
+            ring.SetPoints(count, pts.get());
+            if (!IsClosed(ring) || !layer)
+                continue;
+            const int id = layer->AppendObject(ring, kPreviewBlue, 4.0);
+            if (id < 0)
+                continue;
+            m_PreviewIds.push_back(static_cast<uint16_t>(id));
+            Union(m_PreviewBox, Widened(ring));
+        }
+    }
+    if (m_pMap)
+    {
+        m_pMap->ZoomToBox(m_PreviewBox);
+        m_pMap->Redraw();
+    }
+}
+
+void CBufferDlg::OnOK()
+{
+    UpdateData(TRUE);
+    CCADLayer* layer = m_Loan.Layer();
+    if (!m_PreviewIds.empty() && layer && MapToolsHost().chooseFeatureType && MapToolsHost().logAreaFromPolyline)
+    {
+        CString proposed;
+        proposed.LoadString(IDS_MT_BUFFER_NAME);
+        CString typeName;
+        bool isArea = false;
+        bool chosen = false;
+        while (MapToolsHost().chooseFeatureType(proposed, typeName, isArea) && !typeName.IsEmpty())
+        {
+            if (isArea)
+            {
+                chosen = true;
+                break;
+            }
+            ShowStringMessage(IDS_MT_BUFFER_AREA_ONLY);
+        }
+        if (chosen)
+        {
+            const bool beep = MapToolsHost().setLoggingBeep ? MapToolsHost().setLoggingBeep(false) : false;
+            CString label;
+            if (m_pSourceFeature)
+                label = FeatureLabel(m_pSourceFeature, true);
+            else if (m_pSourceElement)
+            {
+                CString word;
+                word.LoadString(IDS_MT_FEATURE_NUMBER);
+                label.Format(L"%s%u", static_cast<LPCTSTR>(word), m_pSourceElement->GetNumber());
+            }
+            CString suffix;
+            const int unit = MapToolsHost().displayUnit ? MapToolsHost().displayUnit() : 0;
+            suffix.Format(L" (%s %s)", static_cast<LPCTSTR>(m_strWidthText), static_cast<LPCTSTR>(UnitName(unit)));
+            CUdfFeatureRecord* previous = nullptr;
+            for (size_t i = 0; i < m_PreviewIds.size(); ++i)
+            {
+                auto* element = dynamic_cast<CCADPolyline*>(layer->GetElement(m_PreviewIds[i]));
+                if (!element)
+                    continue;
+                CPolyline ring = element->m_Polyline;
+                if (!IsClosed(ring) || ring.GetNumPoints() < 4)
+                    continue;
+                ring.DeletePoint(ring.GetNumPoints() - 1);
+                CPolyline latLon;
+                bool converted = true;
+                for (int k = 0; k < ring.GetNumPoints(); ++k)
+                {
+                    double lat = 0, lon = 0;
+                    if (MapToolsHost().gridToLatLon && !MapToolsHost().gridToLatLon(ring[k].x, ring[k].y, lat, lon))
+                        converted = false;
+                    latLon.AddPoint(lon, lat);
+                }
+                if (!converted)
+                    continue;
+                CString description = label;
+                if (!label.IsEmpty())
+                    description += L" ";
+                if (m_PreviewIds.size() > 1)
+                {
+                    CString numbered;
+                    numbered.Format(L"%s - %d", static_cast<LPCTSTR>(typeName), static_cast<int>(i) + 1);
+                    description += numbered;
+                }
+                else
+                    description += typeName;
+                description += suffix;
+                previous = MapToolsHost().logAreaFromPolyline(typeName, latLon, description, previous);
+            }
+            RaiseHint(18);
+            if (MapToolsHost().setLoggingBeep)
+                MapToolsHost().setLoggingBeep(beep);
+        }
+    }
+    m_Loan.End();
+    EndDialog(IDOK);
+}
+
+void CBufferDlg::OnCancel()
+{
+    m_Loan.End();
+    EndDialog(IDCANCEL);
+}
+
+// ---- Split Feature ---------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSplitFeatureDlg, CDialog)
+ON_BN_CLICKED(IDC_MT_SPLIT, &CSplitFeatureDlg::OnSplit)
+ON_BN_CLICKED(IDC_MT_SET_FIRST, &CSplitFeatureDlg::OnSetFirst)
+ON_BN_CLICKED(IDC_MT_SET_SECOND, &CSplitFeatureDlg::OnSetSecond)
+ON_BN_CLICKED(IDC_MT_SPLIT_CLEAR, &CSplitFeatureDlg::OnClear)
+ON_CBN_SELCHANGE(IDC_MT_SPLIT_METHOD, &CSplitFeatureDlg::OnMethodChange)
+END_MESSAGE_MAP()
+
+CSplitFeatureDlg::CSplitFeatureDlg(CWnd* parent) : CDialog(IDD_MT_SPLIT_FEATURE, parent)
+{
+    RegisterMapToolsResources();
+}
+
+CSplitFeatureDlg::~CSplitFeatureDlg() = default;
+
+BOOL CSplitFeatureDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (!m_pFeature && !m_pElement)
+        return FALSE;
+    m_Outline.Clear();
+    if (m_pFeature)
+    {
+        if (COrvaFieldDoc* doc = ActiveDoc())
+            doc->GetFeaturePolyline(m_pFeature, m_Outline);
+    }
+    else
+        m_pElement->AppendToPolyline(m_Outline);
+    if (m_Outline.GetNumPoints() > 0 && !IsClosed(m_Outline))
+        m_Outline.AddPoint(m_Outline[0]);
+    m_pMap = MakeEmbeddedMap(this);
+    m_Loan.Begin();
+    m_nSavedMapMode = MapToolsHost().mapMode ? MapToolsHost().mapMode() : 0;
+    DrawOutline();
+    auto* method = static_cast<CComboBox*>(GetDlgItem(IDC_MT_SPLIT_METHOD));
+    for (UINT id : {IDS_MT_SPLIT_FEATURE, IDS_MT_SPLIT_REDLINE, IDS_MT_SPLIT_VERTICES})
+    {
+        CString text;
+        text.LoadString(id);
+        method->SetItemData(method->AddString(text), id);
+    }
+    method->SetCurSel(0);
+    OnMethodChange();
+    CheckDlgButton(IDC_MT_KEEP_ORIGINAL, BST_CHECKED);
+    if (MapToolsHost().followLocationOff)
+        MapToolsHost().followLocationOff();
+    if (m_pMap)
+    {
+        if (m_pFeature)
+            m_pMap->ZoomToFeature(m_pFeature);
+        else
+            m_pMap->ZoomToElement(m_pElement, 0.2);
+    }
+    return TRUE;
+}
+
+void CSplitFeatureDlg::DrawOutline()
+{
+    if (CCADLayer* layer = m_Loan.Layer(); layer && m_Outline.GetNumPoints() > 0)
+        layer->AppendObject(m_Outline, kSourceRed, 4.0);
+}
+
+void CSplitFeatureDlg::OnClear()
+{
+    m_PreviewIds.clear();
+    if (CCADLayer* layer = m_Loan.Layer())
+    {
+        layer->Clear();
+        DrawOutline();
+        m_nNextRedline = static_cast<uint16_t>(std::max(layer->GetNextID(), 0));
+    }
+    m_dFirstX = m_dFirstY = m_dSecondX = m_dSecondY = 0;
+    m_nFirstMarker = m_nSecondMarker = m_nLineMarker = 0xFFFF;
+    m_pSplitter = nullptr;
+    if (m_pMap)
+        m_pMap->Redraw();
+}
+
+void CSplitFeatureDlg::OnMethodChange()
+{
+    OnClear();
+    auto* method = static_cast<CComboBox*>(GetDlgItem(IDC_MT_SPLIT_METHOD));
+    const int sel = method->GetCurSel();
+    const UINT choice = sel >= 0 ? static_cast<UINT>(method->GetItemData(sel)) : IDS_MT_SPLIT_FEATURE;
+    CString prompt;
+    prompt.LoadString(choice == IDS_MT_SPLIT_FEATURE
+                          ? IDS_MT_SPLIT_PROMPT_FEATURE
+                          : (choice == IDS_MT_SPLIT_REDLINE ? IDS_MT_SPLIT_PROMPT_REDLINE : IDS_MT_SPLIT_PROMPT_VERTICES));
+    SetDlgItemText(IDC_MT_SPLIT_PROMPT, prompt);
+    const int show = choice == IDS_MT_SPLIT_VERTICES ? SW_SHOW : SW_HIDE;
+    GetDlgItem(IDC_MT_SET_FIRST)->ShowWindow(show);
+    GetDlgItem(IDC_MT_SET_SECOND)->ShowWindow(show);
+    if (m_pMap)
+        m_pMap->SetStylusTool(choice == IDS_MT_SPLIT_REDLINE ? 32854 : (m_pFeature ? 32853 : 32850));
+}
+
+void CSplitFeatureDlg::SetPoint(bool first)
+{
+    CCADLayer* layer = m_Loan.Layer();
+    uint16_t& marker = first ? m_nFirstMarker : m_nSecondMarker;
+    double& x = first ? m_dFirstX : m_dSecondX;
+    double& y = first ? m_dFirstY : m_dSecondY;
+    if (layer && marker != 0xFFFF)
+        layer->Delete(marker);
+    marker = 0xFFFF;
+    x = y = 0;
+    CPoint2D p;
+    bool found = false;
+    if (m_pFeature)
+    {
+        const CUdfFeatureRecord* owner = nullptr;
+        found = m_pMap && m_pMap->GetSelection(p, &owner) && owner != nullptr;
+    }
+    else
+    {
+        IMapToolsElement* selected = MapToolsHost().selectedElement ? MapToolsHost().selectedElement() : nullptr;
+        found = selected == m_pElement && MapToolsHost().selectedVertex && MapToolsHost().selectedVertex(p);
+    }
+    if (!found || !layer)
+        return;
+    x = p.x;
+    y = p.y;
+    const double pixel = m_pMap ? m_pMap->GetPixelSize() : 1.0;
+    const int id = layer->GetNextID();
+    if (id >= 0)
+    {
+        layer->Add(static_cast<uint16_t>(id), new CCADCircle(x, y, 10 * pixel));
+        marker = static_cast<uint16_t>(id);
+    }
+    if (m_dFirstX != 0 && m_dFirstY != 0 && m_dSecondX != 0 && m_dSecondY != 0)
+    {
+        if (m_nLineMarker != 0xFFFF)
+            layer->Delete(m_nLineMarker);
+        CPolyline line;
+        line.AddPoint(m_dFirstX, m_dFirstY);
+        line.AddPoint(m_dSecondX, m_dSecondY);
+        const int lineId = layer->AppendObject(line, kSourceRed, 3.0);
+        m_nLineMarker = lineId >= 0 ? static_cast<uint16_t>(lineId) : 0xFFFF;
+    }
+    if (m_pMap)
+        m_pMap->Redraw();
+}
+
+void CSplitFeatureDlg::OnSetFirst()
+{
+    SetPoint(true);
+}
+
+void CSplitFeatureDlg::OnSetSecond()
+{
+    SetPoint(false);
+}
+
+void CSplitFeatureDlg::OnSplit()
+{
+    m_PreviewIds.clear();
+    if (!UpdateData(TRUE))
+        return;
+    CCADLayer* layer = m_Loan.Layer();
+    auto* method = static_cast<CComboBox*>(GetDlgItem(IDC_MT_SPLIT_METHOD));
+    const int sel = method->GetCurSel();
+    const UINT choice = sel >= 0 ? static_cast<UINT>(method->GetItemData(sel)) : 0;
+    CPolyline line;
+    if (choice == IDS_MT_SPLIT_FEATURE)
+    {
+        if ((MapToolsHost().mapMode ? MapToolsHost().mapMode() : 0) == 1)
+        {
+            IMapToolsElement* other = MapToolsHost().selectedElement ? MapToolsHost().selectedElement() : nullptr;
+            if (!other || other == m_pElement)
+            {
+                ShowStringMessage(IDS_MT_SELECT_FEATURE);
+                return;
+            }
+            other->AppendToPolyline(line);
+        }
+        else
+        {
+            const CUdfFeatureRecord* splitter = m_pMainMap ? m_pMainMap->GetHighlightedFeature() : nullptr;
+            if (!splitter && m_pMap)
+                splitter = m_pMap->GetHighlightedFeature();
+            if (!splitter)
+            {
+                ShowStringMessage(IDS_MT_SELECT_FEATURE);
+                return;
+            }
+            m_pSplitter = splitter;
+            if (COrvaFieldDoc* doc = ActiveDoc())
+                doc->GetFeaturePolyline(splitter, line);
+        }
+    }
+    else if (choice == IDS_MT_SPLIT_REDLINE)
+    {
+        CCADElement* element = layer ? layer->GetElement(m_nNextRedline) : nullptr;
+        if (!element || element->GetType() != CAD_POLYLINE || element->GetNumPoints() < 2)
+            return;
+        element->GetPoints(line);
+    }
+    else if (choice == IDS_MT_SPLIT_VERTICES)
+    {
+        if (!(m_dFirstX != 0 && m_dFirstY != 0 && m_dSecondX != 0 && m_dSecondY != 0))
+            return;
+        line.AddPoint(m_dFirstX, m_dFirstY);
+        line.AddPoint(m_dSecondX, m_dSecondY);
+    }
+    if (line.GetNumPoints() < 2)
+        return;
+    if (layer)
+        layer->Clear();
+    CBufferEngine engine;
+    const int result =
+        engine.SplitArea(m_Outline.GetPoints(), m_Outline.GetNumPoints(), line.GetPoints(), line.GetNumPoints());
+    if (result != CBufferEngine::BUFFER_OK)
+    {
+        ShowStringMessage(result == CBufferEngine::BUFFER_BAD_INPUT ? IDS_MT_CALC_NOT_CLOSED : IDS_MT_CALC_FAILED);
+        OnClear();
+        return;
+    }
+    bool firstPiece = true;
+    int count = 0;
+    while (CPoint2D* pts = engine.TakeNextRing(count))
+    {
+        std::unique_ptr<CPoint2D[]> owned(pts);
+        if (count < 3 || !layer)
+            continue;
+        CPolyline piece;
+        piece.SetPoints(count, pts);
+        const int id = layer->AppendObject(piece, firstPiece ? kSourceRed : kPreviewBlue, firstPiece ? 3.0 : 6.0);
+        firstPiece = false;
+        if (id >= 0)
+            m_PreviewIds.push_back(static_cast<uint16_t>(id));
+    }
+    if (m_pMap)
+        m_pMap->Redraw();
+}
+
+void CSplitFeatureDlg::Commit()
+{
+    CCADLayer* layer = m_Loan.Layer();
+    if ((!m_pFeature && !m_pElement) || m_PreviewIds.empty() || !layer || !UpdateData(TRUE))
+        return;
+    CString base;
+    if (m_pElement)
+        base.Format(L"%u", m_pElement->GetNumber());
+    else
+        base = FeatureLabel(m_pFeature, false);
+    for (size_t i = 0; i < m_PreviewIds.size(); ++i)
+    {
+        CCADElement* element = layer->GetElement(m_PreviewIds[i]);
+        CPolyline piece;
+        if (!element || !element->GetPoints(piece) || piece.GetNumPoints() < 4)
+            continue;
+        if (m_pElement)
+        {
+            const double f = m_pElement->GetUnitsFactor();
+            if (f < 1e-9)
+                return;
+            if (f != 1.0)
+                for (int k = 0; k < piece.GetNumPoints(); ++k)
+                    piece[k] = CPoint2D(piece[k].x / f, piece[k].y / f);
+            m_pElement->AppendElement(piece);
+            continue;
+        }
+        if (IsClosed(piece))
+            piece.DeletePoint(piece.GetNumPoints() - 1);
+        std::vector<CPoint2D> latLon;
+        std::vector<double> heights;
+        for (int k = 0; k < piece.GetNumPoints(); ++k)
+        {
+            double lat = 0, lon = 0;
+            if (MapToolsHost().gridToLatLon)
+                MapToolsHost().gridToLatLon(piece[k].x, piece[k].y, lat, lon);
+            latLon.emplace_back(lon, lat);
+            double height = 0;
+            bool found = false;
+            for (POSITION p = m_pFeature->m_Points.GetHeadPosition(); p && !found;)
+            {
+                const CUdfPointRecord* pt = m_pFeature->m_Points.GetNext(p);
+                if (std::fabs(pt->m_dLatitude - lat) <= 1e-9 && std::fabs(pt->m_dLongitude - lon) <= 1e-9)
+                {
+                    height = pt->m_dHeight;
+                    found = true;
+                }
+            }
+            if (!found && m_pSplitter)
+                for (POSITION p = m_pSplitter->m_Points.GetHeadPosition(); p && !found;)
+                {
+                    const CUdfPointRecord* pt = m_pSplitter->m_Points.GetNext(p);
+                    if (std::fabs(pt->m_dLatitude - lat) <= 1e-5 && std::fabs(pt->m_dLongitude - lon) <= 1e-5)
+                    {
+                        height = pt->m_dHeight;
+                        found = true;
+                    }
+                }
+            heights.push_back(height);
+        }
+        CString name;
+        name.Format(L"%s - %d", static_cast<LPCTSTR>(base), static_cast<int>(i) + 1);
+        const bool sound = MapToolsHost().setSound ? MapToolsHost().setSound(true) : false;
+        if (MapToolsHost().logFeatureFromPoints)
+            MapToolsHost().logFeatureFromPoints(m_pFeature, latLon, heights, name);
+        if (MapToolsHost().setSound)
+            MapToolsHost().setSound(sound);
+    }
+    if (IsDlgButtonChecked(IDC_MT_KEEP_ORIGINAL) != BST_CHECKED)
+    {
+        if (m_pElement)
+            m_pElement->DeleteElement();
+        else
+        {
+            if (m_pMainMap)
+                m_pMainMap->RemoveFeature(m_pFeature);
+            // Removing it from the map alone would bring it back with the next load: the
+            // project itself loses it.
+            if (MapToolsHost().deleteFeature)
+                MapToolsHost().deleteFeature(m_pFeature);
+            else if (COrvaFieldDoc* doc = ActiveDoc())
+                doc->DeleteFeature(m_pFeature);
+            m_pFeature = nullptr;
+        }
+    }
+    if (m_pElement)
+    {
+        if (MapToolsHost().clearBasemapSelection)
+            MapToolsHost().clearBasemapSelection();
+        m_pElement->ReloadLayer();
+    }
+    else
+        RaiseHint(18);
+}
+
+void CSplitFeatureDlg::Finish()
+{
+    m_Loan.End();
+    if (m_pMap)
+        m_pMap->SetStylusTool(m_nSavedMapMode);
+}
+
+void CSplitFeatureDlg::OnOK()
+{
+    Commit();
+    Finish();
+    EndDialog(IDOK);
+}
+
+void CSplitFeatureDlg::OnCancel()
+{
+    Finish();
+    EndDialog(IDCANCEL);
+}

@@ -1,0 +1,99 @@
+// The dialogs that build areas from others on an embedded map: Create Buffer (buffers around a
+// logged feature or a basemap element, logged as new area features) and Split Feature (an area
+// cut along a line into pieces). Both borrow the program's redlining layer for their drawing and
+// give it back with its content and visibility as they found them.
+#pragma once
+
+#include "maptools/MapToolsHost.h"
+
+#include "ui/Dialog.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The redlining layer lent to a dialog: its content is kept aside in memory and its visibility
+// remembered when the loan starts, and both come back when it ends.
+class CRedliningLoan
+{
+public:
+    ~CRedliningLoan() { End(); }
+    void Begin();
+    void End();
+    CCADLayer* Layer() const { return m_pLayer; }
+
+private:
+    CCADLayer* m_pLayer = nullptr;
+    std::vector<unsigned char> m_Saved;
+    bool m_bVisible = false;
+    bool m_bActive = false;
+};
+
+class CBufferDlg : public CDialog
+{
+public:
+    explicit CBufferDlg(CWnd* parent = nullptr);
+    ~CBufferDlg() override;
+
+    // Exactly one source: a logged feature, or an element (with its layer).
+    const CUdfFeatureRecord* m_pSourceFeature = nullptr;
+    IMapToolsElement* m_pSourceElement = nullptr;
+
+    // The ids of the preview rings on the redlining layer.
+    std::vector<uint16_t> m_PreviewIds;
+    CString m_strWidthText;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnCreateBuffer();
+    void OnTimer(UINT_PTR id);
+    bool GetOutline(CPolyline& outline) const;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<IMapToolsMap> m_pMap;
+    CRedliningLoan m_Loan;
+    CRect2D m_PreviewBox;
+};
+
+class CSplitFeatureDlg : public CDialog
+{
+public:
+    explicit CSplitFeatureDlg(CWnd* parent = nullptr);
+    ~CSplitFeatureDlg() override;
+
+    CUdfFeatureRecord* m_pFeature = nullptr;
+    IMapToolsElement* m_pElement = nullptr;
+    IMapToolsMap* m_pMainMap = nullptr;
+
+    std::vector<uint16_t> m_PreviewIds;
+    double m_dFirstX = 0, m_dFirstY = 0, m_dSecondX = 0, m_dSecondY = 0;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnClear();
+    void OnMethodChange();
+    void OnSetFirst();
+    void OnSetSecond();
+    void OnSplit();
+    void SetPoint(bool first);
+    void DrawOutline();
+    void Commit();
+    void Finish();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<IMapToolsMap> m_pMap;
+    CRedliningLoan m_Loan;
+    CPolyline m_Outline;
+    const CUdfFeatureRecord* m_pSplitter = nullptr;
+    uint16_t m_nFirstMarker = 0xFFFF;
+    uint16_t m_nSecondMarker = 0xFFFF;
+    uint16_t m_nLineMarker = 0xFFFF;
+    uint16_t m_nNextRedline = 0;
+    int m_nSavedMapMode = 0;
+};

@@ -1,0 +1,399 @@
+// Create Buffer and Split Feature headless on a real project: previews on the borrowed
+// redlining layer, the features made on OK, the layer given back, and the project reopened.
+#include "SnapshotDir.h"
+
+#include "maptools/AreaToolDialogs.h"
+#include "res/FoundationRes.h"
+#include "res/MapToolsRes.h"
+
+#include "core/DevicePath.h"
+#include "geometry/draw/CCADLayer.h"
+#include "geometry/draw/CCADPolyline.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfPointRecord.h"
+#include "project/ProjectApp.h"
+#include "project/ProjectServices.h"
+#include "ui/Controls.h"
+#include "ui/TestDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace
+{
+// Metres per radian of the test's plane: x = longitude x R, y = latitude x R.
+const double kR = 6.4e6;
+
+class FakeMap : public IMapToolsMap
+{
+public:
+    CWnd* GetWnd() override { return nullptr; }
+    void ZoomToFeature(const CUdfFeatureRecord*) override { ++zooms; }
+    void ZoomToElement(const IMapToolsElement*, double) override { ++zooms; }
+    void ZoomToBox(const CRect2D& box) override
+    {
+        lastBox = box;
+        ++zooms;
+    }
+    void Redraw() override { ++redraws; }
+    void SetStylusTool(int tool) override { stylus = tool; }
+    bool GetSelection(CPoint2D& xy, const CUdfFeatureRecord** feature) override
+    {
+        if (!hasSelection)
+            return false;
+        xy = selection;
+        *feature = owner;
+        return true;
+    }
+    double GetPixelSize() override { return 0.5; }
+    const CUdfFeatureRecord* GetHighlightedFeature() override { return highlighted; }
+    bool RemoveFeature(CUdfFeatureRecord* feature) override
+    {
+        removed.push_back(feature);
+        return true;
+    }
+    void Reinitialise() override {}
+
+    int zooms = 0, redraws = 0, stylus = -1;
+    CRect2D lastBox;
+    bool hasSelection = false;
+    CPoint2D selection;
+    const CUdfFeatureRecord* owner = nullptr;
+    const CUdfFeatureRecord* highlighted = nullptr;
+    std::vector<CUdfFeatureRecord*> removed;
+};
+
+class AreaToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTestDriver::Reset();
+        CTestDriver::Arm();
+        ResetMapToolsHost();
+        CProjectApp& app = GetProjectApp();
+        std::filesystem::path data;
+        ASSERT_TRUE(DevicePath::ToHost(L"\\data", data));
+        std::filesystem::create_directories(data);
+        std::filesystem::path backup;
+        ASSERT_TRUE(DevicePath::ToHost(L"\\backup", backup));
+        std::filesystem::create_directories(backup);
+        std::filesystem::remove(data / "tools.UDF");
+        app.m_bOpening = false;
+        app.m_strDataFolder = L"\\data";
+        app.m_strBackupFolder = L"\\backup";
+        app.m_strFeatureFile.Empty();
+        app.m_strWaypointFile.Empty();
+        app.m_strProjectPath.Empty();
+        app.m_Features.DeleteAll();
+        app.messageBox = [this](const CString& text, UINT) {
+            projectMessages.push_back(text);
+            return 1;
+        };
+        app.chooseNewProjectFile = [](const CString&, const CString&, CString& chosen) {
+            chosen = L"\\data\\tools.udf";
+            return true;
+        };
+        GetProjectServices().latLonToGrid = [](double lat, double lon, double h, double& x, double& y, double& z) {
+            x = lon * kR;
+            y = lat * kR;
+            z = h;
+            return true;
+        };
+        doc = std::make_unique<COrvaFieldDoc>();
+        ASSERT_TRUE(doc->OnNewDocument());
+        stand = LogFeature(L"Stand", UDF_KIND_AREA, {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 7.5);
+
+        redlining.SetVisible(false);
+        CPolyline sketch;
+        sketch.AddPoint(1, 2);
+        sketch.AddPoint(3, 4);
+        redlining.AppendObject(sketch, RGB(0, 0, 0), 1.0);
+        CMapToolsHost& host = MapToolsHost();
+        host.activeDocument = [this] { return doc.get(); };
+        host.redlining = [this] { return &redlining; };
+        host.createMap = [this](CWnd*, const RECT&) -> IMapToolsMap* {
+            ++mapsMade;
+            embedded = new FakeMap();
+            return embedded;
+        };
+        host.mainMap = [this] { return &mainMap; };
+        host.gridToLatLon = [](double x, double y, double& lat, double& lon) {
+            lat = y / kR;
+            lon = x / kR;
+            return true;
+        };
+        host.displayUnit = [] { return 0; };
+        host.followLocationOff = [this] { ++followOff; };
+        host.raiseHint = [this](UINT hint) { hints.push_back(hint); };
+        host.logFeatureFromPoints = [this](const CUdfFeatureRecord* like, const std::vector<CPoint2D>& latLon,
+                                           const std::vector<double>& heights, const CString& name) {
+            std::vector<CPoint2D> xy;
+            for (const CPoint2D& p : latLon)
+                xy.emplace_back(p.x * kR, p.y * kR);
+            EXPECT_EQ(like, stand);
+            loggedHeights.push_back(heights);
+            LogFeature(name, like->m_nKind, xy, 0.0);
+            return true;
+        };
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [this](CWnd* box) {
+                ++messageBoxes;
+                static_cast<CDialog*>(box)->EndDialog(IDOK);
+            },
+            0);
+    }
+    void TearDown() override
+    {
+        CTestDriver::Reset();
+        ResetMapToolsHost();
+        GetProjectServices().latLonToGrid = nullptr;
+        GetProjectApp().messageBox = nullptr;
+        GetProjectApp().chooseNewProjectFile = nullptr;
+        if (doc)
+            doc->DeleteContents();
+        GetProjectApp().m_Features.DeleteAll();
+    }
+
+    CUdfFeatureRecord* LogFeature(const CString& name, int kind, const std::vector<CPoint2D>& xy, double height)
+    {
+        auto* f = new CUdfFeatureRecord;
+        f->m_strName = name;
+        f->m_nKind = kind;
+        std::uint32_t time = 1000;
+        for (size_t i = 0; i < xy.size(); ++i)
+        {
+            auto* p = new CUdfPointRecord;
+            p->m_dLatitude = xy[i].y / kR;
+            p->m_dLongitude = xy[i].x / kR;
+            p->m_dHeight = height;
+            p->m_tTime = time++;
+            doc->m_LogTarget.m_nMode = i == 0 ? 0 : 2;
+            EXPECT_TRUE(doc->LogPosition(f, p, true));
+        }
+        doc->EndFeature(f);
+        doc->m_LogTarget.m_nMode = 0;
+        return f;
+    }
+
+    std::vector<CString> FeatureNamesAfterReopen()
+    {
+        const CString path = GetProjectApp().m_strProjectPath;
+        doc->DeleteContents();
+        doc = std::make_unique<COrvaFieldDoc>();
+        EXPECT_TRUE(doc->OnOpenDocument(path));
+        std::vector<CString> names;
+        for (const auto& [id, f] : doc->m_Features)
+            names.push_back(f->m_strName);
+        return names;
+    }
+
+    static void SelectCombo(CWnd* dialog, int id, int index)
+    {
+        auto* combo = static_cast<CComboBox*>(dialog->GetDlgItem(id));
+        combo->SetCurSel(index);
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo->GetSafeHwnd()));
+    }
+
+    void ExpectRedliningGivenBack()
+    {
+        EXPECT_FALSE(redlining.IsVisible());
+        ASSERT_EQ(redlining.GetCount(), 1);
+        auto* sketch = dynamic_cast<CCADPolyline*>(redlining.GetElement(0));
+        ASSERT_TRUE(sketch);
+        EXPECT_EQ(sketch->m_Polyline.GetNumPoints(), 2);
+    }
+
+    std::unique_ptr<COrvaFieldDoc> doc;
+    CUdfFeatureRecord* stand = nullptr;
+    CCADLayer redlining;
+    FakeMap mainMap;
+    FakeMap* embedded = nullptr;
+    int mapsMade = 0;
+    int followOff = 0;
+    int messageBoxes = 0;
+    std::vector<UINT> hints;
+    std::vector<CString> projectMessages;
+    std::vector<std::vector<double>> loggedHeights;
+};
+} // namespace
+
+TEST_F(AreaToolTest, SplitWithVerticesAndKeepOriginalUnticked)
+{
+    CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE, [&](CWnd* dlg) {
+        EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_MT_KEEP_ORIGINAL), BST_CHECKED);
+        // Feature method first: the Set Pt buttons are hidden.
+        EXPECT_FALSE(dlg->GetDlgItem(IDC_MT_SET_FIRST)->IsWindowVisible());
+        EXPECT_EQ(embedded->stylus, 32853);
+        SelectCombo(dlg, IDC_MT_SPLIT_METHOD, 2);
+        EXPECT_TRUE(dlg->GetDlgItem(IDC_MT_SET_FIRST)->IsWindowVisible());
+        // Only the first point: its circle, no line; Split does nothing.
+        embedded->hasSelection = true;
+        embedded->owner = stand;
+        embedded->selection = CPoint2D(50, -10);
+        CTestDriver::PressButton(dlg, IDC_MT_SET_FIRST);
+        EXPECT_EQ(redlining.GetCount(), 2);
+        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+        EXPECT_TRUE(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.empty());
+        embedded->selection = CPoint2D(50, 110);
+        CTestDriver::PressButton(dlg, IDC_MT_SET_SECOND);
+        EXPECT_EQ(redlining.GetCount(), 4);
+        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+        EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
+        EXPECT_TRUE(redlining.IsVisible());
+        CTestDriver::SaveSnapshot(dlg, MapToolsSnapshot("split_feature.png").c_str());
+        dlg->CheckDlgButton(IDC_MT_KEEP_ORIGINAL, BST_UNCHECKED);
+        CTestDriver::PressButton(dlg, IDOK);
+    });
+    CSplitFeatureDlg dlg;
+    dlg.m_pFeature = stand;
+    dlg.m_pMainMap = &mainMap;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    ExpectRedliningGivenBack();
+    ASSERT_EQ(mainMap.removed.size(), 1u);
+    EXPECT_EQ(hints, std::vector<UINT>{18});
+    // The pieces keep the heights of the corners they share with the original.
+    ASSERT_EQ(loggedHeights.size(), 2u);
+    for (const auto& heights : loggedHeights)
+    {
+        int corners = 0;
+        for (double h : heights)
+            corners += h == 7.5;
+        EXPECT_EQ(corners, 2);
+    }
+    auto names = FeatureNamesAfterReopen();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<CString>{L"Stand - 1", L"Stand - 2"}));
+}
+
+TEST_F(AreaToolTest, SplitKeepingTheOriginalAndFailures)
+{
+    CUdfFeatureRecord* road = LogFeature(L"Road", UDF_KIND_LINE, {{-10, 30}, {110, 70}}, 0.0);
+    CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE, [&](CWnd* dlg) {
+        // Feature method without a highlighted feature: the message, nothing split.
+        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+        EXPECT_EQ(messageBoxes, 1);
+        // A line that only enters the area divides nothing: the failure message and a clear.
+        CUdfFeatureRecord* stub = LogFeature(L"Stub", UDF_KIND_LINE, {{50, -10}, {50, 50}}, 0.0);
+        mainMap.highlighted = stub;
+        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+        EXPECT_EQ(messageBoxes, 2);
+        EXPECT_TRUE(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.empty());
+        mainMap.highlighted = road;
+        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+        EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
+        CTestDriver::PressButton(dlg, IDOK);
+    });
+    CSplitFeatureDlg dlg;
+    dlg.m_pFeature = stand;
+    dlg.m_pMainMap = &mainMap;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    ExpectRedliningGivenBack();
+    EXPECT_TRUE(mainMap.removed.empty());
+    auto names = FeatureNamesAfterReopen();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<CString>{L"Road", L"Stand", L"Stand - 1", L"Stand - 2", L"Stub"}));
+}
+
+TEST_F(AreaToolTest, CreateBufferPreviewsThenLogsRings)
+{
+    std::vector<CString> descriptions;
+    std::vector<int> pointCounts;
+    int typeQuestions = 0;
+    MapToolsHost().chooseFeatureType = [&](const CString& proposed, CString& typeName, bool& isArea) {
+        EXPECT_EQ(proposed, CString(L"Buffer"));
+        ++typeQuestions;
+        // First a line type: refused with the message; then an area type.
+        typeName = typeQuestions == 1 ? L"Trail" : L"Zone";
+        isArea = typeQuestions != 1;
+        return true;
+    };
+    MapToolsHost().logAreaFromPolyline = [&](const CString& typeName, const CPolyline& latLon, const CString& description,
+                                             CUdfFeatureRecord*) -> CUdfFeatureRecord* {
+        EXPECT_EQ(typeName, CString(L"Zone"));
+        descriptions.push_back(description);
+        pointCounts.push_back(latLon.GetNumPoints());
+        return stand;
+    };
+    bool beep = true;
+    MapToolsHost().setLoggingBeep = [&](bool on) {
+        const bool old = beep;
+        beep = on;
+        return old;
+    };
+    CTestDriver::OnDialog(IDD_MT_BUFFER, [&](CWnd* dlg) {
+        auto* type = static_cast<CComboBox*>(dlg->GetDlgItem(IDC_MT_BUFFER_TYPE));
+        ASSERT_EQ(type->GetCount(), 3);
+        CString text;
+        type->GetLBText(0, text);
+        EXPECT_EQ(text, CString(L"Inside"));
+        EXPECT_EQ(CTestDriver::GetText(dlg, IDC_MT_BUFFER_UNITS), CString(L" m"));
+        // The source outline is the only thing on the borrowed layer.
+        EXPECT_EQ(redlining.GetCount(), 1);
+        EXPECT_TRUE(redlining.IsVisible());
+        CTestDriver::PressButton(dlg, IDC_MT_CREATE_BUFFER); // empty width: nothing
+        EXPECT_TRUE(static_cast<CBufferDlg*>(dlg)->m_PreviewIds.empty());
+        CTestDriver::SetText(dlg, IDC_MT_BUFFER_WIDTH, L"5");
+        CTestDriver::PressButton(dlg, IDC_MT_CREATE_BUFFER);
+        EXPECT_EQ(static_cast<CBufferDlg*>(dlg)->m_PreviewIds.size(), 1u);
+        SelectCombo(dlg, IDC_MT_BUFFER_TYPE, 2);
+        CTestDriver::PressButton(dlg, IDC_MT_CREATE_BUFFER);
+        // "Both": the inside and the outside ring replace the previous preview.
+        EXPECT_EQ(static_cast<CBufferDlg*>(dlg)->m_PreviewIds.size(), 2u);
+        EXPECT_EQ(redlining.GetCount(), 3);
+        EXPECT_LT(embedded->lastBox.GetMinX(), -5);
+        CTestDriver::SaveSnapshot(dlg, MapToolsSnapshot("create_buffer.png").c_str());
+        CTestDriver::PressButton(dlg, IDOK);
+    });
+    CBufferDlg dlg;
+    dlg.m_pSourceFeature = stand;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(followOff, 1);
+    EXPECT_EQ(typeQuestions, 2);
+    EXPECT_EQ(messageBoxes, 1);
+    ASSERT_EQ(descriptions.size(), 2u);
+    EXPECT_EQ(descriptions[0], CString(L"Stand Zone - 1 (5  m)"));
+    EXPECT_EQ(descriptions[1], CString(L"Stand Zone - 2 (5  m)"));
+    // The inside ring is the square moved in: four corners, closing point dropped.
+    EXPECT_EQ(pointCounts[0], 4);
+    EXPECT_GT(pointCounts[1], 8);
+    EXPECT_TRUE(beep);
+    EXPECT_EQ(hints, std::vector<UINT>{18});
+    ExpectRedliningGivenBack();
+}
+
+TEST_F(AreaToolTest, BufferCancelAndOkWithoutPreviewCreateNothing)
+{
+    int logged = 0;
+    MapToolsHost().chooseFeatureType = [&](const CString&, CString&, bool&) {
+        ADD_FAILURE() << "no feature type is asked for without a preview";
+        return false;
+    };
+    MapToolsHost().logAreaFromPolyline = [&](const CString&, const CPolyline&, const CString&,
+                                             CUdfFeatureRecord*) -> CUdfFeatureRecord* {
+        ++logged;
+        return nullptr;
+    };
+    // A point source: the type box is disabled and a circle is built.
+    CUdfFeatureRecord* well = LogFeature(L"", UDF_KIND_POINT, {{20, 20}}, 0.0);
+    CTestDriver::OnDialog(IDD_MT_BUFFER, [&](CWnd* dlg) {
+        EXPECT_FALSE(dlg->GetDlgItem(IDC_MT_BUFFER_TYPE)->IsWindowEnabled());
+        CTestDriver::SetText(dlg, IDC_MT_BUFFER_WIDTH, L"3");
+        CTestDriver::PressButton(dlg, IDC_MT_CREATE_BUFFER);
+        EXPECT_EQ(static_cast<CBufferDlg*>(dlg)->m_PreviewIds.size(), 1u);
+        CTestDriver::PressButton(dlg, IDCANCEL);
+    });
+    CBufferDlg cancelled;
+    cancelled.m_pSourceFeature = well;
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    ExpectRedliningGivenBack();
+    CTestDriver::OnDialog(IDD_MT_BUFFER, [&](CWnd* dlg) { CTestDriver::PressButton(dlg, IDOK); });
+    CBufferDlg empty;
+    empty.m_pSourceFeature = stand;
+    EXPECT_EQ(empty.DoModal(), IDOK);
+    EXPECT_EQ(logged, 0);
+    ExpectRedliningGivenBack();
+}
