@@ -280,6 +280,8 @@ public:
     CBoundingBox m_ProjectExtents;
     bool m_FullMap = false, m_WarnFullMapLogInterval = false, m_AutoBackup = false, m_UdfOpen = false;
     bool m_StickyLogMode = false;
+    // Set while the navigation dialogs run.
+    bool m_Navigating = false;
     bool m_StickyNewFeature = true;
     bool m_ShowZoomBar = true, m_ShowModeBar = true;
     bool m_SavedAutoConnect = false;
@@ -334,4 +336,6 @@ bool ShellGpsEmulating();
 // Copies the view settings that the map control reads.
 void ShellSyncMapApp();
 bool ShellGpsRawLogging();
+// True when the GPS engine has a current receiver.
+bool ShellGpsHasReceiver();
 void ShellStopGps();

@@ -205,6 +205,7 @@ ON_WM_SIZE()
 ON_WM_TIMER()
 ON_COMMAND(ID_LOG_POINT, &COrvaFieldView::OnLogPoint)
 ON_COMMAND(ID_DISPLAY_OPTIONS, &COrvaFieldView::OnDisplayOptions)
+ON_UPDATE_COMMAND_UI(ID_DISPLAY_OPTIONS, &COrvaFieldView::OnUpdateRuleD)
 ON_UPDATE_COMMAND_UI(ID_LOG_POINT, &COrvaFieldView::OnUpdateLogPoint)
 ON_COMMAND(ID_LOG_ANOTHER, &COrvaFieldView::OnLogAnother)
 ON_UPDATE_COMMAND_UI(ID_LOG_ANOTHER, &COrvaFieldView::OnUpdateLogAnother)
@@ -218,6 +219,59 @@ ON_UPDATE_COMMAND_UI(ID_END_FEATURE, &COrvaFieldView::OnUpdateEndFeature)
 ON_COMMAND(ID_LOG_INTERVAL, &COrvaFieldView::OnLogInterval)
 ON_UPDATE_COMMAND_UI(ID_LOG_INTERVAL, &COrvaFieldView::OnUpdateLogInterval)
 ON_COMMAND_RANGE(ID_SCRIPT_FIRST, ID_SCRIPT_LAST, &COrvaFieldView::OnRunScriptEntry)
+ON_COMMAND(ID_NAVIGATE, &COrvaFieldView::OnNavigate)
+ON_UPDATE_COMMAND_UI(ID_NAVIGATE, &COrvaFieldView::OnUpdateNavigate)
+ON_COMMAND(ID_GPS_CONFIGURE, &COrvaFieldView::OnGpsConfigure)
+ON_UPDATE_COMMAND_UI(ID_GPS_CONFIGURE, &COrvaFieldView::OnUpdateNoGps)
+ON_COMMAND(ID_OFFSET_OPTIONS, &COrvaFieldView::OnOffsetOptions)
+ON_COMMAND(ID_MEASURE_ENABLE, &COrvaFieldView::OnMeasureEnable)
+ON_UPDATE_COMMAND_UI(ID_MEASURE_ENABLE, &COrvaFieldView::OnUpdateMeasureEnable)
+ON_COMMAND_RANGE(ID_MEASURE_DISTANCES, ID_MEASURE_BEARINGS, &COrvaFieldView::OnMeasureMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_MEASURE_DISTANCES, ID_MEASURE_BEARINGS, &COrvaFieldView::OnUpdateMeasureMode)
+ON_COMMAND(ID_MEASURE_CLEAR, &COrvaFieldView::OnMeasureClear)
+ON_UPDATE_COMMAND_UI(ID_MEASURE_CLEAR, &COrvaFieldView::OnUpdateMeasureClear)
+ON_COMMAND(ID_LENGTH_AREA, &COrvaFieldView::OnLengthArea)
+ON_UPDATE_COMMAND_UI(ID_LENGTH_AREA, &COrvaFieldView::OnUpdateRuleD)
+ON_COMMAND(ID_DISTANCE_POINTS, &COrvaFieldView::OnDistanceBetweenPoints)
+ON_UPDATE_COMMAND_UI(ID_DISTANCE_POINTS, &COrvaFieldView::OnUpdateRuleD)
+ON_COMMAND(ID_HEIGHT_OF_OBJECT, &COrvaFieldView::OnHeightOfObject)
+ON_UPDATE_COMMAND_UI(ID_HEIGHT_OF_OBJECT, &COrvaFieldView::OnUpdateRuleD)
+ON_COMMAND(ID_GENERATE_GRID, &COrvaFieldView::OnGenerateGrid)
+ON_UPDATE_COMMAND_UI(ID_GENERATE_GRID, &COrvaFieldView::OnUpdateRuleD)
+ON_COMMAND(ID_BUFFER, &COrvaFieldView::OnBuffer)
+ON_UPDATE_COMMAND_UI(ID_BUFFER, &COrvaFieldView::OnUpdateRuleD)
+ON_COMMAND(ID_SPLIT_POLYGON, &COrvaFieldView::OnSplit)
+ON_UPDATE_COMMAND_UI(ID_SPLIT_POLYGON, &COrvaFieldView::OnUpdateRuleD)
+ON_COMMAND(ID_MERGE_POLYGONS, &COrvaFieldView::OnMerge)
+ON_UPDATE_COMMAND_UI(ID_MERGE_POLYGONS, &COrvaFieldView::OnUpdateRuleD)
+ON_COMMAND(ID_DELETE, &COrvaFieldView::OnDelete)
+ON_UPDATE_COMMAND_UI(ID_DELETE, &COrvaFieldView::OnUpdateDelete)
+ON_COMMAND(ID_MOVE, &COrvaFieldView::OnMove)
+ON_UPDATE_COMMAND_UI(ID_MOVE, &COrvaFieldView::OnUpdateMove)
+ON_COMMAND(ID_COPY_TO_UDF, &COrvaFieldView::OnCopyToUdf)
+ON_UPDATE_COMMAND_UI(ID_COPY_TO_UDF, &COrvaFieldView::OnUpdateCopyToUdf)
+ON_COMMAND(ID_COPY_TO_CAD, &COrvaFieldView::OnCopyToCad)
+ON_UPDATE_COMMAND_UI(ID_COPY_TO_CAD, &COrvaFieldView::OnUpdateCopyToCad)
+ON_COMMAND(ID_REVERSE_LINE, &COrvaFieldView::OnReverseLine)
+ON_UPDATE_COMMAND_UI(ID_REVERSE_LINE, &COrvaFieldView::OnUpdateReverseLine)
+ON_COMMAND(ID_LINE_OFFSET, &COrvaFieldView::OnLineOffset)
+ON_UPDATE_COMMAND_UI(ID_LINE_OFFSET, &COrvaFieldView::OnUpdateLineOffset)
+ON_COMMAND_RANGE(ID_LOGGED_POINTS, ID_LOGGED_FEATURES, &COrvaFieldView::OnLoggedItems)
+ON_UPDATE_COMMAND_UI_RANGE(ID_LOGGED_POINTS, ID_LOGGED_FEATURES, &COrvaFieldView::OnUpdateRuleD)
+ON_COMMAND(ID_FIND_FEATURE, &COrvaFieldView::OnFind)
+ON_UPDATE_COMMAND_UI(ID_FIND_FEATURE, &COrvaFieldView::OnUpdateRuleD)
+ON_COMMAND(ID_MAP_LAYERS, &COrvaFieldView::OnMapLayers)
+ON_UPDATE_COMMAND_UI(ID_MAP_LAYERS, &COrvaFieldView::OnUpdateRuleD)
+ON_COMMAND(ID_SHOW_LEGEND, &COrvaFieldView::OnShowLegend)
+ON_UPDATE_COMMAND_UI(ID_SHOW_LEGEND, &COrvaFieldView::OnUpdateShowLegend)
+ON_COMMAND(ID_SKY_PLOT, &COrvaFieldView::OnSkyPlot)
+ON_UPDATE_COMMAND_UI(ID_SKY_PLOT, &COrvaFieldView::OnUpdateNoGps)
+ON_COMMAND(ID_FEATURE_CODES, &COrvaFieldView::OnFeatureCodes)
+ON_COMMAND(ID_EXPORT_MIF, &COrvaFieldView::OnMifExport)
+ON_UPDATE_COMMAND_UI(ID_EXPORT_MIF, &COrvaFieldView::OnUpdateHasLoggedPoints)
+ON_COMMAND(ID_RELOCATE_POINT, &COrvaFieldView::OnRelocatePoint)
+ON_UPDATE_COMMAND_UI(ID_MULTI_POINT_RANGE, &COrvaFieldView::OnUpdateRuleD)
+ON_COMMAND_RANGE(ID_USER_COMMAND_FIRST, ID_USER_COMMAND_LAST, &COrvaFieldView::OnUserCommand)
 END_MESSAGE_MAP()
 
 COrvaFieldDoc* COrvaFieldView::GetDoc() const
@@ -343,6 +397,16 @@ void COrvaFieldView::InvalidatePanel()
 bool COrvaFieldView::RulePEnabled() const
 {
     return !App().IsStickyLogMode() && m_nPanelState == 1 && GetDoc() != nullptr;
+}
+
+bool COrvaFieldView::RuleDEnabled() const
+{
+    return App().GetMapMode() != 3 && RulePEnabled();
+}
+
+bool COrvaFieldView::RuleGEnabled() const
+{
+    return RulePEnabled() && !App().m_NoGps;
 }
 
 bool COrvaFieldView::ManualPositionCheck()

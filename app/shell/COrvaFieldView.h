@@ -88,6 +88,52 @@ public:
     void OnUpdateLogInterval(CCmdUI* pCmdUI);
     void OnRunScriptEntry(UINT id);
 
+    // Tool, Edit and View commands.
+    class CMapControl* GetMap() const;
+    int GetSelectionKind() const;
+    void OnNavigate();
+    void OnUpdateNavigate(CCmdUI* pCmdUI);
+    void OnGpsConfigure();
+    void OnUpdateNoGps(CCmdUI* pCmdUI);
+    void OnOffsetOptions();
+    void OnMeasureEnable();
+    void OnUpdateMeasureEnable(CCmdUI* pCmdUI);
+    void OnMeasureMode(UINT id);
+    void OnUpdateMeasureMode(CCmdUI* pCmdUI);
+    void OnMeasureClear();
+    void OnUpdateMeasureClear(CCmdUI* pCmdUI);
+    void OnLengthArea();
+    void OnDistanceBetweenPoints();
+    void OnHeightOfObject();
+    void OnGenerateGrid();
+    void OnUpdateRuleD(CCmdUI* pCmdUI);
+    void OnBuffer();
+    void OnSplit();
+    void OnMerge();
+    void OnDelete();
+    void OnUpdateDelete(CCmdUI* pCmdUI);
+    void OnMove();
+    void OnUpdateMove(CCmdUI* pCmdUI);
+    void OnRelocatePoint();
+    void OnReverseLine();
+    void OnUpdateReverseLine(CCmdUI* pCmdUI);
+    void OnLineOffset();
+    void OnUpdateLineOffset(CCmdUI* pCmdUI);
+    void OnCopyToUdf();
+    void OnUpdateCopyToUdf(CCmdUI* pCmdUI);
+    void OnCopyToCad();
+    void OnUpdateCopyToCad(CCmdUI* pCmdUI);
+    void OnLoggedItems(UINT id);
+    void OnFind();
+    void OnMapLayers();
+    void OnShowLegend();
+    void OnUpdateShowLegend(CCmdUI* pCmdUI);
+    void OnSkyPlot();
+    void OnFeatureCodes();
+    void OnMifExport();
+    void OnUpdateHasLoggedPoints(CCmdUI* pCmdUI);
+    void OnUserCommand(UINT id);
+
     CRect m_ClientRect;
     CRect m_StatusRect;
     int m_nPanelState = 0;
@@ -98,9 +144,17 @@ public:
     std::unique_ptr<CGPSData> m_pLastGps;
     CViewPanel m_Panel;
     int m_nSavedLogWith = 1;
+    // Copy to UDF Feature asks before copying more than 10 points until switched off.
+    bool m_bConfirmCopy = true;
 
 private:
     bool RulePEnabled() const;
+    bool RuleDEnabled() const;
+    bool RuleGEnabled() const;
+    bool ChooseSubject(class CUdfFeatureRecord*& feature, class CBasemapElement*& element, class CVectorLayer*& layer);
+    void MoveBasemapPoint();
+    bool GetOffsetSource(class CPolyline& line);
+    bool ConfirmCopyCount(int points);
     bool ManualPositionCheck();
     void LogBySource();
     DECLARE_MESSAGE_MAP()

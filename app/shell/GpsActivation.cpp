@@ -157,6 +157,12 @@ bool ShellGpsEmulating()
     return app && app->m_GpsEngine.m_bEmulate;
 }
 
+bool ShellGpsHasReceiver()
+{
+    COrvaFieldApp* app = GetOrvaApp();
+    return app && app->m_GpsEngine.GetReceiver() != nullptr;
+}
+
 bool ShellGpsRawLogging()
 {
     COrvaFieldApp* app = GetOrvaApp();

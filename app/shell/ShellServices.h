@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class CPolyline;
+
 class CWnd;
 class CGPSReceiver;
 class CDataLog;
@@ -76,6 +78,77 @@ struct CShellServices
     std::function<bool()> mapCanZoomPrevious;
     // Makes the map window of the view's panel (null: the panel shows no map).
     std::function<CWnd*(CWnd* parent, UINT id)> createMapControl;
+
+    // Dialogs of other parts of the program opened by the view's Tool, Edit and View commands
+    // (none installed: the command does nothing).
+    // The navigation dialogs: the Navigate dialog and, after OK, the navigation display of the
+    // chosen target, reopened until the user cancels.
+    std::function<void(class CMapControl* map)> navigate;
+    std::function<void()> showGpsDialog;
+    // The Laser Configuration dialog; IDOK when it was closed with OK.
+    std::function<int()> showLaserConfig;
+    std::function<void()> showLengthArea;
+    std::function<void()> showDistanceBetweenPoints;
+    std::function<void()> showHeightOfObject;
+    std::function<void(CWnd* parent)> showGridLayout;
+    std::function<void(class CUdfFeatureRecord* feature, class CBasemapElement* element, class CVectorLayer* layer)>
+        showCreateBuffer;
+    std::function<void(class CUdfFeatureRecord* feature, class CBasemapElement* element, class CVectorLayer* layer,
+                       class CMapControl* map)>
+        showSplitFeature;
+    std::function<void(class CUdfFeatureRecord* feature, class CBasemapElement* element, class CVectorLayer* layer,
+                       class CMapControl* map)>
+        showMergeFeatures;
+    // The Logged items dialog in points (false) or features (true) mode.
+    std::function<void(bool features)> showLoggedItems;
+    // The Find dialog; in picking mode its OK gives the feature chosen (else null).
+    std::function<class CUdfFeatureRecord*(bool picking)> showFind;
+    // The Map Layers dialog: false when nothing changed; flags of what to refresh.
+    struct CMapLayersResult
+    {
+        bool reinitExtents = false, redraw = false, redrawBasemap = false, layersAddedOrRemoved = false;
+        // 0 stay, 1 the chosen basemap element, 2 the redlining extents, 3 everything
+        int zoomTo = 0;
+    };
+    std::function<bool(CMapLayersResult& result)> showMapLayers;
+    // The Legend Help dialog: returns whether to open the map layers; dontShowAgain set by its box.
+    std::function<bool(bool& dontShowAgain)> showLegendHelp;
+    // Whether the active basemap layer has an enabled theme with its legend flag (false without one),
+    // and whether there is an active layer.
+    std::function<bool(bool& legendFlag)> activeLayerThemeEnabled;
+    std::function<bool()> hasActiveLayer;
+    std::function<void()> showSkyPlot;
+    // The Edit Feature Codes dialog: true when it changed the library; themeChanged for themes.
+    std::function<bool(bool& themeChanged)> showFeatureCodes;
+    std::function<void()> showMifExport;
+    // The Line Offset dialog: distance and side (0 left, 1 right, 2 both); false when cancelled.
+    std::function<bool(double& distance, int& side)> askLineOffset;
+    // The Edit Object dialog offered a redlining polyline before it is copied (true on OK with the
+    // generalised line).
+    std::function<bool(CPolyline& line)> generaliseLine;
+    // The relocate dialogs (manual, GPS) and the Point Select dialog that picks the point.
+    std::function<class CUdfPointRecord*(const CString& title, class CUdfFeatureRecord* preselected)> selectPoint;
+    std::function<void(class CUdfPointRecord* point, double lat, double lon)> relocateManual;
+    std::function<void(class CUdfPointRecord* point)> relocateByGps;
+    // Relocates the point with the laser; true when the run succeeded.
+    std::function<bool(class CUdfPointRecord* point)> relocateByLaser;
+    // The Point Select dialog picking a destination (grid position); false when cancelled. page and
+    // stylus are the dialog's opening page and stylus option, updated on OK.
+    std::function<bool(double& x, double& y, int& page, int& stylus)> selectDestination;
+    // The Move Basemap Point dialog; true on OK.
+    std::function<bool(double x, double y, int vertex, class CBasemapElement* element, class CVectorLayer* layer)>
+        moveBasemapPoint;
+    // The basemap's selection: element, its layer and vertex (false without one).
+    std::function<bool(class CBasemapElement*& element, class CVectorLayer*& layer, int& vertex)> basemapSelection;
+    std::function<void()> clearBasemapSelection;
+    // Deletes a basemap element through its layer (with the layer's undo).
+    std::function<bool(class CBasemapElement* element, class CVectorLayer* layer)> deleteBasemapElement;
+    // The CAD element factories of the map control (null when none could be built).
+    std::function<class CCADElement*(class CUdfFeatureRecord* feature)> createCadPolyline;
+    std::function<class CCADElement*(double x, double y)> createCadPoint;
+    std::function<class CCADElement*(class CBasemapElement* element, class CVectorLayer* layer)> createCadBlock;
+    // Raises "OnUserCommand" with the command id in every resident script.
+    std::function<void(UINT id)> fireUserCommand;
 };
 
 // The process-wide hooks of the shell.

@@ -1,0 +1,257 @@
+// The view's Tool, Edit and View commands driven as the menu sends them: deleting and reversing
+// the highlighted feature, line offsets of a redlining polyline, copying redlining objects into
+// the project with the point-count confirmation, the buffer refusal without area codes, the
+// scripts' user commands, and the menu positions the menu updaters rely on.
+#include "ShellTestUtil.h"
+
+#include "coordsys/GeodeticTransform.h"
+#include "foundation/MessageDialogs.h"
+#include "mapcontrol/CMapControl.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "res/FoundationRes.h"
+#include "shell/CModeBar.h"
+
+#include "core/Collections.h"
+#include "geometry/CPolyline.h"
+#include "ui/Dialog.h"
+#include "ui/Menu.h"
+
+namespace
+{
+// Answers every message box from now on (replacing the answer given before).
+void Answer(int result, int* count = nullptr, CString* text = nullptr, bool tick = false)
+{
+    CTestDriver::Reset();
+    CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                          [=](CWnd* w)
+                          {
+                              if (count)
+                                  ++*count;
+                              auto* box = dynamic_cast<CMessageBoxDlg*>(w);
+                              if (box && text)
+                                  *text = box->m_strText;
+                              if (box && tick)
+                                  box->m_nCheck = 1;
+                              if (auto* d = dynamic_cast<CDialog*>(w))
+                                  d->EndDialog(result);
+                          },
+                          -1);
+}
+
+class ViewCommands : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        StartFrame();
+        ASSERT_TRUE(NewProject(L"commands.udf"));
+        doc = app->GetActiveDoc();
+        app->m_AskForAttributes = false;
+        app->m_AskForPointName = false;
+        app->SetStylusMode(4);
+        View()->LayoutPanel(1);
+        map = View()->GetMap();
+        ASSERT_NE(map, nullptr);
+    }
+    void TearDown() override
+    {
+        CTestDriver::Reset();
+        ShellServices().askLineOffset = nullptr;
+        ShellServices().showFeatureCodes = nullptr;
+        ShellServices().fireUserCommand = nullptr;
+        ShellFixture::TearDown();
+    }
+    void Command(UINT id) { View()->SendMessage(WM_COMMAND, id, 0); }
+    // A line feature through geographic points (x longitude, y latitude, radians).
+    CUdfFeatureRecord* LogLine(std::initializer_list<CPoint2D> points)
+    {
+        CPolyline line;
+        for (const CPoint2D& p : points)
+            line.AddPoint(p);
+        CStringArray names, values;
+        names.Add(L"Name");
+        values.Add(L"Fence");
+        EXPECT_TRUE(app->CopyToUdfFeature(L"Fence", line, 0, names, values));
+        CUdfFeatureRecord* last = nullptr;
+        for (auto& entry : doc->m_Features)
+            last = entry.second;
+        // The map takes the new feature in at its next paint, before anything is tapped.
+        CTestDriver::DispatchPending();
+        map->UpdateWindow();
+        return last;
+    }
+    // A redlining polyline of n points 10 m apart (grid), selected.
+    void SelectRedliningLine(int n)
+    {
+        double x0 = 0, y0 = 0, h = 0;
+        ASSERT_TRUE(LatLonToGrid(0.8, 0.09, 0, x0, y0, h, false));
+        CPolyline line;
+        for (int i = 0; i < n; ++i)
+            line.AddPoint(x0 + 10.0 * i, y0 + (i % 2) * 10.0);
+        app->m_RedlineLayer.Clear();
+        const int id = app->m_RedlineLayer.AppendObject(line, 255, 2);
+        ASSERT_GE(id, 0);
+        app->m_RedlineLayer.GetElement(static_cast<uint16_t>(id))->SetAttribute(L"Owner", L"City");
+        ASSERT_TRUE(app->SelectCadObjectAt(x0, y0, 1.0));
+        ASSERT_EQ(View()->GetSelectionKind(), 4);
+    }
+    COrvaFieldDoc* doc = nullptr;
+    CMapControl* map = nullptr;
+};
+} // namespace
+
+TEST_F(ViewCommands, DeleteAsksAndRemovesTheHighlightedFeature)
+{
+    CUdfFeatureRecord* f = LogLine({{0.16, 0.8}, {0.1601, 0.8}, {0.1602, 0.8001}});
+    ASSERT_NE(f, nullptr);
+    const std::uint32_t id = f->GetId();
+    ASSERT_TRUE(map->HighlightFeature(f));
+    ASSERT_EQ(View()->GetSelectionKind(), 1);
+    int asked = 0;
+    CString text;
+    Answer(IDNO, &asked, &text);
+    Command(ID_DELETE);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(text, CString(L"Are you sure you want to\n delete this object?"));
+    EXPECT_NE(doc->FindFeature(id), nullptr);
+    Answer(IDYES, &asked);
+    Command(ID_DELETE);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(doc->FindFeature(id), nullptr);
+}
+
+TEST_F(ViewCommands, ReverseLineTurnsTheHighlightedLineAround)
+{
+    CUdfFeatureRecord* f = LogLine({{0.16, 0.8}, {0.1601, 0.8}, {0.1602, 0.8001}});
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(map->HighlightFeature(f));
+    Command(ID_REVERSE_LINE);
+    ASSERT_EQ(f->m_Points.GetCount(), 3);
+    EXPECT_DOUBLE_EQ(f->m_Points.GetHead()->m_dLongitude, 0.1602);
+    EXPECT_DOUBLE_EQ(f->m_Points.GetTail()->m_dLongitude, 0.16);
+}
+
+TEST_F(ViewCommands, LineOffsetDrawsEachSideAsANewRedliningObject)
+{
+    struct Case
+    {
+        double distance;
+        int side;
+        int answer;
+        int expectedNew;
+        int expectedAsks;
+    } cases[] = {
+        {0.0005, 2, IDYES, 0, 0}, // below a millimetre: nothing
+        {-3.0, 2, IDYES, 2, 0},   // the distance counts by its size, both sides
+        {4.0, 1, IDYES, 1, 0},    // the right side alone
+        {20.0, 0, IDNO, 0, 1},    // longer than a segment: asked, declined
+        {20.0, 0, IDYES, 1, 1},   // asked, accepted
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "distance " << c.distance << " side " << c.side);
+        SelectRedliningLine(4);
+        const int before = app->m_RedlineLayer.GetNextID();
+        ShellServices().askLineOffset = [&](double& distance, int& side)
+        {
+            distance = c.distance;
+            side = c.side;
+            return true;
+        };
+        int asked = 0;
+        Answer(c.answer, &asked);
+        Command(ID_LINE_OFFSET);
+        EXPECT_EQ(asked, c.expectedAsks);
+        EXPECT_EQ(app->m_RedlineLayer.GetNextID() - before, c.expectedNew);
+    }
+}
+
+TEST_F(ViewCommands, CopyToUdfConfirmsLongObjectsUntilToldNotTo)
+{
+    int asked = 0;
+    // Ten points: copied without a question.
+    SelectRedliningLine(10);
+    CString text;
+    Answer(IDYES, &asked, &text);
+    const size_t before = doc->m_Features.size();
+    Command(ID_COPY_TO_UDF);
+    EXPECT_EQ(asked, 0) << text.GetString();
+    ASSERT_EQ(doc->m_Features.size(), before + 1);
+    const CUdfFeatureRecord* copied = doc->m_Features.rbegin()->second;
+    EXPECT_EQ(copied->m_strName, CString(L"FromCosmetic"));
+    EXPECT_EQ(copied->m_Points.GetCount(), 10);
+    EXPECT_EQ(copied->m_nKind, UDF_KIND_LINE);
+    ASSERT_NE(copied->FindAttribute(L"Owner"), nullptr);
+    EXPECT_EQ(copied->FindAttribute(L"Owner")->m_strValue, CString(L"City"));
+
+    // Eleven: asked; "No" copies nothing; the ticked box stops the question for the session.
+    SelectRedliningLine(11);
+    Answer(IDNO, &asked, &text);
+    Command(ID_COPY_TO_UDF);
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(text.Find(L"You are about to copy 11 data points to UDF format."), -1);
+    EXPECT_EQ(doc->m_Features.size(), before + 1);
+    Answer(IDYES, &asked, nullptr, true);
+    Command(ID_COPY_TO_UDF);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(doc->m_Features.size(), before + 2);
+    Command(ID_COPY_TO_UDF);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(doc->m_Features.size(), before + 3);
+}
+
+TEST_F(ViewCommands, BufferWithoutAreaCodesOpensTheFeatureCodes)
+{
+    GetProjectApp().m_Features.DeleteAll();
+    int codes = 0;
+    ShellServices().showFeatureCodes = [&](bool&)
+    {
+        ++codes;
+        return false;
+    };
+    CString text;
+    Answer(IDOK, nullptr, &text);
+    Command(ID_BUFFER);
+    EXPECT_EQ(text, CString(L"Cannot create buffer. Reason: No AREA feature codes have been defined."));
+    EXPECT_EQ(codes, 1);
+}
+
+TEST_F(ViewCommands, UserCommandsOfScriptsReachTheScripts)
+{
+    std::vector<UINT> fired;
+    ShellServices().fireUserCommand = [&](UINT id) { fired.push_back(id); };
+    Command(32936);
+    Command(32956);
+    EXPECT_EQ(fired, (std::vector<UINT>{32936, 32956}));
+}
+
+TEST_F(ViewCommands, MenuPositionsTheUpdatersRelyOn)
+{
+    HMENU menu = app->GetModeBar()->GetMenu();
+    ASSERT_NE(menu, nullptr);
+    auto text = [](HMENU m, int pos)
+    {
+        wchar_t buffer[128] = {};
+        ::GetMenuString(m, static_cast<UINT>(pos), buffer, 128, MF_BYPOSITION);
+        return CString(buffer);
+    };
+    const struct
+    {
+        int top, second;
+        const wchar_t* name;
+    } positions[] = {
+        {0, 5, L"&More"},         {1, 0, L"&Stylus Use"},  {1, 7, L"&Line Editing"},
+        {1, 9, L"Lo&gged Data"},  {2, 4, L"More &Zoom Selections"}, {3, 3, L"Log by Interval"},
+        {3, 7, L"Log With"},      {4, 4, L"&Measure Tool"}, {4, 5, L"M&easurements"},
+    };
+    for (const auto& p : positions)
+    {
+        HMENU top = ::GetSubMenu(menu, p.top);
+        ASSERT_NE(top, nullptr) << p.top;
+        EXPECT_EQ(text(top, p.second), CString(p.name)) << p.top << "/" << p.second;
+        EXPECT_NE(::GetSubMenu(top, p.second), nullptr) << p.top << "/" << p.second;
+    }
+}
