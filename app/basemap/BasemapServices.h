@@ -9,6 +9,9 @@
 #include "core/WinTypes.h"
 #include "ui/WndTypes.h"
 
+#include <cstdint>
+#include <vector>
+
 class CBasemapFile;
 class CCoordSysRef;
 class CFont;
@@ -18,6 +21,38 @@ class CVectorLayer;
 // The part of a layer's thematic classification that the layer itself uses: its enabled flag,
 // the profile defaults, and the deep copy of the layer settings. The theme classes of the basemap
 // user interface implement it.
+// What a basemap configuration file keeps of a layer's theme: its values and its classes.
+struct CLayerThemeClassData
+{
+    double low = 0.0;
+    double high = 0.0;
+    CString text;
+    COLORREF color = 0;
+    uint16_t size = 0;
+    uint16_t style = 0;
+};
+struct CLayerThemeData
+{
+    bool recompute = false;
+    CString field;
+    int featureKind = 0;
+    int valueKind = 0;
+    COLORREF rgbStart = 0;
+    COLORREF rgbEnd = 0;
+    bool rgbSet = false;
+    bool rgbRamp = false;
+    int sizeStart = 0;
+    int sizeEnd = 0;
+    int style = 37;
+    bool sizeUse = false;
+    int classBreaks = 0;
+    double minRange = 0.0;
+    double maxRange = 0.0;
+    bool partMat = false;
+    bool manualRange = false;
+    std::vector<CLayerThemeClassData> classes;
+};
+
 class CLayerTheme
 {
 public:
@@ -26,11 +61,29 @@ public:
     // Disabling resets the theme to its defaults.
     virtual void SetEnabled(bool enabled) { m_bEnabled = enabled; }
     virtual void ReadProfile() {}
-    virtual void CopyFrom(const CLayerTheme& other) { m_bEnabled = other.IsEnabled(); }
+    virtual void CopyFrom(const CLayerTheme& other)
+    {
+        m_bEnabled = other.IsEnabled();
+        other.GetConfigData(m_Data);
+    }
+    // The values the basemap configuration file writes and reads; ResetConfig restores the
+    // defaults and deletes the classes.
+    virtual void GetConfigData(CLayerThemeData& data) const { data = m_Data; }
+    virtual void SetConfigData(const CLayerThemeData& data) { m_Data = data; }
+    virtual void ResetConfig() { m_Data = CLayerThemeData(); }
+    // While the basemap loads the layer with the theme enabled: the theme takes the layer's file
+    // name, recomputes its classes when its recompute flag is set, and is applied to the elements.
+    virtual void ApplyAtLoad(CVectorLayer&) {}
+    // When the layers are reloaded: applied again when the theme's re-apply flag is set.
+    virtual void ReapplyIfFlagged(CVectorLayer&) {}
 
 private:
     bool m_bEnabled = false;
+    CLayerThemeData m_Data;
 };
+
+// Clears the application basemap's undo record when it names the layer.
+void NotifyBasemapLayerUnload(CVectorLayer* layer);
 
 class CBasemapServices
 {
@@ -65,7 +118,7 @@ public:
     // A new theme for a layer (the caller owns it).
     virtual CLayerTheme* CreateTheme() { return new CLayerTheme; }
     // Called while a layer unloads: the basemap clears its undo record when it belongs to it.
-    virtual void OnLayerUnload(CVectorLayer*) {}
+    virtual void OnLayerUnload(CVectorLayer* layer) { NotifyBasemapLayerUnload(layer); }
     // Draws the layer's preview (CLayerPreview of the basemap user interface) and stores it in its
     // layer information file; false when no preview was made.
     virtual bool MakeLayerPreview(CVectorLayer&) { return false; }

@@ -25,6 +25,7 @@ class CDC;
 class CFeatureFilter;
 class CFont;
 class CLayerFindResult;
+class CPolyline;
 class CTransformer;
 
 // The elements of a layer by number: slot i holds element i + 1, or null after an edit deleted it.
@@ -224,6 +225,26 @@ public:
                            double maxY);
 
     bool FindRecords(const CFeatureFilter& filter, CLayerFindResult& result);
+
+    // Editing of shapefile layers (CVectorLayerEdit.cpp): every edit is written to the shapefile
+    // at once, mirrored on the elements, and recorded in the application basemap's undo record
+    // (except a split). Coordinates and offsets are map units. Each answers false, with nothing
+    // changed, when the layer is not a shapefile layer, the number is 0, there is no shapefile or
+    // no such element, or the shapefile library refuses.
+    bool DeleteElement(uint32_t number);
+    bool DeletePoint(uint32_t number, uint32_t vertex);
+    bool SplitElement(uint32_t number, uint32_t vertex);
+    bool CopyElement(uint32_t number, double dx, double dy);
+    bool MoveElement(uint32_t number, double dx, double dy);
+    bool MovePoint(uint32_t number, uint32_t vertex, double dx, double dy);
+    bool InsertPoint(uint32_t number, uint32_t vertex, double x, double y);
+    bool UndeleteElement(CBasemapElement* element, uint32_t number);
+    // A new area feature from a polyline in the file's units, with the attribute values of
+    // feature templateNumber; the element is scaled to map units like every other.
+    bool AppendElement(uint32_t templateNumber, const CPolyline& polyline);
+    bool Compact();
+    // Appends an element in memory only; it takes the next number.
+    bool AddElement(CBasemapElement* element, bool convert);
 
     HANDLE m_Heap = nullptr;
     CBasemapAttrTable* m_AttrTable = nullptr;

@@ -2,6 +2,7 @@
 #include "res/BasemapRes.h"
 #include "res/OrvaResources.h"
 
+#include "ui/ControlDefs.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Wnd.h"
 
@@ -31,9 +32,25 @@ DialogTemplate UdfDisplayOptionsTemplate()
     };
     return t;
 }
+
+// The Basemap Feature Attributes dialog: one report list without a header below the command bar.
+DialogTemplate FeatureAttributesTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Basemap Feature Attributes";
+    t.cx = 150;
+    t.cy = 110;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {
+        {IDC_BM_FEATURE_LIST, WC_LISTVIEW, L"", 2, 16, 146, 92,
+         WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_NOCOLUMNHEADER, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterBasemapDialogs()
 {
     RegisterDialogTemplate(IDD_UDF_DISPLAY_OPTIONS, UdfDisplayOptionsTemplate());
+    RegisterDialogTemplate(IDD_BM_FEATURE_ATTRIBUTES, FeatureAttributesTemplate());
 }

@@ -21,10 +21,42 @@ const ORVA_STRING_ENTRY kBasemapStrings[] = {
                          L"not be used.  Other BLI "
                          L"files may be invalid also.\nRemove these files for correct operation.\n"},
 };
+
+// The basemap object, its selection, editing and configuration files.
+const ORVA_STRING_ENTRY kBasemapObjectStrings[] = {
+    {IDS_BM_OPEN_ERRORS, L"Errors encountered while opening the basemap layer files.\nFiles may be missing, may be "
+                         L"unusable versions, or may have other errors."},
+    {IDS_BM_COL_NAME, L"Name"},
+    {IDS_BM_COL_VALUE, L"Value"},
+    {IDS_BM_CONFIG_CANNOT_READ, L"Cannot read basemap configuration file "},
+    {IDS_BM_CONFIG_WRONG_VERSION, L".  Wrong version number."},
+    {IDS_BM_CONFIG_READ_FAILED, L"Could not read the basemap configuration file: '%s'."},
+    {IDS_BM_CONFIG_SAVE_FAILED, L"Could not save the basemap configuration file: '%s'."},
+    {IDS_BM_CONFIRM_MODIFY, L"Are you certain you want to modify the basemap file "},
+    {IDS_BM_ATTR_WRITE_FAILED, L"Attribute update to attribute file failed.  Is the file read-only?"},
+    {IDS_BM_COMPACT_NOT_NEEDED,
+     L"This basemap does not need to be compacted as a result of editing in this session. Although, it may require "
+     L"compacting from editing in previous sessions. Do you want to run compact operation anyway?"},
+    {IDS_BM_COMPACT_SLOW, L"Compacting a shapefile might take some time depending on the number of elements in the "
+                          L"file. Do you want to start compating now?"},
+    {IDS_BM_UNDO_FAILED, L"Error occured while undoing last operation."},
+    {IDS_BM_UNDO_DELETE_VERTEX, L"Undo Delete Vertex"},
+    {IDS_BM_UNDO_INSERT_VERTEX, L"Undo Insert Vertex"},
+    {IDS_BM_UNDO_DELETE_FEATURE, L"Undo Delete Feature"},
+    {IDS_BM_UNDO_MOVE_VERTEX, L"Undo Move Vertex"},
+    {IDS_BM_UNDO_MOVE_FEATURE, L"Undo Move Feature"},
+    {IDS_BM_UNDO_NEW_FEATURE, L"Undo New Feature"},
+    {IDS_BM_UNDO_SPLIT, L"Undo Split At Vertex"},
+    {IDS_BM_UNDO_MERGE, L"Undo Merge Features"},
+    {IDS_BM_CANNOT_MOVE, L"Cannot move points of this type of basemap."},
+    {IDS_BM_FILE_NOT_FOUND, L"File not found:\n\n%s"},
+};
 } // namespace
 
 void RegisterBasemapStrings()
 {
     AfxRegisterStringTable(OrvaResourceModule(), kBasemapStrings,
                            sizeof kBasemapStrings / sizeof kBasemapStrings[0]);
+    AfxRegisterStringTable(OrvaResourceModule(), kBasemapObjectStrings,
+                           sizeof kBasemapObjectStrings / sizeof kBasemapObjectStrings[0]);
 }

@@ -1,0 +1,273 @@
+// The application's vector basemap: the ordered layer list (head drawn first), the summary of what
+// is loaded, the active layer, the selection and its pick grid, the "BMap" settings, the undo record
+// of the last edit, and the drawing thread that draws every shown layer into an off-screen picture
+// for one map window (the draw target).
+//
+// Threads. Everything runs on the user-interface thread except the drawing thread's pass. The pass
+// reads the layer list and the layers without a lock, so every operation that changes layers
+// (loading, unloading, removing, clearing, editing, hint 3) stops the thread first. What the two
+// threads share is guarded:
+// - the view of a pass (the target's rectangle and transformer, the map mode, the active layer and
+//   the pick-all flag) is taken on the user-interface thread when a pass is requested and handed
+//   to the thread under m_ViewLock;
+// - the pass draws into a picture of its own; at each progress step and at the end of a pass it
+//   publishes a copy under m_PictureLock, and GetPicture gives the user-interface thread the last
+//   published copy, so the map never combines pixels being drawn or a pass mixed with an
+//   abandoned one;
+// - the pick grid is filled and read under m_PickLock;
+// - labels are read through the attribute table's ReadLabelValue, which takes the table's lock.
+#pragma once
+
+#include "basemap/CBasemapUndoRecord.h"
+
+#include "foundation/CBroadcastListener.h"
+
+#include "core/CString.h"
+#include "core/WinTypes.h"
+#include "geometry/CBoundingBox.h"
+#include "geometry/CPoint2D.h"
+#include "geometry/draw/CTransformer.h"
+#include "ui/Gdi.h"
+#include "ui/Rect.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CBasemapElement;
+class CBasemapFeatureDlg;
+class CVectorLayer;
+class CWinThread;
+class CWnd;
+
+// Update hints the basemap raises and hears.
+#define BM_HINT_SETTINGS_APPLIED 3
+#define BM_HINT_GPS_STOPPED 14
+#define BM_HINT_REDRAW_MAP 18
+#define BM_HINT_BASEMAP_DRAWN 20
+#define BM_HINT_LAYER_CHANGED 22
+
+class CBasemap : public CBroadcastListener
+{
+public:
+    CBasemap();
+    CBasemap(const CBasemap&) = delete;
+    CBasemap& operator=(const CBasemap&) = delete;
+    ~CBasemap() override;
+
+    // The application's basemap: the first one constructed (until it is destroyed), or the one set.
+    static CBasemap* GetApp();
+    static void SetApp(CBasemap* basemap);
+
+    void OnUpdate(UINT hint, LPARAM data) override { OnBroadcast(hint, data); }
+    void OnBroadcast(UINT hint, LPARAM data);
+
+    // Settings ("BMap").
+    void ReadSettings();
+    void WriteSettings();
+    void SetLabelFontSize(int size);
+
+    // Layer list.
+    CVectorLayer* NewLayer();
+    void RemoveLayer(CVectorLayer* layer);
+    void RemoveAllLayers();
+    void ClearLayers();
+    void SortLayers();
+    bool SwapLayerOrder(CVectorLayer* a, CVectorLayer* b);
+    bool HasLayerFile(const CString& path) const;
+    void HideAllLayers();
+    void StashLayers();
+    void MergeStashedLayers();
+    CVectorLayer* GetActiveLayer() const { return m_ActiveLayer; }
+    bool IsVisible() const { return m_Visible; }
+    void SetVisible(bool flag) { m_Visible = flag; }
+    void Hide();
+    int GetLayerIndex(const CVectorLayer* layer) const;
+    CVectorLayer* GetLayerAt(int index) const;
+    const std::vector<CVectorLayer*>& GetLayers() const { return m_Layers; }
+
+    // Loading.
+    // 0 loaded, 1 cancelled, 2 failed.
+    int LoadLayer(CVectorLayer* layer);
+    bool LoadMarkedLayers();
+    void LoadLayers(CVectorLayer* layer);
+    bool LoadLayerAndCount(CVectorLayer* layer);
+    bool UnloadLayer(CVectorLayer* layer);
+    bool MarkLayersToLoad();
+    bool ReloadLayers();
+    void RefreshLayerState();
+    void ComputeExtents();
+    const CBoundingBox& GetExtents() const { return m_Extents; }
+
+    // Active layer and panels.
+    void SetActiveLayer(CVectorLayer* layer, bool offerHelp);
+    bool IsAttributePanelAvailable() const;
+    void ShowAttributeWindow();
+    void UpdatePanels(bool layout, bool redraw, bool closeFeatureDlg, bool notify);
+    bool IsShownIn(bool navigation, bool intervalLog, bool force) const;
+    bool SaveConfigFile(const CString& name);
+
+    // Undo of the last edit.
+    void SetUndoRecord(const CBasemapUndoRecord& record);
+    void ClearUndo();
+    void ClearUndoForLayer(const CVectorLayer* layer);
+    CBasemapUndoRecord& GetUndoRecord() { return m_UndoRecord; }
+    bool Undo() { return m_UndoRecord.Undo(*this); }
+
+    // Drawing thread.
+    bool StartDrawThread(CWnd* window);
+    CWnd* StopDrawThread();
+    // Takes the draw target's current view and signals a pass.
+    void RequestDraw();
+    void SetDrawTarget(CWnd* window, bool allowRestart);
+    bool IsDrawTarget(const CWnd* window) const { return window == m_DrawTarget; }
+    bool RestartDrawing(CWnd* window);
+    bool IsDrawing() const { return m_Drawing.load(); }
+    bool IsThreadRunning() const { return m_Thread != nullptr; }
+    void CreateOffscreen(CDC* dc, int minWidth = 0, int minHeight = 0);
+    void DeleteOffscreen();
+    // The last published picture of the thread (user-interface thread), or null before any.
+    CDC* GetPicture();
+    int GetScreenWidth() const { return m_ScreenWidth; }
+    int GetScreenHeight() const { return m_ScreenHeight; }
+    static UINT DrawThreadProc(LPVOID basemap);
+    void DrawAllLayers();
+    // One element with its layer's style; the number of device points drawn.
+    int32_t DrawLayerElement(CDC* dc, const CTransformer& transformer, CVectorLayer* layer, CBasemapElement* element,
+                             POINT* points, uint32_t capacity, CBrush* layerBrush, CPen* layerPen,
+                             bool layerStyleSelected, bool themed, double scale);
+
+    // One whole pass into a DC on the calling thread (what the thread draws for that view).
+    struct PassView
+    {
+        CRect rect;
+        CTransformer transformer;
+        int mapMode = 0;
+        CVectorLayer* activeLayer = nullptr;
+        bool pickAllLayers = false;
+        bool progressive = false;
+        int progressInterval = 5;
+        CFont* mapFont = nullptr;
+        bool valid = false;
+    };
+    PassView CurrentView(CWnd* target) const;
+    // Draws a pass; false when it was stopped or restarted (abandoned).
+    bool DrawPass(CDC* dc, int width, int height, const PassView& view, bool onThread);
+
+    // Selection and picking.
+    void InitPickGrid(const CRect& rect);
+    void AddToPickGrid(uint32_t number, const POINT* points, uint32_t count, int layerIndex);
+    void FreePickGrid();
+    void PickAt(int x, int y, const CTransformer& transformer);
+    void SelectAt(const CPoint& point, const CTransformer& transformer);
+    bool SetSelection(CBasemapElement* element, CVectorLayer* layer, int vertexIndex);
+    void ClearSelection();
+    bool ShowSelectedAttributes(CBasemapElement* element);
+    bool MoveSelectedPoint(const CPoint2D& position);
+    bool MoveSelectedElement(const CPoint2D& position);
+    bool GetSelectedPointPosition(CPoint2D& out) const;
+    void DrawSelection(CDC* dc, const CTransformer& transformer, const CRect& client);
+    // The grid's entries of a cell (4), for tests and tools.
+    bool GetPickCell(int x, int y, uint32_t out[4]) const;
+
+    // Fields (named as the program's other parts know them).
+    std::vector<CVectorLayer*> m_Layers;
+    bool m_InfoBoxShown = false;
+    CRect m_InfoBoxRect;
+    std::atomic<bool> m_Drawing{false};
+    CBasemapElement* m_SelElement = nullptr;
+    CVectorLayer* m_SelLayer = nullptr;
+    CPoint2D m_SelVertex;
+    int32_t m_SelVertexIndex = 0;
+    CDC m_OffscreenDC;
+    bool m_PickAllLayers = false;
+    bool m_AutoPreview = true;
+    bool m_AssignCoordSys = false;
+    int32_t m_DefaultUnits = 7;
+    CBasemapUndoRecord m_UndoRecord;
+    std::vector<CVectorLayer*> m_Stash;
+    int32_t m_LayerCount = 0;
+    int32_t m_LoadedCount = 0;
+    int32_t m_TotalElements = 0;
+    int32_t m_TotalPoints = 0;
+    CBoundingBox m_Extents;
+    bool m_AnyLoaded = false;
+    bool m_Visible = true;
+    bool m_AnyShown = false;
+    bool m_ShowOnNavigation = true;
+    bool m_ShowInIntervalLog = true;
+    bool m_Progressive = true;
+    int32_t m_ProgressInterval = 5;
+    bool m_ShowArea = false;
+    bool m_ShowLength = false;
+    bool m_ZoomOnInfoBox = false;
+    CVectorLayer* m_ActiveLayer = nullptr;
+
+    // Pick grid.
+    bool m_PickGridValid = false;
+    std::vector<uint32_t> m_PickGrid;
+    CRect m_PickGridRect;
+    int32_t m_PickGridCols = 0;
+    int32_t m_PickGridRows = 0;
+    int32_t m_PickGridCapacity = 0;
+    int32_t m_PickIndex = 0;
+    uint32_t m_PickCandidates[6] = {0, 0, 0, 0, 0, 0};
+    int32_t m_PickCell = -1;
+
+    COLORREF m_SelectionColor = 255;
+    CWnd* m_DrawTarget = nullptr;
+    bool m_RestartAllowed = false;
+    CWinThread* m_Thread = nullptr;
+    HANDLE m_DrawEvent = nullptr;
+    HANDLE m_StopEvent = nullptr;
+    HANDLE m_DoneEvent = nullptr;
+    int32_t m_MaxElementPoints = 0;
+    CFont* m_FeatureTextFont = nullptr;
+    std::unique_ptr<CBasemapFeatureDlg> m_FeatureDlg;
+    CPoint m_LastPick{-1, -1};
+    CFont* m_LabelFont = nullptr;
+    int32_t m_LabelFontSize = 12;
+    CBitmap m_OffscreenBitmap;
+    CBitmap* m_OldBitmap = nullptr;
+    int32_t m_ScreenWidth = 0;
+    int32_t m_ScreenHeight = 0;
+
+    // Counts of the thread's messages (for diagnostics): progress and completions posted.
+    std::atomic<int> m_ProgressPosted{0};
+    std::atomic<int> m_CompletionsPosted{0};
+    // Stops asked of a running thread.
+    std::atomic<int> m_StopRequests{0};
+
+private:
+    void DrawLabel(CDC* dc, const CTransformer& transformer, CVectorLayer* layer, CBasemapElement* element,
+                   const POINT* points, int32_t count);
+    void PublishPicture();
+    // Device points of an element without a device context into the buffer (grown as needed).
+    uint32_t ElementDevicePoints(CBasemapElement* e, const CTransformer& transformer, std::vector<POINT>& buffer);
+    void DeleteLayer(CVectorLayer* layer);
+    void ForgetLayer(const CVectorLayer* layer);
+
+    // The view handed to the thread with the draw request.
+    mutable std::mutex m_ViewLock;
+    PassView m_PendingView;
+    // The published copy of the thread's picture.
+    std::mutex m_PictureLock;
+    std::vector<DWORD> m_PublishedBits;
+    int m_PublishedWidth = 0;
+    int m_PublishedHeight = 0;
+    uint64_t m_PublishedGeneration = 0;
+    // The user-interface thread's copy that GetPicture gives.
+    CDC m_PictureDC;
+    CBitmap m_PictureBitmap;
+    CBitmap* m_PictureOldBitmap = nullptr;
+    int m_PictureWidth = 0;
+    int m_PictureHeight = 0;
+    uint64_t m_PictureGeneration = 0;
+    // Guards the pick grid between the thread and picks.
+    mutable std::mutex m_PickLock;
+    // The pass's stop and restart flags.
+    bool m_StopFlag = false;
+    bool m_RestartFlag = false;
+};

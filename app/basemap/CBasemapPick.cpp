@@ -1,0 +1,536 @@
+// Basemap picking and selection: the pick grid the drawing pass fills (8 x 8 pixel cells of four
+// element keys), the ring search with its preference for areas that contain the tap, cycling
+// through the candidates of one cell, the selection, moving the selected vertex or element, and
+// drawing the selection with its info box.
+#include "basemap/CBasemap.h"
+
+#include "basemap/BasemapHost.h"
+#include "basemap/CBasemapAttrTable.h"
+#include "basemap/CBasemapElement.h"
+#include "basemap/CBasemapFeatureDlg.h"
+#include "basemap/CVectorLayer.h"
+
+#include "foundation/FileHelpers.h"
+#include "foundation/Formatting.h"
+#include "foundation/MessageDialogs.h"
+#include "foundation/NumberHelpers.h"
+#include "res/BasemapRes.h"
+
+#include "ui/Wnd.h"
+
+#include <algorithm>
+#include <cmath>
+
+void CBasemap::InitPickGrid(const CRect& rect)
+{
+    std::lock_guard<std::mutex> lock(m_PickLock);
+    m_PickGridRect = rect;
+    m_PickGridCols = (rect.right - rect.left + 1) / 8 + 1;
+    m_PickGridRows = (rect.bottom - rect.top + 1) / 8 + 1;
+    const int32_t needed = m_PickGridCols * m_PickGridRows * 4;
+    if (m_PickGrid.empty() || needed > m_PickGridCapacity)
+    {
+        m_PickGrid.assign(static_cast<size_t>(needed), 0u);
+        m_PickGridCapacity = needed;
+    }
+    m_PickGridValid = false;
+}
+
+void CBasemap::FreePickGrid()
+{
+    std::lock_guard<std::mutex> lock(m_PickLock);
+    m_PickGrid.clear();
+    m_PickGrid.shrink_to_fit();
+    m_PickGridCapacity = 0;
+    m_PickGridValid = false;
+}
+
+void CBasemap::AddToPickGrid(uint32_t number, const POINT* points, uint32_t count, int layerIndex)
+{
+    std::lock_guard<std::mutex> lock(m_PickLock);
+    if (m_PickGrid.empty())
+        return;
+    if (!m_PickGridValid)
+    {
+        m_PickGridValid = true;
+        std::fill(m_PickGrid.begin(), m_PickGrid.end(), 0u);
+    }
+    const uint32_t key = (static_cast<uint32_t>(layerIndex) << 24) | (number & 0xFFFFFFu);
+    const CRect& r = m_PickGridRect;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const int x = points[i].x, y = points[i].y;
+        if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+            continue;
+        const size_t cell = static_cast<size_t>(((y - r.top) >> 3) * m_PickGridCols + ((x - r.left) >> 3));
+        uint32_t* entries = &m_PickGrid[cell * 4];
+        for (int k = 0; k < 4; ++k)
+        {
+            if (entries[k] == key)
+                break;
+            if (entries[k] == 0)
+            {
+                entries[k] = key;
+                break;
+            }
+        }
+    }
+}
+
+bool CBasemap::GetPickCell(int x, int y, uint32_t out[4]) const
+{
+    std::lock_guard<std::mutex> lock(m_PickLock);
+    const CRect& r = m_PickGridRect;
+    if (m_PickGrid.empty() || !m_PickGridValid || x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+        return false;
+    const size_t cell = static_cast<size_t>(((y - r.top) >> 3) * m_PickGridCols + ((x - r.left) >> 3));
+    for (int k = 0; k < 4; ++k)
+        out[k] = m_PickGrid[cell * 4 + static_cast<size_t>(k)];
+    return true;
+}
+
+uint32_t CBasemap::ElementDevicePoints(CBasemapElement* e, const CTransformer& transformer,
+                                       std::vector<POINT>& buffer)
+{
+    const uint32_t n = e->GetPointCount();
+    const size_t wanted = n > 20 ? n + 128 : 148;
+    // Clipping may add points: three per vertex covers every clipped outline.
+    if (buffer.size() < std::max<size_t>(wanted, static_cast<size_t>(n) * 3 + 16))
+        buffer.resize(std::max<size_t>(wanted, static_cast<size_t>(n) * 3 + 16));
+    return e->Draw(nullptr, &transformer, buffer.data(), static_cast<uint32_t>(buffer.size()), 0);
+}
+
+void CBasemap::ClearSelection()
+{
+    m_SelElement = nullptr;
+    m_SelLayer = nullptr;
+    m_PickIndex = 0;
+    m_PickCell = -1;
+    for (uint32_t& c : m_PickCandidates)
+        c = 0;
+}
+
+void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
+{
+    if (!m_AnyLoaded || !m_AnyShown)
+        return;
+    uint32_t candidates[6] = {0, 0, 0, 0, 0, 0};
+    int32_t entry = -1;
+    bool cycle = false;
+    {
+        std::lock_guard<std::mutex> lock(m_PickLock);
+        if (!m_PickGridValid || m_PickGrid.empty())
+        {
+            m_SelElement = nullptr;
+            m_SelLayer = nullptr;
+            return;
+        }
+        const CRect r = m_PickGridRect;
+        const int col = (x - r.left) >> 3;
+        const int row = (y - r.top) >> 3;
+        entry = 4 * (row * m_PickGridCols + col);
+        if (entry == m_PickCell)
+        {
+            cycle = true;
+        }
+        else
+        {
+            int held = 0;
+            for (int ring = 0; ring < 40 && held < 6; ++ring)
+            {
+                for (int dc = -ring; dc <= ring && held < 6; ++dc)
+                {
+                    for (int dr = -ring; dr <= ring && held < 6; ++dr)
+                    {
+                        if (std::abs(dc) != ring && std::abs(dr) != ring)
+                            continue;
+                        const int c = col + dc, rr = row + dr;
+                        if (c < 0 || rr < 0 || c >= m_PickGridCols || rr >= m_PickGridRows)
+                            continue;
+                        const uint32_t* entries = &m_PickGrid[static_cast<size_t>(4 * (rr * m_PickGridCols + c))];
+                        for (int k = 0; k < 4 && held < 6; ++k)
+                        {
+                            if (entries[k] == 0)
+                                break;
+                            if (std::find(candidates, candidates + held, entries[k]) == candidates + held)
+                                candidates[held++] = entries[k];
+                        }
+                    }
+                }
+            }
+        }
+    }
+    auto layerOf = [this](uint32_t key) -> CVectorLayer*
+    { return m_PickAllLayers ? GetLayerAt(static_cast<int>(key >> 24)) : m_ActiveLayer; };
+    std::vector<POINT> buffer;
+    if (!cycle)
+    {
+        m_PickIndex = -1;
+        std::copy(candidates, candidates + 6, m_PickCandidates);
+        // An area that contains the tap comes first.
+        for (int i = 0; i < 6 && m_PickCandidates[i]; ++i)
+        {
+            CVectorLayer* layer = layerOf(m_PickCandidates[i]);
+            CBasemapElement* e = layer ? layer->GetElement(m_PickCandidates[i] & 0xFFFFFFu) : nullptr;
+            if (!e || e->GetKind() < BM_KIND_REGION)
+                continue;
+            const uint32_t n = ElementDevicePoints(e, transformer, buffer);
+            if (n >= 3 && PointInPolygonInt(buffer.data(), static_cast<int>(n), x, y))
+            {
+                const uint32_t key = m_PickCandidates[i];
+                for (int k = i; k > 0; --k)
+                    m_PickCandidates[k] = m_PickCandidates[k - 1];
+                m_PickCandidates[0] = key;
+                break;
+            }
+        }
+    }
+    m_PickCell = entry;
+    ++m_PickIndex;
+    if (m_PickIndex >= 6 || m_PickIndex < 0 || m_PickCandidates[m_PickIndex] == 0)
+        m_PickIndex = 0;
+    const uint32_t key = m_PickCandidates[m_PickIndex];
+    CVectorLayer* layer = layerOf(key);
+    m_SelLayer = m_PickAllLayers ? layer : m_ActiveLayer;
+    CBasemapElement* e = layer && (key & 0xFFFFFFu) ? layer->GetElement(key & 0xFFFFFFu) : nullptr;
+    m_SelElement = e;
+    if (!e)
+        return;
+    const bool table = m_ActiveLayer && m_ActiveLayer->m_AttrTable;
+    const bool popup = table && m_ActiveLayer->m_ShowPopup;
+    if (m_PickAllLayers)
+        m_LastPick = CPoint(x, y);
+    else if (m_ShowArea || m_ShowLength)
+    {
+        if (e->HasMeasures() || popup)
+            m_LastPick = CPoint(x, y);
+    }
+    else if (popup)
+        m_LastPick = CPoint(x, y);
+    if (!m_PickAllLayers && table && !m_ActiveLayer->m_ShowPopup)
+        ShowSelectedAttributes(nullptr);
+    const uint32_t n = ElementDevicePoints(e, transformer, buffer);
+    int best = -1;
+    int bestDistance = 0;
+    for (uint32_t i = 0; i < n && i < e->GetPointCount(); ++i)
+    {
+        const double dx = buffer[i].x - x, dy = buffer[i].y - y;
+        const int d = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+        if (best < 0 || d < bestDistance)
+        {
+            best = static_cast<int>(i);
+            bestDistance = d;
+        }
+    }
+    if (best >= 0)
+    {
+        m_SelVertexIndex = best;
+        CBasemapVertex v;
+        e->GetPoint(static_cast<uint32_t>(best), v);
+        m_SelVertex = v.m_Point;
+    }
+}
+
+void CBasemap::SelectAt(const CPoint& point, const CTransformer& transformer)
+{
+    if (m_InfoBoxShown && m_InfoBoxRect.PtInRect(point))
+    {
+        if (m_ZoomOnInfoBox && m_SelElement)
+            BasemapHost().ZoomToElement(m_DrawTarget, m_SelElement, 0.5);
+        if (!m_PickAllLayers)
+        {
+            ShowSelectedAttributes(nullptr);
+            return;
+        }
+        CBasemapElement* element = m_SelElement;
+        CVectorLayer* layer = m_SelLayer;
+        SetActiveLayer(layer, false);
+        m_PickAllLayers = false;
+        UpdatePanels(true, true, true, true);
+        SetSelection(element, layer, 0);
+        return;
+    }
+    PickAt(point.x, point.y, transformer);
+}
+
+bool CBasemap::SetSelection(CBasemapElement* element, CVectorLayer* layer, int vertexIndex)
+{
+    if (!element)
+        return false;
+    m_SelElement = element;
+    m_SelLayer = layer;
+    m_SelVertexIndex = vertexIndex;
+    CBasemapVertex v;
+    element->GetPoint(static_cast<uint32_t>(vertexIndex), v);
+    m_SelVertex = v.m_Point;
+    ShowSelectedAttributes(element);
+    return true;
+}
+
+bool CBasemap::ShowSelectedAttributes(CBasemapElement* element)
+{
+    if (!m_ActiveLayer || !m_ActiveLayer->m_AttrTable || !m_ActiveLayer->m_ShowAttr)
+        return false;
+    CBasemapElement* e = element ? element : m_SelElement;
+    if (!e)
+        return false;
+    if (!m_ActiveLayer->m_AttrTable->LoadRecord(e->GetNumber()))
+        return false;
+    CBasemapHost& host = BasemapHost();
+    bool docked = false;
+    int h = 0, w = 0;
+    host.GetAttrWindow(docked, h, w);
+    if (!docked && m_FeatureDlg)
+        m_FeatureDlg->Show();
+    host.UpdateAll(BM_HINT_LAYER_CHANGED, reinterpret_cast<LPARAM>(m_ActiveLayer));
+    return true;
+}
+
+// The move is reported as it went: false when the layer refused it, with the selection unchanged.
+bool CBasemap::MoveSelectedPoint(const CPoint2D& position)
+{
+    if (!m_SelElement || !m_SelLayer)
+        return false;
+    if (!m_SelLayer->IsEditable())
+    {
+        ShowMessageId(IDS_BM_CANNOT_MOVE, 0);
+        return false;
+    }
+    const double dx = position.x - m_SelVertex.x, dy = position.y - m_SelVertex.y;
+    const CPoint2D before = m_SelVertex;
+    if (!m_SelLayer->MovePoint(m_SelElement->GetNumber(), static_cast<uint32_t>(m_SelVertexIndex), dx, dy))
+    {
+        m_SelVertex = before;
+        return false;
+    }
+    m_SelVertex = position;
+    return true;
+}
+
+bool CBasemap::MoveSelectedElement(const CPoint2D& position)
+{
+    if (!m_SelElement || !m_SelLayer)
+        return false;
+    if (!m_SelLayer->IsEditable())
+    {
+        ShowMessageId(IDS_BM_CANNOT_MOVE, 0);
+        return false;
+    }
+    const double dx = position.x - m_SelVertex.x, dy = position.y - m_SelVertex.y;
+    if (!m_SelLayer->MoveElement(m_SelElement->GetNumber(), dx, dy))
+        return false;
+    m_SelVertex = position;
+    return true;
+}
+
+bool CBasemap::GetSelectedPointPosition(CPoint2D& out) const
+{
+    const int mode = BasemapHost().GetMapMode();
+    if (!m_AnyShown || !m_SelElement || (mode != 1 && mode != 6))
+        return false;
+    out = m_SelVertex;
+    return true;
+}
+
+void CBasemap::DrawSelection(CDC* dc, const CTransformer& transformer, const CRect& client)
+{
+    const int mode = BasemapHost().GetMapMode();
+    if (!dc || !m_AnyShown || !m_SelElement || (mode != 1 && mode != 2 && mode != 6))
+        return;
+    const bool editing = mode == 6;
+    CVectorLayer* layer = m_PickAllLayers ? m_SelLayer : m_ActiveLayer;
+    if (!layer || (m_DrawTarget && !m_DrawTarget->m_hWnd))
+        return;
+    CBasemapElement* e = m_SelElement;
+    const CPoint2D a = transformer.DeviceToWorld(client.left, client.top);
+    const CPoint2D b = transformer.DeviceToWorld(client.right, client.bottom);
+    const CBoundingBox world(std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y));
+    CBoundingBox box;
+    if (e->KeepsExtents() && !e->GetExtents(box).Intersects(world))
+        return;
+    CPen outer(PS_SOLID, editing ? 3 : 6, m_SelectionColor);
+    CPen inner(PS_SOLID, editing ? 1 : 2, editing ? RGB(255, 255, 0) : RGB(255, 255, 255));
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    const int kind = e->GetKind();
+    uint32_t parameter = 0xFFFFFFFFu;
+    const bool unthemedShp = layer->GetFileType() == BM_FILE_SHP && !layer->IsThemeEnabled();
+    if (kind == BM_KIND_POINT || kind == BM_KIND_MULTIPOINT || kind == BM_KIND_GROUP)
+        parameter = (static_cast<uint32_t>(layer->m_SymbolStyle) << 16) + layer->m_SymbolSize;
+    else if (kind == BM_KIND_STYLED_POINT)
+    {
+        if (layer->IsThemeEnabled() || (!unthemedShp && !layer->m_SymbolOverride))
+            parameter = (static_cast<uint32_t>(e->GetSymbolCode()) << 16) + e->GetSymbolSize();
+        else
+            parameter = (static_cast<uint32_t>(layer->m_SymbolStyle) << 16) + layer->m_SymbolSize;
+    }
+    const uint32_t parts = e->GetPartCount();
+    std::vector<uint32_t> partCounts(parts * 2 + 64, 0u);
+    const uint32_t capacity = std::max<uint32_t>(e->GetPointCount(), 4) * 3 + 128;
+    std::vector<POINT> buffer(capacity);
+    const uint32_t value = parameter == 0xFFFFFFFFu ? 0 : parameter;
+    CPen* oldPen = dc->SelectObject(&outer);
+    if (kind <= BM_KIND_STYLED_POINT)
+    {
+        e->Draw(dc, &transformer, buffer.data(), capacity, value);
+        dc->SelectObject(&inner);
+        e->Draw(dc, &transformer, buffer.data(), capacity, value);
+    }
+    else
+    {
+        e->DrawClipped(dc, &transformer, buffer.data(), capacity, value, value, world, false, partCounts.data());
+        dc->SelectObject(&inner);
+        e->DrawClipped(dc, &transformer, buffer.data(), capacity, value, value, world, true, partCounts.data());
+    }
+    if (kind >= BM_KIND_LINE)
+    {
+        const CPoint sel = transformer.WorldToDevice(m_SelVertex);
+        if (editing)
+        {
+            dc->SelectStockObject(BLACK_PEN);
+            dc->SelectStockObject(WHITE_BRUSH);
+            for (uint32_t i = 0; i < e->GetPointCount(); ++i)
+            {
+                CBasemapVertex v;
+                e->GetPoint(i, v);
+                const CPoint p = transformer.WorldToDevice(v.m_Point);
+                dc->Rectangle(p.x - 4, p.y - 4, p.x + 5, p.y + 5);
+            }
+            dc->Ellipse(sel.x - 7, sel.y - 7, sel.x + 7, sel.y + 7);
+            dc->SelectStockObject(BLACK_BRUSH);
+            dc->Ellipse(sel.x - 5, sel.y - 5, sel.x + 5, sel.y + 5);
+        }
+        else
+        {
+            dc->SelectObject(&outer);
+            dc->SelectStockObject(NULL_BRUSH);
+            dc->Ellipse(sel.x - 5, sel.y - 5, sel.x + 5, sel.y + 5);
+        }
+    }
+    dc->SelectObject(oldPen);
+    if (oldBrush)
+        dc->SelectObject(oldBrush);
+    // The label again, in the selection colour.
+    if (layer->m_ShowLabel && layer->m_AttrTable)
+    {
+        CString text;
+        if (layer->m_AttrTable->FormatValue(text, e->GetNumber(), layer->m_LabelField))
+        {
+            text.TrimRight();
+            const uint32_t n = e->Draw(nullptr, &transformer, buffer.data(), capacity, value);
+            if (!text.IsEmpty() && n > 0)
+            {
+                const COLORREF oldColour = dc->SetTextColor(m_SelectionColor);
+                CFont* oldFont = layer->m_LabelFont ? dc->SelectObject(layer->m_LabelFont) : nullptr;
+                const CSize size = dc->GetTextExtent(text);
+                int left = buffer[0].x + layer->m_SymbolSize / 2 + 2, top = buffer[0].y;
+                if (layer->m_LabelCenter && e->KeepsExtents())
+                {
+                    const CPoint c = transformer.WorldToDevice(e->GetExtents(box).GetCenter());
+                    left = c.x - size.cx / 2;
+                    top = c.y;
+                }
+                CRect r(left, top, left + size.cx, top + size.cy);
+                dc->SetBkMode(OPAQUE);
+                dc->DrawText(text, &r, 0x928);
+                dc->SetBkMode(TRANSPARENT);
+                if (oldFont)
+                    dc->SelectObject(oldFont);
+                dc->SetTextColor(oldColour);
+            }
+        }
+    }
+    // The info box.
+    const bool measures = (m_ShowArea || m_ShowLength) && e->HasMeasures();
+    CString attrLine;
+    bool hasAttrLine = false;
+    if (!m_PickAllLayers)
+    {
+        if (layer->m_ShowPopup && layer->m_AttrTable)
+        {
+            CString v;
+            if (layer->m_AttrTable->FormatValue(v, e->GetNumber(), layer->m_LabelField))
+            {
+                v.Trim();
+                if (!v.IsEmpty())
+                {
+                    attrLine = v;
+                    hasAttrLine = true;
+                }
+            }
+        }
+    }
+    else
+    {
+        attrLine = layer->m_FileName;
+        hasAttrLine = true;
+    }
+    if ((!measures && !hasAttrLine && !m_PickAllLayers) || !client.PtInRect(m_LastPick))
+    {
+        dc->SetBkMode(oldMode);
+        return;
+    }
+    CString lines[3];
+    int used = 0;
+    CString text = attrLine;
+    if (hasAttrLine)
+        lines[used++] = attrLine;
+    if (m_ShowLength && measures)
+    {
+        const CString l = FormatDistance(e->GetLength(), 2, false);
+        text += text.IsEmpty() ? l : CString(L"\n") + l;
+        lines[used++] = l;
+    }
+    if (m_ShowArea && measures)
+    {
+        const CString l = FormatArea(e->GetArea(), 2, false);
+        text += text.IsEmpty() ? l : CString(L"\n") + l;
+        lines[used++] = l;
+    }
+    if (text.IsEmpty() && hasAttrLine)
+        text = L"  ";
+    CFont* oldFont = m_LabelFont ? dc->SelectObject(m_LabelFont) : nullptr;
+    int width = 0;
+    int lineHeight = dc->GetTextExtent(CString(L"Ag")).cy;
+    int nonEmpty = 0;
+    for (int i = 0; i < used; ++i)
+    {
+        if (lines[i].IsEmpty())
+            continue;
+        ++nonEmpty;
+        width = std::max(width, static_cast<int>(dc->GetTextExtent(lines[i]).cx));
+    }
+    if (nonEmpty == 0)
+        nonEmpty = 1;
+    width += 3;
+    const int height = nonEmpty * lineHeight + 1;
+    CRect r(m_LastPick.x, m_LastPick.y, m_LastPick.x + width, m_LastPick.y + height);
+    r.InflateRect(3, 2);
+    r.OffsetRect(3, -r.Height());
+    if (r.right > client.right)
+        r.OffsetRect(-(r.right - client.right), 0);
+    if (r.top < client.top)
+        r.OffsetRect(0, client.top - r.top);
+    if (r.left < client.left)
+        r.left = client.left;
+    if (r.top < client.top)
+        r.top = client.top;
+    CGdiObject* p0 = dc->SelectStockObject(BLACK_PEN);
+    CGdiObject* b0 = dc->SelectStockObject(LTGRAY_BRUSH);
+    dc->Rectangle(&r);
+    m_InfoBoxRect = r;
+    CRect textRect = r;
+    textRect.OffsetRect(3, 2);
+    const COLORREF oldColour = dc->SetTextColor(m_SelectionColor);
+    dc->DrawText(text, &textRect, DT_NOPREFIX | DT_EXTERNALLEADING);
+    dc->SetTextColor(oldColour);
+    if (p0)
+        dc->SelectObject(p0);
+    if (b0)
+        dc->SelectObject(b0);
+    if (oldFont)
+        dc->SelectObject(oldFont);
+    dc->SetBkMode(oldMode);
+    m_LastPick = CPoint(-1, -1);
+    m_InfoBoxShown = true;
+}

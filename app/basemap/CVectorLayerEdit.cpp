@@ -1,0 +1,363 @@
+// Editing of shapefile layers: every edit is written to the shapefile through the shape library at
+// once and mirrored on the layer's elements, and (except a split) recorded in the application
+// basemap's undo record. The drawing thread reads the layer without a lock, so each edit stops it
+// first and lets the map window restart it afterwards.
+#include "basemap/CVectorLayer.h"
+
+#include "basemap/CBasemap.h"
+#include "basemap/CBasemapUndoRecord.h"
+#include "basemap/CShpBasemapFile.h"
+
+#include "foundation/FileHelpers.h"
+#include "foundation/MessageDialogs.h"
+#include "res/BasemapRes.h"
+#include "shape/CShapeCoordRecord.h"
+#include "shape/CShapefileObject.h"
+
+#include "ui/WinApp.h"
+
+namespace
+{
+// Stops the application basemap's drawing thread for the time of an edit.
+class CEditScope
+{
+public:
+    explicit CEditScope(CVectorLayer& layer) : m_Layer(layer)
+    {
+        m_Basemap = CBasemap::GetApp();
+        if (m_Basemap && m_Basemap->IsThreadRunning())
+        {
+            m_Target = m_Basemap->StopDrawThread();
+            m_Restart = true;
+        }
+    }
+    ~CEditScope()
+    {
+        CVectorLayer::SetCurrentHeap(nullptr);
+        if (m_Restart)
+            m_Basemap->SetDrawTarget(m_Target, true);
+    }
+    void Heap() { CVectorLayer::SetCurrentHeap(m_Layer.m_Heap); }
+    CBasemap* Basemap() const { return m_Basemap; }
+
+private:
+    CVectorLayer& m_Layer;
+    CBasemap* m_Basemap = nullptr;
+    CWnd* m_Target = nullptr;
+    bool m_Restart = false;
+};
+
+CShapefileObject* ShapefileOf(const CVectorLayer& layer)
+{
+    auto* table = dynamic_cast<CShpAttrTable*>(layer.m_AttrTable);
+    return table ? table->GetShapefile() : nullptr;
+}
+
+void Flush(CShapefileObject* shp)
+{
+    shp->Flush();
+    shp->FlushDB();
+}
+
+void Record(CVectorLayer* layer, CBasemap* basemap, int kind, uint32_t number, uint32_t vertex, double x, double y,
+            CBasemapElement* saved = nullptr, const CStringArray* values = nullptr)
+{
+    if (!basemap)
+        return;
+    CBasemapUndoRecord record;
+    record.m_Layer = layer;
+    record.m_Kind = kind;
+    record.m_Number = number;
+    record.m_Vertex = vertex;
+    record.m_X = x;
+    record.m_Y = y;
+    if (values)
+        record.m_Values.Copy(*values);
+    record.CaptureSelection(*basemap);
+    // The basemap keeps a copy of its own; this record's element pointer is only borrowed.
+    record.m_Saved = saved;
+    basemap->SetUndoRecord(record);
+    record.m_Saved = nullptr;
+}
+
+void AfterShapeChange(CVectorLayer* layer, CBasemapElement* e, CBasemap* basemap)
+{
+    layer->IndexEditedElement(e);
+    if (basemap)
+        basemap->ComputeExtents();
+}
+} // namespace
+
+bool CVectorLayer::MoveElement(uint32_t number, double dx, double dy)
+{
+    CShapefileObject* shp = ShapefileOf(*this);
+    CBasemapElement* e = GetElement(number);
+    if (!IsShapefile() || number == 0 || !shp || !e || m_UnitsFactor < 1e-9)
+        return false;
+    CEditScope scope(*this);
+    if (!shp->MoveElement(number - 1, dx / m_UnitsFactor, dy / m_UnitsFactor))
+        return false;
+    Flush(shp);
+    e->Move(dx, dy);
+    AfterShapeChange(this, e, scope.Basemap());
+    Record(this, scope.Basemap(), BM_UNDO_MOVE_FEATURE, number, 0, dx, dy);
+    return true;
+}
+
+bool CVectorLayer::MovePoint(uint32_t number, uint32_t vertex, double dx, double dy)
+{
+    CShapefileObject* shp = ShapefileOf(*this);
+    CBasemapElement* e = GetElement(number);
+    if (!IsShapefile() || number == 0 || !shp || !e || m_UnitsFactor < 1e-9)
+        return false;
+    CEditScope scope(*this);
+    // The library places the point at a position: the offset is added to the point as the file
+    // holds it.
+    CShapeCoordRecord record;
+    double x = 0, y = 0;
+    if (!shp->ReadElement(number - 1, record) || !record.GetPoint(vertex, x, y))
+        return false;
+    if (!shp->MovePoint(number - 1, vertex, x + dx / m_UnitsFactor, y + dy / m_UnitsFactor))
+        return false;
+    Flush(shp);
+    CBasemapVertex v;
+    e->GetPoint(vertex, v);
+    v.m_Point.x += dx;
+    v.m_Point.y += dy;
+    e->SetPoint(vertex, v);
+    AfterShapeChange(this, e, scope.Basemap());
+    Record(this, scope.Basemap(), BM_UNDO_MOVE_VERTEX, number, vertex, dx, dy);
+    return true;
+}
+
+bool CVectorLayer::InsertPoint(uint32_t number, uint32_t vertex, double x, double y)
+{
+    CShapefileObject* shp = ShapefileOf(*this);
+    CBasemapElement* e = GetElement(number);
+    if (!IsShapefile() || number == 0 || !shp || !e || m_UnitsFactor < 1e-9)
+        return false;
+    CEditScope scope(*this);
+    if (!shp->InsertPoint(number - 1, vertex, x / m_UnitsFactor, y / m_UnitsFactor))
+        return false;
+    scope.Heap();
+    Flush(shp);
+    e->InsertPoint(vertex, CBasemapVertex(x, y));
+    m_Elements.ClearAt(number);
+    UpdateExtentsAfterRemoval(e);
+    AddElement(e, false);
+    if (scope.Basemap())
+        scope.Basemap()->ComputeExtents();
+    Record(this, scope.Basemap(), BM_UNDO_INSERT_VERTEX, e->GetNumber(), vertex, 0, 0);
+    return true;
+}
+
+bool CVectorLayer::DeletePoint(uint32_t number, uint32_t vertex)
+{
+    CShapefileObject* shp = ShapefileOf(*this);
+    CBasemapElement* e = GetElement(number);
+    if (!IsShapefile() || number == 0 || !shp || !e)
+        return false;
+    if (e->GetPointCount() <= 2)
+        return DeleteElement(number);
+    if (vertex >= e->GetPointCount())
+        return false;
+    CEditScope scope(*this);
+    // A refused deletion leaves the element as the file still has it.
+    if (!shp->DeletePoint(number - 1, vertex))
+        return false;
+    scope.Heap();
+    Flush(shp);
+    CBasemapVertex v;
+    e->GetPoint(vertex, v);
+    e->DeletePoint(vertex);
+    AfterShapeChange(this, e, scope.Basemap());
+    Record(this, scope.Basemap(), BM_UNDO_DELETE_VERTEX, number, vertex, v.m_Point.x, v.m_Point.y);
+    return true;
+}
+
+bool CVectorLayer::DeleteElement(uint32_t number)
+{
+    CShapefileObject* shp = ShapefileOf(*this);
+    CBasemapElement* e = GetElement(number);
+    if (!IsShapefile() || number == 0 || !shp || !e)
+        return false;
+    CEditScope scope(*this);
+    CStringArray values;
+    if (shp->HasDatabase())
+        shp->ReadDBRecord(number - 1, values);
+    scope.Heap();
+    if (!shp->MarkAsDeleted(number - 1))
+        return false;
+    Flush(shp);
+    m_Elements.ClearAt(number);
+    UpdateExtentsAfterRemoval(e);
+    if (CBasemap* basemap = scope.Basemap())
+    {
+        // The selection must not keep the element whose slot is now empty.
+        if (basemap->m_SelElement == e)
+            basemap->m_SelElement = nullptr;
+        basemap->ComputeExtents();
+    }
+    Record(this, scope.Basemap(), BM_UNDO_DELETE_FEATURE, number, 0, 0, 0, e, &values);
+    return true;
+}
+
+bool CVectorLayer::UndeleteElement(CBasemapElement* element, uint32_t number)
+{
+    CShapefileObject* shp = ShapefileOf(*this);
+    if (!IsShapefile() || number == 0 || !shp || !element || number > m_Elements.GetCount())
+        return false;
+    CEditScope scope(*this);
+    if (!shp->Undelete(number - 1))
+        return false;
+    shp->Flush();
+    element->SetNumber(number);
+    m_Elements.SetAt(number, element);
+    IndexEditedElement(element);
+    if (scope.Basemap())
+        scope.Basemap()->ComputeExtents();
+    return true;
+}
+
+bool CVectorLayer::SplitElement(uint32_t number, uint32_t vertex)
+{
+    CShapefileObject* shp = ShapefileOf(*this);
+    CBasemapElement* e = GetElement(number);
+    if (!IsShapefile() || number == 0 || !shp || !e)
+        return false;
+    const uint32_t n = e->GetPointCount();
+    if (vertex == 0 || n < 3 || vertex >= n - 1 || m_UnitsFactor < 1e-9)
+        return false;
+    CEditScope scope(*this);
+    if (!shp->SplitElement(number - 1, vertex))
+        return false;
+    scope.Heap();
+    Flush(shp);
+    CBasemapElement* copy = e->Clone();
+    for (uint32_t i = n - 1; i > vertex; --i)
+        e->DeletePoint(i);
+    IndexEditedElement(e);
+    if (copy)
+    {
+        for (uint32_t i = 0; i < vertex; ++i)
+            copy->DeletePoint(0);
+        AddElement(copy, false);
+    }
+    return true;
+}
+
+bool CVectorLayer::CopyElement(uint32_t number, double dx, double dy)
+{
+    CShapefileObject* shp = ShapefileOf(*this);
+    CBasemapElement* e = GetElement(number);
+    if (!IsShapefile() || number == 0 || !shp || !e || m_UnitsFactor < 1e-9)
+        return false;
+    CEditScope scope(*this);
+    CShapeCoordRecord record;
+    if (!shp->ReadElement(number - 1, record))
+        return false;
+    scope.Heap();
+    record.Move(dx / m_UnitsFactor, dy / m_UnitsFactor);
+    if (!shp->AppendElement(record))
+        return false;
+    if (shp->HasDatabase())
+    {
+        CStringArray values;
+        shp->ReadDBRecord(number - 1, values);
+        shp->AppendDBRecord(values);
+    }
+    Flush(shp);
+    CBasemapElement* copy = e->Clone();
+    if (!copy)
+        return false;
+    copy->Move(dx, dy);
+    AddElement(copy, false);
+    if (scope.Basemap())
+        scope.Basemap()->ComputeExtents();
+    Record(this, scope.Basemap(), BM_UNDO_NEW_FEATURE, copy->GetNumber(), 0, 0, 0);
+    return true;
+}
+
+bool CVectorLayer::AppendElement(uint32_t templateNumber, const CPolyline& polyline)
+{
+    CShapefileObject* shp = ShapefileOf(*this);
+    if (!IsShapefile() || !shp)
+        return false;
+    CEditScope scope(*this);
+    scope.Heap();
+    CShapeCoordRecord record(polyline, true);
+    if (!shp->AppendElement(record))
+        return false;
+    if (shp->HasDatabase())
+    {
+        CStringArray values;
+        if (templateNumber == 0 || !shp->ReadDBRecord(templateNumber - 1, values))
+        {
+            values.RemoveAll();
+            CStringArray names;
+            shp->GetDBFieldNames(names);
+            for (int i = 0; i < names.GetSize(); ++i)
+                values.Add(CString());
+        }
+        shp->AppendDBRecord(values);
+    }
+    Flush(shp);
+    auto* region = new CBasemapRegion;
+    region->SetFromPolyline(polyline);
+    // The polyline is in the file's units; the element holds map units like every other.
+    if (m_UnitsFactor != 1.0)
+        region->Scale(m_UnitsFactor);
+    AddElement(region, false);
+    if (scope.Basemap())
+        scope.Basemap()->ComputeExtents();
+    Record(this, scope.Basemap(), BM_UNDO_NEW_FEATURE, region->GetNumber(), 0, 0, 0);
+    return true;
+}
+
+bool CVectorLayer::AddElement(CBasemapElement* element, bool convert)
+{
+    if (!element)
+        return false;
+    element->SetNumber(m_Elements.Add(element));
+    m_ElementCount = static_cast<int32_t>(m_Elements.GetCount());
+    const uint32_t n = element->GetPointCount();
+    m_PointCount += static_cast<int32_t>(n);
+    m_MaxPoints = std::max<int32_t>(m_MaxPoints, static_cast<int32_t>(n));
+    if (!element->IsSupported())
+        ++m_UnsupportedCount;
+    CBoundingBox box;
+    if (convert)
+    {
+        if (m_IsLatLon)
+        {
+            if (!element->ConvertLatLonToGrid())
+            {
+                CString text;
+                text.Format(LoadResString(IDS_BM_LATLON_FAILED), m_FileName.GetString());
+                ShowMessage(text, 0);
+                return false;
+            }
+            m_Extents.Include(element->GetExtents(box));
+        }
+        else if (m_UnitsFactor != 1.0)
+        {
+            element->Scale(m_UnitsFactor);
+            m_Extents.Include(element->GetExtents(box));
+        }
+    }
+    IndexEditedElement(element);
+    return true;
+}
+
+bool CVectorLayer::Compact()
+{
+    CShapefileObject* shp = ShapefileOf(*this);
+    if (!IsShapefile() || !IsEditable() || !shp)
+        return false;
+    if (!shp->DoesNeedCompact() && ShowMessageId(IDS_BM_COMPACT_NOT_NEEDED, 36) == IDNO)
+        return true;
+    if (shp->GetNumElements() > 250 && ShowMessageId(IDS_BM_COMPACT_SLOW, 36) == IDNO)
+        return true;
+    CWaitCursor wait;
+    return shp->Compact();
+}
