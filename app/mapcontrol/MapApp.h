@@ -312,6 +312,9 @@ struct CMapApp
     std::function<bool(CCADElement* element)> editCadObject;
     // Whether a fix's DOP values are acceptable (default: every fix is).
     std::function<bool(double hdop, double pdop)> isDopAcceptable;
+    // The Select Line dialog with the caption; true on OK with the end points it has and their
+    // number (0 to 2).
+    std::function<bool(const CString& caption, CGeoPosition& first, CGeoPosition& second, int& ends)> chooseLine;
     // The raster rendering thread is busy (the Zoom Window tracker then does nothing).
     std::function<bool()> isRasterRendering;
     // Runs the Saved Map Views dialog with the current view (geographic) for its Add button;

@@ -110,6 +110,102 @@ DialogTemplate RedlineOptionsTemplate()
     return t;
 }
 
+const DWORD kRadioFirst = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON;
+const DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
+const DWORD kCombo = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+const DWORD kGroup = WS_VISIBLE | BS_GROUPBOX;
+
+DialogTemplate MapGridTemplate()
+{
+    DialogTemplate t = Base(L"Map Grid Options", 160, 180);
+    t.items = {{IDC_GRID_TABS, WC_TABCONTROL, L"", 2, 18, 156, 158, WS_VISIBLE | WS_TABSTOP, 0}};
+    return t;
+}
+
+DialogTemplate GridPage()
+{
+    DialogTemplate t;
+    t.style = WS_CHILD | DS_SETFONT;
+    t.cx = 150;
+    t.cy = 140;
+    return t;
+}
+
+DialogTemplate GridStyleTemplate()
+{
+    DialogTemplate t = GridPage();
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Color", 6, 8, 50, 10, kLabel, 0},
+        {IDC_GRID_COLOR, WC_BUTTON, L"", 70, 6, 40, 14, kButton | BS_OWNERDRAW, 0},
+        {IDC_STATIC, WC_STATIC, L"Linewidth", 6, 28, 50, 10, kLabel, 0},
+        {IDC_GRID_WIDTH, WC_COMBOBOX, L"", 70, 26, 40, 80, kCombo, 0},
+        {IDC_GRID_POINTS, WC_BUTTON, L"Points", 6, 48, 60, 10, kRadioFirst, 0},
+        {IDC_GRID_LINES, WC_BUTTON, L"Lines", 6, 84, 60, 10, kRadio, 0},
+        {IDC_STATIC, WC_STATIC, L"Point Size", 16, 64, 50, 10, kLabel, 0},
+        {IDC_GRID_POINT_SIZE, WC_COMBOBOX, L"", 70, 62, 40, 90, kCombo | WS_GROUP, 0},
+        {IDC_GRID_HORIZONTAL, WC_BUTTON, L"Horizontal", 16, 100, 70, 10, kCheck, 0},
+        {IDC_GRID_VERTICAL, WC_BUTTON, L"Vertical", 16, 114, 70, 10, kCheck, 0},
+    };
+    return t;
+}
+
+DialogTemplate GridSpacingTemplate()
+{
+    DialogTemplate t = GridPage();
+    t.items = {
+        {IDC_GRID_AUTOMATIC, WC_BUTTON, L"Automatic", 6, 8, 80, 10, kRadioFirst, 0},
+        {IDC_GRID_FIXED_SPACING, WC_BUTTON, L"Fixed Spacing", 6, 24, 80, 10, kRadio, 0},
+        {IDC_GRID_FIXED_NUMBER, WC_BUTTON, L"Fixed Number", 6, 78, 80, 10, kRadio, 0},
+        {IDC_GRID_SPACING, WC_EDIT, L"", 16, 38, 60, 12, kEdit | WS_GROUP, 0},
+        {IDC_GRID_SPACING_UNIT, WC_STATIC, L"m", 80, 40, 30, 10, kLabel, 0},
+        {IDC_STATIC, WC_STATIC, L"Max Lines", 16, 58, 50, 10, kLabel, 0},
+        {IDC_GRID_MAX_LINES, WC_COMBOBOX, L"", 70, 56, 40, 90, kCombo, 0},
+        {IDC_GRID_LINE_COUNT, WC_COMBOBOX, L"", 16, 92, 40, 90, kCombo, 0},
+    };
+    return t;
+}
+
+DialogTemplate GridAlignTemplate()
+{
+    DialogTemplate t = GridPage();
+    t.items = {
+        {IDC_GRID_ALIGN_AUTO, WC_BUTTON, L"Auto", 6, 6, 50, 10, kRadioFirst, 0},
+        {IDC_GRID_ALIGN_CUSTOM, WC_BUTTON, L"Custom", 6, 20, 50, 10, kRadio, 0},
+        {IDC_GRID_SELECT_POINT, WC_BUTTON, L"Select Pt", 96, 18, 48, 14, kButton | WS_GROUP, 0},
+        {IDC_GRID_NORTHING_CAPTION, WC_STATIC, L"Lat:", 6, 38, 26, 10, kLabel, 0},
+        {IDC_GRID_NORTHING, WC_EDIT, L"", 34, 36, 80, 12, kEdit, 0},
+        {IDC_GRID_UNIT_N, WC_STATIC, L"m", 118, 38, 24, 10, kLabel, 0},
+        {IDC_GRID_EASTING_CAPTION, WC_STATIC, L"Long:", 6, 54, 26, 10, kLabel, 0},
+        {IDC_GRID_EASTING, WC_EDIT, L"", 34, 52, 80, 12, kEdit, 0},
+        {IDC_GRID_UNIT_E, WC_STATIC, L"m", 118, 54, 24, 10, kLabel, 0},
+        {IDC_STATIC, WC_BUTTON, L"Rotation - 0 is Horizontal", 4, 70, 142, 44, kGroup, 0},
+        {IDC_GRID_ROTATE, WC_BUTTON, L"Rotate ", 10, 84, 40, 10, kCheck, 0},
+        {IDC_GRID_ROTATION, WC_EDIT, L"", 52, 82, 40, 12, kEdit, 0},
+        {IDC_STATIC, WC_STATIC, L"deg", 96, 84, 20, 10, kLabel, 0},
+        {IDC_GRID_SELECT_LINE, WC_BUTTON, L"Select Ln", 52, 97, 48, 14, kButton, 0},
+    };
+    return t;
+}
+
+DialogTemplate GridOtherTemplate()
+{
+    DialogTemplate t = GridPage();
+    t.items = {
+        {IDC_STATIC, WC_BUTTON, L"Display Zoom Range", 4, 4, 142, 48, kGroup, 0},
+        {IDC_GRID_MIN_ON, WC_BUTTON, L"Min:", 10, 18, 34, 10, kCheck, 0},
+        {IDC_GRID_MIN, WC_EDIT, L"", 48, 16, 60, 12, kEdit, 0},
+        {IDC_GRID_MIN_UNIT, WC_STATIC, L"m", 112, 18, 30, 10, kLabel, 0},
+        {IDC_GRID_MAX_ON, WC_BUTTON, L"Max:", 10, 34, 34, 10, kCheck, 0},
+        {IDC_GRID_MAX, WC_EDIT, L"", 48, 32, 60, 12, kEdit, 0},
+        {IDC_GRID_MAX_UNIT, WC_STATIC, L"m", 112, 34, 30, 10, kLabel, 0},
+        {IDC_STATIC, WC_BUTTON, L"Snap", 4, 58, 142, 52, kGroup, 0},
+        {IDC_GRID_NO_SNAP, WC_BUTTON, L"No Snap", 10, 70, 120, 10, kRadioFirst, 0},
+        {IDC_GRID_SNAP_INTERSECTION, WC_BUTTON, L"Nearest Intersection", 10, 82, 120, 10, kRadio, 0},
+        {IDC_GRID_SNAP_LINE, WC_BUTTON, L"Nearest Line", 10, 94, 120, 10, kRadio, 0},
+    };
+    return t;
+}
+
 // The Map menu of the map's Menu button.
 const AFX_MENU_ITEM kMapMenu[] = {
     {0, 0, L"Map", MF_POPUP},
@@ -172,6 +268,11 @@ void RegisterMapControlDialogs()
 {
     RegisterDialogTemplate(IDD_SAVED_VIEWS, SavedViewsTemplate());
     RegisterDialogTemplate(IDD_NOTE, NoteTemplate());
+    RegisterDialogTemplate(IDD_MAP_GRID, MapGridTemplate());
+    RegisterDialogTemplate(IDD_GRID_STYLE, GridStyleTemplate());
+    RegisterDialogTemplate(IDD_GRID_SPACING, GridSpacingTemplate());
+    RegisterDialogTemplate(IDD_GRID_ALIGN, GridAlignTemplate());
+    RegisterDialogTemplate(IDD_GRID_OTHER, GridOtherTemplate());
     RegisterDialogTemplate(IDD_CAD_OBJECT_INFO, CadObjectInfoTemplate());
     RegisterDialogTemplate(IDD_EDIT_CAD_ATTRIBUTE, EditCadAttributeTemplate());
     RegisterDialogTemplate(IDD_REDLINE_OPTIONS, RedlineOptionsTemplate());

@@ -1,0 +1,90 @@
+// The Map Grid Options dialog: the pages show the grid, OK writes every page back (zoom limits
+// become whole display units, an odd line count is rounded down to an even one), Cancel writes
+// nothing; and the rotation taken from a line.
+#include "MapTestUtil.h"
+
+#include "mapcontrol/CMapGridDlg.h"
+#include "res/MapControlRes.h"
+#include "ui/Controls.h"
+#include "ui/TestDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+using namespace maptest;
+
+TEST(MapGridDlg, OkWritesThePagesAndCancelNothing)
+{
+    MapFixture fx;
+    CMapGrid grid;
+    grid.m_dMaxZoom = 1234.56;
+    grid.m_bMaxZoomOn = true;
+    grid.m_nMaxLines = 5;
+    grid.m_nSpacingMode = 1;
+    grid.m_dUserSpacing = 250.0;
+    grid.m_nStyle = 0;
+    grid.m_nSnap = 2;
+    grid.m_bRotate = true;
+    grid.m_dRotation = 30.0 * std::numbers::pi / 180.0;
+
+    CTestDriver::OnDialog(IDD_MAP_GRID,
+                          [](CWnd* dlg)
+                          {
+                              auto* self = static_cast<CMapGridDlg*>(dlg);
+                              EXPECT_EQ(CTestDriver::GetText(&self->m_display, IDC_GRID_MAX), CString(L"1234"));
+                              auto* maxLines = static_cast<CComboBox*>(self->m_spacing.GetDlgItem(IDC_GRID_MAX_LINES));
+                              EXPECT_EQ(maxLines->GetCurSel(), 1) << "5 lines shows as \"4\"";
+                              EXPECT_TRUE(self->m_style.GetDlgItem(IDC_GRID_POINT_SIZE)->IsWindowEnabled());
+                              EXPECT_FALSE(self->m_style.GetDlgItem(IDC_GRID_HORIZONTAL)->IsWindowEnabled());
+                              EXPECT_EQ(CTestDriver::GetText(&self->m_align, IDC_GRID_ROTATION), CString(L"30.000"));
+                              CTestDriver::SaveSnapshot(dlg, SnapshotPath("map_grid_options.png").c_str());
+                              dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CMapGridDlg dialog(&grid, nullptr);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_DOUBLE_EQ(grid.m_dMaxZoom, 1234.0);
+    EXPECT_EQ(grid.m_nMaxLines, 4);
+    EXPECT_EQ(grid.m_nSnap, 2);
+    EXPECT_NEAR(grid.m_dRotation, 30.0 * std::numbers::pi / 180.0, 1e-9);
+    EXPECT_DOUBLE_EQ(grid.m_dUserSpacing, 250.0);
+
+    CTestDriver::OnDialog(IDD_MAP_GRID,
+                          [](CWnd* dlg)
+                          {
+                              auto* self = static_cast<CMapGridDlg*>(dlg);
+                              CTestDriver::SetText(&self->m_display, IDC_GRID_MAX, L"99");
+                              CTestDriver::PressButton(&self->m_style, IDC_GRID_LINES);
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    CMapGridDlg again(&grid, nullptr);
+    EXPECT_EQ(again.DoModal(), IDCANCEL);
+    EXPECT_DOUBLE_EQ(grid.m_dMaxZoom, 1234.0);
+    EXPECT_EQ(grid.m_nStyle, 0);
+
+    // A spacing that is not above zero keeps the dialog open (answered by Cancel).
+    CTestDriver::OnDialog(IDD_MAP_GRID,
+                          [&](CWnd* dlg)
+                          {
+                              auto* self = static_cast<CMapGridDlg*>(dlg);
+                              CTestDriver::SetText(&self->m_spacing, IDC_GRID_SPACING, L"0");
+                              dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                              EXPECT_TRUE(dlg->IsWindow()) << "still open";
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    fx.services.messages.clear();
+    CMapGridDlg third(&grid, nullptr);
+    EXPECT_EQ(third.DoModal(), IDCANCEL);
+    EXPECT_DOUBLE_EQ(grid.m_dUserSpacing, 250.0);
+}
+
+// The rotation of a line: east to west 0, south to north 90, north to south -90.
+TEST(MapGridDlg, RotationFromALine)
+{
+    MapFixture fx;
+    auto at = [](double x, double y) { return CGeoPosition::FromProjected(x, y, 0); };
+    EXPECT_NEAR(GridRotationOfLine(at(100, 50), at(0, 50)), 0.0, 1e-9);
+    EXPECT_NEAR(GridRotationOfLine(at(0, 0), at(0, 100)), 90.0, 1e-9);
+    EXPECT_NEAR(GridRotationOfLine(at(0, 100), at(0, 0)), -90.0, 1e-9);
+    EXPECT_NEAR(GridRotationOfLine(at(0, 0), at(100, 100)), 45.0, 1e-9);
+}
