@@ -148,3 +148,4 @@ void RegisterDevicesResources();
 #define IDS_HEIGHT_LASER_METHOD 686
 #define IDS_HEIGHT_MANUAL_METHOD 687
 #define IDS_GPS_REF_POINTS 33085
+#define IDS_RAW_LOG_STATUS 666

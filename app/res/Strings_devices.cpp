@@ -45,6 +45,7 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
     {IDS_HEIGHT_LASER_METHOD, L"Laser method"},
     {IDS_HEIGHT_MANUAL_METHOD, L"Manual method"},
     {IDS_GPS_REF_POINTS, L"%d Pts"},
+    {IDS_RAW_LOG_STATUS, L"Epochs: %d, Ephemeris: %d, Time: %d min."},
 };
 } // namespace
 

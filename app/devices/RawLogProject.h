@@ -1,0 +1,63 @@
+// Where the raw data logs put their marks: the project (the application's active document), and
+// the ids the logging hints' feature and point records carry. Kept free of the GPS library's
+// headers, which name the signal qualities as the project does.
+#pragma once
+
+#include "core/CString.h"
+#include "core/WinTypes.h"
+
+#include <cstdint>
+#include <functional>
+
+class COrvaFieldDoc;
+
+// The project the marks go to (the application's active document; none while no project is open).
+class CRawLogProject
+{
+public:
+    virtual ~CRawLogProject() = default;
+    virtual bool HasDocument() = 0;
+    virtual std::uint32_t GetNextFeatureId() = 0;
+    virtual std::uint32_t GetNextPointId() = 0;
+    virtual void AppendRawDataMark(const CString& name, DWORD featureId, DWORD pointId, DWORD timeOfWeek,
+                                   DWORD week) = 0;
+};
+
+// The program's project: the document the getter returns when a mark is made.
+class CActiveDocumentProject : public CRawLogProject
+{
+public:
+    explicit CActiveDocumentProject(std::function<COrvaFieldDoc*()> activeDocument)
+        : m_activeDocument(std::move(activeDocument))
+    {
+    }
+    bool HasDocument() override;
+    std::uint32_t GetNextFeatureId() override;
+    std::uint32_t GetNextPointId() override;
+    void AppendRawDataMark(const CString& name, DWORD featureId, DWORD pointId, DWORD timeOfWeek, DWORD week) override;
+
+private:
+    std::function<COrvaFieldDoc*()> m_activeDocument;
+};
+
+// Where the logs append their raw-data marks (installed by the program).
+void SetRawLogProject(CRawLogProject* project);
+
+// Update hints the logs listen to.
+namespace rawlog
+{
+constexpr UINT kFeatureAdded = 16;
+constexpr UINT kPointAdded = 17;
+constexpr UINT kRawData = 23;
+constexpr UINT kEphemeris = 24;
+constexpr UINT kLogDialogOpened = 26;
+constexpr UINT kLogDialogClosed = 27;
+constexpr UINT kBinaryMessage = 30;
+constexpr UINT kAutoPointLogged = 33;
+
+// The ids a mark takes from the record of hint 16 (a feature: its id and point 0, or with
+// firstPoint its first point's ids; false when it has none) and of hints 17 and 33 (a point).
+bool FeatureMarkIds(LPARAM featureRecord, bool firstPoint, int& featureId, int& pointId);
+void PointMarkIds(LPARAM pointRecord, int& featureId, int& pointId);
+} // namespace rawlog
+
