@@ -1,0 +1,321 @@
+// The basemap object: order numbers, sorting and swapping, shown-in rules, loading with the GPS
+// engine paused and its messages, hint 3, removals that leave nothing pointing at the layer, the
+// "BMap" settings, stash and merge, and the pick grid with its ring search, cycling and the
+// preference for areas.
+#include "BasemapObjectUtil.h"
+
+#include "foundation/MessageDialogs.h"
+#include "res/FoundationRes.h"
+
+#include "ui/TestDriver.h"
+
+using namespace bmtest;
+
+namespace
+{
+struct Messages
+{
+    std::vector<std::string> texts;
+    Messages()
+    {
+        CTestDriver::Reset();
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [this](CWnd* box)
+            {
+                texts.push_back(Narrow(static_cast<CMessageBoxDlg*>(box)->m_strText));
+                static_cast<CDialog*>(box)->EndDialog(IDOK);
+            },
+            0);
+        CTestDriver::Arm();
+    }
+    ~Messages()
+    {
+        CTestDriver::Reset();
+        CTestDriver::Arm();
+    }
+};
+
+CBasemapElement* Line(uint32_t i)
+{
+    return MakeLine({{i * 10.0, 0.0}, {i * 10.0 + 5.0, 5.0}});
+}
+
+struct ObjectFixture : ::testing::Test
+{
+    ServicesScope services;
+    HostScope hostScope;
+    CTestBasemapHost& host = hostScope.host;
+    CBasemap basemap;
+};
+} // namespace
+
+TEST_F(ObjectFixture, OrderNumbersSortAndSwap)
+{
+    CVectorLayer* a = basemap.NewLayer();
+    EXPECT_EQ(a->m_Order, 1);
+    CVectorLayer* b = basemap.NewLayer();
+    EXPECT_EQ(a->m_Order, 2);
+    EXPECT_EQ(b->m_Order, 1);
+    CVectorLayer* c = basemap.NewLayer();
+    // Head to tail 3, 1, 2 sorts to 3, 2, 1.
+    a->m_Order = 3;
+    b->m_Order = 1;
+    c->m_Order = 2;
+    basemap.SortLayers();
+    EXPECT_EQ(basemap.m_Layers, (std::vector<CVectorLayer*>{a, c, b}));
+    EXPECT_EQ(a->m_Order, 3);
+    EXPECT_EQ(c->m_Order, 2);
+    EXPECT_EQ(b->m_Order, 1);
+    CVectorLayer outside;
+    EXPECT_FALSE(basemap.SwapLayerOrder(a, &outside));
+    EXPECT_FALSE(basemap.SwapLayerOrder(nullptr, a));
+    EXPECT_EQ(basemap.m_Layers, (std::vector<CVectorLayer*>{a, c, b}));
+    EXPECT_TRUE(basemap.SwapLayerOrder(a, b));
+    EXPECT_EQ(basemap.m_Layers, (std::vector<CVectorLayer*>{b, c, a}));
+    EXPECT_EQ(b->m_Order, 3);
+    a->SetFullPath(L"\\Data\\Roads.shp");
+    EXPECT_TRUE(basemap.HasLayerFile(L" \\data\\roads.SHP "));
+    EXPECT_FALSE(basemap.HasLayerFile(L"\\data\\rivers.shp"));
+}
+
+TEST_F(ObjectFixture, ShownInRulesAndVisibility)
+{
+    struct Case
+    {
+        bool nav, interval, force, sNav, sInt, anyShown, expected;
+    };
+    const Case cases[] = {
+        {false, false, true, true, true, false, true},  {true, false, true, false, true, true, false},
+        {false, true, false, true, false, true, false}, {false, false, false, true, true, true, true},
+        {false, false, false, true, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        basemap.m_ShowOnNavigation = c.sNav;
+        basemap.m_ShowInIntervalLog = c.sInt;
+        basemap.m_AnyShown = c.anyShown;
+        EXPECT_EQ(basemap.IsShownIn(c.nav, c.interval, c.force), c.expected);
+    }
+    CVectorLayer* l = basemap.NewLayer();
+    l->m_Shown = true;
+    basemap.SetVisible(false);
+    basemap.RefreshLayerState();
+    EXPECT_FALSE(basemap.m_AnyShown);
+    basemap.SetVisible(true);
+    basemap.RefreshLayerState();
+    EXPECT_TRUE(basemap.m_AnyShown);
+    EXPECT_FALSE(basemap.SaveConfigFile(CString()));
+}
+
+TEST_F(ObjectFixture, LoadingPausesGpsAndReportsFailuresOnce)
+{
+    Messages messages;
+    host.gpsActive = true;
+    CVectorLayer* good = AddFakeLayer(basemap, services, 5, Line);
+    EXPECT_TRUE(good->m_Loaded);
+    EXPECT_EQ(host.pauses, 1);
+    EXPECT_EQ(host.starts, 1);
+    ASSERT_FALSE(host.hints.empty());
+    EXPECT_EQ(host.hints.front().first, static_cast<UINT>(BM_HINT_GPS_STOPPED));
+    EXPECT_TRUE(messages.texts.empty());
+    // Two missing files: both stay in the list, unloaded and shown; one message.
+    CVectorLayer* missing1 = basemap.NewLayer();
+    missing1->SetFullPath(L"\\data\\missing1.shp");
+    missing1->m_Shown = true;
+    CVectorLayer* missing2 = basemap.NewLayer();
+    missing2->SetFullPath(L"\\data\\missing2.shp");
+    missing2->m_Shown = true;
+    host.startOk = false;
+    EXPECT_TRUE(basemap.ReloadLayers());
+    EXPECT_FALSE(missing1->m_Loaded);
+    EXPECT_FALSE(missing2->m_Loaded);
+    EXPECT_EQ(basemap.m_LoadedCount, 1);
+    ASSERT_EQ(messages.texts.size(), 2u);
+    EXPECT_NE(messages.texts[0].find("Errors encountered while opening the basemap layer files."), std::string::npos);
+    EXPECT_NE(messages.texts[1].find("Unable to communicate with the GPS receiver!"), std::string::npos);
+    EXPECT_EQ(basemap.m_LayerCount, 3);
+}
+
+TEST_F(ObjectFixture, HintThreeUnloadsAndOtherHintsChangeNothing)
+{
+    CVectorLayer* layer = AddFakeLayer(basemap, services, 5, Line);
+    basemap.SetSelection(layer->GetElement(2), layer, 0);
+    basemap.OnBroadcast(18, 0);
+    EXPECT_TRUE(layer->m_Loaded);
+    EXPECT_NE(basemap.m_SelElement, nullptr);
+    BroadcastUpdate(BM_HINT_SETTINGS_APPLIED, 0);
+    EXPECT_FALSE(layer->m_Loaded);
+    EXPECT_EQ(basemap.m_SelElement, nullptr);
+    EXPECT_EQ(basemap.m_LoadedCount, 0);
+    EXPECT_FALSE(basemap.m_AnyShown);
+    EXPECT_EQ(basemap.GetLayerIndex(layer), 0) << "the layer stays with its settings";
+    EXPECT_FALSE(basemap.UnloadLayer(layer)) << "no layer counted as loaded";
+    EXPECT_TRUE(basemap.ReloadLayers());
+    EXPECT_TRUE(layer->m_Loaded);
+}
+
+// Removing a layer clears the active layer, the selection and the undo record that point at it.
+TEST_F(ObjectFixture, RemovalsLeaveNothingPointingAtTheLayer)
+{
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE(mode);
+        CVectorLayer* layer = AddFakeLayer(basemap, services, 5, Line);
+        basemap.SetActiveLayer(layer, false);
+        basemap.SetSelection(layer->GetElement(1), layer, 0);
+        CBasemapUndoRecord record;
+        record.m_Layer = layer;
+        record.m_Kind = BM_UNDO_MOVE_FEATURE;
+        basemap.SetUndoRecord(record);
+        if (mode == 0)
+            basemap.RemoveLayer(layer);
+        else if (mode == 1)
+            basemap.RemoveAllLayers();
+        else
+            EXPECT_TRUE(basemap.UnloadLayer(layer));
+        if (mode < 2)
+        {
+            EXPECT_EQ(basemap.GetActiveLayer(), nullptr);
+            EXPECT_TRUE(basemap.m_Layers.empty());
+        }
+        EXPECT_EQ(basemap.m_SelElement, nullptr);
+        EXPECT_EQ(basemap.m_SelLayer, nullptr);
+        EXPECT_EQ(basemap.GetUndoRecord().m_Kind, BM_UNDO_NONE);
+        EXPECT_EQ(basemap.GetUndoRecord().m_Layer, nullptr);
+        basemap.ClearLayers();
+    }
+}
+
+TEST_F(ObjectFixture, SettingsRoundTripThroughTheProfile)
+{
+    TestMainWindow();
+    basemap.m_Progressive = false;
+    basemap.m_ProgressInterval = 9;
+    basemap.m_SelectionColor = RGB(1, 2, 3);
+    basemap.m_ShowArea = true;
+    basemap.m_DefaultUnits = 2;
+    basemap.m_LabelFontSize = 15;
+    basemap.WriteSettings();
+    CBasemap other;
+    other.ReadSettings();
+    EXPECT_FALSE(other.m_Progressive);
+    EXPECT_EQ(other.m_ProgressInterval, 9);
+    EXPECT_EQ(other.m_SelectionColor, RGB(1, 2, 3));
+    EXPECT_TRUE(other.m_ShowArea);
+    EXPECT_FALSE(other.m_ShowLength);
+    EXPECT_EQ(other.m_DefaultUnits, 2);
+    EXPECT_EQ(other.m_LabelFontSize, 15);
+    EXPECT_NE(other.m_LabelFont, nullptr);
+}
+
+TEST_F(ObjectFixture, StashKeepsLoadedLayersOfTheSameFile)
+{
+    CVectorLayer* kept = AddFakeLayer(basemap, services, 5, Line, L"\\data\\a.way");
+    basemap.StashLayers();
+    EXPECT_TRUE(basemap.m_Layers.empty());
+    CVectorLayer* fresh = basemap.NewLayer();
+    fresh->SetFullPath(L"\\data\\a.way");
+    fresh->m_Color = RGB(9, 9, 9);
+    fresh->m_Active = true;
+    basemap.SetActiveLayer(fresh, false);
+    CVectorLayer* other = basemap.NewLayer();
+    other->SetFullPath(L"\\data\\b.way");
+    basemap.MergeStashedLayers();
+    ASSERT_EQ(basemap.m_Layers.size(), 2u);
+    EXPECT_EQ(basemap.m_Layers[0], kept);
+    EXPECT_TRUE(kept->m_Loaded);
+    EXPECT_EQ(kept->m_Color, RGB(9, 9, 9));
+    EXPECT_EQ(basemap.GetActiveLayer(), kept);
+    EXPECT_TRUE(basemap.m_Stash.empty());
+}
+
+// ---- pick grid ----
+
+namespace
+{
+struct PickFixture : ObjectFixture
+{
+    CVectorLayer* layer = nullptr;
+    void Load(uint32_t count, std::function<CBasemapElement*(uint32_t)> make)
+    {
+        layer = AddFakeLayer(basemap, services, count, make);
+        basemap.SetActiveLayer(layer, false);
+        host.mapMode = 1;
+        host.transformer = CTransformer(host.rect, 0.0, 200.0, 0.0, 150.0);
+        basemap.InitPickGrid(host.rect);
+    }
+};
+} // namespace
+
+TEST_F(PickFixture, CellsHoldFourKeysAndTapsCycle)
+{
+    Load(6, Line);
+    const POINT p{20, 20};
+    for (uint32_t n = 1; n <= 5; ++n)
+        basemap.AddToPickGrid(n, &p, 1, 0);
+    basemap.AddToPickGrid(2, &p, 1, 0);
+    uint32_t cell[4];
+    ASSERT_TRUE(basemap.GetPickCell(20, 20, cell));
+    // The fifth element is dropped; element 2 again takes no second entry.
+    EXPECT_EQ(cell[0], 1u);
+    EXPECT_EQ(cell[1], 2u);
+    EXPECT_EQ(cell[2], 3u);
+    EXPECT_EQ(cell[3], 4u);
+    const POINT far{180, 140};
+    basemap.AddToPickGrid(6, &far, 1, 0);
+    // Taps on the same cell: 1, 2, 3, 4, then element 6 (found by the ring search), then 1 again.
+    std::vector<uint32_t> picked;
+    for (int i = 0; i < 6; ++i)
+    {
+        basemap.PickAt(21, 22, host.transformer);
+        picked.push_back(basemap.m_SelElement ? basemap.m_SelElement->GetNumber() : 0);
+    }
+    EXPECT_EQ(picked, (std::vector<uint32_t>{1, 2, 3, 4, 6, 1}));
+    EXPECT_EQ(basemap.m_SelLayer, layer);
+    // Cycling holds the cell until another cell is tapped.
+    basemap.PickAt(100, 100, host.transformer);
+    ASSERT_NE(basemap.m_SelElement, nullptr);
+}
+
+TEST_F(PickFixture, AnAreaContainingTheTapComesFirst)
+{
+    // Element 1: a point-sized line in the tapped cell; element 2: a square whose edges are 30
+    // cells (240 pixels) around the tap... within the 40-ring reach at 30 cells.
+    Load(2,
+         [](uint32_t i) -> CBasemapElement*
+         {
+             if (i == 0)
+                 return MakeLine({{100.0, 75.0}, {101.0, 76.0}});
+             auto* r = new CBasemapRegion;
+             r->ReservePoints(5);
+             for (auto [x, y] : {std::pair{0.0, 0.0}, {195.0, 0.0}, {195.0, 148.0}, {0.0, 148.0}, {0.0, 0.0}})
+                 r->AddPoint(x, y);
+             return r;
+         });
+    const CPoint tap = host.transformer.WorldToDevice(100.0, 75.0);
+    basemap.AddToPickGrid(1, &tap, 1, 0);
+    const POINT edge{tap.x - 96, tap.y};
+    basemap.AddToPickGrid(2, &edge, 1, 0);
+    basemap.PickAt(tap.x, tap.y, host.transformer);
+    ASSERT_NE(basemap.m_SelElement, nullptr);
+    EXPECT_EQ(basemap.m_SelElement->GetNumber(), 2u) << "the area first";
+    basemap.PickAt(tap.x, tap.y, host.transformer);
+    ASSERT_NE(basemap.m_SelElement, nullptr);
+    EXPECT_EQ(basemap.m_SelElement->GetNumber(), 1u) << "the line on the next tap";
+    // Taken as a position in modes 1 and 6 only.
+    CPoint2D position;
+    EXPECT_TRUE(basemap.GetSelectedPointPosition(position));
+    host.mapMode = 2;
+    EXPECT_FALSE(basemap.GetSelectedPointPosition(position));
+}
+
+TEST_F(PickFixture, TapBeforeAnyPassClearsTheSelection)
+{
+    Load(3, Line);
+    basemap.SetSelection(layer->GetElement(1), layer, 0);
+    basemap.InitPickGrid(host.rect); // not filled yet
+    basemap.PickAt(10, 10, host.transformer);
+    EXPECT_EQ(basemap.m_SelElement, nullptr);
+    EXPECT_FALSE(basemap.SetSelection(nullptr, layer, 0));
+}
