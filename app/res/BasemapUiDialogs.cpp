@@ -109,10 +109,85 @@ DialogTemplate LayerHelpTemplate()
     t.items.push_back({IDOK, WC_BUTTON, L"OK", 58, 160, 40, 10, kButton, 0});
     return t;
 }
+constexpr DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+
+// The class list above the fields of the selected class and the four class buttons.
+DialogTemplate ThemeClassesTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Theme Classes";
+    t.cx = 156;
+    t.cy = 196;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Field:", 4, 16, 24, 10, kStatic, 0},
+        {IDC_TC_FIELD, WC_STATIC, L"", 30, 16, 60, 10, kStatic, 0},
+        {IDC_TC_FEATURE, WC_STATIC, L"", 92, 16, 60, 10, kStatic, 0},
+        {IDC_TC_LIST, WC_LISTVIEW, L"", 4, 28, 148, 80,
+         WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0},
+        {IDC_STATIC, WC_STATIC, L"Classes:", 4, 111, 34, 10, kStatic, 0},
+        {IDC_TC_COUNT, WC_STATIC, L"nnnn", 40, 111, 24, 10, kStatic, 0},
+        {IDC_TC_PARTIAL, WC_BUTTON, L"Partial Match", 80, 110, 72, 10, kCheck, 0},
+        {IDC_STATIC, WC_STATIC, L"Value:", 4, 126, 28, 10, kStatic, 0},
+        {IDC_TC_VALUE, WC_EDIT, L"", 34, 124, 56, 12, kEdit, 0},
+        {IDC_TC_HIGH, WC_EDIT, L"", 94, 124, 58, 12, kEdit, 0},
+        {IDC_TC_COLOR, WC_BUTTON, L"Color", 4, 140, 40, 14, kOwnerButton, 0},
+        {IDC_TC_STYLE, WC_BUTTON, L"Sym", 48, 140, 30, 14, kOwnerButton, 0},
+        {IDC_STATIC, WC_STATIC, L"Size:", 82, 142, 20, 10, kStatic, 0},
+        {IDC_TC_SIZE, WC_COMBOBOX, L"", 104, 140, 48, 80, kCombo, 0},
+        {IDC_TC_NEW, WC_BUTTON, L"New", 4, 160, 34, 14, kButton, 0},
+        {IDC_TC_DELETE, WC_BUTTON, L"Delete", 42, 160, 34, 14, kButton, 0},
+        {IDC_TC_DELETE_ALL, WC_BUTTON, L"Del All", 80, 160, 34, 14, kButton, 0},
+        {IDC_TC_UPDATE, WC_BUTTON, L"Update", 118, 160, 34, 14, kButton, 0},
+    };
+    return t;
+}
+
+// The classification settings of an attribute's theme.
+DialogTemplate ThemeSettingsTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Theme Settings";
+    t.cx = 156;
+    t.cy = 196;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Field:", 4, 18, 24, 10, kStatic, 0},
+        {IDC_TS_FIELD, WC_COMBOBOX, L"", 30, 16, 122, 60, kCombo, 0},
+        {IDC_STATIC, WC_STATIC, L"Type: ", 4, 32, 22, 10, kStatic, 0},
+        {IDC_TS_VALUE_KIND, WC_STATIC, L"", 26, 32, 34, 10, kStatic, 0},
+        {IDC_STATIC, WC_STATIC, L"Feature Type: ", 60, 32, 60, 10, kStatic, 0},
+        {IDC_TS_FEATURE_KIND, WC_STATIC, L"", 120, 32, 34, 10, kStatic, 0},
+        {IDC_TS_USE_RAMP, WC_BUTTON, L"Color", 4, 46, 34, 10, kCheck, 0},
+        {IDC_TS_START_COLOR, WC_BUTTON, L"", 40, 44, 30, 14, kOwnerButton, 0},
+        {IDC_TS_END_COLOR_ON, WC_BUTTON, L"", 76, 46, 10, 10, kCheck, 0},
+        {IDC_TS_END_COLOR, WC_BUTTON, L"", 88, 44, 30, 14, kOwnerButton, 0},
+        {IDC_TS_STYLE, WC_BUTTON, L"Symb", 122, 44, 30, 14, kOwnerButton, 0},
+        {IDC_STATIC, WC_STATIC, L"Size:", 4, 64, 20, 10, kStatic, 0},
+        {IDC_TS_SIZE_START, WC_COMBOBOX, L"", 26, 62, 30, 80, kCombo, 0},
+        {IDC_TS_VARY_SIZE, WC_BUTTON, L"to", 60, 64, 22, 10, kCheck, 0},
+        {IDC_TS_SIZE_END, WC_COMBOBOX, L"", 84, 62, 30, 80, kCombo, 0},
+        {IDC_STATIC, WC_STATIC, L"Classes:", 4, 80, 34, 10, kStatic, 0},
+        {IDC_TS_BREAKS, WC_COMBOBOX, L"", 40, 78, 30, 80, kCombo, 0},
+        {IDC_TS_RANGE, WC_BUTTON, L"Range", 4, 96, 36, 10, kCheck, 0},
+        {IDC_TS_MIN, WC_EDIT, L"", 42, 94, 50, 12, kEdit, 0},
+        {IDC_TS_MAX, WC_EDIT, L"", 96, 94, 56, 12, kEdit, 0},
+        {IDC_TS_RECOMPUTE, WC_BUTTON, L"Re-Compute at Load", 4, 112, 100, 10, kCheck, 0},
+        {IDC_STATIC, WC_STATIC, L"Classes defined:", 4, 128, 76, 10, kStatic, 0},
+        {IDC_TS_COUNT, WC_STATIC, L"nnnn", 80, 128, 30, 10, kStatic, 0},
+        {IDC_TS_COMPUTE, WC_BUTTON, L"Compute Classes", 4, 142, 72, 14, kButton, 0},
+        {IDC_TS_VIEW_EDIT, WC_BUTTON, L"View/Edit..", 80, 142, 72, 14, kButton, 0},
+        {IDC_TS_IMPORT, WC_BUTTON, L"Import..", 4, 160, 72, 14, kButton, 0},
+        {IDC_TS_EXPORT, WC_BUTTON, L"Export..", 80, 160, 72, 14, kButton, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterBasemapUiDialogs()
 {
+    RegisterDialogTemplate(IDD_THEME_CLASSES, ThemeClassesTemplate());
+    RegisterDialogTemplate(IDD_THEME_SETTINGS, ThemeSettingsTemplate());
     RegisterDialogTemplate(IDD_MAP_LAYERS, MapLayersTemplate());
     RegisterDialogTemplate(IDD_LAYER_HELP, LayerHelpTemplate());
     RegisterDialogTemplate(IDD_LEGEND_EDITOR, LegendEditorTemplate());

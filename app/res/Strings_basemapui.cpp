@@ -15,6 +15,7 @@ const ORVA_STRING_ENTRY kBasemapUiStrings[] = {
     {IDS_THM_NUMBER, L"Number"},
     {IDS_THM_NO_VALUES, L"No numeric values found.  No classes computed."},
     {IDS_THM_COMPUTING, L"Computing Classes..."},
+    {IDS_THM_NUMBER_EXPECTED, L"Please enter a number."},
     {IDS_THM_REMOVE_ALL, L"Are you sure you want to remove all the classes?"},
     {IDS_THM_THEME_FOR, L"Theme for: "},
     {IDS_THM_TOO_MANY_VALUES, L"More than %d unique values found.  Stopping database scan."},
