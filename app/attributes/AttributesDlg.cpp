@@ -33,18 +33,19 @@ void SetOptions(const CLoggingOptions& o)
         c.setOptions(o);
 }
 
-// Creates the form inside the frame, shrunk by 2 pixels, and sends the frame to the back.
-void PlaceForm(CDialog& dlg, CFrameStatic& frame, CAttributeForm& form)
+} // namespace
+
+void PlaceAttributeForm(CDialog& dlg, CStatic& frame, CAttributeForm& form)
 {
     frame.SubclassDlgItem(IDC_ATTRIBUTES_FRAME, &dlg);
+    // The frame fills the dialog (a full-screen dialog is wider or narrower than its template).
     RECT r;
-    frame.GetWindowRect(&r);
-    dlg.ScreenToClient(&r);
+    dlg.GetClientRect(&r);
+    frame.MoveWindow(&r);
     ::InflateRect(&r, -2, -2);
     form.CreateInHost(&dlg, r);
     frame.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
-} // namespace
 
 // ---- CAttributesDlg ----------------------------------------------------------------------------
 
@@ -144,7 +145,7 @@ BOOL CAttributesDlg::OnInitDialog()
     CStackDialog::OnInitDialog();
     SaveLoggingState();
     CopyValues();
-    PlaceForm(*this, m_Frame, m_Form);
+    PlaceAttributeForm(*this, m_Frame, m_Form);
     m_Form.BuildControls(nullptr, false);
     return TRUE;
 }
@@ -245,7 +246,7 @@ CAttributesTimedDlg::~CAttributesTimedDlg() = default;
 BOOL CAttributesTimedDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
-    PlaceForm(*this, m_Frame, m_Form);
+    PlaceAttributeForm(*this, m_Frame, m_Form);
     m_Form.BuildControls(nullptr, true);
     BringWindowToTop();
     if (m_pFeature && m_bShowStoredValues)

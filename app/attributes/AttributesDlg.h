@@ -8,6 +8,9 @@
 #include "foundation/CStackDialog.h"
 #include "foundation/CustomControls.h"
 
+// Creates the form in the host's frame (made to fill the host), inside a 2-pixel margin.
+void PlaceAttributeForm(CDialog& host, CStatic& frame, CAttributeForm& form);
+
 class CAttributesDlg : public CStackDialog
 {
 public:

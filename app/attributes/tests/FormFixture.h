@@ -142,12 +142,7 @@ public:
     {
         RegisterAttributesResources();
         host.Create(IDD_ATTRIBUTES, nullptr);
-        frame.SubclassDlgItem(IDC_ATTRIBUTES_FRAME, &host);
-        RECT r;
-        frame.GetWindowRect(&r);
-        host.ScreenToClient(&r);
-        ::InflateRect(&r, -2, -2);
-        form.CreateInHost(&host, r);
+        PlaceAttributeForm(host, frame, form);
     }
     ~FormHost()
     {
