@@ -315,6 +315,9 @@ struct CMapApp
     // The Select Line dialog with the caption; true on OK with the end points it has and their
     // number (0 to 2).
     std::function<bool(const CString& caption, CGeoPosition& first, CGeoPosition& second, int& ends)> chooseLine;
+    // A Yes/No question with the box "Don't show this message again this session"; the answer,
+    // negated when the box was ticked (default: the program's message box).
+    std::function<int(const CString& text)> confirmDontAsk;
     // The raster rendering thread is busy (the Zoom Window tracker then does nothing).
     std::function<bool()> isRasterRendering;
     // Runs the Saved Map Views dialog with the current view (geographic) for its Add button;

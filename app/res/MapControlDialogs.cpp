@@ -206,6 +206,24 @@ DialogTemplate GridOtherTemplate()
     return t;
 }
 
+DialogTemplate MoveBasemapPointTemplate()
+{
+    DialogTemplate t = Base(L"Move Basemap Point", 160, 130);
+    t.items = {
+        {IDC_STATIC, WC_BUTTON, L"Options", 4, 20, 152, 72, kGroup, 0},
+        {IDC_MBP_MOVE_POINT, WC_BUTTON, L"Move selected point", 10, 32, 140, 10, kRadioFirst, 0},
+        {IDC_MBP_SHIFT_FEATURE, WC_BUTTON, L"Shift entire feature", 10, 78, 140, 10, kRadio, 0},
+        {IDC_MBP_COINCIDENT, WC_BUTTON, L"Move co-incident basemap points (on same layer).", 20, 44, 130, 18,
+         kCheck | BS_MULTILINE | WS_GROUP, 0},
+        {IDC_STATIC, WC_STATIC, L"Search Radius:", 20, 66, 62, 10, kLabel, 0},
+        {IDC_MBP_RADIUS, WC_EDIT, L"", 84, 64, 40, 12, kEdit, 0},
+        {IDC_MBP_UNIT, WC_STATIC, L"m", 128, 66, 24, 10, kLabel, 0},
+        {IDC_STATIC, WC_STATIC, L"Basemap point will be shifted: ", 4, 98, 120, 10, kLabel, 0},
+        {IDC_MBP_SHIFT, WC_STATIC, L"dd.dd m", 124, 98, 34, 10, kLabel, 0},
+    };
+    return t;
+}
+
 // The Map menu of the map's Menu button.
 const AFX_MENU_ITEM kMapMenu[] = {
     {0, 0, L"Map", MF_POPUP},
@@ -268,6 +286,7 @@ void RegisterMapControlDialogs()
 {
     RegisterDialogTemplate(IDD_SAVED_VIEWS, SavedViewsTemplate());
     RegisterDialogTemplate(IDD_NOTE, NoteTemplate());
+    RegisterDialogTemplate(IDD_MOVE_BASEMAP_POINT, MoveBasemapPointTemplate());
     RegisterDialogTemplate(IDD_MAP_GRID, MapGridTemplate());
     RegisterDialogTemplate(IDD_GRID_STYLE, GridStyleTemplate());
     RegisterDialogTemplate(IDD_GRID_SPACING, GridSpacingTemplate());

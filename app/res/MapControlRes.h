@@ -145,6 +145,18 @@
 #define IDS_GRID_UNIT_KM 33450
 #define IDS_GRID_UNIT_MILES 33452
 
+// Move Basemap Point dialog.
+#define IDD_MOVE_BASEMAP_POINT 2107
+#define IDC_MBP_MOVE_POINT 1737
+#define IDC_MBP_SHIFT_FEATURE 1738
+#define IDC_MBP_COINCIDENT 1740
+#define IDC_MBP_RADIUS 1002
+#define IDC_MBP_UNIT 1741
+#define IDC_MBP_SHIFT 1739
+#define IDS_MBP_EDIT_FAILED 33023
+#define IDS_MBP_COINCIDENT_FOUND 33025
+#define IDS_MBP_CONFIRM 33026
+
 // Menus of the map control: the Map menu of the Menu button, the Redlining and Edit pop-ups.
 #define IDR_MAP_MENU 200
 #define IDR_MAP_REDLINING_MENU 360

@@ -66,6 +66,10 @@ const ORVA_STRING_ENTRY kMapControlStrings[] = {
     {IDS_GRID_SELECT_POINT, L"Select Alignment Point"},
     {IDS_GRID_SELECT_LINE, L"Select Alignment Line"},
     {IDS_GRID_NO_ROTATION, L"A new rotation was not selected."},
+    {IDS_MBP_EDIT_FAILED, L"Error attempting to edit the Shapefile.\nVerify that:\n - the SHP file has not changed since "
+                          L"loaded as a layer\n - the SHX file is present.\n - the SHP and SHX files are not read-only.\n"},
+    {IDS_MBP_COINCIDENT_FOUND, L"\n%d co-incident point(s) found.\n\n"},
+    {IDS_MBP_CONFIRM, L"WARNING: Edit operation cannot be undone.\nMove point(s)?"},
     {IDS_AVG_NOT_SATISFIED, L"Your GPS data quality settings are not satisfied:\n"},
     {IDS_AVG_FEW_EPOCHS, L"-Only %d measurements (epochs) have been averaged.  Your settings require %d measurements.\n"},
     {IDS_AVG_NO_DGPS, L"-You are not receiving DGPS.\n"},

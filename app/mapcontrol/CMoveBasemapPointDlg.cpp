@@ -1,0 +1,154 @@
+#include "mapcontrol/CMoveBasemapPointDlg.h"
+
+#include "foundation/FileHelpers.h"
+#include "foundation/MessageDialogs.h"
+#include "foundation/NumberHelpers.h"
+#include "foundation/UnitsDDX.h"
+#include "mapcontrol/MapApp.h"
+#include "res/MapControlRes.h"
+#include "ui/DDX.h"
+#include "ui/MessageBox.h"
+#include "ui/WinApp.h"
+
+#include <cstdlib>
+
+bool CMoveBasemapPointDlg::s_bConfirm = true;
+
+namespace
+{
+const wchar_t kSection[] = L"Persist";
+} // namespace
+
+BEGIN_MESSAGE_MAP(CMoveBasemapPointDlg, CStackDialog)
+ON_BN_CLICKED(IDC_MBP_MOVE_POINT, &CMoveBasemapPointDlg::OnOptionClicked)
+ON_BN_CLICKED(IDC_MBP_SHIFT_FEATURE, &CMoveBasemapPointDlg::OnOptionClicked)
+ON_BN_CLICKED(IDC_MBP_COINCIDENT, &CMoveBasemapPointDlg::OnOptionClicked)
+END_MESSAGE_MAP()
+
+CMoveBasemapPointDlg::CMoveBasemapPointDlg(const CGeoPosition& newPosition, int vertex, std::uint32_t element,
+                                           IMapVertexLayer* layer, CWnd* parent)
+    : CStackDialog(IDD_MOVE_BASEMAP_POINT, parent), m_newPosition(newPosition), m_nVertex(vertex),
+      m_nElement(element), m_pLayer(layer)
+{
+}
+
+void CMoveBasemapPointDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CStackDialog::DoDataExchange(pDX);
+    DDX_Radio(pDX, IDC_MBP_MOVE_POINT, m_nMoveMode);
+    if (!pDX->m_bSaveAndValidate)
+        DDX_NonNegativeDistance(pDX, IDC_MBP_SHIFT, m_dShift);
+    DDX_NonNegativeDistance(pDX, IDC_MBP_RADIUS, m_dSearchRadius);
+    DDX_Check(pDX, IDC_MBP_COINCIDENT, m_bMoveCoincident);
+}
+
+BOOL CMoveBasemapPointDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    CWinApp* app = AfxGetApp();
+    m_nMoveMode = app ? static_cast<int>(app->GetProfileInt(kSection, L"ShpMove", 0)) : 0;
+    m_bMoveCoincident = app ? static_cast<int>(app->GetProfileInt(kSection, L"ShpCoin", 0)) : 0;
+    double radius = 0.1;
+    int left = 0;
+    if (app && ParseDouble(app->GetProfileString(kSection, L"ShpRadi", L"0.1"), radius, left))
+        m_dSearchRadius = radius;
+    CPoint2D vertex;
+    if (m_pLayer && m_pLayer->GetVertex(m_nElement, m_nVertex, vertex))
+    {
+        CGeoPosition from = CGeoPosition::FromProjected(vertex.x, vertex.y, m_newPosition.GetHeight());
+        double distance, heightDiff, direction;
+        CGeoPosition::GetDistanceAndBearing(from, m_newPosition, distance, heightDiff, direction);
+        m_dShift = distance;
+    }
+    UpdateData(FALSE);
+    UpdateControls();
+    return TRUE;
+}
+
+void CMoveBasemapPointDlg::OnOptionClicked()
+{
+    UpdateData(TRUE);
+    UpdateControls();
+}
+
+void CMoveBasemapPointDlg::UpdateControls()
+{
+    GetDlgItem(IDC_MBP_COINCIDENT)->EnableWindow(m_nMoveMode == 0);
+    GetDlgItem(IDC_MBP_RADIUS)->EnableWindow(m_nMoveMode == 0 && m_bMoveCoincident);
+}
+
+bool CMoveBasemapPointDlg::MoveAll(double dx, double dy, const std::vector<std::pair<std::uint32_t, int>>& hits)
+{
+    if (m_nMoveMode == 1)
+        return m_pLayer->MoveElement(hits.front().first, dx, dy);
+    // Every vertex must exist before any is moved.
+    for (const auto& [element, vertex] : hits)
+    {
+        CPoint2D p;
+        if (!m_pLayer->GetVertex(element, vertex, p))
+            return false;
+    }
+    for (size_t i = 0; i < hits.size(); ++i)
+        if (!m_pLayer->MoveVertex(hits[i].first, hits[i].second, dx, dy))
+        {
+            // Put back what moved, so that the layer is as it was.
+            for (size_t j = 0; j < i; ++j)
+                m_pLayer->MoveVertex(hits[j].first, hits[j].second, -dx, -dy);
+            return false;
+        }
+    return true;
+}
+
+void CMoveBasemapPointDlg::OnOK()
+{
+    if (!UpdateData(TRUE) || !m_pLayer)
+        return;
+    std::vector<std::pair<std::uint32_t, int>> hits;
+    bool found = false;
+    if (m_bMoveCoincident && m_nMoveMode == 0)
+    {
+        m_pLayer->FindElementsAtVertex(m_nElement, m_nVertex, m_dSearchRadius, hits);
+        found = !hits.empty();
+    }
+    hits.insert(hits.begin(), {m_nElement, m_nVertex});
+    if (s_bConfirm)
+    {
+        CString text;
+        if (found)
+            text.Format(LoadResString(IDS_MBP_COINCIDENT_FOUND), static_cast<int>(hits.size()) - 1);
+        text += LoadResString(IDS_MBP_CONFIRM);
+        CMapApp& map = GetMapApp();
+        const int answer = map.confirmDontAsk ? map.confirmDontAsk(text)
+                                              : ShowMessageDontAsk(true, text, MB_YESNO | MB_ICONEXCLAMATION);
+        if (answer < 0)
+            s_bConfirm = false;
+        if (std::abs(answer) == IDNO)
+            return;
+    }
+    CPoint2D vertex;
+    bool ok = m_pLayer->GetVertex(m_nElement, m_nVertex, vertex);
+    if (ok)
+    {
+        CGeoPosition target(m_newPosition);
+        ok = target.Project() && MoveAll(target.GetX() - vertex.x, target.GetY() - vertex.y, hits);
+    }
+    if (!ok)
+    {
+        CMapApp& map = GetMapApp();
+        const CString text = LoadResString(IDS_MBP_EDIT_FAILED);
+        if (map.showMessage)
+            map.showMessage(text, 0);
+        else
+            ShowMessage(text);
+        return;
+    }
+    if (CWinApp* app = AfxGetApp())
+    {
+        app->WriteProfileInt(kSection, L"ShpMove", m_nMoveMode);
+        app->WriteProfileInt(kSection, L"ShpCoin", m_bMoveCoincident);
+        CString radius;
+        radius.Format(L"%lf", m_dSearchRadius);
+        app->WriteProfileString(kSection, L"ShpRadi", radius);
+    }
+    CStackDialog::OnOK();
+}

@@ -1,0 +1,166 @@
+// The Move Basemap Point dialog over a layer double: the shift shown, the coincident vertices, the
+// confirmation that can be switched off for the session, the profile values, and a failing move
+// that leaves every vertex where it was.
+#include "MapTestUtil.h"
+
+#include "mapcontrol/CMoveBasemapPointDlg.h"
+#include "res/MapControlRes.h"
+#include "ui/TestDriver.h"
+#include "ui/WinApp.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+using namespace maptest;
+
+namespace
+{
+// Elements as vertex lists; MoveVertex fails for the vertices listed in `refuse`.
+class VertexLayer : public IMapVertexLayer
+{
+public:
+    bool GetVertex(std::uint32_t element, int vertex, CPoint2D& point) const override
+    {
+        auto it = elements.find(element);
+        if (it == elements.end() || vertex < 0 || vertex >= static_cast<int>(it->second.size()))
+            return false;
+        point = it->second[static_cast<size_t>(vertex)];
+        return true;
+    }
+    bool FindElementsAtVertex(std::uint32_t element, int vertex, double radius,
+                              std::vector<std::pair<std::uint32_t, int>>& hits) const override
+    {
+        CPoint2D at;
+        if (!GetVertex(element, vertex, at))
+            return false;
+        for (const auto& [e, points] : elements)
+            for (size_t i = 0; i < points.size(); ++i)
+                if (!(e == element && static_cast<int>(i) == vertex) && points[i].GetDistance(at) <= radius)
+                    hits.emplace_back(e, static_cast<int>(i));
+        return true;
+    }
+    bool MoveVertex(std::uint32_t element, int vertex, double dx, double dy) override
+    {
+        if (refuse.count({element, vertex}))
+            return false;
+        CPoint2D& p = elements[element][static_cast<size_t>(vertex)];
+        p = CPoint2D(p.x + dx, p.y + dy);
+        return true;
+    }
+    bool MoveElement(std::uint32_t element, double dx, double dy) override
+    {
+        for (CPoint2D& p : elements[element])
+            p = CPoint2D(p.x + dx, p.y + dy);
+        return true;
+    }
+    std::map<std::uint32_t, std::vector<CPoint2D>> elements;
+    std::set<std::pair<std::uint32_t, int>> refuse;
+};
+
+class MoveBasemapPointTest : public ::testing::Test
+{
+protected:
+    MoveBasemapPointTest()
+    {
+        layer.elements[1] = {CPoint2D(100, 100), CPoint2D(200, 100)};
+        layer.elements[2] = {CPoint2D(100.05, 100), CPoint2D(100, 200)};
+        layer.elements[3] = {CPoint2D(300, 300)};
+        CMoveBasemapPointDlg::s_bConfirm = true;
+        GetMapApp().confirmDontAsk = [this](const CString& text)
+        {
+            questions.push_back(text);
+            return answer;
+        };
+        AfxGetApp()->WriteProfileInt(L"Persist", L"ShpMove", 0);
+        AfxGetApp()->WriteProfileInt(L"Persist", L"ShpCoin", 1);
+        AfxGetApp()->WriteProfileString(L"Persist", L"ShpRadi", L"0.1");
+    }
+    ~MoveBasemapPointTest() override
+    {
+        GetMapApp().confirmDontAsk = nullptr;
+        CMoveBasemapPointDlg::s_bConfirm = true;
+    }
+    int Run(const CGeoPosition& to, std::function<void(CWnd*)> handler)
+    {
+        CTestDriver::OnDialog(IDD_MOVE_BASEMAP_POINT, std::move(handler));
+        CMoveBasemapPointDlg dialog(to, 0, 1, &layer, nullptr);
+        return dialog.DoModal();
+    }
+    MapFixture fx;
+    VertexLayer layer;
+    std::vector<CString> questions;
+    int answer = IDYES;
+};
+} // namespace
+
+// Vertex 0 of element 1 to (130, 140): 50 units away; the coincident vertex of element 2 moves
+// with it; the radius is saved with six decimals.
+TEST_F(MoveBasemapPointTest, MovesTheVertexAndItsCoincidentOnes)
+{
+    const int result = Run(CGeoPosition::FromProjected(130, 140, 0),
+                           [](CWnd* dlg)
+                           {
+                               EXPECT_EQ(CTestDriver::GetText(dlg, IDC_MBP_SHIFT).Left(5), CString(L"50.00"));
+                               EXPECT_TRUE(dlg->GetDlgItem(IDC_MBP_RADIUS)->IsWindowEnabled());
+                               CTestDriver::SaveSnapshot(dlg, SnapshotPath("move_basemap_point.png").c_str());
+                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                           });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(layer.elements[1][0], CPoint2D(130, 140));
+    EXPECT_NEAR(layer.elements[2][0].x, 130.05, 1e-9);
+    EXPECT_EQ(layer.elements[1][1], CPoint2D(200, 100));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], CString(L"\n1 co-incident point(s) found.\n\nWARNING: Edit operation cannot be undone.\nMove point(s)?"));
+    EXPECT_EQ(AfxGetApp()->GetProfileString(L"Persist", L"ShpRadi", L""), CString(L"0.100000"));
+}
+
+// Shift entire feature disables the coincident option and moves the whole element; No keeps the
+// dialog open; ticking "Don't show again" stops the question for the session.
+TEST_F(MoveBasemapPointTest, ShiftEntireFeatureAndTheQuestion)
+{
+    answer = IDNO;
+    const int result = Run(CGeoPosition::FromProjected(110, 110, 0),
+                           [this](CWnd* dlg)
+                           {
+                               CTestDriver::PressButton(dlg, IDC_MBP_SHIFT_FEATURE);
+                               EXPECT_FALSE(dlg->GetDlgItem(IDC_MBP_COINCIDENT)->IsWindowEnabled());
+                               EXPECT_FALSE(dlg->GetDlgItem(IDC_MBP_RADIUS)->IsWindowEnabled());
+                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                               EXPECT_TRUE(dlg->IsWindow()) << "No leaves the dialog open";
+                               answer = -IDYES; // Yes with the box ticked
+                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                           });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(layer.elements[1][0], CPoint2D(110, 110));
+    EXPECT_EQ(layer.elements[1][1], CPoint2D(210, 110));
+    EXPECT_EQ(layer.elements[2][0], CPoint2D(100.05, 100)) << "no coincident search when shifting";
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[0], CString(L"WARNING: Edit operation cannot be undone.\nMove point(s)?"));
+    EXPECT_FALSE(CMoveBasemapPointDlg::s_bConfirm);
+    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"Persist", L"ShpMove", 0), 1u);
+
+    questions.clear();
+    Run(CGeoPosition::FromProjected(120, 120, 0), [](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
+    EXPECT_TRUE(questions.empty());
+}
+
+// A coincident vertex that cannot be moved: the message, the dialog stays open, and the vertices
+// already moved are back in place (the user was told the edit cannot be undone).
+TEST_F(MoveBasemapPointTest, FailedMoveLeavesEveryVertexInPlace)
+{
+    layer.refuse.insert({2, 0});
+    const int result = Run(CGeoPosition::FromProjected(130, 140, 0),
+                           [](CWnd* dlg)
+                           {
+                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                               EXPECT_TRUE(dlg->IsWindow());
+                               dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                           });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(layer.elements[1][0], CPoint2D(100, 100));
+    EXPECT_EQ(layer.elements[2][0], CPoint2D(100.05, 100));
+    ASSERT_FALSE(fx.services.messages.empty());
+    EXPECT_EQ(fx.services.messages.back().Left(39), CString(L"Error attempting to edit the Shapefile."));
+}
