@@ -117,6 +117,14 @@ protected:
             CTestDriver::PressButton(box, button == IDYES ? IDC_MSG_YES : button == IDNO ? IDC_MSG_NO : IDCANCEL);
         });
     }
+    // The label text of a definition's row.
+    static CString LabelText(const CAttributeForm& form, const CString& name)
+    {
+        for (const CAttrFormEntry* e : form.Entries())
+            if (e->definition && e->definition->m_strName == name && e->label)
+                return Text(e->label);
+        return CString();
+    }
     static CString Text(CWnd* w)
     {
         CString t;
