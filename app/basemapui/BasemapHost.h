@@ -33,6 +33,9 @@ public:
     virtual void StopDrawThread() = 0;
     virtual void SetVisible(bool shown) = 0;
     virtual void ChangeLoadedCount(int delta) = 0;
+    // The basemap's select-active-layer-from-map-object flag.
+    virtual bool GetSelectFromMap() = 0;
+    virtual void SetSelectFromMap(bool on) = 0;
 
     // The basemap configuration file: reads layers (and images) of a named file, writes one;
     // reads an Esri map file.

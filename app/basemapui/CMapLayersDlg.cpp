@@ -1,6 +1,7 @@
 #include "basemapui/CMapLayersDlg.h"
 
 #include "basemapui/BasemapHost.h"
+#include "basemapui/CActiveLayerDlg.h"
 #include "basemapui/BasemapUiServices.h"
 #include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CRasterThread.h"
@@ -373,8 +374,9 @@ void CMapLayersDlg::DoubleTapCell(int row, int column)
         OnLayerProperties();
     else if (column == 3)
     {
-        if (m_pSettings)
-            m_pSettings->Run(LAYER_ROW_NONE, nullptr, nullptr); // the Active Layer Selection
+        CActiveLayerDlg active(m_Host, this);
+        active.DoModal();
+        Rebuild(row);
     }
     else if (column == 4 && m_Rows[static_cast<size_t>(row)].kind == LAYER_ROW_VECTOR)
         OnLegend();

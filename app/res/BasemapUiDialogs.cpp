@@ -182,10 +182,38 @@ DialogTemplate ThemeSettingsTemplate()
     };
     return t;
 }
+// The active layer with its label attribute, and the attribute list window's form and size.
+DialogTemplate ActiveLayerTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Active Layer Selection";
+    t.cx = 156;
+    t.cy = 164;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    const DWORD group = WS_VISIBLE | BS_GROUPBOX;
+    t.items = {
+        {IDC_STATIC, WC_BUTTON, L"Active Layer", 2, 14, 152, 66, group, 0},
+        {IDC_STATIC, WC_STATIC, L"Layer", 6, 26, 34, 10, kStatic, 0},
+        {IDC_AL_LAYER, WC_COMBOBOX, L"", 42, 24, 108, 80, kCombo | CBS_SORT, 0},
+        {IDC_STATIC, WC_STATIC, L"Attribute", 6, 42, 34, 10, kStatic, 0},
+        {IDC_AL_ATTRIBUTE, WC_COMBOBOX, L"", 42, 40, 108, 80, kCombo | CBS_SORT, 0},
+        {IDC_AL_FROM_MAP, WC_BUTTON, L"Select Active Layer from Map Object", 6, 58, 146, 18, kCheck | BS_MULTILINE,
+         0},
+        {IDC_AL_FLOATING, WC_BUTTON, L"Use floating dialog for full attribute list", 4, 84, 150, 18,
+         kCheck | BS_MULTILINE, 0},
+        {IDC_STATIC, WC_BUTTON, L"Attribute List Dialog Size", 2, 106, 152, 52, group, 0},
+        {IDC_STATIC, WC_STATIC, L"Number of lines to display in attribute list:", 6, 116, 110, 18, kStatic, 0},
+        {IDC_AL_LINES, WC_COMBOBOX, L"", 118, 116, 32, 80, kCombo, 0},
+        {IDC_STATIC, WC_STATIC, L"Width in characters of attribute list (approx):", 6, 136, 110, 18, kStatic, 0},
+        {IDC_AL_WIDTH, WC_COMBOBOX, L"", 118, 136, 32, 80, kCombo, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterBasemapUiDialogs()
 {
+    RegisterDialogTemplate(IDD_ACTIVE_LAYER, ActiveLayerTemplate());
     RegisterDialogTemplate(IDD_THEME_CLASSES, ThemeClassesTemplate());
     RegisterDialogTemplate(IDD_THEME_SETTINGS, ThemeSettingsTemplate());
     RegisterDialogTemplate(IDD_MAP_LAYERS, MapLayersTemplate());

@@ -135,3 +135,12 @@ void RegisterBasemapUiStrings();
 #define IDC_TS_IMPORT 1881
 #define IDC_TS_EXPORT 1879
 #define IDS_THM_NUMBER_EXPECTED 33204
+
+// Active Layer Selection (257).
+#define IDD_ACTIVE_LAYER 257
+#define IDC_AL_LAYER 1393
+#define IDC_AL_ATTRIBUTE 1349
+#define IDC_AL_FROM_MAP 1643
+#define IDC_AL_FLOATING 1316
+#define IDC_AL_LINES 1429
+#define IDC_AL_WIDTH 1541

@@ -197,6 +197,9 @@ struct HelpHost : IBasemapUiHost
     void StopDrawThread() override { calls.push_back("stop"); }
     void SetVisible(bool) override {}
     void ChangeLoadedCount(int) override {}
+    bool GetSelectFromMap() override { return fromMap; }
+    void SetSelectFromMap(bool on) override { fromMap = on; }
+    bool fromMap = false;
     bool ReadConfig(const CString&, bool) override { return true; }
     bool WriteConfig(const CString&) override { return true; }
     bool ReadApmFile(const CString&, const CString&) override { return true; }

@@ -5,6 +5,7 @@
 #include "BasemapUiTestUtil.h"
 
 #include "basemapui/BasemapHost.h"
+#include "basemapui/CActiveLayerDlg.h"
 #include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "basemapui/CRasterThread.h"
@@ -128,6 +129,9 @@ struct Host : IBasemapUiHost, IRasterThreadHost
     void StopDrawThread() override {}
     void SetVisible(bool) override { calls.push_back("visible"); }
     void ChangeLoadedCount(int) override {}
+    bool GetSelectFromMap() override { return fromMap; }
+    void SetSelectFromMap(bool on) override { fromMap = on; }
+    bool fromMap = false;
     bool ReadConfig(const CString& name, bool) override
     {
         calls.push_back("read " + Narrow(name));
@@ -387,5 +391,79 @@ TEST_F(MapLayersFixture, ClosingWithoutANameAsksOnceTickedAndSavesAs)
                   std::vector<std::string>{"Could not save the basemap configuration file: 'Site2.BMC'."});
         EXPECT_EQ(host.configName, CString(L"Site2.BMC"));
     }
+}
+} // namespace
+
+namespace
+{
+using namespace bmui;
+
+// The Active Layer Selection: a loaded layer's fields, an unloaded layer's "NOT LOADED", and the
+// choices taken on destroy, Cancel included.
+TEST_F(MapLayersFixture, ActiveLayerSelectionAppliesOnDestroy)
+{
+    REQUIRE_OGR();
+    const std::wstring folder = Folder("active");
+    ASSERT_TRUE(MakeShapefileFromCsv(folder + L"roads.shp", "x,y,NAME,KIND\n1,1,a,b\n"));
+    ASSERT_TRUE(MakeShapefileFromCsv(folder + L"wells.shp", "x,y,DEPTH\n1,1,2\n"));
+    CVectorLayer* roads = host.NewLayer();
+    roads->SetFullPath((folder + L"roads.shp").c_str());
+    bool cancelled = false;
+    ASSERT_TRUE(roads->Load(cancelled));
+    ASSERT_TRUE(roads->PrepareAttributeFields());
+    CVectorLayer* wells = host.NewLayer();
+    wells->SetFullPath((folder + L"wells.shp").c_str());
+    wells->m_LabelField = L"DEPTH";
+    host.active = roads;
+    roads->m_LabelField = L"NAME";
+    AfxGetApp()->WriteProfileInt(L"View", L"AttrWinHeight", 7);
+    AfxGetApp()->WriteProfileInt(L"View", L"AttrWinWidth", 24);
+
+    // Opening and closing without changes keeps every setting.
+    CTestDriver::OnDialog(IDD_ACTIVE_LAYER,
+                          [](CWnd* w)
+                          {
+                              auto* d = static_cast<CActiveLayerDlg*>(w);
+                              EXPECT_EQ(d->m_cbLayer.GetCount(), 2);
+                              EXPECT_EQ(d->m_cbAttribute.GetCount(), 4); // x, y, NAME, KIND
+                              CString text;
+                              d->m_cbAttribute.GetLBText(d->m_cbAttribute.GetCurSel(), text);
+                              EXPECT_EQ(text, CString(L"NAME"));
+                              CTestDriver::SaveSnapshot(w, SnapshotPath("active_layer.png").string().c_str());
+                              static_cast<CDialog*>(w)->EndDialog(IDOK);
+                          });
+    {
+        CActiveLayerDlg dlg(host, &TestMainWindow());
+        dlg.DoModal();
+    }
+    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"View", L"AttrWinHeight", 0), 7u);
+    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"View", L"AttrWinWidth", 0), 24u);
+    EXPECT_EQ(host.active, roads);
+    EXPECT_EQ(roads->m_LabelField, CString(L"NAME"));
+
+    // Choosing the unloaded layer shows NOT LOADED; Cancel still makes it active and keeps its
+    // label field.
+    CTestDriver::OnDialog(IDD_ACTIVE_LAYER,
+                          [](CWnd* w)
+                          {
+                              auto* d = static_cast<CActiveLayerDlg*>(w);
+                              d->m_cbLayer.SetCurSel(d->m_cbLayer.FindStringExact(-1, L"wells.shp"));
+                              w->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_AL_LAYER, CBN_SELCHANGE),
+                                             reinterpret_cast<LPARAM>(d->m_cbLayer.m_hWnd));
+                              EXPECT_EQ(d->m_cbAttribute.GetCount(), 1);
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_AL_ATTRIBUTE), CString(L"NOT LOADED"));
+                              d->CheckDlgButton(IDC_AL_FROM_MAP, 1);
+                              d->m_cbLines.SetCurSel(9);
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    {
+        CActiveLayerDlg dlg(host, &TestMainWindow());
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
+    EXPECT_EQ(host.active, wells);
+    EXPECT_EQ(wells->m_LabelField, CString(L"DEPTH"));
+    EXPECT_TRUE(host.fromMap);
+    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"View", L"AttrWinHeight", 0), 10u);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "activate with help"), 1);
 }
 } // namespace
