@@ -209,10 +209,26 @@ DialogTemplate ActiveLayerTemplate()
     };
     return t;
 }
+// Every symbol icon in a list.
+DialogTemplate SelectSymbolTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Select Symbol";
+    t.cx = 156;
+    t.cy = 180;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {
+        {IDC_SS_TEXT, WC_STATIC, L"", 4, 16, 148, 18, kStatic, 0},
+        {IDC_SS_SYMBOLS, WC_LISTVIEW, L"", 4, 36, 148, 140,
+         WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_SMALLICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterBasemapUiDialogs()
 {
+    RegisterDialogTemplate(IDD_SELECT_SYMBOL, SelectSymbolTemplate());
     RegisterDialogTemplate(IDD_ACTIVE_LAYER, ActiveLayerTemplate());
     RegisterDialogTemplate(IDD_THEME_CLASSES, ThemeClassesTemplate());
     RegisterDialogTemplate(IDD_THEME_SETTINGS, ThemeSettingsTemplate());

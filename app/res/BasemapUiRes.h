@@ -144,3 +144,5 @@ void RegisterBasemapUiStrings();
 #define IDC_AL_FLOATING 1316
 #define IDC_AL_LINES 1429
 #define IDC_AL_WIDTH 1541
+#define IDC_SS_SYMBOLS 1110
+#define IDC_SS_TEXT 1111

@@ -84,3 +84,82 @@ TEST(UserSymbols, OddLengthsAndMissingFiles)
     EXPECT_FALSE(noFolder.Load());
 }
 } // namespace
+
+#include "basemapui/CSelectSymbolDlg.h"
+#include "basemap/BasemapServices.h"
+#include "res/BasemapUiRes.h"
+
+namespace
+{
+using namespace bmui;
+
+// The symbol list of the program: one built-in icon slot (null) and the user symbols of a file.
+struct SymbolServices : CBasemapServices
+{
+    std::vector<HICON> icons;
+    int GetSymbolIconCount() override { return static_cast<int>(icons.size()); }
+    HICON GetSymbolIcon(int i) override { return icons[static_cast<size_t>(i)]; }
+};
+
+TEST(UserSymbols, SelectSymbolShowsTheListAndReturnsThePick)
+{
+    const std::wstring folder = Folder("symbols3");
+    std::string bytes(3 * 4096, '\0');
+    const uint32_t colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+    for (size_t r = 0; r < 3; ++r)
+        for (int x = 0; x < 32; ++x)
+            for (int y = 0; y < 32; ++y)
+                Put(bytes, r, x, y, (x - 16) * (x - 16) + (y - 16) * (y - 16) < 144 ? colours[r] : kSymbolTransparent);
+    WriteText(Host(folder + L"usersymbols.dat"), bytes);
+    TestMainWindow();
+    SymbolServices services;
+    CUserSymbolFile file((folder + L"usersymbols.dat").c_str());
+    file.LoadSymbols(services.icons);
+    ASSERT_EQ(services.icons.size(), 3u);
+    std::vector<HICON> made = services.icons;
+    SetBasemapServices(&services);
+
+    CTestDriver::OnDialog(IDD_SELECT_SYMBOL,
+                          [](CWnd* w)
+                          {
+                              auto* d = static_cast<CSelectSymbolDlg*>(w);
+                              EXPECT_EQ(d->m_List.GetItemCount(), 3);
+                              EXPECT_EQ(d->m_List.GetItemText(2, 0), CString(L"\n#3"));
+                              EXPECT_EQ(d->m_List.GetSelectionMark(), 1);
+                              EXPECT_EQ(d->m_List.GetNextItem(-1, LVNI_SELECTED), -1); // marked, not selected
+                              CTestDriver::SaveSnapshot(w, SnapshotPath("select_symbol.png").string().c_str());
+                              d->OnOK(); // no item tapped: the preset stays
+                          });
+    CSelectSymbolDlg preset(&TestMainWindow());
+    preset.SetSymbol(1);
+    EXPECT_EQ(preset.DoModal(), IDOK);
+    EXPECT_EQ(preset.GetSymbol(), 1);
+
+    CTestDriver::OnDialog(IDD_SELECT_SYMBOL,
+                          [](CWnd* w)
+                          {
+                              auto* d = static_cast<CSelectSymbolDlg*>(w);
+                              d->m_List.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+                              d->OnOK();
+                          });
+    CSelectSymbolDlg pick(&TestMainWindow());
+    EXPECT_EQ(pick.DoModal(), IDOK);
+    EXPECT_EQ(pick.GetSymbol(), 2);
+
+    // An empty symbol list: no images, no items, the preset comes back.
+    services.icons.clear();
+    CTestDriver::OnDialog(IDD_SELECT_SYMBOL,
+                          [](CWnd* w)
+                          {
+                              EXPECT_EQ(static_cast<CSelectSymbolDlg*>(w)->m_List.GetItemCount(), 0);
+                              static_cast<CSelectSymbolDlg*>(w)->OnOK();
+                          });
+    CSelectSymbolDlg empty(&TestMainWindow());
+    empty.SetSymbol(5);
+    EXPECT_EQ(empty.DoModal(), IDOK);
+    EXPECT_EQ(empty.GetSymbol(), 5);
+    SetBasemapServices(nullptr);
+    for (HICON icon : made)
+        DestroyIcon(icon);
+}
+} // namespace

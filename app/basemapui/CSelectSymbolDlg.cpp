@@ -1,0 +1,55 @@
+#include "basemapui/CSelectSymbolDlg.h"
+
+#include "basemapui/BasemapUiServices.h"
+#include "res/BasemapUiRes.h"
+
+#include "basemap/BasemapServices.h"
+
+#include "ui/WinApp.h"
+
+CSelectSymbolDlg::CSelectSymbolDlg(CWnd* pParent) : CStackDialog(IDD_SELECT_SYMBOL, pParent)
+{
+    EnsureBasemapUiResources();
+}
+
+BOOL CSelectSymbolDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    CWaitCursor wait;
+    m_List.SubclassDlgItem(IDC_SS_SYMBOLS, this);
+    CBasemapServices& symbols = BasemapServices();
+    const int count = symbols.GetSymbolIconCount();
+    m_Images.Create(32, 32, ILC_COLOR32, count, 2);
+    m_Images.SetBkColor(0xFFFFFF);
+    for (int i = 0; i < count; ++i)
+        m_Images.Add(symbols.GetSymbolIcon(i));
+    if (m_Images.GetImageCount() > 0)
+    {
+        m_List.SetImageList(&m_Images, LVSIL_SMALL);
+        CString text;
+        for (int i = 0; i < m_Images.GetImageCount(); ++i)
+        {
+            text.Format(L"\n#%d", i + 1);
+            m_List.InsertItem(i, text, i);
+        }
+        m_List.EnsureVisible(m_nSymbol, FALSE);
+        m_List.SetSelectionMark(m_nSymbol);
+    }
+    SetDlgItemText(IDC_SS_TEXT, L"Click on the list to select an icon to use.");
+    return TRUE;
+}
+
+void CSelectSymbolDlg::OnOK()
+{
+    const int selected = m_List.GetNextItem(-1, LVNI_SELECTED);
+    if (selected >= 0)
+        m_nSymbol = selected;
+    PopDialogStack(this);
+    CStackDialog::OnOK();
+}
+
+void CSelectSymbolDlg::OnCancel()
+{
+    PopDialogStack(this);
+    CStackDialog::OnCancel();
+}
