@@ -114,6 +114,14 @@ struct CMapToolsHost
     // Conversions between projected and geographic (radians) coordinates.
     std::function<bool(double x, double y, double& lat, double& lon)> gridToLatLon;
     std::function<bool(double lat, double lon, double& x, double& y)> latLonToGrid;
+    // The program's file dialog: true with the chosen path.
+    std::function<bool(bool save, const CString& defaultExtension, const CString& fileName, DWORD flags,
+                       const CString& filter, const CString& folder, CString& path)>
+        chooseFile;
+    // The open project's folder and file title, the way point display switch.
+    std::function<CString()> projectFolder;
+    std::function<CString()> projectTitle;
+    std::function<void()> showWaypoints;
     // Application profile.
     std::function<int(const wchar_t* section, const wchar_t* key, int def)> getProfileInt;
     std::function<CString(const wchar_t* section, const wchar_t* key, const wchar_t* def)> getProfileString;

@@ -131,10 +131,108 @@ DialogTemplate SplitFeatureTemplate()
     };
     return t;
 }
+DialogTemplate GridGenerationTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Grid Generation";
+    t.style = kPopup;
+    t.cx = 160;
+    t.cy = 200;
+    t.items = {
+        {IDC_STATIC, WC_BUTTON, L"Cell Shape", 4, 2, 152, 26, kVisible | BS_GROUPBOX, 0},
+        {IDC_GG_SQUARE, WC_BUTTON, L"Square", 10, 13, 60, 10, kFirstRadio, 0},
+        {IDC_GG_HEXAGON, WC_BUTTON, L"Hexagon", 80, 13, 60, 10, kRadio, 0},
+        {IDC_STATIC, WC_STATIC, L"Width:", 4, 34, 40, 10, kVisible, 0},
+        {IDC_GG_WIDTH, WC_EDIT, L"", 46, 32, 40, 12, kEdit, 0},
+        {IDC_STATIC, WC_STATIC, L"Height:", 90, 34, 26, 10, kVisible, 0},
+        {IDC_GG_HEIGHT, WC_EDIT, L"", 116, 32, 40, 12, kEdit, 0},
+        {IDC_STATIC, WC_STATIC, L"Specify cell area:", 4, 50, 70, 10, kVisible, 0},
+        {IDC_GG_AREA, WC_EDIT, L"", 76, 48, 50, 12, kEdit, 0},
+        {IDC_STATIC, WC_STATIC, L"Orientation:", 4, 66, 50, 10, kVisible, 0},
+        {IDC_GG_ORIENTATION, WC_EDIT, L"", 56, 64, 40, 12, kEdit, 0},
+        {IDC_STATIC, WC_STATIC, L"deg", 100, 66, 20, 10, kVisible, 0},
+        {IDC_STATIC, WC_STATIC, L"Linear Units:", 4, 82, 50, 10, kVisible, 0},
+        {IDC_GG_UNITS, WC_COMBOBOX, L"", 56, 80, 100, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_STATIC, WC_BUTTON, L"Options", 4, 96, 152, 26, kVisible | BS_GROUPBOX, 0},
+        {IDC_GG_GRID_LINES, WC_BUTTON, L"Output Grid Lines", 8, 107, 80, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+        {IDC_GG_ALIGNMENT, WC_BUTTON, L"Alignment Point...", 88, 105, 66, 14, kButton, 0},
+        {IDC_STATIC, WC_BUTTON, L"Parameters", 4, 124, 152, 54, kVisible | BS_GROUPBOX, 0},
+        {IDC_STATIC, WC_STATIC, L"Specify # of cells:", 10, 136, 70, 10, kVisible, 0},
+        {IDC_GG_COUNT, WC_EDIT, L"", 82, 134, 50, 12, kEdit, 0},
+        {IDC_GG_WITH_WAYPOINTS, WC_BUTTON, L"with waypoints", 10, 150, 70, 10, kFirstRadio, 0},
+        {IDC_GG_INSIDE, WC_BUTTON, L"inside area", 84, 150, 66, 10, kRadio, 0},
+        {IDC_GG_INTERSECTING, WC_BUTTON, L"intersecting area", 10, 162, 80, 10, kRadio, 0},
+        {IDC_GG_OK, WC_BUTTON, L"Ok", 30, 182, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 182, 44, 14, kButton, 0},
+    };
+    return t;
+}
+
+DialogTemplate LabelingOrderTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Labeling Order";
+    t.style = kPopup;
+    t.cx = 160;
+    t.cy = 200;
+    t.items = {
+        {IDC_STATIC, WC_BUTTON, L"Select labeling order", 4, 2, 152, 62, kVisible | BS_GROUPBOX, 0},
+        {IDC_LO_SEQUENTIAL, WC_BUTTON, L"Sequential", 10, 14, 68, 10, kFirstRadio, 0},
+        {IDC_LO_LINEAR, WC_BUTTON, L"Linear", 10, 30, 68, 10, kRadio, 0},
+        {IDC_LO_ROW_COLUMN, WC_BUTTON, L"Row , Column", 10, 46, 68, 10, kRadio, 0},
+        {IDC_LO_PICTURE1, WC_STATIC, L"", 86, 12, 30, 24, kVisible | SS_BLACKFRAME, 0},
+        {IDC_LO_PICTURE2, WC_STATIC, L"", 120, 12, 30, 24, kVisible | SS_BLACKFRAME, 0},
+        {IDC_LO_HEX_NOTE, WC_STATIC, L"Hexagonal grids are sequential labeling sequence only", 10, 14, 140, 20, kVisible, 0},
+        {IDC_STATIC, WC_STATIC, L"Labeling Prefix:", 4, 70, 60, 10, kVisible, 0},
+        {IDC_LO_PREFIX, WC_EDIT, L"", 66, 68, 90, 12, kEdit, 0},
+        {IDC_STATIC, WC_STATIC,
+         L"format: (Prefix)(label) if prefix = Pref, generated label = 1_1 Example: Pref1_1", 4, 84, 152, 26, kVisible, 0},
+        {IDC_STATIC, WC_STATIC, L"Start index X:", 4, 116, 56, 10, kVisible, 0},
+        {IDC_LO_START_X, WC_EDIT, L"", 62, 114, 30, 12, kEdit, 0},
+        {IDC_LO_START_Y_LABEL, WC_STATIC, L"Start index Y:", 4, 132, 56, 10, kVisible, 0},
+        {IDC_LO_START_Y, WC_EDIT, L"", 62, 130, 30, 12, kEdit, 0},
+        {IDC_LO_ADD_EXISTING, WC_BUTTON, L"Add to Existing File", 4, 150, 90, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, 182, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 182, 44, 14, kButton, 0},
+    };
+    return t;
+}
+
+DialogTemplate GridLayoutTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Grid Layout";
+    t.style = kPopup;
+    t.cx = 160;
+    t.cy = 200;
+    t.items = {
+        {IDC_STATIC, WC_BUTTON, L"Grid Parameters", 4, 2, 152, 58, kVisible | BS_GROUPBOX, 0},
+        {IDC_GL_ICON, WC_STATIC, L"", 10, 12, 20, 20, kVisible | SS_ICON, 0},
+        {IDC_GL_TYPE, WC_STATIC, L"Hexagon", 34, 16, 50, 10, kVisible, 0},
+        {IDC_GL_WIDTH, WC_STATIC, L"Width:", 10, 36, 70, 10, kVisible, 0},
+        {IDC_GL_HEIGHT, WC_STATIC, L"Height:", 10, 47, 70, 10, kVisible, 0},
+        {IDC_GL_UNITS, WC_STATIC, L"Linear Units:", 84, 14, 70, 20, kVisible, 0},
+        {IDC_GL_ANGLE, WC_STATIC, L"Grid Angle:", 84, 36, 70, 10, kVisible, 0},
+        {IDC_GL_GRID_LINES, WC_BUTTON, L"Output Gridlines", 78, 47, 77, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+        {IDC_GL_CHANGE, WC_BUTTON, L"Change Settings...", 4, 62, 70, 14, kButton, 0},
+        {IDC_GL_ADD, WC_BUTTON, L"Add Waypoint Type", 76, 62, 80, 14, kButton, 0},
+        {IDC_GL_RULES, WC_LISTVIEW, L"", 4, 78, 152, 64, kVisible | WS_BORDER | LVS_REPORT, 0},
+        {IDC_GL_REMOVE, WC_BUTTON, L"Remove Selected", 4, 144, 76, 14, kButton, 0},
+        {IDC_GL_GENERATE, WC_BUTTON, L"Generate Grid", 82, 144, 74, 14, kButton, 0},
+        {IDC_GL_SAVE, WC_BUTTON, L"Save to file...", 4, 160, 76, 14, kButton, 0},
+        {IDC_GL_LOAD, WC_BUTTON, L"Load from file...", 82, 160, 74, 14, kButton, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, 182, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 182, 44, 14, kButton, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterMapToolsDialogs()
 {
+    RegisterDialogTemplate(IDD_MT_GRID_GENERATION, GridGenerationTemplate());
+    RegisterDialogTemplate(IDD_MT_LABELING_ORDER, LabelingOrderTemplate());
+    RegisterDialogTemplate(IDD_MT_GRID_LAYOUT, GridLayoutTemplate());
     RegisterDialogTemplate(IDD_MT_BUFFER, BufferTemplate());
     RegisterDialogTemplate(IDD_MT_SPLIT_FEATURE, SplitFeatureTemplate());
     RegisterDialogTemplate(IDD_MT_HEX_SELECTOR, HexSelectorTemplate());

@@ -109,6 +109,49 @@
 #define IDC_MT_KEEP_ORIGINAL 2231
 #define ID_MT_BUFFER_FOCUS_TIMER 12345
 
+// Grid Generation (2061).
+#define IDC_GG_SQUARE 1063
+#define IDC_GG_HEXAGON 1064
+#define IDC_GG_GRID_LINES 1316
+#define IDC_GG_ALIGNMENT 1845
+#define IDC_GG_WIDTH 1002
+#define IDC_GG_HEIGHT 1003
+#define IDC_GG_AREA 1004
+#define IDC_GG_ORIENTATION 1492
+#define IDC_GG_UNITS 1690
+#define IDC_GG_COUNT 2200
+#define IDC_GG_WITH_WAYPOINTS 2215
+#define IDC_GG_INSIDE 2216
+#define IDC_GG_INTERSECTING 2217
+#define IDC_GG_OK 1491
+// Labeling Order (401).
+#define IDC_LO_SEQUENTIAL 1063
+#define IDC_LO_LINEAR 1064
+#define IDC_LO_ROW_COLUMN 1309
+#define IDC_LO_PREFIX 2159
+#define IDC_LO_START_X 1963
+#define IDC_LO_START_Y 1964
+#define IDC_LO_START_Y_LABEL 2172
+#define IDC_LO_ADD_EXISTING 2218
+#define IDC_LO_PICTURE1 2160
+#define IDC_LO_PICTURE2 2161
+#define IDC_LO_HEX_NOTE 2162
+// Grid Layout (488).
+#define IDC_GL_GENERATE 2014
+#define IDC_GL_WIDTH 2015
+#define IDC_GL_HEIGHT 1025
+#define IDC_GL_UNITS 2016
+#define IDC_GL_ANGLE 2017
+#define IDC_GL_TYPE 2018
+#define IDC_GL_GRID_LINES 1316
+#define IDC_GL_ICON 2023
+#define IDC_GL_ADD 2005
+#define IDC_GL_CHANGE 2013
+#define IDC_GL_RULES 1110
+#define IDC_GL_REMOVE 1379
+#define IDC_GL_SAVE 2025
+#define IDC_GL_LOAD 2026
+
 // Registers the map tools' strings and dialog templates once (later calls do nothing); called by
 // RegisterProgramResources and by the map tools before they need them.
 void RegisterMapToolsResources();

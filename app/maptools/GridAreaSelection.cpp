@@ -1,0 +1,138 @@
+#include "maptools/GridAreaSelection.h"
+
+#include "maptools/MapToolsHost.h"
+#include "res/MapToolsRes.h"
+
+#include "foundation/MessageDialogs.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "ui/MessageBox.h"
+
+namespace
+{
+IMapToolsElement* SelectedRegion()
+{
+    IMapToolsElement* e = MapToolsHost().selectedElement ? MapToolsHost().selectedElement() : nullptr;
+    if (!e)
+        return nullptr;
+    const int kind = e->GetKind();
+    return (kind >= 8 && kind <= 11) ? e : nullptr;
+}
+
+const CUdfFeatureRecord* HighlightedArea()
+{
+    const bool view = MapToolsHost().hasView ? MapToolsHost().hasView() : true;
+    if (!view || !MapToolsHost().highlightedFeature)
+        return nullptr;
+    const CUdfFeatureRecord* f = MapToolsHost().highlightedFeature();
+    return (f && f->m_nKind == UDF_KIND_AREA) ? f : nullptr;
+}
+
+bool MapMode1()
+{
+    return MapToolsHost().mapMode && MapToolsHost().mapMode() == 1;
+}
+} // namespace
+
+bool GetSelectedRegionOutline(CPolyline& outline)
+{
+    IMapToolsElement* e = SelectedRegion();
+    if (!e)
+        return false;
+    e->AppendToPolyline(outline);
+    outline.RemoveDuplicate(0.0);
+    return outline.GetNumPoints() > 2;
+}
+
+bool GetSelectedRegionRings(std::vector<CPolyline>& rings)
+{
+    IMapToolsElement* e = SelectedRegion();
+    if (!e)
+        return false;
+    if (e->GetKind() >= 10)
+    {
+        for (int i = 0; i < e->GetPartCount(); ++i)
+        {
+            CPolyline part;
+            e->GetPart(i, part);
+            part.RemoveDuplicate(0.0);
+            rings.push_back(part);
+        }
+    }
+    else
+    {
+        CPolyline outline;
+        if (!GetSelectedRegionOutline(outline))
+            return false;
+        rings.push_back(outline);
+    }
+    return !rings.empty();
+}
+
+bool GetHighlightedAreaOutline(CPolyline& outline)
+{
+    const CUdfFeatureRecord* f = HighlightedArea();
+    if (!f)
+        return false;
+    CPolyline geo;
+    for (POSITION p = f->m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* pt = f->m_Points.GetNext(p);
+        geo.AddPoint(pt->m_dLongitude, pt->m_dLatitude);
+    }
+    geo.RemoveDuplicate(0.0);
+    CPolyline grid;
+    for (int i = 0; i < geo.GetNumPoints(); ++i)
+    {
+        double x = 0, y = 0;
+        if (!MapToolsHost().latLonToGrid || !MapToolsHost().latLonToGrid(geo[i].y, geo[i].x, x, y))
+        {
+            CString text;
+            text.LoadString(IDS_NO_GEODETIC_TRANSFORM);
+            ShowMessage(text, MB_OK);
+            return false;
+        }
+        grid.AddPoint(x, y);
+    }
+    outline.AddPolyline(grid);
+    return true;
+}
+
+bool GetHighlightedAreaSize(double& area)
+{
+    const CUdfFeatureRecord* f = HighlightedArea();
+    if (!f)
+        return false;
+    area = f->GetArea();
+    return true;
+}
+
+bool GetSelectedRegionSize(double& area)
+{
+    IMapToolsElement* e = SelectedRegion();
+    if (!e)
+        return false;
+    area = e->GetArea();
+    return true;
+}
+
+bool GetGridArea(CPolyline& outline, std::vector<CPolyline>& rings)
+{
+    RegisterMapToolsResources();
+    if (MapMode1())
+        return GetSelectedRegionRings(rings) && GetSelectedRegionOutline(outline);
+    if (!GetHighlightedAreaOutline(outline))
+        return false;
+    rings.push_back(outline);
+    return true;
+}
+
+bool GetGridAreaSize(double& area)
+{
+    return MapMode1() ? GetSelectedRegionSize(area) : GetHighlightedAreaSize(area);
+}
+
+bool IsGridAreaSelected()
+{
+    return MapMode1() ? SelectedRegion() != nullptr : HighlightedArea() != nullptr;
+}

@@ -1,0 +1,290 @@
+// The grid dialogs headless: Grid Layout's rule list, Change Settings with live counts and the
+// cell-size search, Labeling Order, Generate Grid into a .WAY file, and the rules file commands.
+#include "SnapshotDir.h"
+
+#include "maptools/GridDialogs.h"
+#include "maptools/MapToolsHost.h"
+#include "res/FoundationRes.h"
+#include "res/MapToolsRes.h"
+
+#include "core/DevicePath.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "project/ProjectServices.h"
+#include "ui/Controls.h"
+#include "ui/TestDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+namespace
+{
+const double kR = 6.4e6;
+
+class GridDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTestDriver::Reset();
+        CTestDriver::Arm();
+        ResetMapToolsHost();
+        area.m_nKind = UDF_KIND_AREA;
+        for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {100, 100}, {0, 100}})
+        {
+            auto* p = new CUdfPointRecord;
+            p->m_dLatitude = y / kR;
+            p->m_dLongitude = x / kR;
+            area.m_Points.AddTail(p);
+        }
+        CMapToolsHost& host = MapToolsHost();
+        host.highlightedFeature = [this]() -> const CUdfFeatureRecord* { return highlighted ? &area : nullptr; };
+        host.latLonToGrid = [](double lat, double lon, double& x, double& y) {
+            x = lon * kR;
+            y = lat * kR;
+            return true;
+        };
+        host.gridToLatLon = [](double x, double y, double& lat, double& lon) {
+            lat = y / kR;
+            lon = x / kR;
+            return true;
+        };
+        host.getProfileInt = [this](const wchar_t* s, const wchar_t* k, int def) {
+            auto it = ints.find(std::wstring(s) + L"/" + k);
+            return it == ints.end() ? def : it->second;
+        };
+        host.getProfileString = [this](const wchar_t* s, const wchar_t* k, const wchar_t* def) {
+            auto it = strings.find(std::wstring(s) + L"/" + k);
+            return it == strings.end() ? CString(def) : it->second;
+        };
+        host.writeProfileInt = [this](const wchar_t* s, const wchar_t* k, int v) { ints[std::wstring(s) + L"/" + k] = v; };
+        host.writeProfileString = [this](const wchar_t* s, const wchar_t* k, const CString& v) {
+            strings[std::wstring(s) + L"/" + k] = v;
+        };
+        host.chooseFile = [this](bool, const CString&, const CString&, DWORD, const CString&, const CString&,
+                                 CString& path) {
+            if (chosenPath.IsEmpty())
+                return false;
+            path = chosenPath;
+            return true;
+        };
+        host.projectFolder = [] { return CString(L"\\data"); };
+        // The feature's own area measure projects through the project's conversion.
+        GetProjectServices().latLonToGrid = [](double lat, double lon, double h, double& x, double& y, double& z) {
+            x = lon * kR;
+            y = lat * kR;
+            z = h;
+            return true;
+        };
+        std::filesystem::path data;
+        DevicePath::ToHost(L"\\data", data);
+        std::filesystem::create_directories(data);
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [this](CWnd* box) {
+                messages.push_back(CTestDriver::GetText(box, 0xFFFF));
+                ++messageCount;
+                static_cast<CDialog*>(box)->EndDialog(IDYES);
+            },
+            0);
+    }
+    void TearDown() override
+    {
+        CTestDriver::Reset();
+        ResetMapToolsHost();
+        GetProjectServices().latLonToGrid = nullptr;
+    }
+    CUdfFeatureRecord area;
+    bool highlighted = true;
+    std::map<std::wstring, int> ints;
+    std::map<std::wstring, CString> strings;
+    CString chosenPath;
+    std::vector<CString> messages;
+    int messageCount = 0;
+};
+} // namespace
+
+TEST_F(GridDialogTest, WithoutAnAreaTheLayoutClosesWithTheMessage)
+{
+    highlighted = false;
+    CGridLayoutDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(messageCount, 1);
+}
+
+TEST_F(GridDialogTest, RuleListDefaultAddAndRemove)
+{
+    // A new rule copies the first, whose weight 0 is no item of the list: the weight is typed.
+    CTestDriver::OnDialog(
+        IDD_MT_POINT_LAYOUT,
+        [](CWnd* pl) {
+            CTestDriver::SetText(pl, IDC_PL_WEIGHT, L"2");
+            CTestDriver::PressButton(pl, IDOK);
+        },
+        2);
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [&](CWnd* gl) {
+        auto& dlg = *static_cast<CGridLayoutDlg*>(gl);
+        ASSERT_EQ(dlg.m_RuleList.GetItemCount(), 1);
+        EXPECT_EQ(dlg.m_RuleList.GetItemText(0, 1), CString(L"0"));
+        EXPECT_EQ(dlg.m_RuleList.GetItemText(0, 2), CString(L"Every 1"));
+        EXPECT_EQ(dlg.m_RuleList.GetItemText(0, 3), CString(L"100"));
+        EXPECT_EQ(dlg.m_RuleList.GetItemText(0, 4), CString(L"Centered"));
+        EXPECT_EQ(dlg.m_RuleList.GetItemText(0, 5), CString(L"Waypoint"));
+        EXPECT_EQ(CTestDriver::GetText(gl, IDC_GL_UNITS), CString(L"Linear Units: Meters"));
+        EXPECT_EQ(CTestDriver::GetText(gl, IDC_GL_WIDTH), CString(L"Width: 30"));
+        CTestDriver::PressButton(gl, IDC_GL_ADD);
+        CTestDriver::PressButton(gl, IDC_GL_ADD);
+        ASSERT_EQ(dlg.m_Rules.size(), 3u);
+        EXPECT_EQ(dlg.m_RuleList.GetItemCount(), 3);
+        CTestDriver::SaveSnapshot(gl, MapToolsSnapshot("grid_layout.png").c_str());
+        dlg.m_RuleList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+        dlg.m_RuleList.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+        CGridRule* kept = dlg.m_Rules[1];
+        CTestDriver::PressButton(gl, IDC_GL_REMOVE);
+        ASSERT_EQ(dlg.m_Rules.size(), 1u);
+        EXPECT_EQ(dlg.m_Rules[0], kept);
+        CTestDriver::PressButton(gl, IDCANCEL);
+    });
+    CGridLayoutDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(GridDialogTest, ChangeSettingsCountsSolvesAndStores)
+{
+    strings[L"Persist/GridAlignmentPointX"] = L"0.5";
+    strings[L"Persist/GridAlignmentPointY"] = L"0.5";
+    strings[L"Persist/GridWidth"] = L"20";
+    strings[L"Persist/GridHeight"] = L"20";
+    CTestDriver::OnDialog(IDD_MT_GRID_GENERATION, [&](CWnd* gg) {
+        auto& dlg = *static_cast<CGridGenerationDlg*>(gg);
+        // Nodes at 0.5 + 20k: 4 x 4 cells lie wholly inside (the default count mode).
+        EXPECT_EQ(CTestDriver::GetText(gg, IDC_GG_COUNT), CString(L"16"));
+        // 100 cells of 1 hectare: the search starts at 10 m, where the centre count is 100.
+        gg->CheckDlgButton(IDC_GG_INSIDE, BST_UNCHECKED);
+        gg->CheckDlgButton(IDC_GG_WITH_WAYPOINTS, BST_CHECKED);
+        CTestDriver::SetText(gg, IDC_GG_COUNT, L"100");
+        EXPECT_DOUBLE_EQ(dlg.m_dWidth, 10.0);
+        EXPECT_DOUBLE_EQ(dlg.m_dHeight, 10.0);
+        EXPECT_EQ(CTestDriver::GetText(gg, IDC_GG_AREA), CString(L"100"));
+        // Too many cells show ">5000"; the area of a hexagon of side 1.
+        CTestDriver::SetText(gg, IDC_GG_AREA, L"1");
+        EXPECT_DOUBLE_EQ(dlg.m_dWidth, 1.0);
+        EXPECT_EQ(CTestDriver::GetText(gg, IDC_GG_COUNT), CString(L">5000"));
+        CTestDriver::PressButton(gg, IDC_GG_HEXAGON);
+        EXPECT_FALSE(gg->GetDlgItem(IDC_GG_HEIGHT)->IsWindowEnabled());
+        EXPECT_NEAR(dlg.m_dArea, 2.5980762113532, 1e-9);
+        CTestDriver::SetText(gg, IDC_GG_WIDTH, L"20");
+        CTestDriver::SaveSnapshot(gg, MapToolsSnapshot("grid_generation.png").c_str());
+        CTestDriver::PressButton(gg, IDC_GG_OK);
+    });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [&](CWnd* gl) {
+        CTestDriver::PressButton(gl, IDC_GL_CHANGE);
+        auto& dlg = *static_cast<CGridLayoutDlg*>(gl);
+        EXPECT_EQ(dlg.m_Values.gridType, 1);
+        EXPECT_DOUBLE_EQ(dlg.m_Values.height, dlg.m_Values.width);
+        EXPECT_EQ(CTestDriver::GetText(gl, IDC_GL_TYPE), CString(L"Hexagon"));
+        CTestDriver::PressButton(gl, IDOK);
+    });
+    CGridLayoutDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    // OK stored the set-up and, for hexagons, warned about unaligned placements.
+    EXPECT_EQ(ints[L"Persist/GridType"], 1);
+    EXPECT_EQ(ints[L"Persist/CellNumType"], 0);
+    EXPECT_EQ(strings[L"Persist/GridWidth"], CString(L"20.000000"));
+    EXPECT_TRUE(CTestDriver::Unanswered().size() >= 1);
+}
+
+TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
+{
+    strings[L"Persist/GridWidth"] = L"10";
+    strings[L"Persist/GridHeight"] = L"10";
+    strings[L"Persist/GridAlignmentPointX"] = L"0.5";
+    strings[L"Persist/GridAlignmentPointY"] = L"0.5";
+    int reinitialised = 0;
+    struct Map : IMapToolsMap
+    {
+        int* count;
+        CWnd* GetWnd() override { return nullptr; }
+        void ZoomToFeature(const CUdfFeatureRecord*) override {}
+        void ZoomToElement(const IMapToolsElement*, double) override {}
+        void ZoomToBox(const CRect2D&) override {}
+        void Redraw() override {}
+        void SetStylusTool(int) override {}
+        bool GetSelection(CPoint2D&, const CUdfFeatureRecord**) override { return false; }
+        double GetPixelSize() override { return 1; }
+        const CUdfFeatureRecord* GetHighlightedFeature() override { return nullptr; }
+        bool RemoveFeature(CUdfFeatureRecord*) override { return false; }
+        void Reinitialise() override { ++*count; }
+    } map;
+    map.count = &reinitialised;
+    MapToolsHost().mainMap = [&]() -> IMapToolsMap* { return &map; };
+    chosenPath = L"\\data\\grid.way";
+    CTestDriver::OnDialog(IDD_MT_LABELING_ORDER, [&](CWnd* lo) {
+        EXPECT_FALSE(lo->GetDlgItem(IDC_LO_START_Y)->IsWindowVisible());
+        lo->CheckDlgButton(IDC_LO_SEQUENTIAL, BST_UNCHECKED);
+        lo->CheckDlgButton(IDC_LO_ROW_COLUMN, BST_CHECKED);
+        CTestDriver::PressButton(lo, IDC_LO_ROW_COLUMN);
+        EXPECT_TRUE(lo->GetDlgItem(IDC_LO_START_Y)->IsWindowVisible());
+        // A comma in the prefix clears it with the message.
+        CTestDriver::SetText(lo, IDC_LO_PREFIX, L"A,B");
+        EXPECT_EQ(CTestDriver::GetText(lo, IDC_LO_PREFIX), CString(L""));
+        CTestDriver::SetText(lo, IDC_LO_PREFIX, L"Pref");
+        CTestDriver::SaveSnapshot(lo, MapToolsSnapshot("labeling_order.png").c_str());
+        CTestDriver::PressButton(lo, IDOK);
+    });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [&](CWnd* gl) { CTestDriver::PressButton(gl, IDC_GL_GENERATE); });
+    CGridLayoutDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(messageCount, 1); // the comma
+    EXPECT_EQ(dlg.m_nLastResult, 100);
+    EXPECT_EQ(reinitialised, 1);
+    EXPECT_EQ(ints[L"Persist/GridLabelOrder"], 2);
+    std::filesystem::path host;
+    ASSERT_TRUE(DevicePath::ToHost(chosenPath, host));
+    std::ifstream in(host);
+    std::string line;
+    int lines = 0;
+    bool sawFirst = false;
+    while (std::getline(in, line))
+    {
+        ++lines;
+        sawFirst = sawFirst || line.rfind("Pref1_1,", 0) == 0 || line.rfind("Pref2_2,", 0) == 0;
+    }
+    EXPECT_EQ(lines, 100);
+    EXPECT_TRUE(sawFirst);
+
+    // A cell larger than the whole world places nothing: the message, and the set-up is kept.
+    strings[L"Persist/GridWidth"] = L"1e9";
+    strings[L"Persist/GridHeight"] = L"1e9";
+    CTestDriver::OnDialog(IDD_MT_LABELING_ORDER, [&](CWnd* lo) { CTestDriver::PressButton(lo, IDOK); });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [&](CWnd* gl) { CTestDriver::PressButton(gl, IDC_GL_GENERATE); });
+    CGridLayoutDlg big;
+    EXPECT_EQ(big.DoModal(), IDOK);
+    EXPECT_EQ(big.m_nLastResult, 0);
+    EXPECT_EQ(messageCount, 2);
+    EXPECT_EQ(strings[L"Persist/GridWidth"], CString(L"1000000000.000000"));
+}
+
+TEST_F(GridDialogTest, RulesFileSaveAndLoadThroughTheDialog)
+{
+    chosenPath = L"\\data\\rules.wgr";
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [&](CWnd* gl) {
+        auto& dlg = *static_cast<CGridLayoutDlg*>(gl);
+        dlg.m_Rules[0]->m_strDescription = L"Saved";
+        dlg.m_Values.angle = 15;
+        CTestDriver::PressButton(gl, IDC_GL_SAVE);
+        dlg.m_Rules[0]->m_strDescription = L"Changed";
+        dlg.m_Values.angle = 0;
+        CTestDriver::PressButton(gl, IDC_GL_LOAD);
+        ASSERT_EQ(dlg.m_Rules.size(), 1u);
+        EXPECT_EQ(dlg.m_Rules[0]->m_strDescription, CString(L"Saved"));
+        EXPECT_DOUBLE_EQ(dlg.m_Values.angle, 15);
+        EXPECT_EQ(CTestDriver::GetText(gl, IDC_GL_ANGLE), CString(L"Grid Angle: 15"));
+        CTestDriver::PressButton(gl, IDCANCEL);
+    });
+    CGridLayoutDlg dlg;
+    dlg.DoModal();
+    EXPECT_EQ(messageCount, 0);
+}
