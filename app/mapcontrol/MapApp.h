@@ -62,6 +62,37 @@ public:
     virtual bool GetExtents(CBoundingBox& box) const = 0;
 };
 
+// A shapefile layer as the Merge Features dialog uses it: its file type (1 shapefile), its units
+// factor, appending a region (with a copy of another element's attribute row) and deleting an
+// element.
+class IMapRegionLayer
+{
+public:
+    virtual ~IMapRegionLayer() = default;
+    virtual int GetFileType() const = 0;
+    virtual double GetUnitsFactor() const = 0;
+    virtual bool AppendElement(std::uint32_t copyAttributesOf, const CPolyline& ring) = 0;
+    virtual bool DeleteElement(std::uint32_t element) = 0;
+};
+
+// One side of a merge taken from the basemap selection: the element's layer, number and kind,
+// and its outline (map units).
+struct CMapRegionPick
+{
+    IMapRegionLayer* layer = nullptr;
+    std::uint32_t element = 0;
+    int kind = 0;
+    CPolyline outline;
+};
+
+// A point of a merged outline: longitude, latitude (radians) and height.
+struct CMergedPoint
+{
+    double x = 0.0;
+    double y = 0.0;
+    double z = 0.0;
+};
+
 // The basemap as the map control uses it: its drawing thread draws into a picture of its own
 // (a memory DC, white background) for one target window.
 class IMapBasemap
@@ -143,6 +174,10 @@ public:
     {
         return false;
     }
+    // The selected element as a merge side; false without a selected element.
+    virtual bool GetSelectedRegion(CMapRegionPick& /*pick*/) const { return false; }
+    // Clears the selection, unloads the layer and loads the layers again after a merge.
+    virtual void ReloadAfterMerge(IMapRegionLayer* /*layer*/) {}
     // Compact File: asks its own questions; 0 the user declined, 1 compacted and reloaded,
     // -1 failed.
     virtual int CompactSelectedLayer() { return -1; }
@@ -318,6 +353,12 @@ struct CMapApp
     // A Yes/No question with the box "Don't show this message again this session"; the answer,
     // negated when the box was ticked (default: the program's message box).
     std::function<int(const CString& text)> confirmDontAsk;
+    // The union of two closed outlines (the map tools' buffer engine): 0 an outline too short or
+    // not closed, 2 they do not intersect, 3 no result, 4 the rings of the union.
+    std::function<int(const CPolyline& first, const CPolyline& second, std::vector<CPolyline>& rings)> mergeOutlines;
+    // Creates a logged area feature from merged points (the user chooses its type and values);
+    // false when cancelled.
+    std::function<bool(const std::vector<CMergedPoint>& points)> createFeatureFromMergedPoints;
     // The raster rendering thread is busy (the Zoom Window tracker then does nothing).
     std::function<bool()> isRasterRendering;
     // Runs the Saved Map Views dialog with the current view (geographic) for its Add button;

@@ -224,6 +224,20 @@ DialogTemplate MoveBasemapPointTemplate()
     return t;
 }
 
+DialogTemplate MergeFeaturesTemplate()
+{
+    DialogTemplate t = Base(L"Merge Features", 160, 196);
+    t.items = {
+        {IDC_MERGE_MAP, WC_STATIC, L"Map Control Placeholder", 2, 18, 156, 116, WS_VISIBLE | SS_BLACKFRAME, 0},
+        {IDC_MERGE_SET_FIRST, WC_BUTTON, L"Set First Feature", 2, 138, 76, 14, kButton, 0},
+        {IDC_MERGE_SET_SECOND, WC_BUTTON, L"Set Second Feature", 82, 138, 76, 14, kButton, 0},
+        {IDC_MERGE_MERGE, WC_BUTTON, L"Merge", 2, 156, 76, 14, kButton, 0},
+        {IDC_MERGE_CLEAR, WC_BUTTON, L"Clear", 82, 156, 76, 14, kButton, 0},
+        {IDC_MERGE_KEEP, WC_BUTTON, L"Keep Original Features", 4, 176, 150, 10, kCheck, 0},
+    };
+    return t;
+}
+
 // The Map menu of the map's Menu button.
 const AFX_MENU_ITEM kMapMenu[] = {
     {0, 0, L"Map", MF_POPUP},
@@ -286,6 +300,7 @@ void RegisterMapControlDialogs()
 {
     RegisterDialogTemplate(IDD_SAVED_VIEWS, SavedViewsTemplate());
     RegisterDialogTemplate(IDD_NOTE, NoteTemplate());
+    RegisterDialogTemplate(IDD_MERGE_FEATURES, MergeFeaturesTemplate());
     RegisterDialogTemplate(IDD_MOVE_BASEMAP_POINT, MoveBasemapPointTemplate());
     RegisterDialogTemplate(IDD_MAP_GRID, MapGridTemplate());
     RegisterDialogTemplate(IDD_GRID_STYLE, GridStyleTemplate());

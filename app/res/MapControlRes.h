@@ -157,6 +157,20 @@
 #define IDS_MBP_COINCIDENT_FOUND 33025
 #define IDS_MBP_CONFIRM 33026
 
+// Merge Features dialog.
+#define IDD_MERGE_FEATURES 2156
+#define IDC_MERGE_MAP 2221
+#define IDC_MERGE_SET_FIRST 2233
+#define IDC_MERGE_SET_SECOND 2234
+#define IDC_MERGE_MERGE 2232
+#define IDC_MERGE_CLEAR 1380
+#define IDC_MERGE_KEEP 2231
+#define IDS_MERGE_ONLY_AREAS 33532
+#define IDS_MERGE_NOT_CLOSED 33534
+#define IDS_MERGE_FAILED 33535
+#define IDS_MERGE_NO_INTERSECTION 33540
+#define IDS_MERGE_REDLINING_NOT_SAVED 33598
+
 // Menus of the map control: the Map menu of the Menu button, the Redlining and Edit pop-ups.
 #define IDR_MAP_MENU 200
 #define IDR_MAP_REDLINING_MENU 360

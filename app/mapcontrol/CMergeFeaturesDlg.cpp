@@ -1,0 +1,373 @@
+#include "mapcontrol/CMergeFeaturesDlg.h"
+
+#include "foundation/FileHelpers.h"
+#include "foundation/FoundationServices.h"
+#include "geometry/draw/CCADLayer.h"
+#include "geometry/draw/CCADPolyline.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "res/MapControlRes.h"
+
+#include <cmath>
+
+namespace
+{
+const COLORREF kOutlineColour = RGB(255, 51, 51);
+const COLORREF kFurtherRingColour = RGB(55, 55, 255);
+
+bool Closed(const CPolyline& line)
+{
+    const int n = line.GetNumPoints();
+    return n > 1 && line.GetPoint(0).GetDistance(line.GetPoint(n - 1)) <= 0.0001;
+}
+} // namespace
+
+BEGIN_MESSAGE_MAP(CMergeFeaturesDlg, CStackDialog)
+ON_BN_CLICKED(IDC_MERGE_SET_FIRST, &CMergeFeaturesDlg::OnSetFirstFeature)
+ON_BN_CLICKED(IDC_MERGE_SET_SECOND, &CMergeFeaturesDlg::OnSetSecondFeature)
+ON_BN_CLICKED(IDC_MERGE_MERGE, &CMergeFeaturesDlg::OnMerge)
+ON_BN_CLICKED(IDC_MERGE_CLEAR, &CMergeFeaturesDlg::OnClear)
+END_MESSAGE_MAP()
+
+CMergeFeaturesDlg::CMergeFeaturesDlg(CWnd* parent) : CStackDialog(IDD_MERGE_FEATURES, parent)
+{
+    m_map.m_bShowMenuButton = true;
+}
+
+void CMergeFeaturesDlg::Say(UINT id) const
+{
+    const CString text = LoadResString(id);
+    CMapApp& app = GetMapApp();
+    if (app.showMessage)
+        app.showMessage(text, 0);
+    else
+        FoundationServices().ShowMessage(text, 0);
+}
+
+BOOL CMergeFeaturesDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    CMapApp& app = GetMapApp();
+    if (CCADLayer* layer = app.m_pRedlineLayer)
+    {
+        // The layer is borrowed as scratch: its marks go to the file first. Marks that cannot be
+        // saved would be lost by the clearing, so the dialog does not open then.
+        if (!layer->SaveRedliningLayer() && layer->GetCount() > 0)
+        {
+            Say(IDS_MERGE_REDLINING_NOT_SAVED);
+            EndDialog(IDCANCEL);
+            return TRUE;
+        }
+        layer->Clear();
+        m_bLayerVisible = layer->IsVisible();
+        layer->SetVisible(true);
+    }
+    m_bSavedShowCad = app.m_ShowCad;
+    app.m_ShowCad = true;
+    m_nSavedStylusMode = app.m_StylusMode;
+    if (CWnd* placeholder = GetDlgItem(IDC_MERGE_MAP))
+    {
+        CRect r;
+        placeholder->GetWindowRect(&r);
+        ScreenToClient(&r);
+        placeholder->ShowWindow(SW_HIDE);
+        m_map.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, r, this, IDC_MERGE_MAP);
+    }
+    UpdateOutlines(true);
+    ShowOutlines();
+    CheckDlgButton(IDC_MERGE_KEEP, BST_CHECKED);
+    GetDlgItem(IDC_MERGE_MERGE)->EnableWindow(FALSE);
+    if (m_pFirstFeature)
+        m_map.ZoomToFeature(m_pFirstFeature);
+    else if (m_pMainMap)
+    {
+        CBoundingBox box;
+        m_pMainMap->GetExtents(box);
+        m_map.SetExtents(box);
+    }
+    return TRUE;
+}
+
+void CMergeFeaturesDlg::ClearPreview()
+{
+    m_previewIds.clear();
+    if (CCADLayer* layer = GetMapApp().m_pRedlineLayer)
+        layer->Clear();
+}
+
+void CMergeFeaturesDlg::SetSide(bool first)
+{
+    ClearPreview();
+    CUdfFeatureRecord*& feature = first ? m_pFirstFeature : m_pSecondFeature;
+    CMapRegionPick& region = first ? m_firstRegion : m_secondRegion;
+    (first ? m_firstOutline : m_secondOutline).Clear();
+    feature = nullptr;
+    region = CMapRegionPick();
+    CMapApp& app = GetMapApp();
+    if (app.m_StylusMode == 1)
+    {
+        if (app.m_pBasemap)
+            app.m_pBasemap->GetSelectedRegion(region);
+    }
+    else
+        feature = m_map.GetHighlightedFeature();
+    UpdateOutlines(false);
+    ShowOutlines();
+}
+
+bool CMergeFeaturesDlg::UpdateOutlines(bool quiet)
+{
+    bool result = true;
+    if (m_firstRegion.layer || m_secondRegion.layer)
+    {
+        for (CMapRegionPick* side : {&m_firstRegion, &m_secondRegion})
+            if (side->layer && (side->layer->GetFileType() != 1 || (side->kind != 8 && side->kind != 9)))
+            {
+                *side = CMapRegionPick();
+                result = false;
+                if (!quiet)
+                    Say(IDS_MERGE_ONLY_AREAS);
+            }
+        if (!m_firstRegion.layer || !m_secondRegion.layer)
+            result = false;
+    }
+    COrvaFieldDoc* doc = GetMapApp().GetActiveDoc();
+    auto fill = [&](CUdfFeatureRecord*& feature, CMapRegionPick& region, CPolyline& outline)
+    {
+        outline.Clear();
+        if (feature && doc)
+            doc->GetFeaturePolyline(feature, outline);
+        else if (region.layer)
+            outline = region.outline;
+        if (outline.GetNumPoints() == 0)
+        {
+            result = false;
+            return;
+        }
+        const int before = outline.GetNumPoints();
+        if (!Closed(outline))
+            outline.AddPoint(outline.GetPoint(0));
+        if (before < 4)
+        {
+            feature = nullptr;
+            region = CMapRegionPick();
+            outline.Clear();
+            result = false;
+            if (!quiet)
+                Say(IDS_MERGE_ONLY_AREAS);
+        }
+    };
+    fill(m_pFirstFeature, m_firstRegion, m_firstOutline);
+    fill(m_pSecondFeature, m_secondRegion, m_secondOutline);
+    if (CWnd* merge = GetDlgItem(IDC_MERGE_MERGE))
+        merge->EnableWindow(result ? TRUE : FALSE);
+    return result;
+}
+
+void CMergeFeaturesDlg::ShowOutlines()
+{
+    if (CCADLayer* layer = GetMapApp().m_pRedlineLayer)
+        for (const CPolyline* outline : {&m_firstOutline, &m_secondOutline})
+            if (outline->GetNumPoints() > 0)
+                layer->AppendObject(*outline, kOutlineColour, 4.0);
+    if (m_map.IsWindow())
+        m_map.Redraw();
+}
+
+void CMergeFeaturesDlg::OnClear()
+{
+    ClearPreview();
+    UpdateOutlines(true);
+    ShowOutlines();
+}
+
+void CMergeFeaturesDlg::OnMerge()
+{
+    if (!UpdateData(TRUE) || !UpdateOutlines(false))
+        return;
+    CMapApp& app = GetMapApp();
+    BeginWaitCursor();
+    ClearPreview();
+    std::vector<CPolyline> rings;
+    const int result = app.mergeOutlines ? app.mergeOutlines(m_firstOutline, m_secondOutline, rings) : 3;
+    EndWaitCursor();
+    if (result == 4)
+    {
+        CCADLayer* layer = app.m_pRedlineLayer;
+        for (size_t i = 0; layer && i < rings.size(); ++i)
+        {
+            const int id = layer->GetNextID();
+            if (id < 0)
+                break;
+            auto* element = new CCADPolyline(rings[i]);
+            element->SetFgColor(i == 0 ? kOutlineColour : kFurtherRingColour);
+            element->SetLineWidth(i == 0 ? 3.0 : 6.0);
+            layer->Add(static_cast<std::uint16_t>(id), element, true);
+            m_previewIds.push_back(static_cast<std::uint16_t>(id));
+        }
+        if (m_map.IsWindow())
+            m_map.Redraw();
+    }
+    else if (result == 0)
+        Say(IDS_MERGE_NOT_CLOSED);
+    else if (result == 2)
+        Say(IDS_MERGE_NO_INTERSECTION);
+    else
+        Say(IDS_MERGE_FAILED);
+}
+
+bool CMergeFeaturesDlg::BuildMergedPoints(const CUdfFeatureRecord* first, const CUdfFeatureRecord* second,
+                                          const CPolyline& outline, std::vector<CMergedPoint>& points)
+{
+    points.clear();
+    if (!first || outline.GetNumPoints() == 0)
+        return false;
+    auto listOf = [](const CUdfFeatureRecord* f)
+    {
+        std::vector<const CUdfPointRecord*> list;
+        for (POSITION pos = f->m_Points.GetHeadPosition(); pos;)
+            list.push_back(f->m_Points.GetNext(pos));
+        return list;
+    };
+    const auto a = listOf(first);
+    const auto b = second ? listOf(second) : std::vector<const CUdfPointRecord*>{};
+    size_t posA = 0, posB = 0;
+    // Searches from the remembered position, wrapping round once.
+    auto search = [](const std::vector<const CUdfPointRecord*>& list, size_t& pos, double x, double y, double tol,
+                     double& z)
+    {
+        for (size_t k = 0; k < list.size(); ++k)
+        {
+            const size_t i = (pos + k) % list.size();
+            if (std::abs(list[i]->m_dLatitude - y) < tol && std::abs(list[i]->m_dLongitude - x) < tol)
+            {
+                z = list[i]->m_dHeight;
+                pos = (i + 1) % list.size();
+                return true;
+            }
+        }
+        return false;
+    };
+    for (int i = 0; i < outline.GetNumPoints(); ++i)
+    {
+        CMergedPoint p;
+        p.x = outline.GetPointX(i);
+        p.y = outline.GetPointY(i);
+        if (!search(a, posA, p.x, p.y, 1e-9, p.z) && !b.empty())
+            search(b, posB, p.x, p.y, 1e-5, p.z);
+        points.push_back(p);
+    }
+    return true;
+}
+
+void CMergeFeaturesDlg::ApplyMerge()
+{
+    CMapApp& app = GetMapApp();
+    CCADLayer* layer = app.m_pRedlineLayer;
+    if (m_previewIds.empty() || !layer)
+        return;
+    const bool keep = IsDlgButtonChecked(IDC_MERGE_KEEP) == BST_CHECKED;
+    const bool basemap = !m_pFirstFeature && m_firstRegion.layer;
+    for (std::uint16_t id : m_previewIds)
+    {
+        CCADElement* element = layer->GetElement(id);
+        CPolyline ring;
+        if (!element || !element->GetPoints(ring) || ring.GetNumPoints() < 4)
+            continue;
+        if (basemap)
+        {
+            const double factor = m_firstRegion.layer->GetUnitsFactor();
+            if (factor < 1e-9)
+                return;
+            if (factor != 1.0)
+                for (int i = 0; i < ring.GetNumPoints(); ++i)
+                    ring.SetPointAt(i, CPoint2D(ring.GetPointX(i) / factor, ring.GetPointY(i) / factor));
+            m_firstRegion.layer->AppendElement(m_firstRegion.element, ring);
+            continue;
+        }
+        if (Closed(ring))
+        {
+            CPolyline open;
+            for (int i = 0; i + 1 < ring.GetNumPoints(); ++i)
+                open.AddPoint(ring.GetPoint(i));
+            ring = open;
+        }
+        CPolyline geographic;
+        bool ok = true;
+        for (int i = 0; i < ring.GetNumPoints() && ok; ++i)
+        {
+            double lat, lon, h;
+            ok = FoundationServices().GridToLatLon(ring.GetPointX(i), ring.GetPointY(i), 0.0, lat, lon, h);
+            geographic.AddPoint(lon, lat);
+        }
+        std::vector<CMergedPoint> points;
+        if (ok && BuildMergedPoints(m_pFirstFeature, m_pSecondFeature, geographic, points) &&
+            app.createFeatureFromMergedPoints)
+            app.createFeatureFromMergedPoints(points);
+    }
+    if (basemap)
+    {
+        if (m_firstRegion.layer && !keep)
+        {
+            m_firstRegion.layer->DeleteElement(m_firstRegion.element);
+            if (m_secondRegion.layer)
+                m_secondRegion.layer->DeleteElement(m_secondRegion.element);
+        }
+        BeginWaitCursor();
+        if (app.m_pBasemap)
+            app.m_pBasemap->ReloadAfterMerge(m_firstRegion.layer);
+        EndWaitCursor();
+        return;
+    }
+    COrvaFieldDoc* doc = app.GetActiveDoc();
+    if (!doc)
+        return;
+    if (!keep)
+    {
+        // The sources leave the project, not only the map; the last deletion can be undone.
+        for (CUdfFeatureRecord* source : {m_pFirstFeature, m_pSecondFeature})
+        {
+            if (!source)
+                continue;
+            auto* copy = new CUdfFeatureRecord(*source);
+            doc->DeleteFeature(source);
+            doc->ClearUndo();
+            doc->m_Undo.m_nKind = UNDO_DELETE_FEATURE;
+            doc->m_Undo.m_pFeature = copy;
+        }
+        m_pFirstFeature = m_pSecondFeature = nullptr;
+    }
+    doc->UpdateAll(HINT_REDRAW, 0);
+}
+
+void CMergeFeaturesDlg::Restore()
+{
+    CMapApp& app = GetMapApp();
+    if (CCADLayer* layer = app.m_pRedlineLayer)
+    {
+        layer->Clear();
+        layer->LoadRedliningLayer();
+        layer->SetVisible(m_bLayerVisible);
+    }
+    app.m_ShowCad = m_bSavedShowCad;
+    if (m_pMainMap)
+        m_pMainMap->OnMapCommand(32849 + static_cast<UINT>(m_nSavedStylusMode));
+    else
+        app.SetStylusMode(m_nSavedStylusMode);
+}
+
+void CMergeFeaturesDlg::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    ApplyMerge();
+    Restore();
+    CStackDialog::OnOK();
+}
+
+void CMergeFeaturesDlg::OnCancel()
+{
+    Restore();
+    CStackDialog::OnCancel();
+}

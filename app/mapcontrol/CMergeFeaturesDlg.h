@@ -1,0 +1,59 @@
+// The Merge Features dialog: two logged areas (or two shapefile regions) are picked on the
+// dialog's own map, Merge previews the union of their outlines on the borrowed redlining layer,
+// OK creates the merged feature or features and, unless "Keep Original Features" is ticked,
+// deletes the sources (logged sources through the project document, so they stay deleted).
+// The redlining layer is saved to its file when the dialog opens and read back when it closes; a
+// layer with marks that cannot be saved keeps the dialog from opening.
+#pragma once
+
+#include "foundation/CStackDialog.h"
+#include "geometry/CPolyline.h"
+#include "mapcontrol/CMapControl.h"
+
+#include <cstdint>
+#include <vector>
+
+class CMergeFeaturesDlg : public CStackDialog
+{
+public:
+    explicit CMergeFeaturesDlg(CWnd* parent);
+
+    // Builds the merged points of an outline (longitude x, latitude y): each takes the height
+    // of a matching point of the first feature (1e-9 rad), else of the second (1e-5 rad), else 0.
+    static bool BuildMergedPoints(const CUdfFeatureRecord* first, const CUdfFeatureRecord* second,
+                                  const CPolyline& outline, std::vector<CMergedPoint>& points);
+
+    CMapControl m_map;
+    CUdfFeatureRecord* m_pFirstFeature = nullptr;
+    CUdfFeatureRecord* m_pSecondFeature = nullptr;
+    CMapRegionPick m_firstRegion;
+    CMapRegionPick m_secondRegion;
+    CPolyline m_firstOutline;
+    CPolyline m_secondOutline;
+    CMapControl* m_pMainMap = nullptr;
+    std::vector<std::uint16_t> m_previewIds;
+
+    void OnSetFirstFeature() { SetSide(true); }
+    void OnSetSecondFeature() { SetSide(false); }
+    void OnMerge();
+    void OnClear();
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void SetSide(bool first);
+    bool UpdateOutlines(bool quiet);
+    void ShowOutlines();
+    void ApplyMerge();
+    void Restore();
+    void ClearPreview();
+    void Say(UINT id) const;
+
+    bool m_bSavedShowCad = false;
+    int m_nSavedStylusMode = 1;
+    bool m_bLayerVisible = true;
+};
