@@ -472,6 +472,54 @@ DialogTemplate ExampleTemplate()
     t.items = {{IDC_HT_PICTURE, WC_STATIC, L"", 2, 18, 96, 80, WS_VISIBLE, 0}};
     return t;
 }
+
+// Gps Cursor Settings (2115).
+DialogTemplate GpsCursorTemplate()
+{
+    DialogTemplate t = FullScreen(L"Gps Cursor Settings");
+    t.items = {
+        {IDC_GC_COLOUR, WC_BUTTON, L"Color", 4, 2, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
+        {IDC_GC_NAVIGATION, WC_BUTTON, L"Use settings below for Navigation Cursor", 4, 18, 154, 18,
+         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE, 0},
+        Label(L"Show: ", 4, 36, 28),
+        Radio(IDC_GC_CROSSHAIRS, L"Crosshairs", 34, 36, 60, true),
+        Radio(IDC_GC_CIRCLE, L"Circle", 100, 36, 50, false),
+        Group(L"Size", 2, 50, 156, 76),
+        Label(L"Fixed Size: ", 8, 63, 46),
+        Edit(IDC_GC_SIZE, 56, 61, 30),
+        Label(L"pixels", 90, 63, 40),
+        Check(IDC_GC_VARIABLE, L"Variable", 8, 80, 60),
+        Edit(IDC_GC_RADIUS, 20, 94, 40),
+        Label(L"radius", 64, 96, 30),
+        Label(L"", 96, 96, 30, 10, IDC_GC_UNITS),
+        Label(L"Max pixels:", 20, 110, 46),
+        {IDC_GC_MAX_PIXELS, WC_COMBOBOX, L"", 68, 108, 40, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+    };
+    return t;
+}
+
+// Gps Track Settings (406).
+DialogTemplate GpsTrackTemplate()
+{
+    DialogTemplate t = FullScreen(L"Gps Track Settings");
+    t.items = {
+        {IDC_GT_COLOUR, WC_BUTTON, L"Color", 4, 2, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
+        Radio(IDC_GT_POINTS, L"Points", 4, 22, 44, true),
+        Radio(IDC_GT_LINES, L"Lines", 54, 22, 44, false),
+        Radio(IDC_GT_BOTH, L"Both", 104, 22, 44, false),
+        Label(L"Interval (secs) ", 4, 40, 60),
+        Edit(IDC_GT_INTERVAL, 66, 38, 50),
+        Button(IDC_GT_CLEAR, L"Clear Track", 4, 58, 60),
+        Label(L"Storing ", 4, 80, 30),
+        Label(L"num", 34, 80, 22, 10, IDC_GT_STORED),
+        Label(L"of", 56, 80, 10),
+        Label(L"num", 68, 80, 26, 10, IDC_GT_MAXIMUM),
+        Label(L"maximum points.", 4, 90, 80),
+        {IDC_GT_MONITOR, WC_BUTTON, L"Store points even when not displayed.", 4, 100, 154, 18,
+         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterDevicesResources()
@@ -500,4 +548,6 @@ void RegisterDevicesResources()
     RegisterDialogTemplate(IDD_HEIGHT_SHOTS, HeightShotsTemplate());
     RegisterDialogTemplate(IDD_HEIGHT_DISTANCES, HeightDistancesTemplate());
     RegisterDialogTemplate(IDD_HEIGHT_EXAMPLE, ExampleTemplate());
+    RegisterDialogTemplate(IDD_GPS_CURSOR, BelowCommandBar(GpsCursorTemplate()));
+    RegisterDialogTemplate(IDD_GPS_TRACK, BelowCommandBar(GpsTrackTemplate()));
 }
