@@ -3,6 +3,7 @@
 // and the overlays the control draws itself (measuring line, scale bar, "Menu" button, manual
 // position mark).
 #include "mapcontrol/CMapControl.h"
+#include "mapcontrol/CadFactories.h"
 
 #include "coordsys/ConvertUnits.h"
 #include "foundation/FileHelpers.h"
@@ -94,6 +95,8 @@ CMapControl::CMapControl()
     {
         stringsRegistered = true;
         RegisterMapControlStrings();
+        RegisterMapControlDialogs();
+        InstallProgramCadDrawing();
     }
     m_pOwnerWnd = this;
     CMapApp& app = GetMapApp();

@@ -1,0 +1,138 @@
+#include "mapcontrol/CadFactories.h"
+
+#include "foundation/CGeoPosition.h"
+#include "foundation/FileHelpers.h"
+#include "geometry/draw/CCADBlock.h"
+#include "geometry/draw/CCADPoint.h"
+#include "geometry/draw/CCADPolyline.h"
+#include "geometry/draw/CTransformer.h"
+#include "mapcontrol/CCADPicture.h"
+#include "mapcontrol/MapApp.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "ui/Gdi.h"
+
+#include <algorithm>
+
+namespace
+{
+void CopyAttributes(const CUdfFeatureRecord* feature, CCADElement* element)
+{
+    for (POSITION pos = feature->m_Attributes.GetHeadPosition(); pos;)
+    {
+        const CUdfAttributeRecord* a = feature->m_Attributes.GetNext(pos);
+        element->SetAttribute(a->m_strName, a->GetValueText());
+    }
+}
+} // namespace
+
+CCADElement* CreateCadPolyline(const CUdfFeatureRecord* feature)
+{
+    if (!feature)
+        return nullptr;
+    CPolyline line;
+    if (COrvaFieldDoc* doc = GetMapApp().GetActiveDoc())
+        doc->GetFeaturePolyline(feature, line);
+    auto* element = new CCADPolyline(line);
+    CopyAttributes(feature, element);
+    return element;
+}
+
+CCADElement* CreateCadPoint(const CGeoPosition* position)
+{
+    if (!position)
+        return nullptr;
+    CGeoPosition copy(*position);
+    auto* element = new CCADPoint(copy.GetX(), copy.GetY());
+    if (position->m_pPointRecord)
+        if (COrvaFieldDoc* doc = GetMapApp().GetActiveDoc())
+            if (const CUdfFeatureRecord* f = doc->FindFeature(position->m_pPointRecord->GetFeatureId()))
+                CopyAttributes(f, element);
+    return element;
+}
+
+CCADElement* CreateCadBlock(const CMapElementShape& element, std::optional<COLORREF> colour,
+                            std::optional<double> lineWidth)
+{
+    CCADElement* made = nullptr;
+    const int k = element.kind;
+    if ((k == 1 || k == 2) && !element.parts.empty() && element.parts[0].points.GetNumPoints() > 0)
+    {
+        const CPoint2D p = element.parts[0].points.GetPoint(0);
+        made = new CCADPoint(p.x, p.y);
+    }
+    else if (k == 4 || k == 5 || k == 8 || k == 9 || (k >= 12 && k <= 15))
+    {
+        CPolyline all;
+        for (const auto& part : element.parts)
+            for (int i = 0; i < part.points.GetNumPoints(); ++i)
+                all.AddPoint(part.points.GetPoint(i));
+        made = new CCADPolyline(all);
+    }
+    else if (k == 6 || k == 7 || k == 10 || k == 11)
+    {
+        auto* block = new CCADBlock;
+        for (const auto& part : element.parts)
+        {
+            auto* polyline = new CCADPolyline(part.points);
+            polyline->SetFgColor(colour ? *colour : part.penColour);
+            polyline->SetBgColor(part.fillColour);
+            if (lineWidth)
+                polyline->SetLineWidth(*lineWidth);
+            block->AddObject(polyline);
+        }
+        made = block;
+    }
+    if (!made)
+        return nullptr;
+    made->SetFgColor(colour ? *colour : element.penColour);
+    made->SetBgColor(element.fillColour);
+    made->SetTransparent(!element.filled);
+    if (lineWidth)
+        made->SetLineWidth(*lineWidth);
+    for (const auto& [name, value] : element.attributes)
+        made->SetAttribute(name, value);
+    return made;
+}
+
+void DrawProgramEditFrame(CCADElement* element, const CTransformer& transformer, CDC* dc)
+{
+    CRect2D extents;
+    if (!element || !dc || !element->GetExtents(extents))
+        return;
+    const CPoint a = transformer.WorldToDevice(extents.GetMinX(), extents.GetMaxY());
+    const CPoint b = transformer.WorldToDevice(extents.GetMaxX(), extents.GetMinY());
+    CRect r(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    CPen pen(PS_SOLID, CCADElement::m_nScaleBy, RGB(0, 0, 0));
+    CGdiObject* oldPen = dc->SelectObject(&pen);
+    r.InflateRect(4, 4);
+    dc->Rectangle(r);
+    UINT icon = 0;
+    POINT at{0, 0};
+    if (r.Width() < 32 && r.Height() > 32)
+    {
+        icon = 451;
+        at = POINT{r.left - 6, r.top + 8};
+    }
+    else if (r.Width() >= 32)
+    {
+        icon = 850;
+        at = POINT{r.left + 8, r.top - 6};
+    }
+    if (icon)
+        if (auto* handle = static_cast<HICON>(LoadSmallIcon(icon)))
+            dc->DrawIcon(at.x, at.y, handle);
+    for (const POINT& c : {r.TopLeft(), r.BottomRight(), CPoint(r.right, r.top), CPoint(r.left, r.bottom)})
+        dc->PatBlt(c.x - 4, c.y - 4, 8, 8, BLACKNESS);
+    dc->SelectObject(oldPen);
+    dc->SelectObject(oldBrush);
+}
+
+void InstallProgramCadDrawing()
+{
+    CCADElement::s_pfnDrawEditFrame = &DrawProgramEditFrame;
+    CCADPicture::Register();
+}
