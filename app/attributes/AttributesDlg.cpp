@@ -9,6 +9,8 @@
 #include "ui/MsgMap.h"
 #include "ui/WinApp.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr UINT_PTR kOpenTimer = 12345;
@@ -41,6 +43,14 @@ void PlaceAttributeForm(CDialog& dlg, CStatic& frame, CAttributeForm& form)
     // The frame fills the dialog (a full-screen dialog is wider or narrower than its template).
     RECT r;
     dlg.GetClientRect(&r);
+    // Below the command bar of a program dialog.
+    if (auto* stack = dynamic_cast<CStackDialog*>(&dlg); stack && stack->m_CommandBar.GetSafeHwnd())
+    {
+        RECT bar;
+        stack->m_CommandBar.GetWindowRect(&bar);
+        dlg.ScreenToClient(&bar);
+        r.top = std::max(r.top, bar.bottom);
+    }
     frame.MoveWindow(&r);
     ::InflateRect(&r, -2, -2);
     form.CreateInHost(&dlg, r);

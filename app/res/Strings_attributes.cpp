@@ -25,6 +25,9 @@ const ORVA_STRING_ENTRY kAttributesStrings[] = {
     {IDS_RECORD_VALUE, L"Value"},
     {IDS_CLOSE_WITHOUT_APPLYING, L"Are you sure you want to close without applying your changes?"},
     {IDS_LINK_FILTER, L"DBF file (*.dbf)|*.dbf||"},
+    {IDS_LINK_NO_FIELDS, L"Error: Could not load fields from database file."},
+    {IDS_LINK_NO_FILE, L"Error: Could not open database file."},
+    {IDS_HLINK_PROGRAMS, L"Programs (*.exe)|*.exe||"},
     {IDS_LINK_NOTE_UPDATED, L"NOTE: All data-links have been updated to use the new file for this session, but the "
                             L"feature file (FEA) has not been updated."},
     {IDS_LINK_CANNOT_OPEN, L"Can't open data file:\n%s\n%s"},

@@ -4,6 +4,8 @@
 
 #include "ui/Controls.h"
 
+#include <filesystem>
+
 using attrtest::FormFixture;
 using attrtest::FormHost;
 
@@ -240,6 +242,9 @@ TEST_F(FormFixture, LoggedValuesAreReadBackFromTheProject)
         SYSTEMTIME t{};
         t.wYear = 2024, t.wMonth = 5, t.wDay = 17, t.wHour = 12;
         static_cast<CDateTimeCtrl*>(f.FindControl(L"Installed"))->SetTime(&t);
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orva_attributes_snapshots";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(CTestDriver::SaveSnapshot(dlg, (dir / "attributes_timed_dialog.png").string().c_str()));
         timed->OnOK();
     });
     CString pointName;
