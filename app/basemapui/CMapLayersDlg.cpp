@@ -2,6 +2,7 @@
 
 #include "basemapui/BasemapHost.h"
 #include "basemapui/CActiveLayerDlg.h"
+#include "basemapui/CImageDialogs.h"
 #include "basemapui/BasemapUiServices.h"
 #include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CRasterThread.h"
@@ -679,7 +680,14 @@ void CMapLayersDlg::OnLayerProperties()
     const Row r = m_Rows[static_cast<size_t>(s)];
     CImage* image = r.kind == LAYER_ROW_IMAGE ? m_Host.GetImageList().GetImage(static_cast<unsigned long>(r.image))
                                               : nullptr;
-    const int result = m_pSettings ? m_pSettings->Run(r.kind, r.layer, image) : IDCANCEL;
+    int result = IDCANCEL;
+    if (r.kind == LAYER_ROW_IMAGE)
+    {
+        CImageSelectionDlg selection(image, m_Host.GetRasterThread(), this);
+        result = static_cast<int>(selection.DoModal());
+    }
+    else if (m_pSettings)
+        result = m_pSettings->Run(r.kind, r.layer, image);
     if (r.kind == LAYER_ROW_PROJECT)
         m_bDisplayOptionsChanged = true;
     else if (r.kind == LAYER_ROW_GRID)

@@ -40,10 +40,10 @@ public:
     CFont m_HeaderFont;
 };
 
-// Runs the dialogs of other subsystems that a row's settings open (the program wires them):
+// Runs the dialogs that a row's settings open and that live elsewhere (the program wires them):
 // the logged-data display options, the redlining options, the map grid options, the navigator
-// tile preview, the Image Selection dialog and the layer property sheet. Answers the dialog's
-// result.
+// tile preview and the layer property sheet. Answers the dialog's result. (Image rows open the
+// Image Selection dialog themselves.)
 class ILayerSettingsRunner
 {
 public:

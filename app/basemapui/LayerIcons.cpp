@@ -191,6 +191,39 @@ void DrawPicture(CDC& dc, LayerPicture picture)
         Sheets(dc, 0xFFFFFF);
         Cross(dc, 8, 8, 15, 15);
         break;
+    case LayerPicture::Left:
+        Line(dc, 0x000000, 2, {{14, 8}, {3, 8}});
+        Line(dc, 0x000000, 2, {{8, 3}, {3, 8}, {8, 13}});
+        break;
+    case LayerPicture::Right:
+        Line(dc, 0x000000, 2, {{2, 8}, {13, 8}});
+        Line(dc, 0x000000, 2, {{8, 3}, {13, 8}, {8, 13}});
+        break;
+    case LayerPicture::ZoomIn:
+    case LayerPicture::ZoomOut:
+    {
+        CPen pen(PS_SOLID, 2, 0x000000);
+        CPen* op = dc.SelectObject(&pen);
+        dc.SelectStockObject(NULL_BRUSH);
+        dc.Ellipse(2, 2, 12, 12);
+        dc.SelectObject(op);
+        Line(dc, 0x000000, 2, {{11, 11}, {15, 15}});
+        Line(dc, 0x000000, 1, {{4, 7}, {10, 7}});
+        if (picture == LayerPicture::ZoomIn)
+            Line(dc, 0x000000, 1, {{7, 4}, {7, 10}});
+        break;
+    }
+    case LayerPicture::Whole:
+        Box(dc, 0x000000, 0xFFFFFF, 1, 1, 15, 15);
+        Box(dc, 0x000000, 0x808000, 4, 4, 12, 12);
+        break;
+    case LayerPicture::OneToOne:
+        Box(dc, 0x000000, 0xFFFFFF, 1, 3, 15, 13);
+        Line(dc, 0x000000, 1, {{4, 6}, {5, 5}, {5, 11}});
+        Line(dc, 0x000000, 1, {{11, 6}, {12, 5}, {12, 11}});
+        dc.FillSolidRect(8, 6, 1, 1, 0x000000);
+        dc.FillSolidRect(8, 9, 1, 1, 0x000000);
+        break;
     case LayerPicture::Zoom:
         Sheets(dc, 0xFFFFFF);
         {

@@ -11,7 +11,9 @@ enum class LayerPicture
     CheckOff, CheckOn, Mixed, Point, Line, Area, Image, Diskette, Chip, Text, Eye, TypeHeader,
     LoadedHeader, ActiveHeader, NotOpen, Flag, Redline, Pencil, Grid, Palette,
     // Buttons only.
-    Help, Folder, Sheet, RemoveAll, ShowAll, Invert, Up, Down, Add, Remove, Zoom
+    Help, Folder, Sheet, RemoveAll, ShowAll, Invert, Up, Down, Add, Remove, Zoom,
+    // The image dialogs' buttons.
+    Left, Right, ZoomIn, ZoomOut, Whole, OneToOne
 };
 
 constexpr int kLayerListImages = 20;

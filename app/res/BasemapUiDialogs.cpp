@@ -224,10 +224,92 @@ DialogTemplate SelectSymbolTemplate()
     };
     return t;
 }
+// The zoom buttons of the image dialogs, in a row below the preview.
+void AddZoomButtons(DialogTemplate& t, int y)
+{
+    const int ids[4] = {IDC_IMG_ZOOM_IN, IDC_IMG_ZOOM_OUT, IDC_IMG_WHOLE, IDC_IMG_ONE_TO_ONE};
+    for (int i = 0; i < 4; ++i)
+        t.items.push_back({ids[i], WC_BUTTON, L"", 4 + i * 22, y, 20, 16, kOwnerButton, 0});
+}
+
+// The preview with brightness and contrast sliders.
+DialogTemplate ImageEnhanceTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Image Enhancements";
+    t.cx = 156;
+    t.cy = 196;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    const DWORD slider = WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS | TBS_HORZ;
+    t.items = {
+        {IDC_IMG_PREVIEW, WC_STATIC, L"", 4, 16, 148, 96, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_STATIC, WC_STATIC, L"Brightness", 4, 136, 44, 10, kStatic, 0},
+        {IDC_IMG_BRIGHTNESS, TRACKBAR_CLASS, L"", 50, 132, 102, 16, slider, 0},
+        {IDC_STATIC, WC_STATIC, L"Contrast", 4, 154, 44, 10, kStatic, 0},
+        {IDC_IMG_CONTRAST, TRACKBAR_CLASS, L"", 50, 150, 102, 16, slider, 0},
+        {IDC_IMG_AUTO_LINEAR, WC_BUTTON, L"Auto-Linear Contrast", 4, 172, 92, 10, kCheck, 0},
+        {IDC_IMG_APPLY, WC_BUTTON, L"Preview", 104, 170, 48, 14, kButton, 0},
+    };
+    AddZoomButtons(t, 114);
+    return t;
+}
+
+// The preview with zoom buttons and, unless hidden, an arrow pad.
+DialogTemplate ImagePreviewTemplate(bool arrows)
+{
+    DialogTemplate t;
+    t.caption = L"Image Preview";
+    t.cx = 156;
+    t.cy = 196;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {{IDC_IMG_PREVIEW, WC_STATIC, L"", 4, 16, 148, 130, WS_VISIBLE | SS_LEFT, 0}};
+    AddZoomButtons(t, 150);
+    const DWORD arrow = arrows ? kOwnerButton : (kOwnerButton & ~WS_VISIBLE) | WS_DISABLED;
+    t.items.push_back({IDC_IMG_UP, WC_BUTTON, L"", 114, 148, 16, 14, arrow, 0});
+    t.items.push_back({IDC_IMG_LEFT, WC_BUTTON, L"", 98, 162, 16, 14, arrow, 0});
+    t.items.push_back({IDC_IMG_RIGHT, WC_BUTTON, L"", 130, 162, 16, 14, arrow, 0});
+    t.items.push_back({IDC_IMG_DOWN, WC_BUTTON, L"", 114, 176, 16, 14, arrow, 0});
+    return t;
+}
+
+// An image's properties, its linear units and its three actions.
+DialogTemplate ImageSelectionTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Image Selection";
+    t.cx = 156;
+    t.cy = 196;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    const DWORD readOnly = WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY;
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Description:", 4, 16, 60, 10, kStatic, 0},
+        {IDC_IS_DESCRIPTION, WC_EDIT, L"", 4, 26, 148, 12, readOnly, 0},
+        {IDC_STATIC, WC_STATIC, L"File:", 4, 42, 60, 10, kStatic, 0},
+        {IDC_IS_PATH, WC_EDIT, L"", 4, 52, 148, 12, readOnly, 0},
+        {IDC_STATIC, WC_STATIC, L"Bits per pixel:", 4, 70, 60, 10, kStatic, 0},
+        {IDC_IS_BITS, WC_STATIC, L"0", 66, 70, 40, 10, kStatic, 0},
+        {IDC_STATIC, WC_STATIC, L"Columns:", 4, 82, 60, 10, kStatic, 0},
+        {IDC_IS_COLUMNS, WC_STATIC, L"0", 66, 82, 40, 10, kStatic, 0},
+        {IDC_STATIC, WC_STATIC, L"Rows:", 4, 94, 60, 10, kStatic, 0},
+        {IDC_IS_ROWS, WC_STATIC, L"0", 66, 94, 40, 10, kStatic, 0},
+        {IDC_STATIC, WC_STATIC, L"Linear units:", 4, 110, 60, 10, kStatic, 0},
+        {IDC_IS_UNITS, WC_COMBOBOX, L"", 66, 108, 86, 60, kCombo, 0},
+        {IDC_STATIC, WC_STATIC, L"Changing linear units will affect ", 4, 124, 148, 10, kStatic, 0},
+        {IDC_STATIC, WC_STATIC, L"geographical location of image.", 4, 134, 148, 10, kStatic, 0},
+        {IDC_IS_SET_DISPLAY, WC_BUTTON, L"Set Display", 4, 152, 70, 14, kButton, 0},
+        {IDC_IS_PREVIEW, WC_BUTTON, L"Preview...", 82, 152, 70, 14, kButton, 0},
+        {IDC_IS_ADJUST, WC_BUTTON, L"Adjust...", 4, 170, 70, 14, kButton, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterBasemapUiDialogs()
 {
+    RegisterDialogTemplate(IDD_IMAGE_ENHANCE, ImageEnhanceTemplate());
+    RegisterDialogTemplate(IDD_IMAGE_PREVIEW, ImagePreviewTemplate(true));
+    RegisterDialogTemplate(IDD_IMAGE_PREVIEW_LINK, ImagePreviewTemplate(false));
+    RegisterDialogTemplate(IDD_IMAGE_SELECTION, ImageSelectionTemplate());
     RegisterDialogTemplate(IDD_SELECT_SYMBOL, SelectSymbolTemplate());
     RegisterDialogTemplate(IDD_ACTIVE_LAYER, ActiveLayerTemplate());
     RegisterDialogTemplate(IDD_THEME_CLASSES, ThemeClassesTemplate());

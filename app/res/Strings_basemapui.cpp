@@ -44,6 +44,12 @@ const ORVA_STRING_ENTRY kBasemapUiStrings[] = {
     {ID_LEGEND_EDIT_THEME, L"Open class editing dialog"},
     {ID_LEGEND_IMPORT, L"Import a previously saved theme"},
     {ID_LEGEND_EXPORT, L"Export current theme to a text file"},
+    {IDS_IMG_NO_INPUT, L"No Input Selected"},
+    {IDS_IMG_METERS, L"Meters"},
+    {IDS_IMG_FEET_US, L"Feet(US)"},
+    {IDS_IMG_FEET_INTL, L"Feet(International)"},
+    {IDS_IMG_SET_DISPLAY,
+     L"Do you want to adjust current display\n coordinate system to match coordinate\n system of this image?"},
 };
 } // namespace
 

@@ -29,22 +29,35 @@ using namespace bmui;
 const Input_Trans_Params kNoParams{};
 constexpr COLORREF kBackground = RGB(200, 220, 240);
 
-// An uncompressed RGB TIFF of one colour with its world file (pixel size s, upper left (x, y)).
-CString ColourImage(const std::string& name, COLORREF colour, double s, double x, double y)
+// An uncompressed TIFF of 50 x 50 pixels, RGB of one colour or 8-bit grey of one value, with its
+// world file (pixel size s, upper left (x, y)).
+CString TiffImage(const std::string& name, COLORREF colour, double s, double x, double y, bool grey)
 {
     const int w = 50, h = 50;
+    const std::uint32_t samples = grey ? 1 : 3;
     std::vector<std::uint8_t> out = {'I', 'I', 42, 0};
     auto put16 = [&](std::uint16_t v) { out.push_back(v & 0xFF), out.push_back(v >> 8); };
     auto put32 = [&](std::uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
-    const std::uint32_t pixels = w * h * 3;
+    const std::uint32_t pixels = w * h * samples;
     put32(8 + pixels + 6);
     for (int i = 0; i < w * h; ++i)
-        out.insert(out.end(), {GetRValue(colour), GetGValue(colour), GetBValue(colour)});
+    {
+        if (grey)
+            out.push_back(static_cast<std::uint8_t>(GetRValue(colour) + i % 50)); // a ramp across
+        else
+            out.insert(out.end(), {GetRValue(colour), GetGValue(colour), GetBValue(colour)});
+    }
     const std::uint32_t bpsAt = 8 + pixels;
     for (int i = 0; i < 3; ++i)
         put16(8);
-    const std::uint32_t entries[][4] = {{256, 4, 1, w}, {257, 4, 1, h},  {258, 3, 3, bpsAt}, {259, 3, 1, 1},
-                                        {262, 3, 1, 2}, {273, 4, 1, 8},  {277, 3, 1, 3},     {278, 4, 1, h}};
+    const std::uint32_t entries[][4] = {{256, 4, 1, w},
+                                        {257, 4, 1, h},
+                                        {258, 3, samples, grey ? 8u : bpsAt},
+                                        {259, 3, 1, 1},
+                                        {262, 3, 1, grey ? 1u : 2u},
+                                        {273, 4, 1, 8},
+                                        {277, 3, 1, samples},
+                                        {278, 4, 1, h}};
     put16(8);
     for (const auto& e : entries)
     {
@@ -61,6 +74,11 @@ CString ColourImage(const std::string& name, COLORREF colour, double s, double x
                                                 static_cast<std::streamsize>(out.size()));
     std::ofstream(Root() / "images" / (name + ".tfw")) << s << "\n0\n0\n" << -s << "\n" << x << "\n" << y << "\n";
     return CString((L"\\images\\" + std::wstring(name.begin(), name.end()) + L".tif").c_str());
+}
+
+CString ColourImage(const std::string& name, COLORREF colour, double s, double x, double y)
+{
+    return TiffImage(name, colour, s, x, y, false);
 }
 
 struct Host : IBasemapUiHost, IRasterThreadHost
@@ -465,5 +483,182 @@ TEST_F(MapLayersFixture, ActiveLayerSelectionAppliesOnDestroy)
     EXPECT_TRUE(host.fromMap);
     EXPECT_EQ(AfxGetApp()->GetProfileInt(L"View", L"AttrWinHeight", 0), 10u);
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "activate with help"), 1);
+}
+} // namespace
+
+#include "basemapui/CImageDialogs.h"
+
+namespace
+{
+using namespace bmui;
+
+// Image Enhancements while the raster thread draws: every change waits for the worker, so passes
+// requested between the changes never read a half-changed image.
+TEST_F(MapLayersFixture, ImageEnhancementsChangeContrastWhileTheThreadDraws)
+{
+    const CString path = TiffImage("grey", RGB(100, 100, 100), 4, 100, 400, true);
+    ASSERT_GE(host.list.AddImage(path, kNoParams, kNoParams), 0);
+    CImage* image = host.list.GetImage(0);
+    ASSERT_TRUE(image->IsOpen());
+    const int contrast = image->GetContrast();
+    const int brightness = image->GetBrigthness();
+    // The pass target lives for the whole dialog.
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateBitmap(640, 480, 1, 32, nullptr);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    const CRect rect(0, 0, 640, 480);
+    CTestDriver::OnDialog(
+        IDD_IMAGE_ENHANCE,
+        [&](CWnd* w)
+        {
+            auto* d = static_cast<CImageEnhanceDlg*>(w);
+            EXPECT_EQ(d->m_Contrast.GetPos(), contrast);
+            for (int i = 0; i < 20; ++i)
+            {
+                host.thread->Request(&dc, CTransformer(rect, 0, 640, 0, 480), rect, false);
+                d->m_Contrast.SetPos(10 + i * 4);
+                d->m_Brightness.SetPos(90 - i * 3);
+                CTestDriver::PressButton(w, IDC_IMG_APPLY);
+                CTestDriver::DispatchPending();
+            }
+            EXPECT_EQ(image->GetContrast(), 10 + 19 * 4);
+            EXPECT_EQ(image->GetBrigthness(), 90 - 19 * 3);
+            // The last pass sees the last values.
+            host.thread->Request(&dc, CTransformer(rect, 0, 640, 0, 480), rect, true);
+            CTestDriver::SaveSnapshot(w, SnapshotPath("image_enhancements.png").string().c_str());
+            // Auto-linear (the tap ticks the box) disables the sliders.
+            CTestDriver::PressButton(w, IDC_IMG_AUTO_LINEAR);
+            CTestDriver::DispatchPending();
+            EXPECT_FALSE(d->m_Contrast.IsWindowEnabled());
+            EXPECT_EQ(image->GetDisplayContrastType(), 1);
+            d->OnOK();
+        });
+    CImageEnhanceDlg enhance(image, host.thread.get(), &TestMainWindow());
+    EXPECT_EQ(enhance.DoModal(), IDOK);
+    EXPECT_EQ(enhance.GetContrastType(), 1);
+    EXPECT_EQ(enhance.GetContrast(), 10 + 19 * 4);
+    dc.SelectObject(old);
+    (void)brightness;
+}
+
+// Image Selection: Adjust then Cancel in Image Enhancements puts back exactly what the image had;
+// OK sets the linear units; a colour image cannot be adjusted; Set Display answered No changes
+// nothing.
+TEST_F(MapLayersFixture, ImageSelectionAdjustCancelRestoresTheImage)
+{
+    const CString grey = TiffImage("grey2", RGB(100, 100, 100), 4, 100, 400, true);
+    const CString colour = ColourImage("colour2", RGB(10, 200, 30), 4, 100, 400);
+    ASSERT_GE(host.list.AddImage(grey, kNoParams, kNoParams), 0);
+    ASSERT_GE(host.list.AddImage(colour, kNoParams, kNoParams), 0);
+    CImage* image = host.list.GetImage(0);
+    image->SetContrast(40);
+    image->SetBrigthness(60);
+    CMessages messages;
+    messages.answers = {IDNO};
+    int compared = 0;
+    CTestDriver::OnDialog(
+        IDD_IMAGE_SELECTION,
+        [&](CWnd* w)
+        {
+            auto* d = static_cast<CImageSelectionDlg*>(w);
+            d->m_CompareImageProjection = [&](CImage*) { ++compared; };
+            EXPECT_EQ(CTestDriver::GetText(w, IDC_IS_COLUMNS), CString(L"50"));
+            EXPECT_EQ(CTestDriver::GetText(w, IDC_IS_BITS), CString(L"8"));
+            EXPECT_TRUE(d->GetDlgItem(IDC_IS_ADJUST)->IsWindowEnabled());
+            CTestDriver::OnDialog(IDD_IMAGE_ENHANCE,
+                                  [](CWnd* e)
+                                  {
+                                      auto* ed = static_cast<CImageEnhanceDlg*>(e);
+                                      ed->m_Contrast.SetPos(90);
+                                      ed->m_Brightness.SetPos(5);
+                                      CTestDriver::PressButton(e, IDC_IMG_APPLY);
+                                      CTestDriver::DispatchPending();
+                                      ed->OnCancel();
+                                  });
+            CTestDriver::PressButton(w, IDC_IS_ADJUST);
+            CTestDriver::DispatchPending();
+            EXPECT_EQ(image->GetContrast(), 40);
+            EXPECT_EQ(image->GetBrigthness(), 60);
+            if (d->GetDlgItem(IDC_IS_SET_DISPLAY)->IsWindowEnabled())
+            {
+                CTestDriver::PressButton(w, IDC_IS_SET_DISPLAY);
+                CTestDriver::DispatchPending();
+            }
+            CTestDriver::SaveSnapshot(w, SnapshotPath("image_selection.png").string().c_str());
+            d->m_cbUnits.SetCurSel(2);
+            d->OnOK();
+        });
+    CImageSelectionDlg selection(image, host.thread.get(), &TestMainWindow());
+    EXPECT_EQ(selection.DoModal(), IDOK);
+    EXPECT_EQ(image->GetLinearUnits(), 2);
+    EXPECT_EQ(compared, 0);
+
+    CTestDriver::OnDialog(IDD_IMAGE_SELECTION,
+                          [](CWnd* w)
+                          {
+                              EXPECT_FALSE(w->GetDlgItem(IDC_IS_ADJUST)->IsWindowEnabled()); // 24 bits
+                              static_cast<CImageSelectionDlg*>(w)->OnCancel();
+                          });
+    CImageSelectionDlg colourSelection(host.list.GetImage(1), host.thread.get(), &TestMainWindow());
+    EXPECT_EQ(colourSelection.DoModal(), IDCANCEL);
+}
+
+// Image Preview: the image fits with a margin, zooms and pans move the picture; without an image
+// the window says so.
+TEST_F(MapLayersFixture, ImagePreviewZoomsAndPans)
+{
+    const CString path = ColourImage("preview", RGB(0, 128, 255), 4, 100, 400);
+    ASSERT_GE(host.list.AddImage(path, kNoParams, kNoParams), 0);
+    CImage* image = host.list.GetImage(0);
+    CTestDriver::OnDialog(
+        IDD_IMAGE_PREVIEW,
+        [&](CWnd* w)
+        {
+            auto* d = static_cast<CImagePreviewDlg*>(w);
+            CRect before;
+            ASSERT_TRUE(d->m_Preview.GetImageDeviceRect(before));
+            CRect client;
+            d->m_Preview.GetClientRect(&client);
+            EXPECT_GT(before.left, client.left); // a margin shows around the image
+            EXPECT_LT(before.right, client.right);
+            CTestDriver::SaveSnapshot(w, SnapshotPath("image_preview.png").string().c_str());
+            const CPoint centre = before.CenterPoint();
+            EXPECT_EQ(CTestDriver::GetPixel(&d->m_Preview, centre), RGB(0, 128, 255));
+            CTestDriver::PressButton(w, IDC_IMG_ZOOM_IN);
+            CTestDriver::DispatchPending();
+            CRect zoomed;
+            ASSERT_TRUE(d->m_Preview.GetImageDeviceRect(zoomed));
+            EXPECT_NEAR(zoomed.Width(), 2 * before.Width(), 2);
+            CTestDriver::PressButton(w, IDC_IMG_RIGHT);
+            CTestDriver::DispatchPending();
+            CRect panned;
+            ASSERT_TRUE(d->m_Preview.GetImageDeviceRect(panned));
+            EXPECT_NEAR(panned.left - zoomed.left, 20, 1);
+            // A drag pans by the exact displacement on stylus up.
+            CTestDriver::StylusDown(&d->m_Preview, CPoint(50, 50));
+            CTestDriver::StylusMove(&d->m_Preview, CPoint(51, 50)); // under 2 pixels: not drawn
+            CTestDriver::StylusMove(&d->m_Preview, CPoint(40, 45));
+            CTestDriver::StylusUp(&d->m_Preview, CPoint(40, 45));
+            CTestDriver::DispatchPending();
+            CRect dragged;
+            ASSERT_TRUE(d->m_Preview.GetImageDeviceRect(dragged));
+            EXPECT_NEAR(dragged.left - panned.left, -10, 1);
+            EXPECT_NEAR(dragged.top - panned.top, -5, 1);
+            d->OnCancel();
+        });
+    CImagePreviewDlg preview(image, CString(), IDD_IMAGE_PREVIEW, &TestMainWindow());
+    preview.DoModal();
+
+    CTestDriver::OnDialog(IDD_IMAGE_PREVIEW_LINK,
+                          [](CWnd* w)
+                          {
+                              EXPECT_FALSE(w->GetDlgItem(IDC_IMG_UP)->IsWindowVisible());
+                              CTestDriver::SaveSnapshot(w, SnapshotPath("image_preview_none.png").string().c_str());
+                              static_cast<CImagePreviewDlg*>(w)->OnCancel();
+                          });
+    CImagePreviewDlg none(nullptr, L"Link", IDD_IMAGE_PREVIEW_LINK, &TestMainWindow());
+    none.DoModal();
 }
 } // namespace

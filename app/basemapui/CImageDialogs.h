@@ -1,0 +1,160 @@
+// A small pan-and-zoom view of one raster image in its own pixel coordinates (CImagePreviewWnd),
+// and the dialogs around it: Image Enhancements (286) sets brightness and contrast and shows
+// the effect at once; Image Selection (2079) shows an image's properties, sets its linear units
+// and leads to the enhancements, the preview and the display coordinate system; Image Preview
+// (287, 2122) shows the image with zoom and pan buttons.
+//
+// Changes of an image's display parameters go through the raster thread (when one is given), which
+// stops drawing first: the worker reads those parameters while it draws.
+#pragma once
+
+#include "foundation/CFileDialogCE2.h"
+#include "foundation/CStackDialog.h"
+
+#include "geometry/draw/CTransformer.h"
+#include "ui/Controls.h"
+#include "ui/Gdi.h"
+#include "ui/Wnd.h"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class CImage;
+class CRasterThread;
+
+class CImagePreviewWnd : public CWnd
+{
+public:
+    CImagePreviewWnd() : m_Transformer(false) {}
+    ~CImagePreviewWnd() override;
+
+    bool SetImage(CImage* image);
+    void ZoomToImage();
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomOneToOne();
+    void ZoomBy(double factor);
+    void ZoomInAt(CPoint point);
+    void Pan(int dx, int dy);
+    bool GetImageDeviceRect(CRect& rect) const;
+
+    int GetContrast() const;
+    int GetBrightness() const;
+    // The parameter changes run through change (the raster thread's cancel helper when one is
+    // set), so that no pass reads the image meanwhile.
+    void SetContrast(int contrast);
+    void SetBrightness(int brightness);
+    void SetAutoLinear();
+    std::function<void(const std::function<void()>&)> m_ChangeImage;
+
+    CImage* m_pImage = nullptr;
+    CTransformer m_Transformer;
+    double m_dPaintedPixelSize = 0.0;
+    bool m_bDragging = false;
+    CPoint m_ptDown;
+
+protected:
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC* pDC);
+    void OnLButtonDown(UINT nFlags, CPoint point);
+    void OnMouseMove(UINT nFlags, CPoint point);
+    void OnLButtonUp(UINT nFlags, CPoint point);
+    void OnLButtonDblClk(UINT nFlags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CRect Client() const;
+    void Change(const std::function<void()>& change);
+    CDC* m_pDragDC = nullptr;
+    CBitmap* m_pSnapshot = nullptr;
+    CBitmap* m_pOldDragBitmap = nullptr;
+};
+
+class CImageEnhanceDlg : public CStackDialog
+{
+public:
+    CImageEnhanceDlg(CImage* image, CRasterThread* thread, CWnd* pParent = nullptr);
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    int GetBrightness() const { return m_nBrightness; }
+    int GetContrast() const { return m_nContrast; }
+    int GetContrastType() const { return m_nContrastType; }
+
+    CImagePreviewWnd m_Preview;
+    CSliderCtrl m_Brightness;
+    CSliderCtrl m_Contrast;
+    bool m_bAutoLinear = false;
+
+    void OnApply();
+    void OnAutoLinear();
+
+protected:
+    void OnZoom(UINT id);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void ReadControls();
+    CImage* m_pImage;
+    CRasterThread* m_pThread;
+    int m_nBrightness = 0;
+    int m_nContrast = 0;
+    int m_nContrastType = 0;
+    std::array<CDrawnIconButton, 4> m_Buttons;
+    std::vector<HICON> m_Icons;
+};
+
+class CImagePreviewDlg : public CStackDialog
+{
+public:
+    CImagePreviewDlg(CImage* image, const CString& caption, UINT templateId, CWnd* pParent = nullptr);
+    ~CImagePreviewDlg() override;
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+
+    CImagePreviewWnd m_Preview;
+    static constexpr int kPanStep = 20;
+
+protected:
+    void OnButton(UINT id);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CImage* m_pImage;
+    CString m_strCaption;
+    std::array<CDrawnIconButton, 8> m_Buttons;
+    std::vector<HICON> m_Icons;
+};
+
+class CImageSelectionDlg : public CStackDialog
+{
+public:
+    CImageSelectionDlg(CImage* image, CRasterThread* thread, CWnd* pParent = nullptr);
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    void OnAdjust();
+    void OnPreview();
+    void OnSetDisplay();
+
+    // Adopts the image's coordinate system on the active map (the program sets it).
+    std::function<void(CImage*)> m_CompareImageProjection;
+
+    int m_nContrast = 0;
+    int m_nBrightness = 0;
+    int m_nContrastType = 0;
+    CComboBox m_cbUnits;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void SetKept();
+    CImage* m_pImage;
+    CRasterThread* m_pThread;
+};
