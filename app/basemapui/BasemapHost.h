@@ -66,6 +66,8 @@ public:
     // 4 navigator aerial tiles.
     virtual bool GetSwitch(int which) = 0;
     virtual void SetSwitch(int which, bool on) = 0;
+    // The project's linear unit (a distance unit index, 7 metres when the program has none).
+    virtual int GetProjectLinearUnit() { return 7; }
 };
 
 // The host in use (null until the program or a test sets one).

@@ -3,6 +3,7 @@
 #include "basemapui/BasemapHost.h"
 #include "basemapui/CActiveLayerDlg.h"
 #include "basemapui/CImageDialogs.h"
+#include "basemapui/CLayerPropertySheet.h"
 #include "basemapui/BasemapUiServices.h"
 #include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CRasterThread.h"
@@ -685,6 +686,11 @@ void CMapLayersDlg::OnLayerProperties()
     {
         CImageSelectionDlg selection(image, m_Host.GetRasterThread(), this);
         result = static_cast<int>(selection.DoModal());
+    }
+    else if (r.kind == LAYER_ROW_VECTOR)
+    {
+        CLayerPropertySheet sheet(r.layer, m_Host.GetProjectLinearUnit(), this);
+        result = static_cast<int>(sheet.DoModal());
     }
     else if (m_pSettings)
         result = m_pSettings->Run(r.kind, r.layer, image);

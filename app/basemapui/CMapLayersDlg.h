@@ -42,8 +42,8 @@ public:
 
 // Runs the dialogs that a row's settings open and that live elsewhere (the program wires them):
 // the logged-data display options, the redlining options, the map grid options, the navigator
-// tile preview and the layer property sheet. Answers the dialog's result. (Image rows open the
-// Image Selection dialog themselves.)
+// tile preview. Answers the dialog's result. (Image rows open the Image Selection dialog and
+// vector rows the layer property sheet themselves.)
 class ILayerSettingsRunner
 {
 public:

@@ -302,10 +302,172 @@ DialogTemplate ImageSelectionTemplate()
     };
     return t;
 }
+DialogTemplate Page(std::vector<DialogItemTemplate> items)
+{
+    DialogTemplate t;
+    t.cx = 152;
+    t.cy = 160;
+    t.style = WS_CHILD | DS_SETFONT;
+    t.items = std::move(items);
+    return t;
+}
+
+constexpr DWORD kRadio = WS_VISIBLE | WS_TABSTOP | BS_AUTORADIOBUTTON;
+constexpr DWORD kGroupBox = WS_VISIBLE | BS_GROUPBOX;
+constexpr DWORD kReadOnly = WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY;
+
+// The tab control of the layer property sheet.
+DialogTemplate LayerSheetTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Layer Properties";
+    t.cx = 156;
+    t.cy = 196;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {{IDC_SHEET_TABS, WC_TABCONTROL, L"", 0, 14, 156, 180, WS_VISIBLE | WS_TABSTOP, 0}};
+    return t;
+}
+
+DialogTemplate LayerInfoPageTemplate()
+{
+    std::vector<DialogItemTemplate> items = {
+        {IDC_STATIC, WC_STATIC, L"Folder", 2, 2, 40, 10, kStatic, 0},
+        {IDC_LI_FOLDER, WC_EDIT, L"", 2, 12, 148, 12, kReadOnly, 0},
+        {IDC_STATIC, WC_STATIC, L"Name", 2, 26, 40, 10, kStatic, 0},
+        {IDC_LI_NAME, WC_EDIT, L"", 2, 36, 148, 12, kReadOnly, 0},
+    };
+    const std::pair<const wchar_t*, int> rows[] = {
+        {L"Displayed", IDC_LI_DISPLAYED}, {L"Active", IDC_LI_ACTIVE},     {L"Loaded", IDC_LI_LOADED},
+        {L"Points", IDC_LI_POINTS},       {L"Features", IDC_LI_FEATURES}, {L"Not loaded", IDC_LI_NOT_LOADED},
+        {L"File Size", IDC_LI_SIZE},      {L"File Date", IDC_LI_DATE},    {L"File Type", IDC_LI_TYPE}};
+    int y = 52;
+    for (const auto& [label, id] : rows)
+    {
+        items.push_back({IDC_STATIC, WC_STATIC, label, 2, y, 50, 10, kStatic, 0});
+        items.push_back({id, WC_STATIC, L"", 54, y, 96, 10, kStatic, 0});
+        y += 11;
+    }
+    return Page(items);
+}
+
+DialogTemplate LayerPreviewPageTemplate()
+{
+    return Page({
+        {IDC_LP_FRAME, WC_STATIC, L"", 2, 2, 100, 100, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_LP_CREATE, WC_BUTTON, L"Create Preview", 2, 108, 72, 14, kButton, 0},
+        {IDC_LP_CLEAR, WC_BUTTON, L"Clear Preview", 78, 108, 72, 14, kButton, 0},
+        {IDC_STATIC, WC_STATIC, L"(layer must be loaded)", 2, 126, 148, 10, kStatic, 0},
+    });
+}
+
+DialogTemplate LayerDisplayPageTemplate()
+{
+    return Page({
+        {IDC_STATIC, WC_STATIC, L"Override", 104, 2, 44, 10, kStatic, 0},
+        {IDC_LD_COLOR, WC_BUTTON, L"Color", 2, 12, 60, 14, kOwnerButton, 0},
+        {IDC_LD_COLOR_OVERRIDE, WC_BUTTON, L"", 110, 14, 10, 10, kCheck, 0},
+        {IDC_STATIC, WC_STATIC, L"Linewidth", 2, 30, 40, 10, kStatic, 0},
+        {IDC_LD_WIDTH, WC_COMBOBOX, L"", 44, 28, 40, 80, kCombo, 0},
+        {IDC_LD_WIDTH_OVERRIDE, WC_BUTTON, L"", 110, 30, 10, 10, kCheck, 0},
+        {IDC_LD_SYMBOL, WC_BUTTON, L"Symbol", 2, 44, 40, 18, kOwnerButton, 0},
+        {IDC_STATIC, WC_STATIC, L"Size", 46, 48, 18, 10, kStatic, 0},
+        {IDC_LD_SIZE, WC_COMBOBOX, L"", 66, 46, 36, 80, kCombo, 0},
+        {IDC_LD_SYMBOL_OVERRIDE, WC_BUTTON, L"", 110, 48, 10, 10, kCheck, 0},
+        {IDC_STATIC, WC_BUTTON, L"Area Fill", 2, 64, 148, 22, kGroupBox, 0},
+        {IDC_LD_FILL_NONE, WC_BUTTON, L"None", 6, 73, 40, 10, kRadio | WS_GROUP, 0},
+        {IDC_LD_FILL_ALLOW, WC_BUTTON, L"Allow", 52, 73, 40, 10, kRadio, 0},
+        {IDC_LD_FILL_FORCE, WC_BUTTON, L"Force", 98, 73, 40, 10, kRadio, 0},
+        {IDC_STATIC, WC_BUTTON, L"Label Size", 2, 88, 148, 22, kGroupBox, 0},
+        {IDC_LD_LABEL_DEFAULT, WC_BUTTON, L"Default", 6, 97, 44, 10, kRadio | WS_GROUP, 0},
+        {IDC_LD_LABEL_CUSTOM, WC_BUTTON, L"", 56, 97, 10, 10, kRadio, 0},
+        {IDC_LD_LABEL_SIZE, WC_COMBOBOX, L"", 68, 95, 40, 80, kCombo, 0},
+        {IDC_STATIC, WC_BUTTON, L"Text Feature Size", 2, 112, 148, 22, kGroupBox, 0},
+        {IDC_LD_TEXT_DEFAULT, WC_BUTTON, L"Default", 6, 121, 44, 10, kRadio | WS_GROUP, 0},
+        {IDC_LD_TEXT_CUSTOM, WC_BUTTON, L"", 56, 121, 10, 10, kRadio, 0},
+        {IDC_LD_TEXT_SIZE, WC_COMBOBOX, L"", 68, 119, 40, 80, kCombo, 0},
+        {IDC_LD_USE_THEMES, WC_BUTTON, L"Use Themes", 2, 140, 60, 10, kCheck | WS_GROUP, 0},
+        {IDC_LD_THEMES, WC_BUTTON, L"Themes", 78, 138, 50, 14, kButton, 0},
+    });
+}
+
+DialogTemplate LayerZoomPageTemplate()
+{
+    std::vector<DialogItemTemplate> items = {
+        {IDC_STATIC, WC_STATIC,
+         L"Set the range of displayed map widths through which the map layer or the labels on it are displayed.", 2,
+         2, 148, 28, kStatic, 0},
+        {IDC_STATIC, WC_BUTTON, L"Display Zoom Range", 2, 32, 148, 40, kGroupBox, 0},
+        {IDC_STATIC, WC_BUTTON, L"Label Display Zoom Range", 2, 76, 148, 40, kGroupBox, 0},
+    };
+    const int checks[4] = {IDC_LZ_MIN_ON, IDC_LZ_MAX_ON, IDC_LZ_LABEL_MIN_ON, IDC_LZ_LABEL_MAX_ON};
+    const int edits[4] = {IDC_LZ_MIN, IDC_LZ_MAX, IDC_LZ_LABEL_MIN, IDC_LZ_LABEL_MAX};
+    for (int i = 0; i < 4; ++i)
+    {
+        const int y = 42 + (i / 2) * 44 + (i % 2) * 14;
+        items.push_back({checks[i], WC_BUTTON, i % 2 ? L"Max:" : L"Min:", 6, y, 36, 10, kCheck, 0});
+        items.push_back({edits[i], WC_EDIT, L"", 44, y - 1, 70, 12, kEdit, 0});
+        items.push_back({IDC_LZ_UNIT1 + i, WC_STATIC, L"", 118, y, 30, 10, kStatic, 0});
+    }
+    return Page(items);
+}
+
+DialogTemplate LayerAttributesPageTemplate()
+{
+    return Page({
+        {IDC_STATIC, WC_STATIC, L"Database file:", 2, 2, 60, 10, kStatic, 0},
+        {IDC_LA_DATABASE, WC_EDIT, L"", 2, 12, 148, 12, kReadOnly, 0},
+        {IDC_STATIC, WC_STATIC, L"Number of Attributes:", 2, 27, 90, 10, kStatic, 0},
+        {IDC_LA_COUNT, WC_STATIC, L"", 94, 27, 40, 10, kStatic, 0},
+        {IDC_STATIC, WC_BUTTON, L"On Feature Select", 2, 38, 148, 62, kGroupBox, 0},
+        {IDC_LA_HIGHLIGHT, WC_BUTTON, L"Highlight feature", 6, 48, 140, 10, kRadio | WS_GROUP, 0},
+        {IDC_LA_POPUP, WC_BUTTON, L"Popup label", 6, 59, 140, 10, kRadio, 0},
+        {IDC_LA_FULL_LIST, WC_BUTTON, L"Show full attribute list", 6, 70, 140, 10, kRadio, 0},
+        {IDC_LA_SHOW_ALL, WC_BUTTON, L"Show all attributes when label touched", 6, 81, 142, 17,
+         kCheck | BS_MULTILINE | WS_GROUP, 0},
+        {IDC_STATIC, WC_BUTTON, L"Labels", 2, 102, 148, 56, kGroupBox, 0},
+        {IDC_STATIC, WC_STATIC, L"Label with: ", 6, 113, 44, 10, kStatic, 0},
+        {IDC_LA_LABEL_WITH, WC_COMBOBOX, L"", 52, 111, 94, 80, kCombo, 0},
+        {IDC_LA_LABEL_ON, WC_BUTTON, L"Label each feature on map", 6, 126, 140, 10, kCheck, 0},
+        {IDC_STATIC, WC_STATIC, L"Label Position:", 6, 137, 60, 10, kStatic, 0},
+        {IDC_LA_FIRST_POINT, WC_BUTTON, L"First point", 6, 147, 60, 9, kRadio | WS_GROUP, 0},
+        {IDC_LA_CENTER, WC_BUTTON, L"Feature center", 70, 147, 76, 9, kRadio, 0},
+    });
+}
+
+DialogTemplate LayerZonePageTemplate()
+{
+    return Page({
+        {IDC_STATIC, WC_BUTTON, L"Coordinate System Settings ", 2, 2, 148, 80, kGroupBox, 0},
+        {IDC_STATIC, WC_STATIC, L"Project zone: ", 6, 12, 50, 10, kStatic, 0},
+        {IDC_LZN_PROJECT, WC_STATIC, L"", 56, 12, 92, 10, kStatic, 0},
+        {IDC_STATIC, WC_STATIC, L"Layer zone: ", 6, 24, 50, 10, kStatic, 0},
+        {IDC_LZN_LAYER, WC_STATIC, L"", 56, 24, 92, 10, kStatic, 0},
+        {IDC_LZN_SET, WC_BUTTON, L"Set Layer to Project Zone", 6, 36, 110, 14, kButton, 0},
+        {IDC_LZN_WARN_ICON, WC_STATIC, L"!", 6, 54, 10, 10, kStatic, 0},
+        {IDC_LZN_WARNING, WC_STATIC, L"WARNING! Layer and Project zone settings do not match!", 18, 52, 130, 18,
+         kStatic, 0},
+        {IDC_LZN_LATLON, WC_BUTTON, L"Decimal Lat-Lon", 6, 70, 100, 10, kCheck, 0},
+        {IDC_STATIC, WC_STATIC,
+         L"Note: You are not required to set the layer zone.  This is for reference only.  No coord system "
+         L"conversion is done.",
+         2, 86, 148, 36, kStatic, 0},
+        {IDC_STATIC, WC_STATIC, L"Units: ", 2, 126, 30, 10, kStatic, 0},
+        {IDC_LZN_UNITS, WC_COMBOBOX, L"", 34, 124, 116, 80, kCombo, 0},
+        {IDC_STATIC, WC_STATIC, L"Conversion factor:", 2, 142, 70, 10, kStatic, 0},
+        {IDC_LZN_FACTOR, WC_STATIC, L"", 72, 142, 78, 10, kStatic, 0},
+    });
+}
 } // namespace
 
 void RegisterBasemapUiDialogs()
 {
+    RegisterDialogTemplate(IDD_LAYER_SHEET, LayerSheetTemplate());
+    RegisterDialogTemplate(IDD_LAYER_INFO_PAGE, LayerInfoPageTemplate());
+    RegisterDialogTemplate(IDD_LAYER_PREVIEW_PAGE, LayerPreviewPageTemplate());
+    RegisterDialogTemplate(IDD_LAYER_DISPLAY_PAGE, LayerDisplayPageTemplate());
+    RegisterDialogTemplate(IDD_LAYER_ZOOM_PAGE, LayerZoomPageTemplate());
+    RegisterDialogTemplate(IDD_LAYER_ATTR_PAGE, LayerAttributesPageTemplate());
+    RegisterDialogTemplate(IDD_LAYER_ZONE_PAGE, LayerZonePageTemplate());
     RegisterDialogTemplate(IDD_IMAGE_ENHANCE, ImageEnhanceTemplate());
     RegisterDialogTemplate(IDD_IMAGE_PREVIEW, ImagePreviewTemplate(true));
     RegisterDialogTemplate(IDD_IMAGE_PREVIEW_LINK, ImagePreviewTemplate(false));

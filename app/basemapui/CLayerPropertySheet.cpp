@@ -1,0 +1,598 @@
+#include "basemapui/CLayerPropertySheet.h"
+
+#include "basemapui/BasemapUiServices.h"
+#include "basemapui/CLegendEditorDlg.h"
+#include "basemapui/CSelectSymbolDlg.h"
+#include "res/BasemapUiRes.h"
+
+#include "basemap/BasemapServices.h"
+#include "basemap/CBasemapAttrTable.h"
+#include "basemap/CLayerInfoFile.h"
+#include "basemap/CVectorLayer.h"
+#include "coordsys/ConvertUnits.h"
+#include "coordsys/CoordSysServices.h"
+#include "foundation/CDistanceUnits.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/TimeHelpers.h"
+
+#include "ui/DDX.h"
+#include "ui/WinApp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+
+namespace
+{
+const wchar_t kPersist[] = L"Persist";
+const wchar_t* const kLabelSizes[] = {L"8", L"10", L"12", L"16", L"20", L"24"};
+
+CString YesNo(bool flag)
+{
+    return flag ? L"Yes" : L"No";
+}
+
+CString Number(long long n)
+{
+    CString s;
+    s.Format(L"%d", static_cast<int>(n));
+    return s;
+}
+
+// A base-10 integer with leading blanks and trailing characters allowed; false when no digit is
+// read or the value is the largest or smallest 32-bit value.
+bool GetInt(const CString& text, int& value)
+{
+    const wchar_t* s = static_cast<LPCTSTR>(text);
+    while (*s == L' ' || *s == L'\t')
+        ++s;
+    wchar_t* end = nullptr;
+    const long long v = std::wcstoll(s, &end, 10);
+    if (end == s || v >= 2147483647LL || v <= -2147483648LL)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Info
+
+BOOL CLayerInfoPage::OnInitDialog()
+{
+    CTabPageDlg::OnInitDialog();
+    CVectorLayer& l = *m_pLayer;
+    l.ReadFileStatus();
+    SetDlgItemText(IDC_LI_FOLDER, l.m_Folder);
+    SetDlgItemText(IDC_LI_NAME, l.m_FileName);
+    SetDlgItemText(IDC_LI_DISPLAYED, YesNo(l.m_Shown));
+    SetDlgItemText(IDC_LI_ACTIVE, YesNo(l.m_Active));
+    SetDlgItemText(IDC_LI_LOADED, YesNo(l.m_Loaded));
+    SetDlgItemText(IDC_LI_POINTS, Number(l.m_PointCount));
+    SetDlgItemText(IDC_LI_FEATURES, Number(l.m_ElementCount));
+    SetDlgItemText(IDC_LI_NOT_LOADED, Number(l.m_UnsupportedCount));
+    if (l.m_FileStatusValid)
+    {
+        SetDlgItemText(IDC_LI_SIZE, FormatFileSize(l.m_FileSize));
+        SetDlgItemText(IDC_LI_DATE, FormatDate(l.m_FileTime, L"/") + L" " + FormatTimeOfDay(l.m_FileTime, true, false));
+        SetDlgItemText(IDC_LI_TYPE, l.m_TypeName);
+    }
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preview
+
+BEGIN_MESSAGE_MAP(CLayerPreviewPage, CTabPageDlg)
+ON_BN_CLICKED(IDC_LP_CREATE, &CLayerPreviewPage::OnCreate)
+ON_BN_CLICKED(IDC_LP_CLEAR, &CLayerPreviewPage::OnClear)
+END_MESSAGE_MAP()
+
+BOOL CLayerPreviewPage::OnInitDialog()
+{
+    CTabPageDlg::OnInitDialog();
+    m_Preview.SubclassDlgItem(IDC_LP_FRAME, this);
+    if (CWnd* create = GetDlgItem(IDC_LP_CREATE))
+        create->EnableWindow(m_pLayer->m_Loaded);
+    m_Preview.SetLayer(m_pLayer, false);
+    return TRUE;
+}
+
+void CLayerPreviewPage::OnCreate()
+{
+    m_Preview.SetLayer(m_pLayer, true);
+}
+
+void CLayerPreviewPage::OnClear()
+{
+    m_Preview.Clear();
+    CLayerInfoFile info(m_pLayer->GetFullPath(), true);
+    std::vector<unsigned char> probe(CLayerPreview::kBytes);
+    info.ReadPreview(static_cast<uint32_t>(probe.size()), probe.data());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display
+
+BEGIN_MESSAGE_MAP(CLayerDisplayPage, CTabPageDlg)
+ON_BN_CLICKED(IDC_LD_USE_THEMES, &CLayerDisplayPage::OnUseThemes)
+ON_BN_CLICKED(IDC_LD_SYMBOL, &CLayerDisplayPage::OnSymbol)
+ON_BN_CLICKED(IDC_LD_THEMES, &CLayerDisplayPage::OnThemes)
+END_MESSAGE_MAP()
+
+BOOL CLayerDisplayPage::OnInitDialog()
+{
+    CTabPageDlg::OnInitDialog();
+    m_btnColor.SubclassDlgItem(IDC_LD_COLOR, this);
+    m_btnSymbol.SubclassDlgItem(IDC_LD_SYMBOL, this);
+    m_cbWidth.SubclassDlgItem(IDC_LD_WIDTH, this);
+    m_cbSize.SubclassDlgItem(IDC_LD_SIZE, this);
+    m_cbLabelSize.SubclassDlgItem(IDC_LD_LABEL_SIZE, this);
+    m_cbTextSize.SubclassDlgItem(IDC_LD_TEXT_SIZE, this);
+    CString number;
+    for (int i = 1; i <= 5; ++i)
+    {
+        number.Format(L"%d", i);
+        m_cbWidth.AddString(number);
+    }
+    for (int i = 2; i <= 38; i += 4)
+    {
+        number.Format(L"%d", i);
+        m_cbSize.AddString(number);
+    }
+    for (const wchar_t* size : kLabelSizes)
+    {
+        m_cbLabelSize.AddString(size);
+        if (m_pLayer->GetFileType() == 2)
+            m_cbTextSize.AddString(size);
+    }
+    CVectorLayer& l = *m_pLayer;
+    m_nWidth = std::clamp(l.m_LineWidth - 1, 0, 4);
+    m_btnColor.SetColor(l.m_Color);
+    m_bColorOverride = l.m_ColorOverride;
+    m_bWidthOverride = l.m_WidthOverride;
+    m_bSymbolOverride = l.m_SymbolOverride;
+    m_nFill = l.m_AllowFill ? 1 : l.m_ForceFill ? 2 : 0;
+    m_nLabel = l.m_DefaultLabelFont ? 0 : 1;
+    m_strLabelSize = l.m_DefaultLabelFont ? CString(kLabelSizes[0]) : Number(l.m_LabelFontSize);
+    m_nText = l.m_DefaultFeatureFont ? 0 : 1;
+    m_strTextSize = l.m_DefaultFeatureFont ? CString(kLabelSizes[0]) : Number(l.m_FeatureFontSize);
+    m_nSize = std::clamp((static_cast<int>(l.m_SymbolSize) - 2) / 4, 0, 9);
+    m_bUseThemes = l.IsThemeEnabled();
+    CBasemapServices& symbols = BasemapServices();
+    if (symbols.GetSymbolIconCount() == 0)
+        m_btnSymbol.EnableWindow(FALSE);
+    else if (l.m_SymbolStyle < symbols.GetSymbolIconCount())
+    {
+        HICON icon = symbols.GetSymbolIcon(l.m_SymbolStyle);
+        m_btnSymbol.SetIcon(icon);
+        if (!icon)
+            m_btnSymbol.SetWindowText(L"Symbol");
+    }
+    UpdateData(FALSE);
+    UpdateEnabled();
+    return TRUE;
+}
+
+void CLayerDisplayPage::DoDataExchange(CDataExchange* pDX)
+{
+    CTabPageDlg::DoDataExchange(pDX);
+    DDX_CBIndex(pDX, IDC_LD_WIDTH, m_nWidth);
+    DDX_CBIndex(pDX, IDC_LD_SIZE, m_nSize);
+    DDX_Check(pDX, IDC_LD_COLOR_OVERRIDE, m_bColorOverride);
+    DDX_Check(pDX, IDC_LD_WIDTH_OVERRIDE, m_bWidthOverride);
+    DDX_Check(pDX, IDC_LD_SYMBOL_OVERRIDE, m_bSymbolOverride);
+    DDX_Radio(pDX, IDC_LD_FILL_NONE, m_nFill);
+    DDX_Radio(pDX, IDC_LD_LABEL_DEFAULT, m_nLabel);
+    DDX_Radio(pDX, IDC_LD_TEXT_DEFAULT, m_nText);
+    DDX_CBString(pDX, IDC_LD_LABEL_SIZE, m_strLabelSize);
+    DDX_CBString(pDX, IDC_LD_TEXT_SIZE, m_strTextSize);
+    DDX_Check(pDX, IDC_LD_USE_THEMES, m_bUseThemes);
+}
+
+void CLayerDisplayPage::UpdateEnabled()
+{
+    const bool themes = m_bUseThemes != 0;
+    const bool shapefile = m_pLayer->IsShapefile();
+    const bool mapinfo = m_pLayer->GetFileType() == 2;
+    auto enable = [this](int id, bool on)
+    {
+        if (CWnd* w = GetDlgItem(id))
+            w->EnableWindow(on);
+    };
+    for (int id : {IDC_LD_COLOR_OVERRIDE, IDC_LD_WIDTH_OVERRIDE, IDC_LD_SYMBOL_OVERRIDE})
+        enable(id, !shapefile && !themes);
+    for (int id : {IDC_LD_TEXT_SIZE, IDC_LD_TEXT_DEFAULT, IDC_LD_TEXT_CUSTOM})
+        enable(id, mapinfo && !themes);
+    enable(IDC_LD_SIZE, false);
+    for (int id : {IDC_LD_WIDTH, IDC_LD_COLOR, IDC_LD_FILL_NONE, IDC_LD_FILL_ALLOW, IDC_LD_FILL_FORCE})
+        enable(id, !themes);
+    enable(IDC_LD_SYMBOL, !themes && BasemapServices().GetSymbolIconCount() > 0);
+    enable(IDC_LD_USE_THEMES, shapefile);
+    enable(IDC_LD_THEMES, shapefile);
+}
+
+void CLayerDisplayPage::OnUseThemes()
+{
+    UpdateData(TRUE);
+    UpdateEnabled();
+}
+
+void CLayerDisplayPage::OnSymbol()
+{
+    CSelectSymbolDlg dlg(this);
+    dlg.SetSymbol(m_pLayer->m_SymbolStyle);
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_pLayer->m_SymbolStyle = static_cast<uint16_t>(dlg.GetSymbol());
+    CBasemapServices& symbols = BasemapServices();
+    if (symbols.GetSymbolIconCount() > 0 && dlg.GetSymbol() < symbols.GetSymbolIconCount())
+    {
+        if (HICON icon = symbols.GetSymbolIcon(dlg.GetSymbol()))
+            m_btnSymbol.SetIcon(icon);
+        m_btnSymbol.SetWindowText(L"");
+        m_pLayer->m_SymbolSize = 0;
+    }
+    else
+        m_btnSymbol.EnableWindow(FALSE);
+}
+
+void CLayerDisplayPage::OnThemes()
+{
+    RunLegendEditor(m_pLayer);
+}
+
+void CLayerDisplayPage::Apply()
+{
+    CVectorLayer& l = *m_pLayer;
+    l.m_LineWidth = m_nWidth + 1;
+    l.m_Color = m_btnColor.m_crColor;
+    l.m_ColorOverride = m_bColorOverride != 0;
+    l.m_WidthOverride = m_bWidthOverride != 0;
+    l.m_AllowFill = m_nFill == 1;
+    l.m_ForceFill = m_nFill == 2;
+    l.m_DefaultLabelFont = m_nLabel == 0;
+    int size = 0;
+    if (!l.m_DefaultLabelFont && GetInt(m_strLabelSize, size))
+        l.m_LabelFontSize = size;
+    l.m_DefaultFeatureFont = m_nText == 0;
+    if (!l.m_DefaultFeatureFont && GetInt(m_strTextSize, size))
+        l.m_FeatureFontSize = size;
+    l.m_SymbolOverride = m_bSymbolOverride != 0;
+    l.EnableTheme(m_bUseThemes != 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zoom
+
+BEGIN_MESSAGE_MAP(CLayerZoomPage, CTabPageDlg)
+ON_BN_CLICKED(IDC_LZ_MIN_ON, &CLayerZoomPage::OnCheck)
+ON_BN_CLICKED(IDC_LZ_MAX_ON, &CLayerZoomPage::OnCheck)
+ON_BN_CLICKED(IDC_LZ_LABEL_MIN_ON, &CLayerZoomPage::OnCheck)
+ON_BN_CLICKED(IDC_LZ_LABEL_MAX_ON, &CLayerZoomPage::OnCheck)
+END_MESSAGE_MAP()
+
+namespace
+{
+const int kZoomChecks[4] = {IDC_LZ_MIN_ON, IDC_LZ_MAX_ON, IDC_LZ_LABEL_MIN_ON, IDC_LZ_LABEL_MAX_ON};
+const int kZoomEdits[4] = {IDC_LZ_MIN, IDC_LZ_MAX, IDC_LZ_LABEL_MIN, IDC_LZ_LABEL_MAX};
+} // namespace
+
+BOOL CLayerZoomPage::OnInitDialog()
+{
+    CTabPageDlg::OnInitDialog();
+    CVectorLayer& l = *m_pLayer;
+    const bool on[4] = {l.m_UseMinZoom, l.m_UseMaxZoom, l.m_UseMinLabels, l.m_UseMaxLabels};
+    const double widths[4] = {l.m_MinZoom, l.m_MaxZoom, l.m_MinLabels, l.m_MaxLabels};
+    for (int i = 0; i < 4; ++i)
+    {
+        m_bOn[i] = on[i];
+        m_nWidth[i] = static_cast<int>(std::trunc(MetersToDisplayUnits(widths[i])));
+    }
+    static const wchar_t* const units[8] = {L" m", L"ft", L"ft", L"Chains", L"Km", L"Miles", L"Miles", L"Miles"};
+    const int unit = CoordSysServices().GetDistanceUnits();
+    for (int i = 0; i < 4; ++i)
+        SetDlgItemText(IDC_LZ_UNIT1 + i, unit >= 0 && unit < 8 ? units[unit] : L"");
+    UpdateData(FALSE);
+    OnCheck();
+    return TRUE;
+}
+
+void CLayerZoomPage::DoDataExchange(CDataExchange* pDX)
+{
+    CTabPageDlg::DoDataExchange(pDX);
+    for (int i = 0; i < 4; ++i)
+    {
+        DDX_Check(pDX, kZoomChecks[i], m_bOn[i]);
+        DDX_Text(pDX, kZoomEdits[i], m_nWidth[i]);
+    }
+}
+
+void CLayerZoomPage::OnCheck()
+{
+    UpdateData(TRUE);
+    for (int i = 0; i < 4; ++i)
+        if (CWnd* edit = GetDlgItem(kZoomEdits[i]))
+            edit->EnableWindow(m_bOn[i]);
+}
+
+void CLayerZoomPage::Apply()
+{
+    CVectorLayer& l = *m_pLayer;
+    l.m_UseMinZoom = m_bOn[0];
+    l.m_UseMaxZoom = m_bOn[1];
+    l.m_UseMinLabels = m_bOn[2];
+    l.m_UseMaxLabels = m_bOn[3];
+    l.m_MinZoom = DisplayUnitsToMeters(m_nWidth[0]);
+    l.m_MaxZoom = DisplayUnitsToMeters(m_nWidth[1]);
+    l.m_MinLabels = DisplayUnitsToMeters(m_nWidth[2]);
+    l.m_MaxLabels = DisplayUnitsToMeters(m_nWidth[3]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attributes
+
+BEGIN_MESSAGE_MAP(CLayerAttributesPage, CTabPageDlg)
+ON_BN_CLICKED(IDC_LA_HIGHLIGHT, &CLayerAttributesPage::OnSelectChoice)
+ON_BN_CLICKED(IDC_LA_POPUP, &CLayerAttributesPage::OnSelectChoice)
+ON_BN_CLICKED(IDC_LA_FULL_LIST, &CLayerAttributesPage::OnSelectChoice)
+END_MESSAGE_MAP()
+
+BOOL CLayerAttributesPage::OnInitDialog()
+{
+    CTabPageDlg::OnInitDialog();
+    m_cbLabel.SubclassDlgItem(IDC_LA_LABEL_WITH, this);
+    CVectorLayer& l = *m_pLayer;
+    CBasemapAttrTable* table = l.HasAttributeTable() ? l.GetAttrTable() : nullptr;
+    if (table)
+    {
+        CString name = table->m_strPath;
+        const int slash = name.ReverseFind(L'\\');
+        if (slash >= 0)
+            name = name.Mid(slash + 1);
+        SetDlgItemText(IDC_LA_DATABASE, name);
+        SetDlgItemText(IDC_LA_COUNT, Number(table->m_FieldNames.GetSize()));
+        for (int i = 0; i < table->m_FieldNames.GetSize(); ++i)
+            m_cbLabel.AddString(table->m_FieldNames[i]);
+        m_cbLabel.SetCurSel(m_cbLabel.FindStringExact(-1, l.m_LabelField));
+    }
+    else
+    {
+        SetDlgItemText(IDC_LA_COUNT, L"0");
+        m_cbLabel.SetCurSel(m_cbLabel.AddString(L"NOT LOADED"));
+    }
+    m_bLabelOn = l.m_ShowLabel;
+    m_nPosition = l.m_LabelCenter ? 1 : 0;
+    m_nSelect = l.m_ShowPopup ? 1 : l.m_ShowAttr ? 2 : 0;
+    m_bShowAll = l.m_ShowAttr;
+    UpdateData(FALSE);
+    if (CWnd* showAll = GetDlgItem(IDC_LA_SHOW_ALL))
+        showAll->EnableWindow(m_nSelect == 1);
+    return TRUE;
+}
+
+void CLayerAttributesPage::DoDataExchange(CDataExchange* pDX)
+{
+    CTabPageDlg::DoDataExchange(pDX);
+    DDX_Radio(pDX, IDC_LA_HIGHLIGHT, m_nSelect);
+    DDX_Check(pDX, IDC_LA_SHOW_ALL, m_bShowAll);
+    DDX_Check(pDX, IDC_LA_LABEL_ON, m_bLabelOn);
+    DDX_Radio(pDX, IDC_LA_FIRST_POINT, m_nPosition);
+}
+
+void CLayerAttributesPage::OnSelectChoice()
+{
+    UpdateData(TRUE);
+    if (CWnd* showAll = GetDlgItem(IDC_LA_SHOW_ALL))
+        showAll->EnableWindow(m_nSelect == 1);
+}
+
+void CLayerAttributesPage::Apply()
+{
+    CVectorLayer& l = *m_pLayer;
+    l.m_LabelCenter = m_nPosition == 1;
+    switch (m_nSelect)
+    {
+    case 0:
+        l.m_ShowPopup = false;
+        l.m_ShowAttr = false;
+        break;
+    case 1:
+        l.m_ShowPopup = true;
+        l.m_ShowAttr = m_bShowAll != 0;
+        break;
+    default:
+        l.m_ShowPopup = false;
+        l.m_ShowAttr = true;
+        break;
+    }
+    l.m_ShowLabel = m_bLabelOn != 0;
+    if (l.HasAttributeTable() && m_cbLabel.GetCurSel() >= 0)
+        m_cbLabel.GetLBText(m_cbLabel.GetCurSel(), l.m_LabelField);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zone
+
+BEGIN_MESSAGE_MAP(CLayerZonePage, CTabPageDlg)
+ON_BN_CLICKED(IDC_LZN_SET, &CLayerZonePage::OnSetToProject)
+ON_BN_CLICKED(IDC_LZN_LATLON, &CLayerZonePage::OnLatLon)
+ON_CBN_SELCHANGE(IDC_LZN_UNITS, &CLayerZonePage::OnUnitChange)
+END_MESSAGE_MAP()
+
+BOOL CLayerZonePage::OnInitDialog()
+{
+    CTabPageDlg::OnInitDialog();
+    m_cbUnits.SubclassDlgItem(IDC_LZN_UNITS, this);
+    CStringArray names;
+    FillDistanceUnitNames(names);
+    for (int i = 0; i < names.GetSize(); ++i)
+        m_cbUnits.AddString(names[i]);
+    int32_t unit = 0;
+    {
+        CLayerInfoFile info(m_pLayer->GetFullPath(), true);
+        if (!info.GetLinearUnits(unit))
+            unit = m_nProjectUnit;
+        if (!IsValidDistanceUnit(unit))
+            unit = CDistanceUnits::Metres;
+        if (!info.GetCoordSys(m_Layer))
+            m_Layer.Reset();
+    }
+    m_cbUnits.SetCurSel(m_cbUnits.FindStringExact(-1, GetDistanceUnitName(unit)));
+    m_nOpenedUnit = unit;
+    BasemapServices().GetCoordSysSetting(m_Project);
+    SetDlgItemText(IDC_LZN_PROJECT, m_Project.GetDescription());
+    m_bLatLon = m_Layer.m_bLatLon;
+    if (CWnd* latLon = GetDlgItem(IDC_LZN_LATLON))
+        latLon->EnableWindow(m_pLayer->GetFileType() != 0);
+    UpdateZone();
+    return TRUE;
+}
+
+void CLayerZonePage::DoDataExchange(CDataExchange* pDX)
+{
+    CTabPageDlg::DoDataExchange(pDX);
+    DDX_Check(pDX, IDC_LZN_LATLON, m_bLatLon);
+    if (!pDX->m_bSaveAndValidate)
+    {
+        CString name;
+        double factor = 0.0;
+        if (m_cbUnits.GetCurSel() >= 0)
+            m_cbUnits.GetLBText(m_cbUnits.GetCurSel(), name);
+        if (!CDistanceUnits().LookupFactor(name, factor))
+            factor = 0.0;
+        CString text;
+        text.Format(L" %.14g", factor);
+        SetDlgItemText(IDC_LZN_FACTOR, text);
+    }
+}
+
+void CLayerZonePage::UpdateZone()
+{
+    const bool warn = m_Layer.IsDifferent(m_Project) && !m_bLatLon;
+    for (int id : {IDC_LZN_WARN_ICON, IDC_LZN_WARNING})
+        if (CWnd* w = GetDlgItem(id))
+            w->ShowWindow(warn ? SW_SHOW : SW_HIDE);
+    SetDlgItemText(IDC_LZN_LAYER, m_Layer.GetDescription());
+    if (CWnd* w = GetDlgItem(IDC_LZN_SET))
+        w->EnableWindow(!m_bLatLon);
+    m_cbUnits.EnableWindow(!m_bLatLon);
+    UpdateData(FALSE);
+}
+
+void CLayerZonePage::OnSetToProject()
+{
+    m_Layer.Copy(m_Project);
+    UpdateZone();
+}
+
+void CLayerZonePage::OnLatLon()
+{
+    UpdateData(TRUE);
+    UpdateZone();
+}
+
+void CLayerZonePage::OnUnitChange()
+{
+    UpdateData(FALSE);
+}
+
+void CLayerZonePage::Apply()
+{
+    CCoordSysRef stored;
+    int32_t storedUnit = -1;
+    {
+        CLayerInfoFile info(m_pLayer->GetFullPath(), true);
+        if (!info.GetCoordSys(stored))
+            stored.Reset();
+        // Without a stored unit the layer used the unit the page opened with.
+        if (!info.GetLinearUnits(storedUnit))
+            storedUnit = m_nOpenedUnit;
+    }
+    if (m_bLatLon)
+        m_Layer.m_bLatLon = true;
+    CString name;
+    if (m_cbUnits.GetCurSel() >= 0)
+        m_cbUnits.GetLBText(m_cbUnits.GetCurSel(), name);
+    const int unit = GetDistanceUnitIndex(name);
+    {
+        CLayerInfoFile info(m_pLayer->GetFullPath(), false);
+        info.WriteCoordSys(m_Layer);
+    }
+    {
+        CLayerInfoFile info(m_pLayer->GetFullPath(), false);
+        info.WriteLinearUnits(unit);
+    }
+    if (unit != storedUnit || (m_bLatLon != 0) != stored.m_bLatLon)
+    {
+        CWaitCursor wait;
+        m_pLayer->Unload();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sheet
+
+BEGIN_MESSAGE_MAP(CLayerPropertySheet, CStackDialog)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CLayerPropertySheet::CLayerPropertySheet(CVectorLayer* layer, int projectUnit, CWnd* pParent)
+    : CStackDialog(IDD_LAYER_SHEET, pParent), m_Info(layer), m_PreviewPage(layer), m_Display(layer), m_Zoom(layer),
+      m_Attributes(layer), m_Zone(layer, projectUnit), m_pLayer(layer)
+{
+    EnsureBasemapUiResources();
+}
+
+CLayerPropertySheet::~CLayerPropertySheet() = default;
+
+BOOL CLayerPropertySheet::OnInitDialog()
+{
+    CWaitCursor wait;
+    CStackDialog::OnInitDialog();
+    SetWindowText(CString(L"Layer Properties - ") + m_pLayer->m_FileName);
+    m_Tabs.SubclassDlgItem(IDC_SHEET_TABS, this);
+    m_Tabs.SetValidateMode(2);
+    m_Tabs.AddPage(L"Info", &m_Info, IDD_LAYER_INFO_PAGE);
+    m_Tabs.AddPage(L"Preview", &m_PreviewPage, IDD_LAYER_PREVIEW_PAGE);
+    m_Tabs.AddPage(L"Display", &m_Display, IDD_LAYER_DISPLAY_PAGE);
+    m_Tabs.AddPage(L"Zoom", &m_Zoom, IDD_LAYER_ZOOM_PAGE);
+    m_Tabs.AddPage(L"Attributes", &m_Attributes, IDD_LAYER_ATTR_PAGE);
+    m_Tabs.AddPage(L"Zone", &m_Zone, IDD_LAYER_ZONE_PAGE);
+    CWinApp* app = AfxGetApp();
+    const int page = app ? static_cast<int>(app->GetProfileInt(kPersist, L"BmOpPg", 0)) : 0;
+    m_Tabs.SelectPage(std::clamp(page, 0, 5));
+    return TRUE;
+}
+
+void CLayerPropertySheet::DoDataExchange(CDataExchange* pDX)
+{
+    CStackDialog::DoDataExchange(pDX);
+    DDX_PageTabCtrl(pDX, IDC_SHEET_TABS, m_Tabs);
+}
+
+void CLayerPropertySheet::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    m_Display.Apply();
+    m_Zoom.Apply();
+    m_Attributes.Apply();
+    m_Zone.Apply();
+    m_pLayer->WriteLayerInfoSettings();
+    PopDialogStack(this);
+    CStackDialog::OnOK();
+}
+
+void CLayerPropertySheet::OnCancel()
+{
+    PopDialogStack(this);
+    CStackDialog::OnCancel();
+}
+
+void CLayerPropertySheet::OnDestroy()
+{
+    if (CWinApp* app = AfxGetApp(); app && m_Tabs.m_hWnd)
+        app->WriteProfileInt(kPersist, L"BmOpPg", m_Tabs.GetCurSel());
+    CStackDialog::OnDestroy();
+}
