@@ -64,6 +64,13 @@ bool CBasemapUiServices::AskSaveFile(const CString& title, const CString& filter
     return AskFile(false, title, filter, folder, proposed, extension, path);
 }
 
+bool CBasemapUiServices::EnsureInDataFolder(CString& path)
+{
+    CString folder = GetDataFolder();
+    CString head = path.Left(folder.GetLength());
+    return head.CompareNoCase(folder) == 0 && path.Mid(folder.GetLength()).Find(L'\\') < 0;
+}
+
 CBasemapUiServices& BasemapUiServices()
 {
     return g_pServices ? *g_pServices : g_DefaultServices;

@@ -33,6 +33,9 @@ public:
                              const CString& proposed, CString& path);
     virtual bool AskSaveFile(const CString& title, const CString& filter, const CString& folder,
                              const CString& proposed, const CString& extension, CString& path);
+    // Makes sure a file lies in the application data folder (the program may offer to move it
+    // there and update the path); false when it does not and was not moved.
+    virtual bool EnsureInDataFolder(CString& path);
 };
 
 CBasemapUiServices& BasemapUiServices();

@@ -2,6 +2,7 @@
 
 #include "basemapui/BasemapHost.h"
 #include "basemapui/CActiveLayerDlg.h"
+#include "basemapui/CBasemapOptionsFileDlg.h"
 #include "basemapui/CImageDialogs.h"
 #include "basemapui/CLayerPropertySheet.h"
 #include "basemapui/BasemapUiServices.h"
@@ -104,6 +105,7 @@ void CLayerListCtrl::Setup()
 
 BEGIN_MESSAGE_MAP(CMapLayersDlg, CStackDialog)
 ON_BN_CLICKED(IDC_ML_HELP, &CMapLayersDlg::OnHelp)
+ON_BN_CLICKED(IDC_ML_CONFIG, &CMapLayersDlg::OnConfigFile)
 ON_BN_CLICKED(IDC_ML_REMOVE_ALL, &CMapLayersDlg::OnRemoveAll)
 ON_BN_CLICKED(IDC_ML_DISPLAY_ALL, &CMapLayersDlg::OnDisplayAll)
 ON_BN_CLICKED(IDC_ML_INVERT, &CMapLayersDlg::OnInvert)
@@ -153,11 +155,8 @@ BOOL CMapLayersDlg::OnInitDialog()
         m_Icons.push_back(icon);
         m_Buttons[i].SetIcon(icon);
     }
-    // The Basemap Properties sheet and the Basemap Options File dialog are not part of this
-    // program yet: their buttons stay off.
+    // The Basemap Properties sheet is not part of this program yet: its button stays off.
     if (CWnd* w = GetDlgItem(IDC_ML_ALL_PROPERTIES))
-        w->EnableWindow(FALSE);
-    if (CWnd* w = GetDlgItem(IDC_ML_CONFIG))
         w->EnableWindow(FALSE);
     Refresh();
     UpdateButtons();
@@ -766,6 +765,32 @@ void CMapLayersDlg::OnCancel()
 {
     PopDialogStack(this);
     CStackDialog::OnCancel();
+}
+
+void CMapLayersDlg::OnConfigFile()
+{
+    CBasemapOptionsFileDlg options(m_strConfigName, m_Host.GetProjectPath(), this);
+    options.DoModal();
+    m_strConfigName = options.m_strName;
+    if (options.m_bLoaded)
+    {
+        const int before = m_Host.GetImageList().GetNumImages();
+        if (options.m_bEsri)
+            m_Host.ReadApmFile(options.m_strApmFolder, options.m_strApmFile);
+        else
+            m_Host.ReadConfig(m_strConfigName, true);
+        const int after = m_Host.GetImageList().GetNumImages();
+        if (after > 0 && after != before)
+            m_bImagesChanged = true;
+        Refresh();
+        UpdateButtons();
+    }
+    if (options.m_bSaved && !m_Host.WriteConfig(m_strConfigName))
+    {
+        CString text;
+        text.Format(L"Could not save the basemap configuration file: '%s'.", static_cast<LPCTSTR>(m_strConfigName));
+        ShowMessage(text);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -90,6 +90,7 @@ public:
 
     // The buttons' actions (also reached through the buttons).
     void OnHelp();
+    void OnConfigFile();
     void OnRemoveAll();
     void OnDisplayAll();
     void OnInvert();

@@ -457,10 +457,30 @@ DialogTemplate LayerZonePageTemplate()
         {IDC_LZN_FACTOR, WC_STATIC, L"", 72, 142, 78, 10, kStatic, 0},
     });
 }
+// The configuration file's type and name with Load, Save As... and Clear.
+DialogTemplate BasemapOptionsFileTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Basemap Options File";
+    t.cx = 156;
+    t.cy = 100;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {
+        {IDC_STATIC, WC_BUTTON, L"Options File", 2, 16, 152, 80, kGroupBox, 0},
+        {IDC_STATIC, WC_STATIC, L"Type:", 6, 28, 24, 10, kStatic, 0},
+        {IDC_BOF_TYPE, WC_COMBOBOX, L"", 32, 26, 118, 60, kCombo, 0},
+        {IDC_BOF_NAME, WC_EDIT, L"", 6, 44, 144, 12, kReadOnly, 0},
+        {IDC_BOF_LOAD, WC_BUTTON, L"Load", 6, 62, 44, 14, kButton, 0},
+        {IDC_BOF_SAVE_AS, WC_BUTTON, L"Save As...", 54, 62, 48, 14, kButton, 0},
+        {IDC_BOF_CLEAR, WC_BUTTON, L"Clear", 106, 62, 44, 14, kButton, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterBasemapUiDialogs()
 {
+    RegisterDialogTemplate(IDD_BASEMAP_OPTIONS_FILE, BasemapOptionsFileTemplate());
     RegisterDialogTemplate(IDD_LAYER_SHEET, LayerSheetTemplate());
     RegisterDialogTemplate(IDD_LAYER_INFO_PAGE, LayerInfoPageTemplate());
     RegisterDialogTemplate(IDD_LAYER_PREVIEW_PAGE, LayerPreviewPageTemplate());

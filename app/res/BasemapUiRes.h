@@ -248,3 +248,11 @@ void RegisterBasemapUiStrings();
 #define IDC_LZN_LATLON 1747
 #define IDC_LZN_UNITS 1205
 #define IDC_LZN_FACTOR 1002
+
+// Basemap Options File (368).
+#define IDD_BASEMAP_OPTIONS_FILE 368
+#define IDC_BOF_TYPE 2260
+#define IDC_BOF_NAME 1395
+#define IDC_BOF_LOAD 1381
+#define IDC_BOF_SAVE_AS 1382
+#define IDC_BOF_CLEAR 1635

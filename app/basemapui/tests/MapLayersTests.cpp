@@ -6,6 +6,7 @@
 
 #include "basemapui/BasemapHost.h"
 #include "basemapui/CActiveLayerDlg.h"
+#include "basemapui/CBasemapOptionsFileDlg.h"
 #include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "basemapui/CRasterThread.h"
@@ -160,7 +161,11 @@ struct Host : IBasemapUiHost, IRasterThreadHost
         written.push_back(Narrow(name));
         return !writeFails;
     }
-    bool ReadApmFile(const CString&, const CString&) override { return true; }
+    bool ReadApmFile(const CString& folder, const CString& name) override
+    {
+        calls.push_back("apm " + Narrow(folder) + "|" + Narrow(name));
+        return true;
+    }
     int AddImage(const CString& path) override { return list.AddImage(path, kNoParams, kNoParams); }
     CRasterThread* GetRasterThread() override { return thread.get(); }
     CString GetConfigName() override { return configName; }
@@ -660,5 +665,61 @@ TEST_F(MapLayersFixture, ImagePreviewZoomsAndPans)
                           });
     CImagePreviewDlg none(nullptr, L"Link", IDD_IMAGE_PREVIEW_LINK, &TestMainWindow());
     none.DoModal();
+}
+} // namespace
+
+namespace
+{
+using namespace bmui;
+
+// The configuration file button: an Esri map read from its folder; Save As... names the file from
+// the chosen title; Clear then Cancel leaves the basemap without a name.
+TEST_F(MapLayersFixture, OptionsFileLoadsEsriMapsAndSavesAs)
+{
+    host.configName = L"MySite.BMC";
+    files.opens = {L"\\maps\\site.apm"};
+    files.saves = {L"\\elsewhere\\Site2.bmc"};
+    CMessages messages;
+    CTestDriver::OnDialog(
+        IDD_MAP_LAYERS,
+        [&](CWnd* w)
+        {
+            CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
+                                  [](CWnd* o)
+                                  {
+                                      auto* d = static_cast<CBasemapOptionsFileDlg*>(o);
+                                      EXPECT_EQ(CTestDriver::GetText(o, IDC_BOF_NAME), CString(L"MySite.BMC"));
+                                      CTestDriver::SaveSnapshot(o, SnapshotPath("options_file.png").string().c_str());
+                                      d->m_cbType.SetCurSel(1);
+                                      o->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BOF_TYPE, CBN_SELCHANGE),
+                                                     reinterpret_cast<LPARAM>(d->m_cbType.m_hWnd));
+                                      EXPECT_TRUE(CTestDriver::GetText(o, IDC_BOF_NAME).IsEmpty());
+                                      EXPECT_FALSE(o->GetDlgItem(IDC_BOF_SAVE_AS)->IsWindowVisible());
+                                      CTestDriver::PressButton(o, IDC_BOF_LOAD);
+                                  });
+            CTestDriver::PressButton(w, IDC_ML_CONFIG);
+            CTestDriver::DispatchPending();
+            EXPECT_EQ(host.calls.back(), "apm \\maps\\|site.apm");
+
+            CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE, [](CWnd* o) { CTestDriver::PressButton(o, IDC_BOF_SAVE_AS); });
+            CTestDriver::PressButton(w, IDC_ML_CONFIG);
+            CTestDriver::DispatchPending();
+            EXPECT_EQ(host.written, std::vector<std::string>{"Site2.BMC"});
+
+            CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
+                                  [](CWnd* o)
+                                  {
+                                      CTestDriver::PressButton(o, IDC_BOF_CLEAR);
+                                      static_cast<CBasemapOptionsFileDlg*>(o)->OnCancel();
+                                  });
+            CTestDriver::PressButton(w, IDC_ML_CONFIG);
+            CTestDriver::DispatchPending();
+            CMapLayersDlg::s_bAskToSave = false;
+            static_cast<CDialog*>(w)->EndDialog(IDOK);
+        });
+    CMapLayersDlg dlg(host, &TestMainWindow());
+    dlg.DoModal();
+    EXPECT_TRUE(host.configName.IsEmpty()); // cleared and stored empty at the close
+    EXPECT_EQ(host.written.size(), 1u);      // nothing more written without a name
 }
 } // namespace
