@@ -63,6 +63,16 @@ public:
     virtual void ZoomToElement(CWnd*, CBasemapElement*, double) {}
     // The application's list of background images.
     virtual CImageSequence& GetImages();
+    // The visible area of the active map control as a geographic box (x longitude, y latitude,
+    // degrees); false when there is no active map control.
+    virtual bool GetActiveMapExtents(double& minLon, double& minLat, double& maxLon, double& maxLat)
+    {
+        (void)minLon;
+        (void)minLat;
+        (void)maxLon;
+        (void)maxLat;
+        return false;
+    }
 
     bool m_bModalUi = false;
     bool m_bDockedAttr = false;

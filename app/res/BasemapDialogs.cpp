@@ -47,10 +47,48 @@ DialogTemplate FeatureAttributesTemplate()
     };
     return t;
 }
+
+// The layer database's Options: the filter in three radio groups, the layer find options and the
+// search folders.
+DialogTemplate LayerFindOptionsTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Options";
+    t.cx = 156;
+    t.cy = 176;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    const DWORD check = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+    const DWORD radio = WS_VISIBLE | BS_AUTORADIOBUTTON;
+    const DWORD group = WS_VISIBLE | BS_GROUPBOX;
+    t.items = {
+        {IDC_STATIC, WC_BUTTON, L"Filter", 4, 16, 148, 102, group, 0},
+        {IDC_BLI_USE_FILTER, WC_BUTTON, L"Use Filter", 10, 26, 136, 10, check | WS_GROUP, 0},
+        {IDC_STATIC, WC_STATIC, L"View", 10, 38, 60, 9, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_BLI_VIEW_ANY, WC_BUTTON, L"Any", 12, 47, 58, 10, radio | WS_GROUP | WS_TABSTOP, 0},
+        {IDC_BLI_VIEW_INTERSECT, WC_BUTTON, L"Intersect", 12, 58, 58, 10, radio, 0},
+        {IDC_BLI_VIEW_ENCLOSE, WC_BUTTON, L"Enclose", 12, 69, 58, 10, radio, 0},
+        {IDC_STATIC, WC_STATIC, L"Current List", 82, 38, 64, 9, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_BLI_LIST_ALL, WC_BUTTON, L"All", 84, 47, 60, 10, radio | WS_GROUP | WS_TABSTOP, 0},
+        {IDC_BLI_LIST_NOT_IN, WC_BUTTON, L"Not In", 84, 58, 60, 10, radio, 0},
+        {IDC_BLI_LIST_IS_IN, WC_BUTTON, L"Is In", 84, 69, 60, 10, radio, 0},
+        {IDC_STATIC, WC_STATIC, L"Coordinate System", 10, 84, 136, 9, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_BLI_CS_ANY, WC_BUTTON, L"Any", 12, 96, 40, 10, radio | WS_GROUP | WS_TABSTOP, 0},
+        {IDC_BLI_CS_CURRENT, WC_BUTTON, L"Current", 54, 96, 44, 10, radio, 0},
+        {IDC_BLI_CS_NOT_SET, WC_BUTTON, L"Not Set", 100, 96, 44, 10, radio, 0},
+        {IDC_STATIC, WC_BUTTON, L"Layer Find Options", 4, 120, 148, 54, group, 0},
+        {IDC_BLI_AUTO_FIND, WC_BUTTON, L"Auto Find", 10, 131, 64, 10, check | WS_GROUP, 0},
+        {IDC_BLI_SIZE_MATCH, WC_BUTTON, L"Size Match", 80, 131, 66, 10, check, 0},
+        {IDC_BLI_DATE, WC_BUTTON, L"Date", 10, 142, 64, 10, check, 0},
+        {IDC_BLI_SEARCH_FOLDERS, WC_BUTTON, L"Search Folders...", 10, 155, 136, 14,
+         WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterBasemapDialogs()
 {
     RegisterDialogTemplate(IDD_UDF_DISPLAY_OPTIONS, UdfDisplayOptionsTemplate());
     RegisterDialogTemplate(IDD_BM_FEATURE_ATTRIBUTES, FeatureAttributesTemplate());
+    RegisterDialogTemplate(IDD_BLI_OPTIONS, LayerFindOptionsTemplate());
 }

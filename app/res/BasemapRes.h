@@ -47,5 +47,22 @@
 #define IDS_BM_CANNOT_MOVE 33046
 #define IDS_BM_FILE_NOT_FOUND 33464
 
+// The layer database's Options dialog.
+#define IDD_BLI_OPTIONS 2132
+#define IDC_BLI_USE_FILTER 1837
+#define IDC_BLI_VIEW_ANY 1073
+#define IDC_BLI_VIEW_INTERSECT 1074
+#define IDC_BLI_VIEW_ENCLOSE 1075
+#define IDC_BLI_LIST_ALL 1070
+#define IDC_BLI_LIST_NOT_IN 1071
+#define IDC_BLI_LIST_IS_IN 1072
+#define IDC_BLI_CS_ANY 1838
+#define IDC_BLI_CS_CURRENT 1839
+#define IDC_BLI_CS_NOT_SET 1065
+#define IDC_BLI_AUTO_FIND 1831
+#define IDC_BLI_SIZE_MATCH 1833
+#define IDC_BLI_DATE 1834
+#define IDC_BLI_SEARCH_FOLDERS 1836
+
 void RegisterBasemapDialogs();
 void RegisterBasemapStrings();
