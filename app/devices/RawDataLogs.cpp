@@ -108,6 +108,11 @@ void SetRawLogProject(CRawLogProject* project)
     g_project = project;
 }
 
+CRawLogProject* RawLogProject()
+{
+    return g_project;
+}
+
 // Raw measurements.
 
 CRawDataLog::CRawDataLog(CWnd* wnd) : CDataLog(wnd)

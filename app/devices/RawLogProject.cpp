@@ -54,4 +54,17 @@ void PointMarkIds(LPARAM pointRecord, int& featureId, int& pointId)
     featureId = static_cast<int>(point->GetFeatureId());
     pointId = static_cast<int>(point->m_nPointId);
 }
+int PointTime(LPARAM pointRecord)
+{
+    return static_cast<int>(reinterpret_cast<const CUdfPointRecord*>(pointRecord)->m_tTime);
+}
+
+bool FeatureFirstPointTime(LPARAM featureRecord, int& time)
+{
+    const auto* feature = reinterpret_cast<const CUdfFeatureRecord*>(featureRecord);
+    if (feature->m_Points.IsEmpty())
+        return false;
+    time = PointTime(reinterpret_cast<LPARAM>(feature->m_Points.GetHead()));
+    return true;
+}
 } // namespace rawlog

@@ -42,6 +42,7 @@ private:
 
 // Where the logs append their raw-data marks (installed by the program).
 void SetRawLogProject(CRawLogProject* project);
+CRawLogProject* RawLogProject();
 
 // Update hints the logs listen to.
 namespace rawlog
@@ -59,5 +60,8 @@ constexpr UINT kAutoPointLogged = 33;
 // firstPoint its first point's ids; false when it has none) and of hints 17 and 33 (a point).
 bool FeatureMarkIds(LPARAM featureRecord, bool firstPoint, int& featureId, int& pointId);
 void PointMarkIds(LPARAM pointRecord, int& featureId, int& pointId);
+// The time (seconds) of a point record, and of a feature's first point (false without points).
+int PointTime(LPARAM pointRecord);
+bool FeatureFirstPointTime(LPARAM featureRecord, int& time);
 } // namespace rawlog
 

@@ -520,6 +520,18 @@ DialogTemplate GpsTrackTemplate()
     };
     return t;
 }
+
+// Satellite Signal (226): the bars on the left, the sky plot on the right (the full-screen dialog
+// is narrower than the template's 211 units, so each gets half of it).
+DialogTemplate SatelliteSignalTemplate()
+{
+    DialogTemplate t = FullScreen(L"Satellite Signal");
+    t.items = {
+        {IDC_SS_BARS, WC_STATIC, L"", 0, 1, 79, 85, WS_VISIBLE, 0},
+        {IDC_SS_SKYPLOT, WC_STATIC, L"", 81, 1, 79, 85, WS_VISIBLE, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterDevicesResources()
@@ -550,4 +562,5 @@ void RegisterDevicesResources()
     RegisterDialogTemplate(IDD_HEIGHT_EXAMPLE, ExampleTemplate());
     RegisterDialogTemplate(IDD_GPS_CURSOR, BelowCommandBar(GpsCursorTemplate()));
     RegisterDialogTemplate(IDD_GPS_TRACK, BelowCommandBar(GpsTrackTemplate()));
+    RegisterDialogTemplate(IDD_SATELLITE_SIGNAL, BelowCommandBar(SatelliteSignalTemplate()));
 }

@@ -171,3 +171,10 @@ void RegisterDevicesResources();
 #define IDC_GT_STORED 1766
 #define IDC_GT_MAXIMUM 1767
 #define IDC_GT_MONITOR 1768
+
+// Satellite Signal.
+#define IDD_SATELLITE_SIGNAL 226
+#define IDC_SS_BARS 1243
+#define IDC_SS_SKYPLOT 1081
+#define IDS_NO_SATELLITE_DATA 769
+

@@ -46,6 +46,7 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
     {IDS_HEIGHT_MANUAL_METHOD, L"Manual method"},
     {IDS_GPS_REF_POINTS, L"%d Pts"},
     {IDS_RAW_LOG_STATUS, L"Epochs: %d, Ephemeris: %d, Time: %d min."},
+    {IDS_NO_SATELLITE_DATA, L"No Satellite\nData"},
 };
 } // namespace
 

@@ -29,3 +29,18 @@ void FreeFeatureRecord(LPARAM feature)
 {
     delete reinterpret_cast<CUdfFeatureRecord*>(feature);
 }
+
+LPARAM MakeFeatureWithPoint(int featureId, int pointId, int pointTime)
+{
+    auto* feature = new CUdfFeatureRecord;
+    feature->SetId(static_cast<std::uint32_t>(featureId));
+    auto* point = reinterpret_cast<CUdfPointRecord*>(MakePointRecord(featureId, pointId));
+    point->m_tTime = static_cast<std::uint32_t>(pointTime);
+    feature->m_Points.AddTail(point); // the feature deletes its points
+    return reinterpret_cast<LPARAM>(feature);
+}
+
+void SetPointTime(LPARAM point, int time)
+{
+    reinterpret_cast<CUdfPointRecord*>(point)->m_tTime = static_cast<std::uint32_t>(time);
+}
