@@ -12,6 +12,20 @@ class CImageSequence;
 class CRasterThread;
 class CVectorLayer;
 
+// The basemap's settings as a whole (Basemap Properties).
+struct CBasemapSettings
+{
+    int layers = 0, loadedLayers = 0, loadedFeatures = 0, loadedPoints = 0;
+    COLORREF highlight = 0x00FFFF;
+    int labelFontSize = 10;
+    bool showArea = false, showLength = false, zoomOnTap = false;
+    bool progressive = false;
+    int updateInterval = 5;
+    bool showInNavigation = false, showInLogInterval = false;
+};
+
+class CTabPageDlg;
+
 class IBasemapUiHost
 {
 public:
@@ -68,6 +82,13 @@ public:
     virtual void SetSwitch(int which, bool on) = 0;
     // The project's linear unit (a distance unit index, 7 metres when the program has none).
     virtual int GetProjectLinearUnit() { return 7; }
+    // The basemap's settings and counts; storing them recreates the label font of a new size.
+    virtual CBasemapSettings GetBasemapSettings() { return {}; }
+    virtual void SetBasemapSettings(const CBasemapSettings&) {}
+    // The basemap's layer database page (dialog 2130) for the Basemap Properties sheet, and its
+    // apply step; none while the basemap gives none.
+    virtual CTabPageDlg* CreateLayerDbPage() { return nullptr; }
+    virtual void ApplyLayerDbPage(CTabPageDlg*) {}
 };
 
 // The host in use (null until the program or a test sets one).

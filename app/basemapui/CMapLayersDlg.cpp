@@ -2,6 +2,7 @@
 
 #include "basemapui/BasemapHost.h"
 #include "basemapui/CActiveLayerDlg.h"
+#include "basemapui/CAllLayersSheet.h"
 #include "basemapui/CBasemapOptionsFileDlg.h"
 #include "basemapui/CImageDialogs.h"
 #include "basemapui/CLayerPropertySheet.h"
@@ -106,6 +107,7 @@ void CLayerListCtrl::Setup()
 BEGIN_MESSAGE_MAP(CMapLayersDlg, CStackDialog)
 ON_BN_CLICKED(IDC_ML_HELP, &CMapLayersDlg::OnHelp)
 ON_BN_CLICKED(IDC_ML_CONFIG, &CMapLayersDlg::OnConfigFile)
+ON_BN_CLICKED(IDC_ML_ALL_PROPERTIES, &CMapLayersDlg::OnAllProperties)
 ON_BN_CLICKED(IDC_ML_REMOVE_ALL, &CMapLayersDlg::OnRemoveAll)
 ON_BN_CLICKED(IDC_ML_DISPLAY_ALL, &CMapLayersDlg::OnDisplayAll)
 ON_BN_CLICKED(IDC_ML_INVERT, &CMapLayersDlg::OnInvert)
@@ -155,9 +157,6 @@ BOOL CMapLayersDlg::OnInitDialog()
         m_Icons.push_back(icon);
         m_Buttons[i].SetIcon(icon);
     }
-    // The Basemap Properties sheet is not part of this program yet: its button stays off.
-    if (CWnd* w = GetDlgItem(IDC_ML_ALL_PROPERTIES))
-        w->EnableWindow(FALSE);
     Refresh();
     UpdateButtons();
     return TRUE;
@@ -765,6 +764,14 @@ void CMapLayersDlg::OnCancel()
 {
     PopDialogStack(this);
     CStackDialog::OnCancel();
+}
+
+void CMapLayersDlg::OnAllProperties()
+{
+    CAllLayersSheet sheet(m_Host, this);
+    sheet.DoModal();
+    Rebuild(-1);
+    UpdateButtons();
 }
 
 void CMapLayersDlg::OnConfigFile()

@@ -91,6 +91,7 @@ public:
     // The buttons' actions (also reached through the buttons).
     void OnHelp();
     void OnConfigFile();
+    void OnAllProperties();
     void OnRemoveAll();
     void OnDisplayAll();
     void OnInvert();

@@ -476,10 +476,63 @@ DialogTemplate BasemapOptionsFileTemplate()
     };
     return t;
 }
+DialogTemplate BasemapSummaryPageTemplate()
+{
+    std::vector<DialogItemTemplate> items = {
+        {IDC_STATIC, WC_BUTTON, L"Basemap Summary Information", 2, 2, 148, 80, kGroupBox, 0}};
+    const std::pair<const wchar_t*, int> rows[] = {{L"Total Layers", IDC_BS_LAYERS},
+                                                   {L"Layers Loaded", IDC_BS_LOADED},
+                                                   {L"Features Loaded", IDC_BS_FEATURES},
+                                                   {L"Points Loaded", IDC_BS_POINTS},
+                                                   {L"Memory use (approx)", IDC_BS_MEMORY}};
+    int y = 14;
+    for (const auto& [label, id] : rows)
+    {
+        items.push_back({IDC_STATIC, WC_STATIC, label, 6, y, 88, 10, kStatic, 0});
+        items.push_back({id, WC_STATIC, L"", 96, y, 24, 10, kStatic, 0});
+        y += 12;
+    }
+    items.push_back({IDC_STATIC, WC_STATIC, L"KBytes", 120, y - 12, 28, 10, kStatic, 0});
+    return Page(items);
+}
+
+DialogTemplate BasemapOptionsPageTemplate()
+{
+    return Page({
+        {IDC_STATIC, WC_STATIC, L"Feature Selection Highlight Color", 2, 4, 110, 18, kStatic, 0},
+        {IDC_BO_HIGHLIGHT, WC_BUTTON, L"", 114, 4, 36, 14, kOwnerButton, 0},
+        {IDC_STATIC, WC_BUTTON, L"Selected Feature Popup", 2, 26, 148, 62, kGroupBox, 0},
+        {IDC_STATIC, WC_STATIC, L"Font Size:", 6, 38, 40, 10, kStatic, 0},
+        {IDC_BO_FONT_SIZE, WC_COMBOBOX, L"", 48, 36, 40, 80, kCombo, 0},
+        {IDC_BO_AREA, WC_BUTTON, L"Show feature area", 6, 52, 140, 10, kCheck, 0},
+        {IDC_BO_LENGTH, WC_BUTTON, L"Show feature length", 6, 63, 140, 10, kCheck, 0},
+        {IDC_BO_ZOOM, WC_BUTTON, L"Zoom to Feature on Tap", 6, 74, 140, 10, kCheck, 0},
+        {IDC_BO_DEFAULTS, WC_BUTTON, L"Set All Layer Defaults", 2, 94, 100, 14, kButton, 0},
+    });
+}
+
+DialogTemplate BasemapAdvancedPageTemplate()
+{
+    return Page({
+        {IDC_STATIC, WC_BUTTON, L"Progressive update interval", 2, 2, 148, 56, kGroupBox, 0},
+        {IDC_BA_PROGRESSIVE, WC_BUTTON, L"Progressively update basemap while drawing", 6, 12, 142, 18,
+         kCheck | BS_MULTILINE, 0},
+        {IDC_BA_INTERVAL, TRACKBAR_CLASS, L"", 6, 32, 140, 14, WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS | TBS_HORZ, 0},
+        {IDC_STATIC, WC_STATIC, L"frequent", 6, 46, 40, 10, kStatic, 0},
+        {IDC_STATIC, WC_STATIC, L"infrequent", 106, 46, 40, 10, kStatic, 0},
+        {IDC_STATIC, WC_BUTTON, L"Show Basemap", 2, 62, 148, 34, kGroupBox, 0},
+        {IDC_BA_NAVIGATE, WC_BUTTON, L"navigate map", 6, 72, 140, 10, kCheck, 0},
+        {IDC_BA_LOG_INTERVAL, WC_BUTTON, L"log interval map", 6, 83, 140, 10, kCheck, 0},
+        {IDC_BA_DEFAULTS, WC_BUTTON, L"Defaults", 2, 100, 60, 14, kButton, 0},
+    });
+}
 } // namespace
 
 void RegisterBasemapUiDialogs()
 {
+    RegisterDialogTemplate(IDD_BASEMAP_SUMMARY_PAGE, BasemapSummaryPageTemplate());
+    RegisterDialogTemplate(IDD_BASEMAP_OPTIONS_PAGE, BasemapOptionsPageTemplate());
+    RegisterDialogTemplate(IDD_BASEMAP_ADVANCED_PAGE, BasemapAdvancedPageTemplate());
     RegisterDialogTemplate(IDD_BASEMAP_OPTIONS_FILE, BasemapOptionsFileTemplate());
     RegisterDialogTemplate(IDD_LAYER_SHEET, LayerSheetTemplate());
     RegisterDialogTemplate(IDD_LAYER_INFO_PAGE, LayerInfoPageTemplate());

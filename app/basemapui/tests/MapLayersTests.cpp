@@ -6,6 +6,7 @@
 
 #include "basemapui/BasemapHost.h"
 #include "basemapui/CActiveLayerDlg.h"
+#include "basemapui/CAllLayersSheet.h"
 #include "basemapui/CBasemapOptionsFileDlg.h"
 #include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CMapLayersDlg.h"
@@ -181,6 +182,14 @@ struct Host : IBasemapUiHost, IRasterThreadHost
     void SetBasemapShown(bool) override { calls.push_back("basemap shown"); }
     bool GetSwitch(int which) override { return switches[which]; }
     void SetSwitch(int which, bool on) override { switches[which] = on; }
+    CBasemapSettings GetBasemapSettings() override { return settings; }
+    void SetBasemapSettings(const CBasemapSettings& s) override
+    {
+        settings = s;
+        ++settingsStored;
+    }
+    CBasemapSettings settings;
+    int settingsStored = 0;
 };
 
 struct FileServices : CBasemapUiServices
@@ -721,5 +730,67 @@ TEST_F(MapLayersFixture, OptionsFileLoadsEsriMapsAndSavesAs)
     dlg.DoModal();
     EXPECT_TRUE(host.configName.IsEmpty()); // cleared and stored empty at the close
     EXPECT_EQ(host.written.size(), 1u);      // nothing more written without a name
+}
+} // namespace
+
+namespace
+{
+using namespace bmui;
+
+// Basemap Properties: the summary with its memory estimate, "Set All Layer Defaults" at once,
+// "Defaults" then Cancel changing nothing, OK storing the options.
+TEST_F(MapLayersFixture, BasemapPropertiesSummaryDefaultsAndOk)
+{
+    EXPECT_EQ(BasemapMemoryKB(2, 1000, 5000), 180u); // (64000 + 120000 + 1152) / 1024
+    host.settings.layers = 3;
+    host.settings.loadedLayers = 2;
+    host.settings.loadedFeatures = 1000;
+    host.settings.loadedPoints = 5000;
+    host.settings.labelFontSize = 12;
+    host.settings.updateInterval = 3;
+    CVectorLayer* layer = host.NewLayer();
+    layer->m_LineWidth = 4;
+    CMessages messages;
+    messages.answers = {IDYES};
+    CTestDriver::OnDialog(IDD_LAYER_SHEET,
+                          [](CWnd* w)
+                          {
+                              auto* d = static_cast<CAllLayersSheet*>(w);
+                              EXPECT_EQ(CTestDriver::GetText(&d->m_Summary, IDC_BS_MEMORY), CString(L"180"));
+                              EXPECT_EQ(CTestDriver::GetText(&d->m_Summary, IDC_BS_LAYERS), CString(L"3"));
+                              CTestDriver::SaveSnapshot(w, SnapshotPath("basemap_properties.png").string().c_str());
+                              CString size;
+                              d->m_Options.m_cbFontSize.GetLBText(d->m_Options.m_cbFontSize.GetCurSel(), size);
+                              EXPECT_EQ(size, CString(L"12"));
+                              CTestDriver::PressButton(&d->m_Options, IDC_BO_DEFAULTS);
+                              CTestDriver::PressButton(&d->m_Advanced, IDC_BA_DEFAULTS);
+                              EXPECT_EQ(d->m_Advanced.m_Interval.GetPos(), 5);
+                              static_cast<CAllLayersSheet*>(w)->OnCancel();
+                          });
+    {
+        CAllLayersSheet sheet(host, &TestMainWindow());
+        EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    }
+    EXPECT_EQ(layer->m_LineWidth, 1); // reset at once, Cancel does not undo it
+    EXPECT_EQ(host.settingsStored, 0);
+    EXPECT_EQ(host.settings.updateInterval, 3);
+
+    CTestDriver::OnDialog(IDD_LAYER_SHEET,
+                          [](CWnd* w)
+                          {
+                              auto* d = static_cast<CAllLayersSheet*>(w);
+                              d->m_Options.m_cbFontSize.SetCurSel(d->m_Options.m_cbFontSize.FindStringExact(-1, L"20"));
+                              d->m_Options.CheckDlgButton(IDC_BO_AREA, 1);
+                              d->m_Advanced.m_Interval.SetPos(8);
+                              d->OnOK();
+                          });
+    {
+        CAllLayersSheet sheet(host, &TestMainWindow());
+        EXPECT_EQ(sheet.DoModal(), IDOK);
+    }
+    EXPECT_EQ(host.settingsStored, 1);
+    EXPECT_EQ(host.settings.labelFontSize, 20);
+    EXPECT_TRUE(host.settings.showArea);
+    EXPECT_EQ(host.settings.updateInterval, 8);
 }
 } // namespace
