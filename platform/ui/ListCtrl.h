@@ -60,6 +60,13 @@ public:
     {
         return static_cast<BOOL>(SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(nItems)));
     }
+    // The item count of an owner-data list with LVSICF_ flags; this list view keeps the states of
+    // the rows that remain and repaints whatever the flags say.
+    BOOL SetItemCountEx(int nItems, DWORD dwFlags = LVSICF_NOINVALIDATEALL)
+    {
+        return static_cast<BOOL>(
+            SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(nItems), static_cast<LPARAM>(dwFlags)));
+    }
     int InsertItem(const LVITEM* pItem)
     {
         return static_cast<int>(SendMessage(LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(pItem)));

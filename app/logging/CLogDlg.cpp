@@ -1,0 +1,397 @@
+#include "logging/CLogDlg.h"
+
+#include "logging/CPointOffsetDlg.h"
+
+#include "foundation/CGeoPosition.h"
+#include "foundation/FoundationServices.h"
+#include "foundation/MessageDialogs.h"
+#include "foundation/UnitsDDX.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CFeatureType.h"
+#include "project/CUdfBlobRecord.h"
+#include "res/LoggingRes.h"
+
+#include "ui/DDX.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+
+namespace
+{
+const wchar_t kTabKey[] = L"SetPgLogger";
+const wchar_t kNmeaRuleKey[] = L"UEmbNMEAruleEnforce";
+
+CString QuotedName(UINT id, const CString& name)
+{
+    return LoggingString(id) + L"\" " + name + L" \"";
+}
+} // namespace
+
+CUdfFeatureRecord* TakeFormAndFeature(IAttributeForm* form, CString& pointName, bool& madeNew)
+{
+    CLoggingApp& app = LoggingApp();
+    const CLoggingSettings settings = app.GetSettings();
+    if (!form || !form->GetPointName(pointName))
+        pointName = form ? form->GetFeatureTitle() : CString();
+    if (settings.askForLakeDepth && form && !form->GetDepthOffset())
+        return nullptr;
+    COrvaFieldDoc* doc = app.GetDoc();
+    CUdfFeatureRecord* feature = doc ? app.CreateLogFeature() : nullptr;
+    if (!feature)
+        return nullptr;
+    const int mode = doc->m_LogTarget.m_nMode;
+    madeNew = mode != 2;
+    if (settings.askForAttributes && mode != 2 && form && !form->SaveValues(feature))
+    {
+        delete feature;
+        return nullptr;
+    }
+    return feature;
+}
+
+CString LogTargetTitle()
+{
+    COrvaFieldDoc* doc = LoggingApp().GetDoc();
+    if (!doc)
+        return LoggingString(IDS_TITLE_NEW_POINT);
+    const CLogTarget& target = doc->m_LogTarget;
+    if (target.m_nMode == 3)
+        return LoggingString(IDS_TITLE_NEW_POINT);
+    if (target.m_nMode == 2)
+        return QuotedName(IDS_TITLE_IN_PROGRESS, target.m_pFeature ? target.m_pFeature->m_strName : CString());
+    return QuotedName(IDS_TITLE_FEATURE, target.m_pFeatureType ? target.m_pFeatureType->m_strName : CString());
+}
+
+std::unique_ptr<IAttributeForm> CreateHostedForm(CWnd* host, int frameId, int titleId)
+{
+    CRect rect;
+    if (CWnd* frame = host->GetDlgItem(frameId))
+    {
+        frame->GetWindowRect(&rect);
+        host->ScreenToClient(&rect);
+        rect.DeflateRect(2, 2);
+    }
+    std::unique_ptr<IAttributeForm> form = LoggingApp().CreateAttributeForm(host, rect);
+    host->SetDlgItemText(titleId, LogTargetTitle());
+    if (form)
+        form->BuildControls();
+    if (CWnd* frame = host->GetDlgItem(frameId))
+        frame->SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return form;
+}
+
+bool IsOffsetPromptedForTarget()
+{
+    COrvaFieldDoc* doc = LoggingApp().GetDoc();
+    if (!doc || !doc->m_LogTarget.m_pFeatureType)
+        return false;
+    const CString& name = doc->m_LogTarget.m_pFeatureType->m_strName;
+    const std::list<CString>& names = LoggingApp().OffsetPromptNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+void MaintainOffsetPromptList(bool checked, const CString& fallbackType)
+{
+    COrvaFieldDoc* doc = LoggingApp().GetDoc();
+    if (!doc)
+        return;
+    std::list<CString>& names = LoggingApp().OffsetPromptNames();
+    const CFeatureType* type = doc->m_LogTarget.m_pFeatureType;
+    auto found = names.end();
+    if (type)
+        found = std::find(names.begin(), names.end(), type->m_strName);
+    if (found != names.end())
+    {
+        if (!checked)
+            names.erase(found);
+        return;
+    }
+    if (!checked)
+        return;
+    if (type)
+        names.push_back(type->m_strName);
+    else if (!fallbackType.IsEmpty())
+        names.push_back(fallbackType);
+}
+
+void AppendQualityRecords(COrvaFieldDoc* doc, bool fewSatellites, bool saveQualityTag, bool withKind12InFewBranch,
+                          double pdop, double hdop, double vdop, double snr, double posError, double horzError,
+                          double vertError)
+{
+    if (!doc)
+        return;
+    const std::uint32_t id = doc->GetNextPointId() - 1;
+    auto append = [&](CUdfBlobRecord& blob, std::map<std::uint32_t, CUdfBlobRecord>& map)
+    {
+        if (doc->AppendRecord(&blob, 2))
+            map[id] = blob;
+    };
+    const bool kind12 = fewSatellites ? withKind12InFewBranch : saveQualityTag;
+    if (fewSatellites)
+    {
+        CUdfBlobRecord blob;
+        blob.SetKind11(id, static_cast<float>(pdop), static_cast<float>(hdop), static_cast<float>(vdop),
+                       static_cast<float>(snr), 3);
+        append(blob, doc->m_PointQuality);
+    }
+    else if (saveQualityTag)
+    {
+        CUdfBlobRecord blob;
+        blob.SetKind9(id, static_cast<float>(pdop), static_cast<float>(hdop), static_cast<float>(vdop),
+                      static_cast<float>(snr));
+        append(blob, doc->m_PointQuality);
+    }
+    if (kind12)
+    {
+        CUdfBlobRecord blob;
+        blob.SetKind12(id, static_cast<float>(posError), static_cast<float>(horzError),
+                       static_cast<float>(vertError));
+        append(blob, doc->m_Kind12Records);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAttributesPage::CAttributesPage(CWnd* parent) : CSettingsPage(IDD_LOG_ATTRIBUTES_PAGE, parent) {}
+
+CAttributesPage::~CAttributesPage() = default;
+
+void CAttributesPage::DoDataExchange(CDataExchange* pDX)
+{
+    CSettingsPage::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_ATTR_FRAME, m_Frame);
+    DDX_Control(pDX, IDC_ATTR_TITLE, m_Title);
+}
+
+BOOL CAttributesPage::OnInitDialog()
+{
+    CSettingsPage::OnInitDialog();
+    m_pForm = CreateHostedForm(this, IDC_ATTR_FRAME, IDC_ATTR_TITLE);
+    return TRUE;
+}
+
+void CAttributesPage::UpdateTitle()
+{
+    SetDlgItemText(IDC_ATTR_TITLE, LogTargetTitle());
+    if (m_pForm)
+        m_pForm->BuildControls();
+    m_Frame.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+CLogPositionPage::CLogPositionPage(CWnd* parent) : CSettingsPage(IDD_LOG_POSITION_PAGE, parent) {}
+
+void CLogPositionPage::DoDataExchange(CDataExchange* pDX)
+{
+    CSettingsPage::DoDataExchange(pDX);
+    if (pDX->m_bSaveAndValidate)
+        return;
+    CGeoPosition position = CGeoPosition::FromGeographic(m_dLongitude, m_dLatitude, m_dElevation);
+    DDX_NorthingOrLatitude(pDX, IDC_POS_LATITUDE, position);
+    DDX_EastingOrLongitude(pDX, IDC_POS_LONGITUDE, position);
+    DDX_Height(pDX, IDC_POS_HEIGHT, position);
+    DDX_Distance(pDX, IDC_POS_DEVIATION, m_dDeviation);
+    DDX_Text(pDX, IDC_POS_QUALITY, m_strQuality);
+    DDX_Text(pDX, IDC_POS_COUNT, m_strCount);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CLogDlg, CStackDialog)
+ON_BN_CLICKED(IDC_LOG_NOW, &CLogDlg::OnLogNow)
+ON_BN_CLICKED(IDC_LOG_CANCEL, &CLogDlg::OnCancel)
+ON_BN_CLICKED(IDC_EMBEDDED_NMEA_RULES, &CLogDlg::OnEmbeddedNmeaRules)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CLogDlg::CLogDlg(CWnd* parent) : CStackDialog(IDD_LOG, parent)
+{
+    RegisterLoggingResources();
+    m_pOwnerWnd = this;
+}
+
+CLogDlg::~CLogDlg() = default;
+
+void CLogDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CStackDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_LOG_NOW, m_btnLogNow);
+    DDX_Control(pDX, IDC_EMBEDDED_NMEA_RULES, m_btnEmbeddedNmea);
+    DDX_Check(pDX, IDC_PROMPT_OFFSET, m_bPromptOffset);
+    DDX_Check(pDX, IDC_EMBEDDED_NMEA_RULES, m_bEnforceNmeaRules);
+    DDX_PageTabCtrl(pDX, IDC_LOG_TABS, m_TabCtrl);
+}
+
+BOOL CLogDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    CLoggingApp& app = LoggingApp();
+    m_bSavedModalUi = GetModalUIFlag();
+    SetModalUIFlag(true);
+    m_TabCtrl.SetValidateMode(2);
+    UpdateData(FALSE);
+    m_TabCtrl.AddPage(L"Attributes", &m_AttributesPage, IDD_LOG_ATTRIBUTES_PAGE);
+    m_TabCtrl.AddPage(L"GPS Status", &m_PositionPage, IDD_LOG_POSITION_PAGE);
+    m_TabCtrl.SelectPage(std::clamp(app.GetProfileInt(kTabKey, 0), 0, 1));
+    m_bPromptOffset = IsOffsetPromptedForTarget() ? 1 : 0;
+    CheckDlgButton(IDC_PROMPT_OFFSET, m_bPromptOffset ? BST_CHECKED : BST_UNCHECKED);
+    app.SetIdleAllowed(false);
+    if (COrvaFieldDoc* doc = app.GetDoc())
+        doc->UpdateAll(HINT_LOG_DIALOG_OPENED, 0);
+    IAttributeForm* form = m_AttributesPage.GetForm();
+    if (form && form->UsesEmbeddedNmea())
+    {
+        m_bFormUsesEmbeddedNmea = true;
+        m_bEnforceNmeaRules = app.GetProfileInt(kNmeaRuleKey, 0);
+        GetDlgItem(IDC_EMBEDDED_NMEA_RULES)->EnableWindow(TRUE);
+    }
+    else
+    {
+        m_bFormUsesEmbeddedNmea = false;
+        m_bEnforceNmeaRules = 0;
+        GetDlgItem(IDC_EMBEDDED_NMEA_RULES)->EnableWindow(FALSE);
+    }
+    m_Averager.ResetAverage();
+    m_Averager.StartAveraging(true);
+    UpdateData(FALSE);
+    UpdateLogNowButton();
+    app.WriteEventLog(LoggingString(IDS_LOG_GPS_OPENED));
+    return TRUE;
+}
+
+void CLogDlg::OnDestroy()
+{
+    CStackDialog::OnDestroy();
+    SetModalUIFlag(m_bSavedModalUi);
+    LoggingApp().SetIdleAllowed(true);
+}
+
+void CLogDlg::UpdateLogNowButton()
+{
+    if (!m_bFormUsesEmbeddedNmea || !m_bEnforceNmeaRules || !m_btnLogNow.GetSafeHwnd())
+        return;
+    IAttributeForm* form = m_AttributesPage.GetForm();
+    m_btnLogNow.EnableWindow(form && form->IsEmbeddedNmeaDataCurrent());
+}
+
+void CLogDlg::OnEmbeddedNmeaRules()
+{
+    UpdateData(TRUE);
+    if (m_bEnforceNmeaRules)
+        UpdateLogNowButton();
+    else
+        m_btnLogNow.EnableWindow(TRUE);
+}
+
+void CLogDlg::OnUpdate(UINT hint, LPARAM data)
+{
+    if (!GetSafeHwnd())
+        return;
+    UpdateData(TRUE);
+    switch (hint)
+    {
+    case HINT_COORDSYS_CHANGED:
+        UpdateData(FALSE);
+        break;
+    case HINT_GPS_DATA:
+    {
+        CLogFix fix;
+        if (!ReadLogFix(data, fix))
+            break;
+        m_Averager.OnGpsUpdate(fix);
+        if (!fix.valid)
+            break;
+        m_PositionPage.m_dLongitude = m_Averager.m_dLongitude;
+        m_PositionPage.m_dLatitude = m_Averager.m_dLatitude;
+        m_PositionPage.m_dElevation = m_Averager.m_dAltitude;
+        m_Time = fix.time;
+        m_FixQuality = fix.quality;
+        m_PositionPage.m_dDeviation = m_Averager.GetStdDev();
+        CString status;
+        m_PositionPage.m_strQuality =
+            LoggingApp().GetRawDataLogStatus(status) ? status : LoggingApp().FormatGpsQuality(data);
+        m_PositionPage.m_strCount.Format(LoggingString(IDS_PTS_FORMAT), m_Averager.m_nEpochs);
+        UpdateLogNowButton();
+        if (IAttributeForm* form = m_AttributesPage.GetForm())
+            form->FillEmbeddedNmeaValues();
+        UpdateData(FALSE);
+        break;
+    }
+    case HINT_GPS_LOST:
+        m_Averager.OnGpsLost();
+        m_PositionPage.m_strQuality.Empty();
+        UpdateLogNowButton();
+        UpdateData(FALSE);
+        break;
+    default:
+        break;
+    }
+}
+
+void CLogDlg::OnLogNow()
+{
+    CLoggingApp& app = LoggingApp();
+    const CLoggingSettings settings = app.GetSettings();
+    app.WriteProfileInt(kTabKey, m_TabCtrl.GetCurSel());
+    if (!m_Averager.ConfirmQuality())
+        return;
+    UpdateData(TRUE);
+    app.WriteProfileInt(kNmeaRuleKey, m_bEnforceNmeaRules);
+    COrvaFieldDoc* doc = app.GetDoc();
+    CString pointName;
+    bool madeNew = false;
+    CUdfFeatureRecord* feature = TakeFormAndFeature(m_AttributesPage.GetForm(), pointName, madeNew);
+    if (!feature || !doc)
+        return;
+    const double stdDev = m_Averager.GetStdDev();
+    int quality = m_Averager.m_nQuality;
+    double offsetAzimuth = 0.0, offsetDistance = 0.0;
+    if (m_bPromptOffset)
+    {
+        CPointOffsetDlg offset(this);
+        if (offset.DoModal() != IDOK)
+        {
+            if (madeNew)
+                delete feature;
+            return;
+        }
+        offsetAzimuth = offset.GetBearing();
+        offsetDistance = offset.GetDistance();
+        quality = 3;
+    }
+    app.SetGpsPositionHolder(&m_Averager);
+    CString fallbackType;
+    if (const CFeatureType* type = doc->GetFeatureType(feature, false))
+        fallbackType = type->m_strName;
+    MaintainOffsetPromptList(m_bPromptOffset != 0, fallbackType);
+    CUdfPointRecord* point = app.LogPointToFeature(feature, m_Averager.m_dLatitude, m_Averager.m_dLongitude,
+                                                   m_Averager.m_dAltitude, m_Time, pointName, stdDev,
+                                                   m_Averager.m_nEpochs, quality, true, true, offsetAzimuth,
+                                                   offsetDistance);
+    if (!point)
+    {
+        // Nothing was logged: the record made for this point is not the document's.
+        if (madeNew && doc->FindFeature(feature->GetId()) != feature)
+            delete feature;
+        return;
+    }
+    AppendQualityRecords(doc, m_Averager.m_bFewSatellites, settings.saveQualityTag, false, m_Averager.m_dPdop,
+                         m_Averager.m_dHdop, m_Averager.m_dVdop, m_Averager.m_dSnr, m_Averager.m_dPosError,
+                         m_Averager.m_dHorzError, m_Averager.m_dVertError);
+    EndDialog(IDOK);
+}
+
+void CLogDlg::OnCancel()
+{
+    CLoggingApp& app = LoggingApp();
+    if (COrvaFieldDoc* doc = app.GetDoc())
+        doc->UpdateAll(HINT_LOG_DIALOG_CLOSED, 0);
+    app.WriteProfileInt(kTabKey, m_TabCtrl.GetCurSel());
+    EndDialog(IDCANCEL);
+    app.WriteEventLog(LoggingString(IDS_LOG_GPS_CANCELED));
+}
+
+void CLogDlg::OnOK()
+{
+    LoggingApp().WriteProfileInt(kTabKey, m_TabCtrl.GetCurSel());
+    CStackDialog::OnOK();
+}

@@ -1,0 +1,307 @@
+#include "logging/CPointTextFile.h"
+
+#include "logging/LoggingApp.h"
+
+#include "foundation/CTokenizer.h"
+#include "foundation/FileHelpers.h"
+#include "foundation/Formatting.h"
+#include "foundation/FoundationServices.h"
+#include "geometry/CPolyline.h"
+
+#include <cmath>
+#include <cwchar>
+
+namespace
+{
+const wchar_t kIconTag[] = L"<ICON = ";
+constexpr int kNoIcon = 34;
+
+double FeetFactor(int format)
+{
+    return format == 2 ? kUsSurveyFoot : format == 3 ? kIntFoot : 1.0;
+}
+
+// The icon tag: "<ICON = n>" right after the description; the description keeps the text before
+// a complete tag, and a number that does not parse gives no icon.
+void SplitIconTag(CString& description, int& icon)
+{
+    icon = kNoIcon;
+    const int start = description.Find(kIconTag);
+    if (start < 0)
+        return;
+    const int close = description.Find(L'>', start);
+    if (close < 0)
+        return;
+    const int first = start + static_cast<int>(std::wcslen(kIconTag));
+    const CString number = description.Mid(first, close - first);
+    const wchar_t* text = number.GetString();
+    while (*text == L' ' || *text == L'\t')
+        ++text;
+    wchar_t* end = nullptr;
+    const long value = std::wcstol(text, &end, 10);
+    if (end != text && value >= INT32_MIN && value <= INT32_MAX)
+        icon = static_cast<int>(value);
+    description = description.Left(start);
+}
+
+bool HasLineBreakOrComma(const CString& text)
+{
+    return text.FindOneOf(L",\r\n") >= 0;
+}
+} // namespace
+
+bool IsSameWaypoint(const CWaypoint& a, const CWaypoint& b)
+{
+    return a.m_strName == b.m_strName && a.m_strDescription == b.m_strDescription &&
+           a.m_dLatitude == b.m_dLatitude && a.m_dLongitude == b.m_dLongitude && a.m_dHeight == b.m_dHeight &&
+           a.m_bVisited == b.m_bVisited && a.m_bInLine == b.m_bInLine && a.m_bLastPoint == b.m_bLastPoint;
+}
+
+bool ParsePointLine(const CString& line, int format, std::vector<CWaypoint>& points)
+{
+    CTokenizer tokens(line, L",", false);
+    while (tokens.RemainderLength() > 0)
+    {
+        CWaypoint point;
+        if (!tokens.NextToken(point.m_strName))
+            return false;
+        double first = 0.0, second = 0.0, third = 0.0;
+        if (!tokens.ReadDouble(first) || !tokens.ReadDouble(second) || !tokens.ReadDouble(third))
+            return false;
+        if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(third))
+            return false;
+        if (format == 0)
+        {
+            point.m_dLatitude = PackedDmsToRadians(first / 100.0);
+            point.m_dLongitude = PackedDmsToRadians(second / 100.0);
+            point.m_dHeight = third;
+        }
+        else
+        {
+            const double factor = FeetFactor(format);
+            if (!FoundationServices().GridToLatLon(first * factor, second * factor, third * factor,
+                                                   point.m_dLatitude, point.m_dLongitude, point.m_dHeight))
+                return false;
+        }
+        if (!tokens.NextToken(point.m_strDescription))
+            return false;
+        SplitIconTag(point.m_strDescription, point.m_nIcon);
+        points.push_back(point);
+    }
+    return true;
+}
+
+CPointTextFile::CPointTextFile() : CTextFile(FALSE, FALSE) {}
+
+CPointTextFile::~CPointTextFile()
+{
+    if (IsOpen())
+        Close();
+}
+
+bool CPointTextFile::Open(const CString& path, bool append)
+{
+    if (IsOpen())
+        Close();
+    const UINT flags = typeText | shareDenyNone | (append ? modeReadWrite : modeRead);
+    return CTextFile::Open(path, flags) != FALSE;
+}
+
+bool CPointTextFile::Create(const CString& path)
+{
+    if (IsOpen())
+        Close();
+    return CTextFile::Open(path, typeText | shareDenyNone | modeReadWrite | modeCreate) != FALSE;
+}
+
+bool CPointTextFile::Rewind()
+{
+    if (!IsOpen())
+        return false;
+    try
+    {
+        SeekToBegin();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+    return true;
+}
+
+bool CPointTextFile::SeekEnd()
+{
+    if (!IsOpen())
+        return false;
+    try
+    {
+        SeekToEnd();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+    return true;
+}
+
+CString CPointTextFile::GetFilePath() const
+{
+    return CTextFile::GetFilePath();
+}
+
+CString CPointTextFile::GetFileName() const
+{
+    return GetFileNameFromPath(CTextFile::GetFilePath());
+}
+
+int CPointTextFile::ReadLine()
+{
+    if (!IsOpen())
+        return -1;
+    m_dwPreviousLine = m_dwLastLine;
+    m_Points.clear();
+    CString line;
+    try
+    {
+        m_dwLastLine = GetCurrentPosition();
+        if (!ReadString(line))
+            return 1;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return -1;
+    }
+    return ParsePointLine(line, LoggingApp().GetWaypointFormat(), m_Points) ? 0 : -1;
+}
+
+CWaypoint* CPointTextFile::GetPoint(int index) const
+{
+    if (!IsOpen() || index < 0 || index >= GetPointCount())
+        return nullptr;
+    auto* copy = new CWaypoint(m_Points[static_cast<size_t>(index)]);
+    copy->m_bInLine = index > 0;
+    copy->m_bLastPoint = index == GetPointCount() - 1;
+    return copy;
+}
+
+bool CPointTextFile::ReadPoints()
+{
+    if (!Rewind())
+        return false;
+    CLoggingApp& app = LoggingApp();
+    app.SetIdleAllowed(false);
+    std::vector<CWaypoint*>& list = app.Waypoints();
+    for (CWaypoint* w : list)
+        delete w;
+    list.clear();
+    app.SetWaypointFileName(GetFileName());
+    while (ReadLine() == 0)
+        for (int i = 0; i < GetPointCount(); ++i)
+            list.push_back(GetPoint(i));
+    app.SetIdleAllowed(true);
+    return true;
+}
+
+bool CPointTextFile::LoadInto(const CString& path, std::vector<CWaypoint*>& list)
+{
+    if (!Open(path, true))
+        return false;
+    for (;;)
+    {
+        const int result = ReadLine();
+        if (result == 1)
+            return true;
+        if (result != 0)
+            return false;
+        const int count = GetPointCount();
+        for (int i = 0; i < count; ++i)
+        {
+            CWaypoint* point = GetPoint(i);
+            point->m_bInLine = count > 1;
+            point->m_bLastPoint = i == count - 1;
+            list.push_back(point);
+        }
+    }
+}
+
+bool CPointTextFile::FormatPoint(CString& line, double lat, double lon, double height, const CString& name,
+                                 const CString& description, int icon)
+{
+    if (!SeekEnd())
+        return false;
+    // Every group must stay five comma-ended fields on one line.
+    if (HasLineBreakOrComma(name) || HasLineBreakOrComma(description))
+        return false;
+    const int format = LoggingApp().GetWaypointFormat();
+    double first = 0.0, second = 0.0, third = height;
+    if (format == 0)
+    {
+        first = PackRadiansSignedDms(lat) * 100.0;
+        second = PackRadiansSignedDms(lon) * 100.0;
+    }
+    else
+    {
+        double z = 0.0;
+        if (!FoundationServices().LatLonToGrid(lat, lon, height, first, second, z))
+            return false;
+        const double factor = FeetFactor(format);
+        first /= factor;
+        second /= factor;
+        third = height / factor;
+    }
+    CString group;
+    if (icon == kNoIcon)
+        group.Format(L"%s,%f,%f,%f,%s,", name.GetString(), first, second, third, description.GetString());
+    else
+        group.Format(L"%s,%f,%f,%f,%s<ICON = %i>,", name.GetString(), first, second, third,
+                     description.GetString(), icon);
+    line += group;
+    return true;
+}
+
+bool CPointTextFile::WriteLine(const CString& line)
+{
+    try
+    {
+        WriteString(line);
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+    return true;
+}
+
+bool CPointTextFile::WritePoint(double lat, double lon, double height, const CString& name,
+                                const CString& description, int icon)
+{
+    CString line;
+    return FormatPoint(line, lat, lon, height, name, description, icon) && WriteLine(line);
+}
+
+bool CPointTextFile::WriteWaypoint(const CWaypoint* waypoint)
+{
+    if (!waypoint)
+        return false;
+    return WritePoint(waypoint->m_dLatitude, waypoint->m_dLongitude, waypoint->m_dHeight, waypoint->m_strName,
+                      waypoint->m_strDescription, waypoint->m_nIcon);
+}
+
+bool CPointTextFile::WritePolyline(const CPolyline& polyline, const CString& name, const CString& description,
+                                   int icon)
+{
+    CString line;
+    for (int i = 0; i < polyline.GetNumPoints(); ++i)
+    {
+        const CPoint2D p = polyline.GetPoint(i);
+        const bool first = i == 0;
+        if (!FormatPoint(line, p.y, p.x, 0.0, first ? name : CString(), first ? description : CString(),
+                         first ? icon : kNoIcon))
+            return false;
+    }
+    return WriteLine(line);
+}

@@ -1,0 +1,87 @@
+// Way points and simple lines in comma-separated text files: one line per way point or line,
+// five fields per point group (name, three coordinates, description), each followed by a comma.
+// The coordinates are read by the application's way-point file format (0 latitude and longitude
+// as packed D.MMSSss times 100, 1 metres, 2 US survey feet, 3 international feet, each then with
+// the height) and written in the same format, so that a file reads back as it was written.
+#pragma once
+
+#include "core/CString.h"
+#include "geometry/CTextFile.h"
+
+#include <vector>
+
+class CPolyline;
+
+class CWaypoint
+{
+public:
+    CWaypoint() = default;
+    CWaypoint(const CWaypoint&) = default;
+    CWaypoint& operator=(const CWaypoint&) = default;
+
+    CString m_strName;
+    CString m_strDescription;
+    int m_nIcon = 34; // 34: no icon
+    double m_dLatitude = 0.0;  // radians
+    double m_dLongitude = 0.0; // radians
+    double m_dHeight = 0.0;    // metres
+    BYTE m_bVisited = 0;
+    BYTE m_bInLine = 0;    // belongs to a line of several points
+    BYTE m_bLastPoint = 0; // ends its line
+};
+
+// Name, description, position, height and the three flags all equal.
+bool IsSameWaypoint(const CWaypoint& a, const CWaypoint& b);
+
+// Conversion factors of the feet formats (as the program stores them).
+constexpr double kUsSurveyFoot = 0.30480060960121924;
+constexpr double kIntFoot = 0.3048000000012;
+
+class CPointTextFile : public CTextFile
+{
+public:
+    CPointTextFile();
+    ~CPointTextFile() override;
+
+    // Opens for reading, or for reading and writing with append (the file must exist).
+    bool Open(const CString& path, bool append);
+    // Creates or empties the file for reading and writing.
+    bool Create(const CString& path);
+    bool IsOpen() const { return CTextFile::IsOpen() != FALSE; }
+    bool Rewind();
+    bool SeekEnd();
+    CString GetFilePath() const;
+    CString GetFileName() const;
+
+    // 0 after a line, 1 at the end of the file, -1 when not open or the line is malformed.
+    int ReadLine();
+    int GetPointCount() const { return static_cast<int>(m_Points.size()); }
+    // A heap copy of a point of the last line (the caller owns it); null out of range.
+    CWaypoint* GetPoint(int index) const;
+    // Replaces the application's way-point list with the whole file.
+    bool ReadPoints();
+    // Opens the file and appends all its points to the list (the caller owns them); true when
+    // the end of the file was reached.
+    bool LoadInto(const CString& path, std::vector<CWaypoint*>& list);
+
+    // One line with one group; false when not open, when a text holds a comma or a line break,
+    // or when the position cannot be written in the file's format.
+    bool WritePoint(double lat, double lon, double height, const CString& name, const CString& description,
+                    int icon);
+    bool WriteWaypoint(const CWaypoint* waypoint);
+    // One line with a group per vertex (x longitude, y latitude, radians; height 0).
+    bool WritePolyline(const CPolyline& line, const CString& name, const CString& description, int icon);
+
+    DWORD m_dwPreviousLine = 0;
+    DWORD m_dwLastLine = 0;
+    std::vector<CWaypoint> m_Points;
+
+private:
+    bool FormatPoint(CString& line, double lat, double lon, double height, const CString& name,
+                     const CString& description, int icon);
+    bool WriteLine(const CString& line);
+};
+
+// Parses one line of a point text file in a coordinate format; false on a malformed line (the
+// points read before the fault stay in points).
+bool ParsePointLine(const CString& line, int format, std::vector<CWaypoint>& points);

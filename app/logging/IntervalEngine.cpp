@@ -1,0 +1,261 @@
+// The interval logging engine: one point of the feature the Log by Interval dialog is logging.
+#include "logging/CLogByIntervalDlg.h"
+
+#include "logging/CLogDlg.h"
+#include "logging/LoggingApp.h"
+
+#include "foundation/FoundationServices.h"
+#include "foundation/MessageDialogs.h"
+#include "foundation/TextHelpers.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CFeatureType.h"
+#include "project/CUdfAttributeRecord.h"
+#include "res/LoggingRes.h"
+
+#include "ui/MessageBox.h"
+#include "ui/Sound.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+constexpr double kHalfPi = 1.5707963267948966;
+
+// The grid azimuth (radians clockwise from grid north) from one geographic position to another.
+bool GridBearing(double lat1, double lon1, double h1, double lat2, double lon2, double h2, double& bearing)
+{
+    double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
+    CFoundationServices& services = FoundationServices();
+    if (!services.LatLonToGrid(lat1, lon1, h1, x1, y1, z1) || !services.LatLonToGrid(lat2, lon2, h2, x2, y2, z2))
+        return false;
+    bearing = kHalfPi - std::atan2(y2 - y1, x2 - x1);
+    return true;
+}
+} // namespace
+
+bool CLogByIntervalDlg::LogPoint(bool fromLaser)
+{
+    if (!m_bActive)
+        return false;
+    if (!m_bGpsValid)
+    {
+        if (m_nIntervalType == 1)
+            StopLogging();
+        return false;
+    }
+    CLoggingApp& app = LoggingApp();
+    const CLoggingSettings settings = app.GetSettings();
+    const bool corrected = IsCorrectedSignal(m_nFixQuality);
+
+    // DGPS gate.
+    if (settings.dgpsOnly && !corrected)
+    {
+        if (m_nIntervalType == 1 && !m_bDistanceRunStarted)
+        {
+            ShowMessage(LoggingString(IDS_WAIT_DGPS), MB_OK);
+            StopLogging();
+            return false;
+        }
+        if (!m_UnstableSignalDlg.m_bShown)
+        {
+            ::MessageBeep(MB_ICONEXCLAMATION);
+            m_UnstableSignalDlg.Show(this);
+        }
+        return false;
+    }
+    m_UnstableSignalDlg.Close();
+
+    // DOP gate.
+    if (m_bCheckDop && !app.IsDopAcceptable(m_dHdop, m_dPdop))
+    {
+        m_bActive = 0;
+        CString text = LoggingString(IDS_DOP_HIGH);
+        if (m_nIntervalType == 1 && !m_bDistanceRunStarted)
+        {
+            ShowMessage(text + LoggingString(IDS_DOP_WAIT_FIRST), MB_OK);
+            StopLogging();
+            return false;
+        }
+        ::MessageBeep(MB_ICONEXCLAMATION);
+        const int answer = ShowMessage(text + LoggingString(IDS_DOP_QUESTION), MB_YESNO | MB_ICONEXCLAMATION,
+                                       LoggingString(IDS_WAIT), LoggingString(IDS_CONTINUE));
+        if (answer == IDYES)
+        {
+            StopLogging();
+            return false;
+        }
+        m_bActive = 1;
+        m_bCheckDop = 0;
+    }
+    if (!app.IsDopAcceptable(m_dHdop, m_dPdop))
+        return false;
+
+    // With the laser the trigger asks for a shot; the shot logs the point.
+    if (m_bUseLaser && !fromLaser)
+    {
+        m_bShotRequested = true;
+        return true;
+    }
+
+    COrvaFieldDoc* doc = app.GetDoc();
+    if (!doc || !m_pFeature)
+        return false;
+    CUdfFeatureRecord* record = m_pFeature;
+    bool madeRecord = false;
+    if (m_pFeature->m_nKind == UDF_KIND_POINT)
+    {
+        try
+        {
+            record = new CUdfFeatureRecord;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        record->CopyHeader(m_pFeature);
+        record->SetId(doc->GetNextFeatureId());
+        if (!app.CreateFeatureAttributes(m_pFeature, record, m_pFeatureType))
+        {
+            StopLogging();
+            delete record;
+            return false;
+        }
+        madeRecord = true;
+    }
+    auto dropRecord = [&]
+    {
+        if (madeRecord && doc->FindFeature(record->GetId()) != record)
+            delete record;
+    };
+
+    bool flush = false;
+    const CTime now = Now();
+    if ((now - m_FlushMark).GetTotalSeconds() >= 60)
+    {
+        m_FlushMark = now;
+        flush = true;
+    }
+    const double elevation = m_bUseLaser ? m_dLaserDistance : m_CurAlt;
+
+    double offsetAzimuth = 0.0, offsetDistance = 0.0;
+    if (m_bWithOffset && std::fabs(m_dOffsetDistance) > 0.001)
+    {
+        const double fromLat = m_PrevLat != m_CurLat ? m_PrevLat : m_OlderLat;
+        const double fromLon = m_PrevLon != m_CurLon ? m_PrevLon : m_OlderLon;
+        const double fromAlt = m_PrevAlt != elevation ? m_PrevAlt : m_OlderAlt;
+        double direction = 0.0;
+        if (!GridBearing(fromLat, fromLon, fromAlt, m_CurLat, m_CurLon, elevation, direction))
+        {
+            ShowMessage(LoggingString(IDS_OFFSET_DIRECTION_ERROR), MB_OK);
+            dropRecord();
+            return false;
+        }
+        offsetAzimuth = m_nOffsetSide != 0 ? direction + kHalfPi : direction - kHalfPi;
+        offsetDistance = m_dOffsetDistance;
+    }
+
+    // Embedded-NMEA rules of the feature type.
+    const double ruleTime = static_cast<double>(now.GetTime());
+    while (app.FillFeatureNmeaValues(record))
+    {
+        if (m_bIgnoreNmeaRules || app.AreFeatureNmeaDataCurrent(record, ruleTime))
+            break;
+        int answer = IDYES;
+        if (!m_bSkipOnNmeaRules)
+        {
+            ::MessageBeep(MB_ICONEXCLAMATION);
+            answer = ShowMessageDontAsk(true, LoggingString(IDS_NMEA_RULES), MB_YESNO, L"Skip Point",
+                                        L"Ignore Rules");
+        }
+        if (m_bSkipOnNmeaRules || answer == IDYES)
+        {
+            dropRecord();
+            return true;
+        }
+        if (answer < 0)
+        {
+            m_bSkipOnNmeaRules = 1;
+            dropRecord();
+            return true;
+        }
+        m_bIgnoreNmeaRules = 1;
+    }
+
+    // Attribute values from the feature type: embedded NMEA data and serial input.
+    const CFeatureType* type = doc->GetFeatureType(record, true);
+    if (!type)
+    {
+        dropRecord();
+        return false;
+    }
+    for (const CAttributeDef* def : type->m_Attributes)
+    {
+        CUdfAttributeRecord* value = record->FindAttribute(def->m_strName);
+        if (!value || value->m_strName != def->m_strName)
+        {
+            dropRecord();
+            return false;
+        }
+        if (def->HasEmbeddedNmea())
+            app.FillAttributeNmeaValue(value, def);
+        else if (def->HasSerialInput())
+        {
+            app.ActivateSerialInput(def);
+            const CString line = app.LastSerialLine(def->m_SerialInput.GetPortIndex());
+            if (def->m_nKind == ATTR_KIND_TEXT)
+                value->m_strValue = line;
+            else if (def->m_nKind == ATTR_KIND_NUMBER)
+                value->m_dValue = std::wcstod(line.GetString(), nullptr);
+        }
+    }
+
+    CUdfPointRecord* point =
+        app.LogPointToFeature(record, m_CurLat, m_CurLon, elevation, m_FixTime, m_strPointName, 0.0, 1,
+                              m_nFixQuality, false, flush, offsetAzimuth, offsetDistance);
+    if (point && settings.autoLogHints)
+        doc->UpdateAll(HINT_INTERVAL_POINT, reinterpret_cast<LPARAM>(point));
+
+    // Position history, whether or not the point was logged.
+    if (m_CurLat != m_PrevLat)
+    {
+        m_OlderLat = m_PrevLat;
+        m_PrevLat = m_CurLat;
+    }
+    if (m_CurLon != m_PrevLon)
+    {
+        m_OlderLon = m_PrevLon;
+        m_PrevLon = m_CurLon;
+    }
+    if (elevation != m_PrevAlt)
+    {
+        m_OlderAlt = m_PrevAlt;
+        m_PrevAlt = elevation;
+    }
+    if (!point)
+    {
+        dropRecord();
+        return false;
+    }
+
+    AppendQualityRecords(doc, m_bFewSatellites != 0, settings.saveQualityTag, true, m_dPdop, m_dHdop, m_dVdop,
+                         m_dSnr, m_d3dError, m_dHorzError, m_dVertError);
+
+    if (m_bFirstPoint)
+    {
+        m_StartPos = CGeoPosition::FromGeographic(m_PrevLon, m_PrevLat, m_PrevAlt);
+        m_bFirstPoint = 0;
+    }
+    if (m_bRegisterRecent)
+    {
+        if (doc->m_LogTarget.m_nMode != 3)
+            app.RegisterRecentFeature(record);
+        m_bRegisterRecent = 0;
+    }
+    if (doc->m_LogTarget.m_nMode == 2)
+        IncrementNameNumber(m_strPointName);
+    m_LastLoggedPos = CGeoPosition::FromGeographic(m_PrevLon, m_PrevLat, m_PrevAlt);
+    ++m_nPoints;
+    return true;
+}

@@ -1,0 +1,216 @@
+#include "logging/LoggingApp.h"
+
+#include "logging/CPointTextFile.h"
+#include "logging/LogFix.h"
+
+#include "foundation/AppHelpers.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CFeatureType.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/ProjectApp.h"
+#include "res/LoggingRes.h"
+
+#include "ui/WinApp.h"
+
+#include <algorithm>
+
+namespace
+{
+CLoggingApp& DefaultApp()
+{
+    static CLoggingApp app;
+    return app;
+}
+CLoggingApp* g_App = nullptr;
+
+const wchar_t kSection[] = L"Persist";
+
+// The form used until the attributes subsystem provides its own: no rows; the title names the
+// feature being logged.
+class CPlainAttributeForm : public IAttributeForm
+{
+public:
+    void BuildControls() override {}
+    bool GetPointName(CString&) override { return false; }
+    CString GetFeatureTitle() override
+    {
+        COrvaFieldDoc* doc = LoggingApp().GetDoc();
+        if (!doc)
+            return CString(L"PT");
+        const CLogTarget& target = doc->m_LogTarget;
+        if (target.m_nMode == 2 && target.m_pFeature)
+            return target.m_pFeature->m_strName;
+        if (target.m_nMode != 3 && target.m_pFeatureType)
+            return target.m_pFeatureType->m_strName;
+        return CString(L"PT");
+    }
+    bool GetDepthOffset() override { return true; }
+    bool SaveValues(CUdfFeatureRecord*) override { return true; }
+    bool UsesEmbeddedNmea() override { return false; }
+    bool IsEmbeddedNmeaDataCurrent() override { return true; }
+    void FillEmbeddedNmeaValues() override {}
+    CWnd* GetWindow() override { return nullptr; }
+};
+} // namespace
+
+CLoggingApp& LoggingApp()
+{
+    return g_App ? *g_App : DefaultApp();
+}
+
+void SetLoggingApp(CLoggingApp* app)
+{
+    g_App = app;
+}
+
+CString LoggingString(UINT id)
+{
+    RegisterLoggingResources();
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+COrvaFieldDoc* CLoggingApp::GetDoc()
+{
+    return dynamic_cast<COrvaFieldDoc*>(GetActiveDoc());
+}
+
+bool CLoggingApp::IsDopAcceptable(double, double)
+{
+    return true;
+}
+
+CString CLoggingApp::FormatGpsQuality(LPARAM)
+{
+    return CString();
+}
+
+bool CLoggingApp::GetRawDataLogStatus(CString&)
+{
+    return false;
+}
+
+bool CLoggingApp::CreateFeatureAttributes(CUdfFeatureRecord*, CUdfFeatureRecord*, CFeatureType*)
+{
+    return false;
+}
+
+CUdfPointRecord* CLoggingApp::LogPointToFeature(CUdfFeatureRecord*, double, double, double, double, const CString&,
+                                                double, int, int, bool, bool, double, double)
+{
+    return nullptr;
+}
+
+bool CLoggingApp::EnterFeatureAttributes(CUdfFeatureRecord*, CString&, bool)
+{
+    return true;
+}
+
+bool CLoggingApp::RelocatePoint(CUdfPointRecord*, double, double, double, double, double, int)
+{
+    return false;
+}
+
+void CLoggingApp::RegisterRecentFeature(CUdfFeatureRecord* feature)
+{
+    COrvaFieldDoc* doc = GetDoc();
+    if (!doc || !feature)
+        return;
+    CFeatureType* type = nullptr;
+    if (GetProjectApp().m_Features.Lookup(feature->m_strName, type) && type)
+    {
+        doc->m_RecentFeatures.remove(feature);
+        doc->m_RecentFeatures.push_front(feature);
+    }
+    // A line or area logged last stays the feature in progress: later points are added to it.
+    if (feature->m_nKind == UDF_KIND_POINT)
+        return;
+    if (std::find(doc->m_OpenFeatures.begin(), doc->m_OpenFeatures.end(), feature) == doc->m_OpenFeatures.end())
+        doc->m_OpenFeatures.push_back(feature);
+    doc->m_LogTarget.m_pFeature = feature;
+    doc->m_LogTarget.m_nMode = 2;
+}
+
+IProjectMapControl* CLoggingApp::CreateIntervalMap(CWnd*, UINT, const RECT&)
+{
+    return nullptr;
+}
+
+std::unique_ptr<IAttributeForm> CLoggingApp::CreateAttributeForm(CWnd*, const RECT&)
+{
+    return std::make_unique<CPlainAttributeForm>();
+}
+
+bool CLoggingApp::FillFeatureNmeaValues(CUdfFeatureRecord*)
+{
+    return false;
+}
+
+bool CLoggingApp::AreFeatureNmeaDataCurrent(CUdfFeatureRecord*, double)
+{
+    return true;
+}
+
+void CLoggingApp::FillAttributeNmeaValue(CUdfAttributeRecord*, const CAttributeDef*) {}
+
+CString CLoggingApp::LastSerialLine(int)
+{
+    return CString();
+}
+
+int CLoggingApp::GetProfileInt(LPCTSTR key, int def)
+{
+    CWinApp* app = AfxGetApp();
+    return app ? static_cast<int>(app->GetProfileInt(kSection, key, def)) : def;
+}
+
+CString CLoggingApp::GetProfileString(LPCTSTR key, LPCTSTR def)
+{
+    CWinApp* app = AfxGetApp();
+    return app ? app->GetProfileString(kSection, key, def) : CString(def);
+}
+
+void CLoggingApp::WriteProfileInt(LPCTSTR key, int value)
+{
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileInt(kSection, key, value);
+}
+
+void CLoggingApp::WriteProfileString(LPCTSTR key, const CString& value)
+{
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileString(kSection, key, value);
+}
+
+std::list<CString>& CLoggingApp::OffsetPromptNames()
+{
+    // The list lives as long as the open project: another document starts it afresh.
+    const COrvaFieldDoc* doc = GetDoc();
+    if (doc != m_pOffsetPromptDoc)
+    {
+        m_OffsetPrompt.clear();
+        m_pOffsetPromptDoc = doc;
+    }
+    return m_OffsetPrompt;
+}
+
+std::vector<CWaypoint*>& CLoggingApp::Waypoints()
+{
+    return m_Waypoints;
+}
+
+CString CLoggingApp::GetDataFolder()
+{
+    return GetProjectApp().m_strDataFolder;
+}
+
+CString CLoggingApp::GetWaypointFileName()
+{
+    return GetProjectApp().m_strWaypointFile;
+}
+
+void CLoggingApp::SetWaypointFileName(const CString& name)
+{
+    GetProjectApp().m_strWaypointFile = name;
+}

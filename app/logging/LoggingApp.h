@@ -1,0 +1,154 @@
+// What the logging dialogs need of the application object, the attribute entry form and the
+// embedded-NMEA store, behind one small interface that the program replaces at start-up
+// (SetLoggingApp). The defaults work headless and log nothing: a program that has not installed
+// its application gets no feature records, so every logging dialog refuses quietly.
+#pragma once
+
+#include "core/CString.h"
+#include "core/WinTypes.h"
+
+#include <list>
+#include <memory>
+#include <vector>
+
+class CWnd;
+class CAttributeDef;
+class CFeatureType;
+class COrvaFieldDoc;
+class CUdfAttributeRecord;
+class CUdfFeatureRecord;
+class CUdfPointRecord;
+class CWaypoint;
+class CGpsAverager;
+class IProjectMapControl;
+struct CLogFix;
+
+// The application settings the logging dialogs read (profile section "Persist").
+struct CLoggingSettings
+{
+    bool askForAttributes = true;   // "AskForAttributes"
+    bool askForPointName = true;    // "AskForPointName"
+    bool askForLakeDepth = false;   // "AskForLakeDepth"
+    bool saveQualityTag = false;    // "SaveQualityTag"
+    bool dgpsOnly = false;          // "DgpsOnly"
+    int epochCount = 1;             // "EpochCount"
+    bool gpsNoAvg = false;          // "GpsNoAvg"
+    bool fullMap = false;           // "FullMap"
+    bool warnFullMapLogInterval = false; // "WarnFullMapLogInterval"
+    bool noGps = false;             // "NoGps"
+    bool laserInterval = false;     // "LasInt"
+    int laserModel = 0;             // the laser brand
+    double instrumentHeight = 0.0;
+    int laserBaud = 4800;           // "LaserBaud"
+    int laserPort = 1;              // 99 with socket or built-in Bluetooth
+    bool laserBluetooth = false;    // "LasBluetooth"
+    CString laserBluetoothText;     // "LasBTcode"
+    int gpsPort = 1;
+    bool autoLogHints = false;      // logging raises hint 33
+    int coordSys = 0;               // "CoordSys": 0 geographic, 1 grid
+};
+
+// The attribute entry form (child dialog 2000) as the logging dialogs host it.
+class IAttributeForm
+{
+public:
+    virtual ~IAttributeForm() = default;
+    // Builds the rows for the log target's feature type.
+    virtual void BuildControls() = 0;
+    // False when the form has no Point Name row.
+    virtual bool GetPointName(CString& name) = 0;
+    virtual CString GetFeatureTitle() = 0;
+    // False, after the form showed its message, when the Depth Offset row is invalid.
+    virtual bool GetDepthOffset() = 0;
+    // Writes one attribute record per row into the feature; false, after the form showed its
+    // message, when a value is missing or out of range.
+    virtual bool SaveValues(CUdfFeatureRecord* feature) = 0;
+    virtual bool UsesEmbeddedNmea() = 0;
+    virtual bool IsEmbeddedNmeaDataCurrent() = 0;
+    virtual void FillEmbeddedNmeaValues() = 0;
+    // The form's window (placed by the host), or null for a form without one.
+    virtual CWnd* GetWindow() = 0;
+};
+
+class CLoggingApp
+{
+public:
+    virtual ~CLoggingApp() = default;
+
+    // The open document, or null.
+    virtual COrvaFieldDoc* GetDoc();
+    virtual CLoggingSettings GetSettings() { return {}; }
+    virtual bool IsDopAcceptable(double hdop, double pdop);
+    // The quality line of a fix (hint 12 data) and the active raw-data log's status (false when
+    // no log is active).
+    virtual CString FormatGpsQuality(LPARAM fix);
+    virtual bool GetRawDataLogStatus(CString& status);
+
+    // The logging operations of the application.
+    virtual CUdfFeatureRecord* CreateLogFeature() { return nullptr; }
+    virtual bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type);
+    virtual CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
+                                               double gpsTime, const CString& name, double stdDev, int epochs,
+                                               int quality, bool remember, bool flush, double offsetBearing,
+                                               double offsetDistance);
+    virtual bool EnterFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel);
+    virtual bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
+                               double stdDev, int quality);
+    // Registers a feature as the last logged one (interval logging does it itself).
+    virtual void RegisterRecentFeature(CUdfFeatureRecord* feature);
+
+    // Application flags and the event log.
+    virtual void SetIdleAllowed(bool allowed) { (void)allowed; }
+    virtual void WriteEventLog(const CString& text) { (void)text; }
+    virtual void SetGpsPositionHolder(const CGpsAverager* averager) { (void)averager; }
+    // The window to which worker threads post (null: the dialog that runs the thread).
+    virtual HWND GetMainWindow() { return nullptr; }
+    // Command 32781 (Log a Point) run to its end.
+    virtual void RunLogAPoint() {}
+    // The map of the Log by Interval dialog, created as a child of parent over rect (null: the
+    // dialog shows no map; the dialog does not own it beyond its window).
+    virtual IProjectMapControl* CreateIntervalMap(CWnd* parent, UINT id, const RECT& rect);
+
+    // The attribute entry form for the log target, created as a child of parent over rect.
+    virtual std::unique_ptr<IAttributeForm> CreateAttributeForm(CWnd* parent, const RECT& rect);
+
+    // The view's embedded-NMEA store and the user serial ports.
+    virtual bool FillFeatureNmeaValues(CUdfFeatureRecord* feature);
+    virtual bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord* feature, double now);
+    virtual void FillAttributeNmeaValue(CUdfAttributeRecord* value, const CAttributeDef* def);
+    virtual void ActivateSerialInput(const CAttributeDef* def) { (void)def; }
+    virtual void DeactivateSerialInput(const CAttributeDef* def) { (void)def; }
+    // The last line received on user serial port 0 or 1.
+    virtual CString LastSerialLine(int port);
+
+    // Profile values of section "Persist".
+    virtual int GetProfileInt(LPCTSTR key, int def);
+    virtual CString GetProfileString(LPCTSTR key, LPCTSTR def);
+    virtual void WriteProfileInt(LPCTSTR key, int value);
+    virtual void WriteProfileString(LPCTSTR key, const CString& value);
+
+    // The document's list of feature-type names for which "Prompt for offset" was left on.
+    virtual std::list<CString>& OffsetPromptNames();
+
+    // The application's way-point list (owned by the application, in list order), its file
+    // coordinate format (0 Lat/Lon, 1 Meters, 2 Feet(US), 3 Int. Feet) and the data folder.
+    virtual std::vector<CWaypoint*>& Waypoints();
+    virtual int GetWaypointFormat() { return 0; }
+    virtual CString GetDataFolder();
+    // The "W.File" name.
+    virtual CString GetWaypointFileName();
+    virtual void SetWaypointFileName(const CString& name);
+
+private:
+    std::list<CString> m_OffsetPrompt;
+    const COrvaFieldDoc* m_pOffsetPromptDoc = nullptr;
+    std::vector<CWaypoint*> m_Waypoints;
+};
+
+// The application in use; never null.
+CLoggingApp& LoggingApp();
+// Installs the program's application (not owned); null restores the defaults.
+void SetLoggingApp(CLoggingApp* app);
+
+// Frequently used strings of the logging string table.
+CString LoggingString(UINT id);
