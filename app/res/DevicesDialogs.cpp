@@ -5,6 +5,8 @@
 #include "ui/DialogTemplate.h"
 #include "ui/Wnd.h"
 
+#include <vector>
+
 void RegisterDevicesStrings();
 
 namespace
@@ -532,6 +534,103 @@ DialogTemplate SatelliteSignalTemplate()
     };
     return t;
 }
+
+// The GPS dialog (219) and its pages.
+DialogTemplate GpsDialogTemplate()
+{
+    DialogTemplate t = FullScreen(L"GPS");
+    t.items = {{IDC_GP_TABS, WC_TABCONTROL, L"", 2, 0, 156, 150, WS_VISIBLE | WS_TABSTOP, 0}};
+    return t;
+}
+DialogTemplate GpsPage(std::vector<DialogItemTemplate> items)
+{
+    DialogTemplate t;
+    t.style = WS_CHILD | DS_SETFONT;
+    t.cx = 150;
+    t.cy = 130;
+    t.items = std::move(items);
+    return t;
+}
+DialogTemplate GpsMaskPage()
+{
+    return GpsPage({
+        Label(L"Elevation mask (degrees above the horizon):", 4, 6, 140, 18),
+        Edit(IDC_GP_MASK, 4, 26, 40),
+        Button(IDC_GP_SET_MASK, L"Set Elevation Mask", 50, 25, 90),
+        Label(L"Current mask:", 4, 48, 60),
+        Label(L"...", 66, 48, 40, 10, IDC_GP_CURRENT_MASK),
+    });
+}
+DialogTemplate GpsSettingsPage()
+{
+    const struct
+    {
+        const wchar_t* name;
+        int id;
+    } rows[] = {{L"Position mode (PMD):", IDC_GP_PMD},        {L"Antenna height, m (ALT):", IDC_GP_ALT},
+                {L"PDOP mask (PDP):", IDC_GP_PDP},            {L"HDOP mask (HDP):", IDC_GP_HDP},
+                {L"VDOP mask (VDP):", IDC_GP_VDP},            {L"Elevation mask (PEM):", IDC_GP_PEM},
+                {L"Save at power off (SAV):", IDC_GP_SAV},    {L"Message interval, s (PER):", IDC_GP_PER}};
+    std::vector<DialogItemTemplate> items;
+    int y = 4;
+    for (const auto& row : rows)
+    {
+        items.push_back(Label(row.name, 4, y, 100));
+        items.push_back(Label(L"...", 106, y, 40, 10, row.id));
+        y += 13;
+    }
+    return GpsPage(items);
+}
+DialogTemplate GpsNmeaPage()
+{
+    const struct
+    {
+        const wchar_t* name;
+        int id;
+    } rows[] = {{L"GGA", IDC_GP_GGA}, {L"GSA", IDC_GP_GSA}, {L"ZDA", IDC_GP_ZDA}, {L"GLL", IDC_GP_GLL},
+                {L"VTG", IDC_GP_VTG}, {L"SAT", IDC_GP_SAT}, {L"GSV", IDC_GP_GSV}};
+    std::vector<DialogItemTemplate> items;
+    int y = 4;
+    for (const auto& row : rows)
+    {
+        items.push_back(Label(row.name, 10, y, 30));
+        items.push_back(Label(L"...", 44, y, 30, 10, row.id));
+        y += 12;
+    }
+    items.push_back(Button(IDC_GP_DEFAULTS, L"Defaults", 90, 10, 50));
+    items.push_back(Button(IDC_GP_MINIMAL, L"Minimal", 90, 30, 50));
+    return GpsPage(items);
+}
+DialogTemplate GpsResetPage()
+{
+    return GpsPage({
+        Button(IDC_GP_RESTART, L"Restart", 40, 10, 70),
+        Button(IDC_GP_RESET, L"Reset", 40, 32, 70),
+        Button(IDC_GP_COM_VIEW, L"COM View", 40, 54, 70),
+    });
+}
+DialogTemplate GpsStatsPage()
+{
+    const struct
+    {
+        const wchar_t* name;
+        int id;
+    } rows[] = {{L"Total number of ASCII messages :", IDC_GP_SENTENCES},
+                {L"Total number of bad ASCII messages:", IDC_GP_BAD_SENTENCES},
+                {L"Total number of raw data messages:", IDC_GP_RAW},
+                {L"Total number of bad raw data messages:", IDC_GP_BAD_RAW},
+                {L"Total number of buffer overflows:", IDC_GP_OVERFLOWS}};
+    std::vector<DialogItemTemplate> items;
+    int y = 4;
+    for (const auto& row : rows)
+    {
+        items.push_back(Label(row.name, 4, y, 110, 18));
+        items.push_back(Label(L"0", 116, y, 30, 10, row.id));
+        y += 20;
+    }
+    items.push_back(Button(IDC_GP_UPDATE, L"Update", 50, y + 2, 50));
+    return GpsPage(items);
+}
 } // namespace
 
 void RegisterDevicesResources()
@@ -563,4 +662,10 @@ void RegisterDevicesResources()
     RegisterDialogTemplate(IDD_GPS_CURSOR, BelowCommandBar(GpsCursorTemplate()));
     RegisterDialogTemplate(IDD_GPS_TRACK, BelowCommandBar(GpsTrackTemplate()));
     RegisterDialogTemplate(IDD_SATELLITE_SIGNAL, BelowCommandBar(SatelliteSignalTemplate()));
+    RegisterDialogTemplate(IDD_GPS_DIALOG, BelowCommandBar(GpsDialogTemplate()));
+    RegisterDialogTemplate(IDD_GPS_MASK_PAGE, GpsMaskPage());
+    RegisterDialogTemplate(IDD_GPS_SETTINGS_PAGE, GpsSettingsPage());
+    RegisterDialogTemplate(IDD_GPS_NMEA_PAGE, GpsNmeaPage());
+    RegisterDialogTemplate(IDD_GPS_RESET_PAGE, GpsResetPage());
+    RegisterDialogTemplate(IDD_GPS_STATS_PAGE, GpsStatsPage());
 }

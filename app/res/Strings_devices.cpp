@@ -47,6 +47,16 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
     {IDS_GPS_REF_POINTS, L"%d Pts"},
     {IDS_RAW_LOG_STATUS, L"Epochs: %d, Ephemeris: %d, Time: %d min."},
     {IDS_NO_SATELLITE_DATA, L"No Satellite\nData"},
+    {IDS_GPS_TAB_MASK, L"Mask"},
+    {IDS_GPS_TAB_SETTINGS, L"Settings"},
+    {IDS_GPS_NO_VALUE, L"..."},
+    {IDS_GPS_ON, L"ON"},
+    {IDS_GPS_OFF, L"OFF"},
+    {IDS_GPS_RESET_FAILED, L"Reset Failed"},
+    {IDS_GPS_RESET_OK, L"Reset Successful"},
+    {IDS_GPS_TAB_STATS, L"Stats"},
+    {IDS_GPS_TAB_RESET, L"Reset"},
+    {IDS_GPS_TAB_NMEA, L"NMEA"},
 };
 } // namespace
 

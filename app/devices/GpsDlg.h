@@ -1,0 +1,149 @@
+// The GPS dialog (219): a tab control whose pages talk to the engine's current receiver through
+// its virtual operations and show what it reports back in the status part of the fixes of the
+// update broadcast (hint 12). Pages here: Reset, NMEA, Mask, Settings and Stats; which of them
+// appear depends on the receiver's name and on what it implements.
+#pragma once
+
+#include "foundation/CBroadcastListener.h"
+#include "foundation/CPageTabCtrl.h"
+#include "foundation/CStackDialog.h"
+#include "gps/CGPSData.h"
+
+#include <functional>
+
+class CGPSEngine;
+class CGPSReceiver;
+
+// What the pages need of the application beyond the engine (the program fills it; tests too).
+struct CGpsDialogHooks
+{
+    // Restarts the GPS engine with the receiver of the settings.
+    std::function<bool()> activateGpsReceiver;
+    // The Send/Receive dialog of the GPS port.
+    std::function<void(CWnd* parent)> showComView;
+};
+
+// A page that listens to the fixes while it is the current page of its dialog.
+class CGpsPage : public CSettingsPage, public CBroadcastListener
+{
+public:
+    CGpsPage(UINT id, CGPSEngine& engine);
+    void OnUpdate(UINT hint, LPARAM data) override;
+    CGPSReceiver* Receiver() const;
+
+protected:
+    // A fix for the page (its window and tab exist and it is the current page).
+    virtual void OnFix(const CGPSData& fix) { (void)fix; }
+    CGPSEngine& m_engine;
+};
+
+class CElevationMaskPage : public CGpsPage
+{
+public:
+    explicit CElevationMaskPage(CGPSEngine& engine);
+    int m_nMask = 0;
+    int m_nCurrentMask = 0;
+    CString m_strNoValue;
+    bool m_bHaveMask = false;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnActivatePage(BOOL active) override;
+    void OnFix(const CGPSData& fix) override;
+    void OnSetMask();
+    void Restart();
+    DECLARE_MESSAGE_MAP()
+};
+
+class CReceiverSettingsPage : public CGpsPage
+{
+public:
+    explicit CReceiverSettingsPage(CGPSEngine& engine);
+    // Position mode, antenna height, PDOP, HDOP and VDOP masks, elevation mask, save at power
+    // off, message interval.
+    CString m_Texts[8];
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnActivatePage(BOOL active) override;
+    void OnFix(const CGPSData& fix) override;
+    void Show();
+    void Clear();
+};
+
+class CNmeaMessagesPage : public CGpsPage
+{
+public:
+    explicit CNmeaMessagesPage(CGPSEngine& engine);
+    // GGA, GSA, ZDA, GLL, VTG, SAT, GSV: 0 on, 1 off, 2 unreported.
+    int m_States[7] = {2, 2, 2, 2, 2, 2, 2};
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnActivatePage(BOOL active) override;
+    void OnFix(const CGPSData& fix) override;
+    void OnDefaults();
+    void OnMinimal();
+    void OnDestroy();
+    void Query();
+    void Show();
+    DECLARE_MESSAGE_MAP()
+};
+
+class CGpsResetPage : public CGpsPage
+{
+public:
+    CGpsResetPage(CGPSEngine& engine, const CGpsDialogHooks& hooks);
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnReset();
+    void OnRestart();
+    void OnComView();
+    const CGpsDialogHooks& m_hooks;
+    DECLARE_MESSAGE_MAP()
+};
+
+class CGpsStatisticsPage : public CGpsPage
+{
+public:
+    explicit CGpsStatisticsPage(CGPSEngine& engine);
+    int m_nSentences = 0;
+    int m_nBadSentences = 0;
+    int m_nRawMessages = 0;
+    int m_nBadRawMessages = 0;
+    int m_nOverflows = 0;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnActivatePage(BOOL active) override;
+    void Refresh();
+    void OnUpdateButton();
+    DECLARE_MESSAGE_MAP()
+};
+
+class CGpsDlg : public CStackDialog
+{
+public:
+    CGpsDlg(CGPSEngine& engine, CGpsDialogHooks hooks = {}, CWnd* parent = nullptr);
+
+    CSettingsTabCtrl m_Tab;
+    CReceiverSettingsPage m_SettingsPage;
+    CElevationMaskPage m_MaskPage;
+    CNmeaMessagesPage m_NmeaPage;
+    CGpsResetPage m_ResetPage;
+    CGpsStatisticsPage m_StatsPage;
+    bool m_bSavedModalUi = false;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnDestroy();
+    CGpsDialogHooks m_hooks;
+    CGPSEngine& m_engine;
+    DECLARE_MESSAGE_MAP()
+};
+
+// The Tool menu's GPS command: runs the dialog when the engine has a current receiver.
+void ShowGpsDialog(CGPSEngine& engine, CGpsDialogHooks hooks = {}, CWnd* parent = nullptr);

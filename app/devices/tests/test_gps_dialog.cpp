@@ -1,0 +1,205 @@
+// The GPS dialog headless with a receiver double in the engine: the tabs chosen by the receiver's
+// name and abilities, the commands each button sends, the page fields filled from the status part
+// of the fixes (hint 12) while the page is current, the mask range, and the modal-UI flag.
+#include "LaserDialogFakes.h"
+
+#include "devices/GpsDlg.h"
+#include "gps/CGPSEngine.h"
+#include "res/DevicesRes.h"
+
+#include <gtest/gtest.h>
+
+using namespace dlgtest;
+
+namespace
+{
+class FakeReceiver : public CGPSReceiver
+{
+public:
+    explicit FakeReceiver(const wchar_t* name, bool able = true) : m_name(name), m_able(able) {}
+    CString GetName() override { return m_name; }
+    bool ImplementsSetElevMask() override { return m_able; }
+    void QuerySatElevMask() override { calls.push_back(L"QuerySatElevMask"); }
+    void SetSatElevMask(int degrees) override { calls.push_back(L"SetSatElevMask " + std::to_wstring(degrees)); }
+    bool ImplementsQueryGpsSettings() override { return m_able; }
+    void QueryGpsSettings() override { calls.push_back(L"QueryGpsSettings"); }
+    bool ImplementsSetNmea() override { return m_able; }
+    bool ImplementsQueryNmea() override { return m_able; }
+    void QueryNmeaActive() override { calls.push_back(L"QueryNmeaActive"); }
+    void SetDefaultNMEA() override { calls.push_back(L"SetDefaultNMEA"); }
+    void SetGgaOnlyNMEA() override { calls.push_back(L"SetGgaOnlyNMEA"); }
+    bool ImplementsResetAll() override { return m_able; }
+    bool ResetAll(bool wait) override
+    {
+        calls.push_back(wait ? L"ResetAll wait" : L"ResetAll");
+        return true;
+    }
+    std::vector<std::wstring> calls;
+
+private:
+    CString m_name;
+    bool m_able;
+};
+
+std::vector<std::wstring> Tabs(CGpsDlg& dialog)
+{
+    std::vector<std::wstring> tabs;
+    for (int i = 0; i < dialog.m_Tab.GetItemCount(); ++i)
+    {
+        wchar_t text[64] = {};
+        TCITEM item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 63;
+        dialog.m_Tab.GetItem(i, &item);
+        tabs.push_back(text);
+    }
+    return tabs;
+}
+
+class GpsDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CTestDriver::Reset();
+        messages.Install();
+        receiver = new FakeReceiver(L"Test Receiver");
+        engine.AddReceiver(receiver);
+        engine.SetReceiver(receiver);
+    }
+    void TearDown() override { CTestDriver::Reset(); }
+    CGPSEngine engine;
+    FakeReceiver* receiver = nullptr;
+    MessageAnswers messages;
+};
+} // namespace
+
+TEST_F(GpsDialogTest, PagesFollowTheReceiverAndSendTheirCommands)
+{
+    SetModalUIFlag(false);
+    bool modalDuring = false;
+    std::vector<std::wstring> tabs;
+    CString maskText, pmd, alt, per, sav, gga, gsa;
+    int restarts = 0;
+    CGpsDialogHooks hooks;
+    hooks.activateGpsReceiver = [&] {
+        ++restarts;
+        return true;
+    };
+    CGpsDlg dialog(engine, hooks);
+    CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
+        modalDuring = GetModalUIFlag();
+        tabs = Tabs(dialog);
+        // Reset page (first): Reset and Restart.
+        Snapshot(dlg, "gps_dialog_reset.png");
+        CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_GP_RESET);
+        CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_GP_RESTART);
+        // NMEA page.
+        dialog.m_Tab.SelectPage(1);
+        CWnd* nmea = dialog.m_Tab.GetCurrentPage();
+        CGPSData fix;
+        fix.Clear();
+        fix.m_Status.m_bNmeaValid = true;
+        fix.m_Status.m_NmeaStatus[NMEA_STATUS_GGA] = NMEA_MSG_ON;
+        fix.m_Status.m_NmeaStatus[NMEA_STATUS_GSA] = NMEA_MSG_OFF;
+        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&fix));
+        gga = CTestDriver::GetText(nmea, IDC_GP_GGA);
+        gsa = CTestDriver::GetText(nmea, IDC_GP_GSA);
+        CTestDriver::PressButton(nmea, IDC_GP_DEFAULTS);
+        Snapshot(dlg, "gps_dialog_nmea.png");
+        // Mask page: 90 is refused, 15 is sent; the reported mask shows.
+        dialog.m_Tab.SelectPage(2);
+        CWnd* mask = dialog.m_Tab.GetCurrentPage();
+        CTestDriver::SetText(mask, IDC_GP_MASK, L"90");
+        CTestDriver::PressButton(mask, IDC_GP_SET_MASK);
+        CTestDriver::SetText(mask, IDC_GP_MASK, L"15");
+        CTestDriver::PressButton(mask, IDC_GP_SET_MASK);
+        CGPSData reported;
+        reported.Clear();
+        reported.m_Status.m_bElevMaskValid = true;
+        reported.m_Status.m_nElevMask = 12;
+        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&reported));
+        maskText = CTestDriver::GetText(mask, IDC_GP_CURRENT_MASK);
+        Snapshot(dlg, "gps_dialog_mask.png");
+        // Settings page, chosen with the stylus: activation asks the receiver for its settings.
+        RECT tabRect{};
+        dialog.m_Tab.GetItemRect(3, &tabRect);
+        CTestDriver::Tap(&dialog.m_Tab, CPoint((tabRect.left + tabRect.right) / 2, (tabRect.top + tabRect.bottom) / 2));
+        CTestDriver::DispatchPending();
+        ASSERT_EQ(dialog.m_Tab.GetCurSel(), 3);
+        CWnd* settings = dialog.m_Tab.GetCurrentPage();
+        CGPSData parameters;
+        parameters.Clear();
+        parameters.m_Status.m_bPosModeValid = true;
+        parameters.m_Status.m_nPosMode = 4;
+        parameters.m_Status.m_dFixedAltitude = 1.5;
+        parameters.m_Status.m_nPDOPMask = 40;
+        parameters.m_Status.m_bPemFlag = true;
+        parameters.m_Status.m_bSaved = true;
+        parameters.m_Status.m_dOutputPeriod = -1;
+        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&parameters));
+        pmd = CTestDriver::GetText(settings, IDC_GP_PMD);
+        alt = CTestDriver::GetText(settings, IDC_GP_ALT);
+        per = CTestDriver::GetText(settings, IDC_GP_PER);
+        sav = CTestDriver::GetText(settings, IDC_GP_SAV);
+        Snapshot(dlg, "gps_dialog_settings.png");
+        dialog.m_Tab.SelectPage(4);
+        Snapshot(dlg, "gps_dialog_stats.png");
+        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(modalDuring);
+    EXPECT_FALSE(GetModalUIFlag()) << "restored on close";
+    EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"NMEA", L"Mask", L"Settings", L"Stats"}));
+    EXPECT_EQ(messages.Count(L"Reset Successful"), 1);
+    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(gga, CString(L"ON"));
+    EXPECT_EQ(gsa, CString(L"OFF"));
+    EXPECT_EQ(maskText, CString(L"12"));
+    EXPECT_EQ(pmd, CString(L"04"));
+    EXPECT_EQ(alt, CString(L" +1.50"));
+    EXPECT_EQ(per, CString(L"...")) << "an interval of -1 is not reported";
+    EXPECT_EQ(sav, CString(L"ON"));
+    const auto has = [&](const wchar_t* call) {
+        return std::count(receiver->calls.begin(), receiver->calls.end(), std::wstring(call));
+    };
+    EXPECT_EQ(has(L"ResetAll wait"), 1);
+    EXPECT_EQ(has(L"SetDefaultNMEA"), 1);
+    EXPECT_EQ(has(L"SetSatElevMask 90"), 0) << "outside 0-89";
+    EXPECT_EQ(has(L"SetSatElevMask 15"), 1);
+    EXPECT_GE(has(L"QueryGpsSettings"), 1);
+    EXPECT_GE(has(L"QueryNmeaActive"), 1);
+}
+
+TEST_F(GpsDialogTest, TabsOfPlainAndRtkReceivers)
+{
+    auto* plain = new FakeReceiver(L"Plain", false);
+    auto* rtk = new FakeReceiver(L"RTK", false);
+    engine.AddReceiver(plain);
+    engine.AddReceiver(rtk);
+    const struct
+    {
+        FakeReceiver* receiver;
+        std::vector<std::wstring> tabs;
+    } cases[] = {{plain, {L"Reset", L"NMEA", L"Stats"}}, {rtk, {}}};
+    for (const auto& c : cases)
+    {
+        engine.SetReceiver(c.receiver);
+        CGpsDlg dialog(engine);
+        std::vector<std::wstring> tabs;
+        bool resetEnabled = true;
+        CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
+            tabs = Tabs(dialog);
+            if (!tabs.empty())
+                resetEnabled = dialog.m_Tab.GetCurrentPage()->GetDlgItem(IDC_GP_RESET)->IsWindowEnabled();
+            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+        dialog.DoModal();
+        EXPECT_EQ(tabs, c.tabs) << c.receiver->GetName().Str().size();
+        if (!tabs.empty())
+        {
+            EXPECT_FALSE(resetEnabled);
+        }
+    }
+}
