@@ -526,10 +526,61 @@ DialogTemplate BasemapAdvancedPageTemplate()
         {IDC_BA_DEFAULTS, WC_BUTTON, L"Defaults", 2, 100, 60, 14, kButton, 0},
     });
 }
+DialogTemplate DisplayControlsTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Display Controls";
+    t.cx = 156;
+    t.cy = 196;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {{IDC_DC_TABS, WC_TABCONTROL, L"", 0, 14, 156, 180, WS_VISIBLE | WS_TABSTOP, 0}};
+    return t;
+}
+
+// One kind's feature names with its show switch.
+DialogTemplate FeatureVisibilityTemplate(const wchar_t* label, const wchar_t* show, int showId, int listId, int allId,
+                                         int invertId)
+{
+    return Page({
+        {showId, WC_BUTTON, show, 2, 2, 148, 10, kCheck, 0},
+        {IDC_STATIC, WC_STATIC, label, 2, 16, 148, 10, kStatic, 0},
+        {listId, WC_LISTVIEW, L"", 2, 28, 148, 106,
+         WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_OWNERDRAWFIXED | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+             LVS_NOCOLUMNHEADER,
+         0},
+        {allId, WC_BUTTON, L"All Visible", 2, 138, 70, 14, kButton, 0},
+        {invertId, WC_BUTTON, L"Invert", 80, 138, 70, 14, kButton, 0},
+    });
+}
+
+DialogTemplate DateFilterTemplate()
+{
+    const DWORD picker = WS_VISIBLE | WS_TABSTOP | WS_BORDER;
+    return Page({
+        {IDC_DC_RANGE, WC_BUTTON, L"Show only features logged within range", 2, 2, 148, 18, kCheck | BS_MULTILINE, 0},
+        {IDC_STATIC, WC_STATIC, L"From:", 2, 26, 40, 10, kStatic, 0},
+        {IDC_DC_FROM, DATETIMEPICK_CLASS, L"", 2, 36, 148, 14, picker, 0},
+        {IDC_DC_EARLIEST, WC_BUTTON, L"Set to Earliest", 2, 52, 70, 14, kButton, 0},
+        {IDC_STATIC, WC_STATIC, L"To:", 2, 72, 40, 10, kStatic, 0},
+        {IDC_DC_TO, DATETIMEPICK_CLASS, L"", 2, 82, 148, 14, picker, 0},
+        {IDC_DC_LATEST, WC_BUTTON, L"Set to Latest", 2, 98, 70, 14, kButton, 0},
+    });
+}
 } // namespace
 
 void RegisterBasemapUiDialogs()
 {
+    RegisterDialogTemplate(IDD_DISPLAY_CONTROLS, DisplayControlsTemplate());
+    RegisterDialogTemplate(IDD_DC_POINTS,
+                           FeatureVisibilityTemplate(L"Logged Point Features:", L"Show Point Features ", IDC_DC_SHOW_POINTS,
+                                                     IDC_DC_LIST_POINTS, IDC_DC_ALL_POINTS, IDC_DC_INVERT_POINTS));
+    RegisterDialogTemplate(IDD_DC_LINES,
+                           FeatureVisibilityTemplate(L"Logged Line Features:", L"Show Line Features ", IDC_DC_SHOW_LINES,
+                                                     IDC_DC_LIST_LINES, IDC_DC_ALL_LINES, IDC_DC_INVERT_LINES));
+    RegisterDialogTemplate(IDD_DC_AREAS,
+                           FeatureVisibilityTemplate(L"Logged Area Features:", L"Show Area Features ", IDC_DC_SHOW_AREAS,
+                                                     IDC_DC_LIST_AREAS, IDC_DC_ALL_AREAS, IDC_DC_INVERT_AREAS));
+    RegisterDialogTemplate(IDD_DC_TIME, DateFilterTemplate());
     RegisterDialogTemplate(IDD_BASEMAP_SUMMARY_PAGE, BasemapSummaryPageTemplate());
     RegisterDialogTemplate(IDD_BASEMAP_OPTIONS_PAGE, BasemapOptionsPageTemplate());
     RegisterDialogTemplate(IDD_BASEMAP_ADVANCED_PAGE, BasemapAdvancedPageTemplate());
