@@ -226,10 +226,88 @@ DialogTemplate GridLayoutTemplate()
     };
     return t;
 }
+DialogTemplate SnapSettingsTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Settings";
+    t.style = kPopup;
+    t.cx = 160;
+    t.cy = 200;
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Dragging Action:", 4, 6, 60, 10, kVisible, 0},
+        {IDC_SN_DRAGGING, WC_COMBOBOX, L"", 66, 4, 90, 60, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_STATIC, WC_STATIC, L"Snapping Distance:", 4, 24, 66, 10, kVisible, 0},
+        {IDC_SN_DISTANCE, WC_COMBOBOX, L"", 72, 22, 40, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_STATIC, WC_STATIC, L"Pixels", 116, 24, 30, 10, kVisible, 0},
+        {IDC_STATIC, WC_BUTTON, L"Allow Snapping To", 4, 42, 152, 52, kVisible | BS_GROUPBOX, 0},
+        {IDC_SN_LOGGED, WC_BUTTON, L"Logged Points", 10, 54, 100, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+        {IDC_SN_WAYPOINTS, WC_BUTTON, L"Waypoints", 10, 66, 100, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+        {IDC_SN_SAME, WC_BUTTON, L"Same Feature Points", 10, 78, 100, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, 182, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 182, 44, 14, kButton, 0},
+    };
+    return t;
+}
+
+DialogTemplate DistanceTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Distance Between Points";
+    t.style = kPopup;
+    t.cx = 160;
+    t.cy = 200;
+    const DWORD value = kVisible | SS_RIGHT;
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"From:", 4, 6, 24, 10, kVisible, 0},
+        {IDC_DI_FROM_NAME, WC_STATIC, L"Point", 30, 6, 70, 10, kVisible, 0},
+        {IDC_DI_FROM_SELECT, WC_BUTTON, L"Select...", 110, 4, 46, 14, kButton, 0},
+        {IDC_STATIC, WC_STATIC, L"To:", 4, 24, 24, 10, kVisible, 0},
+        {IDC_DI_TO_NAME, WC_STATIC, L"Point", 30, 24, 70, 10, kVisible, 0},
+        {IDC_DI_TO_SELECT, WC_BUTTON, L"Select...", 110, 22, 46, 14, kButton, 0},
+        {IDC_STATIC, WC_STATIC, L"Bearing:", 4, 46, 60, 10, kVisible, 0},
+        {IDC_DI_BEARING, WC_STATIC, L"", 66, 46, 60, 10, value, 0},
+        {IDC_DI_BEARING_UNITS, WC_STATIC, L"", 130, 46, 26, 10, kVisible, 0},
+        {IDC_STATIC, WC_STATIC, L"Horizontal Dist:", 4, 60, 60, 10, kVisible, 0},
+        {IDC_DI_HORIZONTAL, WC_STATIC, L"", 66, 60, 80, 10, value, 0},
+        {IDC_STATIC, WC_STATIC, L"Vertical Dist:", 4, 74, 60, 10, kVisible, 0},
+        {IDC_DI_VERTICAL, WC_STATIC, L"", 66, 74, 80, 10, value, 0},
+        {IDC_STATIC, WC_STATIC, L"Slope Dist:", 4, 88, 60, 10, kVisible, 0},
+        {IDC_DI_SLOPE, WC_STATIC, L"", 66, 88, 80, 10, value, 0},
+        {IDC_STATIC, WC_STATIC, L"North Diff:", 4, 102, 60, 10, kVisible, 0},
+        {IDC_DI_NORTH, WC_STATIC, L"", 66, 102, 80, 10, value, 0},
+        {IDC_STATIC, WC_STATIC, L"East Diff:", 4, 116, 60, 10, kVisible, 0},
+        {IDC_DI_EAST, WC_STATIC, L"", 66, 116, 80, 10, value, 0},
+        {IDCANCEL, WC_BUTTON, L"Close", 58, 182, 44, 14, kButton, 0},
+    };
+    return t;
+}
+
+DialogTemplate EditObjectTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Edit Object";
+    t.style = kPopup;
+    t.cx = 160;
+    t.cy = 200;
+    t.items = {
+        {IDC_STATIC, WC_STATIC, L"Method:", 4, 6, 34, 10, kVisible, 0},
+        {IDC_EO_METHOD, WC_COMBOBOX, L"", 40, 4, 116, 60, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_EO_PREVIEW, WC_STATIC, L"", 4, 20, 152, 110, kVisible | WS_BORDER, 0},
+        {IDC_STATIC, WC_STATIC, L"Distance:", 4, 136, 36, 10, kVisible, 0},
+        {IDC_EO_SLIDER, TRACKBAR_CLASS, L"", 40, 134, 116, 14, WS_VISIBLE | WS_TABSTOP, 0},
+        {IDC_EO_REPORT, WC_STATIC, L"", 4, 152, 152, 20, kVisible, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, 182, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 182, 44, 14, kButton, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterMapToolsDialogs()
 {
+    RegisterDialogTemplate(IDD_MT_SNAP_SETTINGS, SnapSettingsTemplate());
+    RegisterDialogTemplate(IDD_MT_DISTANCE, DistanceTemplate());
+    RegisterDialogTemplate(IDD_MT_EDIT_OBJECT, EditObjectTemplate());
     RegisterDialogTemplate(IDD_MT_GRID_GENERATION, GridGenerationTemplate());
     RegisterDialogTemplate(IDD_MT_LABELING_ORDER, LabelingOrderTemplate());
     RegisterDialogTemplate(IDD_MT_GRID_LAYOUT, GridLayoutTemplate());

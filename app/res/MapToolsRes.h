@@ -152,6 +152,30 @@
 #define IDC_GL_SAVE 2025
 #define IDC_GL_LOAD 2026
 
+// Snapping settings (419).
+#define IDC_SN_DRAGGING 1349
+#define IDC_SN_DISTANCE 1801
+#define IDC_SN_LOGGED 1799
+#define IDC_SN_WAYPOINTS 1800
+#define IDC_SN_SAME 1317
+// Distance Between Points (144).
+#define IDC_DI_FROM_SELECT 1036
+#define IDC_DI_TO_SELECT 1037
+#define IDC_DI_FROM_NAME 1040
+#define IDC_DI_TO_NAME 1041
+#define IDC_DI_BEARING 1096
+#define IDC_DI_BEARING_UNITS 1009
+#define IDC_DI_EAST 1044
+#define IDC_DI_NORTH 1043
+#define IDC_DI_HORIZONTAL 1039
+#define IDC_DI_VERTICAL 1042
+#define IDC_DI_SLOPE 1045
+// Edit Object (2118).
+#define IDC_EO_METHOD 1772
+#define IDC_EO_PREVIEW 1406
+#define IDC_EO_SLIDER 1773
+#define IDC_EO_REPORT 1774
+
 // Registers the map tools' strings and dialog templates once (later calls do nothing); called by
 // RegisterProgramResources and by the map tools before they need them.
 void RegisterMapToolsResources();
