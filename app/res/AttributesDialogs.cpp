@@ -61,6 +61,22 @@ DialogTemplate RecordInfoTemplate()
     return t;
 }
 
+DialogTemplate FoundRecordTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Record Info";
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.cx = 160;
+    t.cy = 184;
+    t.items = {
+        {IDC_RECORD_PREVIOUS, WC_BUTTON, L"Previous", 4, 2, 50, 24, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
+        {IDC_RECORD_NEXT, WC_BUTTON, L"Next", 106, 2, 50, 24, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
+        {IDC_FOUND_LIST, WC_LISTVIEW, L"", 4, 30, 152, 80, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT, 0},
+        {IDC_FOUND_MAP, WC_STATIC, L"", 4, 114, 152, 66, WS_VISIBLE, 0},
+    };
+    return t;
+}
+
 DialogTemplate AssignDbFieldsTemplate()
 {
     DialogTemplate t;
@@ -231,8 +247,9 @@ void RegisterAttributesDialogs()
 {
     RegisterDialogTemplate(IDD_ATTRIBUTES, FitScreen(AttributesTemplate()));
     RegisterDialogTemplate(IDD_ATTRIBUTE_FORM, AttributeFormTemplate());
-    RegisterDialogTemplate(IDD_RECORD_INFO, RecordInfoTemplate());
-    RegisterDialogTemplate(IDD_ASSIGN_DB_FIELDS, AssignDbFieldsTemplate());
+    RegisterDialogTemplate(IDD_RECORD_INFO, BelowCommandBar(RecordInfoTemplate()));
+    RegisterDialogTemplate(IDD_ASSIGN_DB_FIELDS, BelowCommandBar(AssignDbFieldsTemplate()));
+    RegisterDialogTemplate(IDD_FOUND_RECORD, BelowCommandBar(FoundRecordTemplate()));
     RegisterDialogTemplate(IDD_EMBEDDED_NMEA, BelowCommandBar(EmbeddedNmeaTemplate()));
     RegisterDialogTemplate(IDD_DATA_LINK, BelowCommandBar(DataLinkTemplate()));
     RegisterDialogTemplate(IDD_HYPERLINK, BelowCommandBar(HyperlinkTemplate()));
