@@ -63,6 +63,13 @@ public:
     virtual void ZoomToElement(CWnd*, CBasemapElement*, double) {}
     // The application's list of background images.
     virtual CImageSequence& GetImages();
+    // Shows the preview stored in a layer information file (empty path: none) in a dialog's
+    // preview area.
+    virtual void ShowLayerPreview(CWnd* area, const CString& infoPath)
+    {
+        (void)area;
+        (void)infoPath;
+    }
     // The visible area of the active map control as a geographic box (x longitude, y latitude,
     // degrees); false when there is no active map control.
     virtual bool GetActiveMapExtents(double& minLon, double& minLat, double& maxLon, double& maxLat)

@@ -50,6 +50,29 @@ const ORVA_STRING_ENTRY kBasemapObjectStrings[] = {
     {IDS_BM_UNDO_MERGE, L"Undo Merge Features"},
     {IDS_BM_CANNOT_MOVE, L"Cannot move points of this type of basemap."},
     {IDS_BM_FILE_NOT_FOUND, L"File not found:\n\n%s"},
+    {IDS_BLI_OF, L"of"},
+    {IDS_BLI_DELETE_ONE, L"Do you want to delete the layer information (BLI) file:\n%s ?\n(The layer file itself will "
+                         L"not be deleted.)\n"},
+    {IDS_BLI_COORDSYS_CAPTION, L"Coord Sys"},
+    {IDS_BLI_NO_MATCH, L" - no match"},
+    {IDS_BLI_MATCHES, L"- matches"},
+    {IDS_BLI_PAGE_TITLE, L"Database"},
+    {IDS_BLI_RECORDS, L"%d records"},
+    {IDS_BLI_FOUND, L"%d found"},
+    {IDS_BLI_LAYER_ADDED, L"The layer was added."},
+    {IDS_BLI_FILTERED, L"%d filtered"},
+    {IDS_BLI_NOT_LOADED, L"Records not loaded."},
+    {IDS_BLI_DELETE_FILTERED, L"\nAre you sure you want to delete the %d filtered record(s) (BLI files)?\n(The layer "
+                              L"files themselves will not be deleted.)\n"},
+    {IDS_BLI_SET_UNITS, L"\nDo you want to set the units in the %d filtered record(s) to '%s'?\n"},
+    {IDS_BLI_SET_COORDSYS, L"\nDo you want to set the coordinate system in the %d filtered record(s) to '%s'?\n"},
+    {IDS_BLI_ADD_TO_LIST, L"The layer search folders will be searched for layer files matching the %d filtered "
+                          L"record(s).  You will be prompted before each layer is added.\n\nDo you want to continue?\n"},
+    {IDS_BLI_ADDED, L"\n%d layer(s) added to the current basemap configuration list.\n"},
+    {IDS_BLI_NOT_ADDED, L"Not able to add the layer."},
+    {IDS_BLI_ALREADY_IN_LIST, L"\nNOTE: This file is already in the layer list.\n"},
+    {IDS_BLI_ADD_PROMPT, L"\nAdd %s %s?\n\n(Cancel to quit adding files.)\n"},
+    {IDS_BLI_WRITE_FAILED, L"Some layer information files could not be written; they keep their old values."},
 };
 } // namespace
 
