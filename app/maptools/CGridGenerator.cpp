@@ -8,6 +8,7 @@
 #include "geometry/CRect2D.h"
 #include "geometry/LineEquation.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -73,6 +74,76 @@ bool RuleMatches(const CGridRule& rule, int columns, int x, int y)
     }
 }
 } // namespace
+
+CAreaTester::CAreaTester(const std::vector<CPolyline>& rings)
+{
+    for (const CPolyline& r : rings)
+    {
+        Ring ring;
+        CRect2D ext;
+        const int n = r.GetNumPoints();
+        if (n > 0 && r.GetExtents(ext))
+        {
+            ring.valid = true;
+            ring.minX = ext.GetMinX();
+            ring.maxX = ext.GetMaxX();
+            ring.minY = ext.GetMinY();
+            ring.maxY = ext.GetMaxY();
+            const int bands = std::max(1, n / 4);
+            ring.band = (ring.maxY - ring.minY) / bands;
+            ring.bands.resize(static_cast<size_t>(bands));
+            CPoint2D prev = r[n - 1];
+            for (int k = 0; k < n; ++k)
+            {
+                const CPoint2D cur = r[k];
+                const int index = static_cast<int>(ring.edges.size());
+                ring.edges.emplace_back(prev, cur);
+                const double lo = std::min(prev.y, cur.y), hi = std::max(prev.y, cur.y);
+                auto bandOf = [&](double y) {
+                    if (!(ring.band > 0))
+                        return 0;
+                    return std::clamp(static_cast<int>((y - ring.minY) / ring.band), 0, bands - 1);
+                };
+                for (int b = bandOf(lo); b <= bandOf(hi); ++b)
+                    ring.bands[static_cast<size_t>(b)].push_back(index);
+                prev = cur;
+            }
+        }
+        m_rings.push_back(std::move(ring));
+    }
+}
+
+bool CAreaTester::Contains(const CPoint2D& p) const
+{
+    for (const Ring& ring : m_rings)
+    {
+        if (!ring.valid || !(p.x >= ring.minX && p.x <= ring.maxX && p.y >= ring.minY && p.y <= ring.maxY))
+            continue;
+        const int bands = static_cast<int>(ring.bands.size());
+        const int b = ring.band > 0 ? std::clamp(static_cast<int>((p.y - ring.minY) / ring.band), 0, bands - 1) : 0;
+        bool inside = false;
+        for (int e : ring.bands[static_cast<size_t>(b)])
+        {
+            const CPoint2D& prev = ring.edges[static_cast<size_t>(e)].first;
+            const CPoint2D& cur = ring.edges[static_cast<size_t>(e)].second;
+            const bool prevAbove = prev.y >= p.y, curAbove = cur.y >= p.y;
+            if (prev == cur || prevAbove == curAbove)
+                continue;
+            const bool prevRight = prev.x >= p.x, curRight = cur.x >= p.x;
+            if (prevRight != curRight)
+            {
+                const double dy = prev.y - cur.y;
+                if (std::fabs(dy) > kRingTol && cur.x - (cur.y - p.y) * (prev.x - cur.x) / dy >= p.x)
+                    inside = !inside;
+            }
+            else if (prevRight && curRight)
+                inside = !inside;
+        }
+        if (inside)
+            return true;
+    }
+    return false;
+}
 
 CGridGenerator::CGridGenerator() : CGridGenerator(CGridHooks{})
 {
@@ -475,6 +546,7 @@ int CGridGenerator::CountSquareCells(int& count, const std::vector<CPolyline>& r
         return COUNT_TOO_MANY;
     const CPoint2D R = Unit(c[1] - c[0], height);
     const CPoint2D K = Unit(c[3] - c[0], width);
+    const CAreaTester area(rings);
     int centre = 0, any = 0, all = 0;
     for (int i = 0; i <= nRows; ++i)
         for (int j = 0; j <= nCols; ++j)
@@ -483,13 +555,13 @@ int CGridGenerator::CountSquareCells(int& count, const std::vector<CPolyline>& r
                                    c[0] + R * i + K * (j + 1)};
             int in = 0;
             for (const CPoint2D& p : q)
-                in += PointInArea(rings, p) ? 1 : 0;
+                in += area.Contains(p) ? 1 : 0;
             if (in == 0)
                 continue;
             ++any;
             if (in == 4)
                 ++all;
-            if (PointInArea(rings, (q[0] + q[1] + q[2] + q[3]) * 0.25))
+            if (area.Contains((q[0] + q[1] + q[2] + q[3]) * 0.25))
                 ++centre;
         }
     count = mode == 0 ? centre : (mode == 2 ? any : all);
@@ -519,6 +591,7 @@ int CGridGenerator::CountHexCells(int& count, const std::vector<CPolyline>& ring
     const double nV = Len(c[3] - c[0]) / t + 1;
     if ((limit && nU * nV > kCountLimit) || !(nU * nV <= kHardCountLimit))
         return COUNT_TOO_MANY;
+    const CAreaTester area(rings);
     int centre = 0, any = 0, all = 0;
     for (int b = -1; b <= nV; ++b)
         for (int a = (b % 2 == 0) ? -3 : 0; a <= nU; a += 6)
@@ -527,13 +600,13 @@ int CGridGenerator::CountHexCells(int& count, const std::vector<CPolyline>& ring
             HexCellCorners(c[0], U, V, a, b, corners);
             int in = 0;
             for (const CPoint2D& p : corners)
-                in += PointInArea(rings, p) ? 1 : 0;
+                in += area.Contains(p) ? 1 : 0;
             if (in == 0)
                 continue;
             ++any;
             if (in == 6)
                 ++all;
-            if (PointInArea(rings, LatticePoint(c[0], U, V, a + 2, b)))
+            if (area.Contains(LatticePoint(c[0], U, V, a + 2, b)))
                 ++centre;
         }
     count = mode == 0 ? centre : (mode == 2 ? any : all);

@@ -18,6 +18,27 @@
 #include <functional>
 #include <vector>
 
+// The point-in-area test of the grid over many points: the same crossing rule as
+// CGridGenerator::PointInRing, with each ring's edges sorted into bands of y so that a point
+// meets only the edges of its band. The parity of the crossings does not depend on their order,
+// so the answers are those of the plain test.
+class CAreaTester
+{
+public:
+    explicit CAreaTester(const std::vector<CPolyline>& rings);
+    bool Contains(const CPoint2D& p) const;
+
+private:
+    struct Ring
+    {
+        double minX, minY, maxX, maxY, band;
+        std::vector<std::pair<CPoint2D, CPoint2D>> edges; // (prev, cur)
+        std::vector<std::vector<int>> bands;
+        bool valid = false;
+    };
+    std::vector<Ring> m_rings;
+};
+
 struct CGridHooks
 {
     // Asked before more than 400 cells are laid; default: the Yes/No question 622.

@@ -493,3 +493,37 @@ TEST(PointTextFile, WayFileReadsBack)
     }
     EXPECT_EQ(points, 8);
 }
+
+// The banded area test answers exactly as the plain crossing test, vertices and edges included.
+TEST(GridEngine, BandedAreaTestAgreesWithThePlainTest)
+{
+    CPolyline star, hole;
+    for (int i = 0; i < 40; ++i)
+    {
+        const double a = 2 * M_PI * i / 40, r = (i % 2) ? 40 : 100;
+        star.AddPoint(std::round(r * std::cos(a)), std::round(r * std::sin(a)));
+    }
+    star.AddPoint(star[0]);
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{-10, -10}, {10, -10}, {10, 10}, {-10, 10}})
+        hole.AddPoint(x, y);
+    const std::vector<CPolyline> rings{star, hole};
+    const CAreaTester tester(rings);
+    std::vector<CPoint2D> probes;
+    for (int k = 0; k < star.GetNumPoints(); ++k)
+    {
+        probes.push_back(star[k]);
+        if (k + 1 < star.GetNumPoints())
+            probes.push_back((star[k] + star[k + 1]) * 0.5);
+    }
+    for (int x = -110; x <= 110; x += 5)
+        for (int y = -110; y <= 110; y += 5)
+            probes.emplace_back(x, y);
+    int inside = 0;
+    for (const CPoint2D& p : probes)
+    {
+        const bool plain = CGridGenerator::PointInArea(rings, p);
+        EXPECT_EQ(tester.Contains(p), plain) << p.x << "," << p.y;
+        inside += plain;
+    }
+    EXPECT_GT(inside, 100);
+}
