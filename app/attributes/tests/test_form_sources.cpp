@@ -182,3 +182,29 @@ TEST_F(FormFixture, AutomaticAttributesInEachLogTargetMode)
     }
     doc->m_LogTarget.m_pFeature = nullptr;
 }
+
+TEST_F(FormSourcesTest, TheLinkButtonFillsInTheNewestFileOfItsType)
+{
+    HyperlinkEnvironment().dataFolder = [] { return CString(L"\\ORVA\\Data\\"); };
+    note->m_Hyperlink.SetLinkState(CHyperlinkSettings::StateOn);
+    note->m_Hyperlink.SetShowLinkButton(1);
+    note->m_Hyperlink.SetFolder(L"Photos");
+    note->m_Hyperlink.SetFileType(L"JPG");
+    attrtest::PutDeviceFile(L"\\ORVA\\Photos\\IMG_0042.JPG", "jpeg");
+    FormHost h;
+    h.form.BuildControls(nullptr, true);
+    ASSERT_EQ(h.form.m_LinkButtons.size(), 1u);
+    CHyperlinkButton* button = h.form.m_LinkButtons[0];
+    RECT edit, other, br;
+    h.form.FindControl(L"Note")->GetWindowRect(&edit);
+    h.form.FindControl(L"Species")->GetWindowRect(&other);
+    button->GetWindowRect(&br);
+    EXPECT_EQ(edit.right, other.right - 24) << "the value control makes room for the button";
+    EXPECT_EQ(br.left, edit.right + 1);
+    EXPECT_EQ(br.right - br.left, 23);
+    h.form.FindControl(L"Note")->SetWindowText(L"");
+    ASSERT_TRUE(CTestDriver::PressButton(&h.form, 3));
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(Text(h.form.FindControl(L"Note")), CString(L"IMG_0042"));
+    HyperlinkEnvironment() = CHyperlinkEnvironment();
+}

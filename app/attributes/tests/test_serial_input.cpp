@@ -4,6 +4,7 @@
 #include "attributes/SerialInput.h"
 
 #include "core/MessageWindow.h"
+#include "core/DevicePath.h"
 #include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <random>
 #include <string>
@@ -303,4 +307,40 @@ TEST_F(SerialInputTest, RandomBytesAndNulsLeaveTheReaderBounded)
         EXPECT_EQ(p.line.Find(L'\r'), p.line.GetLength() - 1) << "one line per string";
     }
     b.Deactivate();
+}
+
+TEST_F(SerialInputTest, CablePromptsWhenTheGpsSharesThePortAndTheOptionalTrace)
+{
+    Pty pty(61);
+    std::vector<CString> prompts;
+    int answer = 1;
+    SerialInputEnvironment().gpsPort = [] { return 61; };
+    SerialInputEnvironment().noGps = [] { return false; };
+    SerialInputEnvironment().showMessageDontAsk = [&](const CString& text) {
+        prompts.push_back(text);
+        return answer;
+    };
+    SerialInputEnvironment().traceFolder = [] { return CString(L"\\trace"); };
+    std::filesystem::path hostTrace;
+    DevicePath::ToHost(L"\\trace", hostTrace);
+    std::filesystem::create_directories(hostTrace);
+    UserSerialPort(0).m_bTrace = true;
+    CSerialInputBinding b = Binding(0, L"", L",", 1);
+    b.Activate(nullptr);
+    b.Deactivate();
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_GE(prompts[0].Find(L"plug the device serial cable into serial port COM61"), 0);
+    EXPECT_GE(prompts[1].Find(L"plug the GPS serial cable back into serial port COM61"), 0);
+    // A box left ticked stops that prompt for the session.
+    answer = -1;
+    b.Activate(nullptr);
+    b.Deactivate();
+    b.Activate(nullptr);
+    b.Deactivate();
+    EXPECT_EQ(prompts.size(), 4u);
+    std::ifstream trace(hostTrace / "loooggg.txt");
+    std::string text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("open OK, timeout set to 500"), std::string::npos);
+    EXPECT_NE(text.find("all clear in StartConnection"), std::string::npos);
+    UserSerialPort(0).m_bTrace = false;
 }
