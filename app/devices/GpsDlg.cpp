@@ -1,5 +1,6 @@
 #include "devices/GpsDlg.h"
 
+#include "devices/GpsPortDlg.h"
 #include "foundation/MessageDialogs.h"
 #include "gps/CGPSEngine.h"
 #include "gps/CGPSReceiver.h"
@@ -305,7 +306,6 @@ BOOL CGpsResetPage::OnInitDialog()
     CGpsPage::OnInitDialog();
     CGPSReceiver* receiver = Receiver();
     GetDlgItem(IDC_GP_RESET)->EnableWindow(receiver && receiver->ImplementsResetAll());
-    GetDlgItem(IDC_GP_COM_VIEW)->EnableWindow(m_hooks.showComView != nullptr);
     return TRUE;
 }
 
@@ -342,6 +342,8 @@ void CGpsResetPage::OnComView()
 {
     if (m_hooks.showComView)
         m_hooks.showComView(this);
+    else
+        ShowGpsPortDialog(m_engine, this);
 }
 
 // Stats.

@@ -19,7 +19,7 @@ struct CGpsDialogHooks
 {
     // Restarts the GPS engine with the receiver of the settings.
     std::function<bool()> activateGpsReceiver;
-    // The Send/Receive dialog of the GPS port.
+    // The Send/Receive dialog of the GPS port (unset: the devices' own).
     std::function<void(CWnd* parent)> showComView;
 };
 

@@ -631,6 +631,26 @@ DialogTemplate GpsStatsPage()
     items.push_back(Button(IDC_GP_UPDATE, L"Update", 50, y + 2, 50));
     return GpsPage(items);
 }
+
+// Send/Receive data via GPS COM port (220).
+DialogTemplate GpsPortTemplate()
+{
+    DialogTemplate t = FullScreen(L"Send/Receive data via GPS COM port");
+    t.items = {
+        Edit(IDC_GC_SEND_TEXT, 2, 0, 114),
+        {IDC_GC_SEND, WC_BUTTON, L"Send", 120, 0, 38, 13, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+        Button(IDC_GC_CAPTURE, L"Capture", 2, 16, 38, 13),
+        Button(IDC_GC_STOP, L"Stop", 41, 16, 38, 13),
+        Button(IDC_GC_VIEW, L"View", 80, 16, 38, 13),
+        Button(IDC_GC_CLEAR, L"Clear", 119, 16, 39, 13),
+        Button(IDC_GC_SAVE, L"Save", 2, 32, 38, 13),
+        Label(L"0", 50, 34, 40, 10, IDC_GC_COUNT),
+        Label(L"chars", 92, 34, 30),
+        {IDC_GC_TEXT, WC_EDIT, L"", 2, 48, 156, 128,
+         WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0},
+    };
+    return t;
+}
 } // namespace
 
 void RegisterDevicesResources()
@@ -668,4 +688,5 @@ void RegisterDevicesResources()
     RegisterDialogTemplate(IDD_GPS_NMEA_PAGE, GpsNmeaPage());
     RegisterDialogTemplate(IDD_GPS_RESET_PAGE, GpsResetPage());
     RegisterDialogTemplate(IDD_GPS_STATS_PAGE, GpsStatsPage());
+    RegisterDialogTemplate(IDD_GPS_PORT, BelowCommandBar(GpsPortTemplate()));
 }

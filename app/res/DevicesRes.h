@@ -226,3 +226,18 @@ void RegisterDevicesResources();
 #define IDS_GPS_TAB_STATS 812
 #define IDS_GPS_TAB_RESET 813
 #define IDS_GPS_TAB_NMEA 814
+
+// Send/Receive via the GPS port.
+#define IDD_GPS_PORT 220
+#define IDC_GC_SEND_TEXT 1261
+#define IDC_GC_CLEAR 1259
+#define IDC_GC_SAVE 1195
+#define IDC_GC_VIEW 1258
+#define IDC_GC_STOP 1231
+#define IDC_GC_CAPTURE 1230
+#define IDC_GC_TEXT 1001
+#define IDC_GC_COUNT 1251
+#define IDC_GC_SEND 1260
+#define IDS_GC_BUFFER_FULL 335
+#define IDS_GC_LOG_FILTER 486
+#define IDS_GC_SAVE_ERROR 33193

@@ -57,6 +57,9 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
     {IDS_GPS_TAB_STATS, L"Stats"},
     {IDS_GPS_TAB_RESET, L"Reset"},
     {IDS_GPS_TAB_NMEA, L"NMEA"},
+    {IDS_GC_BUFFER_FULL, L"Capture buffer full. Press Clear before re-starting."},
+    {IDS_GC_LOG_FILTER, L"Log Files (*.log)|*.log|All Files (*.*)|*.*||"},
+    {IDS_GC_SAVE_ERROR, L"Error - could not save file."},
 };
 } // namespace
 
