@@ -1,0 +1,268 @@
+#include "mapcontrol/CBasemapMapAdapter.h"
+
+#include "basemap/CBasemap.h"
+#include "basemap/CBasemapElement.h"
+#include "basemap/CVectorLayer.h"
+
+#include <map>
+#include <memory>
+
+namespace
+{
+// A vector layer as a merge side's region layer.
+class CRegionLayer : public IMapRegionLayer
+{
+public:
+    explicit CRegionLayer(CVectorLayer* layer) : m_layer(layer) {}
+    int GetFileType() const override { return m_layer->GetFileType(); }
+    double GetUnitsFactor() const override { return m_layer->GetUnitsFactor(); }
+    bool AppendElement(std::uint32_t copyAttributesOf, const CPolyline& ring) override
+    {
+        return m_layer->AppendElement(copyAttributesOf, ring);
+    }
+    bool DeleteElement(std::uint32_t element) override { return m_layer->DeleteElement(element); }
+    CVectorLayer* m_layer;
+};
+
+// One region-layer wrapper per vector layer, kept for the run (layers outlive a merge).
+CRegionLayer* RegionLayerOf(CVectorLayer* layer)
+{
+    static std::map<CVectorLayer*, std::unique_ptr<CRegionLayer>> layers;
+    auto& slot = layers[layer];
+    if (!slot)
+        slot = std::make_unique<CRegionLayer>(layer);
+    return slot.get();
+}
+} // namespace
+
+CWnd* CBasemapMapAdapter::StopDrawThread()
+{
+    return m_basemap.StopDrawThread();
+}
+void CBasemapMapAdapter::SetDrawTarget(CWnd* window, bool flag)
+{
+    m_basemap.SetDrawTarget(window, flag);
+}
+bool CBasemapMapAdapter::IsDrawTarget(const CWnd* window) const
+{
+    return m_basemap.IsDrawTarget(window);
+}
+bool CBasemapMapAdapter::IsShownIn(bool navDisplay, bool intervalLogMap, bool force) const
+{
+    return m_basemap.IsShownIn(navDisplay, intervalLogMap, force);
+}
+CDC* CBasemapMapAdapter::GetPicture()
+{
+    return m_basemap.GetPicture();
+}
+bool CBasemapMapAdapter::IsDrawing() const
+{
+    return m_basemap.IsDrawing();
+}
+bool CBasemapMapAdapter::RestartDrawing(CWnd* window)
+{
+    return m_basemap.RestartDrawing(window);
+}
+void CBasemapMapAdapter::RequestDraw()
+{
+    m_basemap.RequestDraw();
+}
+bool CBasemapMapAdapter::GetExtents(CRect2D& box) const
+{
+    const CBoundingBox& e = m_basemap.GetExtents();
+    if (!e.IsValid())
+        return false;
+    box.Set(e.MinX(), e.MaxX(), e.MinY(), e.MaxY());
+    return true;
+}
+bool CBasemapMapAdapter::GetActiveLayerPath(CString& path) const
+{
+    CVectorLayer* layer = m_basemap.GetActiveLayer();
+    if (!layer)
+        return false;
+    path = layer->GetFullPath();
+    return true;
+}
+void CBasemapMapAdapter::ShowAttributeWindow()
+{
+    m_basemap.ShowAttributeWindow();
+}
+
+bool CBasemapMapAdapter::SelectAt(const CPoint& point, const CTransformer& transformer)
+{
+    m_basemap.SelectAt(point, transformer);
+    return m_basemap.m_SelElement != nullptr;
+}
+bool CBasemapMapAdapter::GetSelectedPointPosition(CPoint2D& point) const
+{
+    return m_basemap.GetSelectedPointPosition(point);
+}
+bool CBasemapMapAdapter::HasSelectedElement() const
+{
+    return m_basemap.m_SelElement != nullptr && m_basemap.m_SelLayer != nullptr;
+}
+bool CBasemapMapAdapter::HasSelectedLayer() const
+{
+    return m_basemap.m_SelLayer != nullptr;
+}
+bool CBasemapMapAdapter::IsSelectionEditable() const
+{
+    return HasSelectedElement() && m_basemap.m_SelLayer->IsEditable();
+}
+bool CBasemapMapAdapter::IsSelectedLineOrArea() const
+{
+    const int kind = m_basemap.m_SelElement ? m_basemap.m_SelElement->GetKind() : 0;
+    return kind >= 4 && kind <= 11;
+}
+void CBasemapMapAdapter::ClearSelection()
+{
+    m_basemap.ClearSelection();
+}
+bool CBasemapMapAdapter::GetSelectedElementFirstVertex(CPoint2D& point) const
+{
+    if (!m_basemap.m_SelElement || m_basemap.m_SelElement->GetPointCount() == 0)
+        return false;
+    CBasemapVertex v;
+    m_basemap.m_SelElement->GetPoint(0, v);
+    point = v.m_Point;
+    return true;
+}
+bool CBasemapMapAdapter::AppendSelectionToPolyline(CPolyline& line) const
+{
+    if (!m_basemap.m_SelElement)
+        return false;
+    m_basemap.m_SelElement->AppendToPolyline(line);
+    return true;
+}
+bool CBasemapMapAdapter::MoveSelectedPoint(const CPoint2D& to)
+{
+    return m_basemap.MoveSelectedPoint(to);
+}
+bool CBasemapMapAdapter::MoveSelectedElement(const CPoint2D& to)
+{
+    return m_basemap.MoveSelectedElement(to);
+}
+bool CBasemapMapAdapter::CanUndo() const
+{
+    return const_cast<CBasemap&>(m_basemap).GetUndoRecord().m_Kind != 0;
+}
+CString CBasemapMapAdapter::GetUndoText() const
+{
+    return const_cast<CBasemap&>(m_basemap).GetUndoRecord().GetDescription();
+}
+bool CBasemapMapAdapter::Undo()
+{
+    return m_basemap.Undo();
+}
+bool CBasemapMapAdapter::GetSelectedVertex(std::uint32_t& element, int& vertex, int& count) const
+{
+    if (!m_basemap.m_SelElement)
+        return false;
+    element = m_basemap.m_SelElement->GetNumber();
+    vertex = m_basemap.m_SelVertexIndex;
+    count = static_cast<int>(m_basemap.m_SelElement->GetPointCount());
+    return true;
+}
+bool CBasemapMapAdapter::GetVertex(int vertex, CPoint2D& point) const
+{
+    CBasemapElement* e = m_basemap.m_SelElement;
+    if (!e || vertex < 0 || static_cast<std::uint32_t>(vertex) >= e->GetPointCount())
+        return false;
+    CBasemapVertex v;
+    e->GetPoint(static_cast<std::uint32_t>(vertex), v);
+    point = v.m_Point;
+    return true;
+}
+void CBasemapMapAdapter::SelectVertex(int vertex)
+{
+    CBasemapElement* e = m_basemap.m_SelElement;
+    if (vertex < 0 || !e)
+    {
+        m_basemap.m_SelElement = nullptr;
+        return;
+    }
+    m_basemap.SetSelection(e, m_basemap.m_SelLayer, vertex);
+}
+bool CBasemapMapAdapter::DeleteVertex(std::uint32_t element, int vertex, bool& elementDeleted)
+{
+    CVectorLayer* layer = m_basemap.m_SelLayer;
+    if (!layer || vertex < 0)
+        return false;
+    const bool ok = layer->DeletePoint(element, static_cast<std::uint32_t>(vertex));
+    elementDeleted = ok && layer->GetElement(element) == nullptr;
+    if (ok && !elementDeleted)
+        m_basemap.m_SelElement = layer->GetElement(element);
+    return ok;
+}
+bool CBasemapMapAdapter::InsertVertex(std::uint32_t element, int index, double x, double y)
+{
+    CVectorLayer* layer = m_basemap.m_SelLayer;
+    if (!layer || index < 0 || !layer->InsertPoint(element, static_cast<std::uint32_t>(index), x, y))
+        return false;
+    m_basemap.m_SelElement = layer->GetElement(element);
+    return true;
+}
+bool CBasemapMapAdapter::SplitElement(std::uint32_t element, int vertex)
+{
+    CVectorLayer* layer = m_basemap.m_SelLayer;
+    return layer && vertex >= 0 && layer->SplitElement(element, static_cast<std::uint32_t>(vertex));
+}
+bool CBasemapMapAdapter::DuplicateElement(std::uint32_t element, double dx, double dy)
+{
+    CVectorLayer* layer = m_basemap.m_SelLayer;
+    return layer && layer->CopyElement(element, dx, dy);
+}
+bool CBasemapMapAdapter::FindVerticesNear(const CPoint2D& point, double half, bool excludeSelected,
+                                          std::vector<VertexHit>& hits) const
+{
+    CVectorLayer* layer = m_basemap.m_SelLayer;
+    if (!layer)
+        return false;
+    CHitList list;
+    if (!layer->FindElementsNearPoint(list, point.x, point.y, half))
+        return false;
+    for (int i = 0; i < list.GetSize(); ++i)
+    {
+        const CHit& h = list.GetAt(i);
+        if (!h.element)
+            continue;
+        if (excludeSelected && h.element == m_basemap.m_SelElement &&
+            static_cast<int>(h.vertex) == m_basemap.m_SelVertexIndex)
+            continue;
+        CBasemapVertex v;
+        h.element->GetPoint(h.vertex, v);
+        hits.push_back(VertexHit{h.element->GetNumber(), static_cast<int>(h.vertex), v.m_Point});
+    }
+    return true;
+}
+int CBasemapMapAdapter::CompactSelectedLayer()
+{
+    CVectorLayer* layer = m_basemap.m_SelLayer;
+    if (!layer)
+        return -1;
+    m_basemap.ClearSelection();
+    if (!layer->Compact())
+        return 0;
+    return m_basemap.UnloadLayer(layer) && m_basemap.LoadLayerAndCount(layer) ? 1 : -1;
+}
+bool CBasemapMapAdapter::GetSelectedRegion(CMapRegionPick& pick) const
+{
+    if (!m_basemap.m_SelElement || !m_basemap.m_SelLayer)
+        return false;
+    pick.layer = RegionLayerOf(m_basemap.m_SelLayer);
+    pick.element = m_basemap.m_SelElement->GetNumber();
+    pick.kind = m_basemap.m_SelElement->GetKind();
+    pick.outline.Clear();
+    m_basemap.m_SelElement->AppendToPolyline(pick.outline);
+    return true;
+}
+void CBasemapMapAdapter::ReloadAfterMerge(IMapRegionLayer* layer)
+{
+    m_basemap.ClearSelection();
+    if (auto* region = dynamic_cast<CRegionLayer*>(layer))
+    {
+        m_basemap.UnloadLayer(region->m_layer);
+        m_basemap.MarkLayersToLoad();
+    }
+    m_basemap.ReloadLayers();
+}

@@ -1,0 +1,64 @@
+// The map control's view of the application's basemap object: the selection (element, layer,
+// vertex), picking, the moves, the shapefile editing operations with their one-step undo, and
+// the region operations of Merge Features, forwarded to CBasemap and its vector layers. The
+// drawing members forward to the basemap's drawing thread.
+#pragma once
+
+#include "mapcontrol/MapApp.h"
+
+class CBasemap;
+class CVectorLayer;
+
+class CBasemapMapAdapter : public IMapBasemap
+{
+public:
+    explicit CBasemapMapAdapter(CBasemap& basemap) : m_basemap(basemap) {}
+
+    // Drawing.
+    CWnd* StopDrawThread() override;
+    void SetDrawTarget(CWnd* window, bool flag) override;
+    bool IsDrawTarget(const CWnd* window) const override;
+    bool IsShownIn(bool navDisplay, bool intervalLogMap, bool force) const override;
+    CDC* GetPicture() override;
+    bool IsDrawing() const override;
+    bool GetLabelRect(CRect&) const override { return false; }
+    void ClearLabelRectFlag() override {}
+    bool RestartDrawing(CWnd* window) override;
+    void RequestDraw() override;
+    void DrawFeatureLabels(CDC*, const CTransformer&) override {}
+    bool GetExtents(CRect2D& box) const override;
+    bool GetActiveLayerPath(CString& path) const override;
+    bool IsAttributeWindowOpen() const override { return false; }
+    void ShowAttributeWindow() override;
+
+    // Selection and editing.
+    bool SelectAt(const CPoint& point, const CTransformer& transformer) override;
+    bool GetSelectedPointPosition(CPoint2D& point) const override;
+    bool HasSelectedElement() const override;
+    bool HasSelectedLayer() const override;
+    bool IsSelectionEditable() const override;
+    bool IsSelectedLineOrArea() const override;
+    void ClearSelection() override;
+    bool GetSelectedElementFirstVertex(CPoint2D& point) const override;
+    bool AppendSelectionToPolyline(CPolyline& line) const override;
+    bool MoveSelectedPoint(const CPoint2D& to) override;
+    bool MoveSelectedElement(const CPoint2D& to) override;
+    bool CanUndo() const override;
+    CString GetUndoText() const override;
+    bool Undo() override;
+    bool GetSelectedVertex(std::uint32_t& element, int& vertex, int& count) const override;
+    bool GetVertex(int vertex, CPoint2D& point) const override;
+    void SelectVertex(int vertex) override;
+    bool DeleteVertex(std::uint32_t element, int vertex, bool& elementDeleted) override;
+    bool InsertVertex(std::uint32_t element, int index, double x, double y) override;
+    bool SplitElement(std::uint32_t element, int vertex) override;
+    bool DuplicateElement(std::uint32_t element, double dx, double dy) override;
+    bool FindVerticesNear(const CPoint2D& point, double half, bool excludeSelected,
+                          std::vector<VertexHit>& hits) const override;
+    int CompactSelectedLayer() override;
+    bool GetSelectedRegion(CMapRegionPick& pick) const override;
+    void ReloadAfterMerge(IMapRegionLayer* layer) override;
+
+private:
+    CBasemap& m_basemap;
+};
