@@ -149,8 +149,7 @@ void CAttributeValueList::OnUpdate(UINT hint, LPARAM data)
 {
     if (hint != BM_HINT_LAYER_CHANGED || !m_hWnd)
         return;
-    if (m_Editor.m_hWnd)
-        m_Editor.UnsubclassWindow();
+    DetachEditor();
     auto* layer = reinterpret_cast<CVectorLayer*>(data);
     if (!layer || !layer->m_AttrTable)
     {
@@ -204,6 +203,17 @@ void CAttributeValueList::OnUpdate(UINT hint, LPARAM data)
     }
     BasemapHost().LayoutPanel();
     m_LayerShown = layer;
+}
+
+// The list view destroys its edit control when the edit ends: the editor lets go of it either way.
+void CAttributeValueList::DetachEditor()
+{
+    if (!m_Editor.m_hWnd)
+        return;
+    if (::IsWindow(m_Editor.m_hWnd))
+        m_Editor.UnsubclassWindow();
+    else
+        m_Editor.Detach();
 }
 
 void CAttributeValueList::PrepareEdit(int row)
@@ -297,8 +307,7 @@ bool CAttributeValueList::CommitEdit(int row, const CString* text)
             }
         }
     }
-    if (m_Editor.m_hWnd)
-        m_Editor.UnsubclassWindow();
+    DetachEditor();
     if (m_hWnd && row >= 0)
         SetItemState(row, 0, LVIS_SELECTED | LVIS_FOCUSED);
     return written;

@@ -50,6 +50,7 @@ public:
     bool CommitEdit(int row, const CString* text);
     // The start of an edit of a row: the field's mode, width and decimals go to the editor.
     void PrepareEdit(int row);
+    void DetachEditor();
 
     CVectorLayer* m_LayerShown = nullptr;
     CString m_NameShown;
