@@ -148,7 +148,9 @@ TEST_F(DbfTableTest, FindRecordExactPartialBothWaysSkippingDeleted)
         EXPECT_EQ(table.FindRecord(c.field, key, c.partial, c.start, c.forwards), c.record)
             << CodePage::WideToUtf8(c.key) << " from " << c.start;
         if (c.record)
+        {
             EXPECT_EQ(key, CString(c.keyAfter));
+        }
     }
     EXPECT_TRUE(table.IsDeleted(4));
     EXPECT_TRUE(table.LoadRecord(4)) << "a deleted record can still be shown";

@@ -186,7 +186,9 @@ TEST_F(FormFixture, DepthOffsetUnitWords)
         doc->m_DepthOffsetDef.m_dCurrent = -99;
         EXPECT_EQ(h.form.GetDepthOffset(), c.ok) << DevicePath::WideToUtf8(c.text);
         if (c.ok)
+        {
             EXPECT_NEAR(doc->m_DepthOffsetDef.m_dCurrent, c.metres, 1e-12) << DevicePath::WideToUtf8(c.text);
+        }
     }
 }
 
