@@ -397,3 +397,105 @@ TEST_F(AreaToolTest, BufferCancelAndOkWithoutPreviewCreateNothing)
     EXPECT_EQ(logged, 0);
     ExpectRedliningGivenBack();
 }
+
+namespace
+{
+// A shapefile region as the basemap hands it over: its outline, and the layer's edits recorded.
+class RecordingElement : public IMapToolsElement
+{
+public:
+    CPolyline outline;
+    double factor = 1.0;
+    std::vector<CPolyline> appended;
+    int deleted = 0, reloaded = 0;
+    int GetKind() const override { return 8; }
+    unsigned GetNumber() const override { return 12; }
+    void AppendToPolyline(CPolyline& line) const override { line.AddPolyline(outline); }
+    int GetPartCount() const override { return 1; }
+    void GetPart(int, CPolyline& part) const override { part = outline; }
+    double GetArea() const override { return 0; }
+    double GetUnitsFactor() const override { return factor; }
+    bool AppendElement(const CPolyline& layer) override
+    {
+        appended.push_back(layer);
+        return true;
+    }
+    bool DeleteElement() override
+    {
+        ++deleted;
+        return true;
+    }
+    void ReloadLayer() override { ++reloaded; }
+};
+} // namespace
+
+TEST_F(AreaToolTest, SplitBasemapRegionInLayerUnits)
+{
+    RecordingElement element;
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {100, 100}, {0, 100}})
+        element.outline.AddPoint(x, y); // not closed: the dialog closes it
+    element.factor = 2.0;
+    CPoint2D vertex;
+    bool haveVertex = false;
+    int selectionCleared = 0;
+    MapToolsHost().mapMode = [] { return 1; };
+    MapToolsHost().selectedElement = [&]() -> IMapToolsElement* { return &element; };
+    MapToolsHost().selectedVertex = [&](CPoint2D& v) {
+        v = vertex;
+        return haveVertex;
+    };
+    MapToolsHost().clearBasemapSelection = [&] { ++selectionCleared; };
+    CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE, [&](CWnd* dlg) {
+        EXPECT_EQ(embedded->stylus, 32850);
+        SelectCombo(dlg, IDC_MT_SPLIT_METHOD, 2);
+        vertex = CPoint2D(100, 40);
+        haveVertex = true;
+        CTestDriver::PressButton(dlg, IDC_MT_SET_FIRST);
+        vertex = CPoint2D(10, 100);
+        CTestDriver::PressButton(dlg, IDC_MT_SET_SECOND);
+        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+        EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
+        dlg->CheckDlgButton(IDC_MT_KEEP_ORIGINAL, BST_UNCHECKED);
+        CTestDriver::PressButton(dlg, IDOK);
+    });
+    CSplitFeatureDlg dlg;
+    dlg.m_pElement = &element;
+    dlg.m_pMainMap = &mainMap;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(element.appended.size(), 2u);
+    // Map coordinates divided by the layer's factor: the pieces together cover 50 x 50 units.
+    double total = 0;
+    for (const CPolyline& piece : element.appended)
+    {
+        CRect2D ext;
+        ASSERT_TRUE(piece.GetExtents(ext));
+        EXPECT_LE(ext.GetMaxX(), 50 + 1e-9);
+        EXPECT_LE(ext.GetMaxY(), 50 + 1e-9);
+        total += piece.GetArea();
+    }
+    EXPECT_NEAR(total, 2500, 1e-6);
+    EXPECT_EQ(element.deleted, 1);
+    EXPECT_EQ(element.reloaded, 1);
+    EXPECT_EQ(selectionCleared, 1);
+    ExpectRedliningGivenBack();
+
+    // A units factor below 1e-9 ends the commit: nothing appended, nothing deleted.
+    element.appended.clear();
+    element.deleted = 0;
+    element.factor = 0.0;
+    CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE, [&](CWnd* dlg) {
+        SelectCombo(dlg, IDC_MT_SPLIT_METHOD, 2);
+        vertex = CPoint2D(100, 40);
+        CTestDriver::PressButton(dlg, IDC_MT_SET_FIRST);
+        vertex = CPoint2D(10, 100);
+        CTestDriver::PressButton(dlg, IDC_MT_SET_SECOND);
+        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+        dlg->CheckDlgButton(IDC_MT_KEEP_ORIGINAL, BST_UNCHECKED);
+        CTestDriver::PressButton(dlg, IDOK);
+    });
+    CSplitFeatureDlg again;
+    again.m_pElement = &element;
+    ASSERT_EQ(again.DoModal(), IDOK);
+    EXPECT_TRUE(element.appended.empty());
+    EXPECT_EQ(element.deleted, 0);
+}

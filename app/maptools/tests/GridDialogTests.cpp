@@ -288,3 +288,26 @@ TEST_F(GridDialogTest, RulesFileSaveAndLoadThroughTheDialog)
     dlg.DoModal();
     EXPECT_EQ(messageCount, 0);
 }
+
+TEST_F(GridDialogTest, HexagonGridWithAnUnalignedRuleSaysItCentres)
+{
+    ints[L"Persist/GridType"] = 1;
+    strings[L"Persist/GridWidth"] = L"10";
+    chosenPath = L"\\data\\hex.way";
+    CTestDriver::OnDialog(IDD_MT_LABELING_ORDER, [&](CWnd* lo) {
+        // Hexagon grids label sequentially: the order buttons are hidden, the note shown.
+        EXPECT_FALSE(lo->GetDlgItem(IDC_LO_ROW_COLUMN)->IsWindowVisible());
+        EXPECT_TRUE(lo->GetDlgItem(IDC_LO_HEX_NOTE)->IsWindowVisible());
+        CTestDriver::PressButton(lo, IDOK);
+    });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [&](CWnd* gl) {
+        auto& dlg = *static_cast<CGridLayoutDlg*>(gl);
+        dlg.m_Rules[0]->m_nPlacement = CGridRule::PlaceUnaligned;
+        CTestDriver::PressButton(gl, IDC_GL_GENERATE);
+    });
+    CGridLayoutDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(messageCount, 1);
+    // The way points were placed at the hexagons' centres, not at the origin.
+    EXPECT_GE(dlg.m_nLastResult, 30);
+}
