@@ -4,6 +4,7 @@
 #include "FormFixture.h"
 
 #include "attributes/CIconButton.h"
+#include "foundation/CColorButton.h"
 #include "ui/GdiApi.h"
 
 #include <filesystem>
@@ -181,4 +182,27 @@ TEST(IconButton, TextLinesPressedLookAndDisabledStipple)
     EXPECT_TRUE(textOnMiddle);
     EXPECT_FALSE(textNearTop);
     host.DestroyWindow();
+}
+
+TEST_F(FormFixture, DoubleTapRecoloursAControlAndTheColourIsSaved)
+{
+    FormHost h;
+    CAttributeForm& f = h.form;
+    f.BuildControls(type, false);
+    f.EnterLayoutMode();
+    f.SetModified(false);
+    CWnd* label = f.Entries()[0]->label ? f.Entries()[0]->label : f.Entries()[0]->control;
+    CTestDriver::OnDialog(IDD_SELECT_COLOR, [](CWnd* d) {
+        static_cast<CSelectColorDlg*>(d)->SetColor(RGB(255, 0, 0));
+        static_cast<CDialog*>(d)->EndDialog(IDOK);
+    });
+    CTestDriver::DoubleTap(label, POINT{5, 5});
+    CTestDriver::DispatchPending();
+    COLORREF c = 0;
+    ASSERT_TRUE(GetControlColor(label, c));
+    EXPECT_EQ(c, RGB(255, 0, 0));
+    EXPECT_TRUE(f.IsModified()) << "a colour-only change counts as a change";
+    CUdfFeatureRecord feature;
+    ASSERT_TRUE(f.SaveValues(&feature, true));
+    EXPECT_EQ(feature.FindAttribute(L"Owner")->m_LayoutA.m_nWord1, RGB(255, 0, 0)) << "the label's colour";
 }
