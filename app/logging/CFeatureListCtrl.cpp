@@ -95,6 +95,14 @@ ON_NOTIFY_REFLECT_EX(LVN_GETDISPINFO, &CFeatureListCtrl::OnGetDispInfo)
 ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, &CFeatureListCtrl::OnColumnClick)
 END_MESSAGE_MAP()
 
+void CFeatureListCtrl::OnUpdate(UINT hint, LPARAM)
+{
+    if (!GetSafeHwnd() || (hint != HINT_FEATURE_CHANGING && hint != HINT_FEATURE_CHANGED))
+        return;
+    if (m_nKind == FLK_POINTS || IsFeatureKind(m_nKind))
+        Refresh();
+}
+
 void CFeatureListCtrl::Initialize()
 {
     RegisterLoggingResources();

@@ -3,6 +3,7 @@
 // application, with texts made on demand and some columns sorted by a tap on their title.
 #pragma once
 
+#include "foundation/CBroadcastListener.h"
 #include "foundation/CReportListCtrl.h"
 
 #include <functional>
@@ -26,10 +27,10 @@ enum FEATURE_LIST_KIND
     FLK_AREA_TYPES = 7
 };
 
-class CFeatureListCtrl : public CReportListCtrl
+class CFeatureListCtrl : public CReportListCtrl, public CBroadcastListener
 {
 public:
-    CFeatureListCtrl() = default;
+    CFeatureListCtrl() { m_pOwnerWnd = this; }
     ~CFeatureListCtrl() override = default;
 
     void Initialize();
@@ -48,6 +49,9 @@ public:
     CString GetCellText(int row, int column) const;
     // Sorts by a column as a tap on its title does.
     void SortByColumn(int column);
+    // A feature changing or changed (hints 15, 16) refills a list of logged data, so that no row
+    // keeps pointing at a feature or point the document is about to free.
+    void OnUpdate(UINT hint, LPARAM data) override;
 
     int m_nKind = -1;
     std::vector<void*> m_Items;

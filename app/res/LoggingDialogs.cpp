@@ -252,6 +252,118 @@ DialogTemplate RelocateManualTemplate()
                  {IDOK, WC_BUTTON, L"OK", 20, 106, 54, 16, kButton | BS_DEFPUSHBUTTON, 0},
                  {IDCANCEL, WC_BUTTON, L"Cancel", 86, 106, 54, 16, kButton, 0}});
 }
+
+constexpr DWORD kPlainList = WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                             LVS_OWNERDRAWFIXED;
+
+DialogTemplate LoggedItemsTemplate()
+{
+    return Make(L"Logged items", 160, 196, kPopup,
+                {{IDC_LOGGED_ITEMS_TEXT, WC_STATIC, L"----", 4, 2, 152, 10, kStatic, 0},
+                 {IDC_LOGGED_ITEMS_LIST, WC_LISTVIEW, L"", 2, 14, 156, 160, kList, 0},
+                 {IDOK, WC_BUTTON, L"OK", 20, 178, 54, 16, kButton | BS_DEFPUSHBUTTON, 0},
+                 {IDCANCEL, WC_BUTTON, L"Cancel", 86, 178, 54, 16, kButton, 0}});
+}
+
+DialogTemplate EditPointLocationTemplate()
+{
+    return Make(L"Edit Point Location", 160, 120, kPopup,
+                {{IDC_EASTING_CAPTION, WC_STATIC, L"Long:", 4, 6, 40, 10, kStatic, 0},
+                 {IDC_EDIT_LOC_EAST, WC_EDIT, L"", 46, 4, 70, 13, kEdit, 0},
+                 {IDC_EDIT_LOC_EAST_UNIT, WC_STATIC, L"", 120, 6, 36, 10, kStatic, 0},
+                 {IDC_NORTHING_CAPTION, WC_STATIC, L"Lat:", 4, 22, 40, 10, kStatic, 0},
+                 {IDC_EDIT_LOC_NORTH, WC_EDIT, L"", 46, 20, 70, 13, kEdit, 0},
+                 {IDC_EDIT_LOC_NORTH_UNIT, WC_STATIC, L"", 120, 22, 36, 10, kStatic, 0},
+                 {-1, WC_STATIC, L"Elevation:", 4, 38, 40, 10, kStatic, 0},
+                 {IDC_EDIT_LOC_HEIGHT, WC_EDIT, L"", 46, 36, 70, 13, kEdit, 0},
+                 {IDC_EDIT_LOC_HEIGHT_UNIT, WC_STATIC, L"", 120, 38, 36, 10, kStatic, 0},
+                 {IDC_EDIT_LOC_HINT, WC_STATIC, L"Format in Degrees Minutes Seconds: DDD.MMSSSS", 4, 56, 152, 18,
+                  kStatic, 0},
+                 {IDOK, WC_BUTTON, L"OK", 20, 96, 54, 16, kButton | BS_DEFPUSHBUTTON, 0},
+                 {IDCANCEL, WC_BUTTON, L"Cancel", 86, 96, 54, 16, kButton, 0}});
+}
+
+DialogTemplate ReorderPointsTemplate()
+{
+    return Make(L"Re-Order Points", 160, 196, kPopup,
+                {{-1, WC_STATIC,
+                  L"This allows changing the order of a point within a line or area feature.  It does not change the "
+                  L"location of the point.",
+                  4, 2, 152, 26, kStatic, 0},
+                 {-1, WC_STATIC, L"Changing order of point #:", 4, 30, 100, 10, kStatic, 0},
+                 {IDC_REORDER_ID, WC_STATIC, L"nnnnn", 106, 30, 50, 10, kStatic, 0},
+                 {-1, WC_STATIC,
+                  L"Select a location from this list and press OK.  The point will be inserted BEFORE this "
+                  L"location.  Press 'To End' to move the point to the end of the list.",
+                  4, 42, 152, 34, kStatic, 0},
+                 {IDC_FEATURE_LIST, WC_LISTVIEW, L"", 2, 78, 156, 96, kList, 0},
+                 {IDOK, WC_BUTTON, L"OK", 4, 178, 48, 16, kButton | BS_DEFPUSHBUTTON, 0},
+                 {IDC_REORDER_TO_END, WC_BUTTON, L"To End", 56, 178, 48, 16, kButton, 0},
+                 {IDCANCEL, WC_BUTTON, L"Cancel", 108, 178, 48, 16, kButton, 0}});
+}
+
+DialogTemplate LoggedDataInfoTemplate()
+{
+    return Make(L"Logged Data Info", 160, 196, kPopup,
+                {{IDC_INFO_TABS, WC_TABCONTROL, L"", 2, 2, 156, 170, WS_VISIBLE | WS_TABSTOP, 0},
+                 {IDOK, WC_BUTTON, L"OK", 52, 176, 56, 16, kButton | BS_DEFPUSHBUTTON, 0}});
+}
+
+DialogTemplate FeatureInfoPageTemplate()
+{
+    return Make(L"", 150, 140, kChild,
+                {{-1, WC_STATIC, L"Name:", 2, 2, 30, 10, kStatic, 0},
+                 {IDC_INFO_NAME, WC_STATIC, L"", 34, 2, 114, 10, kStatic, 0},
+                 {-1, WC_STATIC, L"ID:", 2, 12, 30, 10, kStatic, 0},
+                 {IDC_INFO_ID, WC_STATIC, L"", 34, 12, 40, 10, kStatic, 0},
+                 {-1, WC_STATIC, L"Points:", 76, 12, 30, 10, kStatic, 0},
+                 {IDC_INFO_POINTS, WC_STATIC, L"", 108, 12, 40, 10, kStatic, 0},
+                 {-1, WC_STATIC, L"Type:", 2, 22, 30, 10, kStatic, 0},
+                 {IDC_INFO_TYPE, WC_STATIC, L"", 34, 22, 60, 10, kStatic, 0},
+                 {IDC_FEATURE_LIST, WC_LISTVIEW, L"", 2, 34, 146, 84, kPlainList, 0},
+                 {IDC_INFO_DELETE, WC_BUTTON, L"Delete", 2, 122, 46, 16, kButton, 0},
+                 {IDC_INFO_EDIT, WC_BUTTON, L"Edit/View", 52, 122, 46, 16, kButton, 0},
+                 {IDC_INFO_GOTO, WC_BUTTON, L"Go To", 102, 122, 46, 16, kButton, 0}});
+}
+
+DialogTemplate PointInfoPageTemplate()
+{
+    return Make(L"", 150, 140, kChild,
+                {{IDC_FEATURE_LIST, WC_LISTVIEW, L"", 2, 2, 146, 50, kPlainList, 0},
+                 {-1, WC_STATIC, L"Name:", 2, 54, 28, 9, kStatic, 0},
+                 {IDC_INFO_NAME, WC_STATIC, L"", 30, 54, 70, 9, kStatic, 0},
+                 {-1, WC_STATIC, L"ID #:", 100, 54, 20, 9, kStatic, 0},
+                 {IDC_PINFO_ID, WC_STATIC, L"", 120, 54, 28, 9, kStatic, 0},
+                 {IDC_PINFO_DATE, WC_STATIC, L"", 2, 63, 60, 9, kStatic, 0},
+                 {IDC_PINFO_TIME, WC_STATIC, L"", 64, 63, 84, 9, kStatic, 0},
+                 {IDC_PINFO_STATUS, WC_STATIC, L"", 2, 72, 146, 9, kStatic, 0},
+                 {-1, WC_STATIC, L"PDOP/SNR:", 2, 81, 40, 9, kStatic, 0},
+                 {IDC_PINFO_PDOP, WC_STATIC, L"", 44, 81, 50, 9, kStatic, 0},
+                 {-1, WC_STATIC, L"# Avg:", 96, 81, 26, 9, kStatic, 0},
+                 {IDC_PINFO_AVG, WC_STATIC, L"", 122, 81, 26, 9, kStatic, 0},
+                 {IDC_NORTHING_CAPTION, WC_STATIC, L"Lat:", 2, 90, 26, 9, kStatic, 0},
+                 {IDC_POS_LATITUDE, WC_STATIC, L"", 30, 90, 118, 9, kStatic, 0},
+                 {IDC_EASTING_CAPTION, WC_STATIC, L"Long:", 2, 99, 26, 9, kStatic, 0},
+                 {IDC_POS_LONGITUDE, WC_STATIC, L"", 30, 99, 118, 9, kStatic, 0},
+                 {-1, WC_STATIC, L"Elev:", 2, 108, 26, 9, kStatic, 0},
+                 {IDC_POS_HEIGHT, WC_STATIC, L"", 30, 108, 118, 9, kStatic, 0},
+                 {IDC_INFO_DELETE, WC_BUTTON, L"Delete", 2, 122, 46, 16, kButton, 0},
+                 {IDC_INFO_EDIT, WC_BUTTON, L"Edit", 52, 122, 46, 16, kButton, 0},
+                 {IDC_INFO_ORDER, WC_BUTTON, L"Order", 102, 122, 46, 16, kButton, 0}});
+}
+
+DialogTemplate LengthAreaTemplate()
+{
+    return Make(L"Length/Area", 160, 130, kPopup,
+                {{-1, WC_BUTTON, L"Feature", 4, 2, 152, 28, WS_VISIBLE | BS_GROUPBOX, 0},
+                 {IDC_LA_NAME, WC_STATIC, L"", 10, 14, 140, 10, kStatic, 0},
+                 {-1, WC_STATIC, L"Length/Perimeter:", 4, 36, 70, 10, kStatic, 0},
+                 {IDC_LA_LENGTH, WC_STATIC, L"", 76, 36, 80, 10, kStatic, 0},
+                 {-1, WC_BUTTON, L"Area", 4, 50, 152, 40, WS_VISIBLE | BS_GROUPBOX, 0},
+                 {IDC_LA_AREA, WC_STATIC, L"", 10, 62, 140, 10, kStatic, 0},
+                 {IDC_LA_AREA2, WC_STATIC, L"", 10, 74, 140, 10, kStatic, 0},
+                 {IDC_LA_SELECT, WC_BUTTON, L"Select...", 52, 100, 56, 16, kButton, 0}});
+}
 } // namespace
 
 void RegisterLoggingDialogs()
@@ -274,6 +386,13 @@ void RegisterLoggingDialogs()
     RegisterDialogTemplate(IDD_LOW_MEMORY, LowMemoryTemplate());
     RegisterDialogTemplate(IDD_RELOCATE_POINT, RelocateTemplate());
     RegisterDialogTemplate(IDD_RELOCATE_POINT_MANUAL, RelocateManualTemplate());
+    RegisterDialogTemplate(IDD_LOGGED_ITEMS, LoggedItemsTemplate());
+    RegisterDialogTemplate(IDD_EDIT_POINT_LOCATION, EditPointLocationTemplate());
+    RegisterDialogTemplate(IDD_REORDER_POINTS, ReorderPointsTemplate());
+    RegisterDialogTemplate(IDD_LOGGED_DATA_INFO, LoggedDataInfoTemplate());
+    RegisterDialogTemplate(IDD_FEATURE_INFO_PAGE, FeatureInfoPageTemplate());
+    RegisterDialogTemplate(IDD_POINT_INFO_PAGE, PointInfoPageTemplate());
+    RegisterDialogTemplate(IDD_LENGTH_AREA, LengthAreaTemplate());
 }
 
 void RegisterLoggingResources()

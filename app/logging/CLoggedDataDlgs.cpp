@@ -1,0 +1,617 @@
+#include "logging/CLoggedDataDlgs.h"
+
+#include "logging/LoggingApp.h"
+
+#include "foundation/FoundationServices.h"
+#include "foundation/Formatting.h"
+#include "foundation/MessageDialogs.h"
+#include "foundation/TimeHelpers.h"
+#include "foundation/UnitsDDX.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CFeatureType.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "res/LoggingRes.h"
+
+#include "ui/DDX.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+COrvaFieldDoc* Doc()
+{
+    return LoggingApp().GetDoc();
+}
+
+void EnableItem(CWnd* parent, int id, bool enable)
+{
+    if (CWnd* item = parent->GetDlgItem(id))
+        item->EnableWindow(enable);
+}
+} // namespace
+
+bool RewriteMovedPoint(CUdfPointRecord* point, const CUdfPointRecord& before)
+{
+    COrvaFieldDoc* doc = Doc();
+    if (!doc || !point || !doc->m_UdfFile.IsOpen() || !doc->m_UdfFile.UpdateRecordStatus(point, 0x440, true))
+    {
+        if (point)
+            *point = before;
+        return false;
+    }
+    doc->m_UdfFile.Flush();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CLoggedItemsDlg, CStackDialog)
+ON_NOTIFY(NM_DBLCLK, IDC_LOGGED_ITEMS_LIST, &CLoggedItemsDlg::OnListDoubleTap)
+END_MESSAGE_MAP()
+
+CLoggedItemsDlg::CLoggedItemsDlg(CWnd* parent) : CStackDialog(IDD_LOGGED_ITEMS, parent)
+{
+    RegisterLoggingResources();
+}
+
+void CLoggedItemsDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CStackDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_LOGGED_ITEMS_LIST, m_List);
+}
+
+BOOL CLoggedItemsDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    UpdateData(FALSE);
+    SetDlgItemText(IDC_LOGGED_ITEMS_TEXT, LoggingString(m_bSelectMode ? IDS_SELECT_TO_PICK : IDS_SELECT_TO_VIEW));
+    m_List.m_nKind = m_nListKind;
+    m_List.Initialize();
+    return TRUE;
+}
+
+void CLoggedItemsDlg::OnListDoubleTap(NMHDR*, LRESULT* pResult)
+{
+    *pResult = 0;
+    if (m_bSelectMode)
+        OnOK();
+    else
+        ViewInfo();
+}
+
+void CLoggedItemsDlg::ViewInfo()
+{
+    CUdfFeatureRecord* feature = m_List.GetSelectedFeature();
+    CUdfPointRecord* point = feature ? nullptr : m_List.GetSelectedPoint();
+    if (!feature && !point)
+    {
+        ShowMessage(LoggingString(IDS_SELECT_ITEM));
+        m_List.SetFocus();
+        return;
+    }
+    bool deleted = false;
+    if (feature)
+    {
+        CLoggedDataInfoDlg info(feature, true, this);
+        info.DoModal();
+        deleted = info.WasDeleted();
+    }
+    else
+    {
+        CLoggedDataInfoDlg info(point, true, this);
+        info.DoModal();
+        deleted = info.WasDeleted();
+    }
+    if (deleted)
+        m_List.Refresh();
+}
+
+void CLoggedItemsDlg::OnOK()
+{
+    if (!m_bSelectMode)
+    {
+        ViewInfo();
+        return;
+    }
+    m_pSelectedFeature = m_List.GetSelectedFeature();
+    m_SelectedPosition = CGeoPosition();
+    m_List.GetSelectedPosition(m_SelectedPosition);
+    m_pSelectedPoint = m_List.GetSelectedPoint();
+    if (!m_pSelectedFeature && !m_SelectedPosition.m_pPointRecord && !m_SelectedPosition.HasWaypoint())
+    {
+        ShowMessage(LoggingString(IDS_SELECT_ITEM));
+        m_List.SetFocus();
+        return;
+    }
+    EndDialog(IDOK);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CEditPointLocationDlg::CEditPointLocationDlg(CWnd* parent) : CStackDialog(IDD_EDIT_POINT_LOCATION, parent)
+{
+    RegisterLoggingResources();
+}
+
+BOOL CEditPointLocationDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    const int mode = FoundationServices().GetDisplaySettings().nCoordinateMode;
+    if (mode != 0)
+        GetDlgItem(IDC_EDIT_LOC_HINT)->ShowWindow(SW_HIDE);
+    else
+    {
+        GetDlgItem(IDC_EDIT_LOC_EAST_UNIT)->ShowWindow(SW_HIDE);
+        GetDlgItem(IDC_EDIT_LOC_NORTH_UNIT)->ShowWindow(SW_HIDE);
+    }
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CEditPointLocationDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CStackDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_EASTING_CAPTION, m_EastCaption);
+    DDX_Control(pDX, IDC_NORTHING_CAPTION, m_NorthCaption);
+    DDX_Control(pDX, IDC_EDIT_LOC_EAST_UNIT, m_EastUnit);
+    DDX_Control(pDX, IDC_EDIT_LOC_NORTH_UNIT, m_NorthUnit);
+    DDX_Control(pDX, IDC_EDIT_LOC_HEIGHT_UNIT, m_HeightUnit);
+    double east = 0, north = 0, height = 0;
+    if (!DDX_EastingOrLongitude(pDX, IDC_EDIT_LOC_EAST, m_Position, &east) ||
+        !DDX_NorthingOrLatitude(pDX, IDC_EDIT_LOC_NORTH, m_Position, &north) ||
+        !DDX_Height(pDX, IDC_EDIT_LOC_HEIGHT, m_Position, &height))
+        return;
+    if (!pDX->m_bSaveAndValidate)
+        return;
+    const int mode = FoundationServices().GetDisplaySettings().nCoordinateMode;
+    if (mode == 0)
+        m_Position = CGeoPosition::FromGeographic(east, north, height);
+    else if (mode == 1)
+        m_Position = CGeoPosition::FromProjected(east, north, height);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CReorderPointsDlg, CStackDialog)
+ON_BN_CLICKED(IDC_REORDER_TO_END, &CReorderPointsDlg::OnToEnd)
+END_MESSAGE_MAP()
+
+CReorderPointsDlg::CReorderPointsDlg(CUdfPointRecord* point, CWnd* parent)
+    : CStackDialog(IDD_REORDER_POINTS, parent), m_pPoint(point)
+{
+    RegisterLoggingResources();
+}
+
+void CReorderPointsDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CStackDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_FEATURE_LIST, m_List);
+}
+
+BOOL CReorderPointsDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    UpdateData(FALSE);
+    COrvaFieldDoc* doc = Doc();
+    m_List.m_nKind = FLK_POINTS;
+    m_List.SetFeature(doc && m_pPoint ? doc->FindFeature(m_pPoint->GetFeatureId()) : nullptr);
+    m_List.Initialize();
+    CString id;
+    id.Format(L"%d", m_pPoint ? static_cast<int>(m_pPoint->m_nPointId) : 0);
+    SetDlgItemText(IDC_REORDER_ID, id);
+    return TRUE;
+}
+
+void CReorderPointsDlg::OnOK()
+{
+    CUdfPointRecord* before = m_List.GetSelectedPoint();
+    if (COrvaFieldDoc* doc = Doc())
+        doc->MovePoint(m_pPoint, before);
+    EndDialog(IDOK);
+}
+
+void CReorderPointsDlg::OnToEnd()
+{
+    if (COrvaFieldDoc* doc = Doc())
+        doc->MovePoint(m_pPoint, nullptr);
+    EndDialog(IDOK);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CFeatureInfoPage, CTabPageDlg)
+ON_BN_CLICKED(IDC_INFO_DELETE, &CFeatureInfoPage::OnDelete)
+END_MESSAGE_MAP()
+
+CFeatureInfoPage::CFeatureInfoPage() : CTabPageDlg(IDD_FEATURE_INFO_PAGE, nullptr)
+{
+    m_pOwnerWnd = this;
+}
+
+BOOL CFeatureInfoPage::OnInitDialog()
+{
+    CTabPageDlg::OnInitDialog();
+    m_List.SubclassDlgItem(IDC_FEATURE_LIST, this);
+    m_List.InsertColumn(0, LoggingString(IDS_NAME_COLUMN), LVCFMT_LEFT, 70);
+    m_List.InsertColumn(1, LoggingString(IDS_VALUE_COLUMN), LVCFMT_LEFT, 120);
+    EnableItem(this, IDC_INFO_DELETE, m_bEditable);
+    EnableItem(this, IDC_INFO_EDIT, m_bEditable);
+    EnableItem(this, IDC_INFO_GOTO, m_bEditable);
+    FillRows();
+    return TRUE;
+}
+
+void CFeatureInfoPage::FillRows()
+{
+    m_List.DeleteAllItems();
+    if (!m_pFeature)
+        return;
+    CString number;
+    SetDlgItemText(IDC_INFO_NAME, m_pFeature->m_strName);
+    number.Format(L"%d", static_cast<int>(m_pFeature->GetId()));
+    SetDlgItemText(IDC_INFO_ID, number);
+    number.Format(L"%d", static_cast<int>(m_pFeature->m_Points.GetCount()));
+    SetDlgItemText(IDC_INFO_POINTS, number);
+    SetDlgItemText(IDC_INFO_TYPE, FeatureKindText(m_pFeature->m_nKind));
+    COrvaFieldDoc* doc = Doc();
+    const CFeatureType* type = doc ? doc->GetFeatureType(m_pFeature, false) : nullptr;
+    int row = 0;
+    for (POSITION p = m_pFeature->m_Attributes.GetHeadPosition(); p;)
+    {
+        const CUdfAttributeRecord* value = m_pFeature->m_Attributes.GetNext(p);
+        const CAttributeDef* def = type ? type->FindAttribute(value->m_strName) : nullptr;
+        if (!def || def->m_nKind >= 6)
+            continue;
+        m_List.InsertItem(row, value->m_strName);
+        m_List.SetItemText(row, 1, value->GetValueText());
+        ++row;
+        if (value->m_nValueKind == UDF_VALUE_MENU && !value->m_strSubValue.IsEmpty())
+        {
+            m_List.InsertItem(row, LoggingString(IDS_SUBMENU));
+            m_List.SetItemText(row, 1, value->m_strSubValue);
+            ++row;
+        }
+    }
+    m_List.AutoSizeColumns();
+}
+
+void CFeatureInfoPage::OnUpdate(UINT hint, LPARAM)
+{
+    if (hint == HINT_AUTO_ATTRIBUTES && GetSafeHwnd())
+        FillRows();
+}
+
+void CFeatureInfoPage::OnDelete()
+{
+    COrvaFieldDoc* doc = Doc();
+    if (!m_pFeature || !doc)
+        return;
+    if (ShowMessage(LoggingString(IDS_DELETE_FEATURE_ASK), MB_YESNOCANCEL | MB_ICONEXCLAMATION) != IDYES)
+        return;
+    doc->DeleteFeature(m_pFeature);
+    m_pFeature = nullptr;
+    m_bDeleted = true;
+    GetParent()->GetParent()->SendMessage(WM_COMMAND, IDOK, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CPointInfoPage, CTabPageDlg)
+ON_BN_CLICKED(IDC_INFO_DELETE, &CPointInfoPage::OnDelete)
+ON_BN_CLICKED(IDC_INFO_EDIT, &CPointInfoPage::OnEdit)
+ON_BN_CLICKED(IDC_INFO_ORDER, &CPointInfoPage::OnOrder)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_FEATURE_LIST, &CPointInfoPage::OnItemChanged)
+END_MESSAGE_MAP()
+
+CPointInfoPage::CPointInfoPage() : CTabPageDlg(IDD_POINT_INFO_PAGE, nullptr) {}
+
+BOOL CPointInfoPage::OnInitDialog()
+{
+    CTabPageDlg::OnInitDialog();
+    m_List.SubclassDlgItem(IDC_FEATURE_LIST, this);
+    m_List.InsertColumn(0, LoggingString(IDS_NAME_COLUMN), LVCFMT_LEFT, 90);
+    m_List.InsertColumn(1, LoggingString(IDS_ID_COLUMN), LVCFMT_LEFT, 26);
+    m_List.InsertColumn(2, LoggingString(IDS_DATE_COLUMN), LVCFMT_LEFT, 70);
+    m_List.InsertColumn(3, LoggingString(IDS_TIME_COLUMN), LVCFMT_LEFT, 70);
+    EnableItem(this, IDC_INFO_DELETE, m_bEditable);
+    EnableItem(this, IDC_INFO_EDIT, m_bEditable);
+    FillList();
+    return TRUE;
+}
+
+void CPointInfoPage::FillList()
+{
+    m_List.DeleteAllItems();
+    m_Points.clear();
+    if (m_pFeature)
+        for (POSITION p = m_pFeature->m_Points.GetHeadPosition(); p;)
+            if (CUdfPointRecord* point = m_pFeature->m_Points.GetNext(p))
+                m_Points.push_back(point);
+    EnableItem(this, IDC_INFO_ORDER, m_Points.size() > 1);
+    int currentRow = 0;
+    for (size_t i = 0; i < m_Points.size(); ++i)
+    {
+        const CUdfPointRecord* point = m_Points[i];
+        const int row = static_cast<int>(i);
+        m_List.InsertItem(row, point->m_strName);
+        CString text;
+        text.Format(L"%d", static_cast<int>(point->m_nPointId));
+        m_List.SetItemText(row, 1, text);
+        CTime time(static_cast<std::time_t>(point->m_tTime));
+        m_List.SetItemText(row, 2, FormatDate(time, L"/"));
+        m_List.SetItemText(row, 3, FormatTimeOfDay(time, false, true));
+        if (point == m_pCurrent)
+            currentRow = row;
+    }
+    if (m_Points.empty())
+    {
+        m_pCurrent = nullptr;
+        ShowCurrent();
+        return;
+    }
+    m_pCurrent = m_Points[static_cast<size_t>(currentRow)];
+    m_List.SetItemState(currentRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_List.EnsureVisible(currentRow, FALSE);
+    ShowCurrent();
+}
+
+void CPointInfoPage::ShowCurrent()
+{
+    const int ids[] = {IDC_INFO_NAME, IDC_PINFO_ID, IDC_PINFO_DATE, IDC_PINFO_TIME, IDC_PINFO_STATUS,
+                       IDC_PINFO_PDOP, IDC_PINFO_AVG, IDC_POS_LATITUDE, IDC_POS_LONGITUDE, IDC_POS_HEIGHT};
+    for (int id : ids)
+        SetDlgItemText(id, L"");
+    if (!m_pCurrent)
+        return;
+    CString text;
+    SetDlgItemText(IDC_INFO_NAME, m_pCurrent->m_strName);
+    text.Format(L"%d", static_cast<int>(m_pCurrent->m_nPointId));
+    SetDlgItemText(IDC_PINFO_ID, text);
+    CTime time(static_cast<std::time_t>(m_pCurrent->m_tTime));
+    SetDlgItemText(IDC_PINFO_DATE, FormatDate(time, L"/"));
+    SetDlgItemText(IDC_PINFO_TIME, FormatTimeOfDay(time, false, true));
+    text.Format(L"%d", m_pCurrent->m_nEpochs);
+    SetDlgItemText(IDC_PINFO_AVG, text);
+    CString status = CUdfPointRecord::GetSignalQualityName(m_pCurrent->m_nQuality);
+    if (COrvaFieldDoc* doc = Doc())
+    {
+        const auto q = doc->m_PointQuality.find(m_pCurrent->m_nPointId);
+        std::uint32_t id = 0;
+        float a = 0, b = 0, c = 0, d = 0;
+        int n = 0;
+        if (q != doc->m_PointQuality.end())
+        {
+            if (q->second.GetKind11(id, a, b, c, d, n))
+                status += LoggingString(IDS_2D_POINT);
+            if (q->second.GetKind9(id, a, b, c, d) || q->second.GetKind11(id, a, b, c, d, n))
+            {
+                text.Format(L"%4.2f/%2.0f db", static_cast<double>(a), static_cast<double>(d));
+                SetDlgItemText(IDC_PINFO_PDOP, text);
+            }
+        }
+    }
+    SetDlgItemText(IDC_PINFO_STATUS, status);
+    CGeoPosition position =
+        CGeoPosition::FromGeographic(m_pCurrent->m_dLongitude, m_pCurrent->m_dLatitude, m_pCurrent->m_dHeight);
+    CDataExchange dx(this, FALSE);
+    DDX_NorthingOrLatitude(&dx, IDC_POS_LATITUDE, position);
+    DDX_EastingOrLongitude(&dx, IDC_POS_LONGITUDE, position);
+    DDX_Height(&dx, IDC_POS_HEIGHT, position);
+}
+
+void CPointInfoPage::OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    *pResult = 0;
+    const auto* change = reinterpret_cast<NMLISTVIEW*>(pNMHDR);
+    if (!(change->uChanged & LVIF_STATE) || change->iItem < 0 || change->iItem >= static_cast<int>(m_Points.size()))
+        return;
+    const bool had = (change->uOldState & LVIS_FOCUSED) != 0;
+    const bool has = (change->uNewState & LVIS_FOCUSED) != 0;
+    if (had && !has)
+    {
+        m_pCurrent = nullptr;
+        ShowCurrent();
+    }
+    else if (has && !had)
+    {
+        m_pCurrent = m_Points[static_cast<size_t>(change->iItem)];
+        ShowCurrent();
+    }
+}
+
+void CPointInfoPage::OnDelete()
+{
+    COrvaFieldDoc* doc = Doc();
+    if (!m_pCurrent || !m_pFeature || !doc)
+        return;
+    if (ShowMessage(LoggingString(IDS_DELETE_POINT_ASK), MB_YESNOCANCEL | MB_ICONEXCLAMATION) != IDYES)
+        return;
+    const bool only = m_pFeature->m_Points.GetCount() <= 1;
+    doc->DeletePoint(m_pCurrent);
+    m_pCurrent = nullptr;
+    m_bDeleted = true;
+    if (only)
+    {
+        m_pFeature = nullptr;
+        GetParent()->GetParent()->SendMessage(WM_COMMAND, IDOK, 0);
+    }
+    else
+        FillList();
+    doc->UpdateAll(HINT_AUTO_ATTRIBUTES, 0);
+}
+
+void CPointInfoPage::OnEdit()
+{
+    COrvaFieldDoc* doc = Doc();
+    if (!m_pCurrent || !doc)
+        return;
+    CUdfPointRecord copy(*m_pCurrent);
+    CGeoPosition position = CGeoPosition::FromGeographic(copy.m_dLongitude, copy.m_dLatitude, copy.m_dHeight);
+    for (;;)
+    {
+        CEditPointLocationDlg dlg(this);
+        dlg.m_Position = position;
+        if (dlg.DoModal() != IDOK)
+            return;
+        position = dlg.m_Position;
+        if (!CanProjectPosition(position))
+        {
+            ShowMessage(LoggingString(IDS_LOCATION_NOT_VALID));
+            position = CGeoPosition::FromGeographic(copy.m_dLongitude, copy.m_dLatitude, copy.m_dHeight);
+            continue;
+        }
+        break;
+    }
+    if (ShowMessage(LoggingString(IDS_MOVE_POINT_ASK), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return;
+    const CUdfPointRecord before(*m_pCurrent);
+    m_pCurrent->m_dHeight = position.GetHeight();
+    m_pCurrent->m_dLatitude = position.GetLatitude();
+    m_pCurrent->m_dLongitude = position.GetLongitude();
+    // The move is kept in the file as the relocation keeps it: the stored record is written again,
+    // marked moved, so the point is where it was put when the project is opened again.
+    if (!RewriteMovedPoint(m_pCurrent, before))
+    {
+        ShowMessage(LoggingString(IDS_RELOCATE_FILE_ERROR));
+        return;
+    }
+    m_bChanged = true;
+    FillList();
+    doc->UpdateAll(HINT_SIDE_DATA_CHANGED, 0);
+    doc->UpdateAll(HINT_AUTO_ATTRIBUTES, 0);
+}
+
+void CPointInfoPage::OnOrder()
+{
+    COrvaFieldDoc* doc = Doc();
+    if (!m_pCurrent || !doc)
+        return;
+    CReorderPointsDlg dlg(m_pCurrent, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_bChanged = true;
+    FillList();
+    doc->UpdateAll(HINT_AUTO_ATTRIBUTES, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CLoggedDataInfoDlg::CLoggedDataInfoDlg(CUdfFeatureRecord* feature, bool editable, CWnd* parent)
+    : CStackDialog(IDD_LOGGED_DATA_INFO, parent), m_pFeature(feature), m_bEditable(editable)
+{
+    RegisterLoggingResources();
+    m_PointPage.m_pCurrent = feature && !feature->m_Points.IsEmpty() ? feature->m_Points.GetTail() : nullptr;
+}
+
+CLoggedDataInfoDlg::CLoggedDataInfoDlg(CUdfPointRecord* point, bool editable, CWnd* parent)
+    : CStackDialog(IDD_LOGGED_DATA_INFO, parent), m_bForPoint(true), m_bEditable(editable)
+{
+    RegisterLoggingResources();
+    COrvaFieldDoc* doc = Doc();
+    m_pFeature = doc && point ? doc->FindFeature(point->GetFeatureId()) : nullptr;
+    m_PointPage.m_pCurrent = point;
+}
+
+void CLoggedDataInfoDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CStackDialog::DoDataExchange(pDX);
+    DDX_PageTabCtrl(pDX, IDC_INFO_TABS, m_TabCtrl);
+}
+
+BOOL CLoggedDataInfoDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    m_FeaturePage.m_pFeature = m_PointPage.m_pFeature = m_pFeature;
+    m_FeaturePage.m_bEditable = m_PointPage.m_bEditable = m_bEditable;
+    m_TabCtrl.SetValidateMode(0);
+    UpdateData(FALSE);
+    m_TabCtrl.AddPage(LoggingString(IDS_TAB_FEATURE), &m_FeaturePage, IDD_FEATURE_INFO_PAGE);
+    m_TabCtrl.AddPage(LoggingString(IDS_TAB_POINTS), &m_PointPage, IDD_POINT_INFO_PAGE);
+    m_TabCtrl.SelectPage(m_bForPoint ? 1 : 0);
+    return TRUE;
+}
+
+void CLoggedDataInfoDlg::OnOK()
+{
+    m_bDeleted = m_FeaturePage.m_bDeleted || m_PointPage.m_bDeleted;
+    if (!m_FeaturePage.m_pFeature || !m_PointPage.m_pFeature)
+        m_FeaturePage.m_pFeature = m_PointPage.m_pFeature = nullptr;
+    COrvaFieldDoc* doc = Doc();
+    if (!m_FeaturePage.m_bDeleted && m_PointPage.m_bChanged && m_PointPage.m_pFeature && doc)
+    {
+        doc->UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(m_PointPage.m_pFeature));
+        doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(m_PointPage.m_pFeature));
+        m_bChanged = true;
+    }
+    EndDialog(IDOK);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CLengthAreaDlg, CStackDialog)
+ON_BN_CLICKED(IDC_LA_SELECT, &CLengthAreaDlg::OnSelect)
+END_MESSAGE_MAP()
+
+CLengthAreaDlg::CLengthAreaDlg(CWnd* parent) : CStackDialog(IDD_LENGTH_AREA, parent)
+{
+    RegisterLoggingResources();
+    SetCloseOnly();
+}
+
+void CLengthAreaDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CStackDialog::DoDataExchange(pDX);
+    DDX_Distance(pDX, IDC_LA_LENGTH, m_dLength);
+    DDX_AreaTextSmall(pDX, IDC_LA_AREA, m_dArea);
+    DDX_AreaText(pDX, IDC_LA_AREA2, m_dAreaCopy);
+    DDX_Text(pDX, IDC_LA_NAME, m_strFeatureName);
+}
+
+void CLengthAreaDlg::AccumulateSegment(const CUdfPointRecord* previous, const CUdfPointRecord* current,
+                                       double& length, double& area)
+{
+    CGeoPosition a = CGeoPosition::FromPointRecord(current);
+    CGeoPosition b = CGeoPosition::FromPointRecord(previous);
+    length += CGeoPosition::HorizontalDistance(a, b);
+    area += (a.GetY() - b.GetY()) * (a.GetX() + b.GetX()) / 2.0;
+}
+
+void CLengthAreaDlg::Measure(const CUdfFeatureRecord* feature)
+{
+    m_strFeatureName = feature->m_strName;
+    double length = 0.0, area = 0.0;
+    const CUdfPointRecord* first = nullptr;
+    const CUdfPointRecord* previous = nullptr;
+    for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* point = feature->m_Points.GetNext(p);
+        if (!first)
+            first = point;
+        else
+            AccumulateSegment(previous, point, length, area);
+        previous = point;
+    }
+    if (first)
+    {
+        const double open = length;
+        AccumulateSegment(previous, first, length, area);
+        if (feature->m_nKind == UDF_KIND_LINE)
+            length = open;
+    }
+    m_dLength = length;
+    m_dArea = m_dAreaCopy = std::fabs(area);
+    UpdateData(FALSE);
+}
+
+void CLengthAreaDlg::OnSelect()
+{
+    CLoggedItemsDlg items(this);
+    items.m_bSelectMode = true;
+    items.m_nListKind = FLK_LINES_AND_AREAS;
+    if (items.DoModal() != IDOK || !items.m_pSelectedFeature)
+        return;
+    Measure(items.m_pSelectedFeature);
+}

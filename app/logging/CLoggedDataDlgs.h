@@ -1,0 +1,153 @@
+// The dialogs that list, inspect, edit and measure logged data: Logged items (a full-screen
+// feature list that views or picks), Logged Data Info (a feature's values and points), Edit Point
+// Location, Re-Order Points and Length/Area.
+#pragma once
+
+#include "logging/CFeatureListCtrl.h"
+
+#include "foundation/CBroadcastListener.h"
+#include "foundation/CGeoPosition.h"
+#include "foundation/CPageTabCtrl.h"
+#include "foundation/CStackDialog.h"
+#include "foundation/CustomControls.h"
+
+class CUdfFeatureRecord;
+class CUdfPointRecord;
+
+class CLoggedItemsDlg : public CStackDialog
+{
+public:
+    explicit CLoggedItemsDlg(CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override;
+    void ViewInfo();
+
+    bool m_bSelectMode = true;
+    int m_nListKind = FLK_POINTS;
+    CUdfPointRecord* m_pSelectedPoint = nullptr;
+    CUdfFeatureRecord* m_pSelectedFeature = nullptr;
+    CGeoPosition m_SelectedPosition;
+    CFeatureListCtrl m_List;
+
+protected:
+    void OnListDoubleTap(NMHDR* pNMHDR, LRESULT* pResult);
+    DECLARE_MESSAGE_MAP()
+};
+
+class CEditPointLocationDlg : public CStackDialog
+{
+public:
+    explicit CEditPointLocationDlg(CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    CGeoPosition m_Position;
+    CEastingCaption m_EastCaption;
+    CNorthingCaption m_NorthCaption;
+    CDistanceUnitCaption m_EastUnit, m_NorthUnit, m_HeightUnit;
+};
+
+class CReorderPointsDlg : public CStackDialog
+{
+public:
+    CReorderPointsDlg(CUdfPointRecord* point, CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override;
+    void OnToEnd();
+
+    CUdfPointRecord* m_pPoint;
+    CFeatureListCtrl m_List;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+// "Feature" tab: name, id, point count, type and the attribute values.
+class CFeatureInfoPage : public CTabPageDlg, public CBroadcastListener
+{
+public:
+    CFeatureInfoPage();
+    BOOL OnInitDialog() override;
+    void OnUpdate(UINT hint, LPARAM data) override;
+    void FillRows();
+    void OnDelete();
+
+    CReportListCtrl m_List;
+    CUdfFeatureRecord* m_pFeature = nullptr;
+    bool m_bDeleted = false;
+    bool m_bEditable = true;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+// "Points" tab: the feature's points, the current point's values, Delete, Edit and Order.
+class CPointInfoPage : public CTabPageDlg
+{
+public:
+    CPointInfoPage();
+    BOOL OnInitDialog() override;
+    void FillList();
+    void ShowCurrent();
+    void OnDelete();
+    void OnEdit();
+    void OnOrder();
+
+    CReportListCtrl m_List;
+    std::vector<CUdfPointRecord*> m_Points;
+    CUdfFeatureRecord* m_pFeature = nullptr;
+    CUdfPointRecord* m_pCurrent = nullptr;
+    bool m_bDeleted = false;
+    bool m_bChanged = false;
+    bool m_bEditable = true;
+
+protected:
+    void OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult);
+    DECLARE_MESSAGE_MAP()
+};
+
+class CLoggedDataInfoDlg : public CStackDialog
+{
+public:
+    CLoggedDataInfoDlg(CUdfFeatureRecord* feature, bool editable, CWnd* parent = nullptr);
+    CLoggedDataInfoDlg(CUdfPointRecord* point, bool editable, CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override;
+    bool WasDeleted() const { return m_bDeleted; }
+
+    CFeatureInfoPage m_FeaturePage;
+    CPointInfoPage m_PointPage;
+    CPageTabCtrl m_TabCtrl;
+    CUdfFeatureRecord* m_pFeature = nullptr;
+    bool m_bForPoint = false;
+    bool m_bEditable = true;
+    bool m_bDeleted = false;
+    bool m_bChanged = false;
+};
+
+class CLengthAreaDlg : public CStackDialog
+{
+public:
+    explicit CLengthAreaDlg(CWnd* parent = nullptr);
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnSelect();
+    // Measures a feature as "Select..." does after the pick.
+    void Measure(const CUdfFeatureRecord* feature);
+    static void AccumulateSegment(const CUdfPointRecord* previous, const CUdfPointRecord* current, double& length,
+                                  double& area);
+
+    double m_dLength = 0.0;
+    double m_dArea = 0.0;
+    double m_dAreaCopy = 0.0;
+    CString m_strFeatureName;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+// Writes a moved point's record again in the project file (marked moved); false, with the point
+// restored, when it cannot be written.
+bool RewriteMovedPoint(CUdfPointRecord* point, const CUdfPointRecord& before);
