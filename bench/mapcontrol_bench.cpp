@@ -232,8 +232,153 @@ void BM_RebuildFloor(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+// A tap's hit test on the full view of the 100,000-point project: the nearest position within the
+// pick square and, when none is there, the feature whose outline passes near (as the stylus's
+// position pick does). Taps at fixed random places, half of them on empty map.
+std::vector<CPoint> TapPoints()
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> x(0, 479), y(0, 639);
+    std::vector<CPoint> taps;
+    for (int i = 0; i < 64; ++i)
+        taps.emplace_back(x(random), y(random));
+    return taps;
+}
+
+void BM_TapHitTest(benchmark::State& state)
+{
+    Setup& s = TheSetup();
+    s.ShowFull();
+    const std::vector<CPoint> taps = TapPoints();
+    size_t i = 0, found = 0;
+    for (auto _ : state)
+    {
+        const CPoint& tap = taps[i++ % taps.size()];
+        const CDrawPosition* hit = s.map->FindNearestPosition(tap, nullptr);
+        if (!hit)
+            benchmark::DoNotOptimize(s.map->FindFeatureNearLine(tap));
+        found += hit != nullptr;
+    }
+    state.counters["positions_hit"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+}
+
+// The nearest logged position to a vertex being snapped, within 20 pixels.
+void BM_NearestLogged(benchmark::State& state)
+{
+    Setup& s = TheSetup();
+    s.ShowFull();
+    const std::vector<CPoint> taps = TapPoints();
+    const double tolerance = 20 * s.map->GetPixelSize();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        const CPoint2D at = s.map->GetTransformer().DeviceToWorld(taps[i++ % taps.size()]);
+        benchmark::DoNotOptimize(s.map->FindNearestLogged(at, tolerance, false, true, true));
+    }
+}
+
+// The floor without an index: one linear pass over all drawn positions, a squared distance each.
+void BM_LinearPassFloor(benchmark::State& state)
+{
+    TheSetup(); // the drawing entries of the project
+    std::vector<CPoint2D> positions;
+    for (const auto& [id, entry] : CMapControl::GetDrawEntries())
+        for (const CDrawPosition& p : entry->m_positions)
+            positions.emplace_back(p.m_X, p.m_Y);
+    const CPoint2D at(5000, 5000);
+    for (auto _ : state)
+    {
+        double best = 1e300;
+        const CPoint2D* nearest = nullptr;
+        for (const CPoint2D& p : positions)
+        {
+            const double d = (p.x - at.x) * (p.x - at.x) + (p.y - at.y) * (p.y - at.y);
+            if (d < best)
+            {
+                best = d;
+                nearest = &p;
+            }
+        }
+        benchmark::DoNotOptimize(nearest);
+    }
+    state.counters["positions"] = static_cast<double>(positions.size());
+}
+
+// Dragging a logged line of 1,000 vertices by its first point with "move vertex" off: every point
+// is relocated (here in memory, with the update hints the program's relocation raises), and the
+// map follows through its hints. Beside it the floor: the same 1,000 coordinates shifted once.
+void BM_DragLine1000(benchmark::State& state)
+{
+    Setup& s = TheSetup();
+    s.ShowFull();
+    Project project;
+    auto* line = new CUdfFeatureRecord;
+    line->SetId(1);
+    line->m_nKind = UDF_KIND_LINE;
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto* p = new CUdfPointRecord;
+        p->SetFeatureId(1);
+        p->m_nPointId = static_cast<std::uint32_t>(i + 1);
+        p->m_dLatitude = (4000.0 + i * 2.0) / kScale;
+        p->m_dLongitude = 5000.0 / kScale;
+        line->m_Points.AddTail(p);
+    }
+    project.doc.m_Features[1] = line;
+    CMapApp& app = GetMapApp();
+    app.activeDocument = [&project] { return &project.doc; };
+    app.m_EditMovesVertex = false;
+    app.relocatePoint = [&project](CUdfPointRecord* p, double lat, double lon, double h)
+    {
+        p->m_dLatitude = lat;
+        p->m_dLongitude = lon;
+        p->m_dHeight = h;
+        CUdfFeatureRecord* f = project.doc.FindFeature(p->GetFeatureId());
+        project.doc.UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(f));
+        project.doc.UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(f));
+        return true;
+    };
+    s.map->Reinitialise(true);
+    s.map->SetBasemapEditMode(true);
+    int direction = 1;
+    for (auto _ : state)
+    {
+        CUdfPointRecord* first = line->m_Points.GetHead();
+        s.map->SetSelection(CGeoPosition::FromPointRecord(first));
+        const CPoint from = s.map->WorldToDevice(first->m_dLongitude * kScale, first->m_dLatitude * kScale);
+        const CPoint to(from.x + 40 * direction, from.y);
+        s.map->OnLButtonDown(MK_LBUTTON, from);
+        s.map->OnMouseMove(MK_LBUTTON, CPoint(from.x + 20 * direction, from.y));
+        s.map->OnMouseMove(MK_LBUTTON, to);
+        s.map->OnLButtonUp(0, to);
+        direction = -direction;
+    }
+    s.map->SetBasemapEditMode(false);
+    app.relocatePoint = nullptr;
+    app.m_EditMovesVertex = true;
+    app.activeDocument = [&s] { return &s.project->doc; };
+    s.map->Reinitialise(true);
+}
+
+void BM_DragLine1000Floor(benchmark::State& state)
+{
+    std::vector<CPoint2D> points(1000, CPoint2D(5000, 4000));
+    double d = 1.0;
+    for (auto _ : state)
+    {
+        for (CPoint2D& p : points)
+            p = CPoint2D(p.x + d, p.y);
+        d = -d;
+        benchmark::DoNotOptimize(points.data());
+    }
+}
 } // namespace
 
+BENCHMARK(BM_TapHitTest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestLogged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LinearPassFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragLine1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragLine1000Floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFullLabels)->Unit(benchmark::kMillisecond);

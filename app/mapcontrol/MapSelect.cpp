@@ -57,14 +57,16 @@ const CDrawPosition* CMapControl::FindNearestPosition(CPoint device, const CGeoP
 
 const CDrawPosition* CMapControl::FindNearestPositionIn(const CPoint2D& point, double maxDistance, bool firstHit) const
 {
+    // Squared distances: the same order as the distances, without a square root per position.
     const CDrawPosition* best = nullptr;
-    double bestDistance = maxDistance;
+    double bestDistance = maxDistance > 0 ? maxDistance * maxDistance : 0.0;
     for (const auto& [id, entry] : s_drawEntries)
         for (const CDrawPosition& p : entry->m_positions)
         {
             if (!p.m_bProjected)
                 continue;
-            const double d = std::hypot(p.m_X - point.x, p.m_Y - point.y);
+            const double dx = p.m_X - point.x, dy = p.m_Y - point.y;
+            const double d = dx * dx + dy * dy;
             if (d < bestDistance)
             {
                 best = &p;
@@ -80,13 +82,14 @@ const CDrawPosition* CMapControl::FindNearestLogged(const CPoint2D& point, doubl
                                                     bool allowFeaturePoints, bool allowElements) const
 {
     const CDrawPosition* best = nullptr;
-    double bestDistance = maxDistance;
+    double bestDistance = maxDistance > 0 ? maxDistance * maxDistance : 0.0;
     for (const auto& [id, entry] : s_drawEntries)
         for (const CDrawPosition& p : entry->m_positions)
         {
             if (!p.m_bProjected || (p.HasElement() && !allowElements) || (p.HasFeature() && !allowFeaturePoints))
                 continue;
-            const double d = std::hypot(p.m_X - point.x, p.m_Y - point.y);
+            const double dx = p.m_X - point.x, dy = p.m_Y - point.y;
+            const double d = dx * dx + dy * dy;
             if (d == 0.0 || d >= bestDistance)
                 continue;
             best = &p;
