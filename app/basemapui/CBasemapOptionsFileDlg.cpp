@@ -3,22 +3,9 @@
 #include "basemapui/BasemapUiServices.h"
 #include "res/BasemapUiRes.h"
 
-#include "ui/DDX.h"
+#include "foundation/FileHelpers.h"
 
-namespace
-{
-CString Title(const CString& path)
-{
-    CString title = path;
-    const int slash = title.ReverseFind(L'\\');
-    if (slash >= 0)
-        title = title.Mid(slash + 1);
-    const int dot = title.ReverseFind(L'.');
-    if (dot >= 0)
-        title = title.Left(dot);
-    return title;
-}
-} // namespace
+#include "ui/DDX.h"
 
 BEGIN_MESSAGE_MAP(CBasemapOptionsFileDlg, CStackDialog)
 ON_CBN_SELCHANGE(IDC_BOF_TYPE, &CBasemapOptionsFileDlg::OnTypeChange)
@@ -101,12 +88,12 @@ void CBasemapOptionsFileDlg::OnSaveAs()
     CString upper = m_strName;
     upper.MakeUpper();
     if (m_strName.IsEmpty() || upper.Find(L".APM") >= 0)
-        proposed = Title(m_strProjectPath);
+        proposed = GetFileTitleFromPath(m_strProjectPath);
     CString path;
     if (!BasemapUiServices().AskSaveFile(L"Create Basemap Configuration File", L"Basemap Config (*.bmc)|*.bmc||",
                                          BasemapUiServices().GetDataFolder(), proposed, L"BMC", path))
         return;
-    m_strName = Title(path) + L"." + L"BMC";
+    m_strName = GetFileTitleFromPath(path) + L"." + L"BMC";
     m_bSaved = true;
     m_bEsri = false;
     PopDialogStack(this);

@@ -104,6 +104,27 @@ void CImagePreviewWnd::ZoomInAt(CPoint point)
     Invalidate();
 }
 
+bool CImagePreviewWnd::OnZoomButton(UINT id)
+{
+    switch (id)
+    {
+    case IDC_IMG_WHOLE:
+        ZoomToImage();
+        return true;
+    case IDC_IMG_ONE_TO_ONE:
+        ZoomOneToOne();
+        return true;
+    case IDC_IMG_ZOOM_IN:
+        ZoomIn();
+        return true;
+    case IDC_IMG_ZOOM_OUT:
+        ZoomOut();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void CImagePreviewWnd::Pan(int dx, int dy)
 {
     if (m_pImage && m_Transformer.IsValid())
@@ -383,23 +404,7 @@ void CImageEnhanceDlg::OnAutoLinear()
 
 void CImageEnhanceDlg::OnZoom(UINT id)
 {
-    switch (id)
-    {
-    case IDC_IMG_WHOLE:
-        m_Preview.ZoomToImage();
-        break;
-    case IDC_IMG_ONE_TO_ONE:
-        m_Preview.ZoomOneToOne();
-        break;
-    case IDC_IMG_ZOOM_IN:
-        m_Preview.ZoomIn();
-        break;
-    case IDC_IMG_ZOOM_OUT:
-        m_Preview.ZoomOut();
-        break;
-    default:
-        break;
-    }
+    m_Preview.OnZoomButton(id);
 }
 
 void CImageEnhanceDlg::OnOK()
@@ -459,20 +464,10 @@ BOOL CImagePreviewDlg::OnInitDialog()
 
 void CImagePreviewDlg::OnButton(UINT id)
 {
+    if (m_Preview.OnZoomButton(id))
+        return;
     switch (id)
     {
-    case IDC_IMG_WHOLE:
-        m_Preview.ZoomToImage();
-        break;
-    case IDC_IMG_ONE_TO_ONE:
-        m_Preview.ZoomOneToOne();
-        break;
-    case IDC_IMG_ZOOM_IN:
-        m_Preview.ZoomIn();
-        break;
-    case IDC_IMG_ZOOM_OUT:
-        m_Preview.ZoomOut();
-        break;
     case IDC_IMG_UP:
         m_Preview.Pan(0, -kPanStep);
         break;

@@ -38,6 +38,9 @@ public:
     void ZoomInAt(CPoint point);
     void Pan(int dx, int dy);
     bool GetImageDeviceRect(CRect& rect) const;
+    // The zoom buttons the image dialogs share (whole image, one to one, in, out); false for any
+    // other control.
+    bool OnZoomButton(UINT id);
 
     int GetContrast() const;
     int GetBrightness() const;

@@ -152,6 +152,16 @@ CString CLegendWnd::FormatRangeNumber(double x)
     return s;
 }
 
+void CLegendWnd::MakeTitles(CString& title1, CString& title2) const
+{
+    title1.LoadString(IDS_LEG_FEATURE);
+    title2.LoadString(IDS_LEG_ATTRIBUTE);
+    title1 += Shorten(m_pTheme->GetFeatureName(), 12);
+    title2 += L" (" + Shorten(m_pTheme->GetFieldName(), 10) + L")";
+    title1.MakeUpper();
+    title2.MakeUpper();
+}
+
 CString CLegendWnd::ClassText(const CThemeClass& c) const
 {
     if (m_pTheme->GetValueKind() != THEME_VALUE_NUMBER)
@@ -206,12 +216,7 @@ void CLegendWnd::Layout()
     }
     CString title1;
     CString title2;
-    title1.LoadString(IDS_LEG_FEATURE);
-    title2.LoadString(IDS_LEG_ATTRIBUTE);
-    title1 += Shorten(m_pTheme->GetFeatureName(), 12);
-    title2 += L" (" + Shorten(m_pTheme->GetFieldName(), 10) + L")";
-    title1.MakeUpper();
-    title2.MakeUpper();
+    MakeTitles(title1, title2);
     const int titleWidth = static_cast<int>(
         std::max(m_pMemDC->GetTextExtent(title1).cx, m_pMemDC->GetTextExtent(title2).cx));
 
@@ -256,12 +261,7 @@ void CLegendWnd::DrawPicture()
 
     CString title1;
     CString title2;
-    title1.LoadString(IDS_LEG_FEATURE);
-    title2.LoadString(IDS_LEG_ATTRIBUTE);
-    title1 += Shorten(m_pTheme->GetFeatureName(), 12);
-    title2 += L" (" + Shorten(m_pTheme->GetFieldName(), 10) + L")";
-    title1.MakeUpper();
-    title2.MakeUpper();
+    MakeTitles(title1, title2);
     CRect r(m_nLeftMargin, 0, m_nWidth, m_nRowHeight);
     dc->DrawText(title1, title1.GetLength(), &r, kTextFormat);
     r.OffsetRect(0, m_nRowHeight);

@@ -71,6 +71,7 @@ private:
     void DrawClassRow(const CThemeClass& c, const CRect& row);
     void DrawPagingRow(const CRect& row, bool before, bool after);
     CString ClassText(const CThemeClass& c) const;
+    void MakeTitles(CString& title1, CString& title2) const;
     void TapClassSymbol(const CThemeClass* c);
     void TapClassText(const CThemeClass* c, CPoint point);
     void ThemeChanged(bool layout);

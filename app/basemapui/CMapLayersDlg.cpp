@@ -14,6 +14,7 @@
 
 #include "basemap/CVectorLayer.h"
 #include "foundation/CBroadcastListener.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 #include "imaging/CImage.h"
 #include "imaging/CImageSequence.h"
@@ -59,18 +60,6 @@ bool NavigatorFolderExists()
     path += L"\\ORVA Navigator";
     const DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-CString FileTitle(const CString& path)
-{
-    CString title = path;
-    const int slash = title.ReverseFind(L'\\');
-    if (slash >= 0)
-        title = title.Mid(slash + 1);
-    const int dot = title.ReverseFind(L'.');
-    if (dot >= 0)
-        title = title.Left(dot);
-    return title;
 }
 
 int AskYesNo(const CString& text)
@@ -805,12 +794,12 @@ void CMapLayersDlg::OnConfigFile()
 
 bool CMapLayersDlg::SaveConfigAs()
 {
-    CString proposed = m_strConfigName.IsEmpty() ? FileTitle(m_Host.GetProjectPath()) : m_strConfigName;
+    CString proposed = m_strConfigName.IsEmpty() ? GetFileTitleFromPath(m_Host.GetProjectPath()) : m_strConfigName;
     CString path;
     if (!BasemapUiServices().AskSaveFile(L"Create Basemap Configuration File", L"Basemap Config (*.bmc)|*.bmc||",
                                          BasemapUiServices().GetDataFolder(), proposed, L"BMC", path))
         return true;
-    m_strConfigName = FileTitle(path) + L"." + L"BMC";
+    m_strConfigName = GetFileTitleFromPath(path) + L"." + L"BMC";
     if (!m_Host.WriteConfig(m_strConfigName))
     {
         CString text;

@@ -465,23 +465,6 @@ void CTheme::ApplyClass(CUdfFeatureRecord* feature, const CThemeClass* c)
     }
 }
 
-// Parses a whole decimal number (surrounding blanks allowed); false for anything else.
-static bool ParseNumber(const CString& text, double& value)
-{
-    const wchar_t* s = static_cast<LPCTSTR>(text);
-    while (*s == L' ' || *s == L'\t')
-        ++s;
-    if (!*s)
-        return false;
-    wchar_t* end = nullptr;
-    value = std::wcstod(s, &end);
-    if (end == s)
-        return false;
-    while (*end == L' ' || *end == L'\t')
-        ++end;
-    return *end == 0 && std::isfinite(value);
-}
-
 bool CTheme::ApplyToLayer(CVectorLayer& layer, uint32_t element)
 {
     CWaitCursor wait;
@@ -518,7 +501,7 @@ bool CTheme::ApplyToLayer(CVectorLayer& layer, uint32_t element)
         else
         {
             double number = 0.0;
-            if (!ParseNumber(value, number))
+            if (!ParseThemeNumber(value, number))
                 continue;
             match = MatchNumber(number);
         }

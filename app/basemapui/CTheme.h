@@ -271,6 +271,9 @@ private:
     bool OpenSource(IThemeValueSource& source, int& kind, int& count);
 };
 
+// A table value as a number: a decimal with blanks around it; false for anything else.
+bool ParseThemeNumber(const CString& text, double& value);
+
 // Adds a distinct text (compared without regard to case) unless it is empty or listed; false when
 // the list is full and the text is new (the caller stops with message 33210).
 bool AddDistinctText(CStringArray& texts, const CString& text);

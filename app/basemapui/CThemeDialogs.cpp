@@ -4,6 +4,7 @@
 #include "res/BasemapUiRes.h"
 #include "res/FoundationRes.h"
 
+#include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 
 #include "ui/DDX.h"
@@ -527,13 +528,7 @@ void CThemeSettingsDlg::OnExport()
     CString title, filter, path;
     title.LoadString(IDS_THM_EXPORT_TITLE);
     filter.LoadString(IDS_THM_FILTER);
-    CString proposed = m_strName;
-    const int slash = proposed.ReverseFind(L'\\');
-    if (slash >= 0)
-        proposed = proposed.Mid(slash + 1);
-    const int dot = proposed.ReverseFind(L'.');
-    if (dot >= 0)
-        proposed = proposed.Left(dot);
+    const CString proposed = GetFileTitleFromPath(m_strName);
     if (!BasemapUiServices().AskSaveFile(title, filter, BasemapUiServices().GetDataFolder(), proposed, L"thm", path))
         return;
     if (m_Theme.WriteThmFile(path))

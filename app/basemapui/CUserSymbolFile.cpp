@@ -1,6 +1,7 @@
 #include "basemapui/CUserSymbolFile.h"
 
 #include "basemapui/BasemapUiServices.h"
+#include "basemapui/LayerIcons.h"
 
 #include "core/FileApi.h"
 #include "ui/Gdi.h"
@@ -88,26 +89,19 @@ HICON CUserSymbolFile::MakeIcon(const Record& record)
             main->ReleaseDC(windowDC);
         return nullptr;
     }
-    // The mask: one bit a pixel, rows of 4 bytes from the top; 1 (white) where transparent.
-    unsigned char maskBits[32 * 4] = {};
     CBitmap* old = memDC.SelectObject(&colour);
     for (int x = 0; x < 32; ++x)
         for (int y = 0; y < 32; ++y)
         {
             const COLORREF c = Pixel(record, x, y);
-            const bool transparent = c == kSymbolTransparent;
-            memDC.SetPixel(x, y, transparent ? 0 : (c & 0xFFFFFF));
-            if (transparent)
-                maskBits[y * 4 + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+            COLORREF shown = c & 0xFFFFFF;
+            // Only the exact value is transparent: an opaque pixel whose colour bits equal it (its
+            // high byte set) is drawn one step of blue away, so that the mask keeps it.
+            if (c != kSymbolTransparent && shown == kSymbolTransparent)
+                shown ^= 0x010000;
+            memDC.SetPixel(x, y, shown);
         }
-    memDC.SelectObject(old);
-    CBitmap mask;
-    mask.CreateBitmap(32, 32, 1, 1, maskBits);
-    ICONINFO info{};
-    info.fIcon = TRUE;
-    info.hbmMask = static_cast<HBITMAP>(mask.GetSafeHandle());
-    info.hbmColor = static_cast<HBITMAP>(colour.GetSafeHandle());
-    HICON icon = CreateIconIndirect(&info);
+    HICON icon = MakeMaskedIcon(memDC, colour, old, 32, kSymbolTransparent);
     if (windowDC)
         main->ReleaseDC(windowDC);
     return icon;

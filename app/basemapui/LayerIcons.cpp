@@ -3,6 +3,8 @@
 #include "ui/Gdi.h"
 #include "ui/GdiApi.h"
 
+#include <vector>
+
 namespace
 {
 constexpr COLORREF kMask = 0xFF00FF; // the transparent colour of the drawn pictures
@@ -280,17 +282,24 @@ HICON MakeLayerIcon(LayerPicture picture)
         return nullptr;
     CBitmap colour;
     CBitmap* old = MakePicture(dc, picture, colour);
-    unsigned char maskBits[16 * 2] = {};
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            if (dc.GetPixel(x, y) == kMask)
+    return MakeMaskedIcon(dc, colour, old, 16, kMask);
+}
+
+HICON MakeMaskedIcon(CDC& dc, CBitmap& colour, CBitmap* old, int size, COLORREF transparent)
+{
+    // The mask: one bit a pixel, rows padded to 16 bits, from the top; 1 (white) where transparent.
+    const int stride = (size + 15) / 16 * 2;
+    std::vector<unsigned char> maskBits(static_cast<size_t>(stride * size));
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (dc.GetPixel(x, y) == transparent)
             {
-                maskBits[y * 2 + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+                maskBits[static_cast<size_t>(y * stride + x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
                 dc.SetPixel(x, y, 0);
             }
     dc.SelectObject(old);
     CBitmap mask;
-    mask.CreateBitmap(16, 16, 1, 1, maskBits);
+    mask.CreateBitmap(size, size, 1, 1, maskBits.data());
     ICONINFO info{};
     info.fIcon = TRUE;
     info.hbmMask = static_cast<HBITMAP>(mask.GetSafeHandle());

@@ -22,3 +22,9 @@ constexpr int kLayerListImages = 20;
 bool BuildLayerImageList(CImageList& list);
 // A 16 x 16 icon of a picture (the caller destroys it).
 HICON MakeLayerIcon(LayerPicture picture);
+
+// An icon of a square picture selected into dc (old: what dc held before, selected back): pixels
+// of the transparent colour become the mask and black in the colour image.
+class CBitmap;
+class CDC;
+HICON MakeMaskedIcon(CDC& dc, CBitmap& colour, CBitmap* old, int size, COLORREF transparent);

@@ -201,7 +201,7 @@ static bool ParsePlainDecimal(const wchar_t* s, double& value)
     return true;
 }
 
-static bool ParseLeadingNumber(const CString& text, double& value)
+bool ParseThemeNumber(const CString& text, double& value)
 {
     const wchar_t* s = static_cast<LPCTSTR>(text);
     if (ParsePlainDecimal(s, value))
@@ -288,7 +288,7 @@ void CTheme::ScanRecords(IThemeValueSource& source, int kind, int count, CValueS
             continue;
         }
         double number = 0.0;
-        if (!ParseLeadingNumber(value, number))
+        if (!ParseThemeNumber(value, number))
             continue;
         if (stats)
             stats->Add(number);

@@ -6,6 +6,7 @@
 #include "res/BasemapUiRes.h"
 
 #include "foundation/CIniFile.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 
 #include "core/FileApi.h"
@@ -66,14 +67,7 @@ CString ProposedName(const CTheme& theme)
 {
     if (!theme.GetName().IsEmpty())
         return theme.GetName();
-    CString title = theme.GetFeatureName();
-    const int slash = title.ReverseFind(L'\\');
-    if (slash >= 0)
-        title = title.Mid(slash + 1);
-    const int dot = title.ReverseFind(L'.');
-    if (dot >= 0)
-        title = title.Left(dot);
-    return title + L".thm";
+    return GetFileTitleFromPath(theme.GetFeatureName()) + L".thm";
 }
 } // namespace
 
