@@ -80,7 +80,9 @@ protected:
         std::filesystem::path backup;
         ASSERT_TRUE(DevicePath::ToHost(L"\\backup", backup));
         std::filesystem::create_directories(backup);
-        std::filesystem::remove(data / "tools.UDF");
+        // Each test has a project of its own: ctest runs them side by side in one device root.
+        projectName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove(data / (projectName + ".UDF"));
         app.m_bOpening = false;
         app.m_strDataFolder = L"\\data";
         app.m_strBackupFolder = L"\\backup";
@@ -92,8 +94,8 @@ protected:
             projectMessages.push_back(text);
             return 1;
         };
-        app.chooseNewProjectFile = [](const CString&, const CString&, CString& chosen) {
-            chosen = L"\\data\\tools.udf";
+        app.chooseNewProjectFile = [this](const CString&, const CString&, CString& chosen) {
+            chosen = CString(L"\\data\\") + CString(std::wstring(projectName.begin(), projectName.end()).c_str()) + L".udf";
             return true;
         };
         GetProjectServices().latLonToGrid = [](double lat, double lon, double h, double& x, double& y, double& z) {
@@ -207,6 +209,7 @@ protected:
         EXPECT_EQ(sketch->m_Polyline.GetNumPoints(), 2);
     }
 
+    std::string projectName;
     std::unique_ptr<COrvaFieldDoc> doc;
     CUdfFeatureRecord* stand = nullptr;
     CCADLayer redlining;
