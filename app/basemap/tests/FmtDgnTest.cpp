@@ -437,7 +437,7 @@ TEST(DgnDriver, ThreeDimensionalDesignsAreRefusedWithAMessage)
                           [&shown](CWnd* box)
                           {
                               shown = static_cast<CMessageBoxDlg*>(box)->m_strText;
-                              CTestDriver::PressButton(box, IDOK);
+                              CTestDriver::PressButton(box, IDCANCEL); // the box's OK button
                           });
     CTestDriver::Arm();
     CDgnBasemapFile driver;
@@ -446,4 +446,5 @@ TEST(DgnDriver, ThreeDimensionalDesignsAreRefusedWithAMessage)
     EXPECT_EQ(driver.GetProgress(), 0);
     EXPECT_EQ(driver.ReadNextElement(), nullptr);
     CTestDriver::Reset();
+    CTestDriver::Arm();
 }

@@ -7,6 +7,10 @@
 #include "basemap/CMidTable.h"
 #include "basemap/CMifBasemapFile.h"
 
+#include "foundation/MessageDialogs.h"
+#include "res/FoundationRes.h"
+#include "ui/TestDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -222,8 +226,17 @@ TEST(MifReader, EveryObjectAndClauseAgainstOgrStyles)
     const std::vector<OgrFeature> gdal = OgrGeometries(mif);
     const std::vector<std::string> styles = OgrStyles(mif);
     ASSERT_EQ(gdal.size(), 10u);
+    // The arc is kept but not drawn: the layer says so once.
+    CString shown;
+    CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                          [&shown](CWnd* box)
+                          {
+                              shown = static_cast<CMessageBoxDlg*>(box)->m_strText;
+                              CTestDriver::PressButton(box, IDCANCEL); // the box's OK button
+                          });
     CVectorLayer layer;
     ASSERT_TRUE(LoadFile(layer, mif));
+    EXPECT_EQ(shown, CString(L"1 features not loaded from layer hand.mif."));
     const std::vector<CBasemapElement*> e = Elements(layer);
     ASSERT_EQ(e.size(), 10u);
     const int32_t kinds[10] = {BM_KIND_EMPTY,         BM_KIND_STYLED_POINT, BM_KIND_STYLED_LINE, BM_KIND_STYLED_POLYLINE,
