@@ -293,8 +293,8 @@ bool HandleLayoutEditMessage(CWnd* control, CAttrLayoutState& s, UINT message, W
     case WM_MOUSEMOVE:
         if (s.dragging && (pt.x != s.dragStart.x || pt.y != s.dragStart.y))
         {
-            DrawDragFrame(form, s.dragRect, s.dragMode, pt.x - s.dragStart.x, pt.y - s.dragStart.y, true, lastFrame,
-                          frameDrawn);
+            DrawDragFrame(form, s.dragRect, s.dragMode, pt.x - s.dragStart.x, pt.y - s.dragStart.y, true,
+                          lastFrame, frameDrawn);
             s.dragStart = pt;
         }
         return true;
@@ -335,14 +335,14 @@ bool HandleLayoutEditMessage(CWnd* control, CAttrLayoutState& s, UINT message, W
     }
 }
 
-#define ATTR_CONTROL_WINDOWPROC(Class, Base)                                                                   \
+#define ATTR_CONTROL_WINDOWPROC(Class, Base)                                                                 \
     LRESULT Class::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)                                    \
-    {                                                                                                          \
-        if (message == AFM_GET_COLOR)                                                                          \
-            return reinterpret_cast<LRESULT>(&m_Layout.textColor);                                             \
-        if (HandleLayoutEditMessage(this, m_Layout, message, wParam, lParam))                                  \
-            return 0;                                                                                          \
-        return Base::WindowProc(message, wParam, lParam);                                                      \
+    {                                                                                                        \
+        if (message == AFM_GET_COLOR)                                                                        \
+            return reinterpret_cast<LRESULT>(&m_Layout.textColor);                                           \
+        if (HandleLayoutEditMessage(this, m_Layout, message, wParam, lParam))                                \
+            return 0;                                                                                        \
+        return Base::WindowProc(message, wParam, lParam);                                                    \
     }
 
 ATTR_CONTROL_WINDOWPROC(CAttrEdit, CEdit)
@@ -395,7 +395,8 @@ void CAttrComboBox::UpdateSubmenu(bool force)
         return;
     // The "Submenu:" row follows this combo's row in the form's list.
     const std::vector<CAttrFormEntry*>& entries = m_pForm->m_Controls;
-    auto it = std::find_if(entries.begin(), entries.end(), [this](CAttrFormEntry* e) { return e->control == this; });
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [this](CAttrFormEntry* e) { return e->control == this; });
     if (it == entries.end() || it + 2 >= entries.end())
         return;
     CWnd* label = (*(it + 2))->label;
@@ -574,7 +575,8 @@ CAttrLabel* CAttributeForm::AddLabel(const CString& text, const RECT& rect, COLO
     return label;
 }
 
-void CAttributeForm::PlaceRow(CAttributeDef* def, const CFormControlLayout& layout, RECT& label, RECT& control)
+void CAttributeForm::PlaceRow(CAttributeDef* def, const CFormControlLayout& layout, RECT& label,
+                              RECT& control)
 {
     (void)def;
     if (layout.m_bPlaced)
@@ -591,7 +593,8 @@ void CAttributeForm::PlaceRow(CAttributeDef* def, const CFormControlLayout& layo
 
 void CAttributeForm::AddLinkButton(CAttributeDef* def, CWnd* control, RECT& rect)
 {
-    if (def->m_Hyperlink.GetLinkState() != CHyperlinkSettings::StateOn || !def->m_Hyperlink.GetShowLinkButton())
+    if (def->m_Hyperlink.GetLinkState() != CHyperlinkSettings::StateOn ||
+        !def->m_Hyperlink.GetShowLinkButton())
         return;
     const int oldRight = rect.right;
     rect.right -= kLinkButtonWidth;
@@ -623,8 +626,9 @@ void CAttributeForm::AddTextRow(CAttributeDef* def, bool builtIn, bool showAuto)
     RECT editRect = cr;
     AddLinkButton(def, edit, editRect);
     def->m_SerialInput.Activate(edit);
-    edit->CreateEx(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
-                   editRect, this, static_cast<UINT>(m_nNextControlId++));
+    edit->CreateEx(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                   WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, editRect, this,
+                   static_cast<UINT>(m_nNextControlId++));
     edit->SetFont(m_pFont);
     edit->SetLimitText(static_cast<UINT>(std::max(def->m_nMaxLength, 0)));
     const bool automatic = IsAutomatic(def->m_strName);
@@ -675,7 +679,8 @@ void CAttributeForm::AddTextRow(CAttributeDef* def, bool builtIn, bool showAuto)
     entry->label = label;
     m_Controls.push_back(entry);
     if (!placed)
-        def->m_Layout1 = [&] {
+        def->m_Layout1 = [&]
+        {
             CFormControlLayout l = def->m_Layout1;
             l.m_rcLabel = lr;
             l.m_rcControl = cr;
@@ -694,7 +699,8 @@ void CAttributeForm::AddNumberRow(CAttributeDef* def, bool builtIn, bool showAut
         switch (target.m_nMode)
         {
         case 0:
-            def->m_strDefault = FormatPlain(def->m_dIncrement != 0.0 ? def->m_dLast : def->m_dDefault, decimals);
+            def->m_strDefault =
+                FormatPlain(def->m_dIncrement != 0.0 ? def->m_dLast : def->m_dDefault, decimals);
             break;
         case 1:
             def->m_strCurrent = FormatPlain(def->m_dLast, decimals);
@@ -723,8 +729,8 @@ void CAttributeForm::AddMenuRow(CAttributeDef* def, bool sub)
         ::OffsetRect(&lr, kSubIndent, 0);
         cr.left += kSubIndent;
     }
-    CAttrLabel* label = AddLabel(sub ? Str(IDS_ATTR_SUBMENU) : def->m_DataLink.GetModeMark() + def->m_strName, lr,
-                                 placed ? layout.m_nWord1 : 0);
+    CAttrLabel* label = AddLabel(sub ? Str(IDS_ATTR_SUBMENU) : def->m_DataLink.GetModeMark() + def->m_strName,
+                                 lr, placed ? layout.m_nWord1 : 0);
     auto* combo = new CAttrMenuCombo;
     combo->m_pForm = this;
     combo->m_Layout.textColor = placed ? layout.m_nWord2 : 0;
@@ -736,8 +742,8 @@ void CAttributeForm::AddMenuRow(CAttributeDef* def, bool sub)
         def->m_SerialInput.Activate(combo);
     }
     comboRect.bottom += kComboDrop;
-    combo->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS, comboRect, this,
-                  static_cast<UINT>(m_nNextControlId++));
+    combo->Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_HASSTRINGS,
+                  comboRect, this, static_cast<UINT>(m_nNextControlId++));
     combo->SetFont(m_pFont);
     combo->m_pDefinition = sub ? nullptr : def;
     const CMenuItemTree& items = def->m_Items;
@@ -820,7 +826,8 @@ void CAttributeForm::AddDateRow(CAttributeDef* def)
     CAttrLabel* label = AddLabel(def->m_strName, lr, placed ? def->m_Layout1.m_nWord1 : 0);
     auto* picker = new CAttrDatePicker;
     picker->m_Layout.textColor = placed ? def->m_Layout1.m_nWord2 : 0;
-    picker->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, cr, this, static_cast<UINT>(m_nNextControlId++));
+    picker->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, cr, this,
+                   static_cast<UINT>(m_nNextControlId++));
     picker->SetFont(m_pFont);
     picker->SetFormat(Str(m_bLayoutMode ? IDS_FORM_DATE_PICKER : IDS_FORM_DATE_FORMAT));
     SYSTEMTIME now{};
@@ -968,8 +975,8 @@ void CAttributeForm::BuildControls(CFeatureType* featureType, bool applyAutomati
         CFeatureType* type = featureType ? featureType : target.m_pFeatureType;
         if (type->HasKeyValueLink())
         {
-            m_QueryButton.Create(Str(IDS_FORM_QUERY), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, m_rcLabel,
-                                 this, IDC_FORM_QUERY);
+            m_QueryButton.Create(Str(IDS_FORM_QUERY), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                 m_rcLabel, this, IDC_FORM_QUERY);
             m_QueryButton.SetFont(m_pFont);
             AdvanceRow();
         }
@@ -1124,7 +1131,8 @@ void CAttributeForm::ScrollTo(int x, int y)
     const int dx = m_ptScroll.x - x, dy = m_ptScroll.y - y;
     SetRedraw(FALSE);
     HDWP batch = ::BeginDeferWindowPos(static_cast<int>(m_Controls.size() * 2));
-    auto move = [&](CWnd* w) {
+    auto move = [&](CWnd* w)
+    {
         if (!batch || !w || !w->GetSafeHwnd())
             return;
         const RECT r = ChildRect(w);
@@ -1181,14 +1189,16 @@ void CAttributeForm::ScrollBy(int& pos, int code, int thumb, int line, int page,
 void CAttributeForm::OnVScroll(UINT code, UINT thumb, CScrollBar*)
 {
     int y = m_ptScroll.y;
-    ScrollBy(y, static_cast<int>(code), static_cast<int>(thumb), m_LineSize.cy, m_PageSize.cy, m_TotalSize.cy);
+    ScrollBy(y, static_cast<int>(code), static_cast<int>(thumb), m_LineSize.cy, m_PageSize.cy,
+             m_TotalSize.cy);
     ScrollTo(m_ptScroll.x, y);
 }
 
 void CAttributeForm::OnHScroll(UINT code, UINT thumb, CScrollBar*)
 {
     int x = m_ptScroll.x;
-    ScrollBy(x, static_cast<int>(code), static_cast<int>(thumb), m_LineSize.cx, m_PageSize.cx, m_TotalSize.cx);
+    ScrollBy(x, static_cast<int>(code), static_cast<int>(thumb), m_LineSize.cx, m_PageSize.cx,
+             m_TotalSize.cx);
     ScrollTo(x, m_ptScroll.y);
 }
 
@@ -1215,7 +1225,8 @@ void CAttributeForm::RecomputeScrollExtent()
     box.bottom += 2;
     const POINT corner{box.left, box.top};
     m_TotalSize = SIZE{box.right - box.left + 1, box.bottom - box.top + 1};
-    auto moveAll = [this](int dx, int dy) {
+    auto moveAll = [this](int dx, int dy)
+    {
         if (dx == 0 && dy == 0)
             return;
         for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetNextWindow())
@@ -1223,7 +1234,8 @@ void CAttributeForm::RecomputeScrollExtent()
             if (child->GetDlgCtrlID() == IDC_FORM_MEASURE_EDIT)
                 continue;
             const RECT r = ChildRect(child);
-            child->SetWindowPos(nullptr, r.left + dx, r.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            child->SetWindowPos(nullptr, r.left + dx, r.top + dy, 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
     };
     int x, y;
@@ -1314,7 +1326,8 @@ bool CAttributeForm::GetDepthOffset()
         auto* edit = dynamic_cast<CEdit*>(e->control);
         CString text;
         e->control->GetWindowText(text);
-        auto refuse = [&]() {
+        auto refuse = [&]()
+        {
             if (edit)
                 edit->SetSel(0, -1);
             e->control->SetFocus();
@@ -1369,7 +1382,8 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
         delete feature->m_Attributes.RemoveHead();
     RecomputeScrollExtent();
     const POINT shift{-m_ptLayoutOrigin.x - m_ptBuiltinOffset.x, -m_ptLayoutOrigin.y - m_ptBuiltinOffset.y};
-    auto store = [&](CFormControlLayout& layout, CWnd* control, CWnd* label, bool placed) {
+    auto store = [&](CFormControlLayout& layout, CWnd* control, CWnd* label, bool placed)
+    {
         const RECT cr = Offset(ChildRect(control), shift);
         const RECT lr = label ? Offset(ChildRect(label), shift) : RECT{0, 0, 0, 0};
         layout.m_rcLabel = lr;
@@ -1390,7 +1404,8 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
             continue;
         CString text;
         e.control->GetWindowText(text);
-        auto refuseAt = [&](CWnd* control) {
+        auto refuseAt = [&](CWnd* control)
+        {
             if (auto* edit = dynamic_cast<CEdit*>(control))
                 edit->SetSel(0, -1);
             control->SetFocus();
@@ -1537,7 +1552,8 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
         {
             SYSTEMTIME t{};
             double value = 0.0;
-            if (auto* picker = dynamic_cast<CDateTimeCtrl*>(e.control); picker && picker->GetTime(&t) == GDT_VALID)
+            if (auto* picker = dynamic_cast<CDateTimeCtrl*>(e.control);
+                picker && picker->GetTime(&t) == GDT_VALID)
                 value = SystemTimeToDate(t);
             if (checking && def->IsValueRequired() && value == 0.0)
             {
@@ -1685,8 +1701,9 @@ void CAttributeForm::FillEmbeddedNmeaValues()
         else if (e.definition->m_nKind == ATTR_KIND_NUMBER)
         {
             CString t;
-            t.Format(L"%f", CEmbeddedNmeaStore::GetFieldNumber(entry->m_strBody, e.definition->m_strNmeaDelimiter,
-                                                               e.definition->m_nNmeaField));
+            t.Format(L"%f",
+                     CEmbeddedNmeaStore::GetFieldNumber(entry->m_strBody, e.definition->m_strNmeaDelimiter,
+                                                        e.definition->m_nNmeaField));
             e.control->SetWindowText(t);
         }
     }

@@ -59,7 +59,8 @@ struct CAttrLayoutState
 };
 
 // Layout editing shared by the control classes: true when the message was handled.
-bool HandleLayoutEditMessage(CWnd* control, CAttrLayoutState& state, UINT message, WPARAM wParam, LPARAM lParam);
+bool HandleLayoutEditMessage(CWnd* control, CAttrLayoutState& state, UINT message, WPARAM wParam,
+                             LPARAM lParam);
 int HitTestLayoutEdge(const RECT& rect, POINT point);
 void AdjustDragRect(RECT& rect, int dx, int dy, int mode);
 bool GetControlColor(CWnd* control, COLORREF& colour);

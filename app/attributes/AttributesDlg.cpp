@@ -170,8 +170,8 @@ bool CAttributesDlg::HaveValuesChanged() const
         if (!b)
             return true;
         const CUdfAttributeRecord* was = m_ValueCopies.GetNext(b);
-        if (now->m_strValue.Compare(was->m_strValue) != 0 || now->m_strSubValue.Compare(was->m_strSubValue) != 0 ||
-            now->m_dValue != was->m_dValue)
+        if (now->m_strValue.Compare(was->m_strValue) != 0 ||
+            now->m_strSubValue.Compare(was->m_strSubValue) != 0 || now->m_dValue != was->m_dValue)
             return true;
     }
     return false;
@@ -288,7 +288,8 @@ void CAttributesTimedDlg::OnOK()
     EndDialog(IDOK);
 }
 
-bool AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool showStoredValues, const CString& title)
+bool AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool showStoredValues,
+                          const CString& title)
 {
     CAttributesTimedDlg dlg(feature, nullptr);
     dlg.m_bShowStoredValues = showStoredValues;

@@ -24,25 +24,26 @@ struct AutoEntry
 };
 
 const AutoEntry kEntries[AUTO_COUNT] = {
-    {L"Elevation", 2, 3},   {L"DMSLat", 2, 6},        {L"DMSLong", 2, 6},       {L"DDLat", 2, 6},
-    {L"DDLong", 2, 6},      {L"RMS", 2, 2},           {L"NumAvrged", 2, 0},     {L"FeatName", 1, 0},
-    {L"FeatTime", 1, 0},    {L"FeatMethod", 1, 0},    {L"Azimuth", 2, 3},       {L"SlopeDist", 2, 3},
-    {L"VertAngle", 2, 3},   {L"Bearing", 2, 3},       {L"HOffSet", 2, 3},       {L"VDOP", 2, 2},
-    {L"HDOP", 2, 2},        {L"PDOP", 2, 2},          {L"SNR", 2, 2},           {L"NumOfEpoch", 2, 0},
-    {L"SatSeen", 2, 0},     {L"SatUsed", 2, 0},       {L"GPSTime", 1, 0},       {L"GPSWeek", 2, 0},
-    {L"FeatArea", 2, 3},    {L"FeatPerim", 2, 3},     {L"FeatLngth", 2, 3},     {L"FeatCumHeight", 2, 3},
+    {L"Elevation", 2, 3},   {L"DMSLat", 2, 6},      {L"DMSLong", 2, 6},   {L"DDLat", 2, 6},
+    {L"DDLong", 2, 6},      {L"RMS", 2, 2},         {L"NumAvrged", 2, 0}, {L"FeatName", 1, 0},
+    {L"FeatTime", 1, 0},    {L"FeatMethod", 1, 0},  {L"Azimuth", 2, 3},   {L"SlopeDist", 2, 3},
+    {L"VertAngle", 2, 3},   {L"Bearing", 2, 3},     {L"HOffSet", 2, 3},   {L"VDOP", 2, 2},
+    {L"HDOP", 2, 2},        {L"PDOP", 2, 2},        {L"SNR", 2, 2},       {L"NumOfEpoch", 2, 0},
+    {L"SatSeen", 2, 0},     {L"SatUsed", 2, 0},     {L"GPSTime", 1, 0},   {L"GPSWeek", 2, 0},
+    {L"FeatArea", 2, 3},    {L"FeatPerim", 2, 3},   {L"FeatLngth", 2, 3}, {L"FeatCumHeight", 2, 3},
     {L"Feat3DLngth", 2, 3}, {L"Feat3DPerim", 2, 3},
 };
 
 // Quality code to the strength that "FeatMethod" ranks by (1 strongest, 10 weakest).
 const int kStrength[10] = {10, 7, 5, 8, 9, 1, 2, 3, 4, 6};
-const wchar_t* const kQualityText[10] = {L"No Signal",  L"GPS",       L"Corrected GPS", L"Calculated",
-                                         L"Manual Entry", L"RTK Code", L"RTK Fixed",     L"RTK Float",
+const wchar_t* const kQualityText[10] = {L"No Signal",      L"GPS",      L"Corrected GPS", L"Calculated",
+                                         L"Manual Entry",   L"RTK Code", L"RTK Fixed",     L"RTK Float",
                                          L"Post-Processed", L"WAAS"};
 
 const std::map<std::wstring, int>& IdMap()
 {
-    static const std::map<std::wstring, int> map = [] {
+    static const std::map<std::wstring, int> map = []
+    {
         std::map<std::wstring, int> m;
         for (int i = 0; i < AUTO_COUNT; ++i)
             m.emplace(kEntries[i].name, i);
@@ -122,15 +123,16 @@ bool CAutoAttributeCatalog::IsValidForFeatureKind(int featureKind, int id)
     case 2:
         return id == AUTO_FEAT_LENGTH || id == AUTO_FEAT_CUM_HEIGHT || id == AUTO_FEAT_3D_LENGTH;
     case 3:
-        return id == AUTO_FEAT_AREA || id == AUTO_FEAT_PERIM || id == AUTO_FEAT_CUM_HEIGHT || id == AUTO_FEAT_3D_PERIM;
+        return id == AUTO_FEAT_AREA || id == AUTO_FEAT_PERIM || id == AUTO_FEAT_CUM_HEIGHT ||
+               id == AUTO_FEAT_3D_PERIM;
     default:
         return false;
     }
 }
 
-void CAutoAttributeCatalog::ComputeValue(CUdfAttributeRecord* record, CUdfFeatureRecord* feature, double latitude,
-                                         double longitude, double height, double deviation, int averaged,
-                                         int quality, double bearing)
+void CAutoAttributeCatalog::ComputeValue(CUdfAttributeRecord* record, CUdfFeatureRecord* feature,
+                                         double latitude, double longitude, double height, double deviation,
+                                         int averaged, int quality, double bearing)
 {
     if (!record)
         return;
@@ -139,8 +141,9 @@ void CAutoAttributeCatalog::ComputeValue(CUdfAttributeRecord* record, CUdfFeatur
     IAutoAttributeSources fallback;
     IAutoAttributeSources& src = m_pSources ? *m_pSources : fallback;
     double slope = 0.0, hAngle = 0.0, incl = 0.0;
-    const bool shot = (id == AUTO_AZIMUTH || id == AUTO_SLOPE_DIST || id == AUTO_VERT_ANGLE || id == AUTO_H_OFFSET) &&
-                      src.GetPendingLaserShot(slope, hAngle, incl);
+    const bool shot =
+        (id == AUTO_AZIMUTH || id == AUTO_SLOPE_DIST || id == AUTO_VERT_ANGLE || id == AUTO_H_OFFSET) &&
+        src.GetPendingLaserShot(slope, hAngle, incl);
     switch (id)
     {
     case AUTO_ELEVATION:
@@ -207,8 +210,8 @@ void CAutoAttributeCatalog::ComputeValue(CUdfAttributeRecord* record, CUdfFeatur
                 {
                     const long s = static_cast<long>(src.GetAveragingLastEpochSeconds());
                     CTime today = src.GetCurrentTime();
-                    CTime t(today.GetYear(), today.GetMonth(), today.GetDay(), int(s / 3600 % 24), int(s / 60 % 60),
-                            int(s % 60));
+                    CTime t(today.GetYear(), today.GetMonth(), today.GetDay(), int(s / 3600 % 24),
+                            int(s / 60 % 60), int(s % 60));
                     record->m_strValue = FormatTimeOfDay(t, true, true);
                 }
             }

@@ -98,8 +98,9 @@ public:
 
     // Fills a value record of a new feature from its first logged position (latitude and
     // longitude in radians, height in metres) and appends it to the project file.
-    void ComputeValue(CUdfAttributeRecord* record, CUdfFeatureRecord* feature, double latitude, double longitude,
-                      double height, double deviation, int averaged, int quality, double bearing);
+    void ComputeValue(CUdfAttributeRecord* record, CUdfFeatureRecord* feature, double latitude,
+                      double longitude, double height, double deviation, int averaged, int quality,
+                      double bearing);
     // Recomputes "FeatMethod" (only with a point) and the geometry values of the feature, and
     // rewrites the geometry values in the project file.
     void UpdateFeatureValues(CUdfFeatureRecord* feature, CUdfPointRecord* point);

@@ -154,7 +154,8 @@ bool CDbfTable::Open(const CString& path)
         return false;
     m_strPath = path;
 
-    auto fail = [this]() {
+    auto fail = [this]()
+    {
         m_File.Abort();
         m_bWriteAccess = false;
         return false;
@@ -238,7 +239,8 @@ int CDbfTable::FindFieldIndex(const CString& name) const
 
 uint64_t CDbfTable::FieldPosition(uint32_t record, const CDbfTableField* field) const
 {
-    return uint64_t(m_nHeaderLength) + 1 + uint64_t(record - 1) * m_nRecordLength + uint64_t(field->m_nOffset);
+    return uint64_t(m_nHeaderLength) + 1 + uint64_t(record - 1) * m_nRecordLength +
+           uint64_t(field->m_nOffset);
 }
 
 CString CDbfTable::ConvertValue(const unsigned char* bytes, int length, int kind)
@@ -336,7 +338,8 @@ bool CDbfTable::SetValue(uint32_t record, const CString& fieldName, const CStrin
         while (e > b && text[e - 1] == ' ')
             --e;
         text = text.substr(b, e - b);
-        std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(length - text.size()));
+        std::copy(text.begin(), text.end(),
+                  bytes.begin() + static_cast<std::ptrdiff_t>(length - text.size()));
     }
     else
         std::copy(text.begin(), text.end(), bytes.begin());
@@ -373,7 +376,8 @@ int CDbfTable::GetFieldType(const CString& fieldName)
     return i < 0 ? 0 : m_FieldTypes[static_cast<size_t>(i)];
 }
 
-uint32_t CDbfTable::FindRecord(const CString& fieldName, CString& key, bool partial, uint32_t start, bool forwards)
+uint32_t CDbfTable::FindRecord(const CString& fieldName, CString& key, bool partial, uint32_t start,
+                               bool forwards)
 {
     if (!IsOpen())
         return 0;
@@ -398,8 +402,8 @@ uint32_t CDbfTable::FindRecord(const CString& fieldName, CString& key, bool part
     {
         // The block that holds r, in the direction of travel.
         const uint32_t first = forwards ? uint32_t(r) : uint32_t(std::max<int64_t>(1, r - blockRecords + 1));
-        const uint32_t count = forwards ? std::min<uint32_t>(blockRecords, m_nRecords - first + 1)
-                                        : uint32_t(r) - first + 1;
+        const uint32_t count =
+            forwards ? std::min<uint32_t>(blockRecords, m_nRecords - first + 1) : uint32_t(r) - first + 1;
         if (!SeekTo(m_File, uint64_t(m_nHeaderLength) + uint64_t(first - 1) * m_nRecordLength) ||
             !ReadAll(m_File, block.data(), count * m_nRecordLength))
             return 0;

@@ -66,7 +66,8 @@ public:
     // key (trimmed; exact ignoring case, or contained ignoring case when partial); deleted records
     // are passed over. On a match the key becomes the value found (trimmed) and the record number
     // is returned; 0 when nothing matches.
-    virtual uint32_t FindRecord(const CString& fieldName, CString& key, bool partial, uint32_t start, bool forwards);
+    virtual uint32_t FindRecord(const CString& fieldName, CString& key, bool partial, uint32_t start,
+                                bool forwards);
 
     bool IsOpen() const { return m_File.m_hFile != CFile::hFileNull; }
     uint32_t GetNumRecords() const { return m_nRecords; }

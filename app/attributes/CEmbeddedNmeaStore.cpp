@@ -112,21 +112,25 @@ double CEmbeddedNmeaStore::GetFieldNumber(const CString& body, const CString& de
     return value;
 }
 
-bool CEmbeddedNmeaStore::FillAttributeValue(CUdfAttributeRecord* record, const CAttributeDef* definition) const
+bool CEmbeddedNmeaStore::FillAttributeValue(CUdfAttributeRecord* record,
+                                            const CAttributeDef* definition) const
 {
-    if (!record || !definition || record->m_strName.Compare(definition->m_strName) != 0 || !definition->m_bNmeaEnabled)
+    if (!record || !definition || record->m_strName.Compare(definition->m_strName) != 0 ||
+        !definition->m_bNmeaEnabled)
         return false;
     const CEmbeddedNmeaEntry* entry = FindEntry(definition->m_strNmeaMnemonic);
     if (!entry)
         return false;
     if (definition->m_nKind == ATTR_KIND_TEXT)
     {
-        record->m_strValue = GetFieldText(entry->m_strBody, definition->m_strNmeaDelimiter, definition->m_nNmeaField);
+        record->m_strValue =
+            GetFieldText(entry->m_strBody, definition->m_strNmeaDelimiter, definition->m_nNmeaField);
         return true;
     }
     if (definition->m_nKind == ATTR_KIND_NUMBER)
     {
-        record->m_dValue = GetFieldNumber(entry->m_strBody, definition->m_strNmeaDelimiter, definition->m_nNmeaField);
+        record->m_dValue =
+            GetFieldNumber(entry->m_strBody, definition->m_strNmeaDelimiter, definition->m_nNmeaField);
         return true;
     }
     return false;
@@ -184,7 +188,8 @@ bool CEmbeddedNmeaStore::IsAttributeDataCurrent(const CAttributeDef* definition,
     }
 }
 
-bool CEmbeddedNmeaStore::AreFeatureDataCurrent(const CFeatureType* type, std::uint32_t reference, bool interval) const
+bool CEmbeddedNmeaStore::AreFeatureDataCurrent(const CFeatureType* type, std::uint32_t reference,
+                                               bool interval) const
 {
     if (!type)
         return false;
@@ -194,8 +199,8 @@ bool CEmbeddedNmeaStore::AreFeatureDataCurrent(const CFeatureType* type, std::ui
     return true;
 }
 
-bool CEmbeddedNmeaStore::AreLoggedFeatureDataCurrent(const CUdfFeatureRecord* feature, std::uint32_t reference,
-                                                     bool interval) const
+bool CEmbeddedNmeaStore::AreLoggedFeatureDataCurrent(const CUdfFeatureRecord* feature,
+                                                     std::uint32_t reference, bool interval) const
 {
     return AreFeatureDataCurrent(FeatureTypeOf(feature), reference, interval);
 }

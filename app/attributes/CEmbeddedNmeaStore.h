@@ -45,9 +45,11 @@ public:
 
     bool FillAttributeValue(CUdfAttributeRecord* record, const CAttributeDef* definition) const;
     bool FillFeatureValues(CUdfFeatureRecord* feature) const;
-    bool IsAttributeDataCurrent(const CAttributeDef* definition, std::uint32_t reference, bool interval) const;
+    bool IsAttributeDataCurrent(const CAttributeDef* definition, std::uint32_t reference,
+                                bool interval) const;
     bool AreFeatureDataCurrent(const CFeatureType* type, std::uint32_t reference, bool interval) const;
-    bool AreLoggedFeatureDataCurrent(const CUdfFeatureRecord* feature, std::uint32_t reference, bool interval) const;
+    bool AreLoggedFeatureDataCurrent(const CUdfFeatureRecord* feature, std::uint32_t reference,
+                                     bool interval) const;
 
     // The clock of the age rules (seconds); tests replace it.
     std::function<std::uint32_t()> m_Clock;

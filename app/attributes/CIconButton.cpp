@@ -113,7 +113,8 @@ void CIconButton::DrawEdge(HDC dc, const RECT& r, bool pressed)
     HPEN shadow = ::CreatePen(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
     HGDIOBJ old = ::SelectObject(dc, dark);
     const int L = r.left, T = r.top, R = r.right, B = r.bottom;
-    auto line3 = [dc](int x0, int y0, int x1, int y1, int x2, int y2) {
+    auto line3 = [dc](int x0, int y0, int x1, int y1, int x2, int y2)
+    {
         ::MoveToEx(dc, x0, y0, nullptr);
         ::LineTo(dc, x1, y1);
         ::LineTo(dc, x2, y2);

@@ -73,7 +73,8 @@ bool OpenLinkedTable(CDataLink& link, CDbfTable& table)
             accepted = candidate;
         break;
     }
-    if (accepted.IsEmpty() && ShowMessage(Formatted(IDS_LINK_SPECIFY, fileName, storedFolder), MB_YESNO) == IDYES)
+    if (accepted.IsEmpty() &&
+        ShowMessage(Formatted(IDS_LINK_SPECIFY, fileName, storedFolder), MB_YESNO) == IDYES)
     {
         CString chosen = stored;
         const CString initial = Persist(L"DblinkDir", GetProjectApp().m_strDataFolder);
@@ -111,8 +112,8 @@ int FindKeyRecord(CDataLink& link, CString& key)
         return 0;
     if (link.GetFirstMatch())
     {
-        link.m_nFoundRecord =
-            static_cast<int>(table.FindRecord(link.GetFieldName(), key, link.GetPartialMatch() != 0, 1, true));
+        link.m_nFoundRecord = static_cast<int>(
+            table.FindRecord(link.GetFieldName(), key, link.GetPartialMatch() != 0, 1, true));
         return link.m_nFoundRecord ? 1 : 0;
     }
     const CDataLinkEnvironment& env = DataLinkEnvironment();

@@ -20,7 +20,8 @@ struct CDataLinkEnvironment
     std::function<bool(CString& path, const CString& initialFolder)> chooseTable;
     // The Record Info chooser of a key with several matches: IDOK with the record and key shown
     // last, anything else when cancelled. Unset: the Record Info dialog.
-    std::function<int(CDbfTable& table, const CString& field, CString& key, bool partial, int& record)> chooseRecord;
+    std::function<int(CDbfTable& table, const CString& field, CString& key, bool partial, int& record)>
+        chooseRecord;
 };
 CDataLinkEnvironment& DataLinkEnvironment();
 

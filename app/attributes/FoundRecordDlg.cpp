@@ -166,7 +166,8 @@ void CFoundRecordDlg::ShowCurrent()
             if (m_Map.GetSafeHwnd())
                 m_Map.ZoomToElement(element, 0.2);
             CString caption;
-            caption.Format(L"%s - %d", static_cast<LPCTSTR>(env.layerName ? env.layerName(entry->object) : CString()),
+            caption.Format(L"%s - %d",
+                           static_cast<LPCTSTR>(env.layerName ? env.layerName(entry->object) : CString()),
                            static_cast<int>(entry->element));
             SetWindowText(caption);
         }

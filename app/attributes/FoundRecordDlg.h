@@ -29,7 +29,8 @@ struct CFoundRecordEnvironment
     std::function<bool()> getFollowGps;
     std::function<void(bool)> setFollowGps;
     std::function<void(bool)> setForceFeatureLabels;
-    std::function<bool(void* layer, uint32_t element, std::vector<std::pair<CString, CString>>& pairs)> loadRecord;
+    std::function<bool(void* layer, uint32_t element, std::vector<std::pair<CString, CString>>& pairs)>
+        loadRecord;
     std::function<CString(void* layer)> layerName;
     std::function<const IMapElement*(void* layer, uint32_t element)> getElement;
     std::function<void(const IMapElement* element, void* layer)> setSelection;

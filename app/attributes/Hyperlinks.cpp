@@ -17,7 +17,8 @@ namespace
 {
 CString WithSeparator(CString folder)
 {
-    if (folder.IsEmpty() || (folder[folder.GetLength() - 1] != L'\\' && folder[folder.GetLength() - 1] != L'/'))
+    if (folder.IsEmpty() ||
+        (folder[folder.GetLength() - 1] != L'\\' && folder[folder.GetLength() - 1] != L'/'))
         folder += L'\\';
     return folder;
 }
@@ -28,7 +29,8 @@ bool Components(const CString& path, std::vector<std::wstring>& out)
 {
     out.clear();
     std::wstring part;
-    auto flush = [&]() -> bool {
+    auto flush = [&]() -> bool
+    {
         if (part.empty() || part == L".")
         {
             part.clear();
@@ -146,9 +148,9 @@ CHyperlinkEnvironment& HyperlinkEnvironment()
 
 bool IsProgramFile(const CString& path)
 {
-    static const wchar_t* const kPrograms[] = {L"EXE", L"COM", L"BAT", L"CMD", L"SCR", L"PIF", L"MSI", L"DLL",
-                                               L"CPL", L"LNK", L"JS",  L"JSE", L"VBS", L"VBE", L"WSF", L"WSH",
-                                               L"PS1", L"SH",  L"APP", L"JAR", L"HTA", L"REG", L"INF", L"CAB"};
+    static const wchar_t* const kPrograms[] = {
+        L"EXE", L"COM", L"BAT", L"CMD", L"SCR", L"PIF", L"MSI", L"DLL", L"CPL", L"LNK", L"JS",  L"JSE",
+        L"VBS", L"VBE", L"WSF", L"WSH", L"PS1", L"SH",  L"APP", L"JAR", L"HTA", L"REG", L"INF", L"CAB"};
     CString ext = GetFileExtension(path);
     ext.MakeUpper();
     for (const wchar_t* p : kPrograms)
@@ -162,8 +164,8 @@ bool ResolveHyperlink(const CHyperlinkSettings& settings, const CString& name, C
     const CString d = DataFolder();
     const CString f = settings.GetFolder();
     const CString parent = WithSeparator(GetParentFolder(d));
-    const CString candidates[] = {d + name, d + f + L"\\" + name, parent + f + L"\\" + name, L"\\" + f + L"\\" + name,
-                                  L"\\" + name};
+    const CString candidates[] = {d + name, d + f + L"\\" + name, parent + f + L"\\" + name,
+                                  L"\\" + f + L"\\" + name, L"\\" + name};
     // The folders a link may name files in: the data folder and the link folder where the
     // candidates put it.
     std::vector<CString> allowed = {d};

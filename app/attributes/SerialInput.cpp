@@ -33,7 +33,10 @@ public:
             return false;
         return p.AddSubscriber(binding);
     }
-    void Unsubscribe(CSerialInputBinding* binding, int port) override { UserSerialPort(port).RemoveSubscriber(binding); }
+    void Unsubscribe(CSerialInputBinding* binding, int port) override
+    {
+        UserSerialPort(port).RemoveSubscriber(binding);
+    }
 };
 } // namespace
 
@@ -135,9 +138,10 @@ bool CSerialInputPort::StartConnection()
     if (sharesGpsPort && m_bStartPrompt && env.showMessageDontAsk)
     {
         CString text;
-        text.Format(L"You may now unplug the GPS serial cable and plug the device serial cable into serial port "
-                    L"COM%d.\n\nAfter the device sends data, you may plug the GPS serial cable back in.",
-                    m_nPort);
+        text.Format(
+            L"You may now unplug the GPS serial cable and plug the device serial cable into serial port "
+            L"COM%d.\n\nAfter the device sends data, you may plug the GPS serial cable back in.",
+            m_nPort);
         if (env.showMessageDontAsk(text) < 0)
             m_bStartPrompt = false;
     }
@@ -155,7 +159,8 @@ bool CSerialInputPort::StartConnection()
     m_Port.SetReadTimeout(500);
     Trace(L"open OK, timeout set to 500");
     m_hStopEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    m_hThread = m_hStopEvent ? CreateThread(nullptr, 0, &CSerialInputPort::ReaderThread, this, 0, nullptr) : nullptr;
+    m_hThread =
+        m_hStopEvent ? CreateThread(nullptr, 0, &CSerialInputPort::ReaderThread, this, 0, nullptr) : nullptr;
     Trace(L"after thread start");
     if (!m_hThread)
     {
@@ -191,9 +196,10 @@ void CSerialInputPort::StopConnection()
     if (sharesGpsPort && m_bStopPrompt && env.showMessageDontAsk)
     {
         CString text;
-        text.Format(L"If you have not already done so, you may now unplug the device serial cable and plug the "
-                    L"GPS serial cable back into serial port COM%d.",
-                    env.gpsPort());
+        text.Format(
+            L"If you have not already done so, you may now unplug the device serial cable and plug the "
+            L"GPS serial cable back into serial port COM%d.",
+            env.gpsPort());
         if (env.showMessageDontAsk(text) < 0)
             m_bStopPrompt = false;
     }
@@ -244,7 +250,8 @@ void CSerialInputPort::Run(HANDLE stopEvent)
         return;
     }
     const CSerialInputEnvironment& env = SerialInputEnvironment();
-    HWND target = env.notifyWindow ? env.notifyWindow() : (AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
+    HWND target =
+        env.notifyWindow ? env.notifyWindow() : (AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
     CString buffer, chunk;
     std::vector<CString> lines;
     while (WaitForSingleObject(stopEvent, 0) == WAIT_TIMEOUT)
@@ -282,8 +289,8 @@ void CSerialInputPort::RemoveSubscriber(CSerialInputBinding* binding)
         StopConnection();
 }
 
-bool CSerialInputPort::ExtractValue(const CString& line, const CString& start, const CString& delimiters, int field,
-                                    CString& value)
+bool CSerialInputPort::ExtractValue(const CString& line, const CString& start, const CString& delimiters,
+                                    int field, CString& value)
 {
     value.Empty();
     if (!start.IsEmpty() && line.Left(start.GetLength()) != start)
@@ -322,7 +329,8 @@ void CSerialInputPort::DispatchLine(const CString& line)
     const int p = m_nIndex;
     for (CSerialInputBinding* b : subscribers)
     {
-        if (std::find(m_Subscribers.begin(), m_Subscribers.end(), b) == m_Subscribers.end() || !b->IsActive(p))
+        if (std::find(m_Subscribers.begin(), m_Subscribers.end(), b) == m_Subscribers.end() ||
+            !b->IsActive(p))
             continue;
         CString value;
         if (ExtractValue(m_strLastLine, b->m_strStartsWith[p], b->m_strDelimiters[p], b->m_nField[p], value))

@@ -115,7 +115,8 @@ void CEmbeddedNmeaDlg::EnableSeconds()
 BOOL CEmbeddedNmeaDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
-    if (HIWORD(wParam) == BN_CLICKED && (id == IDC_NMEA_MODE0 || id == IDC_NMEA_MODE1 || id == IDC_NMEA_MODE2))
+    if (HIWORD(wParam) == BN_CLICKED &&
+        (id == IDC_NMEA_MODE0 || id == IDC_NMEA_MODE1 || id == IDC_NMEA_MODE2))
     {
         const BOOL result = CStackDialog::OnCommand(wParam, lParam);
         EnableSeconds();
@@ -149,9 +150,10 @@ void CEmbeddedNmeaDlg::OnCancel()
 {
     UpdateData(TRUE);
     const CAttributeDef* d = m_pDefinition;
-    const bool same = !d || ((m_bEnabled != 0) == (d->m_bNmeaEnabled != 0) && m_nMode == d->m_nNmeaHandling &&
-                             m_nField == d->m_nNmeaField && m_nSeconds == d->m_nNmeaSeconds &&
-                             m_strDelimiter == d->m_strNmeaDelimiter && m_strMnemonic == d->m_strNmeaMnemonic);
+    const bool same =
+        !d || ((m_bEnabled != 0) == (d->m_bNmeaEnabled != 0) && m_nMode == d->m_nNmeaHandling &&
+               m_nField == d->m_nNmeaField && m_nSeconds == d->m_nNmeaSeconds &&
+               m_strDelimiter == d->m_strNmeaDelimiter && m_strMnemonic == d->m_strNmeaMnemonic);
     if (!same && !AskCloseWithoutApplying())
         return;
     EndDialog(IDCANCEL);
@@ -286,7 +288,8 @@ void CDataLinkDlg::OnOK()
 void CDataLinkDlg::OnCancel()
 {
     UpdateData(TRUE);
-    if (m_pDefinition && !m_pWorking->m_DataLink.IsEqual(m_pDefinition->m_DataLink) && !AskCloseWithoutApplying())
+    if (m_pDefinition && !m_pWorking->m_DataLink.IsEqual(m_pDefinition->m_DataLink) &&
+        !AskCloseWithoutApplying())
         return;
     EndDialog(IDCANCEL);
 }
@@ -459,7 +462,8 @@ void CHyperlinkDlg::OnCancel()
 // ---- Serial port input -------------------------------------------------------------------------
 
 CSerialPortInputDlg::CSerialPortInputDlg(CAttributeDef* definition, CWnd* parent)
-    : CStackDialog(IDD_SERIAL_PORT_INPUT, parent), m_pWorking(WorkingCopy(definition)), m_pDefinition(definition)
+    : CStackDialog(IDD_SERIAL_PORT_INPUT, parent), m_pWorking(WorkingCopy(definition)),
+      m_pDefinition(definition)
 {
     RegisterAttributesResources();
 }
@@ -482,8 +486,8 @@ int CSerialPortInputDlg::SelectedState() const
 void CSerialPortInputDlg::EnableControls()
 {
     const bool on = SelectedState() != 0;
-    for (int id : {IDC_SERIN_START, IDC_SERIN_DELIMITERS, IDC_SERIN_FIELD, IDC_SERIN_CONTINUOUS, IDC_SERIN_FIRST_ONLY,
-                   IDC_SERIN_PORT1, IDC_SERIN_PORT2})
+    for (int id : {IDC_SERIN_START, IDC_SERIN_DELIMITERS, IDC_SERIN_FIELD, IDC_SERIN_CONTINUOUS,
+                   IDC_SERIN_FIRST_ONLY, IDC_SERIN_PORT1, IDC_SERIN_PORT2})
         Enable(this, id, on);
 }
 

@@ -53,10 +53,12 @@ DialogTemplate RecordInfoTemplate()
     t.cx = 160;
     t.cy = 160;
     t.items = {
-        {IDC_RECORD_PREVIOUS, WC_BUTTON, L"Previous", 4, 4, 50, 24, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
+        {IDC_RECORD_PREVIOUS, WC_BUTTON, L"Previous", 4, 4, 50, 24, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
+         0},
         {IDC_RECORD_NEXT, WC_BUTTON, L"Next", 106, 4, 50, 24, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
         {IDC_RECORD_STATUS, WC_STATIC, L"STATUS MESSAGE...", 4, 32, 152, 10, WS_VISIBLE, 0},
-        {IDC_RECORD_LIST, WC_LISTVIEW, L"", 4, 44, 152, 112, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT, 0},
+        {IDC_RECORD_LIST, WC_LISTVIEW, L"", 4, 44, 152, 112, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT,
+         0},
     };
     return t;
 }
@@ -69,9 +71,11 @@ DialogTemplate FoundRecordTemplate()
     t.cx = 160;
     t.cy = 184;
     t.items = {
-        {IDC_RECORD_PREVIOUS, WC_BUTTON, L"Previous", 4, 2, 50, 24, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
+        {IDC_RECORD_PREVIOUS, WC_BUTTON, L"Previous", 4, 2, 50, 24, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW,
+         0},
         {IDC_RECORD_NEXT, WC_BUTTON, L"Next", 106, 2, 50, 24, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
-        {IDC_FOUND_LIST, WC_LISTVIEW, L"", 4, 30, 152, 80, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT, 0},
+        {IDC_FOUND_LIST, WC_LISTVIEW, L"", 4, 30, 152, 80, WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT,
+         0},
         {IDC_FOUND_MAP, WC_STATIC, L"", 4, 114, 152, 66, WS_VISIBLE, 0},
     };
     return t;
@@ -116,8 +120,7 @@ DialogTemplate EmbeddedNmeaTemplate()
     t.items = {
         {-1, WC_STATIC, L"Example:", 4, 2, 150, 9, kLabel, 0},
         {-1, WC_STATIC, L"$Paaa,1234,567,89,Text*hh<CR><LF>", 4, 11, 152, 9, kLabel, 0},
-        {-1, WC_STATIC, L"Mnemonic: the aaa part, always exactly 3 characters.", 4, 22, 112, 18, kLabel,
-         0},
+        {-1, WC_STATIC, L"Mnemonic: the aaa part, always exactly 3 characters.", 4, 22, 112, 18, kLabel, 0},
         {IDC_NMEA_MNEMONIC, WC_EDIT, L"", 118, 24, 38, 12, kEdit, 0},
         {-1, WC_STATIC, L"Delimiter:", 4, 44, 60, 9, kLabel, 0},
         {IDC_NMEA_DELIMITER, WC_EDIT, L"", 66, 42, 24, 12, kEdit, 0},
@@ -133,7 +136,8 @@ DialogTemplate EmbeddedNmeaTemplate()
         {IDC_NMEA_SECONDS, WC_EDIT, L"", 100, 121, 30, 12, kEdit | WS_GROUP, 0},
         {-1, WC_STATIC, L"Seconds use most recent data.", 18, 135, 138, 9, kLabel, 0},
         {-1, WC_STATIC,
-         L"Wait for new data if data is old.  NOTE: this rule is used in place of the \"Wait for new data after GPS "
+         L"Wait for new data if data is old.  NOTE: this rule is used in place of the \"Wait for new data "
+         L"after GPS "
          L"position is recording\" rule in log by interval.",
          6, 146, 150, 36, kLabel, 0},
     };
@@ -228,8 +232,8 @@ DialogTemplate SerialPortInputTemplate()
         {-1, WC_BUTTON, L"Port", 2, 124, 156, 22, kGroup, 0},
         {IDC_SERIN_PORT1, WC_BUTTON, L"Serial 1", 6, 133, 60, 10, kFirstRadio, 0},
         {IDC_SERIN_PORT2, WC_BUTTON, L"Serial 2", 70, 133, 60, 10, kRadio, 0},
-        {-1, WC_STATIC, L"Can NOT use \"Continuous Update\" if serial COM is the same as the GPS COM", 4, 150, 152,
-         30, kLabel | WS_GROUP, 0},
+        {-1, WC_STATIC, L"Can NOT use \"Continuous Update\" if serial COM is the same as the GPS COM", 4, 150,
+         152, 30, kLabel | WS_GROUP, 0},
     };
     return t;
 }

@@ -46,7 +46,8 @@ protected:
         app.m_strDataFolder = L"\\data";
         app.m_strBackupFolder = L"\\data";
         app.m_Features.DeleteAll();
-        app.chooseNewProjectFile = [](const CString&, const CString&, CString& chosen) {
+        app.chooseNewProjectFile = [](const CString&, const CString&, CString& chosen)
+        {
             chosen = L"\\data\\formtest.udf";
             return true;
         };
@@ -109,13 +110,18 @@ protected:
     void Answer(const wchar_t* part, int button)
     {
         CString expected = part;
-        CTestDriver::OnDialog(IDD_MESSAGEBOX, [this, button, expected](CWnd* box) {
-            const CString t = static_cast<CMessageBoxDlg*>(box)->m_strText;
-            messages.push_back(t);
-            EXPECT_GE(t.Find(expected), 0) << "[" << DevicePath::WideToUtf8(t.Str()) << "] wanted ["
-                                           << DevicePath::WideToUtf8(expected.Str()) << "]";
-            CTestDriver::PressButton(box, button == IDYES ? IDC_MSG_YES : button == IDNO ? IDC_MSG_NO : IDCANCEL);
-        });
+        CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                              [this, button, expected](CWnd* box)
+                              {
+                                  const CString t = static_cast<CMessageBoxDlg*>(box)->m_strText;
+                                  messages.push_back(t);
+                                  EXPECT_GE(t.Find(expected), 0)
+                                      << "[" << DevicePath::WideToUtf8(t.Str()) << "] wanted ["
+                                      << DevicePath::WideToUtf8(expected.Str()) << "]";
+                                  CTestDriver::PressButton(box, button == IDYES  ? IDC_MSG_YES
+                                                                : button == IDNO ? IDC_MSG_NO
+                                                                                 : IDCANCEL);
+                              });
     }
     // The label text of a definition's row.
     static CString LabelText(const CAttributeForm& form, const CString& name)

@@ -17,7 +17,8 @@ protected:
         feature = new CUdfFeatureRecord;
         feature->m_strName = L"Pole";
         feature->m_nKind = 1;
-        auto add = [this](const wchar_t* name, int kind, const wchar_t* text, double value, int decimals = 1) {
+        auto add = [this](const wchar_t* name, int kind, const wchar_t* text, double value, int decimals = 1)
+        {
             auto* r = new CUdfAttributeRecord;
             r->m_strName = name;
             r->m_nValueKind = kind;
@@ -85,18 +86,21 @@ TEST_F(AttributesDlgTest, ShowsTheStoredValuesAndOkWithoutChangesWritesNothing)
     int material = -1;
     bool ownerEnabled = false;
     size_t rows = 0;
-    CTestDriver::OnDialog(IDD_ATTRIBUTES, [&](CWnd* dlg) {
-        CAttributeForm& f = static_cast<CAttributesDlg*>(dlg)->m_Form;
-        rows = f.Entries().size();
-        owner = Text(f.FindControl(L"Owner"));
-        ownerEnabled = f.FindControl(L"Owner")->IsWindowEnabled();
-        height = Text(f.FindControl(L"Height"));
-        elevation = Text(f.FindControl(L"Elevation"));
-        material = static_cast<CComboBox*>(f.FindControl(L"Material"))->GetCurSel();
-        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
+    CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                          [&](CWnd* dlg)
+                          {
+                              CAttributeForm& f = static_cast<CAttributesDlg*>(dlg)->m_Form;
+                              rows = f.Entries().size();
+                              owner = Text(f.FindControl(L"Owner"));
+                              ownerEnabled = f.FindControl(L"Owner")->IsWindowEnabled();
+                              height = Text(f.FindControl(L"Height"));
+                              elevation = Text(f.FindControl(L"Elevation"));
+                              material = static_cast<CComboBox*>(f.FindControl(L"Material"))->GetCurSel();
+                              dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                          });
     EXPECT_TRUE(EditFeatureAttributes(feature));
-    EXPECT_EQ(rows, 2u * 7u) << "exactly the attribute rows (and Material's sub row): no Point Name, no Depth Offset";
+    EXPECT_EQ(rows, 2u * 7u)
+        << "exactly the attribute rows (and Material's sub row): no Point Name, no Depth Offset";
     EXPECT_EQ(owner, CString(L"Town"));
     EXPECT_TRUE(ownerEnabled);
     EXPECT_EQ(height, CString(L"9.5"));
@@ -109,17 +113,19 @@ TEST_F(AttributesDlgTest, ShowsTheStoredValuesAndOkWithoutChangesWritesNothing)
 
 TEST_F(AttributesDlgTest, ChangedValuesAreAskedForAndRewrittenInPlace)
 {
-    CTestDriver::OnDialog(IDD_ATTRIBUTES, [&](CWnd* dlg) {
-        CAttributeForm& f = static_cast<CAttributesDlg*>(dlg)->m_Form;
-        f.FindControl(L"Owner")->SetWindowText(L"Utility");
-        f.FindControl(L"Elevation")->SetWindowText(L"200");
-        Answer(L"Are you certain that you want to change the attribute values?", IDNO);
-        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        CTestDriver::DispatchPending();
-        EXPECT_TRUE(dlg->IsWindowVisible()) << "No keeps the dialog open";
-        Answer(L"Are you certain that you want to change the attribute values?", IDYES);
-        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
+    CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                          [&](CWnd* dlg)
+                          {
+                              CAttributeForm& f = static_cast<CAttributesDlg*>(dlg)->m_Form;
+                              f.FindControl(L"Owner")->SetWindowText(L"Utility");
+                              f.FindControl(L"Elevation")->SetWindowText(L"200");
+                              Answer(L"Are you certain that you want to change the attribute values?", IDNO);
+                              dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                              CTestDriver::DispatchPending();
+                              EXPECT_TRUE(dlg->IsWindowVisible()) << "No keeps the dialog open";
+                              Answer(L"Are you certain that you want to change the attribute values?", IDYES);
+                              dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                          });
     EXPECT_TRUE(EditFeatureAttributes(feature));
     ExpectStateRestored();
     EXPECT_EQ(feature->FindAttribute(L"Owner")->m_strValue, CString(L"Utility"));
@@ -133,15 +139,17 @@ TEST_F(AttributesDlgTest, ChangedValuesAreAskedForAndRewrittenInPlace)
 
 TEST_F(AttributesDlgTest, CancelAsksAndRestoresTheStoredValues)
 {
-    CTestDriver::OnDialog(IDD_ATTRIBUTES, [&](CWnd* dlg) {
-        CAttributeForm& f = static_cast<CAttributesDlg*>(dlg)->m_Form;
-        f.FindControl(L"Owner")->SetWindowText(L"Nobody");
-        Answer(L"loose any changes", IDNO);
-        static_cast<CAttributesDlg*>(dlg)->OnCancel();
-        CTestDriver::DispatchPending();
-        Answer(L"loose any changes", IDYES);
-        static_cast<CAttributesDlg*>(dlg)->OnCancel();
-    });
+    CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                          [&](CWnd* dlg)
+                          {
+                              CAttributeForm& f = static_cast<CAttributesDlg*>(dlg)->m_Form;
+                              f.FindControl(L"Owner")->SetWindowText(L"Nobody");
+                              Answer(L"loose any changes", IDNO);
+                              static_cast<CAttributesDlg*>(dlg)->OnCancel();
+                              CTestDriver::DispatchPending();
+                              Answer(L"loose any changes", IDYES);
+                              static_cast<CAttributesDlg*>(dlg)->OnCancel();
+                          });
     EXPECT_FALSE(EditFeatureAttributes(feature));
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(feature->FindAttribute(L"Owner")->m_strValue, CString(L"Town"));
@@ -155,13 +163,15 @@ TEST_F(AttributesDlgTest, AFailedRewriteIsReported)
     // A value whose stored copy cannot be found cannot be rewritten.
     feature->FindAttribute(L"Tag")->m_strName = L"Missing";
     tag->m_strName = L"Missing";
-    CTestDriver::OnDialog(IDD_ATTRIBUTES, [&](CWnd* dlg) {
-        CAttributeForm& f = static_cast<CAttributesDlg*>(dlg)->m_Form;
-        f.FindControl(L"Missing")->SetWindowText(L"T-2");
-        Answer(L"change the attribute values", IDYES);
-        Answer(L"could not be written to the project file", IDOK);
-        dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
+    CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                          [&](CWnd* dlg)
+                          {
+                              CAttributeForm& f = static_cast<CAttributesDlg*>(dlg)->m_Form;
+                              f.FindControl(L"Missing")->SetWindowText(L"T-2");
+                              Answer(L"change the attribute values", IDYES);
+                              Answer(L"could not be written to the project file", IDOK);
+                              dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                          });
     EXPECT_TRUE(EditFeatureAttributes(feature));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(feature->FindAttribute(L"Missing")->m_strValue, CString(L"T-2")) << "kept in memory";

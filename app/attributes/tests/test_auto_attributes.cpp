@@ -37,9 +37,9 @@ public:
         services.settings.nZoneHem = 0;
         SetCoordSysServices(&services);
         EXPECT_TRUE(InitGeodeticParams());
-        GetProjectServices().latLonToGrid = [](double lat, double lon, double h, double& x, double& y, double& z) {
-            return LatLonToGrid(lat, lon, h, x, y, z, true);
-        };
+        GetProjectServices().latLonToGrid =
+            [](double lat, double lon, double h, double& x, double& y, double& z)
+        { return LatLonToGrid(lat, lon, h, x, y, z, true); };
     }
     ~UtmGrid()
     {
@@ -136,9 +136,11 @@ TEST(AutoAttributeCatalog, NamesKindsAndFeatureKinds)
     {
         const bool general = id <= 23;
         EXPECT_EQ(CAutoAttributeCatalog::IsValidForFeatureKind(1, id), general) << id;
-        EXPECT_EQ(CAutoAttributeCatalog::IsValidForFeatureKind(2, id), general || std::count(line, line + 3, id))
+        EXPECT_EQ(CAutoAttributeCatalog::IsValidForFeatureKind(2, id),
+                  general || std::count(line, line + 3, id))
             << id;
-        EXPECT_EQ(CAutoAttributeCatalog::IsValidForFeatureKind(3, id), general || std::count(area, area + 4, id))
+        EXPECT_EQ(CAutoAttributeCatalog::IsValidForFeatureKind(3, id),
+                  general || std::count(area, area + 4, id))
             << id;
         EXPECT_FALSE(CAutoAttributeCatalog::IsValidForFeatureKind(4, id));
     }
@@ -150,9 +152,10 @@ TEST(AutoAttributeCatalog, ValuesOfANewFeature)
     CAutoAttributeCatalog catalog(&sources);
     CUdfFeatureRecord f;
     f.m_strName = L"Hydrant";
-    const wchar_t* names[] = {L"Elevation", L"DDLat", L"DMSLong", L"RMS", L"NumAvrged", L"FeatName",
-                              L"FeatTime", L"FeatMethod", L"Azimuth", L"SlopeDist", L"VertAngle", L"HOffSet",
-                              L"Bearing", L"HDOP", L"SatUsed", L"NumOfEpoch", L"GPSTime", L"GPSWeek"};
+    const wchar_t* names[] = {L"Elevation",  L"DDLat",    L"DMSLong",    L"RMS",     L"NumAvrged",
+                              L"FeatName",   L"FeatTime", L"FeatMethod", L"Azimuth", L"SlopeDist",
+                              L"VertAngle",  L"HOffSet",  L"Bearing",    L"HDOP",    L"SatUsed",
+                              L"NumOfEpoch", L"GPSTime",  L"GPSWeek"};
     for (const wchar_t* n : names)
         catalog.ComputeValue(AddValue(f, n), &f, -33.5 * kDeg, 151.25 * kDeg, 12.5, 0.8, 30, 6, 1.0);
     EXPECT_DOUBLE_EQ(Value(f, L"Elevation"), 12.5);
@@ -248,8 +251,8 @@ TEST(AutoAttributeCatalog, MethodIsTheWeakestQualityAndCodesAbove9Freeze)
     CAutoAttributeCatalog catalog;
     CUdfFeatureRecord f;
     AddValue(f, L"FeatMethod");
-    AddPoint(f, A, 0, 6); // RTK Fixed
-    AddPoint(f, B, 0, 2); // Corrected GPS
+    AddPoint(f, A, 0, 6);                         // RTK Fixed
+    AddPoint(f, B, 0, 2);                         // Corrected GPS
     CUdfPointRecord* last = AddPoint(f, C, 0, 9); // WAAS
     catalog.UpdateFeatureValues(&f, last);
     EXPECT_EQ(f.FindAttribute(L"FeatMethod")->m_strValue, CString(L"WAAS"));

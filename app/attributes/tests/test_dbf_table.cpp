@@ -128,19 +128,19 @@ TEST_F(DbfTableTest, FindRecordExactPartialBothWaysSkippingDeleted)
         const wchar_t* keyAfter;
     };
     const Case cases[] = {
-        {L"NAME", L" birch ", false, 1, true, 2, L"Birch"},       // case and blanks ignored
-        {L"NAME", L"irc", true, 1, true, 2, L"Birch"},            // three inner letters
-        {L"NAME", L"oak", true, 1, true, 1, L"OAK-1"},            // first of two
-        {L"NAME", L"oak", true, 2, true, 6, L"OAK-2"},            // the next forwards
-        {L"NAME", L"oak", true, 6, false, 6, L"OAK-2"},           // backwards from the last
-        {L"NAME", L"oak", true, 5, false, 1, L"OAK-1"},           // backwards past the others
-        {L"NAME", L"elm", false, 1, true, 0, L"elm"},             // deleted record passed over
-        {L"NAME", L"OAK", false, 1, true, 0, L"OAK"},             // exact needs the whole value
-        {L"NAME", L"", true, 1, true, 1, L"OAK-1"},               // empty partial key: first record
-        {L"HEIGHT", L"25", false, 1, true, 3, L"25"},             // numbers compared trimmed
-        {L"ALIVE", L"f", false, 1, true, 2, L"F"},                // logical field
-        {L"NAME", L"oak", true, 7, true, 0, L"oak"},              // start past the end
-        {L"Name", L"oak", true, 1, true, 0, L"oak"},              // field name with case
+        {L"NAME", L" birch ", false, 1, true, 2, L"Birch"}, // case and blanks ignored
+        {L"NAME", L"irc", true, 1, true, 2, L"Birch"},      // three inner letters
+        {L"NAME", L"oak", true, 1, true, 1, L"OAK-1"},      // first of two
+        {L"NAME", L"oak", true, 2, true, 6, L"OAK-2"},      // the next forwards
+        {L"NAME", L"oak", true, 6, false, 6, L"OAK-2"},     // backwards from the last
+        {L"NAME", L"oak", true, 5, false, 1, L"OAK-1"},     // backwards past the others
+        {L"NAME", L"elm", false, 1, true, 0, L"elm"},       // deleted record passed over
+        {L"NAME", L"OAK", false, 1, true, 0, L"OAK"},       // exact needs the whole value
+        {L"NAME", L"", true, 1, true, 1, L"OAK-1"},         // empty partial key: first record
+        {L"HEIGHT", L"25", false, 1, true, 3, L"25"},       // numbers compared trimmed
+        {L"ALIVE", L"f", false, 1, true, 2, L"F"},          // logical field
+        {L"NAME", L"oak", true, 7, true, 0, L"oak"},        // start past the end
+        {L"Name", L"oak", true, 1, true, 0, L"oak"},        // field name with case
     };
     for (const Case& c : cases)
     {
@@ -187,7 +187,8 @@ TEST_F(DbfTableTest, WrittenValuesArePaddedAndOgrinfoReadsThem)
 TEST(DbfTableBadInput, HeadersThatLieAreRefusedOrCut)
 {
     const std::string good = Fixture("trees.dbf");
-    auto patch = [&](size_t at, std::initializer_list<unsigned char> bytes) {
+    auto patch = [&](size_t at, std::initializer_list<unsigned char> bytes)
+    {
         std::string b = good;
         size_t i = at;
         for (unsigned char c : bytes)

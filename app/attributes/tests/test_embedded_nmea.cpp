@@ -21,8 +21,8 @@ namespace
 std::string Cut(const std::string& path, const std::string& prefix, int field)
 {
     // The last line of the capture that starts with the prefix, field n (1-based) by cut.
-    const std::string cmd = "grep -a '^" + prefix + "' '" + path + "' | tr -d '\\r' | tail -n 1 | cut -d, -f" +
-                            std::to_string(field);
+    const std::string cmd = "grep -a '^" + prefix + "' '" + path +
+                            "' | tr -d '\\r' | tail -n 1 | cut -d, -f" + std::to_string(field);
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r"))
     {
@@ -85,8 +85,9 @@ TEST(EmbeddedNmea, CapturesGiveTheFieldsCutGives)
         int fields;
         bool passed; // the receiver library passes sentences of at most 82 characters on
     };
-    const Capture captures[] = {
-        {"garmin15x.log", "GRM", 7, true}, {"skytraq-dgps.log", "STI", 16, false}, {"isync.log", "TNT", 9, true}};
+    const Capture captures[] = {{"garmin15x.log", "GRM", 7, true},
+                                {"skytraq-dgps.log", "STI", 16, false},
+                                {"isync.log", "TNT", 9, true}};
     for (const Capture& c : captures)
     {
         const std::string path = (dir / c.file).string();
@@ -173,7 +174,8 @@ TEST(EmbeddedNmea, DataAgeRulesByAControlledClock)
     def.m_nNmeaHandling = 1; // newer than the reference time
     EXPECT_TRUE(store.IsAttributeDataCurrent(&def, 994, false));
     EXPECT_FALSE(store.IsAttributeDataCurrent(&def, 995, false));
-    EXPECT_FALSE(store.IsAttributeDataCurrent(&def, 994, true)) << "interval logging treats it as the age rule";
+    EXPECT_FALSE(store.IsAttributeDataCurrent(&def, 994, true))
+        << "interval logging treats it as the age rule";
     now = 1000;
     EXPECT_TRUE(store.IsAttributeDataCurrent(&def, 999, true));
     def.m_bNmeaEnabled = 0;

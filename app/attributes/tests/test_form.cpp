@@ -87,7 +87,10 @@ TEST_F(FormFixture, TitlesOfLinesAndOpenFeatures)
     {
         const wchar_t* last;
         const wchar_t* next;
-    } cases[] = {{L"Tree#9", L"Tree#10"}, {L"Tree", L"Tree#2"}, {L"Tree#", L"Tree#2"}, {L"Tree#A", L"Tree#A#2"},
+    } cases[] = {{L"Tree#9", L"Tree#10"},
+                 {L"Tree", L"Tree#2"},
+                 {L"Tree#", L"Tree#2"},
+                 {L"Tree#A", L"Tree#A#2"},
                  {L"Tree#99999999999999999999", L"Pole#1"}};
     for (const auto& c : cases)
     {
@@ -173,10 +176,14 @@ TEST_F(FormFixture, DepthOffsetUnitWords)
         double metres;
         const wchar_t* message;
     } cases[] = {
-        {L"2 ft", true, 0.6096012192024385, nullptr}, {L"2 FEET", true, 0.6096012192024385, nullptr},
-        {L"2F", true, 0.6096012192024385, nullptr},   {L"2 m", true, 2.0, nullptr},
-        {L"2", true, 2.0, nullptr},                   {L"2 yd", false, 0, nullptr},
-        {L"abc", false, 0, nullptr},                  {L"-1", false, 0, L"Choose a value greater than or equal"},
+        {L"2 ft", true, 0.6096012192024385, nullptr},
+        {L"2 FEET", true, 0.6096012192024385, nullptr},
+        {L"2F", true, 0.6096012192024385, nullptr},
+        {L"2 m", true, 2.0, nullptr},
+        {L"2", true, 2.0, nullptr},
+        {L"2 yd", false, 0, nullptr},
+        {L"abc", false, 0, nullptr},
+        {L"-1", false, 0, L"Choose a value greater than or equal"},
     };
     for (const auto& c : cases)
     {
@@ -195,7 +202,8 @@ TEST_F(FormFixture, DepthOffsetUnitWords)
 TEST_F(FormFixture, OpenFeatureShowsStoredValuesAsLabels)
 {
     CUdfFeatureRecord open;
-    auto add = [&](const wchar_t* name, int kind, const wchar_t* text, const wchar_t* sub, double value) {
+    auto add = [&](const wchar_t* name, int kind, const wchar_t* text, const wchar_t* sub, double value)
+    {
         auto* r = new CUdfAttributeRecord;
         r->m_strName = name;
         r->m_nValueKind = kind;
@@ -218,8 +226,8 @@ TEST_F(FormFixture, OpenFeatureShowsStoredValuesAsLabels)
         EXPECT_EQ(e->definition, nullptr) << "label pairs only";
         texts.push_back(Text(e->control).Str());
     }
-    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Owner", L"Town", L"Material", L"Wood", L"Submenu:", L"Oak", L"Height",
-                                                L"1,234.5"}));
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Owner", L"Town", L"Material", L"Wood", L"Submenu:", L"Oak",
+                                                L"Height", L"1,234.5"}));
     EXPECT_EQ(h.form.GetQueryButton(), nullptr);
     doc->m_LogTarget.m_pFeature = nullptr;
 }
@@ -230,25 +238,29 @@ TEST_F(FormFixture, LoggedValuesAreReadBackFromTheProject)
     auto* feature = new CUdfFeatureRecord;
     feature->m_strName = L"Pole";
     feature->m_nKind = 1;
-    CTestDriver::OnDialog(IDD_ATTRIBUTES, [this](CWnd* dlg) {
-        auto* timed = static_cast<CAttributesTimedDlg*>(dlg);
-        CAttributeForm& f = timed->m_Form;
-        f.FindControl(L"Tag")->SetWindowText(L"T-77");
-        f.FindControl(L"Owner")->SetWindowText(L"Utility");
-        f.FindControl(L"Height")->SetWindowText(L"12.5");
-        f.Entries()[1]->control->SetWindowText(L"Pole 1");
-        auto* combo = static_cast<CAttrComboBox*>(f.FindControl(L"Material"));
-        combo->SetCurSel(0);
-        combo->UpdateSubmenu(false);
-        static_cast<CComboBox*>(f.Entries()[9]->control)->SetCurSel(0);
-        SYSTEMTIME t{};
-        t.wYear = 2024, t.wMonth = 5, t.wDay = 17, t.wHour = 12;
-        static_cast<CDateTimeCtrl*>(f.FindControl(L"Installed"))->SetTime(&t);
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orva_attributes_snapshots";
-        std::filesystem::create_directories(dir);
-        EXPECT_TRUE(CTestDriver::SaveSnapshot(dlg, (dir / "attributes_timed_dialog.png").string().c_str()));
-        timed->OnOK();
-    });
+    CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                          [this](CWnd* dlg)
+                          {
+                              auto* timed = static_cast<CAttributesTimedDlg*>(dlg);
+                              CAttributeForm& f = timed->m_Form;
+                              f.FindControl(L"Tag")->SetWindowText(L"T-77");
+                              f.FindControl(L"Owner")->SetWindowText(L"Utility");
+                              f.FindControl(L"Height")->SetWindowText(L"12.5");
+                              f.Entries()[1]->control->SetWindowText(L"Pole 1");
+                              auto* combo = static_cast<CAttrComboBox*>(f.FindControl(L"Material"));
+                              combo->SetCurSel(0);
+                              combo->UpdateSubmenu(false);
+                              static_cast<CComboBox*>(f.Entries()[9]->control)->SetCurSel(0);
+                              SYSTEMTIME t{};
+                              t.wYear = 2024, t.wMonth = 5, t.wDay = 17, t.wHour = 12;
+                              static_cast<CDateTimeCtrl*>(f.FindControl(L"Installed"))->SetTime(&t);
+                              const std::filesystem::path dir =
+                                  std::filesystem::temp_directory_path() / "orva_attributes_snapshots";
+                              std::filesystem::create_directories(dir);
+                              EXPECT_TRUE(CTestDriver::SaveSnapshot(
+                                  dlg, (dir / "attributes_timed_dialog.png").string().c_str()));
+                              timed->OnOK();
+                          });
     CString pointName;
     ASSERT_TRUE(AskFeatureAttributes(feature, pointName));
     EXPECT_EQ(pointName, CString(L"Pole 1"));
@@ -269,9 +281,9 @@ TEST_F(FormFixture, LoggedValuesAreReadBackFromTheProject)
         const wchar_t* text;
         const wchar_t* sub;
         double value;
-    } expected[] = {{L"Owner", 1, L"Utility", L"", 0},  {L"Height", 2, L"", L"", 12.5},
+    } expected[] = {{L"Owner", 1, L"Utility", L"", 0},     {L"Height", 2, L"", L"", 12.5},
                     {L"Material", 3, L"Wood", L"Pine", 0}, {L"Installed", 4, L"", L"", 45429.5},
-                    {L"Elevation", 2, L"", L"", 0},     {L"Tag", 1, L"T-77", L"", 0}};
+                    {L"Elevation", 2, L"", L"", 0},        {L"Tag", 1, L"T-77", L"", 0}};
     ASSERT_EQ(read->m_Attributes.GetCount(), 6);
     POSITION pos = read->m_Attributes.GetHeadPosition();
     for (const auto& e : expected)

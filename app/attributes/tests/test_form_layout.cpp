@@ -49,7 +49,8 @@ TEST(FormLayoutGeometry, EdgeZonesAndMinimumSize)
     EXPECT_EQ(HitTestLayoutEdge(r, POINT{150, 103}), 4);
     EXPECT_EQ(HitTestLayoutEdge(r, POINT{150, 117}), 5);
     EXPECT_EQ(HitTestLayoutEdge(r, POINT{150, 110}), 1);
-    EXPECT_EQ(HitTestLayoutEdge(RECT{0, 0, 20, 20}, POINT{10, 10}), 2) << "the left zone wins on a small control";
+    EXPECT_EQ(HitTestLayoutEdge(RECT{0, 0, 20, 20}, POINT{10, 10}), 2)
+        << "the left zone wins on a small control";
     RECT flip{100, 100, 200, 120};
     AdjustDragRect(flip, 150, 0, 2); // left edge dragged past the right edge
     EXPECT_TRUE(SameRect(flip, RECT{200, 100, 250, 120})) << Show(flip);
@@ -129,7 +130,8 @@ TEST_F(FormFixture, ColourQueryAndLayoutMessages)
 TEST_F(FormFixture, ScrolledFormSnapshot)
 {
     for (int i = 0; i < 8; ++i)
-        attrtest::AddAttribute(*type, CString(L"Note ") + CString(std::to_wstring(i + 1).c_str()), ATTR_KIND_TEXT)
+        attrtest::AddAttribute(*type, CString(L"Note ") + CString(std::to_wstring(i + 1).c_str()),
+                               ATTR_KIND_TEXT)
             ->m_strDefault = L"text";
     FormHost h;
     h.host.ShowWindow(SW_SHOW);
@@ -155,7 +157,8 @@ TEST(IconButton, TextLinesPressedLookAndDisabledStipple)
     host.ShowWindow(SW_SHOW);
     CIconButton plain, twoLines, disabled;
     plain.Create(L"Next", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, RECT{10, 10, 90, 40}, &host, 101);
-    twoLines.Create(L"Record\nInfo", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, RECT{100, 10, 180, 50}, &host, 102);
+    twoLines.Create(L"Record\nInfo", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, RECT{100, 10, 180, 50}, &host,
+                    102);
     disabled.Create(L"Query", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, RECT{10, 60, 90, 90}, &host, 103);
     disabled.EnableWindow(FALSE);
     CTestDriver::DispatchPending();
@@ -176,8 +179,10 @@ TEST(IconButton, TextLinesPressedLookAndDisabledStipple)
     bool textOnMiddle = false, textNearTop = false;
     for (int x = 2; x < 78; ++x)
     {
-        textOnMiddle = textOnMiddle || CTestDriver::GetPixel(&plain, POINT{x, 15}) == ::GetSysColor(COLOR_BTNTEXT);
-        textNearTop = textNearTop || CTestDriver::GetPixel(&plain, POINT{x, 3}) == ::GetSysColor(COLOR_BTNTEXT);
+        textOnMiddle =
+            textOnMiddle || CTestDriver::GetPixel(&plain, POINT{x, 15}) == ::GetSysColor(COLOR_BTNTEXT);
+        textNearTop =
+            textNearTop || CTestDriver::GetPixel(&plain, POINT{x, 3}) == ::GetSysColor(COLOR_BTNTEXT);
     }
     EXPECT_TRUE(textOnMiddle);
     EXPECT_FALSE(textNearTop);
@@ -192,10 +197,12 @@ TEST_F(FormFixture, DoubleTapRecoloursAControlAndTheColourIsSaved)
     f.EnterLayoutMode();
     f.SetModified(false);
     CWnd* label = f.Entries()[0]->label ? f.Entries()[0]->label : f.Entries()[0]->control;
-    CTestDriver::OnDialog(IDD_SELECT_COLOR, [](CWnd* d) {
-        static_cast<CSelectColorDlg*>(d)->SetColor(RGB(255, 0, 0));
-        static_cast<CDialog*>(d)->EndDialog(IDOK);
-    });
+    CTestDriver::OnDialog(IDD_SELECT_COLOR,
+                          [](CWnd* d)
+                          {
+                              static_cast<CSelectColorDlg*>(d)->SetColor(RGB(255, 0, 0));
+                              static_cast<CDialog*>(d)->EndDialog(IDOK);
+                          });
     CTestDriver::DoubleTap(label, POINT{5, 5});
     CTestDriver::DispatchPending();
     COLORREF c = 0;

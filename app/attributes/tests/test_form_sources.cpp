@@ -29,7 +29,8 @@ protected:
         tree = new CFeatureType;
         tree->m_strName = L"Tree";
         tree->m_nKind = 1;
-        auto link = [](CAttributeDef* a, int mode, const wchar_t* field) {
+        auto link = [](CAttributeDef* a, int mode, const wchar_t* field)
+        {
             a->m_DataLink.SetMode(mode);
             a->m_DataLink.SetDatabaseFile(L"\\data\\trees.dbf");
             a->m_DataLink.SetFieldName(field);
@@ -89,9 +90,8 @@ TEST_F(FormSourcesTest, AUserPortFillsItsBoundRow)
     setenv("ORVA_COM71", name, 1);
     InstallSerialInputHub();
     CMessageWindow main;
-    main.Create([](UINT m, WPARAM w, LPARAM l) -> LRESULT {
-        return m == WM_USER_SERIAL_LINE ? HandleSerialLineMessage(w, l) : 0;
-    });
+    main.Create([](UINT m, WPARAM w, LPARAM l) -> LRESULT
+                { return m == WM_USER_SERIAL_LINE ? HandleSerialLineMessage(w, l) : 0; });
     SerialInputEnvironment().notifyWindow = [&main] { return main.GetSafeHwnd(); };
     UserSerialPort(0).m_bOn = true;
     UserSerialPort(0).m_nPort = 71;
@@ -104,7 +104,8 @@ TEST_F(FormSourcesTest, AUserPortFillsItsBoundRow)
         const std::string line = "DPT,12.5,M\r\n";
         ASSERT_EQ(write(master, line.data(), line.size()), static_cast<ssize_t>(line.size()));
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-        while (Text(h.form.FindControl(L"Note")) != CString(L"12.5") && std::chrono::steady_clock::now() < end)
+        while (Text(h.form.FindControl(L"Note")) != CString(L"12.5") &&
+               std::chrono::steady_clock::now() < end)
         {
             CTestDriver::DispatchPending();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -47,7 +47,8 @@ TEST(FoundRecordDlg, PagesThroughFeaturesAndElements)
     env.setForceFeatureLabels = [&](bool on) { forceLabels = on; };
     StubElement element;
     int layer = 0; // stands for the layer object
-    env.loadRecord = [&](void* l, uint32_t n, std::vector<std::pair<CString, CString>>& pairs) {
+    env.loadRecord = [&](void* l, uint32_t n, std::vector<std::pair<CString, CString>>& pairs)
+    {
         if (l != &layer || n != 7)
             return false;
         pairs = {{L"ID", L"7"}, {L"KIND", L"Well"}};
@@ -71,22 +72,25 @@ TEST(FoundRecordDlg, PagesThroughFeaturesAndElements)
 
     std::vector<std::wstring> firstRows, wellRows;
     CString firstCaption, wellCaption;
-    bool previousAtStart = true, nextAtStart = false, nextAtEnd = true, labelsWhileOpen = false, followWhileOpen = true;
-    CTestDriver::OnDialog(IDD_FOUND_RECORD, [&](CWnd* d) {
-        auto* dlg = static_cast<CFoundRecordDlg*>(d);
-        followWhileOpen = follow;
-        firstRows = Rows(*dlg);
-        d->GetWindowText(firstCaption);
-        previousAtStart = dlg->m_Previous.IsWindowEnabled();
-        nextAtStart = dlg->m_Next.IsWindowEnabled();
-        CTestDriver::PressButton(d, IDC_RECORD_NEXT);
-        CTestDriver::DispatchPending();
-        wellRows = Rows(*dlg);
-        d->GetWindowText(wellCaption);
-        nextAtEnd = dlg->m_Next.IsWindowEnabled();
-        labelsWhileOpen = forceLabels;
-        d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
+    bool previousAtStart = true, nextAtStart = false, nextAtEnd = true, labelsWhileOpen = false,
+         followWhileOpen = true;
+    CTestDriver::OnDialog(IDD_FOUND_RECORD,
+                          [&](CWnd* d)
+                          {
+                              auto* dlg = static_cast<CFoundRecordDlg*>(d);
+                              followWhileOpen = follow;
+                              firstRows = Rows(*dlg);
+                              d->GetWindowText(firstCaption);
+                              previousAtStart = dlg->m_Previous.IsWindowEnabled();
+                              nextAtStart = dlg->m_Next.IsWindowEnabled();
+                              CTestDriver::PressButton(d, IDC_RECORD_NEXT);
+                              CTestDriver::DispatchPending();
+                              wellRows = Rows(*dlg);
+                              d->GetWindowText(wellCaption);
+                              nextAtEnd = dlg->m_Next.IsWindowEnabled();
+                              labelsWhileOpen = forceLabels;
+                              d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                          });
     CFoundRecordDlg dlg(nullptr);
     dlg.SetRecords(&entries, &first);
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -107,11 +111,13 @@ TEST(FoundRecordDlg, PagesThroughFeaturesAndElements)
     // A single entry: both buttons disabled.
     std::vector<CFoundEntry*> one{&first};
     bool prev = true, next = true;
-    CTestDriver::OnDialog(IDD_FOUND_RECORD, [&](CWnd* d) {
-        prev = static_cast<CFoundRecordDlg*>(d)->m_Previous.IsWindowEnabled();
-        next = static_cast<CFoundRecordDlg*>(d)->m_Next.IsWindowEnabled();
-        d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    });
+    CTestDriver::OnDialog(IDD_FOUND_RECORD,
+                          [&](CWnd* d)
+                          {
+                              prev = static_cast<CFoundRecordDlg*>(d)->m_Previous.IsWindowEnabled();
+                              next = static_cast<CFoundRecordDlg*>(d)->m_Next.IsWindowEnabled();
+                              d->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                          });
     CFoundRecordDlg single(nullptr);
     single.SetRecords(&one, &first);
     single.DoModal();
@@ -129,20 +135,24 @@ TEST(AssignDbFieldsDlg, PreselectsLatitudeAndLongitudeAndRefusesTheSameField)
     CTestDriver::Arm();
     CString latitude, longitude;
     int messages = 0;
-    CTestDriver::OnDialog(IDD_ASSIGN_DB_FIELDS, [&](CWnd* d) {
-        latitude = CTestDriver::GetText(d, IDC_ASSIGN_LATITUDE);
-        longitude = CTestDriver::GetText(d, IDC_ASSIGN_LONGITUDE);
-        auto* lon = static_cast<CComboBox*>(d->GetDlgItem(IDC_ASSIGN_LONGITUDE));
-        lon->SelectString(-1, L"LATITUDE_B");
-        CTestDriver::OnDialog(IDD_MESSAGEBOX, [&](CWnd* box) {
-            ++messages;
-            CTestDriver::PressButton(box, IDCANCEL);
-        });
-        d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        CTestDriver::DispatchPending();
-        lon->SelectString(-1, L"Longitude (deg)");
-        d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
+    CTestDriver::OnDialog(IDD_ASSIGN_DB_FIELDS,
+                          [&](CWnd* d)
+                          {
+                              latitude = CTestDriver::GetText(d, IDC_ASSIGN_LATITUDE);
+                              longitude = CTestDriver::GetText(d, IDC_ASSIGN_LONGITUDE);
+                              auto* lon = static_cast<CComboBox*>(d->GetDlgItem(IDC_ASSIGN_LONGITUDE));
+                              lon->SelectString(-1, L"LATITUDE_B");
+                              CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                                                    [&](CWnd* box)
+                                                    {
+                                                        ++messages;
+                                                        CTestDriver::PressButton(box, IDCANCEL);
+                                                    });
+                              d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                              CTestDriver::DispatchPending();
+                              lon->SelectString(-1, L"Longitude (deg)");
+                              d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                          });
     CAssignDbFieldsDlg dlg(nullptr);
     // Sorted: "Latitude_A" first; the later "LATITUDE_B" is chosen (the search starts after the
     // first entry and comes to it last).

@@ -47,13 +47,18 @@ protected:
     void Answer(const wchar_t* text, int button)
     {
         CString expected = text;
-        CTestDriver::OnDialog(IDD_MESSAGEBOX, [this, button, expected](CWnd* box) {
-            const CString t = static_cast<CMessageBoxDlg*>(box)->m_strText;
-            messages.push_back(t);
-            EXPECT_GE(t.Find(expected), 0) << "[" << DevicePath::WideToUtf8(t.Str()) << "] wanted ["
-                                           << DevicePath::WideToUtf8(expected.Str()) << "]";
-            CTestDriver::PressButton(box, button == IDYES ? IDC_MSG_YES : button == IDNO ? IDC_MSG_NO : IDCANCEL);
-        });
+        CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                              [this, button, expected](CWnd* box)
+                              {
+                                  const CString t = static_cast<CMessageBoxDlg*>(box)->m_strText;
+                                  messages.push_back(t);
+                                  EXPECT_GE(t.Find(expected), 0)
+                                      << "[" << DevicePath::WideToUtf8(t.Str()) << "] wanted ["
+                                      << DevicePath::WideToUtf8(expected.Str()) << "]";
+                                  CTestDriver::PressButton(box, button == IDYES  ? IDC_MSG_YES
+                                                                : button == IDNO ? IDC_MSG_NO
+                                                                                 : IDCANCEL);
+                              });
     }
     std::vector<CString> messages;
 };
@@ -108,7 +113,8 @@ TEST_F(LinkTest, AMovedTableIsFoundInTheDataFolderAndEveryLinkFollows)
     EXPECT_EQ(typed, CString(L"PINE-22"));
     EXPECT_EQ(messages.size(), 2u);
     EXPECT_EQ(key.GetDatabaseFile(), CString(L"\\Data\\trees.dbf"));
-    EXPECT_EQ(other.GetDatabaseFile(), CString(L"\\Data\\trees.dbf")) << "same file name, any folder, any case";
+    EXPECT_EQ(other.GetDatabaseFile(), CString(L"\\Data\\trees.dbf"))
+        << "same file name, any folder, any case";
     EXPECT_EQ(unrelated.GetDatabaseFile(), CString(L"\\Old\\wells.dbf"));
 
     // Refusing the table found and the manual choice: the lookup reports nothing.
@@ -127,19 +133,21 @@ TEST_F(LinkTest, RecordInfoPagesThroughTheMatchesAndReturnsTheOneShown)
     CDataLink key = KeyLink(L"\\Data\\trees.dbf", true, false);
     CString status1, status2, name2;
     bool previousAtStart = true, nextAtEnd = true;
-    CTestDriver::OnDialog(IDD_RECORD_INFO, [&](CWnd* dlg) {
-        auto* info = static_cast<CRecordInfoDlg*>(dlg);
-        status1 = CTestDriver::GetText(dlg, IDC_RECORD_STATUS);
-        previousAtStart = info->m_Previous.IsWindowEnabled();
-        CTestDriver::PressButton(dlg, IDC_RECORD_NEXT);
-        CTestDriver::DispatchPending();
-        name2 = info->m_List.GetItemText(0, 1);
-        CTestDriver::PressButton(dlg, IDC_RECORD_NEXT);
-        CTestDriver::DispatchPending();
-        status2 = CTestDriver::GetText(dlg, IDC_RECORD_STATUS);
-        nextAtEnd = info->m_Next.IsWindowEnabled();
-        info->EndDialog(IDOK);
-    });
+    CTestDriver::OnDialog(IDD_RECORD_INFO,
+                          [&](CWnd* dlg)
+                          {
+                              auto* info = static_cast<CRecordInfoDlg*>(dlg);
+                              status1 = CTestDriver::GetText(dlg, IDC_RECORD_STATUS);
+                              previousAtStart = info->m_Previous.IsWindowEnabled();
+                              CTestDriver::PressButton(dlg, IDC_RECORD_NEXT);
+                              CTestDriver::DispatchPending();
+                              name2 = info->m_List.GetItemText(0, 1);
+                              CTestDriver::PressButton(dlg, IDC_RECORD_NEXT);
+                              CTestDriver::DispatchPending();
+                              status2 = CTestDriver::GetText(dlg, IDC_RECORD_STATUS);
+                              nextAtEnd = info->m_Next.IsWindowEnabled();
+                              info->EndDialog(IDOK);
+                          });
     CString typed = L"oak";
     EXPECT_EQ(FindKeyRecord(key, typed), 1);
     EXPECT_EQ(status1, CString(L"Record # 1."));
@@ -150,7 +158,8 @@ TEST_F(LinkTest, RecordInfoPagesThroughTheMatchesAndReturnsTheOneShown)
     EXPECT_EQ(key.m_nFoundRecord, 6);
     EXPECT_EQ(typed, CString(L"OAK-2"));
     // A cancelled choice reports -1 and no record.
-    CTestDriver::OnDialog(IDD_RECORD_INFO, [](CWnd* dlg) { static_cast<CDialog*>(dlg)->EndDialog(IDCANCEL); });
+    CTestDriver::OnDialog(IDD_RECORD_INFO,
+                          [](CWnd* dlg) { static_cast<CDialog*>(dlg)->EndDialog(IDCANCEL); });
     typed = L"oak";
     EXPECT_EQ(FindKeyRecord(key, typed), -1);
     EXPECT_EQ(key.m_nFoundRecord, 0);
@@ -169,16 +178,19 @@ void RecordViewers(Opened& opened, bool shellOk, bool imageOk)
 {
     CHyperlinkEnvironment& env = HyperlinkEnvironment();
     env.dataFolder = [] { return CString(L"\\ORVA\\Data\\"); };
-    env.openWithShell = [&opened, shellOk](const CString& p) {
+    env.openWithShell = [&opened, shellOk](const CString& p)
+    {
         opened.shell.push_back(p);
         return shellOk;
     };
-    env.runProgram = [&opened](const CString& program, const CString& p) {
+    env.runProgram = [&opened](const CString& program, const CString& p)
+    {
         opened.programs.push_back(program + L"|" + p);
         return true;
     };
     env.isImageExtension = [](const CString& ext) { return ext.CompareNoCase(L"jpg") == 0; };
-    env.showImage = [&opened, imageOk](const CString& p) {
+    env.showImage = [&opened, imageOk](const CString& p)
+    {
         opened.images.push_back(p);
         return imageOk;
     };
@@ -204,7 +216,8 @@ TEST_F(LinkTest, HyperlinkResolutionOrderAndConfinement)
     const CHyperlinkSettings s = Photos();
     CString path;
     ASSERT_TRUE(ResolveHyperlink(s, L"P17", path));
-    EXPECT_EQ(path, CString(L"\\ORVA\\Photos\\P17.JPG")) << "the parent of the data folder and the link folder";
+    EXPECT_EQ(path, CString(L"\\ORVA\\Photos\\P17.JPG"))
+        << "the parent of the data folder and the link folder";
     // A same-named file in the data folder wins.
     PutDeviceFile(L"\\ORVA\\Data\\P17.JPG", "jpeg");
     ASSERT_TRUE(ResolveHyperlink(s, L"P17", path));
@@ -212,8 +225,8 @@ TEST_F(LinkTest, HyperlinkResolutionOrderAndConfinement)
     // A name with an extension never gets the file type.
     EXPECT_FALSE(ResolveHyperlink(s, L"P17.png", path));
     // Hostile names: climbing out of the folders, or a file at the root.
-    for (const wchar_t* name : {L"..\\..\\secret.txt", L"../../secret.txt", L"secret.txt", L"..\\..\\..\\secret.txt",
-                                L"Photos\\..\\..\\..\\secret.txt"})
+    for (const wchar_t* name : {L"..\\..\\secret.txt", L"../../secret.txt", L"secret.txt",
+                                L"..\\..\\..\\secret.txt", L"Photos\\..\\..\\..\\secret.txt"})
         EXPECT_FALSE(ResolveHyperlink(s, name, path)) << name;
     ASSERT_TRUE(ResolveHyperlink(s, L"notes.txt", path));
 

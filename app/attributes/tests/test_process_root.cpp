@@ -15,8 +15,8 @@ struct ProcessRoot
     ProcessRoot()
     {
         const char* base = std::getenv("ORVA_ROOT");
-        const std::filesystem::path parent = base && *base ? std::filesystem::path(base)
-                                                           : std::filesystem::temp_directory_path();
+        const std::filesystem::path parent =
+            base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
         path = parent / ("attributes-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
         setenv("ORVA_ROOT", path.c_str(), 1);

@@ -81,13 +81,15 @@ protected:
     void SetUp() override
     {
         InstallSerialInputHub();
-        window.Create([this](UINT message, WPARAM w, LPARAM l) -> LRESULT {
-            if (message != WM_USER_SERIAL_LINE)
-                return 0;
-            if (auto* line = reinterpret_cast<CString*>(w))
-                posted.push_back({static_cast<int>(l), *line});
-            return HandleSerialLineMessage(w, l);
-        });
+        window.Create(
+            [this](UINT message, WPARAM w, LPARAM l) -> LRESULT
+            {
+                if (message != WM_USER_SERIAL_LINE)
+                    return 0;
+                if (auto* line = reinterpret_cast<CString*>(w))
+                    posted.push_back({static_cast<int>(l), *line});
+                return HandleSerialLineMessage(w, l);
+            });
         SerialInputEnvironment().notifyWindow = [this] { return window.GetSafeHwnd(); };
         for (int i = 0; i < 2; ++i)
         {
@@ -198,7 +200,8 @@ TEST(SerialInputLines, FieldsByStartTextDelimitersAndNumber)
     for (const Case& c : cases)
     {
         CString value = L"old";
-        EXPECT_EQ(CSerialInputPort::ExtractValue(c.line, c.start, c.delimiters, c.field, value), c.ok) << c.line;
+        EXPECT_EQ(CSerialInputPort::ExtractValue(c.line, c.start, c.delimiters, c.field, value), c.ok)
+            << c.line;
         EXPECT_EQ(value, CString(c.value)) << c.line << " field " << c.field;
     }
 }
@@ -316,7 +319,8 @@ TEST_F(SerialInputTest, CablePromptsWhenTheGpsSharesThePortAndTheOptionalTrace)
     int answer = 1;
     SerialInputEnvironment().gpsPort = [] { return 61; };
     SerialInputEnvironment().noGps = [] { return false; };
-    SerialInputEnvironment().showMessageDontAsk = [&](const CString& text) {
+    SerialInputEnvironment().showMessageDontAsk = [&](const CString& text)
+    {
         prompts.push_back(text);
         return answer;
     };

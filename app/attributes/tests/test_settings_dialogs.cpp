@@ -44,10 +44,12 @@ protected:
     }
     void AnswerClose(int button)
     {
-        CTestDriver::OnDialog(IDD_MESSAGEBOX, [this, button](CWnd* box) {
-            questions.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText);
-            CTestDriver::PressButton(box, button == IDYES ? IDC_MSG_YES : IDC_MSG_NO);
-        });
+        CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                              [this, button](CWnd* box)
+                              {
+                                  questions.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText);
+                                  CTestDriver::PressButton(box, button == IDYES ? IDC_MSG_YES : IDC_MSG_NO);
+                              });
     }
     static void Ok(CWnd* dlg) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
     static void Cancel(CWnd* dlg) { dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); }
@@ -61,7 +63,8 @@ protected:
     }
     static void Snapshot(CWnd* dlg, const char* name)
     {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orva_attributes_snapshots";
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / "orva_attributes_snapshots";
         std::filesystem::create_directories(dir);
         EXPECT_TRUE(CTestDriver::SaveSnapshot(dlg, (dir / name).string().c_str()));
     }
@@ -73,30 +76,35 @@ protected:
 TEST_F(SettingsDialogTest, EmbeddedNmeaSettings)
 {
     CAttributeDef def;
-    CTestDriver::OnDialog(IDD_EMBEDDED_NMEA, [this](CWnd* dlg) {
-        // First time: empty texts, field 0, one second, mode 0, Enable clear; seconds only in mode 2.
-        EXPECT_EQ(CTestDriver::GetText(dlg, IDC_NMEA_FIELD), CString(L"0"));
-        EXPECT_EQ(CTestDriver::GetText(dlg, IDC_NMEA_SECONDS), CString(L"1"));
-        EXPECT_FALSE(Checked(dlg, IDC_NMEA_ENABLE));
-        EXPECT_TRUE(Checked(dlg, IDC_NMEA_MODE0));
-        EXPECT_FALSE(dlg->GetDlgItem(IDC_NMEA_SECONDS)->IsWindowEnabled());
-        Click(dlg, IDC_NMEA_MODE2);
-        EXPECT_TRUE(dlg->GetDlgItem(IDC_NMEA_SECONDS)->IsWindowEnabled());
-        CTestDriver::SetText(dlg, IDC_NMEA_MNEMONIC, L"DPT");
-        CTestDriver::SetText(dlg, IDC_NMEA_DELIMITER, L",");
-        CTestDriver::SetText(dlg, IDC_NMEA_FIELD, L"37");
-        CTestDriver::SetText(dlg, IDC_NMEA_SECONDS, L"5");
-        static_cast<CDialog*>(dlg)->CheckDlgButton(IDC_NMEA_ENABLE, BST_CHECKED);
-        Snapshot(dlg, "attributes_embedded_nmea.png");
-        CTestDriver::OnText(L"between 0 and 36", [this](CWnd* box) {
-            ++ranges;
-            CTestDriver::PressButton(box, IDOK);
-        });
-        Ok(dlg);
-        CTestDriver::DispatchPending();
-        CTestDriver::SetText(dlg, IDC_NMEA_FIELD, L"2");
-        Ok(dlg);
-    });
+    CTestDriver::OnDialog(IDD_EMBEDDED_NMEA,
+                          [this](CWnd* dlg)
+                          {
+                              // First time: empty texts, field 0, one second, mode 0, Enable clear; seconds
+                              // only in mode 2.
+                              EXPECT_EQ(CTestDriver::GetText(dlg, IDC_NMEA_FIELD), CString(L"0"));
+                              EXPECT_EQ(CTestDriver::GetText(dlg, IDC_NMEA_SECONDS), CString(L"1"));
+                              EXPECT_FALSE(Checked(dlg, IDC_NMEA_ENABLE));
+                              EXPECT_TRUE(Checked(dlg, IDC_NMEA_MODE0));
+                              EXPECT_FALSE(dlg->GetDlgItem(IDC_NMEA_SECONDS)->IsWindowEnabled());
+                              Click(dlg, IDC_NMEA_MODE2);
+                              EXPECT_TRUE(dlg->GetDlgItem(IDC_NMEA_SECONDS)->IsWindowEnabled());
+                              CTestDriver::SetText(dlg, IDC_NMEA_MNEMONIC, L"DPT");
+                              CTestDriver::SetText(dlg, IDC_NMEA_DELIMITER, L",");
+                              CTestDriver::SetText(dlg, IDC_NMEA_FIELD, L"37");
+                              CTestDriver::SetText(dlg, IDC_NMEA_SECONDS, L"5");
+                              static_cast<CDialog*>(dlg)->CheckDlgButton(IDC_NMEA_ENABLE, BST_CHECKED);
+                              Snapshot(dlg, "attributes_embedded_nmea.png");
+                              CTestDriver::OnText(L"between 0 and 36",
+                                                  [this](CWnd* box)
+                                                  {
+                                                      ++ranges;
+                                                      CTestDriver::PressButton(box, IDOK);
+                                                  });
+                              Ok(dlg);
+                              CTestDriver::DispatchPending();
+                              CTestDriver::SetText(dlg, IDC_NMEA_FIELD, L"2");
+                              Ok(dlg);
+                          });
     CEmbeddedNmeaDlg dlg(&def, nullptr);
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(ranges, 1);
@@ -110,12 +118,14 @@ TEST_F(SettingsDialogTest, EmbeddedNmeaSettings)
     // because they differ from the definition's.
     CAttributeDef next;
     CString mnemonic;
-    CTestDriver::OnDialog(IDD_EMBEDDED_NMEA, [&](CWnd* d) {
-        mnemonic = CTestDriver::GetText(d, IDC_NMEA_MNEMONIC);
-        EXPECT_FALSE(Checked(d, IDC_NMEA_ENABLE));
-        AnswerClose(IDYES);
-        Cancel(d);
-    });
+    CTestDriver::OnDialog(IDD_EMBEDDED_NMEA,
+                          [&](CWnd* d)
+                          {
+                              mnemonic = CTestDriver::GetText(d, IDC_NMEA_MNEMONIC);
+                              EXPECT_FALSE(Checked(d, IDC_NMEA_ENABLE));
+                              AnswerClose(IDYES);
+                              Cancel(d);
+                          });
     CEmbeddedNmeaDlg again(&next, nullptr);
     EXPECT_EQ(again.DoModal(), IDCANCEL);
     EXPECT_EQ(mnemonic, CString(L"DPT"));
@@ -131,19 +141,21 @@ TEST_F(SettingsDialogTest, DataLinkSettings)
     int fields = 0;
     CString first;
     bool partialBefore = true, partialAfter = false;
-    CTestDriver::OnDialog(IDD_DATA_LINK, [&](CWnd* d) {
-        auto* dlg = static_cast<CDataLinkDlg*>(d);
-        fields = dlg->m_Fields.GetCount();
-        dlg->m_Fields.GetLBText(0, first);
-        partialBefore = d->GetDlgItem(IDC_LINK_PARTIAL)->IsWindowEnabled();
-        Click(d, IDC_LINK_KEY);
-        partialAfter = d->GetDlgItem(IDC_LINK_PARTIAL)->IsWindowEnabled();
-        dlg->m_Fields.SelectString(-1, L"NOTE");
-        d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LINK_USE_FIELD, BN_CLICKED), 0);
-        static_cast<CDialog*>(d)->CheckDlgButton(IDC_LINK_FIRST, BST_CHECKED);
-        Snapshot(d, "attributes_data_link.png");
-        Ok(d);
-    });
+    CTestDriver::OnDialog(IDD_DATA_LINK,
+                          [&](CWnd* d)
+                          {
+                              auto* dlg = static_cast<CDataLinkDlg*>(d);
+                              fields = dlg->m_Fields.GetCount();
+                              dlg->m_Fields.GetLBText(0, first);
+                              partialBefore = d->GetDlgItem(IDC_LINK_PARTIAL)->IsWindowEnabled();
+                              Click(d, IDC_LINK_KEY);
+                              partialAfter = d->GetDlgItem(IDC_LINK_PARTIAL)->IsWindowEnabled();
+                              dlg->m_Fields.SelectString(-1, L"NOTE");
+                              d->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LINK_USE_FIELD, BN_CLICKED), 0);
+                              static_cast<CDialog*>(d)->CheckDlgButton(IDC_LINK_FIRST, BST_CHECKED);
+                              Snapshot(d, "attributes_data_link.png");
+                              Ok(d);
+                          });
     CDataLinkDlg dlg(&def, nullptr);
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(fields, 6);
@@ -160,14 +172,16 @@ TEST_F(SettingsDialogTest, DataLinkSettings)
     CTestDriver::OnDialog(IDD_DATA_LINK, [](CWnd* d) { Cancel(d); });
     CDataLinkDlg unchanged(&def, nullptr);
     EXPECT_EQ(unchanged.DoModal(), IDCANCEL);
-    CTestDriver::OnDialog(IDD_DATA_LINK, [this](CWnd* d) {
-        Click(d, IDC_LINK_LINKED);
-        AnswerClose(IDNO);
-        Cancel(d);
-        CTestDriver::DispatchPending();
-        AnswerClose(IDYES);
-        Cancel(d);
-    });
+    CTestDriver::OnDialog(IDD_DATA_LINK,
+                          [this](CWnd* d)
+                          {
+                              Click(d, IDC_LINK_LINKED);
+                              AnswerClose(IDNO);
+                              Cancel(d);
+                              CTestDriver::DispatchPending();
+                              AnswerClose(IDYES);
+                              Cancel(d);
+                          });
     CDataLinkDlg changed(&def, nullptr);
     EXPECT_EQ(changed.DoModal(), IDCANCEL);
     EXPECT_EQ(questions.size(), 2u);
@@ -176,21 +190,24 @@ TEST_F(SettingsDialogTest, DataLinkSettings)
 TEST_F(SettingsDialogTest, HyperlinkSettings)
 {
     CAttributeDef def;
-    CTestDriver::OnDialog(IDD_HYPERLINK, [](CWnd* d) {
-        EXPECT_TRUE(Checked(d, IDC_HLINK_NONE));
-        EXPECT_FALSE(d->GetDlgItem(IDC_HLINK_TYPE)->IsWindowEnabled());
-        EXPECT_FALSE(d->GetDlgItem(IDC_HLINK_SHOW_BROWSE)->IsWindowVisible()) << "never shown";
-        Click(d, IDC_HLINK_ON);
-        EXPECT_TRUE(d->GetDlgItem(IDC_HLINK_TYPE)->IsWindowEnabled());
-        EXPECT_FALSE(d->GetDlgItem(IDC_HLINK_PROGRAM)->IsWindowEnabled());
-        Click(d, IDC_HLINK_OTHER);
-        EXPECT_TRUE(d->GetDlgItem(IDC_HLINK_PROGRAM)->IsWindowEnabled());
-        Click(d, IDC_HLINK_DEFAULT);
-        CTestDriver::SetText(d, IDC_HLINK_TYPE, L" ..jpg");
-        CTestDriver::SetText(d, IDC_HLINK_FOLDER, L" \\Photos\\ ");
-        Snapshot(d, "attributes_hyperlink.png");
-        Ok(d);
-    });
+    CTestDriver::OnDialog(IDD_HYPERLINK,
+                          [](CWnd* d)
+                          {
+                              EXPECT_TRUE(Checked(d, IDC_HLINK_NONE));
+                              EXPECT_FALSE(d->GetDlgItem(IDC_HLINK_TYPE)->IsWindowEnabled());
+                              EXPECT_FALSE(d->GetDlgItem(IDC_HLINK_SHOW_BROWSE)->IsWindowVisible())
+                                  << "never shown";
+                              Click(d, IDC_HLINK_ON);
+                              EXPECT_TRUE(d->GetDlgItem(IDC_HLINK_TYPE)->IsWindowEnabled());
+                              EXPECT_FALSE(d->GetDlgItem(IDC_HLINK_PROGRAM)->IsWindowEnabled());
+                              Click(d, IDC_HLINK_OTHER);
+                              EXPECT_TRUE(d->GetDlgItem(IDC_HLINK_PROGRAM)->IsWindowEnabled());
+                              Click(d, IDC_HLINK_DEFAULT);
+                              CTestDriver::SetText(d, IDC_HLINK_TYPE, L" ..jpg");
+                              CTestDriver::SetText(d, IDC_HLINK_FOLDER, L" \\Photos\\ ");
+                              Snapshot(d, "attributes_hyperlink.png");
+                              Ok(d);
+                          });
     CHyperlinkDlg dlg(&def, nullptr);
     ASSERT_EQ(dlg.DoModal(), IDOK);
     const CHyperlinkSettings& s = dlg.GetAttribute()->m_Hyperlink;
@@ -200,12 +217,14 @@ TEST_F(SettingsDialogTest, HyperlinkSettings)
 
     // From "No Hyperlink" to "Link On", Cancel asks; the defaults now come from the profile.
     CString type;
-    CTestDriver::OnDialog(IDD_HYPERLINK, [&](CWnd* d) {
-        type = CTestDriver::GetText(d, IDC_HLINK_TYPE);
-        Click(d, IDC_HLINK_ON);
-        AnswerClose(IDYES);
-        Cancel(d);
-    });
+    CTestDriver::OnDialog(IDD_HYPERLINK,
+                          [&](CWnd* d)
+                          {
+                              type = CTestDriver::GetText(d, IDC_HLINK_TYPE);
+                              Click(d, IDC_HLINK_ON);
+                              AnswerClose(IDYES);
+                              Cancel(d);
+                          });
     CHyperlinkDlg again(&def, nullptr);
     EXPECT_EQ(again.DoModal(), IDCANCEL);
     EXPECT_EQ(type, CString(L"JPG"));
@@ -217,14 +236,16 @@ TEST_F(SettingsDialogTest, SerialPortInputSettings)
     // First time: "None" with empty start text, "," and field 2; Cancel closes without a question.
     CAttributeDef plain;
     CString start, delimiters, field;
-    CTestDriver::OnDialog(IDD_SERIAL_PORT_INPUT, [&](CWnd* d) {
-        EXPECT_TRUE(Checked(d, IDC_SERIN_NONE));
-        EXPECT_FALSE(d->GetDlgItem(IDC_SERIN_START)->IsWindowEnabled());
-        start = CTestDriver::GetText(d, IDC_SERIN_START);
-        delimiters = CTestDriver::GetText(d, IDC_SERIN_DELIMITERS);
-        field = CTestDriver::GetText(d, IDC_SERIN_FIELD);
-        Cancel(d);
-    });
+    CTestDriver::OnDialog(IDD_SERIAL_PORT_INPUT,
+                          [&](CWnd* d)
+                          {
+                              EXPECT_TRUE(Checked(d, IDC_SERIN_NONE));
+                              EXPECT_FALSE(d->GetDlgItem(IDC_SERIN_START)->IsWindowEnabled());
+                              start = CTestDriver::GetText(d, IDC_SERIN_START);
+                              delimiters = CTestDriver::GetText(d, IDC_SERIN_DELIMITERS);
+                              field = CTestDriver::GetText(d, IDC_SERIN_FIELD);
+                              Cancel(d);
+                          });
     CSerialPortInputDlg first(&plain, nullptr);
     EXPECT_EQ(first.DoModal(), IDCANCEL);
     EXPECT_EQ(start, CString());
@@ -237,23 +258,27 @@ TEST_F(SettingsDialogTest, SerialPortInputSettings)
     CAttributeDef def;
     def.m_SerialInput.SetUsePort1(true);
     def.m_SerialInput.SetFilter1(L"DPT", L",", 2);
-    CTestDriver::OnDialog(IDD_SERIAL_PORT_INPUT, [this](CWnd* d) {
-        EXPECT_TRUE(Checked(d, IDC_SERIN_ENABLED));
-        EXPECT_EQ(CTestDriver::GetText(d, IDC_SERIN_START), CString(L"DPT"));
-        Click(d, IDC_SERIN_DISABLED);
-        Click(d, IDC_SERIN_PORT2);
-        CTestDriver::SetText(d, IDC_SERIN_START, L"TMP");
-        Snapshot(d, "attributes_serial_input.png");
-        CTestDriver::SetText(d, IDC_SERIN_FIELD, L"10001");
-        CTestDriver::OnText(L"between 0 and 10000", [this](CWnd* box) {
-            ++ranges;
-            CTestDriver::PressButton(box, IDOK);
-        });
-        Ok(d);
-        CTestDriver::DispatchPending();
-        CTestDriver::SetText(d, IDC_SERIN_FIELD, L"3");
-        Ok(d);
-    });
+    CTestDriver::OnDialog(IDD_SERIAL_PORT_INPUT,
+                          [this](CWnd* d)
+                          {
+                              EXPECT_TRUE(Checked(d, IDC_SERIN_ENABLED));
+                              EXPECT_EQ(CTestDriver::GetText(d, IDC_SERIN_START), CString(L"DPT"));
+                              Click(d, IDC_SERIN_DISABLED);
+                              Click(d, IDC_SERIN_PORT2);
+                              CTestDriver::SetText(d, IDC_SERIN_START, L"TMP");
+                              Snapshot(d, "attributes_serial_input.png");
+                              CTestDriver::SetText(d, IDC_SERIN_FIELD, L"10001");
+                              CTestDriver::OnText(L"between 0 and 10000",
+                                                  [this](CWnd* box)
+                                                  {
+                                                      ++ranges;
+                                                      CTestDriver::PressButton(box, IDOK);
+                                                  });
+                              Ok(d);
+                              CTestDriver::DispatchPending();
+                              CTestDriver::SetText(d, IDC_SERIN_FIELD, L"3");
+                              Ok(d);
+                          });
     CSerialPortInputDlg dlg(&def, nullptr);
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(ranges, 1);
