@@ -463,3 +463,19 @@ int CBufferEngine::MergeAreas(const CPoint2D* a, int countA, const CPoint2D* b, 
             AddRing(ring);
     return m_rings.empty() ? BUFFER_NO_RING : BUFFER_OK;
 }
+
+int MergeOutlines(const CPolyline& first, const CPolyline& second, std::vector<CPolyline>& rings)
+{
+    CBufferEngine engine;
+    const int result =
+        engine.MergeAreas(first.GetPoints(), first.GetNumPoints(), second.GetPoints(), second.GetNumPoints());
+    int count = 0;
+    while (CPoint2D* pts = engine.TakeNextRing(count))
+    {
+        CPolyline ring;
+        ring.SetPoints(count, pts);
+        delete[] pts;
+        rings.push_back(ring);
+    }
+    return result;
+}

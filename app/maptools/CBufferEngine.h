@@ -16,6 +16,7 @@
 #include "maptools/CSplitSegment.h"
 
 #include "geometry/CPoint2D.h"
+#include "geometry/CPolyline.h"
 
 #include <vector>
 
@@ -82,3 +83,7 @@ private:
     double m_distance = 0.0;
     double m_arcPiece = 0.0;
 };
+
+// The union of two closed outlines for callers that hold polylines (the map control's Merge
+// Features): the MergeAreas result code, and on 4 the rings, each closed.
+int MergeOutlines(const CPolyline& first, const CPolyline& second, std::vector<CPolyline>& rings);

@@ -185,6 +185,23 @@ TEST(SplitAndMerge, ResultCodesAndTheSingleCrossingFault)
     }
 }
 
+TEST(SplitAndMerge, MergeOutlinesForPolylineCallers)
+{
+    CPolyline a, b;
+    for (const CPoint2D& p : Square(0, 0, 10))
+        a.AddPoint(p);
+    for (const CPoint2D& p : Square(5, 5, 10))
+        b.AddPoint(p);
+    std::vector<CPolyline> rings;
+    ASSERT_EQ(MergeOutlines(a, b, rings), 4);
+    ASSERT_EQ(rings.size(), 1u);
+    EXPECT_TRUE(rings[0].IsClosed());
+    EXPECT_NEAR(rings[0].GetArea(), 175, 1e-9);
+    rings.clear();
+    EXPECT_EQ(MergeOutlines(a, CPolyline(), rings), 0);
+    EXPECT_TRUE(rings.empty());
+}
+
 #ifdef ORVA_HAVE_GDAL
 namespace
 {
