@@ -1,5 +1,6 @@
 #include "devices/GpsDlg.h"
 
+#include "devices/BeaconPage.h"
 #include "devices/GpsPortDlg.h"
 #include "foundation/MessageDialogs.h"
 #include "gps/CGPSEngine.h"
@@ -408,7 +409,10 @@ CGpsDlg::CGpsDlg(CGPSEngine& engine, CGpsDialogHooks hooks, CWnd* parent)
 {
     RegisterDevicesResources();
     SetCloseOnly();
+    m_BeaconPage = std::make_unique<CBeaconPage>(engine, m_hooks.beaconFolder);
 }
+
+CGpsDlg::~CGpsDlg() = default;
 
 void CGpsDlg::DoDataExchange(CDataExchange* pDX)
 {
@@ -433,6 +437,9 @@ BOOL CGpsDlg::OnInitDialog()
         m_Tab.AddPage(Str(IDS_GPS_TAB_MASK), &m_MaskPage, IDD_GPS_MASK_PAGE);
     if (receiver && receiver->ImplementsQueryGpsSettings())
         m_Tab.AddPage(Str(IDS_GPS_TAB_SETTINGS), &m_SettingsPage, IDD_GPS_SETTINGS_PAGE);
+    if (receiver && receiver->ImplementsBeacon() && name != CString(L"Zelkor Vundra3") &&
+        name != CString(L"MRV4180 TQ"))
+        m_Tab.AddPage(Str(IDS_GPS_TAB_BEACON), m_BeaconPage.get(), IDD_GPS_BEACON_PAGE);
     if (!rtk)
         m_Tab.AddPage(Str(IDS_GPS_TAB_STATS), &m_StatsPage, IDD_GPS_STATS_PAGE);
     if (m_CommandBar.GetSafeHwnd())

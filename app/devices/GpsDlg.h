@@ -10,6 +10,7 @@
 #include "gps/CGPSData.h"
 
 #include <functional>
+#include <memory>
 
 class CGPSEngine;
 class CGPSReceiver;
@@ -21,6 +22,8 @@ struct CGpsDialogHooks
     std::function<bool()> activateGpsReceiver;
     // The Send/Receive dialog of the GPS port (unset: the devices' own).
     std::function<void(CWnd* parent)> showComView;
+    // The folder of "BeaconTable.csv" (unset: the program folder).
+    CString beaconFolder;
 };
 
 // A page that listens to the fixes while it is the current page of its dialog.
@@ -123,10 +126,13 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+class CBeaconPage;
+
 class CGpsDlg : public CStackDialog
 {
 public:
     CGpsDlg(CGPSEngine& engine, CGpsDialogHooks hooks = {}, CWnd* parent = nullptr);
+    ~CGpsDlg() override;
 
     CSettingsTabCtrl m_Tab;
     CReceiverSettingsPage m_SettingsPage;
@@ -134,6 +140,7 @@ public:
     CNmeaMessagesPage m_NmeaPage;
     CGpsResetPage m_ResetPage;
     CGpsStatisticsPage m_StatsPage;
+    std::unique_ptr<CBeaconPage> m_BeaconPage;
     bool m_bSavedModalUi = false;
 
 protected:

@@ -651,6 +651,33 @@ DialogTemplate GpsPortTemplate()
     };
     return t;
 }
+
+// Beacon page (223).
+DialogTemplate GpsBeaconPage()
+{
+    const DWORD combo = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+    return GpsPage({
+        Radio(IDC_BC_AUTO, L"Auto", 4, 4, 40, true),
+        Radio(IDC_BC_MANUAL, L"Manual", 50, 4, 50, false),
+        Label(L"Station:", 4, 18, 46),
+        {IDC_BC_STATIONS, WC_COMBOBOX, L"", 52, 16, 94, 80, combo, 0},
+        Label(L"Freq. (kHz):", 4, 33, 47),
+        {IDC_BC_FREQUENCY_LIST, WC_COMBOBOX, L"", 52, 31, 48, 80, combo, 0},
+        Label(L"MSK (bps):", 4, 48, 47),
+        {IDC_BC_RATE_LIST, WC_COMBOBOX, L"", 52, 46, 48, 60, combo, 0},
+        Button(IDC_BC_APPLY, L"Apply", 104, 31, 42),
+        Label(L"Frequency (kHz):", 4, 66, 70),
+        Label(L"...", 80, 66, 60, 10, IDC_BC_FREQUENCY),
+        Label(L"SNR (dB):", 4, 78, 70),
+        Label(L"...", 80, 78, 60, 10, IDC_BC_SNR),
+        Label(L"Strength (dBuV/m):", 4, 90, 74),
+        Label(L"...", 80, 90, 60, 10, IDC_BC_STRENGTH),
+        Label(L"MSK rate (bps):", 4, 102, 70),
+        Label(L"...", 80, 102, 60, 10, IDC_BC_RATE),
+        Label(L"Mode:", 4, 114, 70),
+        Label(L"...", 80, 114, 60, 10, IDC_BC_MODE),
+    });
+}
 } // namespace
 
 void RegisterDevicesResources()
@@ -689,4 +716,5 @@ void RegisterDevicesResources()
     RegisterDialogTemplate(IDD_GPS_RESET_PAGE, GpsResetPage());
     RegisterDialogTemplate(IDD_GPS_STATS_PAGE, GpsStatsPage());
     RegisterDialogTemplate(IDD_GPS_PORT, BelowCommandBar(GpsPortTemplate()));
+    RegisterDialogTemplate(IDD_GPS_BEACON_PAGE, GpsBeaconPage());
 }

@@ -3,6 +3,7 @@
 // of the fixes (hint 12) while the page is current, the mask range, and the modal-UI flag.
 #include "LaserDialogFakes.h"
 
+#include "devices/BeaconPage.h"
 #include "devices/GpsDlg.h"
 #include "gps/CGPSEngine.h"
 #include "res/DevicesRes.h"
@@ -29,6 +30,12 @@ public:
     void SetDefaultNMEA() override { calls.push_back(L"SetDefaultNMEA"); }
     void SetGgaOnlyNMEA() override { calls.push_back(L"SetGgaOnlyNMEA"); }
     bool ImplementsResetAll() override { return m_able; }
+    bool ImplementsBeacon() override { return m_able; }
+    void QueryBeacon() override { calls.push_back(L"QueryBeacon"); }
+    void SetBeacon(BEACON_MODE_TYPE mode, CString frequency, CString rate) override
+    {
+        calls.push_back(L"SetBeacon " + std::to_wstring(mode) + L" [" + frequency.Str() + L"] [" + rate.Str() + L"]");
+    }
     bool ResetAll(bool wait) override
     {
         calls.push_back(wait ? L"ResetAll wait" : L"ResetAll");
@@ -144,14 +151,14 @@ TEST_F(GpsDialogTest, PagesFollowTheReceiverAndSendTheirCommands)
         per = CTestDriver::GetText(settings, IDC_GP_PER);
         sav = CTestDriver::GetText(settings, IDC_GP_SAV);
         Snapshot(dlg, "gps_dialog_settings.png");
-        dialog.m_Tab.SelectPage(4);
+        dialog.m_Tab.SelectPage(5);
         Snapshot(dlg, "gps_dialog_stats.png");
         dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
     });
     dialog.DoModal();
     EXPECT_TRUE(modalDuring);
     EXPECT_FALSE(GetModalUIFlag()) << "restored on close";
-    EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"NMEA", L"Mask", L"Settings", L"Stats"}));
+    EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"NMEA", L"Mask", L"Settings", L"DGPS / Beacon", L"Stats"}));
     EXPECT_EQ(messages.Count(L"Reset Successful"), 1);
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(gga, CString(L"ON"));
@@ -202,4 +209,88 @@ TEST_F(GpsDialogTest, TabsOfPlainAndRtkReceivers)
             EXPECT_FALSE(resetEnabled);
         }
     }
+}
+
+TEST(BeaconTable, StationsOfTheFile)
+{
+    std::vector<CBeaconRecord> records;
+    EXPECT_TRUE(CBeaconTable::Parse("Cape Race,288.0,100\r\nSable,300.25\nOnly a name\nBad,x,y,extra\n", records));
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].m_strName, CString(L"Cape Race"));
+    EXPECT_EQ(records[0].m_dFrequency, 288.0);
+    EXPECT_EQ(records[0].m_nMskRate, 100);
+    EXPECT_EQ(records[1].m_dFrequency, 300.25);
+    EXPECT_EQ(records[1].m_nMskRate, 0) << "no rate";
+    EXPECT_EQ(records[2].m_dFrequency, 0.0);
+    EXPECT_EQ(records[3].m_dFrequency, 0.0) << "unreadable values give 0";
+    records.clear();
+    EXPECT_FALSE(CBeaconTable::Parse("One,290,50\n\nTwo,291,50\n", records)) << "an empty line ends the load";
+    EXPECT_EQ(records.size(), 1u);
+}
+
+TEST_F(GpsDialogTest, BeaconPagePollsWhileSelectedAndAppliesStations)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orva-beacon-test";
+    std::filesystem::create_directories(folder);
+    CGpsDialogHooks hooks;
+    CString missingFolder = L"\\no beacon folder\\";
+    hooks.beaconFolder = missingFolder;
+    CGpsDlg dialog(engine, hooks);
+    std::vector<std::wstring> applied;
+    CString mode, frequencyShown;
+    CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
+        CBeaconPage& page = *dialog.m_BeaconPage;
+        // The file is missing, so the page read no stations: two are given here.
+        page.m_BeaconTable.m_Records = {{L"A", 300.0, 100}, {L"B", 300.25, 25}};
+        page.m_Stations.AddString(L"A");
+        page.m_Stations.AddString(L"B");
+        RECT tab{};
+        dialog.m_Tab.GetItemRect(4, &tab);
+        CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+        CTestDriver::DispatchPending();
+        EXPECT_TRUE(page.m_QueryTimer.IsRunning()) << "polling while selected";
+        // Auto: mode 0 with two empty texts.
+        CTestDriver::PressButton(&page, IDC_BC_APPLY);
+        // Manual with station A: 300.0 and 100.
+        CTestDriver::PressButton(&page, IDC_BC_MANUAL);
+        page.m_Stations.SetCurSel(1);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BC_STATIONS, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(page.m_Stations.GetSafeHwnd()));
+        CTestDriver::PressButton(&page, IDC_BC_APPLY);
+        // Station B: 300.25 is not in the list (the frequency stays), rate 25 selects Auto.
+        page.m_Stations.SetCurSel(2);
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BC_STATIONS, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(page.m_Stations.GetSafeHwnd()));
+        CTestDriver::PressButton(&page, IDC_BC_APPLY);
+        // Changing the frequency by hand goes back to "User Input".
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BC_FREQUENCY_LIST, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(page.m_Frequency.GetSafeHwnd()));
+        EXPECT_EQ(page.m_Stations.GetCurSel(), 0);
+        CGPSData fix;
+        fix.Clear();
+        fix.m_Status.m_bBeaconValid = true;
+        fix.m_Status.m_dBeaconFrequency = 300.0;
+        fix.m_Status.m_nBeaconSNR = 12;
+        fix.m_Status.m_bBeaconModeValid = true;
+        fix.m_Status.m_bBeaconAuto = false;
+        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&fix));
+        mode = CTestDriver::GetText(&page, IDC_BC_MODE);
+        frequencyShown = CTestDriver::GetText(&page, IDC_BC_FREQUENCY);
+        Snapshot(dlg, "gps_dialog_beacon.png");
+        dialog.m_Tab.GetItemRect(5, &tab);
+        CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+        CTestDriver::DispatchPending();
+        EXPECT_FALSE(page.m_QueryTimer.IsRunning()) << "another tab stops the polling";
+        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    dialog.DoModal();
+    for (const std::wstring& call : receiver->calls)
+        if (call.rfind(L"SetBeacon", 0) == 0)
+            applied.push_back(call);
+    EXPECT_EQ(applied, (std::vector<std::wstring>{L"SetBeacon 0 [] []", L"SetBeacon 1 [300.0] [100]",
+                                                  L"SetBeacon 1 [300.0] []"}));
+    EXPECT_EQ(messages.Count(L"not successfully loaded."), 1) << "the missing file is named once";
+    EXPECT_EQ(mode, CString(L"MANUAL"));
+    EXPECT_EQ(frequencyShown, CString(L"300.0"));
+    std::filesystem::remove_all(folder);
 }
