@@ -128,6 +128,26 @@ TEST(BufferEngine, TangentPiecesAreShorterThanTheArcPieceAndSmallTurnsAreMitred)
     EXPECT_NEAR(std::fabs(SignedArea(ir[0])), 90.0 * 90.0, 1e-6);
 }
 
+TEST(BufferEngine, OneSidedLineBuffersLieOnTheirSide)
+{
+    // Between the line and its offset, with a quarter circle beyond each end: L d + pi d^2 / 2,
+    // worked out by hand, plus at most the tangent pieces' excess (4 % of the quarter circles).
+    const Pts line{{0, 0}, {100, 0}};
+    for (int side : {1, -1})
+    {
+        CBufferEngine e;
+        ASSERT_EQ(e.BufferLine(line.data(), 2, 10, 5, side), 4);
+        auto rings = TakeAll(e);
+        ASSERT_EQ(rings.size(), 1u);
+        const double exact = 100 * 10 + kPi * 100 / 2;
+        const double area = std::fabs(SignedArea(rings[0]));
+        EXPECT_GE(area, exact - 1e-9);
+        EXPECT_LE(area, exact + 0.04 * kPi * 100 / 2);
+        for (const CPoint2D& p : rings[0])
+            EXPECT_GE(side * p.y, -1e-9);
+    }
+}
+
 TEST(BufferEngine, DegenerateInputNeitherCrashesNorHangs)
 {
     const double nan = std::nan("");
