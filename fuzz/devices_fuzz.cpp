@@ -1,23 +1,32 @@
-// Laser instrument lines: the first byte selects the model, the rest is the line (as the
-// code-page text the port would deliver) handed to its parser, and again through the line
-// assembly of a device that is not open, so that acknowledgements fail at once.
+// Device input from outside: the first byte selects what reads the rest. 0-8: a laser instrument
+// line of that model (as the code-page text the port would deliver) handed to its parser, and
+// again through the line assembly of a device that is not open, so that acknowledgements fail at
+// once. 9: a "BeaconTable.csv" station list.
+#include "devices/BeaconPage.h"
 #include "devices/LaserDevice.h"
 #include "devices/LaserModels.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const int model = data[0] % 9;
+    const int selector = data[0] % 10;
+    if (selector == 9)
+    {
+        std::vector<CBeaconRecord> records;
+        CBeaconTable::Parse(std::string(reinterpret_cast<const char*>(data) + 1, size - 1), records);
+        return 0;
+    }
     std::wstring text;
     for (size_t i = 1; i < size && i < 4097; ++i)
         text += static_cast<wchar_t>(data[i]);
     CLaserDevice device;
-    const LaserModel* entry = FindLaserModel(model);
+    const LaserModel* entry = FindLaserModel(selector);
     CLaserShot shot;
     entry->parse(device, CString(text), shot);
     CString line(text);
