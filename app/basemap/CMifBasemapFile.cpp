@@ -7,6 +7,7 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/NumberHelpers.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -414,7 +415,12 @@ bool CMifBasemapFile::ReadSection(CBasemapElement* target)
     int count = 0;
     if (!ReadIntToken(count) || count < 0)
         return false;
-    if (!target->ReservePoints(static_cast<uint32_t>(count)))
+    // A count beyond what the rest of the file can hold (two characters a coordinate at least)
+    // reserves no more than that: the points are read, and the read fails where they end.
+    const uint64_t position = m_File.GetCurrentPosition();
+    const uint64_t room = (m_nFileLength > position ? m_nFileLength - position : 0) / 2 + 1 +
+                          static_cast<uint64_t>(m_strPending.GetLength());
+    if (!target->ReservePoints(static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(count), room))))
         return false;
     for (int i = 0; i < count; ++i)
     {
