@@ -364,6 +364,29 @@ DialogTemplate LengthAreaTemplate()
                  {IDC_LA_AREA2, WC_STATIC, L"", 10, 74, 140, 10, kStatic, 0},
                  {IDC_LA_SELECT, WC_BUTTON, L"Select...", 52, 100, 56, 16, kButton, 0}});
 }
+
+DialogTemplate FindTemplate()
+{
+    constexpr DWORD kCombo = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+    return Make(L"Find", 160, 196, kPopup,
+                {{-1, WC_STATIC, L"Search Feature(s):", 4, 2, 152, 9, kStatic, 0},
+                 {IDC_FIND_FEATURE, WC_COMBOBOX, L"", 4, 11, 152, 80, kCombo, 0},
+                 {-1, WC_STATIC, L"Search attribute(s):", 4, 26, 152, 9, kStatic, 0},
+                 {IDC_FIND_ATTRIBUTE, WC_COMBOBOX, L"", 4, 35, 152, 80, kCombo, 0},
+                 {-1, WC_STATIC, L"Find what (Text):", 4, 50, 70, 9, kStatic, 0},
+                 {IDC_FIND_TEXT, WC_EDIT, L"", 76, 48, 80, 12, kEdit, 0},
+                 {-1, WC_STATIC, L"From:", 4, 64, 22, 9, kStatic, 0},
+                 {IDC_FIND_FROM, WC_EDIT, L"", 28, 62, 50, 12, kEdit, 0},
+                 {-1, WC_STATIC, L"To:", 82, 64, 16, 9, kStatic, 0},
+                 {IDC_FIND_TO, WC_EDIT, L"", 100, 62, 56, 12, kEdit, 0},
+                 {IDC_FIND_FIND, WC_BUTTON, L"Find", 4, 78, 50, 14, kButton, 0},
+                 {IDC_FIND_LIST, WC_LISTVIEW, L"", 4, 96, 152, 74, kPlainList, 0},
+                 {IDC_FIND_GOTO, WC_BUTTON, L"Go To", 4, 176, 36, 16, kButton, 0},
+                 {IDC_FIND_EDIT, WC_BUTTON, L"Edit...", 42, 176, 36, 16, kButton, 0},
+                 {IDC_FIND_VIEW, WC_BUTTON, L"View...", 80, 176, 36, 16, kButton, 0},
+                 {IDC_FIND_NEXT, WC_BUTTON, L"Next...", 80, 176, 36, 16, kButton, 0},
+                 {IDOK, WC_BUTTON, L"Close", 118, 176, 38, 16, kButton, 0}});
+}
 } // namespace
 
 void RegisterLoggingDialogs()
@@ -393,6 +416,7 @@ void RegisterLoggingDialogs()
     RegisterDialogTemplate(IDD_FEATURE_INFO_PAGE, FeatureInfoPageTemplate());
     RegisterDialogTemplate(IDD_POINT_INFO_PAGE, PointInfoPageTemplate());
     RegisterDialogTemplate(IDD_LENGTH_AREA, LengthAreaTemplate());
+    RegisterDialogTemplate(IDD_FIND, FindTemplate());
 }
 
 void RegisterLoggingResources()
