@@ -13,28 +13,6 @@ using namespace bmtest;
 
 namespace
 {
-struct Messages
-{
-    std::vector<std::string> texts;
-    Messages()
-    {
-        CTestDriver::Reset();
-        CTestDriver::OnDialog(
-            IDD_MESSAGEBOX,
-            [this](CWnd* box)
-            {
-                texts.push_back(Narrow(static_cast<CMessageBoxDlg*>(box)->m_strText));
-                static_cast<CDialog*>(box)->EndDialog(IDOK);
-            },
-            0);
-        CTestDriver::Arm();
-    }
-    ~Messages()
-    {
-        CTestDriver::Reset();
-        CTestDriver::Arm();
-    }
-};
 
 CBasemapElement* Line(uint32_t i)
 {

@@ -10,7 +10,9 @@
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
 
+#include "foundation/MessageDialogs.h"
 #include "imaging/CImageSequence.h"
+#include "res/FoundationRes.h"
 #include "ui/Gdi.h"
 #include "ui/Wnd.h"
 
@@ -107,6 +109,30 @@ struct HostScope
     CTestBasemapHost host;
     HostScope() { SetBasemapHost(&host); }
     ~HostScope() { SetBasemapHost(nullptr); }
+};
+
+// Records the message boxes a test sees and answers them with OK.
+struct Messages
+{
+    std::vector<std::string> texts;
+    Messages()
+    {
+        CTestDriver::Reset();
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [this](CWnd* box)
+            {
+                texts.push_back(Narrow(static_cast<CMessageBoxDlg*>(box)->m_strText));
+                static_cast<CDialog*>(box)->EndDialog(IDOK);
+            },
+            0);
+        CTestDriver::Arm();
+    }
+    ~Messages()
+    {
+        CTestDriver::Reset();
+        CTestDriver::Arm();
+    }
 };
 
 // A map window of the given client size.
