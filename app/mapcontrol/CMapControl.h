@@ -342,6 +342,8 @@ public:
     void OnUpdateNothing(CCmdUI*) {}
     void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu);
     void ShowRedliningMenu();
+    // Loads the first pop-up of a menu resource and the screen point of the last press.
+    bool LoadPopup(CMenu& menu, UINT resource, CMenu*& sub, CPoint& at) const;
     void ShowEditMenu();
     void GetPixelSize(double& sizeX, double& sizeY) const;
 
@@ -467,6 +469,8 @@ private:
     void EndPan(CPoint point);
     void PickPosition(CPoint point);
     void PickWholeFeature(CPoint point);
+    // A picked position becomes the selection (event, Sticky Log, a second tap's information).
+    void SelectPicked(const CDrawPosition* hit, bool wasSelected);
     void TakeMeasurePoint(CPoint point, bool positionPicked);
     bool Moved(CPoint point) const;
     bool PositionVisible(const CDrawPosition* position) const;

@@ -369,17 +369,23 @@ void CMapControl::OnInitMenuPopup(CMenu* menu, UINT index, BOOL /*sysMenu*/)
         parent->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu ? menu->m_hMenu : nullptr), index);
 }
 
+bool CMapControl::LoadPopup(CMenu& menu, UINT resource, CMenu*& sub, CPoint& at) const
+{
+    if (!menu.LoadMenu(resource) || !(sub = menu.GetSubMenu(0)))
+        return false;
+    at = m_ptStylus;
+    if (IsWindow())
+        ClientToScreen(&at);
+    return true;
+}
+
 void CMapControl::ShowRedliningMenu()
 {
     CMenu menu;
-    if (!menu.LoadMenu(360))
+    CMenu* sub;
+    CPoint at;
+    if (!LoadPopup(menu, 360, sub, at))
         return;
-    CMenu* sub = menu.GetSubMenu(0);
-    if (!sub)
-        return;
-    CPoint at = m_ptStylus;
-    if (IsWindow())
-        ClientToScreen(&at);
     sub->CheckMenuItem(33238 + static_cast<UINT>(m_nRedlineShape), MF_BYCOMMAND | MF_CHECKED);
     CWnd* owner = AfxGetMainWnd() ? AfxGetMainWnd() : this;
     sub->TrackPopupMenu(0, at.x, at.y, owner);
@@ -389,14 +395,10 @@ void CMapControl::ShowEditMenu()
 {
     CMapApp& app = GetMapApp();
     CMenu menu;
-    if (!menu.LoadMenu(418))
+    CMenu* sub;
+    CPoint at;
+    if (!LoadPopup(menu, 418, sub, at))
         return;
-    CMenu* sub = menu.GetSubMenu(0);
-    if (!sub)
-        return;
-    CPoint at = m_ptStylus;
-    if (IsWindow())
-        ClientToScreen(&at);
     COrvaFieldDoc* doc = app.GetActiveDoc();
     bool lineOrArea = m_pBasemap && m_pBasemap->IsSelectedLineOrArea();
     if (!lineOrArea && m_pSelection && m_pSelection->m_pPointRecord && doc)

@@ -324,19 +324,7 @@ void CMapControl::PickPosition(CPoint point)
     }
     if (hit)
     {
-        SetSelection(hit->ToGeoPosition());
-        PostCommand(32986);
-        ClearCadSelection();
-        if (app.IsStickyLogMode())
-        {
-            if (app.logPointAtMapLocation)
-                app.logPointAtMapLocation(m_pSelection->GetLatitude(), m_pSelection->GetLongitude(),
-                                          m_pSelection->GetHeight(), false);
-        }
-        else if (wasSelected && !m_bMeasuring)
-            PostCommand(hit->HasFeature() ? 32984 : 32983);
-        else
-            InvalidateView();
+        SelectPicked(hit, wasSelected);
         return;
     }
     DropSelection();
@@ -357,7 +345,6 @@ void CMapControl::PickPosition(CPoint point)
 
 void CMapControl::PickWholeFeature(CPoint point)
 {
-    CMapApp& app = GetMapApp();
     const CFeatureDrawEntry* highlightedBefore = m_pHighlighted;
     CFeatureDrawEntry* feature = FindFeatureNearLine(point);
     const CDrawPosition* hit = nullptr;
@@ -411,6 +398,12 @@ void CMapControl::PickWholeFeature(CPoint point)
             InvalidateView();
         return;
     }
+    SelectPicked(hit, wasSelected);
+}
+
+void CMapControl::SelectPicked(const CDrawPosition* hit, bool wasSelected)
+{
+    CMapApp& app = GetMapApp();
     SetSelection(hit->ToGeoPosition());
     PostCommand(32986);
     ClearCadSelection();

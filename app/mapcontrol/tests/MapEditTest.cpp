@@ -14,14 +14,6 @@ using namespace maptest;
 
 namespace
 {
-std::vector<CUdfPointRecord*> PointsOf(const CUdfFeatureRecord* f)
-{
-    std::vector<CUdfPointRecord*> points;
-    for (POSITION pos = f->m_Points.GetHeadPosition(); pos;)
-        points.push_back(f->m_Points.GetNext(pos));
-    return points;
-}
-
 // Map coordinates of a feature's points, in order.
 std::vector<std::pair<double, double>> Coords(const CUdfFeatureRecord* f)
 {
@@ -29,23 +21,6 @@ std::vector<std::pair<double, double>> Coords(const CUdfFeatureRecord* f)
     for (const CUdfPointRecord* p : PointsOf(f))
         out.emplace_back(std::round(p->m_dLongitude * kScale * 1e6) / 1e6, std::round(p->m_dLatitude * kScale * 1e6) / 1e6);
     return out;
-}
-
-bool Relocate(COrvaFieldDoc& doc, CUdfPointRecord* p, double lat, double lon, double height)
-{
-    const CUdfPointRecord kept(*p);
-    p->m_dLatitude = lat;
-    p->m_dLongitude = lon;
-    p->m_dHeight = height;
-    if (!doc.m_UdfFile.UpdateRecordStatus(p, 0x440, true))
-    {
-        *p = kept;
-        return false;
-    }
-    CUdfFeatureRecord* f = doc.FindFeature(p->GetFeatureId());
-    doc.UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(f));
-    doc.UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(f));
-    return true;
 }
 
 // A basemap with one editable line element held in memory, recording its last edit as the layer
@@ -130,9 +105,9 @@ protected:
     {
         NewProject(fx, L"edit");
         GetMapApp().relocatePoint = [this](CUdfPointRecord* p, double lat, double lon, double h)
-        { return Relocate(fx.doc, p, lat, lon, h); };
+        { return RelocateInProject(fx.doc, p, lat, lon, h); };
         GetProjectApp().relocatePoint = [this](CUdfPointRecord* p, double lat, double lon)
-        { Relocate(fx.doc, p, lat, lon, p->m_dHeight); };
+        { RelocateInProject(fx.doc, p, lat, lon, p->m_dHeight); };
     }
     ~MapEditTest() override
     {
@@ -142,20 +117,7 @@ protected:
     }
     CUdfFeatureRecord* Log(int kind, const std::vector<std::pair<double, double>>& points, double height = 0)
     {
-        auto* f = new CUdfFeatureRecord;
-        f->m_strName = kind == UDF_KIND_AREA ? L"Lot" : L"Fence";
-        f->m_nKind = kind;
-        fx.doc.m_LogTarget.m_nMode = 0;
-        for (const auto& [x, y] : points)
-        {
-            CUdfPointRecord* p = MakePoint(x, y, 0, 0);
-            p->m_dHeight = height;
-            EXPECT_TRUE(fx.doc.LogPosition(f, p, true));
-            fx.doc.m_LogTarget.m_nMode = 2;
-        }
-        fx.doc.EndFeature(f);
-        fx.doc.m_LogTarget.m_nMode = 0;
-        return f;
+        return LogFeature(fx.doc, kind, points, height, kind == UDF_KIND_AREA ? L"Lot" : L"Fence");
     }
     void Show()
     {

@@ -26,13 +26,6 @@ CPoint At(double x, double y)
     return CPoint(1 + static_cast<int>(x), 1 + static_cast<int>(318 - y));
 }
 // The world point of a device point in that view.
-std::vector<CUdfPointRecord*> PointsOf(const CUdfFeatureRecord* f)
-{
-    std::vector<CUdfPointRecord*> points;
-    for (POSITION pos = f->m_Points.GetHeadPosition(); pos;)
-        points.push_back(f->m_Points.GetNext(pos));
-    return points;
-}
 CPoint2D WorldOf(CPoint p)
 {
     return CPoint2D(p.x - 1, 318 - (p.y - 1));
@@ -54,25 +47,6 @@ void Drag(CWnd* wnd, CPoint a, CPoint b, int steps = 5)
     for (int i = 1; i <= steps; ++i)
         CTestDriver::StylusMove(wnd, CPoint(a.x + (b.x - a.x) * i / steps, a.y + (b.y - a.y) * i / steps));
     CTestDriver::StylusUp(wnd, b);
-}
-
-// Moves a logged point and writes it to the project as the program's relocation does: the stored
-// record is marked replaced and the point appended again; the map hears of it by the hints.
-bool Relocate(COrvaFieldDoc& doc, CUdfPointRecord* p, double lat, double lon, double height)
-{
-    const CUdfPointRecord kept(*p);
-    p->m_dLatitude = lat;
-    p->m_dLongitude = lon;
-    p->m_dHeight = height;
-    if (!doc.m_UdfFile.UpdateRecordStatus(p, 0x440, true))
-    {
-        *p = kept;
-        return false;
-    }
-    CUdfFeatureRecord* f = doc.FindFeature(p->GetFeatureId());
-    doc.UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(f));
-    doc.UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(f));
-    return true;
 }
 
 // A hidden window that runs a task when it receives WM_APP: posted from inside a modal loop, the
@@ -456,9 +430,9 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
     const std::uint32_t lineId = line->GetId();
     CMapApp& app = GetMapApp();
     app.relocatePoint = [this](CUdfPointRecord* p, double lat, double lon, double h)
-    { return Relocate(fx.doc, p, lat, lon, h); };
+    { return RelocateInProject(fx.doc, p, lat, lon, h); };
     GetProjectApp().relocatePoint = [this](CUdfPointRecord* p, double lat, double lon)
-    { Relocate(fx.doc, p, lat, lon, p->m_dHeight); };
+    { RelocateInProject(fx.doc, p, lat, lon, p->m_dHeight); };
     std::vector<const CUdfFeatureRecord*> recomputed;
     app.recomputeAutoAttributes = [&](CUdfFeatureRecord* f) { recomputed.push_back(f); };
     Show();

@@ -209,6 +209,50 @@ void EndProject()
     app.messageBox = nullptr;
 }
 
+CUdfFeatureRecord* LogFeature(COrvaFieldDoc& doc, int kind, const std::vector<std::pair<double, double>>& points,
+                              double height, const wchar_t* name)
+{
+    auto* f = new CUdfFeatureRecord;
+    f->m_strName = name;
+    f->m_nKind = kind;
+    doc.m_LogTarget.m_nMode = 0;
+    for (const auto& [x, y] : points)
+    {
+        CUdfPointRecord* p = MakePoint(x, y, 0, 0);
+        p->m_dHeight = height;
+        EXPECT_TRUE(doc.LogPosition(f, p, true));
+        doc.m_LogTarget.m_nMode = 2;
+    }
+    doc.EndFeature(f);
+    doc.m_LogTarget.m_nMode = 0;
+    return f;
+}
+
+bool RelocateInProject(COrvaFieldDoc& doc, CUdfPointRecord* p, double lat, double lon, double height)
+{
+    const CUdfPointRecord kept(*p);
+    p->m_dLatitude = lat;
+    p->m_dLongitude = lon;
+    p->m_dHeight = height;
+    if (!doc.m_UdfFile.UpdateRecordStatus(p, 0x440, true))
+    {
+        *p = kept;
+        return false;
+    }
+    CUdfFeatureRecord* f = doc.FindFeature(p->GetFeatureId());
+    doc.UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(f));
+    doc.UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(f));
+    return true;
+}
+
+std::vector<CUdfPointRecord*> PointsOf(const CUdfFeatureRecord* f)
+{
+    std::vector<CUdfPointRecord*> points;
+    for (POSITION pos = f->m_Points.GetHeadPosition(); pos;)
+        points.push_back(f->m_Points.GetNext(pos));
+    return points;
+}
+
 std::string SnapshotPath(const char* name)
 {
     std::filesystem::path dir;

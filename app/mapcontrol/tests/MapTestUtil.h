@@ -109,6 +109,15 @@ CUdfPointRecord* MakePoint(double x, double y, std::uint32_t featureId, std::uin
 // hooks that NewProject set.
 void NewProject(MapFixture& fx, const wchar_t* name);
 void EndProject();
+// Logs a feature of the kind with points at map coordinates (and one height) into the project
+// and ends it.
+CUdfFeatureRecord* LogFeature(COrvaFieldDoc& doc, int kind, const std::vector<std::pair<double, double>>& points,
+                              double height = 0.0, const wchar_t* name = L"F");
+// Moves a logged point and writes it as the program's relocation does (the stored record marked
+// replaced and the point appended), raising the hints the map follows.
+bool RelocateInProject(COrvaFieldDoc& doc, CUdfPointRecord* p, double lat, double lon, double height);
+// The points of a feature in order.
+std::vector<CUdfPointRecord*> PointsOf(const CUdfFeatureRecord* f);
 // A file for people to look at: $ORVA_SNAPSHOT_DIR or the build's snapshots/mapcontrol folder.
 std::string SnapshotPath(const char* name);
 bool IsWhite(COLORREF c);

@@ -86,20 +86,7 @@ protected:
     }
     CUdfFeatureRecord* LogArea(const std::vector<std::pair<double, double>>& points, double height)
     {
-        auto* f = new CUdfFeatureRecord;
-        f->m_strName = L"Lot";
-        f->m_nKind = UDF_KIND_AREA;
-        fx.doc.m_LogTarget.m_nMode = 0;
-        for (const auto& [x, y] : points)
-        {
-            CUdfPointRecord* p = MakePoint(x, y, 0, 0);
-            p->m_dHeight = height;
-            EXPECT_TRUE(fx.doc.LogPosition(f, p, true));
-            fx.doc.m_LogTarget.m_nMode = 2;
-        }
-        fx.doc.EndFeature(f);
-        fx.doc.m_LogTarget.m_nMode = 0;
-        return f;
+        return LogFeature(fx.doc, UDF_KIND_AREA, points, height, L"Lot");
     }
     MapFixture fx;
     CCADLayer layer;
