@@ -1,6 +1,7 @@
 #include "devices/GpsDlg.h"
 
 #include "devices/BeaconPage.h"
+#include "devices/ConnectorReceivers.h"
 #include "devices/GpsPortDlg.h"
 #include "foundation/MessageDialogs.h"
 #include "gps/CGPSEngine.h"
@@ -397,6 +398,31 @@ void CGpsStatisticsPage::OnUpdateButton()
     Refresh();
 }
 
+// RTK.
+
+BEGIN_MESSAGE_MAP(CRtkPage, CSettingsPage)
+ON_BN_CLICKED(IDC_RTK_SETTINGS, &CRtkPage::OnSettings)
+ON_BN_CLICKED(IDC_RTK_STATUS, &CRtkPage::OnStatus)
+ON_BN_CLICKED(IDC_RTK_BASE, &CRtkPage::OnBase)
+ON_BN_CLICKED(IDC_RTK_ROVER, &CRtkPage::OnRover)
+ON_BN_CLICKED(IDC_RTK_VERTICAL, &CRtkPage::OnVertical)
+END_MESSAGE_MAP()
+
+CRtkPage::CRtkPage(CGPSEngine& engine) : CSettingsPage(IDD_GPS_RTK_PAGE, nullptr), m_engine(engine) {}
+
+BOOL CRtkPage::OnInitDialog()
+{
+    CSettingsPage::OnInitDialog();
+    m_pReceiver = m_engine.GetReceiver();
+    return TRUE;
+}
+
+void CRtkPage::Send(int command)
+{
+    if (auto* rtk = dynamic_cast<CKinConnectReceiver*>(m_pReceiver))
+        rtk->SendCommand(command);
+}
+
 // The dialog.
 
 BEGIN_MESSAGE_MAP(CGpsDlg, CStackDialog)
@@ -405,7 +431,7 @@ END_MESSAGE_MAP()
 
 CGpsDlg::CGpsDlg(CGPSEngine& engine, CGpsDialogHooks hooks, CWnd* parent)
     : CStackDialog(IDD_GPS_DIALOG, parent), m_SettingsPage(engine), m_MaskPage(engine), m_NmeaPage(engine),
-      m_ResetPage(engine, m_hooks), m_StatsPage(engine), m_hooks(std::move(hooks)), m_engine(engine)
+      m_ResetPage(engine, m_hooks), m_StatsPage(engine), m_RtkPage(engine), m_hooks(std::move(hooks)), m_engine(engine)
 {
     RegisterDevicesResources();
     SetCloseOnly();
@@ -442,6 +468,8 @@ BOOL CGpsDlg::OnInitDialog()
         m_Tab.AddPage(Str(IDS_GPS_TAB_BEACON), m_BeaconPage.get(), IDD_GPS_BEACON_PAGE);
     if (!rtk)
         m_Tab.AddPage(Str(IDS_GPS_TAB_STATS), &m_StatsPage, IDD_GPS_STATS_PAGE);
+    if (rtk)
+        m_Tab.AddPage(Str(IDS_GPS_TAB_RTK), &m_RtkPage, IDD_GPS_RTK_PAGE);
     if (m_CommandBar.GetSafeHwnd())
     {
         m_CommandBar.SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

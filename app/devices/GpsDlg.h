@@ -128,6 +128,25 @@ protected:
 
 class CBeaconPage;
 
+// The RTK page (2105): five buttons that ask the "Kin Connect" program to open its screens.
+class CRtkPage : public CSettingsPage
+{
+public:
+    explicit CRtkPage(CGPSEngine& engine);
+
+protected:
+    BOOL OnInitDialog() override;
+    void Send(int command);
+    void OnSettings() { Send(100); }
+    void OnStatus() { Send(101); }
+    void OnBase() { Send(102); }
+    void OnRover() { Send(103); }
+    void OnVertical() { Send(107); }
+    CGPSEngine& m_engine;
+    CGPSReceiver* m_pReceiver = nullptr;
+    DECLARE_MESSAGE_MAP()
+};
+
 class CGpsDlg : public CStackDialog
 {
 public:
@@ -141,6 +160,7 @@ public:
     CGpsResetPage m_ResetPage;
     CGpsStatisticsPage m_StatsPage;
     std::unique_ptr<CBeaconPage> m_BeaconPage;
+    CRtkPage m_RtkPage;
     bool m_bSavedModalUi = false;
 
 protected:

@@ -678,6 +678,18 @@ DialogTemplate GpsBeaconPage()
         Label(L"...", 80, 114, 60, 10, IDC_BC_MODE),
     });
 }
+
+// RTK page (2105).
+DialogTemplate GpsRtkPage()
+{
+    return GpsPage({
+        Button(IDC_RTK_SETTINGS, L"RTK Receiver Settings...", 20, 8, 110),
+        Button(IDC_RTK_STATUS, L"Receiver Status...", 20, 28, 110),
+        Button(IDC_RTK_BASE, L"Base Setup...", 20, 48, 110),
+        Button(IDC_RTK_ROVER, L"Rover Setup...", 20, 68, 110),
+        Button(IDC_RTK_VERTICAL, L"Vertical Projection...", 20, 88, 110),
+    });
+}
 } // namespace
 
 void RegisterDevicesResources()
@@ -717,4 +729,5 @@ void RegisterDevicesResources()
     RegisterDialogTemplate(IDD_GPS_STATS_PAGE, GpsStatsPage());
     RegisterDialogTemplate(IDD_GPS_PORT, BelowCommandBar(GpsPortTemplate()));
     RegisterDialogTemplate(IDD_GPS_BEACON_PAGE, GpsBeaconPage());
+    RegisterDialogTemplate(IDD_GPS_RTK_PAGE, GpsRtkPage());
 }

@@ -262,3 +262,12 @@ void RegisterDevicesResources();
 #define IDS_BC_LOAD_FAILED2 394
 #define IDS_BC_MODE_AUTO 395
 #define IDS_BC_MODE_MANUAL 396
+
+// RTK page.
+#define IDD_GPS_RTK_PAGE 2105
+#define IDC_RTK_SETTINGS 1731
+#define IDC_RTK_STATUS 1033
+#define IDC_RTK_BASE 1729
+#define IDC_RTK_ROVER 1730
+#define IDC_RTK_VERTICAL 1732
+#define IDS_GPS_TAB_RTK 33008

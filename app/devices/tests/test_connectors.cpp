@@ -6,6 +6,10 @@
 #include "ProjectRecords.h"
 
 #include "devices/ConnectorReceivers.h"
+#include "devices/GpsDlg.h"
+#include "gps/CGPSEngine.h"
+#include "res/DevicesRes.h"
+#include "ui/TestDriver.h"
 #include "gps/PlainReceivers.h"
 
 #include "core/Time.h"
@@ -167,6 +171,54 @@ TEST_F(ConnectorTest, ProgramLookedForOnlyInTheKnownPlaces)
     EXPECT_FALSE(rtk.IsAvailable());
     PutFile("Prog/GvConnect.exe");
     EXPECT_TRUE(gridvale.IsAvailable());
+}
+
+namespace
+{
+std::vector<int> g_commands;
+LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COPYDATA)
+    {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (cds && cds->cbData == 8)
+        {
+            int code;
+            std::memcpy(&code, cds->lpData, 4);
+            g_commands.push_back(code);
+        }
+        return 1;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+} // namespace
+
+TEST_F(ConnectorTest, RtkPageSendsItsFiveCommands)
+{
+    WNDCLASS wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = L"OrvaKinConnectTest";
+    RegisterClass(&wc);
+    const HWND kin = CreateWindowEx(0, L"OrvaKinConnectTest", L"Kin Connect", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                    nullptr, nullptr);
+    windows.push_back(kin);
+    g_commands.clear();
+    CGPSEngine engine;
+    auto* rtk = new CKinConnectReceiver;
+    ASSERT_TRUE(engine.AddReceiver(rtk));
+    engine.SetReceiver(rtk);
+    CTestDriver::Reset();
+    CGpsDlg dialog(engine);
+    CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
+        CWnd* page = dialog.m_Tab.GetCurrentPage();
+        for (int id : {IDC_RTK_SETTINGS, IDC_RTK_STATUS, IDC_RTK_BASE, IDC_RTK_ROVER, IDC_RTK_VERTICAL})
+            CTestDriver::PressButton(page, id);
+        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(g_commands, (std::vector<int>{100, 101, 102, 103, 107}));
+    CTestDriver::Reset();
+    SetConnectorWindow(nullptr);
 }
 
 TEST_F(ConnectorTest, RegistersSixReceiversInOrder)

@@ -189,7 +189,7 @@ TEST_F(GpsDialogTest, TabsOfPlainAndRtkReceivers)
     {
         FakeReceiver* receiver;
         std::vector<std::wstring> tabs;
-    } cases[] = {{plain, {L"Reset", L"NMEA", L"Stats"}}, {rtk, {}}};
+    } cases[] = {{plain, {L"Reset", L"NMEA", L"Stats"}}, {rtk, {L"RTK"}}};
     for (const auto& c : cases)
     {
         engine.SetReceiver(c.receiver);
@@ -198,13 +198,13 @@ TEST_F(GpsDialogTest, TabsOfPlainAndRtkReceivers)
         bool resetEnabled = true;
         CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
             tabs = Tabs(dialog);
-            if (!tabs.empty())
+            if (tabs.size() > 1)
                 resetEnabled = dialog.m_Tab.GetCurrentPage()->GetDlgItem(IDC_GP_RESET)->IsWindowEnabled();
             dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
         dialog.DoModal();
         EXPECT_EQ(tabs, c.tabs) << c.receiver->GetName().Str().size();
-        if (!tabs.empty())
+        if (tabs.size() > 1)
         {
             EXPECT_FALSE(resetEnabled);
         }
