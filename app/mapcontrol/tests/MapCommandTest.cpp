@@ -3,8 +3,10 @@
 #include "MapTestUtil.h"
 
 #include "geometry/draw/CCADLayer.h"
+#include "geometry/draw/CCADStack.h"
 #include "project/ProjectApp.h"
 #include "ui/Menu.h"
+#include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -195,4 +197,66 @@ TEST_F(MapCommandTest, SnapToGpsAndGrid)
     app.lastGpsFix = nullptr;
     app.m_GpsState = 2;
     app.m_NoGps = false;
+}
+
+// The Menu button opens the Map menu (no OnClickOnMap); a release without a press still raises
+// OnClickOnMap; the scripts' SelectAt raises the found event at once.
+TEST_F(MapCommandTest, MenuButtonReleaseAndSelectAt)
+{
+    CUdfFeatureRecord* a = fx.AddFeature(UDF_KIND_POINT, {{50, 50}}, L"A");
+    map = fx.CreateMap();
+    map->m_bShowMenuButton = true;
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    ASSERT_FALSE(map->m_rcMenuButton.IsRectEmpty());
+    std::vector<int> events;
+    GetMapApp().fireScriptEvent = [&](int id, const wchar_t*, void*) { events.push_back(id); };
+    UINT firstItem = 0;
+    AfxSetPopupMenuHandler(
+        [&](HMENU menu)
+        {
+            firstItem = ::GetMenuItemID(menu, 0);
+            return 0u;
+        });
+    const CPoint button = map->m_rcMenuButton.CenterPoint();
+    CTestDriver::Tap(map.get(), button);
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(firstItem, 32827u) << "the Map menu starts with Zoom Everything";
+    EXPECT_TRUE(events.empty());
+
+    map->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(120, 120));
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(events, std::vector<int>{28});
+
+    events.clear();
+    EXPECT_TRUE(map->SelectAt(CPoint(51, 269)));
+    EXPECT_EQ(events, std::vector<int>{37});
+    ASSERT_NE(map->GetSelection(), nullptr);
+    EXPECT_EQ(map->GetSelection()->m_pPointRecord, a->m_Points.GetHead());
+}
+
+// Legend objects at a pixel of 2 map units: a 100 x 100 rectangle, a 120 x 30 title text; Delete
+// Object removes the selected one.
+TEST_F(MapCommandTest, LegendObjects)
+{
+    CCADStack stack;
+    GetMapApp().m_pCadStack = &stack;
+    map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 476, 0, 636); // 2 units per pixel
+    map->m_ptStylus2 = CPoint(11, 301);
+    map->SendMessage(WM_COMMAND, 33290, 0);
+    CCADLayer* legend = stack.GetLegendLayer();
+    ASSERT_EQ(legend->GetCount(), 1);
+    CRect2D box;
+    ASSERT_TRUE(legend->GetSelectedElement()->GetExtents(box));
+    EXPECT_NEAR(box.GetWidth(), 100, 1e-9);
+    EXPECT_NEAR(box.GetHeight(), 100, 1e-9);
+    map->SendMessage(WM_COMMAND, 33262, 0);
+    ASSERT_EQ(legend->GetCount(), 2);
+    ASSERT_TRUE(legend->GetSelectedElement()->GetExtents(box));
+    EXPECT_NEAR(box.GetWidth(), 120, 1e-9);
+    EXPECT_NEAR(box.GetHeight(), 30, 1e-9);
+    EXPECT_EQ(legend->GetSelectedElement()->GetAttribute(L"%CLASS%"), CString(L"MAPTITLE"));
+    map->SendMessage(WM_COMMAND, 33265, 0);
+    EXPECT_EQ(legend->GetCount(), 1);
+    GetMapApp().m_pCadStack = nullptr;
 }
