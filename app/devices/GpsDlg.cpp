@@ -2,6 +2,7 @@
 
 #include "devices/BeaconPage.h"
 #include "devices/ConnectorReceivers.h"
+#include "devices/DgpsPages.h"
 #include "devices/GpsPortDlg.h"
 #include "foundation/MessageDialogs.h"
 #include "gps/CGPSEngine.h"
@@ -436,6 +437,8 @@ CGpsDlg::CGpsDlg(CGPSEngine& engine, CGpsDialogHooks hooks, CWnd* parent)
     RegisterDevicesResources();
     SetCloseOnly();
     m_BeaconPage = std::make_unique<CBeaconPage>(engine, m_hooks.beaconFolder);
+    m_DgpsSwitchPage = std::make_unique<CDgpsSwitchPage>(engine);
+    m_WaasPage = std::make_unique<CWaasInfoPage>(engine);
 }
 
 CGpsDlg::~CGpsDlg() = default;
@@ -457,6 +460,12 @@ BOOL CGpsDlg::OnInitDialog()
     const bool rtk = name == CString(L"RTK");
     if (!rtk)
         m_Tab.AddPage(Str(IDS_GPS_TAB_RESET), &m_ResetPage, IDD_GPS_RESET_PAGE);
+    if (name == CString(L"SiRF") || name == CString(L"Holux"))
+        m_Tab.AddPage(Str(IDS_GPS_TAB_DGPS), m_DgpsSwitchPage.get(), IDD_GPS_DGPS_SWITCH_PAGE);
+    // The receivers with a DGPS mode page get their WAAS page as a tab of its own (the mode
+    // page that would insert the source pages is not part of this dialog).
+    if (name == CString(L"Zelkor Vundra3") || name == CString(L"MRV4180 TQ"))
+        m_Tab.AddPage(Str(IDS_GPS_TAB_WAAS), m_WaasPage.get(), IDD_GPS_WAAS_PAGE);
     if (!rtk)
         m_Tab.AddPage(Str(IDS_GPS_TAB_NMEA), &m_NmeaPage, IDD_GPS_NMEA_PAGE);
     if (receiver && receiver->ImplementsSetElevMask())

@@ -127,6 +127,8 @@ protected:
 };
 
 class CBeaconPage;
+class CDgpsSwitchPage;
+class CWaasInfoPage;
 
 // The RTK page (2105): five buttons that ask the "Kin Connect" program to open its screens.
 class CRtkPage : public CSettingsPage
@@ -160,6 +162,8 @@ public:
     CGpsResetPage m_ResetPage;
     CGpsStatisticsPage m_StatsPage;
     std::unique_ptr<CBeaconPage> m_BeaconPage;
+    std::unique_ptr<CDgpsSwitchPage> m_DgpsSwitchPage;
+    std::unique_ptr<CWaasInfoPage> m_WaasPage;
     CRtkPage m_RtkPage;
     bool m_bSavedModalUi = false;
 

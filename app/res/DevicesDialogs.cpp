@@ -690,6 +690,24 @@ DialogTemplate GpsRtkPage()
         Button(IDC_RTK_VERTICAL, L"Vertical Projection...", 20, 88, 110),
     });
 }
+
+// DGPS switch page (2114) and WAAS information page (2086).
+DialogTemplate GpsDgpsSwitchPage()
+{
+    return GpsPage({
+        Button(IDC_DG_NO_DGPS, L"Set No DGPS", 30, 20, 90),
+        Button(IDC_DG_WAAS, L"Set WAAS", 30, 44, 90),
+    });
+}
+DialogTemplate GpsWaasPage()
+{
+    return GpsPage({
+        Label(L"PRN:", 4, 10, 60),
+        Label(L"..", 70, 10, 60, 10, IDC_WA_PRN),
+        Label(L"Bit error rate:", 4, 26, 60),
+        Label(L"..", 70, 26, 60, 10, IDC_WA_BER),
+    });
+}
 } // namespace
 
 void RegisterDevicesResources()
@@ -730,4 +748,6 @@ void RegisterDevicesResources()
     RegisterDialogTemplate(IDD_GPS_PORT, BelowCommandBar(GpsPortTemplate()));
     RegisterDialogTemplate(IDD_GPS_BEACON_PAGE, GpsBeaconPage());
     RegisterDialogTemplate(IDD_GPS_RTK_PAGE, GpsRtkPage());
+    RegisterDialogTemplate(IDD_GPS_DGPS_SWITCH_PAGE, GpsDgpsSwitchPage());
+    RegisterDialogTemplate(IDD_GPS_WAAS_PAGE, GpsWaasPage());
 }

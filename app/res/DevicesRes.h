@@ -271,3 +271,13 @@ void RegisterDevicesResources();
 #define IDC_RTK_ROVER 1730
 #define IDC_RTK_VERTICAL 1732
 #define IDS_GPS_TAB_RTK 33008
+
+// DGPS pages.
+#define IDD_GPS_DGPS_SWITCH_PAGE 2114
+#define IDC_DG_NO_DGPS 1748
+#define IDC_DG_WAAS 1749
+#define IDD_GPS_WAAS_PAGE 2086
+#define IDC_WA_PRN 1582
+#define IDC_WA_BER 1580
+#define IDS_GPS_TAB_DGPS 403
+#define IDS_GPS_TAB_WAAS 811

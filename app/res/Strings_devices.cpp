@@ -59,6 +59,8 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
     {IDS_GPS_TAB_NMEA, L"NMEA"},
     {IDS_GPS_TAB_BEACON, L"DGPS / Beacon"},
     {IDS_GPS_TAB_RTK, L"RTK"},
+    {IDS_GPS_TAB_DGPS, L"DGPS"},
+    {IDS_GPS_TAB_WAAS, L"WAAS"},
     {IDS_BC_USER_INPUT, L"User Input"},
     {IDS_BC_AUTO_RATE, L"Auto"},
     {IDS_BC_LOAD_FAILED1, L"Beacon list file "},

@@ -4,11 +4,15 @@
 #include "LaserDialogFakes.h"
 
 #include "devices/BeaconPage.h"
+#include "devices/DgpsPages.h"
 #include "devices/GpsDlg.h"
 #include "gps/CGPSEngine.h"
 #include "res/DevicesRes.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 using namespace dlgtest;
 
@@ -30,6 +34,9 @@ public:
     void SetDefaultNMEA() override { calls.push_back(L"SetDefaultNMEA"); }
     void SetGgaOnlyNMEA() override { calls.push_back(L"SetGgaOnlyNMEA"); }
     bool ImplementsResetAll() override { return m_able; }
+    void SetDgpsMode(DgpsMode mode) override { calls.push_back(L"SetDgpsMode " + std::to_wstring(mode)); }
+    void QueryWAAS() override { calls.push_back(L"QueryWAAS"); }
+    void DgpsStatusMsg(bool on) override { calls.push_back(on ? L"DgpsStatusMsg 1" : L"DgpsStatusMsg 0"); }
     bool ImplementsBeacon() override { return m_able; }
     void QueryBeacon() override { calls.push_back(L"QueryBeacon"); }
     void SetBeacon(BEACON_MODE_TYPE mode, CString frequency, CString rate) override
@@ -293,4 +300,77 @@ TEST_F(GpsDialogTest, BeaconPagePollsWhileSelectedAndAppliesStations)
     EXPECT_EQ(mode, CString(L"MANUAL"));
     EXPECT_EQ(frequencyShown, CString(L"300.0"));
     std::filesystem::remove_all(folder);
+}
+
+TEST(WaasStatus, FieldsOfTheTwoMessages)
+{
+    struct Case
+    {
+        const wchar_t* message;
+        bool taken;
+        const wchar_t *prn, *ber;
+    } cases[] = {
+        {L"$RD1,1,2,3,4,0.012,6,7,8,9,10,122,x", true, L"122", L"0.012"},
+        {L"$RD1,1,2,3,4,0.5", true, L"old", L"0.5"}, // no field 12: the PRN stays
+        {L"$RD1,1,2", true, L"old", L"old"},
+        {L"$WAAS1,135", true, L"135", L"old"},
+        {L"$WAAS1", true, L"old", L"old"},
+        {L"$GPGGA,1,2", false, L"old", L"old"},
+        {L"", false, L"old", L"old"},
+    };
+    for (const Case& c : cases)
+    {
+        CString prn = L"old", ber = L"old";
+        EXPECT_EQ(ParseWaasStatus(c.message, prn, ber), c.taken) << std::wstring(c.message).size();
+        EXPECT_EQ(prn, CString(c.prn));
+        EXPECT_EQ(ber, CString(c.ber));
+    }
+}
+
+TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
+{
+    auto* sirf = new FakeReceiver(L"SiRF", false);
+    auto* mrv = new FakeReceiver(L"MRV4180 TQ", false);
+    engine.AddReceiver(sirf);
+    engine.AddReceiver(mrv);
+    engine.SetReceiver(sirf);
+    {
+        CGpsDlg dialog(engine);
+        std::vector<std::wstring> tabs;
+        CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
+            tabs = Tabs(dialog);
+            dialog.m_Tab.SelectPage(1);
+            CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_DG_WAAS);
+            CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_DG_NO_DGPS);
+            Snapshot(dlg, "gps_dialog_dgps.png");
+            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+        dialog.DoModal();
+        EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"DGPS", L"NMEA", L"Stats"}));
+        EXPECT_EQ(sirf->calls, (std::vector<std::wstring>{L"SetDgpsMode 3", L"SetDgpsMode 0"}));
+    }
+    engine.SetReceiver(mrv);
+    CGpsDlg dialog(engine);
+    CString prn, ber;
+    CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
+        RECT tab{};
+        dialog.m_Tab.GetItemRect(1, &tab);
+        CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+        CTestDriver::DispatchPending();
+        CGPSData fix;
+        fix.Clear();
+        fix.m_bProprietary = true;
+        std::strncpy(fix.m_szProprietary, "$WAAS1,135", CGPSData::PROPRIETARY_LEN);
+        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&fix));
+        prn = CTestDriver::GetText(dialog.m_Tab.GetCurrentPage(), IDC_WA_PRN);
+        ber = CTestDriver::GetText(dialog.m_Tab.GetCurrentPage(), IDC_WA_BER);
+        Snapshot(dlg, "gps_dialog_waas.png");
+        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(prn, CString(L"135"));
+    EXPECT_EQ(ber, CString(L".."));
+    EXPECT_NE(std::find(mrv->calls.begin(), mrv->calls.end(), L"QueryWAAS"), mrv->calls.end());
+    EXPECT_NE(std::find(mrv->calls.begin(), mrv->calls.end(), L"DgpsStatusMsg 1"), mrv->calls.end());
+    EXPECT_EQ(mrv->calls.back(), L"DgpsStatusMsg 0") << "stopped when the page goes";
 }
