@@ -502,3 +502,46 @@ TEST_F(AreaToolTest, SplitBasemapRegionInLayerUnits)
     EXPECT_TRUE(element.appended.empty());
     EXPECT_EQ(element.deleted, 0);
 }
+
+TEST_F(AreaToolTest, BufferAroundABasemapLineOnOneSide)
+{
+    RecordingElement road;
+    road.outline.AddPoint(0, 0);
+    road.outline.AddPoint(50, 0);
+    road.outline.AddPoint(50, 50);
+    std::vector<CString> descriptions;
+    std::vector<CPolyline> logged;
+    MapToolsHost().chooseFeatureType = [&](const CString&, CString& typeName, bool& isArea) {
+        typeName = L"Zone";
+        isArea = true;
+        return true;
+    };
+    MapToolsHost().logAreaFromPolyline = [&](const CString&, const CPolyline& latLon, const CString& description,
+                                             CUdfFeatureRecord*) -> CUdfFeatureRecord* {
+        descriptions.push_back(description);
+        logged.push_back(latLon);
+        return nullptr;
+    };
+    CTestDriver::OnDialog(IDD_MT_BUFFER, [&](CWnd* dlg) {
+        CString text;
+        static_cast<CComboBox*>(dlg->GetDlgItem(IDC_MT_BUFFER_TYPE))->GetLBText(1, text);
+        EXPECT_EQ(text, CString(L"Right Side"));
+        EXPECT_EQ(embedded->zooms, 1);
+        SelectCombo(dlg, IDC_MT_BUFFER_TYPE, 1);
+        CTestDriver::SetText(dlg, IDC_MT_BUFFER_WIDTH, L"4");
+        CTestDriver::PressButton(dlg, IDC_MT_CREATE_BUFFER);
+        CTestDriver::PressButton(dlg, IDOK);
+    });
+    CBufferDlg dlg;
+    dlg.m_pSourceElement = &road;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(descriptions.size(), 1u);
+    EXPECT_EQ(descriptions[0], CString(L"Feature#12 Zone (4  m)"));
+    // Right of a line going east then north: below the first leg and east of the second.
+    for (int i = 0; i < logged[0].GetNumPoints(); ++i)
+    {
+        const double x = logged[0][i].x * kR, y = logged[0][i].y * kR;
+        EXPECT_TRUE(y <= 1e-6 || x >= 50 - 1e-6) << x << "," << y;
+    }
+    ExpectRedliningGivenBack();
+}
