@@ -3,6 +3,7 @@
 #include "SnapshotDir.h"
 
 #include "maptools/GridDialogs.h"
+#include "maptools/PatternDialogs.h"
 #include "maptools/MapToolsHost.h"
 #include "res/FoundationRes.h"
 #include "res/MapToolsRes.h"
@@ -310,4 +311,47 @@ TEST_F(GridDialogTest, HexagonGridWithAnUnalignedRuleSaysItCentres)
     EXPECT_EQ(messageCount, 1);
     // The way points were placed at the hexagons' centres, not at the origin.
     EXPECT_GE(dlg.m_nLastResult, 30);
+}
+
+// The whole chain from Grid Layout: Add Waypoint Type -> Point Layout -> Set Pattern -> Pattern
+// Generator -> a tap on the hexagons -> Hex Selector -> Apply, each handing back on OK.
+TEST_F(GridDialogTest, ChainFromGridLayoutToHexSelector)
+{
+    ints[L"Persist/GridType"] = 1;
+    CTestDriver::OnDialog(IDD_MT_HEX_SELECTOR, [](CWnd* hs) {
+        CTestDriver::Tap(hs->GetDlgItem(IDC_HEX_CELLS), CPoint(15, 12));
+        CTestDriver::DispatchPending();
+        CTestDriver::PressButton(hs, IDOK);
+    });
+    CTestDriver::OnDialog(IDD_MT_PATTERN_GENERATOR, [](CWnd* pg) {
+        CTestDriver::Tap(pg->GetDlgItem(IDC_PG_PATTERN), CPoint(40, 40));
+        CTestDriver::DispatchPending();
+        CTestDriver::PressButton(pg, IDOK);
+    });
+    CTestDriver::OnDialog(IDD_MT_POINT_LAYOUT, [](CWnd* pl) {
+        CTestDriver::PressButton(pl, IDC_PL_SET_PATTERN);
+        CTestDriver::SetText(pl, IDC_PL_LABEL, L"Hex plot");
+        CTestDriver::SetText(pl, IDC_PL_WEIGHT, L"3");
+        pl->CheckDlgButton(IDC_PL_EVERY_N, BST_UNCHECKED);
+        pl->CheckDlgButton(IDC_PL_TILED, BST_CHECKED);
+        CTestDriver::PressButton(pl, IDOK);
+    });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [&](CWnd* gl) {
+        CTestDriver::PressButton(gl, IDC_GL_ADD);
+        auto& dlg = *static_cast<CGridLayoutDlg*>(gl);
+        ASSERT_EQ(dlg.m_Rules.size(), 2u);
+        const CGridRule& rule = *dlg.m_Rules[1];
+        EXPECT_EQ(rule.m_strDescription, CString(L"Hex plot"));
+        EXPECT_EQ(rule.m_nWeight, 3);
+        EXPECT_EQ(rule.m_nType, CGridRule::TypePattern);
+        // The copied 2 x 2 pattern (only the last cell on) got its first cell from the selector.
+        ASSERT_EQ(rule.m_Rows.size(), 2u);
+        EXPECT_EQ(rule.m_Rows[0][0], 1);
+        EXPECT_EQ(rule.m_Rows[1][1], 1);
+        EXPECT_EQ(dlg.m_RuleList.GetItemText(1, 2), CString(L"Pattern"));
+        CTestDriver::PressButton(gl, IDCANCEL);
+    });
+    CGridLayoutDlg dlg;
+    dlg.DoModal();
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
