@@ -76,9 +76,10 @@ void WriteMif(const Files& f)
 void WriteDxf(const Files& f)
 {
     FILE* dxf = std::fopen(Host(f.dxf).c_str(), "wb");
-    std::fprintf(dxf, "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n0\n20\n0\n9\n$EXTMAX\n10\n1000\n20\n1000\n0\nENDSEC\n"
-                      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n"
-                      "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n");
+    std::fprintf(
+        dxf, "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n0\n20\n0\n9\n$EXTMAX\n10\n1000\n20\n1000\n0\nENDSEC\n"
+             "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\n0\n70\n0\n62\n7\n6\nCONTINUOUS\n"
+             "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n");
     for (int e = 0; e < 100; ++e)
         if (e % 2)
             std::fprintf(dxf, "0\nLINE\n8\n0\n10\n%d\n20\n0\n11\n%d\n21\n1\n", e, e + 1);
@@ -86,8 +87,8 @@ void WriteDxf(const Files& f)
             std::fprintf(dxf, "0\nARC\n8\n0\n10\n%d\n20\n0\n40\n0.5\n50\n0\n51\n180\n", e);
     std::fprintf(dxf, "0\nENDBLK\n8\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n");
     for (int i = 0; i < kDxfInserts; ++i)
-        std::fprintf(dxf, "0\nINSERT\n8\n0\n2\nB\n10\n%d\n20\n%d\n41\n1.5\n42\n1.5\n50\n%d\n", (i % 100) * 120,
-                     (i / 100) * 10, i % 360);
+        std::fprintf(dxf, "0\nINSERT\n8\n0\n2\nB\n10\n%d\n20\n%d\n41\n1.5\n42\n1.5\n50\n%d\n",
+                     (i % 100) * 120, (i / 100) * 10, i % 360);
     std::fprintf(dxf, "0\nENDSEC\n0\nEOF\n");
     std::fclose(dxf);
 }
@@ -105,7 +106,8 @@ void WriteDgn(const Files& f)
         ellipse.SetRotation(0.01 * (i % 300));
         ellipse.SetOriginX((i % 100) * 10.0);
         ellipse.SetOriginY((i / 100) * 10.0);
-        ellipse.SetExtents((i % 100) * 10.0 - 7, (i / 100) * 10.0 - 7, (i % 100) * 10.0 + 7, (i / 100) * 10.0 + 7);
+        ellipse.SetExtents((i % 100) * 10.0 - 7, (i / 100) * 10.0 - 7, (i % 100) * 10.0 + 7,
+                           (i / 100) * 10.0 + 7);
         ellipse.Save();
     }
     for (int i = 0; i < kDgnSplines; ++i)
@@ -137,7 +139,8 @@ void WriteMid(const Files& f)
     for (int i = 0; written < kMidBytes; ++i)
     {
         char buf[128];
-        const int n = std::snprintf(buf, sizeof buf, "%d,\"name %d, with a comma\",%d.25,\"x\"\r\n", i, i, i % 977);
+        const int n =
+            std::snprintf(buf, sizeof buf, "%d,\"name %d, with a comma\",%d.25,\"x\"\r\n", i, i, i % 977);
         std::fwrite(buf, 1, static_cast<size_t>(n), mid);
         written += static_cast<size_t>(n);
     }
@@ -187,7 +190,8 @@ void OgrRead(benchmark::State& state, const std::wstring& path, int64_t items)
     const std::string host = Host(path);
     for (auto _ : state)
     {
-        GDALDatasetH ds = GDALOpenEx(host.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+        GDALDatasetH ds =
+            GDALOpenEx(host.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
         if (!ds)
         {
             state.SkipWithError("GDAL did not open the file");
@@ -249,14 +253,16 @@ void BM_MidLineIndex(benchmark::State& state)
         }
         benchmark::DoNotOptimize(table.GetRecordCountValue());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(Host(path))));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(fs::file_size(Host(path))));
 }
 void BM_MidPlainRead(benchmark::State& state)
 {
     const std::string host = Host(GetFiles().mid);
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadWithPlainReads(host));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(host)));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(fs::file_size(host)));
 }
 } // namespace
 

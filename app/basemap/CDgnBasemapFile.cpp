@@ -74,7 +74,8 @@ int CDgnBasemapFile::GetProgress()
 {
     if (m_fileSize == 0)
         return 0;
-    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(m_dgnFile.GetFilePos()) * 100u / m_fileSize));
+    return static_cast<int>(
+        static_cast<uint32_t>(static_cast<uint64_t>(m_dgnFile.GetFilePos()) * 100u / m_fileSize));
 }
 
 CBasemapElement* CDgnBasemapFile::ReadNextElement()

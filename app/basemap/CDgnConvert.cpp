@@ -122,7 +122,8 @@ CBasemapElement* CDgnBasemapFile::ConvertLineString(CDgnElement* element)
     const short n = string->GetNumVertices();
     bool closed = false;
     if (n > 2)
-        closed = SameEnds(string->GetVertexX(0), string->GetVertexY(0), string->GetVertexX(static_cast<short>(n - 1)),
+        closed = SameEnds(string->GetVertexX(0), string->GetVertexY(0),
+                          string->GetVertexX(static_cast<short>(n - 1)),
                           string->GetVertexY(static_cast<short>(n - 1)));
     if (!closed && element->Type() == 11 && n <= 5)
         return nullptr;
@@ -157,8 +158,8 @@ CBasemapElement* CDgnBasemapFile::ConvertBSpline(CDgnElement* element)
     std::unique_ptr<CBasemapVertexElement> made(NewOutline(curve->IsClosed()));
     std::vector<CPoint2D> pole(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        pole[static_cast<size_t>(i)] = CPoint2D(poles->GetVertexX(static_cast<short>(i)),
-                                                poles->GetVertexY(static_cast<short>(i)));
+        pole[static_cast<size_t>(i)] =
+            CPoint2D(poles->GetVertexX(static_cast<short>(i)), poles->GetVertexY(static_cast<short>(i)));
     if (count < kSplineOrder)
     {
         // Too few poles for a quadratic curve: the polyline of the poles.
@@ -295,8 +296,8 @@ CBasemapElement* CDgnBasemapFile::ConvertText(CDgnElement* element)
     if (value.IsEmpty())
         return nullptr;
     auto* made = new CBasemapText;
-    made->SetText(value, CPoint2D(text->GetOriginX(), text->GetOriginY()), text->GetRotation() * kDegreesPerRadian,
-                  text->GetHeight());
+    made->SetText(value, CPoint2D(text->GetOriginX(), text->GetOriginY()),
+                  text->GetRotation() * kDegreesPerRadian, text->GetHeight());
     made->SetTextColor(m_colorTable[text->GetColor() & 0xFF]);
     AddExtents(made);
     return made;
@@ -314,8 +315,9 @@ CBasemapElement* CDgnBasemapFile::ConvertTextNode(CDgnElement* element)
         const CString line = node->GetText(static_cast<int>(i));
         if (line.IsEmpty())
             break;
-        const uint32_t d = static_cast<uint32_t>(static_cast<int32_t>(node->Gethghtmult()) * static_cast<int32_t>(i) +
-                                                 static_cast<int32_t>(node->Getlinespc()) * static_cast<int32_t>(i));
+        const uint32_t d =
+            static_cast<uint32_t>(static_cast<int32_t>(node->Gethghtmult()) * static_cast<int32_t>(i) +
+                                  static_cast<int32_t>(node->Getlinespc()) * static_cast<int32_t>(i));
         auto* text = new CBasemapText;
         text->SetText(line, CPoint2D(ox - d * std::sin(r), oy - d * std::cos(r)), r * kDegreesPerRadian,
                       static_cast<double>(node->Gethghtmult()));

@@ -357,7 +357,8 @@ CBasemapElement* CDxfBasemapFile::ConvertEntity(CDxfEntity* entity)
             joined += mtext->m_astrText[i];
         }
         if (!joined.IsEmpty())
-            element = MakeText(joined, mtext->m_ptInsert, mtext->m_dHeight, mtext->m_dRotation, entity->GetColor());
+            element =
+                MakeText(joined, mtext->m_ptInsert, mtext->m_dHeight, mtext->m_dRotation, entity->GetColor());
         break;
     }
     case DXF_INSERT:
@@ -468,8 +469,8 @@ CBasemapElement* CDxfBasemapFile::ExpandInsert(CDxfInsert* insert)
 
     const double angle = insert->m_dRotation * kPi / 180.0;
     const CPoint2D& at = insert->m_ptInsert;
-    group->Transform(insert->m_dXScale, insert->m_dYScale, at.x - block->m_ptBase.x, at.y - block->m_ptBase.y, at,
-                     angle);
+    group->Transform(insert->m_dXScale, insert->m_dYScale, at.x - block->m_ptBase.x, at.y - block->m_ptBase.y,
+                     at, angle);
     if (m_nBlockDepth == 1)
     {
         CBoundingBox box;

@@ -77,8 +77,8 @@ int CMifBasemapFile::GetProgress()
 {
     if (!m_File.IsOpen() || m_nFileLength == 0)
         return 0;
-    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(m_File.GetCurrentPosition()) * 100u /
-                                                  m_nFileLength));
+    return static_cast<int>(
+        static_cast<uint32_t>(static_cast<uint64_t>(m_File.GetCurrentPosition()) * 100u / m_nFileLength));
 }
 
 // ---- tokens ----
@@ -431,6 +431,25 @@ bool CMifBasemapFile::ReadSection(CBasemapElement* target)
     return true;
 }
 
+bool CMifBasemapFile::ReadStyle(CBasemapElement* element, bool withBrush)
+{
+    Pen pen;
+    const int penFound = ReadPenClause(pen);
+    if (penFound < 0)
+        return false;
+    if (penFound == 1)
+        ApplyPen(element, pen);
+    if (!withBrush)
+        return true;
+    Brush brush;
+    const int brushFound = ReadBrushClause(brush);
+    if (brushFound < 0)
+        return false;
+    if (brushFound == 1)
+        ApplyBrush(element, brush);
+    return true;
+}
+
 CBasemapElement* CMifBasemapFile::ReadPline()
 {
     CString token;
@@ -444,32 +463,11 @@ CBasemapElement* CMifBasemapFile::ReadPline()
     }
     else
         PutBack(token);
-    std::unique_ptr<CBasemapElement> element;
-    if (sections < 2)
-    {
-        element.reset(new CBasemapStyledLine);
-        for (int s = 0; s < sections; ++s)
-            if (!ReadSection(element.get()))
-                return nullptr;
-    }
-    else
-    {
-        auto* polyline = new CBasemapStyledPolyline;
-        element.reset(polyline);
-        for (int s = 0; s < sections; ++s)
-        {
-            std::unique_ptr<CBasemapLine> part(new CBasemapLine);
-            if (!ReadSection(part.get()))
-                return nullptr;
-            polyline->AddPart(part.release());
-        }
-    }
-    Pen pen;
-    const int found = ReadPenClause(pen);
-    if (found < 0)
+    std::unique_ptr<CBasemapElement> element(
+        ReadParts<CBasemapStyledLine, CBasemapStyledPolyline, CBasemapLine>(
+            sections, [](CBasemapStyledPolyline& all, CBasemapLine* part) { all.AddPart(part); }));
+    if (!element || !ReadStyle(element.get(), false))
         return nullptr;
-    if (found == 1)
-        ApplyPen(element.get(), pen);
     Grow(element.get());
     bool end = false;
     LookFor(L"SMOOTH", end);
@@ -481,38 +479,11 @@ CBasemapElement* CMifBasemapFile::ReadRegion()
     int polygons = 0;
     if (!ReadIntToken(polygons))
         return nullptr;
-    std::unique_ptr<CBasemapElement> element;
-    if (polygons < 2)
-    {
-        element.reset(new CBasemapStyledRegion);
-        for (int p = 0; p < polygons; ++p)
-            if (!ReadSection(element.get()))
-                return nullptr;
-    }
-    else
-    {
-        auto* multi = new CBasemapStyledMultiRegion;
-        element.reset(multi);
-        for (int p = 0; p < polygons; ++p)
-        {
-            std::unique_ptr<CBasemapRegion> ring(new CBasemapRegion);
-            if (!ReadSection(ring.get()))
-                return nullptr;
-            multi->AddRing(ring.release());
-        }
-    }
-    Pen pen;
-    const int penFound = ReadPenClause(pen);
-    if (penFound < 0)
+    std::unique_ptr<CBasemapElement> element(
+        ReadParts<CBasemapStyledRegion, CBasemapStyledMultiRegion, CBasemapRegion>(
+            polygons, [](CBasemapStyledMultiRegion& all, CBasemapRegion* ring) { all.AddRing(ring); }));
+    if (!element || !ReadStyle(element.get(), true))
         return nullptr;
-    if (penFound == 1)
-        ApplyPen(element.get(), pen);
-    Brush brush;
-    const int brushFound = ReadBrushClause(brush);
-    if (brushFound < 0)
-        return nullptr;
-    if (brushFound == 1)
-        ApplyBrush(element.get(), brush);
     Grow(element.get());
     bool end = false;
     if (LookFor(L"CENTER", end))
@@ -614,7 +585,8 @@ int CMifBasemapFile::ReadPenClause(Pen& pen)
     if (items.size() != 3)
         return 0;
     long colour = 0;
-    if (!GetLeadingInt(items[0], pen.width) || !GetLeadingInt(items[1], pen.pattern) || !GetLong(items[2], colour))
+    if (!GetLeadingInt(items[0], pen.width) || !GetLeadingInt(items[1], pen.pattern) ||
+        !GetLong(items[2], colour))
         return -1;
     pen.colour = MifColorToColorRef(colour);
     return 1;

@@ -3,11 +3,13 @@
 // in file order, with the MID file beside it as the attribute table (CMidTable).
 #pragma once
 
+#include "basemap/CBasemapElement.h"
 #include "basemap/CBasemapFile.h"
 
 #include "geometry/CTextFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CBasemapElement;
@@ -76,6 +78,31 @@ private:
     CBasemapElement* ReadText();
     CBasemapElement* ReadRectOrEllipse(const CString& keyword);
     bool ReadSection(CBasemapElement* target);
+    // The sections of a PLINE or the polygons of a REGION: fewer than two make one element of
+    // the single class, more make parts of the multi-part class (added by add).
+    template <class Single, class Multi, class Part, class Add> CBasemapElement* ReadParts(int count, Add add)
+    {
+        if (count < 2)
+        {
+            std::unique_ptr<Single> single(new Single);
+            for (int s = 0; s < count; ++s)
+                if (!ReadSection(single.get()))
+                    return nullptr;
+            return single.release();
+        }
+        std::unique_ptr<Multi> multi(new Multi);
+        for (int s = 0; s < count; ++s)
+        {
+            std::unique_ptr<Part> part(new Part);
+            if (!ReadSection(part.get()))
+                return nullptr;
+            add(*multi, part.release());
+        }
+        return multi.release();
+    }
+    // The PEN clause (and with withBrush the BRUSH clause) applied to the element; false on a
+    // read error.
+    bool ReadStyle(CBasemapElement* element, bool withBrush);
 
     int ReadSymbolClause(int& shape, COLORREF& colour, int& size);
     int ReadPenClause(Pen& pen);

@@ -57,16 +57,15 @@ void RegisterTemplates()
     // The command bar takes the top of the window: the tab control starts below it.
     t.items = {{IDC_MIF_TABS, WC_TABCONTROL, L"", 0, 16, 156, 98, WS_VISIBLE | WS_TABSTOP, 0}};
     RegisterDialogTemplate(IDD_MIF_EXPORT, t);
-    RegisterDialogTemplate(
-        IDD_MIF_COORD_PAGE,
-        Page({{IDC_STATIC, WC_BUTTON, L"Feature type to export", 2, 2, 148, 32, group, 0},
-              {IDC_MIF_FEATURE_TYPE, WC_COMBOBOX, L"", 8, 14, 132, 80,
-               WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT, 0},
-              {IDC_STATIC, WC_BUTTON, L"Coordinate Format", 2, 38, 148, 38, group, 0},
-              {IDC_MIF_LATLON, WC_BUTTON, L"Lat / Lon", 8, 50, 120, 10,
-               WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0},
-              {IDC_MIF_NORTHING_EASTING, WC_BUTTON, L"Northing / Easting", 8, 62, 120, 10,
-               WS_DISABLED | BS_AUTORADIOBUTTON, 0}}));
+    RegisterDialogTemplate(IDD_MIF_COORD_PAGE,
+                           Page({{IDC_STATIC, WC_BUTTON, L"Feature type to export", 2, 2, 148, 32, group, 0},
+                                 {IDC_MIF_FEATURE_TYPE, WC_COMBOBOX, L"", 8, 14, 132, 80,
+                                  WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT, 0},
+                                 {IDC_STATIC, WC_BUTTON, L"Coordinate Format", 2, 38, 148, 38, group, 0},
+                                 {IDC_MIF_LATLON, WC_BUTTON, L"Lat / Lon", 8, 50, 120, 10,
+                                  WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0},
+                                 {IDC_MIF_NORTHING_EASTING, WC_BUTTON, L"Northing / Easting", 8, 62, 120, 10,
+                                  WS_DISABLED | BS_AUTORADIOBUTTON, 0}}));
     RegisterDialogTemplate(
         IDD_MIF_PROPERTIES_PAGE,
         Page({{IDC_STATIC, WC_BUTTON, L"Add this properties as attributes", 2, 2, 148, 76, group, 0},
@@ -75,7 +74,8 @@ void RegisterTemplates()
               {IDC_STATIC, WC_STATIC, L"For point features only:", 6, 24, 134, 9, WS_VISIBLE, 0},
               {IDC_MIF_POINT_NAME, WC_BUTTON, L"Point Name", 6, 34, 64, 10, check, 0},
               {IDC_MIF_POINT_ID, WC_BUTTON, L"Point ID", 74, 34, 70, 10, check, 0},
-              {IDC_MIF_LOGGING_STATUS, WC_BUTTON, L"Logging status (GPS, DGPS,Man.)", 6, 45, 144, 10, check, 0},
+              {IDC_MIF_LOGGING_STATUS, WC_BUTTON, L"Logging status (GPS, DGPS,Man.)", 6, 45, 144, 10, check,
+               0},
               {IDC_MIF_LOGGING_TIME, WC_BUTTON, L"Logging time ", 6, 56, 64, 10, check, 0},
               {IDC_MIF_RMS_ERROR, WC_BUTTON, L"RMS Error", 74, 56, 70, 10, check, 0},
               {IDC_MIF_ELEVATION, WC_BUTTON, L"Elevation", 6, 67, 64, 10, check, 0}}));
@@ -110,8 +110,8 @@ HICON StateIcon(UINT id)
             }
         if (id == IDI_MIF_CHECKED)
         {
-            const int tick[][2] = {{4, 7},  {4, 8},  {5, 8},  {5, 9},  {6, 9},  {6, 10}, {7, 9},
-                                   {7, 8},  {8, 8},  {8, 7},  {9, 7},  {9, 6},  {10, 6}, {10, 5},
+            const int tick[][2] = {{4, 7},  {4, 8},  {5, 8},  {5, 9},  {6, 9}, {6, 10}, {7, 9},
+                                   {7, 8},  {8, 8},  {8, 7},  {9, 7},  {9, 6}, {10, 6}, {10, 5},
                                    {11, 5}, {11, 4}, {5, 10}, {6, 11}, {7, 10}};
             for (const auto& p : tick)
                 set(p[0], p[1], 0x000000);
@@ -344,8 +344,8 @@ void CMifExportDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    CFileDialogCE2 save(false, LoadResString(IDS_BM_MIF_DEFAULT_EXT), LoadResString(IDS_BM_MIF_UNTITLED), 0x806,
-                        LoadResString(IDS_BM_MIF_FILTER));
+    CFileDialogCE2 save(false, LoadResString(IDS_BM_MIF_DEFAULT_EXT), LoadResString(IDS_BM_MIF_UNTITLED),
+                        0x806, LoadResString(IDS_BM_MIF_FILTER));
     save.m_strInitialDir = m_strInitialFolder;
     if (save.DoModal() == IDOK)
     {

@@ -21,8 +21,8 @@ struct PropertyColumn
     bool isFloat;
 };
 const PropertyColumn kProperties[8] = {
-    {L"Feature_ID integer", false},     {L"Feature_Name char(32)", false}, {L"Point_Name char(32)", false},
-    {L"Logging_Status char(12)", false}, {L"RMS_Error float", true},       {L"Logging_Time date", false},
+    {L"Feature_ID integer", false},      {L"Feature_Name char(32)", false}, {L"Point_Name char(32)", false},
+    {L"Logging_Status char(12)", false}, {L"RMS_Error float", true},        {L"Logging_Time date", false},
     {L"Elevation float", true},          {L"Point_ID integer", false},
 };
 // Which properties are char columns, written in quotes.
@@ -102,13 +102,13 @@ void CMifExporter::WriteLine(CFile& file, const CString& text)
 
 bool CMifExporter::PropertyApplies(int property, bool point) const
 {
-    const bool flags[8] = {m_bFeatureId,    m_bFeatureName, m_bPointName, m_bLoggingStatus,
-                           m_bRmsError,     m_bLoggingTime, m_bElevation, m_bPointId};
+    const bool flags[8] = {m_bFeatureId, m_bFeatureName, m_bPointName, m_bLoggingStatus,
+                           m_bRmsError,  m_bLoggingTime, m_bElevation, m_bPointId};
     return flags[property] && (property < 2 || point);
 }
 
-bool CMifExporter::Export(const CString& path, const CString& typeName, const std::vector<CString>& attributeNames,
-                          COrvaFieldDoc* doc)
+bool CMifExporter::Export(const CString& path, const CString& typeName,
+                          const std::vector<CString>& attributeNames, COrvaFieldDoc* doc)
 {
     if (path.IsEmpty())
         return false;
@@ -158,7 +158,8 @@ bool CMifExporter::Export(const CString& path, const CString& typeName, const st
     return true;
 }
 
-void CMifExporter::WriteColumns(COrvaFieldDoc& doc, const CUdfFeatureRecord& first, const std::vector<CString>& names)
+void CMifExporter::WriteColumns(COrvaFieldDoc& doc, const CUdfFeatureRecord& first,
+                                const std::vector<CString>& names)
 {
     const std::set<std::wstring> chosen = [&names]
     {

@@ -63,14 +63,17 @@ CPoint2D DeBoor(const std::vector<CPoint2D>& poles, double t)
         {
             const double lo = u[static_cast<size_t>(j + k - p)], hi = u[static_cast<size_t>(j + 1 + k - r)];
             const double a = (t - lo) / (hi - lo);
-            d[static_cast<size_t>(j)].x = (1 - a) * d[static_cast<size_t>(j - 1)].x + a * d[static_cast<size_t>(j)].x;
-            d[static_cast<size_t>(j)].y = (1 - a) * d[static_cast<size_t>(j - 1)].y + a * d[static_cast<size_t>(j)].y;
+            d[static_cast<size_t>(j)].x =
+                (1 - a) * d[static_cast<size_t>(j - 1)].x + a * d[static_cast<size_t>(j)].x;
+            d[static_cast<size_t>(j)].y =
+                (1 - a) * d[static_cast<size_t>(j - 1)].y + a * d[static_cast<size_t>(j)].y;
         }
     return d[static_cast<size_t>(p)];
 }
 
 // A B-spline curve header with its pole component (and, when asked, a knot component).
-std::unique_ptr<CDgnElement> BSpline(CDgnFile& dgn, const std::vector<CPoint2D>& poles, bool closed, int knots)
+std::unique_ptr<CDgnElement> BSpline(CDgnFile& dgn, const std::vector<CPoint2D>& poles, bool closed,
+                                     int knots)
 {
     std::unique_ptr<CDgnElement> header(CDgnElement::CreateNew(dgn, 27, 1));
     auto* curve = static_cast<CDgnBSplineCurve*>(header.get());
@@ -131,8 +134,8 @@ std::vector<GdalDgn> OgrDgn(const std::wstring& path)
 std::string Hex(COLORREF c)
 {
     char buf[8];
-    std::snprintf(buf, sizeof buf, "%02x%02x%02x", static_cast<unsigned>(c & 0xFF), static_cast<unsigned>(c >> 8 & 0xFF),
-                  static_cast<unsigned>(c >> 16 & 0xFF));
+    std::snprintf(buf, sizeof buf, "%02x%02x%02x", static_cast<unsigned>(c & 0xFF),
+                  static_cast<unsigned>(c >> 8 & 0xFF), static_cast<unsigned>(c >> 16 & 0xFF));
     return buf;
 }
 } // namespace
@@ -295,7 +298,8 @@ TEST(DgnDriver, ArcsBSplinesTextNodesCellsComplexShapesAndCurves)
         const double step = 3.0 / 24.0;
         for (size_t m = 0; m < s.size(); ++m)
         {
-            const CPoint2D want = m + 1 == s.size() ? poles.back() : DeBoor(poles, step * static_cast<double>(m));
+            const CPoint2D want =
+                m + 1 == s.size() ? poles.back() : DeBoor(poles, step * static_cast<double>(m));
             EXPECT_NEAR(s[m].x, want.x, 1e-9) << m;
             EXPECT_NEAR(s[m].y, want.y, 1e-9) << m;
         }
@@ -391,9 +395,13 @@ TEST(DgnDriver, ArcsBSplinesTextNodesCellsComplexShapesAndCurves)
         curve.EH()->type = 11;
         auto made = Convert(driver, curve);
         if (count == 5)
+        {
             EXPECT_FALSE(made);
+        }
         else
+        {
             ASSERT_TRUE(made && made->GetPointCount() == 6u);
+        }
     }
     // A line string whose last vertex repeats the first is a region; two equal ends stay a line.
     CDgnLineString2d loop(dgn, 4);
@@ -429,7 +437,8 @@ TEST(DgnDriver, ThreeDimensionalDesignsAreRefusedWithAMessage)
                                R"("geometry":{"type":"LineString","coordinates":[[1,2],[3,4]]}}]})";
     }
     int status = -1;
-    bmtest::Run("ogr2ogr -f DGN -dsco 3D=YES " + Quote(Host(folder + L"d3.dgn")) + " " + Quote(json), &status);
+    bmtest::Run("ogr2ogr -f DGN -dsco 3D=YES " + Quote(Host(folder + L"d3.dgn")) + " " + Quote(json),
+                &status);
     ASSERT_EQ(status, 0);
     CString shown;
     CTestDriver::Reset();

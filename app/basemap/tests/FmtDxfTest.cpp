@@ -32,8 +32,8 @@ std::string Line(double x1, double y1, double x2, double y2, const std::string& 
     std::string s = Dxf({"0", "LINE", "8", layer});
     if (colour >= 0)
         s += Dxf({"62", std::to_string(colour)});
-    return s + Dxf({"10", std::to_string(x1), "20", std::to_string(y1), "30", "0", "11", std::to_string(x2), "21",
-                    std::to_string(y2), "31", "0"});
+    return s + Dxf({"10", std::to_string(x1), "20", std::to_string(y1), "30", "0", "11", std::to_string(x2),
+                    "21", std::to_string(y2), "31", "0"});
 }
 
 std::string Insert(const std::string& block, double x, double y, double sx = 1, double sy = 1, double rot = 0,
@@ -44,51 +44,65 @@ std::string Insert(const std::string& block, double x, double y, double sx = 1, 
         s += Dxf({"62", std::to_string(colour)});
     if (!attribs.empty())
         s += Dxf({"66", "1"});
-    s += Dxf({"2", block, "10", std::to_string(x), "20", std::to_string(y), "30", "0", "41", std::to_string(sx), "42",
-              std::to_string(sy), "50", std::to_string(rot)});
+    s += Dxf({"2", block, "10", std::to_string(x), "20", std::to_string(y), "30", "0", "41",
+              std::to_string(sx), "42", std::to_string(sy), "50", std::to_string(rot)});
     if (!attribs.empty())
         s += attribs + Dxf({"0", "SEQEND", "8", "0"});
     return s;
 }
 
-std::string Attrib(const std::string& tag, const std::string& value, double x, double y, int flags = 0, int colour = 3)
+std::string Attrib(const std::string& tag, const std::string& value, double x, double y, int flags = 0,
+                   int colour = 3)
 {
-    return Dxf({"0", "ATTRIB", "8", "0", "62", std::to_string(colour), "10", std::to_string(x), "20", std::to_string(y),
-                "30", "0", "40", "0.5", "1", value, "2", tag, "70", std::to_string(flags)});
+    return Dxf({"0",  "ATTRIB",
+                "8",  "0",
+                "62", std::to_string(colour),
+                "10", std::to_string(x),
+                "20", std::to_string(y),
+                "30", "0",
+                "40", "0.5",
+                "1",  value,
+                "2",  tag,
+                "70", std::to_string(flags)});
 }
 
 std::string Block(const std::string& name, double bx, double by, const std::string& body)
 {
-    return Dxf({"0", "BLOCK", "8", "0", "2", name, "70", "0", "10", std::to_string(bx), "20", std::to_string(by), "30",
-                "0"}) +
+    return Dxf({"0", "BLOCK", "8", "0", "2", name, "70", "0", "10", std::to_string(bx), "20",
+                std::to_string(by), "30", "0"}) +
            body + Dxf({"0", "ENDBLK", "8", "0"});
 }
 
 std::string Drawing(const std::string& blocks, const std::string& entities)
 {
-    return Dxf({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "9", "$EXTMIN", "10", "-10", "20",
-                "-10", "30", "0", "9", "$EXTMAX", "10", "10", "20", "10", "30", "0", "0", "ENDSEC"}) +
-           Dxf({"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "70", "2", "0", "LAYER", "2", "0", "70", "0",
-                "62", "7", "6", "CONTINUOUS", "0", "LAYER", "2", "Red", "70", "0", "62", "1", "6", "CONTINUOUS", "0",
-                "ENDTAB", "0", "ENDSEC"}) +
-           Dxf({"0", "SECTION", "2", "BLOCKS"}) + blocks + Dxf({"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"}) +
-           entities + Dxf({"0", "ENDSEC", "0", "EOF"});
+    return Dxf({"0",       "SECTION", "2",   "HEADER", "9",   "$ACADVER", "1", "AC1009", "9",
+                "$EXTMIN", "10",      "-10", "20",     "-10", "30",       "0", "9",      "$EXTMAX",
+                "10",      "10",      "20",  "10",     "30",  "0",        "0", "ENDSEC"}) +
+           Dxf({"0", "SECTION",    "2",          "TABLES", "0",      "TABLE", "2",     "LAYER", "70",
+                "2", "0",          "LAYER",      "2",      "0",      "70",    "0",     "62",    "7",
+                "6", "CONTINUOUS", "0",          "LAYER",  "2",      "Red",   "70",    "0",     "62",
+                "1", "6",          "CONTINUOUS", "0",      "ENDTAB", "0",     "ENDSEC"}) +
+           Dxf({"0", "SECTION", "2", "BLOCKS"}) + blocks +
+           Dxf({"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"}) + entities +
+           Dxf({"0", "ENDSEC", "0", "EOF"});
 }
 
 // The leaf block: a line, an arc and a circle around its base point (1, 1).
 std::string LeafBlock()
 {
-    return Block("LEAF", 1, 1,
-                 Line(1, 1, 3, 1) +
-                     Dxf({"0", "ARC", "8", "0", "10", "1", "20", "1", "30", "0", "40", "2", "50", "30", "51", "120"}) +
-                     Dxf({"0", "ATTDEF", "8", "0", "10", "1", "20", "0", "30", "0", "40", "0.5", "1", "x", "3", "Tag?",
-                          "2", "LEAFID", "70", "0"}));
+    return Block(
+        "LEAF", 1, 1,
+        Line(1, 1, 3, 1) +
+            Dxf({"0", "ARC", "8", "0", "10", "1", "20", "1", "30", "0", "40", "2", "50", "30", "51", "120"}) +
+            Dxf({"0",  "ATTDEF", "8", "0", "10", "1",    "20", "0",      "30", "0",
+                 "40", "0.5",    "1", "x", "3",  "Tag?", "2",  "LEAFID", "70", "0"}));
 }
 
 // Nest: a line, then LEAF at (5, 0) scaled 2 and turned 30 degrees, with an attribute.
 std::string NestBlock()
 {
-    return Block("NEST", 0, 0, Line(0, 0, 1, 0) + Insert("LEAF", 5, 0, 2, 2, 30, Attrib("LEAFID", "L-7", 5, -1)));
+    return Block("NEST", 0, 0,
+                 Line(0, 0, 1, 0) + Insert("LEAF", 5, 0, 2, 2, 30, Attrib("LEAFID", "L-7", 5, -1)));
 }
 
 double Distance(const CPoint2D& a, double x, double y)
@@ -104,7 +118,8 @@ bool Circle(const std::vector<std::pair<double, double>>& p, double& cx, double&
     const auto& a = p.front();
     const auto& b = p[p.size() / 2];
     const auto& c = p.back();
-    const double d = 2 * (a.first * (b.second - c.second) + b.first * (c.second - a.second) + c.first * (a.second - b.second));
+    const double d = 2 * (a.first * (b.second - c.second) + b.first * (c.second - a.second) +
+                          c.first * (a.second - b.second));
     if (std::fabs(d) < 1e-12)
         return false;
     const double a2 = a.first * a.first + a.second * a.second, b2 = b.first * b.first + b.second * b.second,
@@ -122,7 +137,9 @@ TEST(DxfDriver, GdalWrittenDrawingLoadsWithGdalsVertices)
     ServicesScope scope;
     const std::wstring dxf = Folder("dxf1") + L"lines.dxf";
     int status = -1;
-    bmtest::Run("ogr2ogr -f DXF " + Quote(Host(dxf)) + " " + Quote(fs::path(ORVA_TEST_DATA) / "fmt_lines.geojson"), &status);
+    bmtest::Run("ogr2ogr -f DXF " + Quote(Host(dxf)) + " " +
+                    Quote(fs::path(ORVA_TEST_DATA) / "fmt_lines.geojson"),
+                &status);
     ASSERT_EQ(status, 0);
     const std::vector<OgrFeature> gdal = OgrInfoFeatures(dxf);
     CVectorLayer layer;
@@ -146,8 +163,10 @@ TEST(DxfDriver, GdalWrittenDrawingLoadsWithGdalsVertices)
         ASSERT_EQ(ourParts[i].size(), gdalParts[i].size()) << i;
         for (size_t k = 0; k < ourParts[i].size(); ++k)
         {
-            EXPECT_NEAR(ourParts[i][k].first, gdalParts[i][k].first, 1e-9 * (1 + std::fabs(gdalParts[i][k].first)));
-            EXPECT_NEAR(ourParts[i][k].second, gdalParts[i][k].second, 1e-9 * (1 + std::fabs(gdalParts[i][k].second)));
+            EXPECT_NEAR(ourParts[i][k].first, gdalParts[i][k].first,
+                        1e-9 * (1 + std::fabs(gdalParts[i][k].first)));
+            EXPECT_NEAR(ourParts[i][k].second, gdalParts[i][k].second,
+                        1e-9 * (1 + std::fabs(gdalParts[i][k].second)));
         }
     }
 }
@@ -159,9 +178,10 @@ TEST(DxfDriver, NestedBlocksLieWhereGdalInlinesThem)
     // GDAL inlines each block entity as a feature of its own.
     setenv("DXF_MERGE_BLOCK_GEOMETRIES", "FALSE", 1);
     const std::string entities =
-        Insert("NEST", 100, 50, 1.5, 1.5, 45, Attrib("ID", "N-1", 100, 49) + Attrib("SECRET", "hidden", 100, 48, 1),
-               "Red", 256);
-    const std::wstring dxf = WriteFile(Folder("dxf2"), "nest.dxf", Drawing(LeafBlock() + NestBlock(), entities));
+        Insert("NEST", 100, 50, 1.5, 1.5, 45,
+               Attrib("ID", "N-1", 100, 49) + Attrib("SECRET", "hidden", 100, 48, 1), "Red", 256);
+    const std::wstring dxf =
+        WriteFile(Folder("dxf2"), "nest.dxf", Drawing(LeafBlock() + NestBlock(), entities));
     CVectorLayer layer;
     ASSERT_TRUE(LoadFile(layer, dxf));
     const std::vector<CBasemapElement*> elements = Elements(layer);
@@ -213,8 +233,8 @@ TEST(DxfDriver, NestedBlocksLieWhereGdalInlinesThem)
                           Distance(ours.back(), arc.back().first, arc.back().second);
     const double reversed = Distance(ours.front(), arc.back().first, arc.back().second) +
                             Distance(ours.back(), arc.front().first, arc.front().second);
-    EXPECT_LT(std::min(direct, reversed), 1e-6) << ours.front().x << " " << ours.front().y << " / " << arc.front().first
-                                                << " " << arc.front().second;
+    EXPECT_LT(std::min(direct, reversed), 1e-6)
+        << ours.front().x << " " << ours.front().y << " / " << arc.front().first << " " << arc.front().second;
 
     // BYLAYER on an existing layer: every member but the texts in the layer's colour (red).
     EXPECT_EQ(group->GetPart(0)->GetColor(), 0x0000FFu);
@@ -246,21 +266,21 @@ TEST(DxfDriver, ColoursSolidsTextsAndPolylines)
     ServicesScope scope;
     const std::string entities =
         Insert("LEAF", 0, 0, 1, 1, 0, "", "Missing", 256) +
-        Dxf({"0", "TEXT", "8", "Red", "62", "256", "10", "3", "20", "4", "30", "0", "40", "2", "41", "1.5", "1", "Bridge",
-             "50", "15"}) +
-        Dxf({"0", "SOLID", "8", "0", "62", "5", "10", "0", "20", "0", "30", "0", "11", "4", "21", "0", "31", "0", "12",
-             "0", "22", "3", "32", "0", "13", "4", "23", "3", "33", "0"}) +
-        Dxf({"0", "MTEXT", "8", "0", "10", "7", "20", "8", "30", "0", "40", "1.5", "3", "one", "3", "two", "1",
-             "three"}) +
-        Dxf({"0", "LWPOLYLINE", "8", "0", "90", "4", "70", "1", "10", "0", "20", "0", "10", "1", "20", "0", "10", "1",
-             "20", "1", "10", "0", "20", "1"}) +
-        Dxf({"0", "POLYLINE", "8", "0", "66", "1", "70", "0", "0", "VERTEX", "8", "0", "10", "0", "20", "0", "0",
-             "VERTEX", "8", "0", "10", "2", "20", "0", "0", "VERTEX", "8", "0", "10", "2", "20", "2", "0", "VERTEX", "8",
-             "0", "10", "0", "20", "0", "0", "SEQEND", "8", "0"}) +
+        Dxf({"0",  "TEXT", "8",  "Red", "62", "256", "10", "3",      "20", "4",
+             "30", "0",    "40", "2",   "41", "1.5", "1",  "Bridge", "50", "15"}) +
+        Dxf({"0", "SOLID", "8", "0",  "62", "5",  "10", "0",  "20", "0",  "30", "0",  "11", "4",  "21",
+             "0", "31",    "0", "12", "0",  "22", "3",  "32", "0",  "13", "4",  "23", "3",  "33", "0"}) +
+        Dxf({"0", "MTEXT", "8", "0", "10", "7", "20", "8", "30", "0", "40", "1.5", "3", "one", "3", "two",
+             "1", "three"}) +
+        Dxf({"0",  "LWPOLYLINE", "8",  "0", "90", "4", "70", "1", "10", "0", "20", "0",
+             "10", "1",          "20", "0", "10", "1", "20", "1", "10", "0", "20", "1"}) +
+        Dxf({"0", "POLYLINE", "8", "0", "66", "1", "70", "0", "0", "VERTEX", "8", "0", "10", "0", "20", "0",
+             "0", "VERTEX",   "8", "0", "10", "2", "20", "0", "0", "VERTEX", "8", "0", "10", "2", "20", "2",
+             "0", "VERTEX",   "8", "0", "10", "0", "20", "0", "0", "SEQEND", "8", "0"}) +
         Dxf({"0", "CIRCLE", "8", "0", "62", "2", "10", "5", "20", "6", "30", "0", "40", "2"}) +
         Insert("EMPTY", 0, 0, 1, 1, 0, Attrib("T", "v", 0, 0));
-    const std::wstring dxf = WriteFile(Folder("dxf3"), "misc.dxf",
-                                       Drawing(LeafBlock() + Block("EMPTY", 0, 0, ""), entities));
+    const std::wstring dxf =
+        WriteFile(Folder("dxf3"), "misc.dxf", Drawing(LeafBlock() + Block("EMPTY", 0, 0, ""), entities));
     CVectorLayer layer;
     ASSERT_TRUE(LoadFile(layer, dxf));
     const std::vector<CBasemapElement*> e = Elements(layer);
@@ -321,8 +341,8 @@ TEST(DxfDriver, SelfInsertingDeepAndFanningBlocksAreBounded)
             body += Insert("F" + std::to_string(n - 1), k, 0);
         blocks += Block("F" + std::to_string(n), 0, 0, body);
     }
-    const std::string entities =
-        Insert("SELF", 0, 0) + Insert("PING", 0, 0) + Insert("D0", 0, 0) + Insert("F6", 0, 0) + Insert("F2", 0, 0);
+    const std::string entities = Insert("SELF", 0, 0) + Insert("PING", 0, 0) + Insert("D0", 0, 0) +
+                                 Insert("F6", 0, 0) + Insert("F2", 0, 0);
     const std::wstring dxf = WriteFile(Folder("dxf4"), "bad.dxf", Drawing(blocks, entities));
     CDxfBasemapFile driver;
     ASSERT_TRUE(driver.Open(dxf.c_str()));

@@ -38,7 +38,8 @@ struct Attr
 };
 
 CUdfFeatureRecord* AddFeature(COrvaFieldDoc& doc, uint32_t id, const wchar_t* name, int kind,
-                              const std::vector<Attr>& values, const std::vector<std::pair<double, double>>& lonLat)
+                              const std::vector<Attr>& values,
+                              const std::vector<std::pair<double, double>>& lonLat)
 {
     auto* f = new CUdfFeatureRecord;
     f->SetId(id);
@@ -79,18 +80,22 @@ CUdfFeatureRecord* AddFeature(COrvaFieldDoc& doc, uint32_t id, const wchar_t* na
 void FillProject(COrvaFieldDoc& doc)
 {
     AddFeature(doc, 1, L"Tree", UDF_KIND_POINT,
-               {{L"Species", UDF_VALUE_TEXT, L"Oak \"old\"", 0}, {L"Height m", UDF_VALUE_NUMBER, L"", 12.5},
+               {{L"Species", UDF_VALUE_TEXT, L"Oak \"old\"", 0},
+                {L"Height m", UDF_VALUE_NUMBER, L"", 12.5},
                 {L"Note/Info", UDF_VALUE_TEXT, L"a\tb, c", 0}},
                {{8.5, 47.25}});
-    AddFeature(doc, 2, L"Tree", UDF_KIND_POINT, {{L"Species", UDF_VALUE_TEXT, L"Ash", 0}, {L"Note/Info", UDF_VALUE_TEXT, L"x", 0}},
+    AddFeature(doc, 2, L"Tree", UDF_KIND_POINT,
+               {{L"Species", UDF_VALUE_TEXT, L"Ash", 0}, {L"Note/Info", UDF_VALUE_TEXT, L"x", 0}},
                {{8.6, 47.3}});
     AddFeature(doc, 3, L"Road", UDF_KIND_LINE, {{L"Surface", UDF_VALUE_MENU, L"Gravel", 0}},
                {{8.0, 47.0}, {8.1, 47.05}, {8.2, 47.0}});
-    AddFeature(doc, 4, L"Lot", UDF_KIND_AREA, {{L"Owner", UDF_VALUE_TEXT, L"", 0}}, {{7.0, 46.0}, {7.1, 46.0}, {7.1, 46.1}});
+    AddFeature(doc, 4, L"Lot", UDF_KIND_AREA, {{L"Owner", UDF_VALUE_TEXT, L"", 0}},
+               {{7.0, 46.0}, {7.1, 46.0}, {7.1, 46.1}});
     AddFeature(doc, 5, L"Tree", UDF_KIND_POINT, {{L"Species", UDF_VALUE_TEXT, L"Fir", 0}}, {});
     // Attributes in another order: the values still land in their columns.
     AddFeature(doc, 6, L"Tree", UDF_KIND_POINT,
-               {{L"Note/Info", UDF_VALUE_TEXT, L"last", 0}, {L"Height m", UDF_VALUE_NUMBER, L"", 3.25},
+               {{L"Note/Info", UDF_VALUE_TEXT, L"last", 0},
+                {L"Height m", UDF_VALUE_NUMBER, L"", 3.25},
                 {L"Species", UDF_VALUE_TEXT, L"Elm", 0}},
                {{8.7, 47.35}});
 }
@@ -155,8 +160,8 @@ TEST(MifExport, DialogExportsPointsReadBackByOgrinfoAndTheDriver)
             dlg->m_CoordPage.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MIF_FEATURE_TYPE, CBN_SELCHANGE),
                                          reinterpret_cast<LPARAM>(types.m_hWnd));
             EXPECT_TRUE(props.GetDlgItem(IDC_MIF_ELEVATION)->IsWindowEnabled());
-            for (int id : {IDC_MIF_FEATURE_ID, IDC_MIF_FEATURE_NAME, IDC_MIF_POINT_NAME, IDC_MIF_LOGGING_STATUS,
-                           IDC_MIF_RMS_ERROR, IDC_MIF_ELEVATION, IDC_MIF_POINT_ID})
+            for (int id : {IDC_MIF_FEATURE_ID, IDC_MIF_FEATURE_NAME, IDC_MIF_POINT_NAME,
+                           IDC_MIF_LOGGING_STATUS, IDC_MIF_RMS_ERROR, IDC_MIF_ELEVATION, IDC_MIF_POINT_ID})
                 CTestDriver::PressButton(&props, id);
             CTestDriver::SaveSnapshot(dlg, SnapshotPath("mif_export_properties.png").string().c_str());
             // Attributes: every one checked; a double tap excludes one, a second includes it.
@@ -296,12 +301,15 @@ TEST(MifExport, LinesAreasNamesPathsAndWriteFailures)
                                                     [&shown](CWnd* box)
                                                     {
                                                         shown = static_cast<CMessageBoxDlg*>(box)->m_strText;
-                                                        CTestDriver::PressButton(box, IDCANCEL); // the box's OK button
+                                                        CTestDriver::PressButton(
+                                                            box, IDCANCEL); // the box's OK button
                                                     });
                               dlg->SendMessage(WM_COMMAND, IDOK);
                           });
     CTestDriver::Arm();
-    struct rlimit old{};
+    struct rlimit old
+    {
+    };
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;

@@ -45,8 +45,8 @@ std::string Utf8(const CString& s)
 std::string Hex(COLORREF c)
 {
     char buf[8];
-    std::snprintf(buf, sizeof buf, "%02x%02x%02x", static_cast<unsigned>(c & 0xFF), static_cast<unsigned>(c >> 8 & 0xFF),
-                  static_cast<unsigned>(c >> 16 & 0xFF));
+    std::snprintf(buf, sizeof buf, "%02x%02x%02x", static_cast<unsigned>(c & 0xFF),
+                  static_cast<unsigned>(c >> 8 & 0xFF), static_cast<unsigned>(c >> 16 & 0xFF));
     return buf;
 }
 
@@ -60,8 +60,9 @@ std::vector<std::string> OgrStyles(const std::wstring& path)
     {
         const size_t next = text.find("OGRFeature(", at + 1);
         const size_t style = text.find("  Style = ", at);
-        styles.push_back(style != std::string::npos && style < next ? text.substr(style + 10, text.find('\n', style) - style - 10)
-                                                                    : std::string());
+        styles.push_back(style != std::string::npos && style < next
+                             ? text.substr(style + 10, text.find('\n', style) - style - 10)
+                             : std::string());
         at = at + 1;
     }
     return styles;
@@ -92,7 +93,8 @@ std::vector<OgrFeature> OgrGeometries(const std::wstring& path)
         if (line.rfind("OGRFeature(", 0) == 0)
             out.emplace_back();
         else if (!out.empty())
-            for (const char* kind : {"  POINT", "  LINESTRING", "  MULTILINESTRING", "  POLYGON", "  MULTIPOLYGON"})
+            for (const char* kind :
+                 {"  POINT", "  LINESTRING", "  MULTILINESTRING", "  POLYGON", "  MULTIPOLYGON"})
                 if (line.rfind(std::string(kind) + " ", 0) == 0 && line.find(')') != std::string::npos)
                 {
                     out.back().geometryType = kind + 2;
@@ -112,7 +114,8 @@ void ExpectSameParts(const CBasemapElement& e, const OgrFeature& f)
         for (size_t k = 0; k < ours[i].size(); ++k)
         {
             EXPECT_NEAR(ours[i][k].first, f.parts[i][k].first, 1e-9 * std::fabs(f.parts[i][k].first) + 1e-12);
-            EXPECT_NEAR(ours[i][k].second, f.parts[i][k].second, 1e-9 * std::fabs(f.parts[i][k].second) + 1e-12);
+            EXPECT_NEAR(ours[i][k].second, f.parts[i][k].second,
+                        1e-9 * std::fabs(f.parts[i][k].second) + 1e-12);
         }
     }
 }
@@ -177,8 +180,8 @@ TEST(MifReader, GdalWrittenPairMatchesOgrinfo)
     ServicesScope scope;
     const std::wstring mif = Folder("mif1") + L"gdal.mif";
     int status = -1;
-    bmtest::Run("ogr2ogr -f \"MapInfo File\" -dsco FORMAT=MIF -lco ENCODING=CP1252 " + Quote(Host(mif)) + " " +
-                    Quote(fs::path(ORVA_TEST_DATA) / "fmt_mif.geojson"),
+    bmtest::Run("ogr2ogr -f \"MapInfo File\" -dsco FORMAT=MIF -lco ENCODING=CP1252 " + Quote(Host(mif)) +
+                    " " + Quote(fs::path(ORVA_TEST_DATA) / "fmt_mif.geojson"),
                 &status);
     ASSERT_EQ(status, 0);
     const std::vector<OgrFeature> gdal = OgrInfoFeatures(mif);
@@ -206,12 +209,16 @@ TEST(MifReader, GdalWrittenPairMatchesOgrinfo)
             if (name == "day")
                 want.erase(std::remove(want.begin(), want.end(), '/'), want.end());
             if (name == "ratio" || name == "count")
+            {
                 EXPECT_DOUBLE_EQ(std::stod(got), std::stod(want)) << name;
+            }
             else
+            {
                 EXPECT_EQ(got, want) << name << " of " << i + 1;
+            }
         }
     EXPECT_EQ(table.m_FieldTypes, (std::vector<int32_t>{BM_FIELD_TEXT, BM_FIELD_NUMERIC, BM_FIELD_NUMERIC,
-                                                         BM_FIELD_DATE, BM_FIELD_TEXT}));
+                                                        BM_FIELD_DATE, BM_FIELD_TEXT}));
 }
 
 TEST(MifReader, EveryObjectAndClauseAgainstOgrStyles)
@@ -221,7 +228,8 @@ TEST(MifReader, EveryObjectAndClauseAgainstOgrStyles)
     const std::wstring folder = Folder("mif2");
     const std::wstring mif = WriteFile(folder, "hand.mif", kHandMif);
     WriteFile(folder, "hand.mid",
-              "0;\"none\";0\r\n1;\"pt\";1.5\r\n2;line;2\r\n3;\"p;l\";3\r\n4;reg;4\r\n5;arc;5\r\n6;text;6\r\n7;r;7\r\n"
+              "0;\"none\";0\r\n1;\"pt\";1.5\r\n2;line;2\r\n3;\"p;l\";3\r\n4;reg;4\r\n5;arc;5\r\n6;text;"
+              "6\r\n7;r;7\r\n"
               "8;rr;8\r\n9;\"e \"\"q\"\"\";9\r\n");
     const std::vector<OgrFeature> gdal = OgrGeometries(mif);
     const std::vector<std::string> styles = OgrStyles(mif);
@@ -239,9 +247,10 @@ TEST(MifReader, EveryObjectAndClauseAgainstOgrStyles)
     EXPECT_EQ(shown, CString(L"1 features not loaded from layer hand.mif."));
     const std::vector<CBasemapElement*> e = Elements(layer);
     ASSERT_EQ(e.size(), 10u);
-    const int32_t kinds[10] = {BM_KIND_EMPTY,         BM_KIND_STYLED_POINT, BM_KIND_STYLED_LINE, BM_KIND_STYLED_POLYLINE,
-                               BM_KIND_STYLED_REGION, BM_KIND_ARC,          BM_KIND_TEXT,        BM_KIND_STYLED_RECT,
-                               BM_KIND_ROUNDRECT,     BM_KIND_STYLED_ELLIPSE};
+    const int32_t kinds[10] = {
+        BM_KIND_EMPTY,         BM_KIND_STYLED_POINT,  BM_KIND_STYLED_LINE, BM_KIND_STYLED_POLYLINE,
+        BM_KIND_STYLED_REGION, BM_KIND_ARC,           BM_KIND_TEXT,        BM_KIND_STYLED_RECT,
+        BM_KIND_ROUNDRECT,     BM_KIND_STYLED_ELLIPSE};
     for (size_t i = 0; i < 10; ++i)
         EXPECT_EQ(e[i]->GetKind(), kinds[i]) << i;
     for (size_t i : {1, 2, 3, 4})
@@ -287,7 +296,8 @@ TEST(MifReader, TokensHeadersClausesAndFailures)
     ServicesScope scope;
     const std::wstring folder = Folder("mif3");
     // Reads every element of a MIF text; answers false when a read fails.
-    auto read = [&folder](const std::string& text, std::vector<std::unique_ptr<CBasemapElement>>& out, bool& opened)
+    auto read =
+        [&folder](const std::string& text, std::vector<std::unique_ptr<CBasemapElement>>& out, bool& opened)
     {
         static int n = 0;
         const std::wstring path = WriteFile(folder, "t" + std::to_string(n++) + ".mif", text);
@@ -322,7 +332,8 @@ TEST(MifReader, TokensHeadersClausesAndFailures)
     EXPECT_EQ(e[0]->GetColor(), 0x00FF00u);
     // PLINE MULTIPLE 1 is a single line; REGION 0 a region without points; a symbol of six items a
     // plain point.
-    ASSERT_TRUE(read(head + "PLINE MULTIPLE 1\n2\n0 0\n1 1\nREGION 0\nPOINT 1 2 Symbol (1,2,3,4,5,6)\n", e, opened));
+    ASSERT_TRUE(
+        read(head + "PLINE MULTIPLE 1\n2\n0 0\n1 1\nREGION 0\nPOINT 1 2 Symbol (1,2,3,4,5,6)\n", e, opened));
     ASSERT_EQ(e.size(), 3u);
     EXPECT_EQ(e[0]->GetKind(), BM_KIND_STYLED_LINE);
     EXPECT_EQ(e[1]->GetPointCount(), 0u);
@@ -430,8 +441,8 @@ TEST(MidTable, LineIndexColumnTypesAndValueSplitting)
     }
     // A MIF with three columns and no MID beside it loads its objects without attributes; a
     // column count of 0 gives no table.
-    const std::wstring lone = WriteFile(folder, "lone.mif",
-                                        "Version 3\nColumns 3\n a Integer\n b Char(5)\n c Float\nData\nPoint 1 2\n");
+    const std::wstring lone = WriteFile(
+        folder, "lone.mif", "Version 3\nColumns 3\n a Integer\n b Char(5)\n c Float\nData\nPoint 1 2\n");
     CVectorLayer layer;
     ASSERT_TRUE(LoadFile(layer, lone));
     EXPECT_EQ(Elements(layer).size(), 1u);

@@ -83,8 +83,9 @@ inline std::vector<CPoint2D> Cs2csToUtm(const std::vector<std::pair<double, doub
         std::ofstream f(input);
         f << in.str();
     }
-    const std::string text = Run("cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=" + std::to_string(zone) +
-                                 " +datum=WGS84 " + Quote(input));
+    const std::string text =
+        Run("cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=" + std::to_string(zone) +
+            " +datum=WGS84 " + Quote(input));
     std::vector<CPoint2D> out;
     std::istringstream lines(text);
     double x, y, z;

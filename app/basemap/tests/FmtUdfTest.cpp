@@ -38,7 +38,9 @@ public:
     {
         EXPECT_TRUE(m_File.AppendRecord(&record, 2));
         if (deleted)
+        {
             EXPECT_TRUE(m_File.DeleteRecordAt(static_cast<LONG>(record.m_nPosition), record.m_nType));
+        }
         return record.m_nPosition;
     }
     void Feature(uint32_t id, int kind, const wchar_t* name, bool deleted = false)
@@ -49,7 +51,8 @@ public:
         f.m_strName = name;
         Append(f, deleted);
     }
-    void Point(uint32_t id, double latDeg, double lonDeg, double bearing = 0, double distance = 0, bool deleted = false)
+    void Point(uint32_t id, double latDeg, double lonDeg, double bearing = 0, double distance = 0,
+               bool deleted = false)
     {
         CUdfPointRecord p;
         p.SetFeatureId(id);
@@ -127,10 +130,15 @@ TEST(UdfDriver, ProjectLoadsAsLayerWithCs2csVerticesAndFeatureValues)
     EXPECT_EQ(elements[3]->GetKind(), BM_KIND_REGION);
 
     // Vertices: cs2cs of the logged positions, the offset applied on the grid.
-    const std::vector<CPoint2D> expected = Cs2csToUtm(
-        {{13.4, 52.5}, {13.40, 52.50}, {13.41, 52.51}, {13.39, 52.53}, {13.42, 52.52}, {13.30, 52.40}, {13.30, 52.41},
-         {13.31, 52.41}},
-        33);
+    const std::vector<CPoint2D> expected = Cs2csToUtm({{13.4, 52.5},
+                                                       {13.40, 52.50},
+                                                       {13.41, 52.51},
+                                                       {13.39, 52.53},
+                                                       {13.42, 52.52},
+                                                       {13.30, 52.40},
+                                                       {13.30, 52.41},
+                                                       {13.31, 52.41}},
+                                                      33);
     ASSERT_EQ(expected.size(), 8u);
     std::vector<CPoint2D> got;
     for (CBasemapElement* e : elements)
