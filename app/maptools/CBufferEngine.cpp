@@ -308,6 +308,8 @@ int CBufferEngine::BufferPoint(double x, double y, double d, double arcPiece)
 {
     if (!(d >= kTol))
         return BUFFER_DISTANCE_TOO_SMALL;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(d))
+        return BUFFER_BAD_INPUT;
     if (!(arcPiece >= 0.001))
         arcPiece = d / 2;
     m_distance = d;

@@ -13,7 +13,10 @@ double Cross(const CVector2D& a, const CVector2D& b)
 
 void CPlanarOverlay::AddSegment(const CVector2D& a, const CVector2D& b, int weight, int group)
 {
-    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y))
+    // Map coordinates never come near 1e15; larger (or non-finite) ones are refused rather than
+    // overflowing the grid arithmetic.
+    const double kLimit = 1e15;
+    if (!(std::fabs(a.x) < kLimit && std::fabs(a.y) < kLimit && std::fabs(b.x) < kLimit && std::fabs(b.y) < kLimit))
         return;
     if (a.x == b.x && a.y == b.y)
         return;

@@ -163,6 +163,10 @@ TEST(BufferEngine, DegenerateInputNeitherCrashesNorHangs)
     e.BufferArea(zeroSeg.data(), 6, 1, 0.5, 0);
     const Pts allNan{{nan, nan}, {nan, nan}, {nan, nan}, {nan, nan}};
     EXPECT_EQ(e.BufferArea(allNan.data(), 4, 1, 0.5, 0), 0);
+    EXPECT_EQ(e.BufferPoint(nan, 1, 2, 1), 0);
+    const Pts huge{{0, 0}, {1e300, 1e300}, {-1e300, 5}};
+    e.BufferLine(huge.data(), 3, 2, 1, 0);
+    e.SplitArea(Square(0, 0, 1e300).data(), 5, huge.data(), 3);
     TakeAll(e);
 }
 
