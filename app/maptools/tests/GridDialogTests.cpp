@@ -9,6 +9,7 @@
 #include "res/MapToolsRes.h"
 
 #include "core/DevicePath.h"
+#include "foundation/CGeoPosition.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "project/ProjectServices.h"
@@ -353,5 +354,44 @@ TEST_F(GridDialogTest, ChainFromGridLayoutToHexSelector)
     });
     CGridLayoutDlg dlg;
     dlg.DoModal();
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A double tap on a rule opens Point Layout on that rule; the alignment point is picked through
+// the point selection and stored at once.
+TEST_F(GridDialogTest, EditRuleByDoubleTapAndPickTheAlignmentPoint)
+{
+    MapToolsHost().selectPoint = [](const CString& title, int page, const int switches[5], CGeoPosition& pos) {
+        EXPECT_EQ(title, CString(L"From Point"));
+        EXPECT_EQ(page, 2);
+        EXPECT_EQ(switches[4], 1);
+        pos = CGeoPosition::FromProjected(12.5, 7.25, 0);
+        return true;
+    };
+    CTestDriver::OnDialog(IDD_MT_POINT_LAYOUT, [](CWnd* pl) {
+        EXPECT_EQ(CTestDriver::GetText(pl, IDC_PL_LABEL), CString(L"Waypoint"));
+        CTestDriver::SetText(pl, IDC_PL_LABEL, L"Edited");
+        CTestDriver::SetText(pl, IDC_PL_WEIGHT, L"4");
+        CTestDriver::PressButton(pl, IDOK);
+    });
+    CTestDriver::OnDialog(IDD_MT_GRID_GENERATION, [](CWnd* gg) {
+        CTestDriver::PressButton(gg, IDC_GG_ALIGNMENT);
+        CTestDriver::PressButton(gg, IDCANCEL);
+    });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [&](CWnd* gl) {
+        auto& dlg = *static_cast<CGridLayoutDlg*>(gl);
+        CRect row;
+        ASSERT_TRUE(dlg.m_RuleList.GetItemRect(0, &row, LVIR_BOUNDS));
+        CTestDriver::DoubleTap(&dlg.m_RuleList, row.CenterPoint());
+        CTestDriver::DispatchPending();
+        EXPECT_EQ(dlg.m_Rules[0]->m_strDescription, CString(L"Edited"));
+        EXPECT_EQ(dlg.m_RuleList.GetItemText(0, 5), CString(L"Edited"));
+        CTestDriver::PressButton(gl, IDC_GL_CHANGE);
+        CTestDriver::PressButton(gl, IDCANCEL);
+    });
+    CGridLayoutDlg dlg;
+    dlg.DoModal();
+    EXPECT_EQ(strings[L"Persist/GridAlignmentPointX"], CString(L"12.500000"));
+    EXPECT_EQ(strings[L"Persist/GridAlignmentPointY"], CString(L"7.250000"));
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
