@@ -332,20 +332,43 @@ void CPatternCtrl::DrawSquareTile(CDC& dc, int x, int y, bool origin, const RECT
 void CPatternCtrl::DrawHexTile(CDC& dc, int x, int y, bool oddRowsRight, bool origin, const RECT& client) const
 {
     const int cols = Columns(), rows = Rows();
+    auto anchorX = [&](int r, int c) { return x + 14 * c + ((((r % 2) == 1) == oddRowsRight) ? 7 : 0); };
     for (int r = 0; r < rows; ++r)
-    {
-        const bool shifted = ((r % 2) == 1) == oddRowsRight;
         for (int c = 0; c < cols; ++c)
         {
             POINT pts[6];
-            HexGeometry::Corners(x + 14 * c + (shifted ? 7 : 0), y + 12 * r, pts);
+            HexGeometry::Corners(anchorX(r, c), y + 12 * r, pts);
             const bool on = (*m_pPattern)[static_cast<size_t>(r)][static_cast<size_t>(c)] != 0;
             DrawPolygon(dc, pts, 6, origin ? kCrimson : kHexGreen, on ? (origin ? kBlack : kGrey) : kWhite, client);
         }
+    // The tile's border follows its outer cells: the upper edges of the first row, the lower
+    // edges of the last row and the outer sides of every row (zig-zag on the left and right).
+    for (int c = 0; c < cols; ++c)
+    {
+        POINT top[6], bottom[6];
+        HexGeometry::Corners(anchorX(0, c), y, top);
+        HexGeometry::Corners(anchorX(rows - 1, c), y + 12 * (rows - 1), bottom);
+        DrawLine(dc, top[0], top[1], m_BorderColour, client);
+        DrawLine(dc, top[1], top[2], m_BorderColour, client);
+        DrawLine(dc, bottom[5], bottom[4], m_BorderColour, client);
+        DrawLine(dc, bottom[4], bottom[3], m_BorderColour, client);
     }
-    // Top and bottom borders of the tile.
-    DrawLine(dc, {x, y - 4}, {x + 14 * cols + 7, y - 4}, m_BorderColour, client);
-    DrawLine(dc, {x, y + 12 * rows}, {x + 14 * cols + 7, y + 12 * rows}, m_BorderColour, client);
+    for (int r = 0; r < rows; ++r)
+    {
+        POINT left[6], right[6];
+        HexGeometry::Corners(anchorX(r, 0), y + 12 * r, left);
+        HexGeometry::Corners(anchorX(r, cols - 1), y + 12 * r, right);
+        DrawLine(dc, left[0], left[5], m_BorderColour, client);
+        DrawLine(dc, right[2], right[3], m_BorderColour, client);
+        if (r + 1 < rows)
+        {
+            POINT nextLeft[6], nextRight[6];
+            HexGeometry::Corners(anchorX(r + 1, 0), y + 12 * (r + 1), nextLeft);
+            HexGeometry::Corners(anchorX(r + 1, cols - 1), y + 12 * (r + 1), nextRight);
+            DrawLine(dc, left[5], nextLeft[0], m_BorderColour, client);
+            DrawLine(dc, right[3], nextRight[2], m_BorderColour, client);
+        }
+    }
 }
 
 void CPatternCtrl::DrawItem(LPDRAWITEMSTRUCT item)
@@ -421,11 +444,12 @@ void CPatternCtrl::DrawItem(LPDRAWITEMSTRUCT item)
             rowStart = !rowStart;
     }
     // Second pass: columns going upwards to cover the top of the field, other colours.
-    bool colStart = true;
+    bool colStart = flipDown ? false : true;
     for (int x = m_nHMin - TW, y0 = m_nVMin - H; x < cw + m_nHPos; x += TW, y0 += shift)
     {
+        // Each column starts one tile above the first pass's first row.
         bool odd = colStart;
-        for (int y = y0; y + H > m_nVMin - H; y -= H)
+        for (int y = y0 - H; y + H > m_nVMin - H; y -= H)
         {
             DrawHexTile(*dc, x - m_nHPos, y - m_nVPos, odd, false, client);
             if (flipDown)
