@@ -224,6 +224,8 @@ void CReorderPointsDlg::OnToEnd()
 
 BEGIN_MESSAGE_MAP(CFeatureInfoPage, CTabPageDlg)
 ON_BN_CLICKED(IDC_INFO_DELETE, &CFeatureInfoPage::OnDelete)
+ON_BN_CLICKED(IDC_INFO_EDIT, &CFeatureInfoPage::OnEditValues)
+ON_BN_CLICKED(IDC_INFO_GOTO, &CFeatureInfoPage::OnGoTo)
 END_MESSAGE_MAP()
 
 CFeatureInfoPage::CFeatureInfoPage() : CTabPageDlg(IDD_FEATURE_INFO_PAGE, nullptr)
@@ -295,6 +297,25 @@ void CFeatureInfoPage::OnDelete()
     m_pFeature = nullptr;
     m_bDeleted = true;
     GetParent()->GetParent()->SendMessage(WM_COMMAND, IDOK, 0);
+}
+
+void CFeatureInfoPage::OnEditValues()
+{
+    if (m_pFeature && LoggingApp().EditFeatureAttributes(m_pFeature))
+        FillRows();
+}
+
+void CFeatureInfoPage::OnGoTo()
+{
+    if (!m_pFeature || !LoggingApp().GoToFeature(m_pFeature))
+        return;
+    // The map is to be seen: this dialog ends, and the list or search that opened it too.
+    auto* dialog = dynamic_cast<CLoggedDataInfoDlg*>(GetParent() ? GetParent()->GetParent() : nullptr);
+    if (!dialog)
+        return;
+    dialog->EndDialog(IDOK);
+    if (auto* opener = dynamic_cast<CDialog*>(dialog->m_pOpener))
+        opener->EndDialog(IDOK);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -500,14 +521,14 @@ void CPointInfoPage::OnOrder()
 // ---------------------------------------------------------------------------------------------
 
 CLoggedDataInfoDlg::CLoggedDataInfoDlg(CUdfFeatureRecord* feature, bool editable, CWnd* parent)
-    : CStackDialog(IDD_LOGGED_DATA_INFO, parent), m_pFeature(feature), m_bEditable(editable)
+    : CStackDialog(IDD_LOGGED_DATA_INFO, parent), m_pFeature(feature), m_bEditable(editable), m_pOpener(parent)
 {
     RegisterLoggingResources();
     m_PointPage.m_pCurrent = feature && !feature->m_Points.IsEmpty() ? feature->m_Points.GetTail() : nullptr;
 }
 
 CLoggedDataInfoDlg::CLoggedDataInfoDlg(CUdfPointRecord* point, bool editable, CWnd* parent)
-    : CStackDialog(IDD_LOGGED_DATA_INFO, parent), m_bForPoint(true), m_bEditable(editable)
+    : CStackDialog(IDD_LOGGED_DATA_INFO, parent), m_bForPoint(true), m_bEditable(editable), m_pOpener(parent)
 {
     RegisterLoggingResources();
     COrvaFieldDoc* doc = Doc();

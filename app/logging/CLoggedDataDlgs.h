@@ -73,6 +73,8 @@ public:
     void OnUpdate(UINT hint, LPARAM data) override;
     void FillRows();
     void OnDelete();
+    void OnEditValues();
+    void OnGoTo();
 
     CReportListCtrl m_List;
     CUdfFeatureRecord* m_pFeature = nullptr;
@@ -126,6 +128,7 @@ public:
     bool m_bEditable = true;
     bool m_bDeleted = false;
     bool m_bChanged = false;
+    CWnd* m_pOpener = nullptr; // the dialog that opened this one (ended too after Go To)
 };
 
 class CLengthAreaDlg : public CStackDialog

@@ -252,6 +252,9 @@ bool CPointTextFile::FormatPoint(CString& line, double lat, double lon, double h
         second /= factor;
         third = height / factor;
     }
+    // The reader refuses numbers it cannot read back (infinities, not-a-number).
+    if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(third))
+        return false;
     CString group;
     if (icon == kNoIcon)
         group.Format(L"%s,%f,%f,%f,%s,", name.GetString(), first, second, third, description.GetString());

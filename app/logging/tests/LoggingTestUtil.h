@@ -121,6 +121,11 @@ public:
     void WriteProfileString(LPCTSTR key, const CString& value) override { strings[key] = value.GetString(); }
     int GetWaypointFormat() override { return waypointFormat; }
     CString GetDataFolder() override { return CString(L"\\data"); }
+    bool GoToFeature(CUdfFeatureRecord* feature) override
+    {
+        wentTo = feature;
+        return true;
+    }
     bool FillFeatureNmeaValues(CUdfFeatureRecord*) override { return nmeaFeature; }
     bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord*, double) override { return nmeaCurrent; }
 
@@ -148,6 +153,7 @@ public:
     IProjectMapControl* map = nullptr;
     std::wstring projectPath;
     int relocations = 0;
+    CUdfFeatureRecord* wentTo = nullptr;
 };
 
 // Records every hint.

@@ -388,3 +388,92 @@ TEST_F(IntervalTest, LaserShotsTriggeredByRtsCarryTheSidewaysOffset)
     EXPECT_NEAR(points[0]->m_dLongitude, lon0 + 20 / (kEarth * std::cos(lat0)) + east / (kEarth * std::cos(lat0 + 20 / kEarth)),
                 1e-12);
 }
+
+TEST_F(IntervalTest, QualityGatesAndEmbeddedNmeaRules)
+{
+    MessageAnswers messages;
+    app.ints[L"IntervalType"] = 0;
+    app.strings[L"IntervalTimeS"] = L"1.0";
+    app.settings.dgpsOnly = true;
+    app.maxHdop = 4;
+    auto fix = [&](int quality, double hdop, double north)
+    {
+        CLogFix f;
+        f.latitude = fixes[0].lat + north / kEarth;
+        f.longitude = fixes[0].lon;
+        f.quality = quality;
+        f.hdop = hdop;
+        f.pdop = 1;
+        f.satsUsed = 6;
+        f.valid = true;
+        return f;
+    };
+    messages.Answer(L"A DOP value is now greater than the maximum acceptable value in your settings.", IDNO);
+    messages.Answer(L"Embedded NMEA Rules for Feature not satisfied", -IDYES); // Skip Point, box ticked
+    CTestDriver::OnDialog(
+        IDD_LOG_INTERVAL,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<TestIntervalDlg*>(w);
+            BroadcastFix(fix(1, 1, 0)); // uncorrected
+            CTestDriver::PressButton(w, IDC_INT_START);
+            EXPECT_EQ(dlg->m_nPoints, 0);
+            EXPECT_TRUE(dlg->m_UnstableSignalDlg.GetSafeHwnd()) << "the unstable-signal question is open";
+            dlg->OnTick();
+            dlg->OnTick();
+            EXPECT_EQ(dlg->m_nPoints, 0) << "nothing logged while uncorrected; the question is shown once";
+            BroadcastFix(fix(2, 1, 5)); // corrected: the question closes by itself
+            dlg->OnTick();
+            EXPECT_FALSE(dlg->m_UnstableSignalDlg.GetSafeHwnd());
+            EXPECT_EQ(dlg->m_nPoints, 1);
+            BroadcastFix(fix(2, 9, 10)); // DOP too high: "Continue"
+            dlg->OnTick();
+            EXPECT_TRUE(dlg->m_bActive) << "Continue keeps the run";
+            EXPECT_FALSE(dlg->m_bCheckDop);
+            BroadcastFix(fix(2, 9, 15)); // skipped without a question
+            dlg->OnTick();
+            BroadcastFix(fix(2, 1, 20));
+            dlg->OnTick();
+            EXPECT_EQ(dlg->m_nPoints, 2);
+            // Embedded NMEA data that is stale: "Skip Point" with the box ticked skips from now on.
+            app.nmeaFeature = true;
+            app.nmeaCurrent = false;
+            BroadcastFix(fix(2, 1, 25));
+            dlg->OnTick();
+            BroadcastFix(fix(2, 1, 30));
+            dlg->OnTick();
+            EXPECT_EQ(dlg->m_nPoints, 2);
+            EXPECT_TRUE(dlg->m_bSkipOnNmeaRules);
+            app.nmeaCurrent = true;
+            BroadcastFix(fix(2, 1, 35));
+            dlg->OnTick();
+            EXPECT_EQ(dlg->m_nPoints, 3);
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+    TestIntervalDlg dlg(feature, L"P", nullptr);
+    dlg.DoModal();
+    size_t dopQuestions = 0, nmeaQuestions = 0;
+    for (const std::wstring& m : messages.shown)
+    {
+        dopQuestions += m.find(L"A DOP value") != std::wstring::npos;
+        nmeaQuestions += m.find(L"Embedded NMEA Rules") != std::wstring::npos;
+    }
+    EXPECT_EQ(dopQuestions, 1u) << "asked once, then skipped silently";
+    EXPECT_EQ(nmeaQuestions, 1u);
+
+    // Distance mode before the first point: uncorrected fixes stop the run with a message.
+    app.ints[L"IntervalType"] = 1;
+    CUdfFeatureRecord* second = app.CreateLogFeature();
+    CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<TestIntervalDlg*>(w);
+                              BroadcastFix(fix(1, 1, 0));
+                              CTestDriver::PressButton(w, IDC_INT_START);
+                              EXPECT_FALSE(d->m_bActive);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    TestIntervalDlg distance(second, L"Q", nullptr);
+    distance.DoModal();
+    EXPECT_TRUE(messages.Shown(L"You need to wait for a corrected signal before being able to log by interval."));
+}

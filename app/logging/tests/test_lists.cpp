@@ -366,3 +366,20 @@ TEST_F(ListTest, LengthAndAreaOfLinesAndPolygonsWorkedOutByHand)
     EXPECT_NEAR(dlg.m_dLength, 20, 1e-6);
     EXPECT_NEAR(dlg.m_dArea, 50, 1e-6);
 }
+
+TEST_F(ListTest, GoToInLoggedDataInfoEndsItAndTheListThatOpenedIt)
+{
+    CUdfFeatureRecord* t = Log(tree, {{L"T1", 1, 1}});
+    CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
+                          [&](CWnd* w)
+                          {
+                              auto* info = static_cast<CLoggedDataInfoDlg*>(w);
+                              CTestDriver::PressButton(&info->m_FeaturePage, IDC_INFO_GOTO);
+                          });
+    CTestDriver::OnDialog(IDD_LOGGED_ITEMS, [&](CWnd* w) { static_cast<CLoggedItemsDlg*>(w)->ViewInfo(); });
+    CLoggedItemsDlg dlg;
+    dlg.m_bSelectMode = false;
+    dlg.m_nListKind = FLK_FEATURES;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(app.wentTo, t);
+}
