@@ -2,9 +2,19 @@
 // emptying 10 MB written into a pseudo-terminal beside a plain poll-and-read loop on the same
 // pair, and line assembly plus each model's parser over 100,000 lines in memory beside a memchr
 // split of the same bytes. Models 1, 5 and 6 talk back on the port; here the device is closed, so
-// their acknowledgements fail at once and only the parsing is timed.
+// their acknowledgements fail at once and only the parsing is timed. Also the raw GPS log writing
+// an hour of 20 epochs a second with 12 satellites beside a plain write() of the same bytes to
+// the same folder, and the GPS track taking 100,000 fixes and drawing its 1000 points beside one
+// Cairo polyline of the same points.
+#include "devices/GpsTrack.h"
 #include "devices/LaserDevice.h"
 #include "devices/LaserModels.h"
+#include "devices/RawDataLogs.h"
+
+#include "geometry/draw/CTransformer.h"
+#include "ui/Gdi.h"
+
+#include <cairo.h>
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +24,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -181,6 +194,166 @@ void BM_MemchrSplit(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLineCount);
 }
 BENCHMARK(BM_MemchrSplit)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+
+// The folder of the raw-log benchmarks: a device root of its own.
+const std::filesystem::path& BenchRoot()
+{
+    static const std::filesystem::path root = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orva-devbench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        setenv("ORVA_ROOT", pattern.c_str(), 1);
+        return std::filesystem::path(pattern);
+    }();
+    return root;
+}
+
+constexpr int kEpochsPerHour = 20 * 3600;
+
+CGPSDataRaw BenchEpoch(int i)
+{
+    CGPSDataRaw raw;
+    raw.m_dEpochTime = 300000 + i * 0.05;
+    raw.m_dCorrectedTime = raw.m_dEpochTime;
+    raw.m_nWeek = 1454;
+    raw.m_dLatitude = 20.6;
+    raw.m_dLongitude = -87.0;
+    raw.m_bPositionValid = true;
+    raw.m_nSatellites = 12;
+    for (int s = 0; s < 12; ++s)
+    {
+        raw.m_Satellites[s].m_nPRN = s + 1;
+        raw.m_Satellites[s].m_dPseudorange = 2e7 + s + i;
+        raw.m_Satellites[s].m_bValid = true;
+    }
+    return raw;
+}
+
+void BM_RawLogHour(benchmark::State& state)
+{
+    BenchRoot();
+    std::vector<CGPSDataRaw> epochs;
+    epochs.reserve(kEpochsPerHour);
+    for (int i = 0; i < kEpochsPerHour; ++i)
+        epochs.push_back(BenchEpoch(i));
+    for (auto _ : state)
+    {
+        CRawDataLog log(nullptr);
+        log.SetFilename(L"\\bench.gpb");
+        log.SetLogInterval(1.0);
+        log.Enable(true);
+        log.StartLogging();
+        for (const CGPSDataRaw& epoch : epochs)
+            log.WriteEpoch(epoch);
+        log.StopLogging();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kEpochsPerHour) * (68 + 12 * 44));
+}
+BENCHMARK(BM_RawLogHour)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RawLogHourPlainWrite(benchmark::State& state)
+{
+    const std::filesystem::path file = BenchRoot() / "plain.gpb";
+    // The same bytes as the log writes, one write() per epoch.
+    std::vector<std::vector<BYTE>> records;
+    records.reserve(kEpochsPerHour);
+    for (int i = 0; i < kEpochsPerHour; ++i)
+    {
+        const CGPSDataRaw raw = BenchEpoch(i);
+        std::vector<BYTE> bytes = CRawDataLog::EpochRecord(raw, 0, false);
+        for (int s = 0; s < 12; ++s)
+        {
+            const std::vector<BYTE> satellite = CRawDataLog::SatelliteRecord(raw.m_Satellites[s]);
+            bytes.insert(bytes.end(), satellite.begin(), satellite.end());
+        }
+        records.push_back(std::move(bytes));
+    }
+    for (auto _ : state)
+    {
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (const auto& record : records)
+            if (write(fd, record.data(), record.size()) < 0)
+                std::abort();
+        close(fd);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kEpochsPerHour) * (68 + 12 * 44));
+}
+BENCHMARK(BM_RawLogHourPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The track: 100,000 fixes along a spiral, then the drawing of its newest 1000 points.
+void BM_TrackTakeAndDraw(benchmark::State& state)
+{
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateBitmap(240, 320, 1, 32, nullptr);
+    dc.SelectObject(&bitmap);
+    CTransformer view(CRect(0, 0, 240, 320), -1, 1, -1, 1);
+    std::vector<CGPSData> fixes(100000);
+    for (int i = 0; i < 100000; ++i)
+    {
+        fixes[i].Clear();
+        fixes[i].m_dLongitude = std::cos(i * 0.01) * (i % 1000) / 1000.0;
+        fixes[i].m_dLatitude = std::sin(i * 0.01) * (i % 1000) / 1000.0;
+        fixes[i].m_bNewPosition = true;
+    }
+    for (auto _ : state)
+    {
+        CGpsTrack track;
+        track.m_dInterval = 0;
+        for (const CGPSData& fix : fixes)
+            track.OnUpdate(12, reinterpret_cast<LPARAM>(&fix));
+        track.Draw(&dc, view, 0);
+        benchmark::DoNotOptimize(track.GetPointCount());
+    }
+}
+BENCHMARK(BM_TrackTakeAndDraw)->Unit(benchmark::kMillisecond);
+
+void BM_TrackCairoPolyline(benchmark::State& state)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 240, 320);
+    cairo_t* cr = cairo_create(surface);
+    std::vector<std::pair<double, double>> points;
+    for (int i = 99000; i < 100000; ++i)
+        points.emplace_back(120 + 120 * std::cos(i * 0.01) * (i % 1000) / 1000.0,
+                            160 - 120 * std::sin(i * 0.01) * (i % 1000) / 1000.0);
+    for (auto _ : state)
+    {
+        cairo_new_path(cr);
+        cairo_move_to(cr, points[0].first, points[0].second);
+        for (size_t i = 1; i < points.size(); ++i)
+            cairo_line_to(cr, points[i].first, points[i].second);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_TrackCairoPolyline)->Unit(benchmark::kMillisecond);
+
+void BM_TrackDrawOnly(benchmark::State& state)
+{
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateBitmap(240, 320, 1, 32, nullptr);
+    dc.SelectObject(&bitmap);
+    CTransformer view(CRect(0, 0, 240, 320), -1, 1, -1, 1);
+    CGpsTrack track;
+    track.m_dInterval = 0;
+    for (int i = 0; i < 100000; ++i)
+    {
+        CGPSData fix;
+        fix.Clear();
+        fix.m_dLongitude = std::cos(i * 0.01) * (i % 1000) / 1000.0;
+        fix.m_dLatitude = std::sin(i * 0.01) * (i % 1000) / 1000.0;
+        fix.m_bNewPosition = true;
+        track.OnUpdate(12, reinterpret_cast<LPARAM>(&fix));
+    }
+    for (auto _ : state)
+        track.Draw(&dc, view, 0);
+}
+BENCHMARK(BM_TrackDrawOnly)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK_MAIN();
