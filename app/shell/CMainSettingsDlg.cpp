@@ -310,12 +310,13 @@ void CZoneFileInfoPage::Refresh()
     if (!m_pRecord || !m_pRecord->m_bValid)
         return;
     const CZoneRecord& r = *m_pRecord;
+    // The record holds the coordinate system as its zone index, then the datum and the zone.
+    const int system = r.m_nZone, datum = r.m_nNumber1, zone = r.m_nNumber2;
     m_MethodText = r.m_nMethod == 0 ? Str(536, L"NGS NADCON") : Str(537, L"3D Similarity");
-    m_SystemText = GetCoordSystemString(r.m_nMethod, r.m_nNumber1, true, true);
-    const bool custom = r.m_nNumber1 == GetCustomIndex(r.m_nMethod, true);
+    m_SystemText = GetCoordSystemString(r.m_nMethod, system, true, true);
+    const bool custom = system == GetCustomIndex(r.m_nMethod, true);
     m_DatumLabelEnabled = !custom || r.m_nMethod == 0;
-    m_DatumText = m_DatumLabelEnabled ? GetHDatumString(r.m_nMethod, r.m_nNumber1, r.m_nNumber2, false, false)
-                                      : CString();
+    m_DatumText = m_DatumLabelEnabled ? GetHDatumString(r.m_nMethod, system, datum, false, false) : CString();
     if (custom)
     {
         m_ZoneLabel = Str(538, L"Coord. System File:");
@@ -324,7 +325,7 @@ void CZoneFileInfoPage::Refresh()
     else
     {
         m_ZoneLabel = Str(535, L"Zone:");
-        m_ZoneText = GetZoneString(r.m_nMethod, r.m_nNumber1, r.m_nZone, true, false, false);
+        m_ZoneText = GetZoneString(r.m_nMethod, system, zone, true, false, false);
     }
     if (m_hWnd)
         UpdateData(FALSE);
@@ -367,17 +368,16 @@ bool CZoneFileInfoPage::Apply()
     const CZoneRecord& r = *m_pRecord;
     GetProjectApp().m_ZoneRecord = r;
     const bool intl = r.m_nMethod != 0;
+    const int system = r.m_nZone, datum = r.m_nNumber1, zone = r.m_nNumber2;
     bool changed = app.m_ZoneMethod != r.m_nMethod;
-    if (app.m_ZoneMethod != 0)
-        changed = changed || app.m_ZoneSys3D != r.m_nNumber1 || app.m_ZoneHDatum3D != r.m_nNumber2 ||
-                  app.m_Zone3D != r.m_nZone;
+    if (intl)
+        changed = changed || app.m_ZoneSys3D != system || app.m_ZoneHDatum3D != datum || app.m_Zone3D != zone;
     else
-        changed = changed || app.m_ZoneSysNAD != r.m_nNumber1 || app.m_ZoneHDatumNAD != r.m_nNumber2 ||
-                  app.m_ZoneNAD != r.m_nZone;
+        changed = changed || app.m_ZoneSysNAD != system || app.m_ZoneHDatumNAD != datum || app.m_ZoneNAD != zone;
     app.m_ZoneMethod = r.m_nMethod;
-    (intl ? app.m_ZoneSys3D : app.m_ZoneSysNAD) = r.m_nNumber1;
-    (intl ? app.m_ZoneHDatum3D : app.m_ZoneHDatumNAD) = r.m_nNumber2;
-    (intl ? app.m_Zone3D : app.m_ZoneNAD) = r.m_nZone;
+    (intl ? app.m_ZoneSys3D : app.m_ZoneSysNAD) = system;
+    (intl ? app.m_ZoneHDatum3D : app.m_ZoneHDatumNAD) = datum;
+    (intl ? app.m_Zone3D : app.m_ZoneNAD) = zone;
     return changed;
 }
 
@@ -463,7 +463,6 @@ bool CZoneFilePage::ChooseZoneFile()
     CString name = chosen;
     if (!MoveFileToStorageFolder(name))
         return false;
-    const CString path = GetStorageFolder() + name;
     const int dot = chosen.ReverseFind(L'.');
     CString companion = (dot > chosen.ReverseFind(L'\\') ? chosen.Left(dot) : chosen) + L".PJ5";
     if (FileExists(companion))
@@ -471,11 +470,12 @@ bool CZoneFilePage::ChooseZoneFile()
     COrvaFieldDoc* doc = app.GetActiveDoc();
     if (!doc)
         return false;
+    // The document reads zone files by their name in the data folder, where the file now lies.
     CZoneRecord fresh;
-    if (!doc->ReadZoneFile(path, fresh))
+    if (!doc->ReadZoneFile(name, fresh))
         return false;
     m_Record = fresh;
-    m_ZoneFile = path;
+    m_ZoneFile = name;
     return true;
 }
 

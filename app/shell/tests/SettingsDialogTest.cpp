@@ -11,10 +11,12 @@
 #include "core/Resources.h"
 
 #include "foundation/CBroadcastListener.h"
+#include "foundation/MessageDialogs.h"
 #include "res/FoundationRes.h"
 #include "ui/DialogTemplate.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -288,6 +290,32 @@ TEST_F(SettingsDialogTest, ShortSettingsDialogShowsTheGeneralAndZonePages)
 
 // The projection chosen on the Zone page is the one positions are converted to after OK: grid
 // coordinates against PROJ's cs2cs (EPSG:4269 to 26911 and 26945, EPSG:4326 to 32633), to 1 mm.
+// Chooses a projection on the Zone page and closes Settings with OK.
+void ChooseProjection(CMainSettingsDlg& dlg, int method, const wchar_t* system, const wchar_t* datum,
+                      const wchar_t* zone)
+{
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(d, 2);
+                              CProjectionPage& p = d->m_ZonePage.m_Projection;
+                              CTestDriver::PressButton(&p, method == 0 ? 1063 : 1064);
+                              auto pick = [&](int id, const wchar_t* text)
+                              {
+                                  auto* combo = static_cast<CComboBox*>(p.GetDlgItem(id));
+                                  const int i = combo->FindStringExact(-1, text);
+                                  ASSERT_GE(i, 0) << id;
+                                  SelectListEntry(&p, id, i);
+                              };
+                              pick(1214, system);
+                              pick(1215, datum);
+                              pick(1021, zone);
+                              PressOk(w);
+                          });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+}
+
 TEST_F(SettingsDialogTest, ChosenProjectionConvertsLikeCs2cs)
 {
     struct Case
@@ -309,26 +337,7 @@ TEST_F(SettingsDialogTest, ChosenProjectionConvertsLikeCs2cs)
         SCOPED_TRACE(testing::Message() << c.method << " case " << (&c - cases));
         HintRecorder recorder;
         CMainSettingsDlg dlg(app->GetMainFrame());
-        CTestDriver::OnDialog(IDD_SETTINGS,
-                              [&](CWnd* w)
-                              {
-                                  auto* d = static_cast<CMainSettingsDlg*>(w);
-                                  SelectPage(d, 2);
-                                  CProjectionPage& p = d->m_ZonePage.m_Projection;
-                                  CTestDriver::PressButton(&p, c.method == 0 ? 1063 : 1064);
-                                  auto pick = [&](int id, const wchar_t* text)
-                                  {
-                                      auto* combo = static_cast<CComboBox*>(p.GetDlgItem(id));
-                                      const int i = combo->FindStringExact(-1, text);
-                                      ASSERT_GE(i, 0) << id;
-                                      SelectListEntry(&p, id, i);
-                                  };
-                                  pick(1214, c.system);
-                                  pick(1215, c.datum);
-                                  pick(1021, c.zone);
-                                  PressOk(w);
-                              });
-        ASSERT_EQ(dlg.DoModal(), IDOK);
+        ChooseProjection(dlg, c.method, c.system, c.datum, c.zone);
         ASSERT_EQ(recorder.hints.size(), 1u);
         EXPECT_NE(recorder.hints[0], 0);
         double e = 0, n = 0, h = 0;
@@ -336,6 +345,68 @@ TEST_F(SettingsDialogTest, ChosenProjectionConvertsLikeCs2cs)
         EXPECT_NEAR(e, c.easting, 0.001);
         EXPECT_NEAR(n, c.northing, 0.001);
     }
+}
+
+// A zone file chosen on the Zone page: it and its ".PJ5" companion move into the data folder
+// (the user agrees), and after OK positions convert as the zone the file names (UTM 33 on WGS 84,
+// EPSG:4326 to 32633 by cs2cs, to 1 mm).
+TEST_F(SettingsDialogTest, ChosenZoneFileConvertsLikeCs2cs)
+{
+    {
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
+    }
+    const CString zoneText = FormatGeodeticParams();
+    ASSERT_FALSE(zoneText.IsEmpty());
+    {
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, 0, L"UTM", L"NAD83", L"Zone 11");
+    }
+    const std::filesystem::path root = std::getenv("ORVA_ROOT");
+    std::filesystem::create_directories(root / "Import");
+    {
+        std::ofstream zon(root / "Import" / "site.zon", std::ios::binary);
+        zon << "S," << std::string(zoneText.GetString(), zoneText.GetString() + zoneText.GetLength()) << "\r\nP,UTM33,500000,0,M,1,2,3,4,5,6,7,8\r\n";
+        std::ofstream(root / "Import" / "site.PJ5", std::ios::binary) << "projection notes";
+    }
+    int moves = 0;
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [](CWnd* w)
+                          {
+                              // To the top folder, then the file below it.
+                              CTestDriver::SetText(w, IDC_FILE_NAME, L"\\");
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                              CTestDriver::SetText(w, IDC_FILE_NAME, L"Import\\site.zon");
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                          });
+    CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                          [&](CWnd* w)
+                          {
+                              ++moves;
+                              static_cast<CDialog*>(w)->EndDialog(IDYES);
+                          },
+                          -1);
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(d, 2);
+                              CTestDriver::PressButton(&d->m_ZonePage, 1181);
+                              PressOk(w);
+                          });
+    CMainSettingsDlg dlg(app->GetMainFrame());
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_GE(moves, 1);
+    EXPECT_TRUE(app->m_UseZoneFile);
+    EXPECT_EQ(app->m_ZoneFile, CString(L"site.zon"));
+    const std::filesystem::path data = root / "Built-in Storage" / "ORVA";
+    EXPECT_TRUE(std::filesystem::exists(data / "site.zon"));
+    EXPECT_TRUE(std::filesystem::exists(data / "site.PJ5"));
+    EXPECT_FALSE(std::filesystem::exists(root / "Import" / "site.zon"));
+    double e = 0, n = 0, h = 0;
+    ASSERT_TRUE(LatLonToGrid(48.2, 16.37, 0.0, e, n, h, false));
+    EXPECT_NEAR(e, 601799.1458, 0.001);
+    EXPECT_NEAR(n, 5339437.1538, 0.001);
 }
 
 // The Settings command: "Receiver not used" stops the receiver, hides the satellites and logs
