@@ -9,6 +9,8 @@
 #include "core/DevicePath.h"
 #include "geometry/draw/CCADLayer.h"
 #include "geometry/draw/CCADPolyline.h"
+#include "geometry/draw/CTransformer.h"
+#include "ui/Gdi.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
 #include "project/ProjectApp.h"
@@ -26,10 +28,43 @@ namespace
 // Metres per radian of the test's plane: x = longitude x R, y = latitude x R.
 const double kR = 6.4e6;
 
+// A window standing in for the embedded map: it draws the redlining layer fitted to itself, so
+// that the snapshots show the previews.
+class LayerView : public CWnd
+{
+public:
+    CCADLayer* layer = nullptr;
+
+protected:
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, RGB(255, 255, 255));
+        CRect2D ext;
+        if (!layer || !layer->GetExtents(ext))
+            return;
+        const double m = std::max(ext.GetWidth(), ext.GetHeight()) * 0.05 + 1;
+        CTransformer t(client, ext.GetMinX() - m, ext.GetMaxX() + m, ext.GetMinY() - m, ext.GetMaxY() + m);
+        layer->Draw(t, &dc);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(LayerView, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 class FakeMap : public IMapToolsMap
 {
 public:
-    CWnd* GetWnd() override { return nullptr; }
+    ~FakeMap() override
+    {
+        if (view.GetSafeHwnd())
+            view.DestroyWindow();
+    }
+    LayerView view;
+    CWnd* GetWnd() override { return view.GetSafeHwnd() ? &view : nullptr; }
     void ZoomToFeature(const CUdfFeatureRecord*) override { ++zooms; }
     void ZoomToElement(const IMapToolsElement*, double) override { ++zooms; }
     void ZoomToBox(const CRect2D& box) override
@@ -37,7 +72,12 @@ public:
         lastBox = box;
         ++zooms;
     }
-    void Redraw() override { ++redraws; }
+    void Redraw() override
+    {
+        ++redraws;
+        if (view.GetSafeHwnd())
+            view.Invalidate();
+    }
     void SetStylusTool(int tool) override { stylus = tool; }
     bool GetSelection(CPoint2D& xy, const CUdfFeatureRecord** feature) override
     {
@@ -116,9 +156,11 @@ protected:
         CMapToolsHost& host = MapToolsHost();
         host.activeDocument = [this] { return doc.get(); };
         host.redlining = [this] { return &redlining; };
-        host.createMap = [this](CWnd*, const RECT&) -> IMapToolsMap* {
+        host.createMap = [this](CWnd* parent, const RECT& rc) -> IMapToolsMap* {
             ++mapsMade;
             embedded = new FakeMap();
+            embedded->view.layer = &redlining;
+            embedded->view.Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_BORDER, rc, parent, 0xFFF0);
             return embedded;
         };
         host.mainMap = [this] { return &mainMap; };
