@@ -297,3 +297,25 @@ TEST_F(PickFixture, TapBeforeAnyPassClearsTheSelection)
     EXPECT_EQ(basemap.m_SelElement, nullptr);
     EXPECT_FALSE(basemap.SetSelection(nullptr, layer, 0));
 }
+
+// A tap on the info box zooms to the selection when "Zoom" is set, and with picks over all layers
+// makes the picked layer active.
+TEST_F(PickFixture, TapOnTheInfoBox)
+{
+    Load(3, Line);
+    basemap.SetSelection(layer->GetElement(2), layer, 0);
+    basemap.m_InfoBoxShown = true;
+    basemap.m_InfoBoxRect = CRect(10, 10, 60, 30);
+    basemap.m_ZoomOnInfoBox = true;
+    basemap.SelectAt(CPoint(20, 20), host.transformer);
+    EXPECT_EQ(host.zoomed, layer->GetElement(2));
+    EXPECT_DOUBLE_EQ(host.zoomMargin, 0.5);
+    CVectorLayer* other = AddFakeLayer(basemap, services, 2, Line, L"\\data\\other.way");
+    basemap.SetActiveLayer(layer, false);
+    basemap.m_PickAllLayers = true;
+    basemap.SetSelection(other->GetElement(1), other, 0);
+    basemap.SelectAt(CPoint(20, 20), host.transformer);
+    EXPECT_EQ(basemap.GetActiveLayer(), other);
+    EXPECT_FALSE(basemap.m_PickAllLayers);
+    EXPECT_EQ(basemap.m_SelElement, other->GetElement(1));
+}

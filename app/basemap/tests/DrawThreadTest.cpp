@@ -304,3 +304,40 @@ TEST_F(ThreadFixture, RandomStopRetargetRestartTimings)
     basemap.StopDrawThread();
     ExpectPictureEqualsReference();
 }
+
+// An edit of a shapefile layer while a pass runs stops the thread first; drawing resumes after.
+TEST_F(ThreadFixture, ShapefileEditMidPass)
+{
+    if (!HaveGdal())
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    AddGrid();
+    const std::wstring shp = Folder("thread_edit") + L"lines.shp";
+    ASSERT_TRUE(MakeShapefile(shp, "bm_edit.geojson"));
+    CVectorLayer* edited = basemap.NewLayer();
+    edited->SetFullPath(shp.c_str());
+    edited->m_Shown = true;
+    basemap.LoadLayers(edited);
+    basemap.RefreshLayerState();
+    ASSERT_TRUE(edited->m_Loaded);
+    Start();
+    g_gate.Arm(4000);
+    basemap.RequestDraw();
+    g_gate.WaitEntered();
+    std::thread opener(
+        [&]
+        {
+            while (basemap.IsThreadRunning() && !basemap.m_StopRequests.load())
+                std::this_thread::yield();
+            g_gate.Release();
+        });
+    ASSERT_TRUE(edited->MoveElement(1, 100, 100));
+    opener.join();
+    EXPECT_FALSE(basemap.IsThreadRunning()) << "the edit stopped the thread";
+    g_gate.Arm(0);
+    ASSERT_TRUE(basemap.RestartDrawing(window.get())) << "the edit handed the target back";
+    host.ResetCounts();
+    basemap.RequestDraw();
+    ASSERT_TRUE(host.WaitCompletions(1));
+    basemap.StopDrawThread();
+    ExpectPictureEqualsReference();
+}
