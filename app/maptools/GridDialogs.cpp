@@ -658,9 +658,23 @@ void CGridLayoutDlg::UpdateGridParameters()
         UpdateData(FALSE);
 }
 
+void CGridLayoutDlg::SetupImageList()
+{
+    if (m_pImageList)
+        return;
+    m_pImageList = std::make_unique<CImageList>();
+    m_pImageList->Create(32, 32, ILC_COLOR32 | ILC_MASK, 0, 8);
+    m_pImageList->SetBkColor(RGB(255, 255, 255));
+    const int count = MapToolsHost().symbolCount ? MapToolsHost().symbolCount() : 0;
+    for (int i = 0; i < count && MapToolsHost().symbolIcon; ++i)
+        m_pImageList->Add(MapToolsHost().symbolIcon(i));
+    m_RuleList.SetImageList(m_pImageList.get(), LVSIL_SMALL);
+}
+
 void CGridLayoutDlg::FillRuleList()
 {
     m_RuleList.DeleteAllItems();
+    SetupImageList();
     CString text;
     for (size_t i = 0; i < m_Rules.size(); ++i)
     {

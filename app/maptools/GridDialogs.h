@@ -8,7 +8,10 @@
 
 #include "geometry/CPoint2D.h"
 #include "ui/Dialog.h"
+#include "ui/ImageList.h"
 #include "ui/ListCtrl.h"
+
+#include <memory>
 
 #include <vector>
 
@@ -126,5 +129,9 @@ protected:
     bool ChooseNewWaypointFile(CString& path);
     bool ChooseExistingWaypointFile(CString& path);
     void SaveSetup();
+    void SetupImageList();
     DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<CImageList> m_pImageList;
 };
