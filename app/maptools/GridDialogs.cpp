@@ -5,6 +5,7 @@
 #include "maptools/MapToolsHost.h"
 #include "maptools/PatternDialogs.h"
 #include "res/MapToolsRes.h"
+#include "res/OrvaResources.h"
 
 #include "foundation/CDistanceUnits.h"
 #include "foundation/CFileDialogCE2.h"
@@ -655,7 +656,13 @@ void CGridLayoutDlg::UpdateGridParameters()
     m_strHeight.Format(L"Height: %g", m_Values.height);
     m_strWidth.Format(L"Width: %g", m_Values.width);
     if (GetSafeHwnd())
+    {
+        // The 32 x 32 icon of the cell shape (307 square, 308 hexagon) where the program has it.
+        if (auto* icon = static_cast<CStatic*>(GetDlgItem(IDC_GL_ICON)))
+            if (HICON h = OrvaLoadIcon(m_Values.gridType == 1 ? 308 : 307))
+                icon->SetIcon(h);
         UpdateData(FALSE);
+    }
 }
 
 void CGridLayoutDlg::SetupImageList()
