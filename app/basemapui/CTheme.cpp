@@ -163,6 +163,77 @@ void CTheme::CopyFrom(const CLayerTheme& other)
         SetEnabled(other.IsEnabled());
 }
 
+void CTheme::GetConfigData(CLayerThemeData& d) const
+{
+    d.recompute = m_bRecompute;
+    d.field = m_strFieldName;
+    d.featureKind = m_nFeatureKind;
+    d.valueKind = m_nValueKind;
+    d.rgbStart = m_crStart;
+    d.rgbEnd = m_crEnd;
+    d.rgbSet = m_bUseRamp;
+    d.rgbRamp = m_bEndColorEnabled;
+    d.sizeStart = m_nSizeStart;
+    d.sizeEnd = m_nSizeEnd;
+    d.style = m_nStyle;
+    d.sizeUse = m_bVarySize;
+    d.classBreaks = m_nClassBreaks;
+    d.minRange = m_dMin;
+    d.maxRange = m_dMax;
+    d.partMat = m_bPartialMatch;
+    d.manualRange = m_bManualRange;
+    d.classes.clear();
+    for (const auto& c : m_Classes)
+        d.classes.push_back({c->m_dLow, c->m_dHigh, c->m_strValue, c->m_crColor, c->m_nSize, c->m_nStyle});
+}
+
+void CTheme::SetConfigData(const CLayerThemeData& d)
+{
+    m_bRecompute = d.recompute;
+    m_strFieldName = d.field;
+    m_nFeatureKind = d.featureKind;
+    m_nValueKind = d.valueKind;
+    m_crStart = d.rgbStart;
+    m_crEnd = d.rgbEnd;
+    m_bUseRamp = d.rgbSet;
+    m_bEndColorEnabled = d.rgbRamp;
+    m_nSizeStart = d.sizeStart;
+    m_nSizeEnd = d.sizeEnd;
+    m_nStyle = d.style;
+    m_bVarySize = d.sizeUse;
+    m_nClassBreaks = d.classBreaks;
+    m_dMin = d.minRange;
+    m_dMax = d.maxRange;
+    m_bPartialMatch = d.partMat;
+    m_bManualRange = d.manualRange;
+    RemoveAllClasses();
+    for (const CLayerThemeClassData& c : d.classes)
+    {
+        auto* k = new CThemeClass;
+        k->m_dLow = c.low;
+        k->m_dHigh = c.high;
+        k->SetValue(c.text);
+        k->m_crColor = c.color;
+        k->m_nSize = c.size;
+        k->m_nStyle = c.style;
+        AddClass(k, true);
+    }
+}
+
+void CTheme::ApplyAtLoad(CVectorLayer& layer)
+{
+    m_strFeatureName = layer.m_FileName;
+    if (m_bRecompute)
+        ComputeEqualIntervalClasses(layer);
+    ApplyToLayer(layer);
+}
+
+void CTheme::ReapplyIfFlagged(CVectorLayer& layer)
+{
+    if (m_bModified)
+        ApplyToLayer(layer);
+}
+
 bool CTheme::IsEqual(const CTheme* other) const
 {
     if (!other)

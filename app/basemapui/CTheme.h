@@ -160,6 +160,16 @@ public:
     void SetEnabled(bool enabled) override;
     void ReadProfile() override;
     void CopyFrom(const CLayerTheme& other) override;
+    // The basemap configuration file's view of the theme (every setting under the THM_ keys and
+    // the classes in order).
+    void GetConfigData(CLayerThemeData& data) const override;
+    void SetConfigData(const CLayerThemeData& data) override;
+    void ResetConfig() override { Reset(); }
+    // A layer loading with its theme enabled: the theme takes the layer's file name, recomputes
+    // its classes by equal interval when asked to, and is applied to the elements.
+    void ApplyAtLoad(CVectorLayer& layer) override;
+    // A reload of a themed layer: applied again when the theme was edited since it last was.
+    void ReapplyIfFlagged(CVectorLayer& layer) override;
 
     CString GetFieldName() const { return m_strFieldName; }
     void SetFieldName(const CString& name) { m_strFieldName = name; }

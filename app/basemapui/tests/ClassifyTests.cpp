@@ -3,6 +3,7 @@
 // wrote, and logged features of the project.
 #include "BasemapUiTestUtil.h"
 
+#include "basemap/BasemapServices.h"
 #include "basemap/CVectorLayer.h"
 #include "project/CUdfFeatureRecord.h"
 
@@ -326,5 +327,49 @@ TEST(Classify, NumbersAsTablesWriteThem)
         EXPECT_EQ(t.GetClass(0)->m_dLow, row.low) << Narrow(row.text);
         EXPECT_EQ(t.GetClass(1)->m_dHigh, row.high) << Narrow(row.text);
     }
+}
+} // namespace
+
+namespace
+{
+using namespace bmui;
+
+// The basemap configuration file's view of a theme: every setting and class back as it was; a
+// layer loading with recompute set gets new equal-interval classes.
+TEST(Classify, ConfigurationDataAndLoading)
+{
+    REQUIRE_OGR();
+    CTheme t;
+    t.SetEnabled(true);
+    t.SetFieldName(L"HEIGHT");
+    t.m_bRecompute = true;
+    t.m_bUseRamp = true;
+    t.SetRamp(0x000000, 0x808080, 0xFFFFFF, true);
+    t.SetClassBreaks(3);
+    t.m_bPartialMatch = false;
+    auto* c = new CThemeClass;
+    c->m_dLow = 1;
+    c->m_dHigh = 2;
+    c->m_crColor = 0x123456;
+    t.AddClass(c, true);
+    CLayerThemeData data;
+    t.GetConfigData(data);
+    CTheme back;
+    back.SetEnabled(true);
+    back.SetConfigData(data);
+    EXPECT_TRUE(back.IsEqual(&t));
+
+    const std::wstring shp = Folder("atload") + L"heights.shp";
+    ASSERT_TRUE(MakeShapefileFromCsv(shp, "x,y,HEIGHT\n1,1,0\n2,2,30\n3,3,12\n"));
+    CVectorLayer layer;
+    layer.SetFullPath(shp.c_str());
+    bool cancelled = false;
+    ASSERT_TRUE(layer.Load(cancelled));
+    back.ApplyAtLoad(layer);
+    EXPECT_EQ(back.GetFeatureName(), CString(L"heights.shp"));
+    ASSERT_EQ(back.GetClassCount(), 3); // 0-10, 10-20, 20-30
+    EXPECT_EQ(back.GetClass(1)->m_dLow, 10);
+    EXPECT_FALSE(back.m_bModified); // applied over the whole layer
+    back.ReapplyIfFlagged(layer);   // nothing edited since
 }
 } // namespace
