@@ -56,7 +56,9 @@ struct DbFixture : ::testing::Test
         else if (coordSys == 2)
             cs.SetName(name);
         if (coordSys)
+        {
             ASSERT_TRUE(file.WriteCoordSys(cs));
+        }
         ASSERT_TRUE(file.WriteString(BLI_FILE_NAME, basemapPath));
     }
     std::vector<std::string> Visit()
