@@ -520,6 +520,86 @@ void CPointInfoPage::OnOrder()
 
 // ---------------------------------------------------------------------------------------------
 
+BEGIN_MESSAGE_MAP(CFeatureLinksPage, CTabPageDlg)
+ON_CBN_SELCHANGE(IDC_LINKS_POINT, &CFeatureLinksPage::OnPointChanged)
+END_MESSAGE_MAP()
+
+CFeatureLinksPage::CFeatureLinksPage() : CTabPageDlg(IDD_FEATURE_LINKS_PAGE, nullptr) {}
+
+BOOL CFeatureLinksPage::OnInitDialog()
+{
+    CTabPageDlg::OnInitDialog();
+    m_Points.SubclassDlgItem(IDC_LINKS_POINT, this);
+    m_List.SubclassDlgItem(IDC_FEATURE_LIST, this);
+    m_List.InsertColumn(0, LoggingString(IDS_TYPE_COLUMN), LVCFMT_LEFT, 40);
+    m_List.InsertColumn(1, LoggingString(IDS_FEATURE_NAME_COLUMN), LVCFMT_LEFT, 110);
+    m_List.InsertColumn(2, LoggingString(IDS_POINT_NAME_COLUMN), LVCFMT_LEFT, 110);
+    m_List.InsertColumn(3, LoggingString(IDS_ID_COLUMN), LVCFMT_LEFT, 26);
+    m_Points.SetItemData(m_Points.AddString(LoggingString(IDS_ALL_POINTS)), static_cast<DWORD_PTR>(-1));
+    if (m_pFeature)
+        for (POSITION p = m_pFeature->m_Points.GetHeadPosition(); p;)
+        {
+            const CUdfPointRecord* point = m_pFeature->m_Points.GetNext(p);
+            CString text;
+            text.Format(L"ID: %d / %s", static_cast<int>(point->m_nPointId), point->m_strName.GetString());
+            m_Points.SetItemData(m_Points.AddString(text), point->m_nPointId);
+        }
+    m_Points.SetCurSel(0);
+    FillList();
+    return TRUE;
+}
+
+void CFeatureLinksPage::OnPointChanged()
+{
+    FillList();
+}
+
+void CFeatureLinksPage::FillList()
+{
+    m_List.DeleteAllItems();
+    COrvaFieldDoc* doc = Doc();
+    if (!doc || !m_pFeature)
+        return;
+    CFeatureChangeArray* links = doc->FindFeatureChanges(m_pFeature->GetId());
+    if (!links)
+        return;
+    const int sel = m_Points.GetCurSel();
+    const DWORD_PTR chosen = sel > 0 ? m_Points.GetItemData(sel) : static_cast<DWORD_PTR>(-1);
+    int row = 0;
+    for (const CFeatureChange* link : *links)
+    {
+        if (!link)
+            continue;
+        const bool firstIsThis = link->m_nFirstId == m_pFeature->GetId();
+        const std::uint32_t ownPoint = firstIsThis ? link->m_nFirstValue : link->m_nSecondValue;
+        const std::uint32_t otherId = firstIsThis ? link->m_nSecondId : link->m_nFirstId;
+        const std::uint32_t otherPoint = firstIsThis ? link->m_nSecondValue : link->m_nFirstValue;
+        if (chosen != static_cast<DWORD_PTR>(-1) && ownPoint != chosen)
+            continue;
+        const CUdfFeatureRecord* other = doc->FindFeature(otherId);
+        if (!other)
+            continue;
+        // The direction of the link: both ways, or towards or from the other feature.
+        const std::uint32_t bits = link->m_nFlags & 3u;
+        m_List.InsertItem(row, bits == 0 || bits == 3 ? L"<->" : (bits & 1u) ? L"->" : L"<-");
+        m_List.SetItemText(row, 1, other->m_strName);
+        CString pointName;
+        for (POSITION p = other->m_Points.GetHeadPosition(); p;)
+        {
+            const CUdfPointRecord* point = other->m_Points.GetNext(p);
+            if (point->m_nPointId == otherPoint)
+                pointName = point->m_strName;
+        }
+        m_List.SetItemText(row, 2, pointName);
+        CString id;
+        id.Format(L"%d", static_cast<int>(otherPoint));
+        m_List.SetItemText(row, 3, id);
+        ++row;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
 CLoggedDataInfoDlg::CLoggedDataInfoDlg(CUdfFeatureRecord* feature, bool editable, CWnd* parent)
     : CStackDialog(IDD_LOGGED_DATA_INFO, parent), m_pFeature(feature), m_bEditable(editable), m_pOpener(parent)
 {
@@ -545,12 +625,13 @@ void CLoggedDataInfoDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CLoggedDataInfoDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
-    m_FeaturePage.m_pFeature = m_PointPage.m_pFeature = m_pFeature;
+    m_FeaturePage.m_pFeature = m_PointPage.m_pFeature = m_LinksPage.m_pFeature = m_pFeature;
     m_FeaturePage.m_bEditable = m_PointPage.m_bEditable = m_bEditable;
     m_TabCtrl.SetValidateMode(0);
     UpdateData(FALSE);
     m_TabCtrl.AddPage(LoggingString(IDS_TAB_FEATURE), &m_FeaturePage, IDD_FEATURE_INFO_PAGE);
     m_TabCtrl.AddPage(LoggingString(IDS_TAB_POINTS), &m_PointPage, IDD_POINT_INFO_PAGE);
+    m_TabCtrl.AddPage(LoggingString(IDS_TAB_LINKS), &m_LinksPage, IDD_FEATURE_LINKS_PAGE);
     m_TabCtrl.SelectPage(m_bForPoint ? 1 : 0);
     return TRUE;
 }
@@ -559,7 +640,7 @@ void CLoggedDataInfoDlg::OnOK()
 {
     m_bDeleted = m_FeaturePage.m_bDeleted || m_PointPage.m_bDeleted;
     if (!m_FeaturePage.m_pFeature || !m_PointPage.m_pFeature)
-        m_FeaturePage.m_pFeature = m_PointPage.m_pFeature = nullptr;
+        m_FeaturePage.m_pFeature = m_PointPage.m_pFeature = m_LinksPage.m_pFeature = nullptr;
     COrvaFieldDoc* doc = Doc();
     if (!m_FeaturePage.m_bDeleted && m_PointPage.m_bChanged && m_PointPage.m_pFeature && doc)
     {

@@ -110,6 +110,23 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
+// "Links" tab: the recorded links between the feature's points and points of other features.
+class CFeatureLinksPage : public CTabPageDlg
+{
+public:
+    CFeatureLinksPage();
+    BOOL OnInitDialog() override;
+    void FillList();
+    void OnPointChanged();
+
+    CComboBox m_Points;
+    CReportListCtrl m_List;
+    CUdfFeatureRecord* m_pFeature = nullptr;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
 class CLoggedDataInfoDlg : public CStackDialog
 {
 public:
@@ -122,6 +139,7 @@ public:
 
     CFeatureInfoPage m_FeaturePage;
     CPointInfoPage m_PointPage;
+    CFeatureLinksPage m_LinksPage;
     CPageTabCtrl m_TabCtrl;
     CUdfFeatureRecord* m_pFeature = nullptr;
     bool m_bForPoint = false;

@@ -387,6 +387,13 @@ DialogTemplate FindTemplate()
                  {IDC_FIND_NEXT, WC_BUTTON, L"Next...", 80, 176, 36, 16, kButton, 0},
                  {IDOK, WC_BUTTON, L"Close", 118, 176, 38, 16, kButton, 0}});
 }
+
+DialogTemplate FeatureLinksPageTemplate()
+{
+    return Make(L"", 150, 140, kChild,
+                {{IDC_LINKS_POINT, WC_COMBOBOX, L"", 2, 2, 146, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+                 {IDC_FEATURE_LIST, WC_LISTVIEW, L"", 2, 18, 146, 120, kPlainList, 0}});
+}
 } // namespace
 
 void RegisterLoggingDialogs()
@@ -417,6 +424,7 @@ void RegisterLoggingDialogs()
     RegisterDialogTemplate(IDD_POINT_INFO_PAGE, PointInfoPageTemplate());
     RegisterDialogTemplate(IDD_LENGTH_AREA, LengthAreaTemplate());
     RegisterDialogTemplate(IDD_FIND, FindTemplate());
+    RegisterDialogTemplate(IDD_FEATURE_LINKS_PAGE, FeatureLinksPageTemplate());
 }
 
 void RegisterLoggingResources()
