@@ -238,3 +238,47 @@ TEST(ThemeFile, ProfileDefaults)
     CTheme().WriteProfile();
 }
 } // namespace
+
+#include "basemapui/ThemeSettingsBridge.h"
+#include "project/CAttributeDef.h"
+#include "project/CUdfFeatureRecord.h"
+
+namespace
+{
+using namespace bmui;
+
+// The project's hooks: a theme file read into its settings, then logged features classified by it.
+TEST(ThemeFile, ProjectSettingsClassifyLoggedFeatures)
+{
+    const std::wstring folder = Folder("thmproject");
+    const std::wstring path = folder + L"surface.thm";
+    WriteText(Host(path), "[CLASSES]\nTHM_NUM_CLASSES=2\nTHM_STRING_000=gravel\nTHM_COLOR_000=255\nTHM_SIZE_000=4\n"
+                          "THM_STYLE_000=34\nTHM_STRING_001=asphalt\nTHM_COLOR_001=65280\n");
+    CThemeSettings settings;
+    settings.m_bEnabled = 1;
+    settings.m_strFeatureType = L"Surface";
+    settings.m_nValueKind = 1;
+    ASSERT_TRUE(ReadThemeFileForProject(path.c_str(), settings));
+    EXPECT_EQ(settings.m_strPath, CString(path.c_str()));
+    EXPECT_FALSE(ReadThemeFileForProject((folder + L"none.thm").c_str(), settings));
+    EXPECT_EQ(settings.m_strPath, CString(path.c_str()));
+
+    CUdfFeatureRecord point;
+    point.m_nKind = 1;
+    auto* a = new CUdfAttributeRecord;
+    a->m_strName = L"surface";
+    a->m_nValueKind = 3;
+    a->m_strValue = L" Gravel ";
+    point.m_Attributes.AddTail(a);
+    EXPECT_TRUE(ApplyThemeToFeature(settings, &point));
+    EXPECT_EQ(point.m_crColor, 255u);
+    EXPECT_EQ(point.m_nDisplayA, 4);
+    EXPECT_EQ(point.m_nDisplayB, 34);
+    a->m_strValue = L"dirt";
+    EXPECT_FALSE(ApplyThemeToFeature(settings, &point)); // no class: the defaults
+    EXPECT_EQ(point.m_crColor, 0u);
+    EXPECT_EQ(point.m_nDisplayA, 3);
+    settings.m_bEnabled = 0;
+    EXPECT_FALSE(ApplyThemeToFeature(settings, &point));
+}
+} // namespace

@@ -1,0 +1,97 @@
+#include "basemapui/ThemeSettingsBridge.h"
+
+#include "basemapui/CTheme.h"
+
+#include "project/CAttributeDef.h"
+#include "project/CUdfFeatureRecord.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace
+{
+// Themes read from files, by path: classifying many features reads each file once.
+std::map<std::wstring, std::unique_ptr<CTheme>>& ReadThemes()
+{
+    static std::map<std::wstring, std::unique_ptr<CTheme>> themes;
+    return themes;
+}
+
+const CTheme* ThemeOfFile(const CString& path)
+{
+    auto& themes = ReadThemes();
+    const std::wstring key(static_cast<LPCTSTR>(path));
+    auto it = themes.find(key);
+    if (it == themes.end())
+    {
+        auto theme = std::make_unique<CTheme>();
+        if (!theme->ReadThmFile(path))
+            return nullptr;
+        it = themes.emplace(key, std::move(theme)).first;
+    }
+    return it->second.get();
+}
+} // namespace
+
+void ThemeFromSettings(const CThemeSettings& s, CTheme& theme)
+{
+    theme.m_bEnabled = s.m_bEnabled != 0;
+    theme.m_bRecompute = s.m_bRecompute != 0;
+    theme.m_crStart = s.m_crFirst;
+    theme.m_crEnd = s.m_crSecond;
+    theme.m_bUseRamp = s.m_bColorByClass != 0;
+    theme.m_bEndColorEnabled = s.m_bUseSecondColor != 0;
+    theme.m_nSizeStart = s.m_nFirstSize;
+    theme.m_nSizeEnd = s.m_nSecondSize;
+    theme.m_nStyle = s.m_nSymbolStyle;
+    theme.m_bVarySize = s.m_bGraduatedSize != 0;
+    theme.m_nClassBreaks = s.m_nClassBreaks;
+    theme.m_dMin = s.m_dLow;
+    theme.m_dMax = s.m_dHigh;
+    theme.m_bPartialMatch = s.m_bMatchContains != 0;
+    theme.m_bManualRange = s.m_bFixedRange != 0;
+    theme.SetFieldName(s.m_strFeatureType);
+    theme.SetValueKind(s.m_nValueKind);
+    theme.SetName(s.m_strPath);
+}
+
+bool ReadThemeFileForProject(const CString& path, CThemeSettings& settings)
+{
+    auto theme = std::make_unique<CTheme>();
+    if (!theme->ReadThmFile(path))
+        return false;
+    ReadThemes()[std::wstring(static_cast<LPCTSTR>(path))] = std::move(theme);
+    settings.m_strPath = path;
+    return true;
+}
+
+bool ApplyThemeToFeature(const CThemeSettings& settings, CUdfFeatureRecord* feature)
+{
+    if (!feature || !settings.m_bEnabled)
+        return false;
+    const CTheme* file = ThemeOfFile(settings.m_strPath);
+    if (!file)
+        return false;
+    CTheme theme;
+    theme.CopyFrom(file);
+    ThemeFromSettings(settings, theme);
+    const CUdfAttributeRecord* value = feature->FindAttribute(theme.GetFieldName());
+    if (!value || theme.GetClassCount() == 0)
+        return false;
+    const CThemeClass* match = nullptr;
+    if (value->m_nValueKind == 1 || value->m_nValueKind == 3)
+    {
+        CString text = value->m_strValue;
+        text.Trim();
+        text.MakeUpper();
+        match = theme.MatchText(text);
+    }
+    else if (value->m_nValueKind == 2)
+        match = theme.MatchNumber(value->m_dValue);
+    else
+        return false;
+    CTheme::ApplyClass(feature, match);
+    return match != nullptr;
+}

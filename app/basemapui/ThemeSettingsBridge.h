@@ -1,0 +1,20 @@
+// The project's side of logged-feature themes: its attribute definitions keep their theme
+// settings (CThemeSettings) and the path of the theme file that holds the classes. These entry
+// points read such a file and classify a logged feature with it; the program installs them as the
+// project's readThemeFile and applyTheme hooks.
+#pragma once
+
+#include "core/CString.h"
+
+class CTheme;
+class CThemeSettings;
+class CUdfFeatureRecord;
+
+// The theme's settings from the project's record (the classes are not in it).
+void ThemeFromSettings(const CThemeSettings& settings, CTheme& theme);
+// Reads the theme file into a theme (its classes) and records the path in the settings; false
+// when the file cannot be read.
+bool ReadThemeFileForProject(const CString& path, CThemeSettings& settings);
+// Classifies a feature by the settings and the classes of their theme file (read once per path
+// and kept until the file is read again); true when a class matched.
+bool ApplyThemeToFeature(const CThemeSettings& settings, CUdfFeatureRecord* feature);
