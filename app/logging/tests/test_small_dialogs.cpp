@@ -232,3 +232,49 @@ TEST_F(SmallDialogTest, LowMemoryAndTheRelocateDialogs)
     EXPECT_DOUBLE_EQ(moved->m_dStdDev, 0.0);
     EXPECT_EQ(moved->m_nQuality, 4);
 }
+
+TEST_F(SmallDialogTest, GpsRelocationWithOneEpochWritesDeviationZeroAndCancelLeavesThePoint)
+{
+    app.settings.epochCount = 1;
+    CUdfFeatureRecord* feature = app.CreateLogFeature();
+    CUdfPointRecord* point = app.LogPointToFeature(feature, 0.6, -1.9, 33.0, 1600000000, L"P", 2.5, 5, 2, true,
+                                                   true, 0, 0);
+    ASSERT_TRUE(point);
+    CLogFix fix;
+    fix.latitude = 0.6002;
+    fix.longitude = -1.9002;
+    fix.altitude = 40;
+    fix.quality = 2;
+    fix.satsUsed = 8;
+    fix.time = 1600000100;
+    fix.valid = true;
+    CTestDriver::OnDialog(IDD_RELOCATE_POINT,
+                          [&](CWnd* w)
+                          {
+                              BroadcastFix(fix);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    {
+        CRelocatePointDlg dlg;
+        dlg.m_pPoint = point;
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
+    EXPECT_EQ(app.relocations, 0);
+    EXPECT_DOUBLE_EQ(point->m_dLatitude, 0.6);
+    CTestDriver::OnDialog(IDD_RELOCATE_POINT,
+                          [&](CWnd* w)
+                          {
+                              BroadcastFix(fix);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    {
+        CRelocatePointDlg dlg;
+        dlg.m_pPoint = point;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+    EXPECT_EQ(app.relocations, 1);
+    EXPECT_DOUBLE_EQ(point->m_dLatitude, 0.6002);
+    EXPECT_DOUBLE_EQ(point->m_dHeight, 40.0);
+    EXPECT_DOUBLE_EQ(point->m_dStdDev, 0.0);
+    EXPECT_EQ(point->m_nQuality, 2);
+}
