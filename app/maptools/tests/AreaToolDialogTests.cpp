@@ -587,3 +587,37 @@ TEST_F(AreaToolTest, BufferAroundABasemapLineOnOneSide)
     }
     ExpectRedliningGivenBack();
 }
+
+TEST_F(AreaToolTest, SplitAlongTheFirstRedlineDrawnAfterTheClear)
+{
+    CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE, [&](CWnd* dlg) {
+        SelectCombo(dlg, IDC_MT_SPLIT_METHOD, 1);
+        EXPECT_EQ(embedded->stylus, 32854);
+        EXPECT_FALSE(dlg->GetDlgItem(IDC_MT_SET_FIRST)->IsWindowVisible());
+        // Without a redline nothing happens.
+        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+        EXPECT_EQ(messageBoxes, 0);
+        // The user draws a line across the area: it gets the layer's next id.
+        CPolyline line;
+        line.AddPoint(-10, 50);
+        line.AddPoint(110, 50);
+        redlining.AppendObject(line, RGB(0, 0, 0), 1.0);
+        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+        EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
+        // A clear wipes the previews and the old redline: Split waits for a new one.
+        CTestDriver::PressButton(dlg, IDC_MT_SPLIT_CLEAR);
+        EXPECT_EQ(redlining.GetCount(), 1);
+        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+        EXPECT_TRUE(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.empty());
+        redlining.AppendObject(line, RGB(0, 0, 0), 1.0);
+        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+        EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
+        CTestDriver::PressButton(dlg, IDCANCEL);
+    });
+    CSplitFeatureDlg dlg;
+    dlg.m_pFeature = stand;
+    dlg.m_pMainMap = &mainMap;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ExpectRedliningGivenBack();
+    EXPECT_TRUE(loggedHeights.empty());
+}
