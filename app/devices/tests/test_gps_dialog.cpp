@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 using namespace dlgtest;
 
@@ -329,10 +330,11 @@ TEST(WaasStatus, FieldsOfTheTwoMessages)
 
 TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
 {
-    auto* sirf = new FakeReceiver(L"SiRF", false);
-    auto* mrv = new FakeReceiver(L"MRV4180 TQ", false);
-    engine.AddReceiver(sirf);
-    engine.AddReceiver(mrv);
+    // The engine already lists receivers of these names: the doubles stay the test's own.
+    auto sirfOwned = std::make_unique<FakeReceiver>(L"SiRF", false);
+    auto mrvOwned = std::make_unique<FakeReceiver>(L"MRV4180 TQ", false);
+    FakeReceiver* sirf = sirfOwned.get();
+    FakeReceiver* mrv = mrvOwned.get();
     engine.SetReceiver(sirf);
     {
         CGpsDlg dialog(engine);
@@ -373,4 +375,5 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
     EXPECT_NE(std::find(mrv->calls.begin(), mrv->calls.end(), L"QueryWAAS"), mrv->calls.end());
     EXPECT_NE(std::find(mrv->calls.begin(), mrv->calls.end(), L"DgpsStatusMsg 1"), mrv->calls.end());
     EXPECT_EQ(mrv->calls.back(), L"DgpsStatusMsg 0") << "stopped when the page goes";
+    engine.SetReceiver(nullptr);
 }
