@@ -41,13 +41,38 @@ CBasemapVertexElement* NewOutline(bool closed)
     return new CBasemapStyledLine;
 }
 
-// The point on the rotated ellipse at parameter t.
-CPoint2D EllipsePoint(double a, double b, double r, double cx, double cy, double t)
+// The points of a rotated ellipse: the rotation's sine and cosine are taken once.
+struct EllipseFrame
 {
-    const double x = a * std::cos(t);
-    const double y = b * std::sin(t);
-    return CPoint2D(x * std::cos(r) - y * std::sin(r) + cx, y * std::cos(r) + x * std::sin(r) + cy);
-}
+    double a, b, cx, cy, cr, sr;
+    EllipseFrame(double a_, double b_, double r, double cx_, double cy_)
+        : a(a_), b(b_), cx(cx_), cy(cy_), cr(std::cos(r)), sr(std::sin(r))
+    {
+    }
+    CPoint2D At(double cosT, double sinT) const
+    {
+        const double x = a * cosT;
+        const double y = b * sinT;
+        return CPoint2D(x * cr - y * sr + cx, y * cr + x * sr + cy);
+    }
+    // Adds the points at t = from, from + step, ... while t < to (t by repeated addition); the
+    // cosine and sine of t advance by the rotation of one step instead of being taken anew.
+    bool Sample(CBasemapVertexElement& made, double from, double to) const
+    {
+        const double cs = std::cos(kStep), ss = std::sin(kStep);
+        double c = std::cos(from), s = std::sin(from);
+        for (double t = from; t < to; t += kStep)
+        {
+            const CPoint2D p = At(c, s);
+            if (!made.AddPoint(p.x, p.y))
+                return false;
+            const double next = c * cs - s * ss;
+            s = s * cs + c * ss;
+            c = next;
+        }
+        return true;
+    }
+};
 } // namespace
 
 void CDgnBasemapFile::ApplyStyle(CBasemapElement* made, CDgnElement* from) const
@@ -179,7 +204,18 @@ CBasemapElement* CDgnBasemapFile::ConvertBSpline(CDgnElement* element)
         for (uint32_t m = 0; m + 1 < res; ++m)
         {
             double x = 0.0, y = 0.0;
-            for (int i = 0; i < count; ++i)
+            // Only the three poles whose basis functions cover the knot span of t weigh in; the
+            // others are 0 there.
+            int first = 0, last = count - 1;
+            for (int k = kSplineOrder - 1; k < count; ++k)
+                if (static_cast<double>(knots[static_cast<size_t>(k)]) <= t &&
+                    t < static_cast<double>(knots[static_cast<size_t>(k + 1)]))
+                {
+                    first = k - (kSplineOrder - 1);
+                    last = k;
+                    break;
+                }
+            for (int i = first; i <= last; ++i)
             {
                 const double w = CDgnBSplineCurve::SplineBlend(i, kSplineOrder, knots.data(), t);
                 x += w * pole[static_cast<size_t>(i)].x;
@@ -235,17 +271,13 @@ CBasemapElement* CDgnBasemapFile::ConvertComplex(CDgnElement* element)
 CBasemapElement* CDgnBasemapFile::ConvertEllipse(CDgnElement* element)
 {
     auto* ellipse = static_cast<CDgnEllipse2d*>(element);
-    const double a = ellipse->GetPrimary(), b = ellipse->GetSecondary(), r = ellipse->GetRotation();
-    const double cx = ellipse->GetOriginX(), cy = ellipse->GetOriginY();
+    const EllipseFrame frame(ellipse->GetPrimary(), ellipse->GetSecondary(), ellipse->GetRotation(),
+                             ellipse->GetOriginX(), ellipse->GetOriginY());
     std::unique_ptr<CBasemapVertexElement> made(new CBasemapStyledRegion);
     if (!made->ReservePoints(static_cast<uint32_t>(2.0 * kPi / kStep + 1.0)))
         return nullptr;
-    for (double t = 0.0; t < 2.0 * kPi; t += kStep)
-    {
-        const CPoint2D p = EllipsePoint(a, b, r, cx, cy, t);
-        if (!made->AddPoint(p.x, p.y))
-            return nullptr;
-    }
+    if (!frame.Sample(*made, 0.0, 2.0 * kPi))
+        return nullptr;
     ApplyStyle(made.get(), element);
     AddExtents(made.get());
     return made.release();
@@ -254,8 +286,8 @@ CBasemapElement* CDgnBasemapFile::ConvertEllipse(CDgnElement* element)
 CBasemapElement* CDgnBasemapFile::ConvertArc(CDgnElement* element)
 {
     auto* arc = static_cast<CDgnArc2d*>(element);
-    const double r = arc->GetRotation(), a = arc->GetPrimary(), b = arc->GetSecondary();
-    const double cx = arc->GetOriginX(), cy = arc->GetOriginY();
+    const EllipseFrame frame(arc->GetPrimary(), arc->GetSecondary(), arc->GetRotation(), arc->GetOriginX(),
+                             arc->GetOriginY());
     double start = arc->GetStartingAngle();
     double sweep = arc->GetSweepAngle();
     if (!std::isfinite(start) || !std::isfinite(sweep))
@@ -276,14 +308,8 @@ CBasemapElement* CDgnBasemapFile::ConvertArc(CDgnElement* element)
     std::unique_ptr<CBasemapVertexElement> made(new CBasemapStyledLine);
     if (!made->ReservePoints(static_cast<uint32_t>(std::fabs(sweep) / kStep + 1.0)))
         return nullptr;
-    double t = sweep >= 0.0 ? start : start + sweep;
-    const double end = sweep >= 0.0 ? start + sweep : start;
-    for (; t < end; t += kStep)
-    {
-        const CPoint2D p = EllipsePoint(a, b, r, cx, cy, t);
-        if (!made->AddPoint(p.x, p.y))
-            return nullptr;
-    }
+    if (!frame.Sample(*made, sweep >= 0.0 ? start : start + sweep, sweep >= 0.0 ? start + sweep : start))
+        return nullptr;
     ApplyStyle(made.get(), element);
     AddExtents(made.get());
     return made.release();
@@ -324,7 +350,7 @@ CBasemapElement* CDgnBasemapFile::ConvertTextNode(CDgnElement* element)
         text->SetTextColor(colour);
         group->AddChild(text, false);
     }
-    group->RecomputeExtents();
+    group->RecomputeExtentsFromParts();
     AddExtents(group);
     return group;
 }
@@ -344,7 +370,7 @@ CBasemapElement* CDgnBasemapFile::ConvertCell(CDgnElement* element)
         if (part)
             group->AddChild(part, false);
     }
-    group->RecomputeExtents();
+    group->RecomputeExtentsFromParts();
     AddExtents(group);
     return group;
 }

@@ -46,6 +46,21 @@ CBasemapElement* FromPolyline(const CPolyline& polyline, bool region)
     return element.release();
 }
 
+// Transforms an element as the group's Transform does, with the box of every group rebuilt from
+// its parts' boxes instead of from each of its points (a walk over the parts per point).
+void TransformTree(CBasemapElement* element, double sx, double sy, double dx, double dy,
+                   const CPoint2D& centre, double angle)
+{
+    if (auto* group = dynamic_cast<CBasemapGroup*>(element))
+    {
+        for (uint32_t i = 0; i < group->GetPartCount(); ++i)
+            TransformTree(group->GetPart(i), sx, sy, dx, dy, centre, angle);
+        group->RecomputeExtentsFromParts();
+        return;
+    }
+    element->Transform(sx, sy, dx, dy, centre, angle);
+}
+
 CBasemapText* MakeText(const CString& text, const CPoint2D& at, double size, double angle, COLORREF colour)
 {
     auto* element = new CBasemapText;
@@ -448,6 +463,9 @@ CBasemapElement* CDxfBasemapFile::ExpandInsert(CDxfInsert* insert)
         return nullptr;
     }
 
+    const double angle = insert->m_dRotation * kPi / 180.0;
+    const CPoint2D& at = insert->m_ptInsert;
+    const double dx = at.x - block->m_ptBase.x, dy = at.y - block->m_ptBase.y;
     auto* group = new CBasemapGroup;
     m_Chain.push_back(block);
     const int n = block->GetNumberOfEntities();
@@ -463,14 +481,13 @@ CBasemapElement* CDxfBasemapFile::ExpandInsert(CDxfInsert* insert)
             continue;
         --m_nBudget;
         member->SetColor(entity->GetColor());
+        // Each member is moved, scaled and rotated as it joins: shifted by the insertion point
+        // less the base point, scaled and turned about the insertion point.
+        TransformTree(member, insert->m_dXScale, insert->m_dYScale, dx, dy, at, angle);
         group->AddChild(member, false);
     }
     m_Chain.pop_back();
-
-    const double angle = insert->m_dRotation * kPi / 180.0;
-    const CPoint2D& at = insert->m_ptInsert;
-    group->Transform(insert->m_dXScale, insert->m_dYScale, at.x - block->m_ptBase.x, at.y - block->m_ptBase.y,
-                     at, angle);
+    group->RecomputeExtentsFromParts();
     if (m_nBlockDepth == 1)
     {
         CBoundingBox box;

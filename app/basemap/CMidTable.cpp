@@ -1,10 +1,12 @@
 #include "basemap/CMidTable.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace
 {
-const UINT kBlock = 64 * 1024;
+const UINT kBlock = 256 * 1024;
 
 bool IsBlank(wchar_t c)
 {
@@ -85,6 +87,8 @@ bool CMidTable::OpenAndIndex(const CString& midPath)
     if (!m_File.Open(midPath, CFile::shareDenyWrite))
         return false;
     m_LineIndex.assign(1, 0u);
+    // Room for lines of 32 bytes on average, so that the index seldom moves while it grows.
+    m_LineIndex.reserve(static_cast<size_t>(std::min<ULONGLONG>(m_File.GetLength(), 1ull << 32) / 32 + 1));
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlock]);
     uint32_t position = 0;
     bool afterCr = false;
@@ -95,20 +99,41 @@ bool CMidTable::OpenAndIndex(const CString& midPath)
             const UINT got = m_File.Read(buffer.get(), kBlock);
             if (got == 0)
                 break;
-            for (UINT i = 0; i < got; ++i)
+            UINT i = 0;
+            while (i < got)
             {
-                const unsigned char c = buffer[i];
+                // Eight bytes at a time up to the first byte below 14 (a line end may be one).
+                if (i + 8 <= got)
+                {
+                    uint64_t word;
+                    std::memcpy(&word, buffer.get() + i, sizeof word);
+                    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+                    const uint64_t low = (word - ones * 14) & ~word & highs;
+                    if (low == 0)
+                    {
+                        afterCr = false;
+                        i += 8;
+                        continue;
+                    }
+                    const UINT text = static_cast<UINT>(__builtin_ctzll(low)) / 8;
+                    if (text > 0)
+                    {
+                        afterCr = false;
+                        i += text;
+                    }
+                }
+                const unsigned char c = buffer[i++];
                 if (c == '\r')
                 {
-                    m_LineIndex.push_back(position + i + 1);
+                    m_LineIndex.push_back(position + i);
                     afterCr = true;
                 }
                 else if (c == '\n')
                 {
                     if (afterCr)
-                        m_LineIndex.back() = position + i + 1;
+                        m_LineIndex.back() = position + i;
                     else
-                        m_LineIndex.push_back(position + i + 1);
+                        m_LineIndex.push_back(position + i);
                     afterCr = false;
                 }
                 else
