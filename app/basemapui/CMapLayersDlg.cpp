@@ -438,9 +438,42 @@ void CMapLayersDlg::ToggleTheme(int row)
 // ---------------------------------------------------------------------------------------------
 // Buttons
 
+namespace
+{
+// The help that names the buttons: each name beside the button's icon.
+class CLayerHelpDlg : public CDialog
+{
+public:
+    explicit CLayerHelpDlg(CWnd* pParent) : CDialog(IDD_LAYER_HELP, pParent) {}
+    ~CLayerHelpDlg() override
+    {
+        for (HICON icon : m_Icons)
+            if (icon)
+                DestroyIcon(icon);
+    }
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        static const LayerPicture pictures[12] = {
+            LayerPicture::Folder, LayerPicture::Sheet, LayerPicture::RemoveAll, LayerPicture::ShowAll,
+            LayerPicture::Invert, LayerPicture::Up,    LayerPicture::Down,      LayerPicture::Add,
+            LayerPicture::Remove, LayerPicture::Chip,  LayerPicture::Sheet,     LayerPicture::Zoom};
+        for (int i = 0; i < 12; ++i)
+        {
+            m_Statics[static_cast<size_t>(i)].SubclassDlgItem(IDC_LHP_FIRST_ICON + i, this);
+            m_Icons.push_back(MakeLayerIcon(pictures[i]));
+            m_Statics[static_cast<size_t>(i)].SetIcon(m_Icons.back());
+        }
+        return TRUE;
+    }
+    std::array<CSmallIcon, 12> m_Statics;
+    std::vector<HICON> m_Icons;
+};
+} // namespace
+
 void CMapLayersDlg::OnHelp()
 {
-    CDialog help(IDD_LAYER_HELP, this);
+    CLayerHelpDlg help(this);
     help.DoModal();
 }
 

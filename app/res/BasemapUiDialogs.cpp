@@ -94,19 +94,23 @@ DialogTemplate LayerHelpTemplate()
     DialogTemplate t;
     t.caption = L"Basemap Layer Help";
     t.cx = 156;
-    t.cy = 170;
+    t.cy = 186;
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT | DS_MODALFRAME;
     static const wchar_t* const texts[12] = {
         L"Save/Load Config File", L"All layers properties", L"Remove all layers",
         L"Display all layers",    L"Invert displayed layers", L"Move layer up",
         L"Move layer down",       L"Add new layer",         L"Remove layer",
         L"Load/Unload layer to/from memory", L"Layer properties", L"Zoom to selected layer"};
+    int y = 4;
     for (int i = 0; i < 12; ++i)
     {
-        t.items.push_back({IDC_LHP_FIRST_ICON + i, WC_STATIC, L"", 4, 4 + i * 13, 12, 12, kStatic, 0});
-        t.items.push_back({IDC_STATIC, WC_STATIC, texts[i], 20, 5 + i * 13, 132, 10, kStatic, 0});
+        // "Load/Unload layer to/from memory" takes two lines.
+        const int height = i == 9 ? 19 : 10;
+        t.items.push_back({IDC_LHP_FIRST_ICON + i, WC_STATIC, L"", 4, y, 12, 12, kStatic, 0});
+        t.items.push_back({IDC_STATIC, WC_STATIC, texts[i], 20, y + 1, 132, height, kStatic, 0});
+        y += height + 3;
     }
-    t.items.push_back({IDOK, WC_BUTTON, L"OK", 58, 160, 40, 10, kButton, 0});
+    t.items.push_back({IDOK, WC_BUTTON, L"OK", 58, y + 2, 40, 12, kButton, 0});
     return t;
 }
 constexpr DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;

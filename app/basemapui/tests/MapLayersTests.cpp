@@ -285,6 +285,14 @@ TEST_F(MapLayersFixture, ImagesAddedMovedHiddenAndRemovedAtOnce)
             ASSERT_EQ(d->GetRows()[static_cast<size_t>(f) + 1].kind, LAYER_ROW_IMAGE);
             EXPECT_EQ(PassColour(*host.thread, 150, 150), RGB(255, 0, 0)); // the first image lies on top
             CTestDriver::SaveSnapshot(w, SnapshotPath("map_layers.png").string().c_str());
+            CTestDriver::OnDialog(IDD_LAYER_HELP,
+                                  [](CWnd* h)
+                                  {
+                                      CTestDriver::SaveSnapshot(h, SnapshotPath("layer_help.png").string().c_str());
+                                      static_cast<CDialog*>(h)->EndDialog(IDOK);
+                                  });
+            CTestDriver::PressButton(w, IDC_ML_HELP);
+            CTestDriver::DispatchPending();
 
             TapRow(d, f + 1); // blue, moved up
             CTestDriver::PressButton(w, IDC_ML_UP);
