@@ -181,3 +181,35 @@ TEST_F(LegendFixture, EditLegendMenuMergesTheTappedClass)
     CTestDriver::Arm();
 }
 } // namespace
+
+#include "foundation/CColorButton.h"
+#include "res/FoundationRes.h"
+
+namespace
+{
+using namespace bmui;
+
+// A tap on a class symbol opens the colour picker; a new colour goes into the class, hint 34
+// with 0 is raised and the configuration saved.
+TEST_F(LegendFixture, SymbolTapPicksTheClassColour)
+{
+    auto theme = MakeTheme(THEME_FEATURE_AREA, 3);
+    legend.SetTheme(theme.get(), nullptr);
+    const CLegendWnd::HitItem item = legend.GetHitItems()[2];
+    CTestDriver::OnDialog(IDD_SELECT_COLOR,
+                          [](CWnd* w)
+                          {
+                              auto* d = static_cast<CSelectColorDlg*>(w);
+                              d->m_NewSample.SetColor(0x00FF00);
+                              d->OnOK();
+                          });
+    CTestDriver::Tap(&legend, CPoint(item.rect.left + 5, item.rect.CenterPoint().y));
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(theme->GetClass(2)->m_crColor, 0x00FF00u);
+    EXPECT_TRUE(theme->m_bModified);
+    EXPECT_EQ(services.hints, (std::vector<std::pair<UINT, LPARAM>>{{34, 0}}));
+    EXPECT_EQ(services.saves, 1);
+    CTestDriver::Reset();
+    CTestDriver::Arm();
+}
+} // namespace
