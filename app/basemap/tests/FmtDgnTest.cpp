@@ -12,6 +12,7 @@
 #include "dgn/CDgnCell2d.h"
 #include "dgn/CDgnColorTable.h"
 #include "dgn/CDgnComplexString2d.h"
+#include "dgn/CDgnElement.h"
 #include "dgn/CDgnEllipse2d.h"
 #include "dgn/CDgnFile.h"
 #include "dgn/CDgnLine2d.h"
@@ -456,4 +457,41 @@ TEST(DgnDriver, ThreeDimensionalDesignsAreRefusedWithAMessage)
     EXPECT_EQ(driver.ReadNextElement(), nullptr);
     CTestDriver::Reset();
     CTestDriver::Arm();
+}
+
+TEST(DgnDriver, CellsNestedFortyDeepLoadWithinTheLibrarysDepth)
+{
+    ServicesScope scope;
+    // The fuzz corpus's design: a cell holding a line and the next cell, forty deep, then a line.
+    std::vector<unsigned char> bytes =
+        ReadBytes(fs::path(ORVA_TEST_DATA) / "../../../../fuzz/corpus/basemap_formats/dgn-deep-cells.dgn");
+    ASSERT_GT(bytes.size(), 1u);
+    bytes.erase(bytes.begin()); // the fuzz target's selector byte
+    const std::wstring path = Folder("dgn4") + L"deep.dgn";
+    WriteBytes(Host(path), bytes);
+    CDgnBasemapFile driver;
+    ASSERT_TRUE(driver.Open(path.c_str()));
+    std::unique_ptr<CBasemapElement> top(driver.ReadNextElement());
+    ASSERT_TRUE(top && !IsBasemapEndMarker(top.get()));
+    int depth = 0;
+    const CBasemapElement* e = top.get();
+    for (; e && e->GetKind() == BM_KIND_GROUP && e->GetPartCount() == 2;
+         e = static_cast<const CBasemapGroup*>(e)->GetPart(1))
+    {
+        ++depth;
+        EXPECT_EQ(static_cast<const CBasemapGroup*>(e)->GetPart(0)->GetKind(), BM_KIND_STYLED_LINE);
+    }
+    // The library reads components down to its nesting bound; what lies deeper comes flat.
+    EXPECT_GE(depth, 8);
+    EXPECT_LE(depth, CDgnElement::kMaxNesting);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetKind(), BM_KIND_GROUP);
+    std::unique_ptr<CBasemapElement> last(driver.ReadNextElement());
+    ASSERT_TRUE(last && !IsBasemapEndMarker(last.get()));
+    EXPECT_EQ(last->GetKind(), BM_KIND_STYLED_LINE);
+    EXPECT_TRUE(IsBasemapEndMarker(driver.ReadNextElement()));
+    // Only the top-level elements grow the layer's extents: all lines lie within x 0 to 6000.
+    CBoundingBox box;
+    driver.GetExtents(box);
+    EXPECT_LE(box.MaxX(), 6.0 + 1e-9);
 }
