@@ -319,3 +319,56 @@ TEST_F(PickFixture, TapOnTheInfoBox)
     EXPECT_FALSE(basemap.m_PickAllLayers);
     EXPECT_EQ(basemap.m_SelElement, other->GetElement(1));
 }
+
+// The Active Layer Selection dialog's outcome: what changed decides layout, redraw, closing and
+// notification, and the attribute window settings go to the profile.
+TEST_F(ObjectFixture, AttributeWindowOutcome)
+{
+    TestMainWindow();
+    struct DialogHost : CTestBasemapHost
+    {
+        CVectorLayer* choose = nullptr;
+        bool dock = false;
+        int layouts = 0;
+        void RunActiveLayerDialog(CBasemap& b) override
+        {
+            b.SetActiveLayer(choose, false);
+            m_bDockedAttr = dock;
+            m_nAttrHeight = 90;
+        }
+        void LayoutPanel() override { ++layouts; }
+    } dialogHost;
+    SetBasemapHost(&dialogHost);
+    dialogHost.mapMode = 1;
+    CVectorLayer* a = basemap.NewLayer();
+    CVectorLayer* b = basemap.NewLayer();
+    b->m_ShowAttr = false;
+    basemap.SetActiveLayer(a, false);
+    dialogHost.m_bDockedAttr = true;
+    dialogHost.choose = b;
+    dialogHost.dock = true;
+    basemap.ShowAttributeWindow();
+    EXPECT_EQ(basemap.GetActiveLayer(), b);
+    EXPECT_EQ(dialogHost.layouts, 1);
+    ASSERT_EQ(dialogHost.hints.size(), 2u);
+    EXPECT_EQ(dialogHost.hints[0].first, static_cast<UINT>(BM_HINT_REDRAW_MAP));
+    EXPECT_EQ(dialogHost.hints[1].first, static_cast<UINT>(BM_HINT_LAYER_CHANGED));
+    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"View", L"AttrWinHeight", 0), 90u);
+    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"View", L"DockedAttr", 0), 1u);
+    // In another map mode only the pick mode counts.
+    dialogHost.hints.clear();
+    dialogHost.mapMode = 4;
+    dialogHost.choose = a;
+    basemap.ShowAttributeWindow();
+    EXPECT_TRUE(dialogHost.hints.empty());
+    SetBasemapHost(&host);
+}
+
+TEST_F(ObjectFixture, UnwritableConfigurationIsReported)
+{
+    Messages messages;
+    basemap.NewLayer()->SetFullPath(L"\\d\\a.shp");
+    EXPECT_FALSE(basemap.SaveConfigFile(L"no\\such\\folder\\x.bmc"));
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "Could not save the basemap configuration file: 'no\\such\\folder\\x.bmc'.");
+}
