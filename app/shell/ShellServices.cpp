@@ -141,12 +141,14 @@ void RelocateForDocument(CUdfPointRecord* point, double lat, double lon)
 
 void InstallMapWiring();
 void InstallExportServices();
+void InstallLoggingServices();
 
 void InstallShellServices()
 {
     InstallProgramServices();
     InstallMapWiring();
     InstallExportServices();
+    InstallLoggingServices();
     InstallShellDialogDefaults();
     CShellServices& s = ShellServices();
     if (!s.showSettingsDialog)

@@ -15,6 +15,8 @@
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "res/FoundationRes.h"
+#include "res/LoggingRes.h"
+#include "logging/CLogDlg.h"
 
 #include <filesystem>
 
@@ -112,12 +114,32 @@ TEST_F(ShellFixture, FreshRootToReopenedProjectOnTheMap)
     ASSERT_TRUE(doc && view);
     const CString path = doc->m_UdfFile.m_strPath;
 
+    // Three points through Log a Point: no feature type or values asked, the Log dialog averages
+    // the emulated fixes and Log Now logs the point (no offset).
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    app->m_DgpsOnly = false; // the emulated fixes are uncorrected
+    int logged = 0;
+    CTestDriver::OnDialog(IDD_LOG,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CLogDlg*>(w);
+                              PumpUntil([&] { return dlg->m_Averager.m_nEpochs >= 2; }, std::chrono::seconds(20));
+                              CTestDriver::PressButton(w, IDC_LOG_NOW);
+                              ++logged;
+                              if (::IsWindow(w->m_hWnd) && ::IsWindowVisible(w->m_hWnd))
+                                  CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+                          },
+                          0);
+    CTestDriver::OnDialog(IDD_POINT_OFFSET, [](CWnd* w) { CTestDriver::PressButton(w, IDC_OFFSET_OK); }, 0);
     Fix fix;
     for (int i = 0; i < 3; ++i)
     {
         ASSERT_TRUE(NextFix(view, fix)) << "no GPS fix from the emulation log";
         app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
     }
+    EXPECT_EQ(logged, 3);
+    EXPECT_EQ(doc->GetPointCount(), 3u);
     // A line by interval: a new point at each new fix.
     doc->m_LogTarget.Reset();
     doc->m_LogTarget.m_nMode = 1;

@@ -1,0 +1,270 @@
+// The program's side of field logging: the logging dialogs (Log, Manual Log, Log by Interval,
+// Select Feature To Log) log through the application object, and the attribute entry form of
+// the attributes library asks for a feature's values and point name.
+#include "shell/CMainFrame.h"
+#include "shell/COrvaFieldApp.h"
+#include "shell/COrvaFieldView.h"
+#include "shell/ShellServices.h"
+
+#include "attributes/AttributeForm.h"
+#include "coordsys/GeodeticTransform.h"
+#include "foundation/MessageDialogs.h"
+#include "res/ShellRes.h"
+#include "attributes/AttributesDlg.h"
+// CGPSData stays incomplete here: its signal names clash with the project records'.
+#include "logging/CLogByIntervalDlg.h"
+#include "logging/CLogDlg.h"
+#include "logging/CManualLogDlg.h"
+#include "logging/CSelectFeatureToLogDlg.h"
+#include "logging/LoggingApp.h"
+#include "mapcontrol/CMapControl.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
+
+#include <memory>
+
+class CGPSData;
+
+namespace
+{
+COrvaFieldApp* App()
+{
+    return GetOrvaApp();
+}
+
+CWnd* MainWindow()
+{
+    COrvaFieldApp* app = App();
+    return app ? app->GetMainFrame() : nullptr;
+}
+
+// A map control that goes with its window (the dialog that shows it owns only the window).
+class CDialogMapControl : public CMapControl
+{
+protected:
+    void PostNcDestroy() override { delete this; }
+};
+
+// The attribute entry form of the attributes library in a logging dialog.
+class CProgramAttributeForm : public IAttributeForm
+{
+public:
+    CProgramAttributeForm(CWnd* parent, const RECT& rect) : m_Form(parent)
+    {
+        m_bCreated = m_Form.CreateInHost(parent, rect) != FALSE;
+    }
+    void BuildControls() override
+    {
+        if (m_bCreated)
+            m_Form.BuildControls(nullptr, true);
+    }
+    bool GetPointName(CString& name) override { return m_bCreated && m_Form.GetPointName(name); }
+    CString GetFeatureTitle() override { return m_Form.GetFeatureTitle(); }
+    bool GetDepthOffset() override { return !m_bCreated || m_Form.GetDepthOffset(); }
+    bool SaveValues(CUdfFeatureRecord* feature) override { return m_bCreated && m_Form.SaveValues(feature, true); }
+    bool UsesEmbeddedNmea() override { return m_bCreated && m_Form.UsesEmbeddedNmea(); }
+    bool IsEmbeddedNmeaDataCurrent() override { return !m_bCreated || m_Form.IsEmbeddedNmeaDataCurrent(); }
+    void FillEmbeddedNmeaValues() override
+    {
+        if (m_bCreated)
+            m_Form.FillEmbeddedNmeaValues();
+    }
+    CWnd* GetWindow() override { return m_bCreated ? &m_Form : nullptr; }
+
+private:
+    CAttributeForm m_Form;
+    bool m_bCreated = false;
+};
+
+// The application object as the logging dialogs see it.
+class CProgramLoggingApp : public CLoggingApp
+{
+public:
+    COrvaFieldDoc* GetDoc() override { return App() ? App()->GetActiveDoc() : nullptr; }
+    CLoggingSettings GetSettings() override
+    {
+        CLoggingSettings s;
+        COrvaFieldApp* app = App();
+        if (!app)
+            return s;
+        s.askForAttributes = app->m_AskForAttributes;
+        s.askForPointName = app->m_AskForPointName;
+        s.askForLakeDepth = app->m_AskForLakeDepth != 0;
+        s.saveQualityTag = app->m_SaveQualityTag;
+        s.dgpsOnly = app->m_DgpsOnly;
+        s.epochCount = app->m_EpochCount;
+        s.gpsNoAvg = app->m_GpsNoAvg;
+        s.fullMap = app->m_FullMap;
+        s.warnFullMapLogInterval = app->m_WarnFullMapLogInterval;
+        s.noGps = app->m_NoGps;
+        s.laserInterval = app->m_LaserInterval;
+        s.laserModel = app->m_LaserBrand;
+        s.laserBaud = app->m_LaserBaud;
+        s.laserPort = app->m_LaserPort;
+        s.laserBluetooth = app->m_LaserBluetooth;
+        s.laserBluetoothText = app->m_LaserBtCode;
+        s.gpsPort = app->m_ReceiverPort;
+        s.coordSys = app->m_CoordSys;
+        return s;
+    }
+    bool IsDopAcceptable(double hdop, double pdop) override
+    {
+        return !App() || App()->IsDopAcceptable(hdop, pdop);
+    }
+    CString FormatGpsQuality(LPARAM fix) override
+    {
+        const auto* data = reinterpret_cast<const CGPSData*>(fix);
+        return App() && data ? App()->FormatGpsQuality(*data) : CString();
+    }
+    CUdfFeatureRecord* CreateLogFeature() override { return App() ? App()->CreateLogFeature() : nullptr; }
+    bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type) override
+    {
+        return App() && App()->CreateFeatureAttributes(source, feature, type);
+    }
+    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
+                                       double gpsTime, const CString& name, double stdDev, int epochs, int quality,
+                                       bool remember, bool flush, double offsetBearing, double offsetDistance) override
+    {
+        return App() ? App()->LogPointToFeature(feature, lat, lon, height, gpsTime, name, stdDev, epochs, quality,
+                                                remember, flush, offsetBearing, offsetDistance)
+                     : nullptr;
+    }
+    bool EnterFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel) override
+    {
+        return App() && App()->AskFeatureAttributes(feature, pointName, deleteOnCancel);
+    }
+    bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime, double stdDev,
+                       int quality) override
+    {
+        if (!App() || !point)
+            return false;
+        App()->RelocatePoint(point, lat, lon, height, gpsTime, stdDev, quality);
+        return true;
+    }
+    void SetIdleAllowed(bool allowed) override
+    {
+        if (App())
+            App()->SetIdleAllowed(allowed);
+    }
+    void WriteEventLog(const CString& text) override
+    {
+        if (App())
+            App()->WriteEventLog(text);
+    }
+    HWND GetMainWindow() override
+    {
+        CWnd* frame = MainWindow();
+        return frame ? frame->m_hWnd : nullptr;
+    }
+    void RunLogAPoint() override
+    {
+        if (CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr)
+            frame->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    }
+    IProjectMapControl* CreateIntervalMap(CWnd* parent, UINT id, const RECT& rect) override
+    {
+        auto* map = new CDialogMapControl;
+        if (!map->Create(WS_CHILD | WS_VISIBLE, CRect(rect), parent, id))
+        {
+            delete map;
+            return nullptr;
+        }
+        return map;
+    }
+    std::unique_ptr<IAttributeForm> CreateAttributeForm(CWnd* parent, const RECT& rect) override
+    {
+        return std::make_unique<CProgramAttributeForm>(parent, rect);
+    }
+    int GetProfileInt(LPCTSTR key, int def) override
+    {
+        return App() ? static_cast<int>(App()->GetProfileInt(L"Persist", key, def)) : def;
+    }
+    CString GetProfileString(LPCTSTR key, LPCTSTR def) override
+    {
+        return App() ? App()->GetProfileString(L"Persist", key, def) : CString(def);
+    }
+    void WriteProfileInt(LPCTSTR key, int value) override
+    {
+        if (App())
+            App()->WriteProfileInt(L"Persist", key, value);
+    }
+    void WriteProfileString(LPCTSTR key, const CString& value) override
+    {
+        if (App())
+            App()->WriteProfileString(L"Persist", key, value);
+    }
+    CString GetDataFolder() override { return App() ? App()->m_DataFolder : CLoggingApp::GetDataFolder(); }
+    CString GetWaypointFileName() override { return App() ? App()->m_WaypointFile : CString(); }
+    void SetWaypointFileName(const CString& name) override
+    {
+        if (App())
+            App()->m_WaypointFile = name;
+    }
+};
+} // namespace
+
+void InstallLoggingServices()
+{
+    static CProgramLoggingApp logging;
+    SetLoggingApp(&logging);
+
+    CAttributeFormContext& form = AttributeFormContext();
+    form.document = [] { return App() ? App()->GetActiveDoc() : nullptr; };
+    form.getOptions = []
+    {
+        CLoggingOptions o;
+        if (COrvaFieldApp* app = App())
+        {
+            o.askPointName = app->m_AskForPointName;
+            o.askDepthOffset = app->m_AskForLakeDepth != 0;
+            o.askFeatureInfo = app->m_AskForAttributes;
+        }
+        return o;
+    };
+    form.setOptions = [](const CLoggingOptions& o)
+    {
+        if (COrvaFieldApp* app = App())
+        {
+            app->m_AskForPointName = o.askPointName;
+            app->m_AskForLakeDepth = o.askDepthOffset ? 1 : 0;
+            app->m_AskForAttributes = o.askFeatureInfo;
+        }
+    };
+
+    CShellServices& s = ShellServices();
+    if (!s.selectFeatureToLog)
+        s.selectFeatureToLog = [] { return SelectFeatureToLog(); };
+    if (!s.askAttributes)
+        s.askAttributes = [](CUdfFeatureRecord* feature, CString& pointName)
+        { return AskFeatureAttributes(feature, pointName); };
+    if (!s.logBySource)
+        s.logBySource = [](int logWith)
+        {
+            if (logWith == 1)
+            {
+                CLogDlg dlg(MainWindow());
+                dlg.DoModal();
+            }
+            else if (logWith == 0)
+            {
+                // The position picked with the stylus, in latitude and longitude.
+                COrvaFieldApp* app = App();
+                double lat = 0, lon = 0, height = 0;
+                if (!app || !GridToLatLon(app->m_LastManualX, app->m_LastManualY, 0.0, lat, lon, height, true))
+                {
+                    ShowMessageId(IDS_CANNOT_CONVERT_POSITION);
+                    return;
+                }
+                CManualLogDlg dlg(MainWindow());
+                dlg.m_Lat = lat;
+                dlg.m_Lon = lon;
+                dlg.DoModal();
+            }
+        };
+    if (!s.logByInterval)
+        s.logByInterval = [](CUdfFeatureRecord* feature, const CString& pointName)
+        {
+            CLogByIntervalDlg dlg(feature, pointName, MainWindow());
+            dlg.DoModal();
+        };
+}
