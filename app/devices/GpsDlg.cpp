@@ -3,6 +3,7 @@
 #include "devices/BeaconPage.h"
 #include "devices/ConnectorReceivers.h"
 #include "devices/DgpsPages.h"
+#include "devices/OmniStarPage.h"
 #include "devices/GpsPortDlg.h"
 #include "foundation/MessageDialogs.h"
 #include "gps/CGPSEngine.h"
@@ -439,6 +440,8 @@ CGpsDlg::CGpsDlg(CGPSEngine& engine, CGpsDialogHooks hooks, CWnd* parent)
     m_BeaconPage = std::make_unique<CBeaconPage>(engine, m_hooks.beaconFolder);
     m_DgpsSwitchPage = std::make_unique<CDgpsSwitchPage>(engine);
     m_WaasPage = std::make_unique<CWaasInfoPage>(engine);
+    m_OmniStarPage = std::make_unique<COmniStarPage>(engine, m_hooks);
+    m_OmniStarVBPage = std::make_unique<COmniStarPage>(engine, m_hooks);
 }
 
 CGpsDlg::~CGpsDlg() = default;
@@ -462,10 +465,15 @@ BOOL CGpsDlg::OnInitDialog()
         m_Tab.AddPage(Str(IDS_GPS_TAB_RESET), &m_ResetPage, IDD_GPS_RESET_PAGE);
     if (name == CString(L"SiRF") || name == CString(L"Holux"))
         m_Tab.AddPage(Str(IDS_GPS_TAB_DGPS), m_DgpsSwitchPage.get(), IDD_GPS_DGPS_SWITCH_PAGE);
-    // The receivers with a DGPS mode page get their WAAS page as a tab of its own (the mode
-    // page that would insert the source pages is not part of this dialog).
+    // The receivers with a DGPS mode page get their OmniStar and WAAS pages as tabs of their own
+    // (the mode page that would insert the source pages is not part of this dialog).
     if (name == CString(L"Zelkor Vundra3") || name == CString(L"MRV4180 TQ"))
+    {
+        m_Tab.AddPage(Str(IDS_GPS_TAB_OMNISTAR), m_OmniStarPage.get(), IDD_GPS_OMNISTAR_PAGE);
         m_Tab.AddPage(Str(IDS_GPS_TAB_WAAS), m_WaasPage.get(), IDD_GPS_WAAS_PAGE);
+    }
+    if (name == CString(L"MRV4180 TQ"))
+        m_Tab.AddPage(Str(IDS_GPS_TAB_OMNISTAR_VB), m_OmniStarVBPage.get(), IDD_GPS_OMNISTAR_PAGE);
     if (!rtk)
         m_Tab.AddPage(Str(IDS_GPS_TAB_NMEA), &m_NmeaPage, IDD_GPS_NMEA_PAGE);
     if (receiver && receiver->ImplementsSetElevMask())

@@ -129,6 +129,7 @@ protected:
 class CBeaconPage;
 class CDgpsSwitchPage;
 class CWaasInfoPage;
+class COmniStarPage;
 
 // The RTK page (2105): five buttons that ask the "Kin Connect" program to open its screens.
 class CRtkPage : public CSettingsPage
@@ -164,6 +165,8 @@ public:
     std::unique_ptr<CBeaconPage> m_BeaconPage;
     std::unique_ptr<CDgpsSwitchPage> m_DgpsSwitchPage;
     std::unique_ptr<CWaasInfoPage> m_WaasPage;
+    std::unique_ptr<COmniStarPage> m_OmniStarPage;
+    std::unique_ptr<COmniStarPage> m_OmniStarVBPage;
     CRtkPage m_RtkPage;
     bool m_bSavedModalUi = false;
 

@@ -708,6 +708,36 @@ DialogTemplate GpsWaasPage()
         Label(L"..", 70, 26, 60, 10, IDC_WA_BER),
     });
 }
+
+// OmniStar page (2085).
+DialogTemplate GpsOmniStarPage()
+{
+    std::vector<DialogItemTemplate> items = {
+        Radio(IDC_OS_AUTO, L"Auto", 4, 2, 36, true),
+        Radio(IDC_OS_MANUAL, L"Manual", 42, 2, 44, false),
+        Button(IDC_OS_APPLY, L"Apply", 104, 1, 42, 12),
+        {IDC_OS_AREAS, WC_COMBOBOX, L"", 4, 14, 142, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+    };
+    const struct
+    {
+        const wchar_t* name;
+        int id;
+        int x, y, label, cx, cy;
+    } rows[] = {{L"Unit #: ", IDC_OS_UNIT, 4, 30, 30, 44, 10},       {L"Mode:", IDC_OS_MODE, 84, 30, 24, 38, 10},
+                {L"Active:", IDC_OS_STATES, 4, 41, 30, 46, 20},      {L"to", IDC_OS_DATES, 84, 41, 12, 50, 20},
+                {L"SS : ", IDC_OS_STRENGTH, 4, 63, 30, 46, 10},      {L"Err Rate:", IDC_OS_ERROR_RATE, 84, 63, 36, 26, 10},
+                {L"Frequency: ", IDC_OS_FREQUENCY, 4, 74, 46, 96, 10}, {L"Sat Name: ", IDC_OS_SAT_NAME, 4, 85, 46, 96, 10},
+                {L"Position:", IDC_OS_AZIMUTH, 4, 96, 46, 40, 10},   {L"", IDC_OS_ELEVATION, 94, 96, 0, 50, 10},
+                {L"Lat:", IDC_OS_LATITUDE, 4, 107, 30, 44, 10},      {L"Lon:", IDC_OS_LONGITUDE, 84, 107, 20, 40, 10},
+                {L"Area:", IDC_OS_AREA, 4, 118, 30, 112, 10}};
+    for (const auto& row : rows)
+    {
+        if (row.label)
+            items.push_back(Label(row.name, row.x, row.y, row.label));
+        items.push_back(Label(L"..", row.x + row.label, row.y, row.cx, row.cy, row.id));
+    }
+    return GpsPage(items);
+}
 } // namespace
 
 void RegisterDevicesResources()
@@ -750,4 +780,5 @@ void RegisterDevicesResources()
     RegisterDialogTemplate(IDD_GPS_RTK_PAGE, GpsRtkPage());
     RegisterDialogTemplate(IDD_GPS_DGPS_SWITCH_PAGE, GpsDgpsSwitchPage());
     RegisterDialogTemplate(IDD_GPS_WAAS_PAGE, GpsWaasPage());
+    RegisterDialogTemplate(IDD_GPS_OMNISTAR_PAGE, GpsOmniStarPage());
 }

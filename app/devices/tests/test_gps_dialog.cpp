@@ -5,9 +5,12 @@
 
 #include "devices/BeaconPage.h"
 #include "devices/DgpsPages.h"
+#include "devices/OmniStarPage.h"
 #include "devices/GpsDlg.h"
 #include "gps/CGPSEngine.h"
 #include "res/DevicesRes.h"
+
+#include "foundation/TimeHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,14 @@ public:
     bool ImplementsResetAll() override { return m_able; }
     void SetDgpsMode(DgpsMode mode) override { calls.push_back(L"SetDgpsMode " + std::to_wstring(mode)); }
     void QueryWAAS() override { calls.push_back(L"QueryWAAS"); }
+    void QueryOmniStar() override { calls.push_back(L"QueryOmniStar"); }
+    void SetLbandFrequency(double mhz, int rate) override
+    {
+        CString text;
+        text.Format(L"SetLbandFrequency %.4f %d", mhz, rate);
+        calls.push_back(text.Str());
+    }
+    void SendCorrection() override { calls.push_back(L"SendCorrection"); }
     void DgpsStatusMsg(bool on) override { calls.push_back(on ? L"DgpsStatusMsg 1" : L"DgpsStatusMsg 0"); }
     bool ImplementsBeacon() override { return m_able; }
     void QueryBeacon() override { calls.push_back(L"QueryBeacon"); }
@@ -355,8 +366,10 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
     CGpsDlg dialog(engine);
     CString prn, ber;
     CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
+        const std::vector<std::wstring> tabs = Tabs(dialog);
+        EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"OmniStar", L"WAAS", L"OmniStarVB", L"NMEA", L"Stats"}));
         RECT tab{};
-        dialog.m_Tab.GetItemRect(1, &tab);
+        dialog.m_Tab.GetItemRect(2, &tab);
         CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
         CTestDriver::DispatchPending();
         CGPSData fix;
@@ -375,5 +388,92 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
     EXPECT_NE(std::find(mrv->calls.begin(), mrv->calls.end(), L"QueryWAAS"), mrv->calls.end());
     EXPECT_NE(std::find(mrv->calls.begin(), mrv->calls.end(), L"DgpsStatusMsg 1"), mrv->calls.end());
     EXPECT_EQ(mrv->calls.back(), L"DgpsStatusMsg 0") << "stopped when the page goes";
+    engine.SetReceiver(nullptr);
+}
+
+TEST(OmniStar, SatelliteTableLookup)
+{
+    COmniStarSatTable table;
+    EXPECT_EQ(table.m_Sats[table.Find(1535.1375, 109)].m_strName, CString(L"AP-SAT"));
+    EXPECT_EQ(table.Find(1535.1375, 0), -1) << "two entries share the frequency";
+    EXPECT_EQ(table.m_Sats[table.Find(1557.845, 12)].m_strName, CString(L"MSV-E"));
+    EXPECT_EQ(table.Find(1600.0, -101), -1);
+    EXPECT_EQ(table.m_Sats[1].m_strArea, CString(L"Central U.S"));
+}
+
+TEST(OmniStar, SentencesFillTheStatus)
+{
+    COmniStarSatTable table;
+    COmniStarStatus status;
+    const int week = 1400;
+    const long seconds = 100000;
+    EXPECT_TRUE(ParseOmniStarSentence(L"$OMNII,1557845,a,b,c,12345,EXPIRED,0,0,UNKNOWN,0,0", table, week, seconds,
+                                      status));
+    EXPECT_EQ(status.m_Texts[COmniStarStatus::FREQUENCY], CString(L"1557.845000"));
+    EXPECT_EQ(status.m_Texts[COmniStarStatus::UNIT], CString(L"12345"));
+    EXPECT_EQ(status.m_Texts[COmniStarStatus::STATES], CString(L"HP:None..\nVB:Expired"));
+    EXPECT_EQ(status.m_Texts[COmniStarStatus::DATES], CString(L"HP:..\n.."));
+    // A countdown of two weeks shows the date two weeks from now.
+    int month = 0, day = 0, year = 0;
+    GpsWeekToDate(static_cast<std::uint16_t>(week + 2), seconds, month, day, year);
+    CString expected;
+    expected.Format(L"HP:%i/%i/%i", month, day, year);
+    EXPECT_TRUE(ParseOmniStarSentence(L"$OMNII,1557845,a,b,c,1,UNKNOWN,0,0,COUNTDOWN,2,0", table, week, seconds,
+                                      status));
+    EXPECT_EQ(status.m_Texts[COmniStarStatus::DATES], expected + L"\nVB:..");
+    EXPECT_TRUE(ParseOmniStarSentence(L"$OMNIS,x,42", table, week, seconds, status));
+    EXPECT_EQ(status.m_Texts[COmniStarStatus::STRENGTH], CString(L"42dB-Hz"));
+    // Position of the satellite: with the frequency of MSV-E the lookup names it and its area.
+    EXPECT_TRUE(ParseOmniStarSentence(L"$OMNIP,a,b,45,-101,30", table, week, seconds, status));
+    EXPECT_EQ(status.m_Texts[COmniStarStatus::ELEVATION], CString(L"El=30"));
+    EXPECT_EQ(status.m_Texts[COmniStarStatus::SAT_NAME], CString(L"MSV-E"));
+    EXPECT_EQ(status.m_Texts[COmniStarStatus::LONGITUDE], CString(L"-88"));
+    EXPECT_EQ(status.m_Texts[COmniStarStatus::AREA], CString(L"Eastern U.S."));
+    // "$>JGEO" with "=" values; a truncated sentence keeps what it reached.
+    COmniStarStatus geo;
+    EXPECT_TRUE(ParseOmniStarSentence(L"$>JGEO,x,Freq=1535.1375,y,Lon=109,El=40,Az=190", table, week, seconds, geo));
+    EXPECT_EQ(geo.m_Texts[COmniStarStatus::SAT_NAME], CString(L"AP-SAT"));
+    EXPECT_EQ(geo.m_Texts[COmniStarStatus::AZIMUTH], CString(L"Az=190"));
+    COmniStarStatus cut;
+    EXPECT_TRUE(ParseOmniStarSentence(L"$RD1,1,2,3,4,0.02", table, week, seconds, cut));
+    EXPECT_EQ(cut.m_Texts[COmniStarStatus::ERROR_RATE], CString(L"0.02"));
+    EXPECT_EQ(cut.m_Texts[COmniStarStatus::STRENGTH], CString(L".."));
+    EXPECT_FALSE(ParseOmniStarSentence(L"$GPGGA,1", table, week, seconds, cut));
+    EXPECT_TRUE(ParseOmniStarSentence(L"$OMNII", table, week, seconds, cut)) << "no fields: nothing set";
+}
+
+TEST_F(GpsDialogTest, OmniStarApplyByArea)
+{
+    auto owned = std::make_unique<FakeReceiver>(L"Zelkor Vundra3", false);
+    FakeReceiver* zelkor = owned.get();
+    engine.SetReceiver(zelkor);
+    int restarts = 0;
+    CGpsDialogHooks hooks;
+    hooks.activateGpsReceiver = [&] {
+        ++restarts;
+        return true;
+    };
+    CGpsDlg dialog(engine, hooks);
+    CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
+        dialog.m_Tab.SelectPage(1);
+        CWnd* page = dialog.m_Tab.GetCurrentPage();
+        CTestDriver::PressButton(page, IDC_OS_MANUAL);
+        auto* areas = static_cast<CComboBox*>(page->GetDlgItem(IDC_OS_AREAS));
+        areas->SetCurSel(1); // Central U.S
+        CTestDriver::PressButton(page, IDC_OS_APPLY);
+        areas->SetCurSel(6); // Australia, Far East
+        CTestDriver::PressButton(page, IDC_OS_APPLY);
+        Snapshot(dlg, "gps_dialog_omnistar.png");
+        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    dialog.DoModal();
+    std::vector<std::wstring> lband;
+    for (const std::wstring& call : zelkor->calls)
+        if (call.rfind(L"SetLband", 0) == 0 || call == L"SendCorrection")
+            lband.push_back(call);
+    EXPECT_EQ(lband, (std::vector<std::wstring>{L"SetLbandFrequency 1557.8350 1200", L"SendCorrection",
+                                                 L"SetLbandFrequency 1535.1850 1200"}));
+    EXPECT_EQ(messages.Count(L"Changing satellites requires a power cycle"), 2);
+    EXPECT_EQ(restarts, 2);
     engine.SetReceiver(nullptr);
 }
