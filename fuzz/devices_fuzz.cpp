@@ -1,8 +1,11 @@
 // Device input from outside: the first byte selects what reads the rest. 0-8: a laser instrument
 // line of that model (as the code-page text the port would deliver) handed to its parser, and
 // again through the line assembly of a device that is not open, so that acknowledgements fail at
-// once. 9: a "BeaconTable.csv" station list.
+// once. 9: a "BeaconTable.csv" station list. 10: a receiver status sentence as the OmniStar and
+// WAAS pages read it.
 #include "devices/BeaconPage.h"
+#include "devices/DgpsPages.h"
+#include "devices/OmniStarPage.h"
 #include "devices/LaserDevice.h"
 #include "devices/LaserModels.h"
 
@@ -15,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const int selector = data[0] % 10;
+    const int selector = data[0] % 11;
     if (selector == 9)
     {
         std::vector<CBeaconRecord> records;
@@ -25,6 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::wstring text;
     for (size_t i = 1; i < size && i < 4097; ++i)
         text += static_cast<wchar_t>(data[i]);
+    if (selector == 10)
+    {
+        static const COmniStarSatTable table;
+        COmniStarStatus status;
+        ParseOmniStarSentence(CString(text), table, 1400, 100000, status);
+        CString prn, rate;
+        ParseWaasStatus(CString(text), prn, rate);
+        return 0;
+    }
     CLaserDevice device;
     const LaserModel* entry = FindLaserModel(selector);
     CLaserShot shot;
