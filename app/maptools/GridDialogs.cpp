@@ -241,6 +241,9 @@ void CGridGenerationDlg::OnWidthChange()
 {
     if (m_bUpdating || !UpdateData(TRUE))
         return;
+    // A hexagon has one size: its height field follows the width.
+    if (m_cellShape == 1)
+        m_dHeight = m_dWidth;
     m_dArea = ComputeCellArea();
     CountAndShow();
 }

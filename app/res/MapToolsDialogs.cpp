@@ -147,7 +147,7 @@ DialogTemplate GridGenerationTemplate()
         {IDC_STATIC, WC_STATIC, L"Height:", 90, 34, 26, 10, kVisible, 0},
         {IDC_GG_HEIGHT, WC_EDIT, L"", 116, 32, 40, 12, kEdit, 0},
         {IDC_STATIC, WC_STATIC, L"Specify cell area:", 4, 50, 70, 10, kVisible, 0},
-        {IDC_GG_AREA, WC_EDIT, L"", 76, 48, 50, 12, kEdit, 0},
+        {IDC_GG_AREA, WC_EDIT, L"", 76, 48, 64, 12, kEdit, 0},
         {IDC_STATIC, WC_STATIC, L"Orientation:", 4, 66, 50, 10, kVisible, 0},
         {IDC_GG_ORIENTATION, WC_EDIT, L"", 56, 64, 40, 12, kEdit, 0},
         {IDC_STATIC, WC_STATIC, L"deg", 100, 66, 20, 10, kVisible, 0},
@@ -234,11 +234,11 @@ DialogTemplate SnapSettingsTemplate()
     t.cx = 160;
     t.cy = 200;
     t.items = {
-        {IDC_STATIC, WC_STATIC, L"Dragging Action:", 4, 6, 60, 10, kVisible, 0},
-        {IDC_SN_DRAGGING, WC_COMBOBOX, L"", 66, 4, 90, 60, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
-        {IDC_STATIC, WC_STATIC, L"Snapping Distance:", 4, 24, 66, 10, kVisible, 0},
-        {IDC_SN_DISTANCE, WC_COMBOBOX, L"", 72, 22, 40, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
-        {IDC_STATIC, WC_STATIC, L"Pixels", 116, 24, 30, 10, kVisible, 0},
+        {IDC_STATIC, WC_STATIC, L"Dragging Action:", 4, 6, 70, 10, kVisible, 0},
+        {IDC_SN_DRAGGING, WC_COMBOBOX, L"", 76, 4, 80, 60, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_STATIC, WC_STATIC, L"Snapping Distance:", 4, 24, 74, 10, kVisible, 0},
+        {IDC_SN_DISTANCE, WC_COMBOBOX, L"", 80, 22, 40, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_STATIC, WC_STATIC, L"Pixels", 124, 24, 30, 10, kVisible, 0},
         {IDC_STATIC, WC_BUTTON, L"Allow Snapping To", 4, 42, 152, 52, kVisible | BS_GROUPBOX, 0},
         {IDC_SN_LOGGED, WC_BUTTON, L"Logged Points", 10, 54, 100, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
         {IDC_SN_WAYPOINTS, WC_BUTTON, L"Waypoints", 10, 66, 100, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
