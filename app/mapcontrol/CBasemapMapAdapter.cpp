@@ -266,3 +266,44 @@ void CBasemapMapAdapter::ReloadAfterMerge(IMapRegionLayer* layer)
     }
     m_basemap.ReloadLayers();
 }
+
+bool CVectorLayerVertices::GetVertex(std::uint32_t element, int vertex, CPoint2D& point) const
+{
+    CBasemapElement* e = m_layer.GetElement(element);
+    if (!e || vertex < 0 || static_cast<std::uint32_t>(vertex) >= e->GetPointCount())
+        return false;
+    CBasemapVertex v;
+    e->GetPoint(static_cast<std::uint32_t>(vertex), v);
+    point = v.m_Point;
+    return true;
+}
+
+bool CVectorLayerVertices::FindElementsAtVertex(std::uint32_t element, int vertex, double radius,
+                                                std::vector<std::pair<std::uint32_t, int>>& hits) const
+{
+    CBasemapElement* e = m_layer.GetElement(element);
+    if (!e || vertex < 0)
+        return false;
+    CHitList list;
+    CHit at;
+    CHitList::SetAt(at, e, static_cast<std::uint32_t>(vertex));
+    if (!m_layer.FindElementsAtVertex(list, at, radius))
+        return false;
+    for (int i = 0; i < list.GetSize(); ++i)
+    {
+        const CHit& h = list.GetAt(i);
+        if (h.element && !(h == at))
+            hits.emplace_back(h.element->GetNumber(), static_cast<int>(h.vertex));
+    }
+    return true;
+}
+
+bool CVectorLayerVertices::MoveVertex(std::uint32_t element, int vertex, double dx, double dy)
+{
+    return vertex >= 0 && m_layer.MovePoint(element, static_cast<std::uint32_t>(vertex), dx, dy);
+}
+
+bool CVectorLayerVertices::MoveElement(std::uint32_t element, double dx, double dy)
+{
+    return m_layer.MoveElement(element, dx, dy);
+}

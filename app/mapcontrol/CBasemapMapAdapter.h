@@ -4,6 +4,7 @@
 // drawing members forward to the basemap's drawing thread.
 #pragma once
 
+#include "mapcontrol/CMoveBasemapPointDlg.h"
 #include "mapcontrol/MapApp.h"
 
 class CBasemap;
@@ -61,4 +62,19 @@ public:
 
 private:
     CBasemap& m_basemap;
+};
+
+// A vector layer as the Move Basemap Point dialog edits it.
+class CVectorLayerVertices : public IMapVertexLayer
+{
+public:
+    explicit CVectorLayerVertices(CVectorLayer& layer) : m_layer(layer) {}
+    bool GetVertex(std::uint32_t element, int vertex, CPoint2D& point) const override;
+    bool FindElementsAtVertex(std::uint32_t element, int vertex, double radius,
+                              std::vector<std::pair<std::uint32_t, int>>& hits) const override;
+    bool MoveVertex(std::uint32_t element, int vertex, double dx, double dy) override;
+    bool MoveElement(std::uint32_t element, double dx, double dy) override;
+
+private:
+    CVectorLayer& m_layer;
 };

@@ -8,6 +8,7 @@
 #include "basemap/CVectorLayer.h"
 #include "core/DevicePath.h"
 #include "mapcontrol/CBasemapMapAdapter.h"
+#include "res/MapControlRes.h"
 
 #include <gtest/gtest.h>
 
@@ -216,4 +217,16 @@ TEST_F(ShapefileEditTest, VertexEditsAndUndoReachTheShapefile)
         Command(33137);
         EXPECT_EQ(Closed(), std::vector<Line>{original}) << c.name << ", undone";
     }
+}
+
+// The Move Basemap Point dialog on the layer: vertex 3 moved to (120, 30), read back by ogrinfo.
+TEST_F(ShapefileEditTest, MoveBasemapPointDialogWritesTheShapefile)
+{
+    CVectorLayerVertices vertices(*layer);
+    GetMapApp().confirmDontAsk = [](const CString&) { return IDYES; };
+    CTestDriver::OnDialog(IDD_MOVE_BASEMAP_POINT, [](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
+    CMoveBasemapPointDlg dialog(CGeoPosition::FromProjected(120, 30, 0), 3, 1, &vertices, nullptr);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    GetMapApp().confirmDontAsk = nullptr;
+    EXPECT_EQ(Closed(), (std::vector<Line>{{{0, 0}, {40, 0}, {80, 0}, {120, 30}}}));
 }
