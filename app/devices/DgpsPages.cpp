@@ -4,9 +4,11 @@
 #include "gps/CGPSReceiver.h"
 #include "res/DevicesRes.h"
 
+#include "ui/DDX.h"
 #include "ui/WinApp.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 bool ParseWaasStatus(const CString& message, CString& prn, CString& bitErrorRate)
@@ -39,6 +41,119 @@ bool ParseWaasStatus(const CString& message, CString& prn, CString& bitErrorRate
         return true;
     }
     return false;
+}
+
+// DGPS mode.
+
+namespace
+{
+const int kModeButtons[6] = {IDC_DM_NONE, IDC_DM_BEACON, IDC_DM_OMNISTAR, IDC_DM_WAAS, IDC_DM_CDGPS, IDC_DM_OMNISTAR_VB};
+
+CString ModeText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+} // namespace
+
+BEGIN_MESSAGE_MAP(CDgpsModePage, CGpsPage)
+ON_BN_CLICKED(IDC_DM_NONE, &CDgpsModePage::OnModeClicked)
+ON_BN_CLICKED(IDC_DM_BEACON, &CDgpsModePage::OnModeClicked)
+ON_BN_CLICKED(IDC_DM_OMNISTAR, &CDgpsModePage::OnModeClicked)
+ON_BN_CLICKED(IDC_DM_WAAS, &CDgpsModePage::OnModeClicked)
+ON_BN_CLICKED(IDC_DM_CDGPS, &CDgpsModePage::OnModeClicked)
+ON_BN_CLICKED(IDC_DM_OMNISTAR_VB, &CDgpsModePage::OnModeClicked)
+END_MESSAGE_MAP()
+
+CDgpsModePage::CDgpsModePage(CGPSEngine& engine, std::function<void(int mode)> showSourcePage)
+    : CGpsPage(IDD_GPS_DGPS_MODE_PAGE, engine), m_showSourcePage(std::move(showSourcePage))
+{
+}
+
+void CDgpsModePage::DoDataExchange(CDataExchange* pDX)
+{
+    CGpsPage::DoDataExchange(pDX);
+    // The buttons' ids are not one range: the checked one is found (or set) by id.
+    if (pDX->m_bSaveAndValidate)
+    {
+        m_nMode = -1;
+        for (int i = 0; i < 6; ++i)
+            if (IsDlgButtonChecked(kModeButtons[i]) == BST_CHECKED)
+                m_nMode = i;
+    }
+    else
+        for (int i = 0; i < 6; ++i)
+            CheckDlgButton(kModeButtons[i], i == m_nMode ? BST_CHECKED : BST_UNCHECKED);
+}
+
+BOOL CDgpsModePage::OnInitDialog()
+{
+    CGpsPage::OnInitDialog();
+    GetDlgItem(IDC_DM_PROGRESS)->ShowWindow(SW_HIDE);
+    CGPSReceiver* receiver = Receiver();
+    const bool mrv = receiver && receiver->GetName() == CString(L"MRV4180 TQ");
+    if (mrv)
+        GetDlgItem(IDC_DM_BEACON)->EnableWindow(FALSE);
+    for (int id : {IDC_DM_OMNISTAR_VB, IDC_DM_CDGPS})
+        GetDlgItem(id)->ShowWindow(mrv ? SW_SHOW : SW_HIDE);
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDgpsModePage::Query()
+{
+    SetDlgItemText(IDC_DM_PROGRESS, ModeText(IDS_DM_QUERYING));
+    GetDlgItem(IDC_DM_PROGRESS)->ShowWindow(SW_SHOW);
+    if (CGPSReceiver* receiver = Receiver())
+        receiver->QueryDgpsMode();
+}
+
+void CDgpsModePage::OnActivatePage(BOOL active)
+{
+    if (!active)
+        return;
+    CWaitCursor wait;
+    Query();
+    UpdateData(FALSE);
+}
+
+void CDgpsModePage::OnModeClicked()
+{
+    UpdateData(TRUE);
+    const int mode = m_nMode;
+    if (mode < 0)
+        return;
+    m_nMode = -1;
+    SetDlgItemText(IDC_DM_PROGRESS, ModeText(IDS_DM_SWITCHING));
+    GetDlgItem(IDC_DM_PROGRESS)->ShowWindow(SW_SHOW);
+    {
+        CWaitCursor wait;
+        if (CGPSReceiver* receiver = Receiver())
+            receiver->SetDgpsMode(static_cast<DgpsMode>(mode));
+    }
+    m_bModeReported = false;
+    Query();
+    UpdateData(FALSE);
+}
+
+void CDgpsModePage::OnUpdate(UINT hint, LPARAM data)
+{
+    if (hint != 12 || !data || !GetSafeHwnd())
+        return;
+    auto* tab = dynamic_cast<CPageTabCtrl*>(GetParent());
+    if (m_bModeReported && (!tab || tab->GetCurrentPage() != this))
+        return;
+    const CGPSData& fix = *reinterpret_cast<const CGPSData*>(data);
+    if (!fix.m_Status.m_bDgpsModeValid)
+        return;
+    m_bModeReported = true;
+    m_nMode = fix.m_Status.m_nDgpsMode;
+    GetDlgItem(IDC_DM_PROGRESS)->ShowWindow(SW_HIDE);
+    if (m_showSourcePage)
+        m_showSourcePage(m_nMode);
+    Invalidate();
+    UpdateData(FALSE);
 }
 
 BEGIN_MESSAGE_MAP(CDgpsSwitchPage, CSettingsPage)

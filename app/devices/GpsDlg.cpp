@@ -442,6 +442,7 @@ CGpsDlg::CGpsDlg(CGPSEngine& engine, CGpsDialogHooks hooks, CWnd* parent)
     m_WaasPage = std::make_unique<CWaasInfoPage>(engine);
     m_OmniStarPage = std::make_unique<COmniStarPage>(engine, m_hooks);
     m_OmniStarVBPage = std::make_unique<COmniStarPage>(engine, m_hooks);
+    m_DgpsModePage = std::make_unique<CDgpsModePage>(engine, [this](int mode) { ShowDgpsPage(mode); });
 }
 
 CGpsDlg::~CGpsDlg() = default;
@@ -465,15 +466,34 @@ BOOL CGpsDlg::OnInitDialog()
         m_Tab.AddPage(Str(IDS_GPS_TAB_RESET), &m_ResetPage, IDD_GPS_RESET_PAGE);
     if (name == CString(L"SiRF") || name == CString(L"Holux"))
         m_Tab.AddPage(Str(IDS_GPS_TAB_DGPS), m_DgpsSwitchPage.get(), IDD_GPS_DGPS_SWITCH_PAGE);
-    // The receivers with a DGPS mode page get their OmniStar and WAAS pages as tabs of their own
-    // (the mode page that would insert the source pages is not part of this dialog).
+    // The receivers that switch correction sources: the DGPS mode page, and the source pages made
+    // now with their tabs taken away again until the mode page reports a source.
     if (name == CString(L"Zelkor Vundra3") || name == CString(L"MRV4180 TQ"))
     {
-        m_Tab.AddPage(Str(IDS_GPS_TAB_OMNISTAR), m_OmniStarPage.get(), IDD_GPS_OMNISTAR_PAGE);
-        m_Tab.AddPage(Str(IDS_GPS_TAB_WAAS), m_WaasPage.get(), IDD_GPS_WAAS_PAGE);
+        m_Tab.AddPage(Str(IDS_GPS_TAB_DGPS), m_DgpsModePage.get(), IDD_GPS_DGPS_MODE_PAGE);
+        const bool mrv = name == CString(L"MRV4180 TQ");
+        const struct
+        {
+            UINT title;
+            CDialog* page;
+            UINT id;
+        } sources[] = {{IDS_GPS_TAB_BEACON_SOURCE, m_BeaconPage.get(), IDD_GPS_BEACON_PAGE},
+                       {IDS_GPS_TAB_OMNISTAR, m_OmniStarPage.get(), IDD_GPS_OMNISTAR_PAGE},
+                       {IDS_GPS_TAB_WAAS, m_WaasPage.get(), IDD_GPS_WAAS_PAGE},
+                       {IDS_GPS_TAB_OMNISTAR_VB, mrv ? m_OmniStarVBPage.get() : nullptr, IDD_GPS_OMNISTAR_PAGE}};
+        for (const auto& source : sources)
+            if (source.page)
+            {
+                const int index = m_Tab.AddPage(Str(source.title), source.page, source.id);
+                if (index >= 0)
+                {
+                    m_Tab.RemovePage(index);
+                    source.page->ShowWindow(SW_HIDE);
+                    m_nDgpsPageIndex = index;
+                }
+            }
+        m_bDgpsPageShown = false;
     }
-    if (name == CString(L"MRV4180 TQ"))
-        m_Tab.AddPage(Str(IDS_GPS_TAB_OMNISTAR_VB), m_OmniStarVBPage.get(), IDD_GPS_OMNISTAR_PAGE);
     if (!rtk)
         m_Tab.AddPage(Str(IDS_GPS_TAB_NMEA), &m_NmeaPage, IDD_GPS_NMEA_PAGE);
     if (receiver && receiver->ImplementsSetElevMask())
@@ -493,6 +513,36 @@ BOOL CGpsDlg::OnInitDialog()
         m_CommandBar.ShowWindow(SW_SHOW);
     }
     return TRUE;
+}
+
+void CGpsDlg::ShowDgpsPage(int mode)
+{
+    CGPSReceiver* receiver = m_engine.GetReceiver();
+    const CString name = receiver ? receiver->GetName() : CString();
+    if (name != CString(L"Zelkor Vundra3") && name != CString(L"MRV4180 TQ"))
+        return;
+    if (m_bDgpsPageShown && m_nDgpsPageIndex != -1)
+        if (CDialog* old = m_Tab.RemovePage(m_nDgpsPageIndex))
+            old->ShowWindow(SW_HIDE);
+    m_bDgpsPageShown = true;
+    const struct
+    {
+        UINT title;
+        CDialog* page;
+    } pages[] = {{0, nullptr},
+                 {IDS_GPS_TAB_BEACON_SOURCE, m_BeaconPage.get()},
+                 {IDS_GPS_TAB_OMNISTAR, m_OmniStarPage.get()},
+                 {IDS_GPS_TAB_WAAS, m_WaasPage.get()},
+                 {0, nullptr}, // Canadian DGPS: its page is not part of this dialog
+                 {IDS_GPS_TAB_OMNISTAR_VB, m_OmniStarVBPage.get()}};
+    if (mode < 1 || mode > 5 || !pages[mode].page || !pages[mode].page->GetSafeHwnd())
+    {
+        m_bDgpsPageShown = false;
+        return;
+    }
+    const int index = m_Tab.InsertTab(Str(pages[mode].title), pages[mode].page, m_nDgpsPageIndex);
+    if (index >= 0)
+        m_nDgpsPageIndex = index;
 }
 
 void CGpsDlg::OnDestroy()

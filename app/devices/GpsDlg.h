@@ -130,6 +130,7 @@ class CBeaconPage;
 class CDgpsSwitchPage;
 class CWaasInfoPage;
 class COmniStarPage;
+class CDgpsModePage;
 
 // The RTK page (2105): five buttons that ask the "Kin Connect" program to open its screens.
 class CRtkPage : public CSettingsPage
@@ -155,6 +156,8 @@ class CGpsDlg : public CStackDialog
 public:
     CGpsDlg(CGPSEngine& engine, CGpsDialogHooks hooks = {}, CWnd* parent = nullptr);
     ~CGpsDlg() override;
+    // The DGPS mode page's report: the page of that correction source replaces the one shown.
+    void ShowDgpsPage(int mode);
 
     CSettingsTabCtrl m_Tab;
     CReceiverSettingsPage m_SettingsPage;
@@ -167,6 +170,9 @@ public:
     std::unique_ptr<CWaasInfoPage> m_WaasPage;
     std::unique_ptr<COmniStarPage> m_OmniStarPage;
     std::unique_ptr<COmniStarPage> m_OmniStarVBPage;
+    std::unique_ptr<CDgpsModePage> m_DgpsModePage;
+    bool m_bDgpsPageShown = false;
+    int m_nDgpsPageIndex = -1;
     CRtkPage m_RtkPage;
     bool m_bSavedModalUi = false;
 

@@ -738,6 +738,20 @@ DialogTemplate GpsOmniStarPage()
     }
     return GpsPage(items);
 }
+
+// DGPS mode page (2084).
+DialogTemplate GpsDgpsModePage()
+{
+    return GpsPage({
+        Radio(IDC_DM_NONE, L"No DGPS", 10, 6, 80, true),
+        Radio(IDC_DM_BEACON, L"Beacon", 10, 20, 80, false),
+        Radio(IDC_DM_OMNISTAR, L"OmniStar", 10, 34, 80, false),
+        Radio(IDC_DM_WAAS, L"WAAS", 10, 48, 80, false),
+        Radio(IDC_DM_CDGPS, L"Canadian DGPS", 10, 62, 90, false),
+        Radio(IDC_DM_OMNISTAR_VB, L"OmniStarVB", 10, 76, 80, false),
+        Label(L"", 10, 96, 130, 10, IDC_DM_PROGRESS),
+    });
+}
 } // namespace
 
 void RegisterDevicesResources()
@@ -781,4 +795,5 @@ void RegisterDevicesResources()
     RegisterDialogTemplate(IDD_GPS_DGPS_SWITCH_PAGE, GpsDgpsSwitchPage());
     RegisterDialogTemplate(IDD_GPS_WAAS_PAGE, GpsWaasPage());
     RegisterDialogTemplate(IDD_GPS_OMNISTAR_PAGE, GpsOmniStarPage());
+    RegisterDialogTemplate(IDD_GPS_DGPS_MODE_PAGE, GpsDgpsModePage());
 }

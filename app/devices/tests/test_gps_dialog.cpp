@@ -41,6 +41,7 @@ public:
     void SetDgpsMode(DgpsMode mode) override { calls.push_back(L"SetDgpsMode " + std::to_wstring(mode)); }
     void QueryWAAS() override { calls.push_back(L"QueryWAAS"); }
     void QueryOmniStar() override { calls.push_back(L"QueryOmniStar"); }
+    void QueryDgpsMode() override { calls.push_back(L"QueryDgpsMode"); }
     void SetLbandFrequency(double mhz, int rate) override
     {
         CString text;
@@ -364,10 +365,25 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
     }
     engine.SetReceiver(mrv);
     CGpsDlg dialog(engine);
-    CString prn, ber;
+    CString prn, ber, progress;
     CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
-        const std::vector<std::wstring> tabs = Tabs(dialog);
-        EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"OmniStar", L"WAAS", L"OmniStarVB", L"NMEA", L"Stats"}));
+        EXPECT_EQ(Tabs(dialog), (std::vector<std::wstring>{L"Reset", L"DGPS", L"NMEA", L"Stats"}));
+        // Choosing WAAS on the DGPS page switches the receiver; its report brings the WAAS tab
+        // right after the DGPS tab, and a report of no DGPS takes it away again.
+        dialog.m_Tab.SelectPage(1);
+        CWnd* modePage = dialog.m_Tab.GetCurrentPage();
+        EXPECT_FALSE(modePage->GetDlgItem(IDC_DM_BEACON)->IsWindowEnabled());
+        EXPECT_TRUE(modePage->GetDlgItem(IDC_DM_CDGPS)->IsWindowVisible());
+        CTestDriver::PressButton(modePage, IDC_DM_WAAS);
+        progress = CTestDriver::GetText(modePage, IDC_DM_PROGRESS);
+        CGPSData report;
+        report.Clear();
+        report.m_Status.m_bDgpsModeValid = true;
+        report.m_Status.m_nDgpsMode = 3;
+        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&report));
+        EXPECT_EQ(Tabs(dialog), (std::vector<std::wstring>{L"Reset", L"DGPS", L"WAAS", L"NMEA", L"Stats"}));
+        EXPECT_EQ(modePage->IsDlgButtonChecked(IDC_DM_WAAS), static_cast<UINT>(BST_CHECKED));
+        Snapshot(dlg, "gps_dialog_dgps_mode.png");
         RECT tab{};
         dialog.m_Tab.GetItemRect(2, &tab);
         CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
@@ -380,9 +396,15 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
         prn = CTestDriver::GetText(dialog.m_Tab.GetCurrentPage(), IDC_WA_PRN);
         ber = CTestDriver::GetText(dialog.m_Tab.GetCurrentPage(), IDC_WA_BER);
         Snapshot(dlg, "gps_dialog_waas.png");
+        dialog.m_Tab.SelectPage(1);
+        report.m_Status.m_nDgpsMode = 0;
+        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&report));
+        EXPECT_EQ(Tabs(dialog), (std::vector<std::wstring>{L"Reset", L"DGPS", L"NMEA", L"Stats"}));
         dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
     });
     dialog.DoModal();
+    EXPECT_EQ(progress, CString(L"QUERYING MODE..."));
+    EXPECT_NE(std::find(mrv->calls.begin(), mrv->calls.end(), L"SetDgpsMode 3"), mrv->calls.end());
     EXPECT_EQ(prn, CString(L"135"));
     EXPECT_EQ(ber, CString(L".."));
     EXPECT_NE(std::find(mrv->calls.begin(), mrv->calls.end(), L"QueryWAAS"), mrv->calls.end());
@@ -455,7 +477,13 @@ TEST_F(GpsDialogTest, OmniStarApplyByArea)
     };
     CGpsDlg dialog(engine, hooks);
     CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
-        dialog.m_Tab.SelectPage(1);
+        CGPSData report; // the receiver reports OmniStar: its page follows the DGPS page
+        report.Clear();
+        report.m_Status.m_bDgpsModeValid = true;
+        report.m_Status.m_nDgpsMode = 2;
+        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&report));
+        ASSERT_EQ(Tabs(dialog), (std::vector<std::wstring>{L"Reset", L"DGPS", L"OmniStar", L"NMEA", L"Stats"}));
+        dialog.m_Tab.SelectPage(2);
         CWnd* page = dialog.m_Tab.GetCurrentPage();
         CTestDriver::PressButton(page, IDC_OS_MANUAL);
         auto* areas = static_cast<CComboBox*>(page->GetDlgItem(IDC_OS_AREAS));
