@@ -77,6 +77,7 @@ COrvaFieldApp::COrvaFieldApp()
     RegisterProgramResources();
     RegisterShellStrings();
     RegisterShellDialogs();
+    CreateProgramBasemap(*this);
     m_ZoneSys3D = 0;
     m_ZoneSysNAD = 0;
     m_Font.CreateFont(-11, 0, 0, 0, 400, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, L"Tahoma");
@@ -89,6 +90,7 @@ COrvaFieldApp::~COrvaFieldApp()
 {
     CloseEventLog();
     ShellStopGps();
+    DestroyProgramBasemap(*this);
     m_RedlineLayer.SaveRedliningLayer();
     if (m_pScriptsMenu)
     {

@@ -200,6 +200,9 @@ public:
     // The background images and the basemap (installed by the basemap; none: no vector layers).
     CImageSequence m_Images;
     IShellBasemap* m_pBasemap = nullptr;
+    // The basemap object with its views for the map control and the configuration loading
+    // (made with the application, see CreateProgramBasemap).
+    void* m_pBasemapObjects = nullptr;
     HMENU m_pScriptsMenu = nullptr;
     bool m_SelectInRedlining = true;
     double m_PostProcessingLogInterval = 5.0;
@@ -325,6 +328,10 @@ private:
     CString m_BufferDescription{L"Buffer"};
 };
 
+// The application's basemap object: made with the application, gone before it.
+void CreateProgramBasemap(COrvaFieldApp& app);
+void DestroyProgramBasemap(COrvaFieldApp& app);
+
 // The application object (null before it is constructed).
 COrvaFieldApp* GetOrvaApp();
 // Sends an update hint to the active document (skipped without one).
@@ -338,4 +345,6 @@ void ShellSyncMapApp();
 bool ShellGpsRawLogging();
 // True when the GPS engine has a current receiver.
 bool ShellGpsHasReceiver();
+// True while the GPS engine runs.
+bool ShellGpsActive();
 void ShellStopGps();

@@ -163,6 +163,12 @@ bool ShellGpsHasReceiver()
     return app && app->m_GpsEngine.GetReceiver() != nullptr;
 }
 
+bool ShellGpsActive()
+{
+    COrvaFieldApp* app = GetOrvaApp();
+    return app && app->m_GpsEngine.IsActive();
+}
+
 bool ShellGpsRawLogging()
 {
     COrvaFieldApp* app = GetOrvaApp();

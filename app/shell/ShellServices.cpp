@@ -142,6 +142,7 @@ void RelocateForDocument(CUdfPointRecord* point, double lat, double lon)
 void InstallMapWiring();
 void InstallExportServices();
 void InstallLoggingServices();
+void InstallBasemapServices();
 
 void InstallShellServices()
 {
@@ -149,6 +150,7 @@ void InstallShellServices()
     InstallMapWiring();
     InstallExportServices();
     InstallLoggingServices();
+    InstallBasemapServices();
     InstallShellDialogDefaults();
     CShellServices& s = ShellServices();
     if (!s.showSettingsDialog)

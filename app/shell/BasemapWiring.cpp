@@ -1,0 +1,239 @@
+// The program's basemap: the application owns the basemap object, which draws its layers on its
+// own thread for the map control, pauses the GPS engine while it loads layers, and is reached by
+// the map control (through its adapter), by the project's configuration loading and by the view's
+// Edit commands on the selected basemap element.
+#include "shell/CMainFrame.h"
+#include "shell/COrvaFieldApp.h"
+#include "shell/COrvaFieldView.h"
+#include "shell/ShellBasemap.h"
+#include "shell/ShellServices.h"
+
+#include "basemap/BasemapHost.h"
+#include "basemap/CBasemap.h"
+#include "basemap/CBasemapConfigFile.h"
+#include "basemap/CLayerInfoFile.h"
+#include "basemap/CVectorLayer.h"
+#include "coordsys/CCoordSysRef.h"
+#include "mapcontrol/CBasemapMapAdapter.h"
+#include "mapcontrol/CMapControl.h"
+#include "mapcontrol/MapApp.h"
+#include "project/COrvaFieldDoc.h"
+
+#include <memory>
+
+namespace
+{
+COrvaFieldApp* App()
+{
+    return GetOrvaApp();
+}
+
+CMapControl* ActiveMap()
+{
+    COrvaFieldApp* app = App();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    auto* view = frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
+    return view ? view->GetMap() : nullptr;
+}
+
+// What the basemap reads of the program.
+class CProgramBasemapHost : public CBasemapHost
+{
+public:
+    int GetMapMode() override { return App() ? App()->GetMapMode() : 4; }
+    bool GetTargetView(CWnd* target, CRect& rect, CTransformer& transformer) override
+    {
+        auto* map = dynamic_cast<CMapControl*>(target);
+        if (!map || !::IsWindow(map->m_hWnd))
+            return false;
+        rect = map->GetClientRectangle();
+        transformer = map->GetTransformer();
+        return rect.Width() > 0 && rect.Height() > 0;
+    }
+    bool IsGpsActive() override { return ShellGpsActive(); }
+    void PauseGps() override { ShellStopGps(); }
+    bool StartGps() override { return App() && App()->ActivateGpsReceiver(); }
+    void UpdateAll(UINT hint, LPARAM data) override
+    {
+        if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
+            doc->UpdateAll(hint, data);
+        else
+            CBasemapHost::UpdateAll(hint, data);
+    }
+    bool GetModalUi() override { return App() && App()->m_ModalUiActive; }
+    void SetModalUi(bool flag) override
+    {
+        if (App())
+            App()->m_ModalUiActive = flag;
+    }
+    void GetAttrWindow(bool& docked, int& height, int& width) override
+    {
+        COrvaFieldApp* app = App();
+        docked = app && app->m_DockedAttr;
+        height = app ? app->m_AttrWinHeight : 0;
+        width = app ? app->m_AttrWinWidth : 0;
+    }
+    void LayoutPanel() override
+    {
+        if (COrvaFieldView* view = View())
+            view->LayoutPanel(1);
+    }
+    void RefreshPanel() override
+    {
+        if (COrvaFieldView* view = View())
+            view->InvalidatePanel();
+    }
+    void ZoomToElement(CWnd* window, CBasemapElement* element, double margin) override
+    {
+        (void)element;
+        (void)margin;
+        if (auto* map = dynamic_cast<CMapControl*>(window))
+            map->Invalidate(FALSE);
+    }
+    CImageSequence& GetImages() override
+    {
+        return App() ? App()->m_Images : CBasemapHost::GetImages();
+    }
+
+private:
+    static COrvaFieldView* View()
+    {
+        COrvaFieldApp* app = App();
+        CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+        return frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
+    }
+};
+
+// One vector layer as the projection check sees it.
+class CShellLayer : public IShellBasemapLayer
+{
+public:
+    explicit CShellLayer(CVectorLayer* layer = nullptr) : m_pLayer(layer) {}
+    bool IsShown() const override { return m_pLayer && m_pLayer->m_Shown; }
+    bool IsLoaded() const override { return m_pLayer && m_pLayer->m_Loaded; }
+    CString GetFileName() const override { return m_pLayer ? m_pLayer->GetFullPath() : CString(); }
+    bool IsProjectData() const override { return m_pLayer && m_pLayer->IsUdfLayer(); }
+    int ReadCoordSys(CCoordSysRef& ref) const override
+    {
+        if (!m_pLayer)
+            return 0;
+        CLayerInfoFile info(m_pLayer->GetFullPath(), false);
+        if (!info.GetCoordSys(ref) || !ref.m_bValid)
+            return 0;
+        return ref.m_bLatLon ? 1 : 2;
+    }
+    CVectorLayer* m_pLayer;
+};
+
+// The basemap as the project's configuration loading uses it.
+class CShellBasemap : public IShellBasemap
+{
+public:
+    explicit CShellBasemap(CBasemap& basemap) : m_Basemap(basemap) {}
+    void StopDrawThread() override { m_Basemap.StopDrawThread(); }
+    bool ReadConfig(const CString& name, CImageSequence& images) override
+    {
+        (void)images; // the configuration reader fills the application's list through the host
+        if (name.IsEmpty())
+            return false;
+        CBasemapConfigFile file;
+        file.Attach(&m_Basemap, name);
+        return file.Read(true);
+    }
+    void SetVisible(bool visible) override { m_Basemap.SetVisible(visible); }
+    bool IsVisible() const override { return m_Basemap.IsVisible(); }
+    void HideAllLayers() override { m_Basemap.HideAllLayers(); }
+    bool ReloadLayers() override { return m_Basemap.ReloadLayers(); }
+    int GetLayerCount() const override { return static_cast<int>(m_Basemap.GetLayers().size()); }
+    IShellBasemapLayer* GetLayer(int index) override
+    {
+        m_Layer.m_pLayer = m_Basemap.GetLayerAt(index);
+        return m_Layer.m_pLayer ? &m_Layer : nullptr;
+    }
+
+private:
+    CBasemap& m_Basemap;
+    CShellLayer m_Layer;
+};
+
+// The basemap objects of the running application.
+struct CProgramBasemap
+{
+    CBasemap basemap;
+    CShellBasemap shell{basemap};
+    CBasemapMapAdapter map{basemap};
+};
+} // namespace
+
+void CreateProgramBasemap(COrvaFieldApp& app)
+{
+    static CProgramBasemapHost host;
+    SetBasemapHost(&host);
+    auto* objects = new CProgramBasemap;
+    CBasemap::SetApp(&objects->basemap);
+    app.m_pBasemapObjects = objects;
+    app.m_pBasemap = &objects->shell;
+    GetMapApp().m_pBasemap = &objects->map;
+}
+
+void DestroyProgramBasemap(COrvaFieldApp& app)
+{
+    auto* objects = static_cast<CProgramBasemap*>(app.m_pBasemapObjects);
+    if (!objects)
+        return;
+    if (GetMapApp().m_pBasemap == &objects->map)
+        GetMapApp().m_pBasemap = nullptr;
+    if (CBasemap::GetApp() == &objects->basemap)
+        CBasemap::SetApp(nullptr);
+    objects->basemap.StopDrawThread();
+    app.m_pBasemap = nullptr;
+    app.m_pBasemapObjects = nullptr;
+    delete objects;
+}
+
+void InstallBasemapServices()
+{
+    CShellServices& s = ShellServices();
+    auto basemap = [] { return CBasemap::GetApp(); };
+    if (!s.basemapSelection)
+        s.basemapSelection = [basemap](CBasemapElement*& element, CVectorLayer*& layer, int& vertex)
+        {
+            CBasemap* b = basemap();
+            if (!b || !b->m_SelElement)
+                return false;
+            element = b->m_SelElement;
+            layer = b->m_SelLayer;
+            vertex = b->m_SelVertexIndex;
+            return true;
+        };
+    if (!s.clearBasemapSelection)
+        s.clearBasemapSelection = [basemap]
+        {
+            if (CBasemap* b = basemap())
+                b->ClearSelection();
+        };
+    if (!s.deleteBasemapElement)
+        s.deleteBasemapElement = [](CBasemapElement* element, CVectorLayer* layer)
+        { return element && layer && layer->DeleteElement(element->GetNumber()); };
+    if (!s.hasActiveLayer)
+        s.hasActiveLayer = [basemap] { return basemap() && basemap()->GetActiveLayer() != nullptr; };
+    if (!s.refreshBasemapSelection)
+        s.refreshBasemapSelection = [basemap](bool showPanel, bool redraw, bool clearSelection, bool layerChanged)
+        {
+            if (CBasemap* b = basemap())
+                b->UpdatePanels(showPanel, redraw, clearSelection, layerChanged);
+        };
+    // The members of the application keep their own settings in the profile.
+    if (!s.loadMemberSettings)
+        s.loadMemberSettings = [basemap]
+        {
+            if (CBasemap* b = basemap())
+                b->ReadSettings();
+        };
+    if (!s.saveMemberSettings)
+        s.saveMemberSettings = [basemap]
+        {
+            if (CBasemap* b = basemap())
+                b->WriteSettings();
+        };
+}
