@@ -264,9 +264,20 @@ void CSerialInputPort::Run(HANDLE stopEvent)
         for (const CString& line : lines)
         {
             auto* posted = new CString(line);
-            if (!target || !::PostMessage(target, WM_USER_SERIAL_LINE, reinterpret_cast<WPARAM>(posted),
-                                          static_cast<LPARAM>(m_nIndex)))
-                delete posted;
+            // A full queue of the main window is waited out, so that no line is lost; the wait
+            // ends when the connection stops.
+            for (;;)
+            {
+                if (target && ::PostMessage(target, WM_USER_SERIAL_LINE, reinterpret_cast<WPARAM>(posted),
+                                            static_cast<LPARAM>(m_nIndex)))
+                    break;
+                if (!target || ::GetLastError() != ERROR_NOT_ENOUGH_QUOTA ||
+                    WaitForSingleObject(stopEvent, 10) != WAIT_TIMEOUT)
+                {
+                    delete posted;
+                    break;
+                }
+            }
         }
     }
 }

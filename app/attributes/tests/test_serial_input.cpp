@@ -348,3 +348,29 @@ TEST_F(SerialInputTest, CablePromptsWhenTheGpsSharesThePortAndTheOptionalTrace)
     EXPECT_NE(text.find("all clear in StartConnection"), std::string::npos);
     UserSerialPort(0).m_bTrace = false;
 }
+
+TEST_F(SerialInputTest, ABusyMainWindowLosesNoLines)
+{
+    Pty pty(61);
+    CSerialInputBinding b = Binding(0, L"", L",", 1);
+    b.Activate(nullptr);
+    ASSERT_TRUE(b.IsActive(0));
+    constexpr int kLines = 12000; // more than a window's queue holds
+    std::thread writer(
+        [&pty]
+        {
+            std::string block;
+            for (int i = 0; i < 100; ++i)
+                block += "L,1\r\n";
+            for (int i = 0; i < kLines / 100; ++i)
+                pty.Send(block);
+        });
+    // The main window is busy elsewhere while the lines arrive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(PumpUntil([&] { return posted.size() >= static_cast<size_t>(kLines); }, 30000))
+        << posted.size();
+    writer.join();
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(posted.size(), static_cast<size_t>(kLines));
+    b.Deactivate();
+}
