@@ -1,42 +1,55 @@
-// Reading and appending a project data file. The project (about 150 MB: 1,000,000 point records
-// in 5,000 features, each with three attribute values and an end record) is made once by the
-// benchmark. Reading it record by record through CUdfFile is measured beside reading the same
-// file with plain read() calls into a 64 KB buffer, the floor any reader must pay. Appending
+// Reading and appending a project data file. Projects of 10,000, 100,000 and 1,000,000 point
+// records (200 points to a feature, each feature with three attribute values and an end record;
+// about 150 MB for the largest) are made once each by the benchmark. Reading one record by record
+// through CUdfFile is measured beside reading the same file with plain read() calls into a 64 KB
+// buffer, the floor any reader must pay, at each size. Appending
 // measures 10,000 points added one by one, each flushed to the storage as the data file does.
 #include "BenchRoot.h"
 #include "UdfBenchProject.h"
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 
 namespace
 {
-constexpr int kPoints = 1000000;
 constexpr int kPointsPerFeature = 200;
 constexpr int kAppends = 10000;
 
-std::string ProjectHost()
+std::string ProjectName(int points)
 {
-    return BenchDeviceRoot("project") + "/big.udf";
+    return "big" + std::to_string(points) + ".udf";
 }
 
-// The project file, made once; its size in bytes.
-size_t MakeProject()
+std::string ProjectHost(int points)
 {
-    static const size_t size =
-        WriteBenchProject(ProjectHost(), kPoints / kPointsPerFeature, kPointsPerFeature, 3);
-    return size;
+    return BenchDeviceRoot("project") + "/" + ProjectName(points);
+}
+
+// The project file of that many points, made once; its size in bytes.
+size_t MakeProject(int points)
+{
+    static std::map<int, size_t> sizes;
+    auto it = sizes.find(points);
+    if (it == sizes.end())
+        it = sizes.emplace(points, WriteBenchProject(ProjectHost(points), points / kPointsPerFeature,
+                                                     kPointsPerFeature, 3))
+                 .first;
+    return it->second;
 }
 
 void BM_ReadRecordByRecord(benchmark::State& state)
 {
-    const size_t size = MakeProject();
+    const int points = static_cast<int>(state.range(0));
+    const size_t size = MakeProject(points);
+    const std::string name = "\\" + ProjectName(points);
+    const CString path(name.c_str());
     size_t records = 0;
     for (auto _ : state)
     {
         CUdfFile udf;
-        if (!udf.Open(L"\\big.udf"))
+        if (!udf.Open(path))
         {
             state.SkipWithError("cannot open the project");
             return;
@@ -57,8 +70,9 @@ void BM_ReadRecordByRecord(benchmark::State& state)
 
 void BM_ReadPlainFloor(benchmark::State& state)
 {
-    const size_t size = MakeProject();
-    const std::string host = ProjectHost();
+    const int points = static_cast<int>(state.range(0));
+    const size_t size = MakeProject(points);
+    const std::string host = ProjectHost(points);
     for (auto _ : state)
         ReadWithPlainReads(host);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
@@ -92,7 +106,12 @@ void BM_AppendPoints(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_ReadRecordByRecord)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_ReadPlainFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// Each size's record read and its floor side by side.
+BENCHMARK(BM_ReadRecordByRecord)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ReadPlainFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ReadRecordByRecord)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ReadPlainFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ReadRecordByRecord)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReadPlainFloor)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_AppendPoints)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_MAIN();

@@ -1,8 +1,9 @@
-// Opening a project into the document's model and logging into it. The project holds 100,000
-// points in 10,000 line features with 50,000 attribute values (five per feature) and an end
-// record per feature; it is made once by the benchmark. Opening (COrvaFieldDoc::OnOpenDocument:
+// Opening a project into the document's model and logging into it. The projects hold 10,000,
+// 100,000 and 1,000,000 points, ten to a line feature, with five attribute values and an end
+// record per feature; each is made once by the benchmark. Opening (COrvaFieldDoc::OnOpenDocument:
 // the read, the model, the header upkeep and the side files) is measured beside reading the same
-// file's bytes with plain read() calls into a 64 KB buffer, the floor any reader must pay.
+// file's bytes with plain read() calls into a 64 KB buffer, the floor any reader must pay, at
+// each size. Closing the project between two opens is not timed.
 // Logging measures 10,000 points added to an open line feature through the logging operation,
 // each record flushed to the storage as the data file does.
 #include "BenchRoot.h"
@@ -13,11 +14,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 namespace
 {
-constexpr int kFeatures = 10000;
+constexpr int kFeatures = 10000; // of the project logging opens
 constexpr int kPointsPerFeature = 10;
 constexpr int kValuesPerFeature = 5;
 constexpr int kLogged = 10000;
@@ -27,11 +30,22 @@ const std::string& Root()
     return BenchDeviceRoot("doc");
 }
 
-// Writes the project file as "name" in the device root; its size in bytes.
-size_t MakeProject(const std::string& name)
+// Writes the project file of that many features as "name" in the device root; its size in bytes.
+size_t MakeProject(const std::string& name, int features = kFeatures)
 {
-    return WriteBenchProject(Root() + "/" + name, kFeatures, kPointsPerFeature, kValuesPerFeature,
+    return WriteBenchProject(Root() + "/" + name, features, kPointsPerFeature, kValuesPerFeature,
                              L"0,0,1,2,3,4,45.3000,-75.0000,9,10,11,12,5,14,17,16,0");
+}
+
+// The file of that many points for the open and the plain read, made once per size.
+size_t SizedProject(int points, std::string& name)
+{
+    static std::map<int, size_t> sizes;
+    name = "open" + std::to_string(points) + ".udf";
+    auto it = sizes.find(points);
+    if (it == sizes.end())
+        it = sizes.emplace(points, MakeProject(name, points / kPointsPerFeature)).first;
+    return it->second;
 }
 
 void Headless()
@@ -46,11 +60,14 @@ void BM_OpenProject(benchmark::State& state)
 {
     Root();
     Headless();
-    const size_t size = MakeProject("open.udf");
+    const int points = static_cast<int>(state.range(0));
+    std::string name;
+    const size_t size = SizedProject(points, name);
+    const CString path(("\\" + name).c_str());
     for (auto _ : state)
     {
         COrvaFieldDoc doc;
-        if (!doc.OnOpenDocument(L"\\open.udf") || doc.GetPointCount() != kFeatures * kPointsPerFeature)
+        if (!doc.OnOpenDocument(path) || doc.GetPointCount() != static_cast<std::uint32_t>(points))
         {
             state.SkipWithError("open failed");
             break;
@@ -60,19 +77,26 @@ void BM_OpenProject(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
-    state.counters["points"] = kFeatures * kPointsPerFeature;
+    state.counters["points"] = points;
 }
-BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
 
 void BM_ReadBytesOnly(benchmark::State& state)
 {
-    const size_t size = MakeProject("bytes.udf");
-    const std::string host = Root() + "/bytes.udf";
+    std::string name;
+    const size_t size = SizedProject(static_cast<int>(state.range(0)), name);
+    const std::string host = Root() + "/" + name;
     for (auto _ : state)
         ReadWithPlainReads(host);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
-BENCHMARK(BM_ReadBytesOnly)->Unit(benchmark::kMillisecond);
+
+// Each size's open and its floor side by side.
+BENCHMARK(BM_OpenProject)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadBytesOnly)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenProject)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadBytesOnly)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenProject)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadBytesOnly)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LogPoints(benchmark::State& state)
 {

@@ -4,16 +4,39 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace
 {
 constexpr size_t kBufferSize = 64 * 1024;
+
+// One read buffer kept from a closed file for the next one opened. Freeing a block of the buffer's
+// size makes the allocator first sort every small block freed before it (all the records of a
+// project just closed), which costs more than reading the next project; kept, it is never freed.
+// Made once and never destroyed, so files closed late in the program's exit still find it.
+std::mutex& SpareLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
 }
+
+std::vector<unsigned char>& Spare()
+{
+    static auto* spare = new std::vector<unsigned char>;
+    return *spare;
+}
+} // namespace
 
 CUdfBufferedFile::~CUdfBufferedFile()
 {
     if (m_hFile != hFileNull)
         Abort();
+    if (m_buffer.size() == kBufferSize)
+    {
+        std::lock_guard<std::mutex> hold(SpareLock());
+        if (Spare().size() < kBufferSize)
+            Spare().swap(m_buffer);
+    }
 }
 
 BOOL CUdfBufferedFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
@@ -111,7 +134,23 @@ size_t CUdfBufferedFile::Refill(size_t atLeast)
         std::max(atLeast, static_cast<size_t>(std::min<ULONGLONG>(
                               kBufferSize, std::max<ULONGLONG>(4096, m_length - m_position))));
     if (m_buffer.size() < want)
-        m_buffer.resize(want);
+    {
+        std::vector<unsigned char> spare;
+        if (want <= kBufferSize)
+        {
+            std::lock_guard<std::mutex> hold(SpareLock());
+            if (Spare().size() == kBufferSize)
+                spare.swap(Spare());
+        }
+        if (!spare.empty())
+        {
+            if (kept)
+                std::memcpy(spare.data(), m_buffer.data(), kept);
+            m_buffer.swap(spare);
+        }
+        else
+            m_buffer.resize(want);
+    }
     m_bufferStart = m_position;
     m_bufferFill = kept;
     CFile::Seek(static_cast<LONGLONG>(m_position + kept), begin);

@@ -7,7 +7,9 @@
 
 namespace
 {
-// Freed records' blocks, kept per thread by size in steps of 16 bytes, a few of each size. Under
+// Freed records' blocks, kept per thread by size in steps of 16 bytes, up to a bound on the bytes
+// kept: closing a project frees its records, and opening the next one takes them back without
+// asking the allocator for each, which at this count costs more than reading the records. Under
 // the address sanitizer every record gets fresh memory, so that a use after free is still caught.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kKeepBlocks = false;
@@ -16,7 +18,7 @@ constexpr bool kKeepBlocks = true;
 #endif
 constexpr std::size_t kStep = 16;
 constexpr std::size_t kSizes = 64; // blocks up to 1 KB
-constexpr unsigned kKeptPerSize = 64;
+constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
 
 struct FreeBlock
 {
@@ -28,7 +30,7 @@ struct FreeBlock
 struct KeptBlocks
 {
     FreeBlock* head[kSizes];
-    unsigned count[kSizes];
+    std::size_t bytes;
     bool closed;
 };
 thread_local KeptBlocks t_kept;
@@ -62,7 +64,7 @@ void* CUdfRecord::operator new(std::size_t size)
     if (FreeBlock* b = t_kept.head[c])
     {
         t_kept.head[c] = b->next;
-        --t_kept.count[c];
+        t_kept.bytes -= c * kStep;
         return b;
     }
     return ::operator new(c* kStep);
@@ -78,17 +80,17 @@ void CUdfRecord::operator delete(void* p, std::size_t size) noexcept
         ::operator delete(p);
         return;
     }
-    if (t_kept.closed || t_kept.count[c] >= kKeptPerSize)
+    if (t_kept.closed || t_kept.bytes + c * kStep > kKeptBytes)
     {
         ::operator delete(p);
         return;
     }
-    if (t_kept.count[c] == 0)
+    if (!t_kept.head[c])
         (void)&t_keptRelease; // gives the kept blocks back when the thread ends
     auto* b = static_cast<FreeBlock*>(p);
     b->next = t_kept.head[c];
     t_kept.head[c] = b;
-    ++t_kept.count[c];
+    t_kept.bytes += c * kStep;
 }
 
 bool CUdfRecord::Equals(const CUdfRecord&) const
