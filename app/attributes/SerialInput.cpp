@@ -304,7 +304,9 @@ bool CSerialInputPort::ExtractValue(const CString& line, const CString& start, c
                                     int field, CString& value)
 {
     value.Empty();
-    if (!start.IsEmpty() && line.Left(start.GetLength()) != start)
+    const std::wstring& s = line.Str();
+    const std::wstring& first = start.Str();
+    if (!first.empty() && s.compare(0, first.size(), first) != 0)
         return false;
     if (field == 0)
     {
@@ -313,7 +315,6 @@ bool CSerialInputPort::ExtractValue(const CString& line, const CString& start, c
     }
     if (field < 0)
         return true;
-    const std::wstring& s = line.Str();
     const std::wstring& d = delimiters.Str();
     size_t pos = 0;
     for (int n = 1;; ++n)
@@ -335,15 +336,15 @@ bool CSerialInputPort::ExtractValue(const CString& line, const CString& start, c
 void CSerialInputPort::DispatchLine(const CString& line)
 {
     m_strLastLine = line;
-    // A copy of the list: a listener may change subscriptions while values are delivered.
-    const std::vector<CSerialInputBinding*> subscribers = m_Subscribers;
     const int p = m_nIndex;
-    for (CSerialInputBinding* b : subscribers)
+    CString value;
+    // By index, reading the list again at every step: a listener that changes the subscriptions
+    // while values are delivered never leaves the walk on a removed entry.
+    for (size_t i = 0; i < m_Subscribers.size(); ++i)
     {
-        if (std::find(m_Subscribers.begin(), m_Subscribers.end(), b) == m_Subscribers.end() ||
-            !b->IsActive(p))
+        CSerialInputBinding* b = m_Subscribers[i];
+        if (!b->IsActive(p))
             continue;
-        CString value;
         if (ExtractValue(m_strLastLine, b->m_strStartsWith[p], b->m_strDelimiters[p], b->m_nField[p], value))
             b->OnPortLine(p, value);
     }
