@@ -384,7 +384,7 @@ void CLegendWnd::ThemeChanged(bool layout)
     BasemapUiServices().RaiseHint(kHintLegendChanged, layout ? 1 : 0);
 }
 
-void CLegendWnd::OnLButtonDown(UINT nFlags, CPoint point)
+void CLegendWnd::OnLButtonDown(UINT, CPoint point)
 {
     const HitItem* item = HitTest(point);
     if (!item)

@@ -82,9 +82,13 @@ TEST_F(LegendFixture, PointSymbolsByStyleCode)
         // diamond.
         const COLORREF corner = dc->GetPixel(10 - 4 + 1, y - 4 + 1);
         if (c.m_nStyle == 32)
+        {
             EXPECT_EQ(corner, c.m_crColor);
+        }
         else if (c.m_nStyle != 37) // the point-down triangle has its base at the top
+        {
             EXPECT_EQ(corner, background) << "corner of style " << c.m_nStyle;
+        }
     }
     EXPECT_EQ(legend.GetPageCount(), 1);
     EXPECT_EQ(legend.GetHitItems().size(), 5u);
