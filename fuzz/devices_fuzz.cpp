@@ -14,6 +14,14 @@
 #include <string>
 #include <vector>
 
+// The GPS library and the foundation each have a class named CPreciseTimer (the library keeps its
+// own copy); linked into one program, the sanitizer reports the two vtables as one symbol defined
+// twice. None of the code fuzzed here uses either timer.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_odr_violation=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
