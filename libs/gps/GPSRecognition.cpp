@@ -4,6 +4,7 @@
 #include "gps/ByteScan.h"
 
 #include <bit>
+#include <cstring>
 #include <cwchar>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -215,6 +216,24 @@ bool ScanSentence(const BYTE* p, int n, int& star, unsigned& sum)
     sum = (static_cast<unsigned>(x) ^ p[0]) & 0xFF;
     return true;
 }
+
+// Whether a sentence the byte path does not read is one that no entry of the sentence table begins
+// and that is no proprietary "$P" sentence, so that the text path would only find it unknown: a
+// "$" sentence whose talker starts no table prefix (other GNSS talkers such as "$GL", "$GA",
+// "$GB"), or a "$GP"/"$GN" sentence of a kind outside the table. A "[" anywhere may begin a port
+// prefix that the text path cuts away, so such bytes are left to it.
+bool NoTableSentence(const BYTE* p, int n)
+{
+    if (n < 6 || p[0] != '$')
+        return false;
+    const BYTE c1 = p[1], c2 = p[2];
+    bool none;
+    if (c1 == 'G')
+        none = (c2 != 'P' && c2 != 'N') || !(c2 == 'P' && p[3] == 'M' && p[4] == 'S');
+    else
+        none = c1 >= 'A' && c1 <= 'Z' && c1 != 'I' && c1 != 'C' && c1 != 'P' && c1 != 'R' && c1 != 'B';
+    return none && !std::memchr(p, '[', static_cast<size_t>(n));
+}
 } // namespace
 
 bool CGPSReceiver::ParseReceived(const BYTE* bytes, int count, CString& scratch)
@@ -222,6 +241,14 @@ bool CGPSReceiver::ParseReceived(const BYTE* bytes, int count, CString& scratch)
     GPSStringType type = NmeaKind(bytes, count);
     int star = -1;
     unsigned sum = 0;
+    if (type == GPS_STRING_UNKNOWN && NoTableSentence(bytes, count))
+    {
+        // What the text path does with it, without making its text.
+        if (m_bMonitorNmea)
+            GotNmea(GPS_STRING_UNKNOWN);
+        m_GPSData.m_bProprietary = false;
+        return false;
+    }
     if (type == GPS_STRING_UNKNOWN || !ScanSentence(bytes, count, star, sum))
     {
         CBinBuffer::BytesToText(bytes, count, scratch);
