@@ -18,8 +18,9 @@ struct CDataLinkEnvironment
     // The file dialog for choosing a table by hand (initial file, initial folder); false when
     // cancelled.
     std::function<bool(CString& path, const CString& initialFolder)> chooseTable;
-    // The Record Info chooser of a key with several matches: IDOK with the record and key shown
-    // last, anything else when cancelled. Unset: the Record Info dialog.
+    // The Record Info chooser of a key (First Match clear): IDOK with the record and key shown
+    // last, 0 when no record matches (nothing shown), anything else when the worker cancelled.
+    // Unset: the Record Info dialog.
     std::function<int(CDbfTable& table, const CString& field, CString& key, bool partial, int& record)>
         chooseRecord;
 };
