@@ -143,6 +143,7 @@ void InstallMapWiring();
 void InstallExportServices();
 void InstallLoggingServices();
 void InstallBasemapServices();
+void InstallMapToolsServices();
 
 void InstallShellServices()
 {
@@ -151,6 +152,7 @@ void InstallShellServices()
     InstallExportServices();
     InstallLoggingServices();
     InstallBasemapServices();
+    InstallMapToolsServices();
     InstallShellDialogDefaults();
     CShellServices& s = ShellServices();
     if (!s.showSettingsDialog)

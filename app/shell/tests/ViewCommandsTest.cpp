@@ -12,6 +12,9 @@
 #include "project/CUdfPointRecord.h"
 #include "res/FoundationRes.h"
 #include "shell/CModeBar.h"
+#include "maptools/AreaToolDialogs.h"
+#include "project/CFeatureType.h"
+#include "res/MapToolsRes.h"
 
 #include "core/Collections.h"
 #include "geometry/CPolyline.h"
@@ -217,6 +220,26 @@ TEST_F(ViewCommands, BufferWithoutAreaCodesOpensTheFeatureCodes)
     Command(ID_BUFFER);
     EXPECT_EQ(text, CString(L"Cannot create buffer. Reason: No AREA feature codes have been defined."));
     EXPECT_EQ(codes, 1);
+}
+
+TEST_F(ViewCommands, BufferOpensCreateBufferOnTheHighlightedFeature)
+{
+    auto* zone = new CFeatureType;
+    zone->m_strName = L"Zone";
+    zone->m_nKind = 3;
+    GetProjectApp().m_Features.SetAt(L"ZONE", zone);
+    CUdfFeatureRecord* f = LogLine({{0.16, 0.8}, {0.1601, 0.8}, {0.1602, 0.8001}});
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(map->HighlightFeature(f));
+    const CUdfFeatureRecord* source = nullptr;
+    CTestDriver::OnDialog(IDD_MT_BUFFER,
+                          [&](CWnd* w)
+                          {
+                              source = static_cast<CBufferDlg*>(w)->m_pSourceFeature;
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    Command(ID_BUFFER);
+    EXPECT_EQ(source, f);
 }
 
 TEST_F(ViewCommands, UserCommandsOfScriptsReachTheScripts)

@@ -1,0 +1,323 @@
+// The program's side of the map tools: Create Buffer, Split Feature, Generate Grid and Distance
+// Between Points open from the view's commands, and the tools reach the project, the map, the
+// basemap's elements, the redlining layer and logging through the application.
+#include "shell/CMainFrame.h"
+#include "shell/COrvaFieldApp.h"
+#include "shell/COrvaFieldView.h"
+#include "shell/ShellBasemap.h"
+#include "shell/ShellHints.h"
+#include "shell/ShellServices.h"
+
+#include "basemap/CBasemapElement.h"
+#include "basemap/CVectorLayer.h"
+#include "coordsys/GeodeticTransform.h"
+#include "foundation/CGeoPosition.h"
+#include "maptools/AreaToolDialogs.h"
+#include "maptools/GridDialogs.h"
+#include "maptools/MapToolsHost.h"
+#include "maptools/SmallToolDialogs.h"
+#include "mapcontrol/CMapControl.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
+#include "project/ProjectApp.h"
+
+#include "geometry/CPoint3D.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+COrvaFieldApp* App()
+{
+    return GetOrvaApp();
+}
+
+COrvaFieldView* View()
+{
+    COrvaFieldApp* app = App();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    return frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
+}
+
+// A basemap element with its layer.
+class CToolElement : public IMapToolsElement
+{
+public:
+    CToolElement(CBasemapElement* element, CVectorLayer* layer) : m_pElement(element), m_pLayer(layer) {}
+    int GetKind() const override { return m_pElement->GetKind(); }
+    unsigned GetNumber() const override { return m_pElement->GetNumber(); }
+    void AppendToPolyline(CPolyline& line) const override { m_pElement->AppendToPolyline(line); }
+    int GetPartCount() const override { return static_cast<int>(m_pElement->GetPartCount()); }
+    void GetPart(int index, CPolyline& part) const override
+    {
+        part.Clear();
+        const auto* container = dynamic_cast<const CBasemapContainer*>(m_pElement);
+        if (container && container->GetPart(static_cast<uint32_t>(index)))
+            container->GetPart(static_cast<uint32_t>(index))->AppendToPolyline(part);
+        else if (index == 0)
+            m_pElement->AppendToPolyline(part);
+    }
+    double GetArea() const override { return m_pElement->GetArea(); }
+    double GetUnitsFactor() const override { return m_pLayer ? m_pLayer->GetUnitsFactor() : 1.0; }
+    bool AppendElement(const CPolyline& layerCoordinates) override
+    {
+        return m_pLayer && m_pLayer->AppendElement(m_pElement->GetNumber(), layerCoordinates);
+    }
+    bool DeleteElement() override { return m_pLayer && m_pLayer->DeleteElement(m_pElement->GetNumber()); }
+    void ReloadLayer() override
+    {
+        if (COrvaFieldApp* app = App())
+            if (app->m_pBasemap)
+                app->m_pBasemap->ReloadLayers();
+    }
+
+private:
+    CBasemapElement* m_pElement;
+    CVectorLayer* m_pLayer;
+};
+
+// A map control as the tools use it.
+class CToolMap : public IMapToolsMap
+{
+public:
+    CToolMap(CMapControl* map, bool owned) : m_pMap(map), m_bOwned(owned) {}
+    ~CToolMap() override
+    {
+        if (m_bOwned && m_pMap)
+        {
+            if (::IsWindow(m_pMap->m_hWnd))
+                m_pMap->DestroyWindow();
+            delete m_pMap;
+        }
+    }
+    CWnd* GetWnd() override { return m_pMap; }
+    void ZoomToFeature(const CUdfFeatureRecord* feature) override { m_pMap->ZoomToFeature(feature); }
+    void ZoomToElement(const IMapToolsElement* element, double margin) override
+    {
+        CPolyline line;
+        element->AppendToPolyline(line);
+        CRect2D box;
+        if (!line.GetExtents(box))
+            return;
+        const double dx = box.GetWidth() * margin, dy = (box.GetMaxY() - box.GetMinY()) * margin;
+        m_pMap->ZoomToRect(
+            CRect2D(box.GetMinX() - dx, box.GetMaxX() + dx, box.GetMinY() - dy, box.GetMaxY() + dy));
+    }
+    void ZoomToBox(const CRect2D& box) override { m_pMap->ZoomToRect(box); }
+    void Redraw() override { m_pMap->Redraw(); }
+    void SetStylusTool(int tool) override
+    {
+        m_pMap->SetRedliningMode(tool == 2);
+        m_pMap->SetBasemapEditMode(tool == 3);
+    }
+    bool GetSelection(CPoint2D& xy, const CUdfFeatureRecord** feature) override
+    {
+        const CGeoPosition* selection = m_pMap->GetSelection();
+        if (!selection)
+            return false;
+        CGeoPosition position = *selection;
+        if (!position.Project())
+            return false;
+        xy = CPoint2D(position.GetX(), position.GetY());
+        if (feature)
+        {
+            COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr;
+            *feature = doc && selection->m_pPointRecord ? doc->FindFeatureOfPoint(selection->m_pPointRecord) : nullptr;
+        }
+        return true;
+    }
+    double GetPixelSize() override { return m_pMap->GetPixelSize(); }
+    const CUdfFeatureRecord* GetHighlightedFeature() override { return m_pMap->GetHighlightedFeature(); }
+    bool RemoveFeature(CUdfFeatureRecord* feature) override { return m_pMap->RemoveFeature(feature); }
+    void Reinitialise() override { m_pMap->Reinitialise(true); }
+
+private:
+    CMapControl* m_pMap;
+    bool m_bOwned;
+};
+
+// The selected basemap element as a tool element (kept for the command that asked).
+std::unique_ptr<CToolElement> g_selectedElement;
+
+IMapToolsElement* SelectedElement()
+{
+    CBasemapElement* element = nullptr;
+    CVectorLayer* layer = nullptr;
+    int vertex = -1;
+    if (!ShellServices().basemapSelection || !ShellServices().basemapSelection(element, layer, vertex) || !element)
+        return nullptr;
+    g_selectedElement = std::make_unique<CToolElement>(element, layer);
+    return g_selectedElement.get();
+}
+
+CToolMap* MainMap()
+{
+    static std::unique_ptr<CToolMap> map;
+    COrvaFieldView* view = View();
+    CMapControl* control = view ? view->GetMap() : nullptr;
+    if (!control)
+        return nullptr;
+    map = std::make_unique<CToolMap>(control, false);
+    return map.get();
+}
+} // namespace
+
+void InstallMapToolsServices()
+{
+    CMapToolsHost& h = MapToolsHost();
+    h.activeDocument = [] { return App() ? App()->GetActiveDoc() : nullptr; };
+    h.hasView = [] { return View() != nullptr; };
+    h.highlightedFeature = []() -> const CUdfFeatureRecord*
+    {
+        COrvaFieldView* view = View();
+        return view && view->GetMap() ? view->GetMap()->GetHighlightedFeature() : nullptr;
+    };
+    h.mapMode = [] { return App() ? App()->GetMapMode() : 4; };
+    h.selectedElement = [] { return SelectedElement(); };
+    h.clearBasemapSelection = []
+    {
+        if (ShellServices().clearBasemapSelection)
+            ShellServices().clearBasemapSelection();
+    };
+    h.mainMap = []() -> IMapToolsMap* { return MainMap(); };
+    h.createMap = [](CWnd* parent, const RECT& rect) -> IMapToolsMap*
+    {
+        auto* map = new CMapControl;
+        if (!map->Create(WS_CHILD | WS_VISIBLE, CRect(rect), parent, 0xFFFF))
+        {
+            delete map;
+            return nullptr;
+        }
+        return new CToolMap(map, true);
+    };
+    h.redlining = []() -> CCADLayer* { return App() ? &App()->m_RedlineLayer : nullptr; };
+    h.redliningVisible = [] { return App() && App()->m_RedlineLayer.IsVisible(); };
+    h.setRedliningVisible = [](bool visible)
+    {
+        if (App())
+            App()->m_RedlineLayer.SetVisible(visible);
+    };
+    h.followLocationOff = []
+    {
+        if (App())
+            App()->m_FollowLocation = false;
+    };
+    h.setSound = [](bool on)
+    {
+        COrvaFieldApp* app = App();
+        if (!app)
+            return false;
+        const bool old = app->m_Sound == 0;
+        app->m_Sound = on ? 0 : 1;
+        return old;
+    };
+    h.setLoggingBeep = h.setSound;
+    h.raiseHint = [](UINT hint) { ShellHint(hint, 0); };
+    h.deleteFeature = [](CUdfFeatureRecord* feature)
+    {
+        if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
+            doc->DeleteFeature(feature);
+    };
+    h.logAreaFromPolyline = [](const CString& typeName, const CPolyline& latLon, const CString& description,
+                               CUdfFeatureRecord* previous) -> CUdfFeatureRecord*
+    {
+        COrvaFieldApp* app = App();
+        if (!app)
+            return nullptr;
+        CFeatureType* type = nullptr;
+        GetProjectApp().m_Features.Lookup(typeName, type);
+        return app->CreateBufferFeature(typeName, latLon, type, description, previous);
+    };
+    h.logFeatureFromPoints = [](const CUdfFeatureRecord* like, const std::vector<CPoint2D>& latLon,
+                                const std::vector<double>& heights, const CString& name)
+    {
+        COrvaFieldApp* app = App();
+        if (!app || latLon.empty())
+            return false;
+        std::vector<CPoint3D> points;
+        points.reserve(latLon.size());
+        for (size_t i = 0; i < latLon.size(); ++i)
+            points.emplace_back(latLon[i].x, latLon[i].y, i < heights.size() ? heights[i] : 0.0);
+        return app->CreateFeatureFromPoints(name, points.data(), static_cast<int>(points.size()), like);
+    };
+    h.chooseFeatureType = [](const CString& proposed, CString& typeName, bool& isArea)
+    {
+        COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr;
+        if (!doc)
+            return false;
+        doc->m_LogTarget.Reset();
+        if (ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
+            return false;
+        const CFeatureType* type = doc->m_LogTarget.m_pFeatureType;
+        typeName = type ? type->m_strName : proposed;
+        isArea = type && type->m_nKind == 3;
+        return true;
+    };
+    h.gridToLatLon = [](double x, double y, double& lat, double& lon)
+    {
+        double h = 0;
+        return GridToLatLon(x, y, 0.0, lat, lon, h, true);
+    };
+    h.latLonToGrid = [](double lat, double lon, double& x, double& y)
+    {
+        double h = 0;
+        return LatLonToGrid(lat, lon, 0.0, x, y, h, true);
+    };
+    h.projectFolder = []
+    {
+        const CString path = GetProjectApp().m_strProjectPath;
+        const int slash = path.ReverseFind(L'\\');
+        return slash >= 0 ? path.Left(slash + 1) : CString();
+    };
+    h.projectTitle = []
+    {
+        CString name = GetProjectApp().m_strProjectPath;
+        name = name.Mid(name.ReverseFind(L'\\') + 1);
+        const int dot = name.ReverseFind(L'.');
+        return dot > 0 ? name.Left(dot) : name;
+    };
+    h.showWaypoints = []
+    {
+        if (App())
+            App()->m_ShowWaypoints = true;
+        ShellHint(SHELL_HINT_REDRAW, 0);
+    };
+
+    CShellServices& s = ShellServices();
+    if (!s.showCreateBuffer)
+        s.showCreateBuffer = [](CUdfFeatureRecord* feature, CBasemapElement* element, CVectorLayer* layer)
+        {
+            CBufferDlg dlg(App() ? App()->GetMainFrame() : nullptr);
+            std::unique_ptr<CToolElement> source;
+            if (element)
+                source = std::make_unique<CToolElement>(element, layer);
+            dlg.m_pSourceFeature = feature;
+            dlg.m_pSourceElement = source.get();
+            dlg.DoModal();
+        };
+    if (!s.showSplitFeature)
+        s.showSplitFeature = [](CUdfFeatureRecord* feature, CBasemapElement* element, CVectorLayer* layer, CMapControl*)
+        {
+            CSplitFeatureDlg dlg(App() ? App()->GetMainFrame() : nullptr);
+            std::unique_ptr<CToolElement> source;
+            if (element)
+                source = std::make_unique<CToolElement>(element, layer);
+            dlg.m_pFeature = feature;
+            dlg.m_pElement = source.get();
+            dlg.m_pMainMap = MainMap();
+            dlg.DoModal();
+        };
+    if (!s.showGridLayout)
+        s.showGridLayout = [](CWnd* parent)
+        {
+            CGridLayoutDlg dlg(parent);
+            dlg.DoModal();
+        };
+    if (!s.showDistanceBetweenPoints)
+        s.showDistanceBetweenPoints = []
+        {
+            CDistanceDlg dlg(App() ? App()->GetMainFrame() : nullptr);
+            dlg.DoModal();
+        };
+}
