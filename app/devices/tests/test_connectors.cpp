@@ -3,6 +3,7 @@
 // looked for only in the known places, and a real second program (a stand-in connector published
 // under "Wendmark Connect") started from the program folder and receiving the start, suspend,
 // logging and stop records byte for byte.
+#include "LaserDialogFakes.h"
 #include "ProjectRecords.h"
 
 #include "devices/ConnectorReceivers.h"
@@ -213,6 +214,7 @@ TEST_F(ConnectorTest, RtkPageSendsItsFiveCommands)
         CWnd* page = dialog.m_Tab.GetCurrentPage();
         for (int id : {IDC_RTK_SETTINGS, IDC_RTK_STATUS, IDC_RTK_BASE, IDC_RTK_ROVER, IDC_RTK_VERTICAL})
             CTestDriver::PressButton(page, id);
+        dlgtest::Snapshot(dlg, "gps_dialog_rtk.png");
         dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
     });
     dialog.DoModal();
