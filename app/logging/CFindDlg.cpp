@@ -104,8 +104,9 @@ BOOL CFindDlg::OnInitDialog()
     features.SetItemData(features.AddString(LoggingString(IDS_ALL_FEATURES)), 0);
     std::vector<CString> seen;
     if (COrvaFieldDoc* doc = LoggingApp().GetDoc())
-        for (auto& [id, feature] : doc->m_Features)
+        for (auto& entry : doc->m_Features)
         {
+            CUdfFeatureRecord* feature = entry.second;
             if (!feature || !doc->m_Filter.Accepts(*feature))
                 continue;
             if (std::any_of(seen.begin(), seen.end(), [&](const CString& s) { return s.CompareNoCase(feature->m_strName) == 0; }))

@@ -279,7 +279,9 @@ TEST_F(LogDialogTest, YesLogsDespiteTheQuestionAndFewSatellitesWriteKindElevenWi
         int three = 0;
         EXPECT_EQ(q != reopened->m_PointQuality.end() && q->second.GetKind11(pid, a, b, d, e, three), c.kind11);
         if (c.kind11)
+        {
             EXPECT_EQ(three, 3);
+        }
         EXPECT_EQ(q != reopened->m_PointQuality.end() && q->second.GetKind9(pid, a, b, d, e), c.kind9);
         EXPECT_EQ(reopened->m_Kind12Records.count(id) == 1, c.kind12);
         CTestDriver::Reset();

@@ -1,0 +1,253 @@
+// Field logging against its floors. Interval logging of 10,000 points into one line feature
+// whose length (the automatic FeatLngth value) is recomputed with every point: the time of the
+// 10,000th point beside one grid conversion of the feature's 10,000 points, which is what the
+// length recomputation cannot avoid (goal within 2x: nothing scans the file per point). Filling
+// the feature list with 100,000 logged points and sorting it by name beside std::sort of the same
+// names compared without regard to case (goal within 3x).
+#include "BenchRoot.h"
+
+#include "logging/CFeatureListCtrl.h"
+#include "logging/CLogByIntervalDlg.h"
+#include "logging/LoggingApp.h"
+
+#include "project/COrvaFieldDoc.h"
+#include "project/CFeatureType.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/ProjectApp.h"
+
+#include "ui/WinApp.h"
+#include "ui/Wnd.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// The application: logs through the document and recomputes the feature's FeatLngth value as the
+// automatic attributes do after every point.
+class BenchApp : public CLoggingApp
+{
+public:
+    COrvaFieldDoc* GetDoc() override { return doc; }
+    CLoggingSettings GetSettings() override { return {}; }
+    bool CreateFeatureAttributes(CUdfFeatureRecord*, CUdfFeatureRecord*, CFeatureType*) override { return true; }
+    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height, double time,
+                                       const CString& name, double stdDev, int epochs, int quality, bool, bool flush,
+                                       double, double) override
+    {
+        auto* point = new CUdfPointRecord;
+        point->m_strName = name;
+        point->m_tTime = static_cast<std::uint32_t>(time);
+        point->m_dLatitude = lat;
+        point->m_dLongitude = lon;
+        point->m_dHeight = height;
+        point->m_dStdDev = stdDev;
+        point->m_nEpochs = epochs;
+        point->m_nQuality = quality;
+        if (!doc->LogPosition(feature, point, flush))
+        {
+            delete point;
+            return nullptr;
+        }
+        if (CUdfAttributeRecord* length = feature->FindAttribute(L"FeatLngth"))
+            length->m_dValue = feature->GetLength(false);
+        return point;
+    }
+    COrvaFieldDoc* doc = nullptr;
+};
+
+struct Project
+{
+    BenchApp app;
+    std::unique_ptr<COrvaFieldDoc> doc;
+    explicit Project(const wchar_t* name)
+    {
+        const std::string root = BenchDeviceRoot("logging");
+        std::filesystem::create_directories(std::filesystem::path(root) / "data");
+        CProjectApp& p = GetProjectApp();
+        p.m_strDataFolder = L"\\data";
+        p.m_strBackupFolder = L"\\data";
+        p.messageBox = [](const CString&, UINT) { return IDNO; };
+        const std::wstring path = std::wstring(L"\\data\\") + name + L".udf";
+        p.chooseNewProjectFile = [path](const CString&, const CString&, CString& chosen)
+        {
+            chosen = path.c_str();
+            return true;
+        };
+        doc = std::make_unique<COrvaFieldDoc>();
+        if (!doc->OnNewDocument())
+            std::abort();
+        app.doc = doc.get();
+        SetLoggingApp(&app);
+    }
+    ~Project() { SetLoggingApp(nullptr); }
+};
+
+constexpr int kIntervalPoints = 10000;
+
+// The dialog's engine on its own: active, a valid fix that moves 1 m north a point. Without the
+// length attribute it shows what a point costs apart from recomputing the length.
+struct IntervalRun
+{
+    Project project{L"interval"};
+    CUdfFeatureRecord* feature = nullptr;
+    std::unique_ptr<CLogByIntervalDlg> dlg;
+    int logged = 0;
+    explicit IntervalRun(bool withLength = true)
+    {
+        const wchar_t* attribute = withLength ? L"FeatLngth" : L"Other";
+        auto* type = new CFeatureType;
+        type->m_strName = L"Track";
+        type->m_nKind = UDF_KIND_LINE;
+        auto* def = new CAttributeDef;
+        def->m_strName = attribute;
+        def->m_nKind = ATTR_KIND_NUMBER;
+        type->AddAttribute(def);
+        GetProjectApp().m_Features.DeleteAll();
+        GetProjectApp().m_Features.SetAt(type->m_strName, type);
+        feature = new CUdfFeatureRecord;
+        feature->m_strName = L"Track";
+        feature->m_nKind = UDF_KIND_LINE;
+        feature->SetId(project.doc->GetNextFeatureId());
+        auto* length = new CUdfAttributeRecord;
+        length->m_strName = attribute;
+        length->m_nValueKind = UDF_VALUE_NUMBER;
+        feature->m_Attributes.AddTail(length);
+        project.doc->m_LogTarget.m_nMode = 0;
+        project.doc->m_LogTarget.m_pFeatureType = type;
+        dlg = std::make_unique<CLogByIntervalDlg>(feature, L"P");
+        dlg->m_bActive = 1;
+        dlg->m_bGpsValid = 1;
+        dlg->m_nFixQuality = 2;
+        dlg->m_dHdop = dlg->m_dPdop = 1.0;
+    }
+    bool Next()
+    {
+        dlg->m_CurLat = 0.7 + logged / 6371000.0;
+        dlg->m_CurLon = 0.3;
+        dlg->m_FixTime = 1700000000 + logged;
+        ++logged;
+        return dlg->LogPoint(false);
+    }
+};
+
+void TimeTenThousandthPoint(benchmark::State& state, bool withLength)
+{
+    IntervalRun run(withLength);
+    for (int i = 0; i < kIntervalPoints - 1; ++i)
+        if (!run.Next())
+            state.SkipWithError("a point was not logged");
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = run.Next(); // the 10,000th point (and a few after it)
+        const auto end = std::chrono::steady_clock::now();
+        if (!ok)
+            state.SkipWithError("a point was not logged");
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["points"] = static_cast<double>(run.feature->m_Points.GetCount());
+}
+
+void BM_IntervalPoint10000(benchmark::State& state)
+{
+    TimeTenThousandthPoint(state, true);
+}
+BENCHMARK(BM_IntervalPoint10000)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
+
+void BM_IntervalPoint10000WithoutLength(benchmark::State& state)
+{
+    TimeTenThousandthPoint(state, false);
+}
+BENCHMARK(BM_IntervalPoint10000WithoutLength)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
+
+void BM_GridConversionOf10000Points(benchmark::State& state)
+{
+    IntervalRun run;
+    for (int i = 0; i < kIntervalPoints; ++i)
+        run.Next();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run.feature->GetLength(false));
+}
+BENCHMARK(BM_GridConversionOf10000Points)->Unit(benchmark::kMicrosecond);
+
+constexpr int kListPoints = 100000;
+
+// 100,000 points in 100 point features... as 100 lines of 1000 points, with names in mixed case.
+struct ListRun
+{
+    Project project{L"list"};
+    CWnd main;
+    std::vector<CString> names;
+    ListRun()
+    {
+        if (!AfxGetApp())
+            new CWinApp(L"Orva Field");
+        main.CreateEx(0, nullptr, L"Main", WS_POPUP, 0, 0, 240, 320, nullptr, nullptr);
+        COrvaFieldDoc* doc = project.doc.get();
+        std::uint32_t seed = 12345;
+        for (int f = 0; f < 100; ++f)
+        {
+            doc->m_LogTarget.m_nMode = 0;
+            auto* feature = new CUdfFeatureRecord;
+            feature->m_strName = L"Line";
+            feature->m_nKind = UDF_KIND_LINE;
+            feature->SetId(doc->GetNextFeatureId());
+            for (int p = 0; p < kListPoints / 100; ++p)
+            {
+                seed = seed * 1103515245u + 12345u;
+                CString name;
+                name.Format(p % 2 ? L"pt%06u" : L"PT%06u", (seed >> 8) % 1000000u);
+                names.push_back(name);
+                project.app.LogPointToFeature(feature, 0.7, 0.3, 0, 1700000000, name, 0, 1, 1, false, false, 0, 0);
+                doc->m_LogTarget.m_nMode = 2;
+                doc->m_LogTarget.m_pFeature = feature;
+            }
+        }
+        doc->m_LogTarget.Reset();
+    }
+};
+
+ListRun& Lists()
+{
+    static ListRun run;
+    return run;
+}
+
+void BM_FeatureListFillAndSort100000(benchmark::State& state)
+{
+    ListRun& run = Lists();
+    for (auto _ : state)
+    {
+        CFeatureListCtrl list;
+        list.Create(WS_CHILD | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL, CRect(0, 0, 240, 300), &run.main, 1110);
+        list.m_nKind = FLK_POINTS;
+        list.Initialize();
+        list.SortByColumn(0);
+        if (list.GetItemCount() != kListPoints)
+            state.SkipWithError("the list does not hold every point");
+        list.DestroyWindow();
+    }
+}
+BENCHMARK(BM_FeatureListFillAndSort100000)->Unit(benchmark::kMillisecond);
+
+void BM_StdSortOf100000Names(benchmark::State& state)
+{
+    ListRun& run = Lists();
+    for (auto _ : state)
+    {
+        std::vector<CString> names = run.names;
+        std::sort(names.begin(), names.end(), [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
+        benchmark::DoNotOptimize(names.data());
+    }
+}
+BENCHMARK(BM_StdSortOf100000Names)->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
