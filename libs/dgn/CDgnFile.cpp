@@ -10,6 +10,7 @@
 #include "dgn/DgnMessage.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace
@@ -75,6 +76,8 @@ bool CDgnFile::OpenFile(const CString& path, bool readWrite)
     }
     m_hFile = h;
     m_dwCurPos = 0;
+    m_dwOsPos = 0;
+    DropReadAhead();
     m_dwHighWater = 0;
     DWORD high = 0;
     const DWORD low = ::GetFileSize(h, &high);
@@ -194,6 +197,7 @@ bool CDgnFile::CloseFile()
     }
     ::CloseHandle(AsHandle(m_hFile));
     m_hFile = nullptr;
+    DropReadAhead();
     return true;
 }
 
@@ -256,20 +260,75 @@ bool CDgnFile::GotoFilePos(std::uint32_t pos)
         return false;
     if (pos == DGN_APPEND_POS)
         pos = m_dwEndOfDesign > m_dwHighWater ? m_dwEndOfDesign : m_dwHighWater;
-    if (pos == m_dwCurPos)
-        return true;
-    const std::uint64_t byte = static_cast<std::uint64_t>(pos) * 2;
-    LONG high = static_cast<LONG>(byte >> 32);
-    const DWORD low =
-        ::SetFilePointer(AsHandle(m_hFile), static_cast<LONG>(byte & 0xFFFFFFFFu), &high, FILE_BEGIN);
-    if (low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
-        return false;
+    if (pos != m_dwOsPos)
+    {
+        const std::uint64_t byte = static_cast<std::uint64_t>(pos) * 2;
+        LONG high = static_cast<LONG>(byte >> 32);
+        const DWORD low =
+            ::SetFilePointer(AsHandle(m_hFile), static_cast<LONG>(byte & 0xFFFFFFFFu), &high, FILE_BEGIN);
+        if (low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
+            return false;
+        m_dwOsPos = pos;
+    }
     m_dwCurPos = pos;
+    return true;
+}
+
+namespace
+{
+constexpr std::uint32_t kReadAheadBytes = 64 * 1024;
+}
+
+bool CDgnFile::ReadAhead(std::uint32_t pos, void* buffer, std::uint32_t words, bool& ok)
+{
+    const std::uint64_t want = static_cast<std::uint64_t>(words) * 2;
+    if (want > kReadAheadBytes / 2 || pos == DGN_APPEND_POS || !IsOpen())
+        return false;
+    const std::uint64_t from = (static_cast<std::uint64_t>(pos) - m_dwAheadPos) * 2;
+    if (pos < m_dwAheadPos || from + want > m_dwAheadBytes)
+    {
+        DropReadAhead();
+        if (!GotoFilePos(pos))
+        {
+            ok = false;
+            return true;
+        }
+        if (m_ReadAhead.size() < kReadAheadBytes)
+            m_ReadAhead.resize(kReadAheadBytes);
+        DWORD got = 0;
+        if (!::ReadFile(AsHandle(m_hFile), m_ReadAhead.data(), kReadAheadBytes, &got, nullptr))
+        {
+            ok = false;
+            return true;
+        }
+        m_dwOsPos += got / 2;
+        if (got & 1)
+        {
+            // A read that stops on an odd byte (a file of odd length) leaves the platform pointer
+            // between two words: put it back on the word boundary the cached position names.
+            LONG high = static_cast<LONG>((static_cast<std::uint64_t>(m_dwOsPos) * 2) >> 32);
+            ::SetFilePointer(AsHandle(m_hFile), static_cast<LONG>(m_dwOsPos * 2u), &high, FILE_BEGIN);
+        }
+        m_dwAheadPos = pos;
+        m_dwAheadBytes = got;
+    }
+    const std::uint64_t start = (static_cast<std::uint64_t>(pos) - m_dwAheadPos) * 2;
+    const std::uint64_t have = m_dwAheadBytes - start;
+    const std::uint64_t n = have < want ? have : want;
+    if (n > 0)
+        std::memcpy(buffer, m_ReadAhead.data() + start, static_cast<size_t>(n));
+    // As a direct read would: the position moves past the whole words read, and a read that meets
+    // the end of the file fails.
+    m_dwCurPos = pos + static_cast<std::uint32_t>(n / 2);
+    ok = n == want;
     return true;
 }
 
 bool CDgnFile::ReadDataFromFile(std::uint32_t pos, void* buffer, std::uint32_t words)
 {
+    bool served = false;
+    if (ReadAhead(pos, buffer, words, served))
+        return served;
     if (!GotoFilePos(pos))
         return false;
     const std::uint64_t want = static_cast<std::uint64_t>(words) * 2;
@@ -280,6 +339,7 @@ bool CDgnFile::ReadDataFromFile(std::uint32_t pos, void* buffer, std::uint32_t w
     if (ok)
     {
         m_dwCurPos += got / 2;
+        m_dwOsPos = m_dwCurPos;
         if (got & 1)
         {
             // A read that stops on an odd byte (a file of odd length) leaves the platform pointer
@@ -293,6 +353,7 @@ bool CDgnFile::ReadDataFromFile(std::uint32_t pos, void* buffer, std::uint32_t w
 
 bool CDgnFile::WriteDataToFile(std::uint32_t pos, const void* buffer, std::uint32_t words)
 {
+    DropReadAhead();
     if (!GotoFilePos(pos))
         return false;
     const std::uint64_t want = static_cast<std::uint64_t>(words) * 2;
@@ -303,6 +364,7 @@ bool CDgnFile::WriteDataToFile(std::uint32_t pos, const void* buffer, std::uint3
     if (ok)
     {
         m_dwCurPos += put / 2;
+        m_dwOsPos = m_dwCurPos;
         if (m_dwCurPos > m_dwHighWater)
             m_dwHighWater = m_dwCurPos;
         if (put & 1)

@@ -7,6 +7,7 @@
 #include "dgn/DgnTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 class CDgnElement;
 class CDgnElementIterator;
@@ -64,8 +65,20 @@ private:
     void ResetDesignState();
     bool WriteBuiltinSeed(const CString& path);
 
+    // Serves a read from the read-ahead block, filling it from `pos` on when it does not hold
+    // the words; false when the read must go straight to the file.
+    bool ReadAhead(std::uint32_t pos, void* buffer, std::uint32_t words, bool& ok);
+    void DropReadAhead() { m_dwAheadBytes = 0; }
+
     void* m_hFile;               // platform file handle, null while closed
-    std::uint32_t m_dwCurPos;    // word position of the platform file pointer
+    std::uint32_t m_dwCurPos;    // word position after the last read or write
+    std::uint32_t m_dwOsPos = 0; // word position of the platform file pointer
+    // Bytes of the file from word m_dwAheadPos on, read in one block, so that walking a design
+    // costs one system call per block instead of several per element. Dropped by every write,
+    // open and close (the file is opened denying writes to others).
+    std::vector<unsigned char> m_ReadAhead;
+    std::uint32_t m_dwAheadPos = 0;
+    std::uint32_t m_dwAheadBytes = 0;
     std::uint32_t m_dwHighWater; // furthest position reached by a write since the open
 
 public:
