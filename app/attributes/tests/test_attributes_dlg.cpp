@@ -189,3 +189,60 @@ TEST_F(AttributesDlgTest, AFeatureThatNoLongerFitsItsTypeIsNotEdited)
     EXPECT_FALSE(EditFeatureAttributes(&unknown));
     EXPECT_EQ(messages.size(), 2u);
 }
+
+namespace
+{
+class ProjectFileSources : public IAutoAttributeSources
+{
+public:
+    explicit ProjectFileSources(COrvaFieldDoc* doc) : m_doc(doc) {}
+    CUdfFile* GetProjectFile() override { return &m_doc->m_UdfFile; }
+    COrvaFieldDoc* m_doc;
+};
+} // namespace
+
+TEST_F(FormFixture, GeometryValuesAreRewrittenInTheProjectFile)
+{
+    // The project's grid here is the identity (x = longitude, y = latitude, radians).
+    auto* line = new CUdfFeatureRecord;
+    line->m_strName = L"Pole";
+    line->m_nKind = 2;
+    for (const wchar_t* n : {L"FeatLngth", L"FeatMethod"})
+    {
+        auto* r = new CUdfAttributeRecord;
+        r->m_strName = n;
+        r->m_nValueKind = CAutoAttributeCatalog::GetValueType(n);
+        r->m_nDecimals = 3;
+        line->m_Attributes.AddTail(r);
+    }
+    line->FindAttribute(L"FeatMethod")->m_strValue = L"RTK Fixed";
+    auto point = [](double lat, double lon, int quality)
+    {
+        auto* p = new CUdfPointRecord;
+        p->m_dLatitude = lat;
+        p->m_dLongitude = lon;
+        p->m_nQuality = quality;
+        return p;
+    };
+    doc->m_LogTarget.m_nMode = 0;
+    ASSERT_TRUE(doc->LogPosition(line, point(0.0, 0.0, 6), true));
+    doc->m_LogTarget.m_nMode = 2;
+    doc->m_LogTarget.m_pFeature = line;
+    CUdfPointRecord* second = point(0.0003, 0.0004, 1);
+    ASSERT_TRUE(doc->LogPosition(line, second, true));
+    ProjectFileSources sources(doc);
+    CAutoAttributeCatalog catalog(&sources);
+    catalog.UpdateFeatureValues(line, second);
+    EXPECT_NEAR(line->FindAttribute(L"FeatLngth")->m_dValue, 0.0005, 1e-12);
+    EXPECT_EQ(line->FindAttribute(L"FeatMethod")->m_strValue, CString(L"GPS"));
+    const std::uint32_t id = line->GetId();
+    doc->m_LogTarget.Reset();
+    delete doc;
+    doc = new COrvaFieldDoc;
+    ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\formtest.udf"));
+    const CUdfFeatureRecord* stored = doc->FindFeature(id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NEAR(stored->FindAttribute(L"FeatLngth")->m_dValue, 0.0005, 1e-12) << "rewritten in place";
+    EXPECT_EQ(stored->FindAttribute(L"FeatMethod")->m_strValue, CString(L"RTK Fixed"))
+        << "the method changes in memory only";
+}
