@@ -144,6 +144,7 @@ void InstallExportServices();
 void InstallLoggingServices();
 void InstallBasemapServices();
 void InstallMapToolsServices();
+void InstallBasemapUiServices();
 
 void InstallShellServices()
 {
@@ -153,6 +154,7 @@ void InstallShellServices()
     InstallLoggingServices();
     InstallBasemapServices();
     InstallMapToolsServices();
+    InstallBasemapUiServices();
     InstallShellDialogDefaults();
     CShellServices& s = ShellServices();
     if (!s.showSettingsDialog)

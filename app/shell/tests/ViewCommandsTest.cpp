@@ -15,6 +15,8 @@
 #include "maptools/AreaToolDialogs.h"
 #include "project/CFeatureType.h"
 #include "res/MapToolsRes.h"
+#include "res/BasemapUiRes.h"
+#include "basemap/MifExportRes.h"
 
 #include "core/Collections.h"
 #include "geometry/CPolyline.h"
@@ -240,6 +242,29 @@ TEST_F(ViewCommands, BufferOpensCreateBufferOnTheHighlightedFeature)
                           });
     Command(ID_BUFFER);
     EXPECT_EQ(source, f);
+}
+
+TEST_F(ViewCommands, MapLayersShowsTheApplicationsBasemapAndMifExportOpens)
+{
+    int layers = 0, exports = 0;
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              ++layers;
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    Command(ID_MAP_LAYERS);
+    EXPECT_EQ(layers, 1);
+    // MIF export needs logged points.
+    LogLine({{0.16, 0.8}, {0.1601, 0.8}});
+    CTestDriver::OnDialog(IDD_MIF_EXPORT,
+                          [&](CWnd* w)
+                          {
+                              ++exports;
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    Command(ID_EXPORT_MIF);
+    EXPECT_EQ(exports, 1);
 }
 
 TEST_F(ViewCommands, UserCommandsOfScriptsReachTheScripts)

@@ -1,0 +1,293 @@
+// The program's side of the basemap user interface: Map Layers, Legend Help and the MIF export
+// open from the view's commands; the layer dialogs work on the application's basemap object, its
+// configuration file and the background images; layer themes and previews come from the basemap
+// user interface.
+#include "shell/CMainFrame.h"
+#include "shell/COrvaFieldApp.h"
+#include "shell/COrvaFieldView.h"
+#include "shell/ShellHints.h"
+#include "shell/ShellServices.h"
+
+#include "basemap/BasemapServices.h"
+#include "basemap/CBasemap.h"
+#include "basemap/CBasemapConfigFile.h"
+#include "basemap/CMifExportDlg.h"
+#include "basemap/CVectorLayer.h"
+#include "basemapui/BasemapHost.h"
+#include "basemapui/CLayerPreview.h"
+#include "basemapui/CLegendEditorDlg.h"
+#include "coordsys/CCoordSysRef.h"
+#include "basemapui/CMapLayersDlg.h"
+#include "basemapui/ThemeSettingsBridge.h"
+#include "coordsys/GeodeticTransform.h"
+#include "imaging/CImageSequence.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/ProjectApp.h"
+#include "res/ShellRes.h"
+
+namespace
+{
+COrvaFieldApp* App()
+{
+    return GetOrvaApp();
+}
+
+CBasemap* Basemap()
+{
+    return CBasemap::GetApp();
+}
+
+COrvaFieldView* View()
+{
+    COrvaFieldApp* app = App();
+    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
+    return frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
+}
+
+// The application's basemap, configuration file and switches as the layer dialogs see them.
+class CProgramBasemapUiHost : public IBasemapUiHost
+{
+public:
+    std::vector<CVectorLayer*> GetLayers() override
+    {
+        return Basemap() ? Basemap()->GetLayers() : std::vector<CVectorLayer*>();
+    }
+    CVectorLayer* GetActiveLayer() override { return Basemap() ? Basemap()->GetActiveLayer() : nullptr; }
+    void SetActiveLayer(CVectorLayer* layer, bool offerHelp) override
+    {
+        if (Basemap())
+            Basemap()->SetActiveLayer(layer, offerHelp);
+    }
+    CVectorLayer* NewLayer() override { return Basemap() ? Basemap()->NewLayer() : nullptr; }
+    void RemoveLayer(CVectorLayer* layer) override
+    {
+        if (Basemap())
+            Basemap()->RemoveLayer(layer);
+    }
+    void RemoveAllLayers() override
+    {
+        if (Basemap())
+            Basemap()->RemoveAllLayers();
+    }
+    bool SwapLayerOrder(CVectorLayer* a, CVectorLayer* b) override
+    {
+        return Basemap() && Basemap()->SwapLayerOrder(a, b);
+    }
+    void RefreshLayerState() override
+    {
+        if (Basemap())
+            Basemap()->RefreshLayerState();
+    }
+    void LoadLayers(CVectorLayer* layer) override
+    {
+        if (Basemap())
+            Basemap()->LoadLayers(layer);
+    }
+    void StopDrawThread() override
+    {
+        if (Basemap())
+            Basemap()->StopDrawThread();
+    }
+    void SetVisible(bool shown) override
+    {
+        if (Basemap())
+            Basemap()->SetVisible(shown);
+    }
+    void ChangeLoadedCount(int delta) override
+    {
+        if (Basemap())
+            Basemap()->m_LoadedCount += delta;
+    }
+    bool GetSelectFromMap() override { return Basemap() && Basemap()->m_PickAllLayers; }
+    void SetSelectFromMap(bool on) override
+    {
+        if (Basemap())
+            Basemap()->m_PickAllLayers = on;
+    }
+    bool ReadConfig(const CString& name, bool images) override
+    {
+        if (!Basemap())
+            return false;
+        CBasemapConfigFile file;
+        file.Attach(Basemap(), name);
+        return file.Read(images);
+    }
+    bool WriteConfig(const CString& name) override { return Basemap() && Basemap()->SaveConfigFile(name); }
+    bool ReadApmFile(const CString& folder, const CString& name) override
+    {
+        return Basemap() && ReadApmMapFile(Basemap(), folder, name);
+    }
+    CImageSequence& GetImageList() override { return App()->m_Images; }
+    int AddImage(const CString& path) override
+    {
+        return App()->m_Images.AddImage(path, ForwardTransParams, InverseTransParams);
+    }
+    CRasterThread* GetRasterThread() override { return nullptr; }
+    CString GetConfigName() override { return App() ? App()->m_BasemapConfigName : CString(); }
+    void SetConfigName(const CString& name) override
+    {
+        if (App())
+            App()->m_BasemapConfigName = name;
+        GetProjectApp().m_strBasemapConfig = name;
+    }
+    bool HasDocument() override { return App() && App()->GetActiveDoc(); }
+    CString GetDocumentTitle() override
+    {
+        COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr;
+        return doc ? doc->GetTitle() : CString();
+    }
+    CString GetProjectPath() override { return GetProjectApp().m_strProjectPath; }
+    void UpdateProjectHeader() override
+    {
+        if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
+            doc->UpdateProjectHeader(FALSE);
+    }
+    void RaiseDocumentHint(UINT hint) override { ShellHint(hint, 0); }
+    void ReloadBasemapConfig() override
+    {
+        if (App())
+            App()->LoadBasemapConfig(true, false);
+    }
+    void LayoutPanel() override
+    {
+        if (COrvaFieldView* view = View())
+            view->LayoutPanel(1);
+    }
+    void OpenMapLayerControl() override
+    {
+        if (COrvaFieldView* view = View())
+            view->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    }
+    void SetBasemapShown(bool shown) override
+    {
+        if (App())
+            App()->m_BasemapVisible = shown;
+        SetVisible(shown);
+    }
+    bool GetSwitch(int which) override
+    {
+        COrvaFieldApp* app = App();
+        if (!app)
+            return false;
+        switch (which)
+        {
+        case 0:
+            return app->m_ShowUdf;
+        case 1:
+            return app->m_ShowCad;
+        case 3:
+            return app->m_NavTilesTopo;
+        case 4:
+            return app->m_NavTilesAerial;
+        default:
+            return false;
+        }
+    }
+    void SetSwitch(int which, bool on) override
+    {
+        COrvaFieldApp* app = App();
+        if (!app)
+            return;
+        switch (which)
+        {
+        case 0:
+            app->m_ShowUdf = on;
+            break;
+        case 1:
+            app->m_ShowCad = on;
+            app->m_RedlineLayer.SetVisible(on);
+            break;
+        case 3:
+            app->m_NavTilesTopo = on;
+            break;
+        case 4:
+            app->m_NavTilesAerial = on;
+            break;
+        default:
+            break;
+        }
+        ShellSyncMapApp();
+    }
+};
+// The program's services to the basemap: folders, the coordinate system, layer themes and
+// previews from the basemap user interface.
+class CProgramBasemapServices : public CBasemapServices
+{
+public:
+    CString GetStorageFolder() override
+    {
+        CString folder = App() ? App()->m_DataFolder : CBasemapServices::GetStorageFolder();
+        if (folder.IsEmpty() || folder[folder.GetLength() - 1] != L'\\')
+            folder += L'\\';
+        return folder;
+    }
+    int GetFileEncoding() override { return App() && App()->m_TextModeUnicode ? 1 : 0; }
+    bool GetCoordSysSetting(CCoordSysRef& setting) override
+    {
+        if (!App())
+            return CBasemapServices::GetCoordSysSetting(setting);
+        App()->GetCoordSysSetting(setting);
+        return true;
+    }
+    CString GetCoordSysDescription() override
+    {
+        return App() ? App()->GetCoordSysDescription() : CBasemapServices::GetCoordSysDescription();
+    }
+    CLayerTheme* CreateTheme() override { return CreateLayerTheme(); }
+    bool MakeLayerPreview(CVectorLayer& layer) override { return ::MakeLayerPreview(layer); }
+    CFont* GetMapFont() override { return App() ? &App()->m_Font : nullptr; }
+};
+} // namespace
+
+void InstallBasemapUiServices()
+{
+    static CProgramBasemapUiHost host;
+    SetBasemapUiHost(&host);
+    static CProgramBasemapServices services;
+    SetBasemapServices(&services);
+
+    // Feature types with a theme file read it, and their features take its classes.
+    CProjectApp& p = GetProjectApp();
+    if (!p.readThemeFile)
+        p.readThemeFile = [](const CString& path, CThemeSettings& theme) { return ReadThemeFileForProject(path, theme); };
+    if (!p.applyTheme)
+        p.applyTheme = [](const CThemeSettings& theme, CUdfFeatureRecord* feature)
+        { return ApplyThemeToFeature(theme, feature); };
+
+    CShellServices& s = ShellServices();
+    if (!s.showMapLayers)
+        s.showMapLayers = [](CShellServices::CMapLayersResult& result)
+        {
+            CMapLayersDlg dlg(host, App() ? App()->GetMainFrame() : nullptr);
+            if (dlg.DoModal() != IDOK)
+                return false;
+            result.reinitExtents = dlg.m_bZoomRequested && !dlg.m_bZoomLogged && !dlg.m_bZoomRedlining;
+            result.redraw = dlg.m_bDisplayOptionsChanged || dlg.m_bGridOptionsChanged;
+            result.redrawBasemap = dlg.m_bImagesChanged || dlg.m_bLayersLoaded;
+            result.layersAddedOrRemoved = dlg.m_bLayersLoaded;
+            result.zoomTo = dlg.m_bZoomRedlining ? 2 : dlg.m_bZoomLogged ? 3 : 0;
+            return true;
+        };
+    if (!s.showLegendHelp)
+        s.showLegendHelp = [](bool& dontShowAgain)
+        {
+            CLegendHelpDlg dlg(App() ? App()->GetMainFrame() : nullptr);
+            dlg.DoModal();
+            dontShowAgain = dlg.m_bDontShow;
+            return dlg.m_bGoToLayers;
+        };
+    if (!s.activeLayerThemeEnabled)
+        s.activeLayerThemeEnabled = [](bool& legendFlag)
+        {
+            CVectorLayer* layer = Basemap() ? Basemap()->GetActiveLayer() : nullptr;
+            const bool enabled = layer && layer->GetTheme().IsEnabled();
+            legendFlag = enabled;
+            return enabled;
+        };
+    if (!s.showMifExport)
+        s.showMifExport = []
+        {
+            COrvaFieldApp* app = App();
+            RunMifExportDialog(app ? app->GetMainFrame() : nullptr, app ? app->m_DataFolder : CString());
+        };
+}
