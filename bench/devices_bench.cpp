@@ -59,15 +59,17 @@ struct Pty
 
 std::thread Writer(int fd)
 {
-    return std::thread([fd] {
-        const std::string block(64 * 1024, 'x');
-        for (size_t sent = 0; sent < kDrainBytes;)
+    return std::thread(
+        [fd]
         {
-            const ssize_t n = write(fd, block.data(), block.size());
-            if (n > 0)
-                sent += static_cast<size_t>(n);
-        }
-    });
+            const std::string block(64 * 1024, 'x');
+            for (size_t sent = 0; sent < kDrainBytes;)
+            {
+                const ssize_t n = write(fd, block.data(), block.size());
+                if (n > 0)
+                    sent += static_cast<size_t>(n);
+            }
+        });
 }
 
 void BM_DrainReadAvailable(benchmark::State& state)
@@ -198,7 +200,8 @@ BENCHMARK(BM_MemchrSplit)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 // The folder of the raw-log benchmarks: a device root of its own.
 const std::filesystem::path& BenchRoot()
 {
-    static const std::filesystem::path root = [] {
+    static const std::filesystem::path root = []
+    {
         std::string pattern = (std::filesystem::temp_directory_path() / "orva-devbench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             std::abort();
@@ -354,6 +357,6 @@ void BM_TrackDrawOnly(benchmark::State& state)
         track.Draw(&dc, view, 0);
 }
 BENCHMARK(BM_TrackDrawOnly)->Unit(benchmark::kMillisecond);
-}
+} // namespace
 
 BENCHMARK_MAIN();

@@ -53,7 +53,9 @@ bool CBeaconTable::Parse(const std::string& text, std::vector<CBeaconRecord>& re
             {
                 const std::string rate = rest.substr(second + 1);
                 const long value = std::strtol(rate.c_str(), &stop, 10);
-                record.m_nMskRate = stop != rate.c_str() && value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value) : 0;
+                record.m_nMskRate = stop != rate.c_str() && value >= INT_MIN && value <= INT_MAX
+                                        ? static_cast<int>(value)
+                                        : 0;
             }
         }
         records.push_back(record);
@@ -178,7 +180,8 @@ void CBeaconPage::OnActivatePage(BOOL active)
         if (m_bTableLoadFailed)
         {
             m_bTableLoadFailed = false;
-            ShowMessage(Str(IDS_BC_LOAD_FAILED1) + m_folder + L"BeaconTable.csv" + Str(IDS_BC_LOAD_FAILED2), MB_OK);
+            ShowMessage(Str(IDS_BC_LOAD_FAILED1) + m_folder + L"BeaconTable.csv" + Str(IDS_BC_LOAD_FAILED2),
+                        MB_OK);
         }
         Query();
     }

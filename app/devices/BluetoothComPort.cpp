@@ -8,7 +8,7 @@ namespace
 {
 constexpr int kBuiltInPort = 99;
 bool g_registered = false;
-}
+} // namespace
 
 bool CBtComPort::IsAvailable()
 {

@@ -296,8 +296,9 @@ void CWendConnectReceiver::SendStop()
 
 namespace
 {
-const wchar_t* const kKnownFolders[] = {L"\\Built-in Storage\\QNV WendConnect\\", L"\\Built-in Storage\\OrvaField\\",
-                                        L"\\Program Files\\QNV WendConnect\\", L"\\Program Files\\OrvaField\\"};
+const wchar_t* const kKnownFolders[] = {
+    L"\\Built-in Storage\\QNV WendConnect\\", L"\\Built-in Storage\\OrvaField\\",
+    L"\\Program Files\\QNV WendConnect\\", L"\\Program Files\\OrvaField\\"};
 }
 
 bool CWendConnectReceiver::LocateConnectorExe()
@@ -346,9 +347,9 @@ bool CWendConnectReceiver::SendMessageRecord(int code, int pointTime)
     if (!g_connectorWindow)
         return false;
     const bool start = code == 14;
-    SendRecord(ConnectorMessageRecord(code, pointTime, start && g_services ? g_services->GetGpsPort() : 0,
-                                start ? GetCurrentBaudrate() : 0,
-                                (code >= 10 && code <= 13) || code == 20 ? RawInterval(*this) : 0.0, MainWindow()));
+    SendRecord(ConnectorMessageRecord(
+        code, pointTime, start && g_services ? g_services->GetGpsPort() : 0, start ? GetCurrentBaudrate() : 0,
+        (code >= 10 && code <= 13) || code == 20 ? RawInterval(*this) : 0.0, MainWindow()));
     return true;
 }
 
@@ -399,9 +400,9 @@ bool CGridvaleReceiver::SendMessageRecord(int code, int pointTime)
     if (!g_connectorWindow)
         return false;
     const bool start = code == 14;
-    SendRecord(ConnectorMessageRecord(code, pointTime, start && g_services ? g_services->GetGpsPort() : 0,
-                                start ? GetCurrentBaudrate() : 0,
-                                (code >= 10 && code <= 13) || code == 20 ? RawInterval(*this) : 0.0, MainWindow()));
+    SendRecord(ConnectorMessageRecord(
+        code, pointTime, start && g_services ? g_services->GetGpsPort() : 0, start ? GetCurrentBaudrate() : 0,
+        (code >= 10 && code <= 13) || code == 20 ? RawInterval(*this) : 0.0, MainWindow()));
     return true;
 }
 
@@ -433,8 +434,8 @@ void CGridvaleReceiver::OnUpdate(UINT hint, LPARAM data)
 
 void RegisterConnectorReceivers(const std::function<bool(CGPSReceiver*)>& addReceiver)
 {
-    CGPSReceiver* receivers[] = {new CGridvaleReceiver,  new CKinConnectReceiver, new CWendConnectReceiver,
-                                 new CFennexReceiver,    new CVestraReceiver,     new CPellanReceiver};
+    CGPSReceiver* receivers[] = {new CGridvaleReceiver, new CKinConnectReceiver, new CWendConnectReceiver,
+                                 new CFennexReceiver,   new CVestraReceiver,     new CPellanReceiver};
     for (CGPSReceiver* receiver : receivers)
         if (!addReceiver || !addReceiver(receiver))
             delete receiver;

@@ -47,7 +47,8 @@ bool ParseWaasStatus(const CString& message, CString& prn, CString& bitErrorRate
 
 namespace
 {
-const int kModeButtons[6] = {IDC_DM_NONE, IDC_DM_BEACON, IDC_DM_OMNISTAR, IDC_DM_WAAS, IDC_DM_CDGPS, IDC_DM_OMNISTAR_VB};
+const int kModeButtons[6] = {IDC_DM_NONE, IDC_DM_BEACON, IDC_DM_OMNISTAR,
+                             IDC_DM_WAAS, IDC_DM_CDGPS,  IDC_DM_OMNISTAR_VB};
 
 CString ModeText(UINT id)
 {
@@ -161,7 +162,8 @@ ON_BN_CLICKED(IDC_DG_NO_DGPS, &CDgpsSwitchPage::OnNoDgps)
 ON_BN_CLICKED(IDC_DG_WAAS, &CDgpsSwitchPage::OnWaas)
 END_MESSAGE_MAP()
 
-CDgpsSwitchPage::CDgpsSwitchPage(CGPSEngine& engine) : CSettingsPage(IDD_GPS_DGPS_SWITCH_PAGE, nullptr), m_engine(engine)
+CDgpsSwitchPage::CDgpsSwitchPage(CGPSEngine& engine)
+    : CSettingsPage(IDD_GPS_DGPS_SWITCH_PAGE, nullptr), m_engine(engine)
 {
 }
 

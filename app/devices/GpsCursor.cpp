@@ -82,8 +82,8 @@ int CGpsCursor::GetRadius(const CTransformer& transformer, bool& clipped) const
     return r;
 }
 
-void CGpsCursor::Draw(CDC* dc, const CTransformer& transformer, const CRect& clip, CGeoPosition& position, int& blink,
-                      bool navigation, double heading, double speed)
+void CGpsCursor::Draw(CDC* dc, const CTransformer& transformer, const CRect& clip, CGeoPosition& position,
+                      int& blink, bool navigation, double heading, double speed)
 {
     CPoint p = transformer.WorldToDevice(position.GetX(), position.GetY());
     const bool arrow = navigation && speed > 0 && !m_bNavigationSettings;
@@ -122,10 +122,12 @@ void CGpsCursor::Draw(CDC* dc, const CTransformer& transformer, const CRect& cli
     else
     {
         bool clipped = false;
-        const int r = navigation && speed == 0 && !m_bNavigationSettings ? m_nSize : GetRadius(transformer, clipped);
+        const int r =
+            navigation && speed == 0 && !m_bNavigationSettings ? m_nSize : GetRadius(transformer, clipped);
         const int oldRop = dc->SetROP2(R2_NOTXORPEN);
         const auto circle = [&] { dc->Ellipse(p.x - r - 1, p.y - r - 1, p.x + r, p.y + r); };
-        const auto cross = [&] {
+        const auto cross = [&]
+        {
             dc->MoveTo(p.x, p.y - r - 1);
             dc->LineTo(p.x, p.y + r);
             dc->MoveTo(p.x - r - 1, p.y);
@@ -168,7 +170,8 @@ void CGpsCursor::DrawOffScreenMark(CDC* dc, const CRect& clip, CPoint p) const
     const int L = clip.left, T = clip.top, R = clip.right, B = clip.bottom, s = m_nSize;
     CPoint c;
     POINT line[3];
-    const auto set = [&](int x0, int y0, int x2, int y2) {
+    const auto set = [&](int x0, int y0, int x2, int y2)
+    {
         line[0] = {c.x + x0, c.y + y0};
         line[1] = c;
         line[2] = {c.x + x2, c.y + y2};

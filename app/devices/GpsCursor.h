@@ -34,8 +34,8 @@ public:
     static CPoint OffsetPoint(CPoint p, int dx, int dy) { return CPoint(p.x + dx, p.y + dy); }
 
     // The map control's entry: a null counter draws without blinking state.
-    void Draw(CDC* dc, const CTransformer& transformer, const CRect& client, CGeoPosition& position, int* state,
-              bool navigation, double course, double speed) override;
+    void Draw(CDC* dc, const CTransformer& transformer, const CRect& client, CGeoPosition& position,
+              int* state, bool navigation, double course, double speed) override;
 
     COLORREF m_Colour = 0;
     int m_nSize = 10;

@@ -116,7 +116,8 @@ void CElevationMaskPage::OnFix(const CGPSData& fix)
 
 namespace
 {
-const int kSettingIds[8] = {IDC_GP_PMD, IDC_GP_ALT, IDC_GP_PDP, IDC_GP_HDP, IDC_GP_VDP, IDC_GP_PEM, IDC_GP_SAV, IDC_GP_PER};
+const int kSettingIds[8] = {IDC_GP_PMD, IDC_GP_ALT, IDC_GP_PDP, IDC_GP_HDP,
+                            IDC_GP_VDP, IDC_GP_PEM, IDC_GP_SAV, IDC_GP_PER};
 enum
 {
     PMD,
@@ -433,7 +434,8 @@ END_MESSAGE_MAP()
 
 CGpsDlg::CGpsDlg(CGPSEngine& engine, CGpsDialogHooks hooks, CWnd* parent)
     : CStackDialog(IDD_GPS_DIALOG, parent), m_SettingsPage(engine), m_MaskPage(engine), m_NmeaPage(engine),
-      m_ResetPage(engine, m_hooks), m_StatsPage(engine), m_RtkPage(engine), m_hooks(std::move(hooks)), m_engine(engine)
+      m_ResetPage(engine, m_hooks), m_StatsPage(engine), m_RtkPage(engine), m_hooks(std::move(hooks)),
+      m_engine(engine)
 {
     RegisterDevicesResources();
     SetCloseOnly();
@@ -477,10 +479,11 @@ BOOL CGpsDlg::OnInitDialog()
             UINT title;
             CDialog* page;
             UINT id;
-        } sources[] = {{IDS_GPS_TAB_BEACON_SOURCE, m_BeaconPage.get(), IDD_GPS_BEACON_PAGE},
-                       {IDS_GPS_TAB_OMNISTAR, m_OmniStarPage.get(), IDD_GPS_OMNISTAR_PAGE},
-                       {IDS_GPS_TAB_WAAS, m_WaasPage.get(), IDD_GPS_WAAS_PAGE},
-                       {IDS_GPS_TAB_OMNISTAR_VB, mrv ? m_OmniStarVBPage.get() : nullptr, IDD_GPS_OMNISTAR_PAGE}};
+        } sources[] = {
+            {IDS_GPS_TAB_BEACON_SOURCE, m_BeaconPage.get(), IDD_GPS_BEACON_PAGE},
+            {IDS_GPS_TAB_OMNISTAR, m_OmniStarPage.get(), IDD_GPS_OMNISTAR_PAGE},
+            {IDS_GPS_TAB_WAAS, m_WaasPage.get(), IDD_GPS_WAAS_PAGE},
+            {IDS_GPS_TAB_OMNISTAR_VB, mrv ? m_OmniStarVBPage.get() : nullptr, IDD_GPS_OMNISTAR_PAGE}};
         for (const auto& source : sources)
             if (source.page)
             {

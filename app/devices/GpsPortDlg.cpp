@@ -33,14 +33,14 @@ ON_BN_CLICKED(IDC_GC_VIEW, &CGpsPortDlg::OnView)
 ON_BN_CLICKED(IDC_GC_SAVE, &CGpsPortDlg::OnSave)
 END_MESSAGE_MAP()
 
-CGpsPortDlg::CGpsPortDlg(CGPSEngine& engine, CWnd* parent) : CStackDialog(IDD_GPS_PORT, parent), m_engine(engine)
+CGpsPortDlg::CGpsPortDlg(CGPSEngine& engine, CWnd* parent)
+    : CStackDialog(IDD_GPS_PORT, parent), m_engine(engine)
 {
     RegisterDevicesResources();
     SetCloseOnly();
     m_pOwnerWnd = this;
-    m_PromptFileName = [](CString& path) {
-        return PromptSaveFileName(path, GetStorageFolder(), L"log", CString(), 1, Str(IDS_GC_LOG_FILTER));
-    };
+    m_PromptFileName = [](CString& path)
+    { return PromptSaveFileName(path, GetStorageFolder(), L"log", CString(), 1, Str(IDS_GC_LOG_FILTER)); };
 }
 
 void CGpsPortDlg::ShowCount()

@@ -91,7 +91,8 @@ void CGpsTrack::OnUpdate(UINT hint, LPARAM data)
     m_LastStored = now;
     auto position = std::make_unique<CGeoPosition>(
         CGeoPosition::FromGeographic(fix.m_dLongitude, fix.m_dLatitude, fix.m_dAltitude));
-    if (!m_Points.empty() && m_Points.back()->GetX() == position->GetX() && m_Points.back()->GetY() == position->GetY())
+    if (!m_Points.empty() && m_Points.back()->GetX() == position->GetX() &&
+        m_Points.back()->GetY() == position->GetY())
         return;
     m_Points.push_back(std::move(position));
     if (static_cast<int>(m_Points.size()) > kMaxPoints)
@@ -170,7 +171,8 @@ BEGIN_MESSAGE_MAP(CGpsTrackDlg, CStackDialog)
 ON_BN_CLICKED(IDC_GT_CLEAR, &CGpsTrackDlg::OnClear)
 END_MESSAGE_MAP()
 
-CGpsTrackDlg::CGpsTrackDlg(CGpsTrack& track, CWnd* parent) : CStackDialog(IDD_GPS_TRACK, parent), m_Track(track)
+CGpsTrackDlg::CGpsTrackDlg(CGpsTrack& track, CWnd* parent)
+    : CStackDialog(IDD_GPS_TRACK, parent), m_Track(track)
 {
     RegisterDevicesResources();
 }

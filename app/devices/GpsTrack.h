@@ -39,7 +39,8 @@ public:
     // Draws the track; newest 0 draws it whole, n only its newest n segments.
     void Draw(CDC* dc, const CTransformer& transformer, int newest);
     // The map control's entry (mode 2: the newest two segments).
-    void Draw(CDC* dc, const CTransformer& transformer, const CRect& client, double lineScale, int mode) override;
+    void Draw(CDC* dc, const CTransformer& transformer, const CRect& client, double lineScale,
+              int mode) override;
 
     // The clock in whole seconds (tests set their own).
     static void SetClock(std::function<std::int64_t()> clock);

@@ -105,7 +105,8 @@ void CHeightShotsPage::TakeShot(bool top)
     }
 }
 
-double CHeightShotsPage::HeightFromShots(double top, double topInclination, double bottom, double bottomInclination)
+double CHeightShotsPage::HeightFromShots(double top, double topInclination, double bottom,
+                                         double bottomInclination)
 {
     const double delta = std::fabs(topInclination - bottomInclination);
     const double radicand = top * top + bottom * bottom - 2 * top * bottom * std::cos(delta);

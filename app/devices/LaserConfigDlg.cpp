@@ -13,7 +13,7 @@ CString Str(UINT id)
     text.LoadString(id);
     return text;
 }
-}
+} // namespace
 
 BEGIN_MESSAGE_MAP(CLaserMethodPageBase, CTabPageDlg)
 ON_BN_CLICKED(IDC_LASER_RANGE_TRIANGULATION, &CLaserMethodPageBase::OnMethodClicked)

@@ -58,7 +58,7 @@ bool ParseCraftFields(const CString& line, CLaserShot& shot, const wchar_t* head
         shot.m_Inclination = HalfPiMinusAngle(DegToRad(180.0 - inclination));
     return true;
 }
-}
+} // namespace
 
 bool ParseLaserCraft(CLaserDevice&, const CString& line, CLaserShot& shot)
 {

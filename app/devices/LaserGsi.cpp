@@ -39,7 +39,7 @@ double AngleOfWord(double value, wchar_t unit)
         return value;
     }
 }
-}
+} // namespace
 
 bool ParseGsi(CLaserDevice& device, const CString& line, CLaserShot& shot)
 {

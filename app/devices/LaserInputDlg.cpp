@@ -147,7 +147,8 @@ BEGIN_MESSAGE_MAP(CLaserAzimuthDlg, CLaserInputDlg)
 ON_BN_CLICKED(IDC_LI_LOG, &CLaserAzimuthDlg::OnLog)
 END_MESSAGE_MAP()
 
-CLaserAzimuthDlg::CLaserAzimuthDlg(UINT templateId, bool autoAzimuth, CLaserMeasurement& controller, CWnd* parent)
+CLaserAzimuthDlg::CLaserAzimuthDlg(UINT templateId, bool autoAzimuth, CLaserMeasurement& controller,
+                                   CWnd* parent)
     : CLaserInputDlg(templateId, controller, parent), m_auto(autoAzimuth)
 {
     m_TargetHeight = Memory().targetHeight;
@@ -296,8 +297,9 @@ ON_BN_CLICKED(IDC_LI_NEXT, &CLaserTriangulationDlg::OnNext)
 END_MESSAGE_MAP()
 
 CLaserTriangulationDlg::CLaserTriangulationDlg(CLaserMeasurement& controller, CWnd* parent)
-    : CLaserInputDlg(IDD_LASER_TRIANGULATION, controller, parent), m_TargetHeight(g_triangulationMemory.targetHeight),
-      m_Right(g_triangulationMemory.right), m_Occupy(g_triangulationMemory.occupy)
+    : CLaserInputDlg(IDD_LASER_TRIANGULATION, controller, parent),
+      m_TargetHeight(g_triangulationMemory.targetHeight), m_Right(g_triangulationMemory.right),
+      m_Occupy(g_triangulationMemory.occupy)
 {
 }
 

@@ -16,7 +16,7 @@ bool ReadAfter(const CString& line, wchar_t letter, double& value)
     laser::ReadDecimal(line.Mid(at + 1, 6), value);
     return true;
 }
-}
+} // namespace
 
 bool ParseLaserLocator(CLaserDevice&, const CString& line, CLaserShot& shot)
 {

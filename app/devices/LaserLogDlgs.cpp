@@ -58,7 +58,8 @@ bool DeleteLastPoint(void*& last)
 }
 } // namespace
 
-std::unique_ptr<CLaserRefMap> CreateMapInPlaceholder(CWnd* dialog, UINT placeholderId, CLaserMeasurement& controller)
+std::unique_ptr<CLaserRefMap> CreateMapInPlaceholder(CWnd* dialog, UINT placeholderId,
+                                                     CLaserMeasurement& controller)
 {
     CLaserDialogServices* services = LaserDialogServices();
     CWnd* placeholder = dialog->GetDlgItem(static_cast<int>(placeholderId));

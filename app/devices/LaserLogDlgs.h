@@ -8,7 +8,8 @@
 #include "devices/LaserInputDlg.h"
 
 // Replaces the map placeholder control of a dialog by a map window; null when none can be made.
-std::unique_ptr<CLaserRefMap> CreateMapInPlaceholder(CWnd* dialog, UINT placeholderId, CLaserMeasurement& controller);
+std::unique_ptr<CLaserRefMap> CreateMapInPlaceholder(CWnd* dialog, UINT placeholderId,
+                                                     CLaserMeasurement& controller);
 
 class CLaserAutoAzimuthContDlg : public CLaserInputDlg
 {

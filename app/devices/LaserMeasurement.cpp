@@ -21,7 +21,7 @@ CString FormatMeters(double value)
     text.Format(L"%.2f", value);
     return text;
 }
-}
+} // namespace
 
 void CLaserMeasurement::ResetSessionPrompts()
 {
@@ -217,7 +217,8 @@ bool CLaserMeasurement::Place(int method, const CLaserInputResult& in, LaserPoin
     if (method == 2)
     {
         const double s = in.m_Backsight == 1 ? -1.0 : 1.0;
-        position = {p1.x + s * d * std::cos(in.m_Angle), p1.y + s * d * std::sin(in.m_Angle), p1.z + s * rise};
+        position = {p1.x + s * d * std::cos(in.m_Angle), p1.y + s * d * std::sin(in.m_Angle),
+                    p1.z + s * rise};
         return true;
     }
     return false;

@@ -96,7 +96,8 @@ public:
                                CLaserInputResult& result) = 0;
     virtual void RunContinuousDialog(CLaserMeasurement& controller) = 0;
     virtual bool SelectReferencePoint(const CString& title, LaserPoint& point) = 0;
-    virtual bool RunGpsReferenceDialog(CLaserMeasurement& controller, const CString& title, LaserPoint& point) = 0;
+    virtual bool RunGpsReferenceDialog(CLaserMeasurement& controller, const CString& title,
+                                       LaserPoint& point) = 0;
 };
 
 class CLaserMeasurement

@@ -19,7 +19,7 @@ const LaserModel kModels[] = {
     {7, L"MDL", 0, ParseMdl},
     {8, L"Haglof *Tex", 0, ParseHaglof},
 };
-}
+} // namespace
 
 const LaserModel* FindLaserModel(int model)
 {
@@ -73,4 +73,4 @@ bool ReadInteger(const CString& text, long long& value)
     value = negative ? -result : result;
     return true;
 }
-}
+} // namespace laser

@@ -41,4 +41,4 @@ constexpr double kGonsToDegrees = 0.9;
 bool ReadDecimal(const CString& text, double& value);
 // Leading base-10 integer of the text; false when none or when it overflows 32 bits.
 bool ReadInteger(const CString& text, long long& value);
-}
+} // namespace laser

@@ -16,7 +16,7 @@ bool ReadField(const CString& line, int code, long long& value)
         return false;
     return laser::ReadInteger(line.Mid(from, 9), value);
 }
-}
+} // namespace
 
 bool ParseNikon(CLaserDevice& device, const CString& line, CLaserShot& shot)
 {

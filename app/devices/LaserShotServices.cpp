@@ -5,7 +5,7 @@ namespace
 // The single shot reads on the user-interface thread: short reads keep the wait dialog's Cancel
 // responsive between them.
 constexpr DWORD kShotReadTimeout = 200;
-}
+} // namespace
 
 bool CDeviceLaserShotServices::OpenLaser()
 {

@@ -22,10 +22,10 @@ CString Str(UINT id)
     return text;
 }
 
-const int kStatusIds[COmniStarStatus::COUNT] = {IDC_OS_UNIT, IDC_OS_STATES, IDC_OS_DATES, IDC_OS_STRENGTH,
-                                                IDC_OS_FREQUENCY, IDC_OS_SAT_NAME, IDC_OS_ERROR_RATE,
-                                                IDC_OS_AZIMUTH, IDC_OS_ELEVATION, IDC_OS_MODE,
-                                                IDC_OS_AREA, IDC_OS_LATITUDE, IDC_OS_LONGITUDE};
+const int kStatusIds[COmniStarStatus::COUNT] = {
+    IDC_OS_UNIT,     IDC_OS_STATES,     IDC_OS_DATES,    IDC_OS_STRENGTH,  IDC_OS_FREQUENCY,
+    IDC_OS_SAT_NAME, IDC_OS_ERROR_RATE, IDC_OS_AZIMUTH,  IDC_OS_ELEVATION, IDC_OS_MODE,
+    IDC_OS_AREA,     IDC_OS_LATITUDE,   IDC_OS_LONGITUDE};
 
 std::vector<CString> Split(const CString& text)
 {
@@ -74,7 +74,8 @@ void Lookup(const COmniStarSatTable& table, const CString& frequencyText, const 
 bool Subscription(const CString& prefix, const CString& state, long week, long seconds, int currentWeek,
                   long currentSeconds, CString& states, CString& dates)
 {
-    const auto date = [&](long w, long s) {
+    const auto date = [&](long w, long s)
+    {
         int month = 0, day = 0, year = 0;
         GpsWeekToDate(static_cast<std::uint16_t>(w & 0xFFFF), static_cast<double>(s), month, day, year);
         CString text;
@@ -194,7 +195,8 @@ bool ParseOmniStarSentence(const CString& sentence, const COmniStarSatTable& tab
             return true;
         CString states = t[COmniStarStatus::STATES], dates = t[COmniStarStatus::DATES];
         CString vbStates, vbDates;
-        Subscription(L"HP", f[9], ReadWhole(f[10]), ReadWhole(f[11]), currentWeek, currentSeconds, states, dates);
+        Subscription(L"HP", f[9], ReadWhole(f[10]), ReadWhole(f[11]), currentWeek, currentSeconds, states,
+                     dates);
         if (Subscription(L"VB", f[6], ReadWhole(f[7]), ReadWhole(f[8]), currentWeek, currentSeconds, vbStates,
                          vbDates))
         {
@@ -333,7 +335,8 @@ void COmniStarPage::OnApply()
             const int index = m_Areas.GetCurSel();
             if (index >= 0 && index < m_SatTable.GetCount())
             {
-                receiver->SetLbandFrequency(m_SatTable.m_Sats[index].m_dFrequency, m_SatTable.m_Sats[index].m_nBitRate);
+                receiver->SetLbandFrequency(m_SatTable.m_Sats[index].m_dFrequency,
+                                            m_SatTable.m_Sats[index].m_nBitRate);
                 if (index <= 2)
                     receiver->SendCorrection();
             }
@@ -355,8 +358,8 @@ void COmniStarPage::OnFix(const CGPSData& fix)
     {
         const size_t length = strnlen(fix.m_szProprietary, CGPSData::PROPRIETARY_LEN);
         const CString sentence(std::string(fix.m_szProprietary, length).c_str());
-        changed = ParseOmniStarSentence(sentence, m_SatTable, GetCurrentGpsWeek(), GetCurrentGpsSecondsOfWeek(),
-                                        m_Status);
+        changed = ParseOmniStarSentence(sentence, m_SatTable, GetCurrentGpsWeek(),
+                                        GetCurrentGpsSecondsOfWeek(), m_Status);
     }
     const int mode = fix.m_Status.m_nLbandMode;
     if (mode == 1 || mode == 2)

@@ -12,7 +12,7 @@ struct COmniStarSat
 {
     CString m_strName;
     CString m_strArea;
-    double m_dFrequency;    // MHz
+    double m_dFrequency;     // MHz
     double m_dAreaLongitude; // degrees
     double m_dAreaLatitude;
     int m_nBitRate;

@@ -249,7 +249,8 @@ bool CRawDataLog::OpenTextFiles()
     return true;
 }
 
-std::vector<BYTE> CRawDataLog::EpochRecord(const CGPSDataRaw& raw, double antennaHeight, bool pointMarkedOutsideSite)
+std::vector<BYTE> CRawDataLog::EpochRecord(const CGPSDataRaw& raw, double antennaHeight,
+                                           bool pointMarkedOutsideSite)
 {
     std::vector<BYTE> b(68, 0);
     Put16(b, 0, 68);
@@ -327,13 +328,15 @@ bool CRawDataLog::WriteEphemeris(const CGPSDataEphemeris& e)
     const double pi = 3.141592653589793;
     char lines[6][256];
     std::snprintf(lines[0], sizeof lines[0], "%d %d %ld %.8e %ld %ld\r\n", e.m_nPRN, e.m_nWeek,
-                  static_cast<long>(e.m_lTow), e.m_dTgd, static_cast<long>(e.m_lIodc), static_cast<long>(e.m_lToc));
+                  static_cast<long>(e.m_lTow), e.m_dTgd, static_cast<long>(e.m_lIodc),
+                  static_cast<long>(e.m_lToc));
     std::snprintf(lines[1], sizeof lines[1], "%.8e %.8e %.8e\r\n", e.m_dAf2, e.m_dAf1, e.m_dAf0);
-    std::snprintf(lines[2], sizeof lines[2], "%ld %.8e %.8e %.14le\r\n", static_cast<long>(e.m_lIode), e.m_dCrs,
-                  e.m_dDeltaN * pi, e.m_dM0 * pi);
-    std::snprintf(lines[3], sizeof lines[3], "%.8e %.14le %.8e %.14le\r\n", e.m_dCuc, e.m_dE, e.m_dCus, e.m_dRootA);
-    std::snprintf(lines[4], sizeof lines[4], "%ld %.8e %.14le %.8e\r\n", static_cast<long>(e.m_lToe), e.m_dCic,
-                  e.m_dOmega0 * pi, e.m_dCis);
+    std::snprintf(lines[2], sizeof lines[2], "%ld %.8e %.8e %.14le\r\n", static_cast<long>(e.m_lIode),
+                  e.m_dCrs, e.m_dDeltaN * pi, e.m_dM0 * pi);
+    std::snprintf(lines[3], sizeof lines[3], "%.8e %.14le %.8e %.14le\r\n", e.m_dCuc, e.m_dE, e.m_dCus,
+                  e.m_dRootA);
+    std::snprintf(lines[4], sizeof lines[4], "%ld %.8e %.14le %.8e\r\n", static_cast<long>(e.m_lToe),
+                  e.m_dCic, e.m_dOmega0 * pi, e.m_dCis);
     std::snprintf(lines[5], sizeof lines[5], "%.14le %.8e %.14le %.8e %.8e\r\n", e.m_dI0 * pi, e.m_dCrc,
                   e.m_dOmega * pi, e.m_dOmegaDot * pi, e.m_dIdot * pi);
     try
@@ -364,8 +367,8 @@ bool CRawDataLog::EndOccupation(int featureId, int pointId)
     if (!m_bSiteOpen)
         return false;
     char line[160];
-    std::snprintf(line, sizeof line, "STA: *%d*#T%d*%f*%s*%d\r\n", m_nTimeOfWeek, featureId, GetAntennaHeight(),
-                  "POINT", pointId);
+    std::snprintf(line, sizeof line, "STA: *%d*#T%d*%f*%s*%d\r\n", m_nTimeOfWeek, featureId,
+                  GetAntennaHeight(), "POINT", pointId);
     try
     {
         if (m_StaFile.m_hFile != CFile::hFileNull)

@@ -52,7 +52,8 @@ public:
     static void TextFileNames(const CString& logName, CString& epp, CString& sta);
     // The 202-byte file header, the 68-byte epoch record and a 44-byte satellite record.
     static std::vector<BYTE> FileHeader(double logInterval, const SYSTEMTIME& now);
-    static std::vector<BYTE> EpochRecord(const CGPSDataRaw& raw, double antennaHeight, bool pointMarkedOutsideSite);
+    static std::vector<BYTE> EpochRecord(const CGPSDataRaw& raw, double antennaHeight,
+                                         bool pointMarkedOutsideSite);
     static std::vector<BYTE> SatelliteRecord(const CGPSSatelliteDataRaw& satellite);
 
     int GetEphemerisCount() const { return m_nEphemerides; }

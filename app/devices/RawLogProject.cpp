@@ -24,8 +24,8 @@ std::uint32_t CActiveDocumentProject::GetNextPointId()
     return doc ? doc->GetNextPointId() : 0;
 }
 
-void CActiveDocumentProject::AppendRawDataMark(const CString& name, DWORD featureId, DWORD pointId, DWORD timeOfWeek,
-                                               DWORD week)
+void CActiveDocumentProject::AppendRawDataMark(const CString& name, DWORD featureId, DWORD pointId,
+                                               DWORD timeOfWeek, DWORD week)
 {
     if (COrvaFieldDoc* doc = m_activeDocument ? m_activeDocument() : nullptr)
         doc->AppendRawDataMark(name, featureId, pointId, timeOfWeek, week);

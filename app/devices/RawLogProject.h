@@ -34,7 +34,8 @@ public:
     bool HasDocument() override;
     std::uint32_t GetNextFeatureId() override;
     std::uint32_t GetNextPointId() override;
-    void AppendRawDataMark(const CString& name, DWORD featureId, DWORD pointId, DWORD timeOfWeek, DWORD week) override;
+    void AppendRawDataMark(const CString& name, DWORD featureId, DWORD pointId, DWORD timeOfWeek,
+                           DWORD week) override;
 
 private:
     std::function<COrvaFieldDoc*()> m_activeDocument;
@@ -64,4 +65,3 @@ void PointMarkIds(LPARAM pointRecord, int& featureId, int& pointId);
 int PointTime(LPARAM pointRecord);
 bool FeatureFirstPointTime(LPARAM featureRecord, int& time);
 } // namespace rawlog
-

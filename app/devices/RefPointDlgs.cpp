@@ -133,7 +133,8 @@ void CSelectRefPointDlg::OnEnterCoord()
     else if (m_pController && m_pController->Services().IsReferencePointSet(1))
         initial = m_pController->Services().GetReferencePoint(1);
     else if (extents.IsValid())
-        ToGrid((extents.MinX() + extents.MaxX()) / 2, (extents.MinY() + extents.MaxY()) / 2, initial.x, initial.y);
+        ToGrid((extents.MinX() + extents.MaxX()) / 2, (extents.MinY() + extents.MaxY()) / 2, initial.x,
+               initial.y);
     CRefPointCoordDlg coordinates(initial, extents, this);
     if (coordinates.DoModal() != IDOK)
         return;
@@ -142,7 +143,8 @@ void CSelectRefPointDlg::OnEnterCoord()
     EndDialog(IDOK);
 }
 
-bool RunSelectReferencePointDialog(CLaserMeasurement& controller, const CString& title, LaserPoint& point, CWnd* parent)
+bool RunSelectReferencePointDialog(CLaserMeasurement& controller, const CString& title, LaserPoint& point,
+                                   CWnd* parent)
 {
     CLaserDialogServices* services = LaserDialogServices();
     const int previousMode = services ? services->SetStylusMode(4) : 0;
@@ -360,7 +362,8 @@ void CGpsRefPointDlg::OnDestroy()
         services->SetIdleAllowed(true);
 }
 
-bool RunGpsReferencePointDialog(CLaserMeasurement& controller, const CString& title, LaserPoint& point, CWnd* parent)
+bool RunGpsReferencePointDialog(CLaserMeasurement& controller, const CString& title, LaserPoint& point,
+                                CWnd* parent)
 {
     CGpsRefPointDlg dialog(controller, title, parent);
     if (dialog.DoModal() != IDOK)

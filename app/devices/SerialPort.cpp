@@ -38,7 +38,7 @@ std::string TextToBytes(const CString& text)
         WideCharToMultiByte(CP_ACP, 0, text, text.GetLength(), bytes.data(), needed, nullptr, nullptr);
     return bytes;
 }
-}
+} // namespace
 
 DWORD SerialTickFromRaw(DWORD now)
 {
@@ -57,9 +57,7 @@ DWORD GetSerialTickCount()
     return SerialTickFromRaw(GetTickCount());
 }
 
-CSerialPort::CSerialPort() : m_LastDataTime(GetSerialTickCount())
-{
-}
+CSerialPort::CSerialPort() : m_LastDataTime(GetSerialTickCount()) {}
 
 CSerialPort::~CSerialPort() = default;
 
@@ -419,7 +417,8 @@ bool CSerialPort::ReadUntilMarker(CString& text, const bool* abort, CString term
     const DWORD start = GetSerialTickCount();
     bool found = false;
     SetReadWait(10, false);
-    const auto markerDone = [&](const CString& marker) {
+    const auto markerDone = [&](const CString& marker)
+    {
         if (marker.IsEmpty())
             return false;
         const int at = text.Find(marker);

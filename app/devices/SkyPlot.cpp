@@ -31,7 +31,8 @@ void DrawSatelliteSymbol(CDC* dc, int left, int top, int kind)
     if (kind != 2)
     {
         const COLORREF mark = kind == 0 ? RGB(255, 0, 0) : RGB(128, 128, 0);
-        for (const POINT corner : {POINT{left, top}, POINT{left + 9, top}, POINT{left, top + 9}, POINT{left + 9, top + 9}})
+        for (const POINT corner :
+             {POINT{left, top}, POINT{left + 9, top}, POINT{left, top + 9}, POINT{left + 9, top + 9}})
             dc->FillSolidRect(corner.x, corner.y, 2, 2, mark);
     }
     dc->SelectObject(oldPen);
@@ -96,7 +97,8 @@ void CSignalBarsCtrl::OnPaint()
             const int centre = rowHeight * row + rowHeight / 2;
             ++row;
             dc.SelectObject(::GetStockObject(s.m_bUsed ? BLACK_BRUSH : WHITE_BRUSH));
-            dc.Rectangle(15, centre - half, 15 + static_cast<int>((width - 15) * s.m_nSNR / 100.0), centre + half);
+            dc.Rectangle(15, centre - half, 15 + static_cast<int>((width - 15) * s.m_nSNR / 100.0),
+                         centre + half);
             CString label;
             label.Format(L"%02d", s.m_nPRN);
             RECT box{3, centre - half + 1, 15, centre + half + 1};

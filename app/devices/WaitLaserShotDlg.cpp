@@ -2,7 +2,8 @@
 
 #include "res/DevicesRes.h"
 
-CWaitLaserShotDlg::CWaitLaserShotDlg(int laserPort, CWnd* parent) : CDialog(IDD_WAIT_LASER_SHOT, parent), m_port(laserPort)
+CWaitLaserShotDlg::CWaitLaserShotDlg(int laserPort, CWnd* parent)
+    : CDialog(IDD_WAIT_LASER_SHOT, parent), m_port(laserPort)
 {
     RegisterDevicesResources();
     m_bFullScreen = FALSE;

@@ -63,8 +63,8 @@ DialogTemplate LaserPageTemplate(bool gpsPage)
         {IDC_LASER_AZIMUTH, WC_BUTTON, L"Azimuth", 4, 56, 60, 10, next, 0},
         {IDC_LASER_AZ_AUTO, WC_BUTTON, L"Auto", 12, 68, 36, 10, first, 0},
         {IDC_LASER_AZ_MANUAL, WC_BUTTON, L"Manual", 50, 68, 42, 10, next, 0},
-        {gpsPage ? IDC_LASER_AZ_WALK : IDC_LASER_AZ_CONTINUOUS, WC_BUTTON, gpsPage ? L"Walk To" : L"Continuous",
-         94, 68, 56, 10, next, 0},
+        {gpsPage ? IDC_LASER_AZ_WALK : IDC_LASER_AZ_CONTINUOUS, WC_BUTTON,
+         gpsPage ? L"Walk To" : L"Continuous", 94, 68, 56, 10, next, 0},
         {0, WC_STATIC, L"Reference", 4, 82, 60, 10, WS_VISIBLE, 0},
         {IDC_LASER_REF_LAST, WC_BUTTON, L"Last Point", 4, 92, 70, 10, first, 0},
         {IDC_LASER_REF_MAP, WC_BUTTON, L"Select from Map", 4, 102, 80, 10, next, 0},
@@ -91,8 +91,11 @@ DialogItemTemplate Button(int id, const wchar_t* text, int x, int y, int cx, int
 }
 DialogItemTemplate Radio(int id, const wchar_t* text, int x, int y, int cx, bool first)
 {
-    return {id, WC_BUTTON, text, x, y, cx, 10,
-            static_cast<DWORD>(WS_VISIBLE | BS_AUTORADIOBUTTON | (first ? WS_GROUP | WS_TABSTOP : 0)), 0};
+    return {id,   WC_BUTTON,
+            text, x,
+            y,    cx,
+            10,   static_cast<DWORD>(WS_VISIBLE | BS_AUTORADIOBUTTON | (first ? WS_GROUP | WS_TABSTOP : 0)),
+            0};
 }
 DialogItemTemplate Check(int id, const wchar_t* text, int x, int y, int cx)
 {
@@ -141,7 +144,8 @@ void AddBottomButtons(DialogTemplate& t, int y, bool refs = true)
 // Manual Azimuth (2039) and Auto Azimuth (2044).
 DialogTemplate AzimuthTemplate(bool autoAzimuth)
 {
-    DialogTemplate t = FullScreen(autoAzimuth ? L"Laser Input - Auto Azimuth" : L"Laser Input - Manual Azimuth");
+    DialogTemplate t =
+        FullScreen(autoAzimuth ? L"Laser Input - Auto Azimuth" : L"Laser Input - Manual Azimuth");
     // Auto: distances and azimuth come from the shot; manual: the azimuth is typed.
     int y = 0;
     if (autoAzimuth)
@@ -205,8 +209,8 @@ DialogTemplate WalkTowardTemplate()
         Label(L"0.00 deg", 84, 48, 46, 10, IDC_LI_AZIMUTH),
         Label(L"UNKNOWN", 84, 48, 46, 10, IDC_LI_UNKNOWN),
         Label(L"", 132, 48, 24, 10, IDC_LI_ANGLE_UNIT),
-        Label(L"Walk 10-15 feet toward the point that you are mapping, then tap 'I'm Far Enough'", 6, 64, 150, 30,
-              IDC_LI_INSTRUCTION),
+        Label(L"Walk 10-15 feet toward the point that you are mapping, then tap 'I'm Far Enough'", 6, 64, 150,
+              30, IDC_LI_INSTRUCTION),
         Button(IDC_LI_FAR_ENOUGH, L"I'm Far Enough", 40, 98, 80),
         Label(L"Tap 'Log' to log the new Point.", 4, 120, 152),
     };
@@ -229,12 +233,14 @@ DialogTemplate TriangulationTemplate()
         Label(L"Enter the height of the first target:", 6, 50, 98, 18),
         Edit(IDC_LI_TARGET_HEIGHT, 106, 52, 30),
         Label(L"", 138, 54, 18, 10, IDC_LI_UNIT3),
-        Label(L"Tap 'Next' when the first distance is set to select the 2nd reference and distance.", 4, 71, 152, 24),
+        Label(L"Tap 'Next' when the first distance is set to select the 2nd reference and distance.", 4, 71,
+              152, 24),
         Group(L"Distance 2", 2, 94, 156, 66),
         Label(L"Trigger a shot to input the 2nd distance:", 6, 102, 150, 16, IDC_LI_PROMPT2),
         Edit(IDC_LI_DISTANCE2, 6, 118, 50),
         Label(L"", 58, 120, 24, 10, IDC_LI_TRI_UNIT3),
-        Label(L"Looking from the 2nd ref. point to the 1st, is the solution to the right or left?", 6, 132, 150, 16),
+        Label(L"Looking from the 2nd ref. point to the 1st, is the solution to the right or left?", 6, 132,
+              150, 16),
         Radio(IDC_LI_LEFT, L"Left", 10, 148, 40, true),
         Radio(IDC_LI_RIGHT, L"Right", 60, 148, 40, false),
     };
@@ -303,8 +309,8 @@ DialogTemplate SetBacksightTemplate()
         Label(L"Backsight angle:", 6, 32, 70),
         Edit(IDC_LI_AZIMUTH, 78, 30, 50),
         Label(L"", 130, 32, 26, 10, IDC_LI_ANGLE_UNIT),
-        Label(L"Without a backsight point selected from the map, the backsight direction is up on the map.", 4,
-              50, 152, 26),
+        Label(L"Without a backsight point selected from the map, the backsight direction is up on the map.",
+              4, 50, 152, 26),
     };
     AddWrappedGroup(t, L"Select Backsight Point from Map (Optional)", 2, 78, 156, 78);
     const DialogItemTemplate items[] = {
@@ -376,14 +382,10 @@ DialogTemplate RefPointDisplayTemplate()
 {
     DialogTemplate t = FullScreen(L"Reference Point Display");
     t.items = {
-        Placeholder(IDC_LI_MAP, 2, 2, 156, 128),
-        Group(L"Key", 2, 132, 156, 44),
-        Label(L"", 8, 142, 10, 10, IDB_KEY_REFERENCE1),
-        Label(L"First ref pt", 22, 143, 60),
-        Label(L"", 84, 142, 10, 10, IDB_KEY_REFERENCE2),
-        Label(L"Second ref pt", 98, 143, 58),
-        Label(L"", 8, 158, 10, 10, IDB_KEY_LAST_POINT),
-        Label(L"Last logged pt", 22, 159, 70),
+        Placeholder(IDC_LI_MAP, 2, 2, 156, 128),         Group(L"Key", 2, 132, 156, 44),
+        Label(L"", 8, 142, 10, 10, IDB_KEY_REFERENCE1),  Label(L"First ref pt", 22, 143, 60),
+        Label(L"", 84, 142, 10, 10, IDB_KEY_REFERENCE2), Label(L"Second ref pt", 98, 143, 58),
+        Label(L"", 8, 158, 10, 10, IDB_KEY_LAST_POINT),  Label(L"Last logged pt", 22, 159, 70),
     };
     return t;
 }
@@ -415,7 +417,8 @@ DialogTemplate HeightTemplate()
 {
     DialogTemplate t = FullScreen(L"Height of Object");
     t.items = {
-        Label(L"Use the MANUAL tab below if you can't connect your laser to your Windows CE device.", 4, 0, 152, 26),
+        Label(L"Use the MANUAL tab below if you can't connect your laser to your Windows CE device.", 4, 0,
+              152, 26),
         {IDC_HT_TABS, WC_TABCONTROL, L"", 2, 26, 156, 128, WS_VISIBLE | WS_TABSTOP, 0},
         Button(IDC_HT_SOLVE, L"SOLVE >", 4, 160, 50),
         Label(L"Height: ", 60, 163, 30),
@@ -455,7 +458,8 @@ DialogTemplate HeightDistancesTemplate()
         Edit(IDC_HT_BOTTOM, 88, 36, 36),
         Label(L"ft", 126, 38, 20, 10, IDC_HT_UNIT_BOTTOM),
         Label(L"Make sure your laser is set to display slope distances (SD).", 4, 54, 142, 18),
-        Label(L"A value may be typed in metres with the suffix m even when the settings are in feet (e.g. 5.34m).",
+        Label(L"A value may be typed in metres with the suffix m even when the settings are in feet (e.g. "
+              L"5.34m).",
               4, 72, 142, 26),
         Button(IDC_HT_EXAMPLE, L"Example...", 96, 98, 50),
         // The frame line goes last: it lies below the distances it frames.
@@ -495,7 +499,8 @@ DialogTemplate GpsCursorTemplate()
         Label(L"radius", 64, 96, 30),
         Label(L"", 96, 96, 30, 10, IDC_GC_UNITS),
         Label(L"Max pixels:", 20, 110, 46),
-        {IDC_GC_MAX_PIXELS, WC_COMBOBOX, L"", 68, 108, 40, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_GC_MAX_PIXELS, WC_COMBOBOX, L"", 68, 108, 40, 80,
+         WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
     };
     return t;
 }
@@ -567,10 +572,10 @@ DialogTemplate GpsSettingsPage()
     {
         const wchar_t* name;
         int id;
-    } rows[] = {{L"Position mode (PMD):", IDC_GP_PMD},        {L"Antenna height, m (ALT):", IDC_GP_ALT},
-                {L"PDOP mask (PDP):", IDC_GP_PDP},            {L"HDOP mask (HDP):", IDC_GP_HDP},
-                {L"VDOP mask (VDP):", IDC_GP_VDP},            {L"Elevation mask (PEM):", IDC_GP_PEM},
-                {L"Save at power off (SAV):", IDC_GP_SAV},    {L"Message interval, s (PER):", IDC_GP_PER}};
+    } rows[] = {{L"Position mode (PMD):", IDC_GP_PMD},     {L"Antenna height, m (ALT):", IDC_GP_ALT},
+                {L"PDOP mask (PDP):", IDC_GP_PDP},         {L"HDOP mask (HDP):", IDC_GP_HDP},
+                {L"VDOP mask (VDP):", IDC_GP_VDP},         {L"Elevation mask (PEM):", IDC_GP_PEM},
+                {L"Save at power off (SAV):", IDC_GP_SAV}, {L"Message interval, s (PER):", IDC_GP_PER}};
     std::vector<DialogItemTemplate> items;
     int y = 4;
     for (const auto& row : rows)
@@ -716,19 +721,26 @@ DialogTemplate GpsOmniStarPage()
         Radio(IDC_OS_AUTO, L"Auto", 4, 2, 36, true),
         Radio(IDC_OS_MANUAL, L"Manual", 42, 2, 44, false),
         Button(IDC_OS_APPLY, L"Apply", 104, 1, 42, 12),
-        {IDC_OS_AREAS, WC_COMBOBOX, L"", 4, 14, 142, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_OS_AREAS, WC_COMBOBOX, L"", 4, 14, 142, 80,
+         WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
     };
     const struct
     {
         const wchar_t* name;
         int id;
         int x, y, label, cx, cy;
-    } rows[] = {{L"Unit #: ", IDC_OS_UNIT, 4, 30, 30, 44, 10},       {L"Mode:", IDC_OS_MODE, 84, 30, 24, 38, 10},
-                {L"Active:", IDC_OS_STATES, 4, 41, 30, 46, 20},      {L"to", IDC_OS_DATES, 84, 41, 12, 50, 20},
-                {L"SS : ", IDC_OS_STRENGTH, 4, 63, 30, 46, 10},      {L"Err Rate:", IDC_OS_ERROR_RATE, 84, 63, 36, 26, 10},
-                {L"Frequency: ", IDC_OS_FREQUENCY, 4, 74, 46, 96, 10}, {L"Sat Name: ", IDC_OS_SAT_NAME, 4, 85, 46, 96, 10},
-                {L"Position:", IDC_OS_AZIMUTH, 4, 96, 46, 40, 10},   {L"", IDC_OS_ELEVATION, 94, 96, 0, 50, 10},
-                {L"Lat:", IDC_OS_LATITUDE, 4, 107, 30, 44, 10},      {L"Lon:", IDC_OS_LONGITUDE, 84, 107, 20, 40, 10},
+    } rows[] = {{L"Unit #: ", IDC_OS_UNIT, 4, 30, 30, 44, 10},
+                {L"Mode:", IDC_OS_MODE, 84, 30, 24, 38, 10},
+                {L"Active:", IDC_OS_STATES, 4, 41, 30, 46, 20},
+                {L"to", IDC_OS_DATES, 84, 41, 12, 50, 20},
+                {L"SS : ", IDC_OS_STRENGTH, 4, 63, 30, 46, 10},
+                {L"Err Rate:", IDC_OS_ERROR_RATE, 84, 63, 36, 26, 10},
+                {L"Frequency: ", IDC_OS_FREQUENCY, 4, 74, 46, 96, 10},
+                {L"Sat Name: ", IDC_OS_SAT_NAME, 4, 85, 46, 96, 10},
+                {L"Position:", IDC_OS_AZIMUTH, 4, 96, 46, 40, 10},
+                {L"", IDC_OS_ELEVATION, 94, 96, 0, 50, 10},
+                {L"Lat:", IDC_OS_LATITUDE, 4, 107, 30, 44, 10},
+                {L"Lon:", IDC_OS_LONGITUDE, 84, 107, 20, 40, 10},
                 {L"Area:", IDC_OS_AREA, 4, 118, 30, 112, 10}};
     for (const auto& row : rows)
     {

@@ -178,7 +178,6 @@ void RegisterDevicesResources();
 #define IDC_SS_SKYPLOT 1081
 #define IDS_NO_SATELLITE_DATA 769
 
-
 // GPS dialog and its pages.
 #define IDD_GPS_DIALOG 219
 #define IDC_GP_TABS 1000

@@ -9,12 +9,16 @@ namespace
 const ORVA_STRING_ENTRY kDevicesStrings[] = {
     {IDS_LASER_NO_LAST_POINT_TEXT,
      L"Last Point Reference:  No previous logged point available to use as reference.  Cancelling log."},
-    {IDS_LASER_RETRY_TEXT, L"Error communicating with Laser.  Check your cables and COM port settings.\n\nDo you "
-                           L"want to try again now?"},
-    {IDS_LASER_NO_TRIANGLE_TEXT, L"Sorry, the point can NOT be logged.  To log it you will have to try again.  "
-                                 L"Distances: 1 to 2 = %s, 1 to New = %s, 2 to New = %s."},
-    {IDS_LASER_PLUG_LASER_TEXT, L"Unplug the GPS serial cable and plug the laser serial cable into serial port COM%d."},
-    {IDS_LASER_PLUG_GPS_TEXT, L"Unplug the laser serial cable and plug the GPS serial cable into serial port COM%d."},
+    {IDS_LASER_RETRY_TEXT,
+     L"Error communicating with Laser.  Check your cables and COM port settings.\n\nDo you "
+     L"want to try again now?"},
+    {IDS_LASER_NO_TRIANGLE_TEXT,
+     L"Sorry, the point can NOT be logged.  To log it you will have to try again.  "
+     L"Distances: 1 to 2 = %s, 1 to New = %s, 2 to New = %s."},
+    {IDS_LASER_PLUG_LASER_TEXT,
+     L"Unplug the GPS serial cable and plug the laser serial cable into serial port COM%d."},
+    {IDS_LASER_PLUG_GPS_TEXT,
+     L"Unplug the laser serial cable and plug the GPS serial cable into serial port COM%d."},
     {IDS_LASER_TAKE_SHOT, L"Take your shot now.\n\nThis message will go away automatically when you take the "
                           L"shot.  If it does not go away, make sure the laser is connected to port %d. Also "
                           L"check your laser settings."},
@@ -30,16 +34,20 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
     {IDS_LASER_NO_SHOT, L"No laser shot has been received.  Do you want to log the point anyway?"},
     {IDS_LASER_WALK_GPS_TITLE, L"GPS point for Azimuth Walk-Toward"},
     {IDS_LASER_SELECT_BACKSIGHT, L"Select Backsight Point"},
-    {IDS_LASER_CANCEL_BACKSIGHT, L"Are you sure you want to cancel any changes to the backsight point settings?"},
+    {IDS_LASER_CANCEL_BACKSIGHT,
+     L"Are you sure you want to cancel any changes to the backsight point settings?"},
     {IDS_LASER_LOG_ERROR, L"Error logging point.  Exiting current dialog."},
-    {IDS_LASER_DELETE_LAST, L"WARNING: The point will be marked deleted and will be unavailable.  Are you certain "
-                            L"you want to delete it?\n"},
+    {IDS_LASER_DELETE_LAST,
+     L"WARNING: The point will be marked deleted and will be unavailable.  Are you certain "
+     L"you want to delete it?\n"},
     {IDS_LASER_YES, L"Yes"},
     {IDS_LASER_NO, L"No"},
-    {IDS_HEIGHT_HD_TOP, L"The top distance must be greater than or equal to the straight on distance.  Make sure "
-                        L"the laser is showing slope distance (SD) and not horizontal distance (HD)."},
-    {IDS_HEIGHT_HD_BOTTOM, L"The bottom distance must be greater or equal to the straight on distance.  Make sure "
-                           L"the laser is showing slope distance (SD) and not horizontal distance (HD)."},
+    {IDS_HEIGHT_HD_TOP,
+     L"The top distance must be greater than or equal to the straight on distance.  Make sure "
+     L"the laser is showing slope distance (SD) and not horizontal distance (HD)."},
+    {IDS_HEIGHT_HD_BOTTOM,
+     L"The bottom distance must be greater or equal to the straight on distance.  Make sure "
+     L"the laser is showing slope distance (SD) and not horizontal distance (HD)."},
     {IDS_HEIGHT_NO_TOP, L"Tap the 'Step 1' button to (re)shoot the top."},
     {IDS_HEIGHT_NO_BOTTOM, L"Tap the 'Step 2' button to (re)shoot the bottom."},
     {IDS_HEIGHT_LASER_METHOD, L"Laser method"},
@@ -66,8 +74,9 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
     {IDS_DM_SWITCHING, L"SWITCHING MODE..."},
     {IDS_DM_QUERYING, L"QUERYING MODE..."},
     {IDS_GPS_TAB_OMNISTAR_VB, L"OmniStarVB"},
-    {IDS_OS_POWER_CYCLE, L" requires a power cycle of the GPS receiver.\n    -Turn the GPS unit off.\n    -Turn it back "
-                         L"on.\n    -Wait 10 seconds (or more) and close this dialog."},
+    {IDS_OS_POWER_CYCLE,
+     L" requires a power cycle of the GPS receiver.\n    -Turn the GPS unit off.\n    -Turn it back "
+     L"on.\n    -Wait 10 seconds (or more) and close this dialog."},
     {IDS_OS_AREA_EAST, L"Eastern U.S."},
     {IDS_OS_AREA_CENTRAL, L"Central U.S"},
     {IDS_OS_AREA_WEST, L"Western U.S."},
@@ -90,5 +99,6 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
 
 void RegisterDevicesStrings()
 {
-    AfxRegisterStringTable(OrvaResourceModule(), kDevicesStrings, sizeof kDevicesStrings / sizeof kDevicesStrings[0]);
+    AfxRegisterStringTable(OrvaResourceModule(), kDevicesStrings,
+                           sizeof kDevicesStrings / sizeof kDevicesStrings[0]);
 }

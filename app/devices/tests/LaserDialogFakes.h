@@ -43,8 +43,8 @@ inline void Snapshot(CWnd* window, const char* name)
 }
 
 // A laser shot as the reader posts it, delivered as the main frame delivers it (hint 25).
-inline void SendShot(double distance, double inclinationDeg, double azimuthMath = kPi / 2, bool azimuthValid = false,
-                     bool distanceValid = true)
+inline void SendShot(double distance, double inclinationDeg, double azimuthMath = kPi / 2,
+                     bool azimuthValid = false, bool distanceValid = true)
 {
     CLaserShot shot;
     shot.m_Distance = distance;
@@ -65,7 +65,8 @@ public:
     {
         CTestDriver::OnDialog(
             IDD_MESSAGEBOX,
-            [this](CWnd* box) {
+            [this](CWnd* box)
+            {
                 const std::wstring text = static_cast<CMessageBoxDlg*>(box)->m_strText.Str();
                 texts.push_back(text);
                 static_cast<CDialog*>(box)->EndDialog(answer(text));
@@ -233,7 +234,8 @@ public:
         p = refs[1];
         return false;
     }
-    int RunInputDialog(int method, int azimuthMode, CLaserMeasurement& controller, CLaserInputResult& result) override;
+    int RunInputDialog(int method, int azimuthMode, CLaserMeasurement& controller,
+                       CLaserInputResult& result) override;
     void RunContinuousDialog(CLaserMeasurement& controller) override;
     bool SelectReferencePoint(const CString& title, LaserPoint& p) override
     {
@@ -353,7 +355,8 @@ inline void FakeMap::StoreExtents()
 
 namespace dlgtest
 {
-inline int App::RunInputDialog(int method, int azimuthMode, CLaserMeasurement& controller, CLaserInputResult& result)
+inline int App::RunInputDialog(int method, int azimuthMode, CLaserMeasurement& controller,
+                               CLaserInputResult& result)
 {
     return RunLaserInputDialog(method, azimuthMode, controller, result);
 }

@@ -98,31 +98,33 @@ public:
     {
         m_rules = std::move(rules);
         m_answering = true;
-        m_thread = std::thread([this] {
-            std::string seen;
-            std::vector<size_t> from(m_rules.size(), 0);
-            while (m_answering)
+        m_thread = std::thread(
+            [this]
             {
-                pollfd p{m_master, POLLIN, 0};
-                if (poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN))
-                    continue;
-                char buffer[4096];
-                const ssize_t n = read(m_master, buffer, sizeof buffer);
-                if (n <= 0)
-                    continue;
-                seen.append(buffer, static_cast<size_t>(n));
+                std::string seen;
+                std::vector<size_t> from(m_rules.size(), 0);
+                while (m_answering)
                 {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_received.append(buffer, static_cast<size_t>(n));
-                }
-                for (size_t r = 0; r < m_rules.size(); ++r)
-                    for (size_t at; (at = seen.find(m_rules[r].first, from[r])) != std::string::npos;)
+                    pollfd p{m_master, POLLIN, 0};
+                    if (poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN))
+                        continue;
+                    char buffer[4096];
+                    const ssize_t n = read(m_master, buffer, sizeof buffer);
+                    if (n <= 0)
+                        continue;
+                    seen.append(buffer, static_cast<size_t>(n));
                     {
-                        from[r] = at + m_rules[r].first.size();
-                        Send(m_rules[r].second);
+                        std::lock_guard<std::mutex> lock(m_mutex);
+                        m_received.append(buffer, static_cast<size_t>(n));
                     }
-            }
-        });
+                    for (size_t r = 0; r < m_rules.size(); ++r)
+                        for (size_t at; (at = seen.find(m_rules[r].first, from[r])) != std::string::npos;)
+                        {
+                            from[r] = at + m_rules[r].first.size();
+                            Send(m_rules[r].second);
+                        }
+                }
+            });
     }
     void StopAnswering()
     {
@@ -149,4 +151,4 @@ private:
     std::mutex m_mutex;
     std::string m_received;
 };
-}
+} // namespace devtest

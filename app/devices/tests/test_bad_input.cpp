@@ -14,7 +14,7 @@ namespace
 {
 constexpr int kPort = 45;
 constexpr int kMaxPending = 160 + 4097;
-}
+} // namespace
 
 TEST(LaserBadInput, EveryModelSurvivesLyingAndRandomLines)
 {
@@ -79,12 +79,14 @@ TEST(LaserBadInput, TenMegabytesWithoutCarriageReturnStayBounded)
     device.m_SerialPort.SetReadTimeout(300);
     const size_t total = 10u << 20;
     std::atomic<bool> written{false};
-    std::thread writer([&] {
-        const std::string block(64 * 1024, 'x');
-        for (size_t sent = 0; sent < total; sent += block.size())
-            peer.Send(block);
-        written = true;
-    });
+    std::thread writer(
+        [&]
+        {
+            const std::string block(64 * 1024, 'x');
+            for (size_t sent = 0; sent < total; sent += block.size())
+                peer.Send(block);
+            written = true;
+        });
     CString pending;
     CLaserShot shot;
     int longest = 0;

@@ -22,7 +22,7 @@ public:
         DDX_BaudRate(pDX, kCombo, m_rate);
     }
 };
-}
+} // namespace
 
 TEST(BaudRateCombo, ListSelectionAndExchange)
 {

@@ -65,7 +65,8 @@ HWND MakeWindow(const wchar_t* title, HWND owner = nullptr)
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = L"OrvaConnectorTest";
     RegisterClass(&wc);
-    return CreateWindowEx(0, L"OrvaConnectorTest", title, WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr, nullptr);
+    return CreateWindowEx(0, L"OrvaConnectorTest", title, WS_POPUP, 0, 0, 10, 10, owner, nullptr, nullptr,
+                          nullptr);
 }
 
 class ConnectorTest : public ::testing::Test
@@ -200,8 +201,8 @@ TEST_F(ConnectorTest, RtkPageSendsItsFiveCommands)
     wc.lpfnWndProc = RecordingProc;
     wc.lpszClassName = L"OrvaKinConnectTest";
     RegisterClass(&wc);
-    const HWND kin = CreateWindowEx(0, L"OrvaKinConnectTest", L"Kin Connect", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                    nullptr, nullptr);
+    const HWND kin = CreateWindowEx(0, L"OrvaKinConnectTest", L"Kin Connect", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                    nullptr, nullptr, nullptr);
     windows.push_back(kin);
     g_commands.clear();
     CGPSEngine engine;
@@ -210,13 +211,16 @@ TEST_F(ConnectorTest, RtkPageSendsItsFiveCommands)
     engine.SetReceiver(rtk);
     CTestDriver::Reset();
     CGpsDlg dialog(engine);
-    CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
-        CWnd* page = dialog.m_Tab.GetCurrentPage();
-        for (int id : {IDC_RTK_SETTINGS, IDC_RTK_STATUS, IDC_RTK_BASE, IDC_RTK_ROVER, IDC_RTK_VERTICAL})
-            CTestDriver::PressButton(page, id);
-        dlgtest::Snapshot(dlg, "gps_dialog_rtk.png");
-        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    });
+    CTestDriver::OnDialog(
+        IDD_GPS_DIALOG,
+        [&](CWnd* dlg)
+        {
+            CWnd* page = dialog.m_Tab.GetCurrentPage();
+            for (int id : {IDC_RTK_SETTINGS, IDC_RTK_STATUS, IDC_RTK_BASE, IDC_RTK_ROVER, IDC_RTK_VERTICAL})
+                CTestDriver::PressButton(page, id);
+            dlgtest::Snapshot(dlg, "gps_dialog_rtk.png");
+            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
     dialog.DoModal();
     EXPECT_EQ(g_commands, (std::vector<int>{100, 101, 102, 103, 107}));
     CTestDriver::Reset();
@@ -226,11 +230,13 @@ TEST_F(ConnectorTest, RtkPageSendsItsFiveCommands)
 TEST_F(ConnectorTest, RegistersSixReceiversInOrder)
 {
     std::vector<std::wstring> names;
-    RegisterConnectorReceivers([&](CGPSReceiver* receiver) {
-        names.push_back(receiver->GetName().Str());
-        delete receiver;
-        return true;
-    });
+    RegisterConnectorReceivers(
+        [&](CGPSReceiver* receiver)
+        {
+            names.push_back(receiver->GetName().Str());
+            delete receiver;
+            return true;
+        });
     EXPECT_EQ(names, (std::vector<std::wstring>{L"Gridvale MK1", L"RTK", L"Halvern VKSP", L"Fennex. Int.",
                                                 L"Vestra Internal", L"Pellan Internal"}));
 }
@@ -296,7 +302,8 @@ TEST_F(ConnectorTest, StartedConnectorGetsStartLoggingAndStopRecords)
         records.clear();
         for (size_t at = 0; at + 4 <= all.size();)
         {
-            const size_t n = static_cast<unsigned char>(all[at]) | static_cast<unsigned char>(all[at + 1]) << 8;
+            const size_t n = static_cast<unsigned char>(all[at]) | static_cast<unsigned char>(all[at + 1])
+                                                                       << 8;
             records.emplace_back(all.begin() + at + 4, all.begin() + at + 4 + n);
             at += 4 + n;
         }
@@ -314,12 +321,14 @@ TEST_F(ConnectorTest, StartedConnectorGetsStartLoggingAndStopRecords)
         codes.push_back(code);
     }
     EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 6), (std::vector<int>{15, 14, 10, 11, 12, 16}));
-    const auto at = [&](int record, int offset) {
+    const auto at = [&](int record, int offset)
+    {
         std::int32_t v;
         std::memcpy(&v, records[record].data() + offset, 4);
         return v;
     };
-    const auto interval = [&](int record) {
+    const auto interval = [&](int record)
+    {
         double v;
         std::memcpy(&v, records[record].data() + 24, 8);
         return v;
@@ -332,7 +341,8 @@ TEST_F(ConnectorTest, StartedConnectorGetsStartLoggingAndStopRecords)
     EXPECT_EQ(at(4, 12), 0);
     EXPECT_NE(at(0, 32), 0) << "the main window";
     ASSERT_EQ(project.marks.size(), 1u);
-    EXPECT_EQ(project.marks[0], std::make_tuple(std::wstring(L"T"), DWORD(7), DWORD(20), DWORD(1234), DWORD(0)));
+    EXPECT_EQ(project.marks[0],
+              std::make_tuple(std::wstring(L"T"), DWORD(7), DWORD(20), DWORD(1234), DWORD(0)));
     AfxUnpublishWindow(services.main);
 }
 #endif

@@ -65,7 +65,10 @@ public:
         const auto it = strings.find(std::wstring(s) + L"/" + k);
         return it == strings.end() ? CString(def) : CString(it->second.c_str());
     }
-    void WriteInt(const wchar_t* s, const wchar_t* k, int v) override { ints[std::wstring(s) + L"/" + k] = v; }
+    void WriteInt(const wchar_t* s, const wchar_t* k, int v) override
+    {
+        ints[std::wstring(s) + L"/" + k] = v;
+    }
     void WriteString(const wchar_t* s, const wchar_t* k, const CString& v) override
     {
         strings[std::wstring(s) + L"/" + k] = v.Str();
@@ -201,15 +204,15 @@ TEST(GpsCursor, OffScreenPositionsMarkTheNearestEdge)
     cursor.m_nSize = 10;
     struct Case
     {
-        double x, y;   // world (device y = 200 - world y)
-        int cx, cy;    // the mark's corner point
+        double x, y;    // world (device y = 200 - world y)
+        int cx, cy;     // the mark's corner point
         int armX, armY; // a point on one arm
     } cases[] = {
-        {-50, 250, 3, 3, 8, 3},        // left and above: top-left corner
-        {100, 250, 100, 3, 95, 8},     // above: top edge under the point
-        {250, 100, 196, 100, 191, 95}, // right: right edge
+        {-50, 250, 3, 3, 8, 3},         // left and above: top-left corner
+        {100, 250, 100, 3, 95, 8},      // above: top edge under the point
+        {250, 100, 196, 100, 191, 95},  // right: right edge
         {250, -50, 196, 196, 191, 196}, // right and below: bottom-right corner
-        {-50, 100, 3, 100, 8, 95},     // left: left edge
+        {-50, 100, 3, 100, 8, 95},      // left: left edge
     };
     for (const Case& c : cases)
     {
@@ -267,17 +270,20 @@ TEST(GpsCursor, SettingsDialogMapsMaximumPixelsToItsList)
         cursor.m_bVariable = true;
         int index = -1, entries = 0;
         bool radiusEnabledAfterUntick = true;
-        CTestDriver::OnDialog(IDD_GPS_CURSOR, [&](CWnd* dlg) {
-            auto* combo = static_cast<CComboBox*>(dlg->GetDlgItem(IDC_GC_MAX_PIXELS));
-            index = combo->GetCurSel();
-            entries = combo->GetCount();
-            if (c.stored == 33)
-                Snapshot(dlg, "gps_cursor_settings.png");
-            CTestDriver::PressButton(dlg, IDC_GC_VARIABLE);
-            radiusEnabledAfterUntick = dlg->GetDlgItem(IDC_GC_RADIUS)->IsWindowEnabled();
-            CTestDriver::PressButton(dlg, IDC_GC_VARIABLE);
-            dlg->SendMessage(WM_COMMAND, IDOK, 0);
-        });
+        CTestDriver::OnDialog(IDD_GPS_CURSOR,
+                              [&](CWnd* dlg)
+                              {
+                                  auto* combo = static_cast<CComboBox*>(dlg->GetDlgItem(IDC_GC_MAX_PIXELS));
+                                  index = combo->GetCurSel();
+                                  entries = combo->GetCount();
+                                  if (c.stored == 33)
+                                      Snapshot(dlg, "gps_cursor_settings.png");
+                                  CTestDriver::PressButton(dlg, IDC_GC_VARIABLE);
+                                  radiusEnabledAfterUntick =
+                                      dlg->GetDlgItem(IDC_GC_RADIUS)->IsWindowEnabled();
+                                  CTestDriver::PressButton(dlg, IDC_GC_VARIABLE);
+                                  dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
         EXPECT_TRUE(ShowGpsCursorSettings(cursor));
         EXPECT_EQ(entries, 39);
         EXPECT_EQ(index, c.index);
@@ -428,17 +434,19 @@ TEST_F(TrackTest, ProfileAndSettingsDialog)
     Feed(2, 2);
     CString storedText;
     bool refusedSmallInterval = false;
-    CTestDriver::OnDialog(IDD_GPS_TRACK, [&](CWnd* dlg) {
-        storedText = CTestDriver::GetText(dlg, IDC_GT_STORED);
-        Snapshot(dlg, "gps_track_settings.png");
-        CTestDriver::SetText(dlg, IDC_GT_INTERVAL, L"0.5");
-        dlg->SendMessage(WM_COMMAND, IDOK, 0);
-        refusedSmallInterval = ::IsWindow(dlg->GetSafeHwnd()) != FALSE;
-        CTestDriver::SetText(dlg, IDC_GT_INTERVAL, L"30");
-        CTestDriver::PressButton(dlg, IDC_GT_CLEAR);
-        CTestDriver::PressButton(dlg, IDC_GT_MONITOR);
-        dlg->SendMessage(WM_COMMAND, IDOK, 0);
-    });
+    CTestDriver::OnDialog(IDD_GPS_TRACK,
+                          [&](CWnd* dlg)
+                          {
+                              storedText = CTestDriver::GetText(dlg, IDC_GT_STORED);
+                              Snapshot(dlg, "gps_track_settings.png");
+                              CTestDriver::SetText(dlg, IDC_GT_INTERVAL, L"0.5");
+                              dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                              refusedSmallInterval = ::IsWindow(dlg->GetSafeHwnd()) != FALSE;
+                              CTestDriver::SetText(dlg, IDC_GT_INTERVAL, L"30");
+                              CTestDriver::PressButton(dlg, IDC_GT_CLEAR);
+                              CTestDriver::PressButton(dlg, IDC_GT_MONITOR);
+                              dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
     EXPECT_TRUE(ShowGpsTrackSettings(track));
     EXPECT_EQ(storedText, CString(L"2"));
     EXPECT_TRUE(refusedSmallInterval);

@@ -29,7 +29,10 @@ public:
     CString GetName() override { return m_name; }
     bool ImplementsSetElevMask() override { return m_able; }
     void QuerySatElevMask() override { calls.push_back(L"QuerySatElevMask"); }
-    void SetSatElevMask(int degrees) override { calls.push_back(L"SetSatElevMask " + std::to_wstring(degrees)); }
+    void SetSatElevMask(int degrees) override
+    {
+        calls.push_back(L"SetSatElevMask " + std::to_wstring(degrees));
+    }
     bool ImplementsQueryGpsSettings() override { return m_able; }
     void QueryGpsSettings() override { calls.push_back(L"QueryGpsSettings"); }
     bool ImplementsSetNmea() override { return m_able; }
@@ -54,7 +57,8 @@ public:
     void QueryBeacon() override { calls.push_back(L"QueryBeacon"); }
     void SetBeacon(BEACON_MODE_TYPE mode, CString frequency, CString rate) override
     {
-        calls.push_back(L"SetBeacon " + std::to_wstring(mode) + L" [" + frequency.Str() + L"] [" + rate.Str() + L"]");
+        calls.push_back(L"SetBeacon " + std::to_wstring(mode) + L" [" + frequency.Str() + L"] [" +
+                        rate.Str() + L"]");
     }
     bool ResetAll(bool wait) override
     {
@@ -110,75 +114,81 @@ TEST_F(GpsDialogTest, PagesFollowTheReceiverAndSendTheirCommands)
     CString maskText, pmd, alt, per, sav, gga, gsa;
     int restarts = 0;
     CGpsDialogHooks hooks;
-    hooks.activateGpsReceiver = [&] {
+    hooks.activateGpsReceiver = [&]
+    {
         ++restarts;
         return true;
     };
     CGpsDlg dialog(engine, hooks);
-    CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
-        modalDuring = GetModalUIFlag();
-        tabs = Tabs(dialog);
-        // Reset page (first): Reset and Restart.
-        Snapshot(dlg, "gps_dialog_reset.png");
-        CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_GP_RESET);
-        CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_GP_RESTART);
-        // NMEA page.
-        dialog.m_Tab.SelectPage(1);
-        CWnd* nmea = dialog.m_Tab.GetCurrentPage();
-        CGPSData fix;
-        fix.Clear();
-        fix.m_Status.m_bNmeaValid = true;
-        fix.m_Status.m_NmeaStatus[NMEA_STATUS_GGA] = NMEA_MSG_ON;
-        fix.m_Status.m_NmeaStatus[NMEA_STATUS_GSA] = NMEA_MSG_OFF;
-        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&fix));
-        gga = CTestDriver::GetText(nmea, IDC_GP_GGA);
-        gsa = CTestDriver::GetText(nmea, IDC_GP_GSA);
-        CTestDriver::PressButton(nmea, IDC_GP_DEFAULTS);
-        Snapshot(dlg, "gps_dialog_nmea.png");
-        // Mask page: 90 is refused, 15 is sent; the reported mask shows.
-        dialog.m_Tab.SelectPage(2);
-        CWnd* mask = dialog.m_Tab.GetCurrentPage();
-        CTestDriver::SetText(mask, IDC_GP_MASK, L"90");
-        CTestDriver::PressButton(mask, IDC_GP_SET_MASK);
-        CTestDriver::SetText(mask, IDC_GP_MASK, L"15");
-        CTestDriver::PressButton(mask, IDC_GP_SET_MASK);
-        CGPSData reported;
-        reported.Clear();
-        reported.m_Status.m_bElevMaskValid = true;
-        reported.m_Status.m_nElevMask = 12;
-        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&reported));
-        maskText = CTestDriver::GetText(mask, IDC_GP_CURRENT_MASK);
-        Snapshot(dlg, "gps_dialog_mask.png");
-        // Settings page, chosen with the stylus: activation asks the receiver for its settings.
-        RECT tabRect{};
-        dialog.m_Tab.GetItemRect(3, &tabRect);
-        CTestDriver::Tap(&dialog.m_Tab, CPoint((tabRect.left + tabRect.right) / 2, (tabRect.top + tabRect.bottom) / 2));
-        CTestDriver::DispatchPending();
-        ASSERT_EQ(dialog.m_Tab.GetCurSel(), 3);
-        CWnd* settings = dialog.m_Tab.GetCurrentPage();
-        CGPSData parameters;
-        parameters.Clear();
-        parameters.m_Status.m_bPosModeValid = true;
-        parameters.m_Status.m_nPosMode = 4;
-        parameters.m_Status.m_dFixedAltitude = 1.5;
-        parameters.m_Status.m_nPDOPMask = 40;
-        parameters.m_Status.m_bPemFlag = true;
-        parameters.m_Status.m_bSaved = true;
-        parameters.m_Status.m_dOutputPeriod = -1;
-        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&parameters));
-        pmd = CTestDriver::GetText(settings, IDC_GP_PMD);
-        alt = CTestDriver::GetText(settings, IDC_GP_ALT);
-        per = CTestDriver::GetText(settings, IDC_GP_PER);
-        sav = CTestDriver::GetText(settings, IDC_GP_SAV);
-        Snapshot(dlg, "gps_dialog_settings.png");
-        dialog.m_Tab.SelectPage(5);
-        Snapshot(dlg, "gps_dialog_stats.png");
-        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    });
+    CTestDriver::OnDialog(IDD_GPS_DIALOG,
+                          [&](CWnd* dlg)
+                          {
+                              modalDuring = GetModalUIFlag();
+                              tabs = Tabs(dialog);
+                              // Reset page (first): Reset and Restart.
+                              Snapshot(dlg, "gps_dialog_reset.png");
+                              CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_GP_RESET);
+                              CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_GP_RESTART);
+                              // NMEA page.
+                              dialog.m_Tab.SelectPage(1);
+                              CWnd* nmea = dialog.m_Tab.GetCurrentPage();
+                              CGPSData fix;
+                              fix.Clear();
+                              fix.m_Status.m_bNmeaValid = true;
+                              fix.m_Status.m_NmeaStatus[NMEA_STATUS_GGA] = NMEA_MSG_ON;
+                              fix.m_Status.m_NmeaStatus[NMEA_STATUS_GSA] = NMEA_MSG_OFF;
+                              BroadcastUpdate(12, reinterpret_cast<LPARAM>(&fix));
+                              gga = CTestDriver::GetText(nmea, IDC_GP_GGA);
+                              gsa = CTestDriver::GetText(nmea, IDC_GP_GSA);
+                              CTestDriver::PressButton(nmea, IDC_GP_DEFAULTS);
+                              Snapshot(dlg, "gps_dialog_nmea.png");
+                              // Mask page: 90 is refused, 15 is sent; the reported mask shows.
+                              dialog.m_Tab.SelectPage(2);
+                              CWnd* mask = dialog.m_Tab.GetCurrentPage();
+                              CTestDriver::SetText(mask, IDC_GP_MASK, L"90");
+                              CTestDriver::PressButton(mask, IDC_GP_SET_MASK);
+                              CTestDriver::SetText(mask, IDC_GP_MASK, L"15");
+                              CTestDriver::PressButton(mask, IDC_GP_SET_MASK);
+                              CGPSData reported;
+                              reported.Clear();
+                              reported.m_Status.m_bElevMaskValid = true;
+                              reported.m_Status.m_nElevMask = 12;
+                              BroadcastUpdate(12, reinterpret_cast<LPARAM>(&reported));
+                              maskText = CTestDriver::GetText(mask, IDC_GP_CURRENT_MASK);
+                              Snapshot(dlg, "gps_dialog_mask.png");
+                              // Settings page, chosen with the stylus: activation asks the receiver for its
+                              // settings.
+                              RECT tabRect{};
+                              dialog.m_Tab.GetItemRect(3, &tabRect);
+                              CTestDriver::Tap(&dialog.m_Tab, CPoint((tabRect.left + tabRect.right) / 2,
+                                                                     (tabRect.top + tabRect.bottom) / 2));
+                              CTestDriver::DispatchPending();
+                              ASSERT_EQ(dialog.m_Tab.GetCurSel(), 3);
+                              CWnd* settings = dialog.m_Tab.GetCurrentPage();
+                              CGPSData parameters;
+                              parameters.Clear();
+                              parameters.m_Status.m_bPosModeValid = true;
+                              parameters.m_Status.m_nPosMode = 4;
+                              parameters.m_Status.m_dFixedAltitude = 1.5;
+                              parameters.m_Status.m_nPDOPMask = 40;
+                              parameters.m_Status.m_bPemFlag = true;
+                              parameters.m_Status.m_bSaved = true;
+                              parameters.m_Status.m_dOutputPeriod = -1;
+                              BroadcastUpdate(12, reinterpret_cast<LPARAM>(&parameters));
+                              pmd = CTestDriver::GetText(settings, IDC_GP_PMD);
+                              alt = CTestDriver::GetText(settings, IDC_GP_ALT);
+                              per = CTestDriver::GetText(settings, IDC_GP_PER);
+                              sav = CTestDriver::GetText(settings, IDC_GP_SAV);
+                              Snapshot(dlg, "gps_dialog_settings.png");
+                              dialog.m_Tab.SelectPage(5);
+                              Snapshot(dlg, "gps_dialog_stats.png");
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     dialog.DoModal();
     EXPECT_TRUE(modalDuring);
     EXPECT_FALSE(GetModalUIFlag()) << "restored on close";
-    EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"NMEA", L"Mask", L"Settings", L"DGPS / Beacon", L"Stats"}));
+    EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"NMEA", L"Mask", L"Settings", L"DGPS / Beacon",
+                                               L"Stats"}));
     EXPECT_EQ(messages.Count(L"Reset Successful"), 1);
     EXPECT_EQ(restarts, 1);
     EXPECT_EQ(gga, CString(L"ON"));
@@ -188,9 +198,8 @@ TEST_F(GpsDialogTest, PagesFollowTheReceiverAndSendTheirCommands)
     EXPECT_EQ(alt, CString(L" +1.50"));
     EXPECT_EQ(per, CString(L"...")) << "an interval of -1 is not reported";
     EXPECT_EQ(sav, CString(L"ON"));
-    const auto has = [&](const wchar_t* call) {
-        return std::count(receiver->calls.begin(), receiver->calls.end(), std::wstring(call));
-    };
+    const auto has = [&](const wchar_t* call)
+    { return std::count(receiver->calls.begin(), receiver->calls.end(), std::wstring(call)); };
     EXPECT_EQ(has(L"ResetAll wait"), 1);
     EXPECT_EQ(has(L"SetDefaultNMEA"), 1);
     EXPECT_EQ(has(L"SetSatElevMask 90"), 0) << "outside 0-89";
@@ -216,12 +225,15 @@ TEST_F(GpsDialogTest, TabsOfPlainAndRtkReceivers)
         CGpsDlg dialog(engine);
         std::vector<std::wstring> tabs;
         bool resetEnabled = true;
-        CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
-            tabs = Tabs(dialog);
-            if (tabs.size() > 1)
-                resetEnabled = dialog.m_Tab.GetCurrentPage()->GetDlgItem(IDC_GP_RESET)->IsWindowEnabled();
-            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        });
+        CTestDriver::OnDialog(
+            IDD_GPS_DIALOG,
+            [&](CWnd* dlg)
+            {
+                tabs = Tabs(dialog);
+                if (tabs.size() > 1)
+                    resetEnabled = dialog.m_Tab.GetCurrentPage()->GetDlgItem(IDC_GP_RESET)->IsWindowEnabled();
+                dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            });
         dialog.DoModal();
         EXPECT_EQ(tabs, c.tabs) << c.receiver->GetName().Str().size();
         if (tabs.size() > 1)
@@ -234,7 +246,8 @@ TEST_F(GpsDialogTest, TabsOfPlainAndRtkReceivers)
 TEST(BeaconTable, StationsOfTheFile)
 {
     std::vector<CBeaconRecord> records;
-    EXPECT_TRUE(CBeaconTable::Parse("Cape Race,288.0,100\r\nSable,300.25\nOnly a name\nBad,x,y,extra\n", records));
+    EXPECT_TRUE(
+        CBeaconTable::Parse("Cape Race,288.0,100\r\nSable,300.25\nOnly a name\nBad,x,y,extra\n", records));
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].m_strName, CString(L"Cape Race"));
     EXPECT_EQ(records[0].m_dFrequency, 288.0);
@@ -258,51 +271,54 @@ TEST_F(GpsDialogTest, BeaconPagePollsWhileSelectedAndAppliesStations)
     CGpsDlg dialog(engine, hooks);
     std::vector<std::wstring> applied;
     CString mode, frequencyShown;
-    CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
-        CBeaconPage& page = *dialog.m_BeaconPage;
-        // The file is missing, so the page read no stations: two are given here.
-        page.m_BeaconTable.m_Records = {{L"A", 300.0, 100}, {L"B", 300.25, 25}};
-        page.m_Stations.AddString(L"A");
-        page.m_Stations.AddString(L"B");
-        RECT tab{};
-        dialog.m_Tab.GetItemRect(4, &tab);
-        CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
-        CTestDriver::DispatchPending();
-        EXPECT_TRUE(page.m_QueryTimer.IsRunning()) << "polling while selected";
-        // Auto: mode 0 with two empty texts.
-        CTestDriver::PressButton(&page, IDC_BC_APPLY);
-        // Manual with station A: 300.0 and 100.
-        CTestDriver::PressButton(&page, IDC_BC_MANUAL);
-        page.m_Stations.SetCurSel(1);
-        page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BC_STATIONS, CBN_SELCHANGE),
-                         reinterpret_cast<LPARAM>(page.m_Stations.GetSafeHwnd()));
-        CTestDriver::PressButton(&page, IDC_BC_APPLY);
-        // Station B: 300.25 is not in the list (the frequency stays), rate 25 selects Auto.
-        page.m_Stations.SetCurSel(2);
-        page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BC_STATIONS, CBN_SELCHANGE),
-                         reinterpret_cast<LPARAM>(page.m_Stations.GetSafeHwnd()));
-        CTestDriver::PressButton(&page, IDC_BC_APPLY);
-        // Changing the frequency by hand goes back to "User Input".
-        page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BC_FREQUENCY_LIST, CBN_SELCHANGE),
-                         reinterpret_cast<LPARAM>(page.m_Frequency.GetSafeHwnd()));
-        EXPECT_EQ(page.m_Stations.GetCurSel(), 0);
-        CGPSData fix;
-        fix.Clear();
-        fix.m_Status.m_bBeaconValid = true;
-        fix.m_Status.m_dBeaconFrequency = 300.0;
-        fix.m_Status.m_nBeaconSNR = 12;
-        fix.m_Status.m_bBeaconModeValid = true;
-        fix.m_Status.m_bBeaconAuto = false;
-        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&fix));
-        mode = CTestDriver::GetText(&page, IDC_BC_MODE);
-        frequencyShown = CTestDriver::GetText(&page, IDC_BC_FREQUENCY);
-        Snapshot(dlg, "gps_dialog_beacon.png");
-        dialog.m_Tab.GetItemRect(5, &tab);
-        CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
-        CTestDriver::DispatchPending();
-        EXPECT_FALSE(page.m_QueryTimer.IsRunning()) << "another tab stops the polling";
-        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    });
+    CTestDriver::OnDialog(
+        IDD_GPS_DIALOG,
+        [&](CWnd* dlg)
+        {
+            CBeaconPage& page = *dialog.m_BeaconPage;
+            // The file is missing, so the page read no stations: two are given here.
+            page.m_BeaconTable.m_Records = {{L"A", 300.0, 100}, {L"B", 300.25, 25}};
+            page.m_Stations.AddString(L"A");
+            page.m_Stations.AddString(L"B");
+            RECT tab{};
+            dialog.m_Tab.GetItemRect(4, &tab);
+            CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+            CTestDriver::DispatchPending();
+            EXPECT_TRUE(page.m_QueryTimer.IsRunning()) << "polling while selected";
+            // Auto: mode 0 with two empty texts.
+            CTestDriver::PressButton(&page, IDC_BC_APPLY);
+            // Manual with station A: 300.0 and 100.
+            CTestDriver::PressButton(&page, IDC_BC_MANUAL);
+            page.m_Stations.SetCurSel(1);
+            page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BC_STATIONS, CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(page.m_Stations.GetSafeHwnd()));
+            CTestDriver::PressButton(&page, IDC_BC_APPLY);
+            // Station B: 300.25 is not in the list (the frequency stays), rate 25 selects Auto.
+            page.m_Stations.SetCurSel(2);
+            page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BC_STATIONS, CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(page.m_Stations.GetSafeHwnd()));
+            CTestDriver::PressButton(&page, IDC_BC_APPLY);
+            // Changing the frequency by hand goes back to "User Input".
+            page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BC_FREQUENCY_LIST, CBN_SELCHANGE),
+                             reinterpret_cast<LPARAM>(page.m_Frequency.GetSafeHwnd()));
+            EXPECT_EQ(page.m_Stations.GetCurSel(), 0);
+            CGPSData fix;
+            fix.Clear();
+            fix.m_Status.m_bBeaconValid = true;
+            fix.m_Status.m_dBeaconFrequency = 300.0;
+            fix.m_Status.m_nBeaconSNR = 12;
+            fix.m_Status.m_bBeaconModeValid = true;
+            fix.m_Status.m_bBeaconAuto = false;
+            BroadcastUpdate(12, reinterpret_cast<LPARAM>(&fix));
+            mode = CTestDriver::GetText(&page, IDC_BC_MODE);
+            frequencyShown = CTestDriver::GetText(&page, IDC_BC_FREQUENCY);
+            Snapshot(dlg, "gps_dialog_beacon.png");
+            dialog.m_Tab.GetItemRect(5, &tab);
+            CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+            CTestDriver::DispatchPending();
+            EXPECT_FALSE(page.m_QueryTimer.IsRunning()) << "another tab stops the polling";
+            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
     dialog.DoModal();
     for (const std::wstring& call : receiver->calls)
         if (call.rfind(L"SetBeacon", 0) == 0)
@@ -351,14 +367,16 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
     {
         CGpsDlg dialog(engine);
         std::vector<std::wstring> tabs;
-        CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
-            tabs = Tabs(dialog);
-            dialog.m_Tab.SelectPage(1);
-            CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_DG_WAAS);
-            CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_DG_NO_DGPS);
-            Snapshot(dlg, "gps_dialog_dgps.png");
-            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        });
+        CTestDriver::OnDialog(IDD_GPS_DIALOG,
+                              [&](CWnd* dlg)
+                              {
+                                  tabs = Tabs(dialog);
+                                  dialog.m_Tab.SelectPage(1);
+                                  CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_DG_WAAS);
+                                  CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_DG_NO_DGPS);
+                                  Snapshot(dlg, "gps_dialog_dgps.png");
+                                  dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
         dialog.DoModal();
         EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"DGPS", L"NMEA", L"Stats"}));
         EXPECT_EQ(sirf->calls, (std::vector<std::wstring>{L"SetDgpsMode 3", L"SetDgpsMode 0"}));
@@ -366,42 +384,46 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
     engine.SetReceiver(mrv);
     CGpsDlg dialog(engine);
     CString prn, ber, progress;
-    CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
-        EXPECT_EQ(Tabs(dialog), (std::vector<std::wstring>{L"Reset", L"DGPS", L"NMEA", L"Stats"}));
-        // Choosing WAAS on the DGPS page switches the receiver; its report brings the WAAS tab
-        // right after the DGPS tab, and a report of no DGPS takes it away again.
-        dialog.m_Tab.SelectPage(1);
-        CWnd* modePage = dialog.m_Tab.GetCurrentPage();
-        EXPECT_FALSE(modePage->GetDlgItem(IDC_DM_BEACON)->IsWindowEnabled());
-        EXPECT_TRUE(modePage->GetDlgItem(IDC_DM_CDGPS)->IsWindowVisible());
-        CTestDriver::PressButton(modePage, IDC_DM_WAAS);
-        progress = CTestDriver::GetText(modePage, IDC_DM_PROGRESS);
-        CGPSData report;
-        report.Clear();
-        report.m_Status.m_bDgpsModeValid = true;
-        report.m_Status.m_nDgpsMode = 3;
-        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&report));
-        EXPECT_EQ(Tabs(dialog), (std::vector<std::wstring>{L"Reset", L"DGPS", L"WAAS", L"NMEA", L"Stats"}));
-        EXPECT_EQ(modePage->IsDlgButtonChecked(IDC_DM_WAAS), static_cast<UINT>(BST_CHECKED));
-        Snapshot(dlg, "gps_dialog_dgps_mode.png");
-        RECT tab{};
-        dialog.m_Tab.GetItemRect(2, &tab);
-        CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
-        CTestDriver::DispatchPending();
-        CGPSData fix;
-        fix.Clear();
-        fix.m_bProprietary = true;
-        std::strncpy(fix.m_szProprietary, "$WAAS1,135", CGPSData::PROPRIETARY_LEN);
-        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&fix));
-        prn = CTestDriver::GetText(dialog.m_Tab.GetCurrentPage(), IDC_WA_PRN);
-        ber = CTestDriver::GetText(dialog.m_Tab.GetCurrentPage(), IDC_WA_BER);
-        Snapshot(dlg, "gps_dialog_waas.png");
-        dialog.m_Tab.SelectPage(1);
-        report.m_Status.m_nDgpsMode = 0;
-        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&report));
-        EXPECT_EQ(Tabs(dialog), (std::vector<std::wstring>{L"Reset", L"DGPS", L"NMEA", L"Stats"}));
-        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    });
+    CTestDriver::OnDialog(
+        IDD_GPS_DIALOG,
+        [&](CWnd* dlg)
+        {
+            EXPECT_EQ(Tabs(dialog), (std::vector<std::wstring>{L"Reset", L"DGPS", L"NMEA", L"Stats"}));
+            // Choosing WAAS on the DGPS page switches the receiver; its report brings the WAAS tab
+            // right after the DGPS tab, and a report of no DGPS takes it away again.
+            dialog.m_Tab.SelectPage(1);
+            CWnd* modePage = dialog.m_Tab.GetCurrentPage();
+            EXPECT_FALSE(modePage->GetDlgItem(IDC_DM_BEACON)->IsWindowEnabled());
+            EXPECT_TRUE(modePage->GetDlgItem(IDC_DM_CDGPS)->IsWindowVisible());
+            CTestDriver::PressButton(modePage, IDC_DM_WAAS);
+            progress = CTestDriver::GetText(modePage, IDC_DM_PROGRESS);
+            CGPSData report;
+            report.Clear();
+            report.m_Status.m_bDgpsModeValid = true;
+            report.m_Status.m_nDgpsMode = 3;
+            BroadcastUpdate(12, reinterpret_cast<LPARAM>(&report));
+            EXPECT_EQ(Tabs(dialog),
+                      (std::vector<std::wstring>{L"Reset", L"DGPS", L"WAAS", L"NMEA", L"Stats"}));
+            EXPECT_EQ(modePage->IsDlgButtonChecked(IDC_DM_WAAS), static_cast<UINT>(BST_CHECKED));
+            Snapshot(dlg, "gps_dialog_dgps_mode.png");
+            RECT tab{};
+            dialog.m_Tab.GetItemRect(2, &tab);
+            CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+            CTestDriver::DispatchPending();
+            CGPSData fix;
+            fix.Clear();
+            fix.m_bProprietary = true;
+            std::strncpy(fix.m_szProprietary, "$WAAS1,135", CGPSData::PROPRIETARY_LEN);
+            BroadcastUpdate(12, reinterpret_cast<LPARAM>(&fix));
+            prn = CTestDriver::GetText(dialog.m_Tab.GetCurrentPage(), IDC_WA_PRN);
+            ber = CTestDriver::GetText(dialog.m_Tab.GetCurrentPage(), IDC_WA_BER);
+            Snapshot(dlg, "gps_dialog_waas.png");
+            dialog.m_Tab.SelectPage(1);
+            report.m_Status.m_nDgpsMode = 0;
+            BroadcastUpdate(12, reinterpret_cast<LPARAM>(&report));
+            EXPECT_EQ(Tabs(dialog), (std::vector<std::wstring>{L"Reset", L"DGPS", L"NMEA", L"Stats"}));
+            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
     dialog.DoModal();
     EXPECT_EQ(progress, CString(L"QUERYING MODE..."));
     EXPECT_NE(std::find(mrv->calls.begin(), mrv->calls.end(), L"SetDgpsMode 3"), mrv->calls.end());
@@ -429,8 +451,8 @@ TEST(OmniStar, SentencesFillTheStatus)
     COmniStarStatus status;
     const int week = 1400;
     const long seconds = 100000;
-    EXPECT_TRUE(ParseOmniStarSentence(L"$OMNII,1557845,a,b,c,12345,EXPIRED,0,0,UNKNOWN,0,0", table, week, seconds,
-                                      status));
+    EXPECT_TRUE(ParseOmniStarSentence(L"$OMNII,1557845,a,b,c,12345,EXPIRED,0,0,UNKNOWN,0,0", table, week,
+                                      seconds, status));
     EXPECT_EQ(status.m_Texts[COmniStarStatus::FREQUENCY], CString(L"1557.845000"));
     EXPECT_EQ(status.m_Texts[COmniStarStatus::UNIT], CString(L"12345"));
     EXPECT_EQ(status.m_Texts[COmniStarStatus::STATES], CString(L"HP:None..\nVB:Expired"));
@@ -440,8 +462,8 @@ TEST(OmniStar, SentencesFillTheStatus)
     GpsWeekToDate(static_cast<std::uint16_t>(week + 2), seconds, month, day, year);
     CString expected;
     expected.Format(L"HP:%i/%i/%i", month, day, year);
-    EXPECT_TRUE(ParseOmniStarSentence(L"$OMNII,1557845,a,b,c,1,UNKNOWN,0,0,COUNTDOWN,2,0", table, week, seconds,
-                                      status));
+    EXPECT_TRUE(ParseOmniStarSentence(L"$OMNII,1557845,a,b,c,1,UNKNOWN,0,0,COUNTDOWN,2,0", table, week,
+                                      seconds, status));
     EXPECT_EQ(status.m_Texts[COmniStarStatus::DATES], expected + L"\nVB:..");
     EXPECT_TRUE(ParseOmniStarSentence(L"$OMNIS,x,42", table, week, seconds, status));
     EXPECT_EQ(status.m_Texts[COmniStarStatus::STRENGTH], CString(L"42dB-Hz"));
@@ -453,7 +475,8 @@ TEST(OmniStar, SentencesFillTheStatus)
     EXPECT_EQ(status.m_Texts[COmniStarStatus::AREA], CString(L"Eastern U.S."));
     // "$>JGEO" with "=" values; a truncated sentence keeps what it reached.
     COmniStarStatus geo;
-    EXPECT_TRUE(ParseOmniStarSentence(L"$>JGEO,x,Freq=1535.1375,y,Lon=109,El=40,Az=190", table, week, seconds, geo));
+    EXPECT_TRUE(
+        ParseOmniStarSentence(L"$>JGEO,x,Freq=1535.1375,y,Lon=109,El=40,Az=190", table, week, seconds, geo));
     EXPECT_EQ(geo.m_Texts[COmniStarStatus::SAT_NAME], CString(L"AP-SAT"));
     EXPECT_EQ(geo.m_Texts[COmniStarStatus::AZIMUTH], CString(L"Az=190"));
     COmniStarStatus cut;
@@ -471,36 +494,41 @@ TEST_F(GpsDialogTest, OmniStarApplyByArea)
     engine.SetReceiver(zelkor);
     int restarts = 0;
     CGpsDialogHooks hooks;
-    hooks.activateGpsReceiver = [&] {
+    hooks.activateGpsReceiver = [&]
+    {
         ++restarts;
         return true;
     };
     CGpsDlg dialog(engine, hooks);
-    CTestDriver::OnDialog(IDD_GPS_DIALOG, [&](CWnd* dlg) {
-        CGPSData report; // the receiver reports OmniStar: its page follows the DGPS page
-        report.Clear();
-        report.m_Status.m_bDgpsModeValid = true;
-        report.m_Status.m_nDgpsMode = 2;
-        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&report));
-        ASSERT_EQ(Tabs(dialog), (std::vector<std::wstring>{L"Reset", L"DGPS", L"OmniStar", L"NMEA", L"Stats"}));
-        dialog.m_Tab.SelectPage(2);
-        CWnd* page = dialog.m_Tab.GetCurrentPage();
-        CTestDriver::PressButton(page, IDC_OS_MANUAL);
-        auto* areas = static_cast<CComboBox*>(page->GetDlgItem(IDC_OS_AREAS));
-        areas->SetCurSel(1); // Central U.S
-        CTestDriver::PressButton(page, IDC_OS_APPLY);
-        areas->SetCurSel(6); // Australia, Far East
-        CTestDriver::PressButton(page, IDC_OS_APPLY);
-        Snapshot(dlg, "gps_dialog_omnistar.png");
-        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    });
+    CTestDriver::OnDialog(
+        IDD_GPS_DIALOG,
+        [&](CWnd* dlg)
+        {
+            CGPSData report; // the receiver reports OmniStar: its page follows the DGPS page
+            report.Clear();
+            report.m_Status.m_bDgpsModeValid = true;
+            report.m_Status.m_nDgpsMode = 2;
+            BroadcastUpdate(12, reinterpret_cast<LPARAM>(&report));
+            ASSERT_EQ(Tabs(dialog),
+                      (std::vector<std::wstring>{L"Reset", L"DGPS", L"OmniStar", L"NMEA", L"Stats"}));
+            dialog.m_Tab.SelectPage(2);
+            CWnd* page = dialog.m_Tab.GetCurrentPage();
+            CTestDriver::PressButton(page, IDC_OS_MANUAL);
+            auto* areas = static_cast<CComboBox*>(page->GetDlgItem(IDC_OS_AREAS));
+            areas->SetCurSel(1); // Central U.S
+            CTestDriver::PressButton(page, IDC_OS_APPLY);
+            areas->SetCurSel(6); // Australia, Far East
+            CTestDriver::PressButton(page, IDC_OS_APPLY);
+            Snapshot(dlg, "gps_dialog_omnistar.png");
+            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
     dialog.DoModal();
     std::vector<std::wstring> lband;
     for (const std::wstring& call : zelkor->calls)
         if (call.rfind(L"SetLband", 0) == 0 || call == L"SendCorrection")
             lband.push_back(call);
     EXPECT_EQ(lband, (std::vector<std::wstring>{L"SetLbandFrequency 1557.8350 1200", L"SendCorrection",
-                                                 L"SetLbandFrequency 1535.1850 1200"}));
+                                                L"SetLbandFrequency 1535.1850 1200"}));
     EXPECT_EQ(messages.Count(L"Changing satellites requires a power cycle"), 2);
     EXPECT_EQ(restarts, 2);
     engine.SetReceiver(nullptr);

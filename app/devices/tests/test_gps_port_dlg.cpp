@@ -75,27 +75,30 @@ TEST_F(GpsPortTest, CaptureSendAndSave)
 {
     std::ofstream(root / "old.log") << "an older and much longer capture that must be replaced whole";
     CGpsPortDlg dialog(engine);
-    dialog.m_PromptFileName = [](CString& path) {
+    dialog.m_PromptFileName = [](CString& path)
+    {
         path = L"\\old.log";
         return true;
     };
     bool captureEnabled = false, saveEnabledWhileCapturing = true, saveEnabledAfterStop = false;
     CString count;
-    CTestDriver::OnDialog(IDD_GPS_PORT, [&](CWnd* dlg) {
-        captureEnabled = dlg->GetDlgItem(IDC_GC_CAPTURE)->IsWindowEnabled();
-        CTestDriver::SetText(dlg, IDC_GC_SEND_TEXT, L"$PASHQ,PRT");
-        CTestDriver::PressButton(dlg, IDC_GC_SEND);
-        CTestDriver::PressButton(dlg, IDC_GC_CAPTURE);
-        Arrive(L"$GPGGA,1\r\n");
-        Arrive(L"$GPRMC,\u00e9\r\n"); // one byte for the accented character
-        count = CTestDriver::GetText(dlg, IDC_GC_COUNT);
-        saveEnabledWhileCapturing = dlg->GetDlgItem(IDC_GC_SAVE)->IsWindowEnabled();
-        CTestDriver::PressButton(dlg, IDC_GC_STOP);
-        saveEnabledAfterStop = dlg->GetDlgItem(IDC_GC_SAVE)->IsWindowEnabled();
-        Snapshot(dlg, "gps_port.png");
-        CTestDriver::PressButton(dlg, IDC_GC_SAVE);
-        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    });
+    CTestDriver::OnDialog(IDD_GPS_PORT,
+                          [&](CWnd* dlg)
+                          {
+                              captureEnabled = dlg->GetDlgItem(IDC_GC_CAPTURE)->IsWindowEnabled();
+                              CTestDriver::SetText(dlg, IDC_GC_SEND_TEXT, L"$PASHQ,PRT");
+                              CTestDriver::PressButton(dlg, IDC_GC_SEND);
+                              CTestDriver::PressButton(dlg, IDC_GC_CAPTURE);
+                              Arrive(L"$GPGGA,1\r\n");
+                              Arrive(L"$GPRMC,\u00e9\r\n"); // one byte for the accented character
+                              count = CTestDriver::GetText(dlg, IDC_GC_COUNT);
+                              saveEnabledWhileCapturing = dlg->GetDlgItem(IDC_GC_SAVE)->IsWindowEnabled();
+                              CTestDriver::PressButton(dlg, IDC_GC_STOP);
+                              saveEnabledAfterStop = dlg->GetDlgItem(IDC_GC_SAVE)->IsWindowEnabled();
+                              Snapshot(dlg, "gps_port.png");
+                              CTestDriver::PressButton(dlg, IDC_GC_SAVE);
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     dialog.DoModal();
     EXPECT_TRUE(captureEnabled);
     EXPECT_EQ(receiver->sent, (std::vector<std::wstring>{L"$PASHQ,PRT"}));
@@ -107,14 +110,17 @@ TEST_F(GpsPortTest, CaptureSendAndSave)
 
     // A save that cannot be written says so and leaves the capture.
     CGpsPortDlg failing(engine);
-    failing.m_PromptFileName = [](CString& path) {
+    failing.m_PromptFileName = [](CString& path)
+    {
         path = L"\\no such folder\\capture.log";
         return true;
     };
-    CTestDriver::OnDialog(IDD_GPS_PORT, [&](CWnd* dlg) {
-        CTestDriver::PressButton(dlg, IDC_GC_SAVE);
-        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    });
+    CTestDriver::OnDialog(IDD_GPS_PORT,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::PressButton(dlg, IDC_GC_SAVE);
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     failing.DoModal();
     EXPECT_EQ(messages.Count(L"Error - could not save file."), 1);
     EXPECT_EQ(engine.m_ComBuffer.GetText().GetLength(), 20);
@@ -124,20 +130,23 @@ TEST_F(GpsPortTest, FullBufferStopsTheCaptureAndRefusesAnother)
 {
     CGpsPortDlg dialog(engine);
     bool stoppedWhenFull = false;
-    CTestDriver::OnDialog(IDD_GPS_PORT, [&](CWnd* dlg) {
-        CTestDriver::PressButton(dlg, IDC_GC_CAPTURE);
-        const std::wstring block(50000, L'x');
-        Arrive(block.c_str());
-        Arrive(block.c_str());
-        // Exactly 100000 characters: a new capture is still accepted.
-        CTestDriver::PressButton(dlg, IDC_GC_STOP);
-        CTestDriver::PressButton(dlg, IDC_GC_CAPTURE);
-        Arrive(L"y"); // 100001: the next message stops the capture and is still kept
-        Arrive(L"z");
-        stoppedWhenFull = engine.m_ComBuffer.m_bPaused;
-        CTestDriver::PressButton(dlg, IDC_GC_CAPTURE); // more than 100000 characters: refused
-        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    });
+    CTestDriver::OnDialog(IDD_GPS_PORT,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::PressButton(dlg, IDC_GC_CAPTURE);
+                              const std::wstring block(50000, L'x');
+                              Arrive(block.c_str());
+                              Arrive(block.c_str());
+                              // Exactly 100000 characters: a new capture is still accepted.
+                              CTestDriver::PressButton(dlg, IDC_GC_STOP);
+                              CTestDriver::PressButton(dlg, IDC_GC_CAPTURE);
+                              Arrive(L"y"); // 100001: the next message stops the capture and is still kept
+                              Arrive(L"z");
+                              stoppedWhenFull = engine.m_ComBuffer.m_bPaused;
+                              CTestDriver::PressButton(
+                                  dlg, IDC_GC_CAPTURE); // more than 100000 characters: refused
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     dialog.DoModal();
     EXPECT_TRUE(stoppedWhenFull);
     EXPECT_EQ(engine.m_ComBuffer.GetText().GetLength(), 100002);

@@ -81,16 +81,17 @@ TEST(HeightOfObject, LawOfCosines)
     {
         double top, topDeg, bottom, bottomDeg, height;
     } cases[] = {
-        {20, 30, 17.320508075688775, 0, 10},                     // 400 + 300 - 2*20*17.32*cos 30 = 100
-        {20, 30, 20, 30, 0},                                     // identical shots
-        {10, 45, 10, -45, 14.142135623730951},                   // right angle between equal sides
-        {5, 90, 5, -90, 10},                                     // straight up and down
-        {12, -10, 12, 10, 2 * 12 * std::sin(10 * kPi / 180)},   // order of the two does not matter
+        {20, 30, 17.320508075688775, 0, 10},                  // 400 + 300 - 2*20*17.32*cos 30 = 100
+        {20, 30, 20, 30, 0},                                  // identical shots
+        {10, 45, 10, -45, 14.142135623730951},                // right angle between equal sides
+        {5, 90, 5, -90, 10},                                  // straight up and down
+        {12, -10, 12, 10, 2 * 12 * std::sin(10 * kPi / 180)}, // order of the two does not matter
     };
     for (const auto& c : cases)
     {
-        EXPECT_NEAR(CHeightShotsPage::HeightFromShots(c.top, c.topDeg * kPi / 180, c.bottom, c.bottomDeg * kPi / 180),
-                    c.height, 1e-9)
+        EXPECT_NEAR(
+            CHeightShotsPage::HeightFromShots(c.top, c.topDeg * kPi / 180, c.bottom, c.bottomDeg * kPi / 180),
+            c.height, 1e-9)
             << c.top << " " << c.bottom;
     }
 }
@@ -99,23 +100,25 @@ TEST_F(HeightDlgTest, TwoShotsGiveTheHeightAndMissingShotsAreNamed)
 {
     double missingTop = -1, missingBottom = -1, solved = -1;
     CHeightDlg dialog;
-    CTestDriver::OnDialog(IDD_HEIGHT, [&](CWnd* dlg) {
-        CWnd* page = dialog.m_Tab.GetCurrentPage();
-        CTestDriver::PressButton(dlg, IDC_HT_SOLVE);
-        missingTop = Shown(dlg);
-        source.Queue(20, 30);
-        CTestDriver::PressButton(page, IDC_HT_SHOT1);
-        CTestDriver::PressButton(dlg, IDC_HT_SOLVE);
-        missingBottom = Shown(dlg);
-        source.Queue(17.320508075688775, 0);
-        CTestDriver::PressButton(page, IDC_HT_SHOT2);
-        CTestDriver::PressButton(dlg, IDC_HT_SOLVE);
-        solved = Shown(dlg);
-        Snapshot(dlg, "height_laser_method.png");
-        dialog.m_Tab.SelectPage(1);
-        Snapshot(dlg, "height_manual_method.png");
-        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    });
+    CTestDriver::OnDialog(IDD_HEIGHT,
+                          [&](CWnd* dlg)
+                          {
+                              CWnd* page = dialog.m_Tab.GetCurrentPage();
+                              CTestDriver::PressButton(dlg, IDC_HT_SOLVE);
+                              missingTop = Shown(dlg);
+                              source.Queue(20, 30);
+                              CTestDriver::PressButton(page, IDC_HT_SHOT1);
+                              CTestDriver::PressButton(dlg, IDC_HT_SOLVE);
+                              missingBottom = Shown(dlg);
+                              source.Queue(17.320508075688775, 0);
+                              CTestDriver::PressButton(page, IDC_HT_SHOT2);
+                              CTestDriver::PressButton(dlg, IDC_HT_SOLVE);
+                              solved = Shown(dlg);
+                              Snapshot(dlg, "height_laser_method.png");
+                              dialog.m_Tab.SelectPage(1);
+                              Snapshot(dlg, "height_manual_method.png");
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     dialog.DoModal();
     EXPECT_EQ(messages.Count(L"Tap the 'Step 1' button to (re)shoot the top."), 1);
     EXPECT_EQ(messages.Count(L"Tap the 'Step 2' button to (re)shoot the bottom."), 1);
@@ -136,8 +139,10 @@ TEST_F(HeightDlgTest, ManualDistancesAndTheirRefusals)
         const wchar_t* message;
     } cases[] = {
         {L"13", L"12", L"12.5", 8.5, nullptr}, // 5 + 3.5
-        {L"11", L"12", L"11", -1, L"The top distance must be greater than or equal to the straight on distance."},
-        {L"13", L"12", L"11", -1, L"The bottom distance must be greater or equal to the straight on distance."},
+        {L"11", L"12", L"11", -1,
+         L"The top distance must be greater than or equal to the straight on distance."},
+        {L"13", L"12", L"11", -1,
+         L"The bottom distance must be greater or equal to the straight on distance."},
         {L"13", L"0", L"12", -1, nullptr}, // above zero only
     };
     for (const auto& c : cases)
@@ -145,16 +150,18 @@ TEST_F(HeightDlgTest, ManualDistancesAndTheirRefusals)
         messages.texts.clear();
         double shown = -2;
         CHeightDlg dialog;
-        CTestDriver::OnDialog(IDD_HEIGHT, [&](CWnd* dlg) {
-            dialog.m_Tab.SelectPage(1);
-            CWnd* page = dialog.m_Tab.GetCurrentPage();
-            CTestDriver::SetText(page, IDC_HT_TOP, c.top);
-            CTestDriver::SetText(page, IDC_HT_STRAIGHT, c.straight);
-            CTestDriver::SetText(page, IDC_HT_BOTTOM, c.bottom);
-            CTestDriver::PressButton(dlg, IDC_HT_SOLVE);
-            shown = Shown(dlg);
-            dlg->SendMessage(WM_COMMAND, IDOK, 0); // OK closes as Close does
-        });
+        CTestDriver::OnDialog(IDD_HEIGHT,
+                              [&](CWnd* dlg)
+                              {
+                                  dialog.m_Tab.SelectPage(1);
+                                  CWnd* page = dialog.m_Tab.GetCurrentPage();
+                                  CTestDriver::SetText(page, IDC_HT_TOP, c.top);
+                                  CTestDriver::SetText(page, IDC_HT_STRAIGHT, c.straight);
+                                  CTestDriver::SetText(page, IDC_HT_BOTTOM, c.bottom);
+                                  CTestDriver::PressButton(dlg, IDC_HT_SOLVE);
+                                  shown = Shown(dlg);
+                                  dlg->SendMessage(WM_COMMAND, IDOK, 0); // OK closes as Close does
+                              });
         dialog.DoModal();
         if (c.height >= 0)
         {
@@ -179,17 +186,21 @@ TEST_F(HeightDlgTest, SharedPortAsksForTheCablesAndExampleShowsThePicture)
 {
     source.gpsPort = 5;
     CHeightDlg dialog;
-    CTestDriver::OnDialog(IDD_HEIGHT_EXAMPLE, [&](CWnd* example) {
-        Snapshot(example, "height_example.png");
-        static_cast<CDialog*>(example)->EndDialog(IDOK);
-    });
-    CTestDriver::OnDialog(IDD_HEIGHT, [&](CWnd* dlg) {
-        source.Queue(10, 5);
-        CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_HT_SHOT1);
-        dialog.m_Tab.SelectPage(1);
-        CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_HT_EXAMPLE);
-        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
-    });
+    CTestDriver::OnDialog(IDD_HEIGHT_EXAMPLE,
+                          [&](CWnd* example)
+                          {
+                              Snapshot(example, "height_example.png");
+                              static_cast<CDialog*>(example)->EndDialog(IDOK);
+                          });
+    CTestDriver::OnDialog(IDD_HEIGHT,
+                          [&](CWnd* dlg)
+                          {
+                              source.Queue(10, 5);
+                              CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_HT_SHOT1);
+                              dialog.m_Tab.SelectPage(1);
+                              CTestDriver::PressButton(dialog.m_Tab.GetCurrentPage(), IDC_HT_EXAMPLE);
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     dialog.DoModal();
     EXPECT_EQ(messages.Count(L"connect it to the laser"), 1);
     EXPECT_EQ(messages.Count(L"reconnect the cable to the receiver"), 1);

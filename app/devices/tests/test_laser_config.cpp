@@ -29,7 +29,7 @@ public:
     std::map<std::wstring, int> ints;
     std::map<std::wstring, std::wstring> strings;
 };
-}
+} // namespace
 
 TEST(LaserConfigDlgTest, TraversePageFirstMethodRuleAndOk)
 {

@@ -73,7 +73,8 @@ TEST_F(LaserInputDlgTest, AutoAzimuthTakesShotDistanceAndAzimuthAndLogsBySetPlac
     const double angle = 60 * kPi / 180;
     const bool logged = RunMethod(
         2, 0,
-        [&](CWnd* dlg) {
+        [&](CWnd* dlg)
+        {
             SendShot(0, 0, 0, true, false); // no valid distance: ignored
             EXPECT_EQ(Value(dlg, IDC_LI_HORIZONTAL), 0.0);
             SendShot(10, -30, angle, true);
@@ -98,7 +99,8 @@ TEST_F(LaserInputDlgTest, ManualAzimuthKeepsTypedAzimuthAndRemembersItsOwnTarget
 {
     ASSERT_TRUE(RunMethod(
         2, 1,
-        [&](CWnd* dlg) {
+        [&](CWnd* dlg)
+        {
             CTestDriver::SetText(dlg, IDC_LI_AZIMUTH, L"90");
             SendShot(20, 0, 0.3, true); // the manual dialog does not take the azimuth
             CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"2.5");
@@ -114,14 +116,16 @@ TEST_F(LaserInputDlgTest, ManualAzimuthKeepsTypedAzimuthAndRemembersItsOwnTarget
     CString manualHeight, autoHeight;
     RunMethod(
         2, 1,
-        [&](CWnd* dlg) {
+        [&](CWnd* dlg)
+        {
             manualHeight = CTestDriver::GetText(dlg, IDC_LI_TARGET_HEIGHT);
             CTestDriver::PressButton(dlg, IDCANCEL);
         },
         IDD_LASER_MANUAL_AZIMUTH);
     RunMethod(
         2, 0,
-        [&](CWnd* dlg) {
+        [&](CWnd* dlg)
+        {
             autoHeight = CTestDriver::GetText(dlg, IDC_LI_TARGET_HEIGHT);
             CTestDriver::PressButton(dlg, IDCANCEL);
         },
@@ -142,13 +146,15 @@ TEST_F(LaserInputDlgTest, LogWithoutShotAsksUnlessManualEntry)
     bool stayedOpen = false;
     CLaserMeasurement controller(app);
     CLaserManualAzimuthDlg dialog(controller, nullptr);
-    CTestDriver::OnDialog(IDD_LASER_MANUAL_AZIMUTH, [&](CWnd* dlg) {
-        CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"5");
-        CTestDriver::PressButton(dlg, IDC_LI_LOG);
-        CTestDriver::DispatchPending();
-        stayedOpen = asked == 1 && ::IsWindow(dlg->GetSafeHwnd());
-        CTestDriver::PressButton(dlg, IDC_LI_LOG);
-    });
+    CTestDriver::OnDialog(IDD_LASER_MANUAL_AZIMUTH,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"5");
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                              CTestDriver::DispatchPending();
+                              stayedOpen = asked == 1 && ::IsWindow(dlg->GetSafeHwnd());
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(messages.Count(L"No laser shot has been received.  Do you want to log the point anyway?"), 2);
@@ -157,14 +163,17 @@ TEST_F(LaserInputDlgTest, LogWithoutShotAsksUnlessManualEntry)
 
     // A received shot, or manual-entry laser mode, logs without the question.
     CLaserManualAzimuthDlg shot(controller, nullptr);
-    CTestDriver::OnDialog(IDD_LASER_MANUAL_AZIMUTH, [&](CWnd* dlg) {
-        SendShot(7, 0);
-        CTestDriver::PressButton(dlg, IDC_LI_LOG);
-    });
+    CTestDriver::OnDialog(IDD_LASER_MANUAL_AZIMUTH,
+                          [&](CWnd* dlg)
+                          {
+                              SendShot(7, 0);
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
     EXPECT_EQ(shot.DoModal(), IDOK);
     app.noLaser = true;
     CLaserManualAzimuthDlg typed(controller, nullptr);
-    CTestDriver::OnDialog(IDD_LASER_MANUAL_AZIMUTH, [&](CWnd* dlg) { CTestDriver::PressButton(dlg, IDC_LI_LOG); });
+    CTestDriver::OnDialog(IDD_LASER_MANUAL_AZIMUTH,
+                          [&](CWnd* dlg) { CTestDriver::PressButton(dlg, IDC_LI_LOG); });
     EXPECT_EQ(typed.DoModal(), IDOK);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
@@ -176,7 +185,8 @@ TEST_F(LaserInputDlgTest, CancelAsksBeforeLosingThePoint)
     messages.answer = [&](const std::wstring&) { return ++asked == 1 ? IDNO : IDYES; };
     const bool logged = RunMethod(
         2, 1,
-        [&](CWnd* dlg) {
+        [&](CWnd* dlg)
+        {
             CTestDriver::PressButton(dlg, IDCANCEL);
             EXPECT_TRUE(::IsWindow(dlg->GetSafeHwnd()));
             CTestDriver::PressButton(dlg, IDCANCEL);
@@ -194,13 +204,16 @@ TEST_F(LaserInputDlgTest, FeatureButtonFollowsAskSwitchesAndRefsShowsTheReferenc
 {
     app.canChangeFeature = false;
     bool featureEnabled = true;
-    CTestDriver::OnDialog(IDD_REF_POINT_DISPLAY, [&](CWnd* display) {
-        Snapshot(display, "laser_reference_display.png");
-        static_cast<CDialog*>(display)->EndDialog(IDCANCEL);
-    });
+    CTestDriver::OnDialog(IDD_REF_POINT_DISPLAY,
+                          [&](CWnd* display)
+                          {
+                              Snapshot(display, "laser_reference_display.png");
+                              static_cast<CDialog*>(display)->EndDialog(IDCANCEL);
+                          });
     RunMethod(
         2, 0,
-        [&](CWnd* dlg) {
+        [&](CWnd* dlg)
+        {
             featureEnabled = dlg->GetDlgItem(IDC_LI_FEATURE)->IsWindowEnabled();
             CTestDriver::PressButton(dlg, IDC_LI_REFS);
             CTestDriver::PressButton(dlg, IDCANCEL);
@@ -219,21 +232,23 @@ TEST_F(LaserInputDlgTest, WalkTowardLogsOnlyAfterTheGpsPositionGaveTheAzimuth)
     bool logEnabledBefore = true, logEnabledAfterCancel = true, logEnabledAfter = false;
     CString azimuthText;
     app.picked = {1000 + 3, 2000 + 3, 0}; // walked north-east: azimuth 45
-    CTestDriver::OnDialog(IDD_LASER_WALK_TOWARD, [&](CWnd* dlg) {
-        logEnabledBefore = dlg->GetDlgItem(IDC_LI_LOG)->IsWindowEnabled();
-        CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"10");
-        app.pickWorks = false;
-        CTestDriver::PressButton(dlg, IDC_LI_FAR_ENOUGH);
-        logEnabledAfterCancel = dlg->GetDlgItem(IDC_LI_LOG)->IsWindowEnabled();
-        app.pickWorks = true;
-        CTestDriver::PressButton(dlg, IDC_LI_FAR_ENOUGH);
-        logEnabledAfter = dlg->GetDlgItem(IDC_LI_LOG)->IsWindowEnabled();
-        azimuthText = CTestDriver::GetText(dlg, IDC_LI_AZIMUTH);
-        EXPECT_TRUE(dlg->GetDlgItem(IDC_LI_AZIMUTH)->IsWindowVisible());
-        EXPECT_FALSE(dlg->GetDlgItem(IDC_LI_UNKNOWN)->IsWindowVisible());
-        Snapshot(dlg, "laser_walk_toward.png");
-        CTestDriver::PressButton(dlg, IDC_LI_LOG);
-    });
+    CTestDriver::OnDialog(IDD_LASER_WALK_TOWARD,
+                          [&](CWnd* dlg)
+                          {
+                              logEnabledBefore = dlg->GetDlgItem(IDC_LI_LOG)->IsWindowEnabled();
+                              CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"10");
+                              app.pickWorks = false;
+                              CTestDriver::PressButton(dlg, IDC_LI_FAR_ENOUGH);
+                              logEnabledAfterCancel = dlg->GetDlgItem(IDC_LI_LOG)->IsWindowEnabled();
+                              app.pickWorks = true;
+                              CTestDriver::PressButton(dlg, IDC_LI_FAR_ENOUGH);
+                              logEnabledAfter = dlg->GetDlgItem(IDC_LI_LOG)->IsWindowEnabled();
+                              azimuthText = CTestDriver::GetText(dlg, IDC_LI_AZIMUTH);
+                              EXPECT_TRUE(dlg->GetDlgItem(IDC_LI_AZIMUTH)->IsWindowVisible());
+                              EXPECT_FALSE(dlg->GetDlgItem(IDC_LI_UNKNOWN)->IsWindowVisible());
+                              Snapshot(dlg, "laser_walk_toward.png");
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
     CLaserMeasurement controller(app);
     ASSERT_TRUE(controller.Run());
     EXPECT_FALSE(logEnabledBefore);
@@ -257,22 +272,25 @@ TEST_F(LaserInputDlgTest, TriangulationLogsOnlyAfterNextAndFillsTheSecondDistanc
     app.picked = {1000, 2000, 50}; // reference point 1 by the map pick
     bool refusedInStageOne = false;
     bool secondEnabledBefore = true;
-    CTestDriver::OnDialog(IDD_LASER_TRIANGULATION, [&](CWnd* dlg) {
-        secondEnabledBefore = dlg->GetDlgItem(IDC_LI_DISTANCE2)->IsWindowEnabled();
-        SendShot(3, 0);
-        CTestDriver::PressButton(dlg, IDC_LI_LOG);
-        refusedInStageOne = ::IsWindow(dlg->GetSafeHwnd()) && app.logged.empty();
-        app.picked = {1005, 2000, 50}; // reference point 2: base 5 due east
-        CTestDriver::PressButton(dlg, IDC_LI_NEXT);
-        EXPECT_TRUE(dlg->GetDlgItem(IDC_LI_DISTANCE2)->IsWindowEnabled());
-        EXPECT_FALSE(dlg->GetDlgItem(IDC_LI_NEXT)->IsWindowEnabled());
-        SendShot(4, 0);
-        EXPECT_NEAR(Value(dlg, IDC_LI_DISTANCE1), 3, 1e-9) << "a shot after Next fills only the second distance";
-        EXPECT_NEAR(Value(dlg, IDC_LI_DISTANCE2), 4, 1e-9);
-        CTestDriver::PressButton(dlg, IDC_LI_RIGHT);
-        Snapshot(dlg, "laser_triangulation.png");
-        CTestDriver::PressButton(dlg, IDC_LI_LOG);
-    });
+    CTestDriver::OnDialog(IDD_LASER_TRIANGULATION,
+                          [&](CWnd* dlg)
+                          {
+                              secondEnabledBefore = dlg->GetDlgItem(IDC_LI_DISTANCE2)->IsWindowEnabled();
+                              SendShot(3, 0);
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                              refusedInStageOne = ::IsWindow(dlg->GetSafeHwnd()) && app.logged.empty();
+                              app.picked = {1005, 2000, 50}; // reference point 2: base 5 due east
+                              CTestDriver::PressButton(dlg, IDC_LI_NEXT);
+                              EXPECT_TRUE(dlg->GetDlgItem(IDC_LI_DISTANCE2)->IsWindowEnabled());
+                              EXPECT_FALSE(dlg->GetDlgItem(IDC_LI_NEXT)->IsWindowEnabled());
+                              SendShot(4, 0);
+                              EXPECT_NEAR(Value(dlg, IDC_LI_DISTANCE1), 3, 1e-9)
+                                  << "a shot after Next fills only the second distance";
+                              EXPECT_NEAR(Value(dlg, IDC_LI_DISTANCE2), 4, 1e-9);
+                              CTestDriver::PressButton(dlg, IDC_LI_RIGHT);
+                              Snapshot(dlg, "laser_triangulation.png");
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
     CLaserMeasurement controller(app);
     ASSERT_TRUE(controller.Run());
     EXPECT_FALSE(secondEnabledBefore);
@@ -335,20 +353,24 @@ TEST(LaserInputEndToEnd, InstrumentOnAPtyFeedsTheAutoAzimuthDialogThroughTheFram
     app.settings.m_AzimuthLsr = 0;
     app.settings.m_InstrumentHeight = 1.5;
     bool shotArrived = false;
-    CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH, [&](CWnd* dlg) {
-        // Slope 30.6 m at 5 degrees up, azimuth 90 (grid east), in two bursts.
-        peer.Send("$PLTIT,HV,30.0,M,9");
-        peer.Send("0.0,D,5.0,D,30.6,M\r\n");
-        const auto start = devtest::Clock::now();
-        while (CTestDriver::GetText(dlg, IDC_LI_HORIZONTAL) == CString(L"0.00") && devtest::MsSince(start) < 5000)
-        {
-            CTestDriver::DispatchPending();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        shotArrived = static_cast<CLaserInputDlg*>(dlg)->ShotReceived();
-        CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"0"); // the class keeps earlier values
-        CTestDriver::PressButton(dlg, IDC_LI_LOG);
-    });
+    CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH,
+                          [&](CWnd* dlg)
+                          {
+                              // Slope 30.6 m at 5 degrees up, azimuth 90 (grid east), in two bursts.
+                              peer.Send("$PLTIT,HV,30.0,M,9");
+                              peer.Send("0.0,D,5.0,D,30.6,M\r\n");
+                              const auto start = devtest::Clock::now();
+                              while (CTestDriver::GetText(dlg, IDC_LI_HORIZONTAL) == CString(L"0.00") &&
+                                     devtest::MsSince(start) < 5000)
+                              {
+                                  CTestDriver::DispatchPending();
+                                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                              }
+                              shotArrived = static_cast<CLaserInputDlg*>(dlg)->ShotReceived();
+                              CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT,
+                                                   L"0"); // the class keeps earlier values
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
     CLaserMeasurement controller(app);
     ASSERT_TRUE(controller.Run());
     EXPECT_TRUE(shotArrived);

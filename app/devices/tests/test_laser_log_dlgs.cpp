@@ -47,25 +47,28 @@ TEST_F(LaserLogDlgTest, ContinuousLogsEveryShotAndPreparesTheNextFeature)
     CLaserAutoAzimuthContDlg dialog(controller, nullptr);
     bool deleteEnabledAtStart = true, deleteEnabledAfter = false;
     size_t loggedBeforeInvalid = 0, loggedAfterInvalid = 0;
-    CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS, [&](CWnd* dlg) {
-        deleteEnabledAtStart = dlg->GetDlgItem(IDC_LI_DELETE_LAST_CONT)->IsWindowEnabled();
-        CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"1");
-        CTestDriver::PressButton(dlg, IDC_LI_FORESIGHT); // the class keeps the last choice
-        SendShot(10, 0, 0, true); // grid east
-        deleteEnabledAfter = dlg->GetDlgItem(IDC_LI_DELETE_LAST_CONT)->IsWindowEnabled();
-        // Backsight: the point lies on the far side of reference point 1.
-        CTestDriver::PressButton(dlg, IDC_LI_BACKSIGHT);
-        SendShot(10, Deg(0), kPi / 2, true);
-        Snapshot(dlg, "laser_continuous.png");
-        // A typed value that is not a number: the shot is shown, nothing is logged.
-        loggedBeforeInvalid = app.logged.size();
-        CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"tall");
-        SendShot(12, 0, 0, true);
-        loggedAfterInvalid = app.logged.size();
-        CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"1");
-        CTestDriver::PressButton(dlg, IDC_LI_DELETE_LAST_CONT);
-        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0); // the command bar's Cancel
-    });
+    CTestDriver::OnDialog(
+        IDD_LASER_AUTO_CONTINUOUS,
+        [&](CWnd* dlg)
+        {
+            deleteEnabledAtStart = dlg->GetDlgItem(IDC_LI_DELETE_LAST_CONT)->IsWindowEnabled();
+            CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"1");
+            CTestDriver::PressButton(dlg, IDC_LI_FORESIGHT); // the class keeps the last choice
+            SendShot(10, 0, 0, true);                        // grid east
+            deleteEnabledAfter = dlg->GetDlgItem(IDC_LI_DELETE_LAST_CONT)->IsWindowEnabled();
+            // Backsight: the point lies on the far side of reference point 1.
+            CTestDriver::PressButton(dlg, IDC_LI_BACKSIGHT);
+            SendShot(10, Deg(0), kPi / 2, true);
+            Snapshot(dlg, "laser_continuous.png");
+            // A typed value that is not a number: the shot is shown, nothing is logged.
+            loggedBeforeInvalid = app.logged.size();
+            CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"tall");
+            SendShot(12, 0, 0, true);
+            loggedAfterInvalid = app.logged.size();
+            CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"1");
+            CTestDriver::PressButton(dlg, IDC_LI_DELETE_LAST_CONT);
+            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0); // the command bar's Cancel
+        });
     dialog.DoModal();
     EXPECT_FALSE(deleteEnabledAtStart);
     EXPECT_TRUE(deleteEnabledAfter);
@@ -107,18 +110,22 @@ TEST_F(LaserLogDlgTest, HorizontalAngleTurnsFromTheBacksightShot)
     app.picked = {1000, 2000, 50};
     double fieldAngle = -1;
     bool logEnabled = false;
-    CTestDriver::OnDialog(IDD_SET_BACKSIGHT, [&](CWnd* dlg) {
-        SendShot(5, 0, 0, true);
-        Snapshot(dlg, "laser_set_backsight.png");
-        CTestDriver::PressButton(dlg, IDC_LI_LOG);
-    });
-    CTestDriver::OnDialog(IDD_LASER_HORIZONTAL_ANGLE, [&](CWnd* dlg) {
-        SendShot(20, 0, Deg(90 - 120), true);
-        logEnabled = dlg->GetDlgItem(IDC_LI_LOG)->IsWindowEnabled();
-        fieldAngle = static_cast<CLaserHorizontalAngleDlg*>(dlg)->m_Angle;
-        Snapshot(dlg, "laser_horizontal_angle.png");
-        CTestDriver::PressButton(dlg, IDC_LI_LOG);
-    });
+    CTestDriver::OnDialog(IDD_SET_BACKSIGHT,
+                          [&](CWnd* dlg)
+                          {
+                              SendShot(5, 0, 0, true);
+                              Snapshot(dlg, "laser_set_backsight.png");
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
+    CTestDriver::OnDialog(IDD_LASER_HORIZONTAL_ANGLE,
+                          [&](CWnd* dlg)
+                          {
+                              SendShot(20, 0, Deg(90 - 120), true);
+                              logEnabled = dlg->GetDlgItem(IDC_LI_LOG)->IsWindowEnabled();
+                              fieldAngle = static_cast<CLaserHorizontalAngleDlg*>(dlg)->m_Angle;
+                              Snapshot(dlg, "laser_horizontal_angle.png");
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
     CLaserMeasurement controller(app);
     ASSERT_TRUE(controller.Run());
     EXPECT_NEAR(CSetBacksightDlg::GetBacksightAngle(), 0, 1e-12);
@@ -144,15 +151,18 @@ TEST_F(LaserLogDlgTest, HorizontalAngleAutoLogMultipleFromABacksightPoint)
     CLaserHorizontalAngleDlg dialog(controller, nullptr);
     bool logEnabled = true;
     CString shownAngle;
-    CTestDriver::OnDialog(IDD_LASER_HORIZONTAL_ANGLE, [&](CWnd* dlg) {
-        CTestDriver::PressButton(dlg, IDC_LI_AUTO_MULTIPLE);
-        logEnabled = dlg->GetDlgItem(IDC_LI_LOG)->IsWindowEnabled();
-        SendShot(10, 0, kPi / 2, true);
-        shownAngle = CTestDriver::GetText(dlg, IDC_LI_AZIMUTH);
-        SendShot(10, 0, 0, true); // azimuth 90: a horizontal angle of 90 from the backsight
-        CTestDriver::PressButton(dlg, IDC_LI_DELETE_LAST);
-        CTestDriver::PressButton(dlg, IDCANCEL);
-    });
+    CTestDriver::OnDialog(IDD_LASER_HORIZONTAL_ANGLE,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::PressButton(dlg, IDC_LI_AUTO_MULTIPLE);
+                              logEnabled = dlg->GetDlgItem(IDC_LI_LOG)->IsWindowEnabled();
+                              SendShot(10, 0, kPi / 2, true);
+                              shownAngle = CTestDriver::GetText(dlg, IDC_LI_AZIMUTH);
+                              SendShot(10, 0, 0,
+                                       true); // azimuth 90: a horizontal angle of 90 from the backsight
+                              CTestDriver::PressButton(dlg, IDC_LI_DELETE_LAST);
+                              CTestDriver::PressButton(dlg, IDCANCEL);
+                          });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_FALSE(logEnabled);
     EXPECT_NEAR(std::wcstod(shownAngle.Str().c_str(), nullptr), 0, 1e-9);
@@ -175,23 +185,27 @@ TEST_F(LaserLogDlgTest, SetBacksightOkAndCancelOnTheReferencePoints)
     int asked = 0;
     messages.answer = [&](const std::wstring&) { return ++asked == 1 ? IDNO : IDYES; };
     CSetBacksightDlg cancelled(controller, nullptr);
-    CTestDriver::OnDialog(IDD_SET_BACKSIGHT, [&](CWnd* dlg) {
-        CTestDriver::PressButton(dlg, IDC_BS_CLEAR);
-        CTestDriver::PressButton(dlg, IDC_LI_CANCEL_CONT);
-        CTestDriver::PressButton(dlg, IDC_LI_CANCEL_CONT);
-    });
+    CTestDriver::OnDialog(IDD_SET_BACKSIGHT,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::PressButton(dlg, IDC_BS_CLEAR);
+                              CTestDriver::PressButton(dlg, IDC_LI_CANCEL_CONT);
+                              CTestDriver::PressButton(dlg, IDC_LI_CANCEL_CONT);
+                          });
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
     EXPECT_EQ(messages.Count(L"cancel any changes to the backsight point settings"), 2);
     EXPECT_TRUE(app.refSet[2]);
 
     // OK without a selected point clears reference point 2 and keeps reference point 1.
     CSetBacksightDlg cleared(controller, nullptr);
-    CTestDriver::OnDialog(IDD_SET_BACKSIGHT, [&](CWnd* dlg) {
-        selectedAtStart = CTestDriver::GetText(dlg, IDC_BS_SELECTED);
-        CTestDriver::PressButton(dlg, IDC_BS_CLEAR);
-        selectedAfterClear = CTestDriver::GetText(dlg, IDC_BS_SELECTED);
-        CTestDriver::PressButton(dlg, IDC_LI_LOG);
-    });
+    CTestDriver::OnDialog(IDD_SET_BACKSIGHT,
+                          [&](CWnd* dlg)
+                          {
+                              selectedAtStart = CTestDriver::GetText(dlg, IDC_BS_SELECTED);
+                              CTestDriver::PressButton(dlg, IDC_BS_CLEAR);
+                              selectedAfterClear = CTestDriver::GetText(dlg, IDC_BS_SELECTED);
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
     EXPECT_EQ(cleared.DoModal(), IDOK);
     EXPECT_EQ(selectedAtStart, CString(L"Yes"));
     EXPECT_EQ(selectedAfterClear, CString(L"No"));
@@ -201,10 +215,12 @@ TEST_F(LaserLogDlgTest, SetBacksightOkAndCancelOnTheReferencePoints)
     // Select Backsight picks the point on the map; OK makes it reference point 2.
     app.picked = {7, 8, 9};
     CSetBacksightDlg selected(controller, nullptr);
-    CTestDriver::OnDialog(IDD_SET_BACKSIGHT, [&](CWnd* dlg) {
-        CTestDriver::PressButton(dlg, IDC_BS_SELECT);
-        CTestDriver::PressButton(dlg, IDC_LI_LOG);
-    });
+    CTestDriver::OnDialog(IDD_SET_BACKSIGHT,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::PressButton(dlg, IDC_BS_SELECT);
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
     EXPECT_EQ(selected.DoModal(), IDOK);
     EXPECT_EQ(app.pickTitle, CString(L"Select Backsight Point"));
     EXPECT_TRUE(app.refSet[2]);

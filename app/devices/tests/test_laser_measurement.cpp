@@ -123,7 +123,8 @@ public:
     }
     // The input dialog: with a laser, the first shot the reader posts fills it as the dialogs do;
     // without one, the typed values.
-    int RunInputDialog(int method, int azimuthMode, CLaserMeasurement& controller, CLaserInputResult& result) override
+    int RunInputDialog(int method, int azimuthMode, CLaserMeasurement& controller,
+                       CLaserInputResult& result) override
     {
         dialogMethod = method;
         dialogAzimuthMode = azimuthMode;
@@ -220,7 +221,7 @@ protected:
     PtyPeer m_peer{kLaserPort};
     FakeApp m_app;
 };
-}
+} // namespace
 
 TEST(LaserSettingsTest, FreshProfileAndGettersBySource)
 {
@@ -314,7 +315,8 @@ TEST_F(Measurement, BacksightAndHorizontalAngleWithTypedValues)
     ExpectPoint(m_app.logged.back(), 1000, 2010, 53);
 
     // With a backsight point due north, a horizontal angle of 90 degrees clockwise points east.
-    m_app.beforeDialog = [&] {
+    m_app.beforeDialog = [&]
+    {
         m_app.SetReferencePoint(2, {1000, 2100, 50});
         m_app.SetReferencePointSet(2, true);
     };
@@ -338,7 +340,8 @@ TEST_F(Measurement, RangeTriangulationNeedsTheSecondPointAndATriangle)
     EXPECT_TRUE(m_app.logged.empty());
     EXPECT_EQ(m_app.deletedFeatures, 1);
 
-    m_app.beforeDialog = [&] {
+    m_app.beforeDialog = [&]
+    {
         m_app.SetReferencePoint(2, {5, 0, 10});
         m_app.SetReferencePointSet(2, true);
     };
@@ -351,7 +354,8 @@ TEST_F(Measurement, RangeTriangulationNeedsTheSecondPointAndATriangle)
     ASSERT_TRUE(left.Run());
     ExpectPoint(m_app.logged.back(), 1.8, -2.4, 8.5);
 
-    m_app.beforeDialog = [&] {
+    m_app.beforeDialog = [&]
+    {
         m_app.SetReferencePoint(2, {7, 0, 10});
         m_app.SetReferencePointSet(2, true);
     };

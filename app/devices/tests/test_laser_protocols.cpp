@@ -93,7 +93,7 @@ protected:
     CLaserDevice m_device;
     CString m_pending;
 };
-}
+} // namespace
 
 TEST(LaserShotTest, NewShotAndHorizontalDistance)
 {
@@ -110,48 +110,67 @@ TEST(LaserShotTest, NewShotAndHorizontalDistance)
 TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
 {
     const ProtocolCase cases[] = {
-        {"LTI worked line, CR LF split", 0,
+        {"LTI worked line, CR LF split",
+         0,
          {"$PLTIT,HV,30.0,M,9", "0.0,D,5.0,D,30.6,M\r", "\n"},
          {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
-        {"LTI leading LF, feet", 0,
+        {"LTI leading LF, feet",
+         0,
          {"\n$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6,F\r\n"},
          {true, 30.6 * kFoot, 0.0, 5 * kDeg, true, true, true}},
-        {"LTI gons", 0,
+        {"LTI gons",
+         0,
          {"$PLTIC3,HV,30.0,M,100.0,G,10.0,G,30.6,M*4A\r"},
          {true, 30.6, 0.0, 9 * kDeg, true, true, true}},
-        {"LTI empty azimuth", 0,
+        {"LTI empty azimuth",
+         0,
          {"$PLTIT,HV,30.0,M,,D,5.0,D,30.6,M\r"},
          {true, 30.6, 0.0, 5 * kDeg, true, false, true}},
-        {"LTI wrong header", 0, {"$PLTIX,HV,30.0,M,90.0,D,5.0,D,30.6,M\r"}, {false, 0, 0, 0, false, false, false}},
-        {"LTI missing units", 0, {"$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6\r"}, {false, 0, 0, 0, false, false, false}},
-        {"Laser Locator", 2,
+        {"LTI wrong header",
+         0,
+         {"$PLTIX,HV,30.0,M,90.0,D,5.0,D,30.6,M\r"},
+         {false, 0, 0, 0, false, false, false}},
+        {"LTI missing units",
+         0,
+         {"$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6\r"},
+         {false, 0, 0, 0, false, false, false}},
+        {"Laser Locator",
+         2,
          {"d00123", "4e000500a015708\r\n"},
          {true, 12.34, kPi / 2 - 1.5708, 0.05, true, true, true}},
         {"Laser Locator no letters", 2, {"xyz\r"}, {true, 0, 0, 0, false, false, false}},
-        {"LaserCraft lower-case feet", 3,
+        {"LaserCraft lower-case feet",
+         3,
          {"$PLCI,100.0,f,90.0,D,X,95.0,D\r"},
          {true, 100 * kFoot, 0.0, 5 * kDeg, true, true, true}},
-        {"LaserCraft gons either case", 3,
+        {"LaserCraft gons either case",
+         3,
          {"$PLCI,10.0,M,100.0,g,X,", "95.0,G\r"},
          {true, 10.0, 0.0, kPi / 2 - (180 - 95 * 0.9) * kDeg, true, true, true}},
-        {"LaserCraft no inclination", 3,
+        {"LaserCraft no inclination",
+         3,
          {"$PLCI,10.0,M,45.0,D,X,,D\r"},
          {true, 10.0, kPi / 4, 0, true, true, false}},
-        {"Laser Atlanta lower-case f is metres", 4,
+        {"Laser Atlanta lower-case f is metres",
+         4,
          {"$LA1KA,100.0,f,90.0,D,X,95.0,D\r"},
          {true, 100.0, 0.0, 5 * kDeg, true, true, true}},
-        {"Laser Atlanta upper-case F is feet", 4,
+        {"Laser Atlanta upper-case F is feet",
+         4,
          {"$LA1KA,100.0,F,90.0,D,X,95.0,D\r"},
          {true, 100 * kFoot, 0.0, 5 * kDeg, true, true, true}},
-        {"Laser Atlanta wrong header", 4, {"$PLCI,100.0,F,90.0,D,X,95.0,D\r"}, {false, 0, 0, 0, false, false, false}},
-        {"MDL", 7,
-         {"$PMDLA,HV,1,2,90.0,D,5.0,D,30.6,M\r"},
-         {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
-        {"MDL feet and gons", 7,
+        {"Laser Atlanta wrong header",
+         4,
+         {"$PLCI,100.0,F,90.0,D,X,95.0,D\r"},
+         {false, 0, 0, 0, false, false, false}},
+        {"MDL", 7, {"$PMDLA,HV,1,2,90.0,D,5.0,D,30.6,M\r"}, {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
+        {"MDL feet and gons",
+         7,
          {"$PMDLA,HV,1,2,100.0,G,10.0,G,30.6,F\r"},
          {true, 30.6 * kFoot, 0.0, 9 * kDeg, true, true, true}},
         {"MDL bad distance", 7, {"$PMDLA,HV,1,2,90.0,D,5.0,D,x,M\r"}, {false, 0, 0, 0, false, false, false}},
-        {"Haglof", 8,
+        {"Haglof",
+         8,
          {"4,123,", "5,50\r"},
          {true, static_cast<double>(123.0f / 10.0f), 0, 5.0 / 400.0 * 2 * kPi, true, false, true}},
     };
@@ -215,10 +234,12 @@ TEST_F(LaserProtocol, GsiOpensSevenEvenAndAcknowledgesEveryLine)
     EXPECT_EQ(dcb.Parity, EVENPARITY);
     EXPECT_EQ(dcb.StopBits, TWOSTOPBITS);
     const ProtocolCase cases[] = {
-        {"metres, degrees", 1,
+        {"metres, degrees",
+         1,
          {"31..00+00012345 22...3+09000000 ", "21...3+04500000\r\n"},
          {true, 12.345, kPi / 4, 0.0, true, true, true}},
-        {"feet, gons", 1,
+        {"feet, gons",
+         1,
          {"\n31..01+00012345 22...2+10000000\r"},
          {true, 3.7627635255270517, 0, 0.0, true, false, true}},
         {"no words", 1, {"hello\r"}, {true, 0, 0, 0, false, false, false}},
@@ -245,7 +266,8 @@ TEST_F(LaserProtocol, NikonFramesCommandsAndAcknowledgements)
     const auto start = Clock::now();
     OpenModel(5);
     EXPECT_LT(MsSince(start), 900) << "the switch-on reply ended the wait";
-    const ProtocolCase c = {"Nikon", 5,
+    const ProtocolCase c = {"Nikon",
+                            5,
                             {"SD:000123450,HA:00900", "0000,VA:004530000\r\n"},
                             {true, 12.345, 0.0, kPi / 2 - 45.5 * kDeg, true, true, true}};
     CLaserShot shot;

@@ -99,7 +99,10 @@ public:
     bool OpenLaser() override { return false; }
     bool ReadMeasurement(CLaserShot&, bool&) override { return false; }
     void CloseLaser() override {}
-    void SetCurrentLaserShot(const CLaserShot& shot) override { document = std::make_unique<CLaserShot>(shot); }
+    void SetCurrentLaserShot(const CLaserShot& shot) override
+    {
+        document = std::make_unique<CLaserShot>(shot);
+    }
 
     bool shown = false;
     int polls = 0;
@@ -112,7 +115,7 @@ LaserPortSettings LtiOnPort44()
     s.port = 44;
     return s;
 }
-}
+} // namespace
 
 TEST(TakeLaserShotTest, ReadsTheShotFromTheInstrument)
 {
@@ -121,12 +124,14 @@ TEST(TakeLaserShotTest, ReadsTheShotFromTheInstrument)
     ProgramDouble program;
     CDeviceLaserShotServices services(program, LtiOnPort44);
     SetLaserGpsServices(&services);
-    std::thread instrument([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        peer.Send("$PLTIT,HV,30.0,M,90.0,D,5.0,D,");
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        peer.Send("30.6,M\r\n");
-    });
+    std::thread instrument(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            peer.Send("$PLTIT,HV,30.0,M,90.0,D,5.0,D,");
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            peer.Send("30.6,M\r\n");
+        });
     CLaserShot shot;
     const bool taken = TakeLaserShot(shot);
     instrument.join();

@@ -142,7 +142,7 @@ TEST_F(RawLogTest, EpochsSitesMarksAndEphemeridesAreWrittenAsLaidOut)
 
     CGPSDataRaw first = Epoch(324000.75, 5);
     BroadcastUpdate(23, reinterpret_cast<LPARAM>(&first)); // outside a site, nothing marked: flag 1
-    BroadcastUpdate(26, 0);                                 // the Log dialog opens a site
+    BroadcastUpdate(26, 0);                                // the Log dialog opens a site
     CGPSDataRaw second = Epoch(324001.75, 4);
     BroadcastUpdate(23, reinterpret_cast<LPARAM>(&second));
     CGPSDataRaw few = Epoch(324002.75, 3); // written, not counted
@@ -226,8 +226,10 @@ TEST_F(RawLogTest, EpochsSitesMarksAndEphemeridesAreWrittenAsLaidOut)
     EXPECT_EQ(ReadFile(root / "site1.STA"), "STA: *324002*#T4*1.800000*POINT*9\r\n"
                                             "STA: *324003*#T-1*1.800000*POINT*-1\r\n");
     ASSERT_EQ(project.marks.size(), 2u);
-    EXPECT_EQ(project.marks[0], std::make_tuple(std::wstring(L"T"), DWORD(4), DWORD(9), DWORD(324002), DWORD(1454)));
-    EXPECT_EQ(project.marks[1], std::make_tuple(std::wstring(L"T"), DWORD(4), DWORD(9), DWORD(324003), DWORD(1454)));
+    EXPECT_EQ(project.marks[0],
+              std::make_tuple(std::wstring(L"T"), DWORD(4), DWORD(9), DWORD(324002), DWORD(1454)));
+    EXPECT_EQ(project.marks[1],
+              std::make_tuple(std::wstring(L"T"), DWORD(4), DWORD(9), DWORD(324003), DWORD(1454)));
 
     const std::string epp = ReadFile(root / "site1.EPP");
     EXPECT_EQ(epp.substr(0, epp.find("\r\n") + 2), "5 1454 324000 -1.16415320e-08 77 331200\r\n");
@@ -253,8 +255,17 @@ TEST_F(RawLogTest, BinaryMessageLogsAppendWordsAndDecodeTheWeekAndTime)
     const double time = 345600.5;
     std::uint64_t bits;
     std::memcpy(&bits, &time, 8);
-    message.m_Words = {0x2424, 0x4249, 96, 0, 0, 1460, static_cast<WORD>(bits), static_cast<WORD>(bits >> 16),
-                       static_cast<WORD>(bits >> 32), static_cast<WORD>(bits >> 48), 0xBEEF};
+    message.m_Words = {0x2424,
+                       0x4249,
+                       96,
+                       0,
+                       0,
+                       1460,
+                       static_cast<WORD>(bits),
+                       static_cast<WORD>(bits >> 16),
+                       static_cast<WORD>(bits >> 32),
+                       static_cast<WORD>(bits >> 48),
+                       0xBEEF};
     BroadcastUpdate(30, reinterpret_cast<LPARAM>(&message));
     EXPECT_EQ(axs.m_dWeek, 1460);
     EXPECT_EQ(axs.m_dTime, time);
@@ -268,7 +279,8 @@ TEST_F(RawLogTest, BinaryMessageLogsAppendWordsAndDecodeTheWeekAndTime)
     EXPECT_EQ(At<std::uint16_t>(bytes, 3 + 2 * 2), 96);
     EXPECT_EQ(At<std::uint16_t>(bytes, 3 + 20 * 2), 0xBEEF);
     ASSERT_EQ(project.marks.size(), 1u);
-    EXPECT_EQ(project.marks[0], std::make_tuple(std::wstring(L"T"), DWORD(2), DWORD(3), DWORD(345600), DWORD(1460)));
+    EXPECT_EQ(project.marks[0],
+              std::make_tuple(std::wstring(L"T"), DWORD(2), DWORD(3), DWORD(345600), DWORD(1460)));
 
     CBinDataLog bin(nullptr);
     bin.SetFilename(L"\\run");
@@ -287,7 +299,7 @@ TEST(RawLogChoice, LogByReceiverClass)
     {
         const wchar_t* receiver;
         const char* log; // "" for none
-    } cases[] = {{L"Ashtech", "gpb"},        {L"CSI", "gpb"},        {L"Racal", "gpb"},
+    } cases[] = {{L"Ashtech", "gpb"},        {L"CSI", "gpb"},       {L"Racal", "gpb"},
                  {L"Zelkor Vundra3", "axs"}, {L"CSI - MAX", "axs"}, {L"MRV4180 TQ", "bin"},
                  {L"Garmin 17-N", ""},       {L"Other", ""}};
     for (const auto& c : cases)
@@ -298,7 +310,7 @@ TEST(RawLogChoice, LogByReceiverClass)
                 receiver.reset(table[i].create());
         ASSERT_TRUE(receiver) << "no receiver class";
         std::unique_ptr<CDataLog> log(CreateRawDataLog(receiver.get(), nullptr));
-        const std::string kind = !log                                          ? ""
+        const std::string kind = !log                                    ? ""
                                  : dynamic_cast<CRawDataLog*>(log.get()) ? "gpb"
                                  : dynamic_cast<CAxsDataLog*>(log.get()) ? "axs"
                                  : dynamic_cast<CBinDataLog*>(log.get()) ? "bin"

@@ -39,14 +39,16 @@ TEST_F(RefPointDlgTest, ContinueNeedsAMapSelectionAndKeepsTheView)
 {
     CLaserMeasurement controller(app);
     CString caption;
-    CTestDriver::OnDialog(IDD_SELECT_REF_POINT, [&](CWnd* dlg) {
-        dlg->GetWindowText(caption);
-        CTestDriver::PressButton(dlg, IDC_RP_CONTINUE); // nothing selected yet
-        app.hasSelection = true;
-        app.selection = {512, 768, 12};
-        Snapshot(dlg, "laser_select_reference.png");
-        CTestDriver::PressButton(dlg, IDC_RP_CONTINUE);
-    });
+    CTestDriver::OnDialog(IDD_SELECT_REF_POINT,
+                          [&](CWnd* dlg)
+                          {
+                              dlg->GetWindowText(caption);
+                              CTestDriver::PressButton(dlg, IDC_RP_CONTINUE); // nothing selected yet
+                              app.hasSelection = true;
+                              app.selection = {512, 768, 12};
+                              Snapshot(dlg, "laser_select_reference.png");
+                              CTestDriver::PressButton(dlg, IDC_RP_CONTINUE);
+                          });
     LaserPoint point;
     ASSERT_TRUE(RunSelectReferencePointDialog(controller, L"Select Backsight Point", point));
     EXPECT_EQ(caption, CString(L"Select Backsight Point"));
@@ -79,19 +81,21 @@ TEST_F(RefPointDlgTest, EnterCoordinatesStartsAtSelectionOrReferenceOrMapCentre)
         double start[3] = {}, extents[4] = {};
         CTestDriver::OnDialog(IDD_SELECT_REF_POINT,
                               [&](CWnd* dlg) { CTestDriver::PressButton(dlg, IDC_RP_ENTER_COORD); });
-        CTestDriver::OnDialog(IDD_REF_POINT_COORD, [&](CWnd* dlg) {
-            start[0] = Number(dlg, IDC_RP_X);
-            start[1] = Number(dlg, IDC_RP_Y);
-            start[2] = Number(dlg, IDC_RP_Z);
-            extents[0] = Number(dlg, IDC_RP_XMIN);
-            extents[1] = Number(dlg, IDC_RP_XMAX);
-            extents[2] = Number(dlg, IDC_RP_YMIN);
-            extents[3] = Number(dlg, IDC_RP_YMAX);
-            if (!c.selection && !c.reference)
-                Snapshot(dlg, "laser_reference_coordinates.png");
-            CTestDriver::SetText(dlg, IDC_RP_X, L"321.5");
-            CTestDriver::PressButton(dlg, IDOK);
-        });
+        CTestDriver::OnDialog(IDD_REF_POINT_COORD,
+                              [&](CWnd* dlg)
+                              {
+                                  start[0] = Number(dlg, IDC_RP_X);
+                                  start[1] = Number(dlg, IDC_RP_Y);
+                                  start[2] = Number(dlg, IDC_RP_Z);
+                                  extents[0] = Number(dlg, IDC_RP_XMIN);
+                                  extents[1] = Number(dlg, IDC_RP_XMAX);
+                                  extents[2] = Number(dlg, IDC_RP_YMIN);
+                                  extents[3] = Number(dlg, IDC_RP_YMAX);
+                                  if (!c.selection && !c.reference)
+                                      Snapshot(dlg, "laser_reference_coordinates.png");
+                                  CTestDriver::SetText(dlg, IDC_RP_X, L"321.5");
+                                  CTestDriver::PressButton(dlg, IDOK);
+                              });
         LaserPoint point;
         ASSERT_TRUE(RunSelectReferencePointDialog(controller, CString(), point));
         EXPECT_NEAR(start[0], c.x, 0.005);
@@ -112,11 +116,13 @@ TEST_F(RefPointDlgTest, CancellingTheCoordinatesLeavesTheMapPickOpen)
 {
     CLaserMeasurement controller(app);
     bool openAfterCancel = false;
-    CTestDriver::OnDialog(IDD_SELECT_REF_POINT, [&](CWnd* dlg) {
-        CTestDriver::PressButton(dlg, IDC_RP_ENTER_COORD);
-        openAfterCancel = ::IsWindow(dlg->GetSafeHwnd()) != FALSE;
-        CTestDriver::PressButton(dlg, IDCANCEL);
-    });
+    CTestDriver::OnDialog(IDD_SELECT_REF_POINT,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::PressButton(dlg, IDC_RP_ENTER_COORD);
+                              openAfterCancel = ::IsWindow(dlg->GetSafeHwnd()) != FALSE;
+                              CTestDriver::PressButton(dlg, IDCANCEL);
+                          });
     CTestDriver::OnDialog(IDD_REF_POINT_COORD, [&](CWnd* dlg) { CTestDriver::PressButton(dlg, IDCANCEL); });
     LaserPoint point;
     EXPECT_FALSE(RunSelectReferencePointDialog(controller, CString(), point));
@@ -130,26 +136,30 @@ TEST_F(RefPointDlgTest, GpsReferenceAveragesValidFixesAndRecordsTheAverage)
     CString emptyEast, oneDev, oneCount, status, statusAfterLoss, twoCount;
     bool idleDuring = true;
     bool stayedWhenRefused = false;
-    CTestDriver::OnDialog(IDD_GPS_REF_POINT, [&](CWnd* dlg) {
-        emptyEast = CTestDriver::GetText(dlg, IDC_GR_EAST);
-        idleDuring = app.idleAllowed;
-        FakeAverager::Fix first{0.10, 0.20, 30, true}, invalid{5, 5, 5, false}, second{0.30, 0.40, 50, true};
-        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&first));
-        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&invalid)); // no position: not averaged
-        oneDev = CTestDriver::GetText(dlg, IDC_GR_DEV);
-        oneCount = CTestDriver::GetText(dlg, IDC_GR_COUNT);
-        status = CTestDriver::GetText(dlg, IDC_GR_STATUS);
-        BroadcastUpdate(14, 0);
-        statusAfterLoss = CTestDriver::GetText(dlg, IDC_GR_STATUS);
-        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&second));
-        twoCount = CTestDriver::GetText(dlg, IDC_GR_COUNT);
-        Snapshot(dlg, "laser_gps_reference.png");
-        app.lastAverager->confirm = false; // the quality settings are not met
-        CTestDriver::PressButton(dlg, IDC_GR_RECORD);
-        stayedWhenRefused = ::IsWindow(dlg->GetSafeHwnd()) != FALSE;
-        app.lastAverager->confirm = true;
-        CTestDriver::PressButton(dlg, IDC_GR_RECORD);
-    });
+    CTestDriver::OnDialog(IDD_GPS_REF_POINT,
+                          [&](CWnd* dlg)
+                          {
+                              emptyEast = CTestDriver::GetText(dlg, IDC_GR_EAST);
+                              idleDuring = app.idleAllowed;
+                              FakeAverager::Fix first{0.10, 0.20, 30, true}, invalid{5, 5, 5, false},
+                                  second{0.30, 0.40, 50, true};
+                              BroadcastUpdate(12, reinterpret_cast<LPARAM>(&first));
+                              BroadcastUpdate(
+                                  12, reinterpret_cast<LPARAM>(&invalid)); // no position: not averaged
+                              oneDev = CTestDriver::GetText(dlg, IDC_GR_DEV);
+                              oneCount = CTestDriver::GetText(dlg, IDC_GR_COUNT);
+                              status = CTestDriver::GetText(dlg, IDC_GR_STATUS);
+                              BroadcastUpdate(14, 0);
+                              statusAfterLoss = CTestDriver::GetText(dlg, IDC_GR_STATUS);
+                              BroadcastUpdate(12, reinterpret_cast<LPARAM>(&second));
+                              twoCount = CTestDriver::GetText(dlg, IDC_GR_COUNT);
+                              Snapshot(dlg, "laser_gps_reference.png");
+                              app.lastAverager->confirm = false; // the quality settings are not met
+                              CTestDriver::PressButton(dlg, IDC_GR_RECORD);
+                              stayedWhenRefused = ::IsWindow(dlg->GetSafeHwnd()) != FALSE;
+                              app.lastAverager->confirm = true;
+                              CTestDriver::PressButton(dlg, IDC_GR_RECORD);
+                          });
     LaserPoint point;
     ASSERT_TRUE(RunGpsReferencePointDialog(controller, L"GPS point for Azimuth Walk-Toward", point));
     EXPECT_TRUE(emptyEast.IsEmpty()) << "no value before the first epoch";

@@ -27,7 +27,7 @@ protected:
     PtyPeer m_peer{kPort};
     CSerialPort m_port;
 };
-}
+} // namespace
 
 TEST_F(SerialPortTest, DefaultsOpenFourThousandEightHundredBaudEightDataBitsTwoStopBits)
 {
@@ -205,7 +205,9 @@ TEST_F(SerialPortTest, ReadUntilAnyEndsOnTerminatorOrZeroByte)
     EXPECT_TRUE(m_port.ReadUntilAny(text, nullptr, L";"));
     EXPECT_EQ(text, CString(L"12;"));
     m_port.PurgeInput();
-    m_peer.Send(std::string("56\0" "78", 5));
+    m_peer.Send(std::string("56\0"
+                            "78",
+                            5));
     EXPECT_TRUE(m_port.ReadUntilAny(text, nullptr, L";"));
     EXPECT_EQ(text, CString(L"56"));
     bool abort = true;

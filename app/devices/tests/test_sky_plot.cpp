@@ -27,8 +27,11 @@ CGPSData Sky()
         double elevationDeg, azimuthDeg;
         bool used;
         int snr;
-    } satellites[] = {{7, 90, 0, true, 45}, {12, 0, 0, false, 30}, {15, 0, 90, true, 100},
-                      {21, 0, 180, false, -1}, {28, 0, 270, true, 0}};
+    } satellites[] = {{7, 90, 0, true, 45},
+                      {12, 0, 0, false, 30},
+                      {15, 0, 90, true, 100},
+                      {21, 0, 180, false, -1},
+                      {28, 0, 270, true, 0}};
     int i = 0;
     for (const auto& s : satellites)
     {
@@ -53,11 +56,12 @@ TEST(SkyPlot, ZenithAtTheCentreAndTheHorizonOnTheCircle)
     {
         double elevationDeg, azimuthDeg;
         int x, y;
-    } cases[] = {{90, 0, 100, 50}, {0, 0, 100, 4}, {0, 90, 146, 50}, {0, 180, 100, 96}, {0, 270, 54, 50},
-                 {45, 90, 123, 50}};
+    } cases[] = {{90, 0, 100, 50},  {0, 0, 100, 4},   {0, 90, 146, 50},
+                 {0, 180, 100, 96}, {0, 270, 54, 50}, {45, 90, 123, 50}};
     for (const Case& c : cases)
     {
-        const CPoint p = CSkyPlotCtrl::SatellitePoint(square, c.elevationDeg * kPi / 180, c.azimuthDeg * kPi / 180);
+        const CPoint p =
+            CSkyPlotCtrl::SatellitePoint(square, c.elevationDeg * kPi / 180, c.azimuthDeg * kPi / 180);
         EXPECT_NEAR(p.x, c.x, 1) << c.elevationDeg << " " << c.azimuthDeg;
         EXPECT_NEAR(p.y, c.y, 1) << c.elevationDeg << " " << c.azimuthDeg;
     }
@@ -117,7 +121,8 @@ TEST(SkyPlot, DialogPlotsBarsAndLosesTheSatellitesAfterFourteenTicks)
     EXPECT_EQ(CTestDriver::GetPixel(&dialog.m_SkyPlot, centre), kUsedDisc) << "13 ticks: still shown";
     dialog.m_SkyPlot.SendMessage(WM_PRECISE_TIMER, 1, 0);
     CTestDriver::DispatchPending();
-    EXPECT_EQ(CTestDriver::GetPixel(&dialog.m_SkyPlot, CPoint(square.right - 4, centre.y)), RGB(255, 255, 255));
+    EXPECT_EQ(CTestDriver::GetPixel(&dialog.m_SkyPlot, CPoint(square.right - 4, centre.y)),
+              RGB(255, 255, 255));
     Snapshot(&dialog, "satellite_signal_no_data.png");
     BroadcastUpdate(12, reinterpret_cast<LPARAM>(&fix));
     CTestDriver::DispatchPending();

@@ -26,9 +26,9 @@ LRESULT ConnectorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             if (FILE* f = std::fopen(out, "ab"))
             {
                 const unsigned n = cds->cbData;
-                const unsigned char length[4] = {static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
-                                                 static_cast<unsigned char>(n >> 16),
-                                                 static_cast<unsigned char>(n >> 24)};
+                const unsigned char length[4] = {
+                    static_cast<unsigned char>(n), static_cast<unsigned char>(n >> 8),
+                    static_cast<unsigned char>(n >> 16), static_cast<unsigned char>(n >> 24)};
                 std::fwrite(length, 1, 4, f);
                 std::fwrite(cds->lpData, 1, n, f);
                 std::fclose(f);
