@@ -145,6 +145,7 @@ void InstallLoggingServices();
 void InstallBasemapServices();
 void InstallMapToolsServices();
 void InstallBasemapUiServices();
+void InstallDevicesServices();
 
 void InstallShellServices()
 {
@@ -155,6 +156,7 @@ void InstallShellServices()
     InstallBasemapServices();
     InstallMapToolsServices();
     InstallBasemapUiServices();
+    InstallDevicesServices();
     InstallShellDialogDefaults();
     CShellServices& s = ShellServices();
     if (!s.showSettingsDialog)

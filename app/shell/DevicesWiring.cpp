@@ -1,0 +1,149 @@
+// The program's side of the positioning devices: the GPS dialog, the Satellite Signal dialog,
+// Height of Object and the laser's Offset/Traverse options open from the view's commands; the
+// raw data logs and the connector receivers come from the devices library; the GPS cursor and
+// track are members of the application drawn by the map. This file sits on the receiver
+// library's side (its signal names clash with the project records').
+#include "shell/CMainFrame.h"
+#include "shell/COrvaFieldApp.h"
+#include "shell/ShellServices.h"
+
+#include "devices/ConnectorReceivers.h"
+#include "devices/GpsCursor.h"
+#include "devices/GpsDlg.h"
+#include "devices/GpsProfile.h"
+#include "devices/GpsTrack.h"
+#include "devices/HeightDlg.h"
+#include "devices/LaserConfigDlg.h"
+#include "devices/LaserSettings.h"
+#include "devices/RawDataLogs.h"
+#include "devices/SkyPlot.h"
+#include "gps/CGPSEngine.h"
+#include "mapcontrol/MapApp.h"
+
+namespace
+{
+COrvaFieldApp* App()
+{
+    return GetOrvaApp();
+}
+
+CWnd* MainWindow()
+{
+    return App() ? App()->GetMainFrame() : nullptr;
+}
+
+// The laser settings in the application's profile ("Persist").
+class CProgramLaserProfile : public CLaserProfile
+{
+public:
+    int GetInt(const wchar_t* key, int def) override
+    {
+        return App() ? static_cast<int>(App()->GetProfileInt(L"Persist", key, def)) : def;
+    }
+    CString GetString(const wchar_t* key, const wchar_t* def) override
+    {
+        return App() ? App()->GetProfileString(L"Persist", key, def) : CString(def);
+    }
+    void WriteInt(const wchar_t* key, int value) override
+    {
+        if (App())
+            App()->WriteProfileInt(L"Persist", key, value);
+    }
+    void WriteString(const wchar_t* key, const CString& value) override
+    {
+        if (App())
+            App()->WriteProfileString(L"Persist", key, value);
+    }
+    int GetLogWith() override { return App() ? App()->GetLogWith() : 1; }
+};
+
+// The GPS cursor and track of the running program.
+struct CProgramGpsMarks
+{
+    CGpsCursor cursor;
+    CGpsTrack track;
+    CAppProfile profile;
+};
+
+// Made once and kept for the whole run (the track listens for fixes until the program ends).
+CProgramGpsMarks& Marks()
+{
+    static CProgramGpsMarks* marks = new CProgramGpsMarks;
+    return *marks;
+}
+} // namespace
+
+void InstallDevicesServices()
+{
+    CShellServices& s = ShellServices();
+    if (!s.showGpsDialog)
+        s.showGpsDialog = []
+        {
+            if (COrvaFieldApp* app = App())
+                ShowGpsDialog(app->m_GpsEngine, {}, MainWindow());
+        };
+    if (!s.showSkyPlot)
+        s.showSkyPlot = [] { ShowSatelliteSignalDialog(MainWindow()); };
+    if (!s.showHeightOfObject)
+        s.showHeightOfObject = [] { RunHeightOfObjectDialog(MainWindow()); };
+    if (!s.showLaserConfig)
+        s.showLaserConfig = []
+        {
+            static CProgramLaserProfile profile;
+            CLaserSettings settings(profile);
+            settings.Load();
+            CLaserConfigDlg dlg(settings, App() ? App()->GetLogWith() : 1, MainWindow());
+            return static_cast<int>(dlg.DoModal());
+        };
+    if (!s.createRawDataLog)
+        s.createRawDataLog = [](CGPSReceiver* receiver) { return CreateRawDataLog(receiver, MainWindow()); };
+    if (!s.registerConnectorReceivers)
+        s.registerConnectorReceivers = []
+        {
+            COrvaFieldApp* app = App();
+            if (!app)
+                return;
+            RegisterConnectorReceivers(
+                [app](CGPSReceiver* receiver)
+                {
+                    app->m_GpsEngine.AddReceiver(receiver);
+                    return true;
+                });
+        };
+
+    // The GPS cursor and track, drawn by the map and kept in the profile.
+    CProgramGpsMarks& marks = Marks();
+    static bool loaded = false;
+    if (!loaded)
+    {
+        marks.cursor.Load(marks.profile);
+        marks.track.Load(marks.profile);
+        loaded = true;
+    }
+    GetMapApp().m_pGpsCursor = &marks.cursor;
+    GetMapApp().m_pGpsTrack = &marks.track;
+    if (!s.isGpsTrackShown)
+        s.isGpsTrackShown = [] { return Marks().track.IsShown(); };
+    if (!s.setGpsTrackShown)
+        s.setGpsTrackShown = [](bool shown)
+        {
+            Marks().track.SetShown(shown);
+            Marks().track.Save(Marks().profile);
+        };
+    if (!s.showGpsTrackSettings)
+        s.showGpsTrackSettings = []
+        {
+            const bool ok = ShowGpsTrackSettings(Marks().track, MainWindow());
+            if (ok)
+                Marks().track.Save(Marks().profile);
+            return ok ? IDOK : IDCANCEL;
+        };
+    if (!s.showGpsCursorSettings)
+        s.showGpsCursorSettings = []
+        {
+            const bool ok = ShowGpsCursorSettings(Marks().cursor, MainWindow());
+            if (ok)
+                Marks().cursor.Save(Marks().profile);
+            return ok ? IDOK : IDCANCEL;
+        };
+}
