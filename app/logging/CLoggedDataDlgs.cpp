@@ -26,6 +26,37 @@ COrvaFieldDoc* Doc()
     return LoggingApp().GetDoc();
 }
 
+// The value column of the Feature tab: a menu attribute's stored code shown as its item text.
+CString InfoValueText(const CUdfAttributeRecord* value, const CAttributeDef* def)
+{
+    CString menuText;
+    bool found = false;
+    if (def->m_nKind == ATTR_KIND_MENU)
+    {
+        CString code = value->m_strValue;
+        if (value->m_nValueKind == UDF_VALUE_NUMBER)
+            code.Format(L"%i", static_cast<int>(value->m_dValue));
+        for (const CMenuItemCode* item : def->m_Items.m_Codes)
+            if (item && item->m_strCode == code)
+            {
+                menuText = item->m_strItem;
+                found = true;
+                break;
+            }
+    }
+    switch (value->m_nValueKind)
+    {
+    case UDF_VALUE_NUMBER:
+        return found ? menuText : FormatNumber(value->m_dValue, value->m_nDecimals, false);
+    case UDF_VALUE_MENU:
+        if (found)
+            return menuText;
+        return value->m_strValue.IsEmpty() ? FormatNumber(value->m_dValue, value->m_nDecimals, false) : value->m_strValue;
+    default:
+        return found ? menuText : value->GetValueText();
+    }
+}
+
 void EnableItem(CWnd* parent, int id, bool enable)
 {
     if (CWnd* item = parent->GetDlgItem(id))
@@ -268,7 +299,7 @@ void CFeatureInfoPage::FillRows()
         if (!def || def->m_nKind >= 6)
             continue;
         m_List.InsertItem(row, value->m_strName);
-        m_List.SetItemText(row, 1, value->GetValueText());
+        m_List.SetItemText(row, 1, InfoValueText(value, def));
         ++row;
         if (value->m_nValueKind == UDF_VALUE_MENU && !value->m_strSubValue.IsEmpty())
         {

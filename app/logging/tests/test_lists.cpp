@@ -420,3 +420,42 @@ TEST_F(ListTest, LinksTabListsTheOtherSideOfEachLink)
     info.DoModal();
     EXPECT_FALSE(info.WasDeleted());
 }
+
+TEST_F(ListTest, FeatureTabShowsMenuItemTextsSubItemsAndOnlyKnownAttributes)
+{
+    auto* def = new CAttributeDef;
+    def->m_strName = L"Cover";
+    def->m_nKind = ATTR_KIND_MENU;
+    def->m_Items.m_Codes.push_back(new CMenuItemCode(L"Cover", L"Grass", L"G1"));
+    lake->AddAttribute(def);
+    auto* note = new CAttributeDef;
+    note->m_strName = L"Note";
+    note->m_nKind = ATTR_KIND_TEXT;
+    lake->AddAttribute(note);
+    CUdfFeatureRecord* feature = Log(lake, {{L"a", 0, 0}});
+    auto add = [&](const wchar_t* name, int kind, const wchar_t* text, const wchar_t* sub)
+    {
+        auto* v = new CUdfAttributeRecord;
+        v->m_strName = name;
+        v->m_nValueKind = kind;
+        v->m_strValue = text;
+        v->m_strSubValue = sub;
+        feature->m_Attributes.AddTail(v);
+    };
+    add(L"Cover", UDF_VALUE_MENU, L"G1", L"tall");
+    add(L"Note", UDF_VALUE_TEXT, L"wet", L"");
+    add(L"Gone", UDF_VALUE_TEXT, L"x", L"");
+    CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
+                          [&](CWnd* w)
+                          {
+                              CReportListCtrl& list = static_cast<CLoggedDataInfoDlg*>(w)->m_FeaturePage.m_List;
+                              ASSERT_EQ(list.GetItemCount(), 3);
+                              EXPECT_EQ(list.GetItemText(0, 1), CString(L"Grass"));
+                              EXPECT_EQ(list.GetItemText(1, 0), CString(L"    Submenu"));
+                              EXPECT_EQ(list.GetItemText(1, 1), CString(L"tall"));
+                              EXPECT_EQ(list.GetItemText(2, 1), CString(L"wet"));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CLoggedDataInfoDlg info(feature, true);
+    info.DoModal();
+}
