@@ -16,6 +16,7 @@
 #include "devices/LaserConfigDlg.h"
 #include "devices/LaserSettings.h"
 #include "devices/RawDataLogs.h"
+#include "devices/RawLogProject.h"
 #include "devices/SkyPlot.h"
 #include "gps/CGPSEngine.h"
 #include "mapcontrol/MapApp.h"
@@ -95,6 +96,17 @@ void InstallDevicesServices()
             CLaserConfigDlg dlg(settings, App() ? App()->GetLogWith() : 1, MainWindow());
             return static_cast<int>(dlg.DoModal());
         };
+    if (!s.laserUseGps)
+        s.laserUseGps = [](int)
+        {
+            static CProgramLaserProfile profile;
+            CLaserSettings settings(profile);
+            settings.Load();
+            return settings.GetUseGps();
+        };
+    // Raw data logs append their marks to the open project.
+    static CActiveDocumentProject rawLogProject([] { return App() ? App()->GetActiveDoc() : nullptr; });
+    SetRawLogProject(&rawLogProject);
     if (!s.createRawDataLog)
         s.createRawDataLog = [](CGPSReceiver* receiver) { return CreateRawDataLog(receiver, MainWindow()); };
     if (!s.registerConnectorReceivers)
