@@ -7,6 +7,7 @@
 #include "logging/CLogByIntervalDlg.h"
 
 #include "project/CFeatureType.h"
+#include "project/ProjectApp.h"
 #include "project/CUdfPointRecord.h"
 #include "res/LoggingRes.h"
 
@@ -476,4 +477,75 @@ TEST_F(IntervalTest, QualityGatesAndEmbeddedNmeaRules)
     TestIntervalDlg distance(second, L"Q", nullptr);
     distance.DoModal();
     EXPECT_TRUE(messages.Shown(L"You need to wait for a corrected signal before being able to log by interval."));
+}
+
+namespace
+{
+class MapDouble : public IProjectMapControl
+{
+public:
+    void ClearSelection() override {}
+    void SetDisplayLimit(int limit) override { limits.push_back(limit); }
+    void SetExtents(const CBoundingBox&) override { ++extents; }
+    std::vector<CUdfPointRecord*> GetSelectedPoints() override { return {}; }
+    void ClearSelectedPoints() override {}
+    std::vector<int> limits;
+    int extents = 0;
+};
+} // namespace
+
+TEST_F(IntervalTest, MapLimitWarningAndASilentLaserPromptOncePerPeriod)
+{
+    constexpr int kLaserPort = 45;
+    LaserPeer laser(kLaserPort);
+    ASSERT_GE(laser.m_master, 0);
+    MapDouble map;
+    app.map = &map;
+    app.settings.warnFullMapLogInterval = true;
+    app.settings.laserInterval = true;
+    app.settings.laserPort = kLaserPort;
+    app.settings.gpsPort = 7;
+    app.ints[L"IntervalType"] = 0;
+    app.strings[L"IntervalTimeS"] = L"1.0";
+    CLogByIntervalDlg::s_bAskLaserSilence = true;
+    MessageAnswers messages;
+    messages.Answer(L"Map display is limited in log interval mode.", -IDOK); // box ticked
+    messages.Answer(L"No response from Laser.", IDNO, 0);                    // Continue
+    CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<TestIntervalDlg*>(w);
+                              CLogFix f;
+                              f.latitude = fixes[0].lat;
+                              f.longitude = fixes[0].lon;
+                              f.quality = 2;
+                              f.satsUsed = 6;
+                              f.valid = true;
+                              BroadcastFix(f);
+                              CTestDriver::PressButton(w, IDC_INT_START);
+                              for (int i = 0; i < 4; ++i)
+                                  dlg->OnTick(); // the laser never answers
+                              EXPECT_EQ(dlg->m_nPoints, 0);
+                              EXPECT_TRUE(dlg->m_bActive) << "Continue keeps logging";
+                              CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                              CTestDriver::PressButton(w, IDC_INT_START); // no second map warning
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    TestIntervalDlg dlg(feature, L"P", nullptr);
+    dlg.SetMapExtents(CBoundingBox());
+    dlg.DoModal();
+    size_t mapWarnings = 0, laserPrompts = 0;
+    for (const std::wstring& m : messages.shown)
+    {
+        mapWarnings += m.find(L"Map display is limited") != std::wstring::npos;
+        laserPrompts += m.find(L"No response from Laser.") != std::wstring::npos;
+    }
+    EXPECT_EQ(mapWarnings, 1u) << "a ticked box keeps the warning away for this dialog";
+    EXPECT_TRUE(messages.Shown(L"< 5 sec.\nThis can be overridden to show full map display"));
+    EXPECT_EQ(laserPrompts, 2u) << "ticks 2 and 4: once per twice the interval without a point";
+    EXPECT_EQ(map.extents, 1);
+    ASSERT_GE(map.limits.size(), 2u);
+    EXPECT_EQ(map.limits[0], 1) << "a line at one second: the map is limited";
+    EXPECT_EQ(map.limits[1], 0) << "full display again after Pause";
+    app.map = nullptr;
 }
