@@ -38,10 +38,116 @@ bool Uses32BitComplexLength(unsigned type)
 }
 } // namespace
 
-CDgnElement::CDgnElement(CDgnFile& file, unsigned type, unsigned sizeInBytes)
-    : m_wBuffer{}, m_File(file), m_dwFilePos(DGN_APPEND_POS), m_bResized(false),
-      m_bAddSubElemsToDrawing(false), m_bModified(false)
+namespace
 {
+// Freed elements' blocks, kept per thread by size in steps of 16 bytes, a few of each size. Under
+// the address sanitizer every element gets fresh memory, so that a use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+constexpr std::size_t kStep = 16;
+constexpr std::size_t kSizes = 256; // blocks up to 4 KB
+constexpr unsigned kKeptPerSize = 16;
+
+struct FreeBlock
+{
+    FreeBlock* next;
+};
+
+// Trivially destructible, so that it stays usable while the thread's other objects are destroyed;
+// "closed" turns keeping off once the blocks were given back.
+struct KeptBlocks
+{
+    FreeBlock* head[kSizes];
+    unsigned count[kSizes];
+    bool closed;
+};
+thread_local KeptBlocks t_kept;
+
+struct KeptBlocksRelease
+{
+    ~KeptBlocksRelease()
+    {
+        t_kept.closed = true;
+        for (std::size_t i = 0; i < kSizes; ++i)
+            while (FreeBlock* b = t_kept.head[i])
+            {
+                t_kept.head[i] = b->next;
+                ::operator delete(b);
+            }
+    }
+};
+thread_local KeptBlocksRelease t_keptRelease;
+
+// Set while CreateFromFile makes an element that InitFromFile fills next.
+thread_local bool t_madeForRead = false;
+struct MadeForRead
+{
+    MadeForRead() { t_madeForRead = true; }
+    ~MadeForRead() { t_madeForRead = false; }
+};
+} // namespace
+
+void* CDgnElement::operator new(std::size_t size)
+{
+    const std::size_t c = (size + kStep - 1) / kStep;
+    if (!kKeepBlocks || c >= kSizes)
+        return ::operator new(size);
+    if (FreeBlock* b = t_kept.head[c])
+    {
+        t_kept.head[c] = b->next;
+        --t_kept.count[c];
+        return b;
+    }
+    return ::operator new(c * kStep);
+}
+
+void* CDgnElement::operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return operator new(size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+
+// Only called when a constructor throws after the nothrow form; the block goes straight back.
+void CDgnElement::operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    ::operator delete(p);
+}
+
+void CDgnElement::operator delete(void* p, std::size_t size) noexcept
+{
+    if (!p)
+        return;
+    const std::size_t c = (size + kStep - 1) / kStep;
+    if (!kKeepBlocks || c >= kSizes || t_kept.closed || t_kept.count[c] >= kKeptPerSize)
+    {
+        ::operator delete(p);
+        return;
+    }
+    if (t_kept.count[c] == 0)
+        (void)&t_keptRelease; // gives the kept blocks back when the thread ends
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = t_kept.head[c];
+    t_kept.head[c] = b;
+    ++t_kept.count[c];
+}
+
+CDgnElement::CDgnElement(CDgnFile& file, unsigned type, unsigned sizeInBytes)
+    : m_File(file), m_dwFilePos(DGN_APPEND_POS), m_bResized(false), m_bAddSubElemsToDrawing(false),
+      m_bModified(false)
+{
+    // An element made to be read from the file gets every word from InitFromFile (the stored
+    // words, zeros after them), so its buffer is not cleared twice.
+    if (!t_madeForRead)
+        std::memset(m_wBuffer, 0, sizeof m_wBuffer);
     m_SubElements.SetSize(0, 10);
     const unsigned words = (sizeInBytes + 1) / 2;
     m_wBuffer[1] = static_cast<std::uint16_t>(words - 2);
@@ -154,7 +260,11 @@ CDgnElement* CDgnElement::CreateFromFile(CDgnFile& file, std::uint32_t pos, bool
     // An element longer than the buffer or shorter than its own header cannot be held.
     if (header.words < 12 || header.words > DGN_MAX_ELEMENT_WORDS - 2)
         return nullptr;
-    CDgnElement* e = CreateElement(file, header.type & 0x7F, header.level & 0x3F);
+    CDgnElement* e;
+    {
+        MadeForRead reading;
+        e = CreateElement(file, header.type & 0x7F, header.level & 0x3F);
+    }
     if (!e)
         return nullptr;
     if (!e->InitFromFile(header, p))
@@ -342,27 +452,6 @@ void CDgnElement::SetLevel(unsigned level)
     m_wBuffer[0] = static_cast<std::uint16_t>((m_wBuffer[0] & ~0x3Fu) | (level & 0x3F));
 }
 
-bool CDgnElement::IsFrom3dDesign() const
-{
-    return m_File.Is3D();
-}
-
-double CDgnElement::GetXCoord(std::int32_t raw) const
-{
-    if (IsFrom3dDesign())
-        return std::numeric_limits<double>::quiet_NaN();
-    return static_cast<std::int32_t>(DgnGetLong(static_cast<std::uint32_t>(raw))) / m_File.m_dScale -
-           m_File.m_dOriginX;
-}
-
-double CDgnElement::GetYCoord(std::int32_t raw) const
-{
-    if (IsFrom3dDesign())
-        return std::numeric_limits<double>::quiet_NaN();
-    return static_cast<std::int32_t>(DgnGetLong(static_cast<std::uint32_t>(raw))) / m_File.m_dScale -
-           m_File.m_dOriginY;
-}
-
 double CDgnElement::GetZCoord(std::int32_t raw) const
 {
     return static_cast<std::int32_t>(DgnGetLong(static_cast<std::uint32_t>(raw))) / m_File.m_dScale -
@@ -480,23 +569,10 @@ void CDgnElement::SetExtents(double xLow, double yLow, double xHigh, double yHig
     SetModified();
 }
 
-std::uint8_t CDgnElement::GetByteAt(unsigned offset) const
-{
-    return offset < kBufferBytes ? Bytes()[offset] : 0;
-}
-
 void CDgnElement::SetByteAt(unsigned offset, std::uint8_t value)
 {
     if (offset < kBufferBytes)
         Bytes()[offset] = value;
-}
-
-std::uint16_t CDgnElement::GetWordAt(unsigned offset) const
-{
-    if (offset + 2 > kBufferBytes)
-        return 0;
-    const unsigned char* b = Bytes() + offset;
-    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
 }
 
 void CDgnElement::SetWordAt(unsigned offset, std::uint16_t value)
@@ -506,13 +582,6 @@ void CDgnElement::SetWordAt(unsigned offset, std::uint16_t value)
     unsigned char* b = Bytes() + offset;
     b[0] = static_cast<unsigned char>(value & 0xFF);
     b[1] = static_cast<unsigned char>(value >> 8);
-}
-
-std::uint32_t CDgnElement::GetRaw32At(unsigned offset) const
-{
-    if (offset + 4 > kBufferBytes)
-        return 0;
-    return DgnLoadRaw32(Bytes() + offset);
 }
 
 void CDgnElement::SetRaw32At(unsigned offset, std::uint32_t raw)

@@ -5,11 +5,14 @@
 #pragma once
 
 #include "core/Collections.h"
+#include "dgn/CDgnFile.h"
+#include "dgn/DgnCodec.h"
 #include "dgn/DgnTypes.h"
 
+#include <cstddef>
 #include <cstdint>
-
-class CDgnFile;
+#include <limits>
+#include <new>
 
 class CDgnElement
 {
@@ -18,6 +21,13 @@ public:
     virtual ~CDgnElement();
     CDgnElement(const CDgnElement&) = delete;
     CDgnElement& operator=(const CDgnElement&) = delete;
+
+    // A walk makes and frees one element object after another: a freed element's memory is kept
+    // by the thread for the next element of its size.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p, const std::nothrow_t&) noexcept;
 
     virtual bool IsDisplayElement() const { return false; }
     virtual DGN_ELEMCLASSTYPE GetClassType() const { return DGN_ELEMCLASS_ELEMENT; }
@@ -102,11 +112,20 @@ protected:
     // Bounds-checked access to the stored bytes of the element buffer: reads outside the 1536
     // bytes answer 0, writes outside are dropped. 32-bit values are raw (use DgnCodec.h).
     unsigned char* Bytes() const { return reinterpret_cast<unsigned char*>(GetData()); }
-    std::uint8_t GetByteAt(unsigned offset) const;
+    std::uint8_t GetByteAt(unsigned offset) const { return offset < kBufferBytes ? Bytes()[offset] : 0; }
     void SetByteAt(unsigned offset, std::uint8_t value);
-    std::uint16_t GetWordAt(unsigned offset) const;
+    std::uint16_t GetWordAt(unsigned offset) const
+    {
+        if (offset + 2 > kBufferBytes)
+            return 0;
+        const unsigned char* b = Bytes() + offset;
+        return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+    }
     void SetWordAt(unsigned offset, std::uint16_t value);
-    std::uint32_t GetRaw32At(unsigned offset) const;
+    std::uint32_t GetRaw32At(unsigned offset) const
+    {
+        return offset + 4 > kBufferBytes ? 0 : DgnLoadRaw32(Bytes() + offset);
+    }
     void SetRaw32At(unsigned offset, std::uint32_t raw);
     double GetRaw64At(unsigned offset) const;
     void SetRaw64At(unsigned offset, double raw);
@@ -127,3 +146,26 @@ private:
     CTypedPtrArray<CPtrArray, CDgnElement*> m_SubElements;
     bool m_bModified;
 };
+
+// Read for every coordinate of every element walked, so kept inline.
+inline bool CDgnElement::IsFrom3dDesign() const
+{
+    return m_File.Is3D();
+}
+
+inline double CDgnElement::GetXCoord(std::int32_t raw) const
+{
+    if (IsFrom3dDesign())
+        return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<std::int32_t>(DgnGetLong(static_cast<std::uint32_t>(raw))) / m_File.m_dScale -
+           m_File.m_dOriginX;
+}
+
+inline double CDgnElement::GetYCoord(std::int32_t raw) const
+{
+    if (IsFrom3dDesign())
+        return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<std::int32_t>(DgnGetLong(static_cast<std::uint32_t>(raw))) / m_File.m_dScale -
+           m_File.m_dOriginY;
+}
+

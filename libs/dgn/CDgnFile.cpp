@@ -35,14 +35,10 @@ CDgnFile::~CDgnFile()
 {
     delete m_pFileDesign;
     m_pFileDesign = nullptr;
+    m_pDesignBytes = nullptr;
     delete m_pColorTable;
     m_pColorTable = nullptr;
     CloseFile();
-}
-
-bool CDgnFile::Is3D() const
-{
-    return m_pFileDesign != nullptr && !m_pFileDesign->Is2dFile();
 }
 
 bool CDgnFile::IsOpen() const
@@ -56,6 +52,7 @@ void CDgnFile::ResetDesignState()
     // never inherits the units, origin or colours of the file opened before it.
     delete m_pFileDesign;
     m_pFileDesign = nullptr;
+    m_pDesignBytes = nullptr;
     delete m_pColorTable;
     m_pColorTable = nullptr;
     m_dScale = kDefaultScale;
@@ -229,6 +226,7 @@ void CDgnFile::SetFileDesign(CDgnFileDesign2d* design)
         return;
     delete m_pFileDesign;
     m_pFileDesign = design;
+    m_pDesignBytes = reinterpret_cast<const unsigned char*>(design->GetData());
     const double grid = design->GetGrid();
     if (grid > 0.0 && std::isfinite(grid))
     {

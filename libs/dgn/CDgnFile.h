@@ -42,7 +42,7 @@ public:
     // have three-dimensional layouts, which the element classes do not decode: their
     // two-dimensional coordinates read as NaN, their texts as empty and their outlines as no
     // points; the element headers, ranges and symbology are shared and read as usual.
-    bool Is3D() const;
+    bool Is3D() const { return m_pDesignBytes != nullptr && (m_pDesignBytes[0] & 0x80) != 0; }
     CDgnColorTable* GetColorTable() const { return m_pColorTable; }
 
     std::uint32_t GetFileSize() const { return m_dwFileSize; }
@@ -93,6 +93,8 @@ private:
     std::uint32_t m_dwEndOfDesign; // where the open walk stopped
     bool m_bComponentsDrawn;       // default of complex chains and shapes made for this file
     CDgnFileDesign2d* m_pFileDesign;
+    // The stored bytes of m_pFileDesign (null without one): its first byte says 2D or 3D.
+    const unsigned char* m_pDesignBytes = nullptr;
     CDgnColorTable* m_pColorTable;
 
     friend class CDgnElement;

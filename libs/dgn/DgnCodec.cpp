@@ -59,12 +59,6 @@ std::int32_t DgnTruncToInt32(double x)
     return static_cast<std::int32_t>(x);
 }
 
-std::uint32_t DgnLoadRaw32(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 void DgnStoreRaw32(unsigned char* p, std::uint32_t raw)
 {
     p[0] = static_cast<unsigned char>(raw & 0xFF);
@@ -83,16 +77,6 @@ double DgnLoadRaw64(const unsigned char* p)
 void DgnStoreRaw64(unsigned char* p, double raw)
 {
     std::memcpy(p, &raw, sizeof raw);
-}
-
-std::uint32_t DgnGetLong(std::uint32_t raw)
-{
-    return (raw << 16) | (raw >> 16);
-}
-
-std::uint32_t DgnPutLong(std::uint32_t value)
-{
-    return (value << 16) | (value >> 16);
 }
 
 std::int32_t DgnGetRangeLong(std::uint32_t raw)

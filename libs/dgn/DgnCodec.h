@@ -9,8 +9,15 @@
 
 #include <cstdint>
 
-std::uint32_t DgnGetLong(std::uint32_t raw);
-std::uint32_t DgnPutLong(std::uint32_t value);
+// A middle-endian long (high word first) from its raw value, and back.
+inline std::uint32_t DgnGetLong(std::uint32_t raw)
+{
+    return (raw << 16) | (raw >> 16);
+}
+inline std::uint32_t DgnPutLong(std::uint32_t value)
+{
+    return (value << 16) | (value >> 16);
+}
 std::int32_t DgnGetRangeLong(std::uint32_t raw);
 std::uint32_t DgnPutRangeLong(std::uint32_t value);
 double DgnGetAngle(std::uint32_t raw);
@@ -33,7 +40,11 @@ std::int32_t DgnTruncToInt32(double x);
 
 // Byte-level helpers shared by the element classes: stored little-endian loads and stores that
 // never assume alignment, and the conversion between 8 stored bytes and the double carrying them.
-std::uint32_t DgnLoadRaw32(const unsigned char* p);
+inline std::uint32_t DgnLoadRaw32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
 void DgnStoreRaw32(unsigned char* p, std::uint32_t raw);
 double DgnLoadRaw64(const unsigned char* p);
 void DgnStoreRaw64(unsigned char* p, double raw);
