@@ -12,9 +12,12 @@
 #include "res/LoggingRes.h"
 
 #include "ui/DDX.h"
+#include "ui/Gdi.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace
 {
@@ -178,11 +181,57 @@ void CAttributesPage::UpdateTitle()
     m_Frame.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
+BEGIN_MESSAGE_MAP(CGpsAveragingView, CStatic)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CGpsAveragingView::OnPaint()
+{
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    const int barHeight = 8;
+    CRect plot(client.left, client.top, client.right, client.bottom - barHeight - 2);
+    dc.FillSolidRect(&client, RGB(255, 255, 255));
+    const int cx = plot.CenterPoint().x, cy = plot.CenterPoint().y;
+    dc.FillSolidRect(cx - 6, cy, 13, 1, RGB(160, 160, 160));
+    dc.FillSolidRect(cx, cy - 6, 1, 13, RGB(160, 160, 160));
+    if (!m_pAverager)
+        return;
+    const CGpsAverager& avg = *m_pAverager;
+    CFoundationServices& services = FoundationServices();
+    double mx = 0, my = 0, mz = 0;
+    services.LatLonToGrid(avg.m_dLatitude, avg.m_dLongitude, avg.m_dAltitude, mx, my, mz);
+    std::vector<std::pair<double, double>> offsets;
+    double reach = 1.0; // metres at the edge, at least one
+    for (const CLogFix& fix : avg.m_Recent)
+    {
+        double x = 0, y = 0, z = 0;
+        if (!services.LatLonToGrid(fix.latitude, fix.longitude, fix.altitude, x, y, z))
+            continue;
+        offsets.emplace_back(x - mx, y - my);
+        reach = std::max({reach, std::fabs(x - mx), std::fabs(y - my)});
+    }
+    const double scale = (std::min(plot.Width(), plot.Height()) / 2 - 4) / reach;
+    for (const auto& [dx, dy] : offsets)
+    {
+        const int px = cx + static_cast<int>(std::lround(dx * scale));
+        const int py = cy - static_cast<int>(std::lround(dy * scale));
+        dc.FillSolidRect(px - 1, py - 1, 3, 3, RGB(0, 0, 160));
+    }
+    const int required = std::max(1, LoggingApp().GetSettings().epochCount);
+    const double done = std::min(1.0, static_cast<double>(avg.m_nEpochs) / required);
+    CRect bar(client.left, client.bottom - barHeight, client.right, client.bottom);
+    dc.FillSolidRect(&bar, RGB(220, 220, 220));
+    dc.FillSolidRect(bar.left, bar.top, static_cast<int>(bar.Width() * done), bar.Height(), RGB(0, 160, 0));
+}
+
 CLogPositionPage::CLogPositionPage(CWnd* parent) : CSettingsPage(IDD_LOG_POSITION_PAGE, parent) {}
 
 void CLogPositionPage::DoDataExchange(CDataExchange* pDX)
 {
     CSettingsPage::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_POS_PROGRESS, m_View);
     if (pDX->m_bSaveAndValidate)
         return;
     CGeoPosition position = CGeoPosition::FromGeographic(m_dLongitude, m_dLatitude, m_dElevation);
@@ -252,6 +301,7 @@ BOOL CLogDlg::OnInitDialog()
     }
     m_Averager.ResetAverage();
     m_Averager.StartAveraging(true);
+    m_PositionPage.m_View.m_pAverager = &m_Averager;
     UpdateData(FALSE);
     UpdateLogNowButton();
     app.WriteEventLog(LoggingString(IDS_LOG_GPS_OPENED));
@@ -314,6 +364,8 @@ void CLogDlg::OnUpdate(UINT hint, LPARAM data)
         if (IAttributeForm* form = m_AttributesPage.GetForm())
             form->FillEmbeddedNmeaValues();
         UpdateData(FALSE);
+        if (m_PositionPage.m_View.GetSafeHwnd())
+            m_PositionPage.m_View.Invalidate();
         break;
     }
     case HINT_GPS_LOST:

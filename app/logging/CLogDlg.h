@@ -37,12 +37,26 @@ public:
 // the log target's title into the title static.
 std::unique_ptr<IAttributeForm> CreateHostedForm(CWnd* host, int frameId, int titleId);
 
+// A small picture of the epochs being averaged: each accepted epoch as a dot around the mean
+// (the cross in the middle), scaled to the farthest one, over a bar of the epochs averaged
+// against the number the settings require.
+class CGpsAveragingView : public CStatic
+{
+public:
+    const CGpsAverager* m_pAverager = nullptr;
+
+protected:
+    void OnPaint();
+    DECLARE_MESSAGE_MAP()
+};
+
 // The "GPS Status" tab: the averaged position, its deviation, the quality line and the count.
 class CLogPositionPage : public CSettingsPage
 {
 public:
     explicit CLogPositionPage(CWnd* parent = nullptr);
     void DoDataExchange(CDataExchange* pDX) override;
+    CGpsAveragingView m_View;
 
     double m_dLongitude = 0.0;
     double m_dLatitude = 0.0;

@@ -61,18 +61,19 @@ DialogTemplate LogAttributesPageTemplate()
 DialogTemplate LogPositionPageTemplate()
 {
     return Make(L"", 150, 110, kChild,
-                {{IDC_NORTHING_CAPTION, WC_STATIC, L"Lat:", 4, 6, 40, 10, kStatic, 0},
-                 {IDC_POS_LATITUDE, WC_STATIC, L"", 46, 6, 100, 10, kStatic, 0},
-                 {IDC_EASTING_CAPTION, WC_STATIC, L"Long:", 4, 20, 40, 10, kStatic, 0},
-                 {IDC_POS_LONGITUDE, WC_STATIC, L"", 46, 20, 100, 10, kStatic, 0},
-                 {IDC_HEIGHT_CAPTION, WC_STATIC, L"Elev:", 4, 34, 40, 10, kStatic, 0},
-                 {IDC_POS_HEIGHT, WC_STATIC, L"", 46, 34, 100, 10, kStatic, 0},
-                 {-1, WC_STATIC, L"Std. Dev.:", 4, 48, 40, 10, kStatic, 0},
-                 {IDC_POS_DEVIATION, WC_STATIC, L"", 46, 48, 100, 10, kStatic, 0},
-                 {-1, WC_STATIC, L"Quality:", 4, 62, 40, 10, kStatic, 0},
-                 {IDC_POS_QUALITY, WC_STATIC, L"", 46, 62, 100, 20, kStatic, 0},
-                 {-1, WC_STATIC, L"Averaged:", 4, 86, 40, 10, kStatic, 0},
-                 {IDC_POS_COUNT, WC_STATIC, L"", 46, 86, 100, 10, kStatic, 0}});
+                {{IDC_NORTHING_CAPTION, WC_STATIC, L"Lat:", 4, 2, 40, 9, kStatic, 0},
+                 {IDC_POS_LATITUDE, WC_STATIC, L"", 46, 2, 100, 9, kStatic, 0},
+                 {IDC_EASTING_CAPTION, WC_STATIC, L"Long:", 4, 12, 40, 9, kStatic, 0},
+                 {IDC_POS_LONGITUDE, WC_STATIC, L"", 46, 12, 100, 9, kStatic, 0},
+                 {IDC_HEIGHT_CAPTION, WC_STATIC, L"Elev:", 4, 22, 40, 9, kStatic, 0},
+                 {IDC_POS_HEIGHT, WC_STATIC, L"", 46, 22, 100, 9, kStatic, 0},
+                 {-1, WC_STATIC, L"Std. Dev.:", 4, 32, 40, 9, kStatic, 0},
+                 {IDC_POS_DEVIATION, WC_STATIC, L"", 46, 32, 100, 9, kStatic, 0},
+                 {-1, WC_STATIC, L"Quality:", 4, 42, 40, 9, kStatic, 0},
+                 {IDC_POS_QUALITY, WC_STATIC, L"", 46, 42, 100, 18, kStatic, 0},
+                 {-1, WC_STATIC, L"Averaged:", 4, 61, 40, 9, kStatic, 0},
+                 {IDC_POS_COUNT, WC_STATIC, L"", 46, 61, 100, 9, kStatic, 0},
+                 {IDC_POS_PROGRESS, WC_STATIC, L"", 4, 72, 142, 36, kStatic, 0}});
 }
 
 DialogTemplate PointOffsetTemplate()

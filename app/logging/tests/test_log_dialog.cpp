@@ -99,6 +99,16 @@ TEST_F(LogDialogTest, CapturePlayedOnAPtyIsAveragedOffsetAndStoredWithItsQuality
                               EXPECT_EQ(CTestDriver::GetText(dlg, IDC_PROMPT_OFFSET), CString(L"Prompt for offset"));
                               EXPECT_EQ(dlg->IsDlgButtonChecked(IDC_PROMPT_OFFSET), BST_CHECKED);
                               CTestDriver::SaveSnapshot(dlg, (SnapshotDir() / "log_dialog.png").string().c_str());
+                              auto* log = static_cast<CLogDlg*>(dlg);
+                              log->m_TabCtrl.SelectPage(1);
+                              CTestDriver::DispatchPending();
+                              // Three of three epochs: the bar under the epochs is full.
+                              CRect view;
+                              log->m_PositionPage.m_View.GetClientRect(&view);
+                              EXPECT_EQ(CTestDriver::GetPixel(&log->m_PositionPage.m_View,
+                                                              {view.right - 2, view.bottom - 2}),
+                                        RGB(0, 160, 0));
+                              CTestDriver::SaveSnapshot(dlg, (SnapshotDir() / "log_dialog_gps.png").string().c_str());
                               CTestDriver::PressButton(dlg, IDC_LOG_NOW);
                           });
     CTestDriver::OnDialog(IDD_POINT_OFFSET,
