@@ -12,7 +12,10 @@
 #include "res/ShellRes.h"
 #include "attributes/AttributesDlg.h"
 // CGPSData stays incomplete here: its signal names clash with the project records'.
+#include "logging/CFindDlg.h"
 #include "logging/CLogByIntervalDlg.h"
+#include "logging/CLoggedDataDlgs.h"
+#include "logging/CRelocatePointDlg.h"
 #include "logging/CLogDlg.h"
 #include "logging/CManualLogDlg.h"
 #include "logging/CSelectFeatureToLogDlg.h"
@@ -260,6 +263,65 @@ void InstallLoggingServices()
                 dlg.m_Lon = lon;
                 dlg.DoModal();
             }
+        };
+    // The lists and measures of logged data.
+    if (!s.showLoggedItems)
+        s.showLoggedItems = [](bool features)
+        {
+            CLoggedItemsDlg dlg(MainWindow());
+            dlg.m_bSelectMode = false;
+            dlg.m_nListKind = features ? FLK_FEATURES : FLK_POINTS;
+            dlg.DoModal();
+        };
+    if (!s.showFind)
+        s.showFind = [](bool picking) -> CUdfFeatureRecord*
+        {
+            CFindDlg dlg(MainWindow(), picking);
+            if (dlg.DoModal() != IDOK || !picking)
+                return nullptr;
+            return dlg.m_pFoundFeature;
+        };
+    if (!s.showLengthArea)
+        s.showLengthArea = []
+        {
+            CLengthAreaDlg dlg(MainWindow());
+            dlg.DoModal();
+        };
+    if (!s.askLineOffset)
+        s.askLineOffset = [](double& distance, int& side)
+        {
+            CLineOffsetDlg dlg(MainWindow());
+            if (dlg.DoModal() != IDOK)
+                return false;
+            distance = dlg.m_dDistance;
+            side = dlg.m_nSides;
+            return true;
+        };
+    // Point relocation: the point picked from the list, moved to a manual position or to an
+    // averaged GPS position.
+    if (!s.selectPoint)
+        s.selectPoint = [](const CString&, CUdfFeatureRecord*) -> CUdfPointRecord*
+        {
+            CLoggedItemsDlg dlg(MainWindow());
+            dlg.m_bSelectMode = true;
+            dlg.m_nListKind = FLK_POINTS;
+            return dlg.DoModal() == IDOK ? dlg.m_pSelectedPoint : nullptr;
+        };
+    if (!s.relocateManual)
+        s.relocateManual = [](CUdfPointRecord* point, double lat, double lon)
+        {
+            CRelocatePointManualDlg dlg(MainWindow());
+            dlg.m_pPoint = point;
+            dlg.m_dLat = lat;
+            dlg.m_dLon = lon;
+            dlg.DoModal();
+        };
+    if (!s.relocateByGps)
+        s.relocateByGps = [](CUdfPointRecord* point)
+        {
+            CRelocatePointDlg dlg(MainWindow());
+            dlg.m_pPoint = point;
+            dlg.DoModal();
         };
     if (!s.logByInterval)
         s.logByInterval = [](CUdfFeatureRecord* feature, const CString& pointName)

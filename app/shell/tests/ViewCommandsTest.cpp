@@ -16,6 +16,7 @@
 #include "project/CFeatureType.h"
 #include "res/MapToolsRes.h"
 #include "res/BasemapUiRes.h"
+#include "res/LoggingRes.h"
 #include "basemap/MifExportRes.h"
 
 #include "core/Collections.h"
@@ -265,6 +266,23 @@ TEST_F(ViewCommands, MapLayersShowsTheApplicationsBasemapAndMifExportOpens)
                           });
     Command(ID_EXPORT_MIF);
     EXPECT_EQ(exports, 1);
+}
+
+TEST_F(ViewCommands, LoggedDataCommandsOpenTheirDialogs)
+{
+    LogLine({{0.16, 0.8}, {0.1601, 0.8}});
+    std::vector<UINT> opened;
+    for (UINT id : {IDD_LOGGED_ITEMS, IDD_LENGTH_AREA, IDD_FIND})
+        CTestDriver::OnDialog(id,
+                              [&opened, id](CWnd* w)
+                              {
+                                  opened.push_back(id);
+                                  static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                              });
+    Command(ID_LOGGED_FEATURES);
+    Command(ID_LENGTH_AREA);
+    Command(ID_FIND_FEATURE);
+    EXPECT_EQ(opened, (std::vector<UINT>{IDD_LOGGED_ITEMS, IDD_LENGTH_AREA, IDD_FIND}));
 }
 
 TEST_F(ViewCommands, UserCommandsOfScriptsReachTheScripts)
