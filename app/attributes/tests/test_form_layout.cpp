@@ -213,3 +213,23 @@ TEST_F(FormFixture, DoubleTapRecoloursAControlAndTheColourIsSaved)
     ASSERT_TRUE(f.SaveValues(&feature, true));
     EXPECT_EQ(feature.FindAttribute(L"Owner")->m_LayoutA.m_nWord1, RGB(255, 0, 0)) << "the label's colour";
 }
+
+TEST_F(FormFixture, AFocusedRowBelowTheFormScrollsIntoView)
+{
+    for (int i = 0; i < 12; ++i)
+        attrtest::AddAttribute(*type, CString(L"Row ") + CString(std::to_wstring(i + 1).c_str()),
+                               ATTR_KIND_TEXT);
+    FormHost h;
+    h.form.BuildControls(nullptr, true);
+    EXPECT_EQ(h.form.GetScrollPosition().y, 0);
+    CWnd* last = h.form.FindControl(L"Row 12");
+    RECT client;
+    h.form.GetClientRect(&client);
+    ASSERT_GT(RectIn(&h.form, last).bottom, client.bottom) << "the last row starts below the form";
+    last->SetFocus();
+    CTestDriver::DispatchPending();
+    EXPECT_GT(h.form.GetScrollPosition().y, 0);
+    const RECT shown = RectIn(&h.form, last);
+    EXPECT_LE(shown.bottom, client.bottom) << "scrolled until the row is inside";
+    EXPECT_GE(shown.top, client.top);
+}
