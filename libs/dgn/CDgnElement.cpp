@@ -64,7 +64,8 @@ struct KeptBlocks
     unsigned count[kSizes];
     bool closed;
 };
-thread_local KeptBlocks t_kept;
+// The library is loaded with the program, so its few thread variables sit in the static block.
+[[gnu::tls_model("initial-exec")]] thread_local KeptBlocks t_kept;
 
 struct KeptBlocksRelease
 {
@@ -82,7 +83,7 @@ struct KeptBlocksRelease
 thread_local KeptBlocksRelease t_keptRelease;
 
 // Set while CreateFromFile makes an element that InitFromFile fills next.
-thread_local bool t_madeForRead = false;
+[[gnu::tls_model("initial-exec")]] thread_local bool t_madeForRead = false;
 struct MadeForRead
 {
     MadeForRead() { t_madeForRead = true; }

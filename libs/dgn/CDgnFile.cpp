@@ -322,7 +322,7 @@ bool CDgnFile::ReadAhead(std::uint32_t pos, void* buffer, std::uint32_t words, b
     return true;
 }
 
-bool CDgnFile::ReadDataFromFile(std::uint32_t pos, void* buffer, std::uint32_t words)
+bool CDgnFile::ReadDataFromFileAt(std::uint32_t pos, void* buffer, std::uint32_t words)
 {
     bool served = false;
     if (ReadAhead(pos, buffer, words, served))

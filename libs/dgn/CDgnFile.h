@@ -6,7 +6,9 @@
 #include "core/CString.h"
 #include "dgn/DgnTypes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class CDgnElement;
@@ -55,7 +57,19 @@ public:
     std::uint32_t GetEndOfDesignPos() const { return m_dwEndOfDesign; }
     bool IsOpen() const;
 
-    bool ReadDataFromFile(std::uint32_t pos, void* buffer, std::uint32_t words);
+    bool ReadDataFromFile(std::uint32_t pos, void* buffer, std::uint32_t words)
+    {
+        // Words already in the read-ahead block are copied from it here, without a call.
+        if (m_dwAheadBytes != 0 && pos >= m_dwAheadPos &&
+            (static_cast<std::uint64_t>(pos) - m_dwAheadPos + words) * 2 <= m_dwAheadBytes)
+        {
+            std::memcpy(buffer, m_ReadAhead.data() + (static_cast<std::size_t>(pos) - m_dwAheadPos) * 2,
+                        static_cast<std::size_t>(words) * 2);
+            m_dwCurPos = pos + words;
+            return true;
+        }
+        return ReadDataFromFileAt(pos, buffer, words);
+    }
     bool WriteDataToFile(std::uint32_t pos, const void* buffer, std::uint32_t words);
     bool ReadNextElementHeader(std::uint32_t& pos, Elm_hdr& header);
     bool DeleteElement(std::uint32_t pos);
@@ -68,6 +82,7 @@ private:
     // Serves a read from the read-ahead block, filling it from `pos` on when it does not hold
     // the words; false when the read must go straight to the file.
     bool ReadAhead(std::uint32_t pos, void* buffer, std::uint32_t words, bool& ok);
+    bool ReadDataFromFileAt(std::uint32_t pos, void* buffer, std::uint32_t words);
     void DropReadAhead() { m_dwAheadBytes = 0; }
 
     void* m_hFile;               // platform file handle, null while closed

@@ -5,40 +5,6 @@ bool CDgnLineString2d::IsClassTypeOf(DGN_ELEMCLASSTYPE type)
     return type == DGN_ELEMCLASS_LINESTRING2D || CDgnDisplayElement::IsClassTypeOf(type);
 }
 
-short CDgnLineString2d::StoredVertexCount() const
-{
-    const int stored = static_cast<short>(GetWordAt(36));
-    const int bytes = GetSize() * 2;
-    const int fit = bytes > 38 ? (bytes - 38) / 8 : 0;
-    if (stored <= 0)
-        return 0;
-    return static_cast<short>(stored < fit ? stored : fit);
-}
-
-short CDgnLineString2d::GetNumVertices() const
-{
-    const short n = StoredVertexCount();
-    if (IsCurve())
-        return static_cast<short>(n > 4 ? n - 4 : 0);
-    return n;
-}
-
-double CDgnLineString2d::GetVertexX(short index) const
-{
-    if (index < 0 || index >= GetNumVertices())
-        return 0.0;
-    const unsigned i = static_cast<unsigned>(index) + (IsCurve() ? 2u : 0u);
-    return GetXCoord(static_cast<std::int32_t>(GetRaw32At(38 + 8 * i)));
-}
-
-double CDgnLineString2d::GetVertexY(short index) const
-{
-    if (index < 0 || index >= GetNumVertices())
-        return 0.0;
-    const unsigned i = static_cast<unsigned>(index) + (IsCurve() ? 2u : 0u);
-    return GetYCoord(static_cast<std::int32_t>(GetRaw32At(42 + 8 * i)));
-}
-
 void CDgnLineString2d::SetVertexCount(short count)
 {
     if (IsCurve() || count < 0)
