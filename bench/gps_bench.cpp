@@ -121,8 +121,10 @@ struct Fields
     }
     bool Double(double& v)
     {
-        static constexpr double kTens[] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9,
-                                           1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15, 1e-16};
+        // Up to 15 digits over a power of ten: one division gives the correctly rounded value, the
+        // value the receiver must produce too.
+        static constexpr double kTens[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                           1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
         const char* f = Next();
         bool neg = false;
         if (f < fieldEnd && (*f == '-' || *f == '+'))
@@ -139,15 +141,15 @@ struct Fields
                 continue;
             }
             const unsigned d = static_cast<unsigned>(*f - '0');
-            if (d > 9 || ++digits > 18)
+            if (d > 9 || ++digits > 15)
                 return false;
             n = n * 10 + d;
             if (frac >= 0)
                 ++frac;
         }
-        if (digits == 0 || frac > 16)
+        if (digits == 0 || frac > 15)
             return false;
-        const double x = static_cast<double>(n) * kTens[frac < 0 ? 0 : frac];
+        const double x = static_cast<double>(n) / kTens[frac < 0 ? 0 : frac];
         v = neg ? -x : x;
         return true;
     }

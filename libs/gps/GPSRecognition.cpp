@@ -219,12 +219,19 @@ bool ScanSentence(const BYTE* p, int n, int& star, unsigned& sum)
 
 // Whether a sentence the byte path does not read is one that no entry of the sentence table begins
 // and that is no proprietary "$P" sentence, so that the text path would only find it unknown: a
-// "$" sentence whose talker starts no table prefix (other GNSS talkers such as "$GL", "$GA",
+// line that begins with none of the table's first characters, a "$" sentence whose talker starts
+// no table prefix (other GNSS talkers such as "$GL", "$GA",
 // "$GB"), or a "$GP"/"$GN" sentence of a kind outside the table. A "[" anywhere may begin a port
 // prefix that the text path cuts away, so such bytes are left to it.
 bool NoTableSentence(const BYTE* p, int n)
 {
-    if (n < 6 || p[0] != '$')
+    if (n < 1)
+        return false;
+    // Every entry begins with "$", "#" or "P", and a message beginning with the byte 0xAA may be
+    // a binary one; anything else is unknown to the table.
+    if (p[0] != '$')
+        return p[0] != '#' && p[0] != 'P' && p[0] != 0xAA && !std::memchr(p, '[', static_cast<size_t>(n));
+    if (n < 6)
         return false;
     const BYTE c1 = p[1], c2 = p[2];
     bool none;
