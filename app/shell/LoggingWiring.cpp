@@ -11,6 +11,9 @@
 #include "foundation/MessageDialogs.h"
 #include "res/ShellRes.h"
 #include "attributes/AttributesDlg.h"
+#include "attributes/CAutoAttributeCatalog.h"
+#include "mapcontrol/MapApp.h"
+#include "project/ProjectApp.h"
 // CGPSData stays incomplete here: its signal names clash with the project records'.
 #include "logging/CFindDlg.h"
 #include "logging/CLogByIntervalDlg.h"
@@ -204,6 +207,25 @@ public:
             App()->m_WaypointFile = name;
     }
 };
+// What the automatic attribute values read of the program: the open project's file, where the
+// recomputed values are written.
+class CProgramAutoSources : public IAutoAttributeSources
+{
+public:
+    bool HasActiveView() override { return App() && App()->GetMainFrame(); }
+    CUdfFile* GetProjectFile() override
+    {
+        COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr;
+        return doc && doc->m_UdfFile.IsOpen() ? &doc->m_UdfFile : nullptr;
+    }
+};
+
+CAutoAttributeCatalog& Catalog()
+{
+    static CProgramAutoSources sources;
+    static CAutoAttributeCatalog catalog(&sources);
+    return catalog;
+}
 } // namespace
 
 void InstallLoggingServices()
@@ -233,6 +255,12 @@ void InstallLoggingServices()
             app->m_AskForAttributes = o.askFeatureInfo;
         }
     };
+
+    form.catalog = [] { return &Catalog(); };
+    // A feature's automatic values follow its edited geometry.
+    GetProjectApp().recomputeAutoAttributes = [](CUdfFeatureRecord* feature)
+    { Catalog().UpdateFeatureValues(feature, nullptr); };
+    GetMapApp().recomputeAutoAttributes = GetProjectApp().recomputeAutoAttributes;
 
     CShellServices& s = ShellServices();
     if (!s.selectFeatureToLog)
