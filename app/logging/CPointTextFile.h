@@ -50,8 +50,8 @@ public:
     bool IsOpen() const { return CTextFile::IsOpen() != FALSE; }
     bool Rewind();
     bool SeekEnd();
-    CString GetFilePath() const;
-    CString GetFileName() const;
+    CString GetFilePath() const override;
+    CString GetFileName() const override;
 
     // 0 after a line, 1 at the end of the file, -1 when not open or the line is malformed.
     int ReadLine();
