@@ -28,14 +28,6 @@ COrvaFieldApp* App()
     return GetOrvaApp();
 }
 
-CMapControl* ActiveMap()
-{
-    COrvaFieldApp* app = App();
-    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-    auto* view = frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
-    return view ? view->GetMap() : nullptr;
-}
-
 // What the basemap reads of the program.
 class CProgramBasemapHost : public CBasemapHost
 {
