@@ -3,7 +3,9 @@
 #include "gps/CGPSReceiver.h"
 #include "gps/ByteScan.h"
 
+#include <array>
 #include <bit>
+#include <bitset>
 #include <cstring>
 #include <cwchar>
 #if defined(__SSE2__)
@@ -217,29 +219,53 @@ bool ScanSentence(const BYTE* p, int n, int& star, unsigned& sum)
     return true;
 }
 
-// Whether a sentence the byte path does not read is one that no entry of the sentence table begins
-// and that is no proprietary "$P" sentence, so that the text path would only find it unknown: a
-// line that begins with none of the table's first characters, a "$" sentence whose talker starts
-// no table prefix (other GNSS talkers such as "$GL", "$GA",
-// "$GB"), or a "$GP"/"$GN" sentence of a kind outside the table. A "[" anywhere may begin a port
-// prefix that the text path cuts away, so such bytes are left to it.
+// Whether a message the byte path does not read is one that the text path would only find
+// unknown: no entry of the sentence table begins it, it is no proprietary "$P" sentence and no
+// binary message (0xAA first). The table's prefixes are ASCII, so comparing them with the bytes
+// gives what comparing them with the bytes' text gives. A "[" anywhere may begin a port prefix
+// that the text path cuts away, so such bytes are left to it.
 bool NoTableSentence(const BYTE* p, int n)
 {
-    if (n < 1)
+    if (n < 1 || p[0] == 0xAA || (n >= 2 && p[0] == '$' && p[1] == 'P'))
         return false;
-    // Every entry begins with "$", "#" or "P", and a message beginning with the byte 0xAA may be
-    // a binary one; anything else is unknown to the table.
-    if (p[0] != '$')
-        return p[0] != '#' && p[0] != 'P' && p[0] != 0xAA && !std::memchr(p, '[', static_cast<size_t>(n));
-    if (n < 6)
-        return false;
-    const BYTE c1 = p[1], c2 = p[2];
-    bool none;
-    if (c1 == 'G')
-        none = (c2 != 'P' && c2 != 'N') || !(c2 == 'P' && p[3] == 'M' && p[4] == 'S');
-    else
-        none = c1 >= 'A' && c1 <= 'Z' && c1 != 'I' && c1 != 'C' && c1 != 'P' && c1 != 'R' && c1 != 'B';
-    return none && !std::memchr(p, '[', static_cast<size_t>(n));
+    // The first two characters of every entry, so that most messages need no comparison at all.
+    static const std::bitset<65536> kStarts = []
+    {
+        std::bitset<65536> starts;
+        for (const SentenceEntry& e : kSentences)
+            starts.set((static_cast<unsigned>(e.prefix[0]) & 0xFF) << 8 | (static_cast<unsigned>(e.prefix[1]) & 0xFF));
+        return starts;
+    }();
+    if (n >= 2 && !kStarts.test(static_cast<unsigned>(p[0]) << 8 | p[1]))
+        return !std::memchr(p, '[', static_cast<size_t>(n));
+    // Every prefix has at least four characters: their first four, packed, are compared first.
+    constexpr std::size_t kCount = sizeof kSentences / sizeof kSentences[0];
+    static const std::array<std::uint32_t, kCount> kHeads = []
+    {
+        std::array<std::uint32_t, kCount> heads{};
+        for (std::size_t i = 0; i < kCount; ++i)
+            for (int k = 0; k < 4; ++k)
+                heads[i] |= (static_cast<std::uint32_t>(kSentences[i].prefix[k]) & 0xFF) << (8 * k);
+        return heads;
+    }();
+    if (n < 4)
+        return !std::memchr(p, '[', static_cast<size_t>(n));
+    const std::uint32_t head = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                               static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    for (std::size_t i = 0; i < kCount; ++i)
+    {
+        if (kHeads[i] != head)
+            continue;
+        const SentenceEntry& e = kSentences[i];
+        if (e.length > n)
+            continue;
+        int k = 4;
+        while (k < e.length && static_cast<wchar_t>(p[k]) == e.prefix[k])
+            ++k;
+        if (k == e.length)
+            return false;
+    }
+    return !std::memchr(p, '[', static_cast<size_t>(n));
 }
 } // namespace
 
