@@ -3,11 +3,13 @@
 #include "gps/CGPSReceiver.h"
 #include "gps/ByteScan.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <bitset>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -238,25 +240,29 @@ bool NoTableSentence(const BYTE* p, int n)
     }();
     if (n >= 2 && !kStarts.test(static_cast<unsigned>(p[0]) << 8 | p[1]))
         return !std::memchr(p, '[', static_cast<size_t>(n));
-    // Every prefix has at least four characters: their first four, packed, are compared first.
+    // Every prefix has at least four characters: their first four, packed and sorted, are looked
+    // up first, and only the entries that share them are compared further.
     constexpr std::size_t kCount = sizeof kSentences / sizeof kSentences[0];
-    static const std::array<std::uint32_t, kCount> kHeads = []
+    static const std::array<std::pair<std::uint32_t, std::uint32_t>, kCount> kHeads = []
     {
-        std::array<std::uint32_t, kCount> heads{};
+        std::array<std::pair<std::uint32_t, std::uint32_t>, kCount> heads{};
         for (std::size_t i = 0; i < kCount; ++i)
+        {
+            heads[i].second = static_cast<std::uint32_t>(i);
             for (int k = 0; k < 4; ++k)
-                heads[i] |= (static_cast<std::uint32_t>(kSentences[i].prefix[k]) & 0xFF) << (8 * k);
+                heads[i].first |= (static_cast<std::uint32_t>(kSentences[i].prefix[k]) & 0xFF) << (8 * k);
+        }
+        std::sort(heads.begin(), heads.end());
         return heads;
     }();
     if (n < 4)
         return !std::memchr(p, '[', static_cast<size_t>(n));
     const std::uint32_t head = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                                static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    for (std::size_t i = 0; i < kCount; ++i)
+    for (auto it = std::lower_bound(kHeads.begin(), kHeads.end(), std::make_pair(head, std::uint32_t(0)));
+         it != kHeads.end() && it->first == head; ++it)
     {
-        if (kHeads[i] != head)
-            continue;
-        const SentenceEntry& e = kSentences[i];
+        const SentenceEntry& e = kSentences[it->second];
         if (e.length > n)
             continue;
         int k = 4;
