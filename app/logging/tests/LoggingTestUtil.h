@@ -121,6 +121,11 @@ public:
     void WriteProfileString(LPCTSTR key, const CString& value) override { strings[key] = value.GetString(); }
     int GetWaypointFormat() override { return waypointFormat; }
     CString GetDataFolder() override { return CString(L"\\data"); }
+    void RunLogAPoint() override
+    {
+        if (runLogAPoint)
+            runLogAPoint();
+    }
     bool GoToFeature(CUdfFeatureRecord* feature) override
     {
         wentTo = feature;
@@ -154,6 +159,7 @@ public:
     std::wstring projectPath;
     int relocations = 0;
     CUdfFeatureRecord* wentTo = nullptr;
+    std::function<void()> runLogAPoint;
 };
 
 // Records every hint.

@@ -549,3 +549,40 @@ TEST_F(IntervalTest, MapLimitWarningAndASilentLaserPromptOncePerPeriod)
     EXPECT_EQ(map.limits[1], 0) << "full display again after Pause";
     app.map = nullptr;
 }
+
+TEST_F(IntervalTest, LogSinglePointPausesKeepsTheLogTargetAndStartsAgain)
+{
+    app.ints[L"IntervalType"] = 0;
+    int singles = 0;
+    bool pausedDuringSingle = false;
+    CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<TestIntervalDlg*>(w);
+                              CLogFix f;
+                              f.latitude = fixes[0].lat;
+                              f.longitude = fixes[0].lon;
+                              f.quality = 2;
+                              f.satsUsed = 6;
+                              f.valid = true;
+                              BroadcastFix(f);
+                              CTestDriver::PressButton(w, IDC_INT_START);
+                              const CLogTarget before = app.doc->m_LogTarget;
+                              app.runLogAPoint = [&]
+                              {
+                                  ++singles;
+                                  pausedDuringSingle = !dlg->m_bActive;
+                                  app.doc->m_LogTarget.Reset(); // the Log dialog's own target
+                              };
+                              dlg->OnLogSinglePoint();
+                              EXPECT_EQ(singles, 1);
+                              EXPECT_TRUE(pausedDuringSingle);
+                              EXPECT_EQ(app.doc->m_LogTarget.m_nMode, before.m_nMode);
+                              EXPECT_EQ(app.doc->m_LogTarget.m_pFeature, before.m_pFeature);
+                              EXPECT_TRUE(dlg->m_bActive) << "logging starts again";
+                              EXPECT_EQ(dlg->m_nPoints, 2) << "the restart logs at once";
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    TestIntervalDlg dlg(feature, L"P", nullptr);
+    dlg.DoModal();
+}
