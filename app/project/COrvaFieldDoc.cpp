@@ -587,20 +587,37 @@ void COrvaFieldDoc::ReadBlobRecord(CUdfBlobRecord* blob)
 
 void COrvaFieldDoc::ApplyStoredFeatureFlags()
 {
-    for (auto& entry : m_Features)
+    // Few features have stored flags: the flags look up their features, not the other way round.
+    for (auto& entry : m_StoredFeatureFlags)
     {
-        auto it = m_StoredFeatureFlags.find(entry.first);
-        if (it == m_StoredFeatureFlags.end())
+        CUdfFeatureRecord* feature = FindFeature(entry.first);
+        if (!feature)
             continue;
         DWORD a = 0, b = 0;
         CString name;
-        if (it->second.GetKind13(a, b, name))
-            entry.second->AddStatusFlags(b);
+        if (entry.second.GetKind13(a, b, name))
+            feature->AddStatusFlags(b);
     }
 }
 
 void COrvaFieldDoc::RemoveEmptyFeatures()
 {
+    // One pass counts the points and looks for a feature without any; a project usually has none,
+    // and the count is then the model's point count.
+    std::uint32_t points = 0;
+    bool anyEmpty = false;
+    for (const auto& entry : m_Features)
+    {
+        const auto n = entry.second->m_Points.GetCount();
+        points += static_cast<std::uint32_t>(n);
+        anyEmpty = anyEmpty || n == 0;
+    }
+    if (!anyEmpty)
+    {
+        if (m_nPointCount == 0)
+            m_nPointCount = points;
+        return;
+    }
     int removed = 0;
     bool again = true;
     while (again)
