@@ -55,7 +55,7 @@ inline size_t Utf16Length(const unsigned char* p, size_t units, bool& surrogate)
 
 namespace Detail
 {
-constexpr unsigned kKeptTexts = 32;
+constexpr unsigned kKeptTexts = 1u << 17; // enough for the texts of a large project
 // The capacity of a string that holds no memory of its own.
 // Worked out at start-up: clang does not evaluate a string's capacity in a constant expression.
 inline const size_t kInlineCapacity = std::wstring().capacity();
@@ -63,18 +63,27 @@ inline const size_t kInlineCapacity = std::wstring().capacity();
 // The texts a thread keeps. Trivially destructible, so that it stays usable while the thread's
 // other objects (records among them) are destroyed; "closed" turns keeping off once the texts were
 // given back at the end of the thread.
+// The room for them grows as texts are kept (closing a project keeps the texts of all its
+// records, which the next project opened takes back).
+struct KeptTextSlot
+{
+    alignas(CString) unsigned char bytes[sizeof(CString)];
+};
 struct KeptTexts
 {
-    alignas(CString) unsigned char slot[kKeptTexts][sizeof(CString)];
+    KeptTextSlot* slot;
+    unsigned capacity;
     unsigned count;
     bool registered;
     bool closed;
 
-    CString* At(unsigned i) { return std::launder(reinterpret_cast<CString*>(slot[i])); }
+    CString* At(unsigned i) { return std::launder(reinterpret_cast<CString*>(slot[i].bytes)); }
 };
 extern constinit thread_local KeptTexts t_texts;
 // Arranges for the thread's kept texts to be given back when it ends.
 void RegisterRelease();
+// Makes room for more kept texts; false at the bound (or without memory).
+bool GrowKeptTexts();
 } // namespace Detail
 
 // Keeps the memory of a text that is no longer needed (its content is taken away) for a later
@@ -82,11 +91,13 @@ void RegisterRelease();
 inline void KeepMemory(CString& text)
 {
     Detail::KeptTexts& kept = Detail::t_texts;
-    if (kept.closed || kept.count == Detail::kKeptTexts || text.Str().capacity() <= Detail::kInlineCapacity)
+    if (kept.closed || text.Str().capacity() <= Detail::kInlineCapacity)
+        return;
+    if (kept.count == kept.capacity && !Detail::GrowKeptTexts())
         return;
     if (!kept.registered)
         Detail::RegisterRelease();
-    ::new (static_cast<void*>(kept.slot[kept.count])) CString(std::move(text));
+    ::new (static_cast<void*>(kept.slot[kept.count].bytes)) CString(std::move(text));
     ++kept.count;
     text.Empty();
 }
