@@ -50,6 +50,12 @@ CUdfAttributeRecord::CUdfAttributeRecord()
     m_nVersion = 3;
 }
 
+CUdfAttributeRecord::~CUdfAttributeRecord()
+{
+    UdfText::KeepMemory(m_strName);
+    UdfText::KeepMemory(m_strValue);
+}
+
 std::uint32_t CUdfAttributeRecord::GetSize(WORD version) const
 {
     const WORD v = version ? version : m_nVersion;

@@ -20,6 +20,7 @@ public:
     CUdfAttributeRecord();
     CUdfAttributeRecord(const CUdfAttributeRecord&) = default;
     CUdfAttributeRecord& operator=(const CUdfAttributeRecord&) = default;
+    ~CUdfAttributeRecord() override;
 
     std::uint32_t GetSize(WORD version = 0) const override;
     bool ReadFields(const unsigned char* body) override;

@@ -56,6 +56,7 @@ inline size_t Utf16Length(const unsigned char* p, size_t units, bool& surrogate)
 namespace Detail
 {
 constexpr unsigned kKeptTexts = 1u << 17; // enough for the texts of a large project
+constexpr size_t kKeptTextCapacity = 64;   // characters
 // The capacity of a string that holds no memory of its own.
 // Worked out at start-up: clang does not evaluate a string's capacity in a constant expression.
 inline const size_t kInlineCapacity = std::wstring().capacity();
@@ -91,7 +92,9 @@ bool GrowKeptTexts();
 inline void KeepMemory(CString& text)
 {
     Detail::KeptTexts& kept = Detail::t_texts;
-    if (kept.closed || text.Str().capacity() <= Detail::kInlineCapacity)
+    // Short texts only (names and values of a few words), so that what is kept stays small.
+    const size_t capacity = text.Str().capacity();
+    if (kept.closed || capacity <= Detail::kInlineCapacity || capacity > Detail::kKeptTextCapacity)
         return;
     if (kept.count == kept.capacity && !Detail::GrowKeptTexts())
         return;
