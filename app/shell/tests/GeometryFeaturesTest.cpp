@@ -82,6 +82,8 @@ class GeometryFeatures : public ShellFixture
 protected:
     void SetUp() override
     {
+        // Each test process works in a device root of its own: the cases run side by side.
+        UsePrivateRoot();
         ShellFixture::SetUp();
         StartFrame();
         ASSERT_TRUE(NewProject(L"geometry.udf"));

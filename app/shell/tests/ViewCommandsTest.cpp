@@ -51,6 +51,8 @@ class ViewCommands : public ShellFixture
 protected:
     void SetUp() override
     {
+        // Each test process works in a device root of its own: the cases run side by side.
+        UsePrivateRoot();
         ShellFixture::SetUp();
         StartFrame();
         ASSERT_TRUE(NewProject(L"commands.udf"));
