@@ -9,6 +9,8 @@
 #include "mapcontrol/CMapControl.h"
 #include "project/ProjectApp.h"
 
+void ShellSyncMapEditSettings();
+
 void ShellSyncMapApp()
 {
     COrvaFieldApp* app = GetOrvaApp();
@@ -34,6 +36,7 @@ void ShellSyncMapApp()
     m.m_ZoneNAD = app->m_ZoneNAD;
     m.m_pCadStack = &app->m_CadStack;
     m.m_pRedlineLayer = &app->m_RedlineLayer;
+    ShellSyncMapEditSettings();
 }
 
 void InstallMapWiring()

@@ -146,6 +146,7 @@ void InstallBasemapServices();
 void InstallMapToolsServices();
 void InstallBasemapUiServices();
 void InstallDevicesServices();
+void InstallMapEditServices();
 
 void InstallShellServices()
 {
@@ -157,6 +158,7 @@ void InstallShellServices()
     InstallMapToolsServices();
     InstallBasemapUiServices();
     InstallDevicesServices();
+    InstallMapEditServices();
     InstallShellDialogDefaults();
     CShellServices& s = ShellServices();
     if (!s.showSettingsDialog)

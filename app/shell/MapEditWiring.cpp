@@ -1,0 +1,151 @@
+// The program's side of the map's stylus tools and editing: the map logs, relocates and merges
+// through the application, snaps with the application's settings, and the view's Merge, Move
+// Basemap Point and Copy to CAD Object commands use the map control's dialogs and factories.
+#include "shell/CMainFrame.h"
+#include "shell/COrvaFieldApp.h"
+#include "shell/COrvaFieldView.h"
+#include "shell/ShellServices.h"
+
+#include "basemap/CBasemapElement.h"
+#include "basemap/CVectorLayer.h"
+#include "foundation/CGeoPosition.h"
+#include "mapcontrol/CBasemapMapAdapter.h"
+#include "mapcontrol/CMapControl.h"
+#include "mapcontrol/CMergeFeaturesDlg.h"
+#include "mapcontrol/CMoveBasemapPointDlg.h"
+#include "mapcontrol/CadFactories.h"
+#include "mapcontrol/MapApp.h"
+#include "maptools/CBufferEngine.h"
+#include "maptools/SmallToolDialogs.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfPointRecord.h"
+
+#include "geometry/CPoint3D.h"
+
+#include <vector>
+
+namespace
+{
+COrvaFieldApp* App()
+{
+    return GetOrvaApp();
+}
+
+CWnd* MainWindow()
+{
+    return App() ? App()->GetMainFrame() : nullptr;
+}
+} // namespace
+
+// Copies the settings the map's editing tools read.
+void ShellSyncMapEditSettings()
+{
+    COrvaFieldApp* app = App();
+    if (!app)
+        return;
+    CMapApp& m = GetMapApp();
+    m.m_bStickyLogMode = app->m_StickyLogMode;
+    m.m_EditMovesVertex = app->m_EditMovesVertex;
+    m.m_EditSnapToLoggedPoints = app->m_EditSnapToLoggedPoints;
+    m.m_EditSnapToWaypoints = app->m_EditSnapToWaypoints;
+    m.m_EditSnapToSameFeature = app->m_EditSnapToSameFeature;
+    m.m_EditSnapDistance = app->m_EditSnapDistance;
+    m.m_RedliningColor = app->m_RedliningColor;
+    m.m_ShowHyperlinks = app->m_ShowHyperlinks;
+    m.m_GpsState = app->m_GpsState;
+    m.m_GpsNoAvg = app->m_GpsNoAvg;
+    m.m_EpochCount = app->m_EpochCount;
+    m.m_DgpsOnly = app->m_DgpsOnly;
+    m.m_DataFolder = app->m_DataFolder;
+    m.m_nFileEncoding = app->m_TextModeUnicode ? 1 : 0;
+}
+
+void InstallMapEditServices()
+{
+    CMapApp& m = GetMapApp();
+    m.relocatePoint = [](CUdfPointRecord* point, double lat, double lon, double height)
+    {
+        if (!App() || !point)
+            return false;
+        App()->RelocatePoint(point, lat, lon, height, 0, 0, 4);
+        return true;
+    };
+    m.setStylusMode = [](int mode)
+    {
+        if (App())
+            App()->SetStylusMode(mode);
+    };
+    m.isDopAcceptable = [](double hdop, double pdop) { return !App() || App()->IsDopAcceptable(hdop, pdop); };
+    m.mergeOutlines = [](const CPolyline& first, const CPolyline& second, std::vector<CPolyline>& rings)
+    { return MergeOutlines(first, second, rings); };
+    m.createFeatureFromMergedPoints = [](const std::vector<CMergedPoint>& points)
+    {
+        if (!App() || points.empty())
+            return false;
+        std::vector<CPoint3D> p;
+        p.reserve(points.size());
+        for (const CMergedPoint& q : points)
+            p.emplace_back(q.x, q.y, q.z);
+        return App()->CreateFeatureFromMergedPoints(p.data(), static_cast<int>(p.size()));
+    };
+    m.showSnapSettings = []
+    {
+        COrvaFieldApp* app = App();
+        if (!app)
+            return;
+        CSnapSettings s;
+        s.movesVertex = app->m_EditMovesVertex;
+        s.snapToLoggedPoints = app->m_EditSnapToLoggedPoints;
+        s.snapToWaypoints = app->m_EditSnapToWaypoints;
+        s.snapToSameFeature = app->m_EditSnapToSameFeature;
+        s.snapDistance = app->m_EditSnapDistance;
+        if (!RunSnapSettingsDialog(s, MainWindow()))
+            return;
+        app->m_EditMovesVertex = s.movesVertex;
+        app->m_EditSnapToLoggedPoints = s.snapToLoggedPoints;
+        app->m_EditSnapToWaypoints = s.snapToWaypoints;
+        app->m_EditSnapToSameFeature = s.snapToSameFeature;
+        app->m_EditSnapDistance = s.snapDistance;
+        ShellSyncMapEditSettings();
+    };
+
+    CShellServices& s = ShellServices();
+    if (!s.showMergeFeatures)
+        s.showMergeFeatures = [](CUdfFeatureRecord* feature, CBasemapElement*, CVectorLayer*, CMapControl* map)
+        {
+            CMergeFeaturesDlg dlg(MainWindow());
+            dlg.m_pMainMap = map;
+            dlg.m_pFirstFeature = feature;
+            dlg.DoModal();
+        };
+    if (!s.moveBasemapPoint)
+        s.moveBasemapPoint = [](double x, double y, int vertex, CBasemapElement* element, CVectorLayer* layer)
+        {
+            if (!element || !layer)
+                return false;
+            CVectorLayerVertices vertices(*layer);
+            CMoveBasemapPointDlg dlg(CGeoPosition::FromProjected(x, y, 0.0), vertex, element->GetNumber(), &vertices,
+                                     MainWindow());
+            return dlg.DoModal() == IDOK;
+        };
+    if (!s.createCadPolyline)
+        s.createCadPolyline = [](CUdfFeatureRecord* feature) { return CreateCadPolyline(feature); };
+    if (!s.createCadPoint)
+        s.createCadPoint = [](double x, double y)
+        {
+            const CGeoPosition position = CGeoPosition::FromProjected(x, y, 0.0);
+            return CreateCadPoint(&position);
+        };
+    if (!s.createCadBlock)
+        s.createCadBlock = [](CBasemapElement* element, CVectorLayer*) -> CCADElement*
+        {
+            if (!element)
+                return nullptr;
+            CMapElementShape shape;
+            shape.kind = element->GetKind();
+            CMapElementShape::Part part;
+            element->AppendToPolyline(part.points);
+            shape.parts.push_back(part);
+            return CreateCadBlock(shape, std::nullopt, std::nullopt);
+        };
+}
