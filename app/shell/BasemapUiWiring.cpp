@@ -18,6 +18,8 @@
 #include "basemapui/CLegendEditorDlg.h"
 #include "coordsys/CCoordSysRef.h"
 #include "basemapui/CMapLayersDlg.h"
+#include "basemapui/CRasterThread.h"
+#include "mapcontrol/MapApp.h"
 #include "basemapui/ThemeSettingsBridge.h"
 #include "coordsys/GeodeticTransform.h"
 #include "imaging/CImageSequence.h"
@@ -43,6 +45,8 @@ COrvaFieldView* View()
     CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
     return frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
 }
+
+CRasterThread* ProgramRasterThread();
 
 // The application's basemap, configuration file and switches as the layer dialogs see them.
 class CProgramBasemapUiHost : public IBasemapUiHost
@@ -122,7 +126,7 @@ public:
     {
         return App()->m_Images.AddImage(path, ForwardTransParams, InverseTransParams);
     }
-    CRasterThread* GetRasterThread() override { return nullptr; }
+    CRasterThread* GetRasterThread() override { return ProgramRasterThread(); }
     CString GetConfigName() override { return App() ? App()->m_BasemapConfigName : CString(); }
     void SetConfigName(const CString& name) override
     {
@@ -209,6 +213,60 @@ public:
         ShellSyncMapApp();
     }
 };
+// The raster thread draws the application's background images under the map.
+class CProgramRasterHost : public IRasterThreadHost
+{
+public:
+    CImageSequence& GetImageList() override { return App()->m_Images; }
+    bool DrawAerialTiles() const override { return App() && App()->m_NavTilesAerial; }
+    bool DrawTopoTiles() const override { return App() && App()->m_NavTilesTopo; }
+    HWND GetMainWindow() const override
+    {
+        CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr;
+        return frame ? frame->m_hWnd : nullptr;
+    }
+};
+
+// The raster thread and the image list as the map control uses them.
+class CMapRaster : public IMapRasterThread, public IMapImages
+{
+public:
+    CMapRaster() : m_Thread(m_Host) {}
+    void Cancel() override { m_Thread.Cancel(); }
+    bool Request(CDC* target, const CTransformer& transformer, const CRect& area, bool wait) override
+    {
+        return m_Thread.Request(target, transformer, area, wait);
+    }
+    bool IsBusy() const override { return m_Thread.IsBusy(); }
+    bool HasVisibleImages() const override { return App() && App()->m_Images.HasVisibleImages(); }
+    bool GetVisibleExtents(CRect2D& box) const override
+    {
+        CBoundingBox extents;
+        if (!App() || !App()->m_Images.GetVisibleExtents(extents) || !extents.IsValid())
+            return false;
+        box = CRect2D(extents.MinX(), extents.MaxX(), extents.MinY(), extents.MaxY());
+        return true;
+    }
+    double GetSmallestScale() const override { return App() ? App()->m_Images.GetSmallestScale() : 0.0; }
+    CRasterThread& Thread() { return m_Thread; }
+
+private:
+    CProgramRasterHost m_Host;
+    CRasterThread m_Thread;
+};
+
+// Made once and kept for the run: the worker thread serves every map of the program.
+CMapRaster& Raster()
+{
+    static CMapRaster* raster = new CMapRaster;
+    return *raster;
+}
+
+CRasterThread* ProgramRasterThread()
+{
+    return &Raster().Thread();
+}
+
 // The program's services to the basemap: folders, the coordinate system, layer themes and
 // previews from the basemap user interface.
 class CProgramBasemapServices : public CBasemapServices
@@ -245,6 +303,8 @@ void InstallBasemapUiServices()
     SetBasemapUiHost(&host);
     static CProgramBasemapServices services;
     SetBasemapServices(&services);
+    GetMapApp().m_pRasterThread = &Raster();
+    GetMapApp().m_pImages = &Raster();
 
     // Feature types with a theme file read it, and their features take its classes.
     CProjectApp& p = GetProjectApp();
