@@ -215,17 +215,16 @@ void InstallBasemapServices()
             if (CBasemap* b = basemap())
                 b->UpdatePanels(showPanel, redraw, clearSelection, layerChanged);
         };
-    // The members of the application keep their own settings in the profile.
-    if (!s.loadMemberSettings)
-        s.loadMemberSettings = [basemap]
-        {
-            if (CBasemap* b = basemap())
-                b->ReadSettings();
-        };
-    if (!s.saveMemberSettings)
-        s.saveMemberSettings = [basemap]
-        {
-            if (CBasemap* b = basemap())
-                b->WriteSettings();
-        };
+}
+
+void BasemapLoadSettings()
+{
+    if (CBasemap* b = CBasemap::GetApp())
+        b->ReadSettings();
+}
+
+void BasemapSaveSettings()
+{
+    if (CBasemap* b = CBasemap::GetApp())
+        b->WriteSettings();
 }

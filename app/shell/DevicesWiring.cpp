@@ -125,13 +125,6 @@ void InstallDevicesServices()
 
     // The GPS cursor and track, drawn by the map and kept in the profile.
     CProgramGpsMarks& marks = Marks();
-    static bool loaded = false;
-    if (!loaded)
-    {
-        marks.cursor.Load(marks.profile);
-        marks.track.Load(marks.profile);
-        loaded = true;
-    }
     GetMapApp().m_pGpsCursor = &marks.cursor;
     GetMapApp().m_pGpsTrack = &marks.track;
     if (!s.isGpsTrackShown)
@@ -158,4 +151,16 @@ void InstallDevicesServices()
                 Marks().cursor.Save(Marks().profile);
             return ok ? IDOK : IDCANCEL;
         };
+}
+
+void GpsMarksLoadSettings()
+{
+    Marks().cursor.Load(Marks().profile);
+    Marks().track.Load(Marks().profile);
+}
+
+void GpsMarksSaveSettings()
+{
+    Marks().cursor.Save(Marks().profile);
+    Marks().track.Save(Marks().profile);
 }

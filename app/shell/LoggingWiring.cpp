@@ -12,6 +12,7 @@
 #include "res/ShellRes.h"
 #include "attributes/AttributesDlg.h"
 #include "attributes/CAutoAttributeCatalog.h"
+#include "attributes/SerialInput.h"
 #include "mapcontrol/MapApp.h"
 #include "project/ProjectApp.h"
 // CGPSData stays incomplete here: its signal names clash with the project records'.
@@ -262,7 +263,16 @@ void InstallLoggingServices()
     { Catalog().UpdateFeatureValues(feature, nullptr); };
     GetMapApp().recomputeAutoAttributes = GetProjectApp().recomputeAutoAttributes;
 
+    // The user serial ports fill attribute rows through their bindings.
+    InstallSerialInputHub();
+
     CShellServices& s = ShellServices();
+    if (!s.dispatchSerialLine)
+        s.dispatchSerialLine = [](int port, const CString& line)
+        {
+            if (port == 0 || port == 1)
+                UserSerialPort(port).DispatchLine(line);
+        };
     if (!s.selectFeatureToLog)
         s.selectFeatureToLog = [] { return SelectFeatureToLog(); };
     if (!s.askAttributes)
@@ -357,4 +367,10 @@ void InstallLoggingServices()
             CLogByIntervalDlg dlg(feature, pointName, MainWindow());
             dlg.DoModal();
         };
+}
+
+void SerialPortsLoadSettings()
+{
+    UserSerialPort(0).LoadSettings();
+    UserSerialPort(1).LoadSettings();
 }

@@ -147,6 +147,11 @@ void InstallMapToolsServices();
 void InstallBasemapUiServices();
 void InstallDevicesServices();
 void InstallMapEditServices();
+void BasemapLoadSettings();
+void BasemapSaveSettings();
+void GpsMarksLoadSettings();
+void GpsMarksSaveSettings();
+void SerialPortsLoadSettings();
 
 void InstallShellServices()
 {
@@ -159,6 +164,21 @@ void InstallShellServices()
     InstallBasemapUiServices();
     InstallDevicesServices();
     InstallMapEditServices();
+    // The members of the application keep their own settings in the profile.
+    if (!ShellServices().loadMemberSettings)
+        ShellServices().loadMemberSettings = []
+        {
+            BasemapLoadSettings();
+            GpsMarksLoadSettings();
+            SerialPortsLoadSettings();
+        };
+    if (!ShellServices().saveMemberSettings)
+        ShellServices().saveMemberSettings = []
+        {
+            // The user ports' settings are written by the Settings pages; the ports only read them.
+            BasemapSaveSettings();
+            GpsMarksSaveSettings();
+        };
     InstallShellDialogDefaults();
     CShellServices& s = ShellServices();
     if (!s.showSettingsDialog)
