@@ -1,6 +1,7 @@
 #include "res/OrvaResources.h"
 #include "res/BasemapRes.h"
 #include "res/ExportRes.h"
+#include "res/LoggingRes.h"
 #include "res/MapControlRes.h"
 
 #include "core/Resources.h"
@@ -27,4 +28,5 @@ void RegisterProgramResources()
     RegisterMapControlStrings();
     RegisterBasemapStrings();
     RegisterBasemapDialogs();
+    RegisterLoggingResources();
 }
