@@ -311,6 +311,14 @@ void InstallLoggingServices()
             dlg.m_nListKind = features ? FLK_FEATURES : FLK_POINTS;
             dlg.DoModal();
         };
+    if (!s.chooseOpenFeature)
+        s.chooseOpenFeature = []() -> CUdfFeatureRecord*
+        {
+            CLoggedItemsDlg dlg(MainWindow());
+            dlg.m_bSelectMode = true;
+            dlg.m_nListKind = FLK_IN_PROGRESS;
+            return dlg.DoModal() == IDOK ? dlg.m_pSelectedFeature : nullptr;
+        };
     if (!s.showFind)
         s.showFind = [](bool picking) -> CUdfFeatureRecord*
         {
