@@ -23,7 +23,7 @@ using namespace logtest;
 
 namespace
 {
-struct PointSpec
+struct PointRow
 {
     const wchar_t* name;
     double x, y; // grid metres on the test's flat earth
@@ -48,14 +48,14 @@ protected:
         lake = app.AddType(L"Lake", UDF_KIND_AREA);
     }
     // Logs a feature of a type with points at grid positions; ends it unless open is asked.
-    CUdfFeatureRecord* Log(CFeatureType* type, const std::vector<PointSpec>& points, bool open = false)
+    CUdfFeatureRecord* Log(CFeatureType* type, const std::vector<PointRow>& points, bool open = false)
     {
         COrvaFieldDoc* doc = app.doc;
         doc->m_LogTarget.Reset();
         doc->m_LogTarget.m_nMode = 0;
         doc->m_LogTarget.m_pFeatureType = type;
         CUdfFeatureRecord* feature = app.CreateLogFeature();
-        for (const PointSpec& p : points)
+        for (const PointRow& p : points)
         {
             double lat = 0, lon = 0, h = 0;
             foundation.GridToLatLon(p.x, p.y, 0, lat, lon, h);
@@ -322,7 +322,7 @@ TEST_F(ListTest, LengthAndAreaOfLinesAndPolygonsWorkedOutByHand)
     {
         const char* name;
         CFeatureType** type;
-        std::vector<PointSpec> points;
+        std::vector<PointRow> points;
         double length, area;
     } cases[] = {
         {"one point", &road, {{L"a", 5, 5}}, 0, 0},

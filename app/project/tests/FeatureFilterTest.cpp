@@ -9,7 +9,7 @@
 
 namespace
 {
-struct PointSpec
+struct PointRow
 {
     const wchar_t* name;
     std::uint32_t time;
@@ -24,13 +24,13 @@ struct ValueSpec
     double number;
 };
 
-std::unique_ptr<CUdfFeatureRecord> Feature(int kind, const wchar_t* name, std::vector<PointSpec> points,
+std::unique_ptr<CUdfFeatureRecord> Feature(int kind, const wchar_t* name, std::vector<PointRow> points,
                                            std::vector<ValueSpec> values)
 {
     auto f = std::make_unique<CUdfFeatureRecord>();
     f->m_nKind = kind;
     f->m_strName = name;
-    for (const PointSpec& p : points)
+    for (const PointRow& p : points)
     {
         auto* r = new CUdfPointRecord;
         r->m_strName = p.name;
