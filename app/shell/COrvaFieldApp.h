@@ -101,6 +101,9 @@ public:
     bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type);
     bool AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel);
     CUdfFeatureRecord* CreateLogFeatureWithAttributes(CString& pointName);
+    // Resets the log target, lets the user choose the feature type (when attributes are asked for)
+    // and makes the new feature; null when there is no project or the choice was cancelled.
+    CUdfFeatureRecord* ChooseAndCreateLogFeature();
     bool LogGeoPosition(double lat, double lon, double height, CString pointName);
 
     // The project's basemap configuration and background images.

@@ -166,10 +166,7 @@ bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double hei
     COrvaFieldDoc* doc = GetActiveDoc();
     if (!doc || line.GetNumPoints() == 0)
         return false;
-    doc->m_LogTarget.Reset();
-    if (m_AskForAttributes && ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
-        return false;
-    CUdfFeatureRecord* feature = CreateLogFeature();
+    CUdfFeatureRecord* feature = ChooseAndCreateLogFeature();
     if (!feature)
         return false;
     CString pointName;

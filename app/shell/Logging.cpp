@@ -323,16 +323,22 @@ CUdfFeatureRecord* COrvaFieldApp::CreateLogFeatureWithAttributes(CString& pointN
     return feature;
 }
 
-bool COrvaFieldApp::LogGeoPosition(double lat, double lon, double height, CString pointName)
+CUdfFeatureRecord* COrvaFieldApp::ChooseAndCreateLogFeature()
 {
     COrvaFieldDoc* doc = GetActiveDoc();
     if (!doc)
-        return false;
+        return nullptr;
     doc->m_LogTarget.Reset();
     if (m_AskForAttributes && ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
-        return false;
-    CUdfFeatureRecord* feature = CreateLogFeature();
-    if (!feature)
+        return nullptr;
+    return CreateLogFeature();
+}
+
+bool COrvaFieldApp::LogGeoPosition(double lat, double lon, double height, CString pointName)
+{
+    COrvaFieldDoc* doc = GetActiveDoc();
+    CUdfFeatureRecord* feature = ChooseAndCreateLogFeature();
+    if (!doc || !feature)
         return false;
     if (!AskFeatureAttributes(feature, pointName, true))
         return false;
