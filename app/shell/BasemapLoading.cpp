@@ -8,6 +8,7 @@
 
 #include "coordsys/CCoordSysRef.h"
 #include "coordsys/GeodeticTransform.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 #include "imaging/CImageSequence.h"
 #include "project/COrvaFieldDoc.h"
@@ -22,13 +23,6 @@
 
 namespace
 {
-CString Res(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 bool FileThere(const CString& path)
 {
     return GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES;
@@ -183,16 +177,16 @@ bool COrvaFieldApp::CheckProjections(bool force)
     if (different.empty() && unprojected.empty())
         return false;
     CString text, part;
-    text.Format(Res(IDS_PROJECTION_NOTE), description.GetString(), displayed);
+    text.Format(LoadResString(IDS_PROJECTION_NOTE), description.GetString(), displayed);
     if (!different.empty())
     {
-        part.Format(Res(IDS_PROJECTION_DIFFERENT), static_cast<int>(different.size()));
+        part.Format(LoadResString(IDS_PROJECTION_DIFFERENT), static_cast<int>(different.size()));
         text += part;
         AppendNames(text, different);
     }
     if (!unprojected.empty())
     {
-        part.Format(Res(IDS_PROJECTION_NONE), static_cast<int>(unprojected.size()));
+        part.Format(LoadResString(IDS_PROJECTION_NONE), static_cast<int>(unprojected.size()));
         text += part;
         AppendNames(text, unprojected);
     }

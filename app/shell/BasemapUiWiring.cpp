@@ -39,13 +39,6 @@ CBasemap* Basemap()
     return CBasemap::GetApp();
 }
 
-COrvaFieldView* View()
-{
-    COrvaFieldApp* app = App();
-    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-    return frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
-}
-
 CRasterThread* ProgramRasterThread();
 
 // The application's basemap, configuration file and switches as the layer dialogs see them.
@@ -154,12 +147,12 @@ public:
     }
     void LayoutPanel() override
     {
-        if (COrvaFieldView* view = View())
+        if (COrvaFieldView* view = ShellActiveView())
             view->LayoutPanel(1);
     }
     void OpenMapLayerControl() override
     {
-        if (COrvaFieldView* view = View())
+        if (COrvaFieldView* view = ShellActiveView())
             view->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
     }
     void SetBasemapShown(bool shown) override

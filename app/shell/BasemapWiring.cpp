@@ -67,12 +67,12 @@ public:
     }
     void LayoutPanel() override
     {
-        if (COrvaFieldView* view = View())
+        if (COrvaFieldView* view = ShellActiveView())
             view->LayoutPanel(1);
     }
     void RefreshPanel() override
     {
-        if (COrvaFieldView* view = View())
+        if (COrvaFieldView* view = ShellActiveView())
             view->InvalidatePanel();
     }
     void ZoomToElement(CWnd* window, CBasemapElement* element, double margin) override
@@ -87,13 +87,6 @@ public:
         return App() ? App()->m_Images : CBasemapHost::GetImages();
     }
 
-private:
-    static COrvaFieldView* View()
-    {
-        COrvaFieldApp* app = App();
-        CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-        return frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
-    }
 };
 
 // One vector layer as the projection check sees it.

@@ -161,6 +161,18 @@ CMainFrame* COrvaFieldApp::GetMainFrame() const
     return dynamic_cast<CMainFrame*>(m_pMainWnd);
 }
 
+CWnd* ShellMainWindow()
+{
+    COrvaFieldApp* app = GetOrvaApp();
+    return app ? app->GetMainFrame() : nullptr;
+}
+
+COrvaFieldView* ShellActiveView()
+{
+    CMainFrame* frame = GetOrvaApp() ? GetOrvaApp()->GetMainFrame() : nullptr;
+    return frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
+}
+
 CModeBar* COrvaFieldApp::GetModeBar() const
 {
     CMainFrame* frame = GetMainFrame();

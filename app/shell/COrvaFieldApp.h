@@ -335,6 +335,10 @@ private:
 void CreateProgramBasemap(COrvaFieldApp& app);
 void DestroyProgramBasemap(COrvaFieldApp& app);
 
+// The main window and its active view (null without them).
+CWnd* ShellMainWindow();
+class COrvaFieldView* ShellActiveView();
+
 // The application object (null before it is constructed).
 COrvaFieldApp* GetOrvaApp();
 // Sends an update hint to the active document (skipped without one).

@@ -28,11 +28,6 @@ COrvaFieldApp* App()
     return GetOrvaApp();
 }
 
-CWnd* MainWindow()
-{
-    return App() ? App()->GetMainFrame() : nullptr;
-}
-
 // The laser settings in the application's profile ("Persist").
 class CProgramLaserProfile : public CLaserProfile
 {
@@ -81,19 +76,19 @@ void InstallDevicesServices()
         s.showGpsDialog = []
         {
             if (COrvaFieldApp* app = App())
-                ShowGpsDialog(app->m_GpsEngine, {}, MainWindow());
+                ShowGpsDialog(app->m_GpsEngine, {}, ShellMainWindow());
         };
     if (!s.showSkyPlot)
-        s.showSkyPlot = [] { ShowSatelliteSignalDialog(MainWindow()); };
+        s.showSkyPlot = [] { ShowSatelliteSignalDialog(ShellMainWindow()); };
     if (!s.showHeightOfObject)
-        s.showHeightOfObject = [] { RunHeightOfObjectDialog(MainWindow()); };
+        s.showHeightOfObject = [] { RunHeightOfObjectDialog(ShellMainWindow()); };
     if (!s.showLaserConfig)
         s.showLaserConfig = []
         {
             static CProgramLaserProfile profile;
             CLaserSettings settings(profile);
             settings.Load();
-            CLaserConfigDlg dlg(settings, App() ? App()->GetLogWith() : 1, MainWindow());
+            CLaserConfigDlg dlg(settings, App() ? App()->GetLogWith() : 1, ShellMainWindow());
             return static_cast<int>(dlg.DoModal());
         };
     if (!s.laserUseGps)
@@ -108,7 +103,7 @@ void InstallDevicesServices()
     static CActiveDocumentProject rawLogProject([] { return App() ? App()->GetActiveDoc() : nullptr; });
     SetRawLogProject(&rawLogProject);
     if (!s.createRawDataLog)
-        s.createRawDataLog = [](CGPSReceiver* receiver) { return CreateRawDataLog(receiver, MainWindow()); };
+        s.createRawDataLog = [](CGPSReceiver* receiver) { return CreateRawDataLog(receiver, ShellMainWindow()); };
     if (!s.registerConnectorReceivers)
         s.registerConnectorReceivers = []
         {
@@ -138,7 +133,7 @@ void InstallDevicesServices()
     if (!s.showGpsTrackSettings)
         s.showGpsTrackSettings = []
         {
-            const bool ok = ShowGpsTrackSettings(Marks().track, MainWindow());
+            const bool ok = ShowGpsTrackSettings(Marks().track, ShellMainWindow());
             if (ok)
                 Marks().track.Save(Marks().profile);
             return ok ? IDOK : IDCANCEL;
@@ -146,7 +141,7 @@ void InstallDevicesServices()
     if (!s.showGpsCursorSettings)
         s.showGpsCursorSettings = []
         {
-            const bool ok = ShowGpsCursorSettings(Marks().cursor, MainWindow());
+            const bool ok = ShowGpsCursorSettings(Marks().cursor, ShellMainWindow());
             if (ok)
                 Marks().cursor.Save(Marks().profile);
             return ok ? IDOK : IDCANCEL;

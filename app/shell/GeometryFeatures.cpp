@@ -5,6 +5,7 @@
 // its end.
 #include "shell/COrvaFieldApp.h"
 
+#include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/TextHelpers.h"
 #include "project/CFeatureType.h"
@@ -25,13 +26,6 @@ namespace
 {
 // Logged from geometry: manual quality, no spread, one epoch, no GPS time, no offset.
 constexpr int kManualQuality = 4;
-
-CString Res(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
 
 // The project file's flush after every append, off for the duration of a series of points.
 class CAutoFlushOff
@@ -149,7 +143,7 @@ bool COrvaFieldApp::CopyGeometryAsFeature(const CString& featureName, const CPol
     else if (m_CopyAskAllowed && names.GetSize() > 0 && (m_AskForAttributes || m_AskForPointName))
     {
         CString text;
-        text.Format(Res(IDS_ASK_FEATURE_TYPE), static_cast<int>(names.GetSize()));
+        text.Format(LoadResString(IDS_ASK_FEATURE_TYPE), static_cast<int>(names.GetSize()));
         const int answer = ShowMessage(text, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL)
             return false;
@@ -310,7 +304,7 @@ CUdfFeatureRecord* COrvaFieldApp::CreateBufferFeature(const CString& featureName
             feature->m_nKind = type->m_nKind;
         auto* value = new CUdfAttributeRecord;
         value->m_nValueKind = UDF_VALUE_TEXT;
-        value->m_strName = Res(IDS_BUFFER_DESCRIPTION_NAME);
+        value->m_strName = LoadResString(IDS_BUFFER_DESCRIPTION_NAME);
         value->m_strValue = description;
         value->SetFeatureId(feature->GetId());
         feature->m_Attributes.AddTail(value);

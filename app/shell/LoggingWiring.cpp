@@ -39,12 +39,6 @@ COrvaFieldApp* App()
     return GetOrvaApp();
 }
 
-CWnd* MainWindow()
-{
-    COrvaFieldApp* app = App();
-    return app ? app->GetMainFrame() : nullptr;
-}
-
 // A map control that goes with its window (the dialog that shows it owns only the window).
 class CDialogMapControl : public CMapControl
 {
@@ -160,7 +154,7 @@ public:
     }
     HWND GetMainWindow() override
     {
-        CWnd* frame = MainWindow();
+        CWnd* frame = ShellMainWindow();
         return frame ? frame->m_hWnd : nullptr;
     }
     void RunLogAPoint() override
@@ -283,7 +277,7 @@ void InstallLoggingServices()
         {
             if (logWith == 1)
             {
-                CLogDlg dlg(MainWindow());
+                CLogDlg dlg(ShellMainWindow());
                 dlg.DoModal();
             }
             else if (logWith == 0)
@@ -296,7 +290,7 @@ void InstallLoggingServices()
                     ShowMessageId(IDS_CANNOT_CONVERT_POSITION);
                     return;
                 }
-                CManualLogDlg dlg(MainWindow());
+                CManualLogDlg dlg(ShellMainWindow());
                 dlg.m_Lat = lat;
                 dlg.m_Lon = lon;
                 dlg.DoModal();
@@ -306,7 +300,7 @@ void InstallLoggingServices()
     if (!s.showLoggedItems)
         s.showLoggedItems = [](bool features)
         {
-            CLoggedItemsDlg dlg(MainWindow());
+            CLoggedItemsDlg dlg(ShellMainWindow());
             dlg.m_bSelectMode = false;
             dlg.m_nListKind = features ? FLK_FEATURES : FLK_POINTS;
             dlg.DoModal();
@@ -314,7 +308,7 @@ void InstallLoggingServices()
     if (!s.chooseOpenFeature)
         s.chooseOpenFeature = []() -> CUdfFeatureRecord*
         {
-            CLoggedItemsDlg dlg(MainWindow());
+            CLoggedItemsDlg dlg(ShellMainWindow());
             dlg.m_bSelectMode = true;
             dlg.m_nListKind = FLK_IN_PROGRESS;
             return dlg.DoModal() == IDOK ? dlg.m_pSelectedFeature : nullptr;
@@ -322,7 +316,7 @@ void InstallLoggingServices()
     if (!s.showFind)
         s.showFind = [](bool picking) -> CUdfFeatureRecord*
         {
-            CFindDlg dlg(MainWindow(), picking);
+            CFindDlg dlg(ShellMainWindow(), picking);
             if (dlg.DoModal() != IDOK || !picking)
                 return nullptr;
             return dlg.m_pFoundFeature;
@@ -330,13 +324,13 @@ void InstallLoggingServices()
     if (!s.showLengthArea)
         s.showLengthArea = []
         {
-            CLengthAreaDlg dlg(MainWindow());
+            CLengthAreaDlg dlg(ShellMainWindow());
             dlg.DoModal();
         };
     if (!s.askLineOffset)
         s.askLineOffset = [](double& distance, int& side)
         {
-            CLineOffsetDlg dlg(MainWindow());
+            CLineOffsetDlg dlg(ShellMainWindow());
             if (dlg.DoModal() != IDOK)
                 return false;
             distance = dlg.m_dDistance;
@@ -348,7 +342,7 @@ void InstallLoggingServices()
     if (!s.selectPoint)
         s.selectPoint = [](const CString&, CUdfFeatureRecord*) -> CUdfPointRecord*
         {
-            CLoggedItemsDlg dlg(MainWindow());
+            CLoggedItemsDlg dlg(ShellMainWindow());
             dlg.m_bSelectMode = true;
             dlg.m_nListKind = FLK_POINTS;
             return dlg.DoModal() == IDOK ? dlg.m_pSelectedPoint : nullptr;
@@ -356,7 +350,7 @@ void InstallLoggingServices()
     if (!s.relocateManual)
         s.relocateManual = [](CUdfPointRecord* point, double lat, double lon)
         {
-            CRelocatePointManualDlg dlg(MainWindow());
+            CRelocatePointManualDlg dlg(ShellMainWindow());
             dlg.m_pPoint = point;
             dlg.m_dLat = lat;
             dlg.m_dLon = lon;
@@ -365,14 +359,14 @@ void InstallLoggingServices()
     if (!s.relocateByGps)
         s.relocateByGps = [](CUdfPointRecord* point)
         {
-            CRelocatePointDlg dlg(MainWindow());
+            CRelocatePointDlg dlg(ShellMainWindow());
             dlg.m_pPoint = point;
             dlg.DoModal();
         };
     if (!s.logByInterval)
         s.logByInterval = [](CUdfFeatureRecord* feature, const CString& pointName)
         {
-            CLogByIntervalDlg dlg(feature, pointName, MainWindow());
+            CLogByIntervalDlg dlg(feature, pointName, ShellMainWindow());
             dlg.DoModal();
         };
 }

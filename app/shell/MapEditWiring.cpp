@@ -30,11 +30,6 @@ COrvaFieldApp* App()
 {
     return GetOrvaApp();
 }
-
-CWnd* MainWindow()
-{
-    return App() ? App()->GetMainFrame() : nullptr;
-}
 } // namespace
 
 // Copies the settings the map's editing tools read.
@@ -99,7 +94,7 @@ void InstallMapEditServices()
         s.snapToWaypoints = app->m_EditSnapToWaypoints;
         s.snapToSameFeature = app->m_EditSnapToSameFeature;
         s.snapDistance = app->m_EditSnapDistance;
-        if (!RunSnapSettingsDialog(s, MainWindow()))
+        if (!RunSnapSettingsDialog(s, ShellMainWindow()))
             return;
         app->m_EditMovesVertex = s.movesVertex;
         app->m_EditSnapToLoggedPoints = s.snapToLoggedPoints;
@@ -113,7 +108,7 @@ void InstallMapEditServices()
     if (!s.showMergeFeatures)
         s.showMergeFeatures = [](CUdfFeatureRecord* feature, CBasemapElement*, CVectorLayer*, CMapControl* map)
         {
-            CMergeFeaturesDlg dlg(MainWindow());
+            CMergeFeaturesDlg dlg(ShellMainWindow());
             dlg.m_pMainMap = map;
             dlg.m_pFirstFeature = feature;
             dlg.DoModal();
@@ -125,7 +120,7 @@ void InstallMapEditServices()
                 return false;
             CVectorLayerVertices vertices(*layer);
             CMoveBasemapPointDlg dlg(CGeoPosition::FromProjected(x, y, 0.0), vertex, element->GetNumber(), &vertices,
-                                     MainWindow());
+                                     ShellMainWindow());
             return dlg.DoModal() == IDOK;
         };
     if (!s.createCadPolyline)

@@ -12,6 +12,7 @@
 #include "basemap/CVectorLayer.h"
 #include "coordsys/GeodeticTransform.h"
 #include "foundation/CGeoPosition.h"
+#include "foundation/FileHelpers.h"
 #include "maptools/AreaToolDialogs.h"
 #include "maptools/GridDialogs.h"
 #include "maptools/MapToolsHost.h"
@@ -31,13 +32,6 @@ namespace
 COrvaFieldApp* App()
 {
     return GetOrvaApp();
-}
-
-COrvaFieldView* View()
-{
-    COrvaFieldApp* app = App();
-    CMainFrame* frame = app ? app->GetMainFrame() : nullptr;
-    return frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
 }
 
 // A basemap element with its layer.
@@ -154,7 +148,7 @@ IMapToolsElement* SelectedElement()
 CToolMap* MainMap()
 {
     static std::unique_ptr<CToolMap> map;
-    COrvaFieldView* view = View();
+    COrvaFieldView* view = ShellActiveView();
     CMapControl* control = view ? view->GetMap() : nullptr;
     if (!control)
         return nullptr;
@@ -167,10 +161,10 @@ void InstallMapToolsServices()
 {
     CMapToolsHost& h = MapToolsHost();
     h.activeDocument = [] { return App() ? App()->GetActiveDoc() : nullptr; };
-    h.hasView = [] { return View() != nullptr; };
+    h.hasView = [] { return ShellActiveView() != nullptr; };
     h.highlightedFeature = []() -> const CUdfFeatureRecord*
     {
-        COrvaFieldView* view = View();
+        COrvaFieldView* view = ShellActiveView();
         return view && view->GetMap() ? view->GetMap()->GetHighlightedFeature() : nullptr;
     };
     h.mapMode = [] { return App() ? App()->GetMapMode() : 4; };
@@ -264,19 +258,8 @@ void InstallMapToolsServices()
         double h = 0;
         return LatLonToGrid(lat, lon, 0.0, x, y, h, true);
     };
-    h.projectFolder = []
-    {
-        const CString path = GetProjectApp().m_strProjectPath;
-        const int slash = path.ReverseFind(L'\\');
-        return slash >= 0 ? path.Left(slash + 1) : CString();
-    };
-    h.projectTitle = []
-    {
-        CString name = GetProjectApp().m_strProjectPath;
-        name = name.Mid(name.ReverseFind(L'\\') + 1);
-        const int dot = name.ReverseFind(L'.');
-        return dot > 0 ? name.Left(dot) : name;
-    };
+    h.projectFolder = [] { return GetFolderFromPath(GetProjectApp().m_strProjectPath); };
+    h.projectTitle = [] { return GetFileTitleFromPath(GetProjectApp().m_strProjectPath); };
     h.showWaypoints = []
     {
         if (App())

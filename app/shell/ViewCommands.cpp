@@ -14,6 +14,7 @@
 #include "basemap/CVectorLayer.h"
 #include "coordsys/GeodeticTransform.h"
 #include "foundation/CGeoPosition.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 #include "mapcontrol/CMapControl.h"
 #include "project/CFeatureType.h"
@@ -38,13 +39,6 @@ namespace
 COrvaFieldApp& App()
 {
     return *GetOrvaApp();
-}
-
-CString Res(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
 }
 
 CShellServices& Hooks()
@@ -407,7 +401,7 @@ void COrvaFieldView::OnDelete()
     if (app.GetMapMode() == 3)
     {
         CString text;
-        text.Format(Res(IDS_DELETE_MARKED_ASK), map->GetDeletePointCount());
+        text.Format(LoadResString(IDS_DELETE_MARKED_ASK), map->GetDeletePointCount());
         if (ShowMessage(text, MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
             doc->DeleteSelectedPoints(map);
         return;
@@ -562,7 +556,7 @@ void COrvaFieldView::OnRelocatePoint()
         preselected = GetDoc()->FindFeatureOfPoint(map->GetSelection()->m_pPointRecord);
     if (!Hooks().selectPoint)
         return;
-    CUdfPointRecord* point = Hooks().selectPoint(Res(IDS_SELECT_RELOCATE), preselected);
+    CUdfPointRecord* point = Hooks().selectPoint(LoadResString(IDS_SELECT_RELOCATE), preselected);
     if (!point)
         return;
     switch (app.GetLogWith())
@@ -733,7 +727,7 @@ bool COrvaFieldView::ConfirmCopyCount(int points)
     if (points <= 10 || !m_bConfirmCopy)
         return true;
     CString text;
-    text.Format(Res(IDS_COPY_POINTS_ASK), points);
+    text.Format(LoadResString(IDS_COPY_POINTS_ASK), points);
     const int answer = ShowMessageDontAsk(true, text, MB_YESNO);
     if (answer < 0)
         m_bConfirmCopy = false;
@@ -804,7 +798,7 @@ void COrvaFieldView::OnCopyToUdf()
         {
             CPolyline geographic;
             if (GridToGeographic(p, geographic) &&
-                app.CopyToUdfFeatureInSeries(Res(IDS_FROM_COSMETIC), geographic, 0.0, names, values, first))
+                app.CopyToUdfFeatureInSeries(LoadResString(IDS_FROM_COSMETIC), geographic, 0.0, names, values, first))
                 logged = true;
         }
         break;
@@ -817,14 +811,9 @@ void COrvaFieldView::OnCopyToUdf()
         if (!BasemapSelection(element, layer, vertex))
             break;
         // Named after the layer's file when the element has a layer.
-        CString name = Res(IDS_FROM_BASEMAP);
+        CString name = LoadResString(IDS_FROM_BASEMAP);
         if (layer && !layer->m_FileName.IsEmpty())
-        {
-            name = layer->m_FileName;
-            const int dot = name.ReverseFind(L'.');
-            if (dot > 0)
-                name = name.Left(dot);
-        }
+            name = GetFileTitleFromPath(layer->m_FileName);
         CStringArray names, values;
         ElementAttributes(element, layer, names, values);
         const std::vector<CPolyline> parts = ElementParts(element);
