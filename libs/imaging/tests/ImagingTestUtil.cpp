@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <iterator>
 #include <sstream>
 #include <unistd.h>
@@ -30,16 +31,22 @@ CString DevicePath(const std::string& name)
     return CString(("\\" + name).c_str());
 }
 
-void WriteHostFile(const std::string& hostPath, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
+// Test processes run side by side over one device root and write the same fixtures: a file is
+// written under a name of its own and renamed into place, so a reader never sees it half written.
 void WriteHostFile(const std::string& hostPath, const std::string& text)
 {
-    std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-    out << text;
+    const std::string temporary = hostPath + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, hostPath, ec);
+}
+
+void WriteHostFile(const std::string& hostPath, const std::vector<std::uint8_t>& bytes)
+{
+    WriteHostFile(hostPath, std::string(bytes.begin(), bytes.end()));
 }
 
 std::vector<std::uint8_t> ReadHostFile(const std::string& hostPath)
