@@ -1,0 +1,6 @@
+#include "scripthost/ScriptHandleTables.h"
+
+CScriptShapefileTable g_ScriptShapefiles;
+CScriptWaypointFileTable g_ScriptWaypointFiles;
+CScriptWaypointListTable g_ScriptWaypointLists;
+CScriptCursorTable g_ScriptWaypointCursors;
