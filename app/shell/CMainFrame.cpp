@@ -409,6 +409,9 @@ BOOL CMainFrame::OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyData)
     COrvaFieldApp& app = App();
     if (app.m_NoGps)
         return TRUE;
+    // Positions come only from the connector program of the current receiver.
+    if (!ShellAcceptConnectorRecord(pWnd ? pWnd->m_hWnd : nullptr))
+        return FALSE;
     auto fix = std::make_unique<CGPSData>(*m_pLastFix);
     if (pCopyData->cbData == kCopyDataSatelliteTableSize)
     {

@@ -350,6 +350,8 @@ bool ShellGpsEmulating();
 // Copies the view settings that the map control reads.
 void ShellSyncMapApp();
 bool ShellGpsRawLogging();
+// True when a WM_COPYDATA record's sender is the current connector receiver's window.
+bool ShellAcceptConnectorRecord(HWND sender);
 // True when the GPS engine has a current receiver.
 bool ShellGpsHasReceiver();
 // True while the GPS engine runs.

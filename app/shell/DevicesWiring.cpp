@@ -53,6 +53,25 @@ public:
     int GetLogWith() override { return App() ? App()->GetLogWith() : 1; }
 };
 
+// What the connector receivers ask of the running program.
+class CProgramConnectorServices : public CConnectorServices
+{
+public:
+    HWND GetMainWindow() override
+    {
+        CWnd* frame = ShellMainWindow();
+        return frame ? frame->m_hWnd : nullptr;
+    }
+    CGPSReceiver* GetCurrentReceiver() override { return App() ? App()->m_GpsEngine.GetReceiver() : nullptr; }
+    int GetGpsPort() override { return App() ? App()->m_ReceiverPort : 1; }
+    bool IsExternalRawLogging() override { return ShellGpsRawLogging(); }
+    CString GetProgramFolder() override { return App() ? App()->m_ProgramFolder : CString(L"\\"); }
+    CString GetConnectorLocation() override
+    {
+        return App() ? App()->GetProfileString(L"Persist", L"WCloc", L"") : CString();
+    }
+};
+
 // The GPS cursor and track of the running program.
 struct CProgramGpsMarks
 {
@@ -104,6 +123,8 @@ void InstallDevicesServices()
     SetRawLogProject(&rawLogProject);
     if (!s.createRawDataLog)
         s.createRawDataLog = [](CGPSReceiver* receiver) { return CreateRawDataLog(receiver, ShellMainWindow()); };
+    static CProgramConnectorServices connectorServices;
+    SetConnectorServices(&connectorServices);
     if (!s.registerConnectorReceivers)
         s.registerConnectorReceivers = []
         {
@@ -158,4 +179,9 @@ void GpsMarksSaveSettings()
 {
     Marks().cursor.Save(Marks().profile);
     Marks().track.Save(Marks().profile);
+}
+
+bool ShellAcceptConnectorRecord(HWND sender)
+{
+    return AcceptConnectorRecord(sender);
 }

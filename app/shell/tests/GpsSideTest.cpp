@@ -7,6 +7,7 @@
 
 #include "foundation/CBroadcastListener.h"
 #include "gps/CGPSData.h"
+#include "gps/CGPSEngine.h"
 #include "gps/GPSMessages.h"
 
 #include <algorithm>
@@ -104,7 +105,30 @@ TEST_F(ShellFixture, CopyDataPositionReachesTheViewAndTheMap)
     std::memcpy(&record[40], &sats, 8);
     std::memcpy(&record[80], &fixType, 8);
     COPYDATASTRUCT cds{0, 240, record.data()};
-    EXPECT_EQ(app->GetMainFrame()->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), TRUE);
+    const auto send = [&](HWND sender)
+    {
+        return app->GetMainFrame()->SendMessage(WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                                                reinterpret_cast<LPARAM>(&cds));
+    };
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = L"OrvaShellConnectorTest";
+    ::RegisterClass(&wc);
+    const HWND kin = ::CreateWindowEx(0, L"OrvaShellConnectorTest", L"Kin Connect", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                      nullptr, nullptr, nullptr);
+    const HWND other = ::CreateWindowEx(0, L"OrvaShellConnectorTest", L"Other Program", WS_POPUP, 0, 0, 10, 10,
+                                        nullptr, nullptr, nullptr, nullptr);
+    // While the current receiver is not a connector, nobody's records are taken.
+    EXPECT_EQ(send(kin), FALSE);
+    // With the RTK connector current, only the window with its title is heard.
+    CGPSReceiver* rtk = app->m_GpsEngine.FindReceiver(L"RTK");
+    ASSERT_NE(rtk, nullptr);
+    app->m_GpsEngine.SetReceiver(rtk);
+    EXPECT_EQ(send(other), FALSE);
+    EXPECT_EQ(send(nullptr), FALSE);
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(recorder.Count(SHELL_HINT_GPS_DATA), 0);
+    EXPECT_EQ(send(kin), TRUE);
     CTestDriver::DispatchPending(); // the frame posts the fix to itself
     EXPECT_EQ(recorder.Count(SHELL_HINT_GPS_DATA), 1);
     double a = 0, b = 0, h = 0;
@@ -115,7 +139,10 @@ TEST_F(ShellFixture, CopyDataPositionReachesTheViewAndTheMap)
     // With "NoGps" every record is accepted and dropped.
     app->m_NoGps = true;
     recorder.hints.clear();
-    EXPECT_EQ(app->GetMainFrame()->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), TRUE);
+    EXPECT_EQ(send(other), TRUE);
     CTestDriver::DispatchPending();
     EXPECT_EQ(recorder.Count(SHELL_HINT_GPS_DATA), 0);
+    app->m_GpsEngine.SetReceiver(nullptr);
+    ::DestroyWindow(kin);
+    ::DestroyWindow(other);
 }

@@ -1,5 +1,5 @@
-// The program as real processes: one instance per user, and positions from another program by
-// WM_COPYDATA, good and lying.
+// The program as real processes: one instance per user, and WM_COPYDATA records from a program
+// that is not the current connector.
 #include "ProcessUtil.h"
 
 #include "core/Messages.h"
@@ -83,40 +83,28 @@ TEST(ShellProcessTest, CopyDataRecordsFromAnotherProgram)
     HWND frame = WaitForMainWindow(env, std::chrono::seconds(60));
     ASSERT_NE(frame, nullptr) << ReadText(err);
 
-    // A good position record and a good satellite table are taken.
+    // The demo project's receiver is not a connector program: whatever another program sends, good
+    // records and lies alike, is refused and changes nothing.
     std::vector<unsigned char> position(240, 0);
     PutDouble(position, 8, 0.8307);
     PutDouble(position, 16, -2.1351);
     PutDouble(position, 40, 9);
     PutDouble(position, 56, 0.8);
     PutDouble(position, 80, 1);
-    EXPECT_EQ(SendRecord(frame, position), TRUE);
+    EXPECT_EQ(SendRecord(frame, position), FALSE);
     std::vector<unsigned char> table(1040, 0);
     table[4] = 1;
     table[8 + 24] = 17; // PRN
     table[8 + 26] = 3;  // slot
-    EXPECT_EQ(SendRecord(frame, table), TRUE);
-
-    // Lies are refused: a count past the table, a slot outside 0 to 11, a wrong size.
+    EXPECT_EQ(SendRecord(frame, table), FALSE);
     std::vector<unsigned char> lyingCount(1040, 0);
     lyingCount[4] = 0xFF;
     lyingCount[5] = 0xFF;
     lyingCount[6] = 0xFF;
     lyingCount[7] = 0x7F;
     EXPECT_EQ(SendRecord(frame, lyingCount), FALSE);
-    std::vector<unsigned char> badSlot = table;
-    badSlot[8 + 26] = 40;
-    EXPECT_EQ(SendRecord(frame, badSlot), FALSE);
     std::vector<unsigned char> odd(241, 0);
     EXPECT_EQ(SendRecord(frame, odd), FALSE);
-    // A message with no terminator in its 128 bytes is taken at 64 characters.
-    std::vector<unsigned char> message(240, 0);
-    for (size_t i = 112; i < 240; i += 2)
-        message[i] = 'X';
-    EXPECT_EQ(SendRecord(frame, message), TRUE);
-    std::vector<unsigned char> nanPosition = position;
-    PutDouble(nanPosition, 8, std::nan(""));
-    EXPECT_EQ(SendRecord(frame, nanPosition), FALSE);
 
     // The program is still there and ends normally after its run.
     EXPECT_NE(::FindWindow(kFrameClass, nullptr), nullptr);
