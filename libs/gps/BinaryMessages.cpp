@@ -1,4 +1,4 @@
-// Decoding of binary receiver messages: the Ashtech "$PASHR" PBN (position), MBN (raw
+// Decoding of binary receiver messages: the Ashtech "$PASHR" PBN (position), MBN and MCA (raw
 // measurement) and SNV (ephemeris) messages, and the "$BIN" and AA 44 12 frames that are handed
 // to the program as 16-bit words.
 #include "gps/CGPSReceiver.h"
@@ -115,6 +115,36 @@ bool CGPSReceiver::ProcessPASHR_MBN(const BYTE* body)
     if (AshtechChecksum(body, 20) != rec.nChecksum || body[0] != 1 || body[9] != 24)
         return false;
     m_GPSDataRaw.m_bEpochComplete = body[1] == 0;
+    return m_GPSDataRaw.AddSatelliteData(rec);
+}
+
+bool CGPSReceiver::ProcessPASHR_MCA(const BYTE* body)
+{
+    if (body == nullptr)
+        return false;
+    BYTE sum = 0;
+    for (int i = 0; i < 36; ++i)
+        sum ^= body[i];
+    if (sum != body[36])
+        return false;
+    DataRecord_G12_MCA rec{};
+    rec.nSequenceTag = U16(body);
+    rec.nLeft = body[2];
+    rec.nSvPrn = body[3];
+    rec.nElevation = body[4];
+    rec.nAzimuth = body[5];
+    rec.nChannel = body[6];
+    rec.nWarning = body[7];
+    rec.nGoodBad = body[8];
+    rec.nPolarityKnown = body[9];
+    rec.nSignalToNoise = body[10];
+    rec.nPhaseQuality = body[11];
+    rec.dCarrierPhase = F64(body + 12);
+    rec.dCodeTime = F64(body + 20);
+    rec.lDoppler = I32(body + 28);
+    rec.lSmoothing = I32(body + 32);
+    rec.nChecksum = body[36];
+    m_GPSDataRaw.m_bEpochComplete = rec.nLeft == 0;
     return m_GPSDataRaw.AddSatelliteData(rec);
 }
 

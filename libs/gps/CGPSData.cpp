@@ -114,6 +114,9 @@ bool CGPSDataRaw::AddSatelliteData(const DataRecord_G12_MCA& rec)
         return false;
     CGPSSatelliteDataRaw& s = m_Satellites[i];
     s.m_nPRN = rec.nSvPrn;
+    // The code measurement is the satellite's range for the post-processing logs; without it
+    // every entry of a receiver that sends only MCA records would carry a range of 0.
+    s.m_dPseudorange = rec.dCodeTime * 299792458.0;
     s.m_dCarrierPhase = rec.dCarrierPhase;
     s.m_dDoppler = rec.lDoppler * 0.0001;
     s.m_bValid = true;

@@ -192,11 +192,26 @@ struct DataRecord_G12_MBN
     std::uint16_t nChecksum;
 };
 
+// The MCA message carries one satellite's code and carrier measurement of an epoch (37 bytes
+// behind its header, big-endian, an XOR checksum in the last byte).
 struct DataRecord_G12_MCA
 {
+    std::uint16_t nSequenceTag; // units of 50 ms, modulo 30 minutes
+    std::uint8_t nLeft;         // records still to come in the epoch
     std::uint8_t nSvPrn;
-    double dCarrierPhase;
-    std::int32_t lDoppler;
+    std::uint8_t nElevation;    // degrees
+    std::uint8_t nAzimuth;      // units of 2 degrees
+    std::uint8_t nChannel;
+    std::uint8_t nWarning;
+    std::uint8_t nGoodBad;
+    std::uint8_t nPolarityKnown;
+    std::uint8_t nSignalToNoise;
+    std::uint8_t nPhaseQuality;
+    double dCarrierPhase;       // cycles
+    double dCodeTime;           // seconds
+    std::int32_t lDoppler;      // 0.0001 Hz
+    std::int32_t lSmoothing;
+    std::uint8_t nChecksum;
 };
 
 class CGPSDataRaw

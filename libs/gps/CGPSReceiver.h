@@ -270,6 +270,7 @@ protected:
     bool ProcessPASHR_PBN(const BYTE* body);
     bool ProcessPASHR_MBN(const BYTE* body);
     bool ProcessPASHR_SNV(const BYTE* body);
+    bool ProcessPASHR_MCA(const BYTE* body);
     bool ProcessBIN();
     bool ProcessVundra4BIN();
     void PostBinaryMessage();

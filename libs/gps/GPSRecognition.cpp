@@ -8,6 +8,7 @@
 #include <bit>
 #include <bitset>
 #include <cstring>
+#include <cwctype>
 #include <cwchar>
 #include <utility>
 #if defined(__SSE2__)
@@ -273,6 +274,17 @@ bool NoTableSentence(const BYTE* p, int n)
     }
     return !std::memchr(p, '[', static_cast<size_t>(n));
 }
+// "$PASHR," followed by the type of one of the binary messages and a comma.
+bool IsPashrBinary(const CString& text)
+{
+    if (text.GetLength() < 11 || text[10] != L',')
+        return false;
+    wchar_t type[4] = {};
+    for (int k = 0; k < 3; ++k)
+        type[k] = static_cast<wchar_t>(std::towupper(text[7 + k]));
+    return std::wcscmp(type, L"PBN") == 0 || std::wcscmp(type, L"MBN") == 0 || std::wcscmp(type, L"SNV") == 0 ||
+           std::wcscmp(type, L"MCA") == 0;
+}
 } // namespace
 
 bool CGPSReceiver::ParseReceived(const BYTE* bytes, int count, CString& scratch)
@@ -443,7 +455,13 @@ bool CGPSReceiver::Parse(CString& text, GPSStringType type)
             return PostNewData(false);
         }
         if (m_bGSAReceived && m_bGSVReceived)
-            return false;
+        {
+            // The NMEA output gives the fixes; the raw measurement, position and ephemeris
+            // messages have no NMEA counterpart and still go to the post-processing logs.
+            if (!IsPashrBinary(text) || !ProcessPASHR(text))
+                return false;
+            return PostNewDataRaw();
+        }
         if (!ProcessPASHR(text))
             return false;
         if (PostNewDataRaw())

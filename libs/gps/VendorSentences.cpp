@@ -20,7 +20,8 @@ bool CGPSReceiver::ProcessPASHR(CString& text)
     const bool pbn = Reader::EqualsNoCase(b, e, L"PBN");
     const bool mbn = Reader::EqualsNoCase(b, e, L"MBN");
     const bool snv = Reader::EqualsNoCase(b, e, L"SNV");
-    if (pbn || mbn || snv)
+    const bool mca = Reader::EqualsNoCase(b, e, L"MCA");
+    if (pbn || mbn || snv || mca)
     {
         int length = 0;
         const BYTE* msg = m_GPSMessageRaw.GetMessageBin(length);
@@ -29,11 +30,12 @@ bool CGPSReceiver::ProcessPASHR(CString& text)
             return false;
         // Each processor reads a fixed number of bytes behind the header; a message shorter
         // than that (a framing buffer filled by other means) is rejected.
-        const int need = pbn ? 56 : mbn ? 42 : 132;
+        const int need = pbn ? 56 : mbn ? 42 : mca ? 37 : 132;
         bool ok = false;
         if (length - 11 >= need)
             ok = pbn   ? ProcessPASHR_PBN(msg + 11)
                  : mbn ? ProcessPASHR_MBN(msg + 11)
+                 : mca ? ProcessPASHR_MCA(msg + 11)
                        : ProcessPASHR_SNV(msg + 11);
         if (!ok)
             ++m_nBadBinaryMessages;

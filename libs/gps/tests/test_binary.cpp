@@ -76,6 +76,20 @@ std::string Snv(int prnByte, int week, int sumDelta = 0)
     return b.Message("SNV");
 }
 
+// An MCA measurement: 37 bytes with the XOR of the first 36 in the last.
+std::string Mca(int prn, double code, double phase, std::int32_t doppler, int left, int sumDelta = 0)
+{
+    Body b(37);
+    b.I16(0, 6880).U8(2, left).U8(3, prn).U8(4, 38).U8(5, 69).U8(8, 24).U8(10, 46);
+    b.F64(12, phase).F64(20, code).I32(28, doppler).I32(32, 1686110678);
+    std::string m = b.Message("MCA");
+    unsigned char x = 0;
+    for (std::size_t i = 11; i < 11 + 36; ++i)
+        x ^= static_cast<unsigned char>(m[i]);
+    m[11 + 36] = static_cast<char>(x + sumDelta);
+    return m;
+}
+
 std::string Bin(int block, int dataLength, std::size_t total)
 {
     std::string m = "$BIN";
@@ -239,4 +253,57 @@ TEST_F(SentenceTest, BinaryMessagesWithoutTheirBytes)
     CString snv("$PASHR,SNV,abc\r\n");
     EXPECT_FALSE(m_Receiver.Parse(snv));
     EXPECT_FALSE(m_Receiver.AttachRawData(nullptr, 4));
+}
+
+TEST_F(SentenceTest, McaMeasurements)
+{
+    EXPECT_TRUE(FeedBinary(Mca(28, 0.0731, 8312112.75, 25896740, 2)));
+    CGPSSatelliteDataRaw s;
+    ASSERT_TRUE(CGPSReceiver::m_GPSDataRaw.GetSatelliteData(s, 0));
+    EXPECT_EQ(s.m_nPRN, 28);
+    EXPECT_DOUBLE_EQ(s.m_dPseudorange, 0.0731 * 299792458.0);
+    EXPECT_DOUBLE_EQ(s.m_dCarrierPhase, 8312112.75);
+    EXPECT_DOUBLE_EQ(s.m_dDoppler, 25896740 * 0.0001);
+    EXPECT_TRUE(s.m_bValid);
+    EXPECT_FALSE(CGPSReceiver::m_GPSDataRaw.m_bEpochComplete);
+    EXPECT_EQ(m_Receiver.m_nBinaryMessages, 1);
+    EXPECT_EQ(m_Receiver.m_nBadBinaryMessages, 0);
+
+    // A wrong checksum or satellite 0 is rejected, counted, and leaves the epoch as it was.
+    EXPECT_FALSE(FeedBinary(Mca(10, 0.08, 1.0, 1, 0, 1)));
+    EXPECT_FALSE(FeedBinary(Mca(0, 0.08, 1.0, 1, 0)));
+    EXPECT_EQ(m_Receiver.m_nBadBinaryMessages, 2);
+    EXPECT_EQ(CGPSReceiver::m_GPSDataRaw.m_nSatellites, 1);
+
+    // The last record of the epoch marks it complete; with the position message it is posted.
+    for (int prn : {10, 2})
+        FeedBinary(Mca(prn, 0.07 + prn * 1e-4, 100.0 * prn, -prn, prn == 2 ? 0 : 1));
+    FeedBinary(Pbn(6378137.0, 0, 0)); // three satellites: the epoch is dropped
+    m_Main.Pump();
+    EXPECT_TRUE(m_Main.m_Raw.empty());
+    for (int prn : {28, 10, 2, 5})
+        FeedBinary(Mca(prn, 0.07 + prn * 1e-4, 100.0 * prn, -prn, prn == 5 ? 0 : 1));
+    EXPECT_TRUE(CGPSReceiver::m_GPSDataRaw.m_bEpochComplete);
+    EXPECT_TRUE(FeedBinary(Pbn(6378137.0, 0, 0)));
+    m_Main.Pump();
+    ASSERT_EQ(m_Main.m_Raw.size(), 1u);
+    ASSERT_EQ(m_Main.m_Raw[0].m_nSatellites, 4);
+    EXPECT_EQ(m_Main.m_Raw[0].m_Satellites[3].m_nPRN, 5);
+    EXPECT_DOUBLE_EQ(m_Main.m_Raw[0].m_Satellites[3].m_dPseudorange, (0.07 + 5e-4) * 299792458.0);
+}
+
+TEST_F(SentenceTest, RawMessagesPassWhileNmeaGivesTheFixes)
+{
+    // With GSA and GSV seen, the text position and satellite messages are ignored, but the raw
+    // measurements and positions still make epochs, and no fix record is forced out for them.
+    Feed(Nmea("GPGSA,A,3,03,,,,,,,,,,,,1.6,0.9,1.3"));
+    Feed(Nmea("GPGSV,1,1,01,03,50,135,40"));
+    const std::size_t fixes = Posted().size();
+    EXPECT_FALSE(Feed("$PASHR,SAT,01,07,103,56,50,U*hh\r\n"));
+    for (int prn : {28, 10, 2, 5})
+        EXPECT_FALSE(FeedBinary(Mca(prn, 0.07, 1.0, 1, prn == 5 ? 0 : 1)));
+    EXPECT_EQ(CGPSReceiver::m_GPSDataRaw.m_nSatellites, 4);
+    EXPECT_TRUE(FeedBinary(Pbn(6378137.0, 0, 0)));
+    EXPECT_EQ(Posted().size(), fixes);
+    EXPECT_EQ(m_Main.m_Raw.size(), 1u);
 }
