@@ -248,7 +248,7 @@ HBITMAP OrvaLoadBitmap(UINT id)
     if (it != g_bitmaps.end())
         return it->second;
     const Picture* pic = FindPicture(id);
-    HBITMAP bmp = pic ? ColourBitmap(*pic, RGB(255, 255, 255)) : nullptr;
+    HBITMAP bmp = pic ? ColourBitmap(*pic, RGB(255, 255, 255)) : ShellToolbarStrip(id);
     if (bmp)
         g_bitmaps[id] = bmp;
     return bmp;

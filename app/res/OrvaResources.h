@@ -20,6 +20,8 @@ HMODULE OrvaResourceModule();
 // caller never destroys them). Null for an id that has no image.
 HICON OrvaLoadIcon(UINT id);
 HBITMAP OrvaLoadBitmap(UINT id);
+// The zoom toolbar's and the mode bar's picture strips (16 x 16 images on white), or null.
+HBITMAP ShellToolbarStrip(UINT id);
 // A new bitmap of the image that the caller owns (for image lists and CBitmap objects), its
 // transparent pixels in the given colour (the mask colour the image list is given).
 HBITMAP OrvaCopyBitmap(UINT id, COLORREF transparent = 0xFFFFFF);

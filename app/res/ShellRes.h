@@ -40,6 +40,8 @@
 #define IDD_TOOLBAR_BUTTONS 134
 #define IDD_TOOLBAR_ZOOM_PAGE 2102
 #define IDD_TOOLBAR_VARIRARY_PAGE 529
+// The picture statics of the toolbar button pages, one per row.
+#define IDC_TOOLBAR_ICON_FIRST 4300
 #define ID_DISPLAY_OPTIONS 32935
 #define IDC_VERSIONS_LIST 1638
 #define IDS_LOG_SESSION_RUNNING 564

@@ -374,8 +374,11 @@ DialogTemplate ToolbarPage(const std::vector<std::pair<int, const wchar_t*>>& ro
     std::vector<DialogItemTemplate> items;
     for (size_t i = 0; i < rows.size(); ++i)
     {
-        const int x = i < 6 ? 4 : 80, y = 2 + static_cast<int>(i % 6) * 15;
-        items.push_back({rows[i].first, WC_BUTTON, rows[i].second, x, y, 72, 12, kCheck, 0});
+        // The command's picture, then its check box; the right column's labels are the longer ones.
+        const int x = i < 6 ? 2 : 74, y = 2 + static_cast<int>(i % 6) * 15;
+        items.push_back({IDC_TOOLBAR_ICON_FIRST + static_cast<int>(i), WC_STATIC, L"", x, y + 1, 11, 11,
+                         WS_VISIBLE | SS_BITMAP | SS_CENTERIMAGE, 0});
+        items.push_back({rows[i].first, WC_BUTTON, rows[i].second, x + 12, y, i < 6 ? 58 : 70, 12, kCheck, 0});
     }
     return SmallPage(std::move(items));
 }

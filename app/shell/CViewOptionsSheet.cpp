@@ -10,6 +10,7 @@
 #include "project/COrvaFieldDoc.h"
 #include "res/FoundationRes.h"
 #include "res/ShellRes.h"
+#include "ui/Menu.h"
 #include "ui/WinApp.h"
 
 using namespace settings_pages;
@@ -294,18 +295,24 @@ void RunViewOptions(CWnd* parent)
 namespace
 {
 const CToolbarButtonsPage::Row kZoomRows[] = {
-    {1317, 32827}, {1318, 32794}, {1319, 32795}, {1327, 33305}, {1320, 32797}, {1321, 32798},
-    {1322, 32796}, {1323, 32828}, {1316, 32974}, {1324, 32871}, {1325, 32872}, {1326, 32874},
+    {1317, 32827, 0}, {1318, 32794, 1}, {1319, 32795, 2}, {1327, 33305, 11}, {1320, 32797, 3},  {1321, 32798, 4},
+    {1322, 32796, 5}, {1323, 32828, 6}, {1316, 32974, 7}, {1324, 32871, 8},  {1325, 32872, 9}, {1326, 32874, 10},
 };
 const CToolbarButtonsPage::Row kVariraryRows[] = {
-    {1393, 32842}, {1042, 32781}, {1068, 32800}, {1330, 32930}, {2245, 32889}, {2253, 32806},
-    {2254, 33318}, {2255, 33317}, {2256, 32896}, {2257, 32785}, {2258, 33308}, {2259, 32834},
+    {1393, 32842, 10}, {1042, 32781, 11}, {1068, 32800, 12}, {1330, 32930, 13}, {2245, 32889, 14}, {2253, 32806, 15},
+    {2254, 33318, 16}, {2255, 33317, 17}, {2256, 32896, 18}, {2257, 32785, 19}, {2258, 33308, 20}, {2259, 32834, 21},
 };
 } // namespace
 
-CToolbarButtonsPage::CToolbarButtonsPage(UINT id, const Row* rows, int count)
-    : CTabPageDlg(id, nullptr), m_pRows(rows), m_nRows(count)
+CToolbarButtonsPage::CToolbarButtonsPage(UINT id, const Row* rows, int count, UINT bitmap)
+    : CTabPageDlg(id, nullptr), m_pRows(rows), m_nRows(count), m_nBitmap(bitmap)
 {
+}
+
+CToolbarButtonsPage::~CToolbarButtonsPage()
+{
+    for (HBITMAP b : m_RowPictures)
+        ::DeleteObject(b);
 }
 
 BOOL CToolbarButtonsPage::OnInitDialog()
@@ -314,6 +321,29 @@ BOOL CToolbarButtonsPage::OnInitDialog()
     CModeBar* bar = App().GetModeBar();
     for (int i = 0; i < m_nRows; ++i)
         CheckDlgButton(m_pRows[i].control, bar && bar->IsButtonVisible(m_pRows[i].command) ? BST_CHECKED : BST_UNCHECKED);
+    // Each row shows its command's picture from the toolbar's strip, white being transparent.
+    if (!m_Images.m_hImageList && m_Images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 4))
+        if (HBITMAP strip = AfxLoadBitmapResource(m_nBitmap))
+            ::ImageList_AddMasked(m_Images.m_hImageList, strip, RGB(255, 255, 255));
+    const COLORREF background = ::GetSysColor(COLOR_WINDOW);
+    for (int i = 0; i < m_nRows; ++i)
+    {
+        CWnd* icon = GetDlgItem(IDC_TOOLBAR_ICON_FIRST + i);
+        if (!icon || m_Images.GetImageCount() <= m_pRows[i].icon)
+            continue;
+        CClientDC screen(nullptr);
+        CDC dc;
+        dc.CreateCompatibleDC(&screen);
+        CBitmap picture;
+        picture.CreateCompatibleBitmap(&screen, 16, 16);
+        CBitmap* old = dc.SelectObject(&picture);
+        dc.FillSolidRect(0, 0, 16, 16, background);
+        m_Images.Draw(&dc, m_pRows[i].icon, CPoint(0, 0), ILD_TRANSPARENT);
+        dc.SelectObject(old);
+        HBITMAP handle = static_cast<HBITMAP>(picture.Detach());
+        m_RowPictures.push_back(handle);
+        icon->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(handle));
+    }
     return TRUE;
 }
 
@@ -331,8 +361,8 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CToolbarButtonsSheet::CToolbarButtonsSheet(CWnd* parent)
-    : CStackDialog(IDD_TOOLBAR_BUTTONS, parent), m_ZoomPage(IDD_TOOLBAR_ZOOM_PAGE, kZoomRows, 12),
-      m_VariraryPage(IDD_TOOLBAR_VARIRARY_PAGE, kVariraryRows, 12)
+    : CStackDialog(IDD_TOOLBAR_BUTTONS, parent), m_ZoomPage(IDD_TOOLBAR_ZOOM_PAGE, kZoomRows, 12, IDR_ZOOMBAR),
+      m_VariraryPage(IDD_TOOLBAR_VARIRARY_PAGE, kVariraryRows, 12, IDR_MODEBAR)
 {
     SetOkOnly();
 }

@@ -4,6 +4,9 @@
 
 #include "foundation/CPageTabCtrl.h"
 #include "foundation/CStackDialog.h"
+#include "ui/ImageList.h"
+
+#include <vector>
 
 class CViewOptionsSheet;
 
@@ -87,13 +90,18 @@ public:
     {
         int control;
         unsigned command;
+        int icon; // index in the page's picture strip
     };
-    CToolbarButtonsPage(UINT id, const Row* rows, int count);
+    CToolbarButtonsPage(UINT id, const Row* rows, int count, UINT bitmap);
+    ~CToolbarButtonsPage() override;
     BOOL OnInitDialog() override;
     void Apply();
 
     const Row* m_pRows;
     int m_nRows;
+    UINT m_nBitmap;
+    CImageList m_Images;
+    std::vector<HBITMAP> m_RowPictures;
 };
 
 class CToolbarButtonsSheet : public CStackDialog

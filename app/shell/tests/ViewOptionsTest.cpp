@@ -90,6 +90,23 @@ TEST_F(ViewOptionsTest, ToolbarButtonsHideAZoomButtonAndViewOnlyShowsOnlyZoom)
                               EXPECT_EQ(d->m_ZoomPage.IsDlgButtonChecked(1317), BST_CHECKED);
                               d->m_ZoomPage.CheckDlgButton(1317, BST_UNCHECKED);
                               EXPECT_TRUE(CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/toolbar_buttons_zoom.png"));
+                              // Each row shows its command's picture: "In" (row 4) is the lens with a
+                              // plus, "Out" (row 5) the lens with a minus, so "In" has more ink.
+                              const auto ink = [&](int row)
+                              {
+                                  CWnd* icon = d->m_ZoomPage.GetDlgItem(IDC_TOOLBAR_ICON_FIRST + row);
+                                  int n = 0;
+                                  if (!icon)
+                                      return n;
+                                  CRect rc;
+                                  icon->GetClientRect(&rc);
+                                  for (int y = 0; y < rc.Height(); ++y)
+                                      for (int x = 0; x < rc.Width(); ++x)
+                                          n += CTestDriver::GetPixel(icon, CPoint(x, y)) == RGB(0, 0, 0);
+                                  return n;
+                              };
+                              EXPECT_GT(ink(5), 20);
+                              EXPECT_GT(ink(4), ink(5));
                               d->m_Tab.SelectPage(1);
                               CTestDriver::DispatchPending();
                               EXPECT_TRUE(
