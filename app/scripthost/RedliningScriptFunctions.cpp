@@ -555,11 +555,6 @@ SScriptFunctionFamily GetRedliningScriptFunctions()
     return {kRedliningFunctions, sizeof kRedliningFunctions / sizeof kRedliningFunctions[0]};
 }
 
-SScriptFunctionFamily GetWaypointScriptFunctions()
-{
-    return {nullptr, 0};
-}
-
 SScriptFunctionFamily GetScreenDebugScriptFunctions()
 {
     return {nullptr, 0};
