@@ -941,25 +941,13 @@ bool CFeatureFile::CreateDefaultFeatures()
 
 bool CFeatureFile::GetFeatures(CFeatureTypeMap& map) const
 {
-    map.DeleteAll();
-    for (const auto& entry : m_mapFeatures)
-    {
-        auto* copy = new CFeatureType;
-        copy->Copy(entry.second);
-        map[copy->m_strName] = copy;
-    }
+    map.CopyFrom(m_mapFeatures);
     return map.GetCount() > 0;
 }
 
 bool CFeatureFile::SetFeatures(const CFeatureTypeMap& map)
 {
-    m_mapFeatures.DeleteAll();
-    for (const auto& entry : map)
-    {
-        auto* copy = new CFeatureType;
-        copy->Copy(entry.second);
-        m_mapFeatures[copy->m_strName] = copy;
-    }
+    m_mapFeatures.CopyFrom(map);
     return m_mapFeatures.GetCount() > 0;
 }
 

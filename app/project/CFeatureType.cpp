@@ -4,6 +4,7 @@
 #include "project/ProjectApp.h"
 #include "shape/CDbf.h"
 
+#include <algorithm>
 #include <cstdio>
 
 CFeatureType::~CFeatureType()
@@ -259,4 +260,43 @@ void CFeatureTypeMap::DeleteAll()
     for (auto& entry : m_Map)
         delete entry.second;
     m_Map.clear();
+}
+
+bool CFeatureTypeMap::CopyFrom(const CFeatureTypeMap& source)
+{
+    if (&source == this)
+        return true;
+    DeleteAll();
+    for (const auto& entry : source.m_Map)
+    {
+        if (!entry.second)
+            continue;
+        auto* copy = new CFeatureType;
+        if (!copy->Copy(entry.second))
+        {
+            delete copy;
+            return false;
+        }
+        CFeatureType*& slot = (*this)[copy->m_strName];
+        delete slot; // two source entries of one name: the later one wins
+        slot = copy;
+    }
+    return true;
+}
+
+bool CFeatureTypeMap::Rename(CFeatureType* type, const CString& newName)
+{
+    if (!type)
+        return false;
+    auto it = std::find_if(m_Map.begin(), m_Map.end(), [type](const auto& e) { return e.second == type; });
+    if (it == m_Map.end())
+        return false;
+    const std::wstring key = Key(newName);
+    auto other = m_Map.find(key);
+    if (other != m_Map.end() && other->second && other->second != type)
+        return false;
+    m_Map.erase(it);
+    type->m_strName = newName;
+    m_Map[key] = type;
+    return true;
 }

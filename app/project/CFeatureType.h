@@ -67,6 +67,13 @@ public:
     bool IsEmpty() const { return m_Map.empty(); }
     // Deletes every definition and empties the map.
     void DeleteAll();
+    // Replaces the contents with deep copies of another library's definitions, keyed by the
+    // copies' own names (so a stale key of the source is repaired); entries without a definition
+    // are skipped. False when a copy fails; what was copied before stays.
+    bool CopyFrom(const CFeatureTypeMap& source);
+    // Renames a definition of this library and moves it to the key of its new name; false (nothing
+    // changed) when it is not in the library or another definition holds that key.
+    bool Rename(CFeatureType* type, const CString& newName);
     Map::const_iterator begin() const { return m_Map.begin(); }
     Map::const_iterator end() const { return m_Map.end(); }
 

@@ -1,6 +1,7 @@
 #include "project/CMenuItemTree.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 bool CMenuItemCode::CopyFrom(const CMenuItemCode* source)
 {
@@ -19,29 +20,21 @@ CMenuItemTree::~CMenuItemTree()
 
 void CMenuItemTree::Clear()
 {
-    // A code object may sit in this tree's list and, shared, in the first place of each item's
-    // sub-item code list: take it out of all of them before deleting it once.
-    while (!m_Codes.empty())
+    if (!m_Codes.empty())
     {
-        CMenuItemCode* code = m_Codes.front();
-        m_Codes.erase(m_Codes.begin());
+        // The items' sub-item trees list this tree's codes as well: take them out there, then
+        // delete each object once (a list could name one twice).
+        std::unordered_set<CMenuItemCode*> owned(m_Codes.begin(), m_Codes.end());
         for (CMenuItemNode* item : m_Items)
         {
             auto& sub = item->m_SubItems.m_Codes;
-            if (!sub.empty())
-            {
-                CMenuItemCode* first = sub.front();
-                sub.erase(sub.begin());
-                if (first != code)
-                {
-                    // Not shared with this tree: the item owns it.
-                    auto again = std::find(m_Codes.begin(), m_Codes.end(), first);
-                    if (again == m_Codes.end())
-                        delete first;
-                }
-            }
+            sub.erase(
+                std::remove_if(sub.begin(), sub.end(), [&](CMenuItemCode* c) { return owned.count(c) != 0; }),
+                sub.end());
         }
-        delete code;
+        m_Codes.clear();
+        for (CMenuItemCode* code : owned)
+            delete code;
     }
     for (CMenuItemNode* item : m_Items)
         delete item;
@@ -50,42 +43,52 @@ void CMenuItemTree::Clear()
     m_strSourceFile.Empty();
 }
 
+bool CMenuItemTree::CopyItemsFrom(const CMenuItemTree* source,
+                                  const std::unordered_map<const CMenuItemCode*, CMenuItemCode*>* codes)
+{
+    for (const CMenuItemNode* item : source->m_Items)
+    {
+        auto* copy = new CMenuItemNode;
+        m_Items.push_back(copy);
+        if (!copy->CopyFrom(item, codes))
+            return false;
+    }
+    return true;
+}
+
 bool CMenuItemTree::CopyFrom(const CMenuItemTree* source)
 {
     if (!source)
         return false;
     if (source == this)
         return true;
-    m_nWorking = source->m_nWorking;
-    m_nDefault = source->m_nDefault;
-    m_nCount = source->m_nCount;
-    const CString file = source->m_strSourceFile;
     try
     {
         Clear();
         m_nWorking = source->m_nWorking;
         m_nDefault = source->m_nDefault;
         m_nCount = source->m_nCount;
-        m_strSourceFile = file;
-        for (const CMenuItemNode* item : source->m_Items)
-        {
-            auto* copy = new CMenuItemNode;
-            m_Items.push_back(copy);
-            if (!copy->CopyFrom(item))
-                return false;
-        }
+        m_strSourceFile = source->m_strSourceFile;
+        std::unordered_map<const CMenuItemCode*, CMenuItemCode*> copies;
         for (const CMenuItemCode* code : source->m_Codes)
         {
+            auto found = copies.find(code);
+            if (found != copies.end())
+            {
+                m_Codes.push_back(found->second);
+                continue;
+            }
             auto* copy = new CMenuItemCode;
             copy->CopyFrom(code);
             m_Codes.push_back(copy);
+            copies.emplace(code, copy);
         }
+        return CopyItemsFrom(source, &copies);
     }
     catch (...)
     {
         return false;
     }
-    return true;
 }
 
 CMenuItemNode* CMenuItemTree::FindItem(const CString& name) const
@@ -96,10 +99,27 @@ CMenuItemNode* CMenuItemTree::FindItem(const CString& name) const
     return nullptr;
 }
 
-bool CMenuItemNode::CopyFrom(const CMenuItemNode* source)
+bool CMenuItemNode::CopyFrom(const CMenuItemNode* source,
+                             const std::unordered_map<const CMenuItemCode*, CMenuItemCode*>* codes)
 {
     if (!source)
         return false;
+    if (source == this)
+        return true;
     m_strName = source->m_strName;
-    return m_SubItems.CopyFrom(&source->m_SubItems);
+    CMenuItemTree& mine = m_SubItems;
+    m_SubItems.m_Codes.clear(); // referred to, never owned here
+    mine.Clear();
+    mine.m_nWorking = source->m_SubItems.m_nWorking;
+    mine.m_nDefault = source->m_SubItems.m_nDefault;
+    mine.m_nCount = source->m_SubItems.m_nCount;
+    mine.m_strSourceFile = source->m_SubItems.m_strSourceFile;
+    if (codes)
+        for (const CMenuItemCode* code : source->m_SubItems.m_Codes)
+        {
+            auto found = codes->find(code);
+            if (found != codes->end())
+                mine.m_Codes.push_back(found->second);
+        }
+    return mine.CopyItemsFrom(&source->m_SubItems, codes);
 }

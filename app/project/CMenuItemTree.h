@@ -1,10 +1,12 @@
-// The items of a menu attribute: top-level items, each with its sub-items, and the item codes that
-// map a stored code value to an item. Item codes read from a file are shared between the
-// attribute's tree and the sub-item trees of its items; Clear deletes each object once.
+// The items of a menu attribute: top-level items, each with its sub-items, and the item codes (hidden
+// values) that map a stored code value to an item. The attribute's own tree owns its codes; the
+// sub-item trees of its items list the same objects and never delete them, so that deleting an
+// item (or a copy, clear or destruction of the tree) frees each code exactly once.
 #pragma once
 
 #include "core/CString.h"
 
+#include <unordered_map>
 #include <vector>
 
 class CMenuItemCode
@@ -22,6 +24,9 @@ public:
     CString m_strCode;      // code text
 };
 
+// The name the attribute editors use for an item code.
+using CHiddenValueLink = CMenuItemCode;
+
 class CMenuItemNode;
 
 class CMenuItemTree
@@ -32,14 +37,18 @@ public:
     CMenuItemTree& operator=(const CMenuItemTree&) = delete;
     ~CMenuItemTree();
 
-    // Deletes every item and code (shared codes once), sets the indexes to 0 and forgets the
-    // source file.
+    // Deletes every item and every code this tree owns (taking the shared ones out of the items'
+    // sub-item lists first), sets the indexes to 0 and forgets the source file.
     void Clear();
-    // Deep copy; afterwards every tree level owns its own code objects.
+    // Deep copy of items, sub-items and codes: the copy owns new code objects, and its sub-item
+    // trees list those new objects where the source's listed the source's.
     bool CopyFrom(const CMenuItemTree* source);
 
     int GetItemCount() const { return static_cast<int>(m_Items.size()); }
     CMenuItemNode* FindItem(const CString& name) const; // exact comparison
+
+    bool CopyItemsFrom(const CMenuItemTree* source,
+                       const std::unordered_map<const CMenuItemCode*, CMenuItemCode*>* codes);
 
     std::vector<CMenuItemNode*> m_Items;
     std::vector<CMenuItemCode*> m_Codes;
@@ -54,7 +63,14 @@ class CMenuItemNode
 public:
     CMenuItemNode() = default;
     explicit CMenuItemNode(const CString& name) : m_strName(name) {}
-    bool CopyFrom(const CMenuItemNode* source);
+    // The sub-item tree's codes belong to the attribute's tree: they are forgotten, not deleted.
+    ~CMenuItemNode() { m_SubItems.m_Codes.clear(); }
+    CMenuItemNode(const CMenuItemNode&) = delete;
+    CMenuItemNode& operator=(const CMenuItemNode&) = delete;
+    // Copies the text and the sub-items; the sub-item tree's codes are mapped through codes
+    // (source object to its copy) and codes without a copy are left out.
+    bool CopyFrom(const CMenuItemNode* source,
+                  const std::unordered_map<const CMenuItemCode*, CMenuItemCode*>* codes = nullptr);
 
     CString m_strName;
     CMenuItemTree m_SubItems;
