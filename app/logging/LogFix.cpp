@@ -21,6 +21,9 @@ bool ReadLogFix(LPARAM data, CLogFix& fix)
     fix.quality = gps->m_nQuality;
     fix.satsUsed = gps->m_nSatsUsed;
     fix.valid = gps->m_bNewPosition;
+    fix.speed = gps->m_dSpeed;
+    fix.course = gps->m_dHeading;
+    fix.motionValid = gps->m_bNewMotion;
     return true;
 }
 

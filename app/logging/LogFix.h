@@ -21,6 +21,9 @@ struct CLogFix
     int quality = 0;   // signal code
     int satsUsed = 0;
     bool valid = false; // the fix carries a valid position
+    double speed = 0.0;  // metres per second
+    double course = 0.0; // radians, counter-clockwise from grid east
+    bool motionValid = false; // the fix carries a valid speed and course
 };
 
 // Reads the fix record that hint 12 carries; false for none.

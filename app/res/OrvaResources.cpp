@@ -3,6 +3,7 @@
 #include "res/ExportRes.h"
 #include "res/LoggingRes.h"
 #include "res/MapControlRes.h"
+#include "res/NavigationRes.h"
 
 #include "core/Resources.h"
 
@@ -29,4 +30,5 @@ void RegisterProgramResources()
     RegisterBasemapStrings();
     RegisterBasemapDialogs();
     RegisterLoggingResources();
+    RegisterNavigationResources();
 }
