@@ -7,7 +7,9 @@
 #include "ui/DDX.h"
 #include "ui/WinApp.h"
 
+#include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <utility>
 #include <vector>
 
@@ -232,4 +234,58 @@ void CWaasInfoPage::OnFix(const CGPSData& fix)
     const CString message(std::string(fix.m_szProprietary, length).c_str());
     if (ParseWaasStatus(message, m_strPrn, m_strBitErrorRate))
         Show();
+}
+
+// Canadian DGPS.
+
+double CdgpsFrequencyOf(const CString& text)
+{
+    const wchar_t* begin = static_cast<const wchar_t*>(text);
+    wchar_t* end = nullptr;
+    const double value = std::wcstod(begin, &end);
+    return end == begin || !std::isfinite(value) ? 0.0 : value;
+}
+
+BEGIN_MESSAGE_MAP(CCdgpsPage, CGpsPage)
+ON_BN_CLICKED(IDC_CD_CHANGE, &CCdgpsPage::OnChangeFrequency)
+END_MESSAGE_MAP()
+
+CCdgpsPage::CCdgpsPage(CGPSEngine& engine) : CGpsPage(IDD_GPS_CDGPS_PAGE, engine) {}
+
+void CCdgpsPage::DoDataExchange(CDataExchange* pDX)
+{
+    CGpsPage::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_CD_FREQUENCY, m_strFrequency);
+    if (!pDX->m_bSaveAndValidate)
+        SetDlgItemText(IDC_CD_CURRENT, m_strCurrentFrequency);
+}
+
+BOOL CCdgpsPage::OnInitDialog()
+{
+    CGpsPage::OnInitDialog();
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CCdgpsPage::OnActivatePage(BOOL active)
+{
+    // The receiver answers with its L-band status, which carries the frequency.
+    if (active)
+        if (CGPSReceiver* receiver = Receiver())
+            receiver->QueryOmniStar();
+}
+
+void CCdgpsPage::OnChangeFrequency()
+{
+    UpdateData(TRUE);
+    if (CGPSReceiver* receiver = Receiver())
+        receiver->ChangeCDGPS_Freq(CdgpsFrequencyOf(m_strFrequency));
+}
+
+void CCdgpsPage::OnFix(const CGPSData& fix)
+{
+    if (fix.m_Status.m_dBeaconFrequency == 0.0)
+        return;
+    m_strCurrentFrequency.Format(L"%f", fix.m_Status.m_dBeaconFrequency);
+    UpdateData(FALSE);
 }

@@ -1,6 +1,6 @@
-// DGPS pages of the GPS dialog: the two-button page of the SiRF and Holux receivers (2114) and
-// the WAAS information page (2086), which reads the PRN and bit error rate from the receiver's
-// "$RD1" and "$WAAS1" status messages.
+// DGPS pages of the GPS dialog: the two-button page of the SiRF and Holux receivers (2114), the
+// WAAS information page (2086), which reads the PRN and bit error rate from the receiver's
+// "$RD1" and "$WAAS1" status messages, and the Canadian DGPS page (512).
 #pragma once
 
 #include "devices/GpsDlg.h"
@@ -62,3 +62,25 @@ protected:
     void Show();
     DECLARE_MESSAGE_MAP()
 };
+
+// The Canadian DGPS page (512): the correction frequency the receiver reports, and a new one to
+// send it.
+class CCdgpsPage : public CGpsPage
+{
+public:
+    explicit CCdgpsPage(CGPSEngine& engine);
+    CString m_strCurrentFrequency{L"..."};
+    CString m_strFrequency;
+
+protected:
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnActivatePage(BOOL active) override;
+    void OnFix(const CGPSData& fix) override;
+    void OnChangeFrequency();
+    DECLARE_MESSAGE_MAP()
+};
+
+// The page's reading of the entered frequency: the decimal number the text begins with, 0.0
+// when it begins with none.
+double CdgpsFrequencyOf(const CString& text);

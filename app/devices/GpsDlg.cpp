@@ -445,6 +445,7 @@ CGpsDlg::CGpsDlg(CGPSEngine& engine, CGpsDialogHooks hooks, CWnd* parent)
     m_OmniStarPage = std::make_unique<COmniStarPage>(engine, m_hooks);
     m_OmniStarVBPage = std::make_unique<COmniStarPage>(engine, m_hooks);
     m_DgpsModePage = std::make_unique<CDgpsModePage>(engine, [this](int mode) { ShowDgpsPage(mode); });
+    m_CdgpsPage = std::make_unique<CCdgpsPage>(engine);
 }
 
 CGpsDlg::~CGpsDlg() = default;
@@ -483,6 +484,7 @@ BOOL CGpsDlg::OnInitDialog()
             {IDS_GPS_TAB_BEACON_SOURCE, m_BeaconPage.get(), IDD_GPS_BEACON_PAGE},
             {IDS_GPS_TAB_OMNISTAR, m_OmniStarPage.get(), IDD_GPS_OMNISTAR_PAGE},
             {IDS_GPS_TAB_WAAS, m_WaasPage.get(), IDD_GPS_WAAS_PAGE},
+            {IDS_GPS_TAB_CDGPS, mrv ? m_CdgpsPage.get() : nullptr, IDD_GPS_CDGPS_PAGE},
             {IDS_GPS_TAB_OMNISTAR_VB, mrv ? m_OmniStarVBPage.get() : nullptr, IDD_GPS_OMNISTAR_PAGE}};
         for (const auto& source : sources)
             if (source.page)
@@ -536,7 +538,7 @@ void CGpsDlg::ShowDgpsPage(int mode)
                  {IDS_GPS_TAB_BEACON_SOURCE, m_BeaconPage.get()},
                  {IDS_GPS_TAB_OMNISTAR, m_OmniStarPage.get()},
                  {IDS_GPS_TAB_WAAS, m_WaasPage.get()},
-                 {0, nullptr}, // Canadian DGPS: its page is not part of this dialog
+                 {IDS_GPS_TAB_CDGPS, m_CdgpsPage.get()},
                  {IDS_GPS_TAB_OMNISTAR_VB, m_OmniStarVBPage.get()}};
     if (mode < 1 || mode > 5 || !pages[mode].page || !pages[mode].page->GetSafeHwnd())
     {

@@ -131,6 +131,7 @@ class CDgpsSwitchPage;
 class CWaasInfoPage;
 class COmniStarPage;
 class CDgpsModePage;
+class CCdgpsPage;
 
 // The RTK page (2105): five buttons that ask the "Kin Connect" program to open its screens.
 class CRtkPage : public CSettingsPage
@@ -171,6 +172,7 @@ public:
     std::unique_ptr<COmniStarPage> m_OmniStarPage;
     std::unique_ptr<COmniStarPage> m_OmniStarVBPage;
     std::unique_ptr<CDgpsModePage> m_DgpsModePage;
+    std::unique_ptr<CCdgpsPage> m_CdgpsPage;
     bool m_bDgpsPageShown = false;
     int m_nDgpsPageIndex = -1;
     CRtkPage m_RtkPage;

@@ -714,6 +714,27 @@ DialogTemplate GpsWaasPage()
     });
 }
 
+// Canadian DGPS page (512): the frequency in use, a new one to send, and the known frequencies.
+DialogTemplate GpsCdgpsPage()
+{
+    return GpsPage({
+        Label(L"Current Freq.:", 4, 6, 56),
+        Label(L"...", 62, 6, 84, 10, IDC_CD_CURRENT),
+        Label(L"New Freq.:", 4, 22, 56),
+        Edit(IDC_CD_FREQUENCY, 62, 20, 84),
+        Button(IDC_CD_CHANGE, L"Change Freqency", 62, 36, 84),
+        Label(L"Known Freq. Table (10/2005)", 4, 58, 142),
+        Label(L"East", 8, 72, 70),
+        Label(L"1547.646", 84, 72, 60),
+        Label(L"East-Central", 8, 84, 70),
+        Label(L"1557.897", 84, 84, 60),
+        Label(L"West-Central", 8, 96, 70),
+        Label(L"1557.571", 84, 96, 60),
+        Label(L"West", 8, 108, 70),
+        Label(L"1547.547", 84, 108, 60),
+    });
+}
+
 // OmniStar page (2085).
 DialogTemplate GpsOmniStarPage()
 {
@@ -808,4 +829,5 @@ void RegisterDevicesResources()
     RegisterDialogTemplate(IDD_GPS_WAAS_PAGE, GpsWaasPage());
     RegisterDialogTemplate(IDD_GPS_OMNISTAR_PAGE, GpsOmniStarPage());
     RegisterDialogTemplate(IDD_GPS_DGPS_MODE_PAGE, GpsDgpsModePage());
+    RegisterDialogTemplate(IDD_GPS_CDGPS_PAGE, GpsCdgpsPage());
 }

@@ -324,3 +324,10 @@ void RegisterDevicesResources();
 #define IDS_DM_SWITCHING 795
 #define IDS_DM_QUERYING 796
 #define IDS_GPS_TAB_BEACON_SOURCE 809
+
+// Canadian DGPS page.
+#define IDD_GPS_CDGPS_PAGE 512
+#define IDC_CD_CURRENT 1578
+#define IDC_CD_FREQUENCY 1001
+#define IDC_CD_CHANGE 2180
+#define IDS_GPS_TAB_CDGPS 33454

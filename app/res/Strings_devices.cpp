@@ -74,6 +74,7 @@ const ORVA_STRING_ENTRY kDevicesStrings[] = {
     {IDS_DM_SWITCHING, L"SWITCHING MODE..."},
     {IDS_DM_QUERYING, L"QUERYING MODE..."},
     {IDS_GPS_TAB_OMNISTAR_VB, L"OmniStarVB"},
+    {IDS_GPS_TAB_CDGPS, L"CDGPS"},
     {IDS_OS_POWER_CYCLE,
      L" requires a power cycle of the GPS receiver.\n    -Turn the GPS unit off.\n    -Turn it back "
      L"on.\n    -Wait 10 seconds (or more) and close this dialog."},
