@@ -554,8 +554,3 @@ SScriptFunctionFamily GetRedliningScriptFunctions()
 {
     return {kRedliningFunctions, sizeof kRedliningFunctions / sizeof kRedliningFunctions[0]};
 }
-
-SScriptFunctionFamily GetScreenDebugScriptFunctions()
-{
-    return {nullptr, 0};
-}
