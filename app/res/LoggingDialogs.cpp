@@ -191,6 +191,23 @@ DialogTemplate LogWaypointTemplate()
                  {IDC_WPT_LOG_NOW, WC_BUTTON, L"Log Now", 44, 140, 72, 18, kButton, 0}});
 }
 
+DialogTemplate WaypointInfoTemplate()
+{
+    return Make(L"Waypoint Info", 160, 136, kPopup,
+                {{-1, WC_STATIC, L"Name:", 4, 6, 44, 10, kStatic, 0},
+                 {IDC_INFO_NAME, WC_STATIC, L"", 50, 6, 106, 10, kStatic, 0},
+                 {-1, WC_STATIC, L"Comment:", 4, 20, 44, 10, kStatic, 0},
+                 {IDC_WPINFO_COMMENT, WC_STATIC, L"", 50, 20, 106, 20, kStatic, 0},
+                 {IDC_NORTHING_CAPTION, WC_STATIC, L"Latitude:", 4, 44, 44, 10, kStatic, 0},
+                 {IDC_POS_LATITUDE, WC_STATIC, L"", 50, 44, 106, 10, kStatic, 0},
+                 {IDC_EASTING_CAPTION, WC_STATIC, L"Longitude:", 4, 58, 44, 10, kStatic, 0},
+                 {IDC_POS_LONGITUDE, WC_STATIC, L"", 50, 58, 106, 10, kStatic, 0},
+                 {-1, WC_STATIC, L"Elevation:", 4, 72, 44, 10, kStatic, 0},
+                 {IDC_POS_HEIGHT, WC_STATIC, L"", 50, 72, 106, 10, kStatic, 0},
+                 {IDC_WPINFO_VISITED, WC_STATIC, L"", 4, 88, 152, 10, kStatic, 0},
+                 {IDOK, WC_BUTTON, L"OK", 53, 112, 54, 16, kButton | BS_DEFPUSHBUTTON, 0}});
+}
+
 DialogTemplate SelectFeatureTemplate()
 {
     return Make(L"Select Feature To Log", 160, 196, kPopup,
@@ -409,6 +426,7 @@ void RegisterLoggingDialogs()
     RegisterDialogTemplate(IDD_MANUAL_LOG, ManualLogTemplate());
     RegisterDialogTemplate(IDD_LINE_OFFSET, LineOffsetTemplate());
     RegisterDialogTemplate(IDD_LOG_WAYPOINT, LogWaypointTemplate());
+    RegisterDialogTemplate(IDD_WAYPOINT_INFO, WaypointInfoTemplate());
     RegisterDialogTemplate(IDD_SELECT_FEATURE, SelectFeatureTemplate());
     RegisterDialogTemplate(IDD_SELECT_ALL_PAGE, FeatureListPageTemplate(L"Choose from all available features."));
     RegisterDialogTemplate(IDD_SELECT_IN_PROGRESS_PAGE, FeatureListPageTemplate(L"Add a point to a feature in progress."));

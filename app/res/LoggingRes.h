@@ -34,6 +34,7 @@ void RegisterLoggingDialogs();
 #define IDD_REORDER_POINTS 327
 #define IDD_FIND 2069
 #define IDD_LENGTH_AREA 143
+#define IDD_WAYPOINT_INFO 2012
 
 // Bitmaps: the bearing dial face and the list images.
 #define IDB_BEARING_DIAL 140
@@ -60,6 +61,9 @@ void RegisterLoggingDialogs();
 #define IDC_NORTHING_CAPTION 1093
 #define IDC_EASTING_CAPTION 1094
 #define IDC_HEIGHT_CAPTION 1095
+// The Waypoint Info dialog.
+#define IDC_WPINFO_COMMENT 1171
+#define IDC_WPINFO_VISITED 1173
 
 // Log by Interval.
 #define IDC_INT_LOG_HERE 1170
@@ -273,6 +277,7 @@ void RegisterLoggingDialogs();
 #define IDS_WPT_COMMENT_LF 33519
 #define IDS_WPT_COMMENT_CR 33520
 #define IDS_2D_POINT 33550
+#define IDS_WAYPOINT_VISITED 605
 #define IDS_NMEA_RULES 61452
 // Texts without an id of their own in the program, kept in the logging string table.
 #define IDS_WPT_DUPLICATE 61460

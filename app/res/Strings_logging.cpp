@@ -121,6 +121,7 @@ const ORVA_STRING_ENTRY kLoggingStrings[] = {
     {IDS_WPT_COMMENT_LF, L"The line break is not allowed in the comment."},
     {IDS_WPT_COMMENT_CR, L"The character return is not allowed in the comment."},
     {IDS_2D_POINT, L" - 2D Point!"},
+    {IDS_WAYPOINT_VISITED, L"This waypoint has been visited"},
     {IDS_NMEA_RULES, L"Embedded NMEA Rules for Feature not satisfied skip point or ignore rules durring this interval "
                      L"logging session. Checking the do not show this dialog again box will cause points to be "
                      L"automaticaly skipped if rules are not satisfied."},

@@ -1,0 +1,603 @@
+#include "logging/CNavigatorWnd.h"
+
+#include "basemap/CBasemap.h"
+#include "basemap/CVectorLayer.h"
+#include "core/DevicePath.h"
+#include "core/FileApi.h"
+#include "imaging/CImage.h"
+#include "imaging/CImageSequence.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cwctype>
+#include <filesystem>
+
+namespace
+{
+const wchar_t kTileFolderName[] = L"ORVA Navigator";
+
+// The tints of the window.
+const COLORREF kDisplayedPresent = RGB(0, 128, 0);
+const COLORREF kDisplayedMissing = RGB(255, 224, 192);
+const COLORREF kPresentHidden = RGB(255, 255, 0);
+const COLORREF kOtherImage = RGB(128, 255, 255);
+
+std::wstring Lower(const std::wstring& text)
+{
+    std::wstring lower(text);
+    for (wchar_t& c : lower)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return lower;
+}
+
+// A world rectangle's corners to a device rectangle clamped to the client; false when the
+// rectangle lies outside it.
+bool ToClampedDevice(const CTransformer& t, const CRect& client, double minX, double minY, double maxX, double maxY,
+                     CRect& out)
+{
+    const CPoint a = t.WorldToDevice(minX, maxY);
+    const CPoint b = t.WorldToDevice(maxX, minY);
+    int left = std::min(a.x, b.x), right = std::max(a.x, b.x);
+    int top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    if (right < client.left || left >= client.right || bottom < client.top || top >= client.bottom)
+        return false;
+    out.left = std::max<int>(left, client.left);
+    out.top = std::max<int>(top, client.top);
+    out.right = std::min<int>(right, client.right - 1);
+    out.bottom = std::min<int>(bottom, client.bottom - 1);
+    return true;
+}
+} // namespace
+
+// ---- the program's sources ----
+
+std::vector<CNavigatorImage> CNavigatorAppSources::GetImages()
+{
+    std::vector<CNavigatorImage> images;
+    if (!m_pImages)
+        return images;
+    for (int i = 0; i < m_pImages->GetNumImages(); ++i)
+    {
+        CImage* image = m_pImages->GetImage(static_cast<unsigned long>(i));
+        if (!image)
+            continue;
+        CNavigatorImage entry;
+        entry.path = image->GetFilePath();
+        image->GetMapRect(entry.rect);
+        entry.shown = image->IsShown();
+        images.push_back(entry);
+    }
+    return images;
+}
+
+bool CNavigatorAppSources::GetVisibleImageExtents(CBoundingBox& box)
+{
+    return m_pImages && m_pImages->GetVisibleExtents(box) && box.IsValid();
+}
+
+bool CNavigatorAppSources::GetBasemapExtents(CBoundingBox& box)
+{
+    if (!m_pBasemap)
+        return false;
+    box = m_pBasemap->GetExtents();
+    return box.IsValid();
+}
+
+std::vector<CVectorLayer*> CNavigatorAppSources::GetVectorLayers()
+{
+    return m_pBasemap ? m_pBasemap->GetLayers() : std::vector<CVectorLayer*>();
+}
+
+// ---- the window ----
+
+BEGIN_MESSAGE_MAP(CNavigatorWnd, CWnd)
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+CNavigatorWnd::CNavigatorWnd(CNavigatorSources* sources)
+    : m_pSources(sources ? sources : &m_NoSources), m_Transformer(true)
+{
+    m_Pen12800.CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
+    m_Pen3200.CreatePen(PS_SOLID, 1, RGB(224, 0, 128));
+    m_Pen800.CreatePen(PS_SOLID, 1, RGB(128, 128, 128));
+    m_Pen200.CreatePen(PS_SOLID, 1, RGB(224, 224, 224));
+    BuildTileTable();
+}
+
+CNavigatorWnd::~CNavigatorWnd()
+{
+    DropBackBuffer();
+    if (m_hOldBitmap)
+        m_hOldBitmap = nullptr;
+    m_BackBitmap.DeleteObject();
+    m_Tiles.clear();
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+CString CNavigatorWnd::GetTileFolder()
+{
+    wchar_t folder[MAX_PATH + 1] = {0};
+    if (!SHGetSpecialFolderPath(nullptr, folder, CSIDL_APPDATA, FALSE))
+        folder[0] = 0;
+    return CString(folder) + L"\\" + kTileFolderName;
+}
+
+ORVA_NAV_TILE CNavigatorWnd::ParseTilePath(const CString& path)
+{
+    ORVA_NAV_TILE tile{};
+    CImage::ParsePath(path, tile);
+    return tile;
+}
+
+void CNavigatorWnd::BuildTileTable()
+{
+    std::vector<std::wstring> visited;
+    ScanTileFolder(GetTileFolder(), visited);
+    for (const CNavigatorImage& image : m_pSources->GetImages())
+    {
+        const std::wstring key = image.path.Str();
+        const auto found = m_Tiles.find(key);
+        if (found != m_Tiles.end())
+        {
+            found->second->bParsed = true;
+            found->second->bMark = image.shown;
+        }
+        else if (key.find(kTileFolderName) != std::wstring::npos)
+        {
+            auto tile = std::make_unique<ORVA_NAV_TILE>(ParseTilePath(image.path));
+            tile->bMark = false;
+            tile->bParsed = false;
+            m_Tiles[key] = std::move(tile);
+        }
+    }
+}
+
+void CNavigatorWnd::ScanTileFolder(const CString& folder, std::vector<std::wstring>& visited)
+{
+    // A folder reached twice (through a link) is listed once, so links that lead back up the
+    // tree cannot make the scan endless.
+    std::filesystem::path host;
+    std::error_code ec;
+    if (!DevicePath::ToHost(folder.GetString(), host))
+        return;
+    const std::wstring real = std::filesystem::canonical(host, ec).wstring();
+    if (ec || std::find(visited.begin(), visited.end(), real) != visited.end())
+        return;
+    visited.push_back(real);
+
+    WIN32_FIND_DATA data;
+    const CString pattern = folder + L"\\*.*";
+    HANDLE find = FindFirstFile(pattern, &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<CString> subfolders;
+    do
+    {
+        const std::wstring name(data.cFileName);
+        if (name == L"." || name == L"..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            subfolders.push_back(folder + L"\\" + CString(name));
+            continue;
+        }
+        const std::wstring lower = Lower(name);
+        if (lower.find(L"jpg") == std::wstring::npos)
+            continue;
+        const CString key = folder + L"\\" + CString(lower);
+        auto tile = std::make_unique<ORVA_NAV_TILE>(ParseTilePath(key));
+        tile->bMark = false;
+        m_Tiles[key.Str()] = std::move(tile);
+    } while (FindNextFile(find, &data));
+    FindClose(find);
+    for (const CString& subfolder : subfolders)
+        ScanTileFolder(subfolder, visited);
+}
+
+CRect CNavigatorWnd::Client() const
+{
+    CRect client;
+    if (m_hWnd)
+        GetClientRect(&client);
+    return client;
+}
+
+void CNavigatorWnd::Repaint()
+{
+    if (m_hWnd)
+    {
+        Invalidate(FALSE);
+        UpdateWindow();
+    }
+}
+
+void CNavigatorWnd::FirstView()
+{
+    const CRect client = Client();
+    CRect2D extents(DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX);
+    if (!m_pSources->GetMapFullExtents(extents))
+        extents = CRect2D(DBL_MAX, -DBL_MAX, DBL_MAX, -DBL_MAX);
+    double minX = extents.m_dMinX, minY = extents.m_dMinY, maxX = extents.m_dMaxX, maxY = extents.m_dMaxY;
+    if (minX == DBL_MAX && maxX == -DBL_MAX)
+    {
+        minX = minY = -2000.0;
+        maxX = maxY = 2000.0;
+    }
+    else if (maxX - minX < 2e-5)
+    {
+        minX -= 2000.0;
+        minY -= 2000.0;
+        maxX += 2000.0;
+        maxY += 2000.0;
+    }
+    m_Transformer.ZoomToFit(client, minX, maxX, minY, maxY);
+}
+
+void CNavigatorWnd::ZoomToAll()
+{
+    CBoundingBox all;
+    CBoundingBox part;
+    if (m_pSources->GetBasemapExtents(part))
+        all.Include(part);
+    part.Reset();
+    if (m_pSources->GetVisibleImageExtents(part))
+        all.Include(part);
+    CRect2D full;
+    if (m_pSources->GetMapFullExtents(full) && full.m_dMinX <= full.m_dMaxX && full.m_dMinY <= full.m_dMaxY)
+    {
+        all.Include(full.m_dMinX, full.m_dMinY);
+        all.Include(full.m_dMaxX, full.m_dMaxY);
+    }
+    if (all.IsValid())
+        m_Transformer.ZoomToFit(Client(), all.MinX(), all.MaxX(), all.MinY(), all.MaxY());
+    Repaint();
+}
+
+void CNavigatorWnd::ZoomAroundCentre(double factor)
+{
+    m_Transformer.Zoom(Client(), factor, factor);
+    Repaint();
+}
+
+void CNavigatorWnd::ZoomIn()
+{
+    ZoomAroundCentre(2.0);
+}
+
+void CNavigatorWnd::ZoomOut()
+{
+    ZoomAroundCentre(0.5);
+}
+
+void CNavigatorWnd::ApplyScale()
+{
+    if (m_dScaleFactor > 1e-8)
+        m_Transformer.Zoom(Client(), m_dScaleFactor, m_dScaleFactor);
+    Repaint();
+}
+
+void CNavigatorWnd::Pan(int dx, int dy)
+{
+    // The picture follows the stylus: what showed at a pixel shows (dx, dy) pixels further on.
+    const double p = m_Transformer.GetPixelSize();
+    if (!std::isfinite(p))
+        return;
+    const double ox = dx * p;
+    double oy = dy * p;
+    if (m_Transformer.IsInverted())
+        oy = -oy;
+    m_Transformer.Offset(Client(), ox, oy);
+    Repaint();
+}
+
+void CNavigatorWnd::ToggleTileAt(double x, double y)
+{
+    ORVA_NAV_TILE* scale1 = nullptr;
+    ORVA_NAV_TILE* scale4 = nullptr;
+    ORVA_NAV_TILE* scale16 = nullptr;
+    ORVA_NAV_TILE* rest = nullptr;
+    for (auto& entry : m_Tiles)
+    {
+        ORVA_NAV_TILE* tile = entry.second.get();
+        if (tile->nKind != m_nTileSet)
+            continue;
+        const double size = 200.0 * tile->fScale;
+        if (x < tile->nLeft || x > tile->nLeft + size || y > tile->nTop || y < tile->nTop - size)
+            continue;
+        if (tile->fScale == 1.0f)
+            scale1 = tile;
+        else if (tile->fScale == 4.0f)
+            scale4 = tile;
+        else if (tile->fScale == 16.0f)
+            scale16 = tile;
+        else
+            rest = tile;
+    }
+    const double grid = m_Transformer.GetPixelSize() / 200.0;
+    ORVA_NAV_TILE* chosen = nullptr;
+    if (grid < 0.125)
+        chosen = scale1 ? scale1 : scale4 ? scale4 : scale16 ? scale16 : rest;
+    else if (grid < 0.5)
+        chosen = scale4 ? scale4 : scale16 ? scale16 : rest;
+    else if (grid < 2.0)
+        chosen = scale16 ? scale16 : rest;
+    else
+        chosen = rest;
+    if (!chosen)
+        return;
+    chosen->bMark = !chosen->bMark;
+    Repaint();
+}
+
+// ---- drawing ----
+
+bool CNavigatorWnd::MakeBackBuffer(CDC* windowDC)
+{
+    DropBackBuffer();
+    const CRect client = Client();
+    const int width = std::max<int>(client.Width(), 1);
+    const int height = std::max<int>(client.Height(), 1);
+    if (!m_BackBitmap.m_hObject)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height; // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP bitmap = ::CreateDIBSection(windowDC ? windowDC->m_hDC : nullptr, &info, DIB_RGB_COLORS, &bits,
+                                            nullptr, 0);
+        if (!bitmap || !bits)
+            return false;
+        m_BackBitmap.Attach(bitmap);
+        m_pBits = static_cast<BYTE*>(bits);
+        m_nBitsWidth = width;
+        m_nBitsHeight = height;
+        m_nStride = (width * 24 + 31) / 32 * 4;
+    }
+    m_pBackDC = std::make_unique<CDC>();
+    if (!m_pBackDC->CreateCompatibleDC(windowDC))
+    {
+        m_pBackDC.reset();
+        return false;
+    }
+    m_hOldBitmap = ::SelectObject(m_pBackDC->m_hDC, m_BackBitmap.m_hObject);
+    return true;
+}
+
+void CNavigatorWnd::DropBackBuffer()
+{
+    if (!m_pBackDC)
+        return;
+    if (m_hOldBitmap)
+        ::SelectObject(m_pBackDC->m_hDC, m_hOldBitmap);
+    m_hOldBitmap = nullptr;
+    m_pBackDC->DeleteDC();
+    m_pBackDC.reset();
+}
+
+void CNavigatorWnd::TintWorldRect(double minX, double minY, double maxX, double maxY, COLORREF colour)
+{
+    CRect client(0, 0, m_nBitsWidth, m_nBitsHeight);
+    CRect r;
+    if (!m_pBits || !ToClampedDevice(m_Transformer, client, minX, minY, maxX, maxY, r))
+        return;
+    // new = 0.75 x old + 0.25 x colour, channel by channel, in the buffer's own bytes (blue,
+    // green, red).
+    const int addB = GetBValue(colour) / 4, addG = GetGValue(colour) / 4, addR = GetRValue(colour) / 4;
+    for (int y = r.top; y <= r.bottom; ++y)
+    {
+        BYTE* p = m_pBits + static_cast<size_t>(y) * m_nStride + static_cast<size_t>(r.left) * 3;
+        for (int x = r.left; x <= r.right; ++x, p += 3)
+        {
+            p[0] = static_cast<BYTE>(p[0] * 3 / 4 + addB);
+            p[1] = static_cast<BYTE>(p[1] * 3 / 4 + addG);
+            p[2] = static_cast<BYTE>(p[2] * 3 / 4 + addR);
+        }
+    }
+}
+
+void CNavigatorWnd::DrawTiles()
+{
+    struct Pass
+    {
+        bool displayed;
+        bool present;
+        COLORREF colour;
+    };
+    const Pass passes[] = {{true, true, kDisplayedPresent}, {true, false, kDisplayedMissing},
+                           {false, true, kPresentHidden}};
+    for (const Pass& pass : passes)
+        for (const auto& entry : m_Tiles)
+        {
+            const ORVA_NAV_TILE& tile = *entry.second;
+            if (tile.nKind != m_nTileSet || tile.bMark != pass.displayed || tile.bParsed != pass.present)
+                continue;
+            const double size = 200.0 * tile.fScale;
+            TintWorldRect(tile.nLeft, tile.nTop - size, tile.nLeft + size, tile.nTop, pass.colour);
+        }
+}
+
+void CNavigatorWnd::DrawOtherLayers()
+{
+    for (const CNavigatorImage& image : m_pSources->GetImages())
+    {
+        if (m_Tiles.count(image.path.Str()) || !image.rect.IsValid())
+            continue;
+        TintWorldRect(std::trunc(image.rect.MinX()), std::trunc(image.rect.MinY()), std::trunc(image.rect.MaxX()),
+                      std::trunc(image.rect.MaxY()), kOtherImage);
+    }
+    const CRect client = Client();
+    for (CVectorLayer* layer : m_pSources->GetVectorLayers())
+    {
+        if (!layer)
+            continue;
+        const CBoundingBox& extents = layer->GetExtents();
+        CRect device;
+        if (!extents.IsValid() ||
+            !ToClampedDevice(m_Transformer, client, extents.MinX(), extents.MinY(), extents.MaxX(), extents.MaxY(),
+                             device))
+            continue;
+        double x1, y1, x2, y2;
+        m_Transformer.DeviceToWorld(device.left, device.top, x1, y1);
+        m_Transformer.DeviceToWorld(device.right, device.bottom, x2, y2);
+        layer->DrawForNavigation(m_pBackDC.get(), m_Transformer, std::min(x1, x2), std::min(y1, y2),
+                                 std::max(x1, x2), std::max(y1, y2));
+    }
+    m_pSources->DrawLoggedData(m_pBackDC.get(), m_Transformer, client);
+}
+
+void CNavigatorWnd::DrawGrid(double spacing, int firstX, int firstY, CPen& pen)
+{
+    const CRect client = Client();
+    CDC* dc = m_pBackDC.get();
+    CGdiObject* old = dc->SelectObject(&pen);
+    int lastX = INT_MIN;
+    for (double x = firstX;; x += spacing)
+    {
+        const CPoint d = m_Transformer.WorldToDevice(x, 0.0);
+        if (d.x >= client.right || d.x < lastX)
+            break;
+        lastX = d.x;
+        dc->MoveTo(d.x, client.top);
+        dc->LineTo(d.x, client.bottom);
+    }
+    int lastY = INT_MIN;
+    for (double y = firstY;; y -= spacing)
+    {
+        const CPoint d = m_Transformer.WorldToDevice(0.0, y);
+        if (d.y >= client.bottom || d.y < lastY)
+            break;
+        lastY = d.y;
+        if (d.y < client.top)
+            continue;
+        dc->MoveTo(client.left, d.y);
+        dc->LineTo(client.right, d.y);
+    }
+    dc->SelectObject(old);
+}
+
+void CNavigatorWnd::DrawGrids()
+{
+    double wx = 0.0, wy = 0.0;
+    m_Transformer.DeviceToWorld(0, 0, wx, wy);
+    const double grid = m_Transformer.GetPixelSize() / 200.0;
+    struct Grid
+    {
+        int spacing;
+        CPen* pen;
+        bool show;
+    };
+    const Grid grids[] = {{200, &m_Pen200, grid < 0.125},
+                          {800, &m_Pen800, grid < 0.5},
+                          {3200, &m_Pen3200, grid < 2.0},
+                          {12800, &m_Pen12800, true}};
+    // Views beyond the range of the grid arithmetic draw no grid.
+    if (!(std::fabs(wx) < 2e9 && std::fabs(wy) < 2e9))
+        return;
+    for (const Grid& g : grids)
+    {
+        if (!g.show)
+            continue;
+        const long long ix = static_cast<long long>(wx), iy = static_cast<long long>(wy);
+        const int x0 = static_cast<int>(static_cast<double>(ix - ix % g.spacing));
+        const int y0 = static_cast<int>(wy + g.spacing - static_cast<double>(iy % g.spacing));
+        DrawGrid(g.spacing, x0, y0, *g.pen);
+    }
+}
+
+void CNavigatorWnd::Draw(CDC* dc)
+{
+    if (!dc)
+        return;
+    const CRect client = Client();
+    if (m_bFirstPaint)
+    {
+        m_bFirstPaint = false;
+        FirstView();
+    }
+    dc->FillSolidRect(&client, RGB(255, 255, 255));
+    if (!MakeBackBuffer(dc))
+        return;
+    m_pBackDC->FillSolidRect(0, 0, m_nBitsWidth, m_nBitsHeight, RGB(255, 255, 255));
+    if (m_Transformer.IsValid())
+    {
+        DrawTiles();
+        DrawOtherLayers();
+        DrawGrids();
+    }
+    dc->BitBlt(0, 0, client.Width(), client.Height(), m_pBackDC.get(), 0, 0, SRCCOPY);
+    DropBackBuffer();
+}
+
+void CNavigatorWnd::OnPaint()
+{
+    CPaintDC dc(this);
+    Draw(&dc);
+}
+
+// ---- the stylus ----
+
+void CNavigatorWnd::OnLButtonDown(UINT, CPoint point)
+{
+    m_PressPoint = point;
+    m_bDragging = true;
+    CDC* windowDC = GetDC();
+    if (MakeBackBuffer(windowDC) && m_nStylusMode == 9)
+    {
+        const CRect client = Client();
+        m_pBackDC->BitBlt(0, 0, client.Width(), client.Height(), windowDC, 0, 0, SRCCOPY);
+        SetCapture();
+    }
+    ReleaseDC(windowDC);
+}
+
+void CNavigatorWnd::OnMouseMove(UINT, CPoint point)
+{
+    if (!m_bDragging || !m_pBackDC)
+        return;
+    const CRect client = Client();
+    int dx = m_PressPoint.x - point.x;
+    int dy = m_PressPoint.y - point.y;
+    if (std::abs(dx) < 2 && std::abs(dy) < 2)
+        return;
+    const int limitX = std::max(client.Width() - 2, 0), limitY = std::max(client.Height() - 2, 0);
+    dx = std::clamp(dx, -limitX, limitX);
+    dy = std::clamp(dy, -limitY, limitY);
+    CDC* dc = GetDC();
+    // The copy follows the stylus; the strips it leaves are white.
+    dc->FillSolidRect(&client, RGB(255, 255, 255));
+    dc->BitBlt(1 - dx, 1 - dy, client.Width() - 2, client.Height() - 2, m_pBackDC.get(), 1, 1, SRCCOPY);
+    ReleaseDC(dc);
+}
+
+void CNavigatorWnd::OnLButtonUp(UINT, CPoint point)
+{
+    if (!m_bDragging)
+        return;
+    ReleaseCapture();
+    DropBackBuffer();
+    m_bDragging = false;
+    const int dx = point.x - m_PressPoint.x;
+    const int dy = point.y - m_PressPoint.y;
+    if (std::abs(dx) < 4 && std::abs(dy) < 4)
+    {
+        double x = 0.0, y = 0.0;
+        m_Transformer.DeviceToWorld(point.x, point.y, x, y);
+        ToggleTileAt(x, y);
+    }
+    else
+    {
+        Pan(dx, dy);
+    }
+}
+
+void CNavigatorWnd::OnLButtonDblClk(UINT, CPoint) {}
