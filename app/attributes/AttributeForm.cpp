@@ -1373,7 +1373,8 @@ void CAttributeForm::ReportRequiredField(const CAttrFormEntry& entry)
 bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
 {
     const CLogTarget target = LogTarget();
-    if (target.m_nMode == 2)
+    // Adding to an open feature keeps the values it has; layouts are stored whatever is logged.
+    if (target.m_nMode == 2 && !m_bLayoutMode)
         return true;
     if (!feature)
         return false;

@@ -1,0 +1,75 @@
+#include "attributes/FeatureCodesApp.h"
+
+#include "attributes/CEditFeatureCodesDlg.h"
+#include "project/ProjectApp.h"
+#include "ui/WinApp.h"
+
+namespace
+{
+bool g_locked = false;
+} // namespace
+
+void SetFeatureCodesLocked(bool locked)
+{
+    g_locked = locked;
+}
+
+bool AreFeatureCodesLocked()
+{
+    return g_locked;
+}
+
+CFeatureTypeMap& CProjectFeatureCodesApp::Library()
+{
+    return GetProjectApp().m_Features;
+}
+
+std::vector<CString>& CProjectFeatureCodesApp::FeatureOrder()
+{
+    return GetProjectApp().m_FeatureOrder;
+}
+
+std::vector<CString>& CProjectFeatureCodesApp::Units()
+{
+    return GetProjectApp().m_Units;
+}
+
+CString CProjectFeatureCodesApp::DataFolder() const
+{
+    CString folder = GetProjectApp().m_strDataFolder;
+    if (folder.IsEmpty() || (folder.Right(1) != L"\\" && folder.Right(1) != L"/"))
+        folder += L"\\";
+    return folder;
+}
+
+CString CProjectFeatureCodesApp::FeatureFileName() const
+{
+    return GetProjectApp().m_strFeatureFile;
+}
+
+void CProjectFeatureCodesApp::SetFeatureFileName(const CString& name)
+{
+    GetProjectApp().m_strFeatureFile = name;
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileString(L"Persist", L"F.File", name);
+}
+
+CProjectFeatureCodesApp& ProjectFeatureCodesApp()
+{
+    static CProjectFeatureCodesApp app;
+    return app;
+}
+
+CFeatureCodesDialogs& FeatureCodesDialogs()
+{
+    static CFeatureCodesDialogs dialogs;
+    return dialogs;
+}
+
+bool ShowEditFeatureCodes(CWnd* parent, IFeatureCodesApp& app, bool& themesChanged)
+{
+    CEditFeatureCodesDlg dlg(parent, app);
+    dlg.DoModal();
+    themesChanged = dlg.ThemesChanged();
+    return dlg.WasApplied();
+}
