@@ -32,6 +32,7 @@ CFeatureFilter& CFeatureFilter::operator=(const CFeatureFilter& other)
     m_nFlags = other.m_nFlags;
     m_rcArea = other.m_rcArea;
     m_bEnabled = other.m_bEnabled;
+    m_bNamesInForce = other.m_bNamesInForce;
     return *this;
 }
 
@@ -50,7 +51,7 @@ void CFeatureFilter::SetValueRange(double a, double b)
 
 bool CFeatureFilter::ContainsName(const CString& name) const
 {
-    if (m_Names.IsEmpty())
+    if (!HasNameList())
         return true;
     POSITION pos = m_Names.GetHeadPosition();
     while (pos)

@@ -49,8 +49,18 @@ public:
     void SetAttributeName(const CString& name) { m_strAttribute = name; }
 
     void AddName(const CString& name) { m_Names.AddTail(name); }
-    void ClearNames() { m_Names.RemoveAll(); }
-    // True when the list is empty or holds the name exactly (letter case counts).
+    // Empties the list; no list is in force afterwards (every name passes).
+    void ClearNames()
+    {
+        m_Names.RemoveAll();
+        m_bNamesInForce = false;
+    }
+    // Puts the list in force even while it is empty (then no name passes), so that clearing
+    // every name of the Display Controls hides every feature.
+    void SetNamesInForce(bool inForce) { m_bNamesInForce = inForce; }
+    // True when names are restricted: the list has names or was put in force.
+    bool HasNameList() const { return m_bNamesInForce || !m_Names.IsEmpty(); }
+    // True when no list is in force or the list holds the name exactly (letter case counts).
     bool ContainsName(const CString& name) const;
     CString GetName(int index) const;
 
@@ -74,4 +84,5 @@ public:
     std::uint32_t m_nFlags = FILTER_ALL_KINDS;
     CRect2D m_rcArea;
     bool m_bEnabled = false;
+    bool m_bNamesInForce = false;
 };

@@ -921,7 +921,7 @@ BOOL COrvaFieldDoc::LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* poi
     if (!feature || !point || !m_UdfFile.IsOpen())
         return FALSE;
     // The filter shows what is logged.
-    if (!m_Filter.m_Names.IsEmpty() && !m_Filter.ContainsName(feature->m_strName))
+    if (m_Filter.HasNameList() && !m_Filter.ContainsName(feature->m_strName))
         m_Filter.AddName(feature->m_strName);
     if (feature->m_nKind >= 1 && feature->m_nKind <= 3)
         m_Filter.m_nFlags |= 1u << (feature->m_nKind - 1);

@@ -14,6 +14,7 @@
 #include "basemap/CMifExportDlg.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/BasemapHost.h"
+#include "basemapui/CDisplayControlsDlg.h"
 #include "basemapui/CLayerPreview.h"
 #include "basemapui/CLegendEditorDlg.h"
 #include "coordsys/CCoordSysRef.h"
@@ -288,6 +289,56 @@ public:
     bool MakeLayerPreview(CVectorLayer& layer) override { return ::MakeLayerPreview(layer); }
     CFont* GetMapFont() override { return App() ? &App()->m_Font : nullptr; }
 };
+// The Display Controls dialog's view of the active document's feature filter.
+class CDocumentFilterTarget : public IDisplayFilterTarget
+{
+public:
+    explicit CDocumentFilterTarget(COrvaFieldDoc& doc) : m_Doc(doc) {}
+    uint32_t GetKindMask() override { return m_Doc.m_Filter.m_nFlags; }
+    void SetKindMask(uint32_t mask) override { m_Doc.m_Filter.m_nFlags = mask; }
+    bool ContainsName(const CString& name) override { return m_Doc.m_Filter.ContainsName(name); }
+    void SetNames(const std::vector<CString>& names, bool inForce) override
+    {
+        m_Doc.m_Filter.ClearNames();
+        for (const CString& name : names)
+            m_Doc.m_Filter.AddName(name);
+        m_Doc.m_Filter.SetNamesInForce(inForce);
+    }
+    uint32_t GetFromTime() override { return m_Doc.m_Filter.m_tStart; }
+    uint32_t GetToTime() override { return m_Doc.m_Filter.m_tEnd; }
+    void SetTimeRange(uint32_t from, uint32_t to) override { m_Doc.m_Filter.SetTimeRange(from, to); }
+    std::vector<std::pair<CString, int>> GetFeatures() override
+    {
+        std::vector<std::pair<CString, int>> features;
+        for (const auto& [id, feature] : m_Doc.m_Features)
+            if (feature)
+                features.emplace_back(feature->m_strName, feature->m_nKind);
+        return features;
+    }
+    uint32_t GetEarliestTime() override { return LoggedTime(true); }
+    uint32_t GetLatestTime() override { return LoggedTime(false); }
+
+private:
+    // The earliest or latest logging time of the loaded points (0 without points).
+    uint32_t LoggedTime(bool earliest)
+    {
+        bool any = false;
+        uint32_t best = 0;
+        for (const auto& [id, feature] : m_Doc.m_Features)
+        {
+            if (!feature)
+                continue;
+            for (POSITION pos = feature->m_Points.GetHeadPosition(); pos;)
+            {
+                const CUdfPointRecord* point = feature->m_Points.GetNext(pos);
+                if (point && (!any || (earliest ? point->m_tTime < best : point->m_tTime > best)))
+                    best = point->m_tTime, any = true;
+            }
+        }
+        return best;
+    }
+    COrvaFieldDoc& m_Doc;
+};
 } // namespace
 
 void InstallBasemapUiServices()
@@ -320,6 +371,16 @@ void InstallBasemapUiServices()
             result.layersAddedOrRemoved = dlg.m_bLayersLoaded;
             result.zoomTo = dlg.m_bZoomRedlining ? 2 : dlg.m_bZoomLogged ? 3 : 0;
             return true;
+        };
+    if (!s.showDisplayControls)
+        s.showDisplayControls = []
+        {
+            COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr;
+            if (!doc)
+                return static_cast<int>(IDCANCEL);
+            CDocumentFilterTarget target(*doc);
+            CDisplayControlsDlg dlg(target, ShellMainWindow());
+            return static_cast<int>(dlg.DoModal());
         };
     if (!s.showLegendHelp)
         s.showLegendHelp = [](bool& dontShowAgain)

@@ -141,7 +141,7 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
     // Written: the model takes the feature and the point.
     m_LastLogGpsTime = gpsTime;
     CFeatureFilter& filter = doc->m_Filter;
-    if (!filter.m_Names.IsEmpty() && !filter.ContainsName(feature->m_strName))
+    if (filter.HasNameList() && !filter.ContainsName(feature->m_strName))
         filter.AddName(feature->m_strName);
     if (feature->m_nKind >= 1 && feature->m_nKind <= 3)
         filter.m_nFlags |= 1u << (feature->m_nKind - 1);

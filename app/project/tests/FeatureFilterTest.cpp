@@ -323,4 +323,17 @@ TEST(FeatureFilter, ValueMatching)
     EXPECT_FALSE(list.ContainsName(L"oak"));
     list.ClearNames();
     EXPECT_TRUE(list.ContainsName(L"oak"));
+    // A list put in force hides every name it lacks, even when empty, and a feature really named
+    // "BOGUS" is no exception; copies keep the state and clearing ends it.
+    list.SetNamesInForce(true);
+    EXPECT_TRUE(list.HasNameList());
+    EXPECT_FALSE(list.ContainsName(L"BOGUS"));
+    EXPECT_FALSE(list.ContainsName(L"Oak"));
+    CFeatureFilter copy = list;
+    EXPECT_FALSE(copy.ContainsName(L"Oak"));
+    copy.AddName(L"BOGUS");
+    EXPECT_TRUE(copy.ContainsName(L"BOGUS"));
+    list.ClearNames();
+    EXPECT_FALSE(list.HasNameList());
+    EXPECT_TRUE(list.ContainsName(L"Oak"));
 }

@@ -5,7 +5,10 @@
 #include "shell/CModeBar.h"
 #include "shell/CViewOptionsSheet.h"
 
+#include "basemapui/CDisplayControlsDlg.h"
 #include "foundation/CBroadcastListener.h"
+#include "project/COrvaFieldDoc.h"
+#include "res/BasemapUiRes.h"
 
 #include <filesystem>
 #include <string>
@@ -138,4 +141,43 @@ TEST_F(ViewOptionsTest, ToolbarButtonsHideAZoomButtonAndViewOnlyShowsOnlyZoom)
     sheet.DoModal();
     EXPECT_EQ(tabs, 1);
     app->m_ViewOnly = false;
+}
+
+TEST_F(ViewOptionsTest, FilterSettingsHideEveryNameOfAKindWhenAllAreUnticked)
+{
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    const auto log = [&](const wchar_t* name, int kind)
+    {
+        auto* feature = new CUdfFeatureRecord;
+        feature->m_strName = name;
+        feature->m_nKind = kind;
+        auto* point = new CUdfPointRecord;
+        point->m_dLatitude = 0.8;
+        point->m_dLongitude = -2.1;
+        point->m_tTime = 1000;
+        doc->m_LogTarget.m_nMode = 0;
+        ASSERT_TRUE(doc->LogPosition(feature, point, true));
+    };
+    log(L"BOGUS", 1);
+    log(L"Oak", 1);
+    log(L"Stream", 2);
+    // Every point name unticked, lines left as they are: the point names are all hidden, a
+    // feature type that happens to be named "BOGUS" included, and lines still show.
+    CTestDriver::OnDialog(IDD_DISPLAY_CONTROLS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CDisplayControlsDlg*>(w);
+                              EXPECT_EQ(d->m_Points.m_List.GetItemCount(), 2);
+                              d->m_Points.OnInvert();
+                              Ok(w);
+                          });
+    ASSERT_TRUE(ShellServices().showDisplayControls);
+    EXPECT_EQ(ShellServices().showDisplayControls(), IDOK);
+    EXPECT_FALSE(doc->m_Filter.ContainsName(L"BOGUS"));
+    EXPECT_FALSE(doc->m_Filter.ContainsName(L"Oak"));
+    EXPECT_TRUE(doc->m_Filter.ContainsName(L"Stream"));
+    // A feature logged under a new name afterwards joins the list and is shown.
+    log(L"Pine", 1);
+    EXPECT_TRUE(doc->m_Filter.ContainsName(L"Pine"));
 }
