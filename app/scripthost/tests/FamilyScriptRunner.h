@@ -19,23 +19,20 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace familytest
 {
-// The device root of the test run (ORVA_ROOT, or a folder of this process when it is not set).
+// The device root of this test process: a folder of its own under the temporary folder (the
+// test cases of this program run as processes side by side), which becomes ORVA_ROOT.
 inline std::filesystem::path Root()
 {
     static std::filesystem::path root = []
     {
-        const char* env = std::getenv("ORVA_ROOT");
-        std::filesystem::path p;
-        if (env && *env)
-            p = env;
-        else
-        {
-            p = std::filesystem::temp_directory_path() / ("scripthost_tests_" + std::to_string(::getpid()));
-            ::setenv("ORVA_ROOT", p.c_str(), 1);
-        }
+        const std::filesystem::path p =
+            std::filesystem::temp_directory_path() / ("scripthost_tests_" + std::to_string(::getpid()));
         std::filesystem::create_directories(p);
+        ::setenv("ORVA_ROOT", p.c_str(), 1);
         return p;
     }();
     return root;
