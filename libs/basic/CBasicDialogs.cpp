@@ -835,10 +835,15 @@ bool CBasicEngine::RaiseFromWindow(const CString& event, const CBasicVariable& v
     {
         // Cancel in an error box: the script ends here, with the dialogs it opened.
         e->Delete();
-        m_bCancelled = true;
-        m_bHalt = true;
-        m_bStop = true;
-        EndOpenDialogs();
+        EndAfterCancel();
         return false;
     }
+}
+
+void CBasicEngine::EndAfterCancel()
+{
+    m_bCancelled = true;
+    m_bHalt = true;
+    m_bStop = true;
+    EndOpenDialogs();
 }

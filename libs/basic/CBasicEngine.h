@@ -285,6 +285,8 @@ public:
     // Runs a handler of a window-procedure boundary (timer tick, dialog notification): the abort of
     // an error box's Cancel ends the script there instead of leaving through the window layer.
     bool RaiseFromWindow(const CString& event, const CBasicVariable& value);
+    // Ends the script after Cancel in an error box, with the dialogs it opened.
+    void EndAfterCancel();
     void EndOpenDialogs();
 
     // Message boxes of the script (print, errors, ask).

@@ -147,8 +147,30 @@ void COrvaBasic::SendEvent(LPCTSTR lpszName, CBasicVarArray& args)
     {
         if (!IsValidInterpreter(p))
             continue;
-        p->EventThrow(lpszName, args);
+        // Cancel in an error box inside a handler ends that script only: the abort stops here
+        // instead of skipping the other interpreters and leaving through the caller.
+        std::shared_ptr<CBasicEngine> engine = p->m_pEngine;
+        try
+        {
+            engine->EventThrow(CString(lpszName ? lpszName : L""), args);
+        }
+        catch (CUserException* e)
+        {
+            e->Delete();
+            engine->EndAfterCancel();
+        }
     }
+}
+
+void COrvaBasic::End()
+{
+    m_pEngine->Abandon();
+}
+
+bool COrvaBasic::IsRunning() const
+{
+    // Every run, handler and window callback inside the interpreter holds its engine.
+    return m_pEngine.use_count() > 1;
 }
 
 bool COrvaBasic::IsValidInterpreter(const COrvaBasic* pInterpreter)

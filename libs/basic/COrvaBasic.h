@@ -88,6 +88,11 @@ public:
     // The handler names of an event, or null.
     const std::vector<CString>* EventFind(LPCTSTR lpszName) const;
     static bool IsValidInterpreter(const COrvaBasic* pInterpreter);
+    // True while a program, an event handler or a window callback runs in this interpreter.
+    bool IsRunning() const;
+    // Ends the script as destroying it would (its run stops at the next statement, its handlers,
+    // timer, ports and dialogs end) while the object stays, for a host that frees it later.
+    void End();
     static int GetNumberOfCopies();
 
     // The menu text that a script declares on its first line ("rem toolmenu=Text").

@@ -2,6 +2,7 @@
 
 #include "ui/Gdi.h"
 
+#include <cwchar>
 #include <map>
 #include <mutex>
 
@@ -757,4 +758,17 @@ LRESULT CCeCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }
+}
+
+BOOL DrawMenuBar(HWND hwnd)
+{
+    if (!::IsWindow(hwnd))
+        return FALSE;
+    for (HWND child = ::GetWindow(hwnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    {
+        wchar_t name[64] = {};
+        if (::GetClassName(child, name, 64) > 0 && std::wcscmp(name, AFX_COMMANDBAR_CLASS) == 0)
+            ::InvalidateRect(child, nullptr, TRUE);
+    }
+    return TRUE;
 }

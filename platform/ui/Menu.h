@@ -275,6 +275,9 @@ struct TBBUTTONINFO
 #define AFX_COMMANDBAR_CLASS L"CommandBar"
 #define AFX_IDW_COMMANDBAR 0xE800
 
+// Redraws the menu bar of a window: the command bars among its children.
+BOOL DrawMenuBar(HWND hwnd);
+
 // The handheld's command bar: buttons with command ids, states, styles, texts and images, laid
 // out left to right. A button without a command whose data (dwData) is a menu handle opens that
 // menu; InsertMenuBar makes one such button per top-level item of a menu. A tap on an enabled button sends

@@ -1,0 +1,6 @@
+#include "scripthost/ScriptFunctionTable.h"
+
+SScriptFunctionFamily GetMacroScriptFunctions()
+{
+    return {nullptr, 0};
+}

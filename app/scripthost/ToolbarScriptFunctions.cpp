@@ -1,0 +1,295 @@
+// The script toolbar with the scripts' buttons, and the script functions that shape the user
+// interface: mode-bar parts, menu items, the message box, the map's "Menu" box and mode box.
+#include "scripthost/CScriptHost.h"
+#include "scripthost/ScriptFunctionTable.h"
+
+#include "attributes/CIconButton.h"
+#include "res/OrvaResources.h"
+#include "ui/Gdi.h"
+#include "ui/Menu.h"
+
+namespace
+{
+// The gripper's width at the left of the band, and the bar's top border.
+const int kGripper = 8;
+const int kTopBorder = 2;
+
+IScriptHostApp* App()
+{
+    CScriptHost* host = CScriptHost::GetInstance();
+    return host ? host->GetApp() : nullptr;
+}
+
+CWnd* MainWindow()
+{
+    IScriptHostApp* app = App();
+    CWnd* main = app ? app->GetMainWindow() : nullptr;
+    return main && main->GetSafeHwnd() ? main : nullptr;
+}
+
+void RedrawMenuBar()
+{
+    if (CWnd* main = MainWindow())
+        ::DrawMenuBar(main->GetSafeHwnd());
+}
+
+CBasicVariable CreateButton(COrvaBasic*, CBasicVarArray& args, int)
+{
+    if (args.size() < 2)
+        return CBasicVariable(-1.0);
+    int id = static_cast<int>(args[0].GetNumberValue());
+    if (id < 0)
+        return CBasicVariable(-1.0);
+    if (id <= 20)
+        id += 32936;
+    const UINT icon = static_cast<UINT>(static_cast<int>(args[1].GetNumberValue())) & 0xFFFFu;
+    const int size = args.size() > 2 ? static_cast<int>(args[2].GetNumberValue()) : 16;
+    const int side = size + 6;
+    CScriptHost* host = CScriptHost::GetInstance();
+    if (!host)
+        return CBasicVariable(-1.0);
+    CWnd* toolbar = host->GetScriptToolbar(side + 2);
+    if (!toolbar)
+        return CBasicVariable(-1.0);
+    auto* button = new CIconButton;
+    const RECT rect{1, 1, side + 1, side + 1};
+    button->Create(L"", WS_CHILD | BS_OWNERDRAW, rect, toolbar, static_cast<UINT>(id));
+    if (HICON hIcon = OrvaLoadIcon(icon))
+        button->SetIcon(hIcon);
+    host->AddToolbarButton(button);
+    return CBasicVariable(-1.0);
+}
+
+CBasicVariable ToolbarShow(COrvaBasic*, CBasicVarArray& args, int)
+{
+    if (args.empty())
+        return CBasicVariable(-1.0);
+    IScriptHostApp* app = App();
+    if (app)
+    {
+        const bool zoom = static_cast<int>(args[0].GetNumberValue()) != 0;
+        app->ShowModeBarPart(1, zoom);
+        app->SetToolbarViewOption(1, zoom);
+        if (args.size() > 1)
+        {
+            const bool varirary = static_cast<int>(args[1].GetNumberValue()) != 0;
+            app->ShowModeBarPart(2, varirary);
+            app->SetToolbarViewOption(2, varirary);
+        }
+        if (args.size() > 2)
+            app->ShowModeBarPart(0, static_cast<int>(args[2].GetNumberValue()) != 0);
+    }
+    RedrawMenuBar();
+    return CBasicVariable(1.0);
+}
+
+CBasicVariable RemoveMenu(COrvaBasic*, CBasicVarArray& args, int nSelector)
+{
+    IScriptHostApp* app = App();
+    CMenu* menu = app ? app->GetMainMenu() : nullptr;
+    if (!menu || args.size() < 2)
+        return CBasicVariable(-1.0);
+    const UINT position = static_cast<UINT>(static_cast<int>(args[0].GetNumberValue()));
+    const UINT flags = static_cast<int>(args[1].GetNumberValue()) != 0 ? MF_BYPOSITION : MF_BYCOMMAND;
+    if (nSelector == 1)
+        return CBasicVariable(static_cast<int>(menu->GetMenuItemCount()));
+    menu->RemoveMenu(position, flags);
+    RedrawMenuBar();
+    app->UpdateModeBarMenuStates();
+    return CBasicVariable(1.0);
+}
+
+CBasicVariable ShowZoomMenu(COrvaBasic*, CBasicVarArray& args, int)
+{
+    if (args.empty())
+        return CBasicVariable(-1.0);
+    IScriptHostApp* app = App();
+    if (!app || !app->SetMapMenuBox(static_cast<int>(args[0].GetNumberValue()) != 0))
+        return CBasicVariable(-1.0);
+    return CBasicVariable(1.0);
+}
+
+CBasicVariable MessageBoxFunction(COrvaBasic*, CBasicVarArray& args, int)
+{
+    if (args.empty())
+        return CBasicVariable(-1.0);
+    if (IScriptHostApp* app = App())
+        app->ShowMessage(args[0].GetStringValue());
+    return CBasicVariable(1.0);
+}
+
+// Take a window title and do nothing with it.
+CBasicVariable WindowByTitle(COrvaBasic*, CBasicVarArray& args, int)
+{
+    if (args.empty())
+        return CBasicVariable(-1.0);
+    (void)args[0].GetStringValue();
+    return CBasicVariable(1.0);
+}
+
+CBasicVariable SetModeBox(COrvaBasic*, CBasicVarArray& args, int)
+{
+    if (args.empty())
+        return CBasicVariable(-1.0);
+    if (IScriptHostApp* app = App())
+        app->SetModeBoxText(args[0].GetStringValue());
+    return CBasicVariable(1.0);
+}
+
+const SScriptFunction kToolbarFunctions[] = {
+    {L"orva_messagebox", MessageBoxFunction, 0}, {L"orva_centerwindow", WindowByTitle, 2},
+    {L"orva_windowtotop", WindowByTitle, 0},     {L"orva_removemenu", RemoveMenu, 0},
+    {L"orva_getnummenuitems", RemoveMenu, 1},    {L"orva_setmodebox", SetModeBox, 0},
+    {L"orva_createbutton", CreateButton, 0},     {L"orva_toolbarshow", ToolbarShow, 0},
+    {L"orva_showzoommenu", ShowZoomMenu, 0},
+};
+} // namespace
+
+SScriptFunctionFamily GetToolbarScriptFunctions()
+{
+    return {kToolbarFunctions, std::size(kToolbarFunctions)};
+}
+
+BOOL CScriptToolbar::Create(CWnd* pMainWindow, CWnd* pBand, int bandHeight)
+{
+    m_nBandHeight = bandHeight;
+    RECT client{};
+    pMainWindow->GetClientRect(&client);
+    const int height = bandHeight + kTopBorder + 2;
+    const RECT rect{0, client.bottom - height, client.right, client.bottom};
+    if (!CWnd::Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, pMainWindow,
+                      BAR_ID))
+        return FALSE;
+    m_pBand = pBand;
+    return TRUE;
+}
+
+void CScriptToolbar::Dock()
+{
+    CWnd* parent = GetParent();
+    if (!parent)
+        return;
+    RECT client{};
+    parent->GetClientRect(&client);
+    const int height = m_nBandHeight + kTopBorder + 2;
+    MoveWindow(0, client.bottom - height, client.right, height, TRUE);
+    if (m_pBand && m_pBand->GetSafeHwnd())
+    {
+        RECT band{};
+        m_pBand->GetWindowRect(&band);
+        m_pBand->MoveWindow(kGripper, kTopBorder + 1, band.right - band.left, m_nBandHeight, TRUE);
+    }
+}
+
+BOOL CScriptToolbar::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_PAINT)
+    {
+        // The bar's face, its top border and the band's gripper.
+        CPaintDC dc(this);
+        RECT r{};
+        GetClientRect(&r);
+        dc.FillSolidRect(&r, ::GetSysColor(COLOR_BTNFACE));
+        dc.FillSolidRect(0, 0, r.right, 1, ::GetSysColor(COLOR_BTNSHADOW));
+        dc.FillSolidRect(0, 1, r.right, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+        for (int x = 2; x <= 4; x += 2)
+        {
+            dc.FillSolidRect(x, kTopBorder + 2, 1, r.bottom - kTopBorder - 4, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+            dc.FillSolidRect(x + 1, kTopBorder + 2, 1, r.bottom - kTopBorder - 4, ::GetSysColor(COLOR_BTNSHADOW));
+        }
+        if (pResult)
+            *pResult = 0;
+        return TRUE;
+    }
+    return CWnd::OnWndMsg(message, wParam, lParam, pResult);
+}
+
+BOOL CScriptButtonWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (HIWORD(wParam) == 0 && id >= 1 && id <= 64000)
+    {
+        OnButtonCommand(id);
+        return TRUE;
+    }
+    return CStatic::OnCommand(wParam, lParam);
+}
+
+void CScriptButtonWnd::OnButtonCommand(UINT id)
+{
+    if (id > 64000)
+        return;
+    if (CWnd* main = MainWindow())
+        main->SendMessage(WM_COMMAND, id, 0);
+}
+
+CWnd* CScriptHost::GetScriptToolbar(int height)
+{
+    if (m_pScriptToolbar)
+        return m_pScriptToolbar;
+    CWnd* main = MainWindow();
+    if (!main)
+        return nullptr;
+    auto* bar = new CScriptToolbar;
+    if (!bar->Create(main, &m_ButtonRelay, height))
+    {
+        delete bar;
+        return nullptr;
+    }
+    RECT client{};
+    main->GetClientRect(&client);
+    const RECT relay{0, 0, client.right, height};
+    m_ButtonRelay.Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, relay, bar, 0xFFFF);
+    m_pScriptToolbar = bar;
+    bar->Dock();
+    return bar;
+}
+
+void CScriptHost::AddToolbarButton(CIconButton* pButton)
+{
+    if (!pButton)
+        return;
+    if (!m_pScriptToolbar && !GetScriptToolbar(24))
+    {
+        delete pButton;
+        return;
+    }
+    pButton->SetParent(&m_ButtonRelay);
+    if (!m_Buttons.empty())
+    {
+        RECT all{};
+        m_Buttons.front()->GetWindowRect(&all);
+        for (CIconButton* b : m_Buttons)
+        {
+            RECT r{};
+            b->GetWindowRect(&r);
+            ::UnionRect(&all, &all, &r);
+        }
+        m_ButtonRelay.ScreenToClient(&all);
+        RECT own{};
+        pButton->GetClientRect(&own);
+        pButton->MoveWindow(all.right + 2, all.top, own.right, own.bottom, TRUE);
+    }
+    pButton->ShowWindow(SW_SHOW);
+    m_Buttons.push_back(pButton);
+}
+
+void CScriptHost::DestroyToolbar()
+{
+    for (CIconButton* b : m_Buttons)
+    {
+        if (b->GetSafeHwnd())
+            b->DestroyWindow();
+        delete b;
+    }
+    m_Buttons.clear();
+    if (m_ButtonRelay.GetSafeHwnd())
+        m_ButtonRelay.DestroyWindow();
+    if (m_pScriptToolbar)
+    {
+        if (m_pScriptToolbar->GetSafeHwnd())
+            m_pScriptToolbar->DestroyWindow();
+        delete m_pScriptToolbar;
+        m_pScriptToolbar = nullptr;
+    }
+}
