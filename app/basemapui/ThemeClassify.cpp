@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
 
 void CValueStatistics::Add(double value)
@@ -31,6 +33,57 @@ void CValueStatistics::Clear()
     m_dMax = -1.7976931348623157e308;
 }
 
+namespace
+{
+// Sorts numbers ascending by their bits: a least-significant-digit radix sort over keys that order
+// as the numbers do (sign bit flipped for positives, every bit for negatives). Tens of thousands of
+// table values sort several times faster than by comparison; -0 sorts before +0 and NaN (which
+// the tables never give) after every number.
+void SortNumbers(std::vector<double>& v)
+{
+    if (v.size() < 256)
+    {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    std::vector<std::uint64_t> keys(v.size()), other(v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v[i], sizeof bits);
+        keys[i] = (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+    }
+    constexpr int kBits = 11;
+    constexpr size_t kBuckets = size_t{1} << kBits;
+    std::vector<size_t> counts(kBuckets);
+    for (int shift = 0; shift < 64; shift += kBits)
+    {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (std::uint64_t k : keys)
+            ++counts[(k >> shift) & (kBuckets - 1)];
+        // A digit that every key shares moves nothing.
+        if (counts[(keys[0] >> shift) & (kBuckets - 1)] == keys.size())
+            continue;
+        size_t sum = 0;
+        for (size_t& c : counts)
+        {
+            const size_t n = c;
+            c = sum;
+            sum += n;
+        }
+        for (std::uint64_t k : keys)
+            other[counts[(k >> shift) & (kBuckets - 1)]++] = k;
+        keys.swap(other);
+    }
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        const std::uint64_t k = keys[i];
+        const std::uint64_t bits = (k >> 63) ? k & ~(std::uint64_t{1} << 63) : ~k;
+        std::memcpy(&v[i], &bits, sizeof bits);
+    }
+}
+} // namespace
+
 bool ComputeQuantileBreaks(CValueStatistics& values, int n, std::vector<double>& breaks)
 {
     breaks.clear();
@@ -38,7 +91,7 @@ bool ComputeQuantileBreaks(CValueStatistics& values, int n, std::vector<double>&
     // With no values there is nothing to break: the caller builds no classes.
     if (v.empty() || n < 1)
         return false;
-    std::sort(v.begin(), v.end());
+    SortNumbers(v);
     const size_t count = v.size();
     size_t i = 0;
     int k = 0;

@@ -101,8 +101,10 @@ BOOL CProgressDlg::SetPercent(int percent)
     if (m_hWnd)
     {
         ++m_nRepaints;
-        Invalidate();
-        UpdateWindow();
+        // Only the bar changes: repainting it alone keeps long loops that step the bar cheap.
+        CWnd* changed = m_Progress.m_hWnd ? static_cast<CWnd*>(&m_Progress) : this;
+        changed->Invalidate();
+        changed->UpdateWindow();
     }
     return TRUE;
 }

@@ -45,6 +45,15 @@ TEST(Classify, QuantileBreaksByHand)
     EXPECT_EQ(Quantiles({7}, 5), (Breaks{7, 7}));
     // Negative values: -10, then 6/2 = 3 further to 5, and the last.
     EXPECT_EQ(Quantiles({15, -5, 0, -10, 10, 5}, 2), (Breaks{-10, 5, 15}));
+    // Long lists sort by a different route than short ones: -500..499 (1000 values) in 4 quarters,
+    // given in a scrambled order with negative values, fractions and both zeros.
+    std::vector<double> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back((i * 389) % 1000 - 500);
+    EXPECT_EQ(Quantiles(many, 4), (Breaks{-500, -250, 0, 250, 499}));
+    for (double& v : many)
+        v = v / 8.0 + (v == 0 ? -0.0 : 0.0);
+    EXPECT_EQ(Quantiles(many, 4), (Breaks{-62.5, -31.25, 0, 31.25, 62.375}));
     CValueStatistics none;
     Breaks b{1};
     EXPECT_FALSE(ComputeQuantileBreaks(none, 3, b));
