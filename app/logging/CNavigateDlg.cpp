@@ -87,6 +87,11 @@ CNavPageBase::CNavPageBase(UINT templateId, CNavigateDlg* owner) : CTabPageDlg(t
     RegisterNavigationResources();
 }
 
+CNavPageBase::~CNavPageBase()
+{
+    navmarks::Delete({3, 0, 1, 2});
+}
+
 void CNavPageBase::RedrawMap()
 {
     if (m_pOwner && m_pOwner->GetMap().GetSafeHwnd())
@@ -414,11 +419,6 @@ END_MESSAGE_MAP()
 
 CNavAreaPage::CNavAreaPage(CNavigateDlg* owner) : CNavPageBase(IDD_NAV_AREA_PAGE, owner) {}
 
-CNavAreaPage::~CNavAreaPage()
-{
-    navmarks::Delete({3, 0, 1, 2});
-}
-
 BOOL CNavAreaPage::OnInitDialog()
 {
     CNavPageBase::OnInitDialog();
@@ -580,10 +580,10 @@ BOOL CNavigateDlg::OnInitDialog()
                     {&m_BearingPage, IDS_NAV_AZIMUTH_TAB, IDD_NAV_BEARING_PAGE},
                     {&m_RoutePage, IDS_NAV_ROUTE, IDD_NAV_ROUTE_PAGE},
                     {&m_AreaPage, IDS_NAV_AREA_TAB, IDD_NAV_AREA_PAGE}};
-    const CRect area = SelectionPageArea(m_TypeTabs);
     for (const auto& p : navPages)
     {
         m_TypeTabs.AddPage(LoggingString(p.title), p.page, p.templ);
+        const CRect area = SelectionPageArea(m_TypeTabs);
         if (p.page->GetSafeHwnd())
             p.page->SetWindowPos(nullptr, area.left, area.top, area.Width(), area.Height(),
                                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);

@@ -28,6 +28,8 @@ class CNavPageBase : public CTabPageDlg
 {
 public:
     CNavPageBase(UINT templateId, CNavigateDlg* owner);
+    // The markers go with the dialog.
+    ~CNavPageBase() override;
 
 protected:
     void OnShowWindow(BOOL show, UINT status);
@@ -123,7 +125,6 @@ class CNavAreaPage : public CNavPageBase
 {
 public:
     explicit CNavAreaPage(CNavigateDlg* owner);
-    ~CNavAreaPage() override;
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void Apply();

@@ -63,13 +63,13 @@ int AddSelectionPages(CPageTabCtrl& tabs, const CSelectionPages& pages, const bo
     static const UINT templates[5] = {IDD_SEL_LIST_PAGE, IDD_SEL_LIST_PAGE, IDD_SEL_LOCATION_PAGE, IDD_SEL_MAP_PAGE,
                                       IDD_SEL_GPS_PAGE};
     CDialog* objects[5] = {pages.point, pages.waypoint, pages.location, pages.map, pages.gps};
-    const CRect area = SelectionPageArea(tabs);
     int start = 0;
     for (int i = 0; i < pages.count; ++i)
     {
         if (!shown[i] || !objects[i])
             continue;
         tabIndex[i] = tabs.AddPage(LoggingString(titles[i]), objects[i], templates[i]);
+        const CRect area = SelectionPageArea(tabs); // the tab row exists from the first tab on
         if (place && i < 4 && objects[i]->GetSafeHwnd())
             objects[i]->SetWindowPos(nullptr, area.left, area.top, area.Width(), area.Height(),
                                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);

@@ -106,28 +106,28 @@ DialogTemplate NavAreaPageTemplate()
                 {{IDC_AREA_SET_START, WC_BUTTON, L"Set Start Pt", 2, 2, 48, 14, kButton, 0},
                  {IDC_AREA_SET_END, WC_BUTTON, L"Set End Pt", 52, 2, 46, 14, kButton, 0},
                  {IDC_AREA_SELECT, WC_BUTTON, L"Select Area", 100, 2, 48, 14, kButton, 0},
-                 {-1, WC_STATIC, L"Transect Spacing:", 2, 22, 64, 9, kStatic, 0},
-                 {IDC_AREA_SPACING, WC_EDIT, L"", 68, 20, 36, 12, kEdit, 0},
-                 {IDC_NAV_UNIT, WC_STATIC, L"m", 106, 22, 16, 9, kStatic, 0},
+                 {-1, WC_STATIC, L"Transect Spacing:", 2, 22, 76, 9, kStatic, 0},
+                 {IDC_AREA_SPACING, WC_EDIT, L"", 80, 20, 36, 12, kEdit, 0},
+                 {IDC_NAV_UNIT, WC_STATIC, L"m", 118, 22, 16, 9, kStatic, 0},
                  {IDC_AREA_LEFT, WC_BUTTON, L"Left", 4, 38, 40, 10, kRadioFirst, 0},
                  {IDC_AREA_RIGHT, WC_BUTTON, L"Right", 48, 38, 40, 10, kRadio, 0}});
 }
 
-// The three navigation dialogs share their upper half: the map, the status line, the display and
-// the distance and bearing texts.
+// The three navigation dialogs share their upper part: the map, the status line, the target and
+// its distance and bearing; the display sits below on the left, the buttons to its right.
 std::vector<DialogItemTemplate> NavigationItems(int numberId, const wchar_t* numberText, const wchar_t* group)
 {
-    return {{IDC_NAVD_MAP, WC_STATIC, L"", 2, 2, 156, 84, kFrame, 0},
-            {IDC_NAVD_STATUS, WC_STATIC, L"", 2, 88, 156, 9, kStatic, 0},
-            {IDC_NAVD_DISPLAY, WC_STATIC, L"", 2, 99, 80, 95, kFrame, 0},
-            {-1, WC_BUTTON, group, 84, 98, 74, 46, kGroup, 0},
-            {IDC_NAVD_TARGET, WC_COMBOBOX, L"", 88, 108, 66, 60, kCombo, 0},
-            {numberId, WC_STATIC, numberText, 88, 122, 66, 9, kStatic, 0},
-            {IDC_NAVD_DISTANCE, WC_STATIC, L"", 88, 132, 66, 9, kStatic, 0},
-            {IDC_NAVD_BEARING, WC_STATIC, L"", 88, 142, 40, 9, kStatic, 0},
-            {IDC_NAVD_ANGLE_UNIT, WC_STATIC, L"deg", 130, 142, 24, 9, kStatic, 0},
-            {IDC_NAVD_ZOOM_TARGET, WC_COMBOBOX, L"", 84, 150, 46, 60, kCombo, 0},
-            {IDC_NAVD_ZOOM, WC_BUTTON, L"Zoom", 132, 149, 26, 14, kButton, 0}};
+    return {{IDC_NAVD_MAP, WC_STATIC, L"", 2, 2, 156, 70, kFrame, 0},
+            {IDC_NAVD_STATUS, WC_STATIC, L"", 2, 74, 156, 9, kStatic, 0},
+            {-1, WC_BUTTON, group, 2, 84, 156, 37, kGroup, 0},
+            {IDC_NAVD_TARGET, WC_COMBOBOX, L"", 6, 94, 62, 60, kCombo, 0},
+            {numberId, WC_STATIC, numberText, 72, 96, 82, 9, kStatic, 0},
+            {IDC_NAVD_DISTANCE, WC_STATIC, L"", 6, 109, 62, 9, kStatic, 0},
+            {IDC_NAVD_BEARING, WC_STATIC, L"", 72, 109, 56, 9, kStatic, 0},
+            {IDC_NAVD_ANGLE_UNIT, WC_STATIC, L"deg", 130, 109, 24, 9, kStatic, 0},
+            {IDC_NAVD_DISPLAY, WC_STATIC, L"", 2, 123, 104, 71, kFrame, 0},
+            {IDC_NAVD_ZOOM_TARGET, WC_COMBOBOX, L"", 108, 124, 50, 60, kCombo, 0},
+            {IDC_NAVD_ZOOM, WC_BUTTON, L"Zoom", 108, 140, 50, 14, kButton, 0}};
 }
 
 DialogTemplate NavigateToPointTemplate()
@@ -135,28 +135,28 @@ DialogTemplate NavigateToPointTemplate()
     return Make(L"Navigate to Point", 160, 196, kPopup,
                 {{IDC_NAVD_MAP, WC_STATIC, L"", 2, 2, 156, 84, kFrame, 0},
                  {IDC_NAVD_STATUS, WC_STATIC, L"", 2, 88, 156, 9, kStatic, 0},
-                 {IDC_NAVD_DISPLAY, WC_STATIC, L"", 2, 99, 96, 95, kFrame, 0},
-                 {-1, WC_STATIC, L"Distance:", 102, 104, 56, 9, kStatic, 0},
-                 {IDC_NAVD_DISTANCE, WC_STATIC, L"", 102, 114, 56, 9, kStatic, 0},
-                 {-1, WC_STATIC, L"Bearing:", 102, 128, 56, 9, kStatic, 0},
-                 {IDC_NAVD_BEARING, WC_STATIC, L"", 102, 138, 34, 9, kStatic, 0},
-                 {IDC_NAVD_ANGLE_UNIT, WC_STATIC, L"deg", 138, 138, 20, 9, kStatic, 0}});
+                 {IDC_NAVD_DISPLAY, WC_STATIC, L"", 2, 99, 104, 95, kFrame, 0},
+                 {-1, WC_STATIC, L"Distance:", 108, 104, 50, 9, kStatic, 0},
+                 {IDC_NAVD_DISTANCE, WC_STATIC, L"", 108, 114, 50, 9, kStatic, 0},
+                 {-1, WC_STATIC, L"Bearing:", 108, 128, 50, 9, kStatic, 0},
+                 {IDC_NAVD_BEARING, WC_STATIC, L"", 108, 138, 50, 9, kStatic, 0},
+                 {IDC_NAVD_ANGLE_UNIT, WC_STATIC, L"deg", 108, 148, 50, 9, kStatic, 0}});
 }
 
 DialogTemplate NavigateLineTemplate()
 {
     std::vector<DialogItemTemplate> items = NavigationItems(IDC_NAVD_STATION, L"St. Num", L"Distance / Bearing To:");
-    items.push_back({IDC_NAVD_LOG, WC_BUTTON, L"Log...", 84, 170, 74, 16, kButton, 0});
+    items.push_back({IDC_NAVD_LOG, WC_BUTTON, L"Log...", 108, 176, 50, 16, kButton, 0});
     return Make(L"Navigate Along a Line", 160, 196, kPopup, std::move(items));
 }
 
 DialogTemplate NavigateRouteTemplate()
 {
     std::vector<DialogItemTemplate> items = NavigationItems(IDC_NAVD_NODE, L"", L"Distance/Bearing to:");
-    items.push_back({IDC_NAVD_PREV, WC_BUTTON, L"<", 84, 168, 16, 16, kButton, 0});
-    items.push_back({IDC_NAVD_NEXT, WC_BUTTON, L">", 102, 168, 16, 16, kButton, 0});
-    items.push_back({IDC_NAVD_NEAR, WC_BUTTON, L"Near", 120, 168, 20, 16, kButton, 0});
-    items.push_back({IDC_NAVD_LOG, WC_BUTTON, L"Log", 142, 168, 16, 16, kButton, 0});
+    items.push_back({IDC_NAVD_PREV, WC_BUTTON, L"<", 108, 158, 24, 16, kButton, 0});
+    items.push_back({IDC_NAVD_NEXT, WC_BUTTON, L">", 134, 158, 24, 16, kButton, 0});
+    items.push_back({IDC_NAVD_NEAR, WC_BUTTON, L"Near", 108, 176, 24, 16, kButton, 0});
+    items.push_back({IDC_NAVD_LOG, WC_BUTTON, L"Log", 134, 176, 24, 16, kButton, 0});
     return Make(L"Navigate Route", 160, 196, kPopup, std::move(items));
 }
 

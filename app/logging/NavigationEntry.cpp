@@ -1,0 +1,162 @@
+#include "logging/NavigationEntry.h"
+
+#include "logging/CNavigateDlg.h"
+#include "logging/CNavigateLineDlg.h"
+#include "logging/CNavigateToPointDlg.h"
+#include "logging/CPointSelectDlg.h"
+#include "logging/LoggingApp.h"
+
+#include "foundation/FoundationServices.h"
+#include "mapcontrol/CMapControl.h"
+#include "mapcontrol/MapApp.h"
+
+#include "res/NavigationRes.h"
+
+#include <cmath>
+
+CNavigationHooks& NavigationHooks()
+{
+    static CNavigationHooks hooks;
+    return hooks;
+}
+
+CBoundingBox NavigationMapBox(const CGeoPosition* gps, const double* xy, int points)
+{
+    CBoundingBox box;
+    if (gps)
+        box.Include(gps->GetLongitude(), gps->GetLatitude());
+    for (int i = 0; i < points; ++i)
+    {
+        CGeoPosition p = CGeoPosition::FromProjected(xy[2 * i], xy[2 * i + 1], 0.0);
+        box.Include(p.GetLongitude(), p.GetLatitude());
+    }
+    box.GrowBy(0.25);
+    if (!gps && points == 1)
+    {
+        // Ten grid units' worth of longitude at the target.
+        double lat = 0, lon = 0, h = 0, lat2 = 0, lon2 = 0, h2 = 0;
+        if (FoundationServices().GridToLatLon(xy[0], xy[1], 0.0, lat, lon, h) &&
+            FoundationServices().GridToLatLon(xy[0] + 1.0, xy[1], 0.0, lat2, lon2, h2))
+        {
+            const double d = 10.0 * std::fabs(lon2 - lon);
+            box.Expand(d, d);
+        }
+    }
+    return box;
+}
+
+namespace
+{
+bool CurrentGps(CGeoPosition& gps)
+{
+    double lat = 0, lon = 0, height = 0;
+    const CMapApp& app = GetMapApp();
+    if (!app.lastGpsFix || !app.lastGpsFix(lat, lon, height))
+        return false;
+    gps = CGeoPosition::FromGeographic(lon, lat, height);
+    return true;
+}
+} // namespace
+
+void RunNavigateCommand(CMapControl* mainMap)
+{
+    CNavigationHooks& hooks = NavigationHooks();
+    const int logWith = hooks.getLogWith ? hooks.getLogWith() : 1;
+    if (hooks.setLogWith)
+        hooks.setLogWith(0);
+    for (;;)
+    {
+        CNavigateDlg dlg;
+        const CGeoPosition* selected = mainMap ? mainMap->GetSelection() : nullptr;
+        if (selected && selected->m_pPointRecord)
+        {
+            dlg.m_PointPage.SetSelectedFeature(const_cast<CUdfPointRecord*>(selected->m_pPointRecord));
+            dlg.SetPointPage(0);
+        }
+        else if (selected && selected->m_pWaypoint)
+        {
+            dlg.m_WaypointPage.SetSelectedElement(selected->m_pWaypoint);
+            dlg.SetPointPage(1);
+        }
+        CGeoPosition gps;
+        const bool haveGps = CurrentGps(gps);
+        CMapApp& app = GetMapApp();
+        if (app.GetMapMode() == 0 && app.HasLastManualPosition())
+        {
+            dlg.m_LocationPage.m_Position = CGeoPosition::FromProjected(app.m_ManualX, app.m_ManualY, 0.0);
+            dlg.m_bInitialStylus = true;
+        }
+        else if (haveGps)
+        {
+            dlg.m_LocationPage.m_Position = gps;
+            dlg.m_bInitialGps = true;
+        }
+        if (mainMap)
+        {
+            CBoundingBox box;
+            mainMap->GetExtents(box);
+            if (box.IsValid())
+            {
+                dlg.m_MapPage.m_PresetExtents = box;
+                dlg.m_MapPage.m_bPresetExtents = true;
+            }
+        }
+        if (hooks.prepare)
+            hooks.prepare(dlg);
+        if (dlg.DoModal() != IDOK)
+            break;
+        const CGeoPosition* gpsPtr = haveGps ? &gps : nullptr;
+        switch (dlg.GetNavType())
+        {
+        case 0:
+        {
+            CNavigateToPointDlg nav;
+            CGeoPosition target = dlg.GetChosenPoint();
+            const double xy[2] = {target.GetX(), target.GetY()};
+            nav.SetTarget(target);
+            nav.SetMapExtents(NavigationMapBox(gpsPtr, xy, 1));
+            nav.DoModal();
+            break;
+        }
+        case 1:
+        case 2:
+        {
+            CNavigateLineDlg nav;
+            const CNavLine line = dlg.GetNavLine(dlg.GetNavType() == 2);
+            const double xy[4] = {line.GetStart().x, line.GetStart().y, line.GetEnd().x, line.GetEnd().y};
+            nav.m_bAzimuthLine = dlg.GetNavType() == 2;
+            nav.SetLine(line);
+            nav.SetMapExtents(NavigationMapBox(gpsPtr, xy, 2));
+            nav.DoModal();
+            break;
+        }
+        default:
+        {
+            CNavigateRouteDlg nav;
+            CNavRoute& route = dlg.GetNavType() == 3 ? dlg.GetRoute() : dlg.GetAreaRoute();
+            const CBoundingBox extents = route.GetExtents();
+            const double xy[4] = {extents.MinX(), extents.MinY(), extents.MaxX(), extents.MaxY()};
+            nav.SetRoute(route);
+            nav.SetMapExtents(NavigationMapBox(gpsPtr, xy, 2));
+            nav.DoModal();
+            break;
+        }
+        }
+    }
+    if (hooks.setLogWith)
+        hooks.setLogWith(logWith);
+}
+
+bool SelectDestination(double& x, double& y, int& page, int& stylus)
+{
+    CPointSelectDlg dlg(true, true, true, true, true);
+    dlg.m_strTitle = LoggingString(IDS_NAV_SELECT_DESTINATION);
+    dlg.SetStartPage(page);
+    dlg.SetMapPickStylusMode(stylus);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    x = dlg.m_Result.GetX();
+    y = dlg.m_Result.GetY();
+    page = dlg.GetChosenPage();
+    return true;
+}

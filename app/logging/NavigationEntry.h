@@ -1,0 +1,37 @@
+// The program's entries into navigation: the view's Navigate command and the Point Select dialog
+// that picks a destination for Move of a basemap vertex.
+#pragma once
+
+#include <functional>
+
+class CMapControl;
+class CNavigateDlg;
+class CGeoPosition;
+class CBoundingBox;
+
+// What the Navigate command needs of the application beyond the logging application and the map
+// control's application: the log-with source (0 manual, 1 GPS, 2 laser), set to manual while the
+// dialogs are open. The defaults keep nothing.
+struct CNavigationHooks
+{
+    std::function<int()> getLogWith;
+    std::function<void(int)> setLogWith;
+    // Called with each dialog before it is shown (tests drive the dialogs through it).
+    std::function<void(CNavigateDlg& dlg)> prepare;
+};
+CNavigationHooks& NavigationHooks();
+
+// Runs the Navigate dialog, then the navigation dialog of the kind chosen, and the Navigate
+// dialog again, until the user cancels it. mainMap is the view's map (its selection and extents
+// seed the dialog); it may be null.
+void RunNavigateCommand(CMapControl* mainMap);
+
+// The Point Select dialog with all five pages, title "Select Destination Location", opening on
+// `page` with the Map page's stylus mode `stylus` (-1 leaves it). On OK: true with the chosen
+// position's grid x and y and the page that gave it.
+bool SelectDestination(double& x, double& y, int& page, int& stylus);
+
+// The geographic box (radians) a navigation map opens on: the GPS position when there is one and
+// the given grid points, grown by a quarter; with a single point and no GPS position it is also
+// expanded by ten grid units at that point.
+CBoundingBox NavigationMapBox(const CGeoPosition* gps, const double* xy, int points);
