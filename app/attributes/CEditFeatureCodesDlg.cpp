@@ -423,8 +423,7 @@ void CEditFeatureCodesDlg::OnEdit()
         auto* def = reinterpret_cast<CAttributeDef*>(data);
         HTREEITEM parent = m_Tree.GetParentItem(item);
         auto* type = reinterpret_cast<CFeatureType*>(m_Tree.GetItemData(parent));
-        const auto& edit = FeatureCodesDialogs().editAttribute;
-        if (!edit || !edit(def, type, &m_Units, this))
+        if (!RunEditAttribute(def, type, &m_Units, this))
             return;
         SetModified(true);
         m_Tree.SetItemText(item, def->m_strName);
@@ -454,8 +453,7 @@ void CEditFeatureCodesDlg::OnEdit()
                 return;
             }
         CString text = node->m_strName;
-        const auto& rename = FeatureCodesDialogs().menuItemName;
-        if (!rename || !rename(list, text, this))
+        if (!RunMenuItemName(list, text, this))
             return;
         text.Trim();
         node->m_strName = text;

@@ -240,11 +240,8 @@ void CEditFeatureDlg::OnAdd()
     catch (...)
     {
     }
-    const auto& add = FeatureCodesDialogs().addAttribute;
-    if (!add)
-        return;
     CAttributeDef result;
-    if (!add(&m_Feature, m_pUnits, this, &result))
+    if (!RunAddAttribute(&m_Feature, m_pUnits, this, &result))
         return;
     auto* def = new (std::nothrow) CAttributeDef;
     if (!def)
@@ -308,8 +305,7 @@ void CEditFeatureDlg::OnKindChange()
     auto copy = std::make_unique<CAttributeDef>();
     *copy = def;
     copy->m_nKind = static_cast<unsigned>(index + 1);
-    const auto& edit = FeatureCodesDialogs().editAttribute;
-    if (edit && edit(copy.get(), &m_Feature, m_pUnits, this))
+    if (RunEditAttribute(copy.get(), &m_Feature, m_pUnits, this))
     {
         *def = copy.get();
         m_bChanged = true;
@@ -344,12 +340,9 @@ void CEditFeatureDlg::OnEditAttribute()
     EditSelected(
         [this](CAttributeDef* def)
         {
-            const auto& edit = FeatureCodesDialogs().editAttribute;
-            if (!edit)
-                return false;
             auto copy = std::make_unique<CAttributeDef>();
             *copy = def;
-            if (!edit(copy.get(), &m_Feature, m_pUnits, this))
+            if (!RunEditAttribute(copy.get(), &m_Feature, m_pUnits, this))
                 return false;
             *def = copy.get();
             return true;

@@ -1,6 +1,9 @@
 #include "attributes/FeatureCodesApp.h"
 
+#include "attributes/CAddAttributeSheet.h"
+#include "attributes/CEditAttributeDlg.h"
 #include "attributes/CEditFeatureCodesDlg.h"
+#include "attributes/CMenuAttributePage.h"
 #include "project/ProjectApp.h"
 #include "ui/WinApp.h"
 
@@ -64,6 +67,36 @@ CFeatureCodesDialogs& FeatureCodesDialogs()
 {
     static CFeatureCodesDialogs dialogs;
     return dialogs;
+}
+
+bool RunEditAttribute(CAttributeDef* definition, CFeatureType* type, std::vector<CString>* units, CWnd* parent)
+{
+    if (const auto& hook = FeatureCodesDialogs().editAttribute)
+        return hook(definition, type, units, parent);
+    CEditAttributeDlg dlg(definition, type, units, parent);
+    return dlg.DoModal() == IDOK;
+}
+
+bool RunAddAttribute(CFeatureType* type, std::vector<CString>* units, CWnd* parent, CAttributeDef* result)
+{
+    if (const auto& hook = FeatureCodesDialogs().addAttribute)
+        return hook(type, units, parent, result);
+    CAddAttributeSheet sheet(type, units, parent);
+    if (sheet.DoModal() != IDOK)
+        return false;
+    *result = sheet.GetDefinition();
+    return true;
+}
+
+bool RunMenuItemName(CMenuItemTree* list, CString& text, CWnd* parent)
+{
+    if (const auto& hook = FeatureCodesDialogs().menuItemName)
+        return hook(list, text, parent);
+    CMenuItemNameDlg dlg(list, text, parent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    text = dlg.m_strName;
+    return true;
 }
 
 bool ShowEditFeatureCodes(CWnd* parent, IFeatureCodesApp& app, bool& themesChanged)

@@ -70,10 +70,10 @@ public:
 };
 CProjectFeatureCodesApp& ProjectFeatureCodesApp();
 
-// The attribute dialogs that the editor opens from other parts of the attributes component: Edit
-// Attribute (on a definition, with its feature type and the units list), the Add Attribute wizard
-// (fills the new definition) and the menu item name dialog (the list for the name check and the
-// text in and out). Each returns true on OK. Set by the component that provides the dialogs.
+// The attribute dialogs that the editor opens: Edit Attribute (on a definition, with its feature
+// type and the units list), the Add Attribute wizard (fills the new definition) and the menu item
+// name dialog (the list for the name check and the text in and out). Each returns true on OK.
+// A hook left unset runs the dialog itself; tests may set their own.
 struct CFeatureCodesDialogs
 {
     std::function<bool(CAttributeDef* definition, CFeatureType* type, std::vector<CString>* units, CWnd* parent)>
@@ -83,6 +83,9 @@ struct CFeatureCodesDialogs
     std::function<bool(CMenuItemTree* list, CString& text, CWnd* parent)> menuItemName;
 };
 CFeatureCodesDialogs& FeatureCodesDialogs();
+bool RunEditAttribute(CAttributeDef* definition, CFeatureType* type, std::vector<CString>* units, CWnd* parent);
+bool RunAddAttribute(CFeatureType* type, std::vector<CString>* units, CWnd* parent, CAttributeDef* result);
+bool RunMenuItemName(CMenuItemTree* list, CString& text, CWnd* parent);
 
 // The File menu's Feature Codes command: runs the Edit Feature Codes dialog on the application
 // and returns whether it replaced the application's library; themesChanged tells whether an

@@ -156,11 +156,11 @@ DialogTemplate FormEditorTemplate()
     t.cx = 160;
     t.cy = 180;
     t.items = {
-        {IDC_FE_FRAME, WC_STATIC, L"", 2, 2, 156, 138, WS_VISIBLE | SS_BLACKFRAME, 0},
+        {IDC_FE_FRAME, WC_STATIC, L"", 2, 2, 156, 130, WS_VISIBLE | SS_BLACKFRAME, 0},
         {-1, WC_STATIC,
          L"You can drag controls around and change their size. Double tap on the control to change its text "
          L"color.",
-         4, 142, 152, 18, kLabel, 0},
+         4, 134, 152, 27, kLabel, 0},
         {IDOK, WC_BUTTON, L"OK", 4, 163, 48, 14, kButton | BS_DEFPUSHBUTTON, 0},
         {IDCANCEL, WC_BUTTON, L"Cancel", 56, 163, 48, 14, kButton, 0},
         {IDC_FE_RESET, WC_BUTTON, L"Reset", 108, 163, 48, 14, kButton, 0},

@@ -146,6 +146,13 @@ inline void ExpectSameLibrary(const CFeatureTypeMap& want, const CFeatureTypeMap
     }
 }
 
+inline std::string SnapshotPath(const char* name)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orva_attributes_snapshots";
+    std::filesystem::create_directories(dir);
+    return (dir / name).string();
+}
+
 class FeatureCodesFixture : public ::testing::Test
 {
 protected:
@@ -194,12 +201,7 @@ protected:
         dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
         CTestDriver::DispatchPending();
     }
-    static std::string SnapshotPath(const char* name)
-    {
-        const std::filesystem::path dir = std::filesystem::temp_directory_path() / "orva_attributes_snapshots";
-        std::filesystem::create_directories(dir);
-        return (dir / name).string();
-    }
+    static std::string SnapshotPath(const char* name) { return fctest::SnapshotPath(name); }
 
     FakeFeatureCodesApp app;
     std::vector<CString> messages;

@@ -4,10 +4,12 @@
 // menu item deletion keeping the default; Save As into the data folder; a snapshot of the tree.
 #include "FeatureCodesFixture.h"
 
+#include "attributes/CAddAttributeSheet.h"
 #include "attributes/CEditFeatureCodesDlg.h"
 #include "attributes/CEditFeatureDlg.h"
 #include "attributes/SettingsDialogs.h"
 #include "project/CFeatureFile.h"
+#include "res/AttributePagesRes.h"
 #include "res/AttributesRes.h"
 
 #include <sys/stat.h>
@@ -75,7 +77,8 @@ void SelectListEntry(CWnd* d, int index)
 }
 } // namespace
 
-// The wizard's result for the next Add: one definition of each kind in turn.
+// The wizard's result for the first three Adds: a number, a menu with a submenu and a hidden
+// value, and a date definition.
 class FeatureCodesRoundTrip : public FeatureCodesFixture
 {
 protected:
@@ -120,10 +123,7 @@ protected:
                 r->m_nKind = ATTR_KIND_DATE;
                 break;
             default:
-                r->m_strName = L"Note";
-                r->m_nKind = ATTR_KIND_TEXT;
-                r->m_nMaxLength = 80;
-                break;
+                return false;
             }
             return true;
         };
@@ -151,8 +151,27 @@ TEST_F(FeatureCodesRoundTrip, EditedLibrarySavedReadBackAndApplied)
             EXPECT_EQ(caption, CString(L"New Feature"));
             CTestDriver::SetText(d, IDC_EF_NAME, L"  Pole  ");
             ef->m_Kind.SetCurSel(1);
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 3; ++i)
                 Press(d, IDC_EF_ADD);
+            // The fourth through the Add Attribute wizard itself: a text attribute of 80 characters.
+            FeatureCodesDialogs().addAttribute = nullptr;
+            CTestDriver::OnDialog(IDD_ADD_ATTRIBUTE,
+                                  [](CWnd* w)
+                                  {
+                                      auto* sheet = static_cast<CAddAttributeSheet*>(w);
+                                      auto* general = dynamic_cast<CAttributeGeneralPage*>(sheet->GetCurrentPage());
+                                      ASSERT_NE(general, nullptr);
+                                      for (int i = 0; i < general->m_Kinds.GetCount(); ++i)
+                                          if (general->m_Kinds.GetItemData(i) == ATTR_KIND_TEXT)
+                                              general->m_Kinds.SetCurSel(i);
+                                      CTestDriver::SetText(general, IDC_ATTR_NAME, L"Note ");
+                                      Press(sheet, IDC_WIZARD_NEXT);
+                                      CWnd* page = sheet->GetCurrentPage();
+                                      ASSERT_NE(page, nullptr);
+                                      CTestDriver::SetText(page, IDC_ATTR_MAX_LENGTH, L"80");
+                                      Press(sheet, IDC_WIZARD_FINISH);
+                                  });
+            Press(d, IDC_EF_ADD);
             ASSERT_EQ(ef->m_List.GetCount(), 4);
             // Note: data link, hyperlink, serial input.
             SelectListEntry(d, 3);
@@ -298,6 +317,8 @@ TEST_F(FeatureCodesRoundTrip, EditedLibrarySavedReadBackAndApplied)
     EXPECT_EQ(readPole->m_nKind, 2);
     const CAttributeDef* note = readPole->FindAttribute(L"Note");
     ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->m_strName, CString(L"Note")) << "the wizard stores the name trimmed";
+    EXPECT_EQ(note->m_nMaxLength, 80);
     EXPECT_EQ(note->m_DataLink.GetMode(), 1);
     EXPECT_EQ(note->m_DataLink.GetFieldName(), CString(L"POLE_ID"));
     EXPECT_EQ(note->m_Hyperlink.GetLinkState(), 2);
