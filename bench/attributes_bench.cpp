@@ -3,9 +3,12 @@
 // scanning the same field; and lines from a pseudo-terminal cut, posted and dispatched to 10
 // subscribed bindings beside a plain read loop counting the same lines on the same pair.
 #include "attributes/CDbfTable.h"
+#include "attributes/CEditFeatureCodesDlg.h"
 #include "attributes/SerialInput.h"
 
 #include "core/DevicePath.h"
+#include "project/CFeatureFile.h"
+#include "res/FeatureCodesRes.h"
 #include "core/MessageWindow.h"
 #include "ui/TestDriver.h"
 
@@ -283,4 +286,112 @@ BENCHMARK(BM_ShapelibScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UserPortDispatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CutAndDispatchInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+// ---- Feature library editing --------------------------------------------------------------------
+// Opening Edit Feature Codes on a library of 500 feature types, 5,000 attribute definitions and
+// 20,000 menu items (the working copy and its tree), saving it to the active feature file and
+// applying it to the application, beside CFeatureFile reading and writing the same file.
+namespace featurecodes
+{
+constexpr int kTypes = 500;
+constexpr int kAttributesPerType = 10;
+constexpr int kMenusPerType = 2;
+constexpr int kItemsPerMenu = 20;
+
+class BenchApp : public IFeatureCodesApp
+{
+public:
+    ~BenchApp() override { library.DeleteAll(); }
+    CFeatureTypeMap& Library() override { return library; }
+    std::vector<CString>& FeatureOrder() override { return order; }
+    std::vector<CString>& Units() override { return units; }
+    CString DataFolder() const override { return L"\\fcbench\\"; }
+    CString FeatureFileName() const override { return L"big.fea"; }
+    void SetFeatureFileName(const CString&) override {}
+    bool AreFeatureCodesLocked() const override { return false; }
+    void UpdateProjectHeader() override {}
+    void SetIdleAllowed(bool) override {}
+    CFeatureTypeMap library;
+    std::vector<CString> order;
+    std::vector<CString> units{L"m", L"ft", L"cm"};
+};
+
+CString Name(const wchar_t* prefix, int n)
+{
+    CString s;
+    s.Format(L"%ls %d", prefix, n);
+    return s;
+}
+
+// The library, built in memory and written once as the active feature file of the run.
+BenchApp& LibraryApp()
+{
+    static BenchApp app;
+    if (app.library.IsEmpty())
+    {
+        if (!getenv("ORVA_ROOT"))
+        {
+            const std::filesystem::path root = std::filesystem::temp_directory_path() / "orva-attributes-bench";
+            std::filesystem::create_directories(root);
+            setenv("ORVA_ROOT", root.c_str(), 1);
+        }
+        std::filesystem::path host;
+        DevicePath::ToHost(L"\\fcbench", host);
+        std::filesystem::create_directories(host);
+        int item = 0;
+        for (int t = 0; t < kTypes; ++t)
+        {
+            auto* type = new CFeatureType;
+            type->m_strName = Name(L"Type", t);
+            type->m_nKind = 1 + t % 3;
+            for (int a = 0; a < kAttributesPerType; ++a)
+            {
+                auto* def = new CAttributeDef;
+                def->m_strName = Name(L"Attribute", a);
+                def->m_nKind = a < kMenusPerType ? ATTR_KIND_MENU : 1 + a % 2;
+                def->m_nUnit = def->m_nKind == ATTR_KIND_NUMBER ? a % 3 : -1;
+                if (def->m_nKind == ATTR_KIND_MENU)
+                    for (int i = 0; i < kItemsPerMenu; ++i)
+                        def->m_Items.m_Items.push_back(new CMenuItemNode(Name(L"Item", item++)));
+                type->AddAttribute(def);
+            }
+            app.library.SetAt(type->m_strName, type);
+            app.order.push_back(type->m_strName);
+        }
+        CFeatureFile file;
+        file.SetFeatures(app.library);
+        file.SetFeatureOrder(app.order);
+        file.SetUnits(app.units);
+        file.Write(L"\\fcbench\\big.fea");
+    }
+    return app;
+}
+
+void BM_FeatureCodesOpenSaveApply(benchmark::State& state)
+{
+    BenchApp& app = LibraryApp();
+    for (auto _ : state)
+    {
+        CEditFeatureCodesDlg dlg(nullptr, app);
+        dlg.Create(IDD_EDIT_FEATURE_CODES, nullptr);
+        if (!dlg.Save())
+            state.SkipWithError("save failed");
+        dlg.DestroyWindow();
+    }
+    state.counters["items"] = static_cast<double>(kTypes * (1 + kAttributesPerType + kMenusPerType * kItemsPerMenu));
+}
+
+void BM_FeatureFileReadWrite(benchmark::State& state)
+{
+    LibraryApp();
+    for (auto _ : state)
+    {
+        CFeatureFile file;
+        if (!file.Read(L"\\fcbench\\big.fea", false) || !file.Write(L"\\fcbench\\big.fea"))
+            state.SkipWithError("feature file failed");
+    }
+}
+} // namespace featurecodes
+
+BENCHMARK(featurecodes::BM_FeatureCodesOpenSaveApply)->Unit(benchmark::kMillisecond);
+BENCHMARK(featurecodes::BM_FeatureFileReadWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

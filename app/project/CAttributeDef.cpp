@@ -225,14 +225,21 @@ CString FileNamePart(const CString& path)
 }
 } // namespace
 
+void CDataLink::Register()
+{
+    std::vector<CDataLink*>& links = LinkList();
+    m_nListSlot = links.size();
+    links.push_back(this);
+}
+
 CDataLink::CDataLink()
 {
-    LinkList().push_back(this);
+    Register();
 }
 
 CDataLink::CDataLink(const CDataLink& other)
 {
-    LinkList().push_back(this);
+    Register();
     *this = other;
 }
 
@@ -250,10 +257,16 @@ CDataLink& CDataLink::operator=(const CDataLink& other)
 
 CDataLink::~CDataLink()
 {
+    // The last link takes this one's place: a library of thousands of definitions is freed in
+    // time proportional to its size, in whatever order its links were made.
     std::vector<CDataLink*>& links = LinkList();
-    const auto it = std::find(links.rbegin(), links.rend(), this);
-    if (it != links.rend())
-        links.erase(std::next(it).base());
+    if (m_nListSlot < links.size() && links[m_nListSlot] == this)
+    {
+        CDataLink* last = links.back();
+        links[m_nListSlot] = last;
+        last->m_nListSlot = m_nListSlot;
+        links.pop_back();
+    }
 }
 
 const std::vector<CDataLink*>& CDataLink::AllLinks()

@@ -72,6 +72,11 @@ public:
     DWORD m_nReserved = 0;
     // 1-based record found by the last key lookup of this link; 0 for none. Never stored.
     int m_nFoundRecord = 0;
+
+private:
+    // This link's place in the process-wide list, so that leaving it costs no search.
+    size_t m_nListSlot = 0;
+    void Register();
 };
 
 // What an attribute value's hyperlink opens and how.
