@@ -37,6 +37,7 @@ std::wstring Folded(const CString& text)
 // the target holds it (in any case).
 CString NameError(const CString& text, bool inTarget)
 {
+    RegisterAttributePagesResources();
     if (text.IsEmpty())
         return LoadResString(IDS_MENU_NAME_REQUIRED);
     if (inTarget)
@@ -95,6 +96,7 @@ void SelectMenuItemCandidates(const std::vector<CString>& candidates, const CMen
                               MenuItemSelection& selection)
 {
     selection = MenuItemSelection();
+    RegisterAttributePagesResources();
     std::unordered_set<std::wstring> held;
     if (target)
     {

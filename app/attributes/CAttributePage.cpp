@@ -65,6 +65,7 @@ void DDV_AttributeName(CDataExchange* pDX, const CString& name, const CFeatureTy
 {
     if (!pDX->m_bSaveAndValidate)
         return;
+    RegisterAttributePagesResources();
     CString test = name;
     test.Trim();
     if (test.IsEmpty())

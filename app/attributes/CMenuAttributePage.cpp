@@ -53,6 +53,7 @@ void DDV_MenuItemName(CDataExchange* pDX, const CString& name, const CMenuItemTr
 {
     if (!pDX->m_bSaveAndValidate)
         return;
+    RegisterAttributePagesResources();
     CString test = name;
     test.Trim();
     if (test.IsEmpty())

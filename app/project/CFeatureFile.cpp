@@ -798,10 +798,10 @@ void CFeatureFile::WriteFeature(CTextFile& file, const CFeatureType* type, int n
             line += NumberText(a->m_dIncrement, a->m_nDecimals) + L",";
             break;
         case ATTR_KIND_MENU:
-            if (a->m_Items.GetItemCount() == 0)
+            if (a->m_Items.GetItemCount() == 0 || !a->m_Items.m_strSourceFile.IsEmpty())
             {
-                // Items from a source file, or none at all: the source-file form (an empty name
-                // reads back as a menu without items).
+                // Items from a source file (whatever was read from it lately), or none at all: the
+                // source-file form (an empty name reads back as a menu without items).
                 line = Fmt(L"%d,%ls,0,0,%ls", 3, n,
                            static_cast<LPCTSTR>(EscapeCommas(a->m_Items.m_strSourceFile)));
                 break;
@@ -815,7 +815,9 @@ void CFeatureFile::WriteFeature(CTextFile& file, const CFeatureType* type, int n
                     line += EscapeCommas(sub->m_strName) + L",";
             break;
         case ATTR_KIND_DATE:
-            line = Fmt(L"%d,%ls,%f,%f,%f", 4, n, a->m_dDateMin, a->m_dDateMax, a->m_dCreated);
+            // Six decimals as before, unless that would cut the time of day off a limit.
+            line = Fmt(L"%d,%ls,", 4, n) + NumberText(a->m_dDateMin, 6) + L"," + NumberText(a->m_dDateMax, 6) +
+                   L"," + NumberText(a->m_dCreated, 6);
             break;
         default:
             line = Fmt(L"%d,%ls", static_cast<int>(a->m_nKind), n);

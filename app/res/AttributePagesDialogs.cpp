@@ -12,7 +12,7 @@ void RegisterAttributePagesStrings();
 namespace
 {
 constexpr int kPageWidth = 158;
-constexpr int kPageHeight = 102;
+constexpr int kPageHeight = 128;
 constexpr int kBelowCommandBar = 18;
 
 const DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
@@ -38,10 +38,10 @@ DialogTemplate KindPage()
     DialogTemplate t = Page();
     t.items = {
         {-1, WC_BUTTON, L"Attribute", 2, 0, 154, 25, kGroup, 0},
-        {-1, WC_STATIC, L"Name:", 6, 11, 22, 9, kLabel, 0},
-        {IDC_ATTR_NAME, WC_EDIT, L"", 29, 9, 72, 12, kEdit, 0},
-        {-1, WC_STATIC, L"Type:", 104, 11, 20, 9, kLabel, 0},
-        {IDC_ATTR_KIND, WC_STATIC, L"", 125, 11, 29, 9, kLabel, 0},
+        {-1, WC_STATIC, L"Name:", 5, 11, 25, 9, kLabel, 0},
+        {IDC_ATTR_NAME, WC_EDIT, L"", 30, 9, 70, 12, kEdit, 0},
+        {-1, WC_STATIC, L"Type:", 103, 11, 22, 9, kLabel, 0},
+        {IDC_ATTR_KIND, WC_STATIC, L"", 125, 11, 30, 9, kLabel, 0},
     };
     return t;
 }
@@ -51,12 +51,12 @@ DialogTemplate GeneralPage()
     DialogTemplate t = Page();
     t.items = {
         {IDC_ATTR_AUTOMATIC, WC_BUTTON, L"Set value automatically", 4, 4, 150, 10, kCheck, 0},
-        {-1, WC_STATIC, L"Automatic type:", 4, 20, 58, 9, kLabel, 0},
-        {IDC_ATTR_AUTO_NAMES, WC_COMBOBOX, L"", 64, 18, 90, 80, kList | CBS_SORT, 0},
-        {-1, WC_STATIC, L"Type:", 4, 38, 58, 9, kLabel, 0},
-        {IDC_ATTR_KIND, WC_COMBOBOX, L"", 64, 36, 90, 60, kList, 0},
-        {-1, WC_STATIC, L"Name:", 4, 56, 58, 9, kLabel, 0},
-        {IDC_ATTR_NAME, WC_EDIT, L"", 64, 54, 90, 12, kEdit, 0},
+        {-1, WC_STATIC, L"Automatic type:", 4, 20, 66, 9, kLabel, 0},
+        {IDC_ATTR_AUTO_NAMES, WC_COMBOBOX, L"", 70, 18, 84, 80, kList | CBS_SORT, 0},
+        {-1, WC_STATIC, L"Type:", 4, 38, 66, 9, kLabel, 0},
+        {IDC_ATTR_KIND, WC_COMBOBOX, L"", 70, 36, 84, 60, kList, 0},
+        {-1, WC_STATIC, L"Name:", 4, 56, 66, 9, kLabel, 0},
+        {IDC_ATTR_NAME, WC_EDIT, L"", 70, 54, 84, 12, kEdit, 0},
     };
     return t;
 }
@@ -80,20 +80,20 @@ DialogTemplate NumberPage()
     t.items.insert(
         t.items.end(),
         {
-            {-1, WC_STATIC, L"Number of decimals:", 4, 29, 70, 9, kLabel, 0},
-            {IDC_ATTR_DECIMALS, WC_EDIT, L"", 76, 27, 24, 12, kEdit, 0},
-            {-1, WC_STATIC, L"Minimum value:", 4, 42, 70, 9, kLabel, 0},
-            {IDC_ATTR_MINIMUM, WC_EDIT, L"", 76, 40, 78, 12, kEdit, 0},
-            {-1, WC_STATIC, L"Maximum value:", 4, 55, 70, 9, kLabel, 0},
-            {IDC_ATTR_MAXIMUM, WC_EDIT, L"", 76, 53, 78, 12, kEdit, 0},
-            {-1, WC_STATIC, L"Default value:", 4, 68, 70, 9, kLabel, 0},
-            {IDC_ATTR_DEFAULT, WC_EDIT, L"", 76, 66, 78, 12, kEdit, 0},
-            {-1, WC_STATIC, L"Increment by: ", 4, 81, 46, 9, kLabel, 0},
-            {IDC_ATTR_INCREMENT, WC_EDIT, L"", 50, 79, 28, 12, kEdit, 0},
-            {-1, WC_STATIC, L"Units:", 82, 81, 22, 9, kLabel, 0},
-            {IDC_ATTR_UNITS, WC_COMBOBOX, L"", 104, 79, 50, 60,
+            {-1, WC_STATIC, L"Number of decimals:", 4, 30, 100, 9, kLabel, 0},
+            {IDC_ATTR_DECIMALS, WC_EDIT, L"", 132, 28, 24, 12, kEdit, 0},
+            {-1, WC_STATIC, L"Minimum value:", 4, 43, 78, 9, kLabel, 0},
+            {IDC_ATTR_MINIMUM, WC_EDIT, L"", 84, 41, 72, 12, kEdit, 0},
+            {-1, WC_STATIC, L"Maximum value:", 4, 56, 78, 9, kLabel, 0},
+            {IDC_ATTR_MAXIMUM, WC_EDIT, L"", 84, 54, 72, 12, kEdit, 0},
+            {-1, WC_STATIC, L"Default value:", 4, 69, 78, 9, kLabel, 0},
+            {IDC_ATTR_DEFAULT, WC_EDIT, L"", 84, 67, 72, 12, kEdit, 0},
+            {-1, WC_STATIC, L"Increment by: ", 4, 82, 78, 9, kLabel, 0},
+            {IDC_ATTR_INCREMENT, WC_EDIT, L"", 84, 80, 72, 12, kEdit, 0},
+            {-1, WC_STATIC, L"Units:", 4, 95, 78, 9, kLabel, 0},
+            {IDC_ATTR_UNITS, WC_COMBOBOX, L"", 84, 93, 72, 60,
              WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL, 0},
-            {IDC_ATTR_REQUIRED, WC_BUTTON, L"Require value entered every time", 4, 92, 150, 10, kCheck, 0},
+            {IDC_ATTR_REQUIRED, WC_BUTTON, L"Require value entered every time", 4, 109, 152, 10, kCheck, 0},
         });
     return t;
 }
@@ -120,19 +120,19 @@ DialogTemplate MenuPage()
     t.items.insert(
         t.items.end(),
         {
-            {IDC_MENU_TREE, WC_TREEVIEW, L"", 2, 27, 80, 50,
+            {IDC_MENU_TREE, WC_TREEVIEW, L"", 2, 28, 70, 62,
              WS_VISIBLE | WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
                  TVS_SHOWSELALWAYS,
              0},
-            {IDC_MENU_RENAME, WC_BUTTON, L"Rename...", 84, 27, 72, 10, kButton, 0},
-            {IDC_MENU_SET_DEFAULT, WC_BUTTON, L"Set As Default", 84, 37, 72, 10, kButton, 0},
-            {IDC_MENU_DELETE, WC_BUTTON, L"Delete", 84, 47, 72, 10, kButton, 0},
-            {IDC_MENU_ADD_ITEM, WC_BUTTON, L"Add Menu Item...", 84, 57, 72, 10, kButton, 0},
-            {IDC_MENU_ADD_SUBITEM, WC_BUTTON, L"Add SubMenu Item...", 84, 67, 72, 10, kButton, 0},
-            {IDC_ATTR_REQUIRED, WC_BUTTON, L"Always require value entry.", 2, 79, 150, 10, kCheck, 0},
-            {IDC_MENU_FROM_FILE, WC_BUTTON, L"Read from File at run-time", 2, 90, 96, 10, kCheck, 0},
-            {IDC_MENU_FILE, WC_EDIT, L"", 98, 89, 38, 12, kEdit, 0},
-            {IDC_MENU_SELECT_FILE, WC_BUTTON, L"Sel..", 137, 89, 19, 12, kButton, 0},
+            {IDC_MENU_RENAME, WC_BUTTON, L"Rename...", 74, 28, 82, 12, kButton, 0},
+            {IDC_MENU_SET_DEFAULT, WC_BUTTON, L"Set As Default", 74, 41, 82, 12, kButton, 0},
+            {IDC_MENU_DELETE, WC_BUTTON, L"Delete", 74, 54, 82, 12, kButton, 0},
+            {IDC_MENU_ADD_ITEM, WC_BUTTON, L"Add Menu Item...", 74, 67, 82, 12, kButton, 0},
+            {IDC_MENU_ADD_SUBITEM, WC_BUTTON, L"Add SubMenu Item...", 74, 80, 82, 12, kButton, 0},
+            {IDC_ATTR_REQUIRED, WC_BUTTON, L"Always require value entry.", 2, 93, 154, 10, kCheck, 0},
+            {IDC_MENU_FROM_FILE, WC_BUTTON, L"Read from File at run-time", 2, 104, 154, 10, kCheck, 0},
+            {IDC_MENU_FILE, WC_EDIT, L"", 14, 115, 112, 12, kEdit, 0},
+            {IDC_MENU_SELECT_FILE, WC_BUTTON, L"Sel..", 128, 115, 28, 12, kButton, 0},
         });
     return t;
 }
@@ -151,11 +151,11 @@ DialogTemplate AddAttributeTemplate()
     t.caption = L"Add Attribute";
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
     t.cx = kPageWidth;
-    t.cy = 116;
+    t.cy = kPageHeight + 16;
     t.items = {
         {IDC_PAGE_AREA, WC_STATIC, L"", 0, 0, kPageWidth, kPageHeight, WS_VISIBLE | SS_BLACKFRAME, 0},
-        {1065, WC_BUTTON, L"Next >", 104, 102, 50, 13, kButton | WS_DISABLED, 0},
-        {1109, WC_BUTTON, L"Finish", 104, 102, 50, 13, kButton, 0},
+        {1065, WC_BUTTON, L"Next >", 104, kPageHeight + 1, 50, 13, kButton | WS_DISABLED, 0},
+        {1109, WC_BUTTON, L"Finish", 104, kPageHeight + 1, 50, 13, kButton, 0},
     };
     return t;
 }
@@ -166,8 +166,8 @@ DialogTemplate EditAttributeTemplate()
     t.caption = L"Edit Attribute";
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
     t.cx = kPageWidth;
-    t.cy = 116;
-    t.items = {{IDC_PAGE_AREA, WC_STATIC, L"", 0, 0, kPageWidth, 116, WS_VISIBLE | SS_BLACKFRAME, 0}};
+    t.cy = kPageHeight;
+    t.items = {{IDC_PAGE_AREA, WC_STATIC, L"", 0, 0, kPageWidth, kPageHeight, WS_VISIBLE | SS_BLACKFRAME, 0}};
     return t;
 }
 
@@ -207,8 +207,8 @@ DialogTemplate AddMenuItemsTemplate()
         {-1, WC_STATIC, L"Field: ", 6, 81, 22, 9, kLabel, 0},
         {IDC_ADDITEMS_FIELD, WC_COMBOBOX, L"", 29, 79, 28, 80, kList, 0},
         {IDC_ADDITEMS_FROM_FILE, WC_BUTTON, L"Add From File...", 62, 79, 90, 12, kButton, 0},
-        {-1, WC_STATIC, L"Add Items from File List", 4, 101, 86, 9, kLabel, 0},
-        {IDC_ADDITEMS_FROM_FOLDER, WC_BUTTON, L"Select and Add..", 92, 99, 62, 12, kButton, 0},
+        {-1, WC_STATIC, L"Add Items from File List", 4, 98, 70, 18, kLabel, 0},
+        {IDC_ADDITEMS_FROM_FOLDER, WC_BUTTON, L"Select and Add..", 76, 99, 78, 12, kButton, 0},
     };
     return t;
 }
