@@ -41,6 +41,9 @@ void BroadcastFix(const CLogFix& f)
     d.m_nQuality = f.quality;
     d.m_nSatsUsed = f.satsUsed;
     d.m_bNewPosition = f.valid;
+    d.m_dSpeed = f.speed;
+    d.m_dHeading = f.course;
+    d.m_bNewMotion = f.motionValid;
     BroadcastUpdate(12, reinterpret_cast<LPARAM>(&d));
 }
 
