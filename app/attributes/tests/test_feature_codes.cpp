@@ -232,6 +232,8 @@ TEST_F(FeatureCodesRoundTrip, EditedLibrarySavedReadBackAndApplied)
             EXPECT_FALSE(ef->m_Hyperlink.IsWindowEnabled());
             EXPECT_FALSE(ef->m_Serial.IsWindowEnabled());
             EXPECT_TRUE(ef->m_Edit.IsWindowEnabled());
+            SelectListEntry(d, 1);
+            EXPECT_TRUE(CTestDriver::SaveSnapshot(d, SnapshotPath("edit_feature.png").c_str()));
             Press(d, IDOK);
         });
     Press(&dlg, IDC_FC_NEW);
@@ -477,4 +479,90 @@ TEST_F(FeatureCodesRoundTrip, EditFeatureNameRules)
         if (c.result == IDOK)
             EXPECT_EQ(stored, CString(L"Oak"));
     }
+}
+
+TEST_F(FeatureCodesRoundTrip, RenameFreesTheNameHiddenValuesKeepItemNamesAndClosingAsks)
+{
+    CFeatureType* tree = nullptr;
+    ASSERT_TRUE(app.library.Lookup(L"TREE", tree));
+    CAttributeDef* kind = AddDef(*tree, L"Kind", ATTR_KIND_MENU);
+    kind->m_Items.m_Items = {new CMenuItemNode(L"Oak"), new CMenuItemNode(L"Ash")};
+    kind->m_Items.m_Codes = {new CMenuItemCode(L"Kind", L"Ash", L"A")};
+    int renames = 0;
+    FeatureCodesDialogs().menuItemName = [&](CMenuItemTree*, CString& text, CWnd*)
+    {
+        ++renames;
+        text = L"  Elm ";
+        return true;
+    };
+    OpenDialog open(app);
+    CEditFeatureCodesDlg& dlg = open.dlg;
+
+    // Nothing selected: Form... asks for a feature type.
+    dlg.m_Tree.SelectItem(nullptr);
+    Answer(L"Please select a feature type to edit.", IDOK);
+    Press(&dlg, IDC_FC_FORM);
+
+    // Menu items: one named by a hidden value keeps its name; another is renamed, trimmed.
+    HTREEITEM kindItem = FindItem(dlg.m_Tree, FindTop(dlg.m_Tree, L"Tree"), L"Kind");
+    dlg.m_Tree.SelectItem(FindItem(dlg.m_Tree, kindItem, L"Ash"));
+    Answer(L"Item is linked to hidden value. Name cannot be changed.", IDOK);
+    Press(&dlg, IDC_FC_EDIT);
+    EXPECT_EQ(renames, 0);
+    dlg.m_Tree.SelectItem(FindItem(dlg.m_Tree, kindItem, L"Oak"));
+    Press(&dlg, IDC_FC_EDIT);
+    EXPECT_EQ(renames, 1);
+    CFeatureType* workingTree = nullptr;
+    ASSERT_TRUE(dlg.m_Library.Lookup(L"TREE", workingTree));
+    EXPECT_EQ(workingTree->FindAttribute(L"Kind")->m_Items.m_Items[0]->m_strName, CString(L"Elm"));
+    EXPECT_NE(FindItem(dlg.m_Tree, kindItem, L"Elm"), nullptr);
+
+    // Renaming Tree to Oak re-keys the working library and frees the name Tree at once.
+    dlg.m_Tree.SelectItem(FindTop(dlg.m_Tree, L"Tree"));
+    CTestDriver::OnDialog(IDD_EDIT_FEATURE,
+                          [](CWnd* d)
+                          {
+                              CTestDriver::SetText(d, IDC_EF_NAME, L"Oak");
+                              Press(d, IDOK);
+                          });
+    Press(&dlg, IDC_FC_EDIT);
+    CFeatureType* found = nullptr;
+    EXPECT_FALSE(dlg.m_Library.Lookup(L"TREE", found));
+    ASSERT_TRUE(dlg.m_Library.Lookup(L"OAK", found));
+    EXPECT_EQ(found, workingTree) << "the same object under its new key";
+    EXPECT_EQ(TopLevelTexts(dlg), (std::vector<CString>{L"Well", L"Oak"})) << "in the place it had";
+    CTestDriver::OnDialog(IDD_EDIT_FEATURE,
+                          [this](CWnd* d)
+                          {
+                              CTestDriver::SetText(d, IDC_EF_NAME, L"Tree");
+                              FeatureCodesDialogs().addAttribute =
+                                  [](CFeatureType*, std::vector<CString>*, CWnd*, CAttributeDef* r)
+                              {
+                                  r->m_strName = L"Girth";
+                                  r->m_nKind = ATTR_KIND_NUMBER;
+                                  return true;
+                              };
+                              Press(d, IDC_EF_ADD);
+                              Press(d, IDOK); // Tree is free again
+
+                          });
+    Press(&dlg, IDC_FC_NEW);
+    dlg.m_Tree.SelectItem(FindTop(dlg.m_Tree, L"Oak"));
+    Press(&dlg, IDC_FC_DELETE);
+    EXPECT_EQ(TopLevelTexts(dlg), (std::vector<CString>{L"Tree", L"Well"}));
+
+    // Closing with changes asks: Cancel stays, Yes saves and closes.
+    Answer(L"Save the changes you made to the Feature Codes?", IDCANCEL);
+    Press(&dlg, IDCANCEL);
+    EXPECT_TRUE(::IsWindow(dlg.GetSafeHwnd()));
+    EXPECT_TRUE(dlg.IsModified());
+    Answer(L"Save the changes you made to the Feature Codes?", IDYES);
+    dlg.OnCancel();
+    EXPECT_FALSE(dlg.IsModified());
+    CFeatureFile file;
+    ASSERT_TRUE(file.Read(L"\\fc\\lib.fea", false));
+    EXPECT_FALSE(file.m_mapFeatures.Lookup(L"OAK", found)) << "no feature type named Oak is written";
+    ASSERT_TRUE(file.m_mapFeatures.Lookup(L"TREE", found));
+    EXPECT_NE(found->FindAttribute(L"Girth"), nullptr);
+    EXPECT_EQ(app.library.GetCount(), 2);
 }
