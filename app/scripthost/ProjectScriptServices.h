@@ -1,0 +1,254 @@
+// What the project, map, GPS, logging, registry, coordinate and file script functions need of the
+// rest of the program, behind three narrow interfaces that the program installs at start-up:
+// the application object (`IScriptApplication`: active document and views, settings, logging and
+// relocation, folders and side files), the map control of a view (`IScriptMapView`) and the
+// positioning devices (`IScriptGps`: the current receiver, its captured text and the GPS track).
+// The defaults work headless: the active document comes from the framework, the document's own
+// logging sequence logs, and there is no view, map control or receiver.
+#pragma once
+
+#include "core/CString.h"
+#include "geometry/CPoint2D.h"
+#include "geometry/CRect2D.h"
+
+#include <utility>
+#include <vector>
+
+class COrvaFieldDoc;
+class CUdfFeatureRecord;
+class CUdfPointRecord;
+
+// The application's display options of logged data that scripts exchange (profile section
+// "UdfDisplay").
+struct SScriptDisplayOptions
+{
+    bool bNames = false;      // "Names"
+    bool bNums = false;       // "Nums"
+    bool bSym = false;        // "Sym"
+    bool bDir = false;        // "Dir"
+    bool bArea = false;       // "Area"
+    bool bPerimeter = false;  // "Perimeter"
+    bool bShowAttrib = false; // "ShowAttrib"
+    CString strAttribName;    // "AttribName"
+    bool bUse = false;        // "Use"
+};
+
+// The application's GPS settings (profile section "Persist").
+struct SScriptGpsSettings
+{
+    CString strBrand;            // "RecvBrand"
+    double dAntennaHeight = 0.0; // "AntennaHeight"
+    int nPort = 1;               // "ReceiverPort"
+    int nGgaElevCorrect = 0;     // "GgaElevCorrect"
+    bool bEmulation = false;     // "Emulation"
+    bool bNoGps = false;         // "NoGps"
+};
+
+// The fields of the view's last GPS epoch (`CGPSData`) that scripts read.
+struct SScriptGpsFix
+{
+    int nSignal = 0;         // signal code, 0 none to 10 unknown
+    double dLatitude = 0.0;  // radians
+    double dLongitude = 0.0; // radians
+    double dAltitude = 0.0;  // metres
+    int nSatsUsed = 0;
+    double dHDOP = 0.0;
+    double dPDOP = 0.0;
+    double dTimeOfDay = 0.0; // UTC seconds since midnight
+};
+
+// A position record that the map control found (`CMapControl::FindNearestLogged`).
+struct SScriptFoundPosition
+{
+    CString strName; // the point name of a logged point, the way point's name, or empty
+    double dX = 0.0; // projected x, y, z
+    double dY = 0.0;
+    double dZ = 0.0;
+    CString strKindText; // the way point's second text; empty for a logged point
+};
+
+// One hit of a basemap layer's search near a point: an element and one of its vertices.
+struct SScriptBasemapHit
+{
+    int nElement = 0; // the element's number within its layer
+    int nVertex = 0;
+    double dX = 0.0; // the vertex in map units
+    double dY = 0.0;
+};
+
+// The map control of a view.
+class IScriptMapView
+{
+public:
+    virtual ~IScriptMapView() = default;
+    // Selects what lies under the screen point (raising the found events); invalidates.
+    virtual void SelectAt(int x, int y) = 0;
+    // The size of one pixel in map units along x and y.
+    virtual void GetPixelSize(double& x, double& y) = 0;
+    // Sets the pixel size of both axes, keeping the centre; invalidates.
+    virtual void SetPixelSize(double size) = 0;
+    virtual void ZoomToRedlining() = 0;
+    // Stores the clipping rectangle (map units, normalised).
+    virtual void SetClipping(const CRect2D& rect) = 0;
+    virtual void SetClippingOn(bool on) = 0;
+    // While on, the overlay texts and marks are left out of the drawing.
+    virtual void SetAnnotationOff(bool on) = 0;
+    virtual void HighlightFeature(CUdfFeatureRecord* feature) = 0;
+    virtual void ZoomToFeature(CUdfFeatureRecord* feature) = 0;
+    virtual void DeviceToWorld(int x, int y, double& wx, double& wy) = 0;
+    virtual void WorldToDevice(double x, double y, int& dx, int& dy) = 0;
+    virtual void Redraw() = 0;
+    // The id of the highlighted feature, else the feature id of the logged point of the selected
+    // position record; -1 when neither.
+    virtual long GetSelectedFeatureId() = 0;
+    // The admitted position record nearest to (x, y), strictly nearer than the tolerance and not
+    // at the point itself; false when none.
+    virtual bool FindNearestLogged(double x, double y, double tolerance, bool admitLogged,
+                                   bool admitWaypoints, SScriptFoundPosition& found) = 0;
+};
+
+// The active vector layer of the basemap.
+class IScriptBasemapLayer
+{
+public:
+    virtual ~IScriptBasemapLayer() = default;
+    // Folder and file name of the layer file.
+    virtual CString GetFullPath() = 0;
+    // The elements whose extents meet the tolerance box around (x, y), in list order.
+    virtual std::vector<SScriptBasemapHit> FindElementsNearPoint(double x, double y, double tolerance) = 0;
+    // The attribute record of an element: field name and value text pairs in table order.
+    virtual bool LoadAttributes(int element, std::vector<std::pair<CString, CString>>& pairs) = 0;
+};
+
+// Which map control a function works on.
+enum class ScriptMapControl
+{
+    Active,       // the map control of the active document's first view
+    ActiveView,   // the map control of the main frame's active view
+    DocumentView, // the map control of the active document's first view, reached through it
+};
+
+// The application object as the script functions use it. Every operation has a headless default.
+class IScriptApplication
+{
+public:
+    virtual ~IScriptApplication() = default;
+
+    // The open project's document (default: the framework's active document), or null.
+    virtual COrvaFieldDoc* GetActiveDoc();
+    // Whether the main frame has an active view / the active document has a view.
+    virtual bool HasActiveView() { return false; }
+    virtual bool DocumentHasView() { return false; }
+    virtual IScriptMapView* GetMapControl(ScriptMapControl which)
+    {
+        (void)which;
+        return nullptr;
+    }
+    virtual IScriptBasemapLayer* GetActiveBasemapLayer() { return nullptr; }
+
+    // Opens a project by name (as given, in the data folder, in the program folder; a pack file
+    // through the Un-Pack Files dialog): -1 when no such file exists, 0 when it was found but did
+    // not open, 1 when it is the open project now.
+    virtual int OpenProjectByName(const CString& name)
+    {
+        (void)name;
+        return -1;
+    }
+    // Logs one point to a feature (a new feature unless the document's new-feature state is 2);
+    // the new point record, or null when logging failed. Default: the document's logging sequence.
+    virtual CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon,
+                                               double height, double gpsTime, const CString& name,
+                                               double stdDev, int epochs, int quality, bool makeLast,
+                                               bool flush);
+    // Moves a logged point, writes it and raises hints 15 and 16. Default: rewrites the stored
+    // record marked replaced and raises the hints.
+    virtual void RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
+                               double stdDev, int quality);
+
+    // Modes and switches.
+    virtual int GetLogWith() { return m_nLogWith; }
+    virtual void SetLogWith(int source) { m_nLogWith = source; }
+    virtual void SetStylusMode(int mode) { m_nStylusMode = mode; }
+    virtual void SetFollowGps(bool on) { m_bFollowGps = on; }
+    virtual SScriptDisplayOptions& DisplayOptions() { return m_DisplayOptions; }
+
+    // GPS state (0 corrected, 1 other fix, 2 no fix or data stopped, 3 start), settings and the
+    // last fix of the document's first view (false without document or view).
+    virtual int GetGpsState() { return 3; }
+    virtual SScriptGpsSettings GetGpsSettings() { return {}; }
+    virtual bool GetLastGpsData(SScriptGpsFix& data)
+    {
+        (void)data;
+        return false;
+    }
+    // The last manual position (map units); setting it marks it set.
+    virtual void GetLastManualPosition(double& x, double& y)
+    {
+        x = m_dManualX;
+        y = m_dManualY;
+    }
+    virtual void SetLastManualPosition(double x, double y)
+    {
+        m_dManualX = x;
+        m_dManualY = y;
+    }
+
+    // The program's message box (default: nothing shown) and the wait cursor.
+    virtual void ShowMessage(const CString& text) { (void)text; }
+    virtual void SetWaitCursor(bool on) { (void)on; }
+
+    // Settings: write or read all profile settings; the profile key below HKEY_CURRENT_USER
+    // (default: the framework application's "Software\<company>\<name>").
+    virtual void SaveSettings() {}
+    virtual void LoadSettings() {}
+    virtual CString GetProfileKeyPath();
+
+    // Folders and the current side files.
+    virtual CString GetProgramFolder() { return CString(); }
+    virtual CString GetDataFolder();
+    virtual CString GetBackupFolder();
+    virtual CString GetProjectFile();
+    virtual CString GetFeatureFile();
+    virtual CString GetWaypointFile();
+    virtual CString GetBasemapConfigFile();
+    virtual CString GetLastExportFile() { return CString(); }
+    // Whether a named coordinate system is set, and its name.
+    virtual bool GetNamedCoordSys(CString& name)
+    {
+        (void)name;
+        return false;
+    }
+
+private:
+    int m_nLogWith = 0;
+    int m_nStylusMode = 0;
+    bool m_bFollowGps = false;
+    SScriptDisplayOptions m_DisplayOptions;
+    double m_dManualX = 0.0;
+    double m_dManualY = 0.0;
+};
+
+// The positioning devices.
+class IScriptGps
+{
+public:
+    virtual ~IScriptGps() = default;
+    // Writes the text unchanged to the current receiver's port; false when there is no receiver.
+    virtual bool Send(const CString& text)
+    {
+        (void)text;
+        return false;
+    }
+    // The receiver text buffer (what was captured from the GPS port) and its clearing.
+    virtual CString GetReceiverText() { return CString(); }
+    virtual void ClearReceiverText() {}
+    // The stored GPS track oldest first, each position's projected x and y.
+    virtual void GetTrack(std::vector<CPoint2D>& points) { points.clear(); }
+};
+
+// The interfaces in use (never null) and their installation (not owned; null restores the
+// headless defaults).
+IScriptApplication& ScriptApplication();
+void SetScriptApplication(IScriptApplication* app);
+IScriptGps& ScriptGps();
+void SetScriptGps(IScriptGps* gps);
