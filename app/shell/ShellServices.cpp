@@ -147,6 +147,7 @@ void InstallMapToolsServices();
 void InstallBasemapUiServices();
 void InstallDevicesServices();
 void InstallMapEditServices();
+void InstallNavigationServices();
 void BasemapLoadSettings();
 void BasemapSaveSettings();
 void GpsMarksLoadSettings();
@@ -164,6 +165,7 @@ void InstallShellServices()
     InstallBasemapUiServices();
     InstallDevicesServices();
     InstallMapEditServices();
+    InstallNavigationServices();
     // The members of the application keep their own settings in the profile.
     if (!ShellServices().loadMemberSettings)
         ShellServices().loadMemberSettings = []

@@ -11,6 +11,7 @@
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "res/FoundationRes.h"
+#include "res/NavigationRes.h"
 #include "shell/CModeBar.h"
 #include "maptools/AreaToolDialogs.h"
 #include "project/CFeatureType.h"
@@ -322,4 +323,24 @@ TEST_F(ViewCommands, MenuPositionsTheUpdatersRelyOn)
         EXPECT_EQ(text(top, p.second), CString(p.name)) << p.top << "/" << p.second;
         EXPECT_NE(::GetSubMenu(top, p.second), nullptr) << p.top << "/" << p.second;
     }
+}
+
+TEST_F(ViewCommands, NavigateOpensTheNavigateDialogUntilCancelled)
+{
+    int opened = 0;
+    int logWithInside = -1;
+    CTestDriver::OnDialog(IDD_NAVIGATE,
+                          [&](CWnd* w)
+                          {
+                              ++opened;
+                              logWithInside = app->GetLogWith();
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    app->SetLogWith(2);
+    Command(32785);
+    EXPECT_EQ(opened, 1);
+    // The dialogs run with manual positions; the source is given back afterwards.
+    EXPECT_EQ(logWithInside, 0);
+    EXPECT_EQ(app->GetLogWith(), 2);
+    EXPECT_FALSE(app->m_Navigating);
 }
