@@ -2,7 +2,7 @@
 // line of that model (as the code-page text the port would deliver) handed to its parser, and
 // again through the line assembly of a device that is not open, so that acknowledgements fail at
 // once. 9: a "BeaconTable.csv" station list. 10: a receiver status sentence as the OmniStar and
-// WAAS pages read it.
+// WAAS pages read it, and the Canadian DGPS page's frequency entry.
 #include "devices/BeaconPage.h"
 #include "devices/DgpsPages.h"
 #include "devices/OmniStarPage.h"
@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ParseOmniStarSentence(CString(text), table, 1400, 100000, status);
         CString prn, rate;
         ParseWaasStatus(CString(text), prn, rate);
+        CdgpsFrequencyOf(CString(text));
         return 0;
     }
     CLaserDevice device;

@@ -74,10 +74,12 @@ void Lookup(const COmniStarSatTable& table, const CString& frequencyText, const 
 bool Subscription(const CString& prefix, const CString& state, long week, long seconds, int currentWeek,
                   long currentSeconds, CString& states, CString& dates)
 {
-    const auto date = [&](long w, long s)
+    // Weeks count modulo 65536 and the sums are made in unsigned and floating arithmetic, so
+    // that the receiver's numbers, however large, cannot overflow them.
+    const auto date = [&](unsigned long w, double s)
     {
         int month = 0, day = 0, year = 0;
-        GpsWeekToDate(static_cast<std::uint16_t>(w & 0xFFFF), static_cast<double>(s), month, day, year);
+        GpsWeekToDate(static_cast<std::uint16_t>(w & 0xFFFF), s, month, day, year);
         CString text;
         text.Format(L"%s:%i/%i/%i", static_cast<const wchar_t*>(prefix), month, day, year);
         return text;
@@ -95,17 +97,19 @@ bool Subscription(const CString& prefix, const CString& state, long week, long s
     else if (state == CString(L"FIXEDTIME"))
     {
         states = prefix + L":Fixed Exp.";
-        dates = date(week, seconds);
+        dates = date(static_cast<unsigned long>(week), static_cast<double>(seconds));
     }
     else if (state == CString(L"COUNTDOWN"))
     {
         states = prefix + L":Countdown";
-        dates = date(currentWeek + week, currentSeconds + seconds);
+        dates = date(static_cast<unsigned long>(currentWeek) + static_cast<unsigned long>(week),
+                     static_cast<double>(currentSeconds) + static_cast<double>(seconds));
     }
     else if (state == CString(L"COUNTDOWNOVERRUN"))
     {
         states = prefix + L":Cnt. Ended";
-        dates = date(currentWeek - week, currentSeconds - seconds);
+        dates = date(static_cast<unsigned long>(currentWeek) - static_cast<unsigned long>(week),
+                     static_cast<double>(currentSeconds) - static_cast<double>(seconds));
     }
     else
         return false;
