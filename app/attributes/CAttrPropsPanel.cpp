@@ -1,19 +1,13 @@
 #include "attributes/CAttrPropsPanel.h"
 
 #include "attributes/CAutoAttributeCatalog.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/Formatting.h"
 #include "project/CFeatureType.h"
 #include "res/FeatureCodesRes.h"
 
 namespace
 {
-CString Str(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 CString Decimal(int value)
 {
     CString s;
@@ -31,7 +25,7 @@ void CAttrPropsPanel::SetField(int id, const CString& text)
 void CAttrPropsPanel::SetNameAndType(const CString& name, UINT typeString)
 {
     SetField(IDC_PANEL_NAME, name);
-    SetField(IDC_PANEL_TYPE, Str(typeString));
+    SetField(IDC_PANEL_TYPE, LoadResString(typeString));
 }
 
 CFeaturePropsPanel::CFeaturePropsPanel() : CAttrPropsPanel(IDD_PANEL_FEATURE) {}
@@ -40,9 +34,9 @@ void CFeaturePropsPanel::Fill(const CFeatureType* type)
 {
     const int kind = type->m_nKind;
     SetField(IDC_PANEL_NAME, type->m_strName);
-    SetField(IDC_PANEL_TYPE, kind == 2   ? Str(IDS_FC_LINE_FEATURE)
-                             : kind == 3 ? Str(IDS_FC_AREA_FEATURE)
-                             : kind == 1 ? Str(IDS_FC_POINT_FEATURE)
+    SetField(IDC_PANEL_TYPE, kind == 2   ? LoadResString(IDS_FC_LINE_FEATURE)
+                             : kind == 3 ? LoadResString(IDS_FC_AREA_FEATURE)
+                             : kind == 1 ? LoadResString(IDS_FC_POINT_FEATURE)
                                          : CString());
 }
 
@@ -64,9 +58,9 @@ void CNumberAttrPropsPanel::Fill(const CAttributeDef* def, const std::vector<CSt
     SetField(IDC_PANEL_DECIMALS, Decimal(decimals));
     if (CAutoAttributeCatalog::IsAutomaticName(def->m_strName))
     {
-        SetField(IDC_PANEL_MIN, Str(IDS_FC_AUTO_MIN));
-        SetField(IDC_PANEL_MAX, Str(IDS_FC_AUTO_MAX));
-        SetField(IDC_PANEL_DEFAULT, Str(IDS_FC_AUTO_NA));
+        SetField(IDC_PANEL_MIN, LoadResString(IDS_FC_AUTO_MIN));
+        SetField(IDC_PANEL_MAX, LoadResString(IDS_FC_AUTO_MAX));
+        SetField(IDC_PANEL_DEFAULT, LoadResString(IDS_FC_AUTO_NA));
     }
     else
     {
@@ -78,7 +72,7 @@ void CNumberAttrPropsPanel::Fill(const CAttributeDef* def, const std::vector<CSt
     const int unit = def->m_nUnit;
     SetField(IDC_PANEL_UNITS, units && unit >= 0 && unit < static_cast<int>(units->size())
                                   ? (*units)[static_cast<size_t>(unit)]
-                                  : Str(IDS_FC_NONE));
+                                  : LoadResString(IDS_FC_NONE));
     SetField(IDC_PANEL_LINK, def->m_DataLink.GetDescription());
 }
 
@@ -94,7 +88,7 @@ CMenuItemPropsPanel::CMenuItemPropsPanel() : CAttrPropsPanel(IDD_PANEL_MENU_ITEM
 void CMenuItemPropsPanel::Fill(const CMenuItemNode* item, bool isDefault)
 {
     SetNameAndType(item->m_strName, IDS_FC_MENU_ITEM);
-    SetField(IDC_PANEL_DEFAULT_SEL, Str(isDefault ? IDS_FC_YES : IDS_FC_NO));
+    SetField(IDC_PANEL_DEFAULT_SEL, LoadResString(isDefault ? IDS_FC_YES : IDS_FC_NO));
 }
 
 CDateAttrPropsPanel::CDateAttrPropsPanel() : CAttrPropsPanel(IDD_PANEL_DATE_ATTR) {}

@@ -2,6 +2,7 @@
 
 #include "attributes/CEditFeatureDlg.h"
 #include "attributes/CFormEditorDlg.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/MessageDialogs.h"
 #include "project/CFeatureFile.h"
@@ -13,13 +14,6 @@
 
 namespace
 {
-CString Str(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 int FeatureImage(const CFeatureType* type)
 {
     return type->m_nKind == 2 ? CEditFeatureCodesDlg::ImageLine
@@ -379,14 +373,30 @@ void CEditFeatureCodesDlg::OnNew()
         m_bThemesChanged = true;
 }
 
+bool CEditFeatureCodesDlg::GetSelection(HTREEITEM& item, int& image, DWORD_PTR& data) const
+{
+    item = m_Tree.GetSelectedItem();
+    image = ImageOf(item);
+    data = item ? m_Tree.GetItemData(item) : 0;
+    return data != 0;
+}
+
+void CEditFeatureCodesDlg::RemoveFromLibrary(const CFeatureType* type)
+{
+    for (const auto& [key, value] : m_Library)
+        if (value == type)
+        {
+            m_Library.RemoveKey(CString(key.c_str()));
+            return;
+        }
+}
+
 void CEditFeatureCodesDlg::OnEdit()
 {
-    HTREEITEM item = m_Tree.GetSelectedItem();
-    if (!item)
-        return;
-    const int image = ImageOf(item);
-    const DWORD_PTR data = m_Tree.GetItemData(item);
-    if (!data)
+    HTREEITEM item = nullptr;
+    int image = -1;
+    DWORD_PTR data = 0;
+    if (!GetSelection(item, image, data))
         return;
     if (image >= ImagePoint && image <= ImageArea)
     {
@@ -398,12 +408,7 @@ void CEditFeatureCodesDlg::OnEdit()
         type->Copy(&dlg.m_Feature);
         if (CFeatureTypeMap::Key(type->m_strName) != oldKey)
         {
-            for (const auto& [key, value] : m_Library)
-                if (value == type && key != CFeatureTypeMap::Key(type->m_strName))
-                {
-                    m_Library.RemoveKey(CString(key.c_str()));
-                    break;
-                }
+            RemoveFromLibrary(type);
             m_Library.SetAt(type->m_strName, type);
         }
         SetModified(true);
@@ -464,23 +469,16 @@ void CEditFeatureCodesDlg::OnEdit()
 
 void CEditFeatureCodesDlg::OnDelete()
 {
-    HTREEITEM item = m_Tree.GetSelectedItem();
-    if (!item)
-        return;
-    const int image = ImageOf(item);
-    const DWORD_PTR data = m_Tree.GetItemData(item);
-    if (!data)
+    HTREEITEM item = nullptr;
+    int image = -1;
+    DWORD_PTR data = 0;
+    if (!GetSelection(item, image, data))
         return;
     if (image >= ImagePoint && image <= ImageArea)
     {
         auto* type = reinterpret_cast<CFeatureType*>(data);
         m_Tree.DeleteItem(item);
-        for (const auto& [key, value] : m_Library)
-            if (value == type)
-            {
-                m_Library.RemoveKey(CString(key.c_str()));
-                break;
-            }
+        RemoveFromLibrary(type);
         delete type;
         SetModified(true);
         return;
@@ -693,8 +691,8 @@ bool CEditFeatureCodesDlg::SaveAs()
     }
     else
     {
-        const CString ext = Str(IDS_FC_FEA_EXT);
-        const CString filter = Str(IDS_FC_FEA_FILTER);
+        const CString ext = LoadResString(IDS_FC_FEA_EXT);
+        const CString filter = LoadResString(IDS_FC_FEA_FILTER);
         CFileDialogCE2 dlg(false, ext, path, 0x806, filter);
         dlg.m_strInitialDir = dataFolder;
         if (dlg.DoModal() != IDOK)
@@ -706,7 +704,7 @@ bool CEditFeatureCodesDlg::SaveAs()
     SplitPath(path, folder, name);
     if (folder.CompareNoCase(dataFolder) != 0)
     {
-        CString question = Str(IDS_FC_NOT_IN_FOLDER);
+        CString question = LoadResString(IDS_FC_NOT_IN_FOLDER);
         question.Replace(L"%1", name);
         question.Replace(L"%2", dataFolder);
         if (ShowMessage(question, MB_YESNO) != IDYES)
@@ -715,7 +713,7 @@ bool CEditFeatureCodesDlg::SaveAs()
         if (FileCanBeRead(path))
         {
             CString overwrite;
-            overwrite.Format(Str(IDS_FC_OVERWRITE), static_cast<LPCTSTR>(path));
+            overwrite.Format(LoadResString(IDS_FC_OVERWRITE), static_cast<LPCTSTR>(path));
             if (ShowMessage(overwrite, MB_YESNO | MB_ICONQUESTION) != IDYES)
                 return false;
         }

@@ -99,6 +99,10 @@ public:
     CDateAttrPropsPanel m_DatePanel;
 
 private:
+    // The selected item with its image and data; false without an item or data.
+    bool GetSelection(HTREEITEM& item, int& image, DWORD_PTR& data) const;
+    // Takes the feature type out of the working library, under whatever key it stands.
+    void RemoveFromLibrary(const CFeatureType* type);
     HTREEITEM CopyItem(HTREEITEM source, HTREEITEM parent, HTREEITEM after);
     void ShowPanel(CAttrPropsPanel* panel);
     std::vector<CAttrPropsPanel*> Panels();

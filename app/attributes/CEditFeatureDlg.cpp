@@ -3,6 +3,7 @@
 #include "attributes/CAutoAttributeCatalog.h"
 #include "attributes/FeatureCodesApp.h"
 #include "attributes/SettingsDialogs.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/MessageDialogs.h"
 #include "project/CFeatureDisplayDlg.h"
@@ -16,13 +17,6 @@
 
 namespace
 {
-CString Str(UINT id)
-{
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 const UINT kFeatureKinds[] = {IDS_FC_POINT, IDS_FC_LINE, IDS_FC_AREA};
 const UINT kAttributeKinds[] = {IDS_FC_KIND_TEXT, IDS_FC_KIND_NUMBER, IDS_FC_KIND_MENU, IDS_FC_KIND_DATE};
 
@@ -67,7 +61,7 @@ BOOL CEditFeatureDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
     if (m_bNew)
-        SetWindowText(Str(IDS_FC_NEW_FEATURE));
+        SetWindowText(LoadResString(IDS_FC_NEW_FEATURE));
     m_List.SubclassDlgItem(IDC_EF_LIST, this);
     m_Kind.SubclassDlgItem(IDC_EF_KIND, this);
     m_AttrKind.SubclassDlgItem(IDC_EF_ATTR_KIND, this);
@@ -87,12 +81,12 @@ BOOL CEditFeatureDlg::OnInitDialog()
         b.button->EnableWindow(FALSE);
     }
     for (UINT id : kAttributeKinds)
-        m_AttrKind.AddString(Str(id));
+        m_AttrKind.AddString(LoadResString(id));
     m_AttrKind.EnableWindow(FALSE);
     if (CWnd* frame = GetDlgItem(IDC_EF_FRAME))
         frame->SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     for (UINT id : kFeatureKinds)
-        m_Kind.AddString(Str(id));
+        m_Kind.AddString(LoadResString(id));
     m_nKindIndex = m_Feature.m_nKind >= 1 && m_Feature.m_nKind <= 3 ? m_Feature.m_nKind - 1 : -1;
     m_Kind.SetCurSel(m_nKindIndex);
     if (CWnd* name = GetDlgItem(IDC_EF_NAME))
@@ -433,8 +427,8 @@ void CEditFeatureDlg::OnFromTable()
     }
     else
     {
-        const CString ext = Str(IDS_FC_DBF_EXT);
-        const CString filter = Str(IDS_FC_DBF_FILTER);
+        const CString ext = LoadResString(IDS_FC_DBF_EXT);
+        const CString filter = LoadResString(IDS_FC_DBF_FILTER);
         CFileDialogCE2 dlg(true, ext, nullptr, 0x1004, filter);
         CString folder = GetProjectApp().m_strDataFolder;
         dlg.m_strInitialDir = folder;

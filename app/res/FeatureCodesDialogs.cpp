@@ -5,8 +5,6 @@
 #include "res/OrvaResources.h"
 
 #include "ui/DialogTemplate.h"
-#include "ui/GdiApi.h"
-#include "ui/ImageList.h"
 #include "ui/Wnd.h"
 
 #include <map>
@@ -248,67 +246,6 @@ const Picture kPictures[] = {
 };
 #undef ROWS16
 
-COLORREF Colour(char c)
-{
-    switch (c)
-    {
-    case 'k':
-        return RGB(0, 0, 0);
-    case 'w':
-        return RGB(255, 255, 255);
-    case 'r':
-        return RGB(200, 0, 0);
-    case 'b':
-        return RGB(0, 70, 200);
-    case 'y':
-        return RGB(250, 200, 0);
-    case 'g':
-        return RGB(0, 140, 0);
-    case 'd':
-        return RGB(64, 64, 64);
-    default:
-        return RGB(128, 128, 128);
-    }
-}
-
-HICON MakeIcon(const Picture& pic)
-{
-    unsigned char mask[16 * 2] = {};
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            if (pic.rows[y][x] == '.')
-                mask[y * 2 + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 16;
-    bi.bmiHeader.biHeight = -16;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP colour = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HBITMAP hMask = CreateBitmap(16, 16, 1, 1, mask);
-    HICON icon = nullptr;
-    if (colour && bits && hMask)
-    {
-        auto* px = static_cast<DWORD*>(bits);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-            {
-                const char c = pic.rows[y][x];
-                const COLORREF cr = c == '.' ? RGB(0, 0, 0) : Colour(c);
-                px[y * 16 + x] = (static_cast<DWORD>(GetRValue(cr)) << 16) |
-                                 (static_cast<DWORD>(GetGValue(cr)) << 8) | GetBValue(cr);
-            }
-        ICONINFO ii{TRUE, 0, 0, hMask, colour};
-        icon = CreateIconIndirect(&ii);
-    }
-    if (hMask)
-        DeleteObject(hMask);
-    if (colour)
-        DeleteObject(colour);
-    return icon;
-}
 } // namespace
 
 HICON FeatureCodesIcon(UINT id)
@@ -321,7 +258,7 @@ HICON FeatureCodesIcon(UINT id)
         return it->second;
     for (const Picture& p : kPictures)
         if (p.id == id)
-            return icons[id] = MakeIcon(p);
+            return icons[id] = OrvaMakeIcon(p.rows);
     return nullptr;
 }
 

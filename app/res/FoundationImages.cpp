@@ -241,6 +241,14 @@ HICON OrvaLoadIcon(UINT id)
     return icon;
 }
 
+HICON OrvaMakeIcon(const char* const rows[16])
+{
+    Picture pic{0, {}};
+    for (int y = 0; y < 16; ++y)
+        pic.rows[y] = rows[y];
+    return MakeIcon(pic);
+}
+
 HBITMAP OrvaLoadBitmap(UINT id)
 {
     std::lock_guard<std::mutex> lock(g_lock);

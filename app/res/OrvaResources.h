@@ -20,6 +20,9 @@ HMODULE OrvaResourceModule();
 // caller never destroys them). Null for an id that has no image.
 HICON OrvaLoadIcon(UINT id);
 HBITMAP OrvaLoadBitmap(UINT id);
+// A new icon of a 16 x 16 character picture in the program's palette ('.' transparent), for
+// subsystems that draw their own images; the caller keeps it.
+HICON OrvaMakeIcon(const char* const rows[16]);
 // The zoom toolbar's and the mode bar's picture strips (16 x 16 images on white), or null.
 HBITMAP ShellToolbarStrip(UINT id);
 // A new bitmap of the image that the caller owns (for image lists and CBitmap objects), its
