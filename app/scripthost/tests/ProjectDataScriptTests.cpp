@@ -87,6 +87,12 @@ TEST_F(ProjectScripts, QueriesReadTheLoggedProject)
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     EXPECT_EQ(Eval("orva_udf_getpointlogtime(1, 0, \"x\")"), expected);
 
+    // A GPS quality record of the point adds its four values, the PDOP first.
+    CUdfBlobRecord quality;
+    quality.SetKind9(4, 1.5f, 0.75f, 2.25f, 3.0f);
+    project.doc->m_PointQuality[project.doc->FindFeature(2)->m_Points.GetHead()->m_nPointId] = quality;
+    EXPECT_EQ(Eval("orva_udf_getpointinfo(2, 0)"), "s:s1,i:1,r:0,r:1.5,r:0.75,r:2.25,r:3");
+
     app.m_pDoc = nullptr;
     EXPECT_EQ(Eval("orva_udf_getnumpoints()"), "r:-1");
     EXPECT_EQ(Eval("orva_udf_getfeaturename(1)"), "r:-1");
