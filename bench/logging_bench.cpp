@@ -250,4 +250,68 @@ void BM_StdSortOf100000Names(benchmark::State& state)
 BENCHMARK(BM_StdSortOf100000Names)->Unit(benchmark::kMillisecond);
 } // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Area transects: a 1 km square at 1 m spacing (1,000 transects). The Area page rebuilds them on
+// every keystroke in its spacing field (the question about the amount of data answered Yes),
+// timed beside one BuildLinearGrid call of the same grid.
+#include "logging/CNavigateDlg.h"
+
+#include "foundation/CStackDialog.h"
+#include "geometry/LinearGrid.h"
+#include "geometry/draw/CCADStack.h"
+#include "mapcontrol/MapApp.h"
+#include "res/FoundationRes.h"
+#include "res/NavigationRes.h"
+#include "ui/TestDriver.h"
+
+namespace
+{
+CPolyline SquareKm()
+{
+    CPolyline square;
+    for (CPoint2D p : {CPoint2D(0, 0), CPoint2D(1000, 0), CPoint2D(1000, 1000), CPoint2D(0, 1000), CPoint2D(0, 0)})
+        square.AddPoint(p);
+    return square;
+}
+} // namespace
+
+void BM_BuildLinearGrid1Km2At1m(benchmark::State& state)
+{
+    const CPolyline square = SquareKm();
+    CPolyline grid;
+    for (auto _ : state)
+    {
+        BuildLinearGrid(CPoint2D(0, 0.5), CPoint2D(1000, 0.5), square, grid, -1.0);
+        benchmark::DoNotOptimize(grid.GetNumPoints());
+    }
+    state.counters["vertices"] = grid.GetNumPoints();
+}
+BENCHMARK(BM_BuildLinearGrid1Km2At1m)->Unit(benchmark::kMicrosecond);
+
+void BM_AreaPageRebuildPerKeystroke1Km2At1m(benchmark::State& state)
+{
+    BenchDeviceRoot("logging");
+    static CWinApp* app = AfxGetApp() ? AfxGetApp() : new CWinApp(L"Orva Field");
+    (void)app;
+    CCADStack stack;
+    GetMapApp().m_pCadStack = &stack;
+    CTestDriver::OnDialog(IDD_MESSAGEBOX, [](CWnd* box) { CTestDriver::PressButton(box, IDC_MSG_YES); }, 0);
+    CNavigateDlg dlg;
+    dlg.Create(IDD_NAVIGATE, nullptr);
+    dlg.m_TypeTabs.SelectPage(4);
+    CNavAreaPage& page = dlg.m_AreaPage;
+    page.m_Area = SquareKm();
+    page.m_Start = CPoint2D(0, 0.5);
+    page.m_End = CPoint2D(1000, 0.5);
+    page.m_bStartSet = page.m_bEndSet = page.m_bAreaSet = true;
+    page.CheckRadioButton(IDC_AREA_LEFT, IDC_AREA_RIGHT, IDC_AREA_LEFT);
+    for (auto _ : state)
+        CTestDriver::SetText(&page, IDC_AREA_SPACING, L"1");
+    state.counters["nodes"] = page.m_Route.GetNodeCount();
+    dlg.DestroyWindow();
+    CTestDriver::Reset();
+    GetMapApp().m_pCadStack = nullptr;
+}
+BENCHMARK(BM_AreaPageRebuildPerKeystroke1Km2At1m)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();

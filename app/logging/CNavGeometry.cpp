@@ -2,7 +2,6 @@
 
 #include "foundation/CGeoPosition.h"
 #include "coordsys/ConvertUnits.h"
-#include "geometry/CRect2D.h"
 #include "geometry/CSegment.h"
 #include "mapcontrol/CMapControl.h"
 
@@ -185,30 +184,74 @@ void CNavRoute::AppendPolyline(const CPolyline& line, bool allVertices)
     const int count = line.GetNumPoints();
     if (count == 0)
         return;
-    CPolyline copy(line);
+    bool reverse = false;
     if (m_Polyline.GetNumPoints() > 0 && count >= 2)
     {
         const CPoint2D last = m_Polyline[m_Polyline.GetNumPoints() - 1];
         const double dFirst = line[0].GetDistance(last);
         const double dLast = line[count - 1].GetDistance(last);
-        if (dFirst > dLast)
-            copy.Reverse();
+        reverse = dFirst > dLast;
     }
-    m_Polyline.AddPolyline(copy);
-    CRect2D rect;
-    if (copy.GetExtents(rect))
+    // Block copies in the order of travel (an area's transects make thousands of vertices,
+    // rebuilt on every keystroke); nodes equal to the one before them are dropped afterwards.
+    const CPoint2D* first = line.GetPoints();
+    const size_t oldVertices = static_cast<size_t>(m_Polyline.GetNumPoints());
+    if (reverse)
     {
-        m_Extents.Include(rect.GetMinX(), rect.GetMinY());
-        m_Extents.Include(rect.GetMaxX(), rect.GetMaxY());
+        CPolyline reversed(line);
+        reversed.Reverse();
+        m_Polyline.AddPolyline(reversed);
     }
+    else
+        m_Polyline.AddPolyline(line);
+    const CPoint2D* added = m_Polyline.GetPoints() + oldVertices;
     if (allVertices)
-        AddNodes(copy);
+    {
+        const size_t from = m_Nodes.empty() ? 0 : m_Nodes.size() - 1;
+        m_Nodes.insert(m_Nodes.end(), added, added + count);
+        m_Nodes.erase(std::unique(m_Nodes.begin() + static_cast<std::ptrdiff_t>(from), m_Nodes.end()),
+                      m_Nodes.end());
+    }
     else
     {
-        AddNode(copy[0]);
+        AddNode(added[0]);
         if (count > 1)
-            AddNode(copy[count - 1]);
+            AddNode(added[count - 1]);
     }
+    CPoint2D lo = first[0], hi = first[0];
+    for (int i = 1; i < count; ++i)
+    {
+        lo.x = std::min(lo.x, first[i].x);
+        lo.y = std::min(lo.y, first[i].y);
+        hi.x = std::max(hi.x, first[i].x);
+        hi.y = std::max(hi.y, first[i].y);
+    }
+    m_Extents.Include(lo);
+    m_Extents.Include(hi);
+}
+
+void CNavRoute::AssignPolyline(CPolyline&& line)
+{
+    Clear();
+    const int count = line.GetNumPoints();
+    if (count == 0)
+        return;
+    m_Polyline = std::move(line);
+    const CPoint2D* p = m_Polyline.GetPoints();
+    m_Nodes.reserve(static_cast<size_t>(count));
+    m_Nodes.push_back(p[0]);
+    double minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (int i = 1; i < count; ++i)
+    {
+        if (!(p[i] == m_Nodes.back()))
+            m_Nodes.push_back(p[i]);
+        minX = p[i].x < minX ? p[i].x : minX;
+        maxX = p[i].x > maxX ? p[i].x : maxX;
+        minY = p[i].y < minY ? p[i].y : minY;
+        maxY = p[i].y > maxY ? p[i].y : maxY;
+    }
+    m_Extents.Include(minX, minY);
+    m_Extents.Include(maxX, maxY);
 }
 
 void CNavRoute::FindNearestNode(const CPoint2D& point, int& index) const

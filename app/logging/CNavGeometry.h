@@ -86,6 +86,8 @@ public:
     // Appends a polyline, reversed when its last vertex is nearer the route's end than its first;
     // every vertex becomes a node, or only its first and last.
     void AppendPolyline(const CPolyline& line, bool allVertices);
+    // Clear, then AppendPolyline(line, true), taking the vertices over from the line.
+    void AssignPolyline(CPolyline&& line);
     int GetNodeCount() const { return static_cast<int>(m_Nodes.size()); }
     CPoint2D GetNode(int index) const { return m_Nodes[static_cast<size_t>(index)]; }
     // The node nearest to the point (the first of equals; 0 without nodes).

@@ -510,8 +510,7 @@ bool CNavAreaPage::BuildTransects()
         navmarks::Delete({3});
         return false;
     }
-    m_Route.Clear();
-    m_Route.AppendPolyline(grid, true);
+    m_Route.AssignPolyline(std::move(grid));
     return true;
 }
 

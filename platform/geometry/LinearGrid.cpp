@@ -44,6 +44,7 @@ bool BuildLinearGrid(const CPoint2D& start, const CPoint2D& end, const CPolyline
     const long long last = static_cast<long long>(std::floor(hi));
 
     std::vector<double> cuts;
+    grid.Reserve(static_cast<int>(std::min<long long>(2 * (last - first + 1), 1 << 24)));
     bool forward = true;
     int transects = 0;
     for (long long k = first; k <= last; ++k)

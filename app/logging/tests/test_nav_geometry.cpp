@@ -270,3 +270,22 @@ TEST_F(NavGeometry, TransectGridAcrossASquare)
     EXPECT_FALSE(BuildLinearGrid({0, 10}, {10, 10}, square, grid, 0.0));
     EXPECT_FALSE(BuildLinearGrid({0, 10}, {0, 10}, square, grid, 5.0));
 }
+
+TEST_F(NavGeometry, AssigningAPolylineEqualsClearingAndAppendingIt)
+{
+    CPolyline line;
+    for (CPoint2D p : {CPoint2D(0, 0), CPoint2D(0, 0), CPoint2D(5, -2), CPoint2D(5, 7), CPoint2D(5, 7), CPoint2D(-1, 3)})
+        line.AddPoint(p);
+    CNavRoute appended, assigned;
+    appended.AddPoint({9, 9});
+    assigned.AddPoint({9, 9});
+    appended.Clear();
+    appended.AppendPolyline(line, true);
+    assigned.AssignPolyline(CPolyline(line));
+    EXPECT_EQ(assigned.m_Nodes, appended.m_Nodes);
+    EXPECT_EQ(assigned.GetNodeCount(), 4);
+    EXPECT_EQ(assigned.GetPolyline().GetNumPoints(), 6);
+    EXPECT_EQ(assigned.GetExtents().MinX(), appended.GetExtents().MinX());
+    EXPECT_EQ(assigned.GetExtents().MaxY(), appended.GetExtents().MaxY());
+    EXPECT_EQ(assigned.GetExtents().MinY(), -2.0);
+}
