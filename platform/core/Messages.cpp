@@ -77,6 +77,14 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return msg;
 }
 
+// The input tap, its thread and the input posted to other threads that it has not seen yet
+// (WaitLock guards them).
+AFX_INPUT_TAP g_inputTap = nullptr;
+DWORD g_inputTapThread = 0;
+std::deque<MSG> g_inputTapPending;
+// Set while TranslateMessage posts the character of a key.
+thread_local bool t_translating = false;
+
 // Finds the next message for the calling thread: 1 with a message, 0 when none is there and
 // wait is false, -1 for a filter window that does not exist.
 int Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT remove, bool wait)
@@ -91,6 +99,17 @@ int Retrieve(MSG* out, HWND filter, UINT filterMin, UINT filterMax, UINT remove,
     const bool removeIt = (remove & PM_REMOVE) != 0;
     for (;;)
     {
+        if (g_inputTap && self->m_id == g_inputTapThread && !g_inputTapPending.empty())
+        {
+            std::deque<MSG> pending;
+            pending.swap(g_inputTapPending);
+            AFX_INPUT_TAP tap = g_inputTap;
+            lock.unlock();
+            for (const MSG& msg : pending)
+                tap(msg);
+            lock.lock();
+            continue;
+        }
         if (!self->m_sent.empty())
         {
             DispatchSentMessages(lock, *self);
@@ -421,19 +440,54 @@ BOOL Enqueue(CThreadState& target, const MSG& msg)
 }
 } // namespace
 
+BOOL AfxIsInputMessage(UINT message)
+{
+    return (message >= WM_KEYFIRST && message <= WM_KEYLAST) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST);
+}
+
+void AfxSetInputTap(AFX_INPUT_TAP tap)
+{
+    const DWORD self = CurrentThreadState().m_id;
+    std::lock_guard<std::mutex> guard(WaitLock());
+    g_inputTap = tap;
+    g_inputTapThread = tap ? self : 0;
+    g_inputTapPending.clear();
+}
+
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (!hwnd)
         return PostThreadMessage(CurrentThreadState().m_id, message, wParam, lParam);
-    std::lock_guard<std::mutex> guard(WaitLock());
-    const WindowEntry* entry = FindWindowEntry(hwnd);
-    std::shared_ptr<CThreadState> owner = entry ? FindThreadState(entry->owner) : nullptr;
-    if (!owner)
+    AFX_INPUT_TAP tapNow = nullptr;
+    MSG msg = MakeMsg(hwnd, message, wParam, lParam);
     {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
+        std::lock_guard<std::mutex> guard(WaitLock());
+        const WindowEntry* entry = FindWindowEntry(hwnd);
+        std::shared_ptr<CThreadState> owner = entry ? FindThreadState(entry->owner) : nullptr;
+        if (!owner)
+        {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        if (!Enqueue(*owner, msg))
+            return FALSE;
+        // Input entering a queue is shown to the input tap on the tap's own thread: at once when
+        // posted there, else when that thread next reads its queue.
+        if (g_inputTap && AfxIsInputMessage(message) && !t_translating)
+        {
+            if (GetCurrentThreadId() == g_inputTapThread)
+                tapNow = g_inputTap;
+            else if (std::shared_ptr<CThreadState> tapThread = FindThreadState(g_inputTapThread))
+            {
+                g_inputTapPending.push_back(msg);
+                tapThread->m_wake.notify_all();
+            }
+        }
     }
-    return Enqueue(*owner, MakeMsg(hwnd, message, wParam, lParam));
+    if (tapNow)
+        tapNow(msg);
+    return TRUE;
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
@@ -531,7 +585,11 @@ BOOL TranslateMessage(const MSG* msg)
         return FALSE;
     }
     const UINT charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
-    return PostMessage(msg->hwnd, charMessage, character, msg->lParam);
+    // A character made from a key is not input of its own: the input tap saw the key.
+    t_translating = true;
+    const BOOL posted = PostMessage(msg->hwnd, charMessage, character, msg->lParam);
+    t_translating = false;
+    return posted;
 }
 
 LRESULT DispatchMessage(const MSG* msg)

@@ -161,6 +161,15 @@ BOOL IsWindow(HWND hwnd);
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId);
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The input tap: every stylus and key message (WM_KEYFIRST..WM_KEYLAST, WM_MOUSEFIRST..
+// WM_MOUSELAST) that is posted to a window, real input from the display and injected input
+// alike, is shown to it on the thread that set it: at once when posted from that thread, else when
+// that thread next reads its queue (before the message itself). The window layer builds its
+// journal-record hook on it. Null removes the tap.
+using AFX_INPUT_TAP = void (*)(const MSG& msg);
+void AfxSetInputTap(AFX_INPUT_TAP tap);
+BOOL AfxIsInputMessage(UINT message);
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

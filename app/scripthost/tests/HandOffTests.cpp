@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#include "core/SharedMemory.h"
+
+#include <sys/stat.h>
+
 using namespace hosttest;
 
 namespace
@@ -91,4 +95,25 @@ TEST_F(HostTest, RecordReachesTheWindowFoundByTitle)
     m_App.m_pMain = nullptr;
     for (CWnd* w : {static_cast<CWnd*>(&kvt), static_cast<CWnd*>(&inside), static_cast<CWnd*>(&desktop), &main})
         w->DestroyWindow();
+}
+
+TEST(HandOff, SharedMemoryIsPrivateToTheUser)
+{
+    CNamedSharedMemory made;
+    ASSERT_TRUE(made.Create(L"Test Map/File", 10));
+    static_cast<unsigned char*>(made.GetData())[0] = 42;
+    const std::string object = "/dev/shm/orva-" + std::to_string(::getuid()) + "-Test%20Map%2FFile";
+    struct stat st{};
+    ASSERT_EQ(::stat(object.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    CNamedSharedMemory reader;
+    ASSERT_TRUE(reader.OpenReadOnly(L"Test Map/File", 10));
+    EXPECT_EQ(static_cast<const unsigned char*>(reader.GetData())[0], 42);
+    EXPECT_FALSE(CNamedSharedMemory().OpenReadOnly(L"Test Map/File", 11)); // larger than it is
+    // Open to others: refused.
+    ::chmod(object.c_str(), 0644);
+    EXPECT_FALSE(CNamedSharedMemory().OpenReadOnly(L"Test Map/File", 10));
+    EXPECT_TRUE(reader.Close());
+    EXPECT_TRUE(made.Close());
+    EXPECT_NE(::stat(object.c_str(), &st), 0); // the creator removed the name
 }

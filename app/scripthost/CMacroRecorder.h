@@ -1,0 +1,56 @@
+// The input macro recorder: records the user's taps, pen moves and keys into a text file, one
+// event per line ("window,message,paramL,paramH,time"), and plays such a file back into the
+// program's input with the recorded timing, through the window layer's journal hooks. One
+// recorder is a member of the application object; scripts drive it with three script functions.
+#pragma once
+
+#include "core/CString.h"
+#include "geometry/CTextFile.h"
+#include "ui/JournalHook.h"
+
+class IScriptHostApp;
+
+class CMacroRecorder
+{
+public:
+    enum
+    {
+        STATE_IDLE = 0,
+        STATE_RECORDING = 1,
+        STATE_PLAYING = 2,
+        TIMER_ID = 77,
+        TIMER_INTERVAL = 700,
+        STOP_KEY = 3
+    };
+
+    explicit CMacroRecorder(IScriptHostApp* pApp);
+    virtual ~CMacroRecorder();
+    CMacroRecorder(const CMacroRecorder&) = delete;
+    CMacroRecorder& operator=(const CMacroRecorder&) = delete;
+
+    static CMacroRecorder* GetInstance();
+
+    // Without a name the last name given is used ("actions.arf" at first).
+    bool StartRecording(const CString* pName = nullptr);
+    bool StartPlayback(const CString& name);
+    bool Stop();
+    bool IsPlaying() const { return m_State == STATE_PLAYING; }
+    int GetState() const { return m_State; }
+    const CString& GetFileName() const { return m_strFileName; }
+
+    static LRESULT JournalRecordProc(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT JournalPlaybackProc(int code, WPARAM wParam, LPARAM lParam);
+
+private:
+    bool ReadNextEvent();
+    void EndPlayback();
+    void Beep();
+
+    IScriptHostApp* m_pApp;
+    CString m_strFileName;
+    DWORD m_nStartTime = 0;
+    CTextFile m_File;
+    EVENTMSG m_Event{};
+    HHOOK m_hHook = nullptr;
+    int m_State = STATE_IDLE;
+};

@@ -1,0 +1,178 @@
+// Between real programs: topic messages exchanged by the script functions of two script hosts,
+// and hand-off records received by a program that stands in for a cruising program.
+#include "HostTestUtil.h"
+
+#include "scripthost/HandOff.h"
+
+#include "core/Sync.h"
+#include "ui/Process.h"
+#include "ui/Publish.h"
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+using namespace hosttest;
+
+namespace
+{
+namespace fs = std::filesystem;
+
+HANDLE StartPeer(const std::vector<std::wstring>& args)
+{
+    fs::create_directories(Root() / "peer");
+    fs::copy_file(ORVA_SCRIPTHOST_PEER, Root() / "peer" / "scripthost_peer", fs::copy_options::overwrite_existing);
+    std::vector<std::wstring> argv{L"scripthost_peer"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return AfxStartProgram(L"\\peer\\scripthost_peer", argv, nullptr, nullptr);
+}
+
+std::vector<std::string> ReadLines(const fs::path& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        CTestDriver::DispatchPending();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+bool HasLine(const fs::path& log, const std::string& prefix)
+{
+    for (const std::string& line : ReadLines(log))
+        if (line.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+void WaitExit(HANDLE process)
+{
+    EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+    CloseHandle(process);
+}
+
+// The record's code units as the receiver logged them, up to the first zero.
+std::u16string LoggedRecord(const fs::path& log, unsigned long* bytes)
+{
+    for (const std::string& line : ReadLines(log))
+        if (line.rfind("record ", 0) == 0)
+        {
+            std::istringstream in(line.substr(7));
+            in >> *bytes;
+            std::u16string text;
+            for (std::string hex; in >> hex;)
+            {
+                const auto unit = static_cast<char16_t>(std::stoul(hex, nullptr, 16));
+                if (!unit)
+                    break;
+                text += unit;
+            }
+            return text;
+        }
+    return u"";
+}
+} // namespace
+
+TEST_F(HostTest, ScriptsOfTwoProgramsExchangeTopicMessages)
+{
+    CWnd main;
+    main.CreateEx(0, nullptr, L"OrvaField", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr);
+    m_App.m_pMain = &main;
+    // This program subscribes first (its sink becomes the server), the peer answers each "ping"
+    // with a "pong" carrying the count and the doubled values it received.
+    ASSERT_TRUE(m_pHost->RunScript(
+        WriteScript("pong.bas", "event create pong onpong\nx = orva_ipcaddlistener(\"pong\")\nx = dump(\"sub\", x)\n"
+                                "stayresident\nend\nsub onpong(v)\nx = dump(\"pong\", v)\nendsub\n")
+            .c_str()));
+    WriteScript("peer.bas", "event create ping onping\nevent create PeerQuit onquit\nx = orva_ipcaddlistener(\"ping\")\n"
+                            "x = orva_ipcaddlistener(\"peerquit\")\nstayresident\nend\nsub onping(v)\n"
+                            "x = orva_ipcbroadcast(\"pong\", 7, 8, 9, v[1], v[2] * 2, v[3] * 2)\nendsub\n"
+                            "sub onquit(v)\nx = peer_quit()\nendsub\n");
+    const fs::path log = Root() / "peer_script.log";
+    HANDLE peer = StartPeer({L"script", L"\\peer.bas", log.wstring(), L"20000"});
+    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return HasLine(log, "ready"); }));
+
+    // The peer gets the name, the count 2 and the values 10 and 20 (not the three numbers).
+    ASSERT_TRUE(m_pHost->RunScript(
+        WriteScript("ping.bas", "x = dump(\"few\", orva_ipcbroadcast(\"ping\", 1, 2))\n"
+                                "x = dump(\"sent\", orva_ipcbroadcast(\"ping\", 1, 2, 3, 10, 20))\n")
+            .c_str()));
+    EXPECT_TRUE(PumpUntil([&] { return Dumps().size() >= 4; }));
+    ASSERT_EQ(Dumps().size(), 4u);
+    EXPECT_EQ(Dumps()[0], L"sub|n:0");
+    EXPECT_EQ(std::wcstod(Dumps()[1].c_str() + 6, nullptr), -1.0);
+    EXPECT_EQ(Dumps()[3], L"sent|n:0");
+    // The answer arrived during the broadcast: empty name, count 3, then 2, 20, 40.
+    std::wstring pong = Dumps()[2];
+    EXPECT_EQ(pong.substr(0, 8), L"pong|s:|");
+    std::vector<double> values;
+    for (std::size_t at = pong.find(L"|n:"); at != std::wstring::npos; at = pong.find(L"|n:", at + 1))
+        values.push_back(std::wcstod(pong.c_str() + at + 3, nullptr));
+    EXPECT_EQ(values, (std::vector<double>{3, 2, 20, 40}));
+
+    m_pHost->RunScript(WriteScript("quit.bas", "x = orva_ipcbroadcast(\"peerquit\", 0, 0, 0)\n").c_str());
+    WaitExit(peer);
+    m_App.m_pMain = nullptr;
+    m_pHost.reset();
+    main.DestroyWindow();
+}
+
+TEST_F(HostTest, HandOffRecordsReachReceivingPrograms)
+{
+    CWnd main;
+    main.CreateEx(0, nullptr, L"OrvaField", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr);
+    ASSERT_TRUE(AfxPublishWindow(main.GetSafeHwnd()));
+    m_App.m_pMain = &main;
+
+    // KVT: the worked example.
+    const fs::path kvtLog = Root() / "kvt.log";
+    HANDLE kvt = StartPeer({L"receiver", L"KVT Cruise System", kvtLog.wstring(), L"20000"});
+    ASSERT_NE(kvt, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return HasLine(kvtLog, "ready"); }));
+    ASSERT_TRUE(PumpUntil([&] { return FindProgramWindow(main.GetSafeHwnd(), L"KVT Cruise System", true); }));
+    m_pHost->RunScript(WriteScript("kvt.bas", "x = dump(\"kvt\", orva_sendtokvt(\"P1\", 1, 2))\n").c_str());
+    WaitExit(kvt);
+    unsigned long bytes = 0;
+    EXPECT_EQ(LoggedRecord(kvtLog, &bytes), u"KVTpoint, P1, 2.0000000000    , 1.0000000000    , 48, 2563\r\n");
+    EXPECT_EQ(bytes, 256u);
+
+    // Lumbrix: the plot number comes from the receiver's shared memory.
+    const fs::path lumLog = Root() / "lumbrix.log";
+    HANDLE lum = StartPeer({L"receiver", L"LumbrixPK plots", lumLog.wstring(), L"20000", L"417"});
+    ASSERT_NE(lum, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return HasLine(lumLog, "ready"); }));
+    ASSERT_TRUE(PumpUntil([&] { return FindProgramWindow(main.GetSafeHwnd(), L"LumbrixPK", true); }));
+    WORD info[5] = {};
+    EXPECT_TRUE(ReadLumbrixPlotInfo(info));
+    EXPECT_EQ(info[0], 417);
+    EXPECT_EQ(info[4], 5);
+    m_pHost->RunScript(
+        WriteScript("lum.bas", "x = dump(\"lum\", orva_sendtolumbrix(\"x\", 1.5, 2.5, \"A\", \"B\", \"C\", \"D\"))\n").c_str());
+    WaitExit(lum);
+    const std::wstring body = LumbrixPlotBody(L"A", L"B", L"C", L"D", 2.5, 1.5, 417);
+    EXPECT_EQ(body, L"LumbrixPlotID, 9, A, B, 2.5000000000    , 1.5000000000    , 417, C, D");
+    std::int32_t sum = 0;
+    for (wchar_t c : body)
+        sum += static_cast<std::int32_t>(c);
+    const std::wstring tail = L", " + std::to_wstring(body.size()) + L", " + std::to_wstring(sum) + L"\r\n";
+    EXPECT_EQ(LoggedRecord(lumLog, &bytes), std::u16string(body.begin(), body.end()) + std::u16string(tail.begin(), tail.end()));
+    ASSERT_EQ(Dumps().size(), 2u);
+    EXPECT_EQ(Dumps()[0], L"kvt|n:True");
+    EXPECT_EQ(Dumps()[1], L"lum|n:True");
+    m_App.m_pMain = nullptr;
+    main.DestroyWindow();
+}
