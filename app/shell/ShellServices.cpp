@@ -148,6 +148,7 @@ void InstallBasemapUiServices();
 void InstallDevicesServices();
 void InstallMapEditServices();
 void InstallNavigationServices();
+void InstallFeatureCodesServices();
 void BasemapLoadSettings();
 void BasemapSaveSettings();
 void GpsMarksLoadSettings();
@@ -166,6 +167,7 @@ void InstallShellServices()
     InstallDevicesServices();
     InstallMapEditServices();
     InstallNavigationServices();
+    InstallFeatureCodesServices();
     // The members of the application keep their own settings in the profile.
     if (!ShellServices().loadMemberSettings)
         ShellServices().loadMemberSettings = []

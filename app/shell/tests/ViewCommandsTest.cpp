@@ -11,6 +11,8 @@
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "res/FoundationRes.h"
+#include "res/FeatureCodesRes.h"
+#include "ui/TreeCtrl.h"
 #include "res/NavigationRes.h"
 #include "shell/CModeBar.h"
 #include "maptools/AreaToolDialogs.h"
@@ -343,4 +345,29 @@ TEST_F(ViewCommands, NavigateOpensTheNavigateDialogUntilCancelled)
     EXPECT_EQ(logWithInside, 0);
     EXPECT_EQ(app->GetLogWith(), 2);
     EXPECT_FALSE(app->m_Navigating);
+}
+
+TEST_F(ViewCommands, FeatureCodesEditsTheApplicationsLibrary)
+{
+    auto* oak = new CFeatureType;
+    oak->m_strName = L"Oak";
+    oak->m_nKind = 1;
+    GetProjectApp().m_Features.SetAt(oak->m_strName, oak);
+    int opened = 0;
+    UINT items = 0;
+    CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,
+                          [&](CWnd* w)
+                          {
+                              ++opened;
+                              if (auto* tree = dynamic_cast<CTreeCtrl*>(w->GetDlgItem(1003)))
+                                  items = tree->GetCount();
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    Command(ID_FEATURE_CODES);
+    EXPECT_EQ(opened, 1);
+    EXPECT_GE(items, 1u);
+    // Cancelled: the application's library is the one it had.
+    CFeatureType* found = nullptr;
+    EXPECT_TRUE(GetProjectApp().m_Features.Lookup(L"Oak", found));
+    EXPECT_EQ(found, oak);
 }
