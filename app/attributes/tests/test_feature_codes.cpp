@@ -566,3 +566,62 @@ TEST_F(FeatureCodesRoundTrip, RenameFreesTheNameHiddenValuesKeepItemNamesAndClos
     EXPECT_NE(found->FindAttribute(L"Girth"), nullptr);
     EXPECT_EQ(app.library.GetCount(), 2);
 }
+
+// The entry the shell's Feature Codes command calls, on the project application object: the lock
+// that the script function sets, the library replaced on Save, and Save As writing "F.File".
+TEST_F(FeatureCodesFixture, EntryOnTheApplicationObject)
+{
+    CProjectApp& project = GetProjectApp();
+    project.m_Features.DeleteAll();
+    project.m_strDataFolder = L"\\fc";
+    project.m_strFeatureFile = L"app.fea";
+    project.m_Units = {L"m"};
+    AddDef(*AddType(project.m_Features, L"Hydrant", 1), L"Colour", ATTR_KIND_TEXT);
+    AddDef(*AddType(project.m_Features, L"Valve", 1), L"Size", ATTR_KIND_NUMBER);
+    project.m_FeatureOrder = {L"Hydrant", L"Valve"};
+    int headers = 0;
+    ProjectFeatureCodesApp().updateProjectHeader = [&] { ++headers; };
+
+    SetFeatureCodesLocked(true);
+    CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,
+                          [](CWnd* d)
+                          {
+                              EXPECT_FALSE(d->GetDlgItem(IDC_FC_DELETE)->IsWindowEnabled());
+                              Press(d, IDCANCEL);
+                          });
+    bool themes = true;
+    EXPECT_FALSE(ShowEditFeatureCodes(nullptr, ProjectFeatureCodesApp(), themes));
+    EXPECT_FALSE(themes);
+    SetFeatureCodesLocked(false);
+
+    CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,
+                          [](CWnd* d)
+                          {
+                              auto* dlg = static_cast<CEditFeatureCodesDlg*>(d);
+                              EXPECT_EQ(dlg->m_strActivePath, CString(L"\\fc\\app.fea"));
+                              dlg->m_Tree.SelectItem(FindTop(dlg->m_Tree, L"Valve"));
+                              Press(d, IDC_FC_DELETE);
+                              Press(d, IDC_FC_SAVE);
+                              dlg->m_chooseSavePath = [](CString& path)
+                              {
+                                  path = L"\\fc\\renamed.fea";
+                                  return true;
+                              };
+                              Press(d, IDC_FC_SAVE_AS);
+                              Press(d, IDCANCEL);
+                          });
+    EXPECT_TRUE(ShowEditFeatureCodes(nullptr, ProjectFeatureCodesApp(), themes));
+    EXPECT_EQ(project.m_Features.GetCount(), 1);
+    EXPECT_EQ(project.m_FeatureOrder, (std::vector<CString>{L"Hydrant"}));
+    EXPECT_EQ(project.m_strFeatureFile, CString(L"renamed.fea"));
+    EXPECT_EQ(AfxGetApp()->GetProfileString(L"Persist", L"F.File", L""), CString(L"renamed.fea"));
+    EXPECT_EQ(headers, 1);
+    EXPECT_TRUE(std::filesystem::exists(attrtest::HostPath(L"\\fc\\app.fea")));
+    EXPECT_TRUE(std::filesystem::exists(attrtest::HostPath(L"\\fc\\renamed.fea")));
+    ProjectFeatureCodesApp().updateProjectHeader = nullptr;
+    project.m_Features.DeleteAll();
+    project.m_FeatureOrder.clear();
+    project.m_Units.clear();
+    project.m_strFeatureFile.Empty();
+    AfxGetApp()->WriteProfileString(L"Persist", L"F.File", nullptr);
+}
