@@ -414,13 +414,7 @@ void CEditFeatureCodesDlg::OnEdit()
         SetModified(true);
         if (dlg.ThemesChanged())
             m_bThemesChanged = true;
-        const bool expanded = (m_Tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
-        HTREEITEM previous = m_Tree.GetPrevSiblingItem(item);
-        m_Tree.DeleteItem(item);
-        HTREEITEM again = InsertFeatureItem(type, previous ? previous : TVI_FIRST);
-        m_Tree.SelectItem(again);
-        if (expanded)
-            m_Tree.Expand(again, TVE_EXPAND);
+        ReinsertFeatureItem(item, type);
         return;
     }
     if (image >= ImageText && image <= ImageDate)
@@ -551,10 +545,27 @@ void CEditFeatureCodesDlg::OnForm()
     const int image = ImageOf(item);
     if (image < ImagePoint || image > ImageArea)
         return;
+    auto* type = reinterpret_cast<CFeatureType*>(m_Tree.GetItemData(item));
     CFormEditorDlg dlg(this, &m_App);
-    dlg.SetFeatureType(reinterpret_cast<CFeatureType*>(m_Tree.GetItemData(item)));
-    if (dlg.DoModal() == IDOK)
-        SetModified(true);
+    dlg.SetFeatureType(type);
+    if (dlg.DoModal() != IDOK)
+        return;
+    SetModified(true);
+    // The feature type took new definition objects: its items are made again from them.
+    ReinsertFeatureItem(item, type);
+}
+
+void CEditFeatureCodesDlg::ReinsertFeatureItem(HTREEITEM item, CFeatureType* type)
+{
+    const bool expanded = (m_Tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+    HTREEITEM previous = m_Tree.GetPrevSiblingItem(item);
+    m_bFilling = true;
+    m_Tree.DeleteItem(item);
+    m_bFilling = false;
+    HTREEITEM again = InsertFeatureItem(type, previous ? previous : TVI_FIRST);
+    m_Tree.SelectItem(again);
+    if (expanded)
+        m_Tree.Expand(again, TVE_EXPAND);
 }
 
 void CEditFeatureCodesDlg::OnMoveUp()

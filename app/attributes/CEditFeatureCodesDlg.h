@@ -103,6 +103,9 @@ private:
     bool GetSelection(HTREEITEM& item, int& image, DWORD_PTR& data) const;
     // Takes the feature type out of the working library, under whatever key it stands.
     void RemoveFromLibrary(const CFeatureType* type);
+    // Deletes a feature type's item and inserts it again at its place from the type's present
+    // definitions, selected and as expanded as it was.
+    void ReinsertFeatureItem(HTREEITEM item, CFeatureType* type);
     HTREEITEM CopyItem(HTREEITEM source, HTREEITEM parent, HTREEITEM after);
     void ShowPanel(CAttrPropsPanel* panel);
     std::vector<CAttrPropsPanel*> Panels();

@@ -625,3 +625,31 @@ TEST_F(FeatureCodesFixture, EntryOnTheApplicationObject)
     project.m_strFeatureFile.Empty();
     AfxGetApp()->WriteProfileString(L"Persist", L"F.File", nullptr);
 }
+
+TEST_F(FeatureCodesRoundTrip, FormEditorOkRemakesTheFeatureItems)
+{
+    OpenDialog open(app);
+    CEditFeatureCodesDlg& dlg = open.dlg;
+    HTREEITEM well = FindTop(dlg.m_Tree, L"Well");
+    dlg.m_Tree.Expand(well, TVE_EXPAND);
+    dlg.m_Tree.SelectItem(well);
+    CTestDriver::OnDialog(IDD_FORM_EDITOR,
+                          [](CWnd* d)
+                          {
+                              Press(d, IDC_FE_RESET);
+                              Press(d, IDOK);
+                          });
+    Press(&dlg, IDC_FC_FORM);
+    EXPECT_TRUE(dlg.IsModified());
+    CFeatureType* type = nullptr;
+    ASSERT_TRUE(dlg.m_Library.Lookup(L"WELL", type));
+    EXPECT_TRUE(type->FindAttribute(L"Owner")->m_Layout1.m_bPlaced);
+    EXPECT_EQ(TopLevelTexts(dlg), (std::vector<CString>{L"Well", L"Tree"}));
+    // The attribute items hold the feature type's present definitions.
+    well = FindTop(dlg.m_Tree, L"Well");
+    HTREEITEM owner = FindItem(dlg.m_Tree, well, L"Owner");
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(reinterpret_cast<CAttributeDef*>(dlg.m_Tree.GetItemData(owner)), type->FindAttribute(L"Owner"));
+    dlg.m_Tree.SelectItem(owner);
+    EXPECT_EQ(CTestDriver::GetText(&dlg.m_TextPanel, IDC_PANEL_NAME), CString(L"Owner"));
+}
