@@ -195,6 +195,39 @@ CRect CNavDisplayBase::DrawCloseView(CDC& dc, const CRect& client, const CPoint2
     return square;
 }
 
+void CNavDisplayBase::Draw(CDC& dc)
+{
+    CRect client(0, 0, m_nWidth, m_nHeight);
+    CBrush background(GetSysColor(COLOR_STATIC));
+    dc.FillRect(&client, &background);
+    if (!m_bHasFix)
+    {
+        DrawNoFix(dc, client);
+        return;
+    }
+    CFont* oldFont = SelectDisplayFont(dc);
+    if (m_dDistance > kCloseView && m_dSpeed == 0.0)
+        DrawWalkingHint(dc, client, WalkingBearing());
+    else if (m_dDistance > kCloseView)
+        DrawCompass(dc, client);
+    else
+        DrawClose(dc, client);
+    if (oldFont)
+        dc.SelectObject(oldFont);
+}
+
+void CNavDisplayBase::OnCommonHint(UINT hint)
+{
+    if (hint == 3)
+        FreeBackBuffer();
+    else if (hint == 14)
+    {
+        m_bHasFix = false;
+        if (GetSafeHwnd())
+            Invalidate(FALSE);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // CNavPointDisplay
 
@@ -207,9 +240,7 @@ void CNavPointDisplay::SetTarget(const CGeoPosition& target)
 
 void CNavPointDisplay::OnUpdate(UINT hint, LPARAM data)
 {
-    if (hint == 3)
-        FreeBackBuffer();
-    else if (hint == 12)
+    if (hint == 12)
     {
         CLogFix fix;
         if (!ReadLogFix(data, fix) || !fix.valid || !fix.motionValid)
@@ -226,64 +257,45 @@ void CNavPointDisplay::OnUpdate(UINT hint, LPARAM data)
         if (GetSafeHwnd())
             Invalidate(FALSE);
     }
-    else if (hint == 14)
-    {
-        m_bHasFix = false;
-        if (GetSafeHwnd())
-            Invalidate(FALSE);
-    }
+    else
+        OnCommonHint(hint);
 }
 
-void CNavPointDisplay::Draw(CDC& dc)
+void CNavPointDisplay::DrawCompass(CDC& dc, const CRect& client)
 {
-    CRect client(0, 0, m_nWidth, m_nHeight);
-    CBrush background(GetSysColor(COLOR_STATIC));
-    dc.FillRect(&client, &background);
-    if (!m_bHasFix)
-    {
-        DrawNoFix(dc, client);
-        return;
-    }
-    CFont* oldFont = SelectDisplayFont(dc);
-    if (m_dDistance > kCloseView && m_dSpeed == 0.0)
-        DrawWalkingHint(dc, client, m_dBearing);
-    else if (m_dDistance > kCloseView)
-    {
-        const CString traveling = LoggingString(IDS_NAV_TRAVELING);
-        const int h = dc.GetTextExtent(traveling).cy;
-        CRect square(client.left, client.bottom - h, client.left + h, client.bottom);
-        CGdiObject* oldPen = dc.SelectStockObject(BLACK_PEN);
-        CGdiObject* oldBrush = dc.SelectStockObject(BLACK_BRUSH);
-        dc.Rectangle(&square);
-        CRect text(square.right + 2, square.top, client.right, square.bottom);
-        dc.DrawText(LoggingString(IDS_NAV_DESTINATION), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        square.OffsetRect(0, -(h + 2));
-        dc.SelectStockObject(LTGRAY_BRUSH);
-        dc.Rectangle(&square);
-        text = CRect(square.right + 2, square.top, client.right, square.bottom);
-        dc.DrawText(traveling, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-        CRect dial = client;
-        dial.bottom = square.top - 2;
-        dial = SquareIn(dial);
-        dc.SelectStockObject(WHITE_BRUSH);
-        dc.Ellipse(&dial);
-        dc.SelectObject(oldBrush);
-        dc.SelectObject(oldPen);
-        const int r = dial.Width() / 2;
-        const POINT c = dial.CenterPoint();
-        DrawArrow(dc, c, r, 0.0, LTGRAY_BRUSH);
-        DrawArrow(dc, c, r, m_dTurnAngle, BLACK_BRUSH);
-    }
-    else
-    {
-        DrawCloseView(dc, client, CPoint2D(m_Target.GetX(), m_Target.GetY()),
-                      CPoint2D(m_Position.GetX(), m_Position.GetY()));
-        // A way point reached is marked visited.
-        if (m_Target.HasWaypoint())
-            const_cast<CWaypoint*>(m_Target.m_pWaypoint)->m_bVisited = 1;
-    }
-    if (oldFont)
-        dc.SelectObject(oldFont);
+    const CString traveling = LoggingString(IDS_NAV_TRAVELING);
+    const int h = dc.GetTextExtent(traveling).cy;
+    CRect square(client.left, client.bottom - h, client.left + h, client.bottom);
+    CGdiObject* oldPen = dc.SelectStockObject(BLACK_PEN);
+    CGdiObject* oldBrush = dc.SelectStockObject(BLACK_BRUSH);
+    dc.Rectangle(&square);
+    CRect text(square.right + 2, square.top, client.right, square.bottom);
+    dc.DrawText(LoggingString(IDS_NAV_DESTINATION), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    square.OffsetRect(0, -(h + 2));
+    dc.SelectStockObject(LTGRAY_BRUSH);
+    dc.Rectangle(&square);
+    text = CRect(square.right + 2, square.top, client.right, square.bottom);
+    dc.DrawText(traveling, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    CRect dial = client;
+    dial.bottom = square.top - 2;
+    dial = SquareIn(dial);
+    dc.SelectStockObject(WHITE_BRUSH);
+    dc.Ellipse(&dial);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+    const int r = dial.Width() / 2;
+    const POINT c = dial.CenterPoint();
+    DrawArrow(dc, c, r, 0.0, LTGRAY_BRUSH);
+    DrawArrow(dc, c, r, m_dTurnAngle, BLACK_BRUSH);
+}
+
+void CNavPointDisplay::DrawClose(CDC& dc, const CRect& client)
+{
+    DrawCloseView(dc, client, CPoint2D(m_Target.GetX(), m_Target.GetY()),
+                  CPoint2D(m_Position.GetX(), m_Position.GetY()));
+    // A way point reached is marked visited.
+    if (m_Target.HasWaypoint())
+        const_cast<CWaypoint*>(m_Target.m_pWaypoint)->m_bVisited = 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -314,72 +326,55 @@ void CNavLineDisplay::Update(const CPoint2D& position, double speed, double cour
 
 void CNavLineDisplay::OnUpdate(UINT hint, LPARAM)
 {
-    if (hint == 3)
-        FreeBackBuffer();
-    else if (hint == 14)
-    {
-        m_bHasFix = false;
-        if (GetSafeHwnd())
-            Invalidate(FALSE);
-    }
+    OnCommonHint(hint);
 }
 
-void CNavLineDisplay::Draw(CDC& dc)
+double CNavLineDisplay::WalkingBearing() const
 {
-    CRect client(0, 0, m_nWidth, m_nHeight);
-    CBrush background(GetSysColor(COLOR_STATIC));
-    dc.FillRect(&client, &background);
-    if (!m_bHasFix)
+    return NormalizeRadians(m_dEndBearing);
+}
+
+void CNavLineDisplay::DrawCompass(CDC& dc, const CRect& client)
+{
+    const CString move = LoggingString(IDS_NAV_MOVE);
+    const int h = dc.GetTextExtent(move).cy;
+    CGdiObject* oldPen = dc.SelectStockObject(BLACK_PEN);
+    CGdiObject* oldBrush = dc.SelectStockObject(LTGRAY_BRUSH);
+    int x = client.left;
+    const struct
     {
-        DrawNoFix(dc, client);
-        return;
-    }
-    CFont* oldFont = SelectDisplayFont(dc);
-    if (m_dDistance > kCloseView && m_dSpeed == 0.0)
-        DrawWalkingHint(dc, client, NormalizeRadians(m_dEndBearing));
-    else if (m_dDistance > kCloseView)
+        int brush;
+        const CString* text;
+    } legend[] = {{LTGRAY_BRUSH, &move}, {BLACK_BRUSH, &m_strEnd}, {WHITE_BRUSH, &m_strLine}};
+    for (const auto& item : legend)
     {
-        const CString move = LoggingString(IDS_NAV_MOVE);
-        const int h = dc.GetTextExtent(move).cy;
-        CGdiObject* oldPen = dc.SelectStockObject(BLACK_PEN);
-        CGdiObject* oldBrush = dc.SelectStockObject(LTGRAY_BRUSH);
-        int x = client.left;
-        const struct
-        {
-            int brush;
-            const CString* text;
-        } legend[] = {{LTGRAY_BRUSH, &move}, {BLACK_BRUSH, &m_strEnd}, {WHITE_BRUSH, &m_strLine}};
-        for (const auto& item : legend)
-        {
-            dc.SelectStockObject(item.brush);
-            CRect square(x, client.bottom - h, x + h, client.bottom);
-            dc.Rectangle(&square);
-            const int width = dc.GetTextExtent(*item.text).cx;
-            CRect text(square.right + 2, square.top, square.right + 2 + width, square.bottom);
-            dc.DrawText(*item.text, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-            x = text.right + 4;
-        }
-        CRect dial = client;
-        dial.bottom = client.bottom - h - 2;
-        dial = SquareIn(dial);
-        dc.SelectStockObject(WHITE_BRUSH);
-        dc.Ellipse(&dial);
-        dc.SelectObject(oldBrush);
-        dc.SelectObject(oldPen);
-        const int r = dial.Width() / 2;
-        const POINT c = dial.CenterPoint();
-        DrawArrow(dc, c, r, 0.0, LTGRAY_BRUSH);
-        DrawArrow(dc, c, r, m_dEndTurn, BLACK_BRUSH);
-        DrawArrow(dc, c, r, m_dLineTurn, WHITE_BRUSH);
+        dc.SelectStockObject(item.brush);
+        CRect square(x, client.bottom - h, x + h, client.bottom);
+        dc.Rectangle(&square);
+        const int width = dc.GetTextExtent(*item.text).cx;
+        CRect text(square.right + 2, square.top, square.right + 2 + width, square.bottom);
+        dc.DrawText(*item.text, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        x = text.right + 4;
     }
-    else
-    {
-        CRect square = DrawCloseView(dc, client, m_Target, m_Position);
-        CString name;
-        name.Format(L"%s %d", m_strNear.GetString(), m_nNumber);
-        square.OffsetRect(-3, -1);
-        dc.DrawText(name, &square, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM | DT_NOPREFIX);
-    }
-    if (oldFont)
-        dc.SelectObject(oldFont);
+    CRect dial = client;
+    dial.bottom = client.bottom - h - 2;
+    dial = SquareIn(dial);
+    dc.SelectStockObject(WHITE_BRUSH);
+    dc.Ellipse(&dial);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+    const int r = dial.Width() / 2;
+    const POINT c = dial.CenterPoint();
+    DrawArrow(dc, c, r, 0.0, LTGRAY_BRUSH);
+    DrawArrow(dc, c, r, m_dEndTurn, BLACK_BRUSH);
+    DrawArrow(dc, c, r, m_dLineTurn, WHITE_BRUSH);
+}
+
+void CNavLineDisplay::DrawClose(CDC& dc, const CRect& client)
+{
+    CRect square = DrawCloseView(dc, client, m_Target, m_Position);
+    CString name;
+    name.Format(L"%s %d", m_strNear.GetString(), m_nNumber);
+    square.OffsetRect(-3, -1);
+    dc.DrawText(name, &square, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM | DT_NOPREFIX);
 }

@@ -36,11 +36,20 @@ public:
     bool HasBackBuffer() const { return m_bBuffer; }
     void FreeBackBuffer();
 
+    bool HasFix() const { return m_bHasFix; }
+
 protected:
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
     void OnDestroy();
-    virtual void Draw(CDC& dc) = 0;
+    // The picture of the moment: no fix, the walking hint (more than 6 m from the near target
+    // and standing still), the compass or the close view.
+    void Draw(CDC& dc);
+    virtual double WalkingBearing() const = 0;
+    virtual void DrawCompass(CDC& dc, const CRect& client) = 0;
+    virtual void DrawClose(CDC& dc, const CRect& client) = 0;
+    // Hints 3 (settings: a new back buffer) and 14 (GPS lost).
+    void OnCommonHint(UINT hint);
     bool CreateBackBuffer(CDC& compatible);
 
     // Shared pictures.
@@ -58,6 +67,9 @@ protected:
     CBitmap* m_pOldBitmap = nullptr;
     bool m_bBuffer = false;
     CTransformer m_Transformer{true};
+    bool m_bHasFix = false;
+    double m_dDistance = 0.0; // to the near target, metres
+    double m_dSpeed = 0.0;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -68,21 +80,19 @@ public:
     void SetTarget(const CGeoPosition& target);
     void OnUpdate(UINT hint, LPARAM data) override;
 
-    bool HasFix() const { return m_bHasFix; }
     double GetTurnAngle() const { return m_dTurnAngle; }
     double GetBearing() const { return m_dBearing; }
     double GetDistance() const { return m_dDistance; }
 
 protected:
-    void Draw(CDC& dc) override;
+    double WalkingBearing() const override { return m_dBearing; }
+    void DrawCompass(CDC& dc, const CRect& client) override;
+    void DrawClose(CDC& dc, const CRect& client) override;
 
     CGeoPosition m_Position;
     CGeoPosition m_Target;
-    bool m_bHasFix = false;
     double m_dBearing = 0.0;
     double m_dTurnAngle = 0.0;
-    double m_dDistance = 0.0;
-    double m_dSpeed = 0.0;
 };
 
 class CNavLineDisplay : public CNavDisplayBase
@@ -93,22 +103,20 @@ public:
                 double distance, int number, const CPoint2D& target);
     void OnUpdate(UINT hint, LPARAM data) override;
 
-    bool HasFix() const { return m_bHasFix; }
     double GetEndTurn() const { return m_dEndTurn; }
     double GetLineTurn() const { return m_dLineTurn; }
     int GetNumber() const { return m_nNumber; }
 
 protected:
-    void Draw(CDC& dc) override;
+    double WalkingBearing() const override;
+    void DrawCompass(CDC& dc, const CRect& client) override;
+    void DrawClose(CDC& dc, const CRect& client) override;
 
     CPoint2D m_Position;
-    bool m_bHasFix = false;
     double m_dEndBearing = 0.0;
     double m_dEndTurn = 0.0;
-    double m_dSpeed = 0.0;
     double m_dLineTurn = 0.0;
     int m_nNumber = 0;
-    double m_dDistance = 0.0;
     CPoint2D m_Target;
     CString m_strEnd;
     CString m_strLine;

@@ -107,7 +107,7 @@ void CNavPageBase::RemoveMarkers()
 void CNavPageBase::OnShowWindow(BOOL show, UINT)
 {
     if (show)
-        ShowMarkers();
+        OnPageShown();
     else
         RemoveMarkers();
 }
@@ -115,7 +115,7 @@ void CNavPageBase::OnShowWindow(BOOL show, UINT)
 void CNavPageBase::OnSetFocus(CWnd*)
 {
     navmarks::Delete({3, 0, 1, 2});
-    ShowMarkers();
+    OnPageShown();
 }
 
 CNavPointPage::CNavPointPage(CNavigateDlg* owner) : CNavPageBase(IDD_NAV_POINT_PAGE, owner) {}
@@ -204,22 +204,27 @@ bool CNavStationsPage::Apply()
     return true;
 }
 
-void CNavStationsPage::ShowMarkers()
+void CNavPageBase::ShowLineMarkers(const CNavLine& line, bool startSet, bool endSet)
 {
     if (m_pOwner->GetMap().GetSafeHwnd())
         m_pOwner->GetMap().ClearSelection();
-    if (m_bStartSet)
-        navmarks::SetPoint(0, m_Line.GetStart(), kGreen);
-    if (m_bEndSet)
-        navmarks::SetPoint(1, m_Line.GetEnd(), kRed);
-    if (m_bStartSet && m_bEndSet)
+    if (startSet)
+        navmarks::SetPoint(0, line.GetStart(), kGreen);
+    if (endSet)
+        navmarks::SetPoint(1, line.GetEnd(), kRed);
+    if (startSet && endSet)
     {
-        CPolyline line;
-        line.AddPoint(m_Line.GetStart());
-        line.AddPoint(m_Line.GetEnd());
-        navmarks::SetPolyline(3, line, kRed);
+        CPolyline ends;
+        ends.AddPoint(line.GetStart());
+        ends.AddPoint(line.GetEnd());
+        navmarks::SetPolyline(3, ends, kRed);
     }
     RedrawMap();
+}
+
+void CNavStationsPage::ShowMarkers()
+{
+    ShowLineMarkers(m_Line, m_bStartSet, m_bEndSet);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -315,20 +320,7 @@ bool CNavBearingPage::Apply()
 
 void CNavBearingPage::ShowMarkers()
 {
-    if (m_pOwner->GetMap().GetSafeHwnd())
-        m_pOwner->GetMap().ClearSelection();
-    if (m_bStartSet)
-        navmarks::SetPoint(0, m_Line.GetStart(), kGreen);
-    if (m_bEndSet)
-        navmarks::SetPoint(1, m_Line.GetEnd(), kRed);
-    if (m_bStartSet && m_bEndSet)
-    {
-        CPolyline line;
-        line.AddPoint(m_Line.GetStart());
-        line.AddPoint(m_Line.GetEnd());
-        navmarks::SetPolyline(3, line, kRed);
-    }
-    RedrawMap();
+    ShowLineMarkers(m_Line, m_bStartSet, m_bEndSet);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -434,6 +426,18 @@ void CNavAreaPage::DoDataExchange(CDataExchange* pDX)
     CNavPageBase::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_NAV_UNIT, m_Unit);
     DDX_NonNegativeDistance(pDX, IDC_AREA_SPACING, m_dSpacing);
+}
+
+void CNavAreaPage::RemoveMarkers()
+{
+    navmarks::Delete({3, 0, 1, 2});
+    RedrawMap();
+}
+
+void CNavAreaPage::OnPageShown()
+{
+    ShowMarkers();
+    Rebuild();
 }
 
 void CNavAreaPage::OnSetStart()

@@ -37,7 +37,11 @@ protected:
     // Shows the page's markers; removes them (and redraws the map).
     virtual void ShowMarkers() {}
     virtual void RemoveMarkers();
+    // What showing the page (or giving it the focus) puts on the map.
+    virtual void OnPageShown() { ShowMarkers(); }
     void RedrawMap();
+    // Start (object 0), end (1) and the line between them (3) of the Line and Azimuth pages.
+    void ShowLineMarkers(const CNavLine& line, bool startSet, bool endSet);
     CNavigateDlg* m_pOwner;
     DECLARE_MESSAGE_MAP()
 };
@@ -145,6 +149,8 @@ public:
     CPolyline m_Area;
 
 protected:
+    void RemoveMarkers() override;
+    void OnPageShown() override;
     void OnSetStart();
     void OnSetEnd();
     void OnSelectArea();

@@ -27,30 +27,21 @@ void FillCombo(CComboBox& combo, std::initializer_list<UINT> ids, int selected)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Navigate Along a Line
+// The shared part
 
-BEGIN_MESSAGE_MAP(CNavigateLineDlg, CStackDialog)
-ON_CBN_SELCHANGE(IDC_NAVD_TARGET, &CNavigateLineDlg::OnSelChangeTarget)
-ON_CBN_SELCHANGE(IDC_NAVD_ZOOM_TARGET, &CNavigateLineDlg::OnZoom)
-ON_BN_CLICKED(IDC_NAVD_ZOOM, &CNavigateLineDlg::OnZoom)
-ON_BN_CLICKED(IDC_NAVD_LOG, &CNavigateLineDlg::OnLog)
+BEGIN_MESSAGE_MAP(CNavLineDialogBase, CStackDialog)
+ON_BN_CLICKED(IDC_NAVD_LOG, &CNavLineDialogBase::OnLog)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CNavigateLineDlg::CNavigateLineDlg(CWnd* parent) : CStackDialog(IDD_NAVIGATE_LINE, parent)
+CNavLineDialogBase::CNavLineDialogBase(UINT templateId, UINT numberId, CWnd* parent)
+    : CStackDialog(templateId, parent), m_nNumberId(numberId)
 {
     RegisterNavigationResources();
     m_Map.m_bShowMenuButton = true;
 }
 
-void CNavigateLineDlg::SetLine(const CNavLine& line)
-{
-    m_Line = line;
-    m_Display.SetLabels(LoggingString(IDS_NAV_END), LoggingString(IDS_NAV_LINE_LEGEND), LoggingString(IDS_NAV_STATION));
-    m_Map.SetNavLine(m_Line.ToMapLine(), m_bAzimuthLine);
-}
-
-void CNavigateLineDlg::DoDataExchange(CDataExchange* pDX)
+void CNavLineDialogBase::DoDataExchange(CDataExchange* pDX)
 {
     CStackDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_NAVD_DISPLAY, m_Display);
@@ -60,10 +51,10 @@ void CNavigateLineDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_NAVD_TARGET, m_Target);
     DDX_Control(pDX, IDC_NAVD_ZOOM_TARGET, m_Zoom);
     DDX_Text(pDX, IDC_NAVD_STATUS, m_strStatus);
-    DDX_Text(pDX, IDC_NAVD_STATION, m_strStation);
+    DDX_Text(pDX, static_cast<int>(m_nNumberId), m_strNumber);
 }
 
-BOOL CNavigateLineDlg::OnInitDialog()
+void CNavLineDialogBase::InitNavigation(std::initializer_list<UINT> targets, int selected)
 {
     CStackDialog::OnInitDialog();
     CreateMapOverFrame(m_Map, this, IDC_NAVD_MAP);
@@ -71,16 +62,44 @@ BOOL CNavigateLineDlg::OnInitDialog()
         m_Map.SetExtents(m_MapBox);
     LoggingApp().SetIdleAllowed(false);
     UpdateData(FALSE);
-    FillCombo(m_Target, {IDS_KIND_LINE_NAV, IDS_NAV_STATION, IDS_NAV_END_COMBO}, 2);
-    FillCombo(m_Zoom, {IDS_KIND_LINE_NAV, IDS_NAV_STATION, IDS_NAV_END_COMBO}, 2);
-    m_nTarget = 2;
-    return TRUE;
+    FillCombo(m_Target, targets, selected);
+    FillCombo(m_Zoom, targets, selected);
 }
 
-void CNavigateLineDlg::OnDestroy()
+void CNavLineDialogBase::OnDestroy()
 {
     CStackDialog::OnDestroy();
     LoggingApp().SetIdleAllowed(true);
+}
+
+void CNavLineDialogBase::OnLog()
+{
+    PostLogAPoint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigate Along a Line
+
+BEGIN_MESSAGE_MAP(CNavigateLineDlg, CNavLineDialogBase)
+ON_CBN_SELCHANGE(IDC_NAVD_TARGET, &CNavigateLineDlg::OnSelChangeTarget)
+ON_CBN_SELCHANGE(IDC_NAVD_ZOOM_TARGET, &CNavigateLineDlg::OnZoom)
+ON_BN_CLICKED(IDC_NAVD_ZOOM, &CNavigateLineDlg::OnZoom)
+END_MESSAGE_MAP()
+
+CNavigateLineDlg::CNavigateLineDlg(CWnd* parent) : CNavLineDialogBase(IDD_NAVIGATE_LINE, IDC_NAVD_STATION, parent) {}
+
+void CNavigateLineDlg::SetLine(const CNavLine& line)
+{
+    m_Line = line;
+    m_Display.SetLabels(LoggingString(IDS_NAV_END), LoggingString(IDS_NAV_LINE_LEGEND), LoggingString(IDS_NAV_STATION));
+    m_Map.SetNavLine(m_Line.ToMapLine(), m_bAzimuthLine);
+}
+
+BOOL CNavigateLineDlg::OnInitDialog()
+{
+    InitNavigation({IDS_KIND_LINE_NAV, IDS_NAV_STATION, IDS_NAV_END_COMBO}, 2);
+    m_nTarget = 2;
+    return TRUE;
 }
 
 void CNavigateLineDlg::OnSelChangeTarget()
@@ -106,11 +125,6 @@ void CNavigateLineDlg::OnZoom()
     }
 }
 
-void CNavigateLineDlg::OnLog()
-{
-    PostLogAPoint();
-}
-
 void CNavigateLineDlg::OnUpdate(UINT hint, LPARAM data)
 {
     if (!GetSafeHwnd())
@@ -122,7 +136,7 @@ void CNavigateLineDlg::OnUpdate(UINT hint, LPARAM data)
             return;
         CGeoPosition at = CGeoPosition::FromGeographic(fix.longitude, fix.latitude, fix.altitude);
         const CPoint2D xy(at.GetX(), at.GetY());
-        m_strStation.Empty();
+        m_strNumber.Empty();
         double dL = 0, bL = 0, dS = 0, bS = 0, dE = 0, bE = 0;
         int n = 0;
         m_Line.GetLineDistanceBearing(at, dL, bL);
@@ -137,7 +151,7 @@ void CNavigateLineDlg::OnUpdate(UINT hint, LPARAM data)
         {
             m_dDistance = dS;
             m_dBearing = bS;
-            m_strStation.Format(L"%d", n);
+            m_strNumber.Format(L"%d", n);
         }
         else
         {
@@ -160,22 +174,16 @@ void CNavigateLineDlg::OnUpdate(UINT hint, LPARAM data)
 
 std::function<std::time_t()> CNavigateRouteDlg::s_Clock;
 
-BEGIN_MESSAGE_MAP(CNavigateRouteDlg, CStackDialog)
+BEGIN_MESSAGE_MAP(CNavigateRouteDlg, CNavLineDialogBase)
 ON_CBN_SELCHANGE(IDC_NAVD_TARGET, &CNavigateRouteDlg::OnSelChangeTarget)
 ON_CBN_SELCHANGE(IDC_NAVD_ZOOM_TARGET, &CNavigateRouteDlg::OnZoom)
 ON_BN_CLICKED(IDC_NAVD_ZOOM, &CNavigateRouteDlg::OnZoom)
 ON_BN_CLICKED(IDC_NAVD_NEXT, &CNavigateRouteDlg::OnNextNode)
 ON_BN_CLICKED(IDC_NAVD_PREV, &CNavigateRouteDlg::OnPrevNode)
 ON_BN_CLICKED(IDC_NAVD_NEAR, &CNavigateRouteDlg::OnNearestNode)
-ON_BN_CLICKED(IDC_NAVD_LOG, &CNavigateRouteDlg::OnLog)
-ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CNavigateRouteDlg::CNavigateRouteDlg(CWnd* parent) : CStackDialog(IDD_NAVIGATE_ROUTE, parent)
-{
-    RegisterNavigationResources();
-    m_Map.m_bShowMenuButton = true;
-}
+CNavigateRouteDlg::CNavigateRouteDlg(CWnd* parent) : CNavLineDialogBase(IDD_NAVIGATE_ROUTE, IDC_NAVD_NODE, parent) {}
 
 void CNavigateRouteDlg::SetRoute(CNavRoute& route)
 {
@@ -188,37 +196,11 @@ void CNavigateRouteDlg::SetRoute(CNavRoute& route)
     m_bHasPosition = false;
 }
 
-void CNavigateRouteDlg::DoDataExchange(CDataExchange* pDX)
-{
-    CStackDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_NAVD_DISPLAY, m_Display);
-    DDX_Angle(pDX, IDC_NAVD_BEARING, m_dBearing);
-    DDX_Distance(pDX, IDC_NAVD_DISTANCE, m_dDistance);
-    DDX_Control(pDX, IDC_NAVD_ANGLE_UNIT, m_AngleUnit);
-    DDX_Control(pDX, IDC_NAVD_TARGET, m_Target);
-    DDX_Control(pDX, IDC_NAVD_ZOOM_TARGET, m_Zoom);
-    DDX_Text(pDX, IDC_NAVD_STATUS, m_strStatus);
-    DDX_Text(pDX, IDC_NAVD_NODE, m_strNode);
-}
-
 BOOL CNavigateRouteDlg::OnInitDialog()
 {
-    CStackDialog::OnInitDialog();
-    CreateMapOverFrame(m_Map, this, IDC_NAVD_MAP);
-    if (m_bMapBox)
-        m_Map.SetExtents(m_MapBox);
-    LoggingApp().SetIdleAllowed(false);
-    UpdateData(FALSE);
-    FillCombo(m_Target, {IDS_NAV_ROUTE, IDS_NAV_NODE}, 1);
-    FillCombo(m_Zoom, {IDS_NAV_ROUTE, IDS_NAV_NODE}, 1);
+    InitNavigation({IDS_NAV_ROUTE, IDS_NAV_NODE}, 1);
     m_nTarget = 1;
     return TRUE;
-}
-
-void CNavigateRouteDlg::OnDestroy()
-{
-    CStackDialog::OnDestroy();
-    LoggingApp().SetIdleAllowed(true);
 }
 
 void CNavigateRouteDlg::OnSelChangeTarget()
@@ -254,11 +236,6 @@ void CNavigateRouteDlg::OnNearestNode()
 {
     m_bAutoNode = true;
     UpdateNavigation(true);
-}
-
-void CNavigateRouteDlg::OnLog()
-{
-    PostLogAPoint();
 }
 
 void CNavigateRouteDlg::OnUpdate(UINT hint, LPARAM data)
@@ -298,7 +275,7 @@ void CNavigateRouteDlg::UpdateNavigation(bool forced)
             m_pRoute->FindNearestNode(m_Position, m_nNode);
         m_pRoute->GetNearestSegment(m_Position, m_nSegment);
     }
-    m_strNode.Empty();
+    m_strNumber.Empty();
     double dN = 0, bN = 0, dR = 0, bR = 0;
     CPoint2D node, onRoute;
     m_pRoute->GetNodeDistanceBearing(m_nNode, m_Position, dN, bN, node);
@@ -312,7 +289,7 @@ void CNavigateRouteDlg::UpdateNavigation(bool forced)
     {
         m_dDistance = dN;
         m_dBearing = bN;
-        m_strNode.Format(L"%d", m_nNode);
+        m_strNumber.Format(L"%d", m_nNode);
     }
     m_Map.SetNavLegPositions(node, onRoute);
     m_Display.Update(m_Position, m_dSpeed, m_dCourse, bN, bR, dN, m_nNode, node);

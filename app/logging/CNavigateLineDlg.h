@@ -14,58 +14,67 @@
 #include <ctime>
 #include <functional>
 
-class CNavigateLineDlg : public CStackDialog, public CBroadcastListener
+// What the line and the route dialog share: the distance and bearing texts, the line display,
+// the map, the GPS status line, the number text (station or node) and the two target combos.
+class CNavLineDialogBase : public CStackDialog, public CBroadcastListener
+{
+public:
+    CNavLineDialogBase(UINT templateId, UINT numberId, CWnd* parent);
+    void SetMapExtents(const CBoundingBox& box)
+    {
+        m_MapBox = box;
+        m_bMapBox = true;
+    }
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override {}
+
+    double m_dDistance = 0.0;
+    double m_dBearing = 1.5707963267948966;
+    CNavLineDisplay m_Display;
+    CMapControl m_Map;
+    CAngleUnitCaption m_AngleUnit;
+    CString m_strStatus;
+    CString m_strNumber; // the station or node number in use
+    CComboBox m_Target;
+    CComboBox m_Zoom;
+    CBoundingBox m_MapBox;
+    bool m_bMapBox = false;
+
+protected:
+    // The base's initialisation, the map, the idle flag and both combos with "selected" chosen.
+    void InitNavigation(std::initializer_list<UINT> targets, int selected);
+    void OnDestroy();
+    // The Log button: Log a Point opens over the dialog.
+    void OnLog();
+    UINT m_nNumberId;
+    DECLARE_MESSAGE_MAP()
+};
+
+class CNavigateLineDlg : public CNavLineDialogBase
 {
 public:
     explicit CNavigateLineDlg(CWnd* parent = nullptr);
     // Called after the azimuth-line flag was set.
     void SetLine(const CNavLine& line);
-    void SetMapExtents(const CBoundingBox& box)
-    {
-        m_MapBox = box;
-        m_bMapBox = true;
-    }
     BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange* pDX) override;
-    void OnOK() override {}
     void OnUpdate(UINT hint, LPARAM data) override;
 
-    double m_dDistance = 0.0;
-    double m_dBearing = 1.5707963267948966;
     bool m_bAzimuthLine = false;
-    CNavLineDisplay m_Display;
-    CMapControl m_Map;
-    CAngleUnitCaption m_AngleUnit;
-    CString m_strStatus;
-    CString m_strStation;
-    CComboBox m_Target;
-    CComboBox m_Zoom;
     CNavLine m_Line;
     int m_nTarget = 2; // 0 Line, 1 Station, 2 End
-    CBoundingBox m_MapBox;
-    bool m_bMapBox = false;
 
 protected:
     void OnSelChangeTarget();
     void OnZoom();
-    void OnLog();
-    void OnDestroy();
     DECLARE_MESSAGE_MAP()
 };
 
-class CNavigateRouteDlg : public CStackDialog, public CBroadcastListener
+class CNavigateRouteDlg : public CNavLineDialogBase
 {
 public:
     explicit CNavigateRouteDlg(CWnd* parent = nullptr);
     void SetRoute(CNavRoute& route);
-    void SetMapExtents(const CBoundingBox& box)
-    {
-        m_MapBox = box;
-        m_bMapBox = true;
-    }
     BOOL OnInitDialog() override;
-    void DoDataExchange(CDataExchange* pDX) override;
-    void OnOK() override {}
     void OnUpdate(UINT hint, LPARAM data) override;
     // Chooses the node (with "Near") and the segment again at most every 10 s, or when forced;
     // the distances follow every call.
@@ -73,15 +82,6 @@ public:
     // The calendar clock in whole seconds (tests set their own).
     static std::function<std::time_t()> s_Clock;
 
-    double m_dDistance = 0.0;
-    double m_dBearing = 1.5707963267948966;
-    CNavLineDisplay m_Display;
-    CMapControl m_Map;
-    CAngleUnitCaption m_AngleUnit;
-    CString m_strStatus;
-    CString m_strNode;
-    CComboBox m_Target;
-    CComboBox m_Zoom;
     bool m_bAutoNode = false;
     bool m_bHasPosition = false;
     CPoint2D m_Position;
@@ -92,8 +92,6 @@ public:
     int m_nNode = 0;
     int m_nSegment = 0;
     int m_nTarget = 1; // 0 Route, 1 Node
-    CBoundingBox m_MapBox;
-    bool m_bMapBox = false;
 
 protected:
     void OnSelChangeTarget();
@@ -101,7 +99,5 @@ protected:
     void OnNextNode();
     void OnPrevNode();
     void OnNearestNode();
-    void OnLog();
-    void OnDestroy();
     DECLARE_MESSAGE_MAP()
 };
