@@ -11,6 +11,8 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/ProjectApp.h"
 #include "scripthost/ProjectScriptServices.h"
+#include "scripthost/CScriptHost.h"
+#include "scripthost/ScriptEventValues.h"
 #include "scripthost/ScriptFunctionTable.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -214,6 +217,92 @@ void BM_CppAreaSum(benchmark::State& state)
     state.counters["features"] = features;
 }
 BENCHMARK(BM_CppAreaSum)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// A resident script's OnNewGPSData handler fed 20 fixes a second (as a receiver gives them),
+// timed per event from the hint to the end of the handler, beside the same handler body called
+// as a script function in a loop. The difference is what raising an event costs: building the
+// fix's value and finding the handler in every live interpreter.
+const char kGpsBody[] = "lat = v[1] * 57.2957795131\nlon = v[2] * 57.2957795131\nh = v[3] + v[5] * v[6]\n";
+
+class CGpsBenchApp : public IScriptHostApp
+{
+public:
+    CWnd* GetMainWindow() override { return nullptr; }
+    void SetFeatureCodeLock(bool) override {}
+    void StartEventLog(const CString&) override {}
+    void SetEventLogInterval(int) override {}
+    void StopEventLog() override {}
+    CString GetProjectPath() override { return CString(); }
+    bool GetActiveMapExtents(double&, double&, double&, double&) override { return false; }
+    CMenu* GetMainMenu() override { return nullptr; }
+    void ShowModeBarPart(int, bool) override {}
+    void SetToolbarViewOption(int, bool) override {}
+    void UpdateModeBarMenuStates() override {}
+    bool SetMapMenuBox(bool) override { return false; }
+    void SetModeBoxText(const CString&) override {}
+    void ShowMessage(const CString&) override {}
+    void RequestMapRedraw() override {}
+};
+
+CScriptGpsFix& BenchFix()
+{
+    static CScriptGpsFix fix(0.8, -2.1, 312.5, 8);
+    return fix;
+}
+
+CBasicVariable Fix(COrvaBasic*, CBasicVarArray&, int)
+{
+    return ScriptGpsEventValue(BenchFix().GetData());
+}
+
+void BM_ResidentOnGpsHandler(benchmark::State& state)
+{
+    CGpsBenchApp app;
+    CScriptHost host(&app);
+    std::ofstream(Root() + "/ongps.bas") << "event create OnNewGPSData ongps\nstayresident\nend\nsub ongps(v)\n"
+                                         << kGpsBody << "endsub\n";
+    host.RunScript(L"\\ongps.bas");
+    if (host.GetResidentCount() != 1)
+    {
+        state.SkipWithError("the handler script is not resident");
+        return;
+    }
+    auto next = std::chrono::steady_clock::now();
+    double total = 0;
+    for (auto _ : state)
+    {
+        // 20 fixes a second.
+        next += std::chrono::milliseconds(50);
+        std::this_thread::sleep_until(next);
+        const auto start = std::chrono::steady_clock::now();
+        host.FireScriptEvent(12, BenchFix().GetData());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    state.counters["us_per_event"] = 1e6 * total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ResidentOnGpsHandler)->Iterations(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_OnGpsBodyAsScriptFunction(benchmark::State& state)
+{
+    const int calls = 2000;
+    std::ofstream(Root() + "/callgps.bas") << "v = fix()\nfor i = 1 to " << calls << "\ncall ongps(v)\nnext\nend\n"
+                                           << "sub ongps(v)\n" << kGpsBody << "endsub\n";
+    double total = 0;
+    for (auto _ : state)
+    {
+        COrvaBasic basic;
+        basic.AddCustomFunction(L"fix", Fix, 0);
+        const auto start = std::chrono::steady_clock::now();
+        basic.ExecuteProgram(L"\\callgps.bas");
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds / calls);
+        total += seconds / calls;
+    }
+    state.counters["us_per_call"] = 1e6 * total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_OnGpsBodyAsScriptFunction)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -8,6 +8,8 @@
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 
+#include <algorithm>
+
 using namespace hosttest;
 
 namespace
@@ -249,4 +251,26 @@ TEST_F(HostTest, SmallFunctionsOfTheRegistry)
     EXPECT_FALSE(m_App.m_bLock);
     m_App.m_pMain = nullptr;
     main.DestroyWindow();
+}
+
+TEST_F(HostTest, ReceivedNameIsReadWithinItsField)
+{
+    // Subscribed by a script; a record whose name fills all 16 units with no terminating zero is
+    // delivered with those 16 characters and nothing of the fields behind it.
+    ASSERT_TRUE(m_pHost->RunScript(
+        WriteScript("local.bas", "event create local got\nx = orva_ipcaddlistener(\"local\")\nstayresident\nend\n"
+                                 "sub got(v)\nx = dump(\"got\", v)\nendsub\n")
+            .c_str()));
+    CIPCMessageData message;
+    for (char16_t& unit : message.m_szName)
+        unit = u'N';
+    message.m_nCount = 40; // more than the 32 values a record holds
+    for (int i = 0; i < 32; ++i)
+        message.m_dValues[i] = i;
+    ASSERT_TRUE(m_pHost->GetIPCSink().BroadcastMessage(L"local", &message));
+    CTestDriver::DispatchPending();
+    ASSERT_EQ(Dumps().size(), 1u);
+    const std::wstring& got = Dumps()[0];
+    EXPECT_EQ(got.substr(0, 27), L"got|s:" + std::wstring(16, L'N') + L"|n:40");
+    EXPECT_EQ(std::count(got.begin(), got.end(), L'|'), 1 + 1 + 32); // name, count, 32 values
 }

@@ -21,8 +21,17 @@ namespace fs = std::filesystem;
 
 HANDLE StartPeer(const std::vector<std::wstring>& args)
 {
-    fs::create_directories(Root() / "peer");
-    fs::copy_file(ORVA_SCRIPTHOST_PEER, Root() / "peer" / "scripthost_peer", fs::copy_options::overwrite_existing);
+    // Copied once: a peer of an earlier case may still be ending while the next one starts.
+    static const bool copied = []
+    {
+        fs::create_directories(Root() / "peer");
+        const fs::path target = Root() / "peer" / "scripthost_peer";
+        const fs::path part = Root() / "peer" / "scripthost_peer.part";
+        fs::copy_file(ORVA_SCRIPTHOST_PEER, part, fs::copy_options::overwrite_existing);
+        fs::rename(part, target);
+        return true;
+    }();
+    (void)copied;
     std::vector<std::wstring> argv{L"scripthost_peer"};
     argv.insert(argv.end(), args.begin(), args.end());
     return AfxStartProgram(L"\\peer\\scripthost_peer", argv, nullptr, nullptr);
