@@ -1,7 +1,10 @@
 // Outside input of the attributes: the first byte chooses the reader, the rest is its input.
 // 0: a dBASE table file (opened, searched both ways, loaded, written); 1: proprietary sentences
 // for the embedded-NMEA store and its field cutter; 2: bytes arriving on a user serial port, cut
-// into lines and fields; 3: a hyperlink name resolved against the data and link folders.
+// into lines and fields; 3: a hyperlink name resolved against the data and link folders; 4: a menu
+// item text file (the next byte picks the field) tested as Add Menu Item(s) candidates; 5: a
+// run-time menu file read into a menu attribute, copied and cleared.
+#include "attributes/CAddMenuItemsDlg.h"
 #include "attributes/CDbfTable.h"
 #include "attributes/CEmbeddedNmeaStore.h"
 #include "attributes/Hyperlinks.h"
@@ -11,6 +14,7 @@
 
 #include "core/DevicePath.h"
 #include "project/CAttributeDef.h"
+#include "project/ProjectApp.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -113,13 +117,51 @@ void LinkName(const uint8_t* data, size_t size)
     IsProgramFile(CString(Latin1(data, size)));
     env = CHyperlinkEnvironment();
 }
+void WriteRootFile(const FreshRoot& root, const char* name, const uint8_t* data, size_t size)
+{
+    std::ofstream out(root.Path() / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+void MenuItemFile(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return;
+    FreshRoot root("attributes");
+    WriteRootFile(root, "items.txt", data + 1, size - 1);
+    std::vector<CString> candidates;
+    if (!ReadMenuItemFile(L"\\items.txt", data[0] % 21, candidates))
+        return;
+    CMenuItemTree target;
+    target.m_Items.push_back(new CMenuItemNode(L"Oak"));
+    MenuItemSelection selection;
+    SelectMenuItemCandidates(candidates, &target, selection);
+}
+
+void RunTimeMenuFile(const uint8_t* data, size_t size)
+{
+    FreshRoot root("attributes");
+    WriteRootFile(root, "menu.txt", data, size);
+    GetProjectApp().m_strDataFolder = L"\\";
+    CAttributeDef def;
+    def.m_nKind = ATTR_KIND_MENU;
+    def.m_strName = L"Menu";
+    if (!def.LoadMenuFile(L"menu.txt"))
+        return;
+    def.m_Items.m_Codes.push_back(new CHiddenValueLink(L"Menu", L"a", L"1"));
+    for (CMenuItemNode* item : def.m_Items.m_Items)
+        item->m_SubItems.m_Codes.push_back(def.m_Items.m_Codes.back());
+    CAttributeDef copy;
+    copy.CopyFrom(&def);
+    def.m_Items.Clear();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 1 << 16)
         return 0;
-    switch (data[0] % 4)
+    switch (data[0] % 6)
     {
     case 0:
         Table(data + 1, size - 1);
@@ -130,8 +172,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 2:
         PortBytes(data + 1, size - 1);
         break;
-    default:
+    case 3:
         LinkName(data + 1, size - 1);
+        break;
+    case 4:
+        MenuItemFile(data + 1, size - 1);
+        break;
+    default:
+        RunTimeMenuFile(data + 1, size - 1);
         break;
     }
     return 0;
