@@ -271,9 +271,13 @@ void BM_ResidentOnGpsHandler(benchmark::State& state)
     double total = 0;
     for (auto _ : state)
     {
-        // 20 fixes a second.
-        next += std::chrono::milliseconds(50);
-        std::this_thread::sleep_until(next);
+        // 20 fixes a second (argument 1), or back to back (0) to tell the event's own cost from
+        // that of a cold cache after each pause.
+        if (state.range(0))
+        {
+            next += std::chrono::milliseconds(50);
+            std::this_thread::sleep_until(next);
+        }
         const auto start = std::chrono::steady_clock::now();
         host.FireScriptEvent(12, BenchFix().GetData());
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -282,7 +286,7 @@ void BM_ResidentOnGpsHandler(benchmark::State& state)
     }
     state.counters["us_per_event"] = 1e6 * total / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ResidentOnGpsHandler)->Iterations(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ResidentOnGpsHandler)->Arg(1)->Arg(0)->Iterations(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_OnGpsBodyAsScriptFunction(benchmark::State& state)
 {
