@@ -16,9 +16,9 @@ namespace
 {
 int FeatureImage(const CFeatureType* type)
 {
-    return type->m_nKind == 2 ? CEditFeatureCodesDlg::ImageLine
-         : type->m_nKind == 3 ? CEditFeatureCodesDlg::ImageArea
-                              : CEditFeatureCodesDlg::ImagePoint;
+    return type->m_nKind == 2   ? CEditFeatureCodesDlg::ImageLine
+           : type->m_nKind == 3 ? CEditFeatureCodesDlg::ImageArea
+                                : CEditFeatureCodesDlg::ImagePoint;
 }
 
 int AttributeImage(const CAttributeDef* def)
@@ -111,8 +111,8 @@ BOOL CEditFeatureCodesDlg::OnInitDialog()
     m_Down.SetIcon(FeatureCodesIcon(IDI_FC_DOWN));
 
     m_Images.Create(16, 16, ILC_COLOR | ILC_MASK, 10, 0);
-    for (UINT id : {IDI_FC_POINT, IDI_FC_LINE, IDI_FC_AREA, IDI_FC_TEXT, IDI_FC_NUMBER, IDI_FC_MENU, IDI_FC_DATE,
-                    IDI_FC_ITEM_DEFAULT, IDI_FC_ITEM, IDI_FC_SPARE})
+    for (UINT id : {IDI_FC_POINT, IDI_FC_LINE, IDI_FC_AREA, IDI_FC_TEXT, IDI_FC_NUMBER, IDI_FC_MENU,
+                    IDI_FC_DATE, IDI_FC_ITEM_DEFAULT, IDI_FC_ITEM, IDI_FC_SPARE})
         m_Images.Add(FeatureCodesIcon(id));
     m_Tree.SetImageList(&m_Images, TVSIL_NORMAL);
     FillTree();
@@ -144,8 +144,8 @@ BOOL CEditFeatureCodesDlg::OnInitDialog()
     m_Tree.SetFocus();
     SetModified(false);
     const bool unlocked = !m_App.AreFeatureCodesLocked();
-    for (int id : {IDC_FC_NEW, IDC_FC_EDIT, IDC_FC_DELETE, IDC_FC_SAVE, IDC_FC_SAVE_AS, IDC_FC_FORM, IDC_FC_UP,
-                   IDC_FC_DOWN})
+    for (int id : {IDC_FC_NEW, IDC_FC_EDIT, IDC_FC_DELETE, IDC_FC_SAVE, IDC_FC_SAVE_AS, IDC_FC_FORM,
+                   IDC_FC_UP, IDC_FC_DOWN})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(unlocked);
     return FALSE;

@@ -26,7 +26,8 @@ CString EntryText(const CAttributeDef* def)
 }
 } // namespace
 
-void DDV_FeatureName(CDataExchange* pDX, CString& name, const CFeatureTypeMap* library, const CFeatureType* source)
+void DDV_FeatureName(CDataExchange* pDX, CString& name, const CFeatureTypeMap* library,
+                     const CFeatureType* source)
 {
     if (!pDX->m_bSaveAndValidate)
         return;
@@ -70,9 +71,12 @@ BOOL CEditFeatureDlg::OnInitDialog()
         CIconButton* button;
         int id;
         UINT icon;
-    } buttons[] = {{&m_Up, IDC_EF_UP, IDI_FC_UP},           {&m_Down, IDC_EF_DOWN, IDI_FC_DOWN},
-                   {&m_Edit, IDC_EF_EDIT, IDI_FC_EDIT},     {&m_Link, IDC_EF_LINK, IDI_FC_LINK},
-                   {&m_Hyperlink, IDC_EF_HYPERLINK, IDI_FC_HYPERLINK}, {&m_Serial, IDC_EF_SERIAL, IDI_FC_SERIAL},
+    } buttons[] = {{&m_Up, IDC_EF_UP, IDI_FC_UP},
+                   {&m_Down, IDC_EF_DOWN, IDI_FC_DOWN},
+                   {&m_Edit, IDC_EF_EDIT, IDI_FC_EDIT},
+                   {&m_Link, IDC_EF_LINK, IDI_FC_LINK},
+                   {&m_Hyperlink, IDC_EF_HYPERLINK, IDI_FC_HYPERLINK},
+                   {&m_Serial, IDC_EF_SERIAL, IDI_FC_SERIAL},
                    {&m_Nmea, IDC_EF_NMEA, IDI_FC_NMEA}};
     for (const auto& b : buttons)
     {
@@ -189,7 +193,8 @@ void CEditFeatureDlg::OnCancel()
 
 void CEditFeatureDlg::EnableAttributeButtons(bool on)
 {
-    for (int id : {IDC_EF_LINK, IDC_EF_HYPERLINK, IDC_EF_SERIAL, IDC_EF_NMEA, IDC_EF_UP, IDC_EF_DOWN, IDC_EF_EDIT})
+    for (int id :
+         {IDC_EF_LINK, IDC_EF_HYPERLINK, IDC_EF_SERIAL, IDC_EF_NMEA, IDC_EF_UP, IDC_EF_DOWN, IDC_EF_EDIT})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(on);
 }

@@ -69,7 +69,8 @@ CFeatureCodesDialogs& FeatureCodesDialogs()
     return dialogs;
 }
 
-bool RunEditAttribute(CAttributeDef* definition, CFeatureType* type, std::vector<CString>* units, CWnd* parent)
+bool RunEditAttribute(CAttributeDef* definition, CFeatureType* type, std::vector<CString>* units,
+                      CWnd* parent)
 {
     if (const auto& hook = FeatureCodesDialogs().editAttribute)
         return hook(definition, type, units, parent);

@@ -76,14 +76,16 @@ CProjectFeatureCodesApp& ProjectFeatureCodesApp();
 // A hook left unset runs the dialog itself; tests may set their own.
 struct CFeatureCodesDialogs
 {
-    std::function<bool(CAttributeDef* definition, CFeatureType* type, std::vector<CString>* units, CWnd* parent)>
+    std::function<bool(CAttributeDef* definition, CFeatureType* type, std::vector<CString>* units,
+                       CWnd* parent)>
         editAttribute;
     std::function<bool(CFeatureType* type, std::vector<CString>* units, CWnd* parent, CAttributeDef* result)>
         addAttribute;
     std::function<bool(CMenuItemTree* list, CString& text, CWnd* parent)> menuItemName;
 };
 CFeatureCodesDialogs& FeatureCodesDialogs();
-bool RunEditAttribute(CAttributeDef* definition, CFeatureType* type, std::vector<CString>* units, CWnd* parent);
+bool RunEditAttribute(CAttributeDef* definition, CFeatureType* type, std::vector<CString>* units,
+                      CWnd* parent);
 bool RunAddAttribute(CFeatureType* type, std::vector<CString>* units, CWnd* parent, CAttributeDef* result);
 bool RunMenuItemName(CMenuItemTree* list, CString& text, CWnd* parent);
 

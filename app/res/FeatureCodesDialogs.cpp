@@ -39,7 +39,8 @@ DialogTemplate EditFeatureCodesTemplate()
     t.items = {
         {-1, WC_STATIC, L"Select item to edit:", 4, 2, 110, 9, kLabel, 0},
         {IDC_FC_TREE, WC_TREEVIEW, L"", 4, 12, 112, 72,
-         WS_VISIBLE | WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+         WS_VISIBLE | WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+             TVS_SHOWSELALWAYS,
          0},
         {IDC_FC_UP, WC_BUTTON, L"", 120, 12, 17, 18, kIconButton, 0},
         {IDC_FC_DOWN, WC_BUTTON, L"", 139, 12, 17, 18, kIconButton, 0},
@@ -173,7 +174,10 @@ struct Picture
     const char* rows[16];
 };
 
-#define ROWS16(...) {__VA_ARGS__}
+#define ROWS16(...)                                                                                          \
+    {                                                                                                        \
+        __VA_ARGS__                                                                                          \
+    }
 const Picture kPictures[] = {
     {IDI_FC_POINT, ROWS16("................", "................", "................", "................",
                           "......kkkk......", ".....kbbbbk.....", "....kbbbbbbk....", "....kbbbbbbk....",
@@ -203,10 +207,11 @@ const Picture kPictures[] = {
                          ".kkkkkkkkkkkkkk.", ".kwwwwwwwwwwwwk.", ".kwdwwdwwdwwdwk.", ".kwwwwwwwwwwwwk.",
                          ".kwdwwdwwdwwdwk.", ".kwwwwwwwwwwwwk.", ".kwdwwdwwdwwdwk.", ".kwwwwwwwwwwwwk.",
                          ".kkkkkkkkkkkkkk.", "................", "................", "................")},
-    {IDI_FC_ITEM_DEFAULT, ROWS16("................", "................", "................", ".......k........",
-                                 "......kgk.......", ".....kgggk......", "....kgggggk.....", "...kgggggggk....",
-                                 "....kgggggk.....", ".....kgggk......", "......kgk.......", ".......k........",
-                                 "................", "................", "................", "................")},
+    {IDI_FC_ITEM_DEFAULT,
+     ROWS16("................", "................", "................", ".......k........",
+            "......kgk.......", ".....kgggk......", "....kgggggk.....", "...kgggggggk....",
+            "....kgggggk.....", ".....kgggk......", "......kgk.......", ".......k........",
+            "................", "................", "................", "................")},
     {IDI_FC_ITEM, ROWS16("................", "................", "................", "................",
                          "................", "......kkkk......", ".....kwwwwk.....", ".....kwwwwk.....",
                          ".....kwwwwk.....", ".....kwwwwk.....", "......kkkk......", "................",
@@ -231,10 +236,11 @@ const Picture kPictures[] = {
                          "...kwwwwwwwwk...", "...kwwwwwwwwk...", "...kkkkkkkkkk...", "...kwwwwwwwwk...",
                          "...kwwwwwwwwk...", "...kkkkkkkkkk...", "...kwwwwwwwwk...", "...kwwwwwwwwk...",
                          "....kkkkkkkk....", "................", "................", "................")},
-    {IDI_FC_HYPERLINK, ROWS16("................", "................", "................", "..bbbb....bbbb..",
-                              ".bb..bb..bb..bb.", ".b....b..b....b.", ".b...bbbbbb...b.", ".b....b..b....b.",
-                              ".bb..bb..bb..bb.", "..bbbb....bbbb..", "................", "................",
-                              "................", "................", "................", "................")},
+    {IDI_FC_HYPERLINK,
+     ROWS16("................", "................", "................", "..bbbb....bbbb..",
+            ".bb..bb..bb..bb.", ".b....b..b....b.", ".b...bbbbbb...b.", ".b....b..b....b.",
+            ".bb..bb..bb..bb.", "..bbbb....bbbb..", "................", "................",
+            "................", "................", "................", "................")},
     {IDI_FC_SERIAL, ROWS16("................", "................", ".kkkkkkkkkkkkkk.", ".kddddddddddddk.",
                            "..kdydydydydyk..", "..kdddddddddddk.", "...kdydydydyk...", "....kkkkkkkk....",
                            "................", ".......kk.......", ".......kk.......", ".......kk.......",

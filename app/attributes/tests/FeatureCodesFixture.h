@@ -90,7 +90,8 @@ inline void ExpectSameItems(const CMenuItemTree& a, const CMenuItemTree& b, cons
     }
 }
 
-inline void ExpectSameLayout(const CFormControlLayout& a, const CFormControlLayout& b, const std::string& where)
+inline void ExpectSameLayout(const CFormControlLayout& a, const CFormControlLayout& b,
+                             const std::string& where)
 {
     EXPECT_EQ(a.m_bPlaced, b.m_bPlaced) << where;
     if (!a.m_bPlaced)

@@ -86,28 +86,28 @@ TEST_F(EditFeatureTest, KindChangeAsksForANewName)
 
 TEST_F(EditFeatureTest, DeleteLastAndReorder)
 {
-    CTestDriver::OnDialog(IDD_EDIT_FEATURE,
-                          [this](CWnd* d)
-                          {
-                              auto* dlg = static_cast<CEditFeatureDlg*>(d);
-                              Select(d, 0);
-                              EXPECT_FALSE(dlg->m_Up.IsWindowEnabled());
-                              Press(d, IDC_EF_DOWN);
-                              EXPECT_EQ(Names(dlg->m_Feature),
-                                        (std::vector<CString>{L"Owner", L"Depth", L"HDOP"}));
-                              EXPECT_EQ(dlg->m_List.GetCurSel(), 1) << "the moved entry stays selected";
-                              for (int i = 0; i < 3; ++i)
-                              {
-                                  Select(d, 0);
-                                  Press(d, IDC_EF_DEL);
-                              }
-                              EXPECT_TRUE(dlg->m_Feature.m_Attributes.empty());
-                              Answer(L"A feature must have at least one attribute", IDOK);
-                              Press(d, IDOK);
-                              ASSERT_TRUE(::IsWindow(d->GetSafeHwnd()));
-                              Answer(L"Keep the changes to this feature?", IDNO);
-                              Press(d, IDCANCEL);
-                          });
+    CTestDriver::OnDialog(
+        IDD_EDIT_FEATURE,
+        [this](CWnd* d)
+        {
+            auto* dlg = static_cast<CEditFeatureDlg*>(d);
+            Select(d, 0);
+            EXPECT_FALSE(dlg->m_Up.IsWindowEnabled());
+            Press(d, IDC_EF_DOWN);
+            EXPECT_EQ(Names(dlg->m_Feature), (std::vector<CString>{L"Owner", L"Depth", L"HDOP"}));
+            EXPECT_EQ(dlg->m_List.GetCurSel(), 1) << "the moved entry stays selected";
+            for (int i = 0; i < 3; ++i)
+            {
+                Select(d, 0);
+                Press(d, IDC_EF_DEL);
+            }
+            EXPECT_TRUE(dlg->m_Feature.m_Attributes.empty());
+            Answer(L"A feature must have at least one attribute", IDOK);
+            Press(d, IDOK);
+            ASSERT_TRUE(::IsWindow(d->GetSafeHwnd()));
+            Answer(L"Keep the changes to this feature?", IDNO);
+            Press(d, IDCANCEL);
+        });
     CEditFeatureDlg dlg(well, nullptr, &app.units, &app.library);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(well->m_Attributes.size(), 3u);

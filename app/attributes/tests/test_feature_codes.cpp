@@ -92,7 +92,8 @@ protected:
         AddDef(*well, L"Depth", ATTR_KIND_NUMBER);
         AddDef(*well, L"Owner", ATTR_KIND_TEXT);
         app.order = {L"Well", L"Tree"};
-        FeatureCodesDialogs().addAttribute = [this](CFeatureType*, std::vector<CString>*, CWnd*, CAttributeDef* r)
+        FeatureCodesDialogs().addAttribute =
+            [this](CFeatureType*, std::vector<CString>*, CWnd*, CAttributeDef* r)
         {
             switch (added++)
             {
@@ -159,7 +160,8 @@ TEST_F(FeatureCodesRoundTrip, EditedLibrarySavedReadBackAndApplied)
                                   [](CWnd* w)
                                   {
                                       auto* sheet = static_cast<CAddAttributeSheet*>(w);
-                                      auto* general = dynamic_cast<CAttributeGeneralPage*>(sheet->GetCurrentPage());
+                                      auto* general =
+                                          dynamic_cast<CAttributeGeneralPage*>(sheet->GetCurrentPage());
                                       ASSERT_NE(general, nullptr);
                                       for (int i = 0; i < general->m_Kinds.GetCount(); ++i)
                                           if (general->m_Kinds.GetItemData(i) == ATTR_KIND_TEXT)
@@ -348,7 +350,8 @@ TEST_F(FeatureCodesRoundTrip, WriteFailureLeavesTheApplicationLibrary)
     // A read-only data folder. Running as root ignores the mode bits, so a folder then stands
     // where the file would be written, which fails the same way.
     const std::filesystem::path folder = attrtest::HostPath(L"\\fc");
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(folder,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     {
         std::ofstream probe(folder / "probe.tmp");
         if (probe.good())
@@ -388,8 +391,8 @@ TEST_F(FeatureCodesRoundTrip, LockedDialogBrowsesOnly)
     };
     OpenDialog open(app);
     CEditFeatureCodesDlg& dlg = open.dlg;
-    for (int id : {IDC_FC_NEW, IDC_FC_EDIT, IDC_FC_DELETE, IDC_FC_SAVE, IDC_FC_SAVE_AS, IDC_FC_FORM, IDC_FC_UP,
-                   IDC_FC_DOWN})
+    for (int id : {IDC_FC_NEW, IDC_FC_EDIT, IDC_FC_DELETE, IDC_FC_SAVE, IDC_FC_SAVE_AS, IDC_FC_FORM,
+                   IDC_FC_UP, IDC_FC_DOWN})
         EXPECT_FALSE(dlg.GetDlgItem(id)->IsWindowEnabled()) << id;
     HTREEITEM well = FindTop(dlg.m_Tree, L"Well");
     dlg.m_Tree.Expand(well, TVE_EXPAND);
@@ -445,8 +448,8 @@ TEST_F(FeatureCodesRoundTrip, EditFeatureNameRules)
         const wchar_t* message; // null: accepted
         int result;
     } cases[] = {
-        {L"Tree", nullptr, IDCANCEL},            // no change ends with Cancel
-        {L"tree", nullptr, IDCANCEL},            // a change of case alone is none
+        {L"Tree", nullptr, IDCANCEL}, // no change ends with Cancel
+        {L"tree", nullptr, IDCANCEL}, // a change of case alone is none
         {L"   ", L"You must enter a feature name.", IDCANCEL},
         {L" Well ", L"This name is already used.", IDCANCEL},
         {L"WELL", L"This name is already used.", IDCANCEL},
@@ -544,7 +547,6 @@ TEST_F(FeatureCodesRoundTrip, RenameFreesTheNameHiddenValuesKeepItemNamesAndClos
                               };
                               Press(d, IDC_EF_ADD);
                               Press(d, IDOK); // Tree is free again
-
                           });
     Press(&dlg, IDC_FC_NEW);
     dlg.m_Tree.SelectItem(FindTop(dlg.m_Tree, L"Oak"));

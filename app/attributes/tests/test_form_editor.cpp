@@ -75,20 +75,20 @@ TEST_F(FormEditorTest, DraggedLayoutStoredByNameWhileAddingToAnOpenFeature)
     doc->m_LogTarget.m_pFeature = &open;
     doc->m_LogTarget.m_nMode = 2;
     RECT heightStart{}, ownerStart{};
-    CTestDriver::OnDialog(IDD_FORM_EDITOR,
-                          [&](CWnd* d)
-                          {
-                              auto* dlg = static_cast<CFormEditorDlg*>(d);
-                              CAttributeForm& f = dlg->m_Form;
-                              ASSERT_TRUE(f.IsLayoutMode());
-                              heightStart = RectIn(&f, f.FindControl(L"Height"));
-                              ownerStart = RectIn(&f, f.FindControl(L"Owner"));
-                              Drag(f.FindControl(L"Height"), 30, 20);
-                              EXPECT_TRUE(f.IsModified());
-                              EXPECT_TRUE(CTestDriver::SaveSnapshot(
-                                  d, fctest::SnapshotPath("form_editor.png").c_str()));
-                              Press(d, IDOK);
-                          });
+    CTestDriver::OnDialog(
+        IDD_FORM_EDITOR,
+        [&](CWnd* d)
+        {
+            auto* dlg = static_cast<CFormEditorDlg*>(d);
+            CAttributeForm& f = dlg->m_Form;
+            ASSERT_TRUE(f.IsLayoutMode());
+            heightStart = RectIn(&f, f.FindControl(L"Height"));
+            ownerStart = RectIn(&f, f.FindControl(L"Owner"));
+            Drag(f.FindControl(L"Height"), 30, 20);
+            EXPECT_TRUE(f.IsModified());
+            EXPECT_TRUE(CTestDriver::SaveSnapshot(d, fctest::SnapshotPath("form_editor.png").c_str()));
+            Press(d, IDOK);
+        });
     CFormEditorDlg editor(nullptr, &host);
     editor.SetFeatureType(&arranged);
     ASSERT_EQ(editor.DoModal(), IDOK);
@@ -96,7 +96,8 @@ TEST_F(FormEditorTest, DraggedLayoutStoredByNameWhileAddingToAnOpenFeature)
 
     EXPECT_FALSE(Def(L"Code")->m_Layout1.m_bPlaced) << "no row: its layout stays";
     for (const wchar_t* name : {L"Owner", L"Height", L"Material", L"Installed", L"Elevation", L"Tag"})
-        EXPECT_TRUE(Def(name)->m_Layout1.m_bPlaced) << DevicePath::WideToUtf8(name) << ": every row is placed";
+        EXPECT_TRUE(Def(name)->m_Layout1.m_bPlaced)
+            << DevicePath::WideToUtf8(name) << ": every row is placed";
     EXPECT_TRUE(Def(L"Material")->m_Layout2.m_bPlaced) << "the Submenu: row";
     // The moved control is stored on Height: 30 right and 20 down of where it stood beside Owner's.
     const RECT& h = Def(L"Height")->m_Layout1.m_rcControl;
