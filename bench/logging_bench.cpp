@@ -3,11 +3,14 @@
 // 10,000th point beside one grid conversion of the feature's 10,000 points, which is what the
 // length recomputation cannot avoid (goal within 2x: nothing scans the file per point). Filling
 // the feature list with 100,000 logged points and sorting it by name beside std::sort of the same
-// names compared without regard to case (goal within 3x).
+// names compared without regard to case (goal within 3x). The navigator tile window's paint over
+// 20,000 tiles, every one of them tinted, beside one full-window BitBlt of the same size (goal
+// within 20x).
 #include "BenchRoot.h"
 
 #include "logging/CFeatureListCtrl.h"
 #include "logging/CLogByIntervalDlg.h"
+#include "logging/CNavigatorWnd.h"
 #include "logging/LoggingApp.h"
 
 #include "project/COrvaFieldDoc.h"
@@ -25,6 +28,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <cwchar>
 #include <vector>
 
 namespace
@@ -249,6 +253,72 @@ void BM_StdSortOf100000Names(benchmark::State& state)
 }
 BENCHMARK(BM_StdSortOf100000Names)->Unit(benchmark::kMillisecond);
 } // namespace
+
+// The navigator window (240 x 300 pixels) over 20,000 1 m tiles in 200 columns and 100 rows,
+// fitted to the window, a third each displayed and present, displayed and missing, present.
+struct NavigatorRun
+{
+    struct Sources : CNavigatorSources
+    {
+        bool GetMapFullExtents(CRect2D& rect) override
+        {
+            rect = CRect2D(0.0, 200.0 * 200, 0.0, 200.0 * 100);
+            return true;
+        }
+    } sources;
+    CWnd parent;
+    std::unique_ptr<CNavigatorWnd> wnd;
+    NavigatorRun()
+    {
+        BenchDeviceRoot("logging");
+        static CWinApp* app = AfxGetApp() ? AfxGetApp() : new CWinApp(L"Orva Field");
+        (void)app;
+        parent.CreateEx(0, nullptr, L"Main", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr);
+        wnd = std::make_unique<CNavigatorWnd>(&sources);
+        for (int c = 0; c < 200; ++c)
+            for (int r = 0; r < 100; ++r)
+            {
+                ORVA_NAV_TILE tile{};
+                const int kind = (c * 100 + r) % 3;
+                tile.bMark = kind != 2;
+                tile.bParsed = kind != 1;
+                tile.nKind = 1;
+                tile.fScale = 1.0f;
+                tile.nLeft = 200 * c;
+                tile.nTop = 200 * (r + 1);
+                wchar_t key[96];
+                std::swprintf(key, 96, L"\\Application Data\\ORVA Navigator\\1\\Scale1m\\0\\%d\\%d.jpg", c, r);
+                wnd->AddTile(key, tile);
+            }
+        wnd->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 240, 300), &parent, 1);
+    }
+};
+
+void BM_NavigatorPaint20000Tiles(benchmark::State& state)
+{
+    NavigatorRun run;
+    CDC* dc = run.wnd->GetDC();
+    for (auto _ : state)
+        run.wnd->Draw(dc);
+    run.wnd->ReleaseDC(dc);
+}
+BENCHMARK(BM_NavigatorPaint20000Tiles)->Unit(benchmark::kMicrosecond);
+
+void BM_FullWindowBitBlt(benchmark::State& state)
+{
+    NavigatorRun run;
+    CDC* dc = run.wnd->GetDC();
+    CDC memory;
+    memory.CreateCompatibleDC(dc);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(dc, 240, 300);
+    CGdiObject* old = memory.SelectObject(&bitmap);
+    for (auto _ : state)
+        dc->BitBlt(0, 0, 240, 300, &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(old);
+    run.wnd->ReleaseDC(dc);
+}
+BENCHMARK(BM_FullWindowBitBlt)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------------------------------------
 // Area transects: a 1 km square at 1 m spacing (1,000 transects). The Area page rebuilds them on

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 
@@ -116,6 +117,7 @@ CNavigatorWnd::~CNavigatorWnd()
         m_hOldBitmap = nullptr;
     m_BackBitmap.DeleteObject();
     m_Tiles.clear();
+    m_Records.clear();
     if (m_hWnd)
         DestroyWindow();
 }
@@ -128,10 +130,55 @@ CString CNavigatorWnd::GetTileFolder()
     return CString(folder) + L"\\" + kTileFolderName;
 }
 
+namespace
+{
+// Whether the tile's column and row, times its size in world units, fit the record's signed
+// 32-bit edges. The imaging library's reader computes them without that check, so a path with a
+// huge column or row (no real tile has one) is not handed to it.
+bool TileEdgesFit(const CString& path)
+{
+    const std::wstring& text = path.Str();
+    const std::wstring lower = Lower(text);
+    const std::size_t at = lower.find(Lower(kTileFolderName));
+    if (at == std::wstring::npos)
+        return true;
+    // The five components as the reader takes them: four between backslashes, then the rest of
+    // the path less its last four characters.
+    std::size_t slashes[5];
+    std::size_t from = at;
+    for (std::size_t& slash : slashes)
+    {
+        slash = text.find(L'\\', from);
+        if (slash == std::wstring::npos)
+            return true; // too short for a tile; the reader gives nothing
+        from = slash + 1;
+    }
+    std::vector<std::wstring> parts;
+    for (int i = 0; i < 4; ++i)
+        parts.push_back(text.substr(slashes[i] + 1, slashes[i + 1] - slashes[i] - 1));
+    if (text.size() < slashes[4] + 1 + 4)
+        return true;
+    parts.push_back(text.substr(slashes[4] + 1, text.size() - 4 - slashes[4] - 1));
+    float scale = 1.0f;
+    static const std::pair<const wchar_t*, float> kScales[] = {
+        {L"scale250mm", 0.25f}, {L"scale1m", 1.0f}, {L"scale4m", 4.0f}, {L"scale16m", 16.0f}, {L"scale64m", 64.0f}};
+    for (const auto& [name, value] : kScales)
+        if (Lower(parts[1]) == name)
+            scale = value;
+    const double size = 200.0 * scale;
+    const std::wstring& row = parts[4];
+    const double column = std::wcstod(parts[3].c_str(), nullptr);
+    const double rowPlusOne = std::wcstod(row.c_str(), nullptr) + 1.0;
+    const double limit = 2147483000.0;
+    return std::fabs(size * column) < limit && std::fabs(size * rowPlusOne) < limit;
+}
+} // namespace
+
 ORVA_NAV_TILE CNavigatorWnd::ParseTilePath(const CString& path)
 {
     ORVA_NAV_TILE tile{};
-    CImage::ParsePath(path, tile);
+    if (TileEdgesFit(path))
+        CImage::ParsePath(path, tile);
     return tile;
 }
 
@@ -150,12 +197,27 @@ void CNavigatorWnd::BuildTileTable()
         }
         else if (key.find(kTileFolderName) != std::wstring::npos)
         {
-            auto tile = std::make_unique<ORVA_NAV_TILE>(ParseTilePath(image.path));
-            tile->bMark = false;
-            tile->bParsed = false;
-            m_Tiles[key] = std::move(tile);
+            ORVA_NAV_TILE tile = ParseTilePath(image.path);
+            tile.bMark = false;
+            tile.bParsed = false;
+            AddTile(key, tile);
         }
     }
+}
+
+ORVA_NAV_TILE* CNavigatorWnd::AddTile(const std::wstring& path, const ORVA_NAV_TILE& tile)
+{
+    ORVA_NAV_TILE*& slot = m_Tiles[path];
+    if (!slot)
+    {
+        m_Records.push_back(tile);
+        slot = &m_Records.back();
+    }
+    else
+    {
+        *slot = tile;
+    }
+    return slot;
 }
 
 void CNavigatorWnd::ScanTileFolder(const CString& folder, std::vector<std::wstring>& visited)
@@ -191,9 +253,9 @@ void CNavigatorWnd::ScanTileFolder(const CString& folder, std::vector<std::wstri
         if (lower.find(L"jpg") == std::wstring::npos)
             continue;
         const CString key = folder + L"\\" + CString(lower);
-        auto tile = std::make_unique<ORVA_NAV_TILE>(ParseTilePath(key));
-        tile->bMark = false;
-        m_Tiles[key.Str()] = std::move(tile);
+        ORVA_NAV_TILE tile = ParseTilePath(key);
+        tile.bMark = false;
+        AddTile(key.Str(), tile);
     } while (FindNextFile(find, &data));
     FindClose(find);
     for (const CString& subfolder : subfolders)
@@ -304,7 +366,7 @@ void CNavigatorWnd::ToggleTileAt(double x, double y)
     ORVA_NAV_TILE* rest = nullptr;
     for (auto& entry : m_Tiles)
     {
-        ORVA_NAV_TILE* tile = entry.second.get();
+        ORVA_NAV_TILE* tile = entry.second;
         if (tile->nKind != m_nTileSet)
             continue;
         const double size = 200.0 * tile->fScale;
@@ -350,7 +412,9 @@ bool CNavigatorWnd::MakeBackBuffer(CDC* windowDC)
         info.bmiHeader.biWidth = width;
         info.bmiHeader.biHeight = -height; // top-down
         info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
+        // 32 bits a pixel, the window layer's own format, so the copy to the window converts
+        // nothing.
+        info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
         HBITMAP bitmap = ::CreateDIBSection(windowDC ? windowDC->m_hDC : nullptr, &info, DIB_RGB_COLORS, &bits,
@@ -361,7 +425,7 @@ bool CNavigatorWnd::MakeBackBuffer(CDC* windowDC)
         m_pBits = static_cast<BYTE*>(bits);
         m_nBitsWidth = width;
         m_nBitsHeight = height;
-        m_nStride = (width * 24 + 31) / 32 * 4;
+        m_nStride = width * 4;
     }
     m_pBackDC = std::make_unique<CDC>();
     if (!m_pBackDC->CreateCompatibleDC(windowDC))
@@ -384,46 +448,95 @@ void CNavigatorWnd::DropBackBuffer()
     m_pBackDC.reset();
 }
 
-void CNavigatorWnd::TintWorldRect(double minX, double minY, double maxX, double maxY, COLORREF colour)
+void CNavigatorWnd::TintDeviceRect(const CRect& r, COLORREF colour)
 {
-    CRect client(0, 0, m_nBitsWidth, m_nBitsHeight);
-    CRect r;
-    if (!m_pBits || !ToClampedDevice(m_Transformer, client, minX, minY, maxX, maxY, r))
-        return;
-    // new = 0.75 x old + 0.25 x colour, channel by channel, in the buffer's own bytes (blue,
-    // green, red).
-    const int addB = GetBValue(colour) / 4, addG = GetGValue(colour) / 4, addR = GetRValue(colour) / 4;
+    // new = 0.75 x old + 0.25 x colour, channel by channel; the buffer holds blue, green, red
+    // and a spare byte per pixel. One table per channel gives the new value of every old one.
+    BYTE blue[256], green[256], red[256];
+    for (int c = 0; c < 256; ++c)
+    {
+        blue[c] = static_cast<BYTE>(c * 3 / 4 + GetBValue(colour) / 4);
+        green[c] = static_cast<BYTE>(c * 3 / 4 + GetGValue(colour) / 4);
+        red[c] = static_cast<BYTE>(c * 3 / 4 + GetRValue(colour) / 4);
+    }
+    TintDeviceRect(r, blue, green, red);
+}
+
+void CNavigatorWnd::TintDeviceRect(const CRect& r, const BYTE* blue, const BYTE* green, const BYTE* red)
+{
     for (int y = r.top; y <= r.bottom; ++y)
     {
-        BYTE* p = m_pBits + static_cast<size_t>(y) * m_nStride + static_cast<size_t>(r.left) * 3;
-        for (int x = r.left; x <= r.right; ++x, p += 3)
+        BYTE* p = m_pBits + static_cast<size_t>(y) * m_nStride + static_cast<size_t>(r.left) * 4;
+        for (int x = r.left; x <= r.right; ++x, p += 4)
         {
-            p[0] = static_cast<BYTE>(p[0] * 3 / 4 + addB);
-            p[1] = static_cast<BYTE>(p[1] * 3 / 4 + addG);
-            p[2] = static_cast<BYTE>(p[2] * 3 / 4 + addR);
+            p[0] = blue[p[0]];
+            p[1] = green[p[1]];
+            p[2] = red[p[2]];
         }
     }
 }
 
+void CNavigatorWnd::TintWorldRect(double minX, double minY, double maxX, double maxY, COLORREF colour)
+{
+    CRect client(0, 0, m_nBitsWidth, m_nBitsHeight);
+    CRect r;
+    if (m_pBits && ToClampedDevice(m_Transformer, client, minX, minY, maxX, maxY, r))
+        TintDeviceRect(r, colour);
+}
+
 void CNavigatorWnd::DrawTiles()
 {
-    struct Pass
+    if (!m_pBits)
+        return;
+    // The window's view is axis-parallel (fit, zoom and offset only), so a world point's device
+    // position is x * sx + ox across and y * sy + oy down, rounded half up as the transformer
+    // rounds; taken once here instead of through the transformer for every corner.
+    double ox = 0.0, oy = 0.0, x1 = 0.0, y1 = 0.0;
+    m_Transformer.WorldToDeviceExact(0.0, 0.0, ox, oy);
+    m_Transformer.WorldToDeviceExact(1.0, 1.0, x1, y1);
+    const double sx = x1 - ox, sy = y1 - oy;
+    auto device = [](double v)
     {
-        bool displayed;
-        bool present;
-        COLORREF colour;
+        const double t = std::clamp(v, -1e8, 1e8) + 0.5;
+        long long i = static_cast<long long>(t);
+        return t < static_cast<double>(i) ? i - 1 : i;
     };
-    const Pass passes[] = {{true, true, kDisplayedPresent}, {true, false, kDisplayedMissing},
-                           {false, true, kPresentHidden}};
-    for (const Pass& pass : passes)
-        for (const auto& entry : m_Tiles)
+    const long long width = m_nBitsWidth, height = m_nBitsHeight;
+    // The records sorted into the three passes (displayed and present, displayed and missing,
+    // present and not displayed) in one walk; the passes then tint in that order.
+    for (auto& bucket : m_TintRects)
+        bucket.clear();
+    for (const ORVA_NAV_TILE& tile : m_Records)
+    {
+        // Pass by the two flags (displayed, present): 11 first, 10 second, 01 third, 00 none.
+        static const int kPassOf[4] = {-1, 2, 1, 0};
+        const int pass = kPassOf[(tile.bMark ? 2 : 0) | (tile.bParsed ? 1 : 0)];
+        if ((tile.nKind != m_nTileSet) | (pass < 0))
+            continue;
+        const double size = 200.0 * tile.fScale;
+        const long long ax = device(tile.nLeft * sx + ox), bx = device((tile.nLeft + size) * sx + ox);
+        const long long ay = device(tile.nTop * sy + oy), by = device((tile.nTop - size) * sy + oy);
+        const long long left = std::min(ax, bx), right = std::max(ax, bx);
+        const long long top = std::min(ay, by), bottom = std::max(ay, by);
+        if (right < 0 || left >= width || bottom < 0 || top >= height)
+            continue;
+        m_TintRects[pass].emplace_back(static_cast<int>(std::max(left, 0LL)), static_cast<int>(std::max(top, 0LL)),
+                                       static_cast<int>(std::min(right, width - 1)),
+                                       static_cast<int>(std::min(bottom, height - 1)));
+    }
+    const COLORREF colours[3] = {kDisplayedPresent, kDisplayedMissing, kPresentHidden};
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        BYTE blue[256], green[256], red[256];
+        for (int c = 0; c < 256; ++c)
         {
-            const ORVA_NAV_TILE& tile = *entry.second;
-            if (tile.nKind != m_nTileSet || tile.bMark != pass.displayed || tile.bParsed != pass.present)
-                continue;
-            const double size = 200.0 * tile.fScale;
-            TintWorldRect(tile.nLeft, tile.nTop - size, tile.nLeft + size, tile.nTop, pass.colour);
+            blue[c] = static_cast<BYTE>(c * 3 / 4 + GetBValue(colours[pass]) / 4);
+            green[c] = static_cast<BYTE>(c * 3 / 4 + GetGValue(colours[pass]) / 4);
+            red[c] = static_cast<BYTE>(c * 3 / 4 + GetRValue(colours[pass]) / 4);
         }
+        for (const CRect& r : m_TintRects[pass])
+            TintDeviceRect(r, blue, green, red);
+    }
 }
 
 void CNavigatorWnd::DrawOtherLayers()
@@ -524,10 +637,10 @@ void CNavigatorWnd::Draw(CDC* dc)
         m_bFirstPaint = false;
         FirstView();
     }
-    dc->FillSolidRect(&client, RGB(255, 255, 255));
+    // The back buffer starts white and covers the whole window when it is copied.
     if (!MakeBackBuffer(dc))
         return;
-    m_pBackDC->FillSolidRect(0, 0, m_nBitsWidth, m_nBitsHeight, RGB(255, 255, 255));
+    std::memset(m_pBits, 0xFF, static_cast<size_t>(m_nStride) * m_nBitsHeight);
     if (m_Transformer.IsValid())
     {
         DrawTiles();

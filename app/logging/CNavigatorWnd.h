@@ -5,7 +5,7 @@
 // the window, forwards stylus presses to it, zooms and pans it with its buttons and applies the
 // displayed flags of the tile table to the background images when it closes.
 //
-// Drawing goes into a 24-bit back buffer that is copied to the window at once; tiles are tinted
+// Drawing goes into a back buffer that is copied to the window at once; tiles are tinted
 // pixel by pixel there: displayed and present green, displayed but missing pale orange, present
 // but not displayed yellow; other background images pale cyan. Grids of 200, 800, 3200 and 12800
 // world units are drawn as the zoom allows.
@@ -18,6 +18,7 @@
 #include "ui/Gdi.h"
 #include "ui/Wnd.h"
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,8 +85,9 @@ private:
 class CNavigatorWnd : public CWnd
 {
 public:
-    // The tile table: full path (case kept) to the tile record the window owns.
-    using TileTable = std::map<std::wstring, std::unique_ptr<ORVA_NAV_TILE>>;
+    // The tile table: full path (case kept) to the tile record the window owns. The records
+    // themselves lie side by side in the window's storage, so that drawing reads them in order.
+    using TileTable = std::map<std::wstring, ORVA_NAV_TILE*>;
 
     // Builds the tile table from the tile folder and the sources' background images. The
     // sources (not owned) must outlive the window; null shows tiles only.
@@ -113,7 +115,8 @@ public:
     void OnLButtonDblClk(UINT flags, CPoint point);
 
     const TileTable& GetTiles() const { return m_Tiles; }
-    TileTable& GetTiles() { return m_Tiles; }
+    // Adds a record under the path (an existing one takes the new values); the window keeps it.
+    ORVA_NAV_TILE* AddTile(const std::wstring& path, const ORVA_NAV_TILE& tile);
     CTransformer& GetTransformer() { return m_Transformer; }
     // The tile folder: the application-data folder followed by "\ORVA Navigator".
     static CString GetTileFolder();
@@ -140,13 +143,19 @@ private:
     void DrawOtherLayers();
     void DrawGrids();
     void DrawGrid(double spacing, int first, int firstY, CPen& pen);
-    // Tints the world rectangle's pixels (clamped to the window) toward the colour by a quarter.
+    // Tints the pixels of the device rectangle (edges included) toward the colour by a quarter.
+    void TintDeviceRect(const CRect& r, COLORREF colour);
+    // The same with the new value of every old one per channel.
+    void TintDeviceRect(const CRect& r, const BYTE* blue, const BYTE* green, const BYTE* red);
+    // The same for a world rectangle, clamped to the window.
     void TintWorldRect(double minX, double minY, double maxX, double maxY, COLORREF colour);
     CRect Client() const;
 
     CNavigatorSources* m_pSources;
     CNavigatorSources m_NoSources;
     TileTable m_Tiles;
+    std::deque<ORVA_NAV_TILE> m_Records;
+    std::vector<CRect> m_TintRects[3]; // the tiles of each tint pass, kept between drawings
     CTransformer m_Transformer;
     CPoint m_PressPoint;
     bool m_bDragging = false;

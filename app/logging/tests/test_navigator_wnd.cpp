@@ -138,6 +138,9 @@ TEST(NavigatorTiles, PathsGiveTileRecords)
         {L"\\Application Data\\ORVA Navigator\\1", false, 0, 0, 0, 0, 0.0f},
         {L"ORVA Navigator", false, 0, 0, 0, 0, 0.0f},
         {L"", false, 0, 0, 0, 0, 0.0f},
+        // Edges beyond the record's 32 bits: 12800 x 200001 m.
+        {L"\\Application Data\\ORVA Navigator\\1\\Scale64m\\0\\1\\200000.jpg", false, 0, 0, 0, 0, 0.0f},
+        {L"\\Application Data\\ORVA Navigator\\1\\Scale64m\\0\\-200000\\1.jpg", false, 0, 0, 0, 0, 0.0f},
     };
     for (const Case& c : cases)
     {
