@@ -26,6 +26,31 @@ namespace
 {
 constexpr int kLaserPort = 44;
 
+// A map on which the user has picked the point (500, 600, 10).
+class PickMap : public CLaserRefMap
+{
+public:
+    bool Create(CWnd* parent, const RECT& rect, UINT id) override
+    {
+        return m_window.Create(L"map", WS_CHILD | WS_VISIBLE | WS_BORDER, rect, parent, id) != FALSE;
+    }
+    bool GetSelection(LaserPoint& point) override
+    {
+        point = {500, 600, 10};
+        return true;
+    }
+    bool GetExtents(CBoundingBox& box) override
+    {
+        box = CBoundingBox(100, 200, 1000, 1100);
+        return true;
+    }
+    void StoreExtents() override {}
+    void Refresh() override {}
+
+private:
+    CStatic m_window;
+};
+
 // The application's side: settings, reference point 1 already set (the Log Another Same
 // Reference case), and a feature that takes the points.
 class ProgramSide : public CDeviceLaserServices
@@ -66,7 +91,7 @@ public:
     void SetReferencePoint(int n, const LaserPoint& p) override { refs[n] = p; }
     bool IsReferencePointSet(int n) override { return refSet[n]; }
     void SetReferencePointSet(int n, bool set) override { refSet[n] = set; }
-    bool GetReuseReference() override { return true; }
+    bool GetReuseReference() override { return reuse; }
     void* BeginLogFeature(CString& name) override
     {
         name = L"T7";
@@ -94,7 +119,11 @@ public:
     void DeleteFeature(void*) override {}
     bool GetLastPoint(LaserPoint&) override { return false; }
     bool CanChangeFeature() override { return false; }
-    std::unique_ptr<CLaserRefMap> CreateRefMap(CLaserMeasurement&) override { return nullptr; }
+    std::unique_ptr<CLaserRefMap> CreateRefMap(CLaserMeasurement&) override
+    {
+        ++mapsMade;
+        return std::make_unique<PickMap>();
+    }
     std::unique_ptr<CLaserGpsAverager> CreateGpsAverager() override { return nullptr; }
     int SetStylusMode(int mode) override { return mode; }
     void SetIdleAllowed(bool) override {}
@@ -108,6 +137,8 @@ public:
     CLaserSettings settings;
     CMessageWindow shotWindow;
     bool noLaser = false;
+    bool reuse = true;
+    int mapsMade = 0;
     LaserPoint refs[3] = {{}, {1000, 2000, 50}, {}};
     bool refSet[3] = {false, true, false};
     int feature = 0;
@@ -197,4 +228,30 @@ TEST(LaserLogging, PromptsTakeTheirValues)
     EXPECT_EQ(messages.texts[0], L"Sorry, the point can NOT be logged.  To log it you will have to try again.  "
                                  L"Distances: 1 to 2 = 4.00 m, 1 to New = 3.00 m, 2 to New = 9.50 m.");
     EXPECT_EQ(messages.texts[1], L"Unplug the GPS serial cable and plug the laser serial cable into serial port COM7.");
+}
+
+TEST(LaserLogging, ReferencePointPickedOnTheMapOfTheRun)
+{
+    CTestDriver::Reset();
+    ProgramSide program;
+    program.noLaser = true;
+    program.reuse = false; // the laser group's reference: picked on a map
+    CTestDriver::OnDialog(IDD_SELECT_REF_POINT, [&](CWnd* dlg) { CTestDriver::PressButton(dlg, IDC_RP_CONTINUE); });
+    CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"10");
+                              CTestDriver::SetText(dlg, IDC_LI_VERTICAL, L"0");
+                              CTestDriver::SetText(dlg, IDC_LI_AZIMUTH, L"90");
+                              CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"1.5");
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
+    ASSERT_TRUE(LogPointWithLaser(program));
+    EXPECT_EQ(program.mapsMade, 1);
+    EXPECT_TRUE(program.refSet[1]);
+    ASSERT_EQ(program.logged.size(), 1u);
+    EXPECT_NEAR(program.logged[0].x, 510.0, 1e-6) << "azimuth 90: grid east of the picked point";
+    EXPECT_NEAR(program.logged[0].y, 600.0, 1e-6);
+    EXPECT_NEAR(program.logged[0].z, 10.0, 1e-6);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
