@@ -54,7 +54,7 @@ UINT CNavDisplayBase::CompassWordId(double b)
 
 std::array<POINT, 7> CNavDisplayBase::ArrowVertices(POINT c, int r, double t)
 {
-    const POINT outline[7] = {{0, -r},         {r / 3, -r / 2}, {r / 8, -r / 2}, {r / 8, r / 3},
+    const POINT outline[7] = {{0, -r},         {r / 3, -r / 2},  {r / 8, -r / 2}, {r / 8, r / 3},
                               {-r / 8, r / 3}, {-r / 8, -r / 2}, {-r / 3, -r / 2}};
     const double cs = std::cos(t), sn = std::sin(t);
     std::array<POINT, 7> out{};
@@ -150,8 +150,8 @@ void CNavDisplayBase::DrawNoFix(CDC& dc, const CRect& client)
 
 void CNavDisplayBase::DrawWalkingHint(CDC& dc, const CRect& client, double bearing)
 {
-    DrawCenteredText(&dc, LoggingString(IDS_NAV_START_WALKING) + LoggingString(CompassWordId(bearing)), client, 18,
-                     true);
+    DrawCenteredText(&dc, LoggingString(IDS_NAV_START_WALKING) + LoggingString(CompassWordId(bearing)),
+                     client, 18, true);
 }
 
 void CNavDisplayBase::DrawArrow(CDC& dc, POINT centre, int radius, double turn, int brush)

@@ -286,8 +286,8 @@ void CNavRoute::GetNodeDistanceBearing(int index, const CPoint2D& position, doub
     bearing = node.GetAzimuth(position);
 }
 
-void CNavRoute::GetSegmentDistanceBearing(int index, const CPoint2D& position, double& distance, double& bearing,
-                                          CPoint2D& point) const
+void CNavRoute::GetSegmentDistanceBearing(int index, const CPoint2D& position, double& distance,
+                                          double& bearing, CPoint2D& point) const
 {
     distance = 0.0;
     bearing = 0.0;

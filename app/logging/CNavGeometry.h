@@ -53,7 +53,8 @@ public:
     // Distance and direction from the position to its foot on the line, to its nearest station,
     // and to the end (that bearing normalised into [0, 2 pi)).
     void GetLineDistanceBearing(CGeoPosition& position, double& distance, double& bearing) const;
-    void GetStationDistanceBearing(CGeoPosition& position, double& distance, double& bearing, int& station) const;
+    void GetStationDistanceBearing(CGeoPosition& position, double& distance, double& bearing,
+                                   int& station) const;
     void GetEndDistanceBearing(CGeoPosition& position, double& distance, double& bearing) const;
 
     // The line as the map control draws it.

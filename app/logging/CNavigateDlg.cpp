@@ -82,7 +82,8 @@ ON_WM_SHOWWINDOW()
 ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
-CNavPageBase::CNavPageBase(UINT templateId, CNavigateDlg* owner) : CTabPageDlg(templateId, owner), m_pOwner(owner)
+CNavPageBase::CNavPageBase(UINT templateId, CNavigateDlg* owner)
+    : CTabPageDlg(templateId, owner), m_pOwner(owner)
 {
     RegisterNavigationResources();
 }
@@ -392,7 +393,8 @@ void CNavRoutePage::Apply()
     UpdateData(TRUE);
     CCADLayer* redlining = GetMapApp().m_pRedlineLayer;
     if (m_bSaveToCad && redlining)
-        redlining->AppendObject(m_Route.GetPolyline(), GetMapApp().m_RedliningColor, GetMapApp().m_RedliningWidth);
+        redlining->AppendObject(m_Route.GetPolyline(), GetMapApp().m_RedliningColor,
+                                GetMapApp().m_RedliningWidth);
     LoggingApp().WriteProfileInt(L"RtShow", m_bShowRoute ? 1 : 0);
     m_Route.m_bShow = m_bShowRoute != FALSE;
 }
@@ -416,7 +418,8 @@ BOOL CNavAreaPage::OnInitDialog()
     CNavPageBase::OnInitDialog();
     m_dSpacing = ProfileDouble(L"NavAreaOffsetDist", L"20.0");
     m_nTurn = LoggingApp().GetProfileInt(L"NavAreaTurnDirection", IDC_AREA_RIGHT);
-    CheckRadioButton(IDC_AREA_LEFT, IDC_AREA_RIGHT, m_nTurn == IDC_AREA_LEFT ? IDC_AREA_LEFT : IDC_AREA_RIGHT);
+    CheckRadioButton(IDC_AREA_LEFT, IDC_AREA_RIGHT,
+                     m_nTurn == IDC_AREA_LEFT ? IDC_AREA_LEFT : IDC_AREA_RIGHT);
     UpdateData(FALSE);
     return TRUE;
 }
@@ -505,7 +508,8 @@ bool CNavAreaPage::BuildTransects()
         return false;
     }
     const double area = m_Area.GetArea();
-    if (0.01 * std::sqrt(area) > std::fabs(m_dSpacing) && ShowMessageId(IDS_NAV_OFFSET_TOO_MANY, 0x34) != IDYES)
+    if (0.01 * std::sqrt(area) > std::fabs(m_dSpacing) &&
+        ShowMessageId(IDS_NAV_OFFSET_TOO_MANY, 0x34) != IDYES)
         return false;
     const double offset = IsDlgButtonChecked(IDC_AREA_LEFT) ? -m_dSpacing : m_dSpacing;
     CPolyline grid;
@@ -562,7 +566,8 @@ BOOL CNavigateDlg::OnInitDialog()
     m_SelectTabs.SetValidateMode(0);
     m_TypeTabs.SetValidateMode(0);
     const bool shown[4] = {true, true, true, true};
-    const CSelectionPages pages{&m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, nullptr, m_nSelectTab, 4};
+    const CSelectionPages pages{
+        &m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, nullptr, m_nSelectTab, 4};
     if (m_nPointPage < 0 && m_bInitialStylus)
         m_nPointPage = 2;
     m_LocationPage.m_bGpsNote = m_bInitialGps;
@@ -607,7 +612,8 @@ void CNavigateDlg::DoDataExchange(CDataExchange* pDX)
 
 bool CNavigateDlg::GetSelectedPoint(CGeoPosition& position)
 {
-    const CSelectionPages pages{&m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, nullptr, m_nSelectTab, 4};
+    const CSelectionPages pages{
+        &m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, nullptr, m_nSelectTab, 4};
     int page = -1;
     if (m_SelectTabs.GetCurSel() == m_nSelectTab[2] && !m_LocationPage.UpdateData(TRUE))
         return false;

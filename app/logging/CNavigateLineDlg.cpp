@@ -86,12 +86,16 @@ ON_CBN_SELCHANGE(IDC_NAVD_ZOOM_TARGET, &CNavigateLineDlg::OnZoom)
 ON_BN_CLICKED(IDC_NAVD_ZOOM, &CNavigateLineDlg::OnZoom)
 END_MESSAGE_MAP()
 
-CNavigateLineDlg::CNavigateLineDlg(CWnd* parent) : CNavLineDialogBase(IDD_NAVIGATE_LINE, IDC_NAVD_STATION, parent) {}
+CNavigateLineDlg::CNavigateLineDlg(CWnd* parent)
+    : CNavLineDialogBase(IDD_NAVIGATE_LINE, IDC_NAVD_STATION, parent)
+{
+}
 
 void CNavigateLineDlg::SetLine(const CNavLine& line)
 {
     m_Line = line;
-    m_Display.SetLabels(LoggingString(IDS_NAV_END), LoggingString(IDS_NAV_LINE_LEGEND), LoggingString(IDS_NAV_STATION));
+    m_Display.SetLabels(LoggingString(IDS_NAV_END), LoggingString(IDS_NAV_LINE_LEGEND),
+                        LoggingString(IDS_NAV_STATION));
     m_Map.SetNavLine(m_Line.ToMapLine(), m_bAzimuthLine);
 }
 
@@ -183,7 +187,10 @@ ON_BN_CLICKED(IDC_NAVD_PREV, &CNavigateRouteDlg::OnPrevNode)
 ON_BN_CLICKED(IDC_NAVD_NEAR, &CNavigateRouteDlg::OnNearestNode)
 END_MESSAGE_MAP()
 
-CNavigateRouteDlg::CNavigateRouteDlg(CWnd* parent) : CNavLineDialogBase(IDD_NAVIGATE_ROUTE, IDC_NAVD_NODE, parent) {}
+CNavigateRouteDlg::CNavigateRouteDlg(CWnd* parent)
+    : CNavLineDialogBase(IDD_NAVIGATE_ROUTE, IDC_NAVD_NODE, parent)
+{
+}
 
 void CNavigateRouteDlg::SetRoute(CNavRoute& route)
 {

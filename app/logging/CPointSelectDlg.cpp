@@ -58,10 +58,10 @@ bool CSelectionPages::Take(int currentTab, CGeoPosition& position, int& page) co
 int AddSelectionPages(CPageTabCtrl& tabs, const CSelectionPages& pages, const bool* shown, int* tabIndex,
                       bool place, int startPage)
 {
-    static const UINT titles[5] = {IDS_NAV_POINT_TAB, IDS_NAV_WAYPOINT_TAB, IDS_NAV_LOCATION_TAB, IDS_NAV_MAP_TAB,
-                                   IDS_NAV_GPS_TAB};
-    static const UINT templates[5] = {IDD_SEL_LIST_PAGE, IDD_SEL_LIST_PAGE, IDD_SEL_LOCATION_PAGE, IDD_SEL_MAP_PAGE,
-                                      IDD_SEL_GPS_PAGE};
+    static const UINT titles[5] = {IDS_NAV_POINT_TAB, IDS_NAV_WAYPOINT_TAB, IDS_NAV_LOCATION_TAB,
+                                   IDS_NAV_MAP_TAB, IDS_NAV_GPS_TAB};
+    static const UINT templates[5] = {IDD_SEL_LIST_PAGE, IDD_SEL_LIST_PAGE, IDD_SEL_LOCATION_PAGE,
+                                      IDD_SEL_MAP_PAGE, IDD_SEL_GPS_PAGE};
     CDialog* objects[5] = {pages.point, pages.waypoint, pages.location, pages.map, pages.gps};
     int start = 0;
     for (int i = 0; i < pages.count; ++i)
@@ -385,7 +385,8 @@ BOOL CPointSelectDlg::OnInitDialog()
     CStackDialog::OnInitDialog();
     m_Tabs.SubclassDlgItem(IDC_PSEL_TABS, this);
     m_Tabs.SetValidateMode(0);
-    const CSelectionPages pages{&m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, &m_GpsPage, m_nTab, 5};
+    const CSelectionPages pages{
+        &m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, &m_GpsPage, m_nTab, 5};
     const int start = AddSelectionPages(m_Tabs, pages, m_bShown, m_nTab, true, m_nStartPage);
     if (m_bShown[0])
         m_PointPage.ApplySelection();
@@ -405,7 +406,8 @@ void CPointSelectDlg::DoDataExchange(CDataExchange* pDX)
 
 bool CPointSelectDlg::TakeCurrentPosition(CGeoPosition& position, int& page, bool& fromPointPage)
 {
-    const CSelectionPages pages{&m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, &m_GpsPage, m_nTab, 5};
+    const CSelectionPages pages{
+        &m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, &m_GpsPage, m_nTab, 5};
     page = -1;
     const bool ok = pages.Take(m_Tabs.GetCurSel(), position, page);
     fromPointPage = ok && page == 0;

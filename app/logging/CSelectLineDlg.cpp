@@ -24,7 +24,8 @@ BOOL CLineSelectDlg::OnInitDialog()
     CStackDialog::OnInitDialog();
     m_Tabs.SubclassDlgItem(IDC_PSEL_TABS, this);
     m_Tabs.SetValidateMode(0);
-    const CSelectionPages pages{&m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, nullptr, m_nTab, 4};
+    const CSelectionPages pages{
+        &m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, nullptr, m_nTab, 4};
     AddSelectionPages(m_Tabs, pages, m_bShown, m_nTab, false, -1);
     if (m_bShown[0])
         m_PointPage.ApplySelection();
@@ -43,7 +44,8 @@ void CLineSelectDlg::DoDataExchange(CDataExchange* pDX)
 
 void CLineSelectDlg::SetPoint(bool end)
 {
-    const CSelectionPages pages{&m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, nullptr, m_nTab, 4};
+    const CSelectionPages pages{
+        &m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, nullptr, m_nTab, 4};
     CGeoPosition position;
     int page = -1;
     if (!UpdateData(TRUE))

@@ -25,12 +25,13 @@ constexpr DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
 constexpr DWORD kGroup = WS_VISIBLE | BS_GROUPBOX;
 constexpr DWORD kTabs = WS_VISIBLE | WS_TABSTOP;
 constexpr DWORD kCombo = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-constexpr DWORD kList = WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
-                        LVS_OWNERDRAWFIXED;
+constexpr DWORD kList =
+    WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDRAWFIXED;
 // The band under a top-level dialog's command bar.
 constexpr int kCommandBarBand = 16;
 
-DialogTemplate Make(const wchar_t* caption, int cx, int cy, DWORD style, std::vector<DialogItemTemplate> items)
+DialogTemplate Make(const wchar_t* caption, int cx, int cy, DWORD style,
+                    std::vector<DialogItemTemplate> items)
 {
     DialogTemplate t;
     t.caption = caption;
@@ -58,7 +59,8 @@ DialogTemplate NavigateTemplate()
 DialogTemplate NavPointPageTemplate()
 {
     return Make(L"", 150, 60, kChild,
-                {{IDC_NAV_POINT_TEXT, WC_STATIC, L"Select point to navigate to and press OK.", 4, 6, 142, 20, kStatic, 0}});
+                {{IDC_NAV_POINT_TEXT, WC_STATIC, L"Select point to navigate to and press OK.", 4, 6, 142, 20,
+                  kStatic, 0}});
 }
 
 DialogTemplate NavStationsPageTemplate()
@@ -145,7 +147,8 @@ DialogTemplate NavigateToPointTemplate()
 
 DialogTemplate NavigateLineTemplate()
 {
-    std::vector<DialogItemTemplate> items = NavigationItems(IDC_NAVD_STATION, L"St. Num", L"Distance / Bearing To:");
+    std::vector<DialogItemTemplate> items =
+        NavigationItems(IDC_NAVD_STATION, L"St. Num", L"Distance / Bearing To:");
     items.push_back({IDC_NAVD_LOG, WC_BUTTON, L"Log...", 108, 176, 50, 16, kButton, 0});
     return Make(L"Navigate Along a Line", 160, 196, kPopup, std::move(items));
 }
@@ -187,9 +190,12 @@ DialogTemplate LocationPageTemplate()
                  {IDC_SEL_EAST_CAPTION, WC_STATIC, L"Long:", 4, 34, 26, 9, kStatic, 0},
                  {IDC_SEL_EAST, WC_EDIT, L"", 32, 32, 86, 12, kEdit, 0},
                  {IDC_SEL_UNIT2, WC_STATIC, L"Units", 120, 34, 26, 9, kStatic, 0},
-                 {IDC_SEL_FORMAT_NOTE, WC_STATIC, L"Format in Degrees Minutes Seconds: DDD.MMSSSS", 4, 50, 142, 18, kStatic, 0},
-                 {IDC_SEL_GPS_NOTE, WC_STATIC, L"(Initial location is the current GPS location.)", 4, 70, 142, 18, kStatic, 0},
-                 {IDC_SEL_STYLUS_NOTE, WC_STATIC, L"(Initial location is the manual stylus location.)", 4, 70, 142, 18, kStatic, 0}});
+                 {IDC_SEL_FORMAT_NOTE, WC_STATIC, L"Format in Degrees Minutes Seconds: DDD.MMSSSS", 4, 50,
+                  142, 18, kStatic, 0},
+                 {IDC_SEL_GPS_NOTE, WC_STATIC, L"(Initial location is the current GPS location.)", 4, 70, 142,
+                  18, kStatic, 0},
+                 {IDC_SEL_STYLUS_NOTE, WC_STATIC, L"(Initial location is the manual stylus location.)", 4, 70,
+                  142, 18, kStatic, 0}});
 }
 
 DialogTemplate MapPageTemplate()

@@ -34,8 +34,9 @@ const ORVA_STRING_ENTRY kNavigationStrings[] = {
     {IDS_NAV_AREA_NEED_RING, L"Please select an area or line that has 3 or more points."},
     {IDS_NAV_OFFSET_TOO_SMALL, L"Offset value is too small. Please increase it and try again."},
     {IDS_NAV_AREA_TAB, L"Area"},
-    {IDS_NAV_OFFSET_TOO_MANY, L"Offset value is too small compared to the size of the area. This may result in "
-                              L"large amount of data generated. Do you want to continue?"},
+    {IDS_NAV_OFFSET_TOO_MANY,
+     L"Offset value is too small compared to the size of the area. This may result in "
+     L"large amount of data generated. Do you want to continue?"},
     {IDS_NAV_NO_POSITION, L"No Position\nData"},
     {IDS_NAV_TRAVELING, L"Traveling"},
     {IDS_NAV_DESTINATION, L"Destination"},

@@ -13,7 +13,8 @@ bool BuildLinearGrid(const CPoint2D& start, const CPoint2D& end, const CPolyline
     const double dx = end.x - start.x, dy = end.y - start.y;
     const double length = std::hypot(dx, dy);
     int n = boundary.GetNumPoints();
-    if (!(length > 0.0) || !std::isfinite(length) || !(std::fabs(offset) > 0.0) || !std::isfinite(offset) || n < 3)
+    if (!(length > 0.0) || !std::isfinite(length) || !(std::fabs(offset) > 0.0) || !std::isfinite(offset) ||
+        n < 3)
         return false;
     // The ring without a stored closing point.
     if (boundary[n - 1] == boundary[0])

@@ -93,14 +93,19 @@ TEST_F(NavDisplayTest, PointDisplayCompassAndCloseView)
             const Dial d = FarDial(display, 2);
             ASSERT_GT(d.r, 20);
             EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x + d.r, d.c.y}), kBlack) << "black arrow tip";
-            EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x + d.r - 5, d.c.y}), kBlack) << "inside the black arrow";
-            EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x, d.c.y - d.r + 6}), kGrey) << "inside the grey arrow";
-            EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x - d.r / 2, d.c.y}), kWhite) << "dial left of centre";
+            EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x + d.r - 5, d.c.y}), kBlack)
+                << "inside the black arrow";
+            EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x, d.c.y - d.r + 6}), kGrey)
+                << "inside the grey arrow";
+            EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x - d.r / 2, d.c.y}), kWhite)
+                << "dial left of centre";
             EXPECT_EQ(CTestDriver::GetPixel(&display, {d.rect.left, d.c.y}), kBlack) << "left rim";
             EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x, d.rect.bottom - 1}), kBlack) << "bottom rim";
-            EXPECT_EQ(CTestDriver::GetPixel(&display, {d.rect.right - 1, d.c.y - d.r / 2}), GetSysColor(COLOR_STATIC))
+            EXPECT_EQ(CTestDriver::GetPixel(&display, {d.rect.right - 1, d.c.y - d.r / 2}),
+                      GetSysColor(COLOR_STATIC))
                 << "outside the dial";
-            CTestDriver::SaveSnapshot(&display, (SnapshotDir() / "nav_point_display_far.png").string().c_str());
+            CTestDriver::SaveSnapshot(&display,
+                                      (SnapshotDir() / "nav_point_display_far.png").string().c_str());
 
             // 3 m west of the target: the close view, 12 m across, centred on the target.
             Fix(97, 0, 1.0, kPi / 2);
@@ -119,7 +124,8 @@ TEST_F(NavDisplayTest, PointDisplayCompassAndCloseView)
             EXPECT_EQ(CTestDriver::GetPixel(&display, {q.x, q.y - 10}), kBlack) << "cross top";
             EXPECT_EQ(CTestDriver::GetPixel(&display, {q.x + 10, q.y}), kBlack) << "cross right";
             EXPECT_EQ(CTestDriver::GetPixel(&display, {square.left + 2, square.top + 5}), kBlack) << "the N";
-            CTestDriver::SaveSnapshot(&display, (SnapshotDir() / "nav_point_display_close.png").string().c_str());
+            CTestDriver::SaveSnapshot(&display,
+                                      (SnapshotDir() / "nav_point_display_close.png").string().c_str());
             // At 6.0 m still the close view, at 6.01 m the far view again.
             Fix(94, 0, 1.0, kPi / 2);
             EXPECT_EQ(CTestDriver::GetPixel(&display, {p.x - 3, p.y}), kBlack);
@@ -152,23 +158,28 @@ TEST_F(NavDisplayTest, LineDisplayThreeArrowsAndStationCloseView)
             EXPECT_NEAR(display.GetLineTurn(), kPi / 2, 1e-6);
             const Dial d = FarDial(display, 1);
             ASSERT_GT(d.r, 20);
-            EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x + d.r - 6, d.c.y}), kWhite) << "white arrow to the right";
+            EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x + d.r - 6, d.c.y}), kWhite)
+                << "white arrow to the right";
             EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x + d.r, d.c.y}), kBlack) << "its tip on the rim";
             EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x, d.c.y - d.r / 2}), kBlack) << "black arrow up";
             EXPECT_EQ(CTestDriver::GetPixel(&display, {d.c.x - d.r / 2, d.c.y + d.r / 2}), kWhite) << "dial";
-            CTestDriver::SaveSnapshot(&display, (SnapshotDir() / "nav_line_display_far.png").string().c_str());
+            CTestDriver::SaveSnapshot(&display,
+                                      (SnapshotDir() / "nav_line_display_far.png").string().c_str());
             // Standing still 20 m from the station: the walking hint (no arrows).
             Fix(-20, 110, 0.0, 0.0);
             EXPECT_NE(CTestDriver::GetPixel(&display, {d.c.x, d.rect.top}), kBlack) << "no dial";
-            CTestDriver::SaveSnapshot(&display, (SnapshotDir() / "nav_line_display_hint.png").string().c_str());
+            CTestDriver::SaveSnapshot(&display,
+                                      (SnapshotDir() / "nav_line_display_hint.png").string().c_str());
             // 3 m beside station 4: the close view on station 4.
             Fix(3, 100, 1.0, kPi / 2);
             EXPECT_EQ(display.GetNumber(), 4);
-            CTestDriver::SaveSnapshot(&display, (SnapshotDir() / "nav_line_display_close.png").string().c_str());
+            CTestDriver::SaveSnapshot(&display,
+                                      (SnapshotDir() / "nav_line_display_close.png").string().c_str());
             BroadcastUpdate(14, 0);
             CTestDriver::DispatchPending();
             EXPECT_FALSE(display.HasFix());
-            CTestDriver::SaveSnapshot(&display, (SnapshotDir() / "nav_line_display_nofix.png").string().c_str());
+            CTestDriver::SaveSnapshot(&display,
+                                      (SnapshotDir() / "nav_line_display_nofix.png").string().c_str());
             w->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
     CNavigateLineDlg dlg;

@@ -77,16 +77,16 @@ TEST_F(NavGeometry, NearestStationBeforeBeyondAndHalfASpacingPast)
         int station;
         double x;
     } rows[] = {
-        {30, {-5, 2}, 0, 0},       // before the start
-        {30, {-500, 0}, 0, 0},     // far before the start
-        {30, {120, -3}, 3, 90},    // beyond the end: the last station
-        {30, {45, 1}, 1, 30},      // exactly half a spacing past station 1 stays on 1
-        {30, {45.001, 0}, 2, 60},  // a little more goes to 2
-        {30, {99, 7}, 3, 90},      // the end is no station when the spacing does not divide
-        {40, {79, 0}, 2, 80},      // 39 m past station 1 rounds up
-        {40, {99.9, 0}, 2, 80},    // but never past the last station
-        {25, {87.5, 4}, 3, 75},    // half of 25
-        {25, {100, 0}, 4, 100},    // the end is station 4
+        {30, {-5, 2}, 0, 0},      // before the start
+        {30, {-500, 0}, 0, 0},    // far before the start
+        {30, {120, -3}, 3, 90},   // beyond the end: the last station
+        {30, {45, 1}, 1, 30},     // exactly half a spacing past station 1 stays on 1
+        {30, {45.001, 0}, 2, 60}, // a little more goes to 2
+        {30, {99, 7}, 3, 90},     // the end is no station when the spacing does not divide
+        {40, {79, 0}, 2, 80},     // 39 m past station 1 rounds up
+        {40, {99.9, 0}, 2, 80},   // but never past the last station
+        {25, {87.5, 4}, 3, 75},   // half of 25
+        {25, {100, 0}, 4, 100},   // the end is station 4
     };
     for (const auto& r : rows)
     {
@@ -214,11 +214,11 @@ TEST_F(NavGeometry, NodeAndSegmentDistances)
         double distance, bearing;
         CPoint2D point;
     } rows[] = {
-        {0, {50, 10}, 10.0, 3 * kPi / 2, {50, 0}},                                          // foot inside
-        {0, {120, 10}, std::sqrt(500.0), Norm(std::atan2(-10.0, -20.0)), {100, 0}},         // beyond B
-        {0, {-5, -5}, std::sqrt(50.0), kPi / 4, {0, 0}},                                    // before A
-        {1, {90, 20}, 10.0, 0.0, {100, 20}},                                                // second segment
-        {2, {90, 20}, 0.0, 0.0, {-1, -1}},                                                  // no segment 2
+        {0, {50, 10}, 10.0, 3 * kPi / 2, {50, 0}},                                  // foot inside
+        {0, {120, 10}, std::sqrt(500.0), Norm(std::atan2(-10.0, -20.0)), {100, 0}}, // beyond B
+        {0, {-5, -5}, std::sqrt(50.0), kPi / 4, {0, 0}},                            // before A
+        {1, {90, 20}, 10.0, 0.0, {100, 20}},                                        // second segment
+        {2, {90, 20}, 0.0, 0.0, {-1, -1}},                                          // no segment 2
     };
     for (const auto& r : rows)
     {
@@ -247,7 +247,8 @@ TEST_F(NavGeometry, NodeAndSegmentDistances)
 TEST_F(NavGeometry, TransectGridAcrossASquare)
 {
     CPolyline square;
-    for (CPoint2D p : {CPoint2D(0, 0), CPoint2D(100, 0), CPoint2D(100, 100), CPoint2D(0, 100), CPoint2D(0, 0)})
+    for (CPoint2D p :
+         {CPoint2D(0, 0), CPoint2D(100, 0), CPoint2D(100, 100), CPoint2D(0, 100), CPoint2D(0, 0)})
         square.AddPoint(p);
     // First transect along y = 10 heading east; 20 m to the left (north) gives y = 10 .. 90,
     // walked back and forth.
@@ -274,7 +275,8 @@ TEST_F(NavGeometry, TransectGridAcrossASquare)
 TEST_F(NavGeometry, AssigningAPolylineEqualsClearingAndAppendingIt)
 {
     CPolyline line;
-    for (CPoint2D p : {CPoint2D(0, 0), CPoint2D(0, 0), CPoint2D(5, -2), CPoint2D(5, 7), CPoint2D(5, 7), CPoint2D(-1, 3)})
+    for (CPoint2D p :
+         {CPoint2D(0, 0), CPoint2D(0, 0), CPoint2D(5, -2), CPoint2D(5, 7), CPoint2D(5, 7), CPoint2D(-1, 3)})
         line.AddPoint(p);
     CNavRoute appended, assigned;
     appended.AddPoint({9, 9});

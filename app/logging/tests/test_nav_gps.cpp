@@ -45,7 +45,8 @@ std::string Epoch(int second, double x, double y, double courseDeg, double speed
         return std::string(text);
     };
     char vtg[80], gga[160];
-    std::snprintf(vtg, sizeof vtg, "GPVTG,%.2f,T,,M,%.3f,N,%.3f,K,A", courseDeg, speed / 0.514444, speed * 3.6);
+    std::snprintf(vtg, sizeof vtg, "GPVTG,%.2f,T,,M,%.3f,N,%.3f,K,A", courseDeg, speed / 0.514444,
+                  speed * 3.6);
     std::snprintf(gga, sizeof gga, "GPGGA,1200%02d.00,%s,%s,1,08,1.0,10.0,M,0.0,M,,", second,
                   field(latDeg, 2, 'N', 'S').c_str(), field(lonDeg, 3, 'E', 'W').c_str());
     return Checked(vtg) + Checked(gga);
@@ -190,52 +191,53 @@ TEST_F(NavGpsTest, NavigateRouteNodesNearAndSegments)
     CNavRoute route;
     for (CPoint2D p : {CPoint2D(0, 0), CPoint2D(0, 100), CPoint2D(100, 100)})
         route.AddPoint(p);
-    CTestDriver::OnDialog(
-        IDD_NAVIGATE_ROUTE,
-        [&](CWnd* w)
-        {
-            auto* dlg = static_cast<CNavigateRouteDlg*>(w);
-            Play(0, 10, 0, 1.0);
-            EXPECT_EQ(dlg->m_nNode, 0);
-            EXPECT_NEAR(dlg->m_dDistance, 10.0, kTol);
-            EXPECT_EQ(CTestDriver::GetText(w, IDC_NAVD_NODE), L"0");
-            CTestDriver::PressButton(w, IDC_NAVD_NEAR);
-            EXPECT_TRUE(dlg->m_bAutoNode);
-            EXPECT_EQ(dlg->m_nNode, 0);
-            // 5 s later, past the middle: still node 0 (chosen at most every 10 s).
-            now = 1005;
-            Play(0, 95, 0, 1.0);
-            EXPECT_EQ(dlg->m_nNode, 0);
-            EXPECT_NEAR(dlg->m_dDistance, 95.0, kTol);
-            now = 1010;
-            Play(0, 96, 0, 1.0);
-            EXPECT_EQ(dlg->m_nNode, 1);
-            EXPECT_NEAR(dlg->m_dDistance, 4.0, kTol);
-            EXPECT_EQ(dlg->m_Display.GetNumber(), 1);
-            CTestDriver::SaveSnapshot(w, (SnapshotDir() / "nav_route_close.png").string().c_str());
-            // The node buttons wrap and switch "Near" off.
-            CTestDriver::PressButton(w, IDC_NAVD_NEXT);
-            EXPECT_EQ(dlg->m_nNode, 2);
-            EXPECT_FALSE(dlg->m_bAutoNode);
-            CTestDriver::PressButton(w, IDC_NAVD_NEXT);
-            EXPECT_EQ(dlg->m_nNode, 0);
-            CTestDriver::PressButton(w, IDC_NAVD_PREV);
-            EXPECT_EQ(dlg->m_nNode, 2);
-            // Route target: the foot on the current segment until the segment is chosen again.
-            dlg->m_Target.SetCurSel(0);
-            dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_NAVD_TARGET, CBN_SELCHANGE),
-                             reinterpret_cast<LPARAM>(dlg->m_Target.GetSafeHwnd()));
-            now = 1011;
-            Play(50, 90, 0, 1.0);
-            EXPECT_EQ(dlg->m_nSegment, 0);
-            EXPECT_NEAR(dlg->m_dDistance, 50.0, kTol);
-            EXPECT_EQ(CTestDriver::GetText(w, IDC_NAVD_NODE), L"");
-            now = 1020;
-            Play(50, 90, 0, 1.0);
-            EXPECT_EQ(dlg->m_nSegment, 1);
-            EXPECT_NEAR(dlg->m_dDistance, 10.0, kTol);
-            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        });
+    CTestDriver::OnDialog(IDD_NAVIGATE_ROUTE,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CNavigateRouteDlg*>(w);
+                              Play(0, 10, 0, 1.0);
+                              EXPECT_EQ(dlg->m_nNode, 0);
+                              EXPECT_NEAR(dlg->m_dDistance, 10.0, kTol);
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_NAVD_NODE), L"0");
+                              CTestDriver::PressButton(w, IDC_NAVD_NEAR);
+                              EXPECT_TRUE(dlg->m_bAutoNode);
+                              EXPECT_EQ(dlg->m_nNode, 0);
+                              // 5 s later, past the middle: still node 0 (chosen at most every 10 s).
+                              now = 1005;
+                              Play(0, 95, 0, 1.0);
+                              EXPECT_EQ(dlg->m_nNode, 0);
+                              EXPECT_NEAR(dlg->m_dDistance, 95.0, kTol);
+                              now = 1010;
+                              Play(0, 96, 0, 1.0);
+                              EXPECT_EQ(dlg->m_nNode, 1);
+                              EXPECT_NEAR(dlg->m_dDistance, 4.0, kTol);
+                              EXPECT_EQ(dlg->m_Display.GetNumber(), 1);
+                              CTestDriver::SaveSnapshot(
+                                  w, (SnapshotDir() / "nav_route_close.png").string().c_str());
+                              // The node buttons wrap and switch "Near" off.
+                              CTestDriver::PressButton(w, IDC_NAVD_NEXT);
+                              EXPECT_EQ(dlg->m_nNode, 2);
+                              EXPECT_FALSE(dlg->m_bAutoNode);
+                              CTestDriver::PressButton(w, IDC_NAVD_NEXT);
+                              EXPECT_EQ(dlg->m_nNode, 0);
+                              CTestDriver::PressButton(w, IDC_NAVD_PREV);
+                              EXPECT_EQ(dlg->m_nNode, 2);
+                              // Route target: the foot on the current segment until the segment is chosen
+                              // again.
+                              dlg->m_Target.SetCurSel(0);
+                              dlg->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_NAVD_TARGET, CBN_SELCHANGE),
+                                               reinterpret_cast<LPARAM>(dlg->m_Target.GetSafeHwnd()));
+                              now = 1011;
+                              Play(50, 90, 0, 1.0);
+                              EXPECT_EQ(dlg->m_nSegment, 0);
+                              EXPECT_NEAR(dlg->m_dDistance, 50.0, kTol);
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_NAVD_NODE), L"");
+                              now = 1020;
+                              Play(50, 90, 0, 1.0);
+                              EXPECT_EQ(dlg->m_nSegment, 1);
+                              EXPECT_NEAR(dlg->m_dDistance, 10.0, kTol);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     CNavigateRouteDlg dlg;
     dlg.SetRoute(route);
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);

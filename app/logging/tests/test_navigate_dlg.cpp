@@ -62,7 +62,8 @@ TEST_F(NavigateDlgTest, OkChecksEachPageAndTheLinePageRefusesSpacingZero)
                               dlg->m_TypeTabs.SelectPage(0);
                               dlg->m_SelectTabs.SelectPage(dlg->m_nSelectTab[0]);
                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
-                              EXPECT_TRUE(messages.Shown(L"You need to select a point, waypoint, or location."));
+                              EXPECT_TRUE(
+                                  messages.Shown(L"You need to select a point, waypoint, or location."));
                               // Line page: neither end, then only the start.
                               dlg->m_TypeTabs.SelectPage(1);
                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
@@ -193,10 +194,12 @@ TEST(NavigateAzimuthEnd, BisectionMatchesCs2csForUtmAndStatePlane)
         double x0, y0, azimuth;
         double distance, x, y;
     };
-    const Case utm[] = {{"utm 90", 500000, 5000000, 90, 16697652.637958527, 17197652.637958527, 5000000.000000001},
-                        {"utm 60", 500000, 5000000, 60, 19280788.30242157, 17197652.47488692, 14640394.151210787}};
-    const Case spcs[] = {{"ny east 90", 150000, 200000, 90, 16702663.898468018, 16852663.898468018, 200000.0},
-                         {"ny east 250", 150000, 200000, 250, 17774604.26092148, -16552664.461377678, -5879272.696877403}};
+    const Case utm[] = {
+        {"utm 90", 500000, 5000000, 90, 16697652.637958527, 17197652.637958527, 5000000.000000001},
+        {"utm 60", 500000, 5000000, 60, 19280788.30242157, 17197652.47488692, 14640394.151210787}};
+    const Case spcs[] = {
+        {"ny east 90", 150000, 200000, 90, 16702663.898468018, 16852663.898468018, 200000.0},
+        {"ny east 250", 150000, 200000, 250, 17774604.26092148, -16552664.461377678, -5879272.696877403}};
     auto check = [](const Case& c)
     {
         SCOPED_TRACE(c.name);
@@ -217,7 +220,7 @@ TEST(NavigateAzimuthEnd, BisectionMatchesCs2csForUtmAndStatePlane)
         check(c);
 
     s.nZoneMethod = 0;
-    s.nZoneSysNAD = 2; // State Plane 1983
+    s.nZoneSysNAD = 2;    // State Plane 1983
     s.nZoneHDatumNAD = 0; // NAD83
     int zone = -1;
     for (int i = 0; i < GetZoneCount(0, 2) && zone < 0; ++i)
@@ -240,63 +243,64 @@ TEST_F(NavigateDlgTest, RoutePageAndAreaPageBuildTheirRoutes)
     messages.Answer(L"Offset value is too small compared", IDNO);
     app.NewProject(L"navarea");
     GetMapApp().activeDocument = [&] { return app.doc; };
-    CTestDriver::OnDialog(IDD_NAVIGATE,
-                          [&](CWnd* w)
-                          {
-                              auto* dlg = static_cast<CNavigateDlg*>(w);
-                              dlg->m_TypeTabs.SelectPage(3);
-                              dlg->SendMessage(WM_COMMAND, IDOK, 0);
-                              EXPECT_TRUE(messages.Shown(L"Route not set.  Must have 2 or more nodes."));
-                              UseLocation(dlg, L"0", L"0");
-                              CTestDriver::PressButton(&dlg->m_RoutePage, IDC_ROUTE_ADD_POINT);
-                              CTestDriver::PressButton(&dlg->m_RoutePage, IDC_ROUTE_ADD_POINT);
-                              EXPECT_EQ(CTestDriver::GetText(&dlg->m_RoutePage, IDC_ROUTE_NODES), L"1");
-                              CTestDriver::PressButton(&dlg->m_RoutePage, IDC_ROUTE_ADD_FEATURE);
-                              EXPECT_EQ(dlg->GetRoute().GetNodeCount(), 1) << "Feature needs the Map page";
-                              UseLocation(dlg, L"50", L"0");
-                              CTestDriver::PressButton(&dlg->m_RoutePage, IDC_ROUTE_ADD_POINT);
-                              EXPECT_EQ(dlg->GetRoute().GetPolyline().GetNumPoints(), 3);
+    CTestDriver::OnDialog(
+        IDD_NAVIGATE,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CNavigateDlg*>(w);
+            dlg->m_TypeTabs.SelectPage(3);
+            dlg->SendMessage(WM_COMMAND, IDOK, 0);
+            EXPECT_TRUE(messages.Shown(L"Route not set.  Must have 2 or more nodes."));
+            UseLocation(dlg, L"0", L"0");
+            CTestDriver::PressButton(&dlg->m_RoutePage, IDC_ROUTE_ADD_POINT);
+            CTestDriver::PressButton(&dlg->m_RoutePage, IDC_ROUTE_ADD_POINT);
+            EXPECT_EQ(CTestDriver::GetText(&dlg->m_RoutePage, IDC_ROUTE_NODES), L"1");
+            CTestDriver::PressButton(&dlg->m_RoutePage, IDC_ROUTE_ADD_FEATURE);
+            EXPECT_EQ(dlg->GetRoute().GetNodeCount(), 1) << "Feature needs the Map page";
+            UseLocation(dlg, L"50", L"0");
+            CTestDriver::PressButton(&dlg->m_RoutePage, IDC_ROUTE_ADD_POINT);
+            EXPECT_EQ(dlg->GetRoute().GetPolyline().GetNumPoints(), 3);
 
-                              // Area page: a 1 km square, first transect along its south edge.
-                              dlg->m_TypeTabs.SelectPage(4);
-                              CNavAreaPage& area = dlg->m_AreaPage;
-                              for (CPoint2D p : {CPoint2D(0, 0), CPoint2D(1000, 0), CPoint2D(1000, 1000),
-                                                 CPoint2D(0, 1000), CPoint2D(0, 0)})
-                                  area.m_Area.AddPoint(p);
-                              area.m_bAreaSet = true;
-                              UseLocation(dlg, L"0", L"10");
-                              CTestDriver::PressButton(&area, IDC_AREA_SET_START);
-                              UseLocation(dlg, L"1000", L"10");
-                              CTestDriver::PressButton(&area, IDC_AREA_SET_END);
-                              CTestDriver::PressButton(&area, IDC_AREA_LEFT);
-                              CTestDriver::SetText(&area, IDC_AREA_SPACING, L"20");
-                              // 20 m to the left (north) of y = 10: y = 10, 30, ..., 990.
-                              EXPECT_EQ(area.m_Route.GetNodeCount(), 100);
-                              EXPECT_FALSE(messages.Shown(L"compared to the size")) << "0.01 x 1000 m is 10 m";
-                              CTestDriver::SetText(&area, IDC_AREA_SPACING, L"0.5");
-                              EXPECT_TRUE(messages.Shown(L"Offset value is too small. Please increase it"));
-                              EXPECT_EQ(area.m_Route.GetNodeCount(), 100) << "a refusal keeps the transects";
-                              CTestDriver::SetText(&area, IDC_AREA_SPACING, L"5");
-                              EXPECT_TRUE(messages.Shown(L"compared to the size of the area"));
-                              EXPECT_EQ(area.m_Route.GetNodeCount(), 100);
-                              CTestDriver::SetText(&area, IDC_AREA_SPACING, L"250");
-                              EXPECT_EQ(area.m_Route.GetNodeCount(), 8) << "y = 10, 260, 510, 760";
-                              CTestDriver::PressButton(&area, IDC_AREA_RIGHT);
-                              EXPECT_EQ(area.m_Route.GetNodeCount(), 2) << "to the right only the first";
-                              CTestDriver::PressButton(&area, IDC_AREA_LEFT);
-                              // The map with the area, its ends and the transects.
-                              dlg->m_SelectTabs.SelectPage(dlg->m_nSelectTab[3]);
-                              CBoundingBox box;
-                              box.Include(-100 / kEarth, -100 / kEarth);
-                              box.Include(1100 / kEarth, 1100 / kEarth);
-                              dlg->GetMap().SetExtents(box);
-                              dlg->GetMap().Redraw();
-                              CTestDriver::DispatchPending();
-                              CTestDriver::SaveSnapshot(w, (SnapshotDir() / "navigate_area_transects.png").string().c_str());
-                              EXPECT_NE(stack.GetSystemLayer()->GetElement(2), nullptr) << "area outline";
-                              EXPECT_NE(stack.GetSystemLayer()->GetElement(3), nullptr) << "transects";
-                              dlg->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
+            // Area page: a 1 km square, first transect along its south edge.
+            dlg->m_TypeTabs.SelectPage(4);
+            CNavAreaPage& area = dlg->m_AreaPage;
+            for (CPoint2D p :
+                 {CPoint2D(0, 0), CPoint2D(1000, 0), CPoint2D(1000, 1000), CPoint2D(0, 1000), CPoint2D(0, 0)})
+                area.m_Area.AddPoint(p);
+            area.m_bAreaSet = true;
+            UseLocation(dlg, L"0", L"10");
+            CTestDriver::PressButton(&area, IDC_AREA_SET_START);
+            UseLocation(dlg, L"1000", L"10");
+            CTestDriver::PressButton(&area, IDC_AREA_SET_END);
+            CTestDriver::PressButton(&area, IDC_AREA_LEFT);
+            CTestDriver::SetText(&area, IDC_AREA_SPACING, L"20");
+            // 20 m to the left (north) of y = 10: y = 10, 30, ..., 990.
+            EXPECT_EQ(area.m_Route.GetNodeCount(), 100);
+            EXPECT_FALSE(messages.Shown(L"compared to the size")) << "0.01 x 1000 m is 10 m";
+            CTestDriver::SetText(&area, IDC_AREA_SPACING, L"0.5");
+            EXPECT_TRUE(messages.Shown(L"Offset value is too small. Please increase it"));
+            EXPECT_EQ(area.m_Route.GetNodeCount(), 100) << "a refusal keeps the transects";
+            CTestDriver::SetText(&area, IDC_AREA_SPACING, L"5");
+            EXPECT_TRUE(messages.Shown(L"compared to the size of the area"));
+            EXPECT_EQ(area.m_Route.GetNodeCount(), 100);
+            CTestDriver::SetText(&area, IDC_AREA_SPACING, L"250");
+            EXPECT_EQ(area.m_Route.GetNodeCount(), 8) << "y = 10, 260, 510, 760";
+            CTestDriver::PressButton(&area, IDC_AREA_RIGHT);
+            EXPECT_EQ(area.m_Route.GetNodeCount(), 2) << "to the right only the first";
+            CTestDriver::PressButton(&area, IDC_AREA_LEFT);
+            // The map with the area, its ends and the transects.
+            dlg->m_SelectTabs.SelectPage(dlg->m_nSelectTab[3]);
+            CBoundingBox box;
+            box.Include(-100 / kEarth, -100 / kEarth);
+            box.Include(1100 / kEarth, 1100 / kEarth);
+            dlg->GetMap().SetExtents(box);
+            dlg->GetMap().Redraw();
+            CTestDriver::DispatchPending();
+            CTestDriver::SaveSnapshot(w, (SnapshotDir() / "navigate_area_transects.png").string().c_str());
+            EXPECT_NE(stack.GetSystemLayer()->GetElement(2), nullptr) << "area outline";
+            EXPECT_NE(stack.GetSystemLayer()->GetElement(3), nullptr) << "transects";
+            dlg->SendMessage(WM_COMMAND, IDOK, 0);
+        });
     CNavigateDlg dlg;
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.GetNavType(), 4);
@@ -333,7 +337,8 @@ TEST_F(NavigateDlgTest, PointSelectAndSelectLine)
                               EXPECT_EQ(dlg->m_Tabs.GetCurSel(), 2);
                               CTestDriver::SetText(&dlg->m_LocationPage, IDC_SEL_EAST, L"12");
                               CTestDriver::SetText(&dlg->m_LocationPage, IDC_SEL_NORTH, L"34");
-                              CTestDriver::SaveSnapshot(w, (SnapshotDir() / "point_select_location.png").string().c_str());
+                              CTestDriver::SaveSnapshot(
+                                  w, (SnapshotDir() / "point_select_location.png").string().c_str());
                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     double x = 0, y = 0;
@@ -359,7 +364,8 @@ TEST_F(NavigateDlgTest, PointSelectAndSelectLine)
                                   EXPECT_EQ(d->m_Tabs.GetCurSel(), 3);
                                   EXPECT_EQ(GetMapApp().GetMapMode(), use);
                                   CGeoPosition probe;
-                                  EXPECT_EQ(d->m_MapPage.GetPosition(probe), use == 0) << GetMapApp().HasLastManualPosition();
+                                  EXPECT_EQ(d->m_MapPage.GetPosition(probe), use == 0)
+                                      << GetMapApp().HasLastManualPosition();
                                   w->SendMessage(WM_COMMAND, IDOK, 0);
                                   if (use == 1)
                                       w->SendMessage(WM_COMMAND, IDCANCEL, 0);
