@@ -93,6 +93,19 @@ private:
     CMessageWindow m_Window;
 };
 
+// Counts the fixes that carry a beacon status: a status sentence sent after other bytes tells,
+// once its fix arrives, that the receiver has read everything before it.
+class BeaconStatusListener : public CBroadcastListener
+{
+public:
+    void OnUpdate(UINT hint, LPARAM data) override
+    {
+        if (hint == 12 && data && reinterpret_cast<const CGPSData*>(data)->m_Status.m_bBeaconValid)
+            ++count;
+    }
+    int count = 0;
+};
+
 std::string Nmea(const std::string& body)
 {
     unsigned x = 0;
@@ -227,12 +240,12 @@ TEST_F(PtyReceiverTest, CanadianDgpsPageFollowsTheReceiver)
             ASSERT_EQ(page, dialog.m_CdgpsPage.get());
             before = CTestDriver::GetText(page, IDC_CD_CURRENT);
             // A status without a frequency leaves the text; one with a frequency shows it.
+            BeaconStatusListener statuses;
             pty.Send(Nmea("GPMSS,40,12,0.0,4800"));
-            ASSERT_TRUE(FrameStandIn::PumpUntil([&] { return engine.GetReceiver()->m_nSentences >= 1; }));
-            FrameStandIn::PumpUntil([] { return false; }, 200);
+            ASSERT_TRUE(FrameStandIn::PumpUntil([&] { return statuses.count == 1; }));
             zeroReported = CTestDriver::GetText(page, IDC_CD_CURRENT);
             pty.Send(Nmea("GPMSS,48,21,1547.547,4800"));
-            FrameStandIn::PumpUntil([&] { return CTestDriver::GetText(page, IDC_CD_CURRENT) != zeroReported; });
+            ASSERT_TRUE(FrameStandIn::PumpUntil([&] { return statuses.count == 2; }));
             reported = CTestDriver::GetText(page, IDC_CD_CURRENT);
             Snapshot(dlg, "gps_dialog_cdgps.png");
 
@@ -250,10 +263,8 @@ TEST_F(PtyReceiverTest, CanadianDgpsPageFollowsTheReceiver)
 
             // Another tab current: the page does not follow the fixes.
             TapTab(dialog, TabIndex(dialog, L"Stats"));
-            const int seen = engine.GetReceiver()->m_nSentences;
             pty.Send(Nmea("GPMSS,48,21,1547.646,4800"));
-            ASSERT_TRUE(FrameStandIn::PumpUntil([&] { return engine.GetReceiver()->m_nSentences > seen; }));
-            FrameStandIn::PumpUntil([] { return false; }, 200);
+            ASSERT_TRUE(FrameStandIn::PumpUntil([&] { return statuses.count == 3; }));
             notCurrent = CTestDriver::GetText(page, IDC_CD_CURRENT);
             dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
@@ -403,8 +414,9 @@ TEST_F(PtyReceiverTest, AshtechRawMeasurementsReachTheRawDataLog)
     BroadcastUpdate(17, point);
     FreePointRecord(point);
     pty.Send(stream.substr(second + 70));
-    ASSERT_TRUE(FrameStandIn::PumpUntil([&] { return epochs.count == 4; }));
-    FrameStandIn::PumpUntil([] { return false; }, 200);
+    BeaconStatusListener statuses;
+    pty.Send(Nmea("GPMSS,40,12,300.0,100"));
+    ASSERT_TRUE(FrameStandIn::PumpUntil([&] { return statuses.count == 1; }));
     EXPECT_EQ(epochs.count, 4) << "one epoch per position message";
     ASSERT_TRUE(log->StopLogging());
 
@@ -464,10 +476,12 @@ TEST_F(PtyReceiverTest, AshtechEpochsOfThreeSatellitesAreNotLogged)
     log->Enable(true);
     ASSERT_TRUE(log->StartLogging());
     RawEpochCounter epochs;
-    pty.Send(capture);
-    // Every message of the capture is read: its last sentence is the fourth GSA.
-    ASSERT_TRUE(FrameStandIn::PumpUntil([&] { return receiver->m_nBinaryMessages == 16; }));
-    FrameStandIn::PumpUntil([] { return false; }, 200);
+    BeaconStatusListener statuses;
+    pty.Send(capture + Nmea("GPMSS,40,12,300.0,100"));
+    // The status sentence behind the capture arrives once everything before it was read.
+    ASSERT_TRUE(FrameStandIn::PumpUntil([&] { return statuses.count == 1; }));
+    engine.Stop();
+    EXPECT_EQ(receiver->m_nBinaryMessages, 16);
     EXPECT_EQ(receiver->m_nBadBinaryMessages, 0) << "12 MCA and 4 PBN, all with good checksums";
     EXPECT_EQ(epochs.count, 0);
     ASSERT_TRUE(log->StopLogging());
