@@ -4,7 +4,7 @@
 // the change at the next redraw.
 #include "scripthost/ScriptFunctionTable.h"
 #include "scripthost/ScriptMapAccess.h"
-#include "scripthost/ScriptNumberArgs.h"
+#include "scripthost/ScriptValues.h"
 
 #include "core/Collections.h"
 #include "geometry/draw/CCADCircle.h"
@@ -17,9 +17,10 @@
 #include <cstdint>
 #include <memory>
 
-using scriptargs::Failed;
-using scriptargs::IntArg;
-using scriptargs::UIntArg;
+using scriptvalues::Failure;
+using scriptvalues::ArgLong;
+using scriptvalues::ArgUnsigned;
+using scriptvalues::TruncToUnsigned;
 
 namespace
 {
@@ -81,13 +82,13 @@ std::size_t Count(const CBasicVarArray& args)
 // The layer id that an argument names: the low 16 bits of the number as an unsigned integer.
 std::uint16_t LayerId(const CBasicVariable& value)
 {
-    return static_cast<std::uint16_t>(UIntArg(value) & 0xFFFFu);
+    return static_cast<std::uint16_t>(TruncToUnsigned(value.GetNumberValue()) & 0xFFFFu);
 }
 
 // A colour component: only the low 8 bits of the integer count.
 BYTE Component(const CBasicVariable& value)
 {
-    return static_cast<BYTE>(UIntArg(value) & 0xFFu);
+    return static_cast<BYTE>(TruncToUnsigned(value.GetNumberValue()) & 0xFFu);
 }
 
 COLORREF ColourFrom(const CBasicVarArray& args, std::size_t first)
@@ -124,7 +125,7 @@ void ApplyCreationColours(CCADElement& element, const CBasicVarArray& args, std:
         element.m_FgColor = ColourFrom(args, k);
     if (n == k + 4)
     {
-        element.m_nHatch = IntArg(args[k + 3]);
+        element.m_nHatch = ArgLong(args, k + 3);
         if (hatchFills)
             element.SetTransparent(false);
     }
@@ -159,10 +160,10 @@ CBasicVariable CreateElement(COrvaBasic*, CBasicVarArray& args, int selector)
     static const std::size_t kNeeded[] = {5, 4, 3, 4, 0, 6};
     if (selector < 0 || selector > CREATE_TEXTSCALED || selector == 4 ||
         Count(args) < kNeeded[static_cast<std::size_t>(selector)])
-        return Failed();
+        return Failure();
     CCADLayer* layer = RedliningLayer();
     if (!layer)
-        return Failed();
+        return Failure();
     const std::uint16_t id = LayerId(args[0]);
     std::unique_ptr<CCADElement> element;
     switch (selector)
@@ -189,8 +190,8 @@ CBasicVariable CreateElement(COrvaBasic*, CBasicVarArray& args, int selector)
     case CREATE_POLYLINE:
     {
         auto polyline = std::make_unique<CCADPolyline>();
-        if (!FillPolyline(*polyline, IntArg(args[1]), args[2]))
-            return Failed();
+        if (!FillPolyline(*polyline, ArgLong(args, 1), args[2]))
+            return Failure();
         ApplyCreationColours(*polyline, args, 3, true);
         element = std::move(polyline);
         break;
@@ -226,11 +227,11 @@ CBasicVariable CreateElement(COrvaBasic*, CBasicVarArray& args, int selector)
 CBasicVariable SetColor(COrvaBasic*, CBasicVarArray& args, int)
 {
     if (Count(args) < 4)
-        return Failed();
+        return Failure();
     std::uint16_t id = 0;
     CCADElement* element = RedliningElement(args[0], &id);
     if (!element)
-        return Failed();
+        return Failure();
     element->m_FgColor = ColourFrom(args, 1);
     if (Count(args) >= 7)
     {
@@ -243,11 +244,11 @@ CBasicVariable SetColor(COrvaBasic*, CBasicVarArray& args, int)
 CBasicVariable MoveElement(COrvaBasic*, CBasicVarArray& args, int)
 {
     if (Count(args) < 3)
-        return Failed();
+        return Failure();
     std::uint16_t id = 0;
     CCADElement* element = RedliningElement(args[0], &id);
     if (!element)
-        return Failed();
+        return Failure();
     element->Move(args[1].GetNumberValue(), args[2].GetNumberValue());
     Reindex(RedliningLayer(), id);
     return CBasicVariable(1.0);
@@ -256,20 +257,20 @@ CBasicVariable MoveElement(COrvaBasic*, CBasicVarArray& args, int)
 CBasicVariable DeleteElement(COrvaBasic*, CBasicVarArray& args, int)
 {
     if (Count(args) < 1)
-        return Failed();
+        return Failure();
     CCADLayer* layer = RedliningLayer();
     if (!layer)
-        return Failed();
-    return layer->Delete(LayerId(args[0])) ? CBasicVariable(1.0) : Failed();
+        return Failure();
+    return layer->Delete(LayerId(args[0])) ? CBasicVariable(1.0) : Failure();
 }
 
 CBasicVariable FindElements(COrvaBasic*, CBasicVarArray& args, int)
 {
     if (Count(args) < 4)
-        return Failed();
+        return Failure();
     CCADLayer* layer = RedliningLayer();
     if (!layer)
-        return Failed();
+        return Failure();
     const CRect2D area(args[0].GetNumberValue(), args[2].GetNumberValue(), args[1].GetNumberValue(),
                        args[3].GetNumberValue());
     CUIntArray ids;
@@ -286,10 +287,10 @@ CBasicVariable FindElements(COrvaBasic*, CBasicVarArray& args, int)
 CBasicVariable SelectElement(COrvaBasic*, CBasicVarArray& args, int)
 {
     if (Count(args) < 2)
-        return Failed();
+        return Failure();
     CCADLayer* layer = RedliningLayer();
     if (!layer)
-        return Failed();
+        return Failure();
     return CBasicVariable(layer->SelectObject(CPoint2D(args[0].GetNumberValue(), args[1].GetNumberValue()),
                                               kSelectTolerance));
 }
@@ -362,7 +363,7 @@ CBasicVariable SetAttributes(CCADElement& element, const CBasicVarArray& args)
     CBasicVariable names(args[1]);
     CBasicVariable values(args[2]);
     if (names.GetNumItems() != values.GetNumItems())
-        return Failed();
+        return Failure();
     for (int i = 0; i < names.GetNumItems(); ++i)
     {
         names.SetCurIndex(i);
@@ -379,17 +380,17 @@ CBasicVariable ObjectFunction(COrvaBasic*, CBasicVarArray& args, int selector)
     {
     case OBJ_DELETEALL:
         if (!layer)
-            return Failed();
+            return Failure();
         layer->Clear();
         return CBasicVariable(1.0);
     case OBJ_NUMOBJECTS:
-        return layer ? CBasicVariable(layer->GetCount()) : Failed();
+        return layer ? CBasicVariable(layer->GetCount()) : Failure();
     case OBJ_GETSEL:
-        return layer ? CBasicVariable(layer->GetSelection()) : Failed();
+        return layer ? CBasicVariable(layer->GetSelection()) : Failure();
     case OBJ_SETSEL:
         if (Count(args) < 1 || !layer)
-            return Failed();
-        return CBasicVariable(layer->SetSelection(IntArg(args[0])));
+            return Failure();
+        return CBasicVariable(layer->SetSelection(ArgLong(args, 0)));
     case OBJ_NAME:
     case OBJ_COORD:
     case OBJ_ATTRIBNAMES:
@@ -398,13 +399,13 @@ CBasicVariable ObjectFunction(COrvaBasic*, CBasicVarArray& args, int selector)
     case OBJ_SETATTRIBUTES:
         break;
     default:
-        return Failed();
+        return Failure();
     }
     if (Count(args) < (selector == OBJ_SETATTRIBUTES ? 3u : 1u))
-        return Failed();
+        return Failure();
     CCADElement* element = RedliningElement(args[0]);
     if (!element)
-        return Failed();
+        return Failure();
     switch (selector)
     {
     case OBJ_NAME:
@@ -452,18 +453,18 @@ CBasicVariable PropertyFunction(COrvaBasic*, CBasicVarArray& args, int selector)
     case PROP_FLAGS:
         break;
     default:
-        return Failed();
+        return Failure();
     }
     if (Count(args) < needed)
-        return Failed();
+        return Failure();
     // An id with its upper 16 bits clear names a redlining element; otherwise its low 16 bits
     // name a legend element.
-    const std::uint32_t raw = UIntArg(args[0]);
+    const std::uint32_t raw = ArgUnsigned(args, 0);
     CCADLayer* layer = (raw >> 16) == 0 ? RedliningLayer() : LegendLayer();
     const auto id = static_cast<std::uint16_t>(raw & 0xFFFFu);
     CCADElement* element = layer ? layer->GetElement(id) : nullptr;
     if (!element)
-        return Failed();
+        return Failure();
     switch (selector)
     {
     case PROP_WIDTH:
@@ -476,11 +477,11 @@ CBasicVariable PropertyFunction(COrvaBasic*, CBasicVarArray& args, int selector)
         element->SetBgColor(ColourFrom(args, 1));
         break;
     case PROP_HATCH:
-        element->m_nHatch = IntArg(args[1]);
+        element->m_nHatch = ArgLong(args, 1);
         element->SetTransparent(false);
         break;
     case PROP_FILL:
-        element->SetTransparent(IntArg(args[1]) == 0);
+        element->SetTransparent(ArgLong(args, 1) == 0);
         break;
     case PROP_SETTEXT:
         element->SetText(args[1].GetStringValue());
@@ -493,7 +494,7 @@ CBasicVariable PropertyFunction(COrvaBasic*, CBasicVarArray& args, int selector)
     case PROP_GETTEXT:
         return CBasicVariable(element->GetText());
     default: // PROP_FLAGS
-        element->m_dwFlags |= UIntArg(args[1]);
+        element->m_dwFlags |= ArgUnsigned(args, 1);
         break;
     }
     // A new text or width can change what the element covers.

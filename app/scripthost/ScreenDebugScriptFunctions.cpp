@@ -3,7 +3,7 @@
 // nothing; neither reads an argument.
 #include "scripthost/ScriptFunctionTable.h"
 #include "scripthost/ScriptMapAccess.h"
-#include "scripthost/ScriptNumberArgs.h"
+#include "scripthost/ScriptValues.h"
 
 #include "geometry/draw/CTransformer.h"
 #include "mapcontrol/CMapControl.h"
@@ -21,7 +21,7 @@ CBasicVariable GetScreenRect(COrvaBasic*, CBasicVarArray&, int)
 {
     CMapControl* map = ActiveMapControl();
     if (!map || !map->m_hWnd)
-        return scriptargs::Failed();
+        return scriptvalues::Failure();
     CRect client;
     map->GetClientRect(&client);
     CBasicVariable result;

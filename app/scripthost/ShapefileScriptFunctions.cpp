@@ -5,15 +5,16 @@
 // numbers for the whole run.
 #include "scripthost/ScriptFunctionTable.h"
 #include "scripthost/ScriptHandleTables.h"
-#include "scripthost/ScriptNumberArgs.h"
+#include "scripthost/ScriptValues.h"
 
 #include "basemap/CScriptShapefile.h"
 #include "core/CObject.h"
 
 #include <cstdint>
 
-using scriptargs::Failed;
-using scriptargs::IntArg;
+using scriptvalues::Failure;
+using scriptvalues::ArgLong;
+using scriptvalues::TruncToLong;
 
 namespace
 {
@@ -36,7 +37,7 @@ enum : int
 // The open shapefile that a handle argument names, or null.
 CScriptShapefile* Shapefile(const CBasicVariable& handle)
 {
-    const std::int32_t index = IntArg(handle);
+    const std::int32_t index = TruncToLong(handle.GetNumberValue());
     if (index < 0 || index >= g_ScriptShapefiles.GetSize())
         return nullptr;
     return g_ScriptShapefiles[index];
@@ -55,7 +56,7 @@ CBasicVariable BoxValue(const CBoundingBox& box)
 CBasicVariable OpenShapefile(COrvaBasic*, CBasicVarArray& args, int)
 {
     if (args.empty())
-        return Failed();
+        return Failure();
     auto* file = new CScriptShapefile;
     const INT_PTR handle = g_ScriptShapefiles.Add(file);
     bool opened = false;
@@ -72,7 +73,7 @@ CBasicVariable OpenShapefile(COrvaBasic*, CBasicVarArray& args, int)
     {
         delete file;
         g_ScriptShapefiles.RemoveAt(handle);
-        return Failed();
+        return Failure();
     }
     return CBasicVariable(static_cast<int>(handle));
 }
@@ -83,16 +84,16 @@ CBasicVariable ShapefileWork(CScriptShapefile& file, const CBasicVarArray& args,
     switch (selector)
     {
     case SHP_READFEATURE:
-        return CBasicVariable(file.ReadRecord(IntArg(args[1])));
+        return CBasicVariable(file.ReadRecord(ArgLong(args, 1)));
     case SHP_GETEXTENTS:
     {
         CBoundingBox box;
         if (!file.GetExtents(box))
-            return Failed();
+            return Failure();
         return BoxValue(box);
     }
     case SHP_GETFEATUREEXTENTS:
-        return shape ? BoxValue(file.GetCurrentExtents()) : Failed();
+        return shape ? BoxValue(file.GetCurrentExtents()) : Failure();
     case SHP_GETSHAPETYPE:
         return CBasicVariable(static_cast<int>(file.GetShapeType()));
     case SHP_GETATTRIBUTES:
@@ -102,7 +103,7 @@ CBasicVariable ShapefileWork(CScriptShapefile& file, const CBasicVarArray& args,
         file.GetDbf().GetRecordFields(values);
         if (selector == SHP_GETATTRIBVALUE)
         {
-            const std::int32_t field = IntArg(args[1]);
+            const std::int32_t field = ArgLong(args, 1);
             if (field < 0 || field >= values.GetSize())
                 return CBasicVariable(CString());
             CString value = values[field];
@@ -121,8 +122,8 @@ CBasicVariable ShapefileWork(CScriptShapefile& file, const CBasicVarArray& args,
     case SHP_GETCOORDINATES:
     {
         CShpPointArray points;
-        if (!shape || !shape->GetPart(static_cast<std::uint32_t>(IntArg(args[1])), points))
-            return Failed();
+        if (!shape || !shape->GetPart(static_cast<std::uint32_t>(ArgLong(args, 1)), points))
+            return Failure();
         CBasicVariable result;
         for (const CShpPoint& point : points)
         {
@@ -135,16 +136,16 @@ CBasicVariable ShapefileWork(CScriptShapefile& file, const CBasicVarArray& args,
     {
         CStringArray names;
         if (!file.GetAttributes(names))
-            return Failed();
+            return Failure();
         CBasicVariable result;
         for (INT_PTR i = 0; i < names.GetSize(); ++i)
             result.AddItem(names[i]);
         return result;
     }
     case SHP_GETNUMCOMPONENTS:
-        return shape ? CBasicVariable(static_cast<int>(shape->GetNumParts())) : Failed();
+        return shape ? CBasicVariable(static_cast<int>(shape->GetNumParts())) : Failure();
     default:
-        return Failed();
+        return Failure();
     }
 }
 
@@ -153,13 +154,13 @@ CBasicVariable ShapefileFunction(COrvaBasic*, CBasicVarArray& args, int selector
     const bool twoArguments =
         selector == SHP_READFEATURE || selector == SHP_GETCOORDINATES || selector == SHP_GETATTRIBVALUE;
     if (args.size() < (twoArguments ? 2u : 1u))
-        return Failed();
+        return Failure();
     CScriptShapefile* file = Shapefile(args[0]);
     if (!file)
-        return Failed();
+        return Failure();
     if (selector == SHP_CLOSE)
     {
-        g_ScriptShapefiles[IntArg(args[0])] = nullptr;
+        g_ScriptShapefiles[ArgLong(args, 0)] = nullptr;
         try
         {
             file->Close();
@@ -178,7 +179,7 @@ CBasicVariable ShapefileFunction(COrvaBasic*, CBasicVarArray& args, int selector
     catch (CException* e)
     {
         e->Delete();
-        return Failed();
+        return Failure();
     }
 }
 

@@ -9,7 +9,7 @@
 // script appends reads back as written at the next open.
 #include "scripthost/ScriptFunctionTable.h"
 #include "scripthost/ScriptHandleTables.h"
-#include "scripthost/ScriptNumberArgs.h"
+#include "scripthost/ScriptValues.h"
 
 #include "core/CObject.h"
 #include "logging/CPointTextFile.h"
@@ -20,8 +20,9 @@
 #include <cstdint>
 #include <vector>
 
-using scriptargs::Failed;
-using scriptargs::IntArg;
+using scriptvalues::Failure;
+using scriptvalues::ArgLong;
+using scriptvalues::TruncToLong;
 
 namespace
 {
@@ -81,7 +82,7 @@ void FreeList(CScriptWaypointList* list)
 // The open file's index, or -1 when the handle argument names none.
 int HandleIndex(const CBasicVariable& handle)
 {
-    const std::int32_t index = IntArg(handle);
+    const std::int32_t index = TruncToLong(handle.GetNumberValue());
     if (index < 0 || index >= g_ScriptWaypointFiles.GetSize() || !g_ScriptWaypointFiles[index])
         return -1;
     if (index >= g_ScriptWaypointLists.GetSize() || !g_ScriptWaypointLists[index] ||
@@ -143,7 +144,7 @@ CBasicVariable OpenWaypointFile(COrvaBasic*, CBasicVarArray& args, int)
         g_ScriptWaypointLists.SetSize(handle);
         FreeList(list);
         delete file;
-        return Failed();
+        return Failure();
     }
     g_ScriptWaypointCursors.SetAtGrow(handle, 0);
     return CBasicVariable(static_cast<int>(handle));
@@ -191,7 +192,7 @@ CBasicVariable WaypointValue(const CWaypoint& waypoint, int selector)
 CBasicVariable BoundingBox(const CScriptWaypointList& list)
 {
     if (list.GetCount() == 0)
-        return Failed();
+        return Failure();
     const CWaypoint* first = list.GetHead();
     double minLat = first->m_dLatitude, maxLat = first->m_dLatitude;
     double minLon = first->m_dLongitude, maxLon = first->m_dLongitude;
@@ -218,7 +219,7 @@ CBasicVariable LoadAsProgramWaypoints(CPointTextFile& file)
     CLoggingApp& app = LoggingApp();
     app.SetWaypointFileName(file.GetFileName());
     if (!file.ReadPoints())
-        return Failed();
+        return Failure();
     if (COrvaFieldDoc* doc = app.GetDoc())
         doc->UpdateAll(kHintMapExtents, 0);
     return CBasicVariable(0);
@@ -243,8 +244,8 @@ CBasicVariable WaypointWork(int index, const CBasicVarArray& args, int selector)
         CGeographicPointFiles geographic;
         const bool written = file.WritePoint(args[1].GetNumberValue(), args[2].GetNumberValue(),
                                              args[3].GetNumberValue(), args[4].GetStringValue(),
-                                             args[5].GetStringValue(), IntArg(args[6]));
-        return written ? CBasicVariable(0) : Failed();
+                                             args[5].GetStringValue(), ArgLong(args, 6));
+        return written ? CBasicVariable(0) : Failure();
     }
     case WAY_LOADWAYPOINTFILE:
         return LoadAsProgramWaypoints(file);
@@ -255,28 +256,28 @@ CBasicVariable WaypointWork(int index, const CBasicVarArray& args, int selector)
     {
         const CWaypoint* waypoint = WaypointAt(list, cursor);
         if (!waypoint)
-            return Failed();
+            return Failure();
         ++cursor;
         return WaypointValue(*waypoint, selector);
     }
-    const CWaypoint* waypoint = WaypointAt(list, IntArg(args[1]));
-    return waypoint ? WaypointValue(*waypoint, selector) : Failed();
+    const CWaypoint* waypoint = WaypointAt(list, ArgLong(args, 1));
+    return waypoint ? WaypointValue(*waypoint, selector) : Failure();
 }
 
 CBasicVariable WaypointFunction(COrvaBasic*, CBasicVarArray& args, int selector)
 {
     if (selector < WAY_CLOSE || selector > WAY_LOADWAYPOINTFILE)
-        return Failed();
+        return Failure();
     std::size_t needed = 1;
     if (selector >= WAY_GETWAYPOINTTEXT && selector <= WAY_GETWAYPOINTICON)
         needed = 2;
     else if (selector == WAY_ADDWAYPOINTTOEND)
         needed = 7;
     if (args.size() < needed)
-        return Failed();
+        return Failure();
     const int index = HandleIndex(args[0]);
     if (index < 0)
-        return Failed();
+        return Failure();
     if (selector == WAY_CLOSE)
         return CloseWaypointFile(index);
     try
@@ -286,7 +287,7 @@ CBasicVariable WaypointFunction(COrvaBasic*, CBasicVarArray& args, int selector)
     catch (CException* e)
     {
         e->Delete();
-        return Failed();
+        return Failure();
     }
 }
 
