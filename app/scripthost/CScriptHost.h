@@ -21,6 +21,7 @@
 
 class CMenu;
 class CIconButton;
+class CReBar;
 
 // What the script functions of the host use of the application. The shell implements it; tests
 // use a double.
@@ -78,28 +79,6 @@ public:
     void OnButtonCommand(UINT id);
 };
 
-// The script toolbar: a bar docked at the bottom of the main window's client area with one band,
-// which holds the relay window.
-class CScriptToolbar : public CWnd
-{
-public:
-    enum
-    {
-        BAR_ID = 0xE804
-    };
-    BOOL Create(CWnd* pMainWindow, CWnd* pBand, int bandHeight);
-    // Places the bar along the bottom of its parent's client area.
-    void Dock();
-    int GetBandHeight() const { return m_nBandHeight; }
-
-protected:
-    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-
-private:
-    CWnd* m_pBand = nullptr;
-    int m_nBandHeight = 0;
-};
-
 // Registers the program's script functions, every family in its fixed order, into an interpreter.
 void RegisterScriptFunctions(COrvaBasic* pInterpreter);
 
@@ -154,7 +133,7 @@ private:
     // Interpreters taken out of the resident map while a run or handler was still inside them;
     // they are ended at once and deleted when nothing runs in them any more.
     std::vector<CScriptInterpreter*> m_Retired;
-    CScriptToolbar* m_pScriptToolbar = nullptr;
+    CReBar* m_pScriptToolbar = nullptr;
     CScriptButtonWnd m_ButtonRelay;
     std::vector<CIconButton*> m_Buttons;
 };

@@ -7,13 +7,10 @@
 #include "res/OrvaResources.h"
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
+#include "ui/ReBar.h"
 
 namespace
 {
-// The gripper's width at the left of the band, and the bar's top border.
-const int kGripper = 8;
-const int kTopBorder = 2;
-
 IScriptHostApp* App()
 {
     CScriptHost* host = CScriptHost::GetInstance();
@@ -150,60 +147,6 @@ SScriptFunctionFamily GetToolbarScriptFunctions()
     return {kToolbarFunctions, std::size(kToolbarFunctions)};
 }
 
-BOOL CScriptToolbar::Create(CWnd* pMainWindow, CWnd* pBand, int bandHeight)
-{
-    m_nBandHeight = bandHeight;
-    RECT client{};
-    pMainWindow->GetClientRect(&client);
-    const int height = bandHeight + kTopBorder + 2;
-    const RECT rect{0, client.bottom - height, client.right, client.bottom};
-    if (!CWnd::Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, pMainWindow,
-                      BAR_ID))
-        return FALSE;
-    m_pBand = pBand;
-    return TRUE;
-}
-
-void CScriptToolbar::Dock()
-{
-    CWnd* parent = GetParent();
-    if (!parent)
-        return;
-    RECT client{};
-    parent->GetClientRect(&client);
-    const int height = m_nBandHeight + kTopBorder + 2;
-    MoveWindow(0, client.bottom - height, client.right, height, TRUE);
-    if (m_pBand && m_pBand->GetSafeHwnd())
-    {
-        RECT band{};
-        m_pBand->GetWindowRect(&band);
-        m_pBand->MoveWindow(kGripper, kTopBorder + 1, band.right - band.left, m_nBandHeight, TRUE);
-    }
-}
-
-BOOL CScriptToolbar::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
-    if (message == WM_PAINT)
-    {
-        // The bar's face, its top border and the band's gripper.
-        CPaintDC dc(this);
-        RECT r{};
-        GetClientRect(&r);
-        dc.FillSolidRect(&r, ::GetSysColor(COLOR_BTNFACE));
-        dc.FillSolidRect(0, 0, r.right, 1, ::GetSysColor(COLOR_BTNSHADOW));
-        dc.FillSolidRect(0, 1, r.right, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
-        for (int x = 2; x <= 4; x += 2)
-        {
-            dc.FillSolidRect(x, kTopBorder + 2, 1, r.bottom - kTopBorder - 4, ::GetSysColor(COLOR_BTNHIGHLIGHT));
-            dc.FillSolidRect(x + 1, kTopBorder + 2, 1, r.bottom - kTopBorder - 4, ::GetSysColor(COLOR_BTNSHADOW));
-        }
-        if (pResult)
-            *pResult = 0;
-        return TRUE;
-    }
-    return CWnd::OnWndMsg(message, wParam, lParam, pResult);
-}
-
 BOOL CScriptButtonWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const UINT id = LOWORD(wParam);
@@ -230,8 +173,10 @@ CWnd* CScriptHost::GetScriptToolbar(int height)
     CWnd* main = MainWindow();
     if (!main)
         return nullptr;
-    auto* bar = new CScriptToolbar;
-    if (!bar->Create(main, &m_ButtonRelay, height))
+    // A rebar docked at the bottom of the main window, its one band the relay window.
+    auto* bar = new CReBar;
+    if (!bar->Create(main, RBS_BANDBORDERS, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_BOTTOM,
+                     AFX_IDW_REBAR))
     {
         delete bar;
         return nullptr;
@@ -240,8 +185,8 @@ CWnd* CScriptHost::GetScriptToolbar(int height)
     main->GetClientRect(&client);
     const RECT relay{0, 0, client.right, height};
     m_ButtonRelay.Create(L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, relay, bar, 0xFFFF);
+    bar->AddBar(&m_ButtonRelay, nullptr, nullptr, RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP);
     m_pScriptToolbar = bar;
-    bar->Dock();
     return bar;
 }
 

@@ -68,7 +68,7 @@ TEST_F(HostTest, HintsReachEveryResidentScriptWithTheirItems)
     CFeatureDrawEntry entry;
     entry.m_pFeature = &feature;
 
-    m_pHost->FireScriptEvent(9, 0);
+    BroadcastUpdate(9, 0); // the document's broadcast reaches the host as a listener
     m_pHost->FireScriptEvent(11, 0);
     m_pHost->FireScriptEvent(12, 0); // no data: nothing
     m_pHost->FireScriptEvent(14, 0);
