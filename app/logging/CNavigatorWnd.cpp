@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 #include <filesystem>
@@ -48,6 +49,24 @@ bool ToClampedDevice(const CTransformer& t, const CRect& client, double minX, do
     out.right = std::min<int>(right, client.right - 1);
     out.bottom = std::min<int>(bottom, client.bottom - 1);
     return true;
+}
+// Tints the pixels of the rectangle (edges included) of a 32-bit buffer (blue, green, red and a
+// spare byte) through one table of new values per channel.
+inline void TintPixels(BYTE* bits, int stride, const CRect& r, const BYTE* blue, const BYTE* green, const BYTE* red)
+{
+    for (int y = r.top; y <= r.bottom; ++y)
+    {
+        BYTE* p = bits + static_cast<size_t>(y) * stride + static_cast<size_t>(r.left) * 4;
+        for (int x = r.left; x <= r.right; ++x, p += 4)
+        {
+            // One read and one write of the whole pixel.
+            std::uint32_t pixel;
+            std::memcpy(&pixel, p, 4);
+            pixel = (pixel & 0xFF000000u) | blue[pixel & 0xFF] | static_cast<std::uint32_t>(green[(pixel >> 8) & 0xFF]) << 8 |
+                    static_cast<std::uint32_t>(red[(pixel >> 16) & 0xFF]) << 16;
+            std::memcpy(p, &pixel, 4);
+        }
+    }
 }
 } // namespace
 
@@ -459,21 +478,7 @@ void CNavigatorWnd::TintDeviceRect(const CRect& r, COLORREF colour)
         green[c] = static_cast<BYTE>(c * 3 / 4 + GetGValue(colour) / 4);
         red[c] = static_cast<BYTE>(c * 3 / 4 + GetRValue(colour) / 4);
     }
-    TintDeviceRect(r, blue, green, red);
-}
-
-void CNavigatorWnd::TintDeviceRect(const CRect& r, const BYTE* blue, const BYTE* green, const BYTE* red)
-{
-    for (int y = r.top; y <= r.bottom; ++y)
-    {
-        BYTE* p = m_pBits + static_cast<size_t>(y) * m_nStride + static_cast<size_t>(r.left) * 4;
-        for (int x = r.left; x <= r.right; ++x, p += 4)
-        {
-            p[0] = blue[p[0]];
-            p[1] = green[p[1]];
-            p[2] = red[p[2]];
-        }
-    }
+    TintPixels(m_pBits, m_nStride, r, blue, green, red);
 }
 
 void CNavigatorWnd::TintWorldRect(double minX, double minY, double maxX, double maxY, COLORREF colour)
@@ -489,19 +494,14 @@ void CNavigatorWnd::DrawTiles()
     if (!m_pBits)
         return;
     // The window's view is axis-parallel (fit, zoom and offset only), so a world point's device
-    // position is x * sx + ox across and y * sy + oy down, rounded half up as the transformer
-    // rounds; taken once here instead of through the transformer for every corner.
+    // position is x * sx + ox across and y * sy + oy down, and a pixel edge is that value rounded
+    // half up, as the transformer rounds; taken once here instead of through the transformer for
+    // every corner.
     double ox = 0.0, oy = 0.0, x1 = 0.0, y1 = 0.0;
     m_Transformer.WorldToDeviceExact(0.0, 0.0, ox, oy);
     m_Transformer.WorldToDeviceExact(1.0, 1.0, x1, y1);
     const double sx = x1 - ox, sy = y1 - oy;
-    auto device = [](double v)
-    {
-        const double t = std::clamp(v, -1e8, 1e8) + 0.5;
-        long long i = static_cast<long long>(t);
-        return t < static_cast<double>(i) ? i - 1 : i;
-    };
-    const long long width = m_nBitsWidth, height = m_nBitsHeight;
+    const double width = m_nBitsWidth, height = m_nBitsHeight;
     // The records sorted into the three passes (displayed and present, displayed and missing,
     // present and not displayed) in one walk; the passes then tint in that order.
     for (auto& bucket : m_TintRects)
@@ -514,15 +514,18 @@ void CNavigatorWnd::DrawTiles()
         if ((tile.nKind != m_nTileSet) | (pass < 0))
             continue;
         const double size = 200.0 * tile.fScale;
-        const long long ax = device(tile.nLeft * sx + ox), bx = device((tile.nLeft + size) * sx + ox);
-        const long long ay = device(tile.nTop * sy + oy), by = device((tile.nTop - size) * sy + oy);
-        const long long left = std::min(ax, bx), right = std::max(ax, bx);
-        const long long top = std::min(ay, by), bottom = std::max(ay, by);
-        if (right < 0 || left >= width || bottom < 0 || top >= height)
+        const double xa = tile.nLeft * sx + ox, xb = xa + size * sx;
+        const double ya = tile.nTop * sy + oy, yb = ya - size * sy;
+        const double left = std::min(xa, xb), right = std::max(xa, xb);
+        const double top = std::min(ya, yb), bottom = std::max(ya, yb);
+        // Pixel p holds the edges that round to p: from p - 0.5 up to p + 0.5.
+        if (!(right >= -0.5 && left < width - 0.5 && bottom >= -0.5 && top < height - 0.5))
             continue;
-        m_TintRects[pass].emplace_back(static_cast<int>(std::max(left, 0LL)), static_cast<int>(std::max(top, 0LL)),
-                                       static_cast<int>(std::min(right, width - 1)),
-                                       static_cast<int>(std::min(bottom, height - 1)));
+        // Clamped to the window first, so every value rounds by truncation.
+        m_TintRects[pass].emplace_back(static_cast<int>(std::max(left, -0.5) + 0.5),
+                                       static_cast<int>(std::max(top, -0.5) + 0.5),
+                                       static_cast<int>(std::min(right, width - 1.0) + 0.5),
+                                       static_cast<int>(std::min(bottom, height - 1.0) + 0.5));
     }
     const COLORREF colours[3] = {kDisplayedPresent, kDisplayedMissing, kPresentHidden};
     for (int pass = 0; pass < 3; ++pass)
@@ -535,7 +538,7 @@ void CNavigatorWnd::DrawTiles()
             red[c] = static_cast<BYTE>(c * 3 / 4 + GetRValue(colours[pass]) / 4);
         }
         for (const CRect& r : m_TintRects[pass])
-            TintDeviceRect(r, blue, green, red);
+            TintPixels(m_pBits, m_nStride, r, blue, green, red);
     }
 }
 

@@ -145,8 +145,6 @@ private:
     void DrawGrid(double spacing, int first, int firstY, CPen& pen);
     // Tints the pixels of the device rectangle (edges included) toward the colour by a quarter.
     void TintDeviceRect(const CRect& r, COLORREF colour);
-    // The same with the new value of every old one per channel.
-    void TintDeviceRect(const CRect& r, const BYTE* blue, const BYTE* green, const BYTE* red);
     // The same for a world rectangle, clamped to the window.
     void TintWorldRect(double minX, double minY, double maxX, double maxY, COLORREF colour);
     CRect Client() const;
