@@ -2,6 +2,7 @@
 
 #include "scripthost/ScriptFunctionTable.h"
 
+#include "core/CFile.h"
 #include "core/CObject.h"
 
 namespace
@@ -78,6 +79,27 @@ bool CScriptHost::RunScript(LPCTSTR lpszPath)
     interpreter.reset();
     DeleteRetired();
     return result;
+}
+
+bool CScriptHost::RunStartupScript(LPCTSTR lpszProgramFolder)
+{
+    const CString path = CString(lpszProgramFolder ? lpszProgramFolder : L"") + L"startup.bas";
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+        return false;
+    file.Close();
+    return RunScript(path);
+}
+
+bool CScriptHost::OnScriptsMenuCommand(UINT id)
+{
+    if (id < kFirstScriptsMenuCommand || id > kLastScriptsMenuCommand || !m_pApp)
+        return false;
+    CString path;
+    if (!m_pApp->GetScriptFile(static_cast<int>(id - kFirstScriptsMenuCommand), path) || path.IsEmpty())
+        return false;
+    RunScript(path);
+    return true;
 }
 
 bool CScriptHost::RemoveResidentScript(const CString& strUpperPath)
