@@ -145,7 +145,7 @@ CString CNavigatorWnd::GetTileFolder()
 {
     wchar_t folder[MAX_PATH + 1] = {0};
     if (!SHGetSpecialFolderPath(nullptr, folder, CSIDL_APPDATA, FALSE))
-        folder[0] = 0;
+        return CString();
     return CString(folder) + L"\\" + kTileFolderName;
 }
 
@@ -204,7 +204,9 @@ ORVA_NAV_TILE CNavigatorWnd::ParseTilePath(const CString& path)
 void CNavigatorWnd::BuildTileTable()
 {
     std::vector<std::wstring> visited;
-    ScanTileFolder(GetTileFolder(), visited);
+    const CString folder = GetTileFolder();
+    if (!folder.IsEmpty())
+        ScanTileFolder(folder, visited);
     for (const CNavigatorImage& image : m_pSources->GetImages())
     {
         const std::wstring key = image.path.Str();

@@ -118,7 +118,8 @@ public:
     // Adds a record under the path (an existing one takes the new values); the window keeps it.
     ORVA_NAV_TILE* AddTile(const std::wstring& path, const ORVA_NAV_TILE& tile);
     CTransformer& GetTransformer() { return m_Transformer; }
-    // The tile folder: the application-data folder followed by "\ORVA Navigator".
+    // The tile folder: the application-data folder followed by "\ORVA Navigator"; empty when the
+    // device has no application-data folder.
     static CString GetTileFolder();
     // A tile record from a path (all fields zero when it is not a tile path).
     static ORVA_NAV_TILE ParseTilePath(const CString& path);

@@ -173,6 +173,8 @@ TEST(NavigatorTiles, TableFromTheFolderAndTheBackgroundImages)
     upper.Replace(L"2.jpg", L"2.JPG");
     sources.images.push_back({upper, CBoundingBox(), true});
     sources.images.push_back({L"\\My Documents\\photo.jpg", CBoundingBox(0, 10, 0, 10), true});
+    // The application-data folder of the device root holds the tile folder.
+    EXPECT_EQ(CNavigatorWnd::GetTileFolder(), CString(kBase));
     CNavigatorWnd wnd(&sources);
     const auto& tiles = wnd.GetTiles();
     ASSERT_EQ(tiles.size(), 4u);
