@@ -388,13 +388,14 @@ BOOL CPointSelectDlg::OnInitDialog()
     const CSelectionPages pages{
         &m_PointPage, &m_WaypointPage, &m_LocationPage, &m_MapPage, &m_GpsPage, m_nTab, 5};
     const int start = AddSelectionPages(m_Tabs, pages, m_bShown, m_nTab, true, m_nStartPage);
+    if (!m_strTitle.IsEmpty())
+        SetWindowText(m_strTitle);
+    m_Tabs.SelectPage(start);
+    // The preselection after the tab is chosen: showing a list page must not lose it.
     if (m_bShown[0])
         m_PointPage.ApplySelection();
     if (m_bShown[1])
         m_WaypointPage.ApplySelection();
-    if (!m_strTitle.IsEmpty())
-        SetWindowText(m_strTitle);
-    m_Tabs.SelectPage(start);
     return TRUE;
 }
 

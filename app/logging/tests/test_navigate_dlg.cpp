@@ -12,6 +12,9 @@
 #include "geodetic/Geodetic.h"
 #include "geometry/draw/CCADStack.h"
 #include "mapcontrol/MapApp.h"
+#include "project/CFeatureType.h"
+#include "project/CUdfPointRecord.h"
+#include "project/ProjectApp.h"
 #include "res/NavigationRes.h"
 
 #include "ui/TestDriver.h"
@@ -406,4 +409,72 @@ TEST_F(NavigateDlgTest, PointSelectAndSelectLine)
     ASSERT_TRUE(line.GetEndPoint(0, start));
     EXPECT_NEAR(start.GetX(), 5.0, 1e-6);
     EXPECT_FALSE(line.GetEndPoint(1, end));
+}
+
+TEST_F(NavigateDlgTest, PointPageTakesTheSelectedPointAndTheGpsPageTheAverage)
+{
+    app.NewProject(L"navpoints");
+    CFeatureType* tree = app.AddType(L"NavTree", UDF_KIND_POINT);
+    COrvaFieldDoc* doc = app.doc;
+    doc->m_LogTarget.Reset();
+    doc->m_LogTarget.m_nMode = 0;
+    doc->m_LogTarget.m_pFeatureType = tree;
+    CUdfFeatureRecord* feature = app.CreateLogFeature();
+    CUdfPointRecord* first = app.LogPointToFeature(feature, 20 / kEarth, 10 / kEarth, 0, 1700000000, L"P1", 0,
+                                                   1, 1, true, false, 0, 0);
+    CUdfPointRecord* second = app.LogPointToFeature(feature, 60 / kEarth, 50 / kEarth, 0, 1700000000, L"P2",
+                                                    0, 1, 1, true, false, 0, 0);
+    ASSERT_TRUE(first && second);
+    doc->m_LogTarget.Reset();
+
+    // The preselected point is chosen by a double tap in the list.
+    CTestDriver::OnDialog(
+        IDD_POINT_SELECT,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CPointSelectDlg*>(w);
+            EXPECT_EQ(dlg->m_PointPage.m_List.m_Items.size(), 2u);
+            CTestDriver::SaveSnapshot(w, (SnapshotDir() / "point_select_points.png").string().c_str());
+            NMHDR tap{dlg->m_PointPage.m_List.GetSafeHwnd(), IDC_SEL_LIST, NM_DBLCLK};
+            dlg->m_PointPage.SendMessage(WM_NOTIFY, IDC_SEL_LIST, reinterpret_cast<LPARAM>(&tap));
+        });
+    CPointSelectDlg select(true, true, false, false, false);
+    select.m_PointPage.SetSelectedFeature(second);
+    select.SetStartPage(0);
+    ASSERT_EQ(select.DoModal(), IDOK);
+    EXPECT_TRUE(select.m_bFromPointPage);
+    EXPECT_EQ(select.GetChosenPage(), 0);
+    EXPECT_NEAR(select.m_Result.GetX(), 50.0, 1e-6);
+    EXPECT_NEAR(select.m_Result.GetY(), 60.0, 1e-6);
+    CTestDriver::Reset();
+
+    // The GPS page: blank before the first fix, then the averaged position.
+    CTestDriver::OnDialog(IDD_POINT_SELECT,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CPointSelectDlg*>(w);
+                              EXPECT_EQ(CTestDriver::GetText(&dlg->m_GpsPage, IDC_GPSP_LAT), L"");
+                              EXPECT_FALSE(app.idleAllowed);
+                              CLogFix fix;
+                              fix.latitude = 30 / kEarth;
+                              fix.longitude = 40 / kEarth;
+                              fix.altitude = 5;
+                              fix.quality = 2;
+                              fix.satsUsed = 8;
+                              fix.hdop = fix.pdop = 1;
+                              fix.valid = true;
+                              BroadcastFix(fix);
+                              CTestDriver::DispatchPending();
+                              EXPECT_EQ(CTestDriver::GetText(&dlg->m_GpsPage, IDC_GPSP_COUNT), L"1 Pts");
+                              EXPECT_NE(CTestDriver::GetText(&dlg->m_GpsPage, IDC_GPSP_LAT), L"");
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    {
+        CPointSelectDlg gps(false, false, false, false, true);
+        ASSERT_EQ(gps.DoModal(), IDOK);
+        EXPECT_EQ(gps.GetChosenPage(), 4);
+        EXPECT_NEAR(gps.m_Result.GetX(), 40.0, 1e-6);
+        EXPECT_NEAR(gps.m_Result.GetY(), 30.0, 1e-6);
+    }
+    EXPECT_TRUE(app.idleAllowed) << "the page gives the idle flag back";
 }
