@@ -35,8 +35,8 @@ std::wstring Lower(const std::wstring& text)
 
 // A world rectangle's corners to a device rectangle clamped to the client; false when the
 // rectangle lies outside it.
-bool ToClampedDevice(const CTransformer& t, const CRect& client, double minX, double minY, double maxX, double maxY,
-                     CRect& out)
+bool ToClampedDevice(const CTransformer& t, const CRect& client, double minX, double minY, double maxX,
+                     double maxY, CRect& out)
 {
     const CPoint a = t.WorldToDevice(minX, maxY);
     const CPoint b = t.WorldToDevice(maxX, minY);
@@ -52,7 +52,8 @@ bool ToClampedDevice(const CTransformer& t, const CRect& client, double minX, do
 }
 // Tints the pixels of the rectangle (edges included) of a 32-bit buffer (blue, green, red and a
 // spare byte) through one table of new values per channel.
-inline void TintPixels(BYTE* bits, int stride, const CRect& r, const BYTE* blue, const BYTE* green, const BYTE* red)
+inline void TintPixels(BYTE* bits, int stride, const CRect& r, const BYTE* blue, const BYTE* green,
+                       const BYTE* red)
 {
     for (int y = r.top; y <= r.bottom; ++y)
     {
@@ -62,7 +63,8 @@ inline void TintPixels(BYTE* bits, int stride, const CRect& r, const BYTE* blue,
             // One read and one write of the whole pixel.
             std::uint32_t pixel;
             std::memcpy(&pixel, p, 4);
-            pixel = (pixel & 0xFF000000u) | blue[pixel & 0xFF] | static_cast<std::uint32_t>(green[(pixel >> 8) & 0xFF]) << 8 |
+            pixel = (pixel & 0xFF000000u) | blue[pixel & 0xFF] |
+                    static_cast<std::uint32_t>(green[(pixel >> 8) & 0xFF]) << 8 |
                     static_cast<std::uint32_t>(red[(pixel >> 16) & 0xFF]) << 16;
             std::memcpy(p, &pixel, 4);
         }
@@ -179,8 +181,11 @@ bool TileEdgesFit(const CString& path)
         return true;
     parts.push_back(text.substr(slashes[4] + 1, text.size() - 4 - slashes[4] - 1));
     float scale = 1.0f;
-    static const std::pair<const wchar_t*, float> kScales[] = {
-        {L"scale250mm", 0.25f}, {L"scale1m", 1.0f}, {L"scale4m", 4.0f}, {L"scale16m", 16.0f}, {L"scale64m", 64.0f}};
+    static const std::pair<const wchar_t*, float> kScales[] = {{L"scale250mm", 0.25f},
+                                                               {L"scale1m", 1.0f},
+                                                               {L"scale4m", 4.0f},
+                                                               {L"scale16m", 16.0f},
+                                                               {L"scale64m", 64.0f}};
     for (const auto& [name, value] : kScales)
         if (Lower(parts[1]) == name)
             scale = value;
@@ -438,8 +443,8 @@ bool CNavigatorWnd::MakeBackBuffer(CDC* windowDC)
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        HBITMAP bitmap = ::CreateDIBSection(windowDC ? windowDC->m_hDC : nullptr, &info, DIB_RGB_COLORS, &bits,
-                                            nullptr, 0);
+        HBITMAP bitmap = ::CreateDIBSection(windowDC ? windowDC->m_hDC : nullptr, &info, DIB_RGB_COLORS,
+                                            &bits, nullptr, 0);
         if (!bitmap || !bits)
             return false;
         m_BackBitmap.Attach(bitmap);
@@ -550,8 +555,8 @@ void CNavigatorWnd::DrawOtherLayers()
     {
         if (m_Tiles.count(image.path.Str()) || !image.rect.IsValid())
             continue;
-        TintWorldRect(std::trunc(image.rect.MinX()), std::trunc(image.rect.MinY()), std::trunc(image.rect.MaxX()),
-                      std::trunc(image.rect.MaxY()), kOtherImage);
+        TintWorldRect(std::trunc(image.rect.MinX()), std::trunc(image.rect.MinY()),
+                      std::trunc(image.rect.MaxX()), std::trunc(image.rect.MaxY()), kOtherImage);
     }
     const CRect client = Client();
     for (CVectorLayer* layer : m_pSources->GetVectorLayers())
@@ -560,9 +565,8 @@ void CNavigatorWnd::DrawOtherLayers()
             continue;
         const CBoundingBox& extents = layer->GetExtents();
         CRect device;
-        if (!extents.IsValid() ||
-            !ToClampedDevice(m_Transformer, client, extents.MinX(), extents.MinY(), extents.MaxX(), extents.MaxY(),
-                             device))
+        if (!extents.IsValid() || !ToClampedDevice(m_Transformer, client, extents.MinX(), extents.MinY(),
+                                                   extents.MaxX(), extents.MaxY(), device))
             continue;
         double x1, y1, x2, y2;
         m_Transformer.DeviceToWorld(device.left, device.top, x1, y1);

@@ -62,12 +62,17 @@ public:
 class CNavigatorAppSources : public CNavigatorSources
 {
 public:
-    CNavigatorAppSources(CImageSequence* images, CBasemap* basemap) : m_pImages(images), m_pBasemap(basemap) {}
+    CNavigatorAppSources(CImageSequence* images, CBasemap* basemap) : m_pImages(images), m_pBasemap(basemap)
+    {
+    }
     std::vector<CNavigatorImage> GetImages() override;
     bool GetVisibleImageExtents(CBoundingBox& box) override;
     bool GetBasemapExtents(CBoundingBox& box) override;
     std::vector<CVectorLayer*> GetVectorLayers() override;
-    bool GetMapFullExtents(CRect2D& rect) override { return m_GetMapFullExtents && m_GetMapFullExtents(rect); }
+    bool GetMapFullExtents(CRect2D& rect) override
+    {
+        return m_GetMapFullExtents && m_GetMapFullExtents(rect);
+    }
     void DrawLoggedData(CDC* dc, const CTransformer& t, const CRect& client) override
     {
         if (m_DrawLoggedData)
@@ -124,8 +129,8 @@ public:
     // A tile record from a path (all fields zero when it is not a tile path).
     static ORVA_NAV_TILE ParseTilePath(const CString& path);
 
-    int m_nTileSet = 1;       // the tile set to show (1 or 2), set by the host
-    int m_nStylusMode = 9;    // 9: panning
+    int m_nTileSet = 1;    // the tile set to show (1 or 2), set by the host
+    int m_nStylusMode = 9; // 9: panning
     double m_dScaleFactor = 0.0;
 
 protected:

@@ -201,7 +201,7 @@ CBasemapElement* CWayBasemapFile::ReadNextElement()
         ++m_nElements;
         if (m_pTable)
             m_pTable->AddRecord(static_cast<uint32_t>(m_nElements), feature->GetAttribute(kName),
-                             feature->GetAttribute(kDescription));
+                                feature->GetAttribute(kDescription));
         return element;
     }
 }

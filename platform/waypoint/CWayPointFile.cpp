@@ -144,7 +144,8 @@ CCADElement* CWayPointFile::ReadFeature()
         for (std::size_t i = 0; i < groups.size() && numbers; ++i)
         {
             groups[i].name = fields[i * 5];
-            numbers = ParseNumber(fields[i * 5 + 1], groups[i].x) && ParseNumber(fields[i * 5 + 2], groups[i].y);
+            numbers =
+                ParseNumber(fields[i * 5 + 1], groups[i].x) && ParseNumber(fields[i * 5 + 2], groups[i].y);
             double height = 0.0;
             numbers = numbers && ParseNumber(fields[i * 5 + 3], height);
             groups[i].description = WithoutIconTag(fields[i * 5 + 4]);

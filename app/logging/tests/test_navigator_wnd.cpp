@@ -43,7 +43,8 @@ void Touch(const fs::path& file)
 // A tile file of set, scale folder, column and row (folder number 0).
 void Tile(int set, const char* scale, int column, int row, const char* ext = ".jpg")
 {
-    Touch(TileRoot() / std::to_string(set) / scale / "0" / std::to_string(column) / (std::to_string(row) + ext));
+    Touch(TileRoot() / std::to_string(set) / scale / "0" / std::to_string(column) /
+          (std::to_string(row) + ext));
 }
 
 CString TileKey(int set, const wchar_t* scale, int column, int row)
@@ -155,7 +156,8 @@ TEST(NavigatorTiles, PathsGiveTileRecords)
         EXPECT_EQ(t.fScale, c.scale);
     }
     // A column or row that is not a number gives no present tile.
-    EXPECT_FALSE(CNavigatorWnd::ParseTilePath(L"\\Application Data\\ORVA Navigator\\1\\Scale1m\\3\\ab\\2.jpg").bParsed);
+    EXPECT_FALSE(CNavigatorWnd::ParseTilePath(L"\\Application Data\\ORVA Navigator\\1\\Scale1m\\3\\ab\\2.jpg")
+                     .bParsed);
 }
 
 TEST(NavigatorTiles, TableFromTheFolderAndTheBackgroundImages)
@@ -204,7 +206,8 @@ TEST(NavigatorTiles, TintsPansAndToggles)
     // a photo of the user's own lies beside it.
     sources.images.push_back({TileKey(1, L"Scale1m", 2, 3), CBoundingBox(), true});
     sources.images.push_back({TileKey(1, L"Scale1m", 20, 12), CBoundingBox(), true});
-    sources.images.push_back({L"\\My Documents\\photo.jpg", CBoundingBox(4300.7, 4700.2, 2450.9, 2550.5), true});
+    sources.images.push_back(
+        {L"\\My Documents\\photo.jpg", CBoundingBox(4300.7, 4700.2, 2450.9, 2550.5), true});
     CNavigatorWnd wnd(&sources);
     ASSERT_EQ(wnd.GetTiles().size(), 240u + 25u + 1u + 1u + 1u);
     ASSERT_TRUE(wnd.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 240, 240), &MainWindow(), 100));
@@ -311,8 +314,8 @@ TEST(NavigatorTiles, OddNamesDeepNestingAndLinksEndTheScan)
     ResetTileFolder();
     Tile(1, "Scale1m", 1, 1);
     // Names that hold "jpg" without being tiles, short and strange names.
-    for (const char* name : {"jpg", ".jpg", "x.jpg", "jpgjpg", "1.jpg.txt", "-.jpg", "99999999999999999999.jpg",
-                             "\xc3\xa9t\xc3\xa9.jpg", "2 .jpg"})
+    for (const char* name : {"jpg", ".jpg", "x.jpg", "jpgjpg", "1.jpg.txt", "-.jpg",
+                             "99999999999999999999.jpg", "\xc3\xa9t\xc3\xa9.jpg", "2 .jpg"})
         Touch(TileRoot() / "1" / "Scale1m" / "0" / "1" / name);
     Touch(TileRoot() / "a.jpg");
     Touch(TileRoot() / "1" / "b.jpg");

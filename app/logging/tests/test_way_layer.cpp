@@ -280,7 +280,8 @@ TEST(WaypointInfo, ShowsTheWayPointInTheDisplayMode)
                           [&](CWnd* w)
                           {
                               read(w);
-                              CTestDriver::SaveSnapshot(w, (SnapshotDir() / "waypoint_info.png").string().c_str());
+                              CTestDriver::SaveSnapshot(
+                                  w, (SnapshotDir() / "waypoint_info.png").string().c_str());
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     ShowWaypointInfoAt(CGeoPosition::FromWaypoint(&point));
@@ -304,8 +305,10 @@ TEST(WaypointInfo, ShowsTheWayPointInTheDisplayMode)
     CWaypointInfoDlg dialog(&point);
     EXPECT_EQ(dialog.DoModal(), IDOK);
     // Geographic display: 0.001 rad is 3' 26.26", 0.002 rad 6' 52.53".
-    EXPECT_EQ(shown[IDC_POS_LATITUDE], "0\xb0" "03'26.26\" N");
-    EXPECT_EQ(shown[IDC_POS_LONGITUDE], "0\xb0" "06'52.53\" E");
+    EXPECT_EQ(shown[IDC_POS_LATITUDE], "0\xb0"
+                                       "03'26.26\" N");
+    EXPECT_EQ(shown[IDC_POS_LONGITUDE], "0\xb0"
+                                        "06'52.53\" E");
     EXPECT_EQ(shown[IDC_WPINFO_VISITED], "");
     EXPECT_EQ(shown[IDC_NORTHING_CAPTION], "Lat:");
     EXPECT_EQ(shown[IDC_EASTING_CAPTION], "Long:");
