@@ -37,6 +37,8 @@ public:
     bool IsPlaying() const { return m_State == STATE_PLAYING; }
     int GetState() const { return m_State; }
     const CString& GetFileName() const { return m_strFileName; }
+    // The tick count at which the recording or playback started.
+    DWORD GetStartTime() const { return m_nStartTime; }
 
     static LRESULT JournalRecordProc(int code, WPARAM wParam, LPARAM lParam);
     static LRESULT JournalPlaybackProc(int code, WPARAM wParam, LPARAM lParam);

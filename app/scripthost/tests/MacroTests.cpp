@@ -121,7 +121,7 @@ TEST_F(HostTest, RecordedTapsAndKeysPlayBackIntoTheForm)
     g_posted.clear();
     EXPECT_TRUE(m_pHost->RunScript(WriteScript("play.bas", "x = orva_play_macro(\"actions.arf\")\n").c_str()));
     ASSERT_TRUE(recorder.IsPlaying());
-    const DWORD start = ::GetTickCount();
+    const DWORD start = recorder.GetStartTime();
     AfxSetInputTap(TimeTap);
     for (int i = 0; i < 2000 && recorder.IsPlaying(); ++i)
         Pump(5);
