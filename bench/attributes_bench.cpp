@@ -2,6 +2,7 @@
 // partial, over a table of 100,000 records by 50 fields beside shapelib's DBFReadStringAttribute
 // scanning the same field; and lines from a pseudo-terminal cut, posted and dispatched to 10
 // subscribed bindings beside a plain read loop counting the same lines on the same pair.
+#include "attributes/CAddMenuItemsDlg.h"
 #include "attributes/CDbfTable.h"
 #include "attributes/CEditFeatureCodesDlg.h"
 #include "attributes/SerialInput.h"
@@ -22,11 +23,14 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cwctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -394,4 +398,67 @@ void BM_FeatureFileReadWrite(benchmark::State& state)
 
 BENCHMARK(featurecodes::BM_FeatureCodesOpenSaveApply)->Unit(benchmark::kMillisecond);
 BENCHMARK(featurecodes::BM_FeatureFileReadWrite)->Unit(benchmark::kMillisecond);
+// Add Menu Item(s) of 5,000 names (tested against a list of 500 items, then appended to it) beside
+// inserting the same names, case-folded, into an unordered set: the test of each name against the
+// list and the names before it must not grow with their number.
+namespace menuitems
+{
+constexpr int kNames = 5000;
+
+const std::vector<CString>& Names()
+{
+    static const std::vector<CString> names = []
+    {
+        std::vector<CString> v;
+        for (int i = 0; i < kNames; ++i)
+        {
+            CString s;
+            s.Format(L"  Stand %05d Block %c ", i, static_cast<wchar_t>(L'A' + i % 26));
+            v.push_back(s);
+        }
+        return v;
+    }();
+    return names;
+}
+
+void BM_AddMenuItems(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        CMenuItemTree list;
+        for (int i = 0; i < 500; ++i)
+        {
+            CString s;
+            s.Format(L"Existing %d", i);
+            list.m_Items.push_back(new CMenuItemNode(s));
+        }
+        MenuItemSelection selection;
+        SelectMenuItemCandidates(Names(), &list, selection);
+        for (const CString& text : selection.accepted)
+            list.m_Items.push_back(new CMenuItemNode(text));
+        benchmark::DoNotOptimize(list.m_Items.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kNames);
+}
+
+void BM_FoldedNameSet(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        std::unordered_set<std::wstring> set;
+        for (const CString& name : Names())
+        {
+            std::wstring folded(static_cast<LPCTSTR>(name), static_cast<size_t>(name.GetLength()));
+            for (wchar_t& c : folded)
+                c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+            set.insert(std::move(folded));
+        }
+        benchmark::DoNotOptimize(set.size());
+    }
+    state.SetItemsProcessed(state.iterations() * kNames);
+}
+} // namespace menuitems
+
+BENCHMARK(menuitems::BM_AddMenuItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(menuitems::BM_FoldedNameSet)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -168,7 +168,9 @@ TEST_F(PagesTest, MenuItemNamesCheckedTrimmedUniqueAndShortEnough)
         EXPECT_EQ(text, c.result);
         EXPECT_GE(error.Find(c.error), 0) << DevicePath::WideToUtf8(error.Str());
         if (c.passes)
+        {
             EXPECT_TRUE(error.IsEmpty());
+        }
     }
     CString text = L"oak", error;
     EXPECT_TRUE(CheckMenuItemName(text, nullptr, error)); // no target, no uniqueness
