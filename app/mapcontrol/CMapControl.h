@@ -393,6 +393,8 @@ public:
     int m_nTrackDrawn = 0;
     CRect2D m_clipRect;
     bool m_bClipping = false;
+    // While set, the drawing leaves out the overlay texts (coordinate box, active-layer label).
+    bool m_bAnnotationOff = false;
     std::vector<CRect> m_clipStack;
     CRect m_rcClient;
     CPoint m_ptStylus;

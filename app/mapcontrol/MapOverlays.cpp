@@ -340,6 +340,8 @@ void CMapControl::DrawFurniture(CDC* dc, const CTransformer& transformer, const 
     DrawNorthArrow(dc, client.TopLeft());
     DrawMenuButton(dc);
     DrawScaleBar(dc, transformer, client);
+    if (m_bAnnotationOff)
+        return;
     DrawCoordinateBox(dc, transformer, client);
     DrawActiveLayerBox(dc, transformer, client);
 }

@@ -146,18 +146,19 @@ CBasicVariable SetDisplayOptions(COrvaBasic*, CBasicVarArray& args, int)
 {
     if (args.size() < 9)
         return Failure();
-    SScriptDisplayOptions& o = ScriptApplication().DisplayOptions();
+    SScriptDisplayOptions o = ScriptApplication().GetDisplayOptions();
     bool* flags[] = {&o.bNames, &o.bNums, &o.bSym, &o.bDir, &o.bArea, &o.bPerimeter, &o.bShowAttrib};
     for (std::size_t i = 0; i < std::size(flags); ++i)
         *flags[i] = ArgNumber(args, i) > 0.001;
     o.strAttribName = args[7].GetStringValue();
     o.bUse = ArgLong(args, 8) > 0.001;
+    ScriptApplication().SetDisplayOptions(o);
     return CBasicVariable(1.0);
 }
 
 CBasicVariable GetDisplayOptions(COrvaBasic*, CBasicVarArray&, int)
 {
-    const SScriptDisplayOptions& o = ScriptApplication().DisplayOptions();
+    const SScriptDisplayOptions o = ScriptApplication().GetDisplayOptions();
     CBasicVariable result;
     for (bool flag : {o.bNames, o.bNums, o.bSym, o.bDir, o.bArea, o.bPerimeter, o.bShowAttrib})
         result.AddItem(flag);

@@ -170,7 +170,9 @@ public:
     virtual void SetLogWith(int source) { m_nLogWith = source; }
     virtual void SetStylusMode(int mode) { m_nStylusMode = mode; }
     virtual void SetFollowGps(bool on) { m_bFollowGps = on; }
-    virtual SScriptDisplayOptions& DisplayOptions() { return m_DisplayOptions; }
+    // The display options of logged data: read, and written back as a whole.
+    virtual SScriptDisplayOptions GetDisplayOptions() { return m_DisplayOptions; }
+    virtual void SetDisplayOptions(const SScriptDisplayOptions& options) { m_DisplayOptions = options; }
 
     // GPS state (0 corrected, 1 other fix, 2 no fix or data stopped, 3 start), settings and the
     // last fix of the document's first view (false without document or view).

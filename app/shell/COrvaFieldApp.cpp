@@ -78,6 +78,7 @@ COrvaFieldApp::COrvaFieldApp()
     RegisterShellStrings();
     RegisterShellDialogs();
     CreateProgramBasemap(*this);
+    CreateProgramScriptHost(*this);
     m_ZoneSys3D = 0;
     m_ZoneSysNAD = 0;
     m_Font.CreateFont(-11, 0, 0, 0, 400, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, L"Tahoma");
@@ -88,6 +89,8 @@ COrvaFieldApp::COrvaFieldApp()
 
 COrvaFieldApp::~COrvaFieldApp()
 {
+    // Resident scripts end first: their handlers may still reach the rest of the program.
+    DestroyProgramScriptHost(*this);
     CloseEventLog();
     ShellStopGps();
     DestroyProgramBasemap(*this);

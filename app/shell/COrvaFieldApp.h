@@ -198,6 +198,8 @@ public:
     std::unique_ptr<CGPSEngine, GpsEngineDeleter> m_pGpsEngine;
     CGPSEngine& m_GpsEngine;
     // The user's redlining layer and the stack of CAD layers with its legend layer.
+    // The script host (made with the application, deleted before it).
+    class CScriptHost* m_pScriptHost = nullptr;
     CCADLayer m_RedlineLayer;
     CCADStack m_CadStack;
     // The background images and the basemap (installed by the basemap; none: no vector layers).
@@ -334,6 +336,9 @@ private:
 // The application's basemap object: made with the application, gone before it.
 void CreateProgramBasemap(COrvaFieldApp& app);
 void DestroyProgramBasemap(COrvaFieldApp& app);
+// The application's script host.
+void CreateProgramScriptHost(COrvaFieldApp& app);
+void DestroyProgramScriptHost(COrvaFieldApp& app);
 
 // The main window and its active view (null without them).
 CWnd* ShellMainWindow();

@@ -149,6 +149,7 @@ void InstallDevicesServices();
 void InstallMapEditServices();
 void InstallNavigationServices();
 void InstallFeatureCodesServices();
+void InstallScriptServices();
 void BasemapLoadSettings();
 void BasemapSaveSettings();
 void GpsMarksLoadSettings();
@@ -168,6 +169,7 @@ void InstallShellServices()
     InstallMapEditServices();
     InstallNavigationServices();
     InstallFeatureCodesServices();
+    InstallScriptServices();
     // The members of the application keep their own settings in the profile.
     if (!ShellServices().loadMemberSettings)
         ShellServices().loadMemberSettings = []

@@ -998,6 +998,8 @@ void COrvaFieldView::OnFeatureCodes()
     if (COrvaFieldDoc* doc = GetDoc())
     {
         doc->LoadFeatureLibrary();
+        // Incrementing numbers go on from the largest (smallest) value already logged.
+        doc->UpdateNumericAttributeDefaults();
         if (themeChanged)
             doc->UpdateFeatureThemes();
         doc->UpdateFeatureLabels();

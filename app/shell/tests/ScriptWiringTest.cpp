@@ -1,0 +1,58 @@
+// Scripts run by the program: the Run Script path reaches the application's redlining layer and
+// last manual position, a resident script hears the script buttons' user commands, and the host
+// ends with the application.
+#include "ShellTestUtil.h"
+
+#include "core/FileApi.h"
+#include "geometry/CTextFile.h"
+#include "scripthost/CScriptHost.h"
+
+namespace
+{
+class ScriptWiring : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        UsePrivateRoot();
+        ShellFixture::SetUp();
+        StartFrame();
+        ASSERT_TRUE(NewProject(L"scripts.udf"));
+    }
+    CString Write(const wchar_t* name, const wchar_t* text)
+    {
+        const CString path = app->m_DataFolder + name;
+        CTextFile f;
+        EXPECT_TRUE(f.Open(path, CFile::modeCreate | CFile::modeWrite));
+        f.WriteString(text);
+        f.Close();
+        return path;
+    }
+};
+} // namespace
+
+TEST_F(ScriptWiring, ScriptsReachTheProgramAndHearItsUserCommands)
+{
+    ASSERT_NE(app->m_pScriptHost, nullptr);
+    ASSERT_TRUE(ShellServices().runScript);
+    const int before = app->m_RedlineLayer.GetCount();
+    const CString path = Write(L"resident.bas", L"x = orva_cadrectangle(1, 100, 200, 150, 260)\n"
+                                                L"x = orva_setlastmanualpos(12.5, -3)\n"
+                                                L"event create OnUserCommand h\n"
+                                                L"stayresident\n"
+                                                L"end\n"
+                                                L"sub h(v)\n"
+                                                L"x = orva_setlastmanualpos(99, 98)\n"
+                                                L"endsub\n");
+    EXPECT_TRUE(ShellServices().runScript(path));
+    EXPECT_EQ(app->m_RedlineLayer.GetCount(), before + 1);
+    EXPECT_DOUBLE_EQ(app->m_LastManualX, 12.5);
+    EXPECT_DOUBLE_EQ(app->m_LastManualY, -3.0);
+    EXPECT_EQ(app->m_pScriptHost->GetResidentCount(), 1);
+    // The first script button's command (32936) raises "OnUserCommand" in the resident script.
+    View()->SendMessage(WM_COMMAND, 32936, 0);
+    EXPECT_DOUBLE_EQ(app->m_LastManualX, 99.0);
+    EXPECT_DOUBLE_EQ(app->m_LastManualY, 98.0);
+    // A file that does not exist is not run.
+    EXPECT_FALSE(ShellServices().runScript(app->m_DataFolder + L"missing.bas"));
+}
