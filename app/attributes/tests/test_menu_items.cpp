@@ -270,6 +270,25 @@ TEST_F(PagesTest, AddMenuItemsFromACommaSeparatedFile)
     CAddMenuItemsDlg dlg(&target, nullptr);
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.GetResult().size(), 5u);
+
+    // "View..." shows the file's lines; a file that cannot be read is reported.
+    answer = nullptr;
+    const size_t noticesBefore = notices.size(), before = messages.size();
+    CTestDriver::OnDialog(IDD_ADD_MENU_ITEMS,
+                          [&](CWnd* d)
+                          {
+                              Press(d, IDC_ADDITEMS_VIEW);
+                              CTestDriver::SetText(d, IDC_ADDITEMS_FILE, L"\\fcp\\gone.txt");
+                              Press(d, IDC_ADDITEMS_VIEW);
+                              CTestDriver::SetText(d, IDC_ADDITEMS_FILE, L"");
+                              EXPECT_FALSE(d->GetDlgItem(IDC_ADDITEMS_VIEW)->IsWindowEnabled());
+                              Cancel(d);
+                          });
+    CAddMenuItemsDlg viewer(&target, nullptr);
+    EXPECT_EQ(viewer.DoModal(), IDCANCEL);
+    ASSERT_EQ(notices.size(), noticesBefore + 1);
+    EXPECT_EQ(notices.back().Left(18), CString(L"Oak, 1 ,x\r\n\r\n   \r\n"));
+    EXPECT_TRUE(Shown(before, L"A problem occurred while reading the file."));
 }
 
 TEST_F(PagesTest, AddMenuItemsFromAFoldersFileNames)
