@@ -47,7 +47,8 @@ bool CMacroRecorder::StartRecording(const CString* pName)
     m_hHook = ::SetWindowsHookEx(WH_JOURNALRECORD, JournalRecordProc, nullptr, 0);
     if (!m_hHook)
         return false;
-    if (!m_File.Open(m_strFileName, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite | CFile::typeText))
+    if (!m_File.Open(m_strFileName,
+                     CFile::modeCreate | CFile::modeWrite | CFile::shareDenyWrite | CFile::typeText))
     {
         Stop();
         return false;
@@ -76,8 +77,8 @@ LRESULT CMacroRecorder::JournalRecordProc(int code, WPARAM, LPARAM lParam)
         return 0;
     wchar_t line[96];
     std::swprintf(line, 96, L"%d,%d,%d,%d,%d", static_cast<int>(reinterpret_cast<INT_PTR>(event->hwnd)),
-                  static_cast<int>(event->message), static_cast<int>(event->paramL), static_cast<int>(event->paramH),
-                  static_cast<int>(event->time - self->m_nStartTime));
+                  static_cast<int>(event->message), static_cast<int>(event->paramL),
+                  static_cast<int>(event->paramH), static_cast<int>(event->time - self->m_nStartTime));
     try
     {
         self->m_File.WriteString(line); // with its line end

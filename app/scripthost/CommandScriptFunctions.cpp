@@ -26,7 +26,8 @@ CBasicVariable PostMessageFunction(COrvaBasic*, CBasicVarArray& args, int)
     // Without an argument nothing is posted.
     if (!args.empty())
         if (CWnd* main = MainWindow())
-            main->PostMessage(WM_COMMAND, static_cast<WPARAM>(static_cast<UINT>(args[0].GetNumberValue())), 0);
+            main->PostMessage(WM_COMMAND, static_cast<WPARAM>(static_cast<UINT>(args[0].GetNumberValue())),
+                              0);
     return CBasicVariable(1);
 }
 

@@ -21,20 +21,20 @@ struct SHandOffRecord
         UNITS = 128
     };
     char16_t units[UNITS];
-    unsigned length = 0;    // code units of the body
+    unsigned length = 0;       // code units of the body
     std::int32_t checksum = 0; // sum of the body's code units
 };
 
 void BuildHandOffRecord(const std::wstring& body, SHandOffRecord& record);
 std::wstring KvtPointBody(const CString& text, double first, double second);
-std::wstring LumbrixPlotBody(const CString& t1, const CString& t2, const CString& t3, const CString& t4, double first,
-                             double second, int plot);
+std::wstring LumbrixPlotBody(const CString& t1, const CString& t2, const CString& t3, const CString& t4,
+                             double first, double second, int plot);
 
 // The first visible, unowned top-level window other than start whose title begins with (prefix)
 // or contains the given title; windows titled "Desktop" are passed over.
 HWND FindProgramWindow(HWND start, LPCTSTR title, bool prefix);
 bool SendKvtPoint(const CString& text, double first, double second);
-bool SendLumbrixPlot(bool activateAgain, const CString& t1, const CString& t2, const CString& t3, const CString& t4,
-                     double first, double second, int plot);
+bool SendLumbrixPlot(bool activateAgain, const CString& t1, const CString& t2, const CString& t3,
+                     const CString& t4, double first, double second, int plot);
 bool ReadLumbrixPlotInfo(WORD values[5]);
 bool SendPelgorRecord(UINT a, UINT b);

@@ -53,7 +53,8 @@ CBasicVariable SendToKvt(COrvaBasic*, CBasicVarArray& args, int)
 {
     if (args.size() < 3)
         return CBasicVariable(-1.0);
-    return CBasicVariable(SendKvtPoint(args[0].GetStringValue(), args[2].GetNumberValue(), args[1].GetNumberValue()));
+    return CBasicVariable(
+        SendKvtPoint(args[0].GetStringValue(), args[2].GetNumberValue(), args[1].GetNumberValue()));
 }
 
 CBasicVariable SendToLumbrix(COrvaBasic*, CBasicVarArray& args, int)
@@ -63,13 +64,15 @@ CBasicVariable SendToLumbrix(COrvaBasic*, CBasicVarArray& args, int)
     const double a = args[1].GetNumberValue();
     const double b = args[2].GetNumberValue();
     if (args.size() == 3)
-        return CBasicVariable(SendLumbrixPlot(true, CString(), args[0].GetStringValue(), CString(), CString(), b, a, -1));
+        return CBasicVariable(
+            SendLumbrixPlot(true, CString(), args[0].GetStringValue(), CString(), CString(), b, a, -1));
     if (args.size() == 7)
     {
         WORD info[5] = {};
         const int plot = ReadLumbrixPlotInfo(info) ? info[0] : 1;
         return CBasicVariable(SendLumbrixPlot(true, args[3].GetStringValue(), args[4].GetStringValue(),
-                                              args[5].GetStringValue(), args[6].GetStringValue(), b, a, plot));
+                                              args[5].GetStringValue(), args[6].GetStringValue(), b, a,
+                                              plot));
     }
     return CBasicVariable();
 }
@@ -157,11 +160,12 @@ HWND FindProgramWindow(HWND start, LPCTSTR title, bool prefix)
 
 std::wstring KvtPointBody(const CString& text, double first, double second)
 {
-    return L"KVTpoint, " + std::wstring(static_cast<LPCTSTR>(text)) + L", " + Real(first) + L", " + Real(second);
+    return L"KVTpoint, " + std::wstring(static_cast<LPCTSTR>(text)) + L", " + Real(first) + L", " +
+           Real(second);
 }
 
-std::wstring LumbrixPlotBody(const CString& t1, const CString& t2, const CString& t3, const CString& t4, double first,
-                             double second, int plot)
+std::wstring LumbrixPlotBody(const CString& t1, const CString& t2, const CString& t3, const CString& t4,
+                             double first, double second, int plot)
 {
     return L"LumbrixPlotID, 9, " + std::wstring(static_cast<LPCTSTR>(t1)) + L", " +
            std::wstring(static_cast<LPCTSTR>(t2)) + L", " + Real(first) + L", " + Real(second) + L", " +
@@ -175,8 +179,8 @@ bool SendKvtPoint(const CString& text, double first, double second)
     return SendRecord(receiver, KvtPointBody(text, first, second), true);
 }
 
-bool SendLumbrixPlot(bool activateAgain, const CString& t1, const CString& t2, const CString& t3, const CString& t4,
-                     double first, double second, int plot)
+bool SendLumbrixPlot(bool activateAgain, const CString& t1, const CString& t2, const CString& t3,
+                     const CString& t4, double first, double second, int plot)
 {
     HWND main = MainWindowHandle();
     HWND receiver = FindProgramWindow(main, L"LumbrixPK", true);

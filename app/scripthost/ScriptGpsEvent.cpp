@@ -28,7 +28,6 @@ CBasicVariable ScriptGpsEventValue(LPARAM data)
     return value;
 }
 
-
 CScriptGpsFix::CScriptGpsFix(double latitude, double longitude, double height, int used)
 {
     auto* gps = new CGPSData;

@@ -175,8 +175,8 @@ CWnd* CScriptHost::GetScriptToolbar(int height)
         return nullptr;
     // A rebar docked at the bottom of the main window, its one band the relay window.
     auto* bar = new CReBar;
-    if (!bar->Create(main, RBS_BANDBORDERS, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_BOTTOM,
-                     AFX_IDW_REBAR))
+    if (!bar->Create(main, RBS_BANDBORDERS,
+                     WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_BOTTOM, AFX_IDW_REBAR))
     {
         delete bar;
         return nullptr;

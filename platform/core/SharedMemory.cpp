@@ -20,7 +20,8 @@ bool ObjectName(LPCTSTR name, char* out, std::size_t outSize)
     std::string text = "/orva-" + std::to_string(::getuid()) + "-";
     for (unsigned char c : DevicePath::WideToUtf8(name))
     {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_')
             text += static_cast<char>(c);
         else
         {
@@ -38,7 +39,9 @@ bool ObjectName(LPCTSTR name, char* out, std::size_t outSize)
 // This user's own object, closed to everybody else.
 bool IsPrivate(int fd)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 } // namespace
@@ -59,7 +62,9 @@ BOOL CNamedSharedMemory::Create(LPCTSTR name, std::size_t size)
         fd = ::shm_open(m_szName, O_RDWR, 0600);
     if (fd < 0)
         return FALSE;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (!IsPrivate(fd) || ::fstat(fd, &st) != 0 ||
         (static_cast<std::size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0))
     {
@@ -90,7 +95,9 @@ BOOL CNamedSharedMemory::OpenReadOnly(LPCTSTR name, std::size_t size)
     int fd = ::shm_open(m_szName, O_RDONLY, 0);
     if (fd < 0)
         return FALSE;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (!IsPrivate(fd) || ::fstat(fd, &st) != 0 || static_cast<std::size_t>(st.st_size) < size)
     {
         ::close(fd);

@@ -52,14 +52,16 @@ void OnInput(const MSG& msg)
     event.hwnd = msg.hwnd;
     if (IsStylus(msg.message))
     {
-        POINT pt{SignedWord(static_cast<DWORD>(msg.lParam)), SignedWord(static_cast<DWORD>(msg.lParam) >> 16)};
+        POINT pt{SignedWord(static_cast<DWORD>(msg.lParam)),
+                 SignedWord(static_cast<DWORD>(msg.lParam) >> 16)};
         ::ClientToScreen(msg.hwnd, &pt);
         event.paramL = static_cast<UINT>(pt.x);
         event.paramH = static_cast<UINT>(pt.y);
     }
     else
     {
-        event.paramL = static_cast<UINT>((msg.wParam & 0xFF) | (((static_cast<DWORD>(msg.lParam) >> 16) & 0xFF) << 8));
+        event.paramL =
+            static_cast<UINT>((msg.wParam & 0xFF) | (((static_cast<DWORD>(msg.lParam) >> 16) & 0xFF) << 8));
         event.paramH = static_cast<UINT>(static_cast<DWORD>(msg.lParam) & 0x7FFF);
     }
     j.record(HC_ACTION, 0, reinterpret_cast<LPARAM>(&event));
@@ -73,7 +75,8 @@ void PostEvent(const EVENTMSG& event)
     LPARAM lParam = 0;
     if (IsStylus(event.message))
     {
-        POINT pt{static_cast<LONG>(static_cast<int>(event.paramL)), static_cast<LONG>(static_cast<int>(event.paramH))};
+        POINT pt{static_cast<LONG>(static_cast<int>(event.paramL)),
+                 static_cast<LONG>(static_cast<int>(event.paramH))};
         target = ::GetCapture();
         if (!target)
             target = ::WindowFromPoint(pt);
@@ -81,7 +84,8 @@ void PostEvent(const EVENTMSG& event)
             return;
         ::ScreenToClient(target, &pt);
         lParam = MAKELPARAM(pt.x, pt.y);
-        if (event.message == WM_LBUTTONDOWN || event.message == WM_MOUSEMOVE || event.message == WM_LBUTTONDBLCLK)
+        if (event.message == WM_LBUTTONDOWN || event.message == WM_MOUSEMOVE ||
+            event.message == WM_LBUTTONDBLCLK)
             wParam = MK_LBUTTON;
     }
     else
@@ -117,7 +121,8 @@ void PlaybackTick(HWND, UINT, UINT_PTR, DWORD)
     if (j.playback == proc)
         proc(HC_SKIP, 0, 0);
     if (j.playback)
-        ::PostThreadMessage(::GetCurrentThreadId(), WM_TIMER, j.timer, reinterpret_cast<LPARAM>(PlaybackTick));
+        ::PostThreadMessage(::GetCurrentThreadId(), WM_TIMER, j.timer,
+                            reinterpret_cast<LPARAM>(PlaybackTick));
 }
 } // namespace
 

@@ -75,8 +75,10 @@ TEST_F(HostTest, RecordReachesTheWindowFoundByTitle)
     EXPECT_EQ(FindProgramWindow(main.GetSafeHwnd(), L"Desktop", false), nullptr);
 
     const std::wstring path = WriteScript(
-        "kvt.bas", "x = dump(\"kvt\", orva_sendtokvt(\"P1\", 1, 2))\nx = dump(\"lum\", orva_sendtolumbrix(\"a\", 1, 2, 3, 4))\n"
-                   "x = dump(\"few\", orva_sendtokvt(\"P1\", 1))\nx = dump(\"pel\", orva_sendtopelgor(1, 2))\n");
+        "kvt.bas",
+        "x = dump(\"kvt\", orva_sendtokvt(\"P1\", 1, 2))\nx = dump(\"lum\", orva_sendtolumbrix(\"a\", 1, 2, "
+        "3, 4))\n"
+        "x = dump(\"few\", orva_sendtokvt(\"P1\", 1))\nx = dump(\"pel\", orva_sendtopelgor(1, 2))\n");
     EXPECT_TRUE(m_pHost->RunScript(path.c_str()));
     EXPECT_EQ(kvt.m_Size, 256u);
     EXPECT_EQ(RecordText(*[&]
@@ -93,7 +95,8 @@ TEST_F(HostTest, RecordReachesTheWindowFoundByTitle)
     EXPECT_EQ(std::wcstod(Dumps()[2].c_str() + 6, nullptr), -1.0);
     EXPECT_EQ(Dumps()[3], L"pel|n:True");
     m_App.m_pMain = nullptr;
-    for (CWnd* w : {static_cast<CWnd*>(&kvt), static_cast<CWnd*>(&inside), static_cast<CWnd*>(&desktop), &main})
+    for (CWnd* w :
+         {static_cast<CWnd*>(&kvt), static_cast<CWnd*>(&inside), static_cast<CWnd*>(&desktop), &main})
         w->DestroyWindow();
 }
 
@@ -103,7 +106,9 @@ TEST(HandOff, SharedMemoryIsPrivateToTheUser)
     ASSERT_TRUE(made.Create(L"Test Map/File", 10));
     static_cast<unsigned char*>(made.GetData())[0] = 42;
     const std::string object = "/dev/shm/orva-" + std::to_string(::getuid()) + "-Test%20Map%2FFile";
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(object.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     CNamedSharedMemory reader;

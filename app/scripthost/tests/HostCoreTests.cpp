@@ -14,10 +14,20 @@ using namespace hosttest;
 
 namespace
 {
-const char* const kEvents[] = {"OnFileOpen",     "OnSettingsChanged", "OnNewGPSData",     "OnReceiverInactive",
-                               "OnRemoveFeatureFromMap", "OnAddFeatureToMap", "OnAddPointToMap", "OnRedrawMap",
-                               "OnNewLaserData", "OnClickOnMap",      "OnFoundPoint",     "OnFoundWaypoint",
-                               "OnFoundFeature", "OnUserCommand"};
+const char* const kEvents[] = {"OnFileOpen",
+                               "OnSettingsChanged",
+                               "OnNewGPSData",
+                               "OnReceiverInactive",
+                               "OnRemoveFeatureFromMap",
+                               "OnAddFeatureToMap",
+                               "OnAddPointToMap",
+                               "OnRedrawMap",
+                               "OnNewLaserData",
+                               "OnClickOnMap",
+                               "OnFoundPoint",
+                               "OnFoundWaypoint",
+                               "OnFoundFeature",
+                               "OnUserCommand"};
 
 std::string ResidentScript(const std::string& tag)
 {
@@ -91,22 +101,23 @@ TEST_F(HostTest, HintsReachEveryResidentScriptWithTheirItems)
     const std::wstring path = L"s:\\Data\\site.udf";
     const std::wstring feat = L"|n:3|s:Oak|n:2|n:1|n:0";
     const std::wstring pt = L"|s:P7|n:0.5|n:-2|n:12.5|n:0.25|n:3|n:7|n:2";
-    const std::wstring found = L"|s:" + std::wstring(position.GetSourceName()) + L"|n:1.5|n:2.5|n:3.5|n:40|n:50";
+    const std::wstring found =
+        L"|s:" + std::wstring(position.GetSourceName()) + L"|n:1.5|n:2.5|n:3.5|n:40|n:50";
     const std::vector<std::wstring> each = {
-        L"|" + path,                              // 9
-        L"|" + path,                              // 11
-        L"|" + path,                              // 14
-        feat,                                     // 15
-        feat,                                     // 16
-        pt,                                       // 16's first point
-        pt,                                       // 17
-        L"|n:-2.1|n:0.7|n:-2|n:0.8",              // 18
+        L"|" + path,                                   // 9
+        L"|" + path,                                   // 11
+        L"|" + path,                                   // 14
+        feat,                                          // 15
+        feat,                                          // 16
+        pt,                                            // 16's first point
+        pt,                                            // 17
+        L"|n:-2.1|n:0.7|n:-2|n:0.8",                   // 18
         L"|n:10|n:0|n:10|n:1.5|n:True|n:False|n:True", // 25
-        L"|n:500.5|n:600.25|n:40|n:50",           // 28
-        found,                                    // 37
-        found,                                    // 38
-        L"|n:3|s:Oak|n:40|n:50|n:500.5|n:600.25", // 39
-        L"|n:5",                                  // user command 32941
+        L"|n:500.5|n:600.25|n:40|n:50",                // 28
+        found,                                         // 37
+        found,                                         // 38
+        L"|n:3|s:Oak|n:40|n:50|n:500.5|n:600.25",      // 39
+        L"|n:5",                                       // user command 32941
     };
     std::vector<std::wstring> expected;
     for (const std::wstring& items : each)
@@ -203,10 +214,12 @@ TEST_F(HostTest, HandlerThatReRunsItsOwnScriptOrRunsAChild)
 TEST_F(HostTest, CancelInAHandlerEndsOnlyThatScript)
 {
     const std::wstring bad = WriteScript(
-        "bad.bas", "event create OnUserCommand h\nstayresident\nend\nsub h(v)\nx = dump(\"bad\")\nx = nosuch()\n"
-                   "x = dump(\"bad goes on\")\nendsub\n");
-    const std::wstring good =
-        WriteScript("good.bas", "event create OnUserCommand h\nstayresident\nend\nsub h(v)\nx = dump(\"good\")\nendsub\n");
+        "bad.bas",
+        "event create OnUserCommand h\nstayresident\nend\nsub h(v)\nx = dump(\"bad\")\nx = nosuch()\n"
+        "x = dump(\"bad goes on\")\nendsub\n");
+    const std::wstring good = WriteScript(
+        "good.bas",
+        "event create OnUserCommand h\nstayresident\nend\nsub h(v)\nx = dump(\"good\")\nendsub\n");
     ASSERT_TRUE(m_pHost->RunScript(bad.c_str()));
     ASSERT_TRUE(m_pHost->RunScript(good.c_str()));
     AnswerErrors(true);
@@ -224,12 +237,14 @@ TEST_F(HostTest, SmallFunctionsOfTheRegistry)
     main.CreateEx(0, nullptr, L"Main", WS_POPUP, 0, 0, 240, 320, nullptr, nullptr);
     m_App.m_pMain = &main;
     const std::wstring path = WriteScript(
-        "small.bas", "x = dump(\"zoom\", orva_zoom_in())\nx = dump(\"post\", orva_postmessage(32912.7))\n"
-                     "x = dump(\"post0\", orva_postmessage())\nx = dump(\"plug\", test_plug())\n"
-                     "x = dump(\"lock\", orva_lockfeaturecode())\nx = dump(\"lock\", orva_lockfeaturecode(2))\n"
-                     "x = dump(\"log\", orva_eventlogging(1, \"\", 5))\nx = dump(\"log\", orva_eventlogging(1))\n"
-                     "x = dump(\"log\", orva_eventlogging(1, \"\\ev.txt\", 7.9))\nx = dump(\"log\", orva_eventlogging(0))\n"
-                     "x = dump(\"log\", orva_eventlogging())\n");
+        "small.bas",
+        "x = dump(\"zoom\", orva_zoom_in())\nx = dump(\"post\", orva_postmessage(32912.7))\n"
+        "x = dump(\"post0\", orva_postmessage())\nx = dump(\"plug\", test_plug())\n"
+        "x = dump(\"lock\", orva_lockfeaturecode())\nx = dump(\"lock\", orva_lockfeaturecode(2))\n"
+        "x = dump(\"log\", orva_eventlogging(1, \"\", 5))\nx = dump(\"log\", orva_eventlogging(1))\n"
+        "x = dump(\"log\", orva_eventlogging(1, \"\\ev.txt\", 7.9))\nx = dump(\"log\", "
+        "orva_eventlogging(0))\n"
+        "x = dump(\"log\", orva_eventlogging())\n");
     EXPECT_TRUE(m_pHost->RunScript(path.c_str()));
     EXPECT_TRUE(m_App.m_bLock);
     EXPECT_EQ(m_App.m_Log, (std::vector<std::wstring>{L"start \\ev.txt", L"interval 7", L"stop"}));
@@ -258,8 +273,9 @@ TEST_F(HostTest, ReceivedNameIsReadWithinItsField)
     // Subscribed by a script; a record whose name fills all 16 units with no terminating zero is
     // delivered with those 16 characters and nothing of the fields behind it.
     ASSERT_TRUE(m_pHost->RunScript(
-        WriteScript("local.bas", "event create local got\nx = orva_ipcaddlistener(\"local\")\nstayresident\nend\n"
-                                 "sub got(v)\nx = dump(\"got\", v)\nendsub\n")
+        WriteScript("local.bas",
+                    "event create local got\nx = orva_ipcaddlistener(\"local\")\nstayresident\nend\n"
+                    "sub got(v)\nx = dump(\"got\", v)\nendsub\n")
             .c_str()));
     CIPCMessageData message;
     for (char16_t& unit : message.m_szName)
@@ -283,7 +299,8 @@ TEST_F(HostTest, StartupScriptAndScriptsMenu)
     EXPECT_TRUE(m_Errors.empty());
     WriteScript("prog/startup.bas", "x = dump(\"startup\")\n");
     EXPECT_TRUE(m_pHost->RunStartupScript(L"\\prog\\"));
-    m_App.m_Scripts = {WriteScript("m0.bas", "x = dump(\"menu 0\")\n"), WriteScript("m1.bas", "x = dump(\"menu 1\")\n")};
+    m_App.m_Scripts = {WriteScript("m0.bas", "x = dump(\"menu 0\")\n"),
+                       WriteScript("m1.bas", "x = dump(\"menu 1\")\n")};
     EXPECT_TRUE(m_pHost->OnScriptsMenuCommand(33043));
     EXPECT_FALSE(m_pHost->OnScriptsMenuCommand(33044)); // no file at that entry
     EXPECT_FALSE(m_pHost->OnScriptsMenuCommand(33062));

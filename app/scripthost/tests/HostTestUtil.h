@@ -58,7 +58,10 @@ public:
     CWnd* GetMainWindow() override { return m_pMain; }
     void SetFeatureCodeLock(bool locked) override { m_bLock = locked; }
     void StartEventLog(const CString& file) override { m_Log.push_back(L"start " + std::wstring(file)); }
-    void SetEventLogInterval(int seconds) override { m_Log.push_back(L"interval " + std::to_wstring(seconds)); }
+    void SetEventLogInterval(int seconds) override
+    {
+        m_Log.push_back(L"interval " + std::to_wstring(seconds));
+    }
     void StopEventLog() override { m_Log.push_back(L"stop"); }
     CString GetProjectPath() override { return m_strProject; }
     bool GetActiveMapExtents(double& minX, double& minY, double& maxX, double& maxY) override

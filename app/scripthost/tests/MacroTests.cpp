@@ -102,7 +102,8 @@ TEST_F(HostTest, RecordedTapsAndKeysPlayBackIntoTheForm)
     for (const std::string& line : lines)
     {
         int hwnd, message, paramL, paramH, time;
-        ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%d,%d,%d", &hwnd, &message, &paramL, &paramH, &time), 5) << line;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%d,%d,%d", &hwnd, &message, &paramL, &paramH, &time), 5)
+            << line;
         keyDowns += message == WM_KEYDOWN;
         chars += message == WM_CHAR;
         taps += message == WM_LBUTTONDOWN;
@@ -119,7 +120,8 @@ TEST_F(HostTest, RecordedTapsAndKeysPlayBackIntoTheForm)
     form.check.SetCheck(0);
     form.dialog.SetFocus();
     g_posted.clear();
-    EXPECT_TRUE(m_pHost->RunScript(WriteScript("play.bas", "x = orva_play_macro(\"actions.arf\")\n").c_str()));
+    EXPECT_TRUE(
+        m_pHost->RunScript(WriteScript("play.bas", "x = orva_play_macro(\"actions.arf\")\n").c_str()));
     ASSERT_TRUE(recorder.IsPlaying());
     const DWORD start = recorder.GetStartTime();
     AfxSetInputTap(TimeTap);
@@ -142,13 +144,14 @@ TEST_F(HostTest, RecordedTapsAndKeysPlayBackIntoTheForm)
     }
     std::sort(late.begin(), late.end());
     EXPECT_LE(late[late.size() / 2], AFX_JOURNAL_TICK + 1);
-    std::printf("playback lateness: median %d ms, max %d ms (tick %d ms)\n", late[late.size() / 2], late.back(),
-                AFX_JOURNAL_TICK);
+    std::printf("playback lateness: median %d ms, max %d ms (tick %d ms)\n", late[late.size() / 2],
+                late.back(), AFX_JOURNAL_TICK);
 
     // Without a name the last name is used again; a missing file plays nothing.
-    EXPECT_TRUE(m_pHost->RunScript(WriteScript("again.bas", "x = orva_start_macro(\"other.arf\")\nx = orva_stop_macro()\n"
-                                                            "x = orva_start_macro()\nx = orva_stop_macro()\n"
-                                                            "x = orva_play_macro(\"nothing.arf\")\n")
+    EXPECT_TRUE(m_pHost->RunScript(WriteScript("again.bas",
+                                               "x = orva_start_macro(\"other.arf\")\nx = orva_stop_macro()\n"
+                                               "x = orva_start_macro()\nx = orva_stop_macro()\n"
+                                               "x = orva_play_macro(\"nothing.arf\")\n")
                                        .c_str()));
     EXPECT_EQ(std::wstring(recorder.GetFileName()), L"other.arf");
     EXPECT_EQ(recorder.GetState(), CMacroRecorder::STATE_IDLE);

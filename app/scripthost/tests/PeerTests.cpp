@@ -103,13 +103,15 @@ TEST_F(HostTest, ScriptsOfTwoProgramsExchangeTopicMessages)
     // This program subscribes first (its sink becomes the server), the peer answers each "ping"
     // with a "pong" carrying the count and the doubled values it received.
     ASSERT_TRUE(m_pHost->RunScript(
-        WriteScript("pong.bas", "event create pong onpong\nx = orva_ipcaddlistener(\"pong\")\nx = dump(\"sub\", x)\n"
-                                "stayresident\nend\nsub onpong(v)\nx = dump(\"pong\", v)\nendsub\n")
+        WriteScript("pong.bas",
+                    "event create pong onpong\nx = orva_ipcaddlistener(\"pong\")\nx = dump(\"sub\", x)\n"
+                    "stayresident\nend\nsub onpong(v)\nx = dump(\"pong\", v)\nendsub\n")
             .c_str()));
-    WriteScript("peer.bas", "event create ping onping\nevent create PeerQuit onquit\nx = orva_ipcaddlistener(\"ping\")\n"
-                            "x = orva_ipcaddlistener(\"peerquit\")\nstayresident\nend\nsub onping(v)\n"
-                            "x = orva_ipcbroadcast(\"pong\", 7, 8, 9, v[1], v[2] * 2, v[3] * 2)\nendsub\n"
-                            "sub onquit(v)\nx = peer_quit()\nendsub\n");
+    WriteScript("peer.bas",
+                "event create ping onping\nevent create PeerQuit onquit\nx = orva_ipcaddlistener(\"ping\")\n"
+                "x = orva_ipcaddlistener(\"peerquit\")\nstayresident\nend\nsub onping(v)\n"
+                "x = orva_ipcbroadcast(\"pong\", 7, 8, 9, v[1], v[2] * 2, v[3] * 2)\nendsub\n"
+                "sub onquit(v)\nx = peer_quit()\nendsub\n");
     const fs::path log = Root() / "peer_script.log";
     HANDLE peer = StartPeer({L"script", L"\\peer.bas", log.wstring(), L"20000"});
     ASSERT_NE(peer, nullptr);
@@ -156,7 +158,8 @@ TEST_F(HostTest, HandOffRecordsReachReceivingPrograms)
     m_pHost->RunScript(WriteScript("kvt.bas", "x = dump(\"kvt\", orva_sendtokvt(\"P1\", 1, 2))\n").c_str());
     WaitExit(kvt);
     unsigned long bytes = 0;
-    EXPECT_EQ(LoggedRecord(kvtLog, &bytes), u"KVTpoint, P1, 2.0000000000    , 1.0000000000    , 48, 2563\r\n");
+    EXPECT_EQ(LoggedRecord(kvtLog, &bytes),
+              u"KVTpoint, P1, 2.0000000000    , 1.0000000000    , 48, 2563\r\n");
     EXPECT_EQ(bytes, 256u);
 
     // Lumbrix: the plot number comes from the receiver's shared memory.
@@ -170,7 +173,9 @@ TEST_F(HostTest, HandOffRecordsReachReceivingPrograms)
     EXPECT_EQ(info[0], 417);
     EXPECT_EQ(info[4], 5);
     m_pHost->RunScript(
-        WriteScript("lum.bas", "x = dump(\"lum\", orva_sendtolumbrix(\"x\", 1.5, 2.5, \"A\", \"B\", \"C\", \"D\"))\n").c_str());
+        WriteScript("lum.bas",
+                    "x = dump(\"lum\", orva_sendtolumbrix(\"x\", 1.5, 2.5, \"A\", \"B\", \"C\", \"D\"))\n")
+            .c_str());
     WaitExit(lum);
     const std::wstring body = LumbrixPlotBody(L"A", L"B", L"C", L"D", 2.5, 1.5, 417);
     EXPECT_EQ(body, L"LumbrixPlotID, 9, A, B, 2.5000000000    , 1.5000000000    , 417, C, D");
@@ -178,7 +183,8 @@ TEST_F(HostTest, HandOffRecordsReachReceivingPrograms)
     for (wchar_t c : body)
         sum += static_cast<std::int32_t>(c);
     const std::wstring tail = L", " + std::to_wstring(body.size()) + L", " + std::to_wstring(sum) + L"\r\n";
-    EXPECT_EQ(LoggedRecord(lumLog, &bytes), std::u16string(body.begin(), body.end()) + std::u16string(tail.begin(), tail.end()));
+    EXPECT_EQ(LoggedRecord(lumLog, &bytes),
+              std::u16string(body.begin(), body.end()) + std::u16string(tail.begin(), tail.end()));
     ASSERT_EQ(Dumps().size(), 2u);
     EXPECT_EQ(Dumps()[0], L"kvt|n:True");
     EXPECT_EQ(Dumps()[1], L"lum|n:True");

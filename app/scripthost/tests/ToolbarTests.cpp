@@ -35,10 +35,18 @@ TEST_F(HostTest, ScriptButtonsInTheToolbar)
     main.CreateEx(0, nullptr, L"OrvaField", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr);
     m_App.m_pMain = &main;
     const std::string script = "event create OnUserCommand h\n"
-                               "x = dump(\"neg\", orva_createbutton(-1, " + std::to_string(IDI_MSG_STOP) + "))\n"
-                               "x = dump(\"new\", orva_createbutton(0, " + std::to_string(IDI_MSG_STOP) + "))\n"
-                               "x = orva_createbutton(5, " + std::to_string(IDI_MSG_QUESTION) + ")\n"
-                               "x = orva_createbutton(32827, " + std::to_string(IDI_MSG_INFORMATION) + ", 24)\n"
+                               "x = dump(\"neg\", orva_createbutton(-1, " +
+                               std::to_string(IDI_MSG_STOP) +
+                               "))\n"
+                               "x = dump(\"new\", orva_createbutton(0, " +
+                               std::to_string(IDI_MSG_STOP) +
+                               "))\n"
+                               "x = orva_createbutton(5, " +
+                               std::to_string(IDI_MSG_QUESTION) +
+                               ")\n"
+                               "x = orva_createbutton(32827, " +
+                               std::to_string(IDI_MSG_INFORMATION) +
+                               ", 24)\n"
                                "stayresident\nend\nsub h(v)\nx = dump(\"user\", v)\nendsub\n";
     ASSERT_TRUE(m_pHost->RunScript(WriteScript("buttons.bas", script).c_str()));
     ASSERT_EQ(m_pHost->GetButtons().size(), 3u);
@@ -96,11 +104,12 @@ TEST_F(HostTest, MenusModeBarAndMapBoxes)
     menu.AppendMenu(MF_STRING, 3, L"View");
     m_App.m_pMenu = &menu;
     const std::wstring path = WriteScript(
-        "ui.bas", "x = dump(\"count\", orva_getnummenuitems(0, 0))\nx = dump(\"few\", orva_getnummenuitems(0))\n"
-                  "x = dump(\"rm\", orva_removemenu(0, 1))\nx = dump(\"count\", orva_getnummenuitems(1, 1))\n"
-                  "x = dump(\"bar\", orva_toolbarshow(0))\nx = dump(\"bar\", orva_toolbarshow(1, 0, 1))\n"
-                  "x = dump(\"mode\", orva_setmodebox(\"GPS\"))\nx = dump(\"zoom\", orva_showzoommenu(1))\n"
-                  "x = dump(\"msg\", orva_messagebox(\"Hello\"))\nx = dump(\"top\", orva_windowtotop(\"x\"))\n");
+        "ui.bas",
+        "x = dump(\"count\", orva_getnummenuitems(0, 0))\nx = dump(\"few\", orva_getnummenuitems(0))\n"
+        "x = dump(\"rm\", orva_removemenu(0, 1))\nx = dump(\"count\", orva_getnummenuitems(1, 1))\n"
+        "x = dump(\"bar\", orva_toolbarshow(0))\nx = dump(\"bar\", orva_toolbarshow(1, 0, 1))\n"
+        "x = dump(\"mode\", orva_setmodebox(\"GPS\"))\nx = dump(\"zoom\", orva_showzoommenu(1))\n"
+        "x = dump(\"msg\", orva_messagebox(\"Hello\"))\nx = dump(\"top\", orva_windowtotop(\"x\"))\n");
     EXPECT_TRUE(m_pHost->RunScript(path.c_str()));
     std::vector<double> got;
     for (const std::wstring& d : Dumps())
@@ -109,9 +118,9 @@ TEST_F(HostTest, MenusModeBarAndMapBoxes)
     EXPECT_EQ(menu.GetMenuItemCount(), 2u);
     EXPECT_EQ(std::wstring(m_App.m_strModeBox), L"GPS");
     EXPECT_TRUE(m_App.m_bMenuBox);
-    EXPECT_EQ(m_App.m_Log, (std::vector<std::wstring>{L"menu states", L"bar 1 off", L"option 1 off", L"bar 1 on",
-                                                     L"option 1 on", L"bar 2 off", L"option 2 off", L"bar 0 on",
-                                                     L"message Hello"}));
+    EXPECT_EQ(m_App.m_Log, (std::vector<std::wstring>{L"menu states", L"bar 1 off", L"option 1 off",
+                                                      L"bar 1 on", L"option 1 on", L"bar 2 off",
+                                                      L"option 2 off", L"bar 0 on", L"message Hello"}));
     // Without a map view the "Menu" box function gives -1.
     m_App.m_bMap = false;
     Dumps().clear();

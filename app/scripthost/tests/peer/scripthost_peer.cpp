@@ -142,7 +142,8 @@ int main(int argc, char** argv)
         }
         CReceiverWnd window;
         window.CreateEx(0, nullptr, arg2.c_str(), WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr);
-        if (!AfxPublishWindow(window.GetSafeHwnd()) || !AfxAllowRemoteMessage(window.GetSafeHwnd(), WM_USER + 102))
+        if (!AfxPublishWindow(window.GetSafeHwnd()) ||
+            !AfxAllowRemoteMessage(window.GetSafeHwnd(), WM_USER + 102))
             return 5;
         std::fprintf(g_log, "ready\n");
         Pump(lifetime, window);
