@@ -349,6 +349,8 @@ void InstallBasemapUiServices()
     SetBasemapServices(&services);
     GetMapApp().m_pRasterThread = &Raster();
     GetMapApp().m_pImages = &Raster();
+    if (!GetMapApp().isRasterRendering)
+        GetMapApp().isRasterRendering = [] { return Raster().Thread().IsBusy(); };
 
     // Feature types with a theme file read it, and their features take its classes.
     CProjectApp& p = GetProjectApp();

@@ -58,6 +58,14 @@ void ShellSyncMapEditSettings()
 void InstallMapEditServices()
 {
     CMapApp& m = GetMapApp();
+    // The Zoom Window tool keeps its zoom bar button pressed while it is active.
+    if (!m.checkZoomBarButton)
+        m.checkZoomBarButton = [](UINT command, bool checked)
+        {
+            CModeBar* bar = App() ? App()->GetModeBar() : nullptr;
+            if (CDialogCommandBar* zoom = bar ? bar->GetBar(1) : nullptr)
+                zoom->CheckButton(command, checked ? TRUE : FALSE);
+        };
     m.relocatePoint = [](CUdfPointRecord* point, double lat, double lon, double height)
     {
         if (!App() || !point)

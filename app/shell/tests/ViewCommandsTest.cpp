@@ -14,6 +14,7 @@
 #include "res/FeatureCodesRes.h"
 #include "ui/TreeCtrl.h"
 #include "res/NavigationRes.h"
+#include "logging/CPointSelectDlg.h"
 #include "shell/CModeBar.h"
 #include "maptools/AreaToolDialogs.h"
 #include "project/CFeatureType.h"
@@ -370,4 +371,22 @@ TEST_F(ViewCommands, FeatureCodesEditsTheApplicationsLibrary)
     CFeatureType* found = nullptr;
     EXPECT_TRUE(GetProjectApp().m_Features.Lookup(L"Oak", found));
     EXPECT_EQ(found, oak);
+}
+
+TEST_F(ViewCommands, ZoomToPointChoosesThePointInPointSelect)
+{
+    // The command is offered once the project has logged points.
+    ASSERT_NE(LogLine({CPoint2D(-2.1351, 0.8307), CPoint2D(-2.1350, 0.8308)}), nullptr);
+    int opened = 0;
+    CString title;
+    CTestDriver::OnDialog(IDD_POINT_SELECT,
+                          [&](CWnd* w)
+                          {
+                              ++opened;
+                              title = static_cast<CPointSelectDlg*>(w)->m_strTitle;
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    Command(32796);
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(title.IsEmpty());
 }
