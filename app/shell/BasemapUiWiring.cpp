@@ -24,6 +24,7 @@
 #include "basemapui/ThemeSettingsBridge.h"
 #include "coordsys/GeodeticTransform.h"
 #include "imaging/CImageSequence.h"
+#include "logging/CWayBasemapFile.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/ProjectApp.h"
 #include "res/ShellRes.h"
@@ -288,6 +289,8 @@ public:
     CLayerTheme* CreateTheme() override { return CreateLayerTheme(); }
     bool MakeLayerPreview(CVectorLayer& layer) override { return ::MakeLayerPreview(layer); }
     CFont* GetMapFont() override { return App() ? &App()->m_Font : nullptr; }
+    // Waypoint files (.WAY) load through the logging side's reader.
+    CBasemapFile* CreateWaypointDriver() override { return CreateWayBasemapFile(); }
 };
 // The Display Controls dialog's view of the active document's feature filter.
 class CDocumentFilterTarget : public IDisplayFilterTarget

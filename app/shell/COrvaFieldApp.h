@@ -200,6 +200,8 @@ public:
     // The user's redlining layer and the stack of CAD layers with its legend layer.
     // The script host (made with the application, deleted before it).
     class CScriptHost* m_pScriptHost = nullptr;
+    // The input macro recorder that scripts drive.
+    class CMacroRecorder* m_pMacroRecorder = nullptr;
     CCADLayer m_RedlineLayer;
     CCADStack m_CadStack;
     // The background images and the basemap (installed by the basemap; none: no vector layers).

@@ -9,6 +9,7 @@
 #include "foundation/CGeoPosition.h"
 #include "logging/CPointSelectDlg.h"
 #include "logging/CSelectLineDlg.h"
+#include "logging/CWaypointInfoDlg.h"
 #include "logging/NavigationEntry.h"
 #include "mapcontrol/MapApp.h"
 
@@ -55,6 +56,8 @@ void InstallNavigationServices()
                 ++ends;
             return true;
         };
+    if (!map.showWaypointInfo)
+        map.showWaypointInfo = [](const CGeoPosition& position) { ShowWaypointInfoAt(position); };
     if (!map.lastGpsFix)
         map.lastGpsFix = [](double& lat, double& lon, double& height)
         {

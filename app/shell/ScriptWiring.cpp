@@ -25,6 +25,7 @@
 #include "project/ProjectApp.h"
 #include "project/ProjectServices.h"
 #include "project/CUdfPointRecord.h"
+#include "scripthost/CMacroRecorder.h"
 #include "scripthost/CScriptHost.h"
 #include "scripthost/ProjectScriptServices.h"
 #include "scripthost/ScriptMapAccess.h"
@@ -431,10 +432,15 @@ void CreateProgramScriptHost(COrvaFieldApp& app)
 {
     if (!app.m_pScriptHost)
         app.m_pScriptHost = new CScriptHost(&HostApp());
+    if (!app.m_pMacroRecorder)
+        app.m_pMacroRecorder = new CMacroRecorder(&HostApp());
 }
 
 void DestroyProgramScriptHost(COrvaFieldApp& app)
 {
+    // A recording or playback ends (its hook removed) before the scripts that may have started it.
+    delete app.m_pMacroRecorder;
+    app.m_pMacroRecorder = nullptr;
     delete app.m_pScriptHost;
     app.m_pScriptHost = nullptr;
 }

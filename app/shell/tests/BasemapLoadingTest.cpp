@@ -11,6 +11,11 @@
 
 #include "imaging/CImageSequence.h"
 #include "ui/Dialog.h"
+#include "basemap/CBasemapAttrTable.h"
+#include "basemap/CVectorLayer.h"
+#include "geometry/draw/CCADPoint.h"
+#include "geometry/draw/CCADPolyline.h"
+#include "waypoint/CWayPointFile.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -172,4 +177,36 @@ TEST_F(ShellFixture, ProjectionWarningCountsAndNamesTheLayers)
     EXPECT_EQ(basemap.hidden, 1);
     app->m_pBasemap = nullptr;
     CTestDriver::Reset();
+}
+
+// A waypoint file loads as a vector layer of the program: points and a route, each element with
+// its own name.
+TEST_F(ShellFixture, WaypointFilesLoadAsLayers)
+{
+    UsePrivateRoot();
+    StartFrame();
+    const CString path = app->m_DataFolder + L"marks.way";
+    {
+        CWayPointFile file;
+        ASSERT_TRUE(file.Create(path));
+        CCADPoint a(100.0, 200.0);
+        a.SetAttribute(L"Name", L"Gate");
+        ASSERT_TRUE(file.WriteFeature(a));
+        CCADPolyline route;
+        route.AddPoint(CPoint2D(0.0, 0.0));
+        route.AddPoint(CPoint2D(30.0, 40.0));
+        ASSERT_TRUE(file.WriteFeature(route));
+        file.Close();
+    }
+    CVectorLayer layer;
+    layer.SetFullPath(path);
+    bool cancelled = false;
+    ASSERT_TRUE(layer.Load(cancelled));
+    ASSERT_EQ(layer.m_ElementCount, 2);
+    ASSERT_NE(layer.GetElement(2), nullptr);
+    EXPECT_EQ(layer.GetElement(2)->GetPointCount(), 2u);
+    CString name;
+    ASSERT_NE(layer.m_AttrTable, nullptr);
+    EXPECT_TRUE(layer.m_AttrTable->FormatValue(name, 1, L"Name"));
+    EXPECT_EQ(name, CString(L"Gate"));
 }

@@ -5,6 +5,7 @@
 
 #include "core/FileApi.h"
 #include "geometry/CTextFile.h"
+#include "scripthost/CMacroRecorder.h"
 #include "scripthost/CScriptHost.h"
 
 namespace
@@ -55,4 +56,16 @@ TEST_F(ScriptWiring, ScriptsReachTheProgramAndHearItsUserCommands)
     EXPECT_DOUBLE_EQ(app->m_LastManualY, 98.0);
     // A file that does not exist is not run.
     EXPECT_FALSE(ShellServices().runScript(app->m_DataFolder + L"missing.bas"));
+}
+
+TEST_F(ScriptWiring, ScriptsStartAndStopTheApplicationsMacroRecorder)
+{
+    ASSERT_NE(app->m_pMacroRecorder, nullptr);
+    const CString start = Write(L"start.bas", L"x = orva_start_macro(\"\\rec.arf\")\n");
+    EXPECT_TRUE(ShellServices().runScript(start));
+    EXPECT_EQ(app->m_pMacroRecorder->GetState(), CMacroRecorder::STATE_RECORDING);
+    EXPECT_EQ(app->m_pMacroRecorder->GetFileName(), CString(L"\\rec.arf"));
+    const CString stop = Write(L"stop.bas", L"x = orva_stop_macro()\n");
+    EXPECT_TRUE(ShellServices().runScript(stop));
+    EXPECT_EQ(app->m_pMacroRecorder->GetState(), CMacroRecorder::STATE_IDLE);
 }
