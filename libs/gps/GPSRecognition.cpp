@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cwctype>
 #include <cwchar>
+#include <type_traits>
 #include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -222,6 +223,47 @@ bool ScanSentence(const BYTE* p, int n, int& star, unsigned& sum)
     return true;
 }
 
+// The first entry of the sentence table (in table order) that begins the characters [p, p + n),
+// or null. Every prefix has at least four ASCII characters: their first four, packed and sorted
+// with the entries' places, are looked up by binary search, and only the entries that share them
+// are compared further, in table order. Works on received bytes and on message text alike.
+template <class Ch> const SentenceEntry* TableEntry(const Ch* p, int n)
+{
+    if (n < 4)
+        return nullptr;
+    for (int k = 0; k < 4; ++k)
+        if (static_cast<std::make_unsigned_t<Ch>>(p[k]) > 0x7F)
+            return nullptr;
+    constexpr std::size_t kCount = sizeof kSentences / sizeof kSentences[0];
+    static const std::array<std::pair<std::uint32_t, std::uint32_t>, kCount> kHeads = []
+    {
+        std::array<std::pair<std::uint32_t, std::uint32_t>, kCount> heads{};
+        for (std::size_t i = 0; i < kCount; ++i)
+        {
+            heads[i].second = static_cast<std::uint32_t>(i);
+            for (int k = 0; k < 4; ++k)
+                heads[i].first |= (static_cast<std::uint32_t>(kSentences[i].prefix[k]) & 0xFF) << (8 * k);
+        }
+        std::sort(heads.begin(), heads.end());
+        return heads;
+    }();
+    const std::uint32_t head = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                               static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+    for (auto it = std::lower_bound(kHeads.begin(), kHeads.end(), std::make_pair(head, std::uint32_t(0)));
+         it != kHeads.end() && it->first == head; ++it)
+    {
+        const SentenceEntry& e = kSentences[it->second];
+        if (e.length > n)
+            continue;
+        int k = 4;
+        while (k < e.length && static_cast<wchar_t>(p[k]) == e.prefix[k])
+            ++k;
+        if (k == e.length)
+            return &e;
+    }
+    return nullptr;
+}
+
 // Whether a message the byte path does not read is one that the text path would only find
 // unknown: no entry of the sentence table begins it, it is no proprietary "$P" sentence and no
 // binary message (0xAA first). The table's prefixes are ASCII, so comparing them with the bytes
@@ -241,38 +283,7 @@ bool NoTableSentence(const BYTE* p, int n)
     }();
     if (n >= 2 && !kStarts.test(static_cast<unsigned>(p[0]) << 8 | p[1]))
         return !std::memchr(p, '[', static_cast<size_t>(n));
-    // Every prefix has at least four characters: their first four, packed and sorted, are looked
-    // up first, and only the entries that share them are compared further.
-    constexpr std::size_t kCount = sizeof kSentences / sizeof kSentences[0];
-    static const std::array<std::pair<std::uint32_t, std::uint32_t>, kCount> kHeads = []
-    {
-        std::array<std::pair<std::uint32_t, std::uint32_t>, kCount> heads{};
-        for (std::size_t i = 0; i < kCount; ++i)
-        {
-            heads[i].second = static_cast<std::uint32_t>(i);
-            for (int k = 0; k < 4; ++k)
-                heads[i].first |= (static_cast<std::uint32_t>(kSentences[i].prefix[k]) & 0xFF) << (8 * k);
-        }
-        std::sort(heads.begin(), heads.end());
-        return heads;
-    }();
-    if (n < 4)
-        return !std::memchr(p, '[', static_cast<size_t>(n));
-    const std::uint32_t head = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                               static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-    for (auto it = std::lower_bound(kHeads.begin(), kHeads.end(), std::make_pair(head, std::uint32_t(0)));
-         it != kHeads.end() && it->first == head; ++it)
-    {
-        const SentenceEntry& e = kSentences[it->second];
-        if (e.length > n)
-            continue;
-        int k = 4;
-        while (k < e.length && static_cast<wchar_t>(p[k]) == e.prefix[k])
-            ++k;
-        if (k == e.length)
-            return false;
-    }
-    return !std::memchr(p, '[', static_cast<size_t>(n));
+    return !TableEntry(p, n) && !std::memchr(p, '[', static_cast<size_t>(n));
 }
 // "$PASHR," followed by the type of one of the binary messages and a comma.
 bool IsPashrBinary(const CString& text)
@@ -374,17 +385,13 @@ GPSStringType CGPSReceiver::GetGPSStringType(const CString& text)
         return GPS_STRING_OEMBIN;
     if (n == 0)
         return GPS_STRING_UNKNOWN;
-    const wchar_t c0 = s[0];
-    for (const SentenceEntry& e : kSentences)
-    {
-        if (e.prefix[0] != c0 || e.length > n || std::wmemcmp(e.prefix, s, e.length) != 0)
-            continue;
-        ++m_nSentences;
-        if (e.type > 15 || IsChecksumOK(text))
-            return e.type;
-        ++m_nBadChecksums;
+    const SentenceEntry* e = TableEntry(s, n);
+    if (!e)
         return GPS_STRING_UNKNOWN;
-    }
+    ++m_nSentences;
+    if (e->type > 15 || IsChecksumOK(text))
+        return e->type;
+    ++m_nBadChecksums;
     return GPS_STRING_UNKNOWN;
 }
 
