@@ -162,22 +162,24 @@ template <class Ch> bool CGPSReceiver::ProcessINGGA(const Ch* text, int length)
     return true;
 }
 
-// The satellite's own entry, else the first free one, else the first one not used in the fix:
-// one pass over the table.
+// The satellite's own entry, else the first free one, else the first one not used in the fix.
+// A satellite usually has its entry already (the sentences repeat every second), so that search
+// runs alone first and the table is walked for a place only for a new satellite.
 bool CGPSReceiver::FindSatelliteSlot(int prn, int& index)
 {
-    int empty = -1, unused = -1;
+    const CGPSSatelliteData* table = m_GPSData.m_Satellites;
     for (int i = 0; i < CGPSData::MAX_SATELLITES; ++i)
-    {
-        const CGPSSatelliteData& s = m_GPSData.m_Satellites[i];
-        if (s.m_nPRN == prn)
+        if (table[i].m_nPRN == prn)
         {
             index = i;
             return true;
         }
-        if (empty < 0 && s.m_nPRN == 0)
+    int empty = -1, unused = -1;
+    for (int i = 0; i < CGPSData::MAX_SATELLITES && empty < 0; ++i)
+    {
+        if (table[i].m_nPRN == 0)
             empty = i;
-        if (unused < 0 && !s.m_bUsed)
+        else if (unused < 0 && !table[i].m_bUsed)
             unused = i;
     }
     index = empty >= 0 ? empty : unused;
