@@ -233,48 +233,13 @@ const TreePicture kTreePictures[] = {
       "................"}},
 };
 
-COLORREF PictureColour(char c, COLORREF transparent)
-{
-    switch (c)
-    {
-    case 'k':
-        return RGB(0, 0, 0);
-    case 'g':
-        return RGB(0, 140, 0);
-    case 'w':
-        return RGB(255, 255, 255);
-    default:
-        return transparent;
-    }
-}
 } // namespace
 
 HBITMAP AttributePagesBitmap(UINT id, COLORREF transparent)
 {
     for (const TreePicture& p : kTreePictures)
-    {
-        if (p.id != id)
-            continue;
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = 16;
-        bi.bmiHeader.biHeight = -16;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (!bmp || !bits)
-            return bmp;
-        auto* px = static_cast<DWORD*>(bits);
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-            {
-                const COLORREF c = PictureColour(p.rows[y][x], transparent);
-                px[y * 16 + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-            }
-        return bmp;
-    }
+        if (p.id == id)
+            return OrvaMakeBitmap(p.rows, transparent);
     return nullptr;
 }
 

@@ -249,6 +249,14 @@ HICON OrvaMakeIcon(const char* const rows[16])
     return MakeIcon(pic);
 }
 
+HBITMAP OrvaMakeBitmap(const char* const rows[16], COLORREF transparent)
+{
+    Picture pic{0, {}};
+    for (int y = 0; y < 16; ++y)
+        pic.rows[y] = rows[y];
+    return ColourBitmap(pic, transparent);
+}
+
 HBITMAP OrvaLoadBitmap(UINT id)
 {
     std::lock_guard<std::mutex> lock(g_lock);

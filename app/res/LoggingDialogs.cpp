@@ -1,4 +1,5 @@
 // Dialog templates and bitmaps of field logging.
+#include "res/DialogLayout.h"
 #include "res/LoggingRes.h"
 #include "res/OrvaResources.h"
 
@@ -19,26 +20,9 @@ constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kRadioFirst = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON;
 constexpr DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
 
-// Top-level dialogs keep the band under their command bar free: their items are laid out for the
-// whole height and pressed into the part below the band.
-constexpr int kCommandBarBand = 16;
-
 DialogTemplate Make(const wchar_t* caption, int cx, int cy, DWORD style, std::vector<DialogItemTemplate> items)
 {
-    DialogTemplate t;
-    t.caption = caption;
-    t.style = style;
-    t.cx = cx;
-    t.cy = cy;
-    if (!(style & WS_CHILD))
-        for (DialogItemTemplate& item : items)
-        {
-            const int bottom = kCommandBarBand + (item.y + item.cy) * (cy - kCommandBarBand) / cy;
-            item.y = kCommandBarBand + item.y * (cy - kCommandBarBand) / cy;
-            item.cy = std::max(8, bottom - item.y);
-        }
-    t.items = std::move(items);
-    return t;
+    return MakeBelowCommandBar(caption, cx, cy, style, std::move(items));
 }
 
 DialogTemplate LogTemplate()

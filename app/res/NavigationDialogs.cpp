@@ -1,4 +1,5 @@
 // Dialog templates of navigation.
+#include "res/DialogLayout.h"
 #include "res/LoggingRes.h"
 #include "res/NavigationRes.h"
 #include "res/OrvaResources.h"
@@ -28,26 +29,9 @@ constexpr DWORD kCombo = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST
 // The feature lists are owner-data lists.
 constexpr DWORD kList = WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
                         LVS_OWNERDRAWFIXED | LVS_OWNERDATA;
-// The band under a top-level dialog's command bar.
-constexpr int kCommandBarBand = 16;
-
-DialogTemplate Make(const wchar_t* caption, int cx, int cy, DWORD style,
-                    std::vector<DialogItemTemplate> items)
+DialogTemplate Make(const wchar_t* caption, int cx, int cy, DWORD style, std::vector<DialogItemTemplate> items)
 {
-    DialogTemplate t;
-    t.caption = caption;
-    t.style = style;
-    t.cx = cx;
-    t.cy = cy;
-    if (!(style & WS_CHILD))
-        for (DialogItemTemplate& item : items)
-        {
-            const int bottom = kCommandBarBand + (item.y + item.cy) * (cy - kCommandBarBand) / cy;
-            item.y = kCommandBarBand + item.y * (cy - kCommandBarBand) / cy;
-            item.cy = std::max(8, bottom - item.y);
-        }
-    t.items = std::move(items);
-    return t;
+    return MakeBelowCommandBar(caption, cx, cy, style, std::move(items));
 }
 
 DialogTemplate NavigateTemplate()

@@ -23,6 +23,8 @@ HBITMAP OrvaLoadBitmap(UINT id);
 // A new icon of a 16 x 16 character picture in the program's palette ('.' transparent), for
 // subsystems that draw their own images; the caller keeps it.
 HICON OrvaMakeIcon(const char* const rows[16]);
+// A new 32-bit bitmap of such a picture, its '.' pixels in the given colour; the caller keeps it.
+HBITMAP OrvaMakeBitmap(const char* const rows[16], COLORREF transparent);
 // The zoom toolbar's and the mode bar's picture strips (16 x 16 images on white), or null.
 HBITMAP ShellToolbarStrip(UINT id);
 // A new bitmap of the image that the caller owns (for image lists and CBitmap objects), its
