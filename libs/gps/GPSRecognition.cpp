@@ -84,7 +84,7 @@ const SentenceEntry kSentences[] = {
 };
 #undef E
 
-int HexDigit(wchar_t c)
+constexpr int HexDigit(wchar_t c)
 {
     if (c >= L'0' && c <= L'9')
         return c - L'0';
@@ -95,6 +95,53 @@ int HexDigit(wchar_t c)
     return -1;
 }
 
+// HexDigit of every byte, looked up without jumps on the per-sentence path.
+constexpr std::array<signed char, 256> kHexOfByte = []
+{
+    std::array<signed char, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[b] = static_cast<signed char>(HexDigit(static_cast<wchar_t>(b)));
+    return t;
+}();
+
+// The three letters of a sentence kind packed into one number.
+constexpr unsigned KindCode(const char* s)
+{
+    return (unsigned(s[0]) << 16) | (unsigned(s[1]) << 8) | unsigned(s[2]);
+}
+
+// The kinds of the "GP" and "GN" talkers that the byte path reads, in a table of 16 places
+// indexed by a multiplicative hash of the packed letters: one load and one comparison tell a
+// kind, without a chain of jumps that a stream of mixed sentences keeps mispredicting. Free
+// places hold code 0 with no kind, which also answers for letters that pack to 0.
+constexpr unsigned kKindHash = 0x36FBEEE7u;
+constexpr unsigned KindSlot(unsigned code)
+{
+    return (code * kKindHash) >> 28;
+}
+struct KindEntry
+{
+    unsigned code = 0;
+    GPSStringType type = GPS_STRING_UNKNOWN;
+};
+constexpr std::array<KindEntry, 16> MakeKindTable()
+{
+    constexpr std::pair<const char*, GPSStringType> kinds[] = {
+        {"ALM", GPS_STRING_ALM}, {"GGA", GPS_STRING_GGA}, {"GLL", GPS_STRING_GLL}, {"GSA", GPS_STRING_GSA},
+        {"GSV", GPS_STRING_GSV}, {"RMC", GPS_STRING_RMC}, {"VTG", GPS_STRING_VTG}, {"ZDA", GPS_STRING_ZDA},
+    };
+    std::array<KindEntry, 16> table{};
+    for (const auto& [letters, type] : kinds)
+    {
+        KindEntry& e = table[KindSlot(KindCode(letters))];
+        if (e.code != 0)
+            throw "two kinds share a place: choose another multiplier"; // stops the compilation
+        e = {KindCode(letters), type};
+    }
+    return table;
+}
+constexpr std::array<KindEntry, 16> kKinds = MakeKindTable();
+
 // Kind of a standard NMEA sentence that the byte path reads itself, from its first six bytes
 // (the same first match as the sentence table gives); GPS_STRING_UNKNOWN for any other message.
 GPSStringType NmeaKind(const BYTE* p, int n)
@@ -103,33 +150,12 @@ GPSStringType NmeaKind(const BYTE* p, int n)
         return GPS_STRING_UNKNOWN;
     const unsigned talker = (unsigned(p[1]) << 8) | p[2];
     const unsigned kind = (unsigned(p[3]) << 16) | (unsigned(p[4]) << 8) | p[5];
-    constexpr auto Code = [](const char* s)
-    { return (unsigned(s[0]) << 16) | (unsigned(s[1]) << 8) | unsigned(s[2]); };
     if (talker == (('I' << 8) | 'N'))
-        return kind == Code("GGA") ? GPS_STRING_INGGA : GPS_STRING_UNKNOWN;
+        return kind == KindCode("GGA") ? GPS_STRING_INGGA : GPS_STRING_UNKNOWN;
     if (talker != (('G' << 8) | 'P') && talker != (('G' << 8) | 'N'))
         return GPS_STRING_UNKNOWN;
-    switch (kind)
-    {
-    case Code("ALM"):
-        return GPS_STRING_ALM;
-    case Code("GGA"):
-        return GPS_STRING_GGA;
-    case Code("GLL"):
-        return GPS_STRING_GLL;
-    case Code("GSA"):
-        return GPS_STRING_GSA;
-    case Code("GSV"):
-        return GPS_STRING_GSV;
-    case Code("RMC"):
-        return GPS_STRING_RMC;
-    case Code("VTG"):
-        return GPS_STRING_VTG;
-    case Code("ZDA"):
-        return GPS_STRING_ZDA;
-    default:
-        return GPS_STRING_UNKNOWN;
-    }
+    const KindEntry& e = kKinds[KindSlot(kind)];
+    return e.code == kind ? e.type : GPS_STRING_UNKNOWN;
 }
 
 // One pass over a sentence's bytes. False when the bytes do not read the same as their text: a
@@ -324,7 +350,7 @@ bool CGPSReceiver::ParseReceived(const BYTE* bytes, int count, CString& scratch)
         unsigned v = 0;
         for (int k = star + 1; k < count && k < star + 5; ++k)
         {
-            const int h = HexDigit(static_cast<wchar_t>(bytes[k]));
+            const int h = kHexOfByte[bytes[k]];
             if (h < 0)
                 break;
             v = (v << 4) | static_cast<unsigned>(h);
