@@ -260,22 +260,21 @@ private:
         m_quickNeg = *p == '-';
         if (m_quickNeg)
             ++p;
+        // The whole part, then after one "." the fraction: the digits are counted from where
+        // each loop stops rather than one by one.
         std::uint64_t mant = 0;
-        int digits = 0, frac = 0;
-        bool dot = false;
-        for (; p < m_end; ++p)
+        const Ch* whole = p;
+        while (p < m_end && IsDigit(*p))
+            mant = mant * 10 + static_cast<unsigned>(*p++ - '0');
+        int digits = static_cast<int>(p - whole), frac = 0;
+        const bool dot = p < m_end && *p == '.';
+        if (dot)
         {
-            const Ch c = *p;
-            if (IsDigit(c))
-            {
-                mant = mant * 10 + static_cast<unsigned>(c - '0');
-                ++digits;
-                frac += dot;
-            }
-            else if (c == '.' && !dot)
-                dot = true;
-            else
-                break;
+            const Ch* part = ++p;
+            while (p < m_end && IsDigit(*p))
+                mant = mant * 10 + static_cast<unsigned>(*p++ - '0');
+            frac = static_cast<int>(p - part);
+            digits += frac;
         }
         if (p == m_end || (*p != m_d1 && *p != m_d2) || digits == 0 || digits > 15)
             return QUICK_OTHER;
