@@ -126,7 +126,7 @@ int CBinBuffer::Find(BYTE b, int start) const
     return FindByte(m_Bytes.data(), start, m_nLength, b);
 }
 
-CBinBuffer::TagKind CBinBuffer::LocateTag(int& firstComma, int& secondComma)
+[[gnu::always_inline]] inline CBinBuffer::TagKind CBinBuffer::LocateTag(int& firstComma, int& secondComma)
 {
     firstComma = secondComma = -1;
     const BYTE* d = m_Bytes.data();
@@ -204,7 +204,7 @@ bool CBinBuffer::GetTag(CString& tag, CString& second)
 }
 
 // Fixed length of a "$" binary message, or 0 for a text message.
-int CBinBuffer::BinaryLength(int firstComma, int secondComma) const
+[[gnu::always_inline]] inline int CBinBuffer::BinaryLength(int firstComma, int secondComma) const
 {
     const BYTE* d = m_Bytes.data();
     if (firstComma < 0)
