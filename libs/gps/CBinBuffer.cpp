@@ -49,7 +49,21 @@ int FindNearByte(const BYTE* d, int from, int length, BYTE c)
 void CBinBuffer::BytesToText(const BYTE* bytes, int count, CString& out)
 {
     wchar_t* w = out.GetBuffer(count + 1);
+    // A sentence is usually plain ASCII without a zero byte: that run is found eight bytes at a
+    // time and widened in a loop without tests, and only the rest is converted byte by byte.
     int n = 0;
+    if constexpr (bytescan::kWords)
+    {
+        int plain = 0;
+        for (; plain + 8 <= count; plain += 8)
+        {
+            const std::uint64_t v = bytescan::Load8(bytes + plain);
+            if ((v | ((v - bytescan::kOnes) & ~v)) & bytescan::kHighs)
+                break;
+        }
+        for (; n < plain; ++n)
+            w[n] = static_cast<wchar_t>(bytes[n]);
+    }
     for (; n < count; ++n)
     {
         const BYTE b = bytes[n];
@@ -328,17 +342,6 @@ CString CBinBuffer::Mid(int pos, int count) const
 CString* CBinBuffer::Mid2(int pos, int count) const
 {
     return new CString(Mid(pos, count));
-}
-
-const BYTE* CBinBuffer::GetMessageBin(int& length) const
-{
-    if (m_nMsgLen <= 0 || m_nPos < 0 || m_nPos + m_nMsgLen > m_nLength)
-    {
-        length = 0;
-        return nullptr;
-    }
-    length = m_nMsgLen;
-    return m_Bytes.data() + m_nPos;
 }
 
 void CBinBuffer::Resize()

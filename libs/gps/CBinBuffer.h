@@ -38,7 +38,17 @@ public:
     bool GetMessageText(CString& out) const;
     CString Mid(int pos, int count) const;
     CString* Mid2(int pos, int count) const;
-    const BYTE* GetMessageBin(int& length) const;
+    // The current message's bytes, or null (length 0) without one.
+    const BYTE* GetMessageBin(int& length) const
+    {
+        if (m_nMsgLen <= 0 || m_nPos < 0 || m_nPos + m_nMsgLen > m_nLength)
+        {
+            length = 0;
+            return nullptr;
+        }
+        length = m_nMsgLen;
+        return m_Bytes.data() + m_nPos;
+    }
     const BYTE* GetData() const { return m_Bytes.data(); }
     void Resize();
 
