@@ -434,18 +434,15 @@ CImagePreviewDlg::CImagePreviewDlg(CImage* image, const CString& caption, UINT t
     EnsureBasemapUiResources();
 }
 
-CImagePreviewDlg::~CImagePreviewDlg()
+CPreviewButtonPad::~CPreviewButtonPad()
 {
     for (HICON icon : m_Icons)
         if (icon)
             DestroyIcon(icon);
 }
 
-BOOL CImagePreviewDlg::OnInitDialog()
+void CPreviewButtonPad::Attach(CWnd* dialog)
 {
-    CStackDialog::OnInitDialog();
-    m_Preview.SubclassDlgItem(IDC_IMG_PREVIEW, this);
-    m_Preview.SetImage(m_pImage);
     static const std::pair<int, LayerPicture> buttons[8] = {
         {IDC_IMG_UP, LayerPicture::Up},          {IDC_IMG_LEFT, LayerPicture::Left},
         {IDC_IMG_DOWN, LayerPicture::Down},      {IDC_IMG_RIGHT, LayerPicture::Right},
@@ -453,10 +450,39 @@ BOOL CImagePreviewDlg::OnInitDialog()
         {IDC_IMG_WHOLE, LayerPicture::Whole},    {IDC_IMG_ONE_TO_ONE, LayerPicture::OneToOne}};
     for (size_t i = 0; i < std::size(buttons); ++i)
     {
-        m_Buttons[i].SubclassDlgItem(buttons[i].first, this);
+        m_Buttons[i].SubclassDlgItem(buttons[i].first, dialog);
         m_Icons.push_back(MakeLayerIcon(buttons[i].second));
         m_Buttons[i].SetIcon(m_Icons.back());
     }
+}
+
+bool CPreviewButtonPad::PanOffset(UINT id, int step, int& dx, int& dy)
+{
+    switch (id)
+    {
+    case IDC_IMG_UP:
+        dx = 0, dy = -step;
+        return true;
+    case IDC_IMG_DOWN:
+        dx = 0, dy = step;
+        return true;
+    case IDC_IMG_LEFT:
+        dx = -step, dy = 0;
+        return true;
+    case IDC_IMG_RIGHT:
+        dx = step, dy = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+BOOL CImagePreviewDlg::OnInitDialog()
+{
+    CStackDialog::OnInitDialog();
+    m_Preview.SubclassDlgItem(IDC_IMG_PREVIEW, this);
+    m_Preview.SetImage(m_pImage);
+    m_Pad.Attach(this);
     if (!m_strCaption.IsEmpty())
         SetWindowText(m_strCaption);
     return TRUE;
@@ -466,23 +492,9 @@ void CImagePreviewDlg::OnButton(UINT id)
 {
     if (m_Preview.OnZoomButton(id))
         return;
-    switch (id)
-    {
-    case IDC_IMG_UP:
-        m_Preview.Pan(0, -kPanStep);
-        break;
-    case IDC_IMG_DOWN:
-        m_Preview.Pan(0, kPanStep);
-        break;
-    case IDC_IMG_LEFT:
-        m_Preview.Pan(-kPanStep, 0);
-        break;
-    case IDC_IMG_RIGHT:
-        m_Preview.Pan(kPanStep, 0);
-        break;
-    default:
-        break;
-    }
+    int dx = 0, dy = 0;
+    if (CPreviewButtonPad::PanOffset(id, kPanStep, dx, dy))
+        m_Preview.Pan(dx, dy);
 }
 
 void CImagePreviewDlg::OnCancel()

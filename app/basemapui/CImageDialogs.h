@@ -110,11 +110,29 @@ private:
     std::vector<HICON> m_Icons;
 };
 
+// The eight zoom and pan buttons of the preview dialogs (whole, one to one, zoom in and out, the
+// arrow pad), each subclassed with its icon; the icons live as long as the pad.
+class CPreviewButtonPad
+{
+public:
+    CPreviewButtonPad() = default;
+    CPreviewButtonPad(const CPreviewButtonPad&) = delete;
+    CPreviewButtonPad& operator=(const CPreviewButtonPad&) = delete;
+    ~CPreviewButtonPad();
+    void Attach(CWnd* dialog);
+    // The picture's move for an arrow button (up, down, left, right by step pixels); false for any
+    // other control.
+    static bool PanOffset(UINT id, int step, int& dx, int& dy);
+
+private:
+    std::array<CDrawnIconButton, 8> m_Buttons;
+    std::vector<HICON> m_Icons;
+};
+
 class CImagePreviewDlg : public CStackDialog
 {
 public:
     CImagePreviewDlg(CImage* image, const CString& caption, UINT templateId, CWnd* pParent = nullptr);
-    ~CImagePreviewDlg() override;
     BOOL OnInitDialog() override;
     void OnCancel() override;
 
@@ -128,8 +146,7 @@ protected:
 private:
     CImage* m_pImage;
     CString m_strCaption;
-    std::array<CDrawnIconButton, 8> m_Buttons;
-    std::vector<HICON> m_Icons;
+    CPreviewButtonPad m_Pad;
 };
 
 class CImageSelectionDlg : public CStackDialog

@@ -276,6 +276,35 @@ DialogTemplate ImagePreviewTemplate(bool arrows)
     return t;
 }
 
+// The navigator's tiles with zoom buttons (one to one hidden and disabled), the arrow pad and
+// the key to the tiles' colours.
+DialogTemplate NavTilePreviewTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Image Preview";
+    t.cx = 156;
+    t.cy = 196;
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.items = {{IDC_IMG_PREVIEW, WC_STATIC, L"", 4, 16, 148, 116, WS_VISIBLE | SS_LEFT, 0}};
+    AddZoomButtons(t, 134);
+    t.items.back().style = (kOwnerButton & ~WS_VISIBLE) | WS_DISABLED;
+    t.items.push_back({IDC_IMG_UP, WC_BUTTON, L"", 114, 134, 16, 14, kOwnerButton, 0});
+    t.items.push_back({IDC_IMG_LEFT, WC_BUTTON, L"", 98, 148, 16, 14, kOwnerButton, 0});
+    t.items.push_back({IDC_IMG_RIGHT, WC_BUTTON, L"", 130, 148, 16, 14, kOwnerButton, 0});
+    t.items.push_back({IDC_IMG_DOWN, WC_BUTTON, L"", 114, 162, 16, 14, kOwnerButton, 0});
+    const std::pair<int, const wchar_t*> keys[4] = {{IDC_NTP_KEY_OTHER, L"Other layers"},
+                                                    {IDC_NTP_KEY_HIDDEN, L"Hidden Tiles"},
+                                                    {IDC_NTP_KEY_DISPLAYED, L"Displayed Tiles"},
+                                                    {IDC_NTP_KEY_MISSING, L" NOT downloaded"}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const int y = 153 + i * 10;
+        t.items.push_back({keys[i].first, WC_BUTTON, L"", 4, y, 10, 8, WS_VISIBLE | BS_OWNERDRAW, 0});
+        t.items.push_back({IDC_STATIC, WC_STATIC, keys[i].second, 17, y, 76, 9, kStatic, 0});
+    }
+    return t;
+}
+
 // An image's properties, its linear units and its three actions.
 DialogTemplate ImageSelectionTemplate()
 {
@@ -600,6 +629,7 @@ void RegisterBasemapUiDialogs()
     RegisterDialogTemplate(IDD_IMAGE_PREVIEW, ImagePreviewTemplate(true));
     RegisterDialogTemplate(IDD_IMAGE_PREVIEW_LINK, ImagePreviewTemplate(false));
     RegisterDialogTemplate(IDD_IMAGE_SELECTION, ImageSelectionTemplate());
+    RegisterDialogTemplate(IDD_NAV_TILE_PREVIEW, NavTilePreviewTemplate());
     RegisterDialogTemplate(IDD_SELECT_SYMBOL, SelectSymbolTemplate());
     RegisterDialogTemplate(IDD_ACTIVE_LAYER, ActiveLayerTemplate());
     RegisterDialogTemplate(IDD_THEME_CLASSES, ThemeClassesTemplate());

@@ -180,6 +180,14 @@ void RegisterBasemapUiStrings();
 #define IDS_IMG_FEET_INTL 283
 #define IDS_IMG_SET_DISPLAY 846
 
+// The navigator tile preview (539): the tile window on 1450, the image preview's eight buttons and
+// the colour key.
+#define IDD_NAV_TILE_PREVIEW 539
+#define IDC_NTP_KEY_OTHER 1000
+#define IDC_NTP_KEY_HIDDEN 1001
+#define IDC_NTP_KEY_DISPLAYED 1002
+#define IDC_NTP_KEY_MISSING 1003
+
 // Layer property sheet (265) and its pages.
 #define IDD_LAYER_SHEET 265
 #define IDC_SHEET_TABS 1000

@@ -24,6 +24,7 @@
 #include "basemapui/ThemeSettingsBridge.h"
 #include "coordsys/GeodeticTransform.h"
 #include "imaging/CImageSequence.h"
+#include "logging/CNavTilePreviewDlg.h"
 #include "logging/CWayBasemapFile.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/ProjectApp.h"
@@ -368,6 +369,9 @@ void InstallBasemapUiServices()
         s.showMapLayers = [](CShellServices::CMapLayersResult& result)
         {
             CMapLayersDlg dlg(host, App() ? App()->GetMainFrame() : nullptr);
+            // The navigator rows' settings open the tile preview.
+            static CNavTilePreviewRunner rowSettings;
+            dlg.m_pSettings = &rowSettings;
             if (dlg.DoModal() != IDOK)
                 return false;
             result.reinitExtents = dlg.m_bZoomRequested && !dlg.m_bZoomLogged && !dlg.m_bZoomRedlining;
