@@ -1,7 +1,11 @@
 #include "gps/CBinBuffer.h"
 #include "gps/ByteScan.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -32,16 +36,25 @@ int FindByte(const BYTE* d, int from, int length, BYTE c)
     return p ? static_cast<int>(static_cast<const BYTE*>(p) - d) : -1;
 }
 
-// The same for a byte that is usually a few bytes ahead (the commas after a sentence tag): the
-// first two words are tested in place before the rest goes to memchr.
-int FindNearByte(const BYTE* d, int from, int length, BYTE c)
+// The same for a byte that is usually close ahead (the commas after a sentence tag, the line end
+// of a sentence): up to `blocks` blocks of 16 bytes are compared in place (8 bytes at a time
+// without SSE2) before the rest goes to memchr, which costs more than a short sentence to call.
+template <int blocks> int FindNearByte(const BYTE* d, int from, int length, BYTE c)
 {
     if (from < 0 || from >= length)
         return -1;
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
+    for (int k = 0; k < blocks && from + 16 <= length; ++k, from += 16)
+        if (const int m = _mm_movemask_epi8(
+                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from)), needle)))
+            return from + std::countr_zero(static_cast<unsigned>(m));
+#else
     if constexpr (bytescan::kWords)
-        for (int k = 0; k < 2 && from + 8 <= length; ++k, from += 8)
+        for (int k = 0; k < 2 * blocks && from + 8 <= length; ++k, from += 8)
             if (const std::uint64_t m = bytescan::BytesEqual(bytescan::Load8(d + from), c))
                 return from + bytescan::FirstFlagged(m);
+#endif
     return FindByte(d, from, length, c);
 }
 } // namespace
@@ -175,10 +188,10 @@ int CBinBuffer::Find(BYTE b, int start) const
         return TAG_OEM;
     }
     const bool isBin = pos + 3 < m_nLength && d[pos + 1] == 'B' && d[pos + 2] == 'I' && d[pos + 3] == 'N';
-    firstComma = FindNearByte(d, pos, m_nLength, ',');
+    firstComma = FindNearByte<1>(d, pos, m_nLength, ',');
     if (firstComma >= 0 && !isBin)
     {
-        secondComma = FindNearByte(d, firstComma + 1, m_nLength, ',');
+        secondComma = FindNearByte<1>(d, firstComma + 1, m_nLength, ',');
         if (secondComma < 0)
             return TAG_NONE;
         return TAG_TEXT;
@@ -273,7 +286,7 @@ bool CBinBuffer::GetCurrentMessage()
         m_nMsgLen = bin;
         return true;
     }
-    int end = FindByte(d, m_nPos, m_nLength, '\r');
+    int end = FindNearByte<4>(d, m_nPos, m_nLength, '\r');
     if (d[m_nPos] == '#')
     {
         const int hash = FindByte(d, m_nPos + 1, m_nLength, '#');
