@@ -347,14 +347,19 @@ bool CGPSReceiver::ParseReceived(const BYTE* bytes, int count, CString& scratch)
     bool ok = star >= 0;
     if (ok)
     {
+        // Usually two hex digits and then the line end: read at once; other forms digit by digit.
+        const int k0 = star + 1;
         unsigned v = 0;
-        for (int k = star + 1; k < count && k < star + 5; ++k)
-        {
-            const int h = kHexOfByte[bytes[k]];
-            if (h < 0)
-                break;
-            v = (v << 4) | static_cast<unsigned>(h);
-        }
+        if (k0 + 2 < count && (kHexOfByte[bytes[k0]] | kHexOfByte[bytes[k0 + 1]]) >= 0 && kHexOfByte[bytes[k0 + 2]] < 0)
+            v = static_cast<unsigned>(kHexOfByte[bytes[k0]]) << 4 | static_cast<unsigned>(kHexOfByte[bytes[k0 + 1]]);
+        else
+            for (int k = k0; k < count && k < star + 5; ++k)
+            {
+                const int h = kHexOfByte[bytes[k]];
+                if (h < 0)
+                    break;
+                v = (v << 4) | static_cast<unsigned>(h);
+            }
         ok = sum == (v & 0xFF);
     }
     if (!ok)
