@@ -236,6 +236,15 @@ void AddZoomButtons(DialogTemplate& t, int y)
         t.items.push_back({ids[i], WC_BUTTON, L"", 4 + i * 22, y, 20, 16, kOwnerButton, 0});
 }
 
+// The arrow pad of the preview dialogs, its top at y.
+void AddArrowPad(DialogTemplate& t, int y, DWORD style)
+{
+    t.items.push_back({IDC_IMG_UP, WC_BUTTON, L"", 114, y, 16, 14, style, 0});
+    t.items.push_back({IDC_IMG_LEFT, WC_BUTTON, L"", 98, y + 14, 16, 14, style, 0});
+    t.items.push_back({IDC_IMG_RIGHT, WC_BUTTON, L"", 130, y + 14, 16, 14, style, 0});
+    t.items.push_back({IDC_IMG_DOWN, WC_BUTTON, L"", 114, y + 28, 16, 14, style, 0});
+}
+
 // The preview with brightness and contrast sliders.
 DialogTemplate ImageEnhanceTemplate()
 {
@@ -268,11 +277,7 @@ DialogTemplate ImagePreviewTemplate(bool arrows)
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
     t.items = {{IDC_IMG_PREVIEW, WC_STATIC, L"", 4, 16, 148, 130, WS_VISIBLE | SS_LEFT, 0}};
     AddZoomButtons(t, 150);
-    const DWORD arrow = arrows ? kOwnerButton : (kOwnerButton & ~WS_VISIBLE) | WS_DISABLED;
-    t.items.push_back({IDC_IMG_UP, WC_BUTTON, L"", 114, 148, 16, 14, arrow, 0});
-    t.items.push_back({IDC_IMG_LEFT, WC_BUTTON, L"", 98, 162, 16, 14, arrow, 0});
-    t.items.push_back({IDC_IMG_RIGHT, WC_BUTTON, L"", 130, 162, 16, 14, arrow, 0});
-    t.items.push_back({IDC_IMG_DOWN, WC_BUTTON, L"", 114, 176, 16, 14, arrow, 0});
+    AddArrowPad(t, 148, arrows ? kOwnerButton : (kOwnerButton & ~WS_VISIBLE) | WS_DISABLED);
     return t;
 }
 
@@ -288,10 +293,7 @@ DialogTemplate NavTilePreviewTemplate()
     t.items = {{IDC_IMG_PREVIEW, WC_STATIC, L"", 4, 16, 148, 116, WS_VISIBLE | SS_LEFT, 0}};
     AddZoomButtons(t, 134);
     t.items.back().style = (kOwnerButton & ~WS_VISIBLE) | WS_DISABLED;
-    t.items.push_back({IDC_IMG_UP, WC_BUTTON, L"", 114, 134, 16, 14, kOwnerButton, 0});
-    t.items.push_back({IDC_IMG_LEFT, WC_BUTTON, L"", 98, 148, 16, 14, kOwnerButton, 0});
-    t.items.push_back({IDC_IMG_RIGHT, WC_BUTTON, L"", 130, 148, 16, 14, kOwnerButton, 0});
-    t.items.push_back({IDC_IMG_DOWN, WC_BUTTON, L"", 114, 162, 16, 14, kOwnerButton, 0});
+    AddArrowPad(t, 134, kOwnerButton);
     const std::pair<int, const wchar_t*> keys[4] = {{IDC_NTP_KEY_OTHER, L"Other layers"},
                                                     {IDC_NTP_KEY_HIDDEN, L"Hidden Tiles"},
                                                     {IDC_NTP_KEY_DISPLAYED, L"Displayed Tiles"},
