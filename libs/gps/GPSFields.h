@@ -203,7 +203,7 @@ public:
         const Ch *b, *e;
         return Next(b, e) && ToInt(b, e, v);
     }
-    bool Double(double& v)
+    [[gnu::always_inline]] bool Double(double& v)
     {
         switch (QuickField())
         {

@@ -34,7 +34,7 @@ template <class Ch> BasicReader<Ch> MakeReader(const Ch* text, int length)
 }
 
 // Reads "value,hemisphere" into radians; the value is negated unless the hemisphere is `pos`.
-template <class Ch> bool ReadCoordinate(BasicReader<Ch>& r, double& out, const char* pos)
+template <class Ch> [[gnu::always_inline]] inline bool ReadCoordinate(BasicReader<Ch>& r, double& out, const char* pos)
 {
     double v;
     if (!r.Double(v))
@@ -84,7 +84,7 @@ int CGPSReceiver::MapFixQuality(int q, bool deadReckoning)
 namespace
 {
 // Geoid correction of fields 11 and 12 (read without failing the sentence).
-template <class Ch> void ApplyGeoidCorrection(BasicReader<Ch>& r, int mode, double& altitude)
+template <class Ch> [[gnu::always_inline]] inline void ApplyGeoidCorrection(BasicReader<Ch>& r, int mode, double& altitude)
 {
     if (mode == 0)
         return;
