@@ -45,10 +45,24 @@ template <int blocks> int FindNearByte(const BYTE* d, int from, int length, BYTE
         return -1;
 #if defined(__SSE2__)
     const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
+    const auto Block = [&](int at) -> std::uint64_t
+    {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at)), needle)));
+    };
+    if constexpr (blocks == 4)
+        if (from + 64 <= length)
+        {
+            // The four blocks are compared together: where the byte lies among them (the length
+            // of the sentence) decides no jump.
+            const std::uint64_t m = Block(from) | Block(from + 16) << 16 | Block(from + 32) << 32 | Block(from + 48) << 48;
+            if (m != 0)
+                return from + std::countr_zero(m);
+            return FindByte(d, from + 64, length, c);
+        }
     for (int k = 0; k < blocks && from + 16 <= length; ++k, from += 16)
-        if (const int m = _mm_movemask_epi8(
-                _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + from)), needle)))
-            return from + std::countr_zero(static_cast<unsigned>(m));
+        if (const std::uint64_t m = Block(from))
+            return from + std::countr_zero(m);
 #else
     if constexpr (bytescan::kWords)
         for (int k = 0; k < 2 * blocks && from + 8 <= length; ++k, from += 8)
