@@ -209,6 +209,8 @@ ON_UPDATE_COMMAND_UI(ID_DISPLAY_OPTIONS, &COrvaFieldView::OnUpdateRuleD)
 ON_UPDATE_COMMAND_UI(ID_LOG_POINT, &COrvaFieldView::OnUpdateLogPoint)
 ON_COMMAND(ID_LOG_ANOTHER, &COrvaFieldView::OnLogAnother)
 ON_UPDATE_COMMAND_UI(ID_LOG_ANOTHER, &COrvaFieldView::OnUpdateLogAnother)
+ON_COMMAND(ID_LOG_LASER_OFFSET, &COrvaFieldView::OnLogLaserOffset)
+ON_UPDATE_COMMAND_UI(ID_LOG_LASER_OFFSET, &COrvaFieldView::OnUpdateLogLaserOffset)
 ON_COMMAND_RANGE(ID_LOG_GPS, ID_LOG_LASER, &COrvaFieldView::OnLogWith)
 ON_UPDATE_COMMAND_UI_RANGE(ID_LOG_GPS, ID_LOG_LASER, &COrvaFieldView::OnUpdateLogWith)
 ON_COMMAND_RANGE(ID_STYLUS_FIRST, ID_STYLUS_LAST, &COrvaFieldView::OnStylus)
@@ -494,6 +496,45 @@ void COrvaFieldView::OnUpdateLogAnother(CCmdUI* pCmdUI)
         available = GetDoc()->GetLogAnotherText(CString(), text) != FALSE;
     pCmdUI->SetText(text + L"...");
     pCmdUI->Enable(App().GetMapMode() != 3 && available && !App().IsStickyLogMode());
+}
+
+// Log Laser Offset: with the laser as the source, another point from the same reference (the
+// laser-offset flag set for the run; with attributes asked for, as Log Another); with the GPS as
+// the source, a laser offset from a new feature's GPS reference.
+void COrvaFieldView::OnLogLaserOffset()
+{
+    COrvaFieldApp& app = App();
+    COrvaFieldDoc* doc = GetDoc();
+    if (!doc || app.GetLogWith() == 0 || !ShellServices().logBySource)
+        return;
+    if (app.GetLogWith() == 2)
+    {
+        const bool former = app.m_LaserFlag;
+        app.m_LaserFlag = true;
+        if (app.m_AskForAttributes)
+            OnLogAnother();
+        else
+        {
+            ShellServices().logBySource(2);
+            InvalidatePanel();
+        }
+        app.m_LaserFlag = former;
+        return;
+    }
+    doc->m_LogTarget.Reset();
+    if (app.m_AskForAttributes && ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
+        return;
+    ShellServices().logBySource(2);
+    InvalidatePanel();
+}
+
+void COrvaFieldView::OnUpdateLogLaserOffset(CCmdUI* pCmdUI)
+{
+    COrvaFieldApp& app = App();
+    const bool available = app.GetMapMode() != 3 && app.CanLogWithoutGps();
+    if (available)
+        pCmdUI->SetText(app.GetLogWith() == 2 ? L"Log Another Same Reference..." : L"Log Laser Offset...");
+    pCmdUI->Enable(available && !app.IsStickyLogMode());
 }
 
 void COrvaFieldView::OnLogWith(UINT id)

@@ -77,6 +77,8 @@ public:
     void OnLogAnother();
     void OnUpdateLogPoint(CCmdUI* pCmdUI);
     void OnUpdateLogAnother(CCmdUI* pCmdUI);
+    void OnLogLaserOffset();
+    void OnUpdateLogLaserOffset(CCmdUI* pCmdUI);
     void OnLogWith(UINT id);
     void OnUpdateLogWith(CCmdUI* pCmdUI);
     void OnStylus(UINT id);

@@ -5,6 +5,7 @@
 // library's side (its signal names clash with the project records').
 #include "shell/CMainFrame.h"
 #include "shell/COrvaFieldApp.h"
+#include "shell/ShellLaserProfile.h"
 #include "shell/ShellServices.h"
 
 #include "devices/ConnectorReceivers.h"
@@ -27,31 +28,6 @@ COrvaFieldApp* App()
 {
     return GetOrvaApp();
 }
-
-// The laser settings in the application's profile ("Persist").
-class CProgramLaserProfile : public CLaserProfile
-{
-public:
-    int GetInt(const wchar_t* key, int def) override
-    {
-        return App() ? static_cast<int>(App()->GetProfileInt(L"Persist", key, def)) : def;
-    }
-    CString GetString(const wchar_t* key, const wchar_t* def) override
-    {
-        return App() ? App()->GetProfileString(L"Persist", key, def) : CString(def);
-    }
-    void WriteInt(const wchar_t* key, int value) override
-    {
-        if (App())
-            App()->WriteProfileInt(L"Persist", key, value);
-    }
-    void WriteString(const wchar_t* key, const CString& value) override
-    {
-        if (App())
-            App()->WriteProfileString(L"Persist", key, value);
-    }
-    int GetLogWith() override { return App() ? App()->GetLogWith() : 1; }
-};
 
 // What the connector receivers ask of the running program.
 class CProgramConnectorServices : public CConnectorServices

@@ -150,6 +150,7 @@ void InstallMapEditServices();
 void InstallNavigationServices();
 void InstallFeatureCodesServices();
 void InstallScriptServices();
+void InstallLaserServices();
 void BasemapLoadSettings();
 void BasemapSaveSettings();
 void GpsMarksLoadSettings();
@@ -170,6 +171,7 @@ void InstallShellServices()
     InstallNavigationServices();
     InstallFeatureCodesServices();
     InstallScriptServices();
+    InstallLaserServices();
     // The members of the application keep their own settings in the profile.
     if (!ShellServices().loadMemberSettings)
         ShellServices().loadMemberSettings = []

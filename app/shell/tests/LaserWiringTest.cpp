@@ -1,0 +1,252 @@
+// Laser logging in the program: an instrument on a pseudo-terminal answers Log a Point and Log
+// Laser Offset with the laser as the source, relocation by laser moves a logged point, and a laser
+// that cannot be opened logs nothing. Expected positions are the reference point's grid position
+// moved by the measured distances, worked out by hand.
+#include "ShellTestUtil.h"
+
+#include "foundation/FoundationServices.h"
+#include "foundation/MessageDialogs.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfPointRecord.h"
+#include "res/DevicesRes.h"
+#include "res/FoundationRes.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <thread>
+
+namespace
+{
+constexpr int kLaserPort = 44;
+constexpr double kRefLat = 0.8, kRefLon = -2.1, kRefHeight = 100.0;
+
+// The master side of a pseudo-terminal standing for the instrument; the program opens the slave
+// side as its laser port.
+class InstrumentPty
+{
+public:
+    explicit InstrumentPty(int port) : m_env("ORVA_COM" + std::to_string(port))
+    {
+        char name[128] = {};
+        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+            return;
+        termios raw{};
+        tcgetattr(m_slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(m_slave, TCSANOW, &raw);
+        setenv(m_env.c_str(), name, 1);
+    }
+    ~InstrumentPty()
+    {
+        if (m_master >= 0)
+            close(m_master);
+        if (m_slave >= 0)
+            close(m_slave);
+        unsetenv(m_env.c_str());
+    }
+    bool Ok() const { return m_master >= 0; }
+    void Send(const std::string& line) const
+    {
+        size_t done = 0;
+        while (done < line.size())
+        {
+            const ssize_t n = write(m_master, line.data() + done, line.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+    }
+
+private:
+    std::string m_env;
+    int m_master = -1, m_slave = -1;
+};
+
+double Value(CWnd* dialog, int id)
+{
+    return std::wcstod(CTestDriver::GetText(dialog, id).Str().c_str(), nullptr);
+}
+
+void EndModal(CWnd* w, int result)
+{
+    if (auto* d = dynamic_cast<CDialog*>(w))
+        d->EndDialog(result);
+}
+
+struct Grid
+{
+    double x = 0, y = 0, z = 0;
+};
+
+Grid ToGrid(const CUdfPointRecord& point)
+{
+    Grid g;
+    EXPECT_TRUE(FoundationServices().LatLonToGrid(point.m_dLatitude, point.m_dLongitude, point.m_dHeight, g.x,
+                                                  g.y, g.z));
+    return g;
+}
+
+class LaserWiring : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        UsePrivateRoot();
+        ShellFixture::SetUp();
+        StartFrame();
+        ASSERT_TRUE(NewProject(L"laser.udf"));
+        // The laser group: Azimuth method, the instrument's own azimuth, the last logged point as
+        // the reference; 1.5 m height of instrument.
+        app->WriteProfileInt(L"Persist", L"LsrRefLsr", 0);
+        app->WriteProfileString(L"Persist", L"LaserHeight", L"1.5");
+        app->m_LaserPort = kLaserPort;
+        app->m_LaserBrand = 0;
+        app->m_LaserBaud = 4800;
+        app->m_LaserBluetooth = false;
+        app->m_NoLaser = false;
+        app->m_NoGps = true;
+        app->m_ReceiverPort = 3;
+        app->m_AskForAttributes = false;
+        app->m_AskForPointName = false;
+        app->m_AskForLakeDepth = 0;
+        app->SetLogWith(2);
+        app->ClearReferencePoints();
+    }
+
+    // The reference: a point logged in the project (the last logged point).
+    Grid LogReference()
+    {
+        COrvaFieldDoc* doc = app->GetActiveDoc();
+        doc->m_LogTarget.Reset();
+        CUdfPointRecord* ref = app->LogPointToFeature(app->CreateLogFeature(), kRefLat, kRefLon, kRefHeight,
+                                                      0, L"REF", 0, 1, 1, true, true, 0, 0);
+        EXPECT_NE(ref, nullptr);
+        return ref ? ToGrid(*ref) : Grid();
+    }
+
+    // The auto-azimuth dialog takes one shot from the instrument and logs it with a 0.5 m target.
+    void AnswerWithShot(InstrumentPty& pty, const std::string& line, double& horizontal)
+    {
+        CTestDriver::OnDialog(
+            IDD_LASER_AUTO_AZIMUTH,
+            [&pty, line, &horizontal](CWnd* dlg)
+            {
+                pty.Send(line);
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (Value(dlg, IDC_LI_HORIZONTAL) == 0.0 && std::chrono::steady_clock::now() < end)
+                {
+                    CTestDriver::DispatchPending();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                horizontal = Value(dlg, IDC_LI_HORIZONTAL);
+                CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"0.5");
+                CTestDriver::PressButton(dlg, IDC_LI_LOG);
+            });
+    }
+};
+} // namespace
+
+TEST_F(LaserWiring, ShotsFromTheInstrumentAreLoggedByLogAPointAndLogAnotherSameReference)
+{
+    InstrumentPty pty(kLaserPort);
+    ASSERT_TRUE(pty.Ok());
+    const Grid ref = LogReference();
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    CUdfPointRecord* refPoint = doc->GetLastPoint();
+
+    // Log a Point: 30 m slope at level, azimuth 90 degrees, from the last point: 30 m grid east.
+    double horizontal = 0;
+    AnswerWithShot(pty, "$PLTIT,HV,30.0,M,90.0,D,0.0,D,30.0,M\r\n", horizontal);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    EXPECT_NEAR(horizontal, 30.0, 1e-6);
+    CUdfPointRecord* first = doc->GetLastPoint();
+    ASSERT_NE(first, refPoint) << "the laser point is logged";
+    EXPECT_EQ(first->m_strName, CString(L"PT"));
+    EXPECT_EQ(first->m_nQuality, 3) << "a calculated position";
+    Grid g = ToGrid(*first);
+    EXPECT_NEAR(g.x, ref.x + 30.0, 1e-3);
+    EXPECT_NEAR(g.y, ref.y, 1e-3);
+    EXPECT_NEAR(g.z, ref.z + 1.5 - 0.5, 1e-3);
+    EXPECT_TRUE(app->IsReferencePointSet(1));
+
+    // Log Laser Offset with the laser (Log Another Same Reference): the reference stays the first
+    // one although another point was logged since; azimuth 0 puts the point 20 m grid north.
+    AnswerWithShot(pty, "$PLTIT,HV,20.0,M,0.0,D,0.0,D,20.0,M\r\n", horizontal);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_LASER_OFFSET, 0);
+    CUdfPointRecord* second = doc->GetLastPoint();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->m_strName, CString(L"PT")) << "named like the previous feature's first point";
+    g = ToGrid(*second);
+    EXPECT_NEAR(g.x, ref.x, 1e-3);
+    EXPECT_NEAR(g.y, ref.y + 20.0, 1e-3);
+    EXPECT_NEAR(g.z, ref.z + 1.0, 1e-3);
+    EXPECT_FALSE(app->m_LaserFlag) << "the laser-offset flag is set only for the run";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+TEST_F(LaserWiring, RelocationByLaserMovesThePointFromTheReference)
+{
+    // Typed values: no instrument is opened.
+    app->m_NoLaser = true;
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    doc->m_LogTarget.Reset();
+    CUdfPointRecord* moved = app->LogPointToFeature(app->CreateLogFeature(), kRefLat + 1e-5, kRefLon, 90.0, 0,
+                                                    L"MOVE", 0, 1, 1, true, true, 0, 0);
+    ASSERT_NE(moved, nullptr);
+    const Grid ref = LogReference();
+    const size_t features = doc->m_Features.size();
+    CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH,
+                          [](CWnd* dlg)
+                          {
+                              CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"12");
+                              CTestDriver::SetText(dlg, IDC_LI_VERTICAL, L"0");
+                              CTestDriver::SetText(dlg, IDC_LI_AZIMUTH, L"0");
+                              CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"1.5");
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
+    ASSERT_TRUE(ShellServices().relocateByLaser);
+    ASSERT_TRUE(ShellServices().relocateByLaser(moved));
+    EXPECT_EQ(moved->m_strName, CString(L"MOVE"));
+    EXPECT_EQ(moved->m_nQuality, 3);
+    const Grid g = ToGrid(*moved);
+    EXPECT_NEAR(g.x, ref.x, 1e-3) << "azimuth 0: grid north of the reference";
+    EXPECT_NEAR(g.y, ref.y + 12.0, 1e-3);
+    EXPECT_NEAR(g.z, ref.z, 1e-3);
+    EXPECT_EQ(doc->m_Features.size(), features) << "no feature is added by a relocation";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+TEST_F(LaserWiring, LaserThatCannotBeOpenedLogsNothing)
+{
+    // The laser port leads nowhere: the retry prompt is answered No.
+    setenv("ORVA_COM45", "/nonexistent/orva-laser", 1);
+    app->m_LaserPort = 45;
+    LogReference();
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    CUdfPointRecord* last = doc->GetLastPoint();
+    const size_t features = doc->m_Features.size();
+    const std::uint32_t points = doc->GetPointCount();
+    std::vector<std::wstring> prompts;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* box)
+        {
+            prompts.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText.Str());
+            EndModal(box, IDNO);
+        },
+        0);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    unsetenv("ORVA_COM45");
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_NE(prompts[0].find(L"Error communicating with Laser"), std::wstring::npos);
+    EXPECT_EQ(doc->GetLastPoint(), last);
+    EXPECT_EQ(doc->m_Features.size(), features);
+    EXPECT_EQ(doc->GetPointCount(), points);
+}
