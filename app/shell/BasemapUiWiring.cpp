@@ -12,6 +12,7 @@
 #include "basemap/CBasemap.h"
 #include "basemap/CBasemapConfigFile.h"
 #include "basemap/CMifExportDlg.h"
+#include "basemap/CUdfDisplayOptions.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/BasemapHost.h"
 #include "basemapui/CDisplayControlsDlg.h"
@@ -20,6 +21,8 @@
 #include "coordsys/CCoordSysRef.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "basemapui/CRasterThread.h"
+#include "mapcontrol/CMapGridDlg.h"
+#include "mapcontrol/CRedliningDialogs.h"
 #include "mapcontrol/MapApp.h"
 #include "basemapui/ThemeSettingsBridge.h"
 #include "coordsys/GeodeticTransform.h"
@@ -293,6 +296,45 @@ public:
     // Waypoint files (.WAY) load through the logging side's reader.
     CBasemapFile* CreateWaypointDriver() override { return CreateWayBasemapFile(); }
 };
+// The settings of Map Layers' fixed rows: the display options of logged data, the redlining
+// options and the map grid options, each kept in the profile when accepted.
+class CProgramRowSettings : public ILayerSettingsRunner
+{
+public:
+    int Run(int rowKind, CVectorLayer*, CImage*) override
+    {
+        CWnd* parent = ShellMainWindow();
+        CMapApp& map = GetMapApp();
+        switch (rowKind)
+        {
+        case LAYER_ROW_PROJECT:
+        {
+            CUdfDisplayOptionsDlg dlg(parent);
+            dlg.m_pOptions = &map.UdfDisplayOptions();
+            const int result = static_cast<int>(dlg.DoModal());
+            if (result == IDOK)
+                map.UdfDisplayOptions().WriteUdfDisplayOptions();
+            return result;
+        }
+        case LAYER_ROW_REDLINING:
+        {
+            CRedlineOptionsDlg dlg(parent);
+            return static_cast<int>(dlg.DoModal());
+        }
+        case LAYER_ROW_GRID:
+        {
+            CMapGridDlg dlg(&map.m_MapGrid, parent);
+            const int result = static_cast<int>(dlg.DoModal());
+            if (result == IDOK)
+                map.m_MapGrid.Save();
+            return result;
+        }
+        default:
+            return IDCANCEL;
+        }
+    }
+};
+
 // The Display Controls dialog's view of the active document's feature filter.
 class CDocumentFilterTarget : public IDisplayFilterTarget
 {
@@ -369,8 +411,10 @@ void InstallBasemapUiServices()
         s.showMapLayers = [](CShellServices::CMapLayersResult& result)
         {
             CMapLayersDlg dlg(host, App() ? App()->GetMainFrame() : nullptr);
-            // The navigator rows' settings open the tile preview.
-            static CNavTilePreviewRunner rowSettings;
+            // The navigator rows' settings open the tile preview; the logged data, redlining and
+            // map grid rows open their options dialogs.
+            static CProgramRowSettings programRows;
+            static CNavTilePreviewRunner rowSettings(&programRows);
             dlg.m_pSettings = &rowSettings;
             if (dlg.DoModal() != IDOK)
                 return false;

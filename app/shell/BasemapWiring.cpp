@@ -16,6 +16,7 @@
 #include "coordsys/CCoordSysRef.h"
 #include "mapcontrol/CBasemapMapAdapter.h"
 #include "mapcontrol/CMapControl.h"
+#include "basemap/CUdfDisplayOptions.h"
 #include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
 
@@ -210,14 +211,19 @@ void InstallBasemapServices()
         };
 }
 
+// The basemap's settings, with the map's own: its grid and the display options of logged data.
 void BasemapLoadSettings()
 {
     if (CBasemap* b = CBasemap::GetApp())
         b->ReadSettings();
+    GetMapApp().m_MapGrid.Load();
+    GetMapApp().UdfDisplayOptions().ReadUdfDisplayOptions();
 }
 
 void BasemapSaveSettings()
 {
     if (CBasemap* b = CBasemap::GetApp())
         b->WriteSettings();
+    GetMapApp().m_MapGrid.Save();
+    GetMapApp().UdfDisplayOptions().WriteUdfDisplayOptions();
 }

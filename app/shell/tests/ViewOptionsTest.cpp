@@ -6,6 +6,9 @@
 #include "shell/CViewOptionsSheet.h"
 
 #include "basemapui/CDisplayControlsDlg.h"
+#include "basemapui/CMapLayersDlg.h"
+#include "res/BasemapRes.h"
+#include "res/MapControlRes.h"
 #include "foundation/CBroadcastListener.h"
 #include "project/COrvaFieldDoc.h"
 #include "res/BasemapUiRes.h"
@@ -180,4 +183,35 @@ TEST_F(ViewOptionsTest, FilterSettingsHideEveryNameOfAKindWhenAllAreUnticked)
     // A feature logged under a new name afterwards joins the list and is shown.
     log(L"Pine", 1);
     EXPECT_TRUE(doc->m_Filter.ContainsName(L"Pine"));
+}
+
+TEST_F(ViewOptionsTest, MapLayersFixedRowsOpenTheirOptions)
+{
+    ASSERT_TRUE(ShellServices().showMapLayers);
+    std::vector<UINT> opened;
+    for (UINT id : {IDD_UDF_DISPLAY_OPTIONS, IDD_REDLINE_OPTIONS, IDD_MAP_GRID})
+        CTestDriver::OnDialog(id,
+                              [&opened, id](CWnd* w)
+                              {
+                                  opened.push_back(id);
+                                  static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                              });
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMapLayersDlg*>(w);
+                              const auto& rows = d->GetRows();
+                              for (int kind : {LAYER_ROW_PROJECT, LAYER_ROW_REDLINING, LAYER_ROW_GRID})
+                                  for (size_t i = 0; i < rows.size(); ++i)
+                                      if (rows[i].kind == kind)
+                                      {
+                                          d->SelectRow(static_cast<int>(i));
+                                          d->OnLayerProperties();
+                                          break;
+                                      }
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    CShellServices::CMapLayersResult result;
+    ShellServices().showMapLayers(result);
+    EXPECT_EQ(opened, (std::vector<UINT>{IDD_UDF_DISPLAY_OPTIONS, IDD_REDLINE_OPTIONS, IDD_MAP_GRID}));
 }
