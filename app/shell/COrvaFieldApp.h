@@ -105,6 +105,9 @@ public:
     // and makes the new feature; null when there is no project or the choice was cancelled.
     CUdfFeatureRecord* ChooseAndCreateLogFeature();
     bool LogGeoPosition(double lat, double lon, double height, CString pointName);
+    // Sticky Log Mode's point at a place picked on the map (grid: x easting, y northing in map
+    // units; otherwise y latitude, x longitude in radians).
+    void LogPointAtMapLocation(double y, double x, double height, bool grid);
 
     // The project's basemap configuration and background images.
     void LoadBasemapConfig(bool reload, bool force);

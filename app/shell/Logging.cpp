@@ -4,6 +4,7 @@
 // be written stays in memory or in the file.
 #include "shell/COrvaFieldApp.h"
 
+#include "coordsys/GeodeticTransform.h"
 #include "foundation/LaserGpsSharing.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/TextHelpers.h"
@@ -347,4 +348,97 @@ bool COrvaFieldApp::LogGeoPosition(double lat, double lon, double height, CStrin
     if (!point && doc->m_LogTarget.m_nMode != 2)
         delete feature;
     return point != nullptr;
+}
+
+namespace
+{
+// The name of a feature's last point with its number moved on (empty without points).
+CString NextPointName(const CUdfFeatureRecord* feature)
+{
+    CString name;
+    if (feature && !feature->m_Points.IsEmpty())
+    {
+        name = feature->m_Points.GetTail()->m_strName;
+        IncrementNameNumber(name);
+    }
+    return name;
+}
+} // namespace
+
+void COrvaFieldApp::LogPointAtMapLocation(double y, double x, double height, bool grid)
+{
+    COrvaFieldDoc* doc = GetActiveDoc();
+    if (!m_StickyLogMode || !doc)
+        return;
+    double lat = y, lon = x;
+    if (grid)
+    {
+        double h = 0.0;
+        if (!GridToLatLon(x, y, 0.0, lat, lon, h, true))
+        {
+            ShowMessageId(IDS_CANNOT_CONVERT_POSITION);
+            return;
+        }
+    }
+    CLogTarget& target = doc->m_LogTarget;
+    target.Reset();
+    CString pointName;
+    CUdfFeatureRecord* feature = nullptr;
+    const auto previous = [doc](const CUdfFeatureRecord* f) -> CUdfFeatureRecord*
+    {
+        auto it = doc->m_Features.find(f->GetId() - 1);
+        return it == doc->m_Features.end() ? nullptr : it->second;
+    };
+    if (m_StickyNewFeature)
+    {
+        if (m_AskForAttributes && ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
+            return;
+        feature = CreateLogFeature();
+        if (!feature || !AskFeatureAttributes(feature, pointName, true))
+            return;
+    }
+    else if (m_AskForAttributes)
+    {
+        // The last feature type again, continuing its feature when that is the open one.
+        if (doc->m_RecentFeatures.empty())
+            return;
+        CUdfFeatureRecord* last = doc->m_RecentFeatures.front();
+        target.m_nMode = 1;
+        target.m_pFeatureType = LookupType(last->m_strName);
+        if (!doc->m_OpenFeatures.empty() && doc->m_OpenFeatures.front() == last)
+        {
+            target.m_nMode = 2;
+            target.m_pFeature = last;
+        }
+        feature = CreateLogFeature();
+        if (!feature)
+            return;
+        const CUdfFeatureRecord* source = target.m_pFeature;
+        if (target.m_nMode != 2)
+        {
+            CUdfFeatureRecord* before = previous(feature);
+            if (before && !CreateFeatureAttributes(before, feature, target.m_pFeatureType))
+            {
+                delete feature;
+                return;
+            }
+            source = before;
+        }
+        pointName = NextPointName(source);
+    }
+    else
+    {
+        feature = CreateLogFeature();
+        if (!feature)
+            return;
+        pointName = NextPointName(previous(feature));
+    }
+    if (LogPointToFeature(feature, lat, lon, height, 0, pointName, 0, 1, 4, true, true, 0, 0))
+    {
+        m_StickyNewFeature = false;
+        return;
+    }
+    ShowMessage(L"Error logging point.", MB_ICONEXCLAMATION);
+    if (target.m_nMode != 2 && doc->m_Features.find(feature->GetId()) == doc->m_Features.end())
+        delete feature;
 }

@@ -58,6 +58,12 @@ void ShellSyncMapEditSettings()
 void InstallMapEditServices()
 {
     CMapApp& m = GetMapApp();
+    if (!m.logPointAtMapLocation)
+        m.logPointAtMapLocation = [](double northingOrLat, double eastingOrLon, double height, bool projected)
+        {
+            if (App())
+                App()->LogPointAtMapLocation(northingOrLat, eastingOrLon, height, projected);
+        };
     // The Zoom Window tool keeps its zoom bar button pressed while it is active.
     if (!m.checkZoomBarButton)
         m.checkZoomBarButton = [](UINT command, bool checked)

@@ -9,6 +9,7 @@
 #include "project/CUdfPointRecord.h"
 #include "res/FoundationRes.h"
 #include "project/ProjectServices.h"
+#include "mapcontrol/MapApp.h"
 
 #include <csignal>
 #include <cstring>
@@ -222,4 +223,45 @@ TEST_F(ShellFixture, RelocatingAPointThatIsNotStoredRestoresItWithTheMessage)
         ADD_FAILURE() << "unanswered: " << std::string(u.begin(), u.end());
     EXPECT_EQ(shown, 1);
     EXPECT_DOUBLE_EQ(stray.m_dLatitude, 0.5);
+}
+
+// Sticky Log Mode: a place picked on the map is logged as a manual point; the first starts a new
+// feature, the next continue with the name of the last point moved on; outside the mode nothing.
+TEST_F(ShellFixture, StickyPointsPickedOnTheMapAreLogged)
+{
+    UsePrivateRoot();
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"sticky.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    const auto points = [&]
+    {
+        int n = 0;
+        for (const auto& entry : doc->m_Features)
+            n += entry.second->m_Points.GetCount();
+        return n;
+    };
+    auto& hook = GetMapApp().logPointAtMapLocation;
+    ASSERT_TRUE(hook);
+    hook(0.8, -2.1, 5.0, false);
+    EXPECT_EQ(points(), 0);
+
+    app->m_StickyLogMode = true;
+    app->m_StickyNewFeature = true;
+    hook(0.8, -2.1, 5.0, false);
+    ASSERT_EQ(points(), 1);
+    EXPECT_FALSE(app->m_StickyNewFeature);
+    const CUdfFeatureRecord* first = doc->m_Features.rbegin()->second;
+    const CUdfPointRecord* p = first->m_Points.GetHead();
+    EXPECT_DOUBLE_EQ(p->m_dLatitude, 0.8);
+    EXPECT_DOUBLE_EQ(p->m_dLongitude, -2.1);
+    EXPECT_DOUBLE_EQ(p->m_dHeight, 5.0);
+    EXPECT_EQ(p->m_nQuality, 4);
+    // The next pick makes a feature of its own whose point takes the last name moved on.
+    const_cast<CUdfPointRecord*>(p)->m_strName = L"Post#7";
+    hook(0.8001, -2.1001, 0.0, false);
+    ASSERT_EQ(points(), 2);
+    EXPECT_STREQ(doc->m_Features.rbegin()->second->m_Points.GetHead()->m_strName.GetString(), L"Post#8");
+    app->m_StickyLogMode = false;
 }
