@@ -250,3 +250,16 @@ TEST_F(LaserWiring, LaserThatCannotBeOpenedLogsNothing)
     EXPECT_EQ(doc->m_Features.size(), features);
     EXPECT_EQ(doc->GetPointCount(), points);
 }
+
+// The grid position and quality code of the project's last logged point (for the tests on the GPS
+// side, which cannot include the project records).
+bool LastLoggedGridPoint(double& x, double& y, double& z, int& quality)
+{
+    COrvaFieldApp* app = GetOrvaApp();
+    COrvaFieldDoc* doc = app ? app->GetActiveDoc() : nullptr;
+    const CUdfPointRecord* last = doc ? doc->GetLastPoint() : nullptr;
+    if (!last)
+        return false;
+    quality = last->m_nQuality;
+    return FoundationServices().LatLonToGrid(last->m_dLatitude, last->m_dLongitude, last->m_dHeight, x, y, z);
+}

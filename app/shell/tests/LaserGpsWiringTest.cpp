@@ -1,0 +1,79 @@
+// Log Laser Offset with the GPS as the source: the reference point is the average of the fixes the
+// GPS Reference Point dialog receives on the map control's averaging control, and the typed laser
+// values place the logged point from it. (The GPS classes name the signal codes as the project
+// records do, so this file includes no project header.)
+#include "ShellTestUtil.h"
+
+#include "foundation/FoundationServices.h"
+#include "gps/CGPSData.h"
+#include "res/DevicesRes.h"
+
+bool LastLoggedGridPoint(double& x, double& y, double& z, int& quality);
+
+TEST_F(ShellFixture, LaserOffsetFromAnAveragedGpsReference)
+{
+    UsePrivateRoot();
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"offset.udf"));
+    // The GPS group with its offset use off (the command is offered only then): Azimuth method,
+    // the reference from the GPS, no height of instrument. Laser values typed by hand.
+    app->WriteProfileInt(L"Persist", L"LsrUseGps", 0);
+    app->WriteProfileInt(L"Persist", L"LsrMethodGps", 2);
+    app->WriteProfileInt(L"Persist", L"LsrAzimuthGps", 0);
+    app->WriteProfileInt(L"Persist", L"LsrRefGps", 2);
+    app->WriteProfileString(L"Persist", L"LaserHeight", L"0.0");
+    app->m_NoLaser = true;
+    app->m_LaserPort = 44;
+    app->m_ReceiverPort = 3;
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    app->m_AskForLakeDepth = 0;
+    app->SetLogWith(1);
+
+    const double lat = 0.8, lon = -2.1, height = 100.0;
+    double refX = 0, refY = 0, refZ = 0;
+    ASSERT_TRUE(FoundationServices().LatLonToGrid(lat, lon, height, refX, refY, refZ));
+
+    CString count;
+    CTestDriver::OnDialog(IDD_GPS_REF_POINT,
+                          [&](CWnd* dlg)
+                          {
+                              // Three corrected fixes at the same place.
+                              for (int i = 0; i < 3; ++i)
+                              {
+                                  CGPSData fix;
+                                  fix.m_dLatitude = lat;
+                                  fix.m_dLongitude = lon;
+                                  fix.m_dAltitude = height;
+                                  fix.m_dHDOP = 1.0;
+                                  fix.m_dPDOP = 2.0;
+                                  fix.m_nSatsUsed = 8;
+                                  fix.m_nQuality = 2;
+                                  fix.m_bNewPosition = true;
+                                  fix.m_dTimeOfDay = 3600.0 + i;
+                                  ShellHint(12, reinterpret_cast<LPARAM>(&fix));
+                              }
+                              count = CTestDriver::GetText(dlg, IDC_GR_COUNT);
+                              CTestDriver::PressButton(dlg, IDC_GR_RECORD);
+                          });
+    CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH,
+                          [](CWnd* dlg)
+                          {
+                              CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"25");
+                              CTestDriver::SetText(dlg, IDC_LI_VERTICAL, L"-2");
+                              CTestDriver::SetText(dlg, IDC_LI_AZIMUTH, L"90");
+                              CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"0");
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_LASER_OFFSET, 0);
+    EXPECT_NE(count.Find(L"3"), -1);
+    double x = 0, y = 0, z = 0;
+    int quality = 0;
+    ASSERT_TRUE(LastLoggedGridPoint(x, y, z, quality));
+    EXPECT_NEAR(x, refX + 25.0, 1e-3) << "azimuth 90: grid east of the averaged position";
+    EXPECT_NEAR(y, refY, 1e-3);
+    EXPECT_NEAR(z, refZ - 2.0, 1e-3);
+    EXPECT_EQ(quality, 3);
+    EXPECT_TRUE(app->IsReferencePointSet(1));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
