@@ -15,6 +15,7 @@
 #include "mapcontrol/CMoveBasemapPointDlg.h"
 #include "mapcontrol/CadFactories.h"
 #include "mapcontrol/MapApp.h"
+#include "logging/CLoggedDataDlgs.h"
 #include "maptools/CBufferEngine.h"
 #include "maptools/SmallToolDialogs.h"
 #include "project/COrvaFieldDoc.h"
@@ -58,6 +59,24 @@ void ShellSyncMapEditSettings()
 void InstallMapEditServices()
 {
     CMapApp& m = GetMapApp();
+    // Logged Data Info on a tapped point (its feature shown at that point) or feature: 2 when it
+    // was deleted there, 1 when changed, 0 otherwise.
+    if (!m.showLoggedDataInfo)
+        m.showLoggedDataInfo = [](CUdfFeatureRecord* feature, const CUdfPointRecord* point)
+        {
+            const auto run = [](CLoggedDataInfoDlg& dlg)
+            {
+                dlg.DoModal();
+                return dlg.WasDeleted() ? 2 : dlg.m_bChanged ? 1 : 0;
+            };
+            if (point)
+            {
+                CLoggedDataInfoDlg dlg(const_cast<CUdfPointRecord*>(point), true, ShellMainWindow());
+                return run(dlg);
+            }
+            CLoggedDataInfoDlg dlg(feature, true, ShellMainWindow());
+            return run(dlg);
+        };
     if (!m.logPointAtMapLocation)
         m.logPointAtMapLocation = [](double northingOrLat, double eastingOrLon, double height, bool projected)
         {

@@ -390,3 +390,21 @@ TEST_F(ViewCommands, ZoomToPointChoosesThePointInPointSelect)
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(title.IsEmpty());
 }
+
+TEST_F(ViewCommands, LoggedDataInfoOpensOnATappedFeature)
+{
+    CUdfFeatureRecord* line = LogLine({CPoint2D(-2.1351, 0.8307), CPoint2D(-2.1350, 0.8308)});
+    ASSERT_NE(line, nullptr);
+    int opened = 0;
+    CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
+                          [&](CWnd* w)
+                          {
+                              ++opened;
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          },
+                          -1);
+    ASSERT_TRUE(GetMapApp().showLoggedDataInfo);
+    EXPECT_EQ(GetMapApp().showLoggedDataInfo(line, nullptr), 0);
+    EXPECT_EQ(GetMapApp().showLoggedDataInfo(line, line->m_Points.GetHead()), 0);
+    EXPECT_EQ(opened, 2);
+}
