@@ -4,7 +4,9 @@
 // moved by the measured distances, worked out by hand.
 #include "ShellTestUtil.h"
 
+#include "foundation/CGeoPosition.h"
 #include "foundation/FoundationServices.h"
+#include "mapcontrol/CMapControl.h"
 #include "foundation/MessageDialogs.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
@@ -188,6 +190,47 @@ TEST_F(LaserWiring, ShotsFromTheInstrumentAreLoggedByLogAPointAndLogAnotherSameR
     EXPECT_NEAR(g.y, ref.y + 20.0, 1e-3);
     EXPECT_NEAR(g.z, ref.z + 1.0, 1e-3);
     EXPECT_FALSE(app->m_LaserFlag) << "the laser-offset flag is set only for the run";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+TEST_F(LaserWiring, ReferencePickedOnTheProgramsMap)
+{
+    // The laser group's own default: the reference is picked on a map.
+    app->WriteProfileInt(L"Persist", L"LsrRefLsr", 1);
+    app->m_NoLaser = true;
+    const Grid ref = LogReference();
+    const int stylus = app->GetMapMode();
+    int modeDuringPick = -1;
+    CTestDriver::OnDialog(
+        IDD_SELECT_REF_POINT,
+        [&](CWnd* dlg)
+        {
+            modeDuringPick = app->GetMapMode();
+            auto* map = dynamic_cast<CMapControl*>(dlg->GetDlgItem(IDC_LI_MAP));
+            ASSERT_NE(map, nullptr) << "the program's map control in the placeholder";
+            EXPECT_TRUE(map->m_bShowMenuButton);
+            map->SetSelection(CGeoPosition::FromProjected(ref.x, ref.y, ref.z));
+            EXPECT_TRUE(CTestDriver::SaveSnapshot(dlg, ORVA_SNAPSHOT_DIR "/laser_select_reference.png"));
+            CTestDriver::PressButton(dlg, IDC_RP_CONTINUE);
+        });
+    CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH,
+                          [](CWnd* dlg)
+                          {
+                              CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"10");
+                              CTestDriver::SetText(dlg, IDC_LI_VERTICAL, L"0.5");
+                              CTestDriver::SetText(dlg, IDC_LI_AZIMUTH, L"180");
+                              CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"1");
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    EXPECT_EQ(modeDuringPick, 4) << "logged data are picked";
+    EXPECT_EQ(app->GetMapMode(), stylus);
+    const CUdfPointRecord* last = app->GetActiveDoc()->GetLastPoint();
+    ASSERT_NE(last, nullptr);
+    const Grid g = ToGrid(*last);
+    EXPECT_NEAR(g.x, ref.x, 1e-3);
+    EXPECT_NEAR(g.y, ref.y - 10.0, 1e-3) << "azimuth 180: grid south";
+    EXPECT_NEAR(g.z, ref.z + 0.5 + 1.5 - 1.0, 1e-3);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
