@@ -9,6 +9,8 @@
 #include "res/DevicesRes.h"
 
 bool LastLoggedGridPoint(double& x, double& y, double& z, int& quality);
+void AnswerLaserInputWithTypedValues(const wchar_t* horizontal, const wchar_t* vertical,
+                                     const wchar_t* azimuth, const wchar_t* targetHeight);
 
 TEST_F(ShellFixture, LaserOffsetFromAnAveragedGpsReference)
 {
@@ -56,15 +58,7 @@ TEST_F(ShellFixture, LaserOffsetFromAnAveragedGpsReference)
                               count = CTestDriver::GetText(dlg, IDC_GR_COUNT);
                               CTestDriver::PressButton(dlg, IDC_GR_RECORD);
                           });
-    CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH,
-                          [](CWnd* dlg)
-                          {
-                              CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"25");
-                              CTestDriver::SetText(dlg, IDC_LI_VERTICAL, L"-2");
-                              CTestDriver::SetText(dlg, IDC_LI_AZIMUTH, L"90");
-                              CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"0");
-                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
-                          });
+    AnswerLaserInputWithTypedValues(L"25", L"-2", L"90", L"0");
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_LASER_OFFSET, 0);
     EXPECT_NE(count.Find(L"3"), -1);
     double x = 0, y = 0, z = 0;

@@ -24,6 +24,22 @@
 #include <string>
 #include <thread>
 
+// The auto-azimuth dialog, answered with typed values: horizontal and vertical distance, azimuth
+// and target height. (Also used by the tests on the GPS side.)
+void AnswerLaserInputWithTypedValues(const wchar_t* horizontal, const wchar_t* vertical,
+                                     const wchar_t* azimuth, const wchar_t* targetHeight)
+{
+    CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH,
+                          [=](CWnd* dlg)
+                          {
+                              CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, horizontal);
+                              CTestDriver::SetText(dlg, IDC_LI_VERTICAL, vertical);
+                              CTestDriver::SetText(dlg, IDC_LI_AZIMUTH, azimuth);
+                              CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, targetHeight);
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
+}
+
 namespace
 {
 constexpr int kLaserPort = 44;
@@ -213,15 +229,7 @@ TEST_F(LaserWiring, ReferencePickedOnTheProgramsMap)
             EXPECT_TRUE(CTestDriver::SaveSnapshot(dlg, ORVA_SNAPSHOT_DIR "/laser_select_reference.png"));
             CTestDriver::PressButton(dlg, IDC_RP_CONTINUE);
         });
-    CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH,
-                          [](CWnd* dlg)
-                          {
-                              CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"10");
-                              CTestDriver::SetText(dlg, IDC_LI_VERTICAL, L"0.5");
-                              CTestDriver::SetText(dlg, IDC_LI_AZIMUTH, L"180");
-                              CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"1");
-                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
-                          });
+    AnswerLaserInputWithTypedValues(L"10", L"0.5", L"180", L"1");
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
     EXPECT_EQ(modeDuringPick, 4) << "logged data are picked";
     EXPECT_EQ(app->GetMapMode(), stylus);
@@ -245,15 +253,7 @@ TEST_F(LaserWiring, RelocationByLaserMovesThePointFromTheReference)
     ASSERT_NE(moved, nullptr);
     const Grid ref = LogReference();
     const size_t features = doc->m_Features.size();
-    CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH,
-                          [](CWnd* dlg)
-                          {
-                              CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"12");
-                              CTestDriver::SetText(dlg, IDC_LI_VERTICAL, L"0");
-                              CTestDriver::SetText(dlg, IDC_LI_AZIMUTH, L"0");
-                              CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"1.5");
-                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
-                          });
+    AnswerLaserInputWithTypedValues(L"12", L"0", L"0", L"1.5");
     ASSERT_TRUE(ShellServices().relocateByLaser);
     ASSERT_TRUE(ShellServices().relocateByLaser(moved));
     EXPECT_EQ(moved->m_strName, CString(L"MOVE"));
