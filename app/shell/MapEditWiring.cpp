@@ -9,6 +9,8 @@
 #include "basemap/CBasemapElement.h"
 #include "basemap/CVectorLayer.h"
 #include "foundation/CGeoPosition.h"
+#include "project/ProjectApp.h"
+#include "foundation/MessageDialogs.h"
 #include "mapcontrol/CBasemapMapAdapter.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/CMergeFeaturesDlg.h"
@@ -59,6 +61,16 @@ void ShellSyncMapEditSettings()
 void InstallMapEditServices()
 {
     CMapApp& m = GetMapApp();
+    // The map's messages and questions are the program's message boxes.
+    if (!m.showMessage)
+        m.showMessage = [](const CString& text, UINT type) { return ShowMessage(text, type); };
+    // A changed coordinate system re-initialises the geodetic transformation.
+    if (!m.initGeodeticParams)
+        m.initGeodeticParams = []
+        {
+            if (GetProjectApp().initGeodeticParams)
+                GetProjectApp().initGeodeticParams();
+        };
     // Logged Data Info on a tapped point (its feature shown at that point) or feature: 2 when it
     // was deleted there, 1 when changed, 0 otherwise.
     if (!m.showLoggedDataInfo)

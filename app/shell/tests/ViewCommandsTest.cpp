@@ -408,3 +408,18 @@ TEST_F(ViewCommands, LoggedDataInfoOpensOnATappedFeature)
     EXPECT_EQ(GetMapApp().showLoggedDataInfo(line, line->m_Points.GetHead()), 0);
     EXPECT_EQ(opened, 2);
 }
+
+TEST_F(ViewCommands, ClearingTheMarksAsksFirst)
+{
+    SelectRedliningLine(3);
+    ASSERT_GT(app->m_RedlineLayer.GetCount(), 0);
+    int asked = 0;
+    Answer(IDNO, &asked);
+    Command(32971);
+    EXPECT_EQ(asked, 1);
+    EXPECT_GT(app->m_RedlineLayer.GetCount(), 0);
+    Answer(IDYES, &asked);
+    Command(32971);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(app->m_RedlineLayer.GetCount(), 0);
+}
