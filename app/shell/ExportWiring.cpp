@@ -5,6 +5,8 @@
 #include "shell/COrvaFieldApp.h"
 #include "shell/ShellServices.h"
 
+#include "attributes/RecordDialogs.h"
+
 #include "coordsys/GeodeticTransform.h"
 #include "export/CFileExportDlg.h"
 #include "export/CUnpackFilesDlg.h"
@@ -124,6 +126,18 @@ void InstallExportServices()
     static CProgramExportShell shell;
     SetExportShell(&shell);
     CShellServices& s = ShellServices();
+    // Post-processing a table of corrected positions asks which of its fields hold them.
+    if (!s.assignDbFields)
+        s.assignDbFields = [](const CStringArray& names, CString& latitude, CString& longitude)
+        {
+            CAssignDbFieldsDlg dlg(ShellMainWindow());
+            dlg.m_FieldNames.Copy(names);
+            if (dlg.DoModal() != IDOK)
+                return false;
+            latitude = dlg.m_strLatitude;
+            longitude = dlg.m_strLongitude;
+            return true;
+        };
     if (!s.showExportDialog)
         s.showExportDialog = []
         {

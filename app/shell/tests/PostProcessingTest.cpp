@@ -3,6 +3,9 @@
 // malformed lines are left out and counted; a project without raw-data marks stops at once.
 #include "ShellTestUtil.h"
 
+#include "attributes/RecordDialogs.h"
+#include "res/AttributesRes.h"
+
 #include "shell/PostProcessing.h"
 
 #include "core/DevicePath.h"
@@ -140,6 +143,31 @@ TEST_F(PostProcessingTest, DbaseTableFromOgr2ogr)
     EXPECT_EQ(p2->m_nQuality, 8);
     EXPECT_NEAR(p2->m_dLatitude * 180 / M_PI, -33.5, 1e-9);
     EXPECT_NEAR(p2->m_dLongitude * 180 / M_PI, 151.25, 1e-9);
+
+    // A table whose position fields have other names: the user names them in Assign Database
+    // Fields.
+    {
+        std::ofstream csv(Host(L"named.csv"));
+        csv << "Comment,Northing,Easting,Extra\n200,-33.75,151.5,x\n";
+    }
+    ASSERT_EQ(std::system(("ogr2ogr -f \"ESRI Shapefile\" -oo AUTODETECT_TYPE=YES \"" + Host(L"named.dbf") + "\" \"" +
+                           Host(L"named.csv") + "\" > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    int asked = 0;
+    CTestDriver::OnDialog(IDD_ASSIGN_DB_FIELDS,
+                          [&](CWnd* w)
+                          {
+                              ++asked;
+                              auto* d = static_cast<CAssignDbFieldsDlg*>(w);
+                              d->m_Latitude.SelectString(-1, L"Northing");
+                              d->m_Longitude.SelectString(-1, L"Easting");
+                              d->OnOK();
+                          });
+    CCorrectedPositions named;
+    ASSERT_TRUE(app->ReadCorrectedPositions(app->m_DataFolder + L"named.dbf", named));
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(named.size(), 1u);
 
     // A table without the key column changes nothing and says why.
     {
