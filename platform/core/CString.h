@@ -358,6 +358,12 @@ public:
     LPTSTR GetBufferSetLength(int nNewLength);
     void ReleaseBuffer(int nNewLength = -1);
     void FreeExtra() { m_str.shrink_to_fit(); }
+    // Makes room for nLength characters without changing the text.
+    void Preallocate(int nLength)
+    {
+        if (nLength > 0)
+            m_str.reserve(static_cast<size_t>(nLength));
+    }
     LPTSTR LockBuffer() { return GetBuffer(0); }
     void UnlockBuffer() {}
 

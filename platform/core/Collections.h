@@ -34,6 +34,13 @@ using POSITION = OrvaPosition_*;
 // Stops the program after a collection misuse (see above).
 [[noreturn]] void AfxCollectionFault(const char* what);
 
+// Memory of list nodes. A program fills and empties lists of many thousand elements (a project's
+// points, closed and the next one opened): a freed node's memory is kept by the thread for the
+// next node of its size instead of going back to the allocator, up to a bound on the bytes kept.
+// AfxListNodeAlloc throws std::bad_alloc when there is no memory.
+void* AfxListNodeAlloc(std::size_t size);
+void AfxListNodeFree(void* p, std::size_t size) noexcept;
+
 // A new list or map node; running out of memory raises CMemoryException, as everywhere in the
 // class library.
 template <class N, class... Args> N* AfxNewNode(Args&&... args)
@@ -302,7 +309,12 @@ template <class TYPE, class ARG_TYPE = const TYPE&> class CList : public CObject
         Node* pNext;
         Node* pPrev;
         TYPE data;
+
+        static void* operator new(std::size_t size) { return AfxListNodeAlloc(size); }
+        static void operator delete(void* p, std::size_t size) noexcept { AfxListNodeFree(p, size); }
     };
+    static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                  "list node memory has the default alignment");
 
 public:
     explicit CList(int nBlockSize = 10) { (void)nBlockSize; }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -221,6 +224,70 @@ TEST(CListTest, StringListAndTypedPointerList)
     EXPECT_EQ(6, sum);
     EXPECT_EQ(&items[0], list.RemoveHead());
     EXPECT_EQ(&items[2], list.GetTail());
+}
+
+// Node memory is kept by the thread that frees it: lists filled on one thread and emptied on
+// another, and threads that end holding kept memory, must leave every list whole.
+TEST(CListTest, NodesFreedOnOtherThreadsAndReusedKeepEveryElement)
+{
+    auto fill = [](CStringList& names, CPtrList& ptrs, int n, int base)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            CString s;
+            s.Format(L"name %d", base + i);
+            names.AddTail(s);
+            ptrs.AddTail(reinterpret_cast<void*>(static_cast<std::uintptr_t>(base + i + 1)));
+        }
+    };
+    auto check = [](const CStringList& names, const CPtrList& ptrs, int n, int base)
+    {
+        ASSERT_EQ(n, names.GetCount());
+        ASSERT_EQ(n, ptrs.GetCount());
+        POSITION a = names.GetHeadPosition(), b = ptrs.GetHeadPosition();
+        for (int i = 0; i < n; ++i)
+        {
+            CString s;
+            s.Format(L"name %d", base + i);
+            ASSERT_EQ(s, names.GetNext(a));
+            ASSERT_EQ(reinterpret_cast<void*>(static_cast<std::uintptr_t>(base + i + 1)), ptrs.GetNext(b));
+        }
+    };
+    // Filled on a worker that then ends; emptied here.
+    auto names = std::make_unique<CStringList>();
+    auto ptrs = std::make_unique<CPtrList>();
+    std::thread([&] { fill(*names, *ptrs, 5000, 0); }).join();
+    check(*names, *ptrs, 5000, 0);
+    names.reset();
+    ptrs.reset();
+    // Filled here from the memory just freed, half emptied and refilled, emptied on a worker
+    // that fills and empties lists of its own before it ends.
+    CStringList again;
+    CPtrList againPtrs;
+    fill(again, againPtrs, 5000, 100);
+    for (int i = 0; i < 2500; ++i)
+    {
+        again.RemoveTail();
+        againPtrs.RemoveTail();
+    }
+    fill(again, againPtrs, 2500, 2600);
+    check(again, againPtrs, 5000, 100);
+    std::thread(
+        [&]
+        {
+            again.RemoveAll();
+            againPtrs.RemoveAll();
+            CStringList own;
+            CPtrList ownPtrs;
+            fill(own, ownPtrs, 3000, 7);
+            check(own, ownPtrs, 3000, 7);
+        })
+        .join();
+    EXPECT_TRUE(again.IsEmpty());
+    CStringList last;
+    CPtrList lastPtrs;
+    fill(last, lastPtrs, 3000, 9);
+    check(last, lastPtrs, 3000, 9);
 }
 
 TEST(CMapTest, IterationFollowsInsertionOrder)

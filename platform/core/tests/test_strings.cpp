@@ -279,6 +279,22 @@ TEST(CStringBuffer, GetBufferAndRelease)
     EXPECT_EQ(5, s.GetLength());
 }
 
+TEST(CStringBuffer, PreallocateKeepsTheTextAndMakesRoomWithoutMoving)
+{
+    CString s(L"ab");
+    s.Preallocate(40);
+    EXPECT_EQ(CString(L"ab"), s);
+    const wchar_t* before = s.GetString();
+    for (int i = 0; i < 38; ++i)
+        s += L'c';
+    EXPECT_EQ(before, s.GetString()); // 40 characters fit in the room made
+    EXPECT_EQ(40, s.GetLength());
+    s.Preallocate(0); // no room asked for: nothing changes
+    s.Preallocate(-5);
+    EXPECT_EQ(40, s.GetLength());
+    EXPECT_EQ(L'c', s[39]);
+}
+
 TEST(CStringResources, LoadStringAndFormatById)
 {
     HMODULE program = AfxRegisterModule(L"strings_test_module");
