@@ -1,6 +1,7 @@
 // Script functions that post the program's menu commands, and the small ones of no other family.
 #include "scripthost/CScriptHost.h"
 #include "scripthost/ScriptFunctionTable.h"
+#include "scripthost/ScriptValues.h"
 
 namespace
 {
@@ -26,8 +27,7 @@ CBasicVariable PostMessageFunction(COrvaBasic*, CBasicVarArray& args, int)
     // Without an argument nothing is posted.
     if (!args.empty())
         if (CWnd* main = MainWindow())
-            main->PostMessage(WM_COMMAND, static_cast<WPARAM>(static_cast<UINT>(args[0].GetNumberValue())),
-                              0);
+            main->PostMessage(WM_COMMAND, static_cast<WPARAM>(scriptvalues::ArgUnsigned(args, 0)), 0);
     return CBasicVariable(1);
 }
 
@@ -42,7 +42,7 @@ CBasicVariable LockFeatureCode(COrvaBasic*, CBasicVarArray& args, int)
         return CBasicVariable(-1.0);
     CScriptHost* host = CScriptHost::GetInstance();
     if (host && host->GetApp())
-        host->GetApp()->SetFeatureCodeLock(static_cast<int>(args[0].GetNumberValue()) != 0);
+        host->GetApp()->SetFeatureCodeLock(scriptvalues::ArgLong(args, 0) != 0);
     return CBasicVariable(1.0);
 }
 

@@ -5,11 +5,13 @@
 
 #include "scripthost/CScriptHost.h"
 #include "scripthost/ScriptFunctionTable.h"
+#include "scripthost/ScriptValues.h"
 
 #include "core/SharedMemory.h"
 
 #include <cstring>
 #include <cwchar>
+#include <iterator>
 
 namespace
 {
@@ -23,9 +25,11 @@ HWND MainWindowHandle()
 
 std::wstring Real(double value)
 {
-    wchar_t buf[64];
-    std::swprintf(buf, 64, L"%-16.10f", value);
-    return buf;
+    // Room for the largest double written in full with ten decimals (about 320 characters); the
+    // record is cut to its size later.
+    wchar_t buf[400];
+    const int n = std::swprintf(buf, std::size(buf), L"%-16.10f", value);
+    return n < 0 ? std::wstring() : std::wstring(buf, static_cast<std::size_t>(n));
 }
 
 bool SendRecord(HWND receiver, const std::wstring& body, bool activateAgain)
@@ -81,8 +85,8 @@ CBasicVariable SendToPelgor(COrvaBasic*, CBasicVarArray& args, int)
 {
     if (args.size() < 2)
         return CBasicVariable(-1.0);
-    return CBasicVariable(SendPelgorRecord(static_cast<UINT>(args[0].GetNumberValue()),
-                                           static_cast<UINT>(args[1].GetNumberValue())));
+    return CBasicVariable(
+        SendPelgorRecord(scriptvalues::ArgUnsigned(args, 0), scriptvalues::ArgUnsigned(args, 1)));
 }
 
 const SScriptFunction kHandOffFunctions[] = {

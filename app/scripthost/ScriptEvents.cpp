@@ -3,6 +3,7 @@
 #include "scripthost/CScriptHost.h"
 #include "scripthost/ScriptFunctionTable.h"
 #include "scripthost/ScriptEventValues.h"
+#include "scripthost/ScriptValues.h"
 
 #include "devices/LaserShot.h"
 #include "foundation/CGeoPosition.h"
@@ -44,7 +45,7 @@ CBasicVariable EventLogging(COrvaBasic*, CBasicVarArray& args, int)
 {
     if (args.empty())
         return CBasicVariable(-1.0);
-    const bool on = static_cast<int>(args[0].GetNumberValue()) != 0;
+    const bool on = scriptvalues::ArgLong(args, 0) != 0;
     if (on && args.size() < 3)
         return CBasicVariable(-1.0);
     CScriptHost* host = CScriptHost::GetInstance();
@@ -57,7 +58,7 @@ CBasicVariable EventLogging(COrvaBasic*, CBasicVarArray& args, int)
         if (app)
         {
             app->StartEventLog(file);
-            app->SetEventLogInterval(static_cast<int>(args[2].GetNumberValue()));
+            app->SetEventLogInterval(static_cast<int>(scriptvalues::ArgLong(args, 2)));
         }
     }
     else if (app)

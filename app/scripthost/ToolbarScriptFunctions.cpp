@@ -2,12 +2,15 @@
 // interface: mode-bar parts, menu items, the message box, the map's "Menu" box and mode box.
 #include "scripthost/CScriptHost.h"
 #include "scripthost/ScriptFunctionTable.h"
+#include "scripthost/ScriptValues.h"
 
 #include "attributes/CIconButton.h"
 #include "res/OrvaResources.h"
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
 #include "ui/ReBar.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -34,13 +37,16 @@ CBasicVariable CreateButton(COrvaBasic*, CBasicVarArray& args, int)
 {
     if (args.size() < 2)
         return CBasicVariable(-1.0);
-    int id = static_cast<int>(args[0].GetNumberValue());
+    long id = scriptvalues::ArgLong(args, 0);
     if (id < 0)
         return CBasicVariable(-1.0);
     if (id <= 20)
         id += 32936;
-    const UINT icon = static_cast<UINT>(static_cast<int>(args[1].GetNumberValue())) & 0xFFFFu;
-    const int size = args.size() > 2 ? static_cast<int>(args[2].GetNumberValue()) : 16;
+    const UINT icon = scriptvalues::ArgUnsigned(args, 1) & 0xFFFFu;
+    // An icon size is held within 0 to 256 pixels, so that no number gives a button beyond the
+    // screen or overflows the arithmetic of its rectangle.
+    const int size =
+        args.size() > 2 ? static_cast<int>(std::clamp(scriptvalues::ArgLong(args, 2), 0L, 256L)) : 16;
     const int side = size + 6;
     CScriptHost* host = CScriptHost::GetInstance();
     if (!host)
@@ -64,17 +70,17 @@ CBasicVariable ToolbarShow(COrvaBasic*, CBasicVarArray& args, int)
     IScriptHostApp* app = App();
     if (app)
     {
-        const bool zoom = static_cast<int>(args[0].GetNumberValue()) != 0;
+        const bool zoom = scriptvalues::ArgLong(args, 0) != 0;
         app->ShowModeBarPart(1, zoom);
         app->SetToolbarViewOption(1, zoom);
         if (args.size() > 1)
         {
-            const bool varirary = static_cast<int>(args[1].GetNumberValue()) != 0;
+            const bool varirary = scriptvalues::ArgLong(args, 1) != 0;
             app->ShowModeBarPart(2, varirary);
             app->SetToolbarViewOption(2, varirary);
         }
         if (args.size() > 2)
-            app->ShowModeBarPart(0, static_cast<int>(args[2].GetNumberValue()) != 0);
+            app->ShowModeBarPart(0, scriptvalues::ArgLong(args, 2) != 0);
     }
     RedrawMenuBar();
     return CBasicVariable(1.0);
@@ -86,8 +92,8 @@ CBasicVariable RemoveMenu(COrvaBasic*, CBasicVarArray& args, int nSelector)
     CMenu* menu = app ? app->GetMainMenu() : nullptr;
     if (!menu || args.size() < 2)
         return CBasicVariable(-1.0);
-    const UINT position = static_cast<UINT>(static_cast<int>(args[0].GetNumberValue()));
-    const UINT flags = static_cast<int>(args[1].GetNumberValue()) != 0 ? MF_BYPOSITION : MF_BYCOMMAND;
+    const UINT position = static_cast<UINT>(scriptvalues::ArgLong(args, 0));
+    const UINT flags = scriptvalues::ArgLong(args, 1) != 0 ? MF_BYPOSITION : MF_BYCOMMAND;
     if (nSelector == 1)
         return CBasicVariable(static_cast<int>(menu->GetMenuItemCount()));
     menu->RemoveMenu(position, flags);
@@ -101,7 +107,7 @@ CBasicVariable ShowZoomMenu(COrvaBasic*, CBasicVarArray& args, int)
     if (args.empty())
         return CBasicVariable(-1.0);
     IScriptHostApp* app = App();
-    if (!app || !app->SetMapMenuBox(static_cast<int>(args[0].GetNumberValue()) != 0))
+    if (!app || !app->SetMapMenuBox(scriptvalues::ArgLong(args, 0) != 0))
         return CBasicVariable(-1.0);
     return CBasicVariable(1.0);
 }
