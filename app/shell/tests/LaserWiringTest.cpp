@@ -216,6 +216,7 @@ TEST_F(LaserWiring, ReferencePickedOnTheProgramsMap)
     app->m_NoLaser = true;
     const Grid ref = LogReference();
     const int stylus = app->GetMapMode();
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
     int modeDuringPick = -1;
     CTestDriver::OnDialog(
         IDD_SELECT_REF_POINT,
