@@ -231,9 +231,11 @@ bool CFeatureType::HasKeyValueLink() const
 
 std::wstring CFeatureTypeMap::Key(const CString& name)
 {
-    CString upper = name;
-    upper.MakeUpper();
-    return std::wstring(static_cast<LPCTSTR>(upper));
+    // The name up to its first 0, upper-cased as CString::MakeUpper does, in one copy.
+    std::wstring key(static_cast<LPCTSTR>(name));
+    for (wchar_t& c : key)
+        c = OrvaToUpper(c);
+    return key;
 }
 
 bool CFeatureTypeMap::Lookup(const CString& name, CFeatureType*& type) const

@@ -68,6 +68,7 @@ CUdfFeatureRecord::~CUdfFeatureRecord()
     while (!m_Points.IsEmpty())
         delete m_Points.RemoveHead();
     delete m_pEndRecord;
+    UdfText::KeepMemory(m_strName);
 }
 
 std::uint32_t CUdfFeatureRecord::GetSize(WORD version) const

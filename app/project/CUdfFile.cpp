@@ -21,27 +21,12 @@ namespace
 {
 constexpr DWORD kResumeWaitMs = 5000;
 
-CUdfRecord* NewRecordOfType(std::uint32_t type)
+// The bytes that follow a record whose header (at start, giving length) was read but which cannot
+// be used.
+ULONGLONG BytesAfter(ULONGLONG start, std::uint32_t length, ULONGLONG size)
 {
-    switch (type)
-    {
-    case UDF_RECORD_FEATURE:
-        return new CUdfFeatureRecord;
-    case UDF_RECORD_POINT:
-        return new CUdfPointRecord;
-    case UDF_RECORD_PROJECT:
-        return new CUdfProjectRecord;
-    case UDF_RECORD_FEATURE_END:
-        return new CUdfFeatureEndRecord;
-    case UDF_RECORD_ATTRIBUTE:
-        return new CUdfAttributeRecord;
-    case UDF_RECORD_TEXT:
-        return new CUdfTextRecord;
-    case UDF_RECORD_BLOB:
-        return new CUdfBlobRecord;
-    default:
-        return nullptr;
-    }
+    const ULONGLONG end = start + CUdfFile::kRecordHeaderSize + length;
+    return end < size ? size - end : 0;
 }
 
 void PutRecordHeader(unsigned char* p, std::uint32_t type, WORD version, DWORD status, std::uint32_t length)
@@ -232,8 +217,8 @@ bool CUdfFile::Seek(LONG offset)
     }
 }
 
-bool CUdfFile::TakeRecordHeader(const unsigned char* h, std::uint32_t& type, WORD& version, DWORD& status,
-                                std::uint32_t& length) const
+inline bool CUdfFile::TakeRecordHeader(const unsigned char* h, std::uint32_t& type, WORD& version,
+                                       DWORD& status, std::uint32_t& length) const
 {
     type = GetU32(h);
     version = GetU16(h + 4);
@@ -287,29 +272,81 @@ bool CUdfFile::ReadRecordHeader(std::uint32_t& type, WORD& version, DWORD& statu
     }
 }
 
+template <class T>
+CUdfRecord* CUdfFile::FinishRecord(T* record, std::uint32_t type, WORD version, DWORD status,
+                                   std::uint32_t length, ULONGLONG start, LONG& position)
+{
+    try
+    {
+        int level = 0;
+        if (version > record->m_nVersion || !record->T::IsSupportedVersion(version, level))
+        {
+            m_nError = UDF_ERROR_VERSION;
+            m_nBytesAfterDamage = BytesAfter(start, length, m_File.Length());
+            delete record;
+            return nullptr;
+        }
+        record->m_nType = type;
+        record->m_nVersion = version;
+        // What AddStatusFlags(status) gives a new record (status 0); headers mostly repeat the
+        // same flags, so the last result is kept.
+        if (status != m_nLastHeaderStatus)
+        {
+            m_nLastHeaderStatus = status;
+            m_nLastRecordStatus = CUdfRecord::NormaliseStatus(status);
+        }
+        record->m_nStatus = m_nLastRecordStatus;
+        record->m_nPosition = static_cast<std::uint32_t>(start);
+        const ULONGLONG bodyStart = start + kRecordHeaderSize;
+        // A body of fixed size within the record's length is taken from the read buffer without a
+        // copy; anything else (including every damaged case) goes through the record's Read.
+        const std::uint32_t fixed = record->T::GetFixedBodySize();
+        const unsigned char* body = fixed != 0 && fixed <= length ? m_File.Take(fixed) : nullptr;
+        if (!(body ? record->T::ReadFields(body) : record->T::Read(m_File)))
+        {
+            m_nError = record->GetError() ? record->GetError() : UDF_ERROR_EOF;
+            m_nBytesAfterDamage = BytesAfter(start, length, m_File.Length());
+            delete record;
+            return nullptr;
+        }
+        // The body must lie within the length the header gives; bytes the reader did not use
+        // are passed over so the next header is found where the length says.
+        const ULONGLONG used = m_File.Position() - bodyStart;
+        if (used > length)
+        {
+            m_nError = UDF_ERROR_RECORD_HEADER;
+            m_nBytesAfterDamage = BytesAfter(start, length, m_File.Length());
+            delete record;
+            return nullptr;
+        }
+        if (used < length)
+            m_File.Skip(length - used);
+        position = static_cast<LONG>(start);
+        return record;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        delete record;
+        m_nError = UDF_ERROR_EOF;
+        return nullptr;
+    }
+}
+
 CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
 {
     m_nError = UDF_ERROR_NONE;
     m_nBytesAfterDamage = 0;
     if (!IsOpen())
         return nullptr;
-    CUdfRecord* record = nullptr;
-    std::uint32_t type = 0, length = 0;
-    ULONGLONG start = 0;
-    // The bytes that follow a record whose header was read but which cannot be used.
-    auto bytesAfter = [&]
-    {
-        const ULONGLONG end = start + kRecordHeaderSize + length;
-        const ULONGLONG size = m_File.Length();
-        return end < size ? size - end : 0;
-    };
     try
     {
-        WORD version = 0;
-        DWORD status = 0;
-        while (!record)
+        for (;;)
         {
-            start = m_File.Position();
+            const ULONGLONG start = m_File.Position();
+            std::uint32_t type = 0, length = 0;
+            WORD version = 0;
+            DWORD status = 0;
             // The header is taken where it stands in the read buffer; only the last bytes of the
             // file (a header cut short, or none) are read through ReadRecordHeader.
             const unsigned char* h = m_File.Take(kRecordHeaderSize);
@@ -328,69 +365,42 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
             if (type == 0)
             {
                 m_nError = UDF_ERROR_RECORD_TYPE;
-                m_nBytesAfterDamage = bytesAfter();
+                m_nBytesAfterDamage = BytesAfter(start, length, m_File.Length());
                 return nullptr;
             }
             if (type >= 10 && type <= 14)
             {
                 m_nError = UDF_ERROR_UNICODE;
-                m_nBytesAfterDamage = bytesAfter();
+                m_nBytesAfterDamage = BytesAfter(start, length, m_File.Length());
                 return nullptr;
             }
-            record = NewRecordOfType(type);
-            if (!record)
+            // Each type is finished by code made for it: the record is of exactly that type, so its
+            // version check and body read are called directly.
+            switch (type)
+            {
+            case UDF_RECORD_FEATURE:
+                return FinishRecord(new CUdfFeatureRecord, type, version, status, length, start, position);
+            case UDF_RECORD_POINT:
+                return FinishRecord(new CUdfPointRecord, type, version, status, length, start, position);
+            case UDF_RECORD_PROJECT:
+                return FinishRecord(new CUdfProjectRecord, type, version, status, length, start, position);
+            case UDF_RECORD_FEATURE_END:
+                return FinishRecord(new CUdfFeatureEndRecord, type, version, status, length, start, position);
+            case UDF_RECORD_ATTRIBUTE:
+                return FinishRecord(new CUdfAttributeRecord, type, version, status, length, start, position);
+            case UDF_RECORD_TEXT:
+                return FinishRecord(new CUdfTextRecord, type, version, status, length, start, position);
+            case UDF_RECORD_BLOB:
+                return FinishRecord(new CUdfBlobRecord, type, version, status, length, start, position);
+            default:
                 m_File.Skip(length); // a type this program does not know
+                break;
+            }
         }
-        int level = 0;
-        if (version > record->m_nVersion || !record->IsSupportedVersion(version, level))
-        {
-            m_nError = UDF_ERROR_VERSION;
-            m_nBytesAfterDamage = bytesAfter();
-            delete record;
-            return nullptr;
-        }
-        record->m_nType = type;
-        record->m_nVersion = version;
-        // What AddStatusFlags(status) gives a new record (status 0); headers mostly repeat the
-        // same flags, so the last result is kept.
-        if (status != m_nLastHeaderStatus)
-        {
-            m_nLastHeaderStatus = status;
-            m_nLastRecordStatus = CUdfRecord::NormaliseStatus(status);
-        }
-        record->m_nStatus = m_nLastRecordStatus;
-        record->m_nPosition = static_cast<std::uint32_t>(start);
-        const ULONGLONG bodyStart = start + kRecordHeaderSize;
-        // A body of fixed size within the record's length is taken from the read buffer without a
-        // copy; anything else (including every damaged case) goes through the record's Read.
-        const std::uint32_t fixed = record->GetFixedBodySize();
-        const unsigned char* body = fixed != 0 && fixed <= length ? m_File.Take(fixed) : nullptr;
-        if (!(body ? record->ReadFields(body) : record->Read(m_File)))
-        {
-            m_nError = record->GetError() ? record->GetError() : UDF_ERROR_EOF;
-            m_nBytesAfterDamage = bytesAfter();
-            delete record;
-            return nullptr;
-        }
-        // The body must lie within the length the header gives; bytes the reader did not use
-        // are passed over so the next header is found where the length says.
-        const ULONGLONG used = m_File.Position() - bodyStart;
-        if (used > length)
-        {
-            m_nError = UDF_ERROR_RECORD_HEADER;
-            m_nBytesAfterDamage = bytesAfter();
-            delete record;
-            return nullptr;
-        }
-        if (used < length)
-            m_File.Skip(length - used);
-        position = static_cast<LONG>(start);
-        return record;
     }
     catch (CFileException* e)
     {
         e->Delete();
-        delete record;
         m_nError = UDF_ERROR_EOF;
         return nullptr;
     }

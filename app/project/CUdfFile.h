@@ -92,6 +92,11 @@ private:
     DWORD m_nLastHeaderStatus = 0;
     DWORD m_nLastRecordStatus = 0;
 
+    // The rest of ReadRecord once the header of a record of type T was read: the version check,
+    // the status and the body; the record, or null with the error set (the record then deleted).
+    template <class T>
+    CUdfRecord* FinishRecord(T* record, std::uint32_t type, WORD version, DWORD status, std::uint32_t length,
+                             ULONGLONG start, LONG& position);
     // The fields of a record header in memory; false when its length is 0 or runs past the end of
     // the file (SetHeaderError then says which).
     bool TakeRecordHeader(const unsigned char* h, std::uint32_t& type, WORD& version, DWORD& status,

@@ -15,12 +15,6 @@ constexpr std::uint32_t kSizeV1 = 68;
 constexpr std::uint32_t kSizeV2 = 108;
 } // namespace
 
-CUdfPointRecord::CUdfPointRecord()
-{
-    m_nType = UDF_RECORD_POINT;
-    m_nVersion = 2;
-}
-
 CUdfPointRecord::~CUdfPointRecord()
 {
     UdfText::KeepMemory(m_strName);

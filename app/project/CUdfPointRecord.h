@@ -24,7 +24,11 @@ enum UDF_SIGNAL_QUALITY
 class CUdfPointRecord : public CUdfRecord
 {
 public:
-    CUdfPointRecord();
+    CUdfPointRecord()
+    {
+        m_nType = UDF_RECORD_POINT;
+        m_nVersion = 2;
+    }
     CUdfPointRecord(const CUdfPointRecord&) = default;
     CUdfPointRecord& operator=(const CUdfPointRecord&) = default;
     ~CUdfPointRecord() override;

@@ -5,36 +5,12 @@
 #include <new>
 #include <vector>
 
+namespace UdfRecordMemory
+{
+constinit thread_local KeptBlocks t_kept{};
+
 namespace
 {
-// Freed records' blocks, kept per thread by size in steps of 16 bytes, up to a bound on the bytes
-// kept: closing a project frees its records, and opening the next one takes them back without
-// asking the allocator for each, which at this count costs more than reading the records. Under
-// the address sanitizer every record gets fresh memory, so that a use after free is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepBlocks = false;
-#else
-constexpr bool kKeepBlocks = true;
-#endif
-constexpr std::size_t kStep = 16;
-constexpr std::size_t kSizes = 64; // blocks up to 1 KB
-constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
-
-struct FreeBlock
-{
-    FreeBlock* next;
-};
-
-// Trivially destructible, so that it stays usable while the thread's other objects are destroyed;
-// "closed" turns keeping off once the blocks were given back.
-struct KeptBlocks
-{
-    FreeBlock* head[kSizes];
-    std::size_t bytes;
-    bool closed;
-};
-thread_local KeptBlocks t_kept;
-
 struct KeptBlocksRelease
 {
     ~KeptBlocksRelease()
@@ -46,52 +22,17 @@ struct KeptBlocksRelease
                 t_kept.head[i] = b->next;
                 ::operator delete(b);
             }
+        t_kept.bytes = 0;
     }
 };
 thread_local KeptBlocksRelease t_keptRelease;
-
-std::size_t SizeClass(std::size_t size)
-{
-    return (size + kStep - 1) / kStep; // 1 .. ; 0 is never asked for
-}
 } // namespace
 
-void* CUdfRecord::operator new(std::size_t size)
+void RegisterRelease() noexcept
 {
-    const std::size_t c = SizeClass(size);
-    if (!kKeepBlocks || c >= kSizes)
-        return ::operator new(size);
-    if (FreeBlock* b = t_kept.head[c])
-    {
-        t_kept.head[c] = b->next;
-        t_kept.bytes -= c * kStep;
-        return b;
-    }
-    return ::operator new(c* kStep);
+    (void)&t_keptRelease; // its first use in the thread arranges its destruction
 }
-
-void CUdfRecord::operator delete(void* p, std::size_t size) noexcept
-{
-    if (!p)
-        return;
-    const std::size_t c = SizeClass(size);
-    if (!kKeepBlocks || c >= kSizes)
-    {
-        ::operator delete(p);
-        return;
-    }
-    if (t_kept.closed || t_kept.bytes + c * kStep > kKeptBytes)
-    {
-        ::operator delete(p);
-        return;
-    }
-    if (!t_kept.head[c])
-        (void)&t_keptRelease; // gives the kept blocks back when the thread ends
-    auto* b = static_cast<FreeBlock*>(p);
-    b->next = t_kept.head[c];
-    t_kept.head[c] = b;
-    t_kept.bytes += c * kStep;
-}
+} // namespace UdfRecordMemory
 
 bool CUdfRecord::Equals(const CUdfRecord&) const
 {

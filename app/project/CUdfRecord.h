@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 class CFile;
 
@@ -67,7 +68,7 @@ public:
     virtual ~CUdfRecord() = default;
 
     // Reading a project makes and frees records one by one by the hundred thousand: a freed
-    // record's memory is kept by the thread for the next record of its size.
+    // record's memory is kept by the thread for the next record of its size (see below).
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
@@ -157,4 +158,76 @@ inline DWORD CUdfRecord::NormaliseStatus(DWORD s)
         return (s & ~(UDF_STATUS_CHANGED | UDF_STATUS_MOVED)) | UDF_STATUS_MOVED_CHANGED |
                UDF_STATUS_ONCE_MOVED_CHANGED;
     return s;
+}
+
+// Freed records' blocks, kept per thread by size in steps of 16 bytes, up to a bound on the bytes
+// kept: closing a project frees its records, and opening the next one takes them back without
+// asking the allocator for each, which at this count costs more than reading the records. Under
+// the address sanitizer every record gets fresh memory, so that a use after free is still caught.
+namespace UdfRecordMemory
+{
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+constexpr std::size_t kStep = 16;
+constexpr std::size_t kSizes = 64; // blocks up to 1 KB
+constexpr std::size_t kKeptBytes = std::size_t(512) << 20;
+
+struct FreeBlock
+{
+    FreeBlock* next;
+};
+
+// Trivially destructible, so that it stays usable while the thread's other objects are destroyed;
+// "closed" turns keeping off once the blocks were given back.
+struct KeptBlocks
+{
+    FreeBlock* head[kSizes];
+    std::size_t bytes;
+    bool closed;
+};
+extern constinit thread_local KeptBlocks t_kept;
+// Arranges for the thread's kept blocks to be given back when it ends.
+void RegisterRelease() noexcept;
+
+inline std::size_t SizeClass(std::size_t size)
+{
+    return (size + kStep - 1) / kStep; // 1 .. ; 0 is never asked for
+}
+} // namespace UdfRecordMemory
+
+inline void* CUdfRecord::operator new(std::size_t size)
+{
+    using namespace UdfRecordMemory;
+    const std::size_t c = SizeClass(size);
+    if (!kKeepBlocks || c >= kSizes)
+        return ::operator new(size);
+    if (FreeBlock* b = t_kept.head[c])
+    {
+        t_kept.head[c] = b->next;
+        t_kept.bytes -= c * kStep;
+        return b;
+    }
+    return ::operator new(c* kStep);
+}
+
+inline void CUdfRecord::operator delete(void* p, std::size_t size) noexcept
+{
+    using namespace UdfRecordMemory;
+    if (!p)
+        return;
+    const std::size_t c = SizeClass(size);
+    if (!kKeepBlocks || c >= kSizes || t_kept.closed || t_kept.bytes + c * kStep > kKeptBytes)
+    {
+        ::operator delete(p);
+        return;
+    }
+    if (!t_kept.head[c])
+        RegisterRelease(); // gives the kept blocks back when the thread ends
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = t_kept.head[c];
+    t_kept.head[c] = b;
+    t_kept.bytes += c * kStep;
 }

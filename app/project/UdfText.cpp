@@ -1,6 +1,5 @@
 #include "project/UdfText.h"
 
-#include <algorithm>
 #include <new>
 
 namespace UdfText::Detail
@@ -14,39 +13,39 @@ struct KeptTextsRelease
     ~KeptTextsRelease()
     {
         t_texts.closed = true;
-        while (t_texts.count)
-            std::destroy_at(t_texts.At(--t_texts.count));
-        delete[] t_texts.slot;
-        t_texts.slot = nullptr;
-        t_texts.capacity = 0;
+        for (KeptTextStack& stack : t_texts.stack)
+        {
+            while (stack.count)
+                std::destroy_at(stack.At(--stack.count));
+            delete[] stack.slot;
+            stack.slot = nullptr;
+            stack.capacity = 0;
+        }
+        t_texts.bytes = 0;
     }
 };
 thread_local KeptTextsRelease t_textsRelease;
 } // namespace
 
-bool GrowKeptTexts()
+bool GrowKeptTexts(unsigned cls)
 {
-    if (t_texts.capacity >= kKeptTexts)
+    (void)&t_textsRelease; // its first use in the thread arranges its destruction
+    KeptTextStack& stack = t_texts.stack[cls];
+    if (stack.capacity >= (1u << 30))
         return false;
-    const unsigned capacity = t_texts.capacity == 0 ? 64u : std::min(kKeptTexts, t_texts.capacity * 2u);
+    const unsigned capacity = stack.capacity == 0 ? 64u : stack.capacity * 2u;
     auto* slots = new (std::nothrow) KeptTextSlot[capacity];
     if (!slots)
         return false;
-    for (unsigned i = 0; i < t_texts.count; ++i)
+    for (unsigned i = 0; i < stack.count; ++i)
     {
-        CString* old = t_texts.At(i);
+        CString* old = stack.At(i);
         ::new (static_cast<void*>(slots[i].bytes)) CString(std::move(*old));
         std::destroy_at(old);
     }
-    delete[] t_texts.slot;
-    t_texts.slot = slots;
-    t_texts.capacity = capacity;
+    delete[] stack.slot;
+    stack.slot = slots;
+    stack.capacity = capacity;
     return true;
-}
-
-void RegisterRelease()
-{
-    (void)&t_textsRelease; // its first use in the thread arranges its destruction
-    t_texts.registered = true;
 }
 } // namespace UdfText::Detail

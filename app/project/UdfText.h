@@ -55,11 +55,33 @@ inline size_t Utf16Length(const unsigned char* p, size_t units, bool& surrogate)
 
 namespace Detail
 {
-constexpr unsigned kKeptTexts = 1u << 17; // enough for the texts of a large project
-constexpr size_t kKeptTextCapacity = 64;   // characters
+// Kept texts are sorted by the room they hold into classes of 7, 15, 31 and 63 characters: a text
+// in class k holds at least kClassCapacity[k] characters. A text read into a string without room
+// gets the room of its class, so that the memory of any freed record's text fits the next text
+// of that class.
+constexpr unsigned kClasses = 4;
+constexpr size_t kClassCapacity[kClasses] = {7, 15, 31, 63};
+constexpr size_t kKeptTextCapacity = 63;             // characters: longer texts are not kept
+constexpr size_t kKeptTextBytes = size_t(256) << 20; // the memory kept, slots included
 // The capacity of a string that holds no memory of its own.
 // Worked out at start-up: clang does not evaluate a string's capacity in a constant expression.
 inline const size_t kInlineCapacity = std::wstring().capacity();
+
+// The smallest class whose texts hold n characters; kClasses for more than 63.
+inline unsigned ClassFor(size_t n)
+{
+    return n <= 7 ? 0u : n <= 15 ? 1u : n <= 31 ? 2u : n <= 63 ? 3u : kClasses;
+}
+// The class of a text that holds capacity characters (the largest whose room it has).
+inline unsigned ClassOf(size_t capacity)
+{
+    return capacity >= 63 ? 3u : capacity >= 31 ? 2u : capacity >= 15 ? 1u : 0u;
+}
+// The bytes a kept text of that capacity stands for: its memory and its slot.
+inline size_t KeptBytes(size_t capacity)
+{
+    return (capacity + 1) * sizeof(wchar_t) + sizeof(CString);
+}
 
 // The texts a thread keeps. Trivially destructible, so that it stays usable while the thread's
 // other objects (records among them) are destroyed; "closed" turns keeping off once the texts were
@@ -70,21 +92,24 @@ struct KeptTextSlot
 {
     alignas(CString) unsigned char bytes[sizeof(CString)];
 };
-struct KeptTexts
+struct KeptTextStack
 {
     KeptTextSlot* slot;
     unsigned capacity;
     unsigned count;
-    bool registered;
-    bool closed;
 
     CString* At(unsigned i) { return std::launder(reinterpret_cast<CString*>(slot[i].bytes)); }
 };
+struct KeptTexts
+{
+    KeptTextStack stack[kClasses];
+    size_t bytes;
+    bool closed;
+};
 extern constinit thread_local KeptTexts t_texts;
-// Arranges for the thread's kept texts to be given back when it ends.
-void RegisterRelease();
-// Makes room for more kept texts; false at the bound (or without memory).
-bool GrowKeptTexts();
+// Makes room for more kept texts in a class (and arranges for the thread's kept texts to be given
+// back when it ends); false without memory.
+bool GrowKeptTexts(unsigned cls);
 } // namespace Detail
 
 // Keeps the memory of a text that is no longer needed (its content is taken away) for a later
@@ -94,25 +119,39 @@ inline void KeepMemory(CString& text)
     Detail::KeptTexts& kept = Detail::t_texts;
     // Short texts only (names and values of a few words), so that what is kept stays small.
     const size_t capacity = text.Str().capacity();
-    if (kept.closed || capacity <= Detail::kInlineCapacity || capacity > Detail::kKeptTextCapacity)
+    if (kept.closed || capacity <= Detail::kInlineCapacity || capacity > Detail::kKeptTextCapacity ||
+        capacity < Detail::kClassCapacity[0])
         return;
-    if (kept.count == kept.capacity && !Detail::GrowKeptTexts())
+    const size_t bytes = Detail::KeptBytes(capacity);
+    if (kept.bytes + bytes > Detail::kKeptTextBytes)
         return;
-    if (!kept.registered)
-        Detail::RegisterRelease();
-    ::new (static_cast<void*>(kept.slot[kept.count].bytes)) CString(std::move(text));
-    ++kept.count;
+    const unsigned cls = Detail::ClassOf(capacity);
+    Detail::KeptTextStack& stack = kept.stack[cls];
+    if (stack.count == stack.capacity && !Detail::GrowKeptTexts(cls))
+        return;
+    ::new (static_cast<void*>(stack.slot[stack.count].bytes)) CString(std::move(text));
+    ++stack.count;
+    kept.bytes += bytes;
     text.Empty();
 }
 
-// Gives the text kept memory for at least n characters when the thread holds such memory; the
-// text's content is lost.
+// Gives the text room for at least n characters (n at most 63): kept memory of n's class when the
+// thread holds such memory, otherwise new memory of the class's size. The text's content is lost.
 inline void TakeMemory(CString& text, size_t n)
 {
     Detail::KeptTexts& kept = Detail::t_texts;
-    if (kept.count == 0 || kept.At(kept.count - 1)->Str().capacity() < n)
+    const unsigned cls = Detail::ClassFor(n);
+    if (cls >= Detail::kClasses)
         return;
-    CString* top = kept.At(--kept.count);
+    Detail::KeptTextStack& stack = kept.stack[cls];
+    if (stack.count == 0)
+    {
+        text.Empty();
+        text.Preallocate(static_cast<int>(Detail::kClassCapacity[cls]));
+        return;
+    }
+    CString* top = stack.At(--stack.count);
+    kept.bytes -= Detail::KeptBytes(top->Str().capacity());
     text = std::move(*top);
     std::destroy_at(top);
 }

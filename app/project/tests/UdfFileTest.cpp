@@ -338,6 +338,48 @@ TEST(UdfFile, PointNamesStayTheirOwnWhileRecordsAreHeldAndFreed)
     }
 }
 
+// Texts of every length a freed record's memory may be reused for (short, around each step of the
+// kept sizes, and longer than any kept text), freed in an order unlike the one they were read in:
+// every value read afterwards holds exactly its own text.
+TEST(UdfFile, AttributeTextsOfEveryLengthStayTheirOwnAcrossReads)
+{
+    std::vector<std::wstring> names, values;
+    std::vector<unsigned char> file = FileHeader();
+    for (std::uint32_t i = 0; i < 150; ++i)
+    {
+        names.push_back(std::wstring((i * 7) % 71, static_cast<wchar_t>(L'a' + i % 26)));
+        values.push_back(std::to_wstring(i) + std::wstring((i * 13) % 97, L'v'));
+        Append(
+            file,
+            Record(
+                5, 3, 0x202,
+                Bytes(1712).u32(0, i).utf16(4, names.back()).u16(516, 1).utf16(518, values.back()).data()));
+    }
+    WriteHostFile("texts.udf", file);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        CUdfFile udf;
+        ASSERT_TRUE(udf.Open(DevicePath("texts.udf")));
+        std::vector<std::unique_ptr<CUdfRecord>> held;
+        while (CUdfRecord* r = udf.ReadNextRecord(true))
+            held.emplace_back(r);
+        EXPECT_EQ(udf.GetError(), 1);
+        ASSERT_EQ(held.size(), names.size());
+        for (const auto& r : held)
+        {
+            const auto& value = static_cast<const CUdfAttributeRecord&>(*r);
+            EXPECT_EQ(value.m_strName.Str(), names[value.m_nFeatureId]) << value.m_nFeatureId;
+            EXPECT_EQ(value.m_strValue.Str(), values[value.m_nFeatureId]) << value.m_nFeatureId;
+        }
+        // Freed every third first, then from the end, so the next pass gets memory of other texts.
+        for (size_t i = 0; i < held.size(); i += 3)
+            held[i].reset();
+        while (!held.empty())
+            held.pop_back();
+    }
+}
+
 TEST(UdfFile, DeletedRecordsAreSkippedOnlyWhenAsked)
 {
     std::vector<unsigned char> file = FileHeader();
