@@ -25,6 +25,12 @@ COrvaFieldDoc* Doc()
     return ScriptApplication().GetActiveDoc();
 }
 
+// The active document when the call has at least `needed` arguments; null otherwise.
+COrvaFieldDoc* DocFor(const CBasicVarArray& args, std::size_t needed)
+{
+    return args.size() < needed ? nullptr : Doc();
+}
+
 // The point at a 0-based index of the feature's list, or null.
 CUdfPointRecord* PointAt(const CUdfFeatureRecord* feature, long index)
 {
@@ -69,9 +75,7 @@ CBasicVariable LastNumber(COrvaBasic*, CBasicVarArray&, int selector)
 
 CBasicVariable IsFeature(COrvaBasic*, CBasicVarArray& args, int)
 {
-    if (args.empty())
-        return Failure();
-    COrvaFieldDoc* doc = Doc();
+    COrvaFieldDoc* doc = DocFor(args, 1);
     if (!doc)
         return Failure();
     return CBasicVariable(FeatureArg(doc, args, 0) != nullptr);
@@ -81,9 +85,7 @@ CBasicVariable IsFeature(COrvaBasic*, CBasicVarArray& args, int)
 // search in the ordered map of features, so its cost does not grow with the gaps between ids.
 CBasicVariable NextValidFeature(COrvaBasic*, CBasicVarArray& args, int)
 {
-    if (args.empty())
-        return Failure();
-    COrvaFieldDoc* doc = Doc();
+    COrvaFieldDoc* doc = DocFor(args, 1);
     if (!doc)
         return Failure();
     const std::int64_t next = doc->GetNextFeatureId();
@@ -120,9 +122,7 @@ CBasicVariable FeatureTypeList(COrvaBasic*, CBasicVarArray&, int)
 
 CBasicVariable FeatureTypeAttributeList(COrvaBasic*, CBasicVarArray& args, int)
 {
-    if (args.empty())
-        return Failure();
-    COrvaFieldDoc* doc = Doc();
+    COrvaFieldDoc* doc = DocFor(args, 1);
     if (!doc)
         return Failure();
     const CString name = args[0].GetStringValue();
@@ -139,9 +139,7 @@ CBasicVariable FeatureTypeAttributeList(COrvaBasic*, CBasicVarArray& args, int)
 // Selector 0: the attribute values; 1: the attribute names.
 CBasicVariable FeatureAttributes(COrvaBasic*, CBasicVarArray& args, int selector)
 {
-    if (args.empty())
-        return Failure();
-    COrvaFieldDoc* doc = Doc();
+    COrvaFieldDoc* doc = DocFor(args, 1);
     if (!doc)
         return Failure();
     const CUdfFeatureRecord* feature = FeatureArg(doc, args, 0);
@@ -175,9 +173,7 @@ CBasicVariable FeatureAttributes(COrvaBasic*, CBasicVarArray& args, int selector
 
 CBasicVariable FeaturePosition(COrvaBasic*, CBasicVarArray& args, int)
 {
-    if (args.size() < 2)
-        return Failure();
-    COrvaFieldDoc* doc = Doc();
+    COrvaFieldDoc* doc = DocFor(args, 2);
     if (!doc)
         return Failure();
     const CUdfFeatureRecord* feature = FeatureArg(doc, args, 0);
@@ -195,9 +191,7 @@ CBasicVariable FeaturePosition(COrvaBasic*, CBasicVarArray& args, int)
 
 CBasicVariable PointInfo(COrvaBasic*, CBasicVarArray& args, int)
 {
-    if (args.size() < 2)
-        return Failure();
-    COrvaFieldDoc* doc = Doc();
+    COrvaFieldDoc* doc = DocFor(args, 2);
     if (!doc)
         return Failure();
     const CUdfPointRecord* point = PointAt(FeatureArg(doc, args, 0), ArgLong(args, 1));
@@ -223,9 +217,7 @@ CBasicVariable PointInfo(COrvaBasic*, CBasicVarArray& args, int)
 
 CBasicVariable PointLogTime(COrvaBasic*, CBasicVarArray& args, int)
 {
-    if (args.size() < 3)
-        return Failure();
-    COrvaFieldDoc* doc = Doc();
+    COrvaFieldDoc* doc = DocFor(args, 3);
     if (!doc)
         return Failure();
     const CUdfPointRecord* point = PointAt(FeatureArg(doc, args, 0), ArgLong(args, 1));
@@ -247,9 +239,7 @@ CBasicVariable PointLogTime(COrvaBasic*, CBasicVarArray& args, int)
 // Selectors 0 to 5: name, kind text, attribute count, point count, area, length.
 CBasicVariable FeatureProperty(COrvaBasic*, CBasicVarArray& args, int selector)
 {
-    if (args.empty())
-        return Failure();
-    COrvaFieldDoc* doc = Doc();
+    COrvaFieldDoc* doc = DocFor(args, 1);
     if (!doc)
         return Failure();
     const CUdfFeatureRecord* feature = FeatureArg(doc, args, 0);
@@ -402,9 +392,7 @@ CBasicVariable DeleteData(COrvaBasic*, CBasicVarArray& args, int selector)
 
 CBasicVariable LineOffset(COrvaBasic*, CBasicVarArray& args, int)
 {
-    if (args.size() < 2)
-        return Failure();
-    COrvaFieldDoc* doc = Doc();
+    COrvaFieldDoc* doc = DocFor(args, 2);
     if (!doc)
         return Failure();
     const CUdfFeatureRecord* feature = FeatureArg(doc, args, 0);
