@@ -34,21 +34,13 @@ COrvaFieldApp& App()
     return *GetOrvaApp();
 }
 
-// Short faces of the bar buttons (the toolbars carry no pictures).
+// Short faces of the menu bar's two bar switches; the zoom and mode bars show their pictures.
 struct ButtonFace
 {
     UINT command;
     const wchar_t* text;
 };
-const ButtonFace kFaces[] = {
-    {ID_TOGGLE_MODEBAR, L"M"},  {ID_TOGGLE_ZOOMBAR, L"Z"}, {32827, L"All"}, {32794, L"Lg"},  {32795, L"Wn"},
-    {32797, L"+"},              {32798, L"-"},              {32796, L"Pt"},  {32828, L"<"},   {32974, L">"},
-    {32871, L"R"},              {32872, L"Ly"},             {32874, L"Sv"},  {33305, L"Fol"}, {32846, L"GPS"},
-    {32847, L"Man"},            {32848, L"Las"},            {32849, L"XY"},  {32850, L"BF"},  {32851, L"WF"},
-    {32852, L"Del"},            {32853, L"LD"},             {32854, L"Red"}, {32855, L"Ed"},  {32842, L"AL"},
-    {32781, L"Log"},            {32800, L"Ano"},            {32930, L"Stk"}, {32889, L"Grd"}, {32806, L"Int"},
-    {33318, L"Mrg"},            {33317, L"Spl"},            {32896, L"Msr"}, {32785, L"Nav"}, {33308, L"Buf"},
-    {32834, L"Exp"}};
+const ButtonFace kFaces[] = {{ID_TOGGLE_MODEBAR, L"M"}, {ID_TOGGLE_ZOOMBAR, L"Z"}};
 
 void SetFaces(CDialogCommandBar* bar)
 {
