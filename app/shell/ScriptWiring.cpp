@@ -428,8 +428,17 @@ CProgramScriptHostApp& HostApp()
 }
 } // namespace
 
+// The application's redlining layers as the script functions reach them, for the host's life.
+static std::unique_ptr<CScriptRedliningLayers>& RedliningLayers()
+{
+    static std::unique_ptr<CScriptRedliningLayers> layers;
+    return layers;
+}
+
 void CreateProgramScriptHost(COrvaFieldApp& app)
 {
+    RedliningLayers() = std::make_unique<CScriptRedliningLayers>(app.m_RedlineLayer, app.m_CadStack);
+    SetScriptRedlining(RedliningLayers().get());
     if (!app.m_pScriptHost)
         app.m_pScriptHost = new CScriptHost(&HostApp());
     if (!app.m_pMacroRecorder)
@@ -443,6 +452,8 @@ void DestroyProgramScriptHost(COrvaFieldApp& app)
     app.m_pMacroRecorder = nullptr;
     delete app.m_pScriptHost;
     app.m_pScriptHost = nullptr;
+    SetScriptRedlining(nullptr);
+    RedliningLayers().reset();
 }
 
 void InstallScriptServices()
@@ -460,15 +471,6 @@ void InstallScriptServices()
             COrvaFieldApp* app = App();
             if (!app || !app->m_pScriptHost)
                 return false;
-            // The redlining layers live in the application; the functions reach them from the run.
-            static std::unique_ptr<CScriptRedliningLayers> layers;
-            static COrvaFieldApp* layersOf = nullptr;
-            if (!layers || layersOf != app)
-            {
-                layers = std::make_unique<CScriptRedliningLayers>(app->m_RedlineLayer, app->m_CadStack);
-                layersOf = app;
-            }
-            SetScriptRedlining(layers.get());
             return app->m_pScriptHost->RunScript(path);
         };
     if (!s.isExtensionScript)
