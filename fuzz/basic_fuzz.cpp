@@ -3,6 +3,7 @@
 // of native functions, dialog and sheet blocks (shown and closed by the test driver), map commands,
 // timers and child scripts run as they would in the program.
 #include "basic/COrvaBasic.h"
+#include "core/tests/RemoveAtExit.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
 
@@ -24,6 +25,7 @@ std::filesystem::path Root()
             std::filesystem::temp_directory_path() / ("orvabasic_fuzz_" + std::to_string(::getpid()));
         std::filesystem::create_directories(p);
         ::setenv("ORVA_ROOT", p.c_str(), 1);
+        RemoveAtExit(p);
         return p;
     }();
     return root;

@@ -7,6 +7,7 @@
 
 #include "basic/COrvaBasic.h"
 #include "core/DevicePath.h"
+#include "core/tests/RemoveAtExit.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
 
@@ -33,6 +34,7 @@ inline std::filesystem::path Root()
             std::filesystem::temp_directory_path() / ("scripthost_tests_" + std::to_string(::getpid()));
         std::filesystem::create_directories(p);
         ::setenv("ORVA_ROOT", p.c_str(), 1);
+        RemoveAtExit(p);
         return p;
     }();
     return root;

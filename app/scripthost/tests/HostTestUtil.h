@@ -5,6 +5,7 @@
 #include "scripthost/CScriptHost.h"
 
 #include "core/DevicePath.h"
+#include "core/tests/RemoveAtExit.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
@@ -31,6 +32,7 @@ inline std::filesystem::path Root()
         std::filesystem::remove_all(p);
         std::filesystem::create_directories(p);
         ::setenv("ORVA_ROOT", p.c_str(), 1);
+        RemoveAtExit(p);
         std::filesystem::create_directories(p / ".run");
         std::filesystem::permissions(p / ".run", std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);

@@ -21,13 +21,18 @@ namespace fs = std::filesystem;
 
 HANDLE StartPeer(const std::vector<std::wstring>& args)
 {
-    // Copied once: a peer of an earlier case may still be ending while the next one starts.
+    // Placed once: a peer of an earlier case may still be ending while the next one starts. A hard
+    // link where the build and the temporary folder share a file system, a copy otherwise.
     static const bool copied = []
     {
         fs::create_directories(Root() / "peer");
         const fs::path target = Root() / "peer" / "scripthost_peer";
         const fs::path part = Root() / "peer" / "scripthost_peer.part";
-        fs::copy_file(ORVA_SCRIPTHOST_PEER, part, fs::copy_options::overwrite_existing);
+        fs::remove(part);
+        std::error_code ec;
+        fs::create_hard_link(ORVA_SCRIPTHOST_PEER, part, ec);
+        if (ec)
+            fs::copy_file(ORVA_SCRIPTHOST_PEER, part, fs::copy_options::overwrite_existing);
         fs::rename(part, target);
         return true;
     }();

@@ -6,6 +6,7 @@
 
 #include "basic/COrvaBasic.h"
 #include "core/DevicePath.h"
+#include "core/tests/RemoveAtExit.h"
 #include "core/Registry.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
@@ -32,6 +33,7 @@ inline std::filesystem::path Root()
         std::filesystem::remove_all(p);
         std::filesystem::create_directories(p / "data");
         ::setenv("ORVA_ROOT", p.c_str(), 1);
+        RemoveAtExit(p);
         RegReloadStore();
         return p;
     }();
