@@ -51,6 +51,12 @@ if [ "${ORVA_FUZZ_BUILD:-1}" != 0 ] && command -v clang++ > /dev/null; then
   ORVA_JOBS=$jobs bash fuzz/build.sh
 fi
 
+# What the tests leave in the temporary folder stays in one folder of this run, removed at the end,
+# so that runs do not fill the machine's disk.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/orva-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export TMPDIR=$scratch
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Tests never touch the user's real device root.
