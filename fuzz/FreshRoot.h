@@ -16,7 +16,8 @@ public:
     explicit FreshRoot(const char* target)
     {
         static unsigned serial = 0;
-        static const bool removedAtExit = (std::atexit(&RemoveRunFolder), true);
+        // The folder is made before the removal is arranged, so that it still exists when that runs.
+        static const bool removedAtExit = (RunFolder(), std::atexit(&RemoveRunFolder), true);
         (void)removedAtExit;
         RunFolder() = std::filesystem::temp_directory_path() /
                       (std::string("orva-") + target + "-fuzz-" + std::to_string(::getpid()));

@@ -2,20 +2,25 @@
 // listed entry is extracted into a private folder.
 #include "core/DevicePath.h"
 #include "export/CPackFile.h"
+#include "core/tests/RemoveAtExit.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool rootSet = []
     {
-        char pattern[] = "/tmp/orva-export-fuzz-XXXXXX";
-        if (const char* dir = mkdtemp(pattern))
+        std::string pattern = (std::filesystem::temp_directory_path() / "orva-export-fuzz-XXXXXX").string();
+        if (const char* dir = mkdtemp(pattern.data()))
+        {
             setenv("ORVA_ROOT", dir, 1);
+            RemoveAtExit(dir);
+        }
         return true;
     }();
     (void)rootSet;

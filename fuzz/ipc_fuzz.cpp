@@ -3,6 +3,7 @@
 // Registrations, relays to the client and the callbacks all run; the server's table is put back
 // after each input so that a run does not grow it without end.
 #include "ipc/CIPCSink.h"
+#include "core/tests/RemoveAtExit.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +33,10 @@ struct CSinks
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "orvaF.XXXXXX").string();
         if (mkdtemp(pattern.data()))
+        {
             ::setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+            RemoveAtExit(pattern);
+        }
         server.Create();
         client.Create();
         server.RegisterClient(L"GPS", OnMessage);

@@ -1,30 +1,24 @@
 #include "TestRoot.h"
 
 #include "core/DevicePath.h"
+#include "core/tests/RemoveAtExit.h"
 
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace
 {
 std::filesystem::path MakeRoot()
 {
-    char pattern[] = "/tmp/orva-foundation-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    std::filesystem::path root = dir ? dir : "/tmp/orva-foundation";
+    std::string pattern = (std::filesystem::temp_directory_path() / "orva-foundation-XXXXXX").string();
+    const char* dir = mkdtemp(pattern.data());
+    std::filesystem::path root = dir ? dir : std::filesystem::temp_directory_path() / "orva-foundation";
     setenv("ORVA_ROOT", root.c_str(), 1);
+    if (dir)
+        RemoveAtExit(root); // when the test program ends
     return root;
 }
-
-// Removes the root when the test program ends.
-struct RootCleanup
-{
-    ~RootCleanup()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(TestRootHost(), ec);
-    }
-} g_cleanup;
 } // namespace
 
 const std::filesystem::path& TestRootHost()

@@ -6,6 +6,7 @@
 #include "core/Thread.h"
 #include "ui/Process.h"
 #include "ui/Publish.h"
+#include "core/tests/RemoveAtExit.h"
 
 #include <gtest/gtest.h>
 
@@ -37,19 +38,14 @@ const fs::path& Sandbox()
 {
     static const fs::path dir = []
     {
-        std::string pattern = "/tmp/orvaI.XXXXXX";
+        std::string pattern = (fs::temp_directory_path() / "orvaI.XXXXXX").string();
         fs::path made = mkdtemp(pattern.data()) ? pattern : "";
         MakePrivateFolder(made / "run");
         fs::create_directories(made / "root" / "peer");
         ::setenv("XDG_RUNTIME_DIR", (made / "run").c_str(), 1);
         ::setenv("ORVA_ROOT", (made / "root").c_str(), 1);
         fs::copy_file(ORVA_IPC_PEER, made / "root" / "peer" / "ipc_peer", fs::copy_options::overwrite_existing);
-        std::atexit(
-            []
-            {
-                std::error_code ec;
-                fs::remove_all(Sandbox(), ec);
-            });
+        RemoveAtExit(made);
         return made;
     }();
     return dir;

@@ -6,6 +6,7 @@
 #include "ui/Process.h"
 
 #include "core/Sync.h"
+#include "core/tests/RemoveAtExit.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ inline const std::filesystem::path& Sandbox()
 {
     static const std::filesystem::path dir = []
     {
-        std::string pattern = "/tmp/orvaP.XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvaP.XXXXXX").string();
         std::filesystem::path made = mkdtemp(pattern.data()) ? pattern : "";
         std::filesystem::create_directories(made / "run");
         std::filesystem::permissions(made / "run", std::filesystem::perms::owner_all,
@@ -31,12 +32,7 @@ inline const std::filesystem::path& Sandbox()
         setenv("ORVA_ROOT", (made / "root").c_str(), 1);
         std::filesystem::copy_file(ORVA_UI_PEER, made / "root" / "peer" / "ui_peer",
                                    std::filesystem::copy_options::overwrite_existing);
-        std::atexit(
-            []
-            {
-                std::error_code ec;
-                std::filesystem::remove_all(Sandbox(), ec);
-            });
+        RemoveAtExit(made);
         return made;
     }();
     return dir;
