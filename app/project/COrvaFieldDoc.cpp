@@ -424,8 +424,8 @@ BOOL COrvaFieldDoc::ReadProject()
     if (!next)
         return m_UdfFile.GetError() == UDF_ERROR_NORMAL_EOF;
 
-    // Points, values and end records follow their feature's record: the feature found last is
-    // kept until a feature record replaces a slot of the model.
+    // Points, values and end records follow their feature's record: the feature found last (or
+    // read last) is kept for the records that follow.
     std::uint32_t lastId = 0;
     CUdfFeatureRecord* lastFeature = nullptr;
     auto featureOf = [&](std::uint32_t id)
@@ -448,10 +448,17 @@ BOOL COrvaFieldDoc::ReadProject()
         case UDF_RECORD_FEATURE:
         {
             auto* feature = static_cast<CUdfFeatureRecord*>(record);
-            auto& slot = m_Features[feature->GetId()];
-            delete slot;
-            slot = feature;
-            lastFeature = nullptr;
+            const std::uint32_t id = feature->GetId();
+            // Features are mostly stored in the order of their ids: a new highest id goes at the
+            // end of the model without a search.
+            auto slot = !m_Features.empty() && m_Features.rbegin()->first < id
+                            ? m_Features.emplace_hint(m_Features.end(), id, nullptr)
+                            : m_Features.try_emplace(id, nullptr).first;
+            delete slot->second;
+            slot->second = feature;
+            // The records that follow belong to this feature, now the model's feature of its id.
+            lastFeature = feature;
+            lastId = id;
             break;
         }
         case UDF_RECORD_POINT:

@@ -603,9 +603,25 @@ void COrvaFieldDoc::UpdateFeatureThemes()
 
 void COrvaFieldDoc::UpdateFeatureLabels()
 {
+    // Features of one type mostly follow each other: a name equal to the one before has the same
+    // type, found without a second lookup (which builds an upper-cased key each time).
+    CString lastName;
+    CFeatureType* lastType = nullptr;
+    bool looked = false;
     for (auto& entry : m_Features)
-        if (CFeatureType* type = GetFeatureType(entry.second, false))
-            type->UpdateFeatureLabel(entry.second);
+    {
+        CUdfFeatureRecord* feature = entry.second;
+        if (!feature)
+            continue;
+        if (!looked || feature->m_strName != lastName)
+        {
+            lastType = GetFeatureType(feature, false);
+            lastName = feature->m_strName;
+            looked = true;
+        }
+        if (lastType)
+            lastType->UpdateFeatureLabel(feature);
+    }
 }
 
 BOOL COrvaFieldDoc::AllFeaturesUseDefaultDisplay() const

@@ -11,26 +11,12 @@ using namespace UdfBytes;
 
 namespace
 {
-constexpr std::uint32_t kSizeV1 = 68;
-constexpr std::uint32_t kSizeV2 = 108;
+constexpr std::uint32_t kSizeV2 = CUdfPointRecord::kBodySizeV2;
 } // namespace
 
 CUdfPointRecord::~CUdfPointRecord()
 {
     UdfText::KeepMemory(m_strName);
-}
-
-std::uint32_t CUdfPointRecord::GetSize(WORD version) const
-{
-    switch (version ? version : m_nVersion)
-    {
-    case 1:
-        return kSizeV1;
-    case 2:
-        return kSizeV2;
-    default:
-        return 0;
-    }
 }
 
 bool CUdfPointRecord::ReadFields(const unsigned char* b)
@@ -116,15 +102,6 @@ bool CUdfPointRecord::Equals(const CUdfRecord& other) const
 WORD CUdfPointRecord::GetVersionForLevel(int level) const
 {
     return level == 1 ? 1 : 2;
-}
-
-bool CUdfPointRecord::IsSupportedVersion(WORD version, int& level) const
-{
-    const WORD v = version ? version : m_nVersion;
-    if (v != 1 && v != 2)
-        return false;
-    level = v;
-    return true;
 }
 
 void CUdfPointRecord::SetOffset(double bearing, double distance)

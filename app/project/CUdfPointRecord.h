@@ -33,12 +33,35 @@ public:
     CUdfPointRecord& operator=(const CUdfPointRecord&) = default;
     ~CUdfPointRecord() override;
 
-    std::uint32_t GetSize(WORD version = 0) const override;
+    // Body sizes of the two versions. The size and version checks are defined here so that the
+    // record reader, which makes points by the hundred thousand, has them without a call.
+    static constexpr std::uint32_t kBodySizeV1 = 68;
+    static constexpr std::uint32_t kBodySizeV2 = 108;
+
+    std::uint32_t GetSize(WORD version = 0) const override
+    {
+        switch (version ? version : m_nVersion)
+        {
+        case 1:
+            return kBodySizeV1;
+        case 2:
+            return kBodySizeV2;
+        default:
+            return 0;
+        }
+    }
     bool ReadFields(const unsigned char* body) override;
     bool Write(CFile& file, DWORD flags, WORD version) override;
     bool Equals(const CUdfRecord& other) const override;
     WORD GetVersionForLevel(int level) const override;
-    bool IsSupportedVersion(WORD version, int& level) const override;
+    bool IsSupportedVersion(WORD version, int& level) const override
+    {
+        const WORD v = version ? version : m_nVersion;
+        if (v != 1 && v != 2)
+            return false;
+        level = v;
+        return true;
+    }
 
     std::uint32_t GetFeatureId() const { return m_nFeatureId; }
     void SetFeatureId(std::uint32_t id) { m_nFeatureId = id; }

@@ -187,6 +187,7 @@ struct KeptBlocks
     FreeBlock* head[kSizes];
     std::size_t bytes;
     bool closed;
+    bool releaseArranged; // RegisterRelease was called in this thread
 };
 extern constinit thread_local KeptBlocks t_kept;
 // Arranges for the thread's kept blocks to be given back when it ends.
@@ -224,8 +225,11 @@ inline void CUdfRecord::operator delete(void* p, std::size_t size) noexcept
         ::operator delete(p);
         return;
     }
-    if (!t_kept.head[c])
+    if (!t_kept.releaseArranged)
+    {
         RegisterRelease(); // gives the kept blocks back when the thread ends
+        t_kept.releaseArranged = true;
+    }
     auto* b = static_cast<FreeBlock*>(p);
     b->next = t_kept.head[c];
     t_kept.head[c] = b;

@@ -17,14 +17,58 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace UdfText
 {
 // The number of units before the field's terminating 0 (all of them when there is none), and
-// whether a surrogate (0xD800 to 0xDFFF) is among them. Four units are looked at a time: a lane of
-// a word is flagged when it is 0 (or matches), exactly for the lowest flagged lane and possibly
-// also above it, so only flags below the first 0 are taken.
+// whether a surrogate (0xD800 to 0xDFFF) is among them. Eight units are looked at a time with SSE2
+// (the last eight of the field again, overlapping, for a field that is not a multiple of eight);
+// elsewhere four at a time in a word: a lane of a word is flagged when it is 0 (or matches),
+// exactly for the lowest flagged lane and possibly also above it, so only flags below the first 0
+// are taken.
 inline size_t Utf16Length(const unsigned char* p, size_t units, bool& surrogate)
 {
+#if defined(__SSE2__)
+    if (units >= 8)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i top = _mm_set1_epi16(static_cast<short>(0xF800));
+        const __m128i high = _mm_set1_epi16(static_cast<short>(0xD800));
+        // Two mask bits a unit: the units found 0 and the surrogates, from `skip` units on.
+        auto look = [&](size_t at, unsigned skip, unsigned& zeros, unsigned& surrogates)
+        {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * at));
+            zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(w, zero))) >> (2 * skip);
+            surrogates =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(w, top), high))) >> (2 * skip);
+        };
+        unsigned seen = 0;
+        size_t n = 0;
+        for (;;)
+        {
+            unsigned zeros, surrogates;
+            const bool last = n + 8 > units;
+            const size_t at = last ? units - 8 : n;
+            look(at, static_cast<unsigned>(n - at), zeros, surrogates);
+            if (zeros)
+            {
+                const unsigned lane = static_cast<unsigned>(std::countr_zero(zeros)) / 2;
+                surrogate = (seen | (surrogates & ((1u << (2 * lane)) - 1))) != 0;
+                return n + lane;
+            }
+            seen |= surrogates;
+            if (last || n + 8 == units)
+            {
+                surrogate = seen != 0;
+                return units;
+            }
+            n += 8;
+        }
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
     auto zeroLanes = [](std::uint64_t w) { return (w - kOnes) & ~w & kHigh; };
     std::uint64_t surrogates = 0;
@@ -53,6 +97,44 @@ inline size_t Utf16Length(const unsigned char* p, size_t units, bool& surrogate)
     return n;
 }
 
+// Widens n UTF-16 units (none of them surrogates) into characters; reads and writes only those n.
+inline void WidenUtf16(wchar_t* out, const unsigned char* p, size_t n)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4, "characters of four bytes");
+    const __m128i zero = _mm_setzero_si128();
+    // Eight units at a time, the last eight again where n is not a multiple of eight; four (twice,
+    // overlapping) for four to seven units.
+    auto eight = [&](size_t i)
+    {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(w, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_unpackhi_epi16(w, zero));
+    };
+    auto four = [&](size_t i)
+    {
+        const __m128i w = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi16(w, zero));
+    };
+    if (n >= 8)
+    {
+        for (size_t i = 0; i + 8 <= n; i += 8)
+            eight(i);
+        if (n % 8)
+            eight(n - 8);
+        return;
+    }
+    if (n >= 4)
+    {
+        four(0);
+        four(n - 4);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<wchar_t>(UdfBytes::GetU16(p + 2 * i));
+}
+
 namespace Detail
 {
 // Kept texts are sorted by the room they hold into classes of 7, 15, 31 and 63 characters: a text
@@ -67,15 +149,15 @@ constexpr size_t kKeptTextBytes = size_t(256) << 20; // the memory kept, slots i
 // Worked out at start-up: clang does not evaluate a string's capacity in a constant expression.
 inline const size_t kInlineCapacity = std::wstring().capacity();
 
-// The smallest class whose texts hold n characters; kClasses for more than 63.
+// The smallest class whose texts hold n characters; kClasses or more for more than 63.
 inline unsigned ClassFor(size_t n)
 {
-    return n <= 7 ? 0u : n <= 15 ? 1u : n <= 31 ? 2u : n <= 63 ? 3u : kClasses;
+    return static_cast<unsigned>(std::bit_width(n | 7u)) - 3u;
 }
-// The class of a text that holds capacity characters (the largest whose room it has).
+// The class of a text that holds capacity characters, 7 to 63 (the largest whose room it has).
 inline unsigned ClassOf(size_t capacity)
 {
-    return capacity >= 63 ? 3u : capacity >= 31 ? 2u : capacity >= 15 ? 1u : 0u;
+    return static_cast<unsigned>(std::bit_width(capacity + 1)) - 4u;
 }
 // The bytes a kept text of that capacity stands for: its memory and its slot.
 inline size_t KeptBytes(size_t capacity)
@@ -165,10 +247,13 @@ inline void ReadUtf16(CString& target, const unsigned char* p, size_t bytes)
         target = CodePage::ReadUtf16Field(p, bytes);
         return;
     }
+    if (n == 0) // many fields are empty
+    {
+        target.Empty();
+        return;
+    }
     if (target.Str().capacity() < n)
         TakeMemory(target, n);
-    wchar_t* out = target.GetBufferSetLength(static_cast<int>(n));
-    for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<wchar_t>(UdfBytes::GetU16(p + 2 * i));
+    WidenUtf16(target.GetBufferSetLength(static_cast<int>(n)), p, n);
 }
 } // namespace UdfText

@@ -411,12 +411,6 @@ LPTSTR CString::GetBuffer(int nMinBufLength)
     return m_str.data();
 }
 
-LPTSTR CString::GetBufferSetLength(int nNewLength)
-{
-    m_str.resize(nNewLength > 0 ? static_cast<size_t>(nNewLength) : 0u, L'\0');
-    return m_str.data();
-}
-
 void CString::ReleaseBuffer(int nNewLength)
 {
     if (nNewLength < 0)

@@ -355,7 +355,11 @@ public:
     // it to n (clipped to the buffer). The buffer stays valid until the string is next changed.
     LPTSTR GetBuffer(int nMinBufLength);
     LPTSTR GetBuffer() { return GetBuffer(0); }
-    LPTSTR GetBufferSetLength(int nNewLength);
+    LPTSTR GetBufferSetLength(int nNewLength)
+    {
+        m_str.resize(nNewLength > 0 ? static_cast<size_t>(nNewLength) : 0u, L'\0');
+        return m_str.data();
+    }
     void ReleaseBuffer(int nNewLength = -1);
     void FreeExtra() { m_str.shrink_to_fit(); }
     // Makes room for nLength characters without changing the text.

@@ -35,7 +35,9 @@ struct KeptNodes
     std::size_t bytes;
     bool closed;
 };
-thread_local KeptNodes t_nodes;
+// Reached at a fixed offset from the thread pointer instead of through a call per access: the
+// library is loaded with the program, and the variable is small.
+thread_local KeptNodes t_nodes __attribute__((tls_model("initial-exec")));
 
 struct KeptNodesRelease
 {

@@ -10,6 +10,7 @@
 #include "project/CUdfProjectRecord.h"
 #include "project/CUdfTextRecord.h"
 #include "project/ProjectServices.h"
+#include "project/UdfText.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,39 @@ TEST(UdfFile, RecordHeadersAndTypes)
         EXPECT_EQ(r.error, c.error);
         EXPECT_EQ(udf.IsDamaged(), c.damaged);
     }
+}
+
+// Text fields are measured several units at a time: for fields of every size up to 40 units, a
+// terminating 0 at every place (or none) and a surrogate at every place, the length, the surrogate
+// flag (only units before the 0 count) and the widened characters match a unit-by-unit reading,
+// and nothing past the field is read.
+TEST(UdfFile, TextFieldLengthAndWideningMatchUnitByUnit)
+{
+    for (size_t units = 0; units <= 40; ++units)
+        for (size_t end = 0; end <= units; ++end)       // units: no terminator
+            for (size_t high = 0; high <= units; ++high) // units: no surrogate
+            {
+                std::vector<unsigned char> field(2 * units); // exactly: a read past it is caught
+                for (size_t i = 0; i < units; ++i)
+                {
+                    const unsigned u = i == end ? 0u : i == high ? 0xDBFFu : static_cast<unsigned>(0x41 + i);
+                    field[2 * i] = static_cast<unsigned char>(u);
+                    field[2 * i + 1] = static_cast<unsigned char>(u >> 8);
+                }
+                const size_t length = end;
+                const bool surrogate = high < end;
+                bool found = !surrogate;
+                SCOPED_TRACE(testing::Message() << units << " units, 0 at " << end << ", surrogate at " << high);
+                ASSERT_EQ(UdfText::Utf16Length(field.data(), units, found), length);
+                ASSERT_EQ(found, surrogate);
+                if (surrogate)
+                    continue;
+                std::wstring wide(length + 1, L'#');
+                UdfText::WidenUtf16(wide.data(), field.data(), length);
+                for (size_t i = 0; i < length; ++i)
+                    ASSERT_EQ(wide[i], static_cast<wchar_t>(0x41 + i));
+                ASSERT_EQ(wide[length], L'#');
+            }
 }
 
 // A project several times the size of the file's read buffer, so that points, values and end
