@@ -164,6 +164,19 @@ void CNavDisplayBase::DrawArrow(CDC& dc, POINT centre, int radius, double turn, 
     dc.SelectObject(oldBrush);
 }
 
+void CNavDisplayBase::DrawDial(CDC& dc, CRect area, POINT& centre, int& radius)
+{
+    const CRect dial = SquareIn(area);
+    CGdiObject* oldBrush = dc.SelectStockObject(WHITE_BRUSH);
+    CGdiObject* oldPen = dc.SelectStockObject(BLACK_PEN);
+    dc.Ellipse(&dial);
+    dc.SelectObject(oldPen);
+    dc.SelectObject(oldBrush);
+    radius = dial.Width() / 2;
+    centre = dial.CenterPoint();
+    DrawArrow(dc, centre, radius, 0.0, LTGRAY_BRUSH);
+}
+
 CRect CNavDisplayBase::DrawCloseView(CDC& dc, const CRect& client, const CPoint2D& target,
                                      const CPoint2D& position)
 {
@@ -276,16 +289,13 @@ void CNavPointDisplay::DrawCompass(CDC& dc, const CRect& client)
     dc.Rectangle(&square);
     text = CRect(square.right + 2, square.top, client.right, square.bottom);
     dc.DrawText(traveling, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    CRect dial = client;
-    dial.bottom = square.top - 2;
-    dial = SquareIn(dial);
-    dc.SelectStockObject(WHITE_BRUSH);
-    dc.Ellipse(&dial);
     dc.SelectObject(oldBrush);
     dc.SelectObject(oldPen);
-    const int r = dial.Width() / 2;
-    const POINT c = dial.CenterPoint();
-    DrawArrow(dc, c, r, 0.0, LTGRAY_BRUSH);
+    CRect area = client;
+    area.bottom = square.top - 2;
+    POINT c;
+    int r = 0;
+    DrawDial(dc, area, c, r);
     DrawArrow(dc, c, r, m_dTurnAngle, BLACK_BRUSH);
 }
 
@@ -356,16 +366,13 @@ void CNavLineDisplay::DrawCompass(CDC& dc, const CRect& client)
         dc.DrawText(*item.text, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         x = text.right + 4;
     }
-    CRect dial = client;
-    dial.bottom = client.bottom - h - 2;
-    dial = SquareIn(dial);
-    dc.SelectStockObject(WHITE_BRUSH);
-    dc.Ellipse(&dial);
     dc.SelectObject(oldBrush);
     dc.SelectObject(oldPen);
-    const int r = dial.Width() / 2;
-    const POINT c = dial.CenterPoint();
-    DrawArrow(dc, c, r, 0.0, LTGRAY_BRUSH);
+    CRect area = client;
+    area.bottom = client.bottom - h - 2;
+    POINT c;
+    int r = 0;
+    DrawDial(dc, area, c, r);
     DrawArrow(dc, c, r, m_dEndTurn, BLACK_BRUSH);
     DrawArrow(dc, c, r, m_dLineTurn, WHITE_BRUSH);
 }

@@ -56,6 +56,9 @@ protected:
     void DrawNoFix(CDC& dc, const CRect& client);
     void DrawWalkingHint(CDC& dc, const CRect& client, double bearing);
     void DrawArrow(CDC& dc, POINT centre, int radius, double turn, int brush);
+    // Draws the white dial in the largest square of `area` above the legend, with its north arrow
+    // (light grey); gives the dial's centre and radius for the display's own arrows.
+    void DrawDial(CDC& dc, CRect area, POINT& centre, int& radius);
     // The close view around the target point with the user's point; returns the map square.
     CRect DrawCloseView(CDC& dc, const CRect& client, const CPoint2D& target, const CPoint2D& position);
     CFont* SelectDisplayFont(CDC& dc);

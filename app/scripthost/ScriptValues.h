@@ -22,17 +22,10 @@ inline CBasicVariable Unset()
     return CBasicVariable();
 }
 
-// A number truncated toward zero to a signed 32-bit integer; values beyond its range (and NaN)
-// give the nearest limit (NaN 0), so that no script value makes the conversion undefined.
+// A number truncated toward zero to a signed 32-bit integer, as the interpreter converts one.
 inline long TruncToLong(double d)
 {
-    if (std::isnan(d))
-        return 0;
-    if (d >= 2147483647.0)
-        return 2147483647L;
-    if (d <= -2147483648.0)
-        return -2147483647L - 1;
-    return static_cast<long>(d);
+    return BasicTruncToLong(d);
 }
 
 // A number truncated toward zero to an unsigned 32-bit integer, taken modulo 2^32 as the

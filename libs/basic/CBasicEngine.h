@@ -361,5 +361,3 @@ struct CNestingGuard
     CNestingGuard& operator=(const CNestingGuard&) = delete;
 };
 
-// Truncation toward zero that stays defined for doubles out of the 32-bit range.
-long BasicTruncToLong(double d);

@@ -12,6 +12,10 @@
 
 class COrvaBasic;
 
+// A number truncated toward zero to a signed 32-bit integer; values beyond its range give the
+// nearest limit and NaN gives 0, so that no script value makes the conversion undefined.
+long BasicTruncToLong(double d);
+
 // The script-level type of an item.
 enum BASICVARTYPE : std::int32_t
 {
