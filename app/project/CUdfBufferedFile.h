@@ -34,13 +34,20 @@ public:
     // the position, when n is larger than the buffer or when the file cannot be read.
     const unsigned char* Take(UINT n)
     {
-        if (m_position >= m_bufferStart && m_position + n <= m_bufferStart + m_bufferFill)
+        if (const unsigned char* p = Peek(n))
         {
-            const unsigned char* p = m_buffer.data() + (m_position - m_bufferStart);
             m_position += n;
             return p;
         }
         return FillAndTake(n);
+    }
+    // The next n bytes where they stand in the buffer, when it holds them; null otherwise. The
+    // position does not move and the buffer is not refilled.
+    const unsigned char* Peek(UINT n) const
+    {
+        if (m_position >= m_bufferStart && m_position + n <= m_bufferStart + m_bufferFill)
+            return m_buffer.data() + (m_position - m_bufferStart);
+        return nullptr;
     }
     void Skip(ULONGLONG n) { m_position += n; }
     ULONGLONG Position() const { return m_position; }

@@ -9,6 +9,7 @@
 #include "project/CUdfTextRecord.h"
 #include "project/ProjectServices.h"
 #include "project/UdfBytes.h"
+#include "project/UdfPointBody.h"
 
 #include <cstring>
 #include <vector>
@@ -20,6 +21,8 @@ const char CUdfFile::kSignature[43] = "Kelvanestromveldish -- Universal Data Fil
 namespace
 {
 constexpr DWORD kResumeWaitMs = 5000;
+// A point record of the current layout, header and body.
+constexpr UINT kPointRecordBytes = CUdfFile::kRecordHeaderSize + CUdfPointRecord::kBodySizeV2;
 
 // The bytes that follow a record whose header (at start, giving length) was read but which cannot
 // be used.
@@ -333,6 +336,32 @@ CUdfRecord* CUdfFile::FinishRecord(T* record, std::uint32_t type, WORD version, 
     }
 }
 
+// Most records of a project are points in the current layout whose header gives just their
+// body's size: one lying whole in the read buffer is read here in one step.
+inline CUdfRecord* CUdfFile::TakePoint(bool skipDeleted, LONG& position)
+{
+    const unsigned char* h = m_File.Peek(kPointRecordBytes);
+    if (!h)
+        return nullptr;
+    const DWORD status = GetU32(h + 6);
+    const ULONGLONG start = m_File.Position();
+    if (GetU32(h) != UDF_RECORD_POINT || GetU16(h + 4) != 2 || GetU32(h + 10) != CUdfPointRecord::kBodySizeV2 ||
+        ((status & UDF_STATUS_DELETED) && skipDeleted) || start + kPointRecordBytes > m_File.Length())
+        return nullptr;
+    auto* record = new CUdfPointRecord;
+    if (status != m_nLastHeaderStatus)
+    {
+        m_nLastHeaderStatus = status;
+        m_nLastRecordStatus = CUdfRecord::NormaliseStatus(status);
+    }
+    record->m_nStatus = m_nLastRecordStatus;
+    record->m_nPosition = static_cast<std::uint32_t>(start);
+    ReadPointBodyV2(*record, h + kRecordHeaderSize);
+    m_File.Skip(kPointRecordBytes);
+    position = static_cast<LONG>(start);
+    return record;
+}
+
 CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
 {
     m_nError = UDF_ERROR_NONE;
@@ -343,6 +372,8 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
     {
         for (;;)
         {
+            if (CUdfRecord* point = TakePoint(skipDeleted, position))
+                return point;
             const ULONGLONG start = m_File.Position();
             std::uint32_t type = 0, length = 0;
             WORD version = 0;
@@ -409,6 +440,13 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
 CUdfRecord* CUdfFile::ReadNextRecord(bool skipDeleted)
 {
     LONG position = 0;
+    if (IsOpen())
+        if (CUdfRecord* point = TakePoint(skipDeleted, position))
+        {
+            m_nError = UDF_ERROR_NONE;
+            m_nBytesAfterDamage = 0;
+            return point;
+        }
     return ReadRecord(position, skipDeleted);
 }
 

@@ -92,6 +92,9 @@ private:
     DWORD m_nLastHeaderStatus = 0;
     DWORD m_nLastRecordStatus = 0;
 
+    // The next record when it is a point of the current layout lying whole in the read buffer
+    // (and not a deleted one to be skipped); null, nothing read, otherwise.
+    CUdfRecord* TakePoint(bool skipDeleted, LONG& position);
     // The rest of ReadRecord once the header of a record of type T was read: the version check,
     // the status and the body; the record, or null with the error set (the record then deleted).
     template <class T>

@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "project/ProjectServices.h"
 #include "project/UdfBytes.h"
+#include "project/UdfPointBody.h"
 #include "project/UdfText.h"
 
 #include <cstring>
@@ -21,10 +22,10 @@ CUdfPointRecord::~CUdfPointRecord()
 
 bool CUdfPointRecord::ReadFields(const unsigned char* b)
 {
-    m_nFeatureId = GetU32(b);
-    m_nPointId = GetU32(b + 4);
     if (m_nVersion == 1)
     {
+        m_nFeatureId = GetU32(b);
+        m_nPointId = GetU32(b + 4);
         m_strName = CodePage::ReadAnsiField(b + 8, 22);
         m_tTime = GetU32(b + 30);
         m_dLatitude = GetF64(b + 34);
@@ -40,17 +41,7 @@ bool CUdfPointRecord::ReadFields(const unsigned char* b)
     }
     else
     {
-        UdfText::ReadUtf16(m_strName, b + 8, 42);
-        m_tTime = GetU32(b + 50);
-        m_dLatitude = GetF64(b + 54);
-        m_dLongitude = GetF64(b + 62);
-        m_dHeight = GetF64(b + 70);
-        m_dStdDev = GetF64(b + 78);
-        m_nQuality = GetU16(b + 86);
-        m_nEpochs = GetU16(b + 88);
-        m_nOffsetFlag = GetU16(b + 90);
-        m_dOffsetBearing = GetF64(b + 92);
-        m_dOffsetDistance = GetF64(b + 100);
+        ReadPointBodyV2(*this, b);
     }
     return true;
 }

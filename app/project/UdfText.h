@@ -24,11 +24,12 @@
 namespace UdfText
 {
 // The number of units before the field's terminating 0 (all of them when there is none), and
-// whether a surrogate (0xD800 to 0xDFFF) is among them. Eight units are looked at a time with SSE2
-// (the last eight of the field again, overlapping, for a field that is not a multiple of eight);
-// elsewhere four at a time in a word: a lane of a word is flagged when it is 0 (or matches),
-// exactly for the lowest flagged lane and possibly also above it, so only flags below the first 0
-// are taken.
+// whether a surrogate (0xD800 to 0xDFFF) is among them; when there is one the count is not
+// given, as such a field is converted whole by the caller. Eight units are looked at a time with
+// SSE2, for a 0 and a surrogate at once (the last eight of the field again, overlapping, for a
+// field that is not a multiple of eight); elsewhere four at a time in a word: a lane of a word is
+// flagged when it is 0 (or matches), exactly for the lowest flagged lane and possibly also above
+// it, so only flags below the first 0 are taken.
 inline size_t Utf16Length(const unsigned char* p, size_t units, bool& surrogate)
 {
 #if defined(__SSE2__)
@@ -37,36 +38,40 @@ inline size_t Utf16Length(const unsigned char* p, size_t units, bool& surrogate)
         const __m128i zero = _mm_setzero_si128();
         const __m128i top = _mm_set1_epi16(static_cast<short>(0xF800));
         const __m128i high = _mm_set1_epi16(static_cast<short>(0xD800));
-        // Two mask bits a unit: the units found 0 and the surrogates, from `skip` units on.
-        auto look = [&](size_t at, unsigned skip, unsigned& zeros, unsigned& surrogates)
+        // Two mask bits a unit: in the result the units that are 0 or surrogates, in zeros the 0s.
+        auto look = [&](size_t at, unsigned& zeros)
         {
             const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * at));
-            zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(w, zero))) >> (2 * skip);
-            surrogates =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(w, top), high))) >> (2 * skip);
+            const __m128i z = _mm_cmpeq_epi16(w, zero);
+            zeros = static_cast<unsigned>(_mm_movemask_epi8(z));
+            return static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(z, _mm_cmpeq_epi16(_mm_and_si128(w, top), high))));
         };
-        unsigned seen = 0;
         size_t n = 0;
-        for (;;)
+        unsigned flagged = 0, zeros = 0;
+        for (; n + 8 <= units; n += 8)
+            if ((flagged = look(n, zeros)) != 0)
+                break;
+        if (flagged == 0)
         {
-            unsigned zeros, surrogates;
-            const bool last = n + 8 > units;
-            const size_t at = last ? units - 8 : n;
-            look(at, static_cast<unsigned>(n - at), zeros, surrogates);
-            if (zeros)
+            if (n == units)
             {
-                const unsigned lane = static_cast<unsigned>(std::countr_zero(zeros)) / 2;
-                surrogate = (seen | (surrogates & ((1u << (2 * lane)) - 1))) != 0;
-                return n + lane;
-            }
-            seen |= surrogates;
-            if (last || n + 8 == units)
-            {
-                surrogate = seen != 0;
+                surrogate = false;
                 return units;
             }
-            n += 8;
+            // The last units, as the end of the last eight with the units already looked at skipped.
+            const unsigned skip = 2 * static_cast<unsigned>(n - (units - 8));
+            flagged = look(units - 8, zeros) >> skip;
+            zeros >>= skip;
+            if (flagged == 0)
+            {
+                surrogate = false;
+                return units;
+            }
         }
+        const unsigned first = static_cast<unsigned>(std::countr_zero(flagged));
+        surrogate = ((zeros >> first) & 1u) == 0;
+        return n + first / 2;
     }
 #endif
     constexpr std::uint64_t kOnes = 0x0001000100010001ull, kHigh = 0x8000800080008000ull;
@@ -240,16 +245,16 @@ inline void TakeMemory(CString& text, size_t n)
 
 inline void ReadUtf16(CString& target, const unsigned char* p, size_t bytes)
 {
+    if (bytes < 2 || (p[0] | p[1]) == 0) // many fields are empty
+    {
+        target.Empty();
+        return;
+    }
     bool surrogate = false;
     const size_t n = Utf16Length(p, bytes / 2, surrogate);
     if (surrogate)
     {
         target = CodePage::ReadUtf16Field(p, bytes);
-        return;
-    }
-    if (n == 0) // many fields are empty
-    {
-        target.Empty();
         return;
     }
     if (target.Str().capacity() < n)

@@ -209,9 +209,9 @@ TEST(UdfFile, RecordHeadersAndTypes)
 }
 
 // Text fields are measured several units at a time: for fields of every size up to 40 units, a
-// terminating 0 at every place (or none) and a surrogate at every place, the length, the surrogate
-// flag (only units before the 0 count) and the widened characters match a unit-by-unit reading,
-// and nothing past the field is read.
+// terminating 0 at every place (or none) and a surrogate at every place, the surrogate flag (only
+// units before the 0 count), the length of a field without one and the widened characters match a
+// unit-by-unit reading, and nothing past the field is read.
 TEST(UdfFile, TextFieldLengthAndWideningMatchUnitByUnit)
 {
     for (size_t units = 0; units <= 40; ++units)
@@ -229,10 +229,11 @@ TEST(UdfFile, TextFieldLengthAndWideningMatchUnitByUnit)
                 const bool surrogate = high < end;
                 bool found = !surrogate;
                 SCOPED_TRACE(testing::Message() << units << " units, 0 at " << end << ", surrogate at " << high);
-                ASSERT_EQ(UdfText::Utf16Length(field.data(), units, found), length);
+                const size_t measured = UdfText::Utf16Length(field.data(), units, found);
                 ASSERT_EQ(found, surrogate);
                 if (surrogate)
                     continue;
+                ASSERT_EQ(measured, length);
                 std::wstring wide(length + 1, L'#');
                 UdfText::WidenUtf16(wide.data(), field.data(), length);
                 for (size_t i = 0; i < length; ++i)
