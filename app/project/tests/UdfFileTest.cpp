@@ -417,21 +417,53 @@ TEST(UdfFile, AttributeTextsOfEveryLengthStayTheirOwnAcrossReads)
 
 TEST(UdfFile, DeletedRecordsAreSkippedOnlyWhenAsked)
 {
-    std::vector<unsigned char> file = FileHeader();
-    Append(file, Record(4, 1, 0x05, EndBody(1)));
-    Append(file, Record(4, 1, 0x202, EndBody(2)));
-    WriteHostFile("deleted.udf", file);
-    CUdfFile udf;
-    ASSERT_TRUE(udf.Open(DevicePath("deleted.udf")));
-    ASSERT_TRUE(udf.SeekFirstRecord());
-    LONG at = 0;
-    std::unique_ptr<CUdfRecord> first(udf.ReadRecord(at, true));
-    ASSERT_TRUE(first);
-    EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*first).m_nFeatureId, 2u);
-    EXPECT_EQ(at, 50 + 18);
-    EXPECT_EQ(first->m_nPosition, 68u);
-    EXPECT_EQ(first->m_nStatus, 0x202u);
-    EXPECT_EQ(ReadAll(udf, false).types.size(), 2u);
+    // End records, and points (which the reader takes in a step of their own when the header
+    // gives exactly their body's size, and otherwise like any other record).
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> deleted, live;
+        std::uint32_t liveLength;
+        std::uint32_t id;
+    };
+    const Case cases[] = {
+        {"end records", Record(4, 1, 0x05, EndBody(1)), Record(4, 1, 0x202, EndBody(2)), 4, 2},
+        {"points", Record(2, 2, 0x05, PointBody(1, 1)), Record(2, 2, 0x202, PointBody(1, 2)), 108, 2},
+        {"points with bytes beyond the body", Record(2, 2, 0x05, PointBody(1, 1)),
+         Record(2, 2, 0x202, Bytes(116).data(), 116), 116, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> file = FileHeader();
+        Append(file, c.deleted);
+        Append(file, c.live);
+        Append(file, Record(4, 1, 0, EndBody(3)));
+        WriteHostFile("deleted.udf", file);
+        CUdfFile udf;
+        ASSERT_TRUE(udf.Open(DevicePath("deleted.udf")));
+        ASSERT_TRUE(udf.SeekFirstRecord());
+        const LONG liveAt = 50 + static_cast<LONG>(c.deleted.size());
+        LONG at = 0;
+        std::unique_ptr<CUdfRecord> first(udf.ReadRecord(at, true));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(at, liveAt);
+        EXPECT_EQ(first->m_nPosition, static_cast<std::uint32_t>(liveAt));
+        EXPECT_EQ(first->m_nStatus, 0x202u);
+        if (first->m_nType == UDF_RECORD_POINT)
+            EXPECT_EQ(static_cast<CUdfPointRecord&>(*first).m_nPointId, c.id);
+        else
+            EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*first).m_nFeatureId, c.id);
+        // The next record is found where the live one's length says.
+        std::unique_ptr<CUdfRecord> next(udf.ReadNextRecord(true));
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->m_nPosition, static_cast<std::uint32_t>(liveAt) + 14 + c.liveLength);
+        EXPECT_EQ(static_cast<CUdfFeatureEndRecord&>(*next).m_nFeatureId, 3u);
+        ASSERT_TRUE(udf.SeekFirstRecord());
+        const ReadResult all = ReadAll(udf, false);
+        EXPECT_EQ(all.types.size(), 3u);
+        EXPECT_EQ(all.error, UDF_ERROR_NORMAL_EOF);
+    }
 }
 
 TEST(UdfFile, AppendStoresAddedStatusAndPosition)
