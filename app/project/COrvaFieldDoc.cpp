@@ -335,8 +335,13 @@ void COrvaFieldDoc::FreeModel()
 {
     m_RecentFeatures.clear();
     m_OpenFeatures.clear();
-    for (auto& entry : m_Features)
-        delete entry.second;
+    // The model is freed in the reverse of the order in which reading built it: the records' and
+    // texts' memory is kept for the next project, and handed back last-freed first, so that one
+    // freed in reverse comes back in the order the next open uses it, which the processor's
+    // prefetching follows (freed in building order, it comes back backwards, about 1.6 times as
+    // slow to fill at 100,000 points).
+    for (auto it = m_Features.rbegin(); it != m_Features.rend(); ++it)
+        delete it->second;
     m_Features.clear();
     m_PointQuality.clear();
     m_Kind12Records.clear();

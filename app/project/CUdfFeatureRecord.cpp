@@ -63,11 +63,12 @@ CUdfFeatureRecord::CUdfFeatureRecord(const CUdfFeatureRecord& other)
 
 CUdfFeatureRecord::~CUdfFeatureRecord()
 {
-    while (!m_Attributes.IsEmpty())
-        delete m_Attributes.RemoveHead();
-    while (!m_Points.IsEmpty())
-        delete m_Points.RemoveHead();
+    // In the reverse of the order the records were read (see COrvaFieldDoc::FreeModel).
     delete m_pEndRecord;
+    while (!m_Points.IsEmpty())
+        delete m_Points.RemoveTail();
+    while (!m_Attributes.IsEmpty())
+        delete m_Attributes.RemoveTail();
     UdfText::KeepMemory(m_strName);
 }
 

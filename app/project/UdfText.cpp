@@ -1,5 +1,6 @@
 #include "project/UdfText.h"
 
+#include <algorithm>
 #include <new>
 
 namespace UdfText::Detail
@@ -21,7 +22,6 @@ struct KeptTextsRelease
             stack.slot = nullptr;
             stack.capacity = 0;
         }
-        t_texts.bytes = 0;
     }
 };
 thread_local KeptTextsRelease t_textsRelease;
@@ -31,9 +31,9 @@ bool GrowKeptTexts(unsigned cls)
 {
     (void)&t_textsRelease; // its first use in the thread arranges its destruction
     KeptTextStack& stack = t_texts.stack[cls];
-    if (stack.capacity >= (1u << 30))
+    if (t_texts.closed || stack.capacity >= MaxKept(cls))
         return false;
-    const unsigned capacity = stack.capacity == 0 ? 64u : stack.capacity * 2u;
+    const unsigned capacity = std::min(stack.capacity == 0 ? 64u : stack.capacity * 2u, MaxKept(cls));
     auto* slots = new (std::nothrow) KeptTextSlot[capacity];
     if (!slots)
         return false;

@@ -154,25 +154,45 @@ constexpr size_t kKeptTextBytes = size_t(1024) << 20; // the memory kept, slots 
 // Worked out at start-up: clang does not evaluate a string's capacity in a constant expression.
 inline const size_t kInlineCapacity = std::wstring().capacity();
 
-// The smallest class whose texts hold n characters; kClasses or more for more than 63.
-inline unsigned ClassFor(size_t n)
-{
-    return static_cast<unsigned>(std::bit_width(n | 7u)) - 3u;
-}
-// The class of a text that holds capacity characters, 7 to 63 (the largest whose room it has).
-inline unsigned ClassOf(size_t capacity)
-{
-    return static_cast<unsigned>(std::bit_width(capacity + 1)) - 4u;
-}
 // The bytes a kept text of that capacity stands for: its memory and its slot.
-inline size_t KeptBytes(size_t capacity)
+constexpr size_t KeptBytes(size_t capacity)
 {
     return (capacity + 1) * sizeof(wchar_t) + sizeof(CString);
 }
+// Each class keeps at most its share of the bytes, counted at the class's largest capacity.
+constexpr unsigned MaxKept(unsigned cls)
+{
+    return static_cast<unsigned>(kKeptTextBytes / kClasses / KeptBytes(2 * kClassCapacity[cls] + 1));
+}
+
+// By number of characters, 0 to 63: the smallest class whose texts hold that many (ClassFor), and
+// the class of a text of that capacity, the largest whose room it has (ClassOf; 7 and more only).
+struct ClassTables
+{
+    unsigned char classFor[kKeptTextCapacity + 1];
+    unsigned char classOf[kKeptTextCapacity + 1];
+};
+constexpr ClassTables MakeClassTables()
+{
+    ClassTables t{};
+    for (size_t n = 0; n <= kKeptTextCapacity; ++n)
+    {
+        unsigned c = 0;
+        while (kClassCapacity[c] < n)
+            ++c;
+        t.classFor[n] = static_cast<unsigned char>(c);
+        unsigned o = 0;
+        while (o + 1 < kClasses && kClassCapacity[o + 1] <= n)
+            ++o;
+        t.classOf[n] = static_cast<unsigned char>(o);
+    }
+    return t;
+}
+inline constexpr ClassTables kClassTables = MakeClassTables();
 
 // The texts a thread keeps. Trivially destructible, so that it stays usable while the thread's
 // other objects (records among them) are destroyed; "closed" turns keeping off once the texts were
-// given back at the end of the thread.
+// given back at the end of the thread (the stacks then have no room, and GrowKeptTexts refuses).
 // The room for them grows as texts are kept (closing a project keeps the texts of all its
 // records, which the next project opened takes back).
 struct KeptTextSlot
@@ -190,47 +210,40 @@ struct KeptTextStack
 struct KeptTexts
 {
     KeptTextStack stack[kClasses];
-    size_t bytes;
     bool closed;
 };
 extern constinit thread_local KeptTexts t_texts;
 // Makes room for more kept texts in a class (and arranges for the thread's kept texts to be given
-// back when it ends); false without memory.
+// back when it ends); false without memory, at the class's bound, or once closed.
 bool GrowKeptTexts(unsigned cls);
 } // namespace Detail
 
-// Keeps the memory of a text that is no longer needed (its content is taken away) for a later
-// ReadUtf16; a text without memory of its own is left as it is.
+// Keeps the memory of a text about to be destroyed for a later ReadUtf16 (the text is left
+// without it, its content unspecified); a text without memory of its own is left as it is.
 inline void KeepMemory(CString& text)
 {
-    Detail::KeptTexts& kept = Detail::t_texts;
     // Short texts only (names and values of a few words), so that what is kept stays small.
     const size_t capacity = text.Str().capacity();
-    if (kept.closed || capacity <= Detail::kInlineCapacity || capacity > Detail::kKeptTextCapacity ||
-        capacity < Detail::kClassCapacity[0])
+    if (capacity - Detail::kClassCapacity[0] > Detail::kKeptTextCapacity - Detail::kClassCapacity[0] ||
+        capacity <= Detail::kInlineCapacity)
         return;
-    const size_t bytes = Detail::KeptBytes(capacity);
-    if (kept.bytes + bytes > Detail::kKeptTextBytes)
-        return;
-    const unsigned cls = Detail::ClassOf(capacity);
-    Detail::KeptTextStack& stack = kept.stack[cls];
+    const unsigned cls = Detail::kClassTables.classOf[capacity];
+    Detail::KeptTextStack& stack = Detail::t_texts.stack[cls];
     if (stack.count == stack.capacity && !Detail::GrowKeptTexts(cls))
         return;
     ::new (static_cast<void*>(stack.slot[stack.count].bytes)) CString(std::move(text));
     ++stack.count;
-    kept.bytes += bytes;
-    text.Empty();
 }
 
-// Gives the text room for at least n characters (n at most 63): kept memory of n's class when the
-// thread holds such memory, otherwise new memory of the class's size. The text's content is lost.
+// Gives the text room for at least n characters: kept memory of n's class when the thread holds
+// such memory, otherwise new memory of the class's size; nothing for more than 63. The text's
+// content is lost.
 inline void TakeMemory(CString& text, size_t n)
 {
-    Detail::KeptTexts& kept = Detail::t_texts;
-    const unsigned cls = Detail::ClassFor(n);
-    if (cls >= Detail::kClasses)
+    if (n > Detail::kKeptTextCapacity)
         return;
-    Detail::KeptTextStack& stack = kept.stack[cls];
+    const unsigned cls = Detail::kClassTables.classFor[n];
+    Detail::KeptTextStack& stack = Detail::t_texts.stack[cls];
     if (stack.count == 0)
     {
         text.Empty();
@@ -238,7 +251,6 @@ inline void TakeMemory(CString& text, size_t n)
         return;
     }
     CString* top = stack.At(--stack.count);
-    kept.bytes -= Detail::KeptBytes(top->Str().capacity());
     text = std::move(*top);
     std::destroy_at(top);
 }
