@@ -399,6 +399,27 @@ CString CCeCommandBar::GetButtonText(int nIndex) const
     return m_buttons[static_cast<size_t>(nIndex)].text;
 }
 
+namespace
+{
+// The characters a button's text shows: "&x" shows x (underlined), "&&" one ampersand, and a
+// last lone "&" nothing, as DrawText shows them.
+int ShownLength(const CString& text)
+{
+    int shown = 0;
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
+        if (text[i] == L'&')
+        {
+            if (i + 1 == text.GetLength())
+                break;
+            ++i;
+        }
+        ++shown;
+    }
+    return shown;
+}
+} // namespace
+
 BOOL CCeCommandBar::GetItemRect(int nIndex, LPRECT lpRect) const
 {
     if (!lpRect || nIndex < 0 || static_cast<size_t>(nIndex) >= m_buttons.size())
@@ -413,7 +434,7 @@ BOOL CCeCommandBar::GetItemRect(int nIndex, LPRECT lpRect) const
             if (b.tb.fsStyle & TBSTYLE_SEP)
                 w = kSeparatorWidth;
             else if (!b.text.IsEmpty() && (b.tb.iBitmap == I_IMAGENONE || (b.tb.fsStyle & TBSTYLE_AUTOSIZE)))
-                w = std::max(m_cxButton, b.text.GetLength() * 7 + 8) +
+                w = std::max(m_cxButton, ShownLength(b.text) * 7 + 8) +
                     ((b.tb.iBitmap != I_IMAGENONE) ? m_cxBitmap : 0);
             else
                 w = m_cxButton;

@@ -159,6 +159,14 @@ TEST_F(ShellFixture, CommandBarsStackAndComeBackAfterARestart)
     bars.ShowModeBarFeature(true);
     EXPECT_TRUE(bars.m_bVisible[2]);
     EXPECT_TRUE(bars.GetBar(0)->IsButtonChecked(ID_TOGGLE_MODEBAR));
+    // Every item of the menu bar lies within the 240-pixel screen.
+    CDialogCommandBar* menuBar = bars.GetBar(0);
+    for (int i = 0; i < menuBar->GetButtonCount(); ++i)
+    {
+        RECT item{};
+        if (menuBar->GetItemRect(i, &item))
+            EXPECT_LE(item.right, 240) << "item " << i;
+    }
     std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
     EXPECT_TRUE(CTestDriver::SaveSnapshot(frame, ORVA_SNAPSHOT_DIR "/shell_bars.png"));
 }

@@ -308,6 +308,33 @@ TEST(CommandBar, CheckGroupsDropDownsMenusAndUpdateHandlers)
     AfxSetPopupMenuHandler(nullptr);
 }
 
+// A menu bar's items are as wide as the text they show: the ampersand of a mnemonic takes no
+// room, "&&" shows one ampersand.
+TEST(CommandBar, MenuBarItemsAreAsWideAsTheirShownText)
+{
+    CBarOwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr));
+    CCeCommandBar bar;
+    ASSERT_TRUE(bar.Create(&owner));
+    const AFX_MENU_ITEM items[] = {
+        {0, 0, L"&Tool", MF_POPUP}, {1, 32896, L"A", 0}, {0, 0, L"Tool", MF_POPUP}, {1, 32897, L"B", 0},
+        {0, 0, L"R&&D", MF_POPUP},  {1, 32898, L"C", 0}, {0, 0, L"R&D", MF_POPUP},  {1, 32899, L"D", 0},
+        {0, 0, L"RxD", MF_POPUP},   {1, 32900, L"E", 0},
+    };
+    AfxRegisterMenu(3001, items, std::size(items));
+    ASSERT_TRUE(bar.InsertMenuBar(3001));
+    bar.SetSizes(CSize(8, 21), CSize(16, 15)); // no item held at a wider least width
+    auto width = [&](int i)
+    {
+        RECT r{};
+        EXPECT_TRUE(bar.GetItemRect(i, &r));
+        return r.right - r.left;
+    };
+    EXPECT_EQ(width(0), width(1));
+    EXPECT_EQ(width(2), width(4));
+    EXPECT_EQ(width(3), width(4) - 7); // "RD": two characters against three
+}
+
 TEST(CommandBar, PaintsItsButtonsRaisedOrSunken)
 {
     CBarOwner owner;
