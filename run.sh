@@ -15,7 +15,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev
   zlib1g-dev libjpeg62-turbo-dev libtiff-dev libproj-dev proj-data
-  libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core libgsf-1-dev libffi-dev
+  libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libgsf-1-dev libffi-dev
   libsdl2-dev
 )
 missing=()

@@ -11,7 +11,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libtiff-dev libproj-dev proj-data proj-bin
-  libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core libgsf-1-dev libffi-dev
+  libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libgsf-1-dev libffi-dev
   gdal-bin libgdal-dev libshp-dev bwbasic python3-olefile libtiff-tools libjpeg-turbo-progs
   libsdl2-dev xvfb xdotool x11-apps
   clang libclang-rt-14-dev

@@ -1,6 +1,8 @@
-// Fonts and text: logical fonts on the DejaVu fonts (every face name maps to DejaVu Sans, fixed-
-// pitch requests to DejaVu Sans Mono), metrics, TextOut/ExtTextOut with escapement (rotated text)
-// and alignment, DrawText with its formats, and text extents.
+// Fonts and text: logical fonts on the DejaVu fonts (every face name maps to DejaVu Sans
+// Condensed, whose widths are close to those of the device's Tahoma, so that texts laid out for
+// its 240-pixel screen fit; fixed-pitch requests to DejaVu Sans Mono), metrics, TextOut and
+// ExtTextOut with escapement (rotated text) and alignment, DrawText with its formats, and text
+// extents.
 //
 // Glyphs are rendered by Cairo without anti-aliasing into the DC's coverage mask and painted in
 // the text colour (the ROP2 mode does not apply to text); in OPAQUE mode the text's cell is first
@@ -168,7 +170,7 @@ std::shared_ptr<FontData> MakeFontData(const LOGFONTW& lf)
     d->fixed = IsFixedFace(lf);
     const bool bold = lf.lfWeight >= 600;
     const bool italic = lf.lfItalic != 0;
-    std::string file = d->fixed ? "DejaVuSansMono" : "DejaVuSans";
+    std::string file = d->fixed ? "DejaVuSansMono" : "DejaVuSansCondensed";
     if (bold && italic)
         file += "-BoldOblique";
     else if (bold)
@@ -178,7 +180,9 @@ std::shared_ptr<FontData> MakeFontData(const LOGFONTW& lf)
     file += ".ttf";
     const Face* face = LoadFace(file);
     if (!face)
-        face = LoadFace(d->fixed ? "DejaVuSansMono.ttf" : "DejaVuSans.ttf");
+        face = LoadFace(d->fixed ? "DejaVuSansMono.ttf" : "DejaVuSansCondensed.ttf");
+    if (!face && !d->fixed)
+        face = LoadFace("DejaVuSans.ttf");
     const double cell = face ? face->ascender + face->descender : 1.164;
     // Negative heights give the character (em) height, positive ones the cell height.
     if (lf.lfHeight < 0)
@@ -478,7 +482,7 @@ int GetTextFaceW(HDC hdc, int count, LPWSTR face)
         return 0;
     std::wstring name(f->lf.lfFaceName, wcsnlen(f->lf.lfFaceName, LF_FACESIZE));
     if (name.empty())
-        name = f->data->fixed ? L"DejaVu Sans Mono" : L"DejaVu Sans";
+        name = f->data->fixed ? L"DejaVu Sans Mono" : L"DejaVu Sans Condensed";
     if (!face)
         return static_cast<int>(name.size()) + 1;
     if (count <= 0)

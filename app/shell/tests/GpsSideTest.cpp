@@ -9,6 +9,7 @@
 #include "gps/CGPSData.h"
 #include "gps/CGPSEngine.h"
 #include "gps/GPSMessages.h"
+#include "ui/Gdi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -55,6 +56,32 @@ TEST_F(ShellFixture, QualityTextAndDopFilter)
     app->m_FilterHdop = 2;
     fix.m_dPDOP = 0;
     EXPECT_EQ(app->FormatGpsQuality(fix), CString(L"GPS   7 of 9 Satellites"));
+}
+
+// The position line of the status panel, at its widest (three-digit longitude, two decimals of
+// seconds), fits the 240-pixel screen in the program's font.
+TEST_F(ShellFixture, StatusPositionLineFitsTheScreen)
+{
+    StartFrame();
+    app->m_ShowStatusLine = true;
+    app->m_CoordSys = 0;
+    auto* fix = new CGPSData;
+    fix->Clear();
+    fix->m_nQuality = 1;
+    fix->m_bNewPosition = true;
+    fix->m_dLatitude = -47.59 * 3.14159265358979323846 / 180.0;
+    fix->m_dLongitude = -122.3347 * 3.14159265358979323846 / 180.0;
+    app->GetMainFrame()->SendMessage(WM_GPS_NEW_DATA, reinterpret_cast<WPARAM>(fix), 0);
+    COrvaFieldView* view = View();
+    ASSERT_NE(view, nullptr);
+    view->BuildStatusText();
+    const CString line = view->GetPositionText();
+    ASSERT_NE(line.Find(L"122"), -1);
+    CClientDC dc(view);
+    CFont* old = dc.SelectObject(&app->m_Font);
+    const CSize size = dc.GetTextExtent(line, line.GetLength());
+    dc.SelectObject(old);
+    EXPECT_LE(size.cx + 2, 240) << static_cast<LPCTSTR>(line);
 }
 
 TEST_F(ShellFixture, HubTurnsFixesIntoHintsAndGpsStates)
