@@ -246,8 +246,14 @@ void CImage::ParsePath(CString path, ORVA_NAV_TILE& tile)
     if (!GetInt(parts[4], row))
         return;
     const float size = 200.0f * tile.fScale;
-    tile.nLeft = static_cast<std::int32_t>(size * static_cast<float>(tile.nLeft));
-    tile.nTop = static_cast<std::int32_t>(size * static_cast<float>(row + 1));
+    const float left = size * static_cast<float>(tile.nLeft);
+    const float top = size * static_cast<float>(static_cast<std::int64_t>(row) + 1);
+    // A column or row whose place lies outside the coordinates leaves the tile unparsed.
+    auto fits = [](float v) { return v >= -2147483648.0f && v < 2147483648.0f; };
+    if (!fits(left) || !fits(top))
+        return;
+    tile.nLeft = static_cast<std::int32_t>(left);
+    tile.nTop = static_cast<std::int32_t>(top);
     tile.bMark = false;
     tile.bParsed = true;
 }

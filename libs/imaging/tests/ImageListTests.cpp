@@ -122,6 +122,21 @@ TEST(NavigatorTiles, ParsePath)
     ORVA_NAV_TILE q{};
     CImage::ParsePath(L"\\Maps\\1\\Scale4m\\17\\25\\40.jpg", q);
     EXPECT_FALSE(q.bParsed);
+    // A column or row too large for the tile's coordinates (the largest row among them) leaves
+    // the tile unparsed instead of converting out of range.
+    for (const wchar_t* path : {L"\\ORVA Navigator\\1\\Scale4m\\17\\2000000000\\40.jpg",
+                                L"\\ORVA Navigator\\1\\Scale4m\\17\\25\\2147483647.jpg",
+                                L"\\ORVA Navigator\\1\\Scale4m\\17\\-2000000000\\40.jpg"})
+    {
+        ORVA_NAV_TILE r{};
+        CImage::ParsePath(path, r);
+        EXPECT_FALSE(r.bParsed) << static_cast<LPCTSTR>(CString(path));
+    }
+    ORVA_NAV_TILE edge{};
+    CImage::ParsePath(L"\\ORVA Navigator\\1\\Scale4m\\17\\-25\\-1.jpg", edge);
+    EXPECT_TRUE(edge.bParsed);
+    EXPECT_EQ(edge.nLeft, -20000);
+    EXPECT_EQ(edge.nTop, 0);
 }
 
 TEST(ImageList, AddRemoveAndQueries)
