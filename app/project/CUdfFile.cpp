@@ -345,8 +345,9 @@ inline CUdfRecord* CUdfFile::TakePoint(bool skipDeleted, LONG& position)
         return nullptr;
     const DWORD status = GetU32(h + 6);
     const ULONGLONG start = m_File.Position();
-    if (GetU32(h) != UDF_RECORD_POINT || GetU16(h + 4) != 2 || GetU32(h + 10) != CUdfPointRecord::kBodySizeV2 ||
-        ((status & UDF_STATUS_DELETED) && skipDeleted) || start + kPointRecordBytes > m_File.Length())
+    if (GetU32(h) != UDF_RECORD_POINT || GetU16(h + 4) != 2 ||
+        GetU32(h + 10) != CUdfPointRecord::kBodySizeV2 || ((status & UDF_STATUS_DELETED) && skipDeleted) ||
+        start + kPointRecordBytes > m_File.Length())
         return nullptr;
     auto* record = new CUdfPointRecord;
     if (status != m_nLastHeaderStatus)

@@ -148,7 +148,7 @@ namespace Detail
 // of that class.
 constexpr unsigned kClasses = 4;
 constexpr size_t kClassCapacity[kClasses] = {7, 15, 31, 63};
-constexpr size_t kKeptTextCapacity = 63;             // characters: longer texts are not kept
+constexpr size_t kKeptTextCapacity = 63;              // characters: longer texts are not kept
 constexpr size_t kKeptTextBytes = size_t(1024) << 20; // the memory kept, slots included
 // The capacity of a string that holds no memory of its own.
 // Worked out at start-up: clang does not evaluate a string's capacity in a constant expression.
