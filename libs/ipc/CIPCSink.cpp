@@ -313,8 +313,17 @@ bool CIPCSink::SendToSink(CIPCMessageData& message)
             return false;
     }
     COPYDATASTRUCT cds{0, sizeof(CIPCMessageData), &message};
-    ::SendMessage(m_hwndSink, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&cds));
-    return true;
+    if (::SendMessage(m_hwndSink, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&cds)))
+        return true;
+    // Not delivered: the server found earlier has gone (its program may have ended a moment ago,
+    // before this program noticed). The message goes to the server elected since, if any; it is
+    // not sent again to the one that failed.
+    const HWND failed = m_hwndSink;
+    m_hwndSink = IPCFindServerWindow();
+    if (!m_hwndSink || m_hwndSink == failed)
+        return false;
+    return ::SendMessage(m_hwndSink, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
+                         reinterpret_cast<LPARAM>(&cds)) != 0;
 }
 
 BOOL CIPCSink::RegisterClient(LPCTSTR topic, IPCCallback callback)
