@@ -234,6 +234,20 @@ bool CGPSReceiver::ProcessPSLIRParMode(CString& text)
     return true;
 }
 
+namespace
+{
+// An elevation mask in whole degrees (cut toward zero) from a reply's number; false for a number
+// beyond the range of an int, or not a number, which no receiver sends and which no conversion
+// could take.
+bool ElevationMask(double v, int& mask)
+{
+    if (!(v > -2147483649.0 && v < 2147483648.0))
+        return false;
+    mask = static_cast<int>(v);
+    return true;
+}
+} // namespace
+
 bool CGPSReceiver::ProcessPMCAG(CString& text)
 {
     CGPSStatusData& st = m_GPSData.m_Status;
@@ -242,9 +256,8 @@ bool CGPSReceiver::ProcessPMCAG(CString& text)
     if (!r.Skip() || !r.Text(b, e) || !Reader::Equals(b, e, L"908"))
         return false;
     double v;
-    if (!r.Skip(4) || !r.Double(v))
+    if (!r.Skip(4) || !r.Double(v) || !ElevationMask(v, st.m_nElevMask))
         return false;
-    st.m_nElevMask = static_cast<int>(v);
     st.m_bElevMaskValid = true;
     st.m_bChanged = true;
     return true;
@@ -345,9 +358,8 @@ bool CGPSReceiver::ProcessECUTOFF(CString& text)
         return false;
     double v;
     int left;
-    if (!GpsParseDouble(text.Mid(semi + 1), v, left))
+    if (!GpsParseDouble(text.Mid(semi + 1), v, left) || !ElevationMask(v, st.m_nElevMask))
         return false;
-    st.m_nElevMask = static_cast<int>(v);
     st.m_bElevMaskValid = true;
     st.m_bChanged = true;
     return true;

@@ -158,6 +158,12 @@ TEST_F(SentenceTest, SlirPmcagAndJshowReplies)
     ASSERT_TRUE(Feed(Nmea("PMCAG,908,a,b,c,d,12.7")));
     EXPECT_EQ(Posted().back().m_Status.m_nElevMask, 12);
     EXPECT_FALSE(Feed(Nmea("PMCAG,907,a,b,c,d,12.7")));
+    // A mask beyond any integer is refused and the mask kept.
+    EXPECT_FALSE(Feed(Nmea("PMCAG,908,a,b,c,d,2000000000000")));
+    EXPECT_FALSE(Feed(Nmea("PMCAG,908,a,b,c,d,-2147483649")));
+    EXPECT_EQ(Shared().m_Status.m_nElevMask, 12);
+    ASSERT_TRUE(Feed(Nmea("PMCAG,908,a,b,c,d,-5.5")));
+    EXPECT_EQ(Posted().back().m_Status.m_nElevMask, -5);
 
     const struct
     {
@@ -204,6 +210,8 @@ TEST_F(SentenceTest, ReportTextsAndAsciiLogs)
     ASSERT_TRUE(Feed("#ECUTOFFA,COM2,0,1;12.5*abcdef01\r\n"));
     EXPECT_EQ(Posted().back().m_Status.m_nElevMask, 12);
     EXPECT_FALSE(Feed("#ECUTOFFA,COM2,0,1;12.5\r\n"));
+    EXPECT_FALSE(Feed("#ECUTOFFA,COM2,0,1;3000000000*abcdef01\r\n"));
+    EXPECT_EQ(Shared().m_Status.m_nElevMask, 12);
 
     ASSERT_TRUE(Feed("#OMNIINFOA,COM2,0,1;A,B,C*11\r\n"));
     EXPECT_EQ(std::string(Posted().back().m_Status.m_szMessage), "$OMNII,A,B,C*");
