@@ -3,7 +3,9 @@
 # the libraries they need, nothing else. Run one with its corpus:
 #   build/fuzz/<component>_fuzz fuzz/corpus/<component>
 # ORVA_FUZZ_BUILD_DIR chooses the build folder, ORVA_JOBS the number of parallel jobs. Run with
-# LSAN_OPTIONS=suppressions=fuzz/lsan.supp, the leaks of outside libraries that are not ours.
+# LSAN_OPTIONS=suppressions=fuzz/lsan.supp:fast_unwind_on_malloc=0, the leaks of outside libraries
+# that are not ours (the full stacks are needed for the suppression to match a leak that libgsf
+# makes through GLib; the fast unwinder stops inside GLib).
 # Each input gets a device root of its own (fuzz/FreshRoot.h).
 set -euo pipefail
 cd "$(dirname "$0")/.."

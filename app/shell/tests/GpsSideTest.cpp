@@ -9,6 +9,7 @@
 #include "gps/CGPSData.h"
 #include "gps/CGPSEngine.h"
 #include "gps/GPSMessages.h"
+#include "gps/GPSSupport.h"
 #include "ui/Gdi.h"
 
 #include <algorithm>
@@ -82,6 +83,13 @@ TEST_F(ShellFixture, StatusPositionLineFitsTheScreen)
     const CSize size = dc.GetTextExtent(line, line.GetLength());
     dc.SelectObject(old);
     EXPECT_LE(size.cx + 2, 240) << static_cast<LPCTSTR>(line);
+}
+
+// The program links the script library beside the GPS library, and loads it first: the GPS
+// library's texts still come from its own string loader, not from the script library's.
+TEST(GpsBesideScripts, TheGpsLibraryKeepsItsOwnTexts)
+{
+    EXPECT_EQ(LoadModuleString(12), CString(L"Unable to open the emulation file: '%s'."));
 }
 
 TEST_F(ShellFixture, HubTurnsFixesIntoHintsAndGpsStates)
