@@ -454,11 +454,9 @@ BOOL COrvaFieldDoc::ReadProject()
         {
             auto* feature = static_cast<CUdfFeatureRecord*>(record);
             const std::uint32_t id = feature->GetId();
-            // Features are mostly stored in the order of their ids: a new highest id goes at the
-            // end of the model without a search.
-            auto slot = !m_Features.empty() && m_Features.rbegin()->first < id
-                            ? m_Features.emplace_hint(m_Features.end(), id, nullptr)
-                            : m_Features.try_emplace(id, nullptr).first;
+            // Features are mostly stored in the order of their ids: with the end as the hint, a new
+            // highest id goes at the end of the model without a search.
+            auto slot = m_Features.try_emplace(m_Features.end(), id, nullptr);
             delete slot->second;
             slot->second = feature;
             // The records that follow belong to this feature, now the model's feature of its id.

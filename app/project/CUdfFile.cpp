@@ -337,7 +337,8 @@ CUdfRecord* CUdfFile::FinishRecord(T* record, std::uint32_t type, WORD version, 
 }
 
 // Most records of a project are points in the current layout whose header gives just their
-// body's size: one lying whole in the read buffer is read here in one step.
+// body's size: ReadNextRecord reads one lying whole in the read buffer here in one step, and
+// leaves every other record (and a point after a skipped deleted one) to ReadRecord.
 inline CUdfRecord* CUdfFile::TakePoint(bool skipDeleted, LONG& position)
 {
     const unsigned char* h = m_File.Peek(kPointRecordBytes);
@@ -373,8 +374,6 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
     {
         for (;;)
         {
-            if (CUdfRecord* point = TakePoint(skipDeleted, position))
-                return point;
             const ULONGLONG start = m_File.Position();
             std::uint32_t type = 0, length = 0;
             WORD version = 0;

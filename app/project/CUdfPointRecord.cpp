@@ -10,11 +10,6 @@
 
 using namespace UdfBytes;
 
-namespace
-{
-constexpr std::uint32_t kSizeV2 = CUdfPointRecord::kBodySizeV2;
-} // namespace
-
 CUdfPointRecord::~CUdfPointRecord()
 {
     UdfText::KeepMemory(m_strName);
@@ -51,7 +46,7 @@ bool CUdfPointRecord::Write(CFile& file, DWORD, WORD version)
     const WORD v = WriteVersion(version);
     if (v == 0)
         return false;
-    unsigned char b[kSizeV2];
+    unsigned char b[kBodySizeV2];
     std::memset(b, 0, sizeof b);
     PutU32(b, m_nFeatureId);
     PutU32(b + 4, m_nPointId);

@@ -313,7 +313,12 @@ bool CIPCSink::SendToSink(CIPCMessageData& message)
             return false;
     }
     COPYDATASTRUCT cds{0, sizeof(CIPCMessageData), &message};
-    if (::SendMessage(m_hwndSink, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd), reinterpret_cast<LPARAM>(&cds)))
+    auto deliver = [&]
+    {
+        return ::SendMessage(m_hwndSink, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
+                             reinterpret_cast<LPARAM>(&cds)) != 0;
+    };
+    if (deliver())
         return true;
     // Not delivered: the server found earlier has gone (its program may have ended a moment ago,
     // before this program noticed). The message goes to the server elected since, if any; it is
@@ -322,8 +327,7 @@ bool CIPCSink::SendToSink(CIPCMessageData& message)
     m_hwndSink = IPCFindServerWindow();
     if (!m_hwndSink || m_hwndSink == failed)
         return false;
-    return ::SendMessage(m_hwndSink, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
-                         reinterpret_cast<LPARAM>(&cds)) != 0;
+    return deliver();
 }
 
 BOOL CIPCSink::RegisterClient(LPCTSTR topic, IPCCallback callback)
