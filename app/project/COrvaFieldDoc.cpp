@@ -405,17 +405,14 @@ BOOL COrvaFieldDoc::ReadProject()
     app.m_bZoneFileInUse = !app.m_strZoneFile.IsEmpty();
     m_nFormatLevel = project->m_nLevel;
     CZoneRecord zone;
-    if (ParseGeodeticParams(project->m_strGeodeticParams, zone, false))
-    {
-        app.m_Zone.m_nMethod = zone.m_nMethod;
-        const int group = zone.m_nMethod == 0 ? 0 : 1;
-        app.m_Zone.m_nZone[group] = zone.m_nZone;
-        app.m_Zone.m_nNumber1[group] = zone.m_nNumber1;
-        app.m_Zone.m_nNumber2[group] = zone.m_nNumber2;
-    }
+    const bool zoneRead = ParseGeodeticParams(project->m_strGeodeticParams, zone, false);
+    if (zoneRead)
+        TakeZoneSettings(zone);
     else if (!app.m_bZoneFileInUse)
         ProjectMessage(L"Unable to use zone information from the document. Please check your zone settings.",
                        MB_OK);
+    if (app.adoptProjectSettings)
+        app.adoptProjectSettings(zoneRead);
     const bool version1 = project->m_nVersion == 1;
     delete project;
     CUdfRecord* next = nullptr;

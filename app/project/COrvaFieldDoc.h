@@ -195,6 +195,9 @@ public:
     BOOL WriteLegacyHeaderTexts();
     static BOOL ParseGeodeticParams(const CString& text, struct CZoneRecord& record, bool customAllowed);
     BOOL ApplyZoneFile();
+    // A zone's method becomes the zone settings' method, its zone index and two numbers the
+    // settings of that method.
+    static void TakeZoneSettings(const struct CZoneRecord& zone);
     BOOL ReadZoneFile(const CString& name, struct CZoneRecord& record);
     BOOL BackupProject(CString& name);
 

@@ -341,23 +341,31 @@ BOOL COrvaFieldDoc::ParseGeodeticParams(const CString& text, CZoneRecord& record
     return TRUE;
 }
 
+void COrvaFieldDoc::TakeZoneSettings(const CZoneRecord& zone)
+{
+    CProjectZoneSettings& settings = GetProjectApp().m_Zone;
+    settings.m_nMethod = zone.m_nMethod;
+    const int group = zone.m_nMethod == 0 ? 0 : 1;
+    settings.m_nZone[group] = zone.m_nZone;
+    settings.m_nNumber1[group] = zone.m_nNumber1;
+    settings.m_nNumber2[group] = zone.m_nNumber2;
+}
+
 BOOL COrvaFieldDoc::ApplyZoneFile()
 {
     CProjectApp& app = GetProjectApp();
     if (!ReadZoneFile(app.m_strZoneFile, app.m_ZoneRecord))
     {
         app.m_bZoneFileInUse = false;
+        if (app.adoptProjectSettings)
+            app.adoptProjectSettings(false);
         return FALSE;
     }
-    if (app.m_bZoneFileInUse && app.m_ZoneRecord.m_bValid)
-    {
-        const CZoneRecord& z = app.m_ZoneRecord;
-        app.m_Zone.m_nMethod = z.m_nMethod;
-        const int group = z.m_nMethod == 0 ? 0 : 1;
-        app.m_Zone.m_nZone[group] = z.m_nZone;
-        app.m_Zone.m_nNumber1[group] = z.m_nNumber1;
-        app.m_Zone.m_nNumber2[group] = z.m_nNumber2;
-    }
+    const bool zone = app.m_bZoneFileInUse && app.m_ZoneRecord.m_bValid;
+    if (zone)
+        TakeZoneSettings(app.m_ZoneRecord);
+    if (app.adoptProjectSettings)
+        app.adoptProjectSettings(zone);
     return TRUE;
 }
 

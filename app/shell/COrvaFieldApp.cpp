@@ -132,6 +132,34 @@ void COrvaFieldApp::SyncProjectSettings()
     ShellSyncMapApp();
 }
 
+void COrvaFieldApp::AdoptProjectSettings(bool zone)
+{
+    const CProjectApp& p = GetProjectApp();
+    m_FeatureFile = p.m_strFeatureFile;
+    m_WaypointFile = p.m_strWaypointFile;
+    m_ZoneFile = p.m_strZoneFile;
+    m_UseZoneFile = p.m_bZoneFileInUse;
+    m_Operator = p.m_strUserName;
+    if (zone)
+    {
+        const CProjectZoneSettings& z = p.m_Zone;
+        m_ZoneMethod = z.m_nMethod;
+        if (z.m_nMethod == 0)
+        {
+            m_ZoneSysNAD = z.m_nZone[0];
+            m_ZoneHDatumNAD = z.m_nNumber1[0];
+            m_ZoneNAD = z.m_nNumber2[0];
+        }
+        else
+        {
+            m_ZoneSys3D = z.m_nZone[1];
+            m_ZoneHDatum3D = z.m_nNumber1[1];
+            m_Zone3D = z.m_nNumber2[1];
+        }
+    }
+    ShellSyncMapApp();
+}
+
 void ShellHint(UINT hint, LPARAM data)
 {
     if (COrvaFieldApp* app = GetOrvaApp())

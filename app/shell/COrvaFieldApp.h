@@ -183,6 +183,9 @@ public:
     void GetAppName(CString& name) const { name = m_pszAppName ? m_pszAppName : L""; }
     // Keeps the project data's copy of the settings it reads (folders, feature file) current.
     void SyncProjectSettings();
+    // The other way: takes the file names and user's name a project opened with (and, with zone
+    // true, the zone method and that method's settings it gives) as the program's own settings.
+    void AdoptProjectSettings(bool zone);
 
     const CString m_RunningName{L"ORVA Varira is Running"};
     const CString m_WindowClassName{L"Halvern Varirary AutomationORVA Varira"};

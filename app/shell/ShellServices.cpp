@@ -227,6 +227,11 @@ void InstallShellServices()
     p.chooseFolder = ChooseDataFolder;
     p.showSettingsDialog = [] { ShellServices().showSettingsDialog ? (void)ShellServices().showSettingsDialog(false) : (void)0; };
     p.relocatePoint = RelocateForDocument;
+    p.adoptProjectSettings = [](bool zone)
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->AdoptProjectSettings(zone);
+    };
     p.layoutViewPanel = []
     {
         if (COrvaFieldApp* app = GetOrvaApp())

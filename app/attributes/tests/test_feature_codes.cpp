@@ -480,7 +480,9 @@ TEST_F(FeatureCodesRoundTrip, EditFeatureNameRules)
         CEditFeatureDlg dlg(tree, nullptr, &app.units, &app.library);
         EXPECT_EQ(dlg.DoModal(), c.result) << DevicePath::WideToUtf8(c.name);
         if (c.result == IDOK)
+        {
             EXPECT_EQ(stored, CString(L"Oak"));
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 using namespace doctest;
 namespace fs = std::filesystem;
@@ -236,6 +237,37 @@ TEST_F(ProjectHeaderTest, ZoneFiles)
     app.messages.clear();
     EXPECT_FALSE(doc->ReadZoneFile(L"", none));
     EXPECT_TRUE(app.messages.empty());
+}
+
+// The program takes the zone of a zone file in use as its own setting, and learns when the file
+// could not be used (the in-use flag is cleared then).
+TEST_F(ProjectHeaderTest, AppliedZoneFileIsHandedToTheProgram)
+{
+    std::ofstream(projtest::HostPath("data/site.zon"), std::ios::binary)
+        << "S,0,0,1,2,3,4,45.3000,-75.3000,9,10,11,12,5,14,17,16,2\r\nP,UTM17,500000,0,M,1,2,3,4,5,6,7,8\r\n";
+    struct Call
+    {
+        bool zone;
+        bool inUse;
+        CProjectZoneSettings settings;
+    };
+    std::vector<Call> calls;
+    CProjectApp& p = GetProjectApp();
+    p.adoptProjectSettings = [&](bool zone) { calls.push_back({zone, p.m_bZoneFileInUse, p.m_Zone}); };
+    p.m_strZoneFile = L"site.zon";
+    p.m_bZoneFileInUse = true;
+    EXPECT_TRUE(doc->ApplyZoneFile());
+    p.m_strZoneFile = L"gone.zon";
+    EXPECT_FALSE(doc->ApplyZoneFile());
+    p.adoptProjectSettings = nullptr;
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[0].zone && calls[0].inUse);
+    EXPECT_EQ(calls[0].settings.m_nMethod, 0);
+    EXPECT_EQ(calls[0].settings.m_nZone[0], 5);
+    EXPECT_EQ(calls[0].settings.m_nNumber1[0], 17);
+    EXPECT_EQ(calls[0].settings.m_nNumber2[0], 2);
+    EXPECT_FALSE(calls[1].zone || calls[1].inUse);
+    EXPECT_TRUE(app.Shown(L"Could not open the zone file"));
 }
 
 TEST_F(ProjectHeaderTest, BackupReplacesTheOldOneOnlyWhenTheNewCopyIsWhole)

@@ -8,6 +8,8 @@
 #include "core/FileApi.h"
 #include "foundation/CBroadcastListener.h"
 #include "project/COrvaFieldDoc.h"
+#include "project/CUdfProjectRecord.h"
+#include "coordsys/GeodeticTransform.h"
 #include "geometry/CTextFile.h"
 #include "res/FoundationRes.h"
 
@@ -165,7 +167,9 @@ TEST_F(ShellFixture, CommandBarsStackAndComeBackAfterARestart)
     {
         RECT item{};
         if (menuBar->GetItemRect(i, &item))
+        {
             EXPECT_LE(item.right, 240) << "item " << i;
+        }
     }
     std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
     EXPECT_TRUE(CTestDriver::SaveSnapshot(frame, ORVA_SNAPSHOT_DIR "/shell_bars.png"));
@@ -190,6 +194,57 @@ TEST_F(ShellFixture, OpenProjectFileReportsTheOpenResult)
     EXPECT_EQ(app->GetActiveDoc()->GetPathName().CompareNoCase(app->m_ProgramFolder + L"only.udf") == 0 ||
                   app->GetActiveDoc()->GetPathName().CompareNoCase(app->m_DataFolder + L"only.udf") == 0,
               true);
+}
+
+// The zone a project was logged in, and the names it holds, become the program's settings when it
+// is opened, so that its coordinates are worked out in its own zone and closing it writes that
+// zone back into its header rather than the zone the program had before.
+TEST_F(ShellFixture, AnOpenedProjectBringsItsZoneAndNamesIntoTheSettings)
+{
+    StartFrame();
+    auto useZone = [&](int zone, const CString& user)
+    {
+        app->m_ZoneMethod = 0;
+        app->m_ZoneNAD = zone;
+        app->m_Operator = user;
+        app->SyncProjectSettings();
+        InitGeodeticParams();
+    };
+    auto storedZone = [](const CString& geodetic)
+    {
+        CZoneRecord zone;
+        return COrvaFieldDoc::ParseGeodeticParams(geodetic, zone, false) ? zone.m_nNumber2 : -1;
+    };
+    useZone(10, L"Ana");
+    const int system = app->m_ZoneSysNAD, datum = app->m_ZoneHDatumNAD;
+    ASSERT_TRUE(NewProject(L"zone10.udf"));
+    EXPECT_EQ(storedZone(FormatGeodeticParams()), 10);
+    app->GetActiveDoc()->m_UdfFile.Close();
+
+    // The device moves on to zone 11 with another user and a waypoint file of its own.
+    useZone(11, L"Ben");
+    app->m_WaypointFile = L"marks.wpt";
+    app->SyncProjectSettings();
+    ASSERT_TRUE(app->OpenProjectFile(L"zone10.udf"));
+    EXPECT_EQ(app->m_ZoneMethod, 0);
+    EXPECT_EQ(app->m_ZoneNAD, 10);
+    EXPECT_EQ(app->m_ZoneSysNAD, system);
+    EXPECT_EQ(app->m_ZoneHDatumNAD, datum);
+    EXPECT_EQ(app->m_Operator, CString(L"Ana"));
+    EXPECT_TRUE(app->m_WaypointFile.IsEmpty());
+    // The conversions follow the project's zone, and so does the header written at the close.
+    EXPECT_EQ(storedZone(FormatGeodeticParams()), 10);
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    const CString path = doc->GetPathName();
+    doc->DeleteContents();
+    doc->m_UdfFile.Close();
+    CUdfFile file;
+    ASSERT_TRUE(file.Open(path) && file.SeekFirstRecord());
+    std::unique_ptr<CUdfRecord> header(file.ReadNextRecord(true));
+    ASSERT_TRUE(header && header->m_nType == UDF_RECORD_PROJECT);
+    const auto* project = static_cast<const CUdfProjectRecord*>(header.get());
+    EXPECT_EQ(storedZone(project->m_strGeodeticParams), 10);
+    EXPECT_EQ(project->m_strUserName, CString(L"Ana"));
 }
 
 TEST_F(ShellFixture, BackupAnsweredNoSavesNothing)
