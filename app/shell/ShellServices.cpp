@@ -224,7 +224,16 @@ void InstallShellServices()
     CProjectApp& p = GetProjectApp();
     p.chooseNewProjectFile = ChooseNewProjectFile;
     p.moveFileToStorageFolder = MoveToStorageFolder;
-    p.chooseFolder = ChooseDataFolder;
+    // A data folder chosen while a project opens becomes the program's setting, as one chosen in
+    // Settings does.
+    p.chooseFolder = [](CString& folder)
+    {
+        if (!ChooseDataFolder(folder))
+            return false;
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->m_DataFolder = folder;
+        return true;
+    };
     p.showSettingsDialog = [] { ShellServices().showSettingsDialog ? (void)ShellServices().showSettingsDialog(false) : (void)0; };
     p.relocatePoint = RelocateForDocument;
     p.adoptProjectSettings = [](bool zone)

@@ -4,6 +4,7 @@
 #include "ShellTestUtil.h"
 
 #include "shell/ShellDialogs.h"
+#include "foundation/CChooseDirectoryDlg.h"
 
 #include "core/FileApi.h"
 #include "foundation/CBroadcastListener.h"
@@ -245,6 +246,29 @@ TEST_F(ShellFixture, AnOpenedProjectBringsItsZoneAndNamesIntoTheSettings)
     const auto* project = static_cast<const CUdfProjectRecord*>(header.get());
     EXPECT_EQ(storedZone(project->m_strGeodeticParams), 10);
     EXPECT_EQ(project->m_strUserName, CString(L"Ana"));
+}
+
+// The data folder chosen when the document asks for another one (its folder being on removable
+// storage) is kept by the program, so that the next update of the document's settings keeps it.
+TEST_F(ShellFixture, DataFolderChosenByTheDocumentIsKept)
+{
+    StartFrame();
+    const CString chosen = app->m_DataFolder + L"Field\\";
+    ASSERT_TRUE(::CreateDirectory(chosen, nullptr));
+    CTestDriver::OnDialog(IDD_CHOOSE_DIRECTORY,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CChooseDirectoryDlg*>(w);
+                              EXPECT_TRUE(d->m_Tree.SetPath(chosen));
+                              d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                          });
+    CString folder = app->m_DataFolder;
+    ASSERT_TRUE(GetProjectApp().chooseFolder && GetProjectApp().chooseFolder(folder));
+    EXPECT_EQ(folder, chosen);
+    EXPECT_EQ(app->m_DataFolder, chosen);
+    GetProjectApp().m_strDataFolder = folder;
+    app->SyncProjectSettings();
+    EXPECT_EQ(GetProjectApp().m_strDataFolder, chosen);
 }
 
 TEST_F(ShellFixture, BackupAnsweredNoSavesNothing)
