@@ -169,6 +169,7 @@ BOOL COrvaFieldDoc::OnNewDocument()
     if (app.endRawDataLog)
         app.endRawDataLog();
     app.m_strWaypointFile.Empty();
+    app.AdoptProjectSettings(false);
     if (app.showSettingsDialog)
         app.showSettingsDialog();
     if (!CreateProjectFile())
@@ -411,8 +412,7 @@ BOOL COrvaFieldDoc::ReadProject()
     else if (!app.m_bZoneFileInUse)
         ProjectMessage(L"Unable to use zone information from the document. Please check your zone settings.",
                        MB_OK);
-    if (app.adoptProjectSettings)
-        app.adoptProjectSettings(zoneRead);
+    app.AdoptProjectSettings(zoneRead);
     const bool version1 = project->m_nVersion == 1;
     delete project;
     CUdfRecord* next = nullptr;

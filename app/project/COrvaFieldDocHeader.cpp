@@ -357,15 +357,13 @@ BOOL COrvaFieldDoc::ApplyZoneFile()
     if (!ReadZoneFile(app.m_strZoneFile, app.m_ZoneRecord))
     {
         app.m_bZoneFileInUse = false;
-        if (app.adoptProjectSettings)
-            app.adoptProjectSettings(false);
+        app.AdoptProjectSettings(false);
         return FALSE;
     }
     const bool zone = app.m_bZoneFileInUse && app.m_ZoneRecord.m_bValid;
     if (zone)
         TakeZoneSettings(app.m_ZoneRecord);
-    if (app.adoptProjectSettings)
-        app.adoptProjectSettings(zone);
+    app.AdoptProjectSettings(zone);
     return TRUE;
 }
 
@@ -563,6 +561,7 @@ BOOL COrvaFieldDoc::LoadWaypointFile()
 BOOL COrvaFieldDoc::SetWaypointFile(const CString& name)
 {
     GetProjectApp().m_strWaypointFile = name;
+    GetProjectApp().AdoptProjectSettings(false);
     return LoadWaypointFile();
 }
 
@@ -584,7 +583,10 @@ void COrvaFieldDoc::LoadFeatureLibrary()
                 ProjectMessage(L"An error has occurred while reading the Feature file.", MB_OK | MB_ICONSTOP);
         }
         else
+        {
             app.m_strFeatureFile.Empty();
+            app.AdoptProjectSettings(false);
+        }
     }
     if (!read)
         file.CreateDefaultFeatures();

@@ -126,11 +126,17 @@ struct CProjectApp
     std::function<IProjectMapControl*()> activeMapControl;
     // The geodetic setup: re-initialise, format the parameter text, side-shot, zone indexes.
     std::function<void()> initGeodeticParams;
-    // The document has put the names and the user's name that the project holds into the members
-    // above (and, with zone true, a zone's method and that method's settings into m_Zone): the
-    // program takes them as its own settings, so that they are what Settings shows and what the
-    // project header gets back when it is written.
+    // The document has set the file names and the user's name above (from the project it opened,
+    // for a new project, or dropping a file that is gone) and, with zone true, a zone's method and
+    // that method's settings in m_Zone: the program takes them as its own settings, so that they
+    // are what Settings shows and what the project header gets back when it is written.
+    // AdoptProjectSettings calls it when the program installed it.
     std::function<void(bool zone)> adoptProjectSettings;
+    void AdoptProjectSettings(bool zone)
+    {
+        if (adoptProjectSettings)
+            adoptProjectSettings(zone);
+    }
     std::function<CString()> formatGeodeticParams;
     std::function<bool(double& lat, double& lon, double& height, double bearing, double distance)> sideshot;
     std::function<int(int method, int which)> zoneIndex; // which: ZoneIndexKind

@@ -248,6 +248,31 @@ TEST_F(ShellFixture, AnOpenedProjectBringsItsZoneAndNamesIntoTheSettings)
     EXPECT_EQ(project->m_strUserName, CString(L"Ana"));
 }
 
+// The document's own changes of the file names reach the settings: a new project starts without
+// the waypoint file (already when Settings shows for it), a feature file that is gone is dropped,
+// and a waypoint file the document is given becomes the setting.
+TEST_F(ShellFixture, TheDocumentsFileNameChangesReachTheSettings)
+{
+    StartFrame();
+    app->m_WaypointFile = L"marks.wpt";
+    app->SyncProjectSettings();
+    CString shownWaypoints = L"(not shown)";
+    ShellServices().showSettingsDialog = [&](bool)
+    {
+        shownWaypoints = app->m_WaypointFile;
+        return IDOK;
+    };
+    ASSERT_TRUE(NewProject(L"names.udf"));
+    EXPECT_TRUE(shownWaypoints.IsEmpty()) << shownWaypoints.GetString();
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    GetProjectApp().m_strFeatureFile = L"gone.fcf";
+    app->m_FeatureFile = L"gone.fcf";
+    doc->LoadFeatureLibrary();
+    EXPECT_TRUE(app->m_FeatureFile.IsEmpty());
+    doc->SetWaypointFile(L"grid.wpt");
+    EXPECT_EQ(app->m_WaypointFile, CString(L"grid.wpt"));
+}
+
 // The data folder chosen when the document asks for another one (its folder being on removable
 // storage) is kept by the program, so that the next update of the document's settings keeps it.
 TEST_F(ShellFixture, DataFolderChosenByTheDocumentIsKept)
