@@ -231,7 +231,10 @@ void InstallShellServices()
         if (!ChooseDataFolder(folder))
             return false;
         if (COrvaFieldApp* app = GetOrvaApp())
+        {
             app->m_DataFolder = folder;
+            ShellSyncMapApp();
+        }
         return true;
     };
     p.showSettingsDialog = [] { ShellServices().showSettingsDialog ? (void)ShellServices().showSettingsDialog(false) : (void)0; };
