@@ -280,7 +280,8 @@ TEST_F(ShellFixture, DataFolderChosenByTheDocumentIsKept)
 {
     StartFrame();
     const CString chosen = app->m_DataFolder + L"Field\\";
-    ASSERT_TRUE(::CreateDirectory(chosen, nullptr));
+    ::CreateDirectory(chosen, nullptr);
+    ASSERT_NE(GetFileAttributes(chosen), INVALID_FILE_ATTRIBUTES);
     CTestDriver::OnDialog(IDD_CHOOSE_DIRECTORY,
                           [&](CWnd* w)
                           {
