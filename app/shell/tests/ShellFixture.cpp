@@ -5,6 +5,8 @@
 
 void ShellFixture::SetUp()
 {
+    // Never the user's own device root, also when the tests are run by hand.
+    UsePrivateRoot();
     // The main window of an earlier test posted its quit message when it went away; a modal loop
     // of this test would take it as the end of the program.
     MSG msg;
