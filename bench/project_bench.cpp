@@ -2,7 +2,9 @@
 // records (200 points to a feature, each feature with three attribute values and an end record;
 // about 150 MB for the largest) are made once each by the benchmark. Reading one record by record
 // through CUdfFile is measured beside reading the same file with plain read() calls into a 64 KB
-// buffer, the floor any reader must pay, at each size. Appending
+// buffer, the floor any reader must pay, at each size, both ways: every record a new object
+// (ReadNextRecord, as the document reads a project it keeps) and points read into one record of
+// the reader's (ReadNextRecordReusing, as a project drawn as a basemap layer is read). Appending
 // measures 10,000 points added one by one, each flushed to the storage as the data file does.
 #include "BenchRoot.h"
 #include "UdfBenchProject.h"
@@ -39,12 +41,15 @@ size_t MakeProject(int points)
     return it->second;
 }
 
-void BM_ReadRecordByRecord(benchmark::State& state)
+// Reads the project of state.range(0) points record by record: every record a new object, or
+// with reusePoint its points read into one record of the reader's.
+void ReadRecords(benchmark::State& state, bool reusePoint)
 {
     const int points = static_cast<int>(state.range(0));
     const size_t size = MakeProject(points);
     const std::string name = "\\" + ProjectName(points);
     const CString path(name.c_str());
+    CUdfPointRecord point;
     size_t records = 0;
     for (auto _ : state)
     {
@@ -55,10 +60,11 @@ void BM_ReadRecordByRecord(benchmark::State& state)
             return;
         }
         records = 0;
-        while (CUdfRecord* r = udf.ReadNextRecord(true))
+        while (CUdfRecord* r = reusePoint ? udf.ReadNextRecordReusing(true, point) : udf.ReadNextRecord(true))
         {
             ++records;
-            delete r;
+            if (r != &point)
+                delete r;
         }
         if (udf.GetError() != 1)
             state.SkipWithError("the project did not read to its end");
@@ -66,6 +72,16 @@ void BM_ReadRecordByRecord(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
     state.counters["records"] = static_cast<double>(records);
     state.counters["MB"] = static_cast<double>(size) / 1e6;
+}
+
+void BM_ReadRecordByRecord(benchmark::State& state)
+{
+    ReadRecords(state, false);
+}
+
+void BM_ReadReusingPoint(benchmark::State& state)
+{
+    ReadRecords(state, true);
 }
 
 void BM_ReadPlainFloor(benchmark::State& state)
@@ -108,10 +124,13 @@ void BM_AppendPoints(benchmark::State& state)
 
 // Each size's record read and its floor side by side.
 BENCHMARK(BM_ReadRecordByRecord)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ReadReusingPoint)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_ReadPlainFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_ReadRecordByRecord)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ReadReusingPoint)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_ReadPlainFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 BENCHMARK(BM_ReadRecordByRecord)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReadReusingPoint)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ReadPlainFloor)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_AppendPoints)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_MAIN();

@@ -15,9 +15,22 @@ namespace
 {
 const wchar_t kNameField[] = L"Name";
 
-std::unique_ptr<CUdfRecord> NextRecord(CUdfFile& file)
+// Each record is done with before the next is read: points are read into one record kept for the
+// walk, so that a large project is drawn without a new record per point.
+struct KeepPoint
 {
-    return std::unique_ptr<CUdfRecord>(file.ReadNextRecord(true));
+    const CUdfPointRecord* kept;
+    void operator()(CUdfRecord* record) const
+    {
+        if (record != kept)
+            delete record;
+    }
+};
+using RecordPtr = std::unique_ptr<CUdfRecord, KeepPoint>;
+
+RecordPtr NextRecord(CUdfFile& file, CUdfPointRecord& point)
+{
+    return RecordPtr(file.ReadNextRecordReusing(true, point), KeepPoint{&point});
 }
 } // namespace
 
@@ -38,7 +51,8 @@ bool CUdfBasemapFile::Open(const CString& path)
     if (!m_File.SeekFirstRecord())
         return false;
     m_nFileLength = m_File.GetLength();
-    std::unique_ptr<CUdfRecord> first = NextRecord(m_File);
+    CUdfPointRecord point;
+    RecordPtr first = NextRecord(m_File, point);
     if (!first || first->m_nType != UDF_RECORD_PROJECT)
         return false;
     first.reset();
@@ -77,7 +91,8 @@ bool CUdfBasemapFile::CountPoints(bool& found, uint32_t& count)
     count = 0;
     if (!m_File.Seek(m_nSavedPosition))
         return true;
-    while (std::unique_ptr<CUdfRecord> record = NextRecord(m_File))
+    CUdfPointRecord point;
+    while (RecordPtr record = NextRecord(m_File, point))
     {
         if (!found)
         {
@@ -123,7 +138,8 @@ CBasemapElement* CUdfBasemapFile::ReadNextElement()
             delete pair;
         pairs.clear();
     };
-    while (std::unique_ptr<CUdfRecord> record = NextRecord(m_File))
+    CUdfPointRecord reused;
+    while (RecordPtr record = NextRecord(m_File, reused))
     {
         if (!element)
         {

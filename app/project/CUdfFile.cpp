@@ -337,31 +337,34 @@ CUdfRecord* CUdfFile::FinishRecord(T* record, std::uint32_t type, WORD version, 
 }
 
 // Most records of a project are points in the current layout whose header gives just their
-// body's size: ReadNextRecord reads one lying whole in the read buffer here in one step, and
-// leaves every other record (and a point after a skipped deleted one) to ReadRecord.
-inline CUdfRecord* CUdfFile::TakePoint(bool skipDeleted, LONG& position)
+// body's size: one lying whole in the read buffer is read here in one step; every other record
+// (and a point after a skipped deleted one) is left to ReadRecord.
+inline const unsigned char* CUdfFile::PointAhead(bool skipDeleted) const
 {
     const unsigned char* h = m_File.Peek(kPointRecordBytes);
-    if (!h)
+    if (!h || GetU32(h) != UDF_RECORD_POINT || GetU16(h + 4) != 2 ||
+        GetU32(h + 10) != CUdfPointRecord::kBodySizeV2 ||
+        ((GetU32(h + 6) & UDF_STATUS_DELETED) && skipDeleted) ||
+        m_File.Position() + kPointRecordBytes > m_File.Length())
         return nullptr;
+    return h;
+}
+
+inline void CUdfFile::TakePoint(const unsigned char* h, CUdfPointRecord& record)
+{
     const DWORD status = GetU32(h + 6);
-    const ULONGLONG start = m_File.Position();
-    if (GetU32(h) != UDF_RECORD_POINT || GetU16(h + 4) != 2 ||
-        GetU32(h + 10) != CUdfPointRecord::kBodySizeV2 || ((status & UDF_STATUS_DELETED) && skipDeleted) ||
-        start + kPointRecordBytes > m_File.Length())
-        return nullptr;
-    auto* record = new CUdfPointRecord;
     if (status != m_nLastHeaderStatus)
     {
         m_nLastHeaderStatus = status;
         m_nLastRecordStatus = CUdfRecord::NormaliseStatus(status);
     }
-    record->m_nStatus = m_nLastRecordStatus;
-    record->m_nPosition = static_cast<std::uint32_t>(start);
-    ReadPointBodyV2(*record, h + kRecordHeaderSize);
+    record.m_nVersion = 2;
+    record.m_nStatus = m_nLastRecordStatus;
+    record.m_nPosition = static_cast<std::uint32_t>(m_File.Position());
+    ReadPointBodyV2(record, h + kRecordHeaderSize);
     m_File.Skip(kPointRecordBytes);
-    position = static_cast<LONG>(start);
-    return record;
+    m_nError = UDF_ERROR_NONE;
+    m_nBytesAfterDamage = 0;
 }
 
 CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
@@ -439,14 +442,26 @@ CUdfRecord* CUdfFile::ReadRecord(LONG& position, bool skipDeleted)
 
 CUdfRecord* CUdfFile::ReadNextRecord(bool skipDeleted)
 {
-    LONG position = 0;
     if (IsOpen())
-        if (CUdfRecord* point = TakePoint(skipDeleted, position))
+        if (const unsigned char* h = PointAhead(skipDeleted))
         {
-            m_nError = UDF_ERROR_NONE;
-            m_nBytesAfterDamage = 0;
+            auto* point = new CUdfPointRecord;
+            TakePoint(h, *point);
             return point;
         }
+    LONG position = 0;
+    return ReadRecord(position, skipDeleted);
+}
+
+CUdfRecord* CUdfFile::ReadNextRecordReusing(bool skipDeleted, CUdfPointRecord& point)
+{
+    if (IsOpen())
+        if (const unsigned char* h = PointAhead(skipDeleted))
+        {
+            TakePoint(h, point);
+            return &point;
+        }
+    LONG position = 0;
     return ReadRecord(position, skipDeleted);
 }
 

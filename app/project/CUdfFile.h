@@ -12,6 +12,7 @@
 
 class CProjectPowerSource;
 
+class CUdfPointRecord;
 class CUdfFile
 {
 public:
@@ -54,6 +55,10 @@ public:
     // receives the offset of the record's header.
     CUdfRecord* ReadRecord(LONG& position, bool skipDeleted);
     CUdfRecord* ReadNextRecord(bool skipDeleted);
+    // As ReadNextRecord, for a reader that is done with each record before it reads the next: a
+    // point record of the current layout is read into the given record, which is returned (not to
+    // be deleted); any other record is a new object the caller deletes.
+    CUdfRecord* ReadNextRecordReusing(bool skipDeleted, CUdfPointRecord& point);
 
     bool AppendRecord(CUdfRecord* record, DWORD flags);
     bool WriteRecordHere(CUdfRecord* record, DWORD flags);
@@ -92,9 +97,11 @@ private:
     DWORD m_nLastHeaderStatus = 0;
     DWORD m_nLastRecordStatus = 0;
 
-    // The next record when it is a point of the current layout lying whole in the read buffer
-    // (and not a deleted one to be skipped); null, nothing read, otherwise.
-    CUdfRecord* TakePoint(bool skipDeleted, LONG& position);
+    // The next record's header and body when it is a point of the current layout lying whole in
+    // the read buffer (and not a deleted one to be skipped); null otherwise.
+    const unsigned char* PointAhead(bool skipDeleted) const;
+    // Reads that point into the record and moves past it.
+    void TakePoint(const unsigned char* h, CUdfPointRecord& record);
     // The rest of ReadRecord once the header of a record of type T was read: the version check,
     // the status and the body; the record, or null with the error set (the record then deleted).
     template <class T>

@@ -466,6 +466,73 @@ TEST(UdfFile, DeletedRecordsAreSkippedOnlyWhenAsked)
     }
 }
 
+// A reader that is done with each record before the next gets the same records when points are
+// read into one record of its own: live and deleted points, a point whose length holds more than
+// its body (read the general way, as a new record), other records and a damaged end.
+TEST(UdfFile, ReadingPointsIntoOneRecordGivesTheSameRecords)
+{
+    auto point = [](std::uint32_t id, const wchar_t* name, double lat)
+    { return Bytes(108).u32(0, 1).u32(4, id).utf16(8, name).f64(54, lat).data(); };
+    std::vector<unsigned char> file = FileHeader();
+    Append(file, Record(2, 2, 0x202, point(1, L"Gate post", 0.5)));
+    Append(file, Record(2, 2, 0x05, point(2, L"Deleted", 0.6)));
+    Append(file, Record(2, 2, 0x10, point(3, L"P3", 0.7)));
+    Append(file, Record(4, 1, 0, EndBody(1)));
+    Append(file, Record(2, 2, 0x202, Bytes(116).u32(4, 4).utf16(8, L"Long").data(), 116));
+    Append(file, Record(2, 2, 0x202, point(5, L"", 0.9)));
+    Append(file, Record(2, 2, 0x202, point(6, L"Cut", 1.0)));
+    file.resize(file.size() - 20); // the last point is cut short
+    WriteHostFile("reuse.udf", file);
+
+    struct Seen
+    {
+        std::uint32_t type, position, status, id;
+        std::wstring name;
+        double lat;
+        bool operator==(const Seen&) const = default;
+    };
+    auto seen = [](const CUdfRecord& r)
+    {
+        Seen s{r.m_nType, r.m_nPosition, r.m_nStatus, 0, L"", 0.0};
+        if (r.m_nType == UDF_RECORD_POINT)
+        {
+            const auto& p = static_cast<const CUdfPointRecord&>(r);
+            s.id = p.m_nPointId;
+            s.name = p.m_strName.Str();
+            s.lat = p.m_dLatitude;
+        }
+        return s;
+    };
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Open(DevicePath("reuse.udf")));
+    std::vector<Seen> expected, got;
+    ASSERT_TRUE(udf.SeekFirstRecord());
+    while (std::unique_ptr<CUdfRecord> r{udf.ReadNextRecord(true)})
+        expected.push_back(seen(*r));
+    const int expectedError = udf.GetError();
+    ASSERT_EQ(expected.size(), 5u);
+    EXPECT_EQ(expected[3].id, 4u);
+    EXPECT_NE(expectedError, UDF_ERROR_NORMAL_EOF);
+
+    CUdfPointRecord reused;
+    reused.m_strName = L"left from before";
+    int kept = 0;
+    ASSERT_TRUE(udf.SeekFirstRecord());
+    while (CUdfRecord* r = udf.ReadNextRecordReusing(true, reused))
+    {
+        got.push_back(seen(*r));
+        if (r == &reused)
+            ++kept;
+        else
+            delete r;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(udf.GetError(), expectedError);
+    // Points 1 and 5; point 3 follows a skipped deleted point and point 4 has bytes beyond its
+    // body, so those two are read the general way.
+    EXPECT_EQ(kept, 2);
+}
+
 TEST(UdfFile, AppendStoresAddedStatusAndPosition)
 {
     CUdfFile udf;
