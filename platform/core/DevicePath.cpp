@@ -18,6 +18,7 @@ namespace
 {
 std::mutex g_rootMutex;
 bool g_rootKnown = false;
+bool g_rootResolved = false; // g_root has its links resolved
 std::string g_rootSetting;
 fs::path g_root;
 
@@ -68,13 +69,17 @@ bool IsReservedName(const std::wstring& name)
 
 // The existing entry of folder whose name equals name ignoring case: the exact spelling when it
 // exists, otherwise the first match in sorted order so that the choice is stable.
-bool FindEntry(const fs::path& folder, const std::wstring& name, fs::path& found)
+// The entry of the folder named name, the exact name first, else the one that differs only in
+// case; link tells whether it is a symbolic link.
+bool FindEntry(const fs::path& folder, const std::wstring& name, fs::path& found, bool& link)
 {
     std::error_code ec;
     const fs::path exact = folder / DevicePath::WideToUtf8(name);
-    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
+    const fs::file_type type = fs::symlink_status(exact, ec).type();
+    if (type != fs::file_type::not_found && !ec)
     {
         found = exact.filename();
+        link = type == fs::file_type::symlink;
         return true;
     }
     // Letters that fold into each other have UTF-8 forms of the same length, so entries of another
@@ -95,6 +100,7 @@ bool FindEntry(const fs::path& folder, const std::wstring& name, fs::path& found
     if (matches.empty())
         return false;
     found = *std::min_element(matches.begin(), matches.end());
+    link = fs::symlink_status(folder / found, ec).type() == fs::file_type::symlink || ec;
     return true;
 }
 } // namespace
@@ -124,6 +130,7 @@ fs::path Root()
     fs::create_directories(root, ec);
     // Compare like with like: containment checks resolve links, so the root is resolved too.
     fs::path resolved = fs::weakly_canonical(root, ec);
+    g_rootResolved = !ec;
     if (!ec)
         root = resolved;
     g_root = root;
@@ -204,13 +211,17 @@ bool ToHost(const wchar_t* devicePath, fs::path& hostPath, bool allowWildcards)
     }
 
     fs::path current = root;
-    bool existing = true;
+    bool existing = true, link = false;
     for (const std::wstring& part : parts)
     {
         fs::path found;
+        bool isLink = false;
         const bool wild = std::any_of(part.begin(), part.end(), IsWildcard);
-        if (existing && !wild && FindEntry(current, part, found))
+        if (existing && !wild && FindEntry(current, part, found, isLink))
+        {
             current /= found;
+            link = link || isLink;
+        }
         else
         {
             existing = false;
@@ -219,12 +230,22 @@ bool ToHost(const wchar_t* devicePath, fs::path& hostPath, bool allowWildcards)
     }
 
     // Links may point anywhere: what the existing part of the path resolves to must stay inside.
-    std::error_code ec;
-    const fs::path resolved = fs::weakly_canonical(current, ec);
-    if (ec || !Inside(root, resolved.lexically_normal()))
+    // A path of the resolved root's own entries, none of them a link (nor "..", refused above),
+    // stays inside as it stands.
+    bool rootResolved = false;
     {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
+        std::lock_guard<std::mutex> lock(g_rootMutex);
+        rootResolved = g_rootResolved && g_root == root;
+    }
+    if (link || !rootResolved)
+    {
+        std::error_code ec;
+        const fs::path resolved = fs::weakly_canonical(current, ec);
+        if (ec || !Inside(root, resolved.lexically_normal()))
+        {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
     }
     hostPath = current;
     return true;

@@ -93,6 +93,8 @@ TEST_F(PathTest, RefusesLinksLeadingOutOfTheRoot)
     EXPECT_FALSE(DevicePath::ToHost(L"\\escape\\secret.txt", host));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
     EXPECT_FALSE(DevicePath::ToHost(L"\\SECRET.TXT", host));
+    EXPECT_FALSE(DevicePath::ToHost(L"\\Escape\\secret.txt", host));
+    EXPECT_FALSE(DevicePath::ToHost(L"\\escape\\missing\\new.txt", host));
     EXPECT_EQ(CreateFileW(L"\\escape\\new.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_FALSE(fs::exists(outside / "new.txt"));
