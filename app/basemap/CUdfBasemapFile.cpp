@@ -51,8 +51,7 @@ bool CUdfBasemapFile::Open(const CString& path)
     if (!m_File.SeekFirstRecord())
         return false;
     m_nFileLength = m_File.GetLength();
-    CUdfPointRecord point;
-    RecordPtr first = NextRecord(m_File, point);
+    std::unique_ptr<CUdfRecord> first(m_File.ReadNextRecord(true));
     if (!first || first->m_nType != UDF_RECORD_PROJECT)
         return false;
     first.reset();

@@ -11,8 +11,8 @@
 #include <memory>
 
 class CProjectPowerSource;
-
 class CUdfPointRecord;
+
 class CUdfFile
 {
 public:

@@ -124,8 +124,6 @@ struct CProjectApp
     std::function<void()> layoutViewPanel;
     std::function<void()> resetLoggingState;
     std::function<IProjectMapControl*()> activeMapControl;
-    // The geodetic setup: re-initialise, format the parameter text, side-shot, zone indexes.
-    std::function<void()> initGeodeticParams;
     // The document has set the file names and the user's name above (from the project it opened,
     // for a new project, or dropping a file that is gone) and, with zone true, a zone's method and
     // that method's settings in m_Zone: the program takes them as its own settings, so that they
@@ -137,6 +135,8 @@ struct CProjectApp
         if (adoptProjectSettings)
             adoptProjectSettings(zone);
     }
+    // The geodetic setup: re-initialise, format the parameter text, side-shot, zone indexes.
+    std::function<void()> initGeodeticParams;
     std::function<CString()> formatGeodeticParams;
     std::function<bool(double& lat, double& lon, double& height, double bearing, double distance)> sideshot;
     std::function<int(int method, int which)> zoneIndex; // which: ZoneIndexKind

@@ -126,11 +126,6 @@ bool OpenLinkedDocument(const CString& hostPath, const CString&)
     return ShellExecuteEx(&info) != FALSE;
 }
 
-bool ChooseDataFolder(CString& folder)
-{
-    return ChooseFolderEx(AfxGetMainWnd(), folder);
-}
-
 void RelocateForDocument(CUdfPointRecord* point, double lat, double lon)
 {
     if (COrvaFieldApp* app = GetOrvaApp())
@@ -228,7 +223,7 @@ void InstallShellServices()
     // Settings does.
     p.chooseFolder = [](CString& folder)
     {
-        if (!ChooseDataFolder(folder))
+        if (!ChooseFolderEx(AfxGetMainWnd(), folder))
             return false;
         if (COrvaFieldApp* app = GetOrvaApp())
         {

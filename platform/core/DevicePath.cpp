@@ -68,9 +68,8 @@ bool IsReservedName(const std::wstring& name)
 }
 
 // The existing entry of folder whose name equals name ignoring case: the exact spelling when it
-// exists, otherwise the first match in sorted order so that the choice is stable.
-// The entry of the folder named name, the exact name first, else the one that differs only in
-// case; link tells whether it is a symbolic link.
+// exists, otherwise the first match in sorted order so that the choice is stable; link tells
+// whether it is a symbolic link.
 bool FindEntry(const fs::path& folder, const std::wstring& name, fs::path& found, bool& link)
 {
     std::error_code ec;
@@ -105,9 +104,11 @@ bool FindEntry(const fs::path& folder, const std::wstring& name, fs::path& found
 }
 } // namespace
 
-namespace DevicePath
+namespace
 {
-fs::path Root()
+// The device root, and whether its links are resolved (then a path of its own entries that are no
+// links is inside as it stands).
+fs::path RootOf(bool& linksResolved)
 {
     // The folder is worked out again whenever the settings it comes from change.
     const char* env = std::getenv("ORVA_ROOT");
@@ -120,6 +121,7 @@ fs::path Root()
         std::error_code ec;
         if (!fs::is_directory(g_root, ec))
             fs::create_directories(g_root, ec);
+        linksResolved = g_rootResolved;
         return g_root;
     }
     std::error_code ec;
@@ -136,7 +138,17 @@ fs::path Root()
     g_root = root;
     g_rootSetting = setting;
     g_rootKnown = true;
+    linksResolved = g_rootResolved;
     return g_root;
+}
+} // namespace
+
+namespace DevicePath
+{
+fs::path Root()
+{
+    bool resolved = false;
+    return RootOf(resolved);
 }
 
 bool ToHost(const wchar_t* devicePath, fs::path& hostPath, bool allowWildcards)
@@ -146,7 +158,8 @@ bool ToHost(const wchar_t* devicePath, fs::path& hostPath, bool allowWildcards)
         SetLastError(ERROR_INVALID_PARAMETER);
         return false;
     }
-    const fs::path root = Root();
+    bool rootResolved = false;
+    const fs::path root = RootOf(rootResolved);
     std::wstring text(devicePath);
 
     if (!text.empty() && text[0] == L'/')
@@ -232,11 +245,6 @@ bool ToHost(const wchar_t* devicePath, fs::path& hostPath, bool allowWildcards)
     // Links may point anywhere: what the existing part of the path resolves to must stay inside.
     // A path of the resolved root's own entries, none of them a link (nor "..", refused above),
     // stays inside as it stands.
-    bool rootResolved = false;
-    {
-        std::lock_guard<std::mutex> lock(g_rootMutex);
-        rootResolved = g_rootResolved && g_root == root;
-    }
     if (link || !rootResolved)
     {
         std::error_code ec;
