@@ -3,7 +3,9 @@
 // record per feature; each is made once by the benchmark. Opening (COrvaFieldDoc::OnOpenDocument:
 // the read, the model, the header upkeep and the side files) is measured beside reading the same
 // file's bytes with plain read() calls into a 64 KB buffer, the floor any reader must pay, at
-// each size. Closing the project between two opens is not timed.
+// each size. Closing the project between two opens is not timed. Where the benchmark may run on
+// more than one processor, the project file is read ahead by a second thread while the model is
+// built; pinned to one processor (taskset -c N) it is read by the one thread alone.
 // Logging measures 10,000 points added to an open line feature through the logging operation,
 // each record flushed to the storage as the data file does.
 #include "BenchRoot.h"

@@ -524,13 +524,13 @@ BOOL COrvaFieldDoc::ReadProject()
     if (m_UdfFile.GetError() != UDF_ERROR_NORMAL_EOF)
         return FALSE;
     ApplyStoredFeatureFlags();
-    RemoveEmptyFeatures();
+    std::vector<CUdfFeatureRecord*> pointsWithoutEnd;
+    SortReadFeatures(pointsWithoutEnd);
     if (m_nFormatLevel < 2 && !m_Features.empty())
         ProjectMessage(L"WARNING:\n\nThe records in this UDF file were created by an older version of the "
                        L"application.  Modification may make the file unreadable by that older version.\n",
                        MB_OK);
-    FinishOpenFeatures();
-    GetPointCount();
+    EndPointFeatures(pointsWithoutEnd);
     m_Filter.SetTimeRange(m_FirstTime, m_LastTime);
     return TRUE;
 }
@@ -607,24 +607,33 @@ void COrvaFieldDoc::ApplyStoredFeatureFlags()
     }
 }
 
-void COrvaFieldDoc::RemoveEmptyFeatures()
+void COrvaFieldDoc::SortReadFeatures(std::vector<CUdfFeatureRecord*>& pointsWithoutEnd)
 {
-    // One pass counts the points and looks for a feature without any; a project usually has none,
-    // and the count is then the model's point count.
+    // One pass over the features read: counts the points, lists the line and area features still
+    // open and the point features whose end record is missing, and looks for features without
+    // points, which a project usually has none of.
     std::uint32_t points = 0;
     bool anyEmpty = false;
     for (const auto& entry : m_Features)
     {
-        const auto n = entry.second->m_Points.GetCount();
+        CUdfFeatureRecord* feature = entry.second;
+        const auto n = feature->m_Points.GetCount();
         points += static_cast<std::uint32_t>(n);
-        anyEmpty = anyEmpty || n == 0;
+        if (n == 0)
+            anyEmpty = true;
+        else if (!feature->m_pEndRecord)
+        {
+            if (feature->m_nKind == UDF_KIND_POINT)
+                pointsWithoutEnd.push_back(feature);
+            else
+                m_OpenFeatures.push_back(feature);
+        }
     }
+    // Features without points are removed; they hold no points, so the count stands.
+    if (m_nPointCount == 0)
+        m_nPointCount = points;
     if (!anyEmpty)
-    {
-        if (m_nPointCount == 0)
-            m_nPointCount = points;
         return;
-    }
     int removed = 0;
     bool again = true;
     while (again)
@@ -652,23 +661,15 @@ void COrvaFieldDoc::RemoveEmptyFeatures()
     }
 }
 
-void COrvaFieldDoc::FinishOpenFeatures()
+void COrvaFieldDoc::EndPointFeatures(const std::vector<CUdfFeatureRecord*>& features)
 {
-    for (auto& entry : m_Features)
+    for (CUdfFeatureRecord* feature : features)
     {
-        CUdfFeatureRecord* feature = entry.second;
-        if (feature->m_pEndRecord)
-            continue;
-        if (feature->m_nKind == UDF_KIND_POINT)
-        {
-            GetNextFeatureId();
-            auto* end = new CUdfFeatureEndRecord;
-            end->SetFeatureId(feature->GetId());
-            feature->m_pEndRecord = end;
-            m_UdfFile.AppendRecord(end, 2);
-        }
-        else
-            m_OpenFeatures.push_back(feature);
+        GetNextFeatureId();
+        auto* end = new CUdfFeatureEndRecord;
+        end->SetFeatureId(feature->GetId());
+        feature->m_pEndRecord = end;
+        m_UdfFile.AppendRecord(end, 2);
     }
 }
 

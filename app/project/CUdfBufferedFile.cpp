@@ -1,42 +1,203 @@
 #include "project/CUdfBufferedFile.h"
 
 #include "core/FileApi.h"
+#include "core/KernelObject.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <sched.h>
+#include <thread>
 
 namespace
 {
 constexpr size_t kBufferSize = 64 * 1024;
+// Reading ahead: each read of the second thread, and the room before its bytes in the buffer it
+// reads into, where the bytes of a record begun in the previous buffer are put in front of them.
+constexpr size_t kAheadRead = 1024 * 1024;
+constexpr size_t kAheadRoom = kBufferSize;
+constexpr size_t kAheadBufferSize = kAheadRoom + kAheadRead;
 
-// One read buffer kept from a closed file for the next one opened. Freeing a block of the buffer's
-// size makes the allocator first sort every small block freed before it (all the records of a
-// project just closed), which costs more than reading the next project; kept, it is never freed.
-// Made once and never destroyed, so files closed late in the program's exit still find it.
+// Read buffers kept from closed files (and finished read-aheads) for the next ones. Freeing a
+// block of a buffer's size makes the allocator first sort every small block freed before it (all
+// the records of a project just closed), which costs more than reading the next project; kept,
+// they are never freed. Made once and never destroyed, so files closed late in the program's exit
+// still find them.
 std::mutex& SpareLock()
 {
     static std::mutex* lock = new std::mutex;
     return *lock;
 }
 
-std::vector<unsigned char>& Spare()
+std::vector<std::vector<unsigned char>>& Spares()
 {
-    static auto* spare = new std::vector<unsigned char>;
-    return *spare;
+    static auto* spares = new std::vector<std::vector<unsigned char>>;
+    return *spares;
+}
+
+// A buffer of that size from the spares into buffer (which is empty); false when none is kept.
+bool TakeSpare(size_t size, std::vector<unsigned char>& buffer)
+{
+    std::lock_guard<std::mutex> hold(SpareLock());
+    auto& spares = Spares();
+    for (auto it = spares.begin(); it != spares.end(); ++it)
+        if (it->size() == size)
+        {
+            buffer.swap(*it);
+            spares.erase(it);
+            return true;
+        }
+    return false;
+}
+
+// Keeps a buffer of one of the read sizes (one of the plain size, two for reading ahead); the
+// buffer is left empty, freed if it is not kept.
+void KeepSpare(std::vector<unsigned char>& buffer)
+{
+    const size_t size = buffer.size();
+    if (size == kBufferSize || size == kAheadBufferSize)
+    {
+        std::lock_guard<std::mutex> hold(SpareLock());
+        auto& spares = Spares();
+        const auto kept =
+            std::count_if(spares.begin(), spares.end(),
+                          [&](const std::vector<unsigned char>& b) { return b.size() == size; });
+        if (kept < (size == kBufferSize ? 1 : 2))
+        {
+            spares.emplace_back();
+            spares.back().swap(buffer);
+            return;
+        }
+    }
+    std::vector<unsigned char>().swap(buffer);
+}
+
+// Gives buffer that size, from the spares where one is kept; what it held is kept or freed.
+void SizeBuffer(std::vector<unsigned char>& buffer, size_t size)
+{
+    if (buffer.size() == size)
+        return;
+    KeepSpare(buffer);
+    if (!TakeSpare(size, buffer))
+        buffer.resize(size);
+}
+
+// Reading ahead pays only where the second thread can run beside the reader.
+bool SeveralProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
 }
 } // namespace
+
+// The second thread: reads one part of the file at a time, as asked, into a buffer of its own
+// after its room; the reader takes the buffer over when it reaches that part.
+class CUdfBufferedFile::ReadAhead
+{
+public:
+    explicit ReadAhead(HANDLE file) : m_file(file)
+    {
+        SizeBuffer(m_buffer, kAheadBufferSize);
+        m_thread = std::thread([this] { Run(); });
+    }
+
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        KeepSpare(m_buffer);
+    }
+
+    // Starts reading size bytes (at most kAheadRead) from position on; no read may be under way.
+    void Start(ULONGLONG position, size_t size)
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_position = position;
+            m_size = size;
+            m_state = State::Asked;
+        }
+        m_started = true;
+        m_wake.notify_one();
+    }
+
+    // Whether a read was started that Finish did not yet wait for.
+    bool Started() const { return m_started; }
+
+    // Waits for the read started last: the bytes it got (none when it failed) and from where.
+    size_t Finish(ULONGLONG& position)
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_done.wait(hold, [this] { return m_state == State::Done; });
+        m_state = State::Idle;
+        m_started = false;
+        position = m_position;
+        return m_got;
+    }
+
+    // The buffer read into, its bytes after kAheadRoom; the reader's own while no read is under way.
+    std::vector<unsigned char>& Buffer() { return m_buffer; }
+
+private:
+    enum class State
+    {
+        Idle,
+        Asked,
+        Reading,
+        Done
+    };
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        for (;;)
+        {
+            m_wake.wait(hold, [this] { return m_stop || m_state == State::Asked; });
+            if (m_stop)
+                return;
+            m_state = State::Reading;
+            unsigned char* target = m_buffer.data() + kAheadRoom;
+            const ULONGLONG position = m_position;
+            const auto size = static_cast<DWORD>(m_size);
+            hold.unlock();
+            DWORD got = 0;
+            if (!ReadFileAt(m_file, target, size, &got, position))
+                got = 0; // the reader reads that part itself and meets the failure there
+            hold.lock();
+            m_got = got;
+            m_state = State::Done;
+            m_done.notify_one();
+        }
+    }
+
+    HANDLE m_file;
+    std::vector<unsigned char> m_buffer;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    State m_state = State::Idle;
+    ULONGLONG m_position = 0;
+    size_t m_size = 0;
+    size_t m_got = 0;
+    bool m_stop = false;
+    bool m_started = false; // the reader's alone
+    std::thread m_thread;
+};
+
+CUdfBufferedFile::CUdfBufferedFile() = default;
 
 CUdfBufferedFile::~CUdfBufferedFile()
 {
     if (m_hFile != hFileNull)
         Abort();
-    if (m_buffer.size() == kBufferSize)
-    {
-        std::lock_guard<std::mutex> hold(SpareLock());
-        if (Spare().size() < kBufferSize)
-            Spare().swap(m_buffer);
-    }
+    StopReadAhead();
+    KeepSpare(m_buffer);
 }
 
 BOOL CUdfBufferedFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
@@ -65,6 +226,8 @@ BOOL CUdfBufferedFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileExceptio
 
 void CUdfBufferedFile::Forget()
 {
+    StopReadAhead();
+    m_readEnd = ~0ull;
     m_dirty = false;
     m_bufferFill = 0;
     m_bufferStart = 0;
@@ -98,7 +261,7 @@ UINT CUdfBufferedFile::Read(void* lpBuf, UINT nCount)
         {
             const size_t offset = static_cast<size_t>(m_position - m_bufferStart);
             const size_t n = std::min<size_t>(nCount - done, m_bufferFill - offset);
-            std::memcpy(out + done, m_buffer.data() + offset, n);
+            std::memcpy(out + done, m_buffer.data() + m_dataOffset + offset, n);
             done += static_cast<UINT>(n);
             m_position += n;
             continue;
@@ -122,13 +285,40 @@ UINT CUdfBufferedFile::Read(void* lpBuf, UINT nCount)
 
 size_t CUdfBufferedFile::Refill(size_t atLeast)
 {
+    // The bytes the buffer holds from the position on (the start of a record) go in front.
     size_t kept = 0;
+    const unsigned char* keep = nullptr;
     if (m_position >= m_bufferStart && m_position < m_bufferStart + m_bufferFill)
     {
         const size_t offset = static_cast<size_t>(m_position - m_bufferStart);
         kept = m_bufferFill - offset;
-        std::memmove(m_buffer.data(), m_buffer.data() + offset, kept);
+        keep = m_buffer.data() + m_dataOffset + offset;
     }
+    const ULONGLONG from = m_position + kept;
+    const bool inOrder = from == m_readEnd;
+    m_readEnd = ~0ull;
+    if (m_ahead && m_ahead->Started())
+    {
+        ULONGLONG at = 0;
+        const size_t got = m_ahead->Finish(at);
+        if (got > 0 && at == from && kept <= kAheadRoom && kept + got >= atLeast)
+        {
+            std::vector<unsigned char>& ahead = m_ahead->Buffer();
+            if (kept)
+                std::memcpy(ahead.data() + kAheadRoom - kept, keep, kept);
+            m_buffer.swap(ahead);
+            SizeBuffer(ahead, kAheadBufferSize);
+            m_dataOffset = kAheadRoom - kept;
+            m_bufferStart = m_position;
+            m_bufferFill = kept + got;
+            m_readEnd = from + got;
+            StartReadAhead(m_readEnd);
+            return m_bufferFill;
+        }
+    }
+    if (kept)
+        std::memmove(m_buffer.data(), keep, kept);
+    m_dataOffset = 0;
     // A small file gets a buffer of its own size.
     const size_t want =
         std::max(atLeast, static_cast<size_t>(std::min<ULONGLONG>(
@@ -136,26 +326,56 @@ size_t CUdfBufferedFile::Refill(size_t atLeast)
     if (m_buffer.size() < want)
     {
         std::vector<unsigned char> spare;
-        if (want <= kBufferSize)
-        {
-            std::lock_guard<std::mutex> hold(SpareLock());
-            if (Spare().size() == kBufferSize)
-                spare.swap(Spare());
-        }
-        if (!spare.empty())
+        if (want <= kBufferSize && TakeSpare(kBufferSize, spare))
         {
             if (kept)
                 std::memcpy(spare.data(), m_buffer.data(), kept);
             m_buffer.swap(spare);
+            KeepSpare(spare);
         }
         else
             m_buffer.resize(want);
     }
     m_bufferStart = m_position;
     m_bufferFill = kept;
-    CFile::Seek(static_cast<LONGLONG>(m_position + kept), begin);
-    m_bufferFill += CFile::Read(m_buffer.data() + kept, static_cast<UINT>(m_buffer.size() - kept));
+    CFile::Seek(static_cast<LONGLONG>(from), begin);
+    // A buffer taken over from reading ahead is larger: a read here (often a jump to one record)
+    // still reads no more than the plain buffer's size.
+    const size_t room = std::max(want, std::min(m_buffer.size(), kBufferSize)) - kept;
+    m_bufferFill += CFile::Read(m_buffer.data() + kept, static_cast<UINT>(room));
+    m_readEnd = m_bufferStart + m_bufferFill;
+    if (inOrder)
+        StartReadAhead(m_readEnd);
     return m_bufferFill;
+}
+
+void CUdfBufferedFile::StartReadAhead(ULONGLONG position)
+{
+    // Reading ahead pays for a file read on for a while yet: not for its last bytes.
+    if (position >= m_length || m_length - position < kBufferSize || m_hFile == hFileNull)
+    {
+        StopReadAhead();
+        return;
+    }
+    if (!m_ahead)
+    {
+        if (!SeveralProcessors())
+            return;
+        try
+        {
+            m_ahead = std::make_unique<ReadAhead>(m_hFile);
+        }
+        catch (...)
+        {
+            return; // without a thread (or its buffer) the file is read as before
+        }
+    }
+    m_ahead->Start(position, static_cast<size_t>(std::min<ULONGLONG>(kAheadRead, m_length - position)));
+}
+
+void CUdfBufferedFile::StopReadAhead()
+{
+    m_ahead.reset();
 }
 
 const unsigned char* CUdfBufferedFile::FillAndTake(UINT n)
@@ -174,7 +394,7 @@ const unsigned char* CUdfBufferedFile::FillAndTake(UINT n)
         return nullptr;
     }
     m_position += n;
-    return m_buffer.data();
+    return m_buffer.data() + m_dataOffset;
 }
 
 void CUdfBufferedFile::Write(const void* lpBuf, UINT nCount)
@@ -183,7 +403,9 @@ void CUdfBufferedFile::Write(const void* lpBuf, UINT nCount)
         return;
     if (m_hFile == hFileNull || !lpBuf)
         AfxThrowFileException(CFileException::invalidFile, ERROR_INVALID_HANDLE, m_strFileName);
+    StopReadAhead();
     m_bufferFill = 0;
+    m_readEnd = ~0ull;
     m_dirty = true;
     try
     {
@@ -261,7 +483,9 @@ ULONGLONG CUdfBufferedFile::GetLength() const
 void CUdfBufferedFile::SetLength(ULONGLONG dwNewLen)
 {
     // Done here rather than by the base, whose seeks would reach this class's logical Seek.
+    StopReadAhead();
     m_bufferFill = 0;
+    m_readEnd = ~0ull;
     m_dirty = true;
     CFile::Seek(static_cast<LONGLONG>(dwNewLen), begin);
     if (!SetEndOfFile(m_hFile))

@@ -1,18 +1,21 @@
 // The file object of an open project file: the platform file with a read-ahead buffer, so that
 // reading a project record by record costs one system call per buffer instead of several per
-// record. The file length is kept in memory; that is safe because the project file is opened
-// denying writes to every other opener, so only this object changes it.
+// record. A file read on from buffer to buffer has its next part read by a second thread while
+// the current one is used, where the process may run on more than one processor. The file length
+// is kept in memory; that is safe because the project file is opened denying writes to every
+// other opener, so only this object changes it.
 #pragma once
 
 #include "core/CFile.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 class CUdfBufferedFile : public CFile
 {
 public:
-    CUdfBufferedFile() = default;
+    CUdfBufferedFile();
     ~CUdfBufferedFile() override;
 
     BOOL Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr) override;
@@ -46,7 +49,7 @@ public:
     const unsigned char* Peek(UINT n) const
     {
         if (m_position >= m_bufferStart && m_position + n <= m_bufferStart + m_bufferFill)
-            return m_buffer.data() + (m_position - m_bufferStart);
+            return m_buffer.data() + m_dataOffset + (m_position - m_bufferStart);
         return nullptr;
     }
     void Skip(ULONGLONG n) { m_position += n; }
@@ -54,13 +57,23 @@ public:
     ULONGLONG Length() const { return m_length; }
 
 private:
+    class ReadAhead;
+
     void Forget();
     const unsigned char* FillAndTake(UINT n);
     // Refills the buffer from m_position on (room for at least atLeast bytes), keeping the bytes
     // it already holds from there; the number of bytes it then holds from m_position.
     size_t Refill(size_t atLeast);
+    // Has the second thread read the file from position on, when enough of it is left there.
+    void StartReadAhead(ULONGLONG position);
+    // Ends reading ahead (waiting for a read under way) before the file changes or closes.
+    void StopReadAhead();
 
-    std::vector<unsigned char> m_buffer; // bytes of the file from m_bufferStart on
+    std::vector<unsigned char> m_buffer; // bytes of the file from m_bufferStart on, at m_dataOffset
+    size_t m_dataOffset = 0;
+    std::unique_ptr<ReadAhead> m_ahead;
+    ULONGLONG m_readEnd = ~0ull; // where the bytes of the last refill end: reading on from there is
+                                 // reading the file in order
     size_t m_bufferFill = 0;
     ULONGLONG m_bufferStart = 0;
     ULONGLONG m_position = 0;

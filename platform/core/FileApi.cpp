@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -114,35 +115,18 @@ public:
         ::close(m_fd);
     }
 
-    BOOL Read(void* buffer, DWORD toRead, DWORD* read) override
+    BOOL Read(void* buffer, DWORD toRead, DWORD* read) override { return ReadFrom(buffer, toRead, read, -1); }
+
+    BOOL ReadAt(void* buffer, DWORD toRead, DWORD* read, ULONGLONG offset) override
     {
-        if (read)
-            *read = 0;
-        if (!m_entry.read)
+        if (offset > static_cast<ULONGLONG>(std::numeric_limits<off_t>::max()))
         {
-            SetLastError(ERROR_ACCESS_DENIED);
+            if (read)
+                *read = 0;
+            SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        DWORD done = 0;
-        while (done < toRead)
-        {
-            const ssize_t n = ::read(m_fd, static_cast<char*>(buffer) + done, toRead - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-            {
-                SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrnoToError(errno, {}));
-                if (read)
-                    *read = done;
-                return FALSE;
-            }
-            if (n == 0)
-                break;
-            done += static_cast<DWORD>(n);
-        }
-        if (read)
-            *read = done;
-        return TRUE;
+        return ReadFrom(buffer, toRead, read, static_cast<off_t>(offset));
     }
 
     BOOL Write(const void* buffer, DWORD toWrite, DWORD* written) override
@@ -177,6 +161,41 @@ public:
     int Fd() const { return m_fd; }
 
 private:
+    // Reads from the file pointer on (offset -1) or from offset on without moving the pointer.
+    BOOL ReadFrom(void* buffer, DWORD toRead, DWORD* read, off_t offset)
+    {
+        if (read)
+            *read = 0;
+        if (!m_entry.read)
+        {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        DWORD done = 0;
+        while (done < toRead)
+        {
+            char* at = static_cast<char*>(buffer) + done;
+            const ssize_t n = offset < 0
+                                  ? ::read(m_fd, at, toRead - done)
+                                  : ::pread(m_fd, at, toRead - done, offset + static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+            {
+                SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrnoToError(errno, {}));
+                if (read)
+                    *read = done;
+                return FALSE;
+            }
+            if (n == 0)
+                break;
+            done += static_cast<DWORD>(n);
+        }
+        if (read)
+            *read = done;
+        return TRUE;
+    }
+
     int m_fd;
     FileShare::FileId m_id;
     OpenEntry m_entry;

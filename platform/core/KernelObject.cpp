@@ -131,6 +131,27 @@ BOOL CloseHandle(HANDLE handle)
     return TRUE;
 }
 
+BOOL CKernelObject::ReadAt(void*, DWORD, DWORD* read, ULONGLONG)
+{
+    if (read)
+        *read = 0;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+
+BOOL ReadFileAt(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, ULONGLONG offset)
+{
+    CKernelObjectRef object = ReferenceHandle(file);
+    if (!object)
+    {
+        if (read)
+            *read = 0;
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return object.Get()->ReadAt(buffer, toRead, read, offset);
+}
+
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void*)
 {
     CKernelObjectRef object = ReferenceHandle(file);

@@ -32,6 +32,8 @@ public:
     // Byte streams (files, ports) override these; other objects refuse them.
     virtual BOOL Read(void* buffer, DWORD toRead, DWORD* read);
     virtual BOOL Write(const void* buffer, DWORD toWrite, DWORD* written);
+    // Reads at a position of the stream without moving its file pointer (files only).
+    virtual BOOL ReadAt(void* buffer, DWORD toRead, DWORD* read, ULONGLONG offset);
 
     // Called when the last handle to the object has been closed, while other threads may still
     // hold references for calls in progress (a port closes its device here so that a blocked
@@ -95,6 +97,10 @@ CKernelObjectRef ReferenceHandle(HANDLE handle);
 BOOL CloseHandle(HANDLE handle);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void* overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void* overlapped);
+// Reads up to toRead bytes of a file from offset on, as ReadFile does from the file pointer, but
+// leaves the file pointer where it is: another thread may read ahead in a file this way while the
+// file's owner seeks, reads and writes through the handle. Fewer bytes than asked at the end.
+BOOL ReadFileAt(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, ULONGLONG offset);
 
 class CThreadState;
 

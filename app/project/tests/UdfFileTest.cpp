@@ -2,6 +2,7 @@
 // place, deletes, copies and the power-resume path.
 #include "ProjectTestUtil.h"
 #include "project/CUdfAttributeRecord.h"
+#include "project/CUdfBufferedFile.h"
 #include "project/CUdfBlobRecord.h"
 #include "project/CUdfFeatureEndRecord.h"
 #include "project/CUdfFeatureRecord.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -838,4 +841,57 @@ TEST(UdfFile, OperationsOnAClosedFile)
     EXPECT_FALSE(udf.CopyRecordsTo(DevicePath("x.udf"), 2));
     EXPECT_FALSE(udf.CopyFileTo(DevicePath("x.udf")));
     EXPECT_TRUE(udf.Close());
+}
+
+// A file of several megabytes read on in pieces of every size is read ahead by a second thread
+// (where the test may use more than one processor): every byte must be the file's own, including
+// bytes changed, cut off or read again after the reading had already gone past them.
+TEST(UdfBufferedFile, ReadingOnGivesTheFilesBytesAcrossWritesAndSeeks)
+{
+    constexpr size_t kSize = 5 * 1024 * 1024 + 777;
+    std::vector<unsigned char> bytes(kSize);
+    for (size_t i = 0; i < kSize; ++i)
+        bytes[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+    WriteHostFile("ahead.bin", bytes);
+    CUdfBufferedFile file;
+    ASSERT_TRUE(file.Open(DevicePath("ahead.bin"), CUdfFile::kOpenMode));
+    // Takes pieces of 1 to 3,001 bytes (never more than the buffer) up to the given position and
+    // checks them against the file as it now is.
+    size_t piece = 0;
+    auto readTo = [&](ULONGLONG end)
+    {
+        while (file.Position() < end)
+        {
+            const auto n =
+                static_cast<UINT>(std::min<ULONGLONG>(1 + (piece++ * 7919) % 3001, end - file.Position()));
+            const ULONGLONG at = file.Position();
+            const unsigned char* p = file.Take(n);
+            ASSERT_NE(p, nullptr) << at;
+            ASSERT_EQ(std::memcmp(p, bytes.data() + at, n), 0) << at << " " << n;
+        }
+    };
+    readTo(1500000);
+    // On to the end of what the buffer holds, where reading on takes what was read ahead; bytes
+    // just after it, which a read ahead may already hold, are changed.
+    while (file.Peek(1))
+        readTo(file.Position() + 1);
+    const ULONGLONG here = file.Position();
+    std::vector<unsigned char> changed(70000, 0xA5);
+    file.Seek(static_cast<LONGLONG>(here + 100), CFile::begin);
+    file.Write(changed.data(), static_cast<UINT>(changed.size()));
+    std::copy(changed.begin(), changed.end(), bytes.begin() + static_cast<std::ptrdiff_t>(here + 100));
+    file.Seek(static_cast<LONGLONG>(here), CFile::begin);
+    readTo(3000000);
+    // Back to an earlier part, then on again.
+    file.Seek(40000, CFile::begin);
+    readTo(2600000);
+    // The file is cut short ahead of the reading: reading stops where it now ends.
+    const ULONGLONG cut = file.Position() + 200000;
+    file.SetLength(cut);
+    bytes.resize(cut);
+    readTo(cut);
+    EXPECT_EQ(file.Take(1), nullptr);
+    EXPECT_EQ(file.Position(), cut);
+    file.Close();
+    EXPECT_EQ(ReadHostFile("ahead.bin"), bytes);
 }

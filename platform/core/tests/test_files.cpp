@@ -86,6 +86,35 @@ TEST_F(FileTest, RoundTripsBytesWithSeekAndLength)
     EXPECT_EQ(ReadHost("Data/rec.bin"), std::string("01AB4\0\0\0", 8));
 }
 
+// A read at a position leaves the file pointer where it was, so that another thread can read
+// ahead through the same handle while its owner seeks and writes.
+TEST_F(FileTest, ReadAtAPositionLeavesTheFilePointer)
+{
+    MakeFile("at.bin", "0123456789");
+    HANDLE h = CreateFileW(L"\\at.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(SetFilePointer(h, 2, nullptr, FILE_BEGIN), 2u);
+    char buffer[16] = {};
+    DWORD got = 99;
+    ASSERT_TRUE(ReadFileAt(h, buffer, 4, &got, 5));
+    EXPECT_EQ(std::string(buffer, got), "5678");
+    ASSERT_TRUE(ReadFileAt(h, buffer, 16, &got, 7)); // fewer at the end, none beyond it
+    EXPECT_EQ(std::string(buffer, got), "789");
+    ASSERT_TRUE(ReadFileAt(h, buffer, 16, &got, 50));
+    EXPECT_EQ(got, 0u);
+    ASSERT_TRUE(ReadFile(h, buffer, 3, &got, nullptr));
+    EXPECT_EQ(std::string(buffer, got), "234");
+    CloseHandle(h);
+    EXPECT_FALSE(ReadFileAt(h, buffer, 4, &got, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    h = CreateFileW(L"\\at.bin", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(ReadFileAt(h, buffer, 4, &got, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(got, 0u);
+    CloseHandle(h);
+}
+
 TEST_F(FileTest, OpenFlagsMeanWhatTheNumbersSay)
 {
     struct Case
