@@ -439,6 +439,10 @@ BOOL COrvaFieldDoc::ReadProject()
         }
         return lastFeature;
     };
+    // How many points were read and how many features still lack points or their end record, kept
+    // as the records arrive: a project whose features all have both needs no second pass over them.
+    std::uint32_t points = 0;
+    std::size_t withoutPoints = 0, withoutEnd = 0;
     for (record = next; record; record = m_UdfFile.ReadNextRecord(true))
     {
         int level = 0;
@@ -454,8 +458,16 @@ BOOL COrvaFieldDoc::ReadProject()
             // Features are mostly stored in the order of their ids: with the end as the hint, a new
             // highest id goes at the end of the model without a search.
             auto slot = m_Features.try_emplace(m_Features.end(), id, nullptr);
-            delete slot->second;
+            if (const CUdfFeatureRecord* replaced = slot->second)
+            {
+                points -= static_cast<std::uint32_t>(replaced->m_Points.GetCount());
+                withoutPoints -= replaced->m_Points.IsEmpty() ? 1 : 0;
+                withoutEnd -= replaced->m_pEndRecord ? 0 : 1;
+                delete replaced;
+            }
             slot->second = feature;
+            ++withoutPoints;
+            ++withoutEnd;
             // The records that follow belong to this feature, now the model's feature of its id.
             lastFeature = feature;
             lastId = id;
@@ -470,7 +482,9 @@ BOOL COrvaFieldDoc::ReadProject()
                 delete point;
                 break;
             }
+            withoutPoints -= feature->m_Points.IsEmpty() ? 1 : 0;
             feature->m_Points.AddTail(point);
+            ++points;
             if (point->m_nOffsetFlag == 1 && app.sideshot)
             {
                 double lat = point->m_dLatitude, lon = point->m_dLongitude, h = point->m_dHeight;
@@ -496,6 +510,7 @@ BOOL COrvaFieldDoc::ReadProject()
                 delete end;
                 break;
             }
+            withoutEnd -= feature->m_pEndRecord ? 0 : 1;
             delete feature->m_pEndRecord;
             feature->m_pEndRecord = end;
             break;
@@ -525,7 +540,10 @@ BOOL COrvaFieldDoc::ReadProject()
         return FALSE;
     ApplyStoredFeatureFlags();
     std::vector<CUdfFeatureRecord*> pointsWithoutEnd;
-    SortReadFeatures(pointsWithoutEnd);
+    if (withoutPoints != 0 || withoutEnd != 0)
+        SortReadFeatures(pointsWithoutEnd);
+    else if (m_nPointCount == 0)
+        m_nPointCount = points;
     if (m_nFormatLevel < 2 && !m_Features.empty())
         ProjectMessage(L"WARNING:\n\nThe records in this UDF file were created by an older version of the "
                        L"application.  Modification may make the file unreadable by that older version.\n",

@@ -18,6 +18,9 @@ constexpr size_t kBufferSize = 64 * 1024;
 constexpr size_t kAheadRead = 1024 * 1024;
 constexpr size_t kAheadRoom = kBufferSize;
 constexpr size_t kAheadBufferSize = kAheadRoom + kAheadRead;
+// Starting the thread and ending it costs about as much as reading a megabyte or two: a file is
+// read ahead only while this much of it is still to be read.
+constexpr ULONGLONG kAheadLeft = 4 * kAheadRead;
 
 // Read buffers kept from closed files (and finished read-aheads) for the next ones. Freeing a
 // block of a buffer's size makes the allocator first sort every small block freed before it (all
@@ -359,7 +362,7 @@ void CUdfBufferedFile::StartReadAhead(ULONGLONG position)
     }
     if (!m_ahead)
     {
-        if (!SeveralProcessors())
+        if (m_length - position < kAheadLeft || !SeveralProcessors())
             return;
         try
         {

@@ -2,6 +2,9 @@
 // and projects of the first file generation with their header texts.
 #include "DocTestUtil.h"
 #include "geometry/CPolyline.h"
+#include "project/CUdfFeatureEndRecord.h"
+#include "project/CUdfFile.h"
+#include "project/CUdfPointRecord.h"
 #include "project/CUdfProjectRecord.h"
 #include "project/CUdfTextRecord.h"
 
@@ -187,4 +190,128 @@ TEST_F(ProjectModelTest, FirstGenerationProjectWithHeaderTexts)
     EXPECT_EQ(GetProjectApp().m_strBasemapConfig, CString(L"town.bmc"));
     EXPECT_TRUE(doc->FindFeature(1)->m_pEndRecord != nullptr);
     EXPECT_EQ(doc->m_Features.size(), 2u);
+}
+
+// Projects whose features are read in unusual orders: a feature record met again replaces the
+// first (with its points and end), points and ends may come late, a feature may end up without
+// points (removed) or without its end record (a point feature is ended, a line stays open). The
+// point count and what is removed or left open must come out the same whatever the order.
+TEST_F(ProjectModelTest, FeaturesReadAgainOrLateComeOutWithTheirOwnPointsAndEnds)
+{
+    // Each step: 'F' feature record (id, kind), 'P' point of a feature, 'E' end record of a feature.
+    struct Step
+    {
+        char what;
+        std::uint32_t id;
+        int kind = UDF_KIND_LINE;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+        std::uint32_t points;
+        size_t features;
+        int removed; // features without points reported removed (0: no message)
+        std::vector<std::uint32_t> open;
+        std::vector<std::uint32_t> endedOnOpen;
+    } cases[] = {
+        {"whole", {{'F', 1}, {'P', 1}, {'P', 1}, {'E', 1}, {'F', 2}, {'P', 2}, {'E', 2}}, 3, 2, 0, {}, {}},
+        {"read again with points",
+         {{'F', 1}, {'P', 1}, {'P', 1}, {'E', 1}, {'F', 1}, {'P', 1}, {'E', 1}},
+         1,
+         1,
+         0,
+         {},
+         {}},
+        {"read again without points",
+         {{'F', 2}, {'P', 2}, {'E', 2}, {'F', 1}, {'P', 1}, {'E', 1}, {'F', 1}},
+         1,
+         1,
+         1,
+         {},
+         {}},
+        {"empty first copy", {{'F', 1}, {'F', 1}, {'P', 1}, {'E', 1}}, 1, 1, 0, {}, {}},
+        {"points and end come late",
+         {{'F', 1}, {'F', 2}, {'P', 2}, {'E', 2}, {'P', 1}, {'P', 1}, {'E', 1}},
+         3,
+         2,
+         0,
+         {},
+         {}},
+        {"line left open", {{'F', 1}, {'P', 1}, {'E', 1}, {'F', 2}, {'P', 2}}, 2, 2, 0, {2}, {}},
+        {"point feature without end",
+         {{'F', 1, UDF_KIND_POINT}, {'P', 1}, {'F', 2}, {'P', 2}, {'E', 2}},
+         2,
+         2,
+         0,
+         {},
+         {1}},
+        {"end read twice", {{'F', 1}, {'P', 1}, {'E', 1}, {'E', 1}, {'F', 2}, {'P', 2}}, 2, 2, 0, {2}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CString path = L"\\data\\order.udf";
+        std::filesystem::remove(projtest::HostPath("data/order.udf"));
+        {
+            CUdfFile file;
+            ASSERT_TRUE(file.Create(path));
+            CUdfProjectRecord project;
+            project.m_strFeatureFile = L"";
+            ASSERT_TRUE(file.AppendRecord(&project, 2));
+            std::uint32_t pointId = 0;
+            for (const Step& s : c.steps)
+            {
+                if (s.what == 'F')
+                {
+                    CUdfFeatureRecord feature;
+                    feature.SetId(s.id);
+                    feature.m_strName = L"Order";
+                    feature.m_nKind = s.kind;
+                    ASSERT_TRUE(file.AppendRecord(&feature, 2));
+                }
+                else if (s.what == 'P')
+                {
+                    CUdfPointRecord point;
+                    point.SetFeatureId(s.id);
+                    point.m_nPointId = ++pointId;
+                    point.m_tTime = 1600000000 + pointId;
+                    ASSERT_TRUE(file.AppendRecord(&point, 2));
+                }
+                else
+                {
+                    CUdfFeatureEndRecord end;
+                    end.SetFeatureId(s.id);
+                    ASSERT_TRUE(file.AppendRecord(&end, 2));
+                }
+            }
+            file.Close();
+        }
+        app.messages.clear();
+        ASSERT_TRUE(doc->OnOpenDocument(path));
+        EXPECT_EQ(doc->GetPointCount(), c.points);
+        std::uint32_t counted = 0;
+        for (const auto& entry : doc->m_Features)
+            counted += static_cast<std::uint32_t>(entry.second->m_Points.GetCount());
+        EXPECT_EQ(counted, c.points);
+        EXPECT_EQ(doc->m_Features.size(), c.features);
+        if (c.removed)
+        {
+            CString text;
+            text.Format(L"Removed %d feature(s)", c.removed);
+            EXPECT_TRUE(app.Shown(static_cast<LPCTSTR>(text)));
+        }
+        else
+            EXPECT_FALSE(app.Shown(L"Removed"));
+        std::vector<std::uint32_t> open;
+        for (const CUdfFeatureRecord* f : doc->m_OpenFeatures)
+            open.push_back(f->GetId());
+        EXPECT_EQ(open, c.open);
+        for (std::uint32_t id : c.endedOnOpen)
+        {
+            ASSERT_NE(doc->FindFeature(id), nullptr);
+            EXPECT_NE(doc->FindFeature(id)->m_pEndRecord, nullptr);
+        }
+        doc->DeleteContents();
+    }
 }
