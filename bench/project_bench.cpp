@@ -4,8 +4,9 @@
 // through CUdfFile is measured beside reading the same file with plain read() calls into a 64 KB
 // buffer, the floor any reader must pay, at each size, both ways: every record a new object
 // (ReadNextRecord, as the document reads a project it keeps) and points read into one record of
-// the reader's (ReadNextRecordReusing, as a project drawn as a basemap layer is read); on more than
-// one processor the file is read ahead by a second thread, pinned to one it is not. Appending
+// the reader's (ReadNextRecordReusing, as a project drawn as a basemap layer is read). On more than
+// one processor the files of several megabytes (not the smallest) are read ahead by a second
+// thread; pinned to one processor (taskset -c N) they are not. Appending
 // measures 10,000 points added one by one, each flushed to the storage as the data file does.
 #include "BenchRoot.h"
 #include "UdfBenchProject.h"
