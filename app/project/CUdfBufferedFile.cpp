@@ -274,8 +274,7 @@ UINT CUdfBufferedFile::Read(void* lpBuf, UINT nCount)
         // A request larger than the buffer goes straight into the caller's memory.
         if (nCount - done >= kBufferSize)
         {
-            CFile::Seek(static_cast<LONGLONG>(m_position), begin);
-            const UINT got = CFile::Read(out + done, nCount - done);
+            const UINT got = ReadAt(out + done, nCount - done, m_position);
             done += got;
             m_position += got;
             break;
@@ -341,15 +340,22 @@ size_t CUdfBufferedFile::Refill(size_t atLeast)
     }
     m_bufferStart = m_position;
     m_bufferFill = kept;
-    CFile::Seek(static_cast<LONGLONG>(from), begin);
     // A buffer taken over from reading ahead is larger: a read here (often a jump to one record)
     // still reads no more than the plain buffer's size.
     const size_t room = std::max(want, std::min(m_buffer.size(), kBufferSize)) - kept;
-    m_bufferFill += CFile::Read(m_buffer.data() + kept, static_cast<UINT>(room));
+    m_bufferFill += ReadAt(m_buffer.data() + kept, static_cast<UINT>(room), from);
     m_readEnd = m_bufferStart + m_bufferFill;
     if (inOrder)
         StartReadAhead(m_readEnd);
     return m_bufferFill;
+}
+
+UINT CUdfBufferedFile::ReadAt(void* buffer, UINT count, ULONGLONG position)
+{
+    DWORD got = 0;
+    if (!ReadFileAt(m_hFile, buffer, count, &got, position))
+        CFileException::ThrowOsError(static_cast<LONG>(GetLastError()), m_strFileName);
+    return got;
 }
 
 void CUdfBufferedFile::StartReadAhead(ULONGLONG position)

@@ -64,6 +64,9 @@ private:
     // Refills the buffer from m_position on (room for at least atLeast bytes), keeping the bytes
     // it already holds from there; the number of bytes it then holds from m_position.
     size_t Refill(size_t atLeast);
+    // Reads count bytes (fewer at the end) from position on in one call, without the seek a read
+    // through the file pointer needs first; throws as Read does.
+    UINT ReadAt(void* buffer, UINT count, ULONGLONG position);
     // Has the second thread read the file from position on, when enough of it is left there.
     void StartReadAhead(ULONGLONG position);
     // Ends reading ahead (waiting for a read under way) before the file changes or closes.

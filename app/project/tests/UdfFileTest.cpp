@@ -882,8 +882,13 @@ TEST(UdfBufferedFile, ReadingOnGivesTheFilesBytesAcrossWritesAndSeeks)
     std::copy(changed.begin(), changed.end(), bytes.begin() + static_cast<std::ptrdiff_t>(here + 100));
     file.Seek(static_cast<LONGLONG>(here), CFile::begin);
     readTo(3000000);
-    // Back to an earlier part, then on again.
+    // Back to an earlier part, a read larger than the buffer (straight into the caller's memory),
+    // then on again in pieces.
     file.Seek(40000, CFile::begin);
+    std::vector<unsigned char> large(100000);
+    ASSERT_EQ(file.Read(large.data(), static_cast<UINT>(large.size())), large.size());
+    EXPECT_TRUE(std::equal(large.begin(), large.end(), bytes.begin() + 40000));
+    EXPECT_EQ(file.GetPosition(), 140000u);
     readTo(2600000);
     // The file is cut short ahead of the reading: reading stops where it now ends.
     const ULONGLONG cut = file.Position() + 200000;
