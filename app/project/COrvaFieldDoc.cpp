@@ -539,11 +539,12 @@ BOOL COrvaFieldDoc::ReadProject()
     if (m_UdfFile.GetError() != UDF_ERROR_NORMAL_EOF)
         return FALSE;
     ApplyStoredFeatureFlags();
+    // Features without points, removed below, hold none: the count stands.
+    if (m_nPointCount == 0)
+        m_nPointCount = points;
     std::vector<CUdfFeatureRecord*> pointsWithoutEnd;
     if (withoutPoints != 0 || withoutEnd != 0)
         SortReadFeatures(pointsWithoutEnd);
-    else if (m_nPointCount == 0)
-        m_nPointCount = points;
     if (m_nFormatLevel < 2 && !m_Features.empty())
         ProjectMessage(L"WARNING:\n\nThe records in this UDF file were created by an older version of the "
                        L"application.  Modification may make the file unreadable by that older version.\n",
@@ -627,17 +628,13 @@ void COrvaFieldDoc::ApplyStoredFeatureFlags()
 
 void COrvaFieldDoc::SortReadFeatures(std::vector<CUdfFeatureRecord*>& pointsWithoutEnd)
 {
-    // One pass over the features read: counts the points, lists the line and area features still
-    // open and the point features whose end record is missing, and looks for features without
-    // points, which a project usually has none of.
-    std::uint32_t points = 0;
+    // One pass over the features read: lists the line and area features still open and the point
+    // features whose end record is missing, and looks for features without points.
     bool anyEmpty = false;
     for (const auto& entry : m_Features)
     {
         CUdfFeatureRecord* feature = entry.second;
-        const auto n = feature->m_Points.GetCount();
-        points += static_cast<std::uint32_t>(n);
-        if (n == 0)
+        if (feature->m_Points.IsEmpty())
             anyEmpty = true;
         else if (!feature->m_pEndRecord)
         {
@@ -647,9 +644,6 @@ void COrvaFieldDoc::SortReadFeatures(std::vector<CUdfFeatureRecord*>& pointsWith
                 m_OpenFeatures.push_back(feature);
         }
     }
-    // Features without points are removed; they hold no points, so the count stands.
-    if (m_nPointCount == 0)
-        m_nPointCount = points;
     if (!anyEmpty)
         return;
     int removed = 0;

@@ -246,8 +246,8 @@ private:
     void DataFolderCheck();
     void ReadBlobRecord(CUdfBlobRecord* blob);
     void ApplyStoredFeatureFlags();
-    // After a read: counts the points, lists the open features and those point features that
-    // lack their end record, and removes the features without points (with a message).
+    // After a read: lists the open features and those point features that lack their end record,
+    // and removes the features without points (with a message).
     void SortReadFeatures(std::vector<CUdfFeatureRecord*>& pointsWithoutEnd);
     // Gives each of those point features its end record, in the model and in the file.
     void EndPointFeatures(const std::vector<CUdfFeatureRecord*>& features);
