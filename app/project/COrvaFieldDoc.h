@@ -218,7 +218,11 @@ public:
 
     CUdfFile m_UdfFile;
     std::uint32_t m_nFormatLevel = 0;
-    std::map<std::uint32_t, CUdfFeatureRecord*> m_Features;
+    // By feature id. Its nodes come from the records' kept memory: a project opened after
+    // another takes the nodes of the closed one's features.
+    std::map<std::uint32_t, CUdfFeatureRecord*, std::less<std::uint32_t>,
+             UdfRecordMemory::NodeAllocator<std::pair<const std::uint32_t, CUdfFeatureRecord*>>>
+        m_Features;
     std::map<CIdPair, std::pair<std::uint32_t, std::uint32_t>> m_RawDataMarks;
     std::map<std::uint32_t, CUdfBlobRecord> m_PointQuality;
     std::map<std::uint32_t, CUdfBlobRecord> m_Kind12Records;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 class CFile;
@@ -197,11 +198,10 @@ inline std::size_t SizeClass(std::size_t size)
 {
     return (size + kStep - 1) / kStep; // 1 .. ; 0 is never asked for
 }
-} // namespace UdfRecordMemory
 
-inline void* CUdfRecord::operator new(std::size_t size)
+// A block of at least size bytes: a kept one of its size class when the thread has one.
+inline void* Take(std::size_t size)
 {
-    using namespace UdfRecordMemory;
     const std::size_t c = SizeClass(size);
     if (!kKeepBlocks || c >= kSizes)
         return ::operator new(size);
@@ -214,9 +214,9 @@ inline void* CUdfRecord::operator new(std::size_t size)
     return ::operator new(c* kStep);
 }
 
-inline void CUdfRecord::operator delete(void* p, std::size_t size) noexcept
+// Gives back a block Take gave for that size: kept for the thread, or freed.
+inline void Give(void* p, std::size_t size) noexcept
 {
-    using namespace UdfRecordMemory;
     if (!p)
         return;
     const std::size_t c = SizeClass(size);
@@ -234,4 +234,39 @@ inline void CUdfRecord::operator delete(void* p, std::size_t size) noexcept
     b->next = t_kept.head[c];
     t_kept.head[c] = b;
     t_kept.bytes += c * kStep;
+}
+
+// An allocator for the nodes of the containers that index records (one node per record or
+// feature): single nodes come from the kept blocks like the records themselves, so that a
+// project opened after another takes the nodes the closed one gave back.
+template <class T> struct NodeAllocator
+{
+    using value_type = T;
+    NodeAllocator() noexcept = default;
+    template <class U> NodeAllocator(const NodeAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n)
+    {
+        if (n == 1 && alignof(T) <= alignof(std::max_align_t))
+            return static_cast<T*>(Take(sizeof(T)));
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept
+    {
+        if (n == 1 && alignof(T) <= alignof(std::max_align_t))
+            Give(p, sizeof(T));
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U> bool operator==(const NodeAllocator<U>&) const noexcept { return true; }
+};
+} // namespace UdfRecordMemory
+
+inline void* CUdfRecord::operator new(std::size_t size)
+{
+    return UdfRecordMemory::Take(size);
+}
+
+inline void CUdfRecord::operator delete(void* p, std::size_t size) noexcept
+{
+    UdfRecordMemory::Give(p, size);
 }

@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -415,6 +417,59 @@ TEST(UdfFile, AttributeTextsOfEveryLengthStayTheirOwnAcrossReads)
             held[i].reset();
         while (!held.empty())
             held.pop_back();
+    }
+}
+
+// The nodes of the feature index come from the memory records give back, in the size class of
+// a feature end record: freed and taken again in mixed order (nodes and records of the same
+// size among each other), every entry and record stays its own, and a map made after one was
+// freed takes that map's nodes.
+TEST(UdfFile, IndexNodesAndRecordsShareKeptMemoryWithoutMixingUp)
+{
+    using Index =
+        std::map<std::uint32_t, CUdfFeatureEndRecord*, std::less<std::uint32_t>,
+                 UdfRecordMemory::NodeAllocator<std::pair<const std::uint32_t, CUdfFeatureEndRecord*>>>;
+    std::set<const void*> freedNodes;
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        Index index;
+        for (std::uint32_t i = 0; i < 3000; ++i)
+        {
+            const std::uint32_t id = (i * 7919u) % 3000u; // every id once, not in order
+            auto* end = new CUdfFeatureEndRecord;
+            end->m_nFeatureId = id;
+            index.emplace(id, end);
+            if (UdfRecordMemory::kKeepBlocks && pass > 0 && i == 0)
+                EXPECT_EQ(freedNodes.count(&*index.begin()), 1u)
+                    << "the first node is one the last map gave back";
+        }
+        // Every third entry and its record go, then come back with new records.
+        for (std::uint32_t id = 0; id < 3000; id += 3)
+        {
+            delete index.at(id);
+            index.erase(id);
+        }
+        for (std::uint32_t id = 0; id < 3000; id += 3)
+        {
+            auto* end = new CUdfFeatureEndRecord;
+            end->m_nFeatureId = id;
+            index.emplace(id, end);
+        }
+        ASSERT_EQ(index.size(), 3000u);
+        std::uint32_t expected = 0;
+        for (const auto& [id, end] : index)
+        {
+            ASSERT_EQ(id, expected);
+            ASSERT_EQ(end->m_nFeatureId, id);
+            ++expected;
+        }
+        freedNodes.clear();
+        for (auto& entry : index)
+        {
+            freedNodes.insert(&entry);
+            delete entry.second;
+        }
     }
 }
 
