@@ -211,7 +211,7 @@ BOOL CUdfBufferedFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileExceptio
     try
     {
         m_length = CFile::GetLength();
-        m_position = CFile::GetPosition();
+        m_position = 0; // a file opened starts at its beginning
     }
     catch (CFileException* e)
     {

@@ -182,17 +182,16 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     if (nOpenFlags & modeCreate)
         disposition = (nOpenFlags & modeNoTruncate) ? OPEN_ALWAYS : CREATE_ALWAYS;
 
-    HANDLE h = CreateFileW(lpszFileName, access, ShareModeOf(nOpenFlags), nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The full handheld path with the names as they are stored, as the class library reports it.
+    std::wstring stored;
+    HANDLE h = CreateFileStored(lpszFileName, access, ShareModeOf(nOpenFlags), disposition,
+                                FILE_ATTRIBUTE_NORMAL, stored);
     if (h == INVALID_HANDLE_VALUE)
         return fail(static_cast<LONG>(GetLastError()));
     m_hFile = h;
     m_bCloseOnDelete = TRUE;
-    // The full handheld path with the names as they are stored, as the class library reports it.
-    std::filesystem::path host;
-    std::wstring device;
-    if (DevicePath::ToHost(lpszFileName, host) && DevicePath::ToDevice(host, device))
-        m_strFileName = device.c_str();
+    if (!stored.empty())
+        m_strFileName = stored.c_str();
     else
         m_strFileName = lpszFileName;
     return TRUE;

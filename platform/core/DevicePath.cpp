@@ -151,7 +151,9 @@ fs::path Root()
     return RootOf(resolved);
 }
 
-bool ToHost(const wchar_t* devicePath, fs::path& hostPath, bool allowWildcards)
+namespace
+{
+bool MapToHost(const wchar_t* devicePath, fs::path& hostPath, bool allowWildcards, std::wstring* storedPath)
 {
     if (!devicePath)
     {
@@ -224,6 +226,7 @@ bool ToHost(const wchar_t* devicePath, fs::path& hostPath, bool allowWildcards)
     }
 
     fs::path current = root;
+    std::wstring stored;
     bool existing = true, link = false;
     for (const std::wstring& part : parts)
     {
@@ -238,7 +241,13 @@ bool ToHost(const wchar_t* devicePath, fs::path& hostPath, bool allowWildcards)
         else
         {
             existing = false;
-            current /= WideToUtf8(part);
+            found = WideToUtf8(part);
+            current /= found;
+        }
+        if (storedPath)
+        {
+            stored += L'\\';
+            stored += Utf8ToWide(found.native());
         }
     }
 
@@ -256,7 +265,20 @@ bool ToHost(const wchar_t* devicePath, fs::path& hostPath, bool allowWildcards)
         }
     }
     hostPath = current;
+    if (storedPath)
+        *storedPath = stored.empty() ? L"\\" : stored;
     return true;
+}
+} // namespace
+
+bool ToHost(const wchar_t* devicePath, fs::path& hostPath, bool allowWildcards)
+{
+    return MapToHost(devicePath, hostPath, allowWildcards, nullptr);
+}
+
+bool ToHost(const wchar_t* devicePath, fs::path& hostPath, std::wstring& storedPath)
+{
+    return MapToHost(devicePath, hostPath, false, &storedPath);
 }
 
 bool ToDevice(const fs::path& hostPath, std::wstring& devicePath)

@@ -26,6 +26,9 @@ std::filesystem::path Root();
 // error: ERROR_ACCESS_DENIED for a path leaving the root, ERROR_INVALID_NAME for characters the
 // handheld refuses in names (wildcards are allowed in the last component when allowWildcards).
 bool ToHost(const wchar_t* devicePath, std::filesystem::path& hostPath, bool allowWildcards = false);
+// As ToHost (no wildcards), and also the handheld form of the path found, with the names of the
+// existing part as they are stored: what ToDevice gives for the host path, without another walk.
+bool ToHost(const wchar_t* devicePath, std::filesystem::path& hostPath, std::wstring& storedPath);
 
 // The handheld form ("\folder\name", "\" for the root) of a host path inside the root; false when
 // the host path lies outside it.

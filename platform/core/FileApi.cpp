@@ -298,12 +298,26 @@ bool IdOf(const fs::path& host, FileId& id)
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, void*, DWORD disposition, DWORD flags, HANDLE)
 {
+    std::wstring stored;
+    return CreateFileStored(name, access, shareMode, disposition, flags, stored);
+}
+
+HANDLE CreateFileStored(LPCWSTR name, DWORD access, DWORD shareMode, DWORD disposition, DWORD flags,
+                        std::wstring& storedPath)
+{
+    storedPath.clear();
     if (const int port = PortNumber(name))
         return OpenCommPort(port, access); // "COM<n>:" is a serial port, not a file
-    fs::path host;
-    if (!MapPath(name, host))
+    if (!name || !*name)
+    {
+        SetLastError(name ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
-    if (IsRoot(host))
+    }
+    fs::path host;
+    std::wstring stored;
+    if (!DevicePath::ToHost(name, host, stored))
+        return INVALID_HANDLE_VALUE;
+    if (stored == L"\\")
     {
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
@@ -364,7 +378,9 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, void*, DWORD dis
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Opened without waiting (a pipe would block the open); read and written as usual. Of the
+    // flags the open was given, F_SETFL changes only O_NONBLOCK.
+    ::fcntl(fd, F_SETFL, openFlags & ~O_NONBLOCK);
 
     const FileShare::FileId id{st.st_dev, st.st_ino};
     const OpenEntry entry{wantRead, wantWrite, shareMode & (FILE_SHARE_READ | FILE_SHARE_WRITE)};
@@ -396,6 +412,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, void*, DWORD dis
     SetLastError(existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
+    storedPath = std::move(stored);
     return ToHandle(object);
 }
 

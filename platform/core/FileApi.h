@@ -11,6 +11,8 @@
 #include "core/Time.h"
 #include "core/WinTypes.h"
 
+#include <string>
+
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
 #define GENERIC_EXECUTE 0x20000000u
@@ -91,6 +93,11 @@ inline HANDLE CreateFile(LPCWSTR name, DWORD access, DWORD shareMode, void* secu
 {
     return CreateFileW(name, access, shareMode, security, disposition, flags, templateFile);
 }
+// As CreateFileW; for a file (not a port) storedPath receives its handheld path with the names
+// of the folders and file as they are stored, the name the file classes report (empty on failure
+// and for a port).
+HANDLE CreateFileStored(LPCWSTR name, DWORD access, DWORD shareMode, DWORD disposition, DWORD flags,
+                        std::wstring& storedPath);
 
 // The size's low 32 bits (high 32 bits into *high when given); INVALID_FILE_SIZE on failure.
 DWORD GetFileSize(HANDLE file, LPDWORD high);

@@ -161,6 +161,46 @@ TEST_F(PathTest, ConvertsHostPathsBack)
     EXPECT_FALSE(DevicePath::ToDevice(m_root / ".." / "elsewhere", device));
 }
 
+// The handheld form given with the host path: the names of the existing part as they are stored,
+// the rest as asked, exactly what converting the host path back gives.
+TEST_F(PathTest, GivesTheStoredFormWithTheHostPath)
+{
+    MakeFile("GeoData/Site.UDF");
+    MakeFile("\xc3\x9c"
+             "bersicht/bad\xff.txt");
+    fs::create_directory_symlink(m_root / "GeoData", m_root / "Alias");
+    const std::wstring hostForm = DevicePath::Utf8ToWide((m_root / "GeoData" / "site.udf").string());
+    struct Case
+    {
+        std::wstring device;
+        std::wstring stored;
+    } cases[] = {
+        {L"\\geodata\\SITE.udf", L"\\GeoData\\Site.UDF"},
+        {L"GEODATA/new folder\\New.txt", L"\\GeoData\\new folder\\New.txt"},
+        {L"\\", L"\\"},
+        {L"\\.\\", L"\\"},
+        {L"\\alias\\site.UDF", L"\\Alias\\Site.UDF"},
+        {L"\\\u00fcBERSICHT\\BAD\xdcff.TXT", L"\\\u00dcbersicht\\bad\xdcff.txt"},
+        {hostForm, L"\\GeoData\\Site.UDF"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(DevicePath::WideToUtf8(c.device));
+        fs::path host, plain;
+        std::wstring stored, back;
+        ASSERT_TRUE(DevicePath::ToHost(c.device.c_str(), host, stored));
+        ASSERT_TRUE(DevicePath::ToHost(c.device.c_str(), plain));
+        EXPECT_EQ(host, plain);
+        EXPECT_EQ(stored, c.stored);
+        ASSERT_TRUE(DevicePath::ToDevice(host, back));
+        EXPECT_EQ(stored, back);
+    }
+    std::wstring stored = L"left over";
+    fs::path host;
+    EXPECT_FALSE(DevicePath::ToHost(L"\\a|b.txt", host, stored));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+}
+
 TEST_F(PathTest, KeepsHostNamesByteForByte)
 {
     // UTF-8 names come out as their characters; bytes that are not UTF-8 survive a round trip.
