@@ -613,6 +613,10 @@ void COrvaFieldDoc::UpdateFeatureThemes()
 
 void COrvaFieldDoc::UpdateFeatureLabels()
 {
+    // Only a feature of a known type has its label updated: without types there is nothing to do,
+    // and the walk over every feature of a big project is spared.
+    if (GetProjectApp().m_Features.IsEmpty())
+        return;
     // Features of one type mostly follow each other: a name equal to the one before has the same
     // type, found without a second lookup (which builds an upper-cased key each time).
     CString lastName;
