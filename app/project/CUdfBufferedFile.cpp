@@ -12,11 +12,15 @@
 
 namespace
 {
-constexpr size_t kBufferSize = 64 * 1024;
+// The buffer: a refill that goes on where the last read ended fills it whole (fewer calls for a
+// file read from start to end). A read anywhere else (often a jump to one record) reads at most
+// kJumpRead; a record larger than that, or a read asking for as much, bypasses the buffer.
+constexpr size_t kBufferSize = 256 * 1024;
+constexpr size_t kJumpRead = 64 * 1024;
 // Reading ahead: each read of the second thread, and the room before its bytes in the buffer it
 // reads into, where the bytes of a record begun in the previous buffer are put in front of them.
 constexpr size_t kAheadRead = 1024 * 1024;
-constexpr size_t kAheadRoom = kBufferSize;
+constexpr size_t kAheadRoom = kJumpRead;
 constexpr size_t kAheadBufferSize = kAheadRoom + kAheadRead;
 // Starting the thread and ending it costs about as much as reading a megabyte or two: a file is
 // read ahead only while this much of it is still to be read.
@@ -271,8 +275,8 @@ UINT CUdfBufferedFile::Read(void* lpBuf, UINT nCount)
         }
         if (m_position >= m_length)
             break;
-        // A request larger than the buffer goes straight into the caller's memory.
-        if (nCount - done >= kBufferSize)
+        // A request of a jump read's size or more goes straight into the caller's memory.
+        if (nCount - done >= kJumpRead)
         {
             const UINT got = ReadAt(out + done, nCount - done, m_position);
             done += got;
@@ -322,9 +326,9 @@ size_t CUdfBufferedFile::Refill(size_t atLeast)
         std::memmove(m_buffer.data(), keep, kept);
     m_dataOffset = 0;
     // A small file gets a buffer of its own size.
-    const size_t want =
-        std::max(atLeast, static_cast<size_t>(std::min<ULONGLONG>(
-                              kBufferSize, std::max<ULONGLONG>(4096, m_length - m_position))));
+    const size_t limit = inOrder ? kBufferSize : kJumpRead;
+    const size_t want = std::max(atLeast, static_cast<size_t>(std::min<ULONGLONG>(
+                                              limit, std::max<ULONGLONG>(4096, m_length - m_position))));
     if (m_buffer.size() < want)
     {
         std::vector<unsigned char> spare;
@@ -340,9 +344,11 @@ size_t CUdfBufferedFile::Refill(size_t atLeast)
     }
     m_bufferStart = m_position;
     m_bufferFill = kept;
-    // A buffer taken over from reading ahead is larger: a read here (often a jump to one record)
-    // still reads no more than the plain buffer's size.
-    const size_t room = std::max(want, std::min(m_buffer.size(), kBufferSize)) - kept;
+    // A buffer taken over from reading ahead is larger: a read here still reads no more than the
+    // limit. Bytes past the known end are not asked for (they would not be used), so the last read
+    // of a file needs no further call to learn that it ended.
+    const size_t room = static_cast<size_t>(
+        std::min<ULONGLONG>(std::max(want, std::min(m_buffer.size(), limit)) - kept, m_length - from));
     m_bufferFill += ReadAt(m_buffer.data() + kept, static_cast<UINT>(room), from);
     m_readEnd = m_bufferStart + m_bufferFill;
     if (inOrder)
@@ -361,7 +367,7 @@ UINT CUdfBufferedFile::ReadAt(void* buffer, UINT count, ULONGLONG position)
 void CUdfBufferedFile::StartReadAhead(ULONGLONG position)
 {
     // Reading ahead pays for a file read on for a while yet: not for its last bytes.
-    if (position >= m_length || m_length - position < kBufferSize || m_hFile == hFileNull)
+    if (position >= m_length || m_length - position < kJumpRead || m_hFile == hFileNull)
     {
         StopReadAhead();
         return;
@@ -389,7 +395,7 @@ void CUdfBufferedFile::StopReadAhead()
 
 const unsigned char* CUdfBufferedFile::FillAndTake(UINT n)
 {
-    if (m_hFile == hFileNull || n > kBufferSize || m_position > m_length || n > m_length - m_position)
+    if (m_hFile == hFileNull || n > kJumpRead || m_position > m_length || n > m_length - m_position)
         return nullptr;
     try
     {
