@@ -242,17 +242,19 @@ inline void Give(void* p, std::size_t size) noexcept
 template <class T> struct NodeAllocator
 {
     using value_type = T;
+    // Nodes of an unusual alignment come from the allocator, as arrays always do.
+    static constexpr bool kKept = alignof(T) <= alignof(std::max_align_t);
     NodeAllocator() noexcept = default;
     template <class U> NodeAllocator(const NodeAllocator<U>&) noexcept {}
     T* allocate(std::size_t n)
     {
-        if (n == 1 && alignof(T) <= alignof(std::max_align_t))
+        if (n == 1 && kKept)
             return static_cast<T*>(Take(sizeof(T)));
         return std::allocator<T>().allocate(n);
     }
     void deallocate(T* p, std::size_t n) noexcept
     {
-        if (n == 1 && alignof(T) <= alignof(std::max_align_t))
+        if (n == 1 && kKept)
             Give(p, sizeof(T));
         else
             std::allocator<T>().deallocate(p, n);

@@ -224,14 +224,18 @@ int PortNumber(LPCWSTR name)
     return *p == L':' && p[1] == 0 && number > 0 ? number : 0;
 }
 
+// False, with the error set, for no name or an empty one.
+bool NameGiven(LPCWSTR name)
+{
+    if (name && *name)
+        return true;
+    SetLastError(name ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+    return false;
+}
+
 bool MapPath(LPCWSTR name, fs::path& host, bool wildcards = false)
 {
-    if (!name || !*name)
-    {
-        SetLastError(name ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
-        return false;
-    }
-    return DevicePath::ToHost(name, host, wildcards);
+    return NameGiven(name) && DevicePath::ToHost(name, host, wildcards);
 }
 
 bool IsRoot(const fs::path& host)
@@ -308,14 +312,9 @@ HANDLE CreateFileStored(LPCWSTR name, DWORD access, DWORD shareMode, DWORD dispo
     storedPath.clear();
     if (const int port = PortNumber(name))
         return OpenCommPort(port, access); // "COM<n>:" is a serial port, not a file
-    if (!name || !*name)
-    {
-        SetLastError(name ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
-    }
     fs::path host;
     std::wstring stored;
-    if (!DevicePath::ToHost(name, host, stored))
+    if (!NameGiven(name) || !DevicePath::ToHost(name, host, stored))
         return INVALID_HANDLE_VALUE;
     if (stored == L"\\")
     {
