@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // Puts a record (header and body in its own version) at the end of the buffer.
 inline void PutUdfRecord(std::vector<unsigned char>& out, CUdfRecord& record)
 {
@@ -96,6 +98,10 @@ inline size_t WriteBenchProject(const std::string& host, int features, int point
     }
     std::fwrite(out.data(), 1, out.size(), f);
     size += out.size();
+    // Written through to the storage here: an open marks the file's header and flushes it, and
+    // the first timed open would otherwise also pay for writing all of the generator's bytes.
+    std::fflush(f);
+    ::fsync(::fileno(f));
     std::fclose(f);
     return size;
 }
