@@ -249,7 +249,10 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
         if (!LoadProjectSideFiles(true, true))
             UpdateAll(HINT_SIDE_DATA_CHANGED, 0);
         UpdateFeatureThemes();
-        UpdateFeatureLabels();
+        // The features just read have no labels yet, and only a type that labels its features
+        // gives them one: without such a type the walk over every feature would change nothing.
+        if (AnyLabelledFeatureType())
+            UpdateFeatureLabels();
         if (app.loadRedlining)
             app.loadRedlining(path);
         if (app.clearLaserReferences)

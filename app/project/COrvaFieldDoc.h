@@ -210,6 +210,8 @@ public:
     void UpdateFeatureLabels();
     BOOL AllFeaturesUseDefaultDisplay() const;
     BOOL AnyThematicDisplay() const;
+    // Whether a type of the feature library labels its features.
+    BOOL AnyLabelledFeatureType() const;
     void UpdateNumericAttributeDefaults();
     BOOL OpenFeatureHyperlink(const CUdfFeatureRecord* feature);
     BOOL OpenPointHyperlink(const CUdfPointRecord* point);

@@ -646,6 +646,14 @@ BOOL COrvaFieldDoc::AllFeaturesUseDefaultDisplay() const
     return TRUE;
 }
 
+BOOL COrvaFieldDoc::AnyLabelledFeatureType() const
+{
+    for (const auto& entry : GetProjectApp().m_Features)
+        if (entry.second->m_bLabel)
+            return TRUE;
+    return FALSE;
+}
+
 BOOL COrvaFieldDoc::AnyThematicDisplay() const
 {
     for (const auto& entry : GetProjectApp().m_Features)

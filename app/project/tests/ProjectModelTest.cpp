@@ -1,7 +1,9 @@
-// The model's queries, the map control's part in opening a project and deleting selected points,
-// and projects of the first file generation with their header texts.
+// The model's queries, the labels an open gives the features, the map control's part in opening a
+// project and deleting selected points, and projects of the first file generation with their
+// header texts.
 #include "DocTestUtil.h"
 #include "geometry/CPolyline.h"
+#include "project/CFeatureFile.h"
 #include "project/CUdfFeatureEndRecord.h"
 #include "project/CUdfFile.h"
 #include "project/CUdfPointRecord.h"
@@ -90,6 +92,50 @@ TEST_F(ProjectModelTest, QueriesOnTheModel)
     ASSERT_TRUE(GetProjectApp().m_Features.Lookup(L"ROAD", road));
     EXPECT_EQ(doc->GetFeatureType(doc->FindFeature(1), false), road);
     EXPECT_EQ(doc->GetFeatureType(doc->FindFeature(1), true), nullptr);
+}
+
+TEST_F(ProjectModelTest, OpeningLabelsTheFeaturesOfALabellingType)
+{
+    // The project's library: "Road" labels its features with "Surface" or not, and "Fence" beside
+    // it with "Height:" or not.
+    struct Case
+    {
+        BYTE road, fence;
+        const wchar_t* roadLabel;
+        const wchar_t* fenceLabel;
+    };
+    for (const Case& c : {Case{1, 0, L"gravel", L""}, Case{0, 1, L"", L"9"}, Case{0, 0, L"", L""}})
+    {
+        CFeatureFile library;
+        auto addType = [&](const wchar_t* name, BYTE label, const wchar_t* attribute)
+        {
+            auto* type = new CFeatureType;
+            type->m_strName = name;
+            type->m_nKind = UDF_KIND_LINE;
+            type->m_bLabel = label;
+            type->m_strLabelAttribute = attribute;
+            auto* def = new CAttributeDef;
+            def->m_strName = attribute;
+            def->m_nKind = 1;
+            type->AddAttribute(def);
+            library.m_mapFeatures[type->m_strName] = type;
+            library.m_arrOrder.push_back(type->m_strName);
+        };
+        addType(L"Road", c.road, L"Surface");
+        addType(L"Fence", c.fence, L"Height:");
+        ASSERT_TRUE(library.Write(L"\\data\\labels.fea"));
+        app.NewProject(*doc, L"labels" + std::to_wstring(c.road) + std::to_wstring(c.fence));
+        GetProjectApp().m_strFeatureFile = L"labels.fea";
+        LogLine(*doc, L"Road", 2, {{L"Surface", L"gravel"}});
+        LogLine(*doc, L"Fence", 1, {{L"Height:", L"9"}});
+        const CString path = GetProjectApp().m_strProjectPath;
+        doc->DeleteContents();
+        ASSERT_TRUE(doc->OnOpenDocument(path));
+        ASSERT_EQ(GetProjectApp().m_strFeatureFile, CString(L"labels.fea"));
+        EXPECT_EQ(doc->FindFeature(1)->m_strLabel, CString(c.roadLabel));
+        EXPECT_EQ(doc->FindFeature(2)->m_strLabel, CString(c.fenceLabel));
+        doc->DeleteContents();
+    }
 }
 
 TEST_F(ProjectModelTest, OpeningSetsTheMapBoxAndDeletingSelectedPointsRaisesOnePair)
