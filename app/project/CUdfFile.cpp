@@ -445,7 +445,16 @@ CUdfRecord* CUdfFile::ReadNextRecord(bool skipDeleted)
     if (IsOpen())
         if (const unsigned char* h = PointAhead(skipDeleted))
         {
-            auto* point = new CUdfPointRecord;
+            // A point record deleted earlier in this thread, when one is kept; TakePoint sets
+            // every field but these two, which a new record has from its constructor.
+            CUdfPointRecord* point = UdfRecordMemory::TakeKeptPoint();
+            if (point)
+            {
+                point->m_nType = UDF_RECORD_POINT;
+                point->m_nError = UDF_ERROR_NONE;
+            }
+            else
+                point = new CUdfPointRecord;
             TakePoint(h, *point);
             return point;
         }

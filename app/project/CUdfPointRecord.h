@@ -71,6 +71,9 @@ public:
     // otherwise the built-in text ("Unknown" for codes outside 0 to 9).
     static CString GetSignalQualityName(int code);
 
+    // Every field is stored in the body and set by the reader: the reader hands out deleted point
+    // records again as new ones (see CUdfRecord), so a field it does not set would keep the value
+    // of a record deleted before.
     std::uint32_t m_nPointId = 0;
     CString m_strName;
     std::uint32_t m_tTime = 0; // seconds since 1970-01-01 00:00

@@ -11,6 +11,7 @@
 #include <new>
 
 class CFile;
+class CUdfPointRecord;
 
 // Record types of the UDF file.
 enum UDF_RECORD_TYPE : std::uint32_t
@@ -69,8 +70,11 @@ public:
     virtual ~CUdfRecord() = default;
 
     // Reading a project makes and frees records one by one by the hundred thousand: a freed
-    // record's memory is kept by the thread for the next record of its size (see below).
+    // record's memory is kept by the thread for the next record of its size, and a freed point
+    // record is kept whole, with its name's memory, for the next point the record reader makes
+    // (see below). The second form frees the memory of a record whose constructor threw.
     static void* operator new(std::size_t size);
+    static void operator delete(CUdfRecord* p, std::destroying_delete_t, std::size_t size) noexcept;
     static void operator delete(void* p, std::size_t size) noexcept;
 
     // Body size in bytes of a version (0: the record's own version); 0 for an unknown version.
@@ -234,6 +238,28 @@ inline void Give(void* p, std::size_t size) noexcept
     b->next = t_kept.head[c];
     t_kept.head[c] = b;
     t_kept.bytes += c * kStep;
+}
+
+// Point records deleted whole, kept alive by the thread for the record reader, which makes most
+// of a project's records as points: taking one back skips constructing the record, destroying it
+// and moving its name's memory to and from the kept texts. The reader sets every field of a
+// point it takes. At most kKeptPoints (about a million) are kept; under the address sanitizer
+// none.
+constexpr std::size_t kKeptPoints = kKeptBytes / 512;
+struct KeptPoints
+{
+    CUdfPointRecord** item;
+    std::size_t count;
+    std::size_t capacity;
+    bool closed;
+};
+extern constinit thread_local KeptPoints t_points;
+// Keeps a point record that is being deleted; false when it is not kept (it is then destroyed).
+bool KeepPoint(CUdfPointRecord* p) noexcept;
+// A kept point record, or null when the thread keeps none.
+inline CUdfPointRecord* TakeKeptPoint() noexcept
+{
+    return t_points.count ? t_points.item[--t_points.count] : nullptr;
 }
 
 // An allocator for the nodes of the containers that index records (one node per record or

@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace projtest;
@@ -441,8 +442,10 @@ TEST(UdfFile, IndexNodesAndRecordsShareKeptMemoryWithoutMixingUp)
             end->m_nFeatureId = id;
             index.emplace(id, end);
             if (UdfRecordMemory::kKeepBlocks && pass > 0 && i == 0)
+            {
                 EXPECT_EQ(freedNodes.count(&*index.begin()), 1u)
                     << "the first node is one the last map gave back";
+            }
         }
         // Every third entry and its record go, then come back with new records.
         for (std::uint32_t id = 0; id < 3000; id += 3)
@@ -589,6 +592,122 @@ TEST(UdfFile, ReadingPointsIntoOneRecordGivesTheSameRecords)
     // Points 1 and 5; point 3 follows a skipped deleted point and point 4 has bytes beyond its
     // body, so those two are read the general way.
     EXPECT_EQ(kept, 2);
+}
+
+// Point records the program changed every field of (a long name, an error, another type) and
+// then deleted are what the reader gives back for the next points: each point read holds exactly
+// what the file holds, as a new record would. A record of a class derived from the point record
+// is destroyed as such when deleted.
+TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
+{
+    struct Point
+    {
+        std::uint32_t feature, id;
+        std::wstring units; // the name as stored, a unit to a character
+        std::wstring name;  // as read
+        std::uint32_t time;
+        double lat, lon, height, sd;
+        unsigned quality, epochs, offsetFlag;
+        double bearing, distance;
+        DWORD status;
+    };
+    const Point points[] = {
+        {7, 1, L"Gate post", L"Gate post", 1700000000, 0.91, -0.02, 12.5, 0.3, 2, 5, 1, 1.25, 3.5, 0x202},
+        {7, 2, L"", L"", 0, 0.0, 0.0, 0.0, 0.0, 0, 0, 0, 0.0, 0.0, 0},
+        {8, 3, L"P\xD83D\xDE00", L"P\U0001F600", 42, -0.5, 2.5, -3.0, 1.5, 6, 60, 0, 0.0, 0.0, 0x10},
+        {9, 4, std::wstring(21, L'n'), std::wstring(21, L'n'), 7, 0.1, 0.2, 0.3, 0.4, 9, 1, 2, 6.0, 0.5,
+         0x22},
+    };
+    std::vector<unsigned char> file = FileHeader();
+    for (const Point& p : points)
+        Append(file, Record(2, 2, p.status,
+                            Bytes(108)
+                                .u32(0, p.feature)
+                                .u32(4, p.id)
+                                .utf16(8, p.units)
+                                .u32(50, p.time)
+                                .f64(54, p.lat)
+                                .f64(62, p.lon)
+                                .f64(70, p.height)
+                                .f64(78, p.sd)
+                                .u16(86, p.quality)
+                                .u16(88, p.epochs)
+                                .u16(90, p.offsetFlag)
+                                .f64(92, p.bearing)
+                                .f64(100, p.distance)
+                                .data()));
+    WriteHostFile("reread.udf", file);
+
+    // Of the point record's own size, so only its type tells it apart.
+    static int destroyed = 0;
+    struct Counted : CUdfPointRecord
+    {
+        ~Counted() override { ++destroyed; }
+    };
+    static_assert(sizeof(Counted) == sizeof(CUdfPointRecord));
+    delete new Counted;
+    CUdfRecord* viaBase = new Counted;
+    delete viaBase;
+    EXPECT_EQ(destroyed, 2);
+
+    std::vector<const void*> freed;
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* junk = new CUdfPointRecord;
+        junk->m_nType = 99;
+        junk->m_nVersion = 1;
+        junk->m_nStatus = 0xFFFF;
+        junk->m_nError = UDF_ERROR_BAD_RECORD;
+        junk->m_nPosition = 12345;
+        junk->m_nFeatureId = junk->m_nPointId = 999;
+        junk->m_strName = std::wstring(i % 2 ? 80 : 30, L'j').c_str();
+        junk->m_tTime = 1;
+        junk->m_dLatitude = junk->m_dLongitude = junk->m_dHeight = junk->m_dStdDev = 9.0;
+        junk->m_nEpochs = junk->m_nQuality = 77;
+        junk->SetOffset(8.0, 8.0);
+        freed.push_back(junk);
+        delete junk;
+    }
+
+    CUdfFile udf;
+    ASSERT_TRUE(udf.Open(DevicePath("reread.udf")));
+    std::vector<std::unique_ptr<CUdfRecord>> read;
+    while (CUdfRecord* r = udf.ReadNextRecord(false))
+        read.emplace_back(r);
+    EXPECT_EQ(udf.GetError(), UDF_ERROR_NORMAL_EOF);
+    ASSERT_EQ(read.size(), std::size(points));
+    std::uint32_t position = 50;
+    for (size_t i = 0; i < read.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const Point& want = points[i];
+        ASSERT_EQ(typeid(*read[i]), typeid(CUdfPointRecord));
+        const auto& got = static_cast<const CUdfPointRecord&>(*read[i]);
+        EXPECT_EQ(got.m_nType, UDF_RECORD_POINT);
+        EXPECT_EQ(got.m_nVersion, 2);
+        EXPECT_EQ(got.m_nStatus, CUdfRecord::NormaliseStatus(want.status));
+        EXPECT_EQ(got.m_nError, UDF_ERROR_NONE);
+        EXPECT_EQ(got.m_nPosition, position);
+        position += 14 + 108;
+        EXPECT_EQ(got.m_nFeatureId, want.feature);
+        EXPECT_EQ(got.m_nPointId, want.id);
+        EXPECT_EQ(got.m_strName.Str(), want.name);
+        EXPECT_EQ(got.m_tTime, want.time);
+        EXPECT_EQ(got.m_dLatitude, want.lat);
+        EXPECT_EQ(got.m_dLongitude, want.lon);
+        EXPECT_EQ(got.m_dHeight, want.height);
+        EXPECT_EQ(got.m_dStdDev, want.sd);
+        EXPECT_EQ(got.m_nQuality, static_cast<int>(want.quality));
+        EXPECT_EQ(got.m_nEpochs, static_cast<int>(want.epochs));
+        EXPECT_EQ(got.m_nOffsetFlag, want.offsetFlag);
+        EXPECT_EQ(got.m_dOffsetBearing, want.bearing);
+        EXPECT_EQ(got.m_dOffsetDistance, want.distance);
+        // Where deleted records are kept, the points read are those records, last deleted first.
+        if (UdfRecordMemory::kKeepBlocks)
+        {
+            EXPECT_EQ(static_cast<const void*>(&got), freed[freed.size() - 1 - i]);
+        }
+    }
 }
 
 TEST(UdfFile, AppendStoresAddedStatusAndPosition)
