@@ -1,4 +1,5 @@
 #include "core/CString.h"
+#include "core/CaseFold.h"
 
 #include "core/CodePage.h"
 #include "core/Resources.h"
@@ -122,6 +123,14 @@ wchar_t OrvaToLower(wchar_t ch)
     if (c >= 0x400 && c <= 0x40F)
         return static_cast<wchar_t>(c + 80);
     return ch;
+}
+
+std::wstring OrvaFoldCase(std::wstring_view text)
+{
+    std::wstring out(text);
+    for (wchar_t& c : out)
+        c = OrvaToUpper(c);
+    return out;
 }
 
 // ---- comparison --------------------------------------------------------------------------------

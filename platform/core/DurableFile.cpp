@@ -3,6 +3,7 @@
 #include "core/CString.h"
 #include "core/DevicePath.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -126,6 +127,79 @@ bool Commit(const fs::path& temp, const fs::path& target)
     // The new content is in place whatever this returns; a folder that cannot be synced (a file
     // system without directory fsync) leaves the rename to the system's own write-back.
     SyncFolder(FolderOf(target));
+    return true;
+}
+
+bool CommitSet(const std::vector<std::pair<fs::path, fs::path>>& tempAndTarget)
+{
+    auto removeTemps = [&](size_t from)
+    {
+        for (size_t i = from; i < tempAndTarget.size(); ++i)
+            ::unlink(tempAndTarget[i].first.c_str());
+    };
+    for (const auto& [temp, target] : tempAndTarget)
+        if (!Survives(Step::Written, target))
+            return false;
+    for (const auto& [temp, target] : tempAndTarget)
+        if (!SyncFile(temp))
+        {
+            removeTemps(0);
+            return false;
+        }
+    for (const auto& [temp, target] : tempAndTarget)
+        if (!Survives(Step::Synced, target))
+            return false;
+
+    // The older files stay reachable under a second name until the whole set is in place.
+    std::vector<fs::path> kept(tempAndTarget.size());
+    std::vector<bool> hadTarget(tempAndTarget.size(), false);
+    for (size_t i = 0; i < tempAndTarget.size(); ++i)
+    {
+        const fs::path& target = tempAndTarget[i].second;
+        hadTarget[i] = ::access(target.c_str(), F_OK) == 0;
+        if (!hadTarget[i])
+            continue;
+        fs::path backup = TempPathFor(target);
+        if (::link(target.c_str(), backup.c_str()) == 0)
+            kept[i] = backup;
+    }
+    auto dropKept = [&]
+    {
+        for (const fs::path& k : kept)
+            if (!k.empty())
+                ::unlink(k.c_str());
+    };
+    for (size_t i = 0; i < tempAndTarget.size(); ++i)
+    {
+        const auto& [temp, target] = tempAndTarget[i];
+        if (::rename(temp.c_str(), target.c_str()) == 0)
+            continue;
+        // Undo the renames made so far.
+        for (size_t j = 0; j < i; ++j)
+        {
+            const fs::path& done = tempAndTarget[j].second;
+            if (!kept[j].empty())
+            {
+                if (::rename(kept[j].c_str(), done.c_str()) == 0)
+                    kept[j].clear();
+            }
+            else if (!hadTarget[j])
+                ::unlink(done.c_str());
+        }
+        removeTemps(i);
+        dropKept();
+        return false;
+    }
+    for (const auto& [temp, target] : tempAndTarget)
+        if (!Survives(Step::Renamed, target))
+            return false;
+    dropKept();
+    std::vector<fs::path> folders;
+    for (const auto& [temp, target] : tempAndTarget)
+        if (std::find(folders.begin(), folders.end(), FolderOf(target)) == folders.end())
+            folders.push_back(FolderOf(target));
+    for (const fs::path& folder : folders)
+        SyncFolder(folder);
     return true;
 }
 

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class CString;
 
@@ -53,6 +55,13 @@ bool SyncFolder(const std::filesystem::path& folder);
 // was. The device-path form maps both paths to the host first.
 bool Commit(const std::filesystem::path& temp, const std::filesystem::path& target);
 bool Commit(LPCWSTR temp, LPCWSTR target);
+
+// Puts a set of complete temporary files in their targets' places as one (a shapefile's .SHP,
+// .SHX and .DBF): every temporary file is synced first, and only when all are on the disk are
+// they renamed over their targets. A rename that fails brings the targets renamed before it back
+// to their older files (kept as hard links while the set is replaced, where the file system has
+// them). On failure every temporary file is removed and false is returned.
+bool CommitSet(const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& tempAndTarget);
 
 // Replaces the target with the bytes: writes them to a temporary file (TempPathFor(target), or the
 // given one, which must be in the target's folder) and commits it; a new file gets the permission

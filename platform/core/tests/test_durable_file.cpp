@@ -2,6 +2,10 @@
 #include "core/CString.h"
 #include "core/DurableFile.h"
 
+#include <fstream>
+#include <iterator>
+#include <set>
+
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -104,4 +108,48 @@ TEST_F(DurableFileTest, AFailedReplaceKeepsTheTargetAndRemovesTheTemporary)
     EXPECT_EQ(left, std::vector<std::string>{"dir"});
     // A device path outside the root is refused before anything is written.
     EXPECT_FALSE(DurableFile::Replace(L"..\\..\\escape.txt", "new"));
+}
+
+// A set of files replaces its older set as one: when a later rename fails (here the table's name
+// is taken by a folder), the files renamed before it are their older selves again, a file that
+// did not exist before is gone, and no temporary or kept file is left.
+TEST_F(DurableFileTest, ASetIsReplacedWholeOrNotAtAll)
+{
+    auto write = [](const fs::path& p, const std::string& text)
+    { std::ofstream(p, std::ios::binary) << text; };
+    auto read = [](const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const fs::path shp = m_root / "set.shp", shx = m_root / "set.shx", dbf = m_root / "set.dbf";
+    write(shp, "old shapes");
+    fs::create_directories(dbf / "inside");
+    std::vector<std::pair<fs::path, fs::path>> set;
+    for (const fs::path& target : {shp, shx, dbf})
+    {
+        const fs::path temp = DurableFile::TempPathFor(target);
+        write(temp, "new " + target.extension().string());
+        set.emplace_back(temp, target);
+    }
+    EXPECT_FALSE(DurableFile::CommitSet(set));
+    EXPECT_EQ(read(shp), "old shapes");
+    EXPECT_FALSE(fs::exists(shx));
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(m_root))
+        if (e.path().filename() != ".registry")
+            names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"set.shp", "set.dbf"}));
+
+    fs::remove_all(dbf);
+    for (const auto& [temp, target] : set)
+        write(temp, "new " + target.extension().string());
+    EXPECT_TRUE(DurableFile::CommitSet(set));
+    for (const fs::path& target : {shp, shx, dbf})
+        EXPECT_EQ(read(target), "new " + target.extension().string());
+    names.clear();
+    for (const auto& e : fs::directory_iterator(m_root))
+        if (e.path().filename() != ".registry")
+            names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"set.shp", "set.shx", "set.dbf"}));
 }
