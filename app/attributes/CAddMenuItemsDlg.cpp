@@ -8,13 +8,13 @@
 #include "project/ProjectApp.h"
 #include "res/AttributePagesRes.h"
 
+#include "core/CaseFold.h"
 #include "core/Collections.h"
 #include "geometry/CTextFile.h"
 #include "ui/DDX.h"
 #include "ui/MessageBox.h"
 #include "ui/WinApp.h"
 
-#include <cwctype>
 #include <string>
 #include <unordered_set>
 
@@ -24,13 +24,10 @@ constexpr int kMaxItemLength = 255;
 constexpr int kFieldCount = 19;
 const wchar_t kPersist[] = L"Persist";
 
-// The text a case-insensitive comparison sees.
+// The text a case-insensitive comparison sees (the program's one folding, Latin-1 letters too).
 std::wstring Folded(const CString& text)
 {
-    std::wstring s(static_cast<LPCTSTR>(text), static_cast<size_t>(text.GetLength()));
-    for (wchar_t& c : s)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    return s;
+    return OrvaFoldCase(std::wstring_view(static_cast<LPCTSTR>(text), static_cast<size_t>(text.GetLength())));
 }
 
 // The error of a trimmed candidate, or an empty text when it may be added; inTarget says whether

@@ -91,10 +91,10 @@ bool IsBlank(wchar_t c)
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
 }
 
-// Upper-cases a character the way the table's comparisons fold case.
+// Upper-cases a character the way the rest of the program folds case (Latin-1 letters too).
 wchar_t Fold(wchar_t c)
 {
-    return static_cast<wchar_t>(towupper(c));
+    return OrvaToUpper(c);
 }
 } // namespace
 
@@ -325,8 +325,6 @@ bool CDbfTable::SetValue(uint32_t record, const CString& fieldName, const CStrin
         return false;
     const auto length = static_cast<size_t>(field->m_nLength);
     std::string text = CodePage::WideToAnsi(value.Str());
-    if (text.size() > length)
-        text.resize(length);
     // Blanks fill a field in the file: text and dates are left-aligned, numbers right-aligned.
     std::string bytes(length, ' ');
     const bool number = field->m_nKind == DBF_KIND_NUMERIC || field->m_nKind == DBF_KIND_FLOAT;
@@ -338,11 +336,15 @@ bool CDbfTable::SetValue(uint32_t record, const CString& fieldName, const CStrin
         while (e > b && text[e - 1] == ' ')
             --e;
         text = text.substr(b, e - b);
+        // A number cut to the field would be another number: it is refused instead.
+        if (text.size() > length)
+            return false;
         std::copy(text.begin(), text.end(),
                   bytes.begin() + static_cast<std::ptrdiff_t>(length - text.size()));
     }
     else
-        std::copy(text.begin(), text.end(), bytes.begin());
+        std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), length)),
+                  bytes.begin());
     if (!SeekTo(m_File, FieldPosition(record, field)))
         return false;
     try

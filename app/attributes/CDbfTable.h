@@ -56,8 +56,9 @@ public:
     // Reads every field of a record into the current-record pairs.
     bool LoadRecord(uint32_t record) override;
     bool IsEditable() override { return m_bWriteAccess; }
-    // Writes a value into a field of a record: text is padded with blanks, numbers are
-    // right-aligned; a longer value is cut at the field length.
+    // Writes a value into a field of a record: text is padded with blanks and a longer text is
+    // cut at the field length; numbers are right-aligned, and a number wider than its field is
+    // refused (false, the field unchanged).
     bool SetValue(uint32_t record, const CString& fieldName, const CString& value) override;
     int GetFieldWidth(const CString& fieldName) override;
     int GetFieldDecimals(const CString& fieldName) override;

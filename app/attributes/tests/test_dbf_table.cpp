@@ -141,6 +141,10 @@ TEST_F(DbfTableTest, FindRecordExactPartialBothWaysSkippingDeleted)
         {L"ALIVE", L"f", false, 1, true, 2, L"F"},          // logical field
         {L"NAME", L"oak", true, 7, true, 0, L"oak"},        // start past the end
         {L"Name", L"oak", true, 1, true, 0, L"oak"},        // field name with case
+        // Latin-1 letters fold as everywhere in the program.
+        {L"NOTE", L"B\u00c4UME", false, 1, true, 2, L"B\u00e4ume"},
+        {L"NOTE", L"NA\u00cfVE CAF\u00c9", false, 1, true, 5, L"na\u00efve caf\u00e9"},
+        {L"NOTE", L"\u00e1rbol", true, 1, true, 1, L"\u00c1rbol grande"},
     };
     for (const Case& c : cases)
     {
@@ -163,6 +167,9 @@ TEST_F(DbfTableTest, WrittenValuesArePaddedAndOgrinfoReadsThem)
         ASSERT_TRUE(table.Open(path));
         EXPECT_TRUE(table.SetValue(3, L"NAME", L"Ash"));
         EXPECT_TRUE(table.SetValue(3, L"HEIGHT", L"9"));
+        // Numbers wider than their field are refused, not cut into other numbers.
+        EXPECT_FALSE(table.SetValue(3, L"HEIGHT", L"12345"));
+        EXPECT_FALSE(table.SetValue(3, L"DIAM", L"123456.789"));
         EXPECT_TRUE(table.SetValue(3, L"NOTE", L"a very long note that is cut"));
         EXPECT_FALSE(table.SetValue(3, L"MISSING", L"1"));
         EXPECT_FALSE(table.SetValue(0, L"NAME", L"x"));
@@ -180,6 +187,7 @@ TEST_F(DbfTableTest, WrittenValuesArePaddedAndOgrinfoReadsThem)
     ASSERT_TRUE(records.count(3));
     EXPECT_EQ(records.at(3).at("NAME"), "Ash");
     EXPECT_EQ(records.at(3).at("HEIGHT"), "9");
+    EXPECT_EQ(records.at(3).at("DIAM"), "1.125");
     EXPECT_EQ(records.at(3).at("NOTE"), "a very long note tha");
     EXPECT_EQ(records.at(3).at("PLANTED"), "2010/01/15") << "neighbouring fields untouched";
 }

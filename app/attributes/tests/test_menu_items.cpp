@@ -176,6 +176,21 @@ TEST_F(PagesTest, MenuItemNamesCheckedTrimmedUniqueAndShortEnough)
     EXPECT_TRUE(CheckMenuItemName(text, nullptr, error)); // no target, no uniqueness
 }
 
+// Items read from a file meet the list's items ignoring case in every letter the program folds,
+// Latin-1 letters included, as a typed item does.
+TEST_F(PagesTest, ItemsFromAFileMeetTheListIgnoringLatin1Case)
+{
+    CMenuItemTree target;
+    target.m_Items.push_back(new CMenuItemNode(L"\u00e4pfel"));  // äpfel
+    target.m_Items.push_back(new CMenuItemNode(L"\u00d6lbaum")); // Ölbaum
+    MenuItemSelection selection;
+    SelectMenuItemCandidates({L"\u00c4PFEL", L"\u00f6lbaum", L"Birne"}, &target, selection);
+    EXPECT_EQ(selection.accepted, std::vector<CString>{L"Birne"});
+    EXPECT_EQ(selection.rejected, 2);
+    CString typed = L"\u00c4PFEL", error;
+    EXPECT_FALSE(CheckMenuItemName(typed, &target, error));
+}
+
 // "Add From File..." with field N: blank lines skipped, rejections reported, the question asked.
 TEST_F(PagesTest, AddMenuItemsFromACommaSeparatedFile)
 {
