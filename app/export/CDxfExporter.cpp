@@ -27,6 +27,22 @@ CString W(const std::string& s)
 {
     return CString(s.c_str());
 }
+
+// A text value as one DXF value line: a group value ends at the line's end, so a line break (or
+// any other control character) inside a point name or attribute value becomes a blank; a CR LF
+// pair becomes one blank.
+CString OneLine(const CString& text)
+{
+    CString out;
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
+        const wchar_t c = text[i];
+        if (c == L'\r' && i + 1 < text.GetLength() && text[i + 1] == L'\n')
+            continue;
+        out += (c < 0x20 || c == 0x7F) ? L' ' : c;
+    }
+    return out;
+}
 } // namespace
 
 CDxfExporter::CDxfExporter()
@@ -72,7 +88,7 @@ CString CDxfExporter::LayerName(const CString& layoutName)
 
 CString CDxfExporter::TagName(const CString& attributeName)
 {
-    CString tag = attributeName;
+    CString tag = OneLine(attributeName);
     tag.MakeUpper();
     tag.Replace(L" ", L"_");
     tag.Replace(L"!", L"_");
@@ -215,10 +231,10 @@ int CDxfExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
             }
             std::snprintf(buf, sizeof buf, "%.4f\n", c.z);
             text(L"ANNO_ELEV", W(buf), false);
-            text(L"ANNO_DESC", c.point->m_strName, true);
+            text(L"ANNO_DESC", OneLine(c.point->m_strName), true);
             if (m_bAttributes && first)
                 for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
-                    text(L"ANNO_DESC", feature->m_Attributes.GetNext(p)->GetValueText(), true);
+                    text(L"ANNO_DESC", OneLine(feature->m_Attributes.GetNext(p)->GetValueText()), true);
             first = false;
         }
     }
@@ -245,7 +261,7 @@ int CDxfExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
             {
                 const CUdfAttributeRecord* a = feature->m_Attributes.GetNext(p);
                 file->WriteString(L" 0\nATTRIB\n 8\n" + n + L"\n" + W(P(c.x, c.y - 3.2808 * (k + 1), c.z)) +
-                                  L" 40\n0.5\n 50\n0.0\n 1\n" + a->GetValueText() + L"\n 2\n" +
+                                  L" 40\n0.5\n 50\n0.0\n 1\n" + OneLine(a->GetValueText()) + L"\n 2\n" +
                                   TagName(a->m_strName) + L"\n 70\n1\n");
             }
             file->WriteString(L" 0\nSEQEND\n");

@@ -164,6 +164,48 @@ void CExportFile::Commit()
     m_strTempPath.Empty();
 }
 
+void CExportFile::CloseTemporary()
+{
+    if (!m_file)
+        AfxThrowFileException(CFileException::invalidFile, -1, m_strPath);
+    FlushBuffer();
+    m_file->Close();
+    m_file.reset();
+}
+
+void CExportFile::CommitSet(std::initializer_list<CExportFile*> files)
+{
+    auto abortAll = [&]
+    {
+        for (CExportFile* f : files)
+            f->Abort();
+    };
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moves;
+    try
+    {
+        for (CExportFile* f : files)
+        {
+            f->CloseTemporary();
+            std::filesystem::path temp, target;
+            if (!DevicePath::ToHost(f->m_strTempPath, temp) || !DevicePath::ToHost(f->m_strPath, target))
+                AfxThrowFileException(CFileException::badPath, -1, f->m_strPath);
+            moves.emplace_back(temp, target);
+        }
+    }
+    catch (CFileException*)
+    {
+        abortAll();
+        throw;
+    }
+    if (!DurableFile::CommitSet(moves))
+    {
+        abortAll();
+        AfxThrowFileException(CFileException::hardIO, -1, (*files.begin())->m_strPath);
+    }
+    for (CExportFile* f : files)
+        f->m_strTempPath.Empty();
+}
+
 void CExportFile::Abort()
 {
     if (m_file)

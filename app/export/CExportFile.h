@@ -13,6 +13,7 @@
 #include "core/CString.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,11 @@ public:
     // file). Throws CFileException* when a write, the close or the rename fails; the temporary
     // file is then removed.
     void Commit();
+    // Commits several files as one set: each is written out and closed, and only when all are
+    // complete do they take their targets' names together (the core's set replacement). Throws
+    // CFileException* when any of them fails; every temporary file is then removed and every
+    // target is as it was.
+    static void CommitSet(std::initializer_list<CExportFile*> files);
     // Closes and removes the temporary file without throwing; the target is untouched.
     void Abort();
 
@@ -56,6 +62,8 @@ public:
 
 private:
     void FlushBuffer();
+    // Writes what is buffered and closes the temporary file (throws; the caller aborts).
+    void CloseTemporary();
 
     bool m_bUnicodeFlag;
     bool m_bUnicode = false;

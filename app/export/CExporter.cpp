@@ -119,6 +119,11 @@ void CExporter::AbortFile()
         m_pFile->Abort();
 }
 
+bool CExporter::PrepareFile(const std::vector<CUdfFeatureRecord*>&)
+{
+    return true;
+}
+
 bool CExporter::BeginFile(CExportFile*)
 {
     return true;
@@ -199,6 +204,7 @@ bool CExporter::AskOverwrite(const CString& path, bool grouped, bool& stop, bool
 
 bool CExporter::Export()
 {
+    m_nAutoZone = 0;
     m_Files.clear();
     m_nFileCount = 0;
     m_nTotalPoints = 0;
@@ -273,11 +279,15 @@ bool CExporter::Export()
         int sequence = 0;
         for (NameCounter& c : counters)
         {
-            if (c.name != name)
+            // Names are compared as the device compares file names (ignoring case), so that
+            // "Tree" and "tree" do not write one file.
+            if (c.name.CompareNoCase(name) != 0)
                 continue;
-            // Only a group of the same kind passes over the counter: a point feature after a
-            // line of the same name and layout gets the next number instead of the line's file.
-            if (feature->HasSameAttributes(c.sample) && pointKind && IsPointKind(c.sample->m_nKind) &&
+            // Only the counter's own group passes over it. Other feature names that clean to the
+            // same file name ("Tree?" and "Tree*"), and a point feature after a line of the same
+            // name and layout, get the next number instead of another group's file.
+            if (feature->m_strName == c.sample->m_strName && feature->HasSameAttributes(c.sample) &&
+                pointKind && IsPointKind(c.sample->m_nKind) &&
                 (!GroupsByKind() || c.sample->m_nKind == feature->m_nKind))
                 continue;
             sequence = ++c.counter;
@@ -340,7 +350,7 @@ bool CExporter::Export()
         CWaitCursor wait;
         try
         {
-            if (!BeginFile(m_pFile.get()))
+            if (!PrepareFile(members) || !BeginFile(m_pFile.get()))
             {
                 AbortFile();
                 m_Files.pop_back();
@@ -385,6 +395,7 @@ bool CExporter::Export()
 
 bool CExporter::ExportToOneFile()
 {
+    m_nAutoZone = 0;
     m_Files.clear();
     m_nFileCount = 0;
     m_nTotalPoints = 0;
@@ -458,7 +469,7 @@ bool CExporter::ExportToOneFile()
 
     try
     {
-        bool ok = BeginFile(m_pFile.get());
+        bool ok = PrepareFile(selected) && BeginFile(m_pFile.get());
         for (size_t k = 0; ok && k < selected.size(); ++k)
         {
             WriteHeader(selected[k], m_pFile.get());
@@ -497,6 +508,9 @@ bool CExporter::ConvertPosition(double lat, double lon, double height, double& x
         double e = 0, n = 0, h = 0;
         if (!LatLonToGrid(lat, lon, height, e, n, h, true))
             return false;
+        // The zone that the automatic UTM setting chose for this position (signed: south
+        // negative); the projection file of the export names it.
+        m_nAutoZone = AutoUtmZone;
         x = MetersToDisplayUnits(e, m_nDistanceUnit);
         y = MetersToDisplayUnits(n, m_nDistanceUnit);
         z = MetersToDisplayUnits(h, m_nDistanceUnit);

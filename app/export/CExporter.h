@@ -70,6 +70,9 @@ public:
     virtual void CloseFile();
     // Drops a file set that failed; the targets stay as they were.
     virtual void AbortFile();
+    // Sees every feature that the file will hold before anything is written (a writer sizes its
+    // fields from them); false fails the export.
+    virtual bool PrepareFile(const std::vector<CUdfFeatureRecord*>& features);
     virtual bool BeginFile(CExportFile* file);
     virtual bool WriteHeader(CUdfFeatureRecord* feature, CExportFile* file);
     virtual int WriteFeature(CUdfFeatureRecord* feature, CExportFile* file) = 0;
@@ -89,6 +92,11 @@ public:
     int GetCoordFormat() const { return m_nCoordFormat; }
     int GetDistanceUnit() const { return m_nDistanceUnit; }
     const CString& GetExtension() const { return m_strExtension; }
+    // Whether the files hold latitudes and longitudes (WGS 84 degrees) rather than grid values.
+    virtual bool WritesGeographic() const { return m_nCoordFormat == 0; }
+    // The UTM zone of the last grid conversion of the last export under the automatic zone
+    // setting (negative in the south); 0 when none was made.
+    int GetAutoZone() const { return m_nAutoZone; }
 
     // Services for the format exporters.
     bool ConvertPosition(double lat, double lon, double height, double& x, double& y, double& z) const;
@@ -127,6 +135,7 @@ protected:
     int m_nFileCount = 0;
     int m_nPointsInFile = 0;
     int m_nTotalPoints = 0;
+    mutable int m_nAutoZone = 0;
 
 private:
     // Whether the target may be written: true to write, false to skip; sets stop (and the

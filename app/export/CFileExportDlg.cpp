@@ -18,7 +18,9 @@
 #include "ui/WinApp.h"
 
 #include "core/DevicePath.h"
+#include "geodetic/Geodetic.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 
@@ -76,27 +78,42 @@ const wchar_t* const kFormats[] = {L"Text *.txt", L"QNV CR5 *.cr5", L"AutoCAD DX
                                    L"ArcView Shpfile *.shp", L"TARVIK file *.pdr"};
 } // namespace
 
-int WriteProjectionFiles(const std::vector<CString>& files, const CExportSettings& s)
+int WriteProjectionFiles(const std::vector<CString>& files, const CExportSettings& s, bool geographic,
+                         int autoZone)
 {
     if (files.empty())
         return 0;
     CCoordSysCatalog catalog;
     CCoordSysInfo info;
-    info.m_nMethod = s.nZoneMethod;
-    if (s.nZoneMethod == 0)
+    bool southern = false;
+    char unit = 0;
+    if (geographic)
     {
-        info.m_nCoordSys = s.nZoneSysNAD - 1;
-        info.m_nHDatum = s.nZoneHDatumNAD;
-        info.m_nZone = s.nZoneNAD;
+        // Latitudes and longitudes are WGS 84 degrees whatever the zone settings: the file gets
+        // the geographic system of a WGS 84 UTM zone's definition.
+        info.m_nMethod = 1;
+        info.m_nCoordSys = GetUTMIndex(1, true) - 1;
+        info.m_nHDatum = 1;
+        info.m_nZone = 31;
+        unit = LinearUnitCodeFromFactor(1.0);
     }
     else
     {
-        info.m_nCoordSys = s.nZoneSys3D - 1;
-        info.m_nHDatum = s.nZoneHDatum3D;
-        info.m_nZone = s.nZone3D;
+        info.m_nMethod = s.nZoneMethod;
+        const int system = s.nZoneMethod == 0 ? s.nZoneSysNAD : s.nZoneSys3D;
+        info.m_nCoordSys = system - 1;
+        info.m_nHDatum = s.nZoneMethod == 0 ? s.nZoneHDatumNAD : s.nZoneHDatum3D;
+        info.m_nZone = s.nZoneMethod == 0 ? s.nZoneNAD : s.nZone3D;
+        southern = s.nZoneMethod != 0 && s.nZoneHem != 0;
+        // The automatic UTM setting has no zone of its own: the grid values are in the zone that
+        // the conversions chose for the exported positions.
+        if (info.m_nZone == 0 && autoZone != 0 && system == GetUTMIndex(s.nZoneMethod, true))
+        {
+            info.m_nZone = std::abs(autoZone);
+            southern = autoZone < 0;
+        }
+        unit = LinearUnitCodeFromFactor(DisplayUnitsToMeters(1.0, s.nUnits));
     }
-    const bool southern = s.nZoneMethod != 0 && s.nZoneHem != 0;
-    const char unit = LinearUnitCodeFromFactor(DisplayUnitsToMeters(1.0, s.nUnits));
     CWktProjCs* tree = nullptr;
     if (!WritePrjText(catalog, info, unit, tree, southern) || !tree)
     {
@@ -104,6 +121,12 @@ int WriteProjectionFiles(const std::vector<CString>& files, const CExportSetting
         return 0;
     }
     std::unique_ptr<CWktProjCs> owned(tree);
+    CWktBase* root = geographic ? static_cast<CWktBase*>(owned->m_pGeogCs) : owned.get();
+    if (!root)
+    {
+        ShowMessage(L"Could not generate PRJ file for this projection.", 0);
+        return 0;
+    }
     int written = 0;
     // The projection file alone is written as 8-bit text; the program's text mode stays as it is.
     const bool unicodeDefault = CTextFile::IsUNICODEDefault();
@@ -118,7 +141,7 @@ int WriteProjectionFiles(const std::vector<CString>& files, const CExportSetting
             CTextFile file(FALSE, FALSE);
             if (file.Open(temporary, 0x1002))
             {
-                owned->Write(file);
+                root->Write(file);
                 file.Close();
                 ReplaceFileWith(temporary, prj);
                 ok = true;
@@ -431,7 +454,8 @@ void CFileExportDlg::OnExport()
     summary.Format(LoadResString(IDS_EXPORT_SUMMARY).GetString(), exporter->GetTotalPoints(),
                    exporter->GetFileCount(), m_Folder.GetString());
     ShowMessage(summary, 0x40);
-    WriteProjectionFiles(exporter->m_Files, ExportShell().GetSettings());
+    WriteProjectionFiles(exporter->m_Files, ExportShell().GetSettings(), exporter->WritesGeographic(),
+                         exporter->GetAutoZone());
 }
 
 void CFileExportDlg::OnDestroy()

@@ -14,10 +14,14 @@
 
 class CExporter;
 
-// Writes "<file>.PRJ" beside every file for the settings' coordinate system and distance unit,
-// as 8-bit text whatever the program's text mode; each projection file replaces an older one only
-// once it is complete. Messages as the File Export dialog shows them. Returns the number written.
-int WriteProjectionFiles(const std::vector<CString>& files, const CExportSettings& settings);
+// Writes "<file>.PRJ" beside every file, as 8-bit text whatever the program's text mode; each
+// projection file replaces an older one only once it is complete. Files of latitudes and
+// longitudes (geographic) get the WGS 84 geographic system; grid files the settings' coordinate
+// system and distance unit, where the automatic UTM setting takes autoZone, the zone the export's
+// conversions used (negative in the south). Messages as the File Export dialog shows them.
+// Returns the number written.
+int WriteProjectionFiles(const std::vector<CString>& files, const CExportSettings& settings, bool geographic,
+                         int autoZone);
 
 class CFileExportDlg : public CStackDialog
 {

@@ -33,6 +33,8 @@ class CPdrExporter : public CExporter
 {
 public:
     CPdrExporter();
+    // Positions are written as latitude and longitude whatever the coordinate format.
+    bool WritesGeographic() const override { return true; }
     bool WriteHeader(CUdfFeatureRecord*, CExportFile*) override { return true; }
     int WriteFeature(CUdfFeatureRecord* feature, CExportFile* file) override;
     bool EndFile(CExportFile*) override { return true; }
@@ -94,6 +96,7 @@ public:
     bool OpenFile(const CString& path) override;
     void CloseFile() override;
     void AbortFile() override;
+    bool PrepareFile(const std::vector<CUdfFeatureRecord*>& features) override;
     bool BeginFile(CExportFile* file) override;
     bool WriteHeader(CUdfFeatureRecord* feature, CExportFile* file) override;
     int WriteFeature(CUdfFeatureRecord* feature, CExportFile* file) override;
@@ -115,6 +118,8 @@ private:
     };
     bool DefineFields(CUdfFeatureRecord* feature);
     void AddField(const CString& name, char type, int width, int decimals);
+    // The table values of a feature in field order, as 8-bit text.
+    void RecordValues(CUdfFeatureRecord* feature, std::vector<std::string>& values);
     bool WriteTableRecord(CUdfFeatureRecord* feature);
     void WriteMainHeader(CExportFile* file, std::int32_t lengthWords);
 
@@ -128,6 +133,8 @@ private:
     bool m_bFieldsDefined = false;
     int m_nRecordLength = 0;
     std::vector<Field> m_Fields;
+    // The widest value of each field among the features of the current file (PrepareFile).
+    std::vector<size_t> m_ValueWidths;
     double m_dLowZ = 0.0, m_dHighZ = 0.0;
     bool m_bHaveZ = false;
     CBoundingBox m_FileExtents;

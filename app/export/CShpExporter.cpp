@@ -51,6 +51,9 @@ std::string Printf(const char* format, double v)
     return buf;
 }
 
+// The widest field a dBASE descriptor can state (one byte).
+const size_t kMaxFieldWidth = 255;
+
 // Rank of a signal code from strongest (0) to weakest.
 int SignalRank(int code)
 {
@@ -103,9 +106,9 @@ bool CShpExporter::OpenFile(const CString& path)
 
 void CShpExporter::CloseFile()
 {
-    m_pFile->Commit();
-    m_pIndex->Commit();
-    m_pTable->Commit();
+    // The three files replace an older set together or not at all: a table that cannot be
+    // completed must not leave new shapes beside the old table.
+    CExportFile::CommitSet({m_pFile.get(), m_pIndex.get(), m_pTable.get()});
 }
 
 void CShpExporter::AbortFile()
@@ -146,7 +149,8 @@ bool CShpExporter::BeginFile(CExportFile* file)
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    t[1] = static_cast<unsigned char>(local.tm_year % 100);
+    // The year of the last update counts from 1900 (126 for 2026), as dBASE readers take it.
+    t[1] = static_cast<unsigned char>(std::clamp(local.tm_year, 0, 255));
     t[2] = static_cast<unsigned char>(local.tm_mon + 1);
     t[3] = static_cast<unsigned char>(local.tm_mday);
     PutLE32(t + 4, static_cast<std::uint32_t>(m_nRecordCount));
@@ -456,6 +460,11 @@ bool CShpExporter::DefineFields(CUdfFeatureRecord* feature)
         AddField(LoadResString(IDS_F_EASTING), 'N', 14, 3);
         AddField(LoadResString(IDS_F_ELEVATION), 'N', 10, 3);
     }
+    // A number field is widened to the widest value of the file's records, so that no number
+    // is cut (123456789012.345 in N 14.3, point number 1234567 in N 6).
+    for (size_t i = 0; i < m_Fields.size() && i < m_ValueWidths.size(); ++i)
+        if (m_Fields[i].type == 'N' && static_cast<int>(m_ValueWidths[i]) > m_Fields[i].width)
+            m_Fields[i].width = static_cast<int>(std::min<size_t>(m_ValueWidths[i], kMaxFieldWidth));
     std::vector<unsigned char> descriptors;
     m_nRecordLength = 0;
     for (const Field& f : m_Fields)
@@ -474,9 +483,26 @@ bool CShpExporter::DefineFields(CUdfFeatureRecord* feature)
     return true;
 }
 
-bool CShpExporter::WriteTableRecord(CUdfFeatureRecord* feature)
+bool CShpExporter::PrepareFile(const std::vector<CUdfFeatureRecord*>& features)
 {
+    m_ValueWidths.clear();
     std::vector<std::string> values;
+    for (CUdfFeatureRecord* feature : features)
+    {
+        if (!feature)
+            continue;
+        RecordValues(feature, values);
+        if (m_ValueWidths.size() < values.size())
+            m_ValueWidths.resize(values.size(), 0);
+        for (size_t i = 0; i < values.size(); ++i)
+            m_ValueWidths[i] = std::max(m_ValueWidths[i], values[i].size());
+    }
+    return true;
+}
+
+void CShpExporter::RecordValues(CUdfFeatureRecord* feature, std::vector<std::string>& values)
+{
+    values.clear();
     for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
         values.push_back(Ansi(feature->m_Attributes.GetNext(p)->GetValueText(true), 255));
     const bool point = feature->m_nKind == UDF_KIND_POINT;
@@ -539,12 +565,21 @@ bool CShpExporter::WriteTableRecord(CUdfFeatureRecord* feature)
         else
             values.insert(values.end(), 6, std::string());
     }
+}
+
+bool CShpExporter::WriteTableRecord(CUdfFeatureRecord* feature)
+{
+    std::vector<std::string> values;
+    RecordValues(feature, values);
     if (values.size() != m_Fields.size())
         return false;
     std::string record(1, ' ');
     record.reserve(static_cast<size_t>(m_nRecordLength));
     for (size_t i = 0; i < values.size(); ++i)
     {
+        // A number wider than its field is refused: cut, it would be another number.
+        if (m_Fields[i].type == 'N' && values[i].size() > static_cast<size_t>(m_Fields[i].width))
+            return false;
         std::string v = values[i].substr(0, static_cast<size_t>(m_Fields[i].width));
         v.resize(static_cast<size_t>(m_Fields[i].width), ' ');
         record += v;

@@ -392,13 +392,76 @@ TEST_F(ExportDialog, NoToOverwriteKeepsTheOldFileAndItsProjectionFile)
     EXPECT_TRUE(answers.Shown(L"Wrote 12 point(s) in 6 file(s)"));
 }
 
+// The projection file names the system the exported coordinates are in: latitudes and
+// longitudes (the Lat / Long format, and PDR files always) are WGS 84 degrees, and grid values
+// under the automatic UTM setting are in the zone of the exported positions (the survey lies at
+// 15.2 degrees east: zone 33).
+TEST_F(ExportDialog, ProjectionFilesNameTheSystemOfTheExportedCoordinates)
+{
+    NEED_TOOL("gdalsrsinfo");
+    const struct
+    {
+        int format, coordFormat, zone;
+        const char* epsg;
+    } cases[] = {
+        {4, 1, 33, "EPSG:4326"}, // PDR
+        {0, 0, 33, "EPSG:4326"}, // text in Lat / Long
+        {3, 0, 33, "EPSG:4326"}, // shapefiles in Lat / Long
+        {3, 1, 0, "EPSG:32633"}, // shapefiles, automatic UTM zone
+        {2, 1, 0, "EPSG:32633"}, // DXF, automatic UTM zone
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.format) + "/" + std::to_string(c.coordFormat) + "/" +
+                     std::to_string(c.zone));
+        ClearProfile();
+        CFileExportDlg::s_ExportFolder.Empty();
+        fs::remove_all(Host(L"\\data\\Export"));
+        shell.coordFormat = c.coordFormat;
+        UseUtmZone(c.zone, false);
+        CTestDriver::OnDialog(IDD_FILE_EXPORT,
+                              [&](CWnd* w)
+                              {
+                                  ChooseFormat(w, c.format);
+                                  CTestDriver::PressButton(w, IDC_FE_EXPORT);
+                                  AsExport(w)->EndDialog(IDCANCEL);
+                              });
+        CFileExportDlg dlg(nullptr);
+        dlg.DoModal();
+        EXPECT_FALSE(answers.Shown(L"Could not generate PRJ file"));
+        int prjCount = 0;
+        for (const auto& entry : fs::directory_iterator(Host(L"\\data\\Export")))
+        {
+            if (entry.path().extension() != ".PRJ")
+                continue;
+            ++prjCount;
+            bool ok = false;
+            const std::string epsg =
+                exptest::Run("gdalsrsinfo -e -o epsg '" + entry.path().string() + "'", &ok);
+            EXPECT_TRUE(ok);
+            EXPECT_NE(epsg.find(c.epsg), std::string::npos) << entry.path() << ": " << epsg;
+        }
+        EXPECT_GT(prjCount, 0);
+    }
+    UseUtmZone(33, false);
+    // Southern positions under the automatic setting: the zone's southern system.
+    CExportSettings s = shell.GetSettings();
+    s.nZone3D = 0;
+    fs::create_directories(Host(L"\\data\\prj"));
+    EXPECT_EQ(WriteProjectionFiles({L"\\data\\prj\\south.txt"}, s, false, -56), 1);
+    bool ok = false;
+    const std::string epsg =
+        exptest::Run("gdalsrsinfo -e -o epsg '" + Host(L"\\data\\prj\\south.PRJ").string() + "'", &ok);
+    EXPECT_NE(epsg.find("EPSG:32756"), std::string::npos) << epsg;
+}
+
 TEST_F(ExportDialog, ProjectionFilesAreEightBitAndLeaveTheTextModeAlone)
 {
     fs::create_directories(Host(L"\\data\\prj"));
     std::ofstream(Host(L"\\data\\prj\\a.txt")) << "x";
     CTextFile::SetUNICODE();
     CExportSettings s = shell.GetSettings();
-    EXPECT_EQ(WriteProjectionFiles({L"\\data\\prj\\a.txt"}, s), 1);
+    EXPECT_EQ(WriteProjectionFiles({L"\\data\\prj\\a.txt"}, s, false, 0), 1);
     EXPECT_TRUE(CTextFile::IsUNICODEDefault());
     CTextFile::SetASCII();
     const std::string text = ReadText(Host(L"\\data\\prj\\a.PRJ"));
@@ -414,7 +477,7 @@ TEST_F(ExportDialog, ProjectionFilesAreEightBitAndLeaveTheTextModeAlone)
     }
     // A system without projection text writes nothing and says so.
     s.nZoneSys3D = 99;
-    EXPECT_EQ(WriteProjectionFiles({L"\\data\\prj\\b.txt"}, s), 0);
+    EXPECT_EQ(WriteProjectionFiles({L"\\data\\prj\\b.txt"}, s, false, 0), 0);
     EXPECT_TRUE(answers.Shown(L"Could not generate PRJ file for this projection."));
     EXPECT_FALSE(fs::exists(Host(L"\\data\\prj\\b.PRJ")));
 }

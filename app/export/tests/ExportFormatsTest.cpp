@@ -320,6 +320,37 @@ TEST_F(ExportLoop, FullCardReportsWriteErrorAndLeavesNoPartialFile)
     EXPECT_EQ(shp.GetFileCount(), static_cast<int>(shp.m_Files.size()));
 }
 
+// A card that fills up while the table is written: the shapes and index are complete, the table
+// is not. The older set of that name stays whole, never new shapes beside the old table.
+TEST_F(ExportLoop, ShapefileSetIsReplacedOnlyAsAWhole)
+{
+    CTestProject project(L"set");
+    for (int i = 0; i < 3; ++i)
+        project.Log(L"Post", 1, {{45.5 + 0.001 * i, 15.2, 10.0}}, {TextValue(L"Note", L"n")});
+    Use(project);
+    const std::string old[3] = {"old shapes", "old index", "old table"};
+    const wchar_t* const ext[3] = {L".SHP", L".SHX", L".DBF"};
+    for (int k = 0; k < 3; ++k)
+        std::ofstream(Host(folder + L"set_Post000" + ext[k])) << old[k];
+    CMessageAnswers answers;
+    CShpExporter shp;
+    Configure(shp);
+    shp.SetOptions(false, false, false, false, false, false, false, false, false);
+    {
+        // Shapes 100 + 3 x 28 bytes and index 100 + 3 x 8 fit; the table of three 266-byte
+        // records does not.
+        FileSizeLimit limit(600);
+        EXPECT_TRUE(shp.Export());
+    }
+    EXPECT_TRUE(answers.Shown(L"Write Error"));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(ReadText(Host(folder + L"set_Post000" + ext[k])), old[k]) << k;
+    for (const std::string& name : FilesInFolder())
+        EXPECT_EQ(name.find(".~"), std::string::npos) << name;
+    EXPECT_TRUE(shp.m_Files.empty());
+    EXPECT_EQ(shp.GetFileCount(), 0);
+}
+
 TEST_F(ExportLoop, FailedConversionClosesAndDropsTheFile)
 {
     CSurvey survey;

@@ -270,3 +270,117 @@ TEST_F(GdalExport, DelimitedTextThroughTheCsvDriverKeepsQuotedValues)
     EXPECT_EQ(layers[0].features[1].fields.at("Species"), "Birch");
 }
 } // namespace
+
+namespace
+{
+// A project of its own, exported from the fixture's folder.
+struct COwnProject
+{
+    explicit COwnProject(const wchar_t* name) : project(name) {}
+    void Use(CTestShell& shell, std::vector<BYTE>& selection, CExporter& e, const CString& folder)
+    {
+        shell.projectPath = project.path;
+        shell.doc = &project.doc;
+        selection = project.SelectAll();
+        e.SetFolder(folder);
+        e.SetFileName(L"all");
+        e.SetSelection(selection.data(), 0, 0, project.LastId());
+        e.SetFileOptions(false, true);
+    }
+    CTestProject project;
+};
+
+std::string FieldType(const OgrLayer& layer, const std::string& name)
+{
+    for (const auto& [n, type] : layer.fieldDefs)
+        if (n == name)
+            return type;
+    return std::string();
+}
+} // namespace
+
+// Feature names that clean to one file name get files of their own, and numbers wider than their
+// field's usual width are widened, never cut.
+TEST_F(GdalExport, CollidingNamesGetOwnFilesAndWideNumbersStayWhole)
+{
+    NEED_TOOL("ogrinfo");
+    COwnProject own(L"odd");
+    CUdfFeatureRecord* big = own.project.Log(L"Tree?", 1, {{45.5, 15.2, 10.0}},
+                                             {NumberValue(L"Volume", 123456789012.345, 3)}, false, {L"P1"});
+    big->m_Points.GetHead()->m_nPointId = 1234567;
+    CUdfFeatureRecord* small = own.project.Log(L"Tree*", 1, {{45.501, 15.201, 11.0}},
+                                               {NumberValue(L"Volume", 7.5, 3)}, false, {L"P2"});
+    small->m_Points.GetHead()->m_nPointId = 12;
+    // "tree?" differs in case only: on the device it would be the same file as "Tree?".
+    own.project.Log(L"tree?", 1, {{45.502, 15.202, 12.0}}, {NumberValue(L"Volume", 1.0, 3)}, false, {L"P3"});
+    CShpExporter shp;
+    own.Use(shell, selection, shp, folder);
+    shp.SetOptions(false, true, true, true, false, false, false, false, false);
+    ASSERT_TRUE(shp.Export());
+    std::vector<std::string> names;
+    for (const CString& f : shp.m_Files)
+        names.push_back(Host(f).filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"odd_Tree_000.SHP", "odd_Tree_001.SHP", "odd_tree_002.SHP"}));
+    EXPECT_EQ(shp.GetFileCount(), 3);
+    // The table's date of last update has its full year.
+    const std::string year = exptest::Run("date +%Y");
+    ASSERT_GE(year.size(), 4u);
+    EXPECT_NE(exptest::Run("ogrinfo -so -al '" + Host(folder + L"odd_Tree_000.SHP").string() + "'")
+                  .find("DBF_DATE_LAST_UPDATE=" + year.substr(0, 4)),
+              std::string::npos);
+
+    const struct
+    {
+        const wchar_t* file;
+        const char* volume;
+        const char* volumeType;
+        const char* pointNum;
+        const char* pointNumType;
+    } cases[] = {
+        {L"odd_Tree_000.SHP", "123456789012.345", "Real (16.3)", "1234567", "Integer (7.0)"},
+        {L"odd_Tree_001.SHP", "7.500", "Real (14.3)", "12", "Integer (6.0)"},
+        {L"odd_tree_002.SHP", "1.000", "Real (14.3)", nullptr, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Host(folder + c.file).filename().string());
+        const auto layers = OgrInfo(Host(folder + c.file));
+        ASSERT_EQ(layers.size(), 1u);
+        ASSERT_EQ(layers[0].features.size(), 1u);
+        EXPECT_EQ(layers[0].features[0].fields.at("VOLUME"), c.volume);
+        EXPECT_EQ(FieldType(layers[0], "VOLUME"), c.volumeType);
+        if (c.pointNum)
+        {
+            EXPECT_EQ(layers[0].features[0].fields.at("POINTNUM"), c.pointNum);
+            EXPECT_EQ(FieldType(layers[0], "POINTNUM"), c.pointNumType);
+        }
+    }
+}
+
+// A line break in a point name or an attribute value must not end the DXF value line: GDAL reads
+// every insertion with its attributes.
+TEST_F(GdalExport, DxfTextsWithLineBreaksKeepTheDrawingReadable)
+{
+    NEED_TOOL("ogrinfo");
+    COwnProject own(L"breaks");
+    own.project.Log(L"Post", 1, {{45.5, 15.2, 10.0}}, {TextValue(L"Note", L"line one\r\nline two\nend")},
+                    false, {L"P\n1"});
+    own.project.Log(L"Post", 1, {{45.501, 15.201, 11.0}}, {TextValue(L"Note", L"plain")}, false, {L"P2"});
+    CDxfExporter dxf;
+    own.Use(shell, selection, dxf, folder);
+    dxf.SetOptions(true, true, true, false, 1.0);
+    ASSERT_TRUE(dxf.ExportToOneFile());
+    const DxfRead r = ReadDxfWithGdal(Host(folder + L"all.dxf"));
+    ASSERT_EQ(r.inserts.size(), 2u);
+    EXPECT_NE(r.inserts[0].fields.at("BlockAttributes").find("NOTE line one line two end"), std::string::npos)
+        << r.inserts[0].fields.at("BlockAttributes");
+    EXPECT_NE(r.inserts[1].fields.at("BlockAttributes").find("NOTE plain"), std::string::npos);
+    // The annotation of the point name is one text.
+    std::set<std::string> texts;
+    for (const OgrLayer& layer : OgrInfo(Host(folder + L"all.dxf")))
+        for (const OgrFeature& f : layer.features)
+            if (f.fields.count("Text"))
+                texts.insert(f.fields.at("Text"));
+    EXPECT_TRUE(texts.count("P 1")) << "point name annotation";
+    EXPECT_TRUE(texts.count("line one line two end"));
+}
