@@ -4,6 +4,18 @@
 #include "services/ServiceInstallers.h"
 #include "ui/MessageBox.h"
 
+std::function<CDisplaySettings()>& CProgramFoundationServices::DisplaySettingsProvider()
+{
+    static std::function<CDisplaySettings()> provider;
+    return provider;
+}
+
+CDisplaySettings CProgramFoundationServices::GetDisplaySettings()
+{
+    return DisplaySettingsProvider() ? DisplaySettingsProvider()()
+                                     : CFoundationServices::GetDisplaySettings();
+}
+
 bool CProgramFoundationServices::LatLonToGrid(double lat, double lon, double height, double& x, double& y,
                                               double& z)
 {

@@ -24,8 +24,9 @@
 //
 // Left at their defaults, as their implementations belong to subsystems not built yet:
 //   - application settings (the application object): the zone choice (CCoordSysServices::
-//     GetZoneSettings, ClearZoneFileByte), the display settings and GPS emulation switch
-//     (CFoundationServices::GetDisplaySettings, IsGpsEmulation), the string-table texts of the
+//     GetZoneSettings, ClearZoneFileByte) and the display settings (CFoundationServices::
+//     GetDisplaySettings), whose providers the shell installs, the GPS emulation switch
+//     (CFoundationServices::IsGpsEmulation), the string-table texts of the
 //     project classes (ProjectServices::loadText) and CProjectApp::programVersion;
 //   - the GPS status texts from the "GPSStatus" file (ProjectServices::gpsStatusText; devices);
 //   - map control: CProjectApp::activeMapControl, layoutViewPanel, CFoundationServices::

@@ -21,6 +21,7 @@
 #include "project/ProjectServices.h"
 #include "res/ShellRes.h"
 #include "services/CProgramCoordSysServices.h"
+#include "services/CProgramFoundationServices.h"
 #include "services/ProgramServices.h"
 #include "ui/Process.h"
 #include "core/DevicePath.h"
@@ -187,6 +188,19 @@ void InstallShellServices()
     if (!s.showSettingsDialog)
         s.showSettingsDialog = RunSettingsDialog;
     InstallSettingsPageFactory();
+    // Positions, distances, areas and angles are shown (and exported) as chosen in the settings.
+    CProgramFoundationServices::DisplaySettingsProvider() = []
+    {
+        CDisplaySettings d;
+        if (COrvaFieldApp* app = GetOrvaApp())
+        {
+            d.nCoordinateMode = app->m_CoordSys;
+            d.nDistanceUnit = app->m_Units;
+            d.nAreaUnit = app->m_AreaUnits;
+            d.nAngleFormat = app->m_BearingStyle;
+        }
+        return d;
+    };
     // The coordinate system follows the zone chosen in the settings.
     CProgramCoordSysServices::ZoneSettingsProvider() = []
     {
