@@ -6,7 +6,10 @@
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 
+#include "core/Time.h"
+
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <set>
 
@@ -292,7 +295,13 @@ void CMifExporter::WriteRecord(const CUdfFeatureRecord& feature)
                 value.Format(L"%f", point ? point->m_dStdDev : 0.0);
                 break;
             case 5:
-                value.Format(L"%d", point ? static_cast<int>(point->m_tTime) : 0);
+                // A MID date is YYYYMMDD (the day of logging in the device's local time); a
+                // count of seconds would be read as no date at all.
+                if (point)
+                {
+                    const CTime t(static_cast<std::time_t>(point->m_tTime));
+                    value.Format(L"%04d%02d%02d", t.GetYear(), t.GetMonth(), t.GetDay());
+                }
                 break;
             case 6:
                 value.Format(L"%f", point ? point->m_dHeight : 0.0);

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 
 using namespace fmttest;
@@ -240,6 +242,40 @@ TEST(MifExport, DialogExportsPointsReadBackByOgrinfoAndTheDriver)
     EXPECT_EQ(Value(*layer.m_AttrTable, 1, "Note_Info"), "a\tb, c");
     EXPECT_EQ(Value(*layer.m_AttrTable, 2, "Height_m"), "0");
     EXPECT_EQ(Value(*layer.m_AttrTable, 3, "Logging_Status"), "Corrected GPS");
+}
+
+// The logging time is a date column: GDAL reads the day each point was logged (local time, as
+// the date tool gives it).
+TEST(MifExport, LoggingTimeIsADateGdalReads)
+{
+    REQUIRE_GDAL();
+    ServicesScope scope;
+    const std::wstring folder = Folder("mifdate");
+    COrvaFieldDoc doc;
+    FillProject(doc);
+    CMifExporter trees;
+    trees.m_bLoggingTime = true;
+    ASSERT_TRUE(trees.Export((folder + L"trees.mif").c_str(), L"Tree", {}, &doc));
+    const std::vector<OgrFeature> gdal = OgrInfoFeatures(folder + L"trees.mif");
+    ASSERT_EQ(gdal.size(), 3u);
+    const int ids[3] = {1, 2, 6};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        std::string expected;
+        if (FILE* p = popen(("date -d @" + std::to_string(1700000000 + ids[i]) + " +%Y/%m/%d").c_str(), "r"))
+        {
+            char buf[64] = {};
+            if (fgets(buf, sizeof buf, p))
+                expected = std::string(buf, strcspn(buf, "\n"));
+            pclose(p);
+        }
+        ASSERT_FALSE(expected.empty());
+        std::string got = "<missing>";
+        for (const auto& [n, v] : gdal[i].values)
+            if (n == "Logging_Time")
+                got = v;
+        EXPECT_EQ(got, expected) << i;
+    }
 }
 
 TEST(MifExport, LinesAreasNamesPathsAndWriteFailures)
