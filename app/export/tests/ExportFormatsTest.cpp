@@ -337,9 +337,11 @@ TEST_F(ExportLoop, ShapefileSetIsReplacedOnlyAsAWhole)
     Configure(shp);
     shp.SetOptions(false, false, false, false, false, false, false, false, false);
     {
-        // Shapes 100 + 3 x 28 bytes and index 100 + 3 x 8 fit; the table of three 266-byte
-        // records does not.
-        FileSizeLimit limit(600);
+        // Everything fits but the table's last byte: shapes 100 + 3 x 28 bytes, index 100 + 3 x 8,
+        // and a table of 32 header bytes, two 32-byte field descriptors (NOTE C 255, SOURCE_CTR
+        // N 10) and their end mark, and three records of 1 + 255 + 10 bytes: 895 bytes before the
+        // end-of-file byte.
+        FileSizeLimit limit(895);
         EXPECT_TRUE(shp.Export());
     }
     EXPECT_TRUE(answers.Shown(L"Write Error"));
