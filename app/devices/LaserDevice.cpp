@@ -39,32 +39,47 @@ bool CLaserDevice::Close()
     return m_SerialPort.Close();
 }
 
-bool CLaserDevice::AppendBurst(CString& pending, const CString& burst, CString& line)
+bool CLaserDevice::TakeLine(CString& pending, CString& line)
 {
-    pending += burst;
+    // A line feed left over from the previous line's CR LF belongs to no line.
     if (!pending.IsEmpty() && pending[0] == L'\n')
         pending = pending.Mid(1);
-    if (!pending.IsEmpty() && pending[pending.GetLength() - 1] == L'\n')
-        pending = pending.Left(pending.GetLength() - 1);
-    if (!pending.IsEmpty() && pending[pending.GetLength() - 1] == L'\r')
+    const int end = pending.Find(L'\r');
+    if (end >= 0)
     {
-        line = std::move(pending);
-        pending.Empty();
+        // The first line is handed out; whatever came after it waits for the next call.
+        line = pending.Left(end + 1);
+        pending = pending.Mid(end + 1);
+        if (!pending.IsEmpty() && pending[0] == L'\n')
+            pending = pending.Mid(1);
         return true;
     }
+    if (!pending.IsEmpty() && pending[pending.GetLength() - 1] == L'\n')
+        pending = pending.Left(pending.GetLength() - 1);
     if (pending.GetLength() > kMaxPendingLine)
         pending.Empty();
     return false;
 }
 
+bool CLaserDevice::AppendBurst(CString& pending, const CString& burst, CString& line)
+{
+    pending += burst;
+    return TakeLine(pending, line);
+}
+
 bool CLaserDevice::ReadMeasurement(CString& pending, CLaserShot& shot, const bool* abort)
 {
-    CString burst;
-    if (!m_SerialPort.ReadAvailable(burst, abort))
-        return false;
+    // A complete line left from an earlier burst is measured before the port is read again, so
+    // that several lines arriving together each give their shot.
     CString line;
-    if (!AppendBurst(pending, burst, line))
-        return false;
+    if (!TakeLine(pending, line))
+    {
+        CString burst;
+        if (!m_SerialPort.ReadAvailable(burst, abort))
+            return false;
+        if (!AppendBurst(pending, burst, line))
+            return false;
+    }
     const LaserModel* entry = FindLaserModel(m_Model);
     return entry && entry->parse(*this, line, shot);
 }

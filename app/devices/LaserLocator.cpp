@@ -12,9 +12,9 @@ bool ReadAfter(const CString& line, wchar_t letter, double& value)
     const int at = line.Find(letter);
     if (at < 0)
         return false;
+    // A letter whose six characters hold no number gives no value.
     value = 0;
-    laser::ReadDecimal(line.Mid(at + 1, 6), value);
-    return true;
+    return laser::ReadDecimal(line.Mid(at + 1, 6), value);
 }
 } // namespace
 

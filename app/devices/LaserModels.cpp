@@ -31,7 +31,7 @@ const LaserModel* FindLaserModel(int model)
 
 namespace laser
 {
-bool ReadDecimal(const CString& text, double& value)
+bool ReadDecimal(const CString& text, double& value, bool allowPoint)
 {
     const std::wstring& s = text.Str();
     size_t i = 0;
@@ -39,7 +39,7 @@ bool ReadDecimal(const CString& text, double& value)
     if (i < s.size() && (s[i] == L'+' || s[i] == L'-'))
         number += static_cast<char>(s[i++]);
     bool digits = false;
-    for (; i < s.size() && ((s[i] >= L'0' && s[i] <= L'9') || s[i] == L'.'); ++i)
+    for (; i < s.size() && ((s[i] >= L'0' && s[i] <= L'9') || (allowPoint && s[i] == L'.')); ++i)
     {
         digits = digits || s[i] != L'.';
         number += static_cast<char>(s[i]);

@@ -37,8 +37,9 @@ namespace laser
 // The US survey foot (1200/3937 m), which the instruments report in.
 constexpr double kFootFactor = 0.30480060960121924;
 constexpr double kGonsToDegrees = 0.9;
-// Leading decimal number of the text (sign, digits, a decimal point); false when none.
-bool ReadDecimal(const CString& text, double& value);
+// Leading decimal number of the text (sign, digits and, when allowed, a decimal point); false
+// when none.
+bool ReadDecimal(const CString& text, double& value, bool allowPoint = true);
 // Leading base-10 integer of the text; false when none or when it overflows 32 bits.
 bool ReadInteger(const CString& text, long long& value);
 } // namespace laser

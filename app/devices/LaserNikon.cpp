@@ -23,7 +23,8 @@ bool ParseNikon(CLaserDevice& device, const CString& line, CLaserShot& shot)
     device.SendCommand(CString(L'\x06'));
     long long value = 0;
     const int sd = line.Find(L"SD");
-    shot.m_DistanceValid = ReadField(line, sd, value);
+    // Without "SD" the line carries no distance, whatever stands where its field would be.
+    shot.m_DistanceValid = sd >= 0 && ReadField(line, sd, value);
     if (shot.m_DistanceValid)
         shot.m_Distance = static_cast<double>(value) / 10000.0;
     const int ha = line.Find(L"HA", sd + 9);
