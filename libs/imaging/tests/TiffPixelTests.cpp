@@ -186,8 +186,8 @@ TEST(GdalPixels, NoisyGroupFourStripsEqualGdal)
         const std::string source = HostPath(std::string(c.name) + ".pgm");
         WriteHostFile(source, pgm);
         const std::string name = std::string(c.name) + ".tif";
-        ASSERT_TRUE(MakeOnce(name, "gdal_translate -q -of GTiff " + std::string(c.options) + " " + Quote(source) +
-                                       " {tmp}"));
+        ASSERT_TRUE(MakeOnce(name, "gdal_translate -q -of GTiff " + std::string(c.options) + " " +
+                                       Quote(source) + " {tmp}"));
         const std::vector<std::uint8_t> envi = EnviBytes(HostPath(name));
         ASSERT_EQ(envi.size(), static_cast<size_t>(c.width) * c.height);
         auto image = Open(name);
