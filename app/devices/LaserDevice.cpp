@@ -4,6 +4,7 @@
 
 #include "core/Time.h"
 
+#include <cwchar>
 #include <utility>
 
 namespace
@@ -41,21 +42,28 @@ bool CLaserDevice::Close()
 
 bool CLaserDevice::TakeLine(CString& pending, CString& line)
 {
+    // The texts are changed in place, so that a stream of lines reuses the two buffers.
+    const wchar_t* text = pending.GetString();
+    int length = pending.GetLength();
     // A line feed left over from the previous line's CR LF belongs to no line.
-    if (!pending.IsEmpty() && pending[0] == L'\n')
-        pending = pending.Mid(1);
-    const int end = pending.Find(L'\r');
-    if (end >= 0)
+    const int start = length > 0 && text[0] == L'\n' ? 1 : 0;
+    const wchar_t* cr = std::wmemchr(text + start, L'\r', static_cast<size_t>(length - start));
+    if (cr)
     {
         // The first line is handed out; whatever came after it waits for the next call.
-        line = pending.Left(end + 1);
-        pending = pending.Mid(end + 1);
-        if (!pending.IsEmpty() && pending[0] == L'\n')
-            pending = pending.Mid(1);
+        const int end = static_cast<int>(cr - text) + 1;
+        std::wmemcpy(line.GetBufferSetLength(end - start), text + start, static_cast<size_t>(end - start));
+        const int next = end < length && text[end] == L'\n' ? end + 1 : end;
+        pending.Delete(0, next);
         return true;
     }
-    if (!pending.IsEmpty() && pending[pending.GetLength() - 1] == L'\n')
-        pending = pending.Left(pending.GetLength() - 1);
+    if (start > 0)
+    {
+        pending.Delete(0, 1);
+        --length;
+    }
+    if (length > 0 && pending[length - 1] == L'\n')
+        pending.Delete(length - 1, 1);
     if (pending.GetLength() > kMaxPendingLine)
         pending.Empty();
     return false;

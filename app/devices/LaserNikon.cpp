@@ -14,7 +14,9 @@ bool ReadField(const CString& line, int code, long long& value)
     const int from = code + 3;
     if (from < 0 || from >= line.GetLength())
         return false;
-    return laser::ReadInteger(line.Mid(from, 9), value);
+    const int available = line.GetLength() - from;
+    return laser::ReadInteger(line.GetString() + from, static_cast<size_t>(available < 9 ? available : 9),
+                              value);
 }
 } // namespace
 
