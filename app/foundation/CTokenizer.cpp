@@ -111,7 +111,9 @@ bool CTokenizer::NextToken(CString& field)
     }
     // The delimiters are the characters before the set's first 0; a 0 in the text is never one.
     const wchar_t* delimiters = m_strDelimiters.GetString();
-    const size_t delimiterCount = std::wcslen(delimiters);
+    size_t delimiterCount = static_cast<size_t>(m_strDelimiters.GetLength());
+    if (const wchar_t* zero = std::wmemchr(delimiters, L'\0', delimiterCount))
+        delimiterCount = static_cast<size_t>(zero - delimiters);
     int end = length;
     if (delimiterCount == 1)
     {
