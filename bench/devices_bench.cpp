@@ -156,20 +156,15 @@ void BM_AssembleAndParse(benchmark::State& state)
         int parsed = 0;
         for (const CString& burst : bursts)
         {
-            // A burst may hold the end of one line and the start of the next: split at CR LF.
-            int from = 0;
-            const int length = burst.GetLength();
-            for (int i = 0; i < length; ++i)
-                if (burst[i] == L'\n')
-                {
-                    if (CLaserDevice::AppendBurst(pending, burst.Mid(from, i + 1 - from), line) &&
-                        entry->parse(device, line, shot))
-                        ++parsed;
-                    from = i + 1;
-                }
-            if (from < length && CLaserDevice::AppendBurst(pending, burst.Mid(from), line) &&
-                entry->parse(device, line, shot))
-                ++parsed;
+            // As the reads do: a burst completes a line, and every further complete line it
+            // brought is taken from the carry-over text before the next burst.
+            bool complete = CLaserDevice::AppendBurst(pending, burst, line);
+            while (complete)
+            {
+                if (entry->parse(device, line, shot))
+                    ++parsed;
+                complete = CLaserDevice::TakeLine(pending, line);
+            }
         }
         benchmark::DoNotOptimize(parsed);
         state.counters["lines"] = parsed;

@@ -18,6 +18,10 @@ namespace
 // bytes without line ends cannot grow it without limit.
 constexpr int kMaxLineBuffer = 64 * 1024;
 
+// The reader sees a stop within one read time-out (500 ms) plus its 10 ms waits; stopping waits
+// for it that long and a margin, never without limit.
+constexpr DWORD kReaderStopWaitMs = 2000;
+
 const wchar_t* Section(int index)
 {
     return index == 0 ? L"UserPort" : L"UserPort2";
@@ -158,7 +162,9 @@ bool CSerialInputPort::StartConnection()
     }
     m_Port.SetReadTimeout(500);
     Trace(L"open OK, timeout set to 500");
-    m_hStopEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    // Manual reset: once set, the stop stays visible to every wait of the reader, so a wait in the
+    // middle of posting cannot take it away from the loop's own check.
+    m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hThread =
         m_hStopEvent ? CreateThread(nullptr, 0, &CSerialInputPort::ReaderThread, this, 0, nullptr) : nullptr;
     Trace(L"after thread start");
@@ -180,11 +186,12 @@ void CSerialInputPort::StopConnection()
 {
     if (!m_hStopEvent)
         return;
-    // The reader ends within one read time-out; it is joined before its event and port go.
+    // The reader ends within one read time-out; it is waited for (with a limit) before its event
+    // and port go. A reader that missed the limit finds its event handle closed and ends then.
     SetEvent(m_hStopEvent);
     if (m_hThread)
     {
-        WaitForSingleObject(m_hThread, INFINITE);
+        WaitForSingleObject(m_hThread, kReaderStopWaitMs);
         CloseHandle(m_hThread);
         m_hThread = nullptr;
     }
@@ -264,18 +271,22 @@ void CSerialInputPort::Run(HANDLE stopEvent)
         for (const CString& line : lines)
         {
             auto* posted = new CString(line);
-            // A full queue of the main window is waited out, so that no line is lost; the wait
-            // ends when the connection stops.
+            // A full queue of the main window is waited out, so that no line is lost; a stop
+            // during that wait ends the reader at once (the lines not yet posted are dropped).
             for (;;)
             {
                 if (target && ::PostMessage(target, WM_USER_SERIAL_LINE, reinterpret_cast<WPARAM>(posted),
                                             static_cast<LPARAM>(m_nIndex)))
                     break;
-                if (!target || ::GetLastError() != ERROR_NOT_ENOUGH_QUOTA ||
-                    WaitForSingleObject(stopEvent, 10) != WAIT_TIMEOUT)
+                if (!target || ::GetLastError() != ERROR_NOT_ENOUGH_QUOTA)
                 {
                     delete posted;
                     break;
+                }
+                if (WaitForSingleObject(stopEvent, 10) != WAIT_TIMEOUT)
+                {
+                    delete posted;
+                    return;
                 }
             }
         }

@@ -1,8 +1,9 @@
 // Element drawing: device points through the map transformer, with thinning of points that fall
-// on one device unit, clipping of elements that cross the view's border, the point symbols and the
-// icon symbols. No element writes past the capacity of the buffer it is given: clipping can add
-// points where a line leaves and re-enters the view, so a clipped polyline that would not fit is
-// cut at the buffer's end instead of running past it.
+// on one device unit, clipping of elements that cross the view's border (to a rectangle around the
+// view, so that no clipped edge shows), the point symbols and the icon symbols. No element writes
+// past the capacity of the buffer it is given: clipping can add points where a line leaves and
+// re-enters the view, so a clipped polyline that would not fit is cut at the buffer's end instead
+// of running past it.
 #include "basemap/BasemapServices.h"
 #include "basemap/CBasemapElement.h"
 #include "basemap/CUdfDisplayOptions.h"
@@ -167,8 +168,15 @@ uint32_t ClipAndWrite(const CTransformer& t, const CBasemapVertexArray& vertices
         return 0;
     CPolyline line;
     vertices.AppendTo(line);
+    // The clipping keeps device coordinates bounded. It clips to a rectangle half the view's size
+    // larger on every side: where an element runs outside the view the clipped polyline follows
+    // the rectangle's edge, and that edge must lie off-screen (with room for a wide pen), or a
+    // frame around the view would be drawn along the map's borders.
+    CRect2D clip = t.GetClipRect();
+    clip.Normalize();
+    clip.InflateRect(clip.GetWidth() / 2, clip.GetHeight() / 2);
     CPolyline clipped;
-    if (!line.Clip(t.GetClipRect(), clipped))
+    if (!line.Clip(clip, clipped))
         return 0;
     return WriteDevicePoints(t, clipped.GetPoints(), static_cast<uint32_t>(clipped.GetNumPoints()), buffer,
                              capacity, thin);

@@ -45,9 +45,10 @@ bool CDgnBasemapFile::Open(const CString& path)
         return false;
     }
     m_fileSize = m_dgnFile.GetFileSize();
-    double xMin = 0.0, yMin = 0.0, xMax = 0.0, yMax = 0.0;
-    m_dgnFile.GetExtents(xMin, yMin, xMax, yMax);
-    m_extents.Set(xMin, xMax, yMin, yMax);
+    // The extents grow from the elements as they are read. The design range of the file's header
+    // is not taken: programs leave it stale or far wider than the drawing, and the layer's
+    // extents (Zoom to All) would follow it.
+    m_extents.Reset();
     auto* table = new CDgnAttrTable;
     table->m_strPath = path;
     SetAttrTable(table);

@@ -15,6 +15,7 @@
 #include "res/OrvaResources.h"
 
 #include "core/DevicePath.h"
+#include "core/FileApi.h"
 #include "geometry/CTextFile.h"
 
 #include <cmath>
@@ -277,15 +278,37 @@ void CLayerInfoFile::SetPath(const CString& path)
     m_strInfoPath = BuildLayerInfoPath(path, 0);
 }
 
-void CLayerInfoFile::Close()
+bool CLayerInfoFile::Close()
 {
+    bool ok = true;
     if (m_File.IsOpen())
-        m_File.Close();
+    {
+        ok = m_File.Close();
+        // A new file whose fields could not be written is an empty compound file on disk: it
+        // would fail every later open, and its creation too. It goes; an older file that could
+        // not be rewritten keeps its previous contents.
+        if (!ok && m_bCreated)
+            DeleteFile(m_strInfoPath);
+    }
+    m_bCreated = false;
     if (m_bHeld)
     {
         Release(m_strInfoPath);
         m_bHeld = false;
     }
+    return ok;
+}
+
+bool CLayerInfoFile::IsUnfinished() const
+{
+    if (!FileExists(m_strInfoPath))
+        return false;
+    CStorageFile probe;
+    std::vector<std::pair<CString, bool>> elements;
+    const bool empty = probe.Open(m_strInfoPath, STGM_READ | STGM_SHARE_DENY_WRITE) &&
+                       probe.EnumElements(elements) && elements.empty();
+    probe.Close();
+    return empty;
 }
 
 bool CLayerInfoFile::OpenExisting(bool check)
@@ -326,6 +349,9 @@ bool CLayerInfoFile::OpenForWrite()
 {
     if (m_strInfoPath.IsEmpty() || m_strBasemapPath.IsEmpty())
         return false;
+    // A file left empty by a creation that was never written back is made again.
+    if (!m_File.IsOpen() && IsUnfinished())
+        return Create();
     return OpenForRead() || Create();
 }
 
@@ -336,11 +362,15 @@ bool CLayerInfoFile::Create()
     if (!Claim(m_strInfoPath))
         return false;
     m_bHeld = true;
-    if (!m_File.Create(m_strInfoPath, STGM_READWRITE | STGM_SHARE_EXCLUSIVE))
+    // Only an unfinished file (checked while holding the claim) is replaced; any other existing
+    // file makes the creation fail.
+    const DWORD replace = IsUnfinished() ? STGM_CREATE : 0;
+    if (!m_File.Create(m_strInfoPath, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | replace))
     {
         Close();
         return false;
     }
+    m_bCreated = true;
     CStorageStreamFile header;
     if (!m_File.CreateStream(kHeaderStream, header, kStreamMode))
         return false;
@@ -543,8 +573,7 @@ bool CLayerInfoFile::WriteLinearUnits(int32_t units)
 {
     if (!WriteInt(BLI_LINEAR_UNITS, units))
         return false;
-    Close();
-    return true;
+    return Close();
 }
 
 bool CLayerInfoFile::GetUnitsFactor(double& factor)
@@ -637,8 +666,8 @@ bool CLayerInfoFile::WriteCoordSys(const CCoordSysRef& setting)
         if (ok)
             WriteString(BLI_COORD_SYS_NAME, CString());
     }
-    Close();
-    return ok;
+    // The fields reach the file when it is closed: a failure there is the write's failure.
+    return Close() && ok;
 }
 
 CWktBase* CLayerInfoFile::ReadPrjFile()
@@ -729,16 +758,14 @@ bool CLayerInfoFile::WritePreview(uint32_t size, const void* data)
 {
     if (!WriteBlock(BLI_PREVIEW, data, size) || !WriteFileStatus())
         return false;
-    Close();
-    return true;
+    return Close();
 }
 
 bool CLayerInfoFile::DeletePreview()
 {
     if (!DeleteField(BLI_PREVIEW))
         return false;
-    Close();
-    return true;
+    return Close();
 }
 
 bool CLayerInfoFile::ReadExtents(CBoundingBox& box)

@@ -70,7 +70,10 @@ public:
     bool OpenForRead();
     bool OpenForWrite();
     bool Create();
-    void Close();
+    // Writes the changes back and gives up the file; false when they could not be written. A file
+    // this object created that could not be written is removed again, so that it never stands
+    // half made in the way of a later write.
+    bool Close();
 
     bool ReadInt(int field, int32_t& value);
     bool ReadBlock(int field, void* buffer, uint32_t& size);
@@ -117,6 +120,8 @@ public:
 
 private:
     bool OpenExisting(bool check);
+    // The file exists but holds no element at all: a creation that was never written back.
+    bool IsUnfinished() const;
     // Reads words of a settings field: only a read of exactly `count` words succeeds.
     bool ReadWords(int field, uint32_t* words, uint32_t count);
     bool WriteWords(int field, const uint32_t* words, uint32_t count);
@@ -125,7 +130,8 @@ private:
     CString m_strBasemapPath;
     CString m_strInfoPath;
     bool m_bNoImport = false;
-    bool m_bHeld = false; // this object holds the exclusive claim on the information file
+    bool m_bHeld = false;    // this object holds the exclusive claim on the information file
+    bool m_bCreated = false; // the open file was created by this object and not yet written back
 };
 
 // The older ".dat" record: units name and coordinate-system description; false unless the file

@@ -210,8 +210,15 @@ void CRasterThread::DrawImage(CImage& image)
             if (bitmap)
             {
                 HGDIOBJ old = memory.SelectObject(static_cast<HGDIOBJ>(bitmap));
-                image.ReadRectToDIB(bitmap, 0, 0, static_cast<unsigned>(H), static_cast<unsigned>(W), firstRow,
-                                    firstColumn, sourceHeight, sourceWidth, stepX, stepY, m_hCancelEvent);
+                // Each bitmap pixel takes the image pixel under its centre: the window starts half a
+                // step in. Reduced, that keeps the image's last column and row (sampling at the
+                // pixels' left and top edges would never reach them); enlarged by whole factors it
+                // picks the same pixels as before.
+                const double halfX = stepX / 2;
+                const double halfY = stepY / 2;
+                image.ReadRectToDIB(bitmap, 0, 0, static_cast<unsigned>(H), static_cast<unsigned>(W),
+                                    firstRow + halfY, firstColumn + halfX, sourceHeight - halfY,
+                                    sourceWidth - halfX, stepX, stepY, m_hCancelEvent);
                 if (!image.ThreadTerminated())
                     m_pTarget->BitBlt(x, y, W, H, &memory, 0, 0, SRCCOPY);
                 memory.SelectObject(old);

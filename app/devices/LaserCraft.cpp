@@ -23,7 +23,7 @@ bool ParseCraftFields(const CString& line, CLaserShot& shot, const wchar_t* head
 {
     CTokenizer fields(line, L",", false);
     CString field;
-    if (!fields.NextToken(field) || field != CString(header))
+    if (!fields.NextToken(field) || field != header)
         return false;
     double slope = 0;
     CString units;

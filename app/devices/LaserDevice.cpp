@@ -4,6 +4,7 @@
 
 #include "core/Time.h"
 
+#include <cwchar>
 #include <utility>
 
 namespace
@@ -39,32 +40,54 @@ bool CLaserDevice::Close()
     return m_SerialPort.Close();
 }
 
-bool CLaserDevice::AppendBurst(CString& pending, const CString& burst, CString& line)
+bool CLaserDevice::TakeLine(CString& pending, CString& line)
 {
-    pending += burst;
-    if (!pending.IsEmpty() && pending[0] == L'\n')
-        pending = pending.Mid(1);
-    if (!pending.IsEmpty() && pending[pending.GetLength() - 1] == L'\n')
-        pending = pending.Left(pending.GetLength() - 1);
-    if (!pending.IsEmpty() && pending[pending.GetLength() - 1] == L'\r')
+    // The texts are changed in place, so that a stream of lines reuses the two buffers.
+    const wchar_t* text = pending.GetString();
+    int length = pending.GetLength();
+    // A line feed left over from the previous line's CR LF belongs to no line.
+    const int start = length > 0 && text[0] == L'\n' ? 1 : 0;
+    const wchar_t* cr = std::wmemchr(text + start, L'\r', static_cast<size_t>(length - start));
+    if (cr)
     {
-        line = std::move(pending);
-        pending.Empty();
+        // The first line is handed out; whatever came after it waits for the next call.
+        const int end = static_cast<int>(cr - text) + 1;
+        std::wmemcpy(line.GetBufferSetLength(end - start), text + start, static_cast<size_t>(end - start));
+        const int next = end < length && text[end] == L'\n' ? end + 1 : end;
+        pending.Delete(0, next);
         return true;
     }
+    if (start > 0)
+    {
+        pending.Delete(0, 1);
+        --length;
+    }
+    if (length > 0 && pending[length - 1] == L'\n')
+        pending.Delete(length - 1, 1);
     if (pending.GetLength() > kMaxPendingLine)
         pending.Empty();
     return false;
 }
 
+bool CLaserDevice::AppendBurst(CString& pending, const CString& burst, CString& line)
+{
+    pending += burst;
+    return TakeLine(pending, line);
+}
+
 bool CLaserDevice::ReadMeasurement(CString& pending, CLaserShot& shot, const bool* abort)
 {
-    CString burst;
-    if (!m_SerialPort.ReadAvailable(burst, abort))
-        return false;
+    // A complete line left from an earlier burst is measured before the port is read again, so
+    // that several lines arriving together each give their shot.
     CString line;
-    if (!AppendBurst(pending, burst, line))
-        return false;
+    if (!TakeLine(pending, line))
+    {
+        CString burst;
+        if (!m_SerialPort.ReadAvailable(burst, abort))
+            return false;
+        if (!AppendBurst(pending, burst, line))
+            return false;
+    }
     const LaserModel* entry = FindLaserModel(m_Model);
     return entry && entry->parse(*this, line, shot);
 }

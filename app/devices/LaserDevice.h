@@ -14,11 +14,15 @@ public:
 
     bool Open(int model, double instrumentHeight, int baudRate, int port, bool useBluetooth,
               CString bluetoothText);
-    // Reads one burst into pending; true when a complete line was parsed into the shot.
+    // Parses the next complete line into the shot: one already waiting in pending, else one
+    // completed by the next burst read from the port. True when a line was parsed and accepted.
     bool ReadMeasurement(CString& pending, CLaserShot& shot, const bool* abort);
-    // Line assembly: appends a burst to the carry-over text; true with the line (carriage return
-    // included) once it ends with one. Text past 160 characters without one is dropped.
+    // Line assembly: appends a burst to the carry-over text; true with the first complete line
+    // (carriage return included), the text after it staying in pending for the next line. Text
+    // past 160 characters without a carriage return is dropped.
     static bool AppendBurst(CString& pending, const CString& burst, CString& line);
+    // Takes the first complete line out of pending, as AppendBurst does after appending.
+    static bool TakeLine(CString& pending, CString& line);
     bool Close();
     bool RaiseRts();
     void PulseRts();

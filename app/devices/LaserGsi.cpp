@@ -9,13 +9,15 @@
 
 namespace
 {
-// The value and unit character of the word starting at position at.
+// The value and unit character of the word starting at position at. The value is a sign and
+// digits: a word has no decimal point (the unit character places it), so the value ends at one.
 bool ReadWord(const CString& line, int at, double& value, wchar_t& unit)
 {
     unit = at + 5 < line.GetLength() ? line[at + 5] : L'\0';
     value = 0;
     if (at + 6 <= line.GetLength())
-        laser::ReadDecimal(line.Mid(at + 6), value);
+        laser::ReadDecimal(line.GetString() + at + 6, static_cast<size_t>(line.GetLength() - (at + 6)), value,
+                           false);
     return true;
 }
 

@@ -12,9 +12,11 @@ bool ReadAfter(const CString& line, wchar_t letter, double& value)
     const int at = line.Find(letter);
     if (at < 0)
         return false;
+    // A letter whose six characters hold no number gives no value.
     value = 0;
-    laser::ReadDecimal(line.Mid(at + 1, 6), value);
-    return true;
+    const int available = line.GetLength() - (at + 1);
+    return laser::ReadDecimal(line.GetString() + at + 1, static_cast<size_t>(available < 6 ? available : 6),
+                              value);
 }
 } // namespace
 

@@ -9,9 +9,9 @@ bool ParseLti(CLaserDevice&, const CString& line, CLaserShot& shot)
 {
     CTokenizer fields(line, L",", false);
     CString field;
-    if (!fields.NextToken(field) || (field != CString(L"$PLTIT") && field != CString(L"$PLTIC3")))
+    if (!fields.NextToken(field) || (field != L"$PLTIT" && field != L"$PLTIC3"))
         return false;
-    if (!fields.NextToken(field) || field != CString(L"HV"))
+    if (!fields.NextToken(field) || field != L"HV")
         return false;
     double horizontal = 0;
     CString units;

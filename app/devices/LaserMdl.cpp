@@ -9,9 +9,9 @@ bool ParseMdl(CLaserDevice&, const CString& line, CLaserShot& shot)
 {
     CTokenizer fields(line, L",", false);
     CString field;
-    if (!fields.NextToken(field) || field != CString(L"$PMDLA"))
+    if (!fields.NextToken(field) || field != L"$PMDLA")
         return false;
-    if (!fields.NextToken(field) || field != CString(L"HV"))
+    if (!fields.NextToken(field) || field != L"HV")
         return false;
     if (!fields.NextToken(field) || !fields.NextToken(field))
         return false;

@@ -31,37 +31,64 @@ const LaserModel* FindLaserModel(int model)
 
 namespace laser
 {
-bool ReadDecimal(const CString& text, double& value)
+bool ReadDecimal(const wchar_t* s, size_t n, double& value, bool allowPoint)
 {
-    const std::wstring& s = text.Str();
     size_t i = 0;
-    std::string number;
-    if (i < s.size() && (s[i] == L'+' || s[i] == L'-'))
-        number += static_cast<char>(s[i++]);
+    const bool negative = n > 0 && s[0] == L'-';
+    if (i < n && (s[i] == L'+' || s[i] == L'-'))
+        ++i;
     bool digits = false;
-    for (; i < s.size() && ((s[i] >= L'0' && s[i] <= L'9') || s[i] == L'.'); ++i)
+    int points = 0;
+    // The common short form (sign, up to 15 significant digits, one point) is converted exactly
+    // with one division of two exact doubles; anything else goes through strtod.
+    unsigned long long mantissa = 0;
+    int significant = 0, fraction = 0;
+    for (; i < n && ((s[i] >= L'0' && s[i] <= L'9') || (allowPoint && s[i] == L'.')); ++i)
     {
-        digits = digits || s[i] != L'.';
-        number += static_cast<char>(s[i]);
+        if (s[i] == L'.')
+        {
+            ++points;
+            continue;
+        }
+        digits = true;
+        if (mantissa != 0 || s[i] != L'0')
+            ++significant;
+        mantissa = mantissa * 10 + static_cast<unsigned>(s[i] - L'0');
+        fraction += points;
     }
     if (!digits)
         return false;
+    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (points <= 1 && significant <= 15 && fraction <= 22)
+    {
+        const double magnitude = static_cast<double>(mantissa) / kPowers[fraction];
+        value = negative ? -magnitude : magnitude;
+        return true;
+    }
+    std::string number;
+    for (size_t k = 0; k < i; ++k)
+        number += static_cast<char>(s[k]);
     value = std::strtod(number.c_str(), nullptr);
     return true;
 }
 
-bool ReadInteger(const CString& text, long long& value)
+bool ReadDecimal(const CString& text, double& value, bool allowPoint)
 {
-    const std::wstring& s = text.Str();
+    return ReadDecimal(text.GetString(), static_cast<size_t>(text.GetLength()), value, allowPoint);
+}
+
+bool ReadInteger(const wchar_t* s, size_t n, long long& value)
+{
     size_t i = 0;
-    while (i < s.size() && (s[i] == L' ' || s[i] == L'\t'))
+    while (i < n && (s[i] == L' ' || s[i] == L'\t'))
         ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == L'+' || s[i] == L'-'))
+    if (i < n && (s[i] == L'+' || s[i] == L'-'))
         negative = s[i++] == L'-';
     long long result = 0;
     bool digits = false;
-    for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9'; ++i)
+    for (; i < n && s[i] >= L'0' && s[i] <= L'9'; ++i)
     {
         digits = true;
         result = result * 10 + (s[i] - L'0');
@@ -72,5 +99,10 @@ bool ReadInteger(const CString& text, long long& value)
         return false;
     value = negative ? -result : result;
     return true;
+}
+
+bool ReadInteger(const CString& text, long long& value)
+{
+    return ReadInteger(text.GetString(), static_cast<size_t>(text.GetLength()), value);
 }
 } // namespace laser

@@ -37,8 +37,11 @@ namespace laser
 // The US survey foot (1200/3937 m), which the instruments report in.
 constexpr double kFootFactor = 0.30480060960121924;
 constexpr double kGonsToDegrees = 0.9;
-// Leading decimal number of the text (sign, digits, a decimal point); false when none.
-bool ReadDecimal(const CString& text, double& value);
+// Leading decimal number of the text (sign, digits and, when allowed, a decimal point); false
+// when none. The forms with a pointer read at most n characters of a line in place.
+bool ReadDecimal(const CString& text, double& value, bool allowPoint = true);
+bool ReadDecimal(const wchar_t* text, size_t n, double& value, bool allowPoint = true);
 // Leading base-10 integer of the text; false when none or when it overflows 32 bits.
 bool ReadInteger(const CString& text, long long& value);
+bool ReadInteger(const wchar_t* text, size_t n, long long& value);
 } // namespace laser

@@ -14,7 +14,9 @@ bool ReadField(const CString& line, int code, long long& value)
     const int from = code + 3;
     if (from < 0 || from >= line.GetLength())
         return false;
-    return laser::ReadInteger(line.Mid(from, 9), value);
+    const int available = line.GetLength() - from;
+    return laser::ReadInteger(line.GetString() + from, static_cast<size_t>(available < 9 ? available : 9),
+                              value);
 }
 } // namespace
 
@@ -23,7 +25,8 @@ bool ParseNikon(CLaserDevice& device, const CString& line, CLaserShot& shot)
     device.SendCommand(CString(L'\x06'));
     long long value = 0;
     const int sd = line.Find(L"SD");
-    shot.m_DistanceValid = ReadField(line, sd, value);
+    // Without "SD" the line carries no distance, whatever stands where its field would be.
+    shot.m_DistanceValid = sd >= 0 && ReadField(line, sd, value);
     if (shot.m_DistanceValid)
         shot.m_Distance = static_cast<double>(value) / 10000.0;
     const int ha = line.Find(L"HA", sd + 9);

@@ -109,14 +109,34 @@ bool CTokenizer::NextToken(CString& field)
         m_nStart = 0;
         return Fail();
     }
+    // The delimiters are the characters before the set's first 0; a 0 in the text is never one.
     const wchar_t* delimiters = m_strDelimiters.GetString();
-    int end = m_nStart;
-    if (!m_strDelimiters.IsEmpty())
-        while (end < length && (text[end] == L'\0' || std::wcschr(delimiters, text[end]) == nullptr))
+    size_t delimiterCount = static_cast<size_t>(m_strDelimiters.GetLength());
+    if (const wchar_t* zero = std::wmemchr(delimiters, L'\0', delimiterCount))
+        delimiterCount = static_cast<size_t>(zero - delimiters);
+    int end = length;
+    if (delimiterCount == 1)
+    {
+        const wchar_t* hit =
+            std::wmemchr(text + m_nStart, delimiters[0], static_cast<size_t>(length - m_nStart));
+        if (hit)
+            end = static_cast<int>(hit - text);
+    }
+    else if (delimiterCount > 1)
+    {
+        end = m_nStart;
+        while (end < length &&
+               (text[end] == L'\0' || std::wmemchr(delimiters, text[end], delimiterCount) == nullptr))
             ++end;
+    }
+    // The field's own buffer is reused: splitting a line allocates only for a field longer than
+    // any before it.
+    const int fieldLength = end - m_nStart;
+    if (fieldLength > 0)
+        std::wmemcpy(field.GetBufferSetLength(fieldLength), text + m_nStart,
+                     static_cast<size_t>(fieldLength));
     else
-        end = length;
-    field = CString(text + m_nStart, end - m_nStart);
+        field.Empty();
     if (end < length)
     {
         m_nStart = end + 1;
@@ -135,7 +155,7 @@ bool CTokenizer::NextToken(CString& field)
 
 bool CTokenizer::ReadDouble(double& value)
 {
-    CString field;
+    CString& field = m_strField;
     if (!NextToken(field))
         return false;
     const wchar_t* start = field.GetString();
@@ -148,7 +168,7 @@ bool CTokenizer::ReadDouble(double& value)
 
 bool CTokenizer::ReadLong(std::int32_t& value)
 {
-    CString field;
+    CString& field = m_strField;
     if (!NextToken(field))
         return false;
     size_t used = 0;
@@ -169,7 +189,7 @@ bool CTokenizer::ReadInt(int& value)
 
 bool CTokenizer::ReadULong(std::uint32_t& value)
 {
-    CString field;
+    CString& field = m_strField;
     if (!NextToken(field))
         return false;
     size_t used = 0;

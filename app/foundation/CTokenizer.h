@@ -53,6 +53,8 @@ public:
 
 private:
     bool Fail();
+
+    CString m_strField; // the field of the number reads, its buffer reused from read to read
 };
 
 // Conversions of the handheld's C runtime, on 32-bit long: [blanks][sign]digits, base 10. They

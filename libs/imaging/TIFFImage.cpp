@@ -226,6 +226,7 @@ void TIFFImage::Invalidate()
     m_nFillOrder = 1;
     m_Cache.Flush();
     m_StripOffsets.clear();
+    m_StripByteCounts.clear();
     m_BitsPerSampleValues.clear();
     m_TiePoints.clear();
     m_PixelScale.clear();
@@ -463,7 +464,6 @@ bool TIFFImage::ParseTIFFTag(const IFDEntry& entry)
     case 271:
     case 272:
     case 274: // images are always read top row first
-    case 279: // the reader does not need the byte counts
     case 282:
     case 283:
     case 290:
@@ -496,6 +496,12 @@ bool TIFFImage::ParseTIFFTag(const IFDEntry& entry)
         return ReadSingleInteger(entry, m_nFillOrder);
     case 273:
         return ReadArrayInteger(entry, m_StripOffsets);
+    case 279:
+        // Group 4 strips are read by their byte counts; without usable counts the reader falls
+        // back on a bound from the strip's raw size.
+        if (!ReadArrayInteger(entry, m_StripByteCounts))
+            m_StripByteCounts.clear();
+        return true;
     case 277:
         return ReadSingleInteger(entry, m_nSamplesPerPixel);
     case 278:

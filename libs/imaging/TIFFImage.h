@@ -241,6 +241,7 @@ private:
     std::uint32_t m_nFillOrder = 1;
     ImageCache m_Cache;
     std::vector<std::uint32_t> m_StripOffsets;
+    std::vector<std::uint32_t> m_StripByteCounts; // compressed size of each strip; may be empty
     std::vector<std::uint32_t> m_BitsPerSampleValues;
     std::vector<double> m_TiePoints;
     std::vector<double> m_PixelScale;

@@ -262,7 +262,15 @@ bool TIFFImage::DecompressCCITT4(std::uint8_t* buffer, std::uint64_t size, std::
     const std::uint64_t available = m_nPosition < m_nFileSize ? m_nFileSize - m_nPosition : 0;
     if (available == 0)
         return false;
-    const size_t want = static_cast<size_t>(2 * size);
+    // The strip's own byte count says how much compressed data it holds (a noisy strip can be
+    // several times its raw size); without one, twice the raw size is read.
+    std::uint64_t stripBytes = 2 * size;
+    if (m_nCurrentStrip < m_StripByteCounts.size() && m_StripByteCounts[m_nCurrentStrip] > 0)
+        stripBytes = m_StripByteCounts[m_nCurrentStrip];
+    stripBytes = std::min(stripBytes, available);
+    // The decoder's input is at least twice the strip's raw size, zero past the strip's data, so
+    // that strips of one shape share the decoder's set-up.
+    const size_t want = static_cast<size_t>(std::max<std::uint64_t>(stripBytes, 2 * size));
     try
     {
         m_Scratch.resize(want);
@@ -271,9 +279,7 @@ bool TIFFImage::DecompressCCITT4(std::uint8_t* buffer, std::uint64_t size, std::
     {
         return false;
     }
-    // The input is always twice the strip's size, zero past the end of the file, so that strips
-    // of one shape share the decoder's set-up.
-    const size_t got = ReadAt(m_nPosition, m_Scratch.data(), want);
+    const size_t got = ReadAt(m_nPosition, m_Scratch.data(), static_cast<size_t>(stripBytes));
     std::memset(m_Scratch.data() + got, 0, want - got);
     if (!m_pG4)
         m_pG4 = std::make_unique<CG4Decoder>();

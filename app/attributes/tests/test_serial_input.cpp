@@ -374,3 +374,33 @@ TEST_F(SerialInputTest, ABusyMainWindowLosesNoLines)
     EXPECT_EQ(posted.size(), static_cast<size_t>(kLines));
     b.Deactivate();
 }
+
+TEST_F(SerialInputTest, StoppingWhileTheMainWindowsQueueIsFullReturnsPromptly)
+{
+    Pty pty(61);
+    CSerialInputBinding b = Binding(0, L"", L",", 1);
+    b.Activate(nullptr);
+    ASSERT_TRUE(b.IsActive(0));
+    std::thread writer(
+        [&pty]
+        {
+            std::string block;
+            for (int i = 0; i < 100; ++i)
+                block += "L,1\r\n";
+            for (int i = 0; i < 120; ++i) // 12,000 lines: more than the window's queue holds
+                pty.Send(block);
+        });
+    // The main window does not read its queue: the reader fills it and waits to post the rest.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto start = std::chrono::steady_clock::now();
+    b.Deactivate();
+    writer.join();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    EXPECT_LT(ms, 1000) << "stopping waited for the queue";
+    EXPECT_FALSE(UserSerialPort(0).IsRunning());
+    // The lines posted before the stop are still delivered (and their strings freed).
+    CTestDriver::DispatchPending();
+    EXPECT_GT(posted.size(), 0u);
+}

@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace bmtest
@@ -278,6 +281,32 @@ struct ServicesScope
         InitGeodeticParams();
     }
     ~ServicesScope() { SetBasemapServices(nullptr); }
+};
+
+// While it lives no file of this process grows beyond the given size (a full card); the signal
+// that a write past the limit raises is ignored, so the write just fails.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previous = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_previous);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_previous)(int) = nullptr;
 };
 
 // Snapshots for people to look at: $ORVA_SNAPSHOT_DIR, else "snapshots" beside the test program.

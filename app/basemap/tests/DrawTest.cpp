@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 const COLORREF kGrey = RGB(200, 200, 200);
@@ -150,19 +152,21 @@ TEST(Draw, ThinningByOneAndThreePixels)
 TEST(Draw, ClippingNeverWritesPastTheBuffer)
 {
     const CTransformer t = Identity();
-    // A zig-zag of 12 vertices that leaves and re-enters the 100 x 100 view at every step.
+    // A zig-zag of 12 vertices that leaves and re-enters the 100 x 100 view (and the clipping
+    // margin around it) at every step.
     auto* zigzag = new CBasemapLine;
     zigzag->ReservePoints(12);
     for (int i = 0; i < 12; ++i)
-        zigzag->AddPoint(i % 2 ? 150.0 : -50.0, 5.0 + i * 8.0);
+        zigzag->AddPoint(i % 2 ? 250.0 : -150.0, 5.0 + i * 8.0);
     // With room to spare the clipped polyline has more points than the element.
     std::vector<POINT> large(256);
     const uint32_t full = zigzag->Draw(nullptr, &t, large.data(), 256, 0);
     EXPECT_GT(full, 12u);
+    // Clipped to the view with a margin of half its size on each side.
     for (uint32_t i = 0; i < full; ++i)
     {
-        EXPECT_GE(large[i].x, 0);
-        EXPECT_LE(large[i].x, 100);
+        EXPECT_GE(large[i].x, -50);
+        EXPECT_LE(large[i].x, 150);
     }
     // Drawn into a buffer of max(largest element, 4) points, as the callers size it: every path
     // stops at the buffer's end (ASan reports any write beyond the vector).
@@ -190,6 +194,60 @@ TEST(Draw, ClippingNeverWritesPastTheBuffer)
     CBasemapGroup group;
     group.AddChild(parts, true);
     EXPECT_LE(group.Draw(nullptr, &t, minimal.data(), 12, 0), 12u);
+}
+
+// Zoomed in on part of a drawing: what lies outside the view leaves no trace on its borders.
+TEST(Draw, PartsOutsideTheViewAreNotDrawnAlongItsBorders)
+{
+    const CTransformer t = Identity();
+    const CBoundingBox view(0, 100, 0, 100);
+    auto countBlack = [](Surface& s)
+    {
+        int black = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                black += s.dc.GetPixel(x, y) == kBlack;
+        return black;
+    };
+    // A closed frame 150 units outside the view on every side.
+    std::unique_ptr<CBasemapLine> frame(
+        MakeLine({{-150, -150}, {250, -150}, {250, 250}, {-150, 250}, {-150, -150}}));
+    // A region whose outline lies outside the view: only its fill shows.
+    CBasemapRegion region;
+    region.ReservePoints(5);
+    for (const auto& p :
+         {std::pair{-150.0, -150.0}, {250.0, -150.0}, {250.0, 250.0}, {-150.0, 250.0}, {-150.0, -150.0}})
+        region.AddPoint(p.first, p.second);
+    // An open line that leaves the view through its top border and comes back: x 0-50 at y 20,
+    // down x 50 to the border; then x 80 from the border to y 60. Nothing runs along the border.
+    std::unique_ptr<CBasemapLine> detour(MakeLine({{-50, 20}, {50, 20}, {50, -50}, {80, -50}, {80, 60}}));
+    std::vector<POINT> buffer(64);
+    for (bool clipped : {false, true})
+    {
+        SCOPED_TRACE(clipped ? "DrawClipped" : "Draw");
+        auto draw = [&](CBasemapElement& e, Surface& s)
+        {
+            uint32_t count = 0;
+            if (clipped)
+                e.DrawClipped(&s.dc, &t, buffer.data(), 64, 0, 0, view, false, &count);
+            else
+                e.Draw(&s.dc, &t, buffer.data(), 64, 0);
+        };
+        Surface a(100, 100, kGrey);
+        draw(*frame, a);
+        EXPECT_EQ(countBlack(a), 0) << "the frame is drawn in the view";
+        Surface b(100, 100, kGrey);
+        draw(region, b);
+        EXPECT_EQ(countBlack(b), 0) << "the region's outline is drawn in the view";
+        EXPECT_EQ(b.dc.GetPixel(0, 0), kRed);
+        EXPECT_EQ(b.dc.GetPixel(99, 99), kRed);
+        Surface c(100, 100, kGrey);
+        draw(*detour, c);
+        EXPECT_EQ(c.dc.GetPixel(25, 20), kBlack);
+        EXPECT_EQ(c.dc.GetPixel(50, 10), kBlack);
+        EXPECT_EQ(c.dc.GetPixel(80, 30), kBlack);
+        EXPECT_EQ(c.dc.GetPixel(65, 0), kGrey) << "drawn along the top border";
+    }
 }
 
 TEST(Draw, RectanglesAndTextCorners)

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -246,6 +247,47 @@ TEST(DgnDriver, DesignBuiltWithTheLibraryReadsLikeGdal)
     ASSERT_NE(layer.m_AttrTable, nullptr);
     EXPECT_EQ(layer.m_AttrTable->m_FieldNames.GetSize(), 0);
     EXPECT_FALSE(layer.m_AttrTable->LoadRecord(1));
+}
+
+TEST(DgnDriver, LayerExtentsComeFromTheElementsNotTheDesignRange)
+{
+    REQUIRE_GDAL();
+    ServicesScope scope;
+    const std::wstring path = Folder("dgn5") + L"stale.dgn";
+    {
+        CDgnFile dgn;
+        ASSERT_TRUE(dgn.CreateFileW(path.c_str(), DGN_BUILTIN_SEED));
+        // Two lines, each with its own range; together they span (-468, -304) to (20029, 19472).
+        const double lines[2][4] = {{-468, 19472, 20029, -304}, {100, 200, 300, 400}};
+        for (const auto& l : lines)
+        {
+            CDgnLine2d line(dgn);
+            Symbology(line, 3, 1, 0);
+            line.SetStartX(l[0]);
+            line.SetStartY(l[1]);
+            line.SetEndX(l[2]);
+            line.SetEndY(l[3]);
+            line.SetExtents(std::min(l[0], l[2]), std::min(l[1], l[3]), std::max(l[0], l[2]),
+                            std::max(l[1], l[3]));
+            ASSERT_TRUE(line.Save());
+        }
+        // A header range far wider than the drawing.
+        ASSERT_TRUE(dgn.SetExtents(-468, -637816, 151002, 19472));
+        dgn.CloseFile();
+    }
+    // ogrinfo's extent: "Extent: (xmin, ymin) - (xmax, ymax)", from the elements.
+    const std::string summary = bmtest::Run("ogrinfo -ro -so -al " + Quote(Host(path)));
+    const size_t at = summary.find("Extent: (");
+    ASSERT_NE(at, std::string::npos) << summary;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    ASSERT_EQ(
+        std::sscanf(summary.c_str() + at, "Extent: (%lf, %lf) - (%lf, %lf)", &xMin, &yMin, &xMax, &yMax), 4);
+    CVectorLayer layer;
+    ASSERT_TRUE(LoadFile(layer, path));
+    EXPECT_NEAR(layer.GetExtents().MinX(), xMin, 1e-9);
+    EXPECT_NEAR(layer.GetExtents().MinY(), yMin, 1e-9);
+    EXPECT_NEAR(layer.GetExtents().MaxX(), xMax, 1e-9);
+    EXPECT_NEAR(layer.GetExtents().MaxY(), yMax, 1e-9);
 }
 
 TEST(DgnDriver, ArcsBSplinesTextNodesCellsComplexShapesAndCurves)

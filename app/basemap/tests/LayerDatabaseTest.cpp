@@ -189,6 +189,27 @@ TEST_F(DbFixture, UnitsKeptWhereTheWriteFailed)
     EXPECT_TRUE(db.GetRecord(1)->m_CoordSys.m_bLatLon);
 }
 
+TEST_F(DbFixture, UnitsAndCoordinateSystemNotReportedWhenTheCardIsFull)
+{
+    MakeInfo(L"\\d\\full.shp", 0);
+    db.Load();
+    CCoordSysRef geo;
+    geo.m_bLatLon = true;
+    geo.m_bValid = true;
+    {
+        // Not even the smallest compound file can be written.
+        FileSizeLimit full(256);
+        EXPECT_FALSE(db.SetUnits(2));
+        EXPECT_FALSE(db.SetCoordSys(geo));
+    }
+    EXPECT_EQ(db.GetRecord(0)->m_nUnits, 7);
+    EXPECT_FALSE(db.GetRecord(0)->m_CoordSys.m_bLatLon);
+    CLayerInfoFile check(L"\\d\\full.shp", true);
+    int32_t units = 0;
+    ASSERT_TRUE(check.GetLinearUnits(units));
+    EXPECT_EQ(units, 7);
+}
+
 TEST_F(DbFixture, LayerFilesFoundInTheSearchFolders)
 {
     const std::wstring one = Folder("find1"), two = Folder("find2");

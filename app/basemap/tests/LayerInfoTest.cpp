@@ -141,6 +141,8 @@ TEST(LayerInfo, FieldsAsAnIndependentReaderSeesThem)
     if (python.empty())
         GTEST_SKIP() << "python3-olefile is not installed: the compound file cannot be read independently";
     ServicesScope scope;
+    // Another test's "roads.shp" in another folder has the same information file: start afresh.
+    fs::remove(Host(L"\\Storage\\Bli\\roads_SHP.bli"));
     const std::wstring basemap = Folder("bli1") + L"roads.shp";
     MakeFile(basemap, 1234);
     CVectorLayer layer;
@@ -314,6 +316,69 @@ TEST(LayerInfo, HeaderVersionAndTheOncePerRunWarnings)
         EXPECT_FALSE(info.WriteLinearUnits(5));
     }
     EXPECT_EQ(boxes.shown, 2); // one header warning for both files
+}
+
+// A full card: the fields of a layer information file are written back when it is closed, and a
+// write that fails there is reported and leaves either the previous file or none.
+TEST(LayerInfo, AFailedWriteIsReportedAndLeavesNoBrokenFile)
+{
+    const std::string python = PythonWithOlefile();
+    if (python.empty())
+        GTEST_SKIP() << "python3-olefile is not installed: the compound file cannot be read independently";
+    ServicesScope scope;
+    const std::wstring folder = Folder("bli7");
+    const std::vector<unsigned char> bigPreview(64 * 1024, 0x5A);
+
+    // A new file that cannot be written: no file is left, and the next write makes it whole.
+    const std::wstring fresh = folder + L"fresh.shp";
+    const fs::path freshInfo = Host(BuildLayerInfoPath(fresh.c_str(), 0).GetString());
+    {
+        FileSizeLimit full(16 * 1024);
+        CLayerInfoFile info(fresh.c_str(), false);
+        EXPECT_TRUE(
+            info.WriteBlock(BLI_PREVIEW, bigPreview.data(), static_cast<uint32_t>(bigPreview.size())));
+        EXPECT_FALSE(info.WriteLinearUnits(2)) << "the write back failed";
+    }
+    EXPECT_FALSE(fs::exists(freshInfo)) << "a half-made file stays behind";
+    {
+        CLayerInfoFile info(fresh.c_str(), false);
+        ASSERT_TRUE(info.WriteLinearUnits(3));
+    }
+    auto s = OleStreams(freshInfo);
+    EXPECT_TRUE(s.count("QNV_BLI_FILE"));
+    ASSERT_EQ(s["4"].size(), 4u);
+    EXPECT_EQ(U32(s["4"], 0), 3u);
+
+    // An existing file that cannot be rewritten keeps what it held.
+    {
+        FileSizeLimit full(16 * 1024);
+        CLayerInfoFile info(fresh.c_str(), false);
+        EXPECT_TRUE(
+            info.WriteBlock(BLI_PREVIEW, bigPreview.data(), static_cast<uint32_t>(bigPreview.size())));
+        EXPECT_FALSE(info.WriteLinearUnits(5));
+    }
+    s = OleStreams(freshInfo);
+    EXPECT_EQ(U32(s["4"], 0), 3u);
+    EXPECT_FALSE(s.count("7")) << "no preview";
+
+    // An empty compound file where a creation was never written back (an older version left them
+    // after a failed write) does not block the next write.
+    const std::wstring left = folder + L"left.shp";
+    const CString leftInfo = BuildLayerInfoPath(left.c_str(), 0);
+    {
+        CStorageFile empty;
+        ASSERT_TRUE(empty.Create(leftInfo, STGM_READWRITE | STGM_SHARE_EXCLUSIVE));
+        ASSERT_TRUE(empty.Close());
+    }
+    {
+        CLayerInfoFile info(left.c_str(), false);
+        ASSERT_TRUE(info.WriteLinearUnits(4));
+    }
+    s = OleStreams(Host(leftInfo.GetString()));
+    EXPECT_TRUE(s.count("QNV_BLI_FILE"));
+    EXPECT_EQ(s["1"], Utf16("left.shp"));
+    ASSERT_EQ(s["4"].size(), 4u);
+    EXPECT_EQ(U32(s["4"], 0), 4u);
 }
 
 TEST(LayerInfo, ExclusiveOpeningAndPreviews)

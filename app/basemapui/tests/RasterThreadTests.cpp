@@ -434,6 +434,64 @@ TEST(RasterThread, GeoTiffSnapshotsAtFullExtentAndEightTimesZoom)
     EXPECT_EQ(t.At(620, 20), RGB(30, 160, 89)) << "image pixel (89, 53)";
 }
 
+// Shown at half size, every device pixel takes the image pixel under its centre, as GDAL's nearest
+// neighbour reduction does: the image's last column and last row stay on the map.
+TEST(RasterThread, ReducedGeoTiffKeepsItsRightAndBottomEdges)
+{
+    if (std::system("command -v gdal_translate >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GDAL's gdal_translate is not installed";
+    // 40 x 30 pixels: the last column red, the last row blue, the rest varying by row and column.
+    const std::string ppm = Host("reduced/src.ppm");
+    std::filesystem::create_directories(std::filesystem::path(ppm).parent_path());
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n40 30\n255\n";
+        for (int r = 0; r < 30; ++r)
+            for (int c = 0; c < 40; ++c)
+            {
+                unsigned char rgb[3] = {static_cast<unsigned char>(c * 6), static_cast<unsigned char>(r * 8),
+                                        100};
+                if (c == 39)
+                    rgb[0] = 255, rgb[1] = 0, rgb[2] = 0;
+                else if (r == 29)
+                    rgb[0] = 0, rgb[1] = 0, rgb[2] = 255;
+                out.write(reinterpret_cast<const char*>(rgb), 3);
+            }
+    }
+    // Pixels of 2 m, the upper-left corner at (400, 1600); GDAL's own half-size picture beside it.
+    const std::string tif = Host("reduced/edges.tif");
+    const std::string half = Host("reduced/half.raw");
+    const std::string make = "gdal_translate -q -a_srs EPSG:32633 -a_ullr 400 1600 480 1540 '" + ppm + "' '" +
+                             tif +
+                             "' >/dev/null 2>&1 && gdal_translate -q -r nearest -outsize 20 15 -of ENVI -co "
+                             "INTERLEAVE=BIP '" +
+                             tif + "' '" + half + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    std::ifstream rawFile(half, std::ios::binary);
+    const std::vector<unsigned char> gdal((std::istreambuf_iterator<char>(rawFile)),
+                                          std::istreambuf_iterator<char>());
+    ASSERT_EQ(gdal.size(), 20u * 15u * 3u);
+
+    TestHost host;
+    ASSERT_EQ(host.list.AddImage(L"\\reduced\\edges.tif", kNone, kNone), 1);
+    Target t;
+    CRasterThread thread(host);
+    // 4 m a device pixel: the image covers device columns 100-119 and rows 80-94.
+    const CTransformer quarter(kRect, 0, 2560, 0, 1920);
+    ASSERT_TRUE(thread.Request(&t.dc, quarter, kRect, true));
+    t.Save("raster_reduced_edges.png");
+    for (int i = 0; i < 15; ++i)
+        for (int j = 0; j < 20; ++j)
+        {
+            const unsigned char* p = &gdal[(static_cast<size_t>(i) * 20 + j) * 3];
+            EXPECT_EQ(t.At(100 + j, 80 + i), RGB(p[0], p[1], p[2])) << "device pixel " << j << ", " << i;
+        }
+    EXPECT_EQ(t.At(119, 80), RGB(255, 0, 0)) << "the last column";
+    EXPECT_EQ(t.At(110, 94), RGB(0, 0, 255)) << "the last row";
+    EXPECT_EQ(t.At(120, 85), kBackground);
+    EXPECT_EQ(t.At(110, 95), kBackground);
+}
+
 TEST(RasterThread, StressChangesListAndContrastDuringPasses)
 {
     TestHost host;

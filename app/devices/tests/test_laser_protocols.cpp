@@ -139,6 +139,10 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
          {"d00123", "4e000500a015708\r\n"},
          {true, 12.34, kPi / 2 - 1.5708, 0.05, true, true, true}},
         {"Laser Locator no letters", 2, {"xyz\r"}, {true, 0, 0, 0, false, false, false}},
+        {"Laser Locator distance letter without a number",
+         2,
+         {"d  1234e000500\r"},
+         {true, 0, 0, 0.05, false, false, true}},
         {"LaserCraft lower-case feet",
          3,
          {"$PLCI,100.0,f,90.0,D,X,95.0,D\r"},
@@ -196,6 +200,39 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
     EXPECT_TRUE(m_peer.Take().empty()) << "these models send nothing";
 }
 
+TEST_F(LaserProtocol, EveryLineOfABurstGivesItsShot)
+{
+    OpenModel(0);
+    const std::string first = "$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6,M\r\n";
+    const std::string second = "$PLTIT,HV,20.0,M,180.0,D,-2.0,D,20.1,M\r\n";
+    const std::string third = "$PLTIC3,HV,10.0,M,0.0,D,1.0,D,10.2,M\r\n";
+    auto expectShot = [&](double distance, double azimuth, double inclination)
+    {
+        CLaserShot shot;
+        ASSERT_TRUE(m_device.ReadMeasurement(m_pending, shot, nullptr));
+        EXPECT_NEAR(shot.m_Distance, distance, 1e-12);
+        EXPECT_NEAR(shot.m_Azimuth, azimuth, 1e-12);
+        EXPECT_NEAR(shot.m_Inclination, inclination, 1e-12);
+    };
+    // Two complete lines in one read: the second is measured from the carry-over text.
+    m_peer.Send(first + second);
+    expectShot(30.6, 0.0, 5 * kDeg);
+    expectShot(20.1, kPi / 2 - kPi, -2 * kDeg);
+    EXPECT_TRUE(m_pending.IsEmpty());
+
+    // A read that ends inside the next line keeps its start for the read that completes it.
+    m_peer.Send(first + third.substr(0, 12));
+    expectShot(30.6, 0.0, 5 * kDeg);
+    EXPECT_EQ(m_pending, CString(third.substr(0, 12).c_str()));
+    m_peer.Send(third.substr(12));
+    expectShot(10.2, kPi / 2, 1 * kDeg);
+    EXPECT_TRUE(m_pending.IsEmpty());
+
+    // Nothing left and nothing sent: no shot.
+    CLaserShot none;
+    EXPECT_FALSE(m_device.ReadMeasurement(m_pending, none, nullptr));
+}
+
 TEST_F(LaserProtocol, ModelEightReadsCodesAndLeavesOtherFlags)
 {
     OpenModel(8);
@@ -243,6 +280,10 @@ TEST_F(LaserProtocol, GsiOpensSevenEvenAndAcknowledgesEveryLine)
          {"\n31..01+00012345 22...2+10000000\r"},
          {true, 3.7627635255270517, 0, 0.0, true, false, true}},
         {"no words", 1, {"hello\r"}, {true, 0, 0, 0, false, false, false}},
+        {"a decimal point ends the number",
+         1,
+         {"31..00+0012.345\r"},
+         {true, 0.012, 0, 0, true, false, false}},
     };
     for (const ProtocolCase& c : cases)
     {
@@ -288,6 +329,15 @@ TEST_F(LaserProtocol, NikonWithoutDistanceStillFindsAngles)
     EXPECT_NEAR(shot.m_Azimuth, kPi / 2 - kPi, 1e-12);
     EXPECT_TRUE(shot.m_InclinationValid);
     EXPECT_NEAR(shot.m_Inclination, 0.0, 1e-12);
+    EXPECT_FALSE(shot.m_DistanceValid);
+
+    // Digits where the distance field would stand are no distance without its "SD".
+    shot.m_DistanceValid = true;
+    ASSERT_TRUE(Feed({"HA 001200000 VA 008500000\r"}, shot));
+    EXPECT_FALSE(shot.m_DistanceValid);
+    EXPECT_FALSE(shot.m_AzimuthValid) << "the HA before position 8 is not searched";
+    EXPECT_TRUE(shot.m_InclinationValid);
+    EXPECT_NEAR(shot.m_Inclination, 5 * kDeg, 1e-12);
 }
 
 TEST_F(LaserProtocol, SemicolonModelAsksForUnitsEveryLine)

@@ -161,6 +161,47 @@ TEST(GdalPixels, PaletteColoursAreGdalsColourTable)
     }
 }
 
+// Noise compresses badly: a Group 4 strip of random pixels is several times the strip's raw size,
+// so its data can only be found by the strip's byte count.
+TEST(GdalPixels, NoisyGroupFourStripsEqualGdal)
+{
+    REQUIRE_GDAL();
+    struct NoiseCase
+    {
+        const char* name;
+        int width, height;
+        const char* options;
+    };
+    const NoiseCase cases[] = {
+        {"px_noise_g4_200", 200, 200, "-co NBITS=1 -co COMPRESS=CCITTFAX4"},
+        {"px_noise_g4_53x41", 53, 41, "-co NBITS=1 -co COMPRESS=CCITTFAX4 -co BLOCKYSIZE=10"},
+    };
+    for (const NoiseCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(static_cast<unsigned>(c.width * 1000 + c.height));
+        std::string pgm = "P5\n" + std::to_string(c.width) + " " + std::to_string(c.height) + "\n255\n";
+        for (int i = 0; i < c.width * c.height; ++i)
+            pgm += static_cast<char>(random() & 1);
+        const std::string source = HostPath(std::string(c.name) + ".pgm");
+        WriteHostFile(source, pgm);
+        const std::string name = std::string(c.name) + ".tif";
+        ASSERT_TRUE(MakeOnce(name, "gdal_translate -q -of GTiff " + std::string(c.options) + " " +
+                                       Quote(source) + " {tmp}"));
+        const std::vector<std::uint8_t> envi = EnviBytes(HostPath(name));
+        ASSERT_EQ(envi.size(), static_cast<size_t>(c.width) * c.height);
+        auto image = Open(name);
+        ASSERT_TRUE(image);
+        for (int r = 0; r < c.height; ++r)
+        {
+            const std::vector<std::uint8_t> row = Samples(*image, static_cast<std::uint32_t>(r));
+            ASSERT_EQ(row.size(), static_cast<size_t>(c.width)) << "row " << r;
+            EXPECT_TRUE(std::equal(row.begin(), row.end(), envi.begin() + static_cast<long>(r) * c.width))
+                << "row " << r;
+        }
+    }
+}
+
 TEST(GdalPixels, LzwAndDeflateAreRefused)
 {
     REQUIRE_GDAL();

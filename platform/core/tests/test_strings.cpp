@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
@@ -380,6 +382,22 @@ TEST(WideCrt, NumberReadersFollowTheHandheld)
         wchar_t* end = nullptr;
         EXPECT_EQ(r.value, OrvaWcstod(r.text, &end)) << r.text;
         EXPECT_EQ(r.consumed, end - r.text) << r.text;
+    }
+    // Short decimals take an exact shortcut: every value and length is glibc's strtod's, also at
+    // the shortcut's limits (15 significant digits, 22 after the point) and just past them.
+    for (const char* text :
+         {"30.6", "-12.345", "0.30000000000000004", "123456789012345", "1234567890123456", "9007199254740993",
+          "3.14159265358979", "2.2250738585072014", "-0", "-0.0", "000000000000000000012.5",
+          "0.0000000000000000000001", "0.00000000000000000000001", "999999999999999.5", "4.35", "1.2.3",
+          "17 m", "+8.5"})
+    {
+        const std::wstring wide(text, text + std::strlen(text));
+        char* narrowEnd = nullptr;
+        const double expected = std::strtod(text, &narrowEnd);
+        wchar_t* end = nullptr;
+        const double got = OrvaWcstod(wide.c_str(), &end);
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << text << ": " << got << " vs " << expected;
+        EXPECT_EQ(narrowEnd - text, end - wide.c_str()) << text;
     }
     errno = 0;
     EXPECT_EQ(HUGE_VAL, OrvaWcstod(L"1e999", nullptr));
