@@ -34,6 +34,8 @@ struct Glyph
     unsigned long index = 0;
     int advance = 0;
     bool drawn = false;
+    // The ink box of the upright glyph about its origin, in whole pixels (outward).
+    int inkLeft = 0, inkTop = 0, inkRight = 0, inkBottom = 0;
 };
 
 struct FontData
@@ -78,6 +80,10 @@ struct FontData
                 g.index = gl[0].index;
                 g.advance = static_cast<int>(std::lround(ext.x_advance));
                 g.drawn = true;
+                g.inkLeft = static_cast<int>(std::floor(ext.x_bearing));
+                g.inkTop = static_cast<int>(std::floor(ext.y_bearing));
+                g.inkRight = static_cast<int>(std::ceil(ext.x_bearing + ext.width));
+                g.inkBottom = static_cast<int>(std::ceil(ext.y_bearing + ext.height));
             }
             if (gl)
                 cairo_glyph_free(gl);
@@ -375,25 +381,36 @@ int DrawRun(HDC__* dc, const Target& t, FontData* f, double x, double y, const w
         auto clampI = [](double v) { return static_cast<LONG>(std::clamp(v, -1e8, 1e8)); };
         RECT box{clampI(std::floor(minX - grow)), clampI(std::floor(minY - grow)),
                  clampI(std::ceil(maxX + grow)), clampI(std::ceil(maxY + grow))};
-        if (cairo_t* cr = BeginMask(dc, box))
+        std::vector<cairo_glyph_t> glyphs;
+        glyphs.reserve(static_cast<size_t>(n));
+        // Upright glyphs sit on whole pixels with known ink boxes: the mask is cleared and
+        // scanned only over their union (with a pixel to spare each side) instead of the whole
+        // cell grown by an em, which for short map labels is several times larger.
+        RECT ink{0, 0, 0, 0};
+        double pos = along;
+        for (int i = 0; i < n; ++i)
+        {
+            const Glyph g = f->Get(s[i]);
+            if (g.drawn)
+            {
+                double p[2];
+                at(pos, down, p);
+                if (f->angle == 0)
+                {
+                    p[0] = std::round(p[0]), p[1] = std::round(p[1]);
+                    const RECT r{clampI(p[0] + g.inkLeft - 1), clampI(p[1] + g.inkTop - 1),
+                                 clampI(p[0] + g.inkRight + 1), clampI(p[1] + g.inkBottom + 1)};
+                    UnionRect(&ink, &ink, &r);
+                }
+                glyphs.push_back(cairo_glyph_t{g.index, p[0], p[1]});
+            }
+            pos += adv[i];
+        }
+        if (f->angle == 0 && !IntersectRect(&box, &box, &ink))
+            glyphs.clear(); // nothing to draw: blank glyphs only
+        if (cairo_t* cr = glyphs.empty() ? nullptr : BeginMask(dc, box, f->angle != 0))
         {
             cairo_identity_matrix(cr);
-            std::vector<cairo_glyph_t> glyphs;
-            glyphs.reserve(static_cast<size_t>(n));
-            double pos = along;
-            for (int i = 0; i < n; ++i)
-            {
-                const Glyph g = f->Get(s[i]);
-                if (g.drawn)
-                {
-                    double p[2];
-                    at(pos, down, p);
-                    if (f->angle == 0)
-                        p[0] = std::round(p[0]), p[1] = std::round(p[1]);
-                    glyphs.push_back(cairo_glyph_t{g.index, p[0], p[1]});
-                }
-                pos += adv[i];
-            }
             cairo_set_scaled_font(cr, sf);
             cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
             Paint paint;
