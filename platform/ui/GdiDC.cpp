@@ -351,7 +351,7 @@ bool BrushPaint(HDC__* dc, const BrushObj* brush, int rop2, Paint& out)
     }
 }
 
-cairo_t* BeginMask(HDC__* dc, RECT& box, bool clipToBox)
+cairo_t* BeginMask(HDC__* dc, RECT& box)
 {
     Target t = TargetOf(dc);
     if (!IntersectRect(&box, &box, &dc->effBox))
@@ -392,11 +392,8 @@ cairo_t* BeginMask(HDC__* dc, RECT& box, bool clipToBox)
     cairo_reset_clip(cr);
     cairo_identity_matrix(cr);
     cairo_new_path(cr);
-    if (clipToBox)
-    {
-        cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
-        cairo_clip(cr);
-    }
+    cairo_rectangle(cr, box.left, box.top, box.right - box.left, box.bottom - box.top);
+    cairo_clip(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_set_source_rgba(cr, 0, 0, 0, 1);

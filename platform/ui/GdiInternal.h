@@ -366,11 +366,8 @@ bool Visible(HDC__* dc, int x, int y);
 
 // The Cairo coverage mask of a DC: Begin clears the box (device coordinates, clipped to the
 // target) and returns a context whose coordinates are device pixels with (x, y) at the centre of
-// pixel (x, y); Commit paints every covered pixel of the box. Cairo's drawing is clipped to the
-// box unless clipToBox is false: a caller whose marks lie inside the box anyway (text laid out
-// within its ink box) saves the clip's cost. Marks outside the box are harmless either way, as
-// every Begin clears its box before use and Commit reads only the box.
-cairo_t* BeginMask(HDC__* dc, RECT& box, bool clipToBox = true);
+// pixel (x, y); Commit paints every covered pixel of the box.
+cairo_t* BeginMask(HDC__* dc, RECT& box);
 void CommitMask(HDC__* dc, const Target& t, const RECT& box, const Paint& p);
 
 // A brush handle, or a system colour brush for the values 1 .. ORVA_SYSCOLOR_COUNT
