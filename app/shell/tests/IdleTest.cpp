@@ -123,6 +123,16 @@ TEST(ShellIdleTest, ProgramOnScreenWithGpsRestsWhenNothingChanges)
     Child program(env, {ORVAFIELD_EXE, "--display=sdl", "--zoom=1", "Demo.UDF"}, err,
                   {"DISPLAY=" + x.Display(), "SDL_AUDIODRIVER=dummy"});
     ASSERT_TRUE(program.Started());
+    // This process finds the program's window in the program's runtime folder; the folder it had
+    // before is given back at the end, for the tests that follow.
+    const char* was = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtimeBefore = was ? was : "";
+    struct Restore
+    {
+        const std::string& value;
+        bool had;
+        ~Restore() { had ? ::setenv("XDG_RUNTIME_DIR", value.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR"); }
+    } restore{runtimeBefore, was != nullptr};
     ::setenv("XDG_RUNTIME_DIR", env.runtime.c_str(), 1);
     HWND frame = nullptr;
     for (int i = 0; i < 300 && !frame; ++i)
@@ -155,6 +165,5 @@ TEST(ShellIdleTest, ProgramOnScreenWithGpsRestsWhenNothingChanges)
     EXPECT_LE(seconds, 0.2) << "processor time in 10 s at rest, by thread:\n" << busy.str();
     ::kill(program.Pid(), SIGTERM);
     program.Wait(std::chrono::seconds(20));
-    ::unsetenv("XDG_RUNTIME_DIR");
     RemoveChildEnv(env);
 }
