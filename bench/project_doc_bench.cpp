@@ -216,10 +216,5 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strncmp(argv[1], "--open-once=", 12) == 0 &&
         std::strncmp(argv[2], "--points=", 9) == 0)
         return OpenOnceAndReport(argv[1] + 12, std::atoi(argv[2] + 9));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }
