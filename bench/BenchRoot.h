@@ -11,6 +11,18 @@
 #include <unistd.h>
 #include <vector>
 
+// The body of a benchmark program's main after its own preparations: runs the benchmarks that
+// the command line selects.
+inline int RunBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 // The program's device root: a temporary folder "orva-<name>-bench-XXXXXX", made and set as
 // ORVA_ROOT on first use, removed with everything in it when the program ends.
 inline const std::string& BenchDeviceRoot(const char* name)

@@ -10,6 +10,7 @@
 
 #include "foundation/FoundationServices.h"
 #include "mapcontrol/CMapControl.h"
+#include "mapcontrol/CMapGrid.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
@@ -17,10 +18,12 @@
 #include "ui/WinApp.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -157,6 +160,72 @@ void BM_RenderOnePercent(benchmark::State& state)
 void BM_RenderOnePercentLabels(benchmark::State& state)
 {
     Render(state, false, true);
+}
+
+// The floor for labels: the map drawn without labels, then the same label strings (point number
+// and name, as the map writes them) shown with cairo_show_glyphs from one cached scaled font, at
+// the same places, onto a raster of the same size. The glyphs of each string are looked up once,
+// before the run.
+void BM_FloorFullLabels(benchmark::State& state)
+{
+    Setup& s = TheSetup();
+    s.ShowFull();
+    CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
+    options.m_bPointNames = options.m_bPointNumbers = 0;
+    const CTransformer& t = s.map->GetTransformer();
+    const int size = options.GetSize(false);
+    cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 480, 640);
+    cairo_t* cr = cairo_create(raster);
+    cairo_font_options_t* fontOptions = cairo_font_options_create();
+    cairo_font_options_set_antialias(fontOptions, CAIRO_ANTIALIAS_NONE);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, options.GetLabelSize(false));
+    cairo_set_font_options(cr, fontOptions);
+    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
+    cairo_font_extents_t extents;
+    cairo_scaled_font_extents(font, &extents);
+    struct Run
+    {
+        std::vector<cairo_glyph_t> glyphs;
+    };
+    std::vector<Run> runs;
+    for (const auto& [id, entry] : CMapControl::GetDrawEntries())
+        for (const CDrawPosition& p : entry->m_positions)
+        {
+            if (!p.m_pPoint)
+                continue;
+            const CPoint d = t.WorldToDevice(p.m_X, p.m_Y);
+            // Beside the symbol, the text's bottom on the symbol's top.
+            const double x = d.x + size + 4, y = d.y - size - extents.descent;
+            std::string text = std::to_string(p.m_pPoint->m_nPointId) + " ";
+            for (int i = 0; i < p.m_pPoint->m_strName.GetLength(); ++i)
+                text += static_cast<char>(p.m_pPoint->m_strName[i]); // the names are plain ASCII
+            text += " ";
+            cairo_glyph_t* glyphs = nullptr;
+            int count = 0;
+            Run run;
+            if (cairo_scaled_font_text_to_glyphs(font, x, y, text.c_str(), static_cast<int>(text.size()),
+                                                 &glyphs, &count, nullptr, nullptr,
+                                                 nullptr) == CAIRO_STATUS_SUCCESS)
+                run.glyphs.assign(glyphs, glyphs + count);
+            cairo_glyph_free(glyphs);
+            runs.push_back(std::move(run));
+        }
+    CDC* dc = s.map->GetOffscreenDC();
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (auto _ : state)
+    {
+        dc->PatBlt(0, 0, 480, 640, WHITENESS);
+        s.map->RenderLoggedData(dc, t, s.map->GetClientRectangle());
+        for (const Run& run : runs)
+            cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+        cairo_surface_flush(raster);
+        benchmark::ClobberMemory();
+    }
+    state.counters["labels"] = static_cast<double>(runs.size());
+    cairo_font_options_destroy(fontOptions);
+    cairo_destroy(cr);
+    cairo_surface_destroy(raster);
 }
 
 // The floor: every feature's polyline converted to pixels and drawn with the stock black pen.
@@ -304,10 +373,11 @@ void BM_LinearPassFloor(benchmark::State& state)
     state.counters["positions"] = static_cast<double>(positions.size());
 }
 
-// Dragging a logged line of 1,000 vertices by its first point with "move vertex" off: every point
-// is relocated (here in memory, with the update hints the program's relocation raises), and the
-// map follows through its hints. Beside it the floor: the same 1,000 coordinates shifted once.
-void BM_DragLine1000(benchmark::State& state)
+// Dragging a logged line of 1,000, 2,000 and 4,000 vertices by its first point with "move vertex"
+// off: every point is relocated (here in memory, with the update hints the program's relocation
+// raises), and the map follows through its hints; the time must grow linearly with the vertices.
+// Beside it the floor: the same coordinates shifted once.
+void BM_DragLine(benchmark::State& state)
 {
     Setup& s = TheSetup();
     s.ShowFull();
@@ -315,7 +385,8 @@ void BM_DragLine1000(benchmark::State& state)
     auto* line = new CUdfFeatureRecord;
     line->SetId(1);
     line->m_nKind = UDF_KIND_LINE;
-    for (int i = 0; i < 1000; ++i)
+    const int vertices = static_cast<int>(state.range(0));
+    for (int i = 0; i < vertices; ++i)
     {
         auto* p = new CUdfPointRecord;
         p->SetFeatureId(1);
@@ -360,9 +431,9 @@ void BM_DragLine1000(benchmark::State& state)
     s.map->Reinitialise(true);
 }
 
-void BM_DragLine1000Floor(benchmark::State& state)
+void BM_DragLineFloor(benchmark::State& state)
 {
-    std::vector<CPoint2D> points(1000, CPoint2D(5000, 4000));
+    std::vector<CPoint2D> points(static_cast<size_t>(state.range(0)), CPoint2D(5000, 4000));
     double d = 1.0;
     for (auto _ : state)
     {
@@ -372,16 +443,51 @@ void BM_DragLine1000Floor(benchmark::State& state)
         benchmark::DoNotOptimize(points.data());
     }
 }
+// One pass of the map grid over the 480 x 640 picture at its densest profile setting (1,400 lines
+// across the window, spacing mode 2): as crosses at every crossing, and beside it as lines.
+void Grid(benchmark::State& state, int style)
+{
+    Setup& s = TheSetup();
+    s.ShowFull();
+    CMapGrid grid;
+    grid.m_bShow = true;
+    grid.m_nSpacingMode = 2;
+    grid.m_nLineCount = 1400;
+    grid.m_nStyle = style;
+    grid.m_color = RGB(128, 128, 128);
+    CDC* dc = s.map->GetOffscreenDC();
+    const CRect client = s.map->GetClientRectangle();
+    for (auto _ : state)
+    {
+        dc->PatBlt(0, 0, 480, 640, WHITENESS);
+        grid.Draw(dc, s.map->GetTransformer(), client);
+        benchmark::ClobberMemory();
+    }
+    if (!grid.IsSpacingShown())
+        state.SkipWithError("the grid was not drawn");
+}
+
+void BM_GridCrosses(benchmark::State& state)
+{
+    Grid(state, 0);
+}
+void BM_GridLines(benchmark::State& state)
+{
+    Grid(state, 1);
+}
 } // namespace
 
+BENCHMARK(BM_GridLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridCrosses)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TapHitTest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NearestLogged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LinearPassFloor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DragLine1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DragLine1000Floor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragLine)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragLineFloor)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FloorFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFullLabels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorFullLabels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorOnePercent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderOnePercent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderOnePercentLabels)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,8 @@
 // each size. Closing the project between two opens is not timed. Where the benchmark may run on
 // more than one processor, the project file is read ahead by a second thread while the model is
 // built; pinned to one processor (taskset -c N) it is read by the one thread alone.
+// The first open in a new process (BM_OpenProjectNewProcess) is timed inside a fresh process of
+// this program started for each iteration, beside the open in this long-running one.
 // Logging measures 10,000 points added to an open line feature through the logging operation,
 // each record flushed to the storage as the data file does.
 #include "BenchRoot.h"
@@ -16,9 +18,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace
 {
@@ -82,6 +91,64 @@ void BM_OpenProject(benchmark::State& state)
     state.counters["points"] = points;
 }
 
+// The child's side: opens the project once (ORVA_ROOT inherited) and prints the nanoseconds taken.
+int OpenOnceAndReport(const char* name, int points)
+{
+    Headless();
+    const CString path(("\\" + std::string(name)).c_str());
+    COrvaFieldDoc doc;
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = doc.OnOpenDocument(path) && doc.GetPointCount() == static_cast<std::uint32_t>(points);
+    const auto end = std::chrono::steady_clock::now();
+    if (!ok)
+        return 1;
+    std::printf("%lld\n", static_cast<long long>(
+                              std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()));
+    return 0;
+}
+
+void BM_OpenProjectNewProcess(benchmark::State& state)
+{
+    Root();
+    const int points = static_cast<int>(state.range(0));
+    std::string name;
+    const size_t size = SizedProject(points, name);
+    std::string nameArg = "--open-once=" + name, pointsArg = "--points=" + std::to_string(points);
+    for (auto _ : state)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+        {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        char* argv[] = {const_cast<char*>("/proc/self/exe"), nameArg.data(), pointsArg.data(), nullptr};
+        pid_t pid = 0;
+        const bool started = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::string out;
+        char buffer[64];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<size_t>(n));
+        ::close(fds[0]);
+        int status = 0;
+        if (!started || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            out.empty())
+        {
+            state.SkipWithError("the open in a new process failed");
+            break;
+        }
+        state.SetIterationTime(std::stod(out) / 1e9);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    state.counters["points"] = points;
+}
+
 void BM_ReadBytesOnly(benchmark::State& state)
 {
     std::string name;
@@ -96,6 +163,7 @@ void BM_ReadBytesOnly(benchmark::State& state)
 BENCHMARK(BM_OpenProject)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBytesOnly)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenProject)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenProjectNewProcess)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ReadBytesOnly)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenProject)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBytesOnly)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -141,4 +209,12 @@ void BM_LogPoints(benchmark::State& state)
 BENCHMARK(BM_LogPoints)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
-BENCHMARK_MAIN();
+// A process started by BM_OpenProjectNewProcess opens the project and ends; any other run is the
+// benchmark program.
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strncmp(argv[1], "--open-once=", 12) == 0 &&
+        std::strncmp(argv[2], "--points=", 9) == 0)
+        return OpenOnceAndReport(argv[1] + 12, std::atoi(argv[2] + 9));
+    return RunBenchmarks(argc, argv);
+}

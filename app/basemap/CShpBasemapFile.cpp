@@ -35,6 +35,7 @@ bool CShpAttrTable::HasOpenTable() const
 bool CShpAttrTable::SetUpFields(const CString&)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    ForgetLabelValues();
     m_FieldNames.RemoveAll();
     m_FieldTypes.clear();
     if (!HasOpenTable())
@@ -79,7 +80,41 @@ bool CShpAttrTable::FormatValue(CString& out, uint32_t record, const CString& fi
 bool CShpAttrTable::ReadLabelValue(CString& out, uint32_t record, const CString& fieldName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    return FormatValue(out, record, fieldName);
+    if (!HasOpenTable() || record == 0 || fieldName.IsEmpty())
+        return FormatValue(out, record, fieldName);
+    const DWORD count = m_pShapefile->GetNumDBRecords();
+    if (!m_LabelValues || m_LabelValues->field != fieldName || m_LabelValues->count != count)
+        ReadLabelValues(fieldName, count);
+    if (record > m_LabelValues->text.size())
+        return FormatValue(out, record, fieldName);
+    if (!m_LabelValues->found[record - 1])
+    {
+        out.Empty();
+        return false;
+    }
+    out = m_LabelValues->text[record - 1];
+    return true;
+}
+
+void CShpAttrTable::ReadLabelValues(const CString& fieldName, DWORD count)
+{
+    auto kept = std::make_unique<LabelValues>();
+    kept->field = fieldName;
+    kept->count = count;
+    kept->text.resize(count);
+    kept->found.assign(count, 0);
+    int index = -1;
+    for (int i = 0; i < m_FieldNames.GetSize() && index < 0; ++i)
+        if (m_FieldNames[i] == fieldName)
+            index = i;
+    CStringArray values;
+    for (DWORD r = 0; index >= 0 && r < count; ++r)
+        if (m_pShapefile->ReadDBRecord(r, values) && index < values.GetSize())
+        {
+            kept->text[r] = values[index];
+            kept->found[r] = 1;
+        }
+    m_LabelValues = std::move(kept);
 }
 
 bool CShpAttrTable::LoadRecord(uint32_t record)
@@ -123,6 +158,7 @@ bool CShpAttrTable::SetValue(uint32_t record, const CString& fieldName, const CS
     if (i < 0 || i >= values.GetSize())
         return false;
     values[i] = value;
+    ForgetLabelValues();
     const bool written = m_pShapefile->WriteDBRecord(record - 1, values);
     m_pShapefile->FlushDB();
     return written;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CShapeCoordRecord;
 class CShapefileObject;
@@ -30,17 +31,36 @@ public:
     int GetFieldIndex(const CString& fieldName) override;
     bool HasTable() override;
     bool GetRecordCount(int32_t& count) override;
-    // FormatValue under the table's lock; it neither touches the current record nor leaves the
-    // table's file position anywhere another operation relies on.
+    // FormatValue's answer under the table's lock; it neither touches the current record nor
+    // leaves the table's file position anywhere another operation relies on. The values of the
+    // label field are read for every record in one pass and kept while the field, the number of
+    // records and the values written through the table stay the same, so that a labelled pass
+    // does not read the table once per label.
     bool ReadLabelValue(CString& out, uint32_t record, const CString& fieldName) override;
 
-    void SetShapefile(CShapefileObject* shapefile) { m_pShapefile = shapefile; }
+    void SetShapefile(CShapefileObject* shapefile)
+    {
+        m_pShapefile = shapefile;
+        ForgetLabelValues();
+    }
     CShapefileObject* GetShapefile() const { return m_pShapefile; }
 
 private:
     bool HasOpenTable() const;
     void FreeCurrentRecord();
+    void ReadLabelValues(const CString& fieldName, DWORD count);
+    void ForgetLabelValues() { m_LabelValues.reset(); }
     CShapefileObject* m_pShapefile = nullptr; // owned
+
+    // The kept label values: FormatValue's result for each record (found, and the text).
+    struct LabelValues
+    {
+        CString field;
+        DWORD count = 0;
+        std::vector<CString> text;
+        std::vector<char> found;
+    };
+    std::unique_ptr<LabelValues> m_LabelValues;
 };
 
 class CShpBasemapFile : public CBasemapFile

@@ -23,6 +23,8 @@ CDataExtents CMapControl::s_waypointExtents = {1.7976931348623157e308, -1.797693
                                                -1.7976931348623157e308, 1.7976931348623157e308};
 int CMapControl::s_nLoggedPoints = 0;
 int CMapControl::s_nWaypoints = 0;
+const CUdfFeatureRecord* CMapControl::s_pMovingFeature = nullptr;
+bool CMapControl::s_bMovingFeatureChanged = false;
 std::map<const CFeatureDrawEntry*, std::vector<CSegmentBox>*> CMapControl::s_segmentCache;
 
 // One command of the map's own handler (and its update rule).

@@ -535,6 +535,10 @@ private:
     static int s_nLoggedPoints;
     static int s_nWaypoints;
     static std::map<const CFeatureDrawEntry*, std::vector<CSegmentBox>*> s_segmentCache;
+    // While a whole feature is moved point by point, its change hints only mark it changed here;
+    // its entry is rebuilt once when the last point has moved.
+    static const CUdfFeatureRecord* s_pMovingFeature;
+    static bool s_bMovingFeatureChanged;
 };
 
 // Draws an ellipse in the rectangle with the DC's pen and brush.

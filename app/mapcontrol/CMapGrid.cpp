@@ -7,8 +7,11 @@
 #include "ui/Gdi.h"
 #include "ui/WinApp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -24,6 +27,33 @@ double ReadDouble(CWinApp* app, const wchar_t* key, const wchar_t* fallback)
     if (!ParseDouble(text, value, left) || !std::isfinite(value))
         ParseDouble(CString(fallback), value, left);
     return value;
+}
+
+// The pixel runs covered by arms from centre - arm to centre + arm at each of the sorted, distinct
+// centres: arms that overlap or touch make one run, [first, second).
+std::vector<std::pair<int, int>> ArmRuns(const std::vector<int>& centres, int arm)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int c : centres)
+    {
+        if (!runs.empty() && c - arm <= runs.back().second)
+            runs.back().second = c + arm + 1;
+        else
+            runs.emplace_back(c - arm, c + arm + 1);
+    }
+    return runs;
+}
+
+// Device coordinates of the crossings along one axis, sorted and without repeats.
+template <class ToDevice>
+std::vector<int> CrossingPixels(double from, double to, double spacing, ToDevice toDevice)
+{
+    std::vector<int> pixels;
+    for (double v = from; v < to; v += spacing)
+        pixels.push_back(toDevice(v));
+    std::sort(pixels.begin(), pixels.end());
+    pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+    return pixels;
 }
 
 void WriteDouble(CWinApp* app, const wchar_t* key, const wchar_t* format, double value)
@@ -279,18 +309,7 @@ void CMapGrid::Draw(CDC* dc, const CTransformer& transformer, const CRect& clien
                     line(x1, y, x2, y);
         }
         else
-        {
-            const int a = m_nPointSize;
-            for (double x = o.x; x < x2; x += spacing)
-                for (double y = o.y; y < y2; y += spacing)
-                {
-                    const CPoint p = transformer.WorldToDevice(x, y);
-                    dc->MoveTo(p.x - a, p.y);
-                    dc->LineTo(p.x + a + 1, p.y);
-                    dc->MoveTo(p.x, p.y - a);
-                    dc->LineTo(p.x, p.y + a + 1);
-                }
-        }
+            DrawCrosses(dc, transformer, o, spacing, x2, y2);
     }
     else
     {
@@ -330,6 +349,52 @@ void CMapGrid::Draw(CDC* dc, const CTransformer& transformer, const CRect& clien
         return;
     m_dSpacing = spacing;
     m_bSpacingValid = true;
+}
+
+void CMapGrid::DrawCrosses(CDC* dc, const CTransformer& transformer, const CPoint2D& o, double spacing,
+                           double x2, double y2)
+{
+    const int a = m_nPointSize;
+    const Mat3x3 forward = transformer.GetAffine().GetForward();
+    if (forward.m[0][1] != 0.0 || forward.m[1][0] != 0.0 || dc->GetROP2() != R2_COPYPEN)
+    {
+        // A turned or sheared view, or a mix that depends on what lies beneath: cross by cross.
+        for (double x = o.x; x < x2; x += spacing)
+            for (double y = o.y; y < y2; y += spacing)
+            {
+                const CPoint p = transformer.WorldToDevice(x, y);
+                dc->MoveTo(p.x - a, p.y);
+                dc->LineTo(p.x + a + 1, p.y);
+                dc->MoveTo(p.x, p.y - a);
+                dc->LineTo(p.x, p.y + a + 1);
+            }
+        return;
+    }
+    // On a view without turn or shear a crossing's device x depends on its X alone and its device
+    // y on its Y alone, and with a copying pen the crosses paint the union of their arms. So every
+    // row of crossings gets one line per run of overlapping arms, and every column likewise: a
+    // dense grid costs a few lines per pixel row and column, not four lines per crossing, and
+    // paints the same pixels.
+    const std::vector<int> columns =
+        CrossingPixels(o.x, x2, spacing, [&](double x) { return transformer.WorldToDevice(x, o.y).x; });
+    const std::vector<int> rows =
+        CrossingPixels(o.y, y2, spacing, [&](double y) { return transformer.WorldToDevice(o.x, y).y; });
+    if (columns.empty() || rows.empty())
+        return;
+    const std::vector<std::pair<int, int>> across = ArmRuns(columns, a);
+    const std::vector<std::pair<int, int>> down = ArmRuns(rows, a);
+    for (int y : rows)
+        for (const auto& [from, to] : across)
+        {
+            dc->MoveTo(from, y);
+            dc->LineTo(to, y);
+        }
+    for (int x : columns)
+        for (const auto& [from, to] : down)
+        {
+            dc->MoveTo(x, from);
+            dc->LineTo(x, to);
+        }
 }
 
 bool CMapGrid::SnapToGrid(CPoint& point, double& outX, double& outY, const CTransformer& transformer,

@@ -64,4 +64,7 @@ private:
     bool WindowBox(const CTransformer& transformer, const CRect& client, double& x1, double& x2, double& y1,
                    double& y2) const;
     bool AlignmentPoint(CPoint2D& g) const;
+    // Style 0: a cross at every crossing of the unrotated grid from the origin o up to x2, y2.
+    void DrawCrosses(CDC* dc, const CTransformer& transformer, const CPoint2D& o, double spacing, double x2,
+                     double y2);
 };

@@ -15,6 +15,12 @@
 
 void CMapControl::OnUpdate(UINT hint, LPARAM data)
 {
+    if ((hint == HINT_FEATURE_CHANGING || hint == HINT_FEATURE_CHANGED) && s_pMovingFeature &&
+        reinterpret_cast<const CUdfFeatureRecord*>(data) == s_pMovingFeature)
+    {
+        s_bMovingFeatureChanged = true;
+        return;
+    }
     switch (hint)
     {
     case HINT_SETTINGS_APPLIED:

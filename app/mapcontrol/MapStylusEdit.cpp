@@ -594,6 +594,18 @@ void CMapControl::RelocateSelectedLogged(CPoint press, CPoint release)
     std::vector<CUdfPointRecord*> points;
     for (POSITION pos = feature->m_Points.GetHeadPosition(); pos;)
         points.push_back(feature->m_Points.GetNext(pos));
+    // Each relocated point raises the feature's change hints; rebuilding the shared drawing entry
+    // at every one of them would make the move quadratic in the feature's points. The entry is
+    // rebuilt once, by one pair of hints, after the last point.
+    s_pMovingFeature = feature;
+    s_bMovingFeatureChanged = false;
     for (CUdfPointRecord* p : points)
         app.relocatePoint(p, p->m_dLatitude + dLat, p->m_dLongitude + dLon, p->m_dHeight);
+    s_pMovingFeature = nullptr;
+    if (s_bMovingFeatureChanged)
+    {
+        s_bMovingFeatureChanged = false;
+        doc->UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+        doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+    }
 }

@@ -274,44 +274,53 @@ int CCeCommandBar::CommandToIndex(UINT nID) const
 
 namespace
 {
-BOOL SetStateBit(std::vector<CCeCommandBar::Button>& buttons, int index, BYTE bit, BOOL on)
+// Sets or clears one state bit of a button; changed tells whether the state is now different, so
+// that the bar repaints only then (the idle update sets every button's state after each message).
+BOOL SetStateBit(std::vector<CCeCommandBar::Button>& buttons, int index, BYTE bit, BOOL on, bool& changed)
 {
+    changed = false;
     if (index < 0)
         return FALSE;
     BYTE& s = buttons[static_cast<size_t>(index)].tb.fsState;
+    const BYTE before = s;
     s = on ? (s | bit) : (s & ~bit);
+    changed = s != before;
     return TRUE;
 }
 } // namespace
 
 BOOL CCeCommandBar::CheckButton(UINT nID, BOOL bCheck)
 {
-    BOOL ok = SetStateBit(m_buttons, CommandToIndex(nID), TBSTATE_CHECKED, bCheck);
-    if (ok && m_hWnd)
+    bool changed = false;
+    BOOL ok = SetStateBit(m_buttons, CommandToIndex(nID), TBSTATE_CHECKED, bCheck, changed);
+    if (changed && m_hWnd)
         Invalidate();
     return ok;
 }
 
 BOOL CCeCommandBar::EnableButton(UINT nID, BOOL bEnable)
 {
-    BOOL ok = SetStateBit(m_buttons, CommandToIndex(nID), TBSTATE_ENABLED, bEnable);
-    if (ok && m_hWnd)
+    bool changed = false;
+    BOOL ok = SetStateBit(m_buttons, CommandToIndex(nID), TBSTATE_ENABLED, bEnable, changed);
+    if (changed && m_hWnd)
         Invalidate();
     return ok;
 }
 
 BOOL CCeCommandBar::HideButton(UINT nID, BOOL bHide)
 {
-    BOOL ok = SetStateBit(m_buttons, CommandToIndex(nID), TBSTATE_HIDDEN, bHide);
-    if (ok)
+    bool changed = false;
+    BOOL ok = SetStateBit(m_buttons, CommandToIndex(nID), TBSTATE_HIDDEN, bHide, changed);
+    if (changed)
         Layout();
     return ok;
 }
 
 BOOL CCeCommandBar::PressButton(UINT nID, BOOL bPress)
 {
-    BOOL ok = SetStateBit(m_buttons, CommandToIndex(nID), TBSTATE_PRESSED, bPress);
-    if (ok && m_hWnd)
+    bool changed = false;
+    BOOL ok = SetStateBit(m_buttons, CommandToIndex(nID), TBSTATE_PRESSED, bPress, changed);
+    if (changed && m_hWnd)
         Invalidate();
     return ok;
 }
@@ -598,8 +607,11 @@ LRESULT CCeCommandBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case TB_HIDEBUTTON:
         return HideButton(static_cast<UINT>(wParam), LOWORD(lParam));
     case TB_INDETERMINATE:
+    {
+        bool changed = false;
         return SetStateBit(m_buttons, CommandToIndex(static_cast<UINT>(wParam)), TBSTATE_INDETERMINATE,
-                           LOWORD(lParam));
+                           LOWORD(lParam), changed);
+    }
     case TB_ISBUTTONENABLED:
         return IsButtonEnabled(static_cast<UINT>(wParam));
     case TB_ISBUTTONCHECKED:

@@ -814,7 +814,16 @@ void DisplayMain(int zoom, std::promise<bool>* started)
     {
         SDL_Event ev;
         batch.clear();
-        if (SDL_WaitEventTimeout(&ev, 20))
+        // Everything handed to the display thread comes with a wake event, so it sleeps until an
+        // event arrives. Only windows changed on the screen whose nudge to the UI thread is still
+        // held back, or a stylus move that waits for the one before it, need a look after 20 ms.
+        bool moveWaits;
+        {
+            std::lock_guard<std::mutex> lock(g_moveMutex);
+            moveWaits = g_haveDeferredMove;
+        }
+        const bool soon = g_hasChanged || moveWaits;
+        if (soon ? SDL_WaitEventTimeout(&ev, 20) : SDL_WaitEvent(&ev))
         {
             batch.push_back(ev);
             while (batch.size() < 4096 && SDL_PollEvent(&ev))

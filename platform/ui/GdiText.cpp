@@ -29,12 +29,64 @@
 namespace gdi
 {
 
+// One row's run of pixels that an upright glyph covers, from x0 up to x1, about its origin.
+struct GlyphSpan
+{
+    int dy = 0, x0 = 0, x1 = 0;
+};
+
 struct Glyph
 {
     unsigned long index = 0;
     int advance = 0;
     bool drawn = false;
+    // The ink box of the upright glyph about its origin, in whole pixels (outward).
+    int inkLeft = 0, inkTop = 0, inkRight = 0, inkBottom = 0;
+    // The pixels cairo covers for the upright glyph at a whole-pixel origin (kept by the font).
+    const std::vector<GlyphSpan>* spans = nullptr;
 };
+
+// The pixels of one upright glyph as cairo draws it at a whole-pixel origin into a coverage mask
+// (no anti-aliasing, covered from half coverage on, as the mask is read): cairo places cached
+// glyph images at whole pixels, so the same pixels shifted serve every whole-pixel origin.
+std::vector<GlyphSpan> RenderGlyphSpans(cairo_scaled_font_t* font, unsigned long index, int left, int top,
+                                        int right, int bottom)
+{
+    std::vector<GlyphSpan> spans;
+    const int margin = 2;
+    const int w = right - left + 2 * margin, h = bottom - top + 2 * margin;
+    if (w <= 2 * margin || h <= 2 * margin || w > 4096 || h > 4096)
+        return spans;
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_set_scaled_font(cr, font);
+    const int ox = margin - left, oy = margin - top;
+    cairo_glyph_t glyph{index, static_cast<double>(ox), static_cast<double>(oy)};
+    cairo_show_glyphs(cr, &glyph, 1);
+    cairo_destroy(cr);
+    cairo_surface_flush(mask);
+    const unsigned char* data = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    for (int y = 0; data && y < h; ++y)
+    {
+        const unsigned char* row = data + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < w;)
+        {
+            while (x < w && row[x] < 128)
+                ++x;
+            const int start = x;
+            while (x < w && row[x] >= 128)
+                ++x;
+            if (x > start)
+                spans.push_back(GlyphSpan{y - oy, start - ox, x - ox});
+        }
+    }
+    cairo_surface_destroy(mask);
+    return spans;
+}
 
 struct FontData
 {
@@ -46,6 +98,7 @@ struct FontData
     bool fixed = false;
     std::mutex mutex;
     std::unordered_map<wchar_t, Glyph> glyphs;
+    std::unordered_map<wchar_t, std::vector<GlyphSpan>> spans; // never erased: Glyph points in
 
     ~FontData()
     {
@@ -78,6 +131,12 @@ struct FontData
                 g.index = gl[0].index;
                 g.advance = static_cast<int>(std::lround(ext.x_advance));
                 g.drawn = true;
+                g.inkLeft = static_cast<int>(std::floor(ext.x_bearing));
+                g.inkTop = static_cast<int>(std::floor(ext.y_bearing));
+                g.inkRight = static_cast<int>(std::ceil(ext.x_bearing + ext.width));
+                g.inkBottom = static_cast<int>(std::ceil(ext.y_bearing + ext.height));
+                g.spans = &(spans[c] = RenderGlyphSpans(upright, g.index, g.inkLeft, g.inkTop, g.inkRight,
+                                                        g.inkBottom));
             }
             if (gl)
                 cairo_glyph_free(gl);
@@ -375,25 +434,62 @@ int DrawRun(HDC__* dc, const Target& t, FontData* f, double x, double y, const w
         auto clampI = [](double v) { return static_cast<LONG>(std::clamp(v, -1e8, 1e8)); };
         RECT box{clampI(std::floor(minX - grow)), clampI(std::floor(minY - grow)),
                  clampI(std::ceil(maxX + grow)), clampI(std::ceil(maxY + grow))};
-        if (cairo_t* cr = BeginMask(dc, box))
+        std::vector<cairo_glyph_t> glyphs;
+        glyphs.reserve(static_cast<size_t>(n));
+        // Upright glyphs sit on whole pixels with known ink boxes: their coverage is laid out
+        // only over the union of those (with a pixel to spare each side) instead of the whole
+        // cell grown by an em, which for short map labels is several times larger.
+        RECT ink{0, 0, 0, 0};
+        std::vector<const std::vector<GlyphSpan>*> glyphSpans; // of each glyph drawn, upright only
+        double pos = along;
+        for (int i = 0; i < n; ++i)
+        {
+            const Glyph g = f->Get(s[i]);
+            if (g.drawn)
+            {
+                double p[2];
+                at(pos, down, p);
+                if (f->angle == 0)
+                {
+                    p[0] = std::round(p[0]), p[1] = std::round(p[1]);
+                    const RECT r{clampI(p[0] + g.inkLeft - 1), clampI(p[1] + g.inkTop - 1),
+                                 clampI(p[0] + g.inkRight + 1), clampI(p[1] + g.inkBottom + 1)};
+                    UnionRect(&ink, &ink, &r);
+                    glyphSpans.push_back(g.spans);
+                }
+                glyphs.push_back(cairo_glyph_t{g.index, p[0], p[1]});
+            }
+            pos += adv[i];
+        }
+        if (f->angle == 0 && !IntersectRect(&box, &box, &ink))
+            glyphs.clear(); // nothing to draw: blank glyphs only
+        if (f->angle == 0)
+        {
+            // Upright text: the glyphs' kept pixels are painted span by span, without cairo. Text
+            // is copied in one solid colour, so spans of neighbouring glyphs that overlap or touch
+            // paint the same pixels as the mask's merged runs would.
+            if (!glyphs.empty() && IntersectRect(&box, &box, &dc->effBox))
+            {
+                Paint paint;
+                paint.color = colour;
+                for (size_t i = 0; i < glyphs.size(); ++i)
+                {
+                    const int gx = static_cast<int>(glyphs[i].x), gy = static_cast<int>(glyphs[i].y);
+                    for (const GlyphSpan& span : *glyphSpans[i])
+                    {
+                        const int y = gy + span.dy;
+                        const int x0 = std::max<int>(gx + span.x0, box.left);
+                        const int x1 = std::min<int>(gx + span.x1, box.right);
+                        if (y >= box.top && y < box.bottom && x0 < x1)
+                            FillSpan(dc, t, y, x0, x1, paint);
+                    }
+                }
+            }
+            glyphs.clear();
+        }
+        if (cairo_t* cr = glyphs.empty() ? nullptr : BeginMask(dc, box))
         {
             cairo_identity_matrix(cr);
-            std::vector<cairo_glyph_t> glyphs;
-            glyphs.reserve(static_cast<size_t>(n));
-            double pos = along;
-            for (int i = 0; i < n; ++i)
-            {
-                const Glyph g = f->Get(s[i]);
-                if (g.drawn)
-                {
-                    double p[2];
-                    at(pos, down, p);
-                    if (f->angle == 0)
-                        p[0] = std::round(p[0]), p[1] = std::round(p[1]);
-                    glyphs.push_back(cairo_glyph_t{g.index, p[0], p[1]});
-                }
-                pos += adv[i];
-            }
             cairo_set_scaled_font(cr, sf);
             cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
             Paint paint;

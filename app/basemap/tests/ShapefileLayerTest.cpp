@@ -119,8 +119,20 @@ TEST(ShapefileLayer, PolygonsWithHolesNullShapesAndValues)
     int32_t count = -1;
     EXPECT_TRUE(table.GetRecordCount(count));
     EXPECT_EQ(count, 5);
-    // A value written through the table is what GDAL reads back.
+    // Label values answer as FormatValue does, for every record, a missing field and a record
+    // past the end; a value written through the table is the label's at once.
+    for (uint32_t r = 0; r <= 6; ++r)
+        for (const wchar_t* field : {L"NAME", L"VAL", L"name", L""})
+        {
+            CString label = L"x", formatted = L"x";
+            EXPECT_EQ(table.ReadLabelValue(label, r, field), table.FormatValue(formatted, r, field))
+                << r << " " << Narrow(field);
+            EXPECT_EQ(Narrow(label), Narrow(formatted)) << r << " " << Narrow(field);
+        }
     ASSERT_TRUE(table.SetValue(1, L"NAME", L"renamed"));
+    ASSERT_TRUE(table.ReadLabelValue(value, 1, L"NAME"));
+    EXPECT_EQ(Trim(Narrow(value)), "renamed");
+    // A value written through the table is what GDAL reads back.
     layer.Unload();
     const auto features = OgrInfoFeatures(shp);
     ASSERT_FALSE(features.empty());

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -311,6 +312,70 @@ TEST(MapGridDraw, LinesCrossesAndRotatedFamilies)
         const CPoint next = px(-50 * s + 80 * c, 50 * c + 80 * s);
         EXPECT_TRUE(near(next));
         SaveDCAsPng(pic.dc, SnapshotPath("grid_rotated.png").c_str());
+    }
+}
+
+// Crosses of every density, pen width and arm length paint exactly the pixels of a cross drawn at
+// every crossing, arm by arm: sparse crosses, arms that just touch, arms that overlap, and many
+// crossings on one pixel.
+TEST(MapGridDraw, CrossesPaintWhatEachCrossWouldPaint)
+{
+    const CRect client(1, 1, 239, 319);
+    struct Case
+    {
+        double halfWidth; // world units either side of the centre, across the 238 pixels
+        double spacing;
+        int penWidth;
+        int arm;
+    };
+    for (const Case& c : {Case{119, 50, 1, 4}, Case{119, 9, 1, 4}, Case{119, 7.3, 1, 4}, Case{119, 0.8, 1, 4},
+                          Case{1000, 13, 1, 1}, Case{119, 13, 3, 4}, Case{119, 7, 3, 2}, Case{50, 0.9, 2, 3}})
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.halfWidth << " " << c.spacing << " " << c.penWidth << " " << c.arm);
+        CMapGrid grid;
+        grid.m_bShow = true;
+        grid.m_nSpacingMode = 1;
+        grid.m_dUserSpacing = c.spacing;
+        grid.m_nMaxLines = 100000;
+        grid.m_nStyle = 0;
+        grid.m_nPointSize = c.arm;
+        grid.m_nWidth = c.penWidth;
+        grid.m_color = RGB(0, 0, 0);
+        const double h = c.halfWidth * 318 / 238;
+        CTransformer t;
+        t.Reset(client, -c.halfWidth, c.halfWidth, h, -h);
+        Picture drawn(240, 320);
+        grid.Draw(&drawn.dc, t, client);
+        ASSERT_TRUE(grid.IsSpacingShown());
+
+        // The crosses one by one: window box, origin at whole spacings, arms of the pen.
+        const CPoint2D a = t.DeviceToWorld(client.left, client.top);
+        const CPoint2D b = t.DeviceToWorld(client.right, client.bottom);
+        const double x1 = std::min(a.x, b.x), x2 = std::max(a.x, b.x);
+        const double y1 = std::min(a.y, b.y), y2 = std::max(a.y, b.y);
+        Picture expected(240, 320);
+        CPen pen(PS_SOLID, c.penWidth, RGB(0, 0, 0));
+        expected.dc.SelectObject(&pen);
+        for (double x = std::trunc(x1 / c.spacing) * c.spacing; x < x2; x += c.spacing)
+            for (double y = std::trunc(y1 / c.spacing) * c.spacing; y < y2; y += c.spacing)
+            {
+                const CPoint p = t.WorldToDevice(x, y);
+                expected.dc.MoveTo(p.x - c.arm, p.y);
+                expected.dc.LineTo(p.x + c.arm + 1, p.y);
+                expected.dc.MoveTo(p.x, p.y - c.arm);
+                expected.dc.LineTo(p.x, p.y + c.arm + 1);
+            }
+        expected.dc.SelectStockObject(BLACK_PEN);
+        int differing = 0, black = 0;
+        for (int y = 0; y < 320; ++y)
+            for (int x = 0; x < 240; ++x)
+            {
+                black += expected.Black(x, y);
+                differing += drawn.Black(x, y) != expected.Black(x, y);
+            }
+        EXPECT_GT(black, 0);
+        EXPECT_EQ(differing, 0);
     }
 }
 

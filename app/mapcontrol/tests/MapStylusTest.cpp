@@ -471,6 +471,15 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
         EXPECT_NEAR(moved[i].second, expected[i].second, 1e-6);
     }
     EXPECT_EQ(fx.doc.m_Undo.m_nKind, static_cast<std::uint32_t>(UNDO_MOVE_FEATURE));
+    // The map's entry of the feature follows every moved point, not only the first.
+    entry = CMapControl::FindDrawEntry(lineId);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->m_positions.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_NEAR(entry->m_positions[i].m_X, expected[i].first, 1e-6) << i;
+        EXPECT_NEAR(entry->m_positions[i].m_Y, expected[i].second, 1e-6) << i;
+    }
 
     // Reopened, the project holds the moved points.
     map.reset();

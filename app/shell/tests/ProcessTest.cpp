@@ -12,12 +12,6 @@ namespace
 {
 const wchar_t kFrameClass[] = L"Halvern Varirary AutomationORVA Varira";
 
-bool MakeDemoRoot(const ChildEnv& env, const std::string& name)
-{
-    Child tool(env, {ORVA_DEMO_ROOT_EXE}, "/tmp/orva-shell-" + name + "-demo.err");
-    return tool.Started() && tool.Wait(std::chrono::seconds(120)) == 0;
-}
-
 // Waits until the program's main window is published where this process looks for it.
 HWND WaitForMainWindow(const ChildEnv& env, std::chrono::seconds limit)
 {

@@ -48,7 +48,9 @@ inline void RemoveChildEnv(const ChildEnv& env)
 class Child
 {
 public:
-    Child(const ChildEnv& env, const std::vector<std::string>& args, const std::string& errFile)
+    // extraEnv: more NAME=value entries for the child only (e.g. its X display).
+    Child(const ChildEnv& env, const std::vector<std::string>& args, const std::string& errFile,
+          const std::vector<std::string>& extraEnv = {})
     {
         std::vector<std::string> envs;
         for (char** e = environ; *e; ++e)
@@ -59,6 +61,7 @@ public:
         }
         envs.push_back("ORVA_ROOT=" + env.root);
         envs.push_back("XDG_RUNTIME_DIR=" + env.runtime);
+        envs.insert(envs.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp, argv;
         for (auto& s : envs)
             envp.push_back(s.data());
@@ -83,6 +86,7 @@ public:
         }
     }
     bool Started() const { return m_ok; }
+    pid_t Pid() const { return m_pid; }
     // The exit code, or -1 when it did not end in time (or ended by a signal).
     int Wait(std::chrono::milliseconds limit)
     {
@@ -118,4 +122,11 @@ inline std::string ReadText(const std::string& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Prepares the demo device root (project, feature codes, GPS emulation log) with the project's tool.
+inline bool MakeDemoRoot(const ChildEnv& env, const std::string& name)
+{
+    Child tool(env, {ORVA_DEMO_ROOT_EXE}, "/tmp/orva-shell-" + name + "-demo.err");
+    return tool.Started() && tool.Wait(std::chrono::seconds(120)) == 0;
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -290,6 +291,48 @@ TEST(DocView, CommandsGoThroughViewDocumentFrameAndApplication)
             EXPECT_EQ(app.m_pMainWnd, nullptr);
         });
     ui.join();
+}
+
+// The idle update sets every button's state after each message: a state set again as it was
+// leaves the bar unpainted, so a program at rest does not repaint it for ever; a real change
+// repaints it.
+TEST(DocView, CommandBarRepaintsOnlyWhenAButtonStateChanges)
+{
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, nullptr, L"Bar parent", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr));
+    CCeCommandBar bar;
+    ASSERT_TRUE(bar.Create(&parent));
+    TBBUTTON button{};
+    button.idCommand = 503;
+    button.fsState = TBSTATE_ENABLED;
+    button.iBitmap = I_IMAGENONE;
+    button.iString = -1;
+    bar.AddButtons(1, &button);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> set;
+        bool repaints;
+    };
+    const std::vector<Step> steps = {
+        {"enable an enabled button", [&] { bar.EnableButton(503, TRUE); }, false},
+        {"uncheck an unchecked button", [&] { bar.CheckButton(503, FALSE); }, false},
+        {"release a released button", [&] { bar.PressButton(503, FALSE); }, false},
+        {"show a shown button", [&] { bar.HideButton(503, FALSE); }, false},
+        {"disable it", [&] { bar.EnableButton(503, FALSE); }, true},
+        {"check it", [&] { bar.CheckButton(503, TRUE); }, true},
+        {"check it again", [&] { bar.CheckButton(503, TRUE); }, false},
+        {"hide it", [&] { bar.HideButton(503, TRUE); }, true},
+    };
+    for (const Step& step : steps)
+    {
+        bar.ValidateRect(nullptr);
+        step.set();
+        EXPECT_EQ(bar.GetUpdateRect(nullptr) != FALSE, step.repaints) << step.what;
+    }
+    bar.DestroyWindow();
+    parent.DestroyWindow();
 }
 
 TEST(DocView, RecentFilesAndProfileLiveUnderTheRegistryKey)
