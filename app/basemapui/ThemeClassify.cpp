@@ -218,33 +218,35 @@ template <typename Ch> static bool ParsePlainDecimal(const Ch* s, const Ch* end,
 {
     static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
                                      1e14, 1e15};
+    const auto isDigit = [](Ch c) { return static_cast<unsigned>(c) - '0' < 10u; };
     while (s != end && (*s == ' ' || *s == '\t'))
         ++s;
     bool negative = false;
     if (s != end && (*s == '-' || *s == '+'))
         negative = *s++ == '-';
+    // Leading zeros count for nothing; every other digit, before or after the point, counts
+    // towards the 15.
+    const Ch* digits = s;
+    while (s != end && *s == '0')
+        ++s;
+    const Ch* significant = s;
     unsigned long long mantissa = 0;
-    int digits = 0;
+    while (s != end && isDigit(*s))
+        mantissa = mantissa * 10 + static_cast<unsigned>(*s++ - '0');
+    int counted = static_cast<int>(s - significant);
     int decimals = 0;
-    bool point = false;
-    bool sawDigit = false;
-    for (; s != end; ++s)
+    bool sawDigit = s != digits;
+    if (s != end && *s == '.')
     {
-        if (*s >= '0' && *s <= '9')
-        {
-            sawDigit = true;
-            if (digits == 0 && *s == '0' && !point)
-                continue; // leading zeros count for nothing
-            if (++digits > 15)
-                return false;
-            mantissa = mantissa * 10 + static_cast<unsigned>(*s - '0');
-            decimals += point ? 1 : 0;
-        }
-        else if (*s == '.' && !point)
-            point = true;
-        else
-            break;
+        const Ch* fraction = ++s;
+        while (s != end && isDigit(*s))
+            mantissa = mantissa * 10 + static_cast<unsigned>(*s++ - '0');
+        decimals = static_cast<int>(s - fraction);
+        counted += decimals;
+        sawDigit = sawDigit || decimals > 0;
     }
+    if (counted > 15)
+        return false;
     while (s != end && (*s == ' ' || *s == '\t'))
         ++s;
     if (s != end || !sawDigit)

@@ -231,12 +231,15 @@ TEST_F(AreaTools, MergeDeletesTheSourcesOnlyWhenTheMergedAreaWasWritten)
     size_t previews = 0;
     auto merge = [&]
     {
-        ASSERT_TRUE(map->HighlightFeature(a));
+        CUdfFeatureRecord* first = doc->FindFeature(idA);
+        CUdfFeatureRecord* second = doc->FindFeature(idB);
+        ASSERT_TRUE(first && second);
+        ASSERT_TRUE(map->HighlightFeature(first));
         CTestDriver::OnDialog(IDD_MERGE_FEATURES,
                               [&](CWnd* w)
                               {
                                   auto* dlg = static_cast<CMergeFeaturesDlg*>(w);
-                                  dlg->m_map.HighlightFeature(b);
+                                  dlg->m_map.HighlightFeature(second);
                                   CTestDriver::PressButton(w, IDC_MERGE_SET_SECOND);
                                   CTestDriver::PressButton(w, IDC_MERGE_MERGE);
                                   previews = dlg->m_previewIds.size();
