@@ -689,29 +689,21 @@ bool CDbf::GetAttributeStr(CString& strValue, DWORD dwRecord, LONG nField)
 bool CDbf::GetLiveAttributeStr(CString& strValue, DWORD dwRecord, LONG nField)
 {
     strValue.Empty();
-    if (!IsOpen() || nField < 0 || static_cast<DWORD>(nField) >= GetNumFields() || dwRecord < 1)
+    if (!IsOpen() || nField < 0 || static_cast<DWORD>(nField) >= GetNumFields())
         return false;
-    const CDbfFieldDescriptorEx* field = m_FieldDescriptors.GetAt(nField);
-    const UINT offset = static_cast<UINT>(std::max<LONG>(0, field->m_nOffset));
-    const UINT length = static_cast<UINT>(std::max<LONG>(0, field->m_nLength));
-    // The deletion flag and the field in one window: the flag is the record's first byte.
-    const ULONGLONG start = m_dwHeaderLength + static_cast<ULONGLONG>(dwRecord - 1) * m_dwRecordLength;
-    try
+    struct Found
     {
-        UINT available = 0;
-        const BYTE* bytes = m_Cache.Map(m_File, start, 1 + offset + length, available);
-        if (available == 0 || bytes[0] == '*')
-            return false;
-        if (available > 1 + offset)
-            AssignValue(strValue, bytes + 1 + offset, available - 1 - offset, field->m_nType);
-        m_ullPos = start + available;
-        return true;
-    }
-    catch (CFileException* e)
+        CString* value;
+        DBF_FIELD_TYPE type;
+        bool live;
+    } found{&strValue, m_FieldDescriptors.GetAt(nField)->m_nType, false};
+    const auto take = [](void* context, DWORD, const BYTE* bytes, UINT count)
     {
-        e->Delete();
-        return false;
-    }
+        auto* f = static_cast<Found*>(context);
+        AssignValue(*f->value, bytes, count, f->type);
+        f->live = true;
+    };
+    return ReadFieldBytes(nField, dwRecord, dwRecord, take, &found) && found.live;
 }
 
 bool CDbf::ReadFieldBytes(LONG nField, DWORD first, DWORD last, FieldBytesReader reader, void* context)
@@ -741,6 +733,7 @@ bool CDbf::ReadFieldBytes(LONG nField, DWORD first, DWORD last, FieldBytesReader
             else if (const void* zero = std::memchr(value, 0, count))
                 count = static_cast<UINT>(static_cast<const BYTE*>(zero) - value);
             reader(context, record, value, count);
+            m_ullPos = start + available;
         }
         return true;
     }
