@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -84,48 +85,51 @@ bool CutIsClear(const CPoint2D& a, const CPoint2D& b, const std::vector<const Ri
 // none.
 bool JoinHole(Ring& outline, const Ring& hole, const std::vector<Ring>& others)
 {
-    struct Cut
-    {
-        double length;
-        size_t o, h;
-    };
-    std::vector<Cut> cuts;
-    cuts.reserve(outline.size() * hole.size());
-    for (size_t o = 0; o < outline.size(); ++o)
-        for (size_t h = 0; h < hole.size(); ++h)
-        {
-            const double dx = outline[o].x - hole[h].x, dy = outline[o].y - hole[h].y;
-            cuts.push_back({dx * dx + dy * dy, o, h});
-        }
-    // Shortest first; usually the first cut is clear, so the pairs are not sorted whole.
-    const auto longer = [](const Cut& a, const Cut& b) { return a.length > b.length; };
-    std::make_heap(cuts.begin(), cuts.end(), longer);
+    const auto distance2 = [](const CPoint2D& a, const CPoint2D& b)
+    { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); };
     std::vector<const Ring*> edges{&outline, &hole};
     for (const Ring& r : others)
         edges.push_back(&r);
-    while (!cuts.empty())
+    const auto clear = [&](size_t o, size_t h)
     {
-        std::pop_heap(cuts.begin(), cuts.end(), longer);
-        const Cut cut = cuts.back();
-        cuts.pop_back();
-        const CPoint2D& a = outline[cut.o];
-        const CPoint2D& b = hole[cut.h];
-        if (cut.length == 0 || !CutIsClear(a, b, edges))
-            continue;
+        const CPoint2D& a = outline[o];
+        const CPoint2D& b = hole[h];
+        if (distance2(a, b) == 0 || !CutIsClear(a, b, edges))
+            return false;
         const CPoint2D mid((a.x + b.x) / 2, (a.y + b.y) / 2);
-        if (!Inside(outline, mid) || Inside(hole, mid))
-            continue;
-        if (std::any_of(others.begin(), others.end(), [&](const Ring& r) { return Inside(r, mid); }))
-            continue;
-        Ring joined;
-        joined.reserve(outline.size() + hole.size() + 2);
-        joined.insert(joined.end(), outline.begin(),
-                      outline.begin() + static_cast<std::ptrdiff_t>(cut.o) + 1);
-        for (size_t k = 0; k <= hole.size(); ++k)
-            joined.push_back(hole[(cut.h + k) % hole.size()]);
-        joined.insert(joined.end(), outline.begin() + static_cast<std::ptrdiff_t>(cut.o), outline.end());
-        outline.swap(joined);
-        return true;
+        return Inside(outline, mid) && !Inside(hole, mid) &&
+               std::none_of(others.begin(), others.end(), [&](const Ring& r) { return Inside(r, mid); });
+    };
+    // The hole's vertices nearest the outline first, and from each the outline's vertices nearest
+    // to it first: usually the first cut tried is clear. Memory stays linear in the ring sizes.
+    std::vector<std::pair<double, size_t>> holeOrder, outlineOrder(outline.size());
+    for (size_t h = 0; h < hole.size(); ++h)
+    {
+        double nearest = std::numeric_limits<double>::max();
+        for (const CPoint2D& p : outline)
+            nearest = std::min(nearest, distance2(p, hole[h]));
+        holeOrder.emplace_back(nearest, h);
+    }
+    std::sort(holeOrder.begin(), holeOrder.end());
+    for (const auto& [unused, h] : holeOrder)
+    {
+        for (size_t o = 0; o < outline.size(); ++o)
+            outlineOrder[o] = {distance2(outline[o], hole[h]), o};
+        std::sort(outlineOrder.begin(), outlineOrder.end());
+        for (const auto& [length, o] : outlineOrder)
+        {
+            if (!clear(o, h))
+                continue;
+            Ring joined;
+            joined.reserve(outline.size() + hole.size() + 2);
+            joined.insert(joined.end(), outline.begin(),
+                          outline.begin() + static_cast<std::ptrdiff_t>(o) + 1);
+            for (size_t k = 0; k <= hole.size(); ++k)
+                joined.push_back(hole[(h + k) % hole.size()]);
+            joined.insert(joined.end(), outline.begin() + static_cast<std::ptrdiff_t>(o), outline.end());
+            outline.swap(joined);
+            return true;
+        }
     }
     return false;
 }
