@@ -38,15 +38,18 @@ CString FormatPlain(double value, int decimals)
     return FormatNumber(value, decimals, true);
 }
 
-// Reads a double from the start of the text as the tokenizer with the delimiter "&" does.
+// Reads the number before any "&", as the tokenizer with the delimiter "&" does. The whole field
+// (blanks around it aside) must be the number: "7,5", "12abc", "0x10" or "5 m" are refused rather
+// than stored as the number they start with.
 bool ReadNumber(const CString& text, double& value)
 {
     CString field = text;
     const int amp = field.Find(L'&');
     if (amp >= 0)
         field = field.Left(amp);
+    field.Trim();
     int left = 0;
-    return ParseDouble(field, value, left);
+    return ParseDouble(field, value, left) && left == 0;
 }
 
 CString UnitName(int index)

@@ -64,6 +64,25 @@ bool Components(const CString& path, std::vector<std::wstring>& out)
     return flush();
 }
 
+// A link folder that names a folder below where it is put; "..\.." would take the confinement up
+// to the device root.
+bool GoesDownOnly(const CString& folder)
+{
+    std::wstring part;
+    for (wchar_t c : folder.Str() + std::wstring(L"\\"))
+    {
+        if (c != L'\\' && c != L'/')
+        {
+            part.push_back(c);
+            continue;
+        }
+        if (part == L".." || part == L".")
+            return false;
+        part.clear();
+    }
+    return true;
+}
+
 bool IsInside(const CString& path, const CString& folder)
 {
     std::vector<std::wstring> p, f;
@@ -117,7 +136,9 @@ bool OpenWithInternalViewer(const CString& path)
 bool OpenWithSystemDefault(const CString& path)
 {
     const CHyperlinkEnvironment& env = HyperlinkEnvironment();
-    return env.openWithShell ? env.openWithShell(path) : RunAndWait(path);
+    // A link names a document: it is opened with its type's program and never run itself, even
+    // when its mode bits say it could be (a card mounted FAT marks every file so).
+    return env.openWithShell ? env.openWithShell(path) : RunAndWait(path, true);
 }
 
 bool OpenWithOtherProgram(const CHyperlinkSettings& settings, const CString& path)
@@ -169,7 +190,7 @@ bool ResolveHyperlink(const CHyperlinkSettings& settings, const CString& name, C
     // The folders a link may name files in: the data folder and the link folder where the
     // candidates put it.
     std::vector<CString> allowed = {d};
-    if (!f.IsEmpty())
+    if (!f.IsEmpty() && GoesDownOnly(f))
     {
         allowed.push_back(d + f);
         allowed.push_back(parent + f);

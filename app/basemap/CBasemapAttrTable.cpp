@@ -5,6 +5,11 @@ bool CBasemapAttrTable::GetValueString(CString&, uint32_t, int)
     return false;
 }
 
+bool CBasemapAttrTable::ReadFieldBytes(int, uint32_t, uint32_t, FieldBytesReader, void*)
+{
+    return false;
+}
+
 bool CBasemapAttrTable::FormatValue(CString& out, uint32_t record, const CString& fieldName)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);

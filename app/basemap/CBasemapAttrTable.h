@@ -40,7 +40,15 @@ public:
     virtual ~CBasemapAttrTable() = default;
 
     virtual bool SetUpFields(const CString& name) = 0;
+    // The text of a field of a record (from 1); false for a record marked deleted.
     virtual bool GetValueString(CString& out, uint32_t record, int fieldIndex);
+    // The stored 8-bit bytes of a field of the records first to last (from 1), records marked
+    // deleted left out, in one pass under the table's lock (classification reads a whole column
+    // so). False when the table cannot read that way: the caller then reads value by value.
+    using FieldBytesReader = void (*)(void* context, uint32_t record, const unsigned char* bytes,
+                                      unsigned count);
+    virtual bool ReadFieldBytes(int fieldIndex, uint32_t first, uint32_t last, FieldBytesReader reader,
+                                void* context);
     // Loads the record and copies the value of the first pair of that name (exact comparison).
     virtual bool FormatValue(CString& out, uint32_t record, const CString& fieldName);
     virtual bool LoadRecord(uint32_t record) = 0;

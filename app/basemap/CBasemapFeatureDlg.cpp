@@ -42,15 +42,14 @@ bool CNumericEdit::Accepts(int mode, int maxDecimals, const CString& text, int s
         return true;
     if (mode == 0 || mode == 3)
         return true;
-    // Characters above the ASCII range are looked up as they are, not by their low byte.
-    const bool ascii = ch < 128;
+    // Control characters (Enter, Escape, the clipboard keys) go on to the edit control as they
+    // always did. Of the typed characters a number field takes only digits, '-' and '.', and a
+    // logical field only the letters of its values, '?' and space: an accented letter or any
+    // other character outside that set would be written into a field that cannot hold it.
+    const bool control = ch < 32;
     if (mode == 1)
     {
-        static const wchar_t refused[] =
-            L"\" `~!@#$%^&*()_+|=\\qwertyuiop[]asdfghjkl;'zxcvbnm,/QWERTYUIOP{}ASDFGHJKL:/ZXCVBNM<>?/";
-        if (!ascii)
-            return true;
-        if (std::wcschr(refused, ch))
+        if (!control && !(ch >= L'0' && ch <= L'9') && ch != L'-' && ch != L'.')
             return false;
         bool minus = false;
         int dot = -1;
@@ -84,13 +83,7 @@ bool CNumericEdit::Accepts(int mode, int maxDecimals, const CString& text, int s
         return true;
     }
     if (mode == 2)
-    {
-        static const wchar_t refused[] =
-            L"\"`~!@#$%^&*()_+|=\\qweruiop[]asdghjkl;'zxcvbm,/QWERUIOP{}ASDGHJKL:/ZXCVBM<>/1234567890-.";
-        if (!ascii)
-            return true;
-        return std::wcschr(refused, ch) == nullptr;
-    }
+        return control || (ch != 0 && std::wcschr(L" ?FNTYfnty", ch) != nullptr);
     return false;
 }
 

@@ -54,7 +54,16 @@ bool CShpAttrTable::GetValueString(CString& out, uint32_t record, int fieldIndex
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     if (!HasOpenTable() || record == 0)
         return false;
-    return m_pShapefile->GetDatabase().GetAttributeStr(out, record, fieldIndex);
+    // A record marked deleted belongs to an element that is gone: it has no value to count.
+    return m_pShapefile->GetDatabase().GetLiveAttributeStr(out, record, fieldIndex);
+}
+
+bool CShpAttrTable::ReadFieldBytes(int fieldIndex, uint32_t first, uint32_t last, FieldBytesReader reader,
+                                   void* context)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    return HasOpenTable() &&
+           m_pShapefile->GetDatabase().ReadFieldBytes(fieldIndex, first, last, reader, context);
 }
 
 bool CShpAttrTable::FormatValue(CString& out, uint32_t record, const CString& fieldName)

@@ -21,6 +21,8 @@ public:
 
     bool SetUpFields(const CString& name) override;
     bool GetValueString(CString& out, uint32_t record, int fieldIndex) override;
+    bool ReadFieldBytes(int fieldIndex, uint32_t first, uint32_t last, FieldBytesReader reader,
+                        void* context) override;
     bool FormatValue(CString& out, uint32_t record, const CString& fieldName) override;
     bool LoadRecord(uint32_t record) override;
     bool IsEditable() override;

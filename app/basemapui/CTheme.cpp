@@ -640,6 +640,21 @@ bool CLayerValueSource::GetValue(int record, CString& value)
     return table && record > 0 && table->GetValueString(value, static_cast<uint32_t>(record), m_nField);
 }
 
+bool CLayerValueSource::ReadNumbers(int first, int last, CValueStatistics& values)
+{
+    CBasemapAttrTable* table = m_Layer.GetAttrTable();
+    if (!table || first < 1 || last < first)
+        return table != nullptr;
+    const auto add = [](void* context, uint32_t, const unsigned char* bytes, unsigned count)
+    {
+        double number = 0.0;
+        if (ParseThemeNumber(reinterpret_cast<const char*>(bytes), count, number))
+            static_cast<CValueStatistics*>(context)->Add(number);
+    };
+    return table->ReadFieldBytes(m_nField, static_cast<uint32_t>(first), static_cast<uint32_t>(last), add,
+                                 &values);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Profile defaults
 

@@ -113,6 +113,9 @@ public:
     virtual bool OpenField(const CString& field, int& fieldType, int& recordCount) = 0;
     // The value of the open field in a record (from 1); false when there is none.
     virtual bool GetValue(int record, CString& value) = 0;
+    // The values of records first to last that parse as numbers, in one pass, added to values;
+    // false when the source cannot read so (the caller then reads value by value).
+    virtual bool ReadNumbers(int first, int last, CValueStatistics& values);
 };
 
 // The value source of a basemap vector layer's attribute table.
@@ -124,6 +127,7 @@ public:
     bool HasTable() override;
     bool OpenField(const CString& field, int& fieldType, int& recordCount) override;
     bool GetValue(int record, CString& value) override;
+    bool ReadNumbers(int first, int last, CValueStatistics& values) override;
 
 private:
     CVectorLayer& m_Layer;
@@ -281,8 +285,10 @@ private:
     bool OpenSource(IThemeValueSource& source, int& kind, int& count);
 };
 
-// A table value as a number: a decimal with blanks around it; false for anything else.
+// A table value as a number: a decimal with blanks around it; false for anything else. The
+// second form reads a table's stored 8-bit bytes.
 bool ParseThemeNumber(const CString& text, double& value);
+bool ParseThemeNumber(const char* bytes, size_t count, double& value);
 
 // Adds a distinct text (compared without regard to case) unless it is empty or listed; false when
 // the list is full and the text is new (the caller stops with message 33210).

@@ -212,41 +212,44 @@ static void ShowTooManyValues()
 
 // Plain decimals ("-12.5", "  7") as a table delivers them, without the C library: a mantissa of
 // at most 15 digits divided or multiplied by an exact power of ten is the correctly rounded value
-// wcstod gives too. Anything else (exponents, long mantissas) is left to wcstod.
-static bool ParsePlainDecimal(const wchar_t* s, double& value)
+// wcstod gives too. Anything else (exponents, long mantissas) is left to wcstod. The text runs
+// from s to end: a table's bytes or a string's characters.
+template <typename Ch> static bool ParsePlainDecimal(const Ch* s, const Ch* end, double& value)
 {
     static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
                                      1e14, 1e15};
-    while (*s == L' ' || *s == L'\t')
+    const auto isDigit = [](Ch c) { return static_cast<unsigned>(c) - '0' < 10u; };
+    while (s != end && (*s == ' ' || *s == '\t'))
         ++s;
     bool negative = false;
-    if (*s == L'-' || *s == L'+')
-        negative = *s++ == L'-';
-    unsigned long long mantissa = 0;
-    int digits = 0;
-    int decimals = 0;
-    bool point = false;
-    bool sawDigit = false;
-    for (;; ++s)
-    {
-        if (*s >= L'0' && *s <= L'9')
-        {
-            sawDigit = true;
-            if (digits == 0 && *s == L'0' && !point)
-                continue; // leading zeros count for nothing
-            if (++digits > 15)
-                return false;
-            mantissa = mantissa * 10 + static_cast<unsigned>(*s - L'0');
-            decimals += point ? 1 : 0;
-        }
-        else if (*s == L'.' && !point)
-            point = true;
-        else
-            break;
-    }
-    while (*s == L' ' || *s == L'\t')
+    if (s != end && (*s == '-' || *s == '+'))
+        negative = *s++ == '-';
+    // Leading zeros count for nothing; every other digit, before or after the point, counts
+    // towards the 15.
+    const Ch* digits = s;
+    while (s != end && *s == '0')
         ++s;
-    if (*s != 0 || !sawDigit)
+    const Ch* significant = s;
+    unsigned long long mantissa = 0;
+    while (s != end && isDigit(*s))
+        mantissa = mantissa * 10 + static_cast<unsigned>(*s++ - '0');
+    int counted = static_cast<int>(s - significant);
+    int decimals = 0;
+    bool sawDigit = s != digits;
+    if (s != end && *s == '.')
+    {
+        const Ch* fraction = ++s;
+        while (s != end && isDigit(*s))
+            mantissa = mantissa * 10 + static_cast<unsigned>(*s++ - '0');
+        decimals = static_cast<int>(s - fraction);
+        counted += decimals;
+        sawDigit = sawDigit || decimals > 0;
+    }
+    if (counted > 15)
+        return false;
+    while (s != end && (*s == ' ' || *s == '\t'))
+        ++s;
+    if (s != end || !sawDigit)
         return false;
     value = static_cast<double>(mantissa) / kPowers[decimals];
     if (negative)
@@ -257,7 +260,7 @@ static bool ParsePlainDecimal(const wchar_t* s, double& value)
 bool ParseThemeNumber(const CString& text, double& value)
 {
     const wchar_t* s = static_cast<LPCTSTR>(text);
-    if (ParsePlainDecimal(s, value))
+    if (ParsePlainDecimal(s, s + text.GetLength(), value))
         return true;
     wchar_t* end = nullptr;
     value = std::wcstod(s, &end);
@@ -266,6 +269,24 @@ bool ParseThemeNumber(const CString& text, double& value)
     while (*end == L' ' || *end == L'\t')
         ++end;
     return *end == 0 && std::isfinite(value);
+}
+
+bool ParseThemeNumber(const char* bytes, size_t count, double& value)
+{
+    if (ParsePlainDecimal(bytes, bytes + count, value))
+        return true;
+    // The rare other forms (exponents, long mantissas) by the text route. A byte outside ASCII is
+    // never part of a number, so widening each byte as it is gives the same answer.
+    CString text;
+    wchar_t* out = text.GetBufferSetLength(static_cast<int>(count));
+    for (size_t i = 0; i < count; ++i)
+        out[i] = static_cast<unsigned char>(bytes[i]);
+    return ParseThemeNumber(text, value);
+}
+
+bool IThemeValueSource::ReadNumbers(int, int, CValueStatistics&)
+{
+    return false;
 }
 
 bool CTheme::OpenSource(IThemeValueSource& source, int& kind, int& count)
@@ -308,6 +329,13 @@ void CTheme::ScanRecords(IThemeValueSource& source, int kind, int count, CValueS
     auto recordFor = [count](int percent)
     { return static_cast<int>((static_cast<long long>(percent) * count + 99) / 100); };
     int nextUpdate = progress ? recordFor(threshold) : count + 1;
+    // Numbers go into the statistics (a list of their own when the caller keeps none); a source
+    // that reads whole runs of records gets them between two steps of the progress bar at once.
+    CValueStatistics own;
+    CValueStatistics& numbers = stats ? *stats : own;
+    bool runs = kind != THEME_VALUE_TEXT;
+    if (runs && count > 0)
+        numbers.m_Values.reserve(numbers.m_Values.size() + static_cast<size_t>(count));
     CString value;
     for (int record = 1; record <= count; ++record)
     {
@@ -327,6 +355,16 @@ void CTheme::ScanRecords(IThemeValueSource& source, int kind, int count, CValueS
                     break;
             }
         }
+        if (runs)
+        {
+            const int last = std::min(count, nextUpdate - 1);
+            if (source.ReadNumbers(record, last, numbers))
+            {
+                record = last;
+                continue;
+            }
+            runs = false;
+        }
         if (!source.GetValue(record, value))
             continue;
         if (kind == THEME_VALUE_TEXT)
@@ -341,12 +379,13 @@ void CTheme::ScanRecords(IThemeValueSource& source, int kind, int count, CValueS
             continue;
         }
         double number = 0.0;
-        if (!ParseThemeNumber(value, number))
-            continue;
-        if (stats)
-            stats->Add(number);
-        minimum = std::min(minimum, number);
-        maximum = std::max(maximum, number);
+        if (ParseThemeNumber(value, number))
+            numbers.Add(number);
+    }
+    if (numbers.GetCount() > 0)
+    {
+        minimum = std::min(minimum, numbers.m_dMin);
+        maximum = std::max(maximum, numbers.m_dMax);
     }
     if (progress)
         progress->Close();

@@ -176,11 +176,11 @@ void CBasemapHeapObject::operator delete(void* block)
     MemFree(block);
 }
 
-bool RunAndWait(const CString& path)
+bool RunAndWait(const CString& path, bool documentOnly)
 {
     SHELLEXECUTEINFO info{};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | (documentOnly ? SEE_MASK_DOCUMENT_ONLY : 0);
     info.lpVerb = L"open";
     info.lpFile = path;
     info.nShow = 5; // shown

@@ -60,7 +60,8 @@ public:
 // Opens the document or program with the shell's "open" (an argument vector, never a command
 // line through a shell) and waits until the program that was started ends. True when the shell
 // accepted the request.
-bool RunAndWait(const CString& path);
+// documentOnly: the file is opened with its type's program even when it could be run itself.
+bool RunAndWait(const CString& path, bool documentOnly = false);
 
 // Dispatches every waiting message of the thread, then returns.
 void PumpMessages();

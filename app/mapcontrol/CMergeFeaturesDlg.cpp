@@ -269,12 +269,18 @@ void CMergeFeaturesDlg::ApplyMerge()
         return;
     const bool keep = IsDlgButtonChecked(IDC_MERGE_KEEP) == BST_CHECKED;
     const bool basemap = !m_pFirstFeature && m_firstRegion.layer;
+    COrvaFieldDoc* doc = app.GetActiveDoc();
+    const std::uint32_t firstNewId = doc ? doc->GetNextFeatureId() : 0;
+    // The sources go only when every merged area was written: a cancelled feature or attribute
+    // prompt, or a failed write, leaves both in place.
+    int written = 0, wanted = 0;
     for (std::uint16_t id : m_previewIds)
     {
         CCADElement* element = layer->GetElement(id);
         CPolyline ring;
         if (!element || !element->GetPoints(ring) || ring.GetNumPoints() < 4)
             continue;
+        ++wanted;
         if (basemap)
         {
             const double factor = m_firstRegion.layer->GetUnitsFactor();
@@ -283,7 +289,8 @@ void CMergeFeaturesDlg::ApplyMerge()
             if (factor != 1.0)
                 for (int i = 0; i < ring.GetNumPoints(); ++i)
                     ring.SetPointAt(i, CPoint2D(ring.GetPointX(i) / factor, ring.GetPointY(i) / factor));
-            m_firstRegion.layer->AppendElement(m_firstRegion.element, ring);
+            if (m_firstRegion.layer->AppendElement(m_firstRegion.element, ring))
+                ++written;
             continue;
         }
         if (Closed(ring))
@@ -303,12 +310,13 @@ void CMergeFeaturesDlg::ApplyMerge()
         }
         std::vector<CMergedPoint> points;
         if (ok && BuildMergedPoints(m_pFirstFeature, m_pSecondFeature, geographic, points) &&
-            app.createFeatureFromMergedPoints)
-            app.createFeatureFromMergedPoints(points);
+            app.createFeatureFromMergedPoints && app.createFeatureFromMergedPoints(points))
+            ++written;
     }
+    const bool replaced = written > 0 && written == wanted;
     if (basemap)
     {
-        if (m_firstRegion.layer && !keep)
+        if (m_firstRegion.layer && !keep && replaced)
         {
             m_firstRegion.layer->DeleteElement(m_firstRegion.element);
             if (m_secondRegion.layer)
@@ -320,22 +328,26 @@ void CMergeFeaturesDlg::ApplyMerge()
         EndWaitCursor();
         return;
     }
-    COrvaFieldDoc* doc = app.GetActiveDoc();
     if (!doc)
         return;
-    if (!keep)
+    if (!keep && replaced)
     {
-        // The sources leave the project, not only the map; the last deletion can be undone.
+        // The sources leave the project, not only the map; one undo brings both back and takes
+        // the merged features away again.
+        CUndoRecord undo;
+        undo.m_nKind = UNDO_MERGE_FEATURES;
         for (CUdfFeatureRecord* source : {m_pFirstFeature, m_pSecondFeature})
         {
             if (!source)
                 continue;
-            auto* copy = new CUdfFeatureRecord(*source);
+            undo.m_MergedSources.push_back(new CUdfFeatureRecord(*source));
             doc->DeleteFeature(source);
-            doc->ClearUndo();
-            doc->m_Undo.m_nKind = UNDO_DELETE_FEATURE;
-            doc->m_Undo.m_pFeature = copy;
         }
+        for (std::uint32_t id = firstNewId; id < doc->GetNextFeatureId(); ++id)
+            if (doc->FindFeature(id))
+                undo.m_MergedIds.push_back(id);
+        doc->ClearUndo();
+        doc->m_Undo = std::move(undo);
         m_pFirstFeature = m_pSecondFeature = nullptr;
     }
     doc->UpdateAll(HINT_REDRAW, 0);

@@ -1,5 +1,6 @@
 #include "maptools/AreaToolDialogs.h"
 
+#include "maptools/AreaRings.h"
 #include "maptools/CBufferEngine.h"
 #include "res/MapToolsRes.h"
 
@@ -283,8 +284,8 @@ void CBufferDlg::OnCreateBuffer()
     }
     for (auto& engine : engines)
     {
-        const int rings = engine->GetRingCount();
-        for (int i = 0; i < rings; ++i)
+        std::vector<CPolyline> rings;
+        for (int i = engine->GetRingCount(); i > 0; --i)
         {
             int count = 0;
             std::unique_ptr<CPoint2D[]> pts(engine->TakeNextRing(count));
@@ -292,7 +293,14 @@ void CBufferDlg::OnCreateBuffer()
                 continue;
             CPolyline ring;
             ring.SetPoints(count, pts.get());
-            if (!IsClosed(ring) || !layer)
+            if (IsClosed(ring))
+                rings.push_back(ring);
+        }
+        // A buffer with holes (the outside of a C shape closing on itself) is one area: each
+        // hole is cut into the outline around it, never stored as an area of its own.
+        for (const CPolyline& ring : JoinHolesToOutlines(rings))
+        {
+            if (!layer)
                 continue;
             const int id = layer->AppendObject(ring, kPreviewBlue, 4.0);
             if (id < 0)
@@ -640,12 +648,16 @@ void CSplitFeatureDlg::Commit()
         base.Format(L"%u", m_pElement->GetNumber());
     else
         base = FeatureLabel(m_pFeature, false);
+    // The original goes only when every piece was written: a piece that could not be logged or
+    // appended would otherwise take its part of the area with it.
+    int written = 0, wanted = 0;
     for (size_t i = 0; i < m_PreviewIds.size(); ++i)
     {
         CCADElement* element = layer->GetElement(m_PreviewIds[i]);
         CPolyline piece;
         if (!element || !element->GetPoints(piece) || piece.GetNumPoints() < 4)
             continue;
+        ++wanted;
         if (m_pElement)
         {
             const double f = m_pElement->GetUnitsFactor();
@@ -654,7 +666,8 @@ void CSplitFeatureDlg::Commit()
             if (f != 1.0)
                 for (int k = 0; k < piece.GetNumPoints(); ++k)
                     piece[k] = CPoint2D(piece[k].x / f, piece[k].y / f);
-            m_pElement->AppendElement(piece);
+            if (m_pElement->AppendElement(piece))
+                ++written;
             continue;
         }
         if (IsClosed(piece))
@@ -693,12 +706,13 @@ void CSplitFeatureDlg::Commit()
         CString name;
         name.Format(L"%s - %d", static_cast<LPCTSTR>(base), static_cast<int>(i) + 1);
         const bool sound = MapToolsHost().setSound ? MapToolsHost().setSound(true) : false;
-        if (MapToolsHost().logFeatureFromPoints)
-            MapToolsHost().logFeatureFromPoints(m_pFeature, latLon, heights, name);
+        if (MapToolsHost().logFeatureFromPoints &&
+            MapToolsHost().logFeatureFromPoints(m_pFeature, latLon, heights, name))
+            ++written;
         if (MapToolsHost().setSound)
             MapToolsHost().setSound(sound);
     }
-    if (IsDlgButtonChecked(IDC_MT_KEEP_ORIGINAL) != BST_CHECKED)
+    if (IsDlgButtonChecked(IDC_MT_KEEP_ORIGINAL) != BST_CHECKED && written > 0 && written == wanted)
     {
         if (m_pElement)
             m_pElement->DeleteElement();

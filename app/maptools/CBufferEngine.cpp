@@ -1,5 +1,6 @@
 #include "maptools/CBufferEngine.h"
 
+#include "maptools/AreaRings.h"
 #include "maptools/PlanarOverlay.h"
 
 #include <algorithm>
@@ -38,14 +39,7 @@ std::vector<CVector2D> CleanPoints(const CPoint2D* points, int count)
 
 double SignedArea(const std::vector<CVector2D>& ring)
 {
-    double a = 0;
-    for (size_t i = 0; i < ring.size(); ++i)
-    {
-        const CVector2D& p = ring[i];
-        const CVector2D& q = ring[(i + 1) % ring.size()];
-        a += p.x * q.y - q.x * p.y;
-    }
-    return a / 2;
+    return SignedRingArea(ring);
 }
 
 bool IsClosedInput(const CPoint2D* p, int count)
@@ -472,12 +466,18 @@ int MergeOutlines(const CPolyline& first, const CPolyline& second, std::vector<C
     const int result =
         engine.MergeAreas(first.GetPoints(), first.GetNumPoints(), second.GetPoints(), second.GetNumPoints());
     int count = 0;
+    std::vector<CPolyline> taken;
     while (CPoint2D* pts = engine.TakeNextRing(count))
     {
         CPolyline ring;
         ring.SetPoints(count, pts);
         delete[] pts;
-        rings.push_back(ring);
+        taken.push_back(ring);
     }
+    // Two areas that close a gap between them merge into one area with a hole: the hole is cut
+    // into the outline rather than becoming a feature of its own.
+    rings = JoinHolesToOutlines(taken);
+    if (result == CBufferEngine::BUFFER_OK && rings.empty())
+        return CBufferEngine::BUFFER_NO_RING;
     return result;
 }

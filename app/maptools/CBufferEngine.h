@@ -85,5 +85,6 @@ private:
 };
 
 // The union of two closed outlines for callers that hold polylines (the map control's Merge
-// Features): the MergeAreas result code, and on 4 the rings, each closed.
+// Features): the MergeAreas result code, and on 4 the areas, each one closed ring with its holes
+// cut in.
 int MergeOutlines(const CPolyline& first, const CPolyline& second, std::vector<CPolyline>& rings);

@@ -884,12 +884,15 @@ void CGridLayoutDlg::OnGenerateGrid()
                       (m_Values.gridLines ? CGridGenerator::OUT_CELLS : 0);
     CString path;
     CPointTextWriter file;
+    // The grid is written to a copy beside the chosen file, which takes the file's place only
+    // when the whole grid was written: a failed run leaves the file (often the project's
+    // way-point file already) as it was.
     if (!order.m_bAddToExisting)
     {
-        if (!ChooseNewWaypointFile(path) || !file.Create(path))
+        if (!ChooseNewWaypointFile(path) || !file.BeginReplace(path, false))
             return;
     }
-    else if (!ChooseExistingWaypointFile(path) || !file.Open(path, true))
+    else if (!ChooseExistingWaypointFile(path) || !file.BeginReplace(path, true))
         return;
     if (m_Values.gridType == 1)
         for (const CGridRule* r : m_Rules)
@@ -906,7 +909,18 @@ void CGridLayoutDlg::OnGenerateGrid()
             : engine.GenerateSquareGrid(order.m_strPrefix, rings, outline, width, height, first, second, m_Values.angle,
                                         file, m_Values.align, flags, m_Values.labelOrder, m_Rules, order.m_nStartX,
                                         order.m_nStartY);
-    file.Close();
+    if (result > 0)
+    {
+        if (!file.Commit())
+        {
+            ShowId(IDS_GRID_WRITE_FAILED);
+            SaveSetup();
+            EndDialog(IDOK);
+            return;
+        }
+    }
+    else
+        file.Abandon();
     m_nLastResult = result;
     switch (result)
     {

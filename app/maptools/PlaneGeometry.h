@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <vector>
 
 // The tolerance below which two coordinates, lengths or products count as the same.
 double GetTolerance();
@@ -82,3 +83,17 @@ public:
     void Inflate(double d);
     void Normalize();
 };
+
+// The signed area of a ring of points given without its closing point (shoelace): positive when
+// it runs counter-clockwise. Any point type with x and y.
+template <typename Point> double SignedRingArea(const std::vector<Point>& ring)
+{
+    double a = 0;
+    for (size_t i = 0; i < ring.size(); ++i)
+    {
+        const Point& p = ring[i];
+        const Point& q = ring[(i + 1) % ring.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return a / 2;
+}

@@ -1,13 +1,93 @@
 #include "maptools/PointTextWriter.h"
 
+#include "core/DevicePath.h"
+#include "core/DurableFile.h"
 #include "geometry/CTextFile.h"
 #include "geometry/PackedDms.h"
+
+#include <filesystem>
+#include <system_error>
 
 CPointTextWriter::CPointTextWriter() = default;
 
 CPointTextWriter::~CPointTextWriter()
 {
+    Abandon();
     Close();
+}
+
+bool CPointTextWriter::BeginReplace(const CString& path, bool append)
+{
+    Abandon();
+    Close();
+    const CString temp = DurableFile::TempPathFor(path);
+    std::filesystem::path hostTarget, hostTemp;
+    if (temp.IsEmpty() || !DevicePath::ToHost(path, hostTarget) || !DevicePath::ToHost(temp, hostTemp))
+        return false;
+    if (append)
+    {
+        std::error_code ec;
+        if (!std::filesystem::copy_file(hostTarget, hostTemp,
+                                        std::filesystem::copy_options::overwrite_existing, ec))
+        {
+            std::filesystem::remove(hostTemp, ec);
+            return false;
+        }
+    }
+    if (!(append ? Open(temp, true) : Create(temp)))
+    {
+        std::error_code ec;
+        std::filesystem::remove(hostTemp, ec);
+        return false;
+    }
+    m_target = path;
+    m_failed = false;
+    return true;
+}
+
+bool CPointTextWriter::Commit()
+{
+    if (m_target.IsEmpty())
+        return false;
+    const CString temp = m_path, target = m_target;
+    bool closed = true;
+    if (m_file && m_file->IsOpen())
+    {
+        try
+        {
+            m_file->Close();
+        }
+        catch (CFileException* e)
+        {
+            e->Delete();
+            closed = false;
+        }
+    }
+    m_file.reset();
+    if (m_failed || !closed)
+    {
+        Abandon();
+        return false;
+    }
+    m_target.Empty();
+    m_path = target;
+    return DurableFile::Commit(temp, target);
+}
+
+void CPointTextWriter::Abandon()
+{
+    if (m_target.IsEmpty())
+        return;
+    const CString temp = m_path;
+    Close();
+    std::filesystem::path hostTemp;
+    if (DevicePath::ToHost(temp, hostTemp))
+    {
+        std::error_code ec;
+        std::filesystem::remove(hostTemp, ec);
+    }
+    m_path = m_target;
+    m_target.Empty();
 }
 
 bool CPointTextWriter::Create(const CString& path)
@@ -87,6 +167,7 @@ bool CPointTextWriter::WriteLine(const CString& line)
     catch (CFileException* e)
     {
         e->Delete();
+        m_failed = true;
         return false;
     }
     return true;

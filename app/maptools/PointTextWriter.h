@@ -36,6 +36,15 @@ public:
     bool Open(const CString& path, bool append);
     bool IsOpen() const;
     void Close();
+
+    // Writes go to a temporary file beside the target (with append it starts as a copy of the
+    // target); Commit puts it in the target's place only when every line was written, so a run
+    // that fails or stops half way leaves an existing file exactly as it was.
+    bool BeginReplace(const CString& path, bool append);
+    // True when the staged file now stands in the target's place.
+    bool Commit();
+    // Drops the staged file; the target is untouched.
+    void Abandon();
     CString GetFilePath() const { return m_path; }
 
     bool WritePoint(double latitude, double longitude, double elevation, const CString& name,
@@ -51,4 +60,6 @@ private:
     bool WriteLine(const CString& line);
     std::unique_ptr<CTextFile> m_file;
     CString m_path;
+    CString m_target;      // the file a staged run replaces; empty when not staged
+    bool m_failed = false; // a line of the staged run was not written
 };

@@ -73,9 +73,12 @@ enum ORVA_UNDO_KIND : std::uint32_t
 
 // The last map edit that can be undone. For kind 4 the target, and for kind 5 the feature, are
 // copies of the deleted records that the undo record owns (ClearUndo deletes them); otherwise they
-// point at loaded records.
+// point at loaded records. Kind 7 holds copies of the merged sources that the merge deleted
+// (owned) and the ids of the features it made: undoing it restores the one and deletes the other.
 struct CUndoRecord
 {
+    std::vector<CUdfFeatureRecord*> m_MergedSources;
+    std::vector<std::uint32_t> m_MergedIds;
     std::uint32_t m_nKind = UNDO_NONE;
     double m_dLonOffset = 0.0;
     double m_dLatOffset = 0.0;

@@ -628,6 +628,15 @@ BOOL COrvaFieldDoc::Undo()
     case UNDO_NEW_FEATURE:
         DeleteFeature(m_Undo.m_pFeature);
         break;
+    case UNDO_MERGE_FEATURES:
+        if (m_Undo.m_MergedSources.empty())
+            return FALSE;
+        for (std::uint32_t id : m_Undo.m_MergedIds)
+            if (CUdfFeatureRecord* made = FindFeature(id))
+                DeleteFeature(made);
+        for (const CUdfFeatureRecord* source : m_Undo.m_MergedSources)
+            RestoreFeature(source);
+        break;
     default:
         return FALSE;
     }
@@ -641,6 +650,8 @@ void COrvaFieldDoc::ClearUndo()
         delete m_Undo.m_pTarget;
     if (m_Undo.m_nKind == UNDO_DELETE_FEATURE)
         delete m_Undo.m_pFeature;
+    for (CUdfFeatureRecord* source : m_Undo.m_MergedSources)
+        delete source;
     m_Undo = CUndoRecord();
 }
 

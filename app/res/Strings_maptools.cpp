@@ -57,6 +57,7 @@ const ORVA_STRING_ENTRY kMapToolsStrings[] = {
     {IDS_GRID_FRAME_FAILED, L"Can't generate sample points\nThe grid frame cannot be laid around the selected area."},
     {IDS_GRID_HEX_UNALIGNED,
      L"Hexagonal grids cannot place \"Unalligned\" way points; those rules place them in the centre of the cell."},
+    {IDS_GRID_WRITE_FAILED, L"The way point file could not be written.\nThe file was left as it was."},
 };
 } // namespace
 

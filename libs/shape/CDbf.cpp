@@ -686,6 +686,64 @@ bool CDbf::GetAttributeStr(CString& strValue, DWORD dwRecord, LONG nField)
     }
 }
 
+bool CDbf::GetLiveAttributeStr(CString& strValue, DWORD dwRecord, LONG nField)
+{
+    strValue.Empty();
+    if (!IsOpen() || nField < 0 || static_cast<DWORD>(nField) >= GetNumFields())
+        return false;
+    struct Found
+    {
+        CString* value;
+        DBF_FIELD_TYPE type;
+        bool live;
+    } found{&strValue, m_FieldDescriptors.GetAt(nField)->m_nType, false};
+    const auto take = [](void* context, DWORD, const BYTE* bytes, UINT count)
+    {
+        auto* f = static_cast<Found*>(context);
+        AssignValue(*f->value, bytes, count, f->type);
+        f->live = true;
+    };
+    return ReadFieldBytes(nField, dwRecord, dwRecord, take, &found) && found.live;
+}
+
+bool CDbf::ReadFieldBytes(LONG nField, DWORD first, DWORD last, FieldBytesReader reader, void* context)
+{
+    if (!IsOpen() || !reader || nField < 0 || static_cast<DWORD>(nField) >= GetNumFields() || first < 1)
+        return false;
+    const CDbfFieldDescriptorEx* field = m_FieldDescriptors.GetAt(nField);
+    const UINT offset = 1 + static_cast<UINT>(std::max<LONG>(0, field->m_nOffset));
+    const UINT length = static_cast<UINT>(std::max<LONG>(0, field->m_nLength));
+    const bool logical = field->m_nType == DBF_FIELD_LOGICAL;
+    last = std::min(last, m_dwNumRecords);
+    try
+    {
+        ULONGLONG start = m_dwHeaderLength + static_cast<ULONGLONG>(first - 1) * m_dwRecordLength;
+        for (DWORD record = first; record <= last; ++record, start += m_dwRecordLength)
+        {
+            UINT available = 0;
+            const BYTE* bytes = m_Cache.Map(m_File, start, offset + length, available);
+            if (available == 0)
+                return false;
+            if (bytes[0] == '*')
+                continue;
+            UINT count = available > offset ? available - offset : 0;
+            const BYTE* value = bytes + offset;
+            if (logical)
+                count = count > 0 && value[0] != 0 ? 1 : 0;
+            else if (const void* zero = std::memchr(value, 0, count))
+                count = static_cast<UINT>(static_cast<const BYTE*>(zero) - value);
+            reader(context, record, value, count);
+            m_ullPos = start + available;
+        }
+        return true;
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+}
+
 // ---- writing -------------------------------------------------------------------------------------
 
 void CDbf::WriteAt(ULONGLONG pos, const void* data, UINT count)

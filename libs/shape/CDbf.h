@@ -83,6 +83,16 @@ public:
     void GetRecordFields(CStringArray& values) const;
     bool SetRecordFields(const CStringArray& values);
     bool GetAttributeStr(CString& strValue, DWORD dwRecord, LONG nField);
+    // As GetAttributeStr, but a record marked deleted gives false and an empty value: what counts
+    // the live records (classification) must not see the deleted ones.
+    bool GetLiveAttributeStr(CString& strValue, DWORD dwRecord, LONG nField);
+    // Hands the stored 8-bit bytes of one field of the records first to last (from 1) to the
+    // reader in one pass, skipping records marked deleted; a value ends at its first zero byte
+    // (a logical field is its first byte). No text is made per record: a reader that parses
+    // numbers reads a column in about the time the bytes take to come in. False when the field
+    // does not exist or a read fails.
+    using FieldBytesReader = void (*)(void* context, DWORD record, const BYTE* bytes, UINT count);
+    bool ReadFieldBytes(LONG nField, DWORD first, DWORD last, FieldBytesReader reader, void* context);
 
     // Writing; a table open in RW_READ first switches to RW_READWRITE.
     bool SeekToRecord(DWORD dwRecord);

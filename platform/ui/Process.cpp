@@ -371,7 +371,7 @@ BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info)
     if (info->lpDirectory && *info->lpDirectory && !ToHost(info->lpDirectory, dir))
         return fail(ERROR_PATH_NOT_FOUND, SE_ERR_PNF);
     HANDLE h = nullptr;
-    if (IsExecutableFile(file))
+    if (!(info->fMask & SEE_MASK_DOCUMENT_ONLY) && IsExecutableFile(file))
     {
         std::vector<std::string> argv{file.string()};
         for (const std::string& a : Utf8Args(AfxSplitCommandLine(info->lpParameters)))

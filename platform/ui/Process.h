@@ -73,6 +73,10 @@ DWORD GetProcessId(HANDLE process);
 // The shell's execute operation.
 #define SEE_MASK_NOCLOSEPROCESS 0x00000040
 #define SEE_MASK_FLAG_NO_UI 0x00000400
+// This platform's own flag: the file is a document whatever its mode bits say. It is opened with
+// its extension's program and never started itself (cards mounted FAT mark every file as
+// executable, so the mode says nothing about what a file is).
+#define SEE_MASK_DOCUMENT_ONLY 0x80000000
 #define SE_ERR_FNF 2
 #define SE_ERR_PNF 3
 #define SE_ERR_ACCESSDENIED 5
@@ -99,7 +103,8 @@ struct SHELLEXECUTEINFO
 using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
 
 // Verb null or "open" (any letter case); lpFile a handheld path. A file the host can execute is
-// started with lpParameters split into arguments. Any other file is a document: it is opened with
+// started with lpParameters split into arguments (unless SEE_MASK_DOCUMENT_ONLY is set). Any other
+// file is a document: it is opened with
 // the program that the setting HKEY_CURRENT_USER\Software\Orva\Open With, value named after the
 // file's extension (".txt"), names as an absolute host path, with the document's host path as its
 // only argument; without such a setting the call fails with ERROR_NO_ASSOCIATION.

@@ -123,6 +123,12 @@ TEST_F(FormFixture, SaveValuesRefusals)
         {"number empty, not required", L"T1", L"", 0, 0, L"Please enter a value between"},
         {"number above the maximum", L"T1", L"50.5", 0, 0, L"Please enter a value between"},
         {"number below the minimum", L"T1", L"-0.1", 0, 0, L"Please enter a value between"},
+        // A number followed by anything is no number, not the number it starts with.
+        {"decimal comma", L"T1", L"7,5", 0, 0, L"Please enter a value between"},
+        {"letters after the digits", L"T1", L"12abc", 0, 0, L"Please enter a value between"},
+        {"hexadecimal", L"T1", L"0x10", 0, 0, L"Please enter a value between"},
+        {"a unit after the number", L"T1", L"5 m", 0, 0, L"Please enter a value between"},
+        {"blanks around the number", L"T1", L" 12 ", 0, 0, nullptr},
         {"no menu item", L"T1", L"5", -1, 0, L"Please select a menu item."},
         {"no sub-item", L"T1", L"5", 0, -1, L"Please select a menu item."},
         {"maximum accepted", L"T1", L"50", 0, 0, nullptr},

@@ -14,10 +14,13 @@
 #include "res/FoundationRes.h"
 #include "ui/TestDriver.h"
 
+#include "core/Registry.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using attrtest::Fixture;
@@ -230,6 +233,15 @@ TEST_F(LinkTest, HyperlinkResolutionOrderAndConfinement)
         EXPECT_FALSE(ResolveHyperlink(s, name, path)) << name;
     ASSERT_TRUE(ResolveHyperlink(s, L"notes.txt", path));
 
+    // A link folder from the feature file that climbs does not take the confinement with it.
+    for (const wchar_t* folder : {L"..\\..", L"Photos\\..\\..\\..", L"../.."})
+    {
+        CHyperlinkSettings climbing = Photos();
+        climbing.SetFolder(folder);
+        EXPECT_FALSE(ResolveHyperlink(climbing, L"secret.txt", path)) << DevicePath::WideToUtf8(folder);
+        EXPECT_TRUE(ResolveHyperlink(climbing, L"notes.txt", path)) << "the data folder still counts";
+    }
+
     Answer(L"Did not find link file:", IDOK);
     CString link = L"..\\..\\secret.txt";
     EXPECT_FALSE(OpenHyperlink(s, link, false));
@@ -285,4 +297,43 @@ TEST_F(LinkTest, HyperlinkViewersProgramsAndBrowse)
     EXPECT_EQ(opened.shell.size(), before) << "browsing opens nothing";
     link.Empty();
     EXPECT_FALSE(OpenHyperlink(s, link, false));
+}
+
+// The default program opens a link as a document by its type, never by running the file: a
+// script named P17.jpg with its execute bits set (as every file on a card mounted FAT has them)
+// is shown by the program registered for .jpg and does not run.
+TEST_F(LinkTest, AnExecutableLinkedAsAPictureIsOpenedNotRun)
+{
+    char dir[] = "/tmp/orva_links_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::filesystem::path scratch = dir;
+    const std::filesystem::path ran = scratch / "ran", viewed = scratch / "viewed",
+                                viewer = scratch / "viewer";
+    auto script = [](const std::filesystem::path& file, const std::string& body)
+    {
+        std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(file, std::filesystem::perms(0755));
+    };
+    script(viewer, "printf '%s' \"$1\" > '" + viewed.string() + "'");
+    PutDeviceFile(L"\\ORVA\\Data\\P17.jpg", "");
+    script(attrtest::HostPath(L"\\ORVA\\Data\\P17.jpg"), "touch '" + ran.string() + "'");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, L"Software\\Orva\\Open With", 0, nullptr, 0, 0, nullptr, &key,
+                             nullptr),
+              ERROR_SUCCESS);
+    const std::wstring program = viewer.wstring();
+    RegSetValueEx(key, L".jpg", 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                  static_cast<DWORD>((program.size() + 1) * sizeof(wchar_t)));
+    HyperlinkEnvironment().dataFolder = [] { return CString(L"\\ORVA\\Data\\"); };
+
+    CString link = L"P17";
+    EXPECT_TRUE(OpenHyperlink(Photos(), link, false));
+    RegDeleteValue(key, L".jpg");
+    RegCloseKey(key);
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "the linked file was run";
+    std::ifstream in(viewed);
+    std::string argument;
+    std::getline(in, argument);
+    EXPECT_EQ(argument, attrtest::HostPath(L"\\ORVA\\Data\\P17.jpg").string());
+    std::filesystem::remove_all(scratch);
 }

@@ -284,19 +284,36 @@ TEST(FeatureEditor, CharacterFilterByMode)
         bool accepted;
     };
     const Case cases[] = {
-        {1, 2, L"12", 0, 0, L'-', true},      {1, 2, L"12", 1, 1, L'-', false},
-        {1, 2, L"-12", 0, 0, L'-', false},    {1, 2, L"1.2", 3, 3, L'.', false},
-        {1, 2, L"12.34", 5, 5, L'5', false},  {1, 2, L"12.34", 1, 1, L'5', true},
-        {1, 2, L"1234", 3, 3, L'.', true},    {1, 2, L"1234", 0, 0, L'.', false},
-        {1, 2, L"", 0, 0, L'a', false},       {1, 2, L"", 0, 0, L'7', true},
-        {1, 2, L"12.34", 3, 5, L'9', true},   {2, 0, L"", 0, 0, L'T', true},
-        {2, 0, L"", 0, 0, L'y', true},        {2, 0, L"", 0, 0, L'?', true},
-        {2, 0, L"", 0, 0, L' ', true},        {2, 0, L"", 0, 0, L'1', false},
-        {2, 0, L"", 0, 0, L'x', false},       {0, 0, L"", 0, 0, L'#', true},
-        {3, 0, L"", 0, 0, L'/', true},        {7, 0, L"", 0, 0, L'a', false},
+        {1, 2, L"12", 0, 0, L'-', true},
+        {1, 2, L"12", 1, 1, L'-', false},
+        {1, 2, L"-12", 0, 0, L'-', false},
+        {1, 2, L"1.2", 3, 3, L'.', false},
+        {1, 2, L"12.34", 5, 5, L'5', false},
+        {1, 2, L"12.34", 1, 1, L'5', true},
+        {1, 2, L"1234", 3, 3, L'.', true},
+        {1, 2, L"1234", 0, 0, L'.', false},
+        {1, 2, L"", 0, 0, L'a', false},
+        {1, 2, L"", 0, 0, L'7', true},
+        {1, 2, L"12.34", 3, 5, L'9', true},
+        {2, 0, L"", 0, 0, L'T', true},
+        {2, 0, L"", 0, 0, L'y', true},
+        {2, 0, L"", 0, 0, L'?', true},
+        {2, 0, L"", 0, 0, L' ', true},
+        {2, 0, L"", 0, 0, L'1', false},
+        {2, 0, L"", 0, 0, L'x', false},
+        {0, 0, L"", 0, 0, L'#', true},
+        {3, 0, L"", 0, 0, L'/', true},
+        {7, 0, L"", 0, 0, L'a', false},
         {7, 0, L"", 0, 0, L'\b', true},
-        // U+0131 has the low byte of '1', U+0161 that of 'a': neither is taken for them.
-        {2, 0, L"", 0, 0, L'\u0131', true},   {1, 2, L"", 0, 0, L'\u0161', true},
+        // Outside ASCII nothing is a digit or a logical value: U+0131 has the low byte of '1',
+        // U+0161 that of 'a', U+FF11 is the full-width '1'.
+        {2, 0, L"", 0, 0, L'\u0131', false},
+        {1, 2, L"", 0, 0, L'\u0161', false},
+        {1, 2, L"12", 2, 2, L'\u00E9', false},
+        {1, 2, L"", 0, 0, L'\uFF11', false},
+        {2, 0, L"", 0, 0, L'\u00FF', false},
+        {1, 2, L"", 0, 0, L'\u007F', false},
+        {1, 2, L"", 0, 0, L' ', false},
     };
     for (const Case& c : cases)
     {

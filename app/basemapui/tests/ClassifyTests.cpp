@@ -267,6 +267,47 @@ TEST(Classify, LayerTableWrittenByGdal)
     EXPECT_FALSE(t.ApplyToLayer(layer));
 }
 
+// A record deleted from the table (GDAL marks it and leaves its bytes, as an editor's delete
+// does) counts for no class: without the outlier 1000 every method ends at 12.
+TEST(Classify, DeletedRecordsCountForNoClass)
+{
+    REQUIRE_OGR();
+    const std::wstring shp = Folder("deleted") + L"poles.shp";
+    ASSERT_TRUE(
+        MakeShapefileFromCsv(shp, "x,y,HEIGHT\n1,1,1\n2,1,2\n3,1,3\n4,1,1000\n5,1,10\n6,1,11\n7,1,12\n"));
+    // GDAL's Python bindings (gdal-bin depends on them) delete feature 3, the outlier.
+    int rc = -1;
+    const std::string out =
+        bmui::Run("/usr/bin/python3 -c \"from osgeo import gdal; "
+                  "d = gdal.OpenEx('" +
+                      Host(shp).string() +
+                      "', gdal.OF_VECTOR | gdal.OF_UPDATE, open_options=['AUTO_REPACK=NO']); "
+                      "assert d.GetLayer(0).DeleteFeature(3) == 0\" 2>&1",
+                  &rc);
+    ASSERT_EQ(rc, 0) << out;
+    CVectorLayer layer;
+    layer.SetFullPath(shp.c_str());
+    bool cancelled = false;
+    ASSERT_TRUE(layer.Load(cancelled));
+    CTheme t;
+    t.SetFieldName(L"HEIGHT");
+    t.SetClassBreaks(2);
+    // Quantiles of 1 2 3 10 11 12 in 2: 1, then 6/2 = 3 further to 10, then the last, 12.
+    const struct
+    {
+        int method;
+        double middle;
+    } cases[] = {{THEME_EQUAL_INTERVAL, 6.5}, {THEME_QUANTILES, 10}, {THEME_NATURAL_BREAKS, 6.5}};
+    for (const auto& c : cases)
+    {
+        t.ComputeClasses(layer, c.method);
+        ASSERT_EQ(t.GetClassCount(), 2) << c.method;
+        EXPECT_EQ(t.GetClass(0)->m_dLow, 1) << c.method;
+        EXPECT_EQ(t.GetClass(0)->m_dHigh, c.middle) << c.method;
+        EXPECT_EQ(t.GetClass(1)->m_dHigh, 12) << c.method;
+    }
+}
+
 TEST(Classify, LoggedFeaturesOfTheProject)
 {
     Root();

@@ -157,7 +157,8 @@ TEST_F(MergeFeaturesTest, TwoLoggedAreasBecomeTheirUnion)
     }
     EXPECT_EQ(fx.doc.FindFeature(idA), nullptr) << "the sources are deleted from the project";
     EXPECT_EQ(fx.doc.FindFeature(idB), nullptr);
-    EXPECT_EQ(fx.doc.m_Undo.m_nKind, static_cast<std::uint32_t>(UNDO_DELETE_FEATURE));
+    EXPECT_EQ(fx.doc.m_Undo.m_nKind, static_cast<std::uint32_t>(UNDO_MERGE_FEATURES));
+    EXPECT_EQ(fx.doc.m_Undo.m_MergedSources.size(), 2u) << "one undo brings both back";
     EXPECT_EQ(layer.GetCount(), 1) << "the user's redlining is back";
 #endif
 }

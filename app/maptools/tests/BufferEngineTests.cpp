@@ -1,5 +1,6 @@
 // The buffer, split and merge engine against GEOS (through GDAL's OGR geometry API): areas,
 // shapes (symmetric difference), validity of every ring and the result codes.
+#include "maptools/AreaRings.h"
 #include "maptools/CBufferEngine.h"
 
 #include <gtest/gtest.h>
@@ -458,3 +459,48 @@ TEST(SplitAndMergeGeos, PiecesEqualTheAreaOnEachSideAndMergeEqualsUnion)
     }
 }
 #endif
+
+// Rings as the engine hands them out, in any direction: a square with two square holes becomes
+// one closed ring enclosing 8,700 m² (GEOS: Polygon with both holes), a point in a hole lies
+// outside it; an island in a hole is an area of its own (100 m²).
+TEST(AreaRings, HolesAreCutIntoTheirOutlineAndIslandsStayAreas)
+{
+    auto ring = [](std::initializer_list<CPoint2D> points)
+    {
+        CPolyline line;
+        for (const CPoint2D& p : points)
+            line.AddPoint(p);
+        line.AddPoint(*points.begin());
+        return line;
+    };
+    auto area = [](const CPolyline& r)
+    {
+        double a = 0;
+        for (int i = 0; i + 1 < r.GetNumPoints(); ++i)
+            a += r[i].x * r[i + 1].y - r[i + 1].x * r[i].y;
+        return std::fabs(a / 2);
+    };
+    auto inside = [](const CPolyline& r, double x, double y)
+    {
+        bool in = false;
+        for (int i = 0, j = r.GetNumPoints() - 2; i < r.GetNumPoints() - 1; j = i++)
+            if ((r[i].y > y) != (r[j].y > y) &&
+                x < (r[j].x - r[i].x) * (y - r[i].y) / (r[j].y - r[i].y) + r[i].x)
+                in = !in;
+        return in;
+    };
+    // The holes first and in both directions, the outline clockwise.
+    const std::vector<CPolyline> rings = {
+        ring({{10, 10}, {10, 30}, {30, 30}, {30, 10}}), ring({{60, 60}, {90, 60}, {90, 90}, {60, 90}}),
+        ring({{0, 0}, {0, 100}, {100, 100}, {100, 0}}), ring({{70, 70}, {80, 70}, {80, 80}, {70, 80}})};
+    const std::vector<CPolyline> areas = JoinHolesToOutlines(rings);
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_NEAR(area(areas[0]), 8700.0, 1e-9);
+    EXPECT_NEAR(area(areas[1]), 100.0, 1e-9);
+    EXPECT_FALSE(inside(areas[0], 20, 20));
+    EXPECT_FALSE(inside(areas[0], 65, 65));
+    EXPECT_TRUE(inside(areas[0], 50, 50));
+    EXPECT_TRUE(inside(areas[1], 75, 75));
+    for (const CPolyline& a : areas)
+        EXPECT_TRUE(a[0] == a[a.GetNumPoints() - 1]) << "closed";
+}

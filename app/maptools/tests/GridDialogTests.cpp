@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -245,17 +246,19 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
     EXPECT_EQ(ints[L"Persist/GridLabelOrder"], 2);
     std::filesystem::path host;
     ASSERT_TRUE(DevicePath::ToHost(chosenPath, host));
-    std::ifstream in(host);
-    std::string line;
-    int lines = 0;
-    bool sawFirst = false;
-    while (std::getline(in, line))
+    auto readLines = [&]
     {
-        ++lines;
-        sawFirst = sawFirst || line.rfind("Pref1_1,", 0) == 0 || line.rfind("Pref2_2,", 0) == 0;
-    }
-    EXPECT_EQ(lines, 100);
-    EXPECT_TRUE(sawFirst);
+        std::ifstream in(host);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> written = readLines();
+    EXPECT_EQ(written.size(), 100u);
+    EXPECT_TRUE(std::any_of(written.begin(), written.end(),
+                            [](const std::string& line)
+                            { return line.rfind("Pref1_1,", 0) == 0 || line.rfind("Pref2_2,", 0) == 0; }));
 
     // A cell larger than the whole world places nothing: the message, and the set-up is kept.
     strings[L"Persist/GridWidth"] = L"1e9";
@@ -267,6 +270,11 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
     EXPECT_EQ(big.m_nLastResult, 0);
     EXPECT_EQ(messageCount, 2);
     EXPECT_EQ(strings[L"Persist/GridWidth"], CString(L"1000000000.000000"));
+    // The failed run went to the same file: it still holds the first grid, and nothing is left
+    // beside it.
+    EXPECT_EQ(readLines(), written);
+    for (const auto& entry : std::filesystem::directory_iterator(host.parent_path()))
+        EXPECT_NE(entry.path().filename().string().rfind("grid.way.~", 0), 0u) << entry.path();
 }
 
 TEST_F(GridDialogTest, RulesFileSaveAndLoadThroughTheDialog)
