@@ -70,5 +70,6 @@ while read -r status seconds index name; do
 done < <(sort -k4 "$scratch/results")
 failures=$(awk '$1 != 0 {printf " %s", $4}' "$scratch/results")
 echo "Ran ${#programs[@]} test programs of $build whole in $(($(date +%s) - start)) s:" \
-  "$(awk '$1 == 0' "$scratch/results" | wc -l) passed${failures:+, failed:$failures}"
+  "$(awk '$1 == 0' "$scratch/results" | wc -l) passed${failures:+, failed:$failures};" \
+  "the longest: $(sort -k2 -n -r "$scratch/results" | head -n 3 | awk '{printf "%s%s %d s", (NR > 1 ? ", " : ""), $4, $2}')"
 exit $failed
