@@ -68,8 +68,8 @@ while read -r status seconds index name; do
     tail -n 30 "$scratch/$index/log"
   fi
 done < <(sort -k4 "$scratch/results")
+awk '{printf "  %-20s %-6s %4d s\n", $4, ($1 == 0 ? "passed" : "FAILED"), $2}' <(sort -k4 "$scratch/results")
 failures=$(awk '$1 != 0 {printf " %s", $4}' "$scratch/results")
 echo "Ran ${#programs[@]} test programs of $build whole in $(($(date +%s) - start)) s:" \
-  "$(awk '$1 == 0' "$scratch/results" | wc -l) passed${failures:+, failed:$failures};" \
-  "the longest: $(sort -k2 -n -r "$scratch/results" | head -n 3 | awk '{printf "%s%s %d s", (NR > 1 ? ", " : ""), $4, $2}')"
+  "$(awk '$1 == 0' "$scratch/results" | wc -l) passed${failures:+, failed:$failures}"
 exit $failed
