@@ -59,6 +59,12 @@ for i in "${!programs[@]}"; do
   printf '%s\0%s\0' "$i" "${programs[$i]}"
 done | xargs -0 -n 2 -P "$jobs" bash -c 'run_one "$1" "$2"' _
 failed=0
+# A program that left no result line (its run could not even start) counts as failed.
+touch "$scratch/results"
+if [ "$(wc -l < "$scratch/results")" -ne ${#programs[@]} ]; then
+  echo "Only $(wc -l < "$scratch/results") of ${#programs[@]} test programs reported a result" >&2
+  failed=1
+fi
 while read -r status seconds index name; do
   if [ "$status" -ne 0 ]; then
     failed=1
