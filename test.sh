@@ -66,6 +66,16 @@ if [ "${ORVA_RELEASE:-1}" != 0 ]; then
   ORVA_ROOT=$(mktemp -d) ctest --test-dir "$release" --output-on-failure -j "$jobs" --timeout 300 "$@"
 fi
 
+# ctest runs every test case in a process of its own; each test program also runs once whole, as
+# one process, so that a case that needs a fresh process, or leaves files or settings behind for
+# the next one, fails here.
+if [ $# -eq 0 ]; then
+  ORVA_JOBS=$jobs bash .ci/whole-test-programs.sh "$build"
+  if [ "${ORVA_RELEASE:-1}" != 0 ]; then
+    ORVA_JOBS=$jobs bash .ci/whole-test-programs.sh "$release"
+  fi
+fi
+
 # The README's first command works on this tree: run.sh builds the program, prepares a fresh demo
 # device root and runs the program headless until it has saved its screen (no display needed).
 if [ $# -eq 0 ]; then

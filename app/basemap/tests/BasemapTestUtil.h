@@ -12,6 +12,7 @@
 #include "coordsys/GeodeticTransform.h"
 
 #include "core/DevicePath.h"
+#include "core/tests/RemoveAtExit.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
 #include "ui/Wnd.h"
@@ -50,6 +51,7 @@ inline const fs::path& Root()
         fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "orvabasemap-tests";
         fs::create_directories(p);
         setenv("ORVA_ROOT", p.c_str(), 1);
+        RemoveAtExit(p);
         CTestDriver::Arm();
         return p;
     }();
@@ -266,13 +268,15 @@ public:
     bool layerLatLon = false;
 };
 
-// Installs test services for the life of a test.
+// Installs test services for the life of a test. The services' storage and program folders
+// (where layer information and configuration files go, under fixed names) start empty and are
+// removed at the end, so that a test never reads what an earlier test of the process wrote there.
 struct ServicesScope
 {
     CTestBasemapServices services;
     ServicesScope()
     {
-        Root();
+        RemoveFolders();
         // The storage folder exists from the program's start-up on.
         fs::create_directories(Root() / "Storage");
         SetBasemapServices(&services);
@@ -280,7 +284,17 @@ struct ServicesScope
         // of the first position, on WGS 84.
         InitGeodeticParams();
     }
-    ~ServicesScope() { SetBasemapServices(nullptr); }
+    ~ServicesScope()
+    {
+        SetBasemapServices(nullptr);
+        RemoveFolders();
+    }
+    static void RemoveFolders()
+    {
+        std::error_code ec;
+        fs::remove_all(Root() / "Storage", ec);
+        fs::remove_all(Root() / "Program", ec);
+    }
 };
 
 // While it lives no file of this process grows beyond the given size (a full card); the signal

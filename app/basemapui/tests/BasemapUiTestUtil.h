@@ -10,6 +10,8 @@
 #include "res/FoundationRes.h"
 
 #include "core/DevicePath.h"
+#include "core/Registry.h"
+#include "core/tests/RemoveAtExit.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
 #include "ui/Wnd.h"
@@ -41,6 +43,7 @@ inline const fs::path& Root()
         fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "orvabasemapui-tests";
         fs::create_directories(p);
         setenv("ORVA_ROOT", p.c_str(), 1);
+        RemoveAtExit(p);
         // The storage folder (where layer information files go) exists from the program's
         // start-up on.
         fs::create_directories(p / "Built-in Storage" / "ORVA");
@@ -50,6 +53,26 @@ inline const fs::path& Root()
     }();
     return root;
 }
+
+// Every test starts with an empty device root and so an empty profile, as in a process of its
+// own: the files and profile keys a test leaves behind never reach the next test of the program.
+class CEmptyRootEachTest : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        const fs::path& root = Root();
+        RegReloadStore(); // the profile is read again, from the emptied root, when next used
+        std::error_code ec;
+        for (const fs::directory_entry& entry : fs::directory_iterator(root, ec))
+            fs::remove_all(entry.path(), ec);
+        fs::create_directories(root / "Built-in Storage" / "ORVA");
+    }
+};
+inline const bool kEmptyRootEachTest = []
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CEmptyRootEachTest);
+    return true;
+}();
 
 // A fresh folder of the device root; its handheld path ("\name\").
 inline std::wstring Folder(const std::string& name)

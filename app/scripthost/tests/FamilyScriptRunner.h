@@ -5,9 +5,10 @@
 
 #include "scripthost/ScriptFunctionTable.h"
 
+#include "ProcessRoot.h"
+
 #include "basic/COrvaBasic.h"
 #include "core/DevicePath.h"
-#include "core/tests/RemoveAtExit.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
 
@@ -24,20 +25,10 @@
 
 namespace familytest
 {
-// The device root of this test process: a folder of its own under the temporary folder (the
-// test cases of this program run as processes side by side), which becomes ORVA_ROOT.
+// The device root of this test process.
 inline std::filesystem::path Root()
 {
-    static std::filesystem::path root = []
-    {
-        const std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("scripthost_tests_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        ::setenv("ORVA_ROOT", p.c_str(), 1);
-        RemoveAtExit(p);
-        return p;
-    }();
-    return root;
+    return scripthosttest::ProcessRoot();
 }
 
 // A folder of the device root for one group of tests, emptied first; returns its device path

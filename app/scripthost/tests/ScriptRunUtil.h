@@ -4,9 +4,10 @@
 
 #include "scripthost/ScriptFunctionTable.h"
 
+#include "ProcessRoot.h"
+
 #include "basic/COrvaBasic.h"
 #include "core/DevicePath.h"
-#include "core/tests/RemoveAtExit.h"
 #include "core/Registry.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
@@ -23,21 +24,12 @@
 
 namespace datatest
 {
-// The device root of this test process.
+// The device root of this test process, with the folder the projects go to.
 inline std::filesystem::path Root()
 {
-    static std::filesystem::path root = []
-    {
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("orva_scripthost_data_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(p);
-        std::filesystem::create_directories(p / "data");
-        ::setenv("ORVA_ROOT", p.c_str(), 1);
-        RemoveAtExit(p);
-        RegReloadStore();
-        return p;
-    }();
-    return root;
+    static const bool made = std::filesystem::create_directories(scripthosttest::ProcessRoot() / "data");
+    (void)made;
+    return scripthosttest::ProcessRoot();
 }
 
 // The families these tests cover.

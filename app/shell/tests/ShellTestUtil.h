@@ -19,8 +19,12 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+
 // Gives this test process a device root of its own (removed at exit), so that tests that change
-// the stored settings do not meet tests that run beside them with the same root.
+// the stored settings do not meet tests that run beside them with the same root, and a private
+// runtime folder in it, so that the program's single-instance lock and published windows do not
+// meet those of another run of the program by the same user (which made start-up give up).
 inline void UsePrivateRoot()
 {
     static std::string dir;
@@ -31,6 +35,9 @@ inline void UsePrivateRoot()
         return;
     dir = name;
     setenv("ORVA_ROOT", name, 1);
+    const std::string runtime = dir + "/.run";
+    if (::mkdir(runtime.c_str(), 0700) == 0)
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     std::atexit([] {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Runs every test program of a build folder once whole, as one process, the way a developer runs
+# a GoogleTest program by hand. ctest starts each test case in a process of its own, which hides a
+# case that passes only because it starts clean or that leaves files or settings behind for the
+# next one; here every case of a program shares its process. Each program gets a fresh device
+# root, temporary folder and private runtime folder of its own (so that no program of the same
+# user, such as a running orvafield, holds its single-instance locks or window names), and runs
+# from its source folder (as under ctest, so it finds tests/data/). The programs run side by
+# side, at most ORVA_JOBS (default: the number of processors) at once, each for at most
+# ORVA_WHOLE_TIMEOUT seconds (default 1200).
+# Usage: .ci/whole-test-programs.sh <build folder> [program name...] (without names, all of them).
+# Exits non-zero when a program fails, after printing its failures and the end of its output.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source_dir=$PWD
+build=$(cd "${1:?usage: $0 <build folder>}" && pwd)
+jobs=${ORVA_JOBS:-$(nproc)}
+limit=${ORVA_WHOLE_TIMEOUT:-1200}
+
+# Short folder names: the programs publish windows as Unix-domain sockets below their temporary
+# folder, and a socket's whole path must fit in 107 bytes.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/ow.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# The sanitizer builds' leak suppressions, as ctest hands them to every test.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$source_dir/fuzz/lsan.supp:print_suppressions=0}
+
+shift
+mapfile -t programs < <(find "$build" -name '*_tests' -type f -perm -u+x -not -path '*/CMakeFiles/*' | sort |
+  if [ $# -gt 0 ]; then grep -E "/($(IFS='|'; echo "$*"))\$"; else cat; fi)
+if [ ${#programs[@]} -eq 0 ]; then
+  echo "No test programs in $build" >&2
+  exit 1
+fi
+
+# One program (its number and path): its own root and temporary folder, its log, and a line
+# "status seconds number name".
+run_one() {
+  local index=$1 exe=$2 name dir work start status
+  name=$(basename "$exe")
+  dir=$(dirname "${exe#"$build"/}")
+  work=$scratch/$index
+  mkdir -p "$work/r" "$work/t"
+  mkdir -m 700 "$work/x"
+  start=$(date +%s)
+  status=0
+  (cd "$source_dir/$dir" &&
+    ORVA_ROOT=$work/r TMPDIR=$work/t XDG_RUNTIME_DIR=$work/x timeout "$limit" "$exe" --gtest_brief=1) \
+    > "$work/log" 2>&1 || status=$?
+  echo "$status $(($(date +%s) - start)) $index $name" >> "$scratch/results"
+  # A passing program's folders go at once, so that the run does not fill the disk.
+  [ "$status" -ne 0 ] || rm -rf "$work/r" "$work/t" "$work/x"
+}
+export -f run_one
+export build source_dir scratch limit
+
+start=$(date +%s)
+for i in "${!programs[@]}"; do
+  printf '%s\0%s\0' "$i" "${programs[$i]}"
+done | xargs -0 -n 2 -P "$jobs" bash -c 'run_one "$1" "$2"' _
+failed=0
+# A program that left no result line (its run could not even start) counts as failed.
+touch "$scratch/results"
+if [ "$(wc -l < "$scratch/results")" -ne ${#programs[@]} ]; then
+  echo "Only $(wc -l < "$scratch/results") of ${#programs[@]} test programs reported a result" >&2
+  failed=1
+fi
+while read -r status seconds index name; do
+  if [ "$status" -ne 0 ]; then
+    failed=1
+    echo "=== $name failed (exit $status) when run whole; its failures and the end of its output:"
+    grep -E -A8 'Failure$|^\[  FAILED  \]|ERROR: [A-Za-z]+Sanitizer|runtime error' "$scratch/$index/log" | head -n 150 || true
+    echo "..."
+    tail -n 30 "$scratch/$index/log"
+  fi
+done < <(sort -k4 "$scratch/results")
+awk '{printf "  %-20s %-6s %4d s\n", $4, ($1 == 0 ? "passed" : "FAILED"), $2}' <(sort -k4 "$scratch/results")
+failures=$(awk '$1 != 0 {printf " %s", $4}' "$scratch/results")
+echo "Ran ${#programs[@]} test programs of $build whole in $(($(date +%s) - start)) s:" \
+  "$(awk '$1 == 0' "$scratch/results" | wc -l) passed${failures:+, failed:$failures}"
+exit $failed
