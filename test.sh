@@ -73,3 +73,25 @@ if [ $# -eq 0 ]; then
   ORVA_ROOT=$(mktemp -d) ./run.sh --screenshot "$shot" 4
   test -s "$shot"
 fi
+
+# The installed layout starts: cmake --install lays out bin/ and lib/, and the installed program
+# saves a screen on a fresh device root.
+if [ $# -eq 0 ] && [ "${ORVA_RELEASE:-1}" != 0 ]; then
+  prefix=$(mktemp -d)
+  cmake --install "$release" --prefix "$prefix" > /dev/null
+  ORVA_ROOT=$(mktemp -d) "$prefix/bin/orvafield" --display=headless "--screenshot=$prefix/shot.png" --seconds=2
+  test -s "$prefix/shot.png"
+fi
+
+# Every test program also passes run whole as one process (ctest runs one test per process, which
+# hides tests that depend on each other's leftovers): each from its source folder, on the Release
+# build, with a fresh device root and a runtime folder of its own.
+if [ $# -eq 0 ] && [ "${ORVA_RELEASE:-1}" != 0 ]; then
+  find "$release" -name '*_tests' -type f -perm -u+x -print0 |
+    xargs -0 -P "$jobs" -I{} bash -c '
+      exe=$1; src=${exe#"$2"/}; src=${src%/*}
+      log=$(mktemp)
+      if ! (cd "$src" && XDG_RUNTIME_DIR=$(mktemp -d) ORVA_ROOT=$(mktemp -d) "$OLDPWD/$exe" > "$log" 2>&1); then
+        echo "run whole: $exe failed"; tail -40 "$log"; exit 255
+      fi' _ {} "$release"
+fi

@@ -1,7 +1,7 @@
 #include "services/CProgramFoundationServices.h"
 
 #include "coordsys/GeodeticTransform.h"
-#include "services/ServiceInstallers.h"
+#include "foundation/CStackDialog.h"
 #include "ui/MessageBox.h"
 
 bool CProgramFoundationServices::LatLonToGrid(double lat, double lon, double height, double& x, double& y,
@@ -33,8 +33,7 @@ void CProgramFoundationServices::ShowMessage(const CString& text, UINT type)
     AfxMessageBox(text, type);
 }
 
-void InstallFoundationServices()
+CWnd* CProgramFoundationServices::GetTopDialog()
 {
-    static CProgramFoundationServices services;
-    SetFoundationServices(&services);
+    return CStackDialog::GetTopDialog();
 }

@@ -152,9 +152,13 @@ void GpsMarksLoadSettings();
 void GpsMarksSaveSettings();
 void SerialPortsLoadSettings();
 
+void InstallShellFoundationServices();
+void InstallAttributesServices();
+
 void InstallShellServices()
 {
     InstallProgramServices();
+    InstallShellFoundationServices();
     InstallMapWiring();
     InstallExportServices();
     InstallLoggingServices();
@@ -167,6 +171,7 @@ void InstallShellServices()
     InstallFeatureCodesServices();
     InstallScriptServices();
     InstallLaserServices();
+    InstallAttributesServices();
     // The members of the application keep their own settings in the profile.
     if (!ShellServices().loadMemberSettings)
         ShellServices().loadMemberSettings = []
@@ -302,6 +307,20 @@ void InstallShellServices()
     {
         if (COrvaFieldApp* app = GetOrvaApp())
             app->ClearReferencePoints();
+    };
+    // A raw-data session belongs to one project: opening or making another ends it (the user is
+    // asked) and forgets its file name.
+    p.endRawDataLog = []
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->EndRawDataLogSession();
+    };
+    // The feature-code file header names the program's version.
+    p.programVersion = []
+    {
+        CString version;
+        GetProgramFileVersion(nullptr, version);
+        return version;
     };
     // Documents open with the program the settings name for their kind; nothing named by the
     // project data is started.

@@ -143,6 +143,8 @@ TEST(LayerInfo, FieldsAsAnIndependentReaderSeesThem)
     ServicesScope scope;
     const std::wstring basemap = Folder("bli1") + L"roads.shp";
     MakeFile(basemap, 1234);
+    // Other tests of this program leave an information file of another "roads.shp" behind.
+    fs::remove(Host(L"\\Storage\\Bli\\roads_SHP.bli"));
     CVectorLayer layer;
     layer.SetFullPath(basemap.c_str());
     layer.m_LineWidth = 3;

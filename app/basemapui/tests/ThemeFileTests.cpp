@@ -3,6 +3,8 @@
 // profile defaults.
 #include "BasemapUiTestUtil.h"
 
+#include "core/Registry.h"
+
 #include <chrono>
 
 namespace
@@ -209,6 +211,17 @@ TEST(ThemeFile, ImportAndExportThroughTheFileQuestions)
 TEST(ThemeFile, ProfileDefaults)
 {
     TestMainWindow();
+    // The theme keys as a fresh profile has them: absent (other tests of this program store theirs).
+    const CString section = CString(L"Software\\") + AfxGetApp()->m_pszRegistryKey + L"\\" +
+                            AfxGetApp()->m_pszProfileName + L"\\Persist";
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, section, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS)
+    {
+        for (const wchar_t* name : {L"ThmCol1", L"ThmCol2", L"ThmBreaks", L"ThmSize1", L"ThmSize2",
+                                    L"ThmStyle", L"ThmMin", L"ThmMax"})
+            RegDeleteValue(key, name);
+        RegCloseKey(key);
+    }
     CTheme t;
     t.ReadProfile();
     EXPECT_EQ(t.m_crEnd, 0x808080u);

@@ -3,11 +3,12 @@
 // answers every box the interpreter shows (error boxes are recorded and end the script).
 #pragma once
 
+#include "ScriptTestRoot.h"
+
 #include "scripthost/ScriptFunctionTable.h"
 
 #include "basic/COrvaBasic.h"
 #include "core/DevicePath.h"
-#include "core/tests/RemoveAtExit.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
 
@@ -28,16 +29,7 @@ namespace familytest
 // test cases of this program run as processes side by side), which becomes ORVA_ROOT.
 inline std::filesystem::path Root()
 {
-    static std::filesystem::path root = []
-    {
-        const std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("scripthost_tests_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        ::setenv("ORVA_ROOT", p.c_str(), 1);
-        RemoveAtExit(p);
-        return p;
-    }();
-    return root;
+    return ScriptTestRoot();
 }
 
 // A folder of the device root for one group of tests, emptied first; returns its device path

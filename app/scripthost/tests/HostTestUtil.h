@@ -2,10 +2,11 @@
 // and the test functions dump(tag, value) and rerun(path) that the scripts call.
 #pragma once
 
+#include "ScriptTestRoot.h"
+
 #include "scripthost/CScriptHost.h"
 
 #include "core/DevicePath.h"
-#include "core/tests/RemoveAtExit.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
@@ -25,21 +26,7 @@ namespace hosttest
 {
 inline std::filesystem::path Root()
 {
-    static std::filesystem::path root = []
-    {
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("scripthost_tests_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(p);
-        std::filesystem::create_directories(p);
-        ::setenv("ORVA_ROOT", p.c_str(), 1);
-        RemoveAtExit(p);
-        std::filesystem::create_directories(p / ".run");
-        std::filesystem::permissions(p / ".run", std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace);
-        ::setenv("XDG_RUNTIME_DIR", (p / ".run").c_str(), 1);
-        return p;
-    }();
-    return root;
+    return ScriptTestRoot();
 }
 
 // Writes a script into the device root; its device path.

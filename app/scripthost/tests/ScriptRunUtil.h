@@ -2,11 +2,12 @@
 // script functions registered, in a private device root, and records what they note.
 #pragma once
 
+#include "ScriptTestRoot.h"
+
 #include "scripthost/ScriptFunctionTable.h"
 
 #include "basic/COrvaBasic.h"
 #include "core/DevicePath.h"
-#include "core/tests/RemoveAtExit.h"
 #include "core/Registry.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
@@ -26,18 +27,7 @@ namespace datatest
 // The device root of this test process.
 inline std::filesystem::path Root()
 {
-    static std::filesystem::path root = []
-    {
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("orva_scripthost_data_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(p);
-        std::filesystem::create_directories(p / "data");
-        ::setenv("ORVA_ROOT", p.c_str(), 1);
-        RemoveAtExit(p);
-        RegReloadStore();
-        return p;
-    }();
-    return root;
+    return ScriptTestRoot();
 }
 
 // The families these tests cover.
