@@ -4,6 +4,8 @@
 #include "shell/CMainFrame.h"
 #include "shell/COrvaFieldApp.h"
 
+#include "basemap/CBasemap.h"
+#include "basemapui/CLegendWnd.h"
 #include "foundation/AppHelpers.h"
 #include "ui/Gdi.h"
 #include "foundation/Formatting.h"
@@ -49,8 +51,16 @@ CViewPanel::CViewPanel() : CStackDialog(IDD_VIEW_PANEL, nullptr)
     m_pOwnerWnd = this;
 }
 
+// The sky plot of the side column on its placeholder control (made beside the GPS records).
+CWnd* CreatePanelSkyPlot(CWnd* parent, UINT id);
+
 CViewPanel::~CViewPanel()
 {
+    for (CWnd* w : {m_pSkyPlot, static_cast<CWnd*>(m_pLegend)})
+        if (w && ::IsWindow(w->m_hWnd))
+            w->DestroyWindow();
+    delete m_pSkyPlot;
+    delete m_pLegend;
     if (m_pMap)
     {
         if (::IsWindow(m_pMap->m_hWnd))
@@ -71,6 +81,13 @@ BOOL CViewPanel::OnInitDialog()
     CDialog::OnInitDialog();
     if (ShellServices().createMapControl)
         m_pMap = ShellServices().createMapControl(this, IDC_PANEL_MAP);
+    m_pSkyPlot = CreatePanelSkyPlot(this, IDC_PANEL_SKYPLOT);
+    m_pLegend = new CLegendWnd;
+    if (!m_pLegend->SubclassDlgItem(IDC_PANEL_LEGEND, this))
+    {
+        delete m_pLegend;
+        m_pLegend = nullptr;
+    }
     return TRUE;
 }
 
@@ -102,6 +119,23 @@ void CViewPanel::LayoutControls(const CRect& rect)
             sky->MoveWindow(work.right - column, work.top, column, work.Height(), TRUE);
             sky->ShowWindow(SW_SHOW);
             work.right -= column + 4;
+        }
+    }
+    else if (m_pLegend && app.m_ShowLegend)
+    {
+        // The legend of the active layer's theme, when the theme is on and asks for a legend.
+        bool legendFlag = false;
+        const bool themed =
+            ShellServices().activeLayerThemeEnabled && ShellServices().activeLayerThemeEnabled(legendFlag);
+        CBasemap* basemap = CBasemap::GetApp();
+        CVectorLayer* layer = basemap ? basemap->GetActiveLayer() : nullptr;
+        if (themed && legendFlag && layer)
+        {
+            m_pLegend->SetLayer(layer);
+            m_pLegend->MoveWindow(work.right - column, work.top, column, work.Height(), TRUE);
+            m_pLegend->ShowWindow(SW_SHOW);
+            work.right -= column + 4;
+            m_bLegendShown = true;
         }
     }
     if (m_pMap)

@@ -34,6 +34,9 @@ public:
 
     COrvaFieldView* m_pOwner = nullptr;
     CWnd* m_pMap = nullptr;
+    // The side column's sky plot and theme legend (owned; made with the panel).
+    CWnd* m_pSkyPlot = nullptr;
+    class CLegendWnd* m_pLegend = nullptr;
     bool m_bLegendShown = false;
 
 protected:

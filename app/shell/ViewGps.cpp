@@ -6,6 +6,7 @@
 #include "shell/ShellHints.h"
 
 #include "attributes/CEmbeddedNmeaStore.h"
+#include "devices/SkyPlot.h"
 #include "foundation/Formatting.h"
 #include "gps/CGPSData.h"
 #include "project/ProjectServices.h"
@@ -27,6 +28,17 @@ CString Res(UINT id)
     return s;
 }
 } // namespace
+
+CWnd* CreatePanelSkyPlot(CWnd* parent, UINT id)
+{
+    auto* plot = new CSkyPlotCtrl;
+    if (!plot->SubclassDlgItem(id, parent))
+    {
+        delete plot;
+        return nullptr;
+    }
+    return plot;
+}
 
 COrvaFieldView::COrvaFieldView()
     : m_pLastGps(std::make_unique<CGPSData>()), m_pNmeaStore(std::make_unique<CEmbeddedNmeaStore>())
