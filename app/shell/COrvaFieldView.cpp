@@ -5,6 +5,9 @@
 #include "shell/COrvaFieldApp.h"
 
 #include "basemap/CBasemap.h"
+#include "basemap/CBasemapAttrTable.h"
+#include "basemap/CBasemapFeatureDlg.h"
+#include "basemap/CVectorLayer.h"
 #include "basemapui/CLegendWnd.h"
 #include "foundation/AppHelpers.h"
 #include "ui/Gdi.h"
@@ -56,11 +59,12 @@ CWnd* CreatePanelSkyPlot(CWnd* parent, UINT id);
 
 CViewPanel::~CViewPanel()
 {
-    for (CWnd* w : {m_pSkyPlot, static_cast<CWnd*>(m_pLegend)})
+    for (CWnd* w : {m_pSkyPlot, static_cast<CWnd*>(m_pLegend), static_cast<CWnd*>(m_pAttributes)})
         if (w && ::IsWindow(w->m_hWnd))
             w->DestroyWindow();
     delete m_pSkyPlot;
     delete m_pLegend;
+    delete m_pAttributes;
     if (m_pMap)
     {
         if (::IsWindow(m_pMap->m_hWnd))
@@ -88,6 +92,12 @@ BOOL CViewPanel::OnInitDialog()
         delete m_pLegend;
         m_pLegend = nullptr;
     }
+    m_pAttributes = new CAttributeValueList;
+    if (!m_pAttributes->SubclassDlgItem(IDC_PANEL_ATTRIBUTES, this))
+    {
+        delete m_pAttributes;
+        m_pAttributes = nullptr;
+    }
     return TRUE;
 }
 
@@ -111,8 +121,23 @@ void CViewPanel::LayoutControls(const CRect& rect)
         if (CWnd* w = GetDlgItem(id))
             w->ShowWindow(SW_HIDE);
     m_bLegendShown = false;
-    const int column = std::min(180, static_cast<int>(work.Height()));
-    if (app.m_ShowSatellites)
+    // The side column is as wide as the panel is high, at most 180 pixels, and never more than
+    // half of the width left beside the buttons: on a narrow screen with the large buttons a
+    // full-size column would leave the map no width at all.
+    const int column =
+        std::min({180, static_cast<int>(work.Height()), std::max(0, static_cast<int>(work.Width()) - 4) / 2});
+    // The attribute list docked at the right while a basemap element with attributes is selected
+    // in the Basemap Feature mode; it wins over the sky plot and the legend.
+    CBasemap* selection = CBasemap::GetApp();
+    if (m_pAttributes && app.m_DockedAttr && app.GetMapMode() == 1 && selection && selection->m_SelElement &&
+        selection->m_SelLayer && selection->m_SelLayer->m_AttrTable)
+    {
+        const int width = app.m_AttrWinWidth * 7 + 14;
+        m_pAttributes->MoveWindow(work.right - width, work.top, width, work.Height(), TRUE);
+        m_pAttributes->ShowWindow(SW_SHOW);
+        work.right -= width + 4;
+    }
+    else if (app.m_ShowSatellites)
     {
         if (CWnd* sky = GetDlgItem(IDC_PANEL_SKYPLOT))
         {

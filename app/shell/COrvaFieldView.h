@@ -37,6 +37,8 @@ public:
     // The side column's sky plot and theme legend (owned; made with the panel).
     CWnd* m_pSkyPlot = nullptr;
     class CLegendWnd* m_pLegend = nullptr;
+    // The docked attribute list of the selected basemap element (owned).
+    class CAttributeValueList* m_pAttributes = nullptr;
     bool m_bLegendShown = false;
 
 protected:

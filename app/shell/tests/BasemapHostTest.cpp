@@ -1,10 +1,12 @@
-// The program's basemap as the map and the basemap dialogs reach it: the active layer is the
-// map's too (View > Set Active Layer and the zoom to it follow it), and the Active Layer command
-// opens the Active Layer Selection dialog; Basemap Properties has its Database page.
+// The program's basemap as the map, the view and the basemap dialogs reach it: the active layer
+// is the map's too (View > Set Active Layer and the zoom to it follow it), the Active Layer
+// command opens the Active Layer Selection dialog, Basemap Properties has its Database page, and
+// the view's side column holds the sky plot or the docked attribute list.
 #include "ShellTestUtil.h"
 
 #include "basemap/BasemapHost.h"
 #include "basemap/CBasemap.h"
+#include "basemap/CBasemapFeatureDlg.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/BasemapHost.h"
 #include "foundation/CPageTabCtrl.h"
@@ -12,6 +14,8 @@
 #include "mapcontrol/CMapControl.h"
 #include "res/BasemapUiRes.h"
 #include "waypoint/CWayPointFile.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -95,4 +99,69 @@ TEST_F(ShellFixture, TheBasemapsActiveLayerIsTheMapsAndItsDialogsOpen)
     delete page;
     basemap->SetActiveLayer(nullptr, false);
     basemap->RemoveLayer(layer);
+}
+
+// The view's side column: the sky plot with Satellites on, and the docked attribute list of a
+// selected basemap element in the Basemap Feature mode (which wins over the sky plot); the map
+// keeps the rest of the panel, 4 pixels from the column.
+TEST_F(ShellFixture, SideColumnTakesItsWidthFromTheMap)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"column.udf"));
+    CViewPanel& panel = View()->m_Panel;
+    CWnd* map = panel.GetMap();
+    ASSERT_NE(map, nullptr);
+    auto rectOf = [&](CWnd* w)
+    {
+        CRect r;
+        w->GetWindowRect(&r);
+        panel.ScreenToClient(&r);
+        return r;
+    };
+    app->m_ShowSatellites = false;
+    View()->LayoutPanel(1);
+    const CRect full = rectOf(map);
+
+    app->m_ShowSatellites = true;
+    View()->LayoutPanel(1);
+    ASSERT_NE(panel.m_pSkyPlot, nullptr);
+    EXPECT_TRUE(panel.m_pSkyPlot->IsWindowVisible());
+    const CRect sky = rectOf(panel.m_pSkyPlot);
+    EXPECT_EQ(sky.Width(), std::min({180, full.Height(), (full.Width() - 4) / 2}));
+    EXPECT_EQ(rectOf(map).right, sky.left - 4);
+    EXPECT_EQ(rectOf(map).left, full.left);
+    EXPECT_EQ(rectOf(map).Width(), full.Width() - sky.Width() - 4);
+    EXPECT_GT(rectOf(map).Width(), 0);
+
+    CBasemap* basemap = CBasemap::GetApp();
+    const CString path = app->m_DataFolder + L"marks.way";
+    {
+        CWayPointFile file;
+        ASSERT_TRUE(file.Create(path));
+        CCADPoint a(100.0, 200.0);
+        a.SetAttribute(L"Name", L"Gate");
+        ASSERT_TRUE(file.WriteFeature(a));
+        file.Close();
+    }
+    CVectorLayer* layer = basemap->NewLayer();
+    layer->SetFullPath(path);
+    basemap->LoadLayers(layer);
+    ASSERT_TRUE(layer->m_Loaded && layer->m_AttrTable);
+    basemap->m_SelLayer = layer;
+    basemap->m_SelElement = layer->GetElement(1);
+    app->m_DockedAttr = true;
+    app->m_AttrWinWidth = 20;
+    app->m_StylusMode = 1;
+    View()->LayoutPanel(1);
+    ASSERT_NE(panel.m_pAttributes, nullptr);
+    EXPECT_TRUE(panel.m_pAttributes->IsWindowVisible());
+    EXPECT_FALSE(panel.m_pSkyPlot->IsWindowVisible());
+    const CRect list = rectOf(panel.m_pAttributes);
+    EXPECT_EQ(list.Width(), 20 * 7 + 14);
+    EXPECT_EQ(rectOf(map).right, list.left - 4);
+
+    basemap->m_SelElement = nullptr;
+    basemap->m_SelLayer = nullptr;
+    basemap->RemoveLayer(layer);
+    app->m_StylusMode = 4;
 }
