@@ -9,6 +9,8 @@
 #include "basemap/CBasemapFeatureDlg.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/BasemapHost.h"
+#include "basemapui/CLegendWnd.h"
+#include "basemapui/CTheme.h"
 #include "foundation/CPageTabCtrl.h"
 #include "geometry/draw/CCADPoint.h"
 #include "mapcontrol/CMapControl.h"
@@ -16,6 +18,7 @@
 #include "waypoint/CWayPointFile.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace
 {
@@ -162,6 +165,36 @@ TEST_F(ShellFixture, SideColumnTakesItsWidthFromTheMap)
 
     basemap->m_SelElement = nullptr;
     basemap->m_SelLayer = nullptr;
+
+    // Show Legend with a themed active layer: the legend takes the column.
+    app->m_DockedAttr = false;
+    app->m_ShowSatellites = false;
+    app->m_ShowLegend = true;
+    basemap->SetActiveLayer(layer, false);
+    auto* theme = dynamic_cast<CTheme*>(&layer->GetTheme());
+    ASSERT_NE(theme, nullptr);
+    theme->SetEnabled(true);
+    theme->SetFieldName(L"Name");
+    theme->SetFeatureName(L"marks.way");
+    for (const wchar_t* value : {L"GATE", L"WELL"})
+    {
+        auto* c = new CThemeClass;
+        c->SetValue(value);
+        c->m_strLabel = value;
+        c->m_crColor = 0x0000C0;
+        c->m_nStyle = 37;
+        c->m_nSize = 6;
+        theme->AddClass(c, true);
+    }
+    View()->LayoutPanel(1);
+    ASSERT_NE(panel.m_pLegend, nullptr);
+    EXPECT_TRUE(panel.m_bLegendShown);
+    EXPECT_TRUE(panel.m_pLegend->IsWindowVisible());
+    EXPECT_EQ(rectOf(map).right, rectOf(panel.m_pLegend).left - 4);
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    EXPECT_TRUE(CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/shell_legend_column.png"));
+    app->m_ShowLegend = false;
+    basemap->SetActiveLayer(nullptr, false);
     basemap->RemoveLayer(layer);
     app->m_StylusMode = 4;
 }
