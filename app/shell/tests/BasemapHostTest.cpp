@@ -9,6 +9,7 @@
 #include "basemap/CBasemapFeatureDlg.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/BasemapHost.h"
+#include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CLegendWnd.h"
 #include "basemapui/CTheme.h"
 #include "foundation/CPageTabCtrl.h"
@@ -197,4 +198,44 @@ TEST_F(ShellFixture, SideColumnTakesItsWidthFromTheMap)
     basemap->SetActiveLayer(nullptr, false);
     basemap->RemoveLayer(layer);
     app->m_StylusMode = 4;
+}
+
+// A layer without a theme made active while the legend is shown offers the Legend Help once the
+// view offers it; ticking "Do not show this dialog again" stops the offer.
+TEST_F(ShellFixture, ActiveLayerWithoutThemeOffersTheLegendHelp)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"help.udf"));
+    CBasemap* basemap = CBasemap::GetApp();
+    const CString path = app->m_DataFolder + L"plain.way";
+    {
+        CWayPointFile file;
+        ASSERT_TRUE(file.Create(path));
+        CCADPoint a(100.0, 200.0);
+        ASSERT_TRUE(file.WriteFeature(a));
+        file.Close();
+    }
+    CVectorLayer* layer = basemap->NewLayer();
+    layer->SetFullPath(path);
+    basemap->LoadLayers(layer);
+    app->m_ShowLegend = true;
+    View()->m_bShowLegendHelp = true;
+    int offered = 0;
+    CTestDriver::OnDialog(
+        IDD_LEGEND_HELP,
+        [&](CWnd* w)
+        {
+            ++offered;
+            static_cast<CLegendHelpDlg*>(w)->m_bDontShow = 1; // the box ticked
+            EndModal(w, IDCANCEL);
+        },
+        0);
+    basemap->SetActiveLayer(layer, true);
+    EXPECT_EQ(offered, 1);
+    EXPECT_FALSE(View()->m_bShowLegendHelp);
+    basemap->SetActiveLayer(layer, true);
+    EXPECT_EQ(offered, 1);
+    app->m_ShowLegend = false;
+    basemap->SetActiveLayer(nullptr, false);
+    basemap->RemoveLayer(layer);
 }
