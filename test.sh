@@ -89,9 +89,9 @@ fi
 if [ $# -eq 0 ] && [ "${ORVA_RELEASE:-1}" != 0 ]; then
   find "$release" -name '*_tests' -type f -perm -u+x -print0 |
     xargs -0 -P "$jobs" -I{} bash -c '
-      exe=$1; src=${exe#"$2"/}; src=${src%/*}
+      exe=$(realpath "$1"); src=${1#"$2"/}; src=${src%/*}
       log=$(mktemp)
-      if ! (cd "$src" && XDG_RUNTIME_DIR=$(mktemp -d) ORVA_ROOT=$(mktemp -d) "$OLDPWD/$exe" > "$log" 2>&1); then
+      if ! (cd "$src" && XDG_RUNTIME_DIR=$(mktemp -d) ORVA_ROOT=$(mktemp -d) "$exe" > "$log" 2>&1); then
         echo "run whole: $exe failed"; tail -40 "$log"; exit 255
       fi' _ {} "$release"
 fi
