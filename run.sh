@@ -9,6 +9,8 @@
 #
 # Without a display the program runs headless and saves its screen to orvafield-screen.png.
 set -euo pipefail
+# Relative paths given by the caller (the screenshot) are taken from the caller's folder.
+caller=$PWD
 cd "$(dirname "$0")"
 
 packages=(
@@ -66,7 +68,7 @@ if [ ${#args[@]} -eq 0 ] && [ -e "$demo" ] && { [ $first_run = 1 ] || [ -n "$scr
   args=(Demo.UDF)
 fi
 if [ -n "$screenshot" ]; then
-  case "$screenshot" in /*) ;; *) screenshot="$PWD/$screenshot" ;; esac
+  case "$screenshot" in /*) ;; *) screenshot="$caller/$screenshot" ;; esac
   exec "$build/bin/orvafield" --display=headless "--screenshot=$screenshot" "--seconds=$seconds" "${args[@]}"
 fi
 exec "$build/bin/orvafield" --display=sdl --zoom=2 "${args[@]}"

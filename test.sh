@@ -83,3 +83,12 @@ if [ $# -eq 0 ]; then
   ORVA_ROOT=$(mktemp -d) ./run.sh --screenshot "$shot" 4
   test -s "$shot"
 fi
+
+# The installed layout starts: cmake --install lays out bin/ and lib/, and the installed program
+# saves a screen on a fresh device root.
+if [ $# -eq 0 ] && [ "${ORVA_RELEASE:-1}" != 0 ]; then
+  prefix=$(mktemp -d)
+  cmake --install "$release" --prefix "$prefix" > /dev/null
+  ORVA_ROOT=$(mktemp -d) "$prefix/bin/orvafield" --display=headless "--screenshot=$prefix/shot.png" --seconds=2
+  test -s "$prefix/shot.png"
+fi

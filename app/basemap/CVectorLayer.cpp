@@ -3,6 +3,7 @@
 #include "basemap/BasemapFormatDrivers.h"
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CBasemapFile.h"
+#include "basemap/CDxfBasemapFile.h"
 #include "basemap/CLayerInfoFile.h"
 #include "basemap/CShpBasemapFile.h"
 
@@ -427,6 +428,14 @@ bool CVectorLayer::Load(bool& cancelled)
         CString text;
         text.Format(LoadResString(IDS_BM_UNSUPPORTED), static_cast<int>(m_UnsupportedCount),
                     m_FileName.GetString());
+        ShowMessage(text, 0);
+    }
+    // A drawing's block references that were passed over (and why), in one box per load.
+    if (const auto* dxf = dynamic_cast<const CDxfBasemapFile*>(driver); dxf && !dxf->GetLoadMessages().empty())
+    {
+        CString text = m_FileName + L":";
+        for (const CString& note : dxf->GetLoadMessages())
+            text += L"\n" + note;
         ShowMessage(text, 0);
     }
     m_TypeName = driver->GetTypeName();

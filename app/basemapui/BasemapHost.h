@@ -81,14 +81,14 @@ public:
     virtual bool GetSwitch(int which) = 0;
     virtual void SetSwitch(int which, bool on) = 0;
     // The project's linear unit (a distance unit index, 7 metres when the program has none).
-    virtual int GetProjectLinearUnit() { return 7; }
+    virtual int GetProjectLinearUnit() = 0;
     // The basemap's settings and counts; storing them recreates the label font of a new size.
-    virtual CBasemapSettings GetBasemapSettings() { return {}; }
-    virtual void SetBasemapSettings(const CBasemapSettings&) {}
-    // The basemap's layer database page (dialog 2130) for the Basemap Properties sheet, and its
-    // apply step; none while the basemap gives none.
-    virtual CTabPageDlg* CreateLayerDbPage() { return nullptr; }
-    virtual void ApplyLayerDbPage(CTabPageDlg*) {}
+    virtual CBasemapSettings GetBasemapSettings() = 0;
+    virtual void SetBasemapSettings(const CBasemapSettings& settings) = 0;
+    // The basemap's layer database page (dialog 2130) for the Basemap Properties sheet (owned by
+    // the sheet), and its apply step.
+    virtual CTabPageDlg* CreateLayerDbPage() = 0;
+    virtual void ApplyLayerDbPage(CTabPageDlg* page) = 0;
 };
 
 // The host in use (null until the program or a test sets one).

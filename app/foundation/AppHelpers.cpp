@@ -13,6 +13,7 @@
 #include "ui/WinApp.h"
 #include "ui/Wnd.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -54,36 +55,26 @@ CWnd* GetActiveMapControl()
     return view ? FoundationServices().GetMapControl(view) : nullptr;
 }
 
-void PushRecentFeature(CPtrList& recent, CUdfFeatureRecord* record)
+void PushRecentFeature(std::list<CUdfFeatureRecord*>& recent, CUdfFeatureRecord* record)
 {
-    for (POSITION pos = recent.GetHeadPosition(); pos;)
-    {
-        const POSITION at = pos;
-        auto* entry = static_cast<CUdfFeatureRecord*>(recent.GetNext(pos));
-        if (entry && entry->m_strName == record->m_strName)
-        {
-            recent.RemoveAt(at);
-            break;
-        }
-    }
-    recent.AddHead(record);
-    if (static_cast<size_t>(recent.GetCount()) > kMaxRecentFeatures)
-        recent.RemoveTail();
+    const auto same = std::find_if(recent.begin(), recent.end(),
+                                   [&](const CUdfFeatureRecord* entry)
+                                   { return entry && entry->m_strName == record->m_strName; });
+    if (same != recent.end())
+        recent.erase(same);
+    recent.push_front(record);
+    if (recent.size() > kMaxRecentFeatures)
+        recent.pop_back();
 }
 
-void PushOpenFeature(CPtrList& open, CUdfFeatureRecord* record)
+void PushOpenFeature(std::list<CUdfFeatureRecord*>& open, CUdfFeatureRecord* record)
 {
-    for (POSITION pos = open.GetHeadPosition(); pos;)
-    {
-        const POSITION at = pos;
-        auto* entry = static_cast<CUdfFeatureRecord*>(open.GetNext(pos));
-        if (entry && entry->GetId() == record->GetId())
-        {
-            open.RemoveAt(at);
-            break;
-        }
-    }
-    open.AddHead(record);
+    const auto same = std::find_if(open.begin(), open.end(),
+                                   [&](const CUdfFeatureRecord* entry)
+                                   { return entry && entry->GetId() == record->GetId(); });
+    if (same != open.end())
+        open.erase(same);
+    open.push_front(record);
 }
 
 void* AddRecentRecordByType(CUdfFeatureRecord* record)
@@ -95,7 +86,7 @@ void* AddRecentRecordByType(CUdfFeatureRecord* record)
     void* type = services.LookupFeatureType(doc, record->m_strName);
     if (!type)
         return nullptr;
-    if (CPtrList* recent = services.GetRecentFeatures(doc))
+    if (std::list<CUdfFeatureRecord*>* recent = services.GetRecentFeatures(doc))
         PushRecentFeature(*recent, record);
     return type;
 }
@@ -106,7 +97,7 @@ void SetLastLoggedRecord(CUdfFeatureRecord* record)
     if (!doc || !record || record->m_nKind == UDF_KIND_POINT)
         return;
     CFoundationServices& services = FoundationServices();
-    if (CPtrList* open = services.GetOpenFeatures(doc))
+    if (std::list<CUdfFeatureRecord*>* open = services.GetOpenFeatures(doc))
         PushOpenFeature(*open, record);
     services.SetLogTarget(doc, record, 2);
 }

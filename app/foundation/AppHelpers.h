@@ -8,12 +8,12 @@
 #include "core/WinTypes.h"
 
 #include <cstddef>
+#include <list>
 
 class CDocument;
 class CView;
 class CWnd;
 class CButton;
-class CPtrList;
 class CUdfFeatureRecord;
 
 CDocument* GetActiveDoc();
@@ -28,8 +28,8 @@ void* AddRecentRecordByType(CUdfFeatureRecord* record);
 // nothing).
 void SetLastLoggedRecord(CUdfFeatureRecord* record);
 // The list steps of the two operations above, on the document's lists.
-void PushRecentFeature(CPtrList& recent, CUdfFeatureRecord* record);
-void PushOpenFeature(CPtrList& open, CUdfFeatureRecord* record);
+void PushRecentFeature(std::list<CUdfFeatureRecord*>& recent, CUdfFeatureRecord* record);
+void PushOpenFeature(std::list<CUdfFeatureRecord*>& open, CUdfFeatureRecord* record);
 
 DWORD GetFreeMemoryKB();
 

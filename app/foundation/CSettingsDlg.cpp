@@ -6,18 +6,15 @@
 #include "ui/MsgMap.h"
 #include "ui/WinApp.h"
 
-namespace
-{
-CSettingsPageFactory& Factory()
+CSettingsPageFactory& SettingsPageFactory()
 {
     static CSettingsPageFactory factory;
     return factory;
 }
-} // namespace
 
 void SetSettingsPageFactory(const CSettingsPageFactory& factory)
 {
-    Factory() = factory;
+    SettingsPageFactory() = factory;
 }
 
 BEGIN_MESSAGE_MAP(CSettingsDlg, CStackDialog)
@@ -27,10 +24,10 @@ END_MESSAGE_MAP()
 CSettingsDlg::CSettingsDlg(CWnd* pParent) : CStackDialog(IDD_SETTINGS, pParent)
 {
     SetOkOnly();
-    if (Factory().createGeneralPage)
-        m_GeneralPage = Factory().createGeneralPage(this);
-    if (Factory().createZonePage)
-        m_ZonePage = Factory().createZonePage(this);
+    if (SettingsPageFactory().createGeneralPage)
+        m_GeneralPage = SettingsPageFactory().createGeneralPage(this);
+    if (SettingsPageFactory().createZonePage)
+        m_ZonePage = SettingsPageFactory().createZonePage(this);
 }
 
 CSettingsDlg::~CSettingsDlg()
@@ -85,8 +82,8 @@ void CSettingsDlg::OnOK()
             m_GeneralPage->SaveSettings();
         if (m_ZonePage)
             m_ZonePage->SaveSettings();
-        if (Factory().notifyDocument)
-            Factory().notifyDocument(m_ZonePage && m_ZonePage->IsUpdateNeeded());
+        if (SettingsPageFactory().notifyDocument)
+            SettingsPageFactory().notifyDocument(m_ZonePage && m_ZonePage->IsUpdateNeeded());
     }
     CStackDialog::OnOK();
 }

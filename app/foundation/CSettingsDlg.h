@@ -32,6 +32,8 @@ struct CSettingsPageFactory
     std::function<bool(bool updateNeeded)> notifyDocument;
 };
 void SetSettingsPageFactory(const CSettingsPageFactory& factory);
+// The factory in use (empty members until the program sets them).
+CSettingsPageFactory& SettingsPageFactory();
 
 class CSettingsDlg : public CStackDialog
 {

@@ -1,21 +1,22 @@
 // What the foundation services need from the rest of the program, behind one small interface that
-// the program replaces at start-up (SetFoundationServices): the user's display settings, the GPS
+// the program fills at start-up (SetFoundationServices): the user's display settings, the GPS
 // emulation switch, the geodetic conversions of the current coordinate system, the fields of a
-// waypoint, the open dialogs and map control, the application font and the program's message box.
-// The defaults work without the program: metres, square metres, decimal degrees, geographic
-// display, no emulation, identity conversions (x = longitude, y = latitude, in radians), no
-// waypoints, no windows, no message boxes.
+// waypoint, the open dialogs and map control, the application font, the document's feature lists
+// and the program's message box. There is no working default: until the program installs its
+// services every call throws std::logic_error naming the method, so missing wiring cannot pass for
+// metres, a geographic display or "no map".
 #pragma once
 
 #include "core/CString.h"
 #include "core/WinTypes.h"
+
+#include <list>
 
 class CWaypoint;
 class CWnd;
 class CView;
 class CFont;
 class CDocument;
-class CPtrList;
 class CUdfFeatureRecord;
 
 // The user's display settings (codes as the Settings dialog stores them).
@@ -44,35 +45,39 @@ public:
     virtual ~CFoundationServices() = default;
 
     // Read at every call of the formatting functions, so a change applies at the next redraw.
-    virtual CDisplaySettings GetDisplaySettings() { return {}; }
+    virtual CDisplaySettings GetDisplaySettings() = 0;
     // True while the GPS plays back an emulation log.
-    virtual bool IsGpsEmulation() { return false; }
+    virtual bool IsGpsEmulation() = 0;
 
     // Geographic (radians, metres) to grid coordinates of the current coordinate system and back.
     // Outputs are written only on success.
-    virtual bool LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z);
-    virtual bool GridToLatLon(double x, double y, double z, double& lat, double& lon, double& height);
+    virtual bool LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z) = 0;
+    virtual bool GridToLatLon(double x, double y, double z, double& lat, double& lon, double& height) = 0;
 
     // The fields of a waypoint of the application's list; false when they cannot be read.
     virtual bool ReadWaypoint(const CWaypoint* waypoint, CWaypointFields& fields);
 
-    // The map control of a view (null when it has none).
-    virtual CWnd* GetMapControl(CView* view);
+    // The map control of a view (null when the view shows none).
+    virtual CWnd* GetMapControl(CView* view) = 0;
     // The dialog at the top of the stack of open dialogs, or null.
-    virtual CWnd* GetTopDialog() { return nullptr; }
+    virtual CWnd* GetTopDialog() = 0;
     // The application's font for controls, or null for the window layer's default.
-    virtual CFont* GetAppFont() { return nullptr; }
-    // The document's list of recent features and of open line and area features (null without
-    // them), the feature definition (CFeatureType) of a feature name, and the log target.
-    virtual CPtrList* GetRecentFeatures(CDocument*) { return nullptr; }
-    virtual CPtrList* GetOpenFeatures(CDocument*) { return nullptr; }
-    virtual void* LookupFeatureType(CDocument*, const CString&) { return nullptr; }
-    virtual void SetLogTarget(CDocument*, CUdfFeatureRecord*, int /*mode*/) {}
-    // Shows one of the program's message boxes (default: nothing shown).
-    virtual void ShowMessage(const CString& text, UINT type);
+    virtual CFont* GetAppFont() = 0;
+    // The document's list of recent features (one per feature name) and of open line and area
+    // features (null without them), the feature definition (CFeatureType) of a feature name, and
+    // the log target.
+    virtual std::list<CUdfFeatureRecord*>* GetRecentFeatures(CDocument* doc) = 0;
+    virtual std::list<CUdfFeatureRecord*>* GetOpenFeatures(CDocument* doc) = 0;
+    virtual void* LookupFeatureType(CDocument* doc, const CString& name) = 0;
+    virtual void SetLogTarget(CDocument* doc, CUdfFeatureRecord* feature, int mode) = 0;
+    // Shows one of the program's message boxes.
+    virtual void ShowMessage(const CString& text, UINT type) = 0;
 };
 
 // The services in use; never null.
 CFoundationServices& FoundationServices();
-// Installs the program's services (not owned); null restores the defaults.
+// Installs the program's services (not owned); null goes back to the unset state, in which every
+// call throws.
 void SetFoundationServices(CFoundationServices* services);
+// True once the program (or a test) has installed its services.
+bool FoundationServicesInstalled();

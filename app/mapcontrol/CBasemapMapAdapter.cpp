@@ -75,6 +75,31 @@ bool CBasemapMapAdapter::GetExtents(CRect2D& box) const
     box.Set(e.MinX(), e.MaxX(), e.MinY(), e.MaxY());
     return true;
 }
+IMapLayer* CBasemapMapAdapter::GetActiveLayer()
+{
+    return m_basemap.GetActiveLayer() ? &m_activeLayer : nullptr;
+}
+
+bool CBasemapMapAdapter::CActiveLayer::IsLoaded() const
+{
+    const CVectorLayer* layer = m_basemap.GetActiveLayer();
+    return layer && layer->m_Loaded;
+}
+
+bool CBasemapMapAdapter::CActiveLayer::GetExtents(CBoundingBox& box) const
+{
+    CVectorLayer* layer = m_basemap.GetActiveLayer();
+    if (!layer || !layer->GetExtents().IsValid())
+        return false;
+    box = layer->GetExtents();
+    return true;
+}
+
+void CBasemapMapAdapter::DrawSelection(CDC* dc, const CTransformer& transformer, const CRect& client)
+{
+    m_basemap.DrawSelection(dc, transformer, client);
+}
+
 bool CBasemapMapAdapter::GetActiveLayerPath(CString& path) const
 {
     CVectorLayer* layer = m_basemap.GetActiveLayer();

@@ -29,6 +29,8 @@ public:
     void DrawFeatureLabels(CDC*, const CTransformer&) override {}
     bool GetExtents(CRect2D& box) const override;
     bool GetActiveLayerPath(CString& path) const override;
+    IMapLayer* GetActiveLayer() override;
+    void DrawSelection(CDC* dc, const CTransformer& transformer, const CRect& client) override;
     bool IsAttributeWindowOpen() const override { return false; }
     void ShowAttributeWindow() override;
 
@@ -61,7 +63,20 @@ public:
     void ReloadAfterMerge(IMapRegionLayer* layer) override;
 
 private:
+    // The active layer as the map sees it.
+    class CActiveLayer : public IMapLayer
+    {
+    public:
+        explicit CActiveLayer(CBasemap& basemap) : m_basemap(basemap) {}
+        bool IsLoaded() const override;
+        bool GetExtents(CBoundingBox& box) const override;
+
+    private:
+        CBasemap& m_basemap;
+    };
+
     CBasemap& m_basemap;
+    CActiveLayer m_activeLayer{m_basemap};
 };
 
 // A vector layer as the Move Basemap Point dialog edits it.

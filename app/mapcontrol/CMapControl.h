@@ -317,6 +317,8 @@ public:
     void DeviceToWorld(int x, int y, double& wx, double& wy) const;
     bool SelectAt(const CPoint& point);
     bool IsMeasuring() const { return m_bMeasuring; }
+    // 0 the measure tool labels distances, 1 bearings.
+    int GetMeasureLabels() const { return m_nMeasureLabels; }
     // Stylus tool 2 (redlining) or 0; tool 3 (feature editing) or 0.
     void SetRedliningMode(bool on);
     void SetBasemapEditMode(bool on);

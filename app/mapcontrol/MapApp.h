@@ -120,7 +120,9 @@ public:
     // The modeless Basemap Feature Attributes window is open.
     virtual bool IsAttributeWindowOpen() const = 0;
     // The active vector layer, or null.
-    virtual IMapLayer* GetActiveLayer() { return nullptr; }
+    virtual IMapLayer* GetActiveLayer() = 0;
+    // Draws the selected element (highlight, label and information box) over the map's picture.
+    virtual void DrawSelection(CDC* dc, const CTransformer& transformer, const CRect& client) = 0;
 
     // Selection and editing of basemap elements (the defaults: nothing is ever selected).
     // Selects the element and vertex under the client point; true when one was selected.

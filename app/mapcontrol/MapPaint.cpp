@@ -28,6 +28,20 @@ void CMapControl::OnUpdate(UINT hint, LPARAM data)
         m_loggedList.clear();
         DeleteOffscreen();
         break;
+    case HINT_COORDSYS_CHANGED:
+        // The logged data and way points were projected into the old zone: project them again,
+        // with fresh extents and segment boxes.
+        if (data && IsReady())
+        {
+            FreeDrawCache();
+            ReprojectDrawEntries();
+            RecomputeDataExtents();
+            SetRedrawLevel(0);
+            m_bViewChanged = true;
+            if (IsWindow())
+                Invalidate(FALSE);
+        }
+        break;
     case HINT_PROJECT_OPENED:
         m_markers.RemoveAll();
         m_bPendingExtents = true;

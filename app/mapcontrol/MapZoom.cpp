@@ -347,6 +347,8 @@ void CMapControl::SetProjectionFromImage(const IMapImage* image)
     if (app.initGeodeticParams)
         app.initGeodeticParams();
     CGeoPosition::InvalidateAllProjections();
+    // The segment boxes hold the old projection's coordinates.
+    FreeDrawCache();
     ReprojectDrawEntries();
     RecomputeDataExtents();
     m_bViewChanged = true;

@@ -239,6 +239,9 @@ public:
     std::list<CUdfFeatureRecord*> m_OpenFeatures;
     CUndoRecord m_Undo;
     CLogTarget m_LogTarget;
+    // The title of the feature whose attributes were entered last (a point name when none is
+    // asked for).
+    CString m_strFeatureTitle;
     CFeatureFilter m_Filter;
     CAttributeDef m_PointNameDef;
     CAttributeDef m_DepthOffsetDef;

@@ -7,6 +7,8 @@
 #include "project/ProjectApp.h"
 #include "ui/WinApp.h"
 
+#include <stdexcept>
+
 namespace
 {
 IScriptApplication* g_pApp = nullptr;
@@ -108,9 +110,23 @@ CString IScriptApplication::GetBasemapConfigFile()
     return GetProjectApp().m_strBasemapConfig;
 }
 
+namespace
+{
+// The application before the program sets its own: what only the program can answer fails
+// loudly.
+class CUnsetScriptApplication final : public IScriptApplication
+{
+public:
+    bool GetNamedCoordSys(CString&) override
+    {
+        throw std::logic_error("script application used before the program installed it: GetNamedCoordSys");
+    }
+};
+} // namespace
+
 IScriptApplication& ScriptApplication()
 {
-    static IScriptApplication defaults;
+    static CUnsetScriptApplication defaults;
     return g_pApp ? *g_pApp : defaults;
 }
 

@@ -215,11 +215,7 @@ public:
     virtual CString GetBasemapConfigFile();
     virtual CString GetLastExportFile() { return CString(); }
     // Whether a named coordinate system is set, and its name.
-    virtual bool GetNamedCoordSys(CString& name)
-    {
-        (void)name;
-        return false;
-    }
+    virtual bool GetNamedCoordSys(CString& name) = 0;
 
 private:
     int m_nLogWith = 0;

@@ -1,20 +1,8 @@
 #include "services/CProgramFoundationServices.h"
 
 #include "coordsys/GeodeticTransform.h"
-#include "services/ServiceInstallers.h"
+#include "foundation/CStackDialog.h"
 #include "ui/MessageBox.h"
-
-std::function<CDisplaySettings()>& CProgramFoundationServices::DisplaySettingsProvider()
-{
-    static std::function<CDisplaySettings()> provider;
-    return provider;
-}
-
-CDisplaySettings CProgramFoundationServices::GetDisplaySettings()
-{
-    return DisplaySettingsProvider() ? DisplaySettingsProvider()()
-                                     : CFoundationServices::GetDisplaySettings();
-}
 
 bool CProgramFoundationServices::LatLonToGrid(double lat, double lon, double height, double& x, double& y,
                                               double& z)
@@ -45,8 +33,7 @@ void CProgramFoundationServices::ShowMessage(const CString& text, UINT type)
     AfxMessageBox(text, type);
 }
 
-void InstallFoundationServices()
+CWnd* CProgramFoundationServices::GetTopDialog()
 {
-    static CProgramFoundationServices services;
-    SetFoundationServices(&services);
+    return CStackDialog::GetTopDialog();
 }

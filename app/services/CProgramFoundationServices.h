@@ -1,23 +1,19 @@
-// The foundation's services as the program provides them: geodetic conversions through the
-// coordinate system, message boxes through the window layer. The display settings belong to the
-// application object, which installs the provider that reads them; the GPS emulation switch keeps
-// its default here.
+// The part of the foundation's services that the program provides below the application object:
+// geodetic conversions through the coordinate system, the top one of the open dialogs, and message
+// boxes through the window layer. The rest (display settings, emulation, map control, font, the
+// document's lists) belongs to the application object; the shell derives the installed object.
 #pragma once
 
 #include "foundation/FoundationServices.h"
 
-#include <functional>
-
 class CProgramFoundationServices : public CFoundationServices
 {
 public:
-    // The user's coordinate format and units, read at every call so that a change in Settings
-    // (or the File Export dialog's export set) applies at once.
-    CDisplaySettings GetDisplaySettings() override;
-    static std::function<CDisplaySettings()>& DisplaySettingsProvider();
     // Radians and metres in and out; outputs are written only on success.
     bool LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z) override;
     bool GridToLatLon(double x, double y, double z, double& lat, double& lon, double& height) override;
+    // The top of the stack of open dialogs.
+    CWnd* GetTopDialog() override;
     // The window layer's message box with the application's name as caption and the main window
     // as owner.
     void ShowMessage(const CString& text, UINT type) override;

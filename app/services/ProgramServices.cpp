@@ -115,7 +115,6 @@ void InstallProjectAppHooks()
 
 void InstallProgramServices()
 {
-    InstallFoundationServices();
     InstallCoordSysServices();
     InstallProjectServices();
     InstallProjectAppHooks();

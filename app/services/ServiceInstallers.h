@@ -3,5 +3,3 @@
 
 // Installs the program's CProgramCoordSysServices (one object for the run).
 void InstallCoordSysServices();
-// Installs the program's CProgramFoundationServices (one object for the run).
-void InstallFoundationServices();

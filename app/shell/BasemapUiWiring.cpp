@@ -11,6 +11,7 @@
 #include "basemap/BasemapServices.h"
 #include "basemap/CBasemap.h"
 #include "basemap/CBasemapConfigFile.h"
+#include "basemap/CLayerDbDialogs.h"
 #include "basemap/CMifExportDlg.h"
 #include "basemap/CUdfDisplayOptions.h"
 #include "basemap/CVectorLayer.h"
@@ -210,6 +211,58 @@ public:
             break;
         }
         ShellSyncMapApp();
+    }
+    // The program keeps no linear unit of its own for a project: metres.
+    int GetProjectLinearUnit() override { return 7; }
+    // Basemap Properties: the counts and the options are the basemap's own members.
+    CBasemapSettings GetBasemapSettings() override
+    {
+        CBasemapSettings s;
+        const CBasemap* b = Basemap();
+        if (!b)
+            return s;
+        s.layers = b->m_LayerCount;
+        s.loadedLayers = b->m_LoadedCount;
+        s.loadedFeatures = b->m_TotalElements;
+        s.loadedPoints = b->m_TotalPoints;
+        s.highlight = b->m_SelectionColor;
+        s.labelFontSize = b->m_LabelFontSize;
+        s.showArea = b->m_ShowArea;
+        s.showLength = b->m_ShowLength;
+        s.zoomOnTap = b->m_ZoomOnInfoBox;
+        s.progressive = b->m_Progressive;
+        s.updateInterval = b->m_ProgressInterval;
+        s.showInNavigation = b->m_ShowOnNavigation;
+        s.showInLogInterval = b->m_ShowInIntervalLog;
+        return s;
+    }
+    void SetBasemapSettings(const CBasemapSettings& s) override
+    {
+        CBasemap* b = Basemap();
+        if (!b)
+            return;
+        b->m_SelectionColor = s.highlight;
+        if (s.labelFontSize != b->m_LabelFontSize)
+            b->SetLabelFontSize(s.labelFontSize);
+        b->m_ShowArea = s.showArea;
+        b->m_ShowLength = s.showLength;
+        b->m_ZoomOnInfoBox = s.zoomOnTap;
+        b->m_Progressive = s.progressive;
+        b->m_ProgressInterval = s.updateInterval;
+        b->m_ShowOnNavigation = s.showInNavigation;
+        b->m_ShowInIntervalLog = s.showInLogInterval;
+    }
+    // The Database page of Basemap Properties works on the program's basemap.
+    CTabPageDlg* CreateLayerDbPage() override
+    {
+        auto* page = new CLayerDbPage;
+        page->m_Basemap = Basemap();
+        return page;
+    }
+    void ApplyLayerDbPage(CTabPageDlg* page) override
+    {
+        if (auto* db = dynamic_cast<CLayerDbPage*>(page))
+            db->SaveSettings();
     }
 };
 // The raster thread draws the application's background images under the map.

@@ -13,13 +13,18 @@
 #include "basemap/CBasemapConfigFile.h"
 #include "basemap/CLayerInfoFile.h"
 #include "basemap/CVectorLayer.h"
+#include "basemapui/BasemapHost.h"
+#include "basemapui/CActiveLayerDlg.h"
+#include "basemapui/CLayerPreview.h"
 #include "coordsys/CCoordSysRef.h"
+#include "foundation/AppHelpers.h"
 #include "mapcontrol/CBasemapMapAdapter.h"
 #include "mapcontrol/CMapControl.h"
 #include "basemap/CUdfDisplayOptions.h"
 #include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
 
+#include <map>
 #include <memory>
 
 namespace
@@ -76,18 +81,105 @@ public:
         if (COrvaFieldView* view = ShellActiveView())
             view->InvalidatePanel();
     }
-    void ZoomToElement(CWnd* window, CBasemapElement* element, double margin) override
-    {
-        (void)element;
-        (void)margin;
-        if (auto* map = dynamic_cast<CMapControl*>(window))
-            map->Invalidate(FALSE);
-    }
     CImageSequence& GetImages() override
     {
         return App() ? App()->m_Images : CBasemapHost::GetImages();
     }
+    // The legend help is offered while the view offers it and the legend is shown.
+    bool OffersLegendHelp() override
+    {
+        COrvaFieldView* view = ShellActiveView();
+        return view && view->m_bShowLegendHelp && App() && App()->m_ShowLegend;
+    }
+    void SetOffersLegendHelp(bool offer) override
+    {
+        if (COrvaFieldView* view = ShellActiveView())
+            view->m_bShowLegendHelp = offer;
+    }
+    bool RunLegendHelp() override
+    {
+        bool dontShowAgain = false;
+        if (ShellServices().showLegendHelp)
+            ShellServices().showLegendHelp(dontShowAgain);
+        return dontShowAgain;
+    }
+    void RunActiveLayerDialog(CBasemap&) override
+    {
+        if (IBasemapUiHost* host = BasemapUiHost())
+        {
+            CActiveLayerDlg dlg(*host, App() ? App()->GetMainFrame() : nullptr);
+            dlg.DoModal();
+        }
+    }
+    void ZoomToElement(CWnd* window, CBasemapElement* element, double margin) override
+    {
+        auto* map = dynamic_cast<CMapControl*>(window);
+        if (!map || !element)
+            return;
+        CElementExtents extents(element);
+        map->ZoomToElement(&extents, margin);
+    }
+    // The preview picture goes into a window of its own laid over the dialog's preview area.
+    void ShowLayerPreview(CWnd* area, const CString& infoPath) override
+    {
+        for (auto it = m_Previews.begin(); it != m_Previews.end();)
+            it = ::IsWindow(it->first) ? std::next(it) : m_Previews.erase(it);
+        if (!area || !area->GetSafeHwnd())
+            return;
+        std::unique_ptr<CLayerPreviewWnd>& wnd = m_Previews[area->GetSafeHwnd()];
+        if (!wnd)
+        {
+            wnd = std::make_unique<CLayerPreviewWnd>();
+            CRect client;
+            area->GetClientRect(&client);
+            if (!wnd->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, client, area, 0))
+            {
+                wnd.reset();
+                return;
+            }
+        }
+        if (infoPath.IsEmpty())
+            wnd->Clear();
+        else
+        {
+            wnd->SetFileName(infoPath);
+            wnd->GetPreview().Load();
+        }
+    }
+    // The active map's visible area, in degrees.
+    bool GetActiveMapExtents(double& minLon, double& minLat, double& maxLon, double& maxLat) override
+    {
+        auto* map = dynamic_cast<CMapControl*>(GetActiveMapControl());
+        if (!map)
+            return false;
+        CBoundingBox box;
+        map->GetExtents(box);
+        if (!box.IsValid())
+            return false;
+        constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+        minLon = box.MinX() * kDegrees;
+        minLat = box.MinY() * kDegrees;
+        maxLon = box.MaxX() * kDegrees;
+        maxLat = box.MaxY() * kDegrees;
+        return true;
+    }
 
+private:
+    // A basemap element's extents as the map's zoom takes them.
+    class CElementExtents : public IMapElement
+    {
+    public:
+        explicit CElementExtents(const CBasemapElement* element) : m_pElement(element) {}
+        bool GetExtents(CBoundingBox& box) const override
+        {
+            m_pElement->GetExtents(box);
+            return box.IsValid();
+        }
+
+    private:
+        const CBasemapElement* m_pElement;
+    };
+    std::map<HWND, std::unique_ptr<CLayerPreviewWnd>> m_Previews;
 };
 
 // One vector layer as the projection check sees it.

@@ -4,11 +4,13 @@
 #include "shell/COrvaFieldView.h"
 #include "shell/CopyDataRecords.h"
 
+#include "foundation/AppHelpers.h"
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/CPowerNotify.h"
 #include "gps/GPSMessages.h"
 #include "gps/CGPSEngine.h"
+#include "mapcontrol/CMapControl.h"
 #include "shell/ShellHints.h"
 #include "res/ShellRes.h"
 #include "ui/Publish.h"
@@ -352,12 +354,13 @@ void CMainFrame::OnTimer(UINT_PTR id)
         OnScreenshot(0, 0);
         return;
     }
+    // The macro recorder's blinking "Rec": drawn straight onto the active map, so it goes with
+    // the next paint once recording stops, and the script's own banner text stays untouched.
     if (id == kMacroTimer)
     {
         m_bRecBlink = !m_bRecBlink;
-        app.m_ModeBoxText = L"Rec";
-        app.m_ModeBoxColor = m_bRecBlink ? 0x0000FF : 0xFFFFFF;
-        Hint(SHELL_HINT_REDRAW, 0);
+        if (auto* map = dynamic_cast<CMapControl*>(GetActiveMapControl()))
+            map->ShowBannerText(L"Rec", m_bRecBlink ? 0x0000FF : 0xFFFFFF);
     }
     // The device woke up: the receiver's port must be opened again.
     if (app.m_PowerNotify.Poll() == CPowerNotify::PollResume)

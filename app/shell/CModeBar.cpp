@@ -4,6 +4,8 @@
 #include "shell/COrvaFieldApp.h"
 #include "shell/COrvaFieldView.h"
 
+#include "geometry/draw/CCADElement.h"
+#include "mapcontrol/CMapControl.h"
 #include "project/COrvaFieldDoc.h"
 #include "res/ShellRes.h"
 #include "ui/Gdi.h"
@@ -33,6 +35,33 @@ COrvaFieldApp& App()
 {
     return *GetOrvaApp();
 }
+
+// The view's map control, or null.
+CMapControl* ViewMap()
+{
+    CMainFrame* frame = App().GetMainFrame();
+    auto* view = frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
+    return view ? view->GetMap() : nullptr;
+}
+
+// The three bars of the main frame: a tap on any of them first brings the menus' enabled and
+// checked states up to date, so that the menu or drop-down it opens shows them current.
+class CMainCommandBar : public CDialogCommandBar
+{
+public:
+    using CDialogCommandBar::CDialogCommandBar;
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        COrvaFieldApp* app = GetOrvaApp();
+        if (msg->message == WM_LBUTTONDOWN && app && app->m_pMainWnd)
+        {
+            if (CMainFrame* frame = app->GetMainFrame())
+                frame->m_ModeBar.UpdateMenus();
+            OnUpdateCmdUI(this, FALSE);
+        }
+        return CDialogCommandBar::PreTranslateMessage(msg);
+    }
+};
 
 // Short faces of the menu bar's two bar switches; the zoom and mode bars show their pictures.
 struct ButtonFace
@@ -98,7 +127,7 @@ void CModeBar::Init(CMainFrame* frame)
 
 void CModeBar::Create(CMainFrame* frame)
 {
-    auto* menuBar = new CDialogCommandBar(frame);
+    auto* menuBar = new CMainCommandBar(frame);
     menuBar->Create(frame, kMenuBarStyle, AFX_IDW_CONTROLBAR_FIRST);
     menuBar->InsertMenuBar(IDR_MAINFRAME);
     m_hMenu = menuBar->GetMenuBar();
@@ -108,7 +137,7 @@ void CModeBar::Create(CMainFrame* frame)
     ShowBar(menuBar, 0);
     m_bVisible[0] = true;
 
-    auto* modeBar = new CDialogCommandBar(frame);
+    auto* modeBar = new CMainCommandBar(frame);
     modeBar->Create(frame, kBarStyle, AFX_IDW_CONTROLBAR_FIRST);
     modeBar->LoadToolBar(IDR_MODEBAR);
     modeBar->SetSizes(kButton, kImage);
@@ -130,7 +159,7 @@ void CModeBar::Create(CMainFrame* frame)
     ShowPosition(modeBar, 2, false);
     m_pBars[2] = modeBar;
 
-    auto* zoomBar = new CDialogCommandBar(frame);
+    auto* zoomBar = new CMainCommandBar(frame);
     zoomBar->Create(frame, kBarStyle, AFX_IDW_CONTROLBAR_FIRST);
     zoomBar->LoadToolBar(IDR_ZOOMBAR);
     for (const CString& tip : m_ZoomTips)
@@ -482,6 +511,17 @@ void CModeBar::UpdateStylusMenu()
     const int mode = App().GetMapMode();
     const UINT checked = mode >= 0 && mode <= 5 ? 32849 + static_cast<UINT>(mode) : 32855;
     ::CheckMenuRadioItem(menu, 32849, 32855, checked, MF_BYCOMMAND);
+    // The map edits what the stylus mode says: redlining in mode 5, the basemap above it, and
+    // logged data below it unless the map keeps a target of its own (1).
+    if (CMapControl* map = ViewMap())
+    {
+        if (mode == 5)
+            map->SetRedliningMode(true);
+        else if (mode > 5)
+            map->SetBasemapEditMode(true);
+        else if (map->GetEditTarget() != 1)
+            map->SetRedliningMode(false);
+    }
 }
 
 void CModeBar::UpdateMeasureMenu()
@@ -499,6 +539,16 @@ void CModeBar::UpdateMeasureMenu()
             EnableByPosition(menu, i, enable);
     if (m_pBars[2] && m_pBars[2]->CommandToIndex(ID_MEASURE_ENABLE) >= 0)
         m_pBars[2]->EnableButton(ID_MEASURE_ENABLE, enable ? TRUE : FALSE);
+    // The labels chosen and whether the tool is on, as the view's map has them.
+    CMapControl* map = ViewMap();
+    if (!map || !menu)
+        return;
+    const int labels = map->GetMeasureLabels();
+    if (labels != 0 && labels != 1)
+        return;
+    ::CheckMenuRadioItem(menu, ID_MEASURE_DISTANCES, ID_MEASURE_BEARINGS,
+                         labels == 0 ? ID_MEASURE_DISTANCES : ID_MEASURE_BEARINGS, MF_BYCOMMAND);
+    ::CheckMenuItem(menu, ID_MEASURE_ENABLE, MF_BYCOMMAND | (map->IsMeasuring() ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void CModeBar::UpdateMenus()
@@ -513,6 +563,17 @@ void CModeBar::UpdateMenus()
     HMENU interval = SubMenu(3, 3);
     EnableByPosition(interval, 0, !app.m_NoGps && !locked);
     EnableByPosition(interval, 1, !app.m_NoGps && !locked);
+    // Clear and Start Over of the measure tool: left as it is while logging is locked.
+    CMapControl* map = ViewMap();
+    if (!locked && map)
+        EnableByPosition(SubMenu(4, 4), 5, map->IsMeasuring() && app.GetMapMode() != 5);
+    // Reverse Line and Line Offset follow the map's selection.
+    HMENU lines = SubMenu(1, 7);
+    const int kind = map ? map->GetSelectionKind() : 0;
+    const CCADElement* cad = kind == 4 ? app.GetSelectedCadElement() : nullptr;
+    EnableByPosition(lines, 0, kind == 1 && !locked);
+    EnableByPosition(lines, 1,
+                     (kind == 1 || kind == 5 || (cad && cad->GetType() == CAD_POLYLINE)) && !locked);
     HMENU logged = SubMenu(1, 9);
     EnableByPosition(logged, 0, !locked);
     EnableByPosition(logged, 1, !locked);
@@ -529,9 +590,8 @@ void CModeBar::UpdateMenus()
     for (int i : {1, 2, 9, 10})
         EnableByPosition(zoom, i, open && ready);
     EnableByPosition(zoom, 4, open && doc && doc->GetPointCount() > 0);
-    // No background images are loaded by this program yet: To Images and Image Scale stay grey.
-    EnableByPosition(zoom, 6, false);
-    EnableByPosition(zoom, 7, false);
+    EnableByPosition(zoom, 6, open && app.m_Images.HasVisibleImages());
+    EnableByPosition(zoom, 7, open && app.m_Images.HasVisibleImages());
     EnableByPosition(zoom, 3, ShellServices().mapCanZoomPrevious && ShellServices().mapCanZoomPrevious());
     EnableByPosition(zoom, 0, open);
     if (zoom && m_pBars[1])

@@ -410,6 +410,7 @@ BOOL COrvaFieldApp::InitInstance()
 
 int COrvaFieldApp::ExitInstance()
 {
+    CloseSplash();
     ShellStopGps();
     if (m_ClassRegistered)
         ::UnregisterClass(m_WindowClassName, m_hInstance);

@@ -4,6 +4,11 @@
 #include "shell/CMainFrame.h"
 #include "shell/COrvaFieldApp.h"
 
+#include "basemap/CBasemap.h"
+#include "basemap/CBasemapAttrTable.h"
+#include "basemap/CBasemapFeatureDlg.h"
+#include "basemap/CVectorLayer.h"
+#include "basemapui/CLegendWnd.h"
 #include "foundation/AppHelpers.h"
 #include "ui/Gdi.h"
 #include "foundation/Formatting.h"
@@ -49,8 +54,17 @@ CViewPanel::CViewPanel() : CStackDialog(IDD_VIEW_PANEL, nullptr)
     m_pOwnerWnd = this;
 }
 
+// The sky plot of the side column on its placeholder control (made beside the GPS records).
+CWnd* CreatePanelSkyPlot(CWnd* parent, UINT id);
+
 CViewPanel::~CViewPanel()
 {
+    for (CWnd* w : {m_pSkyPlot, static_cast<CWnd*>(m_pLegend), static_cast<CWnd*>(m_pAttributes)})
+        if (w && ::IsWindow(w->m_hWnd))
+            w->DestroyWindow();
+    delete m_pSkyPlot;
+    delete m_pLegend;
+    delete m_pAttributes;
     if (m_pMap)
     {
         if (::IsWindow(m_pMap->m_hWnd))
@@ -71,6 +85,19 @@ BOOL CViewPanel::OnInitDialog()
     CDialog::OnInitDialog();
     if (ShellServices().createMapControl)
         m_pMap = ShellServices().createMapControl(this, IDC_PANEL_MAP);
+    m_pSkyPlot = CreatePanelSkyPlot(this, IDC_PANEL_SKYPLOT);
+    m_pLegend = new CLegendWnd;
+    if (!m_pLegend->SubclassDlgItem(IDC_PANEL_LEGEND, this))
+    {
+        delete m_pLegend;
+        m_pLegend = nullptr;
+    }
+    m_pAttributes = new CAttributeValueList;
+    if (!m_pAttributes->SubclassDlgItem(IDC_PANEL_ATTRIBUTES, this))
+    {
+        delete m_pAttributes;
+        m_pAttributes = nullptr;
+    }
     return TRUE;
 }
 
@@ -94,14 +121,46 @@ void CViewPanel::LayoutControls(const CRect& rect)
         if (CWnd* w = GetDlgItem(id))
             w->ShowWindow(SW_HIDE);
     m_bLegendShown = false;
-    const int column = std::min(180, static_cast<int>(work.Height()));
-    if (app.m_ShowSatellites)
+    // The side column is as wide as the panel is high, at most 180 pixels, and never more than
+    // half of the width left beside the buttons: on a narrow screen with the large buttons a
+    // full-size column would leave the map no width at all.
+    const int column =
+        std::min({180, static_cast<int>(work.Height()), std::max(0, static_cast<int>(work.Width()) - 4) / 2});
+    // The attribute list docked at the right while a basemap element with attributes is selected
+    // in the Basemap Feature mode; it wins over the sky plot and the legend.
+    CBasemap* selection = CBasemap::GetApp();
+    if (m_pAttributes && app.m_DockedAttr && app.GetMapMode() == 1 && selection && selection->m_SelElement &&
+        selection->m_SelLayer && selection->m_SelLayer->m_AttrTable)
+    {
+        const int width = app.m_AttrWinWidth * 7 + 14;
+        m_pAttributes->MoveWindow(work.right - width, work.top, width, work.Height(), TRUE);
+        m_pAttributes->ShowWindow(SW_SHOW);
+        work.right -= width + 4;
+    }
+    else if (app.m_ShowSatellites)
     {
         if (CWnd* sky = GetDlgItem(IDC_PANEL_SKYPLOT))
         {
             sky->MoveWindow(work.right - column, work.top, column, work.Height(), TRUE);
             sky->ShowWindow(SW_SHOW);
             work.right -= column + 4;
+        }
+    }
+    else if (m_pLegend && app.m_ShowLegend)
+    {
+        // The legend of the active layer's theme, when the theme is on and asks for a legend.
+        bool legendFlag = false;
+        const bool themed =
+            ShellServices().activeLayerThemeEnabled && ShellServices().activeLayerThemeEnabled(legendFlag);
+        CBasemap* basemap = CBasemap::GetApp();
+        CVectorLayer* layer = basemap ? basemap->GetActiveLayer() : nullptr;
+        if (themed && legendFlag && layer)
+        {
+            m_pLegend->SetLayer(layer);
+            m_pLegend->MoveWindow(work.right - column, work.top, column, work.Height(), TRUE);
+            m_pLegend->ShowWindow(SW_SHOW);
+            work.right -= column + 4;
+            m_bLegendShown = true;
         }
     }
     if (m_pMap)

@@ -9,6 +9,7 @@
 
 #include "ui/DocView.h"
 
+#include <cstdint>
 #include <memory>
 
 class COrvaFieldView;
@@ -33,6 +34,11 @@ public:
 
     COrvaFieldView* m_pOwner = nullptr;
     CWnd* m_pMap = nullptr;
+    // The side column's sky plot and theme legend (owned; made with the panel).
+    CWnd* m_pSkyPlot = nullptr;
+    class CLegendWnd* m_pLegend = nullptr;
+    // The docked attribute list of the selected basemap element (owned).
+    class CAttributeValueList* m_pAttributes = nullptr;
     bool m_bLegendShown = false;
 
 protected:
@@ -62,6 +68,8 @@ public:
     void InvalidatePanel();
     CWnd* GetMapControl() const { return m_Panel.GetMap(); }
     void GetLastGpsData(CGPSData& data) const;
+    // The system-clock seconds at which the last GPS record was posted.
+    uint32_t GetLastGpsTime() const;
     // The last fix's position and quality; false without a position.
     bool GetLastFix(double& lat, double& lon, double& height, int& quality) const;
     int GetPanelState() const { return m_nPanelState; }
@@ -144,6 +152,8 @@ public:
     CString m_QualityText;
     CString m_PositionText;
     std::unique_ptr<CGPSData> m_pLastGps;
+    // The receiver's latest proprietary sentences, which attributes with embedded NMEA data read.
+    std::unique_ptr<class CEmbeddedNmeaStore> m_pNmeaStore;
     CViewPanel m_Panel;
     int m_nSavedLogWith = 1;
     // Copy to UDF Feature asks before copying more than 10 points until switched off.

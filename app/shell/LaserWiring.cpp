@@ -17,7 +17,9 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "project/ProjectApp.h"
 
+#include <cmath>
 #include <memory>
 
 class CGPSData;
@@ -364,6 +366,24 @@ bool LogWithLaser()
 
 void InstallLaserServices()
 {
+    // A reference point taken from a logged point stands where that point stands; deleting or
+    // moving the point makes the stored reference stale.
+    GetProjectApp().laserReferencesPoint = [](const CUdfPointRecord* point)
+    {
+        LaserPoint p;
+        if (!point || !ToProjected(point->m_dLatitude, point->m_dLongitude, point->m_dHeight, p))
+            return false;
+        CShellLaserServices& services = LaserServices();
+        for (int n : {1, 2})
+        {
+            if (!services.IsReferencePointSet(n))
+                continue;
+            const LaserPoint r = services.GetReferencePoint(n);
+            if (std::fabs(r.x - p.x) < 1e-3 && std::fabs(r.y - p.y) < 1e-3)
+                return true;
+        }
+        return false;
+    };
     CShellServices& s = ShellServices();
     if (!s.relocateByLaser)
         s.relocateByLaser = [](CUdfPointRecord* point)

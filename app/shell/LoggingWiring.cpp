@@ -12,6 +12,7 @@
 #include "res/ShellRes.h"
 #include "attributes/AttributesDlg.h"
 #include "attributes/CAutoAttributeCatalog.h"
+#include "attributes/CEmbeddedNmeaStore.h"
 #include "attributes/SerialInput.h"
 #include "mapcontrol/MapApp.h"
 #include "project/ProjectApp.h"
@@ -252,6 +253,22 @@ void InstallLoggingServices()
     };
 
     form.catalog = [] { return &Catalog(); };
+    form.setFeatureTitle = [](const CString& title)
+    {
+        if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
+            doc->m_strFeatureTitle = title;
+    };
+    // The embedded-NMEA values come from the main view's store, aged by its last GPS record.
+    form.nmeaStore = []() -> CEmbeddedNmeaStore*
+    {
+        COrvaFieldView* view = ShellActiveView();
+        return view ? view->m_pNmeaStore.get() : nullptr;
+    };
+    form.lastGpsTime = []() -> uint32_t
+    {
+        COrvaFieldView* view = ShellActiveView();
+        return view ? view->GetLastGpsTime() : 0u;
+    };
     // A feature's automatic values follow its edited geometry.
     GetProjectApp().recomputeAutoAttributes = [](CUdfFeatureRecord* feature)
     { Catalog().UpdateFeatureValues(feature, nullptr); };

@@ -8,11 +8,17 @@
 #include "shell/ShellHints.h"
 #include "shell/ShellServices.h"
 
+#include "basemap/BasemapServices.h"
+#include "basemap/CBasemap.h"
 #include "basemap/CBasemapElement.h"
 #include "basemap/CVectorLayer.h"
+#include "basemapui/CSelectSymbolDlg.h"
 #include "coordsys/GeodeticTransform.h"
 #include "foundation/CGeoPosition.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/Formatting.h"
+#include "foundation/FoundationServices.h"
+#include "logging/CPointSelectDlg.h"
 #include "maptools/AreaToolDialogs.h"
 #include "maptools/GridDialogs.h"
 #include "maptools/MapToolsHost.h"
@@ -248,6 +254,47 @@ void InstallMapToolsServices()
         isArea = type && type->m_nKind == 3;
         return true;
     };
+    // The vertex the user tapped on the selected basemap element.
+    h.selectedVertex = [](CPoint2D& vertex)
+    {
+        const CBasemap* b = CBasemap::GetApp();
+        if (!b || !b->m_SelElement)
+            return false;
+        vertex = b->m_SelVertex;
+        return true;
+    };
+    // The Point Select dialog with the tool's pages switched on and its start page.
+    h.selectPoint = [](const CString& title, int startPage, const int switches[5], CGeoPosition& position)
+    {
+        CPointSelectDlg dlg(switches[0] != 0, switches[1] != 0, switches[2] != 0, switches[3] != 0,
+                            switches[4] != 0, CStackDialog::GetTopDialog());
+        dlg.m_strTitle = title;
+        dlg.SetStartPage(startPage);
+        if (dlg.DoModal() != IDOK)
+            return false;
+        position = dlg.m_Result;
+        return true;
+    };
+    // The program's symbol list: the built-in symbols, then the user's.
+    h.selectSymbol = [](int& symbol)
+    {
+        CSelectSymbolDlg dlg(CStackDialog::GetTopDialog());
+        dlg.SetSymbol(symbol);
+        if (dlg.DoModal() != IDOK)
+            return false;
+        symbol = dlg.GetSymbol();
+        return true;
+    };
+    h.symbolCount = [] { return BasemapServices().GetSymbolIconCount(); };
+    h.symbolIcon = [](int index) { return BasemapServices().GetSymbolIcon(index); };
+    // Distances typed in the tools are in the user's display unit.
+    h.displayUnit = [] { return FoundationServices().GetDisplaySettings().nDistanceUnit; };
+    h.displayToMeters = [](double value)
+    {
+        const double perMetre =
+            MetresToDistanceUnit(1.0, FoundationServices().GetDisplaySettings().nDistanceUnit);
+        return perMetre > 0.0 ? value / perMetre : value;
+    };
     h.gridToLatLon = [](double x, double y, double& lat, double& lon)
     {
         double h = 0;
@@ -290,6 +337,16 @@ void InstallMapToolsServices()
             dlg.m_pElement = source.get();
             dlg.m_pMainMap = MainMap();
             dlg.DoModal();
+        };
+    // Copy to UDF offers a redlining line to the Edit Object dialog first.
+    if (!s.generaliseLine)
+        s.generaliseLine = [](CPolyline& line)
+        {
+            CEditObjectDlg dlg(App() ? App()->GetMainFrame() : nullptr);
+            dlg.SetSourcePolyline(line);
+            if (dlg.DoModal() != IDOK)
+                return false;
+            return dlg.GetResult(line);
         };
     if (!s.showGridLayout)
         s.showGridLayout = [](CWnd* parent)

@@ -180,6 +180,15 @@ class CProgramScriptApplication : public IScriptApplication
 {
 public:
     COrvaFieldDoc* GetActiveDoc() override { return ActiveDoc(); }
+    // A zone file in use names the coordinate system.
+    bool GetNamedCoordSys(CString& name) override
+    {
+        COrvaFieldApp* app = GetOrvaApp();
+        if (!app || !app->m_UseZoneFile || app->m_ZoneFile.IsEmpty())
+            return false;
+        name = GetFileNameFromPath(app->m_ZoneFile);
+        return true;
+    }
     bool HasActiveView() override { return ShellActiveView() != nullptr; }
     bool DocumentHasView() override { return DocumentView() != nullptr; }
     IScriptMapView* GetMapControl(ScriptMapControl which) override

@@ -35,10 +35,24 @@ void CSplashDlg::OnTimer(UINT_PTR)
     DestroyWindow();
 }
 
-void ShowSplash()
+namespace
+{
+CSplashDlg& Splash()
 {
     static CSplashDlg splash;
-    splash.Show();
+    return splash;
+}
+} // namespace
+
+void ShowSplash()
+{
+    Splash().Show();
+}
+
+void CloseSplash()
+{
+    if (::IsWindow(Splash().m_hWnd))
+        Splash().DestroyWindow();
 }
 
 BEGIN_MESSAGE_MAP(CStartupDlg, CStackDialog)

@@ -40,6 +40,8 @@ protected:
 
 // Shows the splash (closes itself after 2500 ms).
 void ShowSplash();
+// Closes the splash screen when the program ends before its time is up.
+void CloseSplash();
 // The start-up chooser titled "Welcome to ORVA Varira" with the recent-file list.
 void RunStartupDialog(COrvaFieldApp& app);
 // Installs the shell's own defaults for the hooks whose dialogs it carries.

@@ -153,9 +153,13 @@ void GpsMarksLoadSettings();
 void GpsMarksSaveSettings();
 void SerialPortsLoadSettings();
 
+void InstallShellFoundationServices();
+void InstallAttributesServices();
+
 void InstallShellServices()
 {
     InstallProgramServices();
+    InstallShellFoundationServices();
     InstallMapWiring();
     InstallExportServices();
     InstallLoggingServices();
@@ -168,6 +172,7 @@ void InstallShellServices()
     InstallFeatureCodesServices();
     InstallScriptServices();
     InstallLaserServices();
+    InstallAttributesServices();
     // The members of the application keep their own settings in the profile.
     if (!ShellServices().loadMemberSettings)
         ShellServices().loadMemberSettings = []
@@ -188,19 +193,6 @@ void InstallShellServices()
     if (!s.showSettingsDialog)
         s.showSettingsDialog = RunSettingsDialog;
     InstallSettingsPageFactory();
-    // Positions, distances, areas and angles are shown (and exported) as chosen in the settings.
-    CProgramFoundationServices::DisplaySettingsProvider() = []
-    {
-        CDisplaySettings d;
-        if (COrvaFieldApp* app = GetOrvaApp())
-        {
-            d.nCoordinateMode = app->m_CoordSys;
-            d.nDistanceUnit = app->m_Units;
-            d.nAreaUnit = app->m_AreaUnits;
-            d.nAngleFormat = app->m_BearingStyle;
-        }
-        return d;
-    };
     // The coordinate system follows the zone chosen in the settings.
     CProgramCoordSysServices::ZoneSettingsProvider() = []
     {
@@ -316,6 +308,20 @@ void InstallShellServices()
     {
         if (COrvaFieldApp* app = GetOrvaApp())
             app->ClearReferencePoints();
+    };
+    // A raw-data session belongs to one project: opening or making another ends it (the user is
+    // asked) and forgets its file name.
+    p.endRawDataLog = []
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->EndRawDataLogSession();
+    };
+    // The feature-code file header names the program's version.
+    p.programVersion = []
+    {
+        CString version;
+        GetProgramFileVersion(nullptr, version);
+        return version;
     };
     // Documents open with the program the settings name for their kind; nothing named by the
     // project data is started.

@@ -1,8 +1,8 @@
 // What the application shell reaches in subsystems that are built apart from it (the basemap,
 // background images, redlining, the script host, the positioning-device dialogs, the laser, the
-// user serial ports, the map grid, the GPS cursor and track, the export and pack dialogs). Each
-// hook has a headless default; the program installs the real operations as the subsystems land,
-// and tests put doubles in their place.
+// user serial ports, the map grid, the GPS cursor and track, the export and pack dialogs). The
+// program installs every one at start-up (the hook census, HookCensus.h, lists them and a test
+// checks that each is set); tests put doubles in their place.
 #pragma once
 
 #include "core/CString.h"

@@ -5,10 +5,14 @@
 #include "shell/COrvaFieldApp.h"
 #include "shell/ShellHints.h"
 
+#include "attributes/CEmbeddedNmeaStore.h"
+#include "devices/SkyPlot.h"
 #include "foundation/Formatting.h"
 #include "gps/CGPSData.h"
 #include "project/ProjectServices.h"
 #include "res/ShellRes.h"
+
+#include <cstring>
 
 namespace
 {
@@ -25,7 +29,19 @@ CString Res(UINT id)
 }
 } // namespace
 
-COrvaFieldView::COrvaFieldView() : m_pLastGps(std::make_unique<CGPSData>())
+CWnd* CreatePanelSkyPlot(CWnd* parent, UINT id)
+{
+    auto* plot = new CSkyPlotCtrl;
+    if (!plot->SubclassDlgItem(id, parent))
+    {
+        delete plot;
+        return nullptr;
+    }
+    return plot;
+}
+
+COrvaFieldView::COrvaFieldView()
+    : m_pLastGps(std::make_unique<CGPSData>()), m_pNmeaStore(std::make_unique<CEmbeddedNmeaStore>())
 {
     m_pLastGps->Clear();
 }
@@ -35,6 +51,11 @@ COrvaFieldView::~COrvaFieldView() = default;
 void COrvaFieldView::GetLastGpsData(CGPSData& data) const
 {
     data = *m_pLastGps;
+}
+
+uint32_t COrvaFieldView::GetLastGpsTime() const
+{
+    return static_cast<uint32_t>(m_pLastGps->m_Time);
 }
 
 bool COrvaFieldView::GetLastFix(double& lat, double& lon, double& height, int& quality) const
@@ -83,8 +104,14 @@ void COrvaFieldView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
     case SHELL_HINT_GPS_DATA:
         if (pHint)
             *m_pLastGps = *reinterpret_cast<const CGPSData*>(pHint);
+        // A receiver's proprietary sentence goes to the store, not to the position displays.
         if (m_pLastGps->m_bProprietary)
+        {
+            const char* text = m_pLastGps->m_szProprietary;
+            const int length = static_cast<int>(strnlen(text, CGPSData::PROPRIETARY_LEN));
+            m_pNmeaStore->AddSentence(CString(text, length), static_cast<std::uint32_t>(m_pLastGps->m_Time));
             break;
+        }
         BuildStatusText();
         InvalidateRect(&m_StatusRect, FALSE);
         break;

@@ -6,6 +6,9 @@
 #include "basemap/CDxfBasemapFile.h"
 
 #include "dxf/CDxfEntity.h"
+#include "foundation/MessageDialogs.h"
+#include "res/FoundationRes.h"
+#include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -372,4 +375,26 @@ TEST(DxfDriver, SelfInsertingDeepAndFanningBlocksAreBounded)
     EXPECT_GE(notes[2].Find(L"too deep"), 0);
     EXPECT_GE(notes[3].Find(L"F6"), 0);
     EXPECT_GE(notes[3].Find(L"too many"), 0);
+
+    // Loaded as a layer, the notes are shown to the user in one box.
+    std::vector<CString> shown;
+    CTestDriver::Reset();
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&shown](CWnd* box)
+        {
+            shown.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText);
+            CTestDriver::PressButton(box, IDCANCEL); // the box's OK button
+        },
+        0);
+    CTestDriver::Arm();
+    CVectorLayer layer;
+    layer.SetFullPath(dxf.c_str());
+    bool cancelled = false;
+    ASSERT_TRUE(layer.Load(cancelled));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GE(shown[0].Find(L"F6"), 0);
+    EXPECT_GE(shown[0].Find(L"inserts itself"), 0);
+    CTestDriver::Reset();
+    CTestDriver::Arm();
 }

@@ -9,7 +9,7 @@
 #include "basemap/CShpBasemapFile.h"
 #include "basemap/CVectorLayer.h"
 
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "foundation/MessageDialogs.h"
 #include "project/CFeatureFilter.h"
 #include "res/FoundationRes.h"
@@ -217,7 +217,7 @@ TEST(Layer, LowMemoryPromptWithInjectedFigure)
 namespace
 {
 // A window the Cancel button floats over, as the top dialog.
-class TopDialogServices : public CFoundationServices
+class TopDialogServices : public CTestFoundationServices
 {
 public:
     CWnd* GetTopDialog() override { return parent; }
@@ -306,7 +306,7 @@ TEST(Layer, ProgressStepsAndATapOnCancel)
         EXPECT_TRUE(f.layer.m_Loaded);
         EXPECT_EQ(seen, std::vector<std::string>(5, ""));
     }
-    SetFoundationServices(nullptr);
+    SetFoundationServices(&TestFoundationDefaults());
     parent.DestroyWindow();
     fs::remove(Host(L"\\data\\layer.way"));
 }

@@ -219,6 +219,11 @@ struct HelpHost : IBasemapUiHost
     void SetBasemapShown(bool) override {}
     bool GetSwitch(int) override { return false; }
     void SetSwitch(int, bool) override {}
+    int GetProjectLinearUnit() override { return 7; }
+    CBasemapSettings GetBasemapSettings() override { return {}; }
+    void SetBasemapSettings(const CBasemapSettings&) override {}
+    CTabPageDlg* CreateLayerDbPage() override { return nullptr; }
+    void ApplyLayerDbPage(CTabPageDlg*) override {}
 };
 
 TEST_F(LegendEditorFixture, LegendHelpTurnsThemesOnAndOpensTheEditor)

@@ -182,6 +182,9 @@ struct Host : IBasemapUiHost, IRasterThreadHost
     void SetBasemapShown(bool) override { calls.push_back("basemap shown"); }
     bool GetSwitch(int which) override { return switches[which]; }
     void SetSwitch(int which, bool on) override { switches[which] = on; }
+    int GetProjectLinearUnit() override { return 7; }
+    CTabPageDlg* CreateLayerDbPage() override { return nullptr; }
+    void ApplyLayerDbPage(CTabPageDlg*) override {}
     CBasemapSettings GetBasemapSettings() override { return settings; }
     void SetBasemapSettings(const CBasemapSettings& s) override
     {

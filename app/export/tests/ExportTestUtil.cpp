@@ -3,7 +3,7 @@
 #include "coordsys/GeodeticTransform.h"
 #include "core/DevicePath.h"
 #include "core/FileApi.h"
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "foundation/MessageDialogs.h"
 #include "project/ProjectApp.h"
 #include "res/FoundationRes.h"
@@ -26,7 +26,7 @@ namespace exptest
 {
 namespace
 {
-class CDisplayServices : public CFoundationServices
+class CDisplayServices : public CTestFoundationServices
 {
 public:
     CTestShell* shell = nullptr;
@@ -132,7 +132,7 @@ CTestShell::CTestShell()
 CTestShell::~CTestShell()
 {
     SetExportShell(nullptr);
-    SetFoundationServices(nullptr);
+    SetFoundationServices(&TestFoundationDefaults());
     g_Display.shell = nullptr;
 }
 

@@ -9,7 +9,7 @@
 #include "foundation/AppHelpers.h"
 #include "foundation/DrawHelpers.h"
 #include "foundation/FileHelpers.h"
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "project/CUdfFeatureRecord.h"
 #include "ui/Controls.h"
 #include "ui/Gdi.h"
@@ -74,35 +74,35 @@ TEST(BasemapHeaps, BlocksGoBackToTheirOwnHeap)
 TEST(AppHelpers, RecentAndOpenFeatureLists)
 {
     std::vector<std::unique_ptr<CUdfFeatureRecord>> records;
-    CPtrList recent;
+    std::list<CUdfFeatureRecord*> recent;
     for (int i = 0; i < 21; ++i)
     {
         records.push_back(std::make_unique<CUdfFeatureRecord>());
         records.back()->m_strName.Format(L"F%d", i);
         PushRecentFeature(recent, records.back().get());
     }
-    EXPECT_EQ(recent.GetCount(), 20);
-    EXPECT_EQ(recent.GetHead(), records[20].get());
-    EXPECT_EQ(recent.GetTail(), records[1].get());
+    EXPECT_EQ(recent.size(), 20u);
+    EXPECT_EQ(recent.front(), records[20].get());
+    EXPECT_EQ(recent.back(), records[1].get());
     // The same name again: one entry, at the head.
     auto same = std::make_unique<CUdfFeatureRecord>();
     same->m_strName = L"F5";
     PushRecentFeature(recent, same.get());
-    EXPECT_EQ(recent.GetCount(), 20);
-    EXPECT_EQ(recent.GetHead(), same.get());
+    EXPECT_EQ(recent.size(), 20u);
+    EXPECT_EQ(recent.front(), same.get());
     int named = 0;
-    for (POSITION pos = recent.GetHeadPosition(); pos;)
-        named += static_cast<CUdfFeatureRecord*>(recent.GetNext(pos))->m_strName == L"F5" ? 1 : 0;
+    for (const CUdfFeatureRecord* r : recent)
+        named += r->m_strName == L"F5" ? 1 : 0;
     EXPECT_EQ(named, 1);
 
-    CPtrList open;
+    std::list<CUdfFeatureRecord*> open;
     records[0]->SetId(7);
     records[1]->SetId(8);
     PushOpenFeature(open, records[0].get());
     PushOpenFeature(open, records[1].get());
     PushOpenFeature(open, records[0].get());
-    EXPECT_EQ(open.GetCount(), 2);
-    EXPECT_EQ(open.GetHead(), records[0].get());
+    EXPECT_EQ(open.size(), 2u);
+    EXPECT_EQ(open.front(), records[0].get());
     // Without a document nothing happens.
     EXPECT_EQ(AddRecentRecordByType(records[0].get()), nullptr);
     SetLastLoggedRecord(records[0].get());
@@ -157,7 +157,7 @@ TEST(AppHelpers, PumpMessagesDispatchesWhatIsWaitingAndKeepsQuit)
 namespace
 {
 // A top dialog for the Cancel button.
-class DialogServices : public CFoundationServices
+class DialogServices : public CTestFoundationServices
 {
 public:
     CWnd* GetTopDialog() override { return dialog; }
@@ -177,7 +177,7 @@ TEST(AppHelpers, CancelButtonOverTheTopDialog)
     SetFoundationServices(&services);
     CButton button;
     ASSERT_TRUE(CreateCancelButton(button));
-    SetFoundationServices(nullptr);
+    SetFoundationServices(&TestFoundationDefaults());
     EXPECT_EQ(button.GetDlgCtrlID(), 49999);
     CString text;
     button.GetWindowText(text);
@@ -218,7 +218,7 @@ TEST(AppHelpers, ShownCancelButtonCountsATapItReceives)
     SetFoundationServices(&services);
     CButton button;
     ASSERT_TRUE(ShowCancelButton(button));
-    SetFoundationServices(nullptr);
+    SetFoundationServices(&TestFoundationDefaults());
     EXPECT_TRUE(UpdateCancelButton(button, L"Loading", 5));
     CString text;
     button.GetWindowText(text);

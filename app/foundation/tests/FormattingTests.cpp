@@ -1,5 +1,5 @@
 #include "foundation/Formatting.h"
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ const double kPi = std::numbers::pi;
 const CString kDeg = L"\u00B0";
 
 // Display settings chosen by each test.
-class TestSettings : public CFoundationServices
+class TestSettings : public CTestFoundationServices
 {
 public:
     CDisplaySettings GetDisplaySettings() override { return settings; }
@@ -23,7 +23,7 @@ class Formatting : public ::testing::Test
 {
 protected:
     void SetUp() override { SetFoundationServices(&services); }
-    void TearDown() override { SetFoundationServices(nullptr); }
+    void TearDown() override { SetFoundationServices(&TestFoundationDefaults()); }
     TestSettings services;
 };
 } // namespace

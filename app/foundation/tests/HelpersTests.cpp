@@ -6,7 +6,7 @@
 #include "core/KernelObject.h"
 #include "foundation/CDistanceUnits.h"
 #include "foundation/FileHelpers.h"
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "foundation/TextHelpers.h"
 
 #include <gtest/gtest.h>
@@ -273,7 +273,7 @@ TEST(DistanceUnits, TableLookups)
 
 namespace
 {
-class MessageRecorder : public CFoundationServices
+class MessageRecorder : public CTestFoundationServices
 {
 public:
     void ShowMessage(const CString& text, UINT) override { shown.push_back(text); }
@@ -295,5 +295,5 @@ TEST(ResourceHelpers, StringsFromTheTableAndTheirFallbacks)
     EXPECT_EQ(FoundationString(33205), CString(L"(unknown)"));
     EXPECT_EQ(LoadResString(33205), CString(L"(unknown)"));
     EXPECT_EQ(recorder.shown.size(), 1u);
-    SetFoundationServices(nullptr);
+    SetFoundationServices(&TestFoundationDefaults());
 }

@@ -5,7 +5,7 @@
 #include "foundation/CGeoPosition.h"
 #include "foundation/CPowerNotify.h"
 #include "foundation/CPreciseTimer.h"
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "project/CUdfPointRecord.h"
 #include "ui/Wnd.h"
 
@@ -349,7 +349,7 @@ TEST(PowerNotify, PollsInjectedAndHostBroadcasts)
 namespace
 {
 // A coordinate system that doubles longitude and latitude; it can be told to fail.
-class TestGeodesy : public CFoundationServices
+class TestGeodesy : public CTestFoundationServices
 {
 public:
     bool LatLonToGrid(double lat, double lon, double h, double& x, double& y, double& z) override
@@ -391,7 +391,7 @@ class GeoPosition : public ::testing::Test
 {
 protected:
     void SetUp() override { SetFoundationServices(&geo); }
-    void TearDown() override { SetFoundationServices(nullptr); }
+    void TearDown() override { SetFoundationServices(&TestFoundationDefaults()); }
     TestGeodesy geo;
 };
 

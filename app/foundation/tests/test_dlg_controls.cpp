@@ -4,13 +4,13 @@
 
 #include "foundation/CBroadcastListener.h"
 #include "foundation/CustomControls.h"
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class CSettingsOnly : public CFoundationServices
+class CSettingsOnly : public CTestFoundationServices
 {
 public:
     CDisplaySettings settings;
@@ -82,7 +82,7 @@ TEST(CustomControls, CaptionsFollowTheDisplaySettingsOnHintEleven)
     for (CWnd* w : std::initializer_list<CWnd*>{&east, &north, &unit, &angle})
         w->UnsubclassWindow();
     host.DestroyWindow();
-    SetFoundationServices(nullptr);
+    SetFoundationServices(&TestFoundationDefaults());
 }
 
 TEST(CustomControls, BoldLabelsShareTheFirstLabelsFontInBold)

@@ -4,7 +4,7 @@
 #include "DlgTestUtil.h"
 
 #include "foundation/CGeoPosition.h"
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "foundation/UnitsDDX.h"
 
 #include "ui/DDX.h"
@@ -23,7 +23,7 @@ constexpr int IDC_VALUE = 1001;
 constexpr int IDC_SHOWN = 1002;
 constexpr double kPi = 3.14159265358979323846;
 
-class CSettingsServices : public CFoundationServices
+class CSettingsServices : public CTestFoundationServices
 {
 public:
     CDisplaySettings settings;
@@ -75,7 +75,7 @@ protected:
     void TearDown() override
     {
         m_dlg.DestroyWindow();
-        SetFoundationServices(nullptr);
+        SetFoundationServices(&TestFoundationDefaults());
         EXPECT_TRUE(CTestDriver::Unanswered().empty());
         CTestDriver::Reset();
     }

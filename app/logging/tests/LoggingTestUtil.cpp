@@ -130,7 +130,7 @@ FlatFoundation::FlatFoundation(double lat, double lon) : lat0(lat), lon0(lon)
 
 FlatFoundation::~FlatFoundation()
 {
-    SetFoundationServices(nullptr);
+    SetFoundationServices(&TestFoundationDefaults());
 }
 
 bool FlatFoundation::LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z)

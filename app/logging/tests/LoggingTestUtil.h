@@ -9,7 +9,7 @@
 #include "logging/LoggingApp.h"
 
 #include "foundation/CBroadcastListener.h"
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "project/COrvaFieldDoc.h"
 
 #include "core/CString.h"
@@ -36,7 +36,7 @@ CWnd& MainWindow();
 
 // Grid metres on a plane through (lat0, lon0): x east, y north, both R times the angle (x
 // shortened by cos lat0). Easy to work out by hand.
-class FlatFoundation : public CFoundationServices
+class FlatFoundation : public CTestFoundationServices
 {
 public:
     FlatFoundation(double lat0 = 0.0, double lon0 = 0.0);

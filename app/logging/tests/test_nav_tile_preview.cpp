@@ -293,6 +293,11 @@ struct PreviewHost : IBasemapUiHost, IRasterThreadHost
     void SetBasemapShown(bool) override {}
     bool GetSwitch(int) override { return false; }
     void SetSwitch(int, bool) override {}
+    int GetProjectLinearUnit() override { return 7; }
+    CBasemapSettings GetBasemapSettings() override { return {}; }
+    void SetBasemapSettings(const CBasemapSettings&) override {}
+    CTabPageDlg* CreateLayerDbPage() override { return nullptr; }
+    void ApplyLayerDbPage(CTabPageDlg*) override {}
     bool DrawAerialTiles() const override { return true; }
     bool DrawTopoTiles() const override { return true; }
     HWND GetMainWindow() const override { return nullptr; }

@@ -165,11 +165,11 @@ public:
     CZoneSettings GetZoneSettings() override { return settings; }
 };
 
-class ZoneFoundation : public CFoundationServices
+class ZoneFoundation : public CTestFoundationServices
 {
 public:
     ZoneFoundation() { SetFoundationServices(this); }
-    ~ZoneFoundation() override { SetFoundationServices(nullptr); }
+    ~ZoneFoundation() override { SetFoundationServices(&TestFoundationDefaults()); }
     bool LatLonToGrid(double lat, double lon, double h, double& x, double& y, double& z) override
     {
         return ::LatLonToGrid(lat, lon, h, x, y, z, true);

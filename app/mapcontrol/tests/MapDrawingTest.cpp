@@ -211,6 +211,8 @@ public:
     }
     bool GetSelectedPointPosition(CPoint2D&) const override { return false; }
     bool IsAttributeWindowOpen() const override { return false; }
+    IMapLayer* GetActiveLayer() override { return nullptr; }
+    void DrawSelection(CDC*, const CTransformer&, const CRect&) override {}
 
     CDC dc;
     CBitmap bitmap;

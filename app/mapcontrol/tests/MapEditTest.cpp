@@ -42,6 +42,8 @@ public:
     bool GetExtents(CRect2D&) const override { return false; }
     bool GetActiveLayerPath(CString&) const override { return false; }
     bool IsAttributeWindowOpen() const override { return false; }
+    IMapLayer* GetActiveLayer() override { return nullptr; }
+    void DrawSelection(CDC*, const CTransformer&, const CRect&) override {}
     bool GetSelectedPointPosition(CPoint2D& p) const override
     {
         if (vertex < 0)

@@ -127,7 +127,7 @@ MapFixture::~MapFixture()
     app.m_ZoneMethod = app.m_ZoneSysNAD = app.m_ZoneHDatumNAD = app.m_ZoneNAD = 0;
     if (parent.IsWindow())
         parent.DestroyWindow();
-    SetFoundationServices(nullptr);
+    SetFoundationServices(&TestFoundationDefaults());
 }
 
 std::unique_ptr<CMapControl> MapFixture::CreateMap(int width, int height)

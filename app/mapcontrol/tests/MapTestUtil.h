@@ -4,7 +4,7 @@
 // document in memory or on file, and map controls that paint headless.
 #pragma once
 
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "mapcontrol/CMapControl.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
@@ -22,7 +22,7 @@ namespace maptest
 {
 constexpr double kScale = 10000.0;
 
-class LinearServices : public CFoundationServices
+class LinearServices : public CTestFoundationServices
 {
 public:
     CDisplaySettings GetDisplaySettings() override

@@ -24,11 +24,20 @@ public:
     }
 };
 
+// The program's foundation services below the application object, with the application's part
+// (absent here) answered by fixed display units and no views, documents or emulation.
 class CUnitsServices : public CProgramFoundationServices
 {
 public:
     CDisplaySettings m_Settings;
     CDisplaySettings GetDisplaySettings() override { return m_Settings; }
+    bool IsGpsEmulation() override { return false; }
+    CWnd* GetMapControl(CView*) override { return nullptr; }
+    CFont* GetAppFont() override { return nullptr; }
+    std::list<CUdfFeatureRecord*>* GetRecentFeatures(CDocument*) override { return nullptr; }
+    std::list<CUdfFeatureRecord*>* GetOpenFeatures(CDocument*) override { return nullptr; }
+    void* LookupFeatureType(CDocument*, const CString&) override { return nullptr; }
+    void SetLogTarget(CDocument*, CUdfFeatureRecord*, int) override {}
 };
 } // namespace
 

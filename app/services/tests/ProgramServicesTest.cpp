@@ -51,6 +51,7 @@ protected:
     void SetUp() override
     {
         InstallProgramServices();
+        UseDisplayUnits(0, 0);
         CTestDriver::Reset();
         CTestDriver::Arm();
     }

@@ -7,7 +7,8 @@
 // Installs the program's coordinate-system services with the zone choice fixed to a UTM zone of
 // the northern hemisphere on WGS84 (the application object, which normally chooses, is absent).
 void UseFixedUtmZone(int zone);
-// Installs the program's foundation services with these display units.
+// Installs the program's foundation services with these display units (the application's part
+// of them, absent in these tests, fixed).
 void UseDisplayUnits(int distanceUnit, int areaUnit);
 
 // Grid easting and northing of a WGS84 position (degrees) in a UTM zone, as PROJ's cs2cs gives

@@ -105,3 +105,21 @@ TEST(ShellProcessTest, CopyDataRecordsFromAnotherProgram)
     EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 0) << ReadText(err);
     RemoveChildEnv(env);
 }
+
+// The demo tool stores its settings where the program reads them: "Large Buttons" in the
+// profile's "View" section, not in "Persist".
+TEST(ShellProcessTest, DemoSettingsLieUnderTheProgramsSections)
+{
+    const ChildEnv env = MakeChildEnv("demokeys");
+    ASSERT_TRUE(MakeDemoRoot(env, "demokeys"));
+    const std::string store = ReadText(env.root + "/.registry");
+    const std::string view = "\"ORVA Varira\" \"View\"\n";
+    const size_t at = store.find(view);
+    ASSERT_NE(at, std::string::npos) << store;
+    const size_t next = store.find("\nkey ", at + view.size());
+    const std::string section =
+        store.substr(at + view.size(), next == std::string::npos ? next : next - at - view.size());
+    EXPECT_NE(section.find("value \"Large Buttons\" 4 x 00000000"), std::string::npos) << store;
+    EXPECT_EQ(store.find("\"Persist\"\nvalue \"Large Buttons\""), std::string::npos);
+    RemoveChildEnv(env);
+}

@@ -134,3 +134,17 @@ TEST_F(RawDataLogTest, ExistingLogFileIsStartedOverOnlyOnYes)
     EXPECT_TRUE(app->IsRawDataLogOpen());
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
+
+// File > New ends a running raw-data session (the user is asked) and forgets its file name, so
+// that the next project's data do not go on into the old .gpb file.
+TEST_F(RawDataLogTest, FileNewEndsTheSessionOfTheOldProject)
+{
+    ASSERT_TRUE(NewProject(L"first.udf"));
+    app->m_DataLogFileName = L"First.gpb";
+    ASSERT_TRUE(app->StartRawDataLog());
+    Answer(kEndSession, IDYES);
+    ASSERT_TRUE(NewProject(L"second.udf"));
+    EXPECT_FALSE(app->IsRawDataLogOpen());
+    EXPECT_TRUE(app->m_DataLogFileName.IsEmpty());
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}

@@ -50,6 +50,12 @@ inline void DeleteProfile()
     RegDeleteKey(HKEY_CURRENT_USER, L"Software\\Kelvanestromveldish");
 }
 
+class CMainSettingsDlg;
+// Chooses a projection on the Zone page of the Settings dialog and closes it with OK (method 0:
+// the first set of systems, 1 the second).
+void ChooseProjection(CMainSettingsDlg& dlg, int method, const wchar_t* system, const wchar_t* datum,
+                      const wchar_t* zone);
+
 class ShellFixture : public ::testing::Test
 {
 protected:

@@ -4,6 +4,7 @@
 // here; nothing is downloaded. Usage: orva_demo_root (the device root is $ORVA_ROOT).
 #include "shell/COrvaFieldApp.h"
 #include "shell/DemoData.h"
+#include "shell/ShellMain.h"
 
 #include "core/FileApi.h"
 #include "core/Registry.h"
@@ -15,7 +16,6 @@
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "project/ProjectApp.h"
-#include "services/ProgramServices.h"
 
 #include <cmath>
 #include <cstdio>
@@ -78,11 +78,12 @@ bool LogFeature(COrvaFieldDoc& doc, const wchar_t* name, int kind, CUdfAttribute
     return true;
 }
 
-void SetProfile(const wchar_t* key, DWORD value)
+// Writes a number under the section of the program's profile that the program reads it from.
+void SetProfile(const wchar_t* key, DWORD value, const wchar_t* section = L"Persist")
 {
     HKEY k = nullptr;
-    if (RegCreateKeyEx(HKEY_CURRENT_USER, L"Software\\Kelvanestromveldish\\ORVA Varira\\Persist", 0, nullptr, 0,
-                       KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+    const CString path = CString(L"Software\\Kelvanestromveldish\\ORVA Varira\\") + section;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
         return;
     RegSetValueEx(k, key, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(k);
@@ -111,7 +112,7 @@ int main()
 
     // The program's own services, so that the project carries the coordinate system the program
     // sets up (its header then opens without a zone warning).
-    InstallProgramServices();
+    InstallShellServices();
     CProjectApp& app = GetProjectApp();
     if (app.initGeodeticParams)
         app.initGeodeticParams();
@@ -159,7 +160,7 @@ int main()
     }
     SetProfile(L"Been here", 1);
     SetProfile(L"Emulation", 1);
-    SetProfile(L"Large Buttons", 0);
+    SetProfile(L"Large Buttons", 0, L"View");
     SetProfileText(L"F.File", L"Demo.fea");
     SetProfileText(L"RecvBrand", L"Other");
     RegFlushKey(HKEY_CURRENT_USER);

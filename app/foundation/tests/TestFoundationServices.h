@@ -1,0 +1,61 @@
+// The foundation services of a test without the program: metres, square metres, decimal degrees,
+// a geographic display, no emulation, identity conversions (x = longitude, y = latitude, in
+// radians), no map control, no dialogs, no documents, no message boxes. Tests derive from it and
+// override what their case needs; TestFoundationScope installs one for a scope.
+#pragma once
+
+#include "foundation/FoundationServices.h"
+
+class CTestFoundationServices : public CFoundationServices
+{
+public:
+    CDisplaySettings GetDisplaySettings() override { return {}; }
+    bool IsGpsEmulation() override { return false; }
+    bool LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z) override
+    {
+        x = lon;
+        y = lat;
+        z = height;
+        return true;
+    }
+    bool GridToLatLon(double x, double y, double z, double& lat, double& lon, double& height) override
+    {
+        lat = y;
+        lon = x;
+        height = z;
+        return true;
+    }
+    CWnd* GetMapControl(CView*) override { return nullptr; }
+    CWnd* GetTopDialog() override { return nullptr; }
+    CFont* GetAppFont() override { return nullptr; }
+    std::list<CUdfFeatureRecord*>* GetRecentFeatures(CDocument*) override { return nullptr; }
+    std::list<CUdfFeatureRecord*>* GetOpenFeatures(CDocument*) override { return nullptr; }
+    void* LookupFeatureType(CDocument*, const CString&) override { return nullptr; }
+    void SetLogTarget(CDocument*, CUdfFeatureRecord*, int) override {}
+    void ShowMessage(const CString&, UINT) override {}
+};
+
+// The defaults of a test program: installed before its first test (TestFoundationDefaults.cpp)
+// and put back by tests that installed their own.
+inline CTestFoundationServices& TestFoundationDefaults()
+{
+    static CTestFoundationServices defaults;
+    return defaults;
+}
+
+// Installs the services for the life of the object and puts back what was installed before.
+class TestFoundationScope
+{
+public:
+    explicit TestFoundationScope(CFoundationServices& services)
+        : m_previous(FoundationServicesInstalled() ? &FoundationServices() : nullptr)
+    {
+        SetFoundationServices(&services);
+    }
+    ~TestFoundationScope() { SetFoundationServices(m_previous); }
+    TestFoundationScope(const TestFoundationScope&) = delete;
+    TestFoundationScope& operator=(const TestFoundationScope&) = delete;
+
+private:
+    CFoundationServices* m_previous;
+};

@@ -1,0 +1,241 @@
+// The program's basemap as the map, the view and the basemap dialogs reach it: the active layer
+// is the map's too (View > Set Active Layer and the zoom to it follow it), the Active Layer
+// command opens the Active Layer Selection dialog, Basemap Properties has its Database page, and
+// the view's side column holds the sky plot or the docked attribute list.
+#include "ShellTestUtil.h"
+
+#include "basemap/BasemapHost.h"
+#include "basemap/CBasemap.h"
+#include "basemap/CBasemapFeatureDlg.h"
+#include "basemap/CVectorLayer.h"
+#include "basemapui/BasemapHost.h"
+#include "basemapui/CLegendEditorDlg.h"
+#include "basemapui/CLegendWnd.h"
+#include "basemapui/CTheme.h"
+#include "foundation/CPageTabCtrl.h"
+#include "geometry/draw/CCADPoint.h"
+#include "mapcontrol/CMapControl.h"
+#include "res/BasemapUiRes.h"
+#include "waypoint/CWayPointFile.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace
+{
+struct EnabledCmdUI : CCmdUI
+{
+    int enabled = -1;
+    void Enable(BOOL on) override
+    {
+        enabled = on ? 1 : 0;
+        CCmdUI::Enable(on);
+    }
+};
+
+void EndModal(CWnd* w, int result)
+{
+    if (auto* d = dynamic_cast<CDialog*>(w))
+        d->EndDialog(result);
+}
+} // namespace
+
+TEST_F(ShellFixture, TheBasemapsActiveLayerIsTheMapsAndItsDialogsOpen)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"basemap.udf"));
+    CBasemap* basemap = CBasemap::GetApp();
+    ASSERT_NE(basemap, nullptr);
+    const CString path = app->m_DataFolder + L"gates.way";
+    {
+        CWayPointFile file;
+        ASSERT_TRUE(file.Create(path));
+        CCADPoint a(100.0, 200.0);
+        ASSERT_TRUE(file.WriteFeature(a));
+        CCADPoint b(300.0, 500.0);
+        ASSERT_TRUE(file.WriteFeature(b));
+        file.Close();
+    }
+    CVectorLayer* layer = basemap->NewLayer();
+    ASSERT_NE(layer, nullptr);
+    layer->SetFullPath(path);
+    basemap->LoadLayers(layer);
+    ASSERT_TRUE(layer->m_Loaded);
+
+    CMapControl* map = View()->GetMap();
+    ASSERT_NE(map, nullptr);
+    auto setActiveLayerEnabled = [&]
+    {
+        EnabledCmdUI ui;
+        ui.m_nID = 32842;
+        map->OnUpdateMapCommand(&ui);
+        return ui.enabled;
+    };
+    EXPECT_EQ(setActiveLayerEnabled(), 0);
+    basemap->SetActiveLayer(layer, false);
+    EXPECT_EQ(setActiveLayerEnabled(), 1);
+    ASSERT_NE(GetMapApp().m_pBasemap->GetActiveLayer(), nullptr);
+    CBoundingBox box;
+    ASSERT_TRUE(GetMapApp().m_pBasemap->GetActiveLayer()->GetExtents(box));
+    EXPECT_DOUBLE_EQ(box.MinX(), 100.0);
+    EXPECT_DOUBLE_EQ(box.MaxY(), 500.0);
+
+    // The Active Layer command opens the Active Layer Selection dialog.
+    int opened = 0;
+    CTestDriver::OnDialog(IDD_ACTIVE_LAYER, [&](CWnd* w) { ++opened, EndModal(w, IDCANCEL); });
+    BasemapHost().RunActiveLayerDialog(*basemap);
+    EXPECT_EQ(opened, 1);
+    // The active map's visible area in degrees (the map widens the box to its own shape), and
+    // the Database page of Basemap Properties.
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    ASSERT_TRUE(map->ZoomToExtents(CBoundingBox(16.37 * kRad, 16.38 * kRad, 48.2 * kRad, 48.21 * kRad)));
+    double minLon = 0, minLat = 0, maxLon = 0, maxLat = 0;
+    ASSERT_TRUE(BasemapHost().GetActiveMapExtents(minLon, minLat, maxLon, maxLat));
+    EXPECT_LE(minLon, 16.37 + 1e-6);
+    EXPECT_GE(maxLon, 16.38 - 1e-6);
+    EXPECT_LE(minLat, 48.2 + 1e-6);
+    EXPECT_GE(maxLat, 48.21 - 1e-6);
+    EXPECT_GT(minLon, 16.0);
+    EXPECT_LT(maxLat, 49.0);
+    ASSERT_NE(BasemapUiHost(), nullptr);
+    CTabPageDlg* page = BasemapUiHost()->CreateLayerDbPage();
+    EXPECT_NE(page, nullptr);
+    delete page;
+    basemap->SetActiveLayer(nullptr, false);
+    basemap->RemoveLayer(layer);
+}
+
+// The view's side column: the sky plot with Satellites on, and the docked attribute list of a
+// selected basemap element in the Basemap Feature mode (which wins over the sky plot); the map
+// keeps the rest of the panel, 4 pixels from the column.
+TEST_F(ShellFixture, SideColumnTakesItsWidthFromTheMap)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"column.udf"));
+    CViewPanel& panel = View()->m_Panel;
+    CWnd* map = panel.GetMap();
+    ASSERT_NE(map, nullptr);
+    auto rectOf = [&](CWnd* w)
+    {
+        CRect r;
+        w->GetWindowRect(&r);
+        panel.ScreenToClient(&r);
+        return r;
+    };
+    app->m_ShowSatellites = false;
+    View()->LayoutPanel(1);
+    const CRect full = rectOf(map);
+
+    app->m_ShowSatellites = true;
+    View()->LayoutPanel(1);
+    ASSERT_NE(panel.m_pSkyPlot, nullptr);
+    EXPECT_TRUE(panel.m_pSkyPlot->IsWindowVisible());
+    const CRect sky = rectOf(panel.m_pSkyPlot);
+    EXPECT_EQ(sky.Width(), std::min({180, full.Height(), (full.Width() - 4) / 2}));
+    EXPECT_EQ(rectOf(map).right, sky.left - 4);
+    EXPECT_EQ(rectOf(map).left, full.left);
+    EXPECT_EQ(rectOf(map).Width(), full.Width() - sky.Width() - 4);
+    EXPECT_GT(rectOf(map).Width(), 0);
+
+    CBasemap* basemap = CBasemap::GetApp();
+    const CString path = app->m_DataFolder + L"marks.way";
+    {
+        CWayPointFile file;
+        ASSERT_TRUE(file.Create(path));
+        CCADPoint a(100.0, 200.0);
+        a.SetAttribute(L"Name", L"Gate");
+        ASSERT_TRUE(file.WriteFeature(a));
+        file.Close();
+    }
+    CVectorLayer* layer = basemap->NewLayer();
+    layer->SetFullPath(path);
+    basemap->LoadLayers(layer);
+    ASSERT_TRUE(layer->m_Loaded && layer->m_AttrTable);
+    basemap->m_SelLayer = layer;
+    basemap->m_SelElement = layer->GetElement(1);
+    app->m_DockedAttr = true;
+    app->m_AttrWinWidth = 20;
+    app->m_StylusMode = 1;
+    View()->LayoutPanel(1);
+    ASSERT_NE(panel.m_pAttributes, nullptr);
+    EXPECT_TRUE(panel.m_pAttributes->IsWindowVisible());
+    EXPECT_FALSE(panel.m_pSkyPlot->IsWindowVisible());
+    const CRect list = rectOf(panel.m_pAttributes);
+    EXPECT_EQ(list.Width(), 20 * 7 + 14);
+    EXPECT_EQ(rectOf(map).right, list.left - 4);
+
+    basemap->m_SelElement = nullptr;
+    basemap->m_SelLayer = nullptr;
+
+    // Show Legend with a themed active layer: the legend takes the column.
+    app->m_DockedAttr = false;
+    app->m_ShowSatellites = false;
+    app->m_ShowLegend = true;
+    basemap->SetActiveLayer(layer, false);
+    auto* theme = dynamic_cast<CTheme*>(&layer->GetTheme());
+    ASSERT_NE(theme, nullptr);
+    theme->SetEnabled(true);
+    theme->SetFieldName(L"Name");
+    theme->SetFeatureName(L"marks.way");
+    for (const wchar_t* value : {L"GATE", L"WELL"})
+    {
+        auto* c = new CThemeClass;
+        c->SetValue(value);
+        c->m_strLabel = value;
+        c->m_crColor = 0x0000C0;
+        c->m_nStyle = 37;
+        c->m_nSize = 6;
+        theme->AddClass(c, true);
+    }
+    View()->LayoutPanel(1);
+    ASSERT_NE(panel.m_pLegend, nullptr);
+    EXPECT_TRUE(panel.m_bLegendShown);
+    EXPECT_TRUE(panel.m_pLegend->IsWindowVisible());
+    EXPECT_EQ(rectOf(map).right, rectOf(panel.m_pLegend).left - 4);
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    EXPECT_TRUE(CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/shell_legend_column.png"));
+    app->m_ShowLegend = false;
+    basemap->SetActiveLayer(nullptr, false);
+    basemap->RemoveLayer(layer);
+    app->m_StylusMode = 4;
+}
+
+// A layer without a theme made active while the legend is shown offers the Legend Help once the
+// view offers it; ticking "Do not show this dialog again" stops the offer.
+TEST_F(ShellFixture, ActiveLayerWithoutThemeOffersTheLegendHelp)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"help.udf"));
+    CBasemap* basemap = CBasemap::GetApp();
+    const CString path = app->m_DataFolder + L"plain.way";
+    {
+        CWayPointFile file;
+        ASSERT_TRUE(file.Create(path));
+        CCADPoint a(100.0, 200.0);
+        ASSERT_TRUE(file.WriteFeature(a));
+        file.Close();
+    }
+    CVectorLayer* layer = basemap->NewLayer();
+    layer->SetFullPath(path);
+    basemap->LoadLayers(layer);
+    app->m_ShowLegend = true;
+    View()->m_bShowLegendHelp = true;
+    int offered = 0;
+    CTestDriver::OnDialog(
+        IDD_LEGEND_HELP,
+        [&](CWnd* w)
+        {
+            ++offered;
+            static_cast<CLegendHelpDlg*>(w)->m_bDontShow = 1; // the box ticked
+            EndModal(w, IDCANCEL);
+        },
+        0);
+    basemap->SetActiveLayer(layer, true);
+    EXPECT_EQ(offered, 1);
+    EXPECT_FALSE(View()->m_bShowLegendHelp);
+    basemap->SetActiveLayer(layer, true);
+    EXPECT_EQ(offered, 1);
+    app->m_ShowLegend = false;
+    basemap->SetActiveLayer(nullptr, false);
+    basemap->RemoveLayer(layer);
+}
