@@ -32,6 +32,25 @@ inline wchar_t FirstOf(std::wstring_view field)
     return field.empty() ? L'\0' : field.front();
 }
 
+// The position of the first occurrence of the text (of at least one character) in the line from
+// position from on, as CString::Find gives it; -1 when there is none. Inline, as the lines are
+// short and the search runs several times a line.
+inline int FindText(const CString& line, std::wstring_view text, int from = 0)
+{
+    const wchar_t* s = line.GetString();
+    const size_t length = static_cast<size_t>(line.GetLength());
+    const size_t start = from < 0 ? 0 : static_cast<size_t>(from);
+    for (size_t i = start; i + text.size() <= length; ++i)
+    {
+        size_t k = 0;
+        while (k < text.size() && s[i + k] == text[k])
+            ++k;
+        if (k == text.size())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 // The leading number of the field as OrvaWcstod reads it; false when the field holds no number or
 // the value overflows (the value is stored in both cases, as the tokenizer's read does).
 bool FieldDouble(std::wstring_view field, double& value);

@@ -25,6 +25,16 @@ const LaserModel kModels[] = {
     {7, L"MDL", 0, ParseMdl},
     {8, L"Haglof *Tex", 0, ParseHaglof},
 };
+
+bool IsDigitChar(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
+
+// The powers of ten that are exact doubles: a mantissa of at most 15 digits divided by one of them
+// is the correctly rounded value of the decimal number.
+const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 } // namespace
 
 const LaserModel* FindLaserModel(int model)
@@ -49,26 +59,28 @@ bool ReadDecimal(const wchar_t* s, size_t n, double& value, bool allowPoint)
     // with one division of two exact doubles; anything else goes through strtod.
     unsigned long long mantissa = 0;
     int significant = 0, fraction = 0;
-    for (; i < n && ((s[i] >= L'0' && s[i] <= L'9') || (allowPoint && s[i] == L'.')); ++i)
+    for (; i < n; ++i)
     {
-        if (s[i] == L'.')
+        // A digit after the leading zeros is significant. Past 19 digits the mantissa wraps, but
+        // such a number has too many significant digits for the short form anyway.
+        const unsigned digit = static_cast<unsigned>(s[i]) - L'0';
+        if (digit < 10)
         {
-            ++points;
-            continue;
+            digits = true;
+            significant += mantissa != 0 || digit != 0;
+            mantissa = mantissa * 10 + digit;
+            fraction += points;
         }
-        digits = true;
-        if (mantissa != 0 || s[i] != L'0')
-            ++significant;
-        mantissa = mantissa * 10 + static_cast<unsigned>(s[i] - L'0');
-        fraction += points;
+        else if (allowPoint && s[i] == L'.')
+            ++points;
+        else
+            break;
     }
     if (!digits)
         return false;
-    static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (points <= 1 && significant <= 15 && fraction <= 22)
     {
-        const double magnitude = static_cast<double>(mantissa) / kPowers[fraction];
+        const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
         value = negative ? -magnitude : magnitude;
         return true;
     }
@@ -140,13 +152,6 @@ private:
     const wchar_t* m_text = m_buffer;
 };
 
-bool IsDigitChar(wchar_t c)
-{
-    return c >= L'0' && c <= L'9';
-}
-
-const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 } // namespace
 
 bool FieldDouble(std::wstring_view field, double& value)
