@@ -35,6 +35,14 @@ bool IsDigitChar(wchar_t c)
 // is the correctly rounded value of the decimal number.
 const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The mantissa with that many decimals. A whole number is not divided: the quotient by 1 is the
+// number itself, and the division costs more than the rest of the conversion.
+double Scaled(unsigned long long mantissa, int fraction)
+{
+    const double whole = static_cast<double>(mantissa);
+    return fraction == 0 ? whole : whole / kPowersOfTen[fraction];
+}
 } // namespace
 
 const LaserModel* FindLaserModel(int model)
@@ -80,7 +88,7 @@ bool ReadDecimal(const wchar_t* s, size_t n, double& value, bool allowPoint)
         return false;
     if (points <= 1 && significant <= 15 && fraction <= 22)
     {
-        const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+        const double magnitude = Scaled(mantissa, fraction);
         value = negative ? -magnitude : magnitude;
         return true;
     }
@@ -187,7 +195,7 @@ bool FieldDouble(std::wstring_view field, double& value)
     if (count > 0 && significant <= 15 && fraction <= 22 && next != L'e' && next != L'E' && next != L'd' &&
         next != L'D' && !IsDigitChar(next))
     {
-        const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+        const double magnitude = Scaled(mantissa, fraction);
         value = negative ? -magnitude : magnitude;
         return true;
     }
