@@ -1,11 +1,11 @@
 // Serial draining and laser line handling against their floors: CSerialPort::ReadAvailable
 // emptying 10 MB written into a pseudo-terminal beside a plain poll-and-read loop on the same
 // pair, and line assembly plus each model's parser over 100,000 lines in memory beside a memchr
-// split of the same bytes. Models 1, 5 and 6 talk back on the port; here the device is closed, so
-// their acknowledgements fail at once and only the parsing is timed. Also the raw GPS log writing
-// an hour of 20 epochs a second with 12 satellites beside a plain write() of the same bytes to
-// the same folder, and the GPS track taking 100,000 fixes and drawing its 1000 points beside one
-// Cairo polyline of the same points.
+// split of the same bytes, and the assembly alone. Models 1, 5 and 6 talk back on the port; here
+// the device is closed, so their acknowledgements fail at once and no pause is timed. Also the raw GPS log
+// writing an hour of 20 epochs a second with 12 satellites beside a plain write() of the same bytes to the
+// same folder, and the GPS track taking 100,000 fixes and drawing its 1000 points beside one Cairo polyline
+// of the same points.
 #include "devices/GpsTrack.h"
 #include "devices/LaserDevice.h"
 #include "devices/LaserModels.h"
@@ -172,6 +172,33 @@ void BM_AssembleAndParse(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLineCount);
 }
 BENCHMARK(BM_AssembleAndParse)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
+
+// The line assembly alone over the same bursts: the part of the parse figures that every model
+// shares.
+void BM_AssembleOnly(benchmark::State& state)
+{
+    const std::string all = Stream(static_cast<int>(state.range(0)));
+    std::vector<CString> bursts;
+    for (size_t at = 0; at < all.size(); at += 64)
+        bursts.emplace_back(all.substr(at, 64).c_str());
+    for (auto _ : state)
+    {
+        CString pending, line;
+        int lines = 0;
+        for (const CString& burst : bursts)
+        {
+            bool complete = CLaserDevice::AppendBurst(pending, burst, line);
+            while (complete)
+            {
+                lines += line.GetLength() > 0;
+                complete = CLaserDevice::TakeLine(pending, line);
+            }
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetItemsProcessed(state.iterations() * kLineCount);
+}
+BENCHMARK(BM_AssembleOnly)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 
 void BM_MemchrSplit(benchmark::State& state)
 {

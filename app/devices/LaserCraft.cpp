@@ -2,32 +2,32 @@
 // units, one skipped field, inclination and units. Model 3 takes its units letters in either
 // case and reads the inclination as a zenith angle; model 4 takes upper case only.
 #include "devices/LaserDevice.h"
+#include "devices/LaserFields.h"
 #include "devices/LaserModels.h"
 
 #include "coordsys/ConvertUnits.h"
-#include "foundation/CTokenizer.h"
 
 #include <cmath>
 #include <cwctype>
 
 namespace
 {
-bool UnitIs(const CString& units, wchar_t letter, bool anyCase)
+bool UnitIs(std::wstring_view units, wchar_t letter, bool anyCase)
 {
-    if (units.IsEmpty())
+    if (units.empty())
         return false;
     return anyCase ? static_cast<wchar_t>(std::towupper(units[0])) == letter : units[0] == letter;
 }
 
 bool ParseCraftFields(const CString& line, CLaserShot& shot, const wchar_t* header, bool craft)
 {
-    CTokenizer fields(line, L",", false);
-    CString field;
-    if (!fields.NextToken(field) || field != header)
+    laser::CFieldReader fields(line, L',');
+    std::wstring_view field;
+    if (!fields.Next(field) || !laser::FieldIs(field, header))
         return false;
     double slope = 0;
-    CString units;
-    if (!fields.ReadDouble(slope) || !fields.NextToken(units))
+    std::wstring_view units;
+    if (!fields.ReadDouble(slope) || !fields.Next(units))
         return false;
     if (UnitIs(units, L'F', craft))
         slope *= laser::kFootFactor;
@@ -35,18 +35,18 @@ bool ParseCraftFields(const CString& line, CLaserShot& shot, const wchar_t* head
     double azimuth = 0;
     if (!fields.ReadDouble(azimuth))
         shot.m_AzimuthValid = false;
-    if (!fields.NextToken(units))
+    if (!fields.Next(units))
         return false;
     if (UnitIs(units, L'G', craft))
         azimuth *= laser::kGonsToDegrees;
-    if (!fields.NextToken(field))
+    if (!fields.Skip())
         return false;
     shot.m_InclinationValid = true;
     double inclination = 0;
     const bool inclinationRead = fields.ReadDouble(inclination);
     if (!inclinationRead)
         shot.m_InclinationValid = false;
-    if (!fields.NextToken(units))
+    if (!fields.Next(units))
         return false;
     if (UnitIs(units, L'G', false))
         inclination *= laser::kGonsToDegrees;

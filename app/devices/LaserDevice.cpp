@@ -119,15 +119,20 @@ wchar_t CLaserDevice::CommandCheck(const CString& command)
 
 bool CLaserDevice::SendCommand(const CString& command)
 {
+    // The frame is filled in one buffer: model 5 sends one for every line it acknowledges.
+    const int length = command.GetLength();
     CString frame;
-    frame += L'\x01';
-    frame += L"CT";
-    frame += L'\x02';
-    frame += command;
-    frame += L'\x03';
-    frame += CommandCheck(command);
-    frame += L'\x04';
-    frame += L"\r\n";
+    wchar_t* out = frame.GetBufferSetLength(length + 9);
+    out[0] = L'\x01';
+    out[1] = L'C';
+    out[2] = L'T';
+    out[3] = L'\x02';
+    std::wmemcpy(out + 4, command.GetString(), static_cast<size_t>(length));
+    out[length + 4] = L'\x03';
+    out[length + 5] = CommandCheck(command);
+    out[length + 6] = L'\x04';
+    out[length + 7] = L'\r';
+    out[length + 8] = L'\n';
     m_SerialPort.SetReadTimeout(100);
     if (!m_SerialPort.WriteString(frame))
         return false;

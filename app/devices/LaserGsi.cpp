@@ -1,6 +1,7 @@
 // Model 1: GSI words "31." (slope distance), "22." (vertical angle), "21." (horizontal angle)
 // anywhere in the line; every line is acknowledged with "?\n\r".
 #include "devices/LaserDevice.h"
+#include "devices/LaserFields.h"
 #include "devices/LaserModels.h"
 
 #include "coordsys/ConvertUnits.h"
@@ -49,7 +50,7 @@ bool ParseGsi(CLaserDevice& device, const CString& line, CLaserShot& shot)
     double value = 0;
     wchar_t unit = 0;
     shot.m_DistanceValid = false;
-    int at = line.Find(L"31.");
+    int at = laser::FindText(line, L"31.");
     if (at >= 0 && ReadWord(line, at, value, unit))
     {
         if (unit == L'0' || unit == L'1')
@@ -64,14 +65,14 @@ bool ParseGsi(CLaserDevice& device, const CString& line, CLaserShot& shot)
         shot.m_DistanceValid = true;
     }
     shot.m_InclinationValid = false;
-    at = line.Find(L"22.");
+    at = laser::FindText(line, L"22.");
     if (at >= 0 && ReadWord(line, at, value, unit))
     {
         shot.m_Inclination = M_PI / 2 - AngleOfWord(value, unit);
         shot.m_InclinationValid = true;
     }
     shot.m_AzimuthValid = false;
-    at = line.Find(L"21.");
+    at = laser::FindText(line, L"21.");
     if (at >= 0 && ReadWord(line, at, value, unit))
     {
         shot.m_Azimuth = M_PI / 2 - AngleOfWord(value, unit);

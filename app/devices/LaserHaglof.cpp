@@ -2,15 +2,14 @@
 // code 5 an inclination in tenths of a gon. The line is not shown to the user: a message box on
 // the reader thread would stop reading until it was closed.
 #include "devices/LaserDevice.h"
+#include "devices/LaserFields.h"
 #include "devices/LaserModels.h"
-
-#include "foundation/CTokenizer.h"
 
 #include <cmath>
 
 bool ParseHaglof(CLaserDevice&, const CString& line, CLaserShot& shot)
 {
-    CTokenizer fields(line, L", ", false);
+    laser::CFieldReader fields(line, L',', L' ');
     for (int pass = 0; pass < 5; ++pass)
     {
         int code = 0;

@@ -1,6 +1,7 @@
 // Model 2: letters "d", "e", "a", each followed by six digits (distance in centimetres,
 // inclination and azimuth in ten-thousandths of a radian).
 #include "devices/LaserDevice.h"
+#include "devices/LaserFields.h"
 #include "devices/LaserModels.h"
 
 #include <cmath>
@@ -9,7 +10,7 @@ namespace
 {
 bool ReadAfter(const CString& line, wchar_t letter, double& value)
 {
-    const int at = line.Find(letter);
+    const int at = laser::FindText(line, std::wstring_view(&letter, 1));
     if (at < 0)
         return false;
     // A letter whose six characters hold no number gives no value.

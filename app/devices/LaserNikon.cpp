@@ -1,6 +1,7 @@
 // Model 5: codes "SD", "HA", "VA", each followed by a nine-character field; every line is
 // acknowledged with a framed ACK.
 #include "devices/LaserDevice.h"
+#include "devices/LaserFields.h"
 #include "devices/LaserModels.h"
 
 #include "coordsys/ConvertUnits.h"
@@ -24,16 +25,16 @@ bool ParseNikon(CLaserDevice& device, const CString& line, CLaserShot& shot)
 {
     device.SendCommand(CString(L'\x06'));
     long long value = 0;
-    const int sd = line.Find(L"SD");
+    const int sd = laser::FindText(line, L"SD");
     // Without "SD" the line carries no distance, whatever stands where its field would be.
     shot.m_DistanceValid = sd >= 0 && ReadField(line, sd, value);
     if (shot.m_DistanceValid)
         shot.m_Distance = static_cast<double>(value) / 10000.0;
-    const int ha = line.Find(L"HA", sd + 9);
+    const int ha = laser::FindText(line, L"HA", sd + 9);
     shot.m_AzimuthValid = ha >= 0 && ReadField(line, ha, value);
     if (shot.m_AzimuthValid)
         shot.m_Azimuth = M_PI / 2 - DmsToRad(static_cast<double>(value) / 100000.0);
-    const int va = line.Find(L"VA", (ha >= 0 ? ha : -1) + 9);
+    const int va = laser::FindText(line, L"VA", (ha >= 0 ? ha : -1) + 9);
     shot.m_InclinationValid = va >= 0 && ReadField(line, va, value);
     if (shot.m_InclinationValid)
         shot.m_Inclination = M_PI / 2 - DmsToRad(static_cast<double>(value) / 100000.0);

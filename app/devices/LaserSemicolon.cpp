@@ -1,35 +1,41 @@
 // Model 6: "<x>distance;<x>inclination" with a units exchange for every line.
 #include "devices/LaserDevice.h"
+#include "devices/LaserFields.h"
 #include "devices/LaserModels.h"
 
 #include "coordsys/ConvertUnits.h"
-#include "foundation/NumberHelpers.h"
 
 #include "core/Time.h"
 
+#include <algorithm>
+
 bool ParseSemicolonFields(CLaserDevice& device, const CString& line, CLaserShot& shot)
 {
-    CString text = line;
-    if (text.Left(3) == CString(L"<c>") && device.m_SerialPort.IsOpen())
+    // A line starting "<c>" announces the measurement: what the port delivers next is read after
+    // it and parsed instead. Any other line is read in place.
+    CString following;
+    const CString* text = &line;
+    if (line.GetLength() >= 3 && line[0] == L'<' && line[1] == L'c' && line[2] == L'>' &&
+        device.m_SerialPort.IsOpen())
     {
         Sleep(500);
-        device.m_SerialPort.ReadAvailable(text, nullptr);
+        following = line;
+        device.m_SerialPort.ReadAvailable(following, nullptr);
+        text = &following;
     }
     const bool metric = device.QueryUnits();
-    const int split = text.Find(L';');
-    if (split < 0)
+    const std::wstring_view all(text->GetString(), static_cast<size_t>(text->GetLength()));
+    const size_t split = all.find(L';');
+    if (split == std::wstring_view::npos)
         return false;
-    int end = text.Find(L';', split + 1);
-    if (end < 0)
-        end = text.GetLength();
-    const CString first = text.Left(split);
-    const CString second = text.Mid(split + 1, end - split - 1);
+    const size_t end = std::min(all.find(L';', split + 1), all.size());
+    const std::wstring_view first = all.substr(0, split);
+    const std::wstring_view second = all.substr(split + 1, end - split - 1);
     double distance = 0;
     double inclination = 0;
-    int left = 0;
-    if (first.GetLength() < 1 || !ParseDouble(first.Mid(1), distance, left))
+    if (first.empty() || !laser::FieldDouble(first.substr(1), distance))
         return false;
-    if (second.GetLength() < 1 || !ParseDouble(second.Mid(1), inclination, left))
+    if (second.empty() || !laser::FieldDouble(second.substr(1), inclination))
         return false;
     if (!metric)
         distance *= laser::kFootFactor;

@@ -134,6 +134,16 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
          0,
          {"$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6\r"},
          {false, 0, 0, 0, false, false, false}},
+        // Numbers the fields may carry in the general form: a leading blank, an exponent marked e,
+        // E or d, a bare point, more digits than a double holds; text after a number is ignored.
+        {"LTI general number forms",
+         0,
+         {"$PLTIT,HV,30.0,M, 9E1,D,.5e1,D,3.06d1,M\r"},
+         {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
+        {"LTI long mantissa and trailing text",
+         0,
+         {"$PLTIT,HV,30.0,M,90.0x,D,5.0.1,D,30.60000000000000001,M\r"},
+         {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
         {"Laser Locator",
          2,
          {"d00123", "4e000500a015708\r\n"},
@@ -173,10 +183,22 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
          {"$PMDLA,HV,1,2,100.0,G,10.0,G,30.6,F\r"},
          {true, 30.6 * kFoot, 0.0, 9 * kDeg, true, true, true}},
         {"MDL bad distance", 7, {"$PMDLA,HV,1,2,90.0,D,5.0,D,x,M\r"}, {false, 0, 0, 0, false, false, false}},
+        {"MDL empty skipped fields, signed exponent",
+         7,
+         {"$PMDLA,HV,,,+9.0e1,D,5,D,30.6,M\r"},
+         {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
         {"Haglof",
          8,
          {"4,123,", "5,50\r"},
          {true, static_cast<double>(123.0f / 10.0f), 0, 5.0 / 400.0 * 2 * kPi, true, false, true}},
+        // ", " gives an empty field between the two delimiters: code 4 finds no value there and the
+        // 7 after it is read as a code, not as the distance.
+        {"Haglof empty value field", 8, {"4, 7,5,20\r"}, {true, 0, 0, kPi / 100, false, false, true}},
+        // A value beyond 32 bits is no value; ten digits within them are.
+        {"Haglof overflowing value",
+         8,
+         {"4,12345678901,4,1000000000\r"},
+         {true, 1e8, 0, 0, true, false, false}},
     };
     int model = -1;
     for (const ProtocolCase& c : cases)
