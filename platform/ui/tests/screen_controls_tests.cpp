@@ -92,6 +92,74 @@ TEST_F(ScreenControlsTest, ComboBoxListDropsDownAndAnswersTaps)
     EXPECT_EQ(combo.GetCurSel(), 1);
 }
 
+// A combo box near the bottom of the screen whose list does not fit below it opens its list
+// upward, with all its rows; one wider than the room to the screen's right edge moves left.
+TEST_F(ScreenControlsTest, ComboBoxListOpensUpwardWhenThereIsNoRoomBelow)
+{
+    CComboBox combo;
+    // The field at y 270; 16 rows of 16 pixels asked for, 48 pixels left below the field.
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST,
+                             CRect(150, 270, 230, 270 + 22 + 16 * 16 + 2), &m_host, 51));
+    for (int i = 0; i < 16; ++i)
+        combo.AddString(CString(L"Type ") + CString(std::to_wstring(i).c_str()));
+    combo.SetDroppedWidth(120);
+    combo.SetCurSel(15);
+    RECT field;
+    combo.GetWindowRect(&field);
+    const int item = combo.GetItemHeight(0);
+    CTestDriver::Tap(&combo, CPoint(10, (field.bottom - field.top) / 2));
+    ASSERT_TRUE(combo.GetDroppedState());
+    CSurface screen;
+    Screen("combo_dropped_upward.png", screen);
+    // The list's frame ends right above the field and holds all 16 rows: it starts at
+    // 270 - (16 x item + 2); 120 pixels wide, it reaches from 240 - 120 = 120 to the right edge.
+    const int listTop = field.top - (16 * item + 2);
+    ASSERT_GE(listTop, 0);
+    EXPECT_EQ(screen.GetPixel(120, listTop), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(screen.GetPixel(239, field.top - 1), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(screen.GetPixel(121, listTop + 1 + 15 * item + 1), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(screen.GetPixel(119, listTop + 4), GetSysColor(COLOR_WINDOW)); // host left of it
+    // A tap on the first row, above the field, chooses "Type 0".
+    CTestDriver::Tap(&combo, CPoint(120 - 150 + 10, listTop - field.top + 1 + item / 2));
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(combo.GetCurSel(), 0);
+}
+
+// A row of tabs wider than its control gets scroll arrows at its right end: a tap on the right
+// arrow moves the row by one tab so that the last tab can be tapped; selecting a tab by key
+// brings it into view.
+TEST_F(ScreenControlsTest, TabRowWiderThanTheControlScrollsByItsArrows)
+{
+    CTabCtrl tab;
+    ASSERT_TRUE(tab.Create(WS_CHILD | WS_VISIBLE, CRect(0, 40, 240, 200), &m_host, 52));
+    const wchar_t* names[] = {L"General", L"Symbology", L"Labels", L"Thematic", L"Scale", L"Zone"};
+    for (int i = 0; i < 6; ++i)
+        tab.InsertItem(i, names[i]);
+    RECT last;
+    ASSERT_TRUE(tab.GetItemRect(5, &last));
+    ASSERT_GT(last.right, 240); // the row does not fit
+    CSurface screen;
+    Screen("tabs_with_arrows.png", screen);
+    // The arrows are 16 pixels wide each at the row's right end: x 208..223 and 224..239.
+    EXPECT_EQ(screen.GetPixel(208, 41), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(screen.GetPixel(224, 41), GetSysColor(COLOR_BTNHIGHLIGHT));
+    for (int k = 0; k < 6; ++k)
+        CTestDriver::Tap(&tab, CPoint(231, 10));
+    ASSERT_TRUE(tab.GetItemRect(5, &last));
+    EXPECT_LE(last.right, 208);
+    EXPECT_GE(last.left, 0);
+    CTestDriver::Tap(&tab, CPoint((last.left + last.right) / 2, 10));
+    EXPECT_EQ(tab.GetCurSel(), 5);
+    Screen("tabs_scrolled.png", screen);
+    // Back by keys: the left arrow key selects tab 4, 3, ... and each comes into view.
+    for (int k = 0; k < 5; ++k)
+        CTestDriver::Key(VK_LEFT, &tab);
+    EXPECT_EQ(tab.GetCurSel(), 0);
+    RECT firstTab;
+    ASSERT_TRUE(tab.GetItemRect(0, &firstTab));
+    EXPECT_EQ(firstTab.left, 0);
+}
+
 TEST_F(ScreenControlsTest, ListScrollsByTapsOnItsScrollBar)
 {
     CListBox list;
