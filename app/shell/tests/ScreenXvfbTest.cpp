@@ -142,6 +142,8 @@ protected:
     }
     void Drag(int x, int y, int toX, int toY)
     {
+        // Longer than the double-tap time after the last press, as a person drags again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
         const std::string w = " --window " + m_window + " ";
         CommandOutput("xdotool mousemove --sync" + w + std::to_string(x) + " " + std::to_string(y) +
                       " mousedown 1 2>/dev/null");
@@ -261,4 +263,39 @@ TEST_F(ProgramOnXvfb, NewOfTheFileMenuRunsWhileMoreIsOpen)
     EXPECT_NE(next.MenuTop(), top) << "the File menu is still open";
     EXPECT_GT(next.Differences(main, 0, 30, 240, top - 4), 5000) << "File > New did not run";
     Tap(16, 12); // its Cancel
+}
+
+// Select Feature's list (more feature types than rows) and the Feature Codes tree scroll by a
+// stylus drag until their last row is in view: a first long drag moves the rows, a second one
+// finds nothing further to show.
+TEST_F(ProgramOnXvfb, ListAndTreeScrollToTheirLastRowByStylus)
+{
+    const POINT file = MenuButton(0);
+    StartProgram();
+    if (HasFatalFailure())
+        return;
+    auto dragToTheEnd = [&](const char* what, int x, int top, int bottom, const std::string& name)
+    {
+        Shot before, moved, again;
+        ASSERT_TRUE(TakeShot(before));
+        Drag(x, bottom - 8, x, top + 4);
+        Drag(x, bottom - 8, x, top + 4);
+        ASSERT_TRUE(TakeShot(moved));
+        SaveShot(moved, name);
+        EXPECT_GT(moved.Differences(before, x - 20, top, x + 60, bottom), 300) << what << " did not scroll";
+        Drag(x, bottom - 8, x, top + 4);
+        ASSERT_TRUE(TakeShot(again));
+        EXPECT_EQ(again.Differences(moved, x - 20, top, x + 60, bottom), 0) << what << " was not at its end";
+    };
+    Tap(25, 20); // "Log a Point": Select Feature, its list from y 90 to 290
+    dragToTheEnd("the feature list", 60, 95, 285, "xvfb_select_feature_scrolled.png");
+    Tap(16, 12); // Cancel
+    Tap(file.x, file.y);
+    Shot menu;
+    ASSERT_TRUE(TakeShot(menu));
+    const int top = menu.MenuTop();
+    ASSERT_GT(top, 0) << "the File menu did not open";
+    Tap(30, top + 1 + 18 * 3 + 7 + 9); // "Feature Codes..."
+    dragToTheEnd("the feature codes tree", 60, 55, 160, "xvfb_feature_codes_scrolled.png");
+    Tap(16, 12);
 }
