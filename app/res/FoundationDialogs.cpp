@@ -151,7 +151,8 @@ DialogTemplate FileDialogTemplate()
         {IDC_FILE_NAME, WC_EDIT, L"", 28, 154, 130, 12, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
          0},
         {IDC_STATIC, WC_STATIC, L"Type:", 2, 171, 24, 10, WS_VISIBLE | SS_LEFT, 0},
-        {IDC_FILE_TYPE, WC_COMBOBOX, L"", 28, 169, 130, 60,
+        // The list of types may take the screen's height: it opens upward with every type.
+        {IDC_FILE_TYPE, WC_COMBOBOX, L"", 28, 169, 130, 190,
          WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
         {IDC_FILE_OK, WC_BUTTON, L"OK", 120, 186, 36, 14, WS_TABSTOP | BS_PUSHBUTTON, 0},
     };

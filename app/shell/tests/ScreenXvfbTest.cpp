@@ -6,6 +6,11 @@
 #include "ShellTestUtil.h"
 
 #include "shell/CModeBar.h"
+
+#include "basemapui/BasemapUiServices.h"
+#include "res/BasemapUiRes.h"
+#include "res/FoundationRes.h"
+#include "ui/DialogTemplate.h"
 #include "ui/Gdi.h"
 #include "ui/tests/XvfbServer.h"
 
@@ -24,16 +29,17 @@ struct Shot
     int width = 0, height = 0;
     std::vector<std::uint32_t> px;
     std::uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
-    // The top edge of a popup menu at the left of the screen: the first row from the top whose
-    // pixels from x 1 to 150 are all black (its one-pixel frame); -1 when there is none.
-    int MenuTop() const
+    // The top edge of a popup menu that spans x to x + 100: the first row from the top whose
+    // pixels there are all black (the menu's one-pixel frame) with the menu's grey, not the
+    // map's white, below it; -1 when there is none.
+    int MenuTop(int x0) const
     {
-        for (int y = 0; y < height; ++y)
+        for (int y = 0; y + 2 < height; ++y)
         {
-            int x = 1;
-            while (x <= 150 && x < width && At(x, y) == 0)
+            int x = x0;
+            while (x <= x0 + 100 && x < width && At(x, y) == 0)
                 ++x;
-            if (x > 150)
+            if (x > x0 + 100 && At(x0 + 5, y + 2) != 0xFFFFFF && At(x0 + 5, y + 2) != 0)
                 return y;
         }
         return -1;
@@ -244,7 +250,7 @@ TEST_F(ProgramOnXvfb, NewOfTheFileMenuRunsWhileMoreIsOpen)
     SaveShot(menu, "xvfb_file_menu.png");
     // File: New..., Open..., a separator, Settings..., Feature Codes..., More: 18 pixels an item,
     // 7 the separator, below a one-pixel frame.
-    const int top = menu.MenuTop();
+    const int top = menu.MenuTop(file.x - 10);
     ASSERT_GT(top, 0) << "the File menu did not open";
     const RECT m{0, top, 150, file.y};
     Tap(m.left + 30, m.top + 1 + 18 * 4 + 7 + 9);
@@ -252,7 +258,7 @@ TEST_F(ProgramOnXvfb, NewOfTheFileMenuRunsWhileMoreIsOpen)
     ASSERT_TRUE(TakeShot(more));
     SaveShot(more, "xvfb_file_more_open.png");
     // The File menu stays where it was, and the submenu opened beside it.
-    ASSERT_EQ(more.MenuTop(), top) << "the File menu closed";
+    ASSERT_EQ(more.MenuTop(file.x - 10), top) << "the File menu closed";
     ASSERT_GT(more.Differences(menu, 150, top, 240, file.y - 12), 200) << "File > More did not open";
     Tap(m.left + 30, m.top + 1 + 9); // "New..."
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -260,7 +266,7 @@ TEST_F(ProgramOnXvfb, NewOfTheFileMenuRunsWhileMoreIsOpen)
     ASSERT_TRUE(TakeShot(next));
     SaveShot(next, "xvfb_file_new_from_more.png");
     // The menus are gone and what File > New opens fills the screen, above the menu's place too.
-    EXPECT_NE(next.MenuTop(), top) << "the File menu is still open";
+    EXPECT_NE(next.MenuTop(file.x - 10), top) << "the File menu is still open";
     EXPECT_GT(next.Differences(main, 0, 30, 240, top - 4), 5000) << "File > New did not run";
     Tap(16, 12); // its Cancel
 }
@@ -293,9 +299,71 @@ TEST_F(ProgramOnXvfb, ListAndTreeScrollToTheirLastRowByStylus)
     Tap(file.x, file.y);
     Shot menu;
     ASSERT_TRUE(TakeShot(menu));
-    const int top = menu.MenuTop();
+    const int top = menu.MenuTop(file.x - 10);
     ASSERT_GT(top, 0) << "the File menu did not open";
     Tap(30, top + 1 + 18 * 3 + 7 + 9); // "Feature Codes..."
     dragToTheEnd("the feature codes tree", 60, 55, 160, "xvfb_feature_codes_scrolled.png");
+    Tap(16, 12);
+}
+
+namespace
+{
+// The centre of a control of a full-screen dialog template, in screen pixels (inside the
+// dialog's one-pixel frame).
+POINT TemplateControlCentre(UINT dialog, int control)
+{
+    const DialogTemplate* t = FindDialogTemplate(dialog);
+    if (!t)
+        return POINT{-1, -1};
+    for (const DialogItemTemplate& item : t->items)
+        if (item.id == control)
+        {
+            const RECT r = DialogUnitsToPixels(*t, item.x, item.y, item.cx, item.cy);
+            return POINT{1 + (r.left + r.right) / 2, 1 + r.top + 10};
+        }
+    return POINT{-1, -1};
+}
+} // namespace
+
+// View > Map Layers > Add: the file dialog's Type drop-down, near the bottom of the screen, opens
+// upward and shows all sixteen types of basemap files at once.
+TEST_F(ProgramOnXvfb, FileDialogTypeListOpensUpwardWithEveryType)
+{
+    const POINT view = MenuButton(2);
+    EnsureBasemapUiResources();
+    const POINT add = TemplateControlCentre(IDD_MAP_LAYERS, IDC_ML_ADD);
+    const POINT type = TemplateControlCentre(IDD_FILE_DIALOG, IDC_FILE_TYPE);
+    ASSERT_GE(add.x, 0);
+    ASSERT_GE(type.x, 0);
+    StartProgram();
+    if (HasFatalFailure())
+        return;
+    Tap(view.x, view.y);
+    Shot menu;
+    ASSERT_TRUE(TakeShot(menu));
+    SaveShot(menu, "xvfb_view_menu.png");
+    const int top = menu.MenuTop(view.x - 10);
+    ASSERT_GT(top, 0) << "the View menu did not open";
+    // Zoom Everything, Zoom Logged Data, Follow GPS Position, a separator, More Zoom Selections,
+    // Map Layers...
+    Tap(view.x + 20, top + 1 + 18 * 4 + 7 + 9);
+    Shot layers;
+    ASSERT_TRUE(TakeShot(layers));
+    SaveShot(layers, "xvfb_map_layers.png");
+    Tap(add.x, add.y);
+    Shot dialog;
+    ASSERT_TRUE(TakeShot(dialog));
+    Tap(type.x, type.y);
+    Shot dropped;
+    ASSERT_TRUE(TakeShot(dropped));
+    SaveShot(dropped, "xvfb_type_list.png");
+    // Sixteen rows of 16 pixels and the frame end right above the field: the list reaches at
+    // least 256 pixels above it (its first row, highlighted, surely differs from the dialog).
+    int listTop = type.y;
+    for (int y = type.y - 12; y >= 0; --y)
+        if (dropped.Differences(dialog, 60, y, 200, y + 1) > 0)
+            listTop = y;
+    EXPECT_LE(listTop, type.y - 10 - 16 * 16) << "the list does not show every type";
+    EXPECT_EQ(dropped.Differences(dialog, 0, type.y + 14, 240, 320), 0) << "the list opened downward";
     Tap(16, 12);
 }
