@@ -356,3 +356,20 @@ TEST_F(DialogFitTest, EveryDialogTemplateFitsTheScreenWithItsText)
         all += p + "\n";
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems:\n" << all;
 }
+
+// The zoom bar with every one of its buttons shown: the last one ends inside the screen.
+TEST_F(DialogFitTest, ZoomBarButtonsAllLieOnTheScreen)
+{
+    CDialogCommandBar* zoom = app->GetMainFrame()->m_ModeBar.GetBar(1);
+    ASSERT_NE(zoom, nullptr);
+    ASSERT_GT(zoom->GetButtonCount(), 0);
+    for (int i = 0; i < zoom->GetButtonCount(); ++i)
+    {
+        TBBUTTON b{};
+        zoom->GetButton(i, &b);
+        zoom->HideButton(static_cast<UINT>(b.idCommand), FALSE);
+    }
+    RECT last{};
+    ASSERT_TRUE(zoom->GetItemRect(zoom->GetButtonCount() - 1, &last));
+    EXPECT_LE(last.right, ::GetSystemMetrics(SM_CXSCREEN));
+}

@@ -454,10 +454,14 @@ TEST_F(SettingsDialogTest, FeatureFileChosenWithBrowseIsKept)
                "$#Features:\r\n1\r\n$F1\r\nRoad,1,2,,0,\r\n1,Comment:,80,\r\n"
                "$End of File\r\n";
     }
+    // To the top folder, then the file in the data folder below it, wherever the dialog opened.
+    const CString inData = app->m_DataFolder.Mid(1) + L"Trees.fea";
     CTestDriver::OnDialog(IDD_FILE_DIALOG,
-                          [](CWnd* w)
+                          [&](CWnd* w)
                           {
-                              CTestDriver::SetText(w, IDC_FILE_NAME, L"Trees.fea");
+                              CTestDriver::SetText(w, IDC_FILE_NAME, L"\\");
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                              CTestDriver::SetText(w, IDC_FILE_NAME, inData);
                               CTestDriver::PressButton(w, IDC_FILE_OK);
                           });
     CTestDriver::OnDialog(IDD_SETTINGS,
@@ -486,5 +490,6 @@ TEST_F(SettingsDialogTest, FeatureFileChosenWithBrowseIsKept)
     app->OnSettings();
     EXPECT_EQ(shown, CString(L"Trees.fea"));
     EXPECT_EQ(app->GetProfileString(L"Persist", L"F.File", L"?"), CString(L"Trees.fea"));
-    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    for (const std::wstring& u : CTestDriver::Unanswered())
+        ADD_FAILURE() << "unanswered: " << std::string(u.begin(), u.end());
 }
