@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace
@@ -365,5 +366,59 @@ TEST_F(ProgramOnXvfb, FileDialogTypeListOpensUpwardWithEveryType)
             listTop = y;
     EXPECT_LE(listTop, type.y - 10 - 16 * 16) << "the list does not show every type";
     EXPECT_EQ(dropped.Differences(dialog, 0, type.y + 14, 240, 320), 0) << "the list opened downward";
+    Tap(16, 12);
+}
+
+// Map Layers with an image whose path is wider than the screen: the list scrolls sideways by a
+// stylus drag until its last column (the theme switch) is on the screen, and no further.
+TEST_F(ProgramOnXvfb, MapLayersWithAnImageReachesTheThemeColumn)
+{
+    const POINT view = MenuButton(2);
+    EnsureBasemapUiResources();
+    const POINT add = TemplateControlCentre(IDD_MAP_LAYERS, IDC_ML_ADD);
+    const POINT name = TemplateControlCentre(IDD_FILE_DIALOG, IDC_FILE_NAME);
+    // A small GeoTIFF written by GDAL into the data folder, under a long name.
+    const fs::path data = fs::path(m_env.root) / "Built-in Storage" / "ORVA";
+    {
+        std::ofstream(data.parent_path().parent_path() / "px.raw", std::ios::binary)
+            << std::string(400, '\xC8');
+        std::ofstream(data.parent_path().parent_path() / "px.hdr")
+            << "ENVI\nsamples = 20\nlines = 20\nbands = 1\nheader offset = 0\nfile type = ENVI Standard\n"
+               "data type = 1\ninterleave = bsq\nbyte order = 0\n";
+    }
+    ASSERT_EQ(
+        std::system(("gdal_translate -q -of GTiff -a_ullr 500000 5300000 500200 5299800 -a_srs EPSG:32610 '" +
+                     (data.parent_path().parent_path() / "px.raw").string() + "' '" +
+                     (data / "AerialPhotographOfTheSurveyArea_2026.tif").string() + "'")
+                        .c_str()),
+        0);
+    StartProgram();
+    if (HasFatalFailure())
+        return;
+    Tap(view.x, view.y);
+    Shot menu;
+    ASSERT_TRUE(TakeShot(menu));
+    const int top = menu.MenuTop(view.x - 10);
+    ASSERT_GT(top, 0) << "the View menu did not open";
+    Tap(view.x + 20, top + 1 + 18 * 4 + 7 + 9); // Map Layers...
+    Tap(add.x, add.y);
+    Tap(name.x, name.y);
+    CommandOutput("xdotool type --delay 20 AerialPhotographOfTheSurveyArea_2026.tif 2>/dev/null");
+    Tap(67, 12); // OK, beside Cancel on the command bar
+    Shot listed;
+    ASSERT_TRUE(TakeShot(listed));
+    SaveShot(listed, "xvfb_map_layers_image.png");
+    // Dragged to the left three times: the columns right of the path come onto the screen; a
+    // fourth drag finds nothing further to the right.
+    for (int k = 0; k < 3; ++k)
+        Drag(200, 120, 10, 120);
+    Shot scrolled;
+    ASSERT_TRUE(TakeShot(scrolled));
+    SaveShot(scrolled, "xvfb_map_layers_theme_column.png");
+    EXPECT_GT(scrolled.Differences(listed, 0, 26, 240, 130), 500) << "the list did not scroll sideways";
+    Drag(200, 120, 10, 120);
+    Shot again;
+    ASSERT_TRUE(TakeShot(again));
+    EXPECT_EQ(again.Differences(scrolled, 0, 26, 240, 130), 0) << "the list was not at its right end";
     Tap(16, 12);
 }
