@@ -464,6 +464,9 @@ TEST_F(SettingsDialogTest, FeatureFileChosenWithBrowseIsKept)
                               CTestDriver::SetText(w, IDC_FILE_NAME, inData);
                               CTestDriver::PressButton(w, IDC_FILE_OK);
                           });
+    // A question on the way (an earlier test's files may leave one) is answered Yes.
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDYES); }, 0);
     CTestDriver::OnDialog(IDD_SETTINGS,
                           [&](CWnd* w)
                           {
