@@ -13,16 +13,21 @@ CBasemapUiServices g_DefaultServices;
 CBasemapUiServices* g_pServices = nullptr;
 
 bool AskFile(bool open, const CString& title, const CString& filter, const CString& folder,
-             const CString& proposed, const CString& extension, CString& path)
+             const CString& proposed, const CString& extension, CString& path, int* filterIndex = nullptr)
 {
     CFileDialogCE2 dialog(open, extension.IsEmpty() ? nullptr : static_cast<LPCTSTR>(extension),
                           proposed.IsEmpty() ? nullptr : static_cast<LPCTSTR>(proposed),
                           open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT, filter);
     dialog.m_strTitle = title;
     dialog.m_strInitialDir = folder;
+    // The dialog counts its types from 0, the caller's index from 1.
+    if (filterIndex && *filterIndex > 0)
+        dialog.m_nFilterIndex = *filterIndex - 1;
     if (dialog.DoModal() != IDOK)
         return false;
     path = dialog.GetPathName();
+    if (filterIndex)
+        *filterIndex = dialog.GetFilterIndex() + 1;
     return !path.IsEmpty();
 }
 } // namespace
@@ -53,9 +58,9 @@ void CBasemapUiServices::RaiseHint(UINT hint, LPARAM data)
 }
 
 bool CBasemapUiServices::AskOpenFile(const CString& title, const CString& filter, const CString& folder,
-                                     const CString& proposed, CString& path)
+                                     const CString& proposed, CString& path, int* filterIndex)
 {
-    return AskFile(true, title, filter, folder, proposed, CString(), path);
+    return AskFile(true, title, filter, folder, proposed, CString(), path, filterIndex);
 }
 
 bool CBasemapUiServices::AskSaveFile(const CString& title, const CString& filter, const CString& folder,

@@ -28,9 +28,10 @@ public:
     virtual void SaveBasemapConfig() {}
     // Raises an update hint to every listener (the default broadcasts it).
     virtual void RaiseHint(UINT hint, LPARAM data);
-    // Asks for a file to open or a name to save under; false when the user cancelled.
+    // Asks for a file to open or a name to save under; false when the user cancelled. A filter
+    // index (1 for the filter's first type) chooses the type shown first and gets the type chosen.
     virtual bool AskOpenFile(const CString& title, const CString& filter, const CString& folder,
-                             const CString& proposed, CString& path);
+                             const CString& proposed, CString& path, int* filterIndex = nullptr);
     virtual bool AskSaveFile(const CString& title, const CString& filter, const CString& folder,
                              const CString& proposed, const CString& extension, CString& path);
     // Makes sure a file lies in the application data folder (the program may offer to move it

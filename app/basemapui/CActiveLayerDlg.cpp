@@ -74,7 +74,11 @@ BOOL CActiveLayerDlg::OnInitDialog()
 void CActiveLayerDlg::FillAttributes()
 {
     m_cbAttribute.ResetContent();
-    CBasemapAttrTable* table = m_pChosen && m_pChosen->HasAttributeTable() ? m_pChosen->GetAttrTable() : nullptr;
+    // A loaded layer without attribute fields lists none; "NOT LOADED" is for a layer that is not.
+    CBasemapAttrTable* table =
+        m_pChosen && (m_pChosen->HasAttributeTable() || (m_pChosen->m_Loaded && m_pChosen->GetAttrTable()))
+            ? m_pChosen->GetAttrTable()
+            : nullptr;
     if (!table)
     {
         m_cbAttribute.SetCurSel(m_cbAttribute.AddString(kNotLoaded));

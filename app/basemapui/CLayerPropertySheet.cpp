@@ -343,7 +343,10 @@ BOOL CLayerAttributesPage::OnInitDialog()
     CTabPageDlg::OnInitDialog();
     m_cbLabel.SubclassDlgItem(IDC_LA_LABEL_WITH, this);
     CVectorLayer& l = *m_pLayer;
-    CBasemapAttrTable* table = l.HasAttributeTable() ? l.GetAttrTable() : nullptr;
+    // A loaded layer whose file has no attribute fields (a drawing without block attributes)
+    // lists none; "NOT LOADED" is only for a layer that is not loaded.
+    CBasemapAttrTable* table =
+        l.HasAttributeTable() || (l.m_Loaded && l.GetAttrTable()) ? l.GetAttrTable() : nullptr;
     if (table)
     {
         CString name = table->m_strPath;

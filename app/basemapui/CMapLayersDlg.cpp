@@ -589,19 +589,27 @@ void CMapLayersDlg::OnAddLayer()
     CWinApp* app = AfxGetApp();
     const CString folder = app ? app->GetProfileString(kPersist, L"BasemapDir", BasemapUiServices().GetDataFolder())
                                : BasemapUiServices().GetDataFolder();
+    // The file type chosen last time is offered first.
+    int type = app ? static_cast<int>(app->GetProfileInt(kPersist, L"BmExt", 1)) : 1;
     CString path;
-    if (!BasemapUiServices().AskOpenFile(
-            L"Basemap Layer File",
-            L"Arc Shapefile (*.shp)|*.shp|MapInfo MIF (*.mif)|*.mif|AutoCAD DXF (*.dxf)|*.dxf|MicroStation DGN "
-            L"(*.dgn)|*.dgn|QNV CR5 (*.cr5)|*.cr5|UDF data (*.udf)|*.udf|Orva Image (*.oif)|*.oif|Geo TIFF Image "
-            L"(*.tif)|*.tif|JPEG Image (*.jpg)|*.jpg|JPEG2000 Files (*.jp2)|*.jp2|JPEG2000 Files (*.jpx)|*.jpx|"
-            L"JPEG2000 Files (*.jpf)|*.jpf|ECW Files (*.ecw)|*.ecw|DOQ Image (*.doq)|*.doq|Waypoint (*.way)|*.way|"
-            L"All Files (*.*)|*.*||",
-            folder, CString(), path))
+    if (!BasemapUiServices().AskOpenFile(L"Basemap Layer File",
+                                         L"Arc Shapefile (*.shp)|*.shp|MapInfo MIF (*.mif)|*.mif|AutoCAD DXF "
+                                         L"(*.dxf)|*.dxf|MicroStation DGN "
+                                         L"(*.dgn)|*.dgn|QNV CR5 (*.cr5)|*.cr5|UDF data (*.udf)|*.udf|Orva "
+                                         L"Image (*.oif)|*.oif|Geo TIFF Image "
+                                         L"(*.tif)|*.tif|JPEG Image (*.jpg)|*.jpg|JPEG2000 Files "
+                                         L"(*.jp2)|*.jp2|JPEG2000 Files (*.jpx)|*.jpx|"
+                                         L"JPEG2000 Files (*.jpf)|*.jpf|ECW Files (*.ecw)|*.ecw|DOQ Image "
+                                         L"(*.doq)|*.doq|Waypoint (*.way)|*.way|"
+                                         L"All Files (*.*)|*.*||",
+                                         folder, CString(), path, &type))
         return;
     const int slash = path.ReverseFind(L'\\');
     if (app)
+    {
         app->WriteProfileString(kPersist, L"BasemapDir", slash >= 0 ? path.Left(slash + 1) : CString());
+        app->WriteProfileInt(kPersist, L"BmExt", type);
+    }
     const bool wasEmpty = m_List.GetItemCount() == 0;
     const int dot = path.ReverseFind(L'.');
     const CString extension = dot >= 0 ? path.Mid(dot + 1) : CString();

@@ -257,7 +257,28 @@ BOOL CFileDialogCE2::OnInitDialog()
 
 void CFileDialogCE2::ShowFolder()
 {
-    SetDlgItemText(IDC_FILE_PATH, m_strFolder);
+    // The folder label is one line beside the buttons: a folder too long for it loses its
+    // leading folders ("...\\ORVA\\"), so that the folder the list shows stays readable.
+    CString shown = m_strFolder;
+    if (CWnd* label = GetDlgItem(IDC_FILE_PATH))
+    {
+        CRect room;
+        label->GetClientRect(&room);
+        CClientDC dc(label);
+        CFont* font = label->GetFont();
+        CFont* old = font ? dc.SelectObject(font) : nullptr;
+        for (int from = 1; dc.GetTextExtent(shown, shown.GetLength()).cx > room.Width();)
+        {
+            const int next = m_strFolder.Find(L'\\', from);
+            if (next < 0 || next + 1 >= m_strFolder.GetLength())
+                break;
+            shown = L"...\\" + m_strFolder.Mid(next + 1);
+            from = next + 1;
+        }
+        if (old)
+            dc.SelectObject(old);
+    }
+    SetDlgItemText(IDC_FILE_PATH, shown);
 }
 
 CString CFileDialogCE2::FormatSize(double bytes)

@@ -84,6 +84,9 @@ CStylePaletteDlg::CStylePaletteDlg(CStyleButton* pButton)
     : CStackDialog(IDD_STYLE_PALETTE, pButton), m_pButton(pButton)
 {
     m_bFullScreen = FALSE;
+    // A palette dropped under its button: a tap on a style or beside the palette ends it, so it
+    // has no command bar that would cover its first row of styles.
+    m_bCloseButton = m_bOkButton = m_bCancelButton = m_bExitButton = false;
 }
 
 BOOL CStylePaletteDlg::OnInitDialog()

@@ -345,7 +345,8 @@ BOOL CNoticeDlg::OnInitDialog()
         // The edit box fills the client area below the command bar.
         RECT rc{};
         GetClientRect(&rc);
-        if (m_CommandBar.m_hWnd && m_CommandBar.IsWindowVisible())
+        // The dialog itself is not shown yet: the bar's own style says whether it will be.
+        if (m_CommandBar.m_hWnd && (m_CommandBar.GetStyle() & WS_VISIBLE))
         {
             RECT bar{};
             m_CommandBar.GetWindowRect(&bar);

@@ -420,6 +420,9 @@ public:
     std::vector<CPoint2D> m_measurePoints;
     bool m_bMenuPressed = false;
     bool m_bBasemapStale = false;
+    // The offscreen picture holds the shifted screen of a pan under the new drawing, until the
+    // basemap's next final pass.
+    bool m_bStaleUnder = false;
     bool m_bPanCaptured = false;
     bool m_bBasemapBusyMark = false;
     int m_nPaintsSinceRender = 0;

@@ -243,6 +243,15 @@ void CMapControl::OnBasemapPass(LPARAM data)
     else
     {
         m_bBasemapShown = true;
+        // The shifted picture kept under the drawing since a pan has served its purpose: the
+        // logged data are drawn again on white, so that nothing of the old view (labels the
+        // basemap has placed elsewhere now) stays behind.
+        if (m_bStaleUnder)
+        {
+            m_dcMem.PatBlt(0, 0, m_nBitmapWidth, m_nBitmapHeight, WHITENESS);
+            RenderLayers(true);
+            m_bStaleUnder = false;
+        }
         BlitPicture(m_transformer, &m_dcMem, picture, SRCAND, true);
         BlitPicture(m_transformer, dc, &m_dcMem, SRCCOPY, false);
         DrawGpsTrack(dc, m_transformer, m_rcClient);
@@ -415,7 +424,10 @@ void CMapControl::ComposeMap(CDC* dc)
     const bool layersShown =
         !m_bDisplayLimited && m_pBasemap && m_pBasemap->IsShownIn(m_bNavDisplay, m_bIntervalLogMap, false);
     if (layersShown && stale)
+    {
         BlitPicture(m_transformer, &m_dcMem, dc, SRCAND, false);
+        m_bStaleUnder = true;
+    }
     BlitPicture(m_transformer, dc, &m_dcMem, SRCCOPY, false);
     m_nTrackDrawn = 0;
     bool restart = false;

@@ -1,11 +1,13 @@
 // Dialog templates and tree images of the attribute definition editors. The pages are child
 // dialogs 158 units wide (the 211 units of the handheld's grid fitted to its 160-unit screen).
+#include "res/DialogLayout.h"
 #include "res/AttributePagesRes.h"
 #include "res/OrvaResources.h"
 
 #include "ui/DialogTemplate.h"
 #include "ui/GdiApi.h"
 #include "ui/Wnd.h"
+#include <utility>
 
 void RegisterAttributePagesStrings();
 
@@ -139,10 +141,7 @@ DialogTemplate MenuPage()
 
 DialogTemplate BelowCommandBar(DialogTemplate t)
 {
-    t.cy += kBelowCommandBar;
-    for (DialogItemTemplate& i : t.items)
-        i.y += kBelowCommandBar;
-    return t;
+    return MoveBelowCommandBar(std::move(t), kBelowCommandBar);
 }
 
 DialogTemplate AddAttributeTemplate()

@@ -1,9 +1,11 @@
 // Dialog templates of the attributes.
+#include "res/DialogLayout.h"
 #include "res/AttributesRes.h"
 #include "res/OrvaResources.h"
 
 #include "ui/DialogTemplate.h"
 #include "ui/Wnd.h"
+#include <utility>
 
 namespace
 {
@@ -240,10 +242,7 @@ DialogTemplate SerialPortInputTemplate()
 
 DialogTemplate BelowCommandBar(DialogTemplate t)
 {
-    t.cy += kBelowCommandBar;
-    for (DialogItemTemplate& i : t.items)
-        i.y += kBelowCommandBar;
-    return t;
+    return MoveBelowCommandBar(std::move(t), kBelowCommandBar);
 }
 } // namespace
 

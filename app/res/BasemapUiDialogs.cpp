@@ -1,10 +1,13 @@
 // Dialog templates of the basemap user interface.
 #include "res/BasemapUiRes.h"
+#include "res/DialogLayout.h"
 #include "res/OrvaResources.h"
 
 #include "ui/ControlDefs.h"
 #include "ui/DialogTemplate.h"
 #include "ui/Wnd.h"
+
+#include <utility>
 
 namespace
 {
@@ -211,7 +214,8 @@ DialogTemplate ActiveLayerTemplate()
         {IDC_STATIC, WC_STATIC, L"Width in characters of attribute list (approx):", 6, 136, 110, 18, kStatic, 0},
         {IDC_AL_WIDTH, WC_COMBOBOX, L"", 118, 136, 32, 80, kCombo, 0},
     };
-    return t;
+    // The controls start below the command bar with its 24-pixel OK button.
+    return MoveBelowCommandBar(std::move(t), 4);
 }
 // Every symbol icon in a list.
 DialogTemplate SelectSymbolTemplate()
@@ -359,7 +363,8 @@ DialogTemplate LayerSheetTemplate()
     t.cx = 156;
     t.cy = 196;
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
-    t.items = {{IDC_SHEET_TABS, WC_TABCONTROL, L"", 0, 14, 156, 180, WS_VISIBLE | WS_TABSTOP, 0}};
+    // Below the command bar with its 24-pixel OK button (18 units).
+    t.items = {{IDC_SHEET_TABS, WC_TABCONTROL, L"", 0, 18, 156, 176, WS_VISIBLE | WS_TABSTOP, 0}};
     return t;
 }
 
@@ -568,7 +573,8 @@ DialogTemplate DisplayControlsTemplate()
     t.cx = 156;
     t.cy = 196;
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
-    t.items = {{IDC_DC_TABS, WC_TABCONTROL, L"", 0, 14, 156, 180, WS_VISIBLE | WS_TABSTOP, 0}};
+    // Below the command bar with its 24-pixel OK button (18 units).
+    t.items = {{IDC_DC_TABS, WC_TABCONTROL, L"", 0, 18, 156, 176, WS_VISIBLE | WS_TABSTOP, 0}};
     return t;
 }
 

@@ -535,7 +535,7 @@ DialogTemplate SatelliteSignalTemplate()
     DialogTemplate t = FullScreen(L"Satellite Signal");
     t.items = {
         {IDC_SS_BARS, WC_STATIC, L"", 0, 1, 79, 85, WS_VISIBLE, 0},
-        {IDC_SS_SKYPLOT, WC_STATIC, L"", 81, 1, 79, 85, WS_VISIBLE, 0},
+        {IDC_SS_SKYPLOT, WC_STATIC, L"", 81, 1, 77, 85, WS_VISIBLE, 0},
     };
     return t;
 }

@@ -12,3 +12,12 @@ constexpr int kCommandBarBand = 16;
 // pressed into the part below its command bar band; a child page keeps its layout.
 DialogTemplate MakeBelowCommandBar(const wchar_t* caption, int cx, int cy, DWORD style,
                                    std::vector<DialogItemTemplate> items);
+
+// The height of the handheld's screen in dialog units (320 pixels at 13 pixels per 8 units).
+constexpr int kScreenHeightUnits = 196;
+
+// A top-level dialog's template laid out from its top edge, moved down by `band` units to make
+// room for the command bar; where that would take controls past the bottom of the screen, the
+// controls are pressed into the room between the band and the screen's bottom, keeping their
+// order and proportions.
+DialogTemplate MoveBelowCommandBar(DialogTemplate t, int band);

@@ -64,12 +64,13 @@ DialogTemplate SelectFeaturesTemplate()
     t.items = {
         {IDC_STATIC, WC_STATIC, L"Not selected", 2, 20, 76, 10, kLabel, 0},
         {IDC_STATIC, WC_STATIC, L"Selected", 82, 20, 76, 10, kLabel, 0},
-        {IDC_SF_AVAILABLE, WC_LISTVIEW, L"", 1, 31, 79, 136, list, 0},
-        {IDC_SF_SELECTED, WC_LISTVIEW, L"", 80, 31, 79, 136, list, 0},
-        {IDC_SF_ADD_ALL, WC_BUTTON, L"Add All >>", 2, 170, 38, 20, kButton | BS_MULTILINE, 0},
-        {IDC_SF_ADD, WC_BUTTON, L"Add >>", 41, 170, 38, 20, kButton, 0},
-        {IDC_SF_REMOVE, WC_BUTTON, L"<< Remove", 81, 170, 38, 20, kButton | BS_MULTILINE, 0},
-        {IDC_SF_REMOVE_ALL, WC_BUTTON, L"<< Remove All", 120, 170, 38, 20, kButton | BS_MULTILINE, 0},
+        {IDC_SF_AVAILABLE, WC_LISTVIEW, L"", 1, 31, 79, 130, list, 0},
+        {IDC_SF_SELECTED, WC_LISTVIEW, L"", 80, 31, 79, 130, list, 0},
+        // Tall enough for "<< Remove All" in three lines.
+        {IDC_SF_ADD_ALL, WC_BUTTON, L"Add All >>", 2, 164, 38, 26, kButton | BS_MULTILINE, 0},
+        {IDC_SF_ADD, WC_BUTTON, L"Add >>", 41, 164, 38, 26, kButton, 0},
+        {IDC_SF_REMOVE, WC_BUTTON, L"<< Remove", 81, 164, 38, 26, kButton | BS_MULTILINE, 0},
+        {IDC_SF_REMOVE_ALL, WC_BUTTON, L"<< Remove All", 120, 164, 38, 26, kButton | BS_MULTILINE, 0},
     };
     return t;
 }

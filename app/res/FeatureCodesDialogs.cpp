@@ -1,5 +1,6 @@
 // Dialog templates and icons of the feature-code editor: Edit Feature Codes (its tree, buttons and
 // the frame that holds the property panels), the six panels, Edit Feature and the Form Editor.
+#include "res/DialogLayout.h"
 #include "res/AttributesRes.h"
 #include "res/FeatureCodesRes.h"
 #include "res/OrvaResources.h"
@@ -9,6 +10,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 void RegisterFeatureCodesStrings();
 
@@ -23,10 +25,7 @@ const DWORD kCombo = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
 
 DialogTemplate BelowCommandBar(DialogTemplate t)
 {
-    t.cy += kBelowCommandBar;
-    for (DialogItemTemplate& i : t.items)
-        i.y += kBelowCommandBar;
-    return t;
+    return MoveBelowCommandBar(std::move(t), kBelowCommandBar);
 }
 
 DialogTemplate EditFeatureCodesTemplate()

@@ -1,4 +1,5 @@
 // Dialog templates of the foundation: the message box, the notice and the pop-up message.
+#include "res/DialogLayout.h"
 #include "res/FoundationRes.h"
 #include "res/OrvaResources.h"
 
@@ -34,10 +35,11 @@ DialogTemplate NoticeTemplate()
 {
     DialogTemplate t;
     t.caption = L"Message";
-    t.cx = 211;
-    t.cy = 116;
+    // The text fills the screen below the command bar band.
+    t.cx = 158;
+    t.cy = 196;
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
-    t.items = {{IDC_NOTICE_TEXT, WC_EDIT, L"", 0, 0, 211, 115,
+    t.items = {{IDC_NOTICE_TEXT, WC_EDIT, L"", 0, kCommandBarBand, 158, 178,
                 WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0}};
     return t;
 }
@@ -136,7 +138,7 @@ DialogTemplate FileDialogTemplate()
     const DWORD drawn = WS_VISIBLE | BS_OWNERDRAW;
     t.items = {
         {IDC_FILE_ICON, WC_STATIC, L"", 2, 19, 11, 11, WS_VISIBLE, 0},
-        {IDC_FILE_PATH, WC_STATIC, L"Path", 14, 20, 82, 10, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_FILE_PATH, WC_STATIC, L"Path", 14, 20, 82, 10, WS_VISIBLE | SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0},
         {IDC_FILE_UP, WC_BUTTON, L"up", 98, 17, 15, 13, drawn, 0},
         {IDC_FILE_NEW, WC_BUTTON, L"New", 113, 17, 15, 13, drawn, 0},
         {IDC_FILE_LIST_VIEW, WC_BUTTON, L"List", 128, 17, 15, 13, drawn, 0},
@@ -149,7 +151,8 @@ DialogTemplate FileDialogTemplate()
         {IDC_FILE_NAME, WC_EDIT, L"", 28, 154, 130, 12, WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
          0},
         {IDC_STATIC, WC_STATIC, L"Type:", 2, 171, 24, 10, WS_VISIBLE | SS_LEFT, 0},
-        {IDC_FILE_TYPE, WC_COMBOBOX, L"", 28, 169, 130, 60,
+        // The list of types may take the screen's height: it opens upward with every type.
+        {IDC_FILE_TYPE, WC_COMBOBOX, L"", 28, 169, 130, 190,
          WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
         {IDC_FILE_OK, WC_BUTTON, L"OK", 120, 186, 36, 14, WS_TABSTOP | BS_PUSHBUTTON, 0},
     };
@@ -206,7 +209,8 @@ DialogTemplate SettingsTemplate()
     t.cx = 160;
     t.cy = 190;
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
-    t.items = {{IDC_SETTINGS_TABS, WC_TABCONTROL, L"", 0, 17, 160, 172, WS_VISIBLE | WS_TABSTOP, 0}};
+    // The tab control fills the client area inside the dialog's one-pixel frame.
+    t.items = {{IDC_SETTINGS_TABS, WC_TABCONTROL, L"", 0, 17, 158, 172, WS_VISIBLE | WS_TABSTOP, 0}};
     return t;
 }
 } // namespace

@@ -203,8 +203,8 @@ DialogTemplate SelectFeatureTemplate()
 DialogTemplate FeatureListPageTemplate(const wchar_t* text)
 {
     return Make(L"", 150, 150, kChild,
-                {{-1, WC_STATIC, text, 2, 2, 146, 10, kStatic, 0},
-                 {IDC_FEATURE_LIST, WC_LISTVIEW, L"", 2, 14, 146, 134, kList, 0}});
+                {{-1, WC_STATIC, text, 2, 2, 146, 18, kStatic, 0},
+                 {IDC_FEATURE_LIST, WC_LISTVIEW, L"", 2, 22, 146, 126, kList, 0}});
 }
 
 DialogTemplate LowMemoryTemplate()
@@ -287,21 +287,22 @@ DialogTemplate EditPointLocationTemplate()
 
 DialogTemplate ReorderPointsTemplate()
 {
-    return Make(L"Re-Order Points", 160, 196, kPopup,
-                {{-1, WC_STATIC,
-                  L"This allows changing the order of a point within a line or area feature.  It does not change the "
-                  L"location of the point.",
-                  4, 2, 152, 26, kStatic, 0},
-                 {-1, WC_STATIC, L"Changing order of point #:", 4, 30, 100, 10, kStatic, 0},
-                 {IDC_REORDER_ID, WC_STATIC, L"nnnnn", 106, 30, 50, 10, kStatic, 0},
-                 {-1, WC_STATIC,
-                  L"Select a location from this list and press OK.  The point will be inserted BEFORE this "
-                  L"location.  Press 'To End' to move the point to the end of the list.",
-                  4, 42, 152, 34, kStatic, 0},
-                 {IDC_FEATURE_LIST, WC_LISTVIEW, L"", 2, 78, 156, 96, kList, 0},
-                 {IDOK, WC_BUTTON, L"OK", 4, 178, 48, 16, kButton | BS_DEFPUSHBUTTON, 0},
-                 {IDC_REORDER_TO_END, WC_BUTTON, L"To End", 56, 178, 48, 16, kButton, 0},
-                 {IDCANCEL, WC_BUTTON, L"Cancel", 108, 178, 48, 16, kButton, 0}});
+    return Make(
+        L"Re-Order Points", 160, 196, kPopup,
+        {{-1, WC_STATIC,
+          L"This allows changing the order of a point within a line or area feature.  It does not change the "
+          L"location of the point.",
+          4, 2, 152, 26, kStatic, 0},
+         {-1, WC_STATIC, L"Changing order of point #:", 4, 30, 100, 10, kStatic, 0},
+         {IDC_REORDER_ID, WC_STATIC, L"nnnnn", 106, 30, 50, 10, kStatic, 0},
+         {-1, WC_STATIC,
+          L"Select a location from this list and press OK.  The point will be inserted BEFORE this "
+          L"location.  Press 'To End' to move the point to the end of the list.",
+          4, 42, 152, 36, kStatic, 0},
+         {IDC_FEATURE_LIST, WC_LISTVIEW, L"", 2, 80, 156, 94, kList, 0},
+         {IDOK, WC_BUTTON, L"OK", 4, 178, 48, 16, kButton | BS_DEFPUSHBUTTON, 0},
+         {IDC_REORDER_TO_END, WC_BUTTON, L"To End", 56, 178, 48, 16, kButton, 0},
+         {IDCANCEL, WC_BUTTON, L"Cancel", 108, 178, 48, 16, kButton, 0}});
 }
 
 DialogTemplate LoggedDataInfoTemplate()

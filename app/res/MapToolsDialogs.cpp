@@ -48,11 +48,12 @@ DialogTemplate PatternGeneratorTemplate()
         {IDC_PG_OFFSET, WC_COMBOBOX, L"", 4, 40, 48, 80, kDropCombo, 0},
         {IDC_PG_VERTICAL, WC_BUTTON, L"Vertical", 80, 32, 60, 10, kFirstRadio, 0},
         {IDC_PG_HORIZONTAL, WC_BUTTON, L"Horizontal", 80, 44, 60, 10, kFirstRadio, 0},
-        {IDC_PG_PATTERN, WC_BUTTON, L"", 4, 58, 140, 110, kVisible | BS_OWNERDRAW, 0},
-        {IDC_PG_VSCROLL, WC_SCROLLBAR, L"", 146, 58, 10, 110, kVisible | SBS_VERT, 0},
-        {IDC_PG_HSCROLL, WC_SCROLLBAR, L"", 4, 170, 140, 10, kVisible, 0},
-        {IDOK, WC_BUTTON, L"OK", 30, 184, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
-        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 184, 44, 14, kButton, 0},
+        // The buttons end above the screen's bottom edge (196 units).
+        {IDC_PG_PATTERN, WC_BUTTON, L"", 4, 58, 140, 106, kVisible | BS_OWNERDRAW, 0},
+        {IDC_PG_VSCROLL, WC_SCROLLBAR, L"", 146, 58, 10, 106, kVisible | SBS_VERT, 0},
+        {IDC_PG_HSCROLL, WC_SCROLLBAR, L"", 4, 166, 140, 10, kVisible, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, 179, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 179, 44, 14, kButton, 0},
     };
     return t;
 }

@@ -1,4 +1,5 @@
 // Dialog templates, the main menu and the command-bar toolbars of the application shell.
+#include "res/DialogLayout.h"
 #include "res/OrvaResources.h"
 #include "res/ShellRes.h"
 
@@ -45,16 +46,19 @@ DialogTemplate StartupTemplate()
 {
     DialogTemplate t;
     t.caption = L"App Name";
-    t.cx = 204;
-    t.cy = 98;
+    // As wide as the screen, the buttons below the command bar band.
+    t.cx = 158;
+    t.cy = 114;
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
     const DWORD button = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE;
     t.items = {
-        {IDC_STARTUP_LAST, WC_BUTTON, L"Open the last project I used", 6, 6, 120, 20, button, 0},
-        {IDC_STARTUP_NEW, WC_BUTTON, L"Create a new project...", 6, 28, 120, 18, button, 0},
-        {IDC_STARTUP_OPEN, WC_BUTTON, L"Open an existing  project...", 6, 48, 120, 18, button, 0},
-        {IDC_STARTUP_EXIT, WC_BUTTON, L"Exit", 6, 68, 120, 18, button, 0},
-        {IDC_PANEL_SKYPLOT, WC_STATIC, L"", 132, 6, 66, 66, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_STARTUP_LAST, WC_BUTTON, L"Open the last project I used", 4, kCommandBarBand + 4, 98, 20, button,
+         0},
+        {IDC_STARTUP_NEW, WC_BUTTON, L"Create a new project...", 4, kCommandBarBand + 26, 98, 18, button, 0},
+        {IDC_STARTUP_OPEN, WC_BUTTON, L"Open an existing  project...", 4, kCommandBarBand + 46, 98, 18,
+         button, 0},
+        {IDC_STARTUP_EXIT, WC_BUTTON, L"Exit", 4, kCommandBarBand + 66, 98, 18, button, 0},
+        {IDC_PANEL_SKYPLOT, WC_STATIC, L"", 106, kCommandBarBand + 4, 50, 50, WS_VISIBLE | SS_LEFT, 0},
     };
     return t;
 }
@@ -68,12 +72,15 @@ DialogTemplate NoGpsDataTemplate()
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
     const DWORD check = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE;
     t.items = {
-        {IDC_STATIC, WC_STATIC, L"No data has been received from the GPS receiver for 20 seconds.", 6, 4, 148, 20,
-         WS_VISIBLE | SS_LEFT, 0},
-        {IDC_NODATA_UNTIL_GAINED, WC_BUTTON, L"Do not repeat this message until signal gained and lost again.", 6,
-         28, 148, 20, check, 0},
-        {IDC_NODATA_SESSION, WC_BUTTON, L"Do not repeat this message again this session.", 6, 50, 148, 20, check, 0},
-        {IDOK, WC_BUTTON, L"OK", 56, 74, 48, 16, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0},
+        {IDC_STATIC, WC_STATIC, L"No data has been received from the GPS receiver for 20 seconds.", 6,
+         kCommandBarBand + 4, 148, 20, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_NODATA_UNTIL_GAINED, WC_BUTTON,
+         L"Do not repeat this message until signal gained and lost again.", 6, kCommandBarBand + 28, 148, 20,
+         check, 0},
+        {IDC_NODATA_SESSION, WC_BUTTON, L"Do not repeat this message again this session.", 6,
+         kCommandBarBand + 50, 148, 20, check, 0},
+        {IDOK, WC_BUTTON, L"OK", 56, kCommandBarBand + 74, 48, 16, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+         0},
     };
     return t;
 }

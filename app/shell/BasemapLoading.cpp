@@ -186,6 +186,9 @@ bool COrvaFieldApp::CheckProjections(bool force)
     }
     if (!unprojected.empty())
     {
+        // The names of the layers listed above end their own line.
+        if (text.Right(1) != L"\n")
+            text += L"\n";
         part.Format(LoadResString(IDS_PROJECTION_NONE), static_cast<int>(unprojected.size()));
         text += part;
         AppendNames(text, unprojected);

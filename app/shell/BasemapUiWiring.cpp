@@ -16,6 +16,7 @@
 #include "basemap/CUdfDisplayOptions.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/BasemapHost.h"
+#include "basemapui/BasemapUiServices.h"
 #include "basemapui/CDisplayControlsDlg.h"
 #include "basemapui/CLayerPreview.h"
 #include "basemapui/CLegendEditorDlg.h"
@@ -440,12 +441,21 @@ private:
 };
 } // namespace
 
+// The basemap dialogs' file questions start in the folder where the basemap keeps its files.
+class CProgramBasemapUiServices : public CBasemapUiServices
+{
+public:
+    CString GetDataFolder() override { return BasemapServices().GetStorageFolder(); }
+};
+
 void InstallBasemapUiServices()
 {
     static CProgramBasemapUiHost host;
     SetBasemapUiHost(&host);
     static CProgramBasemapServices services;
     SetBasemapServices(&services);
+    static CProgramBasemapUiServices uiServices;
+    SetBasemapUiServices(&uiServices);
     GetMapApp().m_pRasterThread = &Raster();
     GetMapApp().m_pImages = &Raster();
     if (!GetMapApp().isRasterRendering)

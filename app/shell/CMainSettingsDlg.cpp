@@ -614,7 +614,9 @@ bool CFoldersPage::BrowseFile(UINT extId, const wchar_t* ext, UINT filterId, con
     CString name = dlg.GetPathName();
     if (!MoveFileToStorageFolder(name))
         return false;
-    out = GetStorageFolder() + name;
+    // The file now lies in the data folder: the setting keeps its name alone, as the project
+    // looks for it in the data folder.
+    out = name;
     return true;
 }
 

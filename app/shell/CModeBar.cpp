@@ -164,7 +164,8 @@ void CModeBar::Create(CMainFrame* frame)
     zoomBar->LoadToolBar(IDR_ZOOMBAR);
     for (const CString& tip : m_ZoomTips)
         zoomBar->AddString(tip);
-    zoomBar->SetSizes(kButton, kImage);
+    // Twelve zoom buttons share the screen's 240 pixels: none is cut at the right edge.
+    zoomBar->SetSizes(SIZE{20, kButton.cy}, kImage);
     m_pBars[1] = zoomBar;
 
     for (CDialogCommandBar* bar : m_pBars)

@@ -3,6 +3,8 @@
 #include "core/Sync.h"
 #include "ui/Wnd.h"
 
+#include <cstdio>
+
 namespace
 {
 // Drops the queued messages of one range; false when a WM_QUIT was met (it is posted again).
@@ -43,12 +45,19 @@ BOOL CWinAppCE::InitInstance()
         if (!other)
             other = ::FindWindow(m_pszWindowClass, nullptr);
         // The window layer has no minimised state: bringing the window to the front restores it.
+        bool raised = false;
         if (other)
         {
             ::SetForegroundWindow(other);
-            if (m_nActivateMessage)
-                ::SendMessage(other, m_nActivateMessage, 0, 0);
+            raised = !m_nActivateMessage || ::SendMessage(other, m_nActivateMessage, 0, 0) != 0;
         }
+        // The person who started this copy sees why no window of its own appears.
+        if (raised)
+            std::fprintf(stderr, "%ls: already running; brought the running instance to the front\n",
+                         m_pszAppName ? m_pszAppName : L"program");
+        else
+            std::fprintf(stderr, "%ls: already running; its window could not be reached\n",
+                         m_pszAppName ? m_pszAppName : L"program");
     }
     return FALSE;
 }

@@ -135,6 +135,19 @@ BOOL CCeCommandBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID)
     RegisterBarClass();
     if (!pParentWnd)
         return FALSE;
+    // A new bar window starts without buttons, texts and images: a dialog that is created again
+    // with the same bar object builds its bar from nothing, not on top of the old one.
+    if (!m_hWnd)
+    {
+        m_buttons.clear();
+        m_strings.clear();
+        m_tooltips.clear();
+        for (const ImageStrip& strip : m_imageStrips)
+            DeleteObject(strip.bitmap);
+        m_imageStrips.clear();
+        m_nImages = 0;
+        m_nTracking = -1;
+    }
     RECT client;
     pParentWnd->GetClientRect(&client);
     return CreateEx(0, AFX_COMMANDBAR_CLASS, nullptr, dwStyle | WS_CHILD, 0, 0, client.right, m_cyButton + 5,

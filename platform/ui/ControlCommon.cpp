@@ -2,8 +2,10 @@
 #include "ui/Controls.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 #include <mutex>
+#include <utility>
 
 namespace orva_ctl
 {
@@ -116,6 +118,36 @@ void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF c)
     ::DeleteObject(pen);
 }
 } // namespace
+
+void SetViewBar(HWND hwnd, int nBar, int last, int page, int pos)
+{
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMax = last;
+    si.nPage = static_cast<UINT>(std::max(0, page));
+    si.nPos = pos;
+    ::SetScrollInfo(hwnd, nBar, &si, TRUE);
+}
+
+bool StylusDrag::Move(HWND view, POINT p, int rowHeight)
+{
+    if (!down)
+        return false;
+    if (!dragging && (std::abs(p.y - from.y) >= rowHeight / 2 || std::abs(p.x - from.x) >= 8))
+    {
+        dragging = true;
+        ::SetCapture(view);
+    }
+    return dragging;
+}
+
+void StylusDrag::End(HWND view, UINT msg)
+{
+    down = false;
+    if (std::exchange(dragging, false) && msg == WM_LBUTTONUP && ::GetCapture() == view)
+        ::ReleaseCapture();
+}
 
 std::wstring CloseLabelEditor(HWND view, HWND editor)
 {

@@ -113,6 +113,27 @@ template <class Item> bool ShowLabelEditor(HWND& edit, Item& editItem, Item none
 // goes back to the view when the editor had it.
 std::wstring CloseLabelEditor(HWND view, HWND editor);
 
+// Sets a window scroll bar of a list or tree view (range 0..last, page, position).
+void SetViewBar(HWND hwnd, int nBar, int last, int page, int pos);
+
+// A stylus drag over the rows of a list or tree view, which scrolls them. Down records where it
+// started and the scroll then; Move reports whether it has become a drag (far enough from the
+// start), and from then on holds the stylus capture so that the drag is followed outside the
+// view too; End (stylus up, capture lost) finishes it.
+struct StylusDrag
+{
+    POINT from{0, 0};
+    int top = 0, x = 0;
+    bool down = false, dragging = false;
+
+    void Down(POINT p, int topNow, int xNow)
+    {
+        from = p, top = topNow, x = xNow, down = true, dragging = false;
+    }
+    bool Move(HWND view, POINT p, int rowHeight);
+    void End(HWND view, UINT msg);
+};
+
 // Registration of each control family (called once by AfxRegisterControlClasses).
 void RegisterButtonClass();
 void RegisterStaticClass();

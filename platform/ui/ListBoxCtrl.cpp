@@ -496,9 +496,9 @@ struct ComboState
     int droppedHeight = 0; // the height the window was created with: field and list together
     HWND list = nullptr;   // the dropped list's window
 
-    // Rows the dropped list shows: as many as the created height leaves below the field (8
-    // when it leaves none), never more than there are items.
-    int ListRows() const
+    // Rows the dropped list would like to show: as many as the created height leaves below the
+    // field (8 when it leaves none), never more than there are items.
+    int WantedRows() const
     {
         RECT rc;
         ::GetClientRect(hwnd, &rc);
@@ -506,14 +506,34 @@ struct ComboState
         const int rows = room >= m.itemHeight ? room / std::max(1, m.itemHeight) : 8;
         return std::max(1, std::min(rows, m.Count()));
     }
-    // The dropped list's rectangle in the combo box's client coordinates: under the field, one
-    // pixel of frame around the rows.
+    // Where the dropped list goes, in the combo box's client coordinates, with one pixel of frame
+    // around its rows: under the field when they fit there, else on the side of the field with
+    // more room (above it when there is more room above), as many rows as that side holds, and
+    // moved sideways so that it stays on the screen.
     RECT ListRect() const
     {
         RECT rc;
         ::GetClientRect(hwnd, &rc);
         const int width = std::max<int>(rc.right, droppedWidth);
-        return RECT{0, rc.bottom, width, rc.bottom + ListRows() * m.itemHeight + 2};
+        const int h = std::max(1, m.itemHeight);
+        const int wanted = WantedRows();
+        POINT origin{0, 0};
+        ::ClientToScreen(hwnd, &origin);
+        const int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
+        const int below = sh - (origin.y + rc.bottom) - 2, above = origin.y - 2;
+        const int left = std::max(0, std::min<int>(origin.x, sw - width)) - origin.x;
+        if (wanted * h <= below || below >= above)
+        {
+            const int rows = std::max(1, std::min(wanted, below / h));
+            return RECT{left, rc.bottom, left + width, rc.bottom + rows * h + 2};
+        }
+        const int rows = std::max(1, std::min(wanted, above / h));
+        return RECT{left, -(rows * h + 2), left + width, 0};
+    }
+    int ListRows() const
+    {
+        const RECT lr = ListRect();
+        return std::max(1, (lr.bottom - lr.top - 2) / std::max(1, m.itemHeight));
     }
     void ShowList(bool on)
     {

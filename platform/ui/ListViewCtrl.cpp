@@ -8,6 +8,7 @@
 // and LVN_ENDLABELEDIT. Owner-drawn lists (LVS_OWNERDRAWFIXED) have each row drawn by the
 // parent through WM_DRAWITEM.
 #include "ui/ControlImpl.h"
+#include "ui/Controls.h"
 #include "ui/ImageList.h"
 
 #include <algorithm>
@@ -245,7 +246,11 @@ struct ListViewState
     DWORD exStyle = 0;
     COLORREF bk = CLR_DEFAULT, text = CLR_DEFAULT, textBk = CLR_DEFAULT;
     int top = 0;
+    int scrollX = 0; // pixels the columns are scrolled to the left
     int selectionMark = -1;
+    StylusDrag drag;
+    bool syncing = false;
+    int shownBars[6] = {-1, -1, -1, -1, -1, -1}; // the ranges, pages and positions last set
     HWND edit = nullptr;
     int editItem = -1;
     int pendingEdit = -1; // item whose label editing starts unless a double tap follows
@@ -255,7 +260,101 @@ struct ListViewState
     bool Report() const { return (Style() & LVS_TYPEMASK) == LVS_REPORT; }
     int Count() const { return OwnerData() ? ownerCount : static_cast<int>(rows.size()); }
     bool Valid(int i) const { return i >= 0 && i < Count(); }
-    void Redraw() { ::InvalidateRect(hwnd, nullptr, TRUE); }
+    void Redraw()
+    {
+        SyncScroll();
+        ::InvalidateRect(hwnd, nullptr, TRUE);
+    }
+
+    int ClientWidth() const
+    {
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        return rc.right;
+    }
+    int MaxTop() const { return std::max(0, Count() - PerPage()); }
+    int MaxScrollX() const { return Report() ? std::max(0, TotalWidth() - ClientWidth()) : 0; }
+
+    // The scroll bars follow the rows and columns: a bar shows while they do not fit, and the
+    // scroll stays inside what there is to see. Showing a bar takes room from the client area,
+    // so the fit is worked out again once.
+    void SyncScroll()
+    {
+        if (syncing || (Style() & LVS_NOSCROLL))
+            return;
+        syncing = true;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            top = std::clamp(top, 0, MaxTop());
+            scrollX = std::clamp(scrollX, 0, MaxScrollX());
+            const int want[6] = {std::max(0, Count() - 1),
+                                 PerPage(),
+                                 top,
+                                 std::max(0, (Report() ? TotalWidth() : ClientWidth()) - 1),
+                                 std::max(0, ClientWidth()),
+                                 scrollX};
+            if (std::equal(want, want + 6, shownBars))
+                break;
+            std::copy(want, want + 6, shownBars);
+            SetViewBar(hwnd, SB_VERT, want[0], want[1], want[2]);
+            SetViewBar(hwnd, SB_HORZ, want[3], want[4], want[5]);
+            LayoutHeader();
+        }
+        syncing = false;
+    }
+
+    void ScrollTo(int newTop, int newX)
+    {
+        newTop = std::clamp(newTop, 0, MaxTop());
+        newX = std::clamp(newX, 0, MaxScrollX());
+        if (newTop == top && newX == scrollX)
+            return;
+        top = newTop;
+        scrollX = newX;
+        if (edit)
+            EndEdit(false);
+        Redraw();
+    }
+
+    // WM_VSCROLL / WM_HSCROLL from the window's scroll bars: lines are rows (vertical) or 8 pixels.
+    void OnScroll(bool vertical, WPARAM wParam)
+    {
+        const int pos = vertical ? top : scrollX;
+        const int line = vertical ? 1 : 8;
+        const int page = vertical ? PerPage() : std::max(8, ClientWidth() - 8);
+        int next = pos;
+        switch (LOWORD(wParam))
+        {
+        case SB_LINEUP:
+            next = pos - line;
+            break;
+        case SB_LINEDOWN:
+            next = pos + line;
+            break;
+        case SB_PAGEUP:
+            next = pos - page;
+            break;
+        case SB_PAGEDOWN:
+            next = pos + page;
+            break;
+        case SB_TOP:
+            next = 0;
+            break;
+        case SB_BOTTOM:
+            next = vertical ? Count() : TotalWidth();
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            next = static_cast<SHORT>(HIWORD(wParam));
+            break;
+        default:
+            return;
+        }
+        if (vertical)
+            ScrollTo(next, scrollX);
+        else
+            ScrollTo(top, next);
+    }
 
     UINT& StateRef(int i)
     {
@@ -301,7 +400,7 @@ struct ListViewState
     {
         int h = RowHeight();
         int y = HeaderHeight() + (i - top) * h;
-        return RECT{0, y, TotalWidth(), y + h};
+        return RECT{-scrollX, y, TotalWidth() - scrollX, y + h};
     }
     int ColumnLeft(int col) const
     {
@@ -450,6 +549,7 @@ struct ListViewState
             return -1;
         }
         int i = top + (p.y - HeaderHeight()) / h;
+        p.x += scrollX;
         if (!Valid(i) || p.x < 0 || p.x >= TotalWidth())
         {
             if (flags)
@@ -525,7 +625,7 @@ struct ListViewState
         RECT rc;
         ::GetClientRect(hwnd, &rc);
         int h = HeaderHeight();
-        ::MoveWindow(header, 0, 0, std::max<int>(rc.right, TotalWidth()), h, TRUE);
+        ::MoveWindow(header, -scrollX, 0, std::max<int>(rc.right + scrollX, TotalWidth()), h, TRUE);
         ::ShowWindow(header, h > 0 ? SW_SHOW : SW_HIDE);
     }
 
@@ -566,10 +666,10 @@ struct ListViewState
         // The edit control exists before the parent is asked, so that it can take it over.
         std::wstring current = CellText(i, 0);
         RECT r = RowRect(i);
-        int w = columns.empty() ? r.right : columns[0].cx;
+        int w = columns.empty() ? r.right - r.left : columns[0].cx;
         editItem = i;
-        edit = ::CreateWindowEx(0, WC_EDIT, current.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, 0, r.top,
-                                w, r.bottom - r.top, hwnd, nullptr, nullptr, nullptr);
+        edit = ::CreateWindowEx(0, WC_EDIT, current.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, r.left,
+                                r.top, w, r.bottom - r.top, hwnd, nullptr, nullptr, nullptr);
         if (!edit)
         {
             editItem = -1;
@@ -659,7 +759,7 @@ struct ListViewState
             for (int c = 0; c < ncols; ++c)
             {
                 int sub = Report() && !columns.empty() ? columns[static_cast<size_t>(c)].subItem : 0;
-                int left = Report() && !columns.empty() ? ColumnLeft(c) : 0;
+                int left = Report() && !columns.empty() ? ColumnLeft(c) - scrollX : 0;
                 int right =
                     Report() && !columns.empty() ? left + columns[static_cast<size_t>(c)].cx : rc.right;
                 RECT cell{left, row.top, right, row.top + h};
@@ -1158,14 +1258,14 @@ struct ListViewState
                         col = static_cast<int>(c);
                 if (col < 0)
                     return FALSE;
-                *r = RECT{ColumnLeft(col), row.top, ColumnLeft(col) + columns[static_cast<size_t>(col)].cx,
-                          row.bottom};
+                *r = RECT{ColumnLeft(col) - scrollX, row.top,
+                          ColumnLeft(col) - scrollX + columns[static_cast<size_t>(col)].cx, row.bottom};
                 return TRUE;
             }
             int cx = 0, cy = 0;
             if (images[LVSIL_SMALL])
                 ::ImageList_GetIconSize(images[LVSIL_SMALL], &cx, &cy);
-            int first = columns.empty() ? row.right : columns[0].cx;
+            int first = columns.empty() ? row.right : row.left + columns[0].cx;
             switch (code)
             {
             case LVIR_ICON:
@@ -1263,6 +1363,27 @@ struct ListViewState
             return 0;
         case WM_SIZE:
             LayoutHeader();
+            SyncScroll();
+            return 0;
+        case WM_VSCROLL:
+        case WM_HSCROLL:
+            OnScroll(msg == WM_VSCROLL, wParam);
+            return 0;
+        case WM_MOUSEMOVE:
+        {
+            CPoint p(lParam);
+            const int h = RowHeight();
+            if ((wParam & MK_LBUTTON) && drag.Move(hwnd, p, h))
+            {
+                ::KillTimer(hwnd, kEditTimer);
+                pendingEdit = -1;
+                ScrollTo(drag.top - (p.y - drag.from.y) / h, drag.x - (p.x - drag.from.x));
+            }
+            return 0;
+        }
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+            drag.End(hwnd, msg);
             return 0;
         case WM_SETFONT:
         {
@@ -1313,6 +1434,9 @@ struct ListViewState
             int sub = 0;
             UINT flags = 0;
             int i = HitTest(p, &sub, &flags);
+            // The rows follow the stylus when it drags over them.
+            if (p.y >= HeaderHeight())
+                drag.Down(p, top, scrollX);
             // A tap on the label of the item that is already selected and focused edits it
             // (LVS_EDITLABELS), once the time for a double tap has passed.
             pendingEdit = -1;

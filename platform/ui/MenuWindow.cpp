@@ -42,9 +42,11 @@ std::vector<Item> ReadItems(HMENU menu)
     {
         Item it;
         const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-        it.separator = (state & MF_SEPARATOR) != 0;
-        it.state = state & 0xFF;
         it.popup = GetSubMenu(menu, i);
+        // A submenu's state carries its item count in the high byte: a count of 8 or more would
+        // read as the separator flag.
+        it.separator = !it.popup && (state & MF_SEPARATOR) != 0;
+        it.state = state & 0xFF;
         it.id = it.popup ? 0 : GetMenuItemID(menu, i);
         wchar_t buffer[256] = L"";
         GetMenuString(menu, static_cast<UINT>(i), buffer, 256, MF_BYPOSITION);
@@ -82,8 +84,10 @@ public:
     CMenuPopupWnd(HMENU menu, HWND owner, bool notify) : m_menu(menu), m_owner(owner), m_notify(notify) {}
 
     // Shows the menu with its corner at (x, y) as the flags place it; runs until an item is
-    // chosen (its command) or the menu is dismissed (0).
-    UINT Track(UINT flags, int x, int y)
+    // chosen (its command) or the menu is dismissed (0). A submenu gives the left edge of its
+    // parent menu too (otherLeft): where it does not fit to the right, it opens to the left of
+    // the parent instead of covering it.
+    UINT Track(UINT flags, int x, int y, int otherLeft = -1)
     {
         m_items = ReadItems(m_menu);
         SIZE size = Measure();
@@ -97,6 +101,8 @@ public:
             y -= size.cy / 2;
         // The whole menu stays on the screen.
         const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+        if (otherLeft >= 0 && x + size.cx > sw && (otherLeft - size.cx >= 0 || otherLeft > sw - x))
+            x = otherLeft - size.cx;
         x = std::max(0, std::min(x, sw - size.cx));
         y = std::max(0, std::min(y, sh - size.cy));
         std::wstring caption;
@@ -112,6 +118,11 @@ public:
         ::SetCapture(m_hWnd);
         const HWND outer = g_tracked.exchange(m_hWnd);
         RunModalLoop(0);
+        // The stylus-up of a tap passed on to a parent menu may already wait for this window:
+        // the parent finishes that tap instead.
+        MSG up;
+        if (m_forwardTap && !m_forwardUp && ::PeekMessage(&up, m_hWnd, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE))
+            m_forwardUp = true;
         g_tracked = outer;
         if (::GetCapture() == m_hWnd)
             ::ReleaseCapture();
@@ -150,7 +161,19 @@ public:
             GetClientRect(&client);
             if (!PtInRect(&client, pt))
             {
-                Close(0, true); // a tap outside dismisses the menu
+                // A tap on a menu this one opened from closes this one and goes on to that menu,
+                // which takes the rest of the tap (an item of the parent is chosen as usual); a
+                // tap outside every menu dismisses them all.
+                POINT screen = pt;
+                ClientToScreen(&screen);
+                if (m_parent && m_parent->Contains(screen))
+                {
+                    m_forwardTap = true;
+                    m_tapAt = screen;
+                    Close(0, false);
+                }
+                else
+                    Close(0, true);
                 return 0;
             }
             SetHot(HitItem(pt));
@@ -162,6 +185,13 @@ public:
             return 0;
         case WM_LBUTTONUP:
         {
+            // The stylus comes up before this menu's loop has ended on a tap it passed on: the
+            // parent finishes that tap.
+            if (m_forwardTap)
+            {
+                m_forwardUp = true;
+                return 0;
+            }
             const int i = HitItem(pt);
             if (i >= 0)
                 Choose(i);
@@ -181,6 +211,19 @@ public:
     }
 
     bool m_dismissAll = false; // a tap outside: the menus above close too
+    bool m_forwardTap = false; // a tap on a parent menu (m_tapAt, screen) closed this one
+    bool m_forwardUp = false;  // and the stylus came up before this menu was gone
+    POINT m_tapAt{0, 0};
+    const CMenuPopupWnd* m_parent = nullptr;
+
+    // Whether a screen point lies on this menu or one it opened from.
+    bool Contains(POINT screen) const
+    {
+        RECT wr;
+        if (::GetWindowRect(m_hWnd, &wr) && PtInRect(&wr, screen))
+            return true;
+        return m_parent && m_parent->Contains(screen);
+    }
 
 private:
     SIZE Measure()
@@ -307,9 +350,10 @@ private:
         RECT wr;
         GetWindowRect(&wr);
         CMenuPopupWnd sub(it.popup, m_owner, m_notify);
+        sub.m_parent = this;
         m_inSubmenu = true;
         // Level with its item: the submenu's first item beside the opening one.
-        const UINT cmd = sub.Track(TPM_LEFTALIGN, wr.right - 2, wr.top + it.rc.top - 1);
+        const UINT cmd = sub.Track(TPM_LEFTALIGN, wr.right - 2, wr.top + it.rc.top - 1, wr.left + 2);
         m_inSubmenu = false;
         if (::GetCapture() != m_hWnd)
             ::SetCapture(m_hWnd);
@@ -320,6 +364,29 @@ private:
         }
         else if (sub.m_dismissAll)
             Close(0, true);
+        else if (sub.m_forwardTap)
+        {
+            // The stylus went down on this menu or one further out: this menu takes the tap
+            // as if it had been open alone, or passes it on.
+            RECT own;
+            GetWindowRect(&own);
+            if (PtInRect(&own, sub.m_tapAt))
+            {
+                POINT client = sub.m_tapAt;
+                ScreenToClient(&client);
+                const int hit = HitItem(client);
+                SetHot(hit);
+                if (sub.m_forwardUp && hit >= 0 && hit != i)
+                    Choose(hit);
+            }
+            else
+            {
+                m_forwardTap = true;
+                m_forwardUp = sub.m_forwardUp;
+                m_tapAt = sub.m_tapAt;
+                Close(0, false);
+            }
+        }
     }
 
     void Key(UINT vk)

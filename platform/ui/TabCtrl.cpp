@@ -2,11 +2,13 @@
 // area. Each tab has a text, an image index and an item parameter. A tap on another tab asks the
 // parent with TCN_SELCHANGING (a non-zero answer vetoes), selects it and sends TCN_SELCHANGE;
 // TCM_SETCURSEL selects without notifying. The first tab inserted into an empty control becomes
-// the selected one.
+// the selected one. A row of tabs wider than the control gets two scroll arrows at its end,
+// which move the row by one tab; a tab that is selected is moved into view.
 #include "ui/ControlImpl.h"
 #include "ui/ImageList.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orva_ctl
 {
@@ -14,6 +16,7 @@ namespace
 {
 constexpr int kRowHeight = 20; // height of the row of tabs
 constexpr int kBorder = 2;     // frame of the display area
+constexpr int kArrowWidth = 16; // each scroll arrow of a row of tabs wider than the control
 
 struct TabItem
 {
@@ -31,6 +34,7 @@ struct TabState
     int focusItem = -1;
     HIMAGELIST images = nullptr;
     SIZE fixedSize{0, 0};
+    int first = 0; // the first tab shown while the row has scroll arrows
 
     DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
     bool Bottom() const { return (Style() & TCS_BOTTOM) != 0; }
@@ -38,7 +42,65 @@ struct TabState
     bool Valid(int i) const { return i >= 0 && i < Count(); }
     void Redraw() { ::InvalidateRect(hwnd, nullptr, TRUE); }
 
-    std::vector<RECT> ItemRects() const
+    // Whether the row of tabs is wider than the control: it then shows scroll arrows at its right
+    // end, and the tabs are moved left so that the first one shown starts at the left edge.
+    bool Scrolling() const
+    {
+        auto rects = ItemRectsFrom(0);
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        return !rects.empty() && rects.back().right > rc.right;
+    }
+    // The two arrow buttons (left, right) at the end of the row.
+    std::pair<RECT, RECT> ArrowRects() const
+    {
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        const int top = Bottom() ? rc.bottom - kRowHeight : 0;
+        return {RECT{rc.right - 2 * kArrowWidth, top, rc.right - kArrowWidth, top + kRowHeight},
+                RECT{rc.right - kArrowWidth, top, rc.right, top + kRowHeight}};
+    }
+    // The tabs' rectangles where they are shown now.
+    std::vector<RECT> ShownRects() const { return ItemRectsFrom(Scrolling() ? first : 0); }
+    // The last value of `first` that still leaves tabs up to the last one in view.
+    int LastFirst() const
+    {
+        auto rects = ItemRectsFrom(0);
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        const int room = rc.right - 2 * kArrowWidth;
+        int k = Count() - 1;
+        while (k > 0 && rects.back().right - rects[static_cast<size_t>(k - 1)].left <= room)
+            --k;
+        return std::max(0, k);
+    }
+    void ScrollTabs(int to)
+    {
+        to = std::clamp(to, 0, LastFirst());
+        if (to != first)
+        {
+            first = to;
+            Redraw();
+        }
+    }
+    // Brings tab i fully into view between the left edge and the arrows.
+    void ShowTab(int i)
+    {
+        if (!Valid(i) || !Scrolling())
+            return;
+        if (i < first)
+            return ScrollTabs(i);
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        auto rects = ItemRectsFrom(0);
+        const int room = rc.right - 2 * kArrowWidth;
+        int f = first;
+        while (f < i && rects[static_cast<size_t>(i)].right - rects[static_cast<size_t>(f)].left > room)
+            ++f;
+        ScrollTabs(f);
+    }
+
+    std::vector<RECT> ItemRectsFrom(int shownFirst) const
     {
         std::vector<RECT> rects;
         RECT rc;
@@ -61,12 +123,24 @@ struct TabState
         }
         ::SelectObject(dc, old);
         ::DeleteDC(dc);
+        if (Valid(shownFirst))
+        {
+            const int shift = rects[static_cast<size_t>(shownFirst)].left;
+            for (RECT& r : rects)
+                ::OffsetRect(&r, -shift, 0);
+        }
         return rects;
     }
 
     int HitTest(POINT p) const
     {
-        auto rects = ItemRects();
+        if (Scrolling())
+        {
+            const auto [less, more] = ArrowRects();
+            if (p.x >= less.left)
+                return -1;
+        }
+        auto rects = ShownRects();
         for (size_t i = 0; i < rects.size(); ++i)
             if (::PtInRect(&rects[i], p))
                 return static_cast<int>(i);
@@ -83,6 +157,7 @@ struct TabState
             return;
         cur = i;
         focusItem = i;
+        ShowTab(i);
         Redraw();
         NMHDR done{};
         NotifyParent(hwnd, &done, TCN_SELCHANGE);
@@ -102,10 +177,12 @@ struct TabState
         HGDIOBJ oldFont = ::SelectObject(dc, ControlFont(hwnd));
         ::SetBkMode(dc, TRANSPARENT);
         bool enabled = ::IsWindowEnabled(hwnd) != FALSE;
-        auto rects = ItemRects();
+        auto rects = ShownRects();
         for (size_t i = 0; i < rects.size(); ++i)
         {
             RECT r = rects[i];
+            if (r.right <= 0 || r.left >= rc.right)
+                continue;
             bool sel = static_cast<int>(i) == cur;
             FillSys(dc, r, sel ? COLOR_STATIC : COLOR_BTNFACE);
             FrameSys(dc, r, COLOR_BTNSHADOW);
@@ -126,6 +203,29 @@ struct TabState
             }
             ::DrawText(dc, items[i].text.c_str(), -1, &tr,
                        DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+        if (Scrolling())
+        {
+            // The scroll arrows, over the end of the row: each greyed where it can go no further.
+            const auto [less, more] = ArrowRects();
+            for (int k = 0; k < 2; ++k)
+            {
+                const RECT b = k == 0 ? less : more;
+                const bool can = k == 0 ? first > 0 : first < LastFirst();
+                FillSys(dc, b, COLOR_BTNFACE);
+                RaisedEdge(dc, b, false);
+                HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(can ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+                HGDIOBJ oldPen = ::SelectObject(dc, pen);
+                const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+                for (int d = 0; d < 4; ++d)
+                {
+                    const int x = k == 0 ? cx - 2 + d : cx + 1 - d;
+                    ::MoveToEx(dc, x, cy - d, nullptr);
+                    ::LineTo(dc, x, cy + d + 1);
+                }
+                ::SelectObject(dc, oldPen);
+                ::DeleteObject(pen);
+            }
         }
         ::SelectObject(dc, oldFont);
     }
@@ -220,6 +320,7 @@ struct TabState
             int old = cur;
             cur = i;
             focusItem = i;
+            ShowTab(i);
             Redraw();
             return old;
         }
@@ -234,7 +335,7 @@ struct TabState
             auto* r = reinterpret_cast<RECT*>(lParam);
             if (!Valid(i) || !r)
                 return FALSE;
-            *r = ItemRects()[static_cast<size_t>(i)];
+            *r = ShownRects()[static_cast<size_t>(i)];
             return TRUE;
         }
         case TCM_HITTEST:
@@ -285,7 +386,17 @@ struct TabState
             return DLGC_WANTARROWS;
         case WM_LBUTTONDOWN:
         {
-            int i = HitTest(CPoint(lParam));
+            const CPoint p(lParam);
+            if (Scrolling())
+            {
+                const auto [less, more] = ArrowRects();
+                if (::PtInRect(&less, p) || ::PtInRect(&more, p))
+                {
+                    ScrollTabs(first + (::PtInRect(&less, p) ? -1 : 1));
+                    return 0;
+                }
+            }
+            int i = HitTest(p);
             if (!(Style() & TCS_FOCUSNEVER))
                 ::SetFocus(hwnd);
             if (i >= 0)

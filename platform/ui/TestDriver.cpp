@@ -308,6 +308,38 @@ BOOL CTestDriver::TapMenuItem(CWnd* pMenu, LPCTSTR text)
     return TRUE;
 }
 
+BOOL CTestDriver::TapTab(CWnd* pTabCtrl, int nIndex)
+{
+    if (!pTabCtrl || !::IsWindow(pTabCtrl->m_hWnd))
+        return FALSE;
+    const int count = static_cast<int>(pTabCtrl->SendMessage(TCM_GETITEMCOUNT));
+    if (nIndex < 0 || nIndex >= count)
+        return FALSE;
+    RECT client{};
+    pTabCtrl->GetClientRect(&client);
+    auto rectOf = [&](int i)
+    {
+        RECT r{};
+        pTabCtrl->SendMessage(TCM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r));
+        return r;
+    };
+    // The two scroll arrows, 16 pixels each, end the row when it is wider than the control.
+    for (int step = 0; step < 2 * count; ++step)
+    {
+        const bool arrows = rectOf(0).left < 0 || rectOf(count - 1).right > client.right;
+        const int limit = arrows ? client.right - 32 : client.right;
+        const RECT r = rectOf(nIndex);
+        const int rowMiddle = (r.top + r.bottom) / 2;
+        if (r.left >= 0 && r.right <= limit)
+        {
+            Tap(pTabCtrl, POINT{(r.left + r.right) / 2, rowMiddle});
+            return TRUE;
+        }
+        Tap(pTabCtrl, POINT{r.left < 0 ? client.right - 24 : client.right - 8, rowMiddle});
+    }
+    return FALSE;
+}
+
 void CTestDriver::Type(LPCTSTR text)
 {
     for (; text && *text; ++text)

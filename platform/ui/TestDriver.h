@@ -51,6 +51,9 @@ public:
     // Taps the item with this text in a popup menu window that is being tracked (the window an
     // OnText handler gets for a menu: its text lists the items); FALSE when there is none.
     static BOOL TapMenuItem(CWnd* pMenu, LPCTSTR text);
+    // Taps tab nIndex of a tab control as a person would: when the row has scroll arrows and the
+    // tab is not in view, the arrows are tapped first. FALSE when there is no such tab.
+    static BOOL TapTab(CWnd* pTabCtrl, int nIndex);
     // Types text as WM_CHAR messages to the focus window.
     static void Type(LPCTSTR text);
     // Clicks the button with this id inside pParent (a tap at its centre when it is visible and

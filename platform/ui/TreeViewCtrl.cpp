@@ -7,6 +7,7 @@
 // (a double tap does not expand by itself: the parent decides what it means). Item handles stay
 // unique for the life of the control, so a stale handle is refused rather than misread.
 #include "ui/ControlImpl.h"
+#include "ui/Controls.h"
 #include "ui/ImageList.h"
 
 #include <algorithm>
@@ -45,9 +46,91 @@ struct TreeState
     HIMAGELIST images[3] = {nullptr, nullptr, nullptr};
     HWND edit = nullptr;
     Id editItem = 0;
+    StylusDrag drag;
+    bool syncing = false;
+    int shownBar[3] = {-1, -1, -1}; // the range, page and position last set
 
     DWORD Style() const { return static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)); }
-    void Redraw() { ::InvalidateRect(hwnd, nullptr, TRUE); }
+    void Redraw()
+    {
+        SyncScroll();
+        ::InvalidateRect(hwnd, nullptr, TRUE);
+    }
+
+    int PerPage() const
+    {
+        RECT rc;
+        ::GetClientRect(hwnd, &rc);
+        return std::max(1, static_cast<int>(rc.bottom) / ItemHeight());
+    }
+
+    // The vertical scroll bar follows the rows shown: it shows while they do not fit, and the top
+    // row never leaves empty room below the last one. Showing the bar narrows the client area,
+    // which can change nothing vertically, so one pass is enough.
+    void SyncScroll()
+    {
+        if (syncing || (Style() & TVS_NOSCROLL))
+            return;
+        syncing = true;
+        std::vector<Id> vis = Visible();
+        const int count = static_cast<int>(vis.size());
+        const int per = PerPage();
+        const int top = std::clamp(TopIndex(vis), 0, std::max(0, count - per));
+        firstVisible = count ? vis[static_cast<size_t>(top)] : 0;
+        const int want[3] = {std::max(0, count - 1), per, top};
+        if (!std::equal(want, want + 3, shownBar))
+        {
+            std::copy(want, want + 3, shownBar);
+            SetViewBar(hwnd, SB_VERT, want[0], want[1], want[2]);
+        }
+        syncing = false;
+    }
+
+    void ScrollToRow(int row)
+    {
+        std::vector<Id> vis = Visible();
+        if (vis.empty())
+            return;
+        row = std::clamp(row, 0, std::max(0, static_cast<int>(vis.size()) - PerPage()));
+        if (vis[static_cast<size_t>(row)] == firstVisible)
+            return;
+        if (edit)
+            EndEdit(false);
+        firstVisible = vis[static_cast<size_t>(row)];
+        Redraw();
+    }
+
+    void OnScroll(WPARAM wParam)
+    {
+        const int top = TopIndex(Visible());
+        switch (LOWORD(wParam))
+        {
+        case SB_LINEUP:
+            ScrollToRow(top - 1);
+            break;
+        case SB_LINEDOWN:
+            ScrollToRow(top + 1);
+            break;
+        case SB_PAGEUP:
+            ScrollToRow(top - PerPage());
+            break;
+        case SB_PAGEDOWN:
+            ScrollToRow(top + PerPage());
+            break;
+        case SB_TOP:
+            ScrollToRow(0);
+            break;
+        case SB_BOTTOM:
+            ScrollToRow(static_cast<int>(Visible().size()));
+            break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            ScrollToRow(static_cast<SHORT>(HIWORD(wParam)));
+            break;
+        default:
+            break;
+        }
+    }
 
     static HTREEITEM H(Id id) { return reinterpret_cast<HTREEITEM>(id); }
     Id Lookup(HTREEITEM h) const
@@ -886,11 +969,32 @@ struct TreeState
             return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_VSCROLL:
+            OnScroll(wParam);
+            return 0;
+        case WM_SIZE:
+            SyncScroll();
+            return ::DefWindowProc(hwnd, msg, wParam, lParam);
+        case WM_MOUSEMOVE:
+        {
+            // Only up and down: a tree scrolls by whole rows.
+            const CPoint p(lParam);
+            const int h = ItemHeight();
+            if ((wParam & MK_LBUTTON) && drag.Move(hwnd, CPoint(drag.from.x, p.y), h))
+                ScrollToRow(drag.top - (p.y - drag.from.y) / h);
+            return 0;
+        }
+        case WM_LBUTTONUP:
+        case WM_CAPTURECHANGED:
+            drag.End(hwnd, msg);
+            return 0;
         case WM_LBUTTONDOWN:
         {
             if (edit)
                 EndEdit(false);
             ::SetFocus(hwnd);
+            // The rows follow the stylus when it drags over them.
+            drag.Down(CPoint(lParam), TopIndex(Visible()), 0);
             UINT flags = 0;
             Id id = HitTest(CPoint(lParam), &flags);
             if (id && flags == TVHT_ONITEMBUTTON)

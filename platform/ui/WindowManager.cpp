@@ -228,6 +228,70 @@ HWND TopLevelOf(HWND h)
     }
 }
 
+// True when top-level window h is owned, directly or through its owners, by owner (lock held).
+bool IsOwnedByLocked(HWND h, HWND owner)
+{
+    for (int depth = 0; h && depth < 64; ++depth)
+    {
+        auto it = g_windows.find(h);
+        if (it == g_windows.end())
+            return false;
+        h = it->second->owner;
+        if (h == owner)
+            return true;
+    }
+    return false;
+}
+
+// Owned windows stay above their owner whatever raises it: after hwnd moved in the top-level
+// z-order, the windows it owns are lifted to just above it in their own order, and an owned
+// window that was put below its owner goes back to just above that owner (lock held).
+void KeepOwnedAboveLocked(HWND hwnd)
+{
+    auto& list = g_topLevel;
+    auto self = g_windows.find(hwnd);
+    if (self == g_windows.end())
+        return;
+    if (HWND owner = self->second->owner)
+    {
+        auto pos = std::find(list.begin(), list.end(), owner);
+        auto at = std::find(list.begin(), list.end(), hwnd);
+        if (pos != list.end() && at != list.end() && at > pos)
+        {
+            list.erase(at);
+            list.insert(std::find(list.begin(), list.end(), owner), hwnd);
+        }
+    }
+    std::vector<HWND> owned;
+    for (HWND h : list)
+        if (IsOwnedByLocked(h, hwnd))
+            owned.push_back(h);
+    if (owned.empty())
+        return;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](HWND h)
+                              { return std::find(owned.begin(), owned.end(), h) != owned.end(); }),
+               list.end());
+    list.insert(std::find(list.begin(), list.end(), hwnd), owned.begin(), owned.end());
+}
+
+// The window that takes activation meant for hwnd: a window disabled by a modal dialog passes it
+// on to the topmost visible, enabled window it owns (lock held).
+HWND ActivationTargetLocked(HWND hwnd)
+{
+    auto it = g_windows.find(hwnd);
+    if (it == g_windows.end() || !(it->second->style & WS_DISABLED))
+        return hwnd;
+    for (HWND h : g_topLevel)
+    {
+        auto o = g_windows.find(h);
+        if (o != g_windows.end() && (o->second->style & WS_VISIBLE) && !(o->second->style & WS_DISABLED) &&
+            !o->second->destroying && IsOwnedByLocked(h, hwnd))
+            return h;
+    }
+    return hwnd;
+}
+
 bool IsInSubtree(HWND root, HWND h)
 {
     Lock lock(g_lock);
@@ -1523,9 +1587,14 @@ BOOL SetForegroundWindow(HWND hwnd)
     if (!Find(hwnd))
         return FALSE;
     BringWindowToTop(TopLevelOf(hwnd));
-    SetActiveWindow(hwnd);
+    HWND target;
+    {
+        Lock lock(g_lock);
+        target = ActivationTargetLocked(TopLevelOf(hwnd));
+    }
+    SetActiveWindow(target == TopLevelOf(hwnd) ? hwnd : target);
     Lock lock(g_lock);
-    g_foreground = TopLevelOf(hwnd);
+    g_foreground = TopLevelOf(target);
     return TRUE;
 }
 
@@ -1743,6 +1812,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
                     pos = it == list->end() ? list->begin() : it + 1;
                 }
                 list->insert(pos, hwnd);
+                if (list == &g_topLevel)
+                    KeepOwnedAboveLocked(hwnd);
             }
         }
         if (flags & SWP_SHOWWINDOW && !(rec->style & WS_VISIBLE))

@@ -130,4 +130,12 @@ TEST_F(FeatureFixture, TypedValuesAreFilteredConfirmedAndWritten)
     EXPECT_EQ(dlg.m_hWnd, before);
     dlg.CloseIfOpen();
     EXPECT_FALSE(dlg.Exists());
+    // Closed and opened again, twice: its command bar still has its one "Close" button.
+    for (int k = 0; k < 2; ++k)
+    {
+        dlg.Show();
+        ASSERT_TRUE(dlg.Exists());
+        EXPECT_EQ(dlg.m_CommandBar.GetButtonCount(), 1);
+        dlg.CloseIfOpen();
+    }
 }

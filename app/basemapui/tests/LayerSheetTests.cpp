@@ -131,3 +131,51 @@ TEST(LayerSheet, ZonePageUnloadsWhenTheUnitsChange)
     EXPECT_FALSE(layer->m_Loaded); // the next load reads the new units
 }
 } // namespace
+
+// A DXF drawing written by GDAL has no block attributes: loaded, its Attributes page lists no
+// fields to label with instead of calling the layer "NOT LOADED"; unloaded, it says so.
+TEST(LayerSheet, LoadedDrawingWithoutAttributesIsNotCalledNotLoaded)
+{
+    REQUIRE_OGR();
+    TestMainWindow();
+    const std::wstring folder = Folder("sheetdxf");
+    const std::wstring shp = folder + L"pts.shp";
+    ASSERT_TRUE(MakeShapefileFromCsv(shp, "x,y,NAME\n1,1,a\n5,4,b\n"));
+    const fs::path dxfHost = Host(shp).parent_path() / "pts.dxf";
+    int rc = -1;
+    const std::string out =
+        bmui::Run("ogr2ogr -f DXF '" + dxfHost.string() + "' '" + Host(shp).string() + "'", &rc);
+    ASSERT_EQ(rc, 0) << out;
+    CVectorLayer layer;
+    layer.SetFullPath((folder + L"pts.dxf").c_str());
+    bool cancelled = false;
+    ASSERT_TRUE(layer.Load(cancelled));
+    layer.PrepareAttributeFields();
+    CString shown, count;
+    int items = -1;
+    auto look = [&](CWnd* w)
+    {
+        auto* d = static_cast<CLayerPropertySheet*>(w);
+        items = d->m_Attributes.m_cbLabel.GetCount();
+        shown = d->m_Attributes.m_cbLabel.GetCount() > 0
+                    ? CTestDriver::GetText(&d->m_Attributes, IDC_LA_LABEL_WITH)
+                    : CString();
+        count = CTestDriver::GetText(&d->m_Attributes, IDC_LA_COUNT);
+        CloseSheet(w, IDCANCEL);
+    };
+    CTestDriver::OnDialog(IDD_LAYER_SHEET, look);
+    {
+        CLayerPropertySheet sheet(&layer, 7, &TestMainWindow());
+        sheet.DoModal();
+    }
+    EXPECT_NE(shown, CString(L"NOT LOADED"));
+    EXPECT_EQ(items, 0);
+    EXPECT_EQ(count, CString(L"0"));
+    layer.Unload();
+    CTestDriver::OnDialog(IDD_LAYER_SHEET, look);
+    {
+        CLayerPropertySheet sheet(&layer, 7, &TestMainWindow());
+        sheet.DoModal();
+    }
+    EXPECT_EQ(shown, CString(L"NOT LOADED"));
+}

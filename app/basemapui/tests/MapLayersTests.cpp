@@ -18,10 +18,13 @@
 #include "geometry/draw/CTransformer.h"
 #include "imaging/CImageSequence.h"
 #include "res/BasemapUiRes.h"
+#include "res/FoundationRes.h"
+#include "ui/Controls.h"
 
 #include "ui/GdiApi.h"
 
 #include <deque>
+#include <fstream>
 #include <memory>
 
 namespace
@@ -199,7 +202,8 @@ struct FileServices : CBasemapUiServices
 {
     std::deque<CString> opens;
     std::deque<CString> saves;
-    bool AskOpenFile(const CString&, const CString&, const CString&, const CString&, CString& path) override
+    bool AskOpenFile(const CString&, const CString&, const CString&, const CString&, CString& path,
+                     int*) override
     {
         if (opens.empty())
             return false;
@@ -408,6 +412,57 @@ TEST_F(MapLayersFixture, VectorLayersSwitchesAndTheClosingSteps)
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "activate with help"), 1);
     EXPECT_TRUE(messages.shown.empty());
     SetBasemapServices(nullptr);
+}
+
+// Add layer through the program's file dialog: the type chosen in its Type list is stored
+// ("BmExt", 1 for the first type) and offered first the next time, in the folder used last.
+TEST_F(MapLayersFixture, AddLayerRemembersTheFileTypeChosen)
+{
+    CBasemapUiServices real;
+    SetBasemapUiServices(&real);
+    const std::wstring folder = Folder("dxflayers");
+    std::ofstream(bmui::Host(folder + L"roads.dxf")) << "0\nEOF\n";
+    AfxGetApp()->WriteProfileInt(L"Persist", L"BmExt", 1);
+    AfxGetApp()->WriteProfileString(L"Persist", L"BasemapDir", folder.c_str());
+    int typeShown = -1, typeShownAgain = -1;
+    CMessages messages;
+    messages.answers = {IDNO}; // no configuration file at the close
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              auto* type = static_cast<CComboBox*>(w->GetDlgItem(IDC_FILE_TYPE));
+                              ASSERT_NE(type, nullptr);
+                              typeShown = type->GetCurSel();
+                              type->SetCurSel(2); // AutoCAD DXF (*.dxf)
+                              w->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_FILE_TYPE, CBN_SELCHANGE),
+                                             reinterpret_cast<LPARAM>(type->m_hWnd));
+                              CTestDriver::SetText(w, IDC_FILE_NAME, L"roads.dxf");
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                          });
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_ML_ADD);
+                              CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                    [&](CWnd* f)
+                                                    {
+                                                        auto* type = static_cast<CComboBox*>(
+                                                            f->GetDlgItem(IDC_FILE_TYPE));
+                                                        typeShownAgain = type ? type->GetCurSel() : -2;
+                                                        static_cast<CDialog*>(f)->EndDialog(IDCANCEL);
+                                                    });
+                              CTestDriver::PressButton(w, IDC_ML_ADD);
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    CMapLayersDlg dlg(host, &TestMainWindow());
+    dlg.DoModal();
+    for (const std::wstring& u : CTestDriver::Unanswered())
+        ADD_FAILURE() << "unanswered: " << std::string(u.begin(), u.end());
+    EXPECT_EQ(typeShown, 0);
+    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"Persist", L"BmExt", 0), 3u);
+    EXPECT_EQ(typeShownAgain, 2);
+    ASSERT_EQ(host.layers.size(), 1u);
+    EXPECT_EQ(host.layers[0]->GetFullPath(), CString((folder + L"roads.dxf").c_str()));
 }
 
 TEST_F(MapLayersFixture, ClosingWithoutANameAsksOnceTickedAndSavesAs)

@@ -171,7 +171,8 @@ TEST(ThemeFile, ImportAndExportThroughTheFileQuestions)
     {
         CString answer;
         CString proposed;
-        bool AskOpenFile(const CString&, const CString&, const CString&, const CString& name, CString& path) override
+        bool AskOpenFile(const CString&, const CString&, const CString&, const CString& name, CString& path,
+                         int*) override
         {
             proposed = name;
             path = answer;

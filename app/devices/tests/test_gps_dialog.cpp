@@ -158,10 +158,7 @@ TEST_F(GpsDialogTest, PagesFollowTheReceiverAndSendTheirCommands)
                               Snapshot(dlg, "gps_dialog_mask.png");
                               // Settings page, chosen with the stylus: activation asks the receiver for its
                               // settings.
-                              RECT tabRect{};
-                              dialog.m_Tab.GetItemRect(3, &tabRect);
-                              CTestDriver::Tap(&dialog.m_Tab, CPoint((tabRect.left + tabRect.right) / 2,
-                                                                     (tabRect.top + tabRect.bottom) / 2));
+                              CTestDriver::TapTab(&dialog.m_Tab, 3);
                               CTestDriver::DispatchPending();
                               ASSERT_EQ(dialog.m_Tab.GetCurSel(), 3);
                               CWnd* settings = dialog.m_Tab.GetCurrentPage();
@@ -280,9 +277,7 @@ TEST_F(GpsDialogTest, BeaconPagePollsWhileSelectedAndAppliesStations)
             page.m_BeaconTable.m_Records = {{L"A", 300.0, 100}, {L"B", 300.25, 25}};
             page.m_Stations.AddString(L"A");
             page.m_Stations.AddString(L"B");
-            RECT tab{};
-            dialog.m_Tab.GetItemRect(4, &tab);
-            CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+            CTestDriver::TapTab(&dialog.m_Tab, 4);
             CTestDriver::DispatchPending();
             EXPECT_TRUE(page.m_QueryTimer.IsRunning()) << "polling while selected";
             // Auto: mode 0 with two empty texts.
@@ -313,8 +308,7 @@ TEST_F(GpsDialogTest, BeaconPagePollsWhileSelectedAndAppliesStations)
             mode = CTestDriver::GetText(&page, IDC_BC_MODE);
             frequencyShown = CTestDriver::GetText(&page, IDC_BC_FREQUENCY);
             Snapshot(dlg, "gps_dialog_beacon.png");
-            dialog.m_Tab.GetItemRect(5, &tab);
-            CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+            CTestDriver::TapTab(&dialog.m_Tab, 5);
             CTestDriver::DispatchPending();
             EXPECT_FALSE(page.m_QueryTimer.IsRunning()) << "another tab stops the polling";
             dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
@@ -406,9 +400,7 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
                       (std::vector<std::wstring>{L"Reset", L"DGPS", L"WAAS", L"NMEA", L"Stats"}));
             EXPECT_EQ(modePage->IsDlgButtonChecked(IDC_DM_WAAS), static_cast<UINT>(BST_CHECKED));
             Snapshot(dlg, "gps_dialog_dgps_mode.png");
-            RECT tab{};
-            dialog.m_Tab.GetItemRect(2, &tab);
-            CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+            CTestDriver::TapTab(&dialog.m_Tab, 2);
             CTestDriver::DispatchPending();
             CGPSData fix;
             fix.Clear();

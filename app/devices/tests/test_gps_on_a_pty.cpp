@@ -137,9 +137,7 @@ int TabIndex(CGpsDlg& dialog, const wchar_t* title)
 
 void TapTab(CGpsDlg& dialog, int index)
 {
-    RECT tab{};
-    dialog.m_Tab.GetItemRect(index, &tab);
-    CTestDriver::Tap(&dialog.m_Tab, CPoint((tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2));
+    CTestDriver::TapTab(&dialog.m_Tab, index);
     CTestDriver::DispatchPending();
 }
 

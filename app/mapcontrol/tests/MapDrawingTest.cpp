@@ -2,6 +2,7 @@
 // logged features with their symbology, labels and direction arrows, the selection mark, the
 // basemap picture combined over the logged data, the grid, the furniture and the markers.
 #include "MapTestUtil.h"
+#include "ui/TestDriver.h"
 
 #include "geometry/draw/CCADLayer.h"
 
@@ -244,6 +245,41 @@ TEST_F(MapDrawingTest, BasemapPictureCombinedWithSrcAnd)
     EXPECT_EQ(MapFixture::WindowPixel(*map, 150, y), RGB(255, 0, 0)) << "red AND white";
     EXPECT_EQ(MapFixture::WindowPixel(*map, 60, y - 20), RGB(0, 0, 255)) << "white AND blue";
     EXPECT_EQ(MapFixture::PicturePixel(*map, 60, y), 0u);
+    GetMapApp().m_pBasemap = nullptr;
+}
+
+// A drag-pan keeps the shifted picture under the new drawing only until the basemap has drawn
+// again: labels the basemap placed elsewhere for the new view leave no copy at their old place.
+TEST_F(MapDrawingTest, PanLeavesNoStaleBasemapLabels)
+{
+    PictureBasemap basemap;
+    GetMapApp().m_pBasemap = &basemap;
+    fx.AddFeature(UDF_KIND_LINE, {{20, 100}, {200, 100}});
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    // A "label" of the basemap: a black block at (180..200, 40..50) of the first view.
+    CBrush black(RGB(0, 0, 0));
+    CRect label(180, 40, 200, 50);
+    basemap.dc.FillRect(&label, &black);
+    map->OnUpdate(HINT_BASEMAP_PASS, 0);
+    ASSERT_EQ(MapFixture::WindowPixel(*map, 190, 45), 0u);
+    // Pan 30 pixels down: the old label would now lie at (180..200, 70..80).
+    CTestDriver::StylusDown(map.get(), CPoint(100, 150));
+    CTestDriver::StylusMove(map.get(), CPoint(100, 165));
+    CTestDriver::StylusMove(map.get(), CPoint(100, 180));
+    CTestDriver::StylusUp(map.get(), CPoint(100, 180));
+    // The basemap draws the new view: its label went elsewhere.
+    basemap.dc.PatBlt(0, 0, 240, 320, WHITENESS);
+    CBrush blue(RGB(0, 0, 255));
+    CRect block(40, 150, 120, 250);
+    basemap.dc.FillRect(&block, &blue);
+    CRect moved(20, 20, 40, 30);
+    basemap.dc.FillRect(&moved, &black);
+    map->UpdateWindow();
+    map->OnUpdate(HINT_BASEMAP_PASS, 0);
+    EXPECT_EQ(MapFixture::WindowPixel(*map, 30, 25), 0u) << "the label at its new place";
+    EXPECT_EQ(MapFixture::WindowPixel(*map, 190, 75), RGB(255, 255, 255)) << "a stale copy of the label";
+    EXPECT_EQ(MapFixture::PicturePixel(*map, 190, 75), RGB(255, 255, 255));
     GetMapApp().m_pBasemap = nullptr;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cfloat>
 #include <filesystem>
+#include <iterator>
+#include <algorithm>
 #include <fstream>
 
 using namespace doctest;
@@ -368,6 +370,16 @@ TEST_F(FeatureFileTest, WrittenLibraryReadsBackFieldByField)
     const CString path = L"\\data\\roundtrip.fea";
     std::filesystem::remove(projtest::HostPath("data/roundtrip.fea"));
     ASSERT_TRUE(out.Write(path));
+    {
+        // Every line ends with CR LF, the banner lines at the top too.
+        std::ifstream raw(projtest::HostPath("data/roundtrip.fea"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+        bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
+        ASSERT_FALSE(bytes.empty());
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (bytes[i] == '\n')
+                ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare LF at byte " << i;
+    }
     CFeatureFile in;
     ASSERT_TRUE(in.Read(path, false));
     GetProjectApp().readThemeFile = nullptr;

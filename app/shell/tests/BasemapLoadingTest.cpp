@@ -11,6 +11,9 @@
 
 #include "imaging/CImageSequence.h"
 #include "ui/Dialog.h"
+#include "basemapui/CMapLayersDlg.h"
+#include "res/BasemapUiRes.h"
+#include "shell/ShellServices.h"
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CVectorLayer.h"
 #include "geometry/draw/CCADPoint.h"
@@ -154,6 +157,8 @@ TEST_F(ShellFixture, ProjectionWarningCountsAndNamesTheLayers)
     EXPECT_NE(shown.Find(L"Of 4 displayed basemap layer(s):"), -1) << shown.GetString();
     EXPECT_NE(shown.Find(L"1 layer(s) have a different projection setting.\n\n\\a\\roads.shp"), -1) << shown.GetString();
     EXPECT_NE(shown.Find(L"1 layer(s) have no projection setting.\n\\a\\rivers.shp"), -1) << shown.GetString();
+    // The names of the first list end before the second list's sentence starts.
+    EXPECT_NE(shown.Find(L"roads.shp\n1 layer(s) have no projection setting."), -1) << shown.GetString();
 
     // Five layers without projection: only the count.
     basemap.layers.assign(5, FakeLayer(L"\\a\\x.shp", 0));
@@ -209,4 +214,46 @@ TEST_F(ShellFixture, WaypointFilesLoadAsLayers)
     ASSERT_NE(layer.m_AttrTable, nullptr);
     EXPECT_TRUE(layer.m_AttrTable->FormatValue(name, 1, L"Name"));
     EXPECT_EQ(name, CString(L"Gate"));
+}
+
+// Map Layers closed without a configuration file, the offer to save one taken: the file dialog
+// starts in, and shows, the folder where the configuration file is then written.
+TEST_F(ShellFixture, SavedBasemapConfigurationGoesWhereItsDialogShowed)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"bmc.udf"));
+    app->m_BasemapConfigName.Empty();
+    CMapLayersDlg::s_bAskToSave = true;
+    CString shownFolder;
+    CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { EndModal(w, IDOK); });
+    CTestDriver::OnDialog(IDD_MESSAGEBOX, [](CWnd* w) { EndModal(w, IDYES); });
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              shownFolder = CTestDriver::GetText(w, IDC_FILE_PATH);
+                              CTestDriver::SetText(w, IDC_FILE_NAME, L"Site");
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                          });
+    CShellServices::CMapLayersResult result;
+    ASSERT_TRUE(ShellServices().showMapLayers(result));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    std::string relative;
+    for (int i = 0; i < app->m_DataFolder.GetLength(); ++i)
+        relative += app->m_DataFolder[i] == L'\\' ? '/' : static_cast<char>(app->m_DataFolder[i]);
+    const std::filesystem::path written = std::string(std::getenv("ORVA_ROOT")) + relative + "Site.BMC";
+    EXPECT_TRUE(std::filesystem::exists(written)) << written;
+    // The label may shorten a long folder to its last folders ("...\\ORVA\\").
+    CString folder = shownFolder;
+    if (folder.Left(3) == L"...")
+        folder = folder.Mid(3);
+    ASSERT_GT(folder.GetLength(), 2);
+    auto narrow = [](const CString& w)
+    {
+        std::string out;
+        for (int i = 0; i < w.GetLength(); ++i)
+            out += static_cast<char>(w[i] < 128 ? w[i] : '?');
+        return out;
+    };
+    EXPECT_EQ(app->m_DataFolder.Right(folder.GetLength()).CompareNoCase(folder), 0)
+        << narrow(shownFolder) << " / " << narrow(app->m_DataFolder);
 }

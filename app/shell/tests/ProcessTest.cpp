@@ -54,6 +54,11 @@ TEST(ShellProcessTest, SecondInstanceRaisesTheFirstAndEnds)
     ASSERT_TRUE(second.Started());
     // The second process ends by itself, long before the first one's run is over.
     EXPECT_EQ(second.Wait(std::chrono::seconds(15)), 0) << ReadText(env.root + "/../second.err");
+    // It tells the person who started it why no window of its own appeared.
+    EXPECT_NE(ReadText(env.root + "/../second.err")
+                  .find("already running; brought the running instance to the front"),
+              std::string::npos)
+        << ReadText(env.root + "/../second.err");
     // The second process read no settings, so it wrote none over the running instance's.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_NE(ReadText(env.root + "/.registry").find("value \"Emulation\" 4 x 01000000"), std::string::npos);

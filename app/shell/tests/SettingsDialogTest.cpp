@@ -8,10 +8,12 @@
 #include "shell/CVersionsDlg.h"
 
 #include "coordsys/GeodeticTransform.h"
+#include "core/DevicePath.h"
 #include "core/Resources.h"
 
 #include "foundation/CBroadcastListener.h"
 #include "foundation/MessageDialogs.h"
+#include "project/CFeatureType.h"
 #include "res/FoundationRes.h"
 #include "ui/DialogTemplate.h"
 
@@ -433,4 +435,64 @@ TEST_F(SettingsDialogTest, ReceiverNotUsedSwitchesLoggingToManual)
     EXPECT_FALSE(app->m_ShowSatellites);
     EXPECT_EQ(app->GetProfileInt(L"Persist", L"NoGps", 0), 1u);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Settings > Files: a feature file chosen with Browse is kept as its name in the data folder, is
+// read by the project when Settings ends with OK, and shows again when Settings opens next.
+TEST_F(SettingsDialogTest, FeatureFileChosenWithBrowseIsKept)
+{
+    ShellServices().showSettingsDialog = nullptr;
+    InstallShellServices();
+    app->m_FeatureFile.Empty();
+    app->SaveSettings();
+    {
+        std::filesystem::path host;
+        ASSERT_TRUE(DevicePath::ToHost(app->m_DataFolder + L"Trees.fea", host));
+        std::filesystem::create_directories(host.parent_path());
+        std::ofstream(host, std::ios::binary)
+            << "$Ver:\r\n3.2\r\n$#Units:\r\n1\r\n$Units:\r\nMeters\r\n"
+               "$#Features:\r\n1\r\n$F1\r\nRoad,1,2,,0,\r\n1,Comment:,80,\r\n"
+               "$End of File\r\n";
+    }
+    // To the top folder, then the file in the data folder below it, wherever the dialog opened.
+    const CString inData = app->m_DataFolder.Mid(1) + L"Trees.fea";
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::SetText(w, IDC_FILE_NAME, L"\\");
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                              CTestDriver::SetText(w, IDC_FILE_NAME, inData);
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                          });
+    // A question on the way (an earlier test's files may leave one) is answered Yes.
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDYES); }, 0);
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(d, 5);
+                              CTestDriver::PressButton(&d->m_FilesPage, 1018);
+                              EXPECT_EQ(CTestDriver::GetText(&d->m_FilesPage, 1019), CString(L"Trees.fea"));
+                              PressOk(w);
+                          });
+    app->OnSettings();
+    EXPECT_EQ(app->m_FeatureFile, CString(L"Trees.fea"));
+    EXPECT_EQ(app->GetProfileString(L"Persist", L"F.File", L"?"), CString(L"Trees.fea"));
+    CFeatureType* road = nullptr;
+    EXPECT_TRUE(GetProjectApp().m_Features.Lookup(L"Road", road));
+    CString shown;
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(d, 5);
+                              shown = CTestDriver::GetText(&d->m_FilesPage, 1019);
+                              PressOk(w);
+                          });
+    app->OnSettings();
+    EXPECT_EQ(shown, CString(L"Trees.fea"));
+    EXPECT_EQ(app->GetProfileString(L"Persist", L"F.File", L"?"), CString(L"Trees.fea"));
+    for (const std::wstring& u : CTestDriver::Unanswered())
+        ADD_FAILURE() << "unanswered: " << std::string(u.begin(), u.end());
 }

@@ -314,6 +314,37 @@ TEST_F(DialogTest, ModalDialogDisablesItsOwnerUntilItEnds)
     owner.DestroyWindow();
 }
 
+// Whatever raises the owner (another program asking the main window to the front, a plain
+// BringWindowToTop), the modal dialog it owns stays above it and keeps the activation, so that
+// taps still reach it.
+TEST_F(DialogTest, ModalDialogStaysAboveItsOwnerWhenTheOwnerIsRaised)
+{
+    CWnd owner;
+    ASSERT_TRUE(
+        owner.CreateEx(0, nullptr, L"Owner", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr));
+    CSampleDlg dlg;
+    dlg.m_pParentWnd = &owner;
+    HWND dialog = nullptr, topAfterForeground = nullptr, activeAfterForeground = nullptr,
+         topAfterBring = nullptr;
+    CTestDriver::OnDialog(IDD_SAMPLE,
+                          [&](CWnd* p)
+                          {
+                              dialog = p->m_hWnd;
+                              owner.SetForegroundWindow();
+                              topAfterForeground = ::GetTopWindow(nullptr);
+                              activeAfterForeground = ::GetActiveWindow();
+                              owner.BringWindowToTop();
+                              topAfterBring = ::GetTopWindow(nullptr);
+                              EXPECT_TRUE(CTestDriver::PressButton(p, IDCANCEL));
+                              CTestDriver::DispatchPending();
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(topAfterForeground, dialog);
+    EXPECT_EQ(activeAfterForeground, dialog);
+    EXPECT_EQ(topAfterBring, dialog);
+    owner.DestroyWindow();
+}
+
 TEST_F(DialogTest, ModelessDialogSnapshotIsSavedAsPng)
 {
     CSampleDlg dlg;

@@ -3,6 +3,8 @@
 // dialog's edit control and OK button, typed text, a key) and checks that the program's state
 // changes as by taps, and that an X screenshot (xwd) of its window equals the headless
 // snapshot of the same screen pixel for pixel at zoom 1. Skips when Xvfb cannot start.
+#include "XvfbServer.h"
+
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -29,21 +31,6 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r"))
-    {
-        std::array<char, 256> buf{};
-        while (std::fgets(buf.data(), buf.size(), p))
-            out += buf.data();
-        ::pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
-}
 
 bool Have(const char* tool)
 {
@@ -221,39 +208,7 @@ protected:
                 GTEST_SKIP() << tool << " is not installed (test.sh installs xvfb, xdotool and x11-apps)";
         m_dir = fs::temp_directory_path() / ("orva_xvfb_" + std::to_string(::getpid()));
         fs::create_directories(m_dir);
-        // Xvfb picks a free display number itself and writes it to the pipe (-displayfd), so
-        // that tests running side by side never share a server.
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        m_xvfb = ::fork();
-        if (m_xvfb == 0)
-        {
-            ::close(fds[0]);
-            ::dup2(fds[1], 3);
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen("/dev/null", "w", stderr);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "640x480x24", "-nolisten",
-                     "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (::poll(&pfd, 1, 20000) > 0)
-        {
-            char c = 0;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        ::close(fds[0]);
-        if (!number.empty())
-            m_display = ":" + number;
-        else
-        {
-            Stop(m_xvfb);
-            m_xvfb = -1;
-        }
+        m_display = StartXvfb("640x480x24", m_xvfb);
         if (m_display.empty())
             GTEST_SKIP() << "Xvfb could not start";
         ::setenv("DISPLAY", m_display.c_str(), 1);
@@ -269,7 +224,7 @@ protected:
     }
     std::string X(const std::string& args)
     {
-        return Shell("DISPLAY=" + m_display + " xdotool " + args + " 2>/dev/null");
+        return CommandOutput("DISPLAY=" + m_display + " xdotool " + args + " 2>/dev/null");
     }
     void TapAt(const std::string& window, int x, int y)
     {

@@ -5,6 +5,7 @@
 #include "ui/Display.h"
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
+#include "ui/MenuWindow.h"
 #include "ui/TestDriver.h"
 
 #include "GdiTestUtil.h"
@@ -146,6 +147,64 @@ TEST_F(MenuScreenTest, PopupMenuIsDrawnAndAnsweredByTaps)
     // Unanswered, the driver closes it: no command, no hang.
     EXPECT_EQ(TrackPopupMenu(m_menu, TPM_RETURNCMD, 30, 40, 0, m_host.m_hWnd, nullptr), 0);
     EXPECT_EQ(CTestDriver::Unanswered().size(), 1u);
+}
+
+// With a submenu open, a tap on an item of the menu it came from chooses that item (the
+// submenu closes first); a submenu with no room right of its parent opens on the left of it
+// rather than over it.
+TEST_F(MenuScreenTest, TapOnTheParentMenuWhileASubmenuIsOpenChoosesTheParentsItem)
+{
+    CWnd* outer = nullptr;
+    RECT outerRect{}, subRect{};
+    CTestDriver::OnText(L"Show Grid",
+                        [&](CWnd* menu)
+                        {
+                            outer = menu;
+                            menu->GetWindowRect(&outerRect);
+                            CTestDriver::TapMenuItem(menu, L"Recent");
+                        });
+    CTestDriver::OnText(
+        L"roads.udf",
+        [&](CWnd* sub)
+        {
+            sub->GetWindowRect(&subRect);
+            RECT item;
+            ASSERT_TRUE(AfxGetMenuItemRect(outer, L"Open...", &item));
+            // The tap lands on the outer menu; the submenu holds the stylus.
+            CTestDriver::Tap(outer, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+        });
+    EXPECT_EQ(TrackPopupMenu(m_menu, TPM_RETURNCMD, 140, 40, 0, m_host.m_hWnd, nullptr), 101);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    // The menu at x 140 leaves 240 - (right - 2) pixels to its right, too few for the submenu:
+    // it opens with its right edge 2 pixels into the parent's left edge.
+    ASSERT_GT(subRect.right - subRect.left, 240 - (outerRect.right - 2));
+    EXPECT_EQ(subRect.right, outerRect.left + 2);
+}
+
+// A submenu of eleven items is an item like any other (its item count must not read as the
+// separator flag): it shows its text, 18 pixels high, and opens when tapped.
+TEST_F(MenuScreenTest, SubmenuWithManyItemsIsNotASeparator)
+{
+    HMENU zooms = CreatePopupMenu();
+    for (UINT k = 0; k < 11; ++k)
+        AppendMenu(zooms, MF_STRING, 300 + k, (std::wstring(L"Zoom ") + std::to_wstring(k)).c_str());
+    HMENU view = CreatePopupMenu();
+    AppendMenu(view, MF_STRING, 401, L"Zoom Everything");
+    AppendMenu(view, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(view, MF_POPUP, reinterpret_cast<UINT_PTR>(zooms), L"More Zoom Selections");
+    AppendMenu(view, MF_STRING, 402, L"Map Layers...");
+    RECT item{};
+    CTestDriver::OnText(L"Map Layers...",
+                        [&](CWnd* menu)
+                        {
+                            ASSERT_TRUE(AfxGetMenuItemRect(menu, L"More Zoom Selections", &item));
+                            CTestDriver::TapMenuItem(menu, L"More Zoom Selections");
+                        });
+    CTestDriver::OnText(L"Zoom 10", [](CWnd* sub) { CTestDriver::TapMenuItem(sub, L"Zoom 10"); });
+    EXPECT_EQ(TrackPopupMenu(view, TPM_RETURNCMD, 10, 10, 0, m_host.m_hWnd, nullptr), 310);
+    EXPECT_EQ(item.bottom - item.top, 18);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    DestroyMenu(view);
 }
 
 TEST_F(MenuScreenTest, MenuBarDropDownOpensUnderItsButton)

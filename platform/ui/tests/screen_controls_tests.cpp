@@ -3,6 +3,7 @@
 #include "ui/Controls.h"
 #include "ui/Display.h"
 #include "ui/Gdi.h"
+#include "ui/ListCtrl.h"
 #include "ui/TestDriver.h"
 #include "ui/TreeCtrl.h"
 
@@ -91,6 +92,74 @@ TEST_F(ScreenControlsTest, ComboBoxListDropsDownAndAnswersTaps)
     EXPECT_EQ(combo.GetCurSel(), 1);
 }
 
+// A combo box near the bottom of the screen whose list does not fit below it opens its list
+// upward, with all its rows; one wider than the room to the screen's right edge moves left.
+TEST_F(ScreenControlsTest, ComboBoxListOpensUpwardWhenThereIsNoRoomBelow)
+{
+    CComboBox combo;
+    // The field at y 270; 16 rows of 16 pixels asked for, 48 pixels left below the field.
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST,
+                             CRect(150, 270, 230, 270 + 22 + 16 * 16 + 2), &m_host, 51));
+    for (int i = 0; i < 16; ++i)
+        combo.AddString(CString(L"Type ") + CString(std::to_wstring(i).c_str()));
+    combo.SetDroppedWidth(120);
+    combo.SetCurSel(15);
+    RECT field;
+    combo.GetWindowRect(&field);
+    const int item = combo.GetItemHeight(0);
+    CTestDriver::Tap(&combo, CPoint(10, (field.bottom - field.top) / 2));
+    ASSERT_TRUE(combo.GetDroppedState());
+    CSurface screen;
+    Screen("combo_dropped_upward.png", screen);
+    // The list's frame ends right above the field and holds all 16 rows: it starts at
+    // 270 - (16 x item + 2); 120 pixels wide, it reaches from 240 - 120 = 120 to the right edge.
+    const int listTop = field.top - (16 * item + 2);
+    ASSERT_GE(listTop, 0);
+    EXPECT_EQ(screen.GetPixel(120, listTop), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(screen.GetPixel(239, field.top - 1), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(screen.GetPixel(121, listTop + 1 + 15 * item + 1), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(screen.GetPixel(119, listTop + 4), GetSysColor(COLOR_WINDOW)); // host left of it
+    // A tap on the first row, above the field, chooses "Type 0".
+    CTestDriver::Tap(&combo, CPoint(120 - 150 + 10, listTop - field.top + 1 + item / 2));
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(combo.GetCurSel(), 0);
+}
+
+// A row of tabs wider than its control gets scroll arrows at its right end: a tap on the right
+// arrow moves the row by one tab so that the last tab can be tapped; selecting a tab by key
+// brings it into view.
+TEST_F(ScreenControlsTest, TabRowWiderThanTheControlScrollsByItsArrows)
+{
+    CTabCtrl tab;
+    ASSERT_TRUE(tab.Create(WS_CHILD | WS_VISIBLE, CRect(0, 40, 240, 200), &m_host, 52));
+    const wchar_t* names[] = {L"General", L"Symbology", L"Labels", L"Thematic", L"Scale", L"Zone"};
+    for (int i = 0; i < 6; ++i)
+        tab.InsertItem(i, names[i]);
+    RECT last;
+    ASSERT_TRUE(tab.GetItemRect(5, &last));
+    ASSERT_GT(last.right, 240); // the row does not fit
+    CSurface screen;
+    Screen("tabs_with_arrows.png", screen);
+    // The arrows are 16 pixels wide each at the row's right end: x 208..223 and 224..239.
+    EXPECT_EQ(screen.GetPixel(208, 41), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(screen.GetPixel(224, 41), GetSysColor(COLOR_BTNHIGHLIGHT));
+    for (int k = 0; k < 6; ++k)
+        CTestDriver::Tap(&tab, CPoint(231, 10));
+    ASSERT_TRUE(tab.GetItemRect(5, &last));
+    EXPECT_LE(last.right, 208);
+    EXPECT_GE(last.left, 0);
+    CTestDriver::Tap(&tab, CPoint((last.left + last.right) / 2, 10));
+    EXPECT_EQ(tab.GetCurSel(), 5);
+    Screen("tabs_scrolled.png", screen);
+    // Back by keys: the left arrow key selects tab 4, 3, ... and each comes into view.
+    for (int k = 0; k < 5; ++k)
+        CTestDriver::Key(VK_LEFT, &tab);
+    EXPECT_EQ(tab.GetCurSel(), 0);
+    RECT firstTab;
+    ASSERT_TRUE(tab.GetItemRect(0, &firstTab));
+    EXPECT_EQ(firstTab.left, 0);
+}
+
 TEST_F(ScreenControlsTest, ListScrollsByTapsOnItsScrollBar)
 {
     CListBox list;
@@ -149,6 +218,102 @@ TEST_F(ScreenControlsTest, ListScrollsByTapsOnItsScrollBar)
     EXPECT_EQ(GetScrollPos(list.m_hWnd, SB_VERT), 15);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(list.GetCurSel(), 5); // the drag selected nothing
+}
+
+// Lists and trees longer or wider than their window: scroll bars appear, the rows follow a
+// stylus drag (a drag selects nothing more than its first tap did), the columns scroll sideways
+// so that the last one can be tapped, and a selected item is scrolled into view.
+TEST_F(ScreenControlsTest, ListViewAndTreeScrollByStylusDragAndShowTheirBars)
+{
+    CListCtrl list;
+    // 150 x 120 with a 1-pixel border: an 18-pixel header over 16-pixel rows.
+    ASSERT_TRUE(
+        list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
+                    CRect(10, 10, 160, 130), &m_host, 61));
+    list.InsertColumn(0, L"Name", LVCFMT_LEFT, 100);
+    list.InsertColumn(1, L"Active", LVCFMT_LEFT, 60);
+    list.InsertColumn(2, L"Theme", LVCFMT_LEFT, 80);
+    list.InsertItem(0, L"only");
+    EXPECT_FALSE(AfxIsScrollBarVisible(list.m_hWnd, SB_VERT));
+    for (int i = 1; i < 30; ++i)
+        list.InsertItem(i, CString(L"row ") + CString(std::to_wstring(i).c_str()));
+    ASSERT_TRUE(AfxIsScrollBarVisible(list.m_hWnd, SB_VERT));
+    ASSERT_TRUE(AfxIsScrollBarVisible(list.m_hWnd, SB_HORZ)); // 240 pixels of columns in 135
+    RECT client;
+    list.GetClientRect(&client);
+    EXPECT_EQ(client.right, 148 - 13);
+    EXPECT_EQ(client.bottom, 118 - 13);
+    const int perPage = (105 - 18) / 16; // 5 whole rows
+    EXPECT_EQ(list.GetCountPerPage(), perPage);
+
+    // Dragging up by three rows and a half shows the rows three further down; the first tap's
+    // row stays the only selection.
+    CTestDriver::StylusDown(&list, CPoint(40, 30));
+    CTestDriver::StylusMove(&list, CPoint(40, 10 + 8));
+    CTestDriver::StylusMove(&list, CPoint(40, 30 - 56));
+    CTestDriver::StylusUp(&list, CPoint(40, 30 - 56));
+    EXPECT_EQ(list.GetTopIndex(), 3);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(GetScrollPos(list.m_hWnd, SB_VERT), 3);
+    EXPECT_EQ(list.GetSelectedCount(), 1u);
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
+    // Dragging far past the end stops at the last page: the last row can be tapped.
+    CTestDriver::StylusDown(&list, CPoint(40, 100));
+    CTestDriver::StylusMove(&list, CPoint(40, 80));
+    CTestDriver::StylusMove(&list, CPoint(40, -400));
+    CTestDriver::StylusUp(&list, CPoint(40, -400));
+    EXPECT_EQ(list.GetTopIndex(), 30 - perPage);
+    CTestDriver::Tap(&list, CPoint(40, 18 + 16 * (perPage - 1) + 8));
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 29);
+
+    // Sideways: dragging left by 105 pixels brings the Theme column (x 160..240) to x 55..135.
+    CTestDriver::StylusDown(&list, CPoint(120, 40));
+    CTestDriver::StylusMove(&list, CPoint(100, 40));
+    CTestDriver::StylusMove(&list, CPoint(15, 40));
+    CTestDriver::StylusUp(&list, CPoint(15, 40));
+    EXPECT_EQ(GetScrollPos(list.m_hWnd, SB_HORZ), 105);
+    LVHITTESTINFO hit{};
+    hit.pt = CPoint(100, 18 + 8);
+    EXPECT_EQ(list.SubItemHitTest(&hit), 30 - perPage);
+    EXPECT_EQ(hit.iSubItem, 2);
+    CSurface screen;
+    Screen("listview_scrolled_sideways.png", screen);
+
+    // A selection made by the program is scrolled into view by EnsureVisible, at either end.
+    list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    list.EnsureVisible(2, FALSE);
+    EXPECT_EQ(list.GetTopIndex(), 2);
+    // Removing rows never leaves the list scrolled past its end.
+    while (list.GetItemCount() > 3)
+        list.DeleteItem(list.GetItemCount() - 1);
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    EXPECT_FALSE(AfxIsScrollBarVisible(list.m_hWnd, SB_VERT));
+
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | TVS_HASBUTTONS | TVS_LINESATROOT,
+                            CRect(10, 140, 160, 222), &m_host, 62)); // 80 pixels: five rows
+    HTREEITEM items[20];
+    for (int i = 0; i < 20; ++i)
+        items[i] = tree.InsertItem(CString(L"code ") + CString(std::to_wstring(i).c_str()));
+    ASSERT_TRUE(AfxIsScrollBarVisible(tree.m_hWnd, SB_VERT));
+    EXPECT_EQ(tree.GetFirstVisibleItem(), items[0]);
+    CTestDriver::StylusDown(&tree, CPoint(40, 70));
+    CTestDriver::StylusMove(&tree, CPoint(40, 70 - 16 * 4 - 4));
+    CTestDriver::StylusUp(&tree, CPoint(40, 70 - 16 * 4 - 4));
+    EXPECT_EQ(tree.GetFirstVisibleItem(), items[4]);
+    EXPECT_EQ(GetScrollPos(tree.m_hWnd, SB_VERT), 4);
+    CTestDriver::StylusDown(&tree, CPoint(40, 70));
+    CTestDriver::StylusMove(&tree, CPoint(40, 40));
+    CTestDriver::StylusMove(&tree, CPoint(40, -500));
+    CTestDriver::StylusUp(&tree, CPoint(40, -500));
+    EXPECT_EQ(tree.GetFirstVisibleItem(), items[15]);
+    CTestDriver::Tap(&tree, CPoint(40, 16 * 4 + 8));
+    EXPECT_EQ(tree.GetSelectedItem(), items[19]);
+    // A new item selected by the program comes into view.
+    HTREEITEM added = tree.InsertItem(L"code 20", TVI_ROOT, TVI_FIRST);
+    tree.SelectItem(added);
+    EXPECT_EQ(tree.GetFirstVisibleItem(), added);
+    Screen("treeview_scrolled.png", screen);
 }
 
 TEST_F(ScreenControlsTest, TreeViewDrawsItsLines)

@@ -1,0 +1,424 @@
+// The real program on a real X server (Xvfb), driven with xdotool as a person drives it with the
+// stylus: what is on the screen is read back from X screenshots (xwd). Where to tap comes from
+// the program's own layout on the 240 x 320 screen (the same frame made headless here). Skips
+// when Xvfb, xdotool or xwd is missing.
+#include "ProcessUtil.h"
+#include "ShellTestUtil.h"
+
+#include "shell/CModeBar.h"
+
+#include "basemapui/BasemapUiServices.h"
+#include "res/BasemapUiRes.h"
+#include "res/FoundationRes.h"
+#include "ui/DialogTemplate.h"
+#include "ui/Gdi.h"
+#include "ui/tests/XvfbServer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// An X screenshot of one window: 0x00RRGGBB pixels.
+struct Shot
+{
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> px;
+    std::uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+    // The top edge of a popup menu that spans x to x + 100: the first row from the top whose
+    // pixels there are all black (the menu's one-pixel frame) with the menu's grey, not the
+    // map's white, below it; -1 when there is none.
+    int MenuTop(int x0) const
+    {
+        for (int y = 0; y + 2 < height; ++y)
+        {
+            int x = x0;
+            while (x <= x0 + 100 && x < width && At(x, y) == 0)
+                ++x;
+            if (x > x0 + 100 && At(x0 + 5, y + 2) != 0xFFFFFF && At(x0 + 5, y + 2) != 0)
+                return y;
+        }
+        return -1;
+    }
+    // Pixels that differ from another shot inside a rectangle.
+    int Differences(const Shot& other, int left, int top, int right, int bottom) const
+    {
+        int n = 0;
+        for (int y = top; y < bottom && y < height && y < other.height; ++y)
+            for (int x = left; x < right && x < width && x < other.width; ++x)
+                n += At(x, y) != other.At(x, y);
+        return n;
+    }
+};
+
+// Reads what xwd writes for a TrueColor window of 24 or 32 bits per pixel.
+bool ReadXwd(const fs::path& file, Shot& shot)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+    auto be32 = [&](size_t at) -> std::uint32_t
+    { return at + 4 <= b.size() ? (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3] : 0; };
+    const std::uint32_t headerSize = be32(0), width = be32(16), height = be32(20), byteOrder = be32(28),
+                        bitsPerPixel = be32(44), bytesPerLine = be32(48), colours = be32(76);
+    if (bitsPerPixel != 32 || width == 0 || height == 0 || width > 4096 || height > 4096)
+        return false;
+    const size_t data = headerSize + static_cast<size_t>(colours) * 12;
+    if (data + static_cast<size_t>(bytesPerLine) * height > b.size())
+        return false;
+    shot.width = static_cast<int>(width);
+    shot.height = static_cast<int>(height);
+    shot.px.resize(static_cast<size_t>(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+        {
+            const unsigned char* p = &b[data + static_cast<size_t>(y) * bytesPerLine + x * 4];
+            const std::uint32_t v = byteOrder == 0 ? p[0] | (p[1] << 8) | (p[2] << 16) | (p[3] << 24)
+                                                   : (p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+            shot.px[static_cast<size_t>(y) * width + x] = v & 0xFFFFFF;
+        }
+    return true;
+}
+
+class ProgramOnXvfb : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd"})
+            if (CommandOutput(std::string("command -v ") + tool).empty())
+                GTEST_SKIP() << tool << " is not installed (test.sh installs xvfb, xdotool and x11-apps)";
+        ShellFixture::SetUp();
+        m_display = StartXvfb("320x400x24", m_xvfb);
+        if (m_display.empty())
+            GTEST_SKIP() << "Xvfb could not start";
+        m_env = MakeChildEnv("xvfb");
+        Child tool(m_env, {ORVA_DEMO_ROOT_EXE}, m_env.root + "/../demo.err");
+        ASSERT_TRUE(tool.Started() && tool.Wait(std::chrono::seconds(120)) == 0);
+        // The program's children see the X server and draw with SDL's software renderer.
+        ::setenv("DISPLAY", m_display.c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        ::setenv("SDL_RENDER_DRIVER", "software", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override
+    {
+        m_program.reset();
+        if (m_xvfb > 0)
+        {
+            ::kill(m_xvfb, SIGTERM);
+            ::waitpid(m_xvfb, nullptr, 0);
+        }
+        for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "SDL_AUDIODRIVER"})
+            ::unsetenv(name);
+        if (!m_env.root.empty() && !HasFailure())
+            RemoveChildEnv(m_env);
+        ShellFixture::TearDown();
+    }
+
+    // Starts the program on the project and waits for its window.
+    void StartProgram()
+    {
+        m_err = m_env.root + "/../first.err";
+        m_program = std::make_unique<Child>(
+            m_env, std::vector<std::string>{ORVAFIELD_EXE, "--display=sdl", "--zoom=1", "Demo.UDF"}, m_err);
+        ASSERT_TRUE(m_program->Started());
+        m_window =
+            CommandOutput("xdotool search --sync --onlyvisible --name '^orvafield$' 2>/dev/null | head -1");
+        ASSERT_FALSE(m_window.empty()) << ReadText(m_err);
+        // Start-up has settled when two screenshots a second apart agree on the menu bar.
+        Shot a, b;
+        for (int i = 0; i < 60; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (TakeShot(a) && a.Differences(b, 0, 0, 240, 26) == 0 && a.width == b.width)
+                break;
+            b = a;
+        }
+    }
+    void Tap(int x, int y)
+    {
+        CommandOutput("xdotool mousemove --sync --window " + m_window + " " + std::to_string(x) + " " +
+                      std::to_string(y) + " click 1 2>/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    void Drag(int x, int y, int toX, int toY)
+    {
+        // Longer than the double-tap time after the last press, as a person drags again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        const std::string w = " --window " + m_window + " ";
+        CommandOutput("xdotool mousemove --sync" + w + std::to_string(x) + " " + std::to_string(y) +
+                      " mousedown 1 2>/dev/null");
+        for (int k = 1; k <= 8; ++k)
+            CommandOutput("xdotool mousemove --sync" + w + std::to_string(x + (toX - x) * k / 8) + " " +
+                          std::to_string(y + (toY - y) * k / 8) + " 2>/dev/null");
+        CommandOutput("xdotool mouseup 1 2>/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    bool TakeShot(Shot& shot)
+    {
+        const fs::path file = fs::path(m_env.root).parent_path() / "shot.xwd";
+        CommandOutput("xwd -silent -id " + m_window + " -out " + file.string() + " 2>/dev/null");
+        return ReadXwd(file, shot);
+    }
+    // Saves a screenshot as a PNG for people to look at.
+    void SaveShot(const Shot& shot, const std::string& name)
+    {
+        CSurface surface;
+        if (!surface.Create(shot.width, shot.height))
+            return;
+        std::copy(shot.px.begin(), shot.px.end(), surface.GetBits());
+        fs::create_directories(ORVA_SNAPSHOT_DIR);
+        surface.SavePng((fs::path(ORVA_SNAPSHOT_DIR) / name).string().c_str());
+    }
+    // The centre of top-level menu button `index` of the program's menu bar, from the frame made
+    // headless in this process (the same layout code on the same screen).
+    POINT MenuButton(int index)
+    {
+        StartFrame();
+        CDialogCommandBar* bar = app->GetMainFrame()->m_ModeBar.GetBar(0);
+        RECT r{}, w{};
+        if (bar)
+        {
+            bar->GetItemRect(index, &r);
+            bar->GetWindowRect(&w);
+        }
+        return POINT{w.left + (r.left + r.right) / 2, w.top + (r.top + r.bottom) / 2};
+    }
+
+    pid_t m_xvfb = -1;
+    std::string m_display, m_window, m_err;
+    ChildEnv m_env;
+    std::unique_ptr<Child> m_program;
+};
+} // namespace
+
+// Select Feature open (the panel's "Log a Point"), a second orvafield is started: it says on
+// standard error that it brought the running one to the front and ends; the dialog stays on top
+// of the main window, and its Cancel still closes it.
+TEST_F(ProgramOnXvfb, SecondInstanceLeavesTheOpenDialogOnTopAndUsable)
+{
+    StartProgram();
+    if (HasFatalFailure())
+        return;
+    Shot main;
+    ASSERT_TRUE(TakeShot(main));
+    Tap(25, 20); // "Log a Point" at the top of the panel
+    Shot dialog;
+    ASSERT_TRUE(TakeShot(dialog));
+    SaveShot(dialog, "xvfb_select_feature.png");
+    ASSERT_GT(dialog.Differences(main, 0, 40, 240, 280), 2000) << "Select Feature did not open";
+
+    Child second(m_env, {ORVAFIELD_EXE, "--display=headless", "Demo.UDF"}, m_env.root + "/../second.err");
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.Wait(std::chrono::seconds(20)), 0);
+    EXPECT_NE(ReadText(m_env.root + "/../second.err").find("brought the running instance to the front"),
+              std::string::npos)
+        << ReadText(m_env.root + "/../second.err");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Shot after;
+    ASSERT_TRUE(TakeShot(after));
+    SaveShot(after, "xvfb_select_feature_after_second_instance.png");
+    EXPECT_EQ(after.Differences(dialog, 0, 0, 240, 320), 0)
+        << "the dialog is no longer what the screen shows";
+    EXPECT_NE(ReadText(m_err).find("brought to the front by another instance"), std::string::npos);
+
+    // Cancel, the first button of the dialog's command bar, still answers.
+    Tap(16, 12);
+    Shot closed;
+    ASSERT_TRUE(TakeShot(closed));
+    EXPECT_GT(closed.Differences(dialog, 0, 40, 240, 280), 2000) << "the dialog did not close";
+}
+
+// File > More opens its submenu; a tap on "New..." of the File menu beside it runs File > New:
+// the file dialog for the new project comes up.
+TEST_F(ProgramOnXvfb, NewOfTheFileMenuRunsWhileMoreIsOpen)
+{
+    const POINT file = MenuButton(0);
+    StartProgram();
+    if (HasFatalFailure())
+        return;
+    Shot main;
+    ASSERT_TRUE(TakeShot(main));
+    Tap(file.x, file.y);
+    Shot menu;
+    ASSERT_TRUE(TakeShot(menu));
+    SaveShot(menu, "xvfb_file_menu.png");
+    // File: New..., Open..., a separator, Settings..., Feature Codes..., More: 18 pixels an item,
+    // 7 the separator, below a one-pixel frame.
+    const int top = menu.MenuTop(file.x - 10);
+    ASSERT_GT(top, 0) << "the File menu did not open";
+    const RECT m{0, top, 150, file.y};
+    Tap(m.left + 30, m.top + 1 + 18 * 4 + 7 + 9);
+    Shot more;
+    ASSERT_TRUE(TakeShot(more));
+    SaveShot(more, "xvfb_file_more_open.png");
+    // The File menu stays where it was, and the submenu opened beside it.
+    ASSERT_EQ(more.MenuTop(file.x - 10), top) << "the File menu closed";
+    ASSERT_GT(more.Differences(menu, 150, top, 240, file.y - 12), 200) << "File > More did not open";
+    Tap(m.left + 30, m.top + 1 + 9); // "New..."
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Shot next;
+    ASSERT_TRUE(TakeShot(next));
+    SaveShot(next, "xvfb_file_new_from_more.png");
+    // The menus are gone and what File > New opens fills the screen, above the menu's place too.
+    EXPECT_NE(next.MenuTop(file.x - 10), top) << "the File menu is still open";
+    EXPECT_GT(next.Differences(main, 0, 30, 240, top - 4), 5000) << "File > New did not run";
+    Tap(16, 12); // its Cancel
+}
+
+// Select Feature's list (more feature types than rows) and the Feature Codes tree scroll by a
+// stylus drag until their last row is in view: a first long drag moves the rows, a second one
+// finds nothing further to show.
+TEST_F(ProgramOnXvfb, ListAndTreeScrollToTheirLastRowByStylus)
+{
+    const POINT file = MenuButton(0);
+    StartProgram();
+    if (HasFatalFailure())
+        return;
+    auto dragToTheEnd = [&](const char* what, int x, int top, int bottom, const std::string& name)
+    {
+        Shot before, moved, again;
+        ASSERT_TRUE(TakeShot(before));
+        Drag(x, bottom - 8, x, top + 4);
+        Drag(x, bottom - 8, x, top + 4);
+        ASSERT_TRUE(TakeShot(moved));
+        SaveShot(moved, name);
+        EXPECT_GT(moved.Differences(before, x - 20, top, x + 60, bottom), 300) << what << " did not scroll";
+        Drag(x, bottom - 8, x, top + 4);
+        ASSERT_TRUE(TakeShot(again));
+        EXPECT_EQ(again.Differences(moved, x - 20, top, x + 60, bottom), 0) << what << " was not at its end";
+    };
+    Tap(25, 20); // "Log a Point": Select Feature, its list from y 90 to 290
+    dragToTheEnd("the feature list", 60, 95, 285, "xvfb_select_feature_scrolled.png");
+    Tap(16, 12); // Cancel
+    Tap(file.x, file.y);
+    Shot menu;
+    ASSERT_TRUE(TakeShot(menu));
+    const int top = menu.MenuTop(file.x - 10);
+    ASSERT_GT(top, 0) << "the File menu did not open";
+    Tap(30, top + 1 + 18 * 3 + 7 + 9); // "Feature Codes..."
+    dragToTheEnd("the feature codes tree", 60, 55, 160, "xvfb_feature_codes_scrolled.png");
+    Tap(16, 12);
+}
+
+namespace
+{
+// The centre of a control of a full-screen dialog template, in screen pixels (inside the
+// dialog's one-pixel frame).
+POINT TemplateControlCentre(UINT dialog, int control)
+{
+    const DialogTemplate* t = FindDialogTemplate(dialog);
+    if (!t)
+        return POINT{-1, -1};
+    for (const DialogItemTemplate& item : t->items)
+        if (item.id == control)
+        {
+            const RECT r = DialogUnitsToPixels(*t, item.x, item.y, item.cx, item.cy);
+            return POINT{1 + (r.left + r.right) / 2, 1 + r.top + 10};
+        }
+    return POINT{-1, -1};
+}
+} // namespace
+
+// View > Map Layers > Add: the file dialog's Type drop-down, near the bottom of the screen, opens
+// upward and shows all sixteen types of basemap files at once.
+TEST_F(ProgramOnXvfb, FileDialogTypeListOpensUpwardWithEveryType)
+{
+    const POINT view = MenuButton(2);
+    EnsureBasemapUiResources();
+    const POINT add = TemplateControlCentre(IDD_MAP_LAYERS, IDC_ML_ADD);
+    const POINT type = TemplateControlCentre(IDD_FILE_DIALOG, IDC_FILE_TYPE);
+    ASSERT_GE(add.x, 0);
+    ASSERT_GE(type.x, 0);
+    StartProgram();
+    if (HasFatalFailure())
+        return;
+    Tap(view.x, view.y);
+    Shot menu;
+    ASSERT_TRUE(TakeShot(menu));
+    SaveShot(menu, "xvfb_view_menu.png");
+    const int top = menu.MenuTop(view.x - 10);
+    ASSERT_GT(top, 0) << "the View menu did not open";
+    // Zoom Everything, Zoom Logged Data, Follow GPS Position, a separator, More Zoom Selections,
+    // Map Layers...
+    Tap(view.x + 20, top + 1 + 18 * 4 + 7 + 9);
+    Shot layers;
+    ASSERT_TRUE(TakeShot(layers));
+    SaveShot(layers, "xvfb_map_layers.png");
+    Tap(add.x, add.y);
+    Shot dialog;
+    ASSERT_TRUE(TakeShot(dialog));
+    Tap(type.x, type.y);
+    Shot dropped;
+    ASSERT_TRUE(TakeShot(dropped));
+    SaveShot(dropped, "xvfb_type_list.png");
+    // Sixteen rows of 16 pixels and the frame end right above the field: the list reaches at
+    // least 256 pixels above it (its first row, highlighted, surely differs from the dialog).
+    int listTop = type.y;
+    for (int y = type.y - 12; y >= 0; --y)
+        if (dropped.Differences(dialog, 60, y, 200, y + 1) > 0)
+            listTop = y;
+    EXPECT_LE(listTop, type.y - 10 - 16 * 16) << "the list does not show every type";
+    EXPECT_EQ(dropped.Differences(dialog, 0, type.y + 14, 240, 320), 0) << "the list opened downward";
+    Tap(16, 12);
+}
+
+// Map Layers with an image whose path is wider than the screen: the list scrolls sideways by a
+// stylus drag until its last column (the theme switch) is on the screen, and no further.
+TEST_F(ProgramOnXvfb, MapLayersWithAnImageReachesTheThemeColumn)
+{
+    const POINT view = MenuButton(2);
+    EnsureBasemapUiResources();
+    const POINT add = TemplateControlCentre(IDD_MAP_LAYERS, IDC_ML_ADD);
+    const POINT name = TemplateControlCentre(IDD_FILE_DIALOG, IDC_FILE_NAME);
+    // A small GeoTIFF written by GDAL into the data folder, under a long name.
+    const fs::path data = fs::path(m_env.root) / "Built-in Storage" / "ORVA";
+    {
+        std::ofstream(data.parent_path().parent_path() / "px.raw", std::ios::binary)
+            << std::string(400, '\xC8');
+        std::ofstream(data.parent_path().parent_path() / "px.hdr")
+            << "ENVI\nsamples = 20\nlines = 20\nbands = 1\nheader offset = 0\nfile type = ENVI Standard\n"
+               "data type = 1\ninterleave = bsq\nbyte order = 0\n";
+    }
+    ASSERT_EQ(
+        std::system(("gdal_translate -q -of GTiff -a_ullr 500000 5300000 500200 5299800 -a_srs EPSG:32610 '" +
+                     (data.parent_path().parent_path() / "px.raw").string() + "' '" +
+                     (data / "AerialPhotographOfTheSurveyArea_2026.tif").string() + "'")
+                        .c_str()),
+        0);
+    StartProgram();
+    if (HasFatalFailure())
+        return;
+    Tap(view.x, view.y);
+    Shot menu;
+    ASSERT_TRUE(TakeShot(menu));
+    const int top = menu.MenuTop(view.x - 10);
+    ASSERT_GT(top, 0) << "the View menu did not open";
+    Tap(view.x + 20, top + 1 + 18 * 4 + 7 + 9); // Map Layers...
+    Tap(add.x, add.y);
+    Tap(name.x, name.y);
+    CommandOutput("xdotool type --delay 20 AerialPhotographOfTheSurveyArea_2026.tif 2>/dev/null");
+    Tap(67, 12); // OK, beside Cancel on the command bar
+    Shot listed;
+    ASSERT_TRUE(TakeShot(listed));
+    SaveShot(listed, "xvfb_map_layers_image.png");
+    // Dragged to the left three times: the columns right of the path come onto the screen; a
+    // fourth drag finds nothing further to the right.
+    for (int k = 0; k < 3; ++k)
+        Drag(200, 120, 10, 120);
+    Shot scrolled;
+    ASSERT_TRUE(TakeShot(scrolled));
+    SaveShot(scrolled, "xvfb_map_layers_theme_column.png");
+    EXPECT_GT(scrolled.Differences(listed, 0, 26, 240, 130), 500) << "the list did not scroll sideways";
+    Drag(200, 120, 10, 120);
+    Shot again;
+    ASSERT_TRUE(TakeShot(again));
+    EXPECT_EQ(again.Differences(scrolled, 0, 26, 240, 130), 0) << "the list was not at its right end";
+    Tap(16, 12);
+}
