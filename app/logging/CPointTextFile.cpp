@@ -50,6 +50,19 @@ bool HasLineBreakOrComma(const CString& text)
 }
 } // namespace
 
+bool ReadWaypointFields(const CWaypoint* waypoint, CWaypointFields& fields)
+{
+    if (!waypoint)
+        return false;
+    fields.strName = waypoint->m_strName;
+    fields.strDescription = waypoint->m_strDescription;
+    fields.nIcon = waypoint->m_nIcon;
+    fields.dLatitude = waypoint->m_dLatitude;
+    fields.dLongitude = waypoint->m_dLongitude;
+    fields.dHeight = waypoint->m_dHeight;
+    return true;
+}
+
 bool IsSameWaypoint(const CWaypoint& a, const CWaypoint& b)
 {
     return a.m_strName == b.m_strName && a.m_strDescription == b.m_strDescription &&

@@ -146,6 +146,7 @@ void InstallNavigationServices();
 void InstallFeatureCodesServices();
 void InstallScriptServices();
 void InstallLaserServices();
+void InstallWaypointServices();
 void BasemapLoadSettings();
 void BasemapSaveSettings();
 void GpsMarksLoadSettings();
@@ -167,6 +168,7 @@ void InstallShellServices()
     InstallFeatureCodesServices();
     InstallScriptServices();
     InstallLaserServices();
+    InstallWaypointServices();
     // The members of the application keep their own settings in the profile.
     if (!ShellServices().loadMemberSettings)
         ShellServices().loadMemberSettings = []

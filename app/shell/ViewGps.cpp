@@ -3,6 +3,7 @@
 #include "shell/COrvaFieldView.h"
 
 #include "shell/COrvaFieldApp.h"
+#include "shell/ShellGps.h"
 #include "shell/ShellHints.h"
 
 #include "foundation/Formatting.h"
@@ -35,6 +36,20 @@ COrvaFieldView::~COrvaFieldView() = default;
 void COrvaFieldView::GetLastGpsData(CGPSData& data) const
 {
     data = *m_pLastGps;
+}
+
+CLastFixQuality GetLastFixQuality(const COrvaFieldView& view)
+{
+    CGPSData data;
+    view.GetLastGpsData(data);
+    CLastFixQuality q;
+    q.hdop = data.m_dHDOP;
+    q.vdop = data.m_dVDOP;
+    q.pdop = data.m_dPDOP;
+    q.snr = data.m_dAvgSNR;
+    q.satellitesSeen = data.m_nSatsInView;
+    q.satellitesUsed = data.m_nSatsUsed;
+    return q;
 }
 
 bool COrvaFieldView::GetLastFix(double& lat, double& lon, double& height, int& quality) const
@@ -82,6 +97,7 @@ void COrvaFieldView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         break;
     case SHELL_HINT_GPS_DATA:
         if (pHint)
+
             *m_pLastGps = *reinterpret_cast<const CGPSData*>(pHint);
         if (m_pLastGps->m_bProprietary)
             break;
@@ -97,4 +113,3 @@ void COrvaFieldView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         break;
     }
 }
-

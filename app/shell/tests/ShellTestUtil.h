@@ -14,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <sys/stat.h>
 
 // Gives this test process a device root of its own (removed at exit), so that tests that change
 // the stored settings do not meet tests that run beside them with the same root.
@@ -31,10 +35,31 @@ inline void UsePrivateRoot()
         return;
     dir = name;
     setenv("ORVA_ROOT", name, 1);
-    std::atexit([] {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    });
+    // Published windows too: a program started here must not find the one of a test process
+    // running beside this one and hand over to it as a second instance.
+    const std::string runtime = dir + "/.runtime";
+    if (::mkdir(runtime.c_str(), 0700) == 0)
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::atexit(
+        []
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
+}
+
+// Dispatches messages until the condition holds or the time is up.
+template <class F> bool PumpUntil(F condition, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        CTestDriver::DispatchPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 // Removes the application's profile so that a test starts from a fresh one.
