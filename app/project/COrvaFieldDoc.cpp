@@ -371,6 +371,9 @@ void COrvaFieldDoc::DeleteContents()
     ClearUndo();
     m_LogTarget = CLogTarget();
     FreeModel();
+    // The way points belong to the project that named their file.
+    if (app.clearWaypoints)
+        app.clearWaypoints();
     m_UdfFile.Close();
     if (app.endRawDataLog)
         app.endRawDataLog();

@@ -11,8 +11,6 @@
 #include "project/ProjectApp.h"
 #include "services/ServiceInstallers.h"
 
-#include <algorithm>
-
 namespace
 {
 // The map draws the application's list as it is.
@@ -44,15 +42,10 @@ bool LoadWaypoints(const CString& path)
 }
 } // namespace
 
-// A way point of the list is joined to the one before it when both belong to the same line.
+// The reader marks every point of a line after its first as joined to the one before it.
 BYTE WaypointJoinFlag(const CWaypoint* waypoint)
 {
-    const std::vector<CWaypoint*>& list = LoggingApp().Waypoints();
-    const auto it = std::find(list.begin(), list.end(), waypoint);
-    if (!waypoint || it == list.end() || it == list.begin() || !waypoint->m_bInLine)
-        return 0;
-    const CWaypoint* before = *(it - 1);
-    return before && before->m_bInLine && !before->m_bLastPoint ? 1 : 0;
+    return waypoint && waypoint->m_bInLine ? 1 : 0;
 }
 
 void InstallWaypointServices()

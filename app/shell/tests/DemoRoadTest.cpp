@@ -7,7 +7,11 @@
 
 #include "core/FileApi.h"
 #include "foundation/MessageDialogs.h"
+#include "foundation/CGeoPosition.h"
 #include "logging/CLogDlg.h"
+#include "logging/CLogWaypointDlg.h"
+#include "mapcontrol/CMapControl.h"
+#include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
@@ -388,4 +392,86 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
     }
     // The logged heights are lowered by the depth offset too.
     EXPECT_DOUBLE_EQ(readLine->m_Points.GetHead()->m_dHeight, 48.5);
+}
+
+// The project's way-point file in each coordinate format of the Folders page: read when the side
+// files load, drawn on the map (the two points of a line joined), read by position records as
+// navigation takes them; a way point logged through Log a WayPoint is appended and read back.
+TEST_F(DemoRoad, WaypointFilesLoadInEveryFormatAndTakeANewPoint)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    // Three way points: one alone and a line of two, in degrees.
+    const std::vector<std::pair<double, double>> places = {
+        {-122.3295, 47.6005}, {-122.3310, 47.5990}, {-122.3300, 47.5995}};
+    const auto grid = Cs2csUtm10(places);
+    ASSERT_EQ(grid.size(), 3u);
+    // Latitude and longitude as packed D.MMSSss times 100.
+    const auto packed = [](double deg)
+    {
+        const double a = std::fabs(deg);
+        const int d = static_cast<int>(a);
+        const int m = static_cast<int>((a - d) * 60);
+        const double s = ((a - d) * 60 - m) * 60;
+        return std::copysign((d + m / 100.0 + s / 10000.0) * 100.0, deg);
+    };
+    const double factors[] = {0, 1.0, 0.30480060960121924, 0.3048};
+    const std::filesystem::path data =
+        std::filesystem::path(std::getenv("ORVA_ROOT")) / "Built-in Storage" / "ORVA";
+    for (int format = 0; format < 4; ++format)
+    {
+        SCOPED_TRACE(format);
+        const auto group = [&](const char* name, size_t i)
+        {
+            char text[160];
+            if (format == 0)
+                std::snprintf(text, sizeof text, "%s,%.6f,%.6f,12.0,,", name, packed(places[i].second),
+                              packed(places[i].first));
+            else
+                std::snprintf(text, sizeof text, "%s,%.4f,%.4f,%.4f,,", name, grid[i].first / factors[format],
+                              grid[i].second / factors[format], 12.0 / factors[format]);
+            return std::string(text);
+        };
+        const std::string file = "Walk" + std::to_string(format) + ".way";
+        std::ofstream(data / file) << group("Gate", 0) << "\r\n" << group("A", 1) << group("B", 2) << "\r\n";
+        app->m_WaypointUnits = format;
+        app->m_WaypointFile = CString(file.c_str());
+        GetProjectApp().m_strWaypointFile = app->m_WaypointFile;
+        ASSERT_TRUE(m_Doc->LoadProjectSideFiles(false, true));
+        // The map shows them once it has redrawn.
+        PumpUntil([] { return CMapControl::GetWaypointCount() == 3; }, std::chrono::seconds(5));
+
+        const std::vector<const CWaypoint*>& drawn = GetMapApp().m_Waypoints;
+        ASSERT_EQ(drawn.size(), 3u);
+        EXPECT_EQ(CMapControl::GetWaypointCount(), 3);
+        const BYTE joined[] = {0, 0, 1};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const CGeoPosition position = CGeoPosition::FromWaypoint(drawn[i]);
+            EXPECT_NEAR(position.GetLatitude(), places[i].second * M_PI / 180, 2e-8) << i;
+            EXPECT_NEAR(position.GetLongitude(), places[i].first * M_PI / 180, 2e-8) << i;
+            EXPECT_EQ(GetMapApp().waypointFlag(drawn[i]), joined[i]) << i;
+        }
+        EXPECT_EQ(CGeoPosition::FromWaypoint(drawn[0]).GetSourceName(), CString(L"Gate"));
+    }
+
+    // Log a WayPoint at the gate: appended to the file in its format and read back at the next load.
+    CTestDriver::OnDialog(IDD_LOG_WAYPOINT,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::SetText(w, IDC_WPT_NAME, L"Bench");
+                              CTestDriver::PressButton(w, IDC_WPT_LOG_NOW);
+                          });
+    CLogWaypointDlg dlg(
+        CGeoPosition::FromGeographic(places[0].first * M_PI / 180, places[0].second * M_PI / 180, 12.0),
+        app->GetMainFrame());
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_TRUE(m_Doc->LoadProjectSideFiles(false, true));
+    ASSERT_EQ(GetMapApp().m_Waypoints.size(), 4u);
+    const CGeoPosition bench = CGeoPosition::FromWaypoint(GetMapApp().m_Waypoints.back());
+    EXPECT_EQ(bench.GetSourceName(), CString(L"Bench"));
+    EXPECT_NEAR(bench.GetLatitude(), places[0].second * M_PI / 180, 2e-8);
+    EXPECT_NEAR(bench.GetLongitude(), places[0].first * M_PI / 180, 2e-8);
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
 }
