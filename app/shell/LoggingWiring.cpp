@@ -145,6 +145,7 @@ public:
         App()->RelocatePoint(point, lat, lon, height, gpsTime, stdDev, quality);
         return true;
     }
+    bool LastLogWriteFailed() override { return App() && App()->LastLogWriteFailed(); }
     void SetGpsPositionHolder(const CGpsAverager* averager) override
     {
         if (App())

@@ -8,6 +8,7 @@
 #include "core/FileApi.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/CGeoPosition.h"
+#include "logging/CLogByIntervalDlg.h"
 #include "logging/CLogDlg.h"
 #include "logging/CLogWaypointDlg.h"
 #include "mapcontrol/CMapControl.h"
@@ -19,9 +20,12 @@
 #include "res/LoggingRes.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -474,4 +478,84 @@ TEST_F(DemoRoad, WaypointFilesLoadInEveryFormatAndTakeANewPoint)
     EXPECT_NEAR(bench.GetLatitude(), places[0].second * M_PI / 180, 2e-8);
     EXPECT_NEAR(bench.GetLongitude(), places[0].first * M_PI / 180, 2e-8);
     EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
+}
+
+// A line logged by time interval while the card fills up: the failed write is reported once,
+// logging stops, and the project keeps every point written before, in memory and in the file.
+TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->WriteProfileInt(L"Persist", L"IntervalType", 0);
+    app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
+    m_Doc->m_LogTarget.Reset();
+    m_Doc->m_LogTarget.m_nMode = 1;
+    auto* path = new CUdfFeatureRecord;
+    path->m_strName = L"Path";
+    path->m_nKind = UDF_KIND_LINE;
+    auto* surface = new CUdfAttributeRecord;
+    surface->m_strName = L"Surface";
+    surface->m_nValueKind = UDF_VALUE_TEXT;
+    surface->m_strValue = L"Gravel";
+    path->m_Attributes.AddTail(surface);
+
+    // The demo's feature library, as Settings > Files names it.
+    GetProjectApp().m_strFeatureFile = L"Demo.fea";
+    m_Doc->LoadProjectSideFiles(true, false);
+    ASSERT_NE(m_Doc->GetFeatureType(path, true), nullptr);
+    int writeErrors = 0;
+    CTestDriver::OnText(
+        L"Write Error",
+        [&](CWnd* w)
+        {
+            ++writeErrors;
+            CTestDriver::PressButton(w, IDOK);
+        },
+        0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    bool stopped = false;
+    int pointsBefore = 0;
+    rlim_t sizeBefore = 0;
+    CTestDriver::OnDialog(
+        IDD_LOG_INTERVAL,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+            PumpUntil([&] { return dlg->m_bGpsValid != 0; }, std::chrono::seconds(20));
+            CTestDriver::PressButton(w, IDC_INT_START);
+            PumpUntil([&] { return dlg->m_nPoints >= 3; }, std::chrono::seconds(20));
+            // The card is full from here on.
+            pointsBefore = dlg->m_nPoints;
+            sizeBefore = static_cast<rlim_t>(m_Doc->m_UdfFile.m_File.GetLength());
+            rlimit limit = old;
+            limit.rlim_cur = sizeBefore;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            PumpUntil([&] { return !dlg->m_bActive; }, std::chrono::seconds(10));
+            // Some more fixes and ticks.
+            const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+            PumpUntil([&] { return std::chrono::steady_clock::now() > later; }, std::chrono::seconds(5));
+            setrlimit(RLIMIT_FSIZE, &old);
+            stopped = !dlg->m_bActive;
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+    CLogByIntervalDlg dlg(path, L"P1", app->GetMainFrame());
+    dlg.DoModal();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(writeErrors, 1);
+    ASSERT_GE(pointsBefore, 3);
+    const CUdfFeatureRecord* logged = m_Doc->FindFeature(path->GetId());
+    ASSERT_NE(logged, nullptr);
+    EXPECT_EQ(logged->m_Points.GetCount(), pointsBefore);
+    EXPECT_EQ(static_cast<rlim_t>(m_Doc->m_UdfFile.m_File.GetLength()), sizeBefore);
+    const CString project = m_Doc->m_UdfFile.m_strPath;
+    const std::uint32_t id = path->GetId();
+    Exit();
+    m_Doc->m_UdfFile.Close();
+    const auto back = std::make_unique<COrvaFieldDoc>();
+    GetProjectApp().m_strProjectPath = project;
+    ASSERT_TRUE(back->ReadProject());
+    ASSERT_NE(back->FindFeature(id), nullptr);
+    EXPECT_EQ(back->FindFeature(id)->m_Points.GetCount(), pointsBefore);
 }
