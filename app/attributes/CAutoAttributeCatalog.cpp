@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr DWORD kAutoStatus = 0x820;
+constexpr DWORD kAutoStatus = CAutoAttributeCatalog::kStatus;
 
 struct AutoEntry
 {
@@ -136,6 +136,17 @@ void CAutoAttributeCatalog::ComputeValue(CUdfAttributeRecord* record, CUdfFeatur
 {
     if (!record)
         return;
+    FillValue(record, feature, latitude, longitude, height, deviation, averaged, quality, bearing);
+    if (CUdfFile* file = m_pSources ? m_pSources->GetProjectFile() : nullptr)
+        file->AppendRecord(record, kStatus);
+}
+
+void CAutoAttributeCatalog::FillValue(CUdfAttributeRecord* record, CUdfFeatureRecord* feature,
+                                      double latitude, double longitude, double height, double deviation,
+                                      int averaged, int quality, double bearing)
+{
+    if (!record)
+        return;
     record->m_nValueKind = GetValueType(record->m_strName);
     const int id = GetId(record->m_strName);
     IAutoAttributeSources fallback;
@@ -253,8 +264,6 @@ void CAutoAttributeCatalog::ComputeValue(CUdfAttributeRecord* record, CUdfFeatur
         }
         break;
     }
-    if (CUdfFile* file = src.GetProjectFile())
-        file->AppendRecord(record, kAutoStatus);
 }
 
 void CAutoAttributeCatalog::UpdateFeatureValues(CUdfFeatureRecord* feature, CUdfPointRecord* point)

@@ -96,8 +96,14 @@ public:
     // The text of a signal quality code 0-9 ("FeatMethod"); empty above.
     static CString GetQualityText(int code);
 
+    // The status an automatic value is appended and rewritten with (values changed).
+    static constexpr DWORD kStatus = 0x820;
+
     // Fills a value record of a new feature from its first logged position (latitude and
-    // longitude in radians, height in metres) and appends it to the project file.
+    // longitude in radians, height in metres).
+    void FillValue(CUdfAttributeRecord* record, CUdfFeatureRecord* feature, double latitude, double longitude,
+                   double height, double deviation, int averaged, int quality, double bearing);
+    // FillValue, then appends the record to the project file.
     void ComputeValue(CUdfAttributeRecord* record, CUdfFeatureRecord* feature, double latitude,
                       double longitude, double height, double deviation, int averaged, int quality,
                       double bearing);

@@ -178,7 +178,7 @@ CBasemapElement* CUdfBasemapFile::ReadNextElement()
             double lat = point->m_dLatitude;
             double lon = point->m_dLongitude;
             double height = 0.0;
-            if (point->m_nOffsetFlag == 1)
+            if (point->HasPendingOffset())
                 SideshotLatLon(lat, lon, height, point->m_dOffsetBearing, point->m_dOffsetDistance);
             double x = 0.0, y = 0.0, h = 0.0;
             // A position that does not convert would leave no vertex worth drawing: the element

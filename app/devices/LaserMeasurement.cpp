@@ -2,6 +2,7 @@
 
 #include "devices/LaserSettings.h"
 
+#include "foundation/Formatting.h"
 #include "foundation/TextHelpers.h"
 
 #include "ui/MessageBox.h"
@@ -14,13 +15,6 @@ namespace
 {
 bool g_showPlugLaser = true;
 bool g_showPlugGps = true;
-
-CString FormatMeters(double value)
-{
-    CString text;
-    text.Format(L"%.2f", value);
-    return text;
-}
 } // namespace
 
 void CLaserMeasurement::ResetSessionPrompts()
@@ -193,9 +187,10 @@ bool CLaserMeasurement::Place(int method, const CLaserInputResult& in, LaserPoin
         double a1 = 0, a2 = 0, a3 = 0;
         if (!SolveTriangleAngles(base, in.m_SecondDistance, d, a1, a2, a3))
         {
+            // The three distances in the user's display units.
             m_services.Message(IDS_LASER_NO_TRIANGLE, MB_OK,
-                               FormatMeters(base) + L"|" + FormatMeters(d) + L"|" +
-                                   FormatMeters(in.m_SecondDistance));
+                               FormatDistance(base, 2, false) + L"|" + FormatDistance(d, 2, false) + L"|" +
+                                   FormatDistance(in.m_SecondDistance, 2, false));
             return false;
         }
         const double theta = in.m_Right == 1 ? bearing + a1 : bearing - a1;

@@ -3,11 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-bool CFoundationServices::ReadWaypoint(const CWaypoint*, CWaypointFields&)
-{
-    return false;
-}
-
 namespace
 {
 // The state before the program installs its services: every call fails loudly, naming what is
@@ -23,6 +18,7 @@ class CUnsetFoundationServices final : public CFoundationServices
 public:
     CDisplaySettings GetDisplaySettings() override { Unset("GetDisplaySettings"); }
     bool IsGpsEmulation() override { Unset("IsGpsEmulation"); }
+    bool ReadWaypoint(const CWaypoint*, CWaypointFields&) override { Unset("ReadWaypoint"); }
     bool LatLonToGrid(double, double, double, double&, double&, double&) override { Unset("LatLonToGrid"); }
     bool GridToLatLon(double, double, double, double&, double&, double&) override { Unset("GridToLatLon"); }
     CWnd* GetMapControl(CView*) override { Unset("GetMapControl"); }

@@ -55,7 +55,7 @@ public:
     virtual bool GridToLatLon(double x, double y, double z, double& lat, double& lon, double& height) = 0;
 
     // The fields of a waypoint of the application's list; false when they cannot be read.
-    virtual bool ReadWaypoint(const CWaypoint* waypoint, CWaypointFields& fields);
+    virtual bool ReadWaypoint(const CWaypoint* waypoint, CWaypointFields& fields) = 0;
 
     // The map control of a view (null when the view shows none).
     virtual CWnd* GetMapControl(CView* view) = 0;

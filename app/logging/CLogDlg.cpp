@@ -196,7 +196,7 @@ void CGpsAveragingView::OnPaint()
     const int cx = plot.CenterPoint().x, cy = plot.CenterPoint().y;
     dc.FillSolidRect(cx - 6, cy, 13, 1, RGB(160, 160, 160));
     dc.FillSolidRect(cx, cy - 6, 1, 13, RGB(160, 160, 160));
-    if (!m_pAverager)
+    if (!m_pAverager || m_pAverager->m_nEpochs < 1)
         return;
     const CGpsAverager& avg = *m_pAverager;
     CFoundationServices& services = FoundationServices();
@@ -228,19 +228,38 @@ void CGpsAveragingView::OnPaint()
 
 CLogPositionPage::CLogPositionPage(CWnd* parent) : CSettingsPage(IDD_LOG_POSITION_PAGE, parent) {}
 
+BOOL CLogPositionPage::OnInitDialog()
+{
+    CSettingsPage::OnInitDialog();
+    m_strReceiver = LoggingApp().GetProfileString(L"RecvBrand", L"None");
+    if (m_strReceiver.IsEmpty())
+        m_strReceiver = L"None";
+    return TRUE;
+}
+
 void CLogPositionPage::DoDataExchange(CDataExchange* pDX)
 {
     CSettingsPage::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_POS_PROGRESS, m_View);
+    DDX_Control(pDX, IDC_NORTHING_CAPTION, m_NorthCaption);
+    DDX_Control(pDX, IDC_EASTING_CAPTION, m_EastCaption);
     if (pDX->m_bSaveAndValidate)
         return;
-    CGeoPosition position = CGeoPosition::FromGeographic(m_dLongitude, m_dLatitude, m_dElevation);
-    DDX_NorthingOrLatitude(pDX, IDC_POS_LATITUDE, position);
-    DDX_EastingOrLongitude(pDX, IDC_POS_LONGITUDE, position);
-    DDX_Height(pDX, IDC_POS_HEIGHT, position);
-    DDX_Distance(pDX, IDC_POS_DEVIATION, m_dDeviation);
     DDX_Text(pDX, IDC_POS_QUALITY, m_strQuality);
     DDX_Text(pDX, IDC_POS_COUNT, m_strCount);
+    DDX_Text(pDX, IDC_POS_RECEIVER, m_strReceiver);
+    // Nothing averaged yet: no position to show (and none to convert into a zone).
+    if (!m_View.m_pAverager || m_View.m_pAverager->m_nEpochs < 1)
+    {
+        for (int id : {IDC_POS_LONGITUDE, IDC_POS_LATITUDE, IDC_POS_DEVIATION, IDC_POS_HEIGHT})
+            SetDlgItemText(id, L"");
+        return;
+    }
+    CGeoPosition position = CGeoPosition::FromGeographic(m_dLongitude, m_dLatitude, m_dElevation);
+    DDX_EastingOrLongitude(pDX, IDC_POS_LONGITUDE, position);
+    DDX_NorthingOrLatitude(pDX, IDC_POS_LATITUDE, position);
+    DDX_Height(pDX, IDC_POS_HEIGHT, position);
+    DDX_PositiveDistance(pDX, IDC_POS_DEVIATION, m_dDeviation);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -350,6 +369,12 @@ void CLogDlg::OnUpdate(UINT hint, LPARAM data)
         m_Averager.OnGpsUpdate(fix);
         if (!fix.valid)
             break;
+        CString refused;
+        if (m_Averager.m_bUncorrected)
+            refused = LoggingString(IDS_QUALITY_NO_DGPS);
+        else if (m_Averager.m_bDopHigh)
+            refused = LoggingString(IDS_QUALITY_DOP);
+        refused.Trim(L"-\n ");
         m_PositionPage.m_dLongitude = m_Averager.m_dLongitude;
         m_PositionPage.m_dLatitude = m_Averager.m_dLatitude;
         m_PositionPage.m_dElevation = m_Averager.m_dAltitude;
@@ -359,6 +384,9 @@ void CLogDlg::OnUpdate(UINT hint, LPARAM data)
         CString status;
         m_PositionPage.m_strQuality =
             LoggingApp().GetRawDataLogStatus(status) ? status : LoggingApp().FormatGpsQuality(data);
+        // A fix that is not averaged says why on the second line.
+        if (!refused.IsEmpty())
+            m_PositionPage.m_strQuality += L"\n" + refused;
         m_PositionPage.m_strCount.Format(LoggingString(IDS_PTS_FORMAT), m_Averager.m_nEpochs);
         UpdateLogNowButton();
         if (IAttributeForm* form = m_AttributesPage.GetForm())

@@ -50,13 +50,18 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// The "GPS Status" tab: the averaged position, its deviation, the quality line and the count.
+// The "GPS Status" tab: the quality line, the picture of the averaged epochs with their count,
+// and the averaged position (captions and values by the coordinate display), its deviation and
+// the receiver. Before the first averaged epoch the position values are empty.
 class CLogPositionPage : public CSettingsPage
 {
 public:
     explicit CLogPositionPage(CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     CGpsAveragingView m_View;
+    CNorthingCaption m_NorthCaption;
+    CEastingCaption m_EastCaption;
 
     double m_dLongitude = 0.0;
     double m_dLatitude = 0.0;
@@ -64,6 +69,7 @@ public:
     double m_dDeviation = 0.0;
     CString m_strQuality;
     CString m_strCount;
+    CString m_strReceiver = L"None";
 };
 
 class CLogDlg : public CStackDialog, public CBroadcastListener

@@ -123,7 +123,12 @@ void CLogWaypointDlg::OnLogNow()
     // The list takes the way point only once the file holds it: a way point that could not be
     // written would be gone at the next load and refused as a duplicate when tried again.
     if (!file.Open(m_strFile, true) || !file.WriteWaypoint(point.get()))
+    {
+        ShowMessage(L"The way point was not written: the way-point file cannot be written, or the name or "
+                    L"comment holds \"<ICON\" or a character that the file's character set cannot hold.",
+                    MB_OK | MB_ICONEXCLAMATION);
         return;
+    }
     file.Close();
     if (listFile)
     {

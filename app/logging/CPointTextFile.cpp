@@ -2,6 +2,7 @@
 
 #include "logging/LoggingApp.h"
 
+#include "core/CodePage.h"
 #include "foundation/CTokenizer.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Formatting.h"
@@ -49,6 +50,19 @@ bool HasLineBreakOrComma(const CString& text)
     return text.FindOneOf(L",\r\n") >= 0;
 }
 } // namespace
+
+bool ReadWaypointFields(const CWaypoint* waypoint, CWaypointFields& fields)
+{
+    if (!waypoint)
+        return false;
+    fields.strName = waypoint->m_strName;
+    fields.strDescription = waypoint->m_strDescription;
+    fields.nIcon = waypoint->m_nIcon;
+    fields.dLatitude = waypoint->m_dLatitude;
+    fields.dLongitude = waypoint->m_dLongitude;
+    fields.dHeight = waypoint->m_dHeight;
+    return true;
+}
 
 bool IsSameWaypoint(const CWaypoint& a, const CWaypoint& b)
 {
@@ -232,9 +246,17 @@ bool CPointTextFile::FormatPoint(CString& line, double lat, double lon, double h
 {
     if (!SeekEnd())
         return false;
-    // Every group must stay five comma-ended fields on one line.
-    if (HasLineBreakOrComma(name) || HasLineBreakOrComma(description))
+    // Every group must stay five comma-ended fields on one line; an icon tag inside the
+    // description would be read back as the point's icon, cutting the description there.
+    if (HasLineBreakOrComma(name) || HasLineBreakOrComma(description) || description.Find(kIconTag) >= 0)
         return false;
+    // An 8-bit file holds only what its code page holds: any other character would come back
+    // as a different one.
+    if (!IsUnicode())
+        for (const CString* text : {&name, &description})
+            for (int i = 0; i < text->GetLength(); ++i)
+                if (unsigned char byte = 0; !CodePage::WideToAnsi((*text)[i], byte))
+                    return false;
     const int format = LoggingApp().GetWaypointFormat();
     double first = 0.0, second = 0.0, third = height;
     if (format == 0)

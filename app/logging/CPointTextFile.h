@@ -11,6 +11,7 @@
 #include <vector>
 
 class CPolyline;
+struct CWaypointFields;
 
 class CWaypoint
 {
@@ -32,6 +33,8 @@ public:
 
 // Name, description, position, height and the three flags all equal.
 bool IsSameWaypoint(const CWaypoint& a, const CWaypoint& b);
+// The fields that position records read of a way point; false without one.
+bool ReadWaypointFields(const CWaypoint* waypoint, CWaypointFields& fields);
 
 // Conversion factors of the feet formats (as the program stores them).
 constexpr double kUsSurveyFoot = 0.30480060960121924;

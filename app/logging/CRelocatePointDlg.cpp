@@ -57,8 +57,8 @@ CRelocatePointManualDlg::CRelocatePointManualDlg(CWnd* parent) : CStackDialog(ID
 void CRelocatePointManualDlg::DoDataExchange(CDataExchange* pDX)
 {
     CStackDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_EASTING_CAPTION, m_NorthCaption);
-    DDX_Control(pDX, IDC_NORTHING_CAPTION, m_EastCaption);
+    DDX_Control(pDX, IDC_NORTHING_CAPTION, m_NorthCaption);
+    DDX_Control(pDX, IDC_EASTING_CAPTION, m_EastCaption);
     if (!pDX->m_bSaveAndValidate)
     {
         CGeoPosition position = CGeoPosition::FromGeographic(m_dLon, m_dLat, 0.0);

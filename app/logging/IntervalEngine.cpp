@@ -236,6 +236,9 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
     if (!point)
     {
         dropRecord();
+        // The project file has said why; trying again at every tick would only say it again.
+        if (app.LastLogWriteFailed())
+            StopLogging();
         return false;
     }
 

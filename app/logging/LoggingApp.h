@@ -100,6 +100,8 @@ public:
     // Application flags and the event log.
     virtual void SetIdleAllowed(bool allowed) { (void)allowed; }
     virtual void WriteEventLog(const CString& text) { (void)text; }
+    // Whether the last LogPointToFeature failed because the project file could not be written.
+    virtual bool LastLogWriteFailed() { return false; }
     virtual void SetGpsPositionHolder(const CGpsAverager* averager) { (void)averager; }
     // The window to which worker threads post (null: the dialog that runs the thread).
     virtual HWND GetMainWindow() { return nullptr; }

@@ -371,6 +371,9 @@ void COrvaFieldDoc::DeleteContents()
     ClearUndo();
     m_LogTarget = CLogTarget();
     FreeModel();
+    // The way points belong to the project that named their file.
+    if (app.clearWaypoints)
+        app.clearWaypoints();
     m_UdfFile.Close();
     if (app.endRawDataLog)
         app.endRawDataLog();
@@ -488,10 +491,12 @@ BOOL COrvaFieldDoc::ReadProject()
             withoutPoints -= feature->m_Points.IsEmpty() ? 1 : 0;
             feature->m_Points.AddTail(point);
             ++points;
-            if (point->m_nOffsetFlag == 1 && app.sideshot)
+            if (point->m_nOffsetFlag == 1)
             {
                 double lat = point->m_dLatitude, lon = point->m_dLongitude, h = point->m_dHeight;
-                if (app.sideshot(lat, lon, h, point->m_dOffsetBearing, point->m_dOffsetDistance))
+                if (!point->HasPendingOffset() ||
+                    (app.sideshot &&
+                     app.sideshot(lat, lon, h, point->m_dOffsetBearing, point->m_dOffsetDistance)))
                 {
                     point->m_dLatitude = lat;
                     point->m_dLongitude = lon;
@@ -939,41 +944,113 @@ BOOL COrvaFieldDoc::GetLogAnotherText(const CString& prefix, CString& text) cons
     return TRUE;
 }
 
-BOOL COrvaFieldDoc::LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush)
+namespace
+{
+// Cuts the data file back to the length it had before a logging step began, so that a failed
+// write leaves only whole features in the file.
+void TruncateTo(CUdfFile& file, ULONGLONG length)
+{
+    try
+    {
+        file.m_File.SetLength(length);
+        file.m_File.Seek(static_cast<LONGLONG>(length), CFile::begin);
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+    }
+}
+} // namespace
+
+BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush)
 {
     if (!feature || !point || !m_UdfFile.IsOpen())
         return FALSE;
-    // The filter shows what is logged.
+    ULONGLONG start = 0;
+    try
+    {
+        start = m_UdfFile.m_File.GetLength();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+    }
+    auto fail = [&]
+    {
+        TruncateTo(m_UdfFile, start);
+        return FALSE;
+    };
+    const bool newFeature = m_LogTarget.m_nMode != 2;
+    // A new feature keeps the id it was made with, unless it has none or another feature took
+    // that id since.
+    std::uint32_t featureId = feature->GetId();
+    if (newFeature)
+    {
+        const CUdfFeatureRecord* holder = FindFeature(featureId);
+        if (featureId == 0 || (holder && holder != feature))
+            featureId = GetNextFeatureId();
+    }
+    point->SetFeatureId(featureId);
+    point->m_nPointId = GetNextPointId();
+    if (newFeature)
+    {
+        feature->SetId(featureId);
+        if (!AppendRecord(feature, 2))
+            return fail();
+        // Automatic values are computed from the point as measured (before its offset).
+        CProjectApp& app = GetProjectApp();
+        for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
+        {
+            CUdfAttributeRecord* value = feature->m_Attributes.GetNext(p);
+            value->SetFeatureId(featureId);
+            DWORD status = app.computeAutoValue ? app.computeAutoValue(value, feature, *point) : 0;
+            if (!AppendRecord(value, status ? status : 2))
+                return fail();
+        }
+    }
+    if (!AppendRecord(point, 2))
+        return fail();
+    CUdfFeatureEndRecord* end = nullptr;
+    if (feature->m_nKind == UDF_KIND_POINT && !feature->m_pEndRecord)
+    {
+        end = new CUdfFeatureEndRecord;
+        end->SetFeatureId(featureId);
+        if (!AppendRecord(end, 2))
+        {
+            delete end;
+            return fail();
+        }
+    }
+    if (flush && !m_UdfFile.Flush())
+    {
+        delete end;
+        return fail();
+    }
+
+    // Written: the model takes the feature and the point. The filter shows what is logged.
     if (m_Filter.HasNameList() && !m_Filter.ContainsName(feature->m_strName))
         m_Filter.AddName(feature->m_strName);
     if (feature->m_nKind >= 1 && feature->m_nKind <= 3)
         m_Filter.m_nFlags |= 1u << (feature->m_nKind - 1);
-    const bool addToExisting = m_LogTarget.m_nMode == 2;
-    if (!addToExisting)
+    if (m_Filter.m_bEnabled && (m_Filter.m_nFlags & 0x20))
+        m_Filter.SetEndTime(static_cast<std::uint32_t>(CTime::GetCurrentTime().GetTime() + 3600));
+    if (newFeature)
     {
-        if (feature->GetId() == 0)
-            feature->SetId(GetNextFeatureId());
-        m_Features[feature->GetId()] = feature;
-        AppendFeature(feature, 2);
-        for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
-        {
-            CUdfAttributeRecord* value = feature->m_Attributes.GetNext(p);
-            value->SetFeatureId(feature->GetId());
-            AppendRecord(value, 2);
-        }
-        m_RecentFeatures.remove(feature);
-        m_RecentFeatures.push_front(feature);
+        m_Features[featureId] = feature;
+        IncrementNextFeatureId();
         if (feature->m_nKind != UDF_KIND_POINT && !feature->m_pEndRecord)
             m_OpenFeatures.push_back(feature);
     }
-    point->SetFeatureId(feature->GetId());
-    point->m_nPointId = GetNextPointId();
-    AppendPoint(point);
+    IncrementNextPointId();
+    GetPointCount(); // the cached count, taken before the point joins its feature
+    ++m_nPointCount;
+    m_pLastPoint = point;
+    m_LastTime = std::max(m_LastTime, point->m_tTime);
     if (point->m_nOffsetFlag == 1)
     {
-        // The offset is applied in memory once; the stored record keeps it for the next read. The
-        // flag and offset are cleared in memory, as the read does, so that a later in-place
-        // rewrite does not store the offset together with the moved position.
+        // The stored record keeps the offset as measured, for the next read to apply. In memory the
+        // point moves to its final place and forgets the offset, as the read does, so that a later
+        // in-place rewrite (relocation, re-ordering, an edit) stores the final place without it.
         CProjectApp& app = GetProjectApp();
         double lat = point->m_dLatitude, lon = point->m_dLongitude, h = point->m_dHeight;
         if (app.sideshot && app.sideshot(lat, lon, h, point->m_dOffsetBearing, point->m_dOffsetDistance))
@@ -986,18 +1063,24 @@ BOOL COrvaFieldDoc::LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* poi
         }
     }
     feature->m_Points.AddTail(point);
-    if (feature->m_nKind == UDF_KIND_POINT && !feature->m_pEndRecord)
-    {
-        auto* end = new CUdfFeatureEndRecord;
-        end->SetFeatureId(feature->GetId());
+    if (end)
         feature->m_pEndRecord = end;
-        m_UdfFile.AppendRecord(end, 2);
-    }
-    if (flush)
-        m_UdfFile.Flush();
-    if (addToExisting)
-        UpdateAll(HINT_POINT_ADDED, reinterpret_cast<LPARAM>(point));
-    else
+    if (newFeature)
         UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+    else
+        UpdateAll(HINT_POINT_ADDED, reinterpret_cast<LPARAM>(point));
+    return TRUE;
+}
+
+BOOL COrvaFieldDoc::LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush)
+{
+    const bool newFeature = m_LogTarget.m_nMode != 2;
+    if (!AppendLoggedPoint(feature, point, flush))
+        return FALSE;
+    if (newFeature)
+    {
+        m_RecentFeatures.remove(feature);
+        m_RecentFeatures.push_front(feature);
+    }
     return TRUE;
 }

@@ -157,10 +157,15 @@ public:
     void AppendRawDataMark(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d);
     BOOL EndFeature(CUdfFeatureRecord* feature);
     BOOL GetLogAnotherText(const CString& prefix, CString& text) const;
-    // The logging sequence for one position: a new feature (log target mode not 2) is entered and
-    // appended with its attribute values; the point gets its ids and is appended, its pending
-    // offset applied; a point feature is ended; hint 17 (mode 2) or 16 is raised. The document
-    // takes ownership of a new feature and of the point.
+    // The one logging sequence for a position, under the application's logging operation and
+    // LogPosition: a new feature (log target mode not 2) is appended with its attribute values
+    // (automatic ones computed from the point), then the point with its ids and, for a point
+    // feature, the end record. When a record cannot be written the file is cut back to the length
+    // it had, nothing is entered in memory, the caller keeps both records and FALSE is returned.
+    // Else the document takes the new feature and the point, moves an offset point to its final
+    // place (clearing the offset in memory) and raises hint 16 (new feature) or 17.
+    BOOL AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
+    // AppendLoggedPoint, and a new feature becomes the most recent one.
     BOOL LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
 
     // Edits, undo and links.

@@ -97,6 +97,12 @@ void CUdfPointRecord::SetOffset(double bearing, double distance)
     m_dOffsetDistance = distance;
 }
 
+bool CUdfPointRecord::HasPendingOffset() const
+{
+    constexpr DWORD kAppended = UDF_STATUS_ADDED | UDF_STATUS_ONCE_ADDED;
+    return m_nOffsetFlag == 1 && (ExpandStatus(m_nStatus) & ~kAppended) == 0;
+}
+
 CString CUdfPointRecord::GetSignalQualityName(int code)
 {
     CString text;

@@ -66,6 +66,10 @@ public:
     std::uint32_t GetFeatureId() const { return m_nFeatureId; }
     void SetFeatureId(std::uint32_t id) { m_nFeatureId = id; }
     void SetOffset(double bearing, double distance);
+    // Whether the stored position still waits for its offset: the flag is set and the record was
+    // never rewritten in place. A rewrite stores the point where it is in memory, which is its
+    // final place once the offset was applied (files of earlier versions kept the flag with it).
+    bool HasPendingOffset() const;
 
     // The display text of a quality code: the "GPSStatus" text when the program loaded one,
     // otherwise the built-in text ("Unknown" for codes outside 0 to 9).

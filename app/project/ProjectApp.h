@@ -37,6 +37,8 @@
 #define IDNO 7
 #endif
 
+class CUdfAttributeRecord;
+class CUdfFeatureRecord;
 class CUdfPointRecord;
 
 // The map window of the active view, as the document uses it.
@@ -142,6 +144,10 @@ struct CProjectApp
     std::function<int(int method, int which)> zoneIndex; // which: ZoneIndexKind
     // Moves a point (the application's point relocation).
     std::function<void(CUdfPointRecord* point, double lat, double lon)> relocatePoint;
+    // Fills an automatic attribute value of a new feature from its first point as measured;
+    // returns the status to append the value with, 0 when the name is not an automatic one.
+    std::function<DWORD(CUdfAttributeRecord* value, CUdfFeatureRecord* feature, const CUdfPointRecord& point)>
+        computeAutoValue;
     // Recomputes a feature's automatic attribute values.
     std::function<void(CUdfFeatureRecord* feature)> recomputeAutoAttributes;
     // Reads a waypoint (point text) file; false when it cannot be opened.

@@ -44,20 +44,22 @@ DialogTemplate LogAttributesPageTemplate()
 
 DialogTemplate LogPositionPageTemplate()
 {
-    return Make(L"", 150, 110, kChild,
-                {{IDC_NORTHING_CAPTION, WC_STATIC, L"Lat:", 4, 2, 40, 9, kStatic, 0},
-                 {IDC_POS_LATITUDE, WC_STATIC, L"", 46, 2, 100, 9, kStatic, 0},
-                 {IDC_EASTING_CAPTION, WC_STATIC, L"Long:", 4, 12, 40, 9, kStatic, 0},
-                 {IDC_POS_LONGITUDE, WC_STATIC, L"", 46, 12, 100, 9, kStatic, 0},
-                 {IDC_HEIGHT_CAPTION, WC_STATIC, L"Elev:", 4, 22, 40, 9, kStatic, 0},
-                 {IDC_POS_HEIGHT, WC_STATIC, L"", 46, 22, 100, 9, kStatic, 0},
-                 {-1, WC_STATIC, L"Std. Dev.:", 4, 32, 40, 9, kStatic, 0},
-                 {IDC_POS_DEVIATION, WC_STATIC, L"", 46, 32, 100, 9, kStatic, 0},
-                 {-1, WC_STATIC, L"Quality:", 4, 42, 40, 9, kStatic, 0},
-                 {IDC_POS_QUALITY, WC_STATIC, L"", 46, 42, 100, 18, kStatic, 0},
-                 {-1, WC_STATIC, L"Averaged:", 4, 61, 40, 9, kStatic, 0},
-                 {IDC_POS_COUNT, WC_STATIC, L"", 46, 61, 100, 9, kStatic, 0},
-                 {IDC_POS_PROGRESS, WC_STATIC, L"", 4, 72, 142, 36, kStatic, 0}});
+    // The quality line on top, the picture of the epochs with their count beside it, the
+    // position group under it.
+    return Make(L"", 150, 118, kChild,
+                {{IDC_POS_QUALITY, WC_STATIC, L"", 2, 0, 146, 17, kStatic, 0},
+                 {IDC_POS_PROGRESS, WC_STATIC, L"", 0, 18, 115, 66, kStatic, 0},
+                 {IDC_POS_COUNT, WC_STATIC, L"", 117, 20, 33, 9, kStatic, 0},
+                 {IDC_NORTHING_CAPTION, WC_STATIC, L"North:", 2, 86, 26, 9, kStatic, 0},
+                 {IDC_POS_LATITUDE, WC_STATIC, L"", 28, 86, 72, 9, kStatic, 0},
+                 {IDC_HEIGHT_CAPTION, WC_STATIC, L"Elev:", 100, 86, 20, 9, kStatic, 0},
+                 {IDC_POS_HEIGHT, WC_STATIC, L"", 120, 86, 30, 9, kStatic, 0},
+                 {IDC_EASTING_CAPTION, WC_STATIC, L"Lon:", 2, 96, 26, 9, kStatic, 0},
+                 {IDC_POS_LONGITUDE, WC_STATIC, L"", 28, 96, 72, 9, kStatic, 0},
+                 {-1, WC_STATIC, L"Dev:", 100, 96, 20, 9, kStatic, 0},
+                 {IDC_POS_DEVIATION, WC_STATIC, L"", 120, 96, 30, 9, kStatic, 0},
+                 {-1, WC_STATIC, L"Receiver:", 2, 106, 36, 9, kStatic, 0},
+                 {IDC_POS_RECEIVER, WC_STATIC, L"", 40, 106, 108, 9, kStatic, 0}});
 }
 
 DialogTemplate PointOffsetTemplate()

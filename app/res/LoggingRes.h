@@ -61,6 +61,7 @@ void RegisterLoggingDialogs();
 #define IDC_NORTHING_CAPTION 1093
 #define IDC_EASTING_CAPTION 1094
 #define IDC_HEIGHT_CAPTION 1095
+#define IDC_POS_RECEIVER 2158
 // The Waypoint Info dialog.
 #define IDC_WPINFO_COMMENT 1171
 #define IDC_WPINFO_VISITED 1173

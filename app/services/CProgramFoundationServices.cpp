@@ -33,6 +33,25 @@ void CProgramFoundationServices::ShowMessage(const CString& text, UINT type)
     AfxMessageBox(text, type);
 }
 
+namespace
+{
+std::function<bool(const CWaypoint*, CWaypointFields&)>& WaypointReader()
+{
+    static std::function<bool(const CWaypoint*, CWaypointFields&)> reader;
+    return reader;
+}
+} // namespace
+
+bool CProgramFoundationServices::ReadWaypoint(const CWaypoint* waypoint, CWaypointFields& fields)
+{
+    return WaypointReader() && WaypointReader()(waypoint, fields);
+}
+
+void SetWaypointReader(std::function<bool(const CWaypoint* waypoint, CWaypointFields& fields)> reader)
+{
+    WaypointReader() = std::move(reader);
+}
+
 CWnd* CProgramFoundationServices::GetTopDialog()
 {
     return CStackDialog::GetTopDialog();

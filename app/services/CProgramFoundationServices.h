@@ -17,4 +17,6 @@ public:
     // The window layer's message box with the application's name as caption and the main window
     // as owner.
     void ShowMessage(const CString& text, UINT type) override;
+    // A way point of the program's list, through the reader that SetWaypointReader installed.
+    bool ReadWaypoint(const CWaypoint* waypoint, CWaypointFields& fields) override;
 };

@@ -35,6 +35,7 @@ class CMenu;
 class CDataLog;
 class CPolyline;
 class CCoordSysRef;
+class CGpsAverager;
 class IShellBasemap;
 class CPoint3D;
 class CStringArray;
@@ -238,6 +239,9 @@ public:
     int m_GpsState = 3;
     double m_LastLogGpsTime = 0.0;
     void* m_pLogPositions = nullptr;
+    // The averaging of the Log dialog that is logging a point (its epochs and last epoch time
+    // feed the automatic values); cleared by the logging operation.
+    const CGpsAverager* m_pGpsPositionHolder = nullptr;
     CPowerNotify m_PowerNotify;
     bool m_ViewOnly = false;
     CString m_ModeBoxText;

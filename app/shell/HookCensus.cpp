@@ -185,6 +185,7 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CProjectApp, GetProjectApp(), zoneIndex),
         ORVA_HOOK(CProjectApp, GetProjectApp(), relocatePoint),
         ORVA_HOOK(CProjectApp, GetProjectApp(), recomputeAutoAttributes),
+        ORVA_HOOK(CProjectApp, GetProjectApp(), computeAutoValue),
         ORVA_HOOK(CProjectApp, GetProjectApp(), loadWaypoints),
         ORVA_HOOK(CProjectApp, GetProjectApp(), clearWaypoints),
         ORVA_HOOK(CProjectApp, GetProjectApp(), readThemeFile),

@@ -1,6 +1,7 @@
 // Logging points into features: every logged position reaches the project through
-// LogPointToFeature, which appends the feature, its attribute values, the point and (for a point
-// feature) the end record, and raises the update hint. Nothing of a point whose records could not
+// LogPointToFeature, which fills the point record and hands it to the document's logging
+// sequence (the same one the scripts and the map tools use), then remembers the feature, moves
+// the auto-increment defaults on and tells the user. Nothing of a point whose records could not
 // be written stays in memory or in the file.
 #include "shell/COrvaFieldApp.h"
 
@@ -23,6 +24,9 @@
 #include <new>
 #include <cmath>
 
+// The automatic attribute values (LoggingWiring.cpp).
+void UpdateFeatureAutoValues(CUdfFeatureRecord* feature, CUdfPointRecord* point);
+
 namespace
 {
 CFeatureType* LookupType(const CString& name)
@@ -30,21 +34,6 @@ CFeatureType* LookupType(const CString& name)
     CFeatureType* type = nullptr;
     GetProjectApp().m_Features.Lookup(name, type);
     return type;
-}
-
-// Cuts the data file back to the length it had before a logging step began; what a failed
-// write left is dropped so that the file keeps only whole, consistent features.
-void TruncateTo(CUdfFile& file, ULONGLONG length)
-{
-    try
-    {
-        file.m_File.SetLength(length);
-        file.m_File.Seek(static_cast<LONGLONG>(length), CFile::begin);
-    }
-    catch (CFileException* e)
-    {
-        e->Delete();
-    }
 }
 } // namespace
 
@@ -60,38 +49,6 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
     m_ShowUdf = true;
     const int mode = doc->m_LogTarget.m_nMode;
     const bool newFeature = mode != 2;
-    CUdfFile& file = doc->m_UdfFile;
-    ULONGLONG start = 0;
-    try
-    {
-        start = file.m_File.GetLength();
-    }
-    catch (CFileException* e)
-    {
-        e->Delete();
-    }
-    auto fail = [&](CUdfPointRecord* point)
-    {
-        delete point;
-        TruncateTo(file, start);
-        m_bLogWriteFailed = true;
-        return nullptr;
-    };
-
-    const std::uint32_t featureId = newFeature ? doc->GetNextFeatureId() : feature->GetId();
-    if (newFeature)
-    {
-        feature->SetId(featureId);
-        if (!doc->AppendRecord(feature, 2))
-            return fail(nullptr);
-        for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
-        {
-            CUdfAttributeRecord* value = feature->m_Attributes.GetNext(p);
-            value->SetFeatureId(featureId);
-            if (!doc->AppendRecord(value, 2))
-                return fail(nullptr);
-        }
-    }
 
     CUdfPointRecord* point = nullptr;
     try
@@ -104,17 +61,13 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
     if (!point)
     {
         ShowMessageId(IDS_NO_MEMORY);
-        TruncateTo(file, start);
         return nullptr;
     }
     if (std::fabs(offsetDistance) >= 1e-14)
-    {
-        point->m_nOffsetFlag = 1;
-        point->m_dOffsetBearing = offsetBearing;
-        point->m_dOffsetDistance = offsetDistance;
-    }
-    point->SetFeatureId(featureId);
-    point->m_nPointId = doc->GetNextPointId();
+        point->SetOffset(offsetBearing, offsetDistance);
+    // The depth entered in the form is measured below the antenna.
+    if (m_AskForLakeDepth)
+        height -= doc->m_DepthOffsetDef.m_dLast;
     point->m_strName = name;
     point->m_tTime = static_cast<std::uint32_t>(GpsSecondsToTime(gpsTime).GetTime());
     point->m_dLatitude = lat;
@@ -123,63 +76,19 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
     point->m_dStdDev = stdDev;
     point->m_nEpochs = epochs;
     point->m_nQuality = quality;
-    if (!doc->AppendRecord(point, 2))
-        return fail(point);
-    CUdfFeatureEndRecord* end = nullptr;
-    if (feature->m_nKind == UDF_KIND_POINT && !feature->m_pEndRecord)
+    // The document appends the records (computing the new feature's automatic values) and takes
+    // the feature and the point; nothing of a point that could not be written stays anywhere.
+    const bool written = doc->AppendLoggedPoint(feature, point, flush) != FALSE;
+    m_pGpsPositionHolder = nullptr;
+    if (!written)
     {
-        end = new CUdfFeatureEndRecord;
-        end->SetFeatureId(featureId);
-        if (!doc->AppendRecord(end, 2))
-        {
-            delete end;
-            return fail(point);
-        }
+        delete point;
+        m_bLogWriteFailed = true;
+        return nullptr;
     }
-    if (flush && !file.Flush())
-        return fail(point);
-
-    // Written: the model takes the feature and the point.
     m_LastLogGpsTime = gpsTime;
-    CFeatureFilter& filter = doc->m_Filter;
-    if (filter.HasNameList() && !filter.ContainsName(feature->m_strName))
-        filter.AddName(feature->m_strName);
-    if (feature->m_nKind >= 1 && feature->m_nKind <= 3)
-        filter.m_nFlags |= 1u << (feature->m_nKind - 1);
-    if (filter.m_bEnabled && (filter.m_nFlags & 0x20))
-        filter.SetEndTime(static_cast<std::uint32_t>(CTime::GetCurrentTime().GetTime() + 3600));
     if (newFeature)
-    {
-        doc->m_Features[featureId] = feature;
-        doc->IncrementNextFeatureId();
-        if (feature->m_nKind != UDF_KIND_POINT && !feature->m_pEndRecord)
-            doc->m_OpenFeatures.push_back(feature);
         m_pLogPositions = nullptr;
-    }
-    doc->IncrementNextPointId();
-    ++doc->m_nPointCount;
-    doc->m_pLastPoint = point;
-    doc->m_LastTime = std::max(doc->m_LastTime, point->m_tTime);
-    if (point->m_nOffsetFlag == 1)
-    {
-        CProjectApp& p = GetProjectApp();
-        double movedLat = point->m_dLatitude;
-        double movedLon = point->m_dLongitude;
-        double movedHeight = point->m_dHeight;
-        if (p.sideshot && p.sideshot(movedLat, movedLon, movedHeight, point->m_dOffsetBearing, point->m_dOffsetDistance))
-        {
-            point->m_dLatitude = movedLat;
-            point->m_dLongitude = movedLon;
-            point->m_dHeight = movedHeight;
-        }
-    }
-    feature->m_Points.AddTail(point);
-    if (end)
-        feature->m_pEndRecord = end;
-    if (newFeature)
-        doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
-    else
-        doc->UpdateAll(HINT_POINT_ADDED, reinterpret_cast<LPARAM>(point));
 
     CFeatureType* type = nullptr;
     if (remember && mode != 3)
@@ -193,6 +102,8 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
             doc->m_LogTarget.m_nMode = 2;
         }
     }
+    // The geometry values follow the feature's points.
+    UpdateFeatureAutoValues(feature, point);
     if (!type)
         type = doc->GetFeatureType(feature, false);
     if (type && type->m_bHasIncrement)

@@ -4,6 +4,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/COrvaFieldApp.h"
 #include "shell/COrvaFieldView.h"
+#include "shell/ShellGps.h"
 #include "shell/ShellServices.h"
 
 #include "attributes/AttributeForm.h"
@@ -18,6 +19,7 @@
 #include "project/ProjectApp.h"
 // CGPSData stays incomplete here: its signal names clash with the project records'.
 #include "logging/CFindDlg.h"
+#include "logging/CGpsAverager.h"
 #include "logging/CLogByIntervalDlg.h"
 #include "logging/CLoggedDataDlgs.h"
 #include "logging/CRelocatePointDlg.h"
@@ -29,6 +31,7 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 
+#include <cmath>
 #include <memory>
 
 class CGPSData;
@@ -143,6 +146,12 @@ public:
         App()->RelocatePoint(point, lat, lon, height, gpsTime, stdDev, quality);
         return true;
     }
+    bool LastLogWriteFailed() override { return App() && App()->LastLogWriteFailed(); }
+    void SetGpsPositionHolder(const CGpsAverager* averager) override
+    {
+        if (App())
+            App()->m_pGpsPositionHolder = averager;
+    }
     void SetIdleAllowed(bool allowed) override
     {
         if (App())
@@ -196,6 +205,7 @@ public:
             App()->WriteProfileString(L"Persist", key, value);
     }
     CString GetDataFolder() override { return App() ? App()->m_DataFolder : CLoggingApp::GetDataFolder(); }
+    int GetWaypointFormat() override { return App() ? App()->m_WaypointUnits : 0; }
     CString GetWaypointFileName() override { return App() ? App()->m_WaypointFile : CString(); }
     void SetWaypointFileName(const CString& name) override
     {
@@ -203,17 +213,49 @@ public:
             App()->m_WaypointFile = name;
     }
 };
-// What the automatic attribute values read of the program: the open project's file, where the
-// recomputed values are written.
+// What the automatic attribute values read of the program: the main view's last GPS fix (DOP,
+// signal, satellites), the averaging that a Log dialog lends while it logs, and the open
+// project's file, where recomputed values are rewritten.
 class CProgramAutoSources : public IAutoAttributeSources
 {
 public:
-    bool HasActiveView() override { return App() && App()->GetMainFrame(); }
+    bool HasActiveView() override { return View() != nullptr; }
+    double GetLastHdop() override { return Last().hdop; }
+    double GetLastVdop() override { return Last().vdop; }
+    double GetLastPdop() override { return Last().pdop; }
+    double GetLastSnr() override { return Last().snr; }
+    double GetLastSatellitesSeen() override { return Last().satellitesSeen; }
+    double GetLastSatellitesUsed() override { return Last().satellitesUsed; }
+    int GetAveragingEpochCount() override
+    {
+        const CGpsAverager* holder = Holder();
+        return holder ? holder->m_nEpochs : 0;
+    }
+    double GetAveragingLastEpochSeconds() override
+    {
+        const CGpsAverager* holder = Holder();
+        if (!holder || holder->m_dLastTime <= 0)
+            return 0.0;
+        return std::fmod(holder->m_dLastTime, 86400.0);
+    }
     CUdfFile* GetProjectFile() override
     {
         COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr;
         return doc && doc->m_UdfFile.IsOpen() ? &doc->m_UdfFile : nullptr;
     }
+
+private:
+    static COrvaFieldView* View()
+    {
+        CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr;
+        return frame ? dynamic_cast<COrvaFieldView*>(frame->GetActiveView()) : nullptr;
+    }
+    static CLastFixQuality Last()
+    {
+        COrvaFieldView* view = View();
+        return view ? GetLastFixQuality(*view) : CLastFixQuality();
+    }
+    static const CGpsAverager* Holder() { return App() ? App()->m_pGpsPositionHolder : nullptr; }
 };
 
 CAutoAttributeCatalog& Catalog()
@@ -268,6 +310,16 @@ void InstallLoggingServices()
     {
         COrvaFieldView* view = ShellActiveView();
         return view ? view->GetLastGpsTime() : 0u;
+    };
+    // A new feature's automatic values come from its first point as measured.
+    GetProjectApp().computeAutoValue = [](CUdfAttributeRecord* value, CUdfFeatureRecord* feature,
+                                          const CUdfPointRecord& point) -> DWORD
+    {
+        if (!value || !CAutoAttributeCatalog::IsAutomaticName(value->m_strName))
+            return 0;
+        Catalog().FillValue(value, feature, point.m_dLatitude, point.m_dLongitude, point.m_dHeight,
+                            point.m_dStdDev, point.m_nEpochs, point.m_nQuality, point.m_dOffsetBearing);
+        return CAutoAttributeCatalog::kStatus;
     };
     // A feature's automatic values follow its edited geometry.
     GetProjectApp().recomputeAutoAttributes = [](CUdfFeatureRecord* feature)
@@ -386,6 +438,11 @@ void InstallLoggingServices()
             CLogByIntervalDlg dlg(feature, pointName, ShellMainWindow());
             dlg.DoModal();
         };
+}
+
+void UpdateFeatureAutoValues(CUdfFeatureRecord* feature, CUdfPointRecord* point)
+{
+    Catalog().UpdateFeatureValues(feature, point);
 }
 
 void SerialPortsLoadSettings()

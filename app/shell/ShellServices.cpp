@@ -147,6 +147,7 @@ void InstallNavigationServices();
 void InstallFeatureCodesServices();
 void InstallScriptServices();
 void InstallLaserServices();
+void InstallWaypointServices();
 void BasemapLoadSettings();
 void BasemapSaveSettings();
 void GpsMarksLoadSettings();
@@ -173,6 +174,7 @@ void InstallShellServices()
     InstallScriptServices();
     InstallLaserServices();
     InstallAttributesServices();
+    InstallWaypointServices();
     // The members of the application keep their own settings in the profile.
     if (!ShellServices().loadMemberSettings)
         ShellServices().loadMemberSettings = []

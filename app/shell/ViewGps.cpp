@@ -3,6 +3,7 @@
 #include "shell/COrvaFieldView.h"
 
 #include "shell/COrvaFieldApp.h"
+#include "shell/ShellGps.h"
 #include "shell/ShellHints.h"
 
 #include "attributes/CEmbeddedNmeaStore.h"
@@ -58,6 +59,20 @@ uint32_t COrvaFieldView::GetLastGpsTime() const
     return static_cast<uint32_t>(m_pLastGps->m_Time);
 }
 
+CLastFixQuality GetLastFixQuality(const COrvaFieldView& view)
+{
+    CGPSData data;
+    view.GetLastGpsData(data);
+    CLastFixQuality q;
+    q.hdop = data.m_dHDOP;
+    q.vdop = data.m_dVDOP;
+    q.pdop = data.m_dPDOP;
+    q.snr = data.m_dAvgSNR;
+    q.satellitesSeen = data.m_nSatsInView;
+    q.satellitesUsed = data.m_nSatsUsed;
+    return q;
+}
+
 bool COrvaFieldView::GetLastFix(double& lat, double& lon, double& height, int& quality) const
 {
     if (!m_pLastGps->m_bNewPosition)
@@ -103,6 +118,7 @@ void COrvaFieldView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         break;
     case SHELL_HINT_GPS_DATA:
         if (pHint)
+
             *m_pLastGps = *reinterpret_cast<const CGPSData*>(pHint);
         // A receiver's proprietary sentence goes to the store, not to the position displays.
         if (m_pLastGps->m_bProprietary)
@@ -124,4 +140,3 @@ void COrvaFieldView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         break;
     }
 }
-

@@ -69,9 +69,10 @@ public:
         ++gpsStarts;
         gpsRunning = true;
     }
-    int Message(unsigned id, unsigned, const CString&) override
+    int Message(unsigned id, unsigned, const CString& args) override
     {
         messages.push_back(id);
+        messageArgs.push_back(args);
         return retryAnswer;
     }
     bool MessageDontAsk(unsigned id, int) override
@@ -179,6 +180,7 @@ public:
     int gpsStops = 0, gpsStarts = 0;
     int retryAnswer = IDNO;
     std::vector<unsigned> messages;
+    std::vector<CString> messageArgs;
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<CLaserShot> shots;
@@ -362,6 +364,9 @@ TEST_F(Measurement, RangeTriangulationNeedsTheSecondPointAndATriangle)
     CLaserMeasurement flat(m_app);
     EXPECT_FALSE(flat.Run());
     EXPECT_EQ(m_app.messages, std::vector<unsigned>{IDS_LASER_NO_TRIANGLE});
+    // The distances 1 to 2, 1 to New and 2 to New as the display shows distances.
+    ASSERT_EQ(m_app.messageArgs.size(), 1u);
+    EXPECT_EQ(std::wstring(m_app.messageArgs[0].GetString()), L"7.00  m|3.00  m|4.00  m");
 }
 
 TEST_F(Measurement, RelocationReportsTheMoveResult)

@@ -11,6 +11,7 @@ class CTestFoundationServices : public CFoundationServices
 public:
     CDisplaySettings GetDisplaySettings() override { return {}; }
     bool IsGpsEmulation() override { return false; }
+    bool ReadWaypoint(const CWaypoint*, CWaypointFields&) override { return false; }
     bool LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z) override
     {
         x = lon;

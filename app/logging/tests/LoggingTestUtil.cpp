@@ -151,15 +151,7 @@ bool FlatFoundation::GridToLatLon(double x, double y, double z, double& lat, dou
 
 bool FlatFoundation::ReadWaypoint(const CWaypoint* waypoint, CWaypointFields& fields)
 {
-    if (!waypoint)
-        return false;
-    fields.strName = waypoint->m_strName;
-    fields.strDescription = waypoint->m_strDescription;
-    fields.nIcon = waypoint->m_nIcon;
-    fields.dLatitude = waypoint->m_dLatitude;
-    fields.dLongitude = waypoint->m_dLongitude;
-    fields.dHeight = waypoint->m_dHeight;
-    return true;
+    return ReadWaypointFields(waypoint, fields);
 }
 
 void FlatFoundation::ShowMessage(const CString& text, UINT type)

@@ -147,7 +147,12 @@ TEST_F(PointTextFileTest, TextsThatWouldBreakTheLineAreRefused)
     EXPECT_FALSE(file.WritePoint(0.5, 0.1, 0, L"a,b", L"", 34));
     EXPECT_FALSE(file.WritePoint(0.5, 0.1, 0, L"a", L"line\nbreak", 34));
     EXPECT_FALSE(file.WritePoint(0.5, 0.1, 0, L"a\r", L"", 34));
+    // An icon tag in the description would come back as the icon; a name outside the file's
+    // 8-bit character set would come back as other characters.
+    EXPECT_FALSE(file.WritePoint(0.5, 0.1, 0, L"a", L"a<ICON = 5>b", 34));
+    EXPECT_FALSE(file.WritePoint(0.5, 0.1, 0, L"\x5317\x95e8", L"", 34));
     EXPECT_FALSE(file.WriteWaypoint(nullptr));
+    EXPECT_TRUE(file.WritePoint(0.5, 0.1, 0, L"Caf\x00e9", L"", 34)) << "a character of the file's set";
     EXPECT_TRUE(file.WritePoint(0.5, 0.1, 0, L"ok", L"fine", 34));
     file.Close();
     EXPECT_EQ(ReadFile(Root() / "data" / "refuse.txt").find("a,b"), std::string::npos);

@@ -22,20 +22,6 @@
 
 namespace
 {
-// Dispatches messages until the condition holds or the time is up.
-template <class F> bool PumpUntil(F condition, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        CTestDriver::DispatchPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 struct Fix
 {
     double lat = 0, lon = 0, height = 0;

@@ -73,12 +73,9 @@ TEST_F(ShellFixture, ProgramStartSetsEveryHookOfTheCensus)
         IDD_STARTUP, [](CWnd* w) { EndModal(w, IDCANCEL); }, 0);
     ASSERT_TRUE(app->InitInstance());
 
-    // The way point and Find wiring is made separately from this census; until it lands these
+    // Find and its record environment are not wired into the program yet; until they are, these
     // stay unset. Remove names from this list as the program sets them.
     const std::set<std::string> awaited = {
-        "CMapApp::waypointFlag",
-        "CProjectApp::loadWaypoints",
-        "CProjectApp::clearWaypoints",
         "CFoundRecordEnvironment::getFollowGps",
         "CFoundRecordEnvironment::setFollowGps",
         "CFoundRecordEnvironment::setForceFeatureLabels",

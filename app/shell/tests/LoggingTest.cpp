@@ -10,7 +10,9 @@
 #include "res/FoundationRes.h"
 #include "project/ProjectServices.h"
 #include "mapcontrol/MapApp.h"
+#include "logging/CLoggedDataDlgs.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -264,4 +266,89 @@ TEST_F(ShellFixture, StickyPointsPickedOnTheMapAreLogged)
     ASSERT_EQ(points(), 2);
     EXPECT_STREQ(doc->m_Features.rbegin()->second->m_Points.GetHead()->m_strName.GetString(), L"Post#8");
     app->m_StickyLogMode = false;
+}
+
+// Offset points: stored as measured with their offset, shown at their offset place. Moved later
+// (relocated, their location edited, re-ordered) they reopen where the user put them; one never
+// moved reopens where it was shown. The offset is applied once.
+TEST_F(ShellFixture, OffsetPointsReopenWhereTheUserLastSawThem)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"offset.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    doc->m_LogTarget.Reset();
+    doc->m_LogTarget.m_nMode = 1;
+    auto* line = new CUdfFeatureRecord;
+    line->m_strName = L"Fence";
+    line->m_nKind = UDF_KIND_LINE;
+    // Each point measured 10 m west of the fence post it stands for.
+    std::vector<CUdfPointRecord*> posts;
+    for (int i = 0; i < 5; ++i)
+    {
+        const double lat = 0.8308 + i * 2e-6, lon = -2.1351;
+        CString name;
+        name.Format(L"F%d", i + 1);
+        CUdfPointRecord* p =
+            app->LogPointToFeature(line, lat, lon, 40, 0, name, 0, 1, 1, true, true, M_PI / 2, 10.0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_GT(p->m_dLongitude, lon); // shown at the post, east of where it was measured
+        posts.push_back(p);
+    }
+    app->RelocatePoint(posts[1], 0.8310, -2.1340, 41, 0, 0, 4);
+    {
+        const CUdfPointRecord before(*posts[2]);
+        posts[2]->m_dLatitude = 0.8311;
+        posts[2]->m_dLongitude = -2.1342;
+        ASSERT_TRUE(RewriteMovedPoint(posts[2], before));
+    }
+    ASSERT_TRUE(doc->SwapPointRecords(line, posts[0], posts[3]));
+
+    // What the user sees before closing, in the line's order.
+    std::vector<std::pair<double, double>> shown;
+    for (POSITION p = line->m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* q = line->m_Points.GetNext(p);
+        shown.emplace_back(q->m_dLatitude, q->m_dLongitude);
+    }
+    const CString path = doc->m_UdfFile.m_strPath;
+    doc->m_UdfFile.Close();
+
+    const auto back = ReadBack(path);
+    CUdfFeatureRecord* read = back->FindFeature(line->GetId());
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->m_Points.GetCount(), 5);
+    size_t i = 0;
+    for (POSITION p = read->m_Points.GetHeadPosition(); p; ++i)
+    {
+        const CUdfPointRecord* q = read->m_Points.GetNext(p);
+        EXPECT_NEAR(q->m_dLatitude, shown[i].first, 1e-12) << "point " << i;
+        EXPECT_NEAR(q->m_dLongitude, shown[i].second, 1e-12) << "point " << i;
+    }
+}
+
+// Earlier versions kept the offset of a logged point in memory, so a relocation stored the point's
+// new place together with the offset. Such a point reads at the place it was moved to.
+TEST_F(ShellFixture, PointRelocatedWithItsOffsetStillSetReadsWhereItWasMoved)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"oldoffset.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    doc->m_LogTarget.Reset();
+    CUdfPointRecord* p = app->LogPointToFeature(app->CreateLogFeature(), 0.8308, -2.1351, 40, 0, L"P", 0, 1,
+                                                1, true, true, 0, 10.0);
+    ASSERT_NE(p, nullptr);
+    // The record as such a version rewrote it: the new place, the offset still set, marked moved.
+    p->SetOffset(0, 10.0);
+    p->m_dLatitude = 0.8320;
+    p->m_dLongitude = -2.1330;
+    ASSERT_TRUE(doc->m_UdfFile.UpdateRecordStatus(p, 0x440, false));
+    const CString path = doc->m_UdfFile.m_strPath;
+    doc->m_UdfFile.Close();
+
+    const auto back = ReadBack(path);
+    ASSERT_EQ(back->m_Features.size(), 1u);
+    const CUdfPointRecord* read = back->m_Features.begin()->second->m_Points.GetHead();
+    EXPECT_DOUBLE_EQ(read->m_dLatitude, 0.8320);
+    EXPECT_DOUBLE_EQ(read->m_dLongitude, -2.1330);
+    EXPECT_EQ(read->m_nOffsetFlag, 0);
 }

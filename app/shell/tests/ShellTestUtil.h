@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -42,6 +44,21 @@ inline void UsePrivateRoot()
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     });
+
+}
+
+// Dispatches messages until the condition holds or the time is up.
+template <class F> bool PumpUntil(F condition, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        CTestDriver::DispatchPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 // Removes the application's profile so that a test starts from a fresh one.

@@ -160,6 +160,8 @@ int main()
     }
     SetProfile(L"Been here", 1);
     SetProfile(L"Emulation", 1);
+    // The emulated walk gives uncorrected fixes: the demo logs them.
+    SetProfile(L"DgpsOnly", 0);
     SetProfile(L"Large Buttons", 0, L"View");
     SetProfileText(L"F.File", L"Demo.fea");
     SetProfileText(L"RecvBrand", L"Other");
