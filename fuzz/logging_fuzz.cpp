@@ -13,6 +13,7 @@
 #include "logging/LoggingApp.h"
 
 #include "basemap/CBasemapElement.h"
+#include "foundation/tests/TestFoundationServices.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +68,10 @@ void FuzzWayFile(const FreshRoot& root, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The way-point reader converts grid coordinates through the foundation's services, which the
+    // program would install: the test defaults stand in for them here.
+    static const bool installed = (SetFoundationServices(&TestFoundationDefaults()), true);
+    (void)installed;
     if (size < 1)
         return 0;
     if (data[0] == 0xF0)

@@ -176,6 +176,18 @@ protected:
         fs::create_directories(ORVA_SNAPSHOT_DIR);
         surface.SavePng((fs::path(ORVA_SNAPSHOT_DIR) / name).string().c_str());
     }
+    // Log > Log a Point... through the menu bar: Select Feature opens. `log` is the Log button's
+    // centre (MenuButton(3), taken before the program starts).
+    void LogAPoint(POINT log)
+    {
+        Tap(log.x, log.y);
+        Shot menu;
+        ASSERT_TRUE(TakeShot(menu));
+        const int top = menu.MenuTop(log.x - 10);
+        ASSERT_GT(top, 0) << "the Log menu did not open";
+        Tap(log.x, top + 1 + 9); // its first item
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
     // The centre of top-level menu button `index` of the program's menu bar, from the frame made
     // headless in this process (the same layout code on the same screen).
     POINT MenuButton(int index)
@@ -198,17 +210,20 @@ protected:
 };
 } // namespace
 
-// Select Feature open (the panel's "Log a Point"), a second orvafield is started: it says on
+// Select Feature open (Log > Log a Point...), a second orvafield is started: it says on
 // standard error that it brought the running one to the front and ends; the dialog stays on top
 // of the main window, and its Cancel still closes it.
 TEST_F(ProgramOnXvfb, SecondInstanceLeavesTheOpenDialogOnTopAndUsable)
 {
+    const POINT log = MenuButton(3);
     StartProgram();
     if (HasFatalFailure())
         return;
     Shot main;
     ASSERT_TRUE(TakeShot(main));
-    Tap(25, 20); // "Log a Point" at the top of the panel
+    LogAPoint(log);
+    if (HasFatalFailure())
+        return;
     Shot dialog;
     ASSERT_TRUE(TakeShot(dialog));
     SaveShot(dialog, "xvfb_select_feature.png");
@@ -278,6 +293,7 @@ TEST_F(ProgramOnXvfb, NewOfTheFileMenuRunsWhileMoreIsOpen)
 TEST_F(ProgramOnXvfb, ListAndTreeScrollToTheirLastRowByStylus)
 {
     const POINT file = MenuButton(0);
+    const POINT log = MenuButton(3);
     StartProgram();
     if (HasFatalFailure())
         return;
@@ -294,7 +310,9 @@ TEST_F(ProgramOnXvfb, ListAndTreeScrollToTheirLastRowByStylus)
         ASSERT_TRUE(TakeShot(again));
         EXPECT_EQ(again.Differences(moved, x - 20, top, x + 60, bottom), 0) << what << " was not at its end";
     };
-    Tap(25, 20); // "Log a Point": Select Feature, its list from y 90 to 290
+    LogAPoint(log); // Select Feature, its list from y 90 to 290
+    if (HasFatalFailure())
+        return;
     dragToTheEnd("the feature list", 60, 95, 285, "xvfb_select_feature_scrolled.png");
     Tap(16, 12); // Cancel
     Tap(file.x, file.y);
