@@ -50,6 +50,17 @@ bool ToClampedDevice(const CTransformer& t, const CRect& client, double minX, do
     out.bottom = std::min<int>(bottom, client.bottom - 1);
     return true;
 }
+// The new value of every old one of each channel: 0.75 x old + 0.25 x colour.
+void TintTables(COLORREF colour, BYTE* blue, BYTE* green, BYTE* red)
+{
+    for (int c = 0; c < 256; ++c)
+    {
+        blue[c] = static_cast<BYTE>(c * 3 / 4 + GetBValue(colour) / 4);
+        green[c] = static_cast<BYTE>(c * 3 / 4 + GetGValue(colour) / 4);
+        red[c] = static_cast<BYTE>(c * 3 / 4 + GetRValue(colour) / 4);
+    }
+}
+
 // Tints the pixels of the rectangle (edges included) of a 32-bit buffer (blue, green, red and a
 // spare byte) through one table of new values per channel.
 inline void TintPixels(BYTE* bits, int stride, const CRect& r, const BYTE* blue, const BYTE* green,
@@ -479,12 +490,7 @@ void CNavigatorWnd::TintDeviceRect(const CRect& r, COLORREF colour)
     // new = 0.75 x old + 0.25 x colour, channel by channel; the buffer holds blue, green, red
     // and a spare byte per pixel. One table per channel gives the new value of every old one.
     BYTE blue[256], green[256], red[256];
-    for (int c = 0; c < 256; ++c)
-    {
-        blue[c] = static_cast<BYTE>(c * 3 / 4 + GetBValue(colour) / 4);
-        green[c] = static_cast<BYTE>(c * 3 / 4 + GetGValue(colour) / 4);
-        red[c] = static_cast<BYTE>(c * 3 / 4 + GetRValue(colour) / 4);
-    }
+    TintTables(colour, blue, green, red);
     TintPixels(m_pBits, m_nStride, r, blue, green, red);
 }
 
@@ -509,44 +515,136 @@ void CNavigatorWnd::DrawTiles()
     m_Transformer.WorldToDeviceExact(1.0, 1.0, x1, y1);
     const double sx = x1 - ox, sy = y1 - oy;
     const double width = m_nBitsWidth, height = m_nBitsHeight;
-    // The records sorted into the three passes (displayed and present, displayed and missing,
-    // present and not displayed) in one walk; the passes then tint in that order.
-    for (auto& bucket : m_TintRects)
-        bucket.clear();
-    for (const ORVA_NAV_TILE& tile : m_Records)
+    // The records of the three passes (displayed and present, displayed and missing, present and
+    // not displayed) as pixel rectangles, edges included, clamped to the window.
+    auto walk = [&](auto&& emit)
     {
-        // Pass by the two flags (displayed, present): 11 first, 10 second, 01 third, 00 none.
-        static const int kPassOf[4] = {-1, 2, 1, 0};
-        const int pass = kPassOf[(tile.bMark ? 2 : 0) | (tile.bParsed ? 1 : 0)];
-        if ((tile.nKind != m_nTileSet) | (pass < 0))
-            continue;
-        const double size = 200.0 * tile.fScale;
-        const double xa = tile.nLeft * sx + ox, xb = xa + size * sx;
-        const double ya = tile.nTop * sy + oy, yb = ya - size * sy;
-        const double left = std::min(xa, xb), right = std::max(xa, xb);
-        const double top = std::min(ya, yb), bottom = std::max(ya, yb);
-        // Pixel p holds the edges that round to p: from p - 0.5 up to p + 0.5.
-        if (!(right >= -0.5 && left < width - 0.5 && bottom >= -0.5 && top < height - 0.5))
-            continue;
-        // Clamped to the window first, so every value rounds by truncation.
-        m_TintRects[pass].emplace_back(static_cast<int>(std::max(left, -0.5) + 0.5),
-                                       static_cast<int>(std::max(top, -0.5) + 0.5),
-                                       static_cast<int>(std::min(right, width - 1.0) + 0.5),
-                                       static_cast<int>(std::min(bottom, height - 1.0) + 0.5));
-    }
-    const COLORREF colours[3] = {kDisplayedPresent, kDisplayedMissing, kPresentHidden};
-    for (int pass = 0; pass < 3; ++pass)
-    {
-        BYTE blue[256], green[256], red[256];
-        for (int c = 0; c < 256; ++c)
+        for (const ORVA_NAV_TILE& tile : m_Records)
         {
-            blue[c] = static_cast<BYTE>(c * 3 / 4 + GetBValue(colours[pass]) / 4);
-            green[c] = static_cast<BYTE>(c * 3 / 4 + GetGValue(colours[pass]) / 4);
-            red[c] = static_cast<BYTE>(c * 3 / 4 + GetRValue(colours[pass]) / 4);
+            // Pass by the two flags (displayed, present): 11 first, 10 second, 01 third, 00 none.
+            static const int kPassOf[4] = {-1, 2, 1, 0};
+            const int pass = kPassOf[(tile.bMark ? 2 : 0) | (tile.bParsed ? 1 : 0)];
+            if ((tile.nKind != m_nTileSet) | (pass < 0))
+                continue;
+            const double size = 200.0 * tile.fScale;
+            const double xa = tile.nLeft * sx + ox, xb = xa + size * sx;
+            const double ya = tile.nTop * sy + oy, yb = ya - size * sy;
+            const double left = std::min(xa, xb), right = std::max(xa, xb);
+            const double top = std::min(ya, yb), bottom = std::max(ya, yb);
+            // Pixel p holds the edges that round to p: from p - 0.5 up to p + 0.5.
+            if (!(right >= -0.5 && left < width - 0.5 && bottom >= -0.5 && top < height - 0.5))
+                continue;
+            // Clamped to the window first, so every value rounds by truncation.
+            emit(pass, static_cast<int>(std::max(left, -0.5) + 0.5),
+                 static_cast<int>(std::max(top, -0.5) + 0.5),
+                 static_cast<int>(std::min(right, width - 1.0) + 0.5),
+                 static_cast<int>(std::min(bottom, height - 1.0) + 0.5));
         }
-        for (const CRect& r : m_TintRects[pass])
-            TintPixels(m_pBits, m_nStride, r, blue, green, red);
+    };
+    const COLORREF colours[3] = {kDisplayedPresent, kDisplayedMissing, kPresentHidden};
+    BYTE tables[3][3][256]; // pass, channel (blue, green, red), old value
+    for (int pass = 0; pass < 3; ++pass)
+        TintTables(colours[pass], tables[pass][0], tables[pass][1], tables[pass][2]);
+    // A pixel's colour depends only on how many rectangles of each pass cover it (the passes
+    // tint in order, and a pass's tints of one pixel are the same step repeated). The counts are
+    // gathered through a difference array, four corner updates per rectangle, with the three
+    // counts of a pixel held in 16-bit fields of one word, and summed up in one sweep that tints
+    // each covered pixel once. More than 65535 records could overflow a field, so they tint
+    // pass by pass, rectangle by rectangle.
+    if (m_Records.size() > 0xFFFF)
+    {
+        for (auto& bucket : m_TintRects)
+            bucket.clear();
+        walk([&](int pass, int left, int top, int right, int bottom)
+             { m_TintRects[pass].emplace_back(left, top, right, bottom); });
+        for (int pass = 0; pass < 3; ++pass)
+            for (const CRect& r : m_TintRects[pass])
+                TintPixels(m_pBits, m_nStride, r, tables[pass][0], tables[pass][1], tables[pass][2]);
+        return;
     }
+    // The array has a spare row and column for the far edges and is left all zero after use.
+    const size_t columns = static_cast<size_t>(m_nBitsWidth) + 1;
+    const size_t cells = columns * (static_cast<size_t>(m_nBitsHeight) + 1);
+    if (m_TintCounts.size() != cells || m_nTintColumns != columns)
+    {
+        m_TintCounts.assign(cells, 0);
+        m_nTintColumns = columns;
+    }
+    int minX = m_nBitsWidth, minY = m_nBitsHeight, maxX = -1, maxY = -1;
+    std::uint64_t* counts0 = m_TintCounts.data();
+    walk(
+        [&](int pass, int left, int top, int right, int bottom)
+        {
+            const std::uint64_t one = std::uint64_t{1} << (16 * pass);
+            std::uint64_t* upper = counts0 + static_cast<size_t>(top) * columns;
+            std::uint64_t* below = counts0 + (static_cast<size_t>(bottom) + 1) * columns;
+            upper[left] += one;
+            upper[right + 1] -= one;
+            below[left] -= one;
+            below[right + 1] += one;
+            minX = std::min(minX, left);
+            minY = std::min(minY, top);
+            maxX = std::max(maxX, right);
+            maxY = std::max(maxY, bottom);
+        });
+    if (maxX < 0)
+        return;
+    // Each covered pixel to its colour. Few pairs of old colour and counts occur, so answers are
+    // kept in a small table by a hash of the pair.
+    auto tint = [&](std::uint32_t pixel, std::uint64_t counts)
+    {
+        std::uint32_t out = pixel & 0xFF000000u;
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            BYTE value = static_cast<BYTE>(pixel >> (8 * channel));
+            for (int pass = 0; pass < 3; ++pass)
+            {
+                const BYTE* table = tables[pass][channel];
+                // The step reaches a value it keeps within a few dozen repeats.
+                for (unsigned n = (counts >> (16 * pass)) & 0xFFFF; n > 0; --n)
+                {
+                    const BYTE next = table[value];
+                    if (next == value)
+                        break;
+                    value = next;
+                }
+            }
+            out |= static_cast<std::uint32_t>(value) << (8 * channel);
+        }
+        return out;
+    };
+    struct Known
+    {
+        std::uint64_t counts = 0; // zero: empty, as uncovered pixels are never looked up
+        std::uint32_t pixel = 0;
+        std::uint32_t out = 0;
+    };
+    Known known[64];
+    // The column sums run down the rows and the row sum across them: at (x, y) the row sum holds
+    // the counts of that pixel.
+    for (int y = minY; y <= maxY; ++y)
+    {
+        std::uint64_t* row = m_TintCounts.data() + static_cast<size_t>(y) * columns;
+        const std::uint64_t* above = y > minY ? row - columns : nullptr;
+        BYTE* p = m_pBits + static_cast<size_t>(y) * m_nStride + static_cast<size_t>(minX) * 4;
+        std::uint64_t counts = 0;
+        for (int x = minX; x <= maxX; ++x, p += 4)
+        {
+            if (above)
+                row[x] += above[x];
+            counts += row[x];
+            if (counts == 0)
+                continue;
+            std::uint32_t pixel;
+            std::memcpy(&pixel, p, 4);
+            Known& k = known[((counts ^ pixel) * 0x9E3779B97F4A7C15ull) >> 58];
+            if (k.counts != counts || k.pixel != pixel)
+                k = {counts, pixel, tint(pixel, counts)};
+            std::memcpy(p, &k.out, 4);
+        }
+    }
+    for (int y = minY; y <= maxY + 1; ++y)
+        std::fill_n(m_TintCounts.data() + static_cast<size_t>(y) * columns + minX, maxX - minX + 2, 0);
 }
 
 void CNavigatorWnd::DrawOtherLayers()

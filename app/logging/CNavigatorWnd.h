@@ -18,6 +18,7 @@
 #include "ui/Gdi.h"
 #include "ui/Wnd.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -159,7 +160,9 @@ private:
     CNavigatorSources m_NoSources;
     TileTable m_Tiles;
     std::deque<ORVA_NAV_TILE> m_Records;
-    std::vector<CRect> m_TintRects[3]; // the tiles of each tint pass, kept between drawings
+    std::vector<CRect> m_TintRects[3];       // the tiles of each tint pass, kept between drawings
+    std::vector<std::uint64_t> m_TintCounts; // tint counts of the window's pixels, kept likewise
+    size_t m_nTintColumns = 0;
     CTransformer m_Transformer;
     CPoint m_PressPoint;
     bool m_bDragging = false;

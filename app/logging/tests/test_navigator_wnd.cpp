@@ -265,6 +265,64 @@ TEST(NavigatorTiles, TintsPansAndToggles)
     CTestDriver::SaveSnapshot(&wnd, (SnapshotDir() / "navigator_panned.png").string().c_str());
 }
 
+// Tiles of all three tints stacked on one another, on shared edges and over the window's edge:
+// each pixel takes the tints of every tile over it, the passes in their order (displayed and
+// present, displayed and missing, present and hidden), a tile twice over tinting twice. The same
+// again among 65,536 more records of the other tile set, past what one pixel's counts can hold.
+TEST(NavigatorTiles, StackedTintsFollowThePassOrder)
+{
+    for (const int others : {0, 65536})
+    {
+        SCOPED_TRACE(others);
+        ResetTileFolder();
+        Sources sources;
+        sources.full = CRect2D(0.0, 1000.0, 0.0, 1000.0);
+        CNavigatorWnd wnd(&sources);
+        // 25 world units a pixel: a 1 m tile is 8 pixels, from x / 25 across and (1000 - top) / 25
+        // down, edges included.
+        auto add = [&](const wchar_t* name, bool displayed, bool present, int left, int top)
+        {
+            ORVA_NAV_TILE tile{};
+            tile.bMark = displayed;
+            tile.bParsed = present;
+            tile.nKind = 1;
+            tile.fScale = 1.0f;
+            tile.nLeft = left;
+            tile.nTop = top;
+            wnd.AddTile(name, tile);
+        };
+        add(L"a", true, true, 0, 200);      // pixels 0-8 across, 32-39 down
+        add(L"a twin", true, true, 0, 200); // the same place again
+        add(L"b", false, true, 100, 200);   // 4-12, 32-39
+        add(L"c", true, false, 0, 300);     // 0-8, 28-36
+        add(L"d", false, true, -100, 200);  // off the left edge: 0-4, 32-39
+        add(L"e", false, false, 300, 600);  // neither displayed nor present: not drawn
+        ASSERT_TRUE(wnd.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 40), &MainWindow(), 103));
+        wnd.UpdateWindow();
+        CTestDriver::DispatchPending();
+        ASSERT_DOUBLE_EQ(wnd.GetTransformer().GetPixelSize(), 25.0);
+        const COLORREF green = RGB(0, 128, 0), orange = RGB(255, 224, 192), yellow = RGB(255, 255, 0);
+        const COLORREF twice = Blend(Blend(kWhite, green), green);
+        const struct
+        {
+            int x, y;
+            COLORREF expected;
+            const char* what;
+        } cases[] = {
+            {6, 34, Blend(Blend(twice, orange), yellow), "a twice, c, b"},
+            {3, 38, Blend(twice, yellow), "a twice, d at the left edge"},
+            {4, 38, Blend(Blend(twice, yellow), yellow), "a twice, d's right edge, b's left edge"},
+            {8, 30, Blend(kWhite, orange), "c's right edge"},
+            {9, 30, kWhite, "beside c"},
+            {12, 39, Blend(kWhite, yellow), "b's corner on the bottom edge"},
+            {13, 35, kWhite, "beside b"},
+            {14, 18, kWhite, "e"},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(Hex(Pixel(wnd, c.x, c.y)), Hex(c.expected)) << c.what;
+    }
+}
+
 TEST(NavigatorTiles, TapOnOverlappingTilesChoosesByZoom)
 {
     BuildTree();
