@@ -30,6 +30,14 @@
 #include <fstream>
 #include <memory>
 
+// The GPS library and the foundation each have a class named CPreciseTimer (the library keeps its
+// own copy); linked into one program, the sanitizer reports the two vtables as one symbol defined
+// twice.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_odr_violation=0";
+}
+
 namespace
 {
 // Start-up as far as an open, empty project, as the program makes it.
