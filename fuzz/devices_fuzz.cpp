@@ -98,8 +98,9 @@ void ReadLaser(int model, const std::uint8_t* data, size_t size)
     Port& port = *ports[model];
     CString pending;
     CLaserShot shot;
+    // At most 16 bursts: each read that finds nothing waits out the port's read time-out.
     size_t start = 0;
-    while (start <= size)
+    for (int bursts = 0; start <= size && bursts < 16; ++bursts)
     {
         size_t end = start;
         while (end < size && data[end] != 0xFF)
