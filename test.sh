@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer and again as the optimised Release build (no sanitizers), and runs
-# the whole test suite on both; with clang present it also builds the fuzz programs. Exits
+# the whole test suite on both; the threaded components and their tests are built and run once
+# more under ThreadSanitizer; with clang present it also builds the fuzz programs. Exits
 # non-zero on any failure. Extra arguments are passed to ctest (e.g. ./test.sh -L gps).
-# ORVA_RELEASE=0 leaves the Release pass out, ORVA_FUZZ_BUILD=0 the fuzz build.
+# ORVA_RELEASE=0 leaves the Release pass out, ORVA_FUZZ_BUILD=0 the fuzz build, ORVA_TSAN=0 the
+# ThreadSanitizer build of the threaded components and its test pass.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -46,6 +48,16 @@ if [ "${ORVA_RELEASE:-1}" != 0 ]; then
   cmake --build "$release" -j "$jobs"
 fi
 
+# ThreadSanitizer: the components with worker threads (basemap drawing, the raster pass, the GPS
+# receiver, the serial readers, script timers, the display thread) and their tests, in a build of
+# their own (the list is ORVA_THREADED_COMPONENTS in CMakeLists.txt). ORVA_TSAN=0 leaves it out.
+tsan=${ORVA_TSAN_BUILD_DIR:-build/tsan}
+if [ "${ORVA_TSAN:-1}" != 0 ]; then
+  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON -DORVA_BENCH=OFF > /dev/null
+  mapfile -t tsan_targets < <(ninja -C "$tsan" -t targets all | sed -n 's/^\([a-z_]*_tests\): .*/\1/p' | grep -v '^cmake_' | sort -u)
+  cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
+fi
+
 # Every fuzz target must compile with clang: built (not run) whenever clang is there.
 if [ "${ORVA_FUZZ_BUILD:-1}" != 0 ] && command -v clang++ > /dev/null; then
   ORVA_JOBS=$jobs bash fuzz/build.sh
@@ -64,6 +76,9 @@ export ORVA_ROOT=${ORVA_ROOT:-$(mktemp -d)}
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"
 if [ "${ORVA_RELEASE:-1}" != 0 ]; then
   ORVA_ROOT=$(mktemp -d) ctest --test-dir "$release" --output-on-failure -j "$jobs" --timeout 300 "$@"
+fi
+if [ "${ORVA_TSAN:-1}" != 0 ]; then
+  ORVA_ROOT=$(mktemp -d) ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 "$@"
 fi
 
 # ctest runs every test case in a process of its own; each test program also runs once whole, as

@@ -9,6 +9,9 @@ function(orva_add_tests label)
   if(NOT _srcs)
     return()
   endif()
+  if(ORVA_TSAN AND NOT label IN_LIST ORVA_THREADED_COMPONENTS)
+    return()
+  endif()
   add_executable(${label}_tests ${_srcs})
   target_link_libraries(${label}_tests PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${label}_tests PRIVATE
@@ -26,13 +29,19 @@ set(ORVA_TEST_ENVIRONMENT)
 if(ORVA_SANITIZE)
   set(ORVA_TEST_ENVIRONMENT ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/fuzz/lsan.supp:print_suppressions=0")
 endif()
+# ThreadSanitizer runs fail on the first report; races inside outside libraries are suppressed by
+# cmake/tsan.supp (each entry names a function of the library itself).
+if(ORVA_TSAN)
+  set(ORVA_TEST_ENVIRONMENT ENVIRONMENT
+    "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=4")
+endif()
 
 # orva_add_bench(<component> <target-libraries...>)
 # Builds bench/<component>_bench.cpp into the Google Benchmark program <component>_bench.
 # Benchmarks are built by the normal build (unless ORVA_BENCH is off) but never run by ctest.
 function(orva_add_bench component)
   set(_src ${PROJECT_SOURCE_DIR}/bench/${component}_bench.cpp)
-  if(NOT ORVA_BENCH OR NOT EXISTS ${_src})
+  if(NOT ORVA_BENCH OR ORVA_TSAN OR NOT EXISTS ${_src})
     return()
   endif()
   find_package(benchmark REQUIRED)
@@ -51,7 +60,16 @@ endfunction()
 option(ORVA_FUZZ "Build the libFuzzer programs (needs clang)" OFF)
 function(orva_add_fuzz component)
   set(_src ${PROJECT_SOURCE_DIR}/fuzz/${component}_fuzz.cpp)
+  # A component that names a fuzz target has one: a missing source stops the configuration
+  # instead of leaving the parsers quietly unfuzzed.
   if(NOT EXISTS ${_src})
+    message(FATAL_ERROR "orva_add_fuzz(${component}): ${_src} does not exist")
+  endif()
+  if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/fuzz/corpus/${component})
+    message(FATAL_ERROR "orva_add_fuzz(${component}): no seed corpus in fuzz/corpus/${component}")
+  endif()
+  # The ThreadSanitizer build runs the threaded components' tests only.
+  if(ORVA_TSAN)
     return()
   endif()
   add_executable(${component}_fuzz_replay ${_src} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)

@@ -2,68 +2,31 @@
 // bounded in statements, so the interpreter's own errors are reached without hangs. Declarations
 // of native functions, dialog and sheet blocks (shown and closed by the test driver), map commands,
 // timers and child scripts run as they would in the program.
+#include "FreshRoot.h"
+#include "HarmlessScripts.h"
+
 #include "basic/COrvaBasic.h"
-#include "core/tests/RemoveAtExit.h"
 #include "ui/MessageBox.h"
 #include "ui/TestDriver.h"
 
-#include <cctype>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string>
-#include <unistd.h>
-
-namespace
-{
-std::filesystem::path Root()
-{
-    static std::filesystem::path root = []
-    {
-        std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("orvabasic_fuzz_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p);
-        ::setenv("ORVA_ROOT", p.c_str(), 1);
-        RemoveAtExit(p);
-        return p;
-    }();
-    return root;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size > 64 * 1024)
         return 0;
-    // Scripts may wait as long as they ask: the system's Sleep and serial reads with a script's own
-    // time-out (and real serial devices of the machine) are left to the tests.
+    // Waits last a millisecond and serial ports lead nowhere (HarmlessScripts.h); each input runs
+    // in a device root of its own.
+    PointSerialPortsNowhere();
+    const FreshRoot root("basic");
     {
-        std::string lower(reinterpret_cast<const char*>(data), size);
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower.find("sleep") != std::string::npos || lower.find("comport") != std::string::npos)
-            return 0;
-    }
-    {
-        std::ofstream out(Root() / "fuzz.bas", std::ios::binary | std::ios::trunc);
+        std::ofstream out(root.Path() / "fuzz.bas", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     CTestDriver::Reset();
-    // The first boxes are answered so that the script goes on after its errors; later error boxes
-    // end it (each box is a modal loop, which keeps long error cascades slow).
-    static int boxes;
-    boxes = 0;
-    CTestDriver::OnText(
-        L"OrvaBasic",
-        [](CWnd* box)
-        {
-            if (++boxes > 64 && CTestDriver::PressButton(box, IDCANCEL))
-                return;
-            if (!CTestDriver::PressButton(box, IDOK))
-                CTestDriver::PressButton(box, IDNO);
-        },
-        0);
+    AnswerScriptErrorBoxes();
     {
         COrvaBasic basic;
         basic.SetStepLimit(300);

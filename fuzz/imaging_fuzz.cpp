@@ -2,7 +2,8 @@
 // 0 a TIFF file (opened with its histogram, every row read, a bitmap filled, georeferencing and
 // projection asked), 1 a DOQ file (likewise), 2 a world file beside a small valid TIFF, 3 an .oif
 // file (also its stepped reads), 4 a JPEG file, 5 a JPEG stream for the in-memory codec (its first
-// two bytes give the width and height it is expanded to).
+// two bytes give the width and height it is expanded to). Each input has a device root of its own.
+#include "FreshRoot.h"
 #include "imaging/CDOQImage.h"
 #include "imaging/CImage.h"
 #include "imaging/CJpegFile.h"
@@ -20,19 +21,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-const fs::path& Root()
-{
-    static const fs::path root = [] {
-        std::string pattern = (fs::temp_directory_path() / "orvaimaging-fuzz-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        fs::path p = made ? fs::path(made) : fs::temp_directory_path() / "orvaimaging-fuzz";
-        fs::create_directories(p);
-        setenv("ORVA_ROOT", p.c_str(), 1);
-        return p;
-    }();
-    return root;
-}
 
 void WriteFile(const fs::path& path, const std::uint8_t* data, size_t size)
 {
@@ -71,22 +59,24 @@ void Exercise(CImage& image)
 }
 
 // A 2 x 2 grey TIFF for the world-file case.
-const std::uint8_t kSmallTiff[] = {
-    'I', 'I', 42, 0, 12, 0, 0, 0, 1, 2, 3, 4, 6, 0,    // header, pixels, 6 entries
-    0, 1, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,                // width 2
-    1, 1, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,                // length 2
-    2, 1, 3, 0, 1, 0, 0, 0, 8, 0, 0, 0,                // 8 bits
-    3, 1, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,                // uncompressed
-    17, 1, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0,               // strip at 8
-    22, 1, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,               // 2 rows per strip
-    0, 0, 0, 0};
+const std::uint8_t kSmallTiff[] = {'I', 'I', 42, 0, 12, 0, 0, 0, 1, 2, 3, 4,
+                                   6,   0,                                   // header, pixels, 6 entries
+                                   0,   1,   3,  0, 1,  0, 0, 0, 2, 0, 0, 0, // width 2
+                                   1,   1,   3,  0, 1,  0, 0, 0, 2, 0, 0, 0, // length 2
+                                   2,   1,   3,  0, 1,  0, 0, 0, 8, 0, 0, 0, // 8 bits
+                                   3,   1,   3,  0, 1,  0, 0, 0, 1, 0, 0, 0, // uncompressed
+                                   17,  1,   4,  0, 1,  0, 0, 0, 8, 0, 0, 0, // strip at 8
+                                   22,  1,   3,  0, 1,  0, 0, 0, 2, 0, 0, 0, // 2 rows per strip
+                                   0,   0,   0,  0};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size < 1)
         return 0;
-    const fs::path& root = Root();
+    // A device root of its own for each input, removed with it.
+    const FreshRoot fresh("imaging");
+    const fs::path& root = fresh.Path();
     const Input_Trans_Params none{};
     switch (data[0] % 6)
     {

@@ -237,22 +237,31 @@ void CBasemap::RemoveLayer(CVectorLayer* layer)
     if (index < 0)
         return;
     // The thread reads the list and the layer: it stops before either changes.
-    CWnd* target = StopDrawThread();
+    const bool restart = StopForChange();
     m_Layers.erase(m_Layers.begin() + index);
     DeleteLayer(layer);
     RefreshLayerState();
-    SetDrawTarget(target, true);
+    SetDrawTarget(m_DrawTarget, restart);
 }
 
 void CBasemap::RemoveAllLayers()
 {
-    CWnd* target = StopDrawThread();
+    const bool restart = StopForChange();
     std::vector<CVectorLayer*> layers;
     layers.swap(m_Layers);
     for (CVectorLayer* layer : layers)
         DeleteLayer(layer);
     RefreshLayerState();
-    SetDrawTarget(target, true);
+    SetDrawTarget(m_DrawTarget, restart);
+}
+
+bool CBasemap::StopForChange()
+{
+    // A thread stopped here may start again at the next paint; a stop someone else made (the
+    // Map Layers dialog stops the thread while it changes layers, order and fonts) stays in force.
+    const bool restart = m_Thread != nullptr || m_RestartAllowed;
+    StopDrawThread();
+    return restart;
 }
 
 void CBasemap::ClearLayers()
@@ -305,8 +314,11 @@ bool CBasemap::SwapLayerOrder(CVectorLayer* a, CVectorLayer* b)
     const int ib = GetLayerIndex(b);
     if (!a || !b || ia < 0 || ib < 0)
         return false;
+    // The thread walks the list in its order.
+    const bool restart = StopForChange();
     std::swap(a->m_Order, b->m_Order);
     std::swap(m_Layers[static_cast<size_t>(ia)], m_Layers[static_cast<size_t>(ib)]);
+    SetDrawTarget(m_DrawTarget, restart);
     return true;
 }
 

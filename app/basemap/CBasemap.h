@@ -248,6 +248,9 @@ private:
     uint32_t ElementDevicePoints(CBasemapElement* e, const CTransformer& transformer, std::vector<POINT>& buffer);
     void DeleteLayer(CVectorLayer* layer);
     void ForgetLayer(const CVectorLayer* layer);
+    // Stops the drawing thread before a change of the layer list; true when the thread may start
+    // again afterwards (it was running, or a restart was already allowed).
+    bool StopForChange();
 
     // The view handed to the thread with the draw request.
     mutable std::mutex m_ViewLock;

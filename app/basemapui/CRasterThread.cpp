@@ -46,6 +46,8 @@ void CRasterThread::CloseEvents()
 
 bool CRasterThread::Request(CDC* target, const CTransformer& transformer, const CRect& targetRect, bool wait)
 {
+    if (m_nChanging > 0)
+        return false;
     m_bWait = wait;
     Cancel();
     m_pTarget = target;

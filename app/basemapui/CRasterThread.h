@@ -48,7 +48,8 @@ public:
 
     // Cancels any pass and starts a new one into target (which must stay valid and undrawn by the
     // caller until the pass ends or is cancelled); with wait, returns when the pass has ended and
-    // nothing is posted. False when the events or the thread cannot be created.
+    // nothing is posted. False when the events or the thread cannot be created, or while the
+    // image list is being changed.
     bool Request(CDC* target, const CTransformer& transformer, const CRect& targetRect, bool wait);
     // Stops the running pass and returns when the worker has acknowledged.
     void Cancel();
@@ -56,8 +57,17 @@ public:
 
     // The one way to change the image list or its images (add, remove, reorder, display
     // parameters): cancels the running pass, then runs change(list) while the worker is parked.
+    // No pass starts while the change runs, not even from a message loop that the change enters
+    // (a reader's message box repaints the map): such a request is refused and the map is drawn
+    // without its images until the next one.
     template <class Change> decltype(auto) ChangeImages(Change&& change)
     {
+        struct Hold
+        {
+            int& count;
+            explicit Hold(int& n) : count(++n) {}
+            ~Hold() { --count; }
+        } hold(m_nChanging);
         Cancel();
         return std::forward<Change>(change)(ImageList());
     }
@@ -88,4 +98,6 @@ private:
     std::atomic<bool> m_bBusy{false};
     std::atomic<bool> m_bQuit{false};
     CWinThread* m_pThread = nullptr;
+    // Changes of the image list under way (main thread only).
+    int m_nChanging = 0;
 };

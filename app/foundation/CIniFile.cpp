@@ -92,10 +92,8 @@ bool CIniFile::Write()
 
 int CIniFile::FindSection(const CString& name) const
 {
-    for (size_t i = 0; i < m_SectionNames.size(); ++i)
-        if (m_SectionNames[i] == name)
-            return static_cast<int>(i);
-    return -1;
+    const auto found = m_SectionIndex.find(name);
+    return found == m_SectionIndex.end() ? -1 : found->second;
 }
 
 int CIniFile::FindKey(int section, const CString& key) const
@@ -103,10 +101,8 @@ int CIniFile::FindKey(int section, const CString& key) const
     if (section < 0 || section >= static_cast<int>(m_Sections.size()))
         return -1;
     const Section& s = m_Sections[static_cast<size_t>(section)];
-    for (size_t i = 0; i < s.keys.size(); ++i)
-        if (s.keys[i] == key)
-            return static_cast<int>(i);
-    return -1;
+    const auto found = s.index.find(key);
+    return found == s.index.end() ? -1 : found->second;
 }
 
 CString CIniFile::GetString(const CString& section, const CString& key, const CString& defaultValue) const
@@ -142,9 +138,10 @@ bool CIniFile::SetString(const CString& section, const CString& key, const CStri
     {
         if (!create)
             return false;
+        s = static_cast<int>(m_Sections.size());
         m_Sections.emplace_back();
         m_SectionNames.push_back(section);
-        s = static_cast<int>(m_Sections.size()) - 1;
+        m_SectionIndex.emplace(section, s);
     }
     Section& sec = m_Sections[static_cast<size_t>(s)];
     int k = FindKey(s, key);
@@ -152,9 +149,10 @@ bool CIniFile::SetString(const CString& section, const CString& key, const CStri
     {
         if (!create)
             return false;
+        k = static_cast<int>(sec.keys.size());
         sec.keys.push_back(key);
         sec.values.emplace_back();
-        k = static_cast<int>(sec.keys.size()) - 1;
+        sec.index.emplace(key, k);
     }
     sec.values[static_cast<size_t>(k)] = value;
     return true;

@@ -1,10 +1,12 @@
 // A small configuration text file held in memory as named sections of named string values, read
 // in one pass and written back whole. Section and key names are compared exactly; sections and
-// keys keep their order of creation.
+// keys keep their order of creation. Names are found through hash indexes beside the ordered
+// lists, so that reading or filling a file costs time linear in its keys.
 #pragma once
 
 #include "core/CString.h"
 
+#include <unordered_map>
 #include <vector>
 
 class CIniFile
@@ -34,14 +36,19 @@ public:
     // hook that returns false stops Write there (tests use it to stand for a crash).
     static void SetBeforeReplaceHook(bool (*hook)(const CString& tempPath));
 
+    // keys and values in their order; index maps a key to its place in them.
     struct Section
     {
         std::vector<CString> values;
         std::vector<CString> keys;
+        std::unordered_map<CString, int> index;
     };
 
     CString m_strFileName;
     std::vector<Section> m_Sections;
     std::vector<CString> m_SectionNames;
     bool m_bUnicode;
+
+private:
+    std::unordered_map<CString, int> m_SectionIndex;
 };

@@ -52,6 +52,12 @@ bool CSavedViewsFile::Load(const CString& path)
 
 void CSavedViewsFile::Add(const CBoundingBox& box, CString& name)
 {
+    // A name is text up to its first NUL character (a name read from a damaged file can hold
+    // one): names are compared as such, and a "_" appended after a NUL would never make the name
+    // differ, so the search for a free name would not end.
+    const std::wstring::size_type nul = name.Str().find(L'\0');
+    if (nul != std::wstring::npos)
+        name = name.Left(static_cast<int>(nul));
     for (auto it = m_Views.begin(); it != m_Views.end();)
     {
         if (it->m_Name.CompareNoCase(name) == 0)

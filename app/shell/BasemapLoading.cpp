@@ -76,18 +76,25 @@ CString COrvaFieldApp::GetCoordSysDescription() const
 
 bool COrvaFieldApp::ConvertImageAt(int index)
 {
-    CImage* image = m_Images.GetImage(static_cast<unsigned long>(index));
-    if (!IsLatLonImage(image))
-        return false;
-    const CString copy = OwnFormatName(image->GetFilePath());
-    if (!FileThere(copy))
-    {
-        std::unique_ptr<CImage> made(
-            CImage::TransformFromLLToProj(copy, *image, ForwardTransParams, InverseTransParams, nullptr));
-    }
-    m_Images.RemoveImage(static_cast<unsigned long>(index));
-    m_Images.AddImage(copy, ForwardTransParams, InverseTransParams);
-    return true;
+    // The image is read for its copy and then replaced: the raster pass stops first.
+    bool converted = false;
+    ChangeImages(
+        [&](CImageSequence& images)
+        {
+            CImage* image = images.GetImage(static_cast<unsigned long>(index));
+            if (!IsLatLonImage(image))
+                return;
+            const CString copy = OwnFormatName(image->GetFilePath());
+            if (!FileThere(copy))
+            {
+                std::unique_ptr<CImage> made(CImage::TransformFromLLToProj(copy, *image, ForwardTransParams,
+                                                                           InverseTransParams, nullptr));
+            }
+            images.RemoveImage(static_cast<unsigned long>(index));
+            images.AddImage(copy, ForwardTransParams, InverseTransParams);
+            converted = true;
+        });
+    return converted;
 }
 
 void COrvaFieldApp::ConvertLatLonImages()
@@ -199,25 +206,31 @@ bool COrvaFieldApp::CheckProjections(bool force)
 
 void COrvaFieldApp::LoadBasemapConfig(bool reload, bool force)
 {
-    if (reload && m_pBasemap)
-    {
-        m_pBasemap->StopDrawThread();
-        m_pBasemap->ReadConfig(m_BasemapConfigName, m_Images);
-        m_pBasemap->SetVisible(m_BasemapVisible);
-        if (m_BasemapConfigName.IsEmpty())
+    // The configuration names the images and their display: the raster pass stops first.
+    ChangeImages(
+        [&](CImageSequence& images)
         {
-            m_pBasemap->HideAllLayers();
-            for (int i = 0; i < m_Images.GetNumImages(); ++i)
-                m_Images.GetImage(static_cast<unsigned long>(i))->SetShow(false);
-        }
-    }
-    else if (reload && m_BasemapConfigName.IsEmpty())
-    {
-        for (int i = 0; i < m_Images.GetNumImages(); ++i)
-            m_Images.GetImage(static_cast<unsigned long>(i))->SetShow(false);
-    }
+            if (reload && m_pBasemap)
+            {
+                m_pBasemap->StopDrawThread();
+                m_pBasemap->ReadConfig(m_BasemapConfigName, images);
+                m_pBasemap->SetVisible(m_BasemapVisible);
+                if (m_BasemapConfigName.IsEmpty())
+                {
+                    m_pBasemap->HideAllLayers();
+                    for (int i = 0; i < images.GetNumImages(); ++i)
+                        images.GetImage(static_cast<unsigned long>(i))->SetShow(false);
+                }
+            }
+            else if (reload && m_BasemapConfigName.IsEmpty())
+            {
+                for (int i = 0; i < images.GetNumImages(); ++i)
+                    images.GetImage(static_cast<unsigned long>(i))->SetShow(false);
+            }
+        });
     const bool changed = m_pBasemap && m_pBasemap->ReloadLayers();
-    m_Images.SetVisibility(m_pBasemap ? m_pBasemap->IsVisible() : m_BasemapVisible);
+    ChangeImages([&](CImageSequence& images)
+                 { images.SetVisibility(m_pBasemap ? m_pBasemap->IsVisible() : m_BasemapVisible); });
     const bool imageVisible = m_Images.HasVisibleImages();
     if (changed || force || (reload && imageVisible))
         CheckProjections(false);

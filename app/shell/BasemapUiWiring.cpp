@@ -125,7 +125,10 @@ public:
     CImageSequence& GetImageList() override { return App()->m_Images; }
     int AddImage(const CString& path) override
     {
-        return App()->m_Images.AddImage(path, ForwardTransParams, InverseTransParams);
+        int added = -1;
+        App()->ChangeImages([&](CImageSequence& images)
+                            { added = images.AddImage(path, ForwardTransParams, InverseTransParams); });
+        return added;
     }
     CRasterThread* GetRasterThread() override { return ProgramRasterThread(); }
     CString GetConfigName() override { return App() ? App()->m_BasemapConfigName : CString(); }
@@ -447,6 +450,11 @@ class CProgramBasemapUiServices : public CBasemapUiServices
 public:
     CString GetDataFolder() override { return BasemapServices().GetStorageFolder(); }
 };
+
+void COrvaFieldApp::ChangeImages(const std::function<void(CImageSequence&)>& change)
+{
+    ProgramRasterThread()->ChangeImages([this, &change](CImageSequence&) { change(m_Images); });
+}
 
 void InstallBasemapUiServices()
 {

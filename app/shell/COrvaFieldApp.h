@@ -16,6 +16,7 @@
 #include "core/Collections.h"
 #include "geometry/CBoundingBox.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -112,6 +113,9 @@ public:
 
     // The project's basemap configuration and background images.
     void LoadBasemapConfig(bool reload, bool force);
+    // Every change of the background image list or of its images' display: the raster pass that
+    // reads them is cancelled first, and none starts until the change is done.
+    void ChangeImages(const std::function<void(CImageSequence&)>& change);
     // Warns about shown images and layers whose coordinate system differs from the zone settings
     // (also converting shown latitude/longitude images); true when it warned.
     bool CheckProjections(bool force);

@@ -303,7 +303,7 @@ void InstallShellServices()
                 app->m_pBasemap->StopDrawThread();
                 app->m_pBasemap->HideAllLayers();
             }
-            app->m_Images.RemoveAll();
+            app->ChangeImages([](CImageSequence& images) { images.RemoveAll(); });
         }
     };
     p.clearLaserReferences = []

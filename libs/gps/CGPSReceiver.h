@@ -184,10 +184,11 @@ public:
     int m_nPort = 0;
     double m_dAntennaHeight = 0.0;
     int m_nGgaElevCorrect = 0;
-    int m_nBinaryMessages = 0;
-    int m_nBadBinaryMessages = 0;
-    int m_nSentences = 0;
-    int m_nBadChecksums = 0;
+    // Counted by the reading thread, shown by the statistics page of the user-interface thread.
+    std::atomic<int> m_nBinaryMessages{0};
+    std::atomic<int> m_nBadBinaryMessages{0};
+    std::atomic<int> m_nSentences{0};
+    std::atomic<int> m_nBadChecksums{0};
     CString m_Folder;
     bool m_bEmulation = false;
     int m_nMinSatellites = 4;

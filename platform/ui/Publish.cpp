@@ -771,11 +771,13 @@ ProxyThreads& StartProxyThreads()
             {
                 HWND control = RegisterWindowId(ControlProc, nullptr);
                 {
+                    // Told under the lock: the starter returns (and its mutex and condition go)
+                    // as soon as it sees ready, which it cannot before this thread lets go.
                     std::lock_guard<std::mutex> g(m);
                     t->control = control;
                     ready = true;
+                    cv.notify_all();
                 }
-                cv.notify_all();
                 MSG msg;
                 while (GetMessage(&msg, nullptr, 0, 0) > 0)
                 {

@@ -204,6 +204,38 @@ TEST_F(ThreadFixture, RestartOncePerAllowance)
     EXPECT_FALSE(basemap.StartDrawThread(nullptr));
 }
 
+// The Map Layers command stops the thread while its dialog changes layers, their order and the
+// fonts: a removal or a reorder made in the dialog must not let the next paint start the thread
+// again in the middle of those changes. A removal or reorder that itself stops a running thread
+// lets it start again.
+TEST_F(ThreadFixture, ChangesOfTheLayerListKeepAStopMadeBeforeThem)
+{
+    std::vector<CVectorLayer*> layers;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"reorder", [&] { ASSERT_TRUE(basemap.SwapLayerOrder(layers[0], layers[1])); }},
+        {"remove", [&] { basemap.RemoveLayer(layers[2]); }},
+        {"remove all", [&] { basemap.RemoveAllLayers(); }},
+    };
+    for (const auto& [name, change] : changes)
+    {
+        for (const bool stoppedBefore : {false, true})
+        {
+            SCOPED_TRACE(std::string(name) + (stoppedBefore ? ", stopped before" : ", while drawing"));
+            basemap.StopDrawThread();
+            basemap.RemoveAllLayers();
+            layers = {AddGrid(100), AddFakeLayer(basemap, services, 10, GridLine, L"\\data\\b.way"),
+                      AddFakeLayer(basemap, services, 10, GridLine, L"\\data\\c.way")};
+            Start();
+            basemap.RequestDraw();
+            if (stoppedBefore)
+                basemap.StopDrawThread();
+            change();
+            EXPECT_FALSE(basemap.IsThreadRunning());
+            EXPECT_EQ(basemap.RestartDrawing(window.get()), !stoppedBefore);
+        }
+    }
+}
+
 TEST_F(ThreadFixture, RetargetHintReloadRemoveAndEditMidPass)
 {
     CVectorLayer* layer = AddGrid();

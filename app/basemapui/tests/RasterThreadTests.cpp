@@ -292,6 +292,36 @@ TEST(RasterThread, HiddenOrEmptyListsDrawNothingButPost)
     EXPECT_EQ(t.At(110, 100), kBackground);
 }
 
+// A change of the list can enter a message loop (a reader's message box) in which the map is
+// painted and asks for a pass: no pass starts until the change is done, so the worker never reads
+// the list half changed; the next request after it draws again.
+TEST(RasterThread, NoPassStartsWhileTheListChanges)
+{
+    TestHost host;
+    Window wnd;
+    host.main = wnd.Get();
+    host.list.AddImage(GreyImage("held/a.tif", 64, 64, 1, 100, 400), kNone, kNone);
+    Target t;
+    CRasterThread thread(host);
+    ASSERT_TRUE(thread.Request(&t.dc, OneToOne(), kRect, true));
+    t.Clear();
+    thread.ChangeImages(
+        [&](CImageSequence& list)
+        {
+            EXPECT_FALSE(thread.Request(&t.dc, OneToOne(), kRect, false)) << "a repaint inside the change";
+            thread.ChangeImages([&](CImageSequence&)
+                                { EXPECT_FALSE(thread.Request(&t.dc, OneToOne(), kRect, true)); });
+            EXPECT_FALSE(thread.Request(&t.dc, OneToOne(), kRect, true)) << "still inside the outer change";
+            EXPECT_FALSE(thread.IsBusy());
+            list.AddImage(GreyImage("held/b.tif", 64, 64, 1, 300, 400), kNone, kNone);
+        });
+    EXPECT_EQ(t.At(110, 100), kBackground);
+    EXPECT_EQ(PostedDone(wnd.Get()), 0);
+    ASSERT_TRUE(thread.Request(&t.dc, OneToOne(), kRect, true));
+    EXPECT_NE(t.At(110, 100), kBackground);
+    EXPECT_NE(t.At(310, 100), kBackground);
+}
+
 TEST(RasterThread, EarlierImagesCoverLaterOnes)
 {
     TestHost host;

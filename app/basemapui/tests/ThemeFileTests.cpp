@@ -145,6 +145,26 @@ TEST(ThemeFile, HandWrittenFilesLoadAsTheKeysSay)
     EXPECT_EQ(t.GetClass(0)->m_nSize, 70000 - 65536);
 }
 
+// A short file that states 10,000 classes gives a theme of 10,000 classes, written back as
+// 60,000 keys: both in seconds (the file's keys are found by index, not by a search of all keys).
+TEST(ThemeFile, TenThousandClassesAreReadAndWrittenInSeconds)
+{
+    Root();
+    const std::wstring folder = Folder("thmbig");
+    WriteText(Host(folder + L"in.thm"), "[CLASSES]\nTHM_NUM_CLASSES=10000\nTHM_LOW_9999=4.5\n");
+    const auto start = std::chrono::steady_clock::now();
+    CTheme t;
+    ASSERT_TRUE(t.ReadThmFile((folder + L"in.thm").c_str()));
+    ASSERT_EQ(t.GetClassCount(), 10000);
+    ASSERT_TRUE(t.WriteThmFile((folder + L"out.thm").c_str()));
+    CTheme back;
+    ASSERT_TRUE(back.ReadThmFile((folder + L"out.thm").c_str()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    ASSERT_EQ(back.GetClassCount(), 10000);
+    EXPECT_DOUBLE_EQ(back.GetClass(9999)->m_dLow, 4.5);
+    EXPECT_DOUBLE_EQ(back.GetClass(9998)->m_dLow, 0.0);
+}
+
 TEST(ThemeFile, UnreadableFilesLeaveTheThemeAlone)
 {
     Root();

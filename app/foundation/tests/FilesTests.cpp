@@ -12,6 +12,7 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -139,6 +140,38 @@ TEST(IniFile, UnicodeFilesRoundTrip)
     CIniFile in(path, false);
     ASSERT_TRUE(in.Read());
     EXPECT_EQ(in.GetString(L"HEADER", L"DESCRIPTION", L""), CString(L"Caf\u00E9 \u4E2D"));
+}
+
+// A large file is read and written back in time linear in its keys: 100,000 keys in seconds even
+// under the sanitizers (a search of every key for each new one took minutes). A repeated key later
+// in the file still replaces the earlier value in its place.
+TEST(IniFile, AHundredThousandKeysAreReadAndWrittenInSeconds)
+{
+    const CString dir = MakeTestFolder(L"ini5");
+    const CString path = dir + L"\\big.ini";
+    constexpr int kKeys = 100000;
+    std::string text = "[S]\r\n";
+    for (int i = 0; i < kKeys; ++i)
+        text += "K" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
+    text += "[T]\r\nonly=1\r\n[S]\r\nK5=again\r\n";
+    WriteText(path, text);
+    const auto start = std::chrono::steady_clock::now();
+    CIniFile ini(path, false);
+    ASSERT_TRUE(ini.Read());
+    ASSERT_TRUE(ini.SetString(L"S", L"K99999", L"last", false));
+    ASSERT_TRUE(ini.Write());
+    CIniFile back(path, false);
+    ASSERT_TRUE(back.Read());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(back.GetSectionCount(), 2);
+    EXPECT_EQ(back.GetString(L"S", L"K5", L""), CString(L"again"));
+    EXPECT_EQ(back.GetInt(L"S", L"K77777", -1), 77777 * 7);
+    EXPECT_EQ(back.GetString(L"S", L"K99999", L""), CString(L"last"));
+    EXPECT_EQ(back.FindKey(back.FindSection(L"S"), L"K12345"), 12345);
+    EXPECT_EQ(back.FindSection(L"T"), 1);
+    const std::string written = ReadText(path);
+    EXPECT_EQ(written.rfind("[S]\r\nK0=0\r\nK1=7\r\nK2=14\r\nK3=21\r\n", 0), 0u);
+    EXPECT_NE(written.find("K4=28\r\nK5=again\r\nK6=42\r\n"), std::string::npos);
 }
 
 namespace

@@ -128,6 +128,25 @@ TEST_F(SavedViewsTest, WrittenFileReadsBackEqual)
     EXPECT_STREQ(names[6], L"site___");
 }
 
+// A name read from a damaged file can hold a NUL character: it names the view up to there, and a
+// name in use still gets its "_" (the search for a free name used to run for ever).
+TEST_F(SavedViewsTest, NamesWithANulCharacterEndThere)
+{
+    CSavedViewsFile file;
+    CString town = L"Town";
+    file.Add(PackedBox(1, 2, 3, 4), town);
+    for (const wchar_t* expected : {L"Town_", L"Town__"})
+    {
+        CString name(std::wstring(L"Town\0bad", 8));
+        file.Add(PackedBox(1, 2, 3, 4), name);
+        EXPECT_EQ(name, CString(expected));
+    }
+    CSavedViewsFile copy;
+    EXPECT_EQ(copy.Merge(file), 3);
+    EXPECT_EQ(copy.Merge(file), 3);
+    EXPECT_TRUE(copy.Find(L"TOWN_____").IsValid());
+}
+
 // A file whose BOX1 is missing stops at BOX0; a version-1 INI file is not read as INI, and the
 // older comma-separated file of the same name in the program folder is read instead (radians).
 TEST_F(SavedViewsTest, MissingSectionsAndTheOlderForm)
