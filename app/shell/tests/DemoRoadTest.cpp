@@ -132,6 +132,9 @@ protected:
     {
         std::filesystem::path root = std::getenv("ORVA_ROOT");
         std::filesystem::remove(root / "Built-in Storage" / "ORVA" / "Demo.UDF");
+        // This process's own changes (the fixture's fresh profile) go to the file first: a reload
+        // would otherwise write them over the settings the demo tool is about to store.
+        RegFlushKey(HKEY_CURRENT_USER);
         ASSERT_EQ(std::system(ORVA_DEMO_ROOT_EXE " > /dev/null"), 0);
         RegReloadStore();
         // The demo's program folder files go where this program looks for its own: the folder is
