@@ -13,12 +13,16 @@
 #include "ui/Gdi.h"
 #include "foundation/Formatting.h"
 #include "foundation/MessageDialogs.h"
+#include "geometry/CBoundingBox.h"
+#include "mapcontrol/CMapControl.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureEndRecord.h"
 #include "project/ProjectApp.h"
+#include "res/LoggingRes.h"
 #include "res/ShellRes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -279,6 +283,8 @@ ON_COMMAND(ID_END_FEATURE, &COrvaFieldView::OnEndFeature)
 ON_UPDATE_COMMAND_UI(ID_END_FEATURE, &COrvaFieldView::OnUpdateEndFeature)
 ON_COMMAND(ID_LOG_INTERVAL, &COrvaFieldView::OnLogInterval)
 ON_UPDATE_COMMAND_UI(ID_LOG_INTERVAL, &COrvaFieldView::OnUpdateLogInterval)
+ON_COMMAND(ID_LOG_INTERVAL_OFFSET, &COrvaFieldView::OnLogIntervalOffset)
+ON_UPDATE_COMMAND_UI(ID_LOG_INTERVAL_OFFSET, &COrvaFieldView::OnUpdateLogInterval)
 ON_COMMAND_RANGE(ID_SCRIPT_FIRST, ID_SCRIPT_LAST, &COrvaFieldView::OnRunScriptEntry)
 ON_COMMAND(ID_NAVIGATE, &COrvaFieldView::OnNavigate)
 ON_UPDATE_COMMAND_UI(ID_NAVIGATE, &COrvaFieldView::OnUpdateNavigate)
@@ -670,6 +676,31 @@ void COrvaFieldView::OnUpdateEndFeature(CCmdUI* pCmdUI)
 
 void COrvaFieldView::OnLogInterval()
 {
+    LogByInterval(CIntervalLogOptions());
+}
+
+void COrvaFieldView::OnLogIntervalOffset()
+{
+    // The side and distance of the offset first; the dialog cannot offset to both sides at once.
+    double distance = 0.0;
+    int side = 0;
+    if (!ShellServices().askLineOffset || !ShellServices().askLineOffset(distance, side, true))
+        return;
+    distance = std::fabs(distance);
+    if (distance < 0.001)
+    {
+        ShowMessageId(IDS_OFFSET_TOO_SMALL);
+        return;
+    }
+    CIntervalLogOptions options;
+    options.withOffset = true;
+    options.offsetSide = side;
+    options.offsetDistance = distance;
+    LogByInterval(options);
+}
+
+void COrvaFieldView::LogByInterval(CIntervalLogOptions options)
+{
     COrvaFieldApp& app = App();
     COrvaFieldDoc* doc = GetDoc();
     if (!doc)
@@ -681,10 +712,17 @@ void COrvaFieldView::OnLogInterval()
     CUdfFeatureRecord* feature = app.CreateLogFeatureWithAttributes(name);
     if (!feature)
         return;
+    // The dialog's map opens where the view's map shows.
+    CBoundingBox extents;
+    if (CMapControl* map = GetMap())
+    {
+        map->GetExtents(extents);
+        options.extents = &extents;
+    }
     const int saved = app.GetLogWith();
     app.m_LogWith = 1;
     if (ShellServices().logByInterval)
-        ShellServices().logByInterval(feature, name);
+        ShellServices().logByInterval(feature, name, options);
     else if (doc->m_LogTarget.m_nMode != 2)
         delete feature;
     app.m_LogWith = saved;

@@ -15,6 +15,7 @@
 class COrvaFieldView;
 class COrvaFieldDoc;
 class CGPSData;
+struct CIntervalLogOptions;
 
 class CViewPanel : public CStackDialog, public CBroadcastListener
 {
@@ -95,6 +96,8 @@ public:
     void OnEndFeature();
     void OnUpdateEndFeature(CCmdUI* pCmdUI);
     void OnLogInterval();
+    void OnLogIntervalOffset();
+    void LogByInterval(CIntervalLogOptions options);
     void OnUpdateLogInterval(CCmdUI* pCmdUI);
     void OnRunScriptEntry(UINT id);
 

@@ -397,9 +397,10 @@ void InstallLoggingServices()
             dlg.DoModal();
         };
     if (!s.askLineOffset)
-        s.askLineOffset = [](double& distance, int& side)
+        s.askLineOffset = [](double& distance, int& side, bool intervalMode)
         {
             CLineOffsetDlg dlg(ShellMainWindow());
+            dlg.m_bIntervalMode = intervalMode ? 1 : 0;
             if (dlg.DoModal() != IDOK)
                 return false;
             distance = dlg.m_dDistance;
@@ -433,9 +434,15 @@ void InstallLoggingServices()
             dlg.DoModal();
         };
     if (!s.logByInterval)
-        s.logByInterval = [](CUdfFeatureRecord* feature, const CString& pointName)
+        s.logByInterval =
+            [](CUdfFeatureRecord* feature, const CString& pointName, const CIntervalLogOptions& options)
         {
             CLogByIntervalDlg dlg(feature, pointName, ShellMainWindow());
+            if (options.extents)
+                dlg.SetMapExtents(*options.extents);
+            dlg.m_bWithOffset = options.withOffset ? 1 : 0;
+            dlg.m_nOffsetSide = options.offsetSide;
+            dlg.m_dOffsetDistance = options.offsetDistance;
             dlg.DoModal();
         };
 }

@@ -11,10 +11,22 @@
 #include <functional>
 
 class CPolyline;
+class CBoundingBox;
 
 class CWnd;
 class CGPSReceiver;
 class CDataLog;
+
+// How the view opens the Log by Interval dialog: the view map's extents for its map (null: none)
+// and the sideways offset of the logged points (side 0 left of the direction of travel, else
+// right; distance in metres).
+struct CIntervalLogOptions
+{
+    const CBoundingBox* extents = nullptr;
+    bool withOffset = false;
+    int offsetSide = 0;
+    double offsetDistance = 0.0;
+};
 
 struct CShellServices
 {
@@ -71,7 +83,9 @@ struct CShellServices
     // Logging by source (the Log, Manual Log dialogs and the laser measurement), the Log by
     // Interval dialog on a prepared feature, and the choice of an open feature to end.
     std::function<void(int logWith)> logBySource;
-    std::function<void(class CUdfFeatureRecord* feature, const CString& pointName)> logByInterval;
+    std::function<void(class CUdfFeatureRecord* feature, const CString& pointName,
+                       const CIntervalLogOptions& options)>
+        logByInterval;
     std::function<class CUdfFeatureRecord*()> chooseOpenFeature;
     // The view's map: ready to draw, and able to go back in its zoom history.
     std::function<bool()> mapIsReady;
@@ -122,7 +136,8 @@ struct CShellServices
     std::function<bool(bool& themeChanged)> showFeatureCodes;
     std::function<void()> showMifExport;
     // The Line Offset dialog: distance and side (0 left, 1 right, 2 both); false when cancelled.
-    std::function<bool(double& distance, int& side)> askLineOffset;
+    // In interval mode "both" cannot be chosen.
+    std::function<bool(double& distance, int& side, bool intervalMode)> askLineOffset;
     // The Edit Object dialog offered a redlining polyline before it is copied (true on OK with the
     // generalised line).
     std::function<bool(CPolyline& line)> generaliseLine;

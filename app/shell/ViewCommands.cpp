@@ -668,7 +668,7 @@ void COrvaFieldView::OnLineOffset()
     COrvaFieldApp& app = App();
     double distance = 0;
     int side = 0;
-    if (!Hooks().askLineOffset || !Hooks().askLineOffset(distance, side))
+    if (!Hooks().askLineOffset || !Hooks().askLineOffset(distance, side, false))
         return;
     distance = std::fabs(distance);
     if (distance < 0.001)

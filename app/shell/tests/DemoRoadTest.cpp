@@ -8,14 +8,17 @@
 #include "core/FileApi.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/CGeoPosition.h"
+#include "foundation/FoundationServices.h"
 #include "logging/CLogByIntervalDlg.h"
 #include "logging/CLogDlg.h"
 #include "logging/CLogWaypointDlg.h"
+#include "logging/CSelectFeatureToLogDlg.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "res/AttributesRes.h"
 #include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
 
@@ -561,4 +564,135 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
     ASSERT_TRUE(back->ReadProject());
     ASSERT_NE(back->FindFeature(id), nullptr);
     EXPECT_EQ(back->FindFeature(id)->m_Points.GetCount(), pointsBefore);
+}
+
+// Log > Log by Interval / Offset on the demo: the Line Offset dialog in interval mode (no "both
+// sides"), the feature chosen and its form answered, the interval dialog opened on the view's
+// extents with the offset. Each stored vertex read back is an emulated fix moved once by the
+// offset, to the right of the direction of travel from the previous vertex's fix (in the UTM grid
+// of cs2cs).
+TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
+    ASSERT_FALSE(fixes.empty());
+    GetProjectApp().m_strFeatureFile = L"Demo.fea";
+    m_Doc->LoadProjectSideFiles(true, false);
+    app->m_AskForAttributes = true;
+    app->m_AskForPointName = false;
+    app->m_AskForLakeDepth = 0;
+    ASSERT_EQ(FoundationServices().GetDisplaySettings().nDistanceUnit, 0) << "the demo shows metres";
+
+    bool bothEnabled = true;
+    CTestDriver::OnDialog(IDD_LINE_OFFSET,
+                          [&](CWnd* w)
+                          {
+                              bothEnabled = w->GetDlgItem(IDC_LINE_OFFSET_BOTH)->IsWindowEnabled();
+                              w->SetDlgItemText(IDC_LINE_OFFSET_DISTANCE, L"-4");
+                              static_cast<CDialog*>(w)->CheckRadioButton(
+                                  IDC_LINE_OFFSET_LEFT, IDC_LINE_OFFSET_BOTH, IDC_LINE_OFFSET_RIGHT);
+                              CTestDriver::PressButton(w, IDOK);
+                          });
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                              dlg->m_TabCtrl.SelectPage(0);
+                              ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Path"));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CTestDriver::OnDialog(IDD_ATTRIBUTES, [&](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
+    CBoundingBox viewExtents, dialogExtents;
+    bool extentsSet = false;
+    int side = -1, points = 0;
+    double distance = 0;
+    std::uint32_t featureId = 0;
+    CTestDriver::OnDialog(
+        IDD_LOG_INTERVAL,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+            View()->GetMap()->GetExtents(viewExtents);
+            extentsSet = dlg->m_bExtentsSet;
+            dialogExtents = dlg->m_Extents;
+            side = dlg->m_bWithOffset ? dlg->m_nOffsetSide : -1;
+            distance = dlg->m_dOffsetDistance;
+            featureId = dlg->m_pFeature ? dlg->m_pFeature->GetId() : 0;
+            // Walking already: the dialog has seen the position change since its first fix.
+            PumpUntil([&]
+                      { return dlg->m_bGpsValid && dlg->m_PrevLat != 0 && dlg->m_PrevLat != dlg->m_CurLat; },
+                      std::chrono::seconds(20));
+            CTestDriver::PressButton(w, IDC_INT_START);
+            PumpUntil([&] { return dlg->m_nPoints >= 4; }, std::chrono::seconds(40));
+            CTestDriver::PressButton(w, IDC_INT_PAUSE);
+            points = dlg->m_nPoints;
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL_OFFSET, 0);
+    EXPECT_FALSE(bothEnabled);
+    EXPECT_EQ(side, 1);
+    EXPECT_DOUBLE_EQ(distance, 4.0);
+    ASSERT_TRUE(extentsSet);
+    EXPECT_DOUBLE_EQ(dialogExtents.MinX(), viewExtents.MinX());
+    EXPECT_DOUBLE_EQ(dialogExtents.MaxY(), viewExtents.MaxY());
+    ASSERT_GE(points, 4);
+    ASSERT_NE(featureId, 0u);
+    // The only message on the way is the interval dialog's note on its limited map.
+    for (const CString& m : UnexpectedMessages())
+        EXPECT_GE(m.Find(L"Map display is limited in log interval mode"), 0) << Narrow(m);
+    const CString project = m_Doc->m_UdfFile.m_strPath;
+    Exit();
+    m_Doc->m_UdfFile.Close();
+
+    const auto back = std::make_unique<COrvaFieldDoc>();
+    GetProjectApp().m_strProjectPath = project;
+    ASSERT_TRUE(back->ReadProject());
+    const CUdfFeatureRecord* line = back->FindFeature(featureId);
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->m_Points.GetCount(), points);
+    std::vector<std::pair<double, double>> lonLat;
+    for (const Fix& f : fixes)
+        lonLat.emplace_back(f.lon * 180 / M_PI, f.lat * 180 / M_PI);
+    for (POSITION p = line->m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* q = line->m_Points.GetNext(p);
+        EXPECT_EQ(q->m_nOffsetFlag, 0);
+        lonLat.emplace_back(q->m_dLongitude * 180 / M_PI, q->m_dLatitude * 180 / M_PI);
+    }
+    const auto grid = Cs2csUtm10(lonLat);
+    ASSERT_EQ(grid.size(), lonLat.size());
+    const size_t n = fixes.size();
+    // The fix that vertex k was measured at, given the fix the direction came from (any recent one
+    // for the first vertex): the one whose right-hand offset lands on the vertex.
+    int previous = -1;
+    for (int k = 0; k < points; ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "vertex " << k);
+        const auto [vx, vy] = grid[n + k];
+        double best = 1e9;
+        int bestFix = -1;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t back = 1; back <= 10; ++back)
+            {
+                const size_t j = previous >= 0 ? static_cast<size_t>(previous) : (i + n - back) % n;
+                const double dx = grid[i].first - grid[j].first, dy = grid[i].second - grid[j].second;
+                const double len = std::hypot(dx, dy);
+                if (len < 1e-6)
+                    continue;
+                // Right of the direction of travel: (dy, -dx).
+                const double ex = grid[i].first + 4.0 * dy / len, ey = grid[i].second - 4.0 * dx / len;
+                const double miss = std::hypot(vx - ex, vy - ey);
+                if (miss < best)
+                {
+                    best = miss;
+                    bestFix = static_cast<int>(i);
+                }
+                if (previous >= 0)
+                    break;
+            }
+        EXPECT_LT(best, 0.02);
+        previous = bestFix;
+    }
 }

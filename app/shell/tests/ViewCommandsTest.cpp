@@ -167,7 +167,7 @@ TEST_F(ViewCommands, LineOffsetDrawsEachSideAsANewRedliningObject)
         SCOPED_TRACE(testing::Message() << "distance " << c.distance << " side " << c.side);
         SelectRedliningLine(4);
         const int before = app->m_RedlineLayer.GetNextID();
-        ShellServices().askLineOffset = [&](double& distance, int& side)
+        ShellServices().askLineOffset = [&](double& distance, int& side, bool)
         {
             distance = c.distance;
             side = c.side;
