@@ -104,10 +104,13 @@ void SetLastLoggedRecord(CUdfFeatureRecord* record)
 
 DWORD GetFreeMemoryKB()
 {
-    MEMORYSTATUS status{};
+    // The 64-bit figures: the 32-bit ones stop at 4 GB, which a desktop host always exceeds.
+    MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
-    GlobalMemoryStatus(&status);
-    return status.dwAvailPhys / 1024;
+    if (!GlobalMemoryStatusEx(&status))
+        return 0;
+    const ULONGLONG kb = status.ullAvailPhys / 1024;
+    return kb >= 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(kb);
 }
 
 void SetBasemapCurrentHeap(HANDLE heap)

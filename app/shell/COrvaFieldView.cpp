@@ -208,7 +208,8 @@ void CViewPanel::OnPaint()
         const bool laser = app.GetLogWith() == 2 || app.CanLogWithoutGps();
         if (laser)
         {
-            const CString text = app.GetLogWith() == 2 ? CString(L"Log Another Same Reference") : CString(L"Log Laser Offset");
+            const CString text =
+                app.GetLogWith() == 2 ? CString(L"Log Another Same Reference") : CString(L"Log Laser Offset");
             show(IDC_PANEL_NAVIGATE, false, false, nullptr);
             show(IDC_PANEL_LASER, true, !sticky && app.CanLogWithoutGps(), &text);
         }
@@ -439,7 +440,7 @@ void COrvaFieldView::OnTimer(UINT_PTR id)
     if (id == kMemoryTimer && !app.m_ModalUiActive)
     {
         const DWORD kb = GetFreeMemoryKB();
-        m_MemoryText.Format(L"   %4dK", static_cast<int>(kb));
+        m_MemoryText.Format(L"   %4luK", static_cast<unsigned long>(kb));
         if (kb < 300 && app.m_LowMemoryWarning)
         {
             if (ShowMessage(L"Program memory is low. Close other programs or dialogs.") == IDOK)
@@ -506,8 +507,7 @@ void COrvaFieldView::LogBySource()
         return;
     COrvaFieldDoc* doc = GetDoc();
     const bool isNew = doc && doc->m_LogTarget.m_nMode != 2;
-    if (!app.LogPointToFeature(feature, lat, lon, height, 0, name, 0, 1, quality, true, true, 0, 0) &&
-        isNew)
+    if (!app.LogPointToFeature(feature, lat, lon, height, 0, name, 0, 1, quality, true, true, 0, 0) && isNew)
         delete feature;
 }
 
@@ -519,7 +519,8 @@ void COrvaFieldView::OnLogPoint()
     if (!doc)
         return;
     doc->m_LogTarget.Reset();
-    if (App().m_AskForAttributes && ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
+    if (App().m_AskForAttributes && ShellServices().selectFeatureToLog &&
+        !ShellServices().selectFeatureToLog())
         return;
     LogBySource();
     InvalidatePanel();
@@ -532,11 +533,13 @@ void COrvaFieldView::OnLogAnother()
     COrvaFieldDoc* doc = GetDoc();
     if (!doc || (doc->m_RecentFeatures.empty() && doc->m_OpenFeatures.empty()))
         return;
-    CUdfFeatureRecord* last = !doc->m_RecentFeatures.empty() ? doc->m_RecentFeatures.front() : doc->m_OpenFeatures.back();
+    CUdfFeatureRecord* last =
+        !doc->m_RecentFeatures.empty() ? doc->m_RecentFeatures.front() : doc->m_OpenFeatures.back();
     doc->m_LogTarget.Reset();
     doc->m_LogTarget.m_nMode = 1;
     GetProjectApp().m_Features.Lookup(last->m_strName, doc->m_LogTarget.m_pFeatureType);
-    const bool open = std::find(doc->m_OpenFeatures.begin(), doc->m_OpenFeatures.end(), last) != doc->m_OpenFeatures.end();
+    const bool open =
+        std::find(doc->m_OpenFeatures.begin(), doc->m_OpenFeatures.end(), last) != doc->m_OpenFeatures.end();
     if (open)
     {
         doc->m_LogTarget.m_nMode = 2;

@@ -19,7 +19,9 @@ namespace
 class CHeap
 {
 public:
-    CHeap(SIZE_T maximum, bool process) : m_handle(NewHandleValue()), m_maximum(maximum), m_process(process) {}
+    CHeap(SIZE_T maximum, bool process) : m_handle(NewHandleValue()), m_maximum(maximum), m_process(process)
+    {
+    }
     HANDLE Handle() const { return reinterpret_cast<HANDLE>(m_handle); }
     std::uintptr_t m_handle;
     std::unordered_map<void*, SIZE_T> blocks; // block -> requested size
@@ -32,7 +34,7 @@ struct HeapTable
 {
     std::mutex mutex;
     std::unordered_map<std::uintptr_t, CHeap*> heaps; // handle -> live heap
-    std::unordered_map<void*, CHeap*> owners; // every live block -> its heap
+    std::unordered_map<void*, CHeap*> owners;         // every live block -> its heap
     CHeap* process = nullptr;
 };
 
@@ -363,10 +365,10 @@ void GetSystemInfo(LPSYSTEM_INFO info)
     info->dwAllocationGranularity = 64 * 1024;
 }
 
-void GlobalMemoryStatus(LPMEMORYSTATUS status)
+BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status)
 {
-    if (status == nullptr)
-        return;
+    if (status == nullptr || status->dwLength != sizeof *status)
+        return FALSE;
     std::memset(status, 0, sizeof *status);
     status->dwLength = sizeof *status;
     long long total = MemInfoBytes("MemTotal");
@@ -382,14 +384,34 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status)
     }
     if (total > 0)
     {
-        status->dwTotalPhys = Clamp32(static_cast<unsigned long long>(total));
-        status->dwAvailPhys = Clamp32(static_cast<unsigned long long>(avail > 0 ? avail : 0));
-        status->dwMemoryLoad = static_cast<DWORD>(100 - (avail > 0 ? avail : 0) * 100 / total);
+        avail = avail > 0 ? avail : 0;
+        status->ullTotalPhys = static_cast<ULONGLONG>(total);
+        status->ullAvailPhys = static_cast<ULONGLONG>(avail);
+        status->dwMemoryLoad = static_cast<DWORD>(100 - avail * 100 / total);
     }
-    long long swapTotal = MemInfoBytes("SwapTotal");
-    long long swapFree = MemInfoBytes("SwapFree");
-    status->dwTotalPageFile = Clamp32(static_cast<unsigned long long>(swapTotal > 0 ? swapTotal : 0));
-    status->dwAvailPageFile = Clamp32(static_cast<unsigned long long>(swapFree > 0 ? swapFree : 0));
-    status->dwTotalVirtual = 0x7FFE0000u;
-    status->dwAvailVirtual = 0x7FFE0000u;
+    const long long swapTotal = MemInfoBytes("SwapTotal");
+    const long long swapFree = MemInfoBytes("SwapFree");
+    status->ullTotalPageFile = static_cast<ULONGLONG>(swapTotal > 0 ? swapTotal : 0);
+    status->ullAvailPageFile = static_cast<ULONGLONG>(swapFree > 0 ? swapFree : 0);
+    status->ullTotalVirtual = 0x7FFE0000u;
+    status->ullAvailVirtual = 0x7FFE0000u;
+    return TRUE;
+}
+
+void GlobalMemoryStatus(LPMEMORYSTATUS status)
+{
+    if (status == nullptr)
+        return;
+    MEMORYSTATUSEX full{};
+    full.dwLength = sizeof full;
+    GlobalMemoryStatusEx(&full);
+    std::memset(status, 0, sizeof *status);
+    status->dwLength = sizeof *status;
+    status->dwMemoryLoad = full.dwMemoryLoad;
+    status->dwTotalPhys = Clamp32(full.ullTotalPhys);
+    status->dwAvailPhys = Clamp32(full.ullAvailPhys);
+    status->dwTotalPageFile = Clamp32(full.ullTotalPageFile);
+    status->dwAvailPageFile = Clamp32(full.ullAvailPageFile);
+    status->dwTotalVirtual = static_cast<DWORD>(full.ullTotalVirtual);
+    status->dwAvailVirtual = static_cast<DWORD>(full.ullAvailVirtual);
 }

@@ -94,3 +94,20 @@ struct MEMORYSTATUS
 };
 using LPMEMORYSTATUS = MEMORYSTATUS*;
 void GlobalMemoryStatus(LPMEMORYSTATUS lpBuffer);
+
+// The same figures in 64-bit fields, uncapped: what a large host really has. dwLength must be
+// set to the structure's size; FALSE when it is not.
+struct MEMORYSTATUSEX
+{
+    DWORD dwLength;
+    DWORD dwMemoryLoad;
+    ULONGLONG ullTotalPhys;
+    ULONGLONG ullAvailPhys;
+    ULONGLONG ullTotalPageFile;
+    ULONGLONG ullAvailPageFile;
+    ULONGLONG ullTotalVirtual;
+    ULONGLONG ullAvailVirtual;
+    ULONGLONG ullAvailExtendedVirtual;
+};
+using LPMEMORYSTATUSEX = MEMORYSTATUSEX*;
+BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);

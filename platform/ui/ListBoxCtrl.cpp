@@ -99,6 +99,32 @@ struct ListModel
     }
 };
 
+// The first row a list shows after a WM_VSCROLL of its scroll bar (unclamped; the list clamps it),
+// or `top` when the message moves nothing.
+int ScrolledTop(WPARAM wParam, int top, int rows, int count)
+{
+    switch (LOWORD(wParam))
+    {
+    case SB_LINEUP:
+        return top - 1;
+    case SB_LINEDOWN:
+        return top + 1;
+    case SB_PAGEUP:
+        return top - rows;
+    case SB_PAGEDOWN:
+        return top + rows;
+    case SB_TOP:
+        return 0;
+    case SB_BOTTOM:
+        return count;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        return static_cast<SHORT>(HIWORD(wParam));
+    default:
+        return top;
+    }
+}
+
 // ---- List box ---------------------------------------------------------------------------------
 
 struct ListBoxState
@@ -356,18 +382,7 @@ struct ListBoxState
         case LB_GETTOPINDEX:
             return m.top;
         case WM_VSCROLL:
-            switch (LOWORD(wParam))
-            {
-            case SB_LINEUP: ScrollTo(m.top - 1); break;
-            case SB_LINEDOWN: ScrollTo(m.top + 1); break;
-            case SB_PAGEUP: ScrollTo(m.top - Rows()); break;
-            case SB_PAGEDOWN: ScrollTo(m.top + Rows()); break;
-            case SB_TOP: ScrollTo(0); break;
-            case SB_BOTTOM: ScrollTo(m.Count()); break;
-            case SB_THUMBPOSITION:
-            case SB_THUMBTRACK: ScrollTo(static_cast<SHORT>(HIWORD(wParam))); break;
-            default: break;
-            }
+            ScrollTo(ScrolledTop(wParam, m.top, Rows(), m.Count()));
             return 0;
         case LB_SETTOPINDEX:
         {
@@ -495,6 +510,7 @@ struct ComboState
     int droppedWidth = 0;
     int droppedHeight = 0; // the height the window was created with: field and list together
     HWND list = nullptr;   // the dropped list's window
+    StylusDrag drag;       // a stylus drag over the dropped list's rows, which scrolls them
 
     // Rows the dropped list would like to show: as many as the created height leaves below the
     // field (8 when it leaves none), never more than there are items.
@@ -530,10 +546,43 @@ struct ComboState
         const int rows = std::max(1, std::min(wanted, above / h));
         return RECT{left, -(rows * h + 2), left + width, 0};
     }
+    // The item under a point of the combo box's client area on the dropped list's rows, or -1.
+    int ItemAt(POINT p) const
+    {
+        const RECT lr = ListRect();
+        if (p.y <= lr.top || p.y >= lr.bottom - 1 || p.x < lr.left || p.x >= lr.right)
+            return -1;
+        const int i = m.top + (p.y - lr.top - 1) / std::max(1, m.itemHeight);
+        return m.Valid(i) ? i : -1;
+    }
     int ListRows() const
     {
         const RECT lr = ListRect();
         return std::max(1, (lr.bottom - lr.top - 2) / std::max(1, m.itemHeight));
+    }
+    // The dropped list has a scroll bar while it holds more items than rows.
+    bool Scrollable() const { return m.Count() > ListRows(); }
+    void ScrollTo(int top)
+    {
+        top = std::max(0, std::min(top, m.Count() - ListRows()));
+        if (top == m.top)
+            return;
+        m.top = top;
+        if (list)
+        {
+            SetViewBar(list, SB_VERT, m.Count() - 1, ListRows(), m.top);
+            ::InvalidateRect(list, nullptr, TRUE);
+        }
+    }
+    // The scroll bar's messages, sent to the list window.
+    void OnListScroll(WPARAM wParam)
+    {
+        if (LOWORD(wParam) != SB_ENDSCROLL)
+            ScrollTo(ScrolledTop(wParam, m.top, ListRows(), m.Count()));
+        // A thumb drag held the stylus for the bar; the open list takes it back, so that a tap
+        // outside still closes it.
+        else if (dropped && ::GetCapture() != hwnd)
+            ::SetCapture(hwnd);
     }
     void ShowList(bool on)
     {
@@ -544,7 +593,8 @@ struct ComboState
             list = nullptr;
             return;
         }
-        static bool registered = [] {
+        static bool registered = []
+        {
             WNDCLASS wc{};
             wc.lpfnWndProc = ComboListProc;
             wc.lpszClassName = kComboListClass;
@@ -564,11 +614,15 @@ struct ComboState
         HWND top = hwnd;
         while (::GetWindowLong(top, GWL_STYLE) & WS_CHILD)
             top = ::GetParent(top);
-        list = ::CreateWindowEx(WS_EX_TOPMOST, kComboListClass, L"", WS_POPUP, origin.x, origin.y, lr.right - lr.left,
-                                lr.bottom - lr.top, top, nullptr, nullptr, nullptr);
+        const bool scrollable = Scrollable();
+        list = ::CreateWindowEx(WS_EX_TOPMOST, kComboListClass, L"", WS_POPUP | (scrollable ? WS_VSCROLL : 0),
+                                origin.x, origin.y, lr.right - lr.left, lr.bottom - lr.top, top, nullptr,
+                                nullptr, nullptr);
         if (list)
         {
             ::SetWindowLong(list, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+            if (scrollable)
+                SetViewBar(list, SB_VERT, m.Count() - 1, rows, m.top);
             ::ShowWindow(list, SW_SHOWNA);
             ::UpdateWindow(list);
         }
@@ -861,16 +915,18 @@ struct ComboState
             ::GetClientRect(hwnd, &rc);
             if (dropped)
             {
-                const RECT lr = ListRect();
-                if (p.y > lr.top && p.y < lr.bottom - 1 && p.x >= lr.left && p.x < lr.right)
+                POINT screen = p;
+                ::ClientToScreen(hwnd, &screen);
+                if (list && AfxScrollBarHitTest(list, screen) == HTVSCROLL)
                 {
-                    int i = m.top + (p.y - lr.top - 1) / std::max(1, m.itemHeight);
-                    if (m.Valid(i))
-                    {
-                        UserSelect(i);
-                        Drop(false, true);
-                        return 0;
-                    }
+                    AfxScrollBarTap(list, HTVSCROLL, screen);
+                    return 0;
+                }
+                if (ItemAt(p) >= 0)
+                {
+                    // The row is chosen when the stylus is lifted without having dragged the rows.
+                    drag.Down(p, m.top, 0);
+                    return 0;
                 }
                 Drop(false, false);
                 return 0;
@@ -878,6 +934,26 @@ struct ComboState
             ::SetFocus(hwnd);
             if (::PtInRect(&rc, p))
                 Drop(true, false);
+            return 0;
+        }
+        case WM_MOUSEMOVE:
+            if (dropped && (wParam & MK_LBUTTON) && drag.Move(hwnd, CPoint(lParam), m.itemHeight))
+                ScrollTo(drag.top - (CPoint(lParam).y - drag.from.y) / std::max(1, m.itemHeight));
+            return 0;
+        case WM_LBUTTONUP:
+        {
+            // The open list keeps the stylus capture: only the drag's own state ends here.
+            const bool tapped = drag.down && !drag.dragging;
+            drag.down = drag.dragging = false;
+            if (dropped && tapped)
+            {
+                const int i = ItemAt(CPoint(lParam));
+                if (i >= 0)
+                {
+                    UserSelect(i);
+                    Drop(false, true);
+                }
+            }
             return 0;
         }
         case WM_KEYDOWN:
@@ -986,8 +1062,13 @@ LRESULT ComboListProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_PAINT:
         if (combo && combo->list == hwnd)
-            return PaintClient(hwnd, [combo](HDC dc) { combo->PaintList(dc); }, false);
+            return PaintClient(
+                hwnd, [combo](HDC dc) { combo->PaintList(dc); }, false);
         break;
+    case WM_VSCROLL:
+        if (combo && combo->list == hwnd)
+            combo->OnListScroll(wParam);
+        return 0;
     default:
         break;
     }

@@ -13,7 +13,10 @@
 #include "ui/Gdi.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -35,14 +38,15 @@ TEST_F(ShellFixture, QualityTextAndDopFilter)
         double max, hdop, pdop;
         bool accepted;
     };
-    const Case cases[] = {{0, 4.0, 0, 0, true},     {1, 4.0, 4.0, 0, true},   {1, 4.0, 4.01, 0, false},
-                          {1, 4.0, 0, 1.0, false},  {2, 4.0, 1.0, 0, false},  {2, 4.0, 9, 3.9, true},
+    const Case cases[] = {{0, 4.0, 0, 0, true},    {1, 4.0, 4.0, 0, true},  {1, 4.0, 4.01, 0, false},
+                          {1, 4.0, 0, 1.0, false}, {2, 4.0, 1.0, 0, false}, {2, 4.0, 9, 3.9, true},
                           {2, 4.0, 1.0, -1, false}};
     for (const Case& c : cases)
     {
         app->m_FilterHdop = c.mode;
         app->m_MaxHdop = c.max;
-        EXPECT_EQ(app->IsDopAcceptable(c.hdop, c.pdop), c.accepted) << c.mode << " " << c.hdop << " " << c.pdop;
+        EXPECT_EQ(app->IsDopAcceptable(c.hdop, c.pdop), c.accepted)
+            << c.mode << " " << c.hdop << " " << c.pdop;
     }
     CGPSData fix;
     fix.Clear();
@@ -83,6 +87,32 @@ TEST_F(ShellFixture, StatusPositionLineFitsTheScreen)
     const CSize size = dc.GetTextExtent(line, line.GetLength());
     dc.SelectObject(old);
     EXPECT_LE(size.cx + 2, 240) << static_cast<LPCTSTR>(line);
+}
+
+// The memory timer's text on the status line: the host's available memory in kilobytes as
+// /proc/meminfo gives it, memory changing a little between the two readings, and never a
+// figure cut off at 4 GB.
+TEST_F(ShellFixture, StatusMemoryTextShowsTheHostsAvailableMemory)
+{
+    long long availableKb = -1;
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string name; meminfo >> name;)
+        if (name == "MemAvailable:")
+            meminfo >> availableKb;
+        else
+            meminfo.ignore(256, '\n');
+    if (availableKb < 0)
+        GTEST_SKIP() << "no MemAvailable in /proc/meminfo";
+    StartFrame();
+    COrvaFieldView* view = View();
+    ASSERT_NE(view, nullptr);
+    view->SendMessage(WM_TIMER, 667, 0);
+    const std::wstring text(static_cast<LPCTSTR>(view->m_MemoryText));
+    ASSERT_EQ(text.rfind(L"   ", 0), 0u);
+    ASSERT_EQ(text.back(), L'K');
+    const long long shown = std::stoll(text.substr(3, text.size() - 4));
+    EXPECT_LE(std::llabs(shown - availableKb), std::max(availableKb / 10, 65536LL))
+        << shown << "K shown, " << availableKb << "K available";
 }
 
 // The program links the script library beside the GPS library, and loads it first: the GPS
@@ -149,10 +179,10 @@ TEST_F(ShellFixture, CopyDataPositionReachesTheViewAndTheMap)
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = L"OrvaShellConnectorTest";
     ::RegisterClass(&wc);
-    const HWND kin = ::CreateWindowEx(0, L"OrvaShellConnectorTest", L"Kin Connect", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                      nullptr, nullptr, nullptr);
-    const HWND other = ::CreateWindowEx(0, L"OrvaShellConnectorTest", L"Other Program", WS_POPUP, 0, 0, 10, 10,
-                                        nullptr, nullptr, nullptr, nullptr);
+    const HWND kin = ::CreateWindowEx(0, L"OrvaShellConnectorTest", L"Kin Connect", WS_POPUP, 0, 0, 10, 10,
+                                      nullptr, nullptr, nullptr, nullptr);
+    const HWND other = ::CreateWindowEx(0, L"OrvaShellConnectorTest", L"Other Program", WS_POPUP, 0, 0, 10,
+                                        10, nullptr, nullptr, nullptr, nullptr);
     // While the current receiver is not a connector, nobody's records are taken.
     EXPECT_EQ(send(kin), FALSE);
     // With the RTK connector current, only the window with its title is heard.

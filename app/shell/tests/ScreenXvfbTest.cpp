@@ -160,6 +160,11 @@ protected:
         CommandOutput("xdotool mouseup 1 2>/dev/null");
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
     }
+    void Key(const char* keys)
+    {
+        CommandOutput("xdotool key --window " + m_window + " " + keys + " 2>/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
     bool TakeShot(Shot& shot)
     {
         const fs::path file = fs::path(m_env.root).parent_path() / "shot.xwd";
@@ -322,6 +327,67 @@ TEST_F(ProgramOnXvfb, ListAndTreeScrollToTheirLastRowByStylus)
     ASSERT_GT(top, 0) << "the File menu did not open";
     Tap(30, top + 1 + 18 * 3 + 7 + 9); // "Feature Codes..."
     dragToTheEnd("the feature codes tree", 60, 55, 160, "xvfb_feature_codes_scrolled.png");
+    Tap(16, 12);
+}
+
+// Edit > Logged Data > Logged Features..., the demo's last feature (the pond, five points) opened
+// with OK: on the Points page of Logged Data Info the point list has more points than rows. A
+// drag down brings its first point into view, and drags up scroll it to the last point, after
+// which a further drag finds nothing more to show.
+TEST_F(ProgramOnXvfb, LoggedDataInfoPointListScrollsToItsLastRowByStylus)
+{
+    const POINT edit = MenuButton(1);
+    StartProgram();
+    if (HasFatalFailure())
+        return;
+    Tap(edit.x, edit.y);
+    Shot menu;
+    ASSERT_TRUE(TakeShot(menu));
+    const int top = menu.MenuTop(edit.x - 10);
+    ASSERT_GT(top, 0) << "the Edit menu did not open";
+    // Stylus Use, a separator, Delete, Move, Copy to UDF, a separator, Line Editing, a separator,
+    // Logged Data; its submenu opens at its right, level with it.
+    const int loggedData = top + 1 + 18 * 5 + 7 * 3;
+    Tap(edit.x + 10, loggedData + 9);
+    Shot sub;
+    ASSERT_TRUE(TakeShot(sub));
+    SaveShot(sub, "xvfb_logged_data_menu.png");
+    ASSERT_GT(sub.Differences(menu, 180, loggedData, 240, loggedData + 36), 200)
+        << "Logged Data did not open";
+    Tap(200, loggedData + 18 + 9); // "Logged Features..."
+    Shot items;
+    ASSERT_TRUE(TakeShot(items));
+    ASSERT_GT(items.Differences(sub, 0, 40, 240, 280), 2000) << "Logged Features did not open";
+    Tap(60, 60);      // the list
+    Key("Home Down"); // the pond, its second row (Path, Pond, Tree, Tree)
+    Key("Return");    // OK shows its Logged Data Info
+    Shot info;
+    ASSERT_TRUE(TakeShot(info));
+    SaveShot(info, "xvfb_logged_data_info.png");
+    ASSERT_GT(info.Differences(items, 0, 40, 240, 280), 2000) << "Logged Data Info did not open";
+    Tap(72, 38); // the Points tab
+    // The point list's rows lie from y 70 (below its header) to 120 (above its sideways scroll
+    // bar), three of the five points at a time, its scroll bar's thumb at x 218 to 232; it opens
+    // with the pond's last point selected and in view. A drag that moves the rows changes the
+    // point numbers in the rows and moves the thumb.
+    Shot points, first, end, again;
+    ASSERT_TRUE(TakeShot(points));
+    ASSERT_GT(points.Differences(info, 0, 55, 240, 130), 2000) << "the Points page did not open";
+    auto scrolled = [](const Shot& a, const Shot& b)
+    { return a.Differences(b, 10, 70, 200, 120) > 40 && a.Differences(b, 218, 70, 232, 120) > 20; };
+    Drag(60, 74, 60, 118);
+    ASSERT_TRUE(TakeShot(first));
+    SaveShot(first, "xvfb_logged_data_info_points_top.png");
+    EXPECT_TRUE(scrolled(first, points)) << "the point list did not scroll to its first point";
+    Drag(60, 116, 60, 72);
+    Drag(60, 116, 60, 72);
+    ASSERT_TRUE(TakeShot(end));
+    SaveShot(end, "xvfb_logged_data_info_points_end.png");
+    EXPECT_TRUE(scrolled(end, first)) << "the point list did not scroll back";
+    Drag(60, 116, 60, 72);
+    ASSERT_TRUE(TakeShot(again));
+    EXPECT_EQ(again.Differences(end, 10, 70, 232, 120), 0) << "the point list was not at its last point";
+    Tap(16, 12); // Cancel
     Tap(16, 12);
 }
 

@@ -71,11 +71,13 @@ TEST_F(ScreenControlsTest, ComboBoxListDropsDownAndAnswersTaps)
     // Worked out by hand: the list's frame starts right under the field at x 20; its rows start
     // one pixel lower; the list starts as low as it must to show the selected item (index 4)
     // in its four rows, so the rows are items 1 to 4 and item 4, the fourth row, is highlighted.
+    // Six items in four rows: the scroll bar takes the list's right edge, the rows end left of it.
     const int listTop = field.bottom;
+    const int rowsRight = 140 - GetSystemMetrics(SM_CXVSCROLL);
     EXPECT_EQ(screen.GetPixel(20, listTop), GetSysColor(COLOR_WINDOWFRAME));
-    EXPECT_EQ(screen.GetPixel(139, listTop + 4 * item + 1), GetSysColor(COLOR_WINDOWFRAME));
-    EXPECT_EQ(screen.GetPixel(138, listTop + 1 + 3 * item + 1), GetSysColor(COLOR_HIGHLIGHT));
-    EXPECT_EQ(screen.GetPixel(138, listTop + 1 + 2 * item + 1), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(screen.GetPixel(rowsRight - 1, listTop + 4 * item + 1), GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(screen.GetPixel(rowsRight - 2, listTop + 1 + 3 * item + 1), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(screen.GetPixel(rowsRight - 2, listTop + 1 + 2 * item + 1), GetSysColor(COLOR_WINDOW));
     EXPECT_EQ(screen.GetPixel(100, listTop + 4 * item + 3), GetSysColor(COLOR_WINDOW)); // host below
     // Tap the first row ("Line"): it is chosen and the list goes away.
     CTestDriver::Tap(&combo, CPoint(30, fieldHeight + 1 + item / 2));
@@ -123,6 +125,83 @@ TEST_F(ScreenControlsTest, ComboBoxListOpensUpwardWhenThereIsNoRoomBelow)
     CTestDriver::Tap(&combo, CPoint(120 - 150 + 10, listTop - field.top + 1 + item / 2));
     EXPECT_FALSE(combo.GetDroppedState());
     EXPECT_EQ(combo.GetCurSel(), 0);
+}
+
+// A combo box whose 30 items do not fit on the screen drops down a list of the rows that fit
+// (nine of 16 pixels below the field at y 150) with a scroll bar: its arrow and its thumb scroll
+// the rows, and so does a stylus drag over the rows, which chooses nothing and keeps the list
+// open; a tap without a drag chooses the row, the last item included.
+TEST_F(ScreenControlsTest, ComboBoxListLongerThanTheScreenScrollsByBarAndDrag)
+{
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST,
+                             CRect(20, 150, 140, 150 + 22 + 30 * 16 + 2), &m_host, 53));
+    for (int i = 0; i < 30; ++i)
+        combo.AddString(CString(L"Item ") + CString(std::to_wstring(i).c_str()));
+    combo.SetCurSel(0);
+    RECT field;
+    combo.GetWindowRect(&field);
+    const int fieldHeight = field.bottom - field.top;
+    const int item = combo.GetItemHeight(0);
+    ASSERT_EQ(item, 16);
+    // Below the field: 320 - (150 + field) - 2 pixels, nine rows, as many as above it.
+    const int rows = (320 - field.bottom - 2) / item;
+    ASSERT_EQ(rows, 9);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    auto row = [&](int r) { return CPoint(30, fieldHeight + 1 + r * item + item / 2); };
+    auto drag = [&](CPoint from, CPoint to)
+    {
+        CTestDriver::StylusDown(&combo, from);
+        for (int k = 1; k <= 4; ++k)
+            CTestDriver::StylusMove(
+                &combo, CPoint(from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4));
+        CTestDriver::StylusUp(&combo, to);
+        CTestDriver::DispatchPending();
+    };
+    auto dropAndChooseRow = [&](int r)
+    {
+        CTestDriver::Tap(&combo, row(r));
+        EXPECT_FALSE(combo.GetDroppedState());
+        return combo.GetCurSel();
+    };
+
+    CTestDriver::Tap(&combo, CPoint(10, fieldHeight / 2));
+    ASSERT_TRUE(combo.GetDroppedState());
+    CSurface screen;
+    Screen("combo_long_list_dropped.png", screen);
+    // The scroll bar at the list's right edge: its upper arrow is not the list's white.
+    const int listBottom = field.bottom + rows * item + 2;
+    EXPECT_NE(screen.GetPixel(140 - bar / 2 - 1, field.bottom + 2), GetSysColor(COLOR_WINDOW));
+    // The lower arrow moves the rows by one; a drag of five rows upward by five more, and it
+    // neither chooses nor closes.
+    CTestDriver::Tap(&combo, CPoint(120 - bar / 2 - 1, listBottom - field.top - 1 - bar / 2));
+    ASSERT_TRUE(combo.GetDroppedState());
+    drag(row(8), row(3));
+    ASSERT_TRUE(combo.GetDroppedState());
+    EXPECT_EQ(combo.GetCurSel(), 0);
+    Screen("combo_long_list_dragged.png", screen);
+    EXPECT_EQ(dropAndChooseRow(0), 6);
+
+    // Long drags stop at the end: the last row is the last item.
+    CTestDriver::Tap(&combo, CPoint(10, fieldHeight / 2));
+    ASSERT_TRUE(combo.GetDroppedState());
+    for (int k = 0; k < 3; ++k)
+        drag(row(8), row(0));
+    Screen("combo_long_list_at_its_end.png", screen);
+    EXPECT_EQ(dropAndChooseRow(8), 29);
+
+    // The thumb, now at the bar's bottom, dragged to its top brings the first item back; a tap
+    // outside still closes the list afterwards.
+    CTestDriver::Tap(&combo, CPoint(10, fieldHeight / 2));
+    ASSERT_TRUE(combo.GetDroppedState());
+    const int thumbX = 120 - bar / 2 - 1;
+    drag(CPoint(thumbX, listBottom - field.top - 1 - bar - 4), CPoint(thumbX, fieldHeight + 1));
+    ASSERT_TRUE(combo.GetDroppedState());
+    EXPECT_EQ(dropAndChooseRow(0), 0);
+    CTestDriver::Tap(&combo, CPoint(10, fieldHeight / 2));
+    ASSERT_TRUE(combo.GetDroppedState());
+    CTestDriver::Tap(&combo, CPoint(200, 10));
+    EXPECT_FALSE(combo.GetDroppedState());
 }
 
 // A row of tabs wider than its control gets scroll arrows at its right end: a tap on the right
