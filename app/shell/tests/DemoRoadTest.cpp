@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <sys/resource.h>
@@ -267,6 +268,25 @@ TEST_F(DemoRoad, LogAPointAveragesTheEmulatedFixesOutOfTheBox)
                         std::max(std::fabs(lat - point->m_dLatitude), std::fabs(lon - point->m_dLongitude)));
     }
     EXPECT_LT(best, 1e-9);
+}
+
+TEST_F(DemoRoad, TheDemoOpensWithItsOwnFeatureCodes)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    // The project names the demo's feature-code file, so the program reads that library at open
+    // and every demo feature finds its type (Logged Data Info lists its values from the type).
+    EXPECT_EQ(Narrow(app->m_FeatureFile), "Demo.fea");
+    const std::map<std::string, const wchar_t*> expected = {
+        {"Tree", L"Species"}, {"Path", L"Surface"}, {"Pond", L"Depth"}};
+    ASSERT_FALSE(m_Doc->m_Features.empty());
+    for (const auto& [id, feature] : m_Doc->m_Features)
+    {
+        const CFeatureType* type = m_Doc->GetFeatureType(feature, true);
+        ASSERT_NE(type, nullptr) << Narrow(feature->m_strName);
+        const auto it = expected.find(Narrow(feature->m_strName));
+        ASSERT_NE(it, expected.end());
+        EXPECT_NE(type->FindAttribute(it->second), nullptr);
+    }
 }
 
 TEST_F(DemoRoad, WithDgpsOnlyTheLogDialogSaysWhyNothingIsAveraged)

@@ -299,6 +299,9 @@ TEST_F(ProgramOnXvfb, ListAndTreeScrollToTheirLastRowByStylus)
 {
     const POINT file = MenuButton(0);
     const POINT log = MenuButton(3);
+    // Without the demo's own three-type library the program falls back on its default library,
+    // whose eleven types are more than Select Feature's list shows at once.
+    fs::remove(m_env.root + "/Built-in Storage/ORVA/Demo.fea");
     StartProgram();
     if (HasFatalFailure())
         return;

@@ -129,6 +129,8 @@ int main()
     types.DeleteAll();
 
     app.m_strProjectPath = dataFolder + L"Demo.UDF";
+    // The project names its feature-code file, which the program reads when it opens the project.
+    app.m_strFeatureFile = L"Demo.fea";
     {
         COrvaFieldDoc doc;
         if (!doc.CreateProjectFile())
