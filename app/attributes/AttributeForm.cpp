@@ -924,8 +924,12 @@ void CAttributeForm::BuildControls(CFeatureType* featureType, bool applyAutomati
     DeleteControls();
     m_ptScroll = POINT{0, 0};
 
-    RECT client;
+    RECT client, bar;
     GetClientRect(&client);
+    // The vertical scroll bar is always shown once the sizes are set below: the rows leave its
+    // width free from the first build on, so no field runs under it.
+    if ((GetStyle() & WS_VSCROLL) && !AfxGetScrollBarRect(m_hWnd, SB_VERT, &bar))
+        client.right = std::max<LONG>(client.left, client.right - ::GetSystemMetrics(SM_CXVSCROLL));
     ::InflateRect(&client, -4, -4);
     const int width = client.right - client.left;
     m_rcLabel = client;

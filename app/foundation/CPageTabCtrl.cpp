@@ -66,11 +66,27 @@ int CPageTabCtrl::AddPage(LPCTSTR lpszTitle, CDialog* pPage, UINT nIDTemplate)
     RECT page{};
     pPage->GetWindowRect(&page);
     ScreenToClient(&page);
-    const int width = page.right - page.left, height = page.bottom - page.top;
+    // A page larger than the display area is cut to it, and so are its controls that reach past
+    // it, so that nothing of the page covers the dialog's buttons beside or below the tabs.
+    const int width = std::min<int>(page.right - page.left, display.right - display.left);
+    const int height = std::min<int>(page.bottom - page.top, display.bottom - display.top);
     // Centred in the display area, but never left of or above it.
     const int x = std::max<int>(display.left, display.left + (display.right - display.left - width) / 2);
     const int y = std::max<int>(display.top, display.top + (display.bottom - display.top - height) / 2);
     pPage->MoveWindow(x, y, width, height, TRUE);
+    RECT inside{};
+    pPage->GetClientRect(&inside);
+    for (CWnd* control = pPage->GetWindow(GW_CHILD); control; control = control->GetWindow(GW_HWNDNEXT))
+    {
+        RECT r{};
+        control->GetWindowRect(&r);
+        pPage->ScreenToClient(&r);
+        if (r.left >= inside.right || r.top >= inside.bottom ||
+            (r.right <= inside.right && r.bottom <= inside.bottom))
+            continue;
+        control->MoveWindow(r.left, r.top, std::min(r.right, inside.right) - r.left,
+                            std::min(r.bottom, inside.bottom) - r.top, FALSE);
+    }
     pPage->ShowWindow(index == 0 ? SW_SHOW : SW_HIDE);
     return index;
 }

@@ -274,12 +274,13 @@ void AfxComposeWindow(HWND hwnd, CSurface& out, POINT outOrigin, const RECT* scr
     RECT clip{outOrigin.x, outOrigin.y, outOrigin.x + out.GetWidth(), outOrigin.y + out.GetHeight()};
     if (screenClip && !IntersectRect(&clip, &clip, screenClip))
         return;
+    // A child shows only inside its parent's client area, as each window's children are clipped
+    // to it: a control reaching past the page or dialog that holds it is cut there.
     struct Composer
     {
         CSurface& out;
         POINT origin;
-        RECT clip;
-        void Add(HWND w)
+        void Add(HWND w, const RECT& clip)
         {
             CSurface* s = GetWindowSurface(w);
             RECT r{};
@@ -297,15 +298,23 @@ void AfxComposeWindow(HWND hwnd, CSurface& out, POINT outOrigin, const RECT* scr
                                     s->GetBits() + static_cast<size_t>(y - r.top) * sw + (part.left - r.left),
                                     static_cast<size_t>(part.right - part.left) * 4);
             }
+            RECT client{};
+            ::GetClientRect(w, &client);
+            POINT topLeft{0, 0};
+            ::ClientToScreen(w, &topLeft);
+            OffsetRect(&client, topLeft.x, topLeft.y);
+            RECT inner{};
+            if (!IntersectRect(&inner, &client, &clip))
+                return;
             std::vector<HWND> children;
             for (HWND c = ::GetWindow(w, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
                 children.push_back(c);
             for (auto it = children.rbegin(); it != children.rend(); ++it)
                 if (::GetWindowLong(*it, GWL_STYLE) & WS_VISIBLE)
-                    Add(*it);
+                    Add(*it, inner);
         }
-    } composer{out, outOrigin, clip};
-    composer.Add(hwnd);
+    } composer{out, outOrigin};
+    composer.Add(hwnd, clip);
 }
 
 BOOL SaveWindowAsPng(HWND hwnd, const char* path)

@@ -233,3 +233,18 @@ TEST_F(FormFixture, AFocusedRowBelowTheFormScrollsIntoView)
     EXPECT_LE(shown.bottom, client.bottom) << "scrolled until the row is inside";
     EXPECT_GE(shown.top, client.top);
 }
+
+// The form's vertical scroll bar shows from the first build on: every field ends inside the
+// client area beside it instead of running under the bar.
+TEST_F(FormFixture, FieldsEndBesideTheScrollBar)
+{
+    FormHost h;
+    CAttributeForm& f = h.form;
+    f.BuildControls(type, false);
+    RECT client, bar;
+    f.GetClientRect(&client);
+    ASSERT_TRUE(AfxGetScrollBarRect(f.m_hWnd, SB_VERT, &bar));
+    CWnd* edit = f.FindControl(L"Owner");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_LE(RectIn(&f, edit).right, client.right) << Show(RectIn(&f, edit)) << " in " << Show(client);
+}

@@ -23,6 +23,7 @@ constexpr UINT IDD_TEST_PAGE = 9302;
 constexpr UINT IDD_TEST_BIG_PAGE = 9303;
 constexpr int IDC_TABS = 1010;
 constexpr int IDC_PAGE_VALUE = 1020;
+constexpr int IDC_PAGE_LIST = 1030;
 
 std::vector<std::string> g_events;
 
@@ -86,6 +87,7 @@ protected:
         RegisterDialogTemplate(IDD_TEST_PAGE, p);
         p.cx = 400;
         p.cy = 400;
+        p.items.push_back({IDC_PAGE_LIST, WC_LISTBOX, L"", 2, 20, 396, 370, WS_VISIBLE | WS_BORDER, 0});
         RegisterDialogTemplate(IDD_TEST_BIG_PAGE, p);
         TestMainWindow();
         CTestDriver::Reset();
@@ -136,13 +138,23 @@ TEST_F(TabTest, FirstPageShownOthersHiddenAndPagesCentredInTheDisplayArea)
     EXPECT_EQ(page.left, display.left + (display.right - display.left - w) / 2);
     EXPECT_EQ(page.top, display.top + (display.bottom - display.top - h) / 2);
 
-    // A page larger than the display area starts at its top-left corner.
+    // A page larger than the display area starts at its top-left corner and is cut to the area,
+    // with its list, which would reach past the area, cut to the page.
     CNumberPage big("big");
     EXPECT_EQ(dlg.m_tabs.AddPage(L"Big", &big, IDD_TEST_BIG_PAGE), 3);
     big.GetWindowRect(&page);
     dlg.m_tabs.ScreenToClient(&page);
     EXPECT_EQ(page.left, display.left);
     EXPECT_EQ(page.top, display.top);
+    EXPECT_EQ(page.right, display.right);
+    EXPECT_EQ(page.bottom, display.bottom);
+    RECT list{}, inside{};
+    big.GetDlgItem(IDC_PAGE_LIST)->GetWindowRect(&list);
+    big.ScreenToClient(&list);
+    big.GetClientRect(&inside);
+    EXPECT_GT(list.bottom - list.top, 0);
+    EXPECT_LE(list.right, inside.right);
+    EXPECT_LE(list.bottom, inside.bottom);
     EXPECT_FALSE(big.IsWindowVisible());
     // A template that cannot be made adds no tab.
     CNumberPage missing("missing");

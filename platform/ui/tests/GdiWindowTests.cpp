@@ -182,9 +182,14 @@ TEST_F(GdiWindow, WindowSnapshotShowsItsChildrenInPlace)
     HWND parent = Make(nullptr, RECT{0, 0, 50, 40}, WS_VISIBLE);
     HWND child = Make(parent, RECT{10, 10, 30, 20}, WS_VISIBLE);
     HWND hidden = Make(parent, RECT{0, 30, 50, 40}, 0);
+    // A panel whose own child reaches past it: the grandchild shows only inside the panel.
+    HWND panel = Make(parent, RECT{35, 0, 45, 10}, WS_VISIBLE);
+    HWND overhang = Make(panel, RECT{0, 0, 30, 30}, WS_VISIBLE);
     GetWindowSurface(parent)->Fill(kWhite);
     GetWindowSurface(child)->Fill(kBlue);
     GetWindowSurface(hidden)->Fill(kRed);
+    GetWindowSurface(panel)->Fill(kBlue);
+    GetWindowSurface(overhang)->Fill(kBlack);
     const std::string path = SnapshotPath("window_children.png");
     ASSERT_TRUE(SaveWindowAsPng(parent, path.c_str()));
     int w = 0, h = 0;
@@ -194,7 +199,9 @@ TEST_F(GdiWindow, WindowSnapshotShowsItsChildrenInPlace)
     ASSERT_EQ(h, 40);
     EXPECT_EQ(px[12 * 50 + 15], 0x0000FFu); // inside the child
     EXPECT_EQ(px[5 * 50 + 5], 0xFFFFFFu);
-    EXPECT_EQ(px[35 * 50 + 5], 0xFFFFFFu); // the hidden child is not shown
+    EXPECT_EQ(px[35 * 50 + 5], 0xFFFFFFu);  // the hidden child is not shown
+    EXPECT_EQ(px[5 * 50 + 40], 0x000000u);  // the grandchild inside its panel
+    EXPECT_EQ(px[15 * 50 + 40], 0xFFFFFFu); // and cut at the panel's edge
 }
 
 // A map-like picture using most of the drawing calls, as the map control and the basemap draw.
