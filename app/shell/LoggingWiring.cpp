@@ -36,6 +36,8 @@
 
 class CGPSData;
 
+bool ShellGoToFeature(CUdfFeatureRecord* feature);
+
 namespace
 {
 COrvaFieldApp* App()
@@ -204,6 +206,12 @@ public:
         if (App())
             App()->WriteProfileString(L"Persist", key, value);
     }
+    // Logged Data Info's Edit/View: the Attributes dialog; its Go To: the view's map.
+    bool EditFeatureAttributes(CUdfFeatureRecord* feature) override
+    {
+        return ::EditFeatureAttributes(feature);
+    }
+    bool GoToFeature(CUdfFeatureRecord* feature) override { return ShellGoToFeature(feature); }
     CString GetDataFolder() override { return App() ? App()->m_DataFolder : CLoggingApp::GetDataFolder(); }
     int GetWaypointFormat() override { return App() ? App()->m_WaypointUnits : 0; }
     CString GetWaypointFileName() override { return App() ? App()->m_WaypointFile : CString(); }
