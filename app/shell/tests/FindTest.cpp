@@ -15,6 +15,8 @@
 #include "geometry/CPolyline.h"
 #include "logging/CFindDlg.h"
 #include "logging/CLoggedDataDlgs.h"
+#include "maptools/AreaToolDialogs.h"
+#include "res/MapToolsRes.h"
 #include "mapcontrol/CMapControl.h"
 #include "project/CFeatureType.h"
 #include "project/COrvaFieldDoc.h"
@@ -137,8 +139,11 @@ protected:
                 EndModal(w, IDOK);
             },
             -1);
+        // No receiver is attached: the program is not to look for one.
+        app->WriteProfileInt(L"Persist", L"NoGps", 1);
         StartFrame();
         ASSERT_TRUE(NewProject(L"find.udf"));
+        ASSERT_TRUE(app->m_NoGps);
         {
             CMainSettingsDlg dlg(app->GetMainFrame());
             ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
@@ -205,7 +210,7 @@ protected:
 
     // Opens Find by its command; search sets the search up in the dialog and does the rest.
     void RunFind(const wchar_t* feature, const wchar_t* attribute, const wchar_t* text,
-                 const std::function<void(CFindDlg&)>& rest)
+                 const std::function<void(CFindDlg&)>& rest, UINT command = ID_FIND_FEATURE)
     {
         bool opened = false;
         CTestDriver::OnDialog(IDD_FIND,
@@ -232,7 +237,7 @@ protected:
                                   if (::IsWindow(w->m_hWnd) && w->ContinueModal())
                                       EndModal(w, IDOK);
                               });
-        View()->SendMessage(WM_COMMAND, ID_FIND_FEATURE, 0);
+        View()->SendMessage(WM_COMMAND, command, 0);
         EXPECT_TRUE(opened);
         EXPECT_TRUE(CTestDriver::Unanswered().empty());
     }
@@ -381,4 +386,37 @@ TEST_F(FindInProgram, LoggedDataInfoEditsAndGoesToTheFeature)
     EXPECT_EQ(owner, CString(L"Mill Road Water Board"));
     EXPECT_TRUE(findEnded) << "Go To in Logged Data Info ends the Find dialog that opened it";
     ExpectZoomedTo({std::min(kE1, kE2), std::max(kE1, kE2), std::min(kN1, kN2), std::max(kN1, kN2)});
+}
+
+// Buffer with nothing selected picks its subject in Find: a layer's record chosen there with
+// Next... is the element Create Buffer opens with.
+TEST_F(FindInProgram, BufferTakesTheLayerRecordPickedInFind)
+{
+    auto* zone = new CFeatureType;
+    zone->m_strName = L"Zone";
+    zone->m_nKind = UDF_KIND_AREA;
+    GetProjectApp().m_Features.SetAt(L"ZONE", zone);
+    GetProjectApp().m_FeatureOrder.push_back(L"Zone");
+    bool elementGiven = false, featureGiven = true;
+    CTestDriver::OnDialog(IDD_MT_BUFFER,
+                          [&](CWnd* w)
+                          {
+                              auto* buffer = static_cast<CBufferDlg*>(w);
+                              elementGiven = buffer->m_pSourceElement != nullptr;
+                              featureGiven = buffer->m_pSourceFeature != nullptr;
+                              EndModal(w, IDCANCEL);
+                          });
+    RunFind(
+        L"parcels.shp", L"NAME", L"pond",
+        [&](CFindDlg& dlg)
+        {
+            ASSERT_EQ(Rows(dlg.m_List), (std::vector<std::wstring>{L"parcels.shp|2"}));
+            TapRow(dlg.m_List, 0);
+            CTestDriver::PressButton(&dlg, IDC_FIND_NEXT);
+        },
+        ID_BUFFER);
+    EXPECT_TRUE(elementGiven);
+    EXPECT_FALSE(featureGiven);
+    ASSERT_NE(basemap->m_SelElement, nullptr);
+    EXPECT_EQ(basemap->m_SelElement->GetNumber(), 2u);
 }
