@@ -13,6 +13,7 @@
 #include "ui/WinApp.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace
 {
@@ -52,6 +53,16 @@ public:
     CWnd* GetWindow() override { return nullptr; }
 };
 } // namespace
+
+bool CLoggingApp::EditFeatureAttributes(CUdfFeatureRecord*)
+{
+    throw std::logic_error("logging application used before the program installed it: EditFeatureAttributes");
+}
+
+bool CLoggingApp::GoToFeature(CUdfFeatureRecord*)
+{
+    throw std::logic_error("logging application used before the program installed it: GoToFeature");
+}
 
 CLoggingApp& LoggingApp()
 {

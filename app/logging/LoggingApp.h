@@ -111,11 +111,12 @@ public:
     // dialog shows no map; the dialog does not own it beyond its window).
     virtual IProjectMapControl* CreateIntervalMap(CWnd* parent, UINT id, const RECT& rect);
 
-    // The Attributes dialog for a logged feature: true when its values were saved.
-    virtual bool EditFeatureAttributes(CUdfFeatureRecord* feature) { (void)feature; return false; }
+    // The Attributes dialog for a logged feature: true when its values were saved. The program
+    // provides both; without them they throw std::logic_error, so that a missing binding shows.
+    virtual bool EditFeatureAttributes(CUdfFeatureRecord* feature);
     // Switches "Follow Current Location" off, highlights the feature on the view's map and zooms
     // to it; false when the view has no map.
-    virtual bool GoToFeature(CUdfFeatureRecord* feature) { (void)feature; return false; }
+    virtual bool GoToFeature(CUdfFeatureRecord* feature);
 
     // The attribute entry form for the log target, created as a child of parent over rect.
     virtual std::unique_ptr<IAttributeForm> CreateAttributeForm(CWnd* parent, const RECT& rect);

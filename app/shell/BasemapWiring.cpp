@@ -2,6 +2,7 @@
 // own thread for the map control, pauses the GPS engine while it loads layers, and is reached by
 // the map control (through its adapter), by the project's configuration loading and by the view's
 // Edit commands on the selected basemap element.
+#include "shell/BasemapElementExtents.h"
 #include "shell/CMainFrame.h"
 #include "shell/COrvaFieldApp.h"
 #include "shell/COrvaFieldView.h"
@@ -116,7 +117,7 @@ public:
         auto* map = dynamic_cast<CMapControl*>(window);
         if (!map || !element)
             return;
-        CElementExtents extents(element);
+        CBasemapElementExtents extents(element);
         map->ZoomToElement(&extents, margin);
     }
     // The preview picture goes into a window of its own laid over the dialog's preview area.
@@ -165,20 +166,6 @@ public:
     }
 
 private:
-    // A basemap element's extents as the map's zoom takes them.
-    class CElementExtents : public IMapElement
-    {
-    public:
-        explicit CElementExtents(const CBasemapElement* element) : m_pElement(element) {}
-        bool GetExtents(CBoundingBox& box) const override
-        {
-            m_pElement->GetExtents(box);
-            return box.IsValid();
-        }
-
-    private:
-        const CBasemapElement* m_pElement;
-    };
     std::map<HWND, std::unique_ptr<CLayerPreviewWnd>> m_Previews;
 };
 

@@ -35,6 +35,10 @@
 #include <memory>
 
 class CGPSData;
+class CBasemapElement;
+class CVectorLayer;
+
+bool ShellGoToFeature(CUdfFeatureRecord* feature);
 
 namespace
 {
@@ -204,6 +208,12 @@ public:
         if (App())
             App()->WriteProfileString(L"Persist", key, value);
     }
+    // Logged Data Info's Edit/View: the Attributes dialog; its Go To: the view's map.
+    bool EditFeatureAttributes(CUdfFeatureRecord* feature) override
+    {
+        return ::EditFeatureAttributes(feature);
+    }
+    bool GoToFeature(CUdfFeatureRecord* feature) override { return ShellGoToFeature(feature); }
     CString GetDataFolder() override { return App() ? App()->m_DataFolder : CLoggingApp::GetDataFolder(); }
     int GetWaypointFormat() override { return App() ? App()->m_WaypointUnits : 0; }
     CString GetWaypointFileName() override { return App() ? App()->m_WaypointFile : CString(); }
@@ -383,12 +393,22 @@ void InstallLoggingServices()
             return dlg.DoModal() == IDOK ? dlg.m_pSelectedFeature : nullptr;
         };
     if (!s.showFind)
-        s.showFind = [](bool picking) -> CUdfFeatureRecord*
+        s.showFind =
+            [](bool picking, CUdfFeatureRecord*& feature, CBasemapElement*& element, CVectorLayer*& layer)
         {
+            feature = nullptr;
+            element = nullptr;
+            layer = nullptr;
             CFindDlg dlg(ShellMainWindow(), picking);
             if (dlg.DoModal() != IDOK || !picking)
-                return nullptr;
-            return dlg.m_pFoundFeature;
+                return false;
+            feature = dlg.m_pFoundFeature;
+            if (!feature && dlg.m_pFoundElement)
+            {
+                element = static_cast<CBasemapElement*>(dlg.m_pFoundElement);
+                layer = static_cast<CVectorLayer*>(dlg.m_pFoundLayer);
+            }
+            return feature || element;
         };
     if (!s.showLengthArea)
         s.showLengthArea = []

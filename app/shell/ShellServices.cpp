@@ -148,6 +148,7 @@ void InstallFeatureCodesServices();
 void InstallScriptServices();
 void InstallLaserServices();
 void InstallWaypointServices();
+void InstallFindServices();
 void BasemapLoadSettings();
 void BasemapSaveSettings();
 void GpsMarksLoadSettings();
@@ -175,6 +176,7 @@ void InstallShellServices()
     InstallLaserServices();
     InstallAttributesServices();
     InstallWaypointServices();
+    InstallFindServices();
     // The members of the application keep their own settings in the profile.
     if (!ShellServices().loadMemberSettings)
         ShellServices().loadMemberSettings = []

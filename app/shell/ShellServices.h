@@ -115,8 +115,11 @@ struct CShellServices
         showMergeFeatures;
     // The Logged items dialog in points (false) or features (true) mode.
     std::function<void(bool features)> showLoggedItems;
-    // The Find dialog; in picking mode its OK gives the feature chosen (else null).
-    std::function<class CUdfFeatureRecord*(bool picking)> showFind;
+    // The Find dialog; in picking mode its OK gives the item chosen: a logged feature, or a
+    // basemap element with its layer (the others null). False when nothing was chosen.
+    std::function<bool(bool picking, class CUdfFeatureRecord*& feature, class CBasemapElement*& element,
+                       class CVectorLayer*& layer)>
+        showFind;
     // The Map Layers dialog: false when nothing changed; flags of what to refresh.
     struct CMapLayersResult
     {

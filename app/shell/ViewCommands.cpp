@@ -292,7 +292,7 @@ bool COrvaFieldView::ChooseSubject(CUdfFeatureRecord*& feature, CBasemapElement*
     else if (CMapControl* map = GetMap())
         feature = map->GetHighlightedFeature();
     if (!feature && !element && Hooks().showFind)
-        feature = Hooks().showFind(true);
+        Hooks().showFind(true, feature, element, layer);
     return feature || element;
 }
 
@@ -903,8 +903,11 @@ void COrvaFieldView::OnLoggedItems(UINT id)
 
 void COrvaFieldView::OnFind()
 {
+    CUdfFeatureRecord* feature = nullptr;
+    CBasemapElement* element = nullptr;
+    CVectorLayer* layer = nullptr;
     if (Hooks().showFind)
-        Hooks().showFind(false);
+        Hooks().showFind(false, feature, element, layer);
 }
 
 // View commands.

@@ -131,6 +131,11 @@ public:
         wentTo = feature;
         return true;
     }
+    bool EditFeatureAttributes(CUdfFeatureRecord* feature) override
+    {
+        edited = feature;
+        return false;
+    }
     bool FillFeatureNmeaValues(CUdfFeatureRecord*) override { return nmeaFeature; }
     bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord*, double) override { return nmeaCurrent; }
 
@@ -159,6 +164,7 @@ public:
     std::wstring projectPath;
     int relocations = 0;
     CUdfFeatureRecord* wentTo = nullptr;
+    CUdfFeatureRecord* edited = nullptr;
     std::function<void()> runLogAPoint;
 };
 

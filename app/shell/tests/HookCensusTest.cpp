@@ -73,28 +73,11 @@ TEST_F(ShellFixture, ProgramStartSetsEveryHookOfTheCensus)
         IDD_STARTUP, [](CWnd* w) { EndModal(w, IDCANCEL); }, 0);
     ASSERT_TRUE(app->InitInstance());
 
-    // Find and its record environment are not wired into the program yet; until they are, these
-    // stay unset. Remove names from this list as the program sets them.
-    const std::set<std::string> awaited = {
-        "CFoundRecordEnvironment::getFollowGps",
-        "CFoundRecordEnvironment::setFollowGps",
-        "CFoundRecordEnvironment::setForceFeatureLabels",
-        "CFoundRecordEnvironment::loadRecord",
-        "CFoundRecordEnvironment::layerName",
-        "CFoundRecordEnvironment::getElement",
-        "CFoundRecordEnvironment::setSelection",
-        "CFindServices::layers",
-        "CFindServices::showRecordInfo",
-        "CFindServices::goToFeature",
-        "CFindServices::goToRecord",
-        "CFindServices::getDockedAttr",
-        "CFindServices::setDockedAttr",
-    };
     std::string unset;
     for (const CHookCensusEntry& hook : ProgramHookCensus())
     {
         const std::string name = hook.owner + "::" + hook.name;
-        if (!hook.isSet() && hook.ownOperation.empty() && !awaited.count(name))
+        if (!hook.isSet() && hook.ownOperation.empty())
             unset += " " + name;
     }
     EXPECT_TRUE(unset.empty()) << "hooks the program leaves unset:" << unset;
