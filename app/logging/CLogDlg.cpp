@@ -1,6 +1,7 @@
 #include "logging/CLogDlg.h"
 
 #include "logging/CPointOffsetDlg.h"
+#include "logging/LogFix.h"
 
 #include "foundation/CGeoPosition.h"
 #include "foundation/FoundationServices.h"
@@ -181,51 +182,6 @@ void CAttributesPage::UpdateTitle()
     m_Frame.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-BEGIN_MESSAGE_MAP(CGpsAveragingView, CStatic)
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-void CGpsAveragingView::OnPaint()
-{
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    const int barHeight = 8;
-    CRect plot(client.left, client.top, client.right, client.bottom - barHeight - 2);
-    dc.FillSolidRect(&client, RGB(255, 255, 255));
-    const int cx = plot.CenterPoint().x, cy = plot.CenterPoint().y;
-    dc.FillSolidRect(cx - 6, cy, 13, 1, RGB(160, 160, 160));
-    dc.FillSolidRect(cx, cy - 6, 1, 13, RGB(160, 160, 160));
-    if (!m_pAverager || m_pAverager->m_nEpochs < 1)
-        return;
-    const CGpsAverager& avg = *m_pAverager;
-    CFoundationServices& services = FoundationServices();
-    double mx = 0, my = 0, mz = 0;
-    services.LatLonToGrid(avg.m_dLatitude, avg.m_dLongitude, avg.m_dAltitude, mx, my, mz);
-    std::vector<std::pair<double, double>> offsets;
-    double reach = 1.0; // metres at the edge, at least one
-    for (const CLogFix& fix : avg.m_Recent)
-    {
-        double x = 0, y = 0, z = 0;
-        if (!services.LatLonToGrid(fix.latitude, fix.longitude, fix.altitude, x, y, z))
-            continue;
-        offsets.emplace_back(x - mx, y - my);
-        reach = std::max({reach, std::fabs(x - mx), std::fabs(y - my)});
-    }
-    const double scale = (std::min(plot.Width(), plot.Height()) / 2 - 4) / reach;
-    for (const auto& [dx, dy] : offsets)
-    {
-        const int px = cx + static_cast<int>(std::lround(dx * scale));
-        const int py = cy - static_cast<int>(std::lround(dy * scale));
-        dc.FillSolidRect(px - 1, py - 1, 3, 3, RGB(0, 0, 160));
-    }
-    const int required = std::max(1, LoggingApp().GetSettings().epochCount);
-    const double done = std::min(1.0, static_cast<double>(avg.m_nEpochs) / required);
-    CRect bar(client.left, client.bottom - barHeight, client.right, client.bottom);
-    dc.FillSolidRect(&bar, RGB(220, 220, 220));
-    dc.FillSolidRect(bar.left, bar.top, static_cast<int>(bar.Width() * done), bar.Height(), RGB(0, 160, 0));
-}
-
 CLogPositionPage::CLogPositionPage(CWnd* parent) : CSettingsPage(IDD_LOG_POSITION_PAGE, parent) {}
 
 BOOL CLogPositionPage::OnInitDialog()
@@ -240,7 +196,8 @@ BOOL CLogPositionPage::OnInitDialog()
 void CLogPositionPage::DoDataExchange(CDataExchange* pDX)
 {
     CSettingsPage::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_POS_PROGRESS, m_View);
+    if (m_pAverager)
+        DDX_Control(pDX, IDC_POS_PROGRESS, *m_pAverager);
     DDX_Control(pDX, IDC_NORTHING_CAPTION, m_NorthCaption);
     DDX_Control(pDX, IDC_EASTING_CAPTION, m_EastCaption);
     if (pDX->m_bSaveAndValidate)
@@ -249,7 +206,7 @@ void CLogPositionPage::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_POS_COUNT, m_strCount);
     DDX_Text(pDX, IDC_POS_RECEIVER, m_strReceiver);
     // Nothing averaged yet: no position to show (and none to convert into a zone).
-    if (!m_View.m_pAverager || m_View.m_pAverager->m_nEpochs < 1)
+    if (!m_pAverager || m_pAverager->m_nEpochsAveraged < 1)
     {
         for (int id : {IDC_POS_LONGITUDE, IDC_POS_LATITUDE, IDC_POS_DEVIATION, IDC_POS_HEIGHT})
             SetDlgItemText(id, L"");
@@ -275,6 +232,8 @@ CLogDlg::CLogDlg(CWnd* parent) : CStackDialog(IDD_LOG, parent)
 {
     RegisterLoggingResources();
     m_pOwnerWnd = this;
+    m_Averager.EnableGpsUpdates(true);
+    m_PositionPage.m_pAverager = &m_Averager;
 }
 
 CLogDlg::~CLogDlg() = default;
@@ -318,9 +277,8 @@ BOOL CLogDlg::OnInitDialog()
         m_bEnforceNmeaRules = 0;
         GetDlgItem(IDC_EMBEDDED_NMEA_RULES)->EnableWindow(FALSE);
     }
-    m_Averager.ResetAverage();
+    m_Averager.ResetAverage(true);
     m_Averager.StartAveraging(true);
-    m_PositionPage.m_View.m_pAverager = &m_Averager;
     UpdateData(FALSE);
     UpdateLogNowButton();
     app.WriteEventLog(LoggingString(IDS_LOG_GPS_OPENED));
@@ -366,18 +324,18 @@ void CLogDlg::OnUpdate(UINT hint, LPARAM data)
         CLogFix fix;
         if (!ReadLogFix(data, fix))
             break;
-        m_Averager.OnGpsUpdate(fix);
+        m_Averager.OnGpsUpdate(static_cast<int>(HINT_GPS_DATA), reinterpret_cast<const CGPSData*>(data));
         if (!fix.valid)
             break;
         CString refused;
-        if (m_Averager.m_bUncorrected)
+        if (m_Averager.m_bNotCorrected)
             refused = LoggingString(IDS_QUALITY_NO_DGPS);
-        else if (m_Averager.m_bDopHigh)
+        else if (m_Averager.m_bDopRejected)
             refused = LoggingString(IDS_QUALITY_DOP);
         refused.Trim(L"-\n ");
-        m_PositionPage.m_dLongitude = m_Averager.m_dLongitude;
-        m_PositionPage.m_dLatitude = m_Averager.m_dLatitude;
-        m_PositionPage.m_dElevation = m_Averager.m_dAltitude;
+        m_PositionPage.m_dLongitude = m_Averager.m_result[0];
+        m_PositionPage.m_dLatitude = m_Averager.m_result[1];
+        m_PositionPage.m_dElevation = m_Averager.m_result[2];
         m_Time = fix.time;
         m_FixQuality = fix.quality;
         m_PositionPage.m_dDeviation = m_Averager.GetStdDev();
@@ -387,17 +345,15 @@ void CLogDlg::OnUpdate(UINT hint, LPARAM data)
         // A fix that is not averaged says why on the second line.
         if (!refused.IsEmpty())
             m_PositionPage.m_strQuality += L"\n" + refused;
-        m_PositionPage.m_strCount.Format(LoggingString(IDS_PTS_FORMAT), m_Averager.m_nEpochs);
+        m_PositionPage.m_strCount.Format(LoggingString(IDS_PTS_FORMAT), m_Averager.m_nEpochsAveraged);
         UpdateLogNowButton();
         if (IAttributeForm* form = m_AttributesPage.GetForm())
             form->FillEmbeddedNmeaValues();
         UpdateData(FALSE);
-        if (m_PositionPage.m_View.GetSafeHwnd())
-            m_PositionPage.m_View.Invalidate();
         break;
     }
     case HINT_GPS_LOST:
-        m_Averager.OnGpsLost();
+        // The averaging control hears the loss itself.
         m_PositionPage.m_strQuality.Empty();
         UpdateLogNowButton();
         UpdateData(FALSE);
@@ -423,7 +379,7 @@ void CLogDlg::OnLogNow()
     if (!feature || !doc)
         return;
     const double stdDev = m_Averager.GetStdDev();
-    int quality = m_Averager.m_nQuality;
+    int quality = m_Averager.m_nResultQuality;
     double offsetAzimuth = 0.0, offsetDistance = 0.0;
     if (m_bPromptOffset)
     {
@@ -443,10 +399,12 @@ void CLogDlg::OnLogNow()
     if (const CFeatureType* type = doc->GetFeatureType(feature, false))
         fallbackType = type->m_strName;
     MaintainOffsetPromptList(m_bPromptOffset != 0, fallbackType);
-    CUdfPointRecord* point = app.LogPointToFeature(feature, m_Averager.m_dLatitude, m_Averager.m_dLongitude,
-                                                   m_Averager.m_dAltitude, m_Time, pointName, stdDev,
-                                                   m_Averager.m_nEpochs, quality, true, true, offsetAzimuth,
-                                                   offsetDistance);
+    // The averaged values: longitude, latitude, altitude, PDOP, HDOP, VDOP, SNR, position,
+    // horizontal and vertical error.
+    const double* avg = m_Averager.m_result;
+    CUdfPointRecord* point = app.LogPointToFeature(feature, avg[1], avg[0], avg[2], m_Time, pointName, stdDev,
+                                                   m_Averager.m_nEpochsAveraged, quality, true, true,
+                                                   offsetAzimuth, offsetDistance);
     if (!point)
     {
         // Nothing was logged: the record made for this point is not the document's.
@@ -454,9 +412,8 @@ void CLogDlg::OnLogNow()
             delete feature;
         return;
     }
-    AppendQualityRecords(doc, m_Averager.m_bFewSatellites, settings.saveQualityTag, false, m_Averager.m_dPdop,
-                         m_Averager.m_dHdop, m_Averager.m_dVdop, m_Averager.m_dSnr, m_Averager.m_dPosError,
-                         m_Averager.m_dHorzError, m_Averager.m_dVertError);
+    AppendQualityRecords(doc, m_Averager.m_bFewSatellites, settings.saveQualityTag, false, avg[3], avg[4],
+                         avg[5], avg[6], avg[7], avg[8], avg[9]);
     EndDialog(IDOK);
 }
 

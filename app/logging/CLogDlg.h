@@ -5,13 +5,13 @@
 // hands the point to the application's logging operation and appends its quality records.
 #pragma once
 
-#include "logging/CGpsAverager.h"
 #include "logging/LoggingApp.h"
 
 #include "foundation/CBroadcastListener.h"
 #include "foundation/CPageTabCtrl.h"
 #include "foundation/CStackDialog.h"
 #include "foundation/CustomControls.h"
+#include "mapcontrol/CGpsAveragingMapCtrl.h"
 
 #include <memory>
 
@@ -37,19 +37,6 @@ public:
 // the log target's title into the title static.
 std::unique_ptr<IAttributeForm> CreateHostedForm(CWnd* host, int frameId, int titleId);
 
-// A small picture of the epochs being averaged: each accepted epoch as a dot around the mean
-// (the cross in the middle), scaled to the farthest one, over a bar of the epochs averaged
-// against the number the settings require.
-class CGpsAveragingView : public CStatic
-{
-public:
-    const CGpsAverager* m_pAverager = nullptr;
-
-protected:
-    void OnPaint();
-    DECLARE_MESSAGE_MAP()
-};
-
 // The "GPS Status" tab: the quality line, the picture of the averaged epochs with their count,
 // and the averaged position (captions and values by the coordinate display), its deviation and
 // the receiver. Before the first averaged epoch the position values are empty.
@@ -59,7 +46,8 @@ public:
     explicit CLogPositionPage(CWnd* parent = nullptr);
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
-    CGpsAveragingView m_View;
+    // The owner's averaging control, shown in place of the picture control of the template.
+    CGpsAveragingMapCtrl* m_pAverager = nullptr;
     CNorthingCaption m_NorthCaption;
     CEastingCaption m_EastCaption;
 
@@ -96,7 +84,8 @@ public:
     int m_bPromptOffset = 0;
     int m_bEnforceNmeaRules = 0;
     CLogPositionPage m_PositionPage;
-    CGpsAverager m_Averager;
+    // Fed by this dialog with the fixes it receives; shown on the "GPS Status" tab.
+    CGpsAveragingMapCtrl m_Averager;
     bool m_bSavedModalUi = false;
     bool m_bFormUsesEmbeddedNmea = false;
 

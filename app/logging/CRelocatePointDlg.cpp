@@ -12,40 +12,28 @@
 CRelocatePointDlg::CRelocatePointDlg(CWnd* parent) : CStackDialog(IDD_RELOCATE_POINT, parent)
 {
     RegisterLoggingResources();
-    m_pOwnerWnd = this;
 }
 
-BOOL CRelocatePointDlg::OnInitDialog()
+void CRelocatePointDlg::DoDataExchange(CDataExchange* pDX)
 {
-    CStackDialog::OnInitDialog();
-    m_Averager.ResetAverage();
-    m_Averager.StartAveraging(true);
-    return TRUE;
-}
-
-void CRelocatePointDlg::OnUpdate(UINT hint, LPARAM data)
-{
-    if (!GetSafeHwnd())
-        return;
-    if (hint == HINT_GPS_DATA)
+    CStackDialog::DoDataExchange(pDX);
+    if (!m_Averager.GetSafeHwnd())
     {
-        CLogFix fix;
-        if (ReadLogFix(data, fix))
-            m_Averager.OnGpsUpdate(fix);
-        CString text;
-        text.Format(LoggingString(IDS_PTS_FORMAT), m_Averager.m_nEpochs);
-        SetDlgItemText(IDC_POS_COUNT, text);
+        DDX_Control(pDX, IDC_RELOCATE_MAP, m_Averager);
+        m_Averager.ResetAverage(true);
+        m_Averager.StartAveraging(true);
     }
-    else if (hint == HINT_GPS_LOST)
-        m_Averager.OnGpsLost();
 }
 
 void CRelocatePointDlg::OnOK()
 {
     if (!m_Averager.ConfirmQuality())
         return;
-    LoggingApp().RelocatePoint(m_pPoint, m_Averager.m_dLatitude, m_Averager.m_dLongitude, m_Averager.m_dAltitude,
-                               m_Averager.m_dLastTime, m_Averager.GetStdDev(), m_Averager.m_nQuality);
+    // The averaged values: longitude, latitude, altitude first.
+    const double* avg = m_Averager.m_result;
+    LoggingApp().RelocatePoint(m_pPoint, avg[1], avg[0], avg[2], m_Averager.m_dLastEpochTime,
+                               m_Averager.GetStdDev(), m_Averager.m_nResultQuality);
+    m_Averager.StartAveraging(false);
     EndDialog(IDOK);
 }
 

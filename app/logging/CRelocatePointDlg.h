@@ -1,25 +1,24 @@
 // The relocate dialogs: "Relocate Point" averages GPS epochs while the user stands at the new
-// location and moves the point there; "Relocate Point - MANUAL" moves it to the position picked
-// with the stylus. Both end in the application's relocate operation.
+// location (its averaging control shows their track and the progress toward the number of
+// epochs the settings require) and moves the point there; "Relocate Point - MANUAL" moves it to
+// the position picked with the stylus. Both end in the application's relocate operation.
 #pragma once
 
-#include "logging/CGpsAverager.h"
-
-#include "foundation/CBroadcastListener.h"
 #include "foundation/CStackDialog.h"
 #include "foundation/CustomControls.h"
+#include "mapcontrol/CGpsAveragingMapCtrl.h"
 
 class CUdfPointRecord;
 
-class CRelocatePointDlg : public CStackDialog, public CBroadcastListener
+class CRelocatePointDlg : public CStackDialog
 {
 public:
     explicit CRelocatePointDlg(CWnd* parent = nullptr);
-    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
-    void OnUpdate(UINT hint, LPARAM data) override;
 
-    CGpsAverager m_Averager;
+    // Takes the GPS fixes itself while the dialog is open.
+    CGpsAveragingMapCtrl m_Averager;
     CUdfPointRecord* m_pPoint = nullptr;
 };
 

@@ -19,7 +19,7 @@ class CUdfAttributeRecord;
 class CUdfFeatureRecord;
 class CUdfPointRecord;
 class CWaypoint;
-class CGpsAverager;
+class CGpsAveragingMapCtrl;
 class IProjectMapControl;
 struct CLogFix;
 
@@ -102,7 +102,7 @@ public:
     virtual void WriteEventLog(const CString& text) { (void)text; }
     // Whether the last LogPointToFeature failed because the project file could not be written.
     virtual bool LastLogWriteFailed() { return false; }
-    virtual void SetGpsPositionHolder(const CGpsAverager* averager) { (void)averager; }
+    virtual void SetGpsPositionHolder(const CGpsAveragingMapCtrl* averager) { (void)averager; }
     // The window to which worker threads post (null: the dialog that runs the thread).
     virtual HWND GetMainWindow() { return nullptr; }
     // Command 32781 (Log a Point) run to its end.

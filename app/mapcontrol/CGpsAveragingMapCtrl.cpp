@@ -159,6 +159,7 @@ void CGpsAveragingMapCtrl::AddFix(const CGPSData& fix)
     if (m_bAccepting)
     {
         m_dLastFixValue = fix.m_dTimeOfDay;
+        m_dLastEpochTime = static_cast<double>(fix.m_Time);
         // The result is read in the order f1, f0, f2, f4, f3, f5, f6, f9, f7, f8: the epoch's
         // order with its SNR moved in front of the three error values.
         auto toResult = [this](const Epoch& from)
@@ -296,6 +297,13 @@ void CGpsAveragingMapCtrl::OnPaint()
         else if (m_dcMem.GetSafeHdc())
             m_dcMem.DeleteDC();
         m_bNeedsRedraw = true;
+        // Epochs that came before the first paint are placed in the rectangle now known.
+        if (!m_epochs.empty())
+        {
+            const double x = m_epochs.back().Easting(), y = m_epochs.back().Northing();
+            m_transformer.Reset(m_rcMap, x - m_dHalfWidth, x + m_dHalfWidth, y + m_dHalfHeight,
+                                y - m_dHalfHeight);
+        }
         if (!m_progress.IsWindow())
         {
             m_progress.Create(WS_CHILD | WS_VISIBLE, CRect(client.left, m_rcMap.bottom, client.right, client.bottom),

@@ -50,6 +50,9 @@ public:
     double m_result[10] = {};
     std::uint16_t m_nResultQuality = 0;
     double m_dLastFixValue = 0.0;
+    // The time stamp (seconds since 1970) of the newest accepted fix: the time a relocated point
+    // is given.
+    double m_dLastEpochTime = 0.0;
     bool m_bNotCorrected = false;
     bool m_bDopRejected = false;
     bool m_bFewSatellites = false;

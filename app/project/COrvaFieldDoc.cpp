@@ -4,6 +4,7 @@
 
 #include "core/FileApi.h"
 #include "core/Time.h"
+#include "devices/LaserShot.h"
 #include "foundation/FileHelpers.h"
 #include "geometry/CPolyline.h"
 #include "project/CFeatureType.h"
@@ -82,6 +83,7 @@ CString COrvaFieldDoc::DefaultProjectName(const SYSTEMTIME& t)
 
 void COrvaFieldDoc::ResetProjectState()
 {
+    m_pendingLaserShot.reset();
     m_nNextFeatureId = 0;
     m_nNextPointId = 0;
     m_nPointCount = 0;

@@ -18,11 +18,13 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 class CFeatureType;
+class CLaserShot;
 class CPolyline;
 class IProjectMapControl;
 class CUdfRecord;
@@ -250,6 +252,9 @@ public:
     CFeatureFilter m_Filter;
     CAttributeDef m_PointNameDef;
     CAttributeDef m_DepthOffsetDef;
+    // The laser measurement taken for the point about to be logged (its automatic values read
+    // it); dropped once a point is logged and when the project changes.
+    std::unique_ptr<CLaserShot> m_pendingLaserShot;
     std::uint32_t m_nNextFeatureId = 0;
     std::uint32_t m_nNextPointId = 0;
     std::uint32_t m_nPointCount = 0;

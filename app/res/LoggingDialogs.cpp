@@ -232,11 +232,12 @@ DialogTemplate RelocateTemplate()
 {
     return Make(L"Relocate Point", 160, 150, kPopup,
                 {{-1, WC_STATIC,
-                  L"If you are NOT standing at the new location of the point, tap 'Cancel' and try again.  Otherwise, "
+                  L"If you are NOT standing at the new location of the point, tap 'Cancel' and try again.  "
+                  L"Otherwise, "
                   L"tap 'OK' when you are ready to log the new coordinates.",
                   4, 4, 152, 40, kStatic, 0},
-                 {IDC_RELOCATE_MAP, WC_STATIC, L"", 4, 48, 152, 60, kStatic | SS_BLACKFRAME, 0},
-                 {IDC_POS_COUNT, WC_STATIC, L"", 4, 112, 152, 10, kStatic, 0},
+                 // The averaging control: the epochs' track over its progress bar.
+                 {IDC_RELOCATE_MAP, WC_STATIC, L"", 4, 46, 152, 76, kStatic, 0},
                  {IDOK, WC_BUTTON, L"OK", 20, 128, 54, 16, kButton | BS_DEFPUSHBUTTON, 0},
                  {IDCANCEL, WC_BUTTON, L"Cancel", 86, 128, 54, 16, kButton, 0}});
 }

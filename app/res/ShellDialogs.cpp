@@ -65,22 +65,31 @@ DialogTemplate StartupTemplate()
 
 DialogTemplate NoGpsDataTemplate()
 {
+    // OK is on the command bar.
     DialogTemplate t;
     t.caption = L"No data from the GPS receiver";
     t.cx = 160;
-    t.cy = 96;
+    t.cy = 176;
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    const DWORD text = WS_VISIBLE | SS_LEFT;
     const DWORD check = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_MULTILINE;
+    const int top = kCommandBarBand + 2;
     t.items = {
-        {IDC_STATIC, WC_STATIC, L"No data has been received from the GPS receiver for 20 seconds.", 6,
-         kCommandBarBand + 4, 148, 20, WS_VISIBLE | SS_LEFT, 0},
-        {IDC_NODATA_UNTIL_GAINED, WC_BUTTON,
-         L"Do not repeat this message until signal gained and lost again.", 6, kCommandBarBand + 28, 148, 20,
-         check, 0},
-        {IDC_NODATA_SESSION, WC_BUTTON, L"Do not repeat this message again this session.", 6,
-         kCommandBarBand + 50, 148, 20, check, 0},
-        {IDOK, WC_BUTTON, L"OK", 56, kCommandBarBand + 74, 48, 16, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+        {IDC_STATIC, WC_STATIC, L"No data is being received from the GPS receiver.", 6, top, 148, 18, text,
          0},
+        {IDC_STATIC, WC_STATIC, L"Please make sure:", 6, top + 20, 148, 9, text, 0},
+        {IDC_STATIC, WC_STATIC, L"You have chosen the correct receiver in View | Settings.", 12, top + 30,
+         142, 17, text, 0},
+        {IDC_STATIC, WC_STATIC, L"Your receiver is connected to your Windows CE device.", 12, top + 48, 142,
+         17, text, 0},
+        {IDC_STATIC, WC_STATIC, L"Your receiver is connected to fully charged batteries.", 12, top + 66, 142,
+         17, text, 0},
+        {IDC_STATIC, WC_STATIC, L"Your DGPS subscription (if any) has not expired.", 12, top + 84, 142, 17,
+         text, 0},
+        {IDC_NODATA_UNTIL_GAINED, WC_BUTTON,
+         L"Do not repeat this message until signal gained and lost again.", 6, top + 104, 148, 20, check, 0},
+        {IDC_NODATA_SESSION, WC_BUTTON, L"Do not repeat this message again this session.", 6, top + 126, 148,
+         20, check, 0},
     };
     return t;
 }

@@ -36,7 +36,7 @@ class CMenu;
 class CDataLog;
 class CPolyline;
 class CCoordSysRef;
-class CGpsAverager;
+class CGpsAveragingMapCtrl;
 class IShellBasemap;
 class CPoint3D;
 class CStringArray;
@@ -245,7 +245,7 @@ public:
     void* m_pLogPositions = nullptr;
     // The averaging of the Log dialog that is logging a point (its epochs and last epoch time
     // feed the automatic values); cleared by the logging operation.
-    const CGpsAverager* m_pGpsPositionHolder = nullptr;
+    const CGpsAveragingMapCtrl* m_pGpsPositionHolder = nullptr;
     CPowerNotify m_PowerNotify;
     bool m_ViewOnly = false;
     CString m_ModeBoxText;

@@ -364,8 +364,11 @@ bool LogWithLaser()
 }
 } // namespace
 
+void InstallLaserShotServices();
+
 void InstallLaserServices()
 {
+    InstallLaserShotServices();
     // A reference point taken from a logged point stands where that point stands; deleting or
     // moving the point makes the stored reference stale.
     GetProjectApp().laserReferencesPoint = [](const CUdfPointRecord* point)

@@ -6,6 +6,7 @@
 #include "shell/COrvaFieldApp.h"
 
 #include "coordsys/GeodeticTransform.h"
+#include "devices/LaserShot.h"
 #include "foundation/LaserGpsSharing.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/TextHelpers.h"
@@ -80,6 +81,8 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
     // the feature and the point; nothing of a point that could not be written stays anywhere.
     const bool written = doc->AppendLoggedPoint(feature, point, flush) != FALSE;
     m_pGpsPositionHolder = nullptr;
+    if (written)
+        doc->m_pendingLaserShot.reset();
     if (!written)
     {
         delete point;

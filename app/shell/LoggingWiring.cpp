@@ -9,6 +9,7 @@
 
 #include "attributes/AttributeForm.h"
 #include "coordsys/GeodeticTransform.h"
+#include "devices/LaserShot.h"
 #include "foundation/MessageDialogs.h"
 #include "res/ShellRes.h"
 #include "attributes/AttributesDlg.h"
@@ -19,7 +20,6 @@
 #include "project/ProjectApp.h"
 // CGPSData stays incomplete here: its signal names clash with the project records'.
 #include "logging/CFindDlg.h"
-#include "logging/CGpsAverager.h"
 #include "logging/CLogByIntervalDlg.h"
 #include "logging/CLoggedDataDlgs.h"
 #include "logging/CRelocatePointDlg.h"
@@ -27,6 +27,7 @@
 #include "logging/CManualLogDlg.h"
 #include "logging/CSelectFeatureToLogDlg.h"
 #include "logging/LoggingApp.h"
+#include "mapcontrol/CGpsAveragingMapCtrl.h"
 #include "mapcontrol/CMapControl.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
@@ -39,6 +40,9 @@ class CBasemapElement;
 class CVectorLayer;
 
 bool ShellGoToFeature(CUdfFeatureRecord* feature);
+
+// The running raw-data log's status line (RawDataLog.cpp).
+bool ShellRawDataLogStatus(CString& status);
 
 namespace
 {
@@ -125,6 +129,7 @@ public:
         const auto* data = reinterpret_cast<const CGPSData*>(fix);
         return App() && data ? App()->FormatGpsQuality(*data) : CString();
     }
+    bool GetRawDataLogStatus(CString& status) override { return ShellRawDataLogStatus(status); }
     CUdfFeatureRecord* CreateLogFeature() override { return App() ? App()->CreateLogFeature() : nullptr; }
     bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type) override
     {
@@ -151,7 +156,7 @@ public:
         return true;
     }
     bool LastLogWriteFailed() override { return App() && App()->LastLogWriteFailed(); }
-    void SetGpsPositionHolder(const CGpsAverager* averager) override
+    void SetGpsPositionHolder(const CGpsAveragingMapCtrl* averager) override
     {
         if (App())
             App()->m_pGpsPositionHolder = averager;
@@ -224,8 +229,8 @@ public:
     }
 };
 // What the automatic attribute values read of the program: the main view's last GPS fix (DOP,
-// signal, satellites), the averaging that a Log dialog lends while it logs, and the open
-// project's file, where recomputed values are rewritten.
+// signal, satellites), the averaging that a Log dialog lends while it logs, the document's
+// pending laser shot, and the open project's file, where recomputed values are rewritten.
 class CProgramAutoSources : public IAutoAttributeSources
 {
 public:
@@ -238,15 +243,25 @@ public:
     double GetLastSatellitesUsed() override { return Last().satellitesUsed; }
     int GetAveragingEpochCount() override
     {
-        const CGpsAverager* holder = Holder();
-        return holder ? holder->m_nEpochs : 0;
+        const CGpsAveragingMapCtrl* holder = Holder();
+        return holder ? holder->m_nEpochsAveraged : 0;
     }
     double GetAveragingLastEpochSeconds() override
     {
-        const CGpsAverager* holder = Holder();
-        if (!holder || holder->m_dLastTime <= 0)
-            return 0.0;
-        return std::fmod(holder->m_dLastTime, 86400.0);
+        const CGpsAveragingMapCtrl* holder = Holder();
+        return holder && holder->m_nEpochsAveraged > 0 ? holder->m_dLastFixValue : 0.0;
+    }
+    // The laser shot taken for the point being logged (Height of Object's laser page).
+    bool GetPendingLaserShot(double& slopeDistance, double& horizontalAngle, double& inclination) override
+    {
+        COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr;
+        const CLaserShot* shot = doc ? doc->m_pendingLaserShot.get() : nullptr;
+        if (!shot)
+            return false;
+        slopeDistance = shot->m_Distance;
+        horizontalAngle = shot->m_Azimuth;
+        inclination = shot->m_Inclination;
+        return true;
     }
     CUdfFile* GetProjectFile() override
     {
@@ -265,7 +280,7 @@ private:
         COrvaFieldView* view = View();
         return view ? GetLastFixQuality(*view) : CLastFixQuality();
     }
-    static const CGpsAverager* Holder() { return App() ? App()->m_pGpsPositionHolder : nullptr; }
+    static const CGpsAveragingMapCtrl* Holder() { return App() ? App()->m_pGpsPositionHolder : nullptr; }
 };
 
 CAutoAttributeCatalog& Catalog()
@@ -356,6 +371,8 @@ void InstallLoggingServices()
         {
             if (logWith == 1)
             {
+                // The averaging control reads the GPS quality settings as they are now.
+                ShellSyncMapApp();
                 CLogDlg dlg(ShellMainWindow());
                 dlg.DoModal();
             }
@@ -449,6 +466,7 @@ void InstallLoggingServices()
     if (!s.relocateByGps)
         s.relocateByGps = [](CUdfPointRecord* point)
         {
+            ShellSyncMapApp();
             CRelocatePointDlg dlg(ShellMainWindow());
             dlg.m_pPoint = point;
             dlg.DoModal();

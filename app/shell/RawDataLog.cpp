@@ -184,3 +184,14 @@ bool COrvaFieldApp::EndRawDataLogSession()
     m_DataLogFileName.Empty();
     return true;
 }
+
+// The status line of the running raw-data log (epochs, ephemerides, minutes) that the Log
+// dialog shows in place of the fix quality; false while no log is running.
+bool ShellRawDataLogStatus(CString& status)
+{
+    COrvaFieldApp* app = GetOrvaApp();
+    if (!app || !app->IsRawDataLogOpen())
+        return false;
+    status = app->m_pDataLog->GetStatusString();
+    return true;
+}

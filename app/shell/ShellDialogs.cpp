@@ -1,5 +1,7 @@
 #include "shell/ShellDialogs.h"
 
+#include "shell/CNoGpsDataDlg.h"
+
 #include "shell/COrvaFieldApp.h"
 
 #include "foundation/CSettingsDlg.h"
@@ -120,24 +122,6 @@ void RunStartupDialog(COrvaFieldApp& app)
     dlg->DoModal();
 }
 
-namespace
-{
-// "No data from the GPS receiver": its two check boxes tell the watchdog what to do next.
-class CNoGpsDataDlg : public CStackDialog
-{
-public:
-    CNoGpsDataDlg() : CStackDialog(IDD_NO_GPS_DATA, nullptr) {}
-    void OnOK() override
-    {
-        m_bUntilGained = IsDlgButtonChecked(IDC_NODATA_UNTIL_GAINED) != 0;
-        m_bSession = IsDlgButtonChecked(IDC_NODATA_SESSION) != 0;
-        CStackDialog::OnOK();
-    }
-    bool m_bUntilGained = false;
-    bool m_bSession = false;
-};
-} // namespace
-
 void InstallShellDialogDefaults()
 {
     CShellServices& s = ShellServices();
@@ -146,8 +130,8 @@ void InstallShellDialogDefaults()
         {
             CNoGpsDataDlg dlg;
             const int result = static_cast<int>(dlg.DoModal());
-            untilGained = dlg.m_bUntilGained;
-            session = dlg.m_bSession;
+            untilGained = dlg.m_bUntilSignalAgain != 0;
+            session = dlg.m_bNotThisSession != 0;
             return result;
         };
 }

@@ -3,6 +3,7 @@
 #include "logging/CPointTextFile.h"
 
 #include "foundation/MessageDialogs.h"
+#include "mapcontrol/MapApp.h"
 #include "project/CFeatureType.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
@@ -202,6 +203,11 @@ FakeApp::FakeApp()
     app.m_Features.DeleteAll();
     app.m_FeatureOrder.clear();
     app.messageBox = [](const CString& text, UINT type) { return ::ShowMessage(text, type); };
+    // The averaging control of the logging dialogs asks and filters as the program's does.
+    CMapApp& map = GetMapApp();
+    map.showMessage = [](const CString& text, UINT type) { return ::ShowMessage(text, type); };
+    map.isDopAcceptable = [this](double hdop, double pdop) { return IsDopAcceptable(hdop, pdop); };
+    SetAveraging(settings.epochCount, settings.dgpsOnly);
     app.chooseNewProjectFile = [this](const CString&, const CString&, CString& chosen)
     {
         chosen = projectPath.c_str();
@@ -219,9 +225,21 @@ FakeApp::FakeApp()
     app.formatGeodeticParams = [] { return CString(L"0,0,1,2,3,4,45.3000,-75.0000,9,10,11,12,5,14,17,16,0"); };
 }
 
+void FakeApp::SetAveraging(int epochs, bool dgpsOnly)
+{
+    settings.epochCount = epochs;
+    settings.dgpsOnly = dgpsOnly;
+    CMapApp& map = GetMapApp();
+    map.m_EpochCount = epochs;
+    map.m_DgpsOnly = dgpsOnly;
+    map.m_GpsNoAvg = settings.gpsNoAvg;
+}
+
 FakeApp::~FakeApp()
 {
     SetLoggingApp(nullptr);
+    GetMapApp().showMessage = nullptr;
+    GetMapApp().isDopAcceptable = nullptr;
     for (CWaypoint* w : Waypoints())
         delete w;
     Waypoints().clear();

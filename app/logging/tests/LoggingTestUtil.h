@@ -150,6 +150,9 @@ public:
     COrvaFieldDoc* doc = nullptr;
     CLoggingSettings settings;
     double maxHdop = 4.0, maxPdop = 8.0;
+    // The averaging settings, as the program hands them to both the logging dialogs and the map
+    // control whose averaging they use (read when an averaging control is built).
+    void SetAveraging(int epochs, bool dgpsOnly = false);
     bool idleAllowed = true;
     bool failLog = false;
     bool nmeaFeature = false, nmeaCurrent = true;

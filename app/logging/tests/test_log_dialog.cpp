@@ -75,7 +75,7 @@ TEST_F(LogDialogTest, CapturePlayedOnAPtyIsAveragedOffsetAndStoredWithItsQuality
     const std::vector<std::string> epochs = CaptureEpochs(capture);
     const std::vector<CaptureFix> fixes = ReadCaptureFixes(capture);
     ASSERT_GE(fixes.size(), 4u);
-    app.settings.epochCount = 3;
+    app.SetAveraging(3);
     app.settings.saveQualityTag = true;
     app.OffsetPromptNames().push_back(L"Tree");
     HintRecorder hints;
@@ -102,12 +102,14 @@ TEST_F(LogDialogTest, CapturePlayedOnAPtyIsAveragedOffsetAndStoredWithItsQuality
                               auto* log = static_cast<CLogDlg*>(dlg);
                               log->m_TabCtrl.SelectPage(1);
                               CTestDriver::DispatchPending();
-                              // Three of three epochs: the bar under the epochs is full.
-                              CRect view;
-                              log->m_PositionPage.m_View.GetClientRect(&view);
-                              EXPECT_EQ(CTestDriver::GetPixel(&log->m_PositionPage.m_View,
-                                                              {view.right - 2, view.bottom - 2}),
-                                        RGB(0, 160, 0));
+                              // Three of three epochs: the averaging control's bar under the
+                              // track is full.
+                              CWnd* bar = log->m_Averager.GetDlgItem(1);
+                              ASSERT_NE(bar, nullptr);
+                              CRect rect;
+                              bar->GetClientRect(&rect);
+                              EXPECT_EQ(CTestDriver::GetPixel(bar, {rect.right - 2, rect.bottom - 2}),
+                                        ::GetSysColor(COLOR_HIGHLIGHT));
                               CTestDriver::SaveSnapshot(dlg, (SnapshotDir() / "log_dialog_gps.png").string().c_str());
                               CTestDriver::PressButton(dlg, IDC_LOG_NOW);
                           });
@@ -206,8 +208,7 @@ TEST_F(LogDialogTest, FailingSettingsAreListedInOneQuestionInTheirOrder)
     for (const QualityCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        app.settings.epochCount = c.epochsRequired;
-        app.settings.dgpsOnly = c.dgpsOnly;
+        app.SetAveraging(c.epochsRequired, c.dgpsOnly);
         app.logs.clear();
         MessageAnswers messages;
         messages.Answer(L"Your GPS data quality settings are not satisfied:\n", IDNO);
@@ -265,7 +266,7 @@ TEST_F(LogDialogTest, YesLogsDespiteTheQuestionAndFewSatellitesWriteKindElevenWi
         type = app.AddType(L"Tree", UDF_KIND_POINT, {L"Species"});
         app.doc->m_LogTarget.m_nMode = 0;
         app.doc->m_LogTarget.m_pFeatureType = type;
-        app.settings.epochCount = 2;
+        app.SetAveraging(2);
         app.settings.saveQualityTag = c.saveTag;
         MessageAnswers messages;
         messages.Answer(L"Do you want to use this point now anyway?", IDYES);
@@ -300,7 +301,7 @@ TEST_F(LogDialogTest, YesLogsDespiteTheQuestionAndFewSatellitesWriteKindElevenWi
 
 TEST_F(LogDialogTest, OffsetPromptListFollowsTheBoxAndCancelsLeaveNoRecord)
 {
-    app.settings.epochCount = 1;
+    app.SetAveraging(1);
     MessageAnswers messages;
     HintRecorder hints;
     // Checked for Tree: the name joins the list; the offset dialog cancelled logs nothing.

@@ -235,7 +235,7 @@ TEST_F(SmallDialogTest, LowMemoryAndTheRelocateDialogs)
 
 TEST_F(SmallDialogTest, GpsRelocationWithOneEpochWritesDeviationZeroAndCancelLeavesThePoint)
 {
-    app.settings.epochCount = 1;
+    app.SetAveraging(1);
     CUdfFeatureRecord* feature = app.CreateLogFeature();
     CUdfPointRecord* point = app.LogPointToFeature(feature, 0.6, -1.9, 33.0, 1600000000, L"P", 2.5, 5, 2, true,
                                                    true, 0, 0);

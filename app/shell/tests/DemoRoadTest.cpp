@@ -12,9 +12,13 @@
 #include "logging/CLogByIntervalDlg.h"
 #include "logging/CLogDlg.h"
 #include "logging/CLogWaypointDlg.h"
+#include "logging/CLoggedDataDlgs.h"
+#include "logging/CRelocatePointDlg.h"
 #include "logging/CSelectFeatureToLogDlg.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/MapApp.h"
+#include "project/CAttributeDef.h"
+#include "project/CFeatureType.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
@@ -51,6 +55,7 @@ struct Fix
     double lat = 0, lon = 0; // radians
     int quality = 0, satellites = 0;
     double hdop = 0;
+    std::string time; // hh:mm:ss of the sentence's UTC time
 };
 
 // The GGA sentences of an emulation log, read as a receiver's user reads them.
@@ -80,6 +85,8 @@ std::vector<Fix> ReadGgaFixes(const std::string& path)
         fix.quality = std::stoi(f[6]);
         fix.satellites = std::stoi(f[7]);
         fix.hdop = std::stod(f[8]);
+        if (f[1].size() >= 6)
+            fix.time = f[1].substr(0, 2) + ":" + f[1].substr(2, 2) + ":" + f[1].substr(4, 2);
         fixes.push_back(fix);
     }
     return fixes;
@@ -125,6 +132,34 @@ const CUdfAttributeRecord* ValueNamed(const CUdfFeatureRecord* f, const wchar_t*
             return v;
     }
     return nullptr;
+}
+
+// The point of that id in a project read back, or null.
+const CUdfPointRecord* PointWithId(const COrvaFieldDoc& doc, std::uint32_t pointId)
+{
+    for (const auto& [id, f] : doc.m_Features)
+        for (POSITION p = f->m_Points.GetHeadPosition(); p;)
+            if (const CUdfPointRecord* q = f->m_Points.GetNext(p); q->m_nPointId == pointId)
+                return q;
+    return nullptr;
+}
+
+// The first of n consecutive fixes of the walk (the log plays round) whose mean is the position
+// (1e-9 rad); fixes.size() when there is none.
+size_t RunWithMean(const std::vector<Fix>& fixes, int n, double lat, double lon)
+{
+    for (size_t start = 0; start < fixes.size(); ++start)
+    {
+        double meanLat = 0, meanLon = 0;
+        for (int k = 0; k < n; ++k)
+        {
+            meanLat += fixes[(start + k) % fixes.size()].lat / n;
+            meanLon += fixes[(start + k) % fixes.size()].lon / n;
+        }
+        if (std::fabs(meanLat - lat) < 1e-9 && std::fabs(meanLon - lon) < 1e-9)
+            return start;
+    }
+    return fixes.size();
 }
 
 class DemoRoad : public ShellFixture
@@ -201,6 +236,17 @@ protected:
         return rest;
     }
 
+    // Ends the run and reads the project back with the project's reader.
+    std::unique_ptr<COrvaFieldDoc> ExitAndReadBack()
+    {
+        const CString path = m_Doc->m_UdfFile.m_strPath;
+        Exit();
+        m_Doc->m_UdfFile.Close();
+        auto back = std::make_unique<COrvaFieldDoc>();
+        GetProjectApp().m_strProjectPath = path;
+        return back->ReadProject() ? std::move(back) : nullptr;
+    }
+
     std::string m_EmulationLog;
     std::vector<CString> m_Messages;
     COrvaFieldDoc* m_Doc = nullptr;
@@ -226,7 +272,7 @@ TEST_F(DemoRoad, LogAPointAveragesTheEmulatedFixesOutOfTheBox)
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<CLogDlg*>(w);
-                              PumpUntil([&] { return dlg->m_Averager.m_nEpochs >= 5; },
+                              PumpUntil([&] { return dlg->m_Averager.m_nEpochsAveraged >= 5; },
                                         std::chrono::seconds(30));
                               CTestDriver::PressButton(w, IDC_LOG_NOW);
                               // A refused Log Now logs nothing and leaves the dialog open.
@@ -238,36 +284,14 @@ TEST_F(DemoRoad, LogAPointAveragesTheEmulatedFixesOutOfTheBox)
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
     EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
     ASSERT_EQ(logged, 1);
-    const CString path = m_Doc->m_UdfFile.m_strPath;
-    Exit();
-    app->GetActiveDoc()->m_UdfFile.Close();
-
-    const auto back = std::make_unique<COrvaFieldDoc>();
-    GetProjectApp().m_strProjectPath = path;
-    ASSERT_TRUE(back->ReadProject());
-    const CUdfPointRecord* point = nullptr;
-    for (const auto& [id, f] : back->m_Features)
-        for (POSITION p = f->m_Points.GetHeadPosition(); p;)
-            if (const CUdfPointRecord* q = f->m_Points.GetNext(p); q->m_nPointId == pointId)
-                point = q;
+    const auto back = ExitAndReadBack();
+    ASSERT_TRUE(back);
+    const CUdfPointRecord* point = PointWithId(*back, pointId);
     ASSERT_NE(point, nullptr);
     ASSERT_GE(point->m_nEpochs, 5);
     EXPECT_EQ(point->m_nQuality, fixes[0].quality);
     // The stored position is the mean of consecutive fixes of the walk, as many as were averaged.
-    const int n = point->m_nEpochs;
-    double best = 1e9;
-    for (size_t start = 0; start < fixes.size(); ++start)
-    {
-        double lat = 0, lon = 0;
-        for (int k = 0; k < n; ++k)
-        {
-            lat += fixes[(start + k) % fixes.size()].lat / n;
-            lon += fixes[(start + k) % fixes.size()].lon / n;
-        }
-        best = std::min(best,
-                        std::max(std::fabs(lat - point->m_dLatitude), std::fabs(lon - point->m_dLongitude)));
-    }
-    EXPECT_LT(best, 1e-9);
+    EXPECT_LT(RunWithMean(fixes, point->m_nEpochs, point->m_dLatitude, point->m_dLongitude), fixes.size());
 }
 
 TEST_F(DemoRoad, TheDemoOpensWithItsOwnFeatureCodes)
@@ -306,7 +330,7 @@ TEST_F(DemoRoad, WithDgpsOnlyTheLogDialogSaysWhyNothingIsAveraged)
                               // A few more fixes, each refused.
                               std::this_thread::sleep_for(std::chrono::milliseconds(2500));
                               CTestDriver::DispatchPending();
-                              averaged = dlg->m_Averager.m_nEpochs;
+                              averaged = dlg->m_Averager.m_nEpochsAveraged;
                               quality = CTestDriver::GetText(&dlg->m_PositionPage, IDC_POS_QUALITY);
                               latitude = CTestDriver::GetText(&dlg->m_PositionPage, IDC_POS_LATITUDE);
                               CTestDriver::PressButton(w, IDC_LOG_CANCEL);
@@ -715,4 +739,140 @@ TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
         EXPECT_LT(best, 0.02);
         previous = bestFix;
     }
+}
+
+// Relocate Point with the GPS: the point chosen from the list is moved to the mean of the epochs
+// that the dialog's averaging control took from the emulated walk; the offset it was logged with
+// no longer applies, and the deviation is the larger grid spread of those epochs (cs2cs).
+TEST_F(DemoRoad, RelocatePointByGpsStoresTheMeanOfTheAveragedEpochs)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
+    ASSERT_EQ(fixes.size(), 120u);
+    // A point logged with an offset of 10 m to the north-east.
+    auto* feature = new CUdfFeatureRecord;
+    feature->m_strName = L"Post";
+    feature->m_nKind = UDF_KIND_POINT;
+    m_Doc->m_LogTarget.Reset();
+    m_Doc->m_LogTarget.m_nMode = 1;
+    CUdfPointRecord* point =
+        app->LogPointToFeature(feature, 0.8309, -2.1351, 40.0, 0, L"P1", 0, 1, 1, true, true, M_PI / 4, 10.0);
+    ASSERT_NE(point, nullptr);
+    const std::uint32_t pointId = point->m_nPointId;
+
+    app->SetLogWith(1);
+    app->m_EpochCount = 4;
+    bool chosen = false;
+    CTestDriver::OnDialog(IDD_LOGGED_ITEMS,
+                          [&](CWnd* w)
+                          {
+                              chosen = static_cast<CLoggedItemsDlg*>(w)->m_List.SelectPointById(pointId);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    int averaged = 0, required = 0;
+    CTestDriver::OnDialog(IDD_RELOCATE_POINT,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CRelocatePointDlg*>(w);
+                              PumpUntil([&] { return dlg->m_Averager.m_nEpochsAveraged >= 4; },
+                                        std::chrono::seconds(30));
+                              averaged = dlg->m_Averager.m_nEpochsAveraged;
+                              required = dlg->m_Averager.m_nRequiredEpochs;
+                              std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                              CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/relocate_gps.png");
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_RELOCATE_POINT, 0);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(required, 4) << "the epochs the settings ask for";
+    ASSERT_GE(averaged, 4);
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
+    const auto back = ExitAndReadBack();
+    ASSERT_TRUE(back);
+    const CUdfPointRecord* moved = PointWithId(*back, pointId);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->m_nOffsetFlag, 0);
+    EXPECT_EQ(moved->m_nQuality, fixes[0].quality);
+    // The walk's consecutive fixes whose mean is the stored position.
+    const size_t first = RunWithMean(fixes, averaged, moved->m_dLatitude, moved->m_dLongitude);
+    ASSERT_LT(first, fixes.size()) << "no run of " << averaged << " emulated fixes has the stored mean";
+    std::vector<std::pair<double, double>> lonLat;
+    for (int k = 0; k < averaged; ++k)
+    {
+        const Fix& f = fixes[(first + k) % fixes.size()];
+        lonLat.emplace_back(f.lon * 180 / M_PI, f.lat * 180 / M_PI);
+    }
+    const auto grid = Cs2csUtm10(lonLat);
+    ASSERT_EQ(grid.size(), lonLat.size());
+    const auto spread = [&](bool north)
+    {
+        double mean = 0, sum = 0;
+        for (const auto& g : grid)
+            mean += (north ? g.second : g.first) / grid.size();
+        for (const auto& g : grid)
+            sum += std::pow((north ? g.second : g.first) - mean, 2);
+        return std::sqrt(sum / (grid.size() - 1));
+    };
+    EXPECT_NEAR(moved->m_dStdDev, std::max(spread(false), spread(true)), 1e-3);
+}
+
+// Log a Point for a feature type with the averaging values among its attributes: the feature gets
+// the number of epochs the Log dialog averaged and the UTC time of the last of them, which are
+// those of the emulated fixes whose mean the point holds.
+TEST_F(DemoRoad, LogAPointGivesTheFeatureItsEpochCountAndTheTimeOfItsLastEpoch)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
+    ASSERT_EQ(fixes.size(), 120u);
+    CFeatureType* plot = nullptr;
+    ASSERT_TRUE(GetProjectApp().m_Features.Lookup(L"Plot", plot));
+    for (const auto& [name, kind] :
+         {std::pair{L"NumOfEpoch", ATTR_KIND_NUMBER}, std::pair{L"GPSTime", ATTR_KIND_TEXT}})
+    {
+        auto* def = new CAttributeDef;
+        def->m_strName = name;
+        def->m_nKind = kind;
+        plot->AddAttribute(def);
+    }
+    app->m_AskForAttributes = true;
+    app->m_AskForPointName = false;
+    app->m_EpochCount = 3;
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                              dlg->m_TabCtrl.SelectPage(0);
+                              ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Plot"));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    const std::uint32_t pointId = m_Doc->GetNextPointId();
+    CTestDriver::OnDialog(IDD_LOG,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CLogDlg*>(w);
+                              PumpUntil([&] { return dlg->m_Averager.m_nEpochsAveraged >= 3; },
+                                        std::chrono::seconds(30));
+                              CTestDriver::PressButton(w, IDC_LOG_NOW);
+                              if (m_Doc->GetNextPointId() == pointId)
+                                  CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
+    const auto back = ExitAndReadBack();
+    ASSERT_TRUE(back);
+    const CUdfPointRecord* point = PointWithId(*back, pointId);
+    ASSERT_NE(point, nullptr);
+    const int n = point->m_nEpochs;
+    ASSERT_GE(n, 3);
+    const size_t first = RunWithMean(fixes, n, point->m_dLatitude, point->m_dLongitude);
+    ASSERT_LT(first, fixes.size());
+    const CUdfFeatureRecord* feature = back->FindFeature(point->GetFeatureId());
+    ASSERT_NE(feature, nullptr);
+    const CUdfAttributeRecord* epochs = ValueNamed(feature, L"NumOfEpoch");
+    const CUdfAttributeRecord* time = ValueNamed(feature, L"GPSTime");
+    ASSERT_TRUE(epochs && time);
+    EXPECT_EQ(epochs->m_dValue, n);
+    EXPECT_EQ(Narrow(time->m_strValue), fixes[(first + n - 1) % fixes.size()].time);
 }

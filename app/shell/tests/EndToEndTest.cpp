@@ -110,7 +110,8 @@ TEST_F(ShellFixture, FreshRootToReopenedProjectOnTheMap)
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<CLogDlg*>(w);
-                              PumpUntil([&] { return dlg->m_Averager.m_nEpochs >= 2; }, std::chrono::seconds(20));
+                              PumpUntil([&] { return dlg->m_Averager.m_nEpochsAveraged >= 2; },
+                                        std::chrono::seconds(20));
                               CTestDriver::PressButton(w, IDC_LOG_NOW);
                               ++logged;
                               if (::IsWindow(w->m_hWnd) && ::IsWindowVisible(w->m_hWnd))

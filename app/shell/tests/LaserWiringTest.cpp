@@ -4,11 +4,13 @@
 // moved by the measured distances, worked out by hand.
 #include "ShellTestUtil.h"
 
+#include "devices/HeightDlg.h"
 #include "foundation/CGeoPosition.h"
 #include "foundation/FoundationServices.h"
 #include "mapcontrol/CMapControl.h"
 #include "foundation/MessageDialogs.h"
 #include "project/COrvaFieldDoc.h"
+#include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "res/DevicesRes.h"
 #include "res/FoundationRes.h"
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -306,4 +309,82 @@ bool LastLoggedGridPoint(double& x, double& y, double& z, int& quality)
         return false;
     quality = last->m_nQuality;
     return FoundationServices().LatLonToGrid(last->m_dLatitude, last->m_dLongitude, last->m_dHeight, x, y, z);
+}
+
+// Height of Object's laser page takes its shot from the instrument through the program's
+// single-shot routine; the shot stays with the project until the next point is logged, whose new
+// feature gets it as its laser values, and is gone for the feature after that. The instrument
+// line gives slope distance 30.6 m, azimuth 90 degrees (mathematical angle 0) and inclination
+// 5 degrees.
+TEST_F(LaserWiring, HeightOfObjectShotFillsTheLaserValuesOfTheNextFeatureOnly)
+{
+    InstrumentPty pty(kLaserPort);
+    ASSERT_TRUE(pty.Ok());
+    bool taken = false;
+    CTestDriver::OnDialog(IDD_HEIGHT,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CHeightDlg*>(w);
+                              std::thread instrument(
+                                  [&pty]
+                                  {
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                      pty.Send("$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6,M\r\n");
+                                  });
+                              CTestDriver::PressButton(&dlg->m_ShotsPage, IDC_HT_SHOT1);
+                              instrument.join();
+                              taken = dlg->m_ShotsPage.m_TopTaken != 0;
+                              EndModal(w, IDCANCEL);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_HEIGHT_OF_OBJECT, 0);
+    ASSERT_TRUE(taken);
+
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    const auto logPoint = [&]
+    {
+        auto* feature = new CUdfFeatureRecord;
+        feature->m_strName = L"Tree";
+        feature->m_nKind = UDF_KIND_POINT;
+        for (const wchar_t* name : {L"SlopeDist", L"Azimuth", L"VertAngle", L"HOffSet"})
+        {
+            auto* value = new CUdfAttributeRecord;
+            value->m_strName = name;
+            feature->m_Attributes.AddTail(value);
+        }
+        doc->m_LogTarget.Reset();
+        doc->m_LogTarget.m_nMode = 1;
+        EXPECT_NE(
+            app->LogPointToFeature(feature, kRefLat, kRefLon, kRefHeight, 0, L"T", 0, 1, 1, true, true, 0, 0),
+            nullptr);
+        return feature->GetId();
+    };
+    const std::uint32_t first = logPoint(), second = logPoint();
+    const CString path = doc->m_UdfFile.m_strPath;
+    doc->m_UdfFile.Close();
+
+    const auto back = std::make_unique<COrvaFieldDoc>();
+    GetProjectApp().m_strProjectPath = path;
+    ASSERT_TRUE(back->ReadProject());
+    const double inclination = 5 * M_PI / 180;
+    struct Expect
+    {
+        const wchar_t* name;
+        double withShot;
+    };
+    const Expect expected[] = {{L"SlopeDist", 30.6},
+                               {L"Azimuth", 0.0},
+                               {L"VertAngle", inclination},
+                               {L"HOffSet", 30.6 * std::cos(inclination)}};
+    for (std::uint32_t id : {first, second})
+    {
+        const CUdfFeatureRecord* f = back->FindFeature(id);
+        ASSERT_NE(f, nullptr);
+        for (const Expect& e : expected)
+        {
+            const CUdfAttributeRecord* v = const_cast<CUdfFeatureRecord*>(f)->FindAttribute(e.name);
+            ASSERT_NE(v, nullptr);
+            EXPECT_NEAR(v->m_dValue, id == first ? e.withShot : 0.0, 1e-9)
+                << (id == first ? "first " : "second ") << CString(e.name).Str().size();
+        }
+    }
 }

@@ -9,7 +9,9 @@
 #include "gps/CDataLog.h"
 #include "gps/CGPSEngine.h"
 #include "gps/CGPSReceiver.h"
-
+#include "logging/CLogDlg.h"
+#include "res/LoggingRes.h"
+#include "shell/ShellHints.h"
 
 namespace
 {
@@ -50,6 +52,7 @@ public:
     bool IsOccupying() override { return false; }
     bool EndOccupation() override { return true; }
     int GetEpochCount() override { return 0; }
+    CString GetStatusString() override { return L"Raw log: 12 epochs"; }
     bool OpenFiles() override { return true; }
     bool CloseFiles() override { return true; }
     bool logging = false;
@@ -147,4 +150,39 @@ TEST_F(RawDataLogTest, FileNewEndsTheSessionOfTheOldProject)
     EXPECT_FALSE(app->IsRawDataLogOpen());
     EXPECT_TRUE(app->m_DataLogFileName.IsEmpty());
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// While the raw-data log runs, the Log dialog's GPS Status page shows the log's status line in
+// place of the fix quality; without it, the fix quality.
+TEST_F(RawDataLogTest, LogDialogShowsTheRunningLogsStatusInPlaceOfTheFixQuality)
+{
+    ASSERT_TRUE(NewProject(L"status.udf"));
+    app->m_AskForAttributes = false;
+    CGPSData fix{};
+    fix.m_bNewPosition = true;
+    fix.m_dLatitude = 0.83;
+    fix.m_dLongitude = -2.13;
+    fix.m_nQuality = 2; // corrected: averaged whatever "DgpsOnly" says
+    fix.m_nSatsUsed = 8;
+    fix.m_dHDOP = 0.9;
+    for (bool running : {true, false})
+    {
+        SCOPED_TRACE(running ? "log running" : "no log");
+        if (running)
+        {
+            ASSERT_TRUE(app->StartRawDataLog());
+        }
+        CString quality;
+        CTestDriver::OnDialog(IDD_LOG,
+                              [&](CWnd* w)
+                              {
+                                  ShellHint(SHELL_HINT_GPS_DATA, reinterpret_cast<LPARAM>(&fix));
+                                  quality = static_cast<CLogDlg*>(w)->m_PositionPage.m_strQuality;
+                                  CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+        EXPECT_EQ(quality, running ? CString(L"Raw log: 12 epochs") : app->FormatGpsQuality(fix))
+            << quality.Str();
+        app->StopRawDataLog();
+    }
 }

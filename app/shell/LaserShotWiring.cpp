@@ -1,0 +1,77 @@
+// The single laser measurement of the program (TakeLaserShot: the Height of Object dialog and
+// its laser page): the laser device is opened with the application's laser settings and read
+// by the devices' line assembly; the GPS engine is paused around it, "Waiting for Laser Shot"
+// lets the user cancel, and the shot is kept by the active document as its pending laser shot,
+// which the automatic values of the next logged feature read.
+#include "shell/COrvaFieldApp.h"
+#include "shell/ShellLaserProfile.h"
+
+#include "devices/LaserShot.h"
+#include "devices/LaserShotServices.h"
+#include "devices/WaitLaserShotDlg.h"
+#include "project/COrvaFieldDoc.h"
+
+#include <memory>
+
+namespace
+{
+COrvaFieldApp* App()
+{
+    return GetOrvaApp();
+}
+
+// The program's side: ports, the GPS engine, the wait box and the document. Opening and reading
+// the laser are the device layer's (CDeviceLaserShotServices), which wraps this object.
+class CProgramLaserShotServices : public CLaserGpsServices
+{
+public:
+    int GetLaserPort() override { return App() ? App()->m_LaserPort : 1; }
+    int GetGpsPort() override { return App() ? App()->m_ReceiverPort : 1; }
+    void PauseGps() override { ShellStopGps(); }
+    void ResumeGps() override
+    {
+        if (App())
+            App()->ActivateGpsReceiver();
+    }
+    void ShowWaitDialog() override { m_wait = std::make_unique<CWaitLaserShotDlg>(GetLaserPort()); }
+    bool IsWaitCancelled() override { return m_wait && m_wait->IsCancelled(); }
+    void CloseWaitDialog() override { m_wait.reset(); }
+    // The device layer opens, reads and closes the laser in place of these.
+    bool OpenLaser() override { return false; }
+    bool ReadMeasurement(CLaserShot&, bool&) override { return false; }
+    void CloseLaser() override {}
+    void SetCurrentLaserShot(const CLaserShot& shot) override
+    {
+        if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
+            doc->m_pendingLaserShot = std::make_unique<CLaserShot>(shot);
+    }
+
+private:
+    std::unique_ptr<CWaitLaserShotDlg> m_wait;
+};
+
+LaserPortSettings ProgramLaserPortSettings()
+{
+    LaserPortSettings s;
+    COrvaFieldApp* app = App();
+    if (!app)
+        return s;
+    CProgramLaserProfile profile;
+    CLaserSettings laser(profile);
+    laser.Load();
+    s.model = app->m_LaserBrand;
+    s.instrumentHeight = laser.m_InstrumentHeight;
+    s.baudRate = app->m_LaserBaud;
+    s.port = app->m_LaserPort;
+    s.useBluetooth = app->m_LaserBluetooth;
+    s.bluetoothText = app->m_LaserBtCode;
+    return s;
+}
+} // namespace
+
+void InstallLaserShotServices()
+{
+    static CProgramLaserShotServices program;
+    static CDeviceLaserShotServices device(program, ProgramLaserPortSettings);
+    SetLaserGpsServices(&device);
+}
