@@ -827,7 +827,7 @@ TEST_F(DemoRoad, LogAPointGivesTheFeatureItsEpochCountAndTheTimeOfItsLastEpoch)
     const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
     ASSERT_EQ(fixes.size(), 120u);
     CFeatureType* plot = nullptr;
-    ASSERT_TRUE(GetProjectApp().m_Features.Lookup(L"Plot", plot));
+    ASSERT_TRUE(GetProjectApp().m_Features.Lookup(L"Tree", plot));
     for (const auto& [name, kind] :
          {std::pair{L"NumOfEpoch", ATTR_KIND_NUMBER}, std::pair{L"GPSTime", ATTR_KIND_TEXT}})
     {
@@ -844,7 +844,7 @@ TEST_F(DemoRoad, LogAPointGivesTheFeatureItsEpochCountAndTheTimeOfItsLastEpoch)
                           {
                               auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
                               dlg->m_TabCtrl.SelectPage(0);
-                              ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Plot"));
+                              ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Tree"));
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     const std::uint32_t pointId = m_Doc->GetNextPointId();
