@@ -43,6 +43,13 @@ COrvaFieldApp* App()
     return GetOrvaApp();
 }
 
+// The main view's store of the receiver's proprietary sentences (null without a view).
+CEmbeddedNmeaStore* NmeaStore()
+{
+    COrvaFieldView* view = ShellActiveView();
+    return view ? view->m_pNmeaStore.get() : nullptr;
+}
+
 // A map control that goes with its window (the dialog that shows it owns only the window).
 class CDialogMapControl : public CMapControl
 {
@@ -110,6 +117,9 @@ public:
         s.laserBluetoothText = app->m_LaserBtCode;
         s.gpsPort = app->m_ReceiverPort;
         s.coordSys = app->m_CoordSys;
+        // Points logged by interval are announced (hint 33) to the raw-data logs and connector
+        // programs, which mark them in their own records.
+        s.autoLogHints = true;
         return s;
     }
     bool IsDopAcceptable(double hdop, double pdop) override
@@ -203,6 +213,41 @@ public:
     {
         if (App())
             App()->WriteProfileString(L"Persist", key, value);
+    }
+    // Interval logging reads the main view's embedded-NMEA store and the user serial ports.
+    bool FillFeatureNmeaValues(CUdfFeatureRecord* feature) override
+    {
+        const CEmbeddedNmeaStore* store = NmeaStore();
+        return store && store->FillFeatureValues(feature);
+    }
+    bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord* feature, double now) override
+    {
+        const CEmbeddedNmeaStore* store = NmeaStore();
+        return !store || store->AreLoggedFeatureDataCurrent(feature, static_cast<std::uint32_t>(now), true);
+    }
+    void FillAttributeNmeaValue(CUdfAttributeRecord* value, const CAttributeDef* def) override
+    {
+        if (const CEmbeddedNmeaStore* store = NmeaStore())
+            store->FillAttributeValue(value, def);
+    }
+    // The binding belongs to the library's definition: subscribing it keeps its port's reader
+    // running until the interval dialog ends the subscription.
+    void ActivateSerialInput(const CAttributeDef* def) override
+    {
+        if (def)
+            const_cast<CAttributeDef*>(def)->m_SerialInput.Activate(nullptr);
+    }
+    void DeactivateSerialInput(const CAttributeDef* def) override
+    {
+        if (def)
+            const_cast<CAttributeDef*>(def)->m_SerialInput.Deactivate();
+    }
+    // The last line without the CR (and LF) that ended it.
+    CString LastSerialLine(int port) override
+    {
+        CString line = UserSerialPort(port).GetLastLine();
+        line.TrimRight(L"\r\n");
+        return line;
     }
     CString GetDataFolder() override { return App() ? App()->m_DataFolder : CLoggingApp::GetDataFolder(); }
     int GetWaypointFormat() override { return App() ? App()->m_WaypointUnits : 0; }
@@ -301,11 +346,7 @@ void InstallLoggingServices()
             doc->m_strFeatureTitle = title;
     };
     // The embedded-NMEA values come from the main view's store, aged by its last GPS record.
-    form.nmeaStore = []() -> CEmbeddedNmeaStore*
-    {
-        COrvaFieldView* view = ShellActiveView();
-        return view ? view->m_pNmeaStore.get() : nullptr;
-    };
+    form.nmeaStore = NmeaStore;
     form.lastGpsTime = []() -> uint32_t
     {
         COrvaFieldView* view = ShellActiveView();
