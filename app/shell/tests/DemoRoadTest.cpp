@@ -199,6 +199,21 @@ protected:
         Exit();
         ShellFixture::TearDown();
     }
+    // A new line of the demo library's Path type, the library loaded as Settings > Files names it.
+    CUdfFeatureRecord* NewPath()
+    {
+        GetProjectApp().m_strFeatureFile = L"Demo.fea";
+        m_Doc->LoadProjectSideFiles(true, false);
+        auto* path = new CUdfFeatureRecord;
+        path->m_strName = L"Path";
+        path->m_nKind = UDF_KIND_LINE;
+        auto* surface = new CUdfAttributeRecord;
+        surface->m_strName = L"Surface";
+        surface->m_nValueKind = UDF_VALUE_TEXT;
+        surface->m_strValue = L"Gravel";
+        path->m_Attributes.AddTail(surface);
+        return path;
+    }
     // Ends the run and reads the project file back with the project's reader.
     std::unique_ptr<COrvaFieldDoc> ExitAndReadBack()
     {
@@ -527,18 +542,7 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
     app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
     m_Doc->m_LogTarget.Reset();
     m_Doc->m_LogTarget.m_nMode = 1;
-    auto* path = new CUdfFeatureRecord;
-    path->m_strName = L"Path";
-    path->m_nKind = UDF_KIND_LINE;
-    auto* surface = new CUdfAttributeRecord;
-    surface->m_strName = L"Surface";
-    surface->m_nValueKind = UDF_VALUE_TEXT;
-    surface->m_strValue = L"Gravel";
-    path->m_Attributes.AddTail(surface);
-
-    // The demo's feature library, as Settings > Files names it.
-    GetProjectApp().m_strFeatureFile = L"Demo.fea";
-    m_Doc->LoadProjectSideFiles(true, false);
+    CUdfFeatureRecord* path = NewPath();
     ASSERT_NE(m_Doc->GetFeatureType(path, true), nullptr);
     int writeErrors = 0;
     CTestDriver::OnText(
@@ -595,6 +599,61 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
     ASSERT_NE(back->FindFeature(id), nullptr);
     EXPECT_EQ(back->FindFeature(id)->m_Points.GetCount(), pointsBefore);
 }
+
+namespace
+{
+// Each vertex of the line (read back) is an emulated fix moved once, by the distance, to the right
+// of the direction of travel from the fix of the vertex before (any recent fix for the first
+// vertex), in the UTM grid of cs2cs.
+void ExpectVerticesOffsetRight(const std::vector<Fix>& fixes, const CUdfFeatureRecord& line, double distance)
+{
+    const int points = static_cast<int>(line.m_Points.GetCount());
+    std::vector<std::pair<double, double>> lonLat;
+    for (const Fix& f : fixes)
+        lonLat.emplace_back(f.lon * 180 / M_PI, f.lat * 180 / M_PI);
+    for (POSITION p = line.m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* q = line.m_Points.GetNext(p);
+        EXPECT_EQ(q->m_nOffsetFlag, 0);
+        lonLat.emplace_back(q->m_dLongitude * 180 / M_PI, q->m_dLatitude * 180 / M_PI);
+    }
+    const auto grid = Cs2csUtm10(lonLat);
+    ASSERT_EQ(grid.size(), lonLat.size());
+    const size_t n = fixes.size();
+    // The fix that vertex k was measured at, given the fix the direction came from (any recent one
+    // for the first vertex): the one whose right-hand offset lands on the vertex.
+    int previous = -1;
+    for (int k = 0; k < points; ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "vertex " << k);
+        const auto [vx, vy] = grid[n + k];
+        double best = 1e9;
+        int bestFix = -1;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t back = 1; back <= 10; ++back)
+            {
+                const size_t j = previous >= 0 ? static_cast<size_t>(previous) : (i + n - back) % n;
+                const double dx = grid[i].first - grid[j].first, dy = grid[i].second - grid[j].second;
+                const double len = std::hypot(dx, dy);
+                if (len < 1e-6)
+                    continue;
+                // Right of the direction of travel: (dy, -dx).
+                const double ex = grid[i].first + distance * dy / len,
+                             ey = grid[i].second - distance * dx / len;
+                const double miss = std::hypot(vx - ex, vy - ey);
+                if (miss < best)
+                {
+                    best = miss;
+                    bestFix = static_cast<int>(i);
+                }
+                if (previous >= 0)
+                    break;
+            }
+        EXPECT_LT(best, 0.02);
+        previous = bestFix;
+    }
+}
+} // namespace
 
 // Log > Log by Interval / Offset on the demo: the Line Offset dialog in interval mode (no "both
 // sides"), the feature chosen and its form answered, the interval dialog opened on the view's
@@ -676,49 +735,7 @@ TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
     const CUdfFeatureRecord* line = back->FindFeature(featureId);
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->m_Points.GetCount(), points);
-    std::vector<std::pair<double, double>> lonLat;
-    for (const Fix& f : fixes)
-        lonLat.emplace_back(f.lon * 180 / M_PI, f.lat * 180 / M_PI);
-    for (POSITION p = line->m_Points.GetHeadPosition(); p;)
-    {
-        const CUdfPointRecord* q = line->m_Points.GetNext(p);
-        EXPECT_EQ(q->m_nOffsetFlag, 0);
-        lonLat.emplace_back(q->m_dLongitude * 180 / M_PI, q->m_dLatitude * 180 / M_PI);
-    }
-    const auto grid = Cs2csUtm10(lonLat);
-    ASSERT_EQ(grid.size(), lonLat.size());
-    const size_t n = fixes.size();
-    // The fix that vertex k was measured at, given the fix the direction came from (any recent one
-    // for the first vertex): the one whose right-hand offset lands on the vertex.
-    int previous = -1;
-    for (int k = 0; k < points; ++k)
-    {
-        SCOPED_TRACE(testing::Message() << "vertex " << k);
-        const auto [vx, vy] = grid[n + k];
-        double best = 1e9;
-        int bestFix = -1;
-        for (size_t i = 0; i < n; ++i)
-            for (size_t back = 1; back <= 10; ++back)
-            {
-                const size_t j = previous >= 0 ? static_cast<size_t>(previous) : (i + n - back) % n;
-                const double dx = grid[i].first - grid[j].first, dy = grid[i].second - grid[j].second;
-                const double len = std::hypot(dx, dy);
-                if (len < 1e-6)
-                    continue;
-                // Right of the direction of travel: (dy, -dx).
-                const double ex = grid[i].first + 4.0 * dy / len, ey = grid[i].second - 4.0 * dx / len;
-                const double miss = std::hypot(vx - ex, vy - ey);
-                if (miss < best)
-                {
-                    best = miss;
-                    bestFix = static_cast<int>(i);
-                }
-                if (previous >= 0)
-                    break;
-            }
-        EXPECT_LT(best, 0.02);
-        previous = bestFix;
-    }
+    ExpectVerticesOffsetRight(fixes, *line, 4.0);
 }
 
 namespace
@@ -931,4 +948,62 @@ TEST_F(DemoRoad, IntervalPointsTakeEmbeddedNmeaAndSerialValues)
     }
     EXPECT_EQ(read, points);
     EXPECT_GE(tagged, 2);
+}
+
+// Start pressed at the very first fix of a line logged with an offset: the dialog has no direction
+// of travel yet, so it places no vertex until the walk has moved; from then on every vertex is a
+// fix moved once to the right of the direction from the fix before. Time and distance intervals.
+TEST_F(DemoRoad, OffsetLineStartedAtTheFirstFixWaitsForADirection)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
+    ASSERT_FALSE(fixes.empty());
+    std::vector<std::uint32_t> ids;
+    for (const int type : {0, 1})
+    {
+        SCOPED_TRACE(type == 0 ? "time interval" : "distance interval");
+        m_Doc->m_LogTarget.Reset();
+        m_Doc->m_LogTarget.m_nMode = 1;
+        app->WriteProfileInt(L"Persist", L"IntervalType", type);
+        app->WriteProfileString(L"Persist", type == 0 ? L"IntervalTimeS" : L"IntervalDistS", L"1.0");
+        CUdfFeatureRecord* path = NewPath();
+        bool startedAtFirstFix = false;
+        int points = 0;
+        CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                              [&](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                                  PumpUntil([&] { return dlg->m_bGpsValid != 0; }, std::chrono::seconds(20));
+                                  startedAtFirstFix = dlg->m_PrevLat == dlg->m_CurLat && dlg->m_OlderLat == 0;
+                                  CTestDriver::PressButton(w, IDC_INT_START);
+                                  PumpUntil([&] { return dlg->m_nPoints >= 4; }, std::chrono::seconds(30));
+                                  CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                                  points = dlg->m_nPoints;
+                                  ids.push_back(path->GetId());
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
+        CLogByIntervalDlg dlg(path, L"P1", app->GetMainFrame());
+        dlg.m_bWithOffset = 1;
+        dlg.m_nOffsetSide = 1;
+        dlg.m_dOffsetDistance = 4.0;
+        dlg.DoModal();
+        // The line ends, as the next Log command would end it.
+        if (CUdfFeatureRecord* logged = m_Doc->FindFeature(ids.back()))
+            m_Doc->EndFeature(logged);
+        EXPECT_TRUE(startedAtFirstFix);
+        EXPECT_GE(points, 4);
+    }
+    for (const CString& m : UnexpectedMessages())
+        EXPECT_GE(m.Find(L"Map display is limited in log interval mode"), 0) << Narrow(m);
+
+    const auto back = ExitAndReadBack();
+    for (const std::uint32_t id : ids)
+    {
+        const CUdfFeatureRecord* line = back->FindFeature(id);
+        ASSERT_NE(line, nullptr);
+        EXPECT_GE(line->m_Points.GetCount(), 4);
+        ExpectVerticesOffsetRight(fixes, *line, 4.0);
+    }
 }
