@@ -731,16 +731,19 @@ bool CEditFeatureCodesDlg::SaveAs()
     }
     if (!WriteFeatureFile(path))
         return false;
-    const CString previousEdited = m_strEditedPath;
-    m_strEditedPath = path;
-    const bool applied = ApplyToApplication();
-    m_strEditedPath = previousEdited;
-    if (!applied)
+    // The library being edited is the application's (the edited file is still the active one):
+    // it becomes what was just written.
+    if (!ApplyToApplication())
         return false;
     m_App.SetFeatureFileName(name);
     m_App.UpdateProjectHeader();
     SetModified(false);
+    // The written file is the application's feature file from now on, so a later Save replaces
+    // the application's library too: otherwise the library in use would no longer be the one in
+    // its file, and the next editor, opened on the library in use, would save the old types over
+    // the new file.
     m_strEditedPath = path;
+    m_strActivePath = path;
     return true;
 }
 

@@ -375,7 +375,13 @@ void CLogByIntervalDlg::OnUpdate(UINT hint, LPARAM data)
             m_PrevAlt = m_CurAlt;
             break;
         }
-        if (m_nIntervalType == 1 && m_bDistanceRunStarted)
+        // A distance run whose first point waited for a direction of travel starts with it.
+        if (m_nIntervalType == 1 && m_bActive && !m_bDistanceRunStarted && m_bAwaitingDirection)
+        {
+            if (LogPoint(false))
+                m_bDistanceRunStarted = 1;
+        }
+        else if (m_nIntervalType == 1 && m_bDistanceRunStarted)
         {
             CGeoPosition current = CGeoPosition::FromGeographic(m_CurLon, m_CurLat, m_CurAlt);
             if (CGeoPosition::HorizontalDistance(m_LastLoggedPos, current) >= m_dInterval)

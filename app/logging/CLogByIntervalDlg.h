@@ -62,6 +62,9 @@ public:
     BYTE m_bWithOffset = 0;
     int m_nOffsetSide = 0; // 0 left of the direction of travel, else right
     double m_dOffsetDistance = 0.0;
+    // The last trigger found no direction of travel yet (the position has not moved since the
+    // run's first fix): the next fix tries again.
+    bool m_bAwaitingDirection = false;
     // Laser.
     CLaserDevice m_Laser;
     bool m_bLaserThread = false;

@@ -140,11 +140,27 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
     const double elevation = m_bUseLaser ? m_dLaserDistance : m_CurAlt;
 
     double offsetAzimuth = 0.0, offsetDistance = 0.0;
+    m_bAwaitingDirection = false;
     if (m_bWithOffset && std::fabs(m_dOffsetDistance) > 0.001)
     {
-        const double fromLat = m_PrevLat != m_CurLat ? m_PrevLat : m_OlderLat;
-        const double fromLon = m_PrevLon != m_CurLon ? m_PrevLon : m_OlderLon;
-        const double fromAlt = m_PrevAlt != elevation ? m_PrevAlt : m_OlderAlt;
+        // Each coordinate of the starting position is the previous one where it changed since,
+        // else the one before. A coordinate that has no earlier value (the run began at this
+        // fix) has not changed either. When neither latitude nor longitude changed there is no
+        // direction of travel yet: no offset point is placed until the position moves.
+        const auto from = [](double previous, double older, double current)
+        {
+            const double value = previous != current ? previous : older;
+            return std::fabs(value) < 1e-12 ? current : value;
+        };
+        const double fromLat = from(m_PrevLat, m_OlderLat, m_CurLat);
+        const double fromLon = from(m_PrevLon, m_OlderLon, m_CurLon);
+        const double fromAlt = from(m_PrevAlt, m_OlderAlt, elevation);
+        if (fromLat == m_CurLat && fromLon == m_CurLon)
+        {
+            m_bAwaitingDirection = true;
+            dropRecord();
+            return false;
+        }
         double direction = 0.0;
         if (!GridBearing(fromLat, fromLon, fromAlt, m_CurLat, m_CurLon, elevation, direction))
         {

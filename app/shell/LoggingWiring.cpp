@@ -51,6 +51,13 @@ COrvaFieldApp* App()
     return GetOrvaApp();
 }
 
+// The main view's store of the receiver's proprietary sentences (null without a view).
+CEmbeddedNmeaStore* NmeaStore()
+{
+    COrvaFieldView* view = ShellActiveView();
+    return view ? view->m_pNmeaStore.get() : nullptr;
+}
+
 // A map control that goes with its window (the dialog that shows it owns only the window).
 class CDialogMapControl : public CMapControl
 {
@@ -74,7 +81,10 @@ public:
     bool GetPointName(CString& name) override { return m_bCreated && m_Form.GetPointName(name); }
     CString GetFeatureTitle() override { return m_Form.GetFeatureTitle(); }
     bool GetDepthOffset() override { return !m_bCreated || m_Form.GetDepthOffset(); }
-    bool SaveValues(CUdfFeatureRecord* feature) override { return m_bCreated && m_Form.SaveValues(feature, true); }
+    bool SaveValues(CUdfFeatureRecord* feature) override
+    {
+        return m_bCreated && m_Form.SaveValues(feature, true);
+    }
     bool UsesEmbeddedNmea() override { return m_bCreated && m_Form.UsesEmbeddedNmea(); }
     bool IsEmbeddedNmeaDataCurrent() override { return !m_bCreated || m_Form.IsEmbeddedNmeaDataCurrent(); }
     void FillEmbeddedNmeaValues() override
@@ -118,6 +128,9 @@ public:
         s.laserBluetoothText = app->m_LaserBtCode;
         s.gpsPort = app->m_ReceiverPort;
         s.coordSys = app->m_CoordSys;
+        // Points logged by interval are announced (hint 33) to the raw-data logs and connector
+        // programs, which mark them in their own records.
+        s.autoLogHints = true;
         return s;
     }
     bool IsDopAcceptable(double hdop, double pdop) override
@@ -131,24 +144,26 @@ public:
     }
     bool GetRawDataLogStatus(CString& status) override { return ShellRawDataLogStatus(status); }
     CUdfFeatureRecord* CreateLogFeature() override { return App() ? App()->CreateLogFeature() : nullptr; }
-    bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type) override
+    bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature,
+                                 CFeatureType* type) override
     {
         return App() && App()->CreateFeatureAttributes(source, feature, type);
     }
     CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
-                                       double gpsTime, const CString& name, double stdDev, int epochs, int quality,
-                                       bool remember, bool flush, double offsetBearing, double offsetDistance) override
+                                       double gpsTime, const CString& name, double stdDev, int epochs,
+                                       int quality, bool remember, bool flush, double offsetBearing,
+                                       double offsetDistance) override
     {
-        return App() ? App()->LogPointToFeature(feature, lat, lon, height, gpsTime, name, stdDev, epochs, quality,
-                                                remember, flush, offsetBearing, offsetDistance)
+        return App() ? App()->LogPointToFeature(feature, lat, lon, height, gpsTime, name, stdDev, epochs,
+                                                quality, remember, flush, offsetBearing, offsetDistance)
                      : nullptr;
     }
     bool EnterFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel) override
     {
         return App() && App()->AskFeatureAttributes(feature, pointName, deleteOnCancel);
     }
-    bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime, double stdDev,
-                       int quality) override
+    bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
+                       double stdDev, int quality) override
     {
         if (!App() || !point)
             return false;
@@ -219,6 +234,41 @@ public:
         return ::EditFeatureAttributes(feature);
     }
     bool GoToFeature(CUdfFeatureRecord* feature) override { return ShellGoToFeature(feature); }
+    // Interval logging reads the main view's embedded-NMEA store and the user serial ports.
+    bool FillFeatureNmeaValues(CUdfFeatureRecord* feature) override
+    {
+        const CEmbeddedNmeaStore* store = NmeaStore();
+        return store && store->FillFeatureValues(feature);
+    }
+    bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord* feature, double now) override
+    {
+        const CEmbeddedNmeaStore* store = NmeaStore();
+        return !store || store->AreLoggedFeatureDataCurrent(feature, static_cast<std::uint32_t>(now), true);
+    }
+    void FillAttributeNmeaValue(CUdfAttributeRecord* value, const CAttributeDef* def) override
+    {
+        if (const CEmbeddedNmeaStore* store = NmeaStore())
+            store->FillAttributeValue(value, def);
+    }
+    // The binding belongs to the library's definition: subscribing it keeps its port's reader
+    // running until the interval dialog ends the subscription.
+    void ActivateSerialInput(const CAttributeDef* def) override
+    {
+        if (def)
+            const_cast<CAttributeDef*>(def)->m_SerialInput.Activate(nullptr);
+    }
+    void DeactivateSerialInput(const CAttributeDef* def) override
+    {
+        if (def)
+            const_cast<CAttributeDef*>(def)->m_SerialInput.Deactivate();
+    }
+    // The last line without the CR (and LF) that ended it.
+    CString LastSerialLine(int port) override
+    {
+        CString line = UserSerialPort(port).GetLastLine();
+        line.TrimRight(L"\r\n");
+        return line;
+    }
     CString GetDataFolder() override { return App() ? App()->m_DataFolder : CLoggingApp::GetDataFolder(); }
     int GetWaypointFormat() override { return App() ? App()->m_WaypointUnits : 0; }
     CString GetWaypointFileName() override { return App() ? App()->m_WaypointFile : CString(); }
@@ -326,11 +376,7 @@ void InstallLoggingServices()
             doc->m_strFeatureTitle = title;
     };
     // The embedded-NMEA values come from the main view's store, aged by its last GPS record.
-    form.nmeaStore = []() -> CEmbeddedNmeaStore*
-    {
-        COrvaFieldView* view = ShellActiveView();
-        return view ? view->m_pNmeaStore.get() : nullptr;
-    };
+    form.nmeaStore = NmeaStore;
     form.lastGpsTime = []() -> uint32_t
     {
         COrvaFieldView* view = ShellActiveView();
@@ -381,7 +427,8 @@ void InstallLoggingServices()
                 // The position picked with the stylus, in latitude and longitude.
                 COrvaFieldApp* app = App();
                 double lat = 0, lon = 0, height = 0;
-                if (!app || !GridToLatLon(app->m_LastManualX, app->m_LastManualY, 0.0, lat, lon, height, true))
+                if (!app ||
+                    !GridToLatLon(app->m_LastManualX, app->m_LastManualY, 0.0, lat, lon, height, true))
                 {
                     ShowMessageId(IDS_CANNOT_CONVERT_POSITION);
                     return;

@@ -427,12 +427,13 @@ TEST_F(FeatureCodesRoundTrip, SaveAsOutsideTheDataFolderWritesIntoIt)
     EXPECT_FALSE(std::filesystem::exists(attrtest::HostPath(L"\\other\\copy.fea")));
     EXPECT_EQ(app.file, CString(L"copy.fea"));
     EXPECT_EQ(app.headers, 1);
-    EXPECT_FALSE(dlg.WasApplied()) << "another file than the active one: the library is not replaced";
-    // Later edits and Save go to the new file; the application's library stays.
+    EXPECT_TRUE(dlg.WasApplied()) << "the library written is the application's";
+    // The new file is the active one now: later edits and Save go to it and to the application's
+    // library, which stays the library of its file.
     dlg.m_Tree.SelectItem(FindTop(dlg.m_Tree, L"Well"));
     Press(&dlg, IDC_FC_DELETE);
     Press(&dlg, IDC_FC_SAVE);
-    EXPECT_EQ(app.library.GetCount(), 2);
+    EXPECT_EQ(app.library.GetCount(), 1);
     CFeatureFile file;
     ASSERT_TRUE(file.Read(L"\\fc\\copy.fea", false));
     EXPECT_EQ(file.m_mapFeatures.GetCount(), 1);

@@ -6,6 +6,7 @@
 #include "ShellTestUtil.h"
 
 #include "core/FileApi.h"
+#include "devices/tests/PtyPeer.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/CGeoPosition.h"
 #include "foundation/FoundationServices.h"
@@ -19,6 +20,9 @@
 #include "mapcontrol/MapApp.h"
 #include "project/CAttributeDef.h"
 #include "project/CFeatureType.h"
+#include "attributes/CEmbeddedNmeaStore.h"
+#include "attributes/SerialInput.h"
+#include "foundation/CBroadcastListener.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
@@ -29,8 +33,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
+#include <functional>
 #include <sstream>
 
 #include <sys/resource.h>
@@ -186,6 +192,8 @@ protected:
             std::filesystem::copy_file(demo / file, own / file,
                                        std::filesystem::copy_options::overwrite_existing);
         m_EmulationLog = own / "Emulation.log";
+        if (m_EditEmulation)
+            m_EditEmulation(m_EmulationLog);
         ShellServices() = CShellServices();
         InstallShellServices();
         CTestDriver::OnDialog(
@@ -195,7 +203,8 @@ protected:
                 if (auto* box = dynamic_cast<CMessageBoxDlg*>(w))
                 {
                     m_Messages.push_back(box->m_strText);
-                    box->EndDialog(IDOK);
+                    if (!m_Answer || !m_Answer(box))
+                        box->EndDialog(IDOK);
                 }
             },
             0);
@@ -225,6 +234,39 @@ protected:
         Exit();
         ShellFixture::TearDown();
     }
+    // A new line of the demo library's Path type, the library loaded as Settings > Files names it.
+    CUdfFeatureRecord* NewPath()
+    {
+        GetProjectApp().m_strFeatureFile = L"Demo.fea";
+        m_Doc->LoadProjectSideFiles(true, false);
+        auto* path = new CUdfFeatureRecord;
+        path->m_strName = L"Path";
+        path->m_nKind = UDF_KIND_LINE;
+        auto* surface = new CUdfAttributeRecord;
+        surface->m_strName = L"Surface";
+        surface->m_nValueKind = UDF_VALUE_TEXT;
+        surface->m_strValue = L"Gravel";
+        path->m_Attributes.AddTail(surface);
+        return path;
+    }
+    // Ends the run and reads the project file back with the project's reader.
+    std::unique_ptr<COrvaFieldDoc> ExitAndReadBack()
+    {
+        const CString project = m_Doc->m_UdfFile.m_strPath;
+        Exit();
+        m_Doc->m_UdfFile.Close();
+        auto back = std::make_unique<COrvaFieldDoc>();
+        GetProjectApp().m_strProjectPath = project;
+        EXPECT_TRUE(back->ReadProject());
+        return back;
+    }
+    // Waits for the interval dialog's first fix, presses Start and waits for the points.
+    static void StartIntervalLogging(CLogByIntervalDlg* dlg, int points)
+    {
+        PumpUntil([&] { return dlg->m_bGpsValid != 0; }, std::chrono::seconds(20));
+        CTestDriver::PressButton(dlg, IDC_INT_START);
+        PumpUntil([&] { return dlg->m_nPoints >= points; }, std::chrono::seconds(20));
+    }
     // Messages other than the warning that emulated data was logged (which logging shows on
     // purpose while emulation is on).
     std::vector<CString> UnexpectedMessages() const
@@ -236,19 +278,12 @@ protected:
         return rest;
     }
 
-    // Ends the run and reads the project back with the project's reader.
-    std::unique_ptr<COrvaFieldDoc> ExitAndReadBack()
-    {
-        const CString path = m_Doc->m_UdfFile.m_strPath;
-        Exit();
-        m_Doc->m_UdfFile.Close();
-        auto back = std::make_unique<COrvaFieldDoc>();
-        GetProjectApp().m_strProjectPath = path;
-        return back->ReadProject() ? std::move(back) : nullptr;
-    }
-
     std::string m_EmulationLog;
+    // Changes the emulation log before the program plays it.
+    std::function<void(const std::string& path)> m_EditEmulation;
     std::vector<CString> m_Messages;
+    // Answers a message box its own way (true) instead of with OK.
+    std::function<bool(CMessageBoxDlg* box)> m_Answer;
     COrvaFieldDoc* m_Doc = nullptr;
     bool m_bStarted = false, m_bExited = false;
     std::chrono::steady_clock::time_point m_Started;
@@ -539,18 +574,7 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
     app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
     m_Doc->m_LogTarget.Reset();
     m_Doc->m_LogTarget.m_nMode = 1;
-    auto* path = new CUdfFeatureRecord;
-    path->m_strName = L"Path";
-    path->m_nKind = UDF_KIND_LINE;
-    auto* surface = new CUdfAttributeRecord;
-    surface->m_strName = L"Surface";
-    surface->m_nValueKind = UDF_VALUE_TEXT;
-    surface->m_strValue = L"Gravel";
-    path->m_Attributes.AddTail(surface);
-
-    // The demo's feature library, as Settings > Files names it.
-    GetProjectApp().m_strFeatureFile = L"Demo.fea";
-    m_Doc->LoadProjectSideFiles(true, false);
+    CUdfFeatureRecord* path = NewPath();
     ASSERT_NE(m_Doc->GetFeatureType(path, true), nullptr);
     int writeErrors = 0;
     CTestDriver::OnText(
@@ -572,9 +596,7 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
         [&](CWnd* w)
         {
             auto* dlg = static_cast<CLogByIntervalDlg*>(w);
-            PumpUntil([&] { return dlg->m_bGpsValid != 0; }, std::chrono::seconds(20));
-            CTestDriver::PressButton(w, IDC_INT_START);
-            PumpUntil([&] { return dlg->m_nPoints >= 3; }, std::chrono::seconds(20));
+            StartIntervalLogging(dlg, 3);
             // The card is full from here on.
             pointsBefore = dlg->m_nPoints;
             sizeBefore = static_cast<rlim_t>(m_Doc->m_UdfFile.m_File.GetLength());
@@ -609,6 +631,61 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
     ASSERT_NE(back->FindFeature(id), nullptr);
     EXPECT_EQ(back->FindFeature(id)->m_Points.GetCount(), pointsBefore);
 }
+
+namespace
+{
+// Each vertex of the line (read back) is an emulated fix moved once, by the distance, to the right
+// of the direction of travel from the fix of the vertex before (any recent fix for the first
+// vertex), in the UTM grid of cs2cs.
+void ExpectVerticesOffsetRight(const std::vector<Fix>& fixes, const CUdfFeatureRecord& line, double distance)
+{
+    const int points = static_cast<int>(line.m_Points.GetCount());
+    std::vector<std::pair<double, double>> lonLat;
+    for (const Fix& f : fixes)
+        lonLat.emplace_back(f.lon * 180 / M_PI, f.lat * 180 / M_PI);
+    for (POSITION p = line.m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* q = line.m_Points.GetNext(p);
+        EXPECT_EQ(q->m_nOffsetFlag, 0);
+        lonLat.emplace_back(q->m_dLongitude * 180 / M_PI, q->m_dLatitude * 180 / M_PI);
+    }
+    const auto grid = Cs2csUtm10(lonLat);
+    ASSERT_EQ(grid.size(), lonLat.size());
+    const size_t n = fixes.size();
+    // The fix that vertex k was measured at, given the fix the direction came from (any recent one
+    // for the first vertex): the one whose right-hand offset lands on the vertex.
+    int previous = -1;
+    for (int k = 0; k < points; ++k)
+    {
+        SCOPED_TRACE(testing::Message() << "vertex " << k);
+        const auto [vx, vy] = grid[n + k];
+        double best = 1e9;
+        int bestFix = -1;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t back = 1; back <= 10; ++back)
+            {
+                const size_t j = previous >= 0 ? static_cast<size_t>(previous) : (i + n - back) % n;
+                const double dx = grid[i].first - grid[j].first, dy = grid[i].second - grid[j].second;
+                const double len = std::hypot(dx, dy);
+                if (len < 1e-6)
+                    continue;
+                // Right of the direction of travel: (dy, -dx).
+                const double ex = grid[i].first + distance * dy / len,
+                             ey = grid[i].second - distance * dx / len;
+                const double miss = std::hypot(vx - ex, vy - ey);
+                if (miss < best)
+                {
+                    best = miss;
+                    bestFix = static_cast<int>(i);
+                }
+                if (previous >= 0)
+                    break;
+            }
+        EXPECT_LT(best, 0.02);
+        previous = bestFix;
+    }
+}
+} // namespace
 
 // Log > Log by Interval / Offset on the demo: the Line Offset dialog in interval mode (no "both
 // sides"), the feature chosen and its form answered, the interval dialog opened on the view's
@@ -686,58 +763,280 @@ TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
     // The only message on the way is the interval dialog's note on its limited map.
     for (const CString& m : UnexpectedMessages())
         EXPECT_GE(m.Find(L"Map display is limited in log interval mode"), 0) << Narrow(m);
-    const CString project = m_Doc->m_UdfFile.m_strPath;
-    Exit();
-    m_Doc->m_UdfFile.Close();
-
-    const auto back = std::make_unique<COrvaFieldDoc>();
-    GetProjectApp().m_strProjectPath = project;
-    ASSERT_TRUE(back->ReadProject());
+    const auto back = ExitAndReadBack();
     const CUdfFeatureRecord* line = back->FindFeature(featureId);
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->m_Points.GetCount(), points);
-    std::vector<std::pair<double, double>> lonLat;
-    for (const Fix& f : fixes)
-        lonLat.emplace_back(f.lon * 180 / M_PI, f.lat * 180 / M_PI);
-    for (POSITION p = line->m_Points.GetHeadPosition(); p;)
+    ExpectVerticesOffsetRight(fixes, *line, 4.0);
+}
+
+namespace
+{
+// The fix of the walk at a stored position (-1 for none).
+int FixAt(const std::vector<Fix>& fixes, double lat, double lon)
+{
+    for (size_t i = 0; i < fixes.size(); ++i)
+        if (std::fabs(fixes[i].lat - lat) < 1e-9 && std::fabs(fixes[i].lon - lon) < 1e-9)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// A point feature type of the running library, and a feature of it to log.
+CUdfFeatureRecord* AddPointType(const wchar_t* name, const std::vector<CAttributeDef*>& attributes)
+{
+    auto* type = new CFeatureType;
+    type->m_strName = name;
+    type->m_nKind = UDF_KIND_POINT;
+    type->m_Attributes = attributes;
+    GetProjectApp().m_Features.SetAt(name, type);
+    auto* feature = new CUdfFeatureRecord;
+    feature->m_strName = name;
+    feature->m_nKind = UDF_KIND_POINT;
+    for (const CAttributeDef* def : attributes)
     {
-        const CUdfPointRecord* q = line->m_Points.GetNext(p);
-        EXPECT_EQ(q->m_nOffsetFlag, 0);
-        lonLat.emplace_back(q->m_dLongitude * 180 / M_PI, q->m_dLatitude * 180 / M_PI);
+        auto* value = new CUdfAttributeRecord;
+        value->m_strName = def->m_strName;
+        value->m_nValueKind = def->m_nKind == ATTR_KIND_NUMBER ? UDF_VALUE_NUMBER : UDF_VALUE_TEXT;
+        feature->m_Attributes.AddTail(value);
     }
-    const auto grid = Cs2csUtm10(lonLat);
-    ASSERT_EQ(grid.size(), lonLat.size());
-    const size_t n = fixes.size();
-    // The fix that vertex k was measured at, given the fix the direction came from (any recent one
-    // for the first vertex): the one whose right-hand offset lands on the vertex.
-    int previous = -1;
-    for (int k = 0; k < points; ++k)
+    return feature;
+}
+
+// An attribute filled from the receiver's proprietary sentence of the mnemonic: its first field,
+// while it is at most the seconds old.
+CAttributeDef* NmeaAttribute(const wchar_t* name, const wchar_t* mnemonic, int seconds)
+{
+    auto* def = new CAttributeDef;
+    def->m_strName = name;
+    def->m_nKind = ATTR_KIND_NUMBER;
+    def->m_strNmeaMnemonic = mnemonic;
+    def->m_nNmeaField = 1;
+    def->m_strNmeaDelimiter = L",";
+    def->m_nNmeaHandling = 2;
+    def->m_nNmeaSeconds = seconds;
+    def->m_bNmeaEnabled = true;
+    return def;
+}
+
+// Counts the points that logging announces as logged automatically.
+class AutoLogListener : public CBroadcastListener
+{
+public:
+    void OnUpdate(UINT hint, LPARAM data) override
     {
-        SCOPED_TRACE(testing::Message() << "vertex " << k);
-        const auto [vx, vy] = grid[n + k];
-        double best = 1e9;
-        int bestFix = -1;
-        for (size_t i = 0; i < n; ++i)
-            for (size_t back = 1; back <= 10; ++back)
+        if (hint == HINT_INTERVAL_POINT && data)
+            ++m_nPoints;
+    }
+    int m_nPoints = 0;
+};
+} // namespace
+
+// Interval logging of point features whose values come from outside: Depth from the receiver's
+// proprietary $PSND sentence (one per fix, its value naming the fix) and Tag from the last line of
+// user serial port 1 (a pseudo-terminal standing for the instrument). Every point is announced
+// as logged automatically. A second feature type wants a $PTMP reading at most 3 s old while the
+// receiver sent one only at the start of its walk: the rule asks once, "Skip Point" with the box
+// ticked, and nothing more is logged.
+TEST_F(DemoRoad, IntervalPointsTakeEmbeddedNmeaAndSerialValues)
+{
+    devtest::PtyPeer instrument(9);
+    ASSERT_TRUE(instrument.Ok());
+    m_EditEmulation = [](const std::string& path)
+    {
+        std::ifstream in(path);
+        std::string log, line;
+        for (int fix = 0; std::getline(in, line);)
+        {
+            if (line.rfind("$GPGGA,", 0) == 0)
             {
-                const size_t j = previous >= 0 ? static_cast<size_t>(previous) : (i + n - back) % n;
-                const double dx = grid[i].first - grid[j].first, dy = grid[i].second - grid[j].second;
-                const double len = std::hypot(dx, dy);
-                if (len < 1e-6)
-                    continue;
-                // Right of the direction of travel: (dy, -dx).
-                const double ex = grid[i].first + 4.0 * dy / len, ey = grid[i].second - 4.0 * dx / len;
-                const double miss = std::hypot(vx - ex, vy - ey);
-                if (miss < best)
-                {
-                    best = miss;
-                    bestFix = static_cast<int>(i);
-                }
-                if (previous >= 0)
-                    break;
+                log += "$PSND," + std::to_string(fix) + ".5,M\r\n";
+                if (fix == 4 || fix == 8 || fix == 12)
+                    log += "$PTMP,18.25\r\n";
+                ++fix;
             }
-        EXPECT_LT(best, 0.02);
-        previous = bestFix;
+            log += line + "\n";
+        }
+        in.close();
+        std::ofstream(path) << log;
+    };
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
+    ASSERT_EQ(fixes.size(), 120u);
+    app->WriteProfileInt(L"Persist", L"IntervalType", 0);
+    app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    CSerialInputPort& port = UserSerialPort(0);
+    port.m_nPort = 9;
+    port.m_bOn = true;
+
+    CAttributeDef* tag = new CAttributeDef;
+    tag->m_strName = L"Tag";
+    tag->m_nKind = ATTR_KIND_TEXT;
+    tag->m_SerialInput.SetUsePort1(true);
+    tag->m_SerialInput.SetFilter1(L"", L",", 0);
+    CUdfFeatureRecord* sounding = AddPointType(L"Sounding", {NmeaAttribute(L"Depth", L"SND", 30), tag});
+    CUdfFeatureRecord* probe = AddPointType(L"Probe", {NmeaAttribute(L"Temp", L"TMP", 3)});
+    m_Doc->m_LogTarget.Reset();
+    m_Doc->m_LogTarget.m_nMode = 1;
+    AutoLogListener announced;
+
+    const std::uint32_t firstId = m_Doc->GetNextFeatureId();
+    int points = 0;
+    bool portReadWhileLogging = false;
+    CTestDriver::OnDialog(
+        IDD_LOG_INTERVAL,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+            StartIntervalLogging(dlg, 2);
+            instrument.Send("TAG,A7\r\n");
+            PumpUntil([&] { return port.GetLastLine() == CString(L"TAG,A7\r"); }, std::chrono::seconds(10));
+            const int before = dlg->m_nPoints;
+            PumpUntil([&] { return dlg->m_nPoints >= before + 2; }, std::chrono::seconds(20));
+            CTestDriver::PressButton(w, IDC_INT_PAUSE);
+            portReadWhileLogging = port.IsRunning();
+            points = dlg->m_nPoints;
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+    {
+        CLogByIntervalDlg dlg(sounding, L"S1", app->GetMainFrame());
+        dlg.DoModal();
+    }
+    EXPECT_TRUE(portReadWhileLogging);
+    EXPECT_FALSE(port.IsRunning()) << "the interval dialog ends the subscription";
+    ASSERT_GE(points, 4);
+    EXPECT_EQ(announced.m_nPoints, points);
+
+    // The Probe feature, once its reading is stale.
+    int questions = 0, probePoints = -1;
+    m_Answer = [&](CMessageBoxDlg* box)
+    {
+        if (box->m_strText.Find(L"Embedded NMEA Rules for Feature not satisfied") < 0)
+            return false;
+        ++questions;
+        box->CheckDlgButton(IDC_MSG_DONTASK, BST_CHECKED);
+        CTestDriver::PressButton(box, IDC_MSG_YES);
+        return true;
+    };
+    CTestDriver::OnDialog(
+        IDD_LOG_INTERVAL,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+            // The reading came and went (the walk is past its last one).
+            PumpUntil(
+                [&]
+                {
+                    const CEmbeddedNmeaStore& store = *View()->m_pNmeaStore;
+                    const CEmbeddedNmeaEntry* tmp = store.FindEntry(L"TMP");
+                    const CEmbeddedNmeaEntry* snd = store.FindEntry(L"SND");
+                    return tmp && tmp->m_nTime + 4 < static_cast<std::uint32_t>(std::time(nullptr)) && snd &&
+                           CEmbeddedNmeaStore::GetFieldNumber(snd->m_strBody, L",", 1) > 13;
+                },
+                std::chrono::seconds(40));
+            StartIntervalLogging(dlg, 0);
+            // A few ticks.
+            const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(3500);
+            PumpUntil([&] { return std::chrono::steady_clock::now() > later; }, std::chrono::seconds(10));
+            probePoints = dlg->m_nPoints;
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+    {
+        CLogByIntervalDlg dlg(probe, L"T1", app->GetMainFrame());
+        dlg.DoModal();
+    }
+    port.m_bOn = false;
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(probePoints, 0);
+    EXPECT_EQ(announced.m_nPoints, points);
+
+    const auto back = ExitAndReadBack();
+    int read = 0, tagged = 0;
+    for (const auto& [id, f] : back->m_Features)
+    {
+        if (id < firstId)
+            continue;
+        ASSERT_EQ(f->m_strName, CString(L"Sounding"));
+        ASSERT_EQ(f->m_Points.GetCount(), 1);
+        const CUdfPointRecord* q = f->m_Points.GetHead();
+        const int fix = FixAt(fixes, q->m_dLatitude, q->m_dLongitude);
+        ASSERT_GE(fix, 0) << "vertex " << read << " is not an emulated fix";
+        // The sentence of the fix, or of the next one when it came before that fix's position.
+        const double depth = ValueNamed(f, L"Depth")->m_dValue;
+        EXPECT_TRUE(depth == fix + 0.5 || depth == (fix + 1) % 120 + 0.5)
+            << "fix " << fix << " depth " << depth;
+        const CString tagValue = ValueNamed(f, L"Tag")->m_strValue;
+        if (read == 0)
+        {
+            EXPECT_EQ(tagValue, CString(L"")) << "the port starts with the first point";
+        }
+        if (!tagValue.IsEmpty())
+        {
+            EXPECT_EQ(tagValue, CString(L"TAG,A7"));
+            ++tagged;
+        }
+        ++read;
+    }
+    EXPECT_EQ(read, points);
+    EXPECT_GE(tagged, 2);
+}
+
+// Start pressed at the very first fix of a line logged with an offset: the dialog has no direction
+// of travel yet, so it places no vertex until the walk has moved; from then on every vertex is a
+// fix moved once to the right of the direction from the fix before. Time and distance intervals.
+TEST_F(DemoRoad, OffsetLineStartedAtTheFirstFixWaitsForADirection)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
+    ASSERT_FALSE(fixes.empty());
+    std::vector<std::uint32_t> ids;
+    for (const int type : {0, 1})
+    {
+        SCOPED_TRACE(type == 0 ? "time interval" : "distance interval");
+        m_Doc->m_LogTarget.Reset();
+        m_Doc->m_LogTarget.m_nMode = 1;
+        app->WriteProfileInt(L"Persist", L"IntervalType", type);
+        app->WriteProfileString(L"Persist", type == 0 ? L"IntervalTimeS" : L"IntervalDistS", L"1.0");
+        CUdfFeatureRecord* path = NewPath();
+        bool startedAtFirstFix = false;
+        int points = 0;
+        CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                              [&](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                                  PumpUntil([&] { return dlg->m_bGpsValid != 0; }, std::chrono::seconds(20));
+                                  startedAtFirstFix = dlg->m_PrevLat == dlg->m_CurLat && dlg->m_OlderLat == 0;
+                                  CTestDriver::PressButton(w, IDC_INT_START);
+                                  PumpUntil([&] { return dlg->m_nPoints >= 4; }, std::chrono::seconds(30));
+                                  CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                                  points = dlg->m_nPoints;
+                                  ids.push_back(path->GetId());
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
+        CLogByIntervalDlg dlg(path, L"P1", app->GetMainFrame());
+        dlg.m_bWithOffset = 1;
+        dlg.m_nOffsetSide = 1;
+        dlg.m_dOffsetDistance = 4.0;
+        dlg.DoModal();
+        // The line ends, as the next Log command would end it.
+        if (CUdfFeatureRecord* logged = m_Doc->FindFeature(ids.back()))
+            m_Doc->EndFeature(logged);
+        EXPECT_TRUE(startedAtFirstFix);
+        EXPECT_GE(points, 4);
+    }
+    for (const CString& m : UnexpectedMessages())
+        EXPECT_GE(m.Find(L"Map display is limited in log interval mode"), 0) << Narrow(m);
+
+    const auto back = ExitAndReadBack();
+    for (const std::uint32_t id : ids)
+    {
+        const CUdfFeatureRecord* line = back->FindFeature(id);
+        ASSERT_NE(line, nullptr);
+        EXPECT_GE(line->m_Points.GetCount(), 4);
+        ExpectVerticesOffsetRight(fixes, *line, 4.0);
     }
 }
 
