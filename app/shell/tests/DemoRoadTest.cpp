@@ -5,6 +5,8 @@
 #include "ProcessUtil.h"
 #include "ShellTestUtil.h"
 
+#include "shell/CMainSettingsDlg.h"
+
 #include "core/FileApi.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/CGeoPosition.h"
@@ -902,4 +904,57 @@ TEST_F(DemoRoad, MapsDrawNothingOfAClosedProject)
     EXPECT_TRUE(CMapControl::GetDrawEntries().empty());
     m_Doc->UpdateAll(HINT_RASTER_PASS, 0);
     CTestDriver::DispatchPending();
+}
+
+// A way-point file in grid units (metres, US feet, international feet) that the project names
+// loads when the project opens, in a fixed UTM zone (the automatic zone reads grid values only
+// after a position was converted); positions as cs2cs gives them.
+TEST_F(DemoRoad, GridWaypointFilesLoadWhenTheProjectOpens)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    {
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 10");
+    }
+    const std::vector<std::pair<double, double>> places = {{-122.3295, 47.6005}, {-122.3310, 47.5990}};
+    const auto grid = Cs2csUtm10(places);
+    ASSERT_EQ(grid.size(), 2u);
+    const std::filesystem::path data =
+        std::filesystem::path(std::getenv("ORVA_ROOT")) / "Built-in Storage" / "ORVA";
+    const struct
+    {
+        int format;
+        double metresPerUnit;
+    } formats[] = {{1, 1.0}, {2, 1200.0 / 3937.0}, {3, 0.3048}};
+    for (const auto& f : formats)
+    {
+        SCOPED_TRACE(f.format);
+        const std::string file = "Grid" + std::to_string(f.format) + ".way";
+        std::ofstream out(data / file);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            char line[160];
+            std::snprintf(line, sizeof line, "P%zu,%.4f,%.4f,%.4f,,\r\n", i, grid[i].first / f.metresPerUnit,
+                          grid[i].second / f.metresPerUnit, 10.0 / f.metresPerUnit);
+            out << line;
+        }
+        out.close();
+        app->m_WaypointUnits = f.format;
+        app->m_WaypointFile = CString(file.c_str());
+        app->SyncProjectSettings();
+        ASSERT_TRUE(app->OpenProjectFile(m_Doc->m_UdfFile.m_strPath));
+        m_Doc = app->GetActiveDoc();
+        const std::vector<const CWaypoint*>& drawn = GetMapApp().m_Waypoints;
+        ASSERT_EQ(drawn.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const CGeoPosition p = CGeoPosition::FromWaypoint(drawn[i]);
+            EXPECT_NEAR(p.GetLatitude(), places[i].second * M_PI / 180, 2e-8) << i;
+            EXPECT_NEAR(p.GetLongitude(), places[i].first * M_PI / 180, 2e-8) << i;
+            EXPECT_NEAR(p.GetHeight(), 10.0, 1e-3) << i;
+        }
+    }
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
 }
