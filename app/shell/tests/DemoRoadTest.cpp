@@ -842,12 +842,26 @@ TEST_F(DemoRoad, WaypointOnTheMapIsTappedNavigatedLoggedAtAndJoined)
     const std::uint32_t secondFeature = m_Doc->GetLastPoint()->GetFeatureId();
     EXPECT_NE(secondFeature, firstFeature);
 
-    // Log a WayPoint at the manual stylus position: appended to the file, the list and the map.
+    // Log a WayPoint at the manual stylus position: offered only with that position and while the
+    // way-point file exists; appended to the file, the list and the map.
+    const auto logWaypointEnabled = [&]
+    {
+        EnabledCmdUI ui;
+        ui.m_nID = ID_LOG_WAYPOINT;
+        View()->OnUpdateLogWaypoint(&ui);
+        return ui.enabled;
+    };
     app->m_StylusMode = 0;
+    app->m_ManualPositionValid = false;
+    EXPECT_EQ(logWaypointEnabled(), 0);
     app->m_ManualPositionValid = true;
     app->m_LastManualX = grid[1].first;
     app->m_LastManualY = grid[1].second;
     ShellSyncMapApp();
+    EXPECT_EQ(logWaypointEnabled(), 1);
+    app->m_WaypointFile = L"Elsewhere.way";
+    EXPECT_EQ(logWaypointEnabled(), 0);
+    app->m_WaypointFile = L"Gates.way";
     CTestDriver::OnDialog(IDD_LOG_WAYPOINT,
                           [](CWnd* w)
                           {
