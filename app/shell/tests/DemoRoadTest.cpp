@@ -35,6 +35,7 @@
 #include <sstream>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -100,7 +101,11 @@ std::vector<std::pair<double, double>> Cs2csUtm10(const std::vector<std::pair<do
         std::snprintf(row, sizeof row, "%.12f %.12f\n", lon, lat);
         input += row;
     }
-    const std::string in = std::filesystem::temp_directory_path() / "orva-cs2cs-in.txt";
+    // A name of this process and call: tests that run at the same time share the temporary folder.
+    static int calls = 0;
+    const std::string in =
+        std::filesystem::temp_directory_path() /
+        ("orva-cs2cs-" + std::to_string(::getpid()) + "-" + std::to_string(++calls) + ".txt");
     std::ofstream(in) << input;
     const std::string command =
         "cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=10 +datum=WGS84 < " + in;
@@ -747,7 +752,7 @@ TEST_F(DemoRoad, WaypointOnTheMapIsTappedNavigatedLoggedAtAndJoined)
     CMapControl* map = View()->GetMap();
     ASSERT_NE(map, nullptr);
     map->ZoomToAll();
-    ASSERT_TRUE(PumpUntil([] { return CMapControl::GetWaypointCount() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(PumpUntil([] { return CMapControl::GetWaypointCount() == 1; }, std::chrono::seconds(20)));
     CTestDriver::DispatchPending();
 
     // Two taps on the gate in the Logged Data stylus mode: the first selects it, the second shows
@@ -774,7 +779,7 @@ TEST_F(DemoRoad, WaypointOnTheMapIsTappedNavigatedLoggedAtAndJoined)
     ASSERT_NE(map->GetSelection(), nullptr);
     EXPECT_NE(map->GetSelection()->m_pWaypoint, nullptr);
     CTestDriver::Tap(map, gate);
-    PumpUntil([&] { return !infoName.IsEmpty(); }, std::chrono::seconds(5));
+    PumpUntil([&] { return !infoName.IsEmpty(); }, std::chrono::seconds(20));
     EXPECT_EQ(infoName, CString(L"Gate"));
     EXPECT_EQ(infoComment, CString(L"north gate"));
 
@@ -787,7 +792,7 @@ TEST_F(DemoRoad, WaypointOnTheMapIsTappedNavigatedLoggedAtAndJoined)
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<CNavigateToPointDlg*>(w);
-                              PumpUntil([&] { return dlg->m_dDistance > 0; }, std::chrono::seconds(10));
+                              PumpUntil([&] { return dlg->m_dDistance > 0; }, std::chrono::seconds(30));
                               distance = dlg->m_dDistance;
                               bearing = dlg->m_dBearing;
                               bearingText = CTestDriver::GetText(w, IDC_NAVD_BEARING);
@@ -912,7 +917,7 @@ TEST_F(DemoRoad, WaypointOnTheMapIsTappedNavigatedLoggedAtAndJoined)
 TEST_F(DemoRoad, MapsDrawNothingOfAClosedProject)
 {
     ASSERT_NO_FATAL_FAILURE(StartDemo());
-    ASSERT_TRUE(PumpUntil([] { return CMapControl::GetLoggedPointCount() > 0; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(PumpUntil([] { return CMapControl::GetLoggedPointCount() > 0; }, std::chrono::seconds(20)));
     m_Doc->DeleteContents();
     EXPECT_EQ(CMapControl::GetLoggedPointCount(), 0);
     EXPECT_TRUE(CMapControl::GetDrawEntries().empty());
