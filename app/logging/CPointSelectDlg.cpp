@@ -271,6 +271,19 @@ bool CMapPickPage::GetPosition(CGeoPosition& position)
     return false;
 }
 
+void CMapPickPage::PresetExtentsOf(CMapControl* map)
+{
+    if (!map)
+        return;
+    CBoundingBox box;
+    map->GetExtents(box);
+    if (box.IsValid())
+    {
+        m_PresetExtents = box;
+        m_bPresetExtents = true;
+    }
+}
+
 bool CMapPickPage::GetSelectionPolyline(CPolyline& polyline)
 {
     return m_Map.UseSelectionAsPoint(polyline);

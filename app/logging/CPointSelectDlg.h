@@ -90,6 +90,8 @@ public:
     // The selected feature's, point's or object's vertices; false (after the map's message) for a
     // selection it cannot use.
     bool GetSelectionPolyline(CPolyline& polyline);
+    // The page's map opens at the visible extents of this map (when it has any).
+    void PresetExtentsOf(CMapControl* map);
 
     int m_nStylusMode = -1;
     CMapControl m_Map;

@@ -211,10 +211,12 @@ bool CPointTextFile::ReadPoints()
     for (CWaypoint* w : list)
         delete w;
     list.clear();
+    PublishWaypointsToMap();
     app.SetWaypointFileName(GetFileName());
     while (ReadLine() == 0)
         for (int i = 0; i < GetPointCount(); ++i)
             list.push_back(GetPoint(i));
+    PublishWaypointsToMap();
     app.SetIdleAllowed(true);
     return true;
 }

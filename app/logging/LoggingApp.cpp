@@ -4,6 +4,7 @@
 #include "logging/LogFix.h"
 
 #include "foundation/AppHelpers.h"
+#include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CFeatureType.h"
 #include "project/CUdfAttributeRecord.h"
@@ -214,6 +215,17 @@ std::vector<CWaypoint*>& CLoggingApp::Waypoints()
 CString CLoggingApp::GetDataFolder()
 {
     return GetProjectApp().m_strDataFolder;
+}
+
+void CLoggingApp::SetDataFolder(const CString& folder)
+{
+    GetProjectApp().m_strDataFolder = folder;
+}
+
+void PublishWaypointsToMap()
+{
+    const std::vector<CWaypoint*>& list = LoggingApp().Waypoints();
+    GetMapApp().m_Waypoints.assign(list.begin(), list.end());
 }
 
 CString CLoggingApp::GetWaypointFileName()

@@ -144,6 +144,7 @@ public:
     virtual std::vector<CWaypoint*>& Waypoints();
     virtual int GetWaypointFormat() { return 0; }
     virtual CString GetDataFolder();
+    virtual void SetDataFolder(const CString& folder);
     // The "W.File" name.
     virtual CString GetWaypointFileName();
     virtual void SetWaypointFileName(const CString& name);
@@ -153,6 +154,10 @@ private:
     const COrvaFieldDoc* m_pOffsetPromptDoc = nullptr;
     std::vector<CWaypoint*> m_Waypoints;
 };
+
+// The map draws the way-point list through a copy of its pointers: every change of the list is
+// handed on, so that the map never holds a way point that the list has freed.
+void PublishWaypointsToMap();
 
 // The application in use; never null.
 CLoggingApp& LoggingApp();

@@ -91,16 +91,7 @@ void RunNavigateCommand(CMapControl* mainMap)
             dlg.m_LocationPage.m_Position = gps;
             dlg.m_bInitialGps = true;
         }
-        if (mainMap)
-        {
-            CBoundingBox box;
-            mainMap->GetExtents(box);
-            if (box.IsValid())
-            {
-                dlg.m_MapPage.m_PresetExtents = box;
-                dlg.m_MapPage.m_bPresetExtents = true;
-            }
-        }
+        dlg.m_MapPage.PresetExtentsOf(mainMap);
         if (hooks.prepare)
             hooks.prepare(dlg);
         if (dlg.DoModal() != IDOK)

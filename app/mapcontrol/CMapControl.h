@@ -211,6 +211,9 @@ public:
     static CFeatureDrawEntry* FindDrawEntry(std::uint32_t featureId);
     static int GetLoggedPointCount() { return s_nLoggedPoints; }
     static int GetWaypointCount() { return s_nWaypoints; }
+    // The document freed its features and way points: every control forgets what it drew of them
+    // (and any selection of a way point) until the next rebuild.
+    static void ForgetDrawnModel();
     static const CDataExtents& GetLoggedExtents() { return s_loggedExtents; }
     static const CDataExtents& GetWaypointExtents() { return s_waypointExtents; }
 

@@ -175,6 +175,16 @@ void CMapControl::FreeLoggedDrawing()
     s_nWaypoints = 0;
 }
 
+void CMapControl::ForgetDrawnModel()
+{
+    FreeLoggedDrawing();
+    s_loggedExtents.SetEmpty();
+    s_waypointExtents.SetEmpty();
+    for (CMapControl* control : s_mapControls)
+        if (control->m_pSelection && control->m_pSelection->m_pWaypoint)
+            control->DropSelection();
+}
+
 bool CMapControl::AddFeature(CUdfFeatureRecord* feature)
 {
     if (!feature)

@@ -376,6 +376,10 @@ void COrvaFieldDoc::DeleteContents()
     // The way points belong to the project that named their file.
     if (app.clearWaypoints)
         app.clearWaypoints();
+    // The maps forget what they drew of the freed model and way points at once: opening the next
+    // project pumps messages (while its basemap loads) before its own data are drawn.
+    if (app.forgetDrawnModel)
+        app.forgetDrawnModel();
     m_UdfFile.Close();
     if (app.endRawDataLog)
         app.endRawDataLog();

@@ -153,6 +153,8 @@ struct CProjectApp
     // Reads a waypoint (point text) file; false when it cannot be opened.
     std::function<bool(const CString& path)> loadWaypoints;
     std::function<void()> clearWaypoints;
+    // The maps drop their drawing of logged features and way points (the model was freed).
+    std::function<void()> forgetDrawnModel;
     // Reads a theme file into the settings; false when it cannot be read.
     std::function<bool(const CString& path, CThemeSettings& theme)> readThemeFile;
     // Classifies a logged feature by a theme; true when a class matched.

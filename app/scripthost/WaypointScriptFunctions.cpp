@@ -214,15 +214,23 @@ CBasicVariable BoundingBox(const CScriptWaypointList& list)
 }
 
 // Makes the handle's file the program's waypoint file and reads it into the application's list.
+// While it reads (and while the map takes the new list) the data folder is the file's folder;
+// then the data folder is put back and keeps the new file name, so the program's waypoint file
+// becomes that name in the data folder.
 CBasicVariable LoadAsProgramWaypoints(CPointTextFile& file)
 {
     CLoggingApp& app = LoggingApp();
-    app.SetWaypointFileName(file.GetFileName());
-    if (!file.ReadPoints())
-        return Failure();
-    if (COrvaFieldDoc* doc = app.GetDoc())
-        doc->UpdateAll(kHintMapExtents, 0);
-    return CBasicVariable(0);
+    const CString name = file.GetFileName();
+    const CString path = file.GetFilePath();
+    app.SetWaypointFileName(name);
+    const CString savedFolder = app.GetDataFolder();
+    app.SetDataFolder(path.Left(path.GetLength() - name.GetLength()));
+    const bool read = file.ReadPoints();
+    if (read)
+        if (COrvaFieldDoc* doc = app.GetDoc())
+            doc->UpdateAll(kHintMapExtents, 0);
+    app.SetDataFolder(savedFolder);
+    return read ? CBasicVariable(0) : Failure();
 }
 
 CBasicVariable WaypointWork(int index, const CBasicVarArray& args, int selector)

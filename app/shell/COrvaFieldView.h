@@ -99,6 +99,9 @@ public:
     void OnLogIntervalOffset();
     void LogByInterval(CIntervalLogOptions options);
     void OnUpdateLogInterval(CCmdUI* pCmdUI);
+    void OnLogAt();
+    void OnLogWaypoint();
+    void OnUpdateLogWaypoint(CCmdUI* pCmdUI);
     void OnRunScriptEntry(UINT id);
 
     // Tool, Edit and View commands.

@@ -188,6 +188,7 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CProjectApp, GetProjectApp(), computeAutoValue),
         ORVA_HOOK(CProjectApp, GetProjectApp(), loadWaypoints),
         ORVA_HOOK(CProjectApp, GetProjectApp(), clearWaypoints),
+        ORVA_HOOK(CProjectApp, GetProjectApp(), forgetDrawnModel),
         ORVA_HOOK(CProjectApp, GetProjectApp(), readThemeFile),
         ORVA_HOOK(CProjectApp, GetProjectApp(), applyTheme),
         ORVA_HOOK(CProjectApp, GetProjectApp(), popupMessage),

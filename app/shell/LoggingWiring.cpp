@@ -270,6 +270,12 @@ public:
         return line;
     }
     CString GetDataFolder() override { return App() ? App()->m_DataFolder : CLoggingApp::GetDataFolder(); }
+    void SetDataFolder(const CString& folder) override
+    {
+        CLoggingApp::SetDataFolder(folder);
+        if (App())
+            App()->m_DataFolder = folder;
+    }
     int GetWaypointFormat() override { return App() ? App()->m_WaypointUnits : 0; }
     CString GetWaypointFileName() override { return App() ? App()->m_WaypointFile : CString(); }
     void SetWaypointFileName(const CString& name) override

@@ -7,27 +7,20 @@
 #include "foundation/FoundationServices.h"
 #include "logging/CPointTextFile.h"
 #include "logging/LoggingApp.h"
+#include "mapcontrol/CMapControl.h"
 #include "mapcontrol/MapApp.h"
 #include "project/ProjectApp.h"
 #include "services/ServiceInstallers.h"
 
 namespace
 {
-// The map draws the application's list as it is.
-void PublishToMap()
-{
-    std::vector<const CWaypoint*>& drawn = GetMapApp().m_Waypoints;
-    const std::vector<CWaypoint*>& list = LoggingApp().Waypoints();
-    drawn.assign(list.begin(), list.end());
-}
-
 void ClearWaypoints()
 {
     std::vector<CWaypoint*>& list = LoggingApp().Waypoints();
     for (CWaypoint* w : list)
         delete w;
     list.clear();
-    PublishToMap();
+    PublishWaypointsToMap();
 }
 
 bool LoadWaypoints(const CString& path)
@@ -37,7 +30,7 @@ bool LoadWaypoints(const CString& path)
     if (!file.Open(path, false))
         return false;
     const bool read = file.ReadPoints();
-    PublishToMap();
+    PublishWaypointsToMap();
     return read;
 }
 } // namespace
@@ -53,6 +46,7 @@ void InstallWaypointServices()
     CProjectApp& project = GetProjectApp();
     project.loadWaypoints = LoadWaypoints;
     project.clearWaypoints = ClearWaypoints;
+    project.forgetDrawnModel = [] { CMapControl::ForgetDrawnModel(); };
     SetWaypointReader(ReadWaypointFields);
     GetMapApp().waypointFlag = WaypointJoinFlag;
 }

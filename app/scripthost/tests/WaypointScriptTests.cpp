@@ -8,6 +8,7 @@
 #include "foundation/CBroadcastListener.h"
 #include "logging/CPointTextFile.h"
 #include "logging/LoggingApp.h"
+#include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
 
 #include <cmath>
@@ -40,6 +41,7 @@ public:
     }
     int GetWaypointFormat() override { return format; }
     CString GetDataFolder() override { return dataFolder; }
+    void SetDataFolder(const CString& folder) override { dataFolder = folder; }
     CString GetWaypointFileName() override { return waypointFile; }
     void SetWaypointFileName(const CString& name) override { waypointFile = name; }
     COrvaFieldDoc* GetDoc() override { return doc; }
@@ -50,11 +52,19 @@ public:
     COrvaFieldDoc* doc = nullptr;
 };
 
+// The hints raised, with the data folder and the map's way points at the time of each.
 class HintLog : public CBroadcastListener
 {
 public:
-    void OnUpdate(UINT hint, LPARAM) override { hints.push_back(hint); }
+    void OnUpdate(UINT hint, LPARAM) override
+    {
+        hints.push_back(hint);
+        folders.push_back(LoggingApp().GetDataFolder());
+        drawn.push_back(GetMapApp().m_Waypoints);
+    }
     std::vector<UINT> hints;
+    std::vector<CString> folders;
+    std::vector<std::vector<const CWaypoint*>> drawn;
 };
 
 class WaypointScripts : public ::testing::Test
@@ -206,22 +216,31 @@ TEST_F(WaypointScripts, OpenWithoutPathAndFailedOpens)
     EXPECT_EQ(g_ScriptWaypointCursors.GetSize(), m_nBase + 2);
 }
 
+// The file of another folder becomes the program's: while it is read and the map takes it, the data
+// folder is the file's; afterwards the data folder is back and the file name stays. The map draws
+// the new list, never the way points the old one freed.
 TEST_F(WaypointScripts, LoadMakesTheFileTheProgramsWaypointFile)
 {
-    WriteText("way/other.txt", "Only,1000.000000,2000.000000,1.000000,one,\n");
+    Folder("more");
+    WriteText("more/other.txt", "Only,1000.000000,2000.000000,1.000000,one,\n");
     m_App.Waypoints().push_back(new CWaypoint);
+    PublishWaypointsToMap();
     COrvaFieldDoc doc;
     m_App.doc = &doc;
     HintLog log;
-    ScriptRun run = Script("h = orva_way_open(\"\\way\\other.txt\")\n"
+    ScriptRun run = Script("h = orva_way_open(\"\\more\\other.txt\")\n"
                            "keep(orva_way_loadwaypointfile(h))\n"
                            "c = orva_way_close(h)\n");
     ASSERT_EQ(run.kept.size(), 1u);
     EXPECT_EQ(ItemType(run.kept[0]), VT_I4);
     EXPECT_EQ(ItemNumber(run.kept[0]), 0.0);
     EXPECT_EQ(m_App.waypointFile, CString(L"other.txt"));
+    EXPECT_EQ(m_App.dataFolder, CString(L"\\way\\"));
     ASSERT_EQ(m_App.Waypoints().size(), 1u);
     EXPECT_EQ(m_App.Waypoints()[0]->m_strName, CString(L"Only"));
     EXPECT_NEAR(m_App.Waypoints()[0]->m_dLatitude, Radians(10, 0, 0), 1e-12);
-    EXPECT_EQ(log.hints, (std::vector<UINT>{10u}));
+    ASSERT_EQ(log.hints, (std::vector<UINT>{10u}));
+    EXPECT_EQ(log.folders[0], CString(L"\\more\\"));
+    EXPECT_EQ(log.drawn[0], (std::vector<const CWaypoint*>{m_App.Waypoints()[0]}));
+    GetMapApp().m_Waypoints.clear();
 }

@@ -23,16 +23,6 @@
 
 namespace
 {
-struct EnabledCmdUI : CCmdUI
-{
-    int enabled = -1;
-    void Enable(BOOL on) override
-    {
-        enabled = on ? 1 : 0;
-        CCmdUI::Enable(on);
-    }
-};
-
 void EndModal(CWnd* w, int result)
 {
     if (auto* d = dynamic_cast<CDialog*>(w))

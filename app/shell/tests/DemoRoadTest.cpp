@@ -5,6 +5,8 @@
 #include "ProcessUtil.h"
 #include "ShellTestUtil.h"
 
+#include "shell/CMainSettingsDlg.h"
+
 #include "core/FileApi.h"
 #include "devices/tests/PtyPeer.h"
 #include "foundation/MessageDialogs.h"
@@ -13,6 +15,8 @@
 #include "logging/CLogByIntervalDlg.h"
 #include "logging/CLogDlg.h"
 #include "logging/CLogWaypointDlg.h"
+#include "logging/CNavigateToPointDlg.h"
+#include "logging/CPointSelectDlg.h"
 #include "logging/CLoggedDataDlgs.h"
 #include "logging/CRelocatePointDlg.h"
 #include "logging/CSelectFeatureToLogDlg.h"
@@ -23,12 +27,14 @@
 #include "attributes/CEmbeddedNmeaStore.h"
 #include "attributes/SerialInput.h"
 #include "foundation/CBroadcastListener.h"
+#include "project/CFeatureChange.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "res/AttributesRes.h"
 #include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
+#include "res/NavigationRes.h"
 
 #include <cmath>
 #include <csignal>
@@ -40,6 +46,7 @@
 #include <sstream>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -108,7 +115,11 @@ std::vector<std::pair<double, double>> Cs2csUtm10(const std::vector<std::pair<do
         std::snprintf(row, sizeof row, "%.12f %.12f\n", lon, lat);
         input += row;
     }
-    const std::string in = std::filesystem::temp_directory_path() / "orva-cs2cs-in.txt";
+    // A name of this process and call: tests that run at the same time share the temporary folder.
+    static int calls = 0;
+    const std::string in =
+        std::filesystem::temp_directory_path() /
+        ("orva-cs2cs-" + std::to_string(::getpid()) + "-" + std::to_string(++calls) + ".txt");
     std::ofstream(in) << input;
     const std::string command =
         "cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=10 +datum=WGS84 < " + in;
@@ -122,6 +133,16 @@ std::vector<std::pair<double, double>> Cs2csUtm10(const std::vector<std::pair<do
     ::pclose(pipe);
     std::filesystem::remove(in);
     return out;
+}
+
+// Degrees as the point text file writes them: packed D.MMSSss times 100.
+double PackedDms(double deg)
+{
+    const double a = std::fabs(deg);
+    const int d = static_cast<int>(a);
+    const int m = static_cast<int>((a - d) * 60);
+    const double s = ((a - d) * 60 - m) * 60;
+    return std::copysign((d + m / 100.0 + s / 10000.0) * 100.0, deg);
 }
 
 bool HaveCs2cs()
@@ -496,15 +517,6 @@ TEST_F(DemoRoad, WaypointFilesLoadInEveryFormatAndTakeANewPoint)
         {-122.3295, 47.6005}, {-122.3310, 47.5990}, {-122.3300, 47.5995}};
     const auto grid = Cs2csUtm10(places);
     ASSERT_EQ(grid.size(), 3u);
-    // Latitude and longitude as packed D.MMSSss times 100.
-    const auto packed = [](double deg)
-    {
-        const double a = std::fabs(deg);
-        const int d = static_cast<int>(a);
-        const int m = static_cast<int>((a - d) * 60);
-        const double s = ((a - d) * 60 - m) * 60;
-        return std::copysign((d + m / 100.0 + s / 10000.0) * 100.0, deg);
-    };
     const double factors[] = {0, 1.0, 0.30480060960121924, 0.3048};
     const std::filesystem::path data =
         std::filesystem::path(std::getenv("ORVA_ROOT")) / "Built-in Storage" / "ORVA";
@@ -515,8 +527,8 @@ TEST_F(DemoRoad, WaypointFilesLoadInEveryFormatAndTakeANewPoint)
         {
             char text[160];
             if (format == 0)
-                std::snprintf(text, sizeof text, "%s,%.6f,%.6f,12.0,,", name, packed(places[i].second),
-                              packed(places[i].first));
+                std::snprintf(text, sizeof text, "%s,%.6f,%.6f,12.0,,", name, PackedDms(places[i].second),
+                              PackedDms(places[i].first));
             else
                 std::snprintf(text, sizeof text, "%s,%.4f,%.4f,%.4f,,", name, grid[i].first / factors[format],
                               grid[i].second / factors[format], 12.0 / factors[format]);
@@ -1174,4 +1186,267 @@ TEST_F(DemoRoad, LogAPointGivesTheFeatureItsEpochCountAndTheTimeOfItsLastEpoch)
     ASSERT_TRUE(epochs && time);
     EXPECT_EQ(epochs->m_dValue, n);
     EXPECT_EQ(Narrow(time->m_strValue), fixes[(first + n - 1) % fixes.size()].time);
+}
+
+// A way point near the walk, in the way-point file that the project names: it loads when the
+// project opens, the map draws it where cs2cs puts it (a second tap there shows Waypoint Info),
+// Navigate takes it as the target with the grid distance and bearing from the emulated fix, Log at
+// logs a point on it and then a point linked to that logged point, and Log a WayPoint at the
+// stylus position appends a way point that reads back.
+TEST_F(DemoRoad, WaypointOnTheMapIsTappedNavigatedLoggedAtAndJoined)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    app->m_AskForLakeDepth = 0;
+    const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
+    ASSERT_FALSE(fixes.empty());
+    // The gate lies about 45 m north and 40 m east of the walk's first fix; the bench further east.
+    const double gateLat = fixes[0].lat * 180 / M_PI + 0.0004, gateLon = fixes[0].lon * 180 / M_PI + 0.0005;
+    const double benchLat = gateLat - 0.0002, benchLon = gateLon + 0.0006;
+    const auto grid = Cs2csUtm10({{gateLon, gateLat}, {benchLon, benchLat}});
+    ASSERT_EQ(grid.size(), 2u);
+    const std::filesystem::path data =
+        std::filesystem::path(std::getenv("ORVA_ROOT")) / "Built-in Storage" / "ORVA";
+    // In latitude and longitude: the demo's automatic UTM zone reads grid values only once a
+    // position has been converted, which is not yet so while a project opens.
+    char line[160];
+    std::snprintf(line, sizeof line, "Gate,%.6f,%.6f,12.000000,north gate,\r\n", PackedDms(gateLat),
+                  PackedDms(gateLon));
+    std::ofstream(data / "Gates.way") << line;
+    app->m_WaypointUnits = 0;
+    app->m_WaypointFile = L"Gates.way";
+    // The file chosen in Settings becomes the project's: the project opened again reads it at open.
+    app->SyncProjectSettings();
+    ASSERT_TRUE(app->OpenProjectFile(m_Doc->m_UdfFile.m_strPath));
+    m_Doc = app->GetActiveDoc();
+    ASSERT_EQ(GetMapApp().m_Waypoints.size(), 1u);
+    CMapControl* map = View()->GetMap();
+    ASSERT_NE(map, nullptr);
+    map->ZoomToAll();
+    ASSERT_TRUE(PumpUntil([] { return CMapControl::GetWaypointCount() == 1; }, std::chrono::seconds(20)));
+    CTestDriver::DispatchPending();
+
+    // Two taps on the gate in the Logged Data stylus mode: the first selects it, the second shows
+    // Waypoint Info.
+    app->m_StylusMode = 4;
+    ShellSyncMapApp();
+    const CPoint gate = map->WorldToDevice(grid[0].first, grid[0].second);
+    CRect client;
+    map->GetClientRect(&client);
+    ASSERT_TRUE(client.PtInRect(gate)) << gate.x << "," << gate.y;
+    CString infoName, infoComment;
+    CTestDriver::OnDialog(IDD_WAYPOINT_INFO,
+                          [&](CWnd* w)
+                          {
+                              infoName = CTestDriver::GetText(w, IDC_INFO_NAME);
+                              infoComment = CTestDriver::GetText(w, IDC_WPINFO_COMMENT);
+                              std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                              CTestDriver::SaveSnapshot(app->GetMainFrame(),
+                                                        ORVA_SNAPSHOT_DIR "/shell_waypoint_info.png");
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CTestDriver::Tap(map, gate);
+    CTestDriver::DispatchPending();
+    ASSERT_NE(map->GetSelection(), nullptr);
+    EXPECT_NE(map->GetSelection()->m_pWaypoint, nullptr);
+    CTestDriver::Tap(map, gate);
+    PumpUntil([&] { return !infoName.IsEmpty(); }, std::chrono::seconds(20));
+    EXPECT_EQ(infoName, CString(L"Gate"));
+    EXPECT_EQ(infoComment, CString(L"north gate"));
+
+    // Navigate with the gate selected: its page is chosen, and Navigate to Point shows the grid
+    // distance and bearing from the fix of the moment.
+    double distance = 0, bearing = 0, fixLat = 0, fixLon = 0;
+    CString bearingText;
+    CTestDriver::OnDialog(IDD_NAVIGATE, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
+    CTestDriver::OnDialog(IDD_NAVIGATE_TO_POINT,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CNavigateToPointDlg*>(w);
+                              PumpUntil([&] { return dlg->m_dDistance > 0; }, std::chrono::seconds(30));
+                              distance = dlg->m_dDistance;
+                              bearing = dlg->m_dBearing;
+                              bearingText = CTestDriver::GetText(w, IDC_NAVD_BEARING);
+                              double h = 0;
+                              int q = 0;
+                              View()->GetLastFix(fixLat, fixLon, h, q);
+                              dlg->EndDialog(IDCANCEL);
+                          });
+    CTestDriver::OnDialog(IDD_NAVIGATE, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDCANCEL); });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_NAVIGATE, 0);
+    ASSERT_GT(distance, 0);
+    const auto fixGrid = Cs2csUtm10({{fixLon * 180 / M_PI, fixLat * 180 / M_PI}});
+    ASSERT_EQ(fixGrid.size(), 1u);
+    const double dx = grid[0].first - fixGrid[0].first, dy = grid[0].second - fixGrid[0].second;
+    EXPECT_NEAR(distance, std::hypot(dx, dy), 0.01);
+    // Angles are kept as mathematical angles (counter-clockwise from grid east) and shown as
+    // compass azimuths in degrees.
+    EXPECT_NEAR(bearing, std::atan2(dy, dx), 1e-4);
+    double azimuth = std::atan2(dx, dy) * 180 / M_PI;
+    if (azimuth < 0)
+        azimuth += 360;
+    EXPECT_NEAR(std::wcstod(bearingText.GetString(), nullptr), azimuth, 0.01) << Narrow(bearingText);
+
+    // Log at with the gate selected: Point Select opens on the way-point page with the gate chosen.
+    bool onWaypointPage = false;
+    CTestDriver::OnDialog(IDD_POINT_SELECT,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CPointSelectDlg*>(w);
+                              onWaypointPage = dlg->m_Tabs.GetCurSel() == dlg->m_nTab[1];
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    const std::uint32_t firstPoint = m_Doc->GetNextPointId();
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_AT, 0);
+    EXPECT_TRUE(onWaypointPage);
+    ASSERT_EQ(m_Doc->GetNextPointId(), firstPoint + 1);
+    const std::uint32_t firstFeature = m_Doc->GetLastPoint()->GetFeatureId();
+    ASSERT_FALSE(m_Messages.empty());
+    EXPECT_EQ(m_Messages.back(), CString(L"The point has been logged."));
+
+    // Log at from that logged point, chosen on the Point page: the new point is linked to it.
+    CTestDriver::OnDialog(IDD_POINT_SELECT,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CPointSelectDlg*>(w);
+                              dlg->m_Tabs.SelectPage(dlg->m_nTab[0]);
+                              dlg->m_PointPage.m_List.SelectPointById(firstPoint);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_AT, 0);
+    ASSERT_EQ(m_Doc->GetNextPointId(), firstPoint + 2);
+    const std::uint32_t secondFeature = m_Doc->GetLastPoint()->GetFeatureId();
+    EXPECT_NE(secondFeature, firstFeature);
+
+    // Log a WayPoint at the manual stylus position: offered only with that position and while the
+    // way-point file exists; appended to the file, the list and the map.
+    const auto logWaypointEnabled = [&]
+    {
+        EnabledCmdUI ui;
+        ui.m_nID = ID_LOG_WAYPOINT;
+        View()->OnUpdateLogWaypoint(&ui);
+        return ui.enabled;
+    };
+    app->m_StylusMode = 0;
+    app->m_ManualPositionValid = false;
+    EXPECT_EQ(logWaypointEnabled(), 0);
+    app->m_ManualPositionValid = true;
+    app->m_LastManualX = grid[1].first;
+    app->m_LastManualY = grid[1].second;
+    ShellSyncMapApp();
+    EXPECT_EQ(logWaypointEnabled(), 1);
+    app->m_WaypointFile = L"Elsewhere.way";
+    EXPECT_EQ(logWaypointEnabled(), 0);
+    app->m_WaypointFile = L"Gates.way";
+    CTestDriver::OnDialog(IDD_LOG_WAYPOINT,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::SetText(w, IDC_WPT_NAME, L"Bench");
+                              CTestDriver::PressButton(w, IDC_WPT_LOG_NOW);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_WAYPOINT, 0);
+    ASSERT_EQ(GetMapApp().m_Waypoints.size(), 2u);
+    EXPECT_EQ(CMapControl::GetWaypointCount(), 2);
+    EXPECT_EQ(GetMapApp().m_Waypoints[1]->m_strName, CString(L"Bench"));
+    // A rebuild of the map keeps it.
+    m_Doc->UpdateAll(HINT_SIDE_DATA_CHANGED, 0);
+    EXPECT_EQ(CMapControl::GetWaypointCount(), 2);
+    ASSERT_TRUE(m_Doc->LoadProjectSideFiles(false, true));
+    ASSERT_EQ(GetMapApp().m_Waypoints.size(), 2u);
+    const CGeoPosition bench = CGeoPosition::FromWaypoint(GetMapApp().m_Waypoints[1]);
+    EXPECT_EQ(bench.GetSourceName(), CString(L"Bench"));
+    EXPECT_NEAR(bench.GetLatitude(), benchLat * M_PI / 180, 2e-8);
+    EXPECT_NEAR(bench.GetLongitude(), benchLon * M_PI / 180, 2e-8);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+
+    // The project as the reader finds it: both points on the gate, the second linked to the first.
+    const std::unique_ptr<COrvaFieldDoc> back = ExitAndReadBack();
+    for (std::uint32_t id : {firstFeature, secondFeature})
+    {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(back->m_Features.count(id));
+        const CUdfFeatureRecord* f = back->m_Features[id];
+        ASSERT_EQ(f->m_Points.GetCount(), 1);
+        const CUdfPointRecord* p = f->m_Points.GetHead();
+        EXPECT_NEAR(p->m_dLatitude, gateLat * M_PI / 180, 2e-8);
+        EXPECT_NEAR(p->m_dLongitude, gateLon * M_PI / 180, 2e-8);
+        EXPECT_EQ(p->m_nQuality, 3);
+    }
+    const CFeatureChangeArray* links = back->FindFeatureChanges(secondFeature);
+    ASSERT_NE(links, nullptr);
+    ASSERT_EQ(links->size(), 1u);
+    const CFeatureChange& link = *(*links)[0];
+    EXPECT_EQ(link.m_nFirstId, secondFeature);
+    EXPECT_EQ(link.m_nFirstValue, firstPoint + 1);
+    EXPECT_EQ(link.m_nSecondId, firstFeature);
+    EXPECT_EQ(link.m_nSecondValue, firstPoint);
+}
+
+// Closing the project frees its features and way points; a map that draws before the next
+// project's data arrive (a raster pass while the next project's basemap loads) draws none of them.
+TEST_F(DemoRoad, MapsDrawNothingOfAClosedProject)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    ASSERT_TRUE(PumpUntil([] { return CMapControl::GetLoggedPointCount() > 0; }, std::chrono::seconds(20)));
+    m_Doc->DeleteContents();
+    EXPECT_EQ(CMapControl::GetLoggedPointCount(), 0);
+    EXPECT_TRUE(CMapControl::GetDrawEntries().empty());
+    m_Doc->UpdateAll(HINT_RASTER_PASS, 0);
+    CTestDriver::DispatchPending();
+}
+
+// A way-point file in grid units (metres, US feet, international feet) that the project names
+// loads when the project opens, in a fixed UTM zone (the automatic zone reads grid values only
+// after a position was converted); positions as cs2cs gives them.
+TEST_F(DemoRoad, GridWaypointFilesLoadWhenTheProjectOpens)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    {
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 10");
+    }
+    const std::vector<std::pair<double, double>> places = {{-122.3295, 47.6005}, {-122.3310, 47.5990}};
+    const auto grid = Cs2csUtm10(places);
+    ASSERT_EQ(grid.size(), 2u);
+    const std::filesystem::path data =
+        std::filesystem::path(std::getenv("ORVA_ROOT")) / "Built-in Storage" / "ORVA";
+    const struct
+    {
+        int format;
+        double metresPerUnit;
+    } formats[] = {{1, 1.0}, {2, 1200.0 / 3937.0}, {3, 0.3048}};
+    for (const auto& f : formats)
+    {
+        SCOPED_TRACE(f.format);
+        const std::string file = "Grid" + std::to_string(f.format) + ".way";
+        std::ofstream out(data / file);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            char line[160];
+            std::snprintf(line, sizeof line, "P%zu,%.4f,%.4f,%.4f,,\r\n", i, grid[i].first / f.metresPerUnit,
+                          grid[i].second / f.metresPerUnit, 10.0 / f.metresPerUnit);
+            out << line;
+        }
+        out.close();
+        app->m_WaypointUnits = f.format;
+        app->m_WaypointFile = CString(file.c_str());
+        app->SyncProjectSettings();
+        ASSERT_TRUE(app->OpenProjectFile(m_Doc->m_UdfFile.m_strPath));
+        m_Doc = app->GetActiveDoc();
+        const std::vector<const CWaypoint*>& drawn = GetMapApp().m_Waypoints;
+        ASSERT_EQ(drawn.size(), 2u);
+        for (size_t i = 0; i < 2; ++i)
+        {
+            const CGeoPosition p = CGeoPosition::FromWaypoint(drawn[i]);
+            EXPECT_NEAR(p.GetLatitude(), places[i].second * M_PI / 180, 2e-8) << i;
+            EXPECT_NEAR(p.GetLongitude(), places[i].first * M_PI / 180, 2e-8) << i;
+            EXPECT_NEAR(p.GetHeight(), 10.0, 1e-3) << i;
+        }
+    }
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
 }

@@ -73,6 +73,17 @@ class CMainSettingsDlg;
 void ChooseProjection(CMainSettingsDlg& dlg, int method, const wchar_t* system, const wchar_t* datum,
                       const wchar_t* zone);
 
+// Records what an update handler made of a command: 1 enabled, 0 disabled, -1 not asked.
+struct EnabledCmdUI : CCmdUI
+{
+    int enabled = -1;
+    void Enable(BOOL on) override
+    {
+        enabled = on ? 1 : 0;
+        CCmdUI::Enable(on);
+    }
+};
+
 class ShellFixture : public ::testing::Test
 {
 protected:
