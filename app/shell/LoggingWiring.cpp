@@ -81,6 +81,13 @@ private:
     bool m_bCreated = false;
 };
 
+// The main view's store of the receiver's proprietary sentences (null without a view).
+CEmbeddedNmeaStore* NmeaStore()
+{
+    COrvaFieldView* view = ShellActiveView();
+    return view ? view->m_pNmeaStore.get() : nullptr;
+}
+
 // The application object as the logging dialogs see it.
 class CProgramLoggingApp : public CLoggingApp
 {
@@ -204,6 +211,22 @@ public:
         if (App())
             App()->WriteProfileString(L"Persist", key, value);
     }
+    // Embedded-NMEA values from the main view's store.
+    bool FillFeatureNmeaValues(CUdfFeatureRecord* feature) override
+    {
+        CEmbeddedNmeaStore* store = NmeaStore();
+        return store && store->FillFeatureValues(feature);
+    }
+    bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord* feature, double now) override
+    {
+        CEmbeddedNmeaStore* store = NmeaStore();
+        return store && store->AreLoggedFeatureDataCurrent(feature, static_cast<std::uint32_t>(now), true);
+    }
+    void FillAttributeNmeaValue(CUdfAttributeRecord* value, const CAttributeDef* def) override
+    {
+        if (CEmbeddedNmeaStore* store = NmeaStore())
+            store->FillAttributeValue(value, def);
+    }
     CString GetDataFolder() override { return App() ? App()->m_DataFolder : CLoggingApp::GetDataFolder(); }
     int GetWaypointFormat() override { return App() ? App()->m_WaypointUnits : 0; }
     CString GetWaypointFileName() override { return App() ? App()->m_WaypointFile : CString(); }
@@ -301,11 +324,7 @@ void InstallLoggingServices()
             doc->m_strFeatureTitle = title;
     };
     // The embedded-NMEA values come from the main view's store, aged by its last GPS record.
-    form.nmeaStore = []() -> CEmbeddedNmeaStore*
-    {
-        COrvaFieldView* view = ShellActiveView();
-        return view ? view->m_pNmeaStore.get() : nullptr;
-    };
+    form.nmeaStore = NmeaStore;
     form.lastGpsTime = []() -> uint32_t
     {
         COrvaFieldView* view = ShellActiveView();

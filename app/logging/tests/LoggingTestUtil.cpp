@@ -221,7 +221,7 @@ FakeApp::FakeApp()
 
 FakeApp::~FakeApp()
 {
-    SetLoggingApp(nullptr);
+    SetLoggingApp(&TestLoggingDefaults());
     for (CWaypoint* w : Waypoints())
         delete w;
     Waypoints().clear();

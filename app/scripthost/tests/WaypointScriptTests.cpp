@@ -8,6 +8,7 @@
 #include "foundation/CBroadcastListener.h"
 #include "logging/CPointTextFile.h"
 #include "logging/LoggingApp.h"
+#include "logging/tests/TestLoggingApp.h"
 #include "project/COrvaFieldDoc.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ const char kFile[] = "Camp,4530.150000,-12215.300000,120.500000,base camp,\n"
                      "Trail B,4501.300000,-12201.000000,10.000000,end<ICON = 7>,\n"
                      "Spring,-3330.000000,-7000.000000,5.000000,water<ICON = 12>,\n";
 
-class TestLoggingApp : public CLoggingApp
+class TestLoggingApp : public CTestLoggingApp
 {
 public:
     ~TestLoggingApp() override
@@ -69,7 +70,7 @@ protected:
         SetLoggingApp(&m_App);
         m_nBase = static_cast<int>(g_ScriptWaypointFiles.GetSize());
     }
-    ~WaypointScripts() override { SetLoggingApp(nullptr); }
+    ~WaypointScripts() override { SetLoggingApp(&TestLoggingDefaults()); }
 
     ScriptRun Script(const std::string& text) { return RunScript(text, {GetWaypointScriptFunctions()}); }
 
