@@ -36,6 +36,7 @@ public:
     HWND GetMainWindow() override { Unset("GetMainWindow"); }
     void RunLogAPoint() override { Unset("RunLogAPoint"); }
     int GetWaypointFormat() override { Unset("GetWaypointFormat"); }
+    bool GetRawDataLogStatus(CString&) override { Unset("GetRawDataLogStatus"); }
     bool FillFeatureNmeaValues(CUdfFeatureRecord*) override { Unset("FillFeatureNmeaValues"); }
     bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord*, double) override
     {
@@ -115,11 +116,6 @@ bool CLoggingApp::IsDopAcceptable(double, double)
 CString CLoggingApp::FormatGpsQuality(LPARAM)
 {
     return CString();
-}
-
-bool CLoggingApp::GetRawDataLogStatus(CString&)
-{
-    return false;
 }
 
 bool CLoggingApp::CreateFeatureAttributes(CUdfFeatureRecord*, CUdfFeatureRecord*, CFeatureType*)

@@ -83,7 +83,7 @@ public:
     // The quality line of a fix (hint 12 data) and the active raw-data log's status (false when
     // no log is active).
     virtual CString FormatGpsQuality(LPARAM fix);
-    virtual bool GetRawDataLogStatus(CString& status);
+    virtual bool GetRawDataLogStatus(CString& status) = 0;
 
     // The logging operations of the application.
     virtual CUdfFeatureRecord* CreateLogFeature() = 0;

@@ -128,6 +128,7 @@ public:
         const auto* data = reinterpret_cast<const CGPSData*>(fix);
         return App() && data ? App()->FormatGpsQuality(*data) : CString();
     }
+    bool GetRawDataLogStatus(CString& status) override { return App() && App()->GetRawDataLogStatus(status); }
     CUdfFeatureRecord* CreateLogFeature() override { return App() ? App()->CreateLogFeature() : nullptr; }
     bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type) override
     {

@@ -46,6 +46,14 @@ bool COrvaFieldApp::IsRawDataLogOpen() const
     return m_pDataLog && m_pDataLog->IsLogging();
 }
 
+bool COrvaFieldApp::GetRawDataLogStatus(CString& status) const
+{
+    if (!IsRawDataLogOpen())
+        return false;
+    status = m_pDataLog->GetStatusString();
+    return true;
+}
+
 bool COrvaFieldApp::ReceiverHasRawData() const
 {
     CGPSReceiver* r = m_GpsEngine.GetReceiver();

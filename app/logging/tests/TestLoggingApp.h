@@ -1,6 +1,7 @@
 // The logging application of a test without the program: default settings, no feature records
-// made here, no event log, no main window, Lat/Lon way-point files, no embedded-NMEA store. Tests derive from
-// it and override what their case needs; TestLoggingDefaults() is installed before the first test.
+// made here, no event log, no main window, Lat/Lon way-point files, no embedded-NMEA store, no raw data log.
+// Tests derive from it and override what their case needs; TestLoggingDefaults() is installed before the
+// first test.
 #pragma once
 
 #include "logging/LoggingApp.h"
@@ -16,6 +17,7 @@ public:
     HWND GetMainWindow() override { return nullptr; }
     void RunLogAPoint() override {}
     int GetWaypointFormat() override { return 0; }
+    bool GetRawDataLogStatus(CString&) override { return false; }
     bool FillFeatureNmeaValues(CUdfFeatureRecord*) override { return false; }
     bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord*, double) override { return true; }
     void FillAttributeNmeaValue(CUdfAttributeRecord*, const CAttributeDef*) override {}

@@ -16,3 +16,15 @@ void SendProprietarySentence(CWnd* frame, const char* sentence, std::int32_t tim
     data->m_Time = time;
     frame->SendMessage(WM_GPS_NEW_DATA, reinterpret_cast<WPARAM>(data), 0);
 }
+
+void SendFix(CWnd* frame, double lat, double lon, std::int32_t time)
+{
+    auto* data = new CGPSData;
+    data->Clear();
+    data->m_nQuality = 1;
+    data->m_bNewPosition = true;
+    data->m_dLatitude = lat;
+    data->m_dLongitude = lon;
+    data->m_Time = time;
+    frame->SendMessage(WM_GPS_NEW_DATA, reinterpret_cast<WPARAM>(data), 0);
+}

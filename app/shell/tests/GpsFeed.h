@@ -8,3 +8,5 @@ class CWnd;
 
 // Sends the main frame a receiver's proprietary sentence, as the GPS engine passes one on.
 void SendProprietarySentence(CWnd* frame, const char* sentence, std::int32_t time);
+// Sends the main frame a receiver's position fix (quality 1) with its GPS time.
+void SendFix(CWnd* frame, double lat, double lon, std::int32_t time);

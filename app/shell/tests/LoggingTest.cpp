@@ -414,3 +414,46 @@ TEST_F(ShellFixture, ProprietarySentenceFillsAFeaturesEmbeddedNmeaValues)
     library.RemoveKey(type->m_strName);
     delete type;
 }
+
+// The entry form of a Log dialog takes the last GPS time when it opens: an attribute whose
+// embedded-NMEA data must be newer than that ("Current point only") is not current with a
+// sentence received before the last fix, and is once a newer one came.
+TEST_F(ShellFixture, EntryFormTakesEmbeddedNmeaDataNewerThanTheLastFixOnly)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"nmeatime.udf"));
+    auto* type = new CFeatureType;
+    type->m_strName = L"Receiver";
+    type->m_nKind = UDF_KIND_POINT;
+    auto* def = new CAttributeDef;
+    def->m_strName = L"Status";
+    def->m_bNmeaEnabled = 1;
+    def->m_strNmeaMnemonic = L"ASH";
+    def->m_strNmeaDelimiter = L",";
+    def->m_nNmeaField = 3;
+    def->m_nNmeaHandling = 1;
+    type->AddAttribute(def);
+    CFeatureTypeMap& library = GetProjectApp().m_Features;
+    delete library[type->m_strName];
+    library[type->m_strName] = type;
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    doc->m_LogTarget.m_pFeatureType = type;
+
+    CWnd* frame = app->GetMainFrame();
+    SendProprietarySentence(frame, "$PASHR,XMG,12,Solution valid*4A", 990);
+    SendFix(frame, 0.83, -2.13, 1000);
+    {
+        const RECT rect{0, 0, 200, 200};
+        std::unique_ptr<IAttributeForm> form = LoggingApp().CreateAttributeForm(frame, rect);
+        ASSERT_NE(form, nullptr);
+        form->BuildControls();
+        ASSERT_TRUE(form->UsesEmbeddedNmea());
+        EXPECT_FALSE(form->IsEmbeddedNmeaDataCurrent()) << "the sentence came before the last fix";
+        SendProprietarySentence(frame, "$PASHR,XMG,12,Solution valid*4A", 1010);
+        EXPECT_TRUE(form->IsEmbeddedNmeaDataCurrent());
+    }
+    doc->m_LogTarget.m_pFeatureType = nullptr;
+    library.RemoveKey(type->m_strName);
+    delete type;
+}

@@ -9,7 +9,7 @@
 #include "gps/CDataLog.h"
 #include "gps/CGPSEngine.h"
 #include "gps/CGPSReceiver.h"
-
+#include "logging/LoggingApp.h"
 
 namespace
 {
@@ -50,6 +50,7 @@ public:
     bool IsOccupying() override { return false; }
     bool EndOccupation() override { return true; }
     int GetEpochCount() override { return 0; }
+    CString GetStatusString() override { return L"Epochs: 12, Ephemeris: 4, Time: 2 min."; }
     bool OpenFiles() override { return true; }
     bool CloseFiles() override { return true; }
     bool logging = false;
@@ -147,4 +148,16 @@ TEST_F(RawDataLogTest, FileNewEndsTheSessionOfTheOldProject)
     EXPECT_FALSE(app->IsRawDataLogOpen());
     EXPECT_TRUE(app->m_DataLogFileName.IsEmpty());
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// While a raw data log runs, the Log dialog's quality line is the log's status.
+TEST_F(RawDataLogTest, TheLogDialogsQualityLineIsTheRunningLogsStatus)
+{
+    CString status;
+    EXPECT_FALSE(LoggingApp().GetRawDataLogStatus(status));
+    ASSERT_TRUE(app->StartRawDataLog());
+    ASSERT_TRUE(LoggingApp().GetRawDataLogStatus(status));
+    EXPECT_EQ(status, CString(L"Epochs: 12, Ephemeris: 4, Time: 2 min."));
+    ASSERT_TRUE(app->StopRawDataLog());
+    EXPECT_FALSE(LoggingApp().GetRawDataLogStatus(status));
 }
