@@ -358,6 +358,45 @@ TEST_F(ShellFixture, PointRelocatedWithItsOffsetStillSetReadsWhereItWasMoved)
     EXPECT_EQ(read->m_nOffsetFlag, 0);
 }
 
+namespace
+{
+// The point feature type "Receiver" in the application's library while it lives, with attributes
+// that take a field of the receiver's "ASH" sentences (comma-separated).
+class NmeaReceiverType
+{
+public:
+    NmeaReceiverType()
+    {
+        type->m_strName = L"Receiver";
+        type->m_nKind = UDF_KIND_POINT;
+        CFeatureTypeMap& library = GetProjectApp().m_Features;
+        delete library[type->m_strName];
+        library[type->m_strName] = type;
+    }
+    ~NmeaReceiverType()
+    {
+        GetProjectApp().m_Features.RemoveKey(type->m_strName);
+        delete type;
+    }
+    NmeaReceiverType(const NmeaReceiverType&) = delete;
+    NmeaReceiverType& operator=(const NmeaReceiverType&) = delete;
+    CAttributeDef* Add(const wchar_t* name, unsigned kind, int field, int handling = 0)
+    {
+        auto* def = new CAttributeDef;
+        def->m_strName = name;
+        def->m_nKind = kind;
+        def->m_bNmeaEnabled = 1;
+        def->m_strNmeaMnemonic = L"ASH";
+        def->m_strNmeaDelimiter = L",";
+        def->m_nNmeaField = field;
+        def->m_nNmeaHandling = handling;
+        type->AddAttribute(def);
+        return def;
+    }
+    CFeatureType* type = new CFeatureType;
+};
+} // namespace
+
 // A receiver's proprietary sentence reaches the program's embedded-NMEA store, from which the
 // logging (Log by Interval) fills a feature's NMEA attributes: the sentence of a real receiver,
 // "$PASHR,XMG,12,Solution valid*4A", under the mnemonic "ASH" (the three characters after "$P"),
@@ -366,11 +405,9 @@ TEST_F(ShellFixture, ProprietarySentenceFillsAFeaturesEmbeddedNmeaValues)
 {
     StartFrame();
     ASSERT_TRUE(NewProject(L"nmea.udf"));
-    auto* type = new CFeatureType;
-    type->m_strName = L"Receiver";
-    type->m_nKind = UDF_KIND_POINT;
+    NmeaReceiverType receiver;
     CUdfFeatureRecord feature;
-    feature.m_strName = type->m_strName;
+    feature.m_strName = receiver.type->m_strName;
     feature.m_nKind = UDF_KIND_POINT;
     const struct
     {
@@ -380,22 +417,12 @@ TEST_F(ShellFixture, ProprietarySentenceFillsAFeaturesEmbeddedNmeaValues)
     } nmea[] = {{L"Status", ATTR_KIND_TEXT, 3}, {L"Count", ATTR_KIND_NUMBER, 2}};
     for (const auto& a : nmea)
     {
-        auto* def = new CAttributeDef;
-        def->m_strName = a.name;
-        def->m_nKind = a.kind;
-        def->m_bNmeaEnabled = 1;
-        def->m_strNmeaMnemonic = L"ASH";
-        def->m_strNmeaDelimiter = L",";
-        def->m_nNmeaField = a.field;
-        type->AddAttribute(def);
+        receiver.Add(a.name, a.kind, a.field);
         auto* value = new CUdfAttributeRecord;
         value->m_strName = a.name;
         value->m_nValueKind = static_cast<int>(a.kind);
         feature.m_Attributes.AddTail(value);
     }
-    CFeatureTypeMap& library = GetProjectApp().m_Features;
-    delete library[type->m_strName];
-    library[type->m_strName] = type;
 
     CLoggingApp& logging = LoggingApp();
     EXPECT_FALSE(logging.FillFeatureNmeaValues(&feature)) << "nothing received yet";
@@ -409,10 +436,8 @@ TEST_F(ShellFixture, ProprietarySentenceFillsAFeaturesEmbeddedNmeaValues)
     CUdfAttributeRecord status;
     status.m_strName = L"Status";
     status.m_nValueKind = ATTR_KIND_TEXT;
-    logging.FillAttributeNmeaValue(&status, type->m_Attributes[0]);
+    logging.FillAttributeNmeaValue(&status, receiver.type->m_Attributes[0]);
     EXPECT_EQ(status.m_strValue, CString(L"Solution valid"));
-    library.RemoveKey(type->m_strName);
-    delete type;
 }
 
 // The entry form of a Log dialog takes the last GPS time when it opens: an attribute whose
@@ -422,23 +447,11 @@ TEST_F(ShellFixture, EntryFormTakesEmbeddedNmeaDataNewerThanTheLastFixOnly)
 {
     StartFrame();
     ASSERT_TRUE(NewProject(L"nmeatime.udf"));
-    auto* type = new CFeatureType;
-    type->m_strName = L"Receiver";
-    type->m_nKind = UDF_KIND_POINT;
-    auto* def = new CAttributeDef;
-    def->m_strName = L"Status";
-    def->m_bNmeaEnabled = 1;
-    def->m_strNmeaMnemonic = L"ASH";
-    def->m_strNmeaDelimiter = L",";
-    def->m_nNmeaField = 3;
-    def->m_nNmeaHandling = 1;
-    type->AddAttribute(def);
-    CFeatureTypeMap& library = GetProjectApp().m_Features;
-    delete library[type->m_strName];
-    library[type->m_strName] = type;
+    NmeaReceiverType receiver;
+    receiver.Add(L"Status", ATTR_KIND_TEXT, 3, 1);
     COrvaFieldDoc* doc = app->GetActiveDoc();
     ASSERT_NE(doc, nullptr);
-    doc->m_LogTarget.m_pFeatureType = type;
+    doc->m_LogTarget.m_pFeatureType = receiver.type;
 
     CWnd* frame = app->GetMainFrame();
     SendProprietarySentence(frame, "$PASHR,XMG,12,Solution valid*4A", 990);
@@ -454,6 +467,4 @@ TEST_F(ShellFixture, EntryFormTakesEmbeddedNmeaDataNewerThanTheLastFixOnly)
         EXPECT_TRUE(form->IsEmbeddedNmeaDataCurrent());
     }
     doc->m_LogTarget.m_pFeatureType = nullptr;
-    library.RemoveKey(type->m_strName);
-    delete type;
 }
