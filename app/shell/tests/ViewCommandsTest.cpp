@@ -492,7 +492,9 @@ TEST_F(ViewCommands, TappingAHighlightedFeatureAgainOpensItsPhotoWhenLinksAreOn)
         CTestDriver::DispatchPending();
         ASSERT_EQ(previews.size(), links ? 1u : 0u);
         if (links)
+        {
             EXPECT_EQ(previews[0], L"tree.JPG") << "the photo of the link folder, by its name";
+        }
         EXPECT_EQ(infos, links ? 0 : 1);
     }
 }
