@@ -7,6 +7,7 @@
 #include "coordsys/GeodeticTransform.h"
 #include "core/DevicePath.h"
 #include "export/CFormatExporters.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "export/ExportShell.h"
 #include "foundation/FoundationServices.h"
 #include "project/COrvaFieldDoc.h"
@@ -26,7 +27,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-class CGridDisplay : public CFoundationServices
+class CGridDisplay : public CTestFoundationServices
 {
 public:
     CDisplaySettings GetDisplaySettings() override

@@ -12,6 +12,7 @@
 #include "logging/CLogByIntervalDlg.h"
 #include "logging/CNavigatorWnd.h"
 #include "logging/LoggingApp.h"
+#include "logging/tests/TestLoggingApp.h"
 
 #include "project/COrvaFieldDoc.h"
 #include "project/CFeatureType.h"
@@ -35,7 +36,7 @@ namespace
 {
 // The application: logs through the document and recomputes the feature's FeatLngth value as the
 // automatic attributes do after every point.
-class BenchApp : public CLoggingApp
+class BenchApp : public CTestLoggingApp
 {
 public:
     COrvaFieldDoc* GetDoc() override { return doc; }

@@ -14,6 +14,7 @@
 #include "scripthost/CScriptHost.h"
 #include "scripthost/ScriptEventValues.h"
 #include "scripthost/ScriptFunctionTable.h"
+#include "scripthost/tests/TestScriptServices.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,7 +114,7 @@ COrvaFieldDoc* Project(int features)
     return docs.emplace(features, std::move(doc)).first->second.get();
 }
 
-class CBenchApp : public IScriptApplication
+class CBenchApp : public CTestScriptApplication
 {
 public:
     COrvaFieldDoc* GetActiveDoc() override { return m_pDoc; }

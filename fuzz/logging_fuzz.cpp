@@ -11,6 +11,7 @@
 #include "logging/CPointTextFile.h"
 #include "logging/CWayBasemapFile.h"
 #include "logging/LoggingApp.h"
+#include "logging/tests/TestLoggingApp.h"
 
 #include "basemap/CBasemapElement.h"
 #include "foundation/tests/TestFoundationServices.h"
@@ -23,7 +24,7 @@
 
 namespace
 {
-class FuzzApp : public CLoggingApp
+class FuzzApp : public CTestLoggingApp
 {
 public:
     int GetWaypointFormat() override { return format; }

@@ -188,7 +188,12 @@ int CPointTextFile::ReadLine()
         e->Delete();
         return -1;
     }
-    return ParsePointLine(line, LoggingApp().GetWaypointFormat(), m_Points) ? 0 : -1;
+    return ParsePointLine(line, CoordinateFormat(), m_Points) ? 0 : -1;
+}
+
+int CPointTextFile::CoordinateFormat() const
+{
+    return m_nFormat >= 0 ? m_nFormat : LoggingApp().GetWaypointFormat();
 }
 
 CWaypoint* CPointTextFile::GetPoint(int index) const
@@ -259,7 +264,7 @@ bool CPointTextFile::FormatPoint(CString& line, double lat, double lon, double h
             for (int i = 0; i < text->GetLength(); ++i)
                 if (unsigned char byte = 0; !CodePage::WideToAnsi((*text)[i], byte))
                     return false;
-    const int format = LoggingApp().GetWaypointFormat();
+    const int format = CoordinateFormat();
     double first = 0.0, second = 0.0, third = height;
     if (format == 0)
     {

@@ -75,14 +75,22 @@ public:
     // One line with a group per vertex (x longitude, y latitude, radians; height 0).
     bool WritePolyline(const CPolyline& line, const CString& name, const CString& description, int icon);
 
+    // The coordinate format of this file (see the top of the file); -1, the default, follows the
+    // application's way-point file format.
+    void SetCoordinateFormat(int format) { m_nFormat = format; }
+
     DWORD m_dwPreviousLine = 0;
     DWORD m_dwLastLine = 0;
     std::vector<CWaypoint> m_Points;
 
 private:
+    int CoordinateFormat() const;
+
     bool FormatPoint(CString& line, double lat, double lon, double height, const CString& name,
                      const CString& description, int icon);
     bool WriteLine(const CString& line);
+
+    int m_nFormat = -1;
 };
 
 // Parses one line of a point text file in a coordinate format; false on a malformed line (the

@@ -15,12 +15,43 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace
 {
+[[noreturn]] void Unset(const char* method)
+{
+    throw std::logic_error(std::string("logging service used before the program installed it: ") + method);
+}
+
+// The application before the program sets its own: what only the program can answer fails
+// loudly, naming what is missing.
+class CUnsetLoggingApp final : public CLoggingApp
+{
+public:
+    CLoggingSettings GetSettings() override { Unset("GetSettings"); }
+    CUdfFeatureRecord* CreateLogFeature() override { Unset("CreateLogFeature"); }
+    void SetIdleAllowed(bool) override { Unset("SetIdleAllowed"); }
+    void WriteEventLog(const CString&) override { Unset("WriteEventLog"); }
+    bool LastLogWriteFailed() override { Unset("LastLogWriteFailed"); }
+    HWND GetMainWindow() override { Unset("GetMainWindow"); }
+    void RunLogAPoint() override { Unset("RunLogAPoint"); }
+    int GetWaypointFormat() override { Unset("GetWaypointFormat"); }
+    bool GetRawDataLogStatus(CString&) override { Unset("GetRawDataLogStatus"); }
+    bool FillFeatureNmeaValues(CUdfFeatureRecord*) override { Unset("FillFeatureNmeaValues"); }
+    bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord*, double) override
+    {
+        Unset("AreFeatureNmeaDataCurrent");
+    }
+    void FillAttributeNmeaValue(CUdfAttributeRecord*, const CAttributeDef*) override
+    {
+        Unset("FillAttributeNmeaValue");
+    }
+};
+
 CLoggingApp& DefaultApp()
 {
-    static CLoggingApp app;
+    static CUnsetLoggingApp app;
     return app;
 }
 CLoggingApp* g_App = nullptr;
@@ -98,11 +129,6 @@ CString CLoggingApp::FormatGpsQuality(LPARAM)
     return CString();
 }
 
-bool CLoggingApp::GetRawDataLogStatus(CString&)
-{
-    return false;
-}
-
 bool CLoggingApp::CreateFeatureAttributes(CUdfFeatureRecord*, CUdfFeatureRecord*, CFeatureType*)
 {
     return false;
@@ -153,18 +179,6 @@ std::unique_ptr<IAttributeForm> CLoggingApp::CreateAttributeForm(CWnd*, const RE
 {
     return std::make_unique<CPlainAttributeForm>();
 }
-
-bool CLoggingApp::FillFeatureNmeaValues(CUdfFeatureRecord*)
-{
-    return false;
-}
-
-bool CLoggingApp::AreFeatureNmeaDataCurrent(CUdfFeatureRecord*, double)
-{
-    return true;
-}
-
-void CLoggingApp::FillAttributeNmeaValue(CUdfAttributeRecord*, const CAttributeDef*) {}
 
 CString CLoggingApp::LastSerialLine(int)
 {

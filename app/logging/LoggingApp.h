@@ -1,7 +1,8 @@
 // What the logging dialogs need of the application object, the attribute entry form and the
 // embedded-NMEA store, behind one small interface that the program replaces at start-up
-// (SetLoggingApp). The defaults work headless and log nothing: a program that has not installed
-// its application gets no feature records, so every logging dialog refuses quietly.
+// (SetLoggingApp). What only the program can answer (its settings, feature records, event log,
+// main window, way-point format) has no default: before the program installs its application,
+// those calls fail loudly.
 #pragma once
 
 #include "core/CString.h"
@@ -77,15 +78,15 @@ public:
 
     // The open document, or null.
     virtual COrvaFieldDoc* GetDoc();
-    virtual CLoggingSettings GetSettings() { return {}; }
+    virtual CLoggingSettings GetSettings() = 0;
     virtual bool IsDopAcceptable(double hdop, double pdop);
     // The quality line of a fix (hint 12 data) and the active raw-data log's status (false when
     // no log is active).
     virtual CString FormatGpsQuality(LPARAM fix);
-    virtual bool GetRawDataLogStatus(CString& status);
+    virtual bool GetRawDataLogStatus(CString& status) = 0;
 
     // The logging operations of the application.
-    virtual CUdfFeatureRecord* CreateLogFeature() { return nullptr; }
+    virtual CUdfFeatureRecord* CreateLogFeature() = 0;
     virtual bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type);
     virtual CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
                                                double gpsTime, const CString& name, double stdDev, int epochs,
@@ -98,15 +99,15 @@ public:
     virtual void RegisterRecentFeature(CUdfFeatureRecord* feature);
 
     // Application flags and the event log.
-    virtual void SetIdleAllowed(bool allowed) { (void)allowed; }
-    virtual void WriteEventLog(const CString& text) { (void)text; }
+    virtual void SetIdleAllowed(bool allowed) = 0;
+    virtual void WriteEventLog(const CString& text) = 0;
     // Whether the last LogPointToFeature failed because the project file could not be written.
-    virtual bool LastLogWriteFailed() { return false; }
+    virtual bool LastLogWriteFailed() = 0;
     virtual void SetGpsPositionHolder(const CGpsAveragingMapCtrl* averager) { (void)averager; }
     // The window to which worker threads post (null: the dialog that runs the thread).
-    virtual HWND GetMainWindow() { return nullptr; }
+    virtual HWND GetMainWindow() = 0;
     // Command 32781 (Log a Point) run to its end.
-    virtual void RunLogAPoint() {}
+    virtual void RunLogAPoint() = 0;
     // The map of the Log by Interval dialog, created as a child of parent over rect (null: the
     // dialog shows no map; the dialog does not own it beyond its window).
     virtual IProjectMapControl* CreateIntervalMap(CWnd* parent, UINT id, const RECT& rect);
@@ -121,10 +122,12 @@ public:
     // The attribute entry form for the log target, created as a child of parent over rect.
     virtual std::unique_ptr<IAttributeForm> CreateAttributeForm(CWnd* parent, const RECT& rect);
 
-    // The view's embedded-NMEA store and the user serial ports.
-    virtual bool FillFeatureNmeaValues(CUdfFeatureRecord* feature);
-    virtual bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord* feature, double now);
-    virtual void FillAttributeNmeaValue(CUdfAttributeRecord* value, const CAttributeDef* def);
+    // The view's embedded-NMEA store: fills the feature's (or one value's) embedded-NMEA values
+    // from the latest proprietary sentences (false when a value could not be filled), and whether
+    // they are recent enough by their attributes' rules. Then the user serial ports.
+    virtual bool FillFeatureNmeaValues(CUdfFeatureRecord* feature) = 0;
+    virtual bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord* feature, double now) = 0;
+    virtual void FillAttributeNmeaValue(CUdfAttributeRecord* value, const CAttributeDef* def) = 0;
     virtual void ActivateSerialInput(const CAttributeDef* def) { (void)def; }
     virtual void DeactivateSerialInput(const CAttributeDef* def) { (void)def; }
     // The last line received on user serial port 0 or 1.
@@ -142,7 +145,7 @@ public:
     // The application's way-point list (owned by the application, in list order), its file
     // coordinate format (0 Lat/Lon, 1 Meters, 2 Feet(US), 3 Int. Feet) and the data folder.
     virtual std::vector<CWaypoint*>& Waypoints();
-    virtual int GetWaypointFormat() { return 0; }
+    virtual int GetWaypointFormat() = 0;
     virtual CString GetDataFolder();
     virtual void SetDataFolder(const CString& folder);
     // The "W.File" name.
@@ -161,7 +164,7 @@ void PublishWaypointsToMap();
 
 // The application in use; never null.
 CLoggingApp& LoggingApp();
-// Installs the program's application (not owned); null restores the defaults.
+// Installs the program's application (not owned); null uninstalls it.
 void SetLoggingApp(CLoggingApp* app);
 
 // Frequently used strings of the logging string table.

@@ -1,8 +1,8 @@
 // What the map control reads of the application object, and the narrow interfaces through which
 // it reaches the subsystems that draw beside it: the basemap and its drawing thread, the raster
 // rendering thread and the image list, the GPS cursor and track, the navigation route. The
-// program fills them at start-up; every member has a default that works without them (tests,
-// dialogs shown before the shell exists): no basemap, no images, no GPS, nothing drawn.
+// program fills them at start-up; a neighbour left null is absent (no basemap, no images, no GPS,
+// nothing drawn), and every interface the program installs implements each of its members.
 #pragma once
 
 #include "core/CString.h"
@@ -124,45 +124,45 @@ public:
     // Draws the selected element (highlight, label and information box) over the map's picture.
     virtual void DrawSelection(CDC* dc, const CTransformer& transformer, const CRect& client) = 0;
 
-    // Selection and editing of basemap elements (the defaults: nothing is ever selected).
+    // Selection and editing of basemap elements.
     // Selects the element and vertex under the client point; true when one was selected.
-    virtual bool SelectAt(const CPoint& /*point*/, const CTransformer& /*transformer*/) { return false; }
+    virtual bool SelectAt(const CPoint& point, const CTransformer& transformer) = 0;
     // An element is selected (and its layer is known).
-    virtual bool HasSelectedElement() const { return false; }
+    virtual bool HasSelectedElement() const = 0;
     // The selected element lies in an editable layer.
-    virtual bool IsSelectionEditable() const { return false; }
+    virtual bool IsSelectionEditable() const = 0;
     // The selected element is a line or a region.
-    virtual bool IsSelectedLineOrArea() const { return false; }
-    virtual void ClearSelection() {}
+    virtual bool IsSelectedLineOrArea() const = 0;
+    virtual void ClearSelection() = 0;
     // Vertex 0 of the selected element (map units).
-    virtual bool GetSelectedElementFirstVertex(CPoint2D& /*point*/) const { return false; }
+    virtual bool GetSelectedElementFirstVertex(CPoint2D& point) const = 0;
     // Appends the selected element's vertices; false without a selection.
-    virtual bool AppendSelectionToPolyline(CPolyline& /*line*/) const { return false; }
+    virtual bool AppendSelectionToPolyline(CPolyline& line) const = 0;
     // Moves the selected vertex, or the whole selected element by the vertex's way, to the point.
-    virtual bool MoveSelectedPoint(const CPoint2D& /*to*/) { return false; }
-    virtual bool MoveSelectedElement(const CPoint2D& /*to*/) { return false; }
+    virtual bool MoveSelectedPoint(const CPoint2D& to) = 0;
+    virtual bool MoveSelectedElement(const CPoint2D& to) = 0;
     // The basemap's last edit: whether there is one, its description, and undoing it.
-    virtual bool CanUndo() const { return false; }
-    virtual CString GetUndoText() const { return CString(); }
-    virtual bool Undo() { return false; }
+    virtual bool CanUndo() const = 0;
+    virtual CString GetUndoText() const = 0;
+    virtual bool Undo() = 0;
     // The attribute window with the Active Layer Selection dialog.
-    virtual void ShowAttributeWindow() {}
+    virtual void ShowAttributeWindow() = 0;
 
     // The selection as the editing commands change it: the element's number, the vertex index
     // and the element's vertex count; false without a selected element. HasSelectedLayer: the
     // selection's layer is known (editable or not).
-    virtual bool GetSelectedVertex(std::uint32_t& /*element*/, int& /*vertex*/, int& /*count*/) const { return false; }
-    virtual bool HasSelectedLayer() const { return false; }
+    virtual bool GetSelectedVertex(std::uint32_t& element, int& vertex, int& count) const = 0;
+    virtual bool HasSelectedLayer() const = 0;
     // Vertex of the selected element.
-    virtual bool GetVertex(int /*vertex*/, CPoint2D& /*point*/) const { return false; }
+    virtual bool GetVertex(int vertex, CPoint2D& point) const = 0;
     // Makes the vertex the selected one (its position reread); -1 clears the selected element.
-    virtual void SelectVertex(int /*vertex*/) {}
+    virtual void SelectVertex(int vertex) = 0;
     // The layer's editing operations; each writes the shapefile and records the basemap's last
     // edit. DeleteVertex reports whether the whole element went (it had too few vertices).
-    virtual bool DeleteVertex(std::uint32_t /*element*/, int /*vertex*/, bool& /*elementDeleted*/) { return false; }
-    virtual bool InsertVertex(std::uint32_t /*element*/, int /*index*/, double /*x*/, double /*y*/) { return false; }
-    virtual bool SplitElement(std::uint32_t /*element*/, int /*vertex*/) { return false; }
-    virtual bool DuplicateElement(std::uint32_t /*element*/, double /*dx*/, double /*dy*/) { return false; }
+    virtual bool DeleteVertex(std::uint32_t element, int vertex, bool& elementDeleted) = 0;
+    virtual bool InsertVertex(std::uint32_t element, int index, double x, double y) = 0;
+    virtual bool SplitElement(std::uint32_t element, int vertex) = 0;
+    virtual bool DuplicateElement(std::uint32_t element, double dx, double dy) = 0;
     // Vertices of the selection's layer within the square of half-side `half` around the point
     // (the selected vertex itself excluded when excludeSelected): element number, vertex, place.
     struct VertexHit
@@ -171,18 +171,15 @@ public:
         int vertex = 0;
         CPoint2D point;
     };
-    virtual bool FindVerticesNear(const CPoint2D& /*point*/, double /*half*/, bool /*excludeSelected*/,
-                                  std::vector<VertexHit>& /*hits*/) const
-    {
-        return false;
-    }
+    virtual bool FindVerticesNear(const CPoint2D& point, double half, bool excludeSelected,
+                                  std::vector<VertexHit>& hits) const = 0;
     // The selected element as a merge side; false without a selected element.
-    virtual bool GetSelectedRegion(CMapRegionPick& /*pick*/) const { return false; }
+    virtual bool GetSelectedRegion(CMapRegionPick& pick) const = 0;
     // Clears the selection, unloads the layer and loads the layers again after a merge.
-    virtual void ReloadAfterMerge(IMapRegionLayer* /*layer*/) {}
+    virtual void ReloadAfterMerge(IMapRegionLayer* layer) = 0;
     // Compact File: asks its own questions; 0 the user declined, 1 compacted and reloaded,
     // -1 failed.
-    virtual int CompactSelectedLayer() { return -1; }
+    virtual int CompactSelectedLayer() = 0;
 };
 
 // The raster rendering thread of the images.

@@ -719,41 +719,10 @@ BOOL COrvaFieldDoc::OpenFeatureHyperlink(const CUdfFeatureRecord* feature)
     const CUdfAttributeRecord* value = feature->FindAttribute(link->m_strName);
     if (!value)
         return FALSE;
-    // The value names a document only: a file of the configured kind inside the device root,
-    // opened with the program the application has for that kind. A program named by the project
-    // or feature file (the "other program" viewer) is never started from a selection.
-    CString target = value->m_strValue;
-    target.Trim();
-    if (target.IsEmpty() || target.Find(L"://") >= 0 || target.Find(L'/') >= 0 || target.Find(L"..") >= 0)
-        return FALSE;
-    if (link->m_Hyperlink.GetViewer() == CHyperlinkSettings::ViewerOther)
-        return FALSE;
-    CString path = target;
-    if (path.Left(1) != L"\\")
-        path = JoinPath(link->m_Hyperlink.GetFolder().IsEmpty() ? GetProjectApp().m_strDataFolder
-                                                                : link->m_Hyperlink.GetFolder(),
-                        target);
-    CString kind = link->m_Hyperlink.GetFileType();
-    kind.Trim();
-    kind.TrimLeft(L"*");
-    kind.TrimLeft(L".");
-    if (kind.IsEmpty())
-        return FALSE;
-    const CString name = FileNameOf(path);
-    const int dot = name.ReverseFind(L'.');
-    if (dot < 0 || name.Mid(dot + 1).CompareNoCase(kind) != 0)
-        return FALSE;
-    std::filesystem::path host;
-    if (!DevicePath::ToHost(path, host))
-        return FALSE;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(host, ec))
-        return FALSE;
+    // The link settings resolve the name inside the data and link folders and open it with their
+    // viewer, as the link button of the entry form does.
     CProjectApp& app = GetProjectApp();
-    if (!app.openDocument)
-        return FALSE;
-    const std::string utf8 = host.string();
-    return app.openDocument(CString(DevicePath::Utf8ToWide(utf8).c_str()), kind) ? TRUE : FALSE;
+    return app.openHyperlink && app.openHyperlink(link->m_Hyperlink, value->m_strValue) ? TRUE : FALSE;
 }
 
 BOOL COrvaFieldDoc::OpenPointHyperlink(const CUdfPointRecord* point)

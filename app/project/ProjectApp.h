@@ -163,6 +163,9 @@ struct CProjectApp
     std::function<void(const CString& text, bool show)> popupMessage;
     // Opens a document with the program configured for its kind (never a program named by data).
     std::function<bool(const CString& hostPath, const CString& fileType)> openDocument;
+    // Opens a hyperlink attribute's link (a file name resolved by the link settings) with the
+    // settings' viewer; true when a file was opened.
+    std::function<bool(const CHyperlinkSettings& settings, const CString& link)> openHyperlink;
     // Message boxes (default: the window layer's).
     std::function<int(const CString& text, UINT type)> messageBox;
     // Shows a long text (the problem report of a feature file).

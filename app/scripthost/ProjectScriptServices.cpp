@@ -1,133 +1,79 @@
 #include "scripthost/ProjectScriptServices.h"
 
-#include "core/Time.h"
-#include "foundation/AppHelpers.h"
-#include "project/COrvaFieldDoc.h"
-#include "project/CUdfPointRecord.h"
-#include "project/ProjectApp.h"
-#include "ui/WinApp.h"
-
 #include <stdexcept>
+#include <string>
 
 namespace
 {
 IScriptApplication* g_pApp = nullptr;
 IScriptGps* g_pGps = nullptr;
-} // namespace
 
-COrvaFieldDoc* IScriptApplication::GetActiveDoc()
+[[noreturn]] void Unset(const char* method)
 {
-    return dynamic_cast<COrvaFieldDoc*>(::GetActiveDoc());
+    throw std::logic_error(std::string("script service used before the program installed it: ") + method);
 }
 
-CUdfPointRecord* IScriptApplication::LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon,
-                                                       double height, double gpsTime, const CString& name,
-                                                       double stdDev, int epochs, int quality, bool makeLast,
-                                                       bool flush)
-{
-    (void)makeLast;
-    COrvaFieldDoc* doc = GetActiveDoc();
-    if (!doc || !feature || !doc->m_UdfFile.IsOpen())
-        return nullptr;
-    auto* point = new CUdfPointRecord;
-    point->m_strName = name;
-    point->m_tTime = gpsTime > 0 ? static_cast<std::uint32_t>(gpsTime)
-                                 : static_cast<std::uint32_t>(CTime::GetCurrentTime().GetTime());
-    point->m_dLatitude = lat;
-    point->m_dLongitude = lon;
-    point->m_dHeight = height;
-    point->m_dStdDev = stdDev;
-    point->m_nEpochs = epochs;
-    point->m_nQuality = quality;
-    if (!doc->LogPosition(feature, point, flush))
-    {
-        delete point;
-        return nullptr;
-    }
-    return point;
-}
-
-void IScriptApplication::RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height,
-                                       double gpsTime, double stdDev, int quality)
-{
-    COrvaFieldDoc* doc = GetActiveDoc();
-    if (!doc || !point)
-        return;
-    CUdfFeatureRecord* feature = doc->FindFeature(point->GetFeatureId());
-    const CUdfPointRecord kept(*point);
-    point->m_dLatitude = lat;
-    point->m_dLongitude = lon;
-    point->m_dHeight = height;
-    point->m_tTime = gpsTime > 0 ? static_cast<std::uint32_t>(gpsTime)
-                                 : static_cast<std::uint32_t>(CTime::GetCurrentTime().GetTime());
-    point->m_dStdDev = stdDev;
-    point->m_nQuality = quality;
-    if (!doc->m_UdfFile.UpdateRecordStatus(point, 0x440, true))
-    {
-        *point = kept;
-        ShowMessage(L"File error, unable to relocate point");
-        return;
-    }
-    doc->UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
-    doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
-}
-
-CString IScriptApplication::GetProfileKeyPath()
-{
-    CWinApp* app = AfxGetApp();
-    if (app && app->m_pszRegistryKey && app->m_pszProfileName)
-        return CString(L"Software\\") + app->m_pszRegistryKey + L"\\" + app->m_pszProfileName;
-    return CString(L"Software\\Kelvanestromveldish\\ORVA Varira");
-}
-
-CString IScriptApplication::GetDataFolder()
-{
-    return GetProjectApp().m_strDataFolder;
-}
-
-CString IScriptApplication::GetBackupFolder()
-{
-    return GetProjectApp().m_strBackupFolder;
-}
-
-CString IScriptApplication::GetProjectFile()
-{
-    return GetProjectApp().m_strProjectPath;
-}
-
-CString IScriptApplication::GetFeatureFile()
-{
-    return GetProjectApp().m_strFeatureFile;
-}
-
-CString IScriptApplication::GetWaypointFile()
-{
-    return GetProjectApp().m_strWaypointFile;
-}
-
-CString IScriptApplication::GetBasemapConfigFile()
-{
-    return GetProjectApp().m_strBasemapConfig;
-}
-
-namespace
-{
-// The application before the program sets its own: what only the program can answer fails
-// loudly.
+// The application before the program sets its own: every call fails loudly, naming what is
+// missing, instead of answering with values that look right.
 class CUnsetScriptApplication final : public IScriptApplication
 {
 public:
-    bool GetNamedCoordSys(CString&) override
+    COrvaFieldDoc* GetActiveDoc() override { Unset("GetActiveDoc"); }
+    bool HasActiveView() override { Unset("HasActiveView"); }
+    bool DocumentHasView() override { Unset("DocumentHasView"); }
+    IScriptMapView* GetMapControl(ScriptMapControl) override { Unset("GetMapControl"); }
+    IScriptBasemapLayer* GetActiveBasemapLayer() override { Unset("GetActiveBasemapLayer"); }
+    int OpenProjectByName(const CString&) override { Unset("OpenProjectByName"); }
+    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord*, double, double, double, double, const CString&,
+                                       double, int, int, bool, bool) override
     {
-        throw std::logic_error("script application used before the program installed it: GetNamedCoordSys");
+        Unset("LogPointToFeature");
     }
+    void RelocatePoint(CUdfPointRecord*, double, double, double, double, double, int) override
+    {
+        Unset("RelocatePoint");
+    }
+    int GetLogWith() override { Unset("GetLogWith"); }
+    void SetLogWith(int) override { Unset("SetLogWith"); }
+    void SetStylusMode(int) override { Unset("SetStylusMode"); }
+    void SetFollowGps(bool) override { Unset("SetFollowGps"); }
+    SScriptDisplayOptions GetDisplayOptions() override { Unset("GetDisplayOptions"); }
+    void SetDisplayOptions(const SScriptDisplayOptions&) override { Unset("SetDisplayOptions"); }
+    int GetGpsState() override { Unset("GetGpsState"); }
+    SScriptGpsSettings GetGpsSettings() override { Unset("GetGpsSettings"); }
+    bool GetLastGpsData(SScriptGpsFix&) override { Unset("GetLastGpsData"); }
+    void GetLastManualPosition(double&, double&) override { Unset("GetLastManualPosition"); }
+    void SetLastManualPosition(double, double) override { Unset("SetLastManualPosition"); }
+    void ShowMessage(const CString&) override { Unset("ShowMessage"); }
+    void SetWaitCursor(bool) override { Unset("SetWaitCursor"); }
+    void SaveSettings() override { Unset("SaveSettings"); }
+    void LoadSettings() override { Unset("LoadSettings"); }
+    CString GetProfileKeyPath() override { Unset("GetProfileKeyPath"); }
+    CString GetProgramFolder() override { Unset("GetProgramFolder"); }
+    CString GetDataFolder() override { Unset("GetDataFolder"); }
+    CString GetBackupFolder() override { Unset("GetBackupFolder"); }
+    CString GetProjectFile() override { Unset("GetProjectFile"); }
+    CString GetFeatureFile() override { Unset("GetFeatureFile"); }
+    CString GetWaypointFile() override { Unset("GetWaypointFile"); }
+    CString GetBasemapConfigFile() override { Unset("GetBasemapConfigFile"); }
+    CString GetLastExportFile() override { Unset("GetLastExportFile"); }
+    bool GetNamedCoordSys(CString&) override { Unset("GetNamedCoordSys"); }
+};
+
+class CUnsetScriptGps final : public IScriptGps
+{
+public:
+    bool Send(const CString&) override { Unset("Send"); }
+    CString GetReceiverText() override { Unset("GetReceiverText"); }
+    void ClearReceiverText() override { Unset("ClearReceiverText"); }
+    void GetTrack(std::vector<CPoint2D>&) override { Unset("GetTrack"); }
 };
 } // namespace
 
 IScriptApplication& ScriptApplication()
 {
-    static CUnsetScriptApplication defaults;
-    return g_pApp ? *g_pApp : defaults;
+    static CUnsetScriptApplication unset;
+    return g_pApp ? *g_pApp : unset;
 }
 
 void SetScriptApplication(IScriptApplication* app)
@@ -137,8 +83,8 @@ void SetScriptApplication(IScriptApplication* app)
 
 IScriptGps& ScriptGps()
 {
-    static IScriptGps defaults;
-    return g_pGps ? *g_pGps : defaults;
+    static CUnsetScriptGps unset;
+    return g_pGps ? *g_pGps : unset;
 }
 
 void SetScriptGps(IScriptGps* gps)

@@ -3,8 +3,6 @@
 // the application object (`IScriptApplication`: active document and views, settings, logging and
 // relocation, folders and side files), the map control of a view (`IScriptMapView`) and the
 // positioning devices (`IScriptGps`: the current receiver, its captured text and the GPS track).
-// The defaults work headless: the active document comes from the framework, the document's own
-// logging sequence logs, and there is no view, map control or receiver.
 #pragma once
 
 #include "core/CString.h"
@@ -128,102 +126,72 @@ enum class ScriptMapControl
     DocumentView, // the map control of the active document's first view, reached through it
 };
 
-// The application object as the script functions use it. Every operation has a headless default.
+// The application object as the script functions use it.
 class IScriptApplication
 {
 public:
     virtual ~IScriptApplication() = default;
 
-    // The open project's document (default: the framework's active document), or null.
-    virtual COrvaFieldDoc* GetActiveDoc();
+    // The open project's document, or null.
+    virtual COrvaFieldDoc* GetActiveDoc() = 0;
     // Whether the main frame has an active view / the active document has a view.
-    virtual bool HasActiveView() { return false; }
-    virtual bool DocumentHasView() { return false; }
-    virtual IScriptMapView* GetMapControl(ScriptMapControl which)
-    {
-        (void)which;
-        return nullptr;
-    }
-    virtual IScriptBasemapLayer* GetActiveBasemapLayer() { return nullptr; }
+    virtual bool HasActiveView() = 0;
+    virtual bool DocumentHasView() = 0;
+    virtual IScriptMapView* GetMapControl(ScriptMapControl which) = 0;
+    virtual IScriptBasemapLayer* GetActiveBasemapLayer() = 0;
 
     // Opens a project by name (as given, in the data folder, in the program folder; a pack file
     // through the Un-Pack Files dialog): -1 when no such file exists, 0 when it was found but did
     // not open, 1 when it is the open project now.
-    virtual int OpenProjectByName(const CString& name)
-    {
-        (void)name;
-        return -1;
-    }
+    virtual int OpenProjectByName(const CString& name) = 0;
     // Logs one point to a feature (a new feature unless the document's new-feature state is 2);
-    // the new point record, or null when logging failed. Default: the document's logging sequence.
+    // the new point record, or null when logging failed.
     virtual CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon,
                                                double height, double gpsTime, const CString& name,
                                                double stdDev, int epochs, int quality, bool makeLast,
-                                               bool flush);
-    // Moves a logged point, writes it and raises hints 15 and 16. Default: rewrites the stored
-    // record marked replaced and raises the hints.
+                                               bool flush) = 0;
+    // Moves a logged point, writes it and raises hints 15 and 16.
     virtual void RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
-                               double stdDev, int quality);
+                               double stdDev, int quality) = 0;
 
     // Modes and switches.
-    virtual int GetLogWith() { return m_nLogWith; }
-    virtual void SetLogWith(int source) { m_nLogWith = source; }
-    virtual void SetStylusMode(int mode) { m_nStylusMode = mode; }
-    virtual void SetFollowGps(bool on) { m_bFollowGps = on; }
+    virtual int GetLogWith() = 0;
+    virtual void SetLogWith(int source) = 0;
+    virtual void SetStylusMode(int mode) = 0;
+    virtual void SetFollowGps(bool on) = 0;
     // The display options of logged data: read, and written back as a whole.
-    virtual SScriptDisplayOptions GetDisplayOptions() { return m_DisplayOptions; }
-    virtual void SetDisplayOptions(const SScriptDisplayOptions& options) { m_DisplayOptions = options; }
+    virtual SScriptDisplayOptions GetDisplayOptions() = 0;
+    virtual void SetDisplayOptions(const SScriptDisplayOptions& options) = 0;
 
     // GPS state (0 corrected, 1 other fix, 2 no fix or data stopped, 3 start), settings and the
     // last fix of the document's first view (false without document or view).
-    virtual int GetGpsState() { return 3; }
-    virtual SScriptGpsSettings GetGpsSettings() { return {}; }
-    virtual bool GetLastGpsData(SScriptGpsFix& data)
-    {
-        (void)data;
-        return false;
-    }
+    virtual int GetGpsState() = 0;
+    virtual SScriptGpsSettings GetGpsSettings() = 0;
+    virtual bool GetLastGpsData(SScriptGpsFix& data) = 0;
     // The last manual position (map units); setting it marks it set.
-    virtual void GetLastManualPosition(double& x, double& y)
-    {
-        x = m_dManualX;
-        y = m_dManualY;
-    }
-    virtual void SetLastManualPosition(double x, double y)
-    {
-        m_dManualX = x;
-        m_dManualY = y;
-    }
+    virtual void GetLastManualPosition(double& x, double& y) = 0;
+    virtual void SetLastManualPosition(double x, double y) = 0;
 
-    // The program's message box (default: nothing shown) and the wait cursor.
-    virtual void ShowMessage(const CString& text) { (void)text; }
-    virtual void SetWaitCursor(bool on) { (void)on; }
+    // The program's message box and the wait cursor.
+    virtual void ShowMessage(const CString& text) = 0;
+    virtual void SetWaitCursor(bool on) = 0;
 
-    // Settings: write or read all profile settings; the profile key below HKEY_CURRENT_USER
-    // (default: the framework application's "Software\<company>\<name>").
-    virtual void SaveSettings() {}
-    virtual void LoadSettings() {}
-    virtual CString GetProfileKeyPath();
+    // Settings: write or read all profile settings; the profile key below HKEY_CURRENT_USER.
+    virtual void SaveSettings() = 0;
+    virtual void LoadSettings() = 0;
+    virtual CString GetProfileKeyPath() = 0;
 
     // Folders and the current side files.
-    virtual CString GetProgramFolder() { return CString(); }
-    virtual CString GetDataFolder();
-    virtual CString GetBackupFolder();
-    virtual CString GetProjectFile();
-    virtual CString GetFeatureFile();
-    virtual CString GetWaypointFile();
-    virtual CString GetBasemapConfigFile();
-    virtual CString GetLastExportFile() { return CString(); }
+    virtual CString GetProgramFolder() = 0;
+    virtual CString GetDataFolder() = 0;
+    virtual CString GetBackupFolder() = 0;
+    virtual CString GetProjectFile() = 0;
+    virtual CString GetFeatureFile() = 0;
+    virtual CString GetWaypointFile() = 0;
+    virtual CString GetBasemapConfigFile() = 0;
+    virtual CString GetLastExportFile() = 0;
     // Whether a named coordinate system is set, and its name.
     virtual bool GetNamedCoordSys(CString& name) = 0;
-
-private:
-    int m_nLogWith = 0;
-    int m_nStylusMode = 0;
-    bool m_bFollowGps = false;
-    SScriptDisplayOptions m_DisplayOptions;
-    double m_dManualX = 0.0;
-    double m_dManualY = 0.0;
 };
 
 // The positioning devices.
@@ -232,20 +200,16 @@ class IScriptGps
 public:
     virtual ~IScriptGps() = default;
     // Writes the text unchanged to the current receiver's port; false when there is no receiver.
-    virtual bool Send(const CString& text)
-    {
-        (void)text;
-        return false;
-    }
+    virtual bool Send(const CString& text) = 0;
     // The receiver text buffer (what was captured from the GPS port) and its clearing.
-    virtual CString GetReceiverText() { return CString(); }
-    virtual void ClearReceiverText() {}
+    virtual CString GetReceiverText() = 0;
+    virtual void ClearReceiverText() = 0;
     // The stored GPS track oldest first, each position's projected x and y.
-    virtual void GetTrack(std::vector<CPoint2D>& points) { points.clear(); }
+    virtual void GetTrack(std::vector<CPoint2D>& points) = 0;
 };
 
-// The interfaces in use (never null) and their installation (not owned; null restores the
-// headless defaults).
+// The interfaces in use (never null; before the program installs its own, every call fails
+// loudly) and their installation (not owned; null uninstalls).
 IScriptApplication& ScriptApplication();
 void SetScriptApplication(IScriptApplication* app);
 IScriptGps& ScriptGps();

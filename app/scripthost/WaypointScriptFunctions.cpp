@@ -53,22 +53,6 @@ enum : int
 // Update hint: re-initialise the map extents.
 constexpr UINT kHintMapExtents = 10;
 
-// While it lives, the point text files read and write geographic coordinates: the application's
-// point-file format reads as 0, every other service as the program's own defaults (reading and
-// writing a line asks for nothing else).
-class CGeographicPointFiles : public CLoggingApp
-{
-public:
-    CGeographicPointFiles() : m_pPrevious(&LoggingApp()) { SetLoggingApp(this); }
-    ~CGeographicPointFiles() override { SetLoggingApp(m_pPrevious); }
-    CGeographicPointFiles(const CGeographicPointFiles&) = delete;
-    CGeographicPointFiles& operator=(const CGeographicPointFiles&) = delete;
-    int GetWaypointFormat() override { return 0; }
-
-private:
-    CLoggingApp* m_pPrevious;
-};
-
 void FreeList(CScriptWaypointList* list)
 {
     if (!list)
@@ -127,9 +111,10 @@ CBasicVariable OpenWaypointFile(COrvaBasic*, CBasicVarArray& args, int)
     g_ScriptWaypointLists.SetAtGrow(handle, list);
     std::vector<CWaypoint*> read;
     bool loaded = false;
+    // Script files hold geographic coordinates, whatever the application's way-point format.
+    file->SetCoordinateFormat(0);
     try
     {
-        CGeographicPointFiles geographic;
         loaded = file->LoadInto(path, read);
     }
     catch (CException* e)
@@ -225,7 +210,10 @@ CBasicVariable LoadAsProgramWaypoints(CPointTextFile& file)
     app.SetWaypointFileName(name);
     const CString savedFolder = app.GetDataFolder();
     app.SetDataFolder(path.Left(path.GetLength() - name.GetLength()));
+    // As the program's way-point file it is read in the application's format.
+    file.SetCoordinateFormat(-1);
     const bool read = file.ReadPoints();
+    file.SetCoordinateFormat(0);
     if (read)
         if (COrvaFieldDoc* doc = app.GetDoc())
             doc->UpdateAll(kHintMapExtents, 0);
@@ -249,7 +237,6 @@ CBasicVariable WaypointWork(int index, const CBasicVarArray& args, int selector)
         return BoundingBox(list);
     case WAY_ADDWAYPOINTTOEND:
     {
-        CGeographicPointFiles geographic;
         const bool written = file.WritePoint(args[1].GetNumberValue(), args[2].GetNumberValue(),
                                              args[3].GetNumberValue(), args[4].GetStringValue(),
                                              args[5].GetStringValue(), ArgLong(args, 6));

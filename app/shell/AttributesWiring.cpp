@@ -58,6 +58,12 @@ void InstallAttributesServices()
         return project.openDocument(CString(DevicePath::Utf8ToWide(host.string()).c_str()),
                                     GetFileExtension(path));
     };
+    // A feature selected on the map opens its link as the entry form's link button does.
+    GetProjectApp().openHyperlink = [](const CHyperlinkSettings& settings, const CString& link)
+    {
+        CString name = link;
+        return OpenHyperlink(settings, name, false);
+    };
     // Linked tables are looked for in the data folder, then in the program folder.
     CDataLinkEnvironment& dataLinks = DataLinkEnvironment();
     dataLinks.dataFolder = DataFolder;

@@ -71,6 +71,8 @@ public:
     bool StartRawDataLog();
     bool StopRawDataLog();
     bool IsRawDataLogOpen() const;
+    // The running raw data log's status text (the Log dialog's quality line); false without one.
+    bool GetRawDataLogStatus(CString& status) const;
     bool ReceiverHasRawData() const;
     bool SetPostProcessingLogInterval(int seconds);
     CString GetDataLogExtension();

@@ -193,6 +193,7 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CProjectApp, GetProjectApp(), applyTheme),
         ORVA_HOOK(CProjectApp, GetProjectApp(), popupMessage),
         ORVA_HOOK(CProjectApp, GetProjectApp(), openDocument),
+        ORVA_HOOK(CProjectApp, GetProjectApp(), openHyperlink),
         ORVA_HOOK_OWN(CProjectApp, GetProjectApp(), messageBox, "the window layer's message box"),
         ORVA_HOOK(CProjectApp, GetProjectApp(), showNotice),
         ORVA_HOOK(CProjectApp, GetProjectApp(), programVersion),

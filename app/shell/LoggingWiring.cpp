@@ -42,7 +42,6 @@ class CVectorLayer;
 bool ShellGoToFeature(CUdfFeatureRecord* feature);
 
 // The running raw-data log's status line (RawDataLog.cpp).
-bool ShellRawDataLogStatus(CString& status);
 
 namespace
 {
@@ -142,7 +141,7 @@ public:
         const auto* data = reinterpret_cast<const CGPSData*>(fix);
         return App() && data ? App()->FormatGpsQuality(*data) : CString();
     }
-    bool GetRawDataLogStatus(CString& status) override { return ShellRawDataLogStatus(status); }
+    bool GetRawDataLogStatus(CString& status) override { return App() && App()->GetRawDataLogStatus(status); }
     CUdfFeatureRecord* CreateLogFeature() override { return App() ? App()->CreateLogFeature() : nullptr; }
     bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature,
                                  CFeatureType* type) override

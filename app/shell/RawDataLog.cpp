@@ -46,6 +46,14 @@ bool COrvaFieldApp::IsRawDataLogOpen() const
     return m_pDataLog && m_pDataLog->IsLogging();
 }
 
+bool COrvaFieldApp::GetRawDataLogStatus(CString& status) const
+{
+    if (!IsRawDataLogOpen())
+        return false;
+    status = m_pDataLog->GetStatusString();
+    return true;
+}
+
 bool COrvaFieldApp::ReceiverHasRawData() const
 {
     CGPSReceiver* r = m_GpsEngine.GetReceiver();
@@ -182,16 +190,5 @@ bool COrvaFieldApp::EndRawDataLogSession()
         EnableRawDataLog(false);
     }
     m_DataLogFileName.Empty();
-    return true;
-}
-
-// The status line of the running raw-data log (epochs, ephemerides, minutes) that the Log
-// dialog shows in place of the fix quality; false while no log is running.
-bool ShellRawDataLogStatus(CString& status)
-{
-    COrvaFieldApp* app = GetOrvaApp();
-    if (!app || !app->IsRawDataLogOpen())
-        return false;
-    status = app->m_pDataLog->GetStatusString();
     return true;
 }

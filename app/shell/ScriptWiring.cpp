@@ -217,8 +217,7 @@ public:
                                        bool makeLast, bool flush) override
     {
         if (!App())
-            return IScriptApplication::LogPointToFeature(feature, lat, lon, height, gpsTime, name, stdDev, epochs,
-                                                         quality, makeLast, flush);
+            return nullptr;
         return App()->LogPointToFeature(feature, lat, lon, height, gpsTime, name, stdDev, epochs, quality, makeLast,
                                         flush, 0.0, 0.0);
     }
@@ -227,10 +226,8 @@ public:
     {
         if (App())
             App()->RelocatePoint(point, lat, lon, height, gpsTime, stdDev, quality);
-        else
-            IScriptApplication::RelocatePoint(point, lat, lon, height, gpsTime, stdDev, quality);
     }
-    int GetLogWith() override { return App() ? App()->GetLogWith() : IScriptApplication::GetLogWith(); }
+    int GetLogWith() override { return App() ? App()->GetLogWith() : 0; }
     void SetLogWith(int source) override
     {
         if (App())
@@ -295,14 +292,14 @@ public:
     void GetLastManualPosition(double& x, double& y) override
     {
         if (!App())
-            return IScriptApplication::GetLastManualPosition(x, y);
+            return;
         x = App()->m_LastManualX;
         y = App()->m_LastManualY;
     }
     void SetLastManualPosition(double x, double y) override
     {
         if (!App())
-            return IScriptApplication::SetLastManualPosition(x, y);
+            return;
         App()->m_LastManualX = x;
         App()->m_LastManualY = y;
     }
@@ -318,7 +315,22 @@ public:
         if (App())
             App()->LoadSettings();
     }
+    // The application's registry key below HKEY_CURRENT_USER.
+    CString GetProfileKeyPath() override
+    {
+        COrvaFieldApp* app = App();
+        if (!app || !app->m_pszRegistryKey || !app->m_pszProfileName)
+            return CString();
+        return CString(L"Software\\") + app->m_pszRegistryKey + L"\\" + app->m_pszProfileName;
+    }
+    // The application's folders and current files as the Settings dialog and File > Open set them.
     CString GetProgramFolder() override { return App() ? App()->m_ProgramFolder : CString(); }
+    CString GetDataFolder() override { return App() ? App()->m_DataFolder : CString(); }
+    CString GetBackupFolder() override { return App() ? App()->m_BackupFolder : CString(); }
+    CString GetProjectFile() override { return GetProjectApp().m_strProjectPath; }
+    CString GetFeatureFile() override { return App() ? App()->m_FeatureFile : CString(); }
+    CString GetWaypointFile() override { return App() ? App()->m_WaypointFile : CString(); }
+    CString GetBasemapConfigFile() override { return App() ? App()->m_BasemapConfigName : CString(); }
     CString GetLastExportFile() override
     {
         return App() ? App()->GetProfileString(L"Persist", L"Op_FileExport", L"") : CString();

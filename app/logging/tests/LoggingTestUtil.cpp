@@ -237,7 +237,7 @@ void FakeApp::SetAveraging(int epochs, bool dgpsOnly)
 
 FakeApp::~FakeApp()
 {
-    SetLoggingApp(nullptr);
+    SetLoggingApp(&TestLoggingDefaults());
     GetMapApp().showMessage = nullptr;
     GetMapApp().isDopAcceptable = nullptr;
     for (CWaypoint* w : Waypoints())

@@ -7,6 +7,7 @@
 #include "GpsTestRig.h"
 #include "logging/LogFix.h"
 #include "logging/LoggingApp.h"
+#include "logging/tests/TestLoggingApp.h"
 
 #include "foundation/CBroadcastListener.h"
 #include "foundation/tests/TestFoundationServices.h"
@@ -92,7 +93,7 @@ struct LogCall
 };
 
 // The application double: its logging operations do what the program's do, on the document.
-class FakeApp : public CLoggingApp
+class FakeApp : public CTestLoggingApp
 {
 public:
     FakeApp();

@@ -2,6 +2,7 @@
 // logged features with their symbology, labels and direction arrows, the selection mark, the
 // basemap picture combined over the logged data, the grid, the furniture and the markers.
 #include "MapTestUtil.h"
+#include "TestMapBasemap.h"
 #include "ui/TestDriver.h"
 
 #include "geometry/draw/CCADLayer.h"
@@ -179,7 +180,7 @@ TEST_F(MapDrawingTest, SelectionMarkInvertedTwiceRestoresPicture)
 namespace
 {
 // A basemap whose drawing thread has finished: its picture is white with a blue block.
-class PictureBasemap : public IMapBasemap
+class PictureBasemap : public CTestMapBasemap
 {
 public:
     PictureBasemap()
@@ -198,22 +199,12 @@ public:
     bool IsDrawTarget(const CWnd* window) const override { return window == target; }
     bool IsShownIn(bool, bool, bool) const override { return true; }
     CDC* GetPicture() override { return &dc; }
-    bool IsDrawing() const override { return false; }
-    bool GetLabelRect(CRect&) const override { return false; }
-    void ClearLabelRectFlag() override {}
-    bool RestartDrawing(CWnd*) override { return false; }
     void RequestDraw() override { ++requests; }
-    void DrawFeatureLabels(CDC*, const CTransformer&) override {}
-    bool GetExtents(CRect2D&) const override { return false; }
     bool GetActiveLayerPath(CString& path) const override
     {
         path = layerPath;
         return !layerPath.IsEmpty();
     }
-    bool GetSelectedPointPosition(CPoint2D&) const override { return false; }
-    bool IsAttributeWindowOpen() const override { return false; }
-    IMapLayer* GetActiveLayer() override { return nullptr; }
-    void DrawSelection(CDC*, const CTransformer&, const CRect&) override {}
 
     CDC dc;
     CBitmap bitmap;

@@ -2,6 +2,7 @@
 // a vertex, duplicate, snapping and undo, each checked in the model, on the map and (for logged
 // data) in the project reopened from its file.
 #include "MapTestUtil.h"
+#include "TestMapBasemap.h"
 
 #include "core/DevicePath.h"
 #include "project/ProjectApp.h"
@@ -25,25 +26,9 @@ std::vector<std::pair<double, double>> Coords(const CUdfFeatureRecord* f)
 
 // A basemap with one editable line element held in memory, recording its last edit as the layer
 // does (one level of undo).
-class LineBasemap : public IMapBasemap
+class LineBasemap : public CTestMapBasemap
 {
 public:
-    CWnd* StopDrawThread() override { return nullptr; }
-    void SetDrawTarget(CWnd*, bool) override {}
-    bool IsDrawTarget(const CWnd*) const override { return false; }
-    bool IsShownIn(bool, bool, bool) const override { return false; }
-    CDC* GetPicture() override { return nullptr; }
-    bool IsDrawing() const override { return false; }
-    bool GetLabelRect(CRect&) const override { return false; }
-    void ClearLabelRectFlag() override {}
-    bool RestartDrawing(CWnd*) override { return false; }
-    void RequestDraw() override {}
-    void DrawFeatureLabels(CDC*, const CTransformer&) override {}
-    bool GetExtents(CRect2D&) const override { return false; }
-    bool GetActiveLayerPath(CString&) const override { return false; }
-    bool IsAttributeWindowOpen() const override { return false; }
-    IMapLayer* GetActiveLayer() override { return nullptr; }
-    void DrawSelection(CDC*, const CTransformer&, const CRect&) override {}
     bool GetSelectedPointPosition(CPoint2D& p) const override
     {
         if (vertex < 0)

@@ -68,6 +68,7 @@ AppFixture::~AppFixture()
     app.zoneIndex = nullptr;
     app.formatGeodeticParams = nullptr;
     app.openDocument = nullptr;
+    app.openHyperlink = nullptr;
     app.m_Features.DeleteAll();
     GetProjectServices().sleep = nullptr;
 }

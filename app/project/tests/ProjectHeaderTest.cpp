@@ -503,64 +503,62 @@ TEST_F(ProjectHeaderTest, NumericDefaultsFollowTheLoggedValues)
     EXPECT_EQ(acreage->m_dCurrent, 42.0);
 }
 
-TEST_F(ProjectHeaderTest, SelectingAFeatureOpensOnlyADocumentOfTheConfiguredKind)
+TEST_F(ProjectHeaderTest, SelectingAFeatureOpensTheFirstLinkThatAsksForIt)
 {
     app.NewProject(*doc, L"links");
     CProjectApp& a = GetProjectApp();
     auto* type = new CFeatureType;
     type->m_strName = L"Photo";
-    auto* attr = new CAttributeDef;
-    attr->m_strName = L"File:";
-    attr->m_Hyperlink.SetLinkState(CHyperlinkSettings::StateOn);
-    attr->m_Hyperlink.SetOpenWhenSelected(1);
-    attr->m_Hyperlink.SetFileType(L"*.jpg");
-    type->AddAttribute(attr);
-    a.m_Features[type->m_strName] = type;
-    std::ofstream(projtest::HostPath("data/site.jpg")) << "jpeg";
-    std::ofstream(projtest::HostPath("data/tool.exe")) << "program";
-    std::vector<std::wstring> opened;
-    a.openDocument = [&](const CString& path, const CString&)
+    // Three link attributes: one left off, one that does not open on selection, then the one
+    // that does.
+    const wchar_t* names[] = {L"Off:", L"Quiet:", L"File:"};
+    for (const wchar_t* name : names)
     {
-        opened.emplace_back(static_cast<LPCTSTR>(path));
-        return true;
-    };
-    struct Case
-    {
-        const wchar_t* value;
-        int viewer;
-        bool opens;
-    };
-    const Case cases[] = {
-        {L"site.jpg", 0, true},
-        {L"\\data\\site.jpg", 0, true},
-        {L"tool.exe", 0, false},                               // not the configured kind
-        {L"missing.jpg", 0, false},                            // no such document
-        {L"..\\..\\etc\\x.jpg", 0, false},                     // outside the device root
-        {L"/etc/passwd.jpg", 0, false},                        // a host path
-        {L"http://example.com/a.jpg", 0, false},               // not a document
-        {L"site.jpg", CHyperlinkSettings::ViewerOther, false}, // a program named by the data
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(std::wstring(c.value));
-        opened.clear();
-        attr->m_Hyperlink.SetViewer(c.viewer);
-        CUdfFeatureRecord feature;
-        feature.m_strName = L"Photo";
-        auto* value = new CUdfAttributeRecord;
-        value->m_strName = L"File:";
-        value->m_strValue = c.value;
-        feature.m_Attributes.AddTail(value);
-        EXPECT_EQ(doc->OpenFeatureHyperlink(&feature) != FALSE, c.opens);
-        EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
-        if (c.opens)
-        {
-            EXPECT_EQ(opened[0], fs::path(projtest::HostPath("data/site.jpg")).wstring());
-        }
+        auto* attr = new CAttributeDef;
+        attr->m_strName = name;
+        attr->m_Hyperlink.SetLinkState(CHyperlinkSettings::StateOn);
+        attr->m_Hyperlink.SetOpenWhenSelected(1);
+        attr->m_Hyperlink.SetFolder(name);
+        type->AddAttribute(attr);
     }
+    type->m_Attributes[0]->m_Hyperlink.SetLinkState(CHyperlinkSettings::StateOff);
+    type->m_Attributes[1]->m_Hyperlink.SetOpenWhenSelected(0);
+    a.m_Features[type->m_strName] = type;
+    std::vector<std::pair<std::wstring, std::wstring>> opened; // link folder, link
+    bool opens = true;
+    a.openHyperlink = [&](const CHyperlinkSettings& settings, const CString& link)
+    {
+        opened.emplace_back(settings.GetFolder().Str(), link.Str());
+        return opens;
+    };
+    CUdfFeatureRecord feature;
+    feature.m_strName = L"Photo";
+    for (const wchar_t* name : names)
+    {
+        auto* value = new CUdfAttributeRecord;
+        value->m_strName = name;
+        value->m_strValue = CString(L"v-") + name;
+        feature.m_Attributes.AddTail(value);
+    }
+    EXPECT_TRUE(doc->OpenFeatureHyperlink(&feature));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].first, L"File:");
+    EXPECT_EQ(opened[0].second, L"v-File:");
+    // The link's own result is the answer.
+    opens = false;
+    EXPECT_FALSE(doc->OpenFeatureHyperlink(&feature));
+    opens = true;
+    // A feature without a value for the attribute, or of an unknown type, opens nothing.
+    CUdfFeatureRecord bare;
+    bare.m_strName = L"Photo";
+    CUdfFeatureRecord stranger;
+    stranger.m_strName = L"Unknown";
+    opened.clear();
+    EXPECT_FALSE(doc->OpenFeatureHyperlink(&bare));
+    EXPECT_FALSE(doc->OpenFeatureHyperlink(&stranger));
+    EXPECT_TRUE(opened.empty());
 
     // Through a selected position: a logged point opens its feature's link, a waypoint nothing.
-    attr->m_Hyperlink.SetViewer(0);
     CUdfFeatureRecord* logged = MakeFeature(L"Photo", UDF_KIND_POINT, {{L"File:", L"site.jpg"}});
     CUdfPointRecord* point = MakePoint(L"p", 0.1, 0.1, 1700000000u);
     doc->LogPosition(logged, point, true);

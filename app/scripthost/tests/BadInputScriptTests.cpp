@@ -10,6 +10,7 @@
 #include "geometry/draw/CCADStack.h"
 #include "logging/CPointTextFile.h"
 #include "logging/LoggingApp.h"
+#include "logging/tests/TestLoggingApp.h"
 
 #include <map>
 
@@ -40,7 +41,7 @@ const std::map<std::wstring, int> kNeeded = {
     {L"orva_way_rewind", 1}, {L"orva_way_getboundingbox", 1}, {L"orva_way_addwaypointtoend", 7},
     {L"orva_way_loadwaypointfile", 1}, {L"orva_getscreenrect", 0}, {L"debug_mapcontrol", 0}};
 
-class QuietLoggingApp : public CLoggingApp
+class QuietLoggingApp : public CTestLoggingApp
 {
 public:
     ~QuietLoggingApp() override
@@ -78,7 +79,7 @@ protected:
     ~BadInputScripts() override
     {
         SetScriptRedlining(nullptr);
-        SetLoggingApp(nullptr);
+        SetLoggingApp(&TestLoggingDefaults());
     }
 
     ScriptRun Script(const std::string& body)

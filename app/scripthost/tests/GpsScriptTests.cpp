@@ -66,8 +66,8 @@ public:
 class CPtyGps : public IScriptGps
 {
 public:
-    CPtyGps() { SetScriptGps(this); }
-    ~CPtyGps() override { SetScriptGps(nullptr); }
+    CPtyGps() : m_pPrevious(&ScriptGps()) { SetScriptGps(this); }
+    ~CPtyGps() override { SetScriptGps(m_pPrevious); }
     bool Send(const CString& text) override
     {
         m_Receiver.Send(text);
@@ -83,6 +83,7 @@ public:
     }
     void ClearReceiverText() override { m_Buffer.Empty(); }
     void GetTrack(std::vector<CPoint2D>& points) override { points = m_Track; }
+    IScriptGps* m_pPrevious;
     COtherGps m_Receiver;
     CString m_Buffer;
     std::vector<CPoint2D> m_Track;

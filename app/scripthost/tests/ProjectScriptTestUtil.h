@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ScriptRunUtil.h"
+#include "TestScriptServices.h"
 
 #include "scripthost/ProjectScriptServices.h"
 
@@ -106,11 +107,11 @@ public:
 
 // The application double: the document under test, the map and layer doubles, settings in
 // memory; logging through the document's own sequence unless told to fail.
-class CFakeApp : public IScriptApplication
+class CFakeApp : public CTestScriptApplication
 {
 public:
     CFakeApp() { SetScriptApplication(this); }
-    ~CFakeApp() override { SetScriptApplication(nullptr); }
+    ~CFakeApp() override { SetScriptApplication(&TestScriptApplicationDefaults()); }
     COrvaFieldDoc* GetActiveDoc() override { return m_pDoc; }
     bool HasActiveView() override { return m_bView; }
     bool DocumentHasView() override { return m_bView && m_pDoc; }
@@ -124,8 +125,8 @@ public:
         ++m_nLogCalls;
         if (m_nFailAtLog > 0 && m_nLogCalls >= m_nFailAtLog)
             return nullptr;
-        return IScriptApplication::LogPointToFeature(feature, lat, lon, height, gpsTime, name, stdDev, epochs,
-                                                     quality, makeLast, flush);
+        return CTestScriptApplication::LogPointToFeature(feature, lat, lon, height, gpsTime, name, stdDev,
+                                                         epochs, quality, makeLast, flush);
     }
     void SetStylusMode(int mode) override { m_nStylus = mode; }
     void SetFollowGps(bool on) override { m_bFollow = on; }

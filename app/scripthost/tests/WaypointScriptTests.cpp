@@ -9,6 +9,7 @@
 #include "logging/CPointTextFile.h"
 #include "logging/LoggingApp.h"
 #include "mapcontrol/MapApp.h"
+#include "logging/tests/TestLoggingApp.h"
 #include "project/COrvaFieldDoc.h"
 
 #include <cmath>
@@ -31,7 +32,7 @@ const char kFile[] = "Camp,4530.150000,-12215.300000,120.500000,base camp,\n"
                      "Trail B,4501.300000,-12201.000000,10.000000,end<ICON = 7>,\n"
                      "Spring,-3330.000000,-7000.000000,5.000000,water<ICON = 12>,\n";
 
-class TestLoggingApp : public CLoggingApp
+class TestLoggingApp : public CTestLoggingApp
 {
 public:
     ~TestLoggingApp() override
@@ -79,7 +80,7 @@ protected:
         SetLoggingApp(&m_App);
         m_nBase = static_cast<int>(g_ScriptWaypointFiles.GetSize());
     }
-    ~WaypointScripts() override { SetLoggingApp(nullptr); }
+    ~WaypointScripts() override { SetLoggingApp(&TestLoggingDefaults()); }
 
     ScriptRun Script(const std::string& text) { return RunScript(text, {GetWaypointScriptFunctions()}); }
 

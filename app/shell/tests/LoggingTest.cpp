@@ -1,5 +1,6 @@
 // Logging points into features, the write failure while logging, and point relocation across a
 // reopen of the project.
+#include "GpsFeed.h"
 #include "ShellTestUtil.h"
 
 #include "project/COrvaFieldDoc.h"
@@ -11,10 +12,14 @@
 #include "project/ProjectServices.h"
 #include "mapcontrol/MapApp.h"
 #include "logging/CLoggedDataDlgs.h"
+#include "logging/LoggingApp.h"
+#include "project/CFeatureType.h"
+#include "project/CUdfAttributeRecord.h"
 
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace
@@ -351,4 +356,115 @@ TEST_F(ShellFixture, PointRelocatedWithItsOffsetStillSetReadsWhereItWasMoved)
     EXPECT_DOUBLE_EQ(read->m_dLatitude, 0.8320);
     EXPECT_DOUBLE_EQ(read->m_dLongitude, -2.1330);
     EXPECT_EQ(read->m_nOffsetFlag, 0);
+}
+
+namespace
+{
+// The point feature type "Receiver" in the application's library while it lives, with attributes
+// that take a field of the receiver's "ASH" sentences (comma-separated).
+class NmeaReceiverType
+{
+public:
+    NmeaReceiverType()
+    {
+        type->m_strName = L"Receiver";
+        type->m_nKind = UDF_KIND_POINT;
+        CFeatureTypeMap& library = GetProjectApp().m_Features;
+        delete library[type->m_strName];
+        library[type->m_strName] = type;
+    }
+    ~NmeaReceiverType()
+    {
+        GetProjectApp().m_Features.RemoveKey(type->m_strName);
+        delete type;
+    }
+    NmeaReceiverType(const NmeaReceiverType&) = delete;
+    NmeaReceiverType& operator=(const NmeaReceiverType&) = delete;
+    CAttributeDef* Add(const wchar_t* name, unsigned kind, int field, int handling = 0)
+    {
+        auto* def = new CAttributeDef;
+        def->m_strName = name;
+        def->m_nKind = kind;
+        def->m_bNmeaEnabled = 1;
+        def->m_strNmeaMnemonic = L"ASH";
+        def->m_strNmeaDelimiter = L",";
+        def->m_nNmeaField = field;
+        def->m_nNmeaHandling = handling;
+        type->AddAttribute(def);
+        return def;
+    }
+    CFeatureType* type = new CFeatureType;
+};
+} // namespace
+
+// A receiver's proprietary sentence reaches the program's embedded-NMEA store, from which the
+// logging (Log by Interval) fills a feature's NMEA attributes: the sentence of a real receiver,
+// "$PASHR,XMG,12,Solution valid*4A", under the mnemonic "ASH" (the three characters after "$P"),
+// gives field 3 of its comma-separated body as text and field 2 as a number.
+TEST_F(ShellFixture, ProprietarySentenceFillsAFeaturesEmbeddedNmeaValues)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"nmea.udf"));
+    NmeaReceiverType receiver;
+    CUdfFeatureRecord feature;
+    feature.m_strName = receiver.type->m_strName;
+    feature.m_nKind = UDF_KIND_POINT;
+    const struct
+    {
+        const wchar_t* name;
+        unsigned kind;
+        int field;
+    } nmea[] = {{L"Status", ATTR_KIND_TEXT, 3}, {L"Count", ATTR_KIND_NUMBER, 2}};
+    for (const auto& a : nmea)
+    {
+        receiver.Add(a.name, a.kind, a.field);
+        auto* value = new CUdfAttributeRecord;
+        value->m_strName = a.name;
+        value->m_nValueKind = static_cast<int>(a.kind);
+        feature.m_Attributes.AddTail(value);
+    }
+
+    CLoggingApp& logging = LoggingApp();
+    EXPECT_FALSE(logging.FillFeatureNmeaValues(&feature)) << "nothing received yet";
+    SendProprietarySentence(app->GetMainFrame(), "$PASHR,XMG,12,Solution valid*4A",
+                            static_cast<std::int32_t>(std::time(nullptr)));
+    ASSERT_TRUE(logging.FillFeatureNmeaValues(&feature));
+    EXPECT_EQ(feature.FindAttribute(L"Status")->m_strValue, CString(L"Solution valid"));
+    EXPECT_DOUBLE_EQ(feature.FindAttribute(L"Count")->m_dValue, 12.0);
+
+    // One value alone, as the interval logging fills a row.
+    CUdfAttributeRecord status;
+    status.m_strName = L"Status";
+    status.m_nValueKind = ATTR_KIND_TEXT;
+    logging.FillAttributeNmeaValue(&status, receiver.type->m_Attributes[0]);
+    EXPECT_EQ(status.m_strValue, CString(L"Solution valid"));
+}
+
+// The entry form of a Log dialog takes the last GPS time when it opens: an attribute whose
+// embedded-NMEA data must be newer than that ("Current point only") is not current with a
+// sentence received before the last fix, and is once a newer one came.
+TEST_F(ShellFixture, EntryFormTakesEmbeddedNmeaDataNewerThanTheLastFixOnly)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"nmeatime.udf"));
+    NmeaReceiverType receiver;
+    receiver.Add(L"Status", ATTR_KIND_TEXT, 3, 1);
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    doc->m_LogTarget.m_pFeatureType = receiver.type;
+
+    CWnd* frame = app->GetMainFrame();
+    SendProprietarySentence(frame, "$PASHR,XMG,12,Solution valid*4A", 990);
+    SendFix(frame, 0.83, -2.13, 1000);
+    {
+        const RECT rect{0, 0, 200, 200};
+        std::unique_ptr<IAttributeForm> form = LoggingApp().CreateAttributeForm(frame, rect);
+        ASSERT_NE(form, nullptr);
+        form->BuildControls();
+        ASSERT_TRUE(form->UsesEmbeddedNmea());
+        EXPECT_FALSE(form->IsEmbeddedNmeaDataCurrent()) << "the sentence came before the last fix";
+        SendProprietarySentence(frame, "$PASHR,XMG,12,Solution valid*4A", 1010);
+        EXPECT_TRUE(form->IsEmbeddedNmeaDataCurrent());
+    }
+    doc->m_LogTarget.m_pFeatureType = nullptr;
 }

@@ -69,3 +69,31 @@ TEST_F(ScriptWiring, ScriptsStartAndStopTheApplicationsMacroRecorder)
     EXPECT_TRUE(ShellServices().runScript(stop));
     EXPECT_EQ(app->m_pMacroRecorder->GetState(), CMacroRecorder::STATE_IDLE);
 }
+
+// What a script reads of the program's settings comes from the program: the named coordinate
+// system (a zone file in use) as items 10 and 11 of orva_coordsys, the folders and files of
+// orva_getdirs and orva_getsysfiles, and the registry key of the program's own profile, where
+// the script's values land.
+TEST_F(ScriptWiring, ScriptsReadTheProgramsZoneFileFoldersAndProfile)
+{
+    app->m_UseZoneFile = true;
+    app->m_ZoneFile = app->m_DataFolder + L"Site Grid.zon";
+    app->m_BackupFolder = L"\\Backup\\";
+    const CString path =
+        Write(L"settings.bas", L"c = orva_coordsys()\n"
+                               L"x = orva_createregistryvalue(\"Probe\", \"Named\", c[9])\n"
+                               L"x = orva_createregistryvalue(\"Probe\", \"Name\", c[10])\n"
+                               L"d = orva_getdirs()\n"
+                               L"x = orva_createregistryvalue(\"Probe\", \"Data\", d[1])\n"
+                               L"x = orva_createregistryvalue(\"Probe\", \"Backup\", d[2])\n"
+                               L"f = orva_getsysfiles()\n"
+                               L"x = orva_createregistryvalue(\"Probe\", \"Project\", f[0])\n");
+    ASSERT_TRUE(ShellServices().runScript(path));
+    EXPECT_EQ(static_cast<int>(app->GetProfileInt(L"Probe", L"Named", 0)), 1);
+    EXPECT_EQ(app->GetProfileString(L"Probe", L"Name", L"?"), CString(L"Site Grid.zon"));
+    EXPECT_EQ(app->GetProfileString(L"Probe", L"Data", L"?"), app->m_DataFolder);
+    EXPECT_EQ(app->GetProfileString(L"Probe", L"Backup", L"?"), CString(L"\\Backup\\"));
+    EXPECT_EQ(
+        app->GetProfileString(L"Probe", L"Project", L"?").CompareNoCase(app->m_DataFolder + L"scripts.udf"),
+        0);
+}

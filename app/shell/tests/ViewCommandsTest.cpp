@@ -24,7 +24,9 @@
 #include "basemap/MifExportRes.h"
 
 #include "core/Collections.h"
+#include "core/DevicePath.h"
 #include "geometry/CPolyline.h"
+#include "ui/Controls.h"
 #include "ui/Dialog.h"
 #include "ui/Menu.h"
 
@@ -77,16 +79,18 @@ protected:
         ShellFixture::TearDown();
     }
     void Command(UINT id) { View()->SendMessage(WM_COMMAND, id, 0); }
-    // A line feature through geographic points (x longitude, y latitude, radians).
-    CUdfFeatureRecord* LogLine(std::initializer_list<CPoint2D> points)
+    // A line feature through geographic points (x longitude, y latitude, radians), of a type with
+    // one attribute value.
+    CUdfFeatureRecord* LogLine(std::initializer_list<CPoint2D> points, const wchar_t* type = L"Fence",
+                               const wchar_t* attribute = L"Name", const wchar_t* value = L"Fence")
     {
         CPolyline line;
         for (const CPoint2D& p : points)
             line.AddPoint(p);
         CStringArray names, values;
-        names.Add(L"Name");
-        values.Add(L"Fence");
-        EXPECT_TRUE(app->CopyToUdfFeature(L"Fence", line, 0, names, values));
+        names.Add(attribute);
+        values.Add(value);
+        EXPECT_TRUE(app->CopyToUdfFeature(type, line, 0, names, values));
         CUdfFeatureRecord* last = nullptr;
         for (auto& entry : doc->m_Features)
             last = entry.second;
@@ -422,4 +426,120 @@ TEST_F(ViewCommands, ClearingTheMarksAsksFirst)
     Command(32971);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(app->m_RedlineLayer.GetCount(), 0);
+}
+
+// A logged feature whose type links its photo with "Open link when UDF feature selected on map"
+// and the internal viewer: with links on in the view options, tapping the highlighted feature
+// again shows the photo in the Image Preview; with links off it opens Logged Data Info.
+TEST_F(ViewCommands, TappingAHighlightedFeatureAgainOpensItsPhotoWhenLinksAreOn)
+{
+    std::filesystem::path data;
+    ASSERT_TRUE(DevicePath::ToHost(app->m_DataFolder, data));
+    std::filesystem::create_directories(data / "Photos");
+    std::filesystem::copy_file(std::filesystem::path(ORVA_APP_SOURCE_DIR) / "logging/tests/data/nav_tile.jpg",
+                               data / "Photos" / "tree.JPG",
+                               std::filesystem::copy_options::overwrite_existing);
+    auto* type = new CFeatureType;
+    type->m_strName = L"Photo";
+    type->m_nKind = UDF_KIND_LINE;
+    auto* file = new CAttributeDef;
+    file->m_strName = L"File:";
+    CHyperlinkSettings& link = file->m_Hyperlink;
+    link.SetLinkState(CHyperlinkSettings::StateOn);
+    link.SetViewer(CHyperlinkSettings::ViewerInternal);
+    link.SetOpenWhenSelected(1);
+    link.SetFolder(L"Photos");
+    link.SetFileType(L"JPG");
+    type->AddAttribute(file);
+    CFeatureTypeMap& library = GetProjectApp().m_Features;
+    delete library[type->m_strName];
+    library[type->m_strName] = type;
+
+    CUdfFeatureRecord* photo =
+        LogLine({CPoint2D(-2.1351, 0.8307), CPoint2D(-2.1350, 0.8308)}, L"Photo", L"File:", L"tree");
+    ASSERT_NE(photo, nullptr);
+
+    std::vector<std::wstring> previews;
+    int infos = 0;
+    CTestDriver::OnDialog(
+        IDD_IMAGE_PREVIEW_LINK,
+        [&](CWnd* w)
+        {
+            CString title;
+            w->GetWindowText(title);
+            previews.emplace_back(title.Str());
+            static_cast<CDialog*>(w)->EndDialog(IDOK);
+        },
+        -1);
+    CTestDriver::OnDialog(
+        IDD_LOGGED_DATA_INFO,
+        [&](CWnd* w)
+        {
+            ++infos;
+            static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+        },
+        -1);
+    for (const bool links : {true, false})
+    {
+        SCOPED_TRACE(links ? "links on" : "links off");
+        previews.clear();
+        infos = 0;
+        app->m_ShowHyperlinks = links;
+        ShellSyncMapApp();
+        ASSERT_TRUE(map->HighlightFeature(photo));
+        // The second tap on the highlighted feature.
+        map->SendMessage(WM_COMMAND, 32985, 0);
+        CTestDriver::DispatchPending();
+        ASSERT_EQ(previews.size(), links ? 1u : 0u);
+        if (links)
+        {
+            EXPECT_EQ(previews[0], L"tree.JPG") << "the photo of the link folder, by its name";
+        }
+        EXPECT_EQ(infos, links ? 0 : 1);
+    }
+}
+
+// Copy to UDF offers a redlining line to Edit Object first: a line that wavers 10 cm about a
+// straight course, generalised with the slider's first step (a tolerance of about a metre over
+// its 90 m), is copied as its two end points; cancelled, it is copied whole.
+TEST_F(ViewCommands, CopyToUdfCopiesTheLineAsEditObjectGeneralisedIt)
+{
+    double x0 = 0, y0 = 0, h = 0;
+    ASSERT_TRUE(LatLonToGrid(0.8, 0.09, 0, x0, y0, h, false));
+    CPolyline line;
+    for (int i = 0; i < 10; ++i)
+        line.AddPoint(x0 + 10.0 * i, y0 + (i % 2) * 0.1);
+    for (const bool generalise : {true, false})
+    {
+        SCOPED_TRACE(generalise ? "generalised" : "cancelled");
+        app->m_RedlineLayer.Clear();
+        const int id = app->m_RedlineLayer.AppendObject(line, 255, 2);
+        ASSERT_GE(id, 0);
+        app->m_RedlineLayer.GetElement(static_cast<uint16_t>(id))->SetAttribute(L"Owner", L"City");
+        ASSERT_TRUE(app->SelectCadObjectAt(x0, y0, 1.0));
+        int shown = 0;
+        CTestDriver::Reset();
+        CTestDriver::OnDialog(IDD_MT_EDIT_OBJECT,
+                              [&](CWnd* w)
+                              {
+                                  ++shown;
+                                  if (!generalise)
+                                  {
+                                      CTestDriver::PressButton(w, IDCANCEL);
+                                      return;
+                                  }
+                                  auto* slider = dynamic_cast<CSliderCtrl*>(w->GetDlgItem(IDC_EO_SLIDER));
+                                  ASSERT_NE(slider, nullptr);
+                                  slider->SetPos(1);
+                                  w->SendMessage(WM_HSCROLL, 0,
+                                                 reinterpret_cast<LPARAM>(slider->GetSafeHwnd()));
+                                  CTestDriver::PressButton(w, IDOK);
+                              });
+        const size_t before = doc->m_Features.size();
+        Command(ID_COPY_TO_UDF);
+        EXPECT_EQ(shown, 1);
+        ASSERT_EQ(doc->m_Features.size(), before + 1);
+        const CUdfFeatureRecord* copied = doc->m_Features.rbegin()->second;
+        EXPECT_EQ(copied->m_Points.GetCount(), generalise ? 2 : 10);
+    }
 }
