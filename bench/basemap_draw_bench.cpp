@@ -5,7 +5,7 @@
 // of the same size and extent (the tool's whole run, as a user would start it).
 #include "BenchRoot.h"
 
-#include "basemap/BasemapServices.h"
+#include "basemap/tests/TestBasemapServices.h"
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
 
@@ -58,7 +58,7 @@ void WriteSet()
     set.Close();
 }
 
-class CBenchServices : public CBasemapServices
+class CBenchServices : public CBasemapTestServices
 {
 public:
     CString GetStorageFolder() override { return L"\\Storage\\"; }

@@ -9,7 +9,7 @@
 #include "export/CFormatExporters.h"
 #include "foundation/tests/TestFoundationServices.h"
 #include "export/ExportShell.h"
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "project/COrvaFieldDoc.h"
 
 #include <benchmark/benchmark.h>

@@ -4,10 +4,10 @@
 #include "FreshRoot.h"
 
 #include "basemap/BasemapHost.h"
-#include "basemap/BasemapServices.h"
 #include "basemap/CBasemap.h"
 #include "basemap/CBasemapConfigFile.h"
 #include "basemap/CVectorLayer.h"
+#include "foundation/tests/TestServiceDefaults.h"
 
 #include "imaging/CImageSequence.h"
 #include "ui/TestDriver.h"
@@ -22,12 +22,12 @@ namespace fs = std::filesystem;
 
 void ArmOnce()
 {
-    static const bool armed = (CTestDriver::Arm(), true);
+    static const bool armed = (CTestDriver::Arm(), InstallTestServiceDefaults(), true);
     (void)armed;
 }
 
 // The storage folder inside the device root.
-class CFuzzServices : public CBasemapServices
+class CFuzzServices : public CBasemapTestServices
 {
 public:
     CString GetStorageFolder() override { return L"\\Storage\\"; }
@@ -68,6 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     basemap.RefreshLayerState();
     basemap.ClearLayers();
     BasemapHost().GetImages().RemoveAll();
-    SetBasemapServices(nullptr);
+    SetBasemapServices(&TestBasemapDefaults());
     return 0;
 }

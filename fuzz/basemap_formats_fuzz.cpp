@@ -13,6 +13,7 @@
 #include "basemap/CDxfBasemapFile.h"
 #include "basemap/CLayerHeap.h"
 #include "basemap/CMifBasemapFile.h"
+#include "foundation/tests/TestServiceDefaults.h"
 
 #include "ui/TestDriver.h"
 
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    static const bool armed = (CTestDriver::Arm(), true);
+    static const bool armed = (CTestDriver::Arm(), InstallTestServiceDefaults(), true);
     (void)armed;
     FreshRoot fresh("basemap_formats");
     const fs::path& root = fresh.Path();

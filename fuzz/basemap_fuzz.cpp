@@ -9,6 +9,7 @@
 #include "basemap/CLayerInfoFile.h"
 #include "basemap/CScriptShapefile.h"
 #include "basemap/CVectorLayer.h"
+#include "foundation/tests/TestServiceDefaults.h"
 
 #include "coordsys/CWktBase.h"
 #include "ui/TestDriver.h"
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 // The layer information warnings close at once.
 void ArmOnce()
 {
-    static const bool armed = (CTestDriver::Arm(), true);
+    static const bool armed = (CTestDriver::Arm(), InstallTestServiceDefaults(), true);
     (void)armed;
 }
 

@@ -5,8 +5,9 @@
 #include "FreshRoot.h"
 
 #include "basemap/CLayerInfoFile.h"
-#include "coordsys/CWktBase.h"
 #include "coordsys/CCoordSysRef.h"
+#include "coordsys/CWktBase.h"
+#include "foundation/tests/TestServiceDefaults.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1 || size > (1u << 20))
         return 0;
+    static const bool installed = (InstallTestServiceDefaults(), true);
+    (void)installed;
     const FreshRoot root("basemap_prj");
     {
         std::ofstream out(root.Path() / ((data[0] & 1) ? "roads.shp.xml" : "roads.PRJ"), std::ios::binary);

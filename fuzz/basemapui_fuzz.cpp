@@ -5,6 +5,7 @@
 
 #include "basemapui/CTheme.h"
 #include "basemapui/CUserSymbolFile.h"
+#include "foundation/tests/TestServiceDefaults.h"
 
 #include "ui/TestDriver.h"
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > (1u << 20))
         return 0;
     // A version message box is closed at once instead of waiting for a user.
-    static const bool armed = (CTestDriver::Arm(), true);
+    static const bool armed = (CTestDriver::Arm(), InstallTestServiceDefaults(), true);
     (void)armed;
     FreshRoot root("basemapui");
     const bool symbols = data[0] & 1;

@@ -14,7 +14,7 @@
 #include "logging/tests/TestLoggingApp.h"
 
 #include "basemap/CBasemapElement.h"
-#include "foundation/tests/TestFoundationServices.h"
+#include "foundation/tests/TestServiceDefaults.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The way-point reader converts grid coordinates through the foundation's services, which the
     // program would install: the test defaults stand in for them here.
-    static const bool installed = (SetFoundationServices(&TestFoundationDefaults()), true);
+    static const bool installed = (InstallTestServiceDefaults(), true);
     (void)installed;
     if (size < 1)
         return 0;

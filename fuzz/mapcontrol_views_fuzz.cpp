@@ -8,7 +8,7 @@
 
 #include "core/DevicePath.h"
 #include "foundation/FileHelpers.h"
-#include "foundation/tests/TestFoundationServices.h"
+#include "foundation/tests/TestServiceDefaults.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     // A damaged file is reported through the foundation's message box, which the program would
     // install: the test defaults (no boxes) stand in for it here.
-    static const bool installed = (SetFoundationServices(&TestFoundationDefaults()), true);
+    static const bool installed = (InstallTestServiceDefaults(), true);
     (void)installed;
     if (size > (1u << 18))
         return 0;

@@ -2,7 +2,7 @@
 // hears the drawing thread, the view of a map window, the GPS engine that loading pauses, update
 // hints, the attribute window settings, the dialogs of the basemap user interface (Active Layer
 // Selection, Legend Help), the map's zoom to an element and the application's image list. The
-// program installs its own (SetBasemapHost); the defaults work without it.
+// program installs its own (SetBasemapHost); until then every call fails loudly.
 #pragma once
 
 #include "core/CString.h"
@@ -25,69 +25,49 @@ public:
     virtual ~CBasemapHost() = default;
 
     // The stylus mode 0 to 6 of the application.
-    virtual int GetMapMode() { return 4; }
+    virtual int GetMapMode() = 0;
     // Posts WM_BASEMAP_DRAWN to the application's main window. Called on the drawing thread.
-    virtual void PostDrawMessage(WPARAM wParam);
+    virtual void PostDrawMessage(WPARAM wParam) = 0;
     // The drawing rectangle (device pixels) and the transformer of a map window; false when the
     // window cannot be drawn for. Called on the user-interface thread.
-    virtual bool GetTargetView(CWnd* target, CRect& rect, CTransformer& transformer);
+    virtual bool GetTargetView(CWnd* target, CRect& rect, CTransformer& transformer) = 0;
     // The application's map font ("Tahoma", height -11), or null.
-    virtual CFont* GetMapFont();
+    virtual CFont* GetMapFont() = 0;
     // The GPS engine.
-    virtual bool IsGpsActive() { return false; }
-    virtual void PauseGps() {}
-    virtual bool StartGps() { return true; }
+    virtual bool IsGpsActive() = 0;
+    virtual void PauseGps() = 0;
+    virtual bool StartGps() = 0;
     // A document update hint (views and listeners).
-    virtual void UpdateAll(UINT hint, LPARAM data);
+    virtual void UpdateAll(UINT hint, LPARAM data) = 0;
     // The application's modal-UI flag.
-    virtual bool GetModalUi() { return m_bModalUi; }
-    virtual void SetModalUi(bool flag) { m_bModalUi = flag; }
+    virtual bool GetModalUi() = 0;
+    virtual void SetModalUi(bool flag) = 0;
     // The attribute window: docked flag, height and width.
-    virtual void GetAttrWindow(bool& docked, int& height, int& width)
-    {
-        docked = m_bDockedAttr;
-        height = m_nAttrHeight;
-        width = m_nAttrWidth;
-    }
+    virtual void GetAttrWindow(bool& docked, int& height, int& width) = 0;
     // The active view: lays its panel out again, refreshes it.
-    virtual void LayoutPanel() {}
-    virtual void RefreshPanel() {}
+    virtual void LayoutPanel() = 0;
+    virtual void RefreshPanel() = 0;
     // The view's flag that offers the legend help and the application's legend-help setting.
-    virtual bool OffersLegendHelp() { return false; }
-    virtual void SetOffersLegendHelp(bool) {}
+    virtual bool OffersLegendHelp() = 0;
+    virtual void SetOffersLegendHelp(bool offer) = 0;
     // Runs the Legend Help dialog; answers its "Do not show this dialog again" box.
-    virtual bool RunLegendHelp() { return false; }
+    virtual bool RunLegendHelp() = 0;
     // Runs the Active Layer Selection dialog on the basemap.
-    virtual void RunActiveLayerDialog(CBasemap&) {}
+    virtual void RunActiveLayerDialog(CBasemap& basemap) = 0;
     // Zooms the map window to the element, enlarged by margin times its size.
-    virtual void ZoomToElement(CWnd*, CBasemapElement*, double) {}
+    virtual void ZoomToElement(CWnd* window, CBasemapElement* element, double margin) = 0;
     // The application's list of background images.
-    virtual CImageSequence& GetImages();
+    virtual CImageSequence& GetImages() = 0;
     // Shows the preview stored in a layer information file (empty path: none) in a dialog's
     // preview area.
-    virtual void ShowLayerPreview(CWnd* area, const CString& infoPath)
-    {
-        (void)area;
-        (void)infoPath;
-    }
+    virtual void ShowLayerPreview(CWnd* area, const CString& infoPath) = 0;
     // The visible area of the active map control as a geographic box (x longitude, y latitude,
     // degrees); false when there is no active map control.
-    virtual bool GetActiveMapExtents(double& minLon, double& minLat, double& maxLon, double& maxLat)
-    {
-        (void)minLon;
-        (void)minLat;
-        (void)maxLon;
-        (void)maxLat;
-        return false;
-    }
-
-    bool m_bModalUi = false;
-    bool m_bDockedAttr = false;
-    int m_nAttrHeight = 0;
-    int m_nAttrWidth = 0;
+    virtual bool GetActiveMapExtents(double& minLon, double& minLat, double& maxLon, double& maxLat) = 0;
 };
 
-// The host in use; never null.
+// The host installed; before the program installs its own, every call throws.
 CBasemapHost& BasemapHost();
-// Installs the program's host (not owned); null restores the defaults.
+bool BasemapHostInstalled();
+// Installs the program's host (not owned); null uninstalls it.
 void SetBasemapHost(CBasemapHost* host);

@@ -10,40 +10,45 @@
 
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 namespace
 {
+// The state before the program installs its services: every call fails loudly, naming what is
+// missing, instead of answering with folders and settings that look right.
+class CUnsetBasemapServices final : public CBasemapServices
+{
+    [[noreturn]] static void Unset(const char* method)
+    {
+        throw std::logic_error(std::string("basemap service used before the program installed it: ") +
+                               method);
+    }
+
+public:
+    CString GetStorageFolder() override { Unset("GetStorageFolder"); }
+    CString GetProgramFolder() override { Unset("GetProgramFolder"); }
+    int GetFileEncoding() override { Unset("GetFileEncoding"); }
+    bool GetCoordSysSetting(CCoordSysRef&) override { Unset("GetCoordSysSetting"); }
+    CString GetCoordSysDescription() override { Unset("GetCoordSysDescription"); }
+    int GetSymbolIconCount() override { Unset("GetSymbolIconCount"); }
+    HICON GetSymbolIcon(int) override { Unset("GetSymbolIcon"); }
+    CUdfDisplayOptions& GetUdfDisplayOptions() override { Unset("GetUdfDisplayOptions"); }
+    DWORD GetFreeMemoryKB() override { Unset("GetFreeMemoryKB"); }
+    bool FindLayerLatLon(const CString&, bool&) override { Unset("FindLayerLatLon"); }
+    CBasemapFile* CreateWaypointDriver() override { Unset("CreateWaypointDriver"); }
+    CLayerTheme* CreateTheme() override { Unset("CreateTheme"); }
+    void OnLayerUnload(CVectorLayer*) override { Unset("OnLayerUnload"); }
+    bool MakeLayerPreview(CVectorLayer&) override { Unset("MakeLayerPreview"); }
+    CFont* GetMapFont() override { Unset("GetMapFont"); }
+};
+
+CUnsetBasemapServices g_unset;
 CBasemapServices* g_services = nullptr;
 } // namespace
 
-CString CBasemapServices::GetProgramFolder()
+DWORD SampledFreeMemoryKB()
 {
-    return ::GetProgramFolder();
-}
-
-bool CBasemapServices::GetCoordSysSetting(CCoordSysRef& setting)
-{
-    setting.Reset();
-    return false;
-}
-
-CString CBasemapServices::GetCoordSysDescription()
-{
-    CCoordSysRef setting;
-    GetCoordSysSetting(setting);
-    return setting.GetDescription();
-}
-
-CUdfDisplayOptions& CBasemapServices::GetUdfDisplayOptions()
-{
-    static CUdfDisplayOptions options;
-    return options;
-}
-
-DWORD CBasemapServices::GetFreeMemoryKB()
-{
-    // Reading the system's memory figures costs far more than loading an element, and the load
-    // asks for every element: the figure is sampled at most four times a second.
     using Clock = std::chrono::steady_clock;
     thread_local Clock::time_point sampled;
     thread_local DWORD figure = 0;
@@ -75,8 +80,12 @@ void EnsureBasemapResources()
 
 CBasemapServices& BasemapServices()
 {
-    static CBasemapServices defaults;
-    return g_services ? *g_services : defaults;
+    return g_services ? *g_services : g_unset;
+}
+
+bool BasemapServicesInstalled()
+{
+    return g_services != nullptr;
 }
 
 void SetBasemapServices(CBasemapServices* services)

@@ -2,7 +2,8 @@
 // program replaces at start-up (SetBasemapServices): the storage and program folders, the text-file
 // encoding, the current coordinate system, the symbol icons, the logged-data display options, the
 // free-memory figure, the layers of the basemap, the waypoint driver, the layer themes, and the
-// undo record that a layer's unload clears. The defaults work without the program.
+// undo record that a layer's unload clears. Until the program installs its services every call
+// fails loudly.
 #pragma once
 
 #include "core/CString.h"
@@ -91,45 +92,45 @@ public:
     virtual ~CBasemapServices() = default;
 
     // "\Built-in Storage\ORVA\" and the program's own folder, both with a closing separator.
-    virtual CString GetStorageFolder() { return L"\\Built-in Storage\\ORVA\\"; }
-    virtual CString GetProgramFolder();
+    virtual CString GetStorageFolder() = 0;
+    virtual CString GetProgramFolder() = 0;
     // 1 = Unicode.
-    virtual int GetFileEncoding() { return 1; }
+    virtual int GetFileEncoding() = 0;
     // The application's current coordinate system and its description.
-    virtual bool GetCoordSysSetting(CCoordSysRef& setting);
-    virtual CString GetCoordSysDescription();
+    virtual bool GetCoordSysSetting(CCoordSysRef& setting) = 0;
+    virtual CString GetCoordSysDescription() = 0;
     // The symbol icons (those of the symbol library, then the user symbols).
-    virtual int GetSymbolIconCount() { return 0; }
-    virtual HICON GetSymbolIcon(int) { return nullptr; }
+    virtual int GetSymbolIconCount() = 0;
+    virtual HICON GetSymbolIcon(int index) = 0;
     // The application's logged-data display options.
-    virtual CUdfDisplayOptions& GetUdfDisplayOptions();
+    virtual CUdfDisplayOptions& GetUdfDisplayOptions() = 0;
     // Free program memory in kilobytes.
-    virtual DWORD GetFreeMemoryKB();
+    virtual DWORD GetFreeMemoryKB() = 0;
     // The latitude/longitude flag of the first basemap layer whose full path is the path; false
     // when no layer has it.
-    virtual bool FindLayerLatLon(const CString& path, bool& isLatLon)
-    {
-        (void)path;
-        (void)isLatLon;
-        return false;
-    }
+    virtual bool FindLayerLatLon(const CString& path, bool& isLatLon) = 0;
     // A new driver for waypoint files (layer file type 6), or null.
-    virtual CBasemapFile* CreateWaypointDriver() { return nullptr; }
+    virtual CBasemapFile* CreateWaypointDriver() = 0;
     // A new theme for a layer (the caller owns it).
-    virtual CLayerTheme* CreateTheme() { return new CLayerTheme; }
+    virtual CLayerTheme* CreateTheme() = 0;
     // Called while a layer unloads: the basemap clears its undo record when it belongs to it.
-    virtual void OnLayerUnload(CVectorLayer* layer) { NotifyBasemapLayerUnload(layer); }
+    virtual void OnLayerUnload(CVectorLayer* layer) = 0;
     // Draws the layer's preview (CLayerPreview of the basemap user interface) and stores it in its
     // layer information file; false when no preview was made.
-    virtual bool MakeLayerPreview(CVectorLayer&) { return false; }
+    virtual bool MakeLayerPreview(CVectorLayer& layer) = 0;
     // The application's font for previews, or null.
-    virtual CFont* GetMapFont() { return nullptr; }
+    virtual CFont* GetMapFont() = 0;
 };
+
+// The free memory in kilobytes, sampled at most four times a second: reading the system's
+// figures costs far more than loading an element, and a load asks for every element.
+DWORD SampledFreeMemoryKB();
 
 // Registers the program's resources and the basemap's own strings and dialogs (once).
 void EnsureBasemapResources();
 
-// The services in use; never null.
+// The services installed; before the program installs its own, every call throws.
 CBasemapServices& BasemapServices();
-// Installs the program's services (not owned); null restores the defaults.
+bool BasemapServicesInstalled();
+// Installs the program's services (not owned); null uninstalls them.
 void SetBasemapServices(CBasemapServices* services);

@@ -20,11 +20,16 @@
 #include "ui/Wnd.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace
 {
 CBasemap* g_appBasemap = nullptr;
 CBasemapHost* g_host = nullptr;
+
+// The program's hint that the coordinate system changed (its data is non-zero when it really did).
+constexpr UINT kHintCoordSysChanged = 11;
 
 const wchar_t kSection[] = L"BMap";
 
@@ -45,40 +50,51 @@ CFont* MakeTahoma(int height, int weight)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Host defaults.
+// The host before the program installs its own: every call fails loudly, naming what is missing.
 
-void CBasemapHost::PostDrawMessage(WPARAM wParam)
+namespace
 {
-    CWinApp* app = AfxGetApp();
-    if (app && app->m_pMainWnd && app->m_pMainWnd->m_hWnd)
-        ::PostMessage(app->m_pMainWnd->m_hWnd, WM_BASEMAP_DRAWN, wParam, 0);
-}
+class CUnsetBasemapHost final : public CBasemapHost
+{
+    [[noreturn]] static void Unset(const char* method)
+    {
+        throw std::logic_error(std::string("basemap host used before the program installed it: ") + method);
+    }
 
-bool CBasemapHost::GetTargetView(CWnd*, CRect&, CTransformer&)
-{
-    return false;
-}
-
-CFont* CBasemapHost::GetMapFont()
-{
-    return BasemapServices().GetMapFont();
-}
-
-void CBasemapHost::UpdateAll(UINT hint, LPARAM data)
-{
-    BroadcastUpdate(hint, data);
-}
-
-CImageSequence& CBasemapHost::GetImages()
-{
-    static CImageSequence images;
-    return images;
-}
+public:
+    int GetMapMode() override { Unset("GetMapMode"); }
+    void PostDrawMessage(WPARAM) override { Unset("PostDrawMessage"); }
+    bool GetTargetView(CWnd*, CRect&, CTransformer&) override { Unset("GetTargetView"); }
+    CFont* GetMapFont() override { Unset("GetMapFont"); }
+    bool IsGpsActive() override { Unset("IsGpsActive"); }
+    void PauseGps() override { Unset("PauseGps"); }
+    bool StartGps() override { Unset("StartGps"); }
+    void UpdateAll(UINT, LPARAM) override { Unset("UpdateAll"); }
+    bool GetModalUi() override { Unset("GetModalUi"); }
+    void SetModalUi(bool) override { Unset("SetModalUi"); }
+    void GetAttrWindow(bool&, int&, int&) override { Unset("GetAttrWindow"); }
+    void LayoutPanel() override { Unset("LayoutPanel"); }
+    void RefreshPanel() override { Unset("RefreshPanel"); }
+    bool OffersLegendHelp() override { Unset("OffersLegendHelp"); }
+    void SetOffersLegendHelp(bool) override { Unset("SetOffersLegendHelp"); }
+    bool RunLegendHelp() override { Unset("RunLegendHelp"); }
+    void RunActiveLayerDialog(CBasemap&) override { Unset("RunActiveLayerDialog"); }
+    void ZoomToElement(CWnd*, CBasemapElement*, double) override { Unset("ZoomToElement"); }
+    CImageSequence& GetImages() override { Unset("GetImages"); }
+    void ShowLayerPreview(CWnd*, const CString&) override { Unset("ShowLayerPreview"); }
+    bool GetActiveMapExtents(double&, double&, double&, double&) override { Unset("GetActiveMapExtents"); }
+};
+CUnsetBasemapHost g_unsetHost;
+} // namespace
 
 CBasemapHost& BasemapHost()
 {
-    static CBasemapHost defaults;
-    return g_host ? *g_host : defaults;
+    return g_host ? *g_host : g_unsetHost;
+}
+
+bool BasemapHostInstalled()
+{
+    return g_host != nullptr;
 }
 
 void SetBasemapHost(CBasemapHost* host)
@@ -436,7 +452,9 @@ void CBasemap::LoadLayers(CVectorLayer* layer)
     if (!ok)
         ShowMessageId(IDS_BM_OPEN_ERRORS, 0);
     if (gps && !host.StartGps())
-        ShowMessage(L"Unable to communicate with the GPS receiver!\n\nPlease check your settings and your connections.", 0);
+        ShowMessage(L"Unable to communicate with the GPS receiver!\n\nPlease check your settings and your "
+                    L"connections.",
+                    0);
     if (target)
         SetDrawTarget(target, true);
 }
@@ -648,8 +666,22 @@ void CBasemap::UpdatePanels(bool layout, bool redraw, bool closeFeatureDlg, bool
         host.UpdateAll(BM_HINT_LAYER_CHANGED, 0);
 }
 
-void CBasemap::OnBroadcast(UINT hint, LPARAM)
+void CBasemap::OnBroadcast(UINT hint, LPARAM data)
 {
+    if (hint == kHintCoordSysChanged)
+    {
+        // Layers stored in latitude and longitude were converted into the old zone while they
+        // loaded: they load again into the new one, and the view is drawn anew.
+        if (!data)
+            return;
+        bool any = false;
+        for (CVectorLayer* layer : m_Layers)
+            if (layer->m_Loaded && layer->m_IsLatLon)
+                any = UnloadLayer(layer) || any;
+        if (any)
+            ReloadLayers();
+        return;
+    }
     if (hint != BM_HINT_SETTINGS_APPLIED)
         return;
     m_AnyShown = false;

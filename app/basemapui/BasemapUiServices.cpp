@@ -1,19 +1,49 @@
 #include "basemapui/BasemapUiServices.h"
 
-#include "foundation/CBroadcastListener.h"
 #include "foundation/CFileDialogCE2.h"
 #include "res/BasemapUiRes.h"
 #include "res/OrvaResources.h"
 
-#include "core/FileApi.h"
+#include <stdexcept>
+#include <string>
 
 namespace
 {
-CBasemapUiServices g_DefaultServices;
-CBasemapUiServices* g_pServices = nullptr;
+// The state before the program installs its services: every call fails loudly, naming what is
+// missing, instead of answering with folders that look right.
+class CUnsetBasemapUiServices final : public CBasemapUiServices
+{
+    [[noreturn]] static void Unset(const char* method)
+    {
+        throw std::logic_error(
+            std::string("basemap interface service used before the program installed it: ") + method);
+    }
 
-bool AskFile(bool open, const CString& title, const CString& filter, const CString& folder,
-             const CString& proposed, const CString& extension, CString& path, int* filterIndex = nullptr)
+public:
+    CString GetDataFolder() override { Unset("GetDataFolder"); }
+    CString GetProgramFolder() override { Unset("GetProgramFolder"); }
+    int GetFileEncoding() override { Unset("GetFileEncoding"); }
+    CString GetBuildDate() override { Unset("GetBuildDate"); }
+    void SaveBasemapConfig() override { Unset("SaveBasemapConfig"); }
+    void RaiseHint(UINT, LPARAM) override { Unset("RaiseHint"); }
+    bool AskOpenFile(const CString&, const CString&, const CString&, const CString&, CString&, int*) override
+    {
+        Unset("AskOpenFile");
+    }
+    bool AskSaveFile(const CString&, const CString&, const CString&, const CString&, const CString&,
+                     CString&) override
+    {
+        Unset("AskSaveFile");
+    }
+    bool EnsureInDataFolder(CString&) override { Unset("EnsureInDataFolder"); }
+};
+
+CUnsetBasemapUiServices g_unset;
+CBasemapUiServices* g_pServices = nullptr;
+} // namespace
+
+bool AskBasemapUiFile(bool open, const CString& title, const CString& filter, const CString& folder,
+                      const CString& proposed, const CString& extension, CString& path, int* filterIndex)
 {
     CFileDialogCE2 dialog(open, extension.IsEmpty() ? nullptr : static_cast<LPCTSTR>(extension),
                           proposed.IsEmpty() ? nullptr : static_cast<LPCTSTR>(proposed),
@@ -30,20 +60,8 @@ bool AskFile(bool open, const CString& title, const CString& filter, const CStri
         *filterIndex = dialog.GetFilterIndex() + 1;
     return !path.IsEmpty();
 }
-} // namespace
 
-CString CBasemapUiServices::GetDataFolder()
-{
-    wchar_t folder[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPath(nullptr, folder, CSIDL_APPDATA, TRUE))
-        return L"\\Application Data\\";
-    CString path(folder);
-    if (path.IsEmpty() || path[path.GetLength() - 1] != L'\\')
-        path += L"\\";
-    return path;
-}
-
-CString CBasemapUiServices::GetBuildDate()
+CString BasemapUiBuildDate()
 {
     // __DATE__ is "Mmm dd yyyy" with a blank before a one-digit day; the file shows "Sep 13 2010".
     CString date(__DATE__);
@@ -52,33 +70,20 @@ CString CBasemapUiServices::GetBuildDate()
     return date;
 }
 
-void CBasemapUiServices::RaiseHint(UINT hint, LPARAM data)
+bool IsFileInFolder(const CString& path, const CString& folder)
 {
-    BroadcastUpdate(hint, data);
-}
-
-bool CBasemapUiServices::AskOpenFile(const CString& title, const CString& filter, const CString& folder,
-                                     const CString& proposed, CString& path, int* filterIndex)
-{
-    return AskFile(true, title, filter, folder, proposed, CString(), path, filterIndex);
-}
-
-bool CBasemapUiServices::AskSaveFile(const CString& title, const CString& filter, const CString& folder,
-                                     const CString& proposed, const CString& extension, CString& path)
-{
-    return AskFile(false, title, filter, folder, proposed, extension, path);
-}
-
-bool CBasemapUiServices::EnsureInDataFolder(CString& path)
-{
-    CString folder = GetDataFolder();
     CString head = path.Left(folder.GetLength());
     return head.CompareNoCase(folder) == 0 && path.Mid(folder.GetLength()).Find(L'\\') < 0;
 }
 
 CBasemapUiServices& BasemapUiServices()
 {
-    return g_pServices ? *g_pServices : g_DefaultServices;
+    return g_pServices ? *g_pServices : g_unset;
+}
+
+bool BasemapUiServicesInstalled()
+{
+    return g_pServices != nullptr;
 }
 
 void SetBasemapUiServices(CBasemapUiServices* services)

@@ -4,21 +4,40 @@
 #include "core/Resources.h"
 
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 
 namespace
 {
-CCoordSysServices g_defaults;
+// The state before the program installs its services: every call fails loudly, naming what is
+// missing, instead of answering with the default zone and metres.
+class CUnsetCoordSysServices final : public CCoordSysServices
+{
+    [[noreturn]] static void Unset(const char* method)
+    {
+        throw std::logic_error(
+            std::string("coordinate-system service used before the program installed it: ") + method);
+    }
+
+public:
+    CZoneSettings GetZoneSettings() override { Unset("GetZoneSettings"); }
+    int GetDistanceUnits() override { Unset("GetDistanceUnits"); }
+    int GetAreaUnits() override { Unset("GetAreaUnits"); }
+    void ClearZoneFileByte() override { Unset("ClearZoneFileByte"); }
+    void InvalidateAllProjections() override { Unset("InvalidateAllProjections"); }
+    void ShowMessageId(UINT, UINT) override { Unset("ShowMessageId"); }
+    int ShowMessageDontAsk(const CString&, int, UINT, const CString&, const CString&) override
+    {
+        Unset("ShowMessageDontAsk");
+    }
+    bool FileExists(const CString&) override { Unset("FileExists"); }
+};
+
+CUnsetCoordSysServices g_unset;
 CCoordSysServices* g_services = nullptr;
 } // namespace
 
-void CCoordSysServices::ShowMessageId(UINT, UINT) {}
-
-int CCoordSysServices::ShowMessageDontAsk(const CString&, int, UINT, const CString&, const CString&)
-{
-    return 0;
-}
-
-bool CCoordSysServices::FileExists(const CString& devicePath)
+bool DeviceFileExists(const CString& devicePath)
 {
     std::filesystem::path host;
     if (!DevicePath::ToHost(devicePath.GetString(), host))
@@ -29,7 +48,12 @@ bool CCoordSysServices::FileExists(const CString& devicePath)
 
 CCoordSysServices& CoordSysServices()
 {
-    return g_services ? *g_services : g_defaults;
+    return g_services ? *g_services : g_unset;
+}
+
+bool CoordSysServicesInstalled()
+{
+    return g_services != nullptr;
 }
 
 void SetCoordSysServices(CCoordSysServices* services)

@@ -1,7 +1,7 @@
 // What the coordinate-system code needs from the rest of the program: the application's zone and
 // display-unit settings, its current zone record, and its message boxes. The program installs its
-// services at start-up (SetCoordSysServices); the defaults work without it: method 1, UTM with
-// automatic zone on WGS84, metres, no zone file, no message boxes.
+// services at start-up (SetCoordSysServices); until then every call fails loudly, so that a missing
+// piece of wiring cannot pass for the default zone and metres.
 #pragma once
 
 #include "core/CString.h"
@@ -33,26 +33,31 @@ class CCoordSysServices
 {
 public:
     virtual ~CCoordSysServices() = default;
-    virtual CZoneSettings GetZoneSettings() { return {}; }
+    virtual CZoneSettings GetZoneSettings() = 0;
     // "Units" (0-7) and "AreaUnits" (0-5) display settings, read at every conversion.
-    virtual int GetDistanceUnits() { return 0; }
-    virtual int GetAreaUnits() { return 0; }
+    virtual int GetDistanceUnits() = 0;
+    virtual int GetAreaUnits() = 0;
     // Clears the application's byte that follows "Use Zone File".
-    virtual void ClearZoneFileByte() {}
+    virtual void ClearZoneFileByte() = 0;
     // Forgets the cached grid positions of every position object.
-    virtual void InvalidateAllProjections() {}
+    virtual void InvalidateAllProjections() = 0;
     // The program's message box with a string-table text (flags as MessageBox).
-    virtual void ShowMessageId(UINT textId, UINT flags);
+    virtual void ShowMessageId(UINT textId, UINT flags) = 0;
     // The message box with a "don't ask again" check box; negative when the box was ticked.
     virtual int ShowMessageDontAsk(const CString& text, int checkBox, UINT flags, const CString& text2,
-                                   const CString& text3);
+                                   const CString& text3) = 0;
     // Whether a file exists (device path).
-    virtual bool FileExists(const CString& devicePath);
+    virtual bool FileExists(const CString& devicePath) = 0;
 };
 
+// The services installed; before the program installs its own, every call throws.
 CCoordSysServices& CoordSysServices();
-// Installs the program's services (not owned); null restores the defaults.
+bool CoordSysServicesInstalled();
+// Installs the program's services (not owned); null uninstalls them.
 void SetCoordSysServices(CCoordSysServices* services);
+
+// Whether a regular file lies at the device path.
+bool DeviceFileExists(const CString& devicePath);
 
 // A string-table text, or the given English text when the table has no entry.
 CString CoordSysText(UINT id, LPCTSTR fallback);

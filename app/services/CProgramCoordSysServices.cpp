@@ -5,6 +5,8 @@
 #include "foundation/MessageDialogs.h"
 #include "services/ServiceInstallers.h"
 
+#include <stdexcept>
+
 std::function<CZoneSettings()>& CProgramCoordSysServices::ZoneSettingsProvider()
 {
     static std::function<CZoneSettings()> provider;
@@ -13,7 +15,19 @@ std::function<CZoneSettings()>& CProgramCoordSysServices::ZoneSettingsProvider()
 
 CZoneSettings CProgramCoordSysServices::GetZoneSettings()
 {
-    return ZoneSettingsProvider() ? ZoneSettingsProvider()() : CCoordSysServices::GetZoneSettings();
+    // The zone belongs to the application object: without its provider there is no zone to use,
+    // and a default one would put every coordinate in the wrong place without a word.
+    if (!ZoneSettingsProvider())
+        throw std::logic_error("zone settings read before the application installed their provider");
+    return ZoneSettingsProvider()();
+}
+
+// Nothing of the program reads the byte after the zone-file flag: there is no state to clear.
+void CProgramCoordSysServices::ClearZoneFileByte() {}
+
+bool CProgramCoordSysServices::FileExists(const CString& devicePath)
+{
+    return DeviceFileExists(devicePath);
 }
 
 int CProgramCoordSysServices::GetDistanceUnits()

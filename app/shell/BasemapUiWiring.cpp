@@ -28,6 +28,8 @@
 #include "mapcontrol/MapApp.h"
 #include "basemapui/ThemeSettingsBridge.h"
 #include "coordsys/GeodeticTransform.h"
+#include "foundation/CBroadcastListener.h"
+#include "foundation/FileHelpers.h"
 #include "imaging/CImageSequence.h"
 #include "logging/CNavTilePreviewDlg.h"
 #include "logging/CWayBasemapFile.h"
@@ -330,24 +332,53 @@ class CProgramBasemapServices : public CBasemapServices
 public:
     CString GetStorageFolder() override
     {
-        CString folder = App() ? App()->m_DataFolder : CBasemapServices::GetStorageFolder();
+        CString folder = App() ? App()->m_DataFolder : CString();
         if (folder.IsEmpty() || folder[folder.GetLength() - 1] != L'\\')
             folder += L'\\';
         return folder;
     }
+    CString GetProgramFolder() override { return ::GetProgramFolder(); }
     int GetFileEncoding() override { return App() && App()->m_TextModeUnicode ? 1 : 0; }
     bool GetCoordSysSetting(CCoordSysRef& setting) override
     {
+        setting.Reset();
         if (!App())
-            return CBasemapServices::GetCoordSysSetting(setting);
+            return false;
         App()->GetCoordSysSetting(setting);
         return true;
     }
-    CString GetCoordSysDescription() override
+    CString GetCoordSysDescription() override { return App() ? App()->GetCoordSysDescription() : CString(); }
+    // The program's symbol list, which the map's logged data draws from too.
+    int GetSymbolIconCount() override { return static_cast<int>(GetMapApp().m_SymbolIcons.size()); }
+    HICON GetSymbolIcon(int index) override
     {
-        return App() ? App()->GetCoordSysDescription() : CBasemapServices::GetCoordSysDescription();
+        const std::vector<HICON>& icons = GetMapApp().m_SymbolIcons;
+        return index >= 0 && index < static_cast<int>(icons.size()) ? icons[static_cast<size_t>(index)]
+                                                                    : nullptr;
+    }
+    // One set of logged-data display options for the whole run, read from the profile by the
+    // application's settings.
+    CUdfDisplayOptions& GetUdfDisplayOptions() override
+    {
+        static CUdfDisplayOptions options;
+        return options;
+    }
+    DWORD GetFreeMemoryKB() override { return SampledFreeMemoryKB(); }
+    // The first layer of the application's basemap whose full path is the path, compared as
+    // written.
+    bool FindLayerLatLon(const CString& path, bool& isLatLon) override
+    {
+        if (CBasemap* basemap = Basemap())
+            for (CVectorLayer* layer : basemap->GetLayers())
+                if (layer && layer->GetFullPath() == path)
+                {
+                    isLatLon = layer->m_IsLatLon;
+                    return true;
+                }
+        return false;
     }
     CLayerTheme* CreateTheme() override { return CreateLayerTheme(); }
+    void OnLayerUnload(CVectorLayer* layer) override { NotifyBasemapLayerUnload(layer); }
     bool MakeLayerPreview(CVectorLayer& layer) override { return ::MakeLayerPreview(layer); }
     CFont* GetMapFont() override { return App() ? &App()->m_Font : nullptr; }
     // Waypoint files (.WAY) load through the logging side's reader.
@@ -444,11 +475,43 @@ private:
 };
 } // namespace
 
-// The basemap dialogs' file questions start in the folder where the basemap keeps its files.
+// The basemap interface's services: the data folder where the basemap keeps its files, the
+// program's folder and text-file setting, the application's basemap configuration file and its
+// document's hints.
 class CProgramBasemapUiServices : public CBasemapUiServices
 {
 public:
     CString GetDataFolder() override { return BasemapServices().GetStorageFolder(); }
+    CString GetProgramFolder() override { return ::GetProgramFolder(); }
+    int GetFileEncoding() override { return BasemapServices().GetFileEncoding(); }
+    CString GetBuildDate() override { return BasemapUiBuildDate(); }
+    // A theme edit is kept in the configuration file the application has loaded (none: nothing
+    // to keep it in).
+    void SaveBasemapConfig() override
+    {
+        if (Basemap() && App() && !App()->m_BasemapConfigName.IsEmpty())
+            Basemap()->SaveConfigFile(App()->m_BasemapConfigName);
+    }
+    void RaiseHint(UINT hint, LPARAM data) override
+    {
+        if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
+            doc->UpdateAll(hint, data);
+        else
+            BroadcastUpdate(hint, data);
+    }
+    bool AskOpenFile(const CString& title, const CString& filter, const CString& folder,
+                     const CString& proposed, CString& path, int* filterIndex) override
+    {
+        return AskBasemapUiFile(true, title, filter, folder, proposed, CString(), path, filterIndex);
+    }
+    bool AskSaveFile(const CString& title, const CString& filter, const CString& folder,
+                     const CString& proposed, const CString& extension, CString& path) override
+    {
+        return AskBasemapUiFile(false, title, filter, folder, proposed, extension, path, nullptr);
+    }
+    // The offer to move a file from elsewhere into the data folder is not built yet: such a file
+    // is refused, and the caller says so.
+    bool EnsureInDataFolder(CString& path) override { return IsFileInFolder(path, GetDataFolder()); }
 };
 
 void COrvaFieldApp::ChangeImages(const std::function<void(CImageSequence&)>& change)

@@ -18,6 +18,7 @@
 #include "basemapui/CActiveLayerDlg.h"
 #include "basemapui/CLayerPreview.h"
 #include "coordsys/CCoordSysRef.h"
+#include "foundation/CBroadcastListener.h"
 #include "foundation/AppHelpers.h"
 #include "mapcontrol/CBasemapMapAdapter.h"
 #include "mapcontrol/CMapControl.h"
@@ -40,6 +41,14 @@ class CProgramBasemapHost : public CBasemapHost
 {
 public:
     int GetMapMode() override { return App() ? App()->GetMapMode() : 4; }
+    // The drawing thread tells the main window that a pass made progress or ended.
+    void PostDrawMessage(WPARAM wParam) override
+    {
+        CWnd* frame = App() ? App()->m_pMainWnd : nullptr;
+        if (frame && frame->m_hWnd)
+            ::PostMessage(frame->m_hWnd, WM_BASEMAP_DRAWN, wParam, 0);
+    }
+    CFont* GetMapFont() override { return App() ? &App()->m_Font : nullptr; }
     bool GetTargetView(CWnd* target, CRect& rect, CTransformer& transformer) override
     {
         auto* map = dynamic_cast<CMapControl*>(target);
@@ -56,8 +65,8 @@ public:
     {
         if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
             doc->UpdateAll(hint, data);
-        else
-            CBasemapHost::UpdateAll(hint, data);
+        else // without a document the hint still reaches the listeners
+            BroadcastUpdate(hint, data);
     }
     bool GetModalUi() override { return App() && App()->m_ModalUiActive; }
     void SetModalUi(bool flag) override
@@ -84,7 +93,9 @@ public:
     }
     CImageSequence& GetImages() override
     {
-        return App() ? App()->m_Images : CBasemapHost::GetImages();
+        // Between two application objects the basemap sees an empty list.
+        static CImageSequence none;
+        return App() ? App()->m_Images : none;
     }
     // The legend help is offered while the view offers it and the legend is shown.
     bool OffersLegendHelp() override

@@ -3,7 +3,7 @@
 // from cs2cs, lengths and areas worked out on the grid), and the text shown and parsed back.
 #include "attributes/CAutoAttributeCatalog.h"
 
-#include "coordsys/CoordSysServices.h"
+#include "coordsys/tests/TestCoordSysServices.h"
 #include "coordsys/GeodeticTransform.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/ProjectServices.h"
@@ -17,7 +17,7 @@ namespace
 const double kPi = 3.141592653589793;
 const double kDeg = kPi / 180.0;
 
-class UtmServices : public CCoordSysServices
+class UtmServices : public CTestCoordSysServices
 {
 public:
     CZoneSettings settings;
@@ -44,7 +44,7 @@ public:
     ~UtmGrid()
     {
         GetProjectServices().latLonToGrid = nullptr;
-        SetCoordSysServices(nullptr);
+        SetCoordSysServices(&TestCoordSysDefaults());
     }
     UtmServices services;
 };

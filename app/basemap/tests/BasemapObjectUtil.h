@@ -6,7 +6,7 @@
 #include "BasemapTestUtil.h"
 #include "FakeDriver.h"
 
-#include "basemap/BasemapHost.h"
+#include "basemap/tests/TestBasemapServices.h"
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
 
@@ -23,7 +23,7 @@
 
 namespace bmtest
 {
-class CTestBasemapHost : public CBasemapHost
+class CTestBasemapHost : public CBasemapTestHost
 {
 public:
     int GetMapMode() override { return mapMode; }
@@ -54,7 +54,7 @@ public:
     void UpdateAll(UINT hint, LPARAM data) override
     {
         hints.emplace_back(hint, data);
-        CBasemapHost::UpdateAll(hint, data);
+        CBasemapTestHost::UpdateAll(hint, data);
     }
     CImageSequence& GetImages() override { return images; }
     void ZoomToElement(CWnd*, CBasemapElement* e, double margin) override
@@ -108,7 +108,7 @@ struct HostScope
 {
     CTestBasemapHost host;
     HostScope() { SetBasemapHost(&host); }
-    ~HostScope() { SetBasemapHost(nullptr); }
+    ~HostScope() { SetBasemapHost(&TestBasemapHostDefaults()); }
 };
 
 // Records the message boxes a test sees and answers them with OK.

@@ -6,7 +6,7 @@
 // The shape tests' runner of GDAL's tools and their byte helpers serve here too.
 #include "../../../libs/shape/tests/ShapeTestUtil.h"
 
-#include "basemap/BasemapServices.h"
+#include "basemap/tests/TestBasemapServices.h"
 #include "basemap/CBasemapElement.h"
 
 #include "coordsys/GeodeticTransform.h"
@@ -243,7 +243,7 @@ inline std::vector<std::vector<std::pair<double, double>>> ElementParts(const CB
 
 // Services of the tests: an injectable free-memory figure, recorded unloads and a waypoint driver
 // maker.
-class CTestBasemapServices : public CBasemapServices
+class CTestBasemapServices : public CBasemapTestServices
 {
 public:
     DWORD GetFreeMemoryKB() override
@@ -286,7 +286,7 @@ struct ServicesScope
     }
     ~ServicesScope()
     {
-        SetBasemapServices(nullptr);
+        SetBasemapServices(&TestBasemapDefaults());
         RemoveFolders();
     }
     static void RemoveFolders()

@@ -482,5 +482,5 @@ TEST(Draw, IconSymbolsWhenTheOptionIsOn)
     Surface s4(60, 60, kGrey);
     iconPoint.Draw(&s4.dc, &t, buffer, 4, 0);
     EXPECT_EQ(s4.dc.GetPixel(15, 15), kGrey);
-    SetBasemapServices(nullptr);
+    SetBasemapServices(&TestBasemapDefaults());
 }

@@ -545,5 +545,5 @@ TEST(LayerInfo, EnsureUnitsCoordSysAndPreview)
     layer.EnsureLayerInfoCoordSys(); // the default services have no coordinate system: nothing written
     CCoordSysRef cs;
     EXPECT_FALSE(info.GetCoordSys(cs));
-    SetBasemapServices(nullptr);
+    SetBasemapServices(&TestBasemapDefaults());
 }

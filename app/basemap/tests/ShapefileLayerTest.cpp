@@ -5,12 +5,17 @@
 // longitude or survey-feet sets against ogr2ogr's reprojection.
 #include "BasemapTestUtil.h"
 
+#include "basemap/CBasemap.h"
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CLayerInfoFile.h"
 #include "basemap/CShpBasemapFile.h"
 #include "basemap/CVectorLayer.h"
 
+#include "coordsys/GeodeticTransform.h"
+#include "coordsys/tests/TestCoordSysServices.h"
+#include "foundation/CBroadcastListener.h"
 #include "foundation/NumberHelpers.h"
+#include "project/COrvaFieldDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +25,25 @@ using namespace bmtest;
 
 namespace
 {
+// The layer's two elements, one part each, lie where GDAL's reading of the reference set puts
+// them, to 1 mm.
+void ExpectPartsLike(CVectorLayer& layer, const std::wstring& reference)
+{
+    const auto features = OgrInfoFeatures(reference);
+    ASSERT_EQ(features.size(), 2u);
+    for (size_t i = 0; i < features.size(); ++i)
+    {
+        const auto ours = ElementParts(*layer.GetElement(static_cast<uint32_t>(i + 1)));
+        ASSERT_EQ(ours.size(), 1u);
+        ASSERT_EQ(ours[0].size(), features[i].parts[0].size());
+        for (size_t k = 0; k < ours[0].size(); ++k)
+        {
+            EXPECT_NEAR(ours[0][k].first, features[i].parts[0][k].first, 0.001) << i << " " << k;
+            EXPECT_NEAR(ours[0][k].second, features[i].parts[0][k].second, 0.001) << i << " " << k;
+        }
+    }
+}
+
 std::string Trim(std::string s)
 {
     while (!s.empty() && s.back() == ' ')
@@ -273,19 +297,57 @@ TEST(ShapefileLayer, LatLonSetConvertedToTheProjectZone)
     ASSERT_TRUE(layer.m_Loaded);
     EXPECT_TRUE(layer.m_IsLatLon);
     EXPECT_FALSE(layer.m_Editable); // latitude/longitude sets are not edited
-    const auto features = OgrInfoFeatures(utm);
-    ASSERT_EQ(features.size(), 2u);
-    for (size_t i = 0; i < features.size(); ++i)
+    ExpectPartsLike(layer, utm);
+}
+
+// A change of zone loads the layers held in latitude and longitude again, into the new zone, and
+// leaves layers in grid coordinates as they are: the elements lie where GDAL puts the set in
+// UTM zone 33 after the program moved from zone 32 to zone 33.
+TEST(ShapefileLayer, ZoneChangeConvertsLatLonLayersAgain)
+{
+    REQUIRE_GDAL();
+    ServicesScope scope;
+    struct Zone : CTestCoordSysServices
     {
-        const auto ours = ElementParts(*layer.GetElement(static_cast<uint32_t>(i + 1)));
-        ASSERT_EQ(ours.size(), 1u);
-        ASSERT_EQ(ours[0].size(), features[i].parts[0].size());
-        for (size_t k = 0; k < ours[0].size(); ++k)
-        {
-            EXPECT_NEAR(ours[0][k].first, features[i].parts[0][k].first, 0.001);
-            EXPECT_NEAR(ours[0][k].second, features[i].parts[0][k].second, 0.001);
-        }
-    }
+        CZoneSettings settings;
+        CZoneSettings GetZoneSettings() override { return settings; }
+    } zone;
+    zone.settings.nZoneMethod = 1;
+    zone.settings.nZoneSys3D = 1;
+    zone.settings.nZoneHDatum3D = 1;
+    zone.settings.nZone3D = 32;
+    TestCoordSysScope zoneScope(zone);
+    ASSERT_TRUE(InitGeodeticParams());
+    const std::wstring folder = Folder("rezone");
+    const std::wstring shp = folder + L"w.shp";
+    ASSERT_TRUE(MakeShapefile(shp, "bm_wgs84.geojson", "", true));
+    const std::wstring utm32 = folder + L"u32.shp";
+    ASSERT_TRUE(MakeShapefile(utm32, "bm_wgs84.geojson", "-t_srs EPSG:32632"));
+    const std::wstring utm33 = folder + L"u33.shp";
+    ASSERT_TRUE(MakeShapefile(utm33, "bm_wgs84.geojson", "-t_srs EPSG:32633"));
+
+    CBasemap basemap;
+    CVectorLayer* latLon = basemap.NewLayer();
+    latLon->SetFullPath(shp.c_str());
+    latLon->m_Shown = true;
+    CVectorLayer* grid = basemap.NewLayer();
+    grid->SetFullPath(utm32.c_str());
+    grid->m_Shown = true;
+    ASSERT_TRUE(basemap.ReloadLayers());
+    ASSERT_TRUE(latLon->m_Loaded && latLon->m_IsLatLon);
+    ASSERT_TRUE(grid->m_Loaded && !grid->m_IsLatLon);
+    ExpectPartsLike(*latLon, utm32);
+
+    // An unchanged system (hint data 0) keeps the layers loaded as they are.
+    zone.settings.nZone3D = 33;
+    ASSERT_TRUE(InitGeodeticParams());
+    BroadcastUpdate(HINT_COORDSYS_CHANGED, 0);
+    ExpectPartsLike(*latLon, utm32);
+    BroadcastUpdate(HINT_COORDSYS_CHANGED, 1);
+    ASSERT_TRUE(latLon->m_Loaded);
+    ExpectPartsLike(*latLon, utm33);
+    ExpectPartsLike(*grid, utm32);
+    EXPECT_EQ(basemap.m_LoadedCount, 2);
 }
 
 TEST(ShapefileLayer, SurveyFeetSetScaledToMetres)

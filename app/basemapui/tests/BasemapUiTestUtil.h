@@ -3,7 +3,8 @@
 // stands for an attribute table, and the folder snapshots go to.
 #pragma once
 
-#include "basemapui/BasemapUiServices.h"
+#include "basemap/tests/TestBasemapServices.h"
+#include "basemapui/tests/TestBasemapUiServices.h"
 #include "basemapui/CTheme.h"
 
 #include "foundation/MessageDialogs.h"

@@ -8,7 +8,7 @@
 #include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CLegendWnd.h"
 
-#include "basemap/BasemapServices.h"
+#include "basemap/tests/TestBasemapServices.h"
 #include "basemap/CVectorLayer.h"
 #include "res/BasemapUiRes.h"
 
@@ -16,12 +16,12 @@ namespace
 {
 using namespace bmui;
 
-struct ThemeServices : CBasemapServices
+struct ThemeServices : CBasemapTestServices
 {
     CLayerTheme* CreateTheme() override { return CreateLayerTheme(); }
 };
 
-struct UiServices : CBasemapUiServices
+struct UiServices : CBasemapUiTestServices
 {
     std::vector<std::pair<UINT, LPARAM>> hints;
     int saves = 0;
@@ -55,8 +55,8 @@ struct LegendEditorFixture : ::testing::Test
     }
     void TearDown() override
     {
-        SetBasemapServices(nullptr);
-        SetBasemapUiServices(nullptr);
+        SetBasemapServices(&TestBasemapDefaults());
+        SetBasemapUiServices(&TestBasemapUiDefaults());
         CTestDriver::Reset();
         CTestDriver::Arm();
     }

@@ -12,7 +12,7 @@ namespace
 {
 using namespace bmui;
 
-struct HintServices : CBasemapUiServices
+struct HintServices : CBasemapUiTestServices
 {
     std::vector<std::pair<UINT, LPARAM>> hints;
     int saves = 0;
@@ -54,7 +54,7 @@ struct LegendFixture : ::testing::Test
     }
     void TearDown() override
     {
-        SetBasemapUiServices(nullptr);
+        SetBasemapUiServices(&TestBasemapUiDefaults());
         legend.DestroyWindow();
     }
     void Snapshot(const char* name) { CTestDriver::SaveSnapshot(&legend, SnapshotPath(name).string().c_str()); }

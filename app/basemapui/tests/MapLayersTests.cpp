@@ -12,7 +12,7 @@
 #include "basemapui/CMapLayersDlg.h"
 #include "basemapui/CRasterThread.h"
 
-#include "basemap/BasemapServices.h"
+#include "basemap/tests/TestBasemapServices.h"
 #include "basemap/CVectorLayer.h"
 #include "foundation/CStackDialog.h"
 #include "geometry/draw/CTransformer.h"
@@ -198,7 +198,7 @@ struct Host : IBasemapUiHost, IRasterThreadHost
     int settingsStored = 0;
 };
 
-struct FileServices : CBasemapUiServices
+struct FileServices : CBasemapUiTestServices
 {
     std::deque<CString> opens;
     std::deque<CString> saves;
@@ -260,7 +260,7 @@ struct MapLayersFixture : ::testing::Test
     void TearDown() override
     {
         host.thread.reset();
-        SetBasemapUiServices(nullptr);
+        SetBasemapUiServices(&TestBasemapUiDefaults());
     }
     Host host;
     FileServices files;
@@ -339,7 +339,7 @@ TEST_F(MapLayersFixture, ImagesAddedMovedHiddenAndRemovedAtOnce)
 TEST_F(MapLayersFixture, VectorLayersSwitchesAndTheClosingSteps)
 {
     REQUIRE_OGR();
-    struct ThemeServices : CBasemapServices
+    struct ThemeServices : CBasemapTestServices
     {
         CLayerTheme* CreateTheme() override { return CreateLayerTheme(); }
     } themes;
@@ -411,14 +411,14 @@ TEST_F(MapLayersFixture, VectorLayersSwitchesAndTheClosingSteps)
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "header"), 1);
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "activate with help"), 1);
     EXPECT_TRUE(messages.shown.empty());
-    SetBasemapServices(nullptr);
+    SetBasemapServices(&TestBasemapDefaults());
 }
 
 // Add layer through the program's file dialog: the type chosen in its Type list is stored
 // ("BmExt", 1 for the first type) and offered first the next time, in the folder used last.
 TEST_F(MapLayersFixture, AddLayerRemembersTheFileTypeChosen)
 {
-    CBasemapUiServices real;
+    CBasemapUiTestServices real;
     SetBasemapUiServices(&real);
     const std::wstring folder = Folder("dxflayers");
     std::ofstream(bmui::Host(folder + L"roads.dxf")) << "0\nEOF\n";

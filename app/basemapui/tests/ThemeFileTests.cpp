@@ -42,7 +42,7 @@ TEST(ThemeFile, WrittenAndReadBackClassByClass)
     }
     for (int unicode : {1, 0})
     {
-        struct Services : CBasemapUiServices
+        struct Services : CBasemapUiTestServices
         {
             int encoding = 1;
             int GetFileEncoding() override { return encoding; }
@@ -56,7 +56,7 @@ TEST(ThemeFile, WrittenAndReadBackClassByClass)
         back.SetFieldName(L"KEPT");
         back.AddClass(new CThemeClass, true);
         ASSERT_TRUE(back.ReadThmFile(path));
-        SetBasemapUiServices(nullptr);
+        SetBasemapUiServices(&TestBasemapUiDefaults());
         ASSERT_EQ(back.GetClassCount(), 4);
         for (int i = 0; i < 4; ++i)
         {
@@ -87,7 +87,7 @@ TEST(ThemeFile, WrittenAndReadBackClassByClass)
     }
     CTheme empty;
     ASSERT_TRUE(empty.WriteThmFile((folder + L"e.thm").c_str()));
-    SetBasemapUiServices(nullptr);
+    SetBasemapUiServices(&TestBasemapUiDefaults());
     CTheme back;
     ASSERT_TRUE(back.ReadThmFile((folder + L"e.thm").c_str()));
     EXPECT_EQ(back.GetClassCount(), 0);
@@ -187,7 +187,7 @@ TEST(ThemeFile, ImportAndExportThroughTheFileQuestions)
 {
     Root();
     const std::wstring folder = Folder("thmio");
-    struct Services : CBasemapUiServices
+    struct Services : CBasemapUiTestServices
     {
         CString answer;
         CString proposed;
@@ -224,7 +224,7 @@ TEST(ThemeFile, ImportAndExportThroughTheFileQuestions)
     services.answer.Empty();
     EXPECT_FALSE(back.ImportThm()); // cancelled: no message
     EXPECT_EQ(messages.shown, (std::vector<std::string>{"Export Completed.", "Import Failed."}));
-    SetBasemapUiServices(nullptr);
+    SetBasemapUiServices(&TestBasemapUiDefaults());
 }
 
 TEST(ThemeFile, ProfileDefaults)

@@ -86,7 +86,7 @@ TEST(UserSymbols, OddLengthsAndMissingFiles)
 } // namespace
 
 #include "basemapui/CSelectSymbolDlg.h"
-#include "basemap/BasemapServices.h"
+#include "basemap/tests/TestBasemapServices.h"
 #include "res/BasemapUiRes.h"
 
 namespace
@@ -94,7 +94,7 @@ namespace
 using namespace bmui;
 
 // The symbol list of the program: one built-in icon slot (null) and the user symbols of a file.
-struct SymbolServices : CBasemapServices
+struct SymbolServices : CBasemapTestServices
 {
     std::vector<HICON> icons;
     int GetSymbolIconCount() override { return static_cast<int>(icons.size()); }
@@ -158,7 +158,7 @@ TEST(UserSymbols, SelectSymbolShowsTheListAndReturnsThePick)
     empty.SetSymbol(5);
     EXPECT_EQ(empty.DoModal(), IDOK);
     EXPECT_EQ(empty.GetSymbol(), 5);
-    SetBasemapServices(nullptr);
+    SetBasemapServices(&TestBasemapDefaults());
     for (HICON icon : made)
         DestroyIcon(icon);
 }

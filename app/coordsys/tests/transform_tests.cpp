@@ -1,5 +1,5 @@
 // The program-wide transformation records and the conversions built on them.
-#include "coordsys/CoordSysServices.h"
+#include "coordsys/tests/TestCoordSysServices.h"
 #include "coordsys/GeodeticTransform.h"
 #include "geometry/CPoint2D.h"
 
@@ -22,7 +22,7 @@ std::wstring Text(const char16_t* field)
     return w;
 }
 
-class CFakeServices : public CCoordSysServices
+class CFakeServices : public CTestCoordSysServices
 {
 public:
     CZoneSettings settings;
@@ -66,7 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        SetCoordSysServices(nullptr);
+        SetCoordSysServices(&TestCoordSysDefaults());
         AutoZoneWarning = true;
     }
     void Use(int method, int sys, int datum, int zone, int hem = 0)

@@ -2,14 +2,14 @@
 // zone structures differ from the coordinate-system code's).
 #include "ExportTestUtil.h"
 
-#include "coordsys/CoordSysServices.h"
+#include "coordsys/tests/TestCoordSysServices.h"
 #include "coordsys/GeodeticTransform.h"
 
 namespace exptest
 {
 namespace
 {
-class CZoneServices : public CCoordSysServices
+class CZoneServices : public CTestCoordSysServices
 {
 public:
     CZoneSettings settings;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/FoundationServices.h"
+#include "foundation/tests/TestServiceScope.h"
 
 class CTestFoundationServices : public CFoundationServices
 {
@@ -36,7 +37,7 @@ public:
     void ShowMessage(const CString&, UINT) override {}
 };
 
-// The defaults of a test program: installed before its first test (TestFoundationDefaults.cpp)
+// The defaults of a test program: installed before its first test (TestServiceDefaults.cpp)
 // and put back by tests that installed their own.
 inline CTestFoundationServices& TestFoundationDefaults()
 {
@@ -45,18 +46,5 @@ inline CTestFoundationServices& TestFoundationDefaults()
 }
 
 // Installs the services for the life of the object and puts back what was installed before.
-class TestFoundationScope
-{
-public:
-    explicit TestFoundationScope(CFoundationServices& services)
-        : m_previous(FoundationServicesInstalled() ? &FoundationServices() : nullptr)
-    {
-        SetFoundationServices(&services);
-    }
-    ~TestFoundationScope() { SetFoundationServices(m_previous); }
-    TestFoundationScope(const TestFoundationScope&) = delete;
-    TestFoundationScope& operator=(const TestFoundationScope&) = delete;
-
-private:
-    CFoundationServices* m_previous;
-};
+using TestFoundationScope = TestServiceScope<CFoundationServices, FoundationServices,
+                                             FoundationServicesInstalled, SetFoundationServices>;

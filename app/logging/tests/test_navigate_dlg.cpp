@@ -7,7 +7,7 @@
 #include "logging/CSelectLineDlg.h"
 #include "logging/NavigationEntry.h"
 
-#include "coordsys/CoordSysServices.h"
+#include "coordsys/tests/TestCoordSysServices.h"
 #include "coordsys/GeodeticTransform.h"
 #include "geodetic/Geodetic.h"
 #include "geometry/draw/CCADStack.h"
@@ -158,7 +158,7 @@ TEST_F(NavigateDlgTest, AzimuthPageStationsAndEnd)
 namespace
 {
 // The program's own coordinate systems behind the position records.
-class ZoneServices : public CCoordSysServices
+class ZoneServices : public CTestCoordSysServices
 {
 public:
     CZoneSettings settings;
@@ -237,7 +237,7 @@ TEST(NavigateAzimuthEnd, BisectionMatchesCs2csForUtmAndStatePlane)
     ASSERT_TRUE(InitGeodeticParams());
     for (const Case& c : spcs)
         check(c);
-    SetCoordSysServices(nullptr);
+    SetCoordSysServices(&TestCoordSysDefaults());
 }
 
 TEST_F(NavigateDlgTest, RoutePageAndAreaPageBuildTheirRoutes)

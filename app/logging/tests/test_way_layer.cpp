@@ -10,7 +10,7 @@
 #include "res/LoggingRes.h"
 #include "ui/TestDriver.h"
 
-#include "basemap/BasemapServices.h"
+#include "basemap/tests/TestBasemapServices.h"
 #include "basemap/CBasemapElement.h"
 #include "basemap/CVectorLayer.h"
 #include "waypoint/CWayPointFile.h"
@@ -32,7 +32,7 @@ using namespace logtest;
 
 namespace
 {
-class WayServices : public CBasemapServices
+class WayServices : public CBasemapTestServices
 {
 public:
     CBasemapFile* CreateWaypointDriver() override { return CreateWayBasemapFile(); }
@@ -42,7 +42,7 @@ struct WayScope
 {
     WayServices services;
     WayScope() { SetBasemapServices(&services); }
-    ~WayScope() { SetBasemapServices(nullptr); }
+    ~WayScope() { SetBasemapServices(&TestBasemapDefaults()); }
 };
 
 CCADPoint Point(double x, double y, const wchar_t* name, const wchar_t* description)

@@ -3,7 +3,7 @@
 // each undone where it can be; after each the shapefile is read back by GDAL's ogrinfo.
 #include "MapTestUtil.h"
 
-#include "basemap/BasemapHost.h"
+#include "basemap/tests/TestBasemapServices.h"
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
 #include "core/DevicePath.h"
@@ -68,7 +68,7 @@ std::vector<Line> OgrLines(const std::filesystem::path& shp)
 
 // The program's host: the basemap reads the stylus mode (its selected vertex counts in the
 // Basemap Feature and Feature Editing modes).
-class MapModeHost : public CBasemapHost
+class MapModeHost : public CBasemapTestHost
 {
 public:
     int GetMapMode() override { return GetMapApp().m_StylusMode; }
@@ -127,7 +127,7 @@ protected:
     {
         map.reset();
         GetMapApp().m_pBasemap = nullptr;
-        SetBasemapHost(nullptr);
+        SetBasemapHost(&TestBasemapHostDefaults());
     }
     void SelectVertex(std::uint32_t element, int vertex)
     {

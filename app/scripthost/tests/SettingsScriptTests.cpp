@@ -3,7 +3,7 @@
 // extra and wrongly typed arguments.
 #include "ProjectScriptTestUtil.h"
 
-#include "coordsys/CoordSysServices.h"
+#include "coordsys/tests/TestCoordSysServices.h"
 #include "coordsys/GeodeticTransform.h"
 
 using namespace datatest;
@@ -236,7 +236,7 @@ TEST_F(RegistryScripts, StringDataIsBoundedByItsStoredSize)
 // Coordinates in UTM zone 33 on WGS84; expected grid values from PROJ's cs2cs:
 //   echo 13.4 52.5 0 | cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=33 +datum=WGS84
 //   echo 391000 5818000 0 | cs2cs -f %.12f +proj=utm +zone=33 +datum=WGS84 +to +proj=longlat +datum=WGS84
-class CZone33 : public CCoordSysServices
+class CZone33 : public CTestCoordSysServices
 {
 public:
     CZoneSettings settings;
@@ -257,7 +257,7 @@ protected:
         SetCoordSysServices(&services);
         ASSERT_TRUE(InitGeodeticParams());
     }
-    void TearDown() override { SetCoordSysServices(nullptr); }
+    void TearDown() override { SetCoordSysServices(&TestCoordSysDefaults()); }
 };
 
 TEST_F(CoordinateScripts, ConversionsMatchProj)

@@ -14,7 +14,7 @@ public:
     int m_nZone = 0;
     CZoneSettings GetZoneSettings() override
     {
-        CZoneSettings s = CCoordSysServices::GetZoneSettings();
+        CZoneSettings s;
         s.nZoneMethod = 1;   // the 3D method
         s.nZoneSys3D = 1;    // UTM
         s.nZoneHDatum3D = 1; // WGS84

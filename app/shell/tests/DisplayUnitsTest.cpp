@@ -1,7 +1,8 @@
 // The user's display units reach everything the program shows, through the real program: with
 // Feet (US) and a projected display the status line, the scale bar's conversion, areas and the
-// map tools' typed distances are in feet. Grid positions are PROJ's cs2cs figures for EPSG:4326 to
-// 32633 (48.2 N 16.37 E: E 601799.1458, N 5339437.1538); one US survey foot is 1200/3937 m.
+// map tools' typed distances are in feet (the measuring dialogs: DisplayUnitsDialogsTest.cpp).
+// Grid positions are PROJ's cs2cs figures for EPSG:4326 to 32633 (48.2 N 16.37 E: E 601799.1458,
+// N 5339437.1538); one US survey foot is 1200/3937 m.
 #include "ShellTestUtil.h"
 
 #include "shell/CMainSettingsDlg.h"
@@ -19,8 +20,10 @@ namespace
 {
 constexpr double kUsFeetPerMetre = 3937.0 / 1200.0;
 constexpr double kPi = 3.14159265358979323846;
+} // namespace
 
-// The number after a label in the status text ("  N: 17,517,803.40 ft"), separators dropped.
+// The number after a label in a text ("  N: 17,517,803.40 ft"), separators dropped, and the unit
+// that follows it.
 double NumberAfter(const CString& text, const wchar_t* label, std::wstring& unit)
 {
     const std::wstring s(text.GetString());
@@ -42,7 +45,6 @@ double NumberAfter(const CString& text, const wchar_t* label, std::wstring& unit
         unit += s[at++];
     return std::wcstod(digits.c_str(), nullptr);
 }
-} // namespace
 
 TEST_F(ShellFixture, FeetUsAndAProjectedDisplayReachEveryFormatting)
 {

@@ -7,6 +7,11 @@
 #include "shell/HookCensus.h"
 #include "shell/ShellServices.h"
 
+#include "basemap/BasemapHost.h"
+#include "basemap/BasemapServices.h"
+#include "basemapui/BasemapUiServices.h"
+#include "coordsys/CoordSysServices.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/FoundationServices.h"
 #include "res/FoundationRes.h"
 
@@ -60,6 +65,10 @@ TEST_F(ShellFixture, ProgramStartSetsEveryHookOfTheCensus)
     for (const CHookCensusEntry& hook : ProgramHookCensus())
         hook.clear();
     SetFoundationServices(nullptr);
+    SetCoordSysServices(nullptr);
+    SetBasemapServices(nullptr);
+    SetBasemapHost(nullptr);
+    SetBasemapUiServices(nullptr);
     ShellServices() = CShellServices();
     InstallShellServices();
     app = std::make_unique<COrvaFieldApp>();
@@ -95,6 +104,19 @@ TEST_F(ShellFixture, ProgramStartSetsEveryHookOfTheCensus)
     EXPECT_EQ(shown.nAngleFormat, 1);
     EXPECT_NE(FoundationServices().GetMapControl(View()), nullptr);
     EXPECT_EQ(FoundationServices().GetAppFont(), &app->m_Font);
+
+    // So are the coordinate system's and the basemap's.
+    ASSERT_TRUE(CoordSysServicesInstalled() && BasemapServicesInstalled() && BasemapHostInstalled() &&
+                BasemapUiServicesInstalled());
+    EXPECT_EQ(CoordSysServices().GetDistanceUnits(), 1);
+    EXPECT_EQ(CoordSysServices().GetAreaUnits(), 3);
+    app->m_TextModeUnicode = false;
+    EXPECT_EQ(BasemapServices().GetFileEncoding(), 0);
+    EXPECT_EQ(BasemapUiServices().GetFileEncoding(), 0);
+    EXPECT_EQ(BasemapServices().GetProgramFolder(), GetProgramFolder());
+    EXPECT_EQ(BasemapUiServices().GetProgramFolder(), GetProgramFolder());
+    EXPECT_EQ(BasemapHost().GetMapFont(), &app->m_Font);
+    EXPECT_EQ(BasemapServices().GetMapFont(), &app->m_Font);
 
     // The start-up splash closes itself after 2.5 s; let it, as the running program would.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2700);
@@ -135,4 +157,29 @@ TEST(HookCensus, UnsetFoundationServicesFailLoudly)
     EXPECT_THROW(FoundationServices().IsGpsEmulation(), std::logic_error);
     EXPECT_THROW(FoundationServices().GetMapControl(nullptr), std::logic_error);
     SetFoundationServices(installed);
+}
+
+// The components' other services fail the same way before the program installs them.
+TEST(HookCensus, UnsetComponentServicesFailLoudly)
+{
+    CCoordSysServices* coordSys = CoordSysServicesInstalled() ? &CoordSysServices() : nullptr;
+    CBasemapServices* basemap = BasemapServicesInstalled() ? &BasemapServices() : nullptr;
+    CBasemapHost* host = BasemapHostInstalled() ? &BasemapHost() : nullptr;
+    CBasemapUiServices* ui = BasemapUiServicesInstalled() ? &BasemapUiServices() : nullptr;
+    SetCoordSysServices(nullptr);
+    SetBasemapServices(nullptr);
+    SetBasemapHost(nullptr);
+    SetBasemapUiServices(nullptr);
+    EXPECT_THROW(CoordSysServices().GetZoneSettings(), std::logic_error);
+    EXPECT_THROW(CoordSysServices().GetDistanceUnits(), std::logic_error);
+    EXPECT_THROW(BasemapServices().GetStorageFolder(), std::logic_error);
+    EXPECT_THROW(BasemapServices().GetSymbolIconCount(), std::logic_error);
+    EXPECT_THROW(BasemapHost().GetMapMode(), std::logic_error);
+    EXPECT_THROW(BasemapHost().GetImages(), std::logic_error);
+    EXPECT_THROW(BasemapUiServices().GetProgramFolder(), std::logic_error);
+    EXPECT_THROW(BasemapUiServices().SaveBasemapConfig(), std::logic_error);
+    SetCoordSysServices(coordSys);
+    SetBasemapServices(basemap);
+    SetBasemapHost(host);
+    SetBasemapUiServices(ui);
 }

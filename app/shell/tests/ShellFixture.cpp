@@ -2,6 +2,21 @@
 #include "ShellTestUtil.h"
 
 #include "project/COrvaFieldDoc.h"
+#include "project/CUdfPointRecord.h"
+
+bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg, double lonDeg, unsigned time)
+{
+    constexpr double kRadians = 3.14159265358979323846 / 180.0;
+    auto* point = new CUdfPointRecord;
+    point->m_dLatitude = latDeg * kRadians;
+    point->m_dLongitude = lonDeg * kRadians;
+    point->m_tTime = time;
+    if (!doc.LogPosition(feature, point, true))
+        return false;
+    doc.m_LogTarget.m_nMode = 2;
+    doc.m_LogTarget.m_pFeature = feature;
+    return true;
+}
 
 void ShellFixture::SetUp()
 {

@@ -72,6 +72,15 @@ class CMainSettingsDlg;
 // the first set of systems, 1 the second).
 void ChooseProjection(CMainSettingsDlg& dlg, int method, const wchar_t* system, const wchar_t* datum,
                       const wchar_t* zone);
+// The number after a label in a text ("  N: 17,517,803.40 ft"), separators dropped, and the unit
+// that follows it (DisplayUnitsTest.cpp).
+double NumberAfter(const CString& text, const wchar_t* label, std::wstring& unit);
+class COrvaFieldDoc;
+class CUdfFeatureRecord;
+// Logs a point at a position given in degrees into the feature, as GPS logging does, and makes the
+// feature the document's log target for the next point; false when the point was not logged.
+bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg, double lonDeg,
+                  unsigned time);
 
 // Records what an update handler made of a command: 1 enabled, 0 disabled, -1 not asked.
 struct EnabledCmdUI : CCmdUI
