@@ -8,7 +8,7 @@
 // walk over the same point lists.
 #include "BenchRoot.h"
 
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/CMapGrid.h"
 #include "project/COrvaFieldDoc.h"
@@ -33,7 +33,7 @@ constexpr int kPointsPerFeature = 100;
 constexpr double kExtent = 10000.0;
 
 // Grid X, Y = longitude, latitude x 10,000.
-class LinearServices : public CFoundationServices
+class LinearServices : public CTestFoundationServices
 {
 public:
     bool LatLonToGrid(double lat, double lon, double, double& x, double& y, double& z) override
