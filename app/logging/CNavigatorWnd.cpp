@@ -647,6 +647,37 @@ void CNavigatorWnd::DrawTiles()
         std::fill_n(m_TintCounts.data() + static_cast<size_t>(y) * columns + minX, maxX - minX + 2, 0);
 }
 
+CNavigatorWnd::TileLayerView CNavigatorWnd::CurrentTileLayerView() const
+{
+    TileLayerView view{};
+    m_Transformer.WorldToDeviceExact(0.0, 0.0, view.ox, view.oy);
+    m_Transformer.WorldToDeviceExact(1.0, 1.0, view.x1, view.y1);
+    view.width = m_nBitsWidth;
+    view.height = m_nBitsHeight;
+    view.stride = m_nStride;
+    view.tileSet = m_nTileSet;
+    return view;
+}
+
+bool CNavigatorWnd::TileLayerCurrent(const TileLayerView& view) const
+{
+    // The view compared by its bits: a view moved by any amount is drawn again.
+    if (m_TileLayer.size() != static_cast<size_t>(m_nStride) * m_nBitsHeight ||
+        std::memcmp(&view, &m_TileLayerView, sizeof view) != 0 ||
+        m_TileLayerRecords.size() != m_Records.size())
+        return false;
+    // Compared field by field without branching per field: this walk is paid at every paint.
+    const TileLayerRecord* kept = m_TileLayerRecords.data();
+    for (const ORVA_NAV_TILE& tile : m_Records)
+    {
+        const TileLayerRecord r = TileLayerRecordOf(tile);
+        const TileLayerRecord& k = *kept++;
+        if ((r[0] ^ k[0]) | (r[1] ^ k[1]) | (r[2] ^ k[2]) | (r[3] ^ k[3]) | (r[4] ^ k[4]))
+            return false;
+    }
+    return true;
+}
+
 void CNavigatorWnd::DrawOtherLayers()
 {
     for (const CNavigatorImage& image : m_pSources->GetImages())
@@ -747,13 +778,30 @@ void CNavigatorWnd::Draw(CDC* dc)
     // The back buffer starts white and covers the whole window when it is copied.
     if (!MakeBackBuffer(dc))
         return;
-    std::memset(m_pBits, 0xFF, static_cast<size_t>(m_nStride) * m_nBitsHeight);
+    const size_t bytes = static_cast<size_t>(m_nStride) * m_nBitsHeight;
     if (m_Transformer.IsValid())
     {
-        DrawTiles();
+        // The tiles' picture is kept and drawn again only when the view or a tile changed: with
+        // thousands of tiles it is most of the drawing.
+        const TileLayerView view = CurrentTileLayerView();
+        if (TileLayerCurrent(view))
+            std::memcpy(m_pBits, m_TileLayer.data(), bytes);
+        else
+        {
+            std::memset(m_pBits, 0xFF, bytes);
+            DrawTiles();
+            m_TileLayer.assign(m_pBits, m_pBits + bytes);
+            m_TileLayerView = view;
+            m_TileLayerRecords.clear();
+            m_TileLayerRecords.reserve(m_Records.size());
+            for (const ORVA_NAV_TILE& tile : m_Records)
+                m_TileLayerRecords.push_back(TileLayerRecordOf(tile));
+        }
         DrawOtherLayers();
         DrawGrids();
     }
+    else
+        std::memset(m_pBits, 0xFF, bytes);
     dc->BitBlt(0, 0, client.Width(), client.Height(), m_pBackDC.get(), 0, 0, SRCCOPY);
     DropBackBuffer();
 }

@@ -18,7 +18,9 @@
 #include "ui/Gdi.h"
 #include "ui/Wnd.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -147,6 +149,27 @@ private:
     bool MakeBackBuffer(CDC* windowDC);
     void DropBackBuffer();
     void DrawTiles();
+    // What the tiles' picture depends on: the view, the window's size and the tile set shown (the
+    // view part), and every tile record, each as it is drawn (position, scale, kind and flags).
+    struct TileLayerView
+    {
+        double ox, oy, x1, y1; // device position of world (0, 0) and (1, 1)
+        std::int32_t width, height, stride, tileSet;
+    };
+    using TileLayerRecord = std::array<std::uint32_t, 5>;
+    TileLayerView CurrentTileLayerView() const;
+    static TileLayerRecord TileLayerRecordOf(const ORVA_NAV_TILE& tile)
+    {
+        TileLayerRecord r;
+        r[0] = static_cast<std::uint32_t>(tile.nLeft);
+        r[1] = static_cast<std::uint32_t>(tile.nTop);
+        std::memcpy(&r[2], &tile.fScale, sizeof r[2]);
+        r[3] = static_cast<std::uint32_t>(tile.nKind);
+        r[4] = (tile.bMark ? 2u : 0u) | (tile.bParsed ? 1u : 0u);
+        return r;
+    }
+    // True when the kept tiles' picture is that of the current view and records.
+    bool TileLayerCurrent(const TileLayerView& view) const;
     void DrawOtherLayers();
     void DrawGrids();
     void DrawGrid(double spacing, int first, int firstY, CPen& pen);
@@ -163,6 +186,9 @@ private:
     std::vector<CRect> m_TintRects[3];       // the tiles of each tint pass, kept between drawings
     std::vector<std::uint64_t> m_TintCounts; // tint counts of the window's pixels, kept likewise
     size_t m_nTintColumns = 0;
+    std::vector<BYTE> m_TileLayer; // the back buffer after the tiles were drawn on white
+    TileLayerView m_TileLayerView{};
+    std::vector<TileLayerRecord> m_TileLayerRecords; // the records m_TileLayer was drawn from
     CTransformer m_Transformer;
     CPoint m_PressPoint;
     bool m_bDragging = false;
