@@ -324,8 +324,8 @@ TEST(NavigatorTiles, StackedTintsFollowThePassOrder)
 }
 
 // The tiles' picture is kept between paints; every change a paint must show draws it again: a
-// record changed through the pointer the window handed out, a record added, the tile set shown,
-// and the view. The grid is drawn over the kept picture at every paint.
+// record given new values, a record added, the tile set shown, and the view (taps are tested with
+// the tints above). The grid is drawn over the kept picture at every paint.
 TEST(NavigatorTiles, KeptTilePictureFollowsEveryChange)
 {
     ResetTileFolder();
@@ -339,7 +339,7 @@ TEST(NavigatorTiles, KeptTilePictureFollowsEveryChange)
     tile.fScale = 1.0f;
     tile.nLeft = 0;
     tile.nTop = 200; // pixels 0-8 across, 32-39 down at 25 world units a pixel
-    ORVA_NAV_TILE* a = wnd.AddTile(L"a", tile);
+    wnd.AddTile(L"a", tile);
     ASSERT_TRUE(wnd.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 40), &MainWindow(), 104));
     auto paint = [&]
     {
@@ -356,9 +356,10 @@ TEST(NavigatorTiles, KeptTilePictureFollowsEveryChange)
     EXPECT_EQ(Hex(Pixel(wnd, 6, 34)), Hex(kGreen)) << "the kept picture";
     EXPECT_EQ(Hex(Pixel(wnd, 0, 20)), Hex(grid)) << "the grid over the kept picture";
 
-    a->bMark = false; // present, not displayed
+    tile.bMark = false; // present, not displayed
+    wnd.AddTile(L"a", tile);
     paint();
-    EXPECT_EQ(Hex(Pixel(wnd, 6, 34)), Hex(kYellow)) << "a record changed through its pointer";
+    EXPECT_EQ(Hex(Pixel(wnd, 6, 34)), Hex(kYellow)) << "a record given new values";
 
     tile.nLeft = 400; // pixels 16-24 across
     tile.bMark = true;
@@ -389,8 +390,8 @@ TEST(NavigatorTiles, TapOnOverlappingTilesChoosesByZoom)
     ASSERT_TRUE(wnd.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 240, 240), &MainWindow(), 101));
     wnd.UpdateWindow();
     const CRect client(0, 0, 240, 240);
-    ORVA_NAV_TILE& small = *wnd.GetTiles().at(TileKey(1, L"Scale1m", 20, 0).Str());
-    ORVA_NAV_TILE& large = *wnd.GetTiles().at(TileKey(1, L"Scale4m", 5, 0).Str());
+    const ORVA_NAV_TILE& small = *wnd.GetTiles().at(TileKey(1, L"Scale1m", 20, 0).Str());
+    const ORVA_NAV_TILE& large = *wnd.GetTiles().at(TileKey(1, L"Scale4m", 5, 0).Str());
     ASSERT_TRUE(wnd.GetTransformer().SetPixelSize(client, 10.0));
     wnd.ToggleTileAt(4100.0, 100.0);
     EXPECT_TRUE(small.bMark);
