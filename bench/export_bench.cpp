@@ -8,7 +8,7 @@
 #include "core/DevicePath.h"
 #include "export/CFormatExporters.h"
 #include "export/ExportShell.h"
-#include "foundation/FoundationServices.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "project/COrvaFieldDoc.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +26,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-class CGridDisplay : public CFoundationServices
+class CGridDisplay : public CTestFoundationServices
 {
 public:
     CDisplaySettings GetDisplaySettings() override
