@@ -8,6 +8,7 @@
 #include "basemapui/CTheme.h"
 
 #include "basemap/CVectorLayer.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "shape/CDbf.h"
 #include "shape/CDbfFieldDescriptorEx.h"
 #include "shape/CShapeCoordRecord.h"
@@ -60,6 +61,8 @@ CVectorLayer& Layer()
         fs::create_directories(fs::path(root) / "bench");
         fs::create_directories(fs::path(root) / "Built-in Storage" / "ORVA");
         CTestDriver::Arm();
+        static CTestFoundationServices services; // no dialogs, no documents
+        SetFoundationServices(&services);
         WriteSet();
         auto* l = new CVectorLayer;
         l->SetFullPath(kSet);

@@ -7,7 +7,8 @@
 // more than one processor, the project file is read ahead by a second thread while the model is
 // built; pinned to one processor (taskset -c N) it is read by the one thread alone.
 // The first open in a new process (BM_OpenProjectNewProcess) is timed inside a fresh process of
-// this program started for each iteration, beside the open in this long-running one.
+// this program started for each iteration, beside the open in this long-running one: as elapsed
+// time, and as the process's processor time, to compare with the warm open's CPU column.
 // Logging measures 10,000 points added to an open line feature through the logging operation,
 // each record flushed to the storage as the data file does.
 #include "BenchRoot.h"
@@ -26,6 +27,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <time.h>
 
 extern char** environ;
 
@@ -91,19 +93,34 @@ void BM_OpenProject(benchmark::State& state)
     state.counters["points"] = points;
 }
 
-// The child's side: opens the project once (ORVA_ROOT inherited) and prints the nanoseconds taken.
-int OpenOnceAndReport(const char* name, int points)
+// The process's processor time (all its threads, the kernel's work for it included: page faults
+// are most of what a first open pays more) in nanoseconds.
+long long ProcessCpuNanoseconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// The child's side: opens the project once (ORVA_ROOT inherited) and prints the nanoseconds taken,
+// as processor time (with --cpu, the figure compared with the warm open's CPU column on a loaded
+// machine) or as elapsed time.
+int OpenOnceAndReport(const char* name, int points, bool cpu)
 {
     Headless();
     const CString path(("\\" + std::string(name)).c_str());
     COrvaFieldDoc doc;
     const auto start = std::chrono::steady_clock::now();
+    const long long cpuStart = ProcessCpuNanoseconds();
     const bool ok = doc.OnOpenDocument(path) && doc.GetPointCount() == static_cast<std::uint32_t>(points);
+    const long long cpuEnd = ProcessCpuNanoseconds();
     const auto end = std::chrono::steady_clock::now();
     if (!ok)
         return 1;
-    std::printf("%lld\n", static_cast<long long>(
-                              std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()));
+    std::printf("%lld\n",
+                cpu ? cpuEnd - cpuStart
+                    : static_cast<long long>(
+                          std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()));
     return 0;
 }
 
@@ -126,7 +143,9 @@ void BM_OpenProjectNewProcess(benchmark::State& state)
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        char* argv[] = {const_cast<char*>("/proc/self/exe"), nameArg.data(), pointsArg.data(), nullptr};
+        char cpuArg[] = "--cpu";
+        char* argv[] = {const_cast<char*>("/proc/self/exe"), nameArg.data(), pointsArg.data(),
+                        state.range(1) ? cpuArg : nullptr, nullptr};
         pid_t pid = 0;
         const bool started = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
@@ -163,7 +182,9 @@ void BM_ReadBytesOnly(benchmark::State& state)
 BENCHMARK(BM_OpenProject)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBytesOnly)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenProject)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OpenProjectNewProcess)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+// The new process's open as elapsed time, and as processor time (second argument 1).
+BENCHMARK(BM_OpenProjectNewProcess)->Args({100000, 0})->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OpenProjectNewProcess)->Args({100000, 1})->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ReadBytesOnly)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenProject)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBytesOnly)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -213,8 +234,8 @@ BENCHMARK(BM_LogPoints)->Unit(benchmark::kMillisecond)->Iterations(1);
 // benchmark program.
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strncmp(argv[1], "--open-once=", 12) == 0 &&
-        std::strncmp(argv[2], "--points=", 9) == 0)
-        return OpenOnceAndReport(argv[1] + 12, std::atoi(argv[2] + 9));
+    if ((argc == 3 || (argc == 4 && std::strcmp(argv[3], "--cpu") == 0)) &&
+        std::strncmp(argv[1], "--open-once=", 12) == 0 && std::strncmp(argv[2], "--points=", 9) == 0)
+        return OpenOnceAndReport(argv[1] + 12, std::atoi(argv[2] + 9), argc == 4);
     return RunBenchmarks(argc, argv);
 }

@@ -118,6 +118,7 @@ class CBenchApp : public CTestScriptApplication
 {
 public:
     COrvaFieldDoc* GetActiveDoc() override { return m_pDoc; }
+    bool GetNamedCoordSys(CString&) override { return false; } // no named coordinate system
     COrvaFieldDoc* m_pDoc = nullptr;
 };
 

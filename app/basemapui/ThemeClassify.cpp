@@ -46,33 +46,38 @@ void SortNumbers(std::vector<double>& v)
         std::sort(v.begin(), v.end());
         return;
     }
+    constexpr int kBits = 11;
+    constexpr size_t kBuckets = size_t{1} << kBits;
+    constexpr int kPasses = (64 + kBits - 1) / kBits;
+    // The counts of every pass's digits are taken in the one walk that makes the keys: a pass
+    // moves the keys, but never changes how many of them have each digit.
     std::vector<std::uint64_t> keys(v.size()), other(v.size());
+    std::vector<size_t> counts(kPasses * kBuckets);
     for (size_t i = 0; i < v.size(); ++i)
     {
         std::uint64_t bits;
         std::memcpy(&bits, &v[i], sizeof bits);
-        keys[i] = (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+        const std::uint64_t k = (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+        keys[i] = k;
+        for (int pass = 0; pass < kPasses; ++pass)
+            ++counts[pass * kBuckets + ((k >> (pass * kBits)) & (kBuckets - 1))];
     }
-    constexpr int kBits = 11;
-    constexpr size_t kBuckets = size_t{1} << kBits;
-    std::vector<size_t> counts(kBuckets);
-    for (int shift = 0; shift < 64; shift += kBits)
+    for (int pass = 0; pass < kPasses; ++pass)
     {
-        std::fill(counts.begin(), counts.end(), 0);
-        for (std::uint64_t k : keys)
-            ++counts[(k >> shift) & (kBuckets - 1)];
+        const int shift = pass * kBits;
+        size_t* const count = counts.data() + pass * kBuckets;
         // A digit that every key shares moves nothing.
-        if (counts[(keys[0] >> shift) & (kBuckets - 1)] == keys.size())
+        if (count[(keys[0] >> shift) & (kBuckets - 1)] == keys.size())
             continue;
         size_t sum = 0;
-        for (size_t& c : counts)
+        for (size_t b = 0; b < kBuckets; ++b)
         {
-            const size_t n = c;
-            c = sum;
+            const size_t n = count[b];
+            count[b] = sum;
             sum += n;
         }
         for (std::uint64_t k : keys)
-            other[counts[(k >> shift) & (kBuckets - 1)]++] = k;
+            other[count[(k >> shift) & (kBuckets - 1)]++] = k;
         keys.swap(other);
     }
     for (size_t i = 0; i < v.size(); ++i)
@@ -216,8 +221,8 @@ static void ShowTooManyValues()
 // from s to end: a table's bytes or a string's characters.
 template <typename Ch> static bool ParsePlainDecimal(const Ch* s, const Ch* end, double& value)
 {
-    static const double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
-                                     1e14, 1e15};
+    static const double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const auto isDigit = [](Ch c) { return static_cast<unsigned>(c) - '0' < 10u; };
     while (s != end && (*s == ' ' || *s == '\t'))
         ++s;
@@ -309,8 +314,8 @@ bool CTheme::OpenSource(IThemeValueSource& source, int& kind, int& count)
     return kind != THEME_VALUE_NONE;
 }
 
-void CTheme::ScanRecords(IThemeValueSource& source, int kind, int count, CValueStatistics* stats, double& minimum,
-                         double& maximum, CStringArray& texts, int& n)
+void CTheme::ScanRecords(IThemeValueSource& source, int kind, int count, CValueStatistics* stats,
+                         double& minimum, double& maximum, CStringArray& texts, int& n)
 {
     std::unique_ptr<CProgressDlg> progress;
     std::unique_ptr<CWaitCursor> wait;
@@ -538,11 +543,11 @@ std::vector<COLORREF> CTheme::MakeRampColors(int n) const
 std::vector<COLORREF> CTheme::MakeDistinctColors(int n)
 {
     static const double hues[30][3] = {
-        {1, 0, 0},       {0, 1, 0},       {0, 0, 1},        {1, 1, 0},       {1, 0, 1},       {0, 1, 1},
-        {1, 0.75, 0},    {1, 0, 0.75},    {0.75, 1, 0},     {0, 1, 0.75},    {0.75, 0, 1},    {0, 0.75, 1},
-        {1, 0.75, 0.75}, {0.75, 1, 0.75}, {0.75, 0.75, 1},  {1, 1, 0.75},    {1, 0.75, 1},    {0.75, 1, 1},
-        {1, 0.5, 0.5},   {0.5, 1, 0.5},   {0.5, 0.5, 1},    {1, 1, 0.5},     {1, 0.5, 1},     {0.5, 1, 1},
-        {1, 0.5, 0},     {1, 0, 0.5},     {0.5, 1, 0},      {0, 1, 0.5},     {0.5, 0, 1},     {0, 0.5, 1}};
+        {1, 0, 0},       {0, 1, 0},       {0, 0, 1},       {1, 1, 0},    {1, 0, 1},    {0, 1, 1},
+        {1, 0.75, 0},    {1, 0, 0.75},    {0.75, 1, 0},    {0, 1, 0.75}, {0.75, 0, 1}, {0, 0.75, 1},
+        {1, 0.75, 0.75}, {0.75, 1, 0.75}, {0.75, 0.75, 1}, {1, 1, 0.75}, {1, 0.75, 1}, {0.75, 1, 1},
+        {1, 0.5, 0.5},   {0.5, 1, 0.5},   {0.5, 0.5, 1},   {1, 1, 0.5},  {1, 0.5, 1},  {0.5, 1, 1},
+        {1, 0.5, 0},     {1, 0, 0.5},     {0.5, 1, 0},     {0, 1, 0.5},  {0.5, 0, 1},  {0, 0.5, 1}};
     std::vector<COLORREF> colours;
     if (n <= 0)
         return colours;

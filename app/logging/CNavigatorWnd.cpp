@@ -229,8 +229,9 @@ void CNavigatorWnd::BuildTileTable()
         const auto found = m_Tiles.find(key);
         if (found != m_Tiles.end())
         {
-            found->second->bParsed = true;
-            found->second->bMark = image.shown;
+            ORVA_NAV_TILE* tile = Changing(found->second);
+            tile->bParsed = true;
+            tile->bMark = image.shown;
         }
         else if (key.find(kTileFolderName) != std::wstring::npos)
         {
@@ -242,19 +243,26 @@ void CNavigatorWnd::BuildTileTable()
     }
 }
 
-ORVA_NAV_TILE* CNavigatorWnd::AddTile(const std::wstring& path, const ORVA_NAV_TILE& tile)
+const ORVA_NAV_TILE* CNavigatorWnd::AddTile(const std::wstring& path, const ORVA_NAV_TILE& tile)
 {
-    ORVA_NAV_TILE*& slot = m_Tiles[path];
+    const ORVA_NAV_TILE*& slot = m_Tiles[path];
     if (!slot)
     {
+        ++m_nTileChanges;
         m_Records.push_back(tile);
         slot = &m_Records.back();
     }
     else
     {
-        *slot = tile;
+        *Changing(slot) = tile;
     }
     return slot;
+}
+
+ORVA_NAV_TILE* CNavigatorWnd::Changing(const ORVA_NAV_TILE* tile)
+{
+    ++m_nTileChanges;
+    return const_cast<ORVA_NAV_TILE*>(tile);
 }
 
 void CNavigatorWnd::ScanTileFolder(const CString& folder, std::vector<std::wstring>& visited)
@@ -397,13 +405,13 @@ void CNavigatorWnd::Pan(int dx, int dy)
 
 void CNavigatorWnd::ToggleTileAt(double x, double y)
 {
-    ORVA_NAV_TILE* scale1 = nullptr;
-    ORVA_NAV_TILE* scale4 = nullptr;
-    ORVA_NAV_TILE* scale16 = nullptr;
-    ORVA_NAV_TILE* rest = nullptr;
+    const ORVA_NAV_TILE* scale1 = nullptr;
+    const ORVA_NAV_TILE* scale4 = nullptr;
+    const ORVA_NAV_TILE* scale16 = nullptr;
+    const ORVA_NAV_TILE* rest = nullptr;
     for (auto& entry : m_Tiles)
     {
-        ORVA_NAV_TILE* tile = entry.second;
+        const ORVA_NAV_TILE* tile = entry.second;
         if (tile->nKind != m_nTileSet)
             continue;
         const double size = 200.0 * tile->fScale;
@@ -419,7 +427,7 @@ void CNavigatorWnd::ToggleTileAt(double x, double y)
             rest = tile;
     }
     const double grid = m_Transformer.GetPixelSize() / 200.0;
-    ORVA_NAV_TILE* chosen = nullptr;
+    const ORVA_NAV_TILE* chosen = nullptr;
     if (grid < 0.125)
         chosen = scale1 ? scale1 : scale4 ? scale4 : scale16 ? scale16 : rest;
     else if (grid < 0.5)
@@ -430,7 +438,7 @@ void CNavigatorWnd::ToggleTileAt(double x, double y)
         chosen = rest;
     if (!chosen)
         return;
-    chosen->bMark = !chosen->bMark;
+    Changing(chosen)->bMark = !chosen->bMark;
     Repaint();
 }
 
@@ -647,6 +655,26 @@ void CNavigatorWnd::DrawTiles()
         std::fill_n(m_TintCounts.data() + static_cast<size_t>(y) * columns + minX, maxX - minX + 2, 0);
 }
 
+CNavigatorWnd::TileLayerView CNavigatorWnd::CurrentTileLayerView() const
+{
+    TileLayerView view{};
+    m_Transformer.WorldToDeviceExact(0.0, 0.0, view.ox, view.oy);
+    m_Transformer.WorldToDeviceExact(1.0, 1.0, view.x1, view.y1);
+    view.width = m_nBitsWidth;
+    view.height = m_nBitsHeight;
+    view.stride = m_nStride;
+    view.tileSet = m_nTileSet;
+    return view;
+}
+
+bool CNavigatorWnd::TileLayerCurrent(const TileLayerView& view) const
+{
+    // The view compared by its bits: a view moved by any amount is drawn again.
+    return m_nTileLayerChanges == m_nTileChanges &&
+           m_TileLayer.size() == static_cast<size_t>(m_nStride) * m_nBitsHeight &&
+           std::memcmp(&view, &m_TileLayerView, sizeof view) == 0;
+}
+
 void CNavigatorWnd::DrawOtherLayers()
 {
     for (const CNavigatorImage& image : m_pSources->GetImages())
@@ -747,13 +775,27 @@ void CNavigatorWnd::Draw(CDC* dc)
     // The back buffer starts white and covers the whole window when it is copied.
     if (!MakeBackBuffer(dc))
         return;
-    std::memset(m_pBits, 0xFF, static_cast<size_t>(m_nStride) * m_nBitsHeight);
+    const size_t bytes = static_cast<size_t>(m_nStride) * m_nBitsHeight;
     if (m_Transformer.IsValid())
     {
-        DrawTiles();
+        // The tiles' picture is kept and drawn again only when the view or a tile changed: with
+        // thousands of tiles it is most of the drawing.
+        const TileLayerView view = CurrentTileLayerView();
+        if (TileLayerCurrent(view))
+            std::memcpy(m_pBits, m_TileLayer.data(), bytes);
+        else
+        {
+            std::memset(m_pBits, 0xFF, bytes);
+            DrawTiles();
+            m_TileLayer.assign(m_pBits, m_pBits + bytes);
+            m_TileLayerView = view;
+            m_nTileLayerChanges = m_nTileChanges;
+        }
         DrawOtherLayers();
         DrawGrids();
     }
+    else
+        std::memset(m_pBits, 0xFF, bytes);
     dc->BitBlt(0, 0, client.Width(), client.Height(), m_pBackDC.get(), 0, 0, SRCCOPY);
     DropBackBuffer();
 }

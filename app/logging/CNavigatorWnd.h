@@ -93,7 +93,9 @@ class CNavigatorWnd : public CWnd
 public:
     // The tile table: full path (case kept) to the tile record the window owns. The records
     // themselves lie side by side in the window's storage, so that drawing reads them in order.
-    using TileTable = std::map<std::wstring, ORVA_NAV_TILE*>;
+    // The records change only through the window (AddTile, taps, the table's build), which counts
+    // the changes, so that a kept picture of the tiles is known to be current without reading them.
+    using TileTable = std::map<std::wstring, const ORVA_NAV_TILE*>;
 
     // Builds the tile table from the tile folder and the sources' background images. The
     // sources (not owned) must outlive the window; null shows tiles only.
@@ -122,7 +124,7 @@ public:
 
     const TileTable& GetTiles() const { return m_Tiles; }
     // Adds a record under the path (an existing one takes the new values); the window keeps it.
-    ORVA_NAV_TILE* AddTile(const std::wstring& path, const ORVA_NAV_TILE& tile);
+    const ORVA_NAV_TILE* AddTile(const std::wstring& path, const ORVA_NAV_TILE& tile);
     CTransformer& GetTransformer() { return m_Transformer; }
     // The tile folder: the application-data folder followed by "\ORVA Navigator"; empty when the
     // device has no application-data folder.
@@ -147,6 +149,19 @@ private:
     bool MakeBackBuffer(CDC* windowDC);
     void DropBackBuffer();
     void DrawTiles();
+    // What the tiles' picture depends on besides the records: the view, the window's size and
+    // the tile set shown.
+    struct TileLayerView
+    {
+        double ox, oy, x1, y1; // device position of world (0, 0) and (1, 1)
+        std::int32_t width, height, stride, tileSet;
+    };
+    TileLayerView CurrentTileLayerView() const;
+    // A record of the table about to change (the table points into m_Records, which the window
+    // owns); counted as a change of the tiles.
+    ORVA_NAV_TILE* Changing(const ORVA_NAV_TILE* tile);
+    // True when the kept tiles' picture is that of the current view and records.
+    bool TileLayerCurrent(const TileLayerView& view) const;
     void DrawOtherLayers();
     void DrawGrids();
     void DrawGrid(double spacing, int first, int firstY, CPen& pen);
@@ -163,6 +178,10 @@ private:
     std::vector<CRect> m_TintRects[3];       // the tiles of each tint pass, kept between drawings
     std::vector<std::uint64_t> m_TintCounts; // tint counts of the window's pixels, kept likewise
     size_t m_nTintColumns = 0;
+    std::vector<BYTE> m_TileLayer; // the back buffer after the tiles were drawn on white
+    TileLayerView m_TileLayerView{};
+    std::uint64_t m_nTileChanges = 0;        // changes of the tile records so far
+    std::uint64_t m_nTileLayerChanges = ~0u; // m_nTileChanges when m_TileLayer was drawn
     CTransformer m_Transformer;
     CPoint m_PressPoint;
     bool m_bDragging = false;

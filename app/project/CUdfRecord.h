@@ -5,6 +5,7 @@
 
 #include "core/WinTypes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -190,13 +191,36 @@ struct FreeBlock
 struct KeptBlocks
 {
     FreeBlock* head[kSizes];
-    std::size_t bytes;
+    std::size_t bytes; // of the kept blocks that came from the allocator
     bool closed;
     bool releaseArranged; // RegisterRelease was called in this thread
+    char* carve;          // the rest of the thread's current pool chunk
+    char* carveEnd;
 };
 extern constinit thread_local KeptBlocks t_kept;
 // Arranges for the thread's kept blocks to be given back when it ends.
 void RegisterRelease() noexcept;
+
+// New blocks come from a pool: one address range reserved once per process and handed out in
+// chunks of 2 MB marked for huge pages, each thread carving its blocks from a chunk of its own.
+// Reading a project makes a few hundred thousand records at once; from the allocator each new
+// 4 KB page of them costs a page fault, which made the first open in a process about twice as
+// slow as later ones. Pool blocks never go back to the allocator: a thread keeps them, and those
+// of an ended thread are kept for all threads. Where the range cannot be reserved (or is used
+// up), blocks come from the allocator as before.
+extern constinit std::atomic<char*> g_poolBegin;
+extern constinit std::atomic<char*> g_poolEnd;
+inline bool FromPool(const void* p) noexcept
+{
+    const char* c = static_cast<const char*>(p);
+    return c >= g_poolBegin.load(std::memory_order_relaxed) && c < g_poolEnd.load(std::memory_order_relaxed);
+}
+// A new block of size class c (below kSizes): a block an ended thread left, else carved from the
+// pool, else from the allocator.
+void* TakeNew(std::size_t c);
+// Gives a block back for good (its thread ends or keeps no more): to the allocator, or to the
+// blocks kept for all threads when it came from the pool.
+void Release(void* p, std::size_t c) noexcept;
 
 inline std::size_t SizeClass(std::size_t size)
 {
@@ -212,10 +236,11 @@ inline void* Take(std::size_t size)
     if (FreeBlock* b = t_kept.head[c])
     {
         t_kept.head[c] = b->next;
-        t_kept.bytes -= c * kStep;
+        if (!FromPool(b))
+            t_kept.bytes -= c * kStep;
         return b;
     }
-    return ::operator new(c* kStep);
+    return TakeNew(c);
 }
 
 // Gives back a block Take gave for that size: kept for the thread, or freed.
@@ -224,9 +249,15 @@ inline void Give(void* p, std::size_t size) noexcept
     if (!p)
         return;
     const std::size_t c = SizeClass(size);
-    if (!kKeepBlocks || c >= kSizes || t_kept.closed || t_kept.bytes + c * kStep > kKeptBytes)
+    if (!kKeepBlocks || c >= kSizes)
     {
         ::operator delete(p);
+        return;
+    }
+    const bool pooled = FromPool(p);
+    if (t_kept.closed || (!pooled && t_kept.bytes + c * kStep > kKeptBytes))
+    {
+        Release(p, c);
         return;
     }
     if (!t_kept.releaseArranged)
@@ -237,7 +268,8 @@ inline void Give(void* p, std::size_t size) noexcept
     auto* b = static_cast<FreeBlock*>(p);
     b->next = t_kept.head[c];
     t_kept.head[c] = b;
-    t_kept.bytes += c * kStep;
+    if (!pooled)
+        t_kept.bytes += c * kStep;
 }
 
 // Point records deleted whole, kept alive by the thread for the record reader, which makes most

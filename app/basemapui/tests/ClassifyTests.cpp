@@ -7,6 +7,9 @@
 #include "basemap/CVectorLayer.h"
 #include "project/CUdfFeatureRecord.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <string>
 
 namespace
@@ -54,6 +57,18 @@ TEST(Classify, QuantileBreaksByHand)
     for (double& v : many)
         v = v / 8.0 + (v == 0 ? -0.0 : 0.0);
     EXPECT_EQ(Quantiles(many, 4), (Breaks{-62.5, -31.25, 0, 31.25, 62.375}));
+    // Values of every sign and magnitude, so that each digit of the long route's keys varies: they
+    // come back in the order the standard sort gives.
+    CValueStatistics wide;
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int i = 0; i < 5000; ++i)
+        wide.Add(std::ldexp(unit(random), static_cast<int>(random() % 400) - 200));
+    std::vector<double> sorted = wide.m_Values;
+    std::sort(sorted.begin(), sorted.end());
+    Breaks wideBreaks;
+    ASSERT_TRUE(ComputeQuantileBreaks(wide, 7, wideBreaks));
+    EXPECT_EQ(wide.m_Values, sorted);
     CValueStatistics none;
     Breaks b{1};
     EXPECT_FALSE(ComputeQuantileBreaks(none, 3, b));

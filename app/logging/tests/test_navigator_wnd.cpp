@@ -323,6 +323,65 @@ TEST(NavigatorTiles, StackedTintsFollowThePassOrder)
     }
 }
 
+// The tiles' picture is kept between paints; every change a paint must show draws it again: a
+// record given new values, a record added, the tile set shown, and the view (taps are tested with
+// the tints above). The grid is drawn over the kept picture at every paint.
+TEST(NavigatorTiles, KeptTilePictureFollowsEveryChange)
+{
+    ResetTileFolder();
+    Sources sources;
+    sources.full = CRect2D(0.0, 1000.0, 0.0, 1000.0);
+    CNavigatorWnd wnd(&sources);
+    ORVA_NAV_TILE tile{};
+    tile.bMark = true;
+    tile.bParsed = true;
+    tile.nKind = 1;
+    tile.fScale = 1.0f;
+    tile.nLeft = 0;
+    tile.nTop = 200; // pixels 0-8 across, 32-39 down at 25 world units a pixel
+    wnd.AddTile(L"a", tile);
+    ASSERT_TRUE(wnd.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 40, 40), &MainWindow(), 104));
+    auto paint = [&]
+    {
+        wnd.Invalidate(FALSE);
+        wnd.UpdateWindow();
+        CTestDriver::DispatchPending();
+    };
+    paint();
+    ASSERT_DOUBLE_EQ(wnd.GetTransformer().GetPixelSize(), 25.0);
+    EXPECT_EQ(Hex(Pixel(wnd, 6, 34)), Hex(kGreen));
+    const COLORREF grid = Pixel(wnd, 0, 20); // the 12800 m line along x = 0
+    EXPECT_EQ(Hex(grid), Hex(RGB(0, 0, 0)));
+    paint();
+    EXPECT_EQ(Hex(Pixel(wnd, 6, 34)), Hex(kGreen)) << "the kept picture";
+    EXPECT_EQ(Hex(Pixel(wnd, 0, 20)), Hex(grid)) << "the grid over the kept picture";
+
+    tile.bMark = false; // present, not displayed
+    wnd.AddTile(L"a", tile);
+    paint();
+    EXPECT_EQ(Hex(Pixel(wnd, 6, 34)), Hex(kYellow)) << "a record given new values";
+
+    tile.nLeft = 400; // pixels 16-24 across
+    tile.bMark = true;
+    tile.bParsed = false;
+    wnd.AddTile(L"b", tile);
+    paint();
+    EXPECT_EQ(Hex(Pixel(wnd, 20, 34)), Hex(kOrange)) << "a record added";
+
+    wnd.m_nTileSet = 2;
+    paint();
+    EXPECT_EQ(Hex(Pixel(wnd, 6, 34)), Hex(kWhite)) << "the other tile set";
+    EXPECT_EQ(Hex(Pixel(wnd, 20, 34)), Hex(kWhite));
+    wnd.m_nTileSet = 1;
+    paint();
+    EXPECT_EQ(Hex(Pixel(wnd, 6, 34)), Hex(kYellow));
+
+    wnd.Pan(8, 0); // the picture follows: tile a now at pixels 8-16
+    paint();
+    EXPECT_EQ(Hex(Pixel(wnd, 12, 34)), Hex(kYellow)) << "the view moved";
+    EXPECT_EQ(Hex(Pixel(wnd, 28, 34)), Hex(kOrange));
+}
+
 TEST(NavigatorTiles, TapOnOverlappingTilesChoosesByZoom)
 {
     BuildTree();
@@ -331,8 +390,8 @@ TEST(NavigatorTiles, TapOnOverlappingTilesChoosesByZoom)
     ASSERT_TRUE(wnd.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 240, 240), &MainWindow(), 101));
     wnd.UpdateWindow();
     const CRect client(0, 0, 240, 240);
-    ORVA_NAV_TILE& small = *wnd.GetTiles().at(TileKey(1, L"Scale1m", 20, 0).Str());
-    ORVA_NAV_TILE& large = *wnd.GetTiles().at(TileKey(1, L"Scale4m", 5, 0).Str());
+    const ORVA_NAV_TILE& small = *wnd.GetTiles().at(TileKey(1, L"Scale1m", 20, 0).Str());
+    const ORVA_NAV_TILE& large = *wnd.GetTiles().at(TileKey(1, L"Scale4m", 5, 0).Str());
     ASSERT_TRUE(wnd.GetTransformer().SetPixelSize(client, 10.0));
     wnd.ToggleTileAt(4100.0, 100.0);
     EXPECT_TRUE(small.bMark);

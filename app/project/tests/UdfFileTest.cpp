@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -473,6 +474,73 @@ TEST(UdfFile, IndexNodesAndRecordsShareKeptMemoryWithoutMixingUp)
             freedNodes.insert(&entry);
             delete entry.second;
         }
+    }
+}
+
+// Records made on one thread and deleted on another, by threads that then end, go on to serve
+// other threads: in every round all records made are alive at once, and each keeps its own
+// values (no block is handed out twice, none overlaps another of a different size).
+TEST(UdfFile, RecordsFreedOnOtherThreadsServeLaterThreadsWithoutOverlap)
+{
+    constexpr int kEach = 20000;
+    struct Made
+    {
+        std::vector<CUdfFeatureEndRecord*> ends;
+        std::vector<CUdfPointRecord*> points;
+    };
+    auto make = [](Made& made, std::uint32_t base)
+    {
+        for (int i = 0; i < kEach; ++i)
+        {
+            auto* end = new CUdfFeatureEndRecord;
+            end->m_nFeatureId = base + static_cast<std::uint32_t>(i);
+            made.ends.push_back(end);
+            auto* point = new CUdfPointRecord;
+            point->m_nFeatureId = base + static_cast<std::uint32_t>(i);
+            point->m_dLatitude = -static_cast<double>(base + static_cast<std::uint32_t>(i));
+            made.points.push_back(point);
+        }
+    };
+    auto check = [](const Made& made, std::uint32_t base)
+    {
+        for (int i = 0; i < kEach; ++i)
+        {
+            const std::uint32_t id = base + static_cast<std::uint32_t>(i);
+            ASSERT_EQ(made.ends[i]->m_nFeatureId, id);
+            ASSERT_EQ(made.points[i]->m_nFeatureId, id);
+            ASSERT_EQ(made.points[i]->m_dLatitude, -static_cast<double>(id));
+        }
+    };
+    for (std::uint32_t round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        const std::uint32_t base = round * 1000000u;
+        Made mine, theirs;
+        std::thread maker([&] { make(theirs, base + 500000u); });
+        make(mine, base);
+        maker.join();
+        check(mine, base);
+        check(theirs, base + 500000u);
+        std::set<const void*> blocks;
+        for (const Made* m : {&mine, &theirs})
+        {
+            blocks.insert(m->ends.begin(), m->ends.end());
+            blocks.insert(m->points.begin(), m->points.end());
+        }
+        ASSERT_EQ(blocks.size(), 4u * kEach);
+        // Another thread deletes both sets and ends.
+        std::thread(
+            [&]
+            {
+                for (const Made* m : {&mine, &theirs})
+                {
+                    for (CUdfFeatureEndRecord* end : m->ends)
+                        delete end;
+                    for (CUdfPointRecord* point : m->points)
+                        delete point;
+                }
+            })
+            .join();
     }
 }
 
