@@ -29,6 +29,7 @@
 #include <sstream>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -94,7 +95,9 @@ std::vector<std::pair<double, double>> Cs2csUtm10(const std::vector<std::pair<do
         std::snprintf(row, sizeof row, "%.12f %.12f\n", lon, lat);
         input += row;
     }
-    const std::string in = std::filesystem::temp_directory_path() / "orva-cs2cs-in.txt";
+    // A name of this process: ctest runs the cases that call this side by side in one folder.
+    const std::string in =
+        std::filesystem::temp_directory_path() / ("orva-cs2cs-in-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(in) << input;
     const std::string command =
         "cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=10 +datum=WGS84 < " + in;
