@@ -127,11 +127,24 @@ fi
 # ctest runs every test case in a process of its own; each test program also runs once whole, as
 # one process, so that a case that needs a fresh process, or leaves files or settings behind for
 # the next one, fails here.
-if [ $# -eq 0 ]; then
-  ORVA_JOBS=$jobs timed "whole asan" bash .ci/whole-test-programs.sh "$build"
+# The sanitizer and Release passes run side by side: each takes as long as its longest program,
+# which spends most of that time waiting (programs on the display, timers), so together they
+# take little more than one. Each pass's output is printed whole when both have ended.
+whole_programs() {
+  local logs status=0 asan_pid
+  logs=$(mktemp -d)
+  ORVA_JOBS=$jobs bash .ci/whole-test-programs.sh "$build" > "$logs/asan" 2>&1 &
+  asan_pid=$!
   if [ "${ORVA_RELEASE:-1}" != 0 ]; then
-    ORVA_JOBS=$jobs timed "whole release" bash .ci/whole-test-programs.sh "$release"
+    ORVA_JOBS=$jobs bash .ci/whole-test-programs.sh "$release" > "$logs/release" 2>&1 || status=1
   fi
+  wait "$asan_pid" || status=1
+  cat "$logs"/*
+  rm -rf "$logs"
+  return $status
+}
+if [ $# -eq 0 ]; then
+  timed "whole programs" whole_programs
 fi
 
 # The README's first command works on this tree: run.sh builds the program, prepares a fresh demo
