@@ -9,6 +9,39 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Every step reports its wall time and its processor time (user + system time of all its
+# processes) when it ends, and the whole run a table of them, so that a slow run shows where its
+# time went. 2-core wall time is about the processor time of the parallel steps halved.
+step_table=()
+cpu_file=$(mktemp)
+trap 'rm -f "$cpu_file"' EXIT
+# Sets cpu_now to the seconds of processor time of every process this shell has waited for.
+children_cpu() {
+  times > "$cpu_file"  # in this shell: a subshell would not see its children's times
+  cpu_now=$(awk 'NR == 2 {
+    t = 0
+    for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] }
+    printf "%.1f", t }' "$cpu_file")
+}
+timed() {
+  local name=$1 start=$SECONDS before line
+  shift
+  children_cpu
+  before=$cpu_now
+  "$@"
+  children_cpu
+  line=$(awk -v n="$name" -v w=$((SECONDS - start)) -v c="$cpu_now" -v b="$before" \
+    'BEGIN { printf "%-22s %6d s wall %8.1f s cpu (%.1f min)", n, w, c - b, (c - b) / 60 }')
+  echo "== step: $line"
+  step_table+=("$line")
+}
+print_steps() {
+  echo "== steps:"
+  printf '  %s\n' "${step_table[@]}"
+  children_cpu
+  echo "  total: $SECONDS s wall, $cpu_now s cpu"
+}
+
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -36,16 +69,22 @@ jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/orvafield-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON -DORVA_BENCH=OFF
-cmake --build "$build" -j "$jobs"
+build_asan() {
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON -DORVA_BENCH=OFF
+  cmake --build "$build" -j "$jobs"
+}
+timed "build asan" build_asan
 
 # The Release build is the one run.sh builds (same folder and options, so run.sh below rebuilds
 # nothing), sharing ccache. It catches what the sanitizers' quarantine hides, such as a freed
 # address that comes back at once as another object.
 release=${ORVA_RUN_BUILD_DIR:-build/run}
 if [ "${ORVA_RELEASE:-1}" != 0 ]; then
-  cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=OFF > /dev/null
-  cmake --build "$release" -j "$jobs"
+  build_release() {
+    cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=OFF > /dev/null
+    cmake --build "$release" -j "$jobs"
+  }
+  timed "build release" build_release
 fi
 
 # ThreadSanitizer: the components with worker threads (basemap drawing, the raster pass, the GPS
@@ -53,49 +92,66 @@ fi
 # their own (the list is ORVA_THREADED_COMPONENTS in CMakeLists.txt). ORVA_TSAN=0 leaves it out.
 tsan=${ORVA_TSAN_BUILD_DIR:-build/tsan}
 if [ "${ORVA_TSAN:-1}" != 0 ]; then
-  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON -DORVA_BENCH=OFF > /dev/null
-  mapfile -t tsan_targets < <(ninja -C "$tsan" -t targets all | sed -n 's/^\([a-z_]*_tests\): .*/\1/p' | grep -v '^cmake_' | sort -u)
-  cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
+  build_tsan() {
+    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON -DORVA_BENCH=OFF > /dev/null
+    mapfile -t tsan_targets < <(ninja -C "$tsan" -t targets all | sed -n 's/^\([a-z_]*_tests\): .*/\1/p' | grep -v '^cmake_' | sort -u)
+    cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
+  }
+  timed "build tsan" build_tsan
 fi
 
-# Every fuzz target must compile with clang: built (not run) whenever clang is there.
+# Every fuzz target must compile with clang: built (not run) whenever clang is there. Since they
+# are not run here, they are built without optimisation (ORVA_FUZZ_OPT), which takes half the time.
 if [ "${ORVA_FUZZ_BUILD:-1}" != 0 ] && command -v clang++ > /dev/null; then
-  ORVA_JOBS=$jobs bash fuzz/build.sh
+  ORVA_FUZZ_OPT=${ORVA_FUZZ_OPT:--O0} ORVA_JOBS=$jobs timed "build fuzz" bash fuzz/build.sh
 fi
 
 # What the tests leave in the temporary folder stays in one folder of this run, removed at the end,
 # so that runs do not fill the machine's disk.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orva-test.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch" "$cpu_file"' EXIT
 export TMPDIR=$scratch
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Tests never touch the user's real device root.
 export ORVA_ROOT=${ORVA_ROOT:-$(mktemp -d)}
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"
+timed "ctest asan" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"
 if [ "${ORVA_RELEASE:-1}" != 0 ]; then
-  ORVA_ROOT=$(mktemp -d) ctest --test-dir "$release" --output-on-failure -j "$jobs" --timeout 300 "$@"
+  ORVA_ROOT=$(mktemp -d) timed "ctest release" ctest --test-dir "$release" --output-on-failure -j "$jobs" --timeout 300 "$@"
 fi
 if [ "${ORVA_TSAN:-1}" != 0 ]; then
-  ORVA_ROOT=$(mktemp -d) ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 "$@"
+  ORVA_ROOT=$(mktemp -d) timed "ctest tsan" ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 "$@"
 fi
 
 # ctest runs every test case in a process of its own; each test program also runs once whole, as
 # one process, so that a case that needs a fresh process, or leaves files or settings behind for
 # the next one, fails here.
-if [ $# -eq 0 ]; then
-  ORVA_JOBS=$jobs bash .ci/whole-test-programs.sh "$build"
+# The sanitizer and Release passes run side by side: each takes as long as its longest program,
+# which spends most of that time waiting (programs on the display, timers), so together they
+# take little more than one. Each pass's output is printed whole when both have ended.
+whole_programs() {
+  local logs status=0 asan_pid
+  logs=$(mktemp -d)
+  ORVA_JOBS=$jobs bash .ci/whole-test-programs.sh "$build" > "$logs/asan" 2>&1 &
+  asan_pid=$!
   if [ "${ORVA_RELEASE:-1}" != 0 ]; then
-    ORVA_JOBS=$jobs bash .ci/whole-test-programs.sh "$release"
+    ORVA_JOBS=$jobs bash .ci/whole-test-programs.sh "$release" > "$logs/release" 2>&1 || status=1
   fi
+  wait "$asan_pid" || status=1
+  cat "$logs"/*
+  rm -rf "$logs"
+  return $status
+}
+if [ $# -eq 0 ]; then
+  timed "whole programs" whole_programs
 fi
 
 # The README's first command works on this tree: run.sh builds the program, prepares a fresh demo
 # device root and runs the program headless until it has saved its screen (no display needed).
 if [ $# -eq 0 ]; then
   shot=$(mktemp --suffix=.png)
-  ORVA_ROOT=$(mktemp -d) ./run.sh --screenshot "$shot" 4
+  ORVA_ROOT=$(mktemp -d) timed "run.sh screenshot" ./run.sh --screenshot "$shot" 4
   test -s "$shot"
 fi
 
@@ -107,3 +163,4 @@ if [ $# -eq 0 ] && [ "${ORVA_RELEASE:-1}" != 0 ]; then
   ORVA_ROOT=$(mktemp -d) "$prefix/bin/orvafield" --display=headless "--screenshot=$prefix/shot.png" --seconds=2
   test -s "$prefix/shot.png"
 fi
+print_steps

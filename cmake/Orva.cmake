@@ -72,7 +72,11 @@ function(orva_add_fuzz component)
   if(ORVA_TSAN)
     return()
   endif()
-  add_executable(${component}_fuzz_replay ${_src} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  # The replay driver is compiled once and linked into every replay program.
+  if(NOT TARGET orva_fuzz_replay_main)
+    add_library(orva_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  endif()
+  add_executable(${component}_fuzz_replay ${_src} $<TARGET_OBJECTS:orva_fuzz_replay_main>)
   target_link_libraries(${component}_fuzz_replay PRIVATE ${ARGN})
   add_test(NAME ${component}_fuzz_replay
     COMMAND ${component}_fuzz_replay ${PROJECT_SOURCE_DIR}/fuzz/corpus/${component})
@@ -83,4 +87,65 @@ function(orva_add_fuzz component)
     target_link_options(${component}_fuzz PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${component}_fuzz PRIVATE ${ARGN})
   endif()
+endfunction()
+
+# Precompiled headers. Nearly every file includes the core string and object headers, most of the
+# program's files the window layer's, and every test file GoogleTest: each target compiles these
+# once into a precompiled header instead of once per file, which is most of the cost of a small
+# file. The lists hold only headers that most files of such a target include anyway (a header
+# few files need would make the others slower). ORVA_PCH=OFF compiles without them, to check
+# that every file includes what it uses.
+option(ORVA_PCH "Precompile the headers that most files include" ON)
+set(ORVA_PCH_CORE <algorithm> <cmath> <cstring> <functional> <memory> <string> <unordered_map> <vector>
+  <core/WinTypes.h> <core/CString.h> <core/CObject.h> <core/Time.h>)
+set(ORVA_PCH_UI ${ORVA_PCH_CORE} <core/Messages.h> <ui/Wnd.h> <ui/GdiApi.h> <ui/Controls.h> <ui/Dialog.h>
+  <ui/Menu.h>)
+set(ORVA_PCH_TESTS <gtest/gtest.h> <filesystem> <fstream> <thread>)
+set(ORVA_PCH_UI_TESTS <ui/TestDriver.h> <ui/WinApp.h> <core/Thread.h> <core/Registry.h>)
+# Folders whose targets see only the core headers (they do not link the window layer).
+set(ORVA_PCH_CORE_DIRS platform/core platform/geometry libs/dgn)
+
+# orva_finish_targets(): called once, after every folder was added. Gives every library and test
+# program of the tree with at least four C++ files the precompiled headers of its layer, and
+# compiles the test programs of the Release build with -O1: the code under test keeps the
+# Release optimisation, the tests' own files (GoogleTest's macros) take a third less time to
+# compile than at -O3.
+function(orva_finish_targets)
+  set(_dirs ${PROJECT_SOURCE_DIR})
+  set(_targets)
+  while(_dirs)
+    list(POP_FRONT _dirs _dir)
+    get_property(_sub DIRECTORY ${_dir} PROPERTY SUBDIRECTORIES)
+    get_property(_here DIRECTORY ${_dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND _dirs ${_sub})
+    list(APPEND _targets ${_here})
+  endwhile()
+  foreach(_t ${_targets})
+    get_target_property(_type ${_t} TYPE)
+    if(NOT _type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    if(_t MATCHES "_tests$")
+      target_compile_options(${_t} PRIVATE $<$<CONFIG:Release>:-O1>)
+    endif()
+    get_target_property(_srcs ${_t} SOURCES)
+    list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
+    list(LENGTH _srcs _n)
+    if(NOT ORVA_PCH OR _n LESS 4)
+      continue()
+    endif()
+    get_target_property(_dir ${_t} SOURCE_DIR)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_dir})
+    if(_rel IN_LIST ORVA_PCH_CORE_DIRS)
+      set(_headers ${ORVA_PCH_CORE})
+      set(_ui_tests)
+    else()
+      set(_headers ${ORVA_PCH_UI})
+      set(_ui_tests ${ORVA_PCH_UI_TESTS})
+    endif()
+    if(_t MATCHES "_tests$")
+      list(APPEND _headers ${ORVA_PCH_TESTS} ${_ui_tests})
+    endif()
+    target_precompile_headers(${_t} PRIVATE ${_headers})
+  endforeach()
 endfunction()

@@ -11,7 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${ORVA_FUZZ_BUILD_DIR:-build/fuzz}
 jobs=${ORVA_JOBS:-$(nproc)}
+# Optimisation: -O1 by default, as libFuzzer's own documentation builds fuzz programs; ORVA_FUZZ_OPT
+# chooses another (./test.sh, which only checks that they build, uses -O0).
+opt=${ORVA_FUZZ_OPT:--O1}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$opt -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt -g -DNDEBUG" \
   -DORVA_FUZZ=ON -DORVA_SANITIZE=ON -DORVA_BENCH=OFF \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzz\): .*/\1/p' | grep -v "^cmake_" | sort -u)
