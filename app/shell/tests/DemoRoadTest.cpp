@@ -255,11 +255,9 @@ protected:
         Exit();
         ShellFixture::TearDown();
     }
-    // A new line of the demo library's Path type, the library loaded as Settings > Files names it.
+    // A new line of the demo library's Path type (the demo project opens with its own library).
     CUdfFeatureRecord* NewPath()
     {
-        GetProjectApp().m_strFeatureFile = L"Demo.fea";
-        m_Doc->LoadProjectSideFiles(true, false);
         auto* path = new CUdfFeatureRecord;
         path->m_strName = L"Path";
         path->m_nKind = UDF_KIND_LINE;
