@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,18 @@ public:
     void Send(const std::string& bytes)
     {
         ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Reads away what waits at the program's end once the program no longer reads it, so that a
+    // writer blocked on a full terminal buffer can finish.
+    void Drain()
+    {
+        char buffer[4096];
+        const int flags = fcntl(m_slave, F_GETFL);
+        fcntl(m_slave, F_SETFL, flags | O_NONBLOCK);
+        while (read(m_slave, buffer, sizeof buffer) > 0)
+        {
+        }
+        fcntl(m_slave, F_SETFL, flags);
     }
 
 private:
@@ -381,23 +394,32 @@ TEST_F(SerialInputTest, StoppingWhileTheMainWindowsQueueIsFullReturnsPromptly)
     CSerialInputBinding b = Binding(0, L"", L",", 1);
     b.Activate(nullptr);
     ASSERT_TRUE(b.IsActive(0));
+    std::atomic<bool> written{false};
     std::thread writer(
-        [&pty]
+        [&pty, &written]
         {
             std::string block;
             for (int i = 0; i < 100; ++i)
                 block += "L,1\r\n";
             for (int i = 0; i < 120; ++i) // 12,000 lines: more than the window's queue holds
                 pty.Send(block);
+            written = true;
         });
     // The main window does not read its queue: the reader fills it and waits to post the rest.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const auto start = std::chrono::steady_clock::now();
     b.Deactivate();
-    writer.join();
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
             .count();
+    // On a busy machine the writer may not be through yet: with the port stopped nobody reads the
+    // terminal, so the test reads it away until the writer ends.
+    while (!written)
+    {
+        pty.Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    writer.join();
     EXPECT_LT(ms, 1000) << "stopping waited for the queue";
     EXPECT_FALSE(UserSerialPort(0).IsRunning());
     // The lines posted before the stop are still delivered (and their strings freed).
