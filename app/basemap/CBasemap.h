@@ -242,7 +242,7 @@ public:
 
 private:
     void DrawLabel(CDC* dc, const CTransformer& transformer, CVectorLayer* layer, CBasemapElement* element,
-                   const POINT* points, int32_t count);
+                   const POINT* points, int32_t count, COLORREF colour);
     void PublishPicture();
     // Device points of an element without a device context into the buffer (grown as needed).
     uint32_t ElementDevicePoints(CBasemapElement* e, const CTransformer& transformer, std::vector<POINT>& buffer);

@@ -64,6 +64,15 @@ public:
     // The value of a field of a record for a label, safe to call from the drawing thread: taken
     // under the table's lock. The default runs FormatValue under the lock.
     virtual bool ReadLabelValue(CString& out, uint32_t record, const CString& fieldName);
+    // A number that changes whenever a label value may have changed (a value written, the fields
+    // set up again, another file, another number of records) and that no other table gives: label
+    // texts kept under it stay valid while it stays the same. False when the table cannot tell:
+    // the labels are then read at every pass.
+    virtual bool GetLabelStamp(uint64_t& stamp)
+    {
+        stamp = 0;
+        return false;
+    }
 
     std::recursive_mutex& GetLock() { return m_Lock; }
 

@@ -5,6 +5,7 @@
 #include "basemap/BasemapHost.h"
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CBasemapElement.h"
+#include "basemap/CLabelCache.h"
 #include "basemap/CVectorLayer.h"
 
 #include "core/Sync.h"
@@ -335,6 +336,14 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
             dc->SelectObject(brush);
         }
         const bool pickLayer = picking && (layer == view.activeLayer || view.pickAllLayers);
+        CLabelCache* labelCache = nullptr;
+        if (labels && layer->m_AttrTable)
+        {
+            if (!layer->m_LabelCache)
+                layer->m_LabelCache = std::make_unique<CLabelCache>();
+            labelCache = layer->m_LabelCache.get();
+            labelCache->BeginLayer(dc, layer->m_AttrTable, layer->m_LabelField, layer->m_LabelFont);
+        }
         layer->BeginQuery(worldBox);
         while (CBasemapElement* e = layer->GetNextQueryElement())
         {
@@ -355,8 +364,9 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
             int32_t count = 0;
             CBoundingBox box;
             const int kind = e->GetKind();
-            if (e->KeepsExtents() && kind != BM_KIND_MULTIPOINT && kind != BM_KIND_GROUP &&
-                e->GetExtents(box).GetWidth() < tiny && box.GetHeight() < tiny)
+            const bool dot = e->KeepsExtents() && kind != BM_KIND_MULTIPOINT && kind != BM_KIND_GROUP &&
+                             e->GetExtents(box).GetWidth() < tiny && box.GetHeight() < tiny;
+            if (dot)
             {
                 const CPoint p = t.WorldToDevice(box.MaxX(), box.MaxY());
                 const COLORREF own = e->GetColor();
@@ -371,8 +381,9 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
                 count = DrawLayerElement(dc, t, layer, e, buffer.data(), capacity, brush, pen, styleSelected,
                                          themed, 1.0);
             }
-            if (count > 0 && labels && layer->m_AttrTable)
-                DrawLabel(dc, t, layer, e, buffer.data(), count);
+            // A dot leaves the text colour the layer's; other elements may set their own.
+            if (count > 0 && labelCache)
+                DrawLabel(dc, t, layer, e, buffer.data(), count, dot ? layer->m_Color : dc->GetTextColor());
             if (count > 0 && pickLayer)
                 AddToPickGrid(e->GetNumber(), buffer.data(), static_cast<uint32_t>(count), static_cast<int>(index));
             if (view.progressive)
@@ -390,6 +401,8 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
                 }
             }
         }
+        if (labelCache)
+            labelCache->EndLayer();
         dc->SelectStockObject(BLACK_PEN);
         dc->SelectStockObject(NULL_BRUSH);
     }
@@ -397,38 +410,23 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
 }
 
 void CBasemap::DrawLabel(CDC* dc, const CTransformer& t, CVectorLayer* layer, CBasemapElement* e,
-                         const POINT* points, int32_t count)
+                         const POINT* points, int32_t count, COLORREF colour)
 {
-    if (count < 1)
+    if (count < 1 || !layer->m_LabelCache)
         return;
-    CString text;
-    // The table's lock keeps this read apart from the user-interface thread's record loads.
-    if (!layer->m_AttrTable->ReadLabelValue(text, e->GetNumber(), layer->m_LabelField))
-        return;
-    text.TrimRight();
-    if (text.IsEmpty())
-        return;
-    CFont* oldFont = layer->m_LabelFont ? dc->SelectObject(layer->m_LabelFont) : nullptr;
-    const CSize size = dc->GetTextExtent(text);
-    int left, top;
+    // Centred on the element's extents, or right of its first drawn point by half the symbol and
+    // two pixels; the text (read under the table's lock) is kept by the layer's label cache.
     CBoundingBox box;
     if (layer->m_LabelCenter && e->KeepsExtents())
     {
         const CPoint centre = t.WorldToDevice(e->GetExtents(box).GetCenter());
-        left = centre.x - size.cx / 2;
-        top = centre.y;
+        layer->m_LabelCache->Draw(dc, e->GetNumber(), centre.x, centre.y, true, colour);
     }
     else
     {
-        left = points[0].x + layer->m_SymbolSize / 2 + 2;
-        top = points[0].y;
+        layer->m_LabelCache->Draw(dc, e->GetNumber(), points[0].x + layer->m_SymbolSize / 2 + 2, points[0].y,
+                                  false, colour);
     }
-    CRect r(left, top, left + size.cx, top + size.cy);
-    const int oldMode = dc->SetBkMode(OPAQUE);
-    dc->DrawText(text, &r, 0x928);
-    dc->SetBkMode(oldMode);
-    if (oldFont)
-        dc->SelectObject(oldFont);
 }
 
 int32_t CBasemap::DrawLayerElement(CDC* dc, const CTransformer& t, CVectorLayer* layer, CBasemapElement* e,

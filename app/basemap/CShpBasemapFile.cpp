@@ -6,7 +6,18 @@
 #include "shape/CShapeCoordRecord.h"
 #include "shape/CShapefileObject.h"
 
+#include <atomic>
 #include <new>
+
+namespace
+{
+// Label stamps from one counter for the process, so that no two tables give the same.
+uint64_t NextLabelStamp()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
 
 // ---- attribute table ----
 
@@ -102,6 +113,25 @@ bool CShpAttrTable::ReadLabelValue(CString& out, uint32_t record, const CString&
         return false;
     }
     out = m_LabelValues->text[record - 1];
+    return true;
+}
+
+void CShpAttrTable::ForgetLabelValues()
+{
+    m_LabelValues.reset();
+    m_LabelStamp = 0;
+}
+
+bool CShpAttrTable::GetLabelStamp(uint64_t& stamp)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    const DWORD count = HasOpenTable() ? m_pShapefile->GetNumDBRecords() : 0;
+    if (m_LabelStamp == 0 || count != m_StampedCount)
+    {
+        m_LabelStamp = NextLabelStamp();
+        m_StampedCount = count;
+    }
+    stamp = m_LabelStamp;
     return true;
 }
 

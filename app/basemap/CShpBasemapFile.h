@@ -39,6 +39,9 @@ public:
     // records and the values written through the table stay the same, so that a labelled pass
     // does not read the table once per label.
     bool ReadLabelValue(CString& out, uint32_t record, const CString& fieldName) override;
+    // Changes with every value written through the table, every set-up of the fields, another set
+    // and another number of records in the dBASE table.
+    bool GetLabelStamp(uint64_t& stamp) override;
 
     void SetShapefile(CShapefileObject* shapefile)
     {
@@ -51,7 +54,7 @@ private:
     bool HasOpenTable() const;
     void FreeCurrentRecord();
     void ReadLabelValues(const CString& fieldName, DWORD count);
-    void ForgetLabelValues() { m_LabelValues.reset(); }
+    void ForgetLabelValues();
     CShapefileObject* m_pShapefile = nullptr; // owned
 
     // The kept label values: FormatValue's result for each record (found, and the text).
@@ -63,6 +66,8 @@ private:
         std::vector<char> found;
     };
     std::unique_ptr<LabelValues> m_LabelValues;
+    uint64_t m_LabelStamp = 0;
+    DWORD m_StampedCount = 0;
 };
 
 class CShpBasemapFile : public CBasemapFile

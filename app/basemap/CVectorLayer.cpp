@@ -4,6 +4,7 @@
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CBasemapFile.h"
 #include "basemap/CDxfBasemapFile.h"
+#include "basemap/CLabelCache.h"
 #include "basemap/CLayerInfoFile.h"
 #include "basemap/CShpBasemapFile.h"
 
@@ -482,6 +483,7 @@ CBasemapElement* CVectorLayer::GetElement(uint32_t number) const
 void CVectorLayer::Unload()
 {
     SetCurrentHeap(m_Heap);
+    m_LabelCache.reset();
     delete m_AttrTable;
     m_AttrTable = nullptr;
     delete m_LabelFont;

@@ -24,6 +24,7 @@ class CBasemapFile;
 class CDC;
 class CFeatureFilter;
 class CFont;
+class CLabelCache;
 class CLayerFindResult;
 class CPolyline;
 class CTransformer;
@@ -249,6 +250,8 @@ public:
     HANDLE m_Heap = nullptr;
     CBasemapAttrTable* m_AttrTable = nullptr;
     CString m_LabelField;
+    // The labels' kept texts and character pixels (the drawing pass's; dropped at unload).
+    std::unique_ptr<CLabelCache> m_LabelCache;
     CString m_FileName;
     bool m_Loaded = false;
     bool m_LoadPending = false;
