@@ -329,7 +329,7 @@ void CLabelCache::Draw(CDC* dc, uint32_t record, int x, int y, bool centred, COL
         const uint16_t* slots = m_Slots.data() + entry.text;
         bool made = true;
         for (uint32_t i = 0; i < entry.length && made; ++i)
-            made = MakeCell(ink, slots[i]);
+            made = (slots[i] < ink.at.size() && ink.at[slots[i]] >= 0) || MakeCell(ink, slots[i]);
         if (made)
         {
             // The cells side by side in the scratch picture, then one copy onto the picture.
