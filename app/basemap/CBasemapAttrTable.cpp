@@ -1,5 +1,7 @@
 #include "basemap/CBasemapAttrTable.h"
 
+#include <atomic>
+
 bool CBasemapAttrTable::GetValueString(CString&, uint32_t, int)
 {
     return false;
@@ -61,6 +63,21 @@ bool CBasemapAttrTable::ReadLabelValue(CString& out, uint32_t record, const CStr
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     return FormatValue(out, record, fieldName);
+}
+
+uint64_t CBasemapAttrTable::NewLabelStamp()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool CBasemapAttrTable::KeptLabelStamp(uint64_t& stamp)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    if (m_LabelStamp == 0)
+        m_LabelStamp = NewLabelStamp();
+    stamp = m_LabelStamp;
+    return true;
 }
 
 int BasemapFieldTypeFromDbf(int dbfType)

@@ -83,7 +83,14 @@ public:
     CString m_strPath;
 
 protected:
+    // Label stamps from one counter for the process, so that no two tables give the same.
+    static uint64_t NewLabelStamp();
+    // GetLabelStamp of a table whose values stay as they were read while it lives: one stamp until
+    // m_LabelStamp is set to 0 (another file opened, the records indexed again).
+    bool KeptLabelStamp(uint64_t& stamp);
+
     std::recursive_mutex m_Lock;
+    uint64_t m_LabelStamp = 0; // 0: none given yet
 };
 
 // The table field type of a dBASE field type code of the shape library.

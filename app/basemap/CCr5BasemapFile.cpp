@@ -65,6 +65,7 @@ void CCr5AttrTable::FreeCurrent()
 bool CCr5AttrTable::OpenFile(const CString& path)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_LabelStamp = 0;
     return m_File.Open(path, CFile::modeRead | CFile::shareDenyNone) != FALSE;
 }
 

@@ -39,6 +39,8 @@ public:
     bool HasTable() override { return true; }
     // Reads the value into out without changing the current record.
     bool ReadLabelValue(CString& out, uint32_t record, const CString& fieldName) override;
+    // The values stay as read until another file opens.
+    bool GetLabelStamp(uint64_t& stamp) override { return KeptLabelStamp(stamp); }
 
     bool OpenFile(const CString& path);
     void SetRecordOffset(uint32_t record, uint32_t offset) { m_Offsets[record] = offset; }

@@ -95,12 +95,14 @@ void CDxfAttrTable::FreeCurrent()
 bool CDxfAttrTable::OpenFile(const CString& path)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_LabelStamp = 0;
     return m_File.Open(path, DXF_FILE_READ, false) != FALSE;
 }
 
 void CDxfAttrTable::SetRecordBookmark(uint32_t record, uint32_t bookmark)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_LabelStamp = 0;
     m_Bookmarks[record] = bookmark;
 }
 

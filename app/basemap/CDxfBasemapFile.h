@@ -40,6 +40,8 @@ public:
     bool HasTable() override { return !m_FieldNames.IsEmpty(); }
     // Reads the value into out without changing the current record.
     bool ReadLabelValue(CString& out, uint32_t record, const CString& fieldName) override;
+    // The values stay as read until another file opens or another record is placed.
+    bool GetLabelStamp(uint64_t& stamp) override { return KeptLabelStamp(stamp); }
 
     bool OpenFile(const CString& path);
     void SetRecordBookmark(uint32_t record, uint32_t bookmark);

@@ -84,6 +84,7 @@ void CMidTable::SetFieldsFromColumns()
 bool CMidTable::OpenAndIndex(const CString& midPath)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    m_LabelStamp = 0;
     if (!m_File.Open(midPath, CFile::shareDenyWrite))
         return false;
     m_LineIndex.assign(1, 0u);

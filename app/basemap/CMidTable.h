@@ -42,6 +42,8 @@ public:
     bool HasTable() override { return m_nColumnCount > 0 && m_nRecordCount > 0; }
     // Reads the value into out without changing the current record.
     bool ReadLabelValue(CString& out, uint32_t record, const CString& fieldName) override;
+    // The values stay as indexed until the next OpenAndIndex.
+    bool GetLabelStamp(uint64_t& stamp) override { return KeptLabelStamp(stamp); }
 
     // The column type code of an upper-cased MIF column type, -1 when it is not accepted.
     static int ColumnTypeFromText(const CString& upperType);

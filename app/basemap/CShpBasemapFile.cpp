@@ -6,18 +6,7 @@
 #include "shape/CShapeCoordRecord.h"
 #include "shape/CShapefileObject.h"
 
-#include <atomic>
 #include <new>
-
-namespace
-{
-// Label stamps from one counter for the process, so that no two tables give the same.
-uint64_t NextLabelStamp()
-{
-    static std::atomic<uint64_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
-}
-} // namespace
 
 // ---- attribute table ----
 
@@ -128,7 +117,7 @@ bool CShpAttrTable::GetLabelStamp(uint64_t& stamp)
     const DWORD count = HasOpenTable() ? m_pShapefile->GetNumDBRecords() : 0;
     if (m_LabelStamp == 0 || count != m_StampedCount)
     {
-        m_LabelStamp = NextLabelStamp();
+        m_LabelStamp = NewLabelStamp();
         m_StampedCount = count;
     }
     stamp = m_LabelStamp;

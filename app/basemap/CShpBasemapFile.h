@@ -66,7 +66,6 @@ private:
         std::vector<char> found;
     };
     std::unique_ptr<LabelValues> m_LabelValues;
-    uint64_t m_LabelStamp = 0;
     DWORD m_StampedCount = 0;
 };
 

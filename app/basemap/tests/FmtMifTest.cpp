@@ -396,6 +396,26 @@ TEST(MidTable, LineIndexColumnTypesAndValueSplitting)
         EXPECT_FALSE(table.LoadRecord(6));
         EXPECT_FALSE(table.LoadRecord(0));
     }
+    // Label values are kept under one stamp while the table lives; another table of the same file
+    // (the layer loaded again) gives another.
+    {
+        const std::wstring mid = WriteFile(folder, "s.mid", "1\n2\n");
+        CMidTable first, second;
+        for (CMidTable* table : {&first, &second})
+        {
+            table->AddColumn(L"n", MID_INTEGER);
+            table->m_nColumnCount = 1;
+            ASSERT_TRUE(table->OpenAndIndex(mid.c_str()));
+        }
+        uint64_t a = 0, again = 0, other = 0;
+        ASSERT_TRUE(first.GetLabelStamp(a));
+        CString value;
+        EXPECT_TRUE(first.ReadLabelValue(value, 2, L"n"));
+        ASSERT_TRUE(first.GetLabelStamp(again));
+        ASSERT_TRUE(second.GetLabelStamp(other));
+        EXPECT_EQ(a, again);
+        EXPECT_NE(a, other);
+    }
     {
         const std::wstring mid = WriteFile(folder, "one.mid", "only");
         CMidTable table;
