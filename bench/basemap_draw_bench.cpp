@@ -1,12 +1,14 @@
 // Drawing the basemap: a 100,000-polyline shapefile set (20 vertices each) drawn by the basemap's
 // pass into a 240 x 320 off-screen picture, at the full extent and zoomed to 1 % of it, with labels
-// off and on, and themed; load plus one full pass. Beside them, in the same run, the floor of
+// off and on (kept labels, and the first pass after the table set up its fields again), and themed;
+// load plus one full pass. Beside them, in the same run, the floor of
 // reading every record with CShapefileObject alone, and gdal_rasterize of the same set to a raster
 // of the same size and extent (the tool's whole run, as a user would start it).
 #include "BenchRoot.h"
 
 #include "basemap/tests/TestBasemapServices.h"
 #include "basemap/CBasemap.h"
+#include "basemap/CBasemapAttrTable.h"
 #include "basemap/CVectorLayer.h"
 
 #include "core/DevicePath.h"
@@ -137,6 +139,23 @@ void BM_PassFullLabels(benchmark::State& state)
     Pass(state, 1.0, true, false);
 }
 BENCHMARK(BM_PassFullLabels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The first labelled pass after the table set up its fields again (as after a load): the label
+// field is read in one pass over the table and every label's text measured again.
+void BM_PassFullLabelsFirst(benchmark::State& state)
+{
+    Scene& s = GetScene();
+    s.layer->m_ShowLabel = true;
+    const CBasemap::PassView view = s.View(1.0);
+    for (auto _ : state)
+    {
+        s.layer->m_AttrTable->SetUpFields(CString());
+        s.basemap.DrawPass(&s.dc, kWidth, kHeight, view, false);
+    }
+    s.layer->m_ShowLabel = false;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLines);
+}
+BENCHMARK(BM_PassFullLabelsFirst)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_PassFullThemed(benchmark::State& state)
 {
