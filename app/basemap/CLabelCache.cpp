@@ -52,8 +52,9 @@ void CLabelCache::Forget()
 void CLabelCache::BeginLayer(CDC* dc, CBasemapAttrTable* table, const CString& field, CFont* font)
 {
     const HDC hdc = dc->GetSafeHdc();
-    m_Font = font ? static_cast<HFONT>(font->GetSafeHandle())
-                  : static_cast<HFONT>(::GetCurrentObject(hdc, OBJ_FONT));
+    m_Font = font ? static_cast<HFONT>(font->GetSafeHandle()) : nullptr;
+    if (!m_Font)
+        m_Font = static_cast<HFONT>(::GetCurrentObject(hdc, OBJ_FONT));
     LOGFONTW lf{};
     const bool haveFont = m_Font && ::GetObjectW(m_Font, sizeof lf, &lf) == sizeof lf;
     if (!haveFont || !m_HaveFont || !SameFont(lf, m_LogFont))

@@ -1,11 +1,12 @@
-// Labelled passes over shapefile layers of points, lines and areas: the picture is compared pixel
-// by pixel with a reference picture of the same scene kept in data/label_pass.txt (drawn by the
-// label drawing that read the table and laid the text out once per label, before label values and
-// text were kept between passes), and a value edited through the table, another label field or a
-// reloaded layer shows at the next pass.
+// Labelled passes over shapefile layers of points, lines and areas, and of elements smaller than a
+// pixel packed closer than a pixel: each picture is compared pixel by pixel with a reference picture
+// of the same scene kept in data/label_pass.txt and data/label_dots.txt (drawn by the label drawing
+// that read the table and laid the text out once per label, before label values and text were kept
+// between passes), and a value edited through the table, another label field, another label font
+// or a reloaded layer shows at the next pass.
 //
-// ORVA_WRITE_LABEL_REFERENCE=1 writes the reference file instead of comparing (into the source
-// tree's data folder named by ORVA_LABEL_REFERENCE_DIR).
+// ORVA_WRITE_LABEL_REFERENCE=1 writes the reference files instead of comparing (into the folder
+// named by ORVA_LABEL_REFERENCE_DIR, else the tests' data folder).
 #include "BasemapObjectUtil.h"
 #include "BasemapTestUtil.h"
 
@@ -230,10 +231,24 @@ std::string FirstDifference(const std::string& a, const std::string& b)
     return "rows differ in number";
 }
 
-std::string ReferencePath()
+std::string ReferencePath(const char* name)
 {
     const char* dir = std::getenv("ORVA_LABEL_REFERENCE_DIR");
-    return std::string(dir ? dir : ORVA_TEST_DATA) + "/label_pass.txt";
+    return std::string(dir ? dir : ORVA_TEST_DATA) + "/" + name;
+}
+
+// Compares the picture with the reference file of that name, or writes it.
+void ExpectReference(const std::string& picture, const char* name)
+{
+    if (std::getenv("ORVA_WRITE_LABEL_REFERENCE"))
+    {
+        std::ofstream(ReferencePath(name), std::ios::binary) << picture;
+        GTEST_SKIP() << "reference written to " << ReferencePath(name);
+    }
+    std::ifstream in(ReferencePath(name), std::ios::binary);
+    ASSERT_TRUE(in) << ReferencePath(name);
+    const std::string reference((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(picture == reference) << FirstDifference(picture, reference);
 }
 } // namespace
 
@@ -244,17 +259,41 @@ std::string ReferencePath()
 TEST_F(LabelScene, SamePixelsAsTheReferencePicture)
 {
     const std::string first = Pass();
-    if (std::getenv("ORVA_WRITE_LABEL_REFERENCE"))
-    {
-        std::ofstream(ReferencePath(), std::ios::binary) << first;
-        GTEST_SKIP() << "reference written to " << ReferencePath();
-    }
-    std::ifstream in(ReferencePath(), std::ios::binary);
-    ASSERT_TRUE(in) << ReferencePath();
-    const std::string reference((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(first == reference) << FirstDifference(first, reference);
-    const std::string second = Pass();
-    EXPECT_TRUE(second == reference) << FirstDifference(second, reference);
+    ExpectReference(first, "label_pass.txt");
+    EXPECT_EQ(Pass(), first);
+}
+
+// Elements smaller than a pixel packed closer than a pixel, as a whole set looks at its full extent:
+// labels of every width fall on the same places one after the other and overlap (left-aligned in a
+// small font, and centred in a large one).
+TEST_F(LabelScene, DenseDotsSamePixelsAsTheReferencePicture)
+{
+    const std::wstring dense = Folder("dense");
+    WriteSet(dense + L"d.shp", SHAPE_POLYLINE, 600,
+             [](int i, CShapeCoordRecord& r)
+             {
+                 const double x = 10.0 + (i % 60) * 0.55, y = 20.0 + (i / 60) * 1.3;
+                 r.AddPart(Part({{x, y}, {x + 0.2, y + 0.15}}));
+             });
+    WriteSet(dense + L"c.shp", SHAPE_POLYLINE, 300,
+             [](int i, CShapeCoordRecord& r)
+             {
+                 const double x = 90.0 + (i % 30) * 0.45, y = 60.0 + (i / 30) * 6.5;
+                 r.AddPart(Part({{x, y}, {x + 0.1, y + 0.1}}));
+             });
+    CBasemap other;
+    CVectorLayer* left = AddLayer(other, dense + L"d.shp", RGB(160, 0, 160));
+    left->m_LabelField = L"NUM";
+    left->m_LabelFontSize = 9;
+    left->m_DefaultLabelFont = false;
+    CVectorLayer* centred = AddLayer(other, dense + L"c.shp", RGB(0, 110, 110));
+    centred->m_LabelCenter = true;
+    for (CVectorLayer* layer : {left, centred})
+        ASSERT_TRUE(other.LoadLayerAndCount(layer));
+    other.RefreshLayerState();
+    const std::string first = ::Pass(other, mapFont);
+    ExpectReference(first, "label_dots.txt");
+    EXPECT_EQ(::Pass(other, mapFont), first);
 }
 
 // A value edited through the table (as the feature dialog writes it), another label field, a
