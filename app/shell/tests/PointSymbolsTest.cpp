@@ -261,21 +261,34 @@ TEST_F(PointSymbols, TheMapDrawsALoggedPointWithItsBuiltInSymbol)
     ASSERT_TRUE(entry && !entry->m_positions.empty());
     const CPoint at =
         map->GetTransformer().WorldToDevice(entry->m_positions.front().m_X, entry->m_positions.front().m_Y);
-    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
-    CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/map_point_symbol.png");
     const auto house = Pixels(Symbols()[kHouse]);
     // The icon's pixels, but for the middle, where the map's marker of the last logged point lies
     // over it.
     int opaque = 0, same = 0;
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x)
-            if (house[static_cast<size_t>(y * 32 + x)] != kMagenta &&
-                (std::abs(x - 15) > 8 || std::abs(y - 15) > 8))
-            {
-                ++opaque;
-                same += CTestDriver::GetPixel(map, CPoint(at.x - 15 + x, at.y - 15 + y)) ==
-                        house[static_cast<size_t>(y * 32 + x)];
-            }
+    auto compare = [&]
+    {
+        opaque = same = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (house[static_cast<size_t>(y * 32 + x)] != kMagenta &&
+                    (std::abs(x - 15) > 8 || std::abs(y - 15) > 8))
+                {
+                    ++opaque;
+                    same += CTestDriver::GetPixel(map, CPoint(at.x - 15 + x, at.y - 15 + y)) ==
+                            house[static_cast<size_t>(y * 32 + x)];
+                }
+        return same == opaque;
+    };
+    // The map shows its picture once its drawing has run.
+    PumpUntil(
+        [&]
+        {
+            map->UpdateWindow();
+            return compare();
+        },
+        std::chrono::seconds(10));
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/map_point_symbol.png");
     ASSERT_GT(opaque, 100);
     EXPECT_EQ(same, opaque);
 }
