@@ -73,20 +73,19 @@ bool CUserSymbolFile::Load()
 
 HICON CUserSymbolFile::MakeIcon(const Record& record)
 {
+    // The main window's context, or the screen's while there is no main window yet (start-up
+    // loads the symbols before the frame exists): a bitmap compatible with a memory context alone
+    // would be monochrome.
     CWnd* main = AfxGetMainWnd();
-    CDC* windowDC = main && main->m_hWnd ? main->GetDC() : nullptr;
+    const HWND hwnd = main && main->m_hWnd ? main->m_hWnd : nullptr;
+    const HDC window = ::GetDC(hwnd);
+    CDC* windowDC = window ? CDC::FromHandle(window) : nullptr;
     CDC memDC;
-    if (!memDC.CreateCompatibleDC(windowDC))
-    {
-        if (windowDC)
-            main->ReleaseDC(windowDC);
-        return nullptr;
-    }
     CBitmap colour;
-    if (!colour.CreateCompatibleBitmap(windowDC ? windowDC : &memDC, 32, 32))
+    if (!windowDC || !memDC.CreateCompatibleDC(windowDC) || !colour.CreateCompatibleBitmap(windowDC, 32, 32))
     {
-        if (windowDC)
-            main->ReleaseDC(windowDC);
+        if (window)
+            ::ReleaseDC(hwnd, window);
         return nullptr;
     }
     CBitmap* old = memDC.SelectObject(&colour);
@@ -102,8 +101,7 @@ HICON CUserSymbolFile::MakeIcon(const Record& record)
             memDC.SetPixel(x, y, shown);
         }
     HICON icon = MakeMaskedIcon(memDC, colour, old, 32, kSymbolTransparent);
-    if (windowDC)
-        main->ReleaseDC(windowDC);
+    ::ReleaseDC(hwnd, window);
     return icon;
 }
 

@@ -94,6 +94,7 @@ COrvaFieldApp::~COrvaFieldApp()
     CloseEventLog();
     ShellStopGps();
     DestroyProgramBasemap(*this);
+    FreePointSymbols();
     m_RedlineLayer.SaveRedliningLayer();
     if (m_pScriptsMenu)
     {

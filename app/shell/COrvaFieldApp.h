@@ -65,6 +65,10 @@ public:
     // Settings.
     void LoadSettings();
     void SaveSettings();
+    // The point symbols: the icons of the symbol library, then the user symbols (settings loading
+    // fills the map's symbol list; the destructor empties it and unloads the library).
+    void LoadPointSymbols();
+    void FreePointSymbols();
     bool PublishDataFolder(const CString& folder);
     bool EnableRawDataLog(bool on);
     // Raw data log for post-processing (one log session at a time).
@@ -299,6 +303,7 @@ public:
     COLORREF m_RedliningColor = 255;
     int m_RedliningWidth = 3;
     int m_StandardPointSymbol = 1, m_StandardWaypointSymbol = 0, m_LastBuiltInSymbol = 0;
+    HMODULE m_hSymbolLibrary = nullptr; // the symbol library, or null when it could not be loaded
     bool m_BasemapVisible = true;
     CString m_BasemapConfigName;
     bool m_EditSnapToWaypoints = true, m_EditSnapToLoggedPoints = true, m_EditSnapToSameFeature = true;

@@ -1,12 +1,13 @@
-// The Versions dialog. The libraries are linked into the program rather than loaded on demand:
-// a library that has registered its resource module under its own name is found through
-// GetModuleHandle, and its "FileVersion" text is listed; one without a module or without a
-// version text gets no row. The control-panel buttons of the handheld have no counterpart here
+// The Versions dialog. Each library is loaded by its name (core/Library.h: a library linked into
+// the program is found as the module it registered, the symbol library is loaded from beside the
+// program) and stays loaded; its "FileVersion" text is listed. One that cannot be loaded or has
+// no version text gets no row. The control-panel buttons of the handheld have no counterpart here
 // and stay hidden.
 #include "shell/CVersionsDlg.h"
 
 #include "shell/SettingsPageHelpers.h"
 
+#include "core/Library.h"
 #include "core/Resources.h"
 #include "foundation/FileHelpers.h"
 #include "res/ShellRes.h"
@@ -50,7 +51,7 @@ BOOL CVersionsDlg::OnInitDialog()
     }
     for (const wchar_t* name : LibraryNames())
     {
-        HMODULE module = GetModuleHandle(name);
+        HMODULE module = ::LoadLibrary(name);
         if (!module || !GetProgramFileVersion(module, version))
             continue;
         m_List.InsertItem(row, CString(name) + L".dll");

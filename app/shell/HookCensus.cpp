@@ -12,6 +12,7 @@
 #include "logging/NavigationEntry.h"
 #include "mapcontrol/MapApp.h"
 #include "maptools/MapToolsHost.h"
+#include "project/CFeatureDisplayDlg.h"
 #include "project/ProjectApp.h"
 #include "project/ProjectServices.h"
 #include "shell/ShellServices.h"
@@ -256,6 +257,10 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CSettingsPageFactory, SettingsPageFactory(), createGeneralPage),
         ORVA_HOOK(CSettingsPageFactory, SettingsPageFactory(), createZonePage),
         ORVA_HOOK(CSettingsPageFactory, SettingsPageFactory(), notifyDocument),
+        // The Feature Display dialog of the feature-code editor chooses through the Select Symbol
+        // dialog (the program also hands it its symbol list, CFeatureDisplayDlg::s_pSymbolIcons).
+        {"CFeatureDisplayDlg", "s_SelectSymbol", [] { return static_cast<bool>(CFeatureDisplayDlg::s_SelectSymbol); },
+         [] { CFeatureDisplayDlg::s_SelectSymbol = nullptr; }, std::string(), std::string()},
         // The coordinate system reads the zone choice of the application object through this.
         {"CProgramCoordSysServices", "ZoneSettingsProvider",
          [] { return static_cast<bool>(CProgramCoordSysServices::ZoneSettingsProvider()); },
@@ -282,6 +287,7 @@ const std::vector<CHookCensusSource>& ProgramHookCensusSources()
         {"CFindServices", "logging/CFindDlg.h"},
         {"CNavigationHooks", "logging/NavigationEntry.h"},
         {"CSettingsPageFactory", "foundation/CSettingsDlg.h"},
+        {"CFeatureDisplayDlg", "project/CFeatureDisplayDlg.h"},
     };
     return sources;
 }

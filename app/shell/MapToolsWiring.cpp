@@ -24,6 +24,8 @@
 #include "maptools/MapToolsHost.h"
 #include "maptools/SmallToolDialogs.h"
 #include "mapcontrol/CMapControl.h"
+#include "mapcontrol/MapApp.h"
+#include "project/CFeatureDisplayDlg.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/ProjectApp.h"
@@ -287,6 +289,17 @@ void InstallMapToolsServices()
     };
     h.symbolCount = [] { return BasemapServices().GetSymbolIconCount(); };
     h.symbolIcon = [](int index) { return BasemapServices().GetSymbolIcon(index); };
+    // The feature-code editor's Feature Display dialog shows and chooses from the same list.
+    CFeatureDisplayDlg::s_pSymbolIcons = &GetMapApp().m_SymbolIcons;
+    CFeatureDisplayDlg::s_SelectSymbol = [](CWnd* parent, int& symbol)
+    {
+        CSelectSymbolDlg dlg(parent);
+        dlg.SetSymbol(symbol);
+        if (dlg.DoModal() != IDOK)
+            return false;
+        symbol = dlg.GetSymbol();
+        return true;
+    };
     // Distances typed in the tools are in the user's display unit.
     h.displayUnit = [] { return FoundationServices().GetDisplaySettings().nDistanceUnit; };
     h.displayToMeters = [](double value)

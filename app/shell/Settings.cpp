@@ -236,9 +236,9 @@ void COrvaFieldApp::LoadSettings()
     m_PostProcessingLogInterval = interval >= 1 && interval <= 20 ? interval : 5;
     EnableRawDataLog(false);
     ReadAll(*this, kPersistLast);
-    // The symbol library is not shipped: no built-in point symbols, and the two symbol settings
-    // are kept as they are.
-    m_LastBuiltInSymbol = 0;
+    // After the two standard symbol settings are read (kPersistLast holds them), so that their
+    // clamping to the symbol list stands.
+    LoadPointSymbols();
     if (ShellServices().loadMemberSettings)
         ShellServices().loadMemberSettings();
     m_bSettingsLoaded = true;

@@ -16,6 +16,9 @@ struct Module
     std::vector<std::unique_ptr<std::wstring>> retired;    // replaced texts, kept for old pointers
     // Raw resources by (type, id); the type is an integer type or a name.
     std::map<std::pair<std::wstring, UINT>, std::unique_ptr<std::vector<BYTE>>> resources;
+    // False while a library loaded at run time is not loaded: the module is then unknown by name
+    // and its resources cannot be found, as if it had never been registered.
+    bool present = true;
 };
 
 // Resource handles point at one of these.
@@ -144,10 +147,18 @@ HMODULE GetModuleHandle(LPCWSTR name)
     if (name == nullptr)
         return r.modules.empty() ? nullptr : r.modules.front().get();
     for (auto& m : r.modules)
-        if (SameNameNoCase(m->name, name))
+        if (m->present && SameNameNoCase(m->name, name))
             return m.get();
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
+}
+
+void AfxSetModulePresent(HMODULE module, bool present)
+{
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.mutex);
+    if (Module* m = Find(r, module))
+        m->present = present;
 }
 
 std::wstring AfxGetModuleName(HMODULE module)
@@ -275,6 +286,8 @@ LPCWSTR AfxLoadStringText(UINT nID)
     }
     for (auto& m : r.modules)
     {
+        if (!m->present)
+            continue;
         auto it = m->strings.find(nID);
         if (it != m->strings.end())
             return it->second->c_str();
@@ -332,7 +345,7 @@ HRSRC FindResource(HMODULE module, LPCWSTR name, LPCWSTR type)
     Registry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     Module* m = module ? Find(r, module) : (r.modules.empty() ? nullptr : r.modules.front().get());
-    if (m == nullptr || name == nullptr || !IS_INTRESOURCE(name))
+    if (m == nullptr || !m->present || name == nullptr || !IS_INTRESOURCE(name))
     {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;

@@ -27,6 +27,7 @@ struct ORVA_STRING_ENTRY
 using HRSRC = struct HRSRC__*;
 #define MAKEINTRESOURCE(i) (reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
+#define RT_ICON MAKEINTRESOURCE(3)
 #define RT_STRING MAKEINTRESOURCE(6)
 #define RT_RCDATA MAKEINTRESOURCE(10)
 #define RT_VERSION MAKEINTRESOURCE(16)
@@ -42,6 +43,9 @@ HMODULE AfxRegisterModule(LPCWSTR name);
 // The module of a registered name (case-insensitive), or null; a null name gives the program's
 // module (the first registered).
 HMODULE GetModuleHandle(LPCWSTR name);
+// Marks a module present or absent (the library loader does, core/Library.h): an absent module is
+// not found by name and offers no resources or strings until it is present again.
+void AfxSetModulePresent(HMODULE module, bool present);
 // The registered name of a module, or an empty string.
 std::wstring AfxGetModuleName(HMODULE module);
 

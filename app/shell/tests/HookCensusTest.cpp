@@ -49,12 +49,6 @@ std::set<std::string> FunctionMembers(const std::string& text, const std::string
     }
     return names;
 }
-
-void EndModal(CWnd* w, int result)
-{
-    if (auto* d = dynamic_cast<CDialog*>(w))
-        d->EndDialog(result);
-}
 } // namespace
 
 TEST_F(ShellFixture, ProgramStartSetsEveryHookOfTheCensus)
@@ -73,14 +67,7 @@ TEST_F(ShellFixture, ProgramStartSetsEveryHookOfTheCensus)
     InstallShellServices();
     app = std::make_unique<COrvaFieldApp>();
     app->AttachToCurrentThread();
-    app->WriteProfileInt(L"Persist", L"NoGps", 1);
-    // Other runs of the program on this machine are no concern of this one.
-    app->m_pszRunningName = nullptr;
-    CTestDriver::OnDialog(
-        IDD_SETTINGS, [](CWnd* w) { EndModal(w, IDCANCEL); }, 0);
-    CTestDriver::OnDialog(
-        IDD_STARTUP, [](CWnd* w) { EndModal(w, IDCANCEL); }, 0);
-    ASSERT_TRUE(app->InitInstance());
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
 
     std::string unset;
     for (const CHookCensusEntry& hook : ProgramHookCensus())

@@ -3,6 +3,7 @@
 
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
+#include "res/FoundationRes.h"
 
 bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg, double lonDeg, unsigned time)
 {
@@ -73,6 +74,21 @@ void ShellFixture::StartFrame()
     app->GetMainFrame()->SetForegroundWindow();
 }
 
+void ShellFixture::StartProgram()
+{
+    app->WriteProfileInt(L"Persist", L"NoGps", 1);
+    // Other runs of the program on this machine are no concern of this one.
+    app->m_pszRunningName = nullptr;
+    auto cancel = [](CWnd* w)
+    {
+        if (auto* d = dynamic_cast<CDialog*>(w))
+            d->EndDialog(IDCANCEL);
+    };
+    CTestDriver::OnDialog(IDD_SETTINGS, cancel, 0);
+    CTestDriver::OnDialog(IDD_STARTUP, cancel, 0);
+    ASSERT_TRUE(app->InitInstance());
+}
+
 bool ShellFixture::NewProject(const CString& name)
 {
     const CString path = app->m_DataFolder + name;
@@ -89,4 +105,3 @@ COrvaFieldView* ShellFixture::View() const
 {
     return dynamic_cast<COrvaFieldView*>(app->GetMainFrame()->GetActiveView());
 }
-

@@ -100,6 +100,9 @@ protected:
     void TearDown() override;
     // Start-up as far as the main window: folders, settings, template, empty document.
     void StartFrame();
+    // The whole start-up, InitInstance as main() runs it, without a GPS and with the Settings and
+    // start-up dialogs cancelled.
+    void StartProgram();
     // Creates a new project in the data folder through File > New.
     bool NewProject(const CString& name);
     COrvaFieldView* View() const;
