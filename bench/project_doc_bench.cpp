@@ -8,7 +8,8 @@
 // built; pinned to one processor (taskset -c N) it is read by the one thread alone.
 // The first open in a new process (BM_OpenProjectNewProcess) is timed inside a fresh process of
 // this program started for each iteration, beside the open in this long-running one: as elapsed
-// time, and as the process's processor time, to compare with the warm open's CPU column.
+// time, and as the process's processor time, to compare with the warm open's CPU column. Both
+// opens report the page faults of one open (counter "faults"): new memory the open touches.
 // Logging measures 10,000 points added to an open line feature through the logging operation,
 // each record flushed to the storage as the data file does.
 #include "BenchRoot.h"

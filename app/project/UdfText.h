@@ -281,4 +281,33 @@ inline void ReadUtf16(CString& target, const unsigned char* p, size_t bytes)
         TakeMemory(target, n);
     WidenUtf16(target.GetBufferSetLength(static_cast<int>(n)), p, n);
 }
+
+// Memory for the texts of a long read. Texts are strings whose memory comes from the allocator's
+// heap, and a project's first open in a process makes its texts in new heap memory, a page fault
+// per 4 KB (about 4,000 for 100,000 points). Where the C library's allocator keeps a heap
+// (glibc), the memory the texts are about to take is made huge-page backed: one large block is
+// asked for, its whole huge pages marked for huge pages, and the block given back to the heap's
+// free end, from which the texts that follow are carved at a page fault per 2 MB. This is a hint:
+// without huge pages, with another allocator or under a sanitizer's allocator nothing changes.
+// Asking for the block once from mapped memory raises glibc's bound for blocks mapped on their
+// own to its size (and the free heap end it keeps to twice that), as any large block freed does,
+// so that the second request comes from the heap.
+class TextMemoryAhead
+{
+public:
+    // For a read of that many bytes of file; reads of less than 8 MB are left alone.
+    explicit TextMemoryAhead(std::uint64_t fileBytes);
+    // Called once a record: every 4096 records, prepares more memory once the texts have used up
+    // what was prepared (the heap has grown past it).
+    void Record()
+    {
+        if (m_end && ++m_count % 4096 == 0)
+            Check();
+    }
+
+private:
+    void Check();
+    std::uintptr_t m_end = 0; // of the heap after the last preparation; 0: nothing to do
+    unsigned m_count = 0;
+};
 } // namespace UdfText

@@ -1,5 +1,6 @@
 #include "core/BlockPool.h"
 
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
