@@ -18,9 +18,18 @@
 #include <atomic>
 #include <cstddef>
 
+// GCC names the address sanitizer with a macro, clang as a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVA_BLOCKS_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVA_BLOCKS_UNDER_ASAN 1
+#endif
+#endif
+
 namespace BlockPool
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVA_BLOCKS_UNDER_ASAN)
 constexpr bool kKeepBlocks = false;
 #else
 constexpr bool kKeepBlocks = true;
