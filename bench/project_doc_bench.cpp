@@ -8,7 +8,8 @@
 // built; pinned to one processor (taskset -c N) it is read by the one thread alone.
 // The first open in a new process (BM_OpenProjectNewProcess) is timed inside a fresh process of
 // this program started for each iteration, beside the open in this long-running one: as elapsed
-// time, and as the process's processor time, to compare with the warm open's CPU column.
+// time, and as the process's processor time, to compare with the warm open's CPU column. Both
+// opens report the page faults of one open (counter "faults"): new memory the open touches.
 // Logging measures 10,000 points added to an open line feature through the logging operation,
 // each record flushed to the storage as the data file does.
 #include "BenchRoot.h"
@@ -26,6 +27,7 @@
 #include <map>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 
@@ -69,6 +71,14 @@ void Headless()
     app.messageBox = [](const CString&, UINT) { return IDNO; };
 }
 
+// The process's page faults so far (minor and major).
+long long ProcessPageFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<long long>(usage.ru_minflt) + usage.ru_majflt;
+}
+
 void BM_OpenProject(benchmark::State& state)
 {
     Root();
@@ -77,8 +87,10 @@ void BM_OpenProject(benchmark::State& state)
     std::string name;
     const size_t size = SizedProject(points, name);
     const CString path(("\\" + name).c_str());
+    long long faults = 0;
     for (auto _ : state)
     {
+        const long long faultsStart = ProcessPageFaults();
         COrvaFieldDoc doc;
         if (!doc.OnOpenDocument(path) || doc.GetPointCount() != static_cast<std::uint32_t>(points))
         {
@@ -86,11 +98,15 @@ void BM_OpenProject(benchmark::State& state)
             break;
         }
         state.PauseTiming();
+        faults += ProcessPageFaults() - faultsStart;
         doc.DeleteContents();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
     state.counters["points"] = points;
+    // The page faults of one open, on average.
+    if (state.iterations())
+        state.counters["faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
 }
 
 // The process's processor time (all its threads, the kernel's work for it included: page faults
@@ -104,23 +120,26 @@ long long ProcessCpuNanoseconds()
 
 // The child's side: opens the project once (ORVA_ROOT inherited) and prints the nanoseconds taken,
 // as processor time (with --cpu, the figure compared with the warm open's CPU column on a loaded
-// machine) or as elapsed time.
+// machine) or as elapsed time, and then the page faults the open took.
 int OpenOnceAndReport(const char* name, int points, bool cpu)
 {
     Headless();
     const CString path(("\\" + std::string(name)).c_str());
     COrvaFieldDoc doc;
+    const long long faultsStart = ProcessPageFaults();
     const auto start = std::chrono::steady_clock::now();
     const long long cpuStart = ProcessCpuNanoseconds();
     const bool ok = doc.OnOpenDocument(path) && doc.GetPointCount() == static_cast<std::uint32_t>(points);
     const long long cpuEnd = ProcessCpuNanoseconds();
     const auto end = std::chrono::steady_clock::now();
+    const long long faults = ProcessPageFaults() - faultsStart;
     if (!ok)
         return 1;
-    std::printf("%lld\n",
+    std::printf("%lld %lld\n",
                 cpu ? cpuEnd - cpuStart
                     : static_cast<long long>(
-                          std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()));
+                          std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()),
+                faults);
     return 0;
 }
 
@@ -131,6 +150,7 @@ void BM_OpenProjectNewProcess(benchmark::State& state)
     std::string name;
     const size_t size = SizedProject(points, name);
     std::string nameArg = "--open-once=" + name, pointsArg = "--points=" + std::to_string(points);
+    long long faults = 0;
     for (auto _ : state)
     {
         int fds[2];
@@ -162,8 +182,13 @@ void BM_OpenProjectNewProcess(benchmark::State& state)
             state.SkipWithError("the open in a new process failed");
             break;
         }
-        state.SetIterationTime(std::stod(out) / 1e9);
+        size_t used = 0;
+        state.SetIterationTime(std::stod(out, &used) / 1e9);
+        faults += std::stoll(out.substr(used));
     }
+    // The page faults of one open in the new process, on average.
+    if (state.iterations())
+        state.counters["faults"] = static_cast<double>(faults) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
     state.counters["points"] = points;
 }

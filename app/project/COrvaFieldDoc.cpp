@@ -12,6 +12,7 @@
 #include "project/CUdfTextRecord.h"
 #include "project/ProjectApp.h"
 #include "project/ProjectServices.h"
+#include "project/UdfText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -455,8 +456,10 @@ BOOL COrvaFieldDoc::ReadProject()
     // as the records arrive: a project whose features all have both needs no second pass over them.
     std::uint32_t points = 0;
     std::size_t withoutPoints = 0, withoutEnd = 0;
+    UdfText::TextMemoryAhead textMemory(static_cast<std::uint64_t>(m_UdfFile.GetLength()));
     for (record = next; record; record = m_UdfFile.ReadNextRecord(true))
     {
+        textMemory.Record();
         int level = 0;
         if (record->IsSupportedVersion(record->m_nVersion, level) && level > 0 &&
             static_cast<std::uint32_t>(level) > m_nFormatLevel)

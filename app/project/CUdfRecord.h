@@ -3,9 +3,9 @@
 // implements, and the rules by which status flags are merged.
 #pragma once
 
+#include "core/BlockPool.h"
 #include "core/WinTypes.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -166,111 +166,20 @@ inline DWORD CUdfRecord::NormaliseStatus(DWORD s)
     return s;
 }
 
-// Freed records' blocks, kept per thread by size in steps of 16 bytes, up to a bound on the bytes
-// kept: closing a project frees its records, and opening the next one takes them back without
-// asking the allocator for each, which at this count costs more than reading the records. Under
-// the address sanitizer every record gets fresh memory, so that a use after free is still caught.
+// Freed records' blocks are kept per thread by size for the next record of that size, and new
+// ones are carved from huge-page chunks (core/BlockPool.h): closing a project frees its records,
+// and opening the next one takes them back without asking the allocator for each, which at this
+// count costs more than reading the records; the first open in a process does not pay a page
+// fault per 4 KB of records. Under the address sanitizer every record gets fresh memory, so that
+// a use after free is still caught.
 namespace UdfRecordMemory
 {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepBlocks = false;
-#else
-constexpr bool kKeepBlocks = true;
-#endif
-constexpr std::size_t kStep = 16;
-constexpr std::size_t kSizes = 64; // blocks up to 1 KB
-constexpr std::size_t kKeptBytes = std::size_t(512) << 20;
-
-struct FreeBlock
-{
-    FreeBlock* next;
-};
-
-// Trivially destructible, so that it stays usable while the thread's other objects are destroyed;
-// "closed" turns keeping off once the blocks were given back.
-struct KeptBlocks
-{
-    FreeBlock* head[kSizes];
-    std::size_t bytes; // of the kept blocks that came from the allocator
-    bool closed;
-    bool releaseArranged; // RegisterRelease was called in this thread
-    char* carve;          // the rest of the thread's current pool chunk
-    char* carveEnd;
-};
-extern constinit thread_local KeptBlocks t_kept;
-// Arranges for the thread's kept blocks to be given back when it ends.
-void RegisterRelease() noexcept;
-
-// New blocks come from a pool: one address range reserved once per process and handed out in
-// chunks of 2 MB marked for huge pages, each thread carving its blocks from a chunk of its own.
-// Reading a project makes a few hundred thousand records at once; from the allocator each new
-// 4 KB page of them costs a page fault, which made the first open in a process about twice as
-// slow as later ones. Pool blocks never go back to the allocator: a thread keeps them, and those
-// of an ended thread are kept for all threads. Where the range cannot be reserved (or is used
-// up), blocks come from the allocator as before.
-extern constinit std::atomic<char*> g_poolBegin;
-extern constinit std::atomic<char*> g_poolEnd;
-inline bool FromPool(const void* p) noexcept
-{
-    const char* c = static_cast<const char*>(p);
-    return c >= g_poolBegin.load(std::memory_order_relaxed) && c < g_poolEnd.load(std::memory_order_relaxed);
-}
-// A new block of size class c (below kSizes): a block an ended thread left, else carved from the
-// pool, else from the allocator.
-void* TakeNew(std::size_t c);
-// Gives a block back for good (its thread ends or keeps no more): to the allocator, or to the
-// blocks kept for all threads when it came from the pool.
-void Release(void* p, std::size_t c) noexcept;
-
-inline std::size_t SizeClass(std::size_t size)
-{
-    return (size + kStep - 1) / kStep; // 1 .. ; 0 is never asked for
-}
-
-// A block of at least size bytes: a kept one of its size class when the thread has one.
-inline void* Take(std::size_t size)
-{
-    const std::size_t c = SizeClass(size);
-    if (!kKeepBlocks || c >= kSizes)
-        return ::operator new(size);
-    if (FreeBlock* b = t_kept.head[c])
-    {
-        t_kept.head[c] = b->next;
-        if (!FromPool(b))
-            t_kept.bytes -= c * kStep;
-        return b;
-    }
-    return TakeNew(c);
-}
-
-// Gives back a block Take gave for that size: kept for the thread, or freed.
-inline void Give(void* p, std::size_t size) noexcept
-{
-    if (!p)
-        return;
-    const std::size_t c = SizeClass(size);
-    if (!kKeepBlocks || c >= kSizes)
-    {
-        ::operator delete(p);
-        return;
-    }
-    const bool pooled = FromPool(p);
-    if (t_kept.closed || (!pooled && t_kept.bytes + c * kStep > kKeptBytes))
-    {
-        Release(p, c);
-        return;
-    }
-    if (!t_kept.releaseArranged)
-    {
-        RegisterRelease(); // gives the kept blocks back when the thread ends
-        t_kept.releaseArranged = true;
-    }
-    auto* b = static_cast<FreeBlock*>(p);
-    b->next = t_kept.head[c];
-    t_kept.head[c] = b;
-    if (!pooled)
-        t_kept.bytes += c * kStep;
-}
+using BlockPool::Give;
+using BlockPool::kKeepBlocks;
+using BlockPool::kKeptBytes;
+using BlockPool::Release;
+using BlockPool::SizeClass;
+using BlockPool::Take;
 
 // Point records deleted whole, kept alive by the thread for the record reader, which makes most
 // of a project's records as points: taking one back skips constructing the record, destroying it

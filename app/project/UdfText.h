@@ -142,13 +142,16 @@ inline void WidenUtf16(wchar_t* out, const unsigned char* p, size_t n)
 
 namespace Detail
 {
-// Kept texts are sorted by the room they hold into classes of 7, 15, 31 and 63 characters: a text
-// in class k holds at least kClassCapacity[k] characters. A text read into a string without room
-// gets the room of its class, so that the memory of any freed record's text fits the next text
-// of that class.
-constexpr unsigned kClasses = 4;
-constexpr size_t kClassCapacity[kClasses] = {7, 15, 31, 63};
-constexpr size_t kKeptTextCapacity = 63;              // characters: longer texts are not kept
+// Kept texts are sorted by the room they hold into classes of 9, 13, 17, 25, 33, 49 and 65
+// characters: a text in class k holds at least kClassCapacity[k] characters. A text read into a
+// string without room gets the room of its class, so that the memory of any freed record's text
+// fits the next text of that class. Each class fills an allocator block with nothing over: blocks
+// come in steps of 16 bytes with 8 bytes of the allocator's own, and (n + 1) four-byte characters
+// plus those 8 bytes are a multiple of 16 for these n. A new project's texts are most of the new
+// memory its first open in a process touches, a page fault per 4 KB.
+constexpr unsigned kClasses = 7;
+constexpr size_t kClassCapacity[kClasses] = {9, 13, 17, 25, 33, 49, 65};
+constexpr size_t kKeptTextCapacity = 65;              // characters: longer texts are not kept
 constexpr size_t kKeptTextBytes = size_t(1024) << 20; // the memory kept, slots included
 // The capacity of a string that holds no memory of its own.
 // Worked out at start-up: clang does not evaluate a string's capacity in a constant expression.
@@ -162,11 +165,12 @@ constexpr size_t KeptBytes(size_t capacity)
 // Each class keeps at most its share of the bytes, counted at the class's largest capacity.
 constexpr unsigned MaxKept(unsigned cls)
 {
-    return static_cast<unsigned>(kKeptTextBytes / kClasses / KeptBytes(2 * kClassCapacity[cls] + 1));
+    const size_t largest = cls + 1 < kClasses ? kClassCapacity[cls + 1] - 1 : kKeptTextCapacity;
+    return static_cast<unsigned>(kKeptTextBytes / kClasses / KeptBytes(largest));
 }
 
-// By number of characters, 0 to 63: the smallest class whose texts hold that many (ClassFor), and
-// the class of a text of that capacity, the largest whose room it has (ClassOf; 7 and more only).
+// By number of characters, 0 to 65: the smallest class whose texts hold that many (ClassFor), and
+// the class of a text of that capacity, the largest whose room it has (ClassOf; 9 and more only).
 struct ClassTables
 {
     unsigned char classFor[kKeptTextCapacity + 1];
@@ -236,7 +240,7 @@ inline void KeepMemory(CString& text)
 }
 
 // Gives the text room for at least n characters: kept memory of n's class when the thread holds
-// such memory, otherwise new memory of the class's size; nothing for more than 63. The text's
+// such memory, otherwise new memory of the class's size; nothing for more than 65. The text's
 // content is lost.
 inline void TakeMemory(CString& text, size_t n)
 {
@@ -244,10 +248,14 @@ inline void TakeMemory(CString& text, size_t n)
         return;
     const unsigned cls = Detail::kClassTables.classFor[n];
     Detail::KeptTextStack& stack = Detail::t_texts.stack[cls];
+    // The text's own memory, too small, is kept for a shorter text (or freed below), so that new
+    // memory gets exactly the class's room: growing a string in place may round its room up.
+    KeepMemory(text);
     if (stack.count == 0)
     {
-        text.Empty();
-        text.Preallocate(static_cast<int>(Detail::kClassCapacity[cls]));
+        CString fresh;
+        fresh.Preallocate(static_cast<int>(Detail::kClassCapacity[cls]));
+        text = std::move(fresh);
         return;
     }
     CString* top = stack.At(--stack.count);
@@ -273,4 +281,33 @@ inline void ReadUtf16(CString& target, const unsigned char* p, size_t bytes)
         TakeMemory(target, n);
     WidenUtf16(target.GetBufferSetLength(static_cast<int>(n)), p, n);
 }
+
+// Memory for the texts of a long read. Texts are strings whose memory comes from the allocator's
+// heap, and a project's first open in a process makes its texts in new heap memory, a page fault
+// per 4 KB (about 4,000 for 100,000 points). Where the C library's allocator keeps a heap
+// (glibc), the memory the texts are about to take is made huge-page backed: one large block is
+// asked for, its whole huge pages marked for huge pages, and the block given back to the heap's
+// free end, from which the texts that follow are carved at a page fault per 2 MB. This is a hint:
+// without huge pages, with another allocator or under a sanitizer's allocator nothing changes.
+// Asking for the block once from mapped memory raises glibc's bound for blocks mapped on their
+// own to its size (and the free heap end it keeps to twice that), as any large block freed does,
+// so that the second request comes from the heap.
+class TextMemoryAhead
+{
+public:
+    // For a read of that many bytes of file; reads of less than 8 MB are left alone.
+    explicit TextMemoryAhead(std::uint64_t fileBytes);
+    // Called once a record: every 4096 records, prepares more memory once the texts have used up
+    // what was prepared (the heap has grown past it).
+    void Record()
+    {
+        if (m_end && ++m_count % 4096 == 0)
+            Check();
+    }
+
+private:
+    void Check();
+    std::uintptr_t m_end = 0; // of the heap after the last preparation; 0: nothing to do
+    unsigned m_count = 0;
+};
 } // namespace UdfText

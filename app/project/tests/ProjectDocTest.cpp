@@ -170,6 +170,104 @@ TEST_F(ProjectDocTest, LoggedPointsRaiseHintsAndReopenAsTheSameModel)
     EXPECT_EQ(GetProjectApp().m_Zone.m_nNumber1[0], 17);
 }
 
+// Texts of every length a record's memory is kept for and longer ones (feature names and values
+// up to 200 characters, point names up to their 20) are read into a project, copied out, and the
+// project closed; a second project with other texts, opened into the memory the first gave back,
+// holds exactly its own texts, and the copies of the first stay as they were.
+TEST_F(ProjectDocTest, AProjectOpenedAfterAnotherHoldsOnlyItsOwnTexts)
+{
+    struct Feature
+    {
+        std::wstring name, valueName, value;
+        std::vector<std::wstring> points;
+    };
+    // Texts of feature i start with its number and are filled up to their length with c.
+    auto text = [](int i, size_t length, wchar_t c)
+    {
+        std::wstring s = std::to_wstring(i) + L":";
+        s.resize(length, c);
+        return s;
+    };
+    auto make = [&](wchar_t c, int shift)
+    {
+        std::vector<Feature> features;
+        for (int i = 0; i < 40; ++i)
+        {
+            Feature f{text(i, 1 + (i * 37 + shift) % 200, c),
+                      text(i, 1 + (i * 11 + shift) % 90, c),
+                      text(i, 1 + (i * 53 + shift) % 200, c),
+                      {}};
+            for (int k = 0; k < 1 + i % 4; ++k)
+                f.points.push_back(text(k, 1 + (i * 5 + k * 7 + shift) % 20, c));
+            features.push_back(f);
+        }
+        return features;
+    };
+    auto log = [&](const std::vector<Feature>& features)
+    {
+        for (const Feature& f : features)
+        {
+            CUdfFeatureRecord* feature = MakeFeature(f.name.c_str(), UDF_KIND_LINE, {{f.valueName, f.value}});
+            doc->m_LogTarget.m_nMode = 0;
+            for (size_t k = 0; k < f.points.size(); ++k)
+            {
+                doc->LogPosition(feature, MakePoint(f.points[k].c_str(), kLat + 0.001 * k, kLon, 1000), true);
+                doc->m_LogTarget.m_nMode = 2;
+            }
+            doc->EndFeature(feature);
+        }
+        doc->m_LogTarget.m_nMode = 0;
+    };
+    auto expectModel = [&](const std::vector<Feature>& features)
+    {
+        ASSERT_EQ(doc->m_Features.size(), features.size());
+        for (size_t i = 0; i < features.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const CUdfFeatureRecord* f = doc->FindFeature(static_cast<std::uint32_t>(i + 1));
+            ASSERT_TRUE(f);
+            EXPECT_EQ(f->m_strName.Str(), features[i].name);
+            EXPECT_EQ(ValueTexts(f),
+                      std::vector<std::wstring>{features[i].valueName + L"=" + features[i].value});
+            std::vector<std::wstring> points;
+            for (const CUdfPointRecord* p : PointsOf(f))
+                points.push_back(p->m_strName.Str());
+            EXPECT_EQ(points, features[i].points);
+        }
+    };
+
+    const std::vector<Feature> first = make(L'a', 0), second = make(L'b', 17);
+    app.NewProject(*doc, L"first");
+    log(first);
+    Reopen(doc);
+    expectModel(first);
+    std::vector<CString> copies;
+    CStringList listed;
+    for (const auto& [id, f] : doc->m_Features)
+    {
+        copies.push_back(f->m_strName);
+        listed.AddTail(f->m_Attributes.GetHead()->m_strValue);
+        for (const CUdfPointRecord* p : PointsOf(f))
+            copies.push_back(p->m_strName);
+    }
+    doc->DeleteContents();
+    doc = std::make_unique<COrvaFieldDoc>();
+
+    app.NewProject(*doc, L"second");
+    log(second);
+    Reopen(doc);
+    expectModel(second);
+    size_t at = 0;
+    POSITION value = listed.GetHeadPosition();
+    for (const Feature& f : first)
+    {
+        EXPECT_EQ(copies[at++].Str(), f.name);
+        EXPECT_EQ(listed.GetNext(value).Str(), f.value);
+        for (const std::wstring& point : f.points)
+            EXPECT_EQ(copies[at++].Str(), point);
+    }
+}
+
 TEST_F(ProjectDocTest, OffsetIsAppliedOnceAndIdsOfDeletedPointsAreNotGivenAgain)
 {
     app.NewProject(*doc, L"offset");

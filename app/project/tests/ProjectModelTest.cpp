@@ -4,6 +4,8 @@
 #include "DocTestUtil.h"
 #include "geometry/CPolyline.h"
 #include "project/CFeatureFile.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfBufferedFile.h"
 #include "project/CUdfFeatureEndRecord.h"
 #include "project/CUdfFile.h"
 #include "project/CUdfPointRecord.h"
@@ -358,6 +360,82 @@ TEST_F(ProjectModelTest, FeaturesReadAgainOrLateComeOutWithTheirOwnPointsAndEnds
             ASSERT_NE(doc->FindFeature(id), nullptr);
             EXPECT_NE(doc->FindFeature(id)->m_pEndRecord, nullptr);
         }
+        doc->DeleteContents();
+    }
+}
+
+// A project file of more than 8 MB, whose texts are read into memory made ready for them ahead of
+// the read, and opened a second time into the memory the first open gave back: every feature
+// name, value and point name comes out as stored, at lengths around and beyond every kept size.
+TEST_F(ProjectModelTest, TextsOfALargeProjectComeOutAsStoredOnEveryOpen)
+{
+    constexpr std::uint32_t kFeatures = 5000, kPointsEach = 3;
+    auto text = [](std::uint32_t i, size_t length, wchar_t c)
+    {
+        std::wstring s = std::to_wstring(i) + L":";
+        s.resize(length, c);
+        return s;
+    };
+    auto featureName = [&](std::uint32_t id) { return text(id, 1 + id * 37 % 200, L'f'); };
+    auto valueName = [&](std::uint32_t id) { return text(id, 1 + id * 11 % 90, L'n'); };
+    auto value = [&](std::uint32_t id) { return text(id, 1 + id * 53 % 250, L'v'); };
+    auto pointName = [&](std::uint32_t id) { return text(id, 1 + id * 7 % 20, L'p'); };
+
+    std::vector<unsigned char> bytes = projtest::FileHeader();
+    auto put = [&](CUdfRecord& record)
+    {
+        CUdfMemFile body;
+        ASSERT_TRUE(record.Write(body, 0, 0));
+        projtest::Append(bytes, projtest::Record(record.m_nType, record.m_nVersion, 0x202, body.Data()));
+    };
+    CUdfProjectRecord project;
+    put(project);
+    std::uint32_t pointId = 0;
+    for (std::uint32_t id = 1; id <= kFeatures; ++id)
+    {
+        CUdfFeatureRecord feature;
+        feature.SetId(id);
+        feature.m_strName = featureName(id).c_str();
+        feature.m_nKind = UDF_KIND_LINE;
+        put(feature);
+        CUdfAttributeRecord attribute;
+        attribute.SetFeatureId(id);
+        attribute.m_strName = valueName(id).c_str();
+        attribute.m_strValue = value(id).c_str();
+        put(attribute);
+        for (std::uint32_t k = 0; k < kPointsEach; ++k)
+        {
+            CUdfPointRecord point;
+            point.SetFeatureId(id);
+            point.m_nPointId = ++pointId;
+            point.m_strName = pointName(pointId).c_str();
+            point.m_tTime = 1600000000 + pointId;
+            put(point);
+        }
+        CUdfFeatureEndRecord end;
+        end.SetFeatureId(id);
+        put(end);
+    }
+    ASSERT_GT(bytes.size(), size_t(8) << 20);
+    projtest::WriteHostFile("data/large.udf", bytes);
+
+    for (int open = 0; open < 2; ++open)
+    {
+        SCOPED_TRACE(open);
+        ASSERT_TRUE(doc->OnOpenDocument(L"\\data\\large.udf"));
+        ASSERT_EQ(doc->m_Features.size(), kFeatures);
+        EXPECT_EQ(doc->GetPointCount(), kFeatures * kPointsEach);
+        std::uint32_t expectedPoint = 0;
+        for (const auto& [id, feature] : doc->m_Features)
+        {
+            ASSERT_EQ(feature->m_strName.Str(), featureName(id));
+            ASSERT_EQ(feature->m_Attributes.GetCount(), 1);
+            ASSERT_EQ(feature->m_Attributes.GetHead()->m_strName.Str(), valueName(id));
+            ASSERT_EQ(feature->m_Attributes.GetHead()->m_strValue.Str(), value(id));
+            for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+                ASSERT_EQ(feature->m_Points.GetNext(p)->m_strName.Str(), pointName(++expectedPoint));
+        }
+        EXPECT_EQ(expectedPoint, kFeatures * kPointsEach);
         doc->DeleteContents();
     }
 }

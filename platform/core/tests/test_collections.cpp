@@ -1,10 +1,13 @@
 // Arrays, lists and maps: growth, insertion and removal, iteration order, typed pointer forms.
 #include "core/Collections.h"
 
+#include "core/BlockPool.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -288,6 +291,55 @@ TEST(CListTest, NodesFreedOnOtherThreadsAndReusedKeepEveryElement)
     CPtrList lastPtrs;
     fill(last, lastPtrs, 3000, 9);
     check(last, lastPtrs, 3000, 9);
+}
+
+// A first fill of a list takes its nodes from huge-page chunks rather than from the allocator one
+// by one (under the address sanitizer, from the allocator, so that a use after free is caught),
+// and other blocks of the nodes' size taken and written between the nodes never overlap them. A
+// list made after one was emptied takes the nodes it gave back.
+TEST(CListTest, NodesComeFromPoolChunksAndStayApartFromOtherBlocksOfTheirSize)
+{
+    std::thread(
+        []
+        {
+            constexpr int kCount = 20000;
+            std::set<const void*> freed;
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                SCOPED_TRACE(pass);
+                CList<std::uintptr_t, std::uintptr_t> list;
+                std::vector<std::uintptr_t*> blocks;
+                std::set<const void*> seen;
+                bool allPooled = true;
+                for (int i = 0; i < kCount; ++i)
+                {
+                    const POSITION at = list.AddTail(static_cast<std::uintptr_t>(i) * 3u);
+                    allPooled = allPooled && BlockPool::FromPool(at);
+                    ASSERT_TRUE(seen.insert(at).second);
+                    if (pass > 0 && i == 0 && BlockPool::kKeepBlocks)
+                    {
+                        EXPECT_EQ(freed.count(at), 1u) << "the first node is one the last list gave back";
+                    }
+                    if (i % 4 == 0)
+                    {
+                        // Same size class as a node: three words.
+                        auto* b = static_cast<std::uintptr_t*>(BlockPool::Take(3 * sizeof(std::uintptr_t)));
+                        ASSERT_TRUE(seen.insert(b).second) << "a block handed out twice";
+                        b[0] = b[1] = b[2] = ~std::uintptr_t(0);
+                        blocks.push_back(b);
+                    }
+                }
+                EXPECT_EQ(allPooled, BlockPool::kKeepBlocks);
+                std::uintptr_t expected = 0;
+                for (POSITION p = list.GetHeadPosition(); p; expected += 3)
+                    ASSERT_EQ(list.GetNext(p), expected);
+                for (std::uintptr_t* b : blocks)
+                    BlockPool::Give(b, 3 * sizeof(std::uintptr_t));
+                for (POSITION p = list.GetHeadPosition(); p; list.GetNext(p))
+                    freed.insert(p);
+            }
+        })
+        .join();
 }
 
 TEST(CMapTest, IterationFollowsInsertionOrder)
