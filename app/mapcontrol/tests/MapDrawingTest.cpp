@@ -152,6 +152,28 @@ TEST_F(MapDrawingTest, PointLabelAndDirectionArrow)
     EXPECT_TRUE(IsWhite(MapFixture::WindowPixel(*map, mx - 3, my + 3)));
 }
 
+// Points just beyond the view's bottom and left edges: their symbols are off the picture, but the
+// parts of their labels that reach into it are drawn.
+TEST_F(MapDrawingTest, LabelsOfPointsBeyondTheEdgesShowTheirVisibleParts)
+{
+    GetMapApp().UdfDisplayOptions().m_bPointNumbers = 1;
+    fx.AddFeature(UDF_KIND_POINT, {{100, -8}})->m_Points.GetHead()->m_nPointId = 12345;
+    fx.AddFeature(UDF_KIND_POINT, {{-25, 200}})->m_Points.GetHead()->m_nPointId = 12345;
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    auto dark = [&](int x0, int x1, int y0, int y1)
+    {
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int y = y0; y < y1; ++y)
+                n += !IsWhite(MapFixture::WindowPixel(*map, x, y));
+        return n;
+    };
+    // Inside the map's one-pixel frame (column 0, row 319).
+    EXPECT_GT(dark(Dx(100), Dx(100) + 40, 300, 319), 0) << "the top of the label below the bottom edge";
+    EXPECT_GT(dark(1, 12, Dy(200) - 20, Dy(200)), 0) << "the end of the label left of the left edge";
+}
+
 // The selection mark inverts the screen under a filled symbol: drawn twice, the picture is back.
 TEST_F(MapDrawingTest, SelectionMarkInvertedTwiceRestoresPicture)
 {
