@@ -548,10 +548,15 @@ int DrawRun(HDC__* dc, const Target& t, FontData* f, double x, double y, const w
                     if (direct && glyph.x + g.spanLeft >= box.left && glyph.x + g.spanRight <= box.right &&
                         glyph.y + g.spanTop >= box.top && glyph.y + g.spanBottom <= box.bottom)
                     {
+                        // Locals, as the pixel stores could otherwise alias the spans and target.
+                        BYTE* const base = t.base;
+                        const ptrdiff_t stride = t.stride;
                         for (const GlyphSpan& span : *g.spans)
                         {
-                            DWORD* pixels = t.Row32(glyph.y + span.dy) + glyph.x;
-                            for (int x = span.x0; x < span.x1; ++x)
+                            const int x0 = span.x0, x1 = span.x1;
+                            DWORD* pixels =
+                                reinterpret_cast<DWORD*>(base + stride * (glyph.y + span.dy)) + glyph.x;
+                            for (int x = x0; x < x1; ++x)
                                 pixels[x] = colour;
                         }
                         continue;
