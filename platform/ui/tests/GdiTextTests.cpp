@@ -12,6 +12,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <string>
+#include <thread>
 #include <iterator>
 #include <vector>
 
@@ -490,6 +491,42 @@ TEST(GdiText, LabelsPaintTheGlyphPixelsCairoGives)
                 cv.dc.SelectStockObject(SYSTEM_FONT);
             }
     }
+}
+
+// One font drawing on two threads at once (as the basemap's drawing thread and the window thread
+// do): each gets the pixels the text has when drawn alone, though the font meets most of its
+// characters for the first time during the race.
+TEST(GdiText, OneFontDrawsOnTwoThreadsAtOnce)
+{
+    CFont font;
+    LOGFONT lf = Font(-11);
+    font.CreateFontIndirect(&lf);
+    std::wstring text;
+    for (wchar_t c = 0x21; c < 0x100; ++c)
+        if (c < 0x7F || c >= 0xA1)
+            text.push_back(c);
+    auto draw = [&](std::vector<DWORD>& out)
+    {
+        Canvas cv(240, 240);
+        cv.dc.SelectObject(&font);
+        cv.dc.SetBkMode(TRANSPARENT);
+        for (size_t i = 0; i * 16 < text.size(); ++i)
+        {
+            CRect r(0, static_cast<int>(i) * 15, 240, static_cast<int>(i) * 15 + 15);
+            cv.dc.DrawText(text.c_str() + i * 16,
+                           static_cast<int>(std::min<size_t>(16, text.size() - i * 16)), &r,
+                           DT_SINGLELINE | DT_NOPREFIX);
+        }
+        out = cv.Snapshot();
+        cv.dc.SelectStockObject(SYSTEM_FONT);
+    };
+    std::vector<DWORD> first, second, alone;
+    std::thread a([&] { draw(first); }), b([&] { draw(second); });
+    a.join();
+    b.join();
+    draw(alone);
+    EXPECT_EQ(first, alone);
+    EXPECT_EQ(second, alone);
 }
 
 } // namespace
