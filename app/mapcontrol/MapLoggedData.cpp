@@ -109,7 +109,6 @@ bool HasQualityRecord(const CDrawPosition& position, const COrvaFieldDoc* doc)
     return it->second.GetKind11(id, v1, v2, v3, v4, value);
 }
 
-// The source name of a position (a point's name, a waypoint's name) and a waypoint's icon number.
 // While a pass draws the logged data, the box (logical units) beyond which no pixel of a label
 // can land: its clip box grown by twice the label font's height, which holds a glyph's ink beyond
 // its cell. A label placed wholly past it is neither formatted nor drawn.
@@ -140,8 +139,8 @@ private:
     LabelBounds m_saved;
 };
 
-// A label's text, "<number> <name> <feature label>" as the options ask, built into one buffer
-// kept by the thread: a map shows thousands of labels at every drawing.
+// Appends a number as "%d" writes it. Labels are built with it into one buffer kept by the
+// thread, without formatting or allocating: a map shows thousands of labels at every drawing.
 void AppendNumber(std::wstring& out, int value)
 {
     wchar_t digits[12];
@@ -158,6 +157,7 @@ void AppendNumber(std::wstring& out, int value)
         out.push_back(digits[--n]);
 }
 
+// The source name of a position (a point's name, a waypoint's name) and a waypoint's icon number.
 CString SourceName(const CDrawPosition& p)
 {
     if (p.m_pPoint)
