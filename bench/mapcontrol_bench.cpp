@@ -3,7 +3,8 @@
 // at full extent and zoomed to 1 % of its area (the segment boxes cull what is off the view),
 // with point labels (names and numbers) on and off. Beside it, on the same run, the floor: the
 // same polylines converted to pixels and drawn straight onto the window layer's raster, with no
-// symbology, labels or drawing-entry table. Also the rebuild of the drawing-entry table
+// symbology, labels or drawing-entry table; for labels, the same strings drawn by cairo from a
+// cached font, and the bare writing of their pixels. Also the rebuild of the drawing-entry table
 // (Reinitialise) at 10,000, 30,000 and 100,000 points, which must grow linearly, beside the plain
 // walk over the same point lists.
 #include "BenchRoot.h"
@@ -21,7 +22,10 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -120,6 +124,14 @@ struct Setup
         map->UpdateWindow(); // the off-screen picture, the table, zoom to everything
     }
     void ShowFull() { map->GetTransformer().Reset(map->GetClientRectangle(), 0, kExtent, kExtent, 0); }
+    // The full extent with the map's own labels off, under the label floors.
+    const CTransformer& ShowFullWithoutLabels()
+    {
+        ShowFull();
+        CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
+        options.m_bPointNames = options.m_bPointNumbers = 0;
+        return map->GetTransformer();
+    }
     // A window of 1 % of the area (a tenth of the width and height) in the middle.
     void ShowOnePercent() { map->GetTransformer().Reset(map->GetClientRectangle(), 4500, 5500, 5500, 4500); }
 };
@@ -163,40 +175,23 @@ void BM_RenderOnePercentLabels(benchmark::State& state)
     Render(state, false, true);
 }
 
-// The floor for labels: the map drawn without labels, then the same label strings (point number
-// and name, as the map writes them) shown with cairo_show_glyphs from one cached scaled font, at
-// the same places, onto a raster of the same size. The glyphs of each string are looked up once,
-// before the run.
-void BM_FloorFullLabels(benchmark::State& state)
+// The label strings as the map writes them (point number and name) at the map's places, as glyph
+// runs of the floor's font: beside the symbol, the text's bottom on the symbol's top. The glyphs
+// of each string are looked up once, before the run.
+std::vector<std::vector<cairo_glyph_t>> LabelRuns(Setup& s, cairo_scaled_font_t* font)
 {
-    Setup& s = TheSetup();
-    s.ShowFull();
-    CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
-    options.m_bPointNames = options.m_bPointNumbers = 0;
+    const CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
     const CTransformer& t = s.map->GetTransformer();
     const int size = options.GetSize(false);
-    cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 480, 640);
-    cairo_t* cr = cairo_create(raster);
-    cairo_font_options_t* fontOptions = cairo_font_options_create();
-    cairo_font_options_set_antialias(fontOptions, CAIRO_ANTIALIAS_NONE);
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, options.GetLabelSize(false));
-    cairo_set_font_options(cr, fontOptions);
-    cairo_scaled_font_t* font = cairo_get_scaled_font(cr);
     cairo_font_extents_t extents;
     cairo_scaled_font_extents(font, &extents);
-    struct Run
-    {
-        std::vector<cairo_glyph_t> glyphs;
-    };
-    std::vector<Run> runs;
+    std::vector<std::vector<cairo_glyph_t>> runs;
     for (const auto& [id, entry] : CMapControl::GetDrawEntries())
         for (const CDrawPosition& p : entry->m_positions)
         {
             if (!p.m_pPoint)
                 continue;
             const CPoint d = t.WorldToDevice(p.m_X, p.m_Y);
-            // Beside the symbol, the text's bottom on the symbol's top.
             const double x = d.x + size + 4, y = d.y - size - extents.descent;
             std::string text = std::to_string(p.m_pPoint->m_nPointId) + " ";
             for (int i = 0; i < p.m_pPoint->m_strName.GetLength(); ++i)
@@ -204,29 +199,143 @@ void BM_FloorFullLabels(benchmark::State& state)
             text += " ";
             cairo_glyph_t* glyphs = nullptr;
             int count = 0;
-            Run run;
+            std::vector<cairo_glyph_t> run;
             if (cairo_scaled_font_text_to_glyphs(font, x, y, text.c_str(), static_cast<int>(text.size()),
                                                  &glyphs, &count, nullptr, nullptr,
                                                  nullptr) == CAIRO_STATUS_SUCCESS)
-                run.glyphs.assign(glyphs, glyphs + count);
+                run.assign(glyphs, glyphs + count);
             cairo_glyph_free(glyphs);
             runs.push_back(std::move(run));
         }
+    return runs;
+}
+
+// The floor's font: DejaVu Sans at the label size, without anti-aliasing, on a context of `raster`.
+struct FloorFont
+{
+    cairo_t* cr;
+    cairo_font_options_t* options = cairo_font_options_create();
+    explicit FloorFont(cairo_surface_t* raster) : cr(cairo_create(raster))
+    {
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+        cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, GetMapApp().UdfDisplayOptions().GetLabelSize(false));
+        cairo_set_font_options(cr, options);
+    }
+    ~FloorFont()
+    {
+        cairo_font_options_destroy(options);
+        cairo_destroy(cr);
+    }
+    cairo_scaled_font_t* Font() const { return cairo_get_scaled_font(cr); }
+};
+
+// The floor for labels: the map drawn without labels, then the same label strings shown with
+// cairo_show_glyphs from one cached scaled font, at the same places, onto a raster of the same size.
+void BM_FloorFullLabels(benchmark::State& state)
+{
+    Setup& s = TheSetup();
+    const CTransformer& t = s.ShowFullWithoutLabels();
+    cairo_surface_t* raster = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 480, 640);
+    {
+        FloorFont font(raster);
+        const auto runs = LabelRuns(s, font.Font());
+        CDC* dc = s.map->GetOffscreenDC();
+        cairo_set_source_rgb(font.cr, 0, 0, 0);
+        for (auto _ : state)
+        {
+            dc->PatBlt(0, 0, 480, 640, WHITENESS);
+            s.map->RenderLoggedData(dc, t, s.map->GetClientRectangle());
+            for (const auto& run : runs)
+                cairo_show_glyphs(font.cr, run.data(), static_cast<int>(run.size()));
+            cairo_surface_flush(raster);
+            benchmark::ClobberMemory();
+        }
+        state.counters["labels"] = static_cast<double>(runs.size());
+    }
+    cairo_surface_destroy(raster);
+}
+
+// What any way of drawing these labels must at least do: the map drawn without labels, then the
+// pixels of every glyph of every label written straight into a raster of the same size, run by
+// run. Each glyph's runs of whole pixels are rendered by cairo once, before the timing, and the
+// labels are kept as glyphs at their pixel origins, so that no font, lookup, text or clip work is
+// left. The counters say how many runs and pixels the labels paint in one pass.
+void BM_FloorFullLabelPixels(benchmark::State& state)
+{
+    Setup& s = TheSetup();
+    const CTransformer& t = s.ShowFullWithoutLabels();
+    constexpr int kWidth = 480, kHeight = 640, kCell = 64, kOrigin = 16;
+    struct Span
+    {
+        int dy, x0, x1;
+    };
+    struct Placed
+    {
+        int x, y;
+        const std::vector<Span>* spans;
+    };
+    std::map<unsigned long, std::vector<Span>> glyphSpans;
+    std::vector<Placed> placed;
+    double runs = 0, pixels = 0;
+    {
+        cairo_surface_t* cell = cairo_image_surface_create(CAIRO_FORMAT_A8, kCell, kCell);
+        FloorFont font(cell);
+        const int stride = cairo_image_surface_get_stride(cell);
+        for (const auto& run : LabelRuns(s, font.Font()))
+            for (const cairo_glyph_t& g : run)
+            {
+                auto [it, made] = glyphSpans.try_emplace(g.index);
+                if (made)
+                {
+                    cairo_set_operator(font.cr, CAIRO_OPERATOR_CLEAR);
+                    cairo_paint(font.cr);
+                    cairo_set_operator(font.cr, CAIRO_OPERATOR_OVER);
+                    const cairo_glyph_t at{g.index, kOrigin, kCell - kOrigin};
+                    cairo_show_glyphs(font.cr, &at, 1);
+                    cairo_surface_flush(cell);
+                    const unsigned char* a = cairo_image_surface_get_data(cell);
+                    for (int y = 0; y < kCell; ++y)
+                        for (int x = 0; x < kCell;)
+                        {
+                            while (x < kCell && a[y * stride + x] < 128)
+                                ++x;
+                            const int x0 = x;
+                            while (x < kCell && a[y * stride + x] >= 128)
+                                ++x;
+                            if (x > x0)
+                                it->second.push_back(Span{y - (kCell - kOrigin), x0 - kOrigin, x - kOrigin});
+                        }
+                }
+                const Placed p{static_cast<int>(std::lround(g.x)), static_cast<int>(std::lround(g.y)),
+                               &it->second};
+                // Glyphs that reach beyond the raster are left out rather than clipped.
+                if (p.x - kOrigin < 0 || p.x + kCell - kOrigin > kWidth || p.y - (kCell - kOrigin) < 0 ||
+                    p.y + kOrigin > kHeight)
+                    continue;
+                placed.push_back(p);
+                runs += static_cast<double>(p.spans->size());
+                for (const Span& span : *p.spans)
+                    pixels += span.x1 - span.x0;
+            }
+    }
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(kWidth) * kHeight);
     CDC* dc = s.map->GetOffscreenDC();
-    cairo_set_source_rgb(cr, 0, 0, 0);
     for (auto _ : state)
     {
-        dc->PatBlt(0, 0, 480, 640, WHITENESS);
+        dc->PatBlt(0, 0, kWidth, kHeight, WHITENESS);
         s.map->RenderLoggedData(dc, t, s.map->GetClientRectangle());
-        for (const Run& run : runs)
-            cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
-        cairo_surface_flush(raster);
+        for (const Placed& p : placed)
+            for (const Span& span : *p.spans)
+            {
+                std::uint32_t* row = out.data() + static_cast<std::ptrdiff_t>(p.y + span.dy) * kWidth + p.x;
+                for (int x = span.x0; x < span.x1; ++x)
+                    row[x] = 0x102030u;
+            }
         benchmark::ClobberMemory();
     }
-    state.counters["labels"] = static_cast<double>(runs.size());
-    cairo_font_options_destroy(fontOptions);
-    cairo_destroy(cr);
-    cairo_surface_destroy(raster);
+    state.counters["runs"] = runs;
+    state.counters["pixels"] = pixels;
 }
 
 // The floor: every feature's polyline converted to pixels and drawn with the stock black pen.
@@ -489,6 +598,7 @@ BENCHMARK(BM_FloorFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFullLabels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorFullLabels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorFullLabelPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorOnePercent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderOnePercent)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderOnePercentLabels)->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -106,6 +107,54 @@ bool HasQualityRecord(const CDrawPosition& position, const COrvaFieldDoc* doc)
     float v1, v2, v3, v4;
     int value = 0;
     return it->second.GetKind11(id, v1, v2, v3, v4, value);
+}
+
+// While a pass draws the logged data, the box (logical units) beyond which no pixel of a label
+// can land: its clip box grown by twice the label font's height, which holds a glyph's ink beyond
+// its cell. A label placed wholly past it is neither formatted nor drawn.
+struct LabelBounds
+{
+    bool active = false;
+    CRect box;
+};
+thread_local LabelBounds t_labelBounds;
+
+class LabelBoundsScope
+{
+public:
+    explicit LabelBoundsScope(CDC* dc) : m_saved(t_labelBounds)
+    {
+        CRect clip;
+        TEXTMETRIC tm{};
+        if (dc->GetClipBox(&clip) == ERROR || !dc->GetTextMetrics(&tm))
+            return;
+        clip.InflateRect(2 * tm.tmHeight, 2 * tm.tmHeight);
+        t_labelBounds = LabelBounds{true, clip};
+    }
+    ~LabelBoundsScope() { t_labelBounds = m_saved; }
+    LabelBoundsScope(const LabelBoundsScope&) = delete;
+    LabelBoundsScope& operator=(const LabelBoundsScope&) = delete;
+
+private:
+    LabelBounds m_saved;
+};
+
+// Appends a number as "%d" writes it. Labels are built with it into one buffer kept by the
+// thread, without formatting or allocating: a map shows thousands of labels at every drawing.
+void AppendNumber(std::wstring& out, int value)
+{
+    wchar_t digits[12];
+    int n = 0;
+    unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do
+    {
+        digits[n++] = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        out.push_back(L'-');
+    while (n)
+        out.push_back(digits[--n]);
 }
 
 // The source name of a position (a point's name, a waypoint's name) and a waypoint's icon number.
@@ -231,15 +280,34 @@ void CMapControl::DrawLoggedPoint(CDC* dc, const CDrawPosition& position, int x,
     }
     if (!options.GetPointNumbers() && !options.GetPointNames() && text.IsEmpty())
         return;
-    CString caption;
-    if (options.GetPointNumbers() && position.m_pPoint)
-        caption.Format(L"%d ", static_cast<int>(position.m_pPoint->m_nPointId));
-    if (options.GetPointNames())
-        caption += SourceName(position) + L" ";
-    caption += text;
-    if (caption.IsEmpty() || dc->GetTextExtent(caption).cx <= 0)
+    // The text's cell rises from the rectangle's bottom and runs rightwards from its left.
+    const LabelBounds& bounds = t_labelBounds;
+    if (bounds.active && (label.left >= bounds.box.right || label.bottom <= bounds.box.top ||
+                          label.bottom >= bounds.box.bottom))
         return;
-    dc->DrawText(caption, &label, DT_SINGLELINE | DT_BOTTOM | DT_NOCLIP | DT_NOPREFIX);
+    thread_local std::wstring caption;
+    caption.clear();
+    if (options.GetPointNumbers() && position.m_pPoint)
+    {
+        AppendNumber(caption, static_cast<int>(position.m_pPoint->m_nPointId));
+        caption.push_back(L' ');
+    }
+    if (options.GetPointNames())
+    {
+        if (position.m_pPoint)
+            caption.append(position.m_pPoint->m_strName, position.m_pPoint->m_strName.GetLength());
+        else
+        {
+            const CString name = SourceName(position);
+            caption.append(name, name.GetLength());
+        }
+        caption.push_back(L' ');
+    }
+    caption.append(text, text.GetLength());
+    const int length = static_cast<int>(caption.size());
+    if (length == 0 || dc->GetTextExtent(caption.data(), length).cx <= 0)
+        return;
+    dc->DrawText(caption.data(), length, &label, DT_SINGLELINE | DT_BOTTOM | DT_NOCLIP | DT_NOPREFIX);
 }
 
 bool CMapControl::DrawDirectionArrows(CDC* dc, const CTransformer& transformer, const CPolyline& line,
@@ -511,6 +579,7 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
         m_nSmallFontHeight = options.GetLabelSize(false);
     }
     CFont* oldFont = dc->SelectObject(&m_fontSmall);
+    const LabelBoundsScope labelBounds(dc);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     CPen* oldPen = dc->GetCurrentPen();
     CBrush* oldBrush = dc->GetCurrentBrush();

@@ -10,6 +10,8 @@
 #include "ui/GdiInternal.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <climits>
@@ -42,8 +44,10 @@ struct Glyph
     bool drawn = false;
     // The ink box of the upright glyph about its origin, in whole pixels (outward).
     int inkLeft = 0, inkTop = 0, inkRight = 0, inkBottom = 0;
-    // The pixels cairo covers for the upright glyph at a whole-pixel origin (kept by the font).
+    // The pixels cairo covers for the upright glyph at a whole-pixel origin (kept by the font),
+    // and the box of those pixels about the origin (empty when there are none).
     const std::vector<GlyphSpan>* spans = nullptr;
+    int spanLeft = 0, spanTop = 0, spanRight = 0, spanBottom = 0;
 };
 
 // The pixels of one upright glyph as cairo draws it at a whole-pixel origin into a coverage mask
@@ -99,6 +103,7 @@ struct FontData
     std::mutex mutex;
     std::unordered_map<wchar_t, Glyph> glyphs;
     std::unordered_map<wchar_t, std::vector<GlyphSpan>> spans; // never erased: Glyph points in
+    std::array<std::atomic<const Glyph*>, 256> latin{};        // into glyphs, once made
 
     ~FontData()
     {
@@ -108,7 +113,27 @@ struct FontData
             cairo_scaled_font_destroy(rotated);
     }
 
-    Glyph Get(wchar_t c)
+    // The glyph of a character, made on first use. Characters below 256 are found without the
+    // lock once made: a label's every character is looked up at every drawing.
+    const Glyph& Ref(wchar_t c)
+    {
+        const auto code = static_cast<uint32_t>(c);
+        if (code < latin.size())
+            if (const Glyph* g = latin[code].load(std::memory_order_acquire))
+                return *g;
+        return Make(c);
+    }
+    Glyph Get(wchar_t c) { return Ref(c); }
+
+    // Forgets every glyph (before the font is shared: nothing else reads it yet).
+    void Reset()
+    {
+        for (auto& slot : latin)
+            slot.store(nullptr, std::memory_order_relaxed);
+        glyphs.clear();
+    }
+
+    const Glyph& Make(wchar_t c)
     {
         std::lock_guard<std::mutex> lock(mutex);
         auto it = glyphs.find(c);
@@ -137,12 +162,27 @@ struct FontData
                 g.inkBottom = static_cast<int>(std::ceil(ext.y_bearing + ext.height));
                 g.spans = &(spans[c] = RenderGlyphSpans(upright, g.index, g.inkLeft, g.inkTop, g.inkRight,
                                                         g.inkBottom));
+                if (!g.spans->empty())
+                {
+                    g.spanLeft = g.spanTop = INT_MAX;
+                    g.spanRight = g.spanBottom = INT_MIN;
+                    for (const GlyphSpan& span : *g.spans)
+                    {
+                        g.spanLeft = std::min(g.spanLeft, span.x0);
+                        g.spanRight = std::max(g.spanRight, span.x1);
+                        g.spanTop = std::min(g.spanTop, span.dy);
+                        g.spanBottom = std::max(g.spanBottom, span.dy + 1);
+                    }
+                }
             }
             if (gl)
                 cairo_glyph_free(gl);
         }
-        glyphs.emplace(c, g);
-        return g;
+        // Elements of the map keep their address as it grows.
+        const Glyph& made = glyphs.emplace(c, g).first->second;
+        if (static_cast<uint32_t>(c) < latin.size())
+            latin[static_cast<uint32_t>(c)].store(&made, std::memory_order_release);
+        return made;
     }
 
     static int EncodeUtf8(wchar_t wc, char* out)
@@ -276,7 +316,7 @@ std::shared_ptr<FontData> MakeFontData(const LOGFONTW& lf)
         {
             sx = d->em * lf.lfWidth / natural;
             cairo_scaled_font_destroy(d->upright);
-            d->glyphs.clear();
+            d->Reset();
             cairo_matrix_init_scale(&font, sx, d->em);
             d->upright = cairo_scaled_font_create(face->face, &font, &ctm, opts);
         }
@@ -304,7 +344,7 @@ FontData* FontOf(HDC__* dc)
 
 int Advance(FontData* f, wchar_t c)
 {
-    return f->Get(c).advance;
+    return f->Ref(c).advance;
 }
 
 // Narrows a DC's effective clip for the duration of a drawing call.
@@ -359,6 +399,18 @@ void FillQuad(HDC__* dc, const Target& t, const double (&q)[4][2], DWORD colour)
                  });
 }
 
+// std::round, without its call for the whole numbers that upright glyph origins nearly always are.
+inline double RoundPixel(double v)
+{
+    if (std::abs(v) < 1e15)
+    {
+        const auto whole = static_cast<double>(static_cast<int64_t>(v));
+        if (whole == v)
+            return v;
+    }
+    return std::round(v);
+}
+
 struct RunOptions
 {
     UINT align = TA_LEFT | TA_TOP;
@@ -371,15 +423,25 @@ struct RunOptions
 int DrawRun(HDC__* dc, const Target& t, FontData* f, double x, double y, const wchar_t* s, int n,
             const RunOptions& o)
 {
-    std::vector<int> adv(static_cast<size_t>(n));
+    // The glyphs of the run: on the stack for the short texts of labels and controls.
+    constexpr int kShort = 64;
+    const Glyph* shortRun[kShort];
+    std::vector<const Glyph*> longRun;
+    const Glyph** run = shortRun;
+    if (n > kShort)
+    {
+        longRun.resize(static_cast<size_t>(n));
+        run = longRun.data();
+    }
+    auto adv = [&](int i) { return o.dx ? std::clamp(o.dx[i], -(1 << 20), 1 << 20) : run[i]->advance; };
     int64_t sum = 0;
     for (int i = 0; i < n; ++i)
     {
-        adv[i] = o.dx ? std::clamp(o.dx[i], -(1 << 20), 1 << 20) : Advance(f, s[i]);
-        sum += adv[i];
+        run[i] = &f->Ref(s[i]);
+        sum += adv(i);
     }
     const int width = ClampDev(sum);
-    const double ca = std::cos(f->angle), sa = std::sin(f->angle);
+    const double ca = f->angle != 0 ? std::cos(f->angle) : 1.0, sa = f->angle != 0 ? std::sin(f->angle) : 0.0;
     // Along the baseline (u) and down across it (v), in device coordinates (y grows downward).
     const double ux = ca, uy = -sa, vx = sa, vy = ca;
     double along = 0;
@@ -434,67 +496,113 @@ int DrawRun(HDC__* dc, const Target& t, FontData* f, double x, double y, const w
         auto clampI = [](double v) { return static_cast<LONG>(std::clamp(v, -1e8, 1e8)); };
         RECT box{clampI(std::floor(minX - grow)), clampI(std::floor(minY - grow)),
                  clampI(std::ceil(maxX + grow)), clampI(std::ceil(maxY + grow))};
-        std::vector<cairo_glyph_t> glyphs;
-        glyphs.reserve(static_cast<size_t>(n));
-        // Upright glyphs sit on whole pixels with known ink boxes: their coverage is laid out
-        // only over the union of those (with a pixel to spare each side) instead of the whole
-        // cell grown by an em, which for short map labels is several times larger.
-        RECT ink{0, 0, 0, 0};
-        std::vector<const std::vector<GlyphSpan>*> glyphSpans; // of each glyph drawn, upright only
-        double pos = along;
-        for (int i = 0; i < n; ++i)
+        if (f->angle == 0)
         {
-            const Glyph g = f->Get(s[i]);
-            if (g.drawn)
+            // Upright text: the glyphs' kept pixels are painted span by span, without cairo. Their
+            // ink boxes (with a pixel to spare each side) bound what is painted, as the coverage
+            // mask once did. Text is copied in one solid colour, so spans of neighbouring glyphs
+            // that overlap or touch paint the same pixels as the mask's merged runs would.
+            struct Placed
             {
-                double p[2];
-                at(pos, down, p);
-                if (f->angle == 0)
+                const Glyph* glyph;
+                int x, y;
+            };
+            Placed shortPlaced[kShort];
+            std::vector<Placed> longPlaced;
+            Placed* placed = shortPlaced;
+            if (n > kShort)
+            {
+                longPlaced.resize(static_cast<size_t>(n));
+                placed = longPlaced.data();
+            }
+            int count = 0;
+            RECT ink{0, 0, 0, 0};
+            double pos = along;
+            for (int i = 0; i < n; ++i)
+            {
+                const Glyph& g = *run[i];
+                if (g.drawn)
                 {
-                    p[0] = std::round(p[0]), p[1] = std::round(p[1]);
+                    double p[2];
+                    at(pos, down, p);
+                    p[0] = RoundPixel(p[0]), p[1] = RoundPixel(p[1]);
                     const RECT r{clampI(p[0] + g.inkLeft - 1), clampI(p[1] + g.inkTop - 1),
                                  clampI(p[0] + g.inkRight + 1), clampI(p[1] + g.inkBottom + 1)};
                     UnionRect(&ink, &ink, &r);
-                    glyphSpans.push_back(g.spans);
+                    placed[count++] =
+                        Placed{&g, static_cast<int>(clampI(p[0])), static_cast<int>(clampI(p[1]))};
                 }
-                glyphs.push_back(cairo_glyph_t{g.index, p[0], p[1]});
+                pos += adv(i);
             }
-            pos += adv[i];
-        }
-        if (f->angle == 0 && !IntersectRect(&box, &box, &ink))
-            glyphs.clear(); // nothing to draw: blank glyphs only
-        if (f->angle == 0)
-        {
-            // Upright text: the glyphs' kept pixels are painted span by span, without cairo. Text
-            // is copied in one solid colour, so spans of neighbouring glyphs that overlap or touch
-            // paint the same pixels as the mask's merged runs would.
-            if (!glyphs.empty() && IntersectRect(&box, &box, &dc->effBox))
+            if (count > 0 && IntersectRect(&box, &box, &ink) && IntersectRect(&box, &box, &dc->effBox))
             {
+                // Inside a rectangular clip on a 32-bit raster the rows are written directly.
+                const bool direct = dc->effSimple && t.bpp == 32;
                 Paint paint;
                 paint.color = colour;
-                for (size_t i = 0; i < glyphs.size(); ++i)
+                for (int i = 0; i < count; ++i)
                 {
-                    const int gx = static_cast<int>(glyphs[i].x), gy = static_cast<int>(glyphs[i].y);
-                    for (const GlyphSpan& span : *glyphSpans[i])
+                    const Placed& glyph = placed[i];
+                    const Glyph& g = *glyph.glyph;
+                    // A glyph whose every span lies inside the box is painted without clipping.
+                    if (direct && glyph.x + g.spanLeft >= box.left && glyph.x + g.spanRight <= box.right &&
+                        glyph.y + g.spanTop >= box.top && glyph.y + g.spanBottom <= box.bottom)
                     {
-                        const int y = gy + span.dy;
-                        const int x0 = std::max<int>(gx + span.x0, box.left);
-                        const int x1 = std::min<int>(gx + span.x1, box.right);
-                        if (y >= box.top && y < box.bottom && x0 < x1)
-                            FillSpan(dc, t, y, x0, x1, paint);
+                        // Locals, as the pixel stores could otherwise alias the spans and target.
+                        BYTE* const base = t.base;
+                        const ptrdiff_t stride = t.stride;
+                        for (const GlyphSpan& span : *g.spans)
+                        {
+                            const int x0 = span.x0, x1 = span.x1;
+                            DWORD* pixels =
+                                reinterpret_cast<DWORD*>(base + stride * (glyph.y + span.dy)) + glyph.x;
+                            for (int x = x0; x < x1; ++x)
+                                pixels[x] = colour;
+                        }
+                        continue;
+                    }
+                    for (const GlyphSpan& span : *g.spans)
+                    {
+                        const int row = glyph.y + span.dy;
+                        const int x0 = std::max<int>(glyph.x + span.x0, box.left);
+                        const int x1 = std::min<int>(glyph.x + span.x1, box.right);
+                        if (row < box.top || row >= box.bottom || x0 >= x1)
+                            continue;
+                        if (direct)
+                        {
+                            DWORD* pixels = t.Row32(row);
+                            std::fill(pixels + x0, pixels + x1, colour);
+                        }
+                        else
+                            FillSpan(dc, t, row, x0, x1, paint);
                     }
                 }
             }
-            glyphs.clear();
         }
-        if (cairo_t* cr = glyphs.empty() ? nullptr : BeginMask(dc, box))
+        else
         {
-            cairo_identity_matrix(cr);
-            cairo_set_scaled_font(cr, sf);
-            cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-            Paint paint;
-            paint.color = colour;
-            CommitMask(dc, t, box, paint);
+            std::vector<cairo_glyph_t> glyphs;
+            glyphs.reserve(static_cast<size_t>(n));
+            double pos = along;
+            for (int i = 0; i < n; ++i)
+            {
+                if (run[i]->drawn)
+                {
+                    double p[2];
+                    at(pos, down, p);
+                    glyphs.push_back(cairo_glyph_t{run[i]->index, p[0], p[1]});
+                }
+                pos += adv(i);
+            }
+            if (cairo_t* cr = glyphs.empty() ? nullptr : BeginMask(dc, box))
+            {
+                cairo_identity_matrix(cr);
+                cairo_set_scaled_font(cr, sf);
+                cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+                Paint paint;
+                paint.color = colour;
+                CommitMask(dc, t, box, paint);
+            }
         }
     }
     // Underline and strike-out lines, and the underline of a prefixed character.
@@ -517,8 +625,8 @@ int DrawRun(HDC__* dc, const Target& t, FontData* f, double x, double y, const w
     {
         double a = along;
         for (int i = 0; i < o.underlineAt; ++i)
-            a += adv[i];
-        bar(a, a + adv[o.underlineAt], down + 1);
+            a += adv(i);
+        bar(a, a + adv(o.underlineAt), down + 1);
     }
     return width;
 }
@@ -777,6 +885,53 @@ void WrapParagraph(FontData* f, const Line& para, int width, int tabWidth, bool 
     }
 }
 
+// One line drawn as it stands: a single-line text without line breaks, prefixes, tabs to expand
+// or ellipsis, as map labels are. It needs no copy of the text and no line list; false when the
+// text or the format asks for more.
+bool DrawSimpleLine(HDC__* dc, FontData* f, const wchar_t* text, int count, const RECT& rc, UINT format,
+                    int& result)
+{
+    if (!(format & DT_SINGLELINE) ||
+        (format & (DT_CALCRECT | DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)))
+        return false;
+    const bool prefixes = !(format & DT_NOPREFIX), tabs = (format & DT_EXPANDTABS) != 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const wchar_t c = text[i];
+        if (c == L'\r' || c == L'\n' || (prefixes && c == L'&') || (tabs && c == L'\t'))
+            return false;
+    }
+    const int lineHeight = f->height;
+    int top = rc.top;
+    if (format & DT_VCENTER)
+        top = rc.top + (rc.bottom - rc.top - lineHeight) / 2;
+    else if (format & DT_BOTTOM)
+        top = rc.bottom - lineHeight;
+    result = (format & (DT_VCENTER | DT_BOTTOM)) ? top + lineHeight - rc.top : lineHeight;
+    Target t;
+    if (!Prepare(dc, t))
+    {
+        result = lineHeight;
+        return true;
+    }
+    int x = rc.left;
+    if (format & (DT_CENTER | DT_RIGHT))
+    {
+        int64_t sum = 0;
+        for (int i = 0; i < count; ++i)
+            sum += Advance(f, text[i]);
+        const int width = ClampDev(sum);
+        x = (format & DT_CENTER) ? rc.left + (rc.right - rc.left - width) / 2 : rc.right - width;
+    }
+    const RECT devRc{DevX(dc, rc.left), DevY(dc, rc.top), DevX(dc, rc.right), DevY(dc, rc.bottom)};
+    ClipScope clip(dc, (format & DT_NOCLIP) ? nullptr : &devRc);
+    RunOptions o;
+    o.align = TA_LEFT | TA_TOP;
+    o.cellBackground = dc->st.bkMode == OPAQUE;
+    DrawRun(dc, t, f, DevX(dc, x), DevY(dc, top), text, count, o);
+    return true;
+}
+
 } // namespace
 
 int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
@@ -789,10 +944,13 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
         count = static_cast<int>(std::wcslen(text));
     if (count > 0x100000)
         return 0;
+    int lineResult = 0;
     // The rectangle within the coordinate space, so that no sum below overflows.
     RECT* const given = rc;
     RECT box{ClampDev(given->left), ClampDev(given->top), ClampDev(given->right), ClampDev(given->bottom)};
     rc = &box;
+    if (DrawSimpleLine(dc, f, text, count, *rc, format, lineResult))
+        return lineResult;
     // Prefix characters: "&x" underlines x, "&&" shows one ampersand.
     Line all;
     all.text.reserve(static_cast<size_t>(count));

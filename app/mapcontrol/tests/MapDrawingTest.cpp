@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cwchar>
 #include <numbers>
 
 using namespace maptest;
@@ -150,6 +152,75 @@ TEST_F(MapDrawingTest, PointLabelAndDirectionArrow)
     EXPECT_FALSE(IsWhite(MapFixture::WindowPixel(*map, mx + 3, my + 3)));
     EXPECT_FALSE(IsWhite(MapFixture::WindowPixel(*map, mx + 3, my - 3)));
     EXPECT_TRUE(IsWhite(MapFixture::WindowPixel(*map, mx - 3, my + 3)));
+}
+
+// The number of a point's label is written as "%d" writes the id (ids above 2^31 - 1 come out
+// negative), followed by a space and the name: the label shows the ink of that text drawn with
+// the map's small font.
+TEST_F(MapDrawingTest, LabelTextOfNumbersAndNames)
+{
+    CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
+    options.m_bPointNumbers = options.m_bPointNames = 1;
+    CUdfFeatureRecord* point = fx.AddFeature(UDF_KIND_POINT, {{60, 250}});
+    CUdfPointRecord* record = point->m_Points.GetHead();
+    record->m_strName = L"Oak";
+    auto map = fx.CreateMap();
+    // The ink of a picture area as rows of '#' and '.', cut to its ink box.
+    auto ink = [](auto&& dark, int x0, int x1, int y0, int y1)
+    {
+        int left = x1, right = x0, top = y1, bottom = y0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (dark(x, y))
+                    left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y),
+                    bottom = std::max(bottom, y + 1);
+        std::string rows;
+        for (int y = top; y < bottom; ++y, rows += '\n')
+            for (int x = left; x < right; ++x)
+                rows += dark(x, y) ? '#' : '.';
+        return rows;
+    };
+    for (const std::uint32_t id : {0u, 7u, 12345u, 2147483647u, 2147483648u, 4294967295u})
+    {
+        record->m_nPointId = id;
+        MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+        wchar_t expected[32];
+        std::swprintf(expected, 32, L"%d Oak ", static_cast<int>(id));
+        Picture reference(240, 40);
+        reference.dc.SelectObject(&map->m_fontSmall);
+        reference.dc.SetBkMode(TRANSPARENT);
+        CRect r(5, 30, 5, 30);
+        reference.dc.DrawText(expected, -1, &r, DT_SINGLELINE | DT_BOTTOM | DT_NOCLIP | DT_NOPREFIX);
+        reference.dc.SelectStockObject(SYSTEM_FONT);
+        const std::string want = ink([&](int x, int y) { return reference.Black(x, y); }, 0, 240, 0, 40);
+        const std::string got =
+            ink([&](int x, int y) { return !IsWhite(MapFixture::WindowPixel(*map, x, y)); }, Dx(60) + 6, 239,
+                Dy(250) - 30, Dy(250) - 3);
+        ASSERT_FALSE(want.empty());
+        EXPECT_EQ(got, want) << "point " << id;
+    }
+}
+
+// Points just beyond the view's bottom and left edges: their symbols are off the picture, but the
+// parts of their labels that reach into it are drawn.
+TEST_F(MapDrawingTest, LabelsOfPointsBeyondTheEdgesShowTheirVisibleParts)
+{
+    GetMapApp().UdfDisplayOptions().m_bPointNumbers = 1;
+    fx.AddFeature(UDF_KIND_POINT, {{100, -8}})->m_Points.GetHead()->m_nPointId = 12345;
+    fx.AddFeature(UDF_KIND_POINT, {{-25, 200}})->m_Points.GetHead()->m_nPointId = 12345;
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    auto dark = [&](int x0, int x1, int y0, int y1)
+    {
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int y = y0; y < y1; ++y)
+                n += !IsWhite(MapFixture::WindowPixel(*map, x, y));
+        return n;
+    };
+    // Inside the map's one-pixel frame (column 0, row 319).
+    EXPECT_GT(dark(Dx(100), Dx(100) + 40, 300, 319), 0) << "the top of the label below the bottom edge";
+    EXPECT_GT(dark(1, 12, Dy(200) - 20, Dy(200)), 0) << "the end of the label left of the left edge";
 }
 
 // The selection mark inverts the screen under a filled symbol: drawn twice, the picture is back.

@@ -1,10 +1,20 @@
 // Fonts and text: logical font heights, extents, alignment of the text cell, rotated text, and
 // DrawText's formats. In OPAQUE mode the whole text cell (extent width x font height) is filled
-// with the background colour, so the painted area shows exactly where the layer put the cell;
-// glyph shapes themselves are left to the font and only checked to lie inside it.
+// with the background colour, so the painted area shows exactly where the layer put the cell.
+// The glyph pixels of upright labels are compared with those plain cairo gives from the font file.
 #include "GdiTestUtil.h"
 
+#include <algorithm>
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <cmath>
 #include <cstring>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <string>
+#include <thread>
+#include <iterator>
+#include <vector>
 
 namespace
 {
@@ -316,6 +326,207 @@ TEST(GdiText, OpaqueRectangleOfExtTextOutIgnoresTheMixMode)
     EXPECT_EQ(cv.InkBox(RGB(1, 2, 3)), CRect(2, 3, 7, 7));
     EXPECT_EQ(cv.At(4, 5), RGB(200, 100, 50));
     EXPECT_EQ(cv.dc.GetBkColor(), kWhite); // put back
+}
+
+// The pixels text should get, made without the window layer: the font file opened with FreeType,
+// each glyph shown by cairo without anti-aliasing (full hinting, whole-pixel advances) into an
+// A8 mask at whole-pixel pen positions, and every pixel covered from half coverage on painted in
+// the text's colour, inside the clip rectangles.
+class CairoText
+{
+public:
+    explicit CairoText(double em)
+    {
+        FT_Init_FreeType(&m_library);
+        FT_New_Face(m_library, "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf", 0, &m_face);
+        m_fontFace = cairo_ft_font_face_create_for_ft_face(m_face, 0);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+        cairo_matrix_t size, ctm;
+        cairo_matrix_init_scale(&size, em, em);
+        cairo_matrix_init_identity(&ctm);
+        m_font = cairo_scaled_font_create(m_fontFace, &size, &ctm, options);
+        cairo_font_options_destroy(options);
+    }
+    ~CairoText()
+    {
+        cairo_scaled_font_destroy(m_font);
+        cairo_font_face_destroy(m_fontFace);
+        FT_Done_Face(m_face);
+        FT_Done_FreeType(m_library);
+    }
+    bool Ready() const { return m_face && cairo_scaled_font_status(m_font) == CAIRO_STATUS_SUCCESS; }
+
+    // Paints text (Latin-1 characters) with its pen starting at (x, baseline) into a picture of
+    // COLORREFs, row by row.
+    void Draw(std::vector<COLORREF>& picture, int w, int h, const std::wstring& text, int x, int baseline,
+              COLORREF colour, const std::vector<CRect>& clip) const
+    {
+        std::vector<cairo_glyph_t> glyphs;
+        int pen = x;
+        for (wchar_t c : text)
+        {
+            const char utf8[3] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)),
+                                  0};
+            const char ascii[2] = {static_cast<char>(c), 0};
+            cairo_glyph_t* found = nullptr;
+            int count = 0;
+            cairo_scaled_font_text_to_glyphs(m_font, 0, 0, c < 0x80 ? ascii : utf8, -1, &found, &count,
+                                             nullptr, nullptr, nullptr);
+            ASSERT_EQ(count, 1);
+            cairo_text_extents_t extents;
+            cairo_scaled_font_glyph_extents(m_font, found, 1, &extents);
+            glyphs.push_back(
+                cairo_glyph_t{found[0].index, static_cast<double>(pen), static_cast<double>(baseline)});
+            pen += static_cast<int>(std::lround(extents.x_advance));
+            cairo_glyph_free(found);
+        }
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+        cairo_t* cr = cairo_create(mask);
+        cairo_set_scaled_font(cr, m_font);
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        cairo_destroy(cr);
+        cairo_surface_flush(mask);
+        const unsigned char* a = cairo_image_surface_get_data(mask);
+        const int stride = cairo_image_surface_get_stride(mask);
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px)
+                if (a[py * stride + px] >= 128 &&
+                    std::any_of(clip.begin(), clip.end(),
+                                [&](const CRect& r) { return r.PtInRect(CPoint(px, py)); }))
+                    picture[static_cast<size_t>(py * w + px)] = colour;
+        cairo_surface_destroy(mask);
+    }
+
+private:
+    FT_Library m_library = nullptr;
+    FT_Face m_face = nullptr;
+    cairo_font_face_t* m_fontFace = nullptr;
+    cairo_scaled_font_t* m_font = nullptr;
+};
+
+// Many short labels drawn over each other as the map draws them (transparent, one colour each,
+// some crossing the picture's edges), with no clip, a rectangular clip and a clip of two
+// overlapping rectangles: every pixel is the one plain cairo gives.
+TEST(GdiText, LabelsPaintTheGlyphPixelsCairoGives)
+{
+    const int w = 160, h = 100;
+    const wchar_t* texts[] = {L"12 P ",       L"345 Name ",       L"7 Zo\u00eb ",
+                              L"\u00c5 gjy ", L"100000 Feature ", L"Wq@% "};
+    const COLORREF colours[] = {RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 0, 200), RGB(0, 128, 0)};
+    const COLORREF background = RGB(250, 240, 200);
+    const std::vector<CRect> clips[] = {
+        {CRect(0, 0, w, h)},
+        {CRect(20, 15, 130, 80)},
+        {CRect(10, 10, 70, 60), CRect(50, 40, 150, 95)},
+    };
+    enum class Way
+    {
+        MapLabel,      // DrawText at the bottom of an empty rectangle, no clip, no prefixes
+        PrefixedLabel, // the same with prefix characters looked for
+        Baseline       // TextOut at the baseline
+    };
+    for (const int em : {9, 13})
+    {
+        CairoText reference(em);
+        ASSERT_TRUE(reference.Ready());
+        CFont font;
+        LOGFONT lf = Font(-em);
+        font.CreateFontIndirect(&lf);
+        for (const Way way : {Way::MapLabel, Way::PrefixedLabel, Way::Baseline})
+            for (const std::vector<CRect>& clip : clips)
+            {
+                Canvas cv(w, h);
+                cv.Clear(background);
+                cv.dc.SelectObject(&font);
+                cv.dc.SetBkMode(TRANSPARENT);
+                TEXTMETRIC tm{};
+                cv.dc.GetTextMetrics(&tm);
+                CRgn region;
+                region.CreateRectRgnIndirect(&clip[0]);
+                for (size_t i = 1; i < clip.size(); ++i)
+                {
+                    CRgn more;
+                    more.CreateRectRgnIndirect(&clip[i]);
+                    region.CombineRgn(&region, &more, RGN_OR);
+                }
+                cv.dc.SelectClipRgn(&region);
+                cv.dc.SetTextAlign(way == Way::Baseline ? TA_BASELINE | TA_LEFT : TA_TOP | TA_LEFT);
+                std::vector<COLORREF> expected(static_cast<size_t>(w * h), background);
+                unsigned seed = 7;
+                auto next = [&seed](int range)
+                {
+                    seed = seed * 1103515245u + 12345u;
+                    return static_cast<int>((seed >> 8) % static_cast<unsigned>(range));
+                };
+                for (int i = 0; i < 80; ++i)
+                {
+                    const std::wstring text = texts[i % std::size(texts)];
+                    const COLORREF colour = colours[i % std::size(colours)];
+                    const int x = next(w + 40) - 30, y = next(h + 20) - 5;
+                    cv.dc.SetTextColor(colour);
+                    int baseline = y;
+                    if (way == Way::Baseline)
+                        cv.dc.TextOut(x, y, text.c_str(), static_cast<int>(text.size()));
+                    else
+                    {
+                        CRect r(x, y, x, y);
+                        cv.dc.DrawText(text.c_str(), static_cast<int>(text.size()), &r,
+                                       DT_SINGLELINE | DT_BOTTOM | DT_NOCLIP |
+                                           (way == Way::MapLabel ? DT_NOPREFIX : 0));
+                        baseline = y - tm.tmDescent; // the cell's bottom on the rectangle's bottom
+                    }
+                    reference.Draw(expected, w, h, text, x, baseline, colour, clip);
+                }
+                int wrong = 0;
+                for (int py = 0; py < h; ++py)
+                    for (int px = 0; px < w; ++px)
+                        wrong += cv.At(px, py) != expected[static_cast<size_t>(py * w + px)];
+                EXPECT_EQ(wrong, 0) << "size " << em << ", way " << static_cast<int>(way) << ", clip of "
+                                    << clip.size() << " rectangles, first " << clip[0].left;
+                cv.dc.SelectClipRgn(nullptr);
+                cv.dc.SetTextAlign(TA_TOP | TA_LEFT);
+                cv.dc.SelectStockObject(SYSTEM_FONT);
+            }
+    }
+}
+
+// One font drawing on two threads at once (as the basemap's drawing thread and the window thread
+// do): each gets the pixels the text has when drawn alone, though the font meets most of its
+// characters for the first time during the race.
+TEST(GdiText, OneFontDrawsOnTwoThreadsAtOnce)
+{
+    CFont font;
+    LOGFONT lf = Font(-11);
+    font.CreateFontIndirect(&lf);
+    std::wstring text;
+    for (wchar_t c = 0x21; c < 0x100; ++c)
+        if (c < 0x7F || c >= 0xA1)
+            text.push_back(c);
+    auto draw = [&](std::vector<DWORD>& out)
+    {
+        Canvas cv(240, 240);
+        cv.dc.SelectObject(&font);
+        cv.dc.SetBkMode(TRANSPARENT);
+        for (size_t i = 0; i * 16 < text.size(); ++i)
+        {
+            CRect r(0, static_cast<int>(i) * 15, 240, static_cast<int>(i) * 15 + 15);
+            cv.dc.DrawText(text.c_str() + i * 16,
+                           static_cast<int>(std::min<size_t>(16, text.size() - i * 16)), &r,
+                           DT_SINGLELINE | DT_NOPREFIX);
+        }
+        out = cv.Snapshot();
+        cv.dc.SelectStockObject(SYSTEM_FONT);
+    };
+    std::vector<DWORD> first, second, alone;
+    std::thread a([&] { draw(first); }), b([&] { draw(second); });
+    a.join();
+    b.join();
+    draw(alone);
+    EXPECT_EQ(first, alone);
+    EXPECT_EQ(second, alone);
 }
 
 } // namespace
