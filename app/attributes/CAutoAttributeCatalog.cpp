@@ -408,6 +408,23 @@ void CAutoAttributeCatalog::UpdateFeatureValues(CUdfFeatureRecord* feature, CUdf
     if (!feature)
         return;
     CUdfFile* file = m_pSources ? m_pSources->GetProjectFile() : nullptr;
+    // The rewritten values go to the storage together, in one flush after the last of them.
+    struct FlushOnce
+    {
+        CUdfFile* file;
+        bool autoFlush = file && file->m_bAutoFlush;
+        bool rewritten = false;
+        ~FlushOnce()
+        {
+            if (!file)
+                return;
+            file->SetAutoFlush(autoFlush);
+            if (autoFlush && rewritten)
+                file->Flush();
+        }
+    } flush{file};
+    if (file)
+        file->SetAutoFlush(false);
     std::optional<Geometry> geometry;
     POSITION pos = feature->m_Attributes.GetHeadPosition();
     while (pos)
@@ -461,7 +478,10 @@ void CAutoAttributeCatalog::UpdateFeatureValues(CUdfFeatureRecord* feature, CUdf
             break;
         }
         if (file)
+        {
             RewriteStoredValue(*file, record);
+            flush.rewritten = true;
+        }
     }
 }
 
