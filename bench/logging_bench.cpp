@@ -3,7 +3,9 @@
 // automatic values' catalogue, rewriting the stored value in the project file): the time of the
 // 10,000th point beside one grid conversion of the feature's 10,000 points (goal within 2x:
 // nothing scans the file or converts all points per point); the same point with another 10,000
-// points logged in the project before the line. Filling
+// points logged in the project before the line. Every point is flushed to the storage (a point
+// and its rewritten values, two flushes): on a disk their wait outweighs the rest, so the
+// program's own work shows with TMPDIR on a memory file system (/dev/shm). Filling
 // the feature list with 100,000 logged points and sorting it by name beside std::sort of the same
 // names compared without regard to case (goal within 3x). The navigator tile window's paint over
 // 20,000 tiles, every one of them tinted, beside one full-window BitBlt of the same size (goal
