@@ -1,12 +1,18 @@
 // Field logging against its floors. Interval logging of 10,000 points into one line feature
-// whose length (the automatic FeatLngth value) is recomputed with every point: the time of the
-// 10,000th point beside one grid conversion of the feature's 10,000 points, which is what the
-// length recomputation cannot avoid (goal within 2x: nothing scans the file per point). Filling
+// whose length (the automatic FeatLngth value) follows every point as the program keeps it (the
+// automatic values' catalogue, rewriting the stored value in the project file): the time of the
+// 10,000th point beside one grid conversion of the feature's 10,000 points (goal within 2x:
+// nothing scans the file or converts all points per point); the same point with another 10,000
+// points logged in the project before the line. Every point is flushed to the storage (a point
+// and its rewritten values, two flushes): on a disk their wait outweighs the rest, so the
+// program's own work shows with TMPDIR on a memory file system (/dev/shm). Filling
 // the feature list with 100,000 logged points and sorting it by name beside std::sort of the same
 // names compared without regard to case (goal within 3x). The navigator tile window's paint over
 // 20,000 tiles, every one of them tinted, beside one full-window BitBlt of the same size (goal
 // within 20x).
 #include "BenchRoot.h"
+
+#include "attributes/CAutoAttributeCatalog.h"
 
 #include "logging/CFeatureListCtrl.h"
 #include "logging/CLogByIntervalDlg.h"
@@ -34,17 +40,28 @@
 
 namespace
 {
-// The application: logs through the document and recomputes the feature's FeatLngth value as the
-// automatic attributes do after every point.
+// The automatic values read the open project's file, where they rewrite their stored copies.
+class BenchAutoSources : public IAutoAttributeSources
+{
+public:
+    CUdfFile* GetProjectFile() override { return doc && doc->m_UdfFile.IsOpen() ? &doc->m_UdfFile : nullptr; }
+    COrvaFieldDoc* doc = nullptr;
+};
+
+// The application: logs through the document and recomputes the feature's automatic values as the
+// program does after every point.
 class BenchApp : public CTestLoggingApp
 {
 public:
     COrvaFieldDoc* GetDoc() override { return doc; }
     CLoggingSettings GetSettings() override { return {}; }
-    bool CreateFeatureAttributes(CUdfFeatureRecord*, CUdfFeatureRecord*, CFeatureType*) override { return true; }
-    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height, double time,
-                                       const CString& name, double stdDev, int epochs, int quality, bool, bool flush,
-                                       double, double) override
+    bool CreateFeatureAttributes(CUdfFeatureRecord*, CUdfFeatureRecord*, CFeatureType*) override
+    {
+        return true;
+    }
+    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
+                                       double time, const CString& name, double stdDev, int epochs,
+                                       int quality, bool, bool flush, double, double) override
     {
         auto* point = new CUdfPointRecord;
         point->m_strName = name;
@@ -60,11 +77,12 @@ public:
             delete point;
             return nullptr;
         }
-        if (CUdfAttributeRecord* length = feature->FindAttribute(L"FeatLngth"))
-            length->m_dValue = feature->GetLength(false);
+        catalog.UpdateFeatureValues(feature, point);
         return point;
     }
     COrvaFieldDoc* doc = nullptr;
+    BenchAutoSources sources;
+    CAutoAttributeCatalog catalog{&sources};
 };
 
 struct Project
@@ -88,7 +106,7 @@ struct Project
         doc = std::make_unique<COrvaFieldDoc>();
         if (!doc->OnNewDocument())
             std::abort();
-        app.doc = doc.get();
+        app.doc = app.sources.doc = doc.get();
         SetLoggingApp(&app);
     }
     ~Project() { SetLoggingApp(nullptr); }
@@ -97,15 +115,33 @@ struct Project
 constexpr int kIntervalPoints = 10000;
 
 // The dialog's engine on its own: active, a valid fix that moves 1 m north a point. Without the
-// length attribute it shows what a point costs apart from recomputing the length.
+// length attribute it shows what a point costs apart from the length. With points logged before,
+// the line's records lie behind theirs in the project file.
 struct IntervalRun
 {
     Project project{L"interval"};
     CUdfFeatureRecord* feature = nullptr;
     std::unique_ptr<CLogByIntervalDlg> dlg;
     int logged = 0;
-    explicit IntervalRun(bool withLength = true)
+    explicit IntervalRun(bool withLength = true, int pointsBefore = 0)
     {
+        COrvaFieldDoc* doc = project.doc.get();
+        if (pointsBefore > 0)
+        {
+            auto* before = new CUdfFeatureRecord;
+            before->m_strName = L"Before";
+            before->m_nKind = UDF_KIND_LINE;
+            before->SetId(doc->GetNextFeatureId());
+            doc->m_LogTarget.m_nMode = 0;
+            for (int i = 0; i < pointsBefore; ++i)
+            {
+                project.app.LogPointToFeature(before, 0.69, 0.3 + i / 6371000.0, 0, 1700000000, L"B", 0, 1, 1,
+                                              false, false, 0, 0);
+                doc->m_LogTarget.m_nMode = 2;
+                doc->m_LogTarget.m_pFeature = before;
+            }
+            doc->m_LogTarget.Reset();
+        }
         const wchar_t* attribute = withLength ? L"FeatLngth" : L"Other";
         auto* type = new CFeatureType;
         type->m_strName = L"Track";
@@ -142,9 +178,9 @@ struct IntervalRun
     }
 };
 
-void TimeTenThousandthPoint(benchmark::State& state, bool withLength)
+void TimeTenThousandthPoint(benchmark::State& state, bool withLength, int pointsBefore = 0)
 {
-    IntervalRun run(withLength);
+    IntervalRun run(withLength, pointsBefore);
     for (int i = 0; i < kIntervalPoints - 1; ++i)
         if (!run.Next())
             state.SkipWithError("a point was not logged");
@@ -165,6 +201,15 @@ void BM_IntervalPoint10000(benchmark::State& state)
     TimeTenThousandthPoint(state, true);
 }
 BENCHMARK(BM_IntervalPoint10000)->UseManualTime()->Iterations(50)->Unit(benchmark::kMicrosecond);
+
+void BM_IntervalPoint10000After10000Others(benchmark::State& state)
+{
+    TimeTenThousandthPoint(state, true, kIntervalPoints);
+}
+BENCHMARK(BM_IntervalPoint10000After10000Others)
+    ->UseManualTime()
+    ->Iterations(50)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_IntervalPoint10000WithoutLength(benchmark::State& state)
 {
@@ -210,7 +255,8 @@ struct ListRun
                 CString name;
                 name.Format(p % 2 ? L"pt%06u" : L"PT%06u", (seed >> 8) % 1000000u);
                 names.push_back(name);
-                project.app.LogPointToFeature(feature, 0.7, 0.3, 0, 1700000000, name, 0, 1, 1, false, false, 0, 0);
+                project.app.LogPointToFeature(feature, 0.7, 0.3, 0, 1700000000, name, 0, 1, 1, false, false,
+                                              0, 0);
                 doc->m_LogTarget.m_nMode = 2;
                 doc->m_LogTarget.m_pFeature = feature;
             }
@@ -231,7 +277,8 @@ void BM_FeatureListFillAndSort100000(benchmark::State& state)
     for (auto _ : state)
     {
         CFeatureListCtrl list;
-        list.Create(WS_CHILD | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL, CRect(0, 0, 240, 300), &run.main, 1110);
+        list.Create(WS_CHILD | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL, CRect(0, 0, 240, 300), &run.main,
+                    1110);
         list.m_nKind = FLK_POINTS;
         list.Initialize();
         list.SortByColumn(0);
@@ -248,7 +295,8 @@ void BM_StdSortOf100000Names(benchmark::State& state)
     for (auto _ : state)
     {
         std::vector<CString> names = run.names;
-        std::sort(names.begin(), names.end(), [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
+        std::sort(names.begin(), names.end(),
+                  [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; });
         benchmark::DoNotOptimize(names.data());
     }
 }
@@ -288,7 +336,8 @@ struct NavigatorRun
                 tile.nLeft = 200 * c;
                 tile.nTop = 200 * (r + 1);
                 wchar_t key[96];
-                std::swprintf(key, 96, L"\\Application Data\\ORVA Navigator\\1\\Scale1m\\0\\%d\\%d.jpg", c, r);
+                std::swprintf(key, 96, L"\\Application Data\\ORVA Navigator\\1\\Scale1m\\0\\%d\\%d.jpg", c,
+                              r);
                 wnd->AddTile(key, tile);
             }
         wnd->Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 240, 300), &parent, 1);
@@ -340,7 +389,8 @@ namespace
 CPolyline SquareKm()
 {
     CPolyline square;
-    for (CPoint2D p : {CPoint2D(0, 0), CPoint2D(1000, 0), CPoint2D(1000, 1000), CPoint2D(0, 1000), CPoint2D(0, 0)})
+    for (CPoint2D p :
+         {CPoint2D(0, 0), CPoint2D(1000, 0), CPoint2D(1000, 1000), CPoint2D(0, 1000), CPoint2D(0, 0)})
         square.AddPoint(p);
     return square;
 }
@@ -366,7 +416,8 @@ void BM_AreaPageRebuildPerKeystroke1Km2At1m(benchmark::State& state)
     (void)app;
     CCADStack stack;
     GetMapApp().m_pCadStack = &stack;
-    CTestDriver::OnDialog(IDD_MESSAGEBOX, [](CWnd* box) { CTestDriver::PressButton(box, IDC_MSG_YES); }, 0);
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX, [](CWnd* box) { CTestDriver::PressButton(box, IDC_MSG_YES); }, 0);
     CNavigateDlg dlg;
     dlg.Create(IDD_NAVIGATE, nullptr);
     dlg.m_TypeTabs.SelectPage(4);

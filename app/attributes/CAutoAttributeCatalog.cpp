@@ -7,10 +7,15 @@
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfFile.h"
+#include "project/CUdfPointRecord.h"
+#include "project/ProjectServices.h"
 
+#include <bit>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -70,14 +75,146 @@ int WeakerQuality(int running, int code)
         return code;
     return kStrength[code] > kStrength[running] ? code : running;
 }
+
+struct GridXY
+{
+    double x, y;
+};
+
+GridXY ToGrid(double lat, double lon, double height)
+{
+    double x = 0.0, y = 0.0, z = 0.0;
+    ProjectHooks::LatLonToGrid(lat, lon, height, x, y, z);
+    return {x, y};
+}
+
+bool SameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 } // namespace
+
+// The geometry values of a feature, as the feature record computes them from all of its points.
+struct CAutoAttributeCatalog::Geometry
+{
+    double length = 0.0, perimeter = 0.0, area = 0.0, vertical = 0.0, closedVertical = 0.0;
+};
+
+// Sums over a feature's vertices in their order, extended one vertex at a time with the same
+// terms, in the same order, that the feature record's full computation adds: the values are
+// those of the full computation to the last bit.
+struct CAutoAttributeCatalog::RunningGeometry
+{
+    struct Vertex
+    {
+        double lat, lon, height;
+        bool Is(const CUdfPointRecord* p) const
+        {
+            return SameBits(lat, p->m_dLatitude) && SameBits(lon, p->m_dLongitude) &&
+                   SameBits(height, p->m_dHeight);
+        }
+    };
+    std::vector<Vertex> vertices;
+    GridXY first{}, last{};
+    // Where the stored copies of the values rewritten last were found (the value records of the
+    // feature being logged): the file, its length then, and the copy's offset.
+    struct StoredCopy
+    {
+        const CUdfFile* file;
+        CString path;
+        const CUdfAttributeRecord* record;
+        LONG fileLength;
+        LONG offset;
+    };
+    std::vector<StoredCopy> stored;
+    double length = 0.0;   // planar segment lengths
+    double vertical = 0.0; // absolute height steps
+    double area = 0.0;     // shoelace terms of consecutive vertices, the closing term left out
+
+    void Reset()
+    {
+        vertices.clear();
+        length = vertical = area = 0.0;
+    }
+    void Append(const CUdfPointRecord* p)
+    {
+        const GridXY g = ToGrid(p->m_dLatitude, p->m_dLongitude, p->m_dHeight);
+        if (vertices.empty())
+            first = g;
+        else
+        {
+            length += std::sqrt((g.x - last.x) * (g.x - last.x) + (g.y - last.y) * (g.y - last.y));
+            vertical += std::fabs(p->m_dHeight - vertices.back().height);
+            area += (last.x - g.x) * (last.y + g.y) / 2.0;
+        }
+        last = g;
+        vertices.push_back({p->m_dLatitude, p->m_dLongitude, p->m_dHeight});
+    }
+    // Whether the vertices summed still convert to the grid they were summed in (no change of
+    // zone or coordinate system since).
+    bool SameGrid() const
+    {
+        if (vertices.empty())
+            return true;
+        const Vertex& a = vertices.front();
+        const Vertex& b = vertices.back();
+        const GridXY ga = ToGrid(a.lat, a.lon, a.height);
+        const GridXY gb = ToGrid(b.lat, b.lon, b.height);
+        return SameBits(ga.x, first.x) && SameBits(ga.y, first.y) && SameBits(gb.x, last.x) &&
+               SameBits(gb.y, last.y);
+    }
+    Geometry Values() const
+    {
+        Geometry g;
+        const size_t n = vertices.size();
+        if (n >= 2)
+        {
+            g.length = length;
+            g.perimeter = length + std::sqrt((first.x - last.x) * (first.x - last.x) +
+                                             (first.y - last.y) * (first.y - last.y));
+            g.vertical = vertical;
+            g.closedVertical = vertical + std::fabs(vertices.front().height - vertices.back().height);
+        }
+        if (n >= 3)
+            g.area = std::fabs(area + (last.x - first.x) * (last.y + first.y) / 2.0);
+        return g;
+    }
+};
 
 int IAutoAttributeSources::GetCurrentGpsWeek()
 {
     return ::GetCurrentGpsWeek();
 }
 
-CAutoAttributeCatalog::CAutoAttributeCatalog(IAutoAttributeSources* sources) : m_pSources(sources) {}
+CAutoAttributeCatalog::CAutoAttributeCatalog(IAutoAttributeSources* sources)
+    : m_pSources(sources), m_pRunning(std::make_unique<RunningGeometry>())
+{
+}
+
+CAutoAttributeCatalog::~CAutoAttributeCatalog() = default;
+
+CAutoAttributeCatalog::Geometry CAutoAttributeCatalog::MeasureFeature(const CUdfFeatureRecord* feature)
+{
+    RunningGeometry& r = *m_pRunning;
+    // The vertices summed last time must still open the feature's list, unchanged, in the same
+    // grid; a feature whose vertices changed otherwise (moved, deleted, inserted, replaced, read
+    // again, another feature) is summed again from its first point.
+    POSITION pos = feature->m_Points.GetHeadPosition();
+    size_t matched = 0;
+    while (pos && matched < r.vertices.size() && r.vertices[matched].Is(feature->m_Points.GetAt(pos)))
+    {
+        feature->m_Points.GetNext(pos);
+        ++matched;
+    }
+    if (matched < r.vertices.size() || !r.SameGrid())
+    {
+        r.Reset();
+        pos = feature->m_Points.GetHeadPosition();
+    }
+    while (pos)
+        r.Append(feature->m_Points.GetNext(pos));
+    return r.Values();
+}
 
 bool CAutoAttributeCatalog::IsAutomaticName(const CString& name)
 {
@@ -271,6 +408,24 @@ void CAutoAttributeCatalog::UpdateFeatureValues(CUdfFeatureRecord* feature, CUdf
     if (!feature)
         return;
     CUdfFile* file = m_pSources ? m_pSources->GetProjectFile() : nullptr;
+    // The rewritten values go to the storage together, in one flush after the last of them.
+    struct FlushOnce
+    {
+        CUdfFile* file;
+        bool autoFlush = file && file->m_bAutoFlush;
+        bool rewritten = false;
+        ~FlushOnce()
+        {
+            if (!file)
+                return;
+            file->SetAutoFlush(autoFlush);
+            if (autoFlush && rewritten)
+                file->Flush();
+        }
+    } flush{file};
+    if (file)
+        file->SetAutoFlush(false);
+    std::optional<Geometry> geometry;
     POSITION pos = feature->m_Attributes.GetHeadPosition();
     while (pos)
     {
@@ -294,34 +449,73 @@ void CAutoAttributeCatalog::UpdateFeatureValues(CUdfFeatureRecord* feature, CUdf
                 record->m_strValue = kQualityText[running];
             continue;
         }
+        if (id < AUTO_FEAT_AREA || id > AUTO_FEAT_3D_PERIM)
+            continue;
+        if (!geometry)
+            geometry = MeasureFeature(feature);
+        const Geometry& g = *geometry;
         switch (id)
         {
         case AUTO_FEAT_AREA:
-            record->m_dValue = feature->GetArea();
+            record->m_dValue = g.area;
             break;
         case AUTO_FEAT_PERIM:
-            record->m_dValue = feature->GetLength(true);
+            record->m_dValue = g.perimeter;
             break;
         case AUTO_FEAT_LENGTH:
-            record->m_dValue = feature->GetLength(false);
+            record->m_dValue = g.length;
             break;
         case AUTO_FEAT_CUM_HEIGHT:
             // The height steps are summed as they are; whole-metre steps would lose every step
             // under a metre.
-            record->m_dValue = feature->GetVerticalLength(false);
+            record->m_dValue = g.vertical;
             break;
         case AUTO_FEAT_3D_LENGTH:
-            record->m_dValue = feature->Get3DLength(false);
+            record->m_dValue = std::sqrt(g.vertical * g.vertical + g.length * g.length);
             break;
-        case AUTO_FEAT_3D_PERIM:
-            record->m_dValue = feature->Get3DLength(true);
+        default: // AUTO_FEAT_3D_PERIM
+            record->m_dValue = std::sqrt(g.closedVertical * g.closedVertical + g.perimeter * g.perimeter);
             break;
-        default:
-            continue;
         }
         if (file)
-            file->UpdateRecordStatus(record, kAutoStatus, false);
+        {
+            RewriteStoredValue(*file, record);
+            flush.rewritten = true;
+        }
     }
+}
+
+void CAutoAttributeCatalog::RewriteStoredValue(CUdfFile& file, CUdfAttributeRecord* record)
+{
+    // Records are only appended after a copy was found, and records before it keep their places:
+    // the copy found then is still the first one from the start, as long as it still stands at
+    // its offset and the file has not been cut shorter (rewritten) since.
+    std::vector<RunningGeometry::StoredCopy>& stored = m_pRunning->stored;
+    const LONG length = file.GetLength();
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+    {
+        if (it->file != &file || it->record != record || it->path != file.m_strPath)
+            continue;
+        const RunningGeometry::StoredCopy copy = *it;
+        stored.erase(it);
+        if (length < copy.fileLength || !file.Seek(copy.offset))
+            break;
+        LONG position = -1;
+        CUdfRecord* found = file.ReadRecord(position, false);
+        const bool same = found && position == copy.offset && record->Equals(*found);
+        delete found;
+        if (!same || !file.Seek(copy.offset))
+            break;
+        if (file.WriteRecordHere(record, kAutoStatus) && file.Seek(copy.offset))
+            stored.push_back({&file, file.m_strPath, record, length, copy.offset});
+        return;
+    }
+    if (!file.UpdateRecordStatus(record, kAutoStatus, false))
+        return;
+    // The search leaves the file at the copy it rewrote.
+    if (stored.size() >= 16)
+        stored.erase(stored.begin());
+    stored.push_back({&file, file.m_strPath, record, length, file.GetPosition()});
 }
 
 CString CAutoAttributeCatalog::FormatValue(const CUdfAttributeRecord* record, bool bare) const

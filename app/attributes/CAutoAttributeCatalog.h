@@ -9,6 +9,7 @@
 #include "core/Time.h"
 
 #include <cstdint>
+#include <memory>
 
 class CUdfAttributeRecord;
 class CUdfFeatureRecord;
@@ -86,6 +87,9 @@ class CAutoAttributeCatalog
 public:
     // Sources null: no view, no averaging, no laser shot, nothing written.
     explicit CAutoAttributeCatalog(IAutoAttributeSources* sources = nullptr);
+    ~CAutoAttributeCatalog();
+    CAutoAttributeCatalog(const CAutoAttributeCatalog&) = delete;
+    CAutoAttributeCatalog& operator=(const CAutoAttributeCatalog&) = delete;
 
     static bool IsAutomaticName(const CString& name);
     static int GetId(const CString& name);
@@ -118,5 +122,17 @@ public:
     void SetSources(IAutoAttributeSources* sources) { m_pSources = sources; }
 
 private:
+    struct Geometry;
+    struct RunningGeometry;
+    // The geometry values of the feature: from the running sums when its vertices still begin
+    // with the ones summed last time, else from all of its points.
+    Geometry MeasureFeature(const CUdfFeatureRecord* feature);
+    // Rewrites the stored copy of a recomputed value in place: the first copy from the start of
+    // the file, where it was found the time before when that still holds.
+    void RewriteStoredValue(CUdfFile& file, CUdfAttributeRecord* record);
+
     IAutoAttributeSources* m_pSources;
+    // The sums over the vertices of the feature measured last (the one being logged), extended
+    // by the vertices appended since.
+    std::unique_ptr<RunningGeometry> m_pRunning;
 };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -244,6 +245,107 @@ TEST(AutoAttributeCatalog, AreaGeometryInUtmAfterAPointIsDeleted)
     EXPECT_NEAR(Value(area, L"FeatPerim"), 1200.0, 0.01);
     EXPECT_EQ(area.FindAttribute(L"FeatMethod")->m_strValue, CString(L"Corrected GPS"))
         << "without a point the method stays";
+}
+
+// The geometry values are kept up as points are appended; whatever else happens to the vertices
+// (moved in place, deleted, inserted, replaced, another feature measured in between, a change of
+// zone), every value stays the feature record's own computation over all of its points, to the
+// last bit.
+TEST(AutoAttributeCatalog, GeometryFollowsEveryChangeOfTheVertices)
+{
+    UtmGrid grid;
+    CAutoAttributeCatalog catalog;
+    CUdfFeatureRecord f, other;
+    f.m_nId = 1;
+    other.m_nId = 2;
+    const wchar_t* const names[] = {L"FeatArea",      L"FeatPerim",   L"FeatLngth",
+                                    L"FeatCumHeight", L"Feat3DLngth", L"Feat3DPerim"};
+    for (const wchar_t* n : names)
+    {
+        AddValue(f, n);
+        AddValue(other, n);
+    }
+    int appended = 0;
+    // A winding walk north-east of A, about 7 m a point, the height going up and down.
+    auto append = [&](int count)
+    {
+        for (int i = 0; i < count; ++i, ++appended)
+        {
+            const LatLon p{A.lat + appended * 4e-5 + 1e-5 * std::sin(appended * 0.7),
+                           A.lon + appended * 6e-5 + 2e-5 * std::cos(appended * 1.3)};
+            catalog.UpdateFeatureValues(&f, AddPoint(f, p, 100.0 + 3.7 * std::sin(appended * 0.3)));
+        }
+    };
+    auto expectFullComputation = [&](const char* step)
+    {
+        SCOPED_TRACE(step);
+        catalog.UpdateFeatureValues(&f, f.m_Points.IsEmpty() ? nullptr : f.m_Points.GetTail());
+        EXPECT_EQ(Value(f, L"FeatArea"), f.GetArea());
+        EXPECT_EQ(Value(f, L"FeatPerim"), f.GetLength(true));
+        EXPECT_EQ(Value(f, L"FeatLngth"), f.GetLength(false));
+        EXPECT_EQ(Value(f, L"FeatCumHeight"), f.GetVerticalLength(false));
+        EXPECT_EQ(Value(f, L"Feat3DLngth"), f.Get3DLength(false));
+        EXPECT_EQ(Value(f, L"Feat3DPerim"), f.Get3DLength(true));
+    };
+    auto point = [&](int index) { return f.m_Points.GetAt(f.m_Points.FindIndex(index)); };
+
+    const struct
+    {
+        const char* step;
+        std::function<void()> edit;
+    } steps[] = {
+        {"one point", [&] { append(1); }},
+        {"two points", [&] { append(1); }},
+        {"200 points appended one by one", [&] { append(198); }},
+        {"a middle vertex moved in place", [&] { point(57)->m_dLatitude += 3e-5; }},
+        {"a middle height changed", [&] { point(120)->m_dHeight -= 2.5; }},
+        {"a middle vertex deleted", [&] { RemovePoint(f, 80); }},
+        {"the last vertex replaced by one elsewhere",
+         [&]
+         {
+             RemovePoint(f, static_cast<int>(f.m_Points.GetCount()) - 1);
+             AddPoint(f, B, 90.0);
+         }},
+        {"the last vertex moved in place",
+         [&] { point(static_cast<int>(f.m_Points.GetCount()) - 1)->m_dLongitude -= 1e-4; }},
+        {"a vertex inserted at the head",
+         [&]
+         {
+             auto* p = new CUdfPointRecord;
+             p->m_dLatitude = C.lat * kDeg;
+             p->m_dLongitude = C.lon * kDeg;
+             p->m_dHeight = 95.0;
+             f.m_Points.AddHead(p);
+         }},
+        {"another feature measured in between",
+         [&]
+         {
+             AddPoint(other, A, 0.0);
+             AddPoint(other, D, 1.0);
+             catalog.UpdateFeatureValues(&other, other.m_Points.GetTail());
+             EXPECT_NEAR(Value(other, L"FeatLngth"), 400.0, 0.01);
+             append(3);
+         }},
+        {"the zone changed to 34",
+         [&]
+         {
+             grid.services.settings.nZone3D = 34;
+             EXPECT_TRUE(InitGeodeticParams());
+         }},
+        {"appended in the new zone", [&] { append(5); }},
+        {"cut back to one point",
+         [&]
+         {
+             while (f.m_Points.GetCount() > 1)
+                 RemovePoint(f, 1);
+         }},
+        {"appended again", [&] { append(4); }},
+    };
+    for (const auto& s : steps)
+    {
+        s.edit();
+        expectFullComputation(s.step);
+    }
 }
 
 TEST(AutoAttributeCatalog, MethodIsTheWeakestQualityAndCodesAbove9Freeze)

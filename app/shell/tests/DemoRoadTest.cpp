@@ -1448,3 +1448,90 @@ TEST_F(DemoRoad, GridWaypointFilesLoadWhenTheProjectOpens)
     }
     EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
 }
+
+// A line with a FeatLngth value logged by time interval on the emulated walk: paused and started
+// again, one of its vertices relocated, then taken up again in a second run of the dialog. Its
+// length, in memory and in the project file read back, is the sum of its segments on the UTM grid
+// (cs2cs) over the vertices it has in the end.
+TEST_F(DemoRoad, IntervalLineLengthFollowsPauseRelocationAndResumedLogging)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->WriteProfileInt(L"Persist", L"IntervalType", 0);
+    app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
+    CUdfFeatureRecord* path = NewPath();
+    auto* value = new CUdfAttributeRecord;
+    value->m_strName = L"FeatLngth";
+    value->m_strValue = L"Auto";
+    path->m_Attributes.AddTail(value);
+    m_Doc->m_LogTarget.Reset();
+    m_Doc->m_LogTarget.m_nMode = 1;
+    const auto logByInterval = [&](const wchar_t* pointName, int points, bool pauseAndStartAgain)
+    {
+        CTestDriver::OnDialog(
+            IDD_LOG_INTERVAL,
+            [&](CWnd* w)
+            {
+                auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                StartIntervalLogging(dlg, points);
+                CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                if (pauseAndStartAgain)
+                {
+                    // The walk goes on while logging is paused.
+                    const int paused = dlg->m_nPoints;
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                    PumpUntil([&] { return std::chrono::steady_clock::now() > until; },
+                              std::chrono::seconds(5));
+                    EXPECT_EQ(dlg->m_nPoints, paused) << "nothing is logged while paused";
+                    CTestDriver::PressButton(w, IDC_INT_START);
+                    PumpUntil([&] { return dlg->m_nPoints >= paused + points; }, std::chrono::seconds(20));
+                    CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                }
+                w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            });
+        CLogByIntervalDlg dlg(path, pointName, app->GetMainFrame());
+        dlg.DoModal();
+    };
+    logByInterval(L"P1", 3, true);
+    ASSERT_GE(path->m_Points.GetCount(), 6);
+    // The second vertex is moved 15 m north, as Relocate Point stores it.
+    CUdfPointRecord* second = path->m_Points.GetAt(path->m_Points.FindIndex(1));
+    app->RelocatePoint(second, second->m_dLatitude + 15.0 / 6371000.0, second->m_dLongitude,
+                       second->m_dHeight, 0, 0, 4);
+    // The line is taken up again, as after choosing it among the features in progress.
+    const INT_PTR before = path->m_Points.GetCount();
+    m_Doc->m_LogTarget.m_nMode = 2;
+    m_Doc->m_LogTarget.m_pFeature = path;
+    logByInterval(L"P20", 2, false);
+    ASSERT_GE(path->m_Points.GetCount(), before + 2);
+    m_Doc->EndFeature(path);
+
+    const auto gridLength = [](const CUdfFeatureRecord& line)
+    {
+        std::vector<std::pair<double, double>> lonLat;
+        for (POSITION p = line.m_Points.GetHeadPosition(); p;)
+        {
+            const CUdfPointRecord* q = line.m_Points.GetNext(p);
+            lonLat.emplace_back(q->m_dLongitude * 180 / M_PI, q->m_dLatitude * 180 / M_PI);
+        }
+        const auto grid = Cs2csUtm10(lonLat);
+        EXPECT_EQ(grid.size(), lonLat.size());
+        double sum = 0;
+        for (size_t i = 1; i < grid.size(); ++i)
+            sum += std::hypot(grid[i].first - grid[i - 1].first, grid[i].second - grid[i - 1].second);
+        return sum;
+    };
+    const double inMemory = gridLength(*path);
+    EXPECT_GT(inMemory, 15.0);
+    EXPECT_NEAR(ValueNamed(path, L"FeatLngth")->m_dValue, inMemory, 1e-3);
+    const std::uint32_t id = path->GetId();
+    const INT_PTR vertices = path->m_Points.GetCount();
+    const auto back = ExitAndReadBack();
+    const CUdfFeatureRecord* line = back->FindFeature(id);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->m_Points.GetCount(), vertices);
+    const CUdfAttributeRecord* stored = ValueNamed(line, L"FeatLngth");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NEAR(stored->m_dValue, gridLength(*line), 1e-3);
+}
