@@ -1,0 +1,128 @@
+// The short decimal numbers that make up nearly every number read: a sign, digits and one decimal
+// point. Such a number with at most 15 significant digits and at most 22 decimals is converted
+// exactly here: its digits and the power of ten are both exact doubles, so their quotient is the
+// correctly rounded value that a general conversion gives. Works on narrow and wide characters.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace orva
+{
+// The value of the eight characters at p when all are the digits 0-9: the eight are checked and
+// converted together, in one 64-bit word. False (value unset) otherwise, and always on hosts whose
+// byte order is not little-endian.
+[[gnu::always_inline]] inline bool EightDigits(const char* p, std::uint32_t& value)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    // Every byte 0x30-0x39: its high half is 3, and adding 6 does not carry out of its low half.
+    if (((v & 0xF0F0F0F0F0F0F0F0u) | (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+        0x3333333333333333u)
+        return false;
+    // Pairs, then fours, then the eight: 10 a + b, 100 ab + cd, 10000 abcd + efgh.
+    v = ((v & 0x0F0F0F0F0F0F0F0Fu) * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFu) * 6553601) >> 16;
+    value = static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFu) * 42949672960001u) >> 32);
+    return true;
+#else
+    (void)p;
+    (void)value;
+    return false;
+#endif
+}
+
+// The number of digits of a value below 10^8 from its first non-zero digit; 0 for 0.
+inline int DigitCount(std::uint32_t value)
+{
+    int count = 0;
+    for (; value != 0; value /= 10)
+        ++count;
+    return count;
+}
+
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+template <class C> struct ShortDecimal
+{
+    const C* stop = nullptr; // the first character not taken
+    unsigned long long mantissa = 0;
+    int significant = 0; // digits after the leading zeros; 16 when the scan stopped at the 16th
+    int fraction = 0;    // digits after the point
+    int digits = 0;
+    bool negative = false;
+
+    // The scanned text is a number that converts exactly.
+    bool Exact() const { return digits > 0 && significant <= 15 && fraction <= 22; }
+    double Value() const
+    {
+        // A whole number is not divided: the quotient by 1 is the number, and costs more.
+        const double whole = static_cast<double>(mantissa);
+        const double magnitude = fraction == 0 ? whole : whole / kExactPowersOfTen[fraction];
+        return negative ? -magnitude : magnitude;
+    }
+};
+
+// Scans [sign]digits[.digits] from p, up to end (nullptr: up to the first 0 character); stops at the
+// first other character, at a second point, at a point when points are not allowed, and at the
+// 16th significant digit.
+// Inlined: the callers read the fields of the result at once, which a returned copy would delay.
+template <class C>
+[[gnu::always_inline]] inline ShortDecimal<C> ScanShortDecimal(const C* p, const C* end,
+                                                               bool allowPoint = true)
+{
+    // The state lives in locals until the end, so that the digit loop keeps it in registers.
+    const auto at = [end](const C* q) { return end == nullptr || q < end ? *q : C(0); };
+    const C first = at(p);
+    const bool negative = first == C('-');
+    if (first == C('+') || first == C('-'))
+        ++p;
+    const C* const start = p;
+    unsigned long long mantissa = 0;
+    int significant = 0, fraction = 0, digits = 0;
+    for (bool point = !allowPoint;; ++p)
+    {
+        if constexpr (sizeof(C) == 1)
+        {
+            // The first eight digits at once, when there are so many: whole words of the
+            // instruments are this long.
+            std::uint32_t eight = 0;
+            if (p == start && end != nullptr && end - p >= 8 && EightDigits(p, eight))
+            {
+                significant = DigitCount(eight);
+                mantissa = eight;
+                digits = 8;
+                p += 7;
+                continue;
+            }
+        }
+        const C c = at(p);
+        const unsigned digit = static_cast<unsigned>(c) - static_cast<unsigned>('0');
+        if (digit < 10)
+        {
+            if (mantissa != 0 || digit != 0)
+                ++significant;
+            if (significant > 15)
+                break;
+            mantissa = mantissa * 10 + digit;
+            fraction += point && allowPoint ? 1 : 0;
+            ++digits;
+        }
+        else if (c == C('.') && !point)
+            point = true;
+        else
+            break;
+    }
+    ShortDecimal<C> scan;
+    scan.stop = p;
+    scan.mantissa = mantissa;
+    scan.significant = significant;
+    scan.fraction = fraction;
+    scan.digits = digits;
+    scan.negative = negative;
+    return scan;
+}
+} // namespace orva
