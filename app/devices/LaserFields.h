@@ -6,6 +6,8 @@
 // read from the field alone, never from the text after its delimiter.
 #pragma once
 
+#include "core/ShortDecimal.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -38,12 +40,50 @@ inline int FindText(std::string_view line, std::string_view text, int from = 0)
     return found == std::string_view::npos ? -1 : static_cast<int>(found);
 }
 
+// The general forms of the readers below, out of line: OrvaWcstod and the tokenizer's ReadInt on
+// the field.
+bool GeneralFieldDouble(std::string_view field, double& value);
+bool GeneralFieldInt(std::string_view field, int& value);
+
 // The leading number of the field as OrvaWcstod reads it; false when the field holds no number or
-// the value overflows (the value is stored in both cases, as the tokenizer's read does).
-bool FieldDouble(std::string_view field, double& value);
+// the value overflows (the value is stored in both cases, as the tokenizer's read does). A field
+// that starts with its short number, without exponent, is converted here, which is what the
+// general conversion gives for it.
+inline bool FieldDouble(std::string_view field, double& value)
+{
+    const char* const end = field.data() + field.size();
+    const orva::ShortDecimal<char> scan = orva::ScanShortDecimal(field.data(), end);
+    const char next = scan.stop < end ? *scan.stop : '\0';
+    if (scan.Exact() && next != 'e' && next != 'E' && next != 'd' && next != 'D' &&
+        (next < '0' || next > '9'))
+    {
+        value = scan.Value();
+        return true;
+    }
+    return GeneralFieldDouble(field, value);
+}
+
 // The leading integer of the field as the tokenizer's ReadInt reads it; false (value unchanged)
 // when the field holds none or it reaches the 32-bit limits.
-bool FieldInt(std::string_view field, int& value);
+inline bool FieldInt(std::string_view field, int& value)
+{
+    // Up to nine digits after an optional sign cannot reach the 32-bit limits.
+    size_t i = 0;
+    const bool negative = !field.empty() && field[0] == '-';
+    if (!field.empty() && (field[0] == '+' || field[0] == '-'))
+        ++i;
+    const size_t first = i;
+    long long magnitude = 0;
+    for (; i < field.size() && i - first < 10 && field[i] >= '0' && field[i] <= '9'; ++i)
+        magnitude = magnitude * 10 + (field[i] - '0');
+    const size_t digits = i - first;
+    if (digits > 0 && digits <= 9)
+    {
+        value = static_cast<int>(negative ? -magnitude : magnitude);
+        return true;
+    }
+    return GeneralFieldInt(field, value);
+}
 
 class CFieldReader
 {

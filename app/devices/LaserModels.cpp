@@ -59,15 +59,6 @@ private:
     const wchar_t* m_text = m_buffer;
 };
 
-// The general conversion: OrvaWcstod; false when the text holds no number or the value overflows
-// (the value is stored in both cases).
-bool GeneralDouble(std::string_view text, double& value)
-{
-    const CWideCopy copy(text);
-    wchar_t* stop = nullptr;
-    value = OrvaWcstod(copy.c_str(), &stop);
-    return !(std::fabs(value) == HUGE_VAL || (value == 0.0 && stop == copy.c_str()));
-}
 } // namespace
 
 const LaserModel* FindLaserModel(int model)
@@ -80,15 +71,8 @@ const LaserModel* FindLaserModel(int model)
 
 namespace laser
 {
-bool ReadDecimal(const char* s, size_t n, double& value, bool allowPoint)
+bool ReadLongDecimal(const char* s, size_t n, double& value, bool allowPoint)
 {
-    const orva::ShortDecimal<char> scan = orva::ScanShortDecimal(s, s + n, allowPoint);
-    if (scan.Exact())
-    {
-        value = scan.Value();
-        return true;
-    }
-    // The rest: more significant digits than the short form takes, or points before any digit.
     // The number is the run of sign, digits and points, read as the general conversion reads it
     // (up to its second point).
     size_t i = n > 0 && (s[0] == '+' || s[0] == '-') ? 1 : 0;
@@ -102,7 +86,7 @@ bool ReadDecimal(const char* s, size_t n, double& value, bool allowPoint)
     }
     if (!digits)
         return false;
-    GeneralDouble(std::string_view(s, i), value);
+    GeneralFieldDouble(std::string_view(s, i), value);
     return true;
 }
 
@@ -137,37 +121,16 @@ bool ReadInteger(const char* s, size_t n, long long& value)
     return true;
 }
 
-bool FieldDouble(std::string_view field, double& value)
+bool GeneralFieldDouble(std::string_view field, double& value)
 {
-    // A field that starts with its short number, without exponent, is converted here; anything
-    // else goes to the general conversion, which gives the same value for the short form.
-    const orva::ShortDecimal<char> scan = orva::ScanShortDecimal(field.data(), field.data() + field.size());
-    const char next = scan.stop < field.data() + field.size() ? *scan.stop : '\0';
-    if (scan.Exact() && next != 'e' && next != 'E' && next != 'd' && next != 'D' && !IsDigitChar(next))
-    {
-        value = scan.Value();
-        return true;
-    }
-    return GeneralDouble(field, value);
+    const CWideCopy copy(field);
+    wchar_t* stop = nullptr;
+    value = OrvaWcstod(copy.c_str(), &stop);
+    return !(std::fabs(value) == HUGE_VAL || (value == 0.0 && stop == copy.c_str()));
 }
 
-bool FieldInt(std::string_view field, int& value)
+bool GeneralFieldInt(std::string_view field, int& value)
 {
-    // Up to nine digits after an optional sign cannot reach the 32-bit limits.
-    size_t i = 0;
-    const bool negative = !field.empty() && field[0] == '-';
-    if (!field.empty() && (field[0] == '+' || field[0] == '-'))
-        ++i;
-    const size_t first = i;
-    long long magnitude = 0;
-    for (; i < field.size() && i - first < 10 && IsDigitChar(field[i]); ++i)
-        magnitude = magnitude * 10 + (field[i] - '0');
-    const size_t digits = i - first;
-    if (digits > 0 && digits <= 9)
-    {
-        value = static_cast<int>(negative ? -magnitude : magnitude);
-        return true;
-    }
     const CWideCopy copy(field);
     size_t used = 0;
     const std::int32_t v = Wcstol32(copy.c_str(), used);

@@ -2,6 +2,8 @@
 // conversions they use.
 #pragma once
 
+#include "core/ShortDecimal.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -38,9 +40,20 @@ namespace laser
 // The US survey foot (1200/3937 m), which the instruments report in.
 constexpr double kFootFactor = 0.30480060960121924;
 constexpr double kGonsToDegrees = 0.9;
+// The general form of ReadDecimal, out of line: more significant digits than the short form
+// takes, or points before any digit.
+bool ReadLongDecimal(const char* text, size_t n, double& value, bool allowPoint);
+
 // Leading decimal number of the n characters (sign, digits and, when allowed, decimal points;
 // what follows the second point is not read); false when there is no digit.
-bool ReadDecimal(const char* text, size_t n, double& value, bool allowPoint = true);
+inline bool ReadDecimal(const char* text, size_t n, double& value, bool allowPoint = true)
+{
+    const orva::ShortDecimal<char> scan = orva::ScanShortDecimal(text, text + n, allowPoint);
+    if (!scan.Exact())
+        return ReadLongDecimal(text, n, value, allowPoint);
+    value = scan.Value();
+    return true;
+}
 // Leading base-10 integer of the n characters after blanks; false when none or when it overflows
 // 32 bits.
 bool ReadInteger(const char* text, size_t n, long long& value);
