@@ -16,14 +16,10 @@ namespace laser
 // The field equals the text as a string of it would compare: up to its first 0 character.
 inline bool FieldIs(std::string_view field, const char* text)
 {
-    for (size_t i = 0;; ++i)
-    {
-        const char a = i < field.size() ? field[i] : '\0';
-        if (a != text[i])
-            return false;
-        if (a == '\0')
-            return true;
-    }
+    // A longer field is equal when a 0 follows the text in it.
+    const size_t length = std::char_traits<char>::length(text);
+    return field.size() >= length && std::char_traits<char>::compare(field.data(), text, length) == 0 &&
+           (field.size() == length || field[length] == '\0');
 }
 
 // The first character of the field, 0 for an empty field.
@@ -96,27 +92,37 @@ public:
     }
 
     // The next field; false when no text is left.
-    bool Next(std::string_view& field)
-    {
-        if (m_at >= m_length)
-            return false;
-        size_t end = m_at;
-        while (end < m_length && m_text[end] != m_delimiter && m_text[end] != m_other)
-            ++end;
-        field = std::string_view(m_text + m_at, end - m_at);
-        m_at = end < m_length ? end + 1 : m_length;
-        return true;
-    }
+    bool Next(std::string_view& field) { return NextFrom(m_at, field); }
     bool Skip()
     {
         std::string_view field;
         return Next(field);
     }
-    // The next field as a number; false when no field is left or it holds no number.
+    // The next field as a number; false when no field is left or it holds no number. The number
+    // is read as the field is found: a delimiter is no character of a number, so the number's
+    // reading stops at the field's end at the latest, and the search for the end goes on from
+    // where the number stopped.
     bool ReadDouble(double& value)
     {
+        if (!m_delimitersEndNumbers)
+        {
+            std::string_view field;
+            return Next(field) && FieldDouble(field, value);
+        }
+        if (m_at >= m_length)
+            return false;
+        const char* const start = m_text + m_at;
+        const orva::ShortDecimal<char> scan = orva::ScanShortDecimal(start, m_text + m_length);
         std::string_view field;
-        return Next(field) && FieldDouble(field, value);
+        NextFrom(static_cast<size_t>(scan.stop - m_text), field);
+        field = std::string_view(start, static_cast<size_t>(field.data() + field.size() - start));
+        const char next = scan.stop < field.data() + field.size() ? *scan.stop : '\0';
+        if (scan.Exact() && next != 'e' && next != 'E' && next != 'd' && next != 'D')
+        {
+            value = scan.Value();
+            return true;
+        }
+        return GeneralFieldDouble(field, value);
     }
     bool ReadInt(int& value)
     {
@@ -125,10 +131,26 @@ public:
     }
 
 private:
+    // The character is none of those that a number is made of.
+    static bool EndsNumbers(char c) { return c != '+' && c != '-' && c != '.' && (c < '0' || c > '9'); }
+    // The field from m_at, whose end is searched from position from on; the reader moves past it.
+    bool NextFrom(size_t from, std::string_view& field)
+    {
+        if (m_at >= m_length)
+            return false;
+        size_t end = from;
+        while (end < m_length && m_text[end] != m_delimiter && m_text[end] != m_other)
+            ++end;
+        field = std::string_view(m_text + from, end - from);
+        m_at = end < m_length ? end + 1 : m_length;
+        return true;
+    }
+
     const char* m_text;
     size_t m_length;
     size_t m_at = 0;
     char m_delimiter;
     char m_other;
+    bool m_delimitersEndNumbers = EndsNumbers(m_delimiter) && EndsNumbers(m_other);
 };
 } // namespace laser

@@ -33,15 +33,6 @@ namespace orva
 #endif
 }
 
-// The number of digits of a value below 10^8 from its first non-zero digit; 0 for 0.
-inline int DigitCount(std::uint32_t value)
-{
-    int count = 0;
-    for (; value != 0; value /= 10)
-        ++count;
-    return count;
-}
-
 inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -50,7 +41,7 @@ template <class C> struct ShortDecimal
 {
     const C* stop = nullptr; // the first character not taken
     unsigned long long mantissa = 0;
-    int significant = 0; // digits after the leading zeros; 16 when the scan stopped at the 16th
+    int significant = 0; // digits from the first non-zero one
     int fraction = 0;    // digits after the point
     int digits = 0;
     bool negative = false;
@@ -67,59 +58,52 @@ template <class C> struct ShortDecimal
 };
 
 // Scans [sign]digits[.digits] from p, up to end (nullptr: up to the first 0 character); stops at the
-// first other character, at a second point, at a point when points are not allowed, and at the
-// 16th significant digit.
-// Inlined: the callers read the fields of the result at once, which a returned copy would delay.
+// first other character, at a second point, and at a point when points are not allowed (the
+// digits of such a number are read eight at a time where they can be). A number of
+// more than 19 digits leaves a mantissa of no meaning, but it is not Exact then.
 template <class C>
 [[gnu::always_inline]] inline ShortDecimal<C> ScanShortDecimal(const C* p, const C* end,
                                                                bool allowPoint = true)
 {
-    // The state lives in locals until the end, so that the digit loop keeps it in registers.
+    // The state lives in locals until the end, so that the digit loops keep it in registers.
     const auto at = [end](const C* q) { return end == nullptr || q < end ? *q : C(0); };
-    const C first = at(p);
-    const bool negative = first == C('-');
-    if (first == C('+') || first == C('-'))
+    const C sign = at(p);
+    const bool negative = sign == C('-');
+    if (sign == C('+') || sign == C('-'))
         ++p;
-    const C* const start = p;
+    const C* const first = p;
     unsigned long long mantissa = 0;
-    int significant = 0, fraction = 0, digits = 0;
-    for (bool point = !allowPoint;; ++p)
+    if constexpr (sizeof(C) == 1)
     {
-        if constexpr (sizeof(C) == 1)
+        // Whole numbers read without a point are the long words of the instruments: their first
+        // eight digits are read at once, when there are so many.
+        std::uint32_t eight = 0;
+        if (!allowPoint && end != nullptr && end - p >= 8 && EightDigits(p, eight))
         {
-            // The first eight digits at once, when there are so many: whole words of the
-            // instruments are this long.
-            std::uint32_t eight = 0;
-            if (p == start && end != nullptr && end - p >= 8 && EightDigits(p, eight))
-            {
-                significant = DigitCount(eight);
-                mantissa = eight;
-                digits = 8;
-                p += 7;
-                continue;
-            }
+            mantissa = eight;
+            p += 8;
         }
-        const C c = at(p);
-        const unsigned digit = static_cast<unsigned>(c) - static_cast<unsigned>('0');
-        if (digit < 10)
-        {
-            if (mantissa != 0 || digit != 0)
-                ++significant;
-            if (significant > 15)
-                break;
-            mantissa = mantissa * 10 + digit;
-            fraction += point && allowPoint ? 1 : 0;
-            ++digits;
-        }
-        else if (c == C('.') && !point)
-            point = true;
-        else
-            break;
     }
+    for (unsigned digit; (digit = static_cast<unsigned>(at(p)) - static_cast<unsigned>('0')) < 10; ++p)
+        mantissa = mantissa * 10 + digit;
+    int digits = static_cast<int>(p - first);
+    int fraction = 0;
+    if (allowPoint && at(p) == C('.'))
+    {
+        const C* const decimals = ++p;
+        for (unsigned digit; (digit = static_cast<unsigned>(at(p)) - static_cast<unsigned>('0')) < 10; ++p)
+            mantissa = mantissa * 10 + digit;
+        fraction = static_cast<int>(p - decimals);
+        digits += fraction;
+    }
+    // The zeros before the first other digit are not significant.
+    int zeros = 0;
+    for (const C* q = first; q < p && (*q == C('0') || *q == C('.')); ++q)
+        zeros += *q == C('0');
     ShortDecimal<C> scan;
     scan.stop = p;
     scan.mantissa = mantissa;
-    scan.significant = significant;
+    scan.significant = digits - zeros;
     scan.fraction = fraction;
     scan.digits = digits;
     scan.negative = negative;

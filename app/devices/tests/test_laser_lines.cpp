@@ -155,6 +155,36 @@ TEST(LaserNumbers, SameDoublesAsTheCLibraryInTheCLocale)
             EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " against " << expected;
         }
 
+        // The same text as a field of a line, read where the field is found.
+        if (text.find(',') == std::string::npos)
+        {
+            const std::string line = "x," + text + ",M\r";
+            laser::CFieldReader fields(line, ',');
+            ASSERT_TRUE(fields.Skip());
+            value = -1;
+            EXPECT_EQ(fields.ReadDouble(value), used > 0);
+            if (used > 0)
+            {
+                EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+                    << value << " against " << expected;
+            }
+            std::string_view units;
+            EXPECT_TRUE(fields.Next(units) && units == "M\r");
+        }
+
+        // Nine characters as a whole number: sign and digits up to the first other character.
+        const std::string nine = text.substr(0, 9);
+        const size_t sign = nine[0] == '+' || nine[0] == '-' ? 1 : 0;
+        const size_t integerDigits = nine.find_first_not_of("0123456789", sign) == std::string::npos
+                                         ? nine.size() - sign
+                                         : nine.find_first_not_of("0123456789", sign) - sign;
+        long long integer = -1;
+        EXPECT_EQ(laser::ReadInteger(nine.data(), nine.size(), integer), integerDigits > 0);
+        if (integerDigits > 0)
+        {
+            EXPECT_EQ(integer, std::strtoll(nine.substr(0, sign + integerDigits).c_str(), nullptr, 10));
+        }
+
         // The leading sign, digits and points: up to the second point, never an exponent.
         const size_t run = text.find_first_not_of(".0123456789", text[0] == '+' || text[0] == '-' ? 1 : 0);
         const std::string decimal = text.substr(0, run);
