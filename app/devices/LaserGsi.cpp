@@ -9,6 +9,10 @@
 #include <cmath>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // The value and unit character of the word starting at position at. The value is a sign and
@@ -31,14 +35,11 @@ struct WordPositions
 
 WordPositions FindWords(std::string_view line)
 {
-    // A plain walk: the lines are short and hold many points ("31..00+"), so a search call per
-    // point would cost more than the walk.
     WordPositions words;
     const char* const s = line.data();
-    for (size_t dot = 2; dot < line.size(); ++dot)
+    const size_t n = line.size();
+    const auto look = [&](size_t dot)
     {
-        if (s[dot] != '.')
-            continue;
         size_t* slot = nullptr;
         if (s[dot - 2] == '3' && s[dot - 1] == '1')
             slot = &words.distance;
@@ -48,7 +49,23 @@ WordPositions FindWords(std::string_view line)
             slot = &words.horizontal;
         if (slot && *slot == std::string_view::npos)
             *slot = dot - 2;
+    };
+    // The lines hold many points ("31..00+"): sixteen characters are compared with a point at once
+    // and each point found is looked at, rather than one search call per point.
+    size_t at = 2;
+#if defined(__SSE2__)
+    const __m128i point = _mm_set1_epi8('.');
+    for (; at + 16 <= n; at += 16)
+    {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, point)));
+             mask != 0; mask &= mask - 1)
+            look(at + static_cast<size_t>(__builtin_ctz(mask)));
     }
+#endif
+    for (; at < n; ++at)
+        if (s[at] == '.')
+            look(at);
     return words;
 }
 

@@ -41,7 +41,7 @@ template <class C> struct ShortDecimal
 {
     const C* stop = nullptr; // the first character not taken
     unsigned long long mantissa = 0;
-    int significant = 0; // digits from the first non-zero one
+    int significant = 0; // digits from the first non-zero one, or all of at most 15 digits
     int fraction = 0;    // digits after the point
     int digits = 0;
     bool negative = false;
@@ -96,10 +96,12 @@ template <class C>
         fraction = static_cast<int>(p - decimals);
         digits += fraction;
     }
-    // The zeros before the first other digit are not significant.
+    // The zeros before the first other digit are not significant; they only matter when there
+    // are more than 15 digits.
     int zeros = 0;
-    for (const C* q = first; q < p && (*q == C('0') || *q == C('.')); ++q)
-        zeros += *q == C('0');
+    if (digits > 15)
+        for (const C* q = first; q < p && (*q == C('0') || *q == C('.')); ++q)
+            zeros += *q == C('0');
     ShortDecimal<C> scan;
     scan.stop = p;
     scan.mantissa = mantissa;
