@@ -7,6 +7,35 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+// The first byte c in the n bytes at p, or nullptr. Inline and sixteen bytes at a time: the
+// searches run over a line or a burst, a few dozen bytes, where a library call costs more than
+// the search.
+const char* FindByte(const char* p, size_t n, char c)
+{
+    const char* const end = p + n;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; end - p >= 16; p += 16)
+    {
+        const unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted)));
+        if (mask != 0)
+            return p + __builtin_ctz(mask);
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == c)
+            return p;
+    return nullptr;
+}
+} // namespace
+
 bool CLaserBurst::Read(CSerialPort& port, const bool* abort)
 {
     const bool read = port.ReadAvailableBytes(m_bytes, m_length, abort);
@@ -29,9 +58,8 @@ void CLaserLineBuffer::Compact(size_t adding)
 
 void CLaserLineBuffer::Append(std::string_view bytes)
 {
-    const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
-    const size_t length =
-        zero ? static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()) : bytes.size();
+    const char* zero = FindByte(bytes.data(), bytes.size(), '\0');
+    const size_t length = zero ? static_cast<size_t>(zero - bytes.data()) : bytes.size();
     Compact(length);
     m_bytes.append(bytes.data(), length);
 }
@@ -54,10 +82,10 @@ bool CLaserLineBuffer::TakeLine(std::string_view& line)
     const char* text = m_bytes.data() + m_head;
     size_t length = m_bytes.size() - m_head;
     const size_t start = length > 0 && text[0] == '\n' ? 1 : 0;
-    if (const void* cr = std::memchr(text + start, '\r', length - start))
+    if (const char* cr = FindByte(text + start, length - start, '\r'))
     {
         // The first line is handed out; whatever came after it waits for the next call.
-        const size_t end = static_cast<size_t>(static_cast<const char*>(cr) - text) + 1;
+        const size_t end = static_cast<size_t>(cr - text) + 1;
         line = std::string_view(text + start, end - start);
         m_head += end < length && text[end] == '\n' ? end + 1 : end;
         return true;
