@@ -28,12 +28,20 @@ inline char FirstOf(std::string_view field)
     return field.empty() ? '\0' : field.front();
 }
 
-// The position of the first occurrence of the text (of at least one character) in the line from
-// position from on (a negative start searches from 0); -1 when there is none.
+// The position of the first occurrence of the text in the line from position from on (a negative
+// start searches from 0); -1 when there is none. Inline, as the lines are short and the search
+// runs several times a line.
 inline int FindText(std::string_view line, std::string_view text, int from = 0)
 {
-    const size_t found = line.find(text, from < 0 ? 0 : static_cast<size_t>(from));
-    return found == std::string_view::npos ? -1 : static_cast<int>(found);
+    for (size_t i = from < 0 ? 0 : static_cast<size_t>(from); i + text.size() <= line.size(); ++i)
+    {
+        size_t k = 0;
+        while (k < text.size() && line[i + k] == text[k])
+            ++k;
+        if (k == text.size())
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 // The general forms of the readers below, out of line: OrvaWcstod and the tokenizer's ReadInt on
