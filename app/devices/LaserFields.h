@@ -110,7 +110,7 @@ public:
     // is read as the field is found: a delimiter is no character of a number, so the number's
     // reading stops at the field's end at the latest, and the search for the end goes on from
     // where the number stopped.
-    bool ReadDouble(double& value)
+    [[gnu::always_inline]] bool ReadDouble(double& value)
     {
         if (!m_delimitersEndNumbers)
         {

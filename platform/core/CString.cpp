@@ -980,7 +980,7 @@ double OrvaWcstod(const wchar_t* str, wchar_t** endptr)
     {
         // The common short form is converted exactly without the general path, which gives the
         // same value for it.
-        const orva::ShortDecimal<wchar_t> scan = orva::ScanShortDecimal<wchar_t>(s, nullptr);
+        const orva::ShortDecimal<wchar_t> scan = orva::ScanShortDecimal<wchar_t, false>(s, nullptr);
         const wchar_t next = *scan.stop;
         if (scan.Exact() && next != L'e' && next != L'E' && next != L'd' && next != L'D' && !IsDigit(next))
         {

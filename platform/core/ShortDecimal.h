@@ -57,16 +57,16 @@ template <class C> struct ShortDecimal
     }
 };
 
-// Scans [sign]digits[.digits] from p, up to end (nullptr: up to the first 0 character); stops at the
-// first other character, at a second point, and at a point when points are not allowed (the
-// digits of such a number are read eight at a time where they can be). A number of
-// more than 19 digits leaves a mantissa of no meaning, but it is not Exact then.
-template <class C>
+// Scans [sign]digits[.digits] from p, up to end (Bounded) or up to the first 0 character; stops at
+// the first other character, at a second point, and at a point when points are not allowed (the
+// digits of such a number are read eight at a time where they can be). A number of more than 19
+// digits leaves a mantissa of no meaning, but it is not Exact then.
+template <class C, bool Bounded = true>
 [[gnu::always_inline]] inline ShortDecimal<C> ScanShortDecimal(const C* p, const C* end,
                                                                bool allowPoint = true)
 {
     // The state lives in locals until the end, so that the digit loops keep it in registers.
-    const auto at = [end](const C* q) { return end == nullptr || q < end ? *q : C(0); };
+    const auto at = [end](const C* q) { return !Bounded || q < end ? *q : C(0); };
     const C sign = at(p);
     const bool negative = sign == C('-');
     if (sign == C('+') || sign == C('-'))
@@ -78,7 +78,7 @@ template <class C>
         // Whole numbers read without a point are the long words of the instruments: their first
         // eight digits are read at once, when there are so many.
         std::uint32_t eight = 0;
-        if (!allowPoint && end != nullptr && end - p >= 8 && EightDigits(p, eight))
+        if (Bounded && !allowPoint && end - p >= 8 && EightDigits(p, eight))
         {
             mantissa = eight;
             p += 8;
