@@ -17,7 +17,7 @@ namespace
 {
 // The value and unit character of the word starting at position at. The value is a sign and
 // digits: a word has no decimal point (the unit character places it), so the value ends at one.
-void ReadWord(std::string_view line, size_t at, double& value, char& unit)
+[[gnu::always_inline]] inline void ReadWord(std::string_view line, size_t at, double& value, char& unit)
 {
     unit = at + 5 < line.size() ? line[at + 5] : '\0';
     value = 0;

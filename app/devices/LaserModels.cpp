@@ -90,37 +90,6 @@ bool ReadLongDecimal(const char* s, size_t n, double& value, bool allowPoint)
     return true;
 }
 
-bool ReadInteger(const char* s, size_t n, long long& value)
-{
-    size_t i = 0;
-    while (i < n && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < n && (s[i] == '+' || s[i] == '-'))
-        negative = s[i++] == '-';
-    long long result = 0;
-    bool digits = false;
-    // The first eight digits together: they cannot pass the limit.
-    std::uint32_t eight = 0;
-    if (n - i >= 8 && orva::EightDigits(s + i, eight))
-    {
-        result = eight;
-        digits = true;
-        i += 8;
-    }
-    for (; i < n && IsDigitChar(s[i]); ++i)
-    {
-        digits = true;
-        result = result * 10 + (s[i] - '0');
-        if (result > INT_MAX)
-            return false;
-    }
-    if (!digits)
-        return false;
-    value = negative ? -result : result;
-    return true;
-}
-
 bool GeneralFieldDouble(std::string_view field, double& value)
 {
     const CWideCopy copy(field);

@@ -4,7 +4,9 @@
 
 #include "core/ShortDecimal.h"
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 class CLaserDevice;
@@ -56,5 +58,34 @@ inline bool ReadDecimal(const char* text, size_t n, double& value, bool allowPoi
 }
 // Leading base-10 integer of the n characters after blanks; false when none or when it overflows
 // 32 bits.
-bool ReadInteger(const char* text, size_t n, long long& value);
+inline bool ReadInteger(const char* s, size_t n, long long& value)
+{
+    size_t i = 0;
+    while (i < n && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    long long result = 0;
+    bool digits = false;
+    // The first eight digits together: they cannot pass the limit.
+    std::uint32_t eight = 0;
+    if (n - i >= 8 && orva::EightDigits(s + i, eight))
+    {
+        result = eight;
+        digits = true;
+        i += 8;
+    }
+    for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i)
+    {
+        digits = true;
+        result = result * 10 + (s[i] - '0');
+        if (result > INT_MAX)
+            return false;
+    }
+    if (!digits)
+        return false;
+    value = negative ? -result : result;
+    return true;
+}
 } // namespace laser
