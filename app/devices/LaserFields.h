@@ -16,10 +16,15 @@ namespace laser
 // The field equals the text as a string of it would compare: up to its first 0 character.
 inline bool FieldIs(std::string_view field, const char* text)
 {
-    // A longer field is equal when a 0 follows the text in it.
+    // A longer field is equal when a 0 follows the text in it. The texts are a few characters: a
+    // plain comparison, which the compiler unrolls for a literal, costs less than a library call.
     const size_t length = std::char_traits<char>::length(text);
-    return field.size() >= length && std::char_traits<char>::compare(field.data(), text, length) == 0 &&
-           (field.size() == length || field[length] == '\0');
+    if (field.size() < length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (field[i] != text[i])
+            return false;
+    return field.size() == length || field[length] == '\0';
 }
 
 // The first character of the field, 0 for an empty field.
