@@ -140,31 +140,35 @@ std::string Stream(int model)
 }
 
 // Bursts of the stream as the port would deliver them: 64 bytes at a time.
+std::vector<std::string> Bursts(int model)
+{
+    const std::string all = Stream(model);
+    std::vector<std::string> bursts;
+    for (size_t at = 0; at < all.size(); at += 64)
+        bursts.push_back(all.substr(at, 64));
+    return bursts;
+}
+
 void BM_AssembleAndParse(benchmark::State& state)
 {
     const int model = static_cast<int>(state.range(0));
-    const std::string all = Stream(model);
-    std::vector<CString> bursts;
-    for (size_t at = 0; at < all.size(); at += 64)
-        bursts.emplace_back(all.substr(at, 64).c_str());
+    const std::vector<std::string> bursts = Bursts(model);
     const LaserModel* entry = FindLaserModel(model);
     CLaserDevice device;
     for (auto _ : state)
     {
-        CString pending, line;
+        CLaserLineBuffer pending;
+        std::string_view line;
         CLaserShot shot;
         int parsed = 0;
-        for (const CString& burst : bursts)
+        for (const std::string& burst : bursts)
         {
             // As the reads do: a burst completes a line, and every further complete line it
-            // brought is taken from the carry-over text before the next burst.
-            bool complete = CLaserDevice::AppendBurst(pending, burst, line);
-            while (complete)
-            {
+            // brought is taken from the carry-over bytes before the next burst.
+            pending.Append(burst);
+            while (pending.TakeLine(line))
                 if (entry->parse(device, line, shot))
                     ++parsed;
-                complete = CLaserDevice::TakeLine(pending, line);
-            }
         }
         benchmark::DoNotOptimize(parsed);
         state.counters["lines"] = parsed;
@@ -177,22 +181,17 @@ BENCHMARK(BM_AssembleAndParse)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 // shares.
 void BM_AssembleOnly(benchmark::State& state)
 {
-    const std::string all = Stream(static_cast<int>(state.range(0)));
-    std::vector<CString> bursts;
-    for (size_t at = 0; at < all.size(); at += 64)
-        bursts.emplace_back(all.substr(at, 64).c_str());
+    const std::vector<std::string> bursts = Bursts(static_cast<int>(state.range(0)));
     for (auto _ : state)
     {
-        CString pending, line;
+        CLaserLineBuffer pending;
+        std::string_view line;
         int lines = 0;
-        for (const CString& burst : bursts)
+        for (const std::string& burst : bursts)
         {
-            bool complete = CLaserDevice::AppendBurst(pending, burst, line);
-            while (complete)
-            {
-                lines += line.GetLength() > 0;
-                complete = CLaserDevice::TakeLine(pending, line);
-            }
+            pending.Append(burst);
+            while (pending.TakeLine(line))
+                lines += !line.empty();
         }
         benchmark::DoNotOptimize(lines);
     }

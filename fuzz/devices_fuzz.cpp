@@ -96,7 +96,7 @@ void ReadLaser(int model, const std::uint8_t* data, size_t size)
     if (!ports[model])
         ports[model] = std::make_unique<Port>(model);
     Port& port = *ports[model];
-    CString pending;
+    CLaserLineBuffer pending;
     CLaserShot shot;
     // At most 16 bursts: each read that finds nothing waits out the port's read time-out.
     size_t start = 0;

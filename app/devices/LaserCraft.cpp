@@ -8,28 +8,28 @@
 #include "coordsys/ConvertUnits.h"
 
 #include <cmath>
-#include <cwctype>
 
 namespace
 {
-bool UnitIs(std::wstring_view units, wchar_t letter, bool anyCase)
+// The letter is an upper-case letter; anyCase also takes its lower case.
+bool UnitIs(std::string_view units, char letter, bool anyCase)
 {
     if (units.empty())
         return false;
-    return anyCase ? static_cast<wchar_t>(std::towupper(units[0])) == letter : units[0] == letter;
+    return units[0] == letter || (anyCase && units[0] == letter - 'A' + 'a');
 }
 
-bool ParseCraftFields(const CString& line, CLaserShot& shot, const wchar_t* header, bool craft)
+bool ParseCraftFields(std::string_view line, CLaserShot& shot, const char* header, bool craft)
 {
-    laser::CFieldReader fields(line, L',');
-    std::wstring_view field;
+    laser::CFieldReader fields(line, ',');
+    std::string_view field;
     if (!fields.Next(field) || !laser::FieldIs(field, header))
         return false;
     double slope = 0;
-    std::wstring_view units;
+    std::string_view units;
     if (!fields.ReadDouble(slope) || !fields.Next(units))
         return false;
-    if (UnitIs(units, L'F', craft))
+    if (UnitIs(units, 'F', craft))
         slope *= laser::kFootFactor;
     shot.m_DistanceValid = shot.m_AzimuthValid = true;
     double azimuth = 0;
@@ -37,7 +37,7 @@ bool ParseCraftFields(const CString& line, CLaserShot& shot, const wchar_t* head
         shot.m_AzimuthValid = false;
     if (!fields.Next(units))
         return false;
-    if (UnitIs(units, L'G', craft))
+    if (UnitIs(units, 'G', craft))
         azimuth *= laser::kGonsToDegrees;
     if (!fields.Skip())
         return false;
@@ -48,7 +48,7 @@ bool ParseCraftFields(const CString& line, CLaserShot& shot, const wchar_t* head
         shot.m_InclinationValid = false;
     if (!fields.Next(units))
         return false;
-    if (UnitIs(units, L'G', false))
+    if (UnitIs(units, 'G', false))
         inclination *= laser::kGonsToDegrees;
     shot.m_Distance = slope;
     shot.m_Azimuth = AzimuthDegToMathRad(azimuth);
@@ -60,12 +60,12 @@ bool ParseCraftFields(const CString& line, CLaserShot& shot, const wchar_t* head
 }
 } // namespace
 
-bool ParseLaserCraft(CLaserDevice&, const CString& line, CLaserShot& shot)
+bool ParseLaserCraft(CLaserDevice&, std::string_view line, CLaserShot& shot)
 {
-    return ParseCraftFields(line, shot, L"$PLCI", true);
+    return ParseCraftFields(line, shot, "$PLCI", true);
 }
 
-bool ParseLaserAtlanta(CLaserDevice&, const CString& line, CLaserShot& shot)
+bool ParseLaserAtlanta(CLaserDevice&, std::string_view line, CLaserShot& shot)
 {
-    return ParseCraftFields(line, shot, L"$LA1KA", false);
+    return ParseCraftFields(line, shot, "$LA1KA", false);
 }

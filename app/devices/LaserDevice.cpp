@@ -4,12 +4,105 @@
 
 #include "core/Time.h"
 
-#include <cwchar>
-#include <utility>
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
-constexpr int kMaxPendingLine = 160;
+// The first byte c in the n bytes at p, or nullptr. Inline and sixteen bytes at a time: the
+// searches run over a line or a burst, a few dozen bytes, where a library call costs more than
+// the search.
+const char* FindByte(const char* p, size_t n, char c)
+{
+    const char* const end = p + n;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; end - p >= 16; p += 16)
+    {
+        const unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted)));
+        if (mask != 0)
+            return p + __builtin_ctz(mask);
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == c)
+            return p;
+    return nullptr;
+}
+} // namespace
+
+bool CLaserBurst::Read(CSerialPort& port, const bool* abort)
+{
+    const bool read = port.ReadAvailableBytes(m_bytes, m_length, abort);
+    m_length = read ? static_cast<size_t>(std::find(m_bytes, m_bytes + m_length, '\0') - m_bytes) : 0;
+    return read;
+}
+
+void CLaserLineBuffer::Compact(size_t adding)
+{
+    // Lines already taken are forgotten; the pending bytes move to the front only when the bytes
+    // added would not fit behind them, so that most appends copy nothing but the new bytes.
+    if (m_head >= m_bytes.size())
+        Clear();
+    else if (m_head > 0 && m_bytes.size() + adding > m_bytes.capacity())
+    {
+        m_bytes.erase(0, m_head);
+        m_head = 0;
+    }
+}
+
+void CLaserLineBuffer::Append(std::string_view bytes)
+{
+    const char* zero = FindByte(bytes.data(), bytes.size(), '\0');
+    const size_t length = zero ? static_cast<size_t>(zero - bytes.data()) : bytes.size();
+    Compact(length);
+    m_bytes.append(bytes.data(), length);
+}
+
+bool CLaserLineBuffer::Receive(CSerialPort& port, const bool* abort)
+{
+    Compact(CSerialPort::kMaxReadAvailable);
+    // The port writes into the buffer's tail, which is then cut to what came up to a 0 byte.
+    const size_t before = m_bytes.size();
+    m_bytes.resize(before + CSerialPort::kMaxReadAvailable);
+    size_t count = 0;
+    const bool read = port.ReadAvailableBytes(m_bytes.data() + before, count, abort);
+    const char* tail = m_bytes.data() + before;
+    m_bytes.resize(before + static_cast<size_t>(std::find(tail, tail + count, '\0') - tail));
+    return read;
+}
+
+bool CLaserLineBuffer::TakeLine(std::string_view& line)
+{
+    const char* text = m_bytes.data() + m_head;
+    size_t length = m_bytes.size() - m_head;
+    const size_t start = length > 0 && text[0] == '\n' ? 1 : 0;
+    if (const char* cr = FindByte(text + start, length - start, '\r'))
+    {
+        // The first line is handed out; whatever came after it waits for the next call.
+        const size_t end = static_cast<size_t>(cr - text) + 1;
+        line = std::string_view(text + start, end - start);
+        m_head += end < length && text[end] == '\n' ? end + 1 : end;
+        return true;
+    }
+    if (start > 0)
+    {
+        ++m_head;
+        --length;
+    }
+    if (length > 0 && m_bytes.back() == '\n')
+    {
+        m_bytes.pop_back();
+        --length;
+    }
+    if (length > kMaxPending)
+        Clear();
+    return false;
 }
 
 bool CLaserDevice::Open(int model, double instrumentHeight, int baudRate, int port, bool useBluetooth,
@@ -29,63 +122,25 @@ bool CLaserDevice::Open(int model, double instrumentHeight, int baudRate, int po
         m_SerialPort.Close();
     const bool opened = m_SerialPort.Open();
     if (opened && model == 5)
-        SendCommand(L"$DSX");
+        SendCommand("$DSX");
     return opened;
 }
 
 bool CLaserDevice::Close()
 {
     if (m_Model == 5)
-        SendCommand(L"$DOF");
+        SendCommand("$DOF");
     return m_SerialPort.Close();
 }
 
-bool CLaserDevice::TakeLine(CString& pending, CString& line)
-{
-    // The texts are changed in place, so that a stream of lines reuses the two buffers.
-    const wchar_t* text = pending.GetString();
-    int length = pending.GetLength();
-    // A line feed left over from the previous line's CR LF belongs to no line.
-    const int start = length > 0 && text[0] == L'\n' ? 1 : 0;
-    const wchar_t* cr = std::wmemchr(text + start, L'\r', static_cast<size_t>(length - start));
-    if (cr)
-    {
-        // The first line is handed out; whatever came after it waits for the next call.
-        const int end = static_cast<int>(cr - text) + 1;
-        std::wmemcpy(line.GetBufferSetLength(end - start), text + start, static_cast<size_t>(end - start));
-        const int next = end < length && text[end] == L'\n' ? end + 1 : end;
-        pending.Delete(0, next);
-        return true;
-    }
-    if (start > 0)
-    {
-        pending.Delete(0, 1);
-        --length;
-    }
-    if (length > 0 && pending[length - 1] == L'\n')
-        pending.Delete(length - 1, 1);
-    if (pending.GetLength() > kMaxPendingLine)
-        pending.Empty();
-    return false;
-}
-
-bool CLaserDevice::AppendBurst(CString& pending, const CString& burst, CString& line)
-{
-    pending += burst;
-    return TakeLine(pending, line);
-}
-
-bool CLaserDevice::ReadMeasurement(CString& pending, CLaserShot& shot, const bool* abort)
+bool CLaserDevice::ReadMeasurement(CLaserLineBuffer& pending, CLaserShot& shot, const bool* abort)
 {
     // A complete line left from an earlier burst is measured before the port is read again, so
     // that several lines arriving together each give their shot.
-    CString line;
-    if (!TakeLine(pending, line))
+    std::string_view line;
+    if (!pending.TakeLine(line))
     {
-        CString burst;
-        if (!m_SerialPort.ReadAvailable(burst, abort))
-            return false;
-        if (!AppendBurst(pending, burst, line))
+        if (!pending.Receive(m_SerialPort, abort) || !pending.TakeLine(line))
             return false;
     }
     const LaserModel* entry = FindLaserModel(m_Model);
@@ -108,35 +163,31 @@ void CLaserDevice::PulseRts()
     EscapeCommFunction(m_SerialPort.GetHandle(), SETRTS);
 }
 
-wchar_t CLaserDevice::CommandCheck(const CString& command)
+char CLaserDevice::CommandCheck(std::string_view command)
 {
     // 153 is 0x43 + 0x56, as the instruments compute it, not the sum of the two bytes sent.
     unsigned sum = 153 + 3;
-    for (int i = 0; i < command.GetLength(); ++i)
-        sum += static_cast<unsigned>(command[i]);
-    return static_cast<wchar_t>(0x20 + sum % 64);
+    for (const char c : command)
+        sum += static_cast<unsigned char>(c);
+    return static_cast<char>(0x20 + sum % 64);
 }
 
-bool CLaserDevice::SendCommand(const CString& command)
+bool CLaserDevice::SendCommand(std::string_view command)
 {
     // The frame is filled in one buffer: model 5 sends one for every line it acknowledges.
-    const int length = command.GetLength();
-    CString frame;
-    wchar_t* out = frame.GetBufferSetLength(length + 9);
-    out[0] = L'\x01';
-    out[1] = L'C';
-    out[2] = L'T';
-    out[3] = L'\x02';
-    std::wmemcpy(out + 4, command.GetString(), static_cast<size_t>(length));
-    out[length + 4] = L'\x03';
-    out[length + 5] = CommandCheck(command);
-    out[length + 6] = L'\x04';
-    out[length + 7] = L'\r';
-    out[length + 8] = L'\n';
+    std::string frame;
+    frame.reserve(command.size() + 9);
+    frame.append("\x01"
+                 "CT"
+                 "\x02");
+    frame.append(command);
+    frame += '\x03';
+    frame += CommandCheck(command);
+    frame.append("\x04\r\n");
     m_SerialPort.SetReadTimeout(100);
-    if (!m_SerialPort.WriteString(frame))
+    if (!m_SerialPort.Write(frame.data(), static_cast<DWORD>(frame.size())))
         return false;
-    if (!command.IsEmpty() && (command[0] == 0x06 || command[0] == 0x15))
+    if (!command.empty() && (command[0] == 0x06 || command[0] == 0x15))
     {
         Sleep(55);
         return false;
@@ -144,8 +195,8 @@ bool CLaserDevice::SendCommand(const CString& command)
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < 1000)
     {
-        CString reply;
-        if (m_SerialPort.ReadAvailable(reply, nullptr) && reply.Find(L'\n') >= 0)
+        CLaserBurst reply;
+        if (reply.Read(m_SerialPort, nullptr) && reply.Text().find('\n') != std::string_view::npos)
         {
             Sleep(55);
             return true;
@@ -154,9 +205,9 @@ bool CLaserDevice::SendCommand(const CString& command)
     return false;
 }
 
-bool CLaserDevice::SendText(const CString& text)
+bool CLaserDevice::SendText(std::string_view text)
 {
-    const bool written = m_SerialPort.WriteString(text);
+    const bool written = m_SerialPort.Write(text.data(), static_cast<DWORD>(text.size()));
     if (written)
         Sleep(100);
     return written;
@@ -167,16 +218,16 @@ bool CLaserDevice::QueryUnits()
     // Without an open port there is no instrument to ask.
     if (m_Model != 6 || !m_SerialPort.IsOpen())
         return false;
-    static const wchar_t* const commands[] = {L"\x10", L".U\r", L"F17\r", L"W\r", L"Q\r"};
+    static const char* const commands[] = {"\x10", ".U\r", "F17\r", "W\r", "Q\r"};
     bool metric = false;
-    for (const wchar_t* command : commands)
+    for (const std::string_view command : commands)
     {
         SendText(command);
         Sleep(200);
-        CString reply;
-        m_SerialPort.ReadAvailable(reply, nullptr);
-        if (CString(command) == CString(L".U\r"))
-            metric = reply == CString(L"=U0\r");
+        CLaserBurst reply;
+        reply.Read(m_SerialPort, nullptr);
+        if (command == ".U\r")
+            metric = reply.Text() == "=U0\r";
     }
     return metric;
 }

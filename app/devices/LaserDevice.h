@@ -6,6 +6,58 @@
 #include "devices/BluetoothComPort.h"
 #include "devices/LaserShot.h"
 
+#include <string>
+#include <string_view>
+
+// The bytes of one read of a port (ReadAvailable), up to the first 0 byte as the port's text read
+// ends them.
+class CLaserBurst
+{
+public:
+    // False when nothing came within the port's read time-out (the text is then empty).
+    bool Read(CSerialPort& port, const bool* abort);
+    std::string_view Text() const { return {m_bytes, m_length}; }
+
+private:
+    char m_bytes[CSerialPort::kMaxReadAvailable];
+    size_t m_length = 0;
+};
+
+// The received bytes that do not yet make a complete line, carried from read to read. Lines are
+// handed out as views into the buffer, without copies: a view stays valid until the next Append,
+// Receive or Clear.
+class CLaserLineBuffer
+{
+public:
+    // Text past this many bytes without a carriage return is dropped.
+    static constexpr size_t kMaxPending = 160;
+
+    // Appends received bytes up to the first 0 byte, as the port's text read ends them.
+    void Append(std::string_view bytes);
+    // Reads what the port has straight into the buffer; false when nothing came.
+    bool Receive(CSerialPort& port, const bool* abort);
+    // Takes out the first complete line (carriage return included); the text after it stays for
+    // the next line. A line feed left over from the previous line's CR LF belongs to no line.
+    // Without a complete line: a leading and a trailing line feed are dropped, and more than
+    // kMaxPending bytes are thrown away; false.
+    bool TakeLine(std::string_view& line);
+    std::string_view Pending() const { return std::string_view(m_bytes).substr(m_head); }
+    size_t Size() const { return m_bytes.size() - m_head; }
+    bool IsEmpty() const { return Size() == 0; }
+    void Clear()
+    {
+        m_bytes.clear();
+        m_head = 0;
+    }
+
+private:
+    // Makes room for that many more bytes.
+    void Compact(size_t adding);
+
+    std::string m_bytes;
+    size_t m_head = 0; // the pending text starts here; before it are lines already taken
+};
+
 class CLaserDevice
 {
 public:
@@ -16,13 +68,7 @@ public:
               CString bluetoothText);
     // Parses the next complete line into the shot: one already waiting in pending, else one
     // completed by the next burst read from the port. True when a line was parsed and accepted.
-    bool ReadMeasurement(CString& pending, CLaserShot& shot, const bool* abort);
-    // Line assembly: appends a burst to the carry-over text; true with the first complete line
-    // (carriage return included), the text after it staying in pending for the next line. Text
-    // past 160 characters without a carriage return is dropped.
-    static bool AppendBurst(CString& pending, const CString& burst, CString& line);
-    // Takes the first complete line out of pending, as AppendBurst does after appending.
-    static bool TakeLine(CString& pending, CString& line);
+    bool ReadMeasurement(CLaserLineBuffer& pending, CLaserShot& shot, const bool* abort);
     bool Close();
     bool RaiseRts();
     void PulseRts();
@@ -30,12 +76,13 @@ public:
 
     // One framed command (SOH 'C' 'T' STX text ETX check EOT CR LF); waits up to 1000 ms for a
     // reply line unless the command is ACK or NAK.
-    bool SendCommand(const CString& command);
-    bool SendText(const CString& text);
+    bool SendCommand(std::string_view command);
+    // Writes the bytes and pauses 100 ms when they were written; whether they were.
+    bool SendText(std::string_view text);
     // Model 6's units exchange: true when the instrument reports metric units.
     bool QueryUnits();
     // The check character of a framed command.
-    static wchar_t CommandCheck(const CString& command);
+    static char CommandCheck(std::string_view command);
 
     int GetModel() const { return m_Model; }
     double GetInstrumentHeight() const { return m_InstrumentHeight; }

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-bool ParseHaglof(CLaserDevice&, const CString& line, CLaserShot& shot)
+bool ParseHaglof(CLaserDevice&, std::string_view line, CLaserShot& shot)
 {
-    laser::CFieldReader fields(line, L',', L' ');
+    laser::CFieldReader fields(line, ',', ' ');
     for (int pass = 0; pass < 5; ++pass)
     {
         int code = 0;

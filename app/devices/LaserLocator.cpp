@@ -8,36 +8,35 @@
 
 namespace
 {
-bool ReadAfter(const CString& line, wchar_t letter, double& value)
+bool ReadAfter(std::string_view line, char letter, double& value)
 {
-    const int at = laser::FindText(line, std::wstring_view(&letter, 1));
-    if (at < 0)
+    const size_t at = line.find(letter);
+    if (at == std::string_view::npos)
         return false;
     // A letter whose six characters hold no number gives no value.
     value = 0;
-    const int available = line.GetLength() - (at + 1);
-    return laser::ReadDecimal(line.GetString() + at + 1, static_cast<size_t>(available < 6 ? available : 6),
-                              value);
+    const size_t available = line.size() - (at + 1);
+    return laser::ReadDecimal(line.data() + at + 1, available < 6 ? available : 6, value);
 }
 } // namespace
 
-bool ParseLaserLocator(CLaserDevice&, const CString& line, CLaserShot& shot)
+bool ParseLaserLocator(CLaserDevice&, std::string_view line, CLaserShot& shot)
 {
     double value = 0;
     shot.m_DistanceValid = false;
-    if (ReadAfter(line, L'd', value))
+    if (ReadAfter(line, 'd', value))
     {
         shot.m_Distance = value / 100.0;
         shot.m_DistanceValid = true;
     }
     shot.m_InclinationValid = false;
-    if (ReadAfter(line, L'e', value))
+    if (ReadAfter(line, 'e', value))
     {
         shot.m_Inclination = value / 10000.0;
         shot.m_InclinationValid = true;
     }
     shot.m_AzimuthValid = false;
-    if (ReadAfter(line, L'a', value))
+    if (ReadAfter(line, 'a', value))
     {
         shot.m_Azimuth = M_PI / 2 - value / 10000.0;
         shot.m_AzimuthValid = true;

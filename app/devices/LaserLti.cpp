@@ -5,13 +5,13 @@
 
 #include "coordsys/ConvertUnits.h"
 
-bool ParseLti(CLaserDevice&, const CString& line, CLaserShot& shot)
+bool ParseLti(CLaserDevice&, std::string_view line, CLaserShot& shot)
 {
-    laser::CFieldReader fields(line, L',');
-    std::wstring_view field;
-    if (!fields.Next(field) || (!laser::FieldIs(field, L"$PLTIT") && !laser::FieldIs(field, L"$PLTIC3")))
+    laser::CFieldReader fields(line, ',');
+    std::string_view field;
+    if (!fields.Next(field) || (!laser::FieldIs(field, "$PLTIT") && !laser::FieldIs(field, "$PLTIC3")))
         return false;
-    if (!fields.Next(field) || !laser::FieldIs(field, L"HV"))
+    if (!fields.Next(field) || !laser::FieldIs(field, "HV"))
         return false;
     double horizontal = 0;
     if (!fields.ReadDouble(horizontal) || !fields.Skip())
@@ -20,22 +20,22 @@ bool ParseLti(CLaserDevice&, const CString& line, CLaserShot& shot)
     shot.m_AzimuthValid = true;
     if (!fields.ReadDouble(azimuth))
         shot.m_AzimuthValid = false;
-    std::wstring_view azimuthUnits;
+    std::string_view azimuthUnits;
     if (!fields.Next(azimuthUnits))
         return false;
     double inclination = 0;
-    std::wstring_view inclinationUnits;
+    std::string_view inclinationUnits;
     if (!fields.ReadDouble(inclination) || !fields.Next(inclinationUnits))
         return false;
     double slope = 0;
-    std::wstring_view slopeUnits;
+    std::string_view slopeUnits;
     if (!fields.ReadDouble(slope) || !fields.Next(slopeUnits))
         return false;
-    if (laser::FirstOf(slopeUnits) == L'F')
+    if (laser::FirstOf(slopeUnits) == 'F')
         slope *= laser::kFootFactor;
-    if (laser::FirstOf(azimuthUnits) == L'G')
+    if (laser::FirstOf(azimuthUnits) == 'G')
         azimuth *= laser::kGonsToDegrees;
-    if (laser::FirstOf(inclinationUnits) == L'G')
+    if (laser::FirstOf(inclinationUnits) == 'G')
         inclination *= laser::kGonsToDegrees;
     shot.m_Distance = slope;
     shot.m_Azimuth = AzimuthDegToMathRad(azimuth);

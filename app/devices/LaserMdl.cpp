@@ -5,36 +5,36 @@
 
 #include "coordsys/ConvertUnits.h"
 
-bool ParseMdl(CLaserDevice&, const CString& line, CLaserShot& shot)
+bool ParseMdl(CLaserDevice&, std::string_view line, CLaserShot& shot)
 {
-    laser::CFieldReader fields(line, L',');
-    std::wstring_view field;
-    if (!fields.Next(field) || !laser::FieldIs(field, L"$PMDLA"))
+    laser::CFieldReader fields(line, ',');
+    std::string_view field;
+    if (!fields.Next(field) || !laser::FieldIs(field, "$PMDLA"))
         return false;
-    if (!fields.Next(field) || !laser::FieldIs(field, L"HV"))
+    if (!fields.Next(field) || !laser::FieldIs(field, "HV"))
         return false;
     if (!fields.Skip() || !fields.Skip())
         return false;
     double azimuth = 0;
     const bool azimuthRead = fields.ReadDouble(azimuth);
     shot.m_AzimuthValid = azimuthRead;
-    std::wstring_view units;
+    std::string_view units;
     if (!fields.Next(units))
         return false;
-    if (laser::FirstOf(units) == L'G')
+    if (laser::FirstOf(units) == 'G')
         azimuth *= laser::kGonsToDegrees;
     shot.m_Azimuth = AzimuthDegToMathRad(azimuth);
     double inclination = 0;
     if (!fields.ReadDouble(inclination) || !fields.Next(units))
         return false;
-    if (laser::FirstOf(units) == L'G')
+    if (laser::FirstOf(units) == 'G')
         inclination *= laser::kGonsToDegrees;
     shot.m_InclinationValid = true;
     shot.m_Inclination = DegToRad(inclination);
     double distance = 0;
     if (!fields.ReadDouble(distance) || !fields.Next(units))
         return false;
-    if (laser::FirstOf(units) == L'F')
+    if (laser::FirstOf(units) == 'F')
         distance *= laser::kFootFactor;
     shot.m_DistanceValid = true;
     shot.m_Distance = distance;

@@ -283,7 +283,7 @@ bool CLaserMeasurement::StartLaserThread()
 
 void CLaserMeasurement::ReadLoop()
 {
-    CString pending;
+    CLaserLineBuffer pending;
     CLaserShot shot;
     while (!m_stop)
     {

@@ -9,28 +9,25 @@
 
 #include <algorithm>
 
-bool ParseSemicolonFields(CLaserDevice& device, const CString& line, CLaserShot& shot)
+bool ParseSemicolonFields(CLaserDevice& device, std::string_view line, CLaserShot& shot)
 {
     // A line starting "<c>" announces the measurement: what the port delivers next is read after
     // it and parsed instead. Any other line is read in place.
-    CString following;
-    const CString* text = &line;
-    if (line.GetLength() >= 3 && line[0] == L'<' && line[1] == L'c' && line[2] == L'>' &&
+    std::string_view all = line;
+    CLaserBurst following;
+    if (line.size() >= 3 && line[0] == '<' && line[1] == 'c' && line[2] == '>' &&
         device.m_SerialPort.IsOpen())
     {
         Sleep(500);
-        following = line;
-        device.m_SerialPort.ReadAvailable(following, nullptr);
-        text = &following;
+        all = following.Read(device.m_SerialPort, nullptr) ? following.Text() : std::string_view();
     }
     const bool metric = device.QueryUnits();
-    const std::wstring_view all(text->GetString(), static_cast<size_t>(text->GetLength()));
-    const size_t split = all.find(L';');
-    if (split == std::wstring_view::npos)
+    const size_t split = all.find(';');
+    if (split == std::string_view::npos)
         return false;
-    const size_t end = std::min(all.find(L';', split + 1), all.size());
-    const std::wstring_view first = all.substr(0, split);
-    const std::wstring_view second = all.substr(split + 1, end - split - 1);
+    const size_t end = std::min(all.find(';', split + 1), all.size());
+    const std::string_view first = all.substr(0, split);
+    const std::string_view second = all.substr(split + 1, end - split - 1);
     double distance = 0;
     double inclination = 0;
     if (first.empty() || !laser::FieldDouble(first.substr(1), distance))

@@ -10,7 +10,7 @@ constexpr DWORD kShotReadTimeout = 200;
 bool CDeviceLaserShotServices::OpenLaser()
 {
     const LaserPortSettings s = m_settings();
-    m_pending.Empty();
+    m_pending.Clear();
     if (!m_Laser.Open(s.model, s.instrumentHeight, s.baudRate, s.port, s.useBluetooth, s.bluetoothText))
         return false;
     m_Laser.m_SerialPort.SetReadTimeout(kShotReadTimeout);

@@ -45,5 +45,5 @@ public:
 private:
     CLaserGpsServices& m_program;
     LaserPortSettings (*m_settings)();
-    CString m_pending;
+    CLaserLineBuffer m_pending;
 };

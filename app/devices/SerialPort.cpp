@@ -13,7 +13,7 @@ namespace
 {
 std::atomic<DWORD> g_previousTick{0};
 
-constexpr DWORD kQueueSize = 4096;
+constexpr DWORD kQueueSize = CSerialPort::kMaxReadAvailable - 1;
 constexpr int kMaxWrite = 513;
 
 // Multibyte (the handheld's ANSI code page) bytes to text; a zero byte ends the text.
@@ -267,13 +267,12 @@ void CSerialPort::EndRead(bool delivered)
         m_LastDataTime = m_LastReadTime;
 }
 
-bool CSerialPort::ReadAvailable(CString& text, const bool* abort)
+bool CSerialPort::ReadAvailableBytes(char* buffer, size_t& count, const bool* abort)
 {
     SystemIdleTimerReset();
-    text.Empty();
+    count = 0;
     if ((abort && *abort) || !IsOpen())
         return false;
-    char buffer[kQueueSize + 2] = {};
     SetReadWait(m_ReadTimeout, false);
     if (ReadRaw(buffer, 1) != 1)
     {
@@ -281,9 +280,19 @@ bool CSerialPort::ReadAvailable(CString& text, const bool* abort)
         return false;
     }
     SetReadWait(10, false);
-    const DWORD more = ReadRaw(buffer + 1, kQueueSize);
-    text = BytesToText(buffer, static_cast<int>(more + 1));
+    count = 1 + ReadRaw(buffer + 1, kQueueSize);
     EndRead(true);
+    return true;
+}
+
+bool CSerialPort::ReadAvailable(CString& text, const bool* abort)
+{
+    text.Empty();
+    char buffer[kMaxReadAvailable];
+    size_t count = 0;
+    if (!ReadAvailableBytes(buffer, count, abort))
+        return false;
+    text = BytesToText(buffer, static_cast<int>(count));
     return true;
 }
 

@@ -35,6 +35,11 @@ public:
     virtual bool SetBreak();
     virtual bool ClearBreak();
     virtual bool ReadAvailable(CString& text, const bool* abort);
+    // The most bytes one ReadAvailable delivers.
+    static constexpr size_t kMaxReadAvailable = 4097;
+    // ReadAvailable's bytes as received, into a buffer of kMaxReadAvailable bytes; false (count 0)
+    // when nothing came.
+    bool ReadAvailableBytes(char* buffer, size_t& count, const bool* abort);
     virtual bool ReadBytes(CByteArray& bytes, const bool* abort);
     virtual bool WaitForByte(signed char wanted, DWORD timeout);
     virtual bool ReadByte(BYTE& byte);

@@ -601,7 +601,7 @@ bool CLogByIntervalDlg::StartLaserThread()
 void CLogByIntervalDlg::LaserReadThread()
 {
     m_Laser.RaiseRts();
-    CString pending;
+    CLaserLineBuffer pending;
     const bool abort = false;
     while (!m_bLaserStop)
     {

@@ -3,6 +3,7 @@
 
 #include "core/CodePage.h"
 #include "core/Resources.h"
+#include "core/ShortDecimal.h"
 #include "core/Variant.h"
 
 #include <algorithm>
@@ -977,42 +978,15 @@ double OrvaWcstod(const wchar_t* str, wchar_t** endptr)
     while (IsBlank(*s))
         ++s;
     {
-        // The common short form (sign, at most 15 significant digits, at most 22 after the point,
-        // no exponent) is converted exactly here: the digits and the power of ten are both exact
-        // doubles, so their quotient is the correctly rounded value, as the general path gives.
-        static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const wchar_t* p = s;
-        const bool negative = *p == L'-';
-        if (*p == L'+' || *p == L'-')
-            ++p;
-        unsigned long long mantissa = 0;
-        int significant = 0, fraction = 0, count = 0;
-        for (bool point = false;; ++p)
-        {
-            if (IsDigit(*p))
-            {
-                if (mantissa != 0 || *p != L'0')
-                    ++significant;
-                if (significant > 15)
-                    break;
-                mantissa = mantissa * 10 + static_cast<unsigned>(*p - L'0');
-                fraction += point ? 1 : 0;
-                ++count;
-            }
-            else if (*p == L'.' && !point)
-                point = true;
-            else
-                break;
-        }
-        if (count > 0 && significant <= 15 && fraction <= 22 && *p != L'e' && *p != L'E' && *p != L'd' &&
-            *p != L'D' && !IsDigit(*p))
+        // The common short form is converted exactly without the general path, which gives the
+        // same value for it.
+        const orva::ShortDecimal<wchar_t> scan = orva::ScanShortDecimal<wchar_t, false>(s, nullptr);
+        const wchar_t next = *scan.stop;
+        if (scan.Exact() && next != L'e' && next != L'E' && next != L'd' && next != L'D' && !IsDigit(next))
         {
             if (endptr)
-                *endptr = const_cast<wchar_t*>(p);
-            const double magnitude = static_cast<double>(mantissa) / kPowers[fraction];
-            return negative ? -magnitude : magnitude;
+                *endptr = const_cast<wchar_t*>(scan.stop);
+            return scan.Value();
         }
     }
     std::string text;

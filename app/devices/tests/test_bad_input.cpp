@@ -13,7 +13,7 @@ using namespace devtest;
 namespace
 {
 constexpr int kPort = 45;
-constexpr int kMaxPending = 160 + 4097;
+constexpr size_t kMaxPending = 160 + 4097;
 } // namespace
 
 TEST(LaserBadInput, EveryModelSurvivesLyingAndRandomLines)
@@ -45,7 +45,7 @@ TEST(LaserBadInput, EveryModelSurvivesLyingAndRandomLines)
         CLaserDevice device;
         ASSERT_TRUE(device.Open(model, 0, 4800, kPort, false, L""));
         device.m_SerialPort.SetReadTimeout(20);
-        CString pending;
+        CLaserLineBuffer pending;
         CLaserShot shot;
         // Model 6 spends 1.5 s on every line: it gets a few.
         const size_t count = model == 6 ? 3 : lies.size();
@@ -54,7 +54,7 @@ TEST(LaserBadInput, EveryModelSurvivesLyingAndRandomLines)
             peer.Send(lies[i]);
             for (int reads = 0; reads < 3; ++reads)
                 device.ReadMeasurement(pending, shot, nullptr);
-            EXPECT_LE(pending.GetLength(), kMaxPending);
+            EXPECT_LE(pending.Size(), kMaxPending);
         }
         for (int i = 0; i < (model == 6 ? 2 : 40); ++i)
         {
@@ -63,7 +63,7 @@ TEST(LaserBadInput, EveryModelSurvivesLyingAndRandomLines)
                 c = static_cast<char>(random());
             peer.Send(noise);
             device.ReadMeasurement(pending, shot, nullptr);
-            EXPECT_LE(pending.GetLength(), kMaxPending);
+            EXPECT_LE(pending.Size(), kMaxPending);
         }
         device.Close();
         peer.Take(0);
@@ -87,17 +87,17 @@ TEST(LaserBadInput, TenMegabytesWithoutCarriageReturnStayBounded)
                 peer.Send(block);
             written = true;
         });
-    CString pending;
+    CLaserLineBuffer pending;
     CLaserShot shot;
-    int longest = 0;
+    size_t longest = 0;
     // Read until the writer is done and three reads in a row brought nothing new.
     for (int quiet = 0; quiet < 3;)
     {
-        const CString before = pending;
+        const std::string before(pending.Pending());
         if (device.ReadMeasurement(pending, shot, nullptr))
             ADD_FAILURE() << "a line without a carriage return was parsed";
-        longest = std::max(longest, pending.GetLength());
-        quiet = written && pending == before ? quiet + 1 : 0;
+        longest = std::max(longest, pending.Size());
+        quiet = written && pending.Pending() == before ? quiet + 1 : 0;
     }
     writer.join();
     EXPECT_LE(longest, kMaxPending);

@@ -91,7 +91,7 @@ protected:
 
     PtyPeer m_peer{kPort};
     CLaserDevice m_device;
-    CString m_pending;
+    CLaserLineBuffer m_pending;
 };
 } // namespace
 
@@ -208,7 +208,7 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
             m_device.Close();
             OpenModel(c.model);
             model = c.model;
-            m_pending.Empty();
+            m_pending.Clear();
         }
         CLaserShot shot;
         const bool result = Feed(c.bursts, shot);
@@ -245,7 +245,7 @@ TEST_F(LaserProtocol, EveryLineOfABurstGivesItsShot)
     // A read that ends inside the next line keeps its start for the read that completes it.
     m_peer.Send(first + third.substr(0, 12));
     expectShot(30.6, 0.0, 5 * kDeg);
-    EXPECT_EQ(m_pending, CString(third.substr(0, 12).c_str()));
+    EXPECT_EQ(m_pending.Pending(), third.substr(0, 12));
     m_peer.Send(third.substr(12));
     expectShot(10.2, kPi / 2, 1 * kDeg);
     EXPECT_TRUE(m_pending.IsEmpty());
@@ -281,7 +281,7 @@ TEST_F(LaserProtocol, LongLinesWithoutCarriageReturnAreDropped)
     EXPECT_TRUE(m_pending.IsEmpty());
     EXPECT_TRUE(Feed({"$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6,M\r"}, shot));
     EXPECT_FALSE(Feed({std::string(150, 'x')}, shot));
-    EXPECT_EQ(m_pending.GetLength(), 150) << "160 or fewer are kept";
+    EXPECT_EQ(m_pending.Size(), 150u) << "160 or fewer are kept";
 }
 
 TEST_F(LaserProtocol, GsiOpensSevenEvenAndAcknowledgesEveryLine)
@@ -321,9 +321,9 @@ TEST_F(LaserProtocol, NikonFramesCommandsAndAcknowledgements)
     const std::string dsx = "\x01\x43\x54\x02$DSX\x03\x4F\x04\r\n";
     const std::string dof = "\x01\x43\x54\x02$DOF\x03\x39\x04\r\n";
     const std::string ack = "\x01\x43\x54\x02\x06\x03\x42\x04\r\n";
-    EXPECT_EQ(CLaserDevice::CommandCheck(L"$DSX"), 0x4F);
-    EXPECT_EQ(CLaserDevice::CommandCheck(L"$DOF"), 0x39);
-    EXPECT_EQ(CLaserDevice::CommandCheck(CString(L'\x06')), 0x42);
+    EXPECT_EQ(CLaserDevice::CommandCheck("$DSX"), 0x4F);
+    EXPECT_EQ(CLaserDevice::CommandCheck("$DOF"), 0x39);
+    EXPECT_EQ(CLaserDevice::CommandCheck("\x06"), 0x42);
 
     m_peer.Answer({{dsx, "OK\r\n"}, {dof, "OK\r\n"}});
     const auto start = Clock::now();
