@@ -1,0 +1,124 @@
+// Basemap Options File > Load with a configuration file outside the data folder: the program asks
+// to move it there. Yes moves it and loads it from there; No, a refused overwrite of a file of the
+// same name, or a move that fails leave the file where it was, unchanged, and load nothing.
+#include "ShellTestUtil.h"
+
+#include "basemapui/CBasemapOptionsFileDlg.h"
+#include "foundation/MessageDialogs.h"
+#include "res/BasemapUiRes.h"
+#include "res/FoundationRes.h"
+
+#include "core/CFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+std::filesystem::path HostOf(const CString& device)
+{
+    std::string path = std::getenv("ORVA_ROOT");
+    for (int i = 0; i < device.GetLength(); ++i)
+        path += device[i] == L'\\' ? '/' : static_cast<char>(device[i]);
+    return path;
+}
+
+std::string Contents(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return in ? text.str() : std::string("<missing>");
+}
+
+struct MoveCase
+{
+    const char* what;
+    int answerMove;    // the answer to "not in the proper directory"
+    bool targetExists; // a file of that name already lies in the data folder
+    bool sourceOpen;   // the file is open elsewhere, so it cannot be moved
+    bool loaded;       // the dialog loads the file from the data folder
+    std::wstring last; // the start of the last message shown
+};
+} // namespace
+
+TEST_F(ShellFixture, LoadingAConfigFileFromElsewhereOffersToMoveIt)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"offer.udf"));
+    const CString data = app->m_DataFolder;
+    const CString source = L"\\elsewhere\\site.bmc";
+    const CString target = data + L"site.bmc";
+    const MoveCase cases[] = {
+        {"No", IDNO, false, false, false, L"The file 'site.bmc' is not in the proper directory."},
+        {"Yes", IDYES, false, false, true, L"The file 'site.bmc' is not in the proper directory."},
+        {"Yes, overwrite refused", IDYES, true, false, false,
+         L"The file '" + std::wstring(target) + L"' already"},
+        {"Yes, the move fails", IDYES, false, true, false,
+         L"The file '" + std::wstring(target) + L"' already"},
+    };
+    for (const MoveCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(HostOf(L"\\elsewhere"));
+        std::filesystem::create_directories(HostOf(L"\\elsewhere"));
+        std::ofstream(HostOf(source), std::ios::binary) << "[Basemap]\r\nchosen\r\n";
+        std::filesystem::remove(HostOf(target));
+        if (c.targetExists)
+            std::ofstream(HostOf(target), std::ios::binary) << "[Basemap]\r\nolder\r\n";
+        CFile held;
+        if (c.sourceOpen)
+        {
+            ASSERT_TRUE(held.Open(source, CFile::modeRead | CFile::shareDenyNone));
+        }
+
+        std::vector<std::wstring> shown;
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [&](CWnd* w)
+            {
+                const CString text = static_cast<CMessageBoxDlg*>(w)->m_strText;
+                shown.emplace_back(text.GetString());
+                const bool question = text.Find(L"Move it to") >= 0;
+                static_cast<CDialog*>(w)->EndDialog(question                       ? c.answerMove
+                                                    : text.Find(L"Overwrite") >= 0 ? IDNO
+                                                                                   : IDOK);
+            },
+            -1);
+        // The user walks the file dialog to the file: up to the root, into the folder, the name.
+        CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                              [](CWnd* f)
+                              {
+                                  for (const wchar_t* step : {L"\\", L"elsewhere", L"site.bmc"})
+                                  {
+                                      CTestDriver::SetText(f, IDC_FILE_NAME, step);
+                                      CTestDriver::PressButton(f, IDC_FILE_OK);
+                                  }
+                              });
+        CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
+                              [](CWnd* o) { CTestDriver::PressButton(o, IDC_BOF_LOAD); });
+        CBasemapOptionsFileDlg dlg(L"before.bmc", app->m_ProjectPath, app->GetMainFrame());
+        dlg.DoModal();
+        if (dlg.m_hWnd && ::IsWindow(dlg.m_hWnd))
+            dlg.EndDialog(IDCANCEL);
+        held.Close();
+        CTestDriver::Reset(); // the message handler refers to this case
+        CTestDriver::Arm();
+
+        EXPECT_EQ(dlg.m_bLoaded, c.loaded);
+        EXPECT_EQ(dlg.m_strName, c.loaded ? target : CString(L"before.bmc"));
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().rfind(c.last, 0), 0u) << std::string(shown.back().begin(), shown.back().end());
+        if (c.loaded)
+        {
+            EXPECT_FALSE(std::filesystem::exists(HostOf(source)));
+            EXPECT_EQ(Contents(HostOf(target)), "[Basemap]\r\nchosen\r\n");
+        }
+        else
+        {
+            EXPECT_EQ(Contents(HostOf(source)), "[Basemap]\r\nchosen\r\n");
+            EXPECT_EQ(Contents(HostOf(target)), c.targetExists ? "[Basemap]\r\nolder\r\n" : "<missing>");
+        }
+    }
+}
