@@ -251,9 +251,9 @@ TEST_F(ShellFixture, BasemapInfoBoxLastsUntilTheNextRepaint)
     CMapControl* map = View()->GetMap();
     ASSERT_NE(map, nullptr);
     IMapBasemap& bm = *GetMapApp().m_pBasemap;
-    const CBoundingBox view(601000.0, 601200.0, 5339000.0, 5339200.0);
+    const CBoundingBox view(601000.0, 601200.0, 5339000.0, 5339200.0); // grid metres
     map->UpdateWindow();
-    ASSERT_TRUE(map->ZoomToExtents(view));
+    ASSERT_TRUE(map->ZoomToBox(view));
     // The gate at the map's centre, the well 15 pixels right of it and 8 up: inside the box the
     // gate's pick draws (it starts 3 pixels right of the tap and ends at the tap's height).
     const CPoint gateAt = map->GetClientRectangle().CenterPoint();
@@ -281,7 +281,7 @@ TEST_F(ShellFixture, BasemapInfoBoxLastsUntilTheNextRepaint)
     layer->m_ShowPopup = true;
     layer->m_LabelField = L"Name";
     const int beforeZoom = basemap->m_CompletionsPosted.load();
-    ASSERT_TRUE(map->ZoomToExtents(view));
+    ASSERT_TRUE(map->ZoomToBox(view));
 
     // Waits for the basemap's pass that a change of the view or a request started.
     auto waitForPass = [&](int before)

@@ -16,14 +16,6 @@
 
 namespace
 {
-std::filesystem::path HostOf(const CString& device)
-{
-    std::string path = std::getenv("ORVA_ROOT");
-    for (int i = 0; i < device.GetLength(); ++i)
-        path += device[i] == L'\\' ? '/' : static_cast<char>(device[i]);
-    return path;
-}
-
 std::string Contents(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -61,12 +53,12 @@ TEST_F(ShellFixture, LoadingAConfigFileFromElsewhereOffersToMoveIt)
     for (const MoveCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(HostOf(L"\\elsewhere"));
-        std::filesystem::create_directories(HostOf(L"\\elsewhere"));
-        std::ofstream(HostOf(source), std::ios::binary) << "[Basemap]\r\nchosen\r\n";
-        std::filesystem::remove(HostOf(target));
+        std::filesystem::remove_all(HostPath(L"\\elsewhere"));
+        std::filesystem::create_directories(HostPath(L"\\elsewhere"));
+        std::ofstream(HostPath(source), std::ios::binary) << "[Basemap]\r\nchosen\r\n";
+        std::filesystem::remove(HostPath(target));
         if (c.targetExists)
-            std::ofstream(HostOf(target), std::ios::binary) << "[Basemap]\r\nolder\r\n";
+            std::ofstream(HostPath(target), std::ios::binary) << "[Basemap]\r\nolder\r\n";
         CFile held;
         if (c.sourceOpen)
         {
@@ -112,13 +104,13 @@ TEST_F(ShellFixture, LoadingAConfigFileFromElsewhereOffersToMoveIt)
         EXPECT_EQ(shown.back().rfind(c.last, 0), 0u) << std::string(shown.back().begin(), shown.back().end());
         if (c.loaded)
         {
-            EXPECT_FALSE(std::filesystem::exists(HostOf(source)));
-            EXPECT_EQ(Contents(HostOf(target)), "[Basemap]\r\nchosen\r\n");
+            EXPECT_FALSE(std::filesystem::exists(HostPath(source)));
+            EXPECT_EQ(Contents(HostPath(target)), "[Basemap]\r\nchosen\r\n");
         }
         else
         {
-            EXPECT_EQ(Contents(HostOf(source)), "[Basemap]\r\nchosen\r\n");
-            EXPECT_EQ(Contents(HostOf(target)), c.targetExists ? "[Basemap]\r\nolder\r\n" : "<missing>");
+            EXPECT_EQ(Contents(HostPath(source)), "[Basemap]\r\nchosen\r\n");
+            EXPECT_EQ(Contents(HostPath(target)), c.targetExists ? "[Basemap]\r\nolder\r\n" : "<missing>");
         }
     }
 }

@@ -4,6 +4,10 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
 bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg, double lonDeg, unsigned time)
 {
     constexpr double kRadians = 3.14159265358979323846 / 180.0;
@@ -15,6 +19,26 @@ bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg,
         return false;
     doc.m_LogTarget.m_nMode = 2;
     doc.m_LogTarget.m_pFeature = feature;
+    return true;
+}
+
+std::string HostPath(const CString& device)
+{
+    std::string path = std::getenv("ORVA_ROOT");
+    for (int i = 0; i < device.GetLength(); ++i)
+        path += device[i] == L'\\' ? '/' : static_cast<char>(device[i]);
+    return path;
+}
+
+bool MakeShapefile(const CString& shp, const std::string& geojson)
+{
+    const std::string host = HostPath(shp);
+    const std::string json = host.substr(0, host.size() - 4) + ".geojson";
+    std::ofstream(json) << geojson;
+    if (std::system(("ogr2ogr -f 'ESRI Shapefile' '" + host + "' '" + json + "' > /dev/null 2>&1").c_str()) !=
+        0)
+        return false;
+    std::remove((host.substr(0, host.size() - 4) + ".prj").c_str());
     return true;
 }
 
