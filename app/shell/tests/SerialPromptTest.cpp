@@ -74,4 +74,7 @@ TEST_F(ShellFixture, UserPortOnTheGpsPortAsksToSwapTheCables)
     connectAndRead("DPT,8,M\r\n", L"8");
     EXPECT_EQ(shown, (std::vector<std::wstring>{start, stop, start, stop}));
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    // The port object lives for the whole test process: the tests that follow find it as a new
+    // run of the program does, with no line heard.
+    UserSerialPort(0).DispatchLine(CString());
 }

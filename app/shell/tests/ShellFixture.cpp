@@ -4,7 +4,10 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
 
+#include "core/DevicePath.h"
+
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 
@@ -24,10 +27,10 @@ bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg,
 
 std::string HostPath(const CString& device)
 {
-    std::string path = std::getenv("ORVA_ROOT");
-    for (int i = 0; i < device.GetLength(); ++i)
-        path += device[i] == L'\\' ? '/' : static_cast<char>(device[i]);
-    return path;
+    // Names are looked up as the handheld does: an existing file or folder in other letters is
+    // the one meant.
+    std::filesystem::path host;
+    return DevicePath::ToHost(device, host) ? host.string() : std::string();
 }
 
 bool MakeShapefile(const CString& shp, const std::string& geojson)
