@@ -321,6 +321,8 @@ TEST_F(ShellFixture, BasemapInfoBoxLastsUntilTheNextRepaint)
     const CPoint inside(box.right - 2, box.top + 1);
     EXPECT_EQ(CTestDriver::GetPixel(map, inside), RGB(192, 192, 192));
     EXPECT_EQ(CTestDriver::GetPixel(map, CPoint(box.right - 1, box.top)), RGB(0, 0, 0));
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    CTestDriver::SaveSnapshot(map, ORVA_SNAPSHOT_DIR "/shell_basemap_info_box.png");
     const int before = basemap->m_CompletionsPosted.load();
     basemap->RequestDraw();
     waitForPass(before);
