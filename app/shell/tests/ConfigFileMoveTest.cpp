@@ -88,12 +88,18 @@ TEST_F(ShellFixture, LoadingAConfigFileFromElsewhereOffersToMoveIt)
                                       CTestDriver::PressButton(f, IDC_FILE_OK);
                                   }
                               });
+        // Load; a dialog that loaded nothing stays open and the user leaves it with Cancel.
         CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
-                              [](CWnd* o) { CTestDriver::PressButton(o, IDC_BOF_LOAD); });
+                              [](CWnd* o)
+                              {
+                                  CTestDriver::PressButton(o, IDC_BOF_LOAD);
+                                  auto* options = static_cast<CBasemapOptionsFileDlg*>(o);
+                                  if (::IsWindow(o->m_hWnd) && options->ContinueModal())
+                                      options->OnCancel();
+                              });
         CBasemapOptionsFileDlg dlg(L"before.bmc", app->m_ProjectPath, app->GetMainFrame());
         dlg.DoModal();
-        if (dlg.m_hWnd && ::IsWindow(dlg.m_hWnd))
-            dlg.EndDialog(IDCANCEL);
+        EXPECT_TRUE(CTestDriver::Unanswered().empty());
         held.Close();
         CTestDriver::Reset(); // the message handler refers to this case
         CTestDriver::Arm();
