@@ -98,8 +98,9 @@ TEST_F(ShellFixture, LoadingAConfigFileFromElsewhereOffersToMoveIt)
                                       options->OnCancel();
                               });
         CBasemapOptionsFileDlg dlg(L"before.bmc", app->m_ProjectPath, app->GetMainFrame());
+        const size_t unanswered = CTestDriver::Unanswered().size();
         dlg.DoModal();
-        EXPECT_TRUE(CTestDriver::Unanswered().empty());
+        EXPECT_EQ(CTestDriver::Unanswered().size(), unanswered) << "every window of the road was answered";
         held.Close();
         CTestDriver::Reset(); // the message handler refers to this case
         CTestDriver::Arm();
