@@ -169,6 +169,11 @@ public:
     bool MoveSelectedElement(const CPoint2D& position);
     bool GetSelectedPointPosition(CPoint2D& out) const;
     void DrawSelection(CDC* dc, const CTransformer& transformer, const CRect& client);
+    // The selection drawn over a map window with the draw target's client rectangle, after the
+    // map's own layers (the map clears m_InfoBoxShown first).
+    void DrawFeatureLabels(CDC* dc, const CTransformer& transformer);
+    // Draws the selection in every map mode (the Record Info dialog shows an element this way).
+    void SetForceFeatureLabels(bool on) { m_ForceFeatureLabels = on; }
     // The grid's entries of a cell (4), for tests and tools.
     bool GetPickCell(int x, int y, uint32_t out[4]) const;
 
@@ -203,6 +208,7 @@ public:
     bool m_ShowArea = false;
     bool m_ShowLength = false;
     bool m_ZoomOnInfoBox = false;
+    bool m_ForceFeatureLabels = false;
     CVectorLayer* m_ActiveLayer = nullptr;
 
     // Pick grid.

@@ -332,10 +332,18 @@ bool CBasemap::GetSelectedPointPosition(CPoint2D& out) const
     return true;
 }
 
+void CBasemap::DrawFeatureLabels(CDC* dc, const CTransformer& transformer)
+{
+    CRect client;
+    CTransformer targetView;
+    if (m_DrawTarget && BasemapHost().GetTargetView(m_DrawTarget, client, targetView))
+        DrawSelection(dc, transformer, client);
+}
+
 void CBasemap::DrawSelection(CDC* dc, const CTransformer& transformer, const CRect& client)
 {
     const int mode = BasemapHost().GetMapMode();
-    if (!dc || !m_AnyShown || !m_SelElement || (mode != 1 && mode != 2 && mode != 6))
+    if (!dc || !m_AnyShown || !m_SelElement || (!m_ForceFeatureLabels && mode != 1 && mode != 2 && mode != 6))
         return;
     const bool editing = mode == 6;
     CVectorLayer* layer = m_PickAllLayers ? m_SelLayer : m_ActiveLayer;

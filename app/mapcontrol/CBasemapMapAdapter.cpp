@@ -2,6 +2,7 @@
 
 #include "basemap/CBasemap.h"
 #include "basemap/CBasemapElement.h"
+#include "basemap/CBasemapFeatureDlg.h"
 #include "basemap/CVectorLayer.h"
 
 #include <map>
@@ -95,9 +96,24 @@ bool CBasemapMapAdapter::CActiveLayer::GetExtents(CBoundingBox& box) const
     return true;
 }
 
-void CBasemapMapAdapter::DrawSelection(CDC* dc, const CTransformer& transformer, const CRect& client)
+bool CBasemapMapAdapter::GetLabelRect(CRect& rect) const
 {
-    m_basemap.DrawSelection(dc, transformer, client);
+    if (!m_basemap.m_InfoBoxShown)
+        return false;
+    rect = m_basemap.m_InfoBoxRect;
+    return true;
+}
+void CBasemapMapAdapter::ClearLabelRectFlag()
+{
+    m_basemap.m_InfoBoxShown = false;
+}
+void CBasemapMapAdapter::DrawFeatureLabels(CDC* dc, const CTransformer& transformer)
+{
+    m_basemap.DrawFeatureLabels(dc, transformer);
+}
+bool CBasemapMapAdapter::IsAttributeWindowOpen() const
+{
+    return m_basemap.m_FeatureDlg && m_basemap.m_FeatureDlg->Exists();
 }
 
 bool CBasemapMapAdapter::GetActiveLayerPath(CString& path) const

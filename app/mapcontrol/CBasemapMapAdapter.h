@@ -1,7 +1,8 @@
 // The map control's view of the application's basemap object: the selection (element, layer,
 // vertex), picking, the moves, the shapefile editing operations with their one-step undo, and
 // the region operations of Merge Features, forwarded to CBasemap and its vector layers. The
-// drawing members forward to the basemap's drawing thread.
+// drawing members forward to the basemap's drawing thread; the label rectangle is the selection's
+// information box, and the labels drawn over the map are the selection's highlight, label and box.
 #pragma once
 
 #include "mapcontrol/CMoveBasemapPointDlg.h"
@@ -22,16 +23,15 @@ public:
     bool IsShownIn(bool navDisplay, bool intervalLogMap, bool force) const override;
     CDC* GetPicture() override;
     bool IsDrawing() const override;
-    bool GetLabelRect(CRect&) const override { return false; }
-    void ClearLabelRectFlag() override {}
+    bool GetLabelRect(CRect& rect) const override;
+    void ClearLabelRectFlag() override;
     bool RestartDrawing(CWnd* window) override;
     void RequestDraw() override;
-    void DrawFeatureLabels(CDC*, const CTransformer&) override {}
+    void DrawFeatureLabels(CDC* dc, const CTransformer& transformer) override;
     bool GetExtents(CRect2D& box) const override;
     bool GetActiveLayerPath(CString& path) const override;
     IMapLayer* GetActiveLayer() override;
-    void DrawSelection(CDC* dc, const CTransformer& transformer, const CRect& client) override;
-    bool IsAttributeWindowOpen() const override { return false; }
+    bool IsAttributeWindowOpen() const override;
     void ShowAttributeWindow() override;
 
     // Selection and editing.

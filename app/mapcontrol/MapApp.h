@@ -107,11 +107,13 @@ public:
     // The drawing thread's picture, or null.
     virtual CDC* GetPicture() = 0;
     virtual bool IsDrawing() const = 0;
-    // The rectangle of the basemap's labels, when in use.
+    // The rectangle of the basemap's labels (the selection's information box), while it is on
+    // the screen; the map clears the flag before each drawing of the labels.
     virtual bool GetLabelRect(CRect& rect) const = 0;
     virtual void ClearLabelRectFlag() = 0;
     virtual bool RestartDrawing(CWnd* window) = 0;
     virtual void RequestDraw() = 0;
+    // Draws the selected element (highlight, label and information box) over the map's picture.
     virtual void DrawFeatureLabels(CDC* dc, const CTransformer& transformer) = 0;
     virtual bool GetExtents(CRect2D& box) const = 0;
     // Full path of the active vector layer; false without one.
@@ -121,8 +123,6 @@ public:
     virtual bool IsAttributeWindowOpen() const = 0;
     // The active vector layer, or null.
     virtual IMapLayer* GetActiveLayer() = 0;
-    // Draws the selected element (highlight, label and information box) over the map's picture.
-    virtual void DrawSelection(CDC* dc, const CTransformer& transformer, const CRect& client) = 0;
 
     // Selection and editing of basemap elements.
     // Selects the element and vertex under the client point; true when one was selected.

@@ -45,9 +45,6 @@ void CMapControl::DrawSelection(CDC* dc, const CTransformer& transformer)
         if (app.m_pCadStack)
             app.m_pCadStack->GetLegendLayer()->DrawSelection(dc, transformer);
     }
-    // The selected basemap element with its label and information box.
-    if (m_pBasemap)
-        m_pBasemap->DrawSelection(dc, transformer, m_rcClient);
     const bool deleteMode = app.m_StylusMode == 3;
     if (!m_pSelection && !m_pHighlighted)
         return;

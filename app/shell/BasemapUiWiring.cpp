@@ -509,9 +509,16 @@ public:
     {
         return AskBasemapUiFile(false, title, filter, folder, proposed, extension, path, nullptr);
     }
-    // The offer to move a file from elsewhere into the data folder is not built yet: such a file
-    // is refused, and the caller says so.
-    bool EnsureInDataFolder(CString& path) override { return IsFileInFolder(path, GetDataFolder()); }
+    // A file chosen outside the data folder is offered a move into it; the path then names it
+    // there. On No, or when the move fails, the file stays where it was and the answer is false.
+    bool EnsureInDataFolder(CString& path) override
+    {
+        CString moved;
+        if (!GetProjectApp().moveFileToStorageFolder(path, moved))
+            return false;
+        path = moved;
+        return true;
+    }
 };
 
 void COrvaFieldApp::ChangeImages(const std::function<void(CImageSequence&)>& change)

@@ -174,10 +174,13 @@ void InstallFindServices()
         env.getFollowGps = [] { return GetOrvaApp() && GetOrvaApp()->m_FollowLocation; };
     if (!env.setFollowGps)
         env.setFollowGps = [](bool on) { SetFollowLocation(on); };
-    // The map control draws the labels of logged features in every map mode itself; the basemap
-    // draws none of its own, so there is nothing more to switch on while a record is shown.
+    // While a basemap record is shown, its element is drawn selected whatever the map mode.
     if (!env.setForceFeatureLabels)
-        env.setForceFeatureLabels = [](bool) {};
+        env.setForceFeatureLabels = [](bool on)
+        {
+            if (CBasemap* basemap = CBasemap::GetApp())
+                basemap->SetForceFeatureLabels(on);
+        };
     if (!env.loadRecord)
         env.loadRecord =
             [](void* layerObject, uint32_t element, std::vector<std::pair<CString, CString>>& pairs)

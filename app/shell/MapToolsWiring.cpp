@@ -32,6 +32,7 @@
 
 #include "geometry/CPoint3D.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,7 @@ class CToolElement : public IMapToolsElement
 {
 public:
     CToolElement(CBasemapElement* element, CVectorLayer* layer) : m_pElement(element), m_pLayer(layer) {}
+    void SetLayer(CVectorLayer* layer) { m_pLayer = layer; }
     int GetKind() const override { return m_pElement->GetKind(); }
     unsigned GetNumber() const override { return m_pElement->GetNumber(); }
     void AppendToPolyline(CPolyline& line) const override { m_pElement->AppendToPolyline(line); }
@@ -108,10 +110,13 @@ public:
     }
     void ZoomToBox(const CRect2D& box) override { m_pMap->ZoomToRect(box); }
     void Redraw() override { m_pMap->Redraw(); }
+    // A stylus-tool command (32849-32855 for the stylus modes 0-6) as the map's own command of
+    // that id, or a stylus mode that a dialog saved at its start.
     void SetStylusTool(int tool) override
     {
-        m_pMap->SetRedliningMode(tool == 2);
-        m_pMap->SetBasemapEditMode(tool == 3);
+        const int command = tool >= 0 && tool <= 6 ? 32849 + tool : tool;
+        if (command >= 32849 && command <= 32855)
+            m_pMap->OnMapCommand(static_cast<UINT>(command));
     }
     bool GetSelection(CPoint2D& xy, const CUdfFeatureRecord** feature) override
     {
@@ -139,8 +144,18 @@ private:
     bool m_bOwned;
 };
 
-// The selected basemap element as a tool element (kept for the command that asked).
-std::unique_ptr<CToolElement> g_selectedElement;
+// One tool element per basemap element, kept for the run, so that a tool tells by the pointer
+// whether the selected element is the one it works on (Split Feature's vertices). An element met
+// again at the address of an earlier one takes its current layer.
+CToolElement* ToolElement(CBasemapElement* element, CVectorLayer* layer)
+{
+    static std::map<CBasemapElement*, std::unique_ptr<CToolElement>> elements;
+    auto& slot = elements[element];
+    if (!slot)
+        slot = std::make_unique<CToolElement>(element, layer);
+    slot->SetLayer(layer);
+    return slot.get();
+}
 
 IMapToolsElement* SelectedElement()
 {
@@ -149,8 +164,7 @@ IMapToolsElement* SelectedElement()
     int vertex = -1;
     if (!ShellServices().basemapSelection || !ShellServices().basemapSelection(element, layer, vertex) || !element)
         return nullptr;
-    g_selectedElement = std::make_unique<CToolElement>(element, layer);
-    return g_selectedElement.get();
+    return ToolElement(element, layer);
 }
 
 CToolMap* MainMap()
@@ -332,22 +346,17 @@ void InstallMapToolsServices()
         s.showCreateBuffer = [](CUdfFeatureRecord* feature, CBasemapElement* element, CVectorLayer* layer)
         {
             CBufferDlg dlg(App() ? App()->GetMainFrame() : nullptr);
-            std::unique_ptr<CToolElement> source;
-            if (element)
-                source = std::make_unique<CToolElement>(element, layer);
             dlg.m_pSourceFeature = feature;
-            dlg.m_pSourceElement = source.get();
+            dlg.m_pSourceElement = element ? ToolElement(element, layer) : nullptr;
             dlg.DoModal();
         };
     if (!s.showSplitFeature)
-        s.showSplitFeature = [](CUdfFeatureRecord* feature, CBasemapElement* element, CVectorLayer* layer, CMapControl*)
+        s.showSplitFeature =
+            [](CUdfFeatureRecord* feature, CBasemapElement* element, CVectorLayer* layer, CMapControl*)
         {
             CSplitFeatureDlg dlg(App() ? App()->GetMainFrame() : nullptr);
-            std::unique_ptr<CToolElement> source;
-            if (element)
-                source = std::make_unique<CToolElement>(element, layer);
             dlg.m_pFeature = feature;
-            dlg.m_pElement = source.get();
+            dlg.m_pElement = element ? ToolElement(element, layer) : nullptr;
             dlg.m_pMainMap = MainMap();
             dlg.DoModal();
         };

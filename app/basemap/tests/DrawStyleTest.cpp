@@ -269,6 +269,19 @@ TEST_F(StyleFixture, SelectionHaloInfoBoxAndSnapshot)
     basemap.m_InfoBoxShown = false;
     basemap.DrawSelection(&dc, host.transformer, host.rect);
     EXPECT_FALSE(basemap.m_InfoBoxShown);
+    // In the Logged Data mode the selection is drawn only while it is forced (Record Info).
+    host.mapMode = 4;
+    for (const bool forced : {false, true})
+    {
+        basemap.SetForceFeatureLabels(forced);
+        dc.BitBlt(0, 0, 240, 200, nullptr, 0, 0, WHITENESS);
+        basemap.DrawSelection(&dc, host.transformer, host.rect);
+        halo = false;
+        for (int dy = -4; dy <= 4; ++dy)
+            halo = halo || CTestDriver::GetPixel(big.get(), CPoint(mid.x, mid.y + dy)) == RGB(255, 0, 0);
+        EXPECT_EQ(halo, forced);
+    }
+    basemap.SetForceFeatureLabels(false);
 }
 
 // Lines drawn here and by gdal_rasterize into the same W x H raster of the same extent: every

@@ -23,7 +23,6 @@ public:
     bool GetSelectedPointPosition(CPoint2D&) const override { return false; }
     bool IsAttributeWindowOpen() const override { return false; }
     IMapLayer* GetActiveLayer() override { return nullptr; }
-    void DrawSelection(CDC*, const CTransformer&, const CRect&) override {}
 
     bool SelectAt(const CPoint&, const CTransformer&) override { return false; }
     bool HasSelectedElement() const override { return false; }

@@ -2,6 +2,7 @@
 // with the right values, and writing those values gives the same bytes again. Records written in
 // a version older than their own keep that version's layout.
 #include "ProjectTestUtil.h"
+#include "gps/CGPSData.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfBlobRecord.h"
 #include "project/CUdfBufferedFile.h"
@@ -581,4 +582,17 @@ TEST(RecordLayout, PointWrittenAsVersionOneKeepsItsPositionToTheLastBit)
     EXPECT_EQ(back.m_nEpochs, 0);
     EXPECT_EQ(back.m_nOffsetFlag, 0);
     EXPECT_EQ(back.m_dOffsetDistance, 0.0);
+}
+
+// A point record takes the quality code of the receiver's fix as it stands: both sides see the one
+// list of codes (a file may include the fix records and the point records together).
+TEST(RecordLayout, GpsQualityCodesAreOneListForFixesAndPoints)
+{
+    const std::pair<int, int> codes[] = {
+        {UDF_SIGNAL_NONE, 0},       {UDF_SIGNAL_GPS, 1},       {UDF_SIGNAL_CORRECTED_GPS, 2},
+        {UDF_SIGNAL_CALCULATED, 3}, {UDF_SIGNAL_MANUAL, 4},    {UDF_SIGNAL_RTK_CODE, 5},
+        {UDF_SIGNAL_RTK_FIXED, 6},  {UDF_SIGNAL_RTK_FLOAT, 7}, {UDF_SIGNAL_POSTPROCESSED, 8},
+        {UDF_SIGNAL_WAAS, 9},       {UDF_SIGNAL_UNKNOWN, 10}};
+    for (const auto& [code, value] : codes)
+        EXPECT_EQ(code, value);
 }

@@ -4,6 +4,8 @@
 // expected values below were computed once with it from the same outlines, in metres.
 #include "ShellTestUtil.h"
 
+#include "basemap/CBasemap.h"
+#include "basemap/CVectorLayer.h"
 #include "coordsys/GeodeticTransform.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/CMergeFeaturesDlg.h"
@@ -27,6 +29,8 @@
 #include <csignal>
 #include <filesystem>
 #include <set>
+#include <sstream>
+#include <thread>
 
 namespace
 {
@@ -316,4 +320,103 @@ TEST_F(AreaTools, SplitKeepsTheOriginalWhenNoPieceCouldBeWritten)
     EXPECT_EQ(pieces, 2);
     EXPECT_EQ(Ids(), before) << "the square stays in the project";
     EXPECT_EQ(IdsAfterReopen(), before);
+}
+
+// Split Feature of a basemap area by vertices: the vertex tapped on the dialog's map becomes the
+// first or the second split point, and the two opposite corners of a square split it in two. The
+// methods set the stylus mode of their table (Redline: freehand redlining, mode 5).
+TEST_F(AreaTools, BasemapAreaSplitsBetweenTwoTappedVertices)
+{
+    if (std::system("command -v ogr2ogr > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    const Outline corners = {{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 0}};
+    std::ostringstream json;
+    json.precision(17);
+    json
+        << R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"NAME": "Plot"},)"
+        << R"( "geometry": {"type": "Polygon", "coordinates": [[)";
+    for (size_t i = 0; i < corners.size(); ++i)
+        json << (i ? ", " : "") << "[" << x0 + corners[i].x << ", " << y0 + corners[i].y << "]";
+    json << "]]}}]}";
+    const CString shp = app->m_DataFolder + L"plots.shp";
+    ASSERT_TRUE(MakeShapefile(shp, json.str()));
+    CBasemap* basemap = CBasemap::GetApp();
+    CVectorLayer* layer = basemap->NewLayer();
+    layer->SetFullPath(shp);
+    layer->m_Shown = true;
+    basemap->LoadLayers(layer);
+    ASSERT_TRUE(layer->m_Loaded);
+    basemap->RefreshLayerState(); // as Map Layers does after its changes
+    basemap->SetActiveLayer(layer, false);
+    app->SetStylusMode(1);
+
+    // Lets the basemap draw a whole pass for a map window (which fills the grid that picks read)
+    // and taps a corner of the square on it.
+    auto tapCorner = [&](CMapControl* on, const CPoint2D& corner)
+    {
+        on->Invalidate(FALSE);
+        on->UpdateWindow();
+        const int before = basemap->m_CompletionsPosted.load();
+        basemap->RequestDraw();
+        const auto drawn = [&]
+        { return basemap->m_CompletionsPosted.load() > before && !basemap->IsDrawing(); };
+        ASSERT_TRUE(PumpUntil(drawn, std::chrono::seconds(20)));
+        for (int quiet = 0; quiet < 10; ++quiet) // a pass asked for meanwhile ends too
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            CTestDriver::DispatchPending();
+            if (basemap->IsDrawing())
+                quiet = 0;
+        }
+        CTestDriver::Tap(on, on->GetTransformer().WorldToDevice(x0 + corner.x, y0 + corner.y));
+    };
+    map->UpdateWindow();
+    ASSERT_TRUE(map->ZoomToBox(CBoundingBox(x0 - 20, x0 + 60, y0 - 20, y0 + 60)));
+    tapCorner(map, corners[0]);
+    ASSERT_NE(basemap->m_SelElement, nullptr) << "the square is selected on the view's map";
+
+    struct Seen
+    {
+        double first[2] = {0, 0}, second[2] = {0, 0};
+        int redlineMode = -1, pieces = -1;
+    } seen;
+    bool opened = false;
+    CTestDriver::OnDialog(
+        IDD_MT_SPLIT_FEATURE,
+        [&](CWnd* w)
+        {
+            opened = true;
+            auto& dlg = *static_cast<CSplitFeatureDlg*>(w);
+            auto* embedded = dynamic_cast<CMapControl*>(w->GetDlgItem(0xFFFF));
+            ASSERT_NE(embedded, nullptr);
+            auto* method = static_cast<CComboBox*>(w->GetDlgItem(IDC_MT_SPLIT_METHOD));
+            auto choose = [&](int index)
+            {
+                method->SetCurSel(index);
+                w->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MT_SPLIT_METHOD, CBN_SELCHANGE),
+                               reinterpret_cast<LPARAM>(method->m_hWnd));
+            };
+            choose(1); // Redline
+            seen.redlineMode = app->m_StylusMode;
+            choose(2); // Vertices
+            tapCorner(embedded, corners[1]);
+            CTestDriver::PressButton(w, IDC_MT_SET_FIRST);
+            tapCorner(embedded, corners[3]);
+            CTestDriver::PressButton(w, IDC_MT_SET_SECOND);
+            seen = {{dlg.m_dFirstX, dlg.m_dFirstY}, {dlg.m_dSecondX, dlg.m_dSecondY}, seen.redlineMode};
+            CTestDriver::PressButton(w, IDC_MT_SPLIT);
+            seen.pieces = static_cast<int>(dlg.m_PreviewIds.size());
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+    Command(ID_SPLIT_POLYGON);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(seen.redlineMode, 5);
+    EXPECT_NEAR(seen.first[0], x0 + 40, 1e-6);
+    EXPECT_NEAR(seen.first[1], y0, 1e-6);
+    EXPECT_NEAR(seen.second[0], x0, 1e-6);
+    EXPECT_NEAR(seen.second[1], y0 + 40, 1e-6);
+    EXPECT_EQ(seen.pieces, 2);
+    EXPECT_EQ(app->m_StylusMode, 1) << "the mode in force before the dialog comes back";
+    basemap->SetActiveLayer(nullptr, false);
+    basemap->RemoveLayer(layer);
 }

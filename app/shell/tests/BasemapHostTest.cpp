@@ -6,6 +6,8 @@
 
 #include "basemap/BasemapHost.h"
 #include "basemap/CBasemap.h"
+#include "basemap/CBasemapAttrTable.h"
+#include "basemap/CBasemapElement.h"
 #include "basemap/CBasemapFeatureDlg.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/BasemapHost.h"
@@ -16,6 +18,7 @@
 #include "geometry/draw/CCADPoint.h"
 #include "mapcontrol/CMapControl.h"
 #include "res/BasemapUiRes.h"
+#include "shell/CMainSettingsDlg.h"
 #include "waypoint/CWayPointFile.h"
 
 #include <algorithm>
@@ -228,4 +231,121 @@ TEST_F(ShellFixture, ActiveLayerWithoutThemeOffersTheLegendHelp)
     app->m_ShowLegend = false;
     basemap->SetActiveLayer(nullptr, false);
     basemap->RemoveLayer(layer);
+}
+
+// A tap on a way point in the Basemap Feature mode draws its information box over the map; the
+// box stays through the basemap's next pass (the map keeps it out of the pass) and the next
+// repaint takes it away, after which a tap where it was picks the element lying there instead of
+// counting as a tap on the box. The floating attribute window counts as open while it is shown.
+TEST_F(ShellFixture, BasemapInfoBoxLastsUntilTheNextRepaint)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"infobox.udf"));
+    {
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
+    }
+    app->m_DockedAttr = false;
+    app->SetStylusMode(1);
+    CBasemap* basemap = CBasemap::GetApp();
+    CMapControl* map = View()->GetMap();
+    ASSERT_NE(map, nullptr);
+    IMapBasemap& bm = *GetMapApp().m_pBasemap;
+    const CBoundingBox view(601000.0, 601200.0, 5339000.0, 5339200.0); // grid metres
+    map->UpdateWindow();
+    ASSERT_TRUE(map->ZoomToBox(view));
+    // The gate at the map's centre, the well 15 pixels right of it and 8 up: inside the box the
+    // gate's pick draws (it starts 3 pixels right of the tap and ends at the tap's height).
+    const CPoint gateAt = map->GetClientRectangle().CenterPoint();
+    const CPoint wellAt = gateAt + CPoint(15, -8);
+    const CString path = app->m_DataFolder + L"gates.way";
+    {
+        CWayPointFile file;
+        ASSERT_TRUE(file.Create(path));
+        for (auto [name, at] : {std::pair{L"Gate", gateAt}, std::pair{L"Well", wellAt}})
+        {
+            const CPoint2D w = map->GetTransformer().DeviceToWorld(at);
+            CCADPoint p(w.x, w.y);
+            p.SetAttribute(L"Name", name);
+            ASSERT_TRUE(file.WriteFeature(p));
+        }
+        file.Close();
+    }
+    CVectorLayer* layer = basemap->NewLayer();
+    layer->SetFullPath(path);
+    layer->m_Shown = true;
+    basemap->LoadLayers(layer);
+    ASSERT_TRUE(layer->m_Loaded && layer->m_AttrTable);
+    basemap->RefreshLayerState(); // as Map Layers does after its changes
+    basemap->SetActiveLayer(layer, false);
+    layer->m_ShowPopup = true;
+    layer->m_LabelField = L"Name";
+    const int beforeZoom = basemap->m_CompletionsPosted.load();
+    ASSERT_TRUE(map->ZoomToBox(view));
+
+    // Waits for the basemap's pass that a change of the view or a request started.
+    auto waitForPass = [&](int before)
+    {
+        ASSERT_TRUE(
+            PumpUntil([&] { return basemap->m_CompletionsPosted.load() > before && !basemap->IsDrawing(); },
+                      std::chrono::seconds(20)));
+        CTestDriver::DispatchPending();
+    };
+    auto repaint = [&]
+    {
+        map->Invalidate(FALSE);
+        map->UpdateWindow();
+        CTestDriver::DispatchPending();
+    };
+    auto nameOfSelection = [&]
+    {
+        CString v;
+        if (basemap->m_SelElement)
+            layer->m_AttrTable->FormatValue(v, basemap->m_SelElement->GetNumber(), L"Name");
+        v.Trim();
+        return std::wstring(v.GetString());
+    };
+    map->UpdateWindow();
+    waitForPass(beforeZoom);
+    ASSERT_TRUE(basemap->m_PickGridValid);
+    CRect box;
+    EXPECT_FALSE(bm.GetLabelRect(box));
+
+    CTestDriver::Tap(map, gateAt);
+    map->UpdateWindow();
+    EXPECT_EQ(nameOfSelection(), L"Gate");
+    ASSERT_TRUE(bm.GetLabelRect(box));
+    EXPECT_TRUE(box.PtInRect(wellAt)) << box.left << "," << box.top << " " << box.right << "," << box.bottom;
+    // The box's frame is black and its inside the light grey of its brush, on the screen, also
+    // after the basemap's pass that the repaint started.
+    const CPoint inside(box.right - 2, box.top + 1);
+    EXPECT_EQ(CTestDriver::GetPixel(map, inside), RGB(192, 192, 192));
+    EXPECT_EQ(CTestDriver::GetPixel(map, CPoint(box.right - 1, box.top)), RGB(0, 0, 0));
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    CTestDriver::SaveSnapshot(map, ORVA_SNAPSHOT_DIR "/shell_basemap_info_box.png");
+    const int before = basemap->m_CompletionsPosted.load();
+    basemap->RequestDraw();
+    waitForPass(before);
+    EXPECT_EQ(CTestDriver::GetPixel(map, inside), RGB(192, 192, 192));
+
+    // The next repaint draws the map without the box; a tap where it was picks the well.
+    repaint();
+    EXPECT_FALSE(bm.GetLabelRect(box));
+    EXPECT_NE(CTestDriver::GetPixel(map, inside), RGB(192, 192, 192));
+    CTestDriver::Tap(map, wellAt);
+    map->UpdateWindow();
+    EXPECT_EQ(nameOfSelection(), L"Well");
+
+    // Without the popup the pick shows the attributes at once in the floating window.
+    EXPECT_FALSE(bm.IsAttributeWindowOpen());
+    layer->m_ShowPopup = false;
+    CTestDriver::Tap(map, gateAt);
+    EXPECT_EQ(nameOfSelection(), L"Gate");
+    EXPECT_TRUE(bm.IsAttributeWindowOpen());
+    basemap->m_FeatureDlg->CloseIfOpen();
+    EXPECT_FALSE(bm.IsAttributeWindowOpen());
+
+    basemap->SetActiveLayer(nullptr, false);
+    basemap->RemoveLayer(layer);
+    app->SetStylusMode(4);
 }

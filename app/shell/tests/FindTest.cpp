@@ -57,27 +57,6 @@ const char* const kOther = R"({"type": "FeatureCollection", "features": [
  "geometry": {"type": "Polygon", "coordinates": [[[600000, 5338000], [600200, 5338000], [600200, 5338200], [600000, 5338000]]]}}
 ]})";
 
-std::string HostPath(const CString& device)
-{
-    std::string path = std::getenv("ORVA_ROOT");
-    for (int i = 0; i < device.GetLength(); ++i)
-        path += device[i] == L'\\' ? '/' : static_cast<char>(device[i]);
-    return path;
-}
-
-// A shapefile set from GeoJSON by ogr2ogr, without a projection file: plain grid coordinates.
-bool MakeShapefile(const CString& shp, const char* geojson)
-{
-    const std::string host = HostPath(shp);
-    const std::string json = host.substr(0, host.size() - 4) + ".geojson";
-    std::ofstream(json) << geojson;
-    if (std::system(("ogr2ogr -f 'ESRI Shapefile' '" + host + "' '" + json + "' > /dev/null 2>&1").c_str()) !=
-        0)
-        return false;
-    std::remove((host.substr(0, host.size() - 4) + ".prj").c_str());
-    return true;
-}
-
 std::string Narrow(const CString& text)
 {
     std::string out;

@@ -5,6 +5,13 @@
 #include "project/CUdfPointRecord.h"
 #include "res/FoundationRes.h"
 
+#include "core/DevicePath.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <cstdlib>
+#include <fstream>
+
 bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg, double lonDeg, unsigned time)
 {
     constexpr double kRadians = 3.14159265358979323846 / 180.0;
@@ -16,6 +23,26 @@ bool LogPointInto(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double latDeg,
         return false;
     doc.m_LogTarget.m_nMode = 2;
     doc.m_LogTarget.m_pFeature = feature;
+    return true;
+}
+
+std::string HostPath(const CString& device)
+{
+    // Names are looked up as the handheld does: an existing file or folder in other letters is
+    // the one meant.
+    std::filesystem::path host;
+    return DevicePath::ToHost(device, host) ? host.string() : std::string();
+}
+
+bool MakeShapefile(const CString& shp, const std::string& geojson)
+{
+    const std::string host = HostPath(shp);
+    const std::string json = host.substr(0, host.size() - 4) + ".geojson";
+    std::ofstream(json) << geojson;
+    if (std::system(("ogr2ogr -f 'ESRI Shapefile' '" + host + "' '" + json + "' > /dev/null 2>&1").c_str()) !=
+        0)
+        return false;
+    std::remove((host.substr(0, host.size() - 4) + ".prj").c_str());
     return true;
 }
 

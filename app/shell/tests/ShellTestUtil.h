@@ -75,6 +75,11 @@ void ChooseProjection(CMainSettingsDlg& dlg, int method, const wchar_t* system, 
 // The number after a label in a text ("  N: 17,517,803.40 ft"), separators dropped, and the unit
 // that follows it (DisplayUnitsTest.cpp).
 double NumberAfter(const CString& text, const wchar_t* label, std::wstring& unit);
+// The host path of a device path under the test's device root.
+std::string HostPath(const CString& device);
+// A shapefile set at a device path (".shp") from GeoJSON by GDAL's ogr2ogr, without a projection
+// file: plain grid coordinates. False when ogr2ogr is missing or fails.
+bool MakeShapefile(const CString& shp, const std::string& geojson);
 class COrvaFieldDoc;
 class CUdfFeatureRecord;
 // Logs a point at a position given in degrees into the feature, as GPS logging does, and makes the
