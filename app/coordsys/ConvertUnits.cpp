@@ -20,8 +20,12 @@ const double kAreaToSquareMeters[6] = {1.0,        0.09290341161327487, 10000.0,
                                        4046.85642, 1000000.0,           2589988.1103563937};
 } // namespace
 
+// An angle already in range is returned as it is: fmod would give it back unchanged, and most
+// angles read from instruments are in range, so the division is spared.
 double NormalizeRadians(double angle)
 {
+    if (angle >= 0.0 && angle < kTwoPi)
+        return angle;
     double r = std::fmod(angle, kTwoPi);
     if (r < 0)
         r += kTwoPi;
@@ -30,6 +34,8 @@ double NormalizeRadians(double angle)
 
 double NormalizeDegrees(double angle)
 {
+    if (angle >= 0.0 && angle < 360.0)
+        return angle;
     double r = std::fmod(angle, 360.0);
     if (r < 0)
         r += 360.0;
@@ -110,7 +116,7 @@ double DegToDms(double degrees)
 static double UnsignedDmsValue(double packed, double& sign)
 {
     sign = packed < 0 ? -1.0 : 1.0;
-    double a = NormalizeDegrees(packed / sign);
+    double a = NormalizeDegrees(packed < 0 ? -packed : packed);
     if (a == 0.0)
         return 0.0;
     double d = std::trunc(a);
