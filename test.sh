@@ -5,7 +5,9 @@
 # more under ThreadSanitizer; with clang present it also builds the fuzz programs. Exits
 # non-zero on any failure. Extra arguments are passed to ctest (e.g. ./test.sh -L gps).
 # ORVA_RELEASE=0 leaves the Release pass out, ORVA_FUZZ_BUILD=0 the fuzz build, ORVA_TSAN=0 the
-# ThreadSanitizer build of the threaded components and its test pass.
+# ThreadSanitizer build of the threaded components and its test pass. ORVA_CTEST_JOBS sets how
+# many tests ctest runs at once (default four a processor); ORVA_OVERLAP=0 runs the whole-program
+# and Release test passes after the builds instead of beside them.
 set -euo pipefail
 cd "$(dirname "$0")"
 
