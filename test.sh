@@ -17,13 +17,15 @@ cd "$(dirname "$0")"
 step_table=()
 cpu_file=$(mktemp)
 trap 'rm -f "$cpu_file"' EXIT
-# Sets cpu_now to the seconds of processor time of every process this shell has waited for.
+# Sets cpu_now to the seconds of processor time of every process this shell has waited for (the
+# times go through the file given, by default cpu_file).
 children_cpu() {
-  times > "$cpu_file"  # in this shell: a subshell would not see its children's times
+  local file=${1:-$cpu_file}
+  times > "$file"  # in this shell: a subshell would not see its children's times
   cpu_now=$(awk 'NR == 2 {
     t = 0
     for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] }
-    printf "%.1f", t }' "$cpu_file")
+    printf "%.1f", t }' "$file")
 }
 timed() {
   local name=$1 start=$SECONDS before line
@@ -147,7 +149,8 @@ ctest_release() {
 # The whole-program pass and then the Release test pass, which mostly wait, run in the background
 # while the ThreadSanitizer and fuzz programs build, which only compute: the builds run at a lower
 # priority, so that the tests get a processor as soon as they need one and the builds take the
-# rest. Their output is printed when they have ended, after the builds.
+# rest. Their output is printed when they have ended, after the builds. The shell counts their
+# processor time in the step during which they end; they report it themselves too.
 background_log=$scratch/background.log
 background_tests() {
   local status=0 start=$SECONDS
@@ -159,6 +162,8 @@ background_tests() {
     ctest_release "$@" || status=1
     echo "== ctest release ended after $((SECONDS - start)) s"
   fi
+  children_cpu "$scratch/background.times"
+  echo "== background tests: $((SECONDS - start)) s wall, $cpu_now s cpu"
   return $status
 }
 if [ "${ORVA_OVERLAP:-1}" != 0 ]; then
