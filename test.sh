@@ -5,7 +5,9 @@
 # more under ThreadSanitizer; with clang present it also builds the fuzz programs. Exits
 # non-zero on any failure. Extra arguments are passed to ctest (e.g. ./test.sh -L gps).
 # ORVA_RELEASE=0 leaves the Release pass out, ORVA_FUZZ_BUILD=0 the fuzz build, ORVA_TSAN=0 the
-# ThreadSanitizer build of the threaded components and its test pass.
+# ThreadSanitizer build of the threaded components and its test pass. ORVA_CTEST_JOBS sets how
+# many tests ctest runs at once (default four a processor); ORVA_OVERLAP=0 runs the whole-program
+# and Release test passes after the builds instead of beside them.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -15,13 +17,15 @@ cd "$(dirname "$0")"
 step_table=()
 cpu_file=$(mktemp)
 trap 'rm -f "$cpu_file"' EXIT
-# Sets cpu_now to the seconds of processor time of every process this shell has waited for.
+# Sets cpu_now to the seconds of processor time of every process this shell has waited for (the
+# times go through the file given, by default cpu_file).
 children_cpu() {
-  times > "$cpu_file"  # in this shell: a subshell would not see its children's times
+  local file=${1:-$cpu_file}
+  times > "$file"  # in this shell: a subshell would not see its children's times
   cpu_now=$(awk 'NR == 2 {
     t = 0
     for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] }
-    printf "%.1f", t }' "$cpu_file")
+    printf "%.1f", t }' "$file")
 }
 timed() {
   local name=$1 start=$SECONDS before line
@@ -49,7 +53,7 @@ packages=(
   libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libgsf-1-dev libffi-dev
   gdal-bin libgdal-dev libshp-dev bwbasic python3-olefile libtiff-tools libjpeg-turbo-progs
   libsdl2-dev xvfb xdotool x11-apps
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -87,42 +91,37 @@ if [ "${ORVA_RELEASE:-1}" != 0 ]; then
   timed "build release" build_release
 fi
 
-# ThreadSanitizer: the components with worker threads (basemap drawing, the raster pass, the GPS
-# receiver, the serial readers, script timers, the display thread) and their tests, in a build of
-# their own (the list is ORVA_THREADED_COMPONENTS in CMakeLists.txt). ORVA_TSAN=0 leaves it out.
-tsan=${ORVA_TSAN_BUILD_DIR:-build/tsan}
-if [ "${ORVA_TSAN:-1}" != 0 ]; then
-  build_tsan() {
-    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON -DORVA_BENCH=OFF > /dev/null
-    mapfile -t tsan_targets < <(ninja -C "$tsan" -t targets all | sed -n 's/^\([a-z_]*_tests\): .*/\1/p' | grep -v '^cmake_' | sort -u)
-    cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
-  }
-  timed "build tsan" build_tsan
-fi
-
-# Every fuzz target must compile with clang: built (not run) whenever clang is there. Since they
-# are not run here, they are built without optimisation (ORVA_FUZZ_OPT), which takes half the time.
-if [ "${ORVA_FUZZ_BUILD:-1}" != 0 ] && command -v clang++ > /dev/null; then
-  ORVA_FUZZ_OPT=${ORVA_FUZZ_OPT:--O0} ORVA_JOBS=$jobs timed "build fuzz" bash fuzz/build.sh
-fi
-
 # What the tests leave in the temporary folder stays in one folder of this run, removed at the end,
 # so that runs do not fill the machine's disk.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orva-test.XXXXXX")
-trap 'rm -rf "$scratch" "$cpu_file"' EXIT
+background_pid=
+# A run that stops early (a build failed) waits for its background tests before it removes
+# their folder.
+end_run() {
+  [ -z "$background_pid" ] || wait "$background_pid" 2> /dev/null || true
+  rm -rf "$scratch" "$cpu_file"
+}
+trap end_run EXIT
 export TMPDIR=$scratch
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Tests never touch the user's real device root.
 export ORVA_ROOT=${ORVA_ROOT:-$(mktemp -d)}
-timed "ctest asan" ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"
-if [ "${ORVA_RELEASE:-1}" != 0 ]; then
-  ORVA_ROOT=$(mktemp -d) timed "ctest release" ctest --test-dir "$release" --output-on-failure -j "$jobs" --timeout 300 "$@"
-fi
-if [ "${ORVA_TSAN:-1}" != 0 ]; then
-  ORVA_ROOT=$(mktemp -d) timed "ctest tsan" ctest --test-dir "$tsan" --output-on-failure -j "$jobs" --timeout 300 "$@"
-fi
+
+# ctest runs more tests at once than there are processors: most of the tests' time is waiting
+# (programs on the display, receivers playing at their real pace, timers), not computing.
+ctest_jobs=${ORVA_CTEST_JOBS:-$((jobs * 4))}
+# ctest starts the tests that took longest first when it has their times of an earlier run. The
+# Release and ThreadSanitizer passes have the same tests as the sanitizer pass, which runs first:
+# they take its times, so that the longest tests do not start last and leave a tail.
+take_test_times() {
+  local from=$build/Testing/Temporary/CTestCostData.txt to=$1/Testing/Temporary
+  if [ -f "$from" ] && [ ! -f "$to/CTestCostData.txt" ]; then
+    mkdir -p "$to"
+    cp "$from" "$to/"
+  fi
+}
 
 # ctest runs every test case in a process of its own; each test program also runs once whole, as
 # one process, so that a case that needs a fresh process, or leaves files or settings behind for
@@ -143,7 +142,76 @@ whole_programs() {
   rm -rf "$logs"
   return $status
 }
-if [ $# -eq 0 ]; then
+ctest_release() {
+  ORVA_ROOT=$(mktemp -d) ctest --test-dir "$release" --output-on-failure -j "$ctest_jobs" --timeout 300 "$@"
+}
+
+# The whole-program pass and then the Release test pass, which mostly wait, run in the background
+# while the ThreadSanitizer and fuzz programs build, which only compute: the builds run at a lower
+# priority, so that the tests get a processor as soon as they need one and the builds take the
+# rest. Their output is printed when they have ended, after the builds. The shell counts their
+# processor time in the step during which they end; they report it themselves too.
+background_log=$scratch/background.log
+background_tests() {
+  local status=0 start=$SECONDS
+  if [ $# -eq 0 ]; then
+    whole_programs || status=1
+    echo "== whole programs ended after $((SECONDS - start)) s"
+  fi
+  if [ "${ORVA_RELEASE:-1}" != 0 ]; then
+    ctest_release "$@" || status=1
+    echo "== ctest release ended after $((SECONDS - start)) s"
+  fi
+  children_cpu "$scratch/background.times"
+  echo "== background tests: $((SECONDS - start)) s wall, $cpu_now s cpu"
+  return $status
+}
+if [ "${ORVA_OVERLAP:-1}" != 0 ]; then
+  background_tests "$@" > "$background_log" 2>&1 &
+  background_pid=$!
+fi
+builder=(nice -n 10)
+
+# ThreadSanitizer: the components with worker threads (basemap drawing, the raster pass, the GPS
+# receiver, the serial readers, script timers, the display thread) and their tests, in a build of
+# their own (the list is ORVA_THREADED_COMPONENTS in CMakeLists.txt). ORVA_TSAN=0 leaves it out.
+tsan=${ORVA_TSAN_BUILD_DIR:-build/tsan}
+if [ "${ORVA_TSAN:-1}" != 0 ]; then
+  build_tsan() {
+    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON -DORVA_BENCH=OFF > /dev/null
+    mapfile -t tsan_targets < <(ninja -C "$tsan" -t targets all | sed -n 's/^\([a-z_]*_tests\): .*/\1/p' | grep -v '^cmake_' | sort -u)
+    "${builder[@]}" cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
+  }
+  timed "build tsan" build_tsan
+fi
+
+# Every fuzz target must compile with clang: built (not run) whenever clang is there. Since they
+# are not run here, they are built without optimisation (ORVA_FUZZ_OPT), which takes half the time.
+if [ "${ORVA_FUZZ_BUILD:-1}" != 0 ] && command -v clang++ > /dev/null; then
+  ORVA_FUZZ_OPT=${ORVA_FUZZ_OPT:--O0} ORVA_JOBS=$jobs timed "build fuzz" "${builder[@]}" bash fuzz/build.sh
+fi
+
+# The background tests' time after the builds (their processor time all counts here).
+if [ -n "$background_pid" ]; then
+  wait_background() {
+    local status=0
+    wait "$background_pid" || status=1
+    cat "$background_log"
+    return $status
+  }
+  timed "background tests" wait_background
+fi
+
+timed "ctest asan" ctest --test-dir "$build" --output-on-failure -j "$ctest_jobs" --timeout 300 "$@"
+if [ -z "$background_pid" ] && [ "${ORVA_RELEASE:-1}" != 0 ]; then
+  take_test_times "$release"
+  timed "ctest release" ctest_release "$@"
+fi
+if [ "${ORVA_TSAN:-1}" != 0 ]; then
+  take_test_times "$tsan"
+  ORVA_ROOT=$(mktemp -d) timed "ctest tsan" ctest --test-dir "$tsan" --output-on-failure -j "$ctest_jobs" --timeout 300 "$@"
+fi
+if [ -z "$background_pid" ] && [ $# -eq 0 ]; then
   timed "whole programs" whole_programs
 fi
 

@@ -26,7 +26,10 @@ trap 'rm -rf "$scratch"' EXIT
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$source_dir/fuzz/lsan.supp:print_suppressions=0}
 
 shift
-mapfile -t programs < <(find "$build" -name '*_tests' -type f -perm -u+x -not -path '*/CMakeFiles/*' | sort |
+# Largest first: the largest programs (the shell's links every component) hold the longest runs,
+# and a long run that starts last leaves a tail in which one program runs alone.
+mapfile -t programs < <(find "$build" -name '*_tests' -type f -perm -u+x -not -path '*/CMakeFiles/*' -printf '%s %p\n' |
+  sort -k1,1nr | cut -d' ' -f2- |
   if [ $# -gt 0 ]; then grep -E "/($(IFS='|'; echo "$*"))\$"; else cat; fi)
 if [ ${#programs[@]} -eq 0 ]; then
   echo "No test programs in $build" >&2
