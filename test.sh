@@ -224,10 +224,11 @@ if [ $# -eq 0 ]; then
 fi
 
 # The installed layout starts: cmake --install lays out bin/ and lib/, and the installed program
-# saves a screen on a fresh device root.
+# saves a screen on a fresh device root. The symbol library it loads at run time is laid out too.
 if [ $# -eq 0 ] && [ "${ORVA_RELEASE:-1}" != 0 ]; then
   prefix=$(mktemp -d)
   cmake --install "$release" --prefix "$prefix" > /dev/null
+  test -f "$prefix/lib/liborvasymbols.so"
   ORVA_ROOT=$(mktemp -d) "$prefix/bin/orvafield" --display=headless "--screenshot=$prefix/shot.png" --seconds=2
   test -s "$prefix/shot.png"
 fi
