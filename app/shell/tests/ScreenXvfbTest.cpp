@@ -171,6 +171,20 @@ protected:
         CommandOutput("xwd -silent -id " + m_window + " -out " + file.string() + " 2>/dev/null");
         return ReadXwd(file, shot);
     }
+    // Takes screenshots until one shows what `shown` looks for, or for `ms` milliseconds: on a
+    // loaded machine the program may answer a tap later than the fixed pause after it.
+    template <class Shown>
+    bool ShotUntil(Shot& shot, Shown shown, int ms = 8000)
+    {
+        for (int waited = 0;; waited += 100)
+        {
+            if (TakeShot(shot) && shown(shot))
+                return true;
+            if (waited >= ms)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
     // Saves a screenshot as a PNG for people to look at.
     void SaveShot(const Shot& shot, const std::string& name)
     {
@@ -187,7 +201,7 @@ protected:
     {
         Tap(log.x, log.y);
         Shot menu;
-        ASSERT_TRUE(TakeShot(menu));
+        ShotUntil(menu, [&](const Shot& s) { return s.MenuTop(log.x - 10) > 0; });
         const int top = menu.MenuTop(log.x - 10);
         ASSERT_GT(top, 0) << "the Log menu did not open";
         Tap(log.x, top + 1 + 9); // its first item
@@ -230,7 +244,7 @@ TEST_F(ProgramOnXvfb, SecondInstanceLeavesTheOpenDialogOnTopAndUsable)
     if (HasFatalFailure())
         return;
     Shot dialog;
-    ASSERT_TRUE(TakeShot(dialog));
+    ShotUntil(dialog, [&](const Shot& s) { return s.Differences(main, 0, 40, 240, 280) > 2000; });
     SaveShot(dialog, "xvfb_select_feature.png");
     ASSERT_GT(dialog.Differences(main, 0, 40, 240, 280), 2000) << "Select Feature did not open";
 
@@ -251,7 +265,7 @@ TEST_F(ProgramOnXvfb, SecondInstanceLeavesTheOpenDialogOnTopAndUsable)
     // Cancel, the first button of the dialog's command bar, still answers.
     Tap(16, 12);
     Shot closed;
-    ASSERT_TRUE(TakeShot(closed));
+    ShotUntil(closed, [&](const Shot& s) { return s.Differences(dialog, 0, 40, 240, 280) > 2000; });
     EXPECT_GT(closed.Differences(dialog, 0, 40, 240, 280), 2000) << "the dialog did not close";
 }
 
@@ -267,7 +281,7 @@ TEST_F(ProgramOnXvfb, NewOfTheFileMenuRunsWhileMoreIsOpen)
     ASSERT_TRUE(TakeShot(main));
     Tap(file.x, file.y);
     Shot menu;
-    ASSERT_TRUE(TakeShot(menu));
+    ShotUntil(menu, [&](const Shot& s) { return s.MenuTop(file.x - 10) > 0; });
     SaveShot(menu, "xvfb_file_menu.png");
     // File: New..., Open..., a separator, Settings..., Feature Codes..., More: 18 pixels an item,
     // 7 the separator, below a one-pixel frame.
@@ -276,15 +290,14 @@ TEST_F(ProgramOnXvfb, NewOfTheFileMenuRunsWhileMoreIsOpen)
     const RECT m{0, top, 150, file.y};
     Tap(m.left + 30, m.top + 1 + 18 * 4 + 7 + 9);
     Shot more;
-    ASSERT_TRUE(TakeShot(more));
+    ShotUntil(more, [&](const Shot& s) { return s.Differences(menu, 150, top, 240, file.y - 12) > 200; });
     SaveShot(more, "xvfb_file_more_open.png");
     // The File menu stays where it was, and the submenu opened beside it.
     ASSERT_EQ(more.MenuTop(file.x - 10), top) << "the File menu closed";
     ASSERT_GT(more.Differences(menu, 150, top, 240, file.y - 12), 200) << "File > More did not open";
     Tap(m.left + 30, m.top + 1 + 9); // "New..."
-    std::this_thread::sleep_for(std::chrono::seconds(1));
     Shot next;
-    ASSERT_TRUE(TakeShot(next));
+    ShotUntil(next, [&](const Shot& s) { return s.Differences(main, 0, 30, 240, top - 4) > 5000; });
     SaveShot(next, "xvfb_file_new_from_more.png");
     // The menus are gone and what File > New opens fills the screen, above the menu's place too.
     EXPECT_NE(next.MenuTop(file.x - 10), top) << "the File menu is still open";
