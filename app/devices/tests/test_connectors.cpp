@@ -80,6 +80,14 @@ protected:
         const char* old = std::getenv("ORVA_ROOT");
         oldRoot = old ? old : "";
         setenv("ORVA_ROOT", root.c_str(), 1);
+        // Windows are found across processes through the runtime folder: a private one keeps the
+        // connector windows of tests running beside this one out of its searches.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        oldRuntime = runtime ? runtime : "";
+        hadRuntime = runtime != nullptr;
+        fs::create_directory(root / ".run");
+        fs::permissions(root / ".run", fs::perms::owner_all, fs::perm_options::replace);
+        setenv("XDG_RUNTIME_DIR", (root / ".run").c_str(), 1);
         services.main = MakeWindow(L"Main");
         SetConnectorServices(&services);
         SetRawLogProject(&project);
@@ -97,6 +105,10 @@ protected:
             unsetenv("ORVA_ROOT");
         else
             setenv("ORVA_ROOT", oldRoot.c_str(), 1);
+        if (hadRuntime)
+            setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
         std::error_code ec;
         fs::remove_all(root, ec);
     }
@@ -106,7 +118,8 @@ protected:
         std::ofstream(root / relative) << "MZ";
     }
     fs::path root;
-    std::string oldRoot;
+    std::string oldRoot, oldRuntime;
+    bool hadRuntime = false;
     Services services;
     Project project;
     std::vector<HWND> windows;

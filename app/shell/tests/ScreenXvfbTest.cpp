@@ -295,7 +295,13 @@ TEST_F(ProgramOnXvfb, NewOfTheFileMenuRunsWhileMoreIsOpen)
     // The File menu stays where it was, and the submenu opened beside it.
     ASSERT_EQ(more.MenuTop(file.x - 10), top) << "the File menu closed";
     ASSERT_GT(more.Differences(menu, 150, top, 240, file.y - 12), 200) << "File > More did not open";
-    Tap(m.left + 30, m.top + 1 + 9); // "New..."
+    // "New...", tapped at a stylus's pace: down, a moment, up. The instant press and release of
+    // a synthetic click can both reach the program while the submenu is still closing, and on a
+    // loaded machine its release then never reaches the File menu.
+    const std::string at = std::to_string(m.left + 30) + " " + std::to_string(m.top + 1 + 9);
+    CommandOutput("xdotool mousemove --sync --window " + m_window + " " + at + " mousedown 1 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    CommandOutput("xdotool mouseup 1 2>/dev/null");
     Shot next;
     ShotUntil(next, [&](const Shot& s) { return s.Differences(main, 0, 30, 240, top - 4) > 5000; });
     SaveShot(next, "xvfb_file_new_from_more.png");
