@@ -107,6 +107,12 @@ void CMainFrame::OnDestroy()
     App().m_GpsEngine.Stop();
     if (GpsGetMainWindow() == m_hWnd)
         GpsSetMainWindow(nullptr);
+    // Fixes the receiver posted that this window will never handle carry memory of their own.
+    MSG msg;
+    while (::PeekMessage(&msg, m_hWnd, WM_GPS_NEW_DATA, WM_GPS_NEW_DATA, PM_REMOVE))
+        delete reinterpret_cast<CGPSData*>(msg.wParam);
+    while (::PeekMessage(&msg, m_hWnd, WM_GPS_RAW_DATA, WM_GPS_RAW_DATA, PM_REMOVE))
+        delete reinterpret_cast<CGPSDataRaw*>(msg.wParam);
     CFrameWnd::OnDestroy();
 }
 
