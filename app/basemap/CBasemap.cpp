@@ -402,7 +402,9 @@ void CBasemap::Hide()
 int CBasemap::LoadLayer(CVectorLayer* layer)
 {
     layer->EnsureLayerInfoUnits(m_DefaultUnits);
-    if (m_AssignCoordSys)
+    // A way-point file is always given its coordinate system: without one its latitudes and
+    // longitudes would be taken for metres and the points drawn far off the map.
+    if (m_AssignCoordSys || layer->GetFileType() == BM_FILE_WAY)
         layer->EnsureLayerInfoCoordSys();
     bool cancelled = false;
     if (!layer->Load(cancelled))
@@ -437,6 +439,26 @@ bool CBasemap::LoadMarkedLayers()
     return ok;
 }
 
+// The message about layers that did not load, with the file and the reason of each (the first
+// few; a long list would not fit the box).
+void CBasemap::ShowLoadErrors(CVectorLayer* only)
+{
+    CString text = LoadResString(IDS_BM_OPEN_ERRORS);
+    int listed = 0;
+    for (CVectorLayer* layer : m_Layers)
+    {
+        if ((only && layer != only) || layer->m_Loaded || layer->GetLoadError().IsEmpty())
+            continue;
+        if (++listed > 4)
+        {
+            text += L"\n\n...";
+            break;
+        }
+        text += L"\n\n" + layer->GetFullPath() + L"\n" + layer->GetLoadError();
+    }
+    ShowMessage(text, 0);
+}
+
 void CBasemap::LoadLayers(CVectorLayer* layer)
 {
     CBasemapHost& host = BasemapHost();
@@ -450,7 +472,7 @@ void CBasemap::LoadLayers(CVectorLayer* layer)
     CWnd* target = m_Thread ? StopDrawThread() : nullptr;
     const bool ok = layer ? LoadLayer(layer) != 2 : LoadMarkedLayers();
     if (!ok)
-        ShowMessageId(IDS_BM_OPEN_ERRORS, 0);
+        ShowLoadErrors(layer);
     if (gps && !host.StartGps())
         ShowMessage(L"Unable to communicate with the GPS receiver!\n\nPlease check your settings and your "
                     L"connections.",

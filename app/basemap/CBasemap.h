@@ -93,6 +93,7 @@ public:
     int LoadLayer(CVectorLayer* layer);
     bool LoadMarkedLayers();
     void LoadLayers(CVectorLayer* layer);
+    void ShowLoadErrors(CVectorLayer* only);
     bool LoadLayerAndCount(CVectorLayer* layer);
     bool UnloadLayer(CVectorLayer* layer);
     bool MarkLayersToLoad();

@@ -178,8 +178,16 @@ bool CBasemapConfigFile::Read(bool withImages)
             const CString file = ini.GetString(s, L"FILENAME", CString());
             if (file.IsEmpty())
                 break;
-            if (images.AddImage(file, ForwardTransParams, InverseTransParams) < 0)
+            if (const int added = images.AddImage(file, ForwardTransParams, InverseTransParams); added < 0)
+            {
+                // A damaged or undrawable image is left out of the list; the user learns which.
+                if (added != -2)
+                    continue;
+                CString text;
+                text.Format(L"Invalid or unsupported image file format:\n%s\n", file.GetString());
+                ShowMessage(text, 0);
                 continue;
+            }
             CImage* image = images.GetLastImage();
             if (!image)
                 continue;

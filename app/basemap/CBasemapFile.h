@@ -54,6 +54,10 @@ public:
     // frees a table that nobody took.
     CBasemapAttrTable* TakeAttrTable();
     CBasemapAttrTable* PeekAttrTable() const { return m_pAttrTable; }
+    // Why the file could not be opened or read to its end, in the words of its format library
+    // (for example "Corrupt DXF file"); empty while nothing went wrong. The layer reports it with
+    // the file's name.
+    const CString& GetReadError() const { return m_strReadError; }
 
     CString m_strPath;
 
@@ -61,5 +65,7 @@ protected:
     // Drivers store the table they make here (a previous one is deleted).
     void SetAttrTable(CBasemapAttrTable* table);
     void FreeUntakenTable();
+    void SetReadError(const CString& text) { m_strReadError = text; }
     CBasemapAttrTable* m_pAttrTable = nullptr;
+    CString m_strReadError;
 };

@@ -210,8 +210,12 @@ bool CDxfBasemapFile::Open(const CString& path)
     if (path.IsEmpty())
         return false;
     m_strPath = path;
+    SetReadError(CString());
     if (!m_Drawing.Open(path, DXF_FILE_READ, true))
+    {
+        SetReadError(m_Drawing.GetErrorMessage());
         return false;
+    }
     m_nFileLength = m_Drawing.GetFileLength();
     m_Extents = m_Drawing.GetExtents();
     auto* table = new CDxfAttrTable;
@@ -221,6 +225,7 @@ bool CDxfBasemapFile::Open(const CString& path)
     m_nNextNumber = 1;
     m_bFirstRead = true;
     m_Messages.clear();
+    m_DamagedReported = 0;
     m_BlockSize.clear();
     table->OpenFile(path);
     return true;
@@ -247,6 +252,8 @@ int CDxfBasemapFile::GetProgress()
 CBasemapElement* CDxfBasemapFile::ReadNextElement()
 {
     CBasemapElement* element = nullptr;
+    if (!GetReadError().IsEmpty())
+        return BasemapEndMarker();
     while (!element && m_Drawing.GetStatus() == DXF_STATUS_NO_ERROR)
     {
         CDxfEntity* entity = m_bFirstRead ? m_Drawing.GetFirstEntity() : m_Drawing.GetNextEntity();
@@ -259,7 +266,31 @@ CBasemapElement* CDxfBasemapFile::ReadNextElement()
         delete entity;
     }
     if (!element)
+    {
+        // The end of the entities and of the file end the data; a drawing that stops making sense
+        // ends it too, and the layer is told why.
+        const int status = m_Drawing.GetStatus();
+        const int damaged = m_Drawing.GetDamagedEntityCount();
+        if (status == DXF_STATUS_CORRUPT || status == DXF_STATUS_BAD_HEADER ||
+            status == DXF_STATUS_CANNOT_OPEN)
+            SetReadError(m_Drawing.GetErrorMessage());
+        else if (damaged > 0 && m_nNextNumber == 1)
+        {
+            // Nothing but entities that could not be read: the drawing is refused, not shown empty.
+            CString text;
+            text.Format(L"Corrupt DXF file: %d entities could not be read.", damaged);
+            SetReadError(text);
+        }
+        else if (damaged > 0 && m_DamagedReported != damaged)
+        {
+            // The readable part is shown; the layer's notes say how much was passed over.
+            CString text;
+            text.Format(L"%d damaged entities could not be read and were passed over.", damaged);
+            m_Messages.push_back(text);
+            m_DamagedReported = damaged;
+        }
         return BasemapEndMarker();
+    }
     ++m_nNextNumber;
     return element;
 }

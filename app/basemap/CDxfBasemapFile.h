@@ -104,4 +104,5 @@ private:
     uint64_t m_nBudget = 0;                     // elements the top-level reference may still make
     std::map<CDxfBlock*, uint64_t> m_BlockSize; // CountBlockElements, memoised
     std::vector<CString> m_Messages;
+    int m_DamagedReported = 0;
 };

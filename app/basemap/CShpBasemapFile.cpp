@@ -255,8 +255,18 @@ CShpBasemapFile::~CShpBasemapFile() = default;
 bool CShpBasemapFile::Open(const CString& path)
 {
     m_pShapefile = new CShapefileObject;
-    const bool opened = m_pShapefile->Open(path, 0x42, SHAPE_POINT);
+    bool opened = m_pShapefile->Open(path, 0x42, SHAPE_POINT);
     m_strPath = path;
+    SetReadError(CString());
+    // A layer whose table is there but unreadable would show its shapes with no attributes at
+    // all: it is refused with the reason instead.
+    if (opened && m_pShapefile->IsDatabaseDamaged())
+    {
+        SetReadError(L"Its attribute table " + GetFileNameFromPath(ChangeFileExtension(path, L"dbf")) +
+                     L" could not be read: the table's header is damaged.");
+        m_pShapefile->Close();
+        opened = false;
+    }
     m_nRecordCount = opened ? m_pShapefile->GetNumElements() : 0;
     m_nNextRecord = 0;
     auto* table = new CShpAttrTable;

@@ -26,6 +26,15 @@
 
 namespace
 {
+// Why a layer's file did not load, when its format library has no words of its own for it.
+const wchar_t kCutShort[] = L"The file could not be read to its end: it is cut short or damaged.";
+const wchar_t kNotOpened[] = L"The file could not be opened: it is damaged or not of its kind.";
+const wchar_t kNotFound[] = L"File not found.";
+const wchar_t kNoReader[] = L"No reader for this kind of file.";
+} // namespace
+
+namespace
+{
 BasemapDriverMaker g_makers[BM_FILE_OTHER] = {};
 } // namespace
 
@@ -161,9 +170,15 @@ CBasemapFile* CVectorLayer::CreateDriver()
         break;
     }
     if (!driver)
+    {
+        m_LoadError = kNoReader;
         return nullptr;
+    }
     if (!driver->Open(GetFullPath()))
     {
+        m_LoadError = driver->GetReadError();
+        if (m_LoadError.IsEmpty())
+            m_LoadError = FileExists(GetFullPath()) ? kNotOpened : kNotFound;
         delete driver;
         return nullptr;
     }
@@ -291,6 +306,44 @@ void CVectorLayer::AbandonLoad(CBasemapFile* driver)
     SetCurrentHeap(nullptr);
 }
 
+bool CVectorLayer::CheckFile(CString& why)
+{
+    why.Empty();
+    if (m_FileName.IsEmpty())
+        return true;
+    const CString before = m_LoadError;
+    SetCurrentHeap(nullptr);
+    CBasemapFile* driver = CreateDriver();
+    if (!driver)
+    {
+        why = m_LoadError;
+        m_LoadError = before;
+        return false;
+    }
+    bool ok = true;
+    for (;;)
+    {
+        CBasemapElement* e = driver->ReadNextElement();
+        if (IsBasemapEndMarker(e))
+            break;
+        if (!e)
+        {
+            ok = false;
+            break;
+        }
+        delete e;
+    }
+    if (!ok || !driver->GetReadError().IsEmpty())
+    {
+        why = driver->GetReadError();
+        if (why.IsEmpty())
+            why = kCutShort;
+        ok = false;
+    }
+    delete driver;
+    return ok;
+}
+
 bool CVectorLayer::Load(bool& cancelled)
 {
     if (m_FileName.IsEmpty())
@@ -298,6 +351,7 @@ bool CVectorLayer::Load(bool& cancelled)
     cancelled = false;
     Unload();
     m_Loaded = false;
+    m_LoadError.Empty();
     CBasemapFile* driver = CreateDriver();
     if (!driver)
         return false;
@@ -337,6 +391,9 @@ bool CVectorLayer::Load(bool& cancelled)
             break;
         if (!e)
         {
+            m_LoadError = driver->GetReadError();
+            if (m_LoadError.IsEmpty())
+                m_LoadError = kCutShort;
             AbandonLoad(driver);
             return false;
         }
@@ -419,6 +476,14 @@ bool CVectorLayer::Load(bool& cancelled)
         }
     }
     SetCurrentHeap(nullptr);
+    // A file whose format library stopped at damaged data is not shown in part: the load fails
+    // and the layer says why.
+    if (!driver->GetReadError().IsEmpty())
+    {
+        m_LoadError = driver->GetReadError();
+        AbandonLoad(driver);
+        return false;
+    }
     if (m_PointCount == 0)
     {
         AbandonLoad(driver);
@@ -605,7 +670,15 @@ void CVectorLayer::EnsureLayerInfoCoordSys()
         return;
     info.Close();
     CCoordSysRef setting;
-    BasemapServices().GetCoordSysSetting(setting);
+    if (GetFileType() == BM_FILE_WAY)
+    {
+        // Way-point files are written in latitude and longitude (the program's writer knows no
+        // other form): such a file without a coordinate system of its own is taken as that.
+        const int32_t latLon[5] = {1, 0, 0, 0, 0};
+        setting.SetValues(5, latLon);
+    }
+    else
+        BasemapServices().GetCoordSysSetting(setting);
     CLayerInfoFile writer(GetFullPath(), false);
     writer.WriteCoordSys(setting);
 }

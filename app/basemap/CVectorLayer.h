@@ -178,6 +178,14 @@ public:
     CString GetFullPath() const { return m_Folder + m_FileName; }
 
     bool Load(bool& cancelled);
+    // Why the last load failed (the file's format library's words, or that the file is missing or
+    // unreadable); empty after a load that went well.
+    const CString& GetLoadError() const { return m_LoadError; }
+    // Reads the layer's file through its driver to the end without keeping anything: false, with
+    // the reason in why, when it does not open or its format library finds it damaged. The Map
+    // Layers dialog asks before it takes a file in, so that a damaged file changes neither the
+    // basemap nor its configuration.
+    bool CheckFile(CString& why);
     void Unload();
     bool BuildElementArray();
     CBasemapElement* GetElement(uint32_t number) const;
@@ -255,6 +263,7 @@ public:
     CString m_FileName;
     bool m_Loaded = false;
     bool m_LoadPending = false;
+    CString m_LoadError;
     bool m_Shown = false;
     CElementArray m_Elements;
     std::vector<CBasemapElement*> m_RecordMap; // element number - 1 -> element while a file is read

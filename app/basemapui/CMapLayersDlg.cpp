@@ -622,6 +622,7 @@ void CMapLayersDlg::OnAddLayer()
             CString text;
             text.Format(L"Invalid or unsupported image file format:\n%s\n", static_cast<LPCTSTR>(path));
             ShowMessage(text);
+            return;
         }
         else
             m_bImagesChanged = true;
@@ -632,6 +633,15 @@ void CMapLayersDlg::OnAddLayer()
         {
             layer->m_Shown = true;
             layer->SetFullPath(path);
+            // A file that does not read is not taken in: the basemap and its configuration stay
+            // as they were, and the user learns which file and why.
+            CString why;
+            if (!layer->CheckFile(why))
+            {
+                m_Host.RemoveLayer(layer);
+                ShowMessage(L"The basemap layer file could not be added:\n" + path + L"\n\n" + why);
+                return;
+            }
             layer->ReadLayerInfoSettings();
         }
     }

@@ -120,6 +120,13 @@ bool COrvaFieldApp::CheckProjections(bool force)
 
     int displayed = 0;
     std::vector<CString> different, unprojected;
+    // The automatic UTM setting has no zone of its own (zone 0): the project's zone is the one
+    // the conversions chose for the last position. A layer in a UTM zone of the same system and
+    // datum differs only when it lies in another zone than that one; before the first position
+    // there is nothing to compare its zone with.
+    const int system = m_ZoneMethod == 0 ? m_ZoneSysNAD : m_ZoneSys3D;
+    const bool automaticUtm = !m_UseZoneFile && (m_ZoneMethod == 0 ? m_ZoneNAD : m_Zone3D) == 0 &&
+                              system == GetUTMIndex(m_ZoneMethod, true);
     // The images shown, each once: one converted to the own format moves to the end of the list
     // and leaves its slot to the next image.
     int remaining = m_Images.GetNumImages();
@@ -141,14 +148,20 @@ bool COrvaFieldApp::CheckProjections(bool force)
             if (projection.GetMethod() != m_ZoneMethod)
                 matches = false;
             else if (m_ZoneMethod == 0)
-                matches = projection.GetCoordSys() == m_ZoneSysNAD && projection.GetHDatum() == m_ZoneHDatumNAD &&
-                          projection.GetAux() == m_ZoneNAD;
+                matches = projection.GetCoordSys() == m_ZoneSysNAD &&
+                          projection.GetHDatum() == m_ZoneHDatumNAD &&
+                          (projection.GetAux() == m_ZoneNAD ||
+                           (automaticUtm &&
+                            (AutoUtmZone == 0 || std::abs(projection.GetAux()) == std::abs(AutoUtmZone))));
             else
             {
                 const int zone = projection.GetAux();
-                matches = projection.GetCoordSys() == m_ZoneSys3D && projection.GetHDatum() == m_ZoneHDatum3D &&
-                          std::abs(zone) == std::abs(m_Zone3D) && !(m_ZoneHem == 0 && zone < 0) &&
-                          !(m_ZoneHem == 1 && zone > 0);
+                const bool sameZone = automaticUtm
+                                          ? AutoUtmZone == 0 || std::abs(zone) == std::abs(AutoUtmZone)
+                                          : std::abs(zone) == std::abs(m_Zone3D);
+                matches = projection.GetCoordSys() == m_ZoneSys3D &&
+                          projection.GetHDatum() == m_ZoneHDatum3D && sameZone &&
+                          !(m_ZoneHem == 0 && zone < 0) && !(m_ZoneHem == 1 && zone > 0);
             }
         }
         else if (!IsLatLonImage(image))
@@ -162,6 +175,14 @@ bool COrvaFieldApp::CheckProjections(bool force)
     CCoordSysRef setting;
     GetCoordSysSetting(setting);
     const CString description = setting.GetDescription();
+    auto differs = [&](const CCoordSysRef& ref)
+    {
+        if (automaticUtm && ref.m_bValid && !ref.m_bLatLon && ref.m_strName.IsEmpty() &&
+            ref.m_nMethod == setting.m_nMethod && ref.m_nCoordSys == setting.m_nCoordSys &&
+            ref.m_nHDatum == setting.m_nHDatum)
+            return AutoUtmZone != 0 && std::abs(ref.m_nZone) != std::abs(AutoUtmZone);
+        return ref.IsDifferent(setting);
+    };
     if (m_pBasemap)
     {
         for (int i = 0; i < m_pBasemap->GetLayerCount(); ++i)
@@ -177,7 +198,7 @@ bool COrvaFieldApp::CheckProjections(bool force)
             const int kind = layer->ReadCoordSys(ref);
             if (kind == 0)
                 unprojected.push_back(path);
-            else if (kind == 2 && ref.IsDifferent(setting))
+            else if (kind == 2 && differs(ref))
                 different.push_back(path);
         }
     }

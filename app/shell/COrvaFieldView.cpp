@@ -171,7 +171,12 @@ void CViewPanel::LayoutControls(const CRect& rect)
     {
         m_pMap->MoveWindow(work.left, work.top, std::max(0, static_cast<int>(work.Width())),
                            std::max(0, static_cast<int>(work.Height())), TRUE);
-        m_pMap->Invalidate(FALSE);
+        // The map's picture is drawn anew for its new size: a column shown or hidden beside it
+        // (the attribute list, the sky plot, the legend) must not leave the old picture behind.
+        if (auto* map = dynamic_cast<CMapControl*>(m_pMap))
+            map->RequestRedraw();
+        else
+            m_pMap->Invalidate(FALSE);
     }
     Invalidate();
 }

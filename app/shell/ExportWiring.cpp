@@ -6,6 +6,7 @@
 #include "shell/ShellServices.h"
 
 #include "attributes/RecordDialogs.h"
+#include "basemap/CBasemapConfigFile.h"
 
 #include "coordsys/GeodeticTransform.h"
 #include "export/CFileExportDlg.h"
@@ -112,10 +113,19 @@ public:
             doc->UpdateAll(hint, data);
     }
     CString BuildLayerInfoFolder() override { return GetDataFolder() + L"LayerInfo\\"; }
-    bool RetargetPaths(const CString&, const CString&, const std::vector<CString>&, const std::vector<CString>&, bool,
-                       bool) override
+    // An unpacked configuration names its layers and images where they were packed: it is
+    // rewritten to the folder they were unpacked into, under the names they were unpacked to.
+    bool RetargetPaths(const CString& configPath, const CString& basemapFolder,
+                       const std::vector<CString>& oldPaths, const std::vector<CString>& newPaths,
+                       bool colour, bool fast) override
     {
-        return false;
+        CStringArray oldNames, newNames;
+        for (const CString& name : oldPaths)
+            oldNames.Add(name);
+        for (const CString& name : newPaths)
+            newNames.Add(name);
+        return CBasemapConfigFile().RewriteUnpacked(configPath, basemapFolder, oldNames, newNames, fast,
+                                                    colour);
     }
     bool MergeSavedViews(const CString&, const CString&) override { return false; }
 };

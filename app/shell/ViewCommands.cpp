@@ -17,6 +17,7 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 #include "mapcontrol/CMapControl.h"
+#include "mapcontrol/MapApp.h"
 #include "project/CFeatureType.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
@@ -917,11 +918,20 @@ void COrvaFieldView::OnMapLayers()
     COrvaFieldApp& app = App();
     if (!Hooks().showMapLayers)
         return;
+    // The drawing thread stops while the dialog changes the layers; it is handed back to the map
+    // it drew for when the dialog is cancelled, as the reload does after OK (a map whose thread
+    // was stopped for good would show "Drawing Basemap" from then on).
+    IMapBasemap* drawing = GetMapApp().m_pBasemap;
+    CWnd* target = drawing ? drawing->StopDrawThread() : nullptr;
     if (app.m_pBasemap)
         app.m_pBasemap->StopDrawThread();
     CShellServices::CMapLayersResult result;
     if (!Hooks().showMapLayers(result))
+    {
+        if (drawing && GetMapApp().m_pBasemap == drawing)
+            drawing->SetDrawTarget(target, true);
         return;
+    }
     if (result.reinitExtents)
         ShellHint(10, 0);
     else

@@ -126,6 +126,7 @@ bool CDOQImage::Open(const CString& path, bool computeHistogram)
 {
     if (IsOpen())
         Close();
+    m_strRequestedPath = path;
     Header h;
     {
         CTextFile text(FALSE);

@@ -4,6 +4,7 @@
 #include "geometry/PackedDms.h"
 #include "ui/WinApp.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -103,6 +104,12 @@ bool CImage::OpenFrom(const CImage& other)
     m_DisplayType = other.m_DisplayType.load();
     SwapTable(other.TableSnapshot());
     return true;
+}
+
+CString CImage::RequestedName() const
+{
+    const int slash = std::max(m_strRequestedPath.ReverseFind(L'\\'), m_strRequestedPath.ReverseFind(L'/'));
+    return m_strRequestedPath.Mid(slash + 1);
 }
 
 CString CImage::GetFilePathOnly()

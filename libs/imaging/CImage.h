@@ -253,6 +253,10 @@ public:
     const CWorldFileTransformation& GetWorldFile() const { return *m_pWorldFile; }
 
 protected:
+    // The file a reader was last asked to open: an image whose file did not open keeps its name,
+    // so the list shows it and the configuration saves it.
+    CString RequestedPath() const { return m_strRequestedPath; }
+    CString RequestedName() const;
     bool ReadWorldFile(CAffine& affine) const;
     double PixelSize(const CAffine& affine, bool alongColumns) const;
     bool UpdateProgress(unsigned short* text, int percent);
@@ -291,6 +295,7 @@ protected:
     CPixel m_TransparentColor;
     void* m_hCancelEvent = nullptr;
     std::atomic<bool> m_bTerminated{false};
+    CString m_strRequestedPath;
 
 private:
     // The contrast table is replaced whole: a reader on another thread keeps the table it took

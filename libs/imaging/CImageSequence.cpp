@@ -1,6 +1,8 @@
 #include "imaging/CImageSequence.h"
 #include "imaging/CJpeg2000File.h"
 
+#include "core/FileApi.h"
+
 #include <algorithm>
 
 int CImageSequence::AddImage(const CString& path, Input_Trans_Params forward, Input_Trans_Params inverse)
@@ -15,7 +17,11 @@ int CImageSequence::AddImage(const CString& path, Input_Trans_Params forward, In
         delete image;
         return -1;
     }
-    if (open && !image->IsSupportedFormat())
+    // A file that is there but does not read as its format (empty, cut short, not an image) is
+    // refused like an unsupported variant; only a file that is not there at all (a card taken out)
+    // stays listed, unopened, under its name.
+    if ((open && !image->IsSupportedFormat()) ||
+        (!open && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES))
     {
         delete image;
         return -2;

@@ -86,6 +86,7 @@ bool CJpegFile::Open(const CString& path, bool /*computeHistogram*/)
 {
     if (m_Mode != JPEG_NOT_STARTED)
         return false;
+    m_strRequestedPath = path;
     if (m_File.m_hFile != CFile::hFileNull)
         m_File.Close();
     if (!m_File.Open(path, CFile::modeRead | CFile::shareDenyNone))

@@ -53,8 +53,8 @@ public:
     bool Open(const CString& path, bool computeHistogram) override;
     bool Close() override;
     bool IsOpen() const override { return m_File.m_hFile != CFile::hFileNull; }
-    CString GetFilePath() override { return m_File.GetFilePath(); }
-    CString GetFileName() override { return m_File.GetFileName(); }
+    CString GetFilePath() override { return IsOpen() ? m_File.GetFilePath() : RequestedPath(); }
+    CString GetFileName() override { return IsOpen() ? m_File.GetFileName() : RequestedName(); }
     bool HasPixelAccess() const override { return true; }
     bool HasPyramid() const override { return false; }
     unsigned long GetNumColumns() const override;

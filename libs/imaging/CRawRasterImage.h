@@ -17,8 +17,8 @@ public:
 
     bool Close() override;
     bool IsOpen() const override { return m_bOpen; }
-    CString GetFilePath() override { return m_File.GetFilePath(); }
-    CString GetFileName() override { return m_File.GetFileName(); }
+    CString GetFilePath() override { return IsOpen() ? m_File.GetFilePath() : RequestedPath(); }
+    CString GetFileName() override { return IsOpen() ? m_File.GetFileName() : RequestedName(); }
     bool HasPixelAccess() const override { return m_nBitsPerPixel > 7; }
     bool HasPyramid() const override { return false; }
     unsigned long GetNumColumns() const override { return m_nColumns; }

@@ -263,7 +263,14 @@ bool TIFFImage::Close()
 
 bool TIFFImage::IsSupportedFormat() const
 {
-    return m_nCompression == 1 || m_nCompression == 4 || m_nCompression == 32773;
+    if (m_nCompression != 1 && m_nCompression != 4 && m_nCompression != 32773)
+        return false;
+    // The pixels are drawn from 1, 4 or 8 bits of one sample (grey or palette) or from 8-bit RGB;
+    // any other layout (16-bit samples, an alpha channel) would come out as a black rectangle, so
+    // the file is refused and the caller says so.
+    if (m_nSamplesPerPixel == 1)
+        return m_nBitsPerSample == 1 || m_nBitsPerSample == 4 || m_nBitsPerSample == 8;
+    return m_nSamplesPerPixel == 3 && m_nBitsPerSample == 8;
 }
 
 bool TIFFImage::Open(const CString& path, bool computeHistogram)
@@ -271,6 +278,7 @@ bool TIFFImage::Open(const CString& path, bool computeHistogram)
     if (m_bOpen)
         Close();
     Invalidate();
+    m_strRequestedPath = path;
     if (!m_File.Open(path, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary))
         return false;
     m_bOpen = true;

@@ -75,6 +75,7 @@ bool CShapefileObject::Open(LPCTSTR lpszPath, UINT nOpenFlags, ShapefileFeatureT
         return false;
     if (IsOpen())
         Close();
+    m_bDbfDamaged = false;
     FormFileNames(CString(lpszPath));
     const CString mainPath = m_strBase + L"SHP";
     const CString indexPath = m_strBase + L"SHX";
@@ -94,7 +95,7 @@ bool CShapefileObject::Open(LPCTSTR lpszPath, UINT nOpenFlags, ShapefileFeatureT
     {
         if (!RebuildSHXFile(indexPath))
         {
-            ShowMessage(L"SHX file is missing. Can't open basemap.");
+            ShowMessage(CString(L"SHX file is missing. Can't open basemap.\n") + mainPath);
             Close();
             return false;
         }
@@ -107,11 +108,16 @@ bool CShapefileObject::Open(LPCTSTR lpszPath, UINT nOpenFlags, ShapefileFeatureT
     m_bMayWrite = mayWrite;
     m_ullMainPos = kHeaderSize;
 
-    if (m_Dbf.Open(m_strBase + L"DBF", RW_READ, nullptr))
+    const CString tablePath = m_strBase + L"DBF";
+    if (m_Dbf.Open(tablePath, RW_READ, nullptr))
     {
         if (m_Dbf.GetNumRecords() != GetNumElements())
-            ShowMessage(L"Number of database records does not match number of graphical elements.");
+            ShowMessage(
+                CString(L"Number of database records does not match number of graphical elements.\n") +
+                tablePath);
     }
+    else if (CFileStatus dbfStatus; CFile::GetStatus(tablePath, dbfStatus))
+        m_bDbfDamaged = true; // there, but not readable as a table: the caller reports it
     return true;
 }
 

@@ -74,6 +74,9 @@ public:
 
     // Attribute table.
     bool HasDatabase() const { return m_Dbf.IsOpen(); }
+    // True when the set's dBASE table is there but could not be read (a damaged header): the set
+    // then opens without a table, and the caller says so.
+    bool IsDatabaseDamaged() const { return m_bDbfDamaged; }
     CDbf& GetDatabase() { return m_Dbf; }
     DWORD GetNumDBFields() const { return m_Dbf.GetNumFields(); }
     DWORD GetNumDBRecords() const { return m_Dbf.GetNumRecords(); }
@@ -136,6 +139,7 @@ protected:
     CFile m_MainFile;
     CFile m_IndexFile;
     CDbf m_Dbf;
+    bool m_bDbfDamaged = false;
     CRect2D m_BoundingBox;
     ShapefileFeatureType m_nShapeType;
     DWORD m_dwOpenFlags;

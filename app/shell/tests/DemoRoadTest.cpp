@@ -15,6 +15,7 @@
 #include "logging/CLogByIntervalDlg.h"
 #include "logging/CLogDlg.h"
 #include "logging/CLogWaypointDlg.h"
+#include "logging/CNavigateDlg.h"
 #include "logging/CNavigateToPointDlg.h"
 #include "logging/CPointSelectDlg.h"
 #include "logging/CLoggedDataDlgs.h"
@@ -1534,4 +1535,87 @@ TEST_F(DemoRoad, IntervalLineLengthFollowsPauseRelocationAndResumedLogging)
     const CUdfAttributeRecord* stored = ValueNamed(line, L"FeatLngth");
     ASSERT_NE(stored, nullptr);
     EXPECT_NEAR(stored->m_dValue, gridLength(*line), 1e-3);
+}
+
+// The demo comes with way points: its way-point file is loaded with the project, drawn on the map
+// where cs2cs puts them, listed on Navigate's WayPoint page, and Log a WayPoint is offered at a
+// position picked on the map.
+TEST_F(DemoRoad, TheDemoWayPointsAreOnTheMapInNavigateAndTakeANewOne)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    // The file as the demo wrote it, read as the point text file is laid out: name, latitude and
+    // longitude x 100 in packed degrees-minutes-seconds, height, description.
+    const std::filesystem::path data =
+        std::filesystem::path(std::getenv("ORVA_ROOT")) / "Built-in Storage" / "ORVA";
+    std::ifstream in(data / "Demo.WAY");
+    ASSERT_TRUE(in.good());
+    const auto degrees = [](double packed)
+    {
+        const double a = std::fabs(packed) / 100.0;
+        const int d = static_cast<int>(a);
+        const int m = static_cast<int>((a - d) * 100 + 1e-9);
+        const double s = ((a - d) * 100 - m) * 100;
+        return std::copysign(d + m / 60.0 + s / 3600.0, packed);
+    };
+    std::vector<std::string> names;
+    std::vector<std::pair<double, double>> places;
+    for (std::string line; std::getline(in, line);)
+    {
+        std::vector<std::string> f;
+        std::stringstream ss(line);
+        for (std::string item; std::getline(ss, item, ',');)
+            f.push_back(item);
+        if (f.size() < 5)
+            continue;
+        names.push_back(f[0]);
+        places.emplace_back(degrees(std::stod(f[2])), degrees(std::stod(f[1])));
+    }
+    ASSERT_EQ(names.size(), 3u);
+    const auto grid = Cs2csUtm10(places);
+    ASSERT_EQ(grid.size(), 3u);
+
+    const std::vector<const CWaypoint*>& listed = GetMapApp().m_Waypoints;
+    ASSERT_EQ(listed.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const CGeoPosition p = CGeoPosition::FromWaypoint(listed[i]);
+        EXPECT_EQ(Narrow(p.GetSourceName()), names[i]);
+        EXPECT_NEAR(p.GetLatitude(), places[i].second * M_PI / 180, 2e-8) << i;
+        EXPECT_NEAR(p.GetLongitude(), places[i].first * M_PI / 180, 2e-8) << i;
+    }
+    // On the view's map, each inside the picture at its grid position.
+    CMapControl* map = View()->GetMap();
+    ASSERT_NE(map, nullptr);
+    map->ZoomToAll();
+    ASSERT_TRUE(PumpUntil([] { return CMapControl::GetWaypointCount() == 3; }, std::chrono::seconds(20)));
+    CRect client;
+    map->GetClientRect(&client);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(client.PtInRect(map->WorldToDevice(grid[i].first, grid[i].second))) << names[i];
+
+    // Navigate's WayPoint page lists them.
+    int rows = -1;
+    CTestDriver::OnDialog(IDD_NAVIGATE,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CNavigateDlg*>(w);
+                              rows = dlg->m_WaypointPage.m_List.GetItemCount();
+                              dlg->EndDialog(IDCANCEL);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_NAVIGATE, 0);
+    EXPECT_EQ(rows, 3);
+
+    // Log a WayPoint at a position picked on the map: offered, since the way-point file exists.
+    EnabledCmdUI ui;
+    ui.m_nID = ID_LOG_WAYPOINT;
+    app->m_StylusMode = 0;
+    app->m_ManualPositionValid = true;
+    app->m_LastManualX = grid[0].first + 20;
+    app->m_LastManualY = grid[0].second;
+    ShellSyncMapApp();
+    View()->OnUpdateLogWaypoint(&ui);
+    EXPECT_EQ(ui.enabled, 1);
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
 }

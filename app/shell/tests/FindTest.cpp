@@ -284,6 +284,93 @@ TEST_F(FindInProgram, GoToZoomsToALoggedFeatureAndToALayerRecord)
     ExpectZoomedTo(kMillPond);
 }
 
+// Go To on a layer's record in the Basemap Feature mode: the attribute list is docked beside the
+// map and the record lies in the map beside it, not under the list. When the list goes away the
+// map is drawn anew for its size, and Refresh draws every layer again: the record's outline and
+// the other layer's field are on the screen once the basemap's pass has ended.
+TEST_F(FindInProgram, GoToShowsTheRecordBesideTheAttributeListAndRefreshDrawsEveryLayer)
+{
+    app->m_StylusMode = 1;
+    ShellSyncMapApp();
+    for (CVectorLayer* layer : {parcels, other})
+        layer->m_ShowAttr = true;
+    View()->LayoutPanel(1);
+    RunFind(L"parcels.shp", L"NAME", L"pond",
+            [&](CFindDlg& dlg)
+            {
+                ASSERT_EQ(Rows(dlg.m_List), (std::vector<std::wstring>{L"parcels.shp|2"}));
+                TapRow(dlg.m_List, 0);
+                CTestDriver::PressButton(&dlg, IDC_FIND_GOTO);
+            });
+    CTestDriver::DispatchPending();
+    ASSERT_EQ(basemap->m_SelLayer, parcels);
+    ASSERT_NE(basemap->m_SelElement, nullptr);
+    CWnd* list = View()->m_Panel.GetDlgItem(IDC_PANEL_ATTRIBUTES);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->IsWindowVisible()) << "the attribute list is not shown beside the map";
+    CRect listRect, mapRect;
+    list->GetWindowRect(&listRect);
+    map->GetWindowRect(&mapRect);
+    // The record's box on the screen: inside the map and clear of the list.
+    const CPoint a = map->WorldToDevice(kMillPond.minE, kMillPond.maxN);
+    const CPoint b = map->WorldToDevice(kMillPond.maxE, kMillPond.minN);
+    CRect record(a, b);
+    record.NormalizeRect();
+    record.OffsetRect(mapRect.TopLeft());
+    CRect inside;
+    EXPECT_TRUE(inside.IntersectRect(&record, &mapRect) && inside == record)
+        << record.left << "," << record.top << " " << record.right << "," << record.bottom;
+    CRect covered;
+    EXPECT_FALSE(covered.IntersectRect(&record, &listRect))
+        << "the record lies under the attribute list at " << listRect.left << "," << listRect.top;
+    EXPECT_GE(listRect.left, mapRect.right);
+
+    // The map's pass for what is shown now, and the pixels of a record's outline.
+    auto waitForPass = [&]
+    {
+        const int before = basemap->m_CompletionsPosted.load();
+        map->UpdateWindow();
+        CTestDriver::DispatchPending();
+        ASSERT_TRUE(
+            PumpUntil([&] { return basemap->m_CompletionsPosted.load() > before && !basemap->IsDrawing(); },
+                      std::chrono::seconds(30)))
+            << "the basemap pass did not end";
+        CTestDriver::DispatchPending();
+    };
+    auto outlineDrawn = [&](double e, double n)
+    {
+        // A vertex of a polygon: some pixel around its device point is not white.
+        const CPoint p = map->WorldToDevice(e, n);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (CTestDriver::GetPixel(map, CPoint(p.x + dx, p.y + dy)) != RGB(255, 255, 255))
+                    return true;
+        return false;
+    };
+
+    // The list goes away (the docked setting is off again): the map takes the whole width and
+    // is drawn for it.
+    View()->LayoutPanel(1);
+    ASSERT_FALSE(list->IsWindowVisible());
+    map->GetWindowRect(&mapRect);
+    EXPECT_GT(mapRect.right, listRect.left);
+    EXPECT_TRUE(map->m_bViewChanged) << "the map keeps the picture of its former size";
+    ASSERT_NO_FATAL_FAILURE(waitForPass());
+
+    // Refresh, with the whole basemap in view: every layer draws.
+    map->ZoomToAll();
+    ASSERT_NO_FATAL_FAILURE(waitForPass());
+    map->SendMessage(WM_COMMAND, 32871, 0);
+    ASSERT_NO_FATAL_FAILURE(waitForPass());
+    EXPECT_TRUE(map->m_bBasemapShown);
+    EXPECT_TRUE(outlineDrawn(601300, 5339200)) << "the parcels layer is not drawn";
+    EXPECT_TRUE(outlineDrawn(600200, 5338000)) << "the other layer is not drawn";
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/shell_goto_refresh.png");
+    app->m_StylusMode = 0;
+    ShellSyncMapApp();
+}
+
 // View pages through a logged feature and two layer records in Record Info, each with its own
 // values; the entry shown last is the Find dialog's selected row afterwards.
 TEST_F(FindInProgram, ViewPagesThroughTheFoundRecordsInRecordInfo)

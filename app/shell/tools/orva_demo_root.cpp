@@ -9,6 +9,7 @@
 #include "core/FileApi.h"
 #include "core/Registry.h"
 #include "geometry/CTextFile.h"
+#include "logging/CPointTextFile.h"
 #include "project/CAttributeDef.h"
 #include "project/CFeatureFile.h"
 #include "project/CFeatureType.h"
@@ -76,6 +77,34 @@ bool LogFeature(COrvaFieldDoc& doc, const wchar_t* name, int kind, CUdfAttribute
     }
     doc.EndFeature(feature);
     return true;
+}
+
+// The demo's way points: a small way-point file in the data folder, written by the program's own
+// point text writer (latitude and longitude), that the program loads with the project.
+bool WriteDemoWaypoints(const CString& path)
+{
+    struct Spot
+    {
+        const wchar_t* name;
+        const wchar_t* description;
+        double east, north; // metres from the centre of the demo area
+    };
+    const Spot spots[] = {{L"Gate", L"Park entrance", -60, -45},
+                          {L"Bench", L"Bench by the pond", 65, 40},
+                          {L"Spring", L"Drinking fountain", -40, 55}};
+    CPointTextFile file;
+    file.SetCoordinateFormat(0);
+    if (!file.Create(path))
+        return false;
+    bool ok = true;
+    for (const Spot& spot : spots)
+    {
+        const double lat = (kLat0 + spot.north / 111320.0) * kDeg;
+        const double lon = (kLon0 + spot.east / (111320.0 * std::cos(kLat0 * kDeg))) * kDeg;
+        ok = file.WritePoint(lat, lon, 40.0, spot.name, spot.description, 34) && ok;
+    }
+    file.Close();
+    return ok;
 }
 
 // Writes a number under the section of the program's profile that the program reads it from.
@@ -151,6 +180,8 @@ int main()
             return 1;
         }
     }
+    if (!WriteDemoWaypoints(dataFolder + L"Demo.WAY"))
+        std::fprintf(stderr, "orva_demo_root: could not write the way points\n");
     if (!WriteDemoEmulationLog(programFolder + L"Emulation.log", kLat0, kLon0))
         std::fprintf(stderr, "orva_demo_root: could not write the emulation log\n");
     CTextFile status;
@@ -166,6 +197,7 @@ int main()
     SetProfile(L"DgpsOnly", 0);
     SetProfile(L"Large Buttons", 0, L"View");
     SetProfileText(L"F.File", L"Demo.fea");
+    SetProfileText(L"W.File", L"Demo.WAY");
     SetProfileText(L"RecvBrand", L"Other");
     RegFlushKey(HKEY_CURRENT_USER);
     std::printf("orva_demo_root: demo project %ls written\n", app.m_strProjectPath.GetString());

@@ -195,6 +195,37 @@ TEST(ImageList, AddRemoveAndQueries)
         delete i;
 }
 
+// Files the list cannot draw are refused (-2) and leave the list as it was: a 16-bit RGB GeoTIFF
+// (GDAL's -ot UInt16), which would otherwise be drawn black, an empty file and one that is no
+// image. A file that is not there at all stays listed under its own name.
+TEST(ImageList, UndrawableAndDamagedFilesAreRefused)
+{
+    if (!HaveTool("gdal_translate"))
+        GTEST_SKIP() << "GDAL's gdal_translate is not installed";
+    const std::string wide = GdalTiff("list_rgb16", SRC_RGB, "-ot UInt16 -scale 0 255 0 65535");
+    const std::string info = Run("gdalinfo " + Quote(HostPath(wide)));
+    ASSERT_NE(info.find("Type=UInt16"), std::string::npos) << info;
+    WriteHostFile(HostPath("list_empty.tif"), std::vector<std::uint8_t>{});
+    WriteHostFile(HostPath("list_text.tif"), std::string("not a picture\n"));
+    for (const std::string& name : {wide, std::string("list_empty.tif"), std::string("list_text.tif")})
+    {
+        CImageSequence list;
+        EXPECT_EQ(list.AddImage(DevicePath(name), kNone, kNone), -2) << name;
+        EXPECT_EQ(list.GetNumImages(), 0) << name;
+        std::unique_ptr<CImage> opened(CImage::OpenImage(DevicePath(name), kNone, kNone));
+        EXPECT_EQ(opened, nullptr) << name;
+    }
+    // The same picture in 8 bits is taken.
+    const std::string narrow = GdalTiff("list_rgb8", SRC_RGB, "-ot Byte");
+    CImageSequence list;
+    EXPECT_EQ(list.AddImage(DevicePath(narrow), kNone, kNone), 1);
+    // A missing file keeps its name, so the list and the configuration can show and save it.
+    EXPECT_EQ(list.AddImage(L"\\list\\gone.tif", kNone, kNone), 0);
+    ASSERT_EQ(list.GetNumImages(), 2);
+    EXPECT_EQ(list.GetImage(1)->GetFileName(), CString(L"gone.tif"));
+    EXPECT_EQ(list.GetImage(1)->GetFilePath(), CString(L"\\list\\gone.tif"));
+}
+
 TEST(ImageList, TilesStandByScale)
 {
     CImageSequence list;

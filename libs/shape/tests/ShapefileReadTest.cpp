@@ -257,7 +257,8 @@ TEST(ShapefileRead, OpenShowsItsTwoMessages)
     MessageRecorder messages;
     EXPECT_FALSE(set.Open((dir + L"\\bad.shp").c_str(), 64));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], L"SHX file is missing. Can't open basemap.");
+    // The message names the file that could not be opened.
+    EXPECT_EQ(messages.shown[0], L"SHX file is missing. Can't open basemap.\n" + dir + L"\\bad.SHP");
     EXPECT_TRUE(fs::exists(Host(dir) / "bad.SHX"));
     EXPECT_EQ(fs::file_size(Host(dir) / "bad.SHX"), 0u) << "an empty index file is left behind";
 
@@ -269,7 +270,9 @@ TEST(ShapefileRead, OpenShowsItsTwoMessages)
     messages.shown.clear();
     EXPECT_TRUE(set.Open(path.c_str(), 64));
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], L"Number of database records does not match number of graphical elements.");
+    EXPECT_EQ(messages.shown[0],
+              L"Number of database records does not match number of graphical elements.\n" +
+                  path.substr(0, path.rfind(L'.') + 1) + L"DBF");
 }
 
 TEST(ShapefileRead, ReadOnlyFilesAreReadButNotWritten)

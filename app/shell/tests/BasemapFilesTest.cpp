@@ -1,0 +1,340 @@
+// Basemap files added through Map Layers in the program: each damaged or undrawable file is
+// refused with a message that names it and says why, and leaves the basemap, the image list and
+// the configuration file as they were; a way-point file added as a layer is shown where PROJ's
+// cs2cs puts its points; layers in the zone that the automatic UTM setting chose are not called
+// different, and a drawing without a projection is said to have none.
+#include "ShellTestUtil.h"
+
+#include "basemap/CBasemap.h"
+#include "basemap/CBasemapElement.h"
+#include "basemap/CVectorLayer.h"
+#include "basemapui/CMapLayersDlg.h"
+#include "coordsys/GeodeticTransform.h"
+#include "export/ExportShell.h"
+#include "foundation/MessageDialogs.h"
+#include "imaging/CImageSequence.h"
+#include "res/BasemapUiRes.h"
+#include "res/FoundationRes.h"
+#include "shell/CMainSettingsDlg.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+std::string Narrow(const CString& text)
+{
+    std::string out;
+    for (int i = 0; i < text.GetLength(); ++i)
+        out += text[i] < 128 ? static_cast<char>(text[i]) : '?';
+    return out;
+}
+
+bool RunTool(const std::string& command)
+{
+    return std::system((command + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Quote(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+std::string ReadAll(const std::string& host)
+{
+    std::ifstream in(host, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void EndModal(CWnd* w, int result)
+{
+    if (auto* d = dynamic_cast<CDialog*>(w))
+        d->EndDialog(result);
+}
+
+// Three parcels in metres, as GeoJSON for ogr2ogr.
+const char* const kParcels = R"({"type": "FeatureCollection", "features": [
+{"type": "Feature", "properties": {"NAME": "Old Mill"},
+ "geometry": {"type": "Polygon", "coordinates": [[[551000, 5272000], [551100, 5272000], [551100, 5272060], [551000, 5272000]]]}},
+{"type": "Feature", "properties": {"NAME": "Mill Pond"},
+ "geometry": {"type": "Polygon", "coordinates": [[[551300, 5272200], [551380, 5272200], [551380, 5272250], [551300, 5272200]]]}},
+{"type": "Feature", "properties": {"NAME": "School"},
+ "geometry": {"type": "Polygon", "coordinates": [[[552000, 5273000], [552100, 5273000], [552100, 5273100], [552000, 5273000]]]}}
+]})";
+
+class BasemapFiles : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        if (!RunTool("command -v ogr2ogr") || !RunTool("command -v gdal_translate"))
+            GTEST_SKIP() << "GDAL's tools are not installed";
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [this](CWnd* w)
+            {
+                if (auto* box = dynamic_cast<CMessageBoxDlg*>(w))
+                    messages.push_back(box->m_strText);
+                EndModal(w, IDOK);
+            },
+            -1);
+        app->WriteProfileInt(L"Persist", L"NoGps", 1);
+        StartFrame();
+        ASSERT_TRUE(NewProject(L"files.udf"));
+        CMapLayersDlg::s_bAskToSave = false;
+        basemap = CBasemap::GetApp();
+        ASSERT_NE(basemap, nullptr);
+        folder = app->m_DataFolder;
+    }
+    void TearDown() override
+    {
+        if (basemap)
+            while (!basemap->GetLayers().empty())
+                basemap->RemoveLayer(basemap->GetLayers().front());
+        app->m_Images.RemoveAll();
+        ShellFixture::TearDown();
+    }
+
+    void UseProjection(const wchar_t* zone)
+    {
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, 1, L"UTM", L"WGS84", zone);
+    }
+
+    // Map Layers from the view's command: each name is added with "Add" through the file dialog,
+    // then the dialog closes with OK and the program reloads the basemap as it does after it.
+    void AddThroughMapLayers(const std::vector<CString>& names)
+    {
+        bool opened = false;
+        CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                              [&](CWnd* w)
+                              {
+                                  opened = true;
+                                  for (const CString& name : names)
+                                  {
+                                      CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                            [&](CWnd* f)
+                                                            {
+                                                                CTestDriver::SetText(f, IDC_FILE_NAME, name);
+                                                                CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                            });
+                                      CTestDriver::PressButton(w, IDC_ML_ADD);
+                                  }
+                                  EndModal(w, IDOK);
+                              });
+        View()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+        EXPECT_TRUE(opened);
+        CTestDriver::DispatchPending();
+    }
+
+    std::string Host(const CString& name) const { return HostPath(folder + name); }
+
+    CString AllMessages() const
+    {
+        CString all;
+        for (const CString& m : messages)
+            all += m + L"\n--\n";
+        return all;
+    }
+
+    CBasemap* basemap = nullptr;
+    CString folder;
+    std::vector<CString> messages;
+};
+} // namespace
+
+// Every damaged file is refused when it is added, with one message that names it and gives the
+// reason (the format library's own words where it has them); the basemap, the image list and
+// the configuration file are as they were before.
+TEST_F(BasemapFiles, EachDamagedFileIsRefusedByNameAndChangesNothing)
+{
+    // The configuration the project has: one good shapefile layer.
+    ASSERT_TRUE(MakeShapefile(folder + L"good.shp", kParcels));
+    app->m_BasemapConfigName = L"Site.BMC";
+    AddThroughMapLayers({L"good.shp"});
+    ASSERT_EQ(basemap->GetLayers().size(), 1u);
+    ASSERT_TRUE(basemap->GetLayers().front()->m_Loaded);
+    messages.clear();
+
+    // A DXF whose one entity turns into garbage lines.
+    std::ofstream(Host(L"garbage.dxf"))
+        << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\nthis is no group code\n@@@\n"
+           "garbage garbage\n0\nENDSEC\n0\nEOF\n";
+    // A shapefile whose table's header is cut off after 20 bytes.
+    ASSERT_TRUE(MakeShapefile(folder + L"nodbf.shp", kParcels));
+    std::filesystem::resize_file(Host(L"nodbf.dbf"), 20);
+    // A shapefile whose main file ends inside its first record (the index is whole).
+    ASSERT_TRUE(MakeShapefile(folder + L"short.shp", kParcels));
+    std::filesystem::resize_file(Host(L"short.shp"), 120);
+    // A 16-bit RGB GeoTIFF, and an empty one.
+    ASSERT_TRUE(
+        RunTool("gdal_create -of GTiff -outsize 40 30 -bands 3 -ot Byte -burn 90 -burn 160 -burn 60 -a_srs "
+                "EPSG:32633 -a_ullr 551000 5272100 551400 5271800 " +
+                Quote(Host(L"rgb8.tif"))));
+    ASSERT_TRUE(RunTool("gdal_translate -ot UInt16 -scale 0 255 0 65535 " + Quote(Host(L"rgb8.tif")) + " " +
+                        Quote(Host(L"rgb16.tif"))));
+    std::ofstream(Host(L"empty.tif")).close();
+
+    struct Case
+    {
+        const wchar_t* name;
+        const wchar_t* reason; // what the message says besides the file's path
+    };
+    const Case cases[] = {
+        {L"garbage.dxf", L"Corrupt DXF file"},
+        {L"nodbf.shp", L"nodbf.dbf could not be read"},
+        {L"short.shp", L"cut short"},
+        {L"rgb16.tif", L"Invalid or unsupported image file format"},
+        {L"empty.tif", L"Invalid or unsupported image file format"},
+    };
+    const std::string configHost = Host(L"Site.BMC");
+    const std::string config = ReadAll(configHost);
+    ASSERT_FALSE(config.empty());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.name));
+        messages.clear();
+        AddThroughMapLayers({c.name});
+        ASSERT_EQ(messages.size(), 1u) << Narrow(AllMessages());
+        EXPECT_NE(messages[0].Find(folder + c.name), -1) << Narrow(messages[0]);
+        EXPECT_NE(messages[0].Find(c.reason), -1) << Narrow(messages[0]);
+        ASSERT_EQ(basemap->GetLayers().size(), 1u);
+        EXPECT_EQ(basemap->GetLayers().front()->m_FileName, CString(L"good.shp"));
+        EXPECT_TRUE(basemap->GetLayers().front()->m_Loaded);
+        EXPECT_EQ(app->m_Images.GetNumImages(), 0);
+        EXPECT_EQ(ReadAll(configHost), config);
+    }
+    // The 8-bit picture of the same data is taken.
+    messages.clear();
+    AddThroughMapLayers({L"rgb8.tif"});
+    EXPECT_TRUE(messages.empty()) << Narrow(AllMessages());
+    ASSERT_EQ(app->m_Images.GetNumImages(), 1);
+    EXPECT_TRUE(app->m_Images.GetImage(0)->IsOpen());
+}
+
+// A configuration that names a damaged layer file (written before the file was damaged) loads
+// the other layers and says which file failed and why.
+TEST_F(BasemapFiles, ConfigurationLayerThatFailsIsNamedWithItsReason)
+{
+    ASSERT_TRUE(MakeShapefile(folder + L"good.shp", kParcels));
+    ASSERT_TRUE(MakeShapefile(folder + L"later.shp", kParcels));
+    app->m_BasemapConfigName = L"Later.BMC";
+    AddThroughMapLayers({L"good.shp", L"later.shp"});
+    ASSERT_EQ(basemap->GetLayers().size(), 2u);
+    messages.clear();
+    std::filesystem::resize_file(Host(L"later.shp"), 120);
+    for (CVectorLayer* layer : basemap->GetLayers())
+        basemap->UnloadLayer(layer);
+    app->LoadBasemapConfig(true, false);
+    ASSERT_EQ(messages.size(), 1u) << Narrow(AllMessages());
+    EXPECT_NE(messages[0].Find(L"Errors encountered while opening the basemap layer files."), -1);
+    EXPECT_NE(messages[0].Find(folder + L"later.shp\n"), -1) << Narrow(messages[0]);
+    EXPECT_NE(messages[0].Find(L"cut short"), -1) << Narrow(messages[0]);
+    EXPECT_EQ(messages[0].Find(L"good.shp"), -1) << Narrow(messages[0]);
+}
+
+// A way-point file written as the point text file of the README (latitude and longitude x 100 in
+// packed degrees-minutes-seconds) is added as a layer and shown where cs2cs puts its points
+// (+proj=longlat +datum=WGS84 +to +proj=utm +zone=33 +datum=WGS84), with no projection warning.
+TEST_F(BasemapFiles, WaypointFileAddedAsALayerIsShownWhereItsPointsAre)
+{
+    UseProjection(L"Zone 33");
+    // 48 12' 00" N 16 22' 12" E and 48 12' 03.6" N 16 22' 19.2" E.
+    std::ofstream(Host(L"marks.WAY")) << "Gate,4812.000000,1622.120000,0.000000,Park gate,\n"
+                                         "Well,4812.036000,1622.192000,0.000000,Old well,\n";
+    messages.clear();
+    AddThroughMapLayers({L"marks.WAY"});
+    EXPECT_TRUE(messages.empty()) << Narrow(AllMessages());
+    ASSERT_EQ(basemap->GetLayers().size(), 1u);
+    CVectorLayer* layer = basemap->GetLayers().front();
+    ASSERT_TRUE(layer->m_Loaded);
+    EXPECT_TRUE(layer->m_Shown);
+    ASSERT_EQ(layer->m_ElementCount, 2);
+    // cs2cs: 16.37 48.2 -> 601799.1458 5339437.1538; 16.372 48.201 -> 601945.7701 5339550.9514.
+    const double expected[2][2] = {{601799.1458, 5339437.1538}, {601945.7701, 5339550.9514}};
+    for (uint32_t n = 1; n <= 2; ++n)
+    {
+        CBasemapElement* e = layer->GetElement(n);
+        ASSERT_NE(e, nullptr);
+        CBasemapVertex v;
+        e->GetPoint(0, v);
+        EXPECT_NEAR(v.m_Point.x, expected[n - 1][0], 0.01) << n;
+        EXPECT_NEAR(v.m_Point.y, expected[n - 1][1], 0.01) << n;
+    }
+}
+
+// With the project on the automatic UTM zone, a shapefile in zone 10 (its .prj written by
+// ogr2ogr) is not called different, before any position and when the positions lie in zone 10;
+// a position in zone 11 makes it different. A DXF, which carries no projection, is counted among
+// the layers without one.
+TEST_F(BasemapFiles, AutomaticUtmZoneLayersAreComparedWithTheZoneInUse)
+{
+    UseProjection(L"Automatic");
+    const std::string json = Host(L"zone10.geojson");
+    std::ofstream(json) << kParcels;
+    ASSERT_TRUE(RunTool("ogr2ogr -f 'ESRI Shapefile' -a_srs EPSG:32610 " + Quote(Host(L"zone10.shp")) + " " +
+                        Quote(json)));
+    std::ofstream(Host(L"plan.dxf"))
+        << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n551000\n20\n5272000\n11\n"
+           "551100\n21\n5272100\n0\nENDSEC\n0\nEOF\n";
+    AutoUtmZone = 0;
+    AutoZoneWarning = false; // the positions below lie in two zones on purpose
+    messages.clear();
+    AddThroughMapLayers({L"zone10.shp", L"plan.dxf"});
+    ASSERT_EQ(basemap->GetLayers().size(), 2u);
+    auto warning = [&]
+    {
+        for (const CString& m : messages)
+            if (m.Find(L"displayed basemap layer(s)") >= 0)
+                return m;
+        return CString();
+    };
+    CString text = warning();
+    EXPECT_EQ(text.Find(L"different projection setting"), -1) << Narrow(text);
+    EXPECT_NE(text.Find(L"1 layer(s) have no projection setting.\n" + folder + L"plan.dxf"), -1)
+        << Narrow(text);
+
+    // A position at 47.6 N 122.33 W lies in zone 10.
+    double e = 0, n = 0, h = 0;
+    ASSERT_TRUE(LatLonToGrid(47.6, -122.33, 0, e, n, h, false));
+    ASSERT_EQ(std::abs(AutoUtmZone), 10);
+    messages.clear();
+    ASSERT_TRUE(app->CheckProjections(true));
+    EXPECT_EQ(warning().Find(L"different projection setting"), -1) << Narrow(warning());
+
+    // At 47.6 N 117.5 W the zone in use is 11: now the zone-10 layer differs.
+    ASSERT_TRUE(LatLonToGrid(47.6, -117.5, 0, e, n, h, false));
+    ASSERT_EQ(std::abs(AutoUtmZone), 11);
+    messages.clear();
+    ASSERT_TRUE(app->CheckProjections(true));
+    EXPECT_NE(warning().Find(L"1 layer(s) have a different projection setting.\n\n" + folder + L"zone10.shp"),
+              -1)
+        << Narrow(warning());
+    AutoUtmZone = 0;
+    AutoZoneWarning = true;
+}
+
+// A configuration unpacked from a pack file is re-targeted by the program's export side: every
+// image and layer is named in the basemap folder, under its unpacked name where it was renamed,
+// and the fast settings are written.
+TEST_F(BasemapFiles, UnpackedConfigurationIsRetargetedToTheBasemapFolder)
+{
+    std::ofstream(Host(L"Packed.BMC"))
+        << "[HEADER]\nBMC_VERSION=2\n[ALL_LAYERS]\nPROGRESSIVE_UPDATE=0\n"
+           "UPDATE_INTERVAL=9\n[IMAGE0]\nFILENAME=\\Storage Card\\maps\\air.tif\n"
+           "SHOW=1\n[VECTOR0]\nFILENAME=\\Storage Card\\maps\\roads.shp\nSHOW=1\n"
+           "LINEWIDTH=3\n";
+    const CString basemaps = folder + L"Basemaps\\";
+    ASSERT_TRUE(ExportShell().RetargetPaths(folder + L"Packed.BMC", basemaps,
+                                            {L"\\Storage Card\\maps\\roads.shp"}, {L"\\Temp\\roads_1.shp"},
+                                            false, true));
+    // The program writes its text files in 8 bits or UTF-16: the ASCII of either is compared.
+    std::string text = ReadAll(Host(L"Packed.BMC"));
+    std::erase(text, '\0');
+    EXPECT_NE(text.find("FILENAME=" + Narrow(basemaps) + "air.tif"), std::string::npos) << text;
+    EXPECT_NE(text.find("FILENAME=" + Narrow(basemaps) + "roads_1.shp"), std::string::npos) << text;
+    EXPECT_NE(text.find("PROGRESSIVE_UPDATE=1"), std::string::npos) << text;
+    EXPECT_NE(text.find("LINEWIDTH=1"), std::string::npos) << text;
+}
