@@ -136,7 +136,11 @@ void CViewPanel::LayoutControls(const CRect& rect)
     if (m_pAttributes && app.m_DockedAttr && app.GetMapMode() == 1 && selection && selection->m_SelElement &&
         selection->m_SelLayer && selection->m_SelLayer->m_AttrTable)
     {
-        const int width = app.m_AttrWinWidth * 7 + 14;
+        // Its width is capped like the side column's: on the handheld's 240-pixel screen the
+        // stored width (26 characters, 196 pixels) would leave the map a sliver, and the record
+        // that Find went to would lie under the list.
+        const int width =
+            std::min(app.m_AttrWinWidth * 7 + 14, std::max(0, static_cast<int>(work.Width()) - 4) / 2);
         m_pAttributes->MoveWindow(work.right - width, work.top, width, work.Height(), TRUE);
         m_pAttributes->ShowWindow(SW_SHOW);
         work.right -= width + 4;

@@ -324,6 +324,9 @@ TEST_F(FindInProgram, GoToShowsTheRecordBesideTheAttributeListAndRefreshDrawsEve
     EXPECT_FALSE(covered.IntersectRect(&record, &listRect))
         << "the record lies under the attribute list at " << listRect.left << "," << listRect.top;
     EXPECT_GE(listRect.left, mapRect.right);
+    // The map keeps at least half of the room: the record is seen, not squeezed into a sliver.
+    EXPECT_GE(mapRect.Width(), listRect.Width());
+    EXPECT_GE(record.Width(), mapRect.Width() / 2);
 
     // The map's pass for what is shown now, and the pixels of a record's outline.
     auto waitForPass = [&]
