@@ -62,7 +62,9 @@ bool CBasemapConfigFile::Write()
     for (int i = 0; i < images.GetNumImages(); ++i)
     {
         CImage* image = images.GetImage(static_cast<unsigned long>(i));
-        if (!image)
+        // An image without a file name could not be read back, and its empty name would end the
+        // reading of the images after it.
+        if (!image || image->GetFilePath().IsEmpty())
             continue;
         // Consecutive numbers: the reader stops at the first missing one.
         const CString name = Numbered(L"IMAGE", section++);

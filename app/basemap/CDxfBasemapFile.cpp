@@ -256,8 +256,16 @@ CBasemapElement* CDxfBasemapFile::ReadNextElement()
         return BasemapEndMarker();
     while (!element && m_Drawing.GetStatus() == DXF_STATUS_NO_ERROR)
     {
-        CDxfEntity* entity = m_bFirstRead ? m_Drawing.GetFirstEntity() : m_Drawing.GetNextEntity();
+        const bool first = m_bFirstRead;
+        CDxfEntity* entity = first ? m_Drawing.GetFirstEntity() : m_Drawing.GetNextEntity();
         m_bFirstRead = false;
+        // A text without an ENTITIES section (lines of anything) is no drawing: it is refused,
+        // not shown as an empty layer.
+        if (!entity && first && m_Drawing.GetStatus() == DXF_STATUS_NO_ERROR)
+        {
+            SetReadError(L"Corrupt DXF file: it has no ENTITIES section.");
+            return BasemapEndMarker();
+        }
         if (!entity)
             break;
         element = ConvertEntity(entity);

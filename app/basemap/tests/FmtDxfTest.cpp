@@ -398,3 +398,54 @@ TEST(DxfDriver, SelfInsertingDeepAndFanningBlocksAreBounded)
     CTestDriver::Reset();
     CTestDriver::Arm();
 }
+
+// Damaged drawings: lines of anything (no ENTITIES section) and a drawing cut off inside an
+// entity fail to load with the DXF library's words, and CheckFile refuses them the same way,
+// without a message of their own (the caller names the file); a whole drawing passes.
+TEST(DxfDriver, DamagedDrawingsAreRefusedWithTheLibrarysWords)
+{
+    const std::wstring folder = Folder("dxf5");
+    const std::wstring garbage =
+        WriteFile(folder, "garbage.dxf", "this is not a drawing\n@@@\n12345 abc\n\n;;;\n");
+    std::string whole = Drawing("", Line(0, 0, 5, 5) + Line(1, 1, 2, 2));
+    const std::wstring good = WriteFile(folder, "good.dxf", whole);
+    // Cut inside the second line's coordinates.
+    const std::string cutText = whole.substr(0, whole.find("21\n2.0") + 3);
+    const std::wstring cut = WriteFile(folder, "cut.dxf", cutText);
+
+    std::vector<CString> shown;
+    CTestDriver::Reset();
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&shown](CWnd* box)
+        {
+            shown.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText);
+            CTestDriver::PressButton(box, IDCANCEL); // the box's OK button
+        },
+        0);
+    CTestDriver::Arm();
+    for (const std::wstring& path : {garbage, cut})
+    {
+        CVectorLayer layer;
+        layer.SetFullPath(path.c_str());
+        bool cancelled = false;
+        EXPECT_FALSE(layer.Load(cancelled));
+        EXPECT_FALSE(layer.m_Loaded);
+        EXPECT_EQ(layer.GetLoadError().Find(L"Corrupt DXF file"), 0) << layer.GetLoadError().GetString();
+        CString why;
+        EXPECT_FALSE(layer.CheckFile(why));
+        EXPECT_EQ(why.Find(L"Corrupt DXF file"), 0) << why.GetString();
+    }
+    EXPECT_TRUE(shown.empty());
+    CVectorLayer layer;
+    layer.SetFullPath(good.c_str());
+    CString why;
+    EXPECT_TRUE(layer.CheckFile(why)) << why.GetString();
+    bool cancelled = false;
+    ASSERT_TRUE(layer.Load(cancelled));
+    EXPECT_EQ(layer.m_ElementCount, 2);
+    EXPECT_TRUE(layer.GetLoadError().IsEmpty());
+    EXPECT_TRUE(shown.empty());
+    CTestDriver::Reset();
+    CTestDriver::Arm();
+}

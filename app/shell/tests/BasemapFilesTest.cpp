@@ -158,10 +158,8 @@ TEST_F(BasemapFiles, EachDamagedFileIsRefusedByNameAndChangesNothing)
     ASSERT_TRUE(basemap->GetLayers().front()->m_Loaded);
     messages.clear();
 
-    // A DXF whose one entity turns into garbage lines.
-    std::ofstream(Host(L"garbage.dxf"))
-        << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\nthis is no group code\n@@@\n"
-           "garbage garbage\n0\nENDSEC\n0\nEOF\n";
+    // A ".dxf" of garbage lines.
+    std::ofstream(Host(L"garbage.dxf")) << "this is not a drawing\n@@@\n12345 abc\n\n;;;\n";
     // A shapefile whose table's header is cut off after 20 bytes.
     ASSERT_TRUE(MakeShapefile(folder + L"nodbf.shp", kParcels));
     std::filesystem::resize_file(Host(L"nodbf.dbf"), 20);

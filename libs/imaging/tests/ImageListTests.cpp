@@ -203,7 +203,7 @@ TEST(ImageList, UndrawableAndDamagedFilesAreRefused)
     if (!HaveTool("gdal_translate"))
         GTEST_SKIP() << "GDAL's gdal_translate is not installed";
     const std::string wide = GdalTiff("list_rgb16", SRC_RGB, "-ot UInt16 -scale 0 255 0 65535");
-    const std::string info = Run("gdalinfo " + Quote(HostPath(wide)));
+    const std::string info = imgtest::Run("gdalinfo " + Quote(HostPath(wide)));
     ASSERT_NE(info.find("Type=UInt16"), std::string::npos) << info;
     WriteHostFile(HostPath("list_empty.tif"), std::vector<std::uint8_t>{});
     WriteHostFile(HostPath("list_text.tif"), std::string("not a picture\n"));
