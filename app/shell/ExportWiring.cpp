@@ -13,6 +13,7 @@
 #include "export/CUnpackFilesDlg.h"
 #include "export/ExportShell.h"
 #include "foundation/FileHelpers.h"
+#include "mapcontrol/CSavedViews.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/ProjectApp.h"
 
@@ -127,7 +128,16 @@ public:
         return CBasemapConfigFile().RewriteUnpacked(configPath, basemapFolder, oldNames, newNames, fast,
                                                     colour);
     }
-    bool MergeSavedViews(const CString&, const CString&) override { return false; }
+    // The saved map views of a pack join those the device has: the extracted file's views are
+    // added to the existing file, which is saved.
+    bool MergeSavedViews(const CString& fromPath, const CString& intoPath) override
+    {
+        CSavedViewsFile from, into;
+        if (!from.Load(fromPath) || !into.Load(intoPath))
+            return false;
+        into.Merge(from);
+        return into.Save();
+    }
 };
 } // namespace
 

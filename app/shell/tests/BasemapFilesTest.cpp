@@ -13,6 +13,7 @@
 #include "export/ExportShell.h"
 #include "foundation/MessageDialogs.h"
 #include "imaging/CImageSequence.h"
+#include "mapcontrol/CSavedViews.h"
 #include "res/BasemapUiRes.h"
 #include "res/FoundationRes.h"
 #include "shell/CMainSettingsDlg.h"
@@ -335,4 +336,29 @@ TEST_F(BasemapFiles, UnpackedConfigurationIsRetargetedToTheBasemapFolder)
     EXPECT_NE(text.find("FILENAME=" + Narrow(basemaps) + "roads_1.shp"), std::string::npos) << text;
     EXPECT_NE(text.find("PROGRESSIVE_UPDATE=1"), std::string::npos) << text;
     EXPECT_NE(text.find("LINEWIDTH=1"), std::string::npos) << text;
+}
+
+// The saved map views of a pack are merged into the device's own by the program's export side.
+TEST_F(BasemapFiles, UnpackedSavedViewsAreMergedIntoTheExistingOnes)
+{
+    const CString packed = folder + L"Extents.dat_TMP", existing = folder + L"Extents.dat";
+    CBoundingBox a, b;
+    a.Set(0.28, 0.29, 0.84, 0.85);
+    b.Set(0.30, 0.31, 0.86, 0.87);
+    {
+        CSavedViewsFile file;
+        CString name = L"Site";
+        file.Add(a, name);
+        ASSERT_TRUE(file.Write(packed));
+        CSavedViewsFile own;
+        name = L"Home";
+        own.Add(b, name);
+        ASSERT_TRUE(own.Write(existing));
+    }
+    ASSERT_TRUE(ExportShell().MergeSavedViews(packed, existing));
+    CSavedViewsFile merged;
+    ASSERT_TRUE(merged.Load(existing));
+    EXPECT_EQ(merged.GetCount(), 2);
+    EXPECT_TRUE(merged.Find(L"Home").IsValid());
+    EXPECT_TRUE(merged.Find(L"Site").IsValid());
 }
