@@ -160,6 +160,8 @@ int main()
     app.m_strProjectPath = dataFolder + L"Demo.UDF";
     // The project names its feature-code file, which the program reads when it opens the project.
     app.m_strFeatureFile = L"Demo.fea";
+    // And its way-point file, which the program loads with it (written below).
+    app.m_strWaypointFile = L"Demo.WAY";
     {
         COrvaFieldDoc doc;
         if (!doc.CreateProjectFile())
