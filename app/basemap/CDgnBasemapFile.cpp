@@ -5,8 +5,6 @@
 #include "dgn/CDgnElement.h"
 #include "dgn/CDgnElementIterator.h"
 
-#include "foundation/MessageDialogs.h"
-
 #include <memory>
 
 namespace
@@ -38,10 +36,11 @@ bool CDgnBasemapFile::Open(const CString& path)
     if (m_dgnFile.Is3D())
     {
         Close();
-        m_strOpenError.Format(L"%s is a three-dimensional design file; only two-dimensional DGN files can be "
-                              L"loaded as basemap layers.",
-                              path.GetString());
-        ShowMessage(m_strOpenError, 0x30);
+        // The layer that opens the file tells the user, with the file's name.
+        m_strOpenError =
+            L"It is a three-dimensional design file; only two-dimensional DGN files can be loaded "
+            L"as basemap layers.";
+        SetReadError(m_strOpenError);
         return false;
     }
     m_fileSize = m_dgnFile.GetFileSize();

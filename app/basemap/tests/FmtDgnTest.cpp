@@ -494,7 +494,14 @@ TEST(DgnDriver, ThreeDimensionalDesignsAreRefusedWithAMessage)
     CTestDriver::Arm();
     CDgnBasemapFile driver;
     EXPECT_FALSE(driver.Open((folder + L"d3.dgn").c_str()));
-    EXPECT_GE(shown.Find(L"three-dimensional"), 0);
+    EXPECT_GE(driver.GetReadError().Find(L"three-dimensional"), 0);
+    // The layer names the file with the driver's reason, in one message.
+    CVectorLayer layer;
+    layer.SetFullPath((folder + L"d3.dgn").c_str());
+    CString why;
+    EXPECT_FALSE(layer.CheckFile(why));
+    EXPECT_GE(why.Find(L"three-dimensional"), 0);
+    EXPECT_TRUE(shown.IsEmpty()) << shown.GetString();
     EXPECT_EQ(driver.GetProgress(), 0);
     EXPECT_EQ(driver.ReadNextElement(), nullptr);
     CTestDriver::Reset();
