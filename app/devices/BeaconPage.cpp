@@ -105,8 +105,8 @@ ON_BN_CLICKED(IDC_BC_APPLY, &CBeaconPage::OnApply)
 ON_MESSAGE(WM_PRECISE_TIMER, &CBeaconPage::OnTick)
 END_MESSAGE_MAP()
 
-CBeaconPage::CBeaconPage(CGPSEngine& engine, CString folder)
-    : CGpsPage(IDD_GPS_BEACON_PAGE, engine), m_folder(folder.IsEmpty() ? GetProgramFolder() : folder)
+CBeaconPage::CBeaconPage(CGPSEngine& engine, const CString& folder)
+    : CGpsPage(IDD_GPS_BEACON_PAGE, engine), m_folder(folder)
 {
 }
 

@@ -32,7 +32,8 @@ public:
 class CBeaconPage : public CGpsPage
 {
 public:
-    explicit CBeaconPage(CGPSEngine& engine, CString folder = CString());
+    // folder: where "BeaconTable.csv" is read from (the program folder).
+    CBeaconPage(CGPSEngine& engine, const CString& folder);
     ~CBeaconPage() override;
 
     CComboBox m_Stations;

@@ -65,11 +65,13 @@ double RawInterval(CGPSReceiver& receiver)
 
 void AppendMark(int value)
 {
-    CRawLogProject* project = RawLogProject();
-    if (!project || !project->HasDocument())
+    if (!g_services)
         return;
-    project->AppendRawDataMark(L"T", project->GetNextFeatureId() - 1, project->GetNextPointId() - 1,
-                               static_cast<DWORD>(value), 0);
+    CRawLogProject& project = g_services->GetRawLogProject();
+    if (!project.HasDocument())
+        return;
+    project.AppendRawDataMark(L"T", project.GetNextFeatureId() - 1, project.GetNextPointId() - 1,
+                              static_cast<DWORD>(value), 0);
 }
 
 // Forwarding of the logging events; session is null for the Gridvale connector (no session).

@@ -12,6 +12,7 @@
 
 #include "devices/RawLogProject.h"
 #include "foundation/CBroadcastListener.h"
+#include "devices/RawLogProject.h"
 #include "gps/CGPSReceiver.h"
 
 #include <cstdint>
@@ -32,6 +33,8 @@ public:
     virtual CString GetProgramFolder() = 0;
     // "WCloc" of section "Persist" (empty when unset or while the profile is not set up).
     virtual CString GetConnectorLocation() = 0;
+    // Where the raw-data marks of the logging events go (the program's open project).
+    virtual CRawLogProject& GetRawLogProject() = 0;
     // Starts the program file; false when it cannot be started.
     virtual bool StartProgram(const CString& path);
     // The wait after a start for the connector's window (3000 ms).

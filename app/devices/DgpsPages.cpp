@@ -1,5 +1,7 @@
 #include "devices/DgpsPages.h"
 
+#include "foundation/DialogHooks.h"
+
 #include "gps/CGPSEngine.h"
 #include "gps/CGPSReceiver.h"
 #include "res/DevicesRes.h"
@@ -72,6 +74,7 @@ END_MESSAGE_MAP()
 CDgpsModePage::CDgpsModePage(CGPSEngine& engine, std::function<void(int mode)> showSourcePage)
     : CGpsPage(IDD_GPS_DGPS_MODE_PAGE, engine), m_showSourcePage(std::move(showSourcePage))
 {
+    CheckDialogHooks("CDgpsModePage", {ORVA_DIALOG_HOOK(m_showSourcePage)});
 }
 
 void CDgpsModePage::DoDataExchange(CDataExchange* pDX)

@@ -301,8 +301,8 @@ ON_BN_CLICKED(IDC_GP_RESTART, &CGpsResetPage::OnRestart)
 ON_BN_CLICKED(IDC_GP_COM_VIEW, &CGpsResetPage::OnComView)
 END_MESSAGE_MAP()
 
-CGpsResetPage::CGpsResetPage(CGPSEngine& engine, const CGpsDialogHooks& hooks)
-    : CGpsPage(IDD_GPS_RESET_PAGE, engine), m_hooks(hooks)
+CGpsResetPage::CGpsResetPage(CGPSEngine& engine, CGpsDialogServices& services)
+    : CGpsPage(IDD_GPS_RESET_PAGE, engine), m_services(services)
 {
 }
 
@@ -337,18 +337,14 @@ void CGpsResetPage::OnRestart()
     button->EnableWindow(FALSE);
     {
         CWaitCursor wait;
-        if (m_hooks.activateGpsReceiver)
-            m_hooks.activateGpsReceiver();
+        m_services.ActivateGpsReceiver();
     }
     button->EnableWindow(TRUE);
 }
 
 void CGpsResetPage::OnComView()
 {
-    if (m_hooks.showComView)
-        m_hooks.showComView(this);
-    else
-        ShowGpsPortDialog(m_engine, this);
+    ShowGpsPortDialog(m_engine, this);
 }
 
 // Stats.
@@ -432,18 +428,18 @@ BEGIN_MESSAGE_MAP(CGpsDlg, CStackDialog)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CGpsDlg::CGpsDlg(CGPSEngine& engine, CGpsDialogHooks hooks, CWnd* parent)
+CGpsDlg::CGpsDlg(CGPSEngine& engine, CGpsDialogServices& services, CWnd* parent)
     : CStackDialog(IDD_GPS_DIALOG, parent), m_SettingsPage(engine), m_MaskPage(engine), m_NmeaPage(engine),
-      m_ResetPage(engine, m_hooks), m_StatsPage(engine), m_RtkPage(engine), m_hooks(std::move(hooks)),
+      m_ResetPage(engine, services), m_StatsPage(engine), m_RtkPage(engine), m_services(services),
       m_engine(engine)
 {
     RegisterDevicesResources();
     SetCloseOnly();
-    m_BeaconPage = std::make_unique<CBeaconPage>(engine, m_hooks.beaconFolder);
+    m_BeaconPage = std::make_unique<CBeaconPage>(engine, services.GetBeaconFolder());
     m_DgpsSwitchPage = std::make_unique<CDgpsSwitchPage>(engine);
     m_WaasPage = std::make_unique<CWaasInfoPage>(engine);
-    m_OmniStarPage = std::make_unique<COmniStarPage>(engine, m_hooks);
-    m_OmniStarVBPage = std::make_unique<COmniStarPage>(engine, m_hooks);
+    m_OmniStarPage = std::make_unique<COmniStarPage>(engine, services);
+    m_OmniStarVBPage = std::make_unique<COmniStarPage>(engine, services);
     m_DgpsModePage = std::make_unique<CDgpsModePage>(engine, [this](int mode) { ShowDgpsPage(mode); });
     m_CdgpsPage = std::make_unique<CCdgpsPage>(engine);
 }
@@ -556,10 +552,10 @@ void CGpsDlg::OnDestroy()
     SetModalUIFlag(m_bSavedModalUi);
 }
 
-void ShowGpsDialog(CGPSEngine& engine, CGpsDialogHooks hooks, CWnd* parent)
+void ShowGpsDialog(CGPSEngine& engine, CGpsDialogServices& services, CWnd* parent)
 {
     if (!engine.GetReceiver())
         return;
-    CGpsDlg dialog(engine, std::move(hooks), parent);
+    CGpsDlg dialog(engine, services, parent);
     dialog.DoModal();
 }

@@ -9,21 +9,21 @@
 #include "foundation/CStackDialog.h"
 #include "gps/CGPSData.h"
 
-#include <functional>
 #include <memory>
 
 class CGPSEngine;
 class CGPSReceiver;
 
-// What the pages need of the application beyond the engine (the program fills it; tests too).
-struct CGpsDialogHooks
+// What the GPS dialog needs of the running program, handed to it every time it is opened.
+class CGpsDialogServices
 {
-    // Restarts the GPS engine with the receiver of the settings.
-    std::function<bool()> activateGpsReceiver;
-    // The Send/Receive dialog of the GPS port (unset: the devices' own).
-    std::function<void(CWnd* parent)> showComView;
-    // The folder of "BeaconTable.csv" (unset: the program folder).
-    CString beaconFolder;
+public:
+    virtual ~CGpsDialogServices() = default;
+    // Restarts the GPS engine with the receiver of the settings (the Reset page's Restart and the
+    // OmniStar page's Apply after a change of satellite); false when it did not start.
+    virtual bool ActivateGpsReceiver() = 0;
+    // The folder of "BeaconTable.csv" (the program folder), ending with "\".
+    virtual CString GetBeaconFolder() = 0;
 };
 
 // A page that listens to the fixes while it is the current page of its dialog.
@@ -97,14 +97,14 @@ protected:
 class CGpsResetPage : public CGpsPage
 {
 public:
-    CGpsResetPage(CGPSEngine& engine, const CGpsDialogHooks& hooks);
+    CGpsResetPage(CGPSEngine& engine, CGpsDialogServices& services);
 
 protected:
     BOOL OnInitDialog() override;
     void OnReset();
     void OnRestart();
     void OnComView();
-    const CGpsDialogHooks& m_hooks;
+    CGpsDialogServices& m_services;
     DECLARE_MESSAGE_MAP()
 };
 
@@ -155,7 +155,7 @@ protected:
 class CGpsDlg : public CStackDialog
 {
 public:
-    CGpsDlg(CGPSEngine& engine, CGpsDialogHooks hooks = {}, CWnd* parent = nullptr);
+    CGpsDlg(CGPSEngine& engine, CGpsDialogServices& services, CWnd* parent = nullptr);
     ~CGpsDlg() override;
     // The DGPS mode page's report: the page of that correction source replaces the one shown.
     void ShowDgpsPage(int mode);
@@ -182,10 +182,10 @@ protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnDestroy();
-    CGpsDialogHooks m_hooks;
+    CGpsDialogServices& m_services;
     CGPSEngine& m_engine;
     DECLARE_MESSAGE_MAP()
 };
 
 // The Tool menu's GPS command: runs the dialog when the engine has a current receiver.
-void ShowGpsDialog(CGPSEngine& engine, CGpsDialogHooks hooks = {}, CWnd* parent = nullptr);
+void ShowGpsDialog(CGPSEngine& engine, CGpsDialogServices& services, CWnd* parent = nullptr);

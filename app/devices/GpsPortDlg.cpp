@@ -1,5 +1,7 @@
 #include "devices/GpsPortDlg.h"
 
+#include "foundation/DialogHooks.h"
+
 #include "foundation/FilePrompts.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/TextHelpers.h"
@@ -33,14 +35,13 @@ ON_BN_CLICKED(IDC_GC_VIEW, &CGpsPortDlg::OnView)
 ON_BN_CLICKED(IDC_GC_SAVE, &CGpsPortDlg::OnSave)
 END_MESSAGE_MAP()
 
-CGpsPortDlg::CGpsPortDlg(CGPSEngine& engine, CWnd* parent)
-    : CStackDialog(IDD_GPS_PORT, parent), m_engine(engine)
+CGpsPortDlg::CGpsPortDlg(CGPSEngine& engine, std::function<bool(CString& path)> promptFileName, CWnd* parent)
+    : CStackDialog(IDD_GPS_PORT, parent), m_engine(engine), m_PromptFileName(std::move(promptFileName))
 {
     RegisterDevicesResources();
     SetCloseOnly();
     m_pOwnerWnd = this;
-    m_PromptFileName = [](CString& path)
-    { return PromptSaveFileName(path, GetStorageFolder(), L"log", CString(), 1, Str(IDS_GC_LOG_FILTER)); };
+    CheckDialogHooks("CGpsPortDlg", {ORVA_DIALOG_HOOK(m_PromptFileName)});
 }
 
 void CGpsPortDlg::ShowCount()
@@ -125,7 +126,7 @@ bool CGpsPortDlg::SaveText(const CString& path, const CString& text)
 void CGpsPortDlg::OnSave()
 {
     CString path;
-    if (!m_PromptFileName || !m_PromptFileName(path) || path.IsEmpty())
+    if (!m_PromptFileName(path) || path.IsEmpty())
         return;
     if (!SaveText(path, m_engine.m_ComBuffer.GetText()))
         ShowMessage(Str(IDS_GC_SAVE_ERROR), MB_OK);
@@ -150,6 +151,11 @@ void CGpsPortDlg::OnUpdate(UINT hint, LPARAM)
 
 void ShowGpsPortDialog(CGPSEngine& engine, CWnd* parent)
 {
-    CGpsPortDlg dialog(engine, parent);
+    CGpsPortDlg dialog(
+        engine,
+        [](CString& path) {
+            return PromptSaveFileName(path, GetStorageFolder(), L"log", CString(), 1, Str(IDS_GC_LOG_FILTER));
+        },
+        parent);
     dialog.DoModal();
 }

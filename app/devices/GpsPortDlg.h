@@ -15,14 +15,15 @@ class CGPSEngine;
 class CGpsPortDlg : public CStackDialog, public CBroadcastListener
 {
 public:
-    CGpsPortDlg(CGPSEngine& engine, CWnd* parent = nullptr);
+    // promptFileName asks for the file Save writes (the program's save dialog); false when the
+    // user cancels.
+    CGpsPortDlg(CGPSEngine& engine, std::function<bool(CString& path)> promptFileName,
+                CWnd* parent = nullptr);
     // Hint 13: the receiver sent a message.
     void OnUpdate(UINT hint, LPARAM data) override;
     // Writes the text as 8-bit text (one byte a character) to the file, replacing it whole.
     static bool SaveText(const CString& path, const CString& text);
 
-    // Asks for the file to save to (the program's save dialog; tests set their own).
-    std::function<bool(CString& path)> m_PromptFileName;
     CString m_strCount;
 
 protected:
@@ -36,8 +37,9 @@ protected:
     void ApplyButtons();
     void ShowCount();
     CGPSEngine& m_engine;
+    std::function<bool(CString& path)> m_PromptFileName;
     DECLARE_MESSAGE_MAP()
 };
 
-// The reset page's "COM View".
+// The reset page's "COM View", saving through the program's save dialog.
 void ShowGpsPortDialog(CGPSEngine& engine, CWnd* parent = nullptr);

@@ -1,7 +1,7 @@
 // What the laser dialogs need from the rest of the program beyond the measurement controller: the
 // application's logging switches and logging calls, the map window shown in the reference-point
-// dialogs and the GPS averaging map. The program installs one CLaserDialogServices (the shell
-// implements it over its application, document and map control); tests install a double.
+// dialogs and the GPS averaging map. Each laser dialog is given them when it is opened (the
+// program's laser services implement them over its application, document and map control).
 #pragma once
 
 #include "devices/LaserMeasurement.h"
@@ -58,8 +58,8 @@ public:
     virtual ~CLaserDialogServices() = default;
     // "AskForAttributes" or "AskForPointName" is set: the Feature buttons are enabled.
     virtual bool CanChangeFeature() = 0;
-    // The main window, owner of the laser dialogs (null in tests).
-    virtual CWnd* GetMainWindow() { return nullptr; }
+    // The main window, owner of the laser dialogs.
+    virtual CWnd* GetMainWindow() = 0;
 
     // Maps of the reference-point dialogs; null when no map can be made.
     virtual std::unique_ptr<CLaserRefMap> CreateRefMap(CLaserMeasurement& controller) = 0;
@@ -79,7 +79,3 @@ public:
     virtual void SetReuseReference(bool reuse) = 0;
     virtual void SetLogTargetMode(int mode) = 0;
 };
-
-// The services the laser dialogs use (installed by the program at start-up).
-void SetLaserDialogServices(CLaserDialogServices* services);
-CLaserDialogServices* LaserDialogServices();

@@ -45,8 +45,10 @@ ON_BN_CLICKED(IDC_LI_FEATURE, &CLaserInputDlg::OnFeature)
 ON_BN_CLICKED(IDC_LI_REFS, &CLaserInputDlg::OnRefs)
 END_MESSAGE_MAP()
 
-CLaserInputDlg::CLaserInputDlg(UINT templateId, CLaserMeasurement& controller, CWnd* parent)
-    : CStackDialog(templateId, parent), m_templateId(templateId), m_controller(controller)
+CLaserInputDlg::CLaserInputDlg(UINT templateId, CLaserMeasurement& controller, CLaserDialogServices& services,
+                               CWnd* parent)
+    : CStackDialog(templateId, parent), m_templateId(templateId), m_controller(controller),
+      m_services(services)
 {
     RegisterDevicesResources();
     m_pOwnerWnd = this;
@@ -88,9 +90,8 @@ bool CLaserInputDlg::ConfirmLogWithoutShot(int shotReceived)
 BOOL CLaserInputDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
-    CLaserDialogServices* services = LaserDialogServices();
     if (CWnd* feature = GetDlgItem(IDC_LI_FEATURE))
-        feature->EnableWindow(services && services->CanChangeFeature());
+        feature->EnableWindow(m_services.CanChangeFeature());
     return TRUE;
 }
 
@@ -107,7 +108,7 @@ void CLaserInputDlg::OnFeature()
 
 void CLaserInputDlg::OnRefs()
 {
-    m_controller.ShowReferencePoints();
+    m_controller.ShowReferencePoints(m_services);
 }
 
 void CLaserInputDlg::ShowDistance(int id, double& metres)
@@ -148,8 +149,8 @@ ON_BN_CLICKED(IDC_LI_LOG, &CLaserAzimuthDlg::OnLog)
 END_MESSAGE_MAP()
 
 CLaserAzimuthDlg::CLaserAzimuthDlg(UINT templateId, bool autoAzimuth, CLaserMeasurement& controller,
-                                   CWnd* parent)
-    : CLaserInputDlg(templateId, controller, parent), m_auto(autoAzimuth)
+                                   CLaserDialogServices& services, CWnd* parent)
+    : CLaserInputDlg(templateId, controller, services, parent), m_auto(autoAzimuth)
 {
     m_TargetHeight = Memory().targetHeight;
     m_Backsight = Memory().backsight;
@@ -160,13 +161,15 @@ CLaserAzimuthMemory& CLaserAzimuthDlg::Memory()
     return m_auto ? g_autoMemory : g_manualMemory;
 }
 
-CLaserManualAzimuthDlg::CLaserManualAzimuthDlg(CLaserMeasurement& controller, CWnd* parent)
-    : CLaserAzimuthDlg(IDD_LASER_MANUAL_AZIMUTH, false, controller, parent)
+CLaserManualAzimuthDlg::CLaserManualAzimuthDlg(CLaserMeasurement& controller, CLaserDialogServices& services,
+                                               CWnd* parent)
+    : CLaserAzimuthDlg(IDD_LASER_MANUAL_AZIMUTH, false, controller, services, parent)
 {
 }
 
-CLaserAutoAzimuthDlg::CLaserAutoAzimuthDlg(CLaserMeasurement& controller, CWnd* parent)
-    : CLaserAzimuthDlg(IDD_LASER_AUTO_AZIMUTH, true, controller, parent)
+CLaserAutoAzimuthDlg::CLaserAutoAzimuthDlg(CLaserMeasurement& controller, CLaserDialogServices& services,
+                                           CWnd* parent)
+    : CLaserAzimuthDlg(IDD_LASER_AUTO_AZIMUTH, true, controller, services, parent)
 {
 }
 
@@ -227,8 +230,9 @@ ON_BN_CLICKED(IDC_LI_LOG, &CLaserWalkTowardDlg::OnLog)
 ON_BN_CLICKED(IDC_LI_FAR_ENOUGH, &CLaserWalkTowardDlg::OnFarEnough)
 END_MESSAGE_MAP()
 
-CLaserWalkTowardDlg::CLaserWalkTowardDlg(CLaserMeasurement& controller, CWnd* parent)
-    : CLaserInputDlg(IDD_LASER_WALK_TOWARD, controller, parent), m_TargetHeight(g_walkTargetHeight)
+CLaserWalkTowardDlg::CLaserWalkTowardDlg(CLaserMeasurement& controller, CLaserDialogServices& services,
+                                         CWnd* parent)
+    : CLaserInputDlg(IDD_LASER_WALK_TOWARD, controller, services, parent), m_TargetHeight(g_walkTargetHeight)
 {
 }
 
@@ -296,8 +300,9 @@ ON_BN_CLICKED(IDC_LI_LOG, &CLaserTriangulationDlg::OnLog)
 ON_BN_CLICKED(IDC_LI_NEXT, &CLaserTriangulationDlg::OnNext)
 END_MESSAGE_MAP()
 
-CLaserTriangulationDlg::CLaserTriangulationDlg(CLaserMeasurement& controller, CWnd* parent)
-    : CLaserInputDlg(IDD_LASER_TRIANGULATION, controller, parent),
+CLaserTriangulationDlg::CLaserTriangulationDlg(CLaserMeasurement& controller, CLaserDialogServices& services,
+                                               CWnd* parent)
+    : CLaserInputDlg(IDD_LASER_TRIANGULATION, controller, services, parent),
       m_TargetHeight(g_triangulationMemory.targetHeight), m_Right(g_triangulationMemory.right),
       m_Occupy(g_triangulationMemory.occupy)
 {
@@ -382,37 +387,22 @@ void CLaserTriangulationDlg::OnLog()
 }
 
 int RunLaserInputDialog(int method, int azimuthMode, CLaserMeasurement& controller, CLaserInputResult& result,
-                        CWnd* parent)
+                        CLaserDialogServices& services, CWnd* parent)
 {
     std::unique_ptr<CLaserInputDlg> dialog;
     if (method == 0)
-        dialog = std::make_unique<CLaserTriangulationDlg>(controller, parent);
+        dialog = std::make_unique<CLaserTriangulationDlg>(controller, services, parent);
     else if (method == 1)
-        dialog = std::make_unique<CLaserHorizontalAngleDlg>(controller, parent);
+        dialog = std::make_unique<CLaserHorizontalAngleDlg>(controller, services, parent);
     else if (method == 2 && azimuthMode == 0)
-        dialog = std::make_unique<CLaserAutoAzimuthDlg>(controller, parent);
+        dialog = std::make_unique<CLaserAutoAzimuthDlg>(controller, services, parent);
     else if (method == 2 && azimuthMode == 1)
-        dialog = std::make_unique<CLaserManualAzimuthDlg>(controller, parent);
+        dialog = std::make_unique<CLaserManualAzimuthDlg>(controller, services, parent);
     else if (method == 2 && azimuthMode == 2)
-        dialog = std::make_unique<CLaserWalkTowardDlg>(controller, parent);
+        dialog = std::make_unique<CLaserWalkTowardDlg>(controller, services, parent);
     else
         return IDCANCEL;
     const int answer = static_cast<int>(dialog->DoModal());
     result = dialog->GetResult();
     return answer;
-}
-
-namespace
-{
-CLaserDialogServices* g_dialogServices = nullptr;
-}
-
-void SetLaserDialogServices(CLaserDialogServices* services)
-{
-    g_dialogServices = services;
-}
-
-CLaserDialogServices* LaserDialogServices()
-{
-    return g_dialogServices;
 }

@@ -3,6 +3,7 @@
 // controller's reader thread runs; Log fills the result record and closes with OK.
 #pragma once
 
+#include "devices/LaserDialogServices.h"
 #include "devices/LaserMeasurement.h"
 
 #include "foundation/CBroadcastListener.h"
@@ -15,7 +16,8 @@
 class CLaserInputDlg : public CStackDialog, public CBroadcastListener
 {
 public:
-    CLaserInputDlg(UINT templateId, CLaserMeasurement& controller, CWnd* parent);
+    CLaserInputDlg(UINT templateId, CLaserMeasurement& controller, CLaserDialogServices& services,
+                   CWnd* parent);
 
     // Hint 25 with a shot whose distance is valid: the shot counts as received.
     void OnUpdate(UINT hint, LPARAM data) override;
@@ -47,6 +49,8 @@ protected:
 
     UINT m_templateId;
     CLaserMeasurement& m_controller;
+    // The program's services, given to the dialog when it is opened.
+    CLaserDialogServices& m_services;
     CLaserInputResult m_result;
     int m_shotReceived = 0;
     CDistanceUnitCaption m_unitCaptions[3];
@@ -67,7 +71,8 @@ struct CLaserAzimuthMemory
 class CLaserAzimuthDlg : public CLaserInputDlg
 {
 public:
-    CLaserAzimuthDlg(UINT templateId, bool autoAzimuth, CLaserMeasurement& controller, CWnd* parent);
+    CLaserAzimuthDlg(UINT templateId, bool autoAzimuth, CLaserMeasurement& controller,
+                     CLaserDialogServices& services, CWnd* parent);
 
     double m_Horizontal = 0;
     double m_Vertical = 0;
@@ -89,13 +94,13 @@ protected:
 class CLaserManualAzimuthDlg : public CLaserAzimuthDlg
 {
 public:
-    CLaserManualAzimuthDlg(CLaserMeasurement& controller, CWnd* parent);
+    CLaserManualAzimuthDlg(CLaserMeasurement& controller, CLaserDialogServices& services, CWnd* parent);
 };
 
 class CLaserAutoAzimuthDlg : public CLaserAzimuthDlg
 {
 public:
-    CLaserAutoAzimuthDlg(CLaserMeasurement& controller, CWnd* parent);
+    CLaserAutoAzimuthDlg(CLaserMeasurement& controller, CLaserDialogServices& services, CWnd* parent);
 };
 
 // Walk Toward Azimuth (2042): the azimuth is the bearing from reference point 1 to a GPS position
@@ -103,7 +108,7 @@ public:
 class CLaserWalkTowardDlg : public CLaserInputDlg
 {
 public:
-    CLaserWalkTowardDlg(CLaserMeasurement& controller, CWnd* parent);
+    CLaserWalkTowardDlg(CLaserMeasurement& controller, CLaserDialogServices& services, CWnd* parent);
 
     double m_Horizontal = 0;
     double m_Vertical = 0;
@@ -124,7 +129,7 @@ protected:
 class CLaserTriangulationDlg : public CLaserInputDlg
 {
 public:
-    CLaserTriangulationDlg(CLaserMeasurement& controller, CWnd* parent);
+    CLaserTriangulationDlg(CLaserMeasurement& controller, CLaserDialogServices& services, CWnd* parent);
 
     double m_First = 0;
     double m_Second = 0;
@@ -146,6 +151,7 @@ protected:
 // Creates and runs the input dialog of the method in force (as the controller's
 // RunInputDialog): IDOK with the result filled, another value when nothing is to be logged.
 int RunLaserInputDialog(int method, int azimuthMode, CLaserMeasurement& controller, CLaserInputResult& result,
-                        CWnd* parent = nullptr);
+                        CLaserDialogServices& services, CWnd* parent = nullptr);
 // The continuous dialog (2087), run modally (as the controller's RunContinuousDialog).
-void RunLaserContinuousDialog(CLaserMeasurement& controller, CWnd* parent = nullptr);
+void RunLaserContinuousDialog(CLaserMeasurement& controller, CLaserDialogServices& services,
+                              CWnd* parent = nullptr);

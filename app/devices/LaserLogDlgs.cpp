@@ -25,50 +25,49 @@ double g_angleTargetHeight = 0;
 
 // Places the measurement by the method, logs it into the controller's feature and prepares the
 // feature of the next point. The point record, or null when nothing was logged.
-void* LogOnePoint(CLaserMeasurement& controller, int method, const CLaserInputResult& input)
+void* LogOnePoint(CLaserMeasurement& controller, CLaserDialogServices& services, int method,
+                  const CLaserInputResult& input)
 {
-    CLaserDialogServices* services = LaserDialogServices();
     LaserPoint position;
-    if (!services || !controller.Place(method, input, position))
+    if (!controller.Place(method, input, position))
         return nullptr;
-    void* point = services->LogPoint(controller.GetFeature(), position, controller.GetPointName());
+    void* point = services.LogPoint(controller.GetFeature(), position, controller.GetPointName());
     if (!point)
         return nullptr;
     CLaserMeasurementServices& app = controller.Services();
     const bool reuse = app.GetReuseReference();
-    services->SetReuseReference(true);
+    services.SetReuseReference(true);
     if (app.GetLogTargetMode() == 0)
-        services->SetLogTargetMode(1);
+        services.SetLogTargetMode(1);
     controller.PrepareFeature();
-    services->SetReuseReference(reuse);
+    services.SetReuseReference(reuse);
     return point;
 }
 
 // Delete Last of the two logging dialogs: true when the point was marked deleted.
-bool DeleteLastPoint(void*& last)
+bool DeleteLastPoint(CLaserDialogServices& services, void*& last)
 {
     if (!last)
         return false;
     if (ShowMessage(Str(IDS_LASER_DELETE_LAST), MB_YESNOCANCEL | MB_ICONEXCLAMATION) != IDYES)
         return false;
-    if (CLaserDialogServices* services = LaserDialogServices())
-        services->DeletePoint(last);
+    services.DeletePoint(last);
     last = nullptr;
     return true;
 }
 } // namespace
 
 std::unique_ptr<CLaserRefMap> CreateMapInPlaceholder(CWnd* dialog, UINT placeholderId,
-                                                     CLaserMeasurement& controller)
+                                                     CLaserMeasurement& controller,
+                                                     CLaserDialogServices& services)
 {
-    CLaserDialogServices* services = LaserDialogServices();
     CWnd* placeholder = dialog->GetDlgItem(static_cast<int>(placeholderId));
-    if (!services || !placeholder)
+    if (!placeholder)
         return nullptr;
     RECT rect{};
     placeholder->GetWindowRect(&rect);
     dialog->ScreenToClient(&rect);
-    std::unique_ptr<CLaserRefMap> map = services->CreateRefMap(controller);
+    std::unique_ptr<CLaserRefMap> map = services.CreateRefMap(controller);
     if (!map)
         return nullptr;
     placeholder->DestroyWindow();
@@ -84,9 +83,10 @@ ON_BN_CLICKED(IDC_LI_DELETE_LAST_CONT, &CLaserAutoAzimuthContDlg::OnDeleteLast)
 ON_BN_CLICKED(IDC_LI_CANCEL_CONT, &CLaserAutoAzimuthContDlg::OnCancel)
 END_MESSAGE_MAP()
 
-CLaserAutoAzimuthContDlg::CLaserAutoAzimuthContDlg(CLaserMeasurement& controller, CWnd* parent)
-    : CLaserInputDlg(IDD_LASER_AUTO_CONTINUOUS, controller, parent), m_TargetHeight(g_continuousTargetHeight),
-      m_Backsight(g_continuousBacksight)
+CLaserAutoAzimuthContDlg::CLaserAutoAzimuthContDlg(CLaserMeasurement& controller,
+                                                   CLaserDialogServices& services, CWnd* parent)
+    : CLaserInputDlg(IDD_LASER_AUTO_CONTINUOUS, controller, services, parent),
+      m_TargetHeight(g_continuousTargetHeight), m_Backsight(g_continuousBacksight)
 {
 }
 
@@ -104,7 +104,7 @@ BOOL CLaserAutoAzimuthContDlg::OnInitDialog()
 {
     CLaserInputDlg::OnInitDialog();
     AttachCaptions({IDC_LI_UNIT3}, 0);
-    m_Map = CreateMapInPlaceholder(this, IDC_LI_MAP, m_controller);
+    m_Map = CreateMapInPlaceholder(this, IDC_LI_MAP, m_controller, m_services);
     UpdateButtons();
     return TRUE;
 }
@@ -138,7 +138,7 @@ void CLaserAutoAzimuthContDlg::OnLaserShot(const CLaserShot& shot)
     input.m_Angle = m_Azimuth;
     input.m_TargetHeight = m_TargetHeight;
     input.m_Backsight = m_Backsight;
-    m_LastPoint = LogOnePoint(m_controller, 2, input);
+    m_LastPoint = LogOnePoint(m_controller, m_services, 2, input);
     if (!m_LastPoint)
     {
         ShowMessage(Str(IDS_LASER_LOG_ERROR), MB_OK | MB_ICONEXCLAMATION);
@@ -152,7 +152,7 @@ void CLaserAutoAzimuthContDlg::OnLaserShot(const CLaserShot& shot)
 
 void CLaserAutoAzimuthContDlg::OnDeleteLast()
 {
-    if (DeleteLastPoint(m_LastPoint))
+    if (DeleteLastPoint(m_services, m_LastPoint))
     {
         UpdateButtons();
         if (m_Map)
@@ -183,9 +183,9 @@ void CLaserAutoAzimuthContDlg::OnCancel()
     EndDialog(IDCANCEL);
 }
 
-void RunLaserContinuousDialog(CLaserMeasurement& controller, CWnd* parent)
+void RunLaserContinuousDialog(CLaserMeasurement& controller, CLaserDialogServices& services, CWnd* parent)
 {
-    CLaserAutoAzimuthContDlg dialog(controller, parent);
+    CLaserAutoAzimuthContDlg dialog(controller, services, parent);
     dialog.DoModal();
 }
 
@@ -198,8 +198,10 @@ ON_BN_CLICKED(IDC_LI_AUTO_MULTIPLE, &CLaserHorizontalAngleDlg::UpdateButtons)
 ON_BN_CLICKED(IDC_LI_DELETE_LAST, &CLaserHorizontalAngleDlg::OnDeleteLast)
 END_MESSAGE_MAP()
 
-CLaserHorizontalAngleDlg::CLaserHorizontalAngleDlg(CLaserMeasurement& controller, CWnd* parent)
-    : CLaserInputDlg(IDD_LASER_HORIZONTAL_ANGLE, controller, parent), m_TargetHeight(g_angleTargetHeight)
+CLaserHorizontalAngleDlg::CLaserHorizontalAngleDlg(CLaserMeasurement& controller,
+                                                   CLaserDialogServices& services, CWnd* parent)
+    : CLaserInputDlg(IDD_LASER_HORIZONTAL_ANGLE, controller, services, parent),
+      m_TargetHeight(g_angleTargetHeight)
 {
 }
 
@@ -238,7 +240,7 @@ void CLaserHorizontalAngleDlg::UpdateButtons()
 void CLaserHorizontalAngleDlg::OnSetBacksight()
 {
     m_InBacksightDialog = 1;
-    CSetBacksightDlg dialog(m_controller, this);
+    CSetBacksightDlg dialog(m_controller, m_services, this);
     dialog.DoModal();
     m_InBacksightDialog = 0;
 }
@@ -265,7 +267,7 @@ void CLaserHorizontalAngleDlg::OnLaserShot(const CLaserShot& shot)
     input.m_Angle = m_Angle;
     input.m_TargetHeight = m_TargetHeight;
     g_angleTargetHeight = m_TargetHeight;
-    m_LastPoint = LogOnePoint(m_controller, 1, input);
+    m_LastPoint = LogOnePoint(m_controller, m_services, 1, input);
     if (!m_LastPoint)
     {
         ShowMessage(Str(IDS_LASER_LOG_ERROR), MB_OK | MB_ICONEXCLAMATION);
@@ -277,7 +279,7 @@ void CLaserHorizontalAngleDlg::OnLaserShot(const CLaserShot& shot)
 
 void CLaserHorizontalAngleDlg::OnDeleteLast()
 {
-    if (DeleteLastPoint(m_LastPoint))
+    if (DeleteLastPoint(m_services, m_LastPoint))
         UpdateButtons();
 }
 
@@ -303,8 +305,9 @@ ON_BN_CLICKED(IDC_BS_CLEAR, &CSetBacksightDlg::OnClear)
 ON_BN_CLICKED(IDC_LI_CANCEL_CONT, &CSetBacksightDlg::OnCancel)
 END_MESSAGE_MAP()
 
-CSetBacksightDlg::CSetBacksightDlg(CLaserMeasurement& controller, CWnd* parent)
-    : CLaserInputDlg(IDD_SET_BACKSIGHT, controller, parent), m_BacksightAngle(g_backsightAngle)
+CSetBacksightDlg::CSetBacksightDlg(CLaserMeasurement& controller, CLaserDialogServices& services,
+                                   CWnd* parent)
+    : CLaserInputDlg(IDD_SET_BACKSIGHT, controller, services, parent), m_BacksightAngle(g_backsightAngle)
 {
 }
 

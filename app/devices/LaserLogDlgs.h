@@ -9,12 +9,13 @@
 
 // Replaces the map placeholder control of a dialog by a map window; null when none can be made.
 std::unique_ptr<CLaserRefMap> CreateMapInPlaceholder(CWnd* dialog, UINT placeholderId,
-                                                     CLaserMeasurement& controller);
+                                                     CLaserMeasurement& controller,
+                                                     CLaserDialogServices& services);
 
 class CLaserAutoAzimuthContDlg : public CLaserInputDlg
 {
 public:
-    CLaserAutoAzimuthContDlg(CLaserMeasurement& controller, CWnd* parent);
+    CLaserAutoAzimuthContDlg(CLaserMeasurement& controller, CLaserDialogServices& services, CWnd* parent);
 
     double m_Horizontal = 0;
     double m_Vertical = 0;
@@ -37,7 +38,7 @@ protected:
 class CLaserHorizontalAngleDlg : public CLaserInputDlg
 {
 public:
-    CLaserHorizontalAngleDlg(CLaserMeasurement& controller, CWnd* parent);
+    CLaserHorizontalAngleDlg(CLaserMeasurement& controller, CLaserDialogServices& services, CWnd* parent);
 
     double m_Horizontal = 0;
     double m_Vertical = 0;
@@ -61,7 +62,7 @@ protected:
 class CSetBacksightDlg : public CLaserInputDlg
 {
 public:
-    CSetBacksightDlg(CLaserMeasurement& controller, CWnd* parent);
+    CSetBacksightDlg(CLaserMeasurement& controller, CLaserDialogServices& services, CWnd* parent);
 
     // The direction the horizontal angles turn from (a mathematical angle; pi/2 is grid north).
     static double GetBacksightAngle();

@@ -46,20 +46,6 @@ CString PromptText(unsigned id, const CString& values, int number)
     }
     return CString(out.c_str());
 }
-
-// Installs the services as the laser dialogs' services for one run and puts the former back.
-class ScopedDialogServices
-{
-public:
-    explicit ScopedDialogServices(CLaserDialogServices* services) : m_former(LaserDialogServices())
-    {
-        SetLaserDialogServices(services);
-    }
-    ~ScopedDialogServices() { SetLaserDialogServices(m_former); }
-
-private:
-    CLaserDialogServices* m_former;
-};
 } // namespace
 
 CDeviceLaserServices::CDeviceLaserServices()
@@ -107,28 +93,28 @@ bool CDeviceLaserServices::PostShot(CLaserShot* shot)
 int CDeviceLaserServices::RunInputDialog(int method, int azimuthMode, CLaserMeasurement& controller,
                                          CLaserInputResult& result)
 {
-    return RunLaserInputDialog(method, azimuthMode, controller, result, GetMainWindow());
+    return RunLaserInputDialog(method, azimuthMode, controller, result, *this, GetMainWindow());
 }
 
 void CDeviceLaserServices::RunContinuousDialog(CLaserMeasurement& controller)
 {
-    RunLaserContinuousDialog(controller, GetMainWindow());
+    RunLaserContinuousDialog(controller, *this, GetMainWindow());
 }
 
 bool CDeviceLaserServices::SelectReferencePoint(const CString& title, LaserPoint& point)
 {
-    return m_pController && RunSelectReferencePointDialog(*m_pController, title, point, GetMainWindow());
+    return m_pController &&
+           RunSelectReferencePointDialog(*m_pController, *this, title, point, GetMainWindow());
 }
 
 bool CDeviceLaserServices::RunGpsReferenceDialog(CLaserMeasurement& controller, const CString& title,
                                                  LaserPoint& point)
 {
-    return RunGpsReferencePointDialog(controller, title, point, GetMainWindow());
+    return RunGpsReferencePointDialog(controller, *this, title, point, GetMainWindow());
 }
 
 bool RunLaserLogging(CDeviceLaserServices& services, void* pointToRelocate)
 {
-    ScopedDialogServices installed(&services);
     CLaserMeasurement controller(services);
     if (pointToRelocate)
         controller.SetPointToRelocate(pointToRelocate);

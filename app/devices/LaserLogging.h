@@ -45,6 +45,6 @@ private:
 bool LogPointWithLaser(CDeviceLaserServices& services);
 // Relocate Point with the laser: the point moves to the measured position. True when moved.
 bool RelocatePointWithLaser(CDeviceLaserServices& services, void* point);
-// Both: with a point, it is relocated; without, a point is logged. The services are the laser
-// dialogs' services for the time of the run.
+// Both: with a point, it is relocated; without, a point is logged. The services are also the
+// services of every laser dialog the run opens.
 bool RunLaserLogging(CDeviceLaserServices& services, void* pointToRelocate);

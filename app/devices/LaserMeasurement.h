@@ -33,6 +33,7 @@ struct CLaserInputResult
 };
 
 class CLaserMeasurement;
+class CLaserDialogServices;
 
 // Message ids of the controller's prompts.
 enum LaserPrompt : unsigned
@@ -124,8 +125,9 @@ public:
     {
         return m_services.SelectReferencePoint(title, point);
     }
-    // The Reference Point Display dialog (the Refs buttons).
-    void ShowReferencePoints();
+    // The Reference Point Display dialog (the Refs buttons), with the services of the dialog whose
+    // button opened it.
+    void ShowReferencePoints(CLaserDialogServices& services);
     CLaserMeasurementServices& Services() { return m_services; }
     bool PrepareFeature();
     void ChangeFeature();

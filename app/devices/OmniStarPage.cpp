@@ -262,8 +262,8 @@ ON_BN_CLICKED(IDC_OS_APPLY, &COmniStarPage::OnApply)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-COmniStarPage::COmniStarPage(CGPSEngine& engine, const CGpsDialogHooks& hooks)
-    : CGpsPage(IDD_GPS_OMNISTAR_PAGE, engine), m_hooks(hooks)
+COmniStarPage::COmniStarPage(CGPSEngine& engine, CGpsDialogServices& services)
+    : CGpsPage(IDD_GPS_OMNISTAR_PAGE, engine), m_services(services)
 {
 }
 
@@ -349,8 +349,7 @@ void COmniStarPage::OnApply()
     if (receiver->GetName() != CString(L"MRV4180 TQ"))
     {
         ShowMessage(Str(IDS_OS_CHANGING) + Str(IDS_OS_POWER_CYCLE), MB_OK);
-        if (m_hooks.activateGpsReceiver)
-            m_hooks.activateGpsReceiver();
+        m_services.ActivateGpsReceiver();
     }
     Query();
 }

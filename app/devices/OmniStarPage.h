@@ -68,7 +68,7 @@ bool ParseOmniStarSentence(const CString& sentence, const COmniStarSatTable& tab
 class COmniStarPage : public CGpsPage
 {
 public:
-    COmniStarPage(CGPSEngine& engine, const CGpsDialogHooks& hooks);
+    COmniStarPage(CGPSEngine& engine, CGpsDialogServices& services);
 
     CComboBox m_Areas;
     COmniStarStatus m_Status;
@@ -84,6 +84,6 @@ protected:
     void OnDestroy();
     void Query();
     void Show();
-    const CGpsDialogHooks& m_hooks;
+    CGpsDialogServices& m_services;
     DECLARE_MESSAGE_MAP()
 };

@@ -14,7 +14,6 @@
 
 namespace
 {
-CRawLogProject* g_project = nullptr;
 
 // Little-endian writers into a record.
 void Put16(std::vector<BYTE>& b, size_t at, unsigned value)
@@ -96,26 +95,17 @@ bool WriteWords(CFile& file, const std::vector<WORD>& words)
     return true;
 }
 
-void AppendMark(DWORD featureId, DWORD pointId, DWORD timeOfWeek, DWORD week)
+// A raw-data mark in the open project; none while no project is open.
+void AppendMark(CRawLogProject& project, DWORD featureId, DWORD pointId, DWORD timeOfWeek, DWORD week)
 {
-    if (g_project && g_project->HasDocument())
-        g_project->AppendRawDataMark(L"T", featureId, pointId, timeOfWeek, week);
+    if (project.HasDocument())
+        project.AppendRawDataMark(L"T", featureId, pointId, timeOfWeek, week);
 }
 } // namespace
 
-void SetRawLogProject(CRawLogProject* project)
-{
-    g_project = project;
-}
-
-CRawLogProject* RawLogProject()
-{
-    return g_project;
-}
-
 // Raw measurements.
 
-CRawDataLog::CRawDataLog(CWnd* wnd) : CDataLog(wnd)
+CRawDataLog::CRawDataLog(CWnd* wnd, CRawLogProject& project) : CDataLog(wnd), m_project(project)
 {
     RegisterDevicesResources();
 }
@@ -379,8 +369,8 @@ bool CRawDataLog::EndOccupation(int featureId, int pointId)
         e->Delete();
     }
     m_bSiteOpen = 0;
-    if (g_project && g_project->HasDocument())
-        AppendMark(g_project->GetNextFeatureId() - 1, g_project->GetNextPointId() - 1,
+    if (m_project.HasDocument())
+        AppendMark(m_project, m_project.GetNextFeatureId() - 1, m_project.GetNextPointId() - 1,
                    static_cast<DWORD>(m_nTimeOfWeek), static_cast<DWORD>(m_nWeek));
     m_nSiteEpochs = 0;
     if (featureId >= 0)
@@ -439,7 +429,7 @@ void CRawDataLog::OnUpdate(UINT hint, LPARAM data)
 
 // Zelkor Vundra3 binary messages.
 
-CAxsDataLog::CAxsDataLog(CWnd* wnd) : CDataLog(wnd) {}
+CAxsDataLog::CAxsDataLog(CWnd* wnd, CRawLogProject& project) : CDataLog(wnd), m_project(project) {}
 
 CAxsDataLog::~CAxsDataLog()
 {
@@ -491,8 +481,8 @@ bool CAxsDataLog::CloseFiles()
 
 bool CAxsDataLog::EndOccupation(int featureId, int pointId)
 {
-    AppendMark(static_cast<DWORD>(featureId), static_cast<DWORD>(pointId), static_cast<DWORD>(m_dTime),
-               static_cast<DWORD>(m_dWeek));
+    AppendMark(m_project, static_cast<DWORD>(featureId), static_cast<DWORD>(pointId),
+               static_cast<DWORD>(m_dTime), static_cast<DWORD>(m_dWeek));
     return EndOccupation();
 }
 
@@ -595,16 +585,16 @@ void CBinDataLog::OnUpdate(UINT hint, LPARAM data)
     WriteWords(m_File, reinterpret_cast<const CGPSBinaryMessage*>(data)->m_Words);
 }
 
-CDataLog* CreateRawDataLog(CGPSReceiver* receiver, CWnd* mainWindow)
+CDataLog* CreateRawDataLog(CGPSReceiver* receiver, CWnd* mainWindow, CRawLogProject& project)
 {
     if (!receiver)
         return nullptr;
     // The classes' own inheritance decides (the library's run-time class records name CObject as
     // the base of every receiver, so they cannot tell a CSI from another receiver).
     if (dynamic_cast<CAshtech*>(receiver))
-        return new CRawDataLog(mainWindow);
+        return new CRawDataLog(mainWindow, project);
     if (dynamic_cast<CZelkorVundra3*>(receiver))
-        return new CAxsDataLog(mainWindow);
+        return new CAxsDataLog(mainWindow, project);
     if (dynamic_cast<Cmrv4180tq*>(receiver))
         return new CBinDataLog(mainWindow);
     return nullptr;

@@ -27,7 +27,8 @@ class CGPSReceiver;
 class CRawDataLog : public CDataLog, public CBroadcastListener
 {
 public:
-    explicit CRawDataLog(CWnd* wnd);
+    // project: where the log's marks go (the program's open project).
+    CRawDataLog(CWnd* wnd, CRawLogProject& project);
     ~CRawDataLog() override;
 
     bool StartLogging() override;
@@ -72,6 +73,7 @@ private:
     int m_nSiteEpochs = 0;
     int m_nEphemerides = 0;
     int m_nEphemerisPerSatellite[33] = {};
+    CRawLogProject& m_project;
     // The first opening of the log empties its files; later openings continue them.
     bool m_bOpenedBefore = false;
 };
@@ -79,7 +81,7 @@ private:
 class CAxsDataLog : public CDataLog, public CBroadcastListener
 {
 public:
-    explicit CAxsDataLog(CWnd* wnd);
+    CAxsDataLog(CWnd* wnd, CRawLogProject& project);
     ~CAxsDataLog() override;
 
     bool StartLogging() override;
@@ -107,6 +109,7 @@ private:
     CFile m_File;
     BYTE m_bSiteOpen = 0;
     int m_nSiteEpochs = 0;
+    CRawLogProject& m_project;
 };
 
 class CBinDataLog : public CDataLog, public CBroadcastListener
@@ -120,12 +123,16 @@ public:
     bool IsLogging() override { return m_File.m_hFile != CFile::hFileNull; }
     CString GetExtension() override { return L".BIN"; }
     bool CanLog() override { return true; }
+    // The MRV4180 TQ's binary stream carries no sites: this log keeps none, marks nothing in its
+    // file or the project, counts no epochs and shows ".." as its status; these answers are the
+    // log's whole behaviour, not gaps.
     bool BeginOccupation() override { return true; }
     bool EndOccupation(int, int) override { return true; }
     bool IsOccupying() override { return false; }
     bool EndOccupation() override { return true; }
     int GetEpochCount() override { return 0; }
     CString GetStatusString() override { return L".."; }
+    // Its one file is opened by StartLogging; there is nothing else to open.
     bool OpenFiles() override { return true; }
     bool CloseFiles() override;
     // This log needs no settings beyond its file.
@@ -139,5 +146,5 @@ private:
 
 // The log for a receiver: CRawDataLog for Ashtech, CSI and Racal receivers, CAxsDataLog for the
 // Zelkor Vundra3, CBinDataLog for the MRV4180 TQ; null for other receivers and for none. The
-// caller owns the log.
-CDataLog* CreateRawDataLog(CGPSReceiver* receiver, CWnd* mainWindow);
+// logs' marks go to the project. The caller owns the log.
+CDataLog* CreateRawDataLog(CGPSReceiver* receiver, CWnd* mainWindow, CRawLogProject& project);

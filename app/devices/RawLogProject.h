@@ -41,10 +41,6 @@ private:
     std::function<COrvaFieldDoc*()> m_activeDocument;
 };
 
-// Where the logs append their raw-data marks (installed by the program).
-void SetRawLogProject(CRawLogProject* project);
-CRawLogProject* RawLogProject();
-
 // Update hints the logs listen to.
 namespace rawlog
 {

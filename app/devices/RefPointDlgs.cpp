@@ -84,8 +84,10 @@ ON_BN_CLICKED(IDC_RP_FEATURE, &CSelectRefPointDlg::OnFeature)
 ON_BN_CLICKED(IDC_RP_ENTER_COORD, &CSelectRefPointDlg::OnEnterCoord)
 END_MESSAGE_MAP()
 
-CSelectRefPointDlg::CSelectRefPointDlg(const CString& title, CWnd* parent)
-    : CStackDialog(IDD_SELECT_REF_POINT, parent), m_Title(title)
+CSelectRefPointDlg::CSelectRefPointDlg(const CString& title, CLaserMeasurement& controller,
+                                       CLaserDialogServices& services, CWnd* parent)
+    : CStackDialog(IDD_SELECT_REF_POINT, parent), m_controller(controller), m_services(services),
+      m_Title(title)
 {
     RegisterDevicesResources();
 }
@@ -93,12 +95,10 @@ CSelectRefPointDlg::CSelectRefPointDlg(const CString& title, CWnd* parent)
 BOOL CSelectRefPointDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
-    CLaserDialogServices* services = LaserDialogServices();
-    GetDlgItem(IDC_RP_FEATURE)->EnableWindow(services && services->CanChangeFeature());
+    GetDlgItem(IDC_RP_FEATURE)->EnableWindow(m_services.CanChangeFeature());
     if (!m_Title.IsEmpty())
         SetWindowText(m_Title);
-    if (m_pController)
-        m_Map = CreateMapInPlaceholder(this, IDC_LI_MAP, *m_pController);
+    m_Map = CreateMapInPlaceholder(this, IDC_LI_MAP, m_controller, m_services);
     return TRUE;
 }
 
@@ -115,8 +115,7 @@ void CSelectRefPointDlg::OnContinue()
 
 void CSelectRefPointDlg::OnFeature()
 {
-    if (m_pController)
-        m_pController->ChangeFeature();
+    m_controller.ChangeFeature();
 }
 
 void CSelectRefPointDlg::OnEnterCoord()
@@ -130,8 +129,8 @@ void CSelectRefPointDlg::OnEnterCoord()
         m_pChosen = &m_Selected;
         initial = m_Selected;
     }
-    else if (m_pController && m_pController->Services().IsReferencePointSet(1))
-        initial = m_pController->Services().GetReferencePoint(1);
+    else if (m_controller.Services().IsReferencePointSet(1))
+        initial = m_controller.Services().GetReferencePoint(1);
     else if (extents.IsValid())
         ToGrid((extents.MinX() + extents.MaxX()) / 2, (extents.MinY() + extents.MaxY()) / 2, initial.x,
                initial.y);
@@ -143,16 +142,13 @@ void CSelectRefPointDlg::OnEnterCoord()
     EndDialog(IDOK);
 }
 
-bool RunSelectReferencePointDialog(CLaserMeasurement& controller, const CString& title, LaserPoint& point,
-                                   CWnd* parent)
+bool RunSelectReferencePointDialog(CLaserMeasurement& controller, CLaserDialogServices& services,
+                                   const CString& title, LaserPoint& point, CWnd* parent)
 {
-    CLaserDialogServices* services = LaserDialogServices();
-    const int previousMode = services ? services->SetStylusMode(4) : 0;
-    CSelectRefPointDlg dialog(title, parent);
-    dialog.SetController(&controller);
+    const int previousMode = services.SetStylusMode(4);
+    CSelectRefPointDlg dialog(title, controller, services, parent);
     const bool ok = dialog.DoModal() == IDOK;
-    if (services)
-        services->SetStylusMode(previousMode);
+    services.SetStylusMode(previousMode);
     if (!ok)
         return false;
     if (dialog.m_Map)
@@ -210,8 +206,9 @@ void CRefPointCoordDlg::OnOK()
 
 // Reference Point Display.
 
-CRefPointDisplayDlg::CRefPointDisplayDlg(CLaserMeasurement& controller, CWnd* parent)
-    : CStackDialog(IDD_REF_POINT_DISPLAY, parent), m_controller(controller)
+CRefPointDisplayDlg::CRefPointDisplayDlg(CLaserMeasurement& controller, CLaserDialogServices& services,
+                                         CWnd* parent)
+    : CStackDialog(IDD_REF_POINT_DISPLAY, parent), m_controller(controller), m_services(services)
 {
     RegisterDevicesResources();
 }
@@ -219,7 +216,7 @@ CRefPointDisplayDlg::CRefPointDisplayDlg(CLaserMeasurement& controller, CWnd* pa
 BOOL CRefPointDisplayDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
-    m_Map = CreateMapInPlaceholder(this, IDC_LI_MAP, m_controller);
+    m_Map = CreateMapInPlaceholder(this, IDC_LI_MAP, m_controller, m_services);
     const struct
     {
         int id;
@@ -240,10 +237,9 @@ BOOL CRefPointDisplayDlg::OnInitDialog()
     return TRUE;
 }
 
-void CLaserMeasurement::ShowReferencePoints()
+void CLaserMeasurement::ShowReferencePoints(CLaserDialogServices& services)
 {
-    CLaserDialogServices* services = LaserDialogServices();
-    CRefPointDisplayDlg dialog(*this, services ? services->GetMainWindow() : nullptr);
+    CRefPointDisplayDlg dialog(*this, services, services.GetMainWindow());
     dialog.DoModal();
 }
 
@@ -254,13 +250,13 @@ ON_BN_CLICKED(IDC_GR_RECORD, &CGpsRefPointDlg::OnRecord)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CGpsRefPointDlg::CGpsRefPointDlg(CLaserMeasurement& controller, const CString& title, CWnd* parent)
-    : CStackDialog(IDD_GPS_REF_POINT, parent), m_Title(title), m_controller(controller)
+CGpsRefPointDlg::CGpsRefPointDlg(CLaserMeasurement& controller, CLaserDialogServices& services,
+                                 const CString& title, CWnd* parent)
+    : CStackDialog(IDD_GPS_REF_POINT, parent), m_Title(title), m_controller(controller), m_services(services)
 {
     RegisterDevicesResources();
     m_pOwnerWnd = this;
-    if (CLaserDialogServices* services = LaserDialogServices())
-        m_Averager = services->CreateGpsAverager();
+    m_Averager = services.CreateGpsAverager();
     if (m_Averager)
         m_Averager->EnableGpsUpdates(true);
 }
@@ -287,8 +283,7 @@ BOOL CGpsRefPointDlg::OnInitDialog()
         m_Averager->ResetAverage();
         m_Averager->StartAveraging();
     }
-    if (CLaserDialogServices* services = LaserDialogServices())
-        services->SetIdleAllowed(false);
+    m_services.SetIdleAllowed(false);
     if (!m_Title.IsEmpty())
         SetWindowText(m_Title);
     WriteFields();
@@ -307,8 +302,7 @@ void CGpsRefPointDlg::OnUpdate(UINT hint, LPARAM data)
             return;
         m_Averager->GetAverage(m_Longitude, m_Latitude, m_Height);
         m_StdDev = m_Averager->GetStdDev();
-        if (CLaserDialogServices* services = LaserDialogServices())
-            m_Status = services->FormatGpsQuality(data);
+        m_Status = m_services.FormatGpsQuality(data);
         CString format = Str(IDS_GPS_REF_POINTS);
         m_Count.Format(format, m_Averager->GetCount());
         WriteFields();
@@ -358,14 +352,13 @@ void CGpsRefPointDlg::OnCancel()
 void CGpsRefPointDlg::OnDestroy()
 {
     CStackDialog::OnDestroy();
-    if (CLaserDialogServices* services = LaserDialogServices())
-        services->SetIdleAllowed(true);
+    m_services.SetIdleAllowed(true);
 }
 
-bool RunGpsReferencePointDialog(CLaserMeasurement& controller, const CString& title, LaserPoint& point,
-                                CWnd* parent)
+bool RunGpsReferencePointDialog(CLaserMeasurement& controller, CLaserDialogServices& services,
+                                const CString& title, LaserPoint& point, CWnd* parent)
 {
-    CGpsRefPointDlg dialog(controller, title, parent);
+    CGpsRefPointDlg dialog(controller, services, title, parent);
     if (dialog.DoModal() != IDOK)
         return false;
     point = dialog.GetPosition();

@@ -12,8 +12,8 @@
 class CSelectRefPointDlg : public CStackDialog
 {
 public:
-    CSelectRefPointDlg(const CString& title, CWnd* parent);
-    void SetController(CLaserMeasurement* controller) { m_pController = controller; }
+    CSelectRefPointDlg(const CString& title, CLaserMeasurement& controller, CLaserDialogServices& services,
+                       CWnd* parent);
     // After OK: the chosen position, null when none.
     const LaserPoint* GetSelectedPosition() const { return m_pChosen; }
 
@@ -26,7 +26,8 @@ protected:
     void OnFeature();
     void OnEnterCoord();
 
-    CLaserMeasurement* m_pController = nullptr;
+    CLaserMeasurement& m_controller;
+    CLaserDialogServices& m_services;
     const LaserPoint* m_pChosen = nullptr;
     LaserPoint m_Selected;
     LaserPoint m_Entered;
@@ -57,19 +58,21 @@ protected:
 class CRefPointDisplayDlg : public CStackDialog
 {
 public:
-    CRefPointDisplayDlg(CLaserMeasurement& controller, CWnd* parent);
+    CRefPointDisplayDlg(CLaserMeasurement& controller, CLaserDialogServices& services, CWnd* parent);
     std::unique_ptr<CLaserRefMap> m_Map;
 
 protected:
     BOOL OnInitDialog() override;
     CLaserMeasurement& m_controller;
+    CLaserDialogServices& m_services;
     std::unique_ptr<CStatic> m_Keys[3];
 };
 
 class CGpsRefPointDlg : public CStackDialog, public CBroadcastListener
 {
 public:
-    CGpsRefPointDlg(CLaserMeasurement& controller, const CString& title, CWnd* parent);
+    CGpsRefPointDlg(CLaserMeasurement& controller, CLaserDialogServices& services, const CString& title,
+                    CWnd* parent);
     // Hints 11 (coordinate system changed), 12 (a new fix) and 14 (GPS lost).
     void OnUpdate(UINT hint, LPARAM data) override;
     LaserPoint GetPosition() const { return m_Result; }
@@ -93,13 +96,14 @@ protected:
     LaserPoint m_Result;
     CString m_Title;
     CLaserMeasurement& m_controller;
+    CLaserDialogServices& m_services;
     DECLARE_MESSAGE_MAP()
 };
 
 // The controller's map pick (as its services' SelectReferencePoint): the stylus works on logged
 // data while the dialog is open; OK keeps the map's extents for the next map.
-bool RunSelectReferencePointDialog(CLaserMeasurement& controller, const CString& title, LaserPoint& point,
-                                   CWnd* parent = nullptr);
+bool RunSelectReferencePointDialog(CLaserMeasurement& controller, CLaserDialogServices& services,
+                                   const CString& title, LaserPoint& point, CWnd* parent = nullptr);
 // The GPS Reference Point dialog (as the services' RunGpsReferenceDialog).
-bool RunGpsReferencePointDialog(CLaserMeasurement& controller, const CString& title, LaserPoint& point,
-                                CWnd* parent = nullptr);
+bool RunGpsReferencePointDialog(CLaserMeasurement& controller, CLaserDialogServices& services,
+                                const CString& title, LaserPoint& point, CWnd* parent = nullptr);

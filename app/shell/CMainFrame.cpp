@@ -269,8 +269,11 @@ LRESULT CMainFrame::OnEphemeris(WPARAM wParam, LPARAM)
 
 LRESULT CMainFrame::OnBinaryMessage(WPARAM wParam, LPARAM)
 {
+    // The words are the receiver's copy handed over with the message: the raw-data logs write
+    // them during the hint, and the frame frees them after it, as it does the other records.
     std::unique_ptr<CGPSBinaryMessage> message(reinterpret_cast<CGPSBinaryMessage*>(wParam));
-    Hint(SHELL_HINT_BINARY_MESSAGE, 0);
+    if (message)
+        Hint(SHELL_HINT_BINARY_MESSAGE, reinterpret_cast<LPARAM>(message.get()));
     return 0;
 }
 

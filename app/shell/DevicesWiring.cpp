@@ -29,6 +29,13 @@ COrvaFieldApp* App()
     return GetOrvaApp();
 }
 
+// The raw data logs and the connector receivers append their marks to the open project.
+CRawLogProject& RawLogProjectOfTheProgram()
+{
+    static CActiveDocumentProject project([] { return App() ? App()->GetActiveDoc() : nullptr; });
+    return project;
+}
+
 // What the connector receivers ask of the running program.
 class CProgramConnectorServices : public CConnectorServices
 {
@@ -46,6 +53,19 @@ public:
     {
         return App() ? App()->GetProfileString(L"Persist", L"WCloc", L"") : CString();
     }
+    CRawLogProject& GetRawLogProject() override { return RawLogProjectOfTheProgram(); }
+};
+
+// What the GPS dialog asks of the running program.
+class CProgramGpsDialogServices : public CGpsDialogServices
+{
+public:
+    explicit CProgramGpsDialogServices(COrvaFieldApp& app) : m_app(app) {}
+    bool ActivateGpsReceiver() override { return m_app.ActivateGpsReceiver(); }
+    CString GetBeaconFolder() override { return m_app.m_ProgramFolder; }
+
+private:
+    COrvaFieldApp& m_app;
 };
 
 // The GPS cursor and track of the running program.
@@ -71,7 +91,10 @@ void InstallDevicesServices()
         s.showGpsDialog = []
         {
             if (COrvaFieldApp* app = App())
-                ShowGpsDialog(app->m_GpsEngine, {}, ShellMainWindow());
+            {
+                CProgramGpsDialogServices services(*app);
+                ShowGpsDialog(app->m_GpsEngine, services, ShellMainWindow());
+            }
         };
     if (!s.showSkyPlot)
         s.showSkyPlot = [] { ShowSatelliteSignalDialog(ShellMainWindow()); };
@@ -94,11 +117,9 @@ void InstallDevicesServices()
             settings.Load();
             return settings.GetUseGps();
         };
-    // Raw data logs append their marks to the open project.
-    static CActiveDocumentProject rawLogProject([] { return App() ? App()->GetActiveDoc() : nullptr; });
-    SetRawLogProject(&rawLogProject);
     if (!s.createRawDataLog)
-        s.createRawDataLog = [](CGPSReceiver* receiver) { return CreateRawDataLog(receiver, ShellMainWindow()); };
+        s.createRawDataLog = [](CGPSReceiver* receiver)
+        { return CreateRawDataLog(receiver, ShellMainWindow(), RawLogProjectOfTheProgram()); };
     static CProgramConnectorServices connectorServices;
     SetConnectorServices(&connectorServices);
     if (!s.registerConnectorReceivers)

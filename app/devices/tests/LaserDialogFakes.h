@@ -162,12 +162,7 @@ public:
 class App : public CLaserMeasurementServices, public CLaserDialogServices
 {
 public:
-    App() : settings(profile)
-    {
-        settings.Load();
-        SetLaserDialogServices(this);
-    }
-    ~App() override { SetLaserDialogServices(nullptr); }
+    App() : settings(profile) { settings.Load(); }
 
     // The controller's side.
     CLaserSettings& Settings() override { return settings; }
@@ -252,7 +247,8 @@ public:
         return pickWorks;
     }
 
-    // The dialogs' side.
+    // The dialogs' side (no main window: the dialogs open without an owner).
+    CWnd* GetMainWindow() override { return nullptr; }
     bool CanChangeFeature() override { return canChangeFeature; }
     std::unique_ptr<CLaserRefMap> CreateRefMap(CLaserMeasurement&) override
     {
@@ -358,10 +354,10 @@ namespace dlgtest
 inline int App::RunInputDialog(int method, int azimuthMode, CLaserMeasurement& controller,
                                CLaserInputResult& result)
 {
-    return RunLaserInputDialog(method, azimuthMode, controller, result);
+    return RunLaserInputDialog(method, azimuthMode, controller, result, *this);
 }
 inline void App::RunContinuousDialog(CLaserMeasurement& controller)
 {
-    RunLaserContinuousDialog(controller);
+    RunLaserContinuousDialog(controller, *this);
 }
 } // namespace dlgtest

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -22,6 +23,17 @@
 namespace devtest
 {
 using Clock = std::chrono::steady_clock;
+
+// An NMEA sentence with "$", its checksum and the line end, as a receiver sends it.
+inline std::string Nmea(const std::string& body)
+{
+    unsigned x = 0;
+    for (char c : body)
+        x ^= static_cast<unsigned char>(c);
+    char sum[8];
+    std::snprintf(sum, sizeof sum, "*%02X\r\n", x);
+    return "$" + body + sum;
+}
 
 inline double MsSince(Clock::time_point start)
 {

@@ -3,6 +3,7 @@
 // looked for only in the known places, and a real second program (a stand-in connector published
 // under "Wendmark Connect") started from the program folder and receiving the start, suspend,
 // logging and stop records byte for byte.
+#include "GpsDialogTestUtil.h"
 #include "LaserDialogFakes.h"
 #include "ProjectRecords.h"
 
@@ -30,22 +31,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-class Services : public CConnectorServices
-{
-public:
-    HWND GetMainWindow() override { return main; }
-    CGPSReceiver* GetCurrentReceiver() override { return current; }
-    int GetGpsPort() override { return 4; }
-    bool IsExternalRawLogging() override { return externalLogging; }
-    CString GetProgramFolder() override { return L"\\Prog\\"; }
-    CString GetConnectorLocation() override { return location; }
-    DWORD StartWaitMs() override { return 15000; }
-    HWND main = nullptr;
-    CGPSReceiver* current = nullptr;
-    bool externalLogging = true;
-    CString location;
-};
-
 class Project : public CRawLogProject
 {
 public:
@@ -57,6 +42,24 @@ public:
         marks.emplace_back(name.Str(), f, p, a, b);
     }
     std::vector<std::tuple<std::wstring, DWORD, DWORD, DWORD, DWORD>> marks;
+};
+
+class Services : public CConnectorServices
+{
+public:
+    HWND GetMainWindow() override { return main; }
+    CGPSReceiver* GetCurrentReceiver() override { return current; }
+    int GetGpsPort() override { return 4; }
+    bool IsExternalRawLogging() override { return externalLogging; }
+    CString GetProgramFolder() override { return L"\\Prog\\"; }
+    CString GetConnectorLocation() override { return location; }
+    CRawLogProject& GetRawLogProject() override { return project; }
+    DWORD StartWaitMs() override { return 15000; }
+    HWND main = nullptr;
+    CGPSReceiver* current = nullptr;
+    bool externalLogging = true;
+    CString location;
+    Project project;
 };
 
 HWND MakeWindow(const wchar_t* title, HWND owner = nullptr)
@@ -90,14 +93,12 @@ protected:
         setenv("XDG_RUNTIME_DIR", (root / ".run").c_str(), 1);
         services.main = MakeWindow(L"Main");
         SetConnectorServices(&services);
-        SetRawLogProject(&project);
         SetConnectorWindow(nullptr);
     }
     void TearDown() override
     {
         SetConnectorWindow(nullptr);
         SetConnectorServices(nullptr);
-        SetRawLogProject(nullptr);
         for (HWND w : windows)
             DestroyWindow(w);
         DestroyWindow(services.main);
@@ -121,7 +122,7 @@ protected:
     std::string oldRoot, oldRuntime;
     bool hadRuntime = false;
     Services services;
-    Project project;
+    Project& project = services.project;
     std::vector<HWND> windows;
 };
 } // namespace
@@ -223,7 +224,8 @@ TEST_F(ConnectorTest, RtkPageSendsItsFiveCommands)
     ASSERT_TRUE(engine.AddReceiver(rtk));
     engine.SetReceiver(rtk);
     CTestDriver::Reset();
-    CGpsDlg dialog(engine);
+    dlgtest::GpsDialogServicesDouble program;
+    CGpsDlg dialog(engine, program);
     CTestDriver::OnDialog(
         IDD_GPS_DIALOG,
         [&](CWnd* dlg)

@@ -1,6 +1,7 @@
 // The GPS dialog headless with a receiver double in the engine: the tabs chosen by the receiver's
 // name and abilities, the commands each button sends, the page fields filled from the status part
 // of the fixes (hint 12) while the page is current, the mask range, and the modal-UI flag.
+#include "GpsDialogTestUtil.h"
 #include "LaserDialogFakes.h"
 
 #include "devices/BeaconPage.h"
@@ -72,22 +73,6 @@ private:
     bool m_able;
 };
 
-std::vector<std::wstring> Tabs(CGpsDlg& dialog)
-{
-    std::vector<std::wstring> tabs;
-    for (int i = 0; i < dialog.m_Tab.GetItemCount(); ++i)
-    {
-        wchar_t text[64] = {};
-        TCITEM item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = 63;
-        dialog.m_Tab.GetItem(i, &item);
-        tabs.push_back(text);
-    }
-    return tabs;
-}
-
 class GpsDialogTest : public ::testing::Test
 {
 protected:
@@ -103,6 +88,7 @@ protected:
     CGPSEngine engine;
     FakeReceiver* receiver = nullptr;
     MessageAnswers messages;
+    GpsDialogServicesDouble program;
 };
 } // namespace
 
@@ -112,14 +98,7 @@ TEST_F(GpsDialogTest, PagesFollowTheReceiverAndSendTheirCommands)
     bool modalDuring = false;
     std::vector<std::wstring> tabs;
     CString maskText, pmd, alt, per, sav, gga, gsa;
-    int restarts = 0;
-    CGpsDialogHooks hooks;
-    hooks.activateGpsReceiver = [&]
-    {
-        ++restarts;
-        return true;
-    };
-    CGpsDlg dialog(engine, hooks);
+    CGpsDlg dialog(engine, program);
     CTestDriver::OnDialog(IDD_GPS_DIALOG,
                           [&](CWnd* dlg)
                           {
@@ -187,7 +166,7 @@ TEST_F(GpsDialogTest, PagesFollowTheReceiverAndSendTheirCommands)
     EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"NMEA", L"Mask", L"Settings", L"DGPS / Beacon",
                                                L"Stats"}));
     EXPECT_EQ(messages.Count(L"Reset Successful"), 1);
-    EXPECT_EQ(restarts, 1);
+    EXPECT_EQ(program.restarts, 1);
     EXPECT_EQ(gga, CString(L"ON"));
     EXPECT_EQ(gsa, CString(L"OFF"));
     EXPECT_EQ(maskText, CString(L"12"));
@@ -219,7 +198,7 @@ TEST_F(GpsDialogTest, TabsOfPlainAndRtkReceivers)
     for (const auto& c : cases)
     {
         engine.SetReceiver(c.receiver);
-        CGpsDlg dialog(engine);
+        CGpsDlg dialog(engine, program);
         std::vector<std::wstring> tabs;
         bool resetEnabled = true;
         CTestDriver::OnDialog(
@@ -262,10 +241,9 @@ TEST_F(GpsDialogTest, BeaconPagePollsWhileSelectedAndAppliesStations)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orva-beacon-test";
     std::filesystem::create_directories(folder);
-    CGpsDialogHooks hooks;
     CString missingFolder = L"\\no beacon folder\\";
-    hooks.beaconFolder = missingFolder;
-    CGpsDlg dialog(engine, hooks);
+    GpsDialogServicesDouble withoutTable(missingFolder);
+    CGpsDlg dialog(engine, withoutTable);
     std::vector<std::wstring> applied;
     CString mode, frequencyShown;
     CTestDriver::OnDialog(
@@ -359,7 +337,7 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
     FakeReceiver* mrv = mrvOwned.get();
     engine.SetReceiver(sirf);
     {
-        CGpsDlg dialog(engine);
+        CGpsDlg dialog(engine, program);
         std::vector<std::wstring> tabs;
         CTestDriver::OnDialog(IDD_GPS_DIALOG,
                               [&](CWnd* dlg)
@@ -376,7 +354,7 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
         EXPECT_EQ(sirf->calls, (std::vector<std::wstring>{L"SetDgpsMode 3", L"SetDgpsMode 0"}));
     }
     engine.SetReceiver(mrv);
-    CGpsDlg dialog(engine);
+    CGpsDlg dialog(engine, program);
     CString prn, ber, progress;
     CTestDriver::OnDialog(
         IDD_GPS_DIALOG,
@@ -484,14 +462,7 @@ TEST_F(GpsDialogTest, OmniStarApplyByArea)
     auto owned = std::make_unique<FakeReceiver>(L"Zelkor Vundra3", false);
     FakeReceiver* zelkor = owned.get();
     engine.SetReceiver(zelkor);
-    int restarts = 0;
-    CGpsDialogHooks hooks;
-    hooks.activateGpsReceiver = [&]
-    {
-        ++restarts;
-        return true;
-    };
-    CGpsDlg dialog(engine, hooks);
+    CGpsDlg dialog(engine, program);
     CTestDriver::OnDialog(
         IDD_GPS_DIALOG,
         [&](CWnd* dlg)
@@ -522,6 +493,6 @@ TEST_F(GpsDialogTest, OmniStarApplyByArea)
     EXPECT_EQ(lband, (std::vector<std::wstring>{L"SetLbandFrequency 1557.8350 1200", L"SendCorrection",
                                                 L"SetLbandFrequency 1535.1850 1200"}));
     EXPECT_EQ(messages.Count(L"Changing satellites requires a power cycle"), 2);
-    EXPECT_EQ(restarts, 2);
+    EXPECT_EQ(program.restarts, 2);
     engine.SetReceiver(nullptr);
 }

@@ -2,6 +2,7 @@
 // listeners as the main frame does (hints 12, 23 and 24): the Canadian DGPS page of the GPS
 // dialog with status replies written by hand, compared byte for byte with the commands its
 // buttons send; and an Ashtech capture with binary MCA measurements played into the raw data log.
+#include "GpsDialogTestUtil.h"
 #include "LaserDialogFakes.h"
 #include "ProjectRecords.h"
 #include "PtyPeer.h"
@@ -106,26 +107,7 @@ public:
     int count = 0;
 };
 
-std::string Nmea(const std::string& body)
-{
-    unsigned x = 0;
-    for (char c : body)
-        x ^= static_cast<unsigned char>(c);
-    char sum[8];
-    std::snprintf(sum, sizeof sum, "*%02X\r\n", x);
-    return "$" + body + sum;
-}
-
-std::wstring TabText(CGpsDlg& dialog, int index)
-{
-    wchar_t text[64] = {};
-    TCITEM item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = 63;
-    dialog.m_Tab.GetItem(index, &item);
-    return text;
-}
+using devtest::Nmea;
 
 int TabIndex(CGpsDlg& dialog, const wchar_t* title)
 {
@@ -210,7 +192,8 @@ TEST_F(PtyReceiverTest, CanadianDgpsPageFollowsTheReceiver)
     std::vector<std::wstring> tabsAfterReport;
     std::string modeCommands, activation, change, noNumber, outOfRange;
     CString before, zeroReported, reported, notCurrent;
-    CGpsDlg dialog(engine);
+    dlgtest::GpsDialogServicesDouble program;
+    CGpsDlg dialog(engine, program);
     CTestDriver::OnDialog(
         IDD_GPS_DIALOG,
         [&](CWnd* dlg)
@@ -386,7 +369,6 @@ TEST_F(PtyReceiverTest, AshtechRawMeasurementsReachTheRawDataLog)
     ASSERT_EQ(expected[0].size(), 4u);
 
     MarkProject project;
-    SetRawLogProject(&project);
     devtest::PtyPeer pty(9);
     ASSERT_TRUE(pty.Ok());
     // An older, longer log of the same name.
@@ -394,7 +376,7 @@ TEST_F(PtyReceiverTest, AshtechRawMeasurementsReachTheRawDataLog)
     CGPSReceiver* receiver = Start(pty, 9, L"Ashtech");
     ASSERT_NE(receiver, nullptr);
     engine.m_bAttachRawData = true;
-    std::unique_ptr<CDataLog> log(CreateRawDataLog(receiver, nullptr));
+    std::unique_ptr<CDataLog> log(CreateRawDataLog(receiver, nullptr, project));
     ASSERT_NE(dynamic_cast<CRawDataLog*>(log.get()), nullptr);
     log->SetFilename(L"\\ac12.gpb");
     log->SetLogInterval(1.0);
@@ -456,7 +438,6 @@ TEST_F(PtyReceiverTest, AshtechRawMeasurementsReachTheRawDataLog)
     EXPECT_EQ(std::get<1>(project.marks[0]), 2u);
     EXPECT_EQ(std::get<2>(project.marks[0]), 7u);
     EXPECT_EQ(std::get<3>(project.marks[0]), static_cast<DWORD>(epochTimes[1]));
-    SetRawLogProject(nullptr);
 }
 
 TEST_F(PtyReceiverTest, AshtechEpochsOfThreeSatellitesAreNotLogged)
@@ -469,7 +450,8 @@ TEST_F(PtyReceiverTest, AshtechEpochsOfThreeSatellitesAreNotLogged)
     CGPSReceiver* receiver = Start(pty, 10, L"Ashtech");
     ASSERT_NE(receiver, nullptr);
     engine.m_bAttachRawData = true;
-    std::unique_ptr<CDataLog> log(CreateRawDataLog(receiver, nullptr));
+    MarkProject project;
+    std::unique_ptr<CDataLog> log(CreateRawDataLog(receiver, nullptr, project));
     log->SetFilename(L"\\plain.gpb");
     log->Enable(true);
     ASSERT_TRUE(log->StartLogging());

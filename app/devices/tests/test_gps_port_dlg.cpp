@@ -74,12 +74,12 @@ protected:
 TEST_F(GpsPortTest, CaptureSendAndSave)
 {
     std::ofstream(root / "old.log") << "an older and much longer capture that must be replaced whole";
-    CGpsPortDlg dialog(engine);
-    dialog.m_PromptFileName = [](CString& path)
-    {
-        path = L"\\old.log";
-        return true;
-    };
+    CGpsPortDlg dialog(engine,
+                       [](CString& path)
+                       {
+                           path = L"\\old.log";
+                           return true;
+                       });
     bool captureEnabled = false, saveEnabledWhileCapturing = true, saveEnabledAfterStop = false;
     CString count;
     CTestDriver::OnDialog(IDD_GPS_PORT,
@@ -109,12 +109,12 @@ TEST_F(GpsPortTest, CaptureSendAndSave)
     EXPECT_EQ(engine.m_ComBuffer.m_Command, CString(L"$PASHQ,PRT")) << "kept for the next opening";
 
     // A save that cannot be written says so and leaves the capture.
-    CGpsPortDlg failing(engine);
-    failing.m_PromptFileName = [](CString& path)
-    {
-        path = L"\\no such folder\\capture.log";
-        return true;
-    };
+    CGpsPortDlg failing(engine,
+                        [](CString& path)
+                        {
+                            path = L"\\no such folder\\capture.log";
+                            return true;
+                        });
     CTestDriver::OnDialog(IDD_GPS_PORT,
                           [&](CWnd* dlg)
                           {
@@ -128,7 +128,7 @@ TEST_F(GpsPortTest, CaptureSendAndSave)
 
 TEST_F(GpsPortTest, FullBufferStopsTheCaptureAndRefusesAnother)
 {
-    CGpsPortDlg dialog(engine);
+    CGpsPortDlg dialog(engine, [](CString&) { return false; });
     bool stoppedWhenFull = false;
     CTestDriver::OnDialog(IDD_GPS_PORT,
                           [&](CWnd* dlg)

@@ -145,7 +145,7 @@ TEST_F(LaserInputDlgTest, LogWithoutShotAsksUnlessManualEntry)
     messages.answer = [&](const std::wstring&) { return ++asked == 1 ? IDNO : IDYES; };
     bool stayedOpen = false;
     CLaserMeasurement controller(app);
-    CLaserManualAzimuthDlg dialog(controller, nullptr);
+    CLaserManualAzimuthDlg dialog(controller, app, nullptr);
     CTestDriver::OnDialog(IDD_LASER_MANUAL_AZIMUTH,
                           [&](CWnd* dlg)
                           {
@@ -162,7 +162,7 @@ TEST_F(LaserInputDlgTest, LogWithoutShotAsksUnlessManualEntry)
     EXPECT_NEAR(dialog.GetResult().m_HorizontalDistance, 5, 1e-9);
 
     // A received shot, or manual-entry laser mode, logs without the question.
-    CLaserManualAzimuthDlg shot(controller, nullptr);
+    CLaserManualAzimuthDlg shot(controller, app, nullptr);
     CTestDriver::OnDialog(IDD_LASER_MANUAL_AZIMUTH,
                           [&](CWnd* dlg)
                           {
@@ -171,7 +171,7 @@ TEST_F(LaserInputDlgTest, LogWithoutShotAsksUnlessManualEntry)
                           });
     EXPECT_EQ(shot.DoModal(), IDOK);
     app.noLaser = true;
-    CLaserManualAzimuthDlg typed(controller, nullptr);
+    CLaserManualAzimuthDlg typed(controller, app, nullptr);
     CTestDriver::OnDialog(IDD_LASER_MANUAL_AZIMUTH,
                           [&](CWnd* dlg) { CTestDriver::PressButton(dlg, IDC_LI_LOG); });
     EXPECT_EQ(typed.DoModal(), IDOK);

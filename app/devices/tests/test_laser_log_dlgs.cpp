@@ -44,7 +44,7 @@ TEST_F(LaserLogDlgTest, ContinuousLogsEveryShotAndPreparesTheNextFeature)
 {
     CLaserMeasurement controller(app);
     ASSERT_TRUE(controller.PrepareFeature());
-    CLaserAutoAzimuthContDlg dialog(controller, nullptr);
+    CLaserAutoAzimuthContDlg dialog(controller, app, nullptr);
     bool deleteEnabledAtStart = true, deleteEnabledAfter = false;
     size_t loggedBeforeInvalid = 0, loggedAfterInvalid = 0;
     CTestDriver::OnDialog(
@@ -94,7 +94,7 @@ TEST_F(LaserLogDlgTest, ContinuousLogFailureReportsAndCloses)
     CLaserMeasurement controller(app);
     ASSERT_TRUE(controller.PrepareFeature());
     app.logWorks = false;
-    CLaserAutoAzimuthContDlg dialog(controller, nullptr);
+    CLaserAutoAzimuthContDlg dialog(controller, app, nullptr);
     CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS, [&](CWnd*) { SendShot(10, 0, 0, true); });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(messages.Count(L"Error logging point.  Exiting current dialog."), 1);
@@ -148,7 +148,7 @@ TEST_F(LaserLogDlgTest, HorizontalAngleAutoLogMultipleFromABacksightPoint)
     app.refSet[2] = true;
     CLaserMeasurement controller(app);
     ASSERT_TRUE(controller.PrepareFeature());
-    CLaserHorizontalAngleDlg dialog(controller, nullptr);
+    CLaserHorizontalAngleDlg dialog(controller, app, nullptr);
     bool logEnabled = true;
     CString shownAngle;
     CTestDriver::OnDialog(IDD_LASER_HORIZONTAL_ANGLE,
@@ -184,7 +184,7 @@ TEST_F(LaserLogDlgTest, SetBacksightOkAndCancelOnTheReferencePoints)
     // Cancel answered No stays; Yes leaves everything as it was.
     int asked = 0;
     messages.answer = [&](const std::wstring&) { return ++asked == 1 ? IDNO : IDYES; };
-    CSetBacksightDlg cancelled(controller, nullptr);
+    CSetBacksightDlg cancelled(controller, app, nullptr);
     CTestDriver::OnDialog(IDD_SET_BACKSIGHT,
                           [&](CWnd* dlg)
                           {
@@ -197,7 +197,7 @@ TEST_F(LaserLogDlgTest, SetBacksightOkAndCancelOnTheReferencePoints)
     EXPECT_TRUE(app.refSet[2]);
 
     // OK without a selected point clears reference point 2 and keeps reference point 1.
-    CSetBacksightDlg cleared(controller, nullptr);
+    CSetBacksightDlg cleared(controller, app, nullptr);
     CTestDriver::OnDialog(IDD_SET_BACKSIGHT,
                           [&](CWnd* dlg)
                           {
@@ -214,7 +214,7 @@ TEST_F(LaserLogDlgTest, SetBacksightOkAndCancelOnTheReferencePoints)
 
     // Select Backsight picks the point on the map; OK makes it reference point 2.
     app.picked = {7, 8, 9};
-    CSetBacksightDlg selected(controller, nullptr);
+    CSetBacksightDlg selected(controller, app, nullptr);
     CTestDriver::OnDialog(IDD_SET_BACKSIGHT,
                           [&](CWnd* dlg)
                           {

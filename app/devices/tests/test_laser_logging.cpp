@@ -118,6 +118,7 @@ public:
     }
     void DeleteFeature(void*) override {}
     bool GetLastPoint(LaserPoint&) override { return false; }
+    CWnd* GetMainWindow() override { return nullptr; }
     bool CanChangeFeature() override { return false; }
     std::unique_ptr<CLaserRefMap> CreateRefMap(CLaserMeasurement&) override
     {
@@ -167,7 +168,6 @@ TEST(LaserLogging, ShotFromTheInstrumentIsLoggedThroughTheInputDialog)
     CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH,
                           [&](CWnd* dlg)
                           {
-                              EXPECT_EQ(LaserDialogServices(), &program) << "installed for the run";
                               // 30 m slope at level, azimuth 90 degrees: due grid east.
                               pty.Send("$PLTIT,HV,30.0,M,90.0,D,0.0,D,30.0,M\r\n");
                               const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -181,7 +181,6 @@ TEST(LaserLogging, ShotFromTheInstrumentIsLoggedThroughTheInputDialog)
                               CTestDriver::PressButton(dlg, IDC_LI_LOG);
                           });
     ASSERT_TRUE(LogPointWithLaser(program));
-    EXPECT_EQ(LaserDialogServices(), nullptr) << "the former services are back";
     EXPECT_EQ(program.shotsDelivered, 1);
     EXPECT_NEAR(horizontal, 30.0, 1e-6);
     ASSERT_EQ(program.logged.size(), 1u);

@@ -61,11 +61,9 @@ protected:
         const char* old = std::getenv("ORVA_ROOT");
         oldRoot = old ? old : "";
         setenv("ORVA_ROOT", root.c_str(), 1);
-        SetRawLogProject(&project);
     }
     void TearDown() override
     {
-        SetRawLogProject(nullptr);
         if (oldRoot.empty())
             unsetenv("ORVA_ROOT");
         else
@@ -130,7 +128,7 @@ TEST_F(RawLogTest, EpochsSitesMarksAndEphemeridesAreWrittenAsLaidOut)
     // An older, longer log of the same name: the new log must not keep its tail.
     std::ofstream(root / "site1.GPB", std::ios::binary) << std::string(5000, '\xAA');
     std::ofstream(root / "site1.STA", std::ios::binary) << std::string(300, 'x');
-    CRawDataLog log(nullptr);
+    CRawDataLog log(nullptr, project);
     log.SetFilename(L"\\site1.gpb");
     EXPECT_EQ(log.GetFilename(), CString(L"\\site1.GPB"));
     log.SetLogInterval(1.0);
@@ -243,7 +241,7 @@ TEST_F(RawLogTest, EpochsSitesMarksAndEphemeridesAreWrittenAsLaidOut)
 TEST_F(RawLogTest, BinaryMessageLogsAppendWordsAndDecodeTheWeekAndTime)
 {
     std::ofstream(root / "run.AXS", std::ios::binary) << "old";
-    CAxsDataLog axs(nullptr);
+    CAxsDataLog axs(nullptr, project);
     axs.SetFilename(L"\\run");
     axs.Enable(true);
     ASSERT_TRUE(axs.StartLogging());
@@ -293,6 +291,7 @@ TEST_F(RawLogTest, BinaryMessageLogsAppendWordsAndDecodeTheWeekAndTime)
 
 TEST(RawLogChoice, LogByReceiverClass)
 {
+    FakeProject project;
     int count = 0;
     const GpsReceiverFactory* table = GpsReceiverTable(count);
     const struct
@@ -309,7 +308,7 @@ TEST(RawLogChoice, LogByReceiverClass)
             if (std::wstring(table[i].name) == c.receiver)
                 receiver.reset(table[i].create());
         ASSERT_TRUE(receiver) << "no receiver class";
-        std::unique_ptr<CDataLog> log(CreateRawDataLog(receiver.get(), nullptr));
+        std::unique_ptr<CDataLog> log(CreateRawDataLog(receiver.get(), nullptr, project));
         const std::string kind = !log                                    ? ""
                                  : dynamic_cast<CRawDataLog*>(log.get()) ? "gpb"
                                  : dynamic_cast<CAxsDataLog*>(log.get()) ? "axs"
@@ -317,5 +316,5 @@ TEST(RawLogChoice, LogByReceiverClass)
                                                                          : "?";
         EXPECT_EQ(kind, c.log);
     }
-    EXPECT_EQ(CreateRawDataLog(nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateRawDataLog(nullptr, nullptr, project), nullptr);
 }

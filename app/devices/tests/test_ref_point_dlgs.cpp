@@ -50,7 +50,7 @@ TEST_F(RefPointDlgTest, ContinueNeedsAMapSelectionAndKeepsTheView)
                               CTestDriver::PressButton(dlg, IDC_RP_CONTINUE);
                           });
     LaserPoint point;
-    ASSERT_TRUE(RunSelectReferencePointDialog(controller, L"Select Backsight Point", point));
+    ASSERT_TRUE(RunSelectReferencePointDialog(controller, app, L"Select Backsight Point", point));
     EXPECT_EQ(caption, CString(L"Select Backsight Point"));
     EXPECT_EQ(messages.Count(L"Select a reference point from the map."), 1);
     EXPECT_EQ(point.x, 512);
@@ -97,7 +97,7 @@ TEST_F(RefPointDlgTest, EnterCoordinatesStartsAtSelectionOrReferenceOrMapCentre)
                                   CTestDriver::PressButton(dlg, IDOK);
                               });
         LaserPoint point;
-        ASSERT_TRUE(RunSelectReferencePointDialog(controller, CString(), point));
+        ASSERT_TRUE(RunSelectReferencePointDialog(controller, app, CString(), point));
         EXPECT_NEAR(start[0], c.x, 0.005);
         EXPECT_NEAR(start[1], c.y, 0.005);
         EXPECT_NEAR(start[2], c.z, 0.005);
@@ -125,7 +125,7 @@ TEST_F(RefPointDlgTest, CancellingTheCoordinatesLeavesTheMapPickOpen)
                           });
     CTestDriver::OnDialog(IDD_REF_POINT_COORD, [&](CWnd* dlg) { CTestDriver::PressButton(dlg, IDCANCEL); });
     LaserPoint point;
-    EXPECT_FALSE(RunSelectReferencePointDialog(controller, CString(), point));
+    EXPECT_FALSE(RunSelectReferencePointDialog(controller, app, CString(), point));
     EXPECT_TRUE(openAfterCancel);
     EXPECT_EQ(app.storedExtents, 0);
 }
@@ -161,7 +161,7 @@ TEST_F(RefPointDlgTest, GpsReferenceAveragesValidFixesAndRecordsTheAverage)
                               CTestDriver::PressButton(dlg, IDC_GR_RECORD);
                           });
     LaserPoint point;
-    ASSERT_TRUE(RunGpsReferencePointDialog(controller, L"GPS point for Azimuth Walk-Toward", point));
+    ASSERT_TRUE(RunGpsReferencePointDialog(controller, app, L"GPS point for Azimuth Walk-Toward", point));
     EXPECT_TRUE(emptyEast.IsEmpty()) << "no value before the first epoch";
     EXPECT_FALSE(idleDuring);
     EXPECT_TRUE(app.idleAllowed) << "idling is allowed again when the dialog goes";

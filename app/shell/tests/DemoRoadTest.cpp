@@ -37,10 +37,13 @@
 #include "res/LoggingRes.h"
 #include "res/NavigationRes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <cwchar>
+#include <cwctype>
 #include <fstream>
 #include <map>
 #include <functional>
@@ -69,7 +72,8 @@ struct Fix
     double lat = 0, lon = 0; // radians
     int quality = 0, satellites = 0;
     double hdop = 0;
-    std::string time; // hh:mm:ss of the sentence's UTC time
+    double height = 0; // metres above mean sea level
+    std::string time;  // hh:mm:ss of the sentence's UTC time
 };
 
 // The GGA sentences of an emulation log, read as a receiver's user reads them.
@@ -99,6 +103,7 @@ std::vector<Fix> ReadGgaFixes(const std::string& path)
         fix.quality = std::stoi(f[6]);
         fix.satellites = std::stoi(f[7]);
         fix.hdop = std::stod(f[8]);
+        fix.height = f[9].empty() ? 0.0 : std::stod(f[9]);
         if (f[1].size() >= 6)
             fix.time = f[1].substr(0, 2) + ":" + f[1].substr(2, 2) + ":" + f[1].substr(4, 2);
         fixes.push_back(fix);
@@ -1617,5 +1622,144 @@ TEST_F(DemoRoad, TheDemoWayPointsAreOnTheMapInNavigateAndTakeANewOne)
     ShellSyncMapApp();
     View()->OnUpdateLogWaypoint(&ui);
     EXPECT_EQ(ui.enabled, 1);
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
+}
+
+namespace
+{
+// The number a display text shows (thousands separators dropped, a sign kept) and half of its last
+// digit's place, the rounding the text may carry.
+double ShownNumber(const CString& text, double& rounding)
+{
+    std::wstring digits;
+    int decimals = -1;
+    for (int i = 0; i < text.GetLength(); ++i)
+    {
+        const wchar_t c = text[i];
+        if (std::iswdigit(c) || (c == L'-' && digits.empty()))
+        {
+            digits += c;
+            if (decimals >= 0 && c != L'-')
+                ++decimals;
+        }
+        else if (c == L'.' && decimals < 0 && !digits.empty())
+        {
+            digits += c;
+            decimals = 0;
+        }
+        else if (c != L',' && !digits.empty())
+            break;
+    }
+    rounding = 0.5 * std::pow(10.0, -std::max(decimals, 0)) + 1e-9;
+    return digits.empty() ? std::nan("") : std::wcstod(digits.c_str(), nullptr);
+}
+} // namespace
+
+// The Log dialog's GPS Status page once the emulated epochs are averaged: the averaged position in
+// the project's grid, its height, the deviation of the averaged epochs, their count and the
+// receiver of the settings, under the captions of the coordinate display. Expected values come
+// from the emulation log's sentences, projected by PROJ's cs2cs.
+TEST_F(DemoRoad, GpsStatusPageShowsTheAveragedPositionAndItsDeviation)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
+    ASSERT_FALSE(fixes.empty());
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    app->m_EpochCount = 5;
+    app->m_Units = 0;    // metres
+    app->m_CoordSys = 1; // the project's grid
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    struct Shown
+    {
+        CString north, east, height, deviation, count, receiver, northCaption, eastCaption;
+    } grid, geographic;
+    int averaged = 0;
+    double lat = 0, lon = 0;
+    const auto read = [](CWnd* page, Shown& shown)
+    {
+        shown.north = CTestDriver::GetText(page, IDC_POS_LATITUDE);
+        shown.east = CTestDriver::GetText(page, IDC_POS_LONGITUDE);
+        shown.height = CTestDriver::GetText(page, IDC_POS_HEIGHT);
+        shown.deviation = CTestDriver::GetText(page, IDC_POS_DEVIATION);
+        shown.count = CTestDriver::GetText(page, IDC_POS_COUNT);
+        shown.receiver = CTestDriver::GetText(page, IDC_POS_RECEIVER);
+        shown.northCaption = CTestDriver::GetText(page, IDC_NORTHING_CAPTION);
+        shown.eastCaption = CTestDriver::GetText(page, IDC_EASTING_CAPTION);
+    };
+    CTestDriver::OnDialog(
+        IDD_LOG,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CLogDlg*>(w);
+            dlg->m_TabCtrl.SelectPage(1);
+            PumpUntil([&] { return dlg->m_Averager.m_nEpochsAveraged >= 5; }, std::chrono::seconds(30));
+            // What the page shows and the epochs it averaged, read together.
+            read(&dlg->m_PositionPage, grid);
+            averaged = dlg->m_Averager.m_nEpochsAveraged;
+            lat = dlg->m_PositionPage.m_dLatitude;
+            lon = dlg->m_PositionPage.m_dLongitude;
+            CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/log_gps_status_grid.png");
+            // The geographic display takes over at the next epoch.
+            app->m_CoordSys = 0;
+            const int seen = dlg->m_Averager.m_nEpochsAveraged;
+            PumpUntil([&] { return dlg->m_Averager.m_nEpochsAveraged > seen; }, std::chrono::seconds(30));
+            read(&dlg->m_PositionPage, geographic);
+            CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/log_gps_status_geographic.png");
+            CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+        });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    ASSERT_GE(averaged, 5);
+    // The averaged epochs: a run of consecutive fixes of the walk.
+    const size_t start = RunWithMean(fixes, averaged, lat, lon);
+    ASSERT_LT(start, fixes.size()) << "the page's position is no mean of " << averaged
+                                   << " epochs of the walk";
+    std::vector<std::pair<double, double>> lonLat;
+    double meanLat = 0, meanLon = 0, meanHeight = 0;
+    for (int k = 0; k < averaged; ++k)
+    {
+        const Fix& f = fixes[(start + k) % fixes.size()];
+        lonLat.emplace_back(f.lon * 180 / M_PI, f.lat * 180 / M_PI);
+        meanLat += f.lat / averaged;
+        meanLon += f.lon / averaged;
+        meanHeight += f.height / averaged;
+    }
+    lonLat.emplace_back(meanLon * 180 / M_PI, meanLat * 180 / M_PI);
+    const auto projected = Cs2csUtm10(lonLat);
+    ASSERT_EQ(projected.size(), lonLat.size());
+    // The deviation: the larger of the sample standard deviations of the epochs' eastings and
+    // northings.
+    double meanE = 0, meanN = 0;
+    for (int k = 0; k < averaged; ++k)
+    {
+        meanE += projected[k].first / averaged;
+        meanN += projected[k].second / averaged;
+    }
+    double sumE = 0, sumN = 0;
+    for (int k = 0; k < averaged; ++k)
+    {
+        sumE += std::pow(projected[k].first - meanE, 2);
+        sumN += std::pow(projected[k].second - meanN, 2);
+    }
+    const double deviation = std::max(std::sqrt(sumE / (averaged - 1)), std::sqrt(sumN / (averaged - 1)));
+
+    double rounding = 0;
+    EXPECT_NEAR(ShownNumber(grid.east, rounding), projected.back().first, rounding + 1e-3)
+        << Narrow(grid.east);
+    EXPECT_NEAR(ShownNumber(grid.north, rounding), projected.back().second, rounding + 1e-3)
+        << Narrow(grid.north);
+    EXPECT_NEAR(ShownNumber(grid.height, rounding), meanHeight, rounding + 1e-6) << Narrow(grid.height);
+    EXPECT_NEAR(ShownNumber(grid.deviation, rounding), deviation, rounding + 1e-3) << Narrow(grid.deviation);
+    EXPECT_GT(deviation, 0.0) << "the walk's epochs differ";
+    EXPECT_EQ(grid.count, CString(std::to_wstring(averaged).c_str()) + L" Pts");
+    EXPECT_EQ(grid.receiver, app->m_ReceiverBrand);
+    EXPECT_NE(grid.receiver, CString(L"None"));
+    EXPECT_EQ(grid.northCaption, CString(L"North:"));
+    EXPECT_EQ(grid.eastCaption, CString(L"East:"));
+    EXPECT_EQ(geographic.northCaption, CString(L"Lat:"));
+    EXPECT_EQ(geographic.eastCaption, CString(L"Long:"));
+    EXPECT_NE(geographic.north, grid.north);
     EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
 }

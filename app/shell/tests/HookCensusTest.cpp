@@ -1,7 +1,10 @@
 // The program's wiring as a whole: start the real program with every listed hook cleared first,
 // then every hook of the census must be set and the foundation's services must be the program's.
 // A second check reads the hook structures' headers, so that a hook added to one of them fails
-// here until it is listed (and then set by the program).
+// here until it is listed (and then set by the program). The dialogs that keep hooks given to them
+// when they are opened are opened through the running program and must report every hook set;
+// and every std::function member in the program's headers must be one of these hooks or be
+// listed with the reason why it is none.
 #include "ShellTestUtil.h"
 
 #include "shell/HookCensus.h"
@@ -11,11 +14,16 @@
 #include "basemap/BasemapServices.h"
 #include "basemapui/BasemapUiServices.h"
 #include "coordsys/CoordSysServices.h"
+#include "foundation/CPageTabCtrl.h"
+#include "foundation/DialogHooks.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/FoundationServices.h"
+#include "gps/CGPSEngine.h"
+#include "res/DevicesRes.h"
 #include "res/FoundationRes.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -48,6 +56,150 @@ std::set<std::string> FunctionMembers(const std::string& text, const std::string
         at = k;
     }
     return names;
+}
+// A header's text without its comments (a comment may name std::function).
+std::string WithoutComments(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text.compare(i, 2, "//") == 0)
+            i = text.find('\n', i) == std::string::npos ? text.size() - 1 : text.find('\n', i) - 1;
+        else if (text.compare(i, 2, "/*") == 0)
+            i = text.find("*/", i) == std::string::npos ? text.size() - 1 : text.find("*/", i) + 1;
+        else
+            out += text[i];
+    }
+    return out;
+}
+
+// Every std::function data member of every class or struct of a header: owner -> members. Only
+// members count (not parameters, aliases or locals of inline bodies).
+std::map<std::string, std::set<std::string>> FunctionMembersOfHeader(const std::string& header)
+{
+    std::map<std::string, std::set<std::string>> members;
+    const std::string text = WithoutComments(header);
+    const std::regex opening(
+        "(?:^|\\n)\\s*(?:struct|class)\\s+(?:[A-Z_][A-Z0-9_]*\\s+)?([A-Za-z_]\\w*)\\b[^;{()]*\\{");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), opening); it != std::sregex_iterator();
+         ++it)
+    {
+        const std::string owner = (*it)[1];
+        size_t k = it->position(0) + it->length(0);
+        int braces = 0, parens = 0;
+        for (; k < text.size() && braces >= 0; ++k)
+        {
+            const char c = text[k];
+            if (c == '{')
+                ++braces;
+            else if (c == '}')
+                --braces;
+            else if (c == '(')
+                ++parens;
+            else if (c == ')')
+                --parens;
+            else if (braces == 0 && parens == 0 && text.compare(k, 14, "std::function<") == 0)
+            {
+                size_t e = k + 14;
+                for (int depth = 1; e < text.size() && depth > 0; ++e)
+                    depth += text[e] == '<' ? 1 : text[e] == '>' ? -1 : 0;
+                std::smatch name;
+                const std::string rest = text.substr(e, 200);
+                if (std::regex_search(rest, name, std::regex("^\\s*([A-Za-z_]\\w*)\\s*[;{=]")))
+                    members[owner].insert(name[1]);
+                k = e - 1;
+            }
+        }
+    }
+    return members;
+}
+
+// The dialogs the census opens as the user opens them, with the hooks they are given then: each
+// reports its hooks as it is made (foundation/DialogHooks.h), and all of them must be set. A dialog
+// that keeps std::function members joins by reporting them from its constructor and by an entry
+// here that opens it through the running program.
+struct DialogOpening
+{
+    std::string dialog; // the name it reports
+    std::string header; // its header, relative to app/
+    std::string road;   // how the user opens it
+    std::function<void(COrvaFieldApp& app)> open;
+};
+
+// Tool > GPS Configure with a receiver that switches DGPS sources, chosen as the Settings dialog
+// would choose it in a program started without a GPS; the handler answers the dialog.
+void OpenGpsDialog(COrvaFieldApp& app, std::function<void(CWnd* dialog)> handler)
+{
+    app.m_GpsEngine.SetReceiver(app.m_GpsEngine.FindReceiver(L"Zelkor Vundra3"));
+    CTestDriver::OnDialog(IDD_GPS_DIALOG,
+                          [handler](CWnd* w)
+                          {
+                              handler(w);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app.GetMainFrame()->SendMessage(WM_COMMAND, ID_GPS_CONFIGURE, 0);
+    app.m_GpsEngine.SetReceiver(nullptr);
+}
+
+const std::vector<DialogOpening>& DialogsOfTheCensus()
+{
+    static const std::vector<DialogOpening> dialogs = {
+        // The DGPS mode page is made with the GPS dialog.
+        {"CDgpsModePage", "devices/DgpsPages.h", "Tool > GPS Configure",
+         [](COrvaFieldApp& app) { OpenGpsDialog(app, [](CWnd*) {}); }},
+        {"CGpsPortDlg", "devices/GpsPortDlg.h", "COM View on the Reset page of the GPS dialog",
+         [](COrvaFieldApp& app)
+         {
+             CTestDriver::OnDialog(IDD_GPS_PORT, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDCANCEL, 0); });
+             OpenGpsDialog(app,
+                           [](CWnd* w)
+                           {
+                               // The first page, Reset, is the current one.
+                               if (auto* tabs = dynamic_cast<CPageTabCtrl*>(w->GetDlgItem(IDC_GP_TABS)))
+                                   CTestDriver::PressButton(tabs->GetCurrentPage(), IDC_GP_COM_VIEW);
+                           });
+         }},
+    };
+    return dialogs;
+}
+
+// std::function members that are no hook of the program a dialog could be left without, each with
+// the reason. Members of dialogs that their components still give their hooks after construction
+// are listed until the dialog reports them and joins DialogsOfTheCensus.
+struct NotAHook
+{
+    std::string owner, member, reason;
+};
+
+const std::vector<NotAHook>& MembersThatAreNoHooks()
+{
+    static const std::vector<NotAHook> members = {
+        {"CHookCensusEntry", "isSet", "the census's own record"},
+        {"CHookCensusEntry", "clear", "the census's own record"},
+        {"CActiveDocumentProject", "m_activeDocument",
+         "a required constructor argument; the program makes the one instance at start-up with its active "
+         "document"},
+        {"CGridHooks", "confirm", "maptools: the grid generator's defaults (the program's question)"},
+        {"CGridHooks", "random", "maptools: the grid generator's defaults (rand)"},
+        {"CGridHooks", "seed", "maptools: the grid generator's defaults (srand)"},
+        {"CGridHooks", "clock", "maptools: the grid generator's defaults (time)"},
+        {"CGridHooks", "toLatLon",
+         "maptools: the grid generator's defaults (the program's coordinate system)"},
+        {"CNavigateLineDlg", "s_Clock", "logging: the calendar clock, replaced by tests"},
+        {"CNavigatorWnd", "m_GetMapFullExtents",
+         "logging: set by the navigation dialog that makes the window"},
+        {"CNavigatorWnd", "m_DrawLoggedData", "logging: set by the navigation dialog that makes the window"},
+        {"CSavedViews", "s_showMessage", "mapcontrol: the map application's message box by default"},
+        {"CEmbeddedNmeaStore", "m_Clock", "attributes: the clock of the age rules, replaced by tests"},
+        {"CEditFeatureDlg", "m_chooseTable", "attributes: being converted to a hook given at opening"},
+        {"CEditFeatureCodesDlg", "m_chooseSavePath",
+         "attributes: being converted to a hook given at opening"},
+        {"CImagePreviewWnd", "m_ChangeImage", "basemapui: being converted to a hook given at opening"},
+        {"CImageSelectionDlg", "m_CompareImageProjection",
+         "basemapui: being converted to a hook given at opening"},
+        {"CLegendWnd", "m_OpenLegendEditor", "basemapui: being converted to a hook given at opening"},
+    };
+    return members;
 }
 } // namespace
 
@@ -169,4 +321,79 @@ TEST(HookCensus, UnsetComponentServicesFailLoudly)
     SetBasemapServices(basemap);
     SetBasemapHost(host);
     SetBasemapUiServices(ui);
+}
+
+// Every dialog of the census opened through the running program reports each of its hooks, and
+// each one set: a dialog opened with an empty hook has a button or page that does nothing.
+TEST_F(ShellFixture, DialogsOpenedByTheProgramGetEveryHook)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    for (const DialogOpening& d : DialogsOfTheCensus())
+    {
+        SCOPED_TRACE(d.dialog + ", opened by " + d.road);
+        ResetDialogHookReports();
+        d.open(*app);
+        const auto reports = ReportedDialogHooks();
+        const auto it = reports.find(d.dialog);
+        ASSERT_NE(it, reports.end()) << d.dialog << " did not report its hooks when it was opened";
+        std::ifstream in(std::string(ORVA_APP_SOURCE_DIR) + "/" + d.header);
+        ASSERT_TRUE(in) << d.header;
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::set<std::string> declared = FunctionMembersOfHeader(text.str())[d.dialog];
+        EXPECT_FALSE(declared.empty()) << d.dialog << " has no std::function member in " << d.header;
+        for (const std::string& member : declared)
+            EXPECT_TRUE(it->second.count(member))
+                << d.dialog << "::" << member << " is a hook it does not report";
+        for (const auto& [hook, set] : it->second)
+            EXPECT_TRUE(set) << d.dialog << "::" << hook << " is empty when the program opens it";
+    }
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Every std::function member anywhere in the program's headers is a hook the census checks (a
+// hook structure's member, or a dialog's hook checked when the program opens it), or is listed
+// with the reason why it is none.
+TEST(HookCensus, EveryFunctionMemberOfTheProgramIsAccountedFor)
+{
+    std::set<std::string> structures;
+    for (const CHookCensusSource& source : ProgramHookCensusSources())
+        structures.insert(source.owner);
+    std::set<std::string> dialogs;
+    for (const DialogOpening& d : DialogsOfTheCensus())
+        dialogs.insert(d.dialog);
+    std::map<std::string, std::set<std::string>> exempt;
+    for (const NotAHook& m : MembersThatAreNoHooks())
+        exempt[m.owner].insert(m.member);
+
+    std::map<std::string, std::set<std::string>> found;
+    const std::filesystem::path app(ORVA_APP_SOURCE_DIR);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(app))
+    {
+        const std::string path = entry.path().string();
+        if (entry.path().extension() != ".h" || path.find("/tests/") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        for (const auto& [owner, members] : FunctionMembersOfHeader(text.str()))
+            for (const std::string& member : members)
+            {
+                found[owner].insert(member);
+                if (structures.count(owner) || dialogs.count(owner) || exempt[owner].count(member))
+                    continue;
+                ADD_FAILURE()
+                    << owner << "::" << member << " ("
+                    << std::filesystem::relative(entry.path(), app).string()
+                    << ") is a std::function member the census does not check: report it when the dialog "
+                       "is opened and list the dialog in DialogsOfTheCensus, or give the reason it is no "
+                       "hook";
+            }
+    }
+    for (const NotAHook& m : MembersThatAreNoHooks())
+        EXPECT_TRUE(found[m.owner].count(m.member))
+            << m.owner << "::" << m.member << " is listed but not declared";
+    for (const std::string& dialog : dialogs)
+        EXPECT_FALSE(found[dialog].empty())
+            << dialog << " is in the dialog census but has no std::function member";
 }
