@@ -175,10 +175,12 @@ builder=(nice -n 10)
 # ThreadSanitizer: the components with worker threads (basemap drawing, the raster pass, the GPS
 # receiver, the serial readers, script timers, the display thread) and their tests, in a build of
 # their own (the list is ORVA_THREADED_COMPONENTS in CMakeLists.txt). ORVA_TSAN=0 leaves it out.
+# This build keeps the block pools that the address sanitizer build bypasses, and checks them
+# (ORVA_BLOCK_CHECKS: poisoned freed blocks, canaries, sizes).
 tsan=${ORVA_TSAN_BUILD_DIR:-build/tsan}
 if [ "${ORVA_TSAN:-1}" != 0 ]; then
   build_tsan() {
-    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON -DORVA_BENCH=OFF > /dev/null
+    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON -DORVA_BLOCK_CHECKS=ON -DORVA_BENCH=OFF > /dev/null
     mapfile -t tsan_targets < <(ninja -C "$tsan" -t targets all | sed -n 's/^\([a-z_]*_tests\): .*/\1/p' | grep -v '^cmake_' | sort -u)
     "${builder[@]}" cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
   }

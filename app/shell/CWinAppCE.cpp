@@ -1,9 +1,16 @@
 #include "shell/CWinAppCE.h"
 
+#include "core/CodePage.h"
+#include "core/DevicePath.h"
 #include "core/Sync.h"
+#include "core/Time.h"
 #include "ui/Wnd.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace
 {
@@ -23,6 +30,17 @@ bool FlushRange(UINT first, UINT last)
         return false;
     return true;
 }
+
+// A short fixed-length name part for a text of any length: its FNV-1a hash in hex.
+CString HashText(const CString& text)
+{
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const wchar_t* p = text.GetString(); *p; ++p)
+        hash = (hash ^ static_cast<std::uint32_t>(*p)) * 1099511628211ull;
+    CString hex;
+    hex.Format(L"%016llx", static_cast<unsigned long long>(hash));
+    return hex;
+}
 } // namespace
 
 CWinAppCE::~CWinAppCE()
@@ -31,19 +49,64 @@ CWinAppCE::~CWinAppCE()
         ::CloseHandle(m_hInstanceMutex);
 }
 
+CString CWinAppCE::InstanceScope()
+{
+    std::error_code ec;
+    std::filesystem::path root = std::filesystem::weakly_canonical(DevicePath::Root(), ec);
+    if (ec)
+        root = DevicePath::Root();
+    const char* display = std::getenv("DISPLAY");
+    return CString(CodePage::Utf8ToWide(root.string()).c_str()) + L"\n" +
+           CString(CodePage::Utf8ToWide(display ? display : "").c_str());
+}
+
+HWND CWinAppCE::FindRunningWindow(const CString& scopedName) const
+{
+    CNamedSharedMemory memory;
+    if (!memory.OpenReadOnly(scopedName, sizeof(std::int64_t)))
+        return nullptr;
+    const auto pid = static_cast<DWORD>(*static_cast<const volatile std::int64_t*>(memory.GetData()));
+    const CString local = CString(L"WCE_") + m_pszWindowClass;
+    // The walk of the top-level windows goes on through the windows other programs published.
+    for (HWND w = ::GetWindow(nullptr, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT))
+    {
+        wchar_t cls[256] = {};
+        ::GetClassName(w, cls, 256);
+        if (local != cls && CString(m_pszWindowClass) != cls)
+            continue;
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(w, &process);
+        if (process == pid)
+            return w;
+    }
+    return nullptr;
+}
+
 BOOL CWinAppCE::InitInstance()
 {
     if (!m_pszRunningName)
         return TRUE;
-    m_hInstanceMutex = ::CreateMutex(nullptr, TRUE, m_pszRunningName);
+    // One name per device root and display: a program for another root or display is another
+    // handheld's and runs beside this one.
+    const CString scopedName = CString(m_pszRunningName) + L" " + HashText(InstanceScope());
+    m_hInstanceMutex = ::CreateMutex(nullptr, TRUE, scopedName);
     if (::GetLastError() != ERROR_ALREADY_EXISTS)
+    {
+        // Tells a later instance of the same scope which process runs.
+        if (m_InstanceMemory.Create(scopedName, sizeof(std::int64_t)))
+            *static_cast<volatile std::int64_t*>(m_InstanceMemory.GetData()) = ::getpid();
         return TRUE;
+    }
     if (m_pszWindowClass)
     {
-        const CString cls = CString(L"WCE_") + m_pszWindowClass;
-        HWND other = ::FindWindow(cls, nullptr);
-        if (!other)
-            other = ::FindWindow(m_pszWindowClass, nullptr);
+        // The running instance may still be starting (its window not made yet): on a slow device
+        // that takes a while, so its window is looked for again for some seconds.
+        HWND other = FindRunningWindow(scopedName);
+        for (int i = 0; i < 100 && !other; ++i)
+        {
+            ::Sleep(100);
+            other = FindRunningWindow(scopedName);
+        }
         // The window layer has no minimised state: bringing the window to the front restores it.
         bool raised = false;
         if (other)

@@ -1,6 +1,9 @@
 #include "core/BlockPool.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
@@ -87,7 +90,7 @@ struct KeptBlocksRelease
             while (FreeBlock* b = t_kept.head[i])
             {
                 t_kept.head[i] = b->next;
-                Release(b, i);
+                ReleaseRaw(b, i);
             }
         t_kept.bytes = 0;
         if (t_kept.carve != t_kept.carveEnd)
@@ -130,10 +133,13 @@ void* TakeNew(std::size_t c)
     return ::operator new(bytes);
 }
 
-void Release(void* p, std::size_t c) noexcept
+void ReleaseRaw(void* p, std::size_t c) noexcept
 {
     if (!FromPool(p))
     {
+        // A checked block's mark goes: the allocator may hand the memory out again as a new block.
+        if constexpr (kCheckBlocks)
+            std::memset(static_cast<char*>(p) + sizeof(std::uint64_t), 0, sizeof(std::uint32_t));
         ::operator delete(p);
         return;
     }
@@ -148,6 +154,141 @@ void Release(void* p, std::size_t c) noexcept
 void RegisterRelease() noexcept
 {
     (void)&t_keptRelease; // its first use in the thread arranges its destruction
+}
+
+// Checked blocks. The header of a block in use holds the size it was taken for, the mark kInUse
+// and its size class; a block given back holds the mark kGivenBack and is poison from the end of
+// its header on (the first word of the header links the kept blocks).
+namespace
+{
+constexpr std::uint32_t kInUse = 0x5E1FB10Cu;
+constexpr std::uint32_t kGivenBack = 0xF4EEB10Cu;
+constexpr unsigned char kCanary = 0xCA;
+constexpr unsigned char kPoison = 0xDD;
+
+struct Header
+{
+    std::uint64_t size; // the size taken for; while given back, the link of the kept blocks
+    std::uint32_t mark;
+    std::uint32_t sizeClass;
+};
+static_assert(sizeof(Header) == kGuard);
+
+Header* HeaderOf(void* raw)
+{
+    return static_cast<Header*>(raw);
+}
+
+[[noreturn]] void Fault(const void* p, std::size_t size, const char* what)
+{
+    std::fprintf(stderr, "block pool: the block at %p (%zu bytes) %s\n", p, size, what);
+    std::fflush(stderr);
+    std::abort();
+}
+
+// The first byte from..to that is not value, or to.
+const unsigned char* FirstOther(const unsigned char* from, const unsigned char* to, unsigned char value)
+{
+    while (from < to && *from == value)
+        ++from;
+    return from;
+}
+
+// The raw block and the checks of a block that Take gave and that comes back now.
+char* CheckedRawOf(void* p, std::size_t size, bool sizeKnown)
+{
+    char* raw = static_cast<char*>(p) - kGuard;
+    Header* h = HeaderOf(raw);
+    if (h->mark == kGivenBack)
+        Fault(p, size, "was given back twice");
+    if (h->mark != kInUse)
+        Fault(p, size, "was not taken from the block pool, or the bytes before it were overwritten");
+    if (sizeKnown && h->size != size)
+    {
+        char what[96];
+        std::snprintf(what, sizeof what, "was taken for %llu bytes but given back as %zu",
+                      static_cast<unsigned long long>(h->size), size);
+        Fault(p, size, what);
+    }
+    const auto* end = reinterpret_cast<const unsigned char*>(raw) + h->sizeClass * kStep;
+    const auto* canary = reinterpret_cast<const unsigned char*>(p) + h->size;
+    if (FirstOther(canary, end, kCanary) != end)
+        Fault(p, h->size, "was written past its end");
+    return raw;
+}
+
+// Poisons a block that is given back.
+void Poison(char* raw)
+{
+    Header* h = HeaderOf(raw);
+    std::memset(raw + kGuard, kPoison, h->sizeClass * kStep - kGuard);
+    h->mark = kGivenBack;
+}
+
+// Gives a checked raw block back for good.
+void ReleaseChecked(char* raw) noexcept
+{
+    const std::size_t c = HeaderOf(raw)->sizeClass;
+    if (c >= kSizes)
+    {
+        HeaderOf(raw)->mark = 0; // the allocator may hand the memory out again as anything
+        ::operator delete(raw);
+        return;
+    }
+    ReleaseRaw(raw, c);
+}
+} // namespace
+
+void* CheckedTake(std::size_t size)
+{
+    const std::size_t c = SizeClass(size + 2 * kGuard);
+    char* raw;
+    if (c >= kSizes)
+        raw = static_cast<char*>(::operator new(c* kStep));
+    else
+    {
+        raw = static_cast<char*>(TakeRaw(c));
+        // A block kept since it was given back (by this thread or one that ended) is poison
+        // throughout; a new one has never been marked.
+        if (HeaderOf(raw)->mark == kGivenBack)
+        {
+            if (HeaderOf(raw)->sizeClass != c)
+                Fault(raw + kGuard, size, "was given back with another size class than it is kept for");
+            const auto* from = reinterpret_cast<const unsigned char*>(raw) + kGuard;
+            const auto* end = reinterpret_cast<const unsigned char*>(raw) + c * kStep;
+            if (const unsigned char* at = FirstOther(from, end, kPoison); at != end)
+            {
+                char what[96];
+                std::snprintf(what, sizeof what, "was written at byte %td after it was given back",
+                              at - from);
+                Fault(raw + kGuard, size, what);
+            }
+        }
+    }
+    Header* h = HeaderOf(raw);
+    h->size = size;
+    h->mark = kInUse;
+    h->sizeClass = static_cast<std::uint32_t>(c);
+    std::memset(raw + kGuard + size, kCanary, c * kStep - kGuard - size);
+    return raw + kGuard;
+}
+
+void CheckedGive(void* p, std::size_t size) noexcept
+{
+    char* raw = CheckedRawOf(p, size, true);
+    Poison(raw);
+    const std::size_t c = HeaderOf(raw)->sizeClass;
+    if (c >= kSizes)
+        ReleaseChecked(raw);
+    else
+        GiveRaw(raw, c);
+}
+
+void CheckedRelease(void* p) noexcept
+{
+    char* raw = CheckedRawOf(p, 0, false);
+    Poison(raw);
+    ReleaseChecked(raw);
 }
 
 } // namespace BlockPool

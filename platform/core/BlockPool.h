@@ -13,6 +13,13 @@
 //
 // Under the address sanitizer every block is fresh memory from the allocator and is freed at once,
 // so that a use after free is still caught.
+//
+// Built with ORVA_BLOCK_CHECKS (the ThreadSanitizer build does), the kept blocks are checked
+// instead: each block carries a header (the size it was taken for and whether it is in use) and
+// canary bytes after the object; a block given back is filled with a poison pattern. Giving a
+// block back twice, with another size than it was taken for, or with its canary overwritten, and
+// taking back a kept block whose poison was written to (a use after free), stop the program with
+// a message on stderr.
 #pragma once
 
 #include <atomic>
@@ -34,7 +41,14 @@ constexpr bool kKeepBlocks = false;
 #else
 constexpr bool kKeepBlocks = true;
 #endif
+#if defined(ORVA_BLOCK_CHECKS) && !defined(ORVA_BLOCKS_UNDER_ASAN)
+constexpr bool kCheckBlocks = true;
+#else
+constexpr bool kCheckBlocks = false;
+#endif
 constexpr std::size_t kStep = 16;
+// Checked blocks: the header before the object, and at least this many canary bytes after it.
+constexpr std::size_t kGuard = 16;
 constexpr std::size_t kSizes = 64;                         // blocks up to 1 KB
 constexpr std::size_t kKeptBytes = std::size_t(512) << 20; // of allocator blocks kept per thread
 
@@ -69,22 +83,22 @@ inline bool FromPool(const void* p) noexcept
 // A new block of size class c (below kSizes): a block an ended thread left, else carved from the
 // pool, else from the allocator (which may throw std::bad_alloc).
 void* TakeNew(std::size_t c);
-// Gives a block back for good (its thread ends or keeps no more): to the allocator, or to the
-// blocks kept for all threads when it came from the pool.
-void Release(void* p, std::size_t c) noexcept;
+// Gives a raw block of size class c back for good (its thread ends or keeps no more): to the
+// allocator, or to the blocks kept for all threads when it came from the pool.
+void ReleaseRaw(void* p, std::size_t c) noexcept;
+// The checked forms of Take, Give and Release (ORVA_BLOCK_CHECKS).
+void* CheckedTake(std::size_t size);
+void CheckedGive(void* p, std::size_t size) noexcept;
+void CheckedRelease(void* p) noexcept;
 
 inline std::size_t SizeClass(std::size_t size)
 {
     return (size + kStep - 1) / kStep; // 1 .. ; 0 is never asked for
 }
 
-// A block of at least size bytes, aligned for any object of that size: a kept one of its size
-// class when the thread has one. Throws std::bad_alloc without memory.
-inline void* Take(std::size_t size)
+// A raw block of size class c (below kSizes): a kept one when the thread has one.
+inline void* TakeRaw(std::size_t c)
 {
-    const std::size_t c = SizeClass(size);
-    if (!kKeepBlocks || c >= kSizes)
-        return ::operator new(size);
     if (FreeBlock* b = t_kept.head[c])
     {
         t_kept.head[c] = b->next;
@@ -95,21 +109,13 @@ inline void* Take(std::size_t size)
     return TakeNew(c);
 }
 
-// Gives back a block Take gave for that size: kept for the thread, or freed.
-inline void Give(void* p, std::size_t size) noexcept
+// Keeps a raw block of size class c (below kSizes) for the thread, or gives it back for good.
+inline void GiveRaw(void* p, std::size_t c) noexcept
 {
-    if (!p)
-        return;
-    const std::size_t c = SizeClass(size);
-    if (!kKeepBlocks || c >= kSizes)
-    {
-        ::operator delete(p);
-        return;
-    }
     const bool pooled = FromPool(p);
     if (t_kept.closed || (!pooled && t_kept.bytes + c * kStep > kKeptBytes))
     {
-        Release(p, c);
+        ReleaseRaw(p, c);
         return;
     }
     if (!t_kept.releaseArranged)
@@ -122,5 +128,45 @@ inline void Give(void* p, std::size_t size) noexcept
     t_kept.head[c] = b;
     if (!pooled)
         t_kept.bytes += c * kStep;
+}
+
+// A block of at least size bytes, aligned for any object of that size: a kept one of its size
+// class when the thread has one. Throws std::bad_alloc without memory.
+inline void* Take(std::size_t size)
+{
+    if constexpr (kCheckBlocks)
+        return CheckedTake(size);
+    const std::size_t c = SizeClass(size);
+    if (!kKeepBlocks || c >= kSizes)
+        return ::operator new(size);
+    return TakeRaw(c);
+}
+
+// Gives back a block Take gave for that size: kept for the thread, or freed.
+inline void Give(void* p, std::size_t size) noexcept
+{
+    if (!p)
+        return;
+    if constexpr (kCheckBlocks)
+    {
+        CheckedGive(p, size);
+        return;
+    }
+    const std::size_t c = SizeClass(size);
+    if (!kKeepBlocks || c >= kSizes)
+    {
+        ::operator delete(p);
+        return;
+    }
+    GiveRaw(p, c);
+}
+
+// Gives a block Take gave for a size of class c back for good, not to be kept by the thread.
+inline void Release(void* p, std::size_t c) noexcept
+{
+    if constexpr (kCheckBlocks)
+        CheckedRelease(p);
+    else
+        ReleaseRaw(p, c);
 }
 } // namespace BlockPool

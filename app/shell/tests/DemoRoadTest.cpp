@@ -651,8 +651,12 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
 namespace
 {
 // Each vertex of the line (read back) is an emulated fix moved once, by the distance, to the right
-// of the direction of travel from the fix of the vertex before (any recent fix for the first
-// vertex), in the UTM grid of cs2cs.
+// of the direction of travel, in the UTM grid of cs2cs. The direction comes from the start of
+// each coordinate as the interval logging keeps it: the coordinate of the fix logged before where
+// it changed since, else the value it had before that (any recent fix before the first vertex).
+// So a fix logged twice (a tick came before the next fix, as on a slow device) is moved along the
+// direction it was moved along before, and a fix whose latitude (or longitude) equals the one
+// logged before starts that coordinate from the one before it.
 void ExpectVerticesOffsetRight(const std::vector<Fix>& fixes, const CUdfFeatureRecord& line, double distance)
 {
     const int points = static_cast<int>(line.m_Points.GetCount());
@@ -665,40 +669,84 @@ void ExpectVerticesOffsetRight(const std::vector<Fix>& fixes, const CUdfFeatureR
         EXPECT_EQ(q->m_nOffsetFlag, 0);
         lonLat.emplace_back(q->m_dLongitude * 180 / M_PI, q->m_dLatitude * 180 / M_PI);
     }
+    // The grid's change per degree of latitude and of longitude near the walk, for the starting
+    // points whose coordinates come from two fixes (metres move it by far less than it changes).
+    const double step = 1e-4;
+    lonLat.emplace_back(lonLat.front().first, lonLat.front().second + step);
+    lonLat.emplace_back(lonLat.front().first + step, lonLat.front().second);
     const auto grid = Cs2csUtm10(lonLat);
     ASSERT_EQ(grid.size(), lonLat.size());
     const size_t n = fixes.size();
-    // The fix that vertex k was measured at, given the fix the direction came from (any recent one
-    // for the first vertex): the one whose right-hand offset lands on the vertex.
-    int previous = -1;
+    const auto [e0, n0] = grid[0];
+    const double eLat = (grid[n + points].first - e0) / step, nLat = (grid[n + points].second - n0) / step;
+    const double eLon = (grid[n + points + 1].first - e0) / step,
+                 nLon = (grid[n + points + 1].second - n0) / step;
+    const auto latOf = [&](size_t i) { return lonLat[i].second; };
+    const auto lonOf = [&](size_t i) { return lonLat[i].first; };
+    // Where fix i moved to when the direction starts at (fromLat, fromLon); false without a direction.
+    const auto moved = [&](size_t i, double fromLat, double fromLon, double& x, double& y)
+    {
+        const double dx = -((fromLat - latOf(i)) * eLat + (fromLon - lonOf(i)) * eLon);
+        const double dy = -((fromLat - latOf(i)) * nLat + (fromLon - lonOf(i)) * nLon);
+        const double len = std::hypot(dx, dy);
+        if (len < 1e-6)
+            return false;
+        // Right of the direction of travel: (dy, -dx).
+        x = grid[i].first + distance * dy / len;
+        y = grid[i].second - distance * dx / len;
+        return true;
+    };
+    // Each coordinate's start: the one kept before where it differs, else the older one (none: the
+    // coordinate itself).
+    struct Start
+    {
+        bool known = false;
+        double prev = 0, older = 0;
+        bool hasOlder = false;
+        double From(double current) const
+        {
+            if (prev != current)
+                return prev;
+            return hasOlder ? older : current;
+        }
+        void Logged(double current)
+        {
+            if (current != prev)
+                older = prev, hasOlder = true, prev = current;
+        }
+    } lat, lon;
     for (int k = 0; k < points; ++k)
     {
         SCOPED_TRACE(testing::Message() << "vertex " << k);
         const auto [vx, vy] = grid[n + k];
         double best = 1e9;
-        int bestFix = -1;
+        size_t bestFix = 0, bestBefore = 0;
         for (size_t i = 0; i < n; ++i)
-            for (size_t back = 1; back <= 10; ++back)
+            for (size_t back = 1; back <= (lat.known ? 1 : 10); ++back)
             {
-                const size_t j = previous >= 0 ? static_cast<size_t>(previous) : (i + n - back) % n;
-                const double dx = grid[i].first - grid[j].first, dy = grid[i].second - grid[j].second;
-                const double len = std::hypot(dx, dy);
-                if (len < 1e-6)
-                    continue;
-                // Right of the direction of travel: (dy, -dx).
-                const double ex = grid[i].first + distance * dy / len,
-                             ey = grid[i].second - distance * dx / len;
-                const double miss = std::hypot(vx - ex, vy - ey);
-                if (miss < best)
+                // Before the first vertex the start is a fix seen shortly before, with no older one.
+                Start la = lat, lo = lon;
+                if (!lat.known)
                 {
-                    best = miss;
-                    bestFix = static_cast<int>(i);
+                    const size_t j = (i + n - back) % n;
+                    la = Start{true, latOf(j), 0, false};
+                    lo = Start{true, lonOf(j), 0, false};
                 }
-                if (previous >= 0)
-                    break;
+                double x = 0, y = 0;
+                if (!moved(i, la.From(latOf(i)), lo.From(lonOf(i)), x, y))
+                    continue;
+                const double miss = std::hypot(vx - x, vy - y);
+                if (miss < best)
+                    best = miss, bestFix = i, bestBefore = (i + n - back) % n;
             }
         EXPECT_LT(best, 0.02);
-        previous = bestFix;
+        if (!lat.known)
+        {
+            lat = Start{true, latOf(bestBefore), 0, false};
+            lon = Start{true, lonOf(bestBefore), 0, false};
+        }
+        lat.Logged(latOf(bestFix));
+        lon.Logged(lonOf(bestFix));
     }
 }
 } // namespace
@@ -706,8 +754,8 @@ void ExpectVerticesOffsetRight(const std::vector<Fix>& fixes, const CUdfFeatureR
 // Log > Log by Interval / Offset on the demo: the Line Offset dialog in interval mode (no "both
 // sides"), the feature chosen and its form answered, the interval dialog opened on the view's
 // extents with the offset. Each stored vertex read back is an emulated fix moved once by the
-// offset, to the right of the direction of travel from the previous vertex's fix (in the UTM grid
-// of cs2cs).
+// offset, to the right of the direction of travel from the previous vertex's fix, coordinate by
+// coordinate where one did not change (in the UTM grid of cs2cs).
 TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
 {
     if (!HaveCs2cs())

@@ -142,9 +142,20 @@ TEST(ShellIdleTest, ProgramOnScreenWithGpsRestsWhenNothingChanges)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     ASSERT_NE(frame, nullptr) << ReadText(err);
-    // The project opens, the map draws and the receiver starts playing the walk.
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    // The project opens, the map draws and the receiver starts playing the walk: on a busy
+    // machine that takes longer, so the measurement starts once a 2-second slice used no more
+    // than the limit's share (or after a minute, when the program never came to rest).
     const std::string stat = "/proc/" + std::to_string(program.Pid()) + "/stat";
+    const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (int slice = 0; slice < 30; ++slice)
+    {
+        const long long start = CpuTicks(stat);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const long long end = CpuTicks(stat);
+        if (start < 0 || end < 0 || static_cast<double>(end - start) / tick <= 0.2 * 2 / 10)
+            break;
+    }
     const long long before = CpuTicks(stat);
     const auto threadsBefore = ThreadTicks(program.Pid());
     ASSERT_GE(before, 0);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace
 {
@@ -69,6 +70,61 @@ TEST(ShellProcessTest, SecondInstanceRaisesTheFirstAndEnds)
     EXPECT_NE(ReadText(firstErr).find("brought to the front by another instance"), std::string::npos);
     EXPECT_EQ(first.Wait(std::chrono::seconds(60)), 0) << ReadText(firstErr);
     RemoveChildEnv(env);
+}
+
+namespace
+{
+// The processes whose main windows are published where this process looks for them.
+std::set<DWORD> MainWindowProcesses()
+{
+    std::set<DWORD> found;
+    for (HWND w = ::GetWindow(nullptr, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT))
+    {
+        wchar_t cls[256] = {};
+        ::GetClassName(w, cls, 256);
+        if (std::wstring(cls) != kFrameClass && std::wstring(cls) != std::wstring(L"WCE_") + kFrameClass)
+            continue;
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        if (pid != static_cast<DWORD>(::getpid())) // not a frame of this test program's own
+            found.insert(pid);
+    }
+    return found;
+}
+} // namespace
+
+// Each device root stands for a handheld of its own: the same user starts the program for a
+// second root while it runs for the first, and both run side by side.
+TEST(ShellProcessTest, ProgramsForTwoDeviceRootsBothRun)
+{
+    const ChildEnv one = MakeChildEnv("rootone");
+    const ChildEnv other = MakeChildEnv("roottwo");
+    // One user's session: both find each other's locks and windows.
+    const ChildEnv two{other.root, one.runtime};
+    ASSERT_TRUE(MakeDemoRoot(one, "rootone"));
+    ASSERT_TRUE(MakeDemoRoot(two, "roottwo"));
+    const std::string oneErr = one.root + "/../one.err", twoErr = other.root + "/../two.err";
+    Child first(one, {ORVAFIELD_EXE, "--screenshot=" + one.root + "/../one.png", "--seconds=40", "Demo.UDF"},
+                oneErr);
+    ASSERT_TRUE(first.Started());
+    ASSERT_NE(WaitForMainWindow(one, std::chrono::seconds(60)), nullptr) << ReadText(oneErr);
+    Child second(two,
+                 {ORVAFIELD_EXE, "--screenshot=" + other.root + "/../two.png", "--seconds=15", "Demo.UDF"},
+                 twoErr);
+    ASSERT_TRUE(second.Started());
+    const std::set<DWORD> both{static_cast<DWORD>(first.Pid()), static_cast<DWORD>(second.Pid())};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::set<DWORD> seen;
+    while ((seen = MainWindowProcesses()) != both && std::chrono::steady_clock::now() < end &&
+           ReadText(twoErr).find("already running") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(seen, both) << ReadText(twoErr);
+    EXPECT_EQ(ReadText(twoErr).find("already running"), std::string::npos) << ReadText(twoErr);
+    EXPECT_EQ(ReadText(oneErr).find("brought to the front by another instance"), std::string::npos);
+    EXPECT_EQ(second.Wait(std::chrono::seconds(60)), 0) << ReadText(twoErr);
+    EXPECT_EQ(first.Wait(std::chrono::seconds(60)), 0) << ReadText(oneErr);
+    RemoveChildEnv(one);
+    RemoveChildEnv(other);
 }
 
 TEST(ShellProcessTest, CopyDataRecordsFromAnotherProgram)

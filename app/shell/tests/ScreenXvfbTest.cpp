@@ -185,6 +185,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
     }
+    // Taps and waits until the screen shows the program's answer: more than `pixels` pixels
+    // changed (a menu, a dialog or a list opened or closed).
+    void TapUntilChanged(int x, int y, int pixels = 2000)
+    {
+        Shot before;
+        TakeShot(before);
+        Tap(x, y);
+        Shot after;
+        ShotUntil(after, [&](const Shot& s)
+                  { return s.Differences(before, 0, 0, before.width, before.height) > pixels; });
+    }
     // Saves a screenshot as a PNG for people to look at.
     void SaveShot(const Shot& shot, const std::string& name)
     {
@@ -447,7 +458,7 @@ TEST_F(ProgramOnXvfb, FileDialogTypeListOpensUpwardWithEveryType)
         return;
     Tap(view.x, view.y);
     Shot menu;
-    ASSERT_TRUE(TakeShot(menu));
+    ShotUntil(menu, [&](const Shot& s) { return s.MenuTop(view.x - 10) > 0; });
     SaveShot(menu, "xvfb_view_menu.png");
     const int top = menu.MenuTop(view.x - 10);
     ASSERT_GT(top, 0) << "the View menu did not open";
@@ -455,14 +466,14 @@ TEST_F(ProgramOnXvfb, FileDialogTypeListOpensUpwardWithEveryType)
     // Map Layers...
     Tap(view.x + 20, top + 1 + 18 * 4 + 7 + 9);
     Shot layers;
-    ASSERT_TRUE(TakeShot(layers));
+    ShotUntil(layers, [&](const Shot& s) { return s.Differences(menu, 0, 30, 240, top - 4) > 2000; });
     SaveShot(layers, "xvfb_map_layers.png");
     Tap(add.x, add.y);
     Shot dialog;
-    ASSERT_TRUE(TakeShot(dialog));
+    ShotUntil(dialog, [&](const Shot& s) { return s.Differences(layers, 0, 0, 240, 320) > 2000; });
     Tap(type.x, type.y);
     Shot dropped;
-    ASSERT_TRUE(TakeShot(dropped));
+    ShotUntil(dropped, [&](const Shot& s) { return s.Differences(dialog, 0, 0, 240, type.y) > 2000; });
     SaveShot(dropped, "xvfb_type_list.png");
     // Sixteen rows of 16 pixels and the frame end right above the field: the list reaches at
     // least 256 pixels above it (its first row, highlighted, surely differs from the dialog).
@@ -503,14 +514,14 @@ TEST_F(ProgramOnXvfb, MapLayersWithAnImageReachesTheThemeColumn)
         return;
     Tap(view.x, view.y);
     Shot menu;
-    ASSERT_TRUE(TakeShot(menu));
+    ShotUntil(menu, [&](const Shot& s) { return s.MenuTop(view.x - 10) > 0; });
     const int top = menu.MenuTop(view.x - 10);
     ASSERT_GT(top, 0) << "the View menu did not open";
-    Tap(view.x + 20, top + 1 + 18 * 4 + 7 + 9); // Map Layers...
-    Tap(add.x, add.y);
+    TapUntilChanged(view.x + 20, top + 1 + 18 * 4 + 7 + 9); // Map Layers...
+    TapUntilChanged(add.x, add.y);
     Tap(name.x, name.y);
     CommandOutput("xdotool type --delay 20 AerialPhotographOfTheSurveyArea_2026.tif 2>/dev/null");
-    Tap(67, 12); // OK, beside Cancel on the command bar
+    TapUntilChanged(67, 12); // OK, beside Cancel on the command bar
     Shot listed;
     ASSERT_TRUE(TakeShot(listed));
     SaveShot(listed, "xvfb_map_layers_image.png");
@@ -519,7 +530,7 @@ TEST_F(ProgramOnXvfb, MapLayersWithAnImageReachesTheThemeColumn)
     for (int k = 0; k < 3; ++k)
         Drag(200, 120, 10, 120);
     Shot scrolled;
-    ASSERT_TRUE(TakeShot(scrolled));
+    ShotUntil(scrolled, [&](const Shot& s) { return s.Differences(listed, 0, 26, 240, 130) > 500; });
     SaveShot(scrolled, "xvfb_map_layers_theme_column.png");
     EXPECT_GT(scrolled.Differences(listed, 0, 26, 240, 130), 500) << "the list did not scroll sideways";
     Drag(200, 120, 10, 120);
