@@ -61,7 +61,7 @@ void SetPolyline(int id, const CPolyline& line, COLORREF colour)
 {
     CCADStack* stack = GetMapApp().m_pCadStack;
     if (stack)
-        stack->SystemLayerSetObject(id, line, colour, GetMapApp().m_RedliningWidth);
+        stack->SystemLayerSetObject(id, line, colour, GetMapApp().Settings().m_RedliningWidth);
 }
 
 void Delete(std::initializer_list<int> ids)
@@ -378,7 +378,7 @@ void CNavRoutePage::ShowRoute()
 {
     if (m_pOwner->GetMap().GetSafeHwnd())
         m_pOwner->GetMap().ClearSelection();
-    navmarks::SetPolyline(3, m_Route.GetPolyline(), GetMapApp().m_RedliningColor);
+    navmarks::SetPolyline(3, m_Route.GetPolyline(), GetMapApp().Settings().m_RedliningColor);
     RedrawMap();
 }
 
@@ -393,8 +393,8 @@ void CNavRoutePage::Apply()
     UpdateData(TRUE);
     CCADLayer* redlining = GetMapApp().m_pRedlineLayer;
     if (m_bSaveToCad && redlining)
-        redlining->AppendObject(m_Route.GetPolyline(), GetMapApp().m_RedliningColor,
-                                GetMapApp().m_RedliningWidth);
+        redlining->AppendObject(m_Route.GetPolyline(), GetMapApp().Settings().m_RedliningColor,
+                                GetMapApp().Settings().m_RedliningWidth);
     LoggingApp().WriteProfileInt(L"RtShow", m_bShowRoute ? 1 : 0);
     m_Route.m_bShow = m_bShowRoute != FALSE;
 }
@@ -524,7 +524,7 @@ bool CNavAreaPage::BuildTransects()
 
 void CNavAreaPage::ShowTransects()
 {
-    navmarks::SetPolyline(3, m_Route.GetPolyline(), GetMapApp().m_RedliningColor);
+    navmarks::SetPolyline(3, m_Route.GetPolyline(), GetMapApp().Settings().m_RedliningColor);
     RedrawMap();
 }
 

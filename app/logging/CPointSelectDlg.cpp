@@ -265,7 +265,7 @@ bool CMapPickPage::GetPosition(CGeoPosition& position)
     }
     if (use == 0 && app.HasLastManualPosition())
     {
-        position = CGeoPosition::FromProjected(app.m_ManualX, app.m_ManualY, 0.0);
+        position = CGeoPosition::FromProjected(app.Settings().m_LastManualX, app.Settings().m_LastManualY, 0.0);
         return true;
     }
     return false;

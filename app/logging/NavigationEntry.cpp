@@ -83,7 +83,8 @@ void RunNavigateCommand(CMapControl* mainMap)
         CMapApp& app = GetMapApp();
         if (app.GetMapMode() == 0 && app.HasLastManualPosition())
         {
-            dlg.m_LocationPage.m_Position = CGeoPosition::FromProjected(app.m_ManualX, app.m_ManualY, 0.0);
+            dlg.m_LocationPage.m_Position =
+                CGeoPosition::FromProjected(app.Settings().m_LastManualX, app.Settings().m_LastManualY, 0.0);
             dlg.m_bInitialStylus = true;
         }
         else if (haveGps)

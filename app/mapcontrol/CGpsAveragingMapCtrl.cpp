@@ -36,7 +36,7 @@ CGpsAveragingMapCtrl::CGpsAveragingMapCtrl()
 {
     m_pOwnerWnd = this;
     const CMapApp& app = GetMapApp();
-    m_nRequiredEpochs = app.m_GpsNoAvg ? 1 : app.m_EpochCount;
+    m_nRequiredEpochs = app.Settings().m_GpsNoAvg ? 1 : app.Settings().m_EpochCount;
 }
 
 CGpsAveragingMapCtrl::~CGpsAveragingMapCtrl()
@@ -128,7 +128,7 @@ void CGpsAveragingMapCtrl::AddFix(const CGPSData& fix)
         return;
     m_bGpsLost = false;
     m_bNotCorrected = false;
-    if (app.m_DgpsOnly && !IsCorrected(fix.m_nQuality))
+    if (app.Settings().m_DgpsOnly && !IsCorrected(fix.m_nQuality))
     {
         m_bNotCorrected = true;
         return;
@@ -168,7 +168,7 @@ void CGpsAveragingMapCtrl::AddFix(const CGPSData& fix)
             for (int i = 0; i < 10; ++i)
                 m_result[i] = from.v[pick[i]];
         };
-        if (!app.m_GpsNoAvg)
+        if (!app.Settings().m_GpsNoAvg)
         {
             const size_t n = m_epochs.size();
             if (n < 1)
@@ -246,7 +246,7 @@ bool CGpsAveragingMapCtrl::ConfirmQuality()
         ok = false;
         text += LoadResString(IDS_AVG_TIMED_OUT);
     }
-    if (app.m_DgpsOnly && m_bNotCorrected)
+    if (app.Settings().m_DgpsOnly && m_bNotCorrected)
     {
         ok = false;
         text += LoadResString(IDS_AVG_NO_DGPS);

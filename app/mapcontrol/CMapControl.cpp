@@ -31,6 +31,7 @@ std::map<const CFeatureDrawEntry*, std::vector<CSegmentBox>*> CMapControl::s_seg
 #define MAP_COMMAND(id) ON_COMMAND_RANGE(id, id, &CMapControl::OnMapCommand)
 #define MAP_UPDATE(id) ON_UPDATE_COMMAND_UI_RANGE(id, id, &CMapControl::OnUpdateMapCommand)
 
+// The View menu's Follow GPS Position (33305) shares the zoom bar's Follow button and its update rule.
 BEGIN_MESSAGE_MAP(CMapControl, CWnd)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
@@ -57,6 +58,7 @@ ON_COMMAND_RANGE(33238, 33241, &CMapControl::OnMapCommand)
 ON_COMMAND_RANGE(32983, 32988, &CMapControl::OnMapCommand)
 MAP_UPDATE(32871) MAP_UPDATE(32797) MAP_UPDATE(32798) MAP_UPDATE(32810) MAP_UPDATE(32794)
 MAP_UPDATE(32796) MAP_UPDATE(32842) MAP_UPDATE(32872) MAP_UPDATE(32969) MAP_UPDATE(32809)
+MAP_UPDATE(33305)
 ON_UPDATE_COMMAND_UI_RANGE(32849, 32855, &CMapControl::OnUpdateMapCommand)
 ON_UPDATE_COMMAND_UI_RANGE(33238, 33241, &CMapControl::OnUpdateNothing)
 END_MESSAGE_MAP()
@@ -105,7 +107,7 @@ CMapControl::CMapControl()
     const int mode = app.GetMapMode();
     m_nEditTarget = mode == 5 ? 2 : (mode == 6 ? 3 : 0);
 
-    m_nLabelFontHeight = app.m_FontSize;
+    m_nLabelFontHeight = app.Settings().m_FontSize;
     CreateTahoma(m_fontLabel, m_nLabelFontHeight, 400);
     CreateTahoma(m_fontBold, 12, 700);
     m_nSmallFontHeight = 11;
@@ -559,7 +561,7 @@ void CMapControl::DrawManualPositionMark(CDC* dc, const CTransformer& transforme
     const CMapApp& app = GetMapApp();
     if (m_bDisplayLimited || !app.HasLastManualPosition() || app.GetMapMode() != 0 || !dc)
         return;
-    const CPoint p = transformer.WorldToDevice(app.m_ManualX, app.m_ManualY);
+    const CPoint p = transformer.WorldToDevice(app.Settings().m_LastManualX, app.Settings().m_LastManualY);
     CPen pen(PS_SOLID, 2, RGB(0, 0, 0));
     CPen* oldPen = dc->SelectObject(&pen);
     const int oldRop = dc->SetROP2(R2_NOT);

@@ -184,7 +184,9 @@ BOOL CGridAlignmentPage::OnInitDialog()
     }
     if (m_pGrid)
     {
-        m_position = CGeoPosition::FromGeographic(m_pGrid->m_dAlignLon, m_pGrid->m_dAlignLat, 0.0);
+        // The grid keeps its alignment point in degrees; the page's position holds radians.
+        m_position =
+            CGeoPosition::FromGeographic(DegToRad(m_pGrid->m_dAlignLon), DegToRad(m_pGrid->m_dAlignLat), 0.0);
         m_nAlignment = m_pGrid->m_nAlignment;
         m_bRotate = m_pGrid->m_bRotate ? 1 : 0;
         m_dRotationDeg = RadToSignedDeg(m_pGrid->m_dRotation);
@@ -268,8 +270,8 @@ void CGridAlignmentPage::OnSelectLine()
 
 void CGridAlignmentPage::Apply(CMapGrid& grid) const
 {
-    grid.m_dAlignLon = m_position.GetLongitude();
-    grid.m_dAlignLat = m_position.GetLatitude();
+    grid.m_dAlignLon = m_position.GetLongitude() * 180.0 / std::numbers::pi;
+    grid.m_dAlignLat = m_position.GetLatitude() * 180.0 / std::numbers::pi;
     grid.m_nAlignment = m_nAlignment;
     grid.m_bRotate = m_bRotate != 0;
     grid.m_dRotation = m_dRotationDeg * std::numbers::pi / 180.0;

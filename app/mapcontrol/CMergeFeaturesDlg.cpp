@@ -63,9 +63,9 @@ BOOL CMergeFeaturesDlg::OnInitDialog()
         m_bLayerVisible = layer->IsVisible();
         layer->SetVisible(true);
     }
-    m_bSavedShowCad = app.m_ShowCad;
-    app.m_ShowCad = true;
-    m_nSavedStylusMode = app.m_StylusMode;
+    m_bSavedShowCad = app.Settings().m_ShowCad;
+    app.Settings().m_ShowCad = true;
+    m_nSavedStylusMode = app.Settings().m_StylusMode;
     if (CWnd* placeholder = GetDlgItem(IDC_MERGE_MAP))
     {
         CRect r;
@@ -105,7 +105,7 @@ void CMergeFeaturesDlg::SetSide(bool first)
     feature = nullptr;
     region = CMapRegionPick();
     CMapApp& app = GetMapApp();
-    if (app.m_StylusMode == 1)
+    if (app.Settings().m_StylusMode == 1)
     {
         if (app.m_pBasemap)
             app.m_pBasemap->GetSelectedRegion(region);
@@ -362,7 +362,7 @@ void CMergeFeaturesDlg::Restore()
         layer->LoadRedliningLayer();
         layer->SetVisible(m_bLayerVisible);
     }
-    app.m_ShowCad = m_bSavedShowCad;
+    app.Settings().m_ShowCad = m_bSavedShowCad;
     if (m_pMainMap)
         m_pMainMap->OnMapCommand(32849 + static_cast<UINT>(m_nSavedStylusMode));
     else

@@ -327,11 +327,11 @@ BOOL CRedlineOptionsDlg::OnInitDialog()
     CStackDialog::OnInitDialog();
     const CMapApp& app = GetMapApp();
     m_colour.SubclassDlgItem(IDC_REDLINE_COLOR, this);
-    m_colour.SetColor(app.m_RedliningColor);
+    m_colour.SetColor(app.Settings().m_RedliningColor);
     auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_REDLINE_WIDTH));
     for (const wchar_t* w : {L"1", L"2", L"3", L"4", L"5"})
         combo->AddString(w);
-    m_nWidthIndex = app.m_RedliningWidth - 1;
+    m_nWidthIndex = app.Settings().m_RedliningWidth - 1;
     combo->SetCurSel(m_nWidthIndex);
     return TRUE;
 }
@@ -340,7 +340,7 @@ void CRedlineOptionsDlg::OnOK()
 {
     CMapApp& app = GetMapApp();
     m_nWidthIndex = static_cast<CComboBox*>(GetDlgItem(IDC_REDLINE_WIDTH))->GetCurSel();
-    app.m_RedliningColor = m_colour.m_crColor;
-    app.m_RedliningWidth = m_nWidthIndex + 1;
+    app.Settings().m_RedliningColor = m_colour.m_crColor;
+    app.Settings().m_RedliningWidth = m_nWidthIndex + 1;
     CStackDialog::OnOK();
 }

@@ -128,7 +128,7 @@ bool CSavedViewsFile::Write(const CString& path)
         return false;
     if (!m_bModified)
         return true;
-    CIniFile ini(path, GetMapApp().m_nFileEncoding == 1);
+    CIniFile ini(path, GetMapApp().Settings().m_TextModeUnicode);
     ini.SetInt(kHeader, L"EXTENTS_VERSION", 2, true);
     CString description;
     description.Format(L"%s Extents File. Saved by %s. Manual edits may be lost.  Format is (-)DD.MMSSSS.",

@@ -31,7 +31,7 @@ CSavedViewsDlg::CSavedViewsDlg(const CBoundingBox& current, CWnd* parent)
 
 CString CSavedViewsDlg::ViewsFilePath()
 {
-    CString folder = GetMapApp().m_DataFolder;
+    CString folder = GetMapApp().Settings().m_DataFolder;
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != L'\\')
         folder += L"\\";
     return folder + LoadResString(IDS_MAP_VIEWS_FILE);
@@ -104,7 +104,7 @@ void CSavedViewsDlg::OnMerge()
 {
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, L"(*.dat)|*.dat|(*.*)|*.*||",
                        this);
-    const CString folder = GetMapApp().m_DataFolder;
+    const CString folder = GetMapApp().Settings().m_DataFolder;
     dialog.m_ofn.lpstrInitialDir = folder;
     if (dialog.DoModal() != IDOK)
         return;

@@ -18,3 +18,45 @@ CUdfDisplayOptions& CMapApp::UdfDisplayOptions() const
 {
     return BasemapServices().GetUdfDisplayOptions();
 }
+
+CMapSettings CMapSettingValues::Refer()
+{
+    return CMapSettings{showUdf,
+                        showWaypoints,
+                        showCad,
+                        showCoordBox,
+                        showBasemapLabels,
+                        followLocation,
+                        fontSize,
+                        stylusMode,
+                        noGps,
+                        gpsNoAvg,
+                        epochCount,
+                        dgpsOnly,
+                        gpsState,
+                        textModeUnicode,
+                        dataFolder,
+                        manualPositionValid,
+                        lastManualX,
+                        lastManualY,
+                        showHyperlinks,
+                        stickyLogMode,
+                        editMovesVertex,
+                        editSnapToLoggedPoints,
+                        editSnapToWaypoints,
+                        editSnapToSameFeature,
+                        editSnapDistance,
+                        redliningColor,
+                        redliningWidth,
+                        modeBoxText,
+                        modeBoxColor,
+                        zoneMethod,
+                        zoneSysNAD,
+                        zoneHDatumNAD,
+                        zoneNAD,
+                        zoneSys3D,
+                        zoneHDatum3D,
+                        zone3D,
+                        zoneHem,
+                        projectExtents};
+}

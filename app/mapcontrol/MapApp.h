@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class CDC;
@@ -233,66 +234,114 @@ public:
     virtual bool GetExtents(CBoundingBox& box) const = 0;
 };
 
+// The application's settings that the map reads and writes. Each member refers to the
+// application's own value: a change made on the map (a tap, a menu command, a dialog) is seen at
+// once by the rest of the program and saved with the application's settings, and a change made
+// elsewhere is what the map draws next.
+struct CMapSettings
+{
+    // View settings.
+    bool& m_ShowUdf;
+    bool& m_ShowWaypoints;
+    bool& m_ShowCad;
+    bool& m_ShowCoordBox;
+    bool& m_ShowBasemapLabels;
+    bool& m_FollowLocation;
+    // Height of the map's label font.
+    int& m_FontSize;
+    // 0 Manual X,Y, 1 Basemap Feature, 2 Whole Feature, 3 Delete points, 4 Logged Data,
+    // 5 Freehand Redlining, 6 Feature Editing.
+    int& m_StylusMode;
+    bool& m_NoGps;
+    // GPS averaging settings: no averaging (one epoch), epochs required, corrected fixes only.
+    bool& m_GpsNoAvg;
+    int& m_EpochCount;
+    bool& m_DgpsOnly;
+    // GPS state: 0 corrected, 1 uncorrected, other values no usable fix.
+    int& m_GpsState;
+    // Configuration files are written as Unicode text.
+    bool& m_TextModeUnicode;
+    // The data folder (handheld path).
+    CString& m_DataFolder;
+    // The manual position (world X, Y) and whether one is stored.
+    bool& m_ManualPositionValid;
+    double& m_LastManualX;
+    double& m_LastManualY;
+    // Stylus and editing settings.
+    bool& m_ShowHyperlinks;
+    bool& m_StickyLogMode;
+    bool& m_EditMovesVertex;
+    // Snapping settings (profile section "View").
+    bool& m_EditSnapToLoggedPoints;
+    bool& m_EditSnapToWaypoints;
+    bool& m_EditSnapToSameFeature;
+    int& m_EditSnapDistance;
+    // The pen of new redlining strokes.
+    COLORREF& m_RedliningColor;
+    int& m_RedliningWidth;
+    // Banner text of a script and its colour.
+    CString& m_ModeBoxText;
+    COLORREF& m_ModeBoxColor;
+    // Coordinate-system settings read by the empty-map rule of zoom to everything.
+    int& m_ZoneMethod;
+    int& m_ZoneSysNAD;
+    int& m_ZoneHDatumNAD;
+    int& m_ZoneNAD;
+    int& m_ZoneSys3D;
+    int& m_ZoneHDatum3D;
+    int& m_Zone3D;
+    int& m_ZoneHem;
+    // Written by every composition: the visible area (geographic, radians).
+    CBoundingBox& m_ProjectExtents;
+};
+
+// Values of the map settings for a map control that runs without the application (the
+// component on its own, as its tests use it): the application's defaults.
+struct CMapSettingValues
+{
+    bool showUdf = true, showWaypoints = true, showCad = true, showCoordBox = true;
+    bool showBasemapLabels = false, followLocation = false;
+    int fontSize = 11, stylusMode = 4;
+    bool noGps = false, gpsNoAvg = false;
+    int epochCount = 1;
+    bool dgpsOnly = true;
+    int gpsState = 2;
+    bool textModeUnicode = false;
+    CString dataFolder = L"\\My Documents";
+    bool manualPositionValid = false;
+    double lastManualX = 0.0, lastManualY = 0.0;
+    bool showHyperlinks = false, stickyLogMode = false, editMovesVertex = true;
+    bool editSnapToLoggedPoints = true, editSnapToWaypoints = true, editSnapToSameFeature = true;
+    int editSnapDistance = 20;
+    COLORREF redliningColor = 255;
+    int redliningWidth = 2;
+    CString modeBoxText;
+    COLORREF modeBoxColor = 255;
+    int zoneMethod = 0, zoneSysNAD = 0, zoneHDatumNAD = 0, zoneNAD = 0;
+    int zoneSys3D = 0, zoneHDatum3D = 0, zone3D = 0, zoneHem = 0;
+    CBoundingBox projectExtents;
+
+    CMapSettings Refer();
+};
+
 struct CMapApp
 {
     CMapApp() = default;
     CMapApp(const CMapApp&) = delete;
     CMapApp& operator=(const CMapApp&) = delete;
 
-    // View settings.
-    bool m_ShowUdf = true;
-    bool m_ShowWaypoints = true;
-    bool m_ShowCad = true;
-    bool m_ShowCoordBox = true;
-    bool m_ShowBasemapLabels = false;
-    bool m_FollowLocation = false;
-    int m_FontSize = 11;
-    int m_StylusMode = 4;
-    bool m_NoGps = false;
-    // GPS averaging settings: no averaging (one epoch), epochs required, corrected fixes only.
-    bool m_GpsNoAvg = false;
-    int m_EpochCount = 1;
-    bool m_DgpsOnly = true;
-    // GPS state: 0 corrected, 1 uncorrected, other values no usable fix.
-    int m_GpsState = 2;
-    // 1: configuration files are written as Unicode text.
-    int m_nFileEncoding = 0;
-    // The data folder (handheld path).
-    CString m_DataFolder = L"\\My Documents";
-    // The manual position (world X, Y) and whether one is stored.
-    bool m_bHasManualPosition = false;
-    double m_ManualX = 0.0;
-    double m_ManualY = 0.0;
-    // Stylus and editing settings.
-    bool m_ShowHyperlinks = false;
-    bool m_bStickyLogMode = false;
-    bool m_EditMovesVertex = true;
-    // Snapping settings (profile section "View").
-    bool m_EditSnapToLoggedPoints = true;
-    bool m_EditSnapToWaypoints = true;
-    bool m_EditSnapToSameFeature = true;
-    int m_EditSnapDistance = 20;
-    COLORREF m_RedliningColor = 255;
-    int m_RedliningWidth = 2;
-    // Banner text of a script and its colour.
-    CString m_ModeBoxText;
-    COLORREF m_ModeBoxColor = 255;
-    // Coordinate-system settings read by the empty-map rule of zoom to everything.
-    int m_ZoneMethod = 0;
-    int m_ZoneSysNAD = 0;
-    int m_ZoneHDatumNAD = 0;
-    int m_ZoneNAD = 0;
-    int m_ZoneSys3D = 0;
-    int m_ZoneHDatum3D = 0;
-    int m_Zone3D = 0;
-    int m_ZoneHem = 0;
+    // The settings the map works on: the application's once it has bound them, else values of
+    // the map's own (a map without an application).
+    CMapSettings& Settings() { return m_BoundSettings ? *m_BoundSettings : m_OwnSettings; }
+    const CMapSettings& Settings() const { return m_BoundSettings ? *m_BoundSettings : m_OwnSettings; }
+    void BindSettings(const CMapSettings& settings) { m_BoundSettings.emplace(settings); }
+    void UnbindSettings() { m_BoundSettings.reset(); }
+    bool HasBoundSettings() const { return m_BoundSettings.has_value(); }
 
     CMapGrid m_MapGrid;
     // Waypoints of the application, in list order, and the icons of the symbol library.
     std::vector<const CWaypoint*> m_Waypoints;
     std::vector<HICON> m_SymbolIcons;
-    // Written by every composition: the visible area (geographic, radians).
-    CBoundingBox m_ProjectExtents;
 
     // Neighbours (not owned; null when absent).
     IMapBasemap* m_pBasemap = nullptr;
@@ -334,7 +383,7 @@ struct CMapApp
     std::function<void()> showSnapSettings;
     // Recomputes a feature's automatic attribute values.
     std::function<void(CUdfFeatureRecord* feature)> recomputeAutoAttributes;
-    // Sets the application's stylus mode (default: m_StylusMode only).
+    // Sets the application's stylus mode (default: the map's own setting only).
     std::function<void(int mode)> setStylusMode;
     // Checks or releases a button of the main frame's zoom bar (TB_CHECKBUTTON).
     std::function<void(UINT command, bool checked)> checkZoomBarButton;
@@ -366,18 +415,33 @@ struct CMapApp
 
     // The application's display options of logged data (the basemap's, profile "UdfDisplay").
     CUdfDisplayOptions& UdfDisplayOptions() const;
-    bool HasLastManualPosition() const { return m_bHasManualPosition; }
-    bool IsStickyLogMode() const { return m_bStickyLogMode; }
+    bool HasLastManualPosition() const { return Settings().m_ManualPositionValid; }
+    // Stores the manual position (map units) and marks it as set.
+    void SetLastManualPosition(double x, double y)
+    {
+        Settings().m_LastManualX = x;
+        Settings().m_LastManualY = y;
+        Settings().m_ManualPositionValid = true;
+    }
+    bool IsStickyLogMode() const { return Settings().m_StickyLogMode; }
+    // The application's stylus mode changes through its own operation (which also updates the
+    // mode bar and the map's tools); without an application the map's value is set.
     void SetStylusMode(int mode)
     {
         if (setStylusMode)
             setStylusMode(mode);
-        m_StylusMode = mode;
+        else
+            Settings().m_StylusMode = mode;
     }
-    int GetMapMode() const { return m_StylusMode; }
+    int GetMapMode() const { return Settings().m_StylusMode; }
     COrvaFieldDoc* GetActiveDoc() const { return activeDocument ? activeDocument() : nullptr; }
     bool IsProjectOpen() const { return isProjectOpen ? isProjectOpen() : GetActiveDoc() != nullptr; }
     bool IsGpsEmulation() const;
+
+private:
+    CMapSettingValues m_OwnValues;
+    CMapSettings m_OwnSettings = m_OwnValues.Refer();
+    std::optional<CMapSettings> m_BoundSettings;
 };
 
 // The process-wide application state of the map control.

@@ -106,12 +106,12 @@ void CMapControl::OnMapCommand(UINT id)
             m_pBasemap->ShowAttributeWindow();
         break;
     case 32809:
-        app.m_FollowLocation = !app.m_FollowLocation;
+        app.Settings().m_FollowLocation = !app.Settings().m_FollowLocation;
         break;
     case 33305:
-        app.m_FollowLocation = !app.m_FollowLocation;
+        app.Settings().m_FollowLocation = !app.Settings().m_FollowLocation;
         if (app.checkZoomBarButton)
-            app.checkZoomBarButton(33305, app.m_FollowLocation);
+            app.checkZoomBarButton(33305, app.Settings().m_FollowLocation);
         break;
     case 33238:
     case 33239:
@@ -179,7 +179,7 @@ void CMapControl::OnMapCommand(UINT id)
         {
             CFileDialog dialog(TRUE, LoadResString(IDS_MAP_PICTURE_EXT), nullptr, 0x1004,
                                LoadResString(IDS_MAP_PICTURE_FILTER), this);
-            dialog.m_ofn.lpstrInitialDir = app.m_DataFolder;
+            dialog.m_ofn.lpstrInitialDir = app.Settings().m_DataFolder;
             if (dialog.DoModal() != IDOK)
                 break;
             picturePath = dialog.GetPathName();
@@ -319,8 +319,9 @@ void CMapControl::OnUpdateMapCommand(CCmdUI* cmd)
         cmd->Enable(app.m_pRedlineLayer && app.m_pRedlineLayer->GetCount() > 0);
         break;
     case 32809:
-        cmd->SetCheck(app.m_FollowLocation ? 1 : 0);
-        cmd->Enable(!app.m_NoGps);
+    case 33305:
+        cmd->SetCheck(app.Settings().m_FollowLocation ? 1 : 0);
+        cmd->Enable(!app.Settings().m_NoGps);
         break;
     case 33137:
     case 33123:
@@ -340,7 +341,7 @@ void CMapControl::OnUpdateMapCommand(CCmdUI* cmd)
             cmd->Enable(!app.IsStickyLogMode());
             if (cmd->m_pMenu)
             {
-                const int mode = app.m_StylusMode;
+                const int mode = app.Settings().m_StylusMode;
                 UINT mark;
                 if (mode >= 0 && mode <= 4)
                     mark = 32849 + static_cast<UINT>(mode);
@@ -405,7 +406,8 @@ void CMapControl::ShowEditMenu()
         if (CUdfFeatureRecord* f = doc->FindFeature(m_pSelection->m_pPointRecord->GetFeatureId()))
             lineOrArea = f->m_nKind == 2 || f->m_nKind == 3;
     const bool selected = HasEditableBasemapSelection() || m_pSelection != nullptr;
-    const bool gps = app.m_GpsState == 1 || (app.m_GpsState == 0 && !app.m_NoGps);
+    const bool gps =
+        app.Settings().m_GpsState == 1 || (app.Settings().m_GpsState == 0 && !app.Settings().m_NoGps);
     const bool grid = app.m_MapGrid.IsOn();
     auto grey = [&](UINT item, bool greyed)
     {

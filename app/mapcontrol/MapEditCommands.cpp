@@ -400,7 +400,7 @@ void CMapControl::ApplySnapTarget(const CPoint2D& mapPoint, bool geographic, dou
     {
         if (m_pBasemap)
         {
-            if (app.m_EditMovesVertex)
+            if (app.Settings().m_EditMovesVertex)
                 m_pBasemap->MoveSelectedPoint(mapPoint);
             else
                 m_pBasemap->MoveSelectedElement(mapPoint);
@@ -418,7 +418,7 @@ void CMapControl::ApplySnapTarget(const CPoint2D& mapPoint, bool geographic, dou
     }
     if (!app.relocatePoint)
         return;
-    if (app.m_EditMovesVertex)
+    if (app.Settings().m_EditMovesVertex)
     {
         doc->ClearUndo();
         doc->SetUndoTarget(p, this);
@@ -458,7 +458,7 @@ bool CMapControl::SnapReference(CPoint2D& reference) const
 void CMapControl::OnEditSnapToGps()
 {
     CMapApp& app = GetMapApp();
-    if (!(app.m_GpsState == 0 || app.m_GpsState == 1 || !app.m_NoGps))
+    if (!(app.Settings().m_GpsState == 0 || app.Settings().m_GpsState == 1 || !app.Settings().m_NoGps))
     {
         Say(IDS_SNAP_NO_GPS);
         return;
@@ -480,12 +480,13 @@ void CMapControl::OnEditSnapToLoggedPoint()
     CMapApp& app = GetMapApp();
     double px, py;
     GetPixelSize(px, py);
-    const double tolerance = app.m_EditSnapDistance * py;
+    const double tolerance = app.Settings().m_EditSnapDistance * py;
     CPoint2D reference;
     if (!SnapReference(reference))
         return;
-    const CDrawPosition* found = FindNearestLogged(reference, tolerance, false, app.m_EditSnapToLoggedPoints,
-                                                   app.m_EditSnapToWaypoints);
+    const CDrawPosition* found =
+        FindNearestLogged(reference, tolerance, false, app.Settings().m_EditSnapToLoggedPoints,
+                          app.Settings().m_EditSnapToWaypoints);
     if (!found)
     {
         Say(IDS_SNAP_NO_POINTS);
@@ -503,7 +504,7 @@ void CMapControl::OnEditSnapToBasemapPoint()
         return;
     double px, py;
     GetPixelSize(px, py);
-    const double tolerance = app.m_EditSnapDistance * py;
+    const double tolerance = app.Settings().m_EditSnapDistance * py;
     CPoint2D reference;
     if (!SnapReference(reference))
         return;
@@ -518,7 +519,7 @@ void CMapControl::OnEditSnapToBasemapPoint()
     const IMapBasemap::VertexHit* chosen = nullptr;
     for (const auto& hit : hits)
     {
-        if (haveSelected && !app.m_EditSnapToSameFeature && hit.element == selectedElement)
+        if (haveSelected && !app.Settings().m_EditSnapToSameFeature && hit.element == selectedElement)
             continue;
         const double d = hit.point.GetDistance(reference);
         if (d < best)

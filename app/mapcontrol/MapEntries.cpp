@@ -375,7 +375,7 @@ void CMapControl::Redraw()
     if (app.m_pCadStack)
         app.m_pCadStack->Draw(&m_dcMem, m_transformer);
     // The redlining is drawn only while it is shown, as the render does.
-    if (app.m_pRedlineLayer && app.m_ShowCad)
+    if (app.m_pRedlineLayer && app.Settings().m_ShowCad)
     {
         PushClip(&m_dcMem, m_transformer);
         app.m_pRedlineLayer->Draw(&m_dcMem, m_transformer);
@@ -402,9 +402,9 @@ void CMapControl::DrawScreenOverlays(CDC* dc, bool markers)
 void CMapControl::DrawModeBanner(CDC* dc)
 {
     const CMapApp& app = GetMapApp();
-    if (!app.m_ModeBoxText.IsEmpty())
-        DrawBanner(dc, app.m_ModeBoxText, app.m_ModeBoxColor);
-    else if (app.IsGpsEmulation() && !app.m_NoGps)
+    if (!app.Settings().m_ModeBoxText.IsEmpty())
+        DrawBanner(dc, app.Settings().m_ModeBoxText, app.Settings().m_ModeBoxColor);
+    else if (app.IsGpsEmulation() && !app.Settings().m_NoGps)
         DrawBanner(dc, LoadResString(IDS_MAP_GPS_EMULATION), RGB(210, 210, 210));
     else
         m_rcBanner.SetRectEmpty();

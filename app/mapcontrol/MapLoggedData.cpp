@@ -587,7 +587,7 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
     HGDIOBJ oldBrushHandle = oldBrush ? oldBrush->GetSafeHandle() : nullptr;
 
     CBrush fill(options.GetColor(false));
-    const int symbolCount = s_nLoggedPoints + (app.m_ShowWaypoints ? s_nWaypoints : 0);
+    const int symbolCount = s_nLoggedPoints + (app.Settings().m_ShowWaypoints ? s_nWaypoints : 0);
     const bool hollow = !options.GetFill() && symbolCount > 250;
     const CRect2D view = transformer.GetClipRect();
     CPen defaultPen(PS_SOLID, options.GetWidth(false), options.GetColor(false));
@@ -603,7 +603,7 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
         if (!feature)
         {
             // The waypoint entry.
-            if (!app.m_ShowWaypoints)
+            if (!app.Settings().m_ShowWaypoints)
                 continue;
             if (hollow)
                 dc->SelectStockObject(NULL_BRUSH);
@@ -632,7 +632,7 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
         }
         const CFeatureStyle style = ComputeStyle(feature, consultTypes);
         symbols.clear();
-        if (feature->m_nKind != UDF_KIND_POINT && app.m_ShowUdf)
+        if (feature->m_nKind != UDF_KIND_POINT && app.Settings().m_ShowUdf)
         {
             CPen typed(PS_SOLID, style.width, style.colour);
             if (style.typed)
@@ -647,7 +647,7 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
                 DrawLinesClipped(dc, transformer, view, entry, style.width, arrows);
             dc->SelectObject(oldPenHandle);
         }
-        if (!app.m_ShowUdf)
+        if (!app.Settings().m_ShowUdf)
             continue;
         CBrush typedBrush(style.colour);
         if (!hollow)
@@ -719,7 +719,7 @@ void CMapControl::RenderLoggedDataClipped(CDC* dc, const CTransformer& transform
 void CMapControl::RenderLoggedDataLimited()
 {
     CMapApp& app = GetMapApp();
-    if (!app.m_ShowUdf || !HasOffscreen())
+    if (!app.Settings().m_ShowUdf || !HasOffscreen())
         return;
     m_nHitTolerance = 16;
     const int oldMode = m_dcMem.SetBkMode(TRANSPARENT);
@@ -837,7 +837,7 @@ void CMapControl::DrawLoggedData(CDC* dc, const CTransformer& transformer, const
         CUdfFeatureRecord* feature = entry->m_pFeature;
         if (!feature)
         {
-            if (!app.m_ShowWaypoints)
+            if (!app.Settings().m_ShowWaypoints)
                 continue;
             for (const CDrawPosition& p : entry->m_positions)
             {
@@ -848,7 +848,7 @@ void CMapControl::DrawLoggedData(CDC* dc, const CTransformer& transformer, const
             }
             continue;
         }
-        if (!app.m_ShowUdf)
+        if (!app.Settings().m_ShowUdf)
             continue;
         symbols.clear();
         if (feature->m_nKind != UDF_KIND_POINT)

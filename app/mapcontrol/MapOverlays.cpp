@@ -34,7 +34,7 @@ void CMapControl::DrawSelection(CDC* dc, const CTransformer& transformer)
     if (m_bDisplayLimited || !dc)
         return;
     CMapApp& app = GetMapApp();
-    if (app.m_ShowCad)
+    if (app.Settings().m_ShowCad)
     {
         if (app.m_pRedlineLayer)
         {
@@ -45,7 +45,7 @@ void CMapControl::DrawSelection(CDC* dc, const CTransformer& transformer)
         if (app.m_pCadStack)
             app.m_pCadStack->GetLegendLayer()->DrawSelection(dc, transformer);
     }
-    const bool deleteMode = app.m_StylusMode == 3;
+    const bool deleteMode = app.Settings().m_StylusMode == 3;
     if (!m_pSelection && !m_pHighlighted)
         return;
     const int oldRop = dc->SetROP2(R2_NOT);
@@ -381,7 +381,7 @@ bool CMapControl::GetCoordinateText(CString& line1, CString& line2)
     CPoint2D p;
     bool selectionCopy = false;
     if (mode == 0 && app.HasLastManualPosition())
-        p.Set(app.m_ManualX, app.m_ManualY);
+        p.Set(app.Settings().m_LastManualX, app.Settings().m_LastManualY);
     else if (mode == 1 && m_pBasemap && m_pBasemap->GetSelectedPointPosition(p))
     {
     }
@@ -427,11 +427,11 @@ void CMapControl::DrawCoordinateBox(CDC* dc, const CTransformer&, const CRect& c
 {
     const CMapApp& app = GetMapApp();
     const bool gridShown = app.m_MapGrid.IsSpacingShown();
-    if (m_bDisplayLimited || (!app.m_ShowCoordBox && !gridShown))
+    if (m_bDisplayLimited || (!app.Settings().m_ShowCoordBox && !gridShown))
         return;
     m_rcMeasure.SetRectEmpty();
     CString line1, line2, text;
-    if (app.m_ShowCoordBox && GetCoordinateText(line1, line2))
+    if (app.Settings().m_ShowCoordBox && GetCoordinateText(line1, line2))
         text = line1 + L"\n" + line2;
     CString gridText;
     if (gridShown)
@@ -473,12 +473,12 @@ void CMapControl::DrawTextBox(CDC* dc, const CRect& box, CRect textBox, const CS
 void CMapControl::DrawActiveLayerBox(CDC* dc, const CTransformer&, const CRect& client)
 {
     const CMapApp& app = GetMapApp();
-    if (m_bDisplayLimited || (!app.m_ShowBasemapLabels && !app.m_MapGrid.IsSpacingShown()))
+    if (m_bDisplayLimited || (!app.Settings().m_ShowBasemapLabels && !app.m_MapGrid.IsSpacingShown()))
         return;
     m_rcLayerBox.SetRectEmpty();
     const CString label = LoadResString(IDS_MAP_ACTIVE_LAYER);
     CString path;
-    if (!app.m_ShowBasemapLabels || !m_pBasemap || !m_pBasemap->GetActiveLayerPath(path))
+    if (!app.Settings().m_ShowBasemapLabels || !m_pBasemap || !m_pBasemap->GetActiveLayerPath(path))
         return;
     CString name = GetFileNameFromPath(path);
     if (name.GetLength() > 20)
@@ -578,7 +578,7 @@ void CMapControl::DrawRedlining(CDC* dc, const CTransformer& transformer)
     CMapApp& app = GetMapApp();
     if (app.m_pCadStack)
         app.m_pCadStack->Draw(dc, transformer);
-    if (app.m_ShowCad && app.m_pRedlineLayer)
+    if (app.Settings().m_ShowCad && app.m_pRedlineLayer)
     {
         PushClip(dc, transformer);
         app.m_pRedlineLayer->Draw(dc, transformer);

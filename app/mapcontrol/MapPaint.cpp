@@ -181,7 +181,7 @@ void CMapControl::OnGpsFix(LPARAM data)
 
 void CMapControl::Follow(const CGeoPosition& source, bool invalidate)
 {
-    if (!GetMapApp().m_FollowLocation)
+    if (!GetMapApp().Settings().m_FollowLocation)
         return;
     CGeoPosition position = source;
     const CPoint p = m_transformer.WorldToDevice(position.GetX(), position.GetY());
@@ -339,10 +339,10 @@ void CMapControl::OnPaint()
         m_bPendingExtents = false;
         m_pendingExtents.Invalidate();
     }
-    if (m_nLabelFontHeight != app.m_FontSize)
+    if (m_nLabelFontHeight != app.Settings().m_FontSize)
     {
         dc.SelectStockObject(SYSTEM_FONT);
-        m_nLabelFontHeight = app.m_FontSize;
+        m_nLabelFontHeight = app.Settings().m_FontSize;
         CreateLabelFont();
     }
     ++m_nPaintsSinceRender;
@@ -455,12 +455,12 @@ void CMapControl::ComposeMap(CDC* dc)
     }
     if (restart)
         m_pBasemap->RequestDraw();
-    if (m_bBasemapBusyMark && !app.m_ShowBasemapLabels)
+    if (m_bBasemapBusyMark && !app.Settings().m_ShowBasemapLabels)
         DrawBusyMark(dc);
     m_bViewChanged = false;
     SetRedrawLevel(2);
     DrawModeBanner(dc);
-    GetExtents(app.m_ProjectExtents);
+    GetExtents(app.Settings().m_ProjectExtents);
     m_bInPaint = false;
 }
 
@@ -496,10 +496,22 @@ BOOL CMapControl::OnEraseBkgnd(CDC* pDC)
 void CMapControl::OnWindowPosChanged(WINDOWPOS* pos)
 {
     CWnd::OnWindowPosChanged(pos);
+    const CSize before = m_rcClient.Size();
     RefreshClientRect();
-    if (m_transformer.IsValid())
-        m_transformer.ZoomToFit(m_rcClient, m_transformer.GetMinWorldX(), m_transformer.GetMaxWorldX(),
-                                m_transformer.GetMaxWorldY(), m_transformer.GetMinWorldY());
+    if (!m_transformer.IsValid())
+        return;
+    m_transformer.ZoomToFit(m_rcClient, m_transformer.GetMinWorldX(), m_transformer.GetMaxWorldX(),
+                            m_transformer.GetMaxWorldY(), m_transformer.GetMinWorldY());
+    // The fitted view has another scale or centre: the picture rendered for the old size no
+    // longer lies under the marks drawn over it (selection, markers, manual position), so the
+    // next paint renders it again.
+    if (m_rcClient.Size() != before)
+    {
+        SetRedrawLevel(0);
+        m_bViewChanged = true;
+        if (IsWindow())
+            Invalidate(FALSE);
+    }
 }
 
 void CMapControl::OnDestroy()

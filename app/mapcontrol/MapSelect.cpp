@@ -191,7 +191,7 @@ void CMapControl::ClearCadSelection()
 int CMapControl::GetSelectionKind() const
 {
     CMapApp& app = GetMapApp();
-    switch (app.m_StylusMode)
+    switch (app.Settings().m_StylusMode)
     {
     case 0:
     case 4:
@@ -216,9 +216,9 @@ bool CMapControl::UseSelectionAsPoint(CPolyline& out)
 {
     out.Clear();
     CMapApp& app = GetMapApp();
-    if (app.m_StylusMode == 0)
+    if (app.Settings().m_StylusMode == 0)
     {
-        out.AddPoint(app.m_ManualX, app.m_ManualY);
+        out.AddPoint(app.Settings().m_LastManualX, app.Settings().m_LastManualY);
         return true;
     }
     switch (GetSelectionKind())
@@ -277,7 +277,7 @@ void CMapControl::OnSelectionCommand(UINT id)
     case 32984:
         if (m_pSelection)
         {
-            if (app.m_ShowHyperlinks && doc && doc->OpenPositionHyperlink(m_pSelection))
+            if (app.Settings().m_ShowHyperlinks && doc && doc->OpenPositionHyperlink(m_pSelection))
                 break;
             CUdfFeatureRecord* feature =
                 doc && m_pSelection->m_pPointRecord ? doc->FindFeatureOfPoint(m_pSelection->m_pPointRecord) : nullptr;
@@ -289,7 +289,8 @@ void CMapControl::OnSelectionCommand(UINT id)
     case 32985:
         if (m_pHighlighted && m_pHighlighted->m_pFeature)
         {
-            if (app.m_ShowHyperlinks && doc && doc->OpenFeatureHyperlink(m_pHighlighted->m_pFeature))
+            if (app.Settings().m_ShowHyperlinks && doc &&
+                doc->OpenFeatureHyperlink(m_pHighlighted->m_pFeature))
                 break;
             if (app.showLoggedDataInfo && app.showLoggedDataInfo(m_pHighlighted->m_pFeature, nullptr) != 0)
                 m_pHighlighted = nullptr;

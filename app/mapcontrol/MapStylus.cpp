@@ -99,7 +99,7 @@ void CMapControl::OnMouseMove(UINT flags, CPoint point)
         TrackZoomWindow(point);
         break;
     case 2:
-        if (GetMapApp().m_ShowCad)
+        if (GetMapApp().Settings().m_ShowCad)
             RedlineMove(point);
         break;
     case 3:
@@ -180,7 +180,7 @@ void CMapControl::OnLButtonUp(UINT /*flags*/, CPoint point)
     if (m_bDisplayLimited)
         return;
     CMapApp& app = GetMapApp();
-    if (app.m_StylusMode != 3)
+    if (app.Settings().m_StylusMode != 3)
         ClearDeletePoints();
     if (m_bMenuPressed && m_rcMenuButton.PtInRect(point) && m_bDragging)
     {
@@ -208,7 +208,7 @@ void CMapControl::OnLButtonUp(UINT /*flags*/, CPoint point)
     }
     if (m_bDragging)
     {
-        if (m_nEditTarget == 2 && app.m_ShowCad)
+        if (m_nEditTarget == 2 && app.Settings().m_ShowCad)
             RedlineUp(point);
         else if (m_nEditTarget == 3)
             FeatureEditUp(point);
@@ -216,7 +216,7 @@ void CMapControl::OnLButtonUp(UINT /*flags*/, CPoint point)
             EndPan(point);
         else
         {
-            const int mode = app.m_StylusMode;
+            const int mode = app.Settings().m_StylusMode;
             bool picked = false;
             if (mode == 1)
             {
@@ -242,9 +242,7 @@ void CMapControl::OnLButtonUp(UINT /*flags*/, CPoint point)
                         x = world.x;
                         y = world.y;
                     }
-                    app.m_ManualX = x;
-                    app.m_ManualY = y;
-                    app.m_bHasManualPosition = true;
+                    app.SetLastManualPosition(x, y);
                     InvalidateView();
                     if (app.IsStickyLogMode() && app.logPointAtMapLocation)
                         app.logPointAtMapLocation(y, x, 0.0, true);
@@ -256,7 +254,7 @@ void CMapControl::OnLButtonUp(UINT /*flags*/, CPoint point)
                     else
                         PickPosition(point);
                     picked = m_pSelection != nullptr;
-                    if (!m_pSelection && !m_pHighlighted && app.m_ShowCad)
+                    if (!m_pSelection && !m_pHighlighted && app.Settings().m_ShowCad)
                         SelectCadAt(point, true, 10);
                 }
                 TakeMeasurePoint(point, picked);
@@ -272,9 +270,9 @@ bool CMapControl::PositionVisible(const CDrawPosition* position) const
     if (!position)
         return false;
     const CMapApp& app = GetMapApp();
-    if (position->HasElement() && !app.m_ShowWaypoints)
+    if (position->HasElement() && !app.Settings().m_ShowWaypoints)
         return false;
-    if (position->HasFeature() && !app.m_ShowUdf)
+    if (position->HasFeature() && !app.Settings().m_ShowUdf)
         return false;
     return true;
 }
@@ -282,7 +280,7 @@ bool CMapControl::PositionVisible(const CDrawPosition* position) const
 void CMapControl::PickPosition(CPoint point)
 {
     CMapApp& app = GetMapApp();
-    const int mode = app.m_StylusMode;
+    const int mode = app.Settings().m_StylusMode;
     const CDrawPosition* hit = FindNearestPosition(point, m_pSelection);
     if (!PositionVisible(hit))
         hit = nullptr;
@@ -328,7 +326,7 @@ void CMapControl::PickPosition(CPoint point)
         return;
     }
     DropSelection();
-    if (app.m_ShowUdf)
+    if (app.Settings().m_ShowUdf)
         if (CFeatureDrawEntry* entry = FindFeatureNearLine(point))
         {
             m_pHighlighted = entry;
@@ -427,8 +425,8 @@ void CMapControl::TakeMeasurePoint(CPoint point, bool positionPicked)
     CPoint2D measured = m_transformer.DeviceToWorld(point);
     if (positionPicked && m_pSelection && m_pSelection->Project())
         measured = CPoint2D(m_pSelection->GetX(), m_pSelection->GetY());
-    else if (app.m_StylusMode == 0 && app.HasLastManualPosition())
-        measured = CPoint2D(app.m_ManualX, app.m_ManualY);
+    else if (app.Settings().m_StylusMode == 0 && app.HasLastManualPosition())
+        measured = CPoint2D(app.Settings().m_LastManualX, app.Settings().m_LastManualY);
     if (m_measurePoints.size() < 2)
         m_measurePoints.push_back(measured);
     else
@@ -455,7 +453,7 @@ bool CMapControl::SelectAt(const CPoint& point)
         ClientToScreen(&record.m_ptUp);
         ClientToScreen(&record.m_ptDown);
     }
-    if (app.m_StylusMode != 1 && app.m_StylusMode != 6)
+    if (app.Settings().m_StylusMode != 1 && app.Settings().m_StylusMode != 6)
     {
         const CDrawPosition* hit = FindNearestPosition(point, nullptr);
         CFeatureDrawEntry* feature = nullptr;

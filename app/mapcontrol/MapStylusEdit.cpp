@@ -85,7 +85,7 @@ void CMapControl::RedlineMove(CPoint point)
         m_rubberBand.AddPoint(w);
         if (n > 0)
         {
-            CPen pen(PS_SOLID, app.m_RedliningWidth, app.m_RedliningColor);
+            CPen pen(PS_SOLID, app.Settings().m_RedliningWidth, app.Settings().m_RedliningColor);
             for (CDC* dc : {static_cast<CDC*>(&screen), HasOffscreen() ? &m_dcMem : nullptr})
             {
                 if (!dc)
@@ -99,7 +99,7 @@ void CMapControl::RedlineMove(CPoint point)
         return;
     }
     // Circle and rectangle: an inverted outline that follows the stylus.
-    CPen pen(PS_SOLID, app.m_RedliningWidth, app.m_RedliningColor ^ 0xFFFFFF);
+    CPen pen(PS_SOLID, app.Settings().m_RedliningWidth, app.Settings().m_RedliningColor ^ 0xFFFFFF);
     CScopedDraw scope(screen, pen, R2_XORPEN, m_rcClient);
     if (n > 0)
         DrawShape(screen, m_nRedlineShape, m_ptStylus, m_ptStylusDown);
@@ -130,8 +130,8 @@ void CMapControl::CreateRedlineElement()
 {
     CMapApp& app = GetMapApp();
     CCADLayer* layer = app.m_pRedlineLayer;
-    m_rubberBand.SetFgColor(app.m_RedliningColor);
-    m_rubberBand.SetLineWidth(app.m_RedliningWidth);
+    m_rubberBand.SetFgColor(app.Settings().m_RedliningColor);
+    m_rubberBand.SetLineWidth(app.Settings().m_RedliningWidth);
     const CPolyline& band = m_rubberBand.m_Polyline;
     if (!layer || band.GetNumPoints() < 1)
         return;
@@ -140,8 +140,8 @@ void CMapControl::CreateRedlineElement()
         return;
     auto add = [&](CCADElement* element)
     {
-        element->SetFgColor(app.m_RedliningColor);
-        element->SetLineWidth(app.m_RedliningWidth);
+        element->SetFgColor(app.Settings().m_RedliningColor);
+        element->SetLineWidth(app.Settings().m_RedliningWidth);
         layer->Add(static_cast<uint16_t>(id), element, true);
         return element;
     };
@@ -546,7 +546,7 @@ void CMapControl::FeatureEditUp(CPoint point)
     else if (!m_bAnchorIsLogged && m_pBasemap)
     {
         const CPoint2D to = m_transformer.DeviceToWorld(point);
-        if (GetMapApp().m_EditMovesVertex)
+        if (GetMapApp().Settings().m_EditMovesVertex)
             m_pBasemap->MoveSelectedPoint(to);
         else
             m_pBasemap->MoveSelectedElement(to);
@@ -572,7 +572,7 @@ void CMapControl::RelocateSelectedLogged(CPoint press, CPoint release)
     if (!FoundationServices().GridToLatLon(from.x, from.y, point->m_dHeight, lat0, lon0, h0) ||
         !FoundationServices().GridToLatLon(to.x, to.y, point->m_dHeight, lat1, lon1, h1))
         return;
-    if (app.m_EditMovesVertex)
+    if (app.Settings().m_EditMovesVertex)
     {
         doc->ClearUndo();
         doc->m_Undo.m_nKind = UNDO_MOVE_VERTEX;

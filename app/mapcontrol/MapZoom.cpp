@@ -332,12 +332,12 @@ void CMapControl::SetProjectionFromImage(const IMapImage* image)
         refuse();
         return;
     }
-    app.m_ZoneMethod = projection.GetMethod();
-    app.m_ZoneSysNAD = app.m_ZoneSys3D = projection.GetCoordSys();
-    app.m_ZoneHDatumNAD = app.m_ZoneHDatum3D = projection.GetHDatum();
-    app.m_ZoneNAD = projection.GetAux();
-    app.m_Zone3D = std::abs(projection.GetAux());
-    app.m_ZoneHem = projection.GetAux() < 0 ? 1 : 0;
+    app.Settings().m_ZoneMethod = projection.GetMethod();
+    app.Settings().m_ZoneSysNAD = app.Settings().m_ZoneSys3D = projection.GetCoordSys();
+    app.Settings().m_ZoneHDatumNAD = app.Settings().m_ZoneHDatum3D = projection.GetHDatum();
+    app.Settings().m_ZoneNAD = projection.GetAux();
+    app.Settings().m_Zone3D = std::abs(projection.GetAux());
+    app.Settings().m_ZoneHem = projection.GetAux() < 0 ? 1 : 0;
     ResetZoomHistory();
     affine.Reverse();
     m_transformer.SetTransformation(m_rcClient, affine);
@@ -362,7 +362,8 @@ void CMapControl::SetProjectionFromImage(const IMapImage* image)
 bool CMapControl::IsPointValidForZone(double x, double y, bool isGrid)
 {
     const CMapApp& app = GetMapApp();
-    if (!(app.m_ZoneMethod == 0 && app.m_ZoneHDatumNAD == 0 && app.m_ZoneSysNAD == 3))
+    if (!(app.Settings().m_ZoneMethod == 0 && app.Settings().m_ZoneHDatumNAD == 0 &&
+          app.Settings().m_ZoneSysNAD == 3))
         return true;
     double a, b;
     if (isGrid)
@@ -384,7 +385,7 @@ void CMapControl::ZoomToAll()
     };
     bool found = false;
     const CAffine previous = m_transformer.GetAffine();
-    if ((app.m_ShowUdf || !m_bFirstZoom) && s_nLoggedPoints > 0)
+    if ((app.Settings().m_ShowUdf || !m_bFirstZoom) && s_nLoggedPoints > 0)
     {
         minX = s_loggedExtents.minX;
         maxX = s_loggedExtents.maxX;
@@ -396,7 +397,7 @@ void CMapControl::ZoomToAll()
         m_bFirstZoom = true;
     if (m_bFirstZoom)
     {
-        if (s_nWaypoints >= 1 && app.m_ShowWaypoints)
+        if (s_nWaypoints >= 1 && app.Settings().m_ShowWaypoints)
         {
             join(s_waypointExtents.minX, s_waypointExtents.maxX, s_waypointExtents.minY,
                  s_waypointExtents.maxY);
@@ -412,9 +413,10 @@ void CMapControl::ZoomToAll()
         {
             // A manual position that cannot be converted is left out; the sources found before
             // it still count.
-            if (IsPointValidForZone(app.m_ManualX, app.m_ManualY, true))
+            if (IsPointValidForZone(app.Settings().m_LastManualX, app.Settings().m_LastManualY, true))
             {
-                join(app.m_ManualX, app.m_ManualX, app.m_ManualY, app.m_ManualY);
+                join(app.Settings().m_LastManualX, app.Settings().m_LastManualX, app.Settings().m_LastManualY,
+                     app.Settings().m_LastManualY);
                 found = true;
             }
         }
@@ -430,7 +432,7 @@ void CMapControl::ZoomToAll()
             join(box.GetMinX(), box.GetMaxX(), box.GetMinY(), box.GetMaxY());
             found = true;
         }
-        if (app.m_ShowCad && app.m_pRedlineLayer && app.m_pRedlineLayer->GetExtents(box))
+        if (app.Settings().m_ShowCad && app.m_pRedlineLayer && app.m_pRedlineLayer->GetExtents(box))
         {
             join(box.GetMinX(), box.GetMaxX(), box.GetMinY(), box.GetMaxY());
             found = true;
@@ -459,9 +461,10 @@ void CMapControl::ZoomToAll()
     else
     {
         minX = maxX = minY = maxY = 0.0;
-        if (app.m_ZoneMethod == 0 && app.m_ZoneHDatumNAD == 0 && app.m_ZoneSysNAD == 3)
+        if (app.Settings().m_ZoneMethod == 0 && app.Settings().m_ZoneHDatumNAD == 0 &&
+            app.Settings().m_ZoneSysNAD == 3)
         {
-            const int z = app.m_ZoneNAD;
+            const int z = app.Settings().m_ZoneNAD;
             const double lat = (z >= 1 && z <= 9) || z == 60 ? 61.5 : 45.0;
             const double offset = z == 20 ? 4.5 : (z == 9 ? 2.5 : 3.0);
             const double lon = -(offset + (30 - z) * 6);
@@ -532,9 +535,9 @@ void CMapControl::GetFullExtents(CRect2D& out)
         minY = std::min(minY, y1);
         maxY = std::max(maxY, y2);
     };
-    if (app.m_ShowUdf && s_nLoggedPoints > 0)
+    if (app.Settings().m_ShowUdf && s_nLoggedPoints > 0)
         join(s_loggedExtents.minX, s_loggedExtents.maxX, s_loggedExtents.minY, s_loggedExtents.maxY);
-    if (s_nWaypoints >= 1 && app.m_ShowWaypoints)
+    if (s_nWaypoints >= 1 && app.Settings().m_ShowWaypoints)
         join(s_waypointExtents.minX, s_waypointExtents.maxX, s_waypointExtents.minY, s_waypointExtents.maxY);
     CRect2D box;
     if (m_pBasemap && m_pBasemap->IsShownIn(m_bNavDisplay, m_bIntervalLogMap, false) &&

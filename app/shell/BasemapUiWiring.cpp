@@ -216,7 +216,6 @@ public:
         default:
             break;
         }
-        ShellSyncMapApp();
     }
     // The program keeps no linear unit of its own for a project: metres.
     int GetProjectLinearUnit() override { return 7; }

@@ -77,6 +77,7 @@ COrvaFieldApp::COrvaFieldApp()
     RegisterProgramResources();
     RegisterShellStrings();
     RegisterShellDialogs();
+    BindProgramMapSettings(*this);
     CreateProgramBasemap(*this);
     CreateProgramScriptHost(*this);
     m_ZoneSys3D = 0;
@@ -103,6 +104,7 @@ COrvaFieldApp::~COrvaFieldApp()
     }
     m_ProjectPath = GetProjectApp().m_strProjectPath;
     AddRecentProject(m_ProjectPath);
+    UnbindProgramMapSettings(*this);
     if (g_orvaApp == this)
         g_orvaApp = nullptr;
 }
@@ -130,7 +132,6 @@ void COrvaFieldApp::SyncProjectSettings()
     p.m_strUserName = m_Operator;
     p.m_bAskForAttributes = m_AskForAttributes;
     p.m_nFileEncoding = m_TextModeUnicode ? 1 : 0;
-    ShellSyncMapApp();
 }
 
 void COrvaFieldApp::AdoptProjectSettings(bool zone)
@@ -158,7 +159,6 @@ void COrvaFieldApp::AdoptProjectSettings(bool zone)
             m_Zone3D = z.m_nNumber2[1];
         }
     }
-    ShellSyncMapApp();
 }
 
 void ShellHint(UINT hint, LPARAM data)

@@ -362,6 +362,9 @@ void DestroyProgramBasemap(COrvaFieldApp& app);
 // The application's script host.
 void CreateProgramScriptHost(COrvaFieldApp& app);
 void DestroyProgramScriptHost(COrvaFieldApp& app);
+// The map control's settings are the application's (bound with it, released before it goes).
+void BindProgramMapSettings(COrvaFieldApp& app);
+void UnbindProgramMapSettings(COrvaFieldApp& app);
 
 // The main window and its active view (null without them).
 CWnd* ShellMainWindow();
@@ -375,8 +378,6 @@ void ShellHint(UINT hint, LPARAM data);
 CString ShellQualityName(int code);
 // The GPS engine's flags that the code beside the project records reads.
 bool ShellGpsEmulating();
-// Copies the view settings that the map control reads.
-void ShellSyncMapApp();
 bool ShellGpsRawLogging();
 // True when a WM_COPYDATA record's sender is the current connector receiver's window.
 bool ShellAcceptConnectorRecord(HWND sender);

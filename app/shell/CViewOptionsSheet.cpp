@@ -279,7 +279,6 @@ void RunViewOptions(CWnd* parent)
         ShellHint(19, 0);
     if (dlg.m_FilterChanged)
         ShellHint(10, 0);
-    ShellSyncMapApp();
     CMainFrame* frame = app.GetMainFrame();
     if (dlg.m_ToolbarSwitched && app.GetModeBar())
     {

@@ -28,10 +28,7 @@ CMapControl* ActiveMap()
 void SetFollowLocation(bool on)
 {
     if (COrvaFieldApp* app = GetOrvaApp())
-    {
         app->m_FollowLocation = on;
-        ShellSyncMapApp();
-    }
 }
 
 // The shown, loaded layers of the basemap that have an attribute table, in layer order.

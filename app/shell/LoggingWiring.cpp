@@ -422,8 +422,6 @@ void InstallLoggingServices()
         {
             if (logWith == 1)
             {
-                // The averaging control reads the GPS quality settings as they are now.
-                ShellSyncMapApp();
                 CLogDlg dlg(ShellMainWindow());
                 dlg.DoModal();
             }
@@ -518,7 +516,6 @@ void InstallLoggingServices()
     if (!s.relocateByGps)
         s.relocateByGps = [](CUdfPointRecord* point)
         {
-            ShellSyncMapApp();
             CRelocatePointDlg dlg(ShellMainWindow());
             dlg.m_pPoint = point;
             dlg.DoModal();

@@ -35,29 +35,6 @@ COrvaFieldApp* App()
 }
 } // namespace
 
-// Copies the settings the map's editing tools read.
-void ShellSyncMapEditSettings()
-{
-    COrvaFieldApp* app = App();
-    if (!app)
-        return;
-    CMapApp& m = GetMapApp();
-    m.m_bStickyLogMode = app->m_StickyLogMode;
-    m.m_EditMovesVertex = app->m_EditMovesVertex;
-    m.m_EditSnapToLoggedPoints = app->m_EditSnapToLoggedPoints;
-    m.m_EditSnapToWaypoints = app->m_EditSnapToWaypoints;
-    m.m_EditSnapToSameFeature = app->m_EditSnapToSameFeature;
-    m.m_EditSnapDistance = app->m_EditSnapDistance;
-    m.m_RedliningColor = app->m_RedliningColor;
-    m.m_ShowHyperlinks = app->m_ShowHyperlinks;
-    m.m_GpsState = app->m_GpsState;
-    m.m_GpsNoAvg = app->m_GpsNoAvg;
-    m.m_EpochCount = app->m_EpochCount;
-    m.m_DgpsOnly = app->m_DgpsOnly;
-    m.m_DataFolder = app->m_DataFolder;
-    m.m_nFileEncoding = app->m_TextModeUnicode ? 1 : 0;
-}
-
 void InstallMapEditServices()
 {
     CMapApp& m = GetMapApp();
@@ -146,7 +123,6 @@ void InstallMapEditServices()
         app->m_EditSnapToWaypoints = s.snapToWaypoints;
         app->m_EditSnapToSameFeature = s.snapToSameFeature;
         app->m_EditSnapDistance = s.snapDistance;
-        ShellSyncMapEditSettings();
     };
 
     CShellServices& s = ShellServices();

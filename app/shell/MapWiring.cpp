@@ -9,34 +9,62 @@
 #include "mapcontrol/CMapControl.h"
 #include "project/ProjectApp.h"
 
-void ShellSyncMapEditSettings();
-
-void ShellSyncMapApp()
+// The map works on the application's own settings: it reads and writes them through references,
+// so nothing has to be copied back and forth, and its neighbours are the application's layers.
+void BindProgramMapSettings(COrvaFieldApp& app)
 {
-    COrvaFieldApp* app = GetOrvaApp();
-    if (!app)
-        return;
     CMapApp& m = GetMapApp();
-    m.m_ShowUdf = app->m_ShowUdf;
-    m.m_ShowWaypoints = app->m_ShowWaypoints;
-    m.m_ShowCad = app->m_ShowCad;
-    m.m_ShowCoordBox = app->m_ShowCoordBox;
-    m.m_ShowBasemapLabels = app->m_ShowBasemapLabels;
-    m.m_FollowLocation = app->m_FollowLocation;
-    m.m_StylusMode = app->m_StylusMode;
-    m.m_NoGps = app->m_NoGps;
-    m.m_bHasManualPosition = app->m_ManualPositionValid;
-    m.m_ManualX = app->m_LastManualX;
-    m.m_ManualY = app->m_LastManualY;
-    m.m_ModeBoxText = app->m_ModeBoxText;
-    m.m_ModeBoxColor = app->m_ModeBoxColor;
-    m.m_ZoneMethod = app->m_ZoneMethod;
-    m.m_ZoneSysNAD = app->m_ZoneSysNAD;
-    m.m_ZoneHDatumNAD = app->m_ZoneHDatumNAD;
-    m.m_ZoneNAD = app->m_ZoneNAD;
-    m.m_pCadStack = &app->m_CadStack;
-    m.m_pRedlineLayer = &app->m_RedlineLayer;
-    ShellSyncMapEditSettings();
+    m.BindSettings(CMapSettings{app.m_ShowUdf,
+                                app.m_ShowWaypoints,
+                                app.m_ShowCad,
+                                app.m_ShowCoordBox,
+                                app.m_ShowBasemapLabels,
+                                app.m_FollowLocation,
+                                app.m_FontSize,
+                                app.m_StylusMode,
+                                app.m_NoGps,
+                                app.m_GpsNoAvg,
+                                app.m_EpochCount,
+                                app.m_DgpsOnly,
+                                app.m_GpsState,
+                                app.m_TextModeUnicode,
+                                app.m_DataFolder,
+                                app.m_ManualPositionValid,
+                                app.m_LastManualX,
+                                app.m_LastManualY,
+                                app.m_ShowHyperlinks,
+                                app.m_StickyLogMode,
+                                app.m_EditMovesVertex,
+                                app.m_EditSnapToLoggedPoints,
+                                app.m_EditSnapToWaypoints,
+                                app.m_EditSnapToSameFeature,
+                                app.m_EditSnapDistance,
+                                app.m_RedliningColor,
+                                app.m_RedliningWidth,
+                                app.m_ModeBoxText,
+                                app.m_ModeBoxColor,
+                                app.m_ZoneMethod,
+                                app.m_ZoneSysNAD,
+                                app.m_ZoneHDatumNAD,
+                                app.m_ZoneNAD,
+                                app.m_ZoneSys3D,
+                                app.m_ZoneHDatum3D,
+                                app.m_Zone3D,
+                                app.m_ZoneHem,
+                                app.m_ProjectExtents});
+    m.m_pCadStack = &app.m_CadStack;
+    m.m_pRedlineLayer = &app.m_RedlineLayer;
+}
+
+void UnbindProgramMapSettings(COrvaFieldApp& app)
+{
+    CMapApp& m = GetMapApp();
+    if (m.HasBoundSettings() && &m.Settings().m_ShowUdf == &app.m_ShowUdf)
+        m.UnbindSettings();
+    if (m.m_pCadStack == &app.m_CadStack)
+        m.m_pCadStack = nullptr;
+    if (m.m_pRedlineLayer == &app.m_RedlineLayer)
+        m.m_pRedlineLayer = nullptr;
 }
 
 void InstallMapWiring()
@@ -72,6 +100,7 @@ void InstallMapWiring()
     };
 }
 #else
-void ShellSyncMapApp() {}
+void BindProgramMapSettings(COrvaFieldApp&) {}
+void UnbindProgramMapSettings(COrvaFieldApp&) {}
 void InstallMapWiring() {}
 #endif

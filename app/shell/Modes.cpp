@@ -179,7 +179,6 @@ void COrvaFieldApp::SetStylusMode(int mode)
     };
     if (mode == 5)
         m_ShowCad = true;
-    ShellSyncMapApp();
     if (mode == 6)
         refresh(false, true, false, false);
     if (mode == 1)

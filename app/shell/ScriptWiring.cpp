@@ -243,7 +243,6 @@ public:
         if (!App())
             return;
         App()->m_FollowLocation = on;
-        ShellSyncMapApp();
     }
     SScriptDisplayOptions GetDisplayOptions() override
     {
@@ -302,6 +301,7 @@ public:
             return;
         App()->m_LastManualX = x;
         App()->m_LastManualY = y;
+        App()->m_ManualPositionValid = true;
     }
     void ShowMessage(const CString& text) override { ::ShowMessage(text); }
     void SetWaitCursor(bool on) override { ProjectHooks::WaitCursor(on); }
@@ -422,7 +422,6 @@ public:
         if (!App())
             return;
         App()->m_ModeBoxText = text;
-        ShellSyncMapApp();
         if (CMapControl* map = DocumentMap())
             map->Invalidate();
     }

@@ -236,10 +236,7 @@ void InstallShellServices()
         if (!ChooseFolderEx(AfxGetMainWnd(), folder))
             return false;
         if (COrvaFieldApp* app = GetOrvaApp())
-        {
             app->m_DataFolder = folder;
-            ShellSyncMapApp();
-        }
         return true;
     };
     p.showSettingsDialog = [] { ShellServices().showSettingsDialog ? (void)ShellServices().showSettingsDialog(false) : (void)0; };

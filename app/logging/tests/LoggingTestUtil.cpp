@@ -230,9 +230,9 @@ void FakeApp::SetAveraging(int epochs, bool dgpsOnly)
     settings.epochCount = epochs;
     settings.dgpsOnly = dgpsOnly;
     CMapApp& map = GetMapApp();
-    map.m_EpochCount = epochs;
-    map.m_DgpsOnly = dgpsOnly;
-    map.m_GpsNoAvg = settings.gpsNoAvg;
+    map.Settings().m_EpochCount = epochs;
+    map.Settings().m_DgpsOnly = dgpsOnly;
+    map.Settings().m_GpsNoAvg = settings.gpsNoAvg;
 }
 
 FakeApp::~FakeApp()

@@ -355,9 +355,9 @@ TEST_F(NavigateDlgTest, PointSelectAndSelectLine)
     // Map page: with stylus use 0 and nothing selected the manual position is taken; with use 1
     // and no basemap vertex nothing is.
     CMapApp& map = GetMapApp();
-    map.m_bHasManualPosition = true;
-    map.m_ManualX = 7;
-    map.m_ManualY = 8;
+    map.Settings().m_ManualPositionValid = true;
+    map.Settings().m_LastManualX = 7;
+    map.Settings().m_LastManualY = 8;
     for (int use : {0, 1})
     {
         CTestDriver::OnDialog(IDD_POINT_SELECT,
@@ -387,7 +387,7 @@ TEST_F(NavigateDlgTest, PointSelectAndSelectLine)
             EXPECT_EQ(result, IDCANCEL);
         CTestDriver::Reset();
     }
-    map.m_bHasManualPosition = false;
+    map.Settings().m_ManualPositionValid = false;
     map.SetStylusMode(4);
 
     // Select Line: Set Start twice keeps the second; the end stays unset.

@@ -37,9 +37,9 @@ protected:
     MapAveragingTest()
     {
         CMapApp& app = GetMapApp();
-        app.m_DgpsOnly = false;
-        app.m_GpsNoAvg = false;
-        app.m_EpochCount = 5;
+        app.Settings().m_DgpsOnly = false;
+        app.Settings().m_GpsNoAvg = false;
+        app.Settings().m_EpochCount = 5;
         app.showMessage = [this](const CString& text, UINT type)
         {
             asked.emplace_back(text, type);
@@ -49,9 +49,9 @@ protected:
     ~MapAveragingTest() override
     {
         CMapApp& app = GetMapApp();
-        app.m_DgpsOnly = true;
-        app.m_EpochCount = 1;
-        app.m_GpsNoAvg = false;
+        app.Settings().m_DgpsOnly = true;
+        app.Settings().m_EpochCount = 1;
+        app.Settings().m_GpsNoAvg = false;
         app.isDopAcceptable = nullptr;
     }
     // A fix at grid (x, y) of the linear test zone.
@@ -117,7 +117,7 @@ TEST_F(MapAveragingTest, SpreadFarFromTheOriginMatchesTwoPass)
 TEST_F(MapAveragingTest, FixesAreFilteredAndAveraged)
 {
     CMapApp& app = GetMapApp();
-    app.m_DgpsOnly = true;
+    app.Settings().m_DgpsOnly = true;
     app.isDopAcceptable = [](double hdop, double) { return hdop < 5.0; };
     CGpsAveragingMapCtrl ctrl;
     Feed(ctrl, At(100, 200));
@@ -142,7 +142,7 @@ TEST_F(MapAveragingTest, FixesAreFilteredAndAveraged)
     // Sample deviations: east sqrt(8) = 2.83, north sqrt(4.5) = 2.12.
     EXPECT_NEAR(ctrl.GetStdDev(), std::sqrt(8.0), 1e-9);
 
-    app.m_GpsNoAvg = true;
+    app.Settings().m_GpsNoAvg = true;
     CGpsAveragingMapCtrl single;
     EXPECT_EQ(single.m_nRequiredEpochs, 1);
     single.StartAveraging(true);

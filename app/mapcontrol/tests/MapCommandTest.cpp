@@ -71,8 +71,8 @@ TEST_F(MapCommandTest, UpdateRules)
     mark.AddPoint(5, 5);
     layer.AppendObject(mark, 255, 1);
     EXPECT_EQ(Update(*map, 32969).enabled, 1);
-    app.m_FollowLocation = true;
-    app.m_NoGps = true;
+    app.Settings().m_FollowLocation = true;
+    app.Settings().m_NoGps = true;
     RecordingCmdUI follow = Update(*map, 32809);
     EXPECT_EQ(follow.checked, 1);
     EXPECT_EQ(follow.enabled, 0);
@@ -84,31 +84,31 @@ TEST_F(MapCommandTest, UpdateRules)
     ASSERT_TRUE(menu.LoadMenu(200));
     CMenu* stylus = menu.GetSubMenu(0)->GetSubMenu(11);
     ASSERT_NE(stylus, nullptr);
-    app.m_StylusMode = 5;
+    app.Settings().m_StylusMode = 5;
     map->SetRedliningMode(false);
     RecordingCmdUI item = Update(*map, 32849, stylus);
     EXPECT_EQ(item.enabled, 1);
     EXPECT_EQ(map->GetEditTarget(), 2) << "opening the menu puts redlining back";
     EXPECT_NE(::GetMenuState(stylus->m_hMenu, 32854, MF_BYCOMMAND) & MF_CHECKED, 0u);
-    app.m_bStickyLogMode = true;
+    app.Settings().m_StickyLogMode = true;
     EXPECT_EQ(Update(*map, 32851).enabled, 0);
-    app.m_bStickyLogMode = false;
+    app.Settings().m_StickyLogMode = false;
 
     // Stylus Use commands set the mode and the tool.
     map->SendMessage(WM_COMMAND, 32855, 0);
-    EXPECT_EQ(app.m_StylusMode, 6);
+    EXPECT_EQ(app.Settings().m_StylusMode, 6);
     EXPECT_EQ(map->GetEditTarget(), 3);
     map->SendMessage(WM_COMMAND, 32853, 0);
     EXPECT_EQ(map->GetEditTarget(), 0);
     // Follow is refused while disabled (no GPS), else toggles; the shape commands pick the shape.
     map->SendMessage(WM_COMMAND, 32809, 0);
-    EXPECT_TRUE(app.m_FollowLocation);
-    app.m_NoGps = false;
+    EXPECT_TRUE(app.Settings().m_FollowLocation);
+    app.Settings().m_NoGps = false;
     map->SendMessage(WM_COMMAND, 32809, 0);
-    EXPECT_FALSE(app.m_FollowLocation);
+    EXPECT_FALSE(app.Settings().m_FollowLocation);
     map->SendMessage(WM_COMMAND, 33239, 0);
     EXPECT_EQ(map->m_nRedlineShape, 1);
-    app.m_NoGps = false;
+    app.Settings().m_NoGps = false;
 }
 
 // The Edit pop-up: with a logged point of a line selected and a document undo step, the vertex
@@ -157,12 +157,12 @@ TEST_F(MapCommandTest, SnapToGpsAndGrid)
     MapFixture::ShowWindow(*map, 0, 238, 0, 318);
     map->SetSelection(CGeoPosition::FromPointRecord(PointsOf(line)[0]));
 
-    app.m_GpsState = 2;
-    app.m_NoGps = true;
+    app.Settings().m_GpsState = 2;
+    app.Settings().m_NoGps = true;
     map->OnEditSnapToGps();
     ASSERT_EQ(fx.services.messages.size(), 1u);
     EXPECT_EQ(fx.services.messages[0], CString(L"No valid GPS position is available."));
-    app.m_GpsState = 1;
+    app.Settings().m_GpsState = 1;
     map->OnEditSnapToGps();
     ASSERT_EQ(fx.services.messages.size(), 2u);
     EXPECT_EQ(fx.services.messages[1], CString(L"No GPS signal. Can't snap the vertex."));
@@ -195,8 +195,8 @@ TEST_F(MapCommandTest, SnapToGpsAndGrid)
     EXPECT_NEAR(PointsOf(line)[1]->m_dLongitude * kScale, 50, 1e-6) << "(60, 40) to the crossing (50, 50)";
     EXPECT_NEAR(PointsOf(line)[1]->m_dLatitude * kScale, 50, 1e-6);
     app.lastGpsFix = nullptr;
-    app.m_GpsState = 2;
-    app.m_NoGps = false;
+    app.Settings().m_GpsState = 2;
+    app.Settings().m_NoGps = false;
 }
 
 // The Menu button opens the Map menu (no OnClickOnMap); a release without a press still raises

@@ -526,10 +526,10 @@ TEST(MapGridDraw, BadProfileValuesDrawWithoutHanging)
 TEST_F(MapDrawingTest, NorthArrowScaleBarAndCoordinateBox)
 {
     CMapApp& app = GetMapApp();
-    app.m_StylusMode = 0;
-    app.m_bHasManualPosition = true;
-    app.m_ManualX = 100;
-    app.m_ManualY = 200;
+    app.Settings().m_StylusMode = 0;
+    app.Settings().m_ManualPositionValid = true;
+    app.Settings().m_LastManualX = 100;
+    app.Settings().m_LastManualY = 200;
     auto map = fx.CreateMap();
     MapFixture::ShowWindow(*map, 0, 238, 0, 318);
     // North arrow at (1, 1): white 12 x 32, the N's left stroke at x + 2, the arrow's shaft at x + 8.
@@ -590,13 +590,13 @@ TEST_F(MapDrawingTest, RedliningOnlyWhileShown)
     redline.AppendObject(stroke, RGB(0, 160, 0), 1);
     CMapApp& app = GetMapApp();
     app.m_pRedlineLayer = &redline;
-    app.m_ShowCad = false;
+    app.Settings().m_ShowCad = false;
     auto map = fx.CreateMap();
     MapFixture::ShowWindow(*map, 0, 238, 0, 318);
     EXPECT_TRUE(IsWhite(MapFixture::WindowPixel(*map, Dx(100), Dy(50))));
     map->Redraw();
     EXPECT_TRUE(IsWhite(MapFixture::WindowPixel(*map, Dx(100), Dy(50))));
-    app.m_ShowCad = true;
+    app.Settings().m_ShowCad = true;
     map->Redraw();
     EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(100), Dy(50)), static_cast<COLORREF>(RGB(0, 160, 0)));
     app.m_pRedlineLayer = nullptr;
@@ -609,11 +609,11 @@ TEST_F(MapDrawingTest, ActiveLayerBoxBesideTheCoordinateBox)
     PictureBasemap basemap;
     CMapApp& app = GetMapApp();
     app.m_pBasemap = &basemap;
-    app.m_ShowBasemapLabels = true;
-    app.m_StylusMode = 0;
-    app.m_bHasManualPosition = true;
-    app.m_ManualX = 100;
-    app.m_ManualY = 200;
+    app.Settings().m_ShowBasemapLabels = true;
+    app.Settings().m_StylusMode = 0;
+    app.Settings().m_ManualPositionValid = true;
+    app.Settings().m_LastManualX = 100;
+    app.Settings().m_LastManualY = 200;
     auto map = fx.CreateMap();
     basemap.layerPath = L"\\Data\\abcdefghijklmnop.shp"; // 20 characters
     MapFixture::ShowWindow(*map, 0, 238, 0, 318);

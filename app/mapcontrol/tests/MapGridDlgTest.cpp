@@ -88,3 +88,47 @@ TEST(MapGridDlg, RotationFromALine)
     EXPECT_NEAR(GridRotationOfLine(at(0, 100), at(0, 0)), -90.0, 1e-9);
     EXPECT_NEAR(GridRotationOfLine(at(0, 0), at(100, 100)), 45.0, 1e-9);
 }
+
+// The grid keeps its alignment point in degrees: a point picked with Select Pt is stored in
+// degrees, and a stored point opens as itself, so that OK closes the dialog and keeps it.
+TEST(MapGridDlg, AlignmentPointIsKeptInDegrees)
+{
+    MapFixture fx;
+    CMapGrid grid;
+    grid.m_nAlignment = 1;
+    const double lat = 45.0, lon = -75.5;
+    GetMapApp().choosePoint = [&](const CString&, CGeoPosition& chosen)
+    {
+        chosen =
+            CGeoPosition::FromGeographic(lon * std::numbers::pi / 180.0, lat * std::numbers::pi / 180.0, 0.0);
+        return true;
+    };
+    const auto pickAndClose = [](CWnd* dlg)
+    {
+        auto* self = static_cast<CMapGridDlg*>(dlg);
+        CTestDriver::PressButton(&self->m_align, IDC_GRID_SELECT_POINT);
+        dlg->SendMessage(WM_COMMAND, IDOK, 0);
+    };
+    CTestDriver::OnDialog(IDD_MAP_GRID, pickAndClose);
+    CMapGridDlg dialog(&grid, nullptr);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_NEAR(grid.m_dAlignLat, lat, 1e-4);
+    EXPECT_NEAR(grid.m_dAlignLon, lon, 1e-4);
+
+    // Opened again, the page holds the stored point (radians inside): OK keeps it as it was. (The
+    // coordinate edits round the position to their display precision, well under a metre.)
+    CGeoPosition shown;
+    CTestDriver::OnDialog(IDD_MAP_GRID,
+                          [&](CWnd* dlg)
+                          {
+                              shown = static_cast<CMapGridDlg*>(dlg)->m_align.m_position;
+                              dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CMapGridDlg again(&grid, nullptr);
+    ASSERT_EQ(again.DoModal(), IDOK);
+    EXPECT_NEAR(shown.GetLatitude(), lat * std::numbers::pi / 180.0, 1e-6);
+    EXPECT_NEAR(shown.GetLongitude(), lon * std::numbers::pi / 180.0, 1e-6);
+    EXPECT_NEAR(grid.m_dAlignLat, lat, 1e-4);
+    EXPECT_NEAR(grid.m_dAlignLon, lon, 1e-4);
+    GetMapApp().choosePoint = nullptr;
+}

@@ -165,11 +165,11 @@ TEST_F(MapHintTest, RemovingAFeatureLeavesNoControlWithADanglingSelection)
     EXPECT_EQ(dialog->GetHighlighted(), nullptr);
 
     // Drawing both maps now reads nothing freed (the sanitizers would tell).
-    GetMapApp().m_StylusMode = 3;
+    GetMapApp().Settings().m_StylusMode = 3;
     CDC* dc = view->GetDC();
     view->DrawSelection(dc, view->GetTransformer());
     view->ReleaseDC(dc);
-    GetMapApp().m_StylusMode = 4;
+    GetMapApp().Settings().m_StylusMode = 4;
     dialog->Redraw();
 
     // A rebuild by one control frees every entry: the other control's highlight goes too.

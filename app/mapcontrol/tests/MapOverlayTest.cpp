@@ -222,16 +222,16 @@ TEST_F(MapOverlayTest, MenuButtonAndBanner)
     EXPECT_FALSE(map->m_rcMenuButton.IsRectEmpty());
     EXPECT_EQ(map->m_rcMenuButton.right, 239 - 4 + 5);
     EXPECT_TRUE(map->m_rcBanner.IsRectEmpty());
-    app.m_ModeBoxText = L"Survey";
+    app.Settings().m_ModeBoxText = L"Survey";
     map->Redraw();
     ASSERT_FALSE(map->m_rcBanner.IsRectEmpty());
     EXPECT_NEAR((map->m_rcBanner.left + map->m_rcBanner.right) / 2.0, 120, 2);
     EXPECT_EQ(MapFixture::WindowPixel(*map, map->m_rcBanner.left + 1, map->m_rcBanner.top + 1), 255u);
-    app.m_ModeBoxText.Empty();
+    app.Settings().m_ModeBoxText.Empty();
     app.isGpsEmulation = [] { return true; };
     map->Redraw();
     EXPECT_FALSE(map->m_rcBanner.IsRectEmpty());
-    app.m_NoGps = true;
+    app.Settings().m_NoGps = true;
     map->Redraw();
     EXPECT_TRUE(map->m_rcBanner.IsRectEmpty());
     map->SetDisplayLimit(1);
@@ -261,7 +261,7 @@ TEST_F(MapOverlayTest, GpsFixesTickAndFollow)
     map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(far.get()));
     EXPECT_NEAR(map->GetTransformer().GetMinWorldX(), 0, 1e-6);
     // Follow on: a pan that centres the position and keeps the width.
-    app.m_FollowLocation = true;
+    app.Settings().m_FollowLocation = true;
     map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(far.get()));
     EXPECT_NEAR(map->GetTransformer().GetMinWorldX(), 1000 - 119, 1e-6);
     EXPECT_NEAR(map->GetTransformer().GetMaxWorldX(), 1000 + 119, 1e-6);
@@ -279,7 +279,7 @@ TEST_F(MapOverlayTest, GpsFixesTickAndFollow)
     map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(fix.get()));
     EXPECT_FALSE(map->m_bTickTimerRunning);
     app.isProjectOpen = [] { return true; };
-    app.m_FollowLocation = false;
+    app.Settings().m_FollowLocation = false;
 }
 
 // In a navigation display each new fix adds a trail position, drawn at once into the picture;

@@ -140,7 +140,7 @@ TEST_F(MapStylusTest, HitTestsFindWhatLiesUnderTheTap)
                  {2, false, false, 1}, {3, false, false, 0}, {5, true, false, 0}, {1, true, false, 0}};
     for (const Case& c : cases)
     {
-        app.m_StylusMode = c.mode;
+        app.Settings().m_StylusMode = c.mode;
         map->ClearSelection();
         if (c.select)
             map->SetSelection(CGeoPosition::FromPointRecord(a->m_Points.GetHead()));
@@ -149,7 +149,7 @@ TEST_F(MapStylusTest, HitTestsFindWhatLiesUnderTheTap)
         EXPECT_EQ(map->GetSelectionKind(), c.kind) << "mode " << c.mode;
     }
     // Whole Feature with nothing highlighted: kind 1, but no point to use.
-    app.m_StylusMode = 2;
+    app.Settings().m_StylusMode = 2;
     map->ClearSelection();
     CPolyline out;
     EXPECT_FALSE(map->UseSelectionAsPoint(out));
@@ -200,7 +200,7 @@ TEST_F(MapStylusTest, TapSelectsAndSecondTapOpensInformation)
     EXPECT_EQ(events.ids, (std::vector<int>{28}));
 
     // With logged data hidden nothing logged can be picked.
-    GetMapApp().m_ShowUdf = false;
+    GetMapApp().Settings().m_ShowUdf = false;
     CTestDriver::Tap(map.get(), At(50, 50));
     EXPECT_EQ(map->GetSelection(), nullptr);
 }
@@ -309,11 +309,11 @@ TEST_F(MapStylusTest, RedliningStrokesMakeElements)
     CCADLayer layer;
     CMapApp& app = GetMapApp();
     app.m_pRedlineLayer = &layer;
-    app.m_RedliningColor = RGB(255, 0, 0);
-    app.m_RedliningWidth = 3;
+    app.Settings().m_RedliningColor = RGB(255, 0, 0);
+    app.Settings().m_RedliningWidth = 3;
     Show();
     map->SendMessage(WM_COMMAND, 32854, 0);
-    EXPECT_EQ(app.m_StylusMode, 5);
+    EXPECT_EQ(app.Settings().m_StylusMode, 5);
     EXPECT_EQ(map->GetEditTarget(), 2);
 
     Drag(map.get(), At(40, 60), At(140, 110), 10);
@@ -457,7 +457,7 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
 
     // The whole feature: every point by the same difference (30 units left, 30 up; a release
     // within the pick square of the selected point would count as a tap on it).
-    app.m_EditMovesVertex = false;
+    app.Settings().m_EditMovesVertex = false;
     map->SetSelection(CGeoPosition::FromPointRecord(line->m_Points.GetHead()));
     Drag(map.get(), At(50, 100), At(20, 130));
     std::vector<std::pair<double, double>> moved;

@@ -102,10 +102,10 @@ MapFixture::~MapFixture()
     app.isRasterRendering = nullptr;
     app.editNote = nullptr;
     app.editCadObject = nullptr;
-    app.m_bStickyLogMode = false;
-    app.m_EditMovesVertex = true;
-    app.m_ShowHyperlinks = false;
-    app.m_bHasManualPosition = false;
+    app.Settings().m_StickyLogMode = false;
+    app.Settings().m_EditMovesVertex = true;
+    app.Settings().m_ShowHyperlinks = false;
+    app.Settings().m_ManualPositionValid = false;
     CTestDriver::Reset();
     AfxSetPopupMenuHandler(nullptr);
     app.m_pBasemap = nullptr;
@@ -119,12 +119,14 @@ MapFixture::~MapFixture()
     app.m_SymbolIcons.clear();
     app.UdfDisplayOptions() = CUdfDisplayOptions();
     app.m_MapGrid = CMapGrid();
-    app.m_ModeBoxText.Empty();
-    app.m_bHasManualPosition = false;
-    app.m_StylusMode = 4;
-    app.m_ShowUdf = app.m_ShowWaypoints = app.m_ShowCad = app.m_ShowCoordBox = true;
-    app.m_ShowBasemapLabels = app.m_FollowLocation = app.m_NoGps = false;
-    app.m_ZoneMethod = app.m_ZoneSysNAD = app.m_ZoneHDatumNAD = app.m_ZoneNAD = 0;
+    app.Settings().m_ModeBoxText.Empty();
+    app.Settings().m_ManualPositionValid = false;
+    app.Settings().m_StylusMode = 4;
+    app.Settings().m_ShowUdf = app.Settings().m_ShowWaypoints = app.Settings().m_ShowCad =
+        app.Settings().m_ShowCoordBox = true;
+    app.Settings().m_ShowBasemapLabels = app.Settings().m_FollowLocation = app.Settings().m_NoGps = false;
+    app.Settings().m_ZoneMethod = app.Settings().m_ZoneSysNAD = app.Settings().m_ZoneHDatumNAD =
+        app.Settings().m_ZoneNAD = 0;
     if (parent.IsWindow())
         parent.DestroyWindow();
     SetFoundationServices(&TestFoundationDefaults());

@@ -138,14 +138,14 @@ TEST_F(MapZoomTest, ZoomToAllRules)
             CMapControl::AddFeature(f);
         }
         CMapApp& app = GetMapApp();
-        app.m_ZoneMethod = 0;
-        app.m_ZoneHDatumNAD = 0;
-        app.m_ZoneSysNAD = c.zone ? 3 : 1;
-        app.m_ZoneNAD = c.zone;
-        app.m_StylusMode = c.badManual ? 0 : 4;
-        app.m_bHasManualPosition = c.badManual;
-        app.m_ManualX = 0;
-        app.m_ManualY = 20000; // latitude 2 rad: does not convert
+        app.Settings().m_ZoneMethod = 0;
+        app.Settings().m_ZoneHDatumNAD = 0;
+        app.Settings().m_ZoneSysNAD = c.zone ? 3 : 1;
+        app.Settings().m_ZoneNAD = c.zone;
+        app.Settings().m_StylusMode = c.badManual ? 0 : 4;
+        app.Settings().m_ManualPositionValid = c.badManual;
+        app.Settings().m_LastManualX = 0;
+        app.Settings().m_LastManualY = 20000; // latitude 2 rad: does not convert
         map->ZoomToAll();
         EXPECT_TRUE(map->m_bZoomedToAll);
         EXPECT_NEAR(Width(), 62.5, 1e-6) << c.what;
@@ -160,9 +160,9 @@ TEST_F(MapZoomTest, UnconvertibleDefaultPlaceFallsBackToTheOrigin)
     CMapControl::FreeLoggedDrawing();
     CMapControl::RecomputeDataExtents();
     CMapApp& app = GetMapApp();
-    app.m_ZoneMethod = app.m_ZoneHDatumNAD = 0;
-    app.m_ZoneSysNAD = 3;
-    app.m_ZoneNAD = 10;
+    app.Settings().m_ZoneMethod = app.Settings().m_ZoneHDatumNAD = 0;
+    app.Settings().m_ZoneSysNAD = 3;
+    app.Settings().m_ZoneNAD = 10;
     fx.services.refuseProjection = true;
     map->ZoomToAll();
     fx.services.refuseProjection = false;

@@ -138,7 +138,7 @@ TEST_F(RedliningDialogTest, CadObjectInfoAppliesOnlyOnOk)
 TEST_F(RedliningDialogTest, RedliningOptions)
 {
     CMapApp& app = GetMapApp();
-    app.m_RedliningWidth = 3;
+    app.Settings().m_RedliningWidth = 3;
     CTestDriver::OnDialog(IDD_REDLINE_OPTIONS,
                           [](CWnd* dlg)
                           {
@@ -149,8 +149,8 @@ TEST_F(RedliningDialogTest, RedliningOptions)
                           });
     CRedlineOptionsDlg dialog(nullptr);
     EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_EQ(app.m_RedliningWidth, 5);
-    app.m_RedliningWidth = 2;
+    EXPECT_EQ(app.Settings().m_RedliningWidth, 5);
+    app.Settings().m_RedliningWidth = 2;
 }
 
 // Drop a Note twice: consecutive ids at the stylus point; Delete Last removes only the second;

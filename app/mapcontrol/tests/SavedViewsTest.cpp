@@ -53,11 +53,11 @@ protected:
     SavedViewsTest()
     {
         std::filesystem::create_directories(DevicePath::Root() / "views");
-        GetMapApp().m_DataFolder = L"\\views";
+        GetMapApp().Settings().m_DataFolder = L"\\views";
     }
     ~SavedViewsTest() override
     {
-        GetMapApp().m_DataFolder = L"\\My Documents";
+        GetMapApp().Settings().m_DataFolder = L"\\My Documents";
         std::filesystem::remove_all(DevicePath::Root() / "views");
     }
     MapFixture fx;

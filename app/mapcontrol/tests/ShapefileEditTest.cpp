@@ -71,7 +71,7 @@ std::vector<Line> OgrLines(const std::filesystem::path& shp)
 class MapModeHost : public CBasemapTestHost
 {
 public:
-    int GetMapMode() override { return GetMapApp().m_StylusMode; }
+    int GetMapMode() override { return GetMapApp().Settings().m_StylusMode; }
 };
 
 class ShapefileEditTest : public ::testing::Test

@@ -36,6 +36,10 @@
 #include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
 #include "res/NavigationRes.h"
+#include "basemapui/CMapLayersDlg.h"
+#include "geometry/CTextFile.h"
+#include "mapcontrol/CMapGridDlg.h"
+#include "res/MapControlRes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1284,7 +1288,6 @@ TEST_F(DemoRoad, WaypointOnTheMapIsTappedNavigatedLoggedAtAndJoined)
     // Two taps on the gate in the Logged Data stylus mode: the first selects it, the second shows
     // Waypoint Info.
     app->m_StylusMode = 4;
-    ShellSyncMapApp();
     const CPoint gate = map->WorldToDevice(grid[0].first, grid[0].second);
     CRect client;
     map->GetClientRect(&client);
@@ -1388,7 +1391,6 @@ TEST_F(DemoRoad, WaypointOnTheMapIsTappedNavigatedLoggedAtAndJoined)
     app->m_ManualPositionValid = true;
     app->m_LastManualX = grid[1].first;
     app->m_LastManualY = grid[1].second;
-    ShellSyncMapApp();
     EXPECT_EQ(logWaypointEnabled(), 1);
     app->m_WaypointFile = L"Elsewhere.way";
     EXPECT_EQ(logWaypointEnabled(), 0);
@@ -1810,4 +1812,521 @@ TEST_F(DemoRoad, GpsStatusPageShowsTheAveragedPositionAndItsDeviation)
     EXPECT_EQ(geographic.eastCaption, CString(L"Long:"));
     EXPECT_NE(geographic.north, grid.north);
     EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
+}
+
+namespace
+{
+// Geographic coordinates (degrees: longitude, latitude) of grid ones in the demo's UTM zone, by
+// cs2cs.
+std::vector<std::pair<double, double>> Cs2csUtm10Inverse(const std::vector<std::pair<double, double>>& grid)
+{
+    std::string input;
+    for (const auto& [e, n] : grid)
+    {
+        char row[96];
+        std::snprintf(row, sizeof row, "%.6f %.6f\n", e, n);
+        input += row;
+    }
+    static int calls = 0;
+    const std::string in =
+        std::filesystem::temp_directory_path() /
+        ("orva-cs2cs-inv-" + std::to_string(::getpid()) + "-" + std::to_string(++calls) + ".txt");
+    std::ofstream(in) << input;
+    const std::string command =
+        "cs2cs -f %.10f +proj=utm +zone=10 +datum=WGS84 +to +proj=longlat +datum=WGS84 < " + in;
+    std::vector<std::pair<double, double>> out;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        double lon = 0, lat = 0, z = 0;
+        while (std::fscanf(pipe, "%lf %lf %lf", &lon, &lat, &z) == 3)
+            out.emplace_back(lon, lat);
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(in);
+    return out;
+}
+
+// Records the check state an update handler gives a command (-1 not asked).
+struct CheckCmdUI : CCmdUI
+{
+    int checked = -1;
+    void SetCheck(int check) override
+    {
+        checked = check;
+        CCmdUI::SetCheck(check);
+    }
+};
+
+class MapSettingsRoad : public DemoRoad
+{
+protected:
+    // Quits the program as File > Exit does (the settings are written) and starts it again on
+    // the demo project, with the same profile.
+    void Restart()
+    {
+        Exit();
+        for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;)
+            app->GetNextDocTemplate(pos)->CloseAllDocuments(TRUE);
+        if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))
+            app->m_pMainWnd->DestroyWindow();
+        app->m_pMainWnd = nullptr;
+        if (app->m_ClassRegistered)
+            ::UnregisterClass(app->m_WindowClassName, app->m_hInstance);
+        app.reset();
+        RegFlushKey(HKEY_CURRENT_USER);
+        MSG msg;
+        while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+        }
+        app = std::make_unique<COrvaFieldApp>();
+        app->AttachToCurrentThread();
+        app->SetRegistryKey(L"Kelvanestromveldish");
+        app->m_arguments = {CString(L"Demo.UDF")};
+        m_bExited = false;
+        m_Started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(app->InitInstance());
+        ASSERT_TRUE(PumpUntil([&] { return app->IsProjectOpen(); }, std::chrono::seconds(20)));
+        m_Doc = app->GetActiveDoc();
+        ASSERT_NE(m_Doc, nullptr);
+    }
+    CMapControl* Map() const { return View() ? View()->GetMap() : nullptr; }
+    void Command(UINT id) { app->GetMainFrame()->SendMessage(WM_COMMAND, id, 0); }
+    // Lets the map paint what is pending.
+    void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            CTestDriver::DispatchPending();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    // The pixel of the map's window at a client point.
+    COLORREF Pixel(CPoint p) { return CTestDriver::GetPixel(Map(), p); }
+    // Cancels the GPS Log dialog at once.
+    void CancelLogDialog()
+    {
+        CTestDriver::OnDialog(IDD_LOG, [](CWnd* w) { CTestDriver::PressButton(w, IDC_LOG_CANCEL); });
+    }
+    CString WriteScript(const wchar_t* name, const wchar_t* text)
+    {
+        const CString path = app->m_DataFolder + name;
+        CTextFile f;
+        EXPECT_TRUE(f.Open(path, CFile::modeCreate | CFile::modeWrite));
+        f.WriteString(text);
+        f.Close();
+        return path;
+    }
+    // A client point of the map whose square of half-side `half` around it is white (nothing
+    // drawn there), searched on a coarse lattice away from the map's furniture.
+    bool BlankPoint(CPoint& found, int half)
+    {
+        CRect client;
+        Map()->GetClientRect(&client);
+        for (int y = client.Height() / 3; y < client.Height() - 40; y += 7)
+            for (int x = 40; x < client.Width() - 40; x += 7)
+            {
+                bool blank = true;
+                for (int dy = -half; dy <= half && blank; ++dy)
+                    for (int dx = -half; dx <= half && blank; ++dx)
+                        blank = Pixel(CPoint(x + dx, y + dy)) == RGB(255, 255, 255);
+                if (blank)
+                {
+                    found = CPoint(x, y);
+                    return true;
+                }
+            }
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(MapSettingsRoad, ManualPointTappedOnTheMapIsLoggedReadByScriptsAndStaysMarked)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    app->m_AskForLakeDepth = 0;
+    CMapControl* map = Map();
+    ASSERT_NE(map, nullptr);
+    Command(32827); // Zoom Everything
+    Settle();
+    CPoint tap;
+    ASSERT_TRUE(BlankPoint(tap, 10));
+
+    // Log With Manual and the Manual X,Y stylus: a tap stores the application's manual position.
+    Command(ID_LOG_MANUAL);
+    Command(32849);
+    ASSERT_EQ(app->GetLogWith(), 0);
+    ASSERT_EQ(app->m_StylusMode, 0);
+    app->m_ManualPositionValid = false;
+    CTestDriver::Tap(map, tap);
+    Settle();
+    double wx = 0, wy = 0;
+    map->DeviceToWorld(tap.x, tap.y, wx, wy);
+    ASSERT_TRUE(app->m_ManualPositionValid);
+    EXPECT_NEAR(app->m_LastManualX, wx, 1e-6);
+    EXPECT_NEAR(app->m_LastManualY, wy, 1e-6);
+    const auto geo = Cs2csUtm10Inverse({{wx, wy}});
+    ASSERT_EQ(geo.size(), 1u);
+    const double lonDeg = geo[0].first, latDeg = geo[0].second;
+
+    // The X mark of the manual position (black over the white map).
+    const auto marked = [&]
+    {
+        int black = 0;
+        for (int k = 3; k <= 6; ++k)
+            for (const CPoint d : {CPoint(k, k), CPoint(-k, k), CPoint(k, -k), CPoint(-k, -k)})
+                black += Pixel(tap + d) == RGB(0, 0, 0);
+        return black;
+    };
+    EXPECT_EQ(marked(), 16);
+
+    // Log a Point: the Manual Log dialog logs it at the tapped place.
+    const std::uint32_t pointId = m_Doc->GetNextPointId();
+    bool manualDialog = false;
+    CTestDriver::OnDialog(IDD_MANUAL_LOG,
+                          [&](CWnd* w)
+                          {
+                              manualDialog = true;
+                              CTestDriver::PressButton(w, IDC_LOG_NOW);
+                          });
+    Command(ID_LOG_POINT);
+    ASSERT_TRUE(manualDialog) << (m_Messages.empty() ? std::string() : Narrow(m_Messages.back()));
+    const CUdfPointRecord* logged = nullptr;
+    for (const auto& [id, f] : m_Doc->m_Features)
+        for (POSITION p = f->m_Points.GetHeadPosition(); p;)
+            if (const CUdfPointRecord* q = f->m_Points.GetNext(p); q->m_nPointId == pointId)
+                logged = q;
+    ASSERT_NE(logged, nullptr);
+    EXPECT_NEAR(logged->m_dLatitude * 180 / M_PI, latDeg, 1e-8);
+    EXPECT_NEAR(logged->m_dLongitude * 180 / M_PI, lonDeg, 1e-8);
+    Settle();
+    EXPECT_EQ(marked(), 16) << "the mark stays after the Log dialog";
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/shell_manual_point.png");
+
+    // A script reads the tapped point (radians; kept in the profile scaled to whole numbers).
+    const CString script =
+        WriteScript(L"manual.bas", L"p = orva_getlastmanualpos()\n"
+                                   L"x = orva_createregistryvalue(\"Probe\", \"Lat\", p[0] * 100000000)\n"
+                                   L"x = orva_createregistryvalue(\"Probe\", \"Lon\", -p[1] * 100000000)\n");
+    ASSERT_TRUE(ShellServices().runScript(script));
+    EXPECT_NEAR(static_cast<int>(app->GetProfileInt(L"Probe", L"Lat", 0)) / 1e8, latDeg * M_PI / 180, 2e-8);
+    EXPECT_NEAR(-static_cast<int>(app->GetProfileInt(L"Probe", L"Lon", 0)) / 1e8, lonDeg * M_PI / 180, 2e-8);
+
+    // A position a script sets is a manual position like a tapped one: Log a Point takes it.
+    const double sx = wx + 12.5, sy = wy - 7.25;
+    const auto scripted = Cs2csUtm10Inverse({{sx, sy}});
+    ASSERT_EQ(scripted.size(), 1u);
+    app->m_ManualPositionValid = false;
+    wchar_t text[160];
+    std::swprintf(text, 160, L"x = orva_setlastmanualpos(%.4f, %.4f)\n", sx, sy);
+    ASSERT_TRUE(ShellServices().runScript(WriteScript(L"setmanual.bas", text)));
+    EXPECT_TRUE(app->m_ManualPositionValid);
+    const std::uint32_t second = m_Doc->GetNextPointId();
+    CTestDriver::OnDialog(IDD_MANUAL_LOG, [](CWnd* w) { CTestDriver::PressButton(w, IDC_LOG_NOW); });
+    Command(ID_LOG_POINT);
+    const CUdfPointRecord* fromScript = nullptr;
+    for (const auto& [id, f] : m_Doc->m_Features)
+        for (POSITION p = f->m_Points.GetHeadPosition(); p;)
+            if (const CUdfPointRecord* q = f->m_Points.GetNext(p); q->m_nPointId == second)
+                fromScript = q;
+    ASSERT_NE(fromScript, nullptr);
+    EXPECT_NEAR(fromScript->m_dLatitude * 180 / M_PI, scripted[0].second, 1e-8);
+    EXPECT_NEAR(fromScript->m_dLongitude * 180 / M_PI, scripted[0].first, 1e-8);
+}
+
+TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughTheLogDialogAndARestart)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->m_AskForAttributes = false;
+    CMapControl* map = Map();
+    ASSERT_NE(map, nullptr);
+    const auto followChecked = [&](UINT id)
+    {
+        CheckCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(app->GetMainFrame(), FALSE);
+        return ui.checked;
+    };
+
+    // Follow Current Location from the map's menu, then the Log dialog: still on.
+    app->m_FollowLocation = false;
+    Command(32809);
+    EXPECT_TRUE(app->m_FollowLocation);
+    EXPECT_EQ(followChecked(32809), 1);
+    EXPECT_EQ(followChecked(ID_FOLLOW_GPS), 1) << "View > Follow GPS Position shows the setting";
+    Command(ID_LOG_GPS);
+    CancelLogDialog();
+    Command(ID_LOG_POINT);
+    EXPECT_TRUE(app->m_FollowLocation);
+    // The zoom bar's button turns it off and on again, seen by the menu.
+    Command(ID_FOLLOW_GPS);
+    EXPECT_FALSE(app->m_FollowLocation);
+    EXPECT_EQ(followChecked(32809), 0);
+    Command(ID_FOLLOW_GPS);
+    EXPECT_TRUE(app->m_FollowLocation);
+
+    // Redlining Options from Map Layers: width 5.
+    CTestDriver::OnDialog(IDD_REDLINE_OPTIONS,
+                          [](CWnd* w)
+                          {
+                              static_cast<CComboBox*>(w->GetDlgItem(IDC_REDLINE_WIDTH))->SetCurSel(4);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    // Map Grid Options: lines every 20 m, aligned on a point picked in Point Select.
+    CMapGrid& grid = GetMapApp().m_MapGrid;
+    grid.m_bShow = true;
+    grid.m_nStyle = 1;
+    grid.m_bShowHorizontal = grid.m_bShowVertical = true;
+    grid.m_nSpacingMode = 1;
+    grid.m_dUserSpacing = 20.0;
+    grid.m_nMaxLines = 50;
+    grid.m_color = RGB(0, 200, 0);
+    grid.m_nWidth = 1;
+    grid.m_bMinZoomOn = grid.m_bMaxZoomOn = false;
+    grid.m_bRotate = false;
+    grid.m_nAlignment = 0;
+    Command(32827);
+    Settle();
+    CPoint pick;
+    ASSERT_TRUE(BlankPoint(pick, 12));
+    double px = 0, py = 0;
+    map->DeviceToWorld(pick.x, pick.y, px, py);
+    px += 0.37; // not on a pixel's corner nor on a multiple of the spacing
+    py -= 0.61;
+    const auto picked = Cs2csUtm10Inverse({{px, py}});
+    ASSERT_EQ(picked.size(), 1u);
+    bool gridOk = false;
+    CTestDriver::OnDialog(IDD_POINT_SELECT,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CPointSelectDlg*>(w);
+                              dlg->m_Tabs.SelectPage(dlg->m_nTab[2]);
+                              dlg->m_LocationPage.m_Position = CGeoPosition::FromGeographic(
+                                  picked[0].first * M_PI / 180, picked[0].second * M_PI / 180, 0.0);
+                              dlg->m_LocationPage.UpdateData(FALSE);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CTestDriver::OnDialog(IDD_MAP_GRID,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CMapGridDlg*>(w);
+                              CTestDriver::PressButton(&dlg->m_align, IDC_GRID_ALIGN_CUSTOM);
+                              CTestDriver::PressButton(&dlg->m_align, IDC_GRID_SELECT_POINT);
+                              std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                              CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/shell_grid_align.png");
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                              gridOk = !w->IsWindow();
+                          });
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [](CWnd* w)
+                          {
+                              auto* d = static_cast<CMapLayersDlg*>(w);
+                              for (int kind : {LAYER_ROW_REDLINING, LAYER_ROW_GRID})
+                                  for (size_t i = 0; i < d->GetRows().size(); ++i)
+                                      if (d->GetRows()[i].kind == kind)
+                                      {
+                                          d->SelectRow(static_cast<int>(i));
+                                          d->OnLayerProperties();
+                                          break;
+                                      }
+                              static_cast<CDialog*>(w)->EndDialog(IDOK);
+                          });
+    Command(ID_MAP_LAYERS);
+    EXPECT_TRUE(gridOk) << "OK closes the Map Grid Options";
+    EXPECT_EQ(app->m_RedliningWidth, 5);
+    EXPECT_EQ(grid.m_nAlignment, 1);
+    // The dialogs' coordinate edits round the position to their display precision.
+    EXPECT_NEAR(grid.m_dAlignLat, picked[0].second, 1e-4);
+    EXPECT_NEAR(grid.m_dAlignLon, picked[0].first, 1e-4);
+
+    // Through the Log dialog and a restart, every setting holds.
+    Command(ID_LOG_GPS);
+    CancelLogDialog();
+    Command(ID_LOG_POINT);
+    EXPECT_TRUE(app->m_FollowLocation);
+    EXPECT_EQ(app->m_RedliningWidth, 5);
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    map = Map();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(app->m_FollowLocation);
+    EXPECT_EQ(followChecked(ID_FOLLOW_GPS), 1);
+    EXPECT_EQ(app->m_RedliningWidth, 5);
+    EXPECT_TRUE(GetMapApp().m_MapGrid.m_bShow);
+    EXPECT_EQ(GetMapApp().m_MapGrid.m_nAlignment, 1);
+    EXPECT_NEAR(GetMapApp().m_MapGrid.m_dAlignLat, picked[0].second, 1e-4);
+    EXPECT_NEAR(GetMapApp().m_MapGrid.m_dAlignLon, picked[0].first, 1e-4);
+    // The grid point of the stored alignment point, by cs2cs.
+    const auto aligned = Cs2csUtm10({{GetMapApp().m_MapGrid.m_dAlignLon, GetMapApp().m_MapGrid.m_dAlignLat}});
+    ASSERT_EQ(aligned.size(), 1u);
+    // Following would move the view with the walk.
+    app->m_FollowLocation = false;
+    map->ZoomToBox(
+        [&]
+        {
+            CBoundingBox box;
+            box.Set(px - 60, px + 60, py - 60, py + 60);
+            return box;
+        }());
+    Settle();
+
+    // A grid line runs through the picked point, each way.
+    const CPoint at = map->WorldToDevice(aligned[0].first, aligned[0].second);
+    const auto gridColour = [&](CPoint p)
+    {
+        for (int d = -1; d <= 1; ++d)
+            if (Pixel(p + CPoint(d, 0)) == RGB(0, 200, 0) || Pixel(p + CPoint(0, d)) == RGB(0, 200, 0))
+                return true;
+        return false;
+    };
+    int onLines = 0;
+    for (int k : {-15, -9, 9, 15})
+        onLines += gridColour(at + CPoint(0, k)) + gridColour(at + CPoint(k, 0));
+    EXPECT_EQ(onLines, 8) << at.x << "," << at.y;
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/shell_grid_aligned.png");
+
+    // A stroke in Freehand Redlining is 5 pixels wide, in the redlining colour.
+    GetMapApp().m_MapGrid.m_bShow = false;
+    Command(32871);
+    Settle();
+    CPoint from;
+    ASSERT_TRUE(BlankPoint(from, 14));
+    Command(32854);
+    CTestDriver::StylusDown(map, from);
+    for (int y = 2; y <= 40; y += 2)
+        CTestDriver::StylusMove(map, from + CPoint(0, y));
+    CTestDriver::StylusUp(map, from + CPoint(0, 40));
+    Settle();
+    const COLORREF pen = app->m_RedliningColor;
+    int widest = 0;
+    for (int y = 10; y <= 30; y += 5)
+    {
+        int width = 0;
+        for (int x = -10; x <= 10; ++x)
+            width += Pixel(from + CPoint(x, y)) == pen;
+        widest = std::max(widest, width);
+    }
+    EXPECT_EQ(widest, 5);
+    CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/shell_redline_width.png");
+}
+
+TEST_F(MapSettingsRoad, GpsCursorIsDrawnWithFollowOffAndHighlightsStayOnTheirPointsWhenBarsOpen)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    CMapControl* map = Map();
+    ASSERT_NE(map, nullptr);
+    app->m_FollowLocation = false;
+    Command(32827);
+    Settle();
+    COrvaFieldView* view = View();
+    double lat = 0, lon = 0, height = 0;
+    int quality = 0;
+    ASSERT_TRUE(
+        PumpUntil([&] { return view->GetLastFix(lat, lon, height, quality); }, std::chrono::seconds(30)));
+
+    // The blinking cross of the cursor, black, near where cs2cs puts the newest fix.
+    const auto crossNear = [&](CPoint c)
+    {
+        for (int dy = -6; dy <= 6; ++dy)
+            for (int dx = -6; dx <= 6; ++dx)
+            {
+                int black = 0;
+                for (int k = 3; k <= 6; ++k)
+                    for (const CPoint d : {CPoint(k, 0), CPoint(-k, 0), CPoint(0, k), CPoint(0, -k)})
+                        black += Pixel(c + CPoint(dx, dy) + d) == RGB(0, 0, 0);
+                if (black == 16)
+                    return true;
+            }
+        return false;
+    };
+    bool seen = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!seen && std::chrono::steady_clock::now() < end)
+    {
+        CTestDriver::DispatchPending();
+        if (!view->GetLastFix(lat, lon, height, quality))
+            continue;
+        const auto grid = Cs2csUtm10({{lon * 180 / M_PI, lat * 180 / M_PI}});
+        if (grid.size() == 1)
+            seen = crossNear(map->WorldToDevice(grid[0].first, grid[0].second));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(seen) << "the GPS cursor with Follow off";
+    EXPECT_FALSE(app->m_FollowLocation);
+
+    // A logged point away from the walk, selected with a tap in the Logged Data stylus mode.
+    Command(32853);
+    const CUdfPointRecord* target = nullptr;
+    CPoint targetAt;
+    std::vector<std::pair<double, double>> fixGrid = Cs2csUtm10({{lon * 180 / M_PI, lat * 180 / M_PI}});
+    ASSERT_EQ(fixGrid.size(), 1u);
+    const CPoint fixAt = map->WorldToDevice(fixGrid[0].first, fixGrid[0].second);
+    CRect client;
+    map->GetClientRect(&client);
+    for (const auto& [id, f] : m_Doc->m_Features)
+        for (POSITION p = f->m_Points.GetHeadPosition(); p && !target;)
+        {
+            const CUdfPointRecord* q = f->m_Points.GetNext(p);
+            const auto g = Cs2csUtm10({{q->m_dLongitude * 180 / M_PI, q->m_dLatitude * 180 / M_PI}});
+            if (g.size() != 1)
+                continue;
+            const CPoint d = map->WorldToDevice(g[0].first, g[0].second);
+            CRect inner = client;
+            inner.DeflateRect(40, 60);
+            if (inner.PtInRect(d) && std::abs(d.x - fixAt.x) + std::abs(d.y - fixAt.y) > 80 &&
+                q != m_Doc->GetLastPoint())
+            {
+                target = q;
+                targetAt = d;
+            }
+        }
+    ASSERT_NE(target, nullptr);
+    CTestDriver::Tap(map, targetAt);
+    Settle();
+    ASSERT_NE(map->GetSelection(), nullptr);
+    ASSERT_EQ(map->GetSelection()->m_pPointRecord, target);
+
+    // The bars close and open again: the map changes size; the selection and the ring of the
+    // last logged point are drawn where a full new drawing of the map puts them.
+    const auto box = [&](CPoint c)
+    {
+        std::vector<COLORREF> pixels;
+        for (int dy = -14; dy <= 14; ++dy)
+            for (int dx = -14; dx <= 14; ++dx)
+                pixels.push_back(Pixel(c + CPoint(dx, dy)));
+        return pixels;
+    };
+    const CUdfPointRecord* last = m_Doc->GetLastPoint();
+    ASSERT_NE(last, nullptr);
+    // The receiver stops: the blinking cursor would change the pictures compared below.
+    ShellStopGps();
+    Settle();
+    for (UINT bar : {ID_TOGGLE_ZOOMBAR, ID_TOGGLE_MODEBAR})
+    {
+        SCOPED_TRACE(bar == ID_TOGGLE_ZOOMBAR ? "zoom bar" : "mode bar");
+        Command(bar);
+        Settle();
+        Command(bar);
+        Settle();
+        const auto g = Cs2csUtm10({{target->m_dLongitude * 180 / M_PI, target->m_dLatitude * 180 / M_PI},
+                                   {last->m_dLongitude * 180 / M_PI, last->m_dLatitude * 180 / M_PI}});
+        ASSERT_EQ(g.size(), 2u);
+        const CPoint selected = map->WorldToDevice(g[0].first, g[0].second);
+        const CPoint ring = map->WorldToDevice(g[1].first, g[1].second);
+        const auto shownSelected = box(selected), shownRing = box(ring);
+        std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+        CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/shell_bars_highlight.png");
+        Command(32871); // Refresh: everything drawn anew for the map's present size
+        Settle();
+        EXPECT_TRUE(box(selected) == shownSelected) << selected.x << "," << selected.y;
+        EXPECT_TRUE(box(ring) == shownRing) << ring.x << "," << ring.y;
+    }
 }

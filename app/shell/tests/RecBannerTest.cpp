@@ -34,7 +34,6 @@ TEST_F(ShellFixture, RecBannerBlinksOnTheMapAndLeavesNothingBehind)
     EXPECT_TRUE(TopRowsHold(*map, 0x0000FF));
     frame->SendMessage(WM_TIMER, 77, 0);
     EXPECT_FALSE(TopRowsHold(*map, 0x0000FF)); // the next tick draws it white
-    ShellSyncMapApp();
     EXPECT_TRUE(app->m_ModeBoxText.IsEmpty());
-    EXPECT_TRUE(GetMapApp().m_ModeBoxText.IsEmpty());
+    EXPECT_TRUE(GetMapApp().Settings().m_ModeBoxText.IsEmpty());
 }

@@ -293,7 +293,7 @@ TEST_F(ShellFixture, DataFolderChosenByTheDocumentIsKept)
     ASSERT_TRUE(GetProjectApp().chooseFolder && GetProjectApp().chooseFolder(folder));
     EXPECT_EQ(folder, chosen);
     EXPECT_EQ(app->m_DataFolder, chosen);
-    EXPECT_EQ(GetMapApp().m_DataFolder, chosen);
+    EXPECT_EQ(GetMapApp().Settings().m_DataFolder, chosen);
     GetProjectApp().m_strDataFolder = folder;
     app->SyncProjectSettings();
     EXPECT_EQ(GetProjectApp().m_strDataFolder, chosen);

@@ -485,7 +485,6 @@ TEST_F(ViewCommands, TappingAHighlightedFeatureAgainOpensItsPhotoWhenLinksAreOn)
         previews.clear();
         infos = 0;
         app->m_ShowHyperlinks = links;
-        ShellSyncMapApp();
         ASSERT_TRUE(map->HighlightFeature(photo));
         // The second tap on the highlighted feature.
         map->SendMessage(WM_COMMAND, 32985, 0);
