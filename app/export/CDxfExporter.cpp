@@ -45,7 +45,7 @@ CString OneLine(const CString& text)
 }
 } // namespace
 
-CDxfExporter::CDxfExporter()
+CDxfExporter::CDxfExporter(IExportShell& shell) : CExporter(shell)
 {
     m_strExtension = L"." + LoadResString(IDS_EXP_DXF);
     m_nOpenFlags = 0x4000;
@@ -60,6 +60,13 @@ void CDxfExporter::SetOptions(bool attributes, bool elevations, bool annotation,
     m_bAnnotation = annotation;
     m_bPnezd = pnezd;
     m_dTextHeight = textHeight;
+}
+
+double CDxfExporter::Spacing(double units) const
+{
+    // Metres on the ground per degree of latitude.
+    const double kMetresPerDegree = 111320.0;
+    return WritesGeographic() ? units / kMetresPerDegree : units;
 }
 
 std::string CDxfExporter::P(double x, double y, double z) const
@@ -124,10 +131,11 @@ bool CDxfExporter::BeginFile(CExportFile* file)
     const bool valid = m_Extents.IsValid();
     const double minX = valid ? m_Extents.MinX() : 0.0, minY = valid ? m_Extents.MinY() : 0.0;
     const double maxX = valid ? m_Extents.MaxX() : 0.0, maxY = valid ? m_Extents.MaxY() : 0.0;
+    const double m = Spacing(5.0);
     std::string h =
-        "\n0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n" + Q(minX - 5.0, minY - 5.0) + "9\n$EXTMAX\n" +
-        Q(maxX + 5.0, maxY + 5.0) + "9\n$LIMMIN\n" + Q(minX - 5.0, minY - 5.0) + "9\n$LIMMAX\n" +
-        Q(maxX + 5.0, maxY + 5.0) + "9\n$VIEWCTR\n" + Q((minX + maxX) / 2, (minY + maxY) / 2) +
+        "\n0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n" + Q(minX - m, minY - m) + "9\n$EXTMAX\n" +
+        Q(maxX + m, maxY + m) + "9\n$LIMMIN\n" + Q(minX - m, minY - m) + "9\n$LIMMAX\n" +
+        Q(maxX + m, maxY + m) + "9\n$VIEWCTR\n" + Q((minX + maxX) / 2, (minY + maxY) / 2) +
         "9\n$ACADVER\n1\nAC1009\n9\n$TEXTSTYLE\n7\nMONOTXT\n9\n$CLAYER\n8\n0\n9\n$TEXTSIZE\n40\n0.5\n9\n"
         "$PDMODE\n70\n3\n0\nENDSEC\n999\n==============\n";
     file->WriteString(L"999\n" + description + W(h));
@@ -163,7 +171,7 @@ bool CDxfExporter::BeginFile(CExportFile* file)
             for (POSITION p = sample->m_Attributes.GetHeadPosition(); p; ++index)
             {
                 const CString tag = TagName(sample->m_Attributes.GetNext(p)->m_strName);
-                file->WriteString(L" 0\nATTDEF\n 8\n" + n + L"\n" + W(P(0, -3.2808 * index, 0)) +
+                file->WriteString(L" 0\nATTDEF\n 8\n" + n + L"\n" + W(P(0, -Spacing(3.2808) * index, 0)) +
                                   L" 40\n0.5\n 1\n\n 3\n" + tag + L"\n 2\n" + tag + L"\n 70\n1\n");
             }
             file->WriteString(L"0\nENDBLK\n999\n--------\n");
@@ -234,7 +242,7 @@ int CDxfExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
             text(L"ANNO_DESC", OneLine(c.point->m_strName), true);
             if (m_bAttributes && first)
                 for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
-                    text(L"ANNO_DESC", OneLine(feature->m_Attributes.GetNext(p)->GetValueText()), true);
+                    text(L"ANNO_DESC", OneLine(AttributeText(feature->m_Attributes.GetNext(p))), true);
             first = false;
         }
     }
@@ -260,8 +268,9 @@ int CDxfExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
             for (POSITION p = feature->m_Attributes.GetHeadPosition(); p; ++k)
             {
                 const CUdfAttributeRecord* a = feature->m_Attributes.GetNext(p);
-                file->WriteString(L" 0\nATTRIB\n 8\n" + n + L"\n" + W(P(c.x, c.y - 3.2808 * (k + 1), c.z)) +
-                                  L" 40\n0.5\n 50\n0.0\n 1\n" + OneLine(a->GetValueText()) + L"\n 2\n" +
+                file->WriteString(L" 0\nATTRIB\n 8\n" + n + L"\n" +
+                                  W(P(c.x, c.y - Spacing(3.2808) * (k + 1), c.z)) +
+                                  L" 40\n0.5\n 50\n0.0\n 1\n" + OneLine(AttributeText(a)) + L"\n 2\n" +
                                   TagName(a->m_strName) + L"\n 70\n1\n");
             }
             file->WriteString(L" 0\nSEQEND\n");

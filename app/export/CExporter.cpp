@@ -3,7 +3,6 @@
 #include "coordsys/ConvertUnits.h"
 #include "coordsys/GeodeticTransform.h"
 #include "export/CExportDialogs.h"
-#include "export/ExportShell.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/FoundationServices.h"
 #include "foundation/MessageDialogs.h"
@@ -13,8 +12,11 @@
 #include "res/OrvaResources.h"
 #include "ui/WinApp.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <new>
 
@@ -60,7 +62,7 @@ int GetPointCount(const CUdfFeatureRecord* feature)
     return feature ? static_cast<int>(feature->m_Points.GetCount()) : 0;
 }
 
-CExporter::CExporter()
+CExporter::CExporter(IExportShell& shell) : m_Shell(shell)
 {
     EnsureExportResources();
     const CDisplaySettings display = FoundationServices().GetDisplaySettings();
@@ -72,7 +74,7 @@ CExporter::~CExporter() = default;
 
 COrvaFieldDoc* CExporter::GetDocument() const
 {
-    return ExportShell().GetDocument();
+    return m_Shell.GetDocument();
 }
 
 void CExporter::SetSelection(BYTE* selection, int featureCount, int selectedCount, int lastFeatureId)
@@ -228,7 +230,7 @@ bool CExporter::Export()
         return false;
     }
 
-    const CString baseName = GetFileTitleFromPath(ExportShell().GetProjectPath()) + L"_";
+    const CString baseName = GetFileTitleFromPath(m_Shell.GetProjectPath()) + L"_";
 
     // The members of each group in id order, so that the grouping walks each group once instead
     // of every later id for every group.
@@ -548,6 +550,33 @@ bool CExporter::GetFeatureExtents(CBoundingBox& box, double& lowZ, double& highZ
     return true;
 }
 
+int CExporter::StoredDecimals(double value, int minDecimals)
+{
+    const int kMost = 15;
+    int d = std::clamp(minDecimals, 0, kMost);
+    if (!std::isfinite(value))
+        return d;
+    for (; d < kMost; ++d)
+    {
+        char text[400];
+        std::snprintf(text, sizeof text, "%.*f", d, value);
+        if (std::strtod(text, nullptr) == value)
+            break;
+    }
+    return d;
+}
+
+CString CExporter::AttributeText(const CUdfAttributeRecord* value)
+{
+    if (!value)
+        return CString();
+    if (value->m_nValueKind != UDF_VALUE_NUMBER)
+        return value->GetValueText(true);
+    CString text;
+    text.Format(L"%.*f", StoredDecimals(value->m_dValue, value->m_nDecimals), value->m_dValue);
+    return text;
+}
+
 CString CExporter::UnitName(int unit)
 {
     static const UINT ids[] = {IDS_UNIT_METERS,   IDS_UNIT_FEET_US,    IDS_UNIT_FEET_INTL,
@@ -570,12 +599,12 @@ bool CExporter::GetMetadataText(CString& text, bool withProjection) const
         coord = LoadResString(IDS_NORTHING_EASTING);
     else
         return false;
-    const CString version = ExportShell().GetProgramVersion();
+    const CString version = m_Shell.GetProgramVersion();
     if (withProjection)
     {
         CString tail;
         tail.Format(LoadResString(IDS_EXPORT_DESCRIPTION).GetString(),
-                    ExportShell().GetCoordSysDescription().GetString(), coord.GetString(), unit.GetString());
+                    m_Shell.GetCoordSysDescription().GetString(), coord.GetString(), unit.GetString());
         text = L"ORVA Varira " + LoadResString(IDS_VERSION) + version + L", by Brackenholt. " + tail;
     }
     else

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "export/CExportFile.h"
+#include "export/ExportShell.h"
 #include "geometry/CBoundingBox.h"
 #include "project/CUdfFeatureRecord.h"
 
@@ -46,7 +47,8 @@ struct CExportFileNamePrompt
 class CExporter
 {
 public:
-    CExporter();
+    // The program's services: the open project, its path, the description texts.
+    explicit CExporter(IExportShell& shell);
     virtual ~CExporter();
     CExporter(const CExporter&) = delete;
     CExporter& operator=(const CExporter&) = delete;
@@ -104,6 +106,13 @@ public:
     bool GetFeatureExtents(CBoundingBox& box, double& lowZ, double& highZ,
                            const CUdfFeatureRecord* feature) const;
     bool GetMetadataText(CString& text, bool withProjection) const;
+    // What an export writes for an attribute value: its display text, without digit grouping;
+    // a number with as many decimals as its stored value needs (at least the attribute's own), so
+    // that a typed 1.75 leaves as 1.75 also where the attribute shows fewer decimals.
+    static CString AttributeText(const CUdfAttributeRecord* value);
+    // The decimals that write a number as stored: the fewest from minDecimals on whose text reads
+    // back as the same value (at most 15).
+    static int StoredDecimals(double value, int minDecimals);
     // The distance unit's name (strings of the unit table); empty for an unknown unit.
     static CString UnitName(int unit);
     COrvaFieldDoc* GetDocument() const;
@@ -116,6 +125,7 @@ protected:
     // Shows the write error of a file and drops the file set.
     void ReportWriteError(CFileException* e);
 
+    IExportShell& m_Shell;
     std::unique_ptr<CExportFile> m_pFile;
     UINT m_nOpenFlags = 0;
     CString m_strFolder;

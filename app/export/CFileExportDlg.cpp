@@ -37,41 +37,44 @@ int ProfileInt(const CString& key, int def)
     return AfxGetApp() ? static_cast<int>(AfxGetApp()->GetProfileInt(kPersist, key, def)) : def;
 }
 
-CString ProfileText(const CString& key, const CString& def)
-{
-    return AfxGetApp() ? AfxGetApp()->GetProfileString(kPersist, key, def) : def;
-}
-
 void WriteInt(const CString& key, int value)
 {
     if (AfxGetApp())
         AfxGetApp()->WriteProfileInt(kPersist, key, value);
 }
 
-void WriteText(const CString& key, const CString& value)
+// Turns a projected system defined in metres into the same system in a display unit of the given
+// length in metres: the linear unit is replaced and the false easting and northing, which are
+// given in the system's linear unit, are divided by its length. False for a tree without a unit.
+bool InLinearUnit(CWktProjCs& tree, int displayUnit, double metres)
 {
-    if (AfxGetApp())
-        AfxGetApp()->WriteProfileString(kPersist, key, value);
-}
-
-// The export settings table: every key read or written in this order.
-template <class Visit> void ForEachSetting(CExportSettings& s, Visit visit)
-{
-    visit(L"Op", &s.strUser, nullptr, nullptr);
-    visit(L"CoordSys", nullptr, &s.nCoordSys, nullptr);
-    visit(L"Units", nullptr, &s.nUnits, nullptr);
-    visit(L"AreaUnits", nullptr, &s.nAreaUnits, nullptr);
-    visit(L"BearingStyle", nullptr, &s.nBearingStyle, nullptr);
-    visit(L"Use Zone File", nullptr, nullptr, &s.bUseZoneFile);
-    visit(L"Z.File", &s.strZoneFile, nullptr, nullptr);
-    visit(L"ZoneMethod", nullptr, &s.nZoneMethod, nullptr);
-    visit(L"ZoneSys3D", nullptr, &s.nZoneSys3D, nullptr);
-    visit(L"ZoneSysNAD", nullptr, &s.nZoneSysNAD, nullptr);
-    visit(L"ZoneHDatum3D", nullptr, &s.nZoneHDatum3D, nullptr);
-    visit(L"ZoneHDatumNAD", nullptr, &s.nZoneHDatumNAD, nullptr);
-    visit(L"Zone3D", nullptr, &s.nZone3D, nullptr);
-    visit(L"ZoneNAD", nullptr, &s.nZoneNAD, nullptr);
-    visit(L"ZoneHem", nullptr, &s.nZoneHem, nullptr);
+    if (!tree.m_pUnit || !tree.m_pUnit->m_pName || !tree.m_pUnit->m_pFactor || metres <= 0.0)
+        return false;
+    CString name;
+    double length = metres;
+    if (!LinearUnitFromCode(LinearUnitCodeFromFactor(metres), name, length))
+    {
+        // Units the catalogue's table does not name: the international chain and statute mile.
+        static const wchar_t* const kNames[8] = {L"Meter",     L"Foot_US",      L"Foot",    L"Chain",
+                                                 L"Kilometer", L"Statute_Mile", L"Mile_US", L"Nautical_Mile"};
+        name = displayUnit >= 0 && displayUnit < 8 ? kNames[displayUnit] : L"Unit";
+        length = metres;
+    }
+    if (tree.m_pParameters)
+        for (POSITION p = tree.m_pParameters->GetHeadPosition(); p;)
+        {
+            auto* parameter = static_cast<CWktParameter*>(tree.m_pParameters->GetNext(p));
+            if (!parameter || !parameter->m_pName || !parameter->m_pValue)
+                continue;
+            const CString& key = parameter->m_pName->m_strValue;
+            if (key.CompareNoCase(L"False_Easting") == 0 || key.CompareNoCase(L"False_Northing") == 0)
+                parameter->m_pValue->m_dValue /= length;
+        }
+    tree.m_pUnit->m_pName->m_strValue = name;
+    tree.m_pUnit->m_pFactor->m_dValue = length;
+    if (tree.m_pName)
+        tree.m_pName->m_strValue += L"_" + name;
+    return true;
 }
 
 const wchar_t* const kFormats[] = {L"Text *.txt", L"QNV CR5 *.cr5", L"AutoCAD DXF *.dxf",
@@ -87,6 +90,7 @@ int WriteProjectionFiles(const std::vector<CString>& files, const CExportSetting
     CCoordSysInfo info;
     bool southern = false;
     char unit = 0;
+    double unitMetres = 1.0;
     if (geographic)
     {
         // Latitudes and longitudes are WGS 84 degrees whatever the zone settings: the file gets
@@ -112,11 +116,23 @@ int WriteProjectionFiles(const std::vector<CString>& files, const CExportSetting
             info.m_nZone = std::abs(autoZone);
             southern = autoZone < 0;
         }
-        unit = LinearUnitCodeFromFactor(DisplayUnitsToMeters(1.0, s.nUnits));
+        unitMetres = DisplayUnitsToMeters(1.0, s.nUnits);
+        unit = LinearUnitCodeFromFactor(unitMetres);
     }
     CWktProjCs* tree = nullptr;
-    if (!WritePrjText(catalog, info, unit, tree, southern) || !tree)
+    bool built = unit != 0 && WritePrjText(catalog, info, unit, tree, southern) && tree;
+    if (!built && !geographic && unit != LinearUnitCodeFromFactor(1.0))
     {
+        // The catalogue holds most zones in metres only. The same zone in another unit is the
+        // metre definition with its linear unit and its false easting and northing in that unit.
+        delete tree;
+        tree = nullptr;
+        built = WritePrjText(catalog, info, LinearUnitCodeFromFactor(1.0), tree, southern) && tree &&
+                InLinearUnit(*tree, s.nUnits, unitMetres);
+    }
+    if (!built)
+    {
+        delete tree;
         ShowMessage(L"Could not generate PRJ file for this projection.", 0);
         return 0;
     }
@@ -178,14 +194,13 @@ ON_BN_CLICKED(IDC_FE_GROUP, &CFileExportDlg::OnFileModeChange)
 ON_BN_CLICKED(IDC_FE_ONE_FILE, &CFileExportDlg::OnFileModeChange)
 ON_EN_KILLFOCUS(IDC_FE_FILE_NAME, &CFileExportDlg::OnFileNameKillFocus)
 ON_BN_CLICKED(IDC_FE_EXPORT, &CFileExportDlg::OnExport)
-ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CFileExportDlg::CFileExportDlg(CWnd* pParent) : CStackDialog(IDD_FILE_EXPORT, pParent)
+CFileExportDlg::CFileExportDlg(CWnd* pParent, IExportShell& shell)
+    : CStackDialog(IDD_FILE_EXPORT, pParent), m_Shell(shell)
 {
     EnsureExportResources();
     SetCloseOnly();
-    IExportShell& shell = ExportShell();
     if (s_ExportFolder.IsEmpty())
     {
         s_ExportFolder = shell.GetDataFolder() + L"Export";
@@ -237,24 +252,6 @@ void CFileExportDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CFileExportDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
-    IExportShell& shell = ExportShell();
-    // Swap in the export settings; the project's come back in OnDestroy.
-    m_SavedSettings = shell.GetSettings();
-    CExportSettings exportSettings = m_SavedSettings;
-    ForEachSetting(exportSettings,
-                   [](const wchar_t* key, CString* text, int* number, BYTE* flag)
-                   {
-                       const CString name = CString(key) + L"_FileExport";
-                       if (text)
-                           *text = ProfileText(name, *text);
-                       else if (number)
-                           *number = ProfileInt(name, *number);
-                       else
-                           *flag = ProfileInt(name, *flag) != 0 ? 1 : 0;
-                   });
-    shell.SetSettings(exportSettings);
-    m_bSwapped = true;
-
     m_TotalText.Format(L"%0d", m_FeatureCount);
     m_SelectedText.Format(L"%0d", m_SelectedCount);
     for (const wchar_t* f : kFormats)
@@ -265,7 +262,7 @@ BOOL CFileExportDlg::OnInitDialog()
     m_FormatCombo.SetCurSel(format);
     OnFormatChange();
 
-    const CString title = GetFileTitleFromPath(shell.GetProjectPath());
+    const CString title = GetFileTitleFromPath(m_Shell.GetProjectPath());
     if (s_OneFileName.IsEmpty() || s_LastProjectTitle != title)
         s_OneFileName = title;
     m_FileName = s_OneFileName;
@@ -278,7 +275,7 @@ BOOL CFileExportDlg::OnInitDialog()
 
 void CFileExportDlg::UpdateSettingTexts()
 {
-    const CExportSettings s = ExportShell().GetSettings();
+    const CExportSettings s = m_Shell.GetSettings();
     const CString unit = CExporter::UnitName(s.nUnits);
     if (!unit.IsEmpty())
         m_UnitText = unit;
@@ -351,12 +348,12 @@ void CFileExportDlg::OnSelectFolder()
 
 void CFileExportDlg::OnSelectFeatures()
 {
-    CSelectFeaturesDlg dlg(this);
+    CSelectFeaturesDlg dlg(this, m_Shell.GetDocument());
     dlg.m_pSelection = m_Selection.data();
     dlg.m_nSelectionSize = m_Selection.size();
     dlg.DoModal();
     m_SelectedCount = 0;
-    if (COrvaFieldDoc* doc = ExportShell().GetDocument())
+    if (COrvaFieldDoc* doc = m_Shell.GetDocument())
         for (int id = 1; id <= m_LastFeatureId; ++id)
             if (m_Selection[static_cast<size_t>(id)] && doc->FindFeature(static_cast<std::uint32_t>(id)))
                 ++m_SelectedCount;
@@ -393,13 +390,13 @@ void CFileExportDlg::OnOptions()
     UpdateData(FALSE);
 }
 
-std::unique_ptr<CExporter> CFileExportDlg::CreateExporter(int format)
+std::unique_ptr<CExporter> CFileExportDlg::CreateExporter(int format, IExportShell& shell)
 {
     switch (format)
     {
     case 0:
     {
-        auto e = std::make_unique<CTxtExporter>();
+        auto e = std::make_unique<CTxtExporter>(shell);
         bool a, b, c, d, g, at, h, f;
         CString delimiter;
         CTextExportOptionsDlg(nullptr).GetOptions(a, b, c, d, g, at, h, f, delimiter);
@@ -407,10 +404,10 @@ std::unique_ptr<CExporter> CFileExportDlg::CreateExporter(int format)
         return e;
     }
     case 1:
-        return std::make_unique<CCr5Exporter>();
+        return std::make_unique<CCr5Exporter>(shell);
     case 2:
     {
-        auto e = std::make_unique<CDxfExporter>();
+        auto e = std::make_unique<CDxfExporter>(shell);
         bool a, el, an, p;
         double height;
         CDxfExportOptionsDlg(nullptr).GetOptions(a, el, an, p, height);
@@ -419,14 +416,14 @@ std::unique_ptr<CExporter> CFileExportDlg::CreateExporter(int format)
     }
     case 3:
     {
-        auto e = std::make_unique<CShpExporter>();
+        auto e = std::make_unique<CShpExporter>(shell);
         bool o[9];
         CShpExportOptionsDlg(nullptr).GetOptions(o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8]);
         e->SetOptions(o[0], o[1], o[2], o[3], o[4], o[5], o[6], o[7], o[8]);
         return e;
     }
     case 4:
-        return std::make_unique<CPdrExporter>();
+        return std::make_unique<CPdrExporter>(shell);
     default:
         return nullptr;
     }
@@ -440,7 +437,7 @@ void CFileExportDlg::OnExport()
         return;
     }
     UpdateData(TRUE);
-    std::unique_ptr<CExporter> exporter = CreateExporter(m_FormatCombo.GetCurSel());
+    std::unique_ptr<CExporter> exporter = CreateExporter(m_FormatCombo.GetCurSel(), m_Shell);
     if (!exporter)
         return;
     exporter->SetFolder(m_Folder);
@@ -454,37 +451,19 @@ void CFileExportDlg::OnExport()
     summary.Format(LoadResString(IDS_EXPORT_SUMMARY).GetString(), exporter->GetTotalPoints(),
                    exporter->GetFileCount(), m_Folder.GetString());
     ShowMessage(summary, 0x40);
-    WriteProjectionFiles(exporter->m_Files, ExportShell().GetSettings(), exporter->WritesGeographic(),
+    // A projection file goes beside every file this export wrote, and only there: an export that
+    // wrote nothing leaves no projection file behind.
+    std::vector<CString> written;
+    if (exporter->GetFileCount() > 0)
+        for (const CString& path : exporter->m_Files)
+            if (FileExists(path))
+                written.push_back(path);
+    WriteProjectionFiles(written, m_Shell.GetSettings(), exporter->WritesGeographic(),
                          exporter->GetAutoZone());
 }
 
-void CFileExportDlg::OnDestroy()
+void RunFileExportCommand(CWnd* pParent, IExportShell& shell)
 {
-    if (m_bSwapped)
-    {
-        IExportShell& shell = ExportShell();
-        CExportSettings current = shell.GetSettings();
-        ForEachSetting(current,
-                       [](const wchar_t* key, CString* text, int* number, BYTE* flag)
-                       {
-                           const CString name = CString(key) + L"_FileExport";
-                           if (text)
-                               WriteText(name, *text);
-                           else if (number)
-                               WriteInt(name, *number);
-                           else
-                               WriteInt(name, *flag);
-                       });
-        shell.SetSettings(m_SavedSettings);
-        m_bSwapped = false;
-        if (shell.GetDocument())
-            shell.UpdateAll(11, 1);
-    }
-    CStackDialog::OnDestroy();
-}
-
-void RunFileExportCommand(CWnd* pParent)
-{
-    CFileExportDlg dlg(pParent);
+    CFileExportDlg dlg(pParent, shell);
     dlg.DoModal();
 }

@@ -1,8 +1,8 @@
-// The File Export dialog: the user picks a format, a folder or file name, the features and the
-// export coordinate settings, and exports; a projection file is written beside every file
-// written. While the dialog is open the application runs on the export set of coordinate and
-// unit settings (profile keys with "_FileExport"); the project's own settings come back when it
-// closes, however it is closed.
+// The File Export dialog: the user picks a format, a folder or file name and the features, and
+// exports; a projection file is written beside every file written. The coordinate format and the
+// distance unit of an export are the application's own settings (shown in the group "Project
+// Settings Used"; the option dialogs' "Projections..." button edits them): the dialog keeps no copy
+// of them, so an export always follows what Settings shows.
 #pragma once
 
 #include "export/ExportShell.h"
@@ -18,21 +18,23 @@ class CExporter;
 // projection file replaces an older one only once it is complete. Files of latitudes and
 // longitudes (geographic) get the WGS 84 geographic system; grid files the settings' coordinate
 // system and distance unit, where the automatic UTM setting takes autoZone, the zone the export's
-// conversions used (negative in the south). Messages as the File Export dialog shows them.
-// Returns the number written.
+// conversions used (negative in the south). A system that the catalogue holds in metres only (a
+// UTM zone in feet) is written in the export's unit with its false easting and northing in that
+// unit. Messages as the File Export dialog shows them. Returns the number written.
 int WriteProjectionFiles(const std::vector<CString>& files, const CExportSettings& settings, bool geographic,
                          int autoZone);
 
 class CFileExportDlg : public CStackDialog
 {
 public:
-    explicit CFileExportDlg(CWnd* pParent);
+    // The program's services: the open project, its folders and settings.
+    CFileExportDlg(CWnd* pParent, IExportShell& shell);
     ~CFileExportDlg() override;
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
 
     // The exporter of a format index (0 text .. 4 PDR) with its stored options; null for another.
-    static std::unique_ptr<CExporter> CreateExporter(int format);
+    static std::unique_ptr<CExporter> CreateExporter(int format, IExportShell& shell);
 
     CComboBox m_FormatCombo;
     CString m_Folder;
@@ -48,8 +50,6 @@ public:
     int m_LastFeatureId = 0;
     int m_SelectedCount = 0;
     std::vector<BYTE> m_Selection;
-    CExportSettings m_SavedSettings;
-    bool m_bSwapped = false;
 
     static CString s_ExportFolder;
     static CString s_OneFileName;
@@ -64,10 +64,10 @@ public:
     void OnExport();
 
 protected:
-    void OnDestroy();
+    IExportShell& m_Shell;
     void UpdateSettingTexts();
     DECLARE_MESSAGE_MAP()
 };
 
 // The main frame's Export command (32834): runs the File Export dialog modally.
-void RunFileExportCommand(CWnd* pParent);
+void RunFileExportCommand(CWnd* pParent, IExportShell& shell);

@@ -12,7 +12,7 @@
 class CTxtExporter : public CExporter
 {
 public:
-    CTxtExporter();
+    explicit CTxtExporter(IExportShell& shell);
     void SetOptions(bool featureNames, bool featureNumbers, bool pointNames, bool pointNumbers, bool gps,
                     bool attributes, bool header, bool footer, const CString& delimiter);
     bool WriteHeader(CUdfFeatureRecord* feature, CExportFile* file) override;
@@ -32,7 +32,7 @@ public:
 class CPdrExporter : public CExporter
 {
 public:
-    CPdrExporter();
+    explicit CPdrExporter(IExportShell& shell);
     // Positions are written as latitude and longitude whatever the coordinate format.
     bool WritesGeographic() const override { return true; }
     bool WriteHeader(CUdfFeatureRecord*, CExportFile*) override { return true; }
@@ -48,7 +48,7 @@ public:
 class CCr5Exporter : public CExporter
 {
 public:
-    CCr5Exporter();
+    explicit CCr5Exporter(IExportShell& shell);
     bool BeginFile(CExportFile* file) override;
     int WriteFeature(CUdfFeatureRecord* feature, CExportFile* file) override;
     bool Finish(CExportFile* file) override;
@@ -58,7 +58,7 @@ public:
 class CDxfExporter : public CExporter
 {
 public:
-    CDxfExporter();
+    explicit CDxfExporter(IExportShell& shell);
     void SetOptions(bool attributes, bool elevations, bool annotation, bool pnezd, double textHeight);
     bool UsesFeatureLayouts() const override { return true; }
     bool UsesExtents() const override { return true; }
@@ -77,6 +77,10 @@ public:
 
 private:
     std::string P(double x, double y, double z) const;
+    // A distance of the drawing (the rows of attribute labels below their point, the margin of
+    // the extents) given in grid units; in a latitude/longitude drawing the same number of metres
+    // on the ground in degrees, so that labels stay beside their points instead of degrees away.
+    double Spacing(double units) const;
     // The unique layer name of each layout (names that collide after cutting and replacing get
     // "_1", "_2", ...).
     std::vector<CString> m_LayerNames;
@@ -86,7 +90,7 @@ private:
 class CShpExporter : public CExporter
 {
 public:
-    CShpExporter();
+    explicit CShpExporter(IExportShell& shell);
     ~CShpExporter() override;
     void SetOptions(bool endPointNames, bool pointNames, bool pointNumbers, bool featureNumbers, bool shape3D,
                     bool timeDate, bool status, bool underscores, bool positions);
@@ -133,6 +137,10 @@ private:
     bool m_bFieldsDefined = false;
     int m_nRecordLength = 0;
     std::vector<Field> m_Fields;
+    // The decimals of the number field of each attribute index among the features of the current
+    // file (PrepareFile), and the decimals a number attribute is written with.
+    std::vector<int> m_NumberDecimals;
+    int NumberDecimals(size_t index, int decimals) const;
     // The widest value of each field among the features of the current file (PrepareFile).
     std::vector<size_t> m_ValueWidths;
     double m_dLowZ = 0.0, m_dHighZ = 0.0;

@@ -52,7 +52,7 @@ void CSortListCtrl::FillList()
     m_Items.clear();
     SetRedraw(FALSE);
     DeleteAllItems();
-    COrvaFieldDoc* doc = ExportShell().GetDocument();
+    COrvaFieldDoc* doc = m_pDoc;
     if (doc)
     {
         m_Items.reserve(doc->m_Features.size());
@@ -167,7 +167,8 @@ ON_BN_CLICKED(IDC_SF_ADD_ALL, &CSelectFeaturesDlg::OnAddAll)
 ON_BN_CLICKED(IDC_SF_REMOVE_ALL, &CSelectFeaturesDlg::OnRemoveAll)
 END_MESSAGE_MAP()
 
-CSelectFeaturesDlg::CSelectFeaturesDlg(CWnd* pParent) : CStackDialog(IDD_SELECT_FEATURES, pParent)
+CSelectFeaturesDlg::CSelectFeaturesDlg(CWnd* pParent, COrvaFieldDoc* doc)
+    : CStackDialog(IDD_SELECT_FEATURES, pParent), m_pDoc(doc)
 {
     EnsureExportResources();
 }
@@ -182,6 +183,8 @@ void CSelectFeaturesDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CSelectFeaturesDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
+    m_AvailableList.m_pDoc = m_pDoc;
+    m_SelectedList.m_pDoc = m_pDoc;
     m_AvailableList.m_ShowSelected = 0;
     m_AvailableList.m_pSelection = m_pSelection;
     m_AvailableList.m_nSelectionSize = m_nSelectionSize;

@@ -23,6 +23,8 @@ public:
     std::vector<std::uint32_t> GetSelectedIds() const;
     void SortByColumn(int column);
 
+    // The project whose features are listed (none: an empty list).
+    COrvaFieldDoc* m_pDoc = nullptr;
     BYTE m_ShowSelected = 0;
     BYTE* m_pSelection = nullptr;
     size_t m_nSelectionSize = 0;
@@ -38,7 +40,8 @@ protected:
 class CSelectFeaturesDlg : public CStackDialog
 {
 public:
-    explicit CSelectFeaturesDlg(CWnd* pParent);
+    // The features listed are those of the document (the open project's).
+    CSelectFeaturesDlg(CWnd* pParent, COrvaFieldDoc* doc);
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
 
@@ -48,6 +51,7 @@ public:
     CSortListCtrl m_AvailableList;
 
 protected:
+    COrvaFieldDoc* m_pDoc;
     void OnAdd();
     void OnRemove();
     void OnAddAll();

@@ -74,7 +74,7 @@ double Direction(double px, double py, double qx, double qy)
 }
 } // namespace
 
-CShpExporter::CShpExporter()
+CShpExporter::CShpExporter(IExportShell& shell) : CExporter(shell)
 {
     m_strExtension = L"." + LoadResString(IDS_EXP_SHP);
     m_pFile = std::make_unique<CExportFile>(false);
@@ -413,13 +413,14 @@ void CShpExporter::AddField(const CString& name, char type, int width, int decim
 bool CShpExporter::DefineFields(CUdfFeatureRecord* feature)
 {
     m_Fields.clear();
-    for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
+    size_t index = 0;
+    for (POSITION p = feature->m_Attributes.GetHeadPosition(); p; ++index)
     {
         const CUdfAttributeRecord* a = feature->m_Attributes.GetNext(p);
         switch (a->m_nValueKind)
         {
         case UDF_VALUE_NUMBER:
-            AddField(a->m_strName, 'N', 14, a->m_nDecimals);
+            AddField(a->m_strName, 'N', 14, NumberDecimals(index, a->m_nDecimals));
             break;
         case UDF_VALUE_TEXT:
         case UDF_VALUE_MENU:
@@ -483,8 +484,31 @@ bool CShpExporter::DefineFields(CUdfFeatureRecord* feature)
     return true;
 }
 
+int CShpExporter::NumberDecimals(size_t index, int decimals) const
+{
+    return index < m_NumberDecimals.size() ? std::max(decimals, m_NumberDecimals[index]) : decimals;
+}
+
 bool CShpExporter::PrepareFile(const std::vector<CUdfFeatureRecord*>& features)
 {
+    // A number field holds as many decimals as the values stored in it need, so that no value
+    // is rounded on its way into the table.
+    m_NumberDecimals.clear();
+    for (CUdfFeatureRecord* feature : features)
+    {
+        if (!feature)
+            continue;
+        size_t index = 0;
+        for (POSITION p = feature->m_Attributes.GetHeadPosition(); p; ++index)
+        {
+            const CUdfAttributeRecord* a = feature->m_Attributes.GetNext(p);
+            if (m_NumberDecimals.size() <= index)
+                m_NumberDecimals.resize(index + 1, 0);
+            if (a->m_nValueKind == UDF_VALUE_NUMBER)
+                m_NumberDecimals[index] =
+                    std::max(m_NumberDecimals[index], StoredDecimals(a->m_dValue, a->m_nDecimals));
+        }
+    }
     m_ValueWidths.clear();
     std::vector<std::string> values;
     for (CUdfFeatureRecord* feature : features)
@@ -503,8 +527,19 @@ bool CShpExporter::PrepareFile(const std::vector<CUdfFeatureRecord*>& features)
 void CShpExporter::RecordValues(CUdfFeatureRecord* feature, std::vector<std::string>& values)
 {
     values.clear();
-    for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
-        values.push_back(Ansi(feature->m_Attributes.GetNext(p)->GetValueText(true), 255));
+    size_t index = 0;
+    for (POSITION p = feature->m_Attributes.GetHeadPosition(); p; ++index)
+    {
+        const CUdfAttributeRecord* a = feature->m_Attributes.GetNext(p);
+        if (a->m_nValueKind == UDF_VALUE_NUMBER)
+        {
+            char text[400];
+            std::snprintf(text, sizeof text, "%.*f", NumberDecimals(index, a->m_nDecimals), a->m_dValue);
+            values.push_back(text);
+        }
+        else
+            values.push_back(Ansi(a->GetValueText(true), 255));
+    }
     const bool point = feature->m_nKind == UDF_KIND_POINT;
     const CUdfPointRecord* first = feature->m_Points.IsEmpty() ? nullptr : feature->m_Points.GetHead();
     const CUdfPointRecord* last = feature->m_Points.IsEmpty() ? nullptr : feature->m_Points.GetTail();

@@ -56,7 +56,7 @@ CString TimeText(std::uint32_t seconds)
 
 // ---- delimited text ----
 
-CTxtExporter::CTxtExporter()
+CTxtExporter::CTxtExporter(IExportShell& shell) : CExporter(shell)
 {
     m_strExtension = L"." + LoadResString(IDS_EXP_TXT);
     m_nOpenFlags = 0x4000;
@@ -167,7 +167,7 @@ int CTxtExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
             const CUdfAttributeRecord* a = feature->m_Attributes.GetNext(p);
             if (a->m_nValueKind > 5)
                 return -1;
-            attributes += d + Quote(a->GetValueText(true));
+            attributes += d + Quote(AttributeText(a));
         }
     CString prefix;
     if (m_bFeatureNames)
@@ -237,11 +237,11 @@ bool CTxtExporter::EndFile(CExportFile* file)
 
 // ---- PDR ----
 
-CPdrExporter::CPdrExporter()
+CPdrExporter::CPdrExporter(IExportShell& shell) : CExporter(shell)
 {
     m_strExtension = L".pdr";
     m_nOpenFlags = 0x4000;
-    m_pFile = std::make_unique<CExportFile>(ExportShell().GetFileEncoding() == 1);
+    m_pFile = std::make_unique<CExportFile>(m_Shell.GetFileEncoding() == 1);
 }
 
 namespace
@@ -322,7 +322,7 @@ int CPdrExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
 
 // ---- CR5 ----
 
-CCr5Exporter::CCr5Exporter()
+CCr5Exporter::CCr5Exporter(IExportShell& shell) : CExporter(shell)
 {
     m_strExtension = L"." + LoadResString(IDS_EXP_CR5);
     m_pFile = std::make_unique<CExportFile>(false);

@@ -2,7 +2,6 @@
 
 #include "core/Time.h"
 #include "export/CPackFile.h"
-#include "export/ExportShell.h"
 #include "foundation/AppHelpers.h"
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/CProgressDlg.h"
@@ -68,7 +67,8 @@ ON_BN_CLICKED(IDC_UP_EXTRACT, &CUnpackFilesDlg::OnExtract)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CUnpackFilesDlg::CUnpackFilesDlg(CWnd* pParent) : CStackDialog(IDD_UNPACK_FILES, pParent)
+CUnpackFilesDlg::CUnpackFilesDlg(CWnd* pParent, IExportShell& shell)
+    : CStackDialog(IDD_UNPACK_FILES, pParent), m_Shell(shell)
 {
     EnsureExportResources();
 }
@@ -104,7 +104,7 @@ BOOL CUnpackFilesDlg::OnInitDialog()
     m_BasemapDir = app ? app->GetProfileString(L"Persist", L"BasemapDir", L"") : CString();
     if (m_BasemapDir.IsEmpty())
     {
-        const CString data = ExportShell().GetDataFolder();
+        const CString data = m_Shell.GetDataFolder();
         m_BasemapDir = data.Left(data.GetLength() - 1) + LoadResString(IDS_UNPACK_MAPS);
     }
     CreateFolder(m_BasemapDir);
@@ -118,7 +118,7 @@ void CUnpackFilesDlg::OnSelectPack()
 {
     CFileDialogCE2 dlg(true, LoadResString(IDS_PACK_EXT), m_PackPath, 0x1004, LoadResString(IDS_PACK_FILTER),
                        false);
-    dlg.m_strInitialDir = ExportShell().GetDataFolder();
+    dlg.m_strInitialDir = m_Shell.GetDataFolder();
     if (dlg.DoModal() == IDOK)
         LoadPack(dlg.GetPathName());
 }
@@ -163,7 +163,7 @@ void CUnpackFilesDlg::LoadPack(const CString& path)
 
 CString CUnpackFilesDlg::TargetFolder(int kind, const CString& destination) const
 {
-    IExportShell& shell = ExportShell();
+    IExportShell& shell = m_Shell;
     const CString data = shell.GetDataFolder();
     switch (kind)
     {
@@ -197,7 +197,7 @@ bool CUnpackFilesDlg::IsAllowedTarget(const CString& path) const
 {
     if (HasParentStep(path) || path.IsEmpty() || path[0] != L'\\')
         return false;
-    IExportShell& shell = ExportShell();
+    IExportShell& shell = m_Shell;
     const CString roots[] = {shell.GetDataFolder(), WithBackslash(m_BasemapDir),
                              WithBackslash(m_BasemapFolder), WithBackslash(shell.BuildLayerInfoFolder()),
                              shell.GetProgramFolder()};
@@ -218,7 +218,7 @@ void CUnpackFilesDlg::SetTarget(CUnpackRecord& r, const CString& folder)
         r.m_Refused = 1;
     r.m_Exists = !r.m_Refused && FileExists(r.m_TargetPath);
     r.m_NeedsConsent = r.m_Kind == 2 || IsProgramFile(r.m_FileName) ||
-                       GetFolderFromPath(r.m_TargetPath).CompareNoCase(ExportShell().GetProgramFolder()) == 0;
+                       GetFolderFromPath(r.m_TargetPath).CompareNoCase(m_Shell.GetProgramFolder()) == 0;
 }
 
 void CUnpackFilesDlg::BuildRecord(CUnpackRecord& r, const CPackEntry& e)
@@ -413,7 +413,7 @@ void CUnpackFilesDlg::OnExtract()
                     error = pack.GetErrorName();
                 else
                 {
-                    done = ExportShell().MergeSavedViews(temporary, r.m_TargetPath);
+                    done = m_Shell.MergeSavedViews(temporary, r.m_TargetPath);
                     try
                     {
                         CFile::Remove(temporary);
@@ -477,14 +477,14 @@ void CUnpackFilesDlg::OnExtract()
 
 int CUnpackFilesDlg::RetargetConfigurations()
 {
+    // Only configurations really rewritten are counted: one that keeps the pack's old paths would
+    // name layers that are not there.
     int count = 0;
     for (const CUnpackRecord& r : m_Records)
-        if (r.m_Extracted && GetFileExtension(r.m_TargetPath) == L"BMC")
-        {
-            ExportShell().RetargetPaths(r.m_TargetPath, m_BasemapFolder, m_OldPaths, m_NewPaths,
-                                        m_FastSettings != 0, m_FastSettings != 0);
+        if (r.m_Extracted && GetFileExtension(r.m_TargetPath) == L"BMC" &&
+            m_Shell.RetargetPaths(r.m_TargetPath, WithBackslash(m_BasemapFolder), m_OldPaths, m_NewPaths,
+                                  m_FastSettings != 0, m_FastSettings != 0))
             ++count;
-        }
     return count;
 }
 
@@ -528,9 +528,9 @@ BOOL CPackageFileListDlg::OnInitDialog()
     return TRUE;
 }
 
-bool RunUnpackFiles(CWnd* pParent, const CString& packPath, CString& projectToOpen)
+bool RunUnpackFiles(CWnd* pParent, IExportShell& shell, const CString& packPath, CString& projectToOpen)
 {
-    CUnpackFilesDlg dlg(pParent);
+    CUnpackFilesDlg dlg(pParent, shell);
     dlg.SetPackFile(packPath);
     dlg.DoModal();
     if (!dlg.m_OpenProject)

@@ -7,6 +7,7 @@
 // the packed files and their sizes.
 #pragma once
 
+#include "export/ExportShell.h"
 #include "foundation/CReportListCtrl.h"
 #include "foundation/CStackDialog.h"
 
@@ -38,7 +39,9 @@ struct CUnpackRecord
 class CUnpackFilesDlg : public CStackDialog
 {
 public:
-    explicit CUnpackFilesDlg(CWnd* pParent);
+    // The program's services: its folders, the re-targeting of basemap configurations and the
+    // merge of saved map views.
+    CUnpackFilesDlg(CWnd* pParent, IExportShell& shell);
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
 
@@ -49,6 +52,7 @@ public:
     void BuildRecord(CUnpackRecord& record, const CPackEntry& entry);
     void ResolveCollisions();
     void UpdateCounts();
+    // Re-targets every extracted basemap configuration; the number rewritten.
     int RetargetConfigurations();
     // The folder a kind's files go to (with a trailing backslash); empty when the entry's
     // destination is refused.
@@ -84,6 +88,7 @@ public:
 
 protected:
     void OnDestroy();
+    IExportShell& m_Shell;
     void SetTarget(CUnpackRecord& record, const CString& folder);
     DECLARE_MESSAGE_MAP()
 };
@@ -101,4 +106,4 @@ public:
 
 // Opening a pack file (extension "XPK"): runs the Un-Pack Files dialog on it; true with the
 // project's path when the user chose to open the extracted project.
-bool RunUnpackFiles(CWnd* pParent, const CString& packPath, CString& projectToOpen);
+bool RunUnpackFiles(CWnd* pParent, IExportShell& shell, const CString& packPath, CString& projectToOpen);

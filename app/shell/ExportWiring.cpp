@@ -1,19 +1,21 @@
 // The program's side of the export and unpack commands: the File Export dialog and the Un-Pack
-// Files dialog are opened from the main frame, and the exporters read and (while the export
-// dialog is open) swap the application's coordinate and unit settings through this interface.
+// Files dialog are opened from the main frame with the program's export services: the
+// application's settings, folders and open project, the re-targeting of unpacked basemap
+// configurations and the merge of unpacked saved map views.
 #include "shell/CMainFrame.h"
 #include "shell/COrvaFieldApp.h"
 #include "shell/ShellServices.h"
 
 #include "attributes/RecordDialogs.h"
-#include "basemap/CBasemapConfigFile.h"
 
-#include "coordsys/GeodeticTransform.h"
+#include "basemap/CBasemapConfigFile.h"
+#include "basemap/CLayerInfoFile.h"
+#include "mapcontrol/CSavedViews.h"
 #include "export/CFileExportDlg.h"
 #include "export/CUnpackFilesDlg.h"
 #include "export/ExportShell.h"
+#include "shell/ExportWiring.h"
 #include "foundation/FileHelpers.h"
-#include "mapcontrol/CSavedViews.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/ProjectApp.h"
 
@@ -35,13 +37,8 @@ public:
         COrvaFieldApp* app = GetOrvaApp();
         if (!app)
             return s;
-        s.strUser = app->m_Operator;
         s.nCoordSys = app->m_CoordSys;
         s.nUnits = app->m_Units;
-        s.nAreaUnits = app->m_AreaUnits;
-        s.nBearingStyle = app->m_BearingStyle;
-        s.bUseZoneFile = app->m_UseZoneFile ? 1 : 0;
-        s.strZoneFile = app->m_ZoneFile;
         s.nZoneMethod = app->m_ZoneMethod;
         s.nZoneSys3D = app->m_ZoneSys3D;
         s.nZoneSysNAD = app->m_ZoneSysNAD;
@@ -51,30 +48,6 @@ public:
         s.nZoneNAD = app->m_ZoneNAD;
         s.nZoneHem = app->m_ZoneHem;
         return s;
-    }
-    void SetSettings(const CExportSettings& s) override
-    {
-        COrvaFieldApp* app = GetOrvaApp();
-        if (!app)
-            return;
-        app->m_Operator = s.strUser;
-        app->m_CoordSys = s.nCoordSys;
-        app->m_Units = s.nUnits;
-        app->m_AreaUnits = s.nAreaUnits;
-        app->m_BearingStyle = s.nBearingStyle;
-        app->m_UseZoneFile = s.bUseZoneFile != 0;
-        app->m_ZoneFile = s.strZoneFile;
-        app->m_ZoneMethod = s.nZoneMethod;
-        app->m_ZoneSys3D = s.nZoneSys3D;
-        app->m_ZoneSysNAD = s.nZoneSysNAD;
-        app->m_ZoneHDatum3D = s.nZoneHDatum3D;
-        app->m_ZoneHDatumNAD = s.nZoneHDatumNAD;
-        app->m_Zone3D = s.nZone3D;
-        app->m_ZoneNAD = s.nZoneNAD;
-        app->m_ZoneHem = s.nZoneHem;
-        app->SyncProjectSettings();
-        // Every conversion of the program follows the new zone at once.
-        InitGeodeticParams();
     }
     COrvaFieldDoc* GetDocument() override
     {
@@ -108,43 +81,44 @@ public:
         COrvaFieldApp* app = GetOrvaApp();
         return app && app->m_TextModeUnicode ? 1 : 0;
     }
-    void UpdateAll(UINT hint, LPARAM data) override
-    {
-        if (COrvaFieldDoc* doc = GetDocument())
-            doc->UpdateAll(hint, data);
-    }
-    CString BuildLayerInfoFolder() override { return GetDataFolder() + L"LayerInfo\\"; }
-    // An unpacked configuration names its layers and images where they were packed: it is
-    // rewritten to the folder they were unpacked into, under the names they were unpacked to.
+    // The basemap's own folder of layer information files, where the layers look for them.
+    CString BuildLayerInfoFolder() override { return ::BuildLayerInfoFolder(0); }
     bool RetargetPaths(const CString& configPath, const CString& basemapFolder,
                        const std::vector<CString>& oldPaths, const std::vector<CString>& newPaths,
                        bool colour, bool fast) override
     {
         CStringArray oldNames, newNames;
-        for (const CString& name : oldPaths)
-            oldNames.Add(name);
-        for (const CString& name : newPaths)
-            newNames.Add(name);
-        return CBasemapConfigFile().RewriteUnpacked(configPath, basemapFolder, oldNames, newNames, fast,
-                                                    colour);
+        for (const CString& p : oldPaths)
+            oldNames.Add(p);
+        for (const CString& p : newPaths)
+            newNames.Add(p);
+        CBasemapConfigFile file;
+        return file.RewriteUnpacked(configPath, basemapFolder, oldNames, newNames, fast, colour);
     }
-    // The saved map views of a pack join those the device has: the extracted file's views are
-    // added to the existing file, which is saved.
     bool MergeSavedViews(const CString& fromPath, const CString& intoPath) override
     {
-        CSavedViewsFile from, into;
-        if (!from.Load(fromPath) || !into.Load(intoPath))
+        CSavedViewsFile extracted, existing;
+        if (!extracted.Load(fromPath) || !existing.Load(intoPath))
             return false;
-        into.Merge(from);
-        return into.Save();
+        existing.Merge(extracted);
+        return existing.Save();
     }
 };
+
+CProgramExportShell& TheExportShell()
+{
+    static CProgramExportShell shell;
+    return shell;
+}
 } // namespace
+
+IExportShell& ProgramExportShell()
+{
+    return TheExportShell();
+}
 
 void InstallExportServices()
 {
-    static CProgramExportShell shell;
-    SetExportShell(&shell);
     CShellServices& s = ShellServices();
     // Post-processing a table of corrected positions asks which of its fields hold them.
     if (!s.assignDbFields)
@@ -162,12 +136,13 @@ void InstallExportServices()
         s.showExportDialog = []
         {
             COrvaFieldApp* app = GetOrvaApp();
-            RunFileExportCommand(app ? app->GetMainFrame() : nullptr);
+            RunFileExportCommand(app ? app->GetMainFrame() : nullptr, TheExportShell());
         };
     if (!s.unpackFiles)
         s.unpackFiles = [](const CString& package, CString& projectToOpen)
         {
             COrvaFieldApp* app = GetOrvaApp();
-            return RunUnpackFiles(app ? app->GetMainFrame() : nullptr, package, projectToOpen);
+            return RunUnpackFiles(app ? app->GetMainFrame() : nullptr, TheExportShell(), package,
+                                  projectToOpen);
         };
 }

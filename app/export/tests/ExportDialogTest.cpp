@@ -1,6 +1,6 @@
 // The export dialogs headless through the test driver: File Export end to end (format, options,
-// Select Features with sorting and 20,000 rows, summary, projection files, hint 11, the settings
-// restored after Close and after an error), the option dialogs and the Export File Name prompt.
+// Select Features with sorting and 20,000 rows, summary, projection files, the application's
+// settings used as they are), the option dialogs and the Export File Name prompt.
 #include "ExportTestUtil.h"
 #include "SurveyProject.h"
 
@@ -136,7 +136,7 @@ TEST_F(ExportDialog, FirstVisitFormatsAndShapefileExportWithProjectionFiles)
                               checked = true;
                               d->EndDialog(IDCANCEL);
                           });
-    CFileExportDlg dlg(nullptr);
+    CFileExportDlg dlg(nullptr, shell);
     dlg.DoModal();
     ASSERT_TRUE(checked);
     EXPECT_TRUE(answers.Shown(L"Wrote 16 point(s) in 7 file(s) to directory \\data\\Export\\"));
@@ -156,42 +156,39 @@ TEST_F(ExportDialog, FirstVisitFormatsAndShapefileExportWithProjectionFiles)
         EXPECT_NE(epsg.find("EPSG:32633"), std::string::npos) << epsg;
     }
     EXPECT_EQ(prjCount, 7);
-    // Closing broadcast hint 11 with 1 and brought the project's settings back.
-    ASSERT_FALSE(shell.hints.empty());
-    EXPECT_EQ(shell.hints.back(), (std::pair<UINT, LPARAM>{11, 1}));
 }
 
-TEST_F(ExportDialog, ExportSettingsAreSwappedInAndRestoredAfterCloseAndAfterAnError)
+TEST_F(ExportDialog, TheApplicationsSettingsAreUsedAsTheyAre)
 {
-    // The stored export set: feet and latitude/longitude; the project works in metres and grid.
+    // Export keys of an older visit are not a second copy of the settings: the dialog shows and
+    // exports with the application's unit and coordinate format, and leaves them as they are.
     AfxGetApp()->WriteProfileInt(L"Persist", L"Units_FileExport", 1);
     AfxGetApp()->WriteProfileInt(L"Persist", L"CoordSys_FileExport", 0);
     AfxGetApp()->WriteProfileInt(L"Persist", L"ExpFmt", 4);
-    CTestDriver::OnDialog(IDD_FILE_EXPORT,
-                          [&](CWnd* w)
-                          {
-                              EXPECT_EQ(shell.distanceUnit, 1);
-                              EXPECT_EQ(shell.coordFormat, 0);
-                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_UNIT), CString(L"Feet(US)"));
-                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_COORD_FORMAT), CString(L"Lat / Long"));
-                              // The user changes the unit (as the settings pages would) and exports into a
-                              // folder that cannot be written: the error is shown, then the summary.
-                              shell.distanceUnit = 2;
-                              CTestDriver::SetText(w, IDC_FE_FOLDER, L"\\data\\no\\such\\folder\\");
-                              CTestDriver::PressButton(w, IDC_FE_EXPORT);
-                              AsExport(w)->EndDialog(IDCANCEL);
-                          });
+    shell.distanceUnit = 2;
+    shell.coordFormat = 1;
+    CTestDriver::OnDialog(
+        IDD_FILE_EXPORT,
+        [&](CWnd* w)
+        {
+            EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_UNIT), CString(L"Feet(International)"));
+            EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_COORD_FORMAT), CString(L"Northing-Easting"));
+            // An export into a folder that cannot be written: the error is shown, then
+            // the summary.
+            CTestDriver::SetText(w, IDC_FE_FOLDER, L"\\data\\no\\such\\folder\\");
+            CTestDriver::PressButton(w, IDC_FE_EXPORT);
+            AsExport(w)->EndDialog(IDCANCEL);
+        });
     {
-        CFileExportDlg dlg(nullptr);
+        CFileExportDlg dlg(nullptr, shell);
         dlg.DoModal();
     }
     EXPECT_TRUE(answers.Shown(L"Unable to create the export file"));
     EXPECT_TRUE(answers.Shown(L"Wrote 0 point(s) in 0 file(s)"));
-    EXPECT_EQ(shell.distanceUnit, 0);
+    EXPECT_EQ(shell.distanceUnit, 2);
     EXPECT_EQ(shell.coordFormat, 1);
-    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"Persist", L"Units_FileExport", -1), 2u);
 
-    // Nothing selected: the export refuses; the settings come back again.
+    // Nothing selected: the export refuses.
     CTestDriver::OnDialog(IDD_FILE_EXPORT,
                           [&](CWnd* w)
                           {
@@ -201,11 +198,11 @@ TEST_F(ExportDialog, ExportSettingsAreSwappedInAndRestoredAfterCloseAndAfterAnEr
                               AsExport(w)->EndDialog(IDCANCEL);
                           });
     {
-        CFileExportDlg dlg(nullptr);
+        CFileExportDlg dlg(nullptr, shell);
         dlg.DoModal();
     }
     EXPECT_TRUE(answers.Shown(L"No features selected for export"));
-    EXPECT_EQ(shell.distanceUnit, 0);
+    EXPECT_EQ(shell.distanceUnit, 2);
 }
 
 TEST_F(ExportDialog, SelectFeaturesMovesAndSortsTwentyThousandRows)
@@ -260,7 +257,7 @@ TEST_F(ExportDialog, SelectFeaturesMovesAndSortsTwentyThousandRows)
             CTestDriver::PressButton(w, IDC_SF_ADD_ALL);
             d->EndDialog(IDCANCEL); // the moves stay
         });
-    CSelectFeaturesDlg dlg(nullptr);
+    CSelectFeaturesDlg dlg(nullptr, shell.doc);
     dlg.m_pSelection = selection.data();
     dlg.m_nSelectionSize = selection.size();
     dlg.DoModal();
@@ -358,7 +355,7 @@ TEST_F(ExportDialog, ExportFileNamePromptRenamesOrCancelsTheExport)
                               EXPECT_EQ(CTestDriver::GetText(w, IDC_EFN_POINT_COUNT), CString(L"3"));
                               CTestDriver::PressButton(w, IDC_EFN_CANCEL_EXPORT);
                           });
-    CTxtExporter txt;
+    CTxtExporter txt(shell);
     txt.SetFolder(folder);
     txt.SetSelection(selection.data(), 0, 0, survey.project.LastId());
     txt.SetFileOptions(true, true);
@@ -385,7 +382,7 @@ TEST_F(ExportDialog, NoToOverwriteKeepsTheOldFileAndItsProjectionFile)
                               CTestDriver::PressButton(w, IDC_FE_EXPORT);
                               AsExport(w)->EndDialog(IDCANCEL);
                           });
-    RunFileExportCommand(nullptr);
+    RunFileExportCommand(nullptr, shell);
     EXPECT_EQ(ReadText(Host(L"\\data\\Export\\survey_Road000.txt")), "old road");
     EXPECT_EQ(ReadText(Host(L"\\data\\Export\\survey_Road000.PRJ")), "old prj");
     EXPECT_TRUE(fs::exists(Host(L"\\data\\Export\\survey_Stand000.PRJ")));
@@ -426,7 +423,7 @@ TEST_F(ExportDialog, ProjectionFilesNameTheSystemOfTheExportedCoordinates)
                                   CTestDriver::PressButton(w, IDC_FE_EXPORT);
                                   AsExport(w)->EndDialog(IDCANCEL);
                               });
-        CFileExportDlg dlg(nullptr);
+        CFileExportDlg dlg(nullptr, shell);
         dlg.DoModal();
         EXPECT_FALSE(answers.Shown(L"Could not generate PRJ file"));
         int prjCount = 0;

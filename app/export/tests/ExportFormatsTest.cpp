@@ -116,7 +116,7 @@ TEST_F(ExportLoop, PdrBlocksByHand)
 {
     CGoldProject gold;
     Use(gold.project);
-    CPdrExporter pdr;
+    CPdrExporter pdr(shell);
     Configure(pdr);
     ASSERT_TRUE(pdr.ExportToOneFile());
     EXPECT_EQ(pdr.GetTotalPoints(), 3);
@@ -139,7 +139,7 @@ TEST_F(ExportLoop, Cr5BytesByHand)
     Use(gold.project);
     shell.coordFormat = 0; // latitude and longitude in degrees, heights in feet
     shell.distanceUnit = 2;
-    CCr5Exporter cr5;
+    CCr5Exporter cr5(shell);
     Configure(cr5);
     ASSERT_TRUE(cr5.ExportToOneFile());
     const auto bytes = ReadBytes(Host(folder + L"all.cr5"));
@@ -182,7 +182,7 @@ TEST_F(ExportLoop, GroupedCr5FilesCountTheirOwnRecords)
 {
     CSurvey survey;
     Use(survey.project);
-    CCr5Exporter cr5;
+    CCr5Exporter cr5(shell);
     Configure(cr5);
     ASSERT_TRUE(cr5.Export());
     // Tree points share a file; each line is a file of its own; the header counts its records.
@@ -201,7 +201,7 @@ TEST_F(ExportLoop, GroupedNamesSequenceAndFileList)
 {
     CSurvey survey;
     Use(survey.project);
-    CTxtExporter txt;
+    CTxtExporter txt(shell);
     Configure(txt);
     ASSERT_TRUE(txt.Export());
     EXPECT_EQ(FilesInFolder(),
@@ -217,7 +217,7 @@ TEST_F(ExportLoop, GroupedNamesSequenceAndFileList)
     roads.Log(L"Road", 2, {{45.2, 15.0, 0}, {45.3, 15.1, 0}});
     roads.Log(L"Tree", 1, {{45.2, 15.0, 0}});
     Use(roads);
-    CTxtExporter again;
+    CTxtExporter again(shell);
     Configure(again);
     fs::remove_all(Host(folder));
     fs::create_directories(Host(folder));
@@ -233,7 +233,7 @@ TEST_F(ExportLoop, OneFileNameTakesTheExtensionCaseSensitively)
     for (const auto& [name, file] : std::vector<std::pair<CString, std::string>>{
              {L"trees", "trees.txt"}, {L"trees.TXT", "trees.TXT.txt"}, {L"x.txt", "x.txt"}})
     {
-        CTxtExporter txt;
+        CTxtExporter txt(shell);
         Configure(txt);
         txt.SetFileName(name);
         ASSERT_TRUE(txt.ExportToOneFile());
@@ -252,7 +252,7 @@ TEST_F(ExportLoop, TextColumnsQuotingHeaderAndFooter)
     Use(p);
     shell.coordFormat = 0;
     shell.distanceUnit = 7;
-    CTxtExporter txt;
+    CTxtExporter txt(shell);
     Configure(txt);
     txt.SetOptions(true, false, true, false, false, true, true, true, L"; ");
     ASSERT_TRUE(txt.ExportToOneFile());
@@ -273,7 +273,7 @@ TEST_F(ExportLoop, NoToOverwriteKeepsTheOldFileAndListsOnlyFilesWritten)
     std::ofstream(Host(folder + L"survey_Road000.txt")) << "old road";
     CMessageAnswers answers;
     answers.answers = {IDNO};
-    CTxtExporter txt;
+    CTxtExporter txt(shell);
     Configure(txt, false);
     ASSERT_TRUE(txt.Export());
     ASSERT_EQ(answers.shown.size(), 1u);
@@ -289,7 +289,7 @@ TEST_F(ExportLoop, NoToOverwriteKeepsTheOldFileAndListsOnlyFilesWritten)
     // Cancel ends the whole export at that file.
     fs::remove(Host(folder + L"survey_Stand000.txt"));
     answers.answers = {IDCANCEL};
-    CTxtExporter again;
+    CTxtExporter again(shell);
     Configure(again, false);
     ASSERT_TRUE(again.Export());
     EXPECT_TRUE(again.m_Files.empty());
@@ -302,7 +302,7 @@ TEST_F(ExportLoop, FullCardReportsWriteErrorAndLeavesNoPartialFile)
     Use(survey.project);
     std::ofstream(Host(folder + L"survey_Tree000.SHP")) << "old shapes";
     CMessageAnswers answers;
-    CShpExporter shp;
+    CShpExporter shp(shell);
     Configure(shp);
     shp.SetOptions(true, true, true, true, true, true, true, false, true);
     {
@@ -333,7 +333,7 @@ TEST_F(ExportLoop, ShapefileSetIsReplacedOnlyAsAWhole)
     for (int k = 0; k < 3; ++k)
         std::ofstream(Host(folder + L"set_Post000" + ext[k])) << old[k];
     CMessageAnswers answers;
-    CShpExporter shp;
+    CShpExporter shp(shell);
     Configure(shp);
     shp.SetOptions(false, false, false, false, false, false, false, false, false);
     {
@@ -358,12 +358,12 @@ TEST_F(ExportLoop, FailedConversionClosesAndDropsTheFile)
     CSurvey survey;
     Use(survey.project);
     shell.coordFormat = 5; // no such format: every conversion fails
-    CTxtExporter txt;
+    CTxtExporter txt(shell);
     Configure(txt);
     EXPECT_FALSE(txt.Export());
     EXPECT_TRUE(txt.m_Files.empty());
     EXPECT_TRUE(FilesInFolder().empty());
-    CCr5Exporter cr5;
+    CCr5Exporter cr5(shell);
     Configure(cr5);
     EXPECT_FALSE(cr5.ExportToOneFile());
     EXPECT_TRUE(cr5.m_Files.empty());
@@ -374,7 +374,7 @@ TEST_F(ExportLoop, ShapefilesReadByTheShapeLibrary)
 {
     CSurvey survey;
     Use(survey.project);
-    CShpExporter shp;
+    CShpExporter shp(shell);
     Configure(shp);
     shp.SetOptions(true, true, true, true, false, false, false, false, false);
     ASSERT_TRUE(shp.Export());
@@ -415,7 +415,7 @@ TEST_F(ExportLoop, ShapefilesReadByTheShapeLibrary)
     small.Log(L"Empty", 2, {});
     small.Log(L"Odd", 5, {{45.0, 15.0, 0}});
     Use(small);
-    CShpExporter tiny;
+    CShpExporter tiny(shell);
     Configure(tiny);
     ASSERT_TRUE(tiny.Export());
     // A line without points and a feature of no shape kind are null shapes with their table row.
@@ -450,7 +450,7 @@ TEST_F(ExportLoop, DrawingReadByTheDxfLibrary)
 {
     CSurvey survey;
     Use(survey.project);
-    CDxfExporter dxf;
+    CDxfExporter dxf(shell);
     Configure(dxf);
     ASSERT_TRUE(dxf.ExportToOneFile());
     CDxfFile file;
@@ -512,7 +512,7 @@ TEST_F(ExportLoop, DxfAnnotationRowsAndElevationsOff)
     p.Log(L"oak stand #2", 1, {{45.0, 15.0, 12.5}}, {TextValue(L"dbh!", L"31.5")}, false, {L"P1"});
     p.Log(L"Plot", 3, {{45.0, 15.0, 1}, {45.001, 15.0, 2}, {45.001, 15.001, 3}}, {}, true);
     Use(p);
-    CDxfExporter dxf;
+    CDxfExporter dxf(shell);
     Configure(dxf);
     dxf.SetOptions(true, false, true, true, 2.0);
     ASSERT_TRUE(dxf.ExportToOneFile());
@@ -549,7 +549,7 @@ TEST_F(ExportLoop, PdrBlockWithQualityAndErrorRecordsHasEightLines)
     p.doc.m_PointQuality[id] = quality;
     p.doc.m_Kind12Records[id] = error;
     Use(p);
-    CPdrExporter pdr;
+    CPdrExporter pdr(shell);
     Configure(pdr);
     ASSERT_TRUE(pdr.ExportToOneFile());
     EXPECT_EQ(
@@ -568,7 +568,7 @@ TEST_F(ExportLoop, UnicodeProgramDefaultWritesUtf16TextBehindOneMark)
     Use(p);
     shell.coordFormat = 0;
     CTextFile::SetUNICODE();
-    CTxtExporter txt;
+    CTxtExporter txt(shell);
     Configure(txt);
     txt.SetOptions(true, false, true, false, false, false, false, false, L",");
     const bool ok = txt.ExportToOneFile();

@@ -3,6 +3,7 @@
 #include "ExportTestUtil.h"
 #include "SurveyProject.h"
 
+#include "export/CFileExportDlg.h"
 #include "export/CFormatExporters.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST_F(GdalExport, ShapefilesHoldEveryFeatureVertexAndAttribute)
 {
     NEED_TOOL("ogrinfo");
     NEED_TOOL("cs2cs");
-    CShpExporter shp;
+    CShpExporter shp(shell);
     Configure(shp);
     shp.SetOptions(true, true, true, true, true, true, true, false, true);
     ASSERT_TRUE(shp.Export());
@@ -177,7 +178,7 @@ TEST_F(GdalExport, DxfHoldsLayersBlocksInsertsAttributesAndPolylines)
 {
     NEED_TOOL("ogrinfo");
     NEED_TOOL("cs2cs");
-    CDxfExporter dxf;
+    CDxfExporter dxf(shell);
     Configure(dxf);
     dxf.SetOptions(true, true, false, false, 1.0);
     ASSERT_TRUE(dxf.ExportToOneFile());
@@ -222,7 +223,7 @@ TEST_F(GdalExport, DxfInKilometresIsWrittenWithTheUnitInItsComment)
 {
     // The description names every unit, so a kilometre export no longer fails.
     shell.distanceUnit = 4;
-    CDxfExporter dxf;
+    CDxfExporter dxf(shell);
     Configure(dxf);
     ASSERT_TRUE(dxf.ExportToOneFile());
     const std::string text = ReadText(Host(folder + L"all.dxf"));
@@ -246,7 +247,7 @@ TEST_F(GdalExport, DxfInKilometresIsWrittenWithTheUnitInItsComment)
 TEST_F(GdalExport, DelimitedTextThroughTheCsvDriverKeepsQuotedValues)
 {
     NEED_TOOL("ogrinfo");
-    CTxtExporter txt;
+    CTxtExporter txt(shell);
     Configure(txt);
     txt.SetOptions(true, true, true, true, false, true, true, false, L",");
     ASSERT_TRUE(txt.Export());
@@ -313,7 +314,7 @@ TEST_F(GdalExport, CollidingNamesGetOwnFilesAndWideNumbersStayWhole)
     small->m_Points.GetHead()->m_nPointId = 12;
     // "tree?" differs in case only: on the device it would be the same file as "Tree?".
     own.project.Log(L"tree?", 1, {{45.502, 15.202, 12.0}}, {NumberValue(L"Volume", 1.0, 3)}, false, {L"P3"});
-    CShpExporter shp;
+    CShpExporter shp(shell);
     own.Use(shell, selection, shp, folder);
     shp.SetOptions(false, true, true, true, false, false, false, false, false);
     ASSERT_TRUE(shp.Export());
@@ -366,7 +367,7 @@ TEST_F(GdalExport, DxfTextsWithLineBreaksKeepTheDrawingReadable)
     own.project.Log(L"Post", 1, {{45.5, 15.2, 10.0}}, {TextValue(L"Note", L"line one\r\nline two\nend")},
                     false, {L"P\n1"});
     own.project.Log(L"Post", 1, {{45.501, 15.201, 11.0}}, {TextValue(L"Note", L"plain")}, false, {L"P2"});
-    CDxfExporter dxf;
+    CDxfExporter dxf(shell);
     own.Use(shell, selection, dxf, folder);
     dxf.SetOptions(true, true, true, false, 1.0);
     ASSERT_TRUE(dxf.ExportToOneFile());
@@ -383,4 +384,84 @@ TEST_F(GdalExport, DxfTextsWithLineBreaksKeepTheDrawingReadable)
                 texts.insert(f.fields.at("Text"));
     EXPECT_TRUE(texts.count("P 1")) << "point name annotation";
     EXPECT_TRUE(texts.count("line one line two end"));
+}
+
+// A number attribute holds what was typed even where the attribute shows fewer decimals: 1.75 in
+// an attribute of no decimals leaves as 1.75 in the shapefile's table, the DXF's attribute and the
+// text's column (read back by GDAL), and the table's field holds the decimals its values need.
+TEST_F(GdalExport, NumbersLeaveAsStoredWhateverTheAttributesDecimals)
+{
+    NEED_TOOL("ogrinfo");
+    COwnProject own(L"depths");
+    own.project.Log(L"Post", 1, {{45.5, 15.2, 10.0}}, {NumberValue(L"Depth", 1.75, 0)}, false, {L"P1"});
+    own.project.Log(L"Post", 1, {{45.501, 15.201, 11.0}}, {NumberValue(L"Depth", 2.0, 0)}, false, {L"P2"});
+
+    CShpExporter shp(shell);
+    own.Use(shell, selection, shp, folder);
+    ASSERT_TRUE(shp.Export());
+    const auto layers = OgrInfo(Host(folder + L"depths_Post000.SHP"));
+    ASSERT_EQ(layers.size(), 1u);
+    ASSERT_EQ(layers[0].features.size(), 2u);
+    EXPECT_EQ(FieldType(layers[0], "DEPTH"), "Real (14.2)");
+    EXPECT_EQ(std::stod(layers[0].features[0].fields.at("DEPTH")), 1.75);
+    EXPECT_EQ(std::stod(layers[0].features[1].fields.at("DEPTH")), 2.0);
+
+    CTxtExporter txt(shell);
+    own.Use(shell, selection, txt, folder);
+    txt.SetOptions(true, false, false, false, false, true, true, false, L",");
+    ASSERT_TRUE(txt.Export());
+    const auto csv = OgrInfo("CSV:" + Host(folder + L"depths_Post000.txt").string(),
+                             "-oo HEADERS=YES -oo SEPARATOR=COMMA");
+    ASSERT_EQ(csv.size(), 1u);
+    ASSERT_EQ(csv[0].features.size(), 2u);
+    EXPECT_EQ(csv[0].features[0].fields.at("Depth"), "1.75");
+    EXPECT_EQ(csv[0].features[1].fields.at("Depth"), "2");
+
+    // Latitude and longitude: the attribute's label stands at its point, not degrees south of it.
+    shell.coordFormat = 0;
+    CDxfExporter dxf(shell);
+    own.Use(shell, selection, dxf, folder);
+    dxf.SetOptions(true, true, false, false, 1.0);
+    ASSERT_TRUE(dxf.ExportToOneFile());
+    int labels = 0;
+    for (const OgrLayer& layer : OgrInfo(Host(folder + L"all.dxf")))
+        for (const OgrFeature& f : layer.features)
+            if (f.fields.count("Text") && f.fields.at("Text") == "1.75")
+            {
+                ++labels;
+                const auto c = f.Coordinates();
+                ASSERT_GE(c.size(), 2u);
+                EXPECT_NEAR(c[0], 15.2, 1e-3);
+                EXPECT_NEAR(c[1], 45.5, 1e-3);
+            }
+    EXPECT_EQ(labels, 1);
+}
+
+// A UTM zone in feet is written in feet: GDAL reads the projection file as the zone's transverse
+// Mercator (central meridian 15, scale 0.9996, false easting 500 km) with the foot as its unit.
+TEST_F(GdalExport, ProjectionFilesInFeetAreTheZoneInFeet)
+{
+    NEED_TOOL("gdalsrsinfo");
+    fs::create_directories(Host(L"\\data\\feet"));
+    const struct
+    {
+        int unit;
+        const char* proj4;
+    } cases[] = {
+        {1, "+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +datum=WGS84 +units=us-ft +no_defs"},
+        {2, "+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +datum=WGS84 +units=ft +no_defs"},
+        {0, "+proj=utm +zone=33 +datum=WGS84 +units=m +no_defs"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.proj4);
+        CExportSettings s = shell.GetSettings();
+        s.nUnits = c.unit;
+        EXPECT_EQ(WriteProjectionFiles({L"\\data\\feet\\a.shp"}, s, false, 0), 1);
+        std::string proj4 =
+            exptest::Run("gdalsrsinfo -o proj4 '" + Host(L"\\data\\feet\\a.PRJ").string() + "'");
+        proj4.erase(0, proj4.find_first_not_of(" \n"));
+        proj4.erase(proj4.find_last_not_of(" \n") + 1);
+        EXPECT_EQ(proj4, c.proj4);
+    }
 }

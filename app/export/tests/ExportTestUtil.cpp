@@ -125,13 +125,11 @@ CTestShell::CTestShell()
     MainWindow();
     g_Display.shell = this;
     SetFoundationServices(&g_Display);
-    SetExportShell(this);
     UseUtmZone(33, false);
 }
 
 CTestShell::~CTestShell()
 {
-    SetExportShell(nullptr);
     SetFoundationServices(&TestFoundationDefaults());
     g_Display.shell = nullptr;
 }
@@ -164,7 +162,7 @@ bool CTestShell::RetargetPaths(const CString& configPath, const CString& basemap
                                bool colour, bool fast)
 {
     retargets.push_back({configPath, basemapFolder, oldPaths, newPaths, colour, fast});
-    return true;
+    return retargetAnswer;
 }
 
 bool CTestShell::MergeSavedViews(const CString& fromPath, const CString& intoPath)

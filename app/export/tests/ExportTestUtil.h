@@ -1,6 +1,7 @@
-// Helpers of the export tests: a shell double that holds the application's settings (the zone
-// choice and display units that the conversions read follow it), a project logged through the
-// document, host paths in the device root, and the outside tools (GDAL, PROJ).
+// Helpers of the export tests: a double of the program's export services that holds the
+// application's settings (the zone choice and display units that the conversions read follow it),
+// records the re-targeting and merge requests of the unpacker and answers them as set, a project
+// logged through the document, host paths in the device root, and the outside tools (GDAL, PROJ).
 #pragma once
 
 #include "export/ExportShell.h"
@@ -41,7 +42,6 @@ public:
     CTestShell();
     ~CTestShell() override;
     CExportSettings GetSettings() override;
-    void SetSettings(const CExportSettings& settings) override;
     COrvaFieldDoc* GetDocument() override { return doc; }
     CString GetProjectPath() override { return projectPath; }
     CString GetDataFolder() override { return L"\\data\\"; }
@@ -49,7 +49,6 @@ public:
     CString GetCoordSysDescription() override { return L"UTM WGS84"; }
     CString GetProgramVersion() override { return L"1.2.3"; }
     int GetFileEncoding() override { return 0; }
-    void UpdateAll(UINT hint, LPARAM data) override { hints.push_back({hint, data}); }
     CString BuildLayerInfoFolder() override { return L"\\data\\LayerInfo\\"; }
     bool RetargetPaths(const CString& configPath, const CString& basemapFolder,
                        const std::vector<CString>& oldPaths, const std::vector<CString>& newPaths,
@@ -58,7 +57,6 @@ public:
 
     COrvaFieldDoc* doc = nullptr;
     CString projectPath;
-    std::vector<std::pair<UINT, LPARAM>> hints;
     struct Retarget
     {
         CString config, folder;
@@ -66,12 +64,16 @@ public:
         bool colour, fast;
     };
     std::vector<Retarget> retargets;
+    // What the re-targeting answers (false: the configuration could not be rewritten).
+    bool retargetAnswer = true;
     std::vector<std::pair<CString, CString>> merges;
 
     // Display settings read by the exporters.
     int coordFormat = 1;
     int distanceUnit = 0;
     CExportSettings rest; // the other settings
+    // The zone settings as a whole.
+    void SetSettings(const CExportSettings& settings);
 };
 
 // A project "\data\<name>.udf" opened in a document; features are logged through it.

@@ -14,7 +14,7 @@ struct PackEntryLayout
 {
     PackEntryLayout() = default;
     PackEntryLayout(std::string storageName, std::wstring packedName, std::vector<unsigned char> bytes,
-                  std::uint32_t destinationKind = 0, std::wstring destinationFolder = {})
+                    std::uint32_t destinationKind = 0, std::wstring destinationFolder = {})
         : storage(std::move(storageName)), name(std::move(packedName)), data(std::move(bytes)),
           kind(destinationKind), destination(std::move(destinationFolder))
     {

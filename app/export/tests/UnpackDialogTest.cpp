@@ -38,6 +38,18 @@ protected:
         EXPECT_TRUE(CTestDriver::Unanswered().empty());
         CTestDriver::Reset();
     }
+    // Runs the dialog on the pack, presses "Extract..." and closes it.
+    void ExtractAll(CUnpackFilesDlg& dlg, const CString& pack)
+    {
+        dlg.SetPackFile(pack);
+        CTestDriver::OnDialog(IDD_UNPACK_FILES,
+                              [&](CWnd* w)
+                              {
+                                  CTestDriver::PressButton(w, IDC_UP_EXTRACT);
+                                  static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                              });
+        dlg.DoModal();
+    }
     CString Pack(const PackLayout& layout)
     {
         const CString path = L"\\data\\test.xpk";
@@ -83,7 +95,7 @@ const CUnpackRecord& Find(const std::vector<CUnpackRecord>& records, const wchar
 TEST_F(UnpackTest, TargetsByKindAndHostileDestinationsRefused)
 {
     const CString pack = Pack(Mixed());
-    CUnpackFilesDlg dlg(nullptr);
+    CUnpackFilesDlg dlg(nullptr, shell);
     dlg.SetPackFile(pack);
     std::vector<CUnpackRecord> records;
     CTestDriver::OnDialog(IDD_UNPACK_FILES,
@@ -108,7 +120,7 @@ TEST_F(UnpackTest, TargetsByKindAndHostileDestinationsRefused)
     EXPECT_EQ(Find(records, L"H").m_TargetPath, CString(L"\\data\\evil.txt"));
     EXPECT_FALSE(Find(records, L"H").m_Refused);
 
-    CUnpackFilesDlg other(nullptr);
+    CUnpackFilesDlg other(nullptr, shell);
     other.SetPackFile(Pack(OtherKinds()));
     CTestDriver::OnDialog(IDD_UNPACK_FILES,
                           [&](CWnd* w)
@@ -136,15 +148,8 @@ TEST_F(UnpackTest, OverwriteAllStillAsksForProgramFilesAndWritesNothingOutside)
     const CString pack = Pack(Mixed());
     // Proceed, then "No" to the program file, then "No" to opening the project.
     answers.answers = {IDYES, IDNO, IDNO};
-    CUnpackFilesDlg dlg(nullptr);
-    dlg.SetPackFile(pack);
-    CTestDriver::OnDialog(IDD_UNPACK_FILES,
-                          [&](CWnd* w)
-                          {
-                              CTestDriver::PressButton(w, IDC_UP_EXTRACT);
-                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
-                          });
-    dlg.DoModal();
+    CUnpackFilesDlg dlg(nullptr, shell);
+    ExtractAll(dlg, pack);
     EXPECT_TRUE(answers.Shown(L"Proceed to extract the 8 files?"));
     EXPECT_TRUE(answers.Shown(L"The pack wants to write the program file:\n \\prog\\\nstartup.bas"));
     EXPECT_TRUE(answers.Shown(L"Destination outside the allowed folders"));
@@ -169,15 +174,8 @@ TEST_F(UnpackTest, CollisionsRenameCompanionsAndConfigurationsAreRetargeted)
     const CString pack = Pack(layout);
     AfxGetApp()->WriteProfileInt(L"Extract", L"Prmp", 2);
     answers.answers = {IDYES};
-    CUnpackFilesDlg dlg(nullptr);
-    dlg.SetPackFile(pack);
-    CTestDriver::OnDialog(IDD_UNPACK_FILES,
-                          [&](CWnd* w)
-                          {
-                              CTestDriver::PressButton(w, IDC_UP_EXTRACT);
-                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
-                          });
-    dlg.DoModal();
+    CUnpackFilesDlg dlg(nullptr, shell);
+    ExtractAll(dlg, pack);
     EXPECT_EQ(ReadText(Host(L"\\dataMaps\\roads.shp")), "1");
     EXPECT_EQ(ReadText(Host(L"\\dataMaps\\roads_000.shp")), "2");
     EXPECT_EQ(ReadText(Host(L"\\dataMaps\\roads_000.shx")), "2x");
@@ -188,6 +186,22 @@ TEST_F(UnpackTest, CollisionsRenameCompanionsAndConfigurationsAreRetargeted)
               (std::vector<CString>{L"Two\\roads.shp", L"Two\\roads.shx", L"Two\\roads.dbf"}));
     EXPECT_EQ(shell.retargets[0].newPaths[0], CString(L"\\dataMaps\\roads_000.shp"));
     EXPECT_TRUE(answers.Shown(L"Number of re-targeted BMC files: 1"));
+}
+
+TEST_F(UnpackTest, AConfigurationThatCouldNotBeRewrittenIsNotCountedAsRetargeted)
+{
+    PackLayout layout;
+    layout.entries.push_back({"A1", L"One\\roads.shp", Bytes("1"), 1});
+    layout.entries.push_back({"M", L"site.bmc", Bytes("not a configuration"), 6});
+    const CString pack = Pack(layout);
+    AfxGetApp()->WriteProfileInt(L"Extract", L"Prmp", 2);
+    answers.answers = {IDYES};
+    shell.retargetAnswer = false;
+    CUnpackFilesDlg dlg(nullptr, shell);
+    ExtractAll(dlg, pack);
+    EXPECT_EQ(shell.retargets.size(), 1u);
+    EXPECT_TRUE(answers.Shown(L"Extracted 2 of 2 files.\n"));
+    EXPECT_FALSE(answers.Shown(L"re-targeted"));
 }
 
 TEST_F(UnpackTest, SavedViewsMergeProjectOpenAndFailedExtractionKeepsTheTarget)
@@ -206,7 +220,7 @@ TEST_F(UnpackTest, SavedViewsMergeProjectOpenAndFailedExtractionKeepsTheTarget)
     AfxGetApp()->WriteProfileInt(L"Extract", L"Prmp", 1); // ask for overwrites only
     // Proceed; merge Yes; overwrite broken.txt Yes; open the project Yes.
     answers.answers = {IDYES, IDYES, IDYES, IDYES};
-    CUnpackFilesDlg dlg(nullptr);
+    CUnpackFilesDlg dlg(nullptr, shell);
     dlg.SetPackFile(pack);
     CTestDriver::OnDialog(IDD_UNPACK_FILES, [&](CWnd* w) { CTestDriver::PressButton(w, IDC_UP_EXTRACT); });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -250,7 +264,7 @@ TEST_F(UnpackTest, CountsFollowTheOptionsAndTheListShowsEveryFile)
             CTestDriver::PressButton(w, IDC_UP_LIST);
             d->EndDialog(IDCANCEL);
         });
-    CUnpackFilesDlg dlg(nullptr);
+    CUnpackFilesDlg dlg(nullptr, shell);
     dlg.SetPackFile(pack);
     dlg.DoModal();
     EXPECT_EQ(AfxGetApp()->GetProfileInt(L"Extract", L"BMap", 7), 0u);
@@ -259,7 +273,7 @@ TEST_F(UnpackTest, CountsFollowTheOptionsAndTheListShowsEveryFile)
     PackLayout newer;
     newer.version = 3;
     const CString path = Pack(newer);
-    CUnpackFilesDlg again(nullptr);
+    CUnpackFilesDlg again(nullptr, shell);
     again.SetPackFile(path);
     CTestDriver::OnDialog(IDD_UNPACK_FILES, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDCANCEL); });
     again.DoModal();

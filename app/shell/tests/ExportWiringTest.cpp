@@ -1,24 +1,158 @@
-// The export commands of the program: File > Export opens the File Export dialog over the main
-// window, the exporters see (and, while the dialog is open, swap) the application's settings, and
-// an export with the program's own default zone settings writes projection files GDAL reads.
+// The export and unpack commands of the running program, with every real service: File > Export
+// opens the File Export dialog over the main window and the exporters see the application's
+// settings; exports of a logged feature with a number attribute in feet, in metres and in
+// latitude/longitude, and with the program's own default zone settings, are read back with GDAL
+// (ogrinfo, ogr2ogr, gdalsrsinfo); a pack of a basemap configuration with its layers and saved
+// views is opened as a project file.
 #include "ShellTestUtil.h"
 
+#include "PackBuilder.h"
+
 #include "export/ExportShell.h"
+#include "foundation/CSettingsDlg.h"
+#include "foundation/CStackDialog.h"
+#include "foundation/MessageDialogs.h"
+#include "mapcontrol/CSavedViews.h"
 #include "project/COrvaFieldDoc.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfFeatureRecord.h"
 #include "res/ExportRes.h"
 #include "res/FoundationRes.h"
-
+#include "shell/ExportWiring.h"
+#include "shell/ShellBasemap.h"
 #include "ui/Dialog.h"
 #include "ui/TestDriver.h"
 
 #include "core/DevicePath.h"
 #include "core/FileApi.h"
-#include "foundation/MessageDialogs.h"
-#include "project/CUdfFeatureRecord.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r"))
+    {
+        char buf[512];
+        while (fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    return out;
+}
+bool Have(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::vector<unsigned char> FileBytes(const std::string& host)
+{
+    std::ifstream in(host, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A text file's characters, 8-bit or UTF-16LE behind a byte-order mark (ASCII text only).
+std::string FileText(const std::string& host)
+{
+    std::ifstream in(host, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    std::string text = s.str();
+    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF &&
+        static_cast<unsigned char>(text[1]) == 0xFE)
+    {
+        std::string narrow;
+        for (size_t i = 2; i + 1 < text.size(); i += 2)
+            narrow += text[i];
+        text = narrow;
+    }
+    return text;
+}
+
+// The keys of one section of an INI-style text ("[NAME]" then key=value lines).
+std::map<std::string, std::string> IniSection(const std::string& text, const std::string& section)
+{
+    std::map<std::string, std::string> keys;
+    std::istringstream in(text);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '[')
+        {
+            inside = line == "[" + section + "]";
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (inside && eq != std::string::npos)
+            keys[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return keys;
+}
+
+std::string Narrow(const CString& text)
+{
+    return DevicePath::WideToUtf8(text.Str());
+}
+
+// The coordinate-system catalogue where the program's start puts it: beside the program.
+void PlaceCatalogue()
+{
+    wchar_t module[260] = {};
+    GetModuleFileName(nullptr, module, 260);
+    CString catalogue(module);
+    catalogue = catalogue.Left(catalogue.ReverseFind(L'\\')) + L"\\ProjCsBD.BIN";
+    fs::path host;
+    ASSERT_TRUE(DevicePath::ToHost(catalogue, host));
+    fs::create_directories(host.parent_path());
+    fs::copy_file(ORVA_PROJCSBD, host, fs::copy_options::overwrite_existing);
+}
+
+// Message boxes of the program: every text is kept; questions are answered Yes, notices OK.
+struct Messages
+{
+    std::vector<std::wstring> shown;
+    void Answer()
+    {
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [this](CWnd* w)
+            {
+                const CString text = static_cast<CMessageBoxDlg*>(w)->m_strText;
+                shown.emplace_back(text.GetString());
+                static_cast<CDialog*>(w)->EndDialog(text.Find(L"?") >= 0 ? IDYES : IDOK);
+            },
+            0);
+    }
+    bool Shown(const wchar_t* part) const
+    {
+        for (const auto& s : shown)
+            if (s.find(part) != std::wstring::npos)
+                return true;
+        return false;
+    }
+    std::string All() const
+    {
+        std::string all;
+        for (const auto& s : shown)
+            all += DevicePath::WideToUtf8(s.c_str()) + "\n---\n";
+        return all;
+    }
+};
+} // namespace
 
 TEST_F(ShellFixture, ExportCommandOpensTheFileExportDialogOverTheProject)
 {
@@ -32,7 +166,7 @@ TEST_F(ShellFixture, ExportCommandOpensTheFileExportDialogOverTheProject)
                           [&](CWnd* w)
                           {
                               ++opened;
-                              seen = ExportShell().GetDocument();
+                              seen = ProgramExportShell().GetDocument();
                               static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
                           });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_EXPORT);
@@ -40,7 +174,7 @@ TEST_F(ShellFixture, ExportCommandOpensTheFileExportDialogOverTheProject)
     EXPECT_EQ(seen, app->GetActiveDoc());
 }
 
-TEST_F(ShellFixture, ExportersSeeAndSwapTheApplicationsSettings)
+TEST_F(ShellFixture, ExportServicesSeeTheApplicationsSettings)
 {
     InstallShellServices();
     StartFrame();
@@ -48,53 +182,24 @@ TEST_F(ShellFixture, ExportersSeeAndSwapTheApplicationsSettings)
     app->m_CoordSys = 1;
     app->m_ZoneMethod = 1;
     app->m_Zone3D = 33;
-    CExportSettings s = ExportShell().GetSettings();
+    IExportShell& shell = ProgramExportShell();
+    CExportSettings s = shell.GetSettings();
     EXPECT_EQ(s.nUnits, 1);
     EXPECT_EQ(s.nCoordSys, 1);
     EXPECT_EQ(s.nZone3D, 33);
-    s.nUnits = 0;
-    s.nCoordSys = 0;
-    ExportShell().SetSettings(s);
-    EXPECT_EQ(app->m_Units, 0);
-    EXPECT_EQ(app->m_CoordSys, 0);
-    EXPECT_EQ(ExportShell().GetDataFolder().Right(1), CString(L"\\"));
-    EXPECT_FALSE(ExportShell().GetCoordSysDescription().IsEmpty());
+    EXPECT_EQ(shell.GetDataFolder().Right(1), CString(L"\\"));
+    EXPECT_FALSE(shell.GetCoordSysDescription().IsEmpty());
 }
 
 // The program's default zone settings (automatic UTM zone) with File > Export: the projection
 // file beside each shapefile names the system the exported coordinates are in, read back by
 // GDAL: WGS 84 degrees for the default Lat / Long, and for Northing-Easting the NAD 1983 UTM
 // zone of the logged positions (Seattle, zone 10).
-namespace
-{
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r"))
-    {
-        char buf[512];
-        while (fgets(buf, sizeof buf, p))
-            out += buf;
-        pclose(p);
-    }
-    return out;
-}
-} // namespace
-
 TEST_F(ShellFixture, ExportWithTheDefaultAutomaticZoneWritesTheProjectionFileOfTheData)
 {
     if (std::system("gdalsrsinfo --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "gdalsrsinfo is not installed";
-    // The coordinate-system catalogue where the program's start puts it: beside the program.
-    wchar_t module[260] = {};
-    GetModuleFileName(nullptr, module, 260);
-    CString catalogue(module);
-    catalogue = catalogue.Left(catalogue.ReverseFind(L'\\')) + L"\\ProjCsBD.BIN";
-    std::filesystem::path catalogueHost;
-    ASSERT_TRUE(DevicePath::ToHost(catalogue, catalogueHost));
-    std::filesystem::create_directories(catalogueHost.parent_path());
-    std::filesystem::copy_file(ORVA_PROJCSBD, catalogueHost,
-                               std::filesystem::copy_options::overwrite_existing);
+    PlaceCatalogue();
     InstallShellServices();
     StartFrame();
     ASSERT_TRUE(NewProject(L"autozone.udf"));
@@ -132,7 +237,6 @@ TEST_F(ShellFixture, ExportWithTheDefaultAutomaticZoneWritesTheProjectionFileOfT
     {
         SCOPED_TRACE(c.epsg);
         app->m_CoordSys = c.coordSys;
-        app->WriteProfileInt(L"Persist", L"CoordSys_FileExport", c.coordSys);
         app->WriteProfileInt(L"Persist", L"ExpFmt", 3); // shapefiles
         CString folder;
         CTestDriver::OnDialog(IDD_FILE_EXPORT,
@@ -167,4 +271,292 @@ TEST_F(ShellFixture, ExportWithTheDefaultAutomaticZoneWritesTheProjectionFileOfT
         EXPECT_NEAR(lat, 47.6, 1e-4) << csv;
         std::filesystem::remove(host);
     }
+}
+
+TEST_F(ShellFixture, AnUnpackedBasemapConfigurationNamesItsNewPathsLoadsThereAndViewsAreMerged)
+{
+    if (!Have("ogr2ogr"))
+        GTEST_SKIP() << "ogr2ogr is not installed: no shapefile layers to pack";
+    InstallShellServices();
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"home.udf"));
+    const CString data = ProgramExportShell().GetDataFolder();
+
+    // What another device packed: two layers both named roads.shp from two folders of its card, the
+    // configuration that names them there, and its saved map views.
+    fs::create_directories(HostPath(L"\\packsrc\\one"));
+    fs::create_directories(HostPath(L"\\packsrc\\two"));
+    ASSERT_TRUE(MakeShapefile(
+        L"\\packsrc\\one\\roads.shp",
+        R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"A"},)"
+        R"("geometry":{"type":"LineString","coordinates":[[550000,5270000],[550100,5270100]]}}]})"));
+    ASSERT_TRUE(MakeShapefile(
+        L"\\packsrc\\two\\roads.shp",
+        R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":"B"},)"
+        R"("geometry":{"type":"LineString","coordinates":[[550200,5270000],[550300,5270100]]}}]})"));
+    exptest::PackLayout layout;
+    int n = 0;
+    for (const char* folder : {"one", "two"})
+        for (const char* ext : {"shp", "shx", "dbf"})
+        {
+            const std::string host = HostPath(L"\\packsrc\\") + "/" + folder + "/roads." + ext;
+            const std::wstring packed = std::wstring(L"\\Storage Card\\") +
+                                        (folder[0] == 'o' ? L"One" : L"Two") + L"\\roads." +
+                                        std::wstring(ext, ext + 3);
+            layout.entries.push_back({"B" + std::to_string(n++), packed, FileBytes(host), 1});
+        }
+    const std::string bmc =
+        "[HEADER]\r\nBMC_VERSION=2\r\nDESCRIPTION=packed\r\nDATE=Sep 13 2010\r\n\r\n"
+        "[VECTOR0]\r\nFILENAME=\\Storage Card\\One\\roads.shp\r\nSHOW=1\r\nLINEWIDTH=3\r\n\r\n"
+        "[VECTOR1]\r\nFILENAME=\\Storage Card\\Two\\roads.shp\r\nSHOW=1\r\nLINEWIDTH=3\r\n\r\n";
+    layout.entries.push_back({"C", L"\\Storage Card\\ORVA\\site.bmc", exptest::Bytes(bmc), 5});
+    {
+        CSavedViewsFile packed;
+        CString name = L"Packed";
+        packed.Add(CBoundingBox(-2.1, -2.0, 0.8, 0.9), name);
+        ASSERT_TRUE(packed.Write(L"\\packsrc\\Extents.dat"));
+    }
+    layout.entries.push_back(
+        {"V", L"\\Storage Card\\ORVA\\Extents.dat", FileBytes(HostPath(L"\\packsrc\\Extents.dat")), 5});
+    ASSERT_TRUE(exptest::WritePack(HostPath(L"\\packsrc\\site.xpk"), layout));
+    {
+        CSavedViewsFile home;
+        CString name = L"Home";
+        home.Add(CBoundingBox(-2.2, -2.1, 0.7, 0.8), name);
+        ASSERT_TRUE(home.Write(data + L"Extents.dat"));
+    }
+
+    // Everything is extracted, existing files too, without a question per file.
+    app->WriteProfileInt(L"Extract", L"Prmp", 2);
+    app->WriteProfileInt(L"Extract", L"Exst", 0);
+    Messages messages;
+    messages.Answer();
+    int opened = 0;
+    CTestDriver::OnDialog(IDD_UNPACK_FILES,
+                          [&](CWnd* w)
+                          {
+                              ++opened;
+                              CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/export_unpack_road.png");
+                              CTestDriver::PressButton(w, IDC_UP_EXTRACT);
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    EXPECT_FALSE(app->OpenProjectFile(L"\\packsrc\\site.xpk")) << "no project in the pack";
+    ASSERT_EQ(opened, 1);
+
+    // The basemap folder of a fresh profile: the data folder without its last character, then
+    // "Maps\"; the second roads set was renamed with its companions.
+    const CString maps = data.Left(data.GetLength() - 1) + L"Maps\\";
+    for (const wchar_t* name :
+         {L"roads.shp", L"roads.dbf", L"roads_000.shp", L"roads_000.shx", L"roads_000.dbf"})
+        EXPECT_TRUE(fs::exists(HostPath(maps + name))) << Narrow(maps + name);
+    EXPECT_TRUE(messages.Shown(L"Extracted 8 of 8 files.\nNumber of re-targeted BMC files: 1\n"))
+        << messages.All();
+
+    // The configuration names the new paths.
+    const std::string config = FileText(HostPath(data + L"site.bmc"));
+    const CString first = CString(IniSection(config, "VECTOR0")["FILENAME"].c_str());
+    const CString second = CString(IniSection(config, "VECTOR1")["FILENAME"].c_str());
+    EXPECT_EQ(first.CompareNoCase(maps + L"roads.shp"), 0) << config;
+    EXPECT_EQ(second.CompareNoCase(maps + L"roads_000.shp"), 0) << config;
+
+    // The saved views of the pack were merged into the project's.
+    CSavedViewsFile views;
+    ASSERT_TRUE(views.Load(data + L"Extents.dat"));
+    CStringArray names;
+    views.GetNames(names);
+    ASSERT_EQ(names.GetSize(), 2);
+    EXPECT_EQ(names[0], CString(L"Home"));
+    EXPECT_EQ(names[1], CString(L"Packed"));
+    EXPECT_FALSE(fs::exists(HostPath(data + L"Extents.dat_TMP")));
+
+    // The program loads the configuration: both layers load from the basemap folder.
+    app->m_BasemapConfigName = L"site.bmc";
+    app->LoadBasemapConfig(true, false);
+    ASSERT_NE(app->m_pBasemap, nullptr);
+    ASSERT_EQ(app->m_pBasemap->GetLayerCount(), 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        IShellBasemapLayer* layer = app->m_pBasemap->GetLayer(i);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->GetFileName().CompareNoCase(maps + (i == 0 ? L"roads.shp" : L"roads_000.shp")), 0)
+            << Narrow(layer->GetFileName());
+        EXPECT_TRUE(layer->IsLoaded()) << Narrow(layer->GetFileName());
+    }
+}
+
+namespace
+{
+// Logs a point feature Post with a number attribute Depth that holds 1.75, although the attribute
+// shows no decimals, at a known place in Seattle (UTM zone 10).
+const double kLat = 47.6, kLon = -122.33;
+
+void LogPost(COrvaFieldApp& app)
+{
+    COrvaFieldDoc* doc = app.GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    auto* post = new CUdfFeatureRecord;
+    post->m_strName = L"Post";
+    post->m_nKind = UDF_KIND_POINT;
+    auto* depth = new CUdfAttributeRecord;
+    depth->m_strName = L"Depth";
+    depth->m_nValueKind = UDF_VALUE_NUMBER;
+    depth->m_nDecimals = 0;
+    depth->m_dValue = 1.75;
+    post->m_Attributes.AddTail(depth);
+    const double rad = 3.14159265358979323846 / 180.0;
+    doc->m_LogTarget.Reset();
+    doc->m_LogTarget.m_nMode = 1;
+    ASSERT_NE(app.LogPointToFeature(post, kLat * rad, kLon * rad, 50.0, 0, L"P1", 0, 1, 2, true, true, 0, 0),
+              nullptr);
+    doc->m_LogTarget.Reset();
+}
+
+// One export through File > Export: the format, "Overwite existing files", Export, Close. Returns
+// the output folder the dialog showed; before Export the dialog's unit text is kept.
+CString ExportWith(COrvaFieldApp& app, int format, CString* unitText = nullptr,
+                   const std::function<void(CWnd*)>& before = nullptr)
+{
+    app.WriteProfileInt(L"Persist", L"ExpFmt", format);
+    CString folder;
+    CTestDriver::OnDialog(IDD_FILE_EXPORT,
+                          [&](CWnd* w)
+                          {
+                              if (before)
+                                  before(w);
+                              folder = CTestDriver::GetText(w, IDC_FE_FOLDER);
+                              if (unitText)
+                                  *unitText = CTestDriver::GetText(w, IDC_FE_UNIT);
+                              CTestDriver::PressButton(w, IDC_FE_OVERWRITE);
+                              CTestDriver::PressButton(w, IDC_FE_EXPORT);
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    app.GetMainFrame()->SendMessage(WM_COMMAND, ID_EXPORT);
+    return folder;
+}
+
+// The longitude and latitude of the first feature of a file set as ogr2ogr gives them in WGS 84
+// through the file's projection file.
+bool BackToLatLon(const std::string& file, double& lon, double& lat)
+{
+    const std::string csv =
+        Output("ogr2ogr -f CSV /vsistdout/ -t_srs EPSG:4326 -lco GEOMETRY=AS_XY '" + file + "'");
+    const size_t row = csv.find('\n');
+    return row != std::string::npos && std::sscanf(csv.c_str() + row + 1, "%lf,%lf", &lon, &lat) == 2;
+}
+
+// The value of a field in `ogrinfo -al` output ("  DEPTH (Real) = 1.75").
+std::string OgrField(const std::string& info, const std::string& field)
+{
+    const size_t at = info.find("  " + field + " (");
+    if (at == std::string::npos)
+        return std::string();
+    const size_t eq = info.find("= ", at);
+    const size_t end = info.find('\n', eq);
+    return eq == std::string::npos ? std::string() : info.substr(eq + 2, end - eq - 2);
+}
+} // namespace
+
+TEST_F(ShellFixture, ExportsKeepTypedNumbersWriteFeetProjectionsAndFollowTheUnitOfSettings)
+{
+    if (!Have("ogrinfo") || !Have("ogr2ogr") || !Have("gdalsrsinfo"))
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    PlaceCatalogue();
+    InstallShellServices();
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"numbers.udf"));
+    LogPost(*app);
+    Messages messages;
+    messages.Answer();
+    // A copy of the unit left by an older visit is not read: the unit is the one of Settings.
+    app->WriteProfileInt(L"Persist", L"Units_FileExport", 2);
+    app->m_CoordSys = 1; // Northing-Easting
+    app->m_Units = 1;    // Feet(US)
+
+    // Shapefile in feet: the projection file is the UTM zone in US feet, and the point goes back
+    // to its latitude and longitude through it; the number keeps its decimals.
+    CString unit;
+    CString folder = ExportWith(*app, 3, &unit);
+    EXPECT_EQ(unit, CString(L"Feet(US)"));
+    EXPECT_FALSE(messages.Shown(L"Could not generate PRJ file")) << messages.All();
+    const std::string shp = HostPath(folder + L"numbers_Post000.SHP");
+    const std::string prj = HostPath(folder + L"numbers_Post000.PRJ");
+    ASSERT_TRUE(fs::exists(shp)) << messages.All();
+    ASSERT_TRUE(fs::exists(prj)) << messages.All();
+    const std::string proj4 = Output("gdalsrsinfo -o proj4 '" + prj + "'");
+    EXPECT_NE(proj4.find("+proj=utm +zone=10"), std::string::npos) << proj4;
+    EXPECT_NE(proj4.find("+units=us-ft"), std::string::npos) << proj4;
+    double lon = 0, lat = 0;
+    ASSERT_TRUE(BackToLatLon(shp, lon, lat));
+    EXPECT_NEAR(lon, kLon, 1e-7);
+    EXPECT_NEAR(lat, kLat, 1e-7);
+    EXPECT_EQ(std::atof(OgrField(Output("ogrinfo -al '" + shp + "'"), "DEPTH").c_str()), 1.75);
+
+    // Text: the Depth column holds 1.75 as typed.
+    folder = ExportWith(*app, 0);
+    const std::string txt = HostPath(folder + L"numbers_Post000.txt");
+    ASSERT_TRUE(fs::exists(txt));
+    const std::string csv = Output("ogrinfo -al 'CSV:" + txt + "'");
+    EXPECT_EQ(OgrField(csv, "Depth"), "1.75") << csv;
+
+    // DXF in latitude/longitude: the attribute label stands at its point, the number as typed.
+    app->m_CoordSys = 0;
+    folder = ExportWith(*app, 2);
+    const std::string dxf = HostPath(folder + L"numbers.dxf");
+    ASSERT_TRUE(fs::exists(dxf));
+    const std::string drawing = Output("ogrinfo -al '" + dxf + "'");
+    const size_t label = drawing.find("Text (String) = 1.75");
+    ASSERT_NE(label, std::string::npos) << drawing;
+    double x = 0, y = 0;
+    const size_t point = drawing.find("POINT", label);
+    ASSERT_NE(point, std::string::npos) << drawing;
+    ASSERT_EQ(std::sscanf(drawing.c_str() + point, "POINT Z (%lf %lf", &x, &y), 2)
+        << drawing.substr(point, 60);
+    EXPECT_NEAR(x, kLon, 1e-3);
+    EXPECT_NEAR(y, kLat, 1e-3);
+    // The drawing's extents stay around the data (a margin of metres, not of degrees).
+    const std::string dxfText = FileText(dxf);
+    const size_t extMin = dxfText.find("$EXTMIN");
+    ASSERT_NE(extMin, std::string::npos);
+    double minX = 0, minY = 0;
+    ASSERT_EQ(std::sscanf(dxfText.c_str() + extMin, "$EXTMIN\n10\n%lf\n20\n%lf", &minX, &minY), 2)
+        << dxfText.substr(extMin, 60);
+    EXPECT_NEAR(minX, kLon, 1e-3);
+    EXPECT_NEAR(minY, kLat, 1e-3);
+
+    // Settings back to metres through "Projections..." of the options: the dialog says Meters at
+    // once, and the next visit exports metres, with the zone's metre projection.
+    app->m_CoordSys = 1;
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [](CWnd* w)
+                          {
+                              auto* d = static_cast<CSettingsDlg*>(w);
+                              static_cast<CComboBox*>(d->m_GeneralPage->GetDlgItem(1007))->SetCurSel(0);
+                              d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(IDOK));
+                              CTestDriver::DispatchPending();
+                          });
+    CTestDriver::OnDialog(IDD_TEXT_EXPORT_OPTIONS,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_PROJECTIONS);
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    CString afterSettings;
+    ExportWith(*app, 0, &afterSettings,
+               [&](CWnd* w)
+               {
+                   CTestDriver::PressButton(w, IDC_FE_OPTIONS);
+                   afterSettings = CTestDriver::GetText(w, IDC_FE_UNIT);
+                   CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/export_unit_after_settings.png");
+               });
+    EXPECT_EQ(afterSettings, CString(L"Meters"));
+    EXPECT_EQ(app->m_Units, 0);
+    folder = ExportWith(*app, 3, &unit);
+    EXPECT_EQ(unit, CString(L"Meters"));
+    EXPECT_NE(Output("gdalsrsinfo -e -o epsg '" + prj + "'").find("EPSG:26910"), std::string::npos);
+    ASSERT_TRUE(BackToLatLon(shp, lon, lat));
+    EXPECT_NEAR(lon, kLon, 1e-7);
+    EXPECT_NEAR(lat, kLat, 1e-7);
+    // The unit lives in one place: Settings stored it, and the export wrote no copy of its own.
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units", 7), 0u);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units_FileExport", 7), 2u);
 }
