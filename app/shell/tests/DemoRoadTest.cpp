@@ -1669,7 +1669,6 @@ TEST_F(DemoRoad, TheDemoWayPointsAreOnTheMapInNavigateAndTakeANewOne)
     app->m_ManualPositionValid = true;
     app->m_LastManualX = grid[0].first + 20;
     app->m_LastManualY = grid[0].second;
-    ShellSyncMapApp();
     View()->OnUpdateLogWaypoint(&ui);
     EXPECT_EQ(ui.enabled, 1);
     EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());

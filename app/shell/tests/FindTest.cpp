@@ -291,7 +291,6 @@ TEST_F(FindInProgram, GoToZoomsToALoggedFeatureAndToALayerRecord)
 TEST_F(FindInProgram, GoToShowsTheRecordBesideTheAttributeListAndRefreshDrawsEveryLayer)
 {
     app->m_StylusMode = 1;
-    ShellSyncMapApp();
     for (CVectorLayer* layer : {parcels, other})
         layer->m_ShowAttr = true;
     View()->LayoutPanel(1);
@@ -371,7 +370,6 @@ TEST_F(FindInProgram, GoToShowsTheRecordBesideTheAttributeListAndRefreshDrawsEve
     std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
     CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/shell_goto_refresh.png");
     app->m_StylusMode = 0;
-    ShellSyncMapApp();
 }
 
 // View pages through a logged feature and two layer records in Record Info, each with its own
