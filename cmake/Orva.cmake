@@ -17,9 +17,11 @@ function(orva_add_tests label)
   target_compile_definitions(${label}_tests PRIVATE
     ORVA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     ORVA_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata")
+  # A case that skips itself (GTEST_SKIP, e.g. for test data or a tool that is missing) is
+  # reported by ctest as skipped, with its reason in the output, not as passed.
   gtest_discover_tests(${label}_tests
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS ${label} ${ORVA_TEST_ENVIRONMENT}
+    PROPERTIES LABELS ${label} ${ORVA_TEST_ENVIRONMENT} SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,5 +1,7 @@
 #include "foundation/FileHelpers.h"
 
+#include "res/OrvaResources.h"
+
 #include "core/CFile.h"
 #include "core/Collections.h"
 #include "core/DevicePath.h"
@@ -390,9 +392,9 @@ CString FoundationString(UINT id)
     return fallback ? CString(fallback) : CString();
 }
 
-void* LoadSmallIcon(UINT)
+void* LoadSmallIcon(UINT id)
 {
-    return nullptr;
+    return OrvaLoadIcon(id);
 }
 
 namespace

@@ -46,7 +46,7 @@ CString LoadResString(UINT id);
 // The text of one of the foundation's own string ids: the string table's when the program has
 // registered it, else the built-in English text (no message box).
 CString FoundationString(UINT id);
-// A 16 x 16 icon of the program's resources; null while the window layer offers no icon loading.
+// A 16 x 16 icon of the program's resources (shared, not to be destroyed); null when it has none.
 void* LoadSmallIcon(UINT id);
 bool GetVersionInfoString(HMODULE module, const CString& name, CString& text);
 bool GetProgramFileVersion(HMODULE module, CString& text);

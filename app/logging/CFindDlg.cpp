@@ -1,5 +1,7 @@
 #include "logging/CFindDlg.h"
 
+#include "foundation/FileHelpers.h"
+
 #include "logging/CLoggedDataDlgs.h"
 #include "logging/LoggingApp.h"
 
@@ -100,6 +102,8 @@ BOOL CFindDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
     m_List.SubclassDlgItem(IDC_FIND_LIST, this);
+    // The Find button shows icon 320 in place of its text.
+    GetDlgItem(IDC_FIND_FIND)->SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(LoadSmallIcon(320)));
     CComboBox& features = Combo(this, IDC_FIND_FEATURE);
     features.SetItemData(features.AddString(LoggingString(IDS_ALL_FEATURES)), 0);
     std::vector<CString> seen;

@@ -311,10 +311,12 @@ void CGpsAveragingMapCtrl::OnPaint()
             m_progress.SetRange(0, static_cast<short>(m_nRequiredEpochs));
             m_progress.SetPos(m_nEpochsAveraged);
         }
-        if (m_bShowResetButton && !m_resetButton.IsWindow())
+        // The reset button shows icon 171 (drawn in place of its "R").
+        if (m_bShowResetButton && !m_resetButton.IsWindow() &&
             m_resetButton.Create(L"R", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
                                  CRect(m_rcMap.right - 20, m_rcMap.bottom - 20, m_rcMap.right, m_rcMap.bottom), this,
-                                 kResetCommand);
+                                 kResetCommand))
+            m_resetButton.SetIcon(static_cast<HICON>(LoadSmallIcon(171)));
     }
     if (m_bNeedsRedraw && m_dcMem.GetSafeHdc())
     {

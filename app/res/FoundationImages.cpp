@@ -155,15 +155,64 @@ const Picture kFolderOpenSelected = {
      "d.bbbbbbbbbd....", "ddddddddddd.....", "................", "................", "................",
      "................"}};
 
-const Picture* const kPictures[] = {&kFolderClosed, &kFolderClosedSelected,
-                                    &kFolderOpen,   &kFolderOpenSelected,
-                                    &kFileUp,       &kFileNewFolder,
-                                    &kFileList,     &kFileDetails,
-                                    &kFileFolder,   &kStop,
-                                    &kQuestion,     &kExclamation,
-                                    &kInformation,  &kOk,
-                                    &kCheckEmpty,   &kCheckTicked,
-                                    &kOptionEmpty,  &kOptionFilled};
+// Cancel, and starting the averaging again: a red cross.
+const Picture kCancel = {IDI_CANCEL,
+                         {"................", ".rr..........rr.", ".rrr........rrr.", "..rrr......rrr..",
+                          "...rrr....rrr...", "....rrr..rrr....", ".....rrrrrr.....", "......rrrr......",
+                          "......rrrr......", ".....rrrrrr.....", "....rrr..rrr....", "...rrr....rrr...",
+                          "..rrr......rrr..", ".rrr........rrr.", ".rr..........rr.", "................"}};
+// The newest epoch of an averaging: a red ring with a dot, 11 pixels across (drawn 5 pixels up and
+// left of the point it marks).
+const Picture kEpochCursor = {IDI_EPOCH_CURSOR,
+                              {"...rrrrr........", "..r.....r.......", ".r.......r......", "r.........r.....",
+                               "r.........r.....", "r....r....r.....", "r.........r.....", "r.........r.....",
+                               ".r.......r......", "..r.....r.......", "...rrrrr........", "................",
+                               "................", "................", "................",
+                               "................"}};
+// Find: a magnifying glass.
+const Picture kFind = {IDI_FIND,
+                       {"...kkkkk........", "..kwwwwwk.......", ".kwwbbwwwk......", "kwwbwwwwwwk.....",
+                        "kwbwwwwwwwk.....", "kwbwwwwwwwk.....", "kwwwwwwwwwk.....", "kwwwwwwwwwk.....",
+                        ".kwwwwwwwk......", "..kwwwwwkkk.....", "...kkkkk.kkk....", "..........kkk...",
+                        "...........kkk..", "............kkk.", ".............kk.", "................"}};
+// Next: a black arrow pointing right.
+const Picture kNextRecord = {IDI_NEXT_RECORD,
+                             {"................", "................", "........k.......", "........kk......",
+                              "........kkk.....", "..kkkkkkkkkk....", "..kkkkkkkkkkk...", "..kkkkkkkkkkkk..",
+                              "..kkkkkkkkkkk...", "..kkkkkkkkkk....", "........kkk.....", "........kk......",
+                              "........k.......", "................", "................",
+                              "................"}};
+// Previous: a black arrow pointing left.
+const Picture kPreviousRecord = {
+    IDI_PREVIOUS_RECORD,
+    {"................", "................", ".......k........", "......kk........", ".....kkk........",
+     "....kkkkkkkkkk..", "...kkkkkkkkkkk..", "..kkkkkkkkkkkk..", "...kkkkkkkkkkk..", "....kkkkkkkkkk..",
+     ".....kkk........", "......kk........", ".......k........", "................", "................",
+     "................"}};
+
+const Picture* const kPictures[] = {&kCancel,
+                                    &kEpochCursor,
+                                    &kFind,
+                                    &kNextRecord,
+                                    &kPreviousRecord,
+                                    &kFolderClosed,
+                                    &kFolderClosedSelected,
+                                    &kFolderOpen,
+                                    &kFolderOpenSelected,
+                                    &kFileUp,
+                                    &kFileNewFolder,
+                                    &kFileList,
+                                    &kFileDetails,
+                                    &kFileFolder,
+                                    &kStop,
+                                    &kQuestion,
+                                    &kExclamation,
+                                    &kInformation,
+                                    &kOk,
+                                    &kCheckEmpty,
+                                    &kCheckTicked,
+                                    &kOptionEmpty,
+                                    &kOptionFilled};
 
 const Picture* FindPicture(UINT id)
 {

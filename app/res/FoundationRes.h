@@ -93,6 +93,12 @@
 #define IDB_CHECK_EMPTY 164
 #define IDB_OPTION_FILLED 313
 #define IDB_OPTION_EMPTY 314
+// Icons of the program's buttons and maps.
+#define IDI_CANCEL 171          // cancel / start again: a red cross
+#define IDI_EPOCH_CURSOR 179    // the newest epoch on the averaging map: a ring with a centre dot
+#define IDI_FIND 320            // a magnifying glass
+#define IDI_NEXT_RECORD 322     // an arrow pointing right
+#define IDI_PREVIOUS_RECORD 323 // an arrow pointing left
 
 // Strings.
 #define IDS_LESS_THAN_MIN 251

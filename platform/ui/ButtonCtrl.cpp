@@ -157,6 +157,72 @@ struct ButtonState
         return RECT{left, tr.top, left + width, tr.bottom};
     }
 
+    // The image to draw: the one the style asks for (BS_ICON, BS_BITMAP), else the icon or the
+    // bitmap that is set; null and false when none.
+    HANDLE Image(bool& icon) const
+    {
+        const DWORD style = Style();
+        if (style & BS_BITMAP)
+            return icon = false, image[0];
+        if (style & BS_ICON)
+            return icon = true, image[1];
+        icon = image[1] != nullptr;
+        return icon ? image[1] : image[0];
+    }
+
+    // Draws the button's image centred in area; false when it has none. A disabled button's image
+    // is drawn over with the face colour in a checker pattern, so that it looks greyed.
+    bool DrawImage(HDC dc, const RECT& area, bool enabled)
+    {
+        bool icon = false;
+        HANDLE handle = Image(icon);
+        if (!handle)
+            return false;
+        int w = 0, h = 0;
+        if (icon)
+        {
+            ICONINFO info{};
+            if (!::GetIconInfo(static_cast<HICON>(handle), &info))
+                return false;
+            BITMAP bm{};
+            ::GetObject(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bm), &bm);
+            w = bm.bmWidth;
+            h = info.hbmColor ? bm.bmHeight : bm.bmHeight / 2;
+            if (info.hbmColor)
+                ::DeleteObject(info.hbmColor);
+            if (info.hbmMask)
+                ::DeleteObject(info.hbmMask);
+        }
+        else
+        {
+            BITMAP bm{};
+            if (!::GetObject(static_cast<HBITMAP>(handle), sizeof(bm), &bm))
+                return false;
+            w = bm.bmWidth;
+            h = bm.bmHeight;
+        }
+        const int x = area.left + (area.right - area.left - w) / 2;
+        const int y = area.top + (area.bottom - area.top - h) / 2;
+        if (icon)
+            ::DrawIconEx(dc, x, y, static_cast<HICON>(handle), w, h, 0, nullptr, DI_NORMAL);
+        else
+        {
+            HDC source = ::CreateCompatibleDC(dc);
+            HGDIOBJ old = ::SelectObject(source, static_cast<HBITMAP>(handle));
+            ::BitBlt(dc, x, y, w, h, source, 0, 0, SRCCOPY);
+            ::SelectObject(source, old);
+            ::DeleteDC(source);
+        }
+        if (!enabled)
+        {
+            const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+            for (int py = y; py < y + h; ++py)
+                for (int px = x + (py & 1); px < x + w; px += 2)
+                    ::SetPixel(dc, px, py, face);
+        }
+        return true;
+    }
+
     void Paint(HDC dc)
     {
         RECT rc;
@@ -194,7 +260,9 @@ struct ButtonState
             RECT tr = rc;
             if (pushed)
                 ::OffsetRect(&tr, 1, 1);
-            DrawLabel(dc, text, tr, DT_CENTER);
+            // An image set with BM_SETIMAGE is drawn in place of the text.
+            if (!DrawImage(dc, tr, enabled))
+                DrawLabel(dc, text, tr, DT_CENTER);
             if (focus)
             {
                 RECT fr = rc;

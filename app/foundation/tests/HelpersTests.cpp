@@ -8,10 +8,12 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/tests/TestFoundationServices.h"
 #include "foundation/TextHelpers.h"
+#include "ui/GdiApi.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <fstream>
 
 namespace
@@ -296,4 +298,49 @@ TEST(ResourceHelpers, StringsFromTheTableAndTheirFallbacks)
     EXPECT_EQ(LoadResString(33205), CString(L"(unknown)"));
     EXPECT_EQ(recorder.shown.size(), 1u);
     SetFoundationServices(&TestFoundationDefaults());
+}
+
+// The program's small icons of its buttons and maps load by their resource ids: cancel (171),
+// the newest averaging epoch (179), find (320), next (322) and previous (323) record; each is 16
+// pixels wide with a picture on it. An id the program has no icon for gives none.
+TEST(ResourceHelpers, SmallIconsOfTheButtonsAndMaps)
+{
+    for (UINT id : {171u, 179u, 320u, 322u, 323u})
+    {
+        SCOPED_TRACE(id);
+        auto* icon = static_cast<HICON>(LoadSmallIcon(id));
+        ASSERT_NE(icon, nullptr);
+        ICONINFO info{};
+        ASSERT_TRUE(::GetIconInfo(icon, &info));
+        BITMAP bm{};
+        ASSERT_NE(::GetObject(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bm), &bm), 0);
+        EXPECT_EQ(bm.bmWidth, 16);
+        // Opaque pixels: drawn the same on white and on black (a transparent one shows either).
+        std::vector<COLORREF> drawn[2];
+        for (int b = 0; b < 2; ++b)
+        {
+            HDC dc = ::CreateCompatibleDC(nullptr);
+            HBITMAP target = ::CreateBitmap(16, 16, 1, 32, nullptr);
+            HGDIOBJ old = ::SelectObject(dc, target);
+            HBRUSH brush = ::CreateSolidBrush(b ? RGB(0, 0, 0) : RGB(255, 255, 255));
+            RECT all{0, 0, 16, 16};
+            ::FillRect(dc, &all, brush);
+            ::DeleteObject(brush);
+            ::DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    drawn[b].push_back(::GetPixel(dc, x, y));
+            ::SelectObject(dc, old);
+            ::DeleteObject(target);
+            ::DeleteDC(dc);
+        }
+        int opaque = 0;
+        for (std::size_t i = 0; i < drawn[0].size(); ++i)
+            opaque += drawn[0][i] == drawn[1][i];
+        EXPECT_GT(opaque, 20);
+        if (info.hbmColor)
+            ::DeleteObject(info.hbmColor);
+        ::DeleteObject(info.hbmMask);
+    }
+    EXPECT_EQ(LoadSmallIcon(451), nullptr);
 }

@@ -27,9 +27,19 @@
 
 namespace gpstest
 {
+// The shared test data (receiver captures with gpsd's readings): $ORVA_SHARED_TESTDATA when set,
+// else the shared/ folder beside the checkout.
 inline std::string SharedTestdata()
 {
-    return ORVA_SHARED_TESTDATA;
+    const char* set = std::getenv("ORVA_SHARED_TESTDATA");
+    return set && *set ? std::string(set) : std::string(ORVA_SHARED_TESTDATA);
+}
+
+// True in continuous integration (CI=true), where the shared test data is always laid out.
+inline bool InContinuousIntegration()
+{
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
 }
 
 inline std::string ReadHostFile(const std::string& path)
@@ -84,23 +94,28 @@ public:
         m_Window.Destroy();
     }
 
-    // Handles every message waiting in the thread's queue.
+    // Handles the messages waiting in the thread's queue, at most as many as a queue holds: a
+    // receiver that posts as fast as they are handled (an emulation played without pauses) would
+    // otherwise keep this loop from ever returning.
     void Pump()
     {
         MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        for (unsigned n = 0; n < kPostedMessageLimit && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE); ++n)
             DispatchMessage(&msg);
     }
-    // Pumps until pred() holds or the time passes; returns pred().
+    // Pumps until pred() holds or the time passes; returns pred(). pred() is asked after every
+    // message, so that pumping stops at the message that made it hold.
     template <class P> bool PumpUntil(P pred, int ms)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        MSG msg;
         while (!pred() && std::chrono::steady_clock::now() < end)
         {
-            Pump();
-            Sleep(2);
+            if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&msg);
+            else
+                Sleep(2);
         }
-        Pump();
         return pred();
     }
 
@@ -264,3 +279,18 @@ private:
     std::string m_Env;
 };
 } // namespace gpstest
+
+// Ends the calling test when the shared test data it needs is missing: skipped with a message
+// naming where it was looked for (a clone without the shared folder), but failed in continuous
+// integration, where a missing folder means the tests ran against nothing.
+#define GPS_REQUIRE_SHARED_TESTDATA(found, where)                                                            \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(found))                                                                                        \
+        {                                                                                                    \
+            if (gpstest::InContinuousIntegration())                                                          \
+                FAIL() << "shared test data not found in " << (where) << " (it is laid out for CI)";         \
+            GTEST_SKIP() << "shared test data not found in " << (where)                                      \
+                         << "; set ORVA_SHARED_TESTDATA to the folder that holds nmea/ to run this test";    \
+        }                                                                                                    \
+    } while (false)

@@ -161,8 +161,7 @@ TEST_P(CaptureTest, EpochsAgreeWithGpsd)
     const std::string dir = SharedTestdata() + "/nmea/";
     const Capture& capture = GetParam();
     const std::string log = ReadHostFile(dir + capture.file);
-    if (log.empty())
-        GTEST_SKIP() << "shared test data not found in " << dir;
+    GPS_REQUIRE_SHARED_TESTDATA(!log.empty(), dir + capture.file);
     const GpsdReading gpsd = ReadGpsd(ReadHostFile(dir + capture.file + ".chk"));
 
     TempDeviceRoot root;
@@ -179,11 +178,17 @@ TEST_P(CaptureTest, EpochsAgreeWithGpsd)
         engine.SetMinSatRequierment(3);
         engine.GetReceiver()->SetupReceiver(0, 0, 0.0, L"", true);
         ASSERT_TRUE(engine.Start());
+        // Playback goes on from the top of the capture after its end; the fixes seen so far are
+        // looked at once each.
+        std::size_t looked = 0;
         const auto ended = [&]
         {
-            for (const CGPSData& d : main.m_Fixes)
+            for (; looked < main.m_Fixes.size(); ++looked)
+            {
+                const CGPSData& d = main.m_Fixes[looked];
                 if (d.m_bProprietary && std::string(d.m_szProprietary, 14) == kEndMarker)
                     return true;
+            }
             return false;
         };
         ASSERT_TRUE(main.PumpUntil(ended, 60000)) << "playback did not reach the end of the capture";

@@ -295,8 +295,7 @@ std::vector<std::string> CaptureLines(const std::string& log)
 TEST(Engine, LiveReceiverOnAPseudoTerminal)
 {
     const std::string log = ReadHostFile(SharedTestdata() + "/nmea/navika-100-fix.log");
-    if (log.empty())
-        GTEST_SKIP() << "shared test data not found";
+    GPS_REQUIRE_SHARED_TESTDATA(!log.empty(), SharedTestdata() + "/nmea/navika-100-fix.log");
     const std::vector<std::string> lines = CaptureLines(log);
     std::set<long> expectedTimes;
     for (const std::string& l : lines)

@@ -162,9 +162,21 @@ TEST(PreciseTimer, TicksKeepTheirRhythm)
         EXPECT_GE(handlerTime, 29u);
         EXPECT_EQ(wait, handlerTime < 100u ? 100u - handlerTime : 1u);
     }
-    // A tick never comes early.
-    const double gap = std::chrono::duration<double, std::milli>(ticks[2] - ticks[1]).count();
-    EXPECT_GT(gap, 80.0);
+    // A tick never comes early: each one waits at least the planned wait after the handler of the
+    // one before returned. (A loaded machine may hand a tick to the window late, so the gap between
+    // two ticks as the window sees them can be shorter than the interval; the worker's schedule
+    // can not.)
+    const auto expectNoEarlyTick = [&]
+    {
+        const auto plans = planned();
+        for (std::size_t k = 0; k + 1 < ticks.size() && k < plans.size() && k < returns.size(); ++k)
+        {
+            const double waited =
+                std::chrono::duration<double, std::milli>(ticks[k + 1] - returns[k]).count();
+            EXPECT_GE(waited + 1.0, static_cast<double>(plans[k].second)) << "tick " << k + 1;
+        }
+    };
+    expectNoEarlyTick();
 
     // Stop, then start again with another interval on the same worker.
     timer.Stop();
@@ -179,9 +191,11 @@ TEST(PreciseTimer, TicksKeepTheirRhythm)
         plans.clear();
     }
     ASSERT_NE(timer.Start(wnd.GetSafeHwnd(), 40), 0);
+    returns.clear();
     pump.PumpUntil([&] { return ticks.size() >= 3 && planned().size() >= 2; }, 10000);
     ASSERT_GE(ticks.size(), 3u);
     timer.Stop();
+    expectNoEarlyTick();
     // The worker took the new interval.
     for (const auto& [handlerTime, wait] : planned())
         EXPECT_EQ(wait, handlerTime < 40u ? 40u - handlerTime : 1u);

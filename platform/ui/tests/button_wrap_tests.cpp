@@ -208,3 +208,102 @@ TEST(CommandBarText, TextButtonsShowTheirTextCentred)
     rc.DeflateRect(1, 1);
     EXPECT_TRUE(InkBox(bar.GetSafeHwnd(), rc, ink).IsRectEmpty());
 }
+
+namespace
+{
+// A solid square of one colour, 16 pixels wide, as a colour bitmap.
+HBITMAP SolidBitmap(COLORREF colour)
+{
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateBitmap(16, 16, 1, 32, nullptr);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 16, 16, colour);
+    dc.SelectObject(old);
+    return static_cast<HBITMAP>(bitmap.Detach());
+}
+
+// A 16 x 16 icon of one colour with no transparent pixel.
+HICON SolidIcon(COLORREF colour)
+{
+    const WORD keep[16] = {};
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmMask = ::CreateBitmap(16, 16, 1, 1, keep);
+    info.hbmColor = SolidBitmap(colour);
+    HICON icon = ::CreateIconIndirect(&info);
+    ::DeleteObject(info.hbmMask);
+    ::DeleteObject(info.hbmColor);
+    return icon;
+}
+
+// The pixels of `colour` in a window's own pixels.
+int CountColour(HWND hwnd, COLORREF colour)
+{
+    CSurface* s = GetWindowSurface(hwnd);
+    CRect rc;
+    ::GetClientRect(hwnd, &rc);
+    int count = 0;
+    for (int y = 0; y < rc.bottom && s; ++y)
+        for (int x = 0; x < rc.right; ++x)
+            count += s->GetPixel(x, y) == colour;
+    return count;
+}
+} // namespace
+
+// A push button with an image set by BM_SETIMAGE (an icon, or a bitmap) shows the image, centred,
+// in place of its text; greyed when the button is disabled.
+TEST(ButtonImage, PushButtonsDrawTheirImageInPlaceOfTheText)
+{
+    const COLORREF red = RGB(200, 0, 0), blue = RGB(0, 70, 200);
+    HICON icon = SolidIcon(red);
+    HBITMAP bitmap = SolidBitmap(blue);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    struct Case
+    {
+        const char* name;
+        DWORD style;
+        bool useIcon;
+        bool enabled;
+        COLORREF ink;
+    } cases[] = {
+        {"icon", BS_PUSHBUTTON, true, true, red},
+        {"icon_style", BS_PUSHBUTTON | BS_ICON, true, true, red},
+        {"bitmap", BS_PUSHBUTTON | BS_BITMAP, false, true, blue},
+        {"icon_disabled", BS_PUSHBUTTON, true, false, red},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CParent parent;
+        CButton button;
+        ASSERT_TRUE(button.Create(L"Find", WS_CHILD | WS_VISIBLE | c.style, CRect(20, 100, 60, 124), &parent, 300));
+        if (c.useIcon)
+            button.SetIcon(icon);
+        else
+            button.SetBitmap(bitmap);
+        EXPECT_EQ(c.useIcon ? static_cast<HANDLE>(button.GetIcon()) : static_cast<HANDLE>(button.GetBitmap()),
+                  c.useIcon ? static_cast<HANDLE>(icon) : static_cast<HANDLE>(bitmap));
+        button.EnableWindow(c.enabled);
+        Repaint(parent);
+        std::filesystem::path out =
+            std::filesystem::path(SnapshotDir()) / ("ui_button_image_" + std::string(c.name) + ".png");
+        ASSERT_TRUE(SaveWindowAsPng(parent.GetSafeHwnd(), out.string().c_str()));
+        // The whole 16 x 16 image, centred in the 40 x 24 button; half of it when greyed.
+        const CRect box = InkBox(button.GetSafeHwnd(), CRect(0, 0, 40, 24), c.ink);
+        EXPECT_EQ(box, CRect(12, 4, 28, 20));
+        EXPECT_EQ(CountColour(button.GetSafeHwnd(), c.ink), c.enabled ? 256 : 128);
+        // No text.
+        EXPECT_TRUE(InkBox(button.GetSafeHwnd(), CRect(2, 2, 38, 22), ::GetSysColor(COLOR_BTNTEXT)).IsRectEmpty());
+    }
+    // Without an image the text shows.
+    CParent parent;
+    CButton plain;
+    ASSERT_TRUE(plain.Create(L"Find", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(20, 100, 60, 124), &parent, 301));
+    Repaint(parent);
+    EXPECT_FALSE(InkBox(plain.GetSafeHwnd(), CRect(2, 2, 38, 22), ::GetSysColor(COLOR_BTNTEXT)).IsRectEmpty());
+    ::DestroyIcon(icon);
+    ::DeleteObject(bitmap);
+}
