@@ -154,7 +154,10 @@ TEST_F(ShellFixture, SideColumnTakesItsWidthFromTheMap)
     EXPECT_TRUE(panel.m_pAttributes->IsWindowVisible());
     EXPECT_FALSE(panel.m_pSkyPlot->IsWindowVisible());
     const CRect list = rectOf(panel.m_pAttributes);
-    EXPECT_EQ(list.Width(), 20 * 7 + 14);
+    // The stored width, but never more than half of the map's room (on the 240-pixel screen the
+    // map would otherwise be a sliver).
+    EXPECT_EQ(list.Width(), std::min(20 * 7 + 14, (full.Width() - 4) / 2));
+    EXPECT_GE(rectOf(map).Width(), list.Width());
     EXPECT_EQ(rectOf(map).right, list.left - 4);
 
     basemap->m_SelElement = nullptr;
