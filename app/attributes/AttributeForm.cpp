@@ -52,6 +52,14 @@ bool ReadNumber(const CString& text, double& value)
     return ParseDouble(field, value, left) && left == 0;
 }
 
+// Whether a number needs more decimals than an attribute holds: stored with fewer, it would be
+// shown and exported rounded, no longer what the user typed.
+bool HasMoreDecimals(double value, unsigned decimals)
+{
+    const double scaled = value * std::pow(10.0, static_cast<double>(decimals));
+    return std::fabs(scaled - std::round(scaled)) > 1e-9 * std::max(1.0, std::fabs(scaled));
+}
+
 CString UnitName(int index)
 {
     const std::vector<CString>& units = GetProjectApp().m_Units;
@@ -1456,7 +1464,8 @@ bool CAttributeForm::SaveValues(CUdfFeatureRecord* feature, bool check)
                     ReportRequiredField(e);
                     return false;
                 }
-                if (!ok || value < def->m_dMin || value > def->m_dMax)
+                if (!ok || value < def->m_dMin || value > def->m_dMax ||
+                    (!IsAutomatic(def->m_strName) && HasMoreDecimals(value, def->m_nDecimals)))
                 {
                     CString message;
                     message.Format(Str(IDS_ATTR_RANGE), def->m_dMin, def->m_dMax);

@@ -204,17 +204,27 @@ void CLogByIntervalDlg::DoDataExchange(CDataExchange* pDX)
     }
     if (pDX->m_bSaveAndValidate)
         return;
+    ShowProgress();
+}
+
+void CLogByIntervalDlg::ShowProgress()
+{
+    m_strPoints.Format(L"%d", m_nPoints);
+    SetDlgItemText(IDC_INT_POINTS, m_strPoints);
+    SetDlgItemText(IDC_INT_STATUS, m_strStatus);
     if (m_nIntervalType == 1)
     {
-        double total = 0.0, since = 0.0;
-        if (!m_bFirstPoint)
+        if (m_bFirstPoint)
+            m_dShownTotal = m_dShownSince = 0.0;
+        else if (m_bActive)
         {
             CGeoPosition current = CGeoPosition::FromGeographic(m_CurLon, m_CurLat, m_CurAlt);
-            total = CGeoPosition::HorizontalDistance(m_StartPos, current);
-            since = CGeoPosition::HorizontalDistance(m_LastLoggedPos, current);
+            m_dShownTotal = CGeoPosition::HorizontalDistance(m_StartPos, current);
+            m_dShownSince = CGeoPosition::HorizontalDistance(m_LastLoggedPos, current);
         }
-        DDX_NonNegativeDistance(pDX, IDC_INT_TOTAL, total);
-        DDX_NonNegativeDistance(pDX, IDC_INT_SINCE, since);
+        CDataExchange dx(this, FALSE);
+        DDX_NonNegativeDistance(&dx, IDC_INT_TOTAL, m_dShownTotal);
+        DDX_NonNegativeDistance(&dx, IDC_INT_SINCE, m_dShownSince);
     }
     else
     {
@@ -388,14 +398,15 @@ void CLogByIntervalDlg::OnUpdate(UINT hint, LPARAM data)
                 LogPoint(false);
         }
         m_strStatus = LoggingApp().FormatGpsQuality(data);
-        UpdateData(FALSE);
+        // Not the whole dialog data: the interval field keeps what the user is typing in it.
+        ShowProgress();
         m_LossOfGpsDlg.Close();
         break;
     }
     case HINT_GPS_LOST:
         m_bGpsValid = 0;
         m_strStatus.Empty();
-        UpdateData(FALSE);
+        ShowProgress();
         if ((m_bTimerRunning || m_bDistanceRunStarted) && (Now() - m_LastFixTime).GetTotalSeconds() > 1 &&
             !m_LossOfGpsDlg.m_bShown)
             m_LossOfGpsDlg.Show(this);

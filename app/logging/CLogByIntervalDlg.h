@@ -108,6 +108,10 @@ public:
     CFeatureType* m_pFeatureType = nullptr;
     double m_dLaserDistance = 0.0;
     IProjectMapControl* m_pMap = nullptr;
+    // The distance progress as last measured while logging ran (metres): shown unchanged while
+    // logging is paused, since nothing is logged then.
+    double m_dShownTotal = 0.0;
+    double m_dShownSince = 0.0;
 
     // The process-wide flag of the laser-silence question (cleared for the run by its check box).
     static bool s_bAskLaserSilence;
@@ -118,6 +122,9 @@ protected:
     virtual void StopTickTimer();
     virtual CTime Now() const;
     void UpdateLabels();
+    // Shows the GPS quality line, the points count and the progress values, leaving the interval
+    // field alone (it may hold a value being typed).
+    void ShowProgress();
     void EnableIdleControls(bool idle);
     void PromptLaserNoResponse();
     void Shutdown();

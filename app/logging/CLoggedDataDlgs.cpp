@@ -47,7 +47,14 @@ CString InfoValueText(const CUdfAttributeRecord* value, const CAttributeDef* def
     switch (value->m_nValueKind)
     {
     case UDF_VALUE_NUMBER:
+    {
+        // An automatic value is shown as the catalogue shows it: a length, area or angle in the
+        // display units, not the stored metres, square metres or radians.
+        CString automatic;
+        if (LoggingApp().FormatAutomaticValue(*value, automatic))
+            return automatic;
         return found ? menuText : FormatNumber(value->m_dValue, value->m_nDecimals, false);
+    }
     case UDF_VALUE_MENU:
         if (found)
             return menuText;
@@ -238,9 +245,38 @@ BOOL CReorderPointsDlg::OnInitDialog()
 
 void CReorderPointsDlg::OnOK()
 {
-    CUdfPointRecord* before = m_List.GetSelectedPoint();
-    if (COrvaFieldDoc* doc = Doc())
-        doc->MovePoint(m_pPoint, before);
+    CUdfPointRecord* chosen = m_List.GetSelectedPoint();
+    COrvaFieldDoc* doc = Doc();
+    if (!doc)
+    {
+        EndDialog(IDOK);
+        return;
+    }
+    if (!chosen)
+    {
+        doc->MovePoint(m_pPoint, nullptr);
+        EndDialog(IDOK);
+        return;
+    }
+    // The dialog tells the user that the point goes BEFORE the chosen row. The document puts a
+    // point moved towards the start before the point it is given, and one moved towards the end
+    // after it: towards the end, the point is given the chosen row's predecessor.
+    const CUdfFeatureRecord* feature = m_pPoint ? doc->FindFeatureOfPoint(m_pPoint) : nullptr;
+    std::vector<CUdfPointRecord*> order;
+    if (feature)
+        for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+            order.push_back(feature->m_Points.GetNext(p));
+    const auto own = std::find(order.begin(), order.end(), m_pPoint);
+    const auto target = std::find(order.begin(), order.end(), chosen);
+    if (own != order.end() && target != order.end() && target > own)
+    {
+        CUdfPointRecord* predecessor = *(target - 1);
+        // Right after the point itself: it already stands before the chosen row.
+        if (predecessor != m_pPoint)
+            doc->MovePoint(m_pPoint, predecessor);
+    }
+    else
+        doc->MovePoint(m_pPoint, chosen);
     EndDialog(IDOK);
 }
 
@@ -531,6 +567,8 @@ void CPointInfoPage::OnEdit()
         return;
     }
     m_bChanged = true;
+    // The feature's length, area and perimeter follow the moved point, in the file as well.
+    LoggingApp().UpdateFeatureAutoValues(FeatureOfCurrent(), nullptr);
     FillList();
     doc->UpdateAll(HINT_SIDE_DATA_CHANGED, 0);
     doc->UpdateAll(HINT_AUTO_ATTRIBUTES, 0);
@@ -541,12 +579,22 @@ void CPointInfoPage::OnOrder()
     COrvaFieldDoc* doc = Doc();
     if (!m_pCurrent || !doc)
         return;
+    CUdfFeatureRecord* feature = FeatureOfCurrent();
     CReorderPointsDlg dlg(m_pCurrent, this);
     if (dlg.DoModal() != IDOK)
         return;
     m_bChanged = true;
     FillList();
+    LoggingApp().UpdateFeatureAutoValues(feature, nullptr);
     doc->UpdateAll(HINT_AUTO_ATTRIBUTES, 0);
+}
+
+CUdfFeatureRecord* CPointInfoPage::FeatureOfCurrent() const
+{
+    if (m_pFeature)
+        return m_pFeature;
+    COrvaFieldDoc* doc = Doc();
+    return doc && m_pCurrent ? doc->FindFeatureOfPoint(m_pCurrent) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

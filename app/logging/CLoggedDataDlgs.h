@@ -96,6 +96,8 @@ public:
     void OnDelete();
     void OnEdit();
     void OnOrder();
+    // The feature of the current point (the page's feature, else the document's).
+    CUdfFeatureRecord* FeatureOfCurrent() const;
 
     CReportListCtrl m_List;
     std::vector<CUdfPointRecord*> m_Points;

@@ -221,6 +221,8 @@ CMapPickPage::CMapPickPage(CWnd* parent) : CTabPageDlg(IDD_SEL_MAP_PAGE, parent)
 {
     RegisterNavigationResources();
     m_Map.m_bShowMenuButton = true;
+    // A map that picks a point shows logged data read-only.
+    m_Map.SetInfoEditable(false);
 }
 
 BOOL CMapPickPage::OnInitDialog()

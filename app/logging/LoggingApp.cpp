@@ -47,6 +47,42 @@ public:
     {
         Unset("FillAttributeNmeaValue");
     }
+    bool IsDopAcceptable(double, double) override { Unset("IsDopAcceptable"); }
+    CString FormatGpsQuality(LPARAM) override { Unset("FormatGpsQuality"); }
+    bool CreateFeatureAttributes(CUdfFeatureRecord*, CUdfFeatureRecord*, CFeatureType*) override
+    {
+        Unset("CreateFeatureAttributes");
+    }
+    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord*, double, double, double, double, const CString&,
+                                       double, int, int, bool, bool, double, double) override
+    {
+        Unset("LogPointToFeature");
+    }
+    bool EnterFeatureAttributes(CUdfFeatureRecord*, CString&, bool) override
+    {
+        Unset("EnterFeatureAttributes");
+    }
+    bool RelocatePoint(CUdfPointRecord*, double, double, double, double, double, int) override
+    {
+        Unset("RelocatePoint");
+    }
+    void SetGpsPositionHolder(const CGpsAveragingMapCtrl*) override { Unset("SetGpsPositionHolder"); }
+    IProjectMapControl* CreateIntervalMap(CWnd*, UINT, const RECT&) override { Unset("CreateIntervalMap"); }
+    std::unique_ptr<IAttributeForm> CreateAttributeForm(CWnd*, const RECT&) override
+    {
+        Unset("CreateAttributeForm");
+    }
+    void ActivateSerialInput(const CAttributeDef*) override { Unset("ActivateSerialInput"); }
+    void DeactivateSerialInput(const CAttributeDef*) override { Unset("DeactivateSerialInput"); }
+    CString LastSerialLine(int) override { Unset("LastSerialLine"); }
+    bool FormatAutomaticValue(const CUdfAttributeRecord&, CString&) override
+    {
+        Unset("FormatAutomaticValue");
+    }
+    void UpdateFeatureAutoValues(CUdfFeatureRecord*, CUdfPointRecord*) override
+    {
+        Unset("UpdateFeatureAutoValues");
+    }
 };
 
 CLoggingApp& DefaultApp()
@@ -58,32 +94,6 @@ CLoggingApp* g_App = nullptr;
 
 const wchar_t kSection[] = L"Persist";
 
-// The form used until the attributes subsystem provides its own: no rows; the title names the
-// feature being logged.
-class CPlainAttributeForm : public IAttributeForm
-{
-public:
-    void BuildControls() override {}
-    bool GetPointName(CString&) override { return false; }
-    CString GetFeatureTitle() override
-    {
-        COrvaFieldDoc* doc = LoggingApp().GetDoc();
-        if (!doc)
-            return CString(L"PT");
-        const CLogTarget& target = doc->m_LogTarget;
-        if (target.m_nMode == 2 && target.m_pFeature)
-            return target.m_pFeature->m_strName;
-        if (target.m_nMode != 3 && target.m_pFeatureType)
-            return target.m_pFeatureType->m_strName;
-        return CString(L"PT");
-    }
-    bool GetDepthOffset() override { return true; }
-    bool SaveValues(CUdfFeatureRecord*) override { return true; }
-    bool UsesEmbeddedNmea() override { return false; }
-    bool IsEmbeddedNmeaDataCurrent() override { return true; }
-    void FillEmbeddedNmeaValues() override {}
-    CWnd* GetWindow() override { return nullptr; }
-};
 } // namespace
 
 bool CLoggingApp::EditFeatureAttributes(CUdfFeatureRecord*)
@@ -119,37 +129,6 @@ COrvaFieldDoc* CLoggingApp::GetDoc()
     return dynamic_cast<COrvaFieldDoc*>(GetActiveDoc());
 }
 
-bool CLoggingApp::IsDopAcceptable(double, double)
-{
-    return true;
-}
-
-CString CLoggingApp::FormatGpsQuality(LPARAM)
-{
-    return CString();
-}
-
-bool CLoggingApp::CreateFeatureAttributes(CUdfFeatureRecord*, CUdfFeatureRecord*, CFeatureType*)
-{
-    return false;
-}
-
-CUdfPointRecord* CLoggingApp::LogPointToFeature(CUdfFeatureRecord*, double, double, double, double, const CString&,
-                                                double, int, int, bool, bool, double, double)
-{
-    return nullptr;
-}
-
-bool CLoggingApp::EnterFeatureAttributes(CUdfFeatureRecord*, CString&, bool)
-{
-    return true;
-}
-
-bool CLoggingApp::RelocatePoint(CUdfPointRecord*, double, double, double, double, double, int)
-{
-    return false;
-}
-
 void CLoggingApp::RegisterRecentFeature(CUdfFeatureRecord* feature)
 {
     COrvaFieldDoc* doc = GetDoc();
@@ -168,21 +147,6 @@ void CLoggingApp::RegisterRecentFeature(CUdfFeatureRecord* feature)
         doc->m_OpenFeatures.push_back(feature);
     doc->m_LogTarget.m_pFeature = feature;
     doc->m_LogTarget.m_nMode = 2;
-}
-
-IProjectMapControl* CLoggingApp::CreateIntervalMap(CWnd*, UINT, const RECT&)
-{
-    return nullptr;
-}
-
-std::unique_ptr<IAttributeForm> CLoggingApp::CreateAttributeForm(CWnd*, const RECT&)
-{
-    return std::make_unique<CPlainAttributeForm>();
-}
-
-CString CLoggingApp::LastSerialLine(int)
-{
-    return CString();
 }
 
 int CLoggingApp::GetProfileInt(LPCTSTR key, int def)

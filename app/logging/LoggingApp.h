@@ -79,22 +79,24 @@ public:
     // The open document, or null.
     virtual COrvaFieldDoc* GetDoc();
     virtual CLoggingSettings GetSettings() = 0;
-    virtual bool IsDopAcceptable(double hdop, double pdop);
+    virtual bool IsDopAcceptable(double hdop, double pdop) = 0;
     // The quality line of a fix (hint 12 data) and the active raw-data log's status (false when
     // no log is active).
-    virtual CString FormatGpsQuality(LPARAM fix);
+    virtual CString FormatGpsQuality(LPARAM fix) = 0;
     virtual bool GetRawDataLogStatus(CString& status) = 0;
 
     // The logging operations of the application.
     virtual CUdfFeatureRecord* CreateLogFeature() = 0;
-    virtual bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type);
-    virtual CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon, double height,
-                                               double gpsTime, const CString& name, double stdDev, int epochs,
-                                               int quality, bool remember, bool flush, double offsetBearing,
-                                               double offsetDistance);
-    virtual bool EnterFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel);
+    virtual bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature,
+                                         CFeatureType* type) = 0;
+    virtual CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord* feature, double lat, double lon,
+                                               double height, double gpsTime, const CString& name,
+                                               double stdDev, int epochs, int quality, bool remember,
+                                               bool flush, double offsetBearing, double offsetDistance) = 0;
+    virtual bool EnterFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName,
+                                        bool deleteOnCancel) = 0;
     virtual bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
-                               double stdDev, int quality);
+                               double stdDev, int quality) = 0;
     // Registers a feature as the last logged one (interval logging does it itself).
     virtual void RegisterRecentFeature(CUdfFeatureRecord* feature);
 
@@ -103,14 +105,15 @@ public:
     virtual void WriteEventLog(const CString& text) = 0;
     // Whether the last LogPointToFeature failed because the project file could not be written.
     virtual bool LastLogWriteFailed() = 0;
-    virtual void SetGpsPositionHolder(const CGpsAveragingMapCtrl* averager) { (void)averager; }
+    // Lends the averaging control of the dialog that logs the point to the automatic values.
+    virtual void SetGpsPositionHolder(const CGpsAveragingMapCtrl* averager) = 0;
     // The window to which worker threads post (null: the dialog that runs the thread).
     virtual HWND GetMainWindow() = 0;
     // Command 32781 (Log a Point) run to its end.
     virtual void RunLogAPoint() = 0;
     // The map of the Log by Interval dialog, created as a child of parent over rect (null: the
     // dialog shows no map; the dialog does not own it beyond its window).
-    virtual IProjectMapControl* CreateIntervalMap(CWnd* parent, UINT id, const RECT& rect);
+    virtual IProjectMapControl* CreateIntervalMap(CWnd* parent, UINT id, const RECT& rect) = 0;
 
     // The Attributes dialog for a logged feature: true when its values were saved. The program
     // provides both; without them they throw std::logic_error, so that a missing binding shows.
@@ -118,9 +121,16 @@ public:
     // Switches "Follow Current Location" off, highlights the feature on the view's map and zooms
     // to it; false when the view has no map.
     virtual bool GoToFeature(CUdfFeatureRecord* feature);
+    // The display text of an automatic attribute's value, in the display units (the document's
+    // catalogue of automatic values); false, text untouched, when the value's name is not one of
+    // the automatic names.
+    virtual bool FormatAutomaticValue(const CUdfAttributeRecord& value, CString& text) = 0;
+    // Recomputes the automatic values of a feature whose points were moved or re-ordered (the
+    // point just moved, or null) and rewrites the stored geometry values in the project file.
+    virtual void UpdateFeatureAutoValues(CUdfFeatureRecord* feature, CUdfPointRecord* point) = 0;
 
     // The attribute entry form for the log target, created as a child of parent over rect.
-    virtual std::unique_ptr<IAttributeForm> CreateAttributeForm(CWnd* parent, const RECT& rect);
+    virtual std::unique_ptr<IAttributeForm> CreateAttributeForm(CWnd* parent, const RECT& rect) = 0;
 
     // The view's embedded-NMEA store: fills the feature's (or one value's) embedded-NMEA values
     // from the latest proprietary sentences (false when a value could not be filled), and whether
@@ -128,10 +138,10 @@ public:
     virtual bool FillFeatureNmeaValues(CUdfFeatureRecord* feature) = 0;
     virtual bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord* feature, double now) = 0;
     virtual void FillAttributeNmeaValue(CUdfAttributeRecord* value, const CAttributeDef* def) = 0;
-    virtual void ActivateSerialInput(const CAttributeDef* def) { (void)def; }
-    virtual void DeactivateSerialInput(const CAttributeDef* def) { (void)def; }
+    virtual void ActivateSerialInput(const CAttributeDef* def) = 0;
+    virtual void DeactivateSerialInput(const CAttributeDef* def) = 0;
     // The last line received on user serial port 0 or 1.
-    virtual CString LastSerialLine(int port);
+    virtual CString LastSerialLine(int port) = 0;
 
     // Profile values of section "Persist".
     virtual int GetProfileInt(LPCTSTR key, int def);

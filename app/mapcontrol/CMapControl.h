@@ -255,6 +255,10 @@ public:
     void ZoomToSavedView();
     void SetProjectionFromImage(const IMapImage* image);
     void SetClipping(const CRect2D& rect) { m_clipRect = rect; }
+    // Whether the Logged Data Info dialog opened from this map allows editing (on by default; a
+    // map that only picks a point shows the data read-only).
+    void SetInfoEditable(bool editable) { m_bInfoEditable = editable; }
+    bool IsInfoEditable() const { return m_bInfoEditable; }
     const CTransformer& GetTransformer() const { return m_transformer; }
     CTransformer& GetTransformer() { return m_transformer; }
     const CRect& GetClientRectangle() const { return m_rcClient; }
@@ -369,6 +373,7 @@ public:
     // Members (see the class comment).
     CCADPolyline m_rubberBand;
     bool m_bShowMenuButton = false;
+    bool m_bInfoEditable = true;
     bool m_bIntervalLogMap = false;
     CRect m_rcFrame;
     CRect m_rcFrameOrig;

@@ -364,9 +364,10 @@ struct CMapApp
     std::function<void(int event, const wchar_t* name, void* eventData)> fireScriptEvent;
     // The Waypoint Info dialog for a basemap position.
     std::function<void(const CGeoPosition& position)> showWaypointInfo;
-    // The Logged Data Info dialog for a feature (and one of its points, or null); 0 nothing
-    // changed, 1 the feature was changed, 2 it was deleted.
-    std::function<int(CUdfFeatureRecord* feature, const CUdfPointRecord* point)> showLoggedDataInfo;
+    // The Logged Data Info dialog for a feature (and one of its points, or null), editing allowed
+    // or not; 0 nothing changed, 1 the feature was changed, 2 it was deleted.
+    std::function<int(CUdfFeatureRecord* feature, const CUdfPointRecord* point, bool editable)>
+        showLoggedDataInfo;
     // Logs a point at a map location (projected: northing and easting in map units; otherwise
     // latitude and longitude in radians), as in Sticky Log Mode.
     std::function<void(double northingOrLat, double eastingOrLon, double height, bool projected)>
@@ -381,9 +382,9 @@ struct CMapApp
     std::function<bool(double& lat, double& lon, double& height)> lastGpsFix;
     // The snapping Settings dialog of the map tools.
     std::function<void()> showSnapSettings;
-    // Recomputes a feature's automatic attribute values.
-    std::function<void(CUdfFeatureRecord* feature)> recomputeAutoAttributes;
-    // Sets the application's stylus mode (default: the map's own setting only).
+    // Recomputes a feature's automatic attribute values after the point was moved.
+    std::function<void(CUdfFeatureRecord* feature, CUdfPointRecord* point)> recomputeAutoAttributes;
+    // Sets the application's stylus mode.
     std::function<void(int mode)> setStylusMode;
     // Checks or releases a button of the main frame's zoom bar (TB_CHECKBUTTON).
     std::function<void(UINT command, bool checked)> checkZoomBarButton;

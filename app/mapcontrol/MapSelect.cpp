@@ -282,7 +282,7 @@ void CMapControl::OnSelectionCommand(UINT id)
             CUdfFeatureRecord* feature =
                 doc && m_pSelection->m_pPointRecord ? doc->FindFeatureOfPoint(m_pSelection->m_pPointRecord) : nullptr;
             if (feature && app.showLoggedDataInfo &&
-                app.showLoggedDataInfo(feature, m_pSelection->m_pPointRecord) != 0)
+                app.showLoggedDataInfo(feature, m_pSelection->m_pPointRecord, m_bInfoEditable) != 0)
                 DropSelection();
         }
         break;
@@ -292,7 +292,8 @@ void CMapControl::OnSelectionCommand(UINT id)
             if (app.Settings().m_ShowHyperlinks && doc &&
                 doc->OpenFeatureHyperlink(m_pHighlighted->m_pFeature))
                 break;
-            if (app.showLoggedDataInfo && app.showLoggedDataInfo(m_pHighlighted->m_pFeature, nullptr) != 0)
+            if (app.showLoggedDataInfo &&
+                app.showLoggedDataInfo(m_pHighlighted->m_pFeature, nullptr, m_bInfoEditable) != 0)
                 m_pHighlighted = nullptr;
         }
         break;

@@ -580,7 +580,7 @@ void CMapControl::RelocateSelectedLogged(CPoint press, CPoint release)
         doc->m_Undo.m_dFormerLon = point->m_dLongitude;
         doc->SetUndoTarget(point, this);
         if (app.relocatePoint(point, lat1, lon1, point->m_dHeight) && feature && app.recomputeAutoAttributes)
-            app.recomputeAutoAttributes(feature);
+            app.recomputeAutoAttributes(feature, point);
         return;
     }
     if (!feature)

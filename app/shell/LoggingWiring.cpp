@@ -5,6 +5,7 @@
 #include "shell/COrvaFieldApp.h"
 #include "shell/COrvaFieldView.h"
 #include "shell/ShellGps.h"
+#include "shell/ShellLaserProfile.h"
 #include "shell/ShellServices.h"
 
 #include "attributes/AttributeForm.h"
@@ -121,6 +122,11 @@ public:
         s.noGps = app->m_NoGps;
         s.laserInterval = app->m_LaserInterval;
         s.laserModel = app->m_LaserBrand;
+        // The height of instrument lives with the laser settings, where the laser page keeps it.
+        CProgramLaserProfile laserProfile;
+        CLaserSettings laser(laserProfile);
+        laser.Load();
+        s.instrumentHeight = laser.m_InstrumentHeight;
         s.laserBaud = app->m_LaserBaud;
         s.laserPort = app->m_LaserPort;
         s.laserBluetooth = app->m_LaserBluetooth;
@@ -233,6 +239,8 @@ public:
         return ::EditFeatureAttributes(feature);
     }
     bool GoToFeature(CUdfFeatureRecord* feature) override { return ShellGoToFeature(feature); }
+    bool FormatAutomaticValue(const CUdfAttributeRecord& value, CString& text) override;
+    void UpdateFeatureAutoValues(CUdfFeatureRecord* feature, CUdfPointRecord* point) override;
     // Interval logging reads the main view's embedded-NMEA store and the user serial ports.
     bool FillFeatureNmeaValues(CUdfFeatureRecord* feature) override
     {
@@ -344,6 +352,19 @@ CAutoAttributeCatalog& Catalog()
     static CAutoAttributeCatalog catalog(&sources);
     return catalog;
 }
+
+bool CProgramLoggingApp::FormatAutomaticValue(const CUdfAttributeRecord& value, CString& text)
+{
+    if (!CAutoAttributeCatalog::IsAutomaticName(value.m_strName))
+        return false;
+    text = Catalog().FormatValue(&value, false);
+    return true;
+}
+
+void CProgramLoggingApp::UpdateFeatureAutoValues(CUdfFeatureRecord* feature, CUdfPointRecord* point)
+{
+    Catalog().UpdateFeatureValues(feature, point);
+}
 } // namespace
 
 void InstallLoggingServices()
@@ -400,7 +421,9 @@ void InstallLoggingServices()
     // A feature's automatic values follow its edited geometry.
     GetProjectApp().recomputeAutoAttributes = [](CUdfFeatureRecord* feature)
     { Catalog().UpdateFeatureValues(feature, nullptr); };
-    GetMapApp().recomputeAutoAttributes = GetProjectApp().recomputeAutoAttributes;
+    // A point dragged on the map: its quality joins the feature's method as well.
+    GetMapApp().recomputeAutoAttributes = [](CUdfFeatureRecord* feature, CUdfPointRecord* point)
+    { Catalog().UpdateFeatureValues(feature, point); };
 
     // The user serial ports fill attribute rows through their bindings.
     InstallSerialInputHub();

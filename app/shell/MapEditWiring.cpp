@@ -51,7 +51,7 @@ void InstallMapEditServices()
     // Logged Data Info on a tapped point (its feature shown at that point) or feature: 2 when it
     // was deleted there, 1 when changed, 0 otherwise.
     if (!m.showLoggedDataInfo)
-        m.showLoggedDataInfo = [](CUdfFeatureRecord* feature, const CUdfPointRecord* point)
+        m.showLoggedDataInfo = [](CUdfFeatureRecord* feature, const CUdfPointRecord* point, bool editable)
         {
             const auto run = [](CLoggedDataInfoDlg& dlg)
             {
@@ -60,10 +60,10 @@ void InstallMapEditServices()
             };
             if (point)
             {
-                CLoggedDataInfoDlg dlg(const_cast<CUdfPointRecord*>(point), true, ShellMainWindow());
+                CLoggedDataInfoDlg dlg(const_cast<CUdfPointRecord*>(point), editable, ShellMainWindow());
                 return run(dlg);
             }
-            CLoggedDataInfoDlg dlg(feature, true, ShellMainWindow());
+            CLoggedDataInfoDlg dlg(feature, editable, ShellMainWindow());
             return run(dlg);
         };
     if (!m.logPointAtMapLocation)

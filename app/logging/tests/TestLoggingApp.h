@@ -6,9 +6,66 @@
 
 #include "logging/LoggingApp.h"
 
+#include "project/COrvaFieldDoc.h"
+#include "project/CFeatureType.h"
+
+#include <memory>
+
+// The entry form of a test without the attributes subsystem: no rows; the title names the feature
+// being logged.
+class CPlainAttributeForm : public IAttributeForm
+{
+public:
+    void BuildControls() override {}
+    bool GetPointName(CString&) override { return false; }
+    CString GetFeatureTitle() override
+    {
+        COrvaFieldDoc* doc = LoggingApp().GetDoc();
+        if (!doc)
+            return CString(L"PT");
+        const CLogTarget& target = doc->m_LogTarget;
+        if (target.m_nMode == 2 && target.m_pFeature)
+            return target.m_pFeature->m_strName;
+        if (target.m_nMode != 3 && target.m_pFeatureType)
+            return target.m_pFeatureType->m_strName;
+        return CString(L"PT");
+    }
+    bool GetDepthOffset() override { return true; }
+    bool SaveValues(CUdfFeatureRecord*) override { return true; }
+    bool UsesEmbeddedNmea() override { return false; }
+    bool IsEmbeddedNmeaDataCurrent() override { return true; }
+    void FillEmbeddedNmeaValues() override {}
+    CWnd* GetWindow() override { return nullptr; }
+};
+
 class CTestLoggingApp : public CLoggingApp
 {
 public:
+    bool IsDopAcceptable(double, double) override { return true; }
+    CString FormatGpsQuality(LPARAM) override { return CString(); }
+    bool CreateFeatureAttributes(CUdfFeatureRecord*, CUdfFeatureRecord*, CFeatureType*) override
+    {
+        return false;
+    }
+    CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord*, double, double, double, double, const CString&,
+                                       double, int, int, bool, bool, double, double) override
+    {
+        return nullptr;
+    }
+    bool EnterFeatureAttributes(CUdfFeatureRecord*, CString&, bool) override { return true; }
+    bool RelocatePoint(CUdfPointRecord*, double, double, double, double, double, int) override
+    {
+        return false;
+    }
+    void SetGpsPositionHolder(const CGpsAveragingMapCtrl*) override {}
+    IProjectMapControl* CreateIntervalMap(CWnd*, UINT, const RECT&) override { return nullptr; }
+    std::unique_ptr<IAttributeForm> CreateAttributeForm(CWnd*, const RECT&) override
+    {
+        return std::make_unique<CPlainAttributeForm>();
+    }
+    void ActivateSerialInput(const CAttributeDef*) override {}
+    void DeactivateSerialInput(const CAttributeDef*) override {}
+    CString LastSerialLine(int) override { return CString(); }
     CLoggingSettings GetSettings() override { return {}; }
     CUdfFeatureRecord* CreateLogFeature() override { return nullptr; }
     void SetIdleAllowed(bool) override {}
@@ -21,6 +78,8 @@ public:
     bool FillFeatureNmeaValues(CUdfFeatureRecord*) override { return false; }
     bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord*, double) override { return true; }
     void FillAttributeNmeaValue(CUdfAttributeRecord*, const CAttributeDef*) override {}
+    bool FormatAutomaticValue(const CUdfAttributeRecord&, CString&) override { return false; }
+    void UpdateFeatureAutoValues(CUdfFeatureRecord*, CUdfPointRecord*) override {}
 };
 
 inline CTestLoggingApp& TestLoggingDefaults()

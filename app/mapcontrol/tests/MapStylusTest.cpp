@@ -168,7 +168,7 @@ TEST_F(MapStylusTest, TapSelectsAndSecondTapOpensInformation)
     Show();
     EventLog events;
     std::vector<const CUdfFeatureRecord*> shown;
-    GetMapApp().showLoggedDataInfo = [&](CUdfFeatureRecord* f, const CUdfPointRecord*)
+    GetMapApp().showLoggedDataInfo = [&](CUdfFeatureRecord* f, const CUdfPointRecord*, bool)
     {
         shown.push_back(f);
         return 0;
@@ -434,7 +434,12 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
     GetProjectApp().relocatePoint = [this](CUdfPointRecord* p, double lat, double lon)
     { RelocateInProject(fx.doc, p, lat, lon, p->m_dHeight); };
     std::vector<const CUdfFeatureRecord*> recomputed;
-    app.recomputeAutoAttributes = [&](CUdfFeatureRecord* f) { recomputed.push_back(f); };
+    std::vector<const CUdfPointRecord*> recomputedFor;
+    app.recomputeAutoAttributes = [&](CUdfFeatureRecord* f, CUdfPointRecord* p)
+    {
+        recomputed.push_back(f);
+        recomputedFor.push_back(p);
+    };
     Show();
     map->SendMessage(WM_COMMAND, 32855, 0);
     ASSERT_EQ(map->GetEditTarget(), 3);
@@ -450,7 +455,8 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
     EXPECT_NEAR(middle->m_dLatitude * kScale, 80, 1e-6);
     EXPECT_EQ(fx.doc.m_Undo.m_nKind, static_cast<std::uint32_t>(UNDO_MOVE_VERTEX));
     EXPECT_NEAR(fx.doc.m_Undo.m_dFormerLon * kScale, 100, 1e-6);
-    EXPECT_EQ(recomputed.size(), 1u);
+    ASSERT_EQ(recomputed.size(), 1u);
+    EXPECT_EQ(recomputedFor.front(), middle) << "the moved point's quality joins the feature's method";
     const CFeatureDrawEntry* entry = CMapControl::FindDrawEntry(lineId);
     ASSERT_NE(entry, nullptr);
     EXPECT_NEAR(entry->m_positions[1].m_X, 130, 1e-6) << "the map shows the new place";

@@ -25,6 +25,8 @@
 #include "mapcontrol/MapApp.h"
 #include "project/CAttributeDef.h"
 #include "project/CFeatureType.h"
+#include "attributes/AttributeForm.h"
+#include "attributes/AttributesDlg.h"
 #include "attributes/CEmbeddedNmeaStore.h"
 #include "attributes/SerialInput.h"
 #include "foundation/CBroadcastListener.h"
@@ -1505,6 +1507,59 @@ TEST_F(DemoRoad, GridWaypointFilesLoadWhenTheProjectOpens)
     EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
 }
 
+namespace
+{
+constexpr double kUsFeetPerMetreDemo = 3937.0 / 1200.0;
+
+// The grid length of a line over the given vertices (degrees), summed on the UTM grid of cs2cs.
+double Cs2csLength(const std::vector<std::pair<double, double>>& lonLatDeg)
+{
+    const auto grid = Cs2csUtm10(lonLatDeg);
+    EXPECT_EQ(grid.size(), lonLatDeg.size());
+    double sum = 0;
+    for (size_t i = 1; i < grid.size(); ++i)
+        sum += std::hypot(grid[i].first - grid[i - 1].first, grid[i].second - grid[i - 1].second);
+    return sum;
+}
+
+std::vector<std::pair<double, double>> VerticesDeg(const CUdfFeatureRecord& line)
+{
+    std::vector<std::pair<double, double>> lonLat;
+    for (POSITION p = line.m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* q = line.m_Points.GetNext(p);
+        lonLat.emplace_back(q->m_dLongitude * 180 / M_PI, q->m_dLatitude * 180 / M_PI);
+    }
+    return lonLat;
+}
+
+std::vector<std::uint32_t> PointIds(const CUdfFeatureRecord& feature)
+{
+    std::vector<std::uint32_t> ids;
+    for (POSITION p = feature.m_Points.GetHeadPosition(); p;)
+        ids.push_back(feature.m_Points.GetNext(p)->m_nPointId);
+    return ids;
+}
+
+// Taps a row of a report list as the user selects it.
+void TapRow(CListCtrl& list, int row)
+{
+    CRect rc;
+    ASSERT_TRUE(list.GetItemRect(row, &rc, LVIR_BOUNDS));
+    CTestDriver::Tap(&list, CPoint(20, rc.CenterPoint().y));
+    CTestDriver::DispatchPending();
+}
+
+// The value column of a row of the Feature tab, by the attribute's name.
+CString FeatureTabValue(CListCtrl& list, const wchar_t* name)
+{
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetItemText(i, 0) == name)
+            return list.GetItemText(i, 1);
+    return CString();
+}
+} // namespace
+
 // A line with a FeatLngth value logged by time interval on the emulated walk: paused and started
 // again, one of its vertices relocated, then taken up again in a second run of the dialog. Its
 // length, in memory and in the project file read back, is the sum of its segments on the UTM grid
@@ -1563,21 +1618,7 @@ TEST_F(DemoRoad, IntervalLineLengthFollowsPauseRelocationAndResumedLogging)
     ASSERT_GE(path->m_Points.GetCount(), before + 2);
     m_Doc->EndFeature(path);
 
-    const auto gridLength = [](const CUdfFeatureRecord& line)
-    {
-        std::vector<std::pair<double, double>> lonLat;
-        for (POSITION p = line.m_Points.GetHeadPosition(); p;)
-        {
-            const CUdfPointRecord* q = line.m_Points.GetNext(p);
-            lonLat.emplace_back(q->m_dLongitude * 180 / M_PI, q->m_dLatitude * 180 / M_PI);
-        }
-        const auto grid = Cs2csUtm10(lonLat);
-        EXPECT_EQ(grid.size(), lonLat.size());
-        double sum = 0;
-        for (size_t i = 1; i < grid.size(); ++i)
-            sum += std::hypot(grid[i].first - grid[i - 1].first, grid[i].second - grid[i - 1].second);
-        return sum;
-    };
+    const auto gridLength = [](const CUdfFeatureRecord& line) { return Cs2csLength(VerticesDeg(line)); };
     const double inMemory = gridLength(*path);
     EXPECT_GT(inMemory, 15.0);
     EXPECT_NEAR(ValueNamed(path, L"FeatLngth")->m_dValue, inMemory, 1e-3);
@@ -2328,4 +2369,361 @@ TEST_F(MapSettingsRoad, GpsCursorIsDrawnWithFollowOffAndHighlightsStayOnTheirPoi
         EXPECT_TRUE(box(selected) == shownSelected) << selected.x << "," << selected.y;
         EXPECT_TRUE(box(ring) == shownRing) << ring.x << "," << ring.y;
     }
+}
+
+
+// A Path logged with a FeatLngth attribute, looked at in Logged Data Info with Feet(US) and a grid
+// display: the Feature tab shows the length in feet. Its second vertex is moved with Edit (easting
+// and northing typed in feet), then its first vertex re-ordered before the third row. The vertices
+// follow what the dialogs said, and the length the project file holds afterwards is the cs2cs grid
+// length of the new vertices in their new order.
+TEST_F(DemoRoad, LoggedDataInfoShowsTheLengthInFeetAndKeepsItAfterEditAndReOrder)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    // The feature-code editor gave Path a length attribute.
+    CFeatureType* type = nullptr;
+    ASSERT_TRUE(GetProjectApp().m_Features.Lookup(L"Path", type) && type);
+    auto* lengthDef = new CAttributeDef;
+    lengthDef->m_strName = L"FeatLngth";
+    lengthDef->m_nKind = ATTR_KIND_NUMBER;
+    lengthDef->m_nDecimals = 3;
+    type->AddAttribute(lengthDef);
+
+    CUdfFeatureRecord* path = NewPath();
+    auto* value = new CUdfAttributeRecord;
+    value->m_strName = L"FeatLngth";
+    value->m_strValue = L"Auto";
+    value->m_nDecimals = 3;
+    path->m_Attributes.AddTail(value);
+    const double lat0 = 47.6, lon0 = -122.33, mLat = 1 / 111320.0,
+                 mLon = 1 / (111320.0 * std::cos(lat0 * M_PI / 180));
+    const std::vector<std::pair<double, double>> logged = {{lon0, lat0},
+                                                           {lon0 + 40 * mLon, lat0},
+                                                           {lon0 + 40 * mLon, lat0 + 30 * mLat},
+                                                           {lon0 + 80 * mLon, lat0 + 30 * mLat}};
+    m_Doc->m_LogTarget.Reset();
+    m_Doc->m_LogTarget.m_nMode = 1;
+    for (const auto& [lon, lat] : logged)
+        ASSERT_NE(app->LogPointToFeature(path, lat * M_PI / 180, lon * M_PI / 180, 40.0, 0, L"V", 0, 1, 1,
+                                         true, true, 0, 0),
+                  nullptr);
+    m_Doc->EndFeature(path);
+    const std::vector<std::uint32_t> ids = PointIds(*path);
+    ASSERT_EQ(ids.size(), 4u);
+
+    app->m_Units = 1;    // Feet(US)
+    app->m_CoordSys = 1; // Northing-Easting
+    // Where the second vertex goes: 6 m east and 9 m south of where it was, typed in feet.
+    const auto grid = Cs2csUtm10(logged);
+    ASSERT_EQ(grid.size(), 4u);
+    const double newE = grid[1].first + 6.0, newN = grid[1].second - 9.0;
+
+    m_Answer = [](CMessageBoxDlg* box)
+    {
+        if (box->m_strText.Find(L"location will be changed") < 0)
+            return false;
+        CTestDriver::PressButton(box, IDC_MSG_YES);
+        return true;
+    };
+    CString shownBefore, shownAfter;
+    int edits = 0, reorders = 0;
+    CTestDriver::OnDialog(IDD_EDIT_POINT_LOCATION,
+                          [&](CWnd* w)
+                          {
+                              ++edits;
+                              CString e, n;
+                              e.Format(L"%.4f", newE * kUsFeetPerMetreDemo);
+                              n.Format(L"%.4f", newN * kUsFeetPerMetreDemo);
+                              CTestDriver::SetText(w, IDC_EDIT_LOC_EAST, e.GetString());
+                              CTestDriver::SetText(w, IDC_EDIT_LOC_NORTH, n.GetString());
+                              CTestDriver::PressButton(w, IDOK);
+                          });
+    CTestDriver::OnDialog(IDD_REORDER_POINTS,
+                          [&](CWnd* w)
+                          {
+                              ++reorders;
+                              auto* dlg = static_cast<CReorderPointsDlg*>(w);
+                              // The third row: "The point will be inserted BEFORE this location."
+                              ASSERT_TRUE(dlg->m_List.SelectPointById(ids[2]));
+                              CTestDriver::PressButton(w, IDOK);
+                          });
+    CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
+                          [&](CWnd* w)
+                          {
+                              auto* info = static_cast<CLoggedDataInfoDlg*>(w);
+                              shownBefore = FeatureTabValue(info->m_FeaturePage.m_List, L"FeatLngth");
+                              info->m_TabCtrl.SelectPage(1);
+                              CPointInfoPage& points = info->m_PointPage;
+                              TapRow(points.m_List, 1);
+                              ASSERT_EQ(points.m_pCurrent ? points.m_pCurrent->m_nPointId : 0u, ids[1]);
+                              CTestDriver::PressButton(&points, IDC_INFO_EDIT);
+                              TapRow(points.m_List, 0);
+                              ASSERT_EQ(points.m_pCurrent ? points.m_pCurrent->m_nPointId : 0u, ids[0]);
+                              CTestDriver::PressButton(&points, IDC_INFO_ORDER);
+                              shownAfter = FeatureTabValue(info->m_FeaturePage.m_List, L"FeatLngth");
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    ASSERT_TRUE(GetMapApp().showLoggedDataInfo);
+    GetMapApp().showLoggedDataInfo(path, nullptr, true);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(reorders, 1);
+    for (const CString& m : UnexpectedMessages())
+        EXPECT_GE(m.Find(L"location will be changed"), 0) << Narrow(m);
+
+    // The Feature tab: the length in feet, to the attribute's three decimals.
+    std::wstring unit;
+    EXPECT_NEAR(NumberAfter(shownBefore, L"", unit), Cs2csLength(logged) * kUsFeetPerMetreDemo, 0.005)
+        << Narrow(shownBefore);
+    EXPECT_EQ(unit, L"ft") << Narrow(shownBefore);
+    // The first vertex now stands before the one that was third.
+    EXPECT_EQ(PointIds(*path), (std::vector<std::uint32_t>{ids[1], ids[0], ids[2], ids[3]}));
+    EXPECT_NEAR(NumberAfter(shownAfter, L"", unit), Cs2csLength(VerticesDeg(*path)) * kUsFeetPerMetreDemo,
+                0.005)
+        << Narrow(shownAfter);
+
+    const std::uint32_t id = path->GetId();
+    const auto back = ExitAndReadBack();
+    const CUdfFeatureRecord* line = back->FindFeature(id);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(PointIds(*line), (std::vector<std::uint32_t>{ids[1], ids[0], ids[2], ids[3]}));
+    const std::vector<std::pair<double, double>> vertices = VerticesDeg(*line);
+    // The moved vertex is where its easting and northing were typed.
+    const auto movedGrid = Cs2csUtm10({vertices[0]});
+    ASSERT_EQ(movedGrid.size(), 1u);
+    EXPECT_NEAR(movedGrid[0].first, newE, 1e-3);
+    EXPECT_NEAR(movedGrid[0].second, newN, 1e-3);
+    const CUdfAttributeRecord* stored = ValueNamed(line, L"FeatLngth");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NEAR(stored->m_dValue, Cs2csLength(vertices), 1e-3);
+}
+
+// Log at's Point Select, Map page: Logged Data Info opened from a point picked on that map shows
+// the data read-only, the delete and edit buttons of both tabs grey.
+TEST_F(DemoRoad, PointSelectMapPageOpensLoggedDataInfoReadOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    CUdfFeatureRecord* tree = nullptr;
+    for (const auto& [id, f] : m_Doc->m_Features)
+        if (f->m_strName == L"Tree" && !f->m_Points.IsEmpty())
+            tree = f;
+    ASSERT_NE(tree, nullptr);
+    int infos = 0;
+    std::map<int, bool> enabled;
+    CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
+                          [&](CWnd* w)
+                          {
+                              ++infos;
+                              auto* info = static_cast<CLoggedDataInfoDlg*>(w);
+                              for (const int button : {IDC_INFO_DELETE, IDC_INFO_EDIT, IDC_INFO_GOTO})
+                                  enabled[button] = info->m_FeaturePage.GetDlgItem(button)->IsWindowEnabled();
+                              for (const int button : {IDC_INFO_DELETE, IDC_INFO_EDIT})
+                                  enabled[-button] = info->m_PointPage.GetDlgItem(button)->IsWindowEnabled();
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    CTestDriver::OnDialog(IDD_POINT_SELECT,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CPointSelectDlg*>(w);
+                              ASSERT_GE(dlg->m_nTab[3], 0);
+                              dlg->m_Tabs.SelectPage(dlg->m_nTab[3]);
+                              CMapControl& map = dlg->m_MapPage.m_Map;
+                              map.SetSelection(CGeoPosition::FromPointRecord(tree->m_Points.GetHead()));
+                              // The map's info command on the selected point.
+                              map.SendMessage(WM_COMMAND, 32984, 0);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_AT, 0);
+    ASSERT_EQ(infos, 1);
+    for (const auto& [button, on] : enabled)
+        EXPECT_FALSE(on) << "button " << button;
+}
+
+// Log by Interval by distance: 15 typed over the stored 10 m stays in the field while fixes come
+// in, and the vertices are 15 m apart on the walk (cs2cs: at least 15 m, less than 15 m and one
+// 3.1 m step of the walk). While paused, Total Dist. stays where logging left it. Closed, the line
+// stays the feature in progress, for Add to or End Feature.
+TEST_F(DemoRoad, TypedDistanceIntervalIsKeptAndTotalDistanceRestsWhilePaused)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->WriteProfileInt(L"Persist", L"IntervalType", 1);
+    app->WriteProfileString(L"Persist", L"IntervalDistS", L"10.0");
+    CUdfFeatureRecord* path = NewPath();
+    m_Doc->m_LogTarget.Reset();
+    m_Doc->m_LogTarget.m_nMode = 1;
+    CString typedAfterFixes, totalAtPause, totalLater;
+    int points = 0;
+    CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                              PumpUntil([&] { return dlg->m_bGpsValid != 0; }, std::chrono::seconds(20));
+                              CTestDriver::SetText(w, IDC_INT_VALUE, L"15");
+                              // A few fixes come in while the user reaches for Start.
+                              const auto afterFixes = [&](int count)
+                              {
+                                  for (int i = 0; i < count; ++i)
+                                  {
+                                      const double lat = dlg->m_CurLat;
+                                      PumpUntil([&] { return dlg->m_CurLat != lat; },
+                                                std::chrono::seconds(10));
+                                  }
+                              };
+                              afterFixes(3);
+                              typedAfterFixes = CTestDriver::GetText(w, IDC_INT_VALUE);
+                              CTestDriver::PressButton(w, IDC_INT_START);
+                              PumpUntil([&] { return dlg->m_nPoints >= 4; }, std::chrono::seconds(90));
+                              CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                              points = dlg->m_nPoints;
+                              totalAtPause = CTestDriver::GetText(w, IDC_INT_TOTAL);
+                              afterFixes(4);
+                              totalLater = CTestDriver::GetText(w, IDC_INT_TOTAL);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    CLogByIntervalDlg dlg(path, L"P1", app->GetMainFrame());
+    dlg.DoModal();
+    EXPECT_EQ(typedAfterFixes, CString(L"15"));
+    ASSERT_GE(points, 4);
+    EXPECT_FALSE(totalAtPause.IsEmpty());
+    EXPECT_EQ(totalLater, totalAtPause) << "Total Dist. rests while logging is paused";
+    // Closing leaves the line open: logging may take it up again until End Feature ends it.
+    EXPECT_EQ(static_cast<int>(m_Doc->m_LogTarget.m_nMode), 2);
+    EXPECT_EQ(m_Doc->m_LogTarget.m_pFeature, path);
+    EXPECT_NE(std::find(m_Doc->m_OpenFeatures.begin(), m_Doc->m_OpenFeatures.end(), path),
+              m_Doc->m_OpenFeatures.end());
+    EXPECT_EQ(path->m_pEndRecord, nullptr);
+    EXPECT_EQ(app->GetProfileString(L"Persist", L"IntervalDistS", L""), CString(L"15.000000"));
+
+    const std::uint32_t id = path->GetId();
+    const auto back = ExitAndReadBack();
+    const CUdfFeatureRecord* line = back->FindFeature(id);
+    ASSERT_NE(line, nullptr);
+    const auto grid = Cs2csUtm10(VerticesDeg(*line));
+    ASSERT_EQ(grid.size(), static_cast<size_t>(line->m_Points.GetCount()));
+    ASSERT_GE(grid.size(), 4u);
+    for (size_t i = 1; i < grid.size(); ++i)
+    {
+        const double d = std::hypot(grid[i].first - grid[i - 1].first, grid[i].second - grid[i - 1].second);
+        EXPECT_GE(d, 15.0 - 0.01) << "segment " << i;
+        EXPECT_LT(d, 15.0 + 3.2) << "segment " << i;
+    }
+}
+
+// The demo's Pond depths keep two decimals. Changed in the Attributes dialog of Logged Data Info:
+// a depth with three decimals is refused at entry with the range message and the dialog stays;
+// 1.75 is taken, and the project file holds 1.75 with the attribute's two decimals.
+TEST_F(DemoRoad, DepthWithMoreDecimalsThanTheAttributeHoldsIsRefusedAtEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    CFeatureType* type = nullptr;
+    ASSERT_TRUE(GetProjectApp().m_Features.Lookup(L"Pond", type) && type);
+    const CAttributeDef* depthDef = type->FindAttribute(L"Depth");
+    ASSERT_NE(depthDef, nullptr);
+    EXPECT_EQ(depthDef->m_nDecimals, 2u);
+    CUdfFeatureRecord* pond = nullptr;
+    for (const auto& [id, f] : m_Doc->m_Features)
+        if (f->m_strName == L"Pond")
+            pond = f;
+    ASSERT_NE(pond, nullptr);
+    ASSERT_NE(ValueNamed(pond, L"Depth"), nullptr);
+    EXPECT_DOUBLE_EQ(ValueNamed(pond, L"Depth")->m_dValue, 2.5);
+    EXPECT_EQ(ValueNamed(pond, L"Depth")->m_nDecimals, 2);
+
+    m_Answer = [](CMessageBoxDlg* box)
+    {
+        if (box->m_strText.Find(L"change the attribute values") < 0)
+            return false;
+        CTestDriver::PressButton(box, IDC_MSG_YES);
+        return true;
+    };
+    CString shown;
+    std::vector<bool> openAfterOk;
+    CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                          [&](CWnd* w)
+                          {
+                              CAttributeForm& form = static_cast<CAttributesDlg*>(w)->m_Form;
+                              CWnd* depth = form.FindControl(L"Depth");
+                              ASSERT_NE(depth, nullptr);
+                              depth->GetWindowText(shown);
+                              for (const wchar_t* typed : {L"1.755", L"1.75"})
+                              {
+                                  depth->SetWindowText(typed);
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                                  openAfterOk.push_back(static_cast<CDialog*>(w)->ContinueModal() != FALSE);
+                              }
+                              if (static_cast<CDialog*>(w)->ContinueModal())
+                                  static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
+                          [&](CWnd* w)
+                          {
+                              auto* info = static_cast<CLoggedDataInfoDlg*>(w);
+                              CTestDriver::PressButton(&info->m_FeaturePage, IDC_INFO_EDIT);
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    GetMapApp().showLoggedDataInfo(pond, nullptr, true);
+    EXPECT_EQ(shown, CString(L"2.50"));
+    EXPECT_EQ(openAfterOk, (std::vector<bool>{true, false}));
+    const std::vector<CString> messages = UnexpectedMessages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages[0], CString(L"Please enter a value between 0.000000 and 100.000000."));
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), messages[0]), 1) << "1.75 is taken";
+
+    const std::uint32_t id = pond->GetId();
+    const auto back = ExitAndReadBack();
+    const CUdfFeatureRecord* stored = back->FindFeature(id);
+    ASSERT_NE(stored, nullptr);
+    const CUdfAttributeRecord* depthValue = ValueNamed(stored, L"Depth");
+    ASSERT_NE(depthValue, nullptr);
+    EXPECT_EQ(depthValue->m_dValue, 1.75);
+    EXPECT_EQ(depthValue->m_nDecimals, 2);
+}
+
+// A vertex of a line logged with GPS fixes dragged on the view's map with Feature Editing: it is
+// moved as a manual entry, and the line's FeatMethod becomes the weakest quality of its points,
+// "Manual Entry".
+TEST_F(DemoRoad, DraggedVertexMakesTheMethodOfItsLineManualEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    CUdfFeatureRecord* path = NewPath();
+    auto* method = new CUdfAttributeRecord;
+    method->m_strName = L"FeatMethod";
+    method->m_strValue = L"Auto";
+    path->m_Attributes.AddTail(method);
+    const double lat0 = 47.6002, lon0 = -122.3302, step = 40.0 / 111320.0;
+    m_Doc->m_LogTarget.Reset();
+    m_Doc->m_LogTarget.m_nMode = 1;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(app->LogPointToFeature(path, (lat0 + (i % 2) * step) * M_PI / 180,
+                                         (lon0 + i * step) * M_PI / 180, 40.0, 0, L"V", 0, 1, 1, true, true,
+                                         0, 0),
+                  nullptr);
+    m_Doc->EndFeature(path);
+    ASSERT_EQ(ValueNamed(path, L"FeatMethod")->m_strValue, CString(L"GPS"));
+
+    auto* map = static_cast<CMapControl*>(View()->GetMapControl());
+    ASSERT_NE(map, nullptr);
+    app->m_EditMovesVertex = true;
+    map->ZoomToFeature(path);
+    CTestDriver::DispatchPending();
+    map->UpdateWindow();
+    map->SendMessage(WM_COMMAND, 32855, 0);
+    CUdfPointRecord* middle = path->m_Points.GetAt(path->m_Points.FindIndex(1));
+    CGeoPosition at = CGeoPosition::FromPointRecord(middle);
+    const CPoint press = map->GetTransformer().WorldToDevice(at.GetX(), at.GetY());
+    CTestDriver::Tap(map, press);
+    CTestDriver::DispatchPending();
+    ASSERT_NE(map->GetSelection(), nullptr);
+    ASSERT_EQ(map->GetSelection()->m_pPointRecord, middle);
+    const CPoint release(press.x + 25, press.y + 15);
+    CTestDriver::StylusDown(map, press);
+    for (int i = 1; i <= 5; ++i)
+        CTestDriver::StylusMove(map, CPoint(press.x + 5 * i, press.y + 3 * i));
+    CTestDriver::StylusUp(map, release);
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(middle->m_nQuality, 4) << "the dragged vertex is a manual entry";
+    EXPECT_EQ(ValueNamed(path, L"FeatMethod")->m_strValue, CString(L"Manual Entry"));
 }

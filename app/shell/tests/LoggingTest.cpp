@@ -468,3 +468,15 @@ TEST_F(ShellFixture, EntryFormTakesEmbeddedNmeaDataNewerThanTheLastFixOnly)
     }
     doc->m_LogTarget.m_pFeatureType = nullptr;
 }
+
+// The laser that Log by Interval opens gets the height of instrument of the laser settings, as
+// the laser settings page stored it, with the rest of the program's laser settings.
+TEST_F(ShellFixture, IntervalLoggingLaserTakesTheStoredHeightOfInstrument)
+{
+    StartFrame();
+    app->WriteProfileString(L"Persist", L"LaserHeight", L"1.650000");
+    app->m_LaserBaud = 9600;
+    const CLoggingSettings settings = LoggingApp().GetSettings();
+    EXPECT_DOUBLE_EQ(settings.instrumentHeight, 1.65);
+    EXPECT_EQ(settings.laserBaud, 9600);
+}

@@ -408,8 +408,8 @@ TEST_F(ViewCommands, LoggedDataInfoOpensOnATappedFeature)
                           },
                           -1);
     ASSERT_TRUE(GetMapApp().showLoggedDataInfo);
-    EXPECT_EQ(GetMapApp().showLoggedDataInfo(line, nullptr), 0);
-    EXPECT_EQ(GetMapApp().showLoggedDataInfo(line, line->m_Points.GetHead()), 0);
+    EXPECT_EQ(GetMapApp().showLoggedDataInfo(line, nullptr, true), 0);
+    EXPECT_EQ(GetMapApp().showLoggedDataInfo(line, line->m_Points.GetHead(), true), 0);
     EXPECT_EQ(opened, 2);
 }
 

@@ -28,8 +28,10 @@ namespace
 constexpr double kLat0 = 47.6000;
 constexpr double kLon0 = -122.3300;
 constexpr double kDeg = M_PI / 180.0;
+constexpr unsigned kDepthDecimals = 2;
 
-CFeatureType* MakeType(const wchar_t* name, int kind, DWORD colour, const wchar_t* attribute, unsigned attrKind)
+CFeatureType* MakeType(const wchar_t* name, int kind, DWORD colour, const wchar_t* attribute,
+                       unsigned attrKind, unsigned decimals = 0)
 {
     auto* t = new CFeatureType;
     t->m_strName = name;
@@ -38,17 +40,20 @@ CFeatureType* MakeType(const wchar_t* name, int kind, DWORD colour, const wchar_
     auto* a = new CAttributeDef;
     a->m_strName = attribute;
     a->m_nKind = attrKind;
+    a->m_nDecimals = decimals;
     t->m_Attributes.push_back(a);
     return t;
 }
 
-CUdfAttributeRecord* Value(const wchar_t* name, const wchar_t* text, double number, bool isNumber)
+CUdfAttributeRecord* Value(const wchar_t* name, const wchar_t* text, double number, bool isNumber,
+                           unsigned decimals = 0)
 {
     auto* v = new CUdfAttributeRecord;
     v->m_strName = name;
     v->m_nValueKind = isNumber ? UDF_VALUE_NUMBER : UDF_VALUE_TEXT;
     v->m_strValue = text;
     v->m_dValue = number;
+    v->m_nDecimals = static_cast<WORD>(decimals);
     return v;
 }
 
@@ -150,7 +155,9 @@ int main()
     CFeatureTypeMap types;
     types.SetAt(L"TREE", MakeType(L"Tree", 1, 0x00A000, L"Species", ATTR_KIND_TEXT));
     types.SetAt(L"PATH", MakeType(L"Path", 2, 0x0000C0, L"Surface", ATTR_KIND_TEXT));
-    types.SetAt(L"POND", MakeType(L"Pond", 3, 0xC08000, L"Depth", ATTR_KIND_NUMBER));
+    // Depths are measured to the centimetre: the attribute keeps two decimals, so that 2.5 m stays
+    // 2.5 m on the screen and in exports.
+    types.SetAt(L"POND", MakeType(L"Pond", 3, 0xC08000, L"Depth", ATTR_KIND_NUMBER, kDepthDecimals));
     fea.SetFeatures(types);
     fea.SetFeatureOrder({L"Tree", L"Path", L"Pond"});
     if (!fea.Write(dataFolder + L"Demo.fea"))
@@ -173,7 +180,7 @@ int main()
         ok = ok && LogFeature(doc, L"Tree", 1, Value(L"Species", L"Maple", 0, false), {{35, -25}});
         ok = ok && LogFeature(doc, L"Path", 2, Value(L"Surface", L"Gravel", 0, false),
                               {{-70, -50}, {-20, -10}, {10, 5}, {60, 45}});
-        ok = ok && LogFeature(doc, L"Pond", 3, Value(L"Depth", L"", 2.5, true),
+        ok = ok && LogFeature(doc, L"Pond", 3, Value(L"Depth", L"", 2.5, true, kDepthDecimals),
                               {{20, 30}, {50, 35}, {55, 60}, {25, 65}, {20, 30}});
         doc.m_UdfFile.Close();
         if (!ok)
