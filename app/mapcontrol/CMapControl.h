@@ -253,7 +253,9 @@ public:
     void ZoomToLayer(const IMapLayer* layer);
     void ZoomToActiveLayer();
     void ZoomToSavedView();
-    void SetProjectionFromImage(const IMapImage* image);
+    // Gives the display the image's coordinate system and image-to-map transformation, keeping the
+    // view's world extents; an image without either is reported and changes nothing.
+    void CompareImageProjection(const IMapImage* image);
     void SetClipping(const CRect2D& rect) { m_clipRect = rect; }
     const CTransformer& GetTransformer() const { return m_transformer; }
     CTransformer& GetTransformer() { return m_transformer; }
