@@ -1,4 +1,5 @@
 #include "attributes/CEditFeatureDlg.h"
+#include "attributes/CEditThemesDlg.h"
 
 #include "attributes/CAutoAttributeCatalog.h"
 #include "attributes/FeatureCodesApp.h"
@@ -413,6 +414,18 @@ void CEditFeatureDlg::OnDisplay()
     FillAttributeList();
 }
 
+// The themes of the working copy's attributes; the Feature Display dialog then offers the themed
+// attributes for drawing the features.
+void CEditFeatureDlg::OnThemes()
+{
+    CEditThemesDlg dlg(m_Feature, EditThemesHost(), this);
+    dlg.DoModal();
+    if (!dlg.ThemesChanged())
+        return;
+    m_bChanged = true;
+    m_bThemesChanged = true;
+}
+
 void CEditFeatureDlg::OnFromTable()
 {
     bool clear = false;
@@ -473,6 +486,9 @@ BOOL CEditFeatureDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         {
         case IDC_EF_DISPLAY:
             OnDisplay();
+            return TRUE;
+        case IDC_EF_THEMES:
+            OnThemes();
             return TRUE;
         case IDC_EF_ADD:
             OnAdd();

@@ -49,6 +49,7 @@ public:
     void OnSerialInput();
     void OnEmbeddedNmea();
     void OnDisplay();
+    void OnThemes();
     void OnFromTable();
 
     // The table chooser of From Table (path out); unset: the program's file dialog.

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+class CImage;
 class CImageSequence;
 class CRasterThread;
 class CVectorLayer;
@@ -50,6 +51,11 @@ public:
     // The basemap's select-active-layer-from-map-object flag.
     virtual bool GetSelectFromMap() = 0;
     virtual void SetSelectFromMap(bool on) = 0;
+    // The application's attribute-window settings: the list docked in the main view (or a
+    // floating dialog), its height in lines and its width in characters. The application owns
+    // them and keeps them in its profile.
+    virtual void GetAttrWindow(bool& docked, int& lines, int& width) = 0;
+    virtual void SetAttrWindow(bool docked, int lines, int width) = 0;
 
     // The basemap configuration file: reads layers (and images) of a named file, writes one;
     // reads an Esri map file.
@@ -64,6 +70,9 @@ public:
     // (CImageSequence::AddImage: negative when the file is no image the list can take).
     virtual int AddImage(const CString& path) = 0;
     virtual CRasterThread* GetRasterThread() = 0;
+    // Gives the active map the image's coordinate system (the map reports an image without one);
+    // nothing without an active map.
+    virtual void CompareImageProjection(CImage* image) = 0;
     virtual CString GetConfigName() = 0;
     virtual void SetConfigName(const CString& name) = 0;
     virtual bool HasDocument() = 0;

@@ -14,7 +14,6 @@
 
 namespace
 {
-const wchar_t kView[] = L"View";
 const wchar_t kNotLoaded[] = L"NOT LOADED";
 } // namespace
 
@@ -47,8 +46,9 @@ BOOL CActiveLayerDlg::OnInitDialog()
         if (m_cbLayer.GetItemDataPtr(i) == m_pChosen)
             m_cbLayer.SetCurSel(i);
     FillAttributes();
-    CWinApp* app = AfxGetApp();
-    const bool docked = app ? app->GetProfileInt(kView, L"DockedAttr", 1) != 0 : true;
+    bool docked = false;
+    int height = 0, width = 0;
+    m_Host.GetAttrWindow(docked, height, width);
     m_bFloating = docked ? 0 : 1;
     m_bFromMap = m_Host.GetSelectFromMap() ? 1 : 0;
     CString number;
@@ -62,8 +62,6 @@ BOOL CActiveLayerDlg::OnInitDialog()
         number.Format(L"%d", i);
         m_cbWidth.AddString(number);
     }
-    const int height = app ? static_cast<int>(app->GetProfileInt(kView, L"AttrWinHeight", 5)) : 5;
-    const int width = app ? static_cast<int>(app->GetProfileInt(kView, L"AttrWinWidth", 20)) : 20;
     m_nLines = std::clamp(height - 1, 0, 29);
     m_nWidth = std::clamp((width - 8) / 2, 0, 26);
     UpdateData(FALSE);
@@ -134,12 +132,7 @@ void CActiveLayerDlg::OnDestroy()
             active->m_LabelField = field;
         }
         m_Host.SetSelectFromMap(m_bFromMap != 0);
-        if (CWinApp* app = AfxGetApp())
-        {
-            app->WriteProfileInt(kView, L"DockedAttr", m_bFloating ? 0 : 1);
-            app->WriteProfileInt(kView, L"AttrWinHeight", m_nLines + 1);
-            app->WriteProfileInt(kView, L"AttrWinWidth", m_nWidth * 2 + 8);
-        }
+        m_Host.SetAttrWindow(m_bFloating == 0, m_nLines + 1, m_nWidth * 2 + 8);
     }
     CStackDialog::OnDestroy();
 }

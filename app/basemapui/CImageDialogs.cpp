@@ -1,5 +1,6 @@
 #include "basemapui/CImageDialogs.h"
 
+#include "basemapui/BasemapHost.h"
 #include "basemapui/BasemapUiServices.h"
 #include "basemapui/CRasterThread.h"
 #include "basemapui/LayerIcons.h"
@@ -42,8 +43,9 @@ CRect CImagePreviewWnd::Client() const
     return rc;
 }
 
-bool CImagePreviewWnd::SetImage(CImage* image)
+bool CImagePreviewWnd::SetImage(CImage* image, CRasterThread* thread)
 {
+    m_pThread = thread;
     m_pImage = image;
     m_dPaintedPixelSize = 0.0;
     if (image)
@@ -147,8 +149,8 @@ bool CImagePreviewWnd::GetImageDeviceRect(CRect& rect) const
 
 void CImagePreviewWnd::Change(const std::function<void()>& change)
 {
-    if (m_ChangeImage)
-        m_ChangeImage(change);
+    if (m_pThread)
+        m_pThread->ChangeImages([&](CImageSequence&) { change(); });
     else
         change();
 }
@@ -319,17 +321,6 @@ ON_BN_CLICKED(IDC_IMG_AUTO_LINEAR, &CImageEnhanceDlg::OnAutoLinear)
 ON_CONTROL_RANGE(BN_CLICKED, IDC_IMG_ZOOM_IN, IDC_IMG_ONE_TO_ONE, &CImageEnhanceDlg::OnZoom)
 END_MESSAGE_MAP()
 
-namespace
-{
-// Runs a change of an image's display parameters with the raster thread parked.
-std::function<void(const std::function<void()>&)> ThroughThread(CRasterThread* thread)
-{
-    if (!thread)
-        return {};
-    return [thread](const std::function<void()>& change) { thread->ChangeImages([&](CImageSequence&) { change(); }); };
-}
-} // namespace
-
 CImageEnhanceDlg::CImageEnhanceDlg(CImage* image, CRasterThread* thread, CWnd* pParent)
     : CStackDialog(IDD_IMAGE_ENHANCE, pParent), m_pImage(image), m_pThread(thread)
 {
@@ -350,8 +341,7 @@ BOOL CImageEnhanceDlg::OnInitDialog()
         m_Buttons[i].SetIcon(m_Icons.back());
     }
     m_Preview.SubclassDlgItem(IDC_IMG_PREVIEW, this);
-    m_Preview.m_ChangeImage = ThroughThread(m_pThread);
-    m_Preview.SetImage(m_pImage);
+    m_Preview.SetImage(m_pImage, m_pThread);
     m_Brightness.SubclassDlgItem(IDC_IMG_BRIGHTNESS, this);
     m_Contrast.SubclassDlgItem(IDC_IMG_CONTRAST, this);
     m_bAutoLinear = m_pImage && m_pImage->GetDisplayContrastType() == 1;
@@ -481,7 +471,8 @@ BOOL CImagePreviewDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
     m_Preview.SubclassDlgItem(IDC_IMG_PREVIEW, this);
-    m_Preview.SetImage(m_pImage);
+    // The preview only zooms and pans: it changes nothing the raster thread reads.
+    m_Preview.SetImage(m_pImage, nullptr);
     m_Pad.Attach(this);
     if (!m_strCaption.IsEmpty())
         SetWindowText(m_strCaption);
@@ -512,8 +503,9 @@ ON_BN_CLICKED(IDC_IS_PREVIEW, &CImageSelectionDlg::OnPreview)
 ON_BN_CLICKED(IDC_IS_SET_DISPLAY, &CImageSelectionDlg::OnSetDisplay)
 END_MESSAGE_MAP()
 
-CImageSelectionDlg::CImageSelectionDlg(CImage* image, CRasterThread* thread, CWnd* pParent)
-    : CStackDialog(IDD_IMAGE_SELECTION, pParent), m_pImage(image), m_pThread(thread)
+CImageSelectionDlg::CImageSelectionDlg(CImage* image, IBasemapUiHost& host, CWnd* pParent)
+    : CStackDialog(IDD_IMAGE_SELECTION, pParent), m_pImage(image), m_Host(host),
+      m_pThread(host.GetRasterThread())
 {
     EnsureBasemapUiResources();
 }
@@ -592,8 +584,8 @@ void CImageSelectionDlg::OnSetDisplay()
 {
     CString text;
     text.LoadString(IDS_IMG_SET_DISPLAY);
-    if (ShowMessage(text, MB_YESNO | 0x20) != IDNO && m_CompareImageProjection)
-        m_CompareImageProjection(m_pImage);
+    if (ShowMessage(text, MB_YESNO | 0x20) != IDNO)
+        m_Host.CompareImageProjection(m_pImage);
 }
 
 void CImageSelectionDlg::OnOK()

@@ -29,7 +29,9 @@ public:
     CImagePreviewWnd() : m_Transformer(false) {}
     ~CImagePreviewWnd() override;
 
-    bool SetImage(CImage* image);
+    // The image shown; thread: the raster thread that draws it on the map (none for an image the
+    // map does not draw), which every change of its display parameters waits for.
+    bool SetImage(CImage* image, CRasterThread* thread);
     void ZoomToImage();
     void ZoomIn();
     void ZoomOut();
@@ -44,12 +46,11 @@ public:
 
     int GetContrast() const;
     int GetBrightness() const;
-    // The parameter changes run through change (the raster thread's cancel helper when one is
-    // set), so that no pass reads the image meanwhile.
+    // The parameter changes wait for the raster thread (when the image has one), so that no pass
+    // reads the image meanwhile.
     void SetContrast(int contrast);
     void SetBrightness(int brightness);
     void SetAutoLinear();
-    std::function<void(const std::function<void()>&)> m_ChangeImage;
 
     CImage* m_pImage = nullptr;
     CTransformer m_Transformer;
@@ -69,6 +70,7 @@ protected:
 private:
     CRect Client() const;
     void Change(const std::function<void()>& change);
+    CRasterThread* m_pThread = nullptr;
     CDC* m_pDragDC = nullptr;
     CBitmap* m_pSnapshot = nullptr;
     CBitmap* m_pOldDragBitmap = nullptr;
@@ -149,10 +151,14 @@ private:
     CPreviewButtonPad m_Pad;
 };
 
+class IBasemapUiHost;
+
 class CImageSelectionDlg : public CStackDialog
 {
 public:
-    CImageSelectionDlg(CImage* image, CRasterThread* thread, CWnd* pParent = nullptr);
+    // host: the raster thread that draws the image, and the active map that "Set Display" gives
+    // the image's coordinate system.
+    CImageSelectionDlg(CImage* image, IBasemapUiHost& host, CWnd* pParent = nullptr);
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -161,9 +167,6 @@ public:
     void OnAdjust();
     void OnPreview();
     void OnSetDisplay();
-
-    // Adopts the image's coordinate system on the active map (the program sets it).
-    std::function<void(CImage*)> m_CompareImageProjection;
 
     int m_nContrast = 0;
     int m_nBrightness = 0;
@@ -176,5 +179,6 @@ protected:
 private:
     void SetKept();
     CImage* m_pImage;
+    IBasemapUiHost& m_Host;
     CRasterThread* m_pThread;
 };

@@ -73,7 +73,6 @@ void DrawLegendSymbol(CDC* dc, int style, int x, int y, int r)
 CLegendWnd::CLegendWnd()
 {
     m_pOwnerWnd = this;
-    m_OpenLegendEditor = [](CVectorLayer* layer) { return RunLegendEditor(layer); };
 }
 
 CLegendWnd::~CLegendWnd()
@@ -389,7 +388,7 @@ void CLegendWnd::OnLButtonDown(UINT, CPoint point)
     const HitItem* item = HitTest(point);
     if (!item)
     {
-        if (m_pLayer && point.y < m_nRowHeight && m_OpenLegendEditor && m_OpenLegendEditor(m_pLayer) == IDOK)
+        if (m_pLayer && point.y < m_nRowHeight && RunLegendEditor(m_pLayer) == IDOK)
             ThemeChanged(true);
     }
     else if (item->data == reinterpret_cast<const void*>(kPrev) || item->data == reinterpret_cast<const void*>(kNext))
@@ -478,7 +477,7 @@ void CLegendWnd::TapClassText(const CThemeClass* c, CPoint point)
         changed = true;
         break;
     case ID_LEGEND_EDIT_THEME:
-        if (m_pLayer && m_OpenLegendEditor && m_OpenLegendEditor(m_pLayer) == IDOK)
+        if (m_pLayer && RunLegendEditor(m_pLayer) == IDOK)
             ThemeChanged(true);
         break;
     case ID_LEGEND_IMPORT:

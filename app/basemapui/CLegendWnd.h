@@ -11,7 +11,6 @@
 #include "ui/Gdi.h"
 #include "ui/Wnd.h"
 
-#include <functional>
 #include <vector>
 
 class CTheme;
@@ -40,9 +39,6 @@ public:
     void Refresh();
     void GetLegendRect(CRect& rect) const { rect = m_rcLegend; }
     void Clear();
-
-    // The Legend Editor for a layer (the program sets it; IDOK when the theme was changed).
-    std::function<int(CVectorLayer*)> m_OpenLegendEditor;
 
     // Layout results, read by the panel and by tests.
     int GetPage() const { return m_nPage; }

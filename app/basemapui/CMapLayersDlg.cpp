@@ -113,7 +113,8 @@ ON_NOTIFY(NM_DBLCLK, IDC_ML_LIST, &CMapLayersDlg::OnListDblClick)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CMapLayersDlg::CMapLayersDlg(IBasemapUiHost& host, CWnd* pParent) : CStackDialog(IDD_MAP_LAYERS, pParent), m_Host(host)
+CMapLayersDlg::CMapLayersDlg(IBasemapUiHost& host, ILayerSettingsRunner& settings, CWnd* pParent)
+    : CStackDialog(IDD_MAP_LAYERS, pParent), m_Host(host), m_Settings(settings)
 {
     EnsureBasemapUiResources();
 }
@@ -135,6 +136,7 @@ BOOL CMapLayersDlg::OnInitDialog()
     m_bDisplayOptionsChanged = false;
     m_bGridOptionsChanged = false;
     m_strConfigName = m_Host.GetConfigName();
+    m_pActiveAtOpen = m_Host.GetActiveLayer();
     if (m_Host.GetLayers().empty() && m_Host.GetImageList().GetNumImages() == 0 && !m_strConfigName.IsEmpty())
         m_Host.ReadConfig(m_strConfigName, false);
     m_List.SubclassDlgItem(IDC_ML_LIST, this);
@@ -722,7 +724,7 @@ void CMapLayersDlg::OnLayerProperties()
     int result = IDCANCEL;
     if (r.kind == LAYER_ROW_IMAGE)
     {
-        CImageSelectionDlg selection(image, m_Host.GetRasterThread(), this);
+        CImageSelectionDlg selection(image, m_Host, this);
         result = static_cast<int>(selection.DoModal());
     }
     else if (r.kind == LAYER_ROW_VECTOR)
@@ -730,8 +732,8 @@ void CMapLayersDlg::OnLayerProperties()
         CLayerPropertySheet sheet(r.layer, m_Host.GetProjectLinearUnit(), this);
         result = static_cast<int>(sheet.DoModal());
     }
-    else if (m_pSettings)
-        result = m_pSettings->Run(r.kind, r.layer, image);
+    else
+        result = m_Settings.Run(r.kind, r.layer, image);
     if (r.kind == LAYER_ROW_PROJECT)
         m_bDisplayOptionsChanged = true;
     else if (r.kind == LAYER_ROW_GRID)
@@ -896,7 +898,10 @@ void CMapLayersDlg::OnDestroy()
         m_bClosed = true;
         for (int i = 0; i < 5; ++i)
             m_Host.SetSwitch(i, m_Switches[static_cast<size_t>(i)]);
-        m_Host.SetActiveLayer(m_Host.GetActiveLayer(), true);
+        // The Legend Help is offered for a layer that became active here; the layer that was
+        // active all along was offered it when it became active.
+        CVectorLayer* active = m_Host.GetActiveLayer();
+        m_Host.SetActiveLayer(active, active != m_pActiveAtOpen);
         ClosingSteps();
     }
     for (size_t i = 0; i < m_Buttons.size(); ++i)

@@ -54,7 +54,9 @@ public:
 class CMapLayersDlg : public CStackDialog
 {
 public:
-    explicit CMapLayersDlg(IBasemapUiHost& host, CWnd* pParent = nullptr);
+    // settings: the runner of the settings dialogs of the logged-data, redlining, map grid and
+    // navigator rows.
+    CMapLayersDlg(IBasemapUiHost& host, ILayerSettingsRunner& settings, CWnd* pParent = nullptr);
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -70,9 +72,6 @@ public:
     bool m_bGridOptionsChanged = false;
     bool m_bImagesChanged = false;
     bool m_bLayersLoaded = false;
-
-    // The runner of the rows' settings dialogs (none: those rows open nothing).
-    ILayerSettingsRunner* m_pSettings = nullptr;
 
     // One row of the list.
     struct Row
@@ -134,9 +133,11 @@ private:
     void ClosingSteps();
 
     IBasemapUiHost& m_Host;
+    ILayerSettingsRunner& m_Settings;
     std::vector<Row> m_Rows;
     std::array<bool, 5> m_Switches{};
     CString m_strConfigName;
+    CVectorLayer* m_pActiveAtOpen = nullptr;
     bool m_bClosed = false;
     std::array<CDrawnIconButton, 14> m_Buttons;
     std::vector<HICON> m_Icons;

@@ -57,6 +57,38 @@ void ThemeFromSettings(const CThemeSettings& s, CTheme& theme)
     theme.SetName(s.m_strPath);
 }
 
+void SettingsFromTheme(const CTheme& theme, CThemeSettings& s)
+{
+    s.m_bEnabled = theme.m_bEnabled ? 1 : 0;
+    s.m_bRecompute = theme.m_bRecompute ? 1 : 0;
+    s.m_crFirst = theme.m_crStart;
+    s.m_crSecond = theme.m_crEnd;
+    s.m_bColorByClass = theme.m_bUseRamp ? 1 : 0;
+    s.m_bUseSecondColor = theme.m_bEndColorEnabled ? 1 : 0;
+    s.m_nFirstSize = theme.m_nSizeStart;
+    s.m_nSecondSize = theme.m_nSizeEnd;
+    s.m_nSymbolStyle = theme.m_nStyle;
+    s.m_bGraduatedSize = theme.m_bVarySize ? 1 : 0;
+    s.m_nClassBreaks = theme.m_nClassBreaks;
+    s.m_dLow = theme.m_dMin;
+    s.m_dHigh = theme.m_dMax;
+    s.m_bMatchContains = theme.m_bPartialMatch ? 1 : 0;
+    s.m_bFixedRange = theme.m_bManualRange ? 1 : 0;
+    s.m_strFeatureType = theme.GetFieldName();
+    s.m_nValueKind = theme.GetValueKind();
+    s.m_strPath = theme.GetName();
+}
+
+bool WriteThemeFileForProject(const CString& path, const CTheme& theme)
+{
+    if (!theme.WriteThmFile(path))
+        return false;
+    auto copy = std::make_unique<CTheme>();
+    copy->CopyFrom(&theme);
+    ReadThemes()[std::wstring(static_cast<LPCTSTR>(path))] = std::move(copy);
+    return true;
+}
+
 bool ReadThemeFileForProject(const CString& path, CThemeSettings& settings)
 {
     auto theme = std::make_unique<CTheme>();

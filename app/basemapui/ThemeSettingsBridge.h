@@ -12,6 +12,11 @@ class CUdfFeatureRecord;
 
 // The theme's settings from the project's record (the classes are not in it).
 void ThemeFromSettings(const CThemeSettings& settings, CTheme& theme);
+// The project's record of a theme's settings and of its theme file (the theme's name).
+void SettingsFromTheme(const CTheme& theme, CThemeSettings& settings);
+// Writes the theme's classes to the theme file and keeps them as the classes that features
+// classified by that file take from now on; false when the file cannot be written.
+bool WriteThemeFileForProject(const CString& path, const CTheme& theme);
 // Reads the theme file into a theme (its classes) and records the path in the settings; false
 // when the file cannot be read.
 bool ReadThemeFileForProject(const CString& path, CThemeSettings& settings);

@@ -253,7 +253,9 @@ public:
     void ZoomToLayer(const IMapLayer* layer);
     void ZoomToActiveLayer();
     void ZoomToSavedView();
-    void SetProjectionFromImage(const IMapImage* image);
+    // Gives the display the image's coordinate system and image-to-map transformation, keeping the
+    // view's world extents; an image without either is reported and changes nothing.
+    void CompareImageProjection(const IMapImage* image);
     void SetClipping(const CRect2D& rect) { m_clipRect = rect; }
     // Whether the Logged Data Info dialog opened from this map allows editing (on by default; a
     // map that only picks a point shows the data read-only).

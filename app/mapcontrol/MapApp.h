@@ -360,6 +360,9 @@ struct CMapApp
     std::function<int(const CString& text, UINT type)> showMessage;
     // Re-initialises the geodetic transformation after the coordinate system changed.
     std::function<void()> initGeodeticParams;
+    // Makes a coordinate system the program's (method, system, datum and zone; a negative zone is
+    // a southern one) and re-initialises the geodetic transformation for it.
+    std::function<void(int method, int system, int datum, int zone)> setCoordSys;
     // The stylus tools' neighbours. Script events (number, name, the stylus event record).
     std::function<void(int event, const wchar_t* name, void* eventData)> fireScriptEvent;
     // The Waypoint Info dialog for a basemap position.

@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 namespace
 {
@@ -307,7 +308,7 @@ void CMapControl::ZoomToSavedView()
     Commit();
 }
 
-void CMapControl::SetProjectionFromImage(const IMapImage* image)
+void CMapControl::CompareImageProjection(const IMapImage* image)
 {
     CMapApp& app = GetMapApp();
     CMapProjection projection;
@@ -332,20 +333,17 @@ void CMapControl::SetProjectionFromImage(const IMapImage* image)
         refuse();
         return;
     }
-    app.Settings().m_ZoneMethod = projection.GetMethod();
-    app.Settings().m_ZoneSysNAD = app.Settings().m_ZoneSys3D = projection.GetCoordSys();
-    app.Settings().m_ZoneHDatumNAD = app.Settings().m_ZoneHDatum3D = projection.GetHDatum();
-    app.Settings().m_ZoneNAD = projection.GetAux();
-    app.Settings().m_Zone3D = std::abs(projection.GetAux());
-    app.Settings().m_ZoneHem = projection.GetAux() < 0 ? 1 : 0;
+    // The coordinate system is the program's: it sets it and the conversions follow.
+    if (!app.setCoordSys)
+        throw std::logic_error("CMapApp::setCoordSys is not set");
+    app.setCoordSys(projection.GetMethod(), projection.GetCoordSys(), projection.GetHDatum(),
+                    projection.GetAux());
     ResetZoomHistory();
     affine.Reverse();
     m_transformer.SetTransformation(m_rcClient, affine);
     m_transformer.ZoomToFit(m_rcClient, x1, x2, y1, y2);
     SetRedrawLevel(0);
     m_bZoomedToAll = false;
-    if (app.initGeodeticParams)
-        app.initGeodeticParams();
     CGeoPosition::InvalidateAllProjections();
     // The segment boxes hold the old projection's coordinates.
     FreeDrawCache();

@@ -477,8 +477,62 @@ void CSplitFeatureDlg::OnClear()
     m_dFirstX = m_dFirstY = m_dSecondX = m_dSecondY = 0;
     m_nFirstMarker = m_nSecondMarker = m_nLineMarker = 0xFFFF;
     m_pSplitter = nullptr;
+    m_bVertexPicked = false;
     if (m_pMap)
         m_pMap->Redraw();
+}
+
+bool CSplitFeatureDlg::IsVertexMethod() const
+{
+    const auto* method = static_cast<const CComboBox*>(GetDlgItem(IDC_MT_SPLIT_METHOD));
+    const int sel = method ? method->GetCurSel() : -1;
+    return sel >= 0 && static_cast<UINT>(method->GetItemData(sel)) == IDS_MT_SPLIT_VERTICES;
+}
+
+// Picking the vertices of a basemap area happens here, on the area's own outline: the basemap's
+// general pick would select whichever element lies under the tap (a neighbour sharing the corner,
+// or the next candidate of a repeated tap) and open its attribute list over this dialog.
+BOOL CSplitFeatureDlg::PreTranslateMessage(MSG* pMsg)
+{
+    CWnd* map = m_pMap ? m_pMap->GetWnd() : nullptr;
+    if (m_pElement && !m_pFeature && map && pMsg->hwnd == map->m_hWnd && IsVertexMethod())
+    {
+        switch (pMsg->message)
+        {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
+            return TRUE;
+        case WM_LBUTTONUP:
+            PickVertex(
+                POINT{static_cast<short>(LOWORD(pMsg->lParam)), static_cast<short>(HIWORD(pMsg->lParam))});
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CSplitFeatureDlg::PickVertex(const POINT& point)
+{
+    if (!m_pMap || m_Outline.GetNumPoints() == 0)
+        return;
+    const CPoint2D at = m_pMap->DeviceToWorld(point);
+    const double limit = 15.0 * m_pMap->GetPixelSize();
+    double best = limit * limit;
+    bool found = false;
+    for (int i = 0; i < m_Outline.GetNumPoints(); ++i)
+    {
+        const CPoint2D v = m_Outline[i];
+        const double d = (v.x - at.x) * (v.x - at.x) + (v.y - at.y) * (v.y - at.y);
+        if (d <= best)
+        {
+            best = d;
+            m_PickedVertex = v;
+            found = true;
+        }
+    }
+    m_bVertexPicked = found;
 }
 
 void CSplitFeatureDlg::OnMethodChange()
@@ -515,6 +569,12 @@ void CSplitFeatureDlg::SetPoint(bool first)
     {
         const CUdfFeatureRecord* owner = nullptr;
         found = m_pMap && m_pMap->GetSelection(p, &owner) && owner != nullptr;
+    }
+    else if (m_bVertexPicked)
+    {
+        // The vertex of the area last picked on this dialog's map.
+        p = m_PickedVertex;
+        found = true;
     }
     else
     {

@@ -71,12 +71,18 @@ public:
     std::vector<uint16_t> m_PreviewIds;
     double m_dFirstX = 0, m_dFirstY = 0, m_dSecondX = 0, m_dSecondY = 0;
 
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
     void OnClear();
     void OnMethodChange();
+    bool IsVertexMethod() const;
+    // A tap on the dialog's map while vertices of a basemap area are picked: the area's vertex
+    // nearest to it, when one lies within 15 pixels.
+    void PickVertex(const POINT& point);
     void OnSetFirst();
     void OnSetSecond();
     void OnSplit();
@@ -96,4 +102,6 @@ private:
     uint16_t m_nLineMarker = 0xFFFF;
     uint16_t m_nNextRedline = 0;
     int m_nSavedMapMode = 0;
+    bool m_bVertexPicked = false;
+    CPoint2D m_PickedVertex;
 };

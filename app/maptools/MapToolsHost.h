@@ -58,6 +58,8 @@ public:
     // belongs to none); false without a selection.
     virtual bool GetSelection(CPoint2D& xy, const CUdfFeatureRecord** feature) = 0;
     virtual double GetPixelSize() = 0;
+    // The map coordinates of a point of the map's client area.
+    virtual CPoint2D DeviceToWorld(const POINT& point) = 0;
     virtual const CUdfFeatureRecord* GetHighlightedFeature() = 0;
     virtual bool RemoveFeature(CUdfFeatureRecord* feature) = 0;
     virtual void Reinitialise() = 0;

@@ -134,6 +134,7 @@ DialogTemplate EditFeatureTemplate()
         {IDC_EF_NMEA, WC_BUTTON, L"", 106, 85, 24, 14, kIconButton, 0},
         {-1, WC_STATIC, L"Type:", 6, 104, 24, 9, kLabel, 0},
         {IDC_EF_ATTR_KIND, WC_COMBOBOX, L"", 32, 102, 60, 60, kCombo, 0},
+        {IDC_EF_THEMES, WC_BUTTON, L"Themes...", 96, 101, 58, 14, kButton, 0},
         {IDC_EF_ADD, WC_BUTTON, L"Add", 6, 117, 40, 14, kButton, 0},
         {IDC_EF_DEL, WC_BUTTON, L"Del", 50, 117, 40, 14, kButton, 0},
         {IDC_EF_FROM_TABLE, WC_BUTTON, L"From Table", 94, 117, 60, 14, kButton, 0},
@@ -142,6 +143,27 @@ DialogTemplate EditFeatureTemplate()
          L"Logged items keep the properties that were valid when the items were first logged. Changing the "
          L"properties now will affect future items only.",
          4, 145, 152, 35, kLabel, 0},
+    };
+    return t;
+}
+
+DialogTemplate EditThemesTemplate()
+{
+    DialogTemplate t;
+    t.caption = L"Edit Themes";
+    t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+    t.cx = 160;
+    t.cy = 180;
+    t.items = {
+        {-1, WC_STATIC, L"Attributes that can be drawn by theme:", 4, 4, 152, 9, kLabel, 0},
+        {IDC_ET_LIST, WC_LISTBOX, L"", 4, 15, 152, 100,
+         WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0},
+        {IDC_ET_EDIT, WC_BUTTON, L"Edit Theme...", 4, 119, 74, 14, kButton, 0},
+        {IDC_ET_DELETE, WC_BUTTON, L"Delete Theme", 82, 119, 74, 14, kButton, 0},
+        {-1, WC_STATIC,
+         L"A theme colours the logged features by the value of one attribute. Choose it under "
+         L"Display, Thematic.",
+         4, 138, 152, 27, kLabel, 0},
     };
     return t;
 }
@@ -284,4 +306,5 @@ void RegisterFeatureCodesResources()
     RegisterDialogTemplate(IDD_PANEL_DATE_ATTR, PanelTemplate({}));
     RegisterDialogTemplate(IDD_EDIT_FEATURE, BelowCommandBar(EditFeatureTemplate()));
     RegisterDialogTemplate(IDD_FORM_EDITOR, BelowCommandBar(FormEditorTemplate()));
+    RegisterDialogTemplate(IDD_EDIT_THEMES, BelowCommandBar(EditThemesTemplate()));
 }

@@ -14,6 +14,7 @@
 #define IDD_PANEL_MENU_ITEM 2025
 #define IDD_PANEL_DATE_ATTR 2117
 #define IDD_FORM_EDITOR 2057
+#define IDD_EDIT_THEMES 2143
 
 // Edit Feature Codes.
 #define IDC_FC_TREE 1003
@@ -57,6 +58,12 @@
 #define IDC_EF_SERIAL 1060
 #define IDC_EF_NMEA 1888
 #define IDC_EF_FRAME 1034
+#define IDC_EF_THEMES 1889
+
+// Edit Themes.
+#define IDC_ET_LIST 1119
+#define IDC_ET_EDIT 1057
+#define IDC_ET_DELETE 1002
 
 // Form Editor.
 #define IDC_FE_FRAME 1483

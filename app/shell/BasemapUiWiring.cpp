@@ -8,6 +8,7 @@
 #include "shell/ShellHints.h"
 #include "shell/ShellServices.h"
 
+#include "attributes/CEditThemesDlg.h"
 #include "basemap/BasemapServices.h"
 #include "basemap/CBasemap.h"
 #include "basemap/CBasemapConfigFile.h"
@@ -23,6 +24,7 @@
 #include "coordsys/CCoordSysRef.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "basemapui/CRasterThread.h"
+#include "mapcontrol/CMapControl.h"
 #include "mapcontrol/CMapGridDlg.h"
 #include "mapcontrol/CRedliningDialogs.h"
 #include "mapcontrol/MapApp.h"
@@ -30,6 +32,7 @@
 #include "coordsys/GeodeticTransform.h"
 #include "foundation/CBroadcastListener.h"
 #include "foundation/FileHelpers.h"
+#include "imaging/CImage.h"
 #include "imaging/CImageSequence.h"
 #include "logging/CNavTilePreviewDlg.h"
 #include "logging/CWayBasemapFile.h"
@@ -111,6 +114,26 @@ public:
         if (Basemap())
             Basemap()->m_PickAllLayers = on;
     }
+    void GetAttrWindow(bool& docked, int& lines, int& width) override
+    {
+        COrvaFieldApp* app = App();
+        docked = app && app->m_DockedAttr;
+        lines = app ? app->m_AttrWinHeight : 4;
+        width = app ? app->m_AttrWinWidth : 26;
+    }
+    // The application's members are the settings; the profile keeps them for the next run.
+    void SetAttrWindow(bool docked, int lines, int width) override
+    {
+        COrvaFieldApp* app = App();
+        if (!app)
+            return;
+        app->m_DockedAttr = docked;
+        app->m_AttrWinHeight = lines;
+        app->m_AttrWinWidth = width;
+        app->WriteProfileInt(L"View", L"DockedAttr", docked ? 1 : 0);
+        app->WriteProfileInt(L"View", L"AttrWinHeight", lines);
+        app->WriteProfileInt(L"View", L"AttrWinWidth", width);
+    }
     bool ReadConfig(const CString& name, bool images) override
     {
         if (!Basemap())
@@ -133,6 +156,7 @@ public:
         return added;
     }
     CRasterThread* GetRasterThread() override { return ProgramRasterThread(); }
+    void CompareImageProjection(CImage* image) override;
     CString GetConfigName() override { return App() ? App()->m_BasemapConfigName : CString(); }
     void SetConfigName(const CString& name) override
     {
@@ -185,6 +209,8 @@ public:
             return app->m_ShowUdf;
         case 1:
             return app->m_ShowCad;
+        case 2:
+            return GetMapApp().m_MapGrid.IsOn();
         case 3:
             return app->m_NavTilesTopo;
         case 4:
@@ -206,6 +232,14 @@ public:
         case 1:
             app->m_ShowCad = on;
             app->m_RedlineLayer.SetVisible(on);
+            break;
+        case 2:
+            // The grid's own switch, kept in its profile section with the rest of its settings.
+            if (GetMapApp().m_MapGrid.IsOn() != on)
+            {
+                GetMapApp().m_MapGrid.m_bShow = on;
+                GetMapApp().m_MapGrid.Save();
+            }
             break;
         case 3:
             app->m_NavTilesTopo = on;
@@ -520,19 +554,113 @@ public:
     }
 };
 
+namespace
+{
+// A background image and a vector layer as the map zooms to them.
+class CZoomImage : public IMapImage
+{
+public:
+    explicit CZoomImage(CImage& image) : m_Image(image) {}
+    bool GetMapRect(CBoundingBox& box) const override { return m_Image.GetMapRect(box); }
+    bool GetProjectionInfo(CMapProjection& projection) const override
+    {
+        return m_Image.GetProjectionInfo(projection);
+    }
+    bool GetImageToMapAffine(CAffine& affine) const override { return m_Image.GetImageToMapAffine(affine); }
+
+private:
+    CImage& m_Image;
+};
+
+class CZoomLayer : public IMapLayer
+{
+public:
+    explicit CZoomLayer(CVectorLayer& layer) : m_Layer(layer) {}
+    bool IsLoaded() const override { return m_Layer.m_Loaded; }
+    bool GetExtents(CBoundingBox& box) const override
+    {
+        if (!m_Layer.GetExtents().IsValid())
+            return false;
+        box = m_Layer.GetExtents();
+        return true;
+    }
+
+private:
+    CVectorLayer& m_Layer;
+};
+} // namespace
+
+void CProgramBasemapUiHost::CompareImageProjection(CImage* image)
+{
+    COrvaFieldView* view = ShellActiveView();
+    CMapControl* map = view ? view->GetMap() : nullptr;
+    if (!map || !image)
+        return;
+    CZoomImage target(*image);
+    map->CompareImageProjection(&target);
+}
+
+void ShellZoomToBasemapObject(CMapControl& map, CImage* image, CVectorLayer* layer)
+{
+    if (image)
+    {
+        CZoomImage target(*image);
+        map.ZoomToImage(&target);
+    }
+    else if (layer)
+    {
+        CZoomLayer target(*layer);
+        map.ZoomToLayer(&target);
+    }
+}
+
 void COrvaFieldApp::ChangeImages(const std::function<void(CImageSequence&)>& change)
 {
     ProgramRasterThread()->ChangeImages([this, &change](CImageSequence&) { change(m_Images); });
 }
 
+// The Edit Themes dialog's view of the program: the data folder and the open project's features.
+class CProgramEditThemesHost : public IEditThemesHost
+{
+public:
+    CString GetDataFolder() override { return BasemapServices().GetStorageFolder(); }
+    std::vector<const CUdfFeatureRecord*> GetLoggedFeatures() override
+    {
+        std::vector<const CUdfFeatureRecord*> features;
+        if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
+            for (const auto& [id, feature] : doc->m_Features)
+                if (feature)
+                    features.push_back(feature);
+        return features;
+    }
+};
+
 void InstallBasemapUiServices()
 {
+    static CProgramEditThemesHost themesHost;
+    SetEditThemesHost(&themesHost);
     static CProgramBasemapUiHost host;
     SetBasemapUiHost(&host);
     static CProgramBasemapServices services;
     SetBasemapServices(&services);
     static CProgramBasemapUiServices uiServices;
     SetBasemapUiServices(&uiServices);
+    // The map gives the program an image's coordinate system ("Set Display"): the application's
+    // zone settings take it and every conversion follows.
+    GetMapApp().setCoordSys = [](int method, int system, int datum, int zone)
+    {
+        COrvaFieldApp* a = App();
+        if (!a)
+            return;
+        a->m_ZoneMethod = method;
+        a->m_ZoneSysNAD = a->m_ZoneSys3D = system;
+        a->m_ZoneHDatumNAD = a->m_ZoneHDatum3D = datum;
+        a->m_ZoneNAD = zone;
+        a->m_Zone3D = std::abs(zone);
+        a->m_ZoneHem = zone < 0 ? 1 : 0;
+        a->SyncProjectSettings();
+        InitGeodeticParams();
+    };
     GetMapApp().m_pRasterThread = &Raster();
     GetMapApp().m_pImages = &Raster();
     if (!GetMapApp().isRasterRendering)
@@ -550,12 +678,11 @@ void InstallBasemapUiServices()
     if (!s.showMapLayers)
         s.showMapLayers = [](CShellServices::CMapLayersResult& result)
         {
-            CMapLayersDlg dlg(host, App() ? App()->GetMainFrame() : nullptr);
             // The navigator rows' settings open the tile preview; the logged data, redlining and
             // map grid rows open their options dialogs.
             static CProgramRowSettings programRows;
             static CNavTilePreviewRunner rowSettings(&programRows);
-            dlg.m_pSettings = &rowSettings;
+            CMapLayersDlg dlg(host, rowSettings, App() ? App()->GetMainFrame() : nullptr);
             if (dlg.DoModal() != IDOK)
                 return false;
             result.reinitExtents = dlg.m_bZoomRequested && !dlg.m_bZoomLogged && !dlg.m_bZoomRedlining;
@@ -563,6 +690,12 @@ void InstallBasemapUiServices()
             result.redrawBasemap = dlg.m_bImagesChanged || dlg.m_bLayersLoaded;
             result.layersAddedOrRemoved = dlg.m_bLayersLoaded;
             result.zoomTo = dlg.m_bZoomRedlining ? 2 : dlg.m_bZoomLogged ? 3 : 0;
+            if (dlg.m_bZoomRequested && (dlg.m_pZoomImage || dlg.m_pZoomLayer))
+            {
+                result.zoomTo = 1;
+                result.zoomImage = dlg.m_pZoomImage;
+                result.zoomLayer = dlg.m_pZoomLayer;
+            }
             return true;
         };
     if (!s.showDisplayControls)

@@ -97,11 +97,13 @@ public:
         static CImageSequence none;
         return App() ? App()->m_Images : none;
     }
-    // The legend help is offered while the view offers it and the legend is shown.
+    // The legend help is offered while the view offers it and the legend is shown: the Show
+    // Legend setting is on and neither the sky plot nor the docked attribute list takes its place.
     bool OffersLegendHelp() override
     {
         COrvaFieldView* view = ShellActiveView();
-        return view && view->m_bShowLegendHelp && App() && App()->m_ShowLegend;
+        return view && view->m_bShowLegendHelp && App() && App()->m_ShowLegend && !App()->m_ShowSatellites &&
+               !App()->m_DockedAttr;
     }
     void SetOffersLegendHelp(bool offer) override
     {
@@ -219,6 +221,11 @@ public:
     void SetVisible(bool visible) override { m_Basemap.SetVisible(visible); }
     bool IsVisible() const override { return m_Basemap.IsVisible(); }
     void HideAllLayers() override { m_Basemap.HideAllLayers(); }
+    void ClearLayers() override
+    {
+        m_Basemap.ClearLayers();
+        m_Basemap.RefreshLayerState();
+    }
     bool ReloadLayers() override { return m_Basemap.ReloadLayers(); }
     int GetLayerCount() const override { return static_cast<int>(m_Basemap.GetLayers().size()); }
     IShellBasemapLayer* GetLayer(int index) override

@@ -8,7 +8,9 @@
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CBasemapFeatureDlg.h"
 #include "basemap/CVectorLayer.h"
+#include "basemapui/BasemapUiServices.h"
 #include "basemapui/CLegendWnd.h"
+#include "basemapui/CTheme.h"
 #include "foundation/AppHelpers.h"
 #include "ui/Gdi.h"
 #include "foundation/Formatting.h"
@@ -156,13 +158,16 @@ void CViewPanel::LayoutControls(const CRect& rect)
     }
     else if (m_pLegend && app.m_ShowLegend)
     {
-        // The legend of the active layer's theme, when the theme is on and asks for a legend.
+        // The legend of the active layer's theme, when the theme is on, asks for a legend and has
+        // classes, and the layer is drawn: a hidden layer has no legend beside the map.
         bool legendFlag = false;
         const bool themed =
             ShellServices().activeLayerThemeEnabled && ShellServices().activeLayerThemeEnabled(legendFlag);
         CBasemap* basemap = CBasemap::GetApp();
         CVectorLayer* layer = basemap ? basemap->GetActiveLayer() : nullptr;
-        if (themed && legendFlag && layer)
+        const auto* theme = layer ? dynamic_cast<const CTheme*>(&layer->GetTheme()) : nullptr;
+        if (themed && legendFlag && layer && layer->m_Shown && basemap->IsVisible() && theme &&
+            theme->GetClassCount() > 0)
         {
             m_pLegend->SetLayer(layer);
             m_pLegend->MoveWindow(work.right - column, work.top, column, work.Height(), TRUE);
@@ -171,6 +176,9 @@ void CViewPanel::LayoutControls(const CRect& rect)
             m_bLegendShown = true;
         }
     }
+    // A hidden legend lets go of its layer, which may be removed while it is not shown.
+    if (m_pLegend && !m_bLegendShown)
+        m_pLegend->SetLayer(nullptr);
     if (m_pMap)
     {
         m_pMap->MoveWindow(work.left, work.top, std::max(0, static_cast<int>(work.Width())),
@@ -232,8 +240,24 @@ void CViewPanel::OnPaint()
         bar->UpdateModeButtons();
 }
 
-void CViewPanel::OnUpdate(UINT hint, LPARAM)
+void CViewPanel::OnUpdate(UINT hint, LPARAM data)
 {
+    if (hint == kHintLegendChanged && App().m_ShowLegend)
+    {
+        // A legend edit changed the active layer's theme: its elements take the classes again,
+        // the legend follows, and the map is drawn anew (laid out again when classes may have
+        // come or gone).
+        CBasemap* basemap = CBasemap::GetApp();
+        CVectorLayer* layer = basemap ? basemap->GetActiveLayer() : nullptr;
+        if (layer && layer->m_Loaded && layer->IsThemeEnabled())
+            layer->GetTheme().ReapplyIfFlagged(*layer);
+        RefreshLegend();
+        if (data == 1 && m_pOwner)
+            m_pOwner->LayoutPanel(1);
+        if (auto* map = dynamic_cast<CMapControl*>(m_pMap))
+            map->RequestRedraw();
+        return;
+    }
     // A project that was created (not read) gets its redlining file beside it too.
     if (hint == HINT_PROJECT_OPENED && App().m_RedlineLayer.GetRedliningFilename().IsEmpty() &&
         !GetProjectApp().m_strProjectPath.IsEmpty())
@@ -242,6 +266,25 @@ void CViewPanel::OnUpdate(UINT hint, LPARAM)
         for (int id : {IDC_PANEL_LOG_POINT, IDC_PANEL_LOG_ANOTHER, IDC_PANEL_NAVIGATE, IDC_PANEL_LASER})
             if (CWnd* w = GetDlgItem(id))
                 w->Invalidate();
+}
+
+void CViewPanel::RefreshLegend()
+{
+    CBasemap* basemap = CBasemap::GetApp();
+    CVectorLayer* layer = basemap ? basemap->GetActiveLayer() : nullptr;
+    const bool themeOn = layer && layer->IsThemeEnabled();
+    if (!themeOn && !m_bLegendShown)
+        return;
+    if (themeOn && m_bLegendShown && m_pLegend)
+    {
+        m_pLegend->Clear();
+        m_pLegend->SetLayer(layer);
+        m_pLegend->Invalidate();
+        return;
+    }
+    // The legend must appear or disappear.
+    if (m_pOwner)
+        m_pOwner->LayoutPanel(1);
 }
 
 void CViewPanel::OnLogPoint()

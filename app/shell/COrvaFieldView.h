@@ -27,6 +27,9 @@ public:
     void LayoutControls(const CRect& rect);
     void OnPaint();
     void OnUpdate(UINT hint, LPARAM data) override;
+    // Follows a theme change of the active layer: the legend is redrawn, or the panel laid out
+    // again when the legend must appear or disappear.
+    void RefreshLegend();
     CWnd* GetMap() const { return m_pMap; }
     void OnLogPoint();
     void OnLogAnother();

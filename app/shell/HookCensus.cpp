@@ -105,6 +105,7 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CMapApp, GetMapApp(), waypointFlag),
         ORVA_HOOK(CMapApp, GetMapApp(), showMessage),
         ORVA_HOOK(CMapApp, GetMapApp(), initGeodeticParams),
+        ORVA_HOOK(CMapApp, GetMapApp(), setCoordSys),
         ORVA_HOOK(CMapApp, GetMapApp(), fireScriptEvent),
         ORVA_HOOK(CMapApp, GetMapApp(), showWaypointInfo),
         ORVA_HOOK(CMapApp, GetMapApp(), showLoggedDataInfo),

@@ -118,6 +118,10 @@ public:
         if (command >= 32849 && command <= 32855)
             m_pMap->OnMapCommand(static_cast<UINT>(command));
     }
+    CPoint2D DeviceToWorld(const POINT& point) override
+    {
+        return m_pMap->GetTransformer().DeviceToWorld(point);
+    }
     bool GetSelection(CPoint2D& xy, const CUdfFeatureRecord** feature) override
     {
         const CGeoPosition* selection = m_pMap->GetSelection();

@@ -35,6 +35,8 @@ public:
     virtual bool IsVisible() const = 0;
     // Clears the shown flag of every layer.
     virtual void HideAllLayers() = 0;
+    // Removes every layer (a new project that does not keep the configuration starts without one).
+    virtual void ClearLayers() = 0;
     // Loads shown layers that are not loaded; true when one still had to be loaded.
     virtual bool ReloadLayers() = 0;
     virtual int GetLayerCount() const = 0;

@@ -297,11 +297,10 @@ void InstallShellServices()
         if (COrvaFieldApp* app = GetOrvaApp())
         {
             app->m_BasemapConfigName.Empty();
+            // The layers go, not only out of sight: Map Layers lists none and the next saved
+            // configuration holds none.
             if (app->m_pBasemap)
-            {
-                app->m_pBasemap->StopDrawThread();
-                app->m_pBasemap->HideAllLayers();
-            }
+                app->m_pBasemap->ClearLayers();
             app->ChangeImages([](CImageSequence& images) { images.RemoveAll(); });
         }
     };

@@ -124,8 +124,10 @@ struct CShellServices
     struct CMapLayersResult
     {
         bool reinitExtents = false, redraw = false, redrawBasemap = false, layersAddedOrRemoved = false;
-        // 0 stay, 1 the chosen basemap element, 2 the redlining extents, 3 everything
+        // 0 stay, 1 the chosen image or vector layer, 2 the redlining extents, 3 everything
         int zoomTo = 0;
+        class CImage* zoomImage = nullptr;
+        class CVectorLayer* zoomLayer = nullptr;
     };
     std::function<bool(CMapLayersResult& result)> showMapLayers;
     // The Legend Help dialog: returns whether to open the map layers; dontShowAgain set by its box.
@@ -171,3 +173,7 @@ struct CShellServices
 
 // The process-wide hooks of the shell.
 CShellServices& ShellServices();
+
+// Zooms a map to the extents of a background image or of a vector layer of the basemap (the one
+// given), as Map Layers' "Zoom to selected layer" asks.
+void ShellZoomToBasemapObject(class CMapControl& map, class CImage* image, class CVectorLayer* layer);

@@ -944,7 +944,9 @@ void COrvaFieldView::OnMapLayers()
     app.LoadBasemapConfig(false, result.layersAddedOrRemoved);
     if (CMapControl* map = GetMap())
     {
-        if (result.zoomTo == 2)
+        if (result.zoomTo == 1)
+            ShellZoomToBasemapObject(*map, result.zoomImage, result.zoomLayer);
+        else if (result.zoomTo == 2)
             map->ZoomToRedlining();
         else if (result.zoomTo == 3)
             map->ZoomToAll();

@@ -199,6 +199,10 @@ struct HelpHost : IBasemapUiHost
     void ChangeLoadedCount(int) override {}
     bool GetSelectFromMap() override { return fromMap; }
     void SetSelectFromMap(bool on) override { fromMap = on; }
+    void GetAttrWindow(bool& d, int& l, int& w) override { d = docked, l = lines, w = width; }
+    void SetAttrWindow(bool d, int l, int w) override { docked = d, lines = l, width = w; }
+    bool docked = false;
+    int lines = 4, width = 26;
     bool fromMap = false;
     bool ReadConfig(const CString&, bool) override { return true; }
     bool WriteConfig(const CString&) override { return true; }
@@ -206,6 +210,7 @@ struct HelpHost : IBasemapUiHost
     CImageSequence& GetImageList() override { std::abort(); }
     int AddImage(const CString&) override { return -1; }
     CRasterThread* GetRasterThread() override { return nullptr; }
+    void CompareImageProjection(CImage*) override {}
     CString GetConfigName() override { return CString(); }
     void SetConfigName(const CString&) override {}
     bool HasDocument() override { return true; }

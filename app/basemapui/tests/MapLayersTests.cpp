@@ -86,8 +86,16 @@ CString ColourImage(const std::string& name, COLORREF colour, double s, double x
     return TiffImage(name, colour, s, x, y, false);
 }
 
-struct Host : IBasemapUiHost, IRasterThreadHost
+struct Host : IBasemapUiHost, IRasterThreadHost, ILayerSettingsRunner
 {
+    // The fixed rows' settings dialogs live in the program: here they only count.
+    int Run(int rowKind, CVectorLayer*, CImage*) override
+    {
+        settingsRun.push_back(rowKind);
+        return IDCANCEL;
+    }
+    std::vector<int> settingsRun;
+
     std::vector<std::unique_ptr<CVectorLayer>> layers;
     CVectorLayer* active = nullptr;
     CImageSequence list;
@@ -154,6 +162,10 @@ struct Host : IBasemapUiHost, IRasterThreadHost
     void ChangeLoadedCount(int) override {}
     bool GetSelectFromMap() override { return fromMap; }
     void SetSelectFromMap(bool on) override { fromMap = on; }
+    void GetAttrWindow(bool& d, int& l, int& w) override { d = docked, l = lines, w = width; }
+    void SetAttrWindow(bool d, int l, int w) override { docked = d, lines = l, width = w; }
+    bool docked = false;
+    int lines = 4, width = 26;
     bool fromMap = false;
     bool ReadConfig(const CString& name, bool) override
     {
@@ -172,6 +184,8 @@ struct Host : IBasemapUiHost, IRasterThreadHost
     }
     int AddImage(const CString& path) override { return list.AddImage(path, kNoParams, kNoParams); }
     CRasterThread* GetRasterThread() override { return thread.get(); }
+    void CompareImageProjection(CImage*) override { ++compared; }
+    int compared = 0;
     CString GetConfigName() override { return configName; }
     void SetConfigName(const CString& name) override { configName = name; }
     bool HasDocument() override { return true; }
@@ -322,7 +336,7 @@ TEST_F(MapLayersFixture, ImagesAddedMovedHiddenAndRemovedAtOnce)
                 static_cast<CStackDialog*>(w)->m_CommandBar.CommandToIndex(IDCANCEL));
             CTestDriver::DispatchPending();
         });
-    CMapLayersDlg dlg(host, &TestMainWindow());
+    CMapLayersDlg dlg(host, host, &TestMainWindow());
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_TRUE(ran);
     // Cancel undoes nothing.
@@ -397,7 +411,7 @@ TEST_F(MapLayersFixture, VectorLayersSwitchesAndTheClosingSteps)
                 static_cast<CStackDialog*>(w)->m_CommandBar.CommandToIndex(IDOK));
             CTestDriver::DispatchPending();
         });
-    CMapLayersDlg dlg(host, &TestMainWindow());
+    CMapLayersDlg dlg(host, host, &TestMainWindow());
     EXPECT_EQ(dlg.DoModal(), IDOK);
     // Switches back to the application: logged data flipped off, map grid flipped off and not
     // switched on again by Display all, redlining on.
@@ -454,7 +468,7 @@ TEST_F(MapLayersFixture, AddLayerRemembersTheFileTypeChosen)
                               CTestDriver::PressButton(w, IDC_ML_ADD);
                               static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
                           });
-    CMapLayersDlg dlg(host, &TestMainWindow());
+    CMapLayersDlg dlg(host, host, &TestMainWindow());
     dlg.DoModal();
     for (const std::wstring& u : CTestDriver::Unanswered())
         ADD_FAILURE() << "unanswered: " << std::string(u.begin(), u.end());
@@ -473,7 +487,7 @@ TEST_F(MapLayersFixture, ClosingWithoutANameAsksOnceTickedAndSavesAs)
         CMessages messages;
         messages.answers = {IDYES};
         CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); });
-        CMapLayersDlg dlg(host, &TestMainWindow());
+        CMapLayersDlg dlg(host, host, &TestMainWindow());
         dlg.DoModal();
         EXPECT_EQ(host.written, std::vector<std::string>{"Site2.BMC"});
         EXPECT_EQ(host.configName, CString(L"Site2.BMC"));
@@ -483,7 +497,7 @@ TEST_F(MapLayersFixture, ClosingWithoutANameAsksOnceTickedAndSavesAs)
     {
         CMessages messages;
         CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); });
-        CMapLayersDlg dlg(host, &TestMainWindow());
+        CMapLayersDlg dlg(host, host, &TestMainWindow());
         dlg.DoModal();
         EXPECT_EQ(messages.shown,
                   std::vector<std::string>{"Could not save the basemap configuration file: 'Site2.BMC'."});
@@ -514,8 +528,8 @@ TEST_F(MapLayersFixture, ActiveLayerSelectionAppliesOnDestroy)
     wells->m_LabelField = L"DEPTH";
     host.active = roads;
     roads->m_LabelField = L"NAME";
-    AfxGetApp()->WriteProfileInt(L"View", L"AttrWinHeight", 7);
-    AfxGetApp()->WriteProfileInt(L"View", L"AttrWinWidth", 24);
+    host.lines = 7;
+    host.width = 24;
 
     // Opening and closing without changes keeps every setting.
     CTestDriver::OnDialog(IDD_ACTIVE_LAYER,
@@ -534,8 +548,8 @@ TEST_F(MapLayersFixture, ActiveLayerSelectionAppliesOnDestroy)
         CActiveLayerDlg dlg(host, &TestMainWindow());
         dlg.DoModal();
     }
-    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"View", L"AttrWinHeight", 0), 7u);
-    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"View", L"AttrWinWidth", 0), 24u);
+    EXPECT_EQ(host.lines, 7);
+    EXPECT_EQ(host.width, 24);
     EXPECT_EQ(host.active, roads);
     EXPECT_EQ(roads->m_LabelField, CString(L"NAME"));
 
@@ -561,7 +575,7 @@ TEST_F(MapLayersFixture, ActiveLayerSelectionAppliesOnDestroy)
     EXPECT_EQ(host.active, wells);
     EXPECT_EQ(wells->m_LabelField, CString(L"DEPTH"));
     EXPECT_TRUE(host.fromMap);
-    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"View", L"AttrWinHeight", 0), 10u);
+    EXPECT_EQ(host.lines, 10);
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "activate with help"), 1);
 }
 } // namespace
@@ -637,13 +651,12 @@ TEST_F(MapLayersFixture, ImageSelectionAdjustCancelRestoresTheImage)
     image->SetBrigthness(60);
     CMessages messages;
     messages.answers = {IDNO};
-    int compared = 0;
+    host.compared = 0;
     CTestDriver::OnDialog(
         IDD_IMAGE_SELECTION,
         [&](CWnd* w)
         {
             auto* d = static_cast<CImageSelectionDlg*>(w);
-            d->m_CompareImageProjection = [&](CImage*) { ++compared; };
             EXPECT_EQ(CTestDriver::GetText(w, IDC_IS_COLUMNS), CString(L"50"));
             EXPECT_EQ(CTestDriver::GetText(w, IDC_IS_BITS), CString(L"8"));
             EXPECT_TRUE(d->GetDlgItem(IDC_IS_ADJUST)->IsWindowEnabled());
@@ -670,10 +683,10 @@ TEST_F(MapLayersFixture, ImageSelectionAdjustCancelRestoresTheImage)
             d->m_cbUnits.SetCurSel(2);
             d->OnOK();
         });
-    CImageSelectionDlg selection(image, host.thread.get(), &TestMainWindow());
+    CImageSelectionDlg selection(image, host, &TestMainWindow());
     EXPECT_EQ(selection.DoModal(), IDOK);
     EXPECT_EQ(image->GetLinearUnits(), 2);
-    EXPECT_EQ(compared, 0);
+    EXPECT_EQ(host.compared, 0);
 
     CTestDriver::OnDialog(IDD_IMAGE_SELECTION,
                           [](CWnd* w)
@@ -681,7 +694,7 @@ TEST_F(MapLayersFixture, ImageSelectionAdjustCancelRestoresTheImage)
                               EXPECT_FALSE(w->GetDlgItem(IDC_IS_ADJUST)->IsWindowEnabled()); // 24 bits
                               static_cast<CImageSelectionDlg*>(w)->OnCancel();
                           });
-    CImageSelectionDlg colourSelection(host.list.GetImage(1), host.thread.get(), &TestMainWindow());
+    CImageSelectionDlg colourSelection(host.list.GetImage(1), host, &TestMainWindow());
     EXPECT_EQ(colourSelection.DoModal(), IDCANCEL);
 }
 
@@ -792,7 +805,7 @@ TEST_F(MapLayersFixture, OptionsFileLoadsEsriMapsAndSavesAs)
             CMapLayersDlg::s_bAskToSave = false;
             static_cast<CDialog*>(w)->EndDialog(IDOK);
         });
-    CMapLayersDlg dlg(host, &TestMainWindow());
+    CMapLayersDlg dlg(host, host, &TestMainWindow());
     dlg.DoModal();
     EXPECT_TRUE(host.configName.IsEmpty()); // cleared and stored empty at the close
     EXPECT_EQ(host.written.size(), 1u);      // nothing more written without a name

@@ -274,12 +274,18 @@ struct PreviewHost : IBasemapUiHost, IRasterThreadHost
     void ChangeLoadedCount(int) override {}
     bool GetSelectFromMap() override { return false; }
     void SetSelectFromMap(bool) override {}
+    void GetAttrWindow(bool& docked, int& lines, int& width) override
+    {
+        docked = false, lines = 4, width = 26;
+    }
+    void SetAttrWindow(bool, int, int) override {}
     bool ReadConfig(const CString&, bool) override { return false; }
     bool WriteConfig(const CString&) override { return false; }
     bool ReadApmFile(const CString&, const CString&) override { return false; }
     CImageSequence& GetImageList() override { return images; }
     int AddImage(const CString&) override { return -1; }
     CRasterThread* GetRasterThread() override { return &thread; }
+    void CompareImageProjection(CImage*) override {}
     CString GetConfigName() override { return CString(); }
     void SetConfigName(const CString&) override {}
     bool HasDocument() override { return true; }

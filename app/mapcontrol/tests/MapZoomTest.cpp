@@ -297,7 +297,7 @@ TEST_F(MapZoomTest, ElementsLayersImagesAndSavedViews)
     // An image without coordinate-system information: message 488, nothing changed.
     fx.services.messages.clear();
     BoxObject image;
-    map->SetProjectionFromImage(&image);
+    map->CompareImageProjection(&image);
     ASSERT_EQ(fx.services.messages.size(), 1u);
     EXPECT_NE(std::wstring(static_cast<LPCTSTR>(fx.services.messages[0])).find(L"coordinate system"),
               std::wstring::npos);

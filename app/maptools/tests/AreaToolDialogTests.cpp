@@ -88,6 +88,9 @@ public:
         return true;
     }
     double GetPixelSize() override { return 0.5; }
+    // The view shows map coordinates 0.5 map units to the pixel from the client origin, y up from
+    // its bottom edge at 200 pixels.
+    CPoint2D DeviceToWorld(const POINT& p) override { return CPoint2D(p.x * 0.5, (200 - p.y) * 0.5); }
     const CUdfFeatureRecord* GetHighlightedFeature() override { return highlighted; }
     bool RemoveFeature(CUdfFeatureRecord* feature) override
     {

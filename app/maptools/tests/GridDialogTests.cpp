@@ -217,6 +217,7 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
         void SetStylusTool(int) override {}
         bool GetSelection(CPoint2D&, const CUdfFeatureRecord**) override { return false; }
         double GetPixelSize() override { return 1; }
+        CPoint2D DeviceToWorld(const POINT& p) override { return CPoint2D(p.x, p.y); }
         const CUdfFeatureRecord* GetHighlightedFeature() override { return nullptr; }
         bool RemoveFeature(CUdfFeatureRecord*) override { return false; }
         void Reinitialise() override { ++*count; }

@@ -88,6 +88,7 @@ public:
     void SetVisible(bool v) override { visible = v; }
     bool IsVisible() const override { return visible; }
     void HideAllLayers() override { ++hidden; }
+    void ClearLayers() override { layers.clear(); }
     bool ReloadLayers() override { return reloadResult; }
     int GetLayerCount() const override { return static_cast<int>(layers.size()); }
     IShellBasemapLayer* GetLayer(int i) override { return &layers[static_cast<size_t>(i)]; }

@@ -12,6 +12,7 @@
 
 #include "basemap/BasemapHost.h"
 #include "basemap/BasemapServices.h"
+#include "attributes/CEditThemesDlg.h"
 #include "basemapui/BasemapUiServices.h"
 #include "coordsys/CoordSysServices.h"
 #include "foundation/CPageTabCtrl.h"
@@ -215,6 +216,7 @@ TEST_F(ShellFixture, ProgramStartSetsEveryHookOfTheCensus)
     SetBasemapServices(nullptr);
     SetBasemapHost(nullptr);
     SetBasemapUiServices(nullptr);
+    SetEditThemesHost(nullptr);
     ShellServices() = CShellServices();
     InstallShellServices();
     app = std::make_unique<COrvaFieldApp>();
@@ -246,7 +248,7 @@ TEST_F(ShellFixture, ProgramStartSetsEveryHookOfTheCensus)
 
     // So are the coordinate system's and the basemap's.
     ASSERT_TRUE(CoordSysServicesInstalled() && BasemapServicesInstalled() && BasemapHostInstalled() &&
-                BasemapUiServicesInstalled());
+                BasemapUiServicesInstalled() && EditThemesHostInstalled());
     EXPECT_EQ(CoordSysServices().GetDistanceUnits(), 1);
     EXPECT_EQ(CoordSysServices().GetAreaUnits(), 3);
     app->m_TextModeUnicode = false;

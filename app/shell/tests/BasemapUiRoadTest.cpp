@@ -1,0 +1,746 @@
+// The basemap's dialogs through the program: a new project that does not keep the basemap
+// configuration, a legend edit, the map grid and zoom rows of Map Layers, the attribute-window
+// settings of Active Layer Selection, Set Display of Image Selection, the split of a basemap area
+// by two tapped vertices and an attribute theme made in the feature-code editor.
+#include "ShellTestUtil.h"
+
+#include "attributes/CEditFeatureCodesDlg.h"
+#include "attributes/CEditFeatureDlg.h"
+#include "attributes/CEditThemesDlg.h"
+#include "basemap/CBasemap.h"
+#include "basemap/CVectorLayer.h"
+#include "basemapui/CActiveLayerDlg.h"
+#include "basemapui/CImageDialogs.h"
+#include "basemapui/CLegendWnd.h"
+#include "basemapui/CMapLayersDlg.h"
+#include "basemapui/CTheme.h"
+#include "basemapui/CThemeDialogs.h"
+#include "coordsys/GeodeticTransform.h"
+#include "foundation/CIniFile.h"
+#include "foundation/MessageDialogs.h"
+#include "imaging/CImage.h"
+#include "imaging/CImageSequence.h"
+#include "mapcontrol/CMapControl.h"
+#include "mapcontrol/MapApp.h"
+#include "project/CFeatureFile.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfFeatureRecord.h"
+#include "res/BasemapUiRes.h"
+#include "res/FeatureCodesRes.h"
+#include "res/FoundationRes.h"
+#include "res/MapToolsRes.h"
+#include "res/ProjectRes.h"
+#include "shell/CMainSettingsDlg.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+void EndModal(CWnd* w, int result)
+{
+    if (auto* d = dynamic_cast<CDialog*>(w))
+        d->EndDialog(result);
+}
+
+void PressOk(CWnd* w)
+{
+    auto* d = static_cast<CStackDialog*>(w);
+    d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(IDOK));
+    CTestDriver::DispatchPending();
+}
+
+bool HaveTool(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+std::string RunText(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r"))
+    {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// Two squares of 100 m side by side in grid metres (UTM zone 33), with a number field.
+const char* const kSquares = R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"VAL":1},"geometry":{"type":"Polygon","coordinates":[[[601000,5339000],[601000,5339100],[601100,5339100],[601100,5339000],[601000,5339000]]]}},
+{"type":"Feature","properties":{"VAL":2},"geometry":{"type":"Polygon","coordinates":[[[601100,5339000],[601100,5339100],[601200,5339100],[601200,5339000],[601100,5339000]]]}}]})";
+
+class BasemapUiRoad : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        // Other message boxes are answered No and kept.
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [this](CWnd* w)
+            {
+                if (auto* box = dynamic_cast<CMessageBoxDlg*>(w))
+                    m_Messages.push_back(box->m_strText.Str());
+                EndModal(w, IDNO);
+            },
+            0);
+    }
+    // A project in UTM zone 33 with a shapefile layer of the two squares, loaded, shown and
+    // active, the map showing both squares.
+    void StartWithSquares(const wchar_t* project)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartFrame());
+        ASSERT_TRUE(NewProject(project));
+        {
+            CMainSettingsDlg dlg(app->GetMainFrame());
+            ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
+        }
+        m_Shp = app->m_DataFolder + L"squares.shp";
+        ASSERT_TRUE(MakeShapefile(m_Shp, kSquares));
+        m_Basemap = CBasemap::GetApp();
+        ASSERT_NE(m_Basemap, nullptr);
+        m_Layer = m_Basemap->NewLayer();
+        m_Layer->SetFullPath(m_Shp);
+        m_Layer->m_Shown = true;
+        m_Basemap->LoadLayers(m_Layer);
+        ASSERT_TRUE(m_Layer->m_Loaded);
+        m_Basemap->RefreshLayerState();
+        m_Basemap->SetActiveLayer(m_Layer, false);
+        m_Map = View()->GetMap();
+        ASSERT_NE(m_Map, nullptr);
+        m_Map->UpdateWindow();
+        ShowBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0));
+    }
+    // Zooms the map to a box of grid metres and waits for the basemap's pass.
+    void ShowBox(const CBoundingBox& box)
+    {
+        const int before = m_Basemap->m_CompletionsPosted.load();
+        ASSERT_TRUE(m_Map->ZoomToBox(box));
+        m_Map->UpdateWindow();
+        WaitForPass(before);
+    }
+    void WaitForPass(int before)
+    {
+        ASSERT_TRUE(PumpUntil(
+            [&] { return m_Basemap->m_CompletionsPosted.load() > before && !m_Basemap->IsDrawing(); },
+            std::chrono::seconds(30)));
+        CTestDriver::DispatchPending();
+    }
+    CPoint At(double x, double y) const { return m_Map->GetTransformer().WorldToDevice(x, y); }
+    // Waits until the map shows the colour at the point (the basemap draws on its own thread).
+    bool ShowsColour(CPoint at, COLORREF colour)
+    {
+        return PumpUntil(
+            [&]
+            {
+                m_Map->UpdateWindow();
+                return CTestDriver::GetPixel(m_Map, at) == colour;
+            },
+            std::chrono::seconds(20));
+    }
+    void Snapshot(CWnd* w, const char* name)
+    {
+        std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+        CTestDriver::SaveSnapshot(w, (std::string(ORVA_SNAPSHOT_DIR "/") + name).c_str());
+    }
+    // Exits as the program does and starts again on the same profile and device root.
+    void Restart()
+    {
+        app->ExitInstance();
+        ShellFixture::TearDown();
+        RegFlushKey(HKEY_CURRENT_USER);
+        CTestDriver::Arm();
+        app = std::make_unique<COrvaFieldApp>();
+        app->AttachToCurrentThread();
+        app->SetRegistryKey(L"Kelvanestromveldish");
+        ASSERT_NO_FATAL_FAILURE(StartFrame());
+    }
+
+    std::vector<std::wstring> m_Messages;
+    CString m_Shp;
+    CBasemap* m_Basemap = nullptr;
+    CVectorLayer* m_Layer = nullptr;
+    CMapControl* m_Map = nullptr;
+};
+} // namespace
+
+// File > New answered No to keeping the loaded configuration: the layers are gone, Map Layers
+// lists none, and the configuration saved next holds none.
+TEST_F(BasemapUiRoad, NewProjectWithoutTheConfigurationRemovesItsLayers)
+{
+    if (!HaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"first.udf"));
+    app->m_BasemapConfigName = L"site.BMC";
+    GetProjectApp().m_strBasemapConfig = L"site.BMC";
+    ASSERT_TRUE(m_Basemap->SaveConfigFile(L"site.BMC"));
+    {
+        CIniFile site(app->m_DataFolder + L"site.BMC", false);
+        ASSERT_TRUE(site.Read());
+        EXPECT_EQ(site.GetSectionCount(), 2) << "the header and the layer";
+    }
+
+    int asked = 0;
+    CTestDriver::OnText(L"Continue using currently loaded basemap configuration file",
+                        [&](CWnd* w)
+                        {
+                            ++asked;
+                            EndModal(w, IDNO);
+                        });
+    ASSERT_TRUE(NewProject(L"second.udf"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(m_Basemap->GetLayers().empty());
+    EXPECT_TRUE(app->m_BasemapConfigName.IsEmpty());
+
+    // Map Layers lists no vector layer; closing it saves the configuration under a new name.
+    int vectorRows = -1;
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMapLayersDlg*>(w);
+                              vectorRows = 0;
+                              for (const CMapLayersDlg::Row& row : d->GetRows())
+                                  vectorRows += row.kind == LAYER_ROW_VECTOR;
+                              Snapshot(w, "new_project_map_layers.png");
+                              PressOk(w);
+                          });
+    CTestDriver::OnText(L"Do you want to save the basemap configuration",
+                        [](CWnd* w) { EndModal(w, IDYES); });
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [](CWnd* f)
+                          {
+                              CTestDriver::SetText(f, IDC_FILE_NAME, L"next");
+                              CTestDriver::PressButton(f, IDC_FILE_OK);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    EXPECT_EQ(vectorRows, 0);
+    CIniFile next(app->m_DataFolder + L"next.BMC", false);
+    ASSERT_TRUE(next.Read());
+    EXPECT_EQ(next.GetSectionCount(), 1) << "only the header";
+    EXPECT_TRUE(next.GetString(L"VECTOR_0", L"FILENAME", L"").IsEmpty());
+}
+
+// A legend merge through the legend's menu: the square of the second class takes the first
+// class's colour on the map at once, and the legend is laid out with one class.
+TEST_F(BasemapUiRoad, LegendMergeRedrawsTheMapAtOnce)
+{
+    if (!HaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"legend.udf"));
+    auto* theme = dynamic_cast<CTheme*>(&m_Layer->GetTheme());
+    ASSERT_NE(theme, nullptr);
+    theme->SetEnabled(true);
+    theme->SetFieldName(L"VAL");
+    theme->SetClassBreaks(2);
+    theme->ComputeClasses(*m_Layer, 2);
+    ASSERT_EQ(theme->GetClassCount(), 2);
+    const COLORREF first = theme->GetClass(0)->m_crColor, second = theme->GetClass(1)->m_crColor;
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(theme->ApplyToLayer(*m_Layer));
+    app->m_ShowLegend = true;
+    app->m_ShowSatellites = false;
+    app->m_DockedAttr = false;
+    View()->LayoutPanel(1);
+    ShowBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0));
+    CViewPanel& panel = View()->m_Panel;
+    ASSERT_TRUE(panel.m_bLegendShown);
+    const CPoint inFirst = At(601050.0, 5339050.0), inSecond = At(601150.0, 5339050.0);
+    ASSERT_TRUE(ShowsColour(inFirst, first));
+    ASSERT_TRUE(ShowsColour(inSecond, second));
+
+    // The first class's text row, tapped right of its symbol, opens the menu.
+    CLegendWnd* legend = panel.m_pLegend;
+    const CLegendWnd::HitItem* row = nullptr;
+    for (const CLegendWnd::HitItem& item : legend->GetHitItems())
+        if (item.data == theme->GetClass(0))
+            row = &item;
+    ASSERT_NE(row, nullptr);
+    int menus = 0;
+    CTestDriver::OnText(L"Merge with next class",
+                        [&](CWnd* menu)
+                        {
+                            ++menus;
+                            CTestDriver::TapMenuItem(menu, L"Merge with next class");
+                        });
+    CTestDriver::Tap(legend, CPoint(row->rect.left + 40, row->rect.CenterPoint().y));
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(menus, 1);
+    ASSERT_EQ(theme->GetClassCount(), 1);
+    EXPECT_TRUE(ShowsColour(inSecond, first)) << "the map was not drawn again after the merge";
+    EXPECT_TRUE(ShowsColour(inFirst, first));
+    Snapshot(app->GetMainFrame(), "legend_merge.png");
+}
+
+// Hiding the active layer in Map Layers takes its legend away; closing Map Layers without a new
+// active layer offers no Legend Help.
+TEST_F(BasemapUiRoad, LegendFollowsTheLayersDisplayAndHelpOnlyANewActiveLayer)
+{
+    if (!HaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"help.udf"));
+    app->m_ShowLegend = true;
+    app->m_ShowSatellites = false;
+    app->m_DockedAttr = false;
+    int helps = 0;
+    CTestDriver::OnDialog(
+        IDD_LEGEND_HELP,
+        [&](CWnd* w)
+        {
+            ++helps;
+            EndModal(w, IDOK);
+        },
+        0);
+    // The active layer has no theme: Map Layers opened and closed twice offers no help.
+    for (int i = 0; i < 2; ++i)
+    {
+        CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { PressOk(w); });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    }
+    EXPECT_EQ(helps, 0);
+
+    // With a theme the legend shows; hiding the layer in Map Layers takes it away.
+    auto* theme = dynamic_cast<CTheme*>(&m_Layer->GetTheme());
+    theme->SetEnabled(true);
+    theme->SetFieldName(L"VAL");
+    theme->SetClassBreaks(2);
+    theme->ComputeClasses(*m_Layer, 2);
+    View()->LayoutPanel(1);
+    ASSERT_TRUE(View()->m_Panel.m_bLegendShown);
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [](CWnd* w)
+                          {
+                              auto* d = static_cast<CMapLayersDlg*>(w);
+                              for (size_t i = 0; i < d->GetRows().size(); ++i)
+                                  if (d->GetRows()[i].kind == LAYER_ROW_VECTOR)
+                                      d->TapCell(static_cast<int>(i), 0, 4);
+                              PressOk(w);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    EXPECT_FALSE(m_Layer->m_Shown);
+    EXPECT_FALSE(View()->m_Panel.m_bLegendShown);
+    EXPECT_FALSE(View()->m_Panel.m_pLegend->IsWindowVisible());
+    EXPECT_EQ(helps, 0);
+}
+
+// Map Layers' map grid row switches the grid that the map draws, and "Zoom to selected layer" on
+// the vector layer brings the layer's extents into view.
+TEST_F(BasemapUiRoad, MapLayersSwitchesTheGridAndZoomsToALayer)
+{
+    if (!HaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"rows.udf"));
+    CMapGrid& grid = GetMapApp().m_MapGrid;
+    grid.m_bShow = false;
+    auto gridRow = [](CMapLayersDlg* d)
+    {
+        for (size_t i = 0; i < d->GetRows().size(); ++i)
+            if (d->GetRows()[i].kind == LAYER_ROW_GRID)
+                return static_cast<int>(i);
+        return -1;
+    };
+    int checkShown = -1;
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMapLayersDlg*>(w);
+                              const int row = gridRow(d);
+                              ASSERT_GE(row, 0);
+                              d->TapCell(row, 0, 4);
+                              LVITEM item{};
+                              item.mask = LVIF_IMAGE;
+                              item.iItem = row;
+                              d->m_List.GetItem(&item);
+                              checkShown = item.iImage;
+                              Snapshot(w, "map_layers_grid_on.png");
+                              PressOk(w);
+                          });
+    // The grid's lines in its colour across the map: none before.
+    auto gridPixels = [&]
+    {
+        m_Map->UpdateWindow();
+        CTestDriver::DispatchPending();
+        const CRect client = m_Map->GetClientRectangle();
+        const COLORREF colour = grid.m_color;
+        int n = 0;
+        for (int x = client.left; x < client.right; ++x)
+            n += CTestDriver::GetPixel(m_Map, CPoint(x, client.CenterPoint().y)) == colour;
+        for (int y = client.top; y < client.bottom; ++y)
+            n += CTestDriver::GetPixel(m_Map, CPoint(client.CenterPoint().x, y)) == colour;
+        return n;
+    };
+    EXPECT_EQ(gridPixels(), 0);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    EXPECT_EQ(checkShown, 1) << "the grid row's box shows ticked";
+    EXPECT_TRUE(grid.IsOn());
+    EXPECT_EQ(app->GetProfileInt(L"Grid", L"GdSh", 0), 1u);
+    EXPECT_TRUE(PumpUntil([&] { return gridPixels() > 0; }, std::chrono::seconds(20)))
+        << "no grid line drawn";
+    Snapshot(app->GetMainFrame(), "map_grid_on.png");
+
+    // The map far away from the layer; Zoom to selected layer (answered Yes) brings it back.
+    ShowBox(CBoundingBox(650000.0, 651000.0, 5400000.0, 5401000.0));
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMapLayersDlg*>(w);
+                              for (size_t i = 0; i < d->GetRows().size(); ++i)
+                                  if (d->GetRows()[i].kind == LAYER_ROW_VECTOR)
+                                      d->SelectRow(static_cast<int>(i));
+                              CTestDriver::OnText(L"Zoom to layer", [](CWnd* q) { EndModal(q, IDYES); });
+                              CTestDriver::PressButton(w, IDC_ML_ZOOM);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    CTestDriver::DispatchPending();
+    const CTransformer& t = m_Map->GetTransformer();
+    // The layer's extents (ogrinfo: 601000 - 601200, 5339000 - 5339100) fill the view.
+    EXPECT_LE(t.GetMinWorldX(), 601000.0 + 1e-6);
+    EXPECT_GE(t.GetMaxWorldX(), 601200.0 - 1e-6);
+    EXPECT_LE(t.GetMinWorldY(), 5339000.0 + 1e-6);
+    EXPECT_GE(t.GetMaxWorldY(), 5339100.0 - 1e-6);
+    EXPECT_LT(t.GetMaxWorldX() - t.GetMinWorldX(), 1000.0);
+}
+
+// Active Layer Selection, docked with 6 lines and 30 characters: the application's settings
+// take them (the docked list is 30 x 7 + 14 pixels wide), the dialog shows them again, and so
+// does the program after a restart.
+TEST_F(BasemapUiRoad, ActiveLayerSelectionSetsTheAttributeWindowForGood)
+{
+    if (!HaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"attrwin.udf"));
+    // The dialog opens on the program's settings (not docked, 4 lines, 26 characters).
+    CTestDriver::OnDialog(IDD_ACTIVE_LAYER,
+                          [](CWnd* w)
+                          {
+                              auto* d = static_cast<CActiveLayerDlg*>(w);
+                              EXPECT_EQ(d->IsDlgButtonChecked(IDC_AL_FLOATING), 1u);
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_AL_LINES), CString(L"4"));
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_AL_WIDTH), CString(L"26"));
+                              d->CheckDlgButton(IDC_AL_FLOATING, 0);
+                              d->m_cbLines.SetCurSel(d->m_cbLines.FindStringExact(-1, L"6"));
+                              d->m_cbWidth.SetCurSel(d->m_cbWidth.FindStringExact(-1, L"30"));
+                              Snapshot(w, "active_layer_docked.png");
+                              PressOk(w);
+                          });
+    app->SetStylusMode(1);
+    m_Map->SendMessage(WM_COMMAND, 32842, 0);
+    EXPECT_TRUE(app->m_DockedAttr);
+    EXPECT_EQ(app->m_AttrWinHeight, 6);
+    EXPECT_EQ(app->m_AttrWinWidth, 30);
+
+    // A tap on the first square selects it; the docked list shows its attributes at that width.
+    CTestDriver::Tap(m_Map, At(601050.0, 5339050.0));
+    CTestDriver::DispatchPending();
+    View()->LayoutPanel(1);
+    CWnd* list = View()->m_Panel.GetDlgItem(IDC_PANEL_ATTRIBUTES);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->IsWindowVisible());
+    CRect r;
+    list->GetWindowRect(&r);
+    EXPECT_EQ(r.Width(), 30 * 7 + 14);
+    Snapshot(app->GetMainFrame(), "attribute_list_docked.png");
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_TRUE(app->m_DockedAttr);
+    EXPECT_EQ(app->m_AttrWinHeight, 6);
+    EXPECT_EQ(app->m_AttrWinWidth, 30);
+    bool shown = false;
+    CTestDriver::OnDialog(IDD_ACTIVE_LAYER,
+                          [&](CWnd* w)
+                          {
+                              shown = true;
+                              EXPECT_EQ(w->IsDlgButtonChecked(IDC_AL_FLOATING), 0u);
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_AL_LINES), CString(L"6"));
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_AL_WIDTH), CString(L"30"));
+                              EndModal(w, IDCANCEL);
+                          });
+    CBasemap::GetApp()->ShowAttributeWindow();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(app->m_DockedAttr);
+    EXPECT_EQ(app->m_AttrWinHeight, 6);
+}
+
+// Image Selection's Set Display, answered Yes, gives the program the image's coordinate system
+// (gdalsrsinfo: UTM zone 32 north) and keeps the view's extents.
+TEST_F(BasemapUiRoad, SetDisplayGivesTheProgramTheImagesCoordinateSystem)
+{
+    if (!HaveTool("ogr2ogr") || !HaveTool("gdal_create") || !HaveTool("gdalsrsinfo"))
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"display.udf"));
+    const std::string tif = HostPath(app->m_DataFolder) + "/utm32.tif";
+    ASSERT_EQ(
+        std::system(("gdal_create -of GTiff -outsize 40 30 -bands 1 -ot Byte -burn 100 -a_srs EPSG:32632 "
+                     "-a_ullr 500000 5300120 500160 5300000 '" +
+                     tif + "' > /dev/null 2>&1")
+                        .c_str()),
+        0);
+    ASSERT_NE(RunText("gdalsrsinfo -o proj4 '" + tif + "'").find("+zone=32"), std::string::npos);
+    int added = -1;
+    app->ChangeImages(
+        [&](CImageSequence& images) {
+            added = images.AddImage(app->m_DataFolder + L"utm32.tif", ForwardTransParams, InverseTransParams);
+        });
+    ASSERT_GE(added, 0);
+    EXPECT_EQ(app->GetCoordSysDescription().Find(L"Zone 33") >= 0, true)
+        << app->GetCoordSysDescription().Str();
+    const double width = m_Map->GetTransformer().GetMaxWorldX() - m_Map->GetTransformer().GetMinWorldX();
+
+    int asked = 0;
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMapLayersDlg*>(w);
+                              for (size_t i = 0; i < d->GetRows().size(); ++i)
+                                  if (d->GetRows()[i].kind == LAYER_ROW_IMAGE)
+                                      d->SelectRow(static_cast<int>(i));
+                              CTestDriver::OnDialog(
+                                  IDD_IMAGE_SELECTION,
+                                  [&](CWnd* s)
+                                  {
+                                      EXPECT_TRUE(s->GetDlgItem(IDC_IS_SET_DISPLAY)->IsWindowEnabled());
+                                      CTestDriver::OnText(L"adjust current display",
+                                                          [&](CWnd* q)
+                                                          {
+                                                              ++asked;
+                                                              EndModal(q, IDYES);
+                                                          });
+                                      Snapshot(s, "image_selection_set_display.png");
+                                      CTestDriver::PressButton(s, IDC_IS_SET_DISPLAY);
+                                      CTestDriver::DispatchPending();
+                                      PressOk(s);
+                                  });
+                              CTestDriver::PressButton(w, IDC_ML_PROPERTIES);
+                              PressOk(w);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_GE(app->GetCoordSysDescription().Find(L"Zone 32"), 0) << app->GetCoordSysDescription().Str();
+    EXPECT_EQ(app->m_Zone3D, 32);
+    EXPECT_EQ(app->m_ZoneHem, 0);
+    EXPECT_EQ(GetMapApp().m_ZoneNAD, app->m_ZoneNAD);
+    // The view keeps its world extents.
+    EXPECT_NEAR(m_Map->GetTransformer().GetMaxWorldX() - m_Map->GetTransformer().GetMinWorldX(), width,
+                width * 0.01);
+}
+
+// Tool > Split Feature on a basemap square, by vertices: a tap on one corner and Set First Pt, a
+// tap on the opposite corner and Set Second Pt, Split and OK add the two triangles to the
+// shapefile (ogrinfo counts them) and keep the square.
+TEST_F(BasemapUiRoad, SplitByVerticesWorksByTaps)
+{
+    if (!HaveTool("ogr2ogr") || !HaveTool("ogrinfo"))
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"split.udf"));
+    app->SetStylusMode(1);
+    app->m_DockedAttr = false;
+    CTestDriver::Tap(m_Map, At(601030.0, 5339030.0));
+    CTestDriver::DispatchPending();
+    ASSERT_NE(m_Basemap->m_SelElement, nullptr);
+    ASSERT_EQ(m_Basemap->m_SelElement->GetNumber(), 1u);
+
+    bool split = false;
+    CTestDriver::OnDialog(
+        IDD_MT_SPLIT_FEATURE,
+        [&](CWnd* w)
+        {
+            auto* method = static_cast<CComboBox*>(w->GetDlgItem(IDC_MT_SPLIT_METHOD));
+            method->SetCurSel(2);
+            w->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MT_SPLIT_METHOD, CBN_SELCHANGE),
+                           reinterpret_cast<LPARAM>(method->m_hWnd));
+            EXPECT_TRUE(w->GetDlgItem(IDC_MT_SET_FIRST)->IsWindowVisible());
+            auto* map = dynamic_cast<CMapControl*>(w->GetDlgItem(0xFFFF));
+            ASSERT_NE(map, nullptr);
+            const int before = m_Basemap->m_CompletionsPosted.load();
+            map->UpdateWindow();
+            ASSERT_TRUE(PumpUntil(
+                [&] { return m_Basemap->m_CompletionsPosted.load() > before && !m_Basemap->IsDrawing(); },
+                std::chrono::seconds(30)));
+            CTestDriver::DispatchPending();
+            auto tapCorner = [&](double x, double y, UINT button)
+            {
+                CTestDriver::Tap(map, map->GetTransformer().WorldToDevice(x, y));
+                CTestDriver::DispatchPending();
+                CTestDriver::PressButton(w, button);
+                CTestDriver::DispatchPending();
+            };
+            tapCorner(601000.0, 5339000.0, IDC_MT_SET_FIRST);
+            tapCorner(601100.0, 5339100.0, IDC_MT_SET_SECOND);
+            Snapshot(w, "split_vertices.png");
+            CTestDriver::PressButton(w, IDC_MT_SPLIT);
+            CTestDriver::DispatchPending();
+            split = true;
+            Snapshot(w, "split_vertices_preview.png");
+            EndModal(w, IDOK);
+            static_cast<CDialog*>(w)->OnOK();
+        });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SPLIT_POLYGON, 0);
+    EXPECT_TRUE(split);
+    EXPECT_TRUE(m_Messages.empty()) << std::string(m_Messages.front().begin(), m_Messages.front().end());
+    const std::string info = RunText("ogrinfo -so -al '" + HostPath(m_Shp) + "'");
+    EXPECT_NE(info.find("Feature Count: 4"), std::string::npos) << info;
+}
+
+// The feature-code editor's Edit Themes: a theme for the Structure type's menu attribute, its
+// classes computed from the logged structures, saved to its theme file with the feature codes and
+// read back with them; the map draws each structure in its class's colour.
+TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"themes.udf"));
+    {
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
+    }
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    // Two structures, a gate and a well, 200 m apart.
+    const std::pair<const wchar_t*, double> logged[] = {{L"Gate", 16.300}, {L"Well", 16.303}};
+    std::vector<CUdfFeatureRecord*> structures;
+    for (const auto& [value, lon] : logged)
+    {
+        auto* feature = new CUdfFeatureRecord;
+        feature->m_strName = L"Structure";
+        feature->m_nKind = UDF_KIND_POINT;
+        auto* type = new CUdfAttributeRecord;
+        type->m_strName = L"Type:";
+        type->m_nValueKind = UDF_VALUE_MENU;
+        type->m_strValue = value;
+        feature->m_Attributes.AddTail(type);
+        ASSERT_TRUE(LogPointInto(*doc, feature, 48.2, lon, 1000));
+        doc->EndFeature(feature);
+        doc->m_LogTarget.Reset();
+        structures.push_back(feature);
+    }
+
+    COLORREF gate = 0, well = 0;
+    CTestDriver::OnDialog(
+        IDD_EDIT_FEATURE_CODES,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CEditFeatureCodesDlg*>(w);
+            for (HTREEITEM item = dlg->m_Tree.GetRootItem(); item;
+                 item = dlg->m_Tree.GetNextSiblingItem(item))
+                if (dlg->m_Tree.GetItemText(item) == CString(L"Structure"))
+                    dlg->m_Tree.SelectItem(item);
+            CTestDriver::OnDialog(
+                IDD_EDIT_FEATURE,
+                [&](CWnd* e)
+                {
+                    CTestDriver::OnDialog(
+                        IDD_EDIT_THEMES,
+                        [&](CWnd* t)
+                        {
+                            auto* themes = static_cast<CEditThemesDlg*>(t);
+                            ASSERT_EQ(themes->m_List.GetCount(), 2); // Type: and Comment:
+                            themes->m_List.SetCurSel(0);
+                            CTestDriver::OnDialog(
+                                IDD_THEME_SETTINGS,
+                                [&](CWnd* s)
+                                {
+                                    auto* settings = static_cast<CThemeSettingsDlg*>(s);
+                                    CTestDriver::PressButton(s, IDC_TS_COMPUTE);
+                                    CTestDriver::DispatchPending();
+                                    // The menu's five items, in order.
+                                    EXPECT_EQ(settings->m_Theme.GetClassCount(), 5);
+                                    for (int i = 0; i < settings->m_Theme.GetClassCount(); ++i)
+                                    {
+                                        const CThemeClass* c = settings->m_Theme.GetClass(i);
+                                        if (c->GetValue() == L"GATE")
+                                            gate = c->m_crColor;
+                                        if (c->GetValue() == L"WELL")
+                                            well = c->m_crColor;
+                                    }
+                                    Snapshot(s, "theme_settings_computed.png");
+                                    PressOk(s);
+                                });
+                            CTestDriver::PressButton(t, IDC_ET_EDIT);
+                            CTestDriver::DispatchPending();
+                            Snapshot(t, "edit_themes.png");
+                            PressOk(t);
+                        });
+                    CTestDriver::PressButton(e, IDC_EF_THEMES);
+                    // Display: thematic by the themed attribute.
+                    CTestDriver::OnDialog(IDD_FEATURE_DISPLAY,
+                                          [](CWnd* f)
+                                          {
+                                              EXPECT_TRUE(f->GetDlgItem(IDC_FD_THEMATIC)->IsWindowEnabled());
+                                              f->CheckRadioButton(IDC_FD_DEFAULT, IDC_FD_THEMATIC,
+                                                                  IDC_FD_THEMATIC);
+                                              CTestDriver::PressButton(f, IDC_FD_THEMATIC);
+                                              PressOk(f);
+                                          });
+                    CTestDriver::PressButton(e, IDC_EF_DISPLAY);
+                    Snapshot(e, "edit_feature_themes.png");
+                    PressOk(e);
+                });
+            CTestDriver::PressButton(w, IDC_FC_EDIT);
+            CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                  [](CWnd* f)
+                                  {
+                                      CTestDriver::SetText(f, IDC_FILE_NAME, L"Themed");
+                                      CTestDriver::PressButton(f, IDC_FILE_OK);
+                                  });
+            CTestDriver::PressButton(w, IDC_FC_SAVE);
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FEATURE_CODES, 0);
+    EXPECT_TRUE(m_Messages.empty()) << std::string(m_Messages.front().begin(), m_Messages.front().end());
+    ASSERT_NE(gate, well);
+
+    // The theme file: five classes, the gate's and the well's colours under their values.
+    const CString thm = app->m_DataFolder + L"Structure_Type_.thm";
+    CIniFile file(thm, false);
+    ASSERT_TRUE(file.Read()) << "no theme file " << thm.Str();
+    EXPECT_EQ(file.GetInt(L"CLASSES", L"THM_NUM_CLASSES", 0), 5);
+    bool gateInFile = false;
+    for (int i = 0; i < 5; ++i)
+    {
+        CString key;
+        key.Format(L"THM_STRING_%03d", i);
+        if (file.GetString(L"CLASSES", key, L"") == L"GATE")
+        {
+            key.Format(L"THM_COLOR_%03d", i);
+            gateInFile = static_cast<COLORREF>(file.GetInt(L"CLASSES", key, -1)) == gate;
+        }
+    }
+    EXPECT_TRUE(gateInFile);
+
+    // The feature codes read back name the theme file and carry its classes.
+    CFeatureFile codes;
+    ASSERT_TRUE(codes.Read(app->m_DataFolder + L"Themed.fea", false));
+    CFeatureType* type = nullptr;
+    ASSERT_TRUE(codes.m_mapFeatures.Lookup(L"Structure", type));
+    EXPECT_EQ(type->m_nDisplayMode, 2);
+    CAttributeDef* attribute = type->FindAttribute(L"Type:");
+    ASSERT_TRUE(attribute && attribute->m_pTheme);
+    EXPECT_EQ(attribute->m_pTheme->m_strPath.CompareNoCase(thm), 0);
+    CTheme back;
+    ASSERT_TRUE(back.ReadThmFile(attribute->m_pTheme->m_strPath));
+    EXPECT_EQ(back.GetClassCount(), 5);
+
+    // The logged structures took their classes; the map draws each in its colour.
+    EXPECT_EQ(structures[0]->m_crColor, gate);
+    EXPECT_EQ(structures[1]->m_crColor, well);
+    CMapControl* map = View()->GetMap();
+    for (size_t i = 0; i < structures.size(); ++i)
+    {
+        map->ZoomToFeature(structures[i]);
+        map->UpdateWindow();
+        CTestDriver::DispatchPending();
+        const CPoint centre = map->GetClientRectangle().CenterPoint();
+        const COLORREF want = i == 0 ? gate : well;
+        bool found = false;
+        for (int dx = -2; dx <= 2 && !found; ++dx)
+            for (int dy = -2; dy <= 2 && !found; ++dy)
+                found = CTestDriver::GetPixel(map, centre + CPoint(dx, dy)) == want;
+        EXPECT_TRUE(found) << "structure " << i;
+    }
+    Snapshot(app->GetMainFrame(), "themed_structures.png");
+}
