@@ -13,14 +13,12 @@
 
 namespace
 {
-bool g_bModalUI = false;
-
 // Saves the modal-UI flag, sets it, and puts the saved value back at the end of the scope.
 class CModalUIScope
 {
 public:
-    CModalUIScope() : m_bSaved(g_bModalUI) { g_bModalUI = true; }
-    ~CModalUIScope() { g_bModalUI = m_bSaved; }
+    CModalUIScope() : m_bSaved(ModalUIFlag()) { ModalUIFlag() = true; }
+    ~CModalUIScope() { ModalUIFlag() = m_bSaved; }
 
 private:
     bool m_bSaved;
@@ -46,14 +44,20 @@ int RunMessageBox(bool bShowCheck, const CString& text, UINT flags, const CStrin
 }
 } // namespace
 
+bool& ModalUIFlag()
+{
+    static bool flag = false;
+    return flag;
+}
+
 bool GetModalUIFlag()
 {
-    return g_bModalUI;
+    return ModalUIFlag();
 }
 
 void SetModalUIFlag(bool bSet)
 {
-    g_bModalUI = bSet;
+    ModalUIFlag() = bSet;
 }
 
 int ShowMessage(const CString& text, UINT flags, CString yesCaption, CString noCaption)

@@ -13,7 +13,11 @@
 
 #include "core/CString.h"
 
-// The application's modal-UI flag (the shell's application object reads it).
+// The application's modal-UI flag: the one flag of the program that says a modal window (a
+// message box, the Settings dialog, a logging dialog, a menu) is open, so that watchdogs open no
+// dialog over it. The application object names it as its member m_ModalUiActive (a reference to
+// this flag), and the foundation's dialogs reach it through these functions; there is no copy.
+bool& ModalUIFlag();
 bool GetModalUIFlag();
 void SetModalUIFlag(bool bSet);
 

@@ -131,22 +131,12 @@ COrvaFieldDoc* CLoggingApp::GetDoc()
 
 void CLoggingApp::RegisterRecentFeature(CUdfFeatureRecord* feature)
 {
-    COrvaFieldDoc* doc = GetDoc();
-    if (!doc || !feature)
+    if (!feature)
         return;
-    CFeatureType* type = nullptr;
-    if (GetProjectApp().m_Features.Lookup(feature->m_strName, type) && type)
-    {
-        doc->m_RecentFeatures.remove(feature);
-        doc->m_RecentFeatures.push_front(feature);
-    }
-    // A line or area logged last stays the feature in progress: later points are added to it.
-    if (feature->m_nKind == UDF_KIND_POINT)
-        return;
-    if (std::find(doc->m_OpenFeatures.begin(), doc->m_OpenFeatures.end(), feature) == doc->m_OpenFeatures.end())
-        doc->m_OpenFeatures.push_back(feature);
-    doc->m_LogTarget.m_pFeature = feature;
-    doc->m_LogTarget.m_nMode = 2;
+    // The program's one road for a logged feature: the recent list (20 names, each once) and,
+    // for a line or area, the head of the open features and the log target that goes on with it.
+    AddRecentRecordByType(feature);
+    SetLastLoggedRecord(feature);
 }
 
 int CLoggingApp::GetProfileInt(LPCTSTR key, int def)

@@ -5,6 +5,7 @@
 #include "core/FileApi.h"
 #include "core/Time.h"
 #include "devices/LaserShot.h"
+#include "foundation/AppHelpers.h"
 #include "foundation/FileHelpers.h"
 #include "geometry/CPolyline.h"
 #include "project/CFeatureType.h"
@@ -1047,8 +1048,9 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecor
     {
         m_Features[featureId] = feature;
         IncrementNextFeatureId();
+        // The newest open line or area heads the list of open features.
         if (feature->m_nKind != UDF_KIND_POINT && !feature->m_pEndRecord)
-            m_OpenFeatures.push_back(feature);
+            m_OpenFeatures.push_front(feature);
     }
     IncrementNextPointId();
     GetPointCount(); // the cached count, taken before the point joins its feature
@@ -1083,13 +1085,14 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecor
 
 BOOL COrvaFieldDoc::LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush)
 {
-    const bool newFeature = m_LogTarget.m_nMode != 2;
     if (!AppendLoggedPoint(feature, point, flush))
         return FALSE;
-    if (newFeature)
+    // The last point of a series makes its feature the most recent one, through the program's one
+    // road for that (at most 20 names, each once; a line or area becomes the one logging goes on).
+    if (flush)
     {
-        m_RecentFeatures.remove(feature);
-        m_RecentFeatures.push_front(feature);
+        AddRecentRecordByType(feature);
+        SetLastLoggedRecord(feature);
     }
     return TRUE;
 }

@@ -167,7 +167,8 @@ public:
     // Else the document takes the new feature and the point, moves an offset point to its final
     // place (clearing the offset in memory) and raises hint 16 (new feature) or 17.
     BOOL AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
-    // AppendLoggedPoint, and a new feature becomes the most recent one.
+    // AppendLoggedPoint; with flush (the last point of a series) the feature becomes the most
+    // recent one (AddRecentRecordByType, SetLastLoggedRecord).
     BOOL LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
 
     // Edits, undo and links.

@@ -32,6 +32,8 @@
 #define IDD_PAGE_COM 2123
 #define IDC_INFO_VERSIONS 1639
 #define IDD_VERSIONS 2088
+#define IDC_VERSIONS_MEMORY 2187
+#define IDC_VERSIONS_ABOUT 2186
 // The View Options dialog and its pages, the Toolbar Buttons dialog and its pages.
 #define IDD_VIEW_OPTIONS 357
 #define IDD_VIEW_MAP_PAGE 2111

@@ -2,6 +2,7 @@
 
 #include "coordsys/GeodeticTransform.h"
 #include "foundation/CStackDialog.h"
+#include "foundation/MessageDialogs.h"
 #include "ui/MessageBox.h"
 
 bool CProgramFoundationServices::LatLonToGrid(double lat, double lon, double height, double& x, double& y,
@@ -30,7 +31,7 @@ bool CProgramFoundationServices::GridToLatLon(double x, double y, double z, doub
 
 void CProgramFoundationServices::ShowMessage(const CString& text, UINT type)
 {
-    AfxMessageBox(text, type);
+    ::ShowMessage(text, type);
 }
 
 namespace

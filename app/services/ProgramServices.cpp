@@ -32,11 +32,17 @@ void ShowWaitCursor(bool on)
         target.EndWaitCursor();
 }
 
+// The project file's own box ("Write Error"), owned by the main window. While it is open the
+// program's modal-UI flag is set, as for every message box, so that no watchdog opens a dialog
+// over it; the flag goes back to the value found.
 void ShowProjectMessage(const CString& caption, const CString& text, UINT type)
 {
     CWnd* main = AfxGetMainWnd();
     const CString title = caption.IsEmpty() ? CString(AfxGetAppName()) : caption;
+    const bool saved = GetModalUIFlag();
+    SetModalUIFlag(true);
     ::MessageBox(main ? main->m_hWnd : nullptr, text, title, type);
+    SetModalUIFlag(saved);
 }
 
 int ZoneIndexOf(int method, int which)

@@ -11,6 +11,8 @@
 #include "foundation/FileHelpers.h"
 #include "foundation/FilePrompts.h"
 #include "foundation/LaserGpsSharing.h"
+#include "attributes/SerialInput.h"
+#include "devices/LaserDevice.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/UnitsDDX.h"
 #include "geodetic/Geodetic.h"
@@ -265,7 +267,7 @@ void CProjectionPage::OnZoneChange()
     for (double lat : {45.0, 57.0, 19.0})
         if (LatLonToGrid(lat, lon, height, e, n, height, false))
             return;
-    AfxMessageBox(Str(61456, L"There is no conversion file for that Zone please choose another."));
+    ShowMessage(Str(61456, L"There is no conversion file for that Zone please choose another."));
 }
 
 bool CProjectionPage::Apply()
@@ -662,9 +664,9 @@ void CFoldersPage::OnSelectBackup()
 void CFoldersPage::OnSelectData()
 {
     UpdateData(TRUE);
-    if (AfxMessageBox(Str(790, L"The Data Folder is the location where user supplied support files are stored. "
-                               L"Do you want to change this folder?"),
-                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (ShowMessage(Str(790, L"The Data Folder is the location where user supplied support files are stored. "
+                             L"Do you want to change this folder?"),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     const CString old = m_DataFolder;
     CString folder = old;
@@ -675,11 +677,12 @@ void CFoldersPage::OnSelectData()
     m_FeatureFile.Empty();
     m_WaypointFile.Empty();
     CollapseDoubleBackslashes(folder);
-    while (IsOnStorageCard(folder) &&
-           AfxMessageBox(Str(61453, L"The directory you have chosen is on removable storage and presents a risk "
-                                    L"of file coruption during power suspend and resume. Would you please choose "
-                                    L"a different directory?"),
-                         MB_YESNO) == IDYES)
+    while (
+        IsOnStorageCard(folder) &&
+        ShowMessage(Str(61453, L"The directory you have chosen is on removable storage and presents a risk "
+                               L"of file coruption during power suspend and resume. Would you please choose "
+                               L"a different directory?"),
+                    MB_YESNO) == IDYES)
         if (!ChooseFolderEx(this, folder))
             break;
     m_DataFolder = folder;
@@ -779,7 +782,8 @@ void CLaserSettingsPage::NotUsedRule()
 
 void CLaserSettingsPage::IntervalRule()
 {
-    settings_pages::Enable(this, 1636, m_Brand == 5 || m_Brand == 7 || m_Brand == 1);
+    // Interval logging takes its offsets from the lasers that can measure on their own.
+    settings_pages::Enable(this, 1636, CLaserDevice::SupportsIntervalLogging(m_Brand));
 }
 
 void CLaserSettingsPage::OnModelChange()
@@ -830,27 +834,8 @@ void CLaserSettingsPage::Apply()
 }
 
 // ---------------------------------------------------------------------------------------------
-void CUserPortSettings::Load(COrvaFieldApp& app, const wchar_t* section)
-{
-    baud = static_cast<int>(app.GetProfileInt(section, L"Baud", 4800));
-    port = static_cast<int>(app.GetProfileInt(section, L"Port", 1));
-    parity = static_cast<int>(app.GetProfileInt(section, L"Parity", 0));
-    stop = static_cast<int>(app.GetProfileInt(section, L"Stop", 0));
-    on = app.GetProfileInt(section, L"On", 0) != 0;
-}
-
-void CUserPortSettings::Save(COrvaFieldApp& app, const wchar_t* section) const
-{
-    app.WriteProfileInt(section, L"Baud", baud);
-    app.WriteProfileInt(section, L"Port", port);
-    app.WriteProfileInt(section, L"Parity", parity);
-    app.WriteProfileInt(section, L"Stop", stop);
-    app.WriteProfileInt(section, L"On", on ? 1 : 0);
-}
-
 namespace
 {
-const wchar_t* const kPortSections[2] = {L"UserPort", L"UserPort2"};
 const int kPortControls[2][5] = {{1026, 1016, 1027, 1028, 1792}, {1029, 1018, 1030, 1031, 1793}};
 } // namespace
 
@@ -864,13 +849,12 @@ CPortsPage::CPortsPage(CWnd* parent) : CShellSettingsPage(IDD_PAGE_COM, parent)
 {
     for (int i = 0; i < 2; ++i)
     {
-        CUserPortSettings s;
-        s.Load(App(), kPortSections[i]);
-        m_Port[i].baud = s.baud;
-        m_Port[i].portPos = s.port - 1;
-        m_Port[i].parityPos = s.parity >= 0 && s.parity <= 2 ? 2 - s.parity : -1;
-        m_Port[i].stopPos = s.stop >= 0 && s.stop <= 2 ? s.stop : -1;
-        m_Port[i].disabled = s.on ? 0 : 1;
+        const CSerialInputPort& port = UserSerialPort(i);
+        m_Port[i].baud = port.m_nBaud;
+        m_Port[i].portPos = port.m_nPort - 1;
+        m_Port[i].parityPos = port.m_nParity >= 0 && port.m_nParity <= 2 ? 2 - port.m_nParity : -1;
+        m_Port[i].stopPos = port.m_nStop >= 0 && port.m_nStop <= 2 ? port.m_nStop : -1;
+        m_Port[i].disabled = port.m_bOn ? 0 : 1;
     }
 }
 
@@ -948,17 +932,32 @@ void CPortsPage::Apply()
 {
     for (int i = 0; i < 2; ++i)
     {
-        CUserPortSettings s;
-        s.Load(App(), kPortSections[i]);
-        s.baud = m_Port[i].baud;
+        CSerialInputPort& port = UserSerialPort(i);
+        const int baud = port.m_nBaud, number = port.m_nPort, parity = port.m_nParity, stop = port.m_nStop;
+        const bool on = port.m_bOn;
+        port.m_nBaud = m_Port[i].baud;
         if (m_Port[i].portPos >= 0)
-            s.port = m_Port[i].portPos + 1;
-        s.on = m_Port[i].disabled == 0;
+            port.m_nPort = m_Port[i].portPos + 1;
+        port.m_bOn = m_Port[i].disabled == 0;
         if (m_Port[i].parityPos >= 0)
-            s.parity = 2 - m_Port[i].parityPos;
+            port.m_nParity = 2 - m_Port[i].parityPos;
         if (m_Port[i].stopPos >= 0)
-            s.stop = m_Port[i].stopPos;
-        s.Save(App(), kPortSections[i]);
+            port.m_nStop = m_Port[i].stopPos;
+        const bool changed = baud != port.m_nBaud || number != port.m_nPort || parity != port.m_nParity ||
+                             stop != port.m_nStop || on != port.m_bOn;
+        // A port that attribute fields are reading from goes on with the new settings at once
+        // (its fields stay subscribed); one switched off stops. A port not running opens with them
+        // when a field next asks for it.
+        if (changed && port.IsRunning())
+        {
+            port.StopConnection();
+            if (port.m_bOn && !port.StartConnection())
+            {
+                CString text;
+                text.Format(L"Unable to open user serial port COM%d.", port.m_nPort);
+                ShowMessage(text);
+            }
+        }
     }
 }
 
@@ -983,7 +982,6 @@ BOOL CMainSettingsDlg::OnInitDialog()
     COrvaFieldApp& app = *GetOrvaApp();
     m_SavedModalUi = app.m_ModalUiActive;
     app.m_ModalUiActive = true;
-    SetModalUIFlag(true);
     m_ReceiverBrand = app.m_ReceiverBrand;
     {
         CWaitCursor wait;
@@ -1076,7 +1074,6 @@ void CMainSettingsDlg::OnDestroy()
     if (m_Tab.m_hWnd)
         app.WriteProfileInt(L"Persist", L"SetPg", m_Tab.GetCurSel());
     app.m_ModalUiActive = m_SavedModalUi;
-    SetModalUIFlag(m_SavedModalUi);
 }
 
 // ---------------------------------------------------------------------------------------------

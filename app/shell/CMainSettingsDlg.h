@@ -219,15 +219,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// One of the two user serial input ports: profile section "UserPort" or "UserPort2".
-struct CUserPortSettings
-{
-    int baud = 4800, port = 1, parity = 0, stop = 0;
-    bool on = false;
-    void Load(COrvaFieldApp& app, const wchar_t* section);
-    void Save(COrvaFieldApp& app, const wchar_t* section) const;
-};
-
+// The Com page edits the application's two user serial input ports themselves (UserSerialPort):
+// OK gives a port its new settings at once, and a port that is running reopens with them (or
+// stops when it was switched off). The ports keep their profile sections ("UserPort",
+// "UserPort2"), written when the settings are saved.
 class CPortsPage : public CShellSettingsPage
 {
 public:

@@ -67,10 +67,11 @@ void COrvaFieldApp::OnAppExit()
 }
 
 COrvaFieldApp::COrvaFieldApp()
-    : CWinAppCE(L"ORVA Varira"), m_pFont(std::make_unique<CFont>()), m_Font(*m_pFont),
-      m_pGpsEngine(MakeGpsEngine()), m_GpsEngine(*m_pGpsEngine)
+    : CWinAppCE(L"ORVA Varira"), m_ModalUiActive(ModalUIFlag()), m_pFont(std::make_unique<CFont>()),
+      m_Font(*m_pFont), m_pGpsEngine(MakeGpsEngine()), m_GpsEngine(*m_pGpsEngine)
 {
     g_orvaApp = this;
+    m_ModalUiActive = false;
     m_pszRunningName = m_RunningName;
     m_pszWindowClass = m_WindowClassName;
     m_nActivateMessage = WM_ORVA_ACTIVATE;
@@ -383,8 +384,7 @@ BOOL COrvaFieldApp::InitInstance()
         WriteProfileInt(L"Persist", L"Been here", 1);
     }
     if (!m_PowerNotify.Open())
-        ::MessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, L"Can't initialize power management",
-                     m_pszAppName, MB_OK);
+        ShowMessage(L"Can't initialize power management", MB_OK);
     if (GetProjectApp().initGeodeticParams)
         GetProjectApp().initGeodeticParams();
     if (!m_NoGps)
@@ -429,5 +429,10 @@ int COrvaFieldApp::ExitInstance()
 void COrvaFieldApp::OnSettings()
 {
     if (ShellServices().showSettingsDialog && ShellServices().showSettingsDialog(false) == IDOK)
+    {
         SaveSettings();
+        // The zone may have changed under the layers shown: they are checked against it, also
+        // when the user switched the projection warning off for loading.
+        CheckProjections(true);
+    }
 }

@@ -203,7 +203,10 @@ public:
     bool m_InDocumentReset = false;
     bool m_NoDataWarningOffForSession = false;
     bool m_LowMemoryWarning = true;
-    bool m_ModalUiActive = false;
+    // True while a modal window is open (a message box, the Settings dialog, a logging dialog, a
+    // menu of the main frame): the watchdogs open no dialog then. It is the foundation's one
+    // modal-UI flag (ModalUIFlag), which the message boxes and the foundation's dialogs set.
+    bool& m_ModalUiActive;
     std::unique_ptr<CFont> m_pFont;
     CFont& m_Font;
     // The GPS engine; its classes share signal names with the project records, so the object is

@@ -15,6 +15,7 @@
 #include "ui/Gdi.h"
 #include "foundation/Formatting.h"
 #include "foundation/MessageDialogs.h"
+#include "logging/CManualLogDlg.h"
 #include "geometry/CBoundingBox.h"
 #include "mapcontrol/CMapControl.h"
 #include "project/COrvaFieldDoc.h"
@@ -499,9 +500,17 @@ void COrvaFieldView::OnTimer(UINT_PTR id)
         m_MemoryText.Format(L"   %4luK", static_cast<unsigned long>(kb));
         if (kb < 300 && app.m_LowMemoryWarning)
         {
-            if (ShowMessage(L"Program memory is low. Close other programs or dialogs.") == IDOK)
+            // "Do not repeat this message" switches the warning off for this run; otherwise it
+            // comes back at the next check below the limit. The check itself goes on either way,
+            // so that the free-memory figure of the status line stays current. No watchdog opens
+            // a dialog over this one.
+            CLowMemoryDlg dlg(this);
+            const bool saved = app.m_ModalUiActive;
+            app.m_ModalUiActive = true;
+            const INT_PTR result = dlg.DoModal();
+            app.m_ModalUiActive = saved;
+            if (result == IDOK && dlg.m_bDontRepeat)
                 app.m_LowMemoryWarning = false;
-            KillTimer(kMemoryTimer);
         }
         InvalidateRect(&m_StatusRect, FALSE);
     }
@@ -590,7 +599,7 @@ void COrvaFieldView::OnLogAnother()
     if (!doc || (doc->m_RecentFeatures.empty() && doc->m_OpenFeatures.empty()))
         return;
     CUdfFeatureRecord* last =
-        !doc->m_RecentFeatures.empty() ? doc->m_RecentFeatures.front() : doc->m_OpenFeatures.back();
+        !doc->m_RecentFeatures.empty() ? doc->m_RecentFeatures.front() : doc->m_OpenFeatures.front();
     doc->m_LogTarget.Reset();
     doc->m_LogTarget.m_nMode = 1;
     GetProjectApp().m_Features.Lookup(last->m_strName, doc->m_LogTarget.m_pFeatureType);
@@ -716,8 +725,9 @@ void COrvaFieldView::OnEndFeature()
     COrvaFieldDoc* doc = GetDoc();
     if (!doc || doc->m_OpenFeatures.empty())
         return;
-    // The Logged items dialog chooses among the open features; without it the newest is ended.
-    CUdfFeatureRecord* feature = doc->m_OpenFeatures.back();
+    // The Logged items dialog chooses among the open features; without it the newest (the head of
+    // the list) is ended.
+    CUdfFeatureRecord* feature = doc->m_OpenFeatures.front();
     if (ShellServices().chooseOpenFeature)
         feature = ShellServices().chooseOpenFeature();
     if (!feature)

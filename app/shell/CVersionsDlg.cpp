@@ -1,19 +1,30 @@
 // The Versions dialog. Each library is loaded by its name (core/Library.h: a library linked into
 // the program is found as the module it registered, the symbol library is loaded from beside the
 // program) and stays loaded; its "FileVersion" text is listed. One that cannot be loaded or has
-// no version text gets no row. The control-panel buttons of the handheld have no counterpart here
-// and stay hidden.
+// no version text gets no row. The handheld's control panel has no counterpart here: "Memory..."
+// tells the program memory figures of this system, "About..." the program's own about text (the
+// texts of the Info page), each in the program's message box; the two system-information buttons
+// stay hidden.
 #include "shell/CVersionsDlg.h"
 
 #include "shell/SettingsPageHelpers.h"
 
+#include "core/Heap.h"
 #include "core/Library.h"
 #include "core/Resources.h"
+#include "foundation/AppHelpers.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/MessageDialogs.h"
 #include "res/ShellRes.h"
 #include "ui/DDX.h"
+#include "ui/MessageBox.h"
 
 using namespace settings_pages;
+
+BEGIN_MESSAGE_MAP(CVersionsDlg, CStackDialog)
+ON_BN_CLICKED(IDC_VERSIONS_MEMORY, &CVersionsDlg::OnMemory)
+ON_BN_CLICKED(IDC_VERSIONS_ABOUT, &CVersionsDlg::OnAbout)
+END_MESSAGE_MAP()
 
 CVersionsDlg::CVersionsDlg() : CStackDialog(IDD_VERSIONS, nullptr)
 {
@@ -38,8 +49,10 @@ BOOL CVersionsDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
     UpdateData(FALSE);
-    for (int id : {1637, 1370, 2187, 2186})
+    for (int id : {1637, 1370})
         Show(this, id, false);
+    for (int id : {IDC_VERSIONS_MEMORY, IDC_VERSIONS_ABOUT})
+        Show(this, id, true);
     m_List.InsertColumn(0, Str(33121, L"Component"), LVCFMT_LEFT, 80);
     m_List.InsertColumn(1, Str(908, L"Version "), LVCFMT_LEFT, 60);
     int row = 0;
@@ -60,4 +73,35 @@ BOOL CVersionsDlg::OnInitDialog()
     m_List.AutoSizeColumns();
     UpdateData(FALSE);
     return TRUE;
+}
+
+CString CVersionsDlg::MemoryText()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatusEx(&status);
+    CString text;
+    text.Format(L"Program memory\n\nAvailable: %luK\nTotal: %luK\nIn use: %lu%%",
+                static_cast<unsigned long>(GetFreeMemoryKB()),
+                static_cast<unsigned long>(status.ullTotalPhys / 1024),
+                static_cast<unsigned long>(status.dwMemoryLoad));
+    return text;
+}
+
+CString CVersionsDlg::AboutText()
+{
+    CString version;
+    GetProgramFileVersion(nullptr, version);
+    return CString(L"ORVA Varira\n") + Str(908, L"Version ") + version + L"\n\n" +
+           Str(144, L"Field data collection and mapping.") + L"\n" + Str(32988, L"support@orva.example");
+}
+
+void CVersionsDlg::OnMemory()
+{
+    ShowMessage(MemoryText(), MB_ICONINFORMATION);
+}
+
+void CVersionsDlg::OnAbout()
+{
+    ShowMessage(AboutText(), MB_ICONINFORMATION);
 }

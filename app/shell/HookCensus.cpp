@@ -196,7 +196,7 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CProjectApp, GetProjectApp(), popupMessage),
         ORVA_HOOK(CProjectApp, GetProjectApp(), openDocument),
         ORVA_HOOK(CProjectApp, GetProjectApp(), openHyperlink),
-        ORVA_HOOK_OWN(CProjectApp, GetProjectApp(), messageBox, "the window layer's message box"),
+        ORVA_HOOK(CProjectApp, GetProjectApp(), messageBox),
         ORVA_HOOK(CProjectApp, GetProjectApp(), showNotice),
         ORVA_HOOK(CProjectApp, GetProjectApp(), programVersion),
         ORVA_HOOK_PLATFORM(ProjectServices, GetProjectServices(), makePowerNotify,
@@ -260,7 +260,8 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CSettingsPageFactory, SettingsPageFactory(), notifyDocument),
         // The Feature Display dialog of the feature-code editor chooses through the Select Symbol
         // dialog (the program also hands it its symbol list, CFeatureDisplayDlg::s_pSymbolIcons).
-        {"CFeatureDisplayDlg", "s_SelectSymbol", [] { return static_cast<bool>(CFeatureDisplayDlg::s_SelectSymbol); },
+        {"CFeatureDisplayDlg", "s_SelectSymbol",
+         [] { return static_cast<bool>(CFeatureDisplayDlg::s_SelectSymbol); },
          [] { CFeatureDisplayDlg::s_SelectSymbol = nullptr; }, std::string(), std::string()},
         // The coordinate system reads the zone choice of the application object through this.
         {"CProgramCoordSysServices", "ZoneSettingsProvider",

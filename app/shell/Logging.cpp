@@ -7,6 +7,7 @@
 
 #include "coordsys/GeodeticTransform.h"
 #include "devices/LaserShot.h"
+#include "foundation/AppHelpers.h"
 #include "foundation/LaserGpsSharing.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/TextHelpers.h"
@@ -96,14 +97,10 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
     CFeatureType* type = nullptr;
     if (remember && mode != 3)
     {
-        type = LookupType(feature->m_strName);
-        doc->m_RecentFeatures.remove(feature);
-        doc->m_RecentFeatures.push_front(feature);
-        if (feature->m_nKind != UDF_KIND_POINT && !feature->m_pEndRecord)
-        {
-            doc->m_LogTarget.m_pFeature = feature;
-            doc->m_LogTarget.m_nMode = 2;
-        }
+        // The one road that makes a logged feature the recent one: the recent list keeps 20
+        // names, each once, and a line or area heads the open features as the one logging goes on.
+        type = static_cast<CFeatureType*>(AddRecentRecordByType(feature));
+        SetLastLoggedRecord(feature);
     }
     // The geometry values follow the feature's points.
     UpdateFeatureAutoValues(feature, point);

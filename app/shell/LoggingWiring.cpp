@@ -567,3 +567,9 @@ void SerialPortsLoadSettings()
     UserSerialPort(0).LoadSettings();
     UserSerialPort(1).LoadSettings();
 }
+
+void SerialPortsSaveSettings()
+{
+    UserSerialPort(0).SaveSettings();
+    UserSerialPort(1).SaveSettings();
+}

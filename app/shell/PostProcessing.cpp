@@ -4,6 +4,8 @@
 // changed.
 #include "shell/PostProcessing.h"
 
+#include "foundation/MessageDialogs.h"
+
 #include "shell/COrvaFieldApp.h"
 #include "shell/SettingsPageHelpers.h"
 
@@ -198,7 +200,7 @@ bool COrvaFieldApp::ReadCorrectedPositions(const CString& path, CCorrectedPositi
 
 void COrvaFieldApp::ShowMessageText(const CString& text)
 {
-    AfxMessageBox(text, MB_OK);
+    ShowMessage(text, MB_OK);
 }
 
 int COrvaFieldApp::UpdatePostProcessedPoints(const CCorrectedPositions& positions, int& unmatched)
@@ -263,9 +265,10 @@ void COrvaFieldApp::OnPostProcessingUpdate()
     open.m_strInitialDir = m_DataFolder;
     if (open.DoModal() == IDOK)
     {
-        const int answer = AfxMessageBox(Str(672, L"You are about to modify point locations stored in\nthe current UDF "
-                                                  L"file. Do you want to store a backup copy of your current project?"),
-                                          MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer =
+            ShowMessage(Str(672, L"You are about to modify point locations stored in\nthe current UDF "
+                                 L"file. Do you want to store a backup copy of your current project?"),
+                        MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL)
             return;
         if (answer == IDYES)

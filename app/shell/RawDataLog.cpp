@@ -3,6 +3,8 @@
 // session is only ended, and a new interval or file name only taken, after the user agreed.
 #include "shell/COrvaFieldApp.h"
 
+#include "foundation/MessageDialogs.h"
+
 #include "core/FileApi.h"
 #include "foundation/FileHelpers.h"
 #include "gps/CDataLog.h"
@@ -24,8 +26,9 @@ CString Text(UINT id, const wchar_t* fallback)
 
 int AskEndSession()
 {
-    return AfxMessageBox(Text(IDS_LOG_SESSION_RUNNING, L"The log session is in progress.\nDo you want to terminate?"),
-                         MB_YESNOCANCEL | MB_ICONQUESTION);
+    return ShowMessage(
+        Text(IDS_LOG_SESSION_RUNNING, L"The log session is in progress.\nDo you want to terminate?"),
+        MB_YESNOCANCEL | MB_ICONQUESTION);
 }
 
 std::unique_ptr<CDataLog> CreateLog(CGPSReceiver* receiver)
@@ -169,7 +172,7 @@ bool COrvaFieldApp::SetDataLogFileName(const CString& name)
     }
     if (FileExists(name))
     {
-        const int answer = AfxMessageBox(
+        const int answer = ShowMessage(
             Text(IDS_LOG_FILE_EXISTS, L"This log file already exists.\nDo you want to start it over?"),
             MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL)

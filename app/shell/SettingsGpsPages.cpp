@@ -1,6 +1,8 @@
 // The Settings pages that talk to the GPS engine: Signal, Receiver and Raw Data.
 #include "shell/CMainSettingsDlg.h"
 
+#include "foundation/MessageDialogs.h"
+
 #include "shell/COrvaFieldApp.h"
 #include "shell/SettingsPageHelpers.h"
 
@@ -426,8 +428,8 @@ void CRawDataPage::OnLogFile()
 
 void CRawDataPage::OnSetDefault()
 {
-    if (AfxMessageBox(Str(541, L"Are you sure you want to change current log name?"), MB_YESNO | MB_ICONQUESTION) !=
-        IDYES)
+    if (ShowMessage(Str(541, L"Are you sure you want to change current log name?"),
+                    MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     UpdateData(TRUE);
     m_LogFile = App().GetDefaultDataLogFileName();

@@ -15,6 +15,7 @@
 #include "foundation/CSettingsDlg.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/FilePrompts.h"
+#include "foundation/MessageDialogs.h"
 #include "foundation/AppHelpers.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/ProjectApp.h"
@@ -154,6 +155,7 @@ void BasemapSaveSettings();
 void GpsMarksLoadSettings();
 void GpsMarksSaveSettings();
 void SerialPortsLoadSettings();
+void SerialPortsSaveSettings();
 
 void InstallShellFoundationServices();
 void InstallAttributesServices();
@@ -188,9 +190,9 @@ void InstallShellServices()
     if (!ShellServices().saveMemberSettings)
         ShellServices().saveMemberSettings = []
         {
-            // The user ports' settings are written by the Settings pages; the ports only read them.
             BasemapSaveSettings();
             GpsMarksSaveSettings();
+            SerialPortsSaveSettings();
         };
     InstallShellDialogDefaults();
     CShellServices& s = ShellServices();
@@ -241,6 +243,8 @@ void InstallShellServices()
     };
     p.showSettingsDialog = [] { ShellServices().showSettingsDialog ? (void)ShellServices().showSettingsDialog(false) : (void)0; };
     p.relocatePoint = RelocateForDocument;
+    // The document's messages are the program's message boxes.
+    p.messageBox = [](const CString& text, UINT type) { return ShowMessage(text, type); };
     p.adoptProjectSettings = [](bool zone)
     {
         if (COrvaFieldApp* app = GetOrvaApp())

@@ -316,9 +316,13 @@ DWORD Clamp32(unsigned long long bytes)
 }
 
 // A "<Name>: <kB> kB" value of /proc/meminfo in bytes, or -1.
+// The host's memory figures come from /proc/meminfo. ORVA_MEMINFO names a file in the same
+// format to read instead: it stands for a device whose memory runs low, which a test cannot
+// bring about on the host without starving the machine.
 long long MemInfoBytes(const char* name)
 {
-    FILE* f = std::fopen("/proc/meminfo", "r");
+    const char* path = std::getenv("ORVA_MEMINFO");
+    FILE* f = std::fopen(path && *path ? path : "/proc/meminfo", "r");
     if (f == nullptr)
         return -1;
     char line[256];

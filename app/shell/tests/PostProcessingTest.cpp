@@ -177,10 +177,8 @@ TEST_F(PostProcessingTest, DbaseTableFromOgr2ogr)
     const std::string cmd2 = "ogr2ogr -f \"ESRI Shapefile\" \"" + Host(L"nokey.dbf") + "\" \"" + Host(L"nokey.csv") +
                              "\" > /dev/null 2>&1";
     ASSERT_EQ(std::system(cmd2.c_str()), 0);
-    CTestDriver::OnText(L"Selected DBF file does not have a required GPS Time field.",
-                        [](CWnd* box) { CTestDriver::PressButton(box, IDOK); });
-    CTestDriver::OnText(L"Post-processing update file has invalid format.",
-                        [](CWnd* box) { CTestDriver::PressButton(box, IDOK); });
+    AnswerMessage(L"Selected DBF file does not have a required GPS Time field.", IDOK);
+    AnswerMessage(L"Post-processing update file has invalid format.", IDOK);
     CCorrectedPositions none;
     EXPECT_FALSE(app->ReadCorrectedPositions(app->m_DataFolder + L"nokey.dbf", none));
     EXPECT_TRUE(none.empty());
@@ -190,8 +188,7 @@ TEST_F(PostProcessingTest, DbaseTableFromOgr2ogr)
 TEST_F(PostProcessingTest, ProjectWithoutMarksStopsAtOnce)
 {
     app->GetActiveDoc()->m_RawDataMarks.clear();
-    CTestDriver::OnText(L"There is no associated  GPS Time information stored.",
-                        [](CWnd* box) { CTestDriver::PressButton(box, IDOK); });
+    AnswerMessage(L"There is no associated  GPS Time information stored.", IDOK);
     app->OnPostProcessingUpdate();
     EXPECT_EQ(CTestDriver::AnsweredCount(), 1);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());

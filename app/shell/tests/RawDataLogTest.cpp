@@ -79,10 +79,7 @@ protected:
         app->m_GpsEngine.m_pReceiver = nullptr;
         ShellFixture::TearDown();
     }
-    static void Answer(const wchar_t* text, int button)
-    {
-        CTestDriver::OnText(text, [button](CWnd* box) { CTestDriver::PressButton(box, button); });
-    }
+    static void Answer(const wchar_t* text, int button) { AnswerMessage(text, button); }
     CRawReceiverDouble receiver;
 };
 } // namespace

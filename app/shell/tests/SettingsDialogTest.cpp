@@ -22,18 +22,6 @@
 #include <string>
 #include <vector>
 
-namespace
-{
-struct HintRecorder : CBroadcastListener
-{
-    void OnUpdate(UINT hint, LPARAM data) override
-    {
-        if (hint == 11)
-            hints.push_back(data);
-    }
-    std::vector<LPARAM> hints;
-};
-
 void SelectPage(CMainSettingsDlg* d, int index)
 {
     d->m_Tab.SelectPage(index);
@@ -46,6 +34,18 @@ void PressOk(CWnd* w)
     d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(IDOK));
     CTestDriver::DispatchPending();
 }
+
+namespace
+{
+struct HintRecorder : CBroadcastListener
+{
+    void OnUpdate(UINT hint, LPARAM data) override
+    {
+        if (hint == 11)
+            hints.push_back(data);
+    }
+    std::vector<LPARAM> hints;
+};
 
 void SelectListEntry(CWnd* page, int id, int index)
 {

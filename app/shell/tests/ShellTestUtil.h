@@ -8,7 +8,9 @@
 #include "shell/ShellMain.h"
 
 #include "core/Registry.h"
+#include "foundation/MessageDialogs.h"
 #include "project/ProjectApp.h"
+#include "res/FoundationRes.h"
 #include "res/ShellRes.h"
 #include "ui/TestDriver.h"
 
@@ -61,6 +63,24 @@ template <class F> bool PumpUntil(F condition, std::chrono::seconds limit)
     return true;
 }
 
+// Answers the program's next message box, which must show this text, with the button that gives
+// this result (IDOK, IDCANCEL, IDYES or IDNO), as the user taps it.
+inline void AnswerMessage(const wchar_t* text, int result)
+{
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [text = std::wstring(text), result](CWnd* w)
+        {
+            auto* box = dynamic_cast<CMessageBoxDlg*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_NE(box->m_strText.Find(text.c_str()), -1)
+                << "another message: "
+                << std::string(box->m_strText.Str().begin(), box->m_strText.Str().end());
+            const int button = result == IDYES ? IDC_MSG_YES : result == IDNO ? IDC_MSG_NO : result;
+            CTestDriver::PressButton(w, button);
+        });
+}
+
 // Removes the application's profile so that a test starts from a fresh one.
 inline void DeleteProfile()
 {
@@ -68,6 +88,10 @@ inline void DeleteProfile()
 }
 
 class CMainSettingsDlg;
+// Brings page index of the Settings dialog to the front, as a tap on its tab does.
+void SelectPage(CMainSettingsDlg* d, int index);
+// Taps OK on the command bar of a dialog of the program.
+void PressOk(CWnd* w);
 // Chooses a projection on the Zone page of the Settings dialog and closes it with OK (method 0:
 // the first set of systems, 1 the second).
 void ChooseProjection(CMainSettingsDlg& dlg, int method, const wchar_t* system, const wchar_t* datum,
