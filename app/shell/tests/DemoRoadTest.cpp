@@ -38,6 +38,7 @@
 #include "basemapui/CMapLayersDlg.h"
 #include "geometry/CTextFile.h"
 #include "mapcontrol/CMapGridDlg.h"
+#include "res/BasemapUiRes.h"
 #include "res/MapControlRes.h"
 
 #include <cmath>
