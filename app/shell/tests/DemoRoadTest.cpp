@@ -41,6 +41,7 @@
 #include "basemapui/CMapLayersDlg.h"
 #include "geometry/CTextFile.h"
 #include "mapcontrol/CMapGridDlg.h"
+#include "res/BasemapUiRes.h"
 #include "res/MapControlRes.h"
 
 #include <algorithm>
