@@ -483,8 +483,11 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersWriteFeetProjectionsAndFollowTheUnit
     ASSERT_TRUE(fs::exists(shp)) << messages.All();
     ASSERT_TRUE(fs::exists(prj)) << messages.All();
     const std::string proj4 = Output("gdalsrsinfo -o proj4 '" + prj + "'");
-    EXPECT_NE(proj4.find("+proj=utm +zone=10"), std::string::npos) << proj4;
-    EXPECT_NE(proj4.find("+units=us-ft"), std::string::npos) << proj4;
+    // UTM zone 10 on NAD 1983 (the automatic zone of the data) in US survey feet, as PROJ reads it.
+    EXPECT_NE(
+        proj4.find("+proj=tmerc +lat_0=0 +lon_0=-123 +k=0.9996 +x_0=500000 +y_0=0 +datum=NAD83 +units=us-ft"),
+        std::string::npos)
+        << proj4;
     double lon = 0, lat = 0;
     ASSERT_TRUE(BackToLatLon(shp, lon, lat));
     EXPECT_NEAR(lon, kLon, 1e-7);
