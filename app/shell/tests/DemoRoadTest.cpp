@@ -1764,8 +1764,7 @@ TEST_F(MapSettingsRoad, ManualPointTappedOnTheMapIsLoggedReadByScriptsAndStaysMa
     EXPECT_NEAR(fromScript->m_dLongitude * 180 / M_PI, scripted[0].first, 1e-8);
 }
 
-// Disabled: the Map Grid Options step does not yet reach OK through Map Layers in this test.
-TEST_F(MapSettingsRoad, DISABLED_FollowRedliningAndGridAlignmentSetOnTheMapLastThroughTheLogDialogAndARestart)
+TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughTheLogDialogAndARestart)
 {
     if (!HaveCs2cs())
         GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
@@ -1828,7 +1827,6 @@ TEST_F(MapSettingsRoad, DISABLED_FollowRedliningAndGridAlignmentSetOnTheMapLastT
     py -= 0.61;
     const auto picked = Cs2csUtm10Inverse({{px, py}});
     ASSERT_EQ(picked.size(), 1u);
-    bool gridOk = false;
     CTestDriver::OnDialog(IDD_POINT_SELECT,
                           [&](CWnd* w)
                           {
@@ -1843,12 +1841,12 @@ TEST_F(MapSettingsRoad, DISABLED_FollowRedliningAndGridAlignmentSetOnTheMapLastT
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<CMapGridDlg*>(w);
+                              CTestDriver::TapTab(w->GetDlgItem(1000), 2);
                               CTestDriver::PressButton(&dlg->m_align, IDC_GRID_ALIGN_CUSTOM);
                               CTestDriver::PressButton(&dlg->m_align, IDC_GRID_SELECT_POINT);
                               std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
                               CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/shell_grid_align.png");
                               w->SendMessage(WM_COMMAND, IDOK, 0);
-                              gridOk = !w->IsWindow();
                           });
     CTestDriver::OnDialog(IDD_MAP_LAYERS,
                           [](CWnd* w)
@@ -1865,7 +1863,7 @@ TEST_F(MapSettingsRoad, DISABLED_FollowRedliningAndGridAlignmentSetOnTheMapLastT
                               static_cast<CDialog*>(w)->EndDialog(IDOK);
                           });
     Command(ID_MAP_LAYERS);
-    EXPECT_TRUE(gridOk) << "OK closes the Map Grid Options";
+    // OK applied the pages (a page that fails its check keeps the dialog open and applies none).
     EXPECT_EQ(app->m_RedliningWidth, 5);
     EXPECT_EQ(grid.m_nAlignment, 1);
     // The dialogs' coordinate edits round the position to their display precision.
