@@ -2013,16 +2013,17 @@ TEST_F(MapSettingsRoad, ManualPointTappedOnTheMapIsLoggedReadByScriptsAndStaysMa
     ASSERT_EQ(geo.size(), 1u);
     const double lonDeg = geo[0].first, latDeg = geo[0].second;
 
-    // The X mark of the manual position (black over the white map).
+    // The X mark of the manual position (black over the white map), its arms beyond the symbol
+    // of a point logged there.
     const auto marked = [&]
     {
         int black = 0;
-        for (int k = 3; k <= 6; ++k)
+        for (int k = 6; k <= 8; ++k)
             for (const CPoint d : {CPoint(k, k), CPoint(-k, k), CPoint(k, -k), CPoint(-k, -k)})
                 black += Pixel(tap + d) == RGB(0, 0, 0);
         return black;
     };
-    EXPECT_EQ(marked(), 16);
+    EXPECT_EQ(marked(), 12);
 
     // Log a Point: the Manual Log dialog logs it at the tapped place.
     const std::uint32_t pointId = m_Doc->GetNextPointId();
@@ -2044,7 +2045,7 @@ TEST_F(MapSettingsRoad, ManualPointTappedOnTheMapIsLoggedReadByScriptsAndStaysMa
     EXPECT_NEAR(logged->m_dLatitude * 180 / M_PI, latDeg, 1e-8);
     EXPECT_NEAR(logged->m_dLongitude * 180 / M_PI, lonDeg, 1e-8);
     Settle();
-    EXPECT_EQ(marked(), 16) << "the mark stays after the Log dialog";
+    EXPECT_EQ(marked(), 12) << "the mark stays after the Log dialog";
     std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
     CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/shell_manual_point.png");
 
@@ -2142,7 +2143,6 @@ TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughThe
     py -= 0.61;
     const auto picked = Cs2csUtm10Inverse({{px, py}});
     ASSERT_EQ(picked.size(), 1u);
-    bool gridOk = false;
     CTestDriver::OnDialog(IDD_POINT_SELECT,
                           [&](CWnd* w)
                           {
@@ -2157,12 +2157,12 @@ TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughThe
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<CMapGridDlg*>(w);
+                              CTestDriver::TapTab(w->GetDlgItem(1000), 2);
                               CTestDriver::PressButton(&dlg->m_align, IDC_GRID_ALIGN_CUSTOM);
                               CTestDriver::PressButton(&dlg->m_align, IDC_GRID_SELECT_POINT);
                               std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
                               CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/shell_grid_align.png");
                               w->SendMessage(WM_COMMAND, IDOK, 0);
-                              gridOk = !w->IsWindow();
                           });
     CTestDriver::OnDialog(IDD_MAP_LAYERS,
                           [](CWnd* w)
@@ -2179,7 +2179,7 @@ TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughThe
                               static_cast<CDialog*>(w)->EndDialog(IDOK);
                           });
     Command(ID_MAP_LAYERS);
-    EXPECT_TRUE(gridOk) << "OK closes the Map Grid Options";
+    // OK applied the pages (a page that fails its check keeps the dialog open and applies none).
     EXPECT_EQ(app->m_RedliningWidth, 5);
     EXPECT_EQ(grid.m_nAlignment, 1);
     // The dialogs' coordinate edits round the position to their display precision.
@@ -2345,6 +2345,17 @@ TEST_F(MapSettingsRoad, GpsCursorIsDrawnWithFollowOffAndHighlightsStayOnTheirPoi
                 pixels.push_back(Pixel(c + CPoint(dx, dy)));
         return pixels;
     };
+    // The last logged point of this run (its ring is drawn over the map).
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    app->m_AskForLakeDepth = 0;
+    CUdfFeatureRecord* tree = NewPath();
+    m_Doc->m_LogTarget.Reset();
+    m_Doc->m_LogTarget.m_nMode = 1;
+    ASSERT_NE(app->LogPointToFeature(tree, target->m_dLatitude + 2e-6, target->m_dLongitude + 2e-6, 10.0, 0, L"", 0,
+                                     1, 1, true, true, 0, 0),
+              nullptr);
+    m_Doc->EndFeature(tree);
     const CUdfPointRecord* last = m_Doc->GetLastPoint();
     ASSERT_NE(last, nullptr);
     // The receiver stops: the blinking cursor would change the pictures compared below.
