@@ -53,6 +53,12 @@ void PressOk(CWnd* w)
     CTestDriver::DispatchPending();
 }
 
+void Snapshot(CWnd* w, const char* name)
+{
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    CTestDriver::SaveSnapshot(w, (std::string(ORVA_SNAPSHOT_DIR "/") + name).c_str());
+}
+
 bool HaveTool(const char* tool)
 {
     return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
@@ -145,11 +151,6 @@ protected:
                 return CTestDriver::GetPixel(m_Map, at) == colour;
             },
             std::chrono::seconds(20));
-    }
-    void Snapshot(CWnd* w, const char* name)
-    {
-        std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
-        CTestDriver::SaveSnapshot(w, (std::string(ORVA_SNAPSHOT_DIR "/") + name).c_str());
     }
     // Exits as the program does and starts again on the same profile and device root.
     void Restart()
@@ -599,6 +600,11 @@ TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
         CMainSettingsDlg dlg(app->GetMainFrame());
         ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
     }
+    // The map draws logged features by their types' symbology only while some type of the
+    // library has an icon symbol.
+    CFeatureType* plot = nullptr;
+    ASSERT_TRUE(GetProjectApp().m_Features.Lookup(L"Plot", plot));
+    plot->m_nIconSymbol = 1;
     COrvaFieldDoc* doc = app->GetActiveDoc();
     // Two structures, a gate and a well, 200 m apart.
     const std::pair<const wchar_t*, double> logged[] = {{L"Gate", 16.300}, {L"Well", 16.303}};
