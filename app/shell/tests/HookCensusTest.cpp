@@ -130,6 +130,9 @@ struct DialogOpening
 // would choose it in a program started without a GPS; the handler answers the dialog.
 void OpenGpsDialog(COrvaFieldApp& app, std::function<void(CWnd* dialog)> handler)
 {
+    // The GPS commands are off while the settings say there is no GPS.
+    const bool noGps = app.m_NoGps;
+    app.m_NoGps = false;
     app.m_GpsEngine.SetReceiver(app.m_GpsEngine.FindReceiver(L"Zelkor Vundra3"));
     CTestDriver::OnDialog(IDD_GPS_DIALOG,
                           [handler](CWnd* w)
@@ -139,6 +142,7 @@ void OpenGpsDialog(COrvaFieldApp& app, std::function<void(CWnd* dialog)> handler
                           });
     app.GetMainFrame()->SendMessage(WM_COMMAND, ID_GPS_CONFIGURE, 0);
     app.m_GpsEngine.SetReceiver(nullptr);
+    app.m_NoGps = noGps;
 }
 
 const std::vector<DialogOpening>& DialogsOfTheCensus()
@@ -185,11 +189,13 @@ const std::vector<NotAHook>& MembersThatAreNoHooks()
         {"CGridHooks", "clock", "maptools: the grid generator's defaults (time)"},
         {"CGridHooks", "toLatLon",
          "maptools: the grid generator's defaults (the program's coordinate system)"},
-        {"CNavigateLineDlg", "s_Clock", "logging: the calendar clock, replaced by tests"},
-        {"CNavigatorWnd", "m_GetMapFullExtents",
+        {"CNavigateRouteDlg", "s_Clock", "logging: the calendar clock, replaced by tests"},
+        {"CNavigatorAppSources", "m_GetMapFullExtents",
          "logging: set by the navigation dialog that makes the window"},
-        {"CNavigatorWnd", "m_DrawLoggedData", "logging: set by the navigation dialog that makes the window"},
-        {"CSavedViews", "s_showMessage", "mapcontrol: the map application's message box by default"},
+        {"CNavigatorAppSources", "m_DrawLoggedData",
+         "logging: set by the navigation dialog that makes the window"},
+        {"CSavedViewsFile", "s_showMessage", "mapcontrol: the map application's message box by default"},
+        {"CFindLayer", "find", "logging: one layer's search in the Find dialog's list of layers"},
         {"CEmbeddedNmeaStore", "m_Clock", "attributes: the clock of the age rules, replaced by tests"},
         {"CEditFeatureDlg", "m_chooseTable", "attributes: being converted to a hook given at opening"},
         {"CEditFeatureCodesDlg", "m_chooseSavePath",
@@ -328,6 +334,7 @@ TEST(HookCensus, UnsetComponentServicesFailLoudly)
 TEST_F(ShellFixture, DialogsOpenedByTheProgramGetEveryHook)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(NewProject(L"census.udf"));
     for (const DialogOpening& d : DialogsOfTheCensus())
     {
         SCOPED_TRACE(d.dialog + ", opened by " + d.road);
