@@ -334,6 +334,8 @@ TEST(HookCensus, UnsetComponentServicesFailLoudly)
 TEST_F(ShellFixture, DialogsOpenedByTheProgramGetEveryHook)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // The start-up splash closes itself after 2.5 s; the test lets it, as the running program would.
+    const auto splashGone = std::chrono::steady_clock::now() + std::chrono::milliseconds(2700);
     ASSERT_TRUE(NewProject(L"census.udf"));
     for (const DialogOpening& d : DialogsOfTheCensus())
     {
@@ -356,6 +358,7 @@ TEST_F(ShellFixture, DialogsOpenedByTheProgramGetEveryHook)
             EXPECT_TRUE(set) << d.dialog << "::" << hook << " is empty when the program opens it";
     }
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    PumpUntil([&] { return std::chrono::steady_clock::now() > splashGone; }, std::chrono::seconds(10));
 }
 
 // Every std::function member anywhere in the program's headers is a hook the census checks (a
