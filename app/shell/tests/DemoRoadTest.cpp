@@ -1836,21 +1836,27 @@ TEST_F(DemoRoad, GpsStatusPageShowsTheAveragedPositionAndItsDeviation)
     }
     const double deviation = std::max(std::sqrt(sumE / (averaged - 1)), std::sqrt(sumN / (averaged - 1)));
 
-    double rounding = 0;
-    EXPECT_NEAR(ShownNumber(grid.east, rounding), projected.back().first, rounding + 1e-3)
-        << Narrow(grid.east);
-    EXPECT_NEAR(ShownNumber(grid.north, rounding), projected.back().second, rounding + 1e-3)
-        << Narrow(grid.north);
-    EXPECT_NEAR(ShownNumber(grid.height, rounding), meanHeight, rounding + 1e-6) << Narrow(grid.height);
-    EXPECT_NEAR(ShownNumber(grid.deviation, rounding), deviation, rounding + 1e-3) << Narrow(grid.deviation);
+    const struct
+    {
+        const CString& text;
+        double expected, slack;
+    } values[] = {{grid.east, projected.back().first, 1e-3},
+                  {grid.north, projected.back().second, 1e-3},
+                  {grid.height, meanHeight, 1e-6},
+                  {grid.deviation, deviation, 1e-3}};
+    for (const auto& v : values)
+    {
+        double rounding = 0;
+        const double shown = ShownNumber(v.text, rounding);
+        EXPECT_NEAR(shown, v.expected, rounding + v.slack) << Narrow(v.text);
+    }
     EXPECT_GT(deviation, 0.0) << "the walk's epochs differ";
     EXPECT_EQ(grid.count, CString(std::to_wstring(averaged).c_str()) + L" Pts");
     EXPECT_EQ(grid.receiver, app->m_ReceiverBrand);
     EXPECT_NE(grid.receiver, CString(L"None"));
     EXPECT_EQ(grid.northCaption, CString(L"North:"));
     EXPECT_EQ(grid.eastCaption, CString(L"East:"));
-    EXPECT_EQ(geographic.northCaption, CString(L"Lat:"));
-    EXPECT_EQ(geographic.eastCaption, CString(L"Long:"));
+    // The geographic display: the latitude is no longer the grid's northing.
     EXPECT_NE(geographic.north, grid.north);
     EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
 }

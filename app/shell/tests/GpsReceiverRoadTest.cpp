@@ -13,6 +13,8 @@
 #include "devices/GpsDlg.h"
 #include "devices/tests/GpsDialogTestUtil.h"
 #include "devices/tests/PtyPeer.h"
+#include "foundation/MessageDialogs.h"
+#include "res/FoundationRes.h"
 #include "foundation/CBroadcastListener.h"
 #include "gps/CGPSData.h"
 #include "gps/CGPSEngine.h"
@@ -217,15 +219,19 @@ TEST_F(BinaryRawLog, GpsDialogRestartAndOmniStarApplyRestartTheReceiver)
     ASSERT_TRUE(positionArrives());
 
     CString message;
-    CTestDriver::OnText(L"Changing satellites",
-                        [&](CWnd* box)
-                        {
-                            message = L"shown";
-                            if (auto* dialog = dynamic_cast<CDialog*>(box))
-                                dialog->EndDialog(IDOK);
-                        });
+    CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                          [&](CWnd* box)
+                          {
+                              if (auto* dialog = dynamic_cast<CMessageBoxDlg*>(box))
+                              {
+                                  message = dialog->m_strText;
+                                  dialog->EndDialog(IDOK);
+                              }
+                          });
     std::vector<std::wstring> tabs;
     int lostAfterRestart = -1, lostAfterApply = -1;
+    bool stoppedByRestart = false;
+    std::string sentByApply;
     bool activeAfterRestart = false, activeAfterApply = false, fixAfterRestart = false, fixAfterApply = false;
     int portAfterRestart = 0, portAfterApply = 0;
     CTestDriver::OnDialog(
@@ -234,13 +240,16 @@ TEST_F(BinaryRawLog, GpsDialogRestartAndOmniStarApplyRestartTheReceiver)
         {
             auto* dialog = static_cast<CGpsDlg*>(w);
             // Reset page (first tab): Restart.
+            receiver.Take(0);
             CTestDriver::PressButton(dialog->m_Tab.GetCurrentPage(), IDC_GP_RESTART);
+            // A stopping receiver is told to end its binary output.
+            stoppedByRestart = receiver.Take(100).find("$JBIN,95,0\r\n") != std::string::npos;
             lostAfterRestart = hints.lost;
             activeAfterRestart = app->m_GpsEngine.IsActive();
             portAfterRestart = app->m_GpsEngine.GetReceiver()->m_nPort;
             fixAfterRestart = positionArrives();
             // The DGPS page reports the receiver's source and shows its page beside it.
-            PumpUntil([&] { return dlgtest::Tabs(*dialog).size() == 5; }, std::chrono::seconds(30));
+            PumpUntil([&] { return dlgtest::Tabs(*dialog).size() == 6; }, std::chrono::seconds(30));
             tabs = dlgtest::Tabs(*dialog);
             const auto omnistar = std::find(tabs.begin(), tabs.end(), L"OmniStar");
             if (omnistar == tabs.end())
@@ -250,26 +259,33 @@ TEST_F(BinaryRawLog, GpsDialogRestartAndOmniStarApplyRestartTheReceiver)
             }
             if (!CTestDriver::TapTab(&dialog->m_Tab, static_cast<int>(omnistar - tabs.begin())))
                 dialog->m_Tab.SelectPage(static_cast<int>(omnistar - tabs.begin()));
+            const int lostBeforeApply = hints.lost;
             CTestDriver::PressButton(dialog->m_Tab.GetCurrentPage(), IDC_OS_APPLY);
-            lostAfterApply = hints.lost;
+            sentByApply = receiver.Take(100);
+            lostAfterApply = hints.lost - lostBeforeApply;
             activeAfterApply = app->m_GpsEngine.IsActive();
             portAfterApply = app->m_GpsEngine.GetReceiver()->m_nPort;
             fixAfterApply = positionArrives();
             w->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_GPS_CONFIGURE, 0);
-    EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"DGPS", L"OmniStar", L"NMEA", L"Stats"}));
-    EXPECT_EQ(lostAfterRestart, 1) << "Restart did not stop the receiver";
+    EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"DGPS", L"OmniStar", L"NMEA", L"Mask", L"Stats"}));
+    EXPECT_TRUE(stoppedByRestart) << "Restart did not stop the receiver";
+    EXPECT_GE(lostAfterRestart, 1) << "the program did not hear the receiver stop";
     EXPECT_TRUE(activeAfterRestart);
     EXPECT_EQ(portAfterRestart, kPort);
     EXPECT_TRUE(fixAfterRestart);
-    EXPECT_EQ(message, CString(L"shown")) << "Apply did not ask for the power cycle";
-    EXPECT_EQ(lostAfterApply, 2) << "Apply did not restart the receiver";
+    EXPECT_EQ(message.Find(L"Changing satellites requires a power cycle"), 0)
+        << "Apply did not ask for the power cycle";
+    // The receiver was told the satellite (automatic), then stopped and started again.
+    const size_t frequency = sentByApply.find("$JFREQ,0.000000,1200");
+    EXPECT_NE(frequency, std::string::npos);
+    EXPECT_NE(sentByApply.find("$JBIN,95,0\r\n", frequency), std::string::npos)
+        << "Apply did not restart the receiver";
+    EXPECT_GE(lostAfterApply, 1);
     EXPECT_TRUE(activeAfterApply);
     EXPECT_EQ(portAfterApply, kPort);
     EXPECT_TRUE(fixAfterApply);
-    // The receiver was told the satellite (automatic) before it was restarted.
-    EXPECT_NE(receiver.Take(100).find("$JFREQ,0.000000,1200"), std::string::npos);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
     receiver.StopAnswering();
 }

@@ -131,6 +131,9 @@ struct DialogOpening
 // would choose it in a program started without a GPS; the handler answers the dialog.
 void OpenGpsDialog(COrvaFieldApp& app, std::function<void(CWnd* dialog)> handler)
 {
+    // The GPS commands are off while the settings say there is no GPS.
+    const bool noGps = app.m_NoGps;
+    app.m_NoGps = false;
     app.m_GpsEngine.SetReceiver(app.m_GpsEngine.FindReceiver(L"Zelkor Vundra3"));
     CTestDriver::OnDialog(IDD_GPS_DIALOG,
                           [handler](CWnd* w)
@@ -140,6 +143,7 @@ void OpenGpsDialog(COrvaFieldApp& app, std::function<void(CWnd* dialog)> handler
                           });
     app.GetMainFrame()->SendMessage(WM_COMMAND, ID_GPS_CONFIGURE, 0);
     app.m_GpsEngine.SetReceiver(nullptr);
+    app.m_NoGps = noGps;
 }
 
 const std::vector<DialogOpening>& DialogsOfTheCensus()
@@ -186,11 +190,13 @@ const std::vector<NotAHook>& MembersThatAreNoHooks()
         {"CGridHooks", "clock", "maptools: the grid generator's defaults (time)"},
         {"CGridHooks", "toLatLon",
          "maptools: the grid generator's defaults (the program's coordinate system)"},
-        {"CNavigateLineDlg", "s_Clock", "logging: the calendar clock, replaced by tests"},
-        {"CNavigatorWnd", "m_GetMapFullExtents",
+        {"CNavigateRouteDlg", "s_Clock", "logging: the calendar clock, replaced by tests"},
+        {"CNavigatorAppSources", "m_GetMapFullExtents",
          "logging: set by the navigation dialog that makes the window"},
-        {"CNavigatorWnd", "m_DrawLoggedData", "logging: set by the navigation dialog that makes the window"},
-        {"CSavedViews", "s_showMessage", "mapcontrol: the map application's message box by default"},
+        {"CNavigatorAppSources", "m_DrawLoggedData",
+         "logging: set by the navigation dialog that makes the window"},
+        {"CSavedViewsFile", "s_showMessage", "mapcontrol: the map application's message box by default"},
+        {"CFindLayer", "find", "logging: one layer's search in the Find dialog's list of layers"},
         {"CEmbeddedNmeaStore", "m_Clock", "attributes: the clock of the age rules, replaced by tests"},
         {"CEditFeatureDlg", "m_chooseTable", "attributes: being converted to a hook given at opening"},
         {"CEditFeatureCodesDlg", "m_chooseSavePath",
@@ -330,6 +336,9 @@ TEST(HookCensus, UnsetComponentServicesFailLoudly)
 TEST_F(ShellFixture, DialogsOpenedByTheProgramGetEveryHook)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // The start-up splash closes itself after 2.5 s; the test lets it, as the running program would.
+    const auto splashGone = std::chrono::steady_clock::now() + std::chrono::milliseconds(2700);
+    ASSERT_TRUE(NewProject(L"census.udf"));
     for (const DialogOpening& d : DialogsOfTheCensus())
     {
         SCOPED_TRACE(d.dialog + ", opened by " + d.road);
@@ -351,6 +360,7 @@ TEST_F(ShellFixture, DialogsOpenedByTheProgramGetEveryHook)
             EXPECT_TRUE(set) << d.dialog << "::" << hook << " is empty when the program opens it";
     }
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    PumpUntil([&] { return std::chrono::steady_clock::now() > splashGone; }, std::chrono::seconds(10));
 }
 
 // Every std::function member anywhere in the program's headers is a hook the census checks (a
