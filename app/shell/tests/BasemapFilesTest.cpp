@@ -94,7 +94,8 @@ protected:
         if (basemap)
             while (!basemap->GetLayers().empty())
                 basemap->RemoveLayer(basemap->GetLayers().front());
-        app->m_Images.RemoveAll();
+        // The raster pass reads the images: the list changes only with the pass stopped.
+        app->ChangeImages([](CImageSequence& images) { images.RemoveAll(); });
         ShellFixture::TearDown();
     }
 
@@ -157,6 +158,8 @@ TEST_F(BasemapFiles, EachDamagedFileIsRefusedByNameAndChangesNothing)
     AddThroughMapLayers({L"good.shp"});
     ASSERT_EQ(basemap->GetLayers().size(), 1u);
     ASSERT_TRUE(basemap->GetLayers().front()->m_Loaded);
+    // The configuration as the loaded layer writes it (its label field is known once it loaded).
+    AddThroughMapLayers({});
     messages.clear();
 
     // A ".dxf" of garbage lines.
