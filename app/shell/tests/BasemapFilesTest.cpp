@@ -230,6 +230,8 @@ TEST_F(BasemapFiles, ConfigurationLayerThatFailsIsNamedWithItsReason)
     for (CVectorLayer* layer : basemap->GetLayers())
         basemap->UnloadLayer(layer);
     app->LoadBasemapConfig(true, false);
+    // The load's message (the projection note about the layer without a projection follows it).
+    std::erase_if(messages, [](const CString& m) { return m.Find(L"Errors encountered") < 0; });
     ASSERT_EQ(messages.size(), 1u) << Narrow(AllMessages());
     EXPECT_NE(messages[0].Find(L"Errors encountered while opening the basemap layer files."), -1);
     EXPECT_NE(messages[0].Find(folder + L"later.shp\n"), -1) << Narrow(messages[0]);
