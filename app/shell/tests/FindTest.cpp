@@ -294,6 +294,9 @@ TEST_F(FindInProgram, GoToShowsTheRecordBesideTheAttributeListAndRefreshDrawsEve
     ShellSyncMapApp();
     for (CVectorLayer* layer : {parcels, other})
         layer->m_ShowAttr = true;
+    // The basemap shown, as the reload after Map Layers leaves it.
+    basemap->SetVisible(true);
+    basemap->RefreshLayerState();
     View()->LayoutPanel(1);
     RunFind(L"parcels.shp", L"NAME", L"pond",
             [&](CFindDlg& dlg)
