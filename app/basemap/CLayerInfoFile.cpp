@@ -634,10 +634,14 @@ bool CLayerInfoFile::GetCoordSys(CCoordSysRef& setting)
     }
     else
     {
+        // A layer of the basemap marked latitude/longitude is taken as that. One that is not says
+        // nothing about its coordinate system: it has none (a valid setting without any system
+        // would be reported as a different projection and keep a way-point file from getting
+        // its own).
         bool latLon = false;
-        if (BasemapServices().FindLayerLatLon(m_strBasemapPath, latLon))
+        if (BasemapServices().FindLayerLatLon(m_strBasemapPath, latLon) && latLon)
         {
-            setting.m_bLatLon = latLon;
+            setting.m_bLatLon = true;
             setting.m_bValid = true;
             ok = true;
         }

@@ -94,7 +94,8 @@ protected:
         if (basemap)
             while (!basemap->GetLayers().empty())
                 basemap->RemoveLayer(basemap->GetLayers().front());
-        app->m_Images.RemoveAll();
+        // The raster pass reads the images: the list changes only with the pass stopped.
+        app->ChangeImages([](CImageSequence& images) { images.RemoveAll(); });
         ShellFixture::TearDown();
     }
 
@@ -157,6 +158,8 @@ TEST_F(BasemapFiles, EachDamagedFileIsRefusedByNameAndChangesNothing)
     AddThroughMapLayers({L"good.shp"});
     ASSERT_EQ(basemap->GetLayers().size(), 1u);
     ASSERT_TRUE(basemap->GetLayers().front()->m_Loaded);
+    // The configuration as the loaded layer writes it (its label field is known once it loaded).
+    AddThroughMapLayers({});
     messages.clear();
 
     // A ".dxf" of garbage lines.
@@ -227,6 +230,8 @@ TEST_F(BasemapFiles, ConfigurationLayerThatFailsIsNamedWithItsReason)
     for (CVectorLayer* layer : basemap->GetLayers())
         basemap->UnloadLayer(layer);
     app->LoadBasemapConfig(true, false);
+    // The load's message (the projection note about the layer without a projection follows it).
+    std::erase_if(messages, [](const CString& m) { return m.Find(L"Errors encountered") < 0; });
     ASSERT_EQ(messages.size(), 1u) << Narrow(AllMessages());
     EXPECT_NE(messages[0].Find(L"Errors encountered while opening the basemap layer files."), -1);
     EXPECT_NE(messages[0].Find(folder + L"later.shp\n"), -1) << Narrow(messages[0]);

@@ -293,6 +293,9 @@ TEST_F(FindInProgram, GoToShowsTheRecordBesideTheAttributeListAndRefreshDrawsEve
     app->m_StylusMode = 1;
     for (CVectorLayer* layer : {parcels, other})
         layer->m_ShowAttr = true;
+    // The basemap shown, as the reload after Map Layers leaves it.
+    basemap->SetVisible(true);
+    basemap->RefreshLayerState();
     View()->LayoutPanel(1);
     RunFind(L"parcels.shp", L"NAME", L"pond",
             [&](CFindDlg& dlg)
