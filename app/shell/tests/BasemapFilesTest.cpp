@@ -7,6 +7,8 @@
 
 #include "basemap/CBasemap.h"
 #include "basemap/CBasemapElement.h"
+#include "basemap/CLayerInfoFile.h"
+#include "coordsys/CCoordSysRef.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "coordsys/GeodeticTransform.h"
@@ -248,6 +250,15 @@ TEST_F(BasemapFiles, WaypointFileAddedAsALayerIsShownWhereItsPointsAre)
     // 48 12' 00" N 16 22' 12" E and 48 12' 03.6" N 16 22' 19.2" E.
     std::ofstream(Host(L"marks.WAY")) << "Gate,4812.000000,1622.120000,0.000000,Park gate,\n"
                                          "Well,4812.036000,1622.192000,0.000000,Old well,\n";
+    // Its coordinate system, latitude and longitude, in its layer information, as the layer's
+    // properties ("Decimal Lat-Lon") record it: the README says the layer's system decides.
+    {
+        CCoordSysRef latLon;
+        const int32_t values[5] = {1, 0, 0, 0, 0};
+        latLon.SetValues(5, values);
+        CLayerInfoFile info(folder + L"marks.WAY", false);
+        ASSERT_TRUE(info.WriteCoordSys(latLon));
+    }
     messages.clear();
     AddThroughMapLayers({L"marks.WAY"});
     EXPECT_TRUE(messages.empty()) << Narrow(AllMessages());
