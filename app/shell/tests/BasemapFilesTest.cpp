@@ -156,7 +156,7 @@ TEST_F(BasemapFiles, EachDamagedFileIsRefusedByNameAndChangesNothing)
 {
     // The configuration the project has: one good shapefile layer.
     ASSERT_TRUE(MakeShapefile(folder + L"good.shp", kParcels));
-    app->m_BasemapConfigName = L"Site.BMC";
+    app->m_BasemapConfigName = L"BadFiles.BMC";
     AddThroughMapLayers({L"good.shp"});
     ASSERT_EQ(basemap->GetLayers().size(), 1u);
     ASSERT_TRUE(basemap->GetLayers().front()->m_Loaded);
@@ -193,7 +193,7 @@ TEST_F(BasemapFiles, EachDamagedFileIsRefusedByNameAndChangesNothing)
         {L"rgb16.tif", L"Invalid or unsupported image file format"},
         {L"empty.tif", L"Invalid or unsupported image file format"},
     };
-    const std::string configHost = Host(L"Site.BMC");
+    const std::string configHost = Host(L"BadFiles.BMC");
     const std::string config = ReadAll(configHost);
     ASSERT_FALSE(config.empty());
     for (const Case& c : cases)
