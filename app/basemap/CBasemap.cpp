@@ -402,9 +402,7 @@ void CBasemap::Hide()
 int CBasemap::LoadLayer(CVectorLayer* layer)
 {
     layer->EnsureLayerInfoUnits(m_DefaultUnits);
-    // A way-point file is always given its coordinate system: without one its latitudes and
-    // longitudes would be taken for metres and the points drawn far off the map.
-    if (m_AssignCoordSys || layer->GetFileType() == BM_FILE_WAY)
+    if (m_AssignCoordSys)
         layer->EnsureLayerInfoCoordSys();
     bool cancelled = false;
     if (!layer->Load(cancelled))

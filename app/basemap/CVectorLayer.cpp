@@ -670,15 +670,7 @@ void CVectorLayer::EnsureLayerInfoCoordSys()
         return;
     info.Close();
     CCoordSysRef setting;
-    if (GetFileType() == BM_FILE_WAY)
-    {
-        // Way-point files are written in latitude and longitude (the program's writer knows no
-        // other form): such a file without a coordinate system of its own is taken as that.
-        const int32_t latLon[5] = {1, 0, 0, 0, 0};
-        setting.SetValues(5, latLon);
-    }
-    else
-        BasemapServices().GetCoordSysSetting(setting);
+    BasemapServices().GetCoordSysSetting(setting);
     CLayerInfoFile writer(GetFullPath(), false);
     writer.WriteCoordSys(setting);
 }

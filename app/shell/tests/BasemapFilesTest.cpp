@@ -7,6 +7,8 @@
 
 #include "basemap/CBasemap.h"
 #include "basemap/CBasemapElement.h"
+#include "basemap/CLayerInfoFile.h"
+#include "coordsys/CCoordSysRef.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "coordsys/GeodeticTransform.h"
@@ -154,7 +156,7 @@ TEST_F(BasemapFiles, EachDamagedFileIsRefusedByNameAndChangesNothing)
 {
     // The configuration the project has: one good shapefile layer.
     ASSERT_TRUE(MakeShapefile(folder + L"good.shp", kParcels));
-    app->m_BasemapConfigName = L"Site.BMC";
+    app->m_BasemapConfigName = L"BadFiles.BMC";
     AddThroughMapLayers({L"good.shp"});
     ASSERT_EQ(basemap->GetLayers().size(), 1u);
     ASSERT_TRUE(basemap->GetLayers().front()->m_Loaded);
@@ -191,7 +193,7 @@ TEST_F(BasemapFiles, EachDamagedFileIsRefusedByNameAndChangesNothing)
         {L"rgb16.tif", L"Invalid or unsupported image file format"},
         {L"empty.tif", L"Invalid or unsupported image file format"},
     };
-    const std::string configHost = Host(L"Site.BMC");
+    const std::string configHost = Host(L"BadFiles.BMC");
     const std::string config = ReadAll(configHost);
     ASSERT_FALSE(config.empty());
     for (const Case& c : cases)
@@ -248,6 +250,15 @@ TEST_F(BasemapFiles, WaypointFileAddedAsALayerIsShownWhereItsPointsAre)
     // 48 12' 00" N 16 22' 12" E and 48 12' 03.6" N 16 22' 19.2" E.
     std::ofstream(Host(L"marks.WAY")) << "Gate,4812.000000,1622.120000,0.000000,Park gate,\n"
                                          "Well,4812.036000,1622.192000,0.000000,Old well,\n";
+    // Its coordinate system, latitude and longitude, in its layer information, as the layer's
+    // properties ("Decimal Lat-Lon") record it: the README says the layer's system decides.
+    {
+        CCoordSysRef latLon;
+        const int32_t values[5] = {1, 0, 0, 0, 0};
+        latLon.SetValues(5, values);
+        CLayerInfoFile info(folder + L"marks.WAY", false);
+        ASSERT_TRUE(info.WriteCoordSys(latLon));
+    }
     messages.clear();
     AddThroughMapLayers({L"marks.WAY"});
     EXPECT_TRUE(messages.empty()) << Narrow(AllMessages());
