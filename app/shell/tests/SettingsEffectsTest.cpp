@@ -187,9 +187,14 @@ TEST_F(SettingsEffects, SettingsCommandChecksProjectionsEvenWithTheWarningOff)
                               .c_str()),
               0);
     std::ofstream(dir + "plain.tfw") << "2\n0\n0\n-2\n601001\n5339999\n";
-    app->m_Images.RemoveAll();
-    app->m_Images.AddImage(L"\\Built-in Storage\\ORVA\\plain.tif", Input_Trans_Params{},
-                           Input_Trans_Params{});
+    // The images change as the program changes them: with the raster pass stopped.
+    app->ChangeImages(
+        [](CImageSequence& images)
+        {
+            images.RemoveAll();
+            images.AddImage(L"\\Built-in Storage\\ORVA\\plain.tif", Input_Trans_Params{},
+                            Input_Trans_Params{});
+        });
     ASSERT_EQ(app->m_Images.GetNumImages(), 1);
     ASSERT_TRUE(app->m_Images.GetImage(0)->IsShown());
     app->WriteProfileInt(L"View", L"DONTShowProjectionWarning", 1);
@@ -209,7 +214,7 @@ TEST_F(SettingsEffects, SettingsCommandChecksProjectionsEvenWithTheWarningOff)
     EXPECT_NE(shown.Find(L"1 layer(s) have no projection setting."), -1) << "no warning after Settings";
     EXPECT_NE(shown.Find(L"plain.tif"), -1);
     app->WriteProfileInt(L"View", L"DONTShowProjectionWarning", 0);
-    app->m_Images.RemoveAll();
+    app->ChangeImages([](CImageSequence& images) { images.RemoveAll(); });
     for (const std::wstring& w : CTestDriver::Unanswered())
         ADD_FAILURE() << "unanswered: " << std::string(w.begin(), w.end());
 }
