@@ -131,12 +131,10 @@ COrvaFieldDoc* CLoggingApp::GetDoc()
 
 void CLoggingApp::RegisterRecentFeature(CUdfFeatureRecord* feature)
 {
-    if (!feature)
-        return;
-    // The program's one road for a logged feature: the recent list (20 names, each once) and,
+    // The document's one step for a logged feature: the recent list (20 names, each once) and,
     // for a line or area, the head of the open features and the log target that goes on with it.
-    AddRecentRecordByType(feature);
-    SetLastLoggedRecord(feature);
+    if (COrvaFieldDoc* doc = GetDoc())
+        doc->RememberLoggedFeature(feature);
 }
 
 int CLoggingApp::GetProfileInt(LPCTSTR key, int def)

@@ -1087,12 +1087,25 @@ BOOL COrvaFieldDoc::LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* poi
 {
     if (!AppendLoggedPoint(feature, point, flush))
         return FALSE;
-    // The last point of a series makes its feature the most recent one, through the program's one
-    // road for that (at most 20 names, each once; a line or area becomes the one logging goes on).
+    // The last point of a series makes its feature the most recent one.
     if (flush)
-    {
-        AddRecentRecordByType(feature);
-        SetLastLoggedRecord(feature);
-    }
+        RememberLoggedFeature(feature);
     return TRUE;
+}
+
+void COrvaFieldDoc::RememberLoggedFeature(CUdfFeatureRecord* feature)
+{
+    if (!feature)
+        return;
+    // The list steps of AddRecentRecordByType and SetLastLoggedRecord, on this document: a feature
+    // of the library heads the recent list (20 names, each once); a line or area heads the open
+    // features and is the one logging goes on with.
+    CFeatureType* type = nullptr;
+    if (GetProjectApp().m_Features.Lookup(feature->m_strName, type) && type)
+        PushRecentFeature(m_RecentFeatures, feature);
+    if (feature->m_nKind == UDF_KIND_POINT)
+        return;
+    PushOpenFeature(m_OpenFeatures, feature);
+    m_LogTarget.m_pFeature = feature;
+    m_LogTarget.m_nMode = 2;
 }

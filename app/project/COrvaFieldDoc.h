@@ -168,8 +168,13 @@ public:
     // place (clearing the offset in memory) and raises hint 16 (new feature) or 17.
     BOOL AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
     // AppendLoggedPoint; with flush (the last point of a series) the feature becomes the most
-    // recent one (AddRecentRecordByType, SetLastLoggedRecord).
+    // recent one (RememberLoggedFeature).
     BOOL LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
+    // Makes a logged feature the most recent one of this document, with the list rules of
+    // AddRecentRecordByType and SetLastLoggedRecord: a feature of the library heads the recent
+    // list (20 names, each once); a line or area heads the open features and logging goes on
+    // with it (log target mode 2).
+    void RememberLoggedFeature(CUdfFeatureRecord* feature);
 
     // Edits, undo and links.
     void DeleteFeature(CUdfFeatureRecord* feature);

@@ -355,11 +355,9 @@ CUdfPointRecord* FakeApp::LogPointToFeature(CUdfFeatureRecord* feature, double l
         delete point;
         return nullptr;
     }
-    if (remember && mode != 3 && feature->m_nKind != UDF_KIND_POINT && !feature->m_pEndRecord)
-    {
-        doc->m_LogTarget.m_pFeature = feature;
-        doc->m_LogTarget.m_nMode = 2;
-    }
+    // As the application's logging: remember makes the feature the most recent one.
+    if (remember && mode != 3)
+        doc->RememberLoggedFeature(feature);
     return point;
 }
 

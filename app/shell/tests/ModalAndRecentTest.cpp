@@ -180,16 +180,13 @@ TEST_F(ShellFixture, WatchdogOpensNoDialogOverAnOpenModalWindow)
 TEST_F(ShellFixture, RecentFeaturesKeepTwentyNamesEachOnceOnEveryLoggingRoad)
 {
     StartFrame();
-    LibraryTypes library;
     std::vector<CString> names;
     for (int i = 0; i <= 20; ++i)
     {
         CString name;
         name.Format(L"F%02d", i);
         names.push_back(name);
-        library.Add(name, UDF_KIND_POINT);
     }
-    library.Add(L"Q", UDF_KIND_POINT);
     names.push_back(L"Q");
     names.push_back(L"Q");
 
@@ -248,6 +245,10 @@ TEST_F(ShellFixture, RecentFeaturesKeepTwentyNamesEachOnceOnEveryLoggingRoad)
         SCOPED_TRACE(road.name);
         ASSERT_TRUE(NewProject(CString(L"recent") + CString(std::to_wstring(++project).c_str()) + L".udf"));
         COrvaFieldDoc* doc = app->GetActiveDoc();
+        // The project's feature library (a new project starts with its own).
+        LibraryTypes library;
+        for (size_t i = 0; i + 1 < names.size(); ++i)
+            library.Add(names[i], UDF_KIND_POINT);
         CUdfFeatureRecord* last = nullptr;
         for (size_t i = 0; i < names.size(); ++i)
         {
@@ -270,7 +271,7 @@ TEST_F(ShellFixture, RecentFeaturesKeepTwentyNamesEachOnceOnEveryLoggingRoad)
     }
 }
 
-// Sticky Log Mode with the "Fence" line still open: the first tap starts a "Road" line (the user
+// Sticky Log Mode with the "Fence" line still open: the first tap starts a "Trail" line (the user
 // picks the type and answers its form), every later tap adds a point to that same line, and the
 // fence keeps its one point.
 TEST_F(ShellFixture, StickyTapsExtendOneLineWhileAnotherLineIsOpen)
@@ -280,7 +281,7 @@ TEST_F(ShellFixture, StickyTapsExtendOneLineWhileAnotherLineIsOpen)
     COrvaFieldDoc* doc = app->GetActiveDoc();
     LibraryTypes library;
     CFeatureType* fence = library.Add(L"Fence", UDF_KIND_LINE);
-    library.Add(L"Road", UDF_KIND_LINE);
+    library.Add(L"Trail", UDF_KIND_LINE);
     app->m_AskForAttributes = true;
     app->m_AskForPointName = false;
     app->m_AskForLakeDepth = false;
@@ -300,7 +301,7 @@ TEST_F(ShellFixture, StickyTapsExtendOneLineWhileAnotherLineIsOpen)
                               ++picks;
                               auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
                               dlg->m_TabCtrl.SelectPage(0);
-                              ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Road"));
+                              ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Trail"));
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
@@ -312,7 +313,7 @@ TEST_F(ShellFixture, StickyTapsExtendOneLineWhileAnotherLineIsOpen)
     EXPECT_EQ(picks, 1);
     std::vector<CUdfFeatureRecord*> roads;
     for (const auto& entry : doc->m_Features)
-        if (entry.second->m_strName == L"Road")
+        if (entry.second->m_strName == L"Trail")
             roads.push_back(entry.second);
     ASSERT_EQ(roads.size(), 1u) << "each tap after the first started a new feature";
     EXPECT_EQ(roads[0]->m_Points.GetCount(), 4);

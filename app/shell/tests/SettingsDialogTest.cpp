@@ -248,8 +248,12 @@ TEST_F(SettingsDialogTest, VersionsListTheProgramAndTheLibrariesWithAVersion)
                               auto* v = static_cast<CVersionsDlg*>(w);
                               for (int i = 0; i < v->m_List.GetItemCount(); ++i)
                                   rows.emplace_back(v->m_List.GetItemText(i, 0), v->m_List.GetItemText(i, 1));
-                              for (int id : {1637, 1370, 2187, 2186})
+                              // The system-information buttons have nothing to open here; Memory
+                              // and About have.
+                              for (int id : {1637, 1370})
                                   buttonsHidden = buttonsHidden && !v->GetDlgItem(id)->IsWindowVisible();
+                              for (int id : {2187, 2186})
+                                  buttonsHidden = buttonsHidden && v->GetDlgItem(id)->IsWindowVisible();
                               std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
                               EXPECT_TRUE(CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/settings_versions.png"));
                               w->SendMessage(WM_COMMAND, IDOK, 0);

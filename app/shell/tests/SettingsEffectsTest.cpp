@@ -113,7 +113,8 @@ TEST_F(SettingsEffects, LaserIntervalBoxFollowsTheModelsThatLogByInterval)
         dlg.DoModal();
         EXPECT_EQ(enabled, row.enabled ? 1 : 0);
     }
-    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    for (const std::wstring& w : CTestDriver::Unanswered())
+        ADD_FAILURE() << "unanswered: " << std::string(w.begin(), w.end());
 }
 
 // A depth sounder on user port 1 feeds an attribute field. The user moves the port to another COM
@@ -121,10 +122,10 @@ TEST_F(SettingsEffects, LaserIntervalBoxFollowsTheModelsThatLogByInterval)
 // Switching the port off stops it.
 TEST_F(SettingsEffects, ComPageChangeReachesTheRunningPortAtOnce)
 {
-    devtest::PtyPeer before(64), after(65);
+    devtest::PtyPeer before(31), after(32);
     ASSERT_TRUE(before.Ok() && after.Ok());
     CSerialInputPort& port = UserSerialPort(0);
-    port.m_nPort = 64;
+    port.m_nPort = 31;
     port.m_nBaud = 4800;
     port.m_bOn = true;
     CSerialInputBinding field;
@@ -151,7 +152,7 @@ TEST_F(SettingsEffects, ComPageChangeReachesTheRunningPortAtOnce)
     runComPage(
         [](CWnd* page)
         {
-            PickEntry(page, 1016, L"COM 65");
+            PickEntry(page, 1016, L"COM 32");
             PickEntry(page, 1026, L"19200");
         });
     EXPECT_TRUE(port.IsRunning());
@@ -162,14 +163,15 @@ TEST_F(SettingsEffects, ComPageChangeReachesTheRunningPortAtOnce)
     ASSERT_EQ(tcgetattr(after.Master(), &tio), 0);
     EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B19200));
     // The profile holds what the port uses.
-    EXPECT_EQ(app->GetProfileInt(L"UserPort", L"Port", 0), 65u);
+    EXPECT_EQ(app->GetProfileInt(L"UserPort", L"Port", 0), 32u);
     EXPECT_EQ(app->GetProfileInt(L"UserPort", L"Baud", 0), 19200u);
 
     runComPage([](CWnd* page) { CTestDriver::PressButton(page, 1792); });
     EXPECT_FALSE(port.m_bOn);
     EXPECT_FALSE(port.IsRunning());
     field.Deactivate();
-    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    for (const std::wstring& w : CTestDriver::Unanswered())
+        ADD_FAILURE() << "unanswered: " << std::string(w.begin(), w.end());
     UserSerialPort(0).DispatchLine(CString());
 }
 
@@ -185,9 +187,14 @@ TEST_F(SettingsEffects, SettingsCommandChecksProjectionsEvenWithTheWarningOff)
                               .c_str()),
               0);
     std::ofstream(dir + "plain.tfw") << "2\n0\n0\n-2\n601001\n5339999\n";
-    app->m_Images.RemoveAll();
-    app->m_Images.AddImage(L"\\Built-in Storage\\ORVA\\plain.tif", Input_Trans_Params{},
-                           Input_Trans_Params{});
+    // The images change as the program changes them: with the raster pass stopped.
+    app->ChangeImages(
+        [](CImageSequence& images)
+        {
+            images.RemoveAll();
+            images.AddImage(L"\\Built-in Storage\\ORVA\\plain.tif", Input_Trans_Params{},
+                            Input_Trans_Params{});
+        });
     ASSERT_EQ(app->m_Images.GetNumImages(), 1);
     ASSERT_TRUE(app->m_Images.GetImage(0)->IsShown());
     app->WriteProfileInt(L"View", L"DONTShowProjectionWarning", 1);
@@ -207,8 +214,9 @@ TEST_F(SettingsEffects, SettingsCommandChecksProjectionsEvenWithTheWarningOff)
     EXPECT_NE(shown.Find(L"1 layer(s) have no projection setting."), -1) << "no warning after Settings";
     EXPECT_NE(shown.Find(L"plain.tif"), -1);
     app->WriteProfileInt(L"View", L"DONTShowProjectionWarning", 0);
-    app->m_Images.RemoveAll();
-    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    app->ChangeImages([](CImageSequence& images) { images.RemoveAll(); });
+    for (const std::wstring& w : CTestDriver::Unanswered())
+        ADD_FAILURE() << "unanswered: " << std::string(w.begin(), w.end());
 }
 
 // Free memory falls below 300K: the view's memory check shows dialog 279. Closed with its box
@@ -253,7 +261,8 @@ TEST_F(SettingsEffects, LowMemoryDialogWarnsUntilTheUserTicksDoNotRepeat)
     // The memory check still runs (its timer was not stopped).
     EXPECT_TRUE(view->KillTimer(kMemoryTimer));
     view->SetTimer(kMemoryTimer, 60000, nullptr);
-    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    for (const std::wstring& w : CTestDriver::Unanswered())
+        ADD_FAILURE() << "unanswered: " << std::string(w.begin(), w.end());
 }
 
 // The Versions dialog offers Memory and About: the memory figures of this system and the
@@ -289,5 +298,6 @@ TEST_F(SettingsEffects, VersionsDialogShowsMemoryAndAbout)
     EXPECT_NE(shown[0].Find(L"Total: 2097152K"), -1) << shown[0].GetString();
     EXPECT_NE(shown[1].Find(L"ORVA Varira"), -1);
     EXPECT_NE(shown[1].Find(L"Version "), -1);
-    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    for (const std::wstring& w : CTestDriver::Unanswered())
+        ADD_FAILURE() << "unanswered: " << std::string(w.begin(), w.end());
 }

@@ -76,7 +76,8 @@ inline void AnswerMessage(const wchar_t* text, int result)
             EXPECT_NE(box->m_strText.Find(text.c_str()), -1)
                 << "another message: "
                 << std::string(box->m_strText.Str().begin(), box->m_strText.Str().end());
-            const int button = result == IDYES ? IDC_MSG_YES : result == IDNO ? IDC_MSG_NO : result;
+            // An OK box's one button is button 2, captioned "OK".
+            const int button = result == IDYES ? IDC_MSG_YES : result == IDNO ? IDC_MSG_NO : IDCANCEL;
             CTestDriver::PressButton(w, button);
         });
 }
