@@ -435,7 +435,7 @@ TEST_F(MapLayersFixture, AddLayerRemembersTheFileTypeChosen)
     CBasemapUiTestServices real;
     SetBasemapUiServices(&real);
     const std::wstring folder = Folder("dxflayers");
-    std::ofstream(bmui::Host(folder + L"roads.dxf")) << "0\nEOF\n";
+    std::ofstream(bmui::Host(folder + L"roads.dxf")) << "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
     AfxGetApp()->WriteProfileInt(L"Persist", L"BmExt", 1);
     AfxGetApp()->WriteProfileString(L"Persist", L"BasemapDir", folder.c_str());
     int typeShown = -1, typeShownAgain = -1;

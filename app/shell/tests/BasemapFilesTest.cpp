@@ -3,6 +3,7 @@
 // the configuration file as they were; a way-point file added as a layer is shown where PROJ's
 // cs2cs puts its points; layers in the zone that the automatic UTM setting chose are not called
 // different, and a drawing without a projection is said to have none.
+#include "shell/ExportWiring.h"
 #include "ShellTestUtil.h"
 
 #include "basemap/CBasemap.h"
@@ -342,7 +343,7 @@ TEST_F(BasemapFiles, UnpackedConfigurationIsRetargetedToTheBasemapFolder)
            "SHOW=1\n[VECTOR0]\nFILENAME=\\Storage Card\\maps\\roads.shp\nSHOW=1\n"
            "LINEWIDTH=3\n";
     const CString basemaps = folder + L"Basemaps\\";
-    ASSERT_TRUE(ExportShell().RetargetPaths(folder + L"Packed.BMC", basemaps,
+    ASSERT_TRUE(ProgramExportShell().RetargetPaths(folder + L"Packed.BMC", basemaps,
                                             {L"\\Storage Card\\maps\\roads.shp"}, {L"\\Temp\\roads_1.shp"},
                                             false, true));
     // The program writes its text files in 8 bits or UTF-16: the ASCII of either is compared.
@@ -371,7 +372,7 @@ TEST_F(BasemapFiles, UnpackedSavedViewsAreMergedIntoTheExistingOnes)
         own.Add(b, name);
         ASSERT_TRUE(own.Write(existing));
     }
-    ASSERT_TRUE(ExportShell().MergeSavedViews(packed, existing));
+    ASSERT_TRUE(ProgramExportShell().MergeSavedViews(packed, existing));
     CSavedViewsFile merged;
     ASSERT_TRUE(merged.Load(existing));
     EXPECT_EQ(merged.GetCount(), 2);

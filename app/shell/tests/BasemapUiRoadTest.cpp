@@ -47,13 +47,6 @@ void EndModal(CWnd* w, int result)
         d->EndDialog(result);
 }
 
-void PressOk(CWnd* w)
-{
-    auto* d = static_cast<CStackDialog*>(w);
-    d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(IDOK));
-    CTestDriver::DispatchPending();
-}
-
 void Snapshot(CWnd* w, const char* name)
 {
     std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
@@ -61,7 +54,7 @@ void Snapshot(CWnd* w, const char* name)
 }
 
 // Answers the program's next message box whose text holds the words.
-void AnswerMessage(const wchar_t* words, int answer, int* count = nullptr)
+void AnswerWithCount(const wchar_t* words, int answer, int* count = nullptr)
 {
     const std::wstring wanted(words);
     CTestDriver::OnDialog(IDD_MESSAGEBOX,
@@ -396,7 +389,7 @@ TEST_F(BasemapUiRoad, MapLayersSwitchesTheGridAndZoomsToALayer)
                               for (size_t i = 0; i < d->GetRows().size(); ++i)
                                   if (d->GetRows()[i].kind == LAYER_ROW_VECTOR)
                                       d->SelectRow(static_cast<int>(i));
-                              AnswerMessage(L"Zoom to layer", IDYES);
+                              AnswerWithCount(L"Zoom to layer", IDYES);
                               CTestDriver::PressButton(w, IDC_ML_ZOOM);
                           });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
@@ -494,7 +487,7 @@ TEST_F(BasemapUiRoad, SetDisplayGivesTheProgramTheImagesCoordinateSystem)
                                   [&](CWnd* s)
                                   {
                                       EXPECT_TRUE(s->GetDlgItem(IDC_IS_SET_DISPLAY)->IsWindowEnabled());
-                                      AnswerMessage(L"adjust current display", IDYES, &asked);
+                                      AnswerWithCount(L"adjust current display", IDYES, &asked);
                                       Snapshot(s, "image_selection_set_display.png");
                                       CTestDriver::PressButton(s, IDC_IS_SET_DISPLAY);
                                       CTestDriver::DispatchPending();
@@ -508,7 +501,7 @@ TEST_F(BasemapUiRoad, SetDisplayGivesTheProgramTheImagesCoordinateSystem)
     EXPECT_GE(app->GetCoordSysDescription().Find(L"Zone 32"), 0) << app->GetCoordSysDescription().Str();
     EXPECT_EQ(app->m_Zone3D, 32);
     EXPECT_EQ(app->m_ZoneHem, 0);
-    EXPECT_EQ(GetMapApp().m_ZoneNAD, app->m_ZoneNAD);
+    EXPECT_EQ(GetMapApp().Settings().m_ZoneNAD, app->m_ZoneNAD);
     // The view keeps its world extents.
     EXPECT_NEAR(m_Map->GetTransformer().GetMaxWorldX() - m_Map->GetTransformer().GetMinWorldX(), width,
                 width * 0.01);

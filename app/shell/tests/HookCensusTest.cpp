@@ -201,10 +201,6 @@ const std::vector<NotAHook>& MembersThatAreNoHooks()
         {"CEditFeatureDlg", "m_chooseTable", "attributes: being converted to a hook given at opening"},
         {"CEditFeatureCodesDlg", "m_chooseSavePath",
          "attributes: being converted to a hook given at opening"},
-        {"CImagePreviewWnd", "m_ChangeImage", "basemapui: being converted to a hook given at opening"},
-        {"CImageSelectionDlg", "m_CompareImageProjection",
-         "basemapui: being converted to a hook given at opening"},
-        {"CLegendWnd", "m_OpenLegendEditor", "basemapui: being converted to a hook given at opening"},
     };
     return members;
 }
