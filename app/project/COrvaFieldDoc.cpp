@@ -1099,13 +1099,11 @@ void COrvaFieldDoc::RememberLoggedFeature(CUdfFeatureRecord* feature)
         return;
     // The list steps of AddRecentRecordByType and SetLastLoggedRecord, on this document: a feature
     // of the library heads the recent list (20 names, each once); a line or area heads the open
-    // features and is the one logging goes on with.
+    // features.
     CFeatureType* type = nullptr;
     if (GetProjectApp().m_Features.Lookup(feature->m_strName, type) && type)
         PushRecentFeature(m_RecentFeatures, feature);
     if (feature->m_nKind == UDF_KIND_POINT)
         return;
     PushOpenFeature(m_OpenFeatures, feature);
-    m_LogTarget.m_pFeature = feature;
-    m_LogTarget.m_nMode = 2;
 }
