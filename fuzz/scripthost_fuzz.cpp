@@ -79,14 +79,7 @@ std::unique_ptr<COrvaFieldApp> StartProgram()
 
 void EndProgram(std::unique_ptr<COrvaFieldApp> app)
 {
-    for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;)
-        app->GetNextDocTemplate(pos)->CloseAllDocuments(TRUE);
-    if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))
-        app->m_pMainWnd->DestroyWindow();
-    app->m_pMainWnd = nullptr;
-    if (app->m_ClassRegistered)
-        ::UnregisterClass(app->m_WindowClassName, app->m_hInstance);
-    app.reset();
+    EndEmbeddedProgram(app);
     GetProjectApp().m_strProjectPath.Empty();
     GetProjectApp().chooseNewProjectFile = nullptr;
 }

@@ -126,6 +126,9 @@ public:
     bool IsDrawTarget(const CWnd* window) const { return window == m_DrawTarget; }
     bool RestartDrawing(CWnd* window);
     bool IsDrawing() const { return m_Drawing.load(); }
+    // True when the published picture is the one of the last view asked for: no pass is running
+    // and none is waiting (a completion counted for an older request does not make it current).
+    bool IsPictureCurrent() const { return !m_Drawing.load() && m_RequestPublished.load() == m_DrawRequests.load(); }
     bool IsThreadRunning() const { return m_Thread != nullptr; }
     void CreateOffscreen(CDC* dc, int minWidth = 0, int minHeight = 0);
     void DeleteOffscreen();
@@ -152,6 +155,8 @@ public:
         int progressInterval = 5;
         CFont* mapFont = nullptr;
         bool valid = false;
+        // The number of the request that asked for this view (RequestDraw counts them).
+        int request = 0;
     };
     PassView CurrentView(CWnd* target) const;
     // Draws a pass; false when it was stopped or restarted (abandoned).
@@ -244,6 +249,9 @@ public:
     // Counts of the thread's messages (for diagnostics): progress and completions posted.
     std::atomic<int> m_ProgressPosted{0};
     std::atomic<int> m_CompletionsPosted{0};
+    // Passes asked for, and the request whose picture was published last.
+    std::atomic<int> m_DrawRequests{0};
+    std::atomic<int> m_RequestPublished{0};
     // Stops asked of a running thread.
     std::atomic<int> m_StopRequests{0};
 

@@ -108,6 +108,7 @@ void CBasemap::RequestDraw()
     {
         std::lock_guard<std::mutex> lock(m_ViewLock);
         m_PendingView = CurrentView(m_DrawTarget);
+        m_PendingView.request = ++m_DrawRequests;
     }
     if (m_DrawEvent)
         ::SetEvent(m_DrawEvent);
@@ -259,6 +260,7 @@ void CBasemap::DrawAllLayers()
         if (complete)
         {
             PublishPicture();
+            m_RequestPublished = view.request;
             ++m_CompletionsPosted;
             BasemapHost().PostDrawMessage(0);
         }

@@ -43,6 +43,8 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
     void OnCancel() override;
+    // The message is drawn by the box itself, not by a child control.
+    CString GetDrawnText() const override { return m_strText; }
 
     int m_nCheck = 0;
     CString m_strText;

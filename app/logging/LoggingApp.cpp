@@ -133,8 +133,15 @@ void CLoggingApp::RegisterRecentFeature(CUdfFeatureRecord* feature)
 {
     // The document's one step for a logged feature: the recent list (20 names, each once) and,
     // for a line or area, the head of the open features and the log target that goes on with it.
-    if (COrvaFieldDoc* doc = GetDoc())
-        doc->RememberLoggedFeature(feature);
+    COrvaFieldDoc* doc = GetDoc();
+    if (!doc || !feature)
+        return;
+    doc->RememberLoggedFeature(feature);
+    if (feature->m_nKind != UDF_KIND_POINT)
+    {
+        doc->m_LogTarget.m_pFeature = feature;
+        doc->m_LogTarget.m_nMode = 2;
+    }
 }
 
 int CLoggingApp::GetProfileInt(LPCTSTR key, int def)

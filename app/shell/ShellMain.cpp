@@ -38,3 +38,17 @@ int RunOrvaField(int argc, char** argv, const ShellRunOptions& options)
         return code == 0 ? 3 : code;
     return code;
 }
+
+void EndEmbeddedProgram(std::unique_ptr<COrvaFieldApp>& app)
+{
+    if (!app)
+        return;
+    for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;)
+        app->GetNextDocTemplate(pos)->CloseAllDocuments(TRUE);
+    if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))
+        app->m_pMainWnd->DestroyWindow();
+    app->m_pMainWnd = nullptr;
+    if (app->m_ClassRegistered)
+        ::UnregisterClass(app->m_WindowClassName, app->m_hInstance);
+    app.reset();
+}

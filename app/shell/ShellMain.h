@@ -3,7 +3,10 @@
 // closes the program; it answers every modal window with Cancel so that it never waits for input.
 #pragma once
 
+#include <memory>
 #include <string>
+
+class COrvaFieldApp;
 
 struct ShellRunOptions
 {
@@ -15,3 +18,6 @@ struct ShellRunOptions
 
 int RunOrvaField(int argc, char** argv, const ShellRunOptions& options);
 void InstallShellServices();
+// Ends an application object that was run inside another process (without the framework's entry
+// point): closes its documents and main window, lets go of its window class and deletes it.
+void EndEmbeddedProgram(std::unique_ptr<COrvaFieldApp>& app);

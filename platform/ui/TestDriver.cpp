@@ -34,8 +34,11 @@ bool g_armed = false;
 bool ShowsText(HWND h, const std::wstring& text)
 {
     CString s;
-    CWnd::FromHandle(h)->GetWindowText(s);
+    CWnd* w = CWnd::FromHandle(h);
+    w->GetWindowText(s);
     if (std::wstring(static_cast<LPCTSTR>(s)).find(text) != std::wstring::npos)
+        return true;
+    if (std::wstring(static_cast<LPCTSTR>(w->GetDrawnText())).find(text) != std::wstring::npos)
         return true;
     for (HWND c = ::GetWindow(h, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
         if (ShowsText(c, text))
@@ -167,6 +170,9 @@ void CTestDriver::ModalLoopStarted(CWnd* pModal)
             std::wstring what = static_cast<LPCTSTR>(caption);
             if (id)
                 what += L" (template " + std::to_wstring(id) + L")";
+            const CString drawn = pModal->GetDrawnText();
+            if (!drawn.IsEmpty())
+                what += L": " + std::wstring(static_cast<LPCTSTR>(drawn));
             g_unanswered.push_back(what);
         }
         g_modalStack.push_back(pModal);

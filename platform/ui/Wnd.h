@@ -285,6 +285,9 @@ public:
     static BOOL WalkPreTranslateTree(HWND hWndStop, MSG* pMsg);
     // The template id of a dialog (0 for other windows); the test driver answers by it.
     virtual UINT GetDialogTemplateId() const { return 0; }
+    // Text that the window draws itself rather than in a child control (a message box's message):
+    // what the test driver matches and reports besides the caption and the children's texts.
+    virtual CString GetDrawnText() const { return CString(); }
 
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;

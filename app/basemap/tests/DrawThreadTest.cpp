@@ -4,6 +4,7 @@
 #include "BasemapObjectUtil.h"
 
 #include <atomic>
+#include <chrono>
 #include <random>
 
 using namespace bmtest;
@@ -158,8 +159,14 @@ TEST_F(ThreadFixture, DrawRequestMidPassAbandonsItAndTheNextPassCompletes)
     g_gate.WaitEntered();
     EXPECT_TRUE(basemap.IsDrawing());
     basemap.RequestDraw();
+    EXPECT_FALSE(basemap.IsPictureCurrent()) << "a pass is running and another is asked for";
     g_gate.Release();
     ASSERT_TRUE(host.WaitCompletions(1));
+    // The one completion is the second request's picture.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!basemap.IsPictureCurrent() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(basemap.IsPictureCurrent());
     basemap.StopDrawThread();
     // One completion for two passes: the abandoned one posted none.
     EXPECT_EQ(host.Completions(), 1);

@@ -132,6 +132,21 @@ bool Circle(const std::vector<std::pair<double, double>>& p, double& cx, double&
     r = std::hypot(a.first - cx, a.second - cy);
     return true;
 }
+
+// Every message box that opens from now on is answered with OK and its text kept in shown.
+void CollectMessageBoxes(std::vector<CString>& shown)
+{
+    CTestDriver::Reset();
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&shown](CWnd* box)
+        {
+            shown.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText);
+            CTestDriver::PressButton(box, IDCANCEL); // the box's OK button
+        },
+        0);
+    CTestDriver::Arm();
+}
 } // namespace
 
 TEST(DxfDriver, GdalWrittenDrawingLoadsWithGdalsVertices)
@@ -378,16 +393,7 @@ TEST(DxfDriver, SelfInsertingDeepAndFanningBlocksAreBounded)
 
     // Loaded as a layer, the notes are shown to the user in one box.
     std::vector<CString> shown;
-    CTestDriver::Reset();
-    CTestDriver::OnDialog(
-        IDD_MESSAGEBOX,
-        [&shown](CWnd* box)
-        {
-            shown.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText);
-            CTestDriver::PressButton(box, IDCANCEL); // the box's OK button
-        },
-        0);
-    CTestDriver::Arm();
+    CollectMessageBoxes(shown);
     CVectorLayer layer;
     layer.SetFullPath(dxf.c_str());
     bool cancelled = false;
@@ -414,16 +420,7 @@ TEST(DxfDriver, DamagedDrawingsAreRefusedWithTheLibrarysWords)
     const std::wstring cut = WriteFile(folder, "cut.dxf", cutText);
 
     std::vector<CString> shown;
-    CTestDriver::Reset();
-    CTestDriver::OnDialog(
-        IDD_MESSAGEBOX,
-        [&shown](CWnd* box)
-        {
-            shown.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText);
-            CTestDriver::PressButton(box, IDCANCEL); // the box's OK button
-        },
-        0);
-    CTestDriver::Arm();
+    CollectMessageBoxes(shown);
     for (const std::wstring& path : {garbage, cut})
     {
         CVectorLayer layer;

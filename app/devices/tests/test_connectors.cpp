@@ -3,6 +3,7 @@
 // looked for only in the known places, and a real second program (a stand-in connector published
 // under "Wendmark Connect") started from the program folder and receiving the start, suspend,
 // logging and stop records byte for byte.
+#include "RecordingRawLogProject.h"
 #include "GpsDialogTestUtil.h"
 #include "LaserDialogFakes.h"
 #include "ProjectRecords.h"
@@ -31,18 +32,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-class Project : public CRawLogProject
-{
-public:
-    bool HasDocument() override { return true; }
-    std::uint32_t GetNextFeatureId() override { return 8; }
-    std::uint32_t GetNextPointId() override { return 21; }
-    void AppendRawDataMark(const CString& name, DWORD f, DWORD p, DWORD a, DWORD b) override
-    {
-        marks.emplace_back(name.Str(), f, p, a, b);
-    }
-    std::vector<std::tuple<std::wstring, DWORD, DWORD, DWORD, DWORD>> marks;
-};
+using Project = CRecordingRawLogProject;
 
 class Services : public CConnectorServices
 {
@@ -59,7 +49,7 @@ public:
     CGPSReceiver* current = nullptr;
     bool externalLogging = true;
     CString location;
-    Project project;
+    Project project{8, 21};
 };
 
 HWND MakeWindow(const wchar_t* title, HWND owner = nullptr)

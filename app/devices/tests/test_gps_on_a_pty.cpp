@@ -2,6 +2,7 @@
 // listeners as the main frame does (hints 12, 23 and 24): the Canadian DGPS page of the GPS
 // dialog with status replies written by hand, compared byte for byte with the commands its
 // buttons send; and an Ashtech capture with binary MCA measurements played into the raw data log.
+#include "RecordingRawLogProject.h"
 #include "GpsDialogTestUtil.h"
 #include "LaserDialogFakes.h"
 #include "ProjectRecords.h"
@@ -10,7 +11,6 @@
 #include "devices/DgpsPages.h"
 #include "devices/GpsDlg.h"
 #include "devices/RawDataLogs.h"
-#include "devices/RawLogProject.h"
 #include "res/DevicesRes.h"
 
 #include "core/MessageWindow.h"
@@ -292,18 +292,7 @@ std::string ReadFile(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class MarkProject : public CRawLogProject
-{
-public:
-    bool HasDocument() override { return true; }
-    std::uint32_t GetNextFeatureId() override { return 3; }
-    std::uint32_t GetNextPointId() override { return 8; }
-    void AppendRawDataMark(const CString& name, DWORD f, DWORD p, DWORD tow, DWORD week) override
-    {
-        marks.emplace_back(name.Str(), f, p, tow, week);
-    }
-    std::vector<std::tuple<std::wstring, DWORD, DWORD, DWORD, DWORD>> marks;
-};
+using MarkProject = CRecordingRawLogProject;
 
 class RawEpochCounter : public CBroadcastListener
 {
@@ -368,7 +357,7 @@ TEST_F(PtyReceiverTest, AshtechRawMeasurementsReachTheRawDataLog)
     ASSERT_EQ(expected.size(), 4u);
     ASSERT_EQ(expected[0].size(), 4u);
 
-    MarkProject project;
+    MarkProject project(3, 8);
     devtest::PtyPeer pty(9);
     ASSERT_TRUE(pty.Ok());
     // An older, longer log of the same name.
@@ -450,7 +439,7 @@ TEST_F(PtyReceiverTest, AshtechEpochsOfThreeSatellitesAreNotLogged)
     CGPSReceiver* receiver = Start(pty, 10, L"Ashtech");
     ASSERT_NE(receiver, nullptr);
     engine.m_bAttachRawData = true;
-    MarkProject project;
+    MarkProject project(3, 8);
     std::unique_ptr<CDataLog> log(CreateRawDataLog(receiver, nullptr, project));
     log->SetFilename(L"\\plain.gpb");
     log->Enable(true);

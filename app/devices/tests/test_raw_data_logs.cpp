@@ -2,6 +2,7 @@
 // header, epoch and satellite records read back byte by byte, the site lines and raw-data marks of
 // the logging hints, the ephemeris lines, the truncation of an older longer file, the binary
 // message logs, and the choice of log by receiver class.
+#include "RecordingRawLogProject.h"
 #include "ProjectRecords.h"
 
 #include "devices/RawDataLogs.h"
@@ -37,18 +38,7 @@ template <class T> T At(const std::string& bytes, size_t offset)
     return value;
 }
 
-class FakeProject : public CRawLogProject
-{
-public:
-    bool HasDocument() override { return true; }
-    std::uint32_t GetNextFeatureId() override { return 5; }
-    std::uint32_t GetNextPointId() override { return 10; }
-    void AppendRawDataMark(const CString& name, DWORD f, DWORD p, DWORD tow, DWORD week) override
-    {
-        marks.emplace_back(name.Str(), f, p, tow, week);
-    }
-    std::vector<std::tuple<std::wstring, DWORD, DWORD, DWORD, DWORD>> marks;
-};
+using FakeProject = CRecordingRawLogProject;
 
 class RawLogTest : public ::testing::Test
 {
@@ -73,7 +63,7 @@ protected:
     }
     fs::path root;
     std::string oldRoot;
-    FakeProject project;
+    FakeProject project{5, 10};
 };
 
 CGPSDataRaw Epoch(double tow, int satellites)
@@ -291,7 +281,7 @@ TEST_F(RawLogTest, BinaryMessageLogsAppendWordsAndDecodeTheWeekAndTime)
 
 TEST(RawLogChoice, LogByReceiverClass)
 {
-    FakeProject project;
+    FakeProject project{5, 10};
     int count = 0;
     const GpsReceiverFactory* table = GpsReceiverTable(count);
     const struct

@@ -221,6 +221,19 @@ TEST_F(MessageTest, ShowMessageIdLoadsTheTextAndUnknownIdsShowAnEmptyBox)
     EXPECT_TRUE(seen.IsEmpty());
 }
 
+// The message is drawn by the box, not held by a child: the test driver still finds a box by its
+// text and names the text of a box nobody answered.
+TEST_F(MessageTest, TheDrawnMessageIsWhatTheDriverMatchesAndReports)
+{
+    CTestDriver::OnText(L"the survey", [](CWnd* box) { CTestDriver::PressButton(box, IDC_MSG_NO); });
+    EXPECT_EQ(ShowMessage(L"Close the survey now?", MB_YESNO), IDNO);
+    EXPECT_EQ(CTestDriver::AnsweredCount(), 1);
+
+    ShowMessage(L"Nobody answers this.", MB_OK);
+    ASSERT_EQ(CTestDriver::Unanswered().size(), 1u);
+    EXPECT_NE(CTestDriver::Unanswered()[0].find(L"Nobody answers this."), std::wstring::npos);
+}
+
 RECT ChildRect(CWnd* dlg, int id)
 {
     RECT rc{};

@@ -198,7 +198,12 @@ TEST_F(MapAveragingTest, TrackPicture)
         Feed(ctrl, At(p[0], p[1]));
     ctrl.UpdateWindow();
     ASSERT_TRUE(CTestDriver::SaveSnapshot(&ctrl, SnapshotPath("averaging_track.png").c_str()));
-    // The newest epoch is the view's centre: its 3 x 3 mark is black there.
-    EXPECT_EQ(CTestDriver::GetPixel(&ctrl, CPoint(ctrl.m_rcMap.CenterPoint().x, ctrl.m_rcMap.CenterPoint().y)) & 0xFFFFFF,
-              0u);
+    // The newest epoch is the view's centre: the program's epoch icon (a ring with a dot, 11 pixels
+    // across) is drawn there, its dot at the centre and its ring 5 pixels to either side.
+    const CPoint centre = ctrl.m_rcMap.CenterPoint();
+    const COLORREF dot = CTestDriver::GetPixel(&ctrl, centre) & 0xFFFFFF;
+    EXPECT_EQ(dot, RGB(200, 0, 0));
+    EXPECT_EQ(CTestDriver::GetPixel(&ctrl, CPoint(centre.x - 5, centre.y)) & 0xFFFFFF, dot);
+    EXPECT_EQ(CTestDriver::GetPixel(&ctrl, CPoint(centre.x + 5, centre.y)) & 0xFFFFFF, dot);
+    EXPECT_EQ(CTestDriver::GetPixel(&ctrl, CPoint(centre.x, centre.y - 5)) & 0xFFFFFF, dot);
 }

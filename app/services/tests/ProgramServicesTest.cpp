@@ -236,11 +236,17 @@ TEST_F(ProgramServices, MessagesReachRealBoxes)
     EXPECT_STREQ(project.caption.GetString(), L"Write Error");
     EXPECT_TRUE(project.hasText);
 
-    // The foundation's box.
-    Seen foundation;
-    CTestDriver::OnText(L"Foundation text", answer(foundation, L"Foundation text", IDOK));
+    // The foundation's box is the program's message box (its text is drawn, not a child); its one
+    // button, OK, has the id 2.
+    CString foundationText;
+    CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                          [&](CWnd* box)
+                          {
+                              foundationText = static_cast<CMessageBoxDlg*>(box)->m_strText;
+                              CTestDriver::PressButton(box, IDCANCEL);
+                          });
     FoundationServices().ShowMessage(L"Foundation text", MB_OK);
-    EXPECT_TRUE(foundation.hasText);
+    EXPECT_STREQ(foundationText.GetString(), L"Foundation text");
 
     // The coordinate system's "don't ask again" box is the program's message box: ticking its
     // check box negates the answer (OK, whose button has the id 2).

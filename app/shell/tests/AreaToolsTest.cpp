@@ -359,7 +359,7 @@ TEST_F(AreaTools, BasemapAreaSplitsBetweenTwoTappedVertices)
         const int before = basemap->m_CompletionsPosted.load();
         basemap->RequestDraw();
         const auto drawn = [&]
-        { return basemap->m_CompletionsPosted.load() > before && !basemap->IsDrawing(); };
+        { return basemap->m_CompletionsPosted.load() > before && basemap->IsPictureCurrent(); };
         ASSERT_TRUE(PumpUntil(drawn, std::chrono::seconds(20)));
         for (int quiet = 0; quiet < 10; ++quiet) // a pass asked for meanwhile ends too
         {

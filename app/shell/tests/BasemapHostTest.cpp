@@ -167,6 +167,7 @@ TEST_F(ShellFixture, SideColumnTakesItsWidthFromTheMap)
     app->m_DockedAttr = false;
     app->m_ShowSatellites = false;
     app->m_ShowLegend = true;
+    layer->m_Shown = true; // ticked in Map Layers: only a drawn layer has a legend beside the map
     basemap->SetActiveLayer(layer, false);
     auto* theme = dynamic_cast<CTheme*>(&layer->GetTheme());
     ASSERT_NE(theme, nullptr);
@@ -290,7 +291,7 @@ TEST_F(ShellFixture, BasemapInfoBoxLastsUntilTheNextRepaint)
     auto waitForPass = [&](int before)
     {
         ASSERT_TRUE(
-            PumpUntil([&] { return basemap->m_CompletionsPosted.load() > before && !basemap->IsDrawing(); },
+            PumpUntil([&] { return basemap->m_CompletionsPosted.load() > before && basemap->IsPictureCurrent(); },
                       std::chrono::seconds(20)));
         CTestDriver::DispatchPending();
     };

@@ -134,7 +134,7 @@ protected:
     void WaitForPass(int before)
     {
         ASSERT_TRUE(PumpUntil(
-            [&] { return m_Basemap->m_CompletionsPosted.load() > before && !m_Basemap->IsDrawing(); },
+            [&] { return m_Basemap->m_CompletionsPosted.load() > before && m_Basemap->IsPictureCurrent(); },
             std::chrono::seconds(30)));
         CTestDriver::DispatchPending();
     }
@@ -187,12 +187,15 @@ TEST_F(BasemapUiRoad, NewProjectWithoutTheConfigurationRemovesItsLayers)
     }
 
     int asked = 0;
-    CTestDriver::OnText(L"Continue using currently loaded basemap configuration file",
-                        [&](CWnd* w)
-                        {
-                            ++asked;
-                            EndModal(w, IDNO);
-                        });
+    CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                          [&](CWnd* w)
+                          {
+                              auto* box = dynamic_cast<CMessageBoxDlg*>(w);
+                              ASSERT_NE(box, nullptr);
+                              asked += box->m_strText.Find(
+                                           L"Continue using currently loaded basemap configuration file") != -1;
+                              CTestDriver::PressButton(w, IDC_MSG_NO);
+                          });
     ASSERT_TRUE(NewProject(L"second.udf"));
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(m_Basemap->GetLayers().empty());
@@ -267,7 +270,7 @@ TEST_F(BasemapUiRoad, LegendMergeRedrawsTheMapAtOnce)
     ASSERT_EQ(theme->GetClassCount(), 1);
     // The map is drawn again at once: the basemap makes a new pass over the merged classes.
     EXPECT_TRUE(
-        PumpUntil([&] { return m_Basemap->m_CompletionsPosted.load() > before && !m_Basemap->IsDrawing(); },
+        PumpUntil([&] { return m_Basemap->m_CompletionsPosted.load() > before && m_Basemap->IsPictureCurrent(); },
                   std::chrono::seconds(20)))
         << "the map was not drawn again after the merge";
     EXPECT_EQ(theme->GetClass(0)->m_crColor, first);
@@ -403,9 +406,10 @@ TEST_F(BasemapUiRoad, MapLayersSwitchesTheGridAndZoomsToALayer)
     EXPECT_LT(t.GetMaxWorldX() - t.GetMinWorldX(), 1000.0);
 }
 
-// Active Layer Selection, docked with 6 lines and 30 characters: the application's settings
-// take them (the docked list is 30 x 7 + 14 pixels wide), the dialog shows them again, and so
-// does the program after a restart.
+// Active Layer Selection, docked with 6 lines and 8 characters: the application's settings
+// take them (the docked list is 8 x 7 + 14 pixels wide, narrower than the half of the map's room
+// that caps it on the handheld's screen), the dialog shows them again, and so does the program
+// after a restart.
 TEST_F(BasemapUiRoad, ActiveLayerSelectionSetsTheAttributeWindowForGood)
 {
     if (!HaveTool("ogr2ogr"))
@@ -421,7 +425,7 @@ TEST_F(BasemapUiRoad, ActiveLayerSelectionSetsTheAttributeWindowForGood)
                               EXPECT_EQ(CTestDriver::GetText(w, IDC_AL_WIDTH), CString(L"26"));
                               d->CheckDlgButton(IDC_AL_FLOATING, 0);
                               d->m_cbLines.SetCurSel(d->m_cbLines.FindStringExact(-1, L"6"));
-                              d->m_cbWidth.SetCurSel(d->m_cbWidth.FindStringExact(-1, L"30"));
+                              d->m_cbWidth.SetCurSel(d->m_cbWidth.FindStringExact(-1, L"8"));
                               Snapshot(w, "active_layer_docked.png");
                               PressOk(w);
                           });
@@ -429,7 +433,7 @@ TEST_F(BasemapUiRoad, ActiveLayerSelectionSetsTheAttributeWindowForGood)
     m_Map->SendMessage(WM_COMMAND, 32842, 0);
     EXPECT_TRUE(app->m_DockedAttr);
     EXPECT_EQ(app->m_AttrWinHeight, 6);
-    EXPECT_EQ(app->m_AttrWinWidth, 30);
+    EXPECT_EQ(app->m_AttrWinWidth, 8);
 
     // A tap on the first square selects it; the docked list shows its attributes at that width.
     CTestDriver::Tap(m_Map, At(601050.0, 5339050.0));
@@ -440,13 +444,13 @@ TEST_F(BasemapUiRoad, ActiveLayerSelectionSetsTheAttributeWindowForGood)
     EXPECT_TRUE(list->IsWindowVisible());
     CRect r;
     list->GetWindowRect(&r);
-    EXPECT_EQ(r.Width(), 30 * 7 + 14);
+    EXPECT_EQ(r.Width(), 8 * 7 + 14);
     Snapshot(app->GetMainFrame(), "attribute_list_docked.png");
 
     ASSERT_NO_FATAL_FAILURE(Restart());
     EXPECT_TRUE(app->m_DockedAttr);
     EXPECT_EQ(app->m_AttrWinHeight, 6);
-    EXPECT_EQ(app->m_AttrWinWidth, 30);
+    EXPECT_EQ(app->m_AttrWinWidth, 8);
 }
 
 // Image Selection's Set Display, answered Yes, gives the program the image's coordinate system

@@ -118,14 +118,16 @@ std::vector<Fix> ReadGgaFixes(const std::string& path)
     return fixes;
 }
 
-// Grid coordinates of geographic ones (degrees) by cs2cs, into the UTM zone of the demo area.
-std::vector<std::pair<double, double>> Cs2csUtm10(const std::vector<std::pair<double, double>>& lonLatDeg)
+// The pairs of numbers cs2cs gives for the pairs given, converted as its arguments say, with the
+// output format given.
+std::vector<std::pair<double, double>> RunCs2cs(const std::vector<std::pair<double, double>>& points,
+                                                const char* format, const std::string& conversion)
 {
     std::string input;
-    for (const auto& [lon, lat] : lonLatDeg)
+    for (const auto& [x, y] : points)
     {
         char row[96];
-        std::snprintf(row, sizeof row, "%.12f %.12f\n", lon, lat);
+        std::snprintf(row, sizeof row, "%.12f %.12f\n", x, y);
         input += row;
     }
     // A name of this process and call: tests that run at the same time share the temporary folder.
@@ -134,18 +136,23 @@ std::vector<std::pair<double, double>> Cs2csUtm10(const std::vector<std::pair<do
         std::filesystem::temp_directory_path() /
         ("orva-cs2cs-" + std::to_string(::getpid()) + "-" + std::to_string(++calls) + ".txt");
     std::ofstream(in) << input;
-    const std::string command =
-        "cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=10 +datum=WGS84 < " + in;
+    const std::string command = std::string("cs2cs -f ") + format + " " + conversion + " < " + in;
     std::vector<std::pair<double, double>> out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    double e = 0, n = 0, z = 0;
-    while (std::fscanf(pipe, "%lf %lf %lf", &e, &n, &z) == 3)
-        out.emplace_back(e, n);
-    ::pclose(pipe);
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        double x = 0, y = 0, z = 0;
+        while (std::fscanf(pipe, "%lf %lf %lf", &x, &y, &z) == 3)
+            out.emplace_back(x, y);
+        ::pclose(pipe);
+    }
     std::filesystem::remove(in);
     return out;
+}
+
+// Grid coordinates of geographic ones (degrees) by cs2cs, into the UTM zone of the demo area.
+std::vector<std::pair<double, double>> Cs2csUtm10(const std::vector<std::pair<double, double>>& lonLatDeg)
+{
+    return RunCs2cs(lonLatDeg, "%.6f", "+proj=longlat +datum=WGS84 +to +proj=utm +zone=10 +datum=WGS84");
 }
 
 // Degrees as the point text file writes them: packed D.MMSSss times 100.
@@ -1867,30 +1874,7 @@ namespace
 // cs2cs.
 std::vector<std::pair<double, double>> Cs2csUtm10Inverse(const std::vector<std::pair<double, double>>& grid)
 {
-    std::string input;
-    for (const auto& [e, n] : grid)
-    {
-        char row[96];
-        std::snprintf(row, sizeof row, "%.6f %.6f\n", e, n);
-        input += row;
-    }
-    static int calls = 0;
-    const std::string in =
-        std::filesystem::temp_directory_path() /
-        ("orva-cs2cs-inv-" + std::to_string(::getpid()) + "-" + std::to_string(++calls) + ".txt");
-    std::ofstream(in) << input;
-    const std::string command =
-        "cs2cs -f %.10f +proj=utm +zone=10 +datum=WGS84 +to +proj=longlat +datum=WGS84 < " + in;
-    std::vector<std::pair<double, double>> out;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        double lon = 0, lat = 0, z = 0;
-        while (std::fscanf(pipe, "%lf %lf %lf", &lon, &lat, &z) == 3)
-            out.emplace_back(lon, lat);
-        ::pclose(pipe);
-    }
-    std::filesystem::remove(in);
-    return out;
+    return RunCs2cs(grid, "%.10f", "+proj=utm +zone=10 +datum=WGS84 +to +proj=longlat +datum=WGS84");
 }
 
 // Records the check state an update handler gives a command (-1 not asked).
@@ -1912,14 +1896,7 @@ protected:
     void Restart()
     {
         Exit();
-        for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;)
-            app->GetNextDocTemplate(pos)->CloseAllDocuments(TRUE);
-        if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))
-            app->m_pMainWnd->DestroyWindow();
-        app->m_pMainWnd = nullptr;
-        if (app->m_ClassRegistered)
-            ::UnregisterClass(app->m_WindowClassName, app->m_hInstance);
-        app.reset();
+        CloseProgram();
         RegFlushKey(HKEY_CURRENT_USER);
         MSG msg;
         while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
@@ -2128,7 +2105,7 @@ TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughThe
                           });
     // Map Grid Options: lines every 20 m, aligned on a point picked in Point Select.
     CMapGrid& grid = GetMapApp().m_MapGrid;
-    grid.m_bShow = true;
+    grid.m_bShow = false; // the point is picked away from the data, wherever the grid lines fall
     grid.m_nStyle = 1;
     grid.m_bShowHorizontal = grid.m_bShowVertical = true;
     grid.m_nSpacingMode = 1;
@@ -2143,6 +2120,7 @@ TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughThe
     Settle();
     CPoint pick;
     ASSERT_TRUE(BlankPoint(pick, 12));
+    grid.m_bShow = true;
     double px = 0, py = 0;
     map->DeviceToWorld(pick.x, pick.y, px, py);
     px += 0.37; // not on a pixel's corner nor on a multiple of the spacing

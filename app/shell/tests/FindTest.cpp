@@ -337,7 +337,7 @@ TEST_F(FindInProgram, GoToShowsTheRecordBesideTheAttributeListAndRefreshDrawsEve
         map->UpdateWindow();
         CTestDriver::DispatchPending();
         ASSERT_TRUE(
-            PumpUntil([&] { return basemap->m_CompletionsPosted.load() > before && !basemap->IsDrawing(); },
+            PumpUntil([&] { return basemap->m_CompletionsPosted.load() > before && basemap->IsPictureCurrent(); },
                       std::chrono::seconds(30)))
             << "the basemap pass did not end";
         CTestDriver::DispatchPending();

@@ -1,5 +1,6 @@
 // The headless program of the shell's tests.
 #include "ShellTestUtil.h"
+#include "shell/ShellMain.h"
 
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
@@ -67,19 +68,14 @@ void ShellFixture::SetUp()
     app->SetRegistryKey(L"Kelvanestromveldish");
 }
 
+void ShellFixture::CloseProgram()
+{
+    EndEmbeddedProgram(app);
+}
+
 void ShellFixture::TearDown()
 {
-    if (app)
-    {
-        for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;)
-            app->GetNextDocTemplate(pos)->CloseAllDocuments(TRUE);
-        if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))
-            app->m_pMainWnd->DestroyWindow();
-        app->m_pMainWnd = nullptr;
-        if (app->m_ClassRegistered)
-            ::UnregisterClass(app->m_WindowClassName, app->m_hInstance);
-        app.reset();
-    }
+    CloseProgram();
     GetProjectApp().m_strProjectPath.Empty();
     CTestDriver::Reset();
 }

@@ -128,6 +128,8 @@ class ShellFixture : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Closes the documents and the main window and destroys the application object.
+    void CloseProgram();
     // Start-up as far as the main window: folders, settings, template, empty document.
     void StartFrame();
     // The whole start-up, InitInstance as main() runs it, without a GPS and with the Settings and
