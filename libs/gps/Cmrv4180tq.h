@@ -33,6 +33,7 @@ public:
     void QueryDgpsMode() override;
     void SetDgpsMode(DgpsMode mode) override;
     void QueryOmniStar() override;
+    // This board has no DGPS status message to switch: the request is answered by doing nothing.
     void DgpsStatusMsg(bool) override {}
     void QueryLbandSatellites() override { QueryOmniStar(); }
     void SetLbandFrequency(double mhz, int bitRate) override;

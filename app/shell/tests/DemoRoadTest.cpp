@@ -23,6 +23,7 @@
 #include "logging/CSelectFeatureToLogDlg.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/MapApp.h"
+#include "foundation/CColorButton.h"
 #include "project/CAttributeDef.h"
 #include "project/CFeatureType.h"
 #include "attributes/AttributeForm.h"
@@ -2096,11 +2097,18 @@ TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughThe
     Command(ID_FOLLOW_GPS);
     EXPECT_TRUE(app->m_FollowLocation);
 
-    // Redlining Options from Map Layers: width 5.
+    // Redlining Options from Map Layers: width 5, and the colour the colour button now shows.
+    const COLORREF redline = RGB(0, 0, 255);
+    ASSERT_NE(app->m_RedliningColor, redline);
     CTestDriver::OnDialog(IDD_REDLINE_OPTIONS,
-                          [](CWnd* w)
+                          [&](CWnd* w)
                           {
                               static_cast<CComboBox*>(w->GetDlgItem(IDC_REDLINE_WIDTH))->SetCurSel(4);
+                              // The colour the palette of the colour button gives.
+                              auto* colour = dynamic_cast<CColorButton*>(
+                                  CWnd::FromHandlePermanent(w->GetDlgItem(IDC_REDLINE_COLOR)->m_hWnd));
+                              ASSERT_NE(colour, nullptr);
+                              colour->SetColor(redline);
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     // Map Grid Options: lines every 20 m, aligned on a point picked in Point Select.
@@ -2165,6 +2173,7 @@ TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughThe
     Command(ID_MAP_LAYERS);
     // OK applied the pages (a page that fails its check keeps the dialog open and applies none).
     EXPECT_EQ(app->m_RedliningWidth, 5);
+    EXPECT_EQ(app->m_RedliningColor, redline);
     EXPECT_EQ(grid.m_nAlignment, 1);
     // The dialogs' coordinate edits round the position to their display precision.
     EXPECT_NEAR(grid.m_dAlignLat, picked[0].second, 1e-4);
@@ -2182,6 +2191,7 @@ TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughThe
     EXPECT_TRUE(app->m_FollowLocation);
     EXPECT_EQ(followChecked(ID_FOLLOW_GPS), 1);
     EXPECT_EQ(app->m_RedliningWidth, 5);
+    EXPECT_EQ(app->m_RedliningColor, redline);
     EXPECT_TRUE(GetMapApp().m_MapGrid.m_bShow);
     EXPECT_EQ(GetMapApp().m_MapGrid.m_nAlignment, 1);
     EXPECT_NEAR(GetMapApp().m_MapGrid.m_dAlignLat, picked[0].second, 1e-4);
@@ -2228,7 +2238,7 @@ TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughThe
         CTestDriver::StylusMove(map, from + CPoint(0, y));
     CTestDriver::StylusUp(map, from + CPoint(0, 40));
     Settle();
-    const COLORREF pen = app->m_RedliningColor;
+    const COLORREF pen = redline;
     int widest = 0;
     for (int y = 10; y <= 30; y += 5)
     {

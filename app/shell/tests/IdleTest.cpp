@@ -1,7 +1,8 @@
 // The program at rest: the real orvafield on a real X server (Xvfb) with the on-screen display,
 // the demo project open and the emulated GPS playing its walk at one fix a second. With nobody
 // touching it, it must wait for messages, timers and display events rather than spin: over 10 s
-// all its threads together may use at most 0.2 s of processor time. Skips when Xvfb is missing.
+// all its threads together may use at most 0.2 s of processor time (1 s in an instrumented build).
+// Skips when Xvfb is missing.
 #include "ProcessUtil.h"
 
 #include "core/Messages.h"
@@ -112,6 +113,16 @@ std::map<std::string, long long> ThreadTicks(pid_t pid)
 }
 } // namespace
 
+// The processor time a program at rest may use in 10 s: the fixes of the walk and the cursor's
+// blink. An instrumented build spends several times the processor time on the same work, so its
+// limit is wider; a program that never rests (a busy loop, the map drawn anew at every tick) uses
+// whole seconds either way.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kRestLimit = 1.0;
+#else
+constexpr double kRestLimit = 0.2;
+#endif
+
 TEST(ShellIdleTest, ProgramOnScreenWithGpsRestsWhenNothingChanges)
 {
     Xvfb x;
@@ -153,7 +164,7 @@ TEST(ShellIdleTest, ProgramOnScreenWithGpsRestsWhenNothingChanges)
         const long long start = CpuTicks(stat);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const long long end = CpuTicks(stat);
-        if (start < 0 || end < 0 || static_cast<double>(end - start) / tick <= 0.2 * 2 / 10)
+        if (start < 0 || end < 0 || static_cast<double>(end - start) / tick <= kRestLimit * 2 / 10)
             break;
     }
     const long long before = CpuTicks(stat);
@@ -173,7 +184,7 @@ TEST(ShellIdleTest, ProgramOnScreenWithGpsRestsWhenNothingChanges)
             busy << "  thread " << thread << ": " << used << " ticks\n";
     }
     std::cout << "processor time at rest: " << seconds << " s in 10 s\n";
-    EXPECT_LE(seconds, 0.2) << "processor time in 10 s at rest, by thread:\n" << busy.str();
+    EXPECT_LE(seconds, kRestLimit) << "processor time in 10 s at rest, by thread:\n" << busy.str();
     ::kill(program.Pid(), SIGTERM);
     program.Wait(std::chrono::seconds(20));
     RemoveChildEnv(env);
