@@ -139,7 +139,6 @@ CBenchProject& Project(int features)
     auto& p = projects[features];
     if (!p)
         p = std::make_unique<CBenchProject>(features);
-    SetExportShell(p.get());
     return *p;
 }
 
@@ -170,7 +169,7 @@ template <class Exporter> void RunExport(benchmark::State& state, bool oneFile, 
         state.PauseTiming();
         const CString folder = FreshFolder(folderName);
         state.ResumeTiming();
-        Exporter e;
+        Exporter e(project);
         e.SetFolder(folder);
         e.SetFileName(L"all");
         e.SetSelection(project.selection.data(), project.count, project.count, project.count);

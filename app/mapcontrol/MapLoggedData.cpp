@@ -591,9 +591,13 @@ void CMapControl::RenderLoggedPass(CDC* dc, const CTransformer& transformer, con
     const bool hollow = !options.GetFill() && symbolCount > 250;
     const CRect2D view = transformer.GetClipRect();
     CPen defaultPen(PS_SOLID, options.GetWidth(false), options.GetColor(false));
-    const bool consultTypes = AnyIconSymbolsUsed();
-    const bool arrows = options.GetLineDirections();
     const COrvaFieldDoc* doc = app.GetActiveDoc();
+    // The types are consulted when one of them has an icon symbol, and also when one of them draws
+    // its features in a colour of its own or by theme: a library without icons would otherwise draw
+    // its feature-specific and themed features in the default colour at every full redraw, while
+    // the feature just logged shows its own colour.
+    const bool consultTypes = AnyIconSymbolsUsed() || (doc && !doc->AllFeaturesUseDefaultDisplay());
+    const bool arrows = options.GetLineDirections();
     std::vector<CSymbolAt> symbols;
     symbols.reserve(256);
 

@@ -575,11 +575,6 @@ TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
         CMainSettingsDlg dlg(app->GetMainFrame());
         ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
     }
-    // The map draws logged features by their types' symbology only while some type of the
-    // library has an icon symbol.
-    CFeatureType* plot = nullptr;
-    ASSERT_TRUE(GetProjectApp().m_Features.Lookup(L"Plot", plot));
-    plot->m_nIconSymbol = 1;
     COrvaFieldDoc* doc = app->GetActiveDoc();
     // Two structures, a gate and a well, 200 m apart.
     const std::pair<const wchar_t*, double> logged[] = {{L"Gate", 16.300}, {L"Well", 16.303}};
@@ -630,13 +625,17 @@ TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
                                     CTestDriver::DispatchPending();
                                     // The menu's five items, in order.
                                     EXPECT_EQ(settings->m_Theme.GetClassCount(), 5);
+                                    // The gate's and the well's classes in colours and sizes of
+                                    // their own (as the class editor sets them): blue and green,
+                                    // unlike the map's black labels and red last-logged ring.
                                     for (int i = 0; i < settings->m_Theme.GetClassCount(); ++i)
                                     {
-                                        const CThemeClass* c = settings->m_Theme.GetClass(i);
+                                        CThemeClass* c = settings->m_Theme.GetClass(i);
                                         if (c->GetValue() == L"GATE")
-                                            gate = c->m_crColor;
+                                            gate = c->m_crColor = RGB(0, 0, 255);
                                         if (c->GetValue() == L"WELL")
-                                            well = c->m_crColor;
+                                            well = c->m_crColor = RGB(0, 160, 0);
+                                        c->m_nSize = 8; // larger than the ring's centre
                                     }
                                     Snapshot(s, "theme_settings_computed.png");
                                     PressOk(s);
@@ -705,8 +704,34 @@ TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
     ASSERT_TRUE(back.ReadThmFile(attribute->m_pTheme->m_strPath));
     EXPECT_EQ(back.GetClassCount(), 5);
 
-    // The logged structures took their classes; the map draws each in its colour.
+    // The logged structures took their classes; the map, drawn anew in full, shows each in its
+    // colour (no type of the library has an icon symbol).
     EXPECT_EQ(structures[0]->m_crColor, gate);
     EXPECT_EQ(structures[1]->m_crColor, well);
+    CMapControl* map = View()->GetMap();
+    ASSERT_NE(map, nullptr);
+    map->SendMessage(WM_COMMAND, 32827, 0); // Zoom Everything
+    map->SendMessage(WM_COMMAND, 32871, 0); // Refresh
+    const auto colourNear = [&](const CUdfFeatureRecord* f, COLORREF colour)
+    {
+        const CUdfPointRecord* p = f->m_Points.GetHead();
+        double x = 0, y = 0, h = 0;
+        if (!LatLonToGrid(p->m_dLatitude, p->m_dLongitude, 0, x, y, h, true))
+            return false;
+        return PumpUntil(
+            [&]
+            {
+                map->UpdateWindow();
+                const CPoint at = map->GetTransformer().WorldToDevice(x, y);
+                for (int dy = -3; dy <= 3; ++dy)
+                    for (int dx = -3; dx <= 3; ++dx)
+                        if (CTestDriver::GetPixel(map, at + CPoint(dx, dy)) == colour)
+                            return true;
+                return false;
+            },
+            std::chrono::seconds(10));
+    };
+    EXPECT_TRUE(colourNear(structures[0], gate)) << "the gate is not drawn in its class colour";
+    EXPECT_TRUE(colourNear(structures[1], well)) << "the well is not drawn in its class colour";
     Snapshot(app->GetMainFrame(), "themed_structures.png");
 }
