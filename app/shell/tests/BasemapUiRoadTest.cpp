@@ -240,6 +240,10 @@ TEST_F(BasemapUiRoad, LegendMergeRedrawsTheMapAtOnce)
     const COLORREF first = theme->GetClass(0)->m_crColor, second = theme->GetClass(1)->m_crColor;
     ASSERT_NE(first, second);
     ASSERT_TRUE(theme->ApplyToLayer(*m_Layer));
+    // As after the layer's dialogs: the layer, loaded before its theme was on, is loaded again
+    // with elements that carry their class's colours.
+    m_Basemap->ReloadLayers();
+    ASSERT_TRUE(m_Layer->m_Loaded && m_Layer->m_LoadedWithTheme);
     app->m_ShowLegend = true;
     app->m_ShowSatellites = false;
     app->m_DockedAttr = false;
@@ -247,6 +251,11 @@ TEST_F(BasemapUiRoad, LegendMergeRedrawsTheMapAtOnce)
     ShowBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0));
     CViewPanel& panel = View()->m_Panel;
     ASSERT_TRUE(panel.m_bLegendShown);
+    // Each square is filled with its class's colour (the layer is loaded again with its theme).
+    m_Map->SendMessage(WM_COMMAND, 32871, 0); // Refresh
+    const CPoint inSecond = At(601150.0, 5339050.0);
+    EXPECT_TRUE(ShowsColour(At(601050.0, 5339050.0), first)) << "the first square is not in its class colour";
+    EXPECT_TRUE(ShowsColour(inSecond, second)) << "the second square is not in its class colour";
     Snapshot(app->GetMainFrame(), "legend_before_merge.png");
 
     // The first class's text row, tapped right of its symbol, opens the menu.
@@ -274,6 +283,7 @@ TEST_F(BasemapUiRoad, LegendMergeRedrawsTheMapAtOnce)
                   std::chrono::seconds(20)))
         << "the map was not drawn again after the merge";
     EXPECT_EQ(theme->GetClass(0)->m_crColor, first);
+    EXPECT_TRUE(ShowsColour(inSecond, first)) << "the second square keeps the colour of its merged class";
     Snapshot(app->GetMainFrame(), "legend_merge.png");
 }
 
