@@ -447,11 +447,14 @@ bool TIFFImage::ReadArrayASCII(const IFDEntry& entry)
     m_GeoText.clear();
     if (entry.m_nCount == 0)
         return false;
+    // A text that runs off the file is refused before its buffer is made: a lying count would
+    // otherwise allocate and clear gigabytes.
+    if (entry.IsOffset() && entry.GetValueOffset() + static_cast<std::uint64_t>(entry.m_nCount) > m_nFileSize)
+        return false;
     std::vector<char> text(entry.m_nCount + 1u, '\0');
     if (entry.IsOffset())
     {
-        if (entry.GetValueOffset() + static_cast<std::uint64_t>(entry.m_nCount) > m_nFileSize ||
-            ReadAt(entry.GetValueOffset(), text.data(), entry.m_nCount) != entry.m_nCount)
+        if (ReadAt(entry.GetValueOffset(), text.data(), entry.m_nCount) != entry.m_nCount)
             return false;
     }
     else

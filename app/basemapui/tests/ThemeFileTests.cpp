@@ -4,6 +4,7 @@
 #include "BasemapUiTestUtil.h"
 
 #include <chrono>
+#include <ctime>
 
 namespace
 {
@@ -126,9 +127,9 @@ TEST(ThemeFile, HandWrittenFilesLoadAsTheKeysSay)
         const std::wstring path = folder + L"h" + std::to_wstring(n++) + L".thm";
         WriteText(Host(path), row.text);
         CTheme t;
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();
         ASSERT_TRUE(t.ReadThmFile(path.c_str())) << row.text;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 20.0) << "processor seconds";
         std::vector<std::string> got;
         for (int i = 0; i < t.GetClassCount(); ++i)
         {
@@ -146,20 +147,21 @@ TEST(ThemeFile, HandWrittenFilesLoadAsTheKeysSay)
 }
 
 // A short file that states 10,000 classes gives a theme of 10,000 classes, written back as
-// 60,000 keys: both in seconds (the file's keys are found by index, not by a search of all keys).
+// 60,000 keys: both in seconds of processor time (the file's keys are found by index, not by a
+// search of all keys).
 TEST(ThemeFile, TenThousandClassesAreReadAndWrittenInSeconds)
 {
     Root();
     const std::wstring folder = Folder("thmbig");
     WriteText(Host(folder + L"in.thm"), "[CLASSES]\nTHM_NUM_CLASSES=10000\nTHM_LOW_9999=4.5\n");
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     CTheme t;
     ASSERT_TRUE(t.ReadThmFile((folder + L"in.thm").c_str()));
     ASSERT_EQ(t.GetClassCount(), 10000);
     ASSERT_TRUE(t.WriteThmFile((folder + L"out.thm").c_str()));
     CTheme back;
     ASSERT_TRUE(back.ReadThmFile((folder + L"out.thm").c_str()));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 30.0) << "processor seconds";
     ASSERT_EQ(back.GetClassCount(), 10000);
     EXPECT_DOUBLE_EQ(back.GetClass(9999)->m_dLow, 4.5);
     EXPECT_DOUBLE_EQ(back.GetClass(9998)->m_dLow, 0.0);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -142,8 +143,9 @@ TEST(IniFile, UnicodeFilesRoundTrip)
     EXPECT_EQ(in.GetString(L"HEADER", L"DESCRIPTION", L""), CString(L"Caf\u00E9 \u4E2D"));
 }
 
-// A large file is read and written back in time linear in its keys: 100,000 keys in seconds even
-// under the sanitizers (a search of every key for each new one took minutes). A repeated key later
+// A large file is read and written back in time linear in its keys: 100,000 keys in seconds of
+// processor time even under the sanitizers (a search of every key for each new one took minutes);
+// processor time, not the clock, so that a busy machine does not fail it. A repeated key later
 // in the file still replaces the earlier value in its place.
 TEST(IniFile, AHundredThousandKeysAreReadAndWrittenInSeconds)
 {
@@ -155,14 +157,14 @@ TEST(IniFile, AHundredThousandKeysAreReadAndWrittenInSeconds)
         text += "K" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
     text += "[T]\r\nonly=1\r\n[S]\r\nK5=again\r\n";
     WriteText(path, text);
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     CIniFile ini(path, false);
     ASSERT_TRUE(ini.Read());
     ASSERT_TRUE(ini.SetString(L"S", L"K99999", L"last", false));
     ASSERT_TRUE(ini.Write());
     CIniFile back(path, false);
     ASSERT_TRUE(back.Read());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 30.0) << "processor seconds";
     EXPECT_EQ(back.GetSectionCount(), 2);
     EXPECT_EQ(back.GetString(L"S", L"K5", L""), CString(L"again"));
     EXPECT_EQ(back.GetInt(L"S", L"K77777", -1), 77777 * 7);

@@ -124,6 +124,9 @@ TEST_F(SettingsEffects, ComPageChangeReachesTheRunningPortAtOnce)
 {
     devtest::PtyPeer before(31), after(32);
     ASSERT_TRUE(before.Ok() && after.Ok());
+    // No receiver is attached: the program may say so while the test runs; that is not the point.
+    CTestDriver::OnText(L"Unable to communicate with the GPS receiver",
+                        [](CWnd* w) { CTestDriver::PressButton(w, IDCANCEL); }, 0);
     CSerialInputPort& port = UserSerialPort(0);
     port.m_nPort = 31;
     port.m_nBaud = 4800;
@@ -203,15 +206,19 @@ TEST_F(SettingsEffects, SettingsCommandChecksProjectionsEvenWithTheWarningOff)
     ShellServices().showSettingsDialog = nullptr;
     InstallShellServices();
     CTestDriver::OnDialog(IDD_SETTINGS, PressOk);
+    // Every message box of the command is answered; the warning must be among them.
     CString shown;
-    CTestDriver::OnDialog(IDD_MESSAGEBOX,
-                          [&](CWnd* w)
-                          {
-                              shown = static_cast<CMessageBoxDlg*>(w)->m_strText;
-                              CTestDriver::PressButton(w, IDCANCEL);
-                          });
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            shown += static_cast<CMessageBoxDlg*>(w)->m_strText + L"\n";
+            CTestDriver::PressButton(w, IDCANCEL);
+        },
+        0);
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
-    EXPECT_NE(shown.Find(L"1 layer(s) have no projection setting."), -1) << "no warning after Settings";
+    EXPECT_NE(shown.Find(L"1 layer(s) have no projection setting."), -1)
+        << "no warning after Settings: " << std::string(shown.Str().begin(), shown.Str().end());
     EXPECT_NE(shown.Find(L"plain.tif"), -1);
     app->WriteProfileInt(L"View", L"DONTShowProjectionWarning", 0);
     app->ChangeImages([](CImageSequence& images) { images.RemoveAll(); });

@@ -11,6 +11,8 @@
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -140,6 +142,9 @@ TEST(AckDialog, WaitOutcomes)
             app.m_pMainWnd = &main;
 
         Seen seen;
+        // Set once the dialog was looked at: the acknowledgement is sent only then, so that on a
+        // busy machine the wait does not end before this thread has seen its dialog.
+        std::atomic<bool> looked{false};
         // Runs on this thread while WriteAck waits.
         CMessageWindow stage;
         stage.Create(
@@ -170,6 +175,7 @@ TEST(AckDialog, WaitOutcomes)
                 }
                 if (c.close != Close::None)
                     seen.hiddenAfterClose = ::IsWindow(dlg->m_hWnd) && !dlg->IsWindowVisible();
+                looked = true;
                 return 0;
             });
 
@@ -183,7 +189,12 @@ TEST(AckDialog, WaitOutcomes)
                 for (const auto& chunk : pty.ReadFor(150))
                     written += chunk.bytes;
                 if (c.ack)
+                {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                    while (!looked && std::chrono::steady_clock::now() < until)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     pty.Write("$PASHR,ACK*3D\r\n$GPGSA,A,1,,,,,,,,,,,,,,,*1E\r\n");
+                }
             });
         const auto start = std::chrono::steady_clock::now();
         const bool got = receiver->WriteAck(L"$PASHS,RST\r\n", true, c.timeoutMs);

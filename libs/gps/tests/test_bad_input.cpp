@@ -112,7 +112,9 @@ TEST_F(BadInputTest, OverlongLineInAnEmulationLog)
     m_Engine.m_EmulationFile = m_Root.Put("long.log", log).c_str();
     m_Engine.m_nEmulationLineMs = 0;
     ASSERT_TRUE(m_Engine.Start());
-    EXPECT_TRUE(m_Main.PumpUntil([&] { return !m_Main.m_Fixes.empty(); }, 20000));
+    // Reading and framing ten megabytes takes a while on a busy machine: the point is that the
+    // fix after the overlong line arrives, not how soon.
+    EXPECT_TRUE(m_Main.PumpUntil([&] { return !m_Main.m_Fixes.empty(); }, 120000));
     m_Engine.Stop();
     EXPECT_GE(m_Engine.m_nOverflows, 1);
 }

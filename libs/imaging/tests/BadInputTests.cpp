@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ctime>
 
 using namespace imgtest;
 
@@ -127,8 +128,12 @@ TEST(BadInput, LyingDirectoryCountsAndOffsets)
     w.Raw(33922, 12, 1000000000u, 8);
     w.Raw(34737, 2, 3000000000u, 8);
     w.Raw(320, 3, 0xFFFFFFFFu, 8);
+    // Lying counts cost nothing: a text of three billion bytes past the end was once allocated
+    // and cleared before its end was checked (seconds of processor time, gigabytes of memory).
+    const std::clock_t start = std::clock();
     EXPECT_EQ(Exercise("lie5.tif", w.Finish(), &opened), 0);
     EXPECT_TRUE(opened) << "bad entries keep their defaults and the open goes on";
+    EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 5.0) << "processor seconds";
 }
 
 TEST(BadInput, HugeSizesAreRefusedAtOpen)

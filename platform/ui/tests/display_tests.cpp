@@ -296,7 +296,10 @@ TEST_F(DisplayTest, BadInputIsDroppedAndTheQueueStaysBounded)
         }
     }
     ASSERT_TRUE(AfxFlushDisplay(30000));
-    EXPECT_LE(CTestDriver::DispatchPending(), 2);
+    // Only the stylus messages count: a paint or a timer may also be waiting on a busy machine.
+    g_seen.clear();
+    CTestDriver::DispatchPending();
+    EXPECT_LE(g_seen.size(), 2u);
     // The latest move is delivered once the earlier one is taken, then the release.
     Mouse(SDL_MOUSEBUTTONUP, 60, 94);
     Pump();
