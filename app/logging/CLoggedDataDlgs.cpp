@@ -400,6 +400,8 @@ BOOL CPointInfoPage::OnInitDialog()
 {
     CTabPageDlg::OnInitDialog();
     m_List.SubclassDlgItem(IDC_FEATURE_LIST, this);
+    m_NorthCaption.SubclassDlgItem(IDC_NORTHING_CAPTION, this);
+    m_EastCaption.SubclassDlgItem(IDC_EASTING_CAPTION, this);
     m_List.InsertColumn(0, LoggingString(IDS_NAME_COLUMN), LVCFMT_LEFT, 90);
     m_List.InsertColumn(1, LoggingString(IDS_ID_COLUMN), LVCFMT_LEFT, 26);
     m_List.InsertColumn(2, LoggingString(IDS_DATE_COLUMN), LVCFMT_LEFT, 70);

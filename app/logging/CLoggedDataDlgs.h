@@ -100,6 +100,9 @@ public:
     CUdfFeatureRecord* FeatureOfCurrent() const;
 
     CReportListCtrl m_List;
+    // The captions of the position follow the coordinate display mode ("Lat:"/"North:", ...).
+    CNorthingCaption m_NorthCaption;
+    CEastingCaption m_EastCaption;
     std::vector<CUdfPointRecord*> m_Points;
     CUdfFeatureRecord* m_pFeature = nullptr;
     CUdfPointRecord* m_pCurrent = nullptr;

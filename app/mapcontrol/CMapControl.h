@@ -464,6 +464,9 @@ public:
     CRect m_rcLegend;
     CRect m_rcBanner;
     CRect m_rcLayerBox; // the active-layer box (the coordinate box stays in m_rcMeasure)
+    // The coordinate box as last drawn on the screen, empty while it is not shown: the banner
+    // keeps clear of it.
+    CRect m_rcCoordBox;
     bool m_bDisplayLimited = false;
     bool m_bDisplayDisabled = false;
     int m_nDisplayLimit = 0;

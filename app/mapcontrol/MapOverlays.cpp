@@ -331,6 +331,7 @@ void CMapControl::DrawFurniture(CDC* dc, const CTransformer& transformer, const 
 {
     if (!dc)
         return;
+    m_rcCoordBox.SetRectEmpty();
     if (m_nControlKind == 0)
         DrawMapGrid(dc, transformer, client);
     if (m_bMeasuring)
@@ -454,6 +455,7 @@ void CMapControl::DrawCoordinateBox(CDC* dc, const CTransformer&, const CRect& c
     box.right = box.left + w;
     box.bottom = box.top + h;
     DrawTextBox(dc, box, box, text, m_rcMeasure);
+    m_rcCoordBox = box;
     dc->SelectObject(oldFont);
 }
 
@@ -510,6 +512,15 @@ void CMapControl::DrawBanner(CDC* dc, const CString& text, COLORREF colour)
     dc->DrawText(text, &r, DT_CALCRECT | DT_NOPREFIX);
     r.OffsetRect((m_rcClient.Width() - r.Width()) / 2, 0);
     r.InflateRect(3, 1);
+    // The banner stays at the top, centred, unless it would cover the coordinate box at the top
+    // left: it then starts right of the box when it fits there, and otherwise just below it.
+    if (!m_rcCoordBox.IsRectEmpty() && CRect().IntersectRect(&r, &m_rcCoordBox))
+    {
+        if (m_rcCoordBox.right + 2 + r.Width() <= m_rcClient.right)
+            r.OffsetRect(m_rcCoordBox.right + 2 - r.left, 0);
+        else
+            r.OffsetRect(0, m_rcCoordBox.bottom + 2 - r.top);
+    }
     CBrush brush(colour);
     CBrush* oldBrush = dc->SelectObject(&brush);
     CGdiObject* oldPen = dc->SelectStockObject(BLACK_PEN);

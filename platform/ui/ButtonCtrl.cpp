@@ -291,28 +291,31 @@ struct ButtonState
             int box = 13;
             int top = rc.top + (rc.bottom - rc.top - box) / 2;
             RECT br{rc.left, top, rc.left + box, top + box};
+            // A disabled box, its outline and its mark are greyed like the text.
+            const int ink = enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT;
             if (IsRadio())
             {
-                HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+                HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(ink));
+                HGDIOBJ oldPen = ::SelectObject(dc, pen);
                 HGDIOBJ oldBrush =
                     ::SelectObject(dc, ::GetSysColorBrush(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
                 ::Ellipse(dc, br.left, br.top, br.right, br.bottom);
                 if (check == BST_CHECKED)
                 {
-                    ::SelectObject(dc, ::GetStockObject(BLACK_BRUSH));
+                    ::SelectObject(dc, ::GetSysColorBrush(ink));
                     ::Ellipse(dc, br.left + 4, br.top + 4, br.right - 4, br.bottom - 4);
                 }
                 ::SelectObject(dc, oldBrush);
                 ::SelectObject(dc, oldPen);
+                ::DeleteObject(pen);
             }
             else
             {
                 FillSys(dc, br, check == BST_INDETERMINATE || !enabled ? COLOR_BTNFACE : COLOR_WINDOW);
-                FrameSys(dc, br, COLOR_WINDOWFRAME);
+                FrameSys(dc, br, enabled ? COLOR_WINDOWFRAME : COLOR_GRAYTEXT);
                 if (check != BST_UNCHECKED)
                 {
-                    HPEN pen =
-                        ::CreatePen(PS_SOLID, 1, ::GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+                    HPEN pen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(ink));
                     HGDIOBJ oldPen = ::SelectObject(dc, pen);
                     for (int d = 0; d < 3; ++d)
                     {

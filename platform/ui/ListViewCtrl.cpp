@@ -402,6 +402,27 @@ struct ListViewState
         int y = HeaderHeight() + (i - top) * h;
         return RECT{-scrollX, y, TotalWidth() - scrollX, y + h};
     }
+    // Where row i's label (its sub-item 0) is shown: the cell of the column that holds it, as
+    // the columns are scrolled now, right of the row's image; the whole row without columns.
+    RECT LabelRect(int i) const
+    {
+        RECT r = RowRect(i);
+        if (!Report() || columns.empty())
+            return r;
+        int col = 0;
+        for (size_t c = 0; c < columns.size(); ++c)
+            if (columns[c].subItem == 0)
+            {
+                col = static_cast<int>(c);
+                break;
+            }
+        r.left = ColumnLeft(col) - scrollX;
+        r.right = r.left + columns[static_cast<size_t>(col)].cx;
+        int cx = 0, cy = 0;
+        if (images[LVSIL_SMALL] && ::ImageList_GetIconSize(images[LVSIL_SMALL], &cx, &cy))
+            r.left = std::min<LONG>(r.right, r.left + cx);
+        return r;
+    }
     int ColumnLeft(int col) const
     {
         int x = 0;
@@ -663,13 +684,14 @@ struct ListViewState
             EndEdit(false);
         if (!Valid(i) || !(Style() & LVS_EDITLABELS))
             return nullptr;
-        // The edit control exists before the parent is asked, so that it can take it over.
+        // The edit control exists before the parent is asked, so that it can take it over; it
+        // gets its place and size over the label only once the parent has answered, so that an
+        // editor taken over sees the size change and can keep a place of its own.
         std::wstring current = CellText(i, 0);
-        RECT r = RowRect(i);
-        int w = columns.empty() ? r.right - r.left : columns[0].cx;
+        const RECT r = LabelRect(i);
         editItem = i;
         edit = ::CreateWindowEx(0, WC_EDIT, current.c_str(), WS_CHILD | WS_BORDER | ES_AUTOHSCROLL, r.left,
-                                r.top, w, r.bottom - r.top, hwnd, nullptr, nullptr, nullptr);
+                                r.top, 0, 0, hwnd, nullptr, nullptr, nullptr);
         if (!edit)
         {
             editItem = -1;
@@ -682,6 +704,9 @@ struct ListViewState
         di.item.pszText = current.data();
         di.item.lParam = OwnerData() ? 0 : rows[static_cast<size_t>(i)].param;
         const bool vetoed = NotifyParent(hwnd, &di.hdr, LVN_BEGINLABELEDIT) != 0;
+        if (!vetoed && edit && ::IsWindow(edit))
+            ::SetWindowPos(edit, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
         return ShowLabelEditor(edit, editItem, -1, vetoed) ? edit : nullptr;
     }
 
@@ -1438,9 +1463,11 @@ struct ListViewState
             if (p.y >= HeaderHeight())
                 drag.Down(p, top, scrollX);
             // A tap on the label of the item that is already selected and focused edits it
-            // (LVS_EDITLABELS), once the time for a double tap has passed.
+            // (LVS_EDITLABELS), once the time for a double tap has passed. A list that selects
+            // whole rows takes a tap on any of the row's cells for one on its label.
             pendingEdit = -1;
-            if (i >= 0 && hadFocus && sub == 0 && (Style() & LVS_EDITLABELS) && flags == LVHT_ONITEMLABEL &&
+            const bool onLabel = sub == 0 || (Report() && (exStyle & LVS_EX_FULLROWSELECT));
+            if (i >= 0 && hadFocus && onLabel && (Style() & LVS_EDITLABELS) && flags == LVHT_ONITEMLABEL &&
                 (StateRef(i) & (LVIS_SELECTED | LVIS_FOCUSED)) == (LVIS_SELECTED | LVIS_FOCUSED))
             {
                 pendingEdit = i;

@@ -385,7 +385,10 @@ struct TabState
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS;
         case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:
         {
+            // A quick second tap arrives as a double tap (the class asks for them): on an arrow
+            // it moves the row once more, as every tap does.
             const CPoint p(lParam);
             if (Scrolling())
             {
@@ -396,6 +399,8 @@ struct TabState
                     return 0;
                 }
             }
+            if (msg == WM_LBUTTONDBLCLK)
+                return 0;
             int i = HitTest(p);
             if (!(Style() & TCS_FOCUSNEVER))
                 ::SetFocus(hwnd);

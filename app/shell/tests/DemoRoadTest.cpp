@@ -1965,6 +1965,63 @@ protected:
 };
 } // namespace
 
+// With GPS emulation on (as the demo plays its log) the map shows the "GPS Emulation" banner at
+// its top and, once a manual position is tapped, the coordinate box at its top left: the two stay
+// apart in both coordinate displays, the box's outline whole and the banner's too.
+TEST_F(MapSettingsRoad, EmulationBannerLeavesTheCoordinateBoxWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    ASSERT_TRUE(GetMapApp().IsGpsEmulation());
+    CMapControl* map = Map();
+    ASSERT_NE(map, nullptr);
+    Command(32827); // Zoom Everything
+    Settle();
+    CPoint tap;
+    ASSERT_TRUE(BlankPoint(tap, 10));
+    Command(ID_LOG_MANUAL);
+    Command(32849); // Manual X,Y stylus
+    ASSERT_EQ(app->m_StylusMode, 0);
+    CTestDriver::Tap(map, tap);
+    Settle();
+    ASSERT_TRUE(app->m_ManualPositionValid);
+    for (int coordSys : {0, 1})
+    {
+        SCOPED_TRACE(coordSys);
+        app->m_CoordSys = coordSys;
+        map->Invalidate();
+        map->UpdateWindow();
+        Settle();
+        std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+        CTestDriver::SaveSnapshot(
+            app->GetMainFrame(),
+            (std::string(ORVA_SNAPSHOT_DIR "/shell_emulation_banner_") + std::to_string(coordSys) + ".png")
+                .c_str());
+        const CRect box = map->m_rcMeasure, banner = map->m_rcBanner;
+        ASSERT_FALSE(box.IsRectEmpty());
+        ASSERT_FALSE(banner.IsRectEmpty());
+        // The box starts right of the north arrow, at the top; the banner stays in the top part.
+        EXPECT_EQ(box.left, map->m_rcClient.left + 12);
+        EXPECT_EQ(box.top, map->m_rcClient.top + 2);
+        EXPECT_LT(banner.top, map->m_rcClient.Height() / 2);
+        CRect both;
+        EXPECT_FALSE(both.IntersectRect(&box, &banner))
+            << "box " << box.left << "," << box.top << "," << box.right << "," << box.bottom << " banner "
+            << banner.left << "," << banner.top << "," << banner.right << "," << banner.bottom;
+        // On the screen: the outlines of both are black all round.
+        int broken = 0;
+        for (const CRect& r : {box, banner})
+        {
+            for (int x = r.left; x < r.right; ++x)
+                broken += (Pixel(CPoint(x, r.top)) != RGB(0, 0, 0)) +
+                          (Pixel(CPoint(x, r.bottom - 1)) != RGB(0, 0, 0));
+            for (int y = r.top; y < r.bottom; ++y)
+                broken += (Pixel(CPoint(r.left, y)) != RGB(0, 0, 0)) +
+                          (Pixel(CPoint(r.right - 1, y)) != RGB(0, 0, 0));
+        }
+        EXPECT_EQ(broken, 0);
+    }
+}
+
 TEST_F(MapSettingsRoad, ManualPointTappedOnTheMapIsLoggedReadByScriptsAndStaysMarked)
 {
     if (!HaveCs2cs())
@@ -2503,6 +2560,67 @@ TEST_F(DemoRoad, LoggedDataInfoShowsTheLengthInFeetAndKeepsItAfterEditAndReOrder
     const CUdfAttributeRecord* stored = ValueNamed(line, L"FeatLngth");
     ASSERT_NE(stored, nullptr);
     EXPECT_NEAR(stored->m_dValue, Cs2csLength(vertices), 1e-3);
+}
+
+// Logged Data Info's Points tab names the current point's position as the display shows it:
+// "Lat:" and "Long:" over latitude and longitude, "North:" and "East:" over the grid northing and
+// easting (which are cs2cs's for the point, in metres).
+TEST_F(DemoRoad, PointsTabCaptionsFollowTheCoordinateDisplay)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    CUdfFeatureRecord* tree = nullptr;
+    for (const auto& [id, f] : m_Doc->m_Features)
+        if (f->m_strName == L"Tree" && !f->m_Points.IsEmpty())
+            tree = f;
+    ASSERT_NE(tree, nullptr);
+    const CUdfPointRecord* point = tree->m_Points.GetTail();
+    const auto grid = Cs2csUtm10({{point->m_dLongitude * 180 / M_PI, point->m_dLatitude * 180 / M_PI}});
+    ASSERT_EQ(grid.size(), 1u);
+    app->m_Units = 0; // Meters
+    struct Case
+    {
+        int coordSys;
+        const wchar_t* north;
+        const wchar_t* east;
+    } cases[] = {{0, L"Lat:", L"Long:"}, {1, L"North:", L"East:"}, {0, L"Lat:", L"Long:"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.coordSys);
+        app->m_CoordSys = c.coordSys;
+        CString north, east, northValue, eastValue;
+        CTestDriver::OnDialog(
+            IDD_LOGGED_DATA_INFO,
+            [&](CWnd* w)
+            {
+                auto* info = static_cast<CLoggedDataInfoDlg*>(w);
+                CPointInfoPage& page = info->m_PointPage;
+                ASSERT_EQ(info->m_TabCtrl.GetCurSel(), 1);
+                // Shown on the screen: the captions take their text as they paint.
+                page.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                CTestDriver::DispatchPending();
+                north = CTestDriver::GetText(&page, IDC_NORTHING_CAPTION);
+                east = CTestDriver::GetText(&page, IDC_EASTING_CAPTION);
+                northValue = CTestDriver::GetText(&page, IDC_POS_LATITUDE);
+                eastValue = CTestDriver::GetText(&page, IDC_POS_LONGITUDE);
+                std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                CTestDriver::SaveSnapshot(w, (std::string(ORVA_SNAPSHOT_DIR "/shell_points_tab_") +
+                                              std::to_string(c.coordSys) + ".png")
+                                                 .c_str());
+                w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            });
+        ASSERT_TRUE(GetMapApp().showLoggedDataInfo);
+        GetMapApp().showLoggedDataInfo(tree, point, false);
+        EXPECT_EQ(north, CString(c.north)) << Narrow(north);
+        EXPECT_EQ(east, CString(c.east)) << Narrow(east);
+        if (c.coordSys == 1)
+        {
+            std::wstring unit;
+            EXPECT_NEAR(NumberAfter(northValue, L"", unit), grid[0].second, 0.01) << Narrow(northValue);
+            EXPECT_NEAR(NumberAfter(eastValue, L"", unit), grid[0].first, 0.01) << Narrow(eastValue);
+        }
+    }
 }
 
 // Log at's Point Select, Map page: Logged Data Info opened from a point picked on that map shows

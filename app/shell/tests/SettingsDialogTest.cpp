@@ -276,6 +276,76 @@ TEST_F(SettingsDialogTest, VersionsListTheProgramAndTheLibrariesWithAVersion)
     EXPECT_TRUE(buttonsHidden);
 }
 
+// Settings driven by taps as on the screen: quick taps on the tab row's right arrow (the screen
+// makes every second one a double tap) move the row a tab each, so that the last tab comes into
+// view and opens its page; the left arrow takes the row back to the first tab; a tap on the Info
+// page's "Dll Versions..." button where it shows opens the Versions dialog.
+void DriveTabArrowsAndVersions(CMainSettingsDlg* d)
+{
+    SelectPage(d, 0);
+    CTabCtrl& tab = d->m_Tab;
+    const int count = tab.GetItemCount();
+    ASSERT_EQ(count, 10);
+    CRect client;
+    tab.GetClientRect(&client);
+    const auto rectOf = [&](int i)
+    {
+        CRect r;
+        tab.GetItemRect(i, &r);
+        return r;
+    };
+    // The arrows take the row's last 32 pixels: 16 each, the right one at the end.
+    const CPoint right(client.right - 8, 10), left(client.right - 24, 10);
+    ASSERT_GT(rectOf(count - 1).right, client.right);
+    CTestDriver::DoubleTap(&tab, right);
+    EXPECT_EQ(rectOf(2).left, 0);
+    for (int taps = 0; rectOf(count - 1).right > client.right - 32 && taps < count; ++taps)
+        CTestDriver::DoubleTap(&tab, right);
+    const CRect last = rectOf(count - 1);
+    ASSERT_LE(last.right, client.right - 32);
+    CTestDriver::Tap(&tab, last.CenterPoint());
+    EXPECT_EQ(tab.GetCurSel(), count - 1);
+    EXPECT_TRUE(d->m_RawDataPage.IsWindowVisible());
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    EXPECT_TRUE(CTestDriver::SaveSnapshot(d, ORVA_SNAPSHOT_DIR "/settings_last_tab.png"));
+    for (int taps = 0; rectOf(0).left < 0 && taps < count; ++taps)
+        CTestDriver::DoubleTap(&tab, left);
+    EXPECT_EQ(rectOf(0).left, 0);
+    CTestDriver::Tap(&tab, rectOf(0).CenterPoint());
+    ASSERT_EQ(tab.GetCurSel(), 0);
+    ASSERT_TRUE(d->m_InfoPage.IsWindowVisible());
+    CRect button;
+    d->m_InfoPage.GetDlgItem(IDC_INFO_VERSIONS)->GetWindowRect(&button);
+    d->ScreenToClient(&button);
+    CTestDriver::Tap(d, button.CenterPoint());
+}
+
+TEST_F(SettingsDialogTest, TabArrowsReachTheLastTabAndBackAndATapOpensTheVersions)
+{
+    int versions = 0;
+    CString firstRow;
+    CTestDriver::OnDialog(IDD_VERSIONS,
+                          [&](CWnd* w)
+                          {
+                              ++versions;
+                              auto* v = static_cast<CVersionsDlg*>(w);
+                              if (v->m_List.GetItemCount() > 0)
+                                  firstRow = v->m_List.GetItemText(0, 0);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CMainSettingsDlg dlg(app->GetMainFrame());
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              // The dialog closes whatever the checks found.
+                              DriveTabArrowsAndVersions(static_cast<CMainSettingsDlg*>(w));
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    dlg.DoModal();
+    EXPECT_EQ(versions, 1);
+    EXPECT_EQ(firstRow, CString(L"ORVA Varira"));
+}
+
 TEST_F(SettingsDialogTest, ShortSettingsDialogShowsTheGeneralAndZonePages)
 {
     app->m_Units = 0;

@@ -307,3 +307,62 @@ TEST(ButtonImage, PushButtonsDrawTheirImageInPlaceOfTheText)
     ::DestroyIcon(icon);
     ::DeleteObject(bitmap);
 }
+
+// A disabled check box or radio button is greyed like a disabled push button: its box, its mark
+// and its text are drawn in the grey-text colour, with no pixel of the black the enabled one uses.
+TEST(ButtonDisabled, CheckBoxesAndRadioButtonsAreGreyedWhenDisabled)
+{
+    const COLORREF black = ::GetSysColor(COLOR_BTNTEXT), grey = ::GetSysColor(COLOR_GRAYTEXT);
+    ASSERT_EQ(::GetSysColor(COLOR_WINDOWFRAME), black);
+    ASSERT_EQ(::GetSysColor(COLOR_WINDOWTEXT), black);
+    struct Case
+    {
+        const char* name;
+        DWORD style;
+        int check;
+    } cases[] = {
+        {"check", BS_AUTOCHECKBOX, BST_CHECKED},           {"check_clear", BS_CHECKBOX, BST_UNCHECKED},
+        {"three_state", BS_AUTO3STATE, BST_INDETERMINATE}, {"radio", BS_AUTORADIOBUTTON, BST_CHECKED},
+        {"radio_clear", BS_RADIOBUTTON, BST_UNCHECKED},    {"push", BS_PUSHBUTTON, BST_UNCHECKED},
+    };
+    const int width = 120, height = 20, textLeft = 13 + 4;
+    for (const Case& c : cases)
+        for (bool enabled : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.name) + (enabled ? " enabled" : " disabled"));
+            CParent parent;
+            CButton button;
+            ASSERT_TRUE(button.Create(L"Average", WS_CHILD | WS_VISIBLE | c.style,
+                                      CRect(20, 100, 20 + width, 100 + height), &parent, 300));
+            button.SetCheck(c.check);
+            // Disabled after the first drawing, as a dialog does when another choice rules it out.
+            Repaint(parent);
+            button.EnableWindow(enabled);
+            Repaint(parent);
+            std::string file = "ui_button_";
+            file += c.name;
+            file += enabled ? ".png" : "_disabled.png";
+            const std::filesystem::path out = std::filesystem::path(SnapshotDir()) / file;
+            ASSERT_TRUE(SaveWindowAsPng(parent.GetSafeHwnd(), out.string().c_str()));
+            const bool push = (c.style & BS_TYPEMASK) == BS_PUSHBUTTON;
+            // A push button's text is centred; the others' text is right of the box.
+            const CRect box(0, 0, 13, height), text(push ? 4 : textLeft, 2, width - 4, height - 2);
+            const HWND h = button.GetSafeHwnd();
+            if (enabled)
+            {
+                EXPECT_FALSE(InkBox(h, text, black).IsRectEmpty());
+                if (!push)
+                {
+                    EXPECT_FALSE(InkBox(h, box, black).IsRectEmpty());
+                }
+                continue;
+            }
+            // A push button's edge keeps its dark shadow; only its face is looked at.
+            EXPECT_TRUE(InkBox(h, push ? text : CRect(0, 0, width, height), black).IsRectEmpty());
+            EXPECT_FALSE(InkBox(h, text, grey).IsRectEmpty());
+            if (!push)
+            {
+                EXPECT_FALSE(InkBox(h, box, grey).IsRectEmpty());
+            }
+        }
+}

@@ -885,6 +885,128 @@ TEST(ListViewControl, TheEditorExistsWhenEditingBeginsAndATapOnTheSelectionStart
     EXPECT_EQ(mine.GetSafeHwnd(), nullptr);
 }
 
+namespace
+{
+// The place of a list's child window in the list's client coordinates.
+CRect PlaceInList(CListCtrl& list, HWND child)
+{
+    CRect r;
+    ::GetWindowRect(child, &r);
+    list.ScreenToClient(&r);
+    return r;
+}
+
+// Waits until the list's editor is there (label editing starts once the time for a double tap
+// has passed).
+CEdit* AwaitEditor(CListCtrl& list)
+{
+    const DWORD until = ::GetTickCount() + 10000;
+    while (!list.GetEditControl() && ::GetTickCount() < until)
+    {
+        ::Sleep(20);
+        CTestDriver::DispatchPending();
+    }
+    return list.GetEditControl();
+}
+} // namespace
+
+// The label editor sits over the label's cell of the edited row: the first column where the
+// header shows it, also when the columns are scrolled sideways.
+TEST(ListViewControl, TheLabelEditorSitsOverTheLabelColumnAlsoScrolled)
+{
+    ListFixture f(LVS_EDITLABELS | LVS_SINGLESEL);
+    f.Fill();
+    f.list.SetColumnWidth(0, 150);
+    f.list.SetColumnWidth(1, 150); // 300 pixels of columns in a list 200 wide
+    for (int scroll : {0, 40})
+    {
+        SCOPED_TRACE(scroll);
+        for (int k = 0; k < scroll / 8; ++k)
+            f.list.SendMessage(WM_HSCROLL, SB_LINEDOWN, 0);
+        CEdit* edit = f.list.EditLabel(1);
+        ASSERT_NE(edit, nullptr);
+        CRect title, row;
+        CHeaderCtrl* header = f.list.GetHeaderCtrl();
+        ASSERT_TRUE(header->SendMessage(HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&title)));
+        ::MapWindowPoints(header->GetSafeHwnd(), f.list.GetSafeHwnd(), reinterpret_cast<POINT*>(&title), 2);
+        f.list.GetItemRect(1, &row, LVIR_BOUNDS);
+        EXPECT_EQ(title.left, -scroll);
+        EXPECT_EQ(PlaceInList(f.list, edit->GetSafeHwnd()),
+                  CRect(title.left, row.top, title.right, row.bottom));
+        CTestDriver::Key(VK_ESCAPE);
+        EXPECT_EQ(f.list.GetEditControl(), nullptr);
+    }
+}
+
+// A list that selects whole rows, whose parent edits the row's value where it stands, as the
+// attribute lists do: a tap on the value cell of the selected row starts the edit, and the editor
+// the parent took over is placed and sized once the parent has answered, so that it moves itself
+// over the tapped value cell; with the columns scrolled sideways too.
+TEST(ListViewControl, AnEditorTakenOverKeepsItsOwnPlaceOverTheTappedCell)
+{
+    class CValueEdit : public CEdit
+    {
+    public:
+        CRect m_place;
+        bool m_moving = false;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+        {
+            if (message == WM_WINDOWPOSCHANGED && !m_moving && !m_place.IsRectEmpty() &&
+                !(reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_NOSIZE))
+            {
+                m_moving = true;
+                MoveWindow(&m_place, TRUE);
+                m_moving = false;
+            }
+            return CEdit::WindowProc(message, wParam, lParam);
+        }
+    };
+    for (int scroll : {0, 48})
+    {
+        SCOPED_TRACE(scroll);
+        ListFixture f(LVS_EDITLABELS | LVS_SINGLESEL | LVS_SHOWSELALWAYS);
+        f.Fill();
+        f.list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+        f.list.SetColumnWidth(0, 120);
+        f.list.SetColumnWidth(1, 140);
+        for (int k = 0; k < scroll / 8; ++k)
+            f.list.SendMessage(WM_HSCROLL, SB_LINEDOWN, 0);
+        CValueEdit mine;
+        f.parent.answer = [&](NMHDR* h) -> LRESULT
+        {
+            auto* di = reinterpret_cast<NMLVDISPINFO*>(h);
+            if (h->code == LVN_BEGINLABELEDIT)
+            {
+                CEdit* e = f.list.GetEditControl();
+                if (e && mine.SubclassWindow(e->GetSafeHwnd()))
+                {
+                    f.list.GetSubItemRect(di->item.iItem, 1, LVIR_BOUNDS, mine.m_place);
+                    mine.SetWindowText(f.list.GetItemText(di->item.iItem, 1));
+                }
+            }
+            if (h->code == LVN_ENDLABELEDIT)
+            {
+                mine.UnsubclassWindow();
+                return FALSE;
+            }
+            return 0;
+        };
+        CRect value;
+        ASSERT_TRUE(f.list.GetSubItemRect(1, 1, LVIR_BOUNDS, value));
+        ASSERT_GT(value.left, 0);
+        const CPoint tap(value.left + 20, value.CenterPoint().y);
+        CTestDriver::Tap(&f.list, tap); // selects row 1
+        ASSERT_EQ(f.list.GetNextItem(-1, LVNI_SELECTED), 1);
+        ::Sleep(450);
+        CTestDriver::Tap(&f.list, tap); // a second tap on the selected row edits it
+        CEdit* edit = AwaitEditor(f.list);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(f.parent.Count(LVN_BEGINLABELEDIT), 1);
+        EXPECT_EQ(PlaceInList(f.list, edit->GetSafeHwnd()), value);
+        CTestDriver::Key(VK_ESCAPE);
+    }
+}
+
 TEST(ControlDetails, CheckBoxListStaticClicksTypedComboAndTreeLabels)
 {
     CRecorder parent;

@@ -239,6 +239,43 @@ TEST_F(ScreenControlsTest, TabRowWiderThanTheControlScrollsByItsArrows)
     EXPECT_EQ(firstTab.left, 0);
 }
 
+// Quick taps on an arrow reach the control as a tap and a double tap (its class asks for double
+// taps, and the screen turns a second tap at the same place into one): each of them moves the row,
+// so that the arrows bring the last tab into view and take the row back to the first.
+TEST_F(ScreenControlsTest, QuickTapsOnTheTabArrowsMoveTheRowEachTime)
+{
+    CTabCtrl tab;
+    ASSERT_TRUE(tab.Create(WS_CHILD | WS_VISIBLE, CRect(0, 40, 240, 200), &m_host, 52));
+    const wchar_t* names[] = {L"Info",  L"General",  L"Zone",  L"Logging", L"Signal",
+                              L"Files", L"Receiver", L"Laser", L"Com",     L"Raw Data"};
+    for (int i = 0; i < 10; ++i)
+        tab.InsertItem(i, names[i]);
+    const auto left = [&](int i)
+    {
+        RECT r;
+        tab.GetItemRect(i, &r);
+        return r.left;
+    };
+    ASSERT_EQ(left(0), 0);
+    // Right arrow at x 224..239: a double tap moves the row by two tabs.
+    CTestDriver::DoubleTap(&tab, CPoint(231, 10));
+    EXPECT_EQ(left(2), 0);
+    RECT last;
+    for (int k = 0; k < 10; ++k)
+        CTestDriver::DoubleTap(&tab, CPoint(231, 10));
+    ASSERT_TRUE(tab.GetItemRect(9, &last));
+    EXPECT_LE(last.right, 208);
+    CTestDriver::Tap(&tab, CPoint((last.left + last.right) / 2, 10));
+    EXPECT_EQ(tab.GetCurSel(), 9);
+    CSurface screen;
+    Screen("tabs_quick_taps_end.png", screen);
+    // Left arrow at x 208..223: back to the first tab.
+    for (int k = 0; k < 10; ++k)
+        CTestDriver::DoubleTap(&tab, CPoint(215, 10));
+    EXPECT_EQ(left(0), 0);
+    EXPECT_EQ(tab.GetCurSel(), 9);
+}
+
 TEST_F(ScreenControlsTest, ListScrollsByTapsOnItsScrollBar)
 {
     CListBox list;
