@@ -508,7 +508,7 @@ void BM_DragLine(benchmark::State& state)
     project.doc.m_Features[1] = line;
     CMapApp& app = GetMapApp();
     app.activeDocument = [&project] { return &project.doc; };
-    app.m_EditMovesVertex = false;
+    app.Settings().m_EditMovesVertex = false;
     app.relocatePoint = [&project](CUdfPointRecord* p, double lat, double lon, double h)
     {
         p->m_dLatitude = lat;
@@ -536,7 +536,7 @@ void BM_DragLine(benchmark::State& state)
     }
     s.map->SetBasemapEditMode(false);
     app.relocatePoint = nullptr;
-    app.m_EditMovesVertex = true;
+    app.Settings().m_EditMovesVertex = true;
     app.activeDocument = [&s] { return &s.project->doc; };
     s.map->Reinitialise(true);
 }

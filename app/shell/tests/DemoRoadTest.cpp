@@ -1943,6 +1943,22 @@ protected:
     }
     // A client point of the map whose square of half-side `half` around it is white (nothing
     // drawn there), searched on a coarse lattice away from the map's furniture.
+    // On the whole map, with Log With Manual and the Manual X,Y stylus, taps a blank point: the
+    // application's manual position is set there.
+    void TapManualPosition(CMapControl* map, CPoint& tap)
+    {
+        Command(32827); // Zoom Everything
+        Settle();
+        ASSERT_TRUE(BlankPoint(tap, 10));
+        Command(ID_LOG_MANUAL);
+        Command(32849); // Manual X,Y stylus
+        ASSERT_EQ(app->GetLogWith(), 0);
+        ASSERT_EQ(app->m_StylusMode, 0);
+        app->m_ManualPositionValid = false;
+        CTestDriver::Tap(map, tap);
+        Settle();
+        ASSERT_TRUE(app->m_ManualPositionValid);
+    }
     bool BlankPoint(CPoint& found, int half)
     {
         CRect client;
@@ -1974,16 +1990,8 @@ TEST_F(MapSettingsRoad, EmulationBannerLeavesTheCoordinateBoxWhole)
     ASSERT_TRUE(GetMapApp().IsGpsEmulation());
     CMapControl* map = Map();
     ASSERT_NE(map, nullptr);
-    Command(32827); // Zoom Everything
-    Settle();
     CPoint tap;
-    ASSERT_TRUE(BlankPoint(tap, 10));
-    Command(ID_LOG_MANUAL);
-    Command(32849); // Manual X,Y stylus
-    ASSERT_EQ(app->m_StylusMode, 0);
-    CTestDriver::Tap(map, tap);
-    Settle();
-    ASSERT_TRUE(app->m_ManualPositionValid);
+    ASSERT_NO_FATAL_FAILURE(TapManualPosition(map, tap));
     for (int coordSys : {0, 1})
     {
         SCOPED_TRACE(coordSys);
@@ -2032,22 +2040,12 @@ TEST_F(MapSettingsRoad, ManualPointTappedOnTheMapIsLoggedReadByScriptsAndStaysMa
     app->m_AskForLakeDepth = 0;
     CMapControl* map = Map();
     ASSERT_NE(map, nullptr);
-    Command(32827); // Zoom Everything
-    Settle();
-    CPoint tap;
-    ASSERT_TRUE(BlankPoint(tap, 10));
 
     // Log With Manual and the Manual X,Y stylus: a tap stores the application's manual position.
-    Command(ID_LOG_MANUAL);
-    Command(32849);
-    ASSERT_EQ(app->GetLogWith(), 0);
-    ASSERT_EQ(app->m_StylusMode, 0);
-    app->m_ManualPositionValid = false;
-    CTestDriver::Tap(map, tap);
-    Settle();
+    CPoint tap;
+    ASSERT_NO_FATAL_FAILURE(TapManualPosition(map, tap));
     double wx = 0, wy = 0;
     map->DeviceToWorld(tap.x, tap.y, wx, wy);
-    ASSERT_TRUE(app->m_ManualPositionValid);
     EXPECT_NEAR(app->m_LastManualX, wx, 1e-6);
     EXPECT_NEAR(app->m_LastManualY, wy, 1e-6);
     const auto geo = Cs2csUtm10Inverse({{wx, wy}});
