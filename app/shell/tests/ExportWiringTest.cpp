@@ -12,6 +12,7 @@
 #include "foundation/CSettingsDlg.h"
 #include "foundation/CStackDialog.h"
 #include "foundation/MessageDialogs.h"
+#include "geometry/CTextFile.h"
 #include "mapcontrol/CSavedViews.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
@@ -562,4 +563,62 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersWriteFeetProjectionsAndFollowTheUnit
     // The unit lives in one place: Settings stored it, and the export wrote no copy of its own.
     EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units", 7), 0u);
     EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units_FileExport", 7), 2u);
+}
+
+namespace
+{
+// Logs a point feature of this name at a position given in degrees.
+void LogPointFeature(COrvaFieldApp& app, const wchar_t* name, double latDeg, double lonDeg)
+{
+    COrvaFieldDoc* doc = app.GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    auto* feature = new CUdfFeatureRecord;
+    feature->m_strName = name;
+    feature->m_nKind = UDF_KIND_POINT;
+    const double rad = 3.14159265358979323846 / 180.0;
+    doc->m_LogTarget.Reset();
+    doc->m_LogTarget.m_nMode = 1;
+    ASSERT_NE(
+        app.LogPointToFeature(feature, latDeg * rad, lonDeg * rad, 50.0, 0, L"", 0, 1, 2, true, true, 0, 0),
+        nullptr);
+    doc->m_LogTarget.Reset();
+}
+} // namespace
+
+// A script asks the program for its last export file (the fifth file of orva_getsysfiles) after
+// File > Export: it is the file the export wrote last, and follows the next export.
+TEST_F(ShellFixture, ScriptsFindTheFileTheLastExportWrote)
+{
+    PlaceCatalogue();
+    InstallShellServices();
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"lastexport.udf"));
+    ASSERT_TRUE(ShellServices().runScript);
+    LogPointFeature(*app, L"Post", kLat, kLon);
+    LogPointFeature(*app, L"Stake", kLat + 0.001, kLon);
+    Messages messages;
+    messages.Answer();
+    const CString script = app->m_DataFolder + L"lastexport.bas";
+    {
+        CTextFile f;
+        ASSERT_TRUE(f.Open(script, CFile::modeCreate | CFile::modeWrite));
+        // The script writes the name over the value the test stores first.
+        f.WriteString(L"f = orva_getsysfiles()\n"
+                      L"x = orva_setregistryvalue(\"Probe\", \"Export\", f[4])\n");
+        f.Close();
+    }
+    auto lastExport = [&]
+    {
+        app->WriteProfileString(L"Probe", L"Export", L"?");
+        EXPECT_TRUE(ShellServices().runScript(script));
+        return app->GetProfileString(L"Probe", L"Export", L"?");
+    };
+    // Shapefiles, one set per feature name: the last one written is Stake's.
+    CString folder = ExportWith(*app, 3);
+    ASSERT_TRUE(fs::exists(HostPath(folder + L"lastexport_Stake000.SHP"))) << messages.All();
+    EXPECT_EQ(lastExport().CompareNoCase(folder + L"lastexport_Stake000.SHP"), 0) << Narrow(lastExport());
+    // PDR, every feature in one file named after the project.
+    folder = ExportWith(*app, 4);
+    ASSERT_TRUE(fs::exists(HostPath(folder + L"lastexport.pdr"))) << messages.All();
+    EXPECT_EQ(lastExport().CompareNoCase(folder + L"lastexport.pdr"), 0) << Narrow(lastExport());
 }
