@@ -8,6 +8,7 @@
 
 #include "PackBuilder.h"
 
+#include "coordsys/GeodeticTransform.h"
 #include "export/ExportShell.h"
 #include "foundation/CSettingsDlg.h"
 #include "foundation/CStackDialog.h"
@@ -584,6 +585,49 @@ void LogPointFeature(COrvaFieldApp& app, const wchar_t* name, double latDeg, dou
     doc->m_LogTarget.Reset();
 }
 } // namespace
+
+// Data at 122 W (UTM zone 10) and a feature whose position was never set (latitude and longitude
+// 0, the prime meridian's zone 31), exported as grid values under the program's automatic UTM
+// zone: the export does not warn that the data lie in two zones, and the projection file is the
+// zone of the data, through which GDAL finds the posts where they were logged.
+TEST_F(ShellFixture, AnUnsetPositionDoesNotCountAmongTheZonesOfAnExport)
+{
+    if (!Have("ogr2ogr") || !Have("gdalsrsinfo"))
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    PlaceCatalogue();
+    InstallShellServices();
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"unset.udf"));
+    ASSERT_EQ(app->m_Zone3D, 0); // the automatic zone
+    AutoUtmZone = 0;
+    AutoZoneWarning = true;
+    LogPointFeature(*app, L"Post", kLat, kLon);
+    LogPointFeature(*app, L"Post", kLat + 0.001, kLon);
+    LogPointFeature(*app, L"Stake", 0.0, 0.0);
+    Messages messages;
+    messages.Answer();
+    app->m_CoordSys = 1; // Northing-Easting
+    app->m_Units = 0;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        // The second pass starts with the zone in use that the first left behind, as after the
+        // map drew the data.
+        SCOPED_TRACE(pass);
+        messages.shown.clear();
+        const CString folder = ExportWith(*app, 3);
+        EXPECT_FALSE(messages.Shown(L"more than one UTM zone")) << messages.All();
+        EXPECT_TRUE(messages.Shown(L"Wrote 3 point(s) in 2 file(s)")) << messages.All();
+        const std::string prj = HostPath(folder + L"unset_Post000.PRJ");
+        ASSERT_TRUE(fs::exists(prj)) << messages.All();
+        EXPECT_NE(Output("gdalsrsinfo -e -o epsg '" + prj + "'").find("EPSG:26910"), std::string::npos)
+            << FileText(prj);
+        double lon = 0, lat = 0;
+        ASSERT_TRUE(BackToLatLon(HostPath(folder + L"unset_Post000.SHP"), lon, lat));
+        EXPECT_NEAR(lon, kLon, 1e-7);
+        EXPECT_NEAR(lat, kLat, 1e-7);
+        EXPECT_EQ(std::abs(AutoUtmZone), 10);
+    }
+}
 
 // A script asks the program for its last export file (the fifth file of orva_getsysfiles) after
 // File > Export: it is the file the export wrote last, and follows the next export.
