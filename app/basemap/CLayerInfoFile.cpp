@@ -175,6 +175,12 @@ bool IsGeographicWgs84(const CWktGeographicCs& g)
            s->m_pInverseFlattening->m_dValue == 298.257223563 && s->m_pSemiMajorAxis->m_dValue == 6378137.0;
 }
 
+// A way-point file is written in latitude and longitude (packed degrees-minutes-seconds).
+bool IsWayPointFile(const CString& path)
+{
+    return GetFileExtension(path) == L"WAY";
+}
+
 uint32_t Flag(bool b)
 {
     return b ? 1u : 0u;
@@ -625,7 +631,10 @@ bool CLayerInfoFile::GetCoordSys(CCoordSysRef& setting)
     }
     else if (root && root->m_nType == WKT_GEOGCS)
     {
-        if (IsGeographicWgs84(*static_cast<const CWktGeographicCs*>(root)))
+        // A way-point file holds latitudes and longitudes whatever names its geographic system
+        // is written with (the datum "WGS_1984" of OGC text, say).
+        if (IsGeographicWgs84(*static_cast<const CWktGeographicCs*>(root)) ||
+            IsWayPointFile(m_strBasemapPath))
         {
             setting.m_bLatLon = true;
             setting.m_bValid = true;
@@ -634,12 +643,12 @@ bool CLayerInfoFile::GetCoordSys(CCoordSysRef& setting)
     }
     else
     {
-        // A layer of the basemap marked latitude/longitude is taken as that. One that is not says
-        // nothing about its coordinate system: it has none (a valid setting without any system
-        // would be reported as a different projection and keep a way-point file from getting
-        // its own).
+        // A layer of the basemap marked latitude/longitude is taken as that, and so is a way-point
+        // file. Another layer says nothing about its coordinate system: it has none (a valid
+        // setting without any system would be reported as a different projection).
         bool latLon = false;
-        if (BasemapServices().FindLayerLatLon(m_strBasemapPath, latLon) && latLon)
+        if ((BasemapServices().FindLayerLatLon(m_strBasemapPath, latLon) && latLon) ||
+            IsWayPointFile(m_strBasemapPath))
         {
             setting.m_bLatLon = true;
             setting.m_bValid = true;

@@ -153,7 +153,11 @@ bool LatLonToGrid(double lat, double lon, double height, double& easting, double
     bool warn = false;
     int previousZone = 0;
     const int zoneUsed = status.ZoneUsed;
-    if (f.OutZone == 0 && f.OutCoordSys == static_cast<int16_t>(GetUTMIndex(method, true)))
+    // A position that was never set (latitude and longitude both 0) lies in the prime meridian's
+    // zone whatever zone the data are in: it is converted there, but it neither becomes the zone
+    // in use nor warns that the data lie in two zones.
+    const bool unset = lat == 0.0 && lon == 0.0;
+    if (!unset && f.OutZone == 0 && f.OutCoordSys == static_cast<int16_t>(GetUTMIndex(method, true)))
     {
         // The zone conflict is recorded here and reported once the records are no longer in use.
         if (AutoUtmZone != 0 && AutoZoneWarning && AutoUtmZone != zoneUsed && !g_warningShown)

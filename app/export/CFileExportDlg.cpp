@@ -43,6 +43,10 @@ void WriteInt(const CString& key, int value)
         AfxGetApp()->WriteProfileInt(kPersist, key, value);
 }
 
+// The profile value that names the last file an export wrote; scripts read it as the program's
+// last export file.
+const wchar_t kLastExportFile[] = L"Op_FileExport";
+
 // Turns a projected system defined in metres into the same system in a display unit of the given
 // length in metres: the linear unit is replaced and the false easting and northing, which are
 // given in the system's linear unit, are divided by its length. False for a tree without a unit.
@@ -458,6 +462,10 @@ void CFileExportDlg::OnExport()
         for (const CString& path : exporter->m_Files)
             if (FileExists(path))
                 written.push_back(path);
+    // The last file written is the program's last export file; an export that wrote nothing
+    // leaves the one before it.
+    if (!written.empty() && AfxGetApp())
+        AfxGetApp()->WriteProfileString(kPersist, kLastExportFile, written.back());
     WriteProjectionFiles(written, m_Shell.GetSettings(), exporter->WritesGeographic(),
                          exporter->GetAutoZone());
 }

@@ -464,6 +464,36 @@ TEST(LayerInfo, CoordinateSystemsByNameValuesAndProjectionFiles)
     CLayerInfoFile plain((folder + L"plain.shp").c_str(), true);
     ASSERT_TRUE(plain.GetCoordSys(g));
     EXPECT_TRUE(g.m_bLatLon);
+    // A way-point file is written in latitude and longitude: with nothing else to say otherwise
+    // that is its system, whatever the letter case of its extension; a projection file beside it
+    // still decides, and a layer of the basemap not marked latitude/longitude does not change it.
+    for (const wchar_t* name : {L"marks.way", L"MARKS2.WAY"})
+    {
+        scope.services.layerPath = (folder + name).c_str();
+        scope.services.layerLatLon = false;
+        CLayerInfoFile marks((folder + name).c_str(), true);
+        CCoordSysRef m;
+        ASSERT_TRUE(marks.GetCoordSys(m)) << name;
+        EXPECT_TRUE(m.m_bValid && m.m_bLatLon) << name;
+    }
+    // Beside a way-point file any geographic system says latitude and longitude: other.PRJ (NAD
+    // 1983) and WGS 84 as OGC text names it (datum "WGS_1984").
+    std::ofstream(Host(folder + L"ogc.PRJ"))
+        << "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,"
+           "AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],"
+           "PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],"
+           "UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],"
+           "AXIS[\"Latitude\",NORTH],AXIS[\"Longitude\",EAST],AUTHORITY[\"EPSG\",\"4326\"]]";
+    for (const wchar_t* name : {L"other.WAY", L"ogc.way"})
+    {
+        CLayerInfoFile geographic((folder + name).c_str(), true);
+        CCoordSysRef m;
+        ASSERT_TRUE(geographic.GetCoordSys(m)) << name;
+        EXPECT_TRUE(m.m_bValid && m.m_bLatLon) << name;
+    }
+    // The same OGC text beside a shapefile is not taken.
+    CLayerInfoFile ogcShapes((folder + L"ogc.shp").c_str(), true);
+    EXPECT_FALSE(ogcShapes.GetCoordSys(g));
 
     // The projection text of a ".shp.xml".
     const std::vector<CString> xml = {L"<Esri>",

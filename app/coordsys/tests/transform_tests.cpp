@@ -195,6 +195,30 @@ TEST_F(Transform, AutomaticZoneWarnsAfterTheConversion)
     EXPECT_EQ(services.warnings.size(), before);
 }
 
+// A position never set (latitude and longitude 0, zone 31) among data in zone 33 is converted
+// but neither warns nor becomes the zone in use, before or after the data's first position.
+TEST_F(Transform, AnUnsetPositionDoesNotChooseTheAutomaticZone)
+{
+    Use(1, 1, 1, 0);
+    double e = 0, n = 0, h = 0;
+    ASSERT_TRUE(LatLonToGrid(0.0, 0.0, 0, e, n, h, false));
+    EXPECT_EQ(AutoUtmZone, 0);
+    ASSERT_TRUE(LatLonToGrid(52.0, 13.0, 0, e, n, h, false)); // zone 33
+    const double dataEasting = e, dataNorthing = n;
+    ASSERT_TRUE(LatLonToGrid(0.0, 0.0, 0, e, n, h, true));
+    EXPECT_EQ(AutoUtmZone, 33);
+    EXPECT_EQ(InverseTransParams.InZone, 33);
+    EXPECT_TRUE(services.warnings.empty());
+    // Grid values still go back to the data's positions in zone 33.
+    double lat = 0, lon = 0, hh = 0;
+    ASSERT_TRUE(GridToLatLon(dataEasting, dataNorthing, 0, lat, lon, hh, false));
+    EXPECT_NEAR(lat, 52.0, 1e-8);
+    EXPECT_NEAR(lon, 13.0, 1e-8);
+    // A real position in another zone still warns.
+    ASSERT_TRUE(LatLonToGrid(52.0, 11.0, 0, e, n, h, false));
+    EXPECT_EQ(services.warnings.size(), 1u);
+}
+
 TEST_F(Transform, BearingsSideshotsAndScale)
 {
     Use(1, 1, 1, 33);

@@ -12,8 +12,10 @@
 
 #include "basemap/tests/TestBasemapServices.h"
 #include "basemap/CBasemapElement.h"
+#include "basemap/CLayerInfoFile.h"
 #include "basemap/CVectorLayer.h"
 #include "waypoint/CWayPointFile.h"
+#include "coordsys/CCoordSysRef.h"
 
 #include "geometry/draw/CCADPoint.h"
 #include "geometry/draw/CCADPolyline.h"
@@ -73,6 +75,19 @@ CPoint2D Pt(const CBasemapElement* e, uint32_t i)
     return v.m_Point;
 }
 
+// A way-point file is read as latitude and longitude unless its layer says otherwise: the files
+// of plain grid numbers below get a projected system in their layer information.
+void MarkAsGrid(const CString& path)
+{
+    CCoordSysRef grid;
+    const int32_t values[5] = {0, 1, 1, 1, 33};
+    grid.SetValues(5, values);
+    // The folder of layer information files lies in the handheld's storage folder.
+    std::filesystem::create_directories(Root() / "Built-in Storage" / "ORVA");
+    CLayerInfoFile info(path, false);
+    ASSERT_TRUE(info.WriteCoordSys(grid));
+}
+
 bool Load(CVectorLayer& layer, const CString& path)
 {
     layer.SetFullPath(path);
@@ -118,6 +133,7 @@ TEST(WayLayer, EverySupportedElementWithItsOwnAttributesPastAnUnsupportedOne)
         ASSERT_TRUE(file.WriteFeature(Point(50.0, 60.0, nullptr, nullptr)));
         ASSERT_TRUE(file.WriteFeature(Point(70.0, 80.0, L"D", nullptr)));
     }
+    ASSERT_NO_FATAL_FAILURE(MarkAsGrid(path));
     CVectorLayer layer;
     ASSERT_TRUE(Load(layer, path));
     ASSERT_EQ(layer.m_ElementCount, 4);
@@ -176,6 +192,7 @@ TEST(WayLayer, FilesOfMoreThan65536ElementsKeepEveryRecord)
             ASSERT_TRUE(file.WriteFeature(Point(i, -i, name, L"d")));
         }
     }
+    ASSERT_NO_FATAL_FAILURE(MarkAsGrid(path));
     CVectorLayer layer;
     ASSERT_TRUE(Load(layer, path));
     ASSERT_EQ(layer.m_ElementCount, total);
@@ -188,22 +205,18 @@ TEST(WayLayer, FilesOfMoreThan65536ElementsKeepEveryRecord)
     }
 }
 
+// A way-point file with no coordinate system of its own is latitude and longitude, as written.
 TEST(WayLayer, LatitudeLongitudeLayersReadPackedDegrees)
 {
-    // The layer information says latitude/longitude; the test stands in for it.
-    class LatLonDriver : public CWayBasemapFile
-    {
-    public:
-        bool IsLatLon() override { return true; }
-    };
     Root();
+    WayScope scope;
     const CString path = L"\\geo.way";
     {
         CWayPointFile file;
         ASSERT_TRUE(file.Create(path));
         ASSERT_TRUE(file.WriteFeature(Point(4530.155, -12215.3, L"G", nullptr)));
     }
-    LatLonDriver driver;
+    CWayBasemapFile driver;
     ASSERT_TRUE(driver.Open(path));
     std::unique_ptr<CBasemapElement> e(driver.ReadNextElement());
     ASSERT_FALSE(IsBasemapEndMarker(e.get()));

@@ -6,6 +6,8 @@
 
 #include "basemap/BasemapHost.h"
 #include "basemap/CBasemap.h"
+#include "basemap/CLayerInfoFile.h"
+#include "coordsys/CCoordSysRef.h"
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CBasemapElement.h"
 #include "basemap/CBasemapFeatureDlg.h"
@@ -31,6 +33,17 @@ void EndModal(CWnd* w, int result)
     if (auto* d = dynamic_cast<CDialog*>(w))
         d->EndDialog(result);
 }
+// A way-point file is read as latitude and longitude unless its layer says otherwise: a file of
+// grid coordinates gets the project's coordinate system in its layer information, as "Set Layer
+// to Project Zone" records it.
+void MarkAsProjectGrid(COrvaFieldApp& app, const CString& path)
+{
+    CCoordSysRef grid;
+    app.GetCoordSysSetting(grid);
+    ASSERT_TRUE(grid.m_bValid && !grid.m_bLatLon);
+    CLayerInfoFile info(path, false);
+    ASSERT_TRUE(info.WriteCoordSys(grid));
+}
 } // namespace
 
 TEST_F(ShellFixture, TheBasemapsActiveLayerIsTheMapsAndItsDialogsOpen)
@@ -49,6 +62,7 @@ TEST_F(ShellFixture, TheBasemapsActiveLayerIsTheMapsAndItsDialogsOpen)
         ASSERT_TRUE(file.WriteFeature(b));
         file.Close();
     }
+    ASSERT_NO_FATAL_FAILURE(MarkAsProjectGrid(*app, path));
     CVectorLayer* layer = basemap->NewLayer();
     ASSERT_NE(layer, nullptr);
     layer->SetFullPath(path);
@@ -275,6 +289,7 @@ TEST_F(ShellFixture, BasemapInfoBoxLastsUntilTheNextRepaint)
         }
         file.Close();
     }
+    ASSERT_NO_FATAL_FAILURE(MarkAsProjectGrid(*app, path));
     CVectorLayer* layer = basemap->NewLayer();
     layer->SetFullPath(path);
     layer->m_Shown = true;

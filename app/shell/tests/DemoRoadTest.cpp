@@ -39,7 +39,11 @@
 #include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
 #include "res/NavigationRes.h"
+#include "basemap/CBasemap.h"
+#include "basemap/CBasemapElement.h"
+#include "basemap/CVectorLayer.h"
 #include "basemapui/CMapLayersDlg.h"
+#include "coordsys/GeodeticTransform.h"
 #include "geometry/CTextFile.h"
 #include "mapcontrol/CMapGridDlg.h"
 #include "res/BasemapUiRes.h"
@@ -1722,6 +1726,140 @@ TEST_F(DemoRoad, TheDemoWayPointsAreOnTheMapInNavigateAndTakeANewOne)
     View()->OnUpdateLogWaypoint(&ui);
     EXPECT_EQ(ui.enabled, 1);
     EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
+}
+
+// Way-point files written as the README lays them out (latitude and longitude x 100 in packed
+// degrees-minutes-seconds), one with no coordinate system of its own and one with a WGS 84
+// projection file in OGC text beside it, added to the demo's map through Map Layers: both
+// are taken as latitude and longitude, no projection note is shown, and their points are drawn
+// where cs2cs puts them in the demo's zone (the automatic UTM zone, 10).
+TEST_F(DemoRoad, WayPointFilesAddedAsLayersAreLatitudeLongitudeAndDrawnAtTheirPoints)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    // The demo's data and its receiver put the automatic zone at 10.
+    ASSERT_TRUE(PumpUntil([] { return std::abs(AutoUtmZone) == 10; }, std::chrono::seconds(20)));
+    // Marks about 330 m north of the demo's walk, away from its features.
+    const std::vector<std::pair<double, double>> marks = {{-122.3300, 47.6030}, {-122.3290, 47.6032}};
+    const std::vector<std::pair<double, double>> stakes = {{-122.3280, 47.6028}, {-122.3275, 47.6034}};
+    const auto markGrid = Cs2csUtm10(marks);
+    const auto stakeGrid = Cs2csUtm10(stakes);
+    ASSERT_EQ(markGrid.size(), 2u);
+    ASSERT_EQ(stakeGrid.size(), 2u);
+    const std::filesystem::path data =
+        std::filesystem::path(std::getenv("ORVA_ROOT")) / "Built-in Storage" / "ORVA";
+    const auto write = [&](const char* file, const std::vector<std::pair<double, double>>& places)
+    {
+        std::ofstream out(data / file);
+        for (size_t i = 0; i < places.size(); ++i)
+        {
+            char line[160];
+            std::snprintf(line, sizeof line, "Mark %zu,%.6f,%.6f,0.000000,set out,\r\n", i + 1,
+                          PackedDms(places[i].second), PackedDms(places[i].first));
+            out << line;
+        }
+    };
+    write("Marks.WAY", marks);
+    write("Stakes.WAY", stakes);
+    // WGS 84 as gdalsrsinfo -o wkt1 writes it (OGC names: datum "WGS_1984").
+    std::ofstream(data / "Stakes.prj")
+        << "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,"
+           "AUTHORITY[\"EPSG\",\"7030\"]],AUTHORITY[\"EPSG\",\"6326\"]],"
+           "PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],"
+           "UNIT[\"degree\",0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],"
+           "AXIS[\"Latitude\",NORTH],AXIS[\"Longitude\",EAST],AUTHORITY[\"EPSG\",\"4326\"]]";
+
+    // The map around the marks, blank where they go before they are added.
+    CMapControl* map = View()->GetMap();
+    ASSERT_NE(map, nullptr);
+    app->m_FollowLocation = false;
+    CBoundingBox box;
+    box.Set(markGrid[0].first - 150, stakeGrid[1].first + 150, stakeGrid[0].second - 150,
+            stakeGrid[1].second + 150);
+    ASSERT_TRUE(map->ZoomToBox(box));
+    map->UpdateWindow();
+    CTestDriver::DispatchPending();
+    std::vector<CPoint> pixels;
+    for (const auto& g : {markGrid[0], markGrid[1], stakeGrid[0], stakeGrid[1]})
+        pixels.push_back(map->WorldToDevice(g.first, g.second));
+    // A way point's symbol is an open square of a few pixels round its point.
+    const auto drawnNear = [&](CPoint p)
+    {
+        for (int dy = -5; dy <= 5; ++dy)
+            for (int dx = -5; dx <= 5; ++dx)
+                if (CTestDriver::GetPixel(map, p + CPoint(dx, dy)) != RGB(255, 255, 255))
+                    return true;
+        return false;
+    };
+    CRect client;
+    map->GetClientRect(&client);
+    for (const CPoint& p : pixels)
+        ASSERT_TRUE(client.PtInRect(p)) << p.x << "," << p.y;
+    // Once the map has painted the new view.
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            map->UpdateWindow();
+            return std::none_of(pixels.begin(), pixels.end(), drawnNear);
+        },
+        std::chrono::seconds(30)));
+
+    m_Messages.clear();
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [](CWnd* w)
+                          {
+                              for (const wchar_t* name : {L"Marks.WAY", L"Stakes.WAY"})
+                              {
+                                  CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                        [name](CWnd* f)
+                                                        {
+                                                            CTestDriver::SetText(f, IDC_FILE_NAME, name);
+                                                            CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                        });
+                                  CTestDriver::PressButton(w, IDC_ML_ADD);
+                              }
+                              static_cast<CDialog*>(w)->EndDialog(IDOK);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    CTestDriver::DispatchPending();
+    for (const CString& m : UnexpectedMessages())
+        EXPECT_EQ(m.Find(L"projection setting"), -1) << Narrow(m);
+
+    CBasemap* basemap = CBasemap::GetApp();
+    ASSERT_NE(basemap, nullptr);
+    ASSERT_EQ(basemap->GetLayers().size(), 2u);
+    for (CVectorLayer* layer : basemap->GetLayers())
+    {
+        const bool isMarks = layer->GetFullPath().Find(L"Marks") >= 0;
+        const auto& grid = isMarks ? markGrid : stakeGrid;
+        SCOPED_TRACE(isMarks ? "Marks.WAY" : "Stakes.WAY");
+        ASSERT_TRUE(layer->m_Loaded);
+        EXPECT_TRUE(layer->m_Shown);
+        EXPECT_TRUE(layer->m_IsLatLon);
+        ASSERT_EQ(layer->m_ElementCount, 2);
+        for (uint32_t n = 1; n <= 2; ++n)
+        {
+            CBasemapElement* e = layer->GetElement(n);
+            ASSERT_NE(e, nullptr);
+            CBasemapVertex v;
+            e->GetPoint(0, v);
+            EXPECT_NEAR(v.m_Point.x, grid[n - 1].first, 0.01) << n;
+            EXPECT_NEAR(v.m_Point.y, grid[n - 1].second, 0.01) << n;
+        }
+    }
+    // Each point drawn at its pixel (the basemap draws on its own thread).
+    for (const CPoint& p : pixels)
+        EXPECT_TRUE(PumpUntil(
+            [&]
+            {
+                map->UpdateWindow();
+                return drawnNear(p);
+            },
+            std::chrono::seconds(30)))
+            << p.x << "," << p.y;
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/shell_waypoint_layers.png");
 }
 
 namespace

@@ -8,10 +8,12 @@
 
 #include "PackBuilder.h"
 
+#include "coordsys/GeodeticTransform.h"
 #include "export/ExportShell.h"
 #include "foundation/CSettingsDlg.h"
 #include "foundation/CStackDialog.h"
 #include "foundation/MessageDialogs.h"
+#include "geometry/CTextFile.h"
 #include "mapcontrol/CSavedViews.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
@@ -562,4 +564,105 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersWriteFeetProjectionsAndFollowTheUnit
     // The unit lives in one place: Settings stored it, and the export wrote no copy of its own.
     EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units", 7), 0u);
     EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units_FileExport", 7), 2u);
+}
+
+namespace
+{
+// Logs a point feature of this name at a position given in degrees.
+void LogPointFeature(COrvaFieldApp& app, const wchar_t* name, double latDeg, double lonDeg)
+{
+    COrvaFieldDoc* doc = app.GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    auto* feature = new CUdfFeatureRecord;
+    feature->m_strName = name;
+    feature->m_nKind = UDF_KIND_POINT;
+    const double rad = 3.14159265358979323846 / 180.0;
+    doc->m_LogTarget.Reset();
+    doc->m_LogTarget.m_nMode = 1;
+    ASSERT_NE(
+        app.LogPointToFeature(feature, latDeg * rad, lonDeg * rad, 50.0, 0, L"", 0, 1, 2, true, true, 0, 0),
+        nullptr);
+    doc->m_LogTarget.Reset();
+}
+} // namespace
+
+// Data at 122 W (UTM zone 10) and a feature whose position was never set (latitude and longitude
+// 0, the prime meridian's zone 31), exported as grid values under the program's automatic UTM
+// zone: the export does not warn that the data lie in two zones, and the projection file is the
+// zone of the data, through which GDAL finds the posts where they were logged.
+TEST_F(ShellFixture, AnUnsetPositionDoesNotCountAmongTheZonesOfAnExport)
+{
+    if (!Have("ogr2ogr") || !Have("gdalsrsinfo"))
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    PlaceCatalogue();
+    InstallShellServices();
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"unset.udf"));
+    ASSERT_EQ(app->m_Zone3D, 0); // the automatic zone
+    AutoUtmZone = 0;
+    AutoZoneWarning = true;
+    LogPointFeature(*app, L"Post", kLat, kLon);
+    LogPointFeature(*app, L"Post", kLat + 0.001, kLon);
+    LogPointFeature(*app, L"Stake", 0.0, 0.0);
+    Messages messages;
+    messages.Answer();
+    app->m_CoordSys = 1; // Northing-Easting
+    app->m_Units = 0;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        // The second pass starts with the zone in use that the first left behind, as after the
+        // map drew the data.
+        SCOPED_TRACE(pass);
+        messages.shown.clear();
+        const CString folder = ExportWith(*app, 3);
+        EXPECT_FALSE(messages.Shown(L"more than one UTM zone")) << messages.All();
+        EXPECT_TRUE(messages.Shown(L"Wrote 3 point(s) in 2 file(s)")) << messages.All();
+        const std::string prj = HostPath(folder + L"unset_Post000.PRJ");
+        ASSERT_TRUE(fs::exists(prj)) << messages.All();
+        EXPECT_NE(Output("gdalsrsinfo -e -o epsg '" + prj + "'").find("EPSG:26910"), std::string::npos)
+            << FileText(prj);
+        double lon = 0, lat = 0;
+        ASSERT_TRUE(BackToLatLon(HostPath(folder + L"unset_Post000.SHP"), lon, lat));
+        EXPECT_NEAR(lon, kLon, 1e-7);
+        EXPECT_NEAR(lat, kLat, 1e-7);
+        EXPECT_EQ(std::abs(AutoUtmZone), 10);
+    }
+}
+
+// A script asks the program for its last export file (the fifth file of orva_getsysfiles) after
+// File > Export: it is the file the export wrote last, and follows the next export.
+TEST_F(ShellFixture, ScriptsFindTheFileTheLastExportWrote)
+{
+    PlaceCatalogue();
+    InstallShellServices();
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"lastexport.udf"));
+    ASSERT_TRUE(ShellServices().runScript);
+    LogPointFeature(*app, L"Post", kLat, kLon);
+    LogPointFeature(*app, L"Stake", kLat + 0.001, kLon);
+    Messages messages;
+    messages.Answer();
+    const CString script = app->m_DataFolder + L"lastexport.bas";
+    {
+        CTextFile f;
+        ASSERT_TRUE(f.Open(script, CFile::modeCreate | CFile::modeWrite));
+        // The script writes the name over the value the test stores first.
+        f.WriteString(L"f = orva_getsysfiles()\n"
+                      L"x = orva_setregistryvalue(\"Probe\", \"Export\", f[4])\n");
+        f.Close();
+    }
+    auto lastExport = [&]
+    {
+        app->WriteProfileString(L"Probe", L"Export", L"?");
+        EXPECT_TRUE(ShellServices().runScript(script));
+        return app->GetProfileString(L"Probe", L"Export", L"?");
+    };
+    // Shapefiles, one set per feature name: the last one written is Stake's.
+    CString folder = ExportWith(*app, 3);
+    ASSERT_TRUE(fs::exists(HostPath(folder + L"lastexport_Stake000.SHP"))) << messages.All();
+    EXPECT_EQ(lastExport().CompareNoCase(folder + L"lastexport_Stake000.SHP"), 0) << Narrow(lastExport());
+    // PDR, every feature in one file named after the project.
+    folder = ExportWith(*app, 4);
+    ASSERT_TRUE(fs::exists(HostPath(folder + L"lastexport.pdr"))) << messages.All();
+    EXPECT_EQ(lastExport().CompareNoCase(folder + L"lastexport.pdr"), 0) << Narrow(lastExport());
 }
