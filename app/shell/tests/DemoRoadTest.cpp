@@ -217,6 +217,15 @@ size_t RunWithMean(const std::vector<Fix>& fixes, int n, double lat, double lon)
 class DemoRoad : public ShellFixture
 {
 protected:
+    // The demo's last logged feature of this type that has points (by id), or null.
+    CUdfFeatureRecord* LastLogged(const wchar_t* type) const
+    {
+        CUdfFeatureRecord* last = nullptr;
+        for (const auto& [id, f] : m_Doc->m_Features)
+            if (f->m_strName == type && !f->m_Points.IsEmpty())
+                last = f;
+        return last;
+    }
     // The demo device root as ./run.sh makes it on the first run, and the program started on its
     // project with every real service; message boxes are answered and their texts kept.
     void StartDemo()
@@ -2706,10 +2715,7 @@ TEST_F(DemoRoad, PointsTabCaptionsFollowTheCoordinateDisplay)
     if (!HaveCs2cs())
         GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
     ASSERT_NO_FATAL_FAILURE(StartDemo());
-    CUdfFeatureRecord* tree = nullptr;
-    for (const auto& [id, f] : m_Doc->m_Features)
-        if (f->m_strName == L"Tree" && !f->m_Points.IsEmpty())
-            tree = f;
+    CUdfFeatureRecord* tree = LastLogged(L"Tree");
     ASSERT_NE(tree, nullptr);
     const CUdfPointRecord* point = tree->m_Points.GetTail();
     const auto grid = Cs2csUtm10({{point->m_dLongitude * 180 / M_PI, point->m_dLatitude * 180 / M_PI}});
@@ -2764,10 +2770,7 @@ TEST_F(DemoRoad, PointsTabCaptionsFollowTheCoordinateDisplay)
 TEST_F(DemoRoad, PointSelectMapPageOpensLoggedDataInfoReadOnly)
 {
     ASSERT_NO_FATAL_FAILURE(StartDemo());
-    CUdfFeatureRecord* tree = nullptr;
-    for (const auto& [id, f] : m_Doc->m_Features)
-        if (f->m_strName == L"Tree" && !f->m_Points.IsEmpty())
-            tree = f;
+    CUdfFeatureRecord* tree = LastLogged(L"Tree");
     ASSERT_NE(tree, nullptr);
     int infos = 0;
     std::map<int, bool> enabled;
