@@ -10,6 +10,7 @@
 #include "devices/LaserDevice.h"
 #include "devices/LaserModels.h"
 #include "devices/RawDataLogs.h"
+#include "devices/RawLogProject.h"
 
 #include "geometry/draw/CTransformer.h"
 #include "ui/Gdi.h"
@@ -253,8 +254,19 @@ CGPSDataRaw BenchEpoch(int i)
     return raw;
 }
 
+// The benchmark's log has no project open: it writes epochs and appends no marks.
+class CNoProject : public CRawLogProject
+{
+public:
+    bool HasDocument() override { return false; }
+    std::uint32_t GetNextFeatureId() override { return 0; }
+    std::uint32_t GetNextPointId() override { return 0; }
+    void AppendRawDataMark(const CString&, DWORD, DWORD, DWORD, DWORD) override {}
+};
+
 void BM_RawLogHour(benchmark::State& state)
 {
+    CNoProject project;
     BenchRoot();
     std::vector<CGPSDataRaw> epochs;
     epochs.reserve(kEpochsPerHour);
@@ -262,7 +274,7 @@ void BM_RawLogHour(benchmark::State& state)
         epochs.push_back(BenchEpoch(i));
     for (auto _ : state)
     {
-        CRawDataLog log(nullptr);
+        CRawDataLog log(nullptr, project);
         log.SetFilename(L"\\bench.gpb");
         log.SetLogInterval(1.0);
         log.Enable(true);
