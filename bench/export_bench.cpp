@@ -84,7 +84,6 @@ public:
         doc.m_Features.clear();
     }
     CExportSettings GetSettings() override { return CExportSettings(); }
-    void SetSettings(const CExportSettings&) override {}
     COrvaFieldDoc* GetDocument() override { return &doc; }
     CString GetProjectPath() override { return L"\\bench.udf"; }
     CString GetDataFolder() override { return L"\\"; }
@@ -92,7 +91,6 @@ public:
     CString GetCoordSysDescription() override { return L"UTM"; }
     CString GetProgramVersion() override { return L"bench"; }
     int GetFileEncoding() override { return 0; }
-    void UpdateAll(UINT, LPARAM) override {}
     CString BuildLayerInfoFolder() override { return L"\\"; }
     bool RetargetPaths(const CString&, const CString&, const std::vector<CString>&,
                        const std::vector<CString>&, bool, bool) override
