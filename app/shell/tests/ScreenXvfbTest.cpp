@@ -171,16 +171,29 @@ protected:
         CommandOutput("xwd -silent -id " + m_window + " -out " + file.string() + " 2>/dev/null");
         return ReadXwd(file, shot);
     }
-    // Takes screenshots until one shows what `shown` looks for, or for `ms` milliseconds: on a
-    // loaded machine the program may answer a tap later than the fixed pause after it.
+    // Takes screenshots until one shows what `shown` looks for, or for `ms` milliseconds of the
+    // clock: on a loaded machine the program answers a tap late and paints its answer piece by
+    // piece, so a shot that shows the answer is kept once the screen has stopped changing (the
+    // same in two shots running), or as it is at the limit.
     template <class Shown>
-    bool ShotUntil(Shot& shot, Shown shown, int ms = 8000)
+    bool ShotUntil(Shot& shot, Shown shown, int ms = 30000)
     {
-        for (int waited = 0;; waited += 100)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;)
         {
             if (TakeShot(shot) && shown(shot))
-                return true;
-            if (waited >= ms)
+            {
+                Shot again;
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                if (TakeShot(again) && shown(again) &&
+                    (again.Differences(shot, 0, 0, shot.width, shot.height) == 0 ||
+                     std::chrono::steady_clock::now() >= end))
+                {
+                    shot = std::move(again);
+                    return true;
+                }
+            }
+            if (std::chrono::steady_clock::now() >= end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
