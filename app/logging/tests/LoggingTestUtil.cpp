@@ -358,14 +358,7 @@ CUdfPointRecord* FakeApp::LogPointToFeature(CUdfFeatureRecord* feature, double l
     // As the application's logging: remember makes the feature the most recent one, and a line or
     // area the one the next position goes on.
     if (remember && mode != 3)
-    {
-        doc->RememberLoggedFeature(feature);
-        if (feature->m_nKind != UDF_KIND_POINT)
-        {
-            doc->m_LogTarget.m_pFeature = feature;
-            doc->m_LogTarget.m_nMode = 2;
-        }
-    }
+        RegisterRecentFeature(feature);
     return point;
 }
 

@@ -358,9 +358,7 @@ TEST_F(AreaTools, BasemapAreaSplitsBetweenTwoTappedVertices)
         on->UpdateWindow();
         const int before = basemap->m_CompletionsPosted.load();
         basemap->RequestDraw();
-        const auto drawn = [&]
-        { return basemap->m_CompletionsPosted.load() > before && basemap->IsPictureCurrent(); };
-        ASSERT_TRUE(PumpUntil(drawn, std::chrono::seconds(20)));
+        ASSERT_TRUE(BasemapPassEnded(*basemap, before, std::chrono::seconds(20)));
         for (int quiet = 0; quiet < 10; ++quiet) // a pass asked for meanwhile ends too
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(30));

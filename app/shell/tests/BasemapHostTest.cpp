@@ -305,9 +305,7 @@ TEST_F(ShellFixture, BasemapInfoBoxLastsUntilTheNextRepaint)
     // Waits for the basemap's pass that a change of the view or a request started.
     auto waitForPass = [&](int before)
     {
-        ASSERT_TRUE(
-            PumpUntil([&] { return basemap->m_CompletionsPosted.load() > before && basemap->IsPictureCurrent(); },
-                      std::chrono::seconds(20)));
+        ASSERT_TRUE(BasemapPassEnded(*basemap, before, std::chrono::seconds(20)));
         CTestDriver::DispatchPending();
     };
     auto repaint = [&]

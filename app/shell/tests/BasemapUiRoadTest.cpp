@@ -133,9 +133,7 @@ protected:
     }
     void WaitForPass(int before)
     {
-        ASSERT_TRUE(PumpUntil(
-            [&] { return m_Basemap->m_CompletionsPosted.load() > before && m_Basemap->IsPictureCurrent(); },
-            std::chrono::seconds(30)));
+        ASSERT_TRUE(BasemapPassEnded(*m_Basemap, before, std::chrono::seconds(30)));
         CTestDriver::DispatchPending();
     }
     CPoint At(double x, double y) const { return m_Map->GetTransformer().WorldToDevice(x, y); }
@@ -281,9 +279,7 @@ TEST_F(BasemapUiRoad, LegendMergeRedrawsTheMapAtOnce)
     EXPECT_EQ(menus, 1);
     ASSERT_EQ(theme->GetClassCount(), 1);
     // The map is drawn again at once: the basemap makes a new pass over the merged classes.
-    EXPECT_TRUE(
-        PumpUntil([&] { return m_Basemap->m_CompletionsPosted.load() > before && m_Basemap->IsPictureCurrent(); },
-                  std::chrono::seconds(20)))
+    EXPECT_TRUE(BasemapPassEnded(*m_Basemap, before, std::chrono::seconds(20)))
         << "the map was not drawn again after the merge";
     EXPECT_EQ(theme->GetClass(0)->m_crColor, first);
     EXPECT_EQ(fill(2), first) << "the second square takes the colour of the merged class";

@@ -336,10 +336,7 @@ TEST_F(FindInProgram, GoToShowsTheRecordBesideTheAttributeListAndRefreshDrawsEve
         const int before = basemap->m_CompletionsPosted.load();
         map->UpdateWindow();
         CTestDriver::DispatchPending();
-        ASSERT_TRUE(
-            PumpUntil([&] { return basemap->m_CompletionsPosted.load() > before && basemap->IsPictureCurrent(); },
-                      std::chrono::seconds(30)))
-            << "the basemap pass did not end";
+        ASSERT_TRUE(BasemapPassEnded(*basemap, before, std::chrono::seconds(30))) << "the basemap pass did not end";
         CTestDriver::DispatchPending();
     };
     auto outlineDrawn = [&](double e, double n)

@@ -1,6 +1,7 @@
 // The headless program of the shell's tests.
 #include "ShellTestUtil.h"
-#include "shell/ShellMain.h"
+
+#include "basemap/CBasemap.h"
 
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
@@ -127,4 +128,10 @@ bool ShellFixture::NewProject(const CString& name)
 COrvaFieldView* ShellFixture::View() const
 {
     return dynamic_cast<COrvaFieldView*>(app->GetMainFrame()->GetActiveView());
+}
+
+bool BasemapPassEnded(CBasemap& basemap, int before, std::chrono::seconds limit)
+{
+    return PumpUntil([&] { return basemap.m_CompletionsPosted.load() > before && basemap.IsPictureCurrent(); },
+                     limit);
 }

@@ -63,6 +63,11 @@ template <class F> bool PumpUntil(F condition, std::chrono::seconds limit)
     return true;
 }
 
+class CBasemap;
+// Pumps messages until the basemap has completed a pass since it counted `before` completions and
+// the picture it published is the one of the last view asked for; false after the limit.
+bool BasemapPassEnded(CBasemap& basemap, int before, std::chrono::seconds limit);
+
 // Answers the program's next message box, which must show this text, with the button that gives
 // this result (IDOK, IDCANCEL, IDYES or IDNO), as the user taps it.
 inline void AnswerMessage(const wchar_t* text, int result)
