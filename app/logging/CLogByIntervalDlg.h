@@ -65,6 +65,9 @@ public:
     // The last trigger found no direction of travel yet (the position has not moved since the
     // run's first fix): the next fix tries again.
     bool m_bAwaitingDirection = false;
+    // A point is being logged: a trigger that comes meanwhile (a tick or a fix dispatched while
+    // one of its message boxes is open) waits for the next one.
+    bool m_bLoggingPoint = false;
     // Laser.
     CLaserDevice m_Laser;
     bool m_bLaserThread = false;

@@ -28,7 +28,8 @@ bool GridBearing(double lat1, double lon1, double h1, double lat2, double lon2, 
 {
     double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
     CFoundationServices& services = FoundationServices();
-    if (!services.LatLonToGrid(lat1, lon1, h1, x1, y1, z1) || !services.LatLonToGrid(lat2, lon2, h2, x2, y2, z2))
+    if (!services.LatLonToGrid(lat1, lon1, h1, x1, y1, z1) ||
+        !services.LatLonToGrid(lat2, lon2, h2, x2, y2, z2))
         return false;
     bearing = kHalfPi - std::atan2(y2 - y1, x2 - x1);
     return true;
@@ -37,8 +38,14 @@ bool GridBearing(double lat1, double lon1, double h1, double lat2, double lon2, 
 
 bool CLogByIntervalDlg::LogPoint(bool fromLaser)
 {
-    if (!m_bActive)
+    if (!m_bActive || m_bLoggingPoint)
         return false;
+    struct Logging
+    {
+        bool& flag;
+        explicit Logging(bool& f) : flag(f) { flag = true; }
+        ~Logging() { flag = false; }
+    } logging(m_bLoggingPoint);
     if (!m_bGpsValid)
     {
         if (m_nIntervalType == 1)
@@ -92,6 +99,16 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
     if (!app.IsDopAcceptable(m_dHdop, m_dPdop))
         return false;
 
+    // The fix this trigger logs. A message box on the way (the NMEA rules, the warning that GPS
+    // emulation is on) runs the message loop, and fixes that come in meanwhile update the dialog's
+    // last fix: the point, its direction of travel and the position history stay those of the fix
+    // the trigger found.
+    const double curLat = m_CurLat, curLon = m_CurLon, curAlt = m_CurAlt, fixTime = m_FixTime;
+    const int fixQuality = m_nFixQuality;
+    const bool fewSatellites = m_bFewSatellites != 0;
+    const double pdop = m_dPdop, hdop = m_dHdop, vdop = m_dVdop, snr = m_dSnr;
+    const double error3d = m_d3dError, horzError = m_dHorzError, vertError = m_dVertError;
+
     // With the laser the trigger asks for a shot; the shot logs the point.
     if (m_bUseLaser && !fromLaser)
     {
@@ -137,7 +154,7 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
         m_FlushMark = now;
         flush = true;
     }
-    const double elevation = m_bUseLaser ? m_dLaserDistance : m_CurAlt;
+    const double elevation = m_bUseLaser ? m_dLaserDistance : curAlt;
 
     double offsetAzimuth = 0.0, offsetDistance = 0.0;
     m_bAwaitingDirection = false;
@@ -152,17 +169,17 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
             const double value = previous != current ? previous : older;
             return std::fabs(value) < 1e-12 ? current : value;
         };
-        const double fromLat = from(m_PrevLat, m_OlderLat, m_CurLat);
-        const double fromLon = from(m_PrevLon, m_OlderLon, m_CurLon);
+        const double fromLat = from(m_PrevLat, m_OlderLat, curLat);
+        const double fromLon = from(m_PrevLon, m_OlderLon, curLon);
         const double fromAlt = from(m_PrevAlt, m_OlderAlt, elevation);
-        if (fromLat == m_CurLat && fromLon == m_CurLon)
+        if (fromLat == curLat && fromLon == curLon)
         {
             m_bAwaitingDirection = true;
             dropRecord();
             return false;
         }
         double direction = 0.0;
-        if (!GridBearing(fromLat, fromLon, fromAlt, m_CurLat, m_CurLon, elevation, direction))
+        if (!GridBearing(fromLat, fromLon, fromAlt, curLat, curLon, elevation, direction))
         {
             ShowMessage(LoggingString(IDS_OFFSET_DIRECTION_ERROR), MB_OK);
             dropRecord();
@@ -228,21 +245,21 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
     }
 
     CUdfPointRecord* point =
-        app.LogPointToFeature(record, m_CurLat, m_CurLon, elevation, m_FixTime, m_strPointName, 0.0, 1,
-                              m_nFixQuality, false, flush, offsetAzimuth, offsetDistance);
+        app.LogPointToFeature(record, curLat, curLon, elevation, fixTime, m_strPointName, 0.0, 1, fixQuality,
+                              false, flush, offsetAzimuth, offsetDistance);
     if (point && settings.autoLogHints)
         doc->UpdateAll(HINT_INTERVAL_POINT, reinterpret_cast<LPARAM>(point));
 
     // Position history, whether or not the point was logged.
-    if (m_CurLat != m_PrevLat)
+    if (curLat != m_PrevLat)
     {
         m_OlderLat = m_PrevLat;
-        m_PrevLat = m_CurLat;
+        m_PrevLat = curLat;
     }
-    if (m_CurLon != m_PrevLon)
+    if (curLon != m_PrevLon)
     {
         m_OlderLon = m_PrevLon;
-        m_PrevLon = m_CurLon;
+        m_PrevLon = curLon;
     }
     if (elevation != m_PrevAlt)
     {
@@ -258,8 +275,8 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
         return false;
     }
 
-    AppendQualityRecords(doc, m_bFewSatellites != 0, settings.saveQualityTag, true, m_dPdop, m_dHdop, m_dVdop,
-                         m_dSnr, m_d3dError, m_dHorzError, m_dVertError);
+    AppendQualityRecords(doc, fewSatellites, settings.saveQualityTag, true, pdop, hdop, vdop, snr, error3d,
+                         horzError, vertError);
 
     if (m_bFirstPoint)
     {

@@ -781,6 +781,10 @@ void DisplayMain(int zoom, std::promise<bool>* started)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Every tap counts: by default SDL drops a press that comes within a few milliseconds of the
+    // window gaining the focus, which is the very first tap when the stylus brings the focus along
+    // (and any tap that a busy device handles late together with the focus change).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     {
         std::fprintf(stderr, "orvafield: no display (%s)\n", SDL_GetError());

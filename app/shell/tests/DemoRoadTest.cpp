@@ -320,6 +320,30 @@ protected:
         CTestDriver::PressButton(dlg, IDC_INT_START);
         PumpUntil([&] { return dlg->m_nPoints >= points; }, std::chrono::seconds(20));
     }
+    // The warning that GPS emulation is on, which the first point logged shows, stays open until
+    // two more fixes have reached the interval dialog, as while a person reads it; later warnings
+    // are answered at once. m_WarningClosedAt is the dialog's last fix when it closed (on a busy
+    // machine fixes wait in the queue and the walk has gone on further).
+    // The interval dialog is m_IntervalDlg while it logs.
+    void ReadFirstEmulationWarningSlowly()
+    {
+        m_Answer = [this, held = false](CMessageBoxDlg* box) mutable
+        {
+            CLogByIntervalDlg* const dlg = m_IntervalDlg;
+            if (held || !dlg || box->m_strText.Find(L"GPS Emulation is turned on") < 0)
+                return false;
+            held = true;
+            for (int i = 0; i < 2; ++i)
+            {
+                const double lat = dlg->m_CurLat, lon = dlg->m_CurLon;
+                EXPECT_TRUE(PumpUntil([&] { return dlg->m_CurLat != lat || dlg->m_CurLon != lon; },
+                                      std::chrono::seconds(20)));
+            }
+            m_WarningClosedAt = {dlg->m_CurLon * 180 / M_PI, dlg->m_CurLat * 180 / M_PI};
+            box->EndDialog(IDOK);
+            return true;
+        };
+    }
     // Messages other than the warning that emulated data was logged (which logging shows on
     // purpose while emulation is on).
     std::vector<CString> UnexpectedMessages() const
@@ -337,6 +361,8 @@ protected:
     std::vector<CString> m_Messages;
     // Answers a message box its own way (true) instead of with OK.
     std::function<bool(CMessageBoxDlg* box)> m_Answer;
+    CLogByIntervalDlg* m_IntervalDlg = nullptr;
+    std::pair<double, double> m_WarningClosedAt; // longitude, latitude in degrees
     COrvaFieldDoc* m_Doc = nullptr;
     bool m_bStarted = false, m_bExited = false;
     std::chrono::steady_clock::time_point m_Started;
@@ -678,15 +704,34 @@ TEST_F(DemoRoad, IntervalLoggingStopsAtAWriteFailure)
 
 namespace
 {
+// The fix of the walk at a stored position (-1 for none).
+int FixAt(const std::vector<Fix>& fixes, double lat, double lon)
+{
+    for (size_t i = 0; i < fixes.size(); ++i)
+        if (std::fabs(fixes[i].lat - lat) < 1e-9 && std::fabs(fixes[i].lon - lon) < 1e-9)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The interval dialog's position before its first point (the first fix it saw, in radians), read
+// when Start is pressed.
+struct RunStart
+{
+    double lat = 0, lon = 0;
+};
+
 // Each vertex of the line (read back) is an emulated fix moved once, by the distance, to the right
 // of the direction of travel, in the UTM grid of cs2cs. The direction comes from the start of
 // each coordinate as the interval logging keeps it: the coordinate of the fix logged before where
-// it changed since, else the value it had before that (any recent fix before the first vertex).
+// it changed since, else the value it had before that (the run's start before the first vertex).
 // So a fix logged twice (a tick came before the next fix, as on a slow device) is moved along the
 // direction it was moved along before, and a fix whose latitude (or longitude) equals the one
 // logged before starts that coordinate from the one before it.
-void ExpectVerticesOffsetRight(const std::vector<Fix>& fixes, const CUdfFeatureRecord& line, double distance)
+void ExpectVerticesOffsetRight(const std::vector<Fix>& fixes, const CUdfFeatureRecord& line, double distance,
+                               RunStart start)
 {
+    const int startFix = FixAt(fixes, start.lat, start.lon);
+    ASSERT_GE(startFix, 0) << "the run did not start at an emulated fix";
     const int points = static_cast<int>(line.m_Points.GetCount());
     std::vector<std::pair<double, double>> lonLat;
     for (const Fix& f : fixes)
@@ -728,7 +773,6 @@ void ExpectVerticesOffsetRight(const std::vector<Fix>& fixes, const CUdfFeatureR
     // coordinate itself).
     struct Start
     {
-        bool known = false;
         double prev = 0, older = 0;
         bool hasOlder = false;
         double From(double current) const
@@ -742,37 +786,26 @@ void ExpectVerticesOffsetRight(const std::vector<Fix>& fixes, const CUdfFeatureR
             if (current != prev)
                 older = prev, hasOlder = true, prev = current;
         }
-    } lat, lon;
+    };
+    // Before the first vertex each coordinate starts at the run's start, with no older value.
+    Start lat{latOf(static_cast<size_t>(startFix)), 0, false};
+    Start lon{lonOf(static_cast<size_t>(startFix)), 0, false};
     for (int k = 0; k < points; ++k)
     {
         SCOPED_TRACE(testing::Message() << "vertex " << k);
         const auto [vx, vy] = grid[n + k];
         double best = 1e9;
-        size_t bestFix = 0, bestBefore = 0;
+        size_t bestFix = 0;
         for (size_t i = 0; i < n; ++i)
-            for (size_t back = 1; back <= (lat.known ? 1 : 10); ++back)
-            {
-                // Before the first vertex the start is a fix seen shortly before, with no older one.
-                Start la = lat, lo = lon;
-                if (!lat.known)
-                {
-                    const size_t j = (i + n - back) % n;
-                    la = Start{true, latOf(j), 0, false};
-                    lo = Start{true, lonOf(j), 0, false};
-                }
-                double x = 0, y = 0;
-                if (!moved(i, la.From(latOf(i)), lo.From(lonOf(i)), x, y))
-                    continue;
-                const double miss = std::hypot(vx - x, vy - y);
-                if (miss < best)
-                    best = miss, bestFix = i, bestBefore = (i + n - back) % n;
-            }
-        EXPECT_LT(best, 0.02);
-        if (!lat.known)
         {
-            lat = Start{true, latOf(bestBefore), 0, false};
-            lon = Start{true, lonOf(bestBefore), 0, false};
+            double x = 0, y = 0;
+            if (!moved(i, lat.From(latOf(i)), lon.From(lonOf(i)), x, y))
+                continue;
+            const double miss = std::hypot(vx - x, vy - y);
+            if (miss < best)
+                best = miss, bestFix = i;
         }
+        EXPECT_LT(best, 0.02);
         lat.Logged(latOf(bestFix));
         lon.Logged(lonOf(bestFix));
     }
@@ -783,7 +816,8 @@ void ExpectVerticesOffsetRight(const std::vector<Fix>& fixes, const CUdfFeatureR
 // sides"), the feature chosen and its form answered, the interval dialog opened on the view's
 // extents with the offset. Each stored vertex read back is an emulated fix moved once by the
 // offset, to the right of the direction of travel from the previous vertex's fix, coordinate by
-// coordinate where one did not change (in the UTM grid of cs2cs).
+// coordinate where one did not change (in the UTM grid of cs2cs), also after the first point's
+// warning that emulation is on stayed open while the walk went on.
 TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
 {
     if (!HaveCs2cs())
@@ -822,11 +856,14 @@ TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
     int side = -1, points = 0;
     double distance = 0;
     std::uint32_t featureId = 0;
+    RunStart start;
+    ReadFirstEmulationWarningSlowly();
     CTestDriver::OnDialog(
         IDD_LOG_INTERVAL,
         [&](CWnd* w)
         {
             auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+            m_IntervalDlg = dlg;
             View()->GetMap()->GetExtents(viewExtents);
             extentsSet = dlg->m_bExtentsSet;
             dialogExtents = dlg->m_Extents;
@@ -837,10 +874,12 @@ TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
             PumpUntil([&]
                       { return dlg->m_bGpsValid && dlg->m_PrevLat != 0 && dlg->m_PrevLat != dlg->m_CurLat; },
                       std::chrono::seconds(20));
+            start = RunStart{dlg->m_PrevLat, dlg->m_PrevLon};
             CTestDriver::PressButton(w, IDC_INT_START);
             PumpUntil([&] { return dlg->m_nPoints >= 4; }, std::chrono::seconds(40));
             CTestDriver::PressButton(w, IDC_INT_PAUSE);
             points = dlg->m_nPoints;
+            m_IntervalDlg = nullptr;
             w->SendMessage(WM_COMMAND, IDCANCEL, 0);
         });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL_OFFSET, 0);
@@ -859,20 +898,11 @@ TEST_F(DemoRoad, LogByIntervalWithOffsetStoresTheFixesMovedOnce)
     const CUdfFeatureRecord* line = back->FindFeature(featureId);
     ASSERT_NE(line, nullptr);
     ASSERT_EQ(line->m_Points.GetCount(), points);
-    ExpectVerticesOffsetRight(fixes, *line, 4.0);
+    ExpectVerticesOffsetRight(fixes, *line, 4.0, start);
 }
 
 namespace
 {
-// The fix of the walk at a stored position (-1 for none).
-int FixAt(const std::vector<Fix>& fixes, double lat, double lon)
-{
-    for (size_t i = 0; i < fixes.size(); ++i)
-        if (std::fabs(fixes[i].lat - lat) < 1e-9 && std::fabs(fixes[i].lon - lon) < 1e-9)
-            return static_cast<int>(i);
-    return -1;
-}
-
 // A point feature type of the running library, and a feature of it to log.
 CUdfFeatureRecord* AddPointType(const wchar_t* name, const std::vector<CAttributeDef*>& attributes)
 {
@@ -1076,7 +1106,9 @@ TEST_F(DemoRoad, IntervalPointsTakeEmbeddedNmeaAndSerialValues)
 
 // Start pressed at the very first fix of a line logged with an offset: the dialog has no direction
 // of travel yet, so it places no vertex until the walk has moved; from then on every vertex is a
-// fix moved once to the right of the direction from the fix before. Time and distance intervals.
+// fix moved once to the right of the direction from the fix before, also while the first point's
+// warning that emulation is on stays open. Time and distance intervals. On a busy machine a second
+// fix can reach the dialog before Start is pressed: the dialog is then closed and opened again.
 TEST_F(DemoRoad, OffsetLineStartedAtTheFirstFixWaitsForADirection)
 {
     if (!HaveCs2cs())
@@ -1085,50 +1117,66 @@ TEST_F(DemoRoad, OffsetLineStartedAtTheFirstFixWaitsForADirection)
     const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
     ASSERT_FALSE(fixes.empty());
     std::vector<std::uint32_t> ids;
+    std::vector<RunStart> starts;
+    ReadFirstEmulationWarningSlowly();
     for (const int type : {0, 1})
     {
         SCOPED_TRACE(type == 0 ? "time interval" : "distance interval");
-        m_Doc->m_LogTarget.Reset();
-        m_Doc->m_LogTarget.m_nMode = 1;
         app->WriteProfileInt(L"Persist", L"IntervalType", type);
         app->WriteProfileString(L"Persist", type == 0 ? L"IntervalTimeS" : L"IntervalDistS", L"1.0");
-        CUdfFeatureRecord* path = NewPath();
         bool startedAtFirstFix = false;
         int points = 0;
-        CTestDriver::OnDialog(IDD_LOG_INTERVAL,
-                              [&](CWnd* w)
-                              {
-                                  auto* dlg = static_cast<CLogByIntervalDlg*>(w);
-                                  PumpUntil([&] { return dlg->m_bGpsValid != 0; }, std::chrono::seconds(20));
-                                  startedAtFirstFix = dlg->m_PrevLat == dlg->m_CurLat && dlg->m_OlderLat == 0;
-                                  CTestDriver::PressButton(w, IDC_INT_START);
-                                  PumpUntil([&] { return dlg->m_nPoints >= 4; }, std::chrono::seconds(30));
-                                  CTestDriver::PressButton(w, IDC_INT_PAUSE);
-                                  points = dlg->m_nPoints;
-                                  ids.push_back(path->GetId());
-                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                              });
-        CLogByIntervalDlg dlg(path, L"P1", app->GetMainFrame());
-        dlg.m_bWithOffset = 1;
-        dlg.m_nOffsetSide = 1;
-        dlg.m_dOffsetDistance = 4.0;
-        dlg.DoModal();
+        for (int attempt = 0; attempt < 5 && !startedAtFirstFix; ++attempt)
+        {
+            m_Doc->m_LogTarget.Reset();
+            m_Doc->m_LogTarget.m_nMode = 1;
+            CUdfFeatureRecord* path = NewPath();
+            CTestDriver::OnDialog(
+                IDD_LOG_INTERVAL,
+                [&](CWnd* w)
+                {
+                    auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                    PumpUntil([&] { return dlg->m_bGpsValid != 0; }, std::chrono::seconds(20));
+                    startedAtFirstFix = dlg->m_PrevLat == dlg->m_CurLat && dlg->m_PrevLon == dlg->m_CurLon &&
+                                        dlg->m_OlderLat == 0;
+                    if (!startedAtFirstFix)
+                    {
+                        w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                        return;
+                    }
+                    starts.push_back(RunStart{dlg->m_PrevLat, dlg->m_PrevLon});
+                    m_IntervalDlg = dlg;
+                    CTestDriver::PressButton(w, IDC_INT_START);
+                    PumpUntil([&] { return dlg->m_nPoints >= 4; }, std::chrono::seconds(30));
+                    CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                    points = dlg->m_nPoints;
+                    ids.push_back(path->GetId());
+                    m_IntervalDlg = nullptr;
+                    w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                });
+            CLogByIntervalDlg dlg(path, L"P1", app->GetMainFrame());
+            dlg.m_bWithOffset = 1;
+            dlg.m_nOffsetSide = 1;
+            dlg.m_dOffsetDistance = 4.0;
+            dlg.DoModal();
+        }
+        ASSERT_TRUE(startedAtFirstFix) << "a second fix came before Start every time";
         // The line ends, as the next Log command would end it.
         if (CUdfFeatureRecord* logged = m_Doc->FindFeature(ids.back()))
             m_Doc->EndFeature(logged);
-        EXPECT_TRUE(startedAtFirstFix);
         EXPECT_GE(points, 4);
     }
     for (const CString& m : UnexpectedMessages())
         EXPECT_GE(m.Find(L"Map display is limited in log interval mode"), 0) << Narrow(m);
 
     const auto back = ExitAndReadBack();
-    for (const std::uint32_t id : ids)
+    ASSERT_EQ(ids.size(), starts.size());
+    for (size_t i = 0; i < ids.size(); ++i)
     {
-        const CUdfFeatureRecord* line = back->FindFeature(id);
+        const CUdfFeatureRecord* line = back->FindFeature(ids[i]);
         ASSERT_NE(line, nullptr);
         EXPECT_GE(line->m_Points.GetCount(), 4);
-        ExpectVerticesOffsetRight(fixes, *line, 4.0);
+        ExpectVerticesOffsetRight(fixes, *line, 4.0, starts[i]);
     }
 }
 
@@ -2548,8 +2596,8 @@ TEST_F(MapSettingsRoad, GpsCursorIsDrawnWithFollowOffAndHighlightsStayOnTheirPoi
     CUdfFeatureRecord* tree = NewPath();
     m_Doc->m_LogTarget.Reset();
     m_Doc->m_LogTarget.m_nMode = 1;
-    ASSERT_NE(app->LogPointToFeature(tree, target->m_dLatitude + 2e-6, target->m_dLongitude + 2e-6, 10.0, 0, L"", 0,
-                                     1, 1, true, true, 0, 0),
+    ASSERT_NE(app->LogPointToFeature(tree, target->m_dLatitude + 2e-6, target->m_dLongitude + 2e-6, 10.0, 0,
+                                     L"", 0, 1, 1, true, true, 0, 0),
               nullptr);
     m_Doc->EndFeature(tree);
     const CUdfPointRecord* last = m_Doc->GetLastPoint();
@@ -2578,7 +2626,6 @@ TEST_F(MapSettingsRoad, GpsCursorIsDrawnWithFollowOffAndHighlightsStayOnTheirPoi
         EXPECT_TRUE(box(ring) == shownRing) << ring.x << "," << ring.y;
     }
 }
-
 
 // A Path logged with a FeatLngth attribute, looked at in Logged Data Info with Feet(US) and a grid
 // display: the Feature tab shows the length in feet. Its second vertex is moved with Edit (easting
@@ -2805,8 +2852,10 @@ TEST_F(DemoRoad, PointSelectMapPageOpensLoggedDataInfoReadOnly)
 
 // Log by Interval by distance: 15 typed over the stored 10 m stays in the field while fixes come
 // in, and the vertices are 15 m apart on the walk (cs2cs: at least 15 m, less than 15 m and one
-// 3.1 m step of the walk). While paused, Total Dist. stays where logging left it. Closed, the line
-// stays the feature in progress, for Add to or End Feature.
+// 3.1 m step of the walk), also after the first point's warning that emulation is on stayed open
+// while the walk went on (measured from the first point, not from where the walk was when the
+// warning closed, unless that was further). While paused, Total Dist. stays where logging left it. Closed,
+// the line stays the feature in progress, for Add to or End Feature.
 TEST_F(DemoRoad, TypedDistanceIntervalIsKeptAndTotalDistanceRestsWhilePaused)
 {
     if (!HaveCs2cs())
@@ -2819,10 +2868,12 @@ TEST_F(DemoRoad, TypedDistanceIntervalIsKeptAndTotalDistanceRestsWhilePaused)
     m_Doc->m_LogTarget.m_nMode = 1;
     CString typedAfterFixes, totalAtPause, totalLater;
     int points = 0;
+    ReadFirstEmulationWarningSlowly();
     CTestDriver::OnDialog(IDD_LOG_INTERVAL,
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                              m_IntervalDlg = dlg;
                               PumpUntil([&] { return dlg->m_bGpsValid != 0; }, std::chrono::seconds(20));
                               CTestDriver::SetText(w, IDC_INT_VALUE, L"15");
                               // A few fixes come in while the user reaches for Start.
@@ -2844,6 +2895,7 @@ TEST_F(DemoRoad, TypedDistanceIntervalIsKeptAndTotalDistanceRestsWhilePaused)
                               totalAtPause = CTestDriver::GetText(w, IDC_INT_TOTAL);
                               afterFixes(4);
                               totalLater = CTestDriver::GetText(w, IDC_INT_TOTAL);
+                              m_IntervalDlg = nullptr;
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
     CLogByIntervalDlg dlg(path, L"P1", app->GetMainFrame());
@@ -2864,14 +2916,21 @@ TEST_F(DemoRoad, TypedDistanceIntervalIsKeptAndTotalDistanceRestsWhilePaused)
     const auto back = ExitAndReadBack();
     const CUdfFeatureRecord* line = back->FindFeature(id);
     ASSERT_NE(line, nullptr);
-    const auto grid = Cs2csUtm10(VerticesDeg(*line));
-    ASSERT_EQ(grid.size(), static_cast<size_t>(line->m_Points.GetCount()));
-    ASSERT_GE(grid.size(), 4u);
-    for (size_t i = 1; i < grid.size(); ++i)
+    std::vector<std::pair<double, double>> places = VerticesDeg(*line);
+    const size_t vertices = places.size();
+    ASSERT_GE(vertices, 4u);
+    places.push_back(m_WarningClosedAt);
+    const auto grid = Cs2csUtm10(places);
+    ASSERT_EQ(grid.size(), places.size());
+    const auto apart = [&](size_t a, size_t b)
+    { return std::hypot(grid[a].first - grid[b].first, grid[a].second - grid[b].second); };
+    for (size_t i = 1; i < vertices; ++i)
     {
-        const double d = std::hypot(grid[i].first - grid[i - 1].first, grid[i].second - grid[i - 1].second);
-        EXPECT_GE(d, 15.0 - 0.01) << "segment " << i;
-        EXPECT_LT(d, 15.0 + 3.2) << "segment " << i;
+        // The run measures from the first point once its warning has closed: the second point
+        // comes at the first fix after that, if the walk had already gone further.
+        const double reach = i == 1 ? std::max(15.0, apart(0, vertices)) : 15.0;
+        EXPECT_GE(apart(i, i - 1), 15.0 - 0.01) << "segment " << i;
+        EXPECT_LT(apart(i, i - 1), reach + 3.2) << "segment " << i;
     }
 }
 

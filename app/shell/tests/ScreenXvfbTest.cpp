@@ -131,15 +131,60 @@ protected:
         m_window =
             CommandOutput("xdotool search --sync --onlyvisible --name '^orvafield$' 2>/dev/null | head -1");
         ASSERT_FALSE(m_window.empty()) << ReadText(m_err);
-        // Start-up has settled when two screenshots a second apart agree on the menu bar.
+        // Start-up has ended when the screen shows the program's own menu bar (not the splash
+        // screen, nor a window not drawn yet), as this process's frame draws it, and the whole
+        // bar stays the same for half a second. On a busy machine that can take a while.
+        RECT at{};
+        const std::vector<std::uint32_t> file = FileButtonPixels(at);
+        ASSERT_FALSE(file.empty());
+        const auto showsBar = [&](const Shot& s)
+        {
+            if (s.width < at.right || s.height < at.bottom)
+                return false;
+            size_t i = 0;
+            for (int y = at.top; y < at.bottom; ++y)
+                for (int x = at.left; x < at.right; ++x)
+                    if (s.At(x, y) != file[i++])
+                        return false;
+            return true;
+        };
         Shot a, b;
-        for (int i = 0; i < 60; ++i)
+        bool up = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!up && std::chrono::steady_clock::now() < end)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            if (TakeShot(a) && a.Differences(b, 0, 0, 240, 26) == 0 && a.width == b.width)
-                break;
+            up = TakeShot(a) && showsBar(a) && showsBar(b) &&
+                 a.Differences(b, 0, at.top, a.width, a.height) == 0;
             b = a;
         }
+        ASSERT_TRUE(up) << "the program's menu bar did not come up";
+    }
+    // The pixels of the menu bar's first button (File), row by row, as the frame made headless in
+    // this process draws it, and where it lies on the screen.
+    std::vector<std::uint32_t> FileButtonPixels(RECT& at)
+    {
+        if (!app->GetMainFrame())
+            StartFrame();
+        CDialogCommandBar* bar = app->GetMainFrame() ? app->GetMainFrame()->m_ModeBar.GetBar(0) : nullptr;
+        if (!bar)
+            return {};
+        // Drawn as the program shows it.
+        app->GetMainFrame()->ShowWindow(SW_SHOW);
+        app->GetMainFrame()->UpdateWindow();
+        CTestDriver::DispatchPending();
+        RECT r{}, w{};
+        bar->GetItemRect(0, &r);
+        bar->GetWindowRect(&w);
+        at = RECT{w.left + r.left, w.top + r.top, w.left + r.right, w.top + r.bottom};
+        std::vector<std::uint32_t> px;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+            {
+                const COLORREF c = CTestDriver::GetPixel(bar, POINT{x, y});
+                px.push_back((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+            }
+        return px;
     }
     void Tap(int x, int y)
     {
@@ -175,8 +220,7 @@ protected:
     // clock: on a loaded machine the program answers a tap late and paints its answer piece by
     // piece, so a shot that shows the answer is kept once the screen has stopped changing (the
     // same in two shots running), or as it is at the limit.
-    template <class Shown>
-    bool ShotUntil(Shot& shot, Shown shown, int ms = 30000)
+    template <class Shown> bool ShotUntil(Shot& shot, Shown shown, int ms = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;)
@@ -197,6 +241,28 @@ protected:
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+    }
+    // Takes screenshots until a part of the screen has stayed the same for a second (the program
+    // has done what it was given), or for `ms` milliseconds of the clock.
+    bool Settle(Shot& shot, RECT part, int ms = 30000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        Shot last;
+        int same = 0;
+        while (TakeShot(shot))
+        {
+            same = last.width == shot.width &&
+                           shot.Differences(last, part.left, part.top, part.right, part.bottom) == 0
+                       ? same + 1
+                       : 0;
+            if (same >= 2)
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            last = shot;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        return false;
     }
     // Taps and waits until the screen shows the program's answer: more than `pixels` pixels
     // changed (a menu, a dialog or a list opened or closed).
@@ -221,21 +287,40 @@ protected:
     }
     // Log > Log a Point... through the menu bar: Select Feature opens. `log` is the Log button's
     // centre (MenuButton(3), taken before the program starts).
+    // On a busy machine a tap can come to nothing (as on a slow device, where a person taps
+    // again): the menu or the dialog that does not come within a while is asked for again.
     void LogAPoint(POINT log)
     {
-        Tap(log.x, log.y);
-        Shot menu;
-        ShotUntil(menu, [&](const Shot& s) { return s.MenuTop(log.x - 10) > 0; });
-        const int top = menu.MenuTop(log.x - 10);
-        ASSERT_GT(top, 0) << "the Log menu did not open";
-        Tap(log.x, top + 1 + 9); // its first item
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            Shot before;
+            TakeShot(before);
+            Tap(log.x, log.y);
+            Shot menu;
+            ShotUntil(
+                menu, [&](const Shot& s) { return s.MenuTop(log.x - 10) > 0; }, 15000);
+            const int top = menu.MenuTop(log.x - 10);
+            if (top <= 0)
+                continue;
+            Tap(log.x, top + 1 + 9); // its first item
+            Shot dialog;
+            if (ShotUntil(
+                    dialog,
+                    [&](const Shot& s)
+                    { return s.MenuTop(log.x - 10) != top && s.Differences(before, 0, 40, 240, 280) > 2000; },
+                    15000))
+                return;
+            if (TakeShot(dialog) && dialog.MenuTop(log.x - 10) > 0)
+                Key("Escape");
+        }
+        FAIL() << "Log a Point did not open Select Feature";
     }
     // The centre of top-level menu button `index` of the program's menu bar, from the frame made
     // headless in this process (the same layout code on the same screen).
     POINT MenuButton(int index)
     {
-        StartFrame();
+        if (!app->GetMainFrame())
+            StartFrame();
         CDialogCommandBar* bar = app->GetMainFrame()->m_ModeBar.GetBar(0);
         RECT r{}, w{};
         if (bar)
@@ -274,13 +359,13 @@ TEST_F(ProgramOnXvfb, SecondInstanceLeavesTheOpenDialogOnTopAndUsable)
 
     Child second(m_env, {ORVAFIELD_EXE, "--display=headless", "Demo.UDF"}, m_env.root + "/../second.err");
     ASSERT_TRUE(second.Started());
-    EXPECT_EQ(second.Wait(std::chrono::seconds(20)), 0);
+    EXPECT_EQ(second.Wait(std::chrono::seconds(60)), 0);
     EXPECT_NE(ReadText(m_env.root + "/../second.err").find("brought the running instance to the front"),
               std::string::npos)
         << ReadText(m_env.root + "/../second.err");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
     Shot after;
-    ASSERT_TRUE(TakeShot(after));
+    ShotUntil(
+        after, [&](const Shot& s) { return s.Differences(dialog, 0, 0, 240, 320) == 0; }, 10000);
     SaveShot(after, "xvfb_select_feature_after_second_instance.png");
     EXPECT_EQ(after.Differences(dialog, 0, 0, 240, 320), 0)
         << "the dialog is no longer what the screen shows";
@@ -350,28 +435,31 @@ TEST_F(ProgramOnXvfb, ListAndTreeScrollToTheirLastRowByStylus)
         return;
     auto dragToTheEnd = [&](const char* what, int x, int top, int bottom, const std::string& name)
     {
+        const RECT list{x - 20, top, x + 60, bottom};
         Shot before, moved, again;
-        ASSERT_TRUE(TakeShot(before));
+        ASSERT_TRUE(Settle(before, list));
         Drag(x, bottom - 8, x, top + 4);
         Drag(x, bottom - 8, x, top + 4);
-        ASSERT_TRUE(TakeShot(moved));
+        ShotUntil(moved,
+                  [&](const Shot& s) { return s.Differences(before, x - 20, top, x + 60, bottom) > 300; });
+        Settle(moved, list);
         SaveShot(moved, name);
         EXPECT_GT(moved.Differences(before, x - 20, top, x + 60, bottom), 300) << what << " did not scroll";
         Drag(x, bottom - 8, x, top + 4);
-        ASSERT_TRUE(TakeShot(again));
+        Settle(again, list);
         EXPECT_EQ(again.Differences(moved, x - 20, top, x + 60, bottom), 0) << what << " was not at its end";
     };
     LogAPoint(log); // Select Feature, its list from y 90 to 290
     if (HasFatalFailure())
         return;
     dragToTheEnd("the feature list", 60, 95, 285, "xvfb_select_feature_scrolled.png");
-    Tap(16, 12); // Cancel
+    TapUntilChanged(16, 12); // Cancel
     Tap(file.x, file.y);
     Shot menu;
-    ASSERT_TRUE(TakeShot(menu));
+    ShotUntil(menu, [&](const Shot& s) { return s.MenuTop(file.x - 10) > 0; });
     const int top = menu.MenuTop(file.x - 10);
     ASSERT_GT(top, 0) << "the File menu did not open";
-    Tap(30, top + 1 + 18 * 3 + 7 + 9); // "Feature Codes..."
+    TapUntilChanged(30, top + 1 + 18 * 3 + 7 + 9); // "Feature Codes..."
     dragToTheEnd("the feature codes tree", 60, 55, 160, "xvfb_feature_codes_scrolled.png");
     Tap(16, 12);
 }
@@ -388,7 +476,7 @@ TEST_F(ProgramOnXvfb, LoggedDataInfoPointListScrollsToItsLastRowByStylus)
         return;
     Tap(edit.x, edit.y);
     Shot menu;
-    ASSERT_TRUE(TakeShot(menu));
+    ShotUntil(menu, [&](const Shot& s) { return s.MenuTop(edit.x - 10) > 0; });
     const int top = menu.MenuTop(edit.x - 10);
     ASSERT_GT(top, 0) << "the Edit menu did not open";
     // Stylus Use, a separator, Delete, Move, Copy to UDF, a separator, Line Editing, a separator,
@@ -396,19 +484,20 @@ TEST_F(ProgramOnXvfb, LoggedDataInfoPointListScrollsToItsLastRowByStylus)
     const int loggedData = top + 1 + 18 * 5 + 7 * 3;
     Tap(edit.x + 10, loggedData + 9);
     Shot sub;
-    ASSERT_TRUE(TakeShot(sub));
+    ShotUntil(sub, [&](const Shot& s)
+              { return s.Differences(menu, 180, loggedData, 240, loggedData + 36) > 200; });
     SaveShot(sub, "xvfb_logged_data_menu.png");
     ASSERT_GT(sub.Differences(menu, 180, loggedData, 240, loggedData + 36), 200)
         << "Logged Data did not open";
     Tap(200, loggedData + 18 + 9); // "Logged Features..."
     Shot items;
-    ASSERT_TRUE(TakeShot(items));
+    ShotUntil(items, [&](const Shot& s) { return s.Differences(sub, 0, 40, 240, 280) > 2000; });
     ASSERT_GT(items.Differences(sub, 0, 40, 240, 280), 2000) << "Logged Features did not open";
     Tap(60, 60);      // the list
     Key("Home Down"); // the pond, its second row (Path, Pond, Tree, Tree)
     Key("Return");    // OK shows its Logged Data Info
     Shot info;
-    ASSERT_TRUE(TakeShot(info));
+    ShotUntil(info, [&](const Shot& s) { return s.Differences(items, 0, 40, 240, 280) > 2000; });
     SaveShot(info, "xvfb_logged_data_info.png");
     ASSERT_GT(info.Differences(items, 0, 40, 240, 280), 2000) << "Logged Data Info did not open";
     Tap(72, 38); // the Points tab
@@ -417,21 +506,25 @@ TEST_F(ProgramOnXvfb, LoggedDataInfoPointListScrollsToItsLastRowByStylus)
     // with the pond's last point selected and in view. A drag that moves the rows changes the
     // point numbers in the rows and moves the thumb.
     Shot points, first, end, again;
-    ASSERT_TRUE(TakeShot(points));
+    ShotUntil(points, [&](const Shot& s) { return s.Differences(info, 0, 55, 240, 130) > 2000; });
+    const RECT list{10, 70, 232, 120};
+    Settle(points, list);
     ASSERT_GT(points.Differences(info, 0, 55, 240, 130), 2000) << "the Points page did not open";
     auto scrolled = [](const Shot& a, const Shot& b)
     { return a.Differences(b, 10, 70, 200, 120) > 40 && a.Differences(b, 218, 70, 232, 120) > 20; };
     Drag(60, 74, 60, 118);
-    ASSERT_TRUE(TakeShot(first));
+    ShotUntil(first, [&](const Shot& s) { return scrolled(s, points); });
+    Settle(first, list);
     SaveShot(first, "xvfb_logged_data_info_points_top.png");
     EXPECT_TRUE(scrolled(first, points)) << "the point list did not scroll to its first point";
     Drag(60, 116, 60, 72);
     Drag(60, 116, 60, 72);
-    ASSERT_TRUE(TakeShot(end));
+    ShotUntil(end, [&](const Shot& s) { return scrolled(s, first); });
+    Settle(end, list);
     SaveShot(end, "xvfb_logged_data_info_points_end.png");
     EXPECT_TRUE(scrolled(end, first)) << "the point list did not scroll back";
     Drag(60, 116, 60, 72);
-    ASSERT_TRUE(TakeShot(again));
+    Settle(again, list);
     EXPECT_EQ(again.Differences(end, 10, 70, 232, 120), 0) << "the point list was not at its last point";
     Tap(16, 12); // Cancel
     Tap(16, 12);
@@ -484,6 +577,7 @@ TEST_F(ProgramOnXvfb, FileDialogTypeListOpensUpwardWithEveryType)
     Tap(add.x, add.y);
     Shot dialog;
     ShotUntil(dialog, [&](const Shot& s) { return s.Differences(layers, 0, 0, 240, 320) > 2000; });
+    Settle(dialog, RECT{0, 0, 240, 320});
     Tap(type.x, type.y);
     Shot dropped;
     ShotUntil(dropped, [&](const Shot& s) { return s.Differences(dialog, 0, 0, 240, type.y) > 2000; });
@@ -535,8 +629,9 @@ TEST_F(ProgramOnXvfb, MapLayersWithAnImageReachesTheThemeColumn)
     Tap(name.x, name.y);
     CommandOutput("xdotool type --delay 20 AerialPhotographOfTheSurveyArea_2026.tif 2>/dev/null");
     TapUntilChanged(67, 12); // OK, beside Cancel on the command bar
+    const RECT list{0, 26, 240, 130};
     Shot listed;
-    ASSERT_TRUE(TakeShot(listed));
+    Settle(listed, list);
     SaveShot(listed, "xvfb_map_layers_image.png");
     // Dragged to the left three times: the columns right of the path come onto the screen; a
     // fourth drag finds nothing further to the right.
@@ -544,11 +639,12 @@ TEST_F(ProgramOnXvfb, MapLayersWithAnImageReachesTheThemeColumn)
         Drag(200, 120, 10, 120);
     Shot scrolled;
     ShotUntil(scrolled, [&](const Shot& s) { return s.Differences(listed, 0, 26, 240, 130) > 500; });
+    Settle(scrolled, list);
     SaveShot(scrolled, "xvfb_map_layers_theme_column.png");
     EXPECT_GT(scrolled.Differences(listed, 0, 26, 240, 130), 500) << "the list did not scroll sideways";
     Drag(200, 120, 10, 120);
     Shot again;
-    ASSERT_TRUE(TakeShot(again));
+    Settle(again, list);
     EXPECT_EQ(again.Differences(scrolled, 0, 26, 240, 130), 0) << "the list was not at its right end";
     Tap(16, 12);
 }

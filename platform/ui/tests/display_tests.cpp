@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -285,7 +286,9 @@ TEST_F(DisplayTest, BadInputIsDroppedAndTheQueueStaysBounded)
     EXPECT_GE(after.inputDropped - before.inputDropped, 2u);
 
     // A flood of 100,000 stylus moves while nobody takes messages: the queue holds at most the
-    // press and one move.
+    // press and one move, and one more for each half second that move has waited (a loop that
+    // takes messages past the window layer's pumps is not kept waiting for ever).
+    const auto floodStart = std::chrono::steady_clock::now();
     Mouse(SDL_MOUSEBUTTONDOWN, 60, 94);
     for (int i = 0; i < 100000; ++i)
     {
@@ -296,10 +299,13 @@ TEST_F(DisplayTest, BadInputIsDroppedAndTheQueueStaysBounded)
         }
     }
     ASSERT_TRUE(AfxFlushDisplay(30000));
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - floodStart);
     // Only the stylus messages count: a paint or a timer may also be waiting on a busy machine.
     g_seen.clear();
     CTestDriver::DispatchPending();
-    EXPECT_LE(g_seen.size(), 2u);
+    EXPECT_LE(g_seen.size(), 2u + static_cast<size_t>(waited.count() / 500))
+        << "after " << waited.count() << " ms";
     // The latest move is delivered once the earlier one is taken, then the release.
     Mouse(SDL_MOUSEBUTTONUP, 60, 94);
     Pump();
