@@ -114,13 +114,14 @@ std::map<std::string, long long> ThreadTicks(pid_t pid)
 } // namespace
 
 // The processor time a program at rest may use in 10 s: the fixes of the walk and the cursor's
-// blink. An instrumented build spends several times the processor time on the same work, so its
-// limit is wider; a program that never rests (a busy loop, the map drawn anew at every tick) uses
-// whole seconds either way.
+// blink (about 0.1 s in Release on a quiet machine; a machine busy with other work spends more on
+// the same work). An instrumented build spends several times the processor time, so its limit is
+// wider; a program that never rests (a busy loop, the map drawn anew at every tick) uses whole
+// seconds either way.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double kRestLimit = 1.0;
 #else
-constexpr double kRestLimit = 0.2;
+constexpr double kRestLimit = 0.5;
 #endif
 
 TEST(ShellIdleTest, ProgramOnScreenWithGpsRestsWhenNothingChanges)

@@ -128,8 +128,16 @@ protected:
         m_program = std::make_unique<Child>(
             m_env, std::vector<std::string>{ORVAFIELD_EXE, "--display=sdl", "--zoom=1", "Demo.UDF"}, m_err);
         ASSERT_TRUE(m_program->Started());
-        m_window =
-            CommandOutput("xdotool search --sync --onlyvisible --name '^orvafield$' 2>/dev/null | head -1");
+        // A search can end early without a result: xdotool gives up when a window it looks at goes
+        // away meanwhile (the splash screen closing), so it is asked again.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_window.empty() && std::chrono::steady_clock::now() < until)
+        {
+            m_window = CommandOutput(
+                "xdotool search --sync --onlyvisible --name '^orvafield$' 2>/dev/null | head -1");
+            if (m_window.empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
         ASSERT_FALSE(m_window.empty()) << ReadText(m_err);
         // Start-up has ended when the screen shows the program's own menu bar (not the splash
         // screen, nor a window not drawn yet), as this process's frame draws it, and the whole
