@@ -30,12 +30,12 @@ struct Shot
     int width = 0, height = 0;
     std::vector<std::uint32_t> px;
     std::uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
-    // The top edge of a popup menu that spans x to x + 100: the first row from the top whose
-    // pixels there are all black (the menu's one-pixel frame) with the menu's grey, not the
-    // map's white, below it; -1 when there is none.
-    int MenuTop(int x0) const
+    // The top edge of a popup menu that spans x to x + 100 above row `below`: the first row from
+    // the top whose pixels there are all black (the menu's one-pixel frame) with the menu's grey,
+    // not the map's white, below it; -1 when there is none.
+    int MenuTop(int x0, int below) const
     {
-        for (int y = 0; y + 2 < height; ++y)
+        for (int y = 0; y + 2 < height && y + 2 < below; ++y)
         {
             int x = x0;
             while (x <= x0 + 100 && x < width && At(x, y) == 0)
@@ -140,8 +140,9 @@ protected:
         }
         ASSERT_FALSE(m_window.empty()) << ReadText(m_err);
         // Start-up has ended when the screen shows the program's own menu bar (not the splash
-        // screen, nor a window not drawn yet), as this process's frame draws it, and the whole
-        // bar stays the same for half a second. On a busy machine that can take a while.
+        // screen, nor a window not drawn yet), as this process's frame draws it, the whole bar
+        // stays the same for half a second, and the status box above it is drawn. On a busy
+        // machine that can take a while.
         RECT at{};
         const std::vector<std::uint32_t> file = FileButtonPixels(at);
         ASSERT_FALSE(file.empty());
@@ -163,10 +164,13 @@ protected:
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             up = TakeShot(a) && showsBar(a) && showsBar(b) &&
-                 a.Differences(b, 0, at.top, a.width, a.height) == 0;
+                 a.Differences(b, 0, at.top, a.width, a.height) == 0 && a.MenuTop(10, at.top) > 0;
             b = a;
         }
         ASSERT_TRUE(up) << "the program's menu bar did not come up";
+        // The status box's top edge above the menu bar looks like a menu's top edge too: popup
+        // menus are looked for above it.
+        m_menuLimit = a.MenuTop(10, at.top);
     }
     // The pixels of the menu bar's first button (File), row by row, as the frame made headless in
     // this process draws it, and where it lies on the screen.
@@ -293,6 +297,45 @@ protected:
         fs::create_directories(ORVA_SNAPSHOT_DIR);
         surface.SavePng((fs::path(ORVA_SNAPSHOT_DIR) / name).string().c_str());
     }
+    // The top of the popup menu opened from the menu bar button at `button` (see Shot::MenuTop).
+    int MenuTopOf(const Shot& s, POINT button) const
+    {
+        return s.MenuTop(button.x - 10, m_menuLimit > 0 ? m_menuLimit : m_barTop);
+    }
+    // Opens the menu of the menu bar button at `button` and returns the y of its top frame (-1
+    // when it does not open), with the menu's picture in `menu`. The top is read once the menu
+    // has stayed the same in three shots running: a busy machine paints a menu piece by piece,
+    // and a shot taken meanwhile can show its separator as the first full line. A tap that comes
+    // to nothing is repeated.
+    int OpenMenu(POINT button, Shot& menu)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (!TakeShot(menu) || MenuTopOf(menu, button) <= 0)
+                Tap(button.x, button.y);
+            if (!ShotUntil(
+                    menu, [&](const Shot& s) { return MenuTopOf(s, button) > 0; }, 15000))
+                continue;
+            int top = MenuTopOf(menu, button);
+            for (int same = 0, k = 0; same < 2 && k < 100; ++k)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                Shot next;
+                if (!TakeShot(next))
+                    break;
+                const int t = MenuTopOf(next, button);
+                same = t == top && t > 0 &&
+                               next.Differences(menu, button.x - 10, t, button.x + 90, m_barTop) == 0
+                           ? same + 1
+                           : 0;
+                top = t;
+                menu = std::move(next);
+            }
+            if (top > 0)
+                return top;
+        }
+        return -1;
+    }
     // Log > Log a Point... through the menu bar: Select Feature opens. `log` is the Log button's
     // centre (MenuButton(3), taken before the program starts).
     // On a busy machine a tap can come to nothing (as on a slow device, where a person taps
@@ -303,11 +346,8 @@ protected:
         {
             Shot before;
             TakeShot(before);
-            Tap(log.x, log.y);
             Shot menu;
-            ShotUntil(
-                menu, [&](const Shot& s) { return s.MenuTop(log.x - 10) > 0; }, 15000);
-            const int top = menu.MenuTop(log.x - 10);
+            const int top = OpenMenu(log, menu);
             if (top <= 0)
                 continue;
             Tap(log.x, top + 1 + 9); // its first item
@@ -315,10 +355,10 @@ protected:
             if (ShotUntil(
                     dialog,
                     [&](const Shot& s)
-                    { return s.MenuTop(log.x - 10) != top && s.Differences(before, 0, 40, 240, 280) > 2000; },
+                    { return MenuTopOf(s, log) != top && s.Differences(before, 0, 40, 240, 280) > 2000; },
                     15000))
                 return;
-            if (TakeShot(dialog) && dialog.MenuTop(log.x - 10) > 0)
+            if (TakeShot(dialog) && MenuTopOf(dialog, log) > 0)
                 Key("Escape");
         }
         FAIL() << "Log a Point did not open Select Feature";
@@ -336,10 +376,13 @@ protected:
             bar->GetItemRect(index, &r);
             bar->GetWindowRect(&w);
         }
+        m_barTop = w.top;
         return POINT{w.left + (r.left + r.right) / 2, w.top + (r.top + r.bottom) / 2};
     }
 
     pid_t m_xvfb = -1;
+    int m_barTop = 0;    // the top of the menu bar on the screen (MenuButton)
+    int m_menuLimit = 0; // popup menus' top edges lie above this row (StartProgram)
     std::string m_display, m_window, m_err;
     ChildEnv m_env;
     std::unique_ptr<Child> m_program;
@@ -396,13 +439,11 @@ TEST_F(ProgramOnXvfb, NewOfTheFileMenuRunsWhileMoreIsOpen)
         return;
     Shot main;
     ASSERT_TRUE(TakeShot(main));
-    Tap(file.x, file.y);
     Shot menu;
-    ShotUntil(menu, [&](const Shot& s) { return s.MenuTop(file.x - 10) > 0; });
+    const int top = OpenMenu(file, menu);
     SaveShot(menu, "xvfb_file_menu.png");
     // File: New..., Open..., a separator, Settings..., Feature Codes..., More: 18 pixels an item,
     // 7 the separator, below a one-pixel frame.
-    const int top = menu.MenuTop(file.x - 10);
     ASSERT_GT(top, 0) << "the File menu did not open";
     const RECT m{0, top, 150, file.y};
     Tap(m.left + 30, m.top + 1 + 18 * 4 + 7 + 9);
@@ -410,7 +451,7 @@ TEST_F(ProgramOnXvfb, NewOfTheFileMenuRunsWhileMoreIsOpen)
     ShotUntil(more, [&](const Shot& s) { return s.Differences(menu, 150, top, 240, file.y - 12) > 200; });
     SaveShot(more, "xvfb_file_more_open.png");
     // The File menu stays where it was, and the submenu opened beside it.
-    ASSERT_EQ(more.MenuTop(file.x - 10), top) << "the File menu closed";
+    ASSERT_EQ(MenuTopOf(more, file), top) << "the File menu closed";
     ASSERT_GT(more.Differences(menu, 150, top, 240, file.y - 12), 200) << "File > More did not open";
     // "New...", tapped at a stylus's pace: down, a moment, up. The instant press and release of
     // a synthetic click can both reach the program while the submenu is still closing, and on a
@@ -423,7 +464,7 @@ TEST_F(ProgramOnXvfb, NewOfTheFileMenuRunsWhileMoreIsOpen)
     ShotUntil(next, [&](const Shot& s) { return s.Differences(main, 0, 30, 240, top - 4) > 5000; });
     SaveShot(next, "xvfb_file_new_from_more.png");
     // The menus are gone and what File > New opens fills the screen, above the menu's place too.
-    EXPECT_NE(next.MenuTop(file.x - 10), top) << "the File menu is still open";
+    EXPECT_NE(MenuTopOf(next, file), top) << "the File menu is still open";
     EXPECT_GT(next.Differences(main, 0, 30, 240, top - 4), 5000) << "File > New did not run";
     Tap(16, 12); // its Cancel
 }
@@ -462,10 +503,8 @@ TEST_F(ProgramOnXvfb, ListAndTreeScrollToTheirLastRowByStylus)
         return;
     dragToTheEnd("the feature list", 60, 95, 285, "xvfb_select_feature_scrolled.png");
     TapUntilChanged(16, 12); // Cancel
-    Tap(file.x, file.y);
     Shot menu;
-    ShotUntil(menu, [&](const Shot& s) { return s.MenuTop(file.x - 10) > 0; });
-    const int top = menu.MenuTop(file.x - 10);
+    const int top = OpenMenu(file, menu);
     ASSERT_GT(top, 0) << "the File menu did not open";
     TapUntilChanged(30, top + 1 + 18 * 3 + 7 + 9); // "Feature Codes..."
     dragToTheEnd("the feature codes tree", 60, 55, 160, "xvfb_feature_codes_scrolled.png");
@@ -482,10 +521,8 @@ TEST_F(ProgramOnXvfb, LoggedDataInfoPointListScrollsToItsLastRowByStylus)
     StartProgram();
     if (HasFatalFailure())
         return;
-    Tap(edit.x, edit.y);
     Shot menu;
-    ShotUntil(menu, [&](const Shot& s) { return s.MenuTop(edit.x - 10) > 0; });
-    const int top = menu.MenuTop(edit.x - 10);
+    const int top = OpenMenu(edit, menu);
     ASSERT_GT(top, 0) << "the Edit menu did not open";
     // Stylus Use, a separator, Delete, Move, Copy to UDF, a separator, Line Editing, a separator,
     // Logged Data; its submenu opens at its right, level with it.
@@ -570,11 +607,9 @@ TEST_F(ProgramOnXvfb, FileDialogTypeListOpensUpwardWithEveryType)
     StartProgram();
     if (HasFatalFailure())
         return;
-    Tap(view.x, view.y);
     Shot menu;
-    ShotUntil(menu, [&](const Shot& s) { return s.MenuTop(view.x - 10) > 0; });
+    const int top = OpenMenu(view, menu);
     SaveShot(menu, "xvfb_view_menu.png");
-    const int top = menu.MenuTop(view.x - 10);
     ASSERT_GT(top, 0) << "the View menu did not open";
     // Zoom Everything, Zoom Logged Data, Follow GPS Position, a separator, More Zoom Selections,
     // Map Layers...
@@ -627,10 +662,8 @@ TEST_F(ProgramOnXvfb, MapLayersWithAnImageReachesTheThemeColumn)
     StartProgram();
     if (HasFatalFailure())
         return;
-    Tap(view.x, view.y);
     Shot menu;
-    ShotUntil(menu, [&](const Shot& s) { return s.MenuTop(view.x - 10) > 0; });
-    const int top = menu.MenuTop(view.x - 10);
+    const int top = OpenMenu(view, menu);
     ASSERT_GT(top, 0) << "the View menu did not open";
     TapUntilChanged(view.x + 20, top + 1 + 18 * 4 + 7 + 9); // Map Layers...
     TapUntilChanged(add.x, add.y);

@@ -85,17 +85,20 @@ std::map<std::string, std::string> ReadState(const fs::path& file)
     return state;
 }
 
-// Waits (up to 20 s: a loaded machine) until the state has key = value.
+// Waits until the state has key = value: up to a minute, since on a machine busy with other
+// work the sample program's start (SDL, fonts, the first frame) alone can take tens of seconds.
 bool WaitState(const fs::path& file, const std::string& key, const std::string& value)
 {
-    for (int i = 0; i < 200; ++i)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;)
     {
         auto state = ReadState(file);
         if (state.count(key) && state[key] == value)
             return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
 }
 
 struct Box
