@@ -41,6 +41,10 @@ const wchar_t* const kClassKeys[] = {L"THM_LOW_", L"THM_HIGH_", L"THM_STRING_",
 
 CString CBasemapConfigFile::GetPath() const
 {
+    // A bare name lies in the storage folder. Map Layers' "Load" names the file the user chose by
+    // its full path (it may lie in a data folder elsewhere), which is taken as it stands.
+    if (!m_Name.IsEmpty() && m_Name[0] == L'\\')
+        return m_Name;
     return BasemapServices().GetStorageFolder() + m_Name;
 }
 

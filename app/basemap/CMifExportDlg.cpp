@@ -74,7 +74,7 @@ void RegisterTemplates()
               {IDC_STATIC, WC_STATIC, L"For point features only:", 6, 24, 134, 9, WS_VISIBLE, 0},
               {IDC_MIF_POINT_NAME, WC_BUTTON, L"Point Name", 6, 34, 64, 10, check, 0},
               {IDC_MIF_POINT_ID, WC_BUTTON, L"Point ID", 74, 34, 70, 10, check, 0},
-              {IDC_MIF_LOGGING_STATUS, WC_BUTTON, L"Logging status (GPS, DGPS,Man.)", 6, 45, 144, 10, check,
+              {IDC_MIF_LOGGING_STATUS, WC_BUTTON, L"Logging status (GPS, DGPS,Man.)", 6, 45, 142, 10, check,
                0},
               {IDC_MIF_LOGGING_TIME, WC_BUTTON, L"Logging time ", 6, 56, 64, 10, check, 0},
               {IDC_MIF_RMS_ERROR, WC_BUTTON, L"RMS Error", 74, 56, 70, 10, check, 0},

@@ -226,10 +226,12 @@ DialogTemplate ReceiverPage()
         {1155, WC_BUTTON, L"Emulation mode", 4, 96, 148, 10, kCheck, 0},
         {1849, WC_BUTTON, L"File...", 68, 108, 40, 13, kButton, 0},
         {1850, WC_BUTTON, L"Default", 112, 108, 40, 13, kButton, 0},
-        {2261, WC_BUTTON, L"GGA Geoidal Separation", 2, 110, 152, 22, kGroup, 0},
-        {1063, WC_BUTTON, L"Ignore", 8, 120, 40, 10, kRadio | WS_GROUP, 0},
-        {1064, WC_BUTTON, L"Add", 52, 120, 40, 10, kRadio, 0},
-        {1065, WC_BUTTON, L"Sub", 96, 120, 40, 10, kRadio, 0},
+        // The geoidal separation choice is kept but not shown: the page hides it, and the
+        // Bluetooth box takes its place.
+        {2261, WC_BUTTON, L"GGA Geoidal Separation", 2, 110, 152, 22, kGroup & ~WS_VISIBLE, 0},
+        {1063, WC_BUTTON, L"Ignore", 8, 120, 40, 10, (kRadio & ~WS_VISIBLE) | WS_GROUP, 0},
+        {1064, WC_BUTTON, L"Add", 52, 120, 40, 10, kRadio & ~WS_VISIBLE, 0},
+        {1065, WC_BUTTON, L"Sub", 96, 120, 40, 10, kRadio & ~WS_VISIBLE, 0},
         {2210, WC_BUTTON, L"Using Bluetooth", 4, 126, 148, 10, kCheck | WS_GROUP, 0},
     });
 }

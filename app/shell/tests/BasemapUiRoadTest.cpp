@@ -337,6 +337,53 @@ TEST_F(BasemapUiRoad, LegendFollowsTheLayersDisplayAndHelpOnlyANewActiveLayer)
     EXPECT_EQ(helps, 0);
 }
 
+// Map Layers > Options File > Load, a configuration chosen in the file dialog: its layer is read
+// from the file the user chose and listed, and the configuration is saved back where it was read.
+TEST_F(BasemapUiRoad, AConfigurationLoadedInMapLayersBringsItsLayers)
+{
+    if (!HaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"load.udf"));
+    ASSERT_TRUE(m_Basemap->SaveConfigFile(L"site.BMC"));
+    m_Basemap->RemoveAllLayers();
+    ASSERT_TRUE(m_Basemap->GetLayers().empty());
+
+    std::vector<std::wstring> messages;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            if (auto* box = dynamic_cast<CMessageBoxDlg*>(w))
+                messages.emplace_back(box->m_strText.GetString());
+            EndModal(w, IDOK);
+        },
+        -1);
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [](CWnd* f)
+                          {
+                              CTestDriver::SetText(f, IDC_FILE_NAME, L"site.BMC");
+                              CTestDriver::PressButton(f, IDC_FILE_OK);
+                          });
+    CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE, [](CWnd* o) { CTestDriver::PressButton(o, IDC_BOF_LOAD); });
+    std::vector<CString> listed;
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_ML_CONFIG);
+                              for (const CMapLayersDlg::Row& row : static_cast<CMapLayersDlg*>(w)->GetRows())
+                                  if (row.kind == LAYER_ROW_VECTOR && row.layer)
+                                      listed.push_back(row.layer->GetFullPath());
+                              PressOk(w);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    for (const std::wstring& m : messages)
+        EXPECT_EQ(m.find(L"Could not"), std::wstring::npos) << std::string(m.begin(), m.end());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].CompareNoCase(m_Shp), 0);
+    ASSERT_EQ(m_Basemap->GetLayers().size(), 1u);
+    EXPECT_TRUE(m_Basemap->GetLayers()[0]->m_Loaded);
+}
+
 // Map Layers' map grid row switches the grid that the map draws, and "Zoom to selected layer" on
 // the vector layer brings the layer's extents into view.
 TEST_F(BasemapUiRoad, MapLayersSwitchesTheGridAndZoomsToALayer)

@@ -202,6 +202,34 @@ void CheckControls(CWnd* dialog, int barBottom, HWND bar, std::vector<std::strin
             if (CWnd* page = CWnd::FromHandle(c))
                 CheckControls(page, barBottom, bar, problems, name);
     }
+    // A control drawn over the frame of a group box it stands in hides a piece of that frame.
+    auto isGroup = [](HWND w)
+    {
+        return ClassOf(w) == WC_BUTTON &&
+               (static_cast<DWORD>(::GetWindowLong(w, GWL_STYLE)) & BS_TYPEMASK) == BS_GROUPBOX;
+    };
+    for (HWND g = ::GetWindow(dialog->m_hWnd, GW_CHILD); g; g = ::GetWindow(g, GW_HWNDNEXT))
+    {
+        if (!isGroup(g) || !(::GetWindowLong(g, GWL_STYLE) & WS_VISIBLE))
+            continue;
+        RECT f;
+        ::GetWindowRect(g, &f);
+        for (HWND c = ::GetWindow(dialog->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        {
+            if (c == g || c == bar || isGroup(c) || ClassOf(c) == WC_DIALOG ||
+                !(::GetWindowLong(c, GWL_STYLE) & WS_VISIBLE))
+                continue;
+            RECT r;
+            ::GetWindowRect(c, &r);
+            // Only controls that begin inside the frame (below its top line, right of its left line).
+            if (r.top <= f.top || r.left <= f.left || r.top >= f.bottom || r.left >= f.right)
+                continue;
+            if (r.bottom >= f.bottom || r.right >= f.right)
+                problems.push_back(name + " control " + std::to_string(::GetDlgCtrlID(c)) + " \"" +
+                                   Narrow(TextOf(c)).substr(0, 40) + "\" covers the frame of group box \"" +
+                                   Narrow(TextOf(g)).substr(0, 40) + "\"");
+        }
+    }
 }
 
 class DialogFitTest : public ShellFixture
