@@ -165,6 +165,10 @@ public:
     // Selection and picking.
     void InitPickGrid(const CRect& rect);
     void AddToPickGrid(uint32_t number, const POINT* points, uint32_t count, int layerIndex);
+    // Enters a drawn element in the pick grid: its drawn points, and for lines and area outlines
+    // also the cells their segments cross inside the grid.
+    void AddElementToPickGrid(CBasemapElement* e, const CTransformer& transformer, const POINT* drawn,
+                              uint32_t count, int layerIndex);
     void FreePickGrid();
     void PickAt(int x, int y, const CTransformer& transformer);
     void SelectAt(const CPoint& point, const CTransformer& transformer);

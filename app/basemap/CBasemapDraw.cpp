@@ -387,7 +387,7 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
             if (count > 0 && labelCache)
                 DrawLabel(dc, t, layer, e, buffer.data(), count, dot ? layer->m_Color : dc->GetTextColor());
             if (count > 0 && pickLayer)
-                AddToPickGrid(e->GetNumber(), buffer.data(), static_cast<uint32_t>(count), static_cast<int>(index));
+                AddElementToPickGrid(e, t, buffer.data(), static_cast<uint32_t>(count), static_cast<int>(index));
             if (view.progressive)
             {
                 progress += e->GetPointCount();

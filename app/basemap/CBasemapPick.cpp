@@ -77,6 +77,85 @@ void CBasemap::AddToPickGrid(uint32_t number, const POINT* points, uint32_t coun
     }
 }
 
+namespace
+{
+// Points every few pixels along the part of segment a-b that lies inside rect (right and bottom
+// edges excluded), appended to out: one in each grid cell the segment crosses.
+void SampleSegment(const POINT& a, const POINT& b, const CRect& rect, std::vector<POINT>& out)
+{
+    // Liang-Barsky clipping against [left, right) x [top, bottom).
+    const double x0 = a.x, y0 = a.y, dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+    double t0 = 0.0, t1 = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - rect.left, rect.right - 1 - x0, y0 - rect.top, rect.bottom - 1 - y0};
+    for (int i = 0; i < 4; ++i)
+    {
+        if (p[i] == 0.0)
+        {
+            if (q[i] < 0.0)
+                return;
+            continue;
+        }
+        const double r = q[i] / p[i];
+        if (p[i] < 0.0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1)
+            return;
+    }
+    const double length = std::max(std::fabs(dx), std::fabs(dy)) * (t1 - t0);
+    const int steps = static_cast<int>(length / 6.0) + 1;
+    for (int k = 0; k <= steps; ++k)
+    {
+        const double t = t0 + (t1 - t0) * k / steps;
+        out.push_back(POINT{static_cast<LONG>(std::lround(x0 + dx * t)), static_cast<LONG>(std::lround(y0 + dy * t))});
+    }
+}
+} // namespace
+
+void CBasemap::AddElementToPickGrid(CBasemapElement* e, const CTransformer& transformer, const POINT* drawn,
+                                    uint32_t count, int layerIndex)
+{
+    AddToPickGrid(e->GetNumber(), drawn, count, layerIndex);
+    // A line or an outline is picked where it is drawn, not only near its vertices: zoomed in on a
+    // road, its vertices lie off the screen while the road crosses it.
+    const int kind = e->GetKind();
+    if (kind < BM_KIND_LINE || kind > BM_KIND_STYLED_MULTIREGION)
+        return;
+    CRect rect;
+    {
+        std::lock_guard<std::mutex> lock(m_PickLock);
+        if (m_PickGrid.empty())
+            return;
+        rect = m_PickGridRect;
+    }
+    const bool closed = kind >= BM_KIND_REGION;
+    std::vector<POINT> samples;
+    auto outline = [&](const POINT* pts, uint32_t n)
+    {
+        for (uint32_t i = 0; i + 1 < n; ++i)
+            SampleSegment(pts[i], pts[i + 1], rect, samples);
+        if (closed && n > 2)
+            SampleSegment(pts[n - 1], pts[0], rect, samples);
+    };
+    // The parts of a multi-part element are outlined one by one: no segment joins two parts.
+    if (auto* parts = dynamic_cast<CBasemapContainer*>(e))
+    {
+        std::vector<POINT> buffer;
+        for (uint32_t i = 0; i < parts->GetPartCount(); ++i)
+            if (CBasemapElement* part = parts->GetPart(i))
+            {
+                const uint32_t n = ElementDevicePoints(part, transformer, buffer);
+                outline(buffer.data(), n);
+            }
+    }
+    else
+        outline(drawn, count);
+    if (!samples.empty())
+        AddToPickGrid(e->GetNumber(), samples.data(), static_cast<uint32_t>(samples.size()), layerIndex);
+}
+
 bool CBasemap::GetPickCell(int x, int y, uint32_t out[4]) const
 {
     std::lock_guard<std::mutex> lock(m_PickLock);

@@ -791,3 +791,57 @@ TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
     EXPECT_TRUE(colourNear(structures[1], well)) << "the well is not drawn in its class colour";
     Snapshot(app->GetMainFrame(), "themed_structures.png");
 }
+
+// Basemap Feature mode zoomed in on a road whose two vertices lie off the screen: a tap on the
+// road where it crosses the map selects it, and the map draws it in the selection colour there.
+TEST_F(BasemapUiRoad, ARoadCrossingTheViewIsPickedWhereItIsDrawn)
+{
+    if (!HaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"road.udf"));
+    {
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
+    }
+    m_Shp = app->m_DataFolder + L"road.shp";
+    ASSERT_TRUE(MakeShapefile(m_Shp, R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                                     R"("properties":{"name":"A"},"geometry":{"type":"LineString",)"
+                                     R"("coordinates":[[601000,5339000],[601100,5339100]]}}]})"));
+    m_Basemap = CBasemap::GetApp();
+    m_Layer = m_Basemap->NewLayer();
+    m_Layer->SetFullPath(m_Shp);
+    m_Layer->m_Shown = true;
+    m_Basemap->LoadLayers(m_Layer);
+    ASSERT_TRUE(m_Layer->m_Loaded);
+    m_Basemap->RefreshLayerState();
+    app->m_BasemapVisible = true;
+    m_Basemap->SetVisible(true);
+    m_Basemap->SetActiveLayer(m_Layer, false);
+    m_Map = View()->GetMap();
+    ASSERT_NE(m_Map, nullptr);
+    app->SetStylusMode(1);
+    // 40 m around the road's middle: both vertices are 50 m or more beyond the edges.
+    ShowBox(CBoundingBox(601030.0, 601070.0, 5339030.0, 5339070.0));
+    const CPoint on = At(601040.0, 5339040.0);
+    CRect client;
+    m_Map->GetClientRect(&client);
+    ASSERT_TRUE(client.PtInRect(on));
+    ASSERT_FALSE(client.PtInRect(At(601000.0, 5339000.0)));
+    CTestDriver::Tap(m_Map, on);
+    CTestDriver::DispatchPending();
+    ASSERT_NE(m_Basemap->m_SelElement, nullptr) << "the road was not picked";
+    EXPECT_EQ(m_Basemap->m_SelElement->GetNumber(), 1u);
+    // The selection's halo (the selection colour, red) is drawn along the road near the tap.
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            m_Map->UpdateWindow();
+            for (int d = -4; d <= 4; ++d)
+                if (CTestDriver::GetPixel(m_Map, CPoint(on.x + d, on.y)) == RGB(255, 0, 0))
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(10)));
+    Snapshot(app->GetMainFrame(), "road_picked_zoomed_in.png");
+}
