@@ -99,14 +99,21 @@ protected:
     // active, the map showing both squares.
     void StartWithSquares(const wchar_t* project)
     {
+        ASSERT_NO_FATAL_FAILURE(StartWithLayer(project, L"squares.shp", kSquares));
+        ShowBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0));
+    }
+    // A project in UTM zone 33 with a shapefile layer made from GeoJSON in grid metres, loaded,
+    // shown and active.
+    void StartWithLayer(const wchar_t* project, const wchar_t* file, const char* geojson)
+    {
         ASSERT_NO_FATAL_FAILURE(StartFrame());
         ASSERT_TRUE(NewProject(project));
         {
             CMainSettingsDlg dlg(app->GetMainFrame());
             ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
         }
-        m_Shp = app->m_DataFolder + L"squares.shp";
-        ASSERT_TRUE(MakeShapefile(m_Shp, kSquares));
+        m_Shp = app->m_DataFolder + file;
+        ASSERT_TRUE(MakeShapefile(m_Shp, geojson));
         m_Basemap = CBasemap::GetApp();
         ASSERT_NE(m_Basemap, nullptr);
         m_Layer = m_Basemap->NewLayer();
@@ -121,7 +128,6 @@ protected:
         m_Map = View()->GetMap();
         ASSERT_NE(m_Map, nullptr);
         m_Map->UpdateWindow();
-        ShowBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0));
     }
     // Zooms the map to a box of grid metres and waits for the basemap's pass.
     void ShowBox(const CBoundingBox& box)
@@ -798,28 +804,10 @@ TEST_F(BasemapUiRoad, ARoadCrossingTheViewIsPickedWhereItIsDrawn)
 {
     if (!HaveTool("ogr2ogr"))
         GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
-    ASSERT_NO_FATAL_FAILURE(StartFrame());
-    ASSERT_TRUE(NewProject(L"road.udf"));
-    {
-        CMainSettingsDlg dlg(app->GetMainFrame());
-        ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
-    }
-    m_Shp = app->m_DataFolder + L"road.shp";
-    ASSERT_TRUE(MakeShapefile(m_Shp, R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
-                                     R"("properties":{"name":"A"},"geometry":{"type":"LineString",)"
-                                     R"("coordinates":[[601000,5339000],[601100,5339100]]}}]})"));
-    m_Basemap = CBasemap::GetApp();
-    m_Layer = m_Basemap->NewLayer();
-    m_Layer->SetFullPath(m_Shp);
-    m_Layer->m_Shown = true;
-    m_Basemap->LoadLayers(m_Layer);
-    ASSERT_TRUE(m_Layer->m_Loaded);
-    m_Basemap->RefreshLayerState();
-    app->m_BasemapVisible = true;
-    m_Basemap->SetVisible(true);
-    m_Basemap->SetActiveLayer(m_Layer, false);
-    m_Map = View()->GetMap();
-    ASSERT_NE(m_Map, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartWithLayer(L"road.udf", L"road.shp",
+                                           R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                                           R"("properties":{"name":"A"},"geometry":{"type":"LineString",)"
+                                           R"("coordinates":[[601000,5339000],[601100,5339100]]}}]})"));
     app->SetStylusMode(1);
     // 40 m around the road's middle: both vertices are 50 m or more beyond the edges.
     ShowBox(CBoundingBox(601030.0, 601070.0, 5339030.0, 5339070.0));
