@@ -938,8 +938,19 @@ void CDbf::CopyRecord(CDbf* pSource)
 
 void CDbf::Flush()
 {
-    if (IsOpen() && (m_nMode == RW_WRITE || m_nMode == RW_READWRITE))
-        m_File.Flush();
+    if (!IsOpen() || (m_nMode != RW_WRITE && m_nMode != RW_READWRITE))
+        return;
+    // A table open for editing gets its record count written with its records, so that after a
+    // flush the file on disk is whole (another reader, or this one after a crash, sees every
+    // record). A table being created gets its header when it is closed.
+    if (m_nMode == RW_READWRITE)
+    {
+        const ULONGLONG pos = m_ullPos;
+        WriteMainHeader(m_dwHeaderLength, m_dwRecordLength);
+        m_ullPos = pos;
+        m_File.Seek(static_cast<LONGLONG>(pos), CFile::begin);
+    }
+    m_File.Flush();
 }
 
 // ---- attribute filter ----------------------------------------------------------------------------

@@ -1064,6 +1064,10 @@ void CShapefileObject::Flush()
 {
     if (!IsOpen())
         return;
+    // The headers name the files' lengths: written with the records, so that after a flush the
+    // set on disk is whole (another reader, or this one after a crash, sees every record).
+    if (m_bSaveHeaderOnExit && IsOpenForWriting())
+        WriteFileHeader();
     m_MainFile.Flush();
     m_IndexFile.Flush();
 }

@@ -621,9 +621,10 @@ TEST_F(BasemapUiRoad, SplitByVerticesWorksByTaps)
                           });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SPLIT_POLYGON, 0);
     EXPECT_TRUE(split);
-    // Keep Original was ticked: the square is still there (ogrinfo).
+    // Keep Original was ticked: the two squares are still there and the two halves of the first
+    // one were appended (ogrinfo).
     const std::string info = RunText("ogrinfo -so -al '" + HostPath(m_Shp) + "'");
-    EXPECT_NE(info.find("Feature Count:"), std::string::npos) << info;
+    EXPECT_NE(info.find("Feature Count: 4"), std::string::npos) << info;
 }
 
 // The feature-code editor's Edit Themes: a theme for the Structure type's menu attribute, its

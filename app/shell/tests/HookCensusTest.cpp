@@ -198,9 +198,10 @@ const std::vector<NotAHook>& MembersThatAreNoHooks()
         {"CSavedViewsFile", "s_showMessage", "mapcontrol: the map application's message box by default"},
         {"CFindLayer", "find", "logging: one layer's search in the Find dialog's list of layers"},
         {"CEmbeddedNmeaStore", "m_Clock", "attributes: the clock of the age rules, replaced by tests"},
-        {"CEditFeatureDlg", "m_chooseTable", "attributes: being converted to a hook given at opening"},
+        {"CEditFeatureDlg", "m_chooseTable",
+         "attributes: a seam for tests; left empty, the dialog asks with the program's own file dialog"},
         {"CEditFeatureCodesDlg", "m_chooseSavePath",
-         "attributes: being converted to a hook given at opening"},
+         "attributes: a seam for tests; left empty, the dialog asks with the program's own file dialog"},
     };
     return members;
 }

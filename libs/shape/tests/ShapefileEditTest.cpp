@@ -86,6 +86,31 @@ fs::path Dbf(const std::wstring& path)
 }
 } // namespace
 
+// A record appended to an open set (as the program appends the pieces of a split area) is in
+// the files after a flush, headers and all: another reader sees it while the set stays open.
+TEST(ShapefileEdit, AnAppendedRecordIsInTheFilesAfterAFlush)
+{
+    REQUIRE_GDAL();
+    const std::wstring path = MakeLineSet("edit-append", 2);
+    CShapefileObject set;
+    ASSERT_TRUE(set.Open(path.c_str(), 66));
+    CPolyline line;
+    line.AddPoint(50.0, 0.0);
+    line.AddPoint(50.0, 5.0);
+    ASSERT_TRUE(set.AppendElement(line, false));
+    CStringArray values;
+    values.Add(L"r2");
+    values.Add(L"2");
+    ASSERT_TRUE(set.AppendDBRecord(values));
+    set.Flush();
+    set.FlushDB();
+    const std::string info = Info(path);
+    EXPECT_EQ(FeatureCount(info), 3) << info;
+    EXPECT_NE(info.find("LINESTRING (50 0,50 5)"), std::string::npos) << info;
+    EXPECT_EQ(2 * BE32(ReadBytes(Shx(path)), 24), fs::file_size(Shx(path)));
+    EXPECT_EQ(2 * BE32(ReadBytes(Shp(path)), 24), fs::file_size(Shp(path)));
+}
+
 TEST(ShapefileEdit, MarkAndUndeleteKeepShapesAndAttributesInStep)
 {
     REQUIRE_GDAL();
