@@ -289,6 +289,8 @@ TEST_F(BasemapUiRoad, LegendMergeRedrawsTheMapAtOnce)
         << "the map was not drawn again after the merge";
     EXPECT_EQ(theme->GetClass(0)->m_crColor, first);
     EXPECT_EQ(fill(2), first) << "the second square takes the colour of the merged class";
+    // And the screen shows it: the second square is drawn in the first class's colour.
+    EXPECT_TRUE(ShowsColour(At(601150.0, 5339050.0), first)) << "the map does not show the merged classes";
     Snapshot(app->GetMainFrame(), "legend_merge.png");
 }
 
