@@ -67,6 +67,24 @@ std::string Capture(std::size_t maxBytes)
 }
 
 std::string g_slaveToCheck;
+
+// Set by the script's "peergo()" once its port is open: the test's peer starts writing or hangs up
+// only then, so that a slow start of the script (a loaded machine) cannot put the peer's bytes on a
+// terminal no one has opened yet (its line discipline would echo them back) or hang up before the
+// open.
+std::atomic<bool> g_peerGo{false};
+CBasicVariable PeerGo(COrvaBasic*, CBasicVarArray&, int)
+{
+    g_peerGo = true;
+    return CBasicVariable(1);
+}
+bool WaitForPeerGo(const std::atomic<bool>& stop)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!g_peerGo && !stop && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return g_peerGo;
+}
 // The line as the pseudo-terminal has it (stop bits and speed from termios) and as the port applied
 // it (data bits and parity from the port's DCB: the Linux pty driver keeps 8 data bits without
 // parity whatever is asked, so those two cannot be read back from the terminal).
@@ -104,6 +122,7 @@ basictest::Shown RunPortScript(const std::string& script)
     COrvaBasic basic;
     basic.AddCustomFunction(L"note", Note, 0);
     basic.AddCustomFunction(L"checkport", CheckPort, 0);
+    basic.AddCustomFunction(L"peergo", PeerGo, 0);
     basic.ExecuteProgram(L"\\port.bas");
     return shown;
 }
@@ -117,10 +136,12 @@ TEST(ComPort, ReadsACaptureAtReceiverPaceAndWritesExactly)
     ASSERT_FALSE(pty.slave.empty());
     const std::string capture = Capture(960); // two seconds at 4800 baud
     std::atomic<bool> stop{false};
+    g_peerGo = false;
     std::thread writer(
         [&]
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (!WaitForPeerGo(stop))
+                return;
             // 4800 baud, 10 bits a character: 48 bytes every 100 ms.
             for (std::size_t at = 0; at < capture.size() && !stop; at += 48)
             {
@@ -130,7 +151,7 @@ TEST(ComPort, ReadsACaptureAtReceiverPaceAndWritesExactly)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
-    Shown shown = RunPortScript("x = note(\"open\", comportopen(7, 4800, 0, 0, 400))\nempty = 0\n"
+    Shown shown = RunPortScript("x = note(\"open\", comportopen(7, 4800, 0, 0, 400))\nx = peergo()\nempty = 0\n"
                                 "do while empty < 3\ns = comportread(7)\nif len(s) = 0 then\nempty = empty + 1\nelse\n"
                                 "empty = 0\nx = note(s)\nendif\nloop\n"
                                 "x = note(\"wrote\", comportwrite(7, \"50% done %d %s\"))\n"
@@ -168,17 +189,21 @@ TEST(ComPort, APeerThatHangsUpDuringAReadGivesAnEmptyRead)
 {
     auto pty = std::make_unique<CPty>(6);
     ASSERT_FALSE(pty->slave.empty());
+    std::atomic<bool> stop{false};
+    g_peerGo = false;
     std::thread closer(
         [&]
         {
+            WaitForPeerGo(stop);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             ::close(pty->master);
             pty->master = -1;
         });
     const auto start = std::chrono::steady_clock::now();
-    Shown shown = RunPortScript("x = comportopen(6, 4800, 0, 0, 2000)\ns = comportread(6)\n"
+    Shown shown = RunPortScript("x = comportopen(6, 4800, 0, 0, 2000)\nx = peergo()\ns = comportread(6)\n"
                                 "x = note(\"read\", len(s))\ns = comportread(6)\nx = note(\"again\", len(s))\n");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stop = true;
     closer.join();
     EXPECT_EQ(Notes(), (std::vector<std::wstring>{L"read|0", L"again|0"}));
     EXPECT_LT(seconds, 15.0);

@@ -118,17 +118,20 @@ TEST_F(SerialPort, ReadTimeoutModes)
         PeerWrite(c.queued);
         if (*c.queued)
             SleepMs(20);
+        // The peer's delay and the read's time both count from one instant taken before the peer
+        // starts, so a main thread held up between the two (a loaded machine) cannot make the
+        // peer's bytes come early by the read's clock.
+        const auto start = Clock::now();
         std::thread peer;
         if (c.laterAfterMs >= 0)
             peer = std::thread(
-                [this, &c]
+                [this, &c, start]
                 {
-                    SleepMs(c.laterAfterMs);
+                    std::this_thread::sleep_until(start + std::chrono::milliseconds(c.laterAfterMs));
                     PeerWrite(c.later);
                 });
         char buffer[64] = {};
         DWORD got = 12345;
-        const auto start = Clock::now();
         EXPECT_TRUE(ReadFile(m_port, buffer, c.ask, &got, nullptr)) << "error " << GetLastError();
         const long long elapsed = ElapsedMs(start);
         if (peer.joinable())
