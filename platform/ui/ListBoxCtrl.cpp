@@ -707,15 +707,18 @@ struct ComboState
         RECT btn{rc.right - bw, rc.top, rc.right, rc.bottom};
         FillSys(dc, btn, COLOR_BTNFACE);
         RaisedEdge(dc, btn, dropped);
-        // The drop arrow: a small downward triangle of lines.
+        // The drop arrow: a small downward triangle of lines, grey on a disabled box like the
+        // other disabled controls' marks.
         int cx = (btn.left + btn.right) / 2, cy = (btn.top + btn.bottom) / 2 - 1;
-        HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+        HPEN arrowPen = ::CreatePen(PS_SOLID, 1, ::GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+        HGDIOBJ oldPen = ::SelectObject(dc, arrowPen);
         for (int k = 0; k < 3; ++k)
         {
             ::MoveToEx(dc, cx - 2 + k, cy + k, nullptr);
             ::LineTo(dc, cx + 3 - k, cy + k);
         }
         ::SelectObject(dc, oldPen);
+        ::DeleteObject(arrowPen);
         HGDIOBJ oldFont = ::SelectObject(dc, ControlFont(hwnd));
         ::SetBkMode(dc, TRANSPARENT);
         RECT tr{rc.left + 2, rc.top, btn.left - 1, rc.bottom};

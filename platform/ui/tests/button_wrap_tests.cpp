@@ -366,3 +366,28 @@ TEST(ButtonDisabled, CheckBoxesAndRadioButtonsAreGreyedWhenDisabled)
             }
         }
 }
+
+// A disabled drop-down box draws its arrow in the grey-text colour, as the disabled buttons draw
+// their marks; enabled, the arrow is black.
+TEST(ButtonDisabled, ComboBoxDropArrowIsGreyedWhenDisabled)
+{
+    const COLORREF black = ::GetSysColor(COLOR_WINDOWTEXT), grey = ::GetSysColor(COLOR_GRAYTEXT);
+    for (bool enabled : {true, false})
+    {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        CParent parent;
+        CComboBox combo;
+        ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(20, 100, 140, 200), &parent, 301));
+        combo.AddString(L"Metres");
+        combo.SetCurSel(0);
+        Repaint(parent);
+        combo.EnableWindow(enabled);
+        Repaint(parent);
+        CRect client;
+        combo.GetClientRect(&client);
+        // Inside the arrow button, clear of its raised edge.
+        const CRect arrow(client.right - 10, client.top + 3, client.right - 3, client.bottom - 3);
+        EXPECT_EQ(InkBox(combo.GetSafeHwnd(), arrow, black).IsRectEmpty(), !enabled);
+        EXPECT_EQ(InkBox(combo.GetSafeHwnd(), arrow, grey).IsRectEmpty(), enabled);
+    }
+}
