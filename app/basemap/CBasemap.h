@@ -163,8 +163,11 @@ public:
     bool DrawPass(CDC* dc, int width, int height, const PassView& view, bool onThread);
 
     // Selection and picking.
+    // A pass's grid: started empty for the pass's view, filled as elements are drawn, and made the
+    // grid taps read when the pass completes.
     void InitPickGrid(const CRect& rect);
     void AddToPickGrid(uint32_t number, const POINT* points, uint32_t count, int layerIndex);
+    void CommitPickGrid();
     // Enters a drawn element in the pick grid: its drawn points, and for lines and area outlines
     // also the cells their segments cross inside the grid.
     void AddElementToPickGrid(CBasemapElement* e, const CTransformer& transformer, const POINT* drawn,
@@ -221,13 +224,19 @@ public:
     bool m_ForceFeatureLabels = false;
     CVectorLayer* m_ActiveLayer = nullptr;
 
-    // Pick grid.
+    // Pick grid. Taps read the grid of the last complete pass (m_PickGrid...); a pass fills a grid
+    // of its own (m_PickBack...) that takes its place when the pass completes, so a tap while the
+    // map is drawn again (after an image pass, a GPS fix, a layer change) picks what the picture on
+    // the screen shows instead of nothing.
     bool m_PickGridValid = false;
     std::vector<uint32_t> m_PickGrid;
     CRect m_PickGridRect;
     int32_t m_PickGridCols = 0;
     int32_t m_PickGridRows = 0;
-    int32_t m_PickGridCapacity = 0;
+    std::vector<uint32_t> m_PickBack;
+    CRect m_PickBackRect;
+    int32_t m_PickBackCols = 0;
+    bool m_PickBackFilled = false;
     int32_t m_PickIndex = 0;
     uint32_t m_PickCandidates[6] = {0, 0, 0, 0, 0, 0};
     int32_t m_PickCell = -1;

@@ -228,12 +228,7 @@ void CBasemap::DrawAllLayers()
         return;
     }
     m_StopFlag = m_RestartFlag = false;
-    {
-        std::lock_guard<std::mutex> lock(m_PickLock);
-        m_PickGrid.clear();
-        m_PickGridCapacity = 0;
-        m_PickGridValid = false;
-    }
+    FreePickGrid();
     while (!m_StopFlag)
     {
         if (!m_RestartFlag)
@@ -408,6 +403,8 @@ bool CBasemap::DrawPass(CDC* dc, int width, int height, const PassView& view, bo
         dc->SelectStockObject(BLACK_PEN);
         dc->SelectStockObject(NULL_BRUSH);
     }
+    if (picking && !abandoned)
+        CommitPickGrid();
     return !abandoned;
 }
 

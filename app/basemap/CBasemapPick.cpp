@@ -24,16 +24,26 @@
 void CBasemap::InitPickGrid(const CRect& rect)
 {
     std::lock_guard<std::mutex> lock(m_PickLock);
-    m_PickGridRect = rect;
-    m_PickGridCols = (rect.right - rect.left + 1) / 8 + 1;
-    m_PickGridRows = (rect.bottom - rect.top + 1) / 8 + 1;
-    const int32_t needed = m_PickGridCols * m_PickGridRows * 4;
-    if (m_PickGrid.empty() || needed > m_PickGridCapacity)
-    {
-        m_PickGrid.assign(static_cast<size_t>(needed), 0u);
-        m_PickGridCapacity = needed;
-    }
-    m_PickGridValid = false;
+    m_PickBackRect = rect;
+    m_PickBackCols = (rect.right - rect.left + 1) / 8 + 1;
+    const int32_t rows = (rect.bottom - rect.top + 1) / 8 + 1;
+    m_PickBack.assign(static_cast<size_t>(m_PickBackCols) * static_cast<size_t>(rows) * 4u, 0u);
+    m_PickBackFilled = false;
+}
+
+void CBasemap::CommitPickGrid()
+{
+    std::lock_guard<std::mutex> lock(m_PickLock);
+    if (m_PickBack.empty())
+        return;
+    m_PickGrid.swap(m_PickBack);
+    m_PickGridRect = m_PickBackRect;
+    m_PickGridCols = m_PickBackCols;
+    m_PickGridRows = static_cast<int32_t>(m_PickGrid.size() / 4u / static_cast<size_t>(m_PickBackCols));
+    // A pass that entered nothing leaves nothing to pick, as before any pass.
+    m_PickGridValid = m_PickBackFilled;
+    m_PickBack.clear();
+    m_PickBackFilled = false;
 }
 
 void CBasemap::FreePickGrid()
@@ -41,29 +51,27 @@ void CBasemap::FreePickGrid()
     std::lock_guard<std::mutex> lock(m_PickLock);
     m_PickGrid.clear();
     m_PickGrid.shrink_to_fit();
-    m_PickGridCapacity = 0;
+    m_PickBack.clear();
+    m_PickBack.shrink_to_fit();
     m_PickGridValid = false;
+    m_PickBackFilled = false;
 }
 
 void CBasemap::AddToPickGrid(uint32_t number, const POINT* points, uint32_t count, int layerIndex)
 {
     std::lock_guard<std::mutex> lock(m_PickLock);
-    if (m_PickGrid.empty())
+    if (m_PickBack.empty())
         return;
-    if (!m_PickGridValid)
-    {
-        m_PickGridValid = true;
-        std::fill(m_PickGrid.begin(), m_PickGrid.end(), 0u);
-    }
+    m_PickBackFilled = true;
     const uint32_t key = (static_cast<uint32_t>(layerIndex) << 24) | (number & 0xFFFFFFu);
-    const CRect& r = m_PickGridRect;
+    const CRect& r = m_PickBackRect;
     for (uint32_t i = 0; i < count; ++i)
     {
         const int x = points[i].x, y = points[i].y;
         if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
             continue;
-        const size_t cell = static_cast<size_t>(((y - r.top) >> 3) * m_PickGridCols + ((x - r.left) >> 3));
-        uint32_t* entries = &m_PickGrid[cell * 4];
+        const size_t cell = static_cast<size_t>(((y - r.top) >> 3) * m_PickBackCols + ((x - r.left) >> 3));
+        uint32_t* entries = &m_PickBack[cell * 4];
         for (int k = 0; k < 4; ++k)
         {
             if (entries[k] == key)
@@ -126,9 +134,9 @@ void CBasemap::AddElementToPickGrid(CBasemapElement* e, const CTransformer& tran
     CRect rect;
     {
         std::lock_guard<std::mutex> lock(m_PickLock);
-        if (m_PickGrid.empty())
+        if (m_PickBack.empty())
             return;
-        rect = m_PickGridRect;
+        rect = m_PickBackRect;
     }
     const bool closed = kind >= BM_KIND_REGION;
     std::vector<POINT> samples;

@@ -233,6 +233,9 @@ TEST_F(PickFixture, CellsHoldFourKeysAndTapsCycle)
     for (uint32_t n = 1; n <= 5; ++n)
         basemap.AddToPickGrid(n, &p, 1, 0);
     basemap.AddToPickGrid(2, &p, 1, 0);
+    const POINT far{180, 140};
+    basemap.AddToPickGrid(6, &far, 1, 0);
+    basemap.CommitPickGrid();
     uint32_t cell[4];
     ASSERT_TRUE(basemap.GetPickCell(20, 20, cell));
     // The fifth element is dropped; element 2 again takes no second entry.
@@ -240,8 +243,6 @@ TEST_F(PickFixture, CellsHoldFourKeysAndTapsCycle)
     EXPECT_EQ(cell[1], 2u);
     EXPECT_EQ(cell[2], 3u);
     EXPECT_EQ(cell[3], 4u);
-    const POINT far{180, 140};
-    basemap.AddToPickGrid(6, &far, 1, 0);
     // Taps on the same cell: 1, 2, 3, 4, then element 6 (found by the ring search), then 1 again.
     std::vector<uint32_t> picked;
     for (int i = 0; i < 6; ++i)
@@ -275,6 +276,7 @@ TEST_F(PickFixture, AnAreaContainingTheTapComesFirst)
     basemap.AddToPickGrid(1, &tap, 1, 0);
     const POINT edge{tap.x - 96, tap.y};
     basemap.AddToPickGrid(2, &edge, 1, 0);
+    basemap.CommitPickGrid();
     basemap.PickAt(tap.x, tap.y, host.transformer);
     ASSERT_NE(basemap.m_SelElement, nullptr);
     EXPECT_EQ(basemap.m_SelElement->GetNumber(), 2u) << "the area first";
@@ -286,6 +288,26 @@ TEST_F(PickFixture, AnAreaContainingTheTapComesFirst)
     EXPECT_TRUE(basemap.GetSelectedPointPosition(position));
     host.mapMode = 2;
     EXPECT_FALSE(basemap.GetSelectedPointPosition(position));
+}
+
+// A pass that starts again (after an image pass, a fix, a layer change) fills a grid of its own:
+// until it completes, a tap picks what the last complete pass drew, and then what the new one drew.
+TEST_F(PickFixture, ATapWhileThePassIsDrawnAgainPicksWhatTheScreenShows)
+{
+    Load(3, Line);
+    const POINT p{40, 40};
+    basemap.AddToPickGrid(1, &p, 1, 0);
+    basemap.CommitPickGrid();
+    basemap.InitPickGrid(host.rect);
+    basemap.AddToPickGrid(2, &p, 1, 0);
+    basemap.PickAt(p.x, p.y, host.transformer);
+    ASSERT_NE(basemap.m_SelElement, nullptr);
+    EXPECT_EQ(basemap.m_SelElement->GetNumber(), 1u);
+    basemap.CommitPickGrid();
+    basemap.PickAt(200, 10, host.transformer); // another cell: no cycling on the tapped one
+    basemap.PickAt(p.x, p.y, host.transformer);
+    ASSERT_NE(basemap.m_SelElement, nullptr);
+    EXPECT_EQ(basemap.m_SelElement->GetNumber(), 2u);
 }
 
 TEST_F(PickFixture, TapBeforeAnyPassClearsTheSelection)
