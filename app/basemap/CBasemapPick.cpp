@@ -46,6 +46,18 @@ void CBasemap::CommitPickGrid()
     m_PickBackFilled = false;
 }
 
+CBasemap::PickGridRead CBasemap::ReadablePickGrid() const
+{
+    // The last complete pass's grid; before any pass completed, the one a pass is filling, so a
+    // tap while the first picture is drawn picks what has been drawn so far.
+    if (m_PickGridValid && !m_PickGrid.empty())
+        return {&m_PickGrid, m_PickGridRect, m_PickGridCols, m_PickGridRows};
+    if (m_PickBackFilled && !m_PickBack.empty())
+        return {&m_PickBack, m_PickBackRect, m_PickBackCols,
+                static_cast<int32_t>(m_PickBack.size() / 4u / static_cast<size_t>(m_PickBackCols))};
+    return {};
+}
+
 void CBasemap::FreePickGrid()
 {
     std::lock_guard<std::mutex> lock(m_PickLock);
@@ -167,12 +179,13 @@ void CBasemap::AddElementToPickGrid(CBasemapElement* e, const CTransformer& tran
 bool CBasemap::GetPickCell(int x, int y, uint32_t out[4]) const
 {
     std::lock_guard<std::mutex> lock(m_PickLock);
-    const CRect& r = m_PickGridRect;
-    if (m_PickGrid.empty() || !m_PickGridValid || x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+    const PickGridRead g = ReadablePickGrid();
+    const CRect& r = g.rect;
+    if (!g.cells || x < r.left || x >= r.right || y < r.top || y >= r.bottom)
         return false;
-    const size_t cell = static_cast<size_t>(((y - r.top) >> 3) * m_PickGridCols + ((x - r.left) >> 3));
+    const size_t cell = static_cast<size_t>(((y - r.top) >> 3) * g.cols + ((x - r.left) >> 3));
     for (int k = 0; k < 4; ++k)
-        out[k] = m_PickGrid[cell * 4 + static_cast<size_t>(k)];
+        out[k] = (*g.cells)[cell * 4 + static_cast<size_t>(k)];
     return true;
 }
 
@@ -206,16 +219,17 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
     bool cycle = false;
     {
         std::lock_guard<std::mutex> lock(m_PickLock);
-        if (!m_PickGridValid || m_PickGrid.empty())
+        const PickGridRead g = ReadablePickGrid();
+        if (!g.cells)
         {
             m_SelElement = nullptr;
             m_SelLayer = nullptr;
             return;
         }
-        const CRect r = m_PickGridRect;
+        const CRect r = g.rect;
         const int col = (x - r.left) >> 3;
         const int row = (y - r.top) >> 3;
-        entry = 4 * (row * m_PickGridCols + col);
+        entry = 4 * (row * g.cols + col);
         if (entry == m_PickCell)
         {
             cycle = true;
@@ -232,9 +246,9 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
                         if (std::abs(dc) != ring && std::abs(dr) != ring)
                             continue;
                         const int c = col + dc, rr = row + dr;
-                        if (c < 0 || rr < 0 || c >= m_PickGridCols || rr >= m_PickGridRows)
+                        if (c < 0 || rr < 0 || c >= g.cols || rr >= g.rows)
                             continue;
-                        const uint32_t* entries = &m_PickGrid[static_cast<size_t>(4 * (rr * m_PickGridCols + c))];
+                        const uint32_t* entries = &(*g.cells)[static_cast<size_t>(4 * (rr * g.cols + c))];
                         for (int k = 0; k < 4 && held < 6; ++k)
                         {
                             if (entries[k] == 0)

@@ -290,14 +290,19 @@ TEST_F(PickFixture, AnAreaContainingTheTapComesFirst)
     EXPECT_FALSE(basemap.GetSelectedPointPosition(position));
 }
 
-// A pass that starts again (after an image pass, a fix, a layer change) fills a grid of its own:
-// until it completes, a tap picks what the last complete pass drew, and then what the new one drew.
+// The first pass's grid is read as it is filled. A pass that starts again (after an image pass, a
+// fix, a layer change) fills a grid of its own: until it completes, a tap picks what the last
+// complete pass drew, and then what the new one drew.
 TEST_F(PickFixture, ATapWhileThePassIsDrawnAgainPicksWhatTheScreenShows)
 {
     Load(3, Line);
     const POINT p{40, 40};
     basemap.AddToPickGrid(1, &p, 1, 0);
+    basemap.PickAt(p.x, p.y, host.transformer);
+    ASSERT_NE(basemap.m_SelElement, nullptr) << "the first pass, not complete yet";
+    EXPECT_EQ(basemap.m_SelElement->GetNumber(), 1u);
     basemap.CommitPickGrid();
+    basemap.PickAt(200, 10, host.transformer);
     basemap.InitPickGrid(host.rect);
     basemap.AddToPickGrid(2, &p, 1, 0);
     basemap.PickAt(p.x, p.y, host.transformer);

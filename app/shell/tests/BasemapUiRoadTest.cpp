@@ -129,13 +129,21 @@ protected:
         ASSERT_NE(m_Map, nullptr);
         m_Map->UpdateWindow();
     }
-    // Zooms the map to a box of grid metres and waits for the basemap's pass.
-    void ShowBox(const CBoundingBox& box)
+    // Asks the basemap for a pass of the map's view in the stylus mode now in force and waits for
+    // it: the map asks for its passes on its own time, so a pass asked for earlier, in another mode,
+    // could end first. A pass in Basemap Feature mode lays out what a tap picks.
+    void DrawPassNow()
     {
         const int before = m_Basemap->m_CompletionsPosted.load();
+        m_Basemap->RequestDraw();
+        WaitForPass(before);
+    }
+    // Zooms the map to a box of grid metres and waits for the basemap's pass of that view.
+    void ShowBox(const CBoundingBox& box)
+    {
         ASSERT_TRUE(m_Map->ZoomToBox(box));
         m_Map->UpdateWindow();
-        WaitForPass(before);
+        DrawPassNow();
     }
     void WaitForPass(int before)
     {
@@ -500,6 +508,7 @@ TEST_F(BasemapUiRoad, ActiveLayerSelectionSetsTheAttributeWindowForGood)
     EXPECT_EQ(app->m_AttrWinWidth, 8);
 
     // A tap on the first square selects it; the docked list shows its attributes at that width.
+    ASSERT_NO_FATAL_FAILURE(DrawPassNow());
     CTestDriver::Tap(m_Map, At(601050.0, 5339050.0));
     CTestDriver::DispatchPending();
     View()->LayoutPanel(1);
