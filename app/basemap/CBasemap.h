@@ -224,29 +224,24 @@ public:
     bool m_ForceFeatureLabels = false;
     CVectorLayer* m_ActiveLayer = nullptr;
 
-    // Pick grid. Taps read the grid of the last complete pass (m_PickGrid...); a pass fills a grid
-    // of its own (m_PickBack...) that takes its place when the pass completes, so a tap while the
+    // Pick grid. Taps read the grid of the last complete pass (m_PickGrid); a pass fills a grid
+    // of its own (m_PickBack) that takes its place when the pass completes, so a tap while the
     // map is drawn again (after an image pass, a GPS fix, a layer change) picks what the picture on
     // the screen shows instead of nothing. Before any pass completed, taps read the grid being
     // filled.
-    bool m_PickGridValid = false;
-    std::vector<uint32_t> m_PickGrid;
-    CRect m_PickGridRect;
-    int32_t m_PickGridCols = 0;
-    int32_t m_PickGridRows = 0;
-    std::vector<uint32_t> m_PickBack;
-    CRect m_PickBackRect;
-    int32_t m_PickBackCols = 0;
-    bool m_PickBackFilled = false;
-    // The grid a tap reads (under m_PickLock); no cells when there is nothing to pick.
-    struct PickGridRead
+    struct PickGridCells
     {
-        const std::vector<uint32_t>* cells = nullptr;
+        std::vector<uint32_t> cells; // four element keys per 8 x 8 pixel cell
         CRect rect;
         int32_t cols = 0;
         int32_t rows = 0;
     };
-    PickGridRead ReadablePickGrid() const;
+    bool m_PickGridValid = false;
+    PickGridCells m_PickGrid;
+    PickGridCells m_PickBack;
+    bool m_PickBackFilled = false;
+    // The grid a tap reads (under m_PickLock); null when there is nothing to pick.
+    const PickGridCells* ReadablePickGrid() const;
     int32_t m_PickIndex = 0;
     uint32_t m_PickCandidates[6] = {0, 0, 0, 0, 0, 0};
     int32_t m_PickCell = -1;

@@ -24,47 +24,41 @@
 void CBasemap::InitPickGrid(const CRect& rect)
 {
     std::lock_guard<std::mutex> lock(m_PickLock);
-    m_PickBackRect = rect;
-    m_PickBackCols = (rect.right - rect.left + 1) / 8 + 1;
-    const int32_t rows = (rect.bottom - rect.top + 1) / 8 + 1;
-    m_PickBack.assign(static_cast<size_t>(m_PickBackCols) * static_cast<size_t>(rows) * 4u, 0u);
+    m_PickBack.rect = rect;
+    m_PickBack.cols = (rect.right - rect.left + 1) / 8 + 1;
+    m_PickBack.rows = (rect.bottom - rect.top + 1) / 8 + 1;
+    m_PickBack.cells.assign(static_cast<size_t>(m_PickBack.cols) * static_cast<size_t>(m_PickBack.rows) * 4u, 0u);
     m_PickBackFilled = false;
 }
 
 void CBasemap::CommitPickGrid()
 {
     std::lock_guard<std::mutex> lock(m_PickLock);
-    if (m_PickBack.empty())
+    if (m_PickBack.cells.empty())
         return;
-    m_PickGrid.swap(m_PickBack);
-    m_PickGridRect = m_PickBackRect;
-    m_PickGridCols = m_PickBackCols;
-    m_PickGridRows = static_cast<int32_t>(m_PickGrid.size() / 4u / static_cast<size_t>(m_PickBackCols));
+    std::swap(m_PickGrid, m_PickBack);
     // A pass that entered nothing leaves nothing to pick, as before any pass.
     m_PickGridValid = m_PickBackFilled;
-    m_PickBack.clear();
+    m_PickBack.cells.clear();
     m_PickBackFilled = false;
 }
 
-CBasemap::PickGridRead CBasemap::ReadablePickGrid() const
+const CBasemap::PickGridCells* CBasemap::ReadablePickGrid() const
 {
     // The last complete pass's grid; before any pass completed, the one a pass is filling, so a
     // tap while the first picture is drawn picks what has been drawn so far.
-    if (m_PickGridValid && !m_PickGrid.empty())
-        return {&m_PickGrid, m_PickGridRect, m_PickGridCols, m_PickGridRows};
-    if (m_PickBackFilled && !m_PickBack.empty())
-        return {&m_PickBack, m_PickBackRect, m_PickBackCols,
-                static_cast<int32_t>(m_PickBack.size() / 4u / static_cast<size_t>(m_PickBackCols))};
-    return {};
+    if (m_PickGridValid && !m_PickGrid.cells.empty())
+        return &m_PickGrid;
+    if (m_PickBackFilled && !m_PickBack.cells.empty())
+        return &m_PickBack;
+    return nullptr;
 }
 
 void CBasemap::FreePickGrid()
 {
     std::lock_guard<std::mutex> lock(m_PickLock);
-    m_PickGrid.clear();
-    m_PickGrid.shrink_to_fit();
-    m_PickBack.clear();
-    m_PickBack.shrink_to_fit();
+    m_PickGrid = PickGridCells();
+    m_PickBack = PickGridCells();
     m_PickGridValid = false;
     m_PickBackFilled = false;
 }
@@ -72,18 +66,18 @@ void CBasemap::FreePickGrid()
 void CBasemap::AddToPickGrid(uint32_t number, const POINT* points, uint32_t count, int layerIndex)
 {
     std::lock_guard<std::mutex> lock(m_PickLock);
-    if (m_PickBack.empty())
+    if (m_PickBack.cells.empty())
         return;
     m_PickBackFilled = true;
     const uint32_t key = (static_cast<uint32_t>(layerIndex) << 24) | (number & 0xFFFFFFu);
-    const CRect& r = m_PickBackRect;
+    const CRect& r = m_PickBack.rect;
     for (uint32_t i = 0; i < count; ++i)
     {
         const int x = points[i].x, y = points[i].y;
         if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
             continue;
-        const size_t cell = static_cast<size_t>(((y - r.top) >> 3) * m_PickBackCols + ((x - r.left) >> 3));
-        uint32_t* entries = &m_PickBack[cell * 4];
+        const size_t cell = static_cast<size_t>(((y - r.top) >> 3) * m_PickBack.cols + ((x - r.left) >> 3));
+        uint32_t* entries = &m_PickBack.cells[cell * 4];
         for (int k = 0; k < 4; ++k)
         {
             if (entries[k] == key)
@@ -146,9 +140,9 @@ void CBasemap::AddElementToPickGrid(CBasemapElement* e, const CTransformer& tran
     CRect rect;
     {
         std::lock_guard<std::mutex> lock(m_PickLock);
-        if (m_PickBack.empty())
+        if (m_PickBack.cells.empty())
             return;
-        rect = m_PickBackRect;
+        rect = m_PickBack.rect;
     }
     const bool closed = kind >= BM_KIND_REGION;
     std::vector<POINT> samples;
@@ -179,13 +173,15 @@ void CBasemap::AddElementToPickGrid(CBasemapElement* e, const CTransformer& tran
 bool CBasemap::GetPickCell(int x, int y, uint32_t out[4]) const
 {
     std::lock_guard<std::mutex> lock(m_PickLock);
-    const PickGridRead g = ReadablePickGrid();
-    const CRect& r = g.rect;
-    if (!g.cells || x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+    const PickGridCells* g = ReadablePickGrid();
+    if (!g)
         return false;
-    const size_t cell = static_cast<size_t>(((y - r.top) >> 3) * g.cols + ((x - r.left) >> 3));
+    const CRect& r = g->rect;
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+        return false;
+    const size_t cell = static_cast<size_t>(((y - r.top) >> 3) * g->cols + ((x - r.left) >> 3));
     for (int k = 0; k < 4; ++k)
-        out[k] = (*g.cells)[cell * 4 + static_cast<size_t>(k)];
+        out[k] = g->cells[cell * 4 + static_cast<size_t>(k)];
     return true;
 }
 
@@ -219,17 +215,17 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
     bool cycle = false;
     {
         std::lock_guard<std::mutex> lock(m_PickLock);
-        const PickGridRead g = ReadablePickGrid();
-        if (!g.cells)
+        const PickGridCells* g = ReadablePickGrid();
+        if (!g)
         {
             m_SelElement = nullptr;
             m_SelLayer = nullptr;
             return;
         }
-        const CRect r = g.rect;
+        const CRect r = g->rect;
         const int col = (x - r.left) >> 3;
         const int row = (y - r.top) >> 3;
-        entry = 4 * (row * g.cols + col);
+        entry = 4 * (row * g->cols + col);
         if (entry == m_PickCell)
         {
             cycle = true;
@@ -246,9 +242,9 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
                         if (std::abs(dc) != ring && std::abs(dr) != ring)
                             continue;
                         const int c = col + dc, rr = row + dr;
-                        if (c < 0 || rr < 0 || c >= g.cols || rr >= g.rows)
+                        if (c < 0 || rr < 0 || c >= g->cols || rr >= g->rows)
                             continue;
-                        const uint32_t* entries = &(*g.cells)[static_cast<size_t>(4 * (rr * g.cols + c))];
+                        const uint32_t* entries = &g->cells[static_cast<size_t>(4 * (rr * g->cols + c))];
                         for (int k = 0; k < 4 && held < 6; ++k)
                         {
                             if (entries[k] == 0)
