@@ -56,6 +56,18 @@ protected:
     {
         ASSERT_EQ(write(m_master, text, strlen(text)), (ssize_t)strlen(text));
     }
+    // The bytes a peer writes reach the port's input queue a moment later, after the terminal's
+    // line discipline has taken them: waits until the queue holds count bytes (2 s at most) and
+    // returns what it holds.
+    DWORD WaitForQueued(DWORD count)
+    {
+        COMSTAT status{};
+        DWORD errors = 0;
+        const auto start = Clock::now();
+        while (ClearCommError(m_port, &errors, &status) && status.cbInQue < count && ElapsedMs(start) < 2000)
+            SleepMs(5);
+        return status.cbInQue;
+    }
     std::string PeerRead(size_t count)
     {
         std::string got;
@@ -116,8 +128,7 @@ TEST_F(SerialPort, ReadTimeoutModes)
         COMMTIMEOUTS timeouts = c.timeouts;
         ASSERT_TRUE(SetCommTimeouts(m_port, &timeouts));
         PeerWrite(c.queued);
-        if (*c.queued)
-            SleepMs(20);
+        ASSERT_EQ(WaitForQueued(static_cast<DWORD>(strlen(c.queued))), strlen(c.queued));
         // The peer's delay and the read's time both count from one instant taken before the peer
         // starts, so a main thread held up between the two (a loaded machine) cannot make the
         // peer's bytes come early by the read's clock.
@@ -256,7 +267,7 @@ TEST_F(SerialPort, QueueCountsAndPurge)
     EXPECT_EQ(errors, 0u);
     EXPECT_EQ(status.cbInQue, 0u);
     PeerWrite("12345");
-    SleepMs(30);
+    EXPECT_EQ(WaitForQueued(5), 5u);
     EXPECT_TRUE(ClearCommError(m_port, &errors, &status));
     EXPECT_EQ(status.cbInQue, 5u);
     EXPECT_TRUE(PurgeComm(m_port, PURGE_RXCLEAR));
@@ -355,7 +366,7 @@ TEST_F(SerialPort, CommStateReachesTheDevice)
     PeerWrite("A\r\n");
     char buffer[8] = {};
     DWORD got = 0;
-    SleepMs(20);
+    ASSERT_EQ(WaitForQueued(3), 3u);
     EXPECT_TRUE(ReadFile(m_port, buffer, sizeof buffer, &got, nullptr));
     EXPECT_EQ(std::string(buffer, got), "A\r\n");
 }
