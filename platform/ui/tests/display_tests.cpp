@@ -287,7 +287,8 @@ TEST_F(DisplayTest, BadInputIsDroppedAndTheQueueStaysBounded)
 
     // A flood of 100,000 stylus moves while nobody takes messages: the queue holds at most the
     // press and one move, and one more for each half second that move has waited (a loop that
-    // takes messages past the window layer's pumps is not kept waiting for ever).
+    // takes messages past the window layer's pumps is not kept waiting for ever). Taking the
+    // first move lets the latest one out, which the same pass may take too.
     const auto floodStart = std::chrono::steady_clock::now();
     Mouse(SDL_MOUSEBUTTONDOWN, 60, 94);
     for (int i = 0; i < 100000; ++i)
@@ -304,14 +305,15 @@ TEST_F(DisplayTest, BadInputIsDroppedAndTheQueueStaysBounded)
     // Only the stylus messages count: a paint or a timer may also be waiting on a busy machine.
     g_seen.clear();
     CTestDriver::DispatchPending();
-    EXPECT_LE(g_seen.size(), 2u + static_cast<size_t>(waited.count() / 500))
+    EXPECT_LE(g_seen.size(), 3u + static_cast<size_t>(waited.count() / 500))
         << "after " << waited.count() << " ms";
-    // The latest move is delivered once the earlier one is taken, then the release.
+    // Then at most the latest move, if that pass did not take it, and the release.
+    const size_t taken = g_seen.size();
     Mouse(SDL_MOUSEBUTTONUP, 60, 94);
     Pump();
     ASSERT_FALSE(g_seen.empty());
     EXPECT_EQ(g_seen.back().message, static_cast<UINT>(WM_LBUTTONUP));
-    EXPECT_LE(g_seen.size(), 6u);
+    EXPECT_LE(g_seen.size() - taken, 2u);
 
     // Input for a window that has closed: dropped, no crash.
     Mouse(SDL_MOUSEBUTTONDOWN, 60, 94);
