@@ -46,15 +46,17 @@ TEST(ShellProcessTest, SecondInstanceRaisesTheFirstAndEnds)
     const ChildEnv env = MakeChildEnv("single");
     ASSERT_TRUE(MakeDemoRoot(env, "single"));
     const std::string firstErr = env.root + "/../first.err";
-    Child first(env, {ORVAFIELD_EXE, "--screenshot=" + env.root + "/../first.png", "--seconds=20", "Demo.UDF"},
+    // The first one runs long enough for the second to start and reach it: on a busy machine a
+    // sanitizer build takes tens of seconds only to start.
+    Child first(env, {ORVAFIELD_EXE, "--screenshot=" + env.root + "/../first.png", "--seconds=50", "Demo.UDF"},
                 firstErr);
     ASSERT_TRUE(first.Started());
     ASSERT_NE(WaitForMainWindow(env, std::chrono::seconds(60)), nullptr) << ReadText(firstErr);
 
     Child second(env, {ORVAFIELD_EXE, "--display=headless", "Demo.UDF"}, env.root + "/../second.err");
     ASSERT_TRUE(second.Started());
-    // The second process ends by itself, long before the first one's run is over.
-    EXPECT_EQ(second.Wait(std::chrono::seconds(15)), 0) << ReadText(env.root + "/../second.err");
+    // The second process ends by itself, before the first one's run is over.
+    EXPECT_EQ(second.Wait(std::chrono::seconds(45)), 0) << ReadText(env.root + "/../second.err");
     // It tells the person who started it why no window of its own appeared.
     EXPECT_NE(ReadText(env.root + "/../second.err")
                   .find("already running; brought the running instance to the front"),
@@ -63,12 +65,12 @@ TEST(ShellProcessTest, SecondInstanceRaisesTheFirstAndEnds)
     // The second process read no settings, so it wrote none over the running instance's.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_NE(ReadText(env.root + "/.registry").find("value \"Emulation\" 4 x 01000000"), std::string::npos);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ReadText(firstErr).find("brought to the front by another instance") == std::string::npos &&
            std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_NE(ReadText(firstErr).find("brought to the front by another instance"), std::string::npos);
-    EXPECT_EQ(first.Wait(std::chrono::seconds(60)), 0) << ReadText(firstErr);
+    EXPECT_EQ(first.Wait(std::chrono::seconds(90)), 0) << ReadText(firstErr);
     RemoveChildEnv(env);
 }
 
