@@ -142,19 +142,21 @@ void CPreciseTimer::Worker(const std::shared_ptr<Shared>& timer)
         const HANDLE outer[2] = {start, quit};
         if (WaitForMultipleObjects(2, outer, FALSE, INFINITE) != WAIT_OBJECT_0)
             break;
-        int interval;
-        HWND wnd;
-        int id;
-        {
-            std::lock_guard<std::mutex> lock(timer->mutex);
-            interval = timer->interval;
-            wnd = timer->wnd;
-            id = timer->id;
-        }
+        int interval = 0;
+        HWND wnd = nullptr;
+        int id = 0;
         bool quitNow = false;
         bool ticked = false;
         for (;;)
         {
+            // A Stop and a Start that both come while a tick is handled leave the stop event
+            // reset, so this loop goes on: it takes the interval and window the Start gave.
+            {
+                std::lock_guard<std::mutex> lock(timer->mutex);
+                interval = timer->interval;
+                wnd = timer->wnd;
+                id = timer->id;
+            }
             long wait = static_cast<long>(interval) - static_cast<long>(handlerTime);
             if (wait < 1)
                 wait = 1;

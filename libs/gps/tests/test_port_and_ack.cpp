@@ -178,7 +178,10 @@ TEST(PreciseTimer, TicksKeepTheirRhythm)
     };
     expectNoEarlyTick();
 
-    // Stop, then start again with another interval on the same worker.
+    // Stop, then start again with another interval on the same worker, while the worker waits
+    // for a tick this thread has not taken yet (nothing is pumped for longer than the interval):
+    // the new interval holds even though the Start comes before the worker sees the Stop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     timer.Stop();
     const std::size_t seen = ticks.size();
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
