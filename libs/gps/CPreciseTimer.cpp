@@ -6,6 +6,7 @@
 #include "core/Thread.h"
 #include "core/Time.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -142,30 +143,25 @@ void CPreciseTimer::Worker(const std::shared_ptr<Shared>& timer)
         const HANDLE outer[2] = {start, quit};
         if (WaitForMultipleObjects(2, outer, FALSE, INFINITE) != WAIT_OBJECT_0)
             break;
-        int interval = 0;
-        HWND wnd = nullptr;
-        int id = 0;
         bool quitNow = false;
         bool ticked = false;
         for (;;)
         {
             // A Stop and a Start that both come while a tick is handled leave the stop event
             // reset, so this loop goes on: it takes the interval and window the Start gave.
+            // The observer is called under the same lock, so that once SetWaitObserver (or the
+            // timer's destructor) has returned, the observer it replaced is never called again.
+            int interval;
+            HWND wnd;
+            int id;
+            long wait;
             {
                 std::lock_guard<std::mutex> lock(timer->mutex);
                 interval = timer->interval;
                 wnd = timer->wnd;
                 id = timer->id;
-            }
-            long wait = static_cast<long>(interval) - static_cast<long>(handlerTime);
-            if (wait < 1)
-                wait = 1;
-            if (ticked)
-            {
-                // Under the lock, so that once SetWaitObserver (or the timer's destructor) has
-                // returned, the observer it replaced is never called again.
-                std::lock_guard<std::mutex> guard(timer->mutex);
-                if (timer->observer)
+                wait = std::max(static_cast<long>(interval) - static_cast<long>(handlerTime), 1L);
+                if (ticked && timer->observer)
                     timer->observer(handlerTime, static_cast<DWORD>(wait));
             }
             ticked = false;
