@@ -73,6 +73,10 @@ jobs=$(nproc)
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/orvafield-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# Room for the objects of all four builds (ASan, Release, ThreadSanitizer, fuzz) of a few commits:
+# with ccache's default of 5 GB the builds of one run pushed each other out, and every run
+# compiled nearly everything again.
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 build_asan() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON -DORVA_BENCH=OFF
   cmake --build "$build" -j "$jobs"
