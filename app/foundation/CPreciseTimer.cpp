@@ -153,26 +153,25 @@ UINT CPreciseTimer::ThreadProc(void* param)
         const HANDLE startOrQuit[2] = {start, quit};
         if (WaitForMultipleObjects(2, startOrQuit, FALSE, INFINITE) != WAIT_OBJECT_0)
             break;
-        // The settings of the Start that woke the worker.
-        DWORD interval;
-        HWND hWnd;
-        int id;
-        {
-            std::lock_guard<std::mutex> guard(shared->lock);
-            interval = shared->interval;
-            hWnd = shared->hWnd;
-            id = shared->id;
-        }
         bool ticked = false;
         for (;;)
         {
-            DWORD wait = interval > handlerTime ? interval - handlerTime : 1;
-            if (ticked)
+            // The settings of the latest Start, read before each wait: a Stop and a Start that both
+            // come while a tick is handled leave the stop event reset, so this loop goes on, and
+            // must go on with the interval and window that Start gave. The observer is called under
+            // the same lock, so that once SetWaitObserver (or the timer's destructor) has returned,
+            // the observer it replaced is never called again.
+            DWORD interval;
+            HWND hWnd;
+            int id;
+            DWORD wait;
             {
-                // Under the lock, so that once SetWaitObserver (or the timer's destructor) has
-                // returned, the observer it replaced is never called again.
                 std::lock_guard<std::mutex> guard(shared->lock);
-                if (shared->observer)
+                interval = shared->interval;
+                hWnd = shared->hWnd;
+                id = shared->id;
+                wait = interval > handlerTime ? interval - handlerTime : 1;
+                if (ticked && shared->observer)
                     shared->observer(handlerTime, wait);
             }
             ticked = false;

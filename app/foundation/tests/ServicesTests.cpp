@@ -203,7 +203,8 @@ TEST(PreciseTimer, KeepsItsPeriodWhileTheHandlerWorks)
             DispatchMessage(&msg);
         Sleep(1);
     }
-    EXPECT_EQ(ticks.size(), countAtStop);
+    // A tick the worker was already handing over when Stop came may still arrive; no more.
+    EXPECT_LE(ticks.size(), countAtStop + 1);
     EXPECT_EQ(tickId, timer.GetTimerId());
     // A loaded machine stretches the gaps between ticks, so the rhythm is checked on the timer's
     // own schedule: each wait is the interval less what the tick took, which is at least the
@@ -235,11 +236,32 @@ TEST(PreciseTimer, KeepsItsPeriodWhileTheHandlerWorks)
             DispatchMessage(&msg);
         Sleep(1);
     }
-    timer.Stop();
     EXPECT_GE(ticks.size(), 2u);
+    {
+        std::lock_guard<std::mutex> guard(planLock);
+        for (const auto& [handlerTime, wait] : plans)
+            EXPECT_EQ(wait, handlerTime < 50u ? 50u - handlerTime : 1u);
+        plans.clear();
+    }
+
+    // Stopped and started again with another interval while the worker waits for a tick this
+    // thread has not taken yet (nothing is pumped for longer than the interval): the new interval
+    // holds although the Start comes before the worker sees the Stop.
+    Sleep(80);
+    timer.Stop();
+    ASSERT_EQ(timer.Start(window.GetSafeHwnd(), 30), timer.GetTimerId());
+    const DWORD restarted = GetTickCount();
+    while (GetTickCount() - restarted < 400)
+    {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        Sleep(1);
+    }
+    timer.Stop();
     std::lock_guard<std::mutex> guard(planLock);
+    EXPECT_FALSE(plans.empty());
     for (const auto& [handlerTime, wait] : plans)
-        EXPECT_EQ(wait, handlerTime < 50u ? 50u - handlerTime : 1u);
+        EXPECT_EQ(wait, handlerTime < 30u ? 30u - handlerTime : 1u);
 }
 
 TEST(PreciseTimer, AHandlerSlowerThanTheIntervalGetsAShortPause)
