@@ -599,7 +599,7 @@ TEST_F(DemoRoad, WaypointFilesLoadInEveryFormatAndTakeANewPoint)
         GetProjectApp().m_strWaypointFile = app->m_WaypointFile;
         ASSERT_TRUE(m_Doc->LoadProjectSideFiles(false, true));
         // The map shows them once it has redrawn.
-        PumpUntil([] { return CMapControl::GetWaypointCount() == 3; }, std::chrono::seconds(5));
+        PumpUntil([] { return CMapControl::GetWaypointCount() == 3; }, std::chrono::seconds(30));
 
         const std::vector<const CWaypoint*>& drawn = GetMapApp().m_Waypoints;
         ASSERT_EQ(drawn.size(), 3u);

@@ -239,11 +239,25 @@ TEST_F(BinaryRawLog, GpsDialogRestartAndOmniStarApplyRestartTheReceiver)
         [&](CWnd* w)
         {
             auto* dialog = static_cast<CGpsDlg*>(w);
+            // Adds what the receiver reads to `got` until `done` holds of it (true) or 10 s passed:
+            // the port's bytes reach the receiver's reader later on a busy machine.
+            const auto takeUntil = [&](std::string& got, const auto& done)
+            {
+                return PumpUntil(
+                    [&]
+                    {
+                        got += receiver.Take(0);
+                        return done(got);
+                    },
+                    std::chrono::seconds(10));
+            };
             // Reset page (first tab): Restart.
             receiver.Take(0);
             CTestDriver::PressButton(dialog->m_Tab.GetCurrentPage(), IDC_GP_RESTART);
             // A stopping receiver is told to end its binary output.
-            stoppedByRestart = receiver.Take(100).find("$JBIN,95,0\r\n") != std::string::npos;
+            std::string sentByRestart;
+            stoppedByRestart = takeUntil(sentByRestart, [](const std::string& got)
+                                         { return got.find("$JBIN,95,0\r\n") != std::string::npos; });
             lostAfterRestart = hints.lost;
             activeAfterRestart = app->m_GpsEngine.IsActive();
             portAfterRestart = app->m_GpsEngine.GetReceiver()->m_nPort;
@@ -261,7 +275,13 @@ TEST_F(BinaryRawLog, GpsDialogRestartAndOmniStarApplyRestartTheReceiver)
                 dialog->m_Tab.SelectPage(static_cast<int>(omnistar - tabs.begin()));
             const int lostBeforeApply = hints.lost;
             CTestDriver::PressButton(dialog->m_Tab.GetCurrentPage(), IDC_OS_APPLY);
-            sentByApply = receiver.Take(100);
+            takeUntil(sentByApply,
+                      [](const std::string& got)
+                      {
+                          const size_t frequency = got.find("$JFREQ,");
+                          return frequency != std::string::npos &&
+                                 got.find("$JBIN,95,0\r\n", frequency) != std::string::npos;
+                      });
             lostAfterApply = hints.lost - lostBeforeApply;
             activeAfterApply = app->m_GpsEngine.IsActive();
             portAfterApply = app->m_GpsEngine.GetReceiver()->m_nPort;

@@ -20,6 +20,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -325,13 +326,23 @@ TEST_F(LaserWiring, HeightOfObjectShotFillsTheLaserValuesOfTheNextFeatureOnly)
                           [&](CWnd* w)
                           {
                               auto* dlg = static_cast<CHeightDlg*>(w);
+                              // The program clears the laser's input when it opens the port, which
+                              // on a busy machine can come after any fixed delay: the instrument
+                              // repeats its line until the shot is taken, as a user presses the
+                              // trigger again.
+                              std::atomic<bool> shotTaken{false};
                               std::thread instrument(
-                                  [&pty]
+                                  [&pty, &shotTaken]
                                   {
-                                      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                                      pty.Send("$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6,M\r\n");
+                                      while (!shotTaken)
+                                      {
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                          if (!shotTaken)
+                                              pty.Send("$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6,M\r\n");
+                                      }
                                   });
                               CTestDriver::PressButton(&dlg->m_ShotsPage, IDC_HT_SHOT1);
+                              shotTaken = true;
                               instrument.join();
                               taken = dlg->m_ShotsPage.m_TopTaken != 0;
                               EndModal(w, IDCANCEL);

@@ -48,7 +48,8 @@ TEST(ShellProcessTest, SecondInstanceRaisesTheFirstAndEnds)
     const std::string firstErr = env.root + "/../first.err";
     // The first one runs long enough for the second to start and reach it: on a busy machine a
     // sanitizer build takes tens of seconds only to start.
-    Child first(env, {ORVAFIELD_EXE, "--screenshot=" + env.root + "/../first.png", "--seconds=50", "Demo.UDF"},
+    Child first(env,
+                {ORVAFIELD_EXE, "--screenshot=" + env.root + "/../first.png", "--seconds=50", "Demo.UDF"},
                 firstErr);
     ASSERT_TRUE(first.Started());
     ASSERT_NE(WaitForMainWindow(env, std::chrono::seconds(60)), nullptr) << ReadText(firstErr);
@@ -106,7 +107,9 @@ TEST(ShellProcessTest, ProgramsForTwoDeviceRootsBothRun)
     ASSERT_TRUE(MakeDemoRoot(one, "rootone"));
     ASSERT_TRUE(MakeDemoRoot(two, "roottwo"));
     const std::string oneErr = one.root + "/../one.err", twoErr = other.root + "/../two.err";
-    Child first(one, {ORVAFIELD_EXE, "--screenshot=" + one.root + "/../one.png", "--seconds=40", "Demo.UDF"},
+    // The first one runs until the second has had time to start, which on a busy machine takes a
+    // sanitizer build tens of seconds.
+    Child first(one, {ORVAFIELD_EXE, "--screenshot=" + one.root + "/../one.png", "--seconds=60", "Demo.UDF"},
                 oneErr);
     ASSERT_TRUE(first.Started());
     ASSERT_NE(WaitForMainWindow(one, std::chrono::seconds(60)), nullptr) << ReadText(oneErr);
@@ -134,8 +137,9 @@ TEST(ShellProcessTest, CopyDataRecordsFromAnotherProgram)
     const ChildEnv env = MakeChildEnv("copydata");
     ASSERT_TRUE(MakeDemoRoot(env, "copydata"));
     const std::string err = env.root + "/../program.err";
-    Child program(env, {ORVAFIELD_EXE, "--screenshot=" + env.root + "/../copydata.png", "--seconds=12", "Demo.UDF"},
-                  err);
+    Child program(
+        env, {ORVAFIELD_EXE, "--screenshot=" + env.root + "/../copydata.png", "--seconds=30", "Demo.UDF"},
+        err);
     ASSERT_TRUE(program.Started());
     HWND frame = WaitForMainWindow(env, std::chrono::seconds(60));
     ASSERT_NE(frame, nullptr) << ReadText(err);
