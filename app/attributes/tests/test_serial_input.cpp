@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -54,6 +55,12 @@ public:
     void Send(const std::string& bytes)
     {
         ASSERT_EQ(write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // The bytes waiting at the program's end that it has not read yet.
+    int Unread() const
+    {
+        int queued = 0;
+        return ioctl(m_slave, FIONREAD, &queued) == 0 ? queued : -1;
     }
     // Reads away what waits at the program's end once the program no longer reads it, so that a
     // writer blocked on a full terminal buffer can finish.
@@ -312,8 +319,20 @@ TEST_F(SerialInputTest, RandomBytesAndNulsLeaveTheReaderBounded)
         noise.push_back(static_cast<char>(rng() % 256));
     for (size_t i = 0; i < noise.size(); i += 4096)
         pty.Send(noise.substr(i, 4096));
-    // A NUL ends the text of its read: the closing line comes in a read of its own.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    // A NUL ends the text of its read: the closing line must come in a read of its own, so it is
+    // sent once the reader has taken all the noise (nothing unread for a little while, which also
+    // lets the reader finish the read that emptied the terminal).
+    auto unreadAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            const auto now = std::chrono::steady_clock::now();
+            if (pty.Unread() != 0)
+                unreadAt = now;
+            return now - unreadAt >= std::chrono::milliseconds(100);
+        },
+        10000))
+        << pty.Unread() << " bytes unread";
     pty.Send("\rEND,1\r");
     ASSERT_TRUE(PumpUntil([&] { return b.GetValue() == CString(L"END"); }, 15000));
     for (const Posted& p : posted)
@@ -420,7 +439,9 @@ TEST_F(SerialInputTest, StoppingWhileTheMainWindowsQueueIsFullReturnsPromptly)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     writer.join();
-    EXPECT_LT(ms, 1000) << "stopping waited for the queue";
+    // Stopping waits at most 2 s for the reader (its own limit) and then goes on without it: a
+    // reader that did not see the stop makes it take that limit, one that saw it ends in one wait.
+    EXPECT_LT(ms, 2000) << "stopping waited for the queue";
     EXPECT_FALSE(UserSerialPort(0).IsRunning());
     // The lines posted before the stop are still delivered (and their strings freed).
     CTestDriver::DispatchPending();

@@ -105,6 +105,41 @@ public:
         return got;
     }
 
+    // What the program sent, waiting until at least count bytes have come or deadlineMs has passed:
+    // for output of a known length, which a loaded machine may hand over late.
+    std::string TakeAtLeast(size_t count, int deadlineMs = 5000)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+        std::string got;
+        for (;;)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                got += std::exchange(m_received, std::string());
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (got.size() >= count || left <= 0)
+                return got;
+            if (m_answering)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            pollfd p{m_master, POLLIN, 0};
+            const int ready = poll(&p, 1, static_cast<int>(left));
+            if (ready == 0)
+                continue;
+            if (ready < 0 || !(p.revents & POLLIN))
+                return got;
+            char buffer[4096];
+            const ssize_t n = read(m_master, buffer, sizeof buffer);
+            if (n <= 0)
+                return got;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
     // Answers each occurrence of a request with its reply, from a thread, until stopped.
     void Answer(std::vector<std::pair<std::string, std::string>> rules)
     {

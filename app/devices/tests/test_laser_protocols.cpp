@@ -312,7 +312,7 @@ TEST_F(LaserProtocol, GsiOpensSevenEvenAndAcknowledgesEveryLine)
         CLaserShot shot;
         shot.m_AzimuthValid = shot.m_DistanceValid = shot.m_InclinationValid = true;
         Check(c, shot, Feed(c.bursts, shot));
-        EXPECT_EQ(m_peer.Take(), std::string("?\n\r")) << c.name;
+        EXPECT_EQ(m_peer.TakeAtLeast(3), std::string("?\n\r")) << c.name;
     }
 }
 
@@ -328,7 +328,10 @@ TEST_F(LaserProtocol, NikonFramesCommandsAndAcknowledgements)
     m_peer.Answer({{dsx, "OK\r\n"}, {dof, "OK\r\n"}});
     const auto start = Clock::now();
     OpenModel(5);
-    EXPECT_LT(MsSince(start), 900) << "the switch-on reply ended the wait";
+    EXPECT_LT(MsSince(start), 1000 + 2000) << "the switch-on wait is bounded";
+    // The reply ended the wait: the read that brought it was the last, no empty read came after.
+    EXPECT_EQ(m_device.m_SerialPort.GetLastReadTime(), m_device.m_SerialPort.GetLastDataTime())
+        << "the switch-on reply ended the wait";
     const ProtocolCase c = {"Nikon",
                             5,
                             {"SD:000123450,HA:00900", "0000,VA:004530000\r\n"},

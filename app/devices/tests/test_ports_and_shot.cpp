@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace devtest;
@@ -68,7 +69,7 @@ TEST(BtComPort, ConfiguredDeviceOpensAsPortNinetyNine)
     ASSERT_TRUE(port.Open());
     EXPECT_EQ(port.GetPort(), 99);
     EXPECT_TRUE(port.WriteString(L"hi"));
-    EXPECT_EQ(peer.Take(), "hi");
+    EXPECT_EQ(peer.TakeAtLeast(2), "hi");
     port.Close();
 }
 
@@ -105,7 +106,7 @@ public:
     }
 
     bool shown = false;
-    int polls = 0;
+    std::atomic<int> polls{0}; // the instrument thread watches it
     std::unique_ptr<CLaserShot> document;
 };
 
@@ -127,7 +128,11 @@ TEST(TakeLaserShotTest, ReadsTheShotFromTheInstrument)
     std::thread instrument(
         [&]
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            // The first poll of the wait comes after the port was opened and its input cleared:
+            // bytes sent before then would be lost.
+            const auto deadline = Clock::now() + std::chrono::seconds(30);
+            while (program.polls == 0 && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             peer.Send("$PLTIT,HV,30.0,M,90.0,D,5.0,D,");
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
             peer.Send("30.6,M\r\n");

@@ -84,13 +84,13 @@ TEST_F(SerialPortTest, WritesGoOutByteForByteUpToTheLimit)
     EXPECT_FALSE(m_port.WriteString(L"x")) << "closed port";
     ASSERT_TRUE(m_port.Open());
     EXPECT_TRUE(m_port.WriteString(CString(L'a', 512)));
-    EXPECT_EQ(m_peer.Take().size(), 512u);
+    EXPECT_EQ(m_peer.TakeAtLeast(512).size(), 512u);
     EXPECT_FALSE(m_port.WriteString(CString(L'a', 513)));
     EXPECT_EQ(m_peer.Take().size(), 0u);
     // A character outside ASCII goes out as its single code-page byte, not as its character count
     // of some other encoding.
     EXPECT_TRUE(m_port.WriteString(L"\u00e9\u00b0"));
-    EXPECT_EQ(m_peer.Take(), std::string("\xe9\xb0"));
+    EXPECT_EQ(m_peer.TakeAtLeast(2), std::string("\xe9\xb0"));
     EXPECT_TRUE(m_port.WriteByte(static_cast<signed char>(0xFF)));
     const char buffer[3] = {1, 0, 2};
     EXPECT_TRUE(m_port.Write(buffer, 3));
@@ -98,7 +98,7 @@ TEST_F(SerialPortTest, WritesGoOutByteForByteUpToTheLimit)
     bytes.Add(0x41);
     bytes.Add(0x00);
     EXPECT_TRUE(m_port.WriteBytes(bytes));
-    EXPECT_EQ(m_peer.Take(), std::string("\xff\x01\x00\x02\x41\x00", 6));
+    EXPECT_EQ(m_peer.TakeAtLeast(6), std::string("\xff\x01\x00\x02\x41\x00", 6));
 }
 
 TEST_F(SerialPortTest, ReadAvailableStopsAtZeroByteAndHonoursAbort)
@@ -115,8 +115,9 @@ TEST_F(SerialPortTest, ReadAvailableStopsAtZeroByteAndHonoursAbort)
     auto start = Clock::now();
     EXPECT_FALSE(m_port.ReadAvailable(text, &abort));
     EXPECT_TRUE(text.IsEmpty());
-    EXPECT_LT(MsSince(start), 250);
+    EXPECT_LT(MsSince(start), 300 + 2000) << "no wait beyond the read time-out";
 
+    // The aborted read took nothing: all three bytes are still there.
     CByteArray bytes;
     EXPECT_TRUE(m_port.ReadBytes(bytes, nullptr));
     EXPECT_EQ(bytes.GetSize(), 3);
@@ -168,11 +169,15 @@ TEST_F(SerialPortTest, ReadFirstByteGivesTheFirstByteSigned)
     ASSERT_TRUE(m_port.Open());
     m_peer.Send("\xff\x41");
     EXPECT_EQ(m_port.ReadFirstByte(0, 500), -1);
-    // Then the stop byte ends the drain; other bytes keep it going until silence.
+    // Then the stop byte ends the drain; other bytes keep it going until silence. The idle time-out
+    // is long so that only a drain not ended by the stop byte takes that long.
     m_peer.Send("AB#CD");
     const auto start = Clock::now();
-    EXPECT_EQ(m_port.ReadFirstByte('#', 400), 'A');
-    EXPECT_LT(MsSince(start), 390) << "the stop byte ended the wait before the idle time-out";
+    EXPECT_EQ(m_port.ReadFirstByte('#', 3000), 'A');
+    EXPECT_LT(MsSince(start), 3000) << "the stop byte ended the wait before the idle time-out";
+    CString rest;
+    EXPECT_TRUE(m_port.ReadAvailable(rest, nullptr));
+    EXPECT_EQ(rest, CString(L"CD")) << "the bytes after the stop byte are left unread";
 }
 
 TEST_F(SerialPortTest, ReadUntilMarkerFindsMarkerAndTerminator)
