@@ -25,7 +25,12 @@ namespace
 constexpr int kRate = 44100;
 constexpr int kChannels = 2;
 
+// g_lock guards the clip, its state and the figures; the device's thread takes it in Fill while
+// SDL holds the device's own lock. Opening and closing the device take SDL's lock too, so they
+// run under g_deviceLock and never under g_lock: the two orders would otherwise meet. Where both
+// are held, g_deviceLock comes first.
 std::mutex g_lock;
+std::mutex g_deviceLock;
 std::condition_variable g_finished;
 std::vector<uint8_t> g_clip; // the sound playing, in the device's format
 size_t g_pos = 0;
@@ -66,9 +71,10 @@ void SDLCALL Fill(void*, Uint8* stream, int len)
         g_stats.callbacks++;
 }
 
-// Opens the device once; false (logged once) where there is none.
+// Opens the device once; false (logged once) where there is none. Called without g_lock.
 bool OpenDevice()
 {
+    std::lock_guard<std::mutex> deviceLock(g_deviceLock);
     if (g_device)
         return true;
     if (g_deviceTried)
@@ -89,9 +95,12 @@ bool OpenDevice()
             // The device's thread stops before the clip it reads goes away at exit.
             static const bool closeAtExit = (std::atexit(&AfxCloseSound), true);
             (void)closeAtExit;
-            g_stats.deviceOpen = true;
-            g_stats.deviceRate = kRate;
-            g_stats.deviceChannels = kChannels;
+            {
+                std::lock_guard<std::mutex> lock(g_lock);
+                g_stats.deviceOpen = true;
+                g_stats.deviceRate = kRate;
+                g_stats.deviceChannels = kChannels;
+            }
             SDL_PauseAudioDevice(g_device, 0);
             return true;
         }
@@ -155,11 +164,16 @@ std::vector<uint8_t> Tone(double hz, int ms)
 bool StartClip(std::vector<uint8_t>&& clip, DWORD flags)
 {
 #ifdef ORVA_HAVE_SDL
-    std::unique_lock<std::mutex> lock(g_lock);
-    if ((flags & SND_NOSTOP) && g_playing)
-        return false;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        if ((flags & SND_NOSTOP) && g_playing)
+            return false;
+    }
     if (!OpenDevice())
         return true; // nothing to play on: the sound was good, so the call succeeds
+    std::unique_lock<std::mutex> lock(g_lock);
+    if ((flags & SND_NOSTOP) && g_playing)
+        return false; // another sound started while the device was opened
     g_clip = std::move(clip);
     g_pos = 0;
     g_loop = (flags & SND_LOOP) && (flags & SND_ASYNC);
@@ -279,17 +293,18 @@ BOOL AfxIsSoundPlaying()
 void AfxCloseSound()
 {
 #ifdef ORVA_HAVE_SDL
-    SDL_AudioDeviceID device;
+    std::lock_guard<std::mutex> deviceLock(g_deviceLock);
+    const SDL_AudioDeviceID device = g_device;
+    g_device = 0;
+    g_deviceTried = false;
     {
         std::lock_guard<std::mutex> lock(g_lock);
-        device = g_device;
-        g_device = 0;
-        g_deviceTried = false;
         g_playing = false;
         g_clip.clear();
         g_stats = AFX_SOUND_STATS{};
         g_finished.notify_all();
     }
+    // The device's thread ends in the close, so the clip's lock must be free for its last Fill.
     if (device)
     {
         SDL_CloseAudioDevice(device);
