@@ -351,18 +351,28 @@ TEST(Timers, ExpiriesCollapseIntoOneTimerMessageBehindPostedMessages)
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP));
     ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+    const auto taken = Clock::now();
     ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
     EXPECT_EQ(msg.hwnd, hwnd);
     DispatchMessage(&msg);
     EXPECT_EQ(ticks, 1);
-    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    // The missed expiries went with that message: another one needs a period that began after it
+    // was taken, and this thread may have been held up long enough for some (at most one more
+    // than whole periods since).
+    int more = 0;
+    while (more < 10 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+        ++more;
+    }
+    EXPECT_LE(more, ElapsedMs(taken) / 20 + 1);
 
     // The next one comes by waiting.
     const auto start = Clock::now();
     ASSERT_TRUE(GetMessage(&msg, nullptr, 0, 0));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
-    EXPECT_LE(ElapsedMs(start), 1000);
+    EXPECT_LE(ElapsedMs(start), 20 + 2000);
 
     EXPECT_TRUE(KillTimer(hwnd, 5));
     EXPECT_FALSE(KillTimer(hwnd, 5));

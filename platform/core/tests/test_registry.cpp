@@ -1,6 +1,7 @@
 // The registry store: typed values, keys, enumeration order, persistence, atomic saving, and the
 // application profile functions on it.
 #include "DeviceRootFixture.h"
+#include "TestTiming.h"
 
 #include "core/DurableFile.h"
 #include "core/Registry.h"
@@ -289,9 +290,8 @@ TEST_F(RegistryTest, ClosingAChangedKeyWritesTheStoreSoon)
     SetString(key, L"x", L"written");
     EXPECT_FALSE(fs::exists(m_root / ".registry")); // nothing is written while the key is open
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-    for (int i = 0; i < 200 && ReadHost(".registry").find("written") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(ReadHost(".registry").find("written"), std::string::npos);
+    EXPECT_TRUE(
+        coretest::WaitUntil([&] { return ReadHost(".registry").find("written") != std::string::npos; }));
 }
 
 TEST_F(RegistryTest, ThreadsWritingAtOnceLoseNothing)

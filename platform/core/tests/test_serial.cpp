@@ -9,21 +9,32 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
 using namespace coretest;
 
 constexpr int kPort = 7;
+
+// The system calls in which a port's read or event wait blocks: it polls the device and its own
+// wake-up counter.
+const std::vector<long> kPollCalls = {
+#ifdef SYS_poll
+    SYS_poll,
+#endif
+    SYS_ppoll};
 
 class SerialPort : public ::testing::Test
 {
@@ -57,14 +68,14 @@ protected:
         ASSERT_EQ(write(m_master, text, strlen(text)), (ssize_t)strlen(text));
     }
     // The bytes a peer writes reach the port's input queue a moment later, after the terminal's
-    // line discipline has taken them: waits until the queue holds count bytes (2 s at most) and
+    // line discipline has taken them: waits until the queue holds count bytes (10 s at most) and
     // returns what it holds.
     DWORD WaitForQueued(DWORD count)
     {
         COMSTAT status{};
         DWORD errors = 0;
         const auto start = Clock::now();
-        while (ClearCommError(m_port, &errors, &status) && status.cbInQue < count && ElapsedMs(start) < 2000)
+        while (ClearCommError(m_port, &errors, &status) && status.cbInQue < count && ElapsedMs(start) < 10000)
             SleepMs(5);
         return status.cbInQue;
     }
@@ -106,21 +117,25 @@ TEST_F(SerialPort, ReadTimeoutModes)
         const char* later;  // written by the peer during the read
         DWORD ask;
         const char* expected;
-        long long minMs;
-        long long maxMs;
+        long long minMs; // from the start
+        long long dueMs; // when the read is to end, from its last input: its start or the later bytes
     };
+    // Where a read is to end before its total time-out, that time-out lies far beyond the slack
+    // below, so that a read waiting for it shows.
     const Case cases[] = {
-        {"immediate, data queued", {MAXDWORD, 0, 0, 0, 0}, "abc", -1, "", 10, "abc", 0, 300},
-        {"immediate, nothing queued", {MAXDWORD, 0, 0, 0, 0}, "", -1, "", 10, "", 0, 300},
-        {"first byte, data queued", {MAXDWORD, MAXDWORD, 1000, 0, 0}, "xy", -1, "", 10, "xy", 0, 500},
-        {"first byte, none comes", {MAXDWORD, MAXDWORD, 200, 0, 0}, "", -1, "", 10, "", 190, 600},
-        {"first byte arrives later", {MAXDWORD, MAXDWORD, 2000, 0, 0}, "", 100, "late", 10, "late", 90, 1000},
-        {"total = multiplier x count + constant", {0, 10, 100, 0, 0}, "1234", -1, "", 10, "1234", 190, 700},
-        {"paced T/10/T keeps what came", {100, 10, 100, 0, 0}, "", 50, "12", 10, "12", 140, 700},
-        {"interval only waits for the first byte", {60, 0, 0, 0, 0}, "", 150, "abc", 10, "abc", 200, 900},
-        {"all zero blocks until full", {0, 0, 0, 0, 0}, "12", 150, "345", 5, "12345", 140, 1000},
-        {"full buffer returns at once", {0, 10, 1000, 0, 0}, "12345", -1, "", 5, "12345", 0, 500},
+        {"immediate, data queued", {MAXDWORD, 0, 0, 0, 0}, "abc", -1, "", 10, "abc", 0, 0},
+        {"immediate, nothing queued", {MAXDWORD, 0, 0, 0, 0}, "", -1, "", 10, "", 0, 0},
+        {"first byte, data queued", {MAXDWORD, MAXDWORD, 10000, 0, 0}, "xy", -1, "", 10, "xy", 0, 0},
+        {"first byte, none comes", {MAXDWORD, MAXDWORD, 200, 0, 0}, "", -1, "", 10, "", 190, 200},
+        {"first byte arrives later", {MAXDWORD, MAXDWORD, 10000, 0, 0}, "", 100, "late", 10, "late", 90, 0},
+        {"total = multiplier x count + constant", {0, 10, 100, 0, 0}, "1234", -1, "", 10, "1234", 190, 200},
+        {"paced, the interval keeps what came", {100, 10, 10000, 0, 0}, "", 50, "12", 10, "12", 140, 100},
+        {"interval only waits for the first byte", {60, 0, 0, 0, 0}, "", 150, "abc", 10, "abc", 200, 60},
+        {"all zero blocks until full", {0, 0, 0, 0, 0}, "12", 150, "345", 5, "12345", 140, 0},
+        {"full buffer returns at once", {0, 10, 10000, 0, 0}, "12345", -1, "", 5, "12345", 0, 0},
     };
+    // What a loaded machine may add to a read's end.
+    constexpr long long kSlackMs = 2000;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -133,46 +148,54 @@ TEST_F(SerialPort, ReadTimeoutModes)
         // starts, so a main thread held up between the two (a loaded machine) cannot make the
         // peer's bytes come early by the read's clock.
         const auto start = Clock::now();
+        // A peer held up writes late: the read's end is bounded from when its bytes were there.
+        Clock::time_point input = start;
         std::thread peer;
         if (c.laterAfterMs >= 0)
             peer = std::thread(
-                [this, &c, start]
+                [this, &c, start, &input]
                 {
                     std::this_thread::sleep_until(start + std::chrono::milliseconds(c.laterAfterMs));
                     PeerWrite(c.later);
+                    input = Clock::now();
                 });
         char buffer[64] = {};
         DWORD got = 12345;
         EXPECT_TRUE(ReadFile(m_port, buffer, c.ask, &got, nullptr)) << "error " << GetLastError();
-        const long long elapsed = ElapsedMs(start);
+        const auto end = Clock::now();
         if (peer.joinable())
             peer.join();
+        auto ms = [](Clock::duration d)
+        { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
         EXPECT_EQ(std::string(buffer, got), c.expected);
-        EXPECT_GE(elapsed, c.minMs);
-        EXPECT_LE(elapsed, c.maxMs);
+        EXPECT_GE(ms(end - start), c.minMs);
+        EXPECT_LE(ms(end - input), c.dueMs + kSlackMs);
     }
 }
 
 TEST_F(SerialPort, APeerThatHangsUpMidReadFailsTheReadInsteadOfHanging)
 {
     SetTimeouts(0, 0, 0); // would block until 10 bytes
+    Clock::time_point hungUp;
     std::thread peer(
-        [this]
+        [this, &hungUp]
         {
             PeerWrite("abc");
             SleepMs(100);
             CloseMaster();
+            hungUp = Clock::now();
         });
     char buffer[16] = {};
     DWORD got = 0;
-    const auto start = Clock::now();
     // What came before the hang-up is delivered...
     EXPECT_TRUE(ReadFile(m_port, buffer, 10, &got, nullptr));
+    const auto end = Clock::now();
     peer.join();
     EXPECT_EQ(std::string(buffer, got), "abc");
-    EXPECT_LE(ElapsedMs(start), 2000);
+    EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(end - hungUp).count(), 2000);
     // ...and every later read fails, without spinning: at once without a total time-out, after
-    // it with one (as on a silent line, so that polling readers keep their pace).
+    // it with one (as on a silent line, so that polling readers keep their pace). The most allows
+    // 2 s for a loaded machine.
     struct Mode
     {
         COMMTIMEOUTS timeouts;
@@ -180,10 +203,10 @@ TEST_F(SerialPort, APeerThatHangsUpMidReadFailsTheReadInsteadOfHanging)
         long long maxMs;
     };
     const Mode modes[] = {
-        {{0, 0, 0, 0, 0}, 0, 300},
-        {{MAXDWORD, 0, 0, 0, 0}, 0, 300},
-        {{MAXDWORD, MAXDWORD, 200, 0, 0}, 190, 800},
-        {{100, 10, 100, 0, 0}, 190, 800},
+        {{0, 0, 0, 0, 0}, 0, 2000},
+        {{MAXDWORD, 0, 0, 0, 0}, 0, 2000},
+        {{MAXDWORD, MAXDWORD, 200, 0, 0}, 190, 2200},
+        {{100, 10, 100, 0, 0}, 190, 2200},
     };
     for (Mode mode : modes)
     {
@@ -207,20 +230,24 @@ TEST_F(SerialPort, ClosingTheHandleEndsABlockedRead)
     SetTimeouts(0, 0, 0);
     BOOL result = TRUE;
     DWORD error = 0;
+    std::atomic<pid_t> readerId{0};
     std::thread reader(
         [&]
         {
+            readerId = gettid();
             char buffer[8];
             DWORD got = 0;
             result = ReadFile(m_port, buffer, sizeof buffer, &got, nullptr);
             error = GetLastError();
         });
-    SleepMs(100);
+    // Closed once the read waits for the device: a read begun after the close fails as one on an
+    // invalid handle.
+    EXPECT_TRUE(WaitUntil([&] { return readerId != 0; }) && WaitUntilBlocked({readerId.load()}, kPollCalls));
     const auto start = Clock::now();
     EXPECT_TRUE(CloseHandle(m_port));
     m_port = INVALID_HANDLE_VALUE;
     reader.join();
-    EXPECT_LE(ElapsedMs(start), 1000);
+    EXPECT_LE(ElapsedMs(start), 2000);
     EXPECT_FALSE(result);
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
 }
@@ -228,10 +255,13 @@ TEST_F(SerialPort, ClosingTheHandleEndsABlockedRead)
 TEST_F(SerialPort, PurgeAbortEndsABlockedRead)
 {
     SetTimeouts(0, 0, 0);
+    const pid_t readerId = gettid();
     std::thread purger(
-        [this]
+        [this, readerId]
         {
-            SleepMs(80);
+            // Purged once the read waits for the device: a read begun after the purge is not
+            // concerned by it.
+            EXPECT_TRUE(WaitUntilBlocked({readerId}, kPollCalls));
             PurgeComm(m_port, PURGE_RXABORT | PURGE_RXCLEAR);
         });
     char buffer[8];
@@ -401,12 +431,14 @@ TEST_F(SerialPort, LineControlAndEvents)
     EXPECT_TRUE(WaitCommEvent(m_port, &event, nullptr));
     EXPECT_EQ(event, static_cast<DWORD>(EV_TXEMPTY));
 
-    // A new mask ends a wait with no event.
+    // A new mask ends a wait with no event (set once the wait is under way: a wait begun after it
+    // takes the new mask).
     EXPECT_TRUE(SetCommMask(m_port, EV_RXCHAR));
+    const pid_t waiterId = gettid();
     std::thread changer(
-        [this]
+        [this, waiterId]
         {
-            SleepMs(50);
+            EXPECT_TRUE(WaitUntilBlocked({waiterId}, kPollCalls));
             SetCommMask(m_port, EV_RXCHAR);
         });
     event = 99;

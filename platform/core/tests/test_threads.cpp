@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,25 +67,50 @@ TEST(Events, PulseReleasesCurrentWaitersOnlyAndLeavesTheEventReset)
     {
         SCOPED_TRACE(manual ? "manual reset" : "auto reset");
         HANDLE event = CreateEvent(nullptr, manual, FALSE, nullptr);
-        std::atomic<int> released{0};
-        std::atomic<int> started{0};
+        constexpr int kWaiters = 3;
+        std::atomic<pid_t> ids[kWaiters] = {};
+        std::atomic<bool> released[kWaiters] = {};
+        std::atomic<int> ended{0};
         std::vector<std::thread> waiters;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < kWaiters; ++i)
             waiters.emplace_back(
-                [&]
+                [&, i]
                 {
-                    ++started;
-                    if (WaitForSingleObject(event, 2000) == WAIT_OBJECT_0)
-                        ++released;
+                    ids[i] = gettid();
+                    released[i] = WaitForSingleObject(event, 30000) == WAIT_OBJECT_0;
+                    ++ended;
                 });
-        while (started.load() < 3)
-            SleepMs(1);
-        SleepMs(100); // let all three reach their wait
+        auto count = [&]
+        {
+            int n = 0;
+            for (const auto& r : released)
+                n += r ? 1 : 0;
+            return n;
+        };
+        // Pulsed once all of them wait (the futex of their condition variable).
+        EXPECT_TRUE(WaitUntil([&] { return ids[0] && ids[1] && ids[2]; }) &&
+                    WaitUntilBlocked({ids[0].load(), ids[1].load(), ids[2].load()}, {SYS_futex}));
         EXPECT_TRUE(PulseEvent(event));
+        const int expected = manual ? kWaiters : 1;
+        EXPECT_TRUE(WaitUntil([&] { return count() >= expected; }));
+        // The others wait on, not woken by the pulse.
+        std::vector<pid_t> waiting;
+        for (int i = 0; i < kWaiters; ++i)
+            if (!released[i])
+                waiting.push_back(ids[i]);
+        if (!waiting.empty())
+        {
+            EXPECT_TRUE(WaitUntilBlocked(waiting, {SYS_futex}));
+        }
+        EXPECT_EQ(count(), expected);
+        EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
+        while (ended < kWaiters) // lets them go
+        {
+            SetEvent(event);
+            SleepMs(1);
+        }
         for (auto& waiter : waiters)
             waiter.join();
-        EXPECT_EQ(released.load(), manual ? 3 : 1);
-        EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
         CloseHandle(event);
     }
 }

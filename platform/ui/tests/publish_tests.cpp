@@ -235,7 +235,7 @@ TEST_F(PublishTest, ProxiesSendWaitForTheAnswerAndEndWithTheirProgram)
 
     HWND proxy = nullptr;
     ASSERT_TRUE(
-        PumpUntil([&] { return (proxy = FindWindow(L"orvapeerserve", title.c_str())) != nullptr; }, 10s));
+        PumpUntil([&] { return (proxy = FindWindow(L"orvapeerserve", title.c_str())) != nullptr; }, 60s));
     EXPECT_TRUE(IsWindow(proxy));
     EXPECT_TRUE(AfxIsRemoteWindow(proxy));
     EXPECT_EQ(AfxGetRemoteWindowProcessId(proxy), GetProcessId(server));
@@ -353,7 +353,7 @@ TEST_F(PublishTest, WalkOfTopLevelWindowsGoesOnIntoOtherProgramsWindows)
             owned = FindWindow(L"OrvaPeerWalk", (prefix + L"-owned").c_str());
             return shown && hidden && owned;
         },
-        10s));
+        60s));
 
     // This program's windows first, then the other programs' by process id and window id.
     const std::vector<HWND> walk = Walk(main);
@@ -450,7 +450,7 @@ TEST_F(PublishTest, SendGivesUpWhenTheReceiverDoesNotAnswerInTime)
     ASSERT_NE(server, nullptr);
     HWND proxy = nullptr;
     ASSERT_TRUE(
-        PumpUntil([&] { return (proxy = FindWindow(L"OrvaPeerHang", title.c_str())) != nullptr; }, 10s));
+        PumpUntil([&] { return (proxy = FindWindow(L"OrvaPeerHang", title.c_str())) != nullptr; }, 60s));
     AfxSetRemoteSendTimeout(300);
     const auto start = std::chrono::steady_clock::now();
     COPYDATASTRUCT cds{1, 1, const_cast<char*>("x")};

@@ -86,9 +86,9 @@ TEST_F(SoundTest, AsyncWavReturnsAtOnceAndReachesTheDevice)
     WriteDeviceFile(L"\\Windows\\half.wav", MakeWav(44100, 22050));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(sndPlaySound(L"\\Windows\\half.wav", SND_ASYNC));
-    const auto took = std::chrono::steady_clock::now() - start;
     AFX_SOUND_STATS stats{};
     ASSERT_TRUE(AfxGetSoundStats(&stats));
+    const auto took = std::chrono::steady_clock::now() - start; // up to the stats
     ASSERT_TRUE(stats.deviceOpen) << "SDL's dummy audio driver did not open";
     EXPECT_EQ(stats.clipsStarted, 1u);
     // Returning at once: before the clip could have been played out.
