@@ -40,6 +40,19 @@ public:
     std::string m_name;
     std::function<void()> action;
 };
+
+// Handles this thread's messages for ms milliseconds, as a busy main loop would.
+void PumpFor(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    MSG msg;
+    while (GetTickCount() - start < ms)
+    {
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        Sleep(1);
+    }
+}
 } // namespace
 
 TEST(BroadcastListener, CallsListenersInJoiningOrder)
@@ -185,24 +198,11 @@ TEST(PreciseTimer, KeepsItsPeriodWhileTheHandlerWorks)
             plans.emplace_back(handlerTime, wait);
         });
     ASSERT_EQ(timer.Start(window.GetSafeHwnd(), interval), timer.GetTimerId());
-    const DWORD start = GetTickCount();
-    MSG msg;
-    while (GetTickCount() - start < 2100)
-    {
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        Sleep(1);
-    }
+    PumpFor(2100);
     timer.Stop();
     const size_t countAtStop = ticks.size();
     // Stops cleanly: no tick after Stop.
-    const DWORD stopped = GetTickCount();
-    while (GetTickCount() - stopped < 300)
-    {
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        Sleep(1);
-    }
+    PumpFor(300);
     // A tick the worker was already handing over when Stop came may still arrive; no more.
     EXPECT_LE(ticks.size(), countAtStop + 1);
     EXPECT_EQ(tickId, timer.GetTimerId());
@@ -229,13 +229,7 @@ TEST(PreciseTimer, KeepsItsPeriodWhileTheHandlerWorks)
     ticks.clear();
     handled = 0;
     ASSERT_EQ(timer.Start(window.GetSafeHwnd(), 50), timer.GetTimerId());
-    const DWORD again = GetTickCount();
-    while (GetTickCount() - again < 600)
-    {
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        Sleep(1);
-    }
+    PumpFor(600);
     EXPECT_GE(ticks.size(), 2u);
     {
         std::lock_guard<std::mutex> guard(planLock);
@@ -250,13 +244,7 @@ TEST(PreciseTimer, KeepsItsPeriodWhileTheHandlerWorks)
     Sleep(80);
     timer.Stop();
     ASSERT_EQ(timer.Start(window.GetSafeHwnd(), 30), timer.GetTimerId());
-    const DWORD restarted = GetTickCount();
-    while (GetTickCount() - restarted < 400)
-    {
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        Sleep(1);
-    }
+    PumpFor(400);
     timer.Stop();
     std::lock_guard<std::mutex> guard(planLock);
     EXPECT_FALSE(plans.empty());
