@@ -231,18 +231,10 @@ public:
             close(m_slave);
         m_slave = -1;
     }
-    bool Write(const std::string& bytes)
-    {
-        std::size_t off = 0;
-        while (off < bytes.size())
-        {
-            const ssize_t n = ::write(m_master, bytes.data() + off, bytes.size() - off);
-            if (n <= 0)
-                return false;
-            off += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
+    bool Write(const std::string& bytes) { return WriteAll(m_master, bytes); }
+    // Writes on our own slave descriptor, the program's side: the master reads these bytes in
+    // their place among what the program wrote to the port before and after.
+    bool WriteAsPort(const std::string& bytes) { return WriteAll(m_slave, bytes); }
     // Reads what the program wrote to the port, with the time each chunk arrived (ms since start).
     struct Chunk
     {
@@ -273,6 +265,19 @@ public:
     int Master() const { return m_master; }
 
 private:
+    static bool WriteAll(int fd, const std::string& bytes)
+    {
+        std::size_t off = 0;
+        while (off < bytes.size())
+        {
+            const ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+            if (n <= 0)
+                return false;
+            off += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
     int m_master = -1;
     int m_slave = -1;
     std::string m_SlavePath;

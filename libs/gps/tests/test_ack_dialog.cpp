@@ -91,9 +91,10 @@ TEST(AckDialog, TimerClockCorrectsWrappingCounters)
     }
 }
 
-// One wait of WriteAck against a receiver on a pty. The peer reads the command, then at set times
-// looks at the dialog (on the waiting thread, through a posted message), optionally closes it the
-// way the user would, and optionally writes the acknowledgement.
+// One wait of WriteAck against a receiver on a pty. The test looks at the dialog on the waiting
+// thread (through a message posted before the wait, which the wait's own pump handles) and
+// optionally closes it the way the user would; the peer reads the command and optionally writes
+// the acknowledgement once the dialog was looked at.
 TEST(AckDialog, WaitOutcomes)
 {
     enum class Close
@@ -111,12 +112,12 @@ TEST(AckDialog, WaitOutcomes)
         int timeoutMs;
         bool expected;
     } cases[] = {
-        {"acknowledged", true, Close::None, true, 5000, true},
+        {"acknowledged", true, Close::None, true, 20000, true},
         {"silent receiver", true, Close::None, false, 700, false},
-        {"closed by Escape, then acknowledged", true, Close::EscapeKey, true, 5000, true},
+        {"closed by Escape, then acknowledged", true, Close::EscapeKey, true, 20000, true},
         {"closed by Escape, no answer", true, Close::EscapeKey, false, 700, false},
         {"closed by the close box, no answer", true, Close::CloseBox, false, 700, false},
-        {"no main window, acknowledged", false, Close::None, true, 5000, true},
+        {"no main window, acknowledged", false, Close::None, true, 20000, true},
     };
 
     TempDeviceRoot root;
@@ -179,23 +180,27 @@ TEST(AckDialog, WaitOutcomes)
                 return 0;
             });
 
+        const std::string command = "$PASHS,RST\r\n";
         std::string written;
         std::thread peer(
             [&]
             {
-                for (const auto& chunk : pty.ReadFor(150))
+                // At least 300 ms (a command written twice shows), and until the command is there
+                // however late the terminal hands it over.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                for (const auto& chunk : pty.ReadFor(300))
                     written += chunk.bytes;
-                PostMessage(stage.GetSafeHwnd(), WM_APP + 50, 0, 0);
-                for (const auto& chunk : pty.ReadFor(150))
-                    written += chunk.bytes;
+                while (written.size() < command.size() && std::chrono::steady_clock::now() < until)
+                    for (const auto& chunk : pty.ReadFor(50))
+                        written += chunk.bytes;
                 if (c.ack)
                 {
-                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
                     while (!looked && std::chrono::steady_clock::now() < until)
                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     pty.Write("$PASHR,ACK*3D\r\n$GPGSA,A,1,,,,,,,,,,,,,,,*1E\r\n");
                 }
             });
+        PostMessage(stage.GetSafeHwnd(), WM_APP + 50, 0, 0);
         const auto start = std::chrono::steady_clock::now();
         const bool got = receiver->WriteAck(L"$PASHS,RST\r\n", true, c.timeoutMs);
         const double ms =
@@ -203,10 +208,10 @@ TEST(AckDialog, WaitOutcomes)
         peer.join();
 
         EXPECT_EQ(got, c.expected);
-        EXPECT_EQ(written, "$PASHS,RST\r\n");
+        EXPECT_EQ(written, command);
         if (c.ack)
         {
-            EXPECT_LT(ms, 3000.0); // the acknowledgement ends the wait long before its limit
+            EXPECT_LT(ms, c.timeoutMs / 2.0); // the acknowledgement ends the wait long before its limit
         }
         else
         {

@@ -25,28 +25,39 @@ using Trace = std::vector<std::pair<std::string, int>>; // bytes written, then t
 Pty* g_pty = nullptr;
 Trace* g_trace = nullptr;
 
-std::string Drain(int firstWaitMs)
+// Written by the test on the port's side of the terminal: writes into one terminal keep their
+// order, so what the master reads up to the mark is exactly what the receiver wrote before it,
+// however late the terminal hands the bytes over.
+const std::string kMark("\0\xFFmark\xFF\0", 8);
+
+// Marks the stream and returns what the receiver wrote since the last mark.
+std::string ReadToMark()
 {
+    if (!g_pty->WriteAsPort(kMark))
+        return "<mark not written>";
     std::string out;
-    int wait = firstWaitMs;
-    for (;;)
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::size_t at;
+    while ((at = out.find(kMark)) == std::string::npos)
     {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return out + "<no mark>";
         pollfd p{g_pty->Master(), POLLIN, 0};
-        if (poll(&p, 1, wait) <= 0 || !(p.revents & POLLIN))
-            break;
+        if (poll(&p, 1, static_cast<int>(left)) <= 0 || !(p.revents & POLLIN))
+            continue;
         char buf[4096];
         const ssize_t n = ::read(g_pty->Master(), buf, sizeof(buf));
-        if (n <= 0)
-            break;
-        out.append(buf, static_cast<std::size_t>(n));
-        wait = 10;
+        if (n > 0)
+            out.append(buf, static_cast<std::size_t>(n));
     }
-    return out;
+    return out.erase(at, kMark.size());
 }
 
 void RecordPause(int ms)
 {
-    g_trace->emplace_back(Drain(10), ms);
+    g_trace->emplace_back(ReadToMark(), ms);
 }
 
 std::string Sum(const std::string& body) // "$body*hh\r\n" with the NMEA checksum
@@ -130,13 +141,13 @@ protected:
         r.SetupReceiver(7, 0, 0, L"", false);
         r.m_nBaudRate = 9600;
         EXPECT_TRUE(r.OpenPort());
-        Drain(20);
+        ReadToMark();
         Trace trace;
         g_trace = &trace;
         GpsSetSleepHook(&RecordPause);
         op(r);
         GpsSetSleepHook(nullptr);
-        const std::string rest = Drain(20);
+        const std::string rest = ReadToMark();
         if (!rest.empty())
             trace.emplace_back(rest, 0);
         g_trace = nullptr;
@@ -453,19 +464,19 @@ TEST_F(CommandTest, PausesAreRealAndCommandsNeedAnOpenPort)
     CAshtech a;
     a.SetupReceiver(7, 0, 0, L"", false);
     ASSERT_TRUE(a.OpenPort());
-    Drain(20);
+    ReadToMark();
     const auto start = std::chrono::steady_clock::now();
     a.SetGgaOnlyNMEA();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(ms, 400.0);
     EXPECT_LT(ms, 1500.0);
-    EXPECT_EQ(Drain(50), "$PASHS,NME,ALL,A,OFF\r\n$PASHS,NME,GGA,A,ON\r\n");
+    EXPECT_EQ(ReadToMark(), "$PASHS,NME,ALL,A,OFF\r\n$PASHS,NME,GGA,A,ON\r\n");
     CGPSReceiver::m_Port.Close();
     // With the port closed nothing is written and the raw-output switch reports failure.
     a.SetDefaultNMEA();
     EXPECT_FALSE(a.EnablePostProcessing(true));
-    EXPECT_EQ(Drain(50), "");
+    EXPECT_EQ(ReadToMark(), "");
 }
 
 TEST_F(CommandTest, BinaryOutputIsSwitchedOnAgain)

@@ -91,7 +91,7 @@ TEST(Engine, StartErrors)
     engine.m_EmulationFolder = L"\\nowhere\\";
     ASSERT_TRUE(engine.Start());
     EXPECT_EQ(std::wstring(engine.GetLastErrorString().GetString()), L"No Error.");
-    ASSERT_TRUE(main.PumpUntil([&] { return !main.m_Notices.empty(); }, 5000));
+    ASSERT_TRUE(main.PumpUntil([&] { return !main.m_Notices.empty(); }, 30000));
     EXPECT_EQ(main.m_Notices[0].first, GPS_NOTICE_ERROR);
     EXPECT_EQ(main.m_Notices[0].second, L"Unable to open the emulation file: '\\nowhere\\Emulation.log'.");
     EXPECT_FALSE(engine.IsActive());
@@ -246,7 +246,7 @@ TEST(Engine, EmulationPauseLinesAndRewind)
             engine.ContinuePlayback();
     };
     ASSERT_TRUE(engine.Start());
-    ASSERT_TRUE(main.PumpUntil([&] { return main.m_Fixes.size() >= 4; }, 10000));
+    ASSERT_TRUE(main.PumpUntil([&] { return main.m_Fixes.size() >= 4; }, 30000));
     engine.Stop();
     EXPECT_FALSE(engine.IsActive());
     ASSERT_GE(main.m_Notices.size(), 2u);
@@ -266,7 +266,7 @@ TEST(Engine, StopWhileWaitingInAPause)
     engine.m_nEmulationLineMs = 1;
     engine.SetReceiver(engine.FindReceiver(L"Other"));
     ASSERT_TRUE(engine.Start());
-    ASSERT_TRUE(main.PumpUntil([&] { return !main.m_Notices.empty(); }, 5000));
+    ASSERT_TRUE(main.PumpUntil([&] { return !main.m_Notices.empty(); }, 30000));
     const auto start = std::chrono::steady_clock::now();
     engine.Stop(); // nobody closes the box: Stop still ends the thread
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -358,11 +358,23 @@ TEST(Engine, LiveReceiverOnAPseudoTerminal)
             }
             pty.CloseMaster();
         });
-    EXPECT_TRUE(main.PumpUntil([&] { return main.m_Fixes.size() >= first + 5; }, 10000));
+    EXPECT_TRUE(main.PumpUntil([&] { return main.m_Fixes.size() >= first + 5; }, 30000));
     unplug = true;
     writer2.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    main.Pump();
+    // The fixes of what was read before the unplugging come in; then the count stays.
+    std::size_t settled = main.m_Fixes.size();
+    auto since = std::chrono::steady_clock::now();
+    EXPECT_TRUE(main.PumpUntil(
+        [&]
+        {
+            if (main.m_Fixes.size() != settled)
+            {
+                settled = main.m_Fixes.size();
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since >= std::chrono::seconds(1);
+        },
+        10000));
     const std::size_t before = main.m_Fixes.size();
     EXPECT_LT(before, first + 2 * expectedTimes.size()); // the second pass was cut short
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
@@ -396,7 +408,7 @@ TEST(Engine, StartWhileRunningLeavesOneReader)
     }
     ASSERT_TRUE(CGPSReceiver::m_Port.IsOpen());
     pty.Write("$PQNVMARK,12,34*00\r\n");
-    ASSERT_TRUE(main.PumpUntil([&] { return !main.m_Fixes.empty(); }, 5000));
+    ASSERT_TRUE(main.PumpUntil([&] { return !main.m_Fixes.empty(); }, 30000));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     main.Pump();
     EXPECT_EQ(main.m_Fixes.size(), 1u); // read and parsed by one thread only

@@ -415,18 +415,63 @@ TEST(IpcAcrossPrograms, ProgramsStartingTogetherElectOneServer)
     const fs::path run = MakePrivateFolder(dir / "together");
     const int n = 4;
     std::vector<HANDLE> peers;
-    for (int i = 0; i < n; ++i)
-        peers.push_back(StartPeer(10 + i, dir / ("together" + std::to_string(i) + ".log"), run.string(), 3000));
-    int servers = 0, clients = 0;
+    std::vector<fs::path> logs;
     for (int i = 0; i < n; ++i)
     {
+        logs.push_back(dir / ("together" + std::to_string(i) + ".log"));
+        peers.push_back(StartPeer(10 + i, logs.back(), run.string(), 120000));
+    }
+    for (int i = 0; i < n; ++i)
         ASSERT_NE(peers[i], nullptr);
-        EXPECT_EQ(WaitExit(peers[i]), 0u);
-        CloseHandle(peers[i]);
-        const fs::path log = dir / ("together" + std::to_string(i) + ".log");
-        servers += CountLines(log, "role server OrvaIPC_198263550523");
-        clients += CountLines(log, "role client OrvaIPC_Client");
+    // All live until each has chosen its role, however far apart the starts were.
+    const bool ready = PumpUntil(
+        [&]
+        {
+            for (const fs::path& log : logs)
+                if (CountLines(log, "ready 1") != 1)
+                    return false;
+            return true;
+        },
+        60000);
+    EXPECT_TRUE(ready);
+    int servers = 0, clients = 0, server = -1;
+    for (int i = 0; i < n; ++i)
+    {
+        if (CountLines(logs[i], "role server OrvaIPC_198263550523") == 1)
+            server = i;
+        servers += CountLines(logs[i], "role server OrvaIPC_198263550523");
+        clients += CountLines(logs[i], "role client OrvaIPC_Client");
     }
     EXPECT_EQ(servers, 1);
     EXPECT_EQ(clients, n - 1);
+
+    // Ended through a client of theirs in this program: the clients first, then the server.
+    if (ready && servers == 1)
+    {
+        const char* was = std::getenv("XDG_RUNTIME_DIR");
+        const std::string own = was ? was : "";
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        {
+            CIPCSink sink;
+            EXPECT_NE(sink.Create(), nullptr);
+            EXPECT_TRUE(sink.RegisterClient(L"ack", OnAck));
+            for (int i = 0; i < n; ++i)
+            {
+                if (i != server)
+                {
+                    EXPECT_EQ(Command(sink, 10 + i, L"quit"), 1);
+                }
+            }
+            EXPECT_EQ(Command(sink, 10 + server, L"quit"), 1);
+        }
+        was ? ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    for (HANDLE peer : peers)
+    {
+        const DWORD code = WaitExit(peer, ready && servers == 1 ? 20000 : 0);
+        EXPECT_EQ(code, 0u);
+        if (code == 0xDEAD)
+            TerminateProcess(peer, 9);
+        CloseHandle(peer);
+    }
 }
