@@ -144,8 +144,9 @@ public:
             CNameDialog dlg(this);
             if (dlg.DoModal() == IDOK)
                 m_name = dlg.m_name;
-            SetState("dialog", "closed");
+            // The name first: a watcher that sees the dialog closed reads the name it gave.
             SetState("name", Narrow(m_name));
+            SetState("dialog", "closed");
             Invalidate();
             return TRUE;
         }
