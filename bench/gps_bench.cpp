@@ -4,6 +4,7 @@
 // recognises the same sentences, checks their checksums and converts the same GGA, GSA, GSV and
 // VTG fields with hand-written number conversion, the floor for a parser of this input. A plain
 // line count with memchr shows what merely touching the bytes costs.
+#include "TestPaths.h"
 #include "BenchRoot.h"
 
 #include "gps/CGPSEngine.h"

@@ -3,6 +3,7 @@
 // directly by WM_COPYDATA from this program to that third program's sink window. Both are
 // synchronous end to end. The relay makes two hops; the counter "ratio" of the relay benchmark
 // is its time per message over the direct send's (run both in one program run).
+#include "TestPaths.h"
 #include "BenchRoot.h"
 
 #include "ipc/CIPCSink.h"

@@ -62,9 +62,12 @@ constexpr std::uint32_t kBadRequest = 2;
 constexpr std::uint32_t kGone = 3;
 constexpr std::size_t kMaxClass = 255;
 constexpr std::size_t kMaxTitle = 259;
-// How long a peer may take to hand over a request or to answer an information query.
+// How long a peer may take to hand over a request or to answer an information query. A window
+// whose program does not answer in time is left out of a search. The information is answered by
+// the window's own listening thread, at once on an idle machine, but a busy one can keep that
+// thread from running for a good part of a second, and a live window must not be missed then.
 constexpr int kRequestTimeoutMs = 5000;
-constexpr int kInfoTimeoutMs = 500;
+constexpr int kInfoTimeoutMs = 2000;
 constexpr std::size_t kMaxConnections = 256;
 
 using Clock = std::chrono::steady_clock;

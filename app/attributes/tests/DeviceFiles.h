@@ -2,6 +2,7 @@
 // device path of a host file.
 #pragma once
 
+#include "TestPaths.h"
 #include "core/CString.h"
 #include "core/DevicePath.h"
 

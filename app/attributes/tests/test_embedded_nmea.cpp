@@ -1,6 +1,7 @@
 // The embedded NMEA store: proprietary sentences of real receiver captures go in as the receiver
 // library passes them on; the stored body and the fields equal what `cut -d,` gives on the same
 // lines; checksums; the data-age rules by a controlled clock.
+#include "TestPaths.h"
 #include "attributes/CEmbeddedNmeaStore.h"
 
 #include "project/CAttributeDef.h"

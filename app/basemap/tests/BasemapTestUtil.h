@@ -4,6 +4,7 @@
 #pragma once
 
 // The shape tests' runner of GDAL's tools and their byte helpers serve here too.
+#include "TestPaths.h"
 #include "../../../libs/shape/tests/ShapeTestUtil.h"
 
 #include "basemap/tests/TestBasemapServices.h"

@@ -3,6 +3,7 @@
 // conversions checked against values worked out by hand (the 360-point ellipse, arcs of negative
 // sweep, the 6P - 5 B-spline points by de Boor's algorithm, text nodes, cells, complex shapes and
 // curves), and the refusal of three-dimensional designs.
+#include "TestPaths.h"
 #include "FmtTestUtil.h"
 
 #include "basemap/CDgnBasemapFile.h"

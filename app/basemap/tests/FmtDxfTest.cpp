@@ -1,6 +1,7 @@
 // The DXF driver: GDAL-written drawings and hand-made ones with nested blocks, attributes,
 // BYLAYER colours, rotated and scaled references, compared with GDAL's inlined blocks; the
 // attribute table read back by bookmark; and the bounds on nested references.
+#include "TestPaths.h"
 #include "FmtTestUtil.h"
 
 #include "basemap/CDxfBasemapFile.h"

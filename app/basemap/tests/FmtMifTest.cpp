@@ -2,6 +2,7 @@
 // file with every object keyword and clause, compared with ogrinfo (vertices, values per column,
 // the pen, brush and symbol of OGR's style strings); the token rules, the header order, the
 // column types and the MID line index and value splitting, quoted values included.
+#include "TestPaths.h"
 #include "FmtTestUtil.h"
 
 #include "basemap/CMidTable.h"

@@ -7,6 +7,7 @@
 //
 // ORVA_WRITE_LABEL_REFERENCE=1 writes the reference files instead of comparing (into the folder
 // named by ORVA_LABEL_REFERENCE_DIR, else the tests' data folder).
+#include "TestPaths.h"
 #include "BasemapObjectUtil.h"
 #include "BasemapTestUtil.h"
 

@@ -3,6 +3,7 @@
 // stands for an attribute table, and the folder snapshots go to.
 #pragma once
 
+#include "TestPaths.h"
 #include "basemap/tests/TestBasemapServices.h"
 #include "basemapui/tests/TestBasemapUiServices.h"
 #include "basemapui/CTheme.h"

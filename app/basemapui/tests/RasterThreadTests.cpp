@@ -2,6 +2,7 @@
 // memory DC: cancels, waits, posted completion messages, drawing order, the small-image marker,
 // navigator tile kinds, images partly outside the target, snapshots of a GeoTIFF, and a stress
 // run that changes the list and the contrast while passes run.
+#include "TestPaths.h"
 #include "basemapui/CRasterThread.h"
 
 #include "core/DevicePath.h"

@@ -1,4 +1,5 @@
 // The coordinate-system catalogue tables and the projected-systems file.
+#include "TestPaths.h"
 #include "coordsys/CCoordSysCatalog.h"
 
 #include "core/FileApi.h"

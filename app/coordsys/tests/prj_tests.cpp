@@ -1,5 +1,6 @@
 // Projection files: ESRI text from GDAL read onto the geodetic lists, and the text written for
 // the lists' systems read back by GDAL.
+#include "TestPaths.h"
 #include "coordsys/CCoordSysCatalog.h"
 #include "coordsys/PrjText.h"
 #include "coordsys/WktNodes.h"

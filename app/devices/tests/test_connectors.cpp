@@ -3,6 +3,7 @@
 // looked for only in the known places, and a real second program (a stand-in connector published
 // under "Wendmark Connect") started from the program folder and receiving the start, suspend,
 // logging and stop records byte for byte.
+#include "TestPaths.h"
 #include "RecordingRawLogProject.h"
 #include "GpsDialogTestUtil.h"
 #include "LaserDialogFakes.h"

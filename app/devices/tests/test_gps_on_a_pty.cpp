@@ -2,6 +2,7 @@
 // listeners as the main frame does (hints 12, 23 and 24): the Canadian DGPS page of the GPS
 // dialog with status replies written by hand, compared byte for byte with the commands its
 // buttons send; and an Ashtech capture with binary MCA measurements played into the raw data log.
+#include "TestPaths.h"
 #include "RecordingRawLogProject.h"
 #include "GpsDialogTestUtil.h"
 #include "LaserDialogFakes.h"

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "ExportTestUtil.h"
 
 #include "coordsys/GeodeticTransform.h"

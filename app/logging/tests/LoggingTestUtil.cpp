@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "LoggingTestUtil.h"
 
 #include "logging/CPointTextFile.h"

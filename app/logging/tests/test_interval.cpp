@@ -2,6 +2,7 @@
 // pseudo-terminal (one tick of the dialog's second counter per fix, as the capture is one fix a
 // second), pause and restart, the loss-of-GPS prompt, closing mid-run, the timer that cannot
 // start, and laser shots triggered by RTS pulses on a second pseudo-terminal.
+#include "TestPaths.h"
 #include "LoggingTestUtil.h"
 
 #include "logging/CLogByIntervalDlg.h"

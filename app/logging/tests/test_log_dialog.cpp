@@ -1,5 +1,6 @@
 // The Log dialog: the road of one averaged point from a receiver on a pseudo-terminal into the
 // project file, the combined quality question, the quality records and the offset-prompt list.
+#include "TestPaths.h"
 #include "LoggingTestUtil.h"
 
 #include "logging/CLogDlg.h"

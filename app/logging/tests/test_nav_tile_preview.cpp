@@ -2,6 +2,7 @@
 // taps choose tiles, presses that reach the dialog go to the window only strictly inside it, the
 // zoom buttons stop at their limits, and the object's destruction, after Cancel, shows, hides and
 // adds the images of the choice. The Map Layers runner opens it for the navigator rows only.
+#include "TestPaths.h"
 #include "LoggingTestUtil.h"
 
 #include "logging/CNavTilePreviewDlg.h"

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "MapTestUtil.h"
 
 #include "project/ProjectApp.h"

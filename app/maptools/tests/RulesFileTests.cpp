@@ -1,5 +1,6 @@
 // The waypoint grid rules file: writing and reading back, hand-written files of other versions
 // of the writer, and hostile files.
+#include "TestPaths.h"
 #include "maptools/GridRulesFile.h"
 
 #include "core/CodePage.h"

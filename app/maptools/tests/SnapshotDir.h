@@ -1,6 +1,7 @@
 // Where the map tools' tests save the PNG pictures for a person to look at.
 #pragma once
 
+#include "TestPaths.h"
 #include <cstdlib>
 #include <filesystem>
 #include <string>

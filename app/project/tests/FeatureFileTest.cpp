@@ -1,5 +1,6 @@
 // Feature-code files: hand-written files of the current and an older version read into the
 // feature library, and libraries written and read back field by field.
+#include "TestPaths.h"
 #include "DocTestUtil.h"
 #include "project/CFeatureFile.h"
 

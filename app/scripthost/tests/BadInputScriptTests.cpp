@@ -1,6 +1,7 @@
 // Every redlining, shapefile, waypoint file and map window function called with too few
 // arguments, with extra ones, with texts, arrays and huge numbers where numbers belong: the
 // result is -1 (or the unset value), the interpreter reports no error and nothing crashes.
+#include "TestPaths.h"
 #include "FamilyScriptRunner.h"
 
 #include "scripthost/ScriptMapAccess.h"

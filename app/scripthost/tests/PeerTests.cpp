@@ -1,5 +1,6 @@
 // Between real programs: topic messages exchanged by the script functions of two script hosts,
 // and hand-off records received by a program that stands in for a cruising program.
+#include "TestPaths.h"
 #include "HostTestUtil.h"
 
 #include "scripthost/HandOff.h"

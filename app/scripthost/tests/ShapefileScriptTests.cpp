@@ -3,6 +3,7 @@
 // expected values are those that ogrinfo reports for the same files. The files were made from the
 // GeoJSON beside them with `ogr2ogr -f "ESRI Shapefile" <name>.shp <name>.geojson` (GDAL 3.6);
 // nulls.dbf is pts.dbf with the 80 bytes of record 1's NAME set to zero.
+#include "TestPaths.h"
 #include "FamilyScriptRunner.h"
 
 #include "scripthost/ScriptHandleTables.h"

@@ -1,5 +1,6 @@
 // The script toolbar: buttons in one row at the bottom of the main window, their taps raising
 // "OnUserCommand" or running a command, and the functions that shape menus, mode bar and map.
+#include "TestPaths.h"
 #include "HostTestUtil.h"
 
 #include "attributes/CIconButton.h"

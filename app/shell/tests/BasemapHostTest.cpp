@@ -2,6 +2,7 @@
 // is the map's too (View > Set Active Layer and the zoom to it follow it), the Active Layer
 // command opens the Active Layer Selection dialog, Basemap Properties has its Database page, and
 // the view's side column holds the sky plot or the docked attribute list.
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "basemap/BasemapHost.h"

@@ -2,6 +2,7 @@
 // configuration, a legend edit, the map grid and zoom rows of Map Layers, the attribute-window
 // settings of Active Layer Selection, Set Display of Image Selection, the split of a basemap area
 // by two tapped vertices and an attribute theme made in the feature-code editor.
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "attributes/CEditFeatureCodesDlg.h"

@@ -2,6 +2,7 @@
 // program: its real services and the real GPS engine playing the demo's emulation log on the
 // receiver thread. Expected positions and qualities come from the emulation log's own sentences,
 // grid lengths and areas from PROJ's cs2cs; the project file is read back with the project reader.
+#include "TestPaths.h"
 #include "ProcessUtil.h"
 #include "ShellTestUtil.h"
 

@@ -4,6 +4,7 @@
 // for child templates), and each control must lie on the screen, below the command bar of its
 // dialog, with its text inside its rectangle as the control draws it (the text extent of the
 // control's own font, wrapped as the control wraps it). A picture of each dialog is saved.
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "basemap/BasemapServices.h"

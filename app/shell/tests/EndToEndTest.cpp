@@ -3,6 +3,7 @@
 // "Log a Point" three times, a line by interval and an area through the logging operations, quit;
 // then a second start of the real program reopens the project and saves its screen, and the
 // project reader reads the features, points and values back.
+#include "TestPaths.h"
 #include "ProcessUtil.h"
 #include "ShellTestUtil.h"
 

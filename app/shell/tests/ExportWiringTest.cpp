@@ -4,6 +4,7 @@
 // latitude/longitude, and with the program's own default zone settings, are read back with GDAL
 // (ogrinfo, ogr2ogr, gdalsrsinfo); a pack of a basemap configuration with its layers and saved
 // views is opened as a project file.
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "PackBuilder.h"

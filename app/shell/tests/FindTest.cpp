@@ -3,6 +3,7 @@
 // and selects the record in its layer; View pages through the results in Record Info; Logged Data
 // Info, opened from the results, reaches the Attributes form (Edit/View) and the map (Go To).
 // Grid positions of the logged points are PROJ's cs2cs figures (WGS 84 to UTM zone 33).
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "attributes/AttributeForm.h"

@@ -5,6 +5,7 @@
 // when they are opened are opened through the running program and must report every hook set;
 // and every std::function member in the program's headers must be one of these hooks or be
 // listed with the reason why it is none.
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "shell/HookCensus.h"

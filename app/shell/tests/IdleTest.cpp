@@ -3,6 +3,7 @@
 // touching it, it must wait for messages, timers and display events rather than spin: over 10 s
 // all its threads together may use at most 0.2 s of processor time (1 s in an instrumented build).
 // Skips when Xvfb is missing.
+#include "TestPaths.h"
 #include "ProcessUtil.h"
 
 #include "core/Messages.h"

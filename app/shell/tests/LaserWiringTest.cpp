@@ -2,6 +2,7 @@
 // Laser Offset with the laser as the source, relocation by laser moves a logged point, and a laser
 // that cannot be opened logs nothing. Expected positions are the reference point's grid position
 // moved by the measured distances, worked out by hand.
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "devices/HeightDlg.h"

@@ -1,6 +1,7 @@
 // The program's point symbols: start-up loads the symbol library's icons and then the user symbols
 // of "usersymbols.dat" into one list, clamps the two standard symbol settings to it, and hands it
 // to the Select Symbol dialog, the map tools, the feature-code editor and the map's drawing.
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "basemap/BasemapServices.h"

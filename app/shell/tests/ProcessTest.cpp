@@ -1,5 +1,6 @@
 // The program as real processes: one instance per user, and WM_COPYDATA records from a program
 // that is not the current connector.
+#include "TestPaths.h"
 #include "ProcessUtil.h"
 
 #include "core/Messages.h"

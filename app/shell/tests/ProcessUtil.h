@@ -3,6 +3,7 @@
 // published windows of other runs do not meet), with stderr kept in a file.
 #pragma once
 
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -2,6 +2,7 @@
 // stylus: what is on the screen is read back from X screenshots (xwd). Where to tap comes from
 // the program's own layout on the 240 x 320 screen (the same frame made headless here). Skips
 // when Xvfb, xdotool or xwd is missing.
+#include "TestPaths.h"
 #include "ProcessUtil.h"
 #include "ShellTestUtil.h"
 

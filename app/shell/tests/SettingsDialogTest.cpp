@@ -2,6 +2,7 @@
 // value changed on each, OK storing them in the profile and telling the project and the map with
 // hint 11; a page that fails its check comes to the front and nothing is stored; Cancel stores
 // nothing; the page that was showing is the one shown next time.
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "shell/CMainSettingsDlg.h"

@@ -1,6 +1,7 @@
 // The shell's smaller operations as their callers use them: GPS status texts and the DOP filter,
 // "startup.stg" and the scripts menu, the stacked command bars, the message hub's GPS states, the
 // WM_COPYDATA path to the view, the project open commands and the nested wait cursor.
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "shell/ShellDialogs.h"

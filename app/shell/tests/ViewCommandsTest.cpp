@@ -2,6 +2,7 @@
 // the highlighted feature, line offsets of a redlining polyline, copying redlining objects into
 // the project with the point-count confirmation, the buffer refusal without area codes, the
 // scripts' user commands, and the menu positions the menu updaters rely on.
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "coordsys/GeodeticTransform.h"

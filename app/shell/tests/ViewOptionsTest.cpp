@@ -1,5 +1,6 @@
 // The View Options dialog: its pages pictured, the label size alone raising hint 19 (not 18),
 // the GPS switches locked without a receiver, and the Toolbar Buttons dialog hiding a zoom button.
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "shell/CModeBar.h"

@@ -1,6 +1,7 @@
 // COM port functions on pseudo-terminals: a receiver capture written at 4800 baud pace and read by a
 // script, what the script writes read back exactly, line settings checked with termios, a peer that
 // hangs up during a read, and the argument and table cases.
+#include "TestPaths.h"
 #include "ScriptTestUtil.h"
 
 #include "basic/CBasicEngine.h"

@@ -1,6 +1,7 @@
 // Native library calls into a test library built with the suite (every argument shape), the
 // built-in "coredll", libraries outside the allowed folders, include and library files, and
 // child scripts started by run.
+#include "TestPaths.h"
 #include "ScriptTestUtil.h"
 
 using namespace basictest;

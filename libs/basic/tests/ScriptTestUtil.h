@@ -3,6 +3,7 @@
 // device root, and the host function note(...) that records its arguments' texts.
 #pragma once
 
+#include "TestPaths.h"
 #include "BasicTestUtil.h"
 
 #include "ui/Publish.h"

@@ -1,6 +1,7 @@
 // Drawings written by GDAL (ogr2ogr -f DXF) and hand-made fixtures, read here and by GDAL's
 // ogrinfo: every entity agrees in layer, colour, coordinates and text. Drawings written here are
 // read by ogrinfo.
+#include "TestPaths.h"
 #include "DxfTestUtil.h"
 #include "TestSink.h"
 #include "dxf/CDxfArc.h"

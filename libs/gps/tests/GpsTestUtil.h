@@ -2,6 +2,7 @@
 // library posts, reset of the shared receiver records, and pseudo-terminal pairs.
 #pragma once
 
+#include "TestPaths.h"
 #include "core/MessageWindow.h"
 #include "core/Messages.h"
 #include "core/Registry.h"

@@ -1,6 +1,7 @@
 // The two windows of the imaging library, with a headless main window: the reprojection's
 // "Cancel" button (caption, placement, a tap on it cancelling) and the "JPEG Library Error" box,
 // which only the user-interface thread shows.
+#include "TestPaths.h"
 #include "ImagingTestUtil.h"
 #include "imaging/CSampleField.h"
 #include "imaging/JpegCodec.h"

@@ -1,5 +1,6 @@
 // IPC sinks: the record's layout, the server and its clients inside one program, and a table of
 // cases across real programs (the peer program of tests/peer, started with AfxStartProgram).
+#include "TestPaths.h"
 #include "ipc/CIPCSink.h"
 
 #include "core/Sync.h"

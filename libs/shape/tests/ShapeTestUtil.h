@@ -2,6 +2,7 @@
 // command-line tools, which make the input sets and read back what the library wrote.
 #pragma once
 
+#include "TestPaths.h"
 #include "core/DevicePath.h"
 #include "core/WinTypes.h"
 #include "shape/CDbfFieldDescriptorEx.h"

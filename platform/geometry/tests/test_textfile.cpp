@@ -1,5 +1,6 @@
 // The text file: reading lines of every encoding and line end, exact re-seekable positions
 // despite the read-ahead, lines longer than the read buffer, and writing.
+#include "TestPaths.h"
 #include "geometry/CTextFile.h"
 
 #include "core/DevicePath.h"

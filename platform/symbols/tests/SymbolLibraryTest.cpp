@@ -1,5 +1,6 @@
 // The symbol library as the program meets it: loaded by name through the library loader, its
 // icons read by resource id until the first missing one, its version text, and unloading.
+#include "TestPaths.h"
 #include "core/Library.h"
 #include "core/Resources.h"
 #include "ui/ControlDefs.h"

@@ -2,6 +2,7 @@
 // of its pixels as text rows so that expected drawings can be written down by hand.
 #pragma once
 
+#include "TestPaths.h"
 #include "ui/Gdi.h"
 
 #include <gtest/gtest.h>

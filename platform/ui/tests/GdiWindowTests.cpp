@@ -1,6 +1,7 @@
 // Window pixels: client, window and paint DCs on a window's buffer, painting limited to the update
 // rectangle, window snapshots with children, and a sample map drawing saved as PNG into the build
 // folder for people to look at (ORVA_SNAPSHOT_DIR).
+#include "TestPaths.h"
 #include "GdiTestUtil.h"
 
 #include "ui/Wnd.h"

@@ -3,6 +3,7 @@
 // into the root as "\peer\ui_peer".
 #pragma once
 
+#include "TestPaths.h"
 #include "ui/Process.h"
 
 #include "core/Sync.h"

@@ -1,5 +1,6 @@
 // Button text drawing: check boxes wrap their text over several lines with BS_MULTILINE and keep
 // one line without it; command-bar buttons with a text and no image of the bar show that text.
+#include "TestPaths.h"
 #include "ui/Controls.h"
 #include "ui/Gdi.h"
 #include "ui/Menu.h"

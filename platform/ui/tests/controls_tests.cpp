@@ -1,5 +1,6 @@
 // The standard controls: state kept by each control, answers to their messages, notifications
 // to the parent, and input from taps and keys.
+#include "TestPaths.h"
 #include "ui/Controls.h"
 #include "ui/Gdi.h"
 #include "ui/ImageList.h"

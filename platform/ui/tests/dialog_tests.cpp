@@ -1,5 +1,6 @@
 // Dialogs built from templates, data exchange both ways, dialog keys, nested message boxes and a
 // PNG snapshot of a sample dialog.
+#include "TestPaths.h"
 #include "ui/Controls.h"
 #include "ui/DDX.h"
 #include "ui/Dialog.h"

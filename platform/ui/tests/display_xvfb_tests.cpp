@@ -3,6 +3,7 @@
 // dialog's edit control and OK button, typed text, a key) and checks that the program's state
 // changes as by taps, and that an X screenshot (xwd) of its window equals the headless
 // snapshot of the same screen pixel for pixel at zoom 1. Skips when Xvfb cannot start.
+#include "TestPaths.h"
 #include "XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -83,22 +84,6 @@ std::map<std::string, std::string> ReadState(const fs::path& file)
             state[line.substr(0, sp)] = line.substr(sp + 1);
     }
     return state;
-}
-
-// Waits until the state has key = value: up to a minute, since on a machine busy with other
-// work the sample program's start (SDL, fonts, the first frame) alone can take tens of seconds.
-bool WaitState(const fs::path& file, const std::string& key, const std::string& value)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;)
-    {
-        auto state = ReadState(file);
-        if (state.count(key) && state[key] == value)
-            return true;
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
 }
 
 struct Box
@@ -224,6 +209,33 @@ protected:
         std::error_code ec;
         if (!m_dir.empty() && !HasFailure())
             fs::remove_all(m_dir, ec);
+    }
+    // Waits until the state has key = value, for as long as the sample program runs, at most three
+    // minutes: on a machine busy with other work its start alone (SDL, fonts, the first frame)
+    // has taken more than a minute under ThreadSanitizer. A sample that has ended fails the wait
+    // at once, with how it ended.
+    bool WaitState(const fs::path& file, const std::string& key, const std::string& value)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        for (;;)
+        {
+            auto state = ReadState(file);
+            if (state.count(key) && state[key] == value)
+                return true;
+            int status = 0;
+            if (m_sample > 0 && ::waitpid(m_sample, &status, WNOHANG) == m_sample)
+            {
+                m_sample = -1;
+                ADD_FAILURE() << "the sample program ended before its " << key << " was " << value << " ("
+                              << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                                    : "signal " + std::to_string(WTERMSIG(status)))
+                              << ")";
+                return false;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     std::string X(const std::string& args)
     {

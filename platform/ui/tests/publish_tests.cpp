@@ -493,7 +493,8 @@ TEST_F(PublishTest, StaleSocketsAreRemovedAndHungOwnersDoNotBlockTheSearch)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(FindWindow(L"Stale", L"Gone"), nullptr);
     EXPECT_EQ(FindWindow(nullptr, L"Quiet"), nullptr);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    // Each search gives the hung owner the information query's limit (2 s), no more.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(hung));  // its owner lives: not removed
     EXPECT_TRUE(std::filesystem::exists(plain)); // not a socket: not touched

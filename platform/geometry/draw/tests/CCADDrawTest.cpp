@@ -1,5 +1,6 @@
 // Elements drawn into a memory DC and compared pixel by pixel with hand-worked expectations, and a
 // sample drawing saved as PNG for a person to look at.
+#include "TestPaths.h"
 #include "geometry/draw/CCADBlock.h"
 #include "geometry/draw/CCADCircle.h"
 #include "geometry/draw/CCADIconSymbol.h"
