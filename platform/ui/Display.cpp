@@ -117,6 +117,12 @@ void Wake()
 #endif
 }
 
+#ifdef ORVA_HAVE_SDL
+// A wake event with this code asks the display thread to raise the desktop window (code 1 is a
+// function to run, 0 only a wake).
+constexpr Sint32 kRaiseRequest = 2;
+#endif
+
 // Composes a screen rectangle into the screen picture and hands it to the display thread.
 void ComposeIntoFrame(RECT r)
 {
@@ -238,6 +244,18 @@ void AfxDisplayMessageTaken(const MSG* msg)
             Wake();
     }
     ComposeChanged();
+}
+
+void AfxRaiseDisplay()
+{
+#ifdef ORVA_HAVE_SDL
+    if (!g_running || g_wakeEvent == static_cast<Uint32>(-1))
+        return;
+    SDL_Event ev{};
+    ev.type = g_wakeEvent;
+    ev.user.code = kRaiseRequest;
+    SDL_PushEvent(&ev);
+#endif
 }
 
 BOOL AfxGetDisplayStats(AFX_DISPLAY_STATS* stats)
@@ -847,6 +865,11 @@ void DisplayMain(int zoom, std::promise<bool>* started)
             if (e.type == SDL_WINDOWEVENT &&
                 (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN))
                 exposed = true;
+            if (e.type == g_wakeEvent && e.user.code == kRaiseRequest)
+            {
+                SDL_RaiseWindow(screen.window);
+                continue;
+            }
             if (e.type == g_wakeEvent && e.user.code == 1)
             {
                 // Requests wait until the events queued before them are handled and shown.

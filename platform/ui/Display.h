@@ -52,6 +52,10 @@ void AfxDisplayInvalidate(const RECT& screenRect);
 void AfxDisplayScreenChanged(const RECT& screenRect);
 // Called by the message loops of the window layer for every message they take.
 void AfxDisplayMessageTaken(const MSG* msg);
+// Brings the desktop window to the front of the host's windows, as SetForegroundWindow brings a
+// program to the front of the device (for one, when a second start of the program hands the
+// foreground to the running one). Does not wait; nothing happens headless.
+void AfxRaiseDisplay();
 
 // What the display did, for tests and the benchmark.
 struct AFX_DISPLAY_STATS

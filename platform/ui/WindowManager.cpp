@@ -1593,8 +1593,12 @@ BOOL SetForegroundWindow(HWND hwnd)
         target = ActivationTargetLocked(TopLevelOf(hwnd));
     }
     SetActiveWindow(target == TopLevelOf(hwnd) ? hwnd : target);
-    Lock lock(g_lock);
-    g_foreground = TopLevelOf(target);
+    {
+        Lock lock(g_lock);
+        g_foreground = TopLevelOf(target);
+    }
+    // The device's screen is a window among the host's: the program comes to the front there too.
+    AfxRaiseDisplay();
     return TRUE;
 }
 

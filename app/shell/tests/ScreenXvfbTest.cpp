@@ -390,9 +390,10 @@ protected:
 };
 } // namespace
 
-// Select Feature open (Log > Log a Point...), a second orvafield is started: it says on
-// standard error that it brought the running one to the front and ends; the dialog stays on top
-// of the main window, and its Cancel still closes it.
+// Select Feature open (Log > Log a Point...) and another program's window over the whole X
+// screen, a second orvafield is started: it says on standard error that it brought the running one
+// to the front and ends; the running one's window comes to the front of the X screen with the
+// dialog on top of its main window, and the dialog's Cancel still closes it.
 TEST_F(ProgramOnXvfb, SecondInstanceLeavesTheOpenDialogOnTopAndUsable)
 {
     const POINT log = MenuButton(3);
@@ -409,6 +410,16 @@ TEST_F(ProgramOnXvfb, SecondInstanceLeavesTheOpenDialogOnTopAndUsable)
     SaveShot(dialog, "xvfb_select_feature.png");
     ASSERT_GT(dialog.Differences(main, 0, 40, 240, 280), 2000) << "Select Feature did not open";
 
+    // A window mapped later lies above the program's on an X server with no window manager.
+    const std::string xlogo = CommandOutput("command -v xlogo");
+    ASSERT_FALSE(xlogo.empty()) << "xlogo is not installed (test.sh installs x11-apps)";
+    Child cover(m_env, {xlogo, "-geometry", "320x400+0+0"}, m_env.root + "/../cover.err");
+    ASSERT_TRUE(cover.Started());
+    Shot covered;
+    ASSERT_TRUE(
+        ShotUntil(covered, [&](const Shot& s) { return s.Differences(dialog, 0, 0, 240, 320) > 20000; }))
+        << "the other window did not cover the program";
+
     Child second(m_env, {ORVAFIELD_EXE, "--display=headless", "Demo.UDF"}, m_env.root + "/../second.err");
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(second.Wait(std::chrono::seconds(60)), 0);
@@ -420,7 +431,7 @@ TEST_F(ProgramOnXvfb, SecondInstanceLeavesTheOpenDialogOnTopAndUsable)
         after, [&](const Shot& s) { return s.Differences(dialog, 0, 0, 240, 320) == 0; }, 10000);
     SaveShot(after, "xvfb_select_feature_after_second_instance.png");
     EXPECT_EQ(after.Differences(dialog, 0, 0, 240, 320), 0)
-        << "the dialog is no longer what the screen shows";
+        << "the program did not come to the front with its dialog on top";
     EXPECT_NE(ReadText(m_err).find("brought to the front by another instance"), std::string::npos);
 
     // Cancel, the first button of the dialog's command bar, still answers.
