@@ -339,7 +339,7 @@ DialogTemplate SelectRefPointTemplate()
         Button(IDC_RP_CONTINUE, L"Continue", 1, 164, 40),
         Button(IDC_RP_FEATURE, L"Feature", 42, 164, 35),
         Button(IDC_RP_ENTER_COORD, L"Enter Coord.", 78, 164, 49),
-        Button(IDCANCEL, L"Cancel", 128, 164, 31),
+        Button(IDCANCEL, L"Cancel", 128, 164, 30),
     };
     return t;
 }

@@ -13,8 +13,10 @@ constexpr int kCommandBarBand = 16;
 DialogTemplate MakeBelowCommandBar(const wchar_t* caption, int cx, int cy, DWORD style,
                                    std::vector<DialogItemTemplate> items);
 
-// The height of the handheld's screen in dialog units (320 pixels at 13 pixels per 8 units).
-constexpr int kScreenHeightUnits = 196;
+// The height of a full-screen dialog's client area in dialog units: the handheld's 320 pixels less
+// the dialog's one-pixel border at the top and the bottom, at 13 pixels per 8 units (rounded down,
+// so that a control ending there ends inside the border).
+constexpr int kScreenHeightUnits = 195;
 
 // A top-level dialog's template laid out from its top edge, moved down by `band` units to make
 // room for the command bar; where that would take controls past the bottom of the screen, the

@@ -65,7 +65,7 @@ DialogTemplate SelectFeaturesTemplate()
         {IDC_STATIC, WC_STATIC, L"Not selected", 2, 20, 76, 10, kLabel, 0},
         {IDC_STATIC, WC_STATIC, L"Selected", 82, 20, 76, 10, kLabel, 0},
         {IDC_SF_AVAILABLE, WC_LISTVIEW, L"", 1, 31, 79, 130, list, 0},
-        {IDC_SF_SELECTED, WC_LISTVIEW, L"", 80, 31, 79, 130, list, 0},
+        {IDC_SF_SELECTED, WC_LISTVIEW, L"", 80, 31, 78, 130, list, 0},
         // Tall enough for "<< Remove All" in three lines.
         {IDC_SF_ADD_ALL, WC_BUTTON, L"Add All >>", 2, 164, 38, 26, kButton | BS_MULTILINE, 0},
         {IDC_SF_ADD, WC_BUTTON, L"Add >>", 41, 164, 38, 26, kButton, 0},

@@ -109,8 +109,9 @@ DialogTemplate ColorPaletteTemplate()
 DialogTemplate StylePaletteTemplate()
 {
     DialogTemplate t;
-    t.cx = 82;
-    t.cy = 16;
+    // The five cells and a unit's margin inside the one-pixel border.
+    t.cx = 84;
+    t.cy = 17;
     t.style = WS_POPUP | WS_BORDER | DS_SETFONT;
     for (int i = 0; i < 5; ++i)
         t.items.push_back(

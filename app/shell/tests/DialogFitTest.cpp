@@ -178,7 +178,13 @@ std::string TextProblem(HWND ctl)
 void CheckControls(CWnd* dialog, int barBottom, HWND bar, std::vector<std::string>& problems,
                    const std::string& name)
 {
-    const int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
+    // A control shows only where it lies on the screen and inside its dialog's client area (a
+    // dialog's border, or its own bottom edge at the screen's, cuts off what lies beyond).
+    RECT area{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    RECT client{};
+    dialog->GetClientRect(&client);
+    dialog->ClientToScreen(&client);
+    ::IntersectRect(&area, &area, &client);
     for (HWND c = ::GetWindow(dialog->m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
     {
         // Controls that are not shown are laid out by their dialogs when they are shown.
@@ -192,7 +198,7 @@ void CheckControls(CWnd* dialog, int barBottom, HWND bar, std::vector<std::strin
                                  Narrow(TextOf(c)).substr(0, 40) + "\" (" + std::to_string(r.left) + "," +
                                  std::to_string(r.top) + "," + std::to_string(r.right) + "," +
                                  std::to_string(r.bottom) + ")";
-        if (r.left < 0 || r.top < 0 || r.right > sw || r.bottom > sh)
+        if (r.left < area.left || r.top < area.top || r.right > area.right || r.bottom > area.bottom)
             problems.push_back(what + ": outside the screen");
         else if (r.top < barBottom)
             problems.push_back(what + ": under the command bar");
