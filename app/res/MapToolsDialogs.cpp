@@ -1,4 +1,5 @@
 // Dialog templates of the map tools.
+#include "res/DialogLayout.h"
 #include "res/MapToolsRes.h"
 #include "res/OrvaResources.h"
 
@@ -14,6 +15,9 @@ const DWORD kFirstRadio = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTO
 const DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
 const DWORD kEdit = WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 const DWORD kDropCombo = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN;
+// The row of the full-screen dialogs' bottom buttons: 14 units tall, ending inside the dialog's
+// border (kScreenHeightUnits).
+constexpr int kBottomButtonsY = kScreenHeightUnits - 14;
 
 DialogTemplate HexSelectorTemplate()
 {
@@ -104,8 +108,8 @@ DialogTemplate BufferTemplate()
         {IDC_MT_BUFFER_UNITS, WC_STATIC, L"", 66, 22, 22, 10, kVisible, 0},
         {IDC_MT_CREATE_BUFFER, WC_BUTTON, L"Create Buffer", 90, 19, 66, 14, kButton, 0},
         {IDC_MT_MAP_PLACEHOLDER, WC_STATIC, L"Map Control Placeholder", 4, 38, 152, 140, kVisible | WS_BORDER, 0},
-        {IDOK, WC_BUTTON, L"OK", 30, 181, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
-        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 181, 44, 14, kButton, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, kBottomButtonsY, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, kBottomButtonsY, 44, 14, kButton, 0},
     };
     return t;
 }
@@ -127,8 +131,8 @@ DialogTemplate SplitFeatureTemplate()
         {IDC_MT_MAP_PLACEHOLDER, WC_STATIC, L"Map Control Placeholder", 4, 58, 152, 104, kVisible | WS_BORDER, 0},
         {IDC_MT_KEEP_ORIGINAL, WC_BUTTON, L"Keep Original", 4, 166, 70, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
         {IDC_MT_SPLIT, WC_BUTTON, L"Split...", 100, 164, 56, 14, kButton, 0},
-        {IDOK, WC_BUTTON, L"OK", 30, 181, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
-        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 181, 44, 14, kButton, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, kBottomButtonsY, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, kBottomButtonsY, 44, 14, kButton, 0},
     };
     return t;
 }
@@ -163,8 +167,8 @@ DialogTemplate GridGenerationTemplate()
         {IDC_GG_WITH_WAYPOINTS, WC_BUTTON, L"with waypoints", 10, 150, 70, 10, kFirstRadio, 0},
         {IDC_GG_INSIDE, WC_BUTTON, L"inside area", 84, 150, 66, 10, kRadio, 0},
         {IDC_GG_INTERSECTING, WC_BUTTON, L"intersecting area", 10, 162, 80, 10, kRadio, 0},
-        {IDC_GG_OK, WC_BUTTON, L"Ok", 30, 181, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
-        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 181, 44, 14, kButton, 0},
+        {IDC_GG_OK, WC_BUTTON, L"Ok", 30, kBottomButtonsY, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, kBottomButtonsY, 44, 14, kButton, 0},
     };
     return t;
 }
@@ -193,8 +197,8 @@ DialogTemplate LabelingOrderTemplate()
         {IDC_LO_START_Y_LABEL, WC_STATIC, L"Start index Y:", 4, 132, 56, 10, kVisible, 0},
         {IDC_LO_START_Y, WC_EDIT, L"", 62, 130, 30, 12, kEdit, 0},
         {IDC_LO_ADD_EXISTING, WC_BUTTON, L"Add to Existing File", 4, 150, 90, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
-        {IDOK, WC_BUTTON, L"OK", 30, 181, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
-        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 181, 44, 14, kButton, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, kBottomButtonsY, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, kBottomButtonsY, 44, 14, kButton, 0},
     };
     return t;
 }
@@ -222,8 +226,8 @@ DialogTemplate GridLayoutTemplate()
         {IDC_GL_GENERATE, WC_BUTTON, L"Generate Grid", 82, 144, 74, 14, kButton, 0},
         {IDC_GL_SAVE, WC_BUTTON, L"Save to file...", 4, 160, 76, 14, kButton, 0},
         {IDC_GL_LOAD, WC_BUTTON, L"Load from file...", 82, 160, 74, 14, kButton, 0},
-        {IDOK, WC_BUTTON, L"OK", 30, 181, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
-        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 181, 44, 14, kButton, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, kBottomButtonsY, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, kBottomButtonsY, 44, 14, kButton, 0},
     };
     return t;
 }
@@ -244,8 +248,8 @@ DialogTemplate SnapSettingsTemplate()
         {IDC_SN_LOGGED, WC_BUTTON, L"Logged Points", 10, 54, 100, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
         {IDC_SN_WAYPOINTS, WC_BUTTON, L"Waypoints", 10, 66, 100, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
         {IDC_SN_SAME, WC_BUTTON, L"Same Feature Points", 10, 78, 100, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
-        {IDOK, WC_BUTTON, L"OK", 30, 181, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
-        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 181, 44, 14, kButton, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, kBottomButtonsY, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, kBottomButtonsY, 44, 14, kButton, 0},
     };
     return t;
 }
@@ -278,7 +282,7 @@ DialogTemplate DistanceTemplate()
         {IDC_DI_NORTH, WC_STATIC, L"", 66, 102, 80, 10, value, 0},
         {IDC_STATIC, WC_STATIC, L"East Diff:", 4, 116, 60, 10, kVisible, 0},
         {IDC_DI_EAST, WC_STATIC, L"", 66, 116, 80, 10, value, 0},
-        {IDCANCEL, WC_BUTTON, L"Close", 58, 181, 44, 14, kButton, 0},
+        {IDCANCEL, WC_BUTTON, L"Close", 58, kBottomButtonsY, 44, 14, kButton, 0},
     };
     return t;
 }
@@ -297,8 +301,8 @@ DialogTemplate EditObjectTemplate()
         {IDC_STATIC, WC_STATIC, L"Distance:", 4, 136, 36, 10, kVisible, 0},
         {IDC_EO_SLIDER, TRACKBAR_CLASS, L"", 40, 134, 116, 14, WS_VISIBLE | WS_TABSTOP, 0},
         {IDC_EO_REPORT, WC_STATIC, L"", 4, 152, 152, 20, kVisible, 0},
-        {IDOK, WC_BUTTON, L"OK", 30, 181, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
-        {IDCANCEL, WC_BUTTON, L"Cancel", 86, 181, 44, 14, kButton, 0},
+        {IDOK, WC_BUTTON, L"OK", 30, kBottomButtonsY, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
+        {IDCANCEL, WC_BUTTON, L"Cancel", 86, kBottomButtonsY, 44, 14, kButton, 0},
     };
     return t;
 }

@@ -118,8 +118,9 @@ void Wake()
 }
 
 #ifdef ORVA_HAVE_SDL
-// A wake event with this code asks the display thread to raise the desktop window (code 1 is a
-// function to run, 0 only a wake).
+// The codes of the wake events: 0 only wakes the display thread, kRunRequest carries a function
+// for it to run, kRaiseRequest asks it to raise the desktop window.
+constexpr Sint32 kRunRequest = 1;
 constexpr Sint32 kRaiseRequest = 2;
 #endif
 
@@ -320,7 +321,7 @@ BOOL RunOnDisplayThread(std::function<void()> fn)
     // The request travels in SDL's queue behind the events pushed before it.
     SDL_Event ev{};
     ev.type = g_wakeEvent;
-    ev.user.code = 1;
+    ev.user.code = kRunRequest;
     ev.user.data1 = run;
     pushed = SDL_PushEvent(&ev) == 1;
 #endif
@@ -776,7 +777,7 @@ void DrainRequests()
 {
     SDL_Event e;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, g_wakeEvent, g_wakeEvent) == 1)
-        if (e.user.code == 1)
+        if (e.user.code == kRunRequest)
             RunRequest(e);
 }
 
@@ -870,7 +871,7 @@ void DisplayMain(int zoom, std::promise<bool>* started)
                 SDL_RaiseWindow(screen.window);
                 continue;
             }
-            if (e.type == g_wakeEvent && e.user.code == 1)
+            if (e.type == g_wakeEvent && e.user.code == kRunRequest)
             {
                 // Requests wait until the events queued before them are handled and shown.
                 FlushDeferredMove(false);
