@@ -663,71 +663,64 @@ void InstallBasemapUiServices()
     };
     GetMapApp().m_pRasterThread = &Raster();
     GetMapApp().m_pImages = &Raster();
-    if (!GetMapApp().isRasterRendering)
-        GetMapApp().isRasterRendering = [] { return Raster().Thread().IsBusy(); };
+    GetMapApp().isRasterRendering = [] { return Raster().Thread().IsBusy(); };
 
     // Feature types with a theme file read it, and their features take its classes.
     CProjectApp& p = GetProjectApp();
-    if (!p.readThemeFile)
-        p.readThemeFile = [](const CString& path, CThemeSettings& theme) { return ReadThemeFileForProject(path, theme); };
-    if (!p.applyTheme)
-        p.applyTheme = [](const CThemeSettings& theme, CUdfFeatureRecord* feature)
-        { return ApplyThemeToFeature(theme, feature); };
+    p.readThemeFile = [](const CString& path, CThemeSettings& theme)
+    { return ReadThemeFileForProject(path, theme); };
+    p.applyTheme = [](const CThemeSettings& theme, CUdfFeatureRecord* feature)
+    { return ApplyThemeToFeature(theme, feature); };
 
     CShellServices& s = ShellServices();
-    if (!s.showMapLayers)
-        s.showMapLayers = [](CShellServices::CMapLayersResult& result)
+    s.showMapLayers = [](CShellServices::CMapLayersResult& result)
+    {
+        // The navigator rows' settings open the tile preview; the logged data, redlining and
+        // map grid rows open their options dialogs.
+        static CProgramRowSettings programRows;
+        static CNavTilePreviewRunner rowSettings(&programRows);
+        CMapLayersDlg dlg(host, rowSettings, App() ? App()->GetMainFrame() : nullptr);
+        if (dlg.DoModal() != IDOK)
+            return false;
+        result.reinitExtents = dlg.m_bZoomRequested && !dlg.m_bZoomLogged && !dlg.m_bZoomRedlining;
+        result.redraw = dlg.m_bDisplayOptionsChanged || dlg.m_bGridOptionsChanged;
+        result.redrawBasemap = dlg.m_bImagesChanged || dlg.m_bLayersLoaded;
+        result.layersAddedOrRemoved = dlg.m_bLayersLoaded;
+        result.zoomTo = dlg.m_bZoomRedlining ? 2 : dlg.m_bZoomLogged ? 3 : 0;
+        if (dlg.m_bZoomRequested && (dlg.m_pZoomImage || dlg.m_pZoomLayer))
         {
-            // The navigator rows' settings open the tile preview; the logged data, redlining and
-            // map grid rows open their options dialogs.
-            static CProgramRowSettings programRows;
-            static CNavTilePreviewRunner rowSettings(&programRows);
-            CMapLayersDlg dlg(host, rowSettings, App() ? App()->GetMainFrame() : nullptr);
-            if (dlg.DoModal() != IDOK)
-                return false;
-            result.reinitExtents = dlg.m_bZoomRequested && !dlg.m_bZoomLogged && !dlg.m_bZoomRedlining;
-            result.redraw = dlg.m_bDisplayOptionsChanged || dlg.m_bGridOptionsChanged;
-            result.redrawBasemap = dlg.m_bImagesChanged || dlg.m_bLayersLoaded;
-            result.layersAddedOrRemoved = dlg.m_bLayersLoaded;
-            result.zoomTo = dlg.m_bZoomRedlining ? 2 : dlg.m_bZoomLogged ? 3 : 0;
-            if (dlg.m_bZoomRequested && (dlg.m_pZoomImage || dlg.m_pZoomLayer))
-            {
-                result.zoomTo = 1;
-                result.zoomImage = dlg.m_pZoomImage;
-                result.zoomLayer = dlg.m_pZoomLayer;
-            }
-            return true;
-        };
-    if (!s.showDisplayControls)
-        s.showDisplayControls = []
-        {
-            COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr;
-            if (!doc)
-                return static_cast<int>(IDCANCEL);
-            CDocumentFilterTarget target(*doc);
-            CDisplayControlsDlg dlg(target, ShellMainWindow());
-            return static_cast<int>(dlg.DoModal());
-        };
-    if (!s.showLegendHelp)
-        s.showLegendHelp = [](bool& dontShowAgain)
-        {
-            CLegendHelpDlg dlg(App() ? App()->GetMainFrame() : nullptr);
-            dlg.DoModal();
-            dontShowAgain = dlg.m_bDontShow;
-            return dlg.m_bGoToLayers;
-        };
-    if (!s.activeLayerThemeEnabled)
-        s.activeLayerThemeEnabled = [](bool& legendFlag)
-        {
-            CVectorLayer* layer = Basemap() ? Basemap()->GetActiveLayer() : nullptr;
-            const bool enabled = layer && layer->GetTheme().IsEnabled();
-            legendFlag = enabled;
-            return enabled;
-        };
-    if (!s.showMifExport)
-        s.showMifExport = []
-        {
-            COrvaFieldApp* app = App();
-            RunMifExportDialog(app ? app->GetMainFrame() : nullptr, app ? app->m_DataFolder : CString());
-        };
+            result.zoomTo = 1;
+            result.zoomImage = dlg.m_pZoomImage;
+            result.zoomLayer = dlg.m_pZoomLayer;
+        }
+        return true;
+    };
+    s.showDisplayControls = []
+    {
+        COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr;
+        if (!doc)
+            return static_cast<int>(IDCANCEL);
+        CDocumentFilterTarget target(*doc);
+        CDisplayControlsDlg dlg(target, ShellMainWindow());
+        return static_cast<int>(dlg.DoModal());
+    };
+    s.showLegendHelp = [](bool& dontShowAgain)
+    {
+        CLegendHelpDlg dlg(App() ? App()->GetMainFrame() : nullptr);
+        dlg.DoModal();
+        dontShowAgain = dlg.m_bDontShow;
+        return dlg.m_bGoToLayers;
+    };
+    s.activeLayerThemeEnabled = [](bool& legendFlag)
+    {
+        CVectorLayer* layer = Basemap() ? Basemap()->GetActiveLayer() : nullptr;
+        const bool enabled = layer && layer->GetTheme().IsEnabled();
+        legendFlag = enabled;
+        return enabled;
+    };
+    s.showMifExport = []
+    {
+        COrvaFieldApp* app = App();
+        RunMifExportDialog(app ? app->GetMainFrame() : nullptr, app ? app->m_DataFolder : CString());
+    };
 }

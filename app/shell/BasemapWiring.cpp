@@ -278,34 +278,29 @@ void InstallBasemapServices()
 {
     CShellServices& s = ShellServices();
     auto basemap = [] { return CBasemap::GetApp(); };
-    if (!s.basemapSelection)
-        s.basemapSelection = [basemap](CBasemapElement*& element, CVectorLayer*& layer, int& vertex)
-        {
-            CBasemap* b = basemap();
-            if (!b || !b->m_SelElement)
-                return false;
-            element = b->m_SelElement;
-            layer = b->m_SelLayer;
-            vertex = b->m_SelVertexIndex;
-            return true;
-        };
-    if (!s.clearBasemapSelection)
-        s.clearBasemapSelection = [basemap]
-        {
-            if (CBasemap* b = basemap())
-                b->ClearSelection();
-        };
-    if (!s.deleteBasemapElement)
-        s.deleteBasemapElement = [](CBasemapElement* element, CVectorLayer* layer)
-        { return element && layer && layer->DeleteElement(element->GetNumber()); };
-    if (!s.hasActiveLayer)
-        s.hasActiveLayer = [basemap] { return basemap() && basemap()->GetActiveLayer() != nullptr; };
-    if (!s.refreshBasemapSelection)
-        s.refreshBasemapSelection = [basemap](bool showPanel, bool redraw, bool clearSelection, bool layerChanged)
-        {
-            if (CBasemap* b = basemap())
-                b->UpdatePanels(showPanel, redraw, clearSelection, layerChanged);
-        };
+    s.basemapSelection = [basemap](CBasemapElement*& element, CVectorLayer*& layer, int& vertex)
+    {
+        CBasemap* b = basemap();
+        if (!b || !b->m_SelElement)
+            return false;
+        element = b->m_SelElement;
+        layer = b->m_SelLayer;
+        vertex = b->m_SelVertexIndex;
+        return true;
+    };
+    s.clearBasemapSelection = [basemap]
+    {
+        if (CBasemap* b = basemap())
+            b->ClearSelection();
+    };
+    s.deleteBasemapElement = [](CBasemapElement* element, CVectorLayer* layer)
+    { return element && layer && layer->DeleteElement(element->GetNumber()); };
+    s.hasActiveLayer = [basemap] { return basemap() && basemap()->GetActiveLayer() != nullptr; };
+    s.refreshBasemapSelection = [basemap](bool showPanel, bool redraw, bool clearSelection, bool layerChanged)
+    {
+        if (CBasemap* b = basemap())
+            b->UpdatePanels(showPanel, redraw, clearSelection, layerChanged);
+    };
 }
 
 // The basemap's settings, with the map's own: its grid and the display options of logged data.

@@ -87,83 +87,72 @@ CProgramGpsMarks& Marks()
 void InstallDevicesServices()
 {
     CShellServices& s = ShellServices();
-    if (!s.showGpsDialog)
-        s.showGpsDialog = []
+    s.showGpsDialog = []
+    {
+        if (COrvaFieldApp* app = App())
         {
-            if (COrvaFieldApp* app = App())
-            {
-                CProgramGpsDialogServices services(*app);
-                ShowGpsDialog(app->m_GpsEngine, services, ShellMainWindow());
-            }
-        };
-    if (!s.showSkyPlot)
-        s.showSkyPlot = [] { ShowSatelliteSignalDialog(ShellMainWindow()); };
-    if (!s.showHeightOfObject)
-        s.showHeightOfObject = [] { RunHeightOfObjectDialog(ShellMainWindow()); };
-    if (!s.showLaserConfig)
-        s.showLaserConfig = []
-        {
-            static CProgramLaserProfile profile;
-            CLaserSettings settings(profile);
-            settings.Load();
-            CLaserConfigDlg dlg(settings, App() ? App()->GetLogWith() : 1, ShellMainWindow());
-            return static_cast<int>(dlg.DoModal());
-        };
-    if (!s.laserUseGps)
-        s.laserUseGps = [](int)
-        {
-            static CProgramLaserProfile profile;
-            CLaserSettings settings(profile);
-            settings.Load();
-            return settings.GetUseGps();
-        };
-    if (!s.createRawDataLog)
-        s.createRawDataLog = [](CGPSReceiver* receiver)
-        { return CreateRawDataLog(receiver, ShellMainWindow(), RawLogProjectOfTheProgram()); };
+            CProgramGpsDialogServices services(*app);
+            ShowGpsDialog(app->m_GpsEngine, services, ShellMainWindow());
+        }
+    };
+    s.showSkyPlot = [] { ShowSatelliteSignalDialog(ShellMainWindow()); };
+    s.showHeightOfObject = [] { RunHeightOfObjectDialog(ShellMainWindow()); };
+    s.showLaserConfig = []
+    {
+        static CProgramLaserProfile profile;
+        CLaserSettings settings(profile);
+        settings.Load();
+        CLaserConfigDlg dlg(settings, App() ? App()->GetLogWith() : 1, ShellMainWindow());
+        return static_cast<int>(dlg.DoModal());
+    };
+    s.laserUseGps = [](int)
+    {
+        static CProgramLaserProfile profile;
+        CLaserSettings settings(profile);
+        settings.Load();
+        return settings.GetUseGps();
+    };
+    s.createRawDataLog = [](CGPSReceiver* receiver)
+    { return CreateRawDataLog(receiver, ShellMainWindow(), RawLogProjectOfTheProgram()); };
     static CProgramConnectorServices connectorServices;
     SetConnectorServices(&connectorServices);
-    if (!s.registerConnectorReceivers)
-        s.registerConnectorReceivers = []
-        {
-            COrvaFieldApp* app = App();
-            if (!app)
-                return;
-            RegisterConnectorReceivers(
-                [app](CGPSReceiver* receiver)
-                {
-                    app->m_GpsEngine.AddReceiver(receiver);
-                    return true;
-                });
-        };
+    s.registerConnectorReceivers = []
+    {
+        COrvaFieldApp* app = App();
+        if (!app)
+            return;
+        RegisterConnectorReceivers(
+            [app](CGPSReceiver* receiver)
+            {
+                app->m_GpsEngine.AddReceiver(receiver);
+                return true;
+            });
+    };
 
     // The GPS cursor and track, drawn by the map and kept in the profile.
     CProgramGpsMarks& marks = Marks();
     GetMapApp().m_pGpsCursor = &marks.cursor;
     GetMapApp().m_pGpsTrack = &marks.track;
-    if (!s.isGpsTrackShown)
-        s.isGpsTrackShown = [] { return Marks().track.IsShown(); };
-    if (!s.setGpsTrackShown)
-        s.setGpsTrackShown = [](bool shown)
-        {
-            Marks().track.SetShown(shown);
+    s.isGpsTrackShown = [] { return Marks().track.IsShown(); };
+    s.setGpsTrackShown = [](bool shown)
+    {
+        Marks().track.SetShown(shown);
+        Marks().track.Save(Marks().profile);
+    };
+    s.showGpsTrackSettings = []
+    {
+        const bool ok = ShowGpsTrackSettings(Marks().track, ShellMainWindow());
+        if (ok)
             Marks().track.Save(Marks().profile);
-        };
-    if (!s.showGpsTrackSettings)
-        s.showGpsTrackSettings = []
-        {
-            const bool ok = ShowGpsTrackSettings(Marks().track, ShellMainWindow());
-            if (ok)
-                Marks().track.Save(Marks().profile);
-            return ok ? IDOK : IDCANCEL;
-        };
-    if (!s.showGpsCursorSettings)
-        s.showGpsCursorSettings = []
-        {
-            const bool ok = ShowGpsCursorSettings(Marks().cursor, ShellMainWindow());
-            if (ok)
-                Marks().cursor.Save(Marks().profile);
-            return ok ? IDOK : IDCANCEL;
-        };
+        return ok ? IDOK : IDCANCEL;
+    };
+    s.showGpsCursorSettings = []
+    {
+        const bool ok = ShowGpsCursorSettings(Marks().cursor, ShellMainWindow());
+        if (ok)
+            Marks().cursor.Save(Marks().profile);
+        return ok ? IDOK : IDCANCEL;
+    };
 }
 
 void GpsMarksLoadSettings()

@@ -121,28 +121,24 @@ void InstallExportServices()
 {
     CShellServices& s = ShellServices();
     // Post-processing a table of corrected positions asks which of its fields hold them.
-    if (!s.assignDbFields)
-        s.assignDbFields = [](const CStringArray& names, CString& latitude, CString& longitude)
-        {
-            CAssignDbFieldsDlg dlg(ShellMainWindow());
-            dlg.m_FieldNames.Copy(names);
-            if (dlg.DoModal() != IDOK)
-                return false;
-            latitude = dlg.m_strLatitude;
-            longitude = dlg.m_strLongitude;
-            return true;
-        };
-    if (!s.showExportDialog)
-        s.showExportDialog = []
-        {
-            COrvaFieldApp* app = GetOrvaApp();
-            RunFileExportCommand(app ? app->GetMainFrame() : nullptr, TheExportShell());
-        };
-    if (!s.unpackFiles)
-        s.unpackFiles = [](const CString& package, CString& projectToOpen)
-        {
-            COrvaFieldApp* app = GetOrvaApp();
-            return RunUnpackFiles(app ? app->GetMainFrame() : nullptr, TheExportShell(), package,
-                                  projectToOpen);
-        };
+    s.assignDbFields = [](const CStringArray& names, CString& latitude, CString& longitude)
+    {
+        CAssignDbFieldsDlg dlg(ShellMainWindow());
+        dlg.m_FieldNames.Copy(names);
+        if (dlg.DoModal() != IDOK)
+            return false;
+        latitude = dlg.m_strLatitude;
+        longitude = dlg.m_strLongitude;
+        return true;
+    };
+    s.showExportDialog = []
+    {
+        COrvaFieldApp* app = GetOrvaApp();
+        RunFileExportCommand(app ? app->GetMainFrame() : nullptr, TheExportShell());
+    };
+    s.unpackFiles = [](const CString& package, CString& projectToOpen)
+    {
+        COrvaFieldApp* app = GetOrvaApp();
+        return RunUnpackFiles(app ? app->GetMainFrame() : nullptr, TheExportShell(), package, projectToOpen);
+    };
 }

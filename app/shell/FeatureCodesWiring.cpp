@@ -10,21 +10,18 @@
 void InstallFeatureCodesServices()
 {
     CProjectFeatureCodesApp& codes = ProjectFeatureCodesApp();
-    if (!codes.updateProjectHeader)
-        codes.updateProjectHeader = []
-        {
-            COrvaFieldDoc* doc = GetOrvaApp() ? GetOrvaApp()->GetActiveDoc() : nullptr;
-            if (doc)
-                doc->UpdateProjectHeader(FALSE);
-        };
-    if (!codes.setIdleAllowed)
-        codes.setIdleAllowed = [](bool allowed)
-        {
-            if (COrvaFieldApp* app = GetOrvaApp())
-                app->SetIdleAllowed(allowed);
-        };
+    codes.updateProjectHeader = []
+    {
+        COrvaFieldDoc* doc = GetOrvaApp() ? GetOrvaApp()->GetActiveDoc() : nullptr;
+        if (doc)
+            doc->UpdateProjectHeader(FALSE);
+    };
+    codes.setIdleAllowed = [](bool allowed)
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->SetIdleAllowed(allowed);
+    };
     CShellServices& s = ShellServices();
-    if (!s.showFeatureCodes)
-        s.showFeatureCodes = [](bool& themeChanged)
-        { return ShowEditFeatureCodes(ShellMainWindow(), ProjectFeatureCodesApp(), themeChanged); };
+    s.showFeatureCodes = [](bool& themeChanged)
+    { return ShowEditFeatureCodes(ShellMainWindow(), ProjectFeatureCodesApp(), themeChanged); };
 }

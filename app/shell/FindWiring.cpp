@@ -148,70 +148,56 @@ bool ShellGoToFeature(CUdfFeatureRecord* feature)
 void InstallFindServices()
 {
     CFindServices& find = FindServices();
-    if (!find.layers)
-        find.layers = [] { return SearchableLayers(); };
-    if (!find.goToFeature)
-        find.goToFeature = [](CUdfFeatureRecord* feature) { return ShellGoToFeature(feature); };
-    if (!find.goToRecord)
-        find.goToRecord = [](void* layer, int record) { return GoToRecord(layer, record); };
-    if (!find.showRecordInfo)
-        find.showRecordInfo = [](const std::vector<CFindResult>& results, int current)
-        { return ShowRecordInfo(results, current); };
-    if (!find.getDockedAttr)
-        find.getDockedAttr = [] { return GetOrvaApp() && GetOrvaApp()->m_DockedAttr; };
-    if (!find.setDockedAttr)
-        find.setDockedAttr = [](bool on)
-        {
-            if (COrvaFieldApp* app = GetOrvaApp())
-                app->m_DockedAttr = on;
-        };
+    find.layers = [] { return SearchableLayers(); };
+    find.goToFeature = [](CUdfFeatureRecord* feature) { return ShellGoToFeature(feature); };
+    find.goToRecord = [](void* layer, int record) { return GoToRecord(layer, record); };
+    find.showRecordInfo = [](const std::vector<CFindResult>& results, int current)
+    { return ShowRecordInfo(results, current); };
+    find.getDockedAttr = [] { return GetOrvaApp() && GetOrvaApp()->m_DockedAttr; };
+    find.setDockedAttr = [](bool on)
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->m_DockedAttr = on;
+    };
 
     CFoundRecordEnvironment& env = FoundRecordEnvironment();
-    if (!env.getFollowGps)
-        env.getFollowGps = [] { return GetOrvaApp() && GetOrvaApp()->m_FollowLocation; };
-    if (!env.setFollowGps)
-        env.setFollowGps = [](bool on) { SetFollowLocation(on); };
+    env.getFollowGps = [] { return GetOrvaApp() && GetOrvaApp()->m_FollowLocation; };
+    env.setFollowGps = [](bool on) { SetFollowLocation(on); };
     // While a basemap record is shown, its element is drawn selected whatever the map mode.
-    if (!env.setForceFeatureLabels)
-        env.setForceFeatureLabels = [](bool on)
-        {
-            if (CBasemap* basemap = CBasemap::GetApp())
-                basemap->SetForceFeatureLabels(on);
-        };
-    if (!env.loadRecord)
-        env.loadRecord =
-            [](void* layerObject, uint32_t element, std::vector<std::pair<CString, CString>>& pairs)
-        {
-            auto* layer = static_cast<CVectorLayer*>(layerObject);
-            if (!layer || !layer->GetAttributeTable() || !layer->m_AttrTable)
-                return false;
-            CBasemapAttrTable& table = *layer->m_AttrTable;
-            std::lock_guard<std::recursive_mutex> lock(table.GetLock());
-            if (!table.LoadRecord(element))
-                return false;
-            for (const CBasemapAttrValue* value : table.m_CurrentRecord)
-                if (value)
-                    pairs.emplace_back(value->m_strName, value->m_strValue);
-            return true;
-        };
-    if (!env.layerName)
-        env.layerName = [](void* layer)
-        { return layer ? static_cast<CVectorLayer*>(layer)->m_FileName : CString(); };
-    if (!env.getElement)
-        env.getElement = [](void* layer, uint32_t element) -> const IMapElement*
-        {
-            CBasemapElement* e = layer ? static_cast<CVectorLayer*>(layer)->GetElement(element) : nullptr;
-            if (!e)
-                return nullptr;
-            ShownElement().m_pElement = e;
-            return &ShownElement();
-        };
-    if (!env.setSelection)
-        env.setSelection = [](const IMapElement* element, void* layer)
-        {
-            const auto* shown = dynamic_cast<const CBasemapElementExtents*>(element);
-            CBasemap* basemap = CBasemap::GetApp();
-            if (shown && basemap)
-                basemap->SetSelection(shown->m_pElement, static_cast<CVectorLayer*>(layer), 0);
-        };
+    env.setForceFeatureLabels = [](bool on)
+    {
+        if (CBasemap* basemap = CBasemap::GetApp())
+            basemap->SetForceFeatureLabels(on);
+    };
+    env.loadRecord = [](void* layerObject, uint32_t element, std::vector<std::pair<CString, CString>>& pairs)
+    {
+        auto* layer = static_cast<CVectorLayer*>(layerObject);
+        if (!layer || !layer->GetAttributeTable() || !layer->m_AttrTable)
+            return false;
+        CBasemapAttrTable& table = *layer->m_AttrTable;
+        std::lock_guard<std::recursive_mutex> lock(table.GetLock());
+        if (!table.LoadRecord(element))
+            return false;
+        for (const CBasemapAttrValue* value : table.m_CurrentRecord)
+            if (value)
+                pairs.emplace_back(value->m_strName, value->m_strValue);
+        return true;
+    };
+    env.layerName = [](void* layer)
+    { return layer ? static_cast<CVectorLayer*>(layer)->m_FileName : CString(); };
+    env.getElement = [](void* layer, uint32_t element) -> const IMapElement*
+    {
+        CBasemapElement* e = layer ? static_cast<CVectorLayer*>(layer)->GetElement(element) : nullptr;
+        if (!e)
+            return nullptr;
+        ShownElement().m_pElement = e;
+        return &ShownElement();
+    };
+    env.setSelection = [](const IMapElement* element, void* layer)
+    {
+        const auto* shown = dynamic_cast<const CBasemapElementExtents*>(element);
+        CBasemap* basemap = CBasemap::GetApp();
+        if (shown && basemap)
+            basemap->SetSelection(shown->m_pElement, static_cast<CVectorLayer*>(layer), 0);
+    };
 }

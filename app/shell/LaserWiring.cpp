@@ -388,13 +388,12 @@ void InstallLaserServices()
         return false;
     };
     CShellServices& s = ShellServices();
-    if (!s.relocateByLaser)
-        s.relocateByLaser = [](CUdfPointRecord* point)
-        {
-            CShellLaserServices& services = LaserServices();
-            services.BeginOperation();
-            return RelocatePointWithLaser(services, point);
-        };
+    s.relocateByLaser = [](CUdfPointRecord* point)
+    {
+        CShellLaserServices& services = LaserServices();
+        services.BeginOperation();
+        return RelocatePointWithLaser(services, point);
+    };
     // Logging by source: the laser runs one measurement; the other sources keep their dialogs.
     std::function<void(int)> other = s.logBySource;
     s.logBySource = [other](int logWith)

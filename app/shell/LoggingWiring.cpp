@@ -429,132 +429,118 @@ void InstallLoggingServices()
     InstallSerialInputHub();
 
     CShellServices& s = ShellServices();
-    if (!s.dispatchSerialLine)
-        s.dispatchSerialLine = [](int port, const CString& line)
+    s.dispatchSerialLine = [](int port, const CString& line)
+    {
+        if (port == 0 || port == 1)
+            UserSerialPort(port).DispatchLine(line);
+    };
+    s.selectFeatureToLog = [] { return SelectFeatureToLog(); };
+    s.askAttributes = [](CUdfFeatureRecord* feature, CString& pointName)
+    { return AskFeatureAttributes(feature, pointName); };
+    s.logBySource = [](int logWith)
+    {
+        if (logWith == 1)
         {
-            if (port == 0 || port == 1)
-                UserSerialPort(port).DispatchLine(line);
-        };
-    if (!s.selectFeatureToLog)
-        s.selectFeatureToLog = [] { return SelectFeatureToLog(); };
-    if (!s.askAttributes)
-        s.askAttributes = [](CUdfFeatureRecord* feature, CString& pointName)
-        { return AskFeatureAttributes(feature, pointName); };
-    if (!s.logBySource)
-        s.logBySource = [](int logWith)
+            CLogDlg dlg(ShellMainWindow());
+            dlg.DoModal();
+        }
+        else if (logWith == 0)
         {
-            if (logWith == 1)
+            // The position picked with the stylus, in latitude and longitude.
+            COrvaFieldApp* app = App();
+            double lat = 0, lon = 0, height = 0;
+            if (!app || !GridToLatLon(app->m_LastManualX, app->m_LastManualY, 0.0, lat, lon, height, true))
             {
-                CLogDlg dlg(ShellMainWindow());
-                dlg.DoModal();
+                ShowMessageId(IDS_CANNOT_CONVERT_POSITION);
+                return;
             }
-            else if (logWith == 0)
-            {
-                // The position picked with the stylus, in latitude and longitude.
-                COrvaFieldApp* app = App();
-                double lat = 0, lon = 0, height = 0;
-                if (!app ||
-                    !GridToLatLon(app->m_LastManualX, app->m_LastManualY, 0.0, lat, lon, height, true))
-                {
-                    ShowMessageId(IDS_CANNOT_CONVERT_POSITION);
-                    return;
-                }
-                CManualLogDlg dlg(ShellMainWindow());
-                dlg.m_Lat = lat;
-                dlg.m_Lon = lon;
-                dlg.DoModal();
-            }
-        };
+            CManualLogDlg dlg(ShellMainWindow());
+            dlg.m_Lat = lat;
+            dlg.m_Lon = lon;
+            dlg.DoModal();
+        }
+    };
     // The lists and measures of logged data.
-    if (!s.showLoggedItems)
-        s.showLoggedItems = [](bool features)
+    s.showLoggedItems = [](bool features)
+    {
+        CLoggedItemsDlg dlg(ShellMainWindow());
+        dlg.m_bSelectMode = false;
+        dlg.m_nListKind = features ? FLK_FEATURES : FLK_POINTS;
+        dlg.DoModal();
+    };
+    s.chooseOpenFeature = []() -> CUdfFeatureRecord*
+    {
+        CLoggedItemsDlg dlg(ShellMainWindow());
+        dlg.m_bSelectMode = true;
+        dlg.m_nListKind = FLK_IN_PROGRESS;
+        return dlg.DoModal() == IDOK ? dlg.m_pSelectedFeature : nullptr;
+    };
+    s.showFind =
+        [](bool picking, CUdfFeatureRecord*& feature, CBasemapElement*& element, CVectorLayer*& layer)
+    {
+        feature = nullptr;
+        element = nullptr;
+        layer = nullptr;
+        CFindDlg dlg(ShellMainWindow(), picking);
+        if (dlg.DoModal() != IDOK || !picking)
+            return false;
+        feature = dlg.m_pFoundFeature;
+        if (!feature && dlg.m_pFoundElement)
         {
-            CLoggedItemsDlg dlg(ShellMainWindow());
-            dlg.m_bSelectMode = false;
-            dlg.m_nListKind = features ? FLK_FEATURES : FLK_POINTS;
-            dlg.DoModal();
-        };
-    if (!s.chooseOpenFeature)
-        s.chooseOpenFeature = []() -> CUdfFeatureRecord*
-        {
-            CLoggedItemsDlg dlg(ShellMainWindow());
-            dlg.m_bSelectMode = true;
-            dlg.m_nListKind = FLK_IN_PROGRESS;
-            return dlg.DoModal() == IDOK ? dlg.m_pSelectedFeature : nullptr;
-        };
-    if (!s.showFind)
-        s.showFind =
-            [](bool picking, CUdfFeatureRecord*& feature, CBasemapElement*& element, CVectorLayer*& layer)
-        {
-            feature = nullptr;
-            element = nullptr;
-            layer = nullptr;
-            CFindDlg dlg(ShellMainWindow(), picking);
-            if (dlg.DoModal() != IDOK || !picking)
-                return false;
-            feature = dlg.m_pFoundFeature;
-            if (!feature && dlg.m_pFoundElement)
-            {
-                element = static_cast<CBasemapElement*>(dlg.m_pFoundElement);
-                layer = static_cast<CVectorLayer*>(dlg.m_pFoundLayer);
-            }
-            return feature || element;
-        };
-    if (!s.showLengthArea)
-        s.showLengthArea = []
-        {
-            CLengthAreaDlg dlg(ShellMainWindow());
-            dlg.DoModal();
-        };
-    if (!s.askLineOffset)
-        s.askLineOffset = [](double& distance, int& side, bool intervalMode)
-        {
-            CLineOffsetDlg dlg(ShellMainWindow());
-            dlg.m_bIntervalMode = intervalMode ? 1 : 0;
-            if (dlg.DoModal() != IDOK)
-                return false;
-            distance = dlg.m_dDistance;
-            side = dlg.m_nSides;
-            return true;
-        };
+            element = static_cast<CBasemapElement*>(dlg.m_pFoundElement);
+            layer = static_cast<CVectorLayer*>(dlg.m_pFoundLayer);
+        }
+        return feature || element;
+    };
+    s.showLengthArea = []
+    {
+        CLengthAreaDlg dlg(ShellMainWindow());
+        dlg.DoModal();
+    };
+    s.askLineOffset = [](double& distance, int& side, bool intervalMode)
+    {
+        CLineOffsetDlg dlg(ShellMainWindow());
+        dlg.m_bIntervalMode = intervalMode ? 1 : 0;
+        if (dlg.DoModal() != IDOK)
+            return false;
+        distance = dlg.m_dDistance;
+        side = dlg.m_nSides;
+        return true;
+    };
     // Point relocation: the point picked from the list, moved to a manual position or to an
     // averaged GPS position.
-    if (!s.selectPoint)
-        s.selectPoint = [](const CString&, CUdfFeatureRecord*) -> CUdfPointRecord*
-        {
-            CLoggedItemsDlg dlg(ShellMainWindow());
-            dlg.m_bSelectMode = true;
-            dlg.m_nListKind = FLK_POINTS;
-            return dlg.DoModal() == IDOK ? dlg.m_pSelectedPoint : nullptr;
-        };
-    if (!s.relocateManual)
-        s.relocateManual = [](CUdfPointRecord* point, double lat, double lon)
-        {
-            CRelocatePointManualDlg dlg(ShellMainWindow());
-            dlg.m_pPoint = point;
-            dlg.m_dLat = lat;
-            dlg.m_dLon = lon;
-            dlg.DoModal();
-        };
-    if (!s.relocateByGps)
-        s.relocateByGps = [](CUdfPointRecord* point)
-        {
-            CRelocatePointDlg dlg(ShellMainWindow());
-            dlg.m_pPoint = point;
-            dlg.DoModal();
-        };
-    if (!s.logByInterval)
-        s.logByInterval =
-            [](CUdfFeatureRecord* feature, const CString& pointName, const CIntervalLogOptions& options)
-        {
-            CLogByIntervalDlg dlg(feature, pointName, ShellMainWindow());
-            if (options.extents)
-                dlg.SetMapExtents(*options.extents);
-            dlg.m_bWithOffset = options.withOffset ? 1 : 0;
-            dlg.m_nOffsetSide = options.offsetSide;
-            dlg.m_dOffsetDistance = options.offsetDistance;
-            dlg.DoModal();
-        };
+    s.selectPoint = [](const CString&, CUdfFeatureRecord*) -> CUdfPointRecord*
+    {
+        CLoggedItemsDlg dlg(ShellMainWindow());
+        dlg.m_bSelectMode = true;
+        dlg.m_nListKind = FLK_POINTS;
+        return dlg.DoModal() == IDOK ? dlg.m_pSelectedPoint : nullptr;
+    };
+    s.relocateManual = [](CUdfPointRecord* point, double lat, double lon)
+    {
+        CRelocatePointManualDlg dlg(ShellMainWindow());
+        dlg.m_pPoint = point;
+        dlg.m_dLat = lat;
+        dlg.m_dLon = lon;
+        dlg.DoModal();
+    };
+    s.relocateByGps = [](CUdfPointRecord* point)
+    {
+        CRelocatePointDlg dlg(ShellMainWindow());
+        dlg.m_pPoint = point;
+        dlg.DoModal();
+    };
+    s.logByInterval =
+        [](CUdfFeatureRecord* feature, const CString& pointName, const CIntervalLogOptions& options)
+    {
+        CLogByIntervalDlg dlg(feature, pointName, ShellMainWindow());
+        if (options.extents)
+            dlg.SetMapExtents(*options.extents);
+        dlg.m_bWithOffset = options.withOffset ? 1 : 0;
+        dlg.m_nOffsetSide = options.offsetSide;
+        dlg.m_dOffsetDistance = options.offsetDistance;
+        dlg.DoModal();
+    };
 }
 
 void UpdateFeatureAutoValues(CUdfFeatureRecord* feature, CUdfPointRecord* point)

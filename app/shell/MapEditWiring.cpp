@@ -39,47 +39,42 @@ void InstallMapEditServices()
 {
     CMapApp& m = GetMapApp();
     // The map's messages and questions are the program's message boxes.
-    if (!m.showMessage)
-        m.showMessage = [](const CString& text, UINT type) { return ShowMessage(text, type); };
+    m.showMessage = [](const CString& text, UINT type) { return ShowMessage(text, type); };
     // A changed coordinate system re-initialises the geodetic transformation.
-    if (!m.initGeodeticParams)
-        m.initGeodeticParams = []
-        {
-            if (GetProjectApp().initGeodeticParams)
-                GetProjectApp().initGeodeticParams();
-        };
+    m.initGeodeticParams = []
+    {
+        if (GetProjectApp().initGeodeticParams)
+            GetProjectApp().initGeodeticParams();
+    };
     // Logged Data Info on a tapped point (its feature shown at that point) or feature: 2 when it
     // was deleted there, 1 when changed, 0 otherwise.
-    if (!m.showLoggedDataInfo)
-        m.showLoggedDataInfo = [](CUdfFeatureRecord* feature, const CUdfPointRecord* point, bool editable)
+    m.showLoggedDataInfo = [](CUdfFeatureRecord* feature, const CUdfPointRecord* point, bool editable)
+    {
+        const auto run = [](CLoggedDataInfoDlg& dlg)
         {
-            const auto run = [](CLoggedDataInfoDlg& dlg)
-            {
-                dlg.DoModal();
-                return dlg.WasDeleted() ? 2 : dlg.m_bChanged ? 1 : 0;
-            };
-            if (point)
-            {
-                CLoggedDataInfoDlg dlg(const_cast<CUdfPointRecord*>(point), editable, ShellMainWindow());
-                return run(dlg);
-            }
-            CLoggedDataInfoDlg dlg(feature, editable, ShellMainWindow());
+            dlg.DoModal();
+            return dlg.WasDeleted() ? 2 : dlg.m_bChanged ? 1 : 0;
+        };
+        if (point)
+        {
+            CLoggedDataInfoDlg dlg(const_cast<CUdfPointRecord*>(point), editable, ShellMainWindow());
             return run(dlg);
-        };
-    if (!m.logPointAtMapLocation)
-        m.logPointAtMapLocation = [](double northingOrLat, double eastingOrLon, double height, bool projected)
-        {
-            if (App())
-                App()->LogPointAtMapLocation(northingOrLat, eastingOrLon, height, projected);
-        };
+        }
+        CLoggedDataInfoDlg dlg(feature, editable, ShellMainWindow());
+        return run(dlg);
+    };
+    m.logPointAtMapLocation = [](double northingOrLat, double eastingOrLon, double height, bool projected)
+    {
+        if (App())
+            App()->LogPointAtMapLocation(northingOrLat, eastingOrLon, height, projected);
+    };
     // The Zoom Window tool keeps its zoom bar button pressed while it is active.
-    if (!m.checkZoomBarButton)
-        m.checkZoomBarButton = [](UINT command, bool checked)
-        {
-            CModeBar* bar = App() ? App()->GetModeBar() : nullptr;
-            if (CDialogCommandBar* zoom = bar ? bar->GetBar(1) : nullptr)
-                zoom->CheckButton(command, checked ? TRUE : FALSE);
-        };
+    m.checkZoomBarButton = [](UINT command, bool checked)
+    {
+        CModeBar* bar = App() ? App()->GetModeBar() : nullptr;
+        if (CDialogCommandBar* zoom = bar ? bar->GetBar(1) : nullptr)
+            zoom->CheckButton(command, checked ? TRUE : FALSE);
+    };
     m.relocatePoint = [](CUdfPointRecord* point, double lat, double lon, double height)
     {
         if (!App() || !point)
@@ -126,42 +121,37 @@ void InstallMapEditServices()
     };
 
     CShellServices& s = ShellServices();
-    if (!s.showMergeFeatures)
-        s.showMergeFeatures = [](CUdfFeatureRecord* feature, CBasemapElement*, CVectorLayer*, CMapControl* map)
-        {
-            CMergeFeaturesDlg dlg(ShellMainWindow());
-            dlg.m_pMainMap = map;
-            dlg.m_pFirstFeature = feature;
-            dlg.DoModal();
-        };
-    if (!s.moveBasemapPoint)
-        s.moveBasemapPoint = [](double x, double y, int vertex, CBasemapElement* element, CVectorLayer* layer)
-        {
-            if (!element || !layer)
-                return false;
-            CVectorLayerVertices vertices(*layer);
-            CMoveBasemapPointDlg dlg(CGeoPosition::FromProjected(x, y, 0.0), vertex, element->GetNumber(), &vertices,
-                                     ShellMainWindow());
-            return dlg.DoModal() == IDOK;
-        };
-    if (!s.createCadPolyline)
-        s.createCadPolyline = [](CUdfFeatureRecord* feature) { return CreateCadPolyline(feature); };
-    if (!s.createCadPoint)
-        s.createCadPoint = [](double x, double y)
-        {
-            const CGeoPosition position = CGeoPosition::FromProjected(x, y, 0.0);
-            return CreateCadPoint(&position);
-        };
-    if (!s.createCadBlock)
-        s.createCadBlock = [](CBasemapElement* element, CVectorLayer*) -> CCADElement*
-        {
-            if (!element)
-                return nullptr;
-            CMapElementShape shape;
-            shape.kind = element->GetKind();
-            CMapElementShape::Part part;
-            element->AppendToPolyline(part.points);
-            shape.parts.push_back(part);
-            return CreateCadBlock(shape, std::nullopt, std::nullopt);
-        };
+    s.showMergeFeatures = [](CUdfFeatureRecord* feature, CBasemapElement*, CVectorLayer*, CMapControl* map)
+    {
+        CMergeFeaturesDlg dlg(ShellMainWindow());
+        dlg.m_pMainMap = map;
+        dlg.m_pFirstFeature = feature;
+        dlg.DoModal();
+    };
+    s.moveBasemapPoint = [](double x, double y, int vertex, CBasemapElement* element, CVectorLayer* layer)
+    {
+        if (!element || !layer)
+            return false;
+        CVectorLayerVertices vertices(*layer);
+        CMoveBasemapPointDlg dlg(CGeoPosition::FromProjected(x, y, 0.0), vertex, element->GetNumber(),
+                                 &vertices, ShellMainWindow());
+        return dlg.DoModal() == IDOK;
+    };
+    s.createCadPolyline = [](CUdfFeatureRecord* feature) { return CreateCadPolyline(feature); };
+    s.createCadPoint = [](double x, double y)
+    {
+        const CGeoPosition position = CGeoPosition::FromProjected(x, y, 0.0);
+        return CreateCadPoint(&position);
+    };
+    s.createCadBlock = [](CBasemapElement* element, CVectorLayer*) -> CCADElement*
+    {
+        if (!element)
+            return nullptr;
+        CMapElementShape shape;
+        shape.kind = element->GetKind();
+        CMapElementShape::Part part;
+        element->AppendToPolyline(part.points);
+        shape.parts.push_back(part);
+        return CreateCadBlock(shape, std::nullopt, std::nullopt);
+    };
 }

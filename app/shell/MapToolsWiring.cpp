@@ -346,44 +346,39 @@ void InstallMapToolsServices()
     };
 
     CShellServices& s = ShellServices();
-    if (!s.showCreateBuffer)
-        s.showCreateBuffer = [](CUdfFeatureRecord* feature, CBasemapElement* element, CVectorLayer* layer)
-        {
-            CBufferDlg dlg(App() ? App()->GetMainFrame() : nullptr);
-            dlg.m_pSourceFeature = feature;
-            dlg.m_pSourceElement = element ? ToolElement(element, layer) : nullptr;
-            dlg.DoModal();
-        };
-    if (!s.showSplitFeature)
-        s.showSplitFeature =
-            [](CUdfFeatureRecord* feature, CBasemapElement* element, CVectorLayer* layer, CMapControl*)
-        {
-            CSplitFeatureDlg dlg(App() ? App()->GetMainFrame() : nullptr);
-            dlg.m_pFeature = feature;
-            dlg.m_pElement = element ? ToolElement(element, layer) : nullptr;
-            dlg.m_pMainMap = MainMap();
-            dlg.DoModal();
-        };
+    s.showCreateBuffer = [](CUdfFeatureRecord* feature, CBasemapElement* element, CVectorLayer* layer)
+    {
+        CBufferDlg dlg(App() ? App()->GetMainFrame() : nullptr);
+        dlg.m_pSourceFeature = feature;
+        dlg.m_pSourceElement = element ? ToolElement(element, layer) : nullptr;
+        dlg.DoModal();
+    };
+    s.showSplitFeature =
+        [](CUdfFeatureRecord* feature, CBasemapElement* element, CVectorLayer* layer, CMapControl*)
+    {
+        CSplitFeatureDlg dlg(App() ? App()->GetMainFrame() : nullptr);
+        dlg.m_pFeature = feature;
+        dlg.m_pElement = element ? ToolElement(element, layer) : nullptr;
+        dlg.m_pMainMap = MainMap();
+        dlg.DoModal();
+    };
     // Copy to UDF offers a redlining line to the Edit Object dialog first.
-    if (!s.generaliseLine)
-        s.generaliseLine = [](CPolyline& line)
-        {
-            CEditObjectDlg dlg(App() ? App()->GetMainFrame() : nullptr);
-            dlg.SetSourcePolyline(line);
-            if (dlg.DoModal() != IDOK)
-                return false;
-            return dlg.GetResult(line);
-        };
-    if (!s.showGridLayout)
-        s.showGridLayout = [](CWnd* parent)
-        {
-            CGridLayoutDlg dlg(parent);
-            dlg.DoModal();
-        };
-    if (!s.showDistanceBetweenPoints)
-        s.showDistanceBetweenPoints = []
-        {
-            CDistanceDlg dlg(App() ? App()->GetMainFrame() : nullptr);
-            dlg.DoModal();
-        };
+    s.generaliseLine = [](CPolyline& line)
+    {
+        CEditObjectDlg dlg(App() ? App()->GetMainFrame() : nullptr);
+        dlg.SetSourcePolyline(line);
+        if (dlg.DoModal() != IDOK)
+            return false;
+        return dlg.GetResult(line);
+    };
+    s.showGridLayout = [](CWnd* parent)
+    {
+        CGridLayoutDlg dlg(parent);
+        dlg.DoModal();
+    };
+    s.showDistanceBetweenPoints = []
+    {
+        CDistanceDlg dlg(App() ? App()->GetMainFrame() : nullptr);
+        dlg.DoModal();
+    };
 }

@@ -485,28 +485,24 @@ void InstallScriptServices()
     InstallScriptGps();
 
     CShellServices& s = ShellServices();
-    if (!s.runScript)
-        s.runScript = [](const CString& path)
-        {
-            COrvaFieldApp* app = App();
-            if (!app || !app->m_pScriptHost)
-                return false;
-            return app->m_pScriptHost->RunScript(path);
-        };
-    if (!s.isExtensionScript)
-        s.isExtensionScript = [](const CString& path, CString& menuText)
-        { return COrvaBasic::IsExtensionScript(path, menuText); };
-    if (!s.fireUserCommand)
-        s.fireUserCommand = [](UINT id)
-        {
-            if (COrvaFieldApp* app = App(); app && app->m_pScriptHost)
-                app->m_pScriptHost->FireUserCommandEvent(id);
-        };
+    s.runScript = [](const CString& path)
+    {
+        COrvaFieldApp* app = App();
+        if (!app || !app->m_pScriptHost)
+            return false;
+        return app->m_pScriptHost->RunScript(path);
+    };
+    s.isExtensionScript = [](const CString& path, CString& menuText)
+    { return COrvaBasic::IsExtensionScript(path, menuText); };
+    s.fireUserCommand = [](UINT id)
+    {
+        if (COrvaFieldApp* app = App(); app && app->m_pScriptHost)
+            app->m_pScriptHost->FireUserCommandEvent(id);
+    };
     CMapApp& map = GetMapApp();
-    if (!map.fireScriptEvent)
-        map.fireScriptEvent = [](int event, const wchar_t*, void* data)
-        {
-            if (COrvaFieldApp* app = App(); app && app->m_pScriptHost)
-                app->m_pScriptHost->FireScriptEvent(static_cast<UINT>(event), reinterpret_cast<LPARAM>(data));
-        };
+    map.fireScriptEvent = [](int event, const wchar_t*, void* data)
+    {
+        if (COrvaFieldApp* app = App(); app && app->m_pScriptHost)
+            app->m_pScriptHost->FireScriptEvent(static_cast<UINT>(event), reinterpret_cast<LPARAM>(data));
+    };
 }

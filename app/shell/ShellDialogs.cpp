@@ -125,13 +125,12 @@ void RunStartupDialog(COrvaFieldApp& app)
 void InstallShellDialogDefaults()
 {
     CShellServices& s = ShellServices();
-    if (!s.showNoGpsDataDialog)
-        s.showNoGpsDataDialog = [](bool& untilGained, bool& session)
-        {
-            CNoGpsDataDlg dlg;
-            const int result = static_cast<int>(dlg.DoModal());
-            untilGained = dlg.m_bUntilSignalAgain != 0;
-            session = dlg.m_bNotThisSession != 0;
-            return result;
-        };
+    s.showNoGpsDataDialog = [](bool& untilGained, bool& session)
+    {
+        CNoGpsDataDlg dlg;
+        const int result = static_cast<int>(dlg.DoModal());
+        untilGained = dlg.m_bUntilSignalAgain != 0;
+        session = dlg.m_bNotThisSession != 0;
+        return result;
+    };
 }

@@ -180,24 +180,21 @@ void InstallShellServices()
     InstallWaypointServices();
     InstallFindServices();
     // The members of the application keep their own settings in the profile.
-    if (!ShellServices().loadMemberSettings)
-        ShellServices().loadMemberSettings = []
-        {
-            BasemapLoadSettings();
-            GpsMarksLoadSettings();
-            SerialPortsLoadSettings();
-        };
-    if (!ShellServices().saveMemberSettings)
-        ShellServices().saveMemberSettings = []
-        {
-            BasemapSaveSettings();
-            GpsMarksSaveSettings();
-            SerialPortsSaveSettings();
-        };
+    ShellServices().loadMemberSettings = []
+    {
+        BasemapLoadSettings();
+        GpsMarksLoadSettings();
+        SerialPortsLoadSettings();
+    };
+    ShellServices().saveMemberSettings = []
+    {
+        BasemapSaveSettings();
+        GpsMarksSaveSettings();
+        SerialPortsSaveSettings();
+    };
     InstallShellDialogDefaults();
     CShellServices& s = ShellServices();
-    if (!s.showSettingsDialog)
-        s.showSettingsDialog = RunSettingsDialog;
+    s.showSettingsDialog = RunSettingsDialog;
     InstallSettingsPageFactory();
     // The coordinate system follows the zone chosen in the settings.
     CProgramCoordSysServices::ZoneSettingsProvider() = []
@@ -221,12 +218,11 @@ void InstallShellServices()
         z.bZoneRecordValid = GetProjectApp().m_ZoneRecord.m_bValid;
         return z;
     };
-    if (!s.showVersionsDialog)
-        s.showVersionsDialog = []
-        {
-            CVersionsDlg dlg;
-            dlg.DoModal();
-        };
+    s.showVersionsDialog = []
+    {
+        CVersionsDlg dlg;
+        dlg.DoModal();
+    };
 
     CProjectApp& p = GetProjectApp();
     p.chooseNewProjectFile = ChooseNewProjectFile;

@@ -189,8 +189,9 @@ TEST_F(PostProcessingTest, ProjectWithoutMarksStopsAtOnce)
 {
     app->GetActiveDoc()->m_RawDataMarks.clear();
     AnswerMessage(L"There is no associated  GPS Time information stored.", IDOK);
+    const int answeredBefore = CTestDriver::AnsweredCount();
     app->OnPostProcessingUpdate();
-    EXPECT_EQ(CTestDriver::AnsweredCount(), 1);
+    EXPECT_EQ(CTestDriver::AnsweredCount() - answeredBefore, 1);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 

@@ -8,6 +8,7 @@
 #include "res/FoundationRes.h"
 
 #include "core/DevicePath.h"
+#include "core/FileApi.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -62,7 +63,6 @@ void ShellFixture::SetUp()
     CTestDriver::Arm();
     DeleteProfile();
     ShellServices() = CShellServices();
-    ShellServices().showSettingsDialog = [](bool) { return IDOK; };
     InstallShellServices();
     app = std::make_unique<COrvaFieldApp>();
     app->AttachToCurrentThread();
@@ -76,6 +76,9 @@ void ShellFixture::CloseProgram()
 
 void ShellFixture::TearDown()
 {
+    // What no handler answered, for the reader of a failed test.
+    for (const std::wstring& window : CTestDriver::Unanswered())
+        std::fprintf(stderr, "unanswered: %s\n", DevicePath::WideToUtf8(window).c_str());
     CloseProgram();
     GetProjectApp().m_strProjectPath.Empty();
     CTestDriver::Reset();
@@ -108,19 +111,34 @@ void ShellFixture::StartProgram()
         if (auto* d = dynamic_cast<CDialog*>(w))
             d->EndDialog(IDCANCEL);
     };
-    CTestDriver::OnDialog(IDD_SETTINGS, cancel, 0);
+    // The first start shows Settings once; the start dialog may come again after a project closes.
+    CTestDriver::OnDialog(IDD_SETTINGS, cancel, 1);
     CTestDriver::OnDialog(IDD_STARTUP, cancel, 0);
     ASSERT_TRUE(app->InitInstance());
 }
 
 bool ShellFixture::NewProject(const CString& name)
 {
+    // File > New asks for the file in the file dialog, then shows the new project's Settings. A
+    // file of an earlier test of the same process goes first, so that no overwrite question comes.
     const CString path = app->m_DataFolder + name;
-    GetProjectApp().chooseNewProjectFile = [path](const CString&, const CString&, CString& chosen)
-    {
-        chosen = path;
-        return true;
-    };
+    ::DeleteFile(path);
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [path](CWnd* w)
+                          {
+                              // To the top folder, then the path below it.
+                              CTestDriver::SetText(w, IDC_FILE_NAME, L"\\");
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                              CTestDriver::SetText(w, IDC_FILE_NAME, path.Mid(1));
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                          });
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [](CWnd* w)
+                          {
+                              // The project keeps the settings it starts with.
+                              if (auto* d = dynamic_cast<CDialog*>(w))
+                                  d->EndDialog(IDCANCEL);
+                          });
     app->OnFileNew();
     return app->IsProjectOpen() && app->GetActiveDoc() && app->GetActiveDoc()->m_UdfFile.IsOpen();
 }

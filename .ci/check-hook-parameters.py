@@ -1,0 +1,263 @@
+#!/usr/bin/python3
+"""Fails when a hook or service implementation of the program's wiring drops a parameter.
+
+The program fills its components' hooks and service interfaces with lambdas and overriding
+methods (app/shell, app/services). A parameter such a function leaves unnamed, names but never
+reads, silences with a cast to void or marks [[maybe_unused]] is something its caller handed over
+and the program drops. That is allowed only where a comment on the parameter (inside or right
+after it on its line, or on the line of the cast) says why nothing is needed from it.
+
+Usage: check-hook-parameters.py <build folder with compile_commands.json> [source files...]
+Without files it checks every non-test .cpp of app/shell and app/services. Prints one line per
+finding and exits 1 when there is any.
+"""
+import atexit
+import json
+import os
+import re
+import shlex
+import shutil
+import sys
+import tempfile
+
+import clang.cindex as ci
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FOLDERS = ["app/shell", "app/services"]
+
+# Debian's libclang for the clang the test script installs.
+for candidate in ("/usr/lib/llvm-14/lib/libclang.so.1", "/usr/lib/llvm-14/lib/libclang-14.so.1"):
+    if os.path.exists(candidate):
+        ci.Config.set_library_file(candidate)
+        break
+
+
+def default_sources():
+    files = []
+    for folder in FOLDERS:
+        for name in sorted(os.listdir(os.path.join(ROOT, folder))):
+            if name.endswith(".cpp"):
+                files.append(os.path.join(ROOT, folder, name))
+    return files
+
+
+_pch_copies = {}
+_scratch = tempfile.mkdtemp(prefix="hookcheck.")
+atexit.register(shutil.rmtree, _scratch, True)
+
+
+def pch_copy(path, args):
+    """A clang precompiled header made from the build's header text, once for each header."""
+    if path not in _pch_copies:
+        base = os.path.join(_scratch, f"pch{len(_pch_copies)}")
+        shutil.copyfile(path, base + ".hxx")
+        tu = ci.Index.create().parse(base + ".hxx", args=["-x", "c++-header"] + args + ["-Wno-everything"])
+        tu.save(base + ".pch")
+        _pch_copies[path] = base + ".pch"
+    return _pch_copies[path]
+
+
+def compile_args(database, path):
+    for entry in database:
+        if os.path.realpath(os.path.join(entry["directory"], entry["file"])) == os.path.realpath(path):
+            args = entry.get("arguments") or shlex.split(entry["command"])
+            keep, skip, include_next, pch = [], False, False, None
+            for a in args[1:]:
+                if skip:
+                    skip = False
+                    continue
+                if include_next:
+                    include_next = False
+                    # The build's precompiled header was made by gcc; clang reads its text copy.
+                    if a.endswith("cmake_pch.hxx"):
+                        pch = a
+                    else:
+                        keep += ["-include", a]
+                    continue
+                if a == "-include":
+                    include_next = True
+                    continue
+                if a in ("-o", "-c", "-MF", "-MT", "-MQ"):
+                    skip = True
+                    continue
+                if a == path or a == entry["file"] or a.endswith(".cpp") or a.startswith("-fsanitize"):
+                    continue
+                if a.startswith(("-W", "-fdiagnostics", "-MD", "-MMD")):
+                    continue
+                keep.append(a)
+            if pch:
+                cwd = os.getcwd()
+                os.chdir(entry["directory"])
+                try:
+                    keep = ["-include-pch", pch_copy(pch, keep)] + keep
+                finally:
+                    os.chdir(cwd)
+            return keep, entry["directory"]
+    return None, None
+
+
+class Source:
+    def __init__(self, path):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            self.lines = f.read().split("\n")
+
+    def line(self, n):
+        return self.lines[n - 1] if 0 < n <= len(self.lines) else ""
+
+    def text(self, extent):
+        s, e = extent.start, extent.end
+        if s.line == e.line:
+            return self.line(s.line)[s.column - 1:e.column - 1]
+        parts = [self.line(s.line)[s.column - 1:]]
+        parts += [self.line(n) for n in range(s.line + 1, e.line)]
+        parts.append(self.line(e.line)[:e.column - 1])
+        return "\n".join(parts)
+
+
+COMMENT = re.compile(r"/\*.*?\S.*?\*/|//\s*\S", re.S)
+
+
+def parameter_commented(src, parm, next_parm_start):
+    """A comment inside the parameter, or between it and the next parameter (or the closing
+    parenthesis) on its line, or at the end of its line."""
+    text = src.text(parm.extent)
+    if COMMENT.search(text):
+        return True
+    line = src.line(parm.extent.end.line)
+    tail = line[parm.extent.end.column - 1:]
+    if next_parm_start is not None and next_parm_start.line == parm.extent.end.line:
+        tail = line[parm.extent.end.column - 1:next_parm_start.column - 1]
+    return bool(COMMENT.search(tail)) or bool(re.search(r"//\s*\S", line))
+
+
+def line_commented(src, n):
+    return bool(COMMENT.search(src.line(n))) or src.line(n - 1).strip().startswith("//")
+
+
+def is_override(cursor):
+    if cursor.kind not in (ci.CursorKind.CXX_METHOD, ci.CursorKind.DESTRUCTOR):
+        return False
+    return any(c.kind == ci.CursorKind.CXX_OVERRIDE_ATTR for c in cursor.get_children())
+
+
+def lambda_call_params(lam):
+    return [c for c in lam.get_children() if c.kind == ci.CursorKind.PARM_DECL]
+
+
+def body_of(cursor):
+    for c in cursor.get_children():
+        if c.kind == ci.CursorKind.COMPOUND_STMT:
+            return c
+    return None
+
+
+def references(body):
+    """Parameters read in the body, and the (void) casts that only silence one."""
+    used, silenced = set(), []
+    if body is None:
+        return used, silenced
+    for c in body.walk_preorder():
+        if c.kind == ci.CursorKind.DECL_REF_EXPR and c.referenced is not None:
+            used.add(c.referenced.hash)
+        if c.kind == ci.CursorKind.CSTYLE_CAST_EXPR and c.type.kind == ci.TypeKind.VOID:
+            kids = [k for k in c.walk_preorder() if k.kind == ci.CursorKind.DECL_REF_EXPR]
+            if len(kids) == 1 and kids[0].referenced is not None:
+                silenced.append((kids[0].referenced.hash, c.extent.start.line, kids[0].spelling))
+    return used, silenced
+
+
+def check_function(src, path, cursor, params, body, what, findings):
+    used, silenced = references(body)
+    silenced_lines = {}
+    for h, line, _ in silenced:
+        silenced_lines.setdefault(h, []).append(line)
+    # A read that is only the (void) cast does not count as a use.
+    real_uses = {}
+    if body is not None:
+        for c in body.walk_preorder():
+            if c.kind == ci.CursorKind.DECL_REF_EXPR and c.referenced is not None:
+                real_uses[c.referenced.hash] = real_uses.get(c.referenced.hash, 0) + 1
+    for i, p in enumerate(params):
+        nxt = params[i + 1].extent.start if i + 1 < len(params) else None
+        where = f"{os.path.relpath(path, ROOT)}:{p.extent.start.line}"
+        attrs = src.text(p.extent)
+        commented = parameter_commented(src, p, nxt)
+        if not p.spelling:
+            if not commented:
+                findings.append(f"{where}: {what} leaves parameter {i + 1} ({p.type.spelling}) unnamed, "
+                                "with no comment saying why it is not needed")
+            continue
+        if "maybe_unused" in attrs and not commented:
+            findings.append(f"{where}: {what} marks parameter '{p.spelling}' [[maybe_unused]] "
+                            "with no comment saying why it is not needed")
+            continue
+        casts = silenced_lines.get(p.hash, [])
+        uses = real_uses.get(p.hash, 0) - len(casts)
+        if casts and uses <= 0 and not commented and not all(line_commented(src, n) for n in casts):
+            findings.append(f"{where}: {what} silences parameter '{p.spelling}' with (void) "
+                            "and no comment saying why it is not needed")
+        elif body is not None and uses <= 0 and not casts and not commented:
+            findings.append(f"{where}: {what} never reads parameter '{p.spelling}'")
+
+
+def check_file(index, database, path, findings):
+    args, directory = compile_args(database, path)
+    if args is None:
+        findings.append(f"{os.path.relpath(path, ROOT)}: not in the compilation database")
+        return
+    cwd = os.getcwd()
+    os.chdir(directory)
+    try:
+        tu = index.parse(path, args=args + ["-Wno-everything"])
+    finally:
+        os.chdir(cwd)
+    errors = [d for d in tu.diagnostics if d.severity >= ci.Diagnostic.Error]
+    if errors:
+        findings.append(f"{os.path.relpath(path, ROOT)}: could not be parsed: {errors[0]}")
+        return
+    src = Source(path)
+    real = os.path.realpath(path)
+    def in_file(c):
+        return c.location.file is not None and os.path.realpath(c.location.file.name) == real
+
+    def walk(c):
+        yield c
+        for k in c.get_children():
+            # Namespaces and classes of this file may be reopened from headers: only this
+            # file's declarations are the program's wiring here.
+            if in_file(k):
+                yield from walk(k)
+
+    for top in tu.cursor.get_children():
+        if not in_file(top):
+            continue
+        for c in walk(top):
+            if c.kind == ci.CursorKind.LAMBDA_EXPR:
+                check_function(src, path, c, lambda_call_params(c), body_of(c), "a lambda", findings)
+            elif is_override(c) and c.is_definition():
+                params = [k for k in c.get_children() if k.kind == ci.CursorKind.PARM_DECL]
+                check_function(src, path, c, params, body_of(c), f"'{c.spelling}' (override)", findings)
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    with open(os.path.join(sys.argv[1], "compile_commands.json")) as f:
+        database = json.load(f)
+    files = [os.path.abspath(p) for p in sys.argv[2:]] or default_sources()
+    index = ci.Index.create()
+    findings = []
+    for path in files:
+        check_file(index, database, path, findings)
+    for line in findings:
+        print(line)
+    if findings:
+        print(f"{len(findings)} parameter(s) dropped by the program's hooks and services")
+        return 1
+    print(f"hook parameters: {len(files)} files, nothing dropped")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
