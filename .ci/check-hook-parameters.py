@@ -118,16 +118,29 @@ COMMENT = re.compile(r"/\*.*?\S.*?\*/|//\s*\S", re.S)
 
 
 def parameter_commented(src, parm, next_parm_start):
-    """A comment inside the parameter, or between it and the next parameter (or the closing
-    parenthesis) on its line, or at the end of its line."""
-    text = src.text(parm.extent)
-    if COMMENT.search(text):
+    """A comment inside the parameter, or right after it: a block comment before the comma or the
+    closing parenthesis, or a line comment after its comma when the next parameter is on another
+    line."""
+    if COMMENT.search(src.text(parm.extent)):
         return True
     line = src.line(parm.extent.end.line)
-    tail = line[parm.extent.end.column - 1:]
+    rest = line[parm.extent.end.column - 1:]
     if next_parm_start is not None and next_parm_start.line == parm.extent.end.line:
-        tail = line[parm.extent.end.column - 1:next_parm_start.column - 1]
-    return bool(COMMENT.search(tail)) or bool(re.search(r"//\s*\S", line))
+        rest = line[parm.extent.end.column - 1:next_parm_start.column - 1]
+    i = 0
+    while i < len(rest):
+        if rest.startswith("/*", i):
+            close = rest.find("*/", i + 2)
+            if close > i + 2 and rest[i + 2:close].strip():
+                return True
+            i = close + 2 if close >= 0 else len(rest)
+        elif rest[i] == ",":
+            return bool(re.match(r"\s*//\s*\S", rest[i + 1:])) or bool(re.match(r"\s*/\*.*?\S.*?\*/", rest[i + 1:]))
+        elif rest[i] in ")=":
+            return False
+        else:
+            i += 1
+    return False
 
 
 def line_commented(src, n):

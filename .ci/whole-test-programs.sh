@@ -8,6 +8,9 @@
 # from its source folder (as under ctest, so it finds tests/data/). The programs run side by
 # side, at most ORVA_JOBS (default: the number of processors) at once, each for at most
 # ORVA_WHOLE_TIMEOUT seconds (default 1200).
+# A program with many cases runs as several processes with GoogleTest's own sharding, one for every
+# ORVA_WHOLE_SHARD_CASES cases (default 40): each shard still runs its many cases in one process,
+# and no program needs one long process that a loaded machine stretches past the limit.
 # Usage: .ci/whole-test-programs.sh <build folder> [program name...] (without names, all of them).
 # Exits non-zero when a program fails, after printing its failures and the end of its output.
 set -euo pipefail
@@ -36,11 +39,12 @@ if [ ${#programs[@]} -eq 0 ]; then
   exit 1
 fi
 
-# One program (its number and path): its own root and temporary folder, its log, and a line
-# "status seconds number name".
+# One shard of a program (its number, path, shard index and shard count): its own root and
+# temporary folder, its log, and a line "status seconds number name".
 run_one() {
-  local index=$1 exe=$2 name dir work start status
+  local index=$1 exe=$2 shard=$3 shards=$4 name dir work start status
   name=$(basename "$exe")
+  [ "$shards" -eq 1 ] || name="$name[$((shard + 1))/$shards]"
   dir=$(dirname "${exe#"$build"/}")
   work=$scratch/$index
   mkdir -p "$work/r" "$work/t"
@@ -48,6 +52,7 @@ run_one() {
   start=$(date +%s)
   status=0
   (cd "$source_dir/$dir" &&
+    GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard \
     ORVA_ROOT=$work/r TMPDIR=$work/t XDG_RUNTIME_DIR=$work/x timeout "$limit" "$exe" --gtest_brief=1) \
     > "$work/log" 2>&1 || status=$?
   echo "$status $(($(date +%s) - start)) $index $name" >> "$scratch/results"
@@ -57,15 +62,28 @@ run_one() {
 export -f run_one
 export build source_dir scratch limit
 
+# The shards: the programs in the order above, each split by its number of cases.
+per_shard=${ORVA_WHOLE_SHARD_CASES:-40}
+jobs_list=()
+for exe in "${programs[@]}"; do
+  cases=$("$exe" --gtest_list_tests 2> /dev/null | grep -c '^  ' || true)
+  shards=$(((cases + per_shard - 1) / per_shard))
+  [ "$shards" -ge 1 ] || shards=1
+  for ((k = 0; k < shards; k++)); do
+    jobs_list+=("$exe" "$k" "$shards")
+  done
+done
+runs=$((${#jobs_list[@]} / 3))
+
 start=$(date +%s)
-for i in "${!programs[@]}"; do
-  printf '%s\0%s\0' "$i" "${programs[$i]}"
-done | xargs -0 -n 2 -P "$jobs" bash -c 'run_one "$1" "$2"' _
+for ((i = 0; i < runs; i++)); do
+  printf '%s\0%s\0%s\0%s\0' "$i" "${jobs_list[$((3 * i))]}" "${jobs_list[$((3 * i + 1))]}" "${jobs_list[$((3 * i + 2))]}"
+done | xargs -0 -n 4 -P "$jobs" bash -c 'run_one "$1" "$2" "$3" "$4"' _
 failed=0
-# A program that left no result line (its run could not even start) counts as failed.
+# A shard that left no result line (its run could not even start) counts as failed.
 touch "$scratch/results"
-if [ "$(wc -l < "$scratch/results")" -ne ${#programs[@]} ]; then
-  echo "Only $(wc -l < "$scratch/results") of ${#programs[@]} test programs reported a result" >&2
+if [ "$(wc -l < "$scratch/results")" -ne "$runs" ]; then
+  echo "Only $(wc -l < "$scratch/results") of $runs test program runs reported a result" >&2
   failed=1
 fi
 while read -r status seconds index name; do
@@ -77,8 +95,8 @@ while read -r status seconds index name; do
     tail -n 30 "$scratch/$index/log"
   fi
 done < <(sort -k4 "$scratch/results")
-awk '{printf "  %-20s %-6s %4d s\n", $4, ($1 == 0 ? "passed" : "FAILED"), $2}' <(sort -k4 "$scratch/results")
+awk '{printf "  %-24s %-6s %4d s\n", $4, ($1 == 0 ? "passed" : "FAILED"), $2}' <(sort -k4 "$scratch/results")
 failures=$(awk '$1 != 0 {printf " %s", $4}' "$scratch/results")
-echo "Ran ${#programs[@]} test programs of $build whole in $(($(date +%s) - start)) s:" \
+echo "Ran ${#programs[@]} test programs of $build whole, in $runs processes, in $(($(date +%s) - start)) s:" \
   "$(awk '$1 == 0' "$scratch/results" | wc -l) passed${failures:+, failed:$failures}"
 exit $failed

@@ -500,7 +500,10 @@ void InstallScriptServices()
             app->m_pScriptHost->FireUserCommandEvent(id);
     };
     CMapApp& map = GetMapApp();
-    map.fireScriptEvent = [](int event, const wchar_t*, void* data)
+    // The script host names each event from its number (the same table serves the document's
+    // hints), so the map's name for it adds nothing.
+    map.fireScriptEvent =
+        [](int event, const wchar_t* /* name: the host takes it from the number */, void* data)
     {
         if (COrvaFieldApp* app = App(); app && app->m_pScriptHost)
             app->m_pScriptHost->FireScriptEvent(static_cast<UINT>(event), reinterpret_cast<LPARAM>(data));

@@ -1,7 +1,7 @@
 // The program at rest: the real orvafield on a real X server (Xvfb) with the on-screen display,
 // the demo project open and the emulated GPS playing its walk at one fix a second. With nobody
 // touching it, it must wait for messages, timers and display events rather than spin: over 10 s
-// all its threads together may use at most 0.2 s of processor time (1 s in an instrumented build).
+// all its threads together may use at most 0.5 s of processor time. Measured in the Release build.
 // Skips when Xvfb is missing.
 #include "TestPaths.h"
 #include "ProcessUtil.h"
@@ -116,17 +116,17 @@ std::map<std::string, long long> ThreadTicks(pid_t pid)
 
 // The processor time a program at rest may use in 10 s: the fixes of the walk and the cursor's
 // blink (about 0.1 s in Release on a quiet machine; a machine busy with other work spends more on
-// the same work). An instrumented build spends several times the processor time, so its limit is
-// wider; a program that never rests (a busy loop, the map drawn anew at every tick) uses whole
-// seconds either way.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kRestLimit = 1.0;
-#else
+// the same work). A program that never rests (a busy loop, the map drawn anew at every tick) uses
+// whole seconds. The measurement is made on the Release build only: an instrumented build spends
+// several times the processor time on the same work, and on a loaded machine its figure says more
+// about the machine than about the program.
 constexpr double kRestLimit = 0.5;
-#endif
 
 TEST(ShellIdleTest, ProgramOnScreenWithGpsRestsWhenNothingChanges)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "processor time at rest is measured in the Release build";
+#endif
     Xvfb x;
     if (x.Display().empty())
         GTEST_SKIP() << "Xvfb could not start";
