@@ -6,7 +6,7 @@
 
 #include "maptools/MapToolsHost.h"
 
-#include "ui/Dialog.h"
+#include "foundation/CStackDialog.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +29,7 @@ private:
     bool m_bActive = false;
 };
 
-class CBufferDlg : public CDialog
+class CBufferDlg : public CStackDialog
 {
 public:
     explicit CBufferDlg(CWnd* parent = nullptr);
@@ -42,6 +42,10 @@ public:
     // The ids of the preview rings on the redlining layer.
     std::vector<uint16_t> m_PreviewIds;
     CString m_strWidthText;
+
+    // The commands of the embedded map's "Menu" come to this dialog, its owner: the map answers
+    // them, as the view's map does for the view.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -58,7 +62,7 @@ private:
     CRect2D m_PreviewBox;
 };
 
-class CSplitFeatureDlg : public CDialog
+class CSplitFeatureDlg : public CStackDialog
 {
 public:
     explicit CSplitFeatureDlg(CWnd* parent = nullptr);
@@ -72,6 +76,8 @@ public:
     double m_dFirstX = 0, m_dFirstY = 0, m_dSecondX = 0, m_dSecondY = 0;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The commands of the embedded map's "Menu" go to the map.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:
     BOOL OnInitDialog() override;

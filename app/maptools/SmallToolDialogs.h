@@ -4,6 +4,7 @@
 
 #include "foundation/CGeoPosition.h"
 #include "geometry/CPolyline.h"
+#include "foundation/CStackDialog.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 
@@ -41,7 +42,7 @@ private:
 // point for the map control's editing tools. True on OK.
 bool RunSnapSettingsDialog(CSnapSettings& settings, CWnd* parent = nullptr);
 
-class CDistanceDlg : public CDialog
+class CDistanceDlg : public CStackDialog
 {
 public:
     explicit CDistanceDlg(CWnd* parent = nullptr);

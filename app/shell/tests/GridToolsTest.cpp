@@ -1,0 +1,251 @@
+// The grid tools through the program's own Generate Grid command, answered as a user answers them:
+// Grid Generation's "Alignment Point..." opens Point Select over it at the alignment point in
+// force, with the Map page at the view's extents; the Labeling Order dialog draws its pictures of
+// the three orders.
+#include "TestPaths.h"
+#include "ShellTestUtil.h"
+
+#include "coordsys/GeodeticTransform.h"
+#include "logging/CPointSelectDlg.h"
+#include "mapcontrol/CMapControl.h"
+#include "maptools/GridDialogs.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
+#include "res/MapToolsRes.h"
+#include "res/NavigationRes.h"
+
+#include "core/Collections.h"
+#include "foundation/CStackDialog.h"
+#include "foundation/FoundationServices.h"
+#include "geometry/CPolyline.h"
+#include "ui/Controls.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+// Taps a button of a program dialog's command bar (OK, or the text button that cancels).
+void TapBar(CWnd* w, int command)
+{
+    auto* d = static_cast<CStackDialog*>(w);
+    d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(command));
+    CTestDriver::DispatchPending();
+}
+
+class GridTools : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        UsePrivateRoot();
+        ShellFixture::SetUp();
+        StartFrame();
+        ASSERT_TRUE(NewProject(L"gridtools.udf"));
+        doc = app->GetActiveDoc();
+        app->m_AskForAttributes = false;
+        app->m_AskForPointName = false;
+        app->SetStylusMode(4);
+        View()->LayoutPanel(1);
+        map = View()->GetMap();
+        ASSERT_NE(map, nullptr);
+        double h = 0;
+        ASSERT_TRUE(LatLonToGrid(0.8, 0.16, 0, x0, y0, h, true));
+        // A 100 m square stand, logged and then tapped on the view's map.
+        CPolyline line;
+        for (const CPoint2D& p : std::vector<CPoint2D>{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}})
+        {
+            double lat = 0, lon = 0, z = 0;
+            ASSERT_TRUE(GridToLatLon(x0 + p.x, y0 + p.y, 0, lat, lon, z, true));
+            line.AddPoint(lon, lat);
+        }
+        CStringArray names, values;
+        names.Add(L"Name");
+        values.Add(L"Stand");
+        ASSERT_TRUE(app->CopyToUdfFeature(L"Stand", line, 0, names, values));
+        stand = doc->m_Features.rbegin()->second;
+        CTestDriver::DispatchPending();
+        map->UpdateWindow();
+        map->ZoomToFeature(stand);
+        map->UpdateWindow();
+        CTestDriver::Tap(map, Device(map, 30, 100));
+        CTestDriver::DispatchPending();
+        ASSERT_EQ(map->GetHighlightedFeature(), stand);
+    }
+    // Where a point given in grid offsets from the test's origin shows on a map (the map works in
+    // the program's display coordinates).
+    CPoint Device(CMapControl* on, double dx, double dy) const
+    {
+        double lat = 0, lon = 0, z = 0, x = 0, y = 0;
+        EXPECT_TRUE(GridToLatLon(x0 + dx, y0 + dy, 0, lat, lon, z, true));
+        EXPECT_TRUE(FoundationServices().LatLonToGrid(lat, lon, 0, x, y, z));
+        return on->GetTransformer().WorldToDevice(x, y);
+    }
+
+    COrvaFieldDoc* doc = nullptr;
+    CMapControl* map = nullptr;
+    CUdfFeatureRecord* stand = nullptr;
+    double x0 = 0, y0 = 0;
+};
+} // namespace
+
+// "Alignment Point..." opens Point Select over Grid Generation (Grid Layout and the main window wait
+// below) on its Location page at the alignment point in force, its Map page showing what the view
+// shows; OK there keeps that point, and Grid Layout takes it over.
+TEST_F(GridTools, AlignmentPointStartsAtTheAlignmentInForce)
+{
+    // The alignment point stored by an earlier run: the middle of the stand, in the program's grid.
+    double lat = 0, lon = 0, z = 0, alignX = 0, alignY = 0;
+    ASSERT_TRUE(GridToLatLon(x0 + 50, y0 + 50, 0, lat, lon, z, true));
+    ASSERT_TRUE(FoundationServices().LatLonToGrid(lat, lon, 0, alignX, alignY, z));
+    CString text;
+    text.Format(L"%f", alignX);
+    app->WriteProfileString(L"Persist", L"GridAlignmentPointX", text);
+    text.Format(L"%f", alignY);
+    app->WriteProfileString(L"Persist", L"GridAlignmentPointY", text);
+    CBoundingBox viewExtents;
+    map->GetExtents(viewExtents);
+    ASSERT_TRUE(viewExtents.IsValid());
+
+    CWnd* main = app->GetMainFrame();
+    CWnd* layout = nullptr;
+    CWnd* generation = nullptr;
+    struct Seen
+    {
+        bool opened = false, onLocation = false;
+        double startX = 0, startY = 0, resultX = 0, resultY = 0;
+        CBoundingBox mapExtents;
+        double keptX = 0, keptY = 0, layoutX = 0, layoutY = 0;
+    } seen;
+    CTestDriver::OnDialog(IDD_POINT_SELECT,
+                          [&](CWnd* w)
+                          {
+                              auto& dlg = *static_cast<CPointSelectDlg*>(w);
+                              seen.opened = true;
+                              EXPECT_EQ(CStackDialog::GetTopDialog(), w);
+                              EXPECT_FALSE(generation->IsWindowEnabled());
+                              EXPECT_FALSE(layout->IsWindowEnabled());
+                              EXPECT_FALSE(main->IsWindowEnabled());
+                              seen.onLocation = dlg.m_Tabs.GetCurSel() == dlg.m_nTab[2];
+                              seen.startX = dlg.m_LocationPage.m_Position.GetX();
+                              seen.startY = dlg.m_LocationPage.m_Position.GetY();
+                              seen.resultX = dlg.m_Result.GetX();
+                              seen.resultY = dlg.m_Result.GetY();
+                              // A look at the Map page, and back to the Location page for OK.
+                              CTestDriver::TapTab(&dlg.m_Tabs, dlg.m_nTab[3]);
+                              CTestDriver::DispatchPending();
+                              dlg.m_MapPage.m_Map.UpdateWindow();
+                              dlg.m_MapPage.m_Map.GetExtents(seen.mapExtents);
+                              CTestDriver::TapTab(&dlg.m_Tabs, dlg.m_nTab[2]);
+                              CTestDriver::DispatchPending();
+                              TapBar(w, IDOK);
+                          });
+    CTestDriver::OnDialog(IDD_MT_GRID_GENERATION,
+                          [&](CWnd* w)
+                          {
+                              generation = w;
+                              CTestDriver::PressButton(w, IDC_GG_ALIGNMENT);
+                              CTestDriver::DispatchPending();
+                              // Back in Grid Generation: it is the top, the main window behind.
+                              EXPECT_EQ(CStackDialog::GetTopDialog(), w);
+                              EXPECT_TRUE(w->IsWindowEnabled());
+                              EXPECT_EQ(::GetActiveWindow(), w->m_hWnd);
+                              EXPECT_FALSE(main->IsWindowEnabled());
+                              auto* dlg = static_cast<CGridGenerationDlg*>(w);
+                              seen.keptX = dlg->m_Align.x;
+                              seen.keptY = dlg->m_Align.y;
+                              CTestDriver::PressButton(w, IDC_GG_OK);
+                          });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT,
+                          [&](CWnd* w)
+                          {
+                              layout = w;
+                              CTestDriver::PressButton(w, IDC_GL_CHANGE);
+                              auto* dlg = static_cast<CGridLayoutDlg*>(w);
+                              seen.layoutX = dlg->m_Values.align.x;
+                              seen.layoutY = dlg->m_Values.align.y;
+                              CTestDriver::PressButton(w, IDCANCEL);
+                          });
+    // OK on Grid Generation warns about "Unalligned" when the angle or the cells ask for it.
+    CTestDriver::OnText(
+        L"Unalligned", [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); }, 0);
+    View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+
+    ASSERT_TRUE(seen.opened);
+    EXPECT_TRUE(seen.onLocation) << "Point Select opens on its Location page";
+    EXPECT_NEAR(seen.startX, alignX, 1e-6);
+    EXPECT_NEAR(seen.startY, alignY, 1e-6);
+    EXPECT_NEAR(seen.resultX, alignX, 1e-6);
+    EXPECT_NEAR(seen.resultY, alignY, 1e-6);
+    // The Map page shows what the view showed (its own size may widen one direction).
+    EXPECT_TRUE(seen.mapExtents.IsValid());
+    EXPECT_NEAR((seen.mapExtents.MinX() + seen.mapExtents.MaxX()) / 2,
+                (viewExtents.MinX() + viewExtents.MaxX()) / 2, 1e-7);
+    EXPECT_NEAR((seen.mapExtents.MinY() + seen.mapExtents.MaxY()) / 2,
+                (viewExtents.MinY() + viewExtents.MaxY()) / 2, 1e-7);
+    // OK on the Location page keeps the point, to the precision of the shown coordinates.
+    EXPECT_NEAR(seen.keptX, alignX, 0.5);
+    EXPECT_NEAR(seen.keptY, alignY, 0.5);
+    EXPECT_NEAR(seen.layoutX, seen.keptX, 1e-9);
+    EXPECT_NEAR(seen.layoutY, seen.keptY, 1e-9);
+    EXPECT_EQ(CStackDialog::GetTopDialog(), nullptr);
+    EXPECT_TRUE(main->IsWindowEnabled());
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Generate Grid's Labeling Order dialog shows a picture of each order beside its button: grid
+// lines and labels drawn in dark pixels on white, a different picture for each order.
+TEST_F(GridTools, LabelingOrderDrawsItsThreePictures)
+{
+    std::vector<std::vector<COLORREF>> pictures;
+    std::vector<int> dark;
+    CTestDriver::OnDialog(IDD_MT_LABELING_ORDER,
+                          [&](CWnd* w)
+                          {
+                              w->UpdateWindow();
+                              CTestDriver::DispatchPending();
+                              for (int id : {IDC_LO_PICTURE0, IDC_LO_PICTURE1, IDC_LO_PICTURE2})
+                              {
+                                  CWnd* picture = w->GetDlgItem(id);
+                                  ASSERT_NE(picture, nullptr) << id;
+                                  EXPECT_TRUE(picture->IsWindowVisible()) << id;
+                                  CRect rc;
+                                  picture->GetWindowRect(&rc);
+                                  w->ScreenToClient(&rc);
+                                  std::vector<COLORREF> pixels;
+                                  int count = 0;
+                                  for (int y = rc.top; y < rc.bottom; ++y)
+                                      for (int x = rc.left; x < rc.right; ++x)
+                                      {
+                                          const COLORREF c = CTestDriver::GetPixel(w, CPoint(x, y));
+                                          pixels.push_back(c);
+                                          // Dark pixels inside the control's outermost ring.
+                                          const bool inside = y > rc.top && y < rc.bottom - 1 &&
+                                                              x > rc.left && x < rc.right - 1;
+                                          count +=
+                                              inside && GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 96;
+                                      }
+                                  pictures.push_back(pixels);
+                                  dark.push_back(count);
+                              }
+                              std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                              CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/labeling_order.png");
+                              CTestDriver::PressButton(w, IDCANCEL);
+                          });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_GL_GENERATE);
+                              CTestDriver::PressButton(w, IDCANCEL);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+    ASSERT_EQ(pictures.size(), 3u);
+    // Each picture: inside its edge, the lines between two rows of three cells (well over 100
+    // pixels in a control of some 80 x 30) and six labels; a bare frame has nothing there.
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_GT(dark[i], 150) << "picture " << i;
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
+    EXPECT_NE(pictures[0], pictures[2]);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
