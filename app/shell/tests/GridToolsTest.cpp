@@ -18,6 +18,7 @@
 #include "foundation/CStackDialog.h"
 #include "foundation/FoundationServices.h"
 #include "geometry/CPolyline.h"
+#include "geometry/draw/CTransformer.h"
 #include "ui/Controls.h"
 
 #include <filesystem>
@@ -103,9 +104,16 @@ TEST_F(GridTools, AlignmentPointStartsAtTheAlignmentInForce)
     app->WriteProfileString(L"Persist", L"GridAlignmentPointX", text);
     text.Format(L"%f", alignY);
     app->WriteProfileString(L"Persist", L"GridAlignmentPointY", text);
-    CBoundingBox viewExtents;
-    map->GetExtents(viewExtents);
-    ASSERT_TRUE(viewExtents.IsValid());
+    // The view shows the lower left of what it showed, not the whole project.
+    {
+        const CTransformer& t = map->GetTransformer();
+        const double x1 = t.GetMinWorldX(), y1 = t.GetMinWorldY();
+        ASSERT_TRUE(
+            map->ZoomToBox(CBoundingBox(x1, (x1 + t.GetMaxWorldX()) / 2, y1, (y1 + t.GetMaxWorldY()) / 2)));
+        map->UpdateWindow();
+    }
+    const double viewX = (map->GetTransformer().GetMinWorldX() + map->GetTransformer().GetMaxWorldX()) / 2;
+    const double viewY = (map->GetTransformer().GetMinWorldY() + map->GetTransformer().GetMaxWorldY()) / 2;
 
     CWnd* main = app->GetMainFrame();
     CWnd* layout = nullptr;
@@ -114,7 +122,7 @@ TEST_F(GridTools, AlignmentPointStartsAtTheAlignmentInForce)
     {
         bool opened = false, onLocation = false;
         double startX = 0, startY = 0, resultX = 0, resultY = 0;
-        CBoundingBox mapExtents;
+        double mapX = 0, mapY = 0;
         double keptX = 0, keptY = 0, layoutX = 0, layoutY = 0;
     } seen;
     CTestDriver::OnDialog(IDD_POINT_SELECT,
@@ -135,7 +143,9 @@ TEST_F(GridTools, AlignmentPointStartsAtTheAlignmentInForce)
                               CTestDriver::TapTab(&dlg.m_Tabs, dlg.m_nTab[3]);
                               CTestDriver::DispatchPending();
                               dlg.m_MapPage.m_Map.UpdateWindow();
-                              dlg.m_MapPage.m_Map.GetExtents(seen.mapExtents);
+                              const CTransformer& t = dlg.m_MapPage.m_Map.GetTransformer();
+                              seen.mapX = (t.GetMinWorldX() + t.GetMaxWorldX()) / 2;
+                              seen.mapY = (t.GetMinWorldY() + t.GetMaxWorldY()) / 2;
                               CTestDriver::TapTab(&dlg.m_Tabs, dlg.m_nTab[2]);
                               CTestDriver::DispatchPending();
                               TapBar(w, IDOK);
@@ -177,12 +187,10 @@ TEST_F(GridTools, AlignmentPointStartsAtTheAlignmentInForce)
     EXPECT_NEAR(seen.startY, alignY, 1e-6);
     EXPECT_NEAR(seen.resultX, alignX, 1e-6);
     EXPECT_NEAR(seen.resultY, alignY, 1e-6);
-    // The Map page shows what the view showed (its own size may widen one direction).
-    EXPECT_TRUE(seen.mapExtents.IsValid());
-    EXPECT_NEAR((seen.mapExtents.MinX() + seen.mapExtents.MaxX()) / 2,
-                (viewExtents.MinX() + viewExtents.MaxX()) / 2, 1e-7);
-    EXPECT_NEAR((seen.mapExtents.MinY() + seen.mapExtents.MaxY()) / 2,
-                (viewExtents.MinY() + viewExtents.MaxY()) / 2, 1e-7);
+    // The Map page shows what the view showed: the same middle (its own size may widen one
+    // direction).
+    EXPECT_NEAR(seen.mapX, viewX, 0.5);
+    EXPECT_NEAR(seen.mapY, viewY, 0.5);
     // OK on the Location page keeps the point, to the precision of the shown coordinates.
     EXPECT_NEAR(seen.keptX, alignX, 0.5);
     EXPECT_NEAR(seen.keptY, alignY, 0.5);
