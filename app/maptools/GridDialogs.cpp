@@ -65,6 +65,8 @@ bool ChooseFile(bool save, const CString& ext, const CString& name, DWORD flags,
         return MapToolsHost().chooseFile(save, ext, name, flags, filter, folder, path);
     CFileDialogCE2 dlg(!save, ext, name, flags, filter);
     dlg.m_strInitialDir = folder;
+    // Over the dialog that asks (the top of the stack), which is active again afterwards.
+    dlg.m_pParentWnd = CStackDialog::GetTopDialog();
     if (dlg.DoModal() != IDOK)
         return false;
     path = dlg.GetPathName();
@@ -1036,7 +1038,6 @@ void CGridLayoutDlg::OnGenerateGrid()
     }
     else
         file.Abandon();
-    m_nLastResult = result;
     switch (result)
     {
     case CGridGenerator::GRID_NOTHING: ShowId(IDS_GRID_NO_POINTS); break;

@@ -118,8 +118,6 @@ public:
 
     void UpdateGridParameters();
     void FillRuleList();
-    // The result of the last generation (for the caller and tests).
-    int m_nLastResult = 0;
 
 protected:
     BOOL OnInitDialog() override;

@@ -110,6 +110,7 @@ BOOL CDistanceDlg::OnInitDialog()
 void CDistanceDlg::DoDataExchange(CDataExchange* pDX)
 {
     CStackDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_DI_BEARING_UNITS, m_BearingUnit);
     // The results are only ever shown.
     if (pDX->m_bSaveAndValidate)
         return;

@@ -242,7 +242,6 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
     CGridLayoutDlg dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(messageCount, 1); // the comma
-    EXPECT_EQ(dlg.m_nLastResult, 100);
     EXPECT_EQ(reinitialised, 1);
     EXPECT_EQ(ints[L"Persist/GridLabelOrder"], 2);
     std::filesystem::path host;
@@ -268,7 +267,6 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
     CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [&](CWnd* gl) { CTestDriver::PressButton(gl, IDC_GL_GENERATE); });
     CGridLayoutDlg big;
     EXPECT_EQ(big.DoModal(), IDOK);
-    EXPECT_EQ(big.m_nLastResult, 0);
     EXPECT_EQ(messageCount, 2);
     EXPECT_EQ(strings[L"Persist/GridWidth"], CString(L"1000000000.000000"));
     // The failed run went to the same file: it still holds the first grid, and nothing is left
@@ -319,8 +317,14 @@ TEST_F(GridDialogTest, HexagonGridWithAnUnalignedRuleSaysItCentres)
     CGridLayoutDlg dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(messageCount, 1);
-    // The way points were placed at the hexagons' centres, not at the origin.
-    EXPECT_GE(dlg.m_nLastResult, 30);
+    // The way points were placed at the hexagons' centres, not at the origin: the file holds them.
+    std::filesystem::path host;
+    ASSERT_TRUE(DevicePath::ToHost(chosenPath, host));
+    std::ifstream in(host);
+    int points = 0;
+    for (std::string line; std::getline(in, line);)
+        ++points;
+    EXPECT_GE(points, 30);
 }
 
 // The whole chain from Grid Layout: Add Waypoint Type -> Point Layout -> Set Pattern -> Pattern

@@ -127,6 +127,8 @@ TEST_F(SmallToolTest, DistanceComputesOnlyWithBothPoints)
         EXPECT_NEAR(dlg->m_dNorth, 40, 1e-6);
         EXPECT_EQ(CTestDriver::GetText(w, IDC_DI_BEARING).Left(5), CString(L"36.86"));
         CTestDriver::SaveSnapshot(w, MapToolsSnapshot("distance.png").c_str());
+        // The bearing's unit is named beside it once the dialog is drawn.
+        EXPECT_EQ(CTestDriver::GetText(w, IDC_DI_BEARING_UNITS), CString(L"deg"));
         TapCommandBar(w, IDCANCEL); // "Close"
     });
     CDistanceDlg dlg;
