@@ -17,6 +17,7 @@
 #include "ui/DDX.h"
 #include "ui/MessageBox.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cwchar>
@@ -77,7 +78,8 @@ bool ChooseFile(bool save, const CString& ext, const CString& name, DWORD flags,
 // the path through the cells in the order they are labelled. Sequential turns back at the end of
 // each row, Linear starts every row at the same end, and Row, Column names each cell by its column
 // and row. A 32-bit bitmap of the given size that the caller owns.
-HBITMAP DrawOrderPicture(int order, int width, int height, HFONT font)
+// A new 32-bit bitmap of the given size, filled white, selected into a new memory DC.
+HBITMAP NewWhitePicture(int width, int height, HDC& dc, HGDIOBJ& oldBitmap)
 {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -90,10 +92,58 @@ HBITMAP DrawOrderPicture(int order, int width, int height, HFONT font)
     HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap)
         return nullptr;
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    dc = ::CreateCompatibleDC(nullptr);
+    oldBitmap = ::SelectObject(dc, bitmap);
     const RECT all{0, 0, width, height};
     ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    return bitmap;
+}
+
+// The picture of a cell shape in the Grid Layout dialog: four square cells, or a hexagon.
+HBITMAP DrawCellShapePicture(int shape, int width, int height)
+{
+    HDC dc = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+    HBITMAP bitmap = NewWhitePicture(width, height, dc, oldBitmap);
+    if (!bitmap)
+        return nullptr;
+    HPEN pen = ::CreatePen(PS_SOLID, 2, RGB(0, 0, 160));
+    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    const int size = std::min(width, height) - 4;
+    const int left = (width - size) / 2, top = (height - size) / 2;
+    if (shape == 1)
+    {
+        POINT corners[7];
+        for (int k = 0; k < 7; ++k)
+        {
+            const double a = M_PI / 3 * k;
+            corners[k] = POINT{left + size / 2 + static_cast<int>(std::lround(size / 2.0 * std::cos(a))),
+                               top + size / 2 - static_cast<int>(std::lround(size / 2.0 * std::sin(a)))};
+        }
+        ::Polyline(dc, corners, 7);
+    }
+    else
+        for (int i = 0; i <= 2; ++i)
+        {
+            ::MoveToEx(dc, left + i * size / 2, top, nullptr);
+            ::LineTo(dc, left + i * size / 2, top + size);
+            ::MoveToEx(dc, left, top + i * size / 2, nullptr);
+            ::LineTo(dc, left + size, top + i * size / 2);
+        }
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(pen);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteDC(dc);
+    return bitmap;
+}
+
+HBITMAP DrawOrderPicture(int order, int width, int height, HFONT font)
+{
+    HDC dc = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+    HBITMAP bitmap = NewWhitePicture(width, height, dc, oldBitmap);
+    if (!bitmap)
+        return nullptr;
     const int columns = 3, rows = 2;
     const int cellWidth = (width - 1) / columns, cellHeight = (height - 1) / rows;
     // The cell of the k-th label (from 0) in this order.
@@ -687,6 +737,8 @@ CGridLayoutDlg::CGridLayoutDlg(CWnd* parent) : CStackDialog(IDD_MT_GRID_LAYOUT, 
 
 CGridLayoutDlg::~CGridLayoutDlg()
 {
+    if (m_hShapePicture)
+        ::DeleteObject(m_hShapePicture);
     for (CGridRule* r : m_Rules)
         delete r;
 }
@@ -777,10 +829,17 @@ void CGridLayoutDlg::UpdateGridParameters()
     m_strWidth.Format(L"Width: %g", m_Values.width);
     if (GetSafeHwnd())
     {
-        // The 32 x 32 icon of the cell shape (307 square, 308 hexagon) where the program has it.
-        if (auto* icon = static_cast<CStatic*>(GetDlgItem(IDC_GL_ICON)))
-            if (HICON h = OrvaLoadIcon(m_Values.gridType == 1 ? 308 : 307))
-                icon->SetIcon(h);
+        // The picture of the cell shape beside its name.
+        if (auto* picture = static_cast<CStatic*>(GetDlgItem(IDC_GL_ICON)))
+        {
+            CRect rc;
+            picture->GetClientRect(&rc);
+            HBITMAP shape = DrawCellShapePicture(m_Values.gridType, rc.Width(), rc.Height());
+            picture->SetBitmap(shape);
+            if (m_hShapePicture)
+                ::DeleteObject(m_hShapePicture);
+            m_hShapePicture = shape;
+        }
         UpdateData(FALSE);
     }
 }

@@ -140,4 +140,6 @@ protected:
 
 private:
     std::unique_ptr<CImageList> m_pImageList;
+    // The picture of the cell shape, owned by the dialog.
+    HBITMAP m_hShapePicture = nullptr;
 };

@@ -137,6 +137,13 @@ TEST_F(GridDialogTest, RuleListDefaultAddAndRemove)
         EXPECT_EQ(dlg.m_RuleList.GetItemText(0, 5), CString(L"Waypoint"));
         EXPECT_EQ(CTestDriver::GetText(gl, IDC_GL_UNITS), CString(L"Linear Units: Meters"));
         EXPECT_EQ(CTestDriver::GetText(gl, IDC_GL_WIDTH), CString(L"Width: 30"));
+        // The picture of square cells beside "Square": its middle lies on the lines between them.
+        CWnd* shape = gl->GetDlgItem(IDC_GL_ICON);
+        ASSERT_NE(shape, nullptr);
+        CRect rc;
+        shape->GetClientRect(&rc);
+        const COLORREF middle = CTestDriver::GetPixel(shape, rc.CenterPoint());
+        EXPECT_LT(GetRValue(middle) + GetGValue(middle), 100) << std::hex << middle;
         CTestDriver::PressButton(gl, IDC_GL_ADD);
         CTestDriver::PressButton(gl, IDC_GL_ADD);
         ASSERT_EQ(dlg.m_Rules.size(), 3u);

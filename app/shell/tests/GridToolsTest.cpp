@@ -5,16 +5,19 @@
 #include "TestPaths.h"
 #include "ShellTestUtil.h"
 
+#include "basemapui/CSelectSymbolDlg.h"
 #include "coordsys/GeodeticTransform.h"
 #include "logging/CPointSelectDlg.h"
 #include "mapcontrol/CMapControl.h"
 #include "maptools/GridDialogs.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
+#include "res/BasemapUiRes.h"
 #include "res/MapToolsRes.h"
 #include "res/NavigationRes.h"
 
 #include "core/Collections.h"
+#include "core/Library.h"
 #include "foundation/CStackDialog.h"
 #include "foundation/FoundationServices.h"
 #include "geometry/CPolyline.h"
@@ -41,6 +44,8 @@ protected:
     {
         UsePrivateRoot();
         ShellFixture::SetUp();
+        // The program's symbol library, which Select Symbol lists.
+        AfxSetLibraryFolders({ORVA_SYMBOLS_DIR});
         StartFrame();
         ASSERT_TRUE(NewProject(L"gridtools.udf"));
         doc = app->GetActiveDoc();
@@ -72,6 +77,11 @@ protected:
         CTestDriver::Tap(map, Device(map, 30, 100));
         CTestDriver::DispatchPending();
         ASSERT_EQ(map->GetHighlightedFeature(), stand);
+    }
+    void TearDown() override
+    {
+        ShellFixture::TearDown();
+        AfxSetLibraryFolders({});
     }
     // Where a point given in grid offsets from the test's origin shows on a map (the map works in
     // the program's display coordinates).
@@ -255,5 +265,59 @@ TEST_F(GridTools, LabelingOrderDrawsItsThreePictures)
     EXPECT_NE(pictures[0], pictures[1]);
     EXPECT_NE(pictures[1], pictures[2]);
     EXPECT_NE(pictures[0], pictures[2]);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Select Symbol, opened from Point Layout (a plain dialog over Grid Layout), closes back to Point
+// Layout: Grid Layout and the main window stay disabled below it until Point Layout closes, and
+// the chosen symbol becomes the new rule's icon.
+TEST_F(GridTools, SelectSymbolClosesBackToPointLayout)
+{
+    CWnd* main = app->GetMainFrame();
+    CWnd* layout = nullptr;
+    bool symbolOpened = false;
+    CTestDriver::OnDialog(IDD_SELECT_SYMBOL,
+                          [&](CWnd* w)
+                          {
+                              symbolOpened = true;
+                              EXPECT_EQ(CStackDialog::GetTopDialog(), w);
+                              EXPECT_FALSE(layout->IsWindowEnabled());
+                              auto& list = static_cast<CSelectSymbolDlg*>(w)->m_List;
+                              CRect item;
+                              ASSERT_TRUE(list.GetItemRect(3, &item, LVIR_BOUNDS));
+                              CTestDriver::Tap(&list, item.CenterPoint());
+                              CTestDriver::DispatchPending();
+                              TapBar(w, IDOK);
+                          });
+    CTestDriver::OnDialog(IDD_MT_POINT_LAYOUT,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_PL_ICON);
+                              CTestDriver::DispatchPending();
+                              EXPECT_TRUE(w->IsWindowEnabled());
+                              EXPECT_EQ(::GetActiveWindow(), w->m_hWnd) << "Point Layout is active again";
+                              EXPECT_FALSE(layout->IsWindowEnabled())
+                                  << "Grid Layout waits below Point Layout";
+                              EXPECT_FALSE(main->IsWindowEnabled());
+                              CTestDriver::SetText(w, IDC_PL_WEIGHT, L"2");
+                              CTestDriver::PressButton(w, IDOK);
+                          });
+    int icon = -1;
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT,
+                          [&](CWnd* w)
+                          {
+                              layout = w;
+                              CTestDriver::PressButton(w, IDC_GL_ADD);
+                              CTestDriver::DispatchPending();
+                              EXPECT_TRUE(w->IsWindowEnabled());
+                              auto* dlg = static_cast<CGridLayoutDlg*>(w);
+                              if (dlg->m_Rules.size() == 2)
+                                  icon = dlg->m_Rules[1]->m_nIcon;
+                              CTestDriver::PressButton(w, IDCANCEL);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+    EXPECT_TRUE(symbolOpened);
+    EXPECT_EQ(icon, 3);
+    EXPECT_TRUE(main->IsWindowEnabled());
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
