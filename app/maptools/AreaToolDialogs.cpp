@@ -130,7 +130,8 @@ void CRedliningLoan::Begin()
     m_Saved.clear();
     m_pLayer->SaveToBuffer(m_Saved);
     m_pLayer->Clear();
-    m_bVisible = MapToolsHost().redliningVisible ? MapToolsHost().redliningVisible() : m_pLayer->IsVisible();
+    m_bLayerVisible = m_pLayer->IsVisible();
+    m_bVisible = MapToolsHost().redliningVisible ? MapToolsHost().redliningVisible() : m_bLayerVisible;
     m_pLayer->SetVisible(true);
     if (MapToolsHost().setRedliningVisible)
         MapToolsHost().setRedliningVisible(true);
@@ -145,7 +146,7 @@ void CRedliningLoan::End()
     m_pLayer->Clear();
     if (!m_Saved.empty())
         m_pLayer->LoadFromBuffer(m_Saved.data(), m_Saved.size());
-    m_pLayer->SetVisible(m_bVisible);
+    m_pLayer->SetVisible(m_bLayerVisible);
     if (MapToolsHost().setRedliningVisible)
         MapToolsHost().setRedliningVisible(m_bVisible);
 }

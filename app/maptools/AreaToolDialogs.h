@@ -12,8 +12,9 @@
 #include <memory>
 #include <vector>
 
-// The redlining layer lent to a dialog: its content is kept aside in memory and its visibility
-// remembered when the loan starts, and both come back when it ends.
+// The redlining layer lent to a dialog: its content is kept aside in memory, and its own
+// visibility and the program's redlining display switch are remembered when the loan starts; the
+// dialog's drawing shows while it lasts, and all three come back when it ends.
 class CRedliningLoan
 {
 public:
@@ -25,7 +26,8 @@ public:
 private:
     CCADLayer* m_pLayer = nullptr;
     std::vector<unsigned char> m_Saved;
-    bool m_bVisible = false;
+    bool m_bVisible = false;      // the program's display switch
+    bool m_bLayerVisible = false; // the layer's own flag
     bool m_bActive = false;
 };
 

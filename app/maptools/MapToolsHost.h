@@ -79,7 +79,7 @@ struct CMapToolsHost
     std::function<IMapToolsMap*()> mainMap;
     // An embedded map control in place of a placeholder control of a dialog (owned by the caller).
     std::function<IMapToolsMap*(CWnd* parent, const RECT& rect)> createMap;
-    // The redlining layer and its display flag.
+    // The redlining layer and the program's switch that shows it on the maps.
     std::function<CCADLayer*()> redlining;
     std::function<bool()> redliningVisible;
     std::function<void(bool)> setRedliningVisible;

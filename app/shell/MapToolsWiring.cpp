@@ -215,11 +215,13 @@ void InstallMapToolsServices()
         return new CToolMap(map, true);
     };
     h.redlining = []() -> CCADLayer* { return App() ? &App()->m_RedlineLayer : nullptr; };
-    h.redliningVisible = [] { return App() && App()->m_RedlineLayer.IsVisible(); };
+    // The redlining display switch ("Cad" of the view options, Redlining of Map Layers), without
+    // which the maps draw no redlining at all.
+    h.redliningVisible = [] { return App() && App()->m_ShowCad; };
     h.setRedliningVisible = [](bool visible)
     {
         if (App())
-            App()->m_RedlineLayer.SetVisible(visible);
+            App()->m_ShowCad = visible;
     };
     h.followLocationOff = []
     {

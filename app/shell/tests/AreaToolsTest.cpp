@@ -356,6 +356,47 @@ TEST_F(AreaTools, BufferClosingOnItselfIsOneAreaWithItsHole)
     EXPECT_EQ(IdsAfterReopen().size(), before.size() + 1);
 }
 
+// With the program's redlining display switched off (the view option "Cad", Map Layers'
+// Redlining), Create Buffer still shows the area and its buffer on its own map, and the switch is
+// off again when the dialog closes.
+TEST_F(AreaTools, BufferShowsItsDrawingWithTheRedliningSwitchedOff)
+{
+    CUdfFeatureRecord* c = Log(L"Cee", kC, true);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Pick(c, {20, 0}));
+    app->m_ShowCad = false;
+    int previewPixels = 0;
+    CTestDriver::OnDialog(IDD_MT_BUFFER,
+                          [&](CWnd* w)
+                          {
+                              w->SetDlgItemText(IDC_MT_BUFFER_WIDTH, L"3");
+                              auto* type = static_cast<CComboBox*>(w->GetDlgItem(IDC_MT_BUFFER_TYPE));
+                              type->SetCurSel(1); // Outside
+                              CTestDriver::PressButton(w, IDC_MT_CREATE_BUFFER);
+                              CMapControl* own = EmbeddedMap(w);
+                              ASSERT_NE(own, nullptr);
+                              // The preview ring is drawn in blue, RGB(55, 55, 255).
+                              PumpUntil(
+                                  [&]
+                                  {
+                                      own->UpdateWindow();
+                                      CRect rc;
+                                      own->GetClientRect(&rc);
+                                      previewPixels = 0;
+                                      for (int y = rc.top; y < rc.bottom; ++y)
+                                          for (int x = rc.left; x < rc.right; ++x)
+                                              previewPixels += CTestDriver::GetPixel(own, CPoint(x, y)) ==
+                                                               RGB(55, 55, 255);
+                                      return previewPixels > 0;
+                                  },
+                                  std::chrono::seconds(10));
+                              TapBar(w, IDCANCEL);
+                          });
+    Command(ID_BUFFER);
+    EXPECT_GT(previewPixels, 50);
+    EXPECT_FALSE(app->m_ShowCad) << "the user's switch comes back";
+}
+
 TEST_F(AreaTools, MergeDeletesTheSourcesOnlyWhenTheMergedAreaWasWritten)
 {
     // Two U shapes facing each other: their union is a frame around a hole.
