@@ -10,6 +10,7 @@
 #include "core/CString.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ std::vector<CWnd*>& DialogStack()
 {
     static std::vector<CWnd*> stack;
     return stack;
+}
+// For each open dialog, whether its push disabled the window below it. Only that is undone when
+// it closes: a window below that was already disabled stays so, as it is then held by a modal
+// loop (the dialog's own DoModal gives its owner back itself, and a plain dialog opened over a
+// stacked one keeps that one disabled while it runs).
+std::map<CWnd*, bool>& DisabledBelow()
+{
+    static std::map<CWnd*, bool> disabled;
+    return disabled;
 }
 // Depth of push/pop calls running on the user-interface thread: an inner call only edits the
 // stack, the outermost one settles the windows.
@@ -70,6 +80,7 @@ CStackDialog::~CStackDialog()
     // stay on the stack.
     auto& stack = DialogStack();
     stack.erase(std::remove(stack.begin(), stack.end(), static_cast<CWnd*>(this)), stack.end());
+    DisabledBelow().erase(this);
 }
 
 void CStackDialog::SetOkOnly()
@@ -223,6 +234,7 @@ void CStackDialog::PushDialogStack(CWnd* pDialog)
         return;
     stack.push_back(pDialog);
     ++g_nStackCallDepth;
+    DisabledBelow()[pDialog] = pBelow->m_hWnd && pBelow->IsWindowEnabled();
     if (pBelow->m_hWnd)
         pBelow->EnableWindow(FALSE);
     if (pMain && pMain->m_hWnd && pMain != pDialog)
@@ -243,22 +255,25 @@ void CStackDialog::PopDialogStack(CWnd* pDialog)
     if (it == stack.end())
         return;
     bool wasTop = (it + 1 == stack.end());
-    stack.erase(it);
+    auto& disabled = DisabledBelow();
+    const bool disabledBelow = disabled[pDialog];
+    disabled.erase(pDialog);
     if (!wasTop)
-        return; // a dialog below the top closed: the dialogs above keep their state
+    {
+        // A dialog below the top closed: the dialogs above keep their state, and the one just
+        // above it now stands over the window this one had below.
+        disabled[*(it + 1)] = disabledBelow;
+        stack.erase(it);
+        return;
+    }
+    stack.erase(it);
     ++g_nStackCallDepth;
     CWnd* pMain = MainWindow();
-    if (stack.empty())
-    {
-        if (pMain && pMain->m_hWnd)
-        {
-            pMain->PostMessage(WM_DIALOGS_CLOSED, 0, 0);
-            if (g_nStackCallDepth == 1)
-                Activate(pMain);
-        }
-    }
-    else if (g_nStackCallDepth == 1 && stack.back()->m_hWnd)
-        Activate(stack.back());
+    CWnd* pBelow = stack.empty() ? pMain : stack.back();
+    if (stack.empty() && pMain && pMain->m_hWnd)
+        pMain->PostMessage(WM_DIALOGS_CLOSED, 0, 0);
+    if (g_nStackCallDepth == 1 && pBelow && pBelow->m_hWnd && (disabledBelow || pBelow->IsWindowEnabled()))
+        Activate(pBelow);
     --g_nStackCallDepth;
 }
 

@@ -98,6 +98,14 @@ std::unique_ptr<IMapToolsMap> MakeEmbeddedMap(CWnd* dialog)
     return map;
 }
 
+// Offers a command to a dialog's embedded map first; true when the map handles it.
+bool MapHandlesCommand(const std::unique_ptr<IMapToolsMap>& map, UINT nID, int nCode, void* pExtra,
+                       AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    CWnd* wnd = map ? map->GetWnd() : nullptr;
+    return wnd && wnd->GetSafeHwnd() && wnd->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 // The feature's label for the names of what is made from it: its name, its label text, or
 // "Feature#" and its id.
 CString FeatureLabel(const CUdfFeatureRecord* feature, bool withFeatureWord)
@@ -122,7 +130,8 @@ void CRedliningLoan::Begin()
     m_Saved.clear();
     m_pLayer->SaveToBuffer(m_Saved);
     m_pLayer->Clear();
-    m_bVisible = MapToolsHost().redliningVisible ? MapToolsHost().redliningVisible() : m_pLayer->IsVisible();
+    m_bLayerVisible = m_pLayer->IsVisible();
+    m_bVisible = MapToolsHost().redliningVisible ? MapToolsHost().redliningVisible() : m_bLayerVisible;
     m_pLayer->SetVisible(true);
     if (MapToolsHost().setRedliningVisible)
         MapToolsHost().setRedliningVisible(true);
@@ -137,24 +146,30 @@ void CRedliningLoan::End()
     m_pLayer->Clear();
     if (!m_Saved.empty())
         m_pLayer->LoadFromBuffer(m_Saved.data(), m_Saved.size());
-    m_pLayer->SetVisible(m_bVisible);
+    m_pLayer->SetVisible(m_bLayerVisible);
     if (MapToolsHost().setRedliningVisible)
         MapToolsHost().setRedliningVisible(m_bVisible);
 }
 
 // ---- Create Buffer ---------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CBufferDlg, CDialog)
+BEGIN_MESSAGE_MAP(CBufferDlg, CStackDialog)
 ON_BN_CLICKED(IDC_MT_CREATE_BUFFER, &CBufferDlg::OnCreateBuffer)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CBufferDlg::CBufferDlg(CWnd* parent) : CDialog(IDD_MT_BUFFER, parent)
+CBufferDlg::CBufferDlg(CWnd* parent) : CStackDialog(IDD_MT_BUFFER, parent)
 {
     RegisterMapToolsResources();
 }
 
 CBufferDlg::~CBufferDlg() = default;
+
+BOOL CBufferDlg::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    return MapHandlesCommand(m_pMap, nID, nCode, pExtra, pHandlerInfo) ||
+           CStackDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
 
 bool CBufferDlg::GetOutline(CPolyline& outline) const
 {
@@ -174,7 +189,7 @@ bool CBufferDlg::GetOutline(CPolyline& outline) const
 
 BOOL CBufferDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CStackDialog::OnInitDialog();
     m_pMap = MakeEmbeddedMap(this);
     CPolyline outline;
     GetOutline(outline);
@@ -403,7 +418,7 @@ void CBufferDlg::OnCancel()
 
 // ---- Split Feature ---------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CSplitFeatureDlg, CDialog)
+BEGIN_MESSAGE_MAP(CSplitFeatureDlg, CStackDialog)
 ON_BN_CLICKED(IDC_MT_SPLIT, &CSplitFeatureDlg::OnSplit)
 ON_BN_CLICKED(IDC_MT_SET_FIRST, &CSplitFeatureDlg::OnSetFirst)
 ON_BN_CLICKED(IDC_MT_SET_SECOND, &CSplitFeatureDlg::OnSetSecond)
@@ -411,16 +426,22 @@ ON_BN_CLICKED(IDC_MT_SPLIT_CLEAR, &CSplitFeatureDlg::OnClear)
 ON_CBN_SELCHANGE(IDC_MT_SPLIT_METHOD, &CSplitFeatureDlg::OnMethodChange)
 END_MESSAGE_MAP()
 
-CSplitFeatureDlg::CSplitFeatureDlg(CWnd* parent) : CDialog(IDD_MT_SPLIT_FEATURE, parent)
+CSplitFeatureDlg::CSplitFeatureDlg(CWnd* parent) : CStackDialog(IDD_MT_SPLIT_FEATURE, parent)
 {
     RegisterMapToolsResources();
 }
 
 CSplitFeatureDlg::~CSplitFeatureDlg() = default;
 
+BOOL CSplitFeatureDlg::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    return MapHandlesCommand(m_pMap, nID, nCode, pExtra, pHandlerInfo) ||
+           CStackDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 BOOL CSplitFeatureDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CStackDialog::OnInitDialog();
     if (!m_pFeature && !m_pElement)
         return FALSE;
     m_Outline.Clear();
@@ -510,7 +531,7 @@ BOOL CSplitFeatureDlg::PreTranslateMessage(MSG* pMsg)
             break;
         }
     }
-    return CDialog::PreTranslateMessage(pMsg);
+    return CStackDialog::PreTranslateMessage(pMsg);
 }
 
 void CSplitFeatureDlg::PickVertex(const POINT& point)
@@ -640,10 +661,10 @@ void CSplitFeatureDlg::OnSplit()
         }
         else
         {
-            const CUdfFeatureRecord* splitter = m_pMainMap ? m_pMainMap->GetHighlightedFeature() : nullptr;
-            if (!splitter && m_pMap)
-                splitter = m_pMap->GetHighlightedFeature();
-            if (!splitter)
+            // The feature the user tapped on this dialog's map; the view's map behind the dialog
+            // still highlights the area being split.
+            const CUdfFeatureRecord* splitter = m_pMap ? m_pMap->GetHighlightedFeature() : nullptr;
+            if (!splitter || splitter == m_pFeature)
             {
                 ShowStringMessage(IDS_MT_SELECT_FEATURE);
                 return;

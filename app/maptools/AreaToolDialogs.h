@@ -6,14 +6,15 @@
 
 #include "maptools/MapToolsHost.h"
 
-#include "ui/Dialog.h"
+#include "foundation/CStackDialog.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-// The redlining layer lent to a dialog: its content is kept aside in memory and its visibility
-// remembered when the loan starts, and both come back when it ends.
+// The redlining layer lent to a dialog: its content is kept aside in memory, and its own
+// visibility and the program's redlining display switch are remembered when the loan starts; the
+// dialog's drawing shows while it lasts, and all three come back when it ends.
 class CRedliningLoan
 {
 public:
@@ -25,11 +26,12 @@ public:
 private:
     CCADLayer* m_pLayer = nullptr;
     std::vector<unsigned char> m_Saved;
-    bool m_bVisible = false;
+    bool m_bVisible = false;      // the program's display switch
+    bool m_bLayerVisible = false; // the layer's own flag
     bool m_bActive = false;
 };
 
-class CBufferDlg : public CDialog
+class CBufferDlg : public CStackDialog
 {
 public:
     explicit CBufferDlg(CWnd* parent = nullptr);
@@ -42,6 +44,10 @@ public:
     // The ids of the preview rings on the redlining layer.
     std::vector<uint16_t> m_PreviewIds;
     CString m_strWidthText;
+
+    // The commands of the embedded map's "Menu" come to this dialog, its owner: the map answers
+    // them, as the view's map does for the view.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -58,7 +64,7 @@ private:
     CRect2D m_PreviewBox;
 };
 
-class CSplitFeatureDlg : public CDialog
+class CSplitFeatureDlg : public CStackDialog
 {
 public:
     explicit CSplitFeatureDlg(CWnd* parent = nullptr);
@@ -72,6 +78,8 @@ public:
     double m_dFirstX = 0, m_dFirstY = 0, m_dSecondX = 0, m_dSecondY = 0;
 
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The commands of the embedded map's "Menu" go to the map.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:
     BOOL OnInitDialog() override;

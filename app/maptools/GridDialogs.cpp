@@ -17,6 +17,7 @@
 #include "ui/DDX.h"
 #include "ui/MessageBox.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cwchar>
@@ -65,10 +66,144 @@ bool ChooseFile(bool save, const CString& ext, const CString& name, DWORD flags,
         return MapToolsHost().chooseFile(save, ext, name, flags, filter, folder, path);
     CFileDialogCE2 dlg(!save, ext, name, flags, filter);
     dlg.m_strInitialDir = folder;
+    // Over the dialog that asks (the top of the stack), which is active again afterwards.
+    dlg.m_pParentWnd = CStackDialog::GetTopDialog();
     if (dlg.DoModal() != IDOK)
         return false;
     path = dlg.GetPathName();
     return true;
+}
+
+// A picture of a labeling order on two rows of three cells: the labels the way points get, with
+// the path through the cells in the order they are labelled. Sequential turns back at the end of
+// each row, Linear starts every row at the same end, and Row, Column names each cell by its column
+// and row. A 32-bit bitmap of the given size that the caller owns.
+// A new 32-bit bitmap of the given size, filled white, selected into a new memory DC.
+HBITMAP NewWhitePicture(int width, int height, HDC& dc, HGDIOBJ& oldBitmap)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        return nullptr;
+    dc = ::CreateCompatibleDC(nullptr);
+    oldBitmap = ::SelectObject(dc, bitmap);
+    const RECT all{0, 0, width, height};
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    return bitmap;
+}
+
+// The picture of a cell shape in the Grid Layout dialog: four square cells, or a hexagon.
+HBITMAP DrawCellShapePicture(int shape, int width, int height)
+{
+    HDC dc = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+    HBITMAP bitmap = NewWhitePicture(width, height, dc, oldBitmap);
+    if (!bitmap)
+        return nullptr;
+    HPEN pen = ::CreatePen(PS_SOLID, 2, RGB(0, 0, 160));
+    HGDIOBJ oldPen = ::SelectObject(dc, pen);
+    const int size = std::min(width, height) - 4;
+    const int left = (width - size) / 2, top = (height - size) / 2;
+    if (shape == 1)
+    {
+        POINT corners[7];
+        for (int k = 0; k < 7; ++k)
+        {
+            const double a = M_PI / 3 * k;
+            corners[k] = POINT{left + size / 2 + static_cast<int>(std::lround(size / 2.0 * std::cos(a))),
+                               top + size / 2 - static_cast<int>(std::lround(size / 2.0 * std::sin(a)))};
+        }
+        ::Polyline(dc, corners, 7);
+    }
+    else
+        for (int i = 0; i <= 2; ++i)
+        {
+            ::MoveToEx(dc, left + i * size / 2, top, nullptr);
+            ::LineTo(dc, left + i * size / 2, top + size);
+            ::MoveToEx(dc, left, top + i * size / 2, nullptr);
+            ::LineTo(dc, left + size, top + i * size / 2);
+        }
+    ::SelectObject(dc, oldPen);
+    ::DeleteObject(pen);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteDC(dc);
+    return bitmap;
+}
+
+HBITMAP DrawOrderPicture(int order, int width, int height, HFONT font)
+{
+    HDC dc = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+    HBITMAP bitmap = NewWhitePicture(width, height, dc, oldBitmap);
+    if (!bitmap)
+        return nullptr;
+    const int columns = 3, rows = 2;
+    const int cellWidth = (width - 1) / columns, cellHeight = (height - 1) / rows;
+    // The cell of the k-th label (from 0) in this order.
+    auto cellOf = [&](int k, int& row, int& column)
+    {
+        row = k / columns;
+        column = k % columns;
+        if (order == 0 && row % 2 == 1)
+            column = columns - 1 - column;
+    };
+    if (order != 2)
+    {
+        POINT path[columns * rows];
+        for (int k = 0; k < columns * rows; ++k)
+        {
+            int row = 0, column = 0;
+            cellOf(k, row, column);
+            path[k] = POINT{column * cellWidth + cellWidth / 2, row * cellHeight + cellHeight / 2};
+        }
+        HPEN pathPen = ::CreatePen(PS_SOLID, 2, RGB(120, 160, 255));
+        HGDIOBJ oldPen = ::SelectObject(dc, pathPen);
+        ::Polyline(dc, path, columns * rows);
+        ::SelectObject(dc, oldPen);
+        ::DeleteObject(pathPen);
+    }
+    HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
+    for (int c = 0; c <= columns; ++c)
+    {
+        ::MoveToEx(dc, c * cellWidth, 0, nullptr);
+        ::LineTo(dc, c * cellWidth, rows * cellHeight + 1);
+    }
+    for (int r = 0; r <= rows; ++r)
+    {
+        ::MoveToEx(dc, 0, r * cellHeight, nullptr);
+        ::LineTo(dc, columns * cellWidth + 1, r * cellHeight);
+    }
+    ::SelectObject(dc, oldPen);
+    // The labels stand on white over the path, which then runs between them.
+    HGDIOBJ oldFont = font ? ::SelectObject(dc, font) : nullptr;
+    ::SetBkMode(dc, OPAQUE);
+    ::SetBkColor(dc, RGB(255, 255, 255));
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    for (int k = 0; k < columns * rows; ++k)
+    {
+        int row = 0, column = 0;
+        cellOf(k, row, column);
+        CString label;
+        if (order == 2)
+            label.Format(L"%d_%d", column + 1, row + 1);
+        else
+            label.Format(L"%d", k + 1);
+        RECT cell{column * cellWidth + 1, row * cellHeight + 1, (column + 1) * cellWidth,
+                  (row + 1) * cellHeight};
+        ::DrawTextW(dc, label, -1, &cell, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    if (oldFont)
+        ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteDC(dc);
+    return bitmap;
 }
 
 CString ProjectFolder()
@@ -81,7 +216,7 @@ CString ProjectFolder()
 
 // ---- Grid Generation ---------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CGridGenerationDlg, CDialog)
+BEGIN_MESSAGE_MAP(CGridGenerationDlg, CStackDialog)
 ON_BN_CLICKED(IDC_GG_OK, &CGridGenerationDlg::OnOK)
 ON_EN_CHANGE(IDC_GG_WIDTH, &CGridGenerationDlg::OnWidthChange)
 ON_EN_CHANGE(IDC_GG_HEIGHT, &CGridGenerationDlg::OnWidthChange)
@@ -99,7 +234,7 @@ ON_BN_CLICKED(IDC_GG_ALIGNMENT, &CGridGenerationDlg::OnAlignmentPoint)
 END_MESSAGE_MAP()
 
 CGridGenerationDlg::CGridGenerationDlg(const CGridLayoutValues& parentValues, CWnd* parent)
-    : CDialog(IDD_MT_GRID_GENERATION, parent), m_Parent(parentValues)
+    : CStackDialog(IDD_MT_GRID_GENERATION, parent), m_Parent(parentValues)
 {
     RegisterMapToolsResources();
 }
@@ -112,7 +247,7 @@ void CGridGenerationDlg::CloseForMissingArea()
 
 BOOL CGridGenerationDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CStackDialog::OnInitDialog();
     const bool view = MapToolsHost().hasView ? MapToolsHost().hasView() : true;
     if (!view)
     {
@@ -175,7 +310,7 @@ void CGridGenerationDlg::ExchangeCellCount(CDataExchange* pDX)
 
 void CGridGenerationDlg::DoDataExchange(CDataExchange* pDX)
 {
-    CDialog::DoDataExchange(pDX);
+    CStackDialog::DoDataExchange(pDX);
     DDX_CBIndex(pDX, IDC_GG_UNITS, m_nUnit);
     DDX_Text(pDX, IDC_GG_WIDTH, m_dWidth);
     DDV_MinMaxDouble(pDX, m_dWidth, 1e-6, 1e21);
@@ -469,7 +604,7 @@ void CGridGenerationDlg::OnOK()
         AfxMessageBox(L"You have selected either hexagons or an angle other than 0 or 360. The disribution setting of "
                       L"\"Unalligned\" is not compatable with these settings. It is strongly suggested that you change "
                       L"any rules that specify \"Unalligned\" as a distribution to a different distribution.");
-    CDialog::OnOK();
+    CStackDialog::OnOK();
 }
 
 // ---- Labeling Order ----------------------------------------------------------------------
@@ -487,9 +622,41 @@ CLabelingOrderDlg::CLabelingOrderDlg(int cellShape, CWnd* parent)
     RegisterMapToolsResources();
 }
 
+CLabelingOrderDlg::~CLabelingOrderDlg()
+{
+    for (HBITMAP& picture : m_hPictures)
+        if (picture)
+        {
+            ::DeleteObject(picture);
+            picture = nullptr;
+        }
+}
+
+void CLabelingOrderDlg::ShowPictures()
+{
+    CFont font;
+    font.CreateFont(-9, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, L"Tahoma");
+    const int ids[3] = {IDC_LO_PICTURE0, IDC_LO_PICTURE1, IDC_LO_PICTURE2};
+    for (int order = 0; order < 3; ++order)
+    {
+        auto* control = static_cast<CStatic*>(GetDlgItem(ids[order]));
+        if (!control)
+            continue;
+        CRect rc;
+        control->GetClientRect(&rc);
+        HBITMAP picture =
+            DrawOrderPicture(order, rc.Width(), rc.Height(), static_cast<HFONT>(font.GetSafeHandle()));
+        control->SetBitmap(picture);
+        if (m_hPictures[order])
+            ::DeleteObject(m_hPictures[order]);
+        m_hPictures[order] = picture;
+    }
+}
+
 BOOL CLabelingOrderDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    ShowPictures();
     const bool square = m_cellShape != 1;
     for (int id : {IDC_LO_PICTURE1, IDC_LO_PICTURE2, IDC_LO_SEQUENTIAL, IDC_LO_LINEAR, IDC_LO_ROW_COLUMN})
         GetDlgItem(id)->ShowWindow(square ? SW_SHOW : SW_HIDE);
@@ -550,7 +717,7 @@ void CLabelingOrderDlg::OnPrefixChange()
 
 // ---- Grid Layout -------------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CGridLayoutDlg, CDialog)
+BEGIN_MESSAGE_MAP(CGridLayoutDlg, CStackDialog)
 ON_BN_CLICKED(IDC_GL_REMOVE, &CGridLayoutDlg::OnRemoveSelected)
 ON_BN_CLICKED(IDC_GL_ADD, &CGridLayoutDlg::OnAddWaypointType)
 ON_BN_CLICKED(IDC_GL_GENERATE, &CGridLayoutDlg::OnGenerateGrid)
@@ -562,7 +729,7 @@ ON_NOTIFY(NM_CLICK, IDC_GL_RULES, &CGridLayoutDlg::OnRuleListClick)
 ON_NOTIFY(NM_DBLCLK, IDC_GL_RULES, &CGridLayoutDlg::OnRuleListDoubleClick)
 END_MESSAGE_MAP()
 
-CGridLayoutDlg::CGridLayoutDlg(CWnd* parent) : CDialog(IDD_MT_GRID_LAYOUT, parent)
+CGridLayoutDlg::CGridLayoutDlg(CWnd* parent) : CStackDialog(IDD_MT_GRID_LAYOUT, parent)
 {
     RegisterMapToolsResources();
     m_Rules.reserve(10);
@@ -570,13 +737,15 @@ CGridLayoutDlg::CGridLayoutDlg(CWnd* parent) : CDialog(IDD_MT_GRID_LAYOUT, paren
 
 CGridLayoutDlg::~CGridLayoutDlg()
 {
+    if (m_hShapePicture)
+        ::DeleteObject(m_hShapePicture);
     for (CGridRule* r : m_Rules)
         delete r;
 }
 
 void CGridLayoutDlg::DoDataExchange(CDataExchange* pDX)
 {
-    CDialog::DoDataExchange(pDX);
+    CStackDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_GL_RULES, m_RuleList);
     int lines = m_Values.gridLines ? 1 : 0;
     DDX_Check(pDX, IDC_GL_GRID_LINES, lines);
@@ -590,7 +759,7 @@ void CGridLayoutDlg::DoDataExchange(CDataExchange* pDX)
 
 BOOL CGridLayoutDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CStackDialog::OnInitDialog();
     CRect client;
     GetClientRect(&client);
     // The dialog font's average character width plus its internal leading.
@@ -660,10 +829,17 @@ void CGridLayoutDlg::UpdateGridParameters()
     m_strWidth.Format(L"Width: %g", m_Values.width);
     if (GetSafeHwnd())
     {
-        // The 32 x 32 icon of the cell shape (307 square, 308 hexagon) where the program has it.
-        if (auto* icon = static_cast<CStatic*>(GetDlgItem(IDC_GL_ICON)))
-            if (HICON h = OrvaLoadIcon(m_Values.gridType == 1 ? 308 : 307))
-                icon->SetIcon(h);
+        // The picture of the cell shape beside its name.
+        if (auto* picture = static_cast<CStatic*>(GetDlgItem(IDC_GL_ICON)))
+        {
+            CRect rc;
+            picture->GetClientRect(&rc);
+            HBITMAP shape = DrawCellShapePicture(m_Values.gridType, rc.Width(), rc.Height());
+            picture->SetBitmap(shape);
+            if (m_hShapePicture)
+                ::DeleteObject(m_hShapePicture);
+            m_hShapePicture = shape;
+        }
         UpdateData(FALSE);
     }
 }
@@ -921,7 +1097,6 @@ void CGridLayoutDlg::OnGenerateGrid()
     }
     else
         file.Abandon();
-    m_nLastResult = result;
     switch (result)
     {
     case CGridGenerator::GRID_NOTHING: ShowId(IDS_GRID_NO_POINTS); break;

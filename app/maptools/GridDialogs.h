@@ -6,6 +6,7 @@
 #include "maptools/CGridRule.h"
 #include "maptools/GridRulesFile.h"
 
+#include "foundation/CStackDialog.h"
 #include "geometry/CPoint2D.h"
 #include "ui/Dialog.h"
 #include "ui/ImageList.h"
@@ -29,7 +30,7 @@ struct CGridLayoutValues
     bool gridLines = false;
 };
 
-class CGridGenerationDlg : public CDialog
+class CGridGenerationDlg : public CStackDialog
 {
 public:
     CGridGenerationDlg(const CGridLayoutValues& parentValues, CWnd* parent = nullptr);
@@ -80,6 +81,7 @@ class CLabelingOrderDlg : public CDialog
 {
 public:
     CLabelingOrderDlg(int cellShape, CWnd* parent = nullptr);
+    ~CLabelingOrderDlg() override;
     CString m_strPrefix;
     int m_nStartX = 1;
     int m_nStartY = 1;
@@ -94,10 +96,16 @@ protected:
     void OnOrderClicked();
     void OnPrefixChange();
     void ShowStartY();
+    // Draws the pictures of the three orders into their controls.
+    void ShowPictures();
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The pictures of the Sequential, Linear and Row, Column orders, owned by the dialog.
+    HBITMAP m_hPictures[3] = {};
 };
 
-class CGridLayoutDlg : public CDialog
+class CGridLayoutDlg : public CStackDialog
 {
 public:
     explicit CGridLayoutDlg(CWnd* parent = nullptr);
@@ -110,8 +118,6 @@ public:
 
     void UpdateGridParameters();
     void FillRuleList();
-    // The result of the last generation (for the caller and tests).
-    int m_nLastResult = 0;
 
 protected:
     BOOL OnInitDialog() override;
@@ -134,4 +140,6 @@ protected:
 
 private:
     std::unique_ptr<CImageList> m_pImageList;
+    // The picture of the cell shape, owned by the dialog.
+    HBITMAP m_hShapePicture = nullptr;
 };

@@ -79,7 +79,7 @@ struct CMapToolsHost
     std::function<IMapToolsMap*()> mainMap;
     // An embedded map control in place of a placeholder control of a dialog (owned by the caller).
     std::function<IMapToolsMap*(CWnd* parent, const RECT& rect)> createMap;
-    // The redlining layer and its display flag.
+    // The redlining layer and the program's switch that shows it on the maps.
     std::function<CCADLayer*()> redlining;
     std::function<bool()> redliningVisible;
     std::function<void(bool)> setRedliningVisible;
@@ -100,13 +100,15 @@ struct CMapToolsHost
     std::function<bool(const CUdfFeatureRecord* like, const std::vector<CPoint2D>& latLon,
                        const std::vector<double>& heights, const CString& name)>
         logFeatureFromPoints;
-    // "Select Feature To Log" with the proposed name: the chosen type name and whether it is an
-    // area type; false when cancelled.
+    // "Select Feature To Log" over the area types with the proposed name preselected: the chosen
+    // type name and whether it is an area type; false when cancelled.
     std::function<bool(const CString& proposed, CString& typeName, bool& isArea)> chooseFeatureType;
-    // The point selection dialog: title, start page, page switches; true with the position on OK.
+    // The point selection dialog: title, start page, page switches and the position it starts at;
+    // true with the chosen position on OK.
     std::function<bool(const CString& title, int startPage, const int switches[5], CGeoPosition& position)> selectPoint;
-    // Select Symbol: the chosen symbol index on OK.
-    std::function<bool(int& symbol)> selectSymbol;
+    // Select Symbol over the parent window, opening on the symbol given: the chosen symbol index
+    // on OK.
+    std::function<bool(CWnd* parent, int& symbol)> selectSymbol;
     // The symbol (way point icon) images of the application.
     std::function<int()> symbolCount;
     std::function<HICON(int)> symbolIcon;

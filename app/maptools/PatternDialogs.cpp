@@ -770,8 +770,9 @@ void CPointLayoutDlg::ShowIcon()
 
 void CPointLayoutDlg::OnIcon()
 {
-    int symbol = 0;
-    if (MapToolsHost().selectSymbol && MapToolsHost().selectSymbol(symbol))
+    // Select Symbol opens on the rule's symbol, over this dialog.
+    int symbol = m_pRule->m_nIcon;
+    if (MapToolsHost().selectSymbol && MapToolsHost().selectSymbol(this, symbol))
         m_pRule->m_nIcon = symbol;
     ShowIcon();
 }

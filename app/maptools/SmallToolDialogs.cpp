@@ -89,25 +89,28 @@ bool RunSnapSettingsDialog(CSnapSettings& settings, CWnd* parent)
 
 // ---- Distance Between Points -------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CDistanceDlg, CDialog)
+BEGIN_MESSAGE_MAP(CDistanceDlg, CStackDialog)
 ON_BN_CLICKED(IDC_DI_FROM_SELECT, &CDistanceDlg::OnSelectFrom)
 ON_BN_CLICKED(IDC_DI_TO_SELECT, &CDistanceDlg::OnSelectTo)
 END_MESSAGE_MAP()
 
-CDistanceDlg::CDistanceDlg(CWnd* parent) : CDialog(IDD_MT_DISTANCE, parent)
+CDistanceDlg::CDistanceDlg(CWnd* parent) : CStackDialog(IDD_MT_DISTANCE, parent)
 {
     RegisterMapToolsResources();
+    // The dialog only shows results: its command bar has one "Close" button.
+    SetCloseOnly();
 }
 
 BOOL CDistanceDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CStackDialog::OnInitDialog();
     return TRUE;
 }
 
 void CDistanceDlg::DoDataExchange(CDataExchange* pDX)
 {
-    CDialog::DoDataExchange(pDX);
+    CStackDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_DI_BEARING_UNITS, m_BearingUnit);
     // The results are only ever shown.
     if (pDX->m_bSaveAndValidate)
         return;

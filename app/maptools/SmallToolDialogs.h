@@ -4,6 +4,8 @@
 
 #include "foundation/CGeoPosition.h"
 #include "geometry/CPolyline.h"
+#include "foundation/CStackDialog.h"
+#include "foundation/CustomControls.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 
@@ -41,7 +43,7 @@ private:
 // point for the map control's editing tools. True on OK.
 bool RunSnapSettingsDialog(CSnapSettings& settings, CWnd* parent = nullptr);
 
-class CDistanceDlg : public CDialog
+class CDistanceDlg : public CStackDialog
 {
 public:
     explicit CDistanceDlg(CWnd* parent = nullptr);
@@ -53,6 +55,8 @@ public:
     // angle (counter-clockwise from grid east), shown as an azimuth; 0 shows as 90 degrees.
     double m_dBearing = 0.0;
     double m_dEast = 0, m_dNorth = 0, m_dHorizontal = 0, m_dVertical = 0, m_dSlope = 0;
+    // The unit of the bearing ("deg" or "DMS", by the angle format shown).
+    CAngleUnitCaption m_BearingUnit;
 
 protected:
     BOOL OnInitDialog() override;

@@ -95,78 +95,87 @@ DialogTemplate PointLayoutTemplate()
 }
 DialogTemplate BufferTemplate()
 {
+    // A full-screen dialog: its command bar (Cancel and OK) takes the top band.
     DialogTemplate t;
     t.caption = L"Create Buffer";
     t.style = kPopup;
     t.cx = 160;
-    t.cy = 200;
+    t.cy = kScreenHeightUnits;
+    const int top = kCommandBarBand;
     t.items = {
-        {IDC_MT_BUFFER_TYPE_LABEL, WC_STATIC, L"Buffer Type:", 4, 6, 50, 10, kVisible, 0},
-        {IDC_MT_BUFFER_TYPE, WC_COMBOBOX, L"", 56, 4, 100, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
-        {IDC_STATIC, WC_STATIC, L"Width:", 4, 22, 26, 10, kVisible, 0},
-        {IDC_MT_BUFFER_WIDTH, WC_EDIT, L"", 32, 20, 32, 12, kEdit | ES_NUMBER, 0},
-        {IDC_MT_BUFFER_UNITS, WC_STATIC, L"", 66, 22, 22, 10, kVisible, 0},
-        {IDC_MT_CREATE_BUFFER, WC_BUTTON, L"Create Buffer", 90, 19, 66, 14, kButton, 0},
-        {IDC_MT_MAP_PLACEHOLDER, WC_STATIC, L"Map Control Placeholder", 4, 38, 152, 140, kVisible | WS_BORDER, 0},
-        {IDOK, WC_BUTTON, L"OK", 30, kBottomButtonsY, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
-        {IDCANCEL, WC_BUTTON, L"Cancel", 86, kBottomButtonsY, 44, 14, kButton, 0},
+        {IDC_MT_BUFFER_TYPE_LABEL, WC_STATIC, L"Buffer Type:", 4, top + 4, 50, 10, kVisible, 0},
+        {IDC_MT_BUFFER_TYPE, WC_COMBOBOX, L"", 56, top + 2, 100, 80,
+         WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_STATIC, WC_STATIC, L"Width:", 4, top + 20, 26, 10, kVisible, 0},
+        {IDC_MT_BUFFER_WIDTH, WC_EDIT, L"", 32, top + 18, 32, 12, kEdit | ES_NUMBER, 0},
+        {IDC_MT_BUFFER_UNITS, WC_STATIC, L"", 66, top + 20, 22, 10, kVisible, 0},
+        {IDC_MT_CREATE_BUFFER, WC_BUTTON, L"Create Buffer", 90, top + 17, 66, 14, kButton, 0},
+        {IDC_MT_MAP_PLACEHOLDER, WC_STATIC, L"Map Control Placeholder", 4, top + 35, 152,
+         kScreenHeightUnits - top - 37, kVisible | WS_BORDER, 0},
     };
     return t;
 }
 
 DialogTemplate SplitFeatureTemplate()
 {
+    // A full-screen dialog: its command bar (Cancel and OK) takes the top band.
     DialogTemplate t;
     t.caption = L"Split Feature";
     t.style = kPopup;
     t.cx = 160;
-    t.cy = 200;
+    t.cy = kScreenHeightUnits;
+    const int top = kCommandBarBand;
     t.items = {
-        {IDC_STATIC, WC_STATIC, L"Split Method:", 4, 6, 50, 10, kVisible, 0},
-        {IDC_MT_SPLIT_METHOD, WC_COMBOBOX, L"", 56, 4, 100, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
-        {IDC_MT_SPLIT_PROMPT, WC_STATIC, L"User Prompt", 4, 20, 152, 18, kVisible, 0},
-        {IDC_MT_SET_FIRST, WC_BUTTON, L"Set First Pt", 4, 40, 48, 14, kButton, 0},
-        {IDC_MT_SET_SECOND, WC_BUTTON, L"Set Second Pt", 54, 40, 64, 14, kButton, 0},
-        {IDC_MT_SPLIT_CLEAR, WC_BUTTON, L"Clear", 120, 40, 36, 14, kButton, 0},
-        {IDC_MT_MAP_PLACEHOLDER, WC_STATIC, L"Map Control Placeholder", 4, 58, 152, 104, kVisible | WS_BORDER, 0},
-        {IDC_MT_KEEP_ORIGINAL, WC_BUTTON, L"Keep Original", 4, 166, 70, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
-        {IDC_MT_SPLIT, WC_BUTTON, L"Split...", 100, 164, 56, 14, kButton, 0},
-        {IDOK, WC_BUTTON, L"OK", 30, kBottomButtonsY, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
-        {IDCANCEL, WC_BUTTON, L"Cancel", 86, kBottomButtonsY, 44, 14, kButton, 0},
+        {IDC_STATIC, WC_STATIC, L"Split Method:", 4, top + 4, 50, 10, kVisible, 0},
+        {IDC_MT_SPLIT_METHOD, WC_COMBOBOX, L"", 56, top + 2, 100, 80,
+         WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_MT_SPLIT_PROMPT, WC_STATIC, L"User Prompt", 4, top + 17, 152, 18, kVisible, 0},
+        {IDC_MT_SET_FIRST, WC_BUTTON, L"Set First Pt", 4, top + 36, 48, 14, kButton, 0},
+        {IDC_MT_SET_SECOND, WC_BUTTON, L"Set Second Pt", 54, top + 36, 64, 14, kButton, 0},
+        {IDC_MT_SPLIT_CLEAR, WC_BUTTON, L"Clear", 120, top + 36, 36, 14, kButton, 0},
+        {IDC_MT_MAP_PLACEHOLDER, WC_STATIC, L"Map Control Placeholder", 4, top + 53, 152,
+         kBottomButtonsY - top - 56, kVisible | WS_BORDER, 0},
+        {IDC_MT_KEEP_ORIGINAL, WC_BUTTON, L"Keep Original", 4, kBottomButtonsY + 2, 70, 10,
+         kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+        {IDC_MT_SPLIT, WC_BUTTON, L"Split...", 100, kBottomButtonsY, 56, 14, kButton, 0},
     };
     return t;
 }
 DialogTemplate GridGenerationTemplate()
 {
+    // A full-screen dialog below its command bar, with its own Ok and Cancel buttons at the bottom.
     DialogTemplate t;
     t.caption = L"Grid Generation";
     t.style = kPopup;
     t.cx = 160;
-    t.cy = 200;
+    t.cy = kScreenHeightUnits;
+    const int top = kCommandBarBand;
     t.items = {
-        {IDC_STATIC, WC_BUTTON, L"Cell Shape", 4, 2, 152, 26, kVisible | BS_GROUPBOX, 0},
-        {IDC_GG_SQUARE, WC_BUTTON, L"Square", 10, 13, 60, 10, kFirstRadio, 0},
-        {IDC_GG_HEXAGON, WC_BUTTON, L"Hexagon", 80, 13, 60, 10, kRadio, 0},
-        {IDC_STATIC, WC_STATIC, L"Width:", 4, 34, 40, 10, kVisible, 0},
-        {IDC_GG_WIDTH, WC_EDIT, L"", 46, 32, 40, 12, kEdit, 0},
-        {IDC_STATIC, WC_STATIC, L"Height:", 90, 34, 26, 10, kVisible, 0},
-        {IDC_GG_HEIGHT, WC_EDIT, L"", 116, 32, 40, 12, kEdit, 0},
-        {IDC_STATIC, WC_STATIC, L"Specify cell area:", 4, 50, 70, 10, kVisible, 0},
-        {IDC_GG_AREA, WC_EDIT, L"", 76, 48, 64, 12, kEdit, 0},
-        {IDC_STATIC, WC_STATIC, L"Orientation:", 4, 66, 50, 10, kVisible, 0},
-        {IDC_GG_ORIENTATION, WC_EDIT, L"", 56, 64, 40, 12, kEdit, 0},
-        {IDC_STATIC, WC_STATIC, L"deg", 100, 66, 20, 10, kVisible, 0},
-        {IDC_STATIC, WC_STATIC, L"Linear Units:", 4, 82, 50, 10, kVisible, 0},
-        {IDC_GG_UNITS, WC_COMBOBOX, L"", 56, 80, 100, 80, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
-        {IDC_STATIC, WC_BUTTON, L"Options", 4, 96, 152, 26, kVisible | BS_GROUPBOX, 0},
-        {IDC_GG_GRID_LINES, WC_BUTTON, L"Output Grid Lines", 8, 107, 80, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
-        {IDC_GG_ALIGNMENT, WC_BUTTON, L"Alignment Point...", 88, 105, 66, 14, kButton, 0},
-        {IDC_STATIC, WC_BUTTON, L"Parameters", 4, 124, 152, 54, kVisible | BS_GROUPBOX, 0},
-        {IDC_STATIC, WC_STATIC, L"Specify # of cells:", 10, 136, 70, 10, kVisible, 0},
-        {IDC_GG_COUNT, WC_EDIT, L"", 82, 134, 50, 12, kEdit, 0},
-        {IDC_GG_WITH_WAYPOINTS, WC_BUTTON, L"with waypoints", 10, 150, 70, 10, kFirstRadio, 0},
-        {IDC_GG_INSIDE, WC_BUTTON, L"inside area", 84, 150, 66, 10, kRadio, 0},
-        {IDC_GG_INTERSECTING, WC_BUTTON, L"intersecting area", 10, 162, 80, 10, kRadio, 0},
+        {IDC_STATIC, WC_BUTTON, L"Cell Shape", 4, top + 1, 152, 23, kVisible | BS_GROUPBOX, 0},
+        {IDC_GG_SQUARE, WC_BUTTON, L"Square", 10, top + 11, 60, 10, kFirstRadio, 0},
+        {IDC_GG_HEXAGON, WC_BUTTON, L"Hexagon", 80, top + 11, 60, 10, kRadio, 0},
+        {IDC_STATIC, WC_STATIC, L"Width:", 4, top + 28, 40, 10, kVisible, 0},
+        {IDC_GG_WIDTH, WC_EDIT, L"", 46, top + 26, 40, 12, kEdit, 0},
+        {IDC_STATIC, WC_STATIC, L"Height:", 90, top + 28, 26, 10, kVisible, 0},
+        {IDC_GG_HEIGHT, WC_EDIT, L"", 116, top + 26, 40, 12, kEdit, 0},
+        {IDC_STATIC, WC_STATIC, L"Specify cell area:", 4, top + 42, 70, 10, kVisible, 0},
+        {IDC_GG_AREA, WC_EDIT, L"", 76, top + 40, 64, 12, kEdit, 0},
+        {IDC_STATIC, WC_STATIC, L"Orientation:", 4, top + 56, 50, 10, kVisible, 0},
+        {IDC_GG_ORIENTATION, WC_EDIT, L"", 56, top + 54, 40, 12, kEdit, 0},
+        {IDC_STATIC, WC_STATIC, L"deg", 100, top + 56, 20, 10, kVisible, 0},
+        {IDC_STATIC, WC_STATIC, L"Linear Units:", 4, top + 70, 50, 10, kVisible, 0},
+        {IDC_GG_UNITS, WC_COMBOBOX, L"", 56, top + 68, 100, 80,
+         WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0},
+        {IDC_STATIC, WC_BUTTON, L"Options", 4, top + 82, 152, 25, kVisible | BS_GROUPBOX, 0},
+        {IDC_GG_GRID_LINES, WC_BUTTON, L"Output Grid Lines", 8, top + 93, 80, 10,
+         kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+        {IDC_GG_ALIGNMENT, WC_BUTTON, L"Alignment Point...", 88, top + 91, 66, 14, kButton, 0},
+        {IDC_STATIC, WC_BUTTON, L"Parameters", 4, top + 108, 152, 50, kVisible | BS_GROUPBOX, 0},
+        {IDC_STATIC, WC_STATIC, L"Specify # of cells:", 10, top + 119, 70, 10, kVisible, 0},
+        {IDC_GG_COUNT, WC_EDIT, L"", 82, top + 117, 50, 12, kEdit, 0},
+        {IDC_GG_WITH_WAYPOINTS, WC_BUTTON, L"with waypoints", 10, top + 132, 70, 10, kFirstRadio, 0},
+        {IDC_GG_INSIDE, WC_BUTTON, L"inside area", 84, top + 132, 66, 10, kRadio, 0},
+        {IDC_GG_INTERSECTING, WC_BUTTON, L"intersecting area", 10, top + 144, 80, 10, kRadio, 0},
         {IDC_GG_OK, WC_BUTTON, L"Ok", 30, kBottomButtonsY, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
         {IDCANCEL, WC_BUTTON, L"Cancel", 86, kBottomButtonsY, 44, 14, kButton, 0},
     };
@@ -180,23 +189,29 @@ DialogTemplate LabelingOrderTemplate()
     t.style = kPopup;
     t.cx = 160;
     t.cy = 200;
+    // Each order's radio button with its picture beside it; the dialog draws the pictures.
+    const DWORD picture = kVisible | SS_BITMAP;
     t.items = {
-        {IDC_STATIC, WC_BUTTON, L"Select labeling order", 4, 2, 152, 62, kVisible | BS_GROUPBOX, 0},
-        {IDC_LO_SEQUENTIAL, WC_BUTTON, L"Sequential", 10, 14, 68, 10, kFirstRadio, 0},
-        {IDC_LO_LINEAR, WC_BUTTON, L"Linear", 10, 30, 68, 10, kRadio, 0},
-        {IDC_LO_ROW_COLUMN, WC_BUTTON, L"Row , Column", 10, 46, 68, 10, kRadio, 0},
-        {IDC_LO_PICTURE1, WC_STATIC, L"", 86, 12, 30, 24, kVisible | SS_BLACKFRAME, 0},
-        {IDC_LO_PICTURE2, WC_STATIC, L"", 120, 12, 30, 24, kVisible | SS_BLACKFRAME, 0},
-        {IDC_LO_HEX_NOTE, WC_STATIC, L"Hexagonal grids are sequential labeling sequence only", 10, 14, 140, 20, kVisible, 0},
-        {IDC_STATIC, WC_STATIC, L"Labeling Prefix:", 4, 70, 60, 10, kVisible, 0},
-        {IDC_LO_PREFIX, WC_EDIT, L"", 66, 68, 90, 12, kEdit, 0},
+        {IDC_STATIC, WC_BUTTON, L"Select labeling order", 4, 2, 152, 80, kVisible | BS_GROUPBOX, 0},
+        {IDC_LO_SEQUENTIAL, WC_BUTTON, L"Sequential", 10, 16, 68, 10, kFirstRadio, 0},
+        {IDC_LO_LINEAR, WC_BUTTON, L"Linear", 10, 39, 68, 10, kRadio, 0},
+        {IDC_LO_ROW_COLUMN, WC_BUTTON, L"Row , Column", 10, 62, 68, 10, kRadio, 0},
+        {IDC_LO_PICTURE0, WC_STATIC, L"", 94, 11, 56, 20, picture, 0},
+        {IDC_LO_PICTURE1, WC_STATIC, L"", 94, 34, 56, 20, picture, 0},
+        {IDC_LO_PICTURE2, WC_STATIC, L"", 94, 57, 56, 20, picture, 0},
+        {IDC_LO_HEX_NOTE, WC_STATIC, L"Hexagonal grids are sequential labeling sequence only", 10, 14, 80, 40,
+         kVisible, 0},
+        {IDC_STATIC, WC_STATIC, L"Labeling Prefix:", 4, 88, 60, 10, kVisible, 0},
+        {IDC_LO_PREFIX, WC_EDIT, L"", 66, 86, 90, 12, kEdit, 0},
         {IDC_STATIC, WC_STATIC,
-         L"format: (Prefix)(label) if prefix = Pref, generated label = 1_1 Example: Pref1_1", 4, 84, 152, 26, kVisible, 0},
-        {IDC_STATIC, WC_STATIC, L"Start index X:", 4, 116, 56, 10, kVisible, 0},
-        {IDC_LO_START_X, WC_EDIT, L"", 62, 114, 30, 12, kEdit, 0},
-        {IDC_LO_START_Y_LABEL, WC_STATIC, L"Start index Y:", 4, 132, 56, 10, kVisible, 0},
-        {IDC_LO_START_Y, WC_EDIT, L"", 62, 130, 30, 12, kEdit, 0},
-        {IDC_LO_ADD_EXISTING, WC_BUTTON, L"Add to Existing File", 4, 150, 90, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+         L"format: (Prefix)(label) if prefix = Pref, generated label = 1_1 Example: Pref1_1", 4, 101, 152, 26,
+         kVisible, 0},
+        {IDC_STATIC, WC_STATIC, L"Start index X:", 4, 131, 56, 10, kVisible, 0},
+        {IDC_LO_START_X, WC_EDIT, L"", 62, 129, 30, 12, kEdit, 0},
+        {IDC_LO_START_Y_LABEL, WC_STATIC, L"Start index Y:", 4, 145, 56, 10, kVisible, 0},
+        {IDC_LO_START_Y, WC_EDIT, L"", 62, 143, 30, 12, kEdit, 0},
+        {IDC_LO_ADD_EXISTING, WC_BUTTON, L"Add to Existing File", 4, 160, 90, 10,
+         kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
         {IDOK, WC_BUTTON, L"OK", 30, kBottomButtonsY, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
         {IDCANCEL, WC_BUTTON, L"Cancel", 86, kBottomButtonsY, 44, 14, kButton, 0},
     };
@@ -205,27 +220,30 @@ DialogTemplate LabelingOrderTemplate()
 
 DialogTemplate GridLayoutTemplate()
 {
+    // A full-screen dialog below its command bar, with its own OK and Cancel buttons at the bottom.
     DialogTemplate t;
     t.caption = L"Grid Layout";
     t.style = kPopup;
     t.cx = 160;
-    t.cy = 200;
+    t.cy = kScreenHeightUnits;
+    const int top = kCommandBarBand;
     t.items = {
-        {IDC_STATIC, WC_BUTTON, L"Grid Parameters", 4, 2, 152, 58, kVisible | BS_GROUPBOX, 0},
-        {IDC_GL_ICON, WC_STATIC, L"", 10, 12, 20, 20, kVisible | SS_ICON, 0},
-        {IDC_GL_TYPE, WC_STATIC, L"Hexagon", 34, 16, 50, 10, kVisible, 0},
-        {IDC_GL_WIDTH, WC_STATIC, L"Width:", 10, 36, 70, 10, kVisible, 0},
-        {IDC_GL_HEIGHT, WC_STATIC, L"Height:", 10, 47, 70, 10, kVisible, 0},
-        {IDC_GL_UNITS, WC_STATIC, L"Linear Units:", 84, 14, 70, 20, kVisible, 0},
-        {IDC_GL_ANGLE, WC_STATIC, L"Grid Angle:", 84, 36, 70, 10, kVisible, 0},
-        {IDC_GL_GRID_LINES, WC_BUTTON, L"Output Gridlines", 78, 47, 77, 10, kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
-        {IDC_GL_CHANGE, WC_BUTTON, L"Change Settings...", 4, 62, 70, 14, kButton, 0},
-        {IDC_GL_ADD, WC_BUTTON, L"Add Waypoint Type", 76, 62, 80, 14, kButton, 0},
-        {IDC_GL_RULES, WC_LISTVIEW, L"", 4, 78, 152, 64, kVisible | WS_BORDER | LVS_REPORT, 0},
-        {IDC_GL_REMOVE, WC_BUTTON, L"Remove Selected", 4, 144, 76, 14, kButton, 0},
-        {IDC_GL_GENERATE, WC_BUTTON, L"Generate Grid", 82, 144, 74, 14, kButton, 0},
-        {IDC_GL_SAVE, WC_BUTTON, L"Save to file...", 4, 160, 76, 14, kButton, 0},
-        {IDC_GL_LOAD, WC_BUTTON, L"Load from file...", 82, 160, 74, 14, kButton, 0},
+        {IDC_STATIC, WC_BUTTON, L"Grid Parameters", 4, top + 1, 152, 56, kVisible | BS_GROUPBOX, 0},
+        {IDC_GL_ICON, WC_STATIC, L"", 10, top + 11, 20, 20, kVisible | SS_BITMAP, 0},
+        {IDC_GL_TYPE, WC_STATIC, L"Hexagon", 34, top + 15, 48, 10, kVisible, 0},
+        {IDC_GL_WIDTH, WC_STATIC, L"Width:", 10, top + 34, 70, 10, kVisible, 0},
+        {IDC_GL_HEIGHT, WC_STATIC, L"Height:", 10, top + 45, 66, 10, kVisible, 0},
+        {IDC_GL_UNITS, WC_STATIC, L"Linear Units:", 84, top + 11, 70, 20, kVisible, 0},
+        {IDC_GL_ANGLE, WC_STATIC, L"Grid Angle:", 84, top + 34, 70, 10, kVisible, 0},
+        {IDC_GL_GRID_LINES, WC_BUTTON, L"Output Gridlines", 78, top + 45, 77, 10,
+         kVisible | WS_TABSTOP | BS_AUTOCHECKBOX, 0},
+        {IDC_GL_CHANGE, WC_BUTTON, L"Change Settings...", 4, top + 59, 70, 14, kButton, 0},
+        {IDC_GL_ADD, WC_BUTTON, L"Add Waypoint Type", 76, top + 59, 80, 14, kButton, 0},
+        {IDC_GL_RULES, WC_LISTVIEW, L"", 4, top + 75, 152, 52, kVisible | WS_BORDER | LVS_REPORT, 0},
+        {IDC_GL_REMOVE, WC_BUTTON, L"Remove Selected", 4, top + 129, 76, 14, kButton, 0},
+        {IDC_GL_GENERATE, WC_BUTTON, L"Generate Grid", 82, top + 129, 74, 14, kButton, 0},
+        {IDC_GL_SAVE, WC_BUTTON, L"Save to file...", 4, top + 145, 76, 14, kButton, 0},
+        {IDC_GL_LOAD, WC_BUTTON, L"Load from file...", 82, top + 145, 74, 14, kButton, 0},
         {IDOK, WC_BUTTON, L"OK", 30, kBottomButtonsY, 44, 14, kButton | BS_DEFPUSHBUTTON, 0},
         {IDCANCEL, WC_BUTTON, L"Cancel", 86, kBottomButtonsY, 44, 14, kButton, 0},
     };
@@ -256,33 +274,34 @@ DialogTemplate SnapSettingsTemplate()
 
 DialogTemplate DistanceTemplate()
 {
+    // A full-screen dialog: its command bar's "Close" takes the top band.
     DialogTemplate t;
     t.caption = L"Distance Between Points";
     t.style = kPopup;
     t.cx = 160;
-    t.cy = 200;
+    t.cy = kScreenHeightUnits;
     const DWORD value = kVisible | SS_RIGHT;
+    const int top = kCommandBarBand;
     t.items = {
-        {IDC_STATIC, WC_STATIC, L"From:", 4, 6, 24, 10, kVisible, 0},
-        {IDC_DI_FROM_NAME, WC_STATIC, L"Point", 30, 6, 70, 10, kVisible, 0},
-        {IDC_DI_FROM_SELECT, WC_BUTTON, L"Select...", 110, 4, 46, 14, kButton, 0},
-        {IDC_STATIC, WC_STATIC, L"To:", 4, 24, 24, 10, kVisible, 0},
-        {IDC_DI_TO_NAME, WC_STATIC, L"Point", 30, 24, 70, 10, kVisible, 0},
-        {IDC_DI_TO_SELECT, WC_BUTTON, L"Select...", 110, 22, 46, 14, kButton, 0},
-        {IDC_STATIC, WC_STATIC, L"Bearing:", 4, 46, 60, 10, kVisible, 0},
-        {IDC_DI_BEARING, WC_STATIC, L"", 66, 46, 60, 10, value, 0},
-        {IDC_DI_BEARING_UNITS, WC_STATIC, L"", 130, 46, 26, 10, kVisible, 0},
-        {IDC_STATIC, WC_STATIC, L"Horizontal Dist:", 4, 60, 60, 10, kVisible, 0},
-        {IDC_DI_HORIZONTAL, WC_STATIC, L"", 66, 60, 80, 10, value, 0},
-        {IDC_STATIC, WC_STATIC, L"Vertical Dist:", 4, 74, 60, 10, kVisible, 0},
-        {IDC_DI_VERTICAL, WC_STATIC, L"", 66, 74, 80, 10, value, 0},
-        {IDC_STATIC, WC_STATIC, L"Slope Dist:", 4, 88, 60, 10, kVisible, 0},
-        {IDC_DI_SLOPE, WC_STATIC, L"", 66, 88, 80, 10, value, 0},
-        {IDC_STATIC, WC_STATIC, L"North Diff:", 4, 102, 60, 10, kVisible, 0},
-        {IDC_DI_NORTH, WC_STATIC, L"", 66, 102, 80, 10, value, 0},
-        {IDC_STATIC, WC_STATIC, L"East Diff:", 4, 116, 60, 10, kVisible, 0},
-        {IDC_DI_EAST, WC_STATIC, L"", 66, 116, 80, 10, value, 0},
-        {IDCANCEL, WC_BUTTON, L"Close", 58, kBottomButtonsY, 44, 14, kButton, 0},
+        {IDC_STATIC, WC_STATIC, L"From:", 4, top + 6, 24, 10, kVisible, 0},
+        {IDC_DI_FROM_NAME, WC_STATIC, L"Point", 30, top + 6, 70, 10, kVisible, 0},
+        {IDC_DI_FROM_SELECT, WC_BUTTON, L"Select...", 110, top + 4, 46, 14, kButton, 0},
+        {IDC_STATIC, WC_STATIC, L"To:", 4, top + 24, 24, 10, kVisible, 0},
+        {IDC_DI_TO_NAME, WC_STATIC, L"Point", 30, top + 24, 70, 10, kVisible, 0},
+        {IDC_DI_TO_SELECT, WC_BUTTON, L"Select...", 110, top + 22, 46, 14, kButton, 0},
+        {IDC_STATIC, WC_STATIC, L"Bearing:", 4, top + 46, 60, 10, kVisible, 0},
+        {IDC_DI_BEARING, WC_STATIC, L"", 66, top + 46, 60, 10, value, 0},
+        {IDC_DI_BEARING_UNITS, WC_STATIC, L"", 130, top + 46, 26, 10, kVisible, 0},
+        {IDC_STATIC, WC_STATIC, L"Horizontal Dist:", 4, top + 60, 60, 10, kVisible, 0},
+        {IDC_DI_HORIZONTAL, WC_STATIC, L"", 66, top + 60, 80, 10, value, 0},
+        {IDC_STATIC, WC_STATIC, L"Vertical Dist:", 4, top + 74, 60, 10, kVisible, 0},
+        {IDC_DI_VERTICAL, WC_STATIC, L"", 66, top + 74, 80, 10, value, 0},
+        {IDC_STATIC, WC_STATIC, L"Slope Dist:", 4, top + 88, 60, 10, kVisible, 0},
+        {IDC_DI_SLOPE, WC_STATIC, L"", 66, top + 88, 80, 10, value, 0},
+        {IDC_STATIC, WC_STATIC, L"North Diff:", 4, top + 102, 60, 10, kVisible, 0},
+        {IDC_DI_NORTH, WC_STATIC, L"", 66, top + 102, 80, 10, value, 0},
+        {IDC_STATIC, WC_STATIC, L"East Diff:", 4, top + 116, 60, 10, kVisible, 0},
+        {IDC_DI_EAST, WC_STATIC, L"", 66, top + 116, 80, 10, value, 0},
     };
     return t;
 }

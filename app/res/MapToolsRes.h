@@ -134,6 +134,8 @@
 #define IDC_LO_START_Y 1964
 #define IDC_LO_START_Y_LABEL 2172
 #define IDC_LO_ADD_EXISTING 2218
+// The pictures of the Sequential, Linear and Row, Column orders.
+#define IDC_LO_PICTURE0 2170
 #define IDC_LO_PICTURE1 2160
 #define IDC_LO_PICTURE2 2161
 #define IDC_LO_HEX_NOTE 2162

@@ -19,6 +19,7 @@
 #include "foundation/Formatting.h"
 #include "foundation/FoundationServices.h"
 #include "logging/CPointSelectDlg.h"
+#include "logging/CSelectFeatureToLogDlg.h"
 #include "maptools/AreaToolDialogs.h"
 #include "maptools/GridDialogs.h"
 #include "maptools/MapToolsHost.h"
@@ -201,9 +202,11 @@ void InstallMapToolsServices()
             ShellServices().clearBasemapSelection();
     };
     h.mainMap = []() -> IMapToolsMap* { return MainMap(); };
+    // A dialog's map shows its "Menu" button, through which the user zooms and pans it.
     h.createMap = [](CWnd* parent, const RECT& rect) -> IMapToolsMap*
     {
         auto* map = new CMapControl;
+        map->m_bShowMenuButton = true;
         if (!map->Create(WS_CHILD | WS_VISIBLE, CRect(rect), parent, 0xFFFF))
         {
             delete map;
@@ -212,11 +215,13 @@ void InstallMapToolsServices()
         return new CToolMap(map, true);
     };
     h.redlining = []() -> CCADLayer* { return App() ? &App()->m_RedlineLayer : nullptr; };
-    h.redliningVisible = [] { return App() && App()->m_RedlineLayer.IsVisible(); };
+    // The redlining display switch ("Cad" of the view options, Redlining of Map Layers), without
+    // which the maps draw no redlining at all.
+    h.redliningVisible = [] { return App() && App()->m_ShowCad; };
     h.setRedliningVisible = [](bool visible)
     {
         if (App())
-            App()->m_RedlineLayer.SetVisible(visible);
+            App()->m_ShowCad = visible;
     };
     h.followLocationOff = []
     {
@@ -261,17 +266,23 @@ void InstallMapToolsServices()
             points.emplace_back(latLon[i].x, latLon[i].y, i < heights.size() ? heights[i] : 0.0);
         return app->CreateFeatureFromPoints(name, points.data(), static_cast<int>(points.size()), like);
     };
+    // "Select Feature To Log" limited to the area types, with the proposed name preselected on its
+    // "All" page; the chosen type is left as the document's current feature type.
     h.chooseFeatureType = [](const CString& proposed, CString& typeName, bool& isArea)
     {
         COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr;
         if (!doc)
             return false;
         doc->m_LogTarget.Reset();
-        if (ShellServices().selectFeatureToLog && !ShellServices().selectFeatureToLog())
+        CSelectFeatureToLogDlg dlg(FLK_AREA_TYPES, CStackDialog::GetTopDialog());
+        dlg.m_AllPage.m_strPreselect = proposed;
+        if (dlg.DoModal() != IDOK)
             return false;
         const CFeatureType* type = doc->m_LogTarget.m_pFeatureType;
-        typeName = type ? type->m_strName : proposed;
-        isArea = type && type->m_nKind == 3;
+        if (!type)
+            return false;
+        typeName = type->m_strName;
+        isArea = type->m_nKind == 3;
         return true;
     };
     // The vertex the user tapped on the selected basemap element.
@@ -283,22 +294,28 @@ void InstallMapToolsServices()
         vertex = b->m_SelVertex;
         return true;
     };
-    // The Point Select dialog with the tool's pages switched on and its start page.
+    // The Point Select dialog with the tool's pages switched on and its start page, on top of the
+    // tool that asks. The position the tool hands over is where the dialog starts: the result and
+    // the Location page hold it, and the Map page opens at the extents of the view's map.
     h.selectPoint = [](const CString& title, int startPage, const int switches[5], CGeoPosition& position)
     {
         CPointSelectDlg dlg(switches[0] != 0, switches[1] != 0, switches[2] != 0, switches[3] != 0,
                             switches[4] != 0, CStackDialog::GetTopDialog());
         dlg.m_strTitle = title;
         dlg.SetStartPage(startPage);
+        dlg.m_Result = position;
+        dlg.m_LocationPage.m_Position = position;
+        if (COrvaFieldView* view = ShellActiveView())
+            dlg.m_MapPage.PresetExtentsOf(view->GetMap());
         if (dlg.DoModal() != IDOK)
             return false;
         position = dlg.m_Result;
         return true;
     };
     // The program's symbol list: the built-in symbols, then the user's.
-    h.selectSymbol = [](int& symbol)
+    h.selectSymbol = [](CWnd* parent, int& symbol)
     {
-        CSelectSymbolDlg dlg(CStackDialog::GetTopDialog());
+        CSelectSymbolDlg dlg(parent);
         dlg.SetSymbol(symbol);
         if (dlg.DoModal() != IDOK)
             return false;
@@ -353,13 +370,16 @@ void InstallMapToolsServices()
         dlg.m_pSourceElement = element ? ToolElement(element, layer) : nullptr;
         dlg.DoModal();
     };
+    // The dialog takes the area to split, and the view's map from which a split feature that is not
+    // kept is taken away.
     s.showSplitFeature =
-        [](CUdfFeatureRecord* feature, CBasemapElement* element, CVectorLayer* layer, CMapControl*)
+        [](CUdfFeatureRecord* feature, CBasemapElement* element, CVectorLayer* layer, CMapControl* viewMap)
     {
+        CToolMap mainMap(viewMap, false);
         CSplitFeatureDlg dlg(App() ? App()->GetMainFrame() : nullptr);
         dlg.m_pFeature = feature;
         dlg.m_pElement = element ? ToolElement(element, layer) : nullptr;
-        dlg.m_pMainMap = MainMap();
+        dlg.m_pMainMap = viewMap ? &mainMap : nullptr;
         dlg.DoModal();
     };
     // Copy to UDF offers a redlining line to the Edit Object dialog first.

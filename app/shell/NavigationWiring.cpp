@@ -27,10 +27,13 @@ void InstallNavigationServices()
     s.selectDestination = [](double& x, double& y, int& page, int& stylus)
     { return SelectDestination(x, y, page, stylus); };
 
+    // The map's point and line choices open over the dialog whose map asks (the top of the stack
+    // of open dialogs), or over the main window for the view's map.
     CMapApp& map = GetMapApp();
     map.choosePoint = [](const CString& caption, CGeoPosition& chosen)
     {
-        CPointSelectDlg dlg(true, true, true, true, true, ShellMainWindow());
+        CWnd* top = CStackDialog::GetTopDialog();
+        CPointSelectDlg dlg(true, true, true, true, true, top ? top : ShellMainWindow());
         dlg.m_strTitle = caption;
         if (dlg.DoModal() != IDOK)
             return false;
@@ -39,7 +42,8 @@ void InstallNavigationServices()
     };
     map.chooseLine = [](const CString& caption, CGeoPosition& first, CGeoPosition& second, int& ends)
     {
-        CLineSelectDlg dlg(true, true, true, true, ShellMainWindow());
+        CWnd* top = CStackDialog::GetTopDialog();
+        CLineSelectDlg dlg(true, true, true, true, top ? top : ShellMainWindow());
         dlg.m_strTitle = caption;
         if (dlg.DoModal() != IDOK)
             return false;

@@ -13,6 +13,7 @@ namespace
 {
 constexpr UINT IDD_TEST_STACK = 9101;
 constexpr UINT IDD_TEST_CHILD = 9102;
+constexpr UINT IDD_TEST_PLAIN = 9103;
 
 class StackTest : public ::testing::Test
 {
@@ -29,6 +30,7 @@ protected:
         DialogTemplate c = t;
         c.style = WS_CHILD;
         RegisterDialogTemplate(IDD_TEST_CHILD, c);
+        RegisterDialogTemplate(IDD_TEST_PLAIN, t);
         CTestDriver::Reset();
         CTestDriver::Arm();
         m_main = &TestMainWindow();
@@ -112,6 +114,42 @@ TEST_F(StackTest, NestedModalDialogsDisableTheWindowBelowAndNoteTheEndOnce)
     EXPECT_TRUE(innerWasTop);
     EXPECT_EQ(notesWhileOpen, 0);
     EXPECT_EQ(m_main->m_nDialogsClosed, 1);
+    EXPECT_TRUE(m_main->IsWindowEnabled());
+}
+
+// A plain dialog (no part of the stack) run over a stacked one keeps that one disabled; a stacked
+// dialog that the plain one opens in turn (a message box, Select Symbol) must leave it so when it
+// closes, or the dialog below could be used while the plain one is still open.
+TEST_F(StackTest, AStackedDialogOverAPlainOneLeavesTheOneBelowDisabled)
+{
+    CStackDialog outer(IDD_TEST_STACK, m_main);
+    bool outerEnabled = true, plainEnabled = false, mainEnabled = true;
+    CTestDriver::OnDialog(IDD_TEST_STACK,
+                          [&](CWnd* pOuter)
+                          {
+                              CTestDriver::OnDialog(IDD_TEST_PLAIN,
+                                                    [&](CWnd* pPlain)
+                                                    {
+                                                        CTestDriver::OnDialog(
+                                                            IDD_TEST_STACK, [&](CWnd* pInner)
+                                                            { CTestDriver::Key(VK_ESCAPE, pInner); });
+                                                        CStackDialog inner(IDD_TEST_STACK, pPlain);
+                                                        EXPECT_EQ(inner.DoModal(), IDCANCEL);
+                                                        CTestDriver::DispatchPending();
+                                                        outerEnabled = pOuter->IsWindowEnabled();
+                                                        plainEnabled = pPlain->IsWindowEnabled();
+                                                        mainEnabled = m_main->IsWindowEnabled();
+                                                        static_cast<CDialog*>(pPlain)->EndDialog(IDOK);
+                                                    });
+                              CDialog plain(IDD_TEST_PLAIN, pOuter);
+                              EXPECT_EQ(plain.DoModal(), IDOK);
+                              EXPECT_TRUE(pOuter->IsWindowEnabled());
+                              static_cast<CDialog*>(pOuter)->EndDialog(IDOK);
+                          });
+    EXPECT_EQ(outer.DoModal(), IDOK);
+    EXPECT_FALSE(outerEnabled);
+    EXPECT_TRUE(plainEnabled);
+    EXPECT_FALSE(mainEnabled);
     EXPECT_TRUE(m_main->IsWindowEnabled());
 }
 

@@ -1,5 +1,6 @@
 // Create Buffer and Split Feature headless on a real project: previews on the borrowed
 // redlining layer, the features made on OK, the layer given back, and the project reopened.
+#include "CommandBar.h"
 #include "SnapshotDir.h"
 
 #include "maptools/AreaToolDialogs.h"
@@ -7,6 +8,7 @@
 #include "res/MapToolsRes.h"
 
 #include "core/DevicePath.h"
+#include "foundation/MessageDialogs.h"
 #include "geometry/draw/CCADLayer.h"
 #include "geometry/draw/CCADPolyline.h"
 #include "geometry/draw/CTransformer.h"
@@ -189,6 +191,8 @@ protected:
             IDD_MESSAGEBOX,
             [this](CWnd* box) {
                 ++messageBoxes;
+                if (auto* message = dynamic_cast<CMessageBoxDlg*>(box))
+                    messages.push_back(message->m_strText);
                 static_cast<CDialog*>(box)->EndDialog(IDOK);
             },
             0);
@@ -263,6 +267,7 @@ protected:
     int mapsMade = 0;
     int followOff = 0;
     int messageBoxes = 0;
+    std::vector<CString> messages;
     std::vector<UINT> hints;
     std::vector<CString> projectMessages;
     std::vector<std::vector<double>> loggedHeights;
@@ -294,7 +299,7 @@ TEST_F(AreaToolTest, SplitWithVerticesAndKeepOriginalUnticked)
         EXPECT_TRUE(redlining.IsVisible());
         CTestDriver::SaveSnapshot(dlg, MapToolsSnapshot("split_feature.png").c_str());
         dlg->CheckDlgButton(IDC_MT_KEEP_ORIGINAL, BST_UNCHECKED);
-        CTestDriver::PressButton(dlg, IDOK);
+        TapCommandBar(dlg, IDOK);
     });
     CSplitFeatureDlg dlg;
     dlg.m_pFeature = stand;
@@ -320,21 +325,29 @@ TEST_F(AreaToolTest, SplitWithVerticesAndKeepOriginalUnticked)
 TEST_F(AreaToolTest, SplitKeepingTheOriginalAndFailures)
 {
     CUdfFeatureRecord* road = LogFeature(L"Road", UDF_KIND_LINE, {{-10, 30}, {110, 70}}, 0.0);
-    CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE, [&](CWnd* dlg) {
-        // Feature method without a highlighted feature: the message, nothing split.
-        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
-        EXPECT_EQ(messageBoxes, 1);
-        // A line that only enters the area divides nothing: the failure message and a clear.
-        CUdfFeatureRecord* stub = LogFeature(L"Stub", UDF_KIND_LINE, {{50, -10}, {50, 50}}, 0.0);
-        mainMap.highlighted = stub;
-        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
-        EXPECT_EQ(messageBoxes, 2);
-        EXPECT_TRUE(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.empty());
-        mainMap.highlighted = road;
-        CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
-        EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
-        CTestDriver::PressButton(dlg, IDOK);
-    });
+    // The view's map highlights the area being split, as it did when Split was chosen.
+    mainMap.highlighted = stand;
+    CTestDriver::OnDialog(
+        IDD_MT_SPLIT_FEATURE,
+        [&](CWnd* dlg)
+        {
+            // Feature method with nothing tapped on the dialog's map, or the area itself: the
+            // message, nothing split.
+            CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+            embedded->highlighted = stand;
+            CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+            EXPECT_EQ(messages, (std::vector<CString>(2, L"Please select a feature.")));
+            // A line that only enters the area divides nothing: the failure message and a clear.
+            CUdfFeatureRecord* stub = LogFeature(L"Stub", UDF_KIND_LINE, {{50, -10}, {50, 50}}, 0.0);
+            embedded->highlighted = stub; // tapped on the dialog's map
+            CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+            EXPECT_EQ(messageBoxes, 3);
+            EXPECT_TRUE(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.empty());
+            embedded->highlighted = road;
+            CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+            EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
+            TapCommandBar(dlg, IDOK);
+        });
     CSplitFeatureDlg dlg;
     dlg.m_pFeature = stand;
     dlg.m_pMainMap = &mainMap;
@@ -394,7 +407,7 @@ TEST_F(AreaToolTest, CreateBufferPreviewsThenLogsRings)
         EXPECT_EQ(redlining.GetCount(), 3);
         EXPECT_LT(embedded->lastBox.GetMinX(), -5);
         CTestDriver::SaveSnapshot(dlg, MapToolsSnapshot("create_buffer.png").c_str());
-        CTestDriver::PressButton(dlg, IDOK);
+        TapCommandBar(dlg, IDOK);
     });
     CBufferDlg dlg;
     dlg.m_pSourceFeature = stand;
@@ -432,13 +445,13 @@ TEST_F(AreaToolTest, BufferCancelAndOkWithoutPreviewCreateNothing)
         CTestDriver::SetText(dlg, IDC_MT_BUFFER_WIDTH, L"3");
         CTestDriver::PressButton(dlg, IDC_MT_CREATE_BUFFER);
         EXPECT_EQ(static_cast<CBufferDlg*>(dlg)->m_PreviewIds.size(), 1u);
-        CTestDriver::PressButton(dlg, IDCANCEL);
+        TapCommandBar(dlg, IDCANCEL);
     });
     CBufferDlg cancelled;
     cancelled.m_pSourceFeature = well;
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
     ExpectRedliningGivenBack();
-    CTestDriver::OnDialog(IDD_MT_BUFFER, [&](CWnd* dlg) { CTestDriver::PressButton(dlg, IDOK); });
+    CTestDriver::OnDialog(IDD_MT_BUFFER, [&](CWnd* dlg) { TapCommandBar(dlg, IDOK); });
     CBufferDlg empty;
     empty.m_pSourceFeature = stand;
     EXPECT_EQ(empty.DoModal(), IDOK);
@@ -504,7 +517,7 @@ TEST_F(AreaToolTest, SplitBasemapRegionInLayerUnits)
         CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
         EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
         dlg->CheckDlgButton(IDC_MT_KEEP_ORIGINAL, BST_UNCHECKED);
-        CTestDriver::PressButton(dlg, IDOK);
+        TapCommandBar(dlg, IDOK);
     });
     CSplitFeatureDlg dlg;
     dlg.m_pElement = &element;
@@ -539,7 +552,7 @@ TEST_F(AreaToolTest, SplitBasemapRegionInLayerUnits)
         CTestDriver::PressButton(dlg, IDC_MT_SET_SECOND);
         CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
         dlg->CheckDlgButton(IDC_MT_KEEP_ORIGINAL, BST_UNCHECKED);
-        CTestDriver::PressButton(dlg, IDOK);
+        TapCommandBar(dlg, IDOK);
     });
     CSplitFeatureDlg again;
     again.m_pElement = &element;
@@ -575,7 +588,7 @@ TEST_F(AreaToolTest, BufferAroundABasemapLineOnOneSide)
         SelectCombo(dlg, IDC_MT_BUFFER_TYPE, 1);
         CTestDriver::SetText(dlg, IDC_MT_BUFFER_WIDTH, L"4");
         CTestDriver::PressButton(dlg, IDC_MT_CREATE_BUFFER);
-        CTestDriver::PressButton(dlg, IDOK);
+        TapCommandBar(dlg, IDOK);
     });
     CBufferDlg dlg;
     dlg.m_pSourceElement = &road;
@@ -615,7 +628,7 @@ TEST_F(AreaToolTest, SplitAlongTheFirstRedlineDrawnAfterTheClear)
         redlining.AppendObject(line, RGB(0, 0, 0), 1.0);
         CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
         EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
-        CTestDriver::PressButton(dlg, IDCANCEL);
+        TapCommandBar(dlg, IDCANCEL);
     });
     CSplitFeatureDlg dlg;
     dlg.m_pFeature = stand;

@@ -137,6 +137,13 @@ TEST_F(GridDialogTest, RuleListDefaultAddAndRemove)
         EXPECT_EQ(dlg.m_RuleList.GetItemText(0, 5), CString(L"Waypoint"));
         EXPECT_EQ(CTestDriver::GetText(gl, IDC_GL_UNITS), CString(L"Linear Units: Meters"));
         EXPECT_EQ(CTestDriver::GetText(gl, IDC_GL_WIDTH), CString(L"Width: 30"));
+        // The picture of square cells beside "Square": its middle lies on the lines between them.
+        CWnd* shape = gl->GetDlgItem(IDC_GL_ICON);
+        ASSERT_NE(shape, nullptr);
+        CRect rc;
+        shape->GetClientRect(&rc);
+        const COLORREF middle = CTestDriver::GetPixel(shape, rc.CenterPoint());
+        EXPECT_LT(GetRValue(middle) + GetGValue(middle), 100) << std::hex << middle;
         CTestDriver::PressButton(gl, IDC_GL_ADD);
         CTestDriver::PressButton(gl, IDC_GL_ADD);
         ASSERT_EQ(dlg.m_Rules.size(), 3u);
@@ -242,7 +249,6 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
     CGridLayoutDlg dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(messageCount, 1); // the comma
-    EXPECT_EQ(dlg.m_nLastResult, 100);
     EXPECT_EQ(reinitialised, 1);
     EXPECT_EQ(ints[L"Persist/GridLabelOrder"], 2);
     std::filesystem::path host;
@@ -268,7 +274,6 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
     CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [&](CWnd* gl) { CTestDriver::PressButton(gl, IDC_GL_GENERATE); });
     CGridLayoutDlg big;
     EXPECT_EQ(big.DoModal(), IDOK);
-    EXPECT_EQ(big.m_nLastResult, 0);
     EXPECT_EQ(messageCount, 2);
     EXPECT_EQ(strings[L"Persist/GridWidth"], CString(L"1000000000.000000"));
     // The failed run went to the same file: it still holds the first grid, and nothing is left
@@ -319,8 +324,14 @@ TEST_F(GridDialogTest, HexagonGridWithAnUnalignedRuleSaysItCentres)
     CGridLayoutDlg dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(messageCount, 1);
-    // The way points were placed at the hexagons' centres, not at the origin.
-    EXPECT_GE(dlg.m_nLastResult, 30);
+    // The way points were placed at the hexagons' centres, not at the origin: the file holds them.
+    std::filesystem::path host;
+    ASSERT_TRUE(DevicePath::ToHost(chosenPath, host));
+    std::ifstream in(host);
+    int points = 0;
+    for (std::string line; std::getline(in, line);)
+        ++points;
+    EXPECT_GE(points, 30);
 }
 
 // The whole chain from Grid Layout: Add Waypoint Type -> Point Layout -> Set Pattern -> Pattern

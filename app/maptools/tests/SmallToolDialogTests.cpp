@@ -1,4 +1,5 @@
 // Snapping settings, Distance Between Points and Edit Object headless.
+#include "CommandBar.h"
 #include "SnapshotDir.h"
 
 #include "maptools/MapToolsHost.h"
@@ -126,7 +127,9 @@ TEST_F(SmallToolTest, DistanceComputesOnlyWithBothPoints)
         EXPECT_NEAR(dlg->m_dNorth, 40, 1e-6);
         EXPECT_EQ(CTestDriver::GetText(w, IDC_DI_BEARING).Left(5), CString(L"36.86"));
         CTestDriver::SaveSnapshot(w, MapToolsSnapshot("distance.png").c_str());
-        CTestDriver::PressButton(w, IDCANCEL);
+        // The bearing's unit is named beside it once the dialog is drawn.
+        EXPECT_EQ(CTestDriver::GetText(w, IDC_DI_BEARING_UNITS), CString(L"deg"));
+        TapCommandBar(w, IDCANCEL); // "Close"
     });
     CDistanceDlg dlg;
     dlg.DoModal();

@@ -1,32 +1,45 @@
-// The area tools through the program's own commands: Create Buffer around a C-shaped area whose
-// outside buffer closes on itself, Merge Features of two U shapes that enclose a hole, and Split
-// Feature when the pieces cannot be written. Areas are checked against GEOS (shapely 1.8.5): the
-// expected values below were computed once with it from the same outlines, in metres.
+// The area tools through the program's own commands, answered as a user answers them: Create
+// Buffer around a C-shaped area whose outside buffer closes on itself, Merge Features of two U
+// shapes that enclose a hole, Split Feature along a line tapped on the dialog's own map (also when
+// the pieces cannot be written), and the dialogs these tools open over themselves. Areas are
+// checked against GEOS (shapely 1.8.5): the expected values below were computed once with it from
+// the same outlines, in metres.
 #include "ShellTestUtil.h"
 
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
 #include "coordsys/GeodeticTransform.h"
+#include "logging/CPointSelectDlg.h"
+#include "logging/CSelectFeatureToLogDlg.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/CMergeFeaturesDlg.h"
 #include "maptools/AreaToolDialogs.h"
+#include "project/CFeatureFile.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CFeatureType.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "res/AttributesRes.h"
+#include "res/LoggingRes.h"
 #include "res/MapControlRes.h"
 #include "res/MapToolsRes.h"
+#include "res/NavigationRes.h"
 
 #include "core/Collections.h"
 #include "core/DevicePath.h"
+#include "foundation/CStackDialog.h"
+#include "foundation/FoundationServices.h"
 #include "geometry/CPolyline.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -60,6 +73,42 @@ bool Inside(const Outline& ring, const CPoint2D& p)
     return in;
 }
 
+// Taps a button of a program dialog's command bar (OK, or the text button that cancels).
+void TapBar(CWnd* w, int command)
+{
+    auto* d = static_cast<CStackDialog*>(w);
+    d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(command));
+    CTestDriver::DispatchPending();
+}
+
+// The stack of open dialogs as the user meets it while `top` is open over `tool`: `top` is the top
+// dialog and the only usable window, the tool and the main window wait below it.
+void ExpectOver(CWnd* top, CWnd* tool, CWnd* main)
+{
+    EXPECT_EQ(CStackDialog::GetTopDialog(), top);
+    EXPECT_TRUE(top->IsWindowEnabled());
+    EXPECT_FALSE(tool->IsWindowEnabled()) << "the tool waits under the dialog it opened";
+    EXPECT_FALSE(main->IsWindowEnabled());
+}
+
+// Back in the tool after the dialog over it closed: the tool is the top and usable, the main
+// window stays behind it.
+void ExpectBackIn(CWnd* tool, CWnd* main)
+{
+    EXPECT_EQ(CStackDialog::GetTopDialog(), tool);
+    EXPECT_TRUE(tool->IsWindowEnabled());
+    EXPECT_EQ(::GetActiveWindow(), tool->m_hWnd);
+    EXPECT_FALSE(main->IsWindowEnabled()) << "the main window stays behind the open tool";
+}
+
+CFeatureType* MakeType(const wchar_t* name, int kind)
+{
+    auto* type = new CFeatureType;
+    type->m_strName = name;
+    type->m_nKind = kind;
+    return type;
+}
+
 class AreaTools : public ShellFixture
 {
 protected:
@@ -79,30 +128,56 @@ protected:
         ASSERT_NE(map, nullptr);
         double h = 0;
         ASSERT_TRUE(LatLonToGrid(0.8, 0.16, 0, x0, y0, h, true));
-        zone = new CFeatureType;
-        zone->m_strName = L"Zone";
-        zone->m_nKind = 3;
-        GetProjectApp().m_Features.SetAt(L"ZONE", zone);
-        // The user's answers to Select Feature To Log and to the Attributes form.
-        ShellServices().selectFeatureToLog = [this]
-        {
-            doc->m_LogTarget.m_pFeatureType = zone;
-            return true;
-        };
-        ShellServices().askAttributes = [this](CUdfFeatureRecord* f, CString& name)
-        {
-            ++forms;
-            f->m_strName = L"Zone";
-            f->m_nKind = UDF_KIND_AREA;
-            name = L"Z#1";
-            return answerForms;
-        };
+        // The project's feature-code file: two area types, a line type and a point type.
+        CFeatureFile fea;
+        CFeatureTypeMap types;
+        types.SetAt(L"ZONE", MakeType(L"Zone", UDF_KIND_AREA));
+        types.SetAt(L"CUT", MakeType(L"Cut", UDF_KIND_LINE));
+        types.SetAt(L"WELL", MakeType(L"Well", UDF_KIND_POINT));
+        types.SetAt(L"BUFFER", MakeType(L"Buffer", UDF_KIND_AREA));
+        fea.SetFeatures(types);
+        fea.SetFeatureOrder({L"Zone", L"Cut", L"Well", L"Buffer"});
+        ASSERT_TRUE(fea.Write(app->m_DataFolder + L"AreaTools.fea"));
+        types.DeleteAll();
+        GetProjectApp().m_strFeatureFile = L"AreaTools.fea";
+        doc->LoadProjectSideFiles(true, false);
+        ASSERT_EQ(GetProjectApp().m_Features.GetCount(), 4);
     }
-    void TearDown() override
+
+    // Answers "Select Feature To Log": the user taps the type's row on the "All" page and OK.
+    // `look` sees the dialog as it opened.
+    void AnswerFeatureType(const wchar_t* type, std::function<void(CSelectFeatureToLogDlg&)> look = {})
     {
-        ShellServices().selectFeatureToLog = nullptr;
-        ShellServices().askAttributes = nullptr;
-        ShellFixture::TearDown();
+        CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                              [type = std::wstring(type), look](CWnd* w)
+                              {
+                                  auto& dlg = *static_cast<CSelectFeatureToLogDlg*>(w);
+                                  if (look)
+                                      look(dlg);
+                                  CTestDriver::TapTab(&dlg.m_TabCtrl, 0);
+                                  CFeatureListCtrl& list = dlg.m_AllPage.m_List;
+                                  for (int i = 0; i < list.GetItemCount(); ++i)
+                                      if (list.GetItemText(i, 0) == CString(type.c_str()))
+                                      {
+                                          CRect row;
+                                          ASSERT_TRUE(list.GetItemRect(i, &row, LVIR_BOUNDS));
+                                          CTestDriver::Tap(&list, row.CenterPoint());
+                                          CTestDriver::DispatchPending();
+                                      }
+                                  TapBar(w, IDOK);
+                              });
+    }
+    // Answers the new feature's Attributes form with OK (or Cancel).
+    void AnswerAttributes(bool ok, int count = 1)
+    {
+        CTestDriver::OnDialog(
+            IDD_ATTRIBUTES,
+            [this, ok](CWnd* w)
+            {
+                ++forms;
+                TapBar(w, ok ? IDOK : IDCANCEL);
+            },
+            count);
     }
 
     // A feature through grid offsets in metres from the test's origin (closed: an area).
@@ -155,28 +230,65 @@ protected:
             ids.insert(entry.first);
         return ids;
     }
-    // Closes the project file and reads it back: the ids of the features it holds.
-    std::set<std::uint32_t> IdsAfterReopen()
+    // Closes the project file and reads it back: its features by id, names and outlines kept.
+    struct Stored
+    {
+        CString name;
+        Outline outline;
+    };
+    std::map<std::uint32_t, Stored> Reopened()
     {
         const CString path = doc->m_UdfFile.m_strPath;
         doc->m_UdfFile.Close();
         COrvaFieldDoc back;
         GetProjectApp().m_strProjectPath = path;
         EXPECT_TRUE(back.ReadProject());
-        std::set<std::uint32_t> ids;
-        for (auto& entry : back.m_Features)
-            ids.insert(entry.first);
+        std::map<std::uint32_t, Stored> features;
+        for (auto& [id, f] : back.m_Features)
+            features[id] = Stored{f->m_strName, Offsets(f)};
         back.DeleteContents();
+        return features;
+    }
+    std::set<std::uint32_t> IdsAfterReopen()
+    {
+        std::set<std::uint32_t> ids;
+        for (const auto& entry : Reopened())
+            ids.insert(entry.first);
         return ids;
     }
     void Command(UINT id) { View()->SendMessage(WM_COMMAND, id, 0); }
+    // Taps a point given in grid offsets on a map, once the map has drawn what lies there. The map
+    // shows the program's display coordinates.
+    void TapAt(CMapControl* on, const CPoint2D& offset)
+    {
+        on->UpdateWindow();
+        CTestDriver::DispatchPending();
+        const CPoint2D lonLat = LatLon(offset);
+        double x = 0, y = 0, z = 0;
+        ASSERT_TRUE(FoundationServices().LatLonToGrid(lonLat.y, lonLat.x, 0, x, y, z));
+        CTestDriver::Tap(on, on->GetTransformer().WorldToDevice(x, y));
+        CTestDriver::DispatchPending();
+    }
+    // The user taps a feature's line on the view's map, zoomed to it: it is highlighted.
+    void Pick(const CUdfFeatureRecord* feature, const CPoint2D& onItsLine)
+    {
+        map->UpdateWindow();
+        if (map->GetHighlightedFeature() == feature)
+            return; // a second tap would open its Logged Data Info
+        map->ZoomToFeature(feature);
+        TapAt(map, onItsLine);
+        ASSERT_EQ(map->GetHighlightedFeature(), feature);
+    }
+    // The map embedded in a tool dialog.
+    static CMapControl* EmbeddedMap(CWnd* dialog)
+    {
+        return dynamic_cast<CMapControl*>(dialog->GetDlgItem(0xFFFF));
+    }
 
     COrvaFieldDoc* doc = nullptr;
     CMapControl* map = nullptr;
-    CFeatureType* zone = nullptr;
     double x0 = 0, y0 = 0;
     int forms = 0;
-    bool answerForms = true;
 };
 
 // A 40 m C whose lips leave a 4 m mouth: a 3 m buffer outside closes the mouth.
@@ -184,28 +296,50 @@ const Outline kC = {{0, 0},  {40, 0},  {40, 18}, {38, 18}, {38, 2},  {2, 2},
                     {2, 38}, {38, 38}, {38, 22}, {40, 22}, {40, 40}, {0, 40}};
 } // namespace
 
+// Create Buffer's OK asks for the type of the new areas in "Select Feature To Log", over the
+// buffer dialog: only the area types are listed, and "Buffer" is preselected.
 TEST_F(AreaTools, BufferClosingOnItselfIsOneAreaWithItsHole)
 {
     CUdfFeatureRecord* c = Log(L"Cee", kC, true);
     ASSERT_NE(c, nullptr);
-    ASSERT_TRUE(map->HighlightFeature(c));
+    ASSERT_NO_FATAL_FAILURE(Pick(c, {20, 0}));
     const std::set<std::uint32_t> before = Ids();
+    CWnd* tool = nullptr;
+    std::vector<CString> listed;
+    CString preselected;
+    AnswerFeatureType(L"Buffer",
+                      [&](CSelectFeatureToLogDlg& dlg)
+                      {
+                          ExpectOver(&dlg, tool, app->GetMainFrame());
+                          CFeatureListCtrl& list = dlg.m_AllPage.m_List;
+                          for (int i = 0; i < list.GetItemCount(); ++i)
+                              listed.push_back(list.GetItemText(i, 0));
+                          if (const CFeatureType* type = list.GetSelectedFeatureType())
+                              preselected = type->m_strName;
+                      });
+    AnswerAttributes(true);
     CTestDriver::OnDialog(IDD_MT_BUFFER,
                           [&](CWnd* w)
                           {
+                              tool = w;
                               w->SetDlgItemText(IDC_MT_BUFFER_WIDTH, L"3");
                               auto* type = static_cast<CComboBox*>(w->GetDlgItem(IDC_MT_BUFFER_TYPE));
                               type->SetCurSel(1); // Outside
                               CTestDriver::PressButton(w, IDC_MT_CREATE_BUFFER);
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                              TapBar(w, IDOK);
                           });
     Command(ID_BUFFER);
+    EXPECT_EQ(listed, (std::vector<CString>{L"Zone", L"Buffer"}));
+    EXPECT_EQ(preselected, CString(L"Buffer"));
+    EXPECT_EQ(forms, 1);
+    EXPECT_TRUE(app->GetMainFrame()->IsWindowEnabled());
 
     std::vector<const CUdfFeatureRecord*> made;
     for (auto& entry : doc->m_Features)
         if (!before.count(entry.first))
             made.push_back(entry.second);
     ASSERT_EQ(made.size(), 1u) << "the hole is no area of its own";
+    EXPECT_EQ(made[0]->m_strName, CString(L"Buffer"));
     const Outline ring = Offsets(made[0]);
     // GEOS: buffer(3) of the C is one polygon of 1,206.35 m² (outline 2,107.31 m², hole
     // 900.96 m²). The engine's rounded corners are tangent pieces no longer than 1.5 m, a little
@@ -222,6 +356,47 @@ TEST_F(AreaTools, BufferClosingOnItselfIsOneAreaWithItsHole)
     EXPECT_EQ(IdsAfterReopen().size(), before.size() + 1);
 }
 
+// With the program's redlining display switched off (the view option "Cad", Map Layers'
+// Redlining), Create Buffer still shows the area and its buffer on its own map, and the switch is
+// off again when the dialog closes.
+TEST_F(AreaTools, BufferShowsItsDrawingWithTheRedliningSwitchedOff)
+{
+    CUdfFeatureRecord* c = Log(L"Cee", kC, true);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Pick(c, {20, 0}));
+    app->m_ShowCad = false;
+    int previewPixels = 0;
+    CTestDriver::OnDialog(IDD_MT_BUFFER,
+                          [&](CWnd* w)
+                          {
+                              w->SetDlgItemText(IDC_MT_BUFFER_WIDTH, L"3");
+                              auto* type = static_cast<CComboBox*>(w->GetDlgItem(IDC_MT_BUFFER_TYPE));
+                              type->SetCurSel(1); // Outside
+                              CTestDriver::PressButton(w, IDC_MT_CREATE_BUFFER);
+                              CMapControl* own = EmbeddedMap(w);
+                              ASSERT_NE(own, nullptr);
+                              // The preview ring is drawn in blue, RGB(55, 55, 255).
+                              PumpUntil(
+                                  [&]
+                                  {
+                                      own->UpdateWindow();
+                                      CRect rc;
+                                      own->GetClientRect(&rc);
+                                      previewPixels = 0;
+                                      for (int y = rc.top; y < rc.bottom; ++y)
+                                          for (int x = rc.left; x < rc.right; ++x)
+                                              previewPixels += CTestDriver::GetPixel(own, CPoint(x, y)) ==
+                                                               RGB(55, 55, 255);
+                                      return previewPixels > 0;
+                                  },
+                                  std::chrono::seconds(10));
+                              TapBar(w, IDCANCEL);
+                          });
+    Command(ID_BUFFER);
+    EXPECT_GT(previewPixels, 50);
+    EXPECT_FALSE(app->m_ShowCad) << "the user's switch comes back";
+}
+
 TEST_F(AreaTools, MergeDeletesTheSourcesOnlyWhenTheMergedAreaWasWritten)
 {
     // Two U shapes facing each other: their union is a frame around a hole.
@@ -233,34 +408,38 @@ TEST_F(AreaTools, MergeDeletesTheSourcesOnlyWhenTheMergedAreaWasWritten)
     const std::uint32_t idA = a->GetId(), idB = b->GetId();
     const std::set<std::uint32_t> sources = Ids();
     size_t previews = 0;
+    // The user taps A on the view's map, then B on the dialog's own map.
     auto merge = [&]
     {
         CUdfFeatureRecord* first = doc->FindFeature(idA);
         CUdfFeatureRecord* second = doc->FindFeature(idB);
         ASSERT_TRUE(first && second);
-        ASSERT_TRUE(map->HighlightFeature(first));
+        ASSERT_NO_FATAL_FAILURE(Pick(first, {15, 0}));
         CTestDriver::OnDialog(IDD_MERGE_FEATURES,
                               [&](CWnd* w)
                               {
                                   auto* dlg = static_cast<CMergeFeaturesDlg*>(w);
-                                  dlg->m_map.HighlightFeature(second);
+                                  TapAt(&dlg->m_map, {5, 25});
+                                  EXPECT_EQ(dlg->m_map.GetHighlightedFeature(), second);
                                   CTestDriver::PressButton(w, IDC_MERGE_SET_SECOND);
                                   CTestDriver::PressButton(w, IDC_MERGE_MERGE);
                                   previews = dlg->m_previewIds.size();
                                   CTestDriver::PressButton(w, IDC_MERGE_KEEP); // cleared: sources go
-                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                                  TapBar(w, IDOK);
                               });
         Command(ID_MERGE_POLYGONS);
     };
 
     // The user cancels the merged feature's form: nothing is written and nothing deleted.
-    answerForms = false;
+    AnswerFeatureType(L"Zone");
+    AnswerAttributes(false);
     merge();
     EXPECT_EQ(forms, 1);
     EXPECT_EQ(previews, 1u) << "one area, its hole cut in";
     EXPECT_EQ(Ids(), sources);
 
-    answerForms = true;
+    AnswerFeatureType(L"Zone");
+    AnswerAttributes(true);
     merge();
     EXPECT_EQ(doc->FindFeature(idA), nullptr);
     EXPECT_EQ(doc->FindFeature(idB), nullptr);
@@ -284,13 +463,59 @@ TEST_F(AreaTools, MergeDeletesTheSourcesOnlyWhenTheMergedAreaWasWritten)
     EXPECT_EQ(IdsAfterReopen(), sources);
 }
 
+// Split Feature with the "Feature" method: the view's map behind the dialog still highlights the
+// area being split, and the user taps the cutting line on the dialog's own map. The two halves are
+// logged as "Stand - 1" and "Stand - 2" beside the kept original and read back from the project.
+TEST_F(AreaTools, SplitAlongALineTappedOnTheDialogsMap)
+{
+    CUdfFeatureRecord* square = Log(L"Stand", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+    CUdfFeatureRecord* cut = Log(L"Cut", {{-10, 50}, {110, 50}}, false);
+    ASSERT_TRUE(square && cut);
+    ASSERT_NO_FATAL_FAILURE(Pick(square, {30, 100}));
+    const std::set<std::uint32_t> before = Ids();
+    const CUdfFeatureRecord* tapped = nullptr;
+    int pieces = -1;
+    CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE,
+                          [&](CWnd* w)
+                          {
+                              CMapControl* own = EmbeddedMap(w);
+                              ASSERT_NE(own, nullptr);
+                              TapAt(own, {50, 50});
+                              tapped = own->GetHighlightedFeature();
+                              CTestDriver::PressButton(w, IDC_MT_SPLIT);
+                              pieces =
+                                  static_cast<int>(static_cast<CSplitFeatureDlg*>(w)->m_PreviewIds.size());
+                              TapBar(w, IDOK);
+                          });
+    Command(ID_SPLIT_POLYGON);
+    EXPECT_EQ(tapped, cut);
+    EXPECT_EQ(pieces, 2);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty()) << "no message";
+
+    const std::map<std::uint32_t, Stored> stored = Reopened();
+    std::vector<Stored> made;
+    for (const auto& [id, feature] : stored)
+        if (!before.count(id))
+            made.push_back(feature);
+    EXPECT_EQ(stored.size(), before.size() + 2) << "Keep Original was ticked: the square stays";
+    ASSERT_EQ(made.size(), 2u);
+    std::sort(made.begin(), made.end(), [](const Stored& a, const Stored& b) { return a.name < b.name; });
+    EXPECT_EQ(made[0].name, CString(L"Stand - 1"));
+    EXPECT_EQ(made[1].name, CString(L"Stand - 2"));
+    // The line cuts the 100 m square into two halves of 5,000 m², one each side of it.
+    for (const Stored& half : made)
+        EXPECT_NEAR(Area(half.outline), 5000.0, 0.01);
+    EXPECT_NE(Inside(made[0].outline, CPoint2D(50, 25)), Inside(made[1].outline, CPoint2D(50, 25)));
+    EXPECT_NE(Inside(made[0].outline, CPoint2D(50, 75)), Inside(made[1].outline, CPoint2D(50, 75)));
+}
+
 TEST_F(AreaTools, SplitKeepsTheOriginalWhenNoPieceCouldBeWritten)
 {
-    CUdfFeatureRecord* square = Log(L"Stand", {{0, 0}, {40, 0}, {40, 40}, {0, 40}}, true);
-    CUdfFeatureRecord* cut = Log(L"Cut", {{-5, 20}, {45, 20}}, false);
+    CUdfFeatureRecord* square = Log(L"Stand", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+    CUdfFeatureRecord* cut = Log(L"Cut", {{-10, 50}, {110, 50}}, false);
     ASSERT_TRUE(square && cut);
     const std::set<std::uint32_t> before = Ids();
-    ASSERT_TRUE(map->HighlightFeature(square));
+    ASSERT_NO_FATAL_FAILURE(Pick(square, {30, 100}));
 
     // The card is full: the project file cannot grow by a byte.
     doc->m_UdfFile.Flush();
@@ -303,7 +528,7 @@ TEST_F(AreaTools, SplitKeepsTheOriginalWhenNoPieceCouldBeWritten)
     CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE,
                           [&](CWnd* w)
                           {
-                              map->HighlightFeature(cut);
+                              TapAt(EmbeddedMap(w), {50, 50});
                               CTestDriver::PressButton(w, IDC_MT_SPLIT);
                               pieces =
                                   static_cast<int>(static_cast<CSplitFeatureDlg*>(w)->m_PreviewIds.size());
@@ -311,15 +536,86 @@ TEST_F(AreaTools, SplitKeepsTheOriginalWhenNoPieceCouldBeWritten)
                               rlimit full = saved;
                               full.rlim_cur = std::filesystem::file_size(host);
                               setrlimit(RLIMIT_FSIZE, &full);
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                              TapBar(w, IDOK);
                               setrlimit(RLIMIT_FSIZE, &saved);
                           });
-    map->HighlightFeature(square);
     Command(ID_SPLIT_POLYGON);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(pieces, 2);
     EXPECT_EQ(Ids(), before) << "the square stays in the project";
     EXPECT_EQ(IdsAfterReopen(), before);
+}
+
+// The dialogs that Split Feature and Create Buffer open come over them: Point Select from their
+// map's Menu ("To point..."), and Split's message. Below such a dialog the tool and the main window
+// wait; after it the tool is the top again, and the main window stays behind until the tool closes.
+TEST_F(AreaTools, ToolsStayBetweenTheDialogsTheyOpenAndTheMainWindow)
+{
+    CUdfFeatureRecord* square = Log(L"Stand", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+    ASSERT_NE(square, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Pick(square, {30, 100}));
+    CWnd* main = app->GetMainFrame();
+    for (const UINT command : {ID_SPLIT_POLYGON, ID_BUFFER})
+    {
+        SCOPED_TRACE(command == ID_BUFFER ? "Create Buffer" : "Split Feature");
+        int opened = 0;
+        CTestDriver::OnDialog(
+            command == ID_BUFFER ? IDD_MT_BUFFER : IDD_MT_SPLIT_FEATURE,
+            [&](CWnd* w)
+            {
+                CMapControl* own = EmbeddedMap(w);
+                ASSERT_NE(own, nullptr);
+                const bool menuShown = PumpUntil(
+                    [&]
+                    {
+                        own->UpdateWindow();
+                        return !own->m_rcMenuButton.IsRectEmpty();
+                    },
+                    std::chrono::seconds(10));
+                if (!menuShown)
+                {
+                    ADD_FAILURE() << "the dialog's map shows no Menu button";
+                    TapBar(w, IDCANCEL);
+                    return;
+                }
+                CTestDriver::OnText(L"To point...", [](CWnd* menu)
+                                    { EXPECT_TRUE(CTestDriver::TapMenuItem(menu, L"To point...")); });
+                CTestDriver::OnDialog(IDD_POINT_SELECT,
+                                      [&](CWnd* pointSelect)
+                                      {
+                                          ++opened;
+                                          ExpectOver(pointSelect, w, main);
+                                          TapBar(pointSelect, IDCANCEL);
+                                      });
+                CTestDriver::Tap(own, own->m_rcMenuButton.CenterPoint());
+                CTestDriver::DispatchPending();
+                ExpectBackIn(w, main);
+                if (command == ID_SPLIT_POLYGON)
+                {
+                    // Split... with nothing tapped: "Please select a feature." over the dialog.
+                    CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                                          [&](CWnd* box)
+                                          {
+                                              ++opened;
+                                              auto* message = dynamic_cast<CMessageBoxDlg*>(box);
+                                              ASSERT_NE(message, nullptr);
+                                              EXPECT_EQ(message->m_strText,
+                                                        CString(L"Please select a feature."));
+                                              ExpectOver(box, w, main);
+                                              CTestDriver::PressButton(box, IDCANCEL); // its OK button
+                                          });
+                    CTestDriver::PressButton(w, IDC_MT_SPLIT);
+                    CTestDriver::DispatchPending();
+                    ExpectBackIn(w, main);
+                }
+                TapBar(w, IDCANCEL);
+            });
+        Command(command);
+        EXPECT_EQ(opened, command == ID_BUFFER ? 1 : 2);
+        EXPECT_EQ(CStackDialog::GetTopDialog(), nullptr);
+        EXPECT_TRUE(main->IsWindowEnabled());
+    }
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
 // Split Feature of a basemap area by vertices: the vertex tapped on the dialog's map becomes the

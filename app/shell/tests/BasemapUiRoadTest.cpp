@@ -629,7 +629,7 @@ TEST_F(BasemapUiRoad, SplitByVerticesWorksByTaps)
                               CTestDriver::DispatchPending();
                               split = static_cast<CSplitFeatureDlg*>(w)->m_PreviewIds.size() == 2;
                               Snapshot(w, "split_vertices_preview.png");
-                              CTestDriver::PressButton(w, IDOK);
+                              PressOk(w);
                           });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SPLIT_POLYGON, 0);
     EXPECT_TRUE(split);

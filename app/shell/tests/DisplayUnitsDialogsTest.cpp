@@ -9,11 +9,14 @@
 
 #include "coordsys/GeodeticTransform.h"
 #include "logging/CLoggedDataDlgs.h"
+#include "logging/CSelectFeatureToLogDlg.h"
 #include "mapcontrol/CMapControl.h"
+#include "project/CFeatureFile.h"
 #include "project/CFeatureType.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "res/AttributesRes.h"
 #include "res/LoggingRes.h"
 #include "res/MapToolsRes.h"
 
@@ -107,22 +110,31 @@ TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
     CTestDriver::DispatchPending();
     map->UpdateWindow();
     ASSERT_TRUE(map->HighlightFeature(line));
-    auto* zone = new CFeatureType;
-    zone->m_strName = L"Zone";
-    zone->m_nKind = 3;
-    GetProjectApp().m_Features.SetAt(L"ZONE", zone);
-    ShellServices().selectFeatureToLog = [&]
+    // The project's feature codes hold an area type for the buffer, which the user picks when
+    // Create Buffer asks; the new area's form is taken as it stands.
     {
-        doc->m_LogTarget.m_pFeatureType = zone;
-        return true;
-    };
-    ShellServices().askAttributes = [](CUdfFeatureRecord* f, CString& name)
-    {
-        f->m_strName = L"Zone";
-        f->m_nKind = UDF_KIND_AREA;
-        name = L"Z#1";
-        return true;
-    };
+        CFeatureFile fea;
+        CFeatureTypeMap types;
+        auto* zone = new CFeatureType;
+        zone->m_strName = L"Zone";
+        zone->m_nKind = UDF_KIND_AREA;
+        types.SetAt(L"ZONE", zone);
+        fea.SetFeatures(types);
+        fea.SetFeatureOrder({L"Zone"});
+        ASSERT_TRUE(fea.Write(app->m_DataFolder + L"Measure.fea"));
+        types.DeleteAll();
+        GetProjectApp().m_strFeatureFile = L"Measure.fea";
+        doc->LoadProjectSideFiles(true, false);
+    }
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                              dlg->m_TabCtrl.SelectPage(0);
+                              ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Zone"));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
     std::set<std::uint32_t> before;
     for (auto& entry : doc->m_Features)
         before.insert(entry.first);
@@ -140,8 +152,6 @@ TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     View()->SendMessage(WM_COMMAND, ID_BUFFER, 0);
-    ShellServices().selectFeatureToLog = nullptr;
-    ShellServices().askAttributes = nullptr;
     EXPECT_EQ(unitCaption, CString(L"ft"));
     const CUdfFeatureRecord* buffer = nullptr;
     for (auto& entry : doc->m_Features)

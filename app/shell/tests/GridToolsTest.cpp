@@ -1,0 +1,323 @@
+// The grid tools through the program's own Generate Grid command, answered as a user answers them:
+// Grid Generation's "Alignment Point..." opens Point Select over it at the alignment point in
+// force, with the Map page at the view's extents; the Labeling Order dialog draws its pictures of
+// the three orders.
+#include "TestPaths.h"
+#include "ShellTestUtil.h"
+
+#include "basemapui/CSelectSymbolDlg.h"
+#include "coordsys/GeodeticTransform.h"
+#include "logging/CPointSelectDlg.h"
+#include "mapcontrol/CMapControl.h"
+#include "maptools/GridDialogs.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
+#include "res/BasemapUiRes.h"
+#include "res/MapToolsRes.h"
+#include "res/NavigationRes.h"
+
+#include "core/Collections.h"
+#include "core/Library.h"
+#include "foundation/CStackDialog.h"
+#include "foundation/FoundationServices.h"
+#include "geometry/CPolyline.h"
+#include "geometry/draw/CTransformer.h"
+#include "ui/Controls.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace
+{
+// Taps a button of a program dialog's command bar (OK, or the text button that cancels).
+void TapBar(CWnd* w, int command)
+{
+    auto* d = static_cast<CStackDialog*>(w);
+    d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(command));
+    CTestDriver::DispatchPending();
+}
+
+class GridTools : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        UsePrivateRoot();
+        ShellFixture::SetUp();
+        // The program's symbol library, which Select Symbol lists.
+        AfxSetLibraryFolders({ORVA_SYMBOLS_DIR});
+        StartFrame();
+        ASSERT_TRUE(NewProject(L"gridtools.udf"));
+        doc = app->GetActiveDoc();
+        app->m_AskForAttributes = false;
+        app->m_AskForPointName = false;
+        app->SetStylusMode(4);
+        View()->LayoutPanel(1);
+        map = View()->GetMap();
+        ASSERT_NE(map, nullptr);
+        double h = 0;
+        ASSERT_TRUE(LatLonToGrid(0.8, 0.16, 0, x0, y0, h, true));
+        // A 100 m square stand, logged and then tapped on the view's map.
+        CPolyline line;
+        for (const CPoint2D& p : std::vector<CPoint2D>{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}})
+        {
+            double lat = 0, lon = 0, z = 0;
+            ASSERT_TRUE(GridToLatLon(x0 + p.x, y0 + p.y, 0, lat, lon, z, true));
+            line.AddPoint(lon, lat);
+        }
+        CStringArray names, values;
+        names.Add(L"Name");
+        values.Add(L"Stand");
+        ASSERT_TRUE(app->CopyToUdfFeature(L"Stand", line, 0, names, values));
+        stand = doc->m_Features.rbegin()->second;
+        CTestDriver::DispatchPending();
+        map->UpdateWindow();
+        map->ZoomToFeature(stand);
+        map->UpdateWindow();
+        CTestDriver::Tap(map, Device(map, 30, 100));
+        CTestDriver::DispatchPending();
+        ASSERT_EQ(map->GetHighlightedFeature(), stand);
+    }
+    void TearDown() override
+    {
+        ShellFixture::TearDown();
+        AfxSetLibraryFolders({});
+    }
+    // Where a point given in grid offsets from the test's origin shows on a map (the map works in
+    // the program's display coordinates).
+    CPoint Device(CMapControl* on, double dx, double dy) const
+    {
+        double lat = 0, lon = 0, z = 0, x = 0, y = 0;
+        EXPECT_TRUE(GridToLatLon(x0 + dx, y0 + dy, 0, lat, lon, z, true));
+        EXPECT_TRUE(FoundationServices().LatLonToGrid(lat, lon, 0, x, y, z));
+        return on->GetTransformer().WorldToDevice(x, y);
+    }
+
+    COrvaFieldDoc* doc = nullptr;
+    CMapControl* map = nullptr;
+    CUdfFeatureRecord* stand = nullptr;
+    double x0 = 0, y0 = 0;
+};
+} // namespace
+
+// "Alignment Point..." opens Point Select over Grid Generation (Grid Layout and the main window wait
+// below) on its Location page at the alignment point in force, its Map page showing what the view
+// shows; OK there keeps that point, and Grid Layout takes it over.
+TEST_F(GridTools, AlignmentPointStartsAtTheAlignmentInForce)
+{
+    // The alignment point stored by an earlier run: the middle of the stand, in the program's grid.
+    double lat = 0, lon = 0, z = 0, alignX = 0, alignY = 0;
+    ASSERT_TRUE(GridToLatLon(x0 + 50, y0 + 50, 0, lat, lon, z, true));
+    ASSERT_TRUE(FoundationServices().LatLonToGrid(lat, lon, 0, alignX, alignY, z));
+    CString text;
+    text.Format(L"%f", alignX);
+    app->WriteProfileString(L"Persist", L"GridAlignmentPointX", text);
+    text.Format(L"%f", alignY);
+    app->WriteProfileString(L"Persist", L"GridAlignmentPointY", text);
+    // The view shows the lower left of what it showed, not the whole project.
+    {
+        const CTransformer& t = map->GetTransformer();
+        const double x1 = t.GetMinWorldX(), y1 = t.GetMinWorldY();
+        ASSERT_TRUE(
+            map->ZoomToBox(CBoundingBox(x1, (x1 + t.GetMaxWorldX()) / 2, y1, (y1 + t.GetMaxWorldY()) / 2)));
+        map->UpdateWindow();
+    }
+    const double viewX = (map->GetTransformer().GetMinWorldX() + map->GetTransformer().GetMaxWorldX()) / 2;
+    const double viewY = (map->GetTransformer().GetMinWorldY() + map->GetTransformer().GetMaxWorldY()) / 2;
+
+    CWnd* main = app->GetMainFrame();
+    CWnd* layout = nullptr;
+    CWnd* generation = nullptr;
+    struct Seen
+    {
+        bool opened = false, onLocation = false;
+        double startX = 0, startY = 0, resultX = 0, resultY = 0;
+        double mapX = 0, mapY = 0;
+        double keptX = 0, keptY = 0, layoutX = 0, layoutY = 0;
+    } seen;
+    CTestDriver::OnDialog(IDD_POINT_SELECT,
+                          [&](CWnd* w)
+                          {
+                              auto& dlg = *static_cast<CPointSelectDlg*>(w);
+                              seen.opened = true;
+                              EXPECT_EQ(CStackDialog::GetTopDialog(), w);
+                              EXPECT_FALSE(generation->IsWindowEnabled());
+                              EXPECT_FALSE(layout->IsWindowEnabled());
+                              EXPECT_FALSE(main->IsWindowEnabled());
+                              seen.onLocation = dlg.m_Tabs.GetCurSel() == dlg.m_nTab[2];
+                              seen.startX = dlg.m_LocationPage.m_Position.GetX();
+                              seen.startY = dlg.m_LocationPage.m_Position.GetY();
+                              seen.resultX = dlg.m_Result.GetX();
+                              seen.resultY = dlg.m_Result.GetY();
+                              // A look at the Map page, and back to the Location page for OK.
+                              CTestDriver::TapTab(&dlg.m_Tabs, dlg.m_nTab[3]);
+                              CTestDriver::DispatchPending();
+                              dlg.m_MapPage.m_Map.UpdateWindow();
+                              const CTransformer& t = dlg.m_MapPage.m_Map.GetTransformer();
+                              seen.mapX = (t.GetMinWorldX() + t.GetMaxWorldX()) / 2;
+                              seen.mapY = (t.GetMinWorldY() + t.GetMaxWorldY()) / 2;
+                              CTestDriver::TapTab(&dlg.m_Tabs, dlg.m_nTab[2]);
+                              CTestDriver::DispatchPending();
+                              TapBar(w, IDOK);
+                          });
+    CTestDriver::OnDialog(IDD_MT_GRID_GENERATION,
+                          [&](CWnd* w)
+                          {
+                              generation = w;
+                              CTestDriver::PressButton(w, IDC_GG_ALIGNMENT);
+                              CTestDriver::DispatchPending();
+                              // Back in Grid Generation: it is the top, the main window behind.
+                              EXPECT_EQ(CStackDialog::GetTopDialog(), w);
+                              EXPECT_TRUE(w->IsWindowEnabled());
+                              EXPECT_EQ(::GetActiveWindow(), w->m_hWnd);
+                              EXPECT_FALSE(main->IsWindowEnabled());
+                              auto* dlg = static_cast<CGridGenerationDlg*>(w);
+                              seen.keptX = dlg->m_Align.x;
+                              seen.keptY = dlg->m_Align.y;
+                              CTestDriver::PressButton(w, IDC_GG_OK);
+                          });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT,
+                          [&](CWnd* w)
+                          {
+                              layout = w;
+                              CTestDriver::PressButton(w, IDC_GL_CHANGE);
+                              auto* dlg = static_cast<CGridLayoutDlg*>(w);
+                              seen.layoutX = dlg->m_Values.align.x;
+                              seen.layoutY = dlg->m_Values.align.y;
+                              CTestDriver::PressButton(w, IDCANCEL);
+                          });
+    // OK on Grid Generation warns about "Unalligned" when the angle or the cells ask for it.
+    CTestDriver::OnText(
+        L"Unalligned", [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); }, 0);
+    View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+
+    ASSERT_TRUE(seen.opened);
+    EXPECT_TRUE(seen.onLocation) << "Point Select opens on its Location page";
+    EXPECT_NEAR(seen.startX, alignX, 1e-6);
+    EXPECT_NEAR(seen.startY, alignY, 1e-6);
+    EXPECT_NEAR(seen.resultX, alignX, 1e-6);
+    EXPECT_NEAR(seen.resultY, alignY, 1e-6);
+    // The Map page shows what the view showed: the same middle (its own size may widen one
+    // direction).
+    EXPECT_NEAR(seen.mapX, viewX, 0.5);
+    EXPECT_NEAR(seen.mapY, viewY, 0.5);
+    // OK on the Location page keeps the point, to the precision of the shown coordinates.
+    EXPECT_NEAR(seen.keptX, alignX, 0.5);
+    EXPECT_NEAR(seen.keptY, alignY, 0.5);
+    EXPECT_NEAR(seen.layoutX, seen.keptX, 1e-9);
+    EXPECT_NEAR(seen.layoutY, seen.keptY, 1e-9);
+    EXPECT_EQ(CStackDialog::GetTopDialog(), nullptr);
+    EXPECT_TRUE(main->IsWindowEnabled());
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Generate Grid's Labeling Order dialog shows a picture of each order beside its button: grid
+// lines and labels drawn in dark pixels on white, a different picture for each order.
+TEST_F(GridTools, LabelingOrderDrawsItsThreePictures)
+{
+    std::vector<std::vector<COLORREF>> pictures;
+    std::vector<int> dark;
+    CTestDriver::OnDialog(IDD_MT_LABELING_ORDER,
+                          [&](CWnd* w)
+                          {
+                              w->UpdateWindow();
+                              CTestDriver::DispatchPending();
+                              for (int id : {IDC_LO_PICTURE0, IDC_LO_PICTURE1, IDC_LO_PICTURE2})
+                              {
+                                  CWnd* picture = w->GetDlgItem(id);
+                                  ASSERT_NE(picture, nullptr) << id;
+                                  EXPECT_TRUE(picture->IsWindowVisible()) << id;
+                                  CRect rc;
+                                  picture->GetWindowRect(&rc);
+                                  w->ScreenToClient(&rc);
+                                  std::vector<COLORREF> pixels;
+                                  int count = 0;
+                                  for (int y = rc.top; y < rc.bottom; ++y)
+                                      for (int x = rc.left; x < rc.right; ++x)
+                                      {
+                                          const COLORREF c = CTestDriver::GetPixel(w, CPoint(x, y));
+                                          pixels.push_back(c);
+                                          // Dark pixels inside the control's outermost ring.
+                                          const bool inside = y > rc.top && y < rc.bottom - 1 &&
+                                                              x > rc.left && x < rc.right - 1;
+                                          count +=
+                                              inside && GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 96;
+                                      }
+                                  pictures.push_back(pixels);
+                                  dark.push_back(count);
+                              }
+                              std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                              CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/labeling_order.png");
+                              CTestDriver::PressButton(w, IDCANCEL);
+                          });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_GL_GENERATE);
+                              CTestDriver::PressButton(w, IDCANCEL);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+    ASSERT_EQ(pictures.size(), 3u);
+    // Each picture: inside its edge, the lines between two rows of three cells (well over 100
+    // pixels in a control of some 80 x 30) and six labels; a bare frame has nothing there.
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_GT(dark[i], 150) << "picture " << i;
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[1], pictures[2]);
+    EXPECT_NE(pictures[0], pictures[2]);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Select Symbol, opened from Point Layout (a plain dialog over Grid Layout), closes back to Point
+// Layout: Grid Layout and the main window stay disabled below it until Point Layout closes, and
+// the chosen symbol becomes the new rule's icon.
+TEST_F(GridTools, SelectSymbolClosesBackToPointLayout)
+{
+    CWnd* main = app->GetMainFrame();
+    CWnd* layout = nullptr;
+    bool symbolOpened = false;
+    CTestDriver::OnDialog(IDD_SELECT_SYMBOL,
+                          [&](CWnd* w)
+                          {
+                              symbolOpened = true;
+                              EXPECT_EQ(CStackDialog::GetTopDialog(), w);
+                              EXPECT_FALSE(layout->IsWindowEnabled());
+                              auto& list = static_cast<CSelectSymbolDlg*>(w)->m_List;
+                              CRect item;
+                              ASSERT_TRUE(list.GetItemRect(3, &item, LVIR_BOUNDS));
+                              CTestDriver::Tap(&list, item.CenterPoint());
+                              CTestDriver::DispatchPending();
+                              TapBar(w, IDOK);
+                          });
+    CTestDriver::OnDialog(IDD_MT_POINT_LAYOUT,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_PL_ICON);
+                              CTestDriver::DispatchPending();
+                              EXPECT_TRUE(w->IsWindowEnabled());
+                              EXPECT_EQ(::GetActiveWindow(), w->m_hWnd) << "Point Layout is active again";
+                              EXPECT_FALSE(layout->IsWindowEnabled())
+                                  << "Grid Layout waits below Point Layout";
+                              EXPECT_FALSE(main->IsWindowEnabled());
+                              CTestDriver::SetText(w, IDC_PL_WEIGHT, L"2");
+                              CTestDriver::PressButton(w, IDOK);
+                          });
+    int icon = -1;
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT,
+                          [&](CWnd* w)
+                          {
+                              layout = w;
+                              CTestDriver::PressButton(w, IDC_GL_ADD);
+                              CTestDriver::DispatchPending();
+                              EXPECT_TRUE(w->IsWindowEnabled());
+                              auto* dlg = static_cast<CGridLayoutDlg*>(w);
+                              if (dlg->m_Rules.size() == 2)
+                                  icon = dlg->m_Rules[1]->m_nIcon;
+                              CTestDriver::PressButton(w, IDCANCEL);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+    EXPECT_TRUE(symbolOpened);
+    EXPECT_EQ(icon, 3);
+    EXPECT_TRUE(main->IsWindowEnabled());
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
