@@ -58,6 +58,7 @@ BOOL CNoteDlg::OnInitDialog()
             m_list.SetCurSel(0);
     }
     EnableListButtons();
+    m_stamp.SetIcon(MapControlIcon(IDI_NOTE_STAMP));
     return TRUE;
 }
 

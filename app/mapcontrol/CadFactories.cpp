@@ -15,6 +15,7 @@
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "res/MapControlRes.h"
 #include "ui/Gdi.h"
 
 #include <algorithm>
@@ -182,16 +183,16 @@ void DrawProgramEditFrame(CCADElement* element, const CTransformer& transformer,
     POINT at{0, 0};
     if (r.Width() < 32 && r.Height() > 32)
     {
-        icon = 451;
+        icon = IDI_CAD_INFO_SIDE;
         at = POINT{r.left - 6, r.top + 8};
     }
     else if (r.Width() >= 32)
     {
-        icon = 850;
+        icon = IDI_CAD_INFO_TOP;
         at = POINT{r.left + 8, r.top - 6};
     }
     if (icon)
-        if (auto* handle = static_cast<HICON>(LoadSmallIcon(icon)))
+        if (HICON handle = MapControlIcon(icon))
             dc->DrawIcon(at.x, at.y, handle);
     for (const POINT& c : {r.TopLeft(), r.BottomRight(), CPoint(r.right, r.top), CPoint(r.left, r.bottom)})
         dc->PatBlt(c.x - 4, c.y - 4, 8, 8, BLACKNESS);

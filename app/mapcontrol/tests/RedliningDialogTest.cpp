@@ -87,6 +87,43 @@ TEST_F(RedliningDialogTest, NoteQuickPickList)
     EXPECT_EQ(notes.GetSize(), 2) << "Cancel keeps the caller's list";
 }
 
+// The date-and-time stamp is an icon button showing the clock (its face white, its hour hand red);
+// tapping it puts the time and the date, joined by " , ", into the note.
+TEST_F(RedliningDialogTest, StampButtonShowsTheClockAndStampsTheNote)
+{
+    CString text;
+    BYTE flag = 0;
+    CStringArray notes;
+    int red = 0, white = 0;
+    CString stamped;
+    CTestDriver::OnDialog(IDD_NOTE,
+                          [&](CWnd* dlg)
+                          {
+                              CWnd* stamp = dlg->GetDlgItem(IDC_NOTE_STAMP);
+                              ASSERT_NE(stamp, nullptr);
+                              EXPECT_TRUE(CTestDriver::GetText(dlg, IDC_NOTE_STAMP).IsEmpty())
+                                  << "an icon, no text";
+                              stamp->UpdateWindow();
+                              CRect rc;
+                              stamp->GetClientRect(&rc);
+                              for (int y = 0; y < rc.Height(); ++y)
+                                  for (int x = 0; x < rc.Width(); ++x)
+                                  {
+                                      const COLORREF c = CTestDriver::GetPixel(stamp, CPoint(x, y));
+                                      red += c == RGB(200, 0, 0);
+                                      white += c == RGB(255, 255, 255);
+                                  }
+                              CTestDriver::SaveSnapshot(dlg, SnapshotPath("note_stamp.png").c_str());
+                              CTestDriver::PressButton(dlg, IDC_NOTE_STAMP);
+                              stamped = CTestDriver::GetText(dlg, IDC_NOTE_TEXT);
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    EditNoteInDialog(text, flag, notes);
+    EXPECT_EQ(red, 7) << "the clock's hour hand";
+    EXPECT_GT(white, 60) << "the clock's face";
+    EXPECT_NE(stamped.Find(L" , "), -1) << stamped.Str().c_str();
+}
+
 // Cancel leaves the element as it was; OK writes the colours, transparency, width (0 becomes 1)
 // and the attribute rows with a name.
 TEST_F(RedliningDialogTest, CadObjectInfoAppliesOnlyOnOk)
