@@ -187,6 +187,25 @@ TEST_F(RedliningDialogTest, RedliningOptions)
     CRedlineOptionsDlg dialog(nullptr);
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(app.Settings().m_RedliningWidth, 5);
+
+    // A width outside 1 to 5 (a script wrote 0 or 9) opens on the nearest entry and OK keeps a
+    // width the pens can draw with.
+    for (const auto& [stored, shown] : {std::pair{0, 0}, std::pair{9, 4}})
+    {
+        app.Settings().m_RedliningWidth = stored;
+        int seen = -2;
+        CTestDriver::OnDialog(
+            IDD_REDLINE_OPTIONS,
+            [&seen](CWnd* dlg)
+            {
+                seen = static_cast<CComboBox*>(dlg->GetDlgItem(IDC_REDLINE_WIDTH))->GetCurSel();
+                dlg->SendMessage(WM_COMMAND, IDOK, 0);
+            });
+        CRedlineOptionsDlg again(nullptr);
+        EXPECT_EQ(again.DoModal(), IDOK);
+        EXPECT_EQ(seen, shown) << stored;
+        EXPECT_EQ(app.Settings().m_RedliningWidth, shown + 1) << stored;
+    }
     app.Settings().m_RedliningWidth = 2;
 }
 
