@@ -6,6 +6,7 @@
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
 #include "coordsys/GeodeticTransform.h"
+#include "attributes/AttributesDlg.h"
 #include "logging/CSelectFeatureToLogDlg.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/CMergeFeaturesDlg.h"
@@ -19,6 +20,7 @@
 #include "res/MapControlRes.h"
 
 #include "core/Collections.h"
+#include "geometry/CPoint3D.h"
 #include "geometry/CPolyline.h"
 #include "geometry/draw/CCADBlock.h"
 #include "geometry/draw/CCADLayer.h"
@@ -27,6 +29,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -372,6 +375,66 @@ TEST_F(MapEditRoad, MergedAreaIsLoggedWithoutTheLoggingBeep)
     ASSERT_EQ(doc->m_Features.size(), features + 1) << "the merged area is logged beside its sources";
     EXPECT_EQ(after.clipsStarted, before.clipsStarted) << "no point of the merged area beeped";
     EXPECT_EQ(app->m_Sound, 0) << "the beep is on again after the merge";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A merged outline is logged as the user answers: the feature type picked in Select Feature To
+// Log and the point name entered on the Attributes form ("Lot#7" names the points Lot#1, Lot#2,
+// ...); Cancel on the form writes nothing.
+TEST_F(MapEditRoad, MergedOutlineNamesPointsFromTheEnteredBase)
+{
+    LibraryTypes types;
+    types.Add(L"Lot", 3);
+    app->m_AskForAttributes = true;
+    app->m_AskForPointName = true;
+    // Longitude, latitude (radians) and height, beside the project's origin.
+    const CPoint3D points[] = {{0.16, 0.8, 0}, {0.1599, 0.8, 0}, {0.1599, 0.8001, 0}};
+    CTestDriver::OnDialog(
+        IDD_SELECT_FEATURE,
+        [](CWnd* w)
+        {
+            auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+            dlg->m_TabCtrl.SelectPage(0);
+            ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Lot"));
+            w->SendMessage(WM_COMMAND, IDOK, 0);
+        },
+        2);
+    CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDCANCEL, 0); });
+    const size_t before = doc->m_Features.size();
+    doc->m_UdfFile.Flush();
+    const auto fileBefore = std::filesystem::file_size(HostPath(doc->m_UdfFile.m_strPath));
+    EXPECT_FALSE(app->CreateFeatureFromMergedPoints(points, 3));
+    EXPECT_EQ(doc->m_Features.size(), before);
+    doc->m_UdfFile.Flush();
+    EXPECT_EQ(std::filesystem::file_size(HostPath(doc->m_UdfFile.m_strPath)), fileBefore);
+
+    CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                          [](CWnd* w)
+                          {
+                              CWnd* name =
+                                  static_cast<CAttributesTimedDlg*>(w)->m_Form.FindControl(L"Point Name:");
+                              ASSERT_NE(name, nullptr);
+                              name->SetWindowText(L"Lot#7");
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    ASSERT_TRUE(app->CreateFeatureFromMergedPoints(points, 3));
+    // The project file read back.
+    const CString path = doc->m_UdfFile.m_strPath;
+    doc->m_UdfFile.Close();
+    COrvaFieldDoc back;
+    GetProjectApp().m_strProjectPath = path;
+    ASSERT_TRUE(back.ReadProject());
+    const CUdfFeatureRecord* last = nullptr;
+    for (auto& entry : back.m_Features)
+        if (!last || entry.first > last->GetId())
+            last = entry.second;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->m_strName, CString(L"Lot"));
+    std::vector<CString> names;
+    for (POSITION p = last->m_Points.GetHeadPosition(); p;)
+        names.push_back(last->m_Points.GetNext(p)->m_strName);
+    EXPECT_EQ(names, (std::vector<CString>{L"Lot#1", L"Lot#2", L"Lot#3"}));
+    back.DeleteContents();
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
