@@ -286,16 +286,21 @@ int CBasemapMapAdapter::CompactSelectedLayer()
         return 0;
     return m_basemap.UnloadLayer(layer) && m_basemap.LoadLayerAndCount(layer) ? 1 : -1;
 }
+bool MakeRegionPick(const CBasemapElement* element, CVectorLayer* layer, CMapRegionPick& pick)
+{
+    if (!element || !layer)
+        return false;
+    pick.layer = RegionLayerOf(layer);
+    pick.element = element->GetNumber();
+    pick.kind = element->GetKind();
+    pick.outline.Clear();
+    element->AppendToPolyline(pick.outline);
+    return true;
+}
+
 bool CBasemapMapAdapter::GetSelectedRegion(CMapRegionPick& pick) const
 {
-    if (!m_basemap.m_SelElement || !m_basemap.m_SelLayer)
-        return false;
-    pick.layer = RegionLayerOf(m_basemap.m_SelLayer);
-    pick.element = m_basemap.m_SelElement->GetNumber();
-    pick.kind = m_basemap.m_SelElement->GetKind();
-    pick.outline.Clear();
-    m_basemap.m_SelElement->AppendToPolyline(pick.outline);
-    return true;
+    return MakeRegionPick(m_basemap.m_SelElement, m_basemap.m_SelLayer, pick);
 }
 void CBasemapMapAdapter::ReloadAfterMerge(IMapRegionLayer* layer)
 {

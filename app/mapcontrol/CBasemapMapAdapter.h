@@ -9,6 +9,7 @@
 #include "mapcontrol/MapApp.h"
 
 class CBasemap;
+class CBasemapElement;
 class CVectorLayer;
 
 class CBasemapMapAdapter : public IMapBasemap
@@ -78,6 +79,10 @@ private:
     CBasemap& m_basemap;
     CActiveLayer m_activeLayer{m_basemap};
 };
+
+// A basemap element of a vector layer as a merge side: the layer's region operations, the
+// element's number and kind and its outline; false without an element or a layer.
+bool MakeRegionPick(const CBasemapElement* element, CVectorLayer* layer, CMapRegionPick& pick);
 
 // A vector layer as the Move Basemap Point dialog edits it.
 class CVectorLayerVertices : public IMapVertexLayer

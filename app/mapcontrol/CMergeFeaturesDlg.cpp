@@ -21,6 +21,23 @@ bool Closed(const CPolyline& line)
     const int n = line.GetNumPoints();
     return n > 1 && line.GetPoint(0).GetDistance(line.GetPoint(n - 1)) <= 0.0001;
 }
+
+// A basemap side's outline as the map's zoom to an element takes it: its extents in map units.
+class COutlineExtents : public IMapElement
+{
+public:
+    explicit COutlineExtents(const CPolyline& outline) : m_outline(outline) {}
+    bool GetExtents(CBoundingBox& box) const override
+    {
+        box.Invalidate();
+        for (int i = 0; i < m_outline.GetNumPoints(); ++i)
+            box.Include(m_outline.GetPointX(i), m_outline.GetPointY(i));
+        return box.IsValid();
+    }
+
+private:
+    const CPolyline& m_outline;
+};
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMergeFeaturesDlg, CStackDialog)
@@ -78,7 +95,13 @@ BOOL CMergeFeaturesDlg::OnInitDialog()
     ShowOutlines();
     CheckDlgButton(IDC_MERGE_KEEP, BST_CHECKED);
     GetDlgItem(IDC_MERGE_MERGE)->EnableWindow(FALSE);
-    if (m_pFirstFeature)
+    // A basemap first side is framed with a fifth of its size around it.
+    if (m_firstRegion.layer)
+    {
+        const COutlineExtents extents(m_firstOutline);
+        m_map.ZoomToElement(&extents, 0.2);
+    }
+    else if (m_pFirstFeature)
         m_map.ZoomToFeature(m_pFirstFeature);
     else if (m_pMainMap)
     {

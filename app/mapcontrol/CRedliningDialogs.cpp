@@ -12,6 +12,8 @@
 #include "ui/Sound.h"
 #include "ui/WinApp.h"
 
+#include <algorithm>
+
 CString CNoteDlg::s_lastPicked;
 
 namespace
@@ -58,6 +60,7 @@ BOOL CNoteDlg::OnInitDialog()
             m_list.SetCurSel(0);
     }
     EnableListButtons();
+    m_stamp.SetIcon(MapControlIcon(IDI_NOTE_STAMP));
     return TRUE;
 }
 
@@ -331,7 +334,9 @@ BOOL CRedlineOptionsDlg::OnInitDialog()
     auto* combo = static_cast<CComboBox*>(GetDlgItem(IDC_REDLINE_WIDTH));
     for (const wchar_t* w : {L"1", L"2", L"3", L"4", L"5"})
         combo->AddString(w);
-    m_nWidthIndex = app.Settings().m_RedliningWidth - 1;
+    // A stored width outside the list (written by a script, say) shows as the nearest entry, so
+    // that OK never stores a width of 0.
+    m_nWidthIndex = std::clamp(app.Settings().m_RedliningWidth, 1, 5) - 1;
     combo->SetCurSel(m_nWidthIndex);
     return TRUE;
 }
@@ -339,7 +344,9 @@ BOOL CRedlineOptionsDlg::OnInitDialog()
 void CRedlineOptionsDlg::OnOK()
 {
     CMapApp& app = GetMapApp();
-    m_nWidthIndex = static_cast<CComboBox*>(GetDlgItem(IDC_REDLINE_WIDTH))->GetCurSel();
+    const int selected = static_cast<CComboBox*>(GetDlgItem(IDC_REDLINE_WIDTH))->GetCurSel();
+    if (selected >= 0)
+        m_nWidthIndex = selected;
     app.Settings().m_RedliningColor = m_colour.m_crColor;
     app.Settings().m_RedliningWidth = m_nWidthIndex + 1;
     CStackDialog::OnOK();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/CColorButton.h"
+#include "foundation/CIconButton.h"
 #include "foundation/CReportListCtrl.h"
 #include "foundation/CStackDialog.h"
 #include "core/Collections.h"
@@ -39,7 +40,8 @@ protected:
 
 private:
     CListBox m_list;
-    CButton m_stamp;
+    // The date-and-time stamp, drawn as the clock icon.
+    CIconButton m_stamp;
 };
 
 class CCadObjectInfoDlg : public CStackDialog

@@ -1,5 +1,8 @@
 #include "mapcontrol/CadFactories.h"
 
+#include "basemap/CBasemapAttrTable.h"
+#include "basemap/CBasemapElement.h"
+#include "basemap/CVectorLayer.h"
 #include "foundation/CGeoPosition.h"
 #include "foundation/FileHelpers.h"
 #include "geometry/draw/CCADBlock.h"
@@ -12,9 +15,11 @@
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "res/MapControlRes.h"
 #include "ui/Gdi.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace
 {
@@ -44,7 +49,10 @@ CCADElement* CreateCadPoint(const CGeoPosition* position)
 {
     if (!position)
         return nullptr;
+    // A position that cannot be projected has no place on the map.
     CGeoPosition copy(*position);
+    if (!copy.Project())
+        return nullptr;
     auto* element = new CCADPoint(copy.GetX(), copy.GetY());
     if (position->m_pPointRecord)
         if (COrvaFieldDoc* doc = GetMapApp().GetActiveDoc())
@@ -97,6 +105,67 @@ CCADElement* CreateCadBlock(const CMapElementShape& element, std::optional<COLOR
     return made;
 }
 
+bool DescribeBasemapElement(const CBasemapElement* element, CVectorLayer* layer, CMapElementShape& shape)
+{
+    shape = CMapElementShape();
+    if (!element)
+        return false;
+    // An element without a colour of its own is drawn in its layer's style; the drawing element
+    // keeps its own default then.
+    auto colourOf = [](COLORREF c, COLORREF fallback) { return c == BM_NO_COLOR ? fallback : c; };
+    shape.kind = element->GetKind();
+    shape.penColour = colourOf(element->GetPenColor(), shape.penColour);
+    shape.fillColour = colourOf(element->GetFillColor(), shape.fillColour);
+    shape.filled = element->IsFilled();
+    const int k = shape.kind;
+    const auto* container = dynamic_cast<const CBasemapContainer*>(element);
+    if (container && (k == BM_KIND_POLYLINE || k == BM_KIND_STYLED_POLYLINE || k == BM_KIND_MULTIREGION ||
+                      k == BM_KIND_STYLED_MULTIREGION))
+    {
+        for (uint32_t i = 0; i < container->GetPartCount(); ++i)
+            if (const CBasemapElement* part = container->GetPart(i))
+            {
+                CMapElementShape::Part p;
+                part->AppendToPolyline(p.points);
+                p.penColour = colourOf(part->GetPenColor(), shape.penColour);
+                p.fillColour = colourOf(part->GetFillColor(), shape.fillColour);
+                shape.parts.push_back(p);
+            }
+    }
+    else
+    {
+        CMapElementShape::Part p;
+        element->AppendToPolyline(p.points);
+        p.penColour = shape.penColour;
+        p.fillColour = shape.fillColour;
+        shape.parts.push_back(p);
+    }
+    // The attribute row of the element, field by field, when the table can load it; a table's
+    // fields are padded to their width, the attribute holds the value alone.
+    if (CBasemapAttrTable* table = layer ? layer->GetAttrTable() : nullptr)
+    {
+        std::lock_guard<std::recursive_mutex> lock(table->GetLock());
+        if (table->LoadRecord(element->GetNumber()))
+            for (const CBasemapAttrValue* pair : table->m_CurrentRecord)
+                if (pair)
+                {
+                    CString value = pair->m_strValue;
+                    value.Trim();
+                    shape.attributes.emplace_back(pair->m_strName, value);
+                }
+    }
+    return true;
+}
+
+CCADElement* CreateCadBlock(const CBasemapElement* element, CVectorLayer* layer,
+                            std::optional<COLORREF> colour, std::optional<double> lineWidth)
+{
+    CMapElementShape shape;
+    if (!DescribeBasemapElement(element, layer, shape))
+        return nullptr;
+    return CreateCadBlock(shape, colour, lineWidth);
+}
+
 void DrawProgramEditFrame(CCADElement* element, const CTransformer& transformer, CDC* dc)
 {
     CRect2D extents;
@@ -114,16 +183,16 @@ void DrawProgramEditFrame(CCADElement* element, const CTransformer& transformer,
     POINT at{0, 0};
     if (r.Width() < 32 && r.Height() > 32)
     {
-        icon = 451;
+        icon = IDI_CAD_INFO_SIDE;
         at = POINT{r.left - 6, r.top + 8};
     }
     else if (r.Width() >= 32)
     {
-        icon = 850;
+        icon = IDI_CAD_INFO_TOP;
         at = POINT{r.left + 8, r.top - 6};
     }
     if (icon)
-        if (auto* handle = static_cast<HICON>(LoadSmallIcon(icon)))
+        if (HICON handle = MapControlIcon(icon))
             dc->DrawIcon(at.x, at.y, handle);
     for (const POINT& c : {r.TopLeft(), r.BottomRight(), CPoint(r.right, r.top), CPoint(r.left, r.bottom)})
         dc->PatBlt(c.x - 4, c.y - 4, 8, 8, BLACKNESS);

@@ -12,9 +12,11 @@
 #include <utility>
 #include <vector>
 
+class CBasemapElement;
 class CCADElement;
 class CGeoPosition;
 class CUdfFeatureRecord;
+class CVectorLayer;
 class CTransformer;
 class CDC;
 
@@ -41,6 +43,14 @@ CCADElement* CreateCadPolyline(const CUdfFeatureRecord* feature);
 CCADElement* CreateCadPoint(const CGeoPosition* position);
 CCADElement* CreateCadBlock(const CMapElementShape& element, std::optional<COLORREF> colour,
                             std::optional<double> lineWidth);
+// A basemap element described as the factory reads it: its kind, its parts (one per part of a
+// multi-part line or ring of a multi-ring region, else one with every vertex) with their pens and
+// fills, its own pen, fill and filled flag, and, when a layer with an attribute table is given,
+// the element's attribute row. False without an element.
+bool DescribeBasemapElement(const CBasemapElement* element, CVectorLayer* layer, CMapElementShape& shape);
+// CreateCadBlock of a basemap element of the layer (or none).
+CCADElement* CreateCadBlock(const CBasemapElement* element, CVectorLayer* layer,
+                            std::optional<COLORREF> colour, std::optional<double> lineWidth);
 // The edit frame of a selected element: the extents grown by 4 pixels, the information tab's icon
 // (451 beside a narrow, tall frame, 850 above a wide one) and four 8 x 8 handles.
 void DrawProgramEditFrame(CCADElement* element, const CTransformer& transformer, CDC* dc);

@@ -478,10 +478,10 @@ void CMapControl::AddTrailPosition(const CGeoPosition& position)
     if (!m_loggedList.empty())
     {
         CGeoPosition last = m_loggedList.back();
-        HGDIOBJ old = m_dcMem.SelectStockObject(BLACK_PEN)->GetSafeHandle();
-        (void)old;
+        CGdiObject* old = m_dcMem.SelectStockObject(BLACK_PEN);
         m_dcMem.MoveTo(p);
         m_dcMem.LineTo(m_transformer.WorldToDevice(last.GetX(), last.GetY()));
+        m_dcMem.SelectObject(old);
     }
     m_loggedList.push_back(copy);
     if (m_loggedList.size() > 300)

@@ -313,7 +313,7 @@ HBITMAP OrvaLoadBitmap(UINT id)
     if (it != g_bitmaps.end())
         return it->second;
     const Picture* pic = FindPicture(id);
-    HBITMAP bmp = pic ? ColourBitmap(*pic, RGB(255, 255, 255)) : ShellToolbarStrip(id);
+    HBITMAP bmp = pic ? ColourBitmap(*pic, RGB(255, 255, 255)) : ShellBitmap(id);
     if (bmp)
         g_bitmaps[id] = bmp;
     return bmp;

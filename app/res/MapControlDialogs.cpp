@@ -3,8 +3,12 @@
 #include "res/OrvaResources.h"
 
 #include "ui/DialogTemplate.h"
+#include "ui/GdiApi.h"
 #include "ui/Menu.h"
 #include "ui/Wnd.h"
+
+#include <map>
+#include <mutex>
 
 namespace
 {
@@ -49,7 +53,8 @@ DialogTemplate NoteTemplate()
     DialogTemplate t = Base(L"Note", 160, 196);
     t.items = {
         {IDC_STATIC, WC_STATIC, L"Enter your notes:", 4, 20, 100, 10, kLabel, 0},
-        {IDC_NOTE_STAMP, WC_BUTTON, L"Time", 124, 18, 32, 12, kButton, 0},
+        // The date-and-time stamp: an icon button showing the clock.
+        {IDC_NOTE_STAMP, WC_BUTTON, L"", 136, 16, 20, 14, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
         {IDC_NOTE_TEXT, WC_EDIT, L"", 4, 32, 152, 44,
          WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL, 0},
         {IDC_NOTE_ICONIFY, WC_BUTTON, L"Iconify", 4, 80, 60, 10, kCheck, 0},
@@ -295,6 +300,47 @@ const AFX_MENU_ITEM kEditMenu[] = {
     {1, 32973, L"Cancel", 0},
 };
 } // namespace
+
+namespace
+{
+struct Picture
+{
+    UINT id;
+    const char* rows[16];
+};
+
+const Picture kPictures[] = {
+    {IDI_NOTE_STAMP,
+     {".......kk.......", "....kkkkkkkk....", "...kkwwddwwkk...", "..kwwwwkkwwwwk..", ".kkwwwwkkwwwwkk.",
+      ".kwwwwwkkwwwwwk.", ".kwwwwwkkwwwwwk.", "kkdwwwwkkrrrwdkk", "kkdwwwwwrrrrwdkk", ".kwwwwwwwwwwwwk.",
+      ".kwwwwwwwwwwwwk.", ".kkwwwwwwwwwwkk.", "..kwwwwwwwwwwk..", "...kkwwddwwkk...", "....kkkkkkkk....",
+      ".......kk......."}},
+    {IDI_CAD_INFO_SIDE,
+     {"...kkkkkkkkkk...", "...kbbbbbbbbk...", "...kbbbbbbbbk...", "...kbbbbbbbbk...", "...kbbbwwbbbk...",
+      "...kbbbbbbbbk...", "...kbbbwwbbbk...", "...kbbbwwbbbk...", "...kbbbwwbbbk...", "...kbbbwwbbbk...",
+      "...kbbbwwbbbk...", "...kbbbwwbbbk...", "...kbbbbbbbbk...", "...kbbbbbbbbk...", "...kbbbbbbbbk...",
+      "...kkkkkkkkkk..."}},
+    {IDI_CAD_INFO_TOP,
+     {"................", "................", "................", "kkkkkkkkkkkkkkkk", "kbbbbbbwwbbbbbbk",
+      "kbbbbbbbbbbbbbbk", "kbbbbbbwwbbbbbbk", "kbbbbbbwwbbbbbbk", "kbbbbbbwwbbbbbbk", "kbbbbbbwwbbbbbbk",
+      "kbbbbbbwwbbbbbbk", "kbbbbbbwwbbbbbbk", "kkkkkkkkkkkkkkkk", "................", "................",
+      "................"}},
+};
+} // namespace
+
+HICON MapControlIcon(UINT id)
+{
+    static std::mutex lock;
+    static std::map<UINT, HICON> icons;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = icons.find(id);
+    if (it != icons.end())
+        return it->second;
+    for (const Picture& p : kPictures)
+        if (p.id == id)
+            return icons[id] = OrvaMakeIcon(p.rows);
+    return nullptr;
+}
 
 void RegisterMapControlDialogs()
 {

@@ -1,6 +1,8 @@
 // Resource ids of the map control.
 #pragma once
 
+#include "ui/WndTypes.h"
+
 #define IDS_MAP_MENU 249
 #define IDS_MAP_DRAWING_BASEMAP 487
 #define IDS_MAP_GPS_EMULATION 489
@@ -180,3 +182,11 @@
 void RegisterMapControlStrings();
 // Registers the menus and dialog templates of the map control.
 void RegisterMapControlDialogs();
+
+// Images of the map control: the Note dialog's date-and-time stamp (a clock) and the information
+// tab of a selected drawing element's frame, beside a narrow frame's left edge or above a wide one.
+#define IDI_NOTE_STAMP 366
+#define IDI_CAD_INFO_SIDE 451
+#define IDI_CAD_INFO_TOP 850
+// The icon (16 x 16, made on first use and kept for the run), or null for another id.
+HICON MapControlIcon(UINT id);

@@ -25,8 +25,9 @@ HBITMAP OrvaLoadBitmap(UINT id);
 HICON OrvaMakeIcon(const char* const rows[16]);
 // A new 32-bit bitmap of such a picture, its '.' pixels in the given colour; the caller keeps it.
 HBITMAP OrvaMakeBitmap(const char* const rows[16], COLORREF transparent);
-// The zoom toolbar's and the mode bar's picture strips (16 x 16 images on white), or null.
-HBITMAP ShellToolbarStrip(UINT id);
+// The shell's pictures: the zoom toolbar's and the mode bar's strips (16 x 16 images on white) and
+// the splash picture; null for another id.
+HBITMAP ShellBitmap(UINT id);
 // A new bitmap of the image that the caller owns (for image lists and CBitmap objects), its
 // transparent pixels in the given colour (the mask colour the image list is given).
 HBITMAP OrvaCopyBitmap(UINT id, COLORREF transparent = 0xFFFFFF);

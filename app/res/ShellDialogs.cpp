@@ -37,7 +37,7 @@ DialogTemplate SplashTemplate()
     t.cy = 116;
     t.style = WS_POPUP | WS_BORDER | DS_SETFONT;
     t.items = {
-        {IDC_SPLASH_BITMAP, WC_STATIC, L"ORVA Varira", 0, 40, 156, 20, WS_VISIBLE | SS_CENTER, 0},
+        {IDC_SPLASH_BITMAP, WC_STATIC, L"", 0, 0, 156, 116, WS_VISIBLE | SS_BITMAP, 0},
     };
     return t;
 }
@@ -46,19 +46,21 @@ DialogTemplate StartupTemplate()
 {
     DialogTemplate t;
     t.caption = L"App Name";
-    // As wide as the screen, the buttons below the command bar band.
+    // As wide and high as the screen: the four choices across it below the command bar band, the
+    // sky plot beneath them.
     t.cx = 158;
-    t.cy = 114;
+    t.cy = 196;
     t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
-    const DWORD button = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE;
+    // Icon buttons: the last project's button shows the project's name on a second line.
+    const DWORD button = WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
     t.items = {
-        {IDC_STARTUP_LAST, WC_BUTTON, L"Open the last project I used", 4, kCommandBarBand + 4, 98, 20, button,
-         0},
-        {IDC_STARTUP_NEW, WC_BUTTON, L"Create a new project...", 4, kCommandBarBand + 26, 98, 18, button, 0},
-        {IDC_STARTUP_OPEN, WC_BUTTON, L"Open an existing  project...", 4, kCommandBarBand + 46, 98, 18,
+        {IDC_STARTUP_LAST, WC_BUTTON, L"Open the last project I used", 4, kCommandBarBand + 4, 150, 22,
          button, 0},
-        {IDC_STARTUP_EXIT, WC_BUTTON, L"Exit", 4, kCommandBarBand + 66, 98, 18, button, 0},
-        {IDC_PANEL_SKYPLOT, WC_STATIC, L"", 106, kCommandBarBand + 4, 50, 50, WS_VISIBLE | SS_LEFT, 0},
+        {IDC_STARTUP_NEW, WC_BUTTON, L"Create a new project...", 4, kCommandBarBand + 28, 150, 18, button, 0},
+        {IDC_STARTUP_OPEN, WC_BUTTON, L"Open an existing  project...", 4, kCommandBarBand + 48, 150, 18,
+         button, 0},
+        {IDC_STARTUP_EXIT, WC_BUTTON, L"Exit", 4, kCommandBarBand + 68, 150, 18, button, 0},
+        {IDC_PANEL_SKYPLOT, WC_STATIC, L"", 4, kCommandBarBand + 90, 150, 88, WS_VISIBLE | SS_LEFT, 0},
     };
     return t;
 }

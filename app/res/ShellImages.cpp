@@ -2,7 +2,7 @@
 // (the transparent colour), drawn once with the drawing layer. The zoom strip holds, in order,
 // Everything, Logged, Window, In, Out, To Point, Previous, Next, Refresh, To Layer, Saved and Follow
 // GPS; the mode strip the three log-with sources, the seven stylus modes and the twelve commands
-// that the Select Toolbar Buttons dialog lists.
+// that the Select Toolbar Buttons dialog lists. The splash picture is drawn the same way.
 #include "res/OrvaResources.h"
 #include "res/ShellRes.h"
 
@@ -254,13 +254,84 @@ HBITMAP DrawStrip(const Glyph (&glyphs)[N])
 }
 } // namespace
 
-HBITMAP ShellToolbarStrip(UINT id)
+namespace
+{
+void Text(HDC dc, const wchar_t* text, RECT rc, int height, int weight, COLORREF c, UINT format)
+{
+    LOGFONTW lf{};
+    lf.lfHeight = -height;
+    lf.lfWeight = weight;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    HFONT font = ::CreateFontIndirect(&lf);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, c);
+    ::DrawText(dc, text, -1, &rc, format | DT_SINGLELINE | DT_NOPREFIX);
+    ::SelectObject(dc, old);
+    ::DeleteObject(font);
+}
+
+// The splash picture, 234 x 189 (the splash dialog's client area): the program's name on a blue
+// band above a map sheet with an area, a river and a logged track, and a GPS satellite sending to
+// it; drawn with the toolbars' ink and colours.
+HBITMAP DrawSplash()
+{
+    constexpr int kWidth = 234, kHeight = 189;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = kWidth;
+    bi.bmiHeader.biHeight = -kHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        return nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    Cell c(dc, 0);
+    const COLORREF sky = RGB(220, 235, 255), white = RGB(255, 255, 255);
+    c.Box(0, 0, kWidth, kHeight, sky, sky, true);
+    // The name on the band.
+    c.Box(0, 0, kWidth, 48, kBlue, kBlue, true);
+    Text(dc, L"ORVA Varira", RECT{0, 2, kWidth, 32}, 22, 700, white, DT_CENTER | DT_VCENTER);
+    Text(dc, L"Field data collection", RECT{0, 31, kWidth, 47}, 11, 400, white, DT_CENTER | DT_VCENTER);
+    // The map sheet: an area, a river and a track of logged points.
+    c.Box(10, 60, 156, 178, kInk, white, true);
+    c.Shape({{20, 72}, {82, 66}, {108, 94}, {86, 136}, {36, 146}, {18, 112}}, kInk, RGB(200, 235, 200));
+    c.Line(12, 170, 56, 128, kBlue, 3);
+    c.Line(56, 128, 112, 132, kBlue, 3);
+    c.Line(112, 132, 154, 88, kBlue, 3);
+    const POINT track[] = {{28, 92}, {46, 102}, {68, 96}, {88, 110}, {114, 106}, {136, 120}};
+    for (size_t i = 0; i + 1 < sizeof track / sizeof track[0]; ++i)
+        c.Line(track[i].x, track[i].y, track[i + 1].x, track[i + 1].y, kRed);
+    for (const POINT& p : track)
+        c.Disc(p.x - 3, p.y - 3, p.x + 4, p.y + 4, kInk, kRed, true);
+    // The satellite: a body between two panels, and its signal towards the track.
+    c.Box(188, 72, 204, 88, kInk, kYellow, true);
+    c.Box(166, 76, 186, 84, kInk, kBlue, true);
+    c.Box(206, 76, 226, 84, kInk, kBlue, true);
+    c.Line(196, 88, 196, 96, kInk);
+    for (int r = 10; r <= 26; r += 8)
+        c.Disc(196 - r, 96 - r, 196 + r, 96 + r, kGrey, 0, false);
+    c.Box(170, 142, 224, 172, kInk, white, true);
+    Text(dc, L"GPS", RECT{170, 142, 224, 172}, 12, 700, kInk, DT_CENTER | DT_VCENTER);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    return bitmap;
+}
+} // namespace
+
+HBITMAP ShellBitmap(UINT id)
 {
     static const HBITMAP zoom = DrawStrip(kZoomGlyphs);
     static const HBITMAP mode = DrawStrip(kModeGlyphs);
+    static const HBITMAP splash = DrawSplash();
     if (id == IDR_ZOOMBAR)
         return zoom;
     if (id == IDR_MODEBAR)
         return mode;
+    if (id == IDB_SPLASH)
+        return splash;
     return nullptr;
 }

@@ -594,7 +594,10 @@ void CModeBar::UpdateMenus()
     EnableByPosition(zoom, 6, open && app.m_Images.HasVisibleImages());
     EnableByPosition(zoom, 7, open && app.m_Images.HasVisibleImages());
     EnableByPosition(zoom, 3, ShellServices().mapCanZoomPrevious && ShellServices().mapCanZoomPrevious());
-    EnableByPosition(zoom, 0, open);
+    // Zoom Window waits while the background images are being drawn: the rectangle tracker
+    // would start over a picture that is still changing.
+    const IMapRasterThread* raster = GetMapApp().m_pRasterThread;
+    EnableByPosition(zoom, 0, open && !(raster && raster->IsBusy()));
     if (zoom && m_pBars[1])
         ::CheckMenuItem(zoom, 0, MF_BYPOSITION | (m_pBars[1]->IsButtonChecked(ID_ZOOM_WINDOW) ? MF_CHECKED : MF_UNCHECKED));
 }

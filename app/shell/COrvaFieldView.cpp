@@ -482,9 +482,16 @@ void COrvaFieldView::OnDraw(CDC* pDC)
 
 BOOL COrvaFieldView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
-    if (CWnd* map = GetMapControl())
-        if (map->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
-            return TRUE;
+    // The newest map control that still has its window takes the command first: while a dialog
+    // with a map is open that is the dialog's map, so a command posted then (a script's, a
+    // toolbar's) acts on the map the user sees, not on the main map behind the dialog.
+    for (CMapControl* map : CMapControl::GetMapControls())
+        if (map->IsWindow())
+        {
+            if (map->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+                return TRUE;
+            break;
+        }
     return CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 

@@ -5,6 +5,7 @@
 #include "shell/CMainFrame.h"
 #include "shell/CModeBar.h"
 #include "shell/COrvaFieldApp.h"
+#include "shell/COrvaFieldView.h"
 #include "shell/SettingsPageHelpers.h"
 
 #include "project/COrvaFieldDoc.h"
@@ -286,8 +287,16 @@ void RunViewOptions(CWnd* parent)
         app.GetModeBar()->ShowZoomBarFeature(zoom);
         app.GetModeBar()->ShowModeBarFeature(mode);
     }
-    if (dlg.m_ToolbarsPageChanged && frame)
-        frame->RecalcLayout();
+    // The status line, the side column and the large buttons show at once: the frame lays its
+    // bars out, and the view lays out its panel even when its own size stays the same (a resize
+    // alone would not reach it then).
+    if (dlg.m_ToolbarsPageChanged)
+    {
+        if (frame)
+            frame->RecalcLayout();
+        if (auto* view = dynamic_cast<COrvaFieldView*>(frame ? frame->GetActiveView() : nullptr))
+            view->RecalcLayout();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

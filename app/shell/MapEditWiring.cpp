@@ -90,15 +90,25 @@ void InstallMapEditServices()
     m.isDopAcceptable = [](double hdop, double pdop) { return !App() || App()->IsDopAcceptable(hdop, pdop); };
     m.mergeOutlines = [](const CPolyline& first, const CPolyline& second, std::vector<CPolyline>& rings)
     { return MergeOutlines(first, second, rings); };
+    // A merged area is logged without the logging beep: an outline of many points would beep
+    // once for each.
     m.createFeatureFromMergedPoints = [](const std::vector<CMergedPoint>& points)
     {
-        if (!App() || points.empty())
+        COrvaFieldApp* app = App();
+        if (!app || points.empty())
             return false;
         std::vector<CPoint3D> p;
         p.reserve(points.size());
         for (const CMergedPoint& q : points)
             p.emplace_back(q.x, q.y, q.z);
-        return App()->CreateFeatureFromMergedPoints(p.data(), static_cast<int>(p.size()));
+        struct CQuiet
+        {
+            int& sound;
+            const int saved = sound;
+            ~CQuiet() { sound = saved; }
+        } quiet{app->m_Sound};
+        app->m_Sound = 1;
+        return app->CreateFeatureFromMergedPoints(p.data(), static_cast<int>(p.size()));
     };
     m.showSnapSettings = []
     {
@@ -121,11 +131,16 @@ void InstallMapEditServices()
     };
 
     CShellServices& s = ShellServices();
-    s.showMergeFeatures = [](CUdfFeatureRecord* feature, CBasemapElement*, CVectorLayer*, CMapControl* map)
+    // The first side is the view's choice: a basemap region with its layer in the Basemap Feature
+    // mode, else the highlighted logged feature; with neither the dialog's map opens at the main
+    // map's extents.
+    s.showMergeFeatures =
+        [](CUdfFeatureRecord* feature, CBasemapElement* element, CVectorLayer* layer, CMapControl* map)
     {
         CMergeFeaturesDlg dlg(ShellMainWindow());
         dlg.m_pMainMap = map;
         dlg.m_pFirstFeature = feature;
+        MakeRegionPick(element, layer, dlg.m_firstRegion);
         dlg.DoModal();
     };
     s.moveBasemapPoint = [](double x, double y, int vertex, CBasemapElement* element, CVectorLayer* layer)
@@ -138,20 +153,7 @@ void InstallMapEditServices()
         return dlg.DoModal() == IDOK;
     };
     s.createCadPolyline = [](CUdfFeatureRecord* feature) { return CreateCadPolyline(feature); };
-    s.createCadPoint = [](double x, double y)
-    {
-        const CGeoPosition position = CGeoPosition::FromProjected(x, y, 0.0);
-        return CreateCadPoint(&position);
-    };
-    s.createCadBlock = [](CBasemapElement* element, CVectorLayer*) -> CCADElement*
-    {
-        if (!element)
-            return nullptr;
-        CMapElementShape shape;
-        shape.kind = element->GetKind();
-        CMapElementShape::Part part;
-        element->AppendToPolyline(part.points);
-        shape.parts.push_back(part);
-        return CreateCadBlock(shape, std::nullopt, std::nullopt);
-    };
+    s.createCadPoint = [](const CGeoPosition& position) { return CreateCadPoint(&position); };
+    s.createCadBlock = [](CBasemapElement* element, CVectorLayer* layer, COLORREF colour, double lineWidth)
+    { return CreateCadBlock(element, layer, colour, lineWidth); };
 }

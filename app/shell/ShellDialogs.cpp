@@ -4,10 +4,12 @@
 
 #include "shell/COrvaFieldApp.h"
 
+#include "devices/SkyPlot.h"
 #include "foundation/CSettingsDlg.h"
 #include "foundation/FileHelpers.h"
 #include "res/ShellRes.h"
 #include "ui/Gdi.h"
+#include "ui/Menu.h"
 
 #include <memory>
 
@@ -15,7 +17,11 @@ BEGIN_MESSAGE_MAP(CSplashDlg, CDialog)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-CSplashDlg::CSplashDlg() = default;
+// The splash is a window of its own size, centred on the screen, not a full-screen dialog.
+CSplashDlg::CSplashDlg()
+{
+    m_bFullScreen = FALSE;
+}
 
 CSplashDlg::~CSplashDlg()
 {
@@ -27,7 +33,22 @@ void CSplashDlg::Show()
 {
     if (!Create(IDD_SPLASH, nullptr))
         return;
-    ShowWindow(SW_SHOW);
+    // With its picture the splash stands above every window, exactly as large as the picture in
+    // its frame; without one it keeps the template's size.
+    HBITMAP picture = AfxLoadBitmapResource(IDB_SPLASH);
+    BITMAP bm{};
+    if (picture && ::GetObject(picture, sizeof bm, &bm))
+    {
+        if (CWnd* image = GetDlgItem(IDC_SPLASH_BITMAP))
+        {
+            image->SendMessage(STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture));
+            image->MoveWindow(0, 0, bm.bmWidth, bm.bmHeight, FALSE);
+        }
+        SetWindowPos(&wndTopMost, 0, 0, bm.bmWidth + 2 * ::GetSystemMetrics(SM_CXDLGFRAME),
+                     bm.bmHeight + 2 * ::GetSystemMetrics(SM_CYDLGFRAME), SWP_NOMOVE | SWP_SHOWWINDOW);
+    }
+    else
+        ShowWindow(SW_SHOW);
     m_nTimer = SetTimer(1, 2500, nullptr);
 }
 
@@ -72,9 +93,18 @@ CStartupDlg::CStartupDlg(const CString& title, const CString& lastProject, CWnd*
         m_strNote = L"(" + name + L")";
 }
 
+CStartupDlg::~CStartupDlg() = default;
+
 BOOL CStartupDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
+    m_pSkyPlot = std::make_unique<CSkyPlotCtrl>();
+    if (!m_pSkyPlot->SubclassDlgItem(IDC_PANEL_SKYPLOT, this))
+        m_pSkyPlot.reset();
+    m_Last.SubclassDlgItem(IDC_STARTUP_LAST, this);
+    m_New.SubclassDlgItem(IDC_STARTUP_NEW, this);
+    m_Open.SubclassDlgItem(IDC_STARTUP_OPEN, this);
+    m_Exit.SubclassDlgItem(IDC_STARTUP_EXIT, this);
     SetWindowText(m_strTitle);
     if (!m_strNote.IsEmpty())
         if (CWnd* last = GetDlgItem(IDC_STARTUP_LAST))

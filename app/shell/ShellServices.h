@@ -163,10 +163,14 @@ struct CShellServices
     std::function<void()> clearBasemapSelection;
     // Deletes a basemap element through its layer (with the layer's undo).
     std::function<bool(class CBasemapElement* element, class CVectorLayer* layer)> deleteBasemapElement;
-    // The CAD element factories of the map control (null when none could be built).
+    // The CAD element factories of the map control (null when none could be built): a logged
+    // feature's outline, a selected position (a logged point brings its feature's attributes) and
+    // a basemap element of its layer, drawn in the colour and line width given.
     std::function<class CCADElement*(class CUdfFeatureRecord* feature)> createCadPolyline;
-    std::function<class CCADElement*(double x, double y)> createCadPoint;
-    std::function<class CCADElement*(class CBasemapElement* element, class CVectorLayer* layer)> createCadBlock;
+    std::function<class CCADElement*(const class CGeoPosition& position)> createCadPoint;
+    std::function<class CCADElement*(class CBasemapElement* element, class CVectorLayer* layer,
+                                     COLORREF colour, double lineWidth)>
+        createCadBlock;
     // Raises "OnUserCommand" with the command id in every resident script.
     std::function<void(UINT id)> fireUserCommand;
 };

@@ -857,15 +857,20 @@ void COrvaFieldView::OnCopyToCad()
     case 1:
         if (Hooks().createCadPolyline && map)
             made = Hooks().createCadPolyline(map->GetHighlightedFeature());
+        if (made)
+        {
+            made->SetFgColor(app.m_RedliningColor);
+            made->SetLineWidth(app.m_RedliningWidth);
+        }
         break;
     case 2:
     case 3:
+        // The selection itself: a logged point keeps its record, whose feature's values the point
+        // takes as attributes.
         if (Hooks().createCadPoint && map && map->GetSelection())
-        {
-            CGeoPosition position = *map->GetSelection();
-            if (position.Project())
-                made = Hooks().createCadPoint(position.GetX(), position.GetY());
-        }
+            made = Hooks().createCadPoint(*map->GetSelection());
+        if (made)
+            made->SetFgColor(app.m_RedliningColor);
         break;
     case 5:
     {
@@ -873,7 +878,7 @@ void COrvaFieldView::OnCopyToCad()
         CVectorLayer* layer = nullptr;
         int vertex = -1;
         if (Hooks().createCadBlock && BasemapSelection(element, layer, vertex))
-            made = Hooks().createCadBlock(element, layer);
+            made = Hooks().createCadBlock(element, layer, app.m_RedliningColor, app.m_RedliningWidth);
         break;
     }
     default:
@@ -884,8 +889,6 @@ void COrvaFieldView::OnCopyToCad()
         ShowMessageId(IDS_NOT_SUPPORTED_YET, MB_ICONEXCLAMATION);
         return;
     }
-    made->SetFgColor(app.m_RedliningColor);
-    made->SetLineWidth(app.m_RedliningWidth);
     app.m_RedlineLayer.Add(static_cast<uint16_t>(app.m_RedlineLayer.GetNextID()), made);
     ShellHint(SHELL_HINT_REDRAW, 0);
 }

@@ -275,6 +275,19 @@ void KeepOwnedAboveLocked(HWND hwnd)
     list.insert(std::find(list.begin(), list.end(), hwnd), owned.begin(), owned.end());
 }
 
+// Top-level windows made topmost stay above every other top-level window, whatever is created or
+// raised after them; each group keeps its own order (lock held).
+void KeepTopmostFirstLocked()
+{
+    auto& list = g_topLevel;
+    std::stable_partition(list.begin(), list.end(),
+                          [](HWND h)
+                          {
+                              auto it = g_windows.find(h);
+                              return it != g_windows.end() && (it->second->exStyle & WS_EX_TOPMOST);
+                          });
+}
+
 // The window that takes activation meant for hwnd: a window disabled by a modal dialog passes it
 // on to the topmost visible, enabled window it owns (lock held).
 HWND ActivationTargetLocked(HWND hwnd)
@@ -769,7 +782,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
         if (rec->parent)
             g_windows[rec->parent]->children.push_back(hwnd);
         else if (!messageOnly)
+        {
             g_topLevel.insert(g_topLevel.begin(), hwnd);
+            KeepTopmostFirstLocked();
+        }
         if (t_pWndInit)
         {
             CWndInternals::Hook(t_pWndInit, *rec);
@@ -1232,6 +1248,7 @@ HWND SetParent(HWND child, HWND newParent)
     {
         rec->style &= ~WS_CHILD;
         g_topLevel.insert(g_topLevel.begin(), child);
+        KeepTopmostFirstLocked();
     }
     if (VisibleChain(*rec))
         InvalidateLocked(*rec, nullptr, true, true, false);
@@ -1817,7 +1834,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
                 }
                 list->insert(pos, hwnd);
                 if (list == &g_topLevel)
+                {
                     KeepOwnedAboveLocked(hwnd);
+                    KeepTopmostFirstLocked();
+                }
             }
         }
         if (flags & SWP_SHOWWINDOW && !(rec->style & WS_VISIBLE))

@@ -108,3 +108,47 @@ TEST(CadFactories, ProgramEditFrame)
     EXPECT_TRUE(IsWhite(dc.GetPixel(corner.x + 5, corner.y + 10))) << "no fill";
     dc.SelectObject(old);
 }
+
+// The information tab of the frame: beside the left edge of a frame narrower than 32 pixels and
+// higher than 32, above a frame 32 pixels wide or more, none on a small one.
+TEST(CadFactories, EditFrameInformationTab)
+{
+    MapFixture fx;
+    CTransformer t(true);
+    t.Reset(CRect(0, 0, 100, 100), 0, 100, 100, 0);
+    const COLORREF kTab = RGB(0, 70, 200);
+    struct Case
+    {
+        const char* name;
+        CCADRect rect;
+        int blue;      // tab pixels expected anywhere
+        CPoint sample; // a pixel inside the tab, relative to the grown frame's top-left
+    } cases[] = {
+        // 20 x 40 pixels, grown to 28 x 48: the tab at (left - 6, top + 8), its blue from (4, 1).
+        {"narrow and tall", CCADRect(40, 30, 20, 40), 1, CPoint(-6 + 5, 8 + 2)},
+        // 40 x 20, grown to 48 x 28: the tab at (left + 8, top - 6), its blue from (1, 4).
+        {"wide", CCADRect(30, 40, 40, 20), 1, CPoint(8 + 2, -6 + 5)},
+        {"small", CCADRect(40, 40, 20, 20), 0, CPoint(0, 0)},
+    };
+    for (Case& c : cases)
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap bitmap;
+        bitmap.CreateBitmap(100, 100, 1, 32, nullptr);
+        CGdiObject* old = dc.SelectObject(&bitmap);
+        dc.PatBlt(0, 0, 100, 100, WHITENESS);
+        DrawProgramEditFrame(&c.rect, t, &dc);
+        CRect2D e;
+        ASSERT_TRUE(c.rect.GetExtents(e));
+        const CPoint topLeft = t.WorldToDevice(e.GetMinX(), e.GetMaxY()) - CPoint(4, 4);
+        int blue = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                blue += (dc.GetPixel(x, y) & 0xFFFFFF) == kTab;
+        EXPECT_EQ(blue > 0 ? 1 : 0, c.blue) << c.name;
+        if (c.blue)
+            EXPECT_EQ(dc.GetPixel(topLeft.x + c.sample.x, topLeft.y + c.sample.y) & 0xFFFFFF, kTab) << c.name;
+        dc.SelectObject(old);
+    }
+}

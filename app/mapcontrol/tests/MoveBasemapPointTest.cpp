@@ -81,6 +81,8 @@ protected:
     {
         GetMapApp().confirmDontAsk = nullptr;
         CMoveBasemapPointDlg::s_bConfirm = true;
+        // The next dialog of this process opens in the vertex mode again, as a fresh profile has it.
+        AfxGetApp()->WriteProfileInt(L"Persist", L"ShpMove", 0);
     }
     int Run(const CGeoPosition& to, std::function<void(CWnd*)> handler)
     {

@@ -87,6 +87,43 @@ TEST_F(RedliningDialogTest, NoteQuickPickList)
     EXPECT_EQ(notes.GetSize(), 2) << "Cancel keeps the caller's list";
 }
 
+// The date-and-time stamp is an icon button showing the clock (its face white, its hour hand red);
+// tapping it puts the time and the date, joined by " , ", into the note.
+TEST_F(RedliningDialogTest, StampButtonShowsTheClockAndStampsTheNote)
+{
+    CString text;
+    BYTE flag = 0;
+    CStringArray notes;
+    int red = 0, white = 0;
+    CString stamped;
+    CTestDriver::OnDialog(IDD_NOTE,
+                          [&](CWnd* dlg)
+                          {
+                              CWnd* stamp = dlg->GetDlgItem(IDC_NOTE_STAMP);
+                              ASSERT_NE(stamp, nullptr);
+                              EXPECT_TRUE(CTestDriver::GetText(dlg, IDC_NOTE_STAMP).IsEmpty())
+                                  << "an icon, no text";
+                              stamp->UpdateWindow();
+                              CRect rc;
+                              stamp->GetClientRect(&rc);
+                              for (int y = 0; y < rc.Height(); ++y)
+                                  for (int x = 0; x < rc.Width(); ++x)
+                                  {
+                                      const COLORREF c = CTestDriver::GetPixel(stamp, CPoint(x, y));
+                                      red += c == RGB(200, 0, 0);
+                                      white += c == RGB(255, 255, 255);
+                                  }
+                              CTestDriver::SaveSnapshot(dlg, SnapshotPath("note_stamp.png").c_str());
+                              CTestDriver::PressButton(dlg, IDC_NOTE_STAMP);
+                              stamped = CTestDriver::GetText(dlg, IDC_NOTE_TEXT);
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    EditNoteInDialog(text, flag, notes);
+    EXPECT_EQ(red, 7) << "the clock's hour hand";
+    EXPECT_GT(white, 60) << "the clock's face";
+    EXPECT_NE(stamped.Find(L" , "), -1) << stamped.Str().c_str();
+}
+
 // Cancel leaves the element as it was; OK writes the colours, transparency, width (0 becomes 1)
 // and the attribute rows with a name.
 TEST_F(RedliningDialogTest, CadObjectInfoAppliesOnlyOnOk)
@@ -150,6 +187,25 @@ TEST_F(RedliningDialogTest, RedliningOptions)
     CRedlineOptionsDlg dialog(nullptr);
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(app.Settings().m_RedliningWidth, 5);
+
+    // A width outside 1 to 5 (a script wrote 0 or 9) opens on the nearest entry and OK keeps a
+    // width the pens can draw with.
+    for (const auto& [stored, shown] : {std::pair{0, 0}, std::pair{9, 4}})
+    {
+        app.Settings().m_RedliningWidth = stored;
+        int seen = -2;
+        CTestDriver::OnDialog(
+            IDD_REDLINE_OPTIONS,
+            [&seen](CWnd* dlg)
+            {
+                seen = static_cast<CComboBox*>(dlg->GetDlgItem(IDC_REDLINE_WIDTH))->GetCurSel();
+                dlg->SendMessage(WM_COMMAND, IDOK, 0);
+            });
+        CRedlineOptionsDlg again(nullptr);
+        EXPECT_EQ(again.DoModal(), IDOK);
+        EXPECT_EQ(seen, shown) << stored;
+        EXPECT_EQ(app.Settings().m_RedliningWidth, shown + 1) << stored;
+    }
     app.Settings().m_RedliningWidth = 2;
 }
 

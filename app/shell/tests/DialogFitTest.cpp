@@ -48,7 +48,8 @@ namespace
 // Top-level dialogs whose classes are plain dialogs without a command bar.
 const std::set<UINT> kPlainDialogs = {IDD_MT_HEX_SELECTOR,   IDD_MT_PATTERN_GENERATOR, IDD_MT_POINT_LAYOUT,
                                       IDD_MT_LABELING_ORDER, IDD_MT_SNAP_SETTINGS,     IDD_MT_EDIT_OBJECT,
-                                      IDD_WAIT_LASER_SHOT,   IDD_LAYER_HELP,           IDD_LEGEND_HELP};
+                                      IDD_WAIT_LASER_SHOT,   IDD_LAYER_HELP,           IDD_LEGEND_HELP,
+                                      IDD_SPLASH};
 
 // Dialogs whose classes lay out or fill their controls themselves are opened through them.
 const std::map<UINT, std::function<void(CWnd*)>>& RealOpeners()

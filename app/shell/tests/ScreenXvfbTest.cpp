@@ -46,6 +46,14 @@ struct Shot
         }
         return -1;
     }
+    // The splash picture is on the screen: its blue name band is a large block of its blue.
+    bool ShowsSplash() const
+    {
+        int blue = 0;
+        for (std::uint32_t p : px)
+            blue += p == 0x0046C8;
+        return blue > 2000;
+    }
     // Pixels that differ from another shot inside a rectangle.
     int Differences(const Shot& other, int left, int top, int right, int bottom) const
     {
@@ -142,8 +150,9 @@ protected:
         ASSERT_FALSE(m_window.empty()) << ReadText(m_err);
         // Start-up has ended when the screen shows the program's own menu bar (not the splash
         // screen, nor a window not drawn yet), as this process's frame draws it, the whole bar
-        // stays the same for half a second, and the status box above it is drawn. On a busy
-        // machine that can take a while.
+        // stays the same for half a second, the status box above it is drawn and the splash,
+        // which stands above every window for its first 2.5 seconds, has gone. On a busy machine
+        // that can take a while.
         RECT at{};
         const std::vector<std::uint32_t> file = FileButtonPixels(at);
         ASSERT_FALSE(file.empty());
@@ -165,7 +174,8 @@ protected:
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             up = TakeShot(a) && showsBar(a) && showsBar(b) &&
-                 a.Differences(b, 0, at.top, a.width, a.height) == 0 && a.MenuTop(10, at.top) > 0;
+                 a.Differences(b, 0, at.top, a.width, a.height) == 0 && a.MenuTop(10, at.top) > 0 &&
+                 !a.ShowsSplash();
             b = a;
         }
         ASSERT_TRUE(up) << "the program's menu bar did not come up";

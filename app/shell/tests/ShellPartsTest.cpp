@@ -4,9 +4,13 @@
 #include "TestPaths.h"
 #include "ShellTestUtil.h"
 
+#include "shell/CViewOptionsSheet.h"
 #include "shell/ShellDialogs.h"
 #include "foundation/CChooseDirectoryDlg.h"
 #include "mapcontrol/MapApp.h"
+#include "imaging/CImageSequence.h"
+#include "mapcontrol/CMapControl.h"
+#include "shell/CModeBar.h"
 
 #include "core/FileApi.h"
 #include "foundation/CBroadcastListener.h"
@@ -16,6 +20,8 @@
 #include "geometry/CTextFile.h"
 #include "res/FoundationRes.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -465,17 +471,72 @@ TEST_F(ShellFixture, ManualLogWithoutAStylusPositionOnlyWarns)
     EXPECT_EQ(app->GetActiveDoc()->m_Features.size(), before);
 }
 
-TEST_F(ShellFixture, StatusLineOffLeavesTheWholeViewToThePanel)
+// The Toolbars page of View Options switched through the program: the Status Line, the Satellite
+// Sky Plot and the Large Buttons show at once, though the view keeps its size; with the status line
+// off the panel covers the whole view and the status text stays empty.
+TEST_F(ShellFixture, ToolbarsPageSwitchesShowAtOnce)
 {
     StartFrame();
-    app->m_ShowStatusLine = true;
-    View()->RecalcLayout();
-    EXPECT_FALSE(View()->GetStatusRect().IsRectEmpty());
-    app->m_ShowStatusLine = false;
-    View()->RecalcLayout();
-    EXPECT_TRUE(View()->GetStatusRect().IsRectEmpty());
-    View()->BuildStatusText();
-    EXPECT_TRUE(View()->GetPositionText().IsEmpty());
+    ASSERT_TRUE(NewProject(L"toolbars.udf"));
+    // A fresh profile: status line and large buttons on, no sky plot.
+    ASSERT_TRUE(app->m_ShowStatusLine && app->m_LargeButtons && !app->m_ShowSatellites);
+    COrvaFieldView* view = View();
+    CViewPanel& panel = view->m_Panel;
+    CTestDriver::DispatchPending();
+    view->UpdateWindow();
+    const CRect status = view->GetStatusRect();
+    ASSERT_FALSE(status.IsRectEmpty());
+    // The status line's top edge is a black line across the view.
+    const CPoint edge(status.CenterPoint().x, status.top);
+    EXPECT_EQ(CTestDriver::GetPixel(view, edge), RGB(0, 0, 0));
+    ASSERT_TRUE(panel.GetDlgItem(IDC_PANEL_LOG_POINT)->IsWindowVisible());
+    CRect viewClient;
+    view->GetClientRect(&viewClient);
+
+    CTestDriver::OnDialog(IDD_VIEW_OPTIONS,
+                          [](CWnd* w)
+                          {
+                              ASSERT_TRUE(CTestDriver::TapTab(w->GetDlgItem(1000), 1));
+                              CTestDriver::DispatchPending();
+                              auto* d = static_cast<CViewOptionsSheet*>(w);
+                              CWnd* page = &d->m_ToolbarsPage;
+                              ASSERT_TRUE(page->IsWindowVisible());
+                              for (int box : {1326, 1108, 1324}) // Status Line, Sky Plot, Large Buttons
+                                  CTestDriver::PressButton(page, box);
+                              d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(IDOK));
+                              CTestDriver::DispatchPending();
+                          });
+    view->SendMessage(WM_COMMAND, ID_DISPLAY_OPTIONS, 0);
+    CTestDriver::DispatchPending();
+    view->UpdateWindow();
+
+    EXPECT_FALSE(app->m_ShowStatusLine);
+    EXPECT_TRUE(app->m_ShowSatellites);
+    EXPECT_FALSE(app->m_LargeButtons);
+    CRect afterClient;
+    view->GetClientRect(&afterClient);
+    EXPECT_EQ(afterClient, viewClient) << "the view kept its size";
+    EXPECT_TRUE(view->GetStatusRect().IsRectEmpty());
+    CRect panelRect;
+    panel.GetWindowRect(&panelRect);
+    view->ScreenToClient(&panelRect);
+    EXPECT_EQ(panelRect.bottom, viewClient.bottom) << "the panel covers the status line's place";
+    EXPECT_NE(CTestDriver::GetPixel(view, edge), RGB(0, 0, 0));
+    ASSERT_NE(panel.m_pSkyPlot, nullptr);
+    EXPECT_TRUE(panel.m_pSkyPlot->IsWindowVisible());
+    EXPECT_FALSE(panel.GetDlgItem(IDC_PANEL_LOG_POINT)->IsWindowVisible());
+    // Without the button column the map starts 4 pixels in from the panel's left edge.
+    CRect mapRect;
+    view->GetMapControl()->GetWindowRect(&mapRect);
+    panel.ScreenToClient(&mapRect);
+    EXPECT_EQ(mapRect.left, 4);
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    EXPECT_TRUE(
+        CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/toolbars_page_at_once.png"));
+
+    view->BuildStatusText();
+    EXPECT_TRUE(view->GetPositionText().IsEmpty());
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
 TEST_F(ShellFixture, ZoomItemsAreGreyWithoutAProject)
@@ -490,4 +551,68 @@ TEST_F(ShellFixture, ZoomItemsAreGreyWithoutAProject)
     ASSERT_TRUE(NewProject(L"zoom.udf"));
     bars->UpdateMenus();
     EXPECT_FALSE(::GetMenuState(zoom, 0, MF_BYPOSITION) & MF_GRAYED);
+}
+
+// View > More Zoom Selections > Window is grey while the background images are being drawn, and
+// comes back when the drawing has ended. A large image (10,000 pixels square, made by GDAL) keeps
+// the raster thread busy long enough to look at the menu meanwhile.
+TEST_F(ShellFixture, ZoomWindowItemWaitsForTheBackgroundImages)
+{
+    if (std::system(
+            "command -v gdal_create > /dev/null 2>&1 && command -v gdal_translate > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"raster.udf"));
+    double x0 = 0, y0 = 0, h = 0;
+    ASSERT_TRUE(LatLonToGrid(0.8, 0.16, 0, x0, y0, h, true));
+    const std::string folder = HostPath(app->m_DataFolder);
+    char ullr[160];
+    std::snprintf(ullr, sizeof ullr, "%.3f %.3f %.3f %.3f", x0, y0 + 1000, x0 + 1000, y0);
+    ASSERT_EQ(
+        std::system(
+            ("gdal_create -of GTiff -outsize 10000 10000 -bands 1 -ot Byte -burn 100 -co COMPRESS=DEFLATE "
+             "-a_ullr " +
+             std::string(ullr) + " '" + folder +
+             "/big.tif' > /dev/null 2>&1 && "
+             "gdal_translate -of JPEG -co WORLDFILE=YES '" +
+             folder + "/big.tif' '" + folder + "/big.jpg' > /dev/null 2>&1 && mv '" + folder + "/big.wld' '" +
+             folder + "/big.jgw'")
+                .c_str()),
+        0);
+    int added = -1;
+    app->ChangeImages(
+        [&](CImageSequence& images)
+        { added = images.AddImage(app->m_DataFolder + L"big.jpg", ForwardTransParams, InverseTransParams); });
+    ASSERT_GE(added, 0);
+    CModeBar* bars = app->GetModeBar();
+    HMENU zoom = ::GetSubMenu(::GetSubMenu(bars->GetMenu(), 2), 4);
+    ASSERT_NE(zoom, nullptr);
+    auto* map = dynamic_cast<CMapControl*>(View()->GetMapControl());
+    ASSERT_NE(map, nullptr);
+    const IMapRasterThread* raster = GetMapApp().m_pRasterThread;
+    ASSERT_NE(raster, nullptr);
+
+    // Each new view asks the raster thread for a pass; the menu is looked at while the pass runs
+    // (busy before and after the look).
+    bool looked = false, greyWhileBusy = false;
+    for (int attempt = 0; attempt < 20 && !looked; ++attempt)
+    {
+        ASSERT_TRUE(map->ZoomToBox(CBoundingBox(x0 - attempt, x0 + 1000, y0, y0 + 1000)));
+        map->UpdateWindow();
+        if (!PumpUntil([&] { return raster->IsBusy(); }, std::chrono::seconds(5)))
+            continue;
+        bars->UpdateMenus();
+        const bool grey = (::GetMenuState(zoom, 0, MF_BYPOSITION) & MF_GRAYED) != 0;
+        if (raster->IsBusy())
+        {
+            looked = true;
+            greyWhileBusy = grey;
+        }
+    }
+    ASSERT_TRUE(looked) << "the raster thread was never seen busy";
+    EXPECT_TRUE(greyWhileBusy);
+    ASSERT_TRUE(PumpUntil([&] { return !raster->IsBusy(); }, std::chrono::seconds(60)));
+    bars->UpdateMenus();
+    EXPECT_FALSE(::GetMenuState(zoom, 0, MF_BYPOSITION) & MF_GRAYED);
+    app->ChangeImages([](CImageSequence& images) { images.RemoveAll(); });
 }

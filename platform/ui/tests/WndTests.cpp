@@ -177,6 +177,25 @@ TEST_F(WndTest, TopLevelWindowsAreWalkedFromTheDesktopInZOrder)
     EXPECT_EQ(FindWindow(nullptr, L"first"), nullptr);          // titles do not
 }
 
+// A top-level window made topmost (a splash) stays above the windows created or raised after it,
+// and goes down among them again when it stops being topmost.
+TEST_F(WndTest, TopmostWindowStaysAboveWindowsRaisedAfterIt)
+{
+    HWND splash = Make(nullptr, 0, RECT{20, 20, 120, 120});
+    SetWindowPos(splash, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    HWND main = Make(nullptr, 0, RECT{0, 0, 240, 320});
+    EXPECT_EQ(GetTopWindow(nullptr), splash) << "created after the splash";
+    HWND dialog = Make(nullptr, 0, RECT{0, 0, 240, 320});
+    BringWindowToTop(dialog);
+    SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetTopWindow(nullptr), splash) << "raised after the splash";
+    EXPECT_EQ(GetWindow(splash, GW_HWNDNEXT), main);
+    EXPECT_EQ(GetWindow(main, GW_HWNDNEXT), dialog);
+    SetWindowPos(splash, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    BringWindowToTop(dialog);
+    EXPECT_EQ(GetTopWindow(nullptr), dialog);
+}
+
 TEST_F(WndTest, OwnedWindowsAreDestroyedWithTheirOwner)
 {
     HWND owner = Make(nullptr, 0, {0, 0, 100, 100});

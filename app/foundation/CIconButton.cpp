@@ -1,4 +1,4 @@
-#include "attributes/CIconButton.h"
+#include "foundation/CIconButton.h"
 
 #include "ui/GdiApi.h"
 
