@@ -148,7 +148,9 @@ TEST(CadFactories, EditFrameInformationTab)
                 blue += (dc.GetPixel(x, y) & 0xFFFFFF) == kTab;
         EXPECT_EQ(blue > 0 ? 1 : 0, c.blue) << c.name;
         if (c.blue)
+        {
             EXPECT_EQ(dc.GetPixel(topLeft.x + c.sample.x, topLeft.y + c.sample.y) & 0xFFFFFF, kTab) << c.name;
+        }
         dc.SelectObject(old);
     }
 }
