@@ -32,8 +32,6 @@ struct CLoggingSettings
     bool askForLakeDepth = false;   // "AskForLakeDepth"
     bool saveQualityTag = false;    // "SaveQualityTag"
     bool dgpsOnly = false;          // "DgpsOnly"
-    int epochCount = 1;             // "EpochCount"
-    bool gpsNoAvg = false;          // "GpsNoAvg"
     bool fullMap = false;           // "FullMap"
     bool warnFullMapLogInterval = false; // "WarnFullMapLogInterval"
     bool noGps = false;             // "NoGps"

@@ -217,11 +217,9 @@ bool COrvaFieldApp::AskFeatureAttributes(CUdfFeatureRecord* feature, CString& po
 {
     if (!m_AskForAttributes && !m_AskForPointName && !m_AskForLakeDepth)
         return true;
-    // The Attributes dialog belongs to the attributes subsystem; until it is installed the values
-    // given by the caller stand and the prompt counts as answered.
-    if (!ShellServices().askAttributes)
-        return true;
-    if (ShellServices().askAttributes(feature, pointName))
+    // The Attributes dialog is the program's (LoggingWiring.cpp); without it nothing could be
+    // asked, and the feature is not logged as if the prompt had been answered.
+    if (ShellServices().askAttributes && ShellServices().askAttributes(feature, pointName))
         return true;
     COrvaFieldDoc* doc = GetActiveDoc();
     if (deleteOnCancel && doc && doc->m_LogTarget.m_nMode != 2)

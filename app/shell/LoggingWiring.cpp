@@ -115,8 +115,6 @@ public:
         s.askForLakeDepth = app->m_AskForLakeDepth != 0;
         s.saveQualityTag = app->m_SaveQualityTag;
         s.dgpsOnly = app->m_DgpsOnly;
-        s.epochCount = app->m_EpochCount;
-        s.gpsNoAvg = app->m_GpsNoAvg;
         s.fullMap = app->m_FullMap;
         s.warnFullMapLogInterval = app->m_WarnFullMapLogInterval;
         s.noGps = app->m_NoGps;
