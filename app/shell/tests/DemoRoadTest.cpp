@@ -1221,9 +1221,10 @@ TEST_F(DemoRoad, SerialFieldFeedsEveryIntervalPointAndTheFirstReadingStays)
         EXPECT_TRUE(d == 12.5 || d == 13.0) << d;
 }
 
-// Log by Interval's "Attr..." while a line is logged, with the point name not asked for: the
-// running point name stays and the next vertex goes on from it. The feature type's own name holds
-// a '#', so the title the form would work out from the last vertex differs from the running name.
+// Log by Interval's "Attr..." while a line is logged keeps the running point name, and the next
+// vertex goes on from it. Without the point name asked for, the feature type's own name holds a
+// '#', so the title the form would work out from the last vertex differs from the running name;
+// with it asked for, the Point Name row offers the running name, not the one typed at the start.
 TEST_F(DemoRoad, IntervalAttributesKeepTheRunningPointName)
 {
     ASSERT_NO_FATAL_FAILURE(StartDemo());
@@ -1232,51 +1233,72 @@ TEST_F(DemoRoad, IntervalAttributesKeepTheRunningPointName)
     app->WriteProfileInt(L"Persist", L"IntervalType", 0);
     app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
     app->m_AskForAttributes = true;
-    app->m_AskForPointName = false;
     app->m_AskForLakeDepth = 0;
-    ChooseFeatureType(L"Road #2");
-    int forms = 0;
-    CTestDriver::OnDialog(
-        IDD_ATTRIBUTES,
-        [&](CWnd* w)
-        {
-            ++forms;
-            w->SendMessage(WM_COMMAND, IDOK, 0);
-        },
-        2);
-    CString before, after;
-    std::uint32_t featureId = 0;
-    CTestDriver::OnDialog(
-        IDD_LOG_INTERVAL,
-        [&](CWnd* w)
-        {
-            auto* dlg = static_cast<CLogByIntervalDlg*>(w);
-            featureId = dlg->m_pFeature ? dlg->m_pFeature->GetId() : 0;
-            StartIntervalLogging(dlg, 2);
-            CTestDriver::PressButton(w, IDC_INT_PAUSE);
-            before = dlg->m_strPointName;
-            CTestDriver::PressButton(w, IDC_INT_ATTR);
-            after = dlg->m_strPointName;
-            const int logged = dlg->m_nPoints;
-            CTestDriver::PressButton(w, IDC_INT_START);
-            PumpUntil([&] { return dlg->m_nPoints > logged; }, std::chrono::seconds(20));
-            CTestDriver::PressButton(w, IDC_INT_PAUSE);
-            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        });
-    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL, 0);
-    EXPECT_EQ(forms, 2);
-    EXPECT_EQ(after, before) << Narrow(after) << " / " << Narrow(before);
-    const auto back = ExitAndReadBack();
-    const CUdfFeatureRecord* road = back->FindFeature(featureId);
-    ASSERT_NE(road, nullptr);
-    ASSERT_GE(road->m_Points.GetCount(), 3);
-    int n = 1;
-    for (POSITION p = road->m_Points.GetHeadPosition(); p; ++n)
+    struct Case
     {
-        CString expected;
-        expected.Format(L"Road #2#%d", n);
-        const CString name = road->m_Points.GetNext(p)->m_strName;
-        EXPECT_EQ(name, expected) << Narrow(name);
+        bool askPointName;
+        const wchar_t* typed; // into the Point Name row of the first Attributes dialog
+        const wchar_t* base;  // the vertex names: base followed by the numbers from first on
+        int first;
+    } cases[] = {{false, nullptr, L"Road #2#", 1}, {true, L"Edge#7", L"Edge#", 7}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.askPointName ? "point name asked for" : "point name not asked for");
+        app->m_AskForPointName = c.askPointName;
+        ChooseFeatureType(L"Road #2");
+        CString offered;
+        int forms = 0;
+        CTestDriver::OnDialog(
+            IDD_ATTRIBUTES,
+            [&](CWnd* w)
+            {
+                auto* dlg = static_cast<CAttributesTimedDlg*>(w);
+                if (c.askPointName)
+                {
+                    offered = CTestDriver::GetText(&dlg->m_Form, kFirstFormControl);
+                    if (forms == 0)
+                        CTestDriver::SetText(&dlg->m_Form, kFirstFormControl, c.typed);
+                }
+                ++forms;
+                w->SendMessage(WM_COMMAND, IDOK, 0);
+            },
+            2);
+        CString before, after;
+        std::uint32_t featureId = 0;
+        CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                              [&](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                                  featureId = dlg->m_pFeature ? dlg->m_pFeature->GetId() : 0;
+                                  StartIntervalLogging(dlg, 2);
+                                  CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                                  before = dlg->m_strPointName;
+                                  CTestDriver::PressButton(w, IDC_INT_ATTR);
+                                  after = dlg->m_strPointName;
+                                  const int logged = dlg->m_nPoints;
+                                  CTestDriver::PressButton(w, IDC_INT_START);
+                                  PumpUntil([&] { return dlg->m_nPoints > logged; }, std::chrono::seconds(20));
+                                  CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL, 0);
+        EXPECT_EQ(forms, 2);
+        EXPECT_EQ(after, before) << Narrow(after) << " / " << Narrow(before);
+        if (c.askPointName)
+        {
+            EXPECT_EQ(offered, before) << Narrow(offered);
+        }
+        const CUdfFeatureRecord* road = m_Doc->FindFeature(featureId);
+        ASSERT_NE(road, nullptr);
+        ASSERT_GE(road->m_Points.GetCount(), 3);
+        int n = c.first;
+        for (POSITION p = road->m_Points.GetHeadPosition(); p; ++n)
+        {
+            CString expected;
+            expected.Format(L"%ls%d", c.base, n);
+            const CString name = road->m_Points.GetNext(p)->m_strName;
+            EXPECT_EQ(name, expected) << Narrow(name);
+        }
     }
 }
 

@@ -9,11 +9,13 @@
 
 #include "coordsys/GeodeticTransform.h"
 #include "logging/CLoggedDataDlgs.h"
+#include "logging/CSelectFeatureToLogDlg.h"
 #include "mapcontrol/CMapControl.h"
 #include "project/CFeatureType.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "res/AttributesRes.h"
 #include "res/LoggingRes.h"
 #include "res/MapToolsRes.h"
 
@@ -111,18 +113,16 @@ TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
     zone->m_strName = L"Zone";
     zone->m_nKind = 3;
     GetProjectApp().m_Features.SetAt(L"ZONE", zone);
-    ShellServices().selectFeatureToLog = [&]
-    {
-        doc->m_LogTarget.m_pFeatureType = zone;
-        return true;
-    };
-    ShellServices().askAttributes = [](CUdfFeatureRecord* f, CString& name)
-    {
-        f->m_strName = L"Zone";
-        f->m_nKind = UDF_KIND_AREA;
-        name = L"Z#1";
-        return true;
-    };
+    // The buffer's feature type chosen in Select Feature To Log; its attributes taken as offered.
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                              dlg->m_TabCtrl.SelectPage(0);
+                              EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Zone"));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
     std::set<std::uint32_t> before;
     for (auto& entry : doc->m_Features)
         before.insert(entry.first);
@@ -140,8 +140,6 @@ TEST_F(ShellFixture, FeetUsReachTheLengthAreaAndBufferDialogs)
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     View()->SendMessage(WM_COMMAND, ID_BUFFER, 0);
-    ShellServices().selectFeatureToLog = nullptr;
-    ShellServices().askAttributes = nullptr;
     EXPECT_EQ(unitCaption, CString(L"ft"));
     const CUdfFeatureRecord* buffer = nullptr;
     for (auto& entry : doc->m_Features)
