@@ -1114,7 +1114,8 @@ void UseFeatureFile(COrvaFieldApp& app, COrvaFieldDoc& doc, const wchar_t* name,
                     const std::string& features)
 {
     std::ofstream(HostPath(app.m_DataFolder + name), std::ios::binary)
-        << "$\r\n$Ver:\r\n3.2\r\n$#Units:\r\n0\r\n$Units:\r\n$#Features:\r\n" << count << "\r\n"
+        << "$\r\n$Ver:\r\n3.2\r\n$#Units:\r\n0\r\n$Units:\r\n$#Features:\r\n"
+        << count << "\r\n"
         << features << "$End of File\r\n";
     GetProjectApp().m_strFeatureFile = name;
     doc.LoadProjectSideFiles(true, false);
@@ -1179,20 +1180,21 @@ TEST_F(DemoRoad, SerialFieldFeedsEveryIntervalPointAndTheFirstReadingStays)
                           });
     const std::uint32_t firstId = m_Doc->GetNextFeatureId();
     int points = 0;
-    CTestDriver::OnDialog(
-        IDD_LOG_INTERVAL,
-        [&](CWnd* w)
-        {
-            auto* dlg = static_cast<CLogByIntervalDlg*>(w);
-            StartIntervalLogging(dlg, 2);
-            sounder.Send("DPT,13.0,M\r\n");
-            PumpUntil([&] { return port.GetLastLine() == CString(L"DPT,13.0,M\r"); }, std::chrono::seconds(10));
-            const int before = dlg->m_nPoints;
-            PumpUntil([&] { return dlg->m_nPoints >= before + 2; }, std::chrono::seconds(20));
-            CTestDriver::PressButton(w, IDC_INT_PAUSE);
-            points = dlg->m_nPoints;
-            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        });
+    CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                              StartIntervalLogging(dlg, 2);
+                              sounder.Send("DPT,13.0,M\r\n");
+                              PumpUntil([&] { return port.GetLastLine() == CString(L"DPT,13.0,M\r"); },
+                                        std::chrono::seconds(10));
+                              const int before = dlg->m_nPoints;
+                              PumpUntil([&] { return dlg->m_nPoints >= before + 2; },
+                                        std::chrono::seconds(20));
+                              CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                              points = dlg->m_nPoints;
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL, 0);
     port.m_bOn = false;
     EXPECT_EQ(shownDepth, CString(L"12.5"));
@@ -1277,7 +1279,8 @@ TEST_F(DemoRoad, IntervalAttributesKeepTheRunningPointName)
                                   after = dlg->m_strPointName;
                                   const int logged = dlg->m_nPoints;
                                   CTestDriver::PressButton(w, IDC_INT_START);
-                                  PumpUntil([&] { return dlg->m_nPoints > logged; }, std::chrono::seconds(20));
+                                  PumpUntil([&] { return dlg->m_nPoints > logged; },
+                                            std::chrono::seconds(20));
                                   CTestDriver::PressButton(w, IDC_INT_PAUSE);
                                   w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                               });

@@ -133,7 +133,8 @@ void AnswerAttributes(const wchar_t* pointName = nullptr)
                               auto* dlg = static_cast<CAttributesTimedDlg*>(w);
                               if (pointName)
                               {
-                                  EXPECT_TRUE(CTestDriver::SetText(&dlg->m_Form, kFirstFormControl, pointName));
+                                  EXPECT_TRUE(
+                                      CTestDriver::SetText(&dlg->m_Form, kFirstFormControl, pointName));
                               }
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });

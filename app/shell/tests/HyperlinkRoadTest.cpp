@@ -91,8 +91,9 @@ TEST_F(HyperlinkRoad, LinkButtonOpensTheDocumentWithItsTypesViewerAndWaitsForIt)
     // A point of the type is logged with a tap on the map in Sticky Log Mode; the map shows the
     // place of a point logged before, so that the tap converts.
     doc->m_LogTarget.Reset();
-    ASSERT_NE(app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true, true, 0, 0),
-              nullptr);
+    ASSERT_NE(
+        app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true, true, 0, 0),
+        nullptr);
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
     app->m_AskForAttributes = true;
     app->m_AskForPointName = false;

@@ -502,7 +502,8 @@ TEST_F(ShellFixture, AveragingLentForAPointIsGivenBackWhenNothingIsLogged)
     std::unique_ptr<CUdfFeatureRecord> feature(app->CreateLogFeature());
     doc->m_UdfFile.Close();
     LoggingApp().SetGpsPositionHolder(&averaging);
-    EXPECT_EQ(app->LogPointToFeature(feature.get(), 0.8, -2.1, 0, 0, L"P", 0, 1, 1, true, true, 0, 0), nullptr);
+    EXPECT_EQ(app->LogPointToFeature(feature.get(), 0.8, -2.1, 0, 0, L"P", 0, 1, 1, true, true, 0, 0),
+              nullptr);
     EXPECT_EQ(app->m_pGpsPositionHolder, nullptr);
 }
 
@@ -560,7 +561,8 @@ TEST_F(ShellFixture, PromptForOffsetIsRememberedForTheOpenProjectOnly)
         // stylus position is tapped on the map.
         COrvaFieldDoc* doc = app->GetActiveDoc();
         doc->m_LogTarget.Reset();
-        ASSERT_NE(app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true, true, 0, 0),
+        ASSERT_NE(app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true,
+                                         true, 0, 0),
                   nullptr);
         app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
         app->SetStylusMode(0);
