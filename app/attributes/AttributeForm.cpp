@@ -11,6 +11,7 @@
 #include "foundation/TimeHelpers.h"
 #include "project/ProjectApp.h"
 #include "res/AttributesRes.h"
+#include "res/FeatureCodesRes.h"
 #include "ui/Gdi.h"
 #include "ui/GdiApi.h"
 #include "ui/MessageBox.h"
@@ -612,7 +613,7 @@ void CAttributeForm::AddLinkButton(CAttributeDef* def, CWnd* control, RECT& rect
     auto* button = new CHyperlinkButton(def, control);
     const RECT br{rect.right + 1, rect.top, oldRight, rect.top + 23};
     button->Create(L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, br, this, 3);
-    button->SetIcon(static_cast<HICON>(LoadSmallIcon(417)));
+    button->SetIcon(FeatureCodesIcon(IDI_FC_HYPERLINK));
     m_LinkButtons.push_back(button);
 }
 
@@ -650,8 +651,11 @@ void CAttributeForm::AddTextRow(CAttributeDef* def, bool builtIn, bool showAuto)
     }
     CString text;
     bool disable = false;
+    // The Point Name row offers the point name the host handed over (its preset title: the name
+    // the next point is to get), else the name entered last.
     if (builtIn && !m_bLayoutMode)
-        text = def->m_strCurrent;
+        text = def->m_nKind == ATTR_KIND_POINT_NAME && !m_strPresetTitle.IsEmpty() ? m_strPresetTitle
+                                                                                   : def->m_strCurrent;
     else if (showAuto && automatic)
         text = Str(IDS_ATTR_AUTO);
     else

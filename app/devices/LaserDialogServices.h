@@ -76,6 +76,8 @@ public:
     virtual void* LogPoint(void* feature, const LaserPoint& position, const CString& pointName) = 0;
     // Marks a logged point deleted.
     virtual bool DeletePoint(void* point) = 0;
-    virtual void SetReuseReference(bool reuse) = 0;
+    // Sets the dialogs' own reuse-reference flag (which the application's Log Another run adds to)
+    // and returns the value it replaced, so that the caller puts back exactly that.
+    virtual bool SetReuseReference(bool reuse) = 0;
     virtual void SetLogTargetMode(int mode) = 0;
 };

@@ -35,12 +35,13 @@ void* LogOnePoint(CLaserMeasurement& controller, CLaserDialogServices& services,
     if (!point)
         return nullptr;
     CLaserMeasurementServices& app = controller.Services();
-    const bool reuse = app.GetReuseReference();
-    services.SetReuseReference(true);
+    // The dialogs' own flag, not the operation's reuse as a whole: a Log Another run's reuse ends
+    // with that run and must not stay behind in the dialogs' flag.
+    const bool former = services.SetReuseReference(true);
     if (app.GetLogTargetMode() == 0)
         services.SetLogTargetMode(1);
     controller.PrepareFeature();
-    services.SetReuseReference(reuse);
+    services.SetReuseReference(former);
     return point;
 }
 

@@ -18,11 +18,26 @@ struct LaserPortSettings
     CString bluetoothText;
 };
 
+// The program's part of a single shot: its ports, the GPS engine, the wait dialog and the document.
+class CLaserShotProgram
+{
+public:
+    virtual ~CLaserShotProgram() = default;
+    virtual int GetLaserPort() = 0;
+    virtual int GetGpsPort() = 0;
+    virtual void PauseGps() = 0;
+    virtual void ResumeGps() = 0;
+    virtual void ShowWaitDialog() = 0;
+    virtual bool IsWaitCancelled() = 0;
+    virtual void CloseWaitDialog() = 0;
+    virtual void SetCurrentLaserShot(const CLaserShot& shot) = 0;
+};
+
 class CDeviceLaserShotServices : public CLaserGpsServices
 {
 public:
     // program: the GPS, wait-dialog and document services; settings: read at every OpenLaser.
-    CDeviceLaserShotServices(CLaserGpsServices& program, LaserPortSettings (*settings)())
+    CDeviceLaserShotServices(CLaserShotProgram& program, LaserPortSettings (*settings)())
         : m_program(program), m_settings(settings)
     {
     }
@@ -43,7 +58,7 @@ public:
     CLaserDevice m_Laser;
 
 private:
-    CLaserGpsServices& m_program;
+    CLaserShotProgram& m_program;
     LaserPortSettings (*m_settings)();
     CLaserLineBuffer m_pending;
 };

@@ -66,13 +66,16 @@ BEGIN_MESSAGE_MAP(CMarkerKey, CStatic)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-// Geographic (x longitude, y latitude) to grid coordinates of the current coordinate system.
-void ToGrid(double longitude, double latitude, double& x, double& y)
+// Geographic (x longitude, y latitude) to grid coordinates of the current coordinate system;
+// false, x and y untouched, when the place does not convert.
+bool ToGrid(double longitude, double latitude, double& x, double& y)
 {
-    double z = 0;
-    x = longitude;
-    y = latitude;
-    FoundationServices().LatLonToGrid(latitude, longitude, 0.0, x, y, z);
+    double gx = 0, gy = 0, z = 0;
+    if (!FoundationServices().LatLonToGrid(latitude, longitude, 0.0, gx, gy, z))
+        return false;
+    x = gx;
+    y = gy;
+    return true;
 }
 } // namespace
 

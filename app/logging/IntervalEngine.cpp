@@ -233,14 +233,25 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
         }
         if (def->HasEmbeddedNmea())
             app.FillAttributeNmeaValue(value, def);
-        else if (def->HasSerialInput())
+        else if (def->m_SerialInput.IsEnabled() && def->IsContinuousSerial())
         {
+            // "Continuously Update": each point takes the field the binding last cut from its
+            // port's lines (its start text, delimiters and field number applied). With "Use First
+            // Reading Only" the value stays the one the feature was started with.
             app.ActivateSerialInput(def);
-            const CString line = app.LastSerialLine(def->m_SerialInput.GetPortIndex());
-            if (def->m_nKind == ATTR_KIND_TEXT)
-                value->m_strValue = line;
+            CString reading = def->m_SerialInput.GetValue();
+            // The CR that ended the line is not part of the value.
+            reading.TrimRight(L"\r\n");
+            if (def->m_nKind == ATTR_KIND_TEXT && !reading.IsEmpty())
+                value->m_strValue = reading;
             else if (def->m_nKind == ATTR_KIND_NUMBER)
-                value->m_dValue = std::wcstod(line.GetString(), nullptr);
+            {
+                // A field that is no number (or no reading yet) leaves the value as it was.
+                wchar_t* end = nullptr;
+                const double number = std::wcstod(reading.GetString(), &end);
+                if (end != reading.GetString())
+                    value->m_dValue = number;
+            }
         }
     }
 

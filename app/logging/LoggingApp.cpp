@@ -74,7 +74,6 @@ public:
     }
     void ActivateSerialInput(const CAttributeDef*) override { Unset("ActivateSerialInput"); }
     void DeactivateSerialInput(const CAttributeDef*) override { Unset("DeactivateSerialInput"); }
-    CString LastSerialLine(int) override { Unset("LastSerialLine"); }
     bool FormatAutomaticValue(const CUdfAttributeRecord&, CString&) override
     {
         Unset("FormatAutomaticValue");
@@ -170,14 +169,11 @@ void CLoggingApp::WriteProfileString(LPCTSTR key, const CString& value)
 
 std::list<CString>& CLoggingApp::OffsetPromptNames()
 {
-    // The list lives as long as the open project: another document starts it afresh.
-    const COrvaFieldDoc* doc = GetDoc();
-    if (doc != m_pOffsetPromptDoc)
-    {
-        m_OffsetPrompt.clear();
-        m_pOffsetPromptDoc = doc;
-    }
-    return m_OffsetPrompt;
+    // The open project's list; without a project nothing is remembered.
+    if (COrvaFieldDoc* doc = GetDoc())
+        return doc->m_OffsetPromptNames;
+    m_NoProjectOffsetPrompt.clear();
+    return m_NoProjectOffsetPrompt;
 }
 
 std::vector<CWaypoint*>& CLoggingApp::Waypoints()

@@ -32,8 +32,6 @@ struct CLoggingSettings
     bool askForLakeDepth = false;   // "AskForLakeDepth"
     bool saveQualityTag = false;    // "SaveQualityTag"
     bool dgpsOnly = false;          // "DgpsOnly"
-    int epochCount = 1;             // "EpochCount"
-    bool gpsNoAvg = false;          // "GpsNoAvg"
     bool fullMap = false;           // "FullMap"
     bool warnFullMapLogInterval = false; // "WarnFullMapLogInterval"
     bool noGps = false;             // "NoGps"
@@ -138,10 +136,10 @@ public:
     virtual bool FillFeatureNmeaValues(CUdfFeatureRecord* feature) = 0;
     virtual bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord* feature, double now) = 0;
     virtual void FillAttributeNmeaValue(CUdfAttributeRecord* value, const CAttributeDef* def) = 0;
+    // Subscribes the attribute's serial-input binding to its port, values only kept (the binding
+    // then holds the field of each line that reaches it), and ends that subscription.
     virtual void ActivateSerialInput(const CAttributeDef* def) = 0;
     virtual void DeactivateSerialInput(const CAttributeDef* def) = 0;
-    // The last line received on user serial port 0 or 1.
-    virtual CString LastSerialLine(int port) = 0;
 
     // Profile values of section "Persist".
     virtual int GetProfileInt(LPCTSTR key, int def);
@@ -149,7 +147,7 @@ public:
     virtual void WriteProfileInt(LPCTSTR key, int value);
     virtual void WriteProfileString(LPCTSTR key, const CString& value);
 
-    // The document's list of feature-type names for which "Prompt for offset" was left on.
+    // The open document's list of feature-type names for which "Prompt for offset" was left on.
     virtual std::list<CString>& OffsetPromptNames();
 
     // The application's way-point list (owned by the application, in list order), its file
@@ -163,8 +161,7 @@ public:
     virtual void SetWaypointFileName(const CString& name);
 
 private:
-    std::list<CString> m_OffsetPrompt;
-    const COrvaFieldDoc* m_pOffsetPromptDoc = nullptr;
+    std::list<CString> m_NoProjectOffsetPrompt;
     std::vector<CWaypoint*> m_Waypoints;
 };
 

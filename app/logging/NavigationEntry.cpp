@@ -33,14 +33,14 @@ CBoundingBox NavigationMapBox(const CGeoPosition* gps, const double* xy, int poi
     box.GrowBy(0.25);
     if (!gps && points == 1)
     {
-        // Ten grid units' worth of longitude at the target.
-        double lat = 0, lon = 0, h = 0, lat2 = 0, lon2 = 0, h2 = 0;
+        // Ten grid units around the target: the longitude change of ten units east and the
+        // latitude change of ten units north (a grid unit spans more longitude than latitude away
+        // from the equator).
+        double lat = 0, lon = 0, h = 0, latE = 0, lonE = 0, latN = 0, lonN = 0, h2 = 0;
         if (FoundationServices().GridToLatLon(xy[0], xy[1], 0.0, lat, lon, h) &&
-            FoundationServices().GridToLatLon(xy[0] + 1.0, xy[1], 0.0, lat2, lon2, h2))
-        {
-            const double d = 10.0 * std::fabs(lon2 - lon);
-            box.Expand(d, d);
-        }
+            FoundationServices().GridToLatLon(xy[0] + 1.0, xy[1], 0.0, latE, lonE, h2) &&
+            FoundationServices().GridToLatLon(xy[0], xy[1] + 1.0, 0.0, latN, lonN, h2))
+            box.Expand(10.0 * std::fabs(lonE - lon), 10.0 * std::fabs(latN - lat));
     }
     return box;
 }

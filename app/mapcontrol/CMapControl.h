@@ -44,6 +44,7 @@ struct CDrawPosition
     const CWaypoint* m_pWaypoint = nullptr;
     double m_X = 0.0;
     double m_Y = 0.0;
+    double m_Z = 0.0;
     bool m_bProjected = false;
     BYTE m_nSourceFlag = 0; // a waypoint's flag byte: joined to the waypoint drawn before it
 

@@ -27,6 +27,7 @@ void ProjectPosition(CDrawPosition& position, double lat, double lon, double hei
     {
         position.m_X = x;
         position.m_Y = y;
+        position.m_Z = z;
     }
 }
 
@@ -64,8 +65,10 @@ CGeoPosition CDrawPosition::ToGeoPosition() const
         position.SetWaypoint(m_pWaypoint);
     if (m_bProjected)
     {
+        // The grid height too: a picked point passes on its height (a laser reference point).
         position.m_X = m_X;
         position.m_Y = m_Y;
+        position.m_Z = m_Z;
         position.m_bProjected = true;
     }
     return position;

@@ -97,6 +97,7 @@ void COrvaFieldDoc::ResetProjectState()
     // The undo record refers to records of the project that was open.
     ClearUndo();
     m_LogTarget = CLogTarget();
+    m_OffsetPromptNames.clear();
     if (GetProjectApp().resetLoggingState)
         GetProjectApp().resetLoggingState();
     m_nFormatLevel = 0;

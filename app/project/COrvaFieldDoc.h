@@ -252,6 +252,9 @@ public:
     std::list<CUdfFeatureRecord*> m_OpenFeatures;
     CUndoRecord m_Undo;
     CLogTarget m_LogTarget;
+    // The feature-type names for which the Log dialogs' "Prompt for offset" was last left on; it
+    // lives as long as the open project.
+    std::list<CString> m_OffsetPromptNames;
     // The title of the feature whose attributes were entered last (a point name when none is
     // asked for).
     CString m_strFeatureTitle;

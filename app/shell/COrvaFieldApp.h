@@ -109,6 +109,9 @@ public:
     bool CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatureRecord* feature, CFeatureType* type);
     bool AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel);
     CUdfFeatureRecord* CreateLogFeatureWithAttributes(CString& pointName);
+    // Another feature type for the point about to be logged (the Feature buttons of the laser
+    // dialogs): the feature to log into, the current one when the user cancels.
+    CUdfFeatureRecord* ChangeLogFeatureType(CUdfFeatureRecord* current, CString& pointName);
     // Resets the log target, lets the user choose the feature type (when attributes are asked for)
     // and makes the new feature; null when there is no project or the choice was cancelled.
     CUdfFeatureRecord* ChooseAndCreateLogFeature();
@@ -251,7 +254,6 @@ public:
     CString m_BackupFolder;
     int m_GpsState = 3;
     double m_LastLogGpsTime = 0.0;
-    void* m_pLogPositions = nullptr;
     // The averaging of the Log dialog that is logging a point (its epochs and last epoch time
     // feed the automatic values); cleared by the logging operation.
     const CGpsAveragingMapCtrl* m_pGpsPositionHolder = nullptr;

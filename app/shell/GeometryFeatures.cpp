@@ -310,8 +310,12 @@ CUdfFeatureRecord* COrvaFieldApp::CreateBufferFeature(const CString& featureName
         feature->m_Attributes.AddTail(value);
         m_BufferDescription = description;
         CString pointName = featureName;
+        // The ring is the log target's feature while its attributes are asked for, so that the
+        // form shows the values it already holds (the description) and OK keeps them.
+        doc->m_LogTarget.m_pFeature = feature;
         if (ShellServices().askAttributes && !ShellServices().askAttributes(feature, pointName))
         {
+            doc->m_LogTarget.m_pFeature = nullptr;
             delete feature;
             return nullptr;
         }

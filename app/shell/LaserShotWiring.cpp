@@ -22,7 +22,7 @@ COrvaFieldApp* App()
 
 // The program's side: ports, the GPS engine, the wait box and the document. Opening and reading
 // the laser are the device layer's (CDeviceLaserShotServices), which wraps this object.
-class CProgramLaserShotServices : public CLaserGpsServices
+class CProgramLaserShotServices : public CLaserShotProgram
 {
 public:
     int GetLaserPort() override { return App() ? App()->m_LaserPort : 1; }
@@ -36,10 +36,6 @@ public:
     void ShowWaitDialog() override { m_wait = std::make_unique<CWaitLaserShotDlg>(GetLaserPort()); }
     bool IsWaitCancelled() override { return m_wait && m_wait->IsCancelled(); }
     void CloseWaitDialog() override { m_wait.reset(); }
-    // The device layer opens, reads and closes the laser in place of these.
-    bool OpenLaser() override { return false; }
-    bool ReadMeasurement(CLaserShot&, bool&) override { return false; }
-    void CloseLaser() override {}
     void SetCurrentLaserShot(const CLaserShot& shot) override
     {
         if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 class CGPSData;
 
@@ -203,34 +204,16 @@ public:
                App()->CreateFeatureAttributes(previous, static_cast<CUdfFeatureRecord*>(feature),
                                               Doc()->m_LogTarget.m_pFeatureType);
     }
-    // The Feature buttons: Select Feature To Log (when attributes are asked for), then the new
-    // feature with its attributes and point name; the old feature stays when the user cancels.
+    // The Feature buttons: another feature type for the point about to be logged; the old
+    // feature stays when the user cancels. An emptied name becomes "PT", as for a new feature.
     void* ChangeLogFeature(void* feature, CString& pointName) override
     {
-        COrvaFieldApp* app = App();
-        COrvaFieldDoc* doc = Doc();
-        if (!app || !doc)
+        if (!App())
             return feature;
-        const CLogTarget former = doc->m_LogTarget;
-        doc->m_LogTarget.Reset();
-        if (app->m_AskForAttributes && ShellServices().selectFeatureToLog &&
-            !ShellServices().selectFeatureToLog())
-        {
-            doc->m_LogTarget = former;
-            return feature;
-        }
-        CString name = pointName;
-        CUdfFeatureRecord* created = app->CreateLogFeatureWithAttributes(name);
-        if (!created)
-        {
-            doc->m_LogTarget = former;
-            return feature;
-        }
-        // The old record was never written unless points were being added to it.
-        if (former.m_nMode != 2 && feature != created)
-            delete static_cast<CUdfFeatureRecord*>(feature);
-        pointName = name.IsEmpty() ? CString(L"PT") : name;
-        return created;
+        void* result = App()->ChangeLogFeatureType(static_cast<CUdfFeatureRecord*>(feature), pointName);
+        if (pointName.IsEmpty())
+            pointName = L"PT";
+        return result;
     }
     bool LogPointToFeature(void* feature, const LaserPoint& point, const CString& pointName) override
     {
@@ -296,7 +279,7 @@ public:
         Doc()->DeletePoint(static_cast<CUdfPointRecord*>(point));
         return true;
     }
-    void SetReuseReference(bool reuse) override { m_reuse = reuse; }
+    bool SetReuseReference(bool reuse) override { return std::exchange(m_reuse, reuse); }
     void SetLogTargetMode(int mode) override
     {
         if (Doc())

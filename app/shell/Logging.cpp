@@ -45,6 +45,13 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
                                                   double offsetDistance)
 {
     m_bLogWriteFailed = false;
+    // The averaging a Log dialog lent for this point is given back however the call ends: the
+    // dialog may be gone before the next point is logged.
+    struct CGiveBackHolder
+    {
+        const CGpsAveragingMapCtrl*& holder;
+        ~CGiveBackHolder() { holder = nullptr; }
+    } giveBack{m_pGpsPositionHolder};
     COrvaFieldDoc* doc = GetActiveDoc();
     if (!doc || !feature || !doc->m_UdfFile.IsOpen())
         return nullptr;
@@ -91,8 +98,6 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
         return nullptr;
     }
     m_LastLogGpsTime = gpsTime;
-    if (newFeature)
-        m_pLogPositions = nullptr;
 
     CFeatureType* type = nullptr;
     if (remember && mode != 3)
@@ -210,14 +215,11 @@ bool COrvaFieldApp::CreateFeatureAttributes(CUdfFeatureRecord* source, CUdfFeatu
 
 bool COrvaFieldApp::AskFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName, bool deleteOnCancel)
 {
-    (void)pointName;
     if (!m_AskForAttributes && !m_AskForPointName && !m_AskForLakeDepth)
         return true;
-    // The Attributes dialog belongs to the attributes subsystem; until it is installed the values
-    // given by the caller stand and the prompt counts as answered.
-    if (!ShellServices().askAttributes)
-        return true;
-    if (ShellServices().askAttributes(feature, pointName))
+    // The Attributes dialog is the program's (LoggingWiring.cpp); without it nothing could be
+    // asked, and the feature is not logged as if the prompt had been answered.
+    if (ShellServices().askAttributes && ShellServices().askAttributes(feature, pointName))
         return true;
     COrvaFieldDoc* doc = GetActiveDoc();
     if (deleteOnCancel && doc && doc->m_LogTarget.m_nMode != 2)
@@ -233,6 +235,34 @@ CUdfFeatureRecord* COrvaFieldApp::CreateLogFeatureWithAttributes(CString& pointN
     if (!AskFeatureAttributes(feature, pointName, true))
         return nullptr;
     return feature;
+}
+
+CUdfFeatureRecord* COrvaFieldApp::ChangeLogFeatureType(CUdfFeatureRecord* current, CString& pointName)
+{
+    COrvaFieldDoc* doc = GetActiveDoc();
+    if (!doc)
+        return current;
+    const CLogTarget saved = doc->m_LogTarget;
+    const CString savedName = pointName;
+    bool cancelled = false;
+    if (m_AskForAttributes && ShellServices().selectFeatureToLog)
+        cancelled = !ShellServices().selectFeatureToLog();
+    // A name given for one feature type does not carry over to another.
+    const CFeatureType* chosen = doc->m_LogTarget.m_pFeatureType;
+    if (!cancelled && saved.m_pFeatureType &&
+        (!chosen || chosen->m_strName.CompareNoCase(saved.m_pFeatureType->m_strName) != 0))
+        pointName.Empty();
+    CUdfFeatureRecord* created = cancelled ? nullptr : CreateLogFeatureWithAttributes(pointName);
+    if (!created)
+    {
+        doc->m_LogTarget = saved;
+        pointName = savedName;
+        return current;
+    }
+    // The former record was never written unless points were being added to it.
+    if (saved.m_nMode != 2 && current != created)
+        delete current;
+    return created;
 }
 
 CUdfFeatureRecord* COrvaFieldApp::ChooseAndCreateLogFeature()

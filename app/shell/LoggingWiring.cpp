@@ -115,8 +115,6 @@ public:
         s.askForLakeDepth = app->m_AskForLakeDepth != 0;
         s.saveQualityTag = app->m_SaveQualityTag;
         s.dgpsOnly = app->m_DgpsOnly;
-        s.epochCount = app->m_EpochCount;
-        s.gpsNoAvg = app->m_GpsNoAvg;
         s.fullMap = app->m_FullMap;
         s.warnFullMapLogInterval = app->m_WarnFullMapLogInterval;
         s.noGps = app->m_NoGps;
@@ -268,13 +266,6 @@ public:
     {
         if (def)
             const_cast<CAttributeDef*>(def)->m_SerialInput.Deactivate();
-    }
-    // The last line without the CR (and LF) that ended it.
-    CString LastSerialLine(int port) override
-    {
-        CString line = UserSerialPort(port).GetLastLine();
-        line.TrimRight(L"\r\n");
-        return line;
     }
     CString GetDataFolder() override { return App() ? App()->m_DataFolder : CLoggingApp::GetDataFolder(); }
     void SetDataFolder(const CString& folder) override
@@ -435,8 +426,10 @@ void InstallLoggingServices()
             UserSerialPort(port).DispatchLine(line);
     };
     s.selectFeatureToLog = [] { return SelectFeatureToLog(); };
+    // The point name handed in is the form's preset title (the default point name when the
+    // Point Name row is not asked for); the name chosen comes back in it.
     s.askAttributes = [](CUdfFeatureRecord* feature, CString& pointName)
-    { return AskFeatureAttributes(feature, pointName); };
+    { return AskFeatureAttributes(feature, pointName, false, pointName); };
     s.logBySource = [](int logWith)
     {
         if (logWith == 1)

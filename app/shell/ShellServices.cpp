@@ -26,6 +26,7 @@
 #include "services/ProgramServices.h"
 #include "ui/Process.h"
 #include "core/DevicePath.h"
+#include "core/Sync.h"
 
 #include <filesystem>
 
@@ -106,26 +107,33 @@ bool MoveToStorageFolder(const CString& path, CString& inFolder)
     return true;
 }
 
-// A hyperlinked document opens with the program the settings give for its kind; a file the host
-// could execute is never started from project data.
-bool OpenLinkedDocument(const CString& hostPath, const CString&)
+// A hyperlinked document opens with the program the settings give for its type (the link's file
+// type), started with the document as its one argument; the document itself is never started,
+// whatever its mode bits say (a card mounted FAT marks every file executable). The call returns
+// when that program has ended, as the link button and the map selection expect.
+bool OpenLinkedDocument(const CString& hostPath, const CString& fileType)
 {
     const std::filesystem::path host(DevicePath::WideToUtf8(std::wstring(hostPath.GetString())));
     std::wstring device;
     if (!DevicePath::ToDevice(host, device))
         return false;
     const CString path(device.c_str());
-    std::error_code ec;
-    const auto perms = std::filesystem::status(host, ec).permissions();
-    if (ec || (perms & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                        std::filesystem::perms::others_exec)) != std::filesystem::perms::none)
-        return false;
+    const CString type = fileType.IsEmpty() ? CString() : CString(L".") + fileType;
     SHELLEXECUTEINFO info{};
     info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_DOCUMENT_ONLY | (type.IsEmpty() ? 0 : SEE_MASK_CLASSNAME);
     info.lpVerb = L"open";
     info.lpFile = path;
+    info.lpClass = type;
     info.nShow = SW_SHOW;
-    return ShellExecuteEx(&info) != FALSE;
+    if (!ShellExecuteEx(&info))
+        return false;
+    if (info.hProcess)
+    {
+        WaitForSingleObject(info.hProcess, INFINITE);
+        CloseHandle(info.hProcess);
+    }
+    return true;
 }
 
 void RelocateForDocument(CUdfPointRecord* point, double lat, double lon)

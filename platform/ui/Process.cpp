@@ -380,7 +380,10 @@ BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info)
     }
     else
     {
-        const std::wstring program = OpenWithProgram(DevicePath::Utf8ToWide(file.extension().string()));
+        std::wstring type = DevicePath::Utf8ToWide(file.extension().string());
+        if ((info->fMask & SEE_MASK_CLASSNAME) && info->lpClass && *info->lpClass)
+            type = info->lpClass;
+        const std::wstring program = OpenWithProgram(type);
         if (program.empty() || program[0] != L'/')
             return fail(ERROR_NO_ASSOCIATION, SE_ERR_NOASSOC);
         const std::filesystem::path host(DevicePath::WideToUtf8(program));

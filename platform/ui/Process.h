@@ -71,6 +71,7 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode);
 DWORD GetProcessId(HANDLE process);
 
 // The shell's execute operation.
+#define SEE_MASK_CLASSNAME 0x00000001
 #define SEE_MASK_NOCLOSEPROCESS 0x00000040
 #define SEE_MASK_FLAG_NO_UI 0x00000400
 // This platform's own flag: the file is a document whatever its mode bits say. It is opened with
@@ -107,6 +108,8 @@ using LPSHELLEXECUTEINFO = SHELLEXECUTEINFO*;
 // file is a document: it is opened with
 // the program that the setting HKEY_CURRENT_USER\Software\Orva\Open With, value named after the
 // file's extension (".txt"), names as an absolute host path, with the document's host path as its
-// only argument; without such a setting the call fails with ERROR_NO_ASSOCIATION.
+// only argument; without such a setting the call fails with ERROR_NO_ASSOCIATION. With
+// SEE_MASK_CLASSNAME, lpClass (".txt") names the type whose program opens the document in place of
+// the file's own extension.
 // cbSize must be sizeof(SHELLEXECUTEINFO) or the handheld's 60.
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info);

@@ -203,6 +203,7 @@ TEST_F(FormSourcesTest, TheLinkButtonFillsInTheNewestFileOfItsType)
     EXPECT_EQ(edit.right, other.right - 24) << "the value control makes room for the button";
     EXPECT_EQ(br.left, edit.right + 1);
     EXPECT_EQ(br.right - br.left, 23);
+    EXPECT_NE(button->GetIconHandle(), nullptr) << "the button shows the link icon";
     h.form.FindControl(L"Note")->SetWindowText(L"");
     ASSERT_TRUE(CTestDriver::PressButton(&h.form, 3));
     CTestDriver::DispatchPending();

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dlgtest
@@ -196,7 +197,7 @@ public:
     void SetReferencePoint(int n, const LaserPoint& p) override { refs[n] = p; }
     bool IsReferencePointSet(int n) override { return refSet[n]; }
     void SetReferencePointSet(int n, bool set) override { refSet[n] = set; }
-    bool GetReuseReference() override { return reuse; }
+    bool GetReuseReference() override { return reuse || operationReuse; }
     void* BeginLogFeature(CString& name) override
     {
         name = L"T1";
@@ -286,7 +287,7 @@ public:
         deletedPoints.push_back(point);
         return true;
     }
-    void SetReuseReference(bool value) override { reuse = value; }
+    bool SetReuseReference(bool value) override { return std::exchange(reuse, value); }
     void SetLogTargetMode(int mode) override { logTargetMode = mode; }
 
     Profile profile;
@@ -295,7 +296,9 @@ public:
     int gpsPort = 3;
     LaserPoint refs[3];
     bool refSet[3] = {false, false, false};
+    // The dialogs' own reuse flag, and the reuse of a Log Another run (the application's).
     bool reuse = false;
+    bool operationReuse = false;
     int logTargetMode = 0;
     int features[8] = {};
     int points[16] = {};

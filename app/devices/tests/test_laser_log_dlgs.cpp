@@ -89,6 +89,27 @@ TEST_F(LaserLogDlgTest, ContinuousLogsEveryShotAndPreparesTheNextFeature)
     EXPECT_EQ(controller.GetFeature(), nullptr);
 }
 
+// In a Log Another run the reuse comes from the run; logging a shot borrows the dialogs' own flag
+// for the next feature and gives back what that flag was, so nothing stays set once the run ends.
+TEST_F(LaserLogDlgTest, ContinuousLoggingInALogAnotherRunLeavesTheDialogsFlagClear)
+{
+    app.operationReuse = true;
+    CLaserMeasurement controller(app);
+    ASSERT_TRUE(controller.PrepareFeature());
+    CLaserAutoAzimuthContDlg dialog(controller, app, nullptr);
+    CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
+                          [&](CWnd* dlg)
+                          {
+                              SendShot(10, 0, 0, true);
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    dialog.DoModal();
+    ASSERT_EQ(app.logged.size(), 1u);
+    app.operationReuse = false;
+    EXPECT_FALSE(app.reuse);
+    EXPECT_FALSE(app.GetReuseReference()) << "the next operation asks for its reference points";
+}
+
 TEST_F(LaserLogDlgTest, ContinuousLogFailureReportsAndCloses)
 {
     CLaserMeasurement controller(app);

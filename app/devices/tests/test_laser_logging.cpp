@@ -131,7 +131,7 @@ public:
     CString FormatGpsQuality(LPARAM) override { return CString(); }
     void* LogPoint(void*, const LaserPoint&, const CString&) override { return nullptr; }
     bool DeletePoint(void*) override { return false; }
-    void SetReuseReference(bool) override {}
+    bool SetReuseReference(bool) override { return false; }
     void SetLogTargetMode(int) override {}
 
     Profile profile;

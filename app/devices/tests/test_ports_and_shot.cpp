@@ -87,7 +87,7 @@ TEST(BluetoothComPort, FiveFailedAttemptsLeaveThePortClosed)
 
 namespace
 {
-class ProgramDouble : public CLaserGpsServices
+class ProgramDouble : public CLaserShotProgram
 {
 public:
     int GetLaserPort() override { return 44; }
@@ -97,9 +97,6 @@ public:
     void ShowWaitDialog() override { shown = true; }
     bool IsWaitCancelled() override { return ++polls > 200; }
     void CloseWaitDialog() override { shown = false; }
-    bool OpenLaser() override { return false; }
-    bool ReadMeasurement(CLaserShot&, bool&) override { return false; }
-    void CloseLaser() override {}
     void SetCurrentLaserShot(const CLaserShot& shot) override
     {
         document = std::make_unique<CLaserShot>(shot);

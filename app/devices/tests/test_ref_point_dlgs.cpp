@@ -4,6 +4,7 @@
 #include "LaserDialogFakes.h"
 
 #include "devices/RefPointDlgs.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "res/DevicesRes.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,37 @@ TEST_F(RefPointDlgTest, EnterCoordinatesStartsAtSelectionOrReferenceOrMapCentre)
         EXPECT_NEAR(point.y, c.y, 0.005);
     }
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A map showing a place the coordinate system cannot convert: the limits stay empty instead of
+// showing the geographic values (radians) as grid coordinates.
+TEST_F(RefPointDlgTest, UnconvertibleMapLimitsStayEmpty)
+{
+    struct NoGrid : CTestFoundationServices
+    {
+        bool LatLonToGrid(double, double, double, double&, double&, double&) override { return false; }
+    } noGrid;
+    TestFoundationScope scope(noGrid);
+    CLaserMeasurement controller(app);
+    double limits[4] = {-1, -1, -1, -1};
+    CTestDriver::OnDialog(IDD_SELECT_REF_POINT,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::PressButton(dlg, IDC_RP_ENTER_COORD);
+                              CTestDriver::PressButton(dlg, IDCANCEL);
+                          });
+    CTestDriver::OnDialog(IDD_REF_POINT_COORD,
+                          [&](CWnd* dlg)
+                          {
+                              const int ids[] = {IDC_RP_XMIN, IDC_RP_XMAX, IDC_RP_YMIN, IDC_RP_YMAX};
+                              for (int i = 0; i < 4; ++i)
+                                  limits[i] = Number(dlg, ids[i]);
+                              CTestDriver::PressButton(dlg, IDCANCEL);
+                          });
+    LaserPoint point;
+    EXPECT_FALSE(RunSelectReferencePointDialog(controller, app, CString(), point));
+    for (double v : limits)
+        EXPECT_EQ(v, 0.0);
 }
 
 TEST_F(RefPointDlgTest, CancellingTheCoordinatesLeavesTheMapPickOpen)

@@ -208,7 +208,7 @@ FakeApp::FakeApp()
     CMapApp& map = GetMapApp();
     map.showMessage = [](const CString& text, UINT type) { return ::ShowMessage(text, type); };
     map.isDopAcceptable = [this](double hdop, double pdop) { return IsDopAcceptable(hdop, pdop); };
-    SetAveraging(settings.epochCount, settings.dgpsOnly);
+    SetAveraging(1, settings.dgpsOnly);
     app.chooseNewProjectFile = [this](const CString&, const CString&, CString& chosen)
     {
         chosen = projectPath.c_str();
@@ -228,12 +228,12 @@ FakeApp::FakeApp()
 
 void FakeApp::SetAveraging(int epochs, bool dgpsOnly)
 {
-    settings.epochCount = epochs;
+    // The averaging control reads them from the map's settings, as in the program.
     settings.dgpsOnly = dgpsOnly;
     CMapApp& map = GetMapApp();
     map.Settings().m_EpochCount = epochs;
     map.Settings().m_DgpsOnly = dgpsOnly;
-    map.Settings().m_GpsNoAvg = settings.gpsNoAvg;
+    map.Settings().m_GpsNoAvg = false;
 }
 
 FakeApp::~FakeApp()

@@ -65,7 +65,6 @@ public:
     }
     void ActivateSerialInput(const CAttributeDef*) override {}
     void DeactivateSerialInput(const CAttributeDef*) override {}
-    CString LastSerialLine(int) override { return CString(); }
     CLoggingSettings GetSettings() override { return {}; }
     CUdfFeatureRecord* CreateLogFeature() override { return nullptr; }
     void SetIdleAllowed(bool) override {}

@@ -240,6 +240,32 @@ TEST(NavigateAzimuthEnd, BisectionMatchesCs2csForUtmAndStatePlane)
     SetCoordSysServices(&TestCoordSysDefaults());
 }
 
+// Navigating to a point without a GPS fix opens the map ten grid units around the target each
+// way. At 60 degrees north a metre spans twice as much longitude as latitude. The changes per metre
+// are cs2cs's: `cs2cs -f %.12f EPSG:32633 EPSG:4326` on 500000 6650000, 500001 6650000 and
+// 500000 6650001 gives 59.987328539235 15, 59.987328539234 15.000017921465 and 59.987337518514 15.
+TEST(NavigationMapBox, PointWithoutGpsSpansTenGridUnitsEastAndNorth)
+{
+    ZoneServices services;
+    services.settings.strAppDir = L"\\Program Files\\App\\";
+    services.settings.strFileDir = L"\\My Documents\\";
+    services.settings.nZoneMethod = 1;
+    services.settings.nZoneSys3D = 1;
+    services.settings.nZoneHDatum3D = 1;
+    services.settings.nZone3D = 33;
+    SetCoordSysServices(&services);
+    ZoneFoundation foundation;
+    ASSERT_TRUE(InitGeodeticParams());
+    const double rad = M_PI / 180.0;
+    const double lonPerMetre = 0.000017921465 * rad, latPerMetre = (59.987337518514 - 59.987328539235) * rad;
+    const double target[] = {500000.0, 6650000.0};
+    const CBoundingBox box = NavigationMapBox(nullptr, target, 1);
+    EXPECT_NEAR(box.GetWidth(), 20 * lonPerMetre, 20 * lonPerMetre * 1e-4);
+    EXPECT_NEAR(box.GetHeight(), 20 * latPerMetre, 20 * latPerMetre * 1e-4);
+    EXPECT_NEAR((box.MinY() + box.MaxY()) / 2, 59.987328539235 * rad, 1e-9);
+    SetCoordSysServices(&TestCoordSysDefaults());
+}
+
 TEST_F(NavigateDlgTest, RoutePageAndAreaPageBuildTheirRoutes)
 {
     MessageAnswers messages;

@@ -998,6 +998,7 @@ TEST_F(DemoRoad, IntervalPointsTakeEmbeddedNmeaAndSerialValues)
     tag->m_nKind = ATTR_KIND_TEXT;
     tag->m_SerialInput.SetUsePort1(true);
     tag->m_SerialInput.SetFilter1(L"", L",", 0);
+    tag->m_bContinuousSerial = 1; // "Continuously Update"
     CUdfFeatureRecord* sounding = AddPointType(L"Sounding", {NmeaAttribute(L"Depth", L"SND", 30), tag});
     CUdfFeatureRecord* probe = AddPointType(L"Probe", {NmeaAttribute(L"Temp", L"TMP", 3)});
     m_Doc->m_LogTarget.Reset();
@@ -1103,6 +1104,205 @@ TEST_F(DemoRoad, IntervalPointsTakeEmbeddedNmeaAndSerialValues)
     }
     EXPECT_EQ(read, points);
     EXPECT_GE(tagged, 2);
+}
+
+namespace
+{
+// A feature-code file in the data folder, as one made on the desktop (8-bit text), and the project
+// told to use it.
+void UseFeatureFile(COrvaFieldApp& app, COrvaFieldDoc& doc, const wchar_t* name, int count,
+                    const std::string& features)
+{
+    std::ofstream(HostPath(app.m_DataFolder + name), std::ios::binary)
+        << "$\r\n$Ver:\r\n3.2\r\n$#Units:\r\n0\r\n$Units:\r\n$#Features:\r\n"
+        << count << "\r\n"
+        << features << "$End of File\r\n";
+    GetProjectApp().m_strFeatureFile = name;
+    doc.LoadProjectSideFiles(true, false);
+}
+
+// Chooses the feature type in Select Feature To Log.
+void ChooseFeatureType(const wchar_t* name)
+{
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [name](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                              dlg->m_TabCtrl.SelectPage(0);
+                              EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(name));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+}
+
+// The entry form's row controls get their ids in row order from this one on.
+constexpr int kFirstFormControl = 20000;
+} // namespace
+
+// A depth sounder on user serial port 1 (a pseudo-terminal) sends "DPT,<depth>,M" lines. Depth is
+// bound to field 2 after the start text DPT and updates continuously; First has the same binding
+// with "Use First Reading Only". The Attributes dialog of Log by Interval shows the first reading
+// in both rows; while interval logging runs every point takes the field of the latest line into
+// Depth, and First keeps the first reading.
+TEST_F(DemoRoad, SerialFieldFeedsEveryIntervalPointAndTheFirstReadingStays)
+{
+    devtest::PtyPeer sounder(9);
+    ASSERT_TRUE(sounder.Ok());
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    UseFeatureFile(*app, *m_Doc, L"Sounder.fea", 1,
+                   "$F1\r\nSounding,5,1,,0,40960,,32,3,1,0,0,,\r\n"
+                   "2,Depth,1,100.0,0.0,0.0,-1,0.0,\r\n2005,1,DPT,_COMMA_,2,0,\r\n2008,1,\r\n"
+                   "2,First,1,100.0,0.0,0.0,-1,0.0,\r\n2005,1,DPT,_COMMA_,2,0,\r\n");
+    app->WriteProfileInt(L"Persist", L"IntervalType", 0);
+    app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
+    app->m_AskForAttributes = true;
+    app->m_AskForPointName = false;
+    app->m_AskForLakeDepth = 0;
+    CSerialInputPort& port = UserSerialPort(0);
+    port.m_nPort = 9;
+    port.m_bOn = true;
+
+    ChooseFeatureType(L"Sounding");
+    CString shownDepth, shownFirst;
+    CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CAttributesTimedDlg*>(w);
+                              sounder.Send("DPT,12.5,M\r\n");
+                              PumpUntil(
+                                  [&]
+                                  {
+                                      shownDepth = CTestDriver::GetText(&dlg->m_Form, kFirstFormControl);
+                                      shownFirst = CTestDriver::GetText(&dlg->m_Form, kFirstFormControl + 1);
+                                      return shownDepth == L"12.5" && shownFirst == L"12.5";
+                                  },
+                                  std::chrono::seconds(10));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    const std::uint32_t firstId = m_Doc->GetNextFeatureId();
+    int points = 0;
+    CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                              StartIntervalLogging(dlg, 2);
+                              sounder.Send("DPT,13.0,M\r\n");
+                              PumpUntil([&] { return port.GetLastLine() == CString(L"DPT,13.0,M\r"); },
+                                        std::chrono::seconds(10));
+                              const int before = dlg->m_nPoints;
+                              PumpUntil([&] { return dlg->m_nPoints >= before + 2; },
+                                        std::chrono::seconds(20));
+                              CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                              points = dlg->m_nPoints;
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL, 0);
+    port.m_bOn = false;
+    EXPECT_EQ(shownDepth, CString(L"12.5"));
+    EXPECT_EQ(shownFirst, CString(L"12.5"));
+    EXPECT_FALSE(port.IsRunning()) << "the interval dialog ends the subscription";
+    ASSERT_GE(points, 4);
+
+    const auto back = ExitAndReadBack();
+    std::vector<double> depths;
+    for (const auto& [id, f] : back->m_Features)
+    {
+        if (id < firstId)
+            continue;
+        ASSERT_EQ(f->m_strName, CString(L"Sounding"));
+        const CUdfAttributeRecord* depth = ValueNamed(f, L"Depth");
+        const CUdfAttributeRecord* first = ValueNamed(f, L"First");
+        ASSERT_TRUE(depth && first);
+        depths.push_back(depth->m_dValue);
+        EXPECT_DOUBLE_EQ(first->m_dValue, 12.5) << "feature " << id;
+    }
+    ASSERT_EQ(static_cast<int>(depths.size()), points);
+    EXPECT_DOUBLE_EQ(depths.front(), 12.5);
+    EXPECT_DOUBLE_EQ(depths.back(), 13.0);
+    EXPECT_TRUE(std::is_sorted(depths.begin(), depths.end()));
+    for (double d : depths)
+        EXPECT_TRUE(d == 12.5 || d == 13.0) << d;
+}
+
+// Log by Interval's "Attr..." while a line is logged keeps the running point name, and the next
+// vertex goes on from it. Without the point name asked for, the feature type's own name holds a
+// '#', so the title the form would work out from the last vertex differs from the running name;
+// with it asked for, the Point Name row offers the running name, not the one typed at the start.
+TEST_F(DemoRoad, IntervalAttributesKeepTheRunningPointName)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    UseFeatureFile(*app, *m_Doc, L"Roads.fea", 1,
+                   "$F1\r\nRoad #2,1,2,,0,192,,32,3,1,0,0,,\r\n1,Surface,255,\r\n");
+    app->WriteProfileInt(L"Persist", L"IntervalType", 0);
+    app->WriteProfileString(L"Persist", L"IntervalTimeS", L"1.0");
+    app->m_AskForAttributes = true;
+    app->m_AskForLakeDepth = 0;
+    struct Case
+    {
+        bool askPointName;
+        const wchar_t* typed; // into the Point Name row of the first Attributes dialog
+        const wchar_t* base;  // the vertex names: base followed by the numbers from first on
+        int first;
+    } cases[] = {{false, nullptr, L"Road #2#", 1}, {true, L"Edge#7", L"Edge#", 7}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.askPointName ? "point name asked for" : "point name not asked for");
+        app->m_AskForPointName = c.askPointName;
+        ChooseFeatureType(L"Road #2");
+        CString offered;
+        int forms = 0;
+        CTestDriver::OnDialog(
+            IDD_ATTRIBUTES,
+            [&](CWnd* w)
+            {
+                auto* dlg = static_cast<CAttributesTimedDlg*>(w);
+                if (c.askPointName)
+                {
+                    offered = CTestDriver::GetText(&dlg->m_Form, kFirstFormControl);
+                    if (forms == 0)
+                        CTestDriver::SetText(&dlg->m_Form, kFirstFormControl, c.typed);
+                }
+                ++forms;
+                w->SendMessage(WM_COMMAND, IDOK, 0);
+            },
+            2);
+        CString before, after;
+        std::uint32_t featureId = 0;
+        CTestDriver::OnDialog(IDD_LOG_INTERVAL,
+                              [&](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CLogByIntervalDlg*>(w);
+                                  featureId = dlg->m_pFeature ? dlg->m_pFeature->GetId() : 0;
+                                  StartIntervalLogging(dlg, 2);
+                                  CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                                  before = dlg->m_strPointName;
+                                  CTestDriver::PressButton(w, IDC_INT_ATTR);
+                                  after = dlg->m_strPointName;
+                                  const int logged = dlg->m_nPoints;
+                                  CTestDriver::PressButton(w, IDC_INT_START);
+                                  PumpUntil([&] { return dlg->m_nPoints > logged; },
+                                            std::chrono::seconds(20));
+                                  CTestDriver::PressButton(w, IDC_INT_PAUSE);
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_INTERVAL, 0);
+        EXPECT_EQ(forms, 2);
+        EXPECT_EQ(after, before) << Narrow(after) << " / " << Narrow(before);
+        if (c.askPointName)
+        {
+            EXPECT_EQ(offered, before) << Narrow(offered);
+        }
+        const CUdfFeatureRecord* road = m_Doc->FindFeature(featureId);
+        ASSERT_NE(road, nullptr);
+        ASSERT_GE(road->m_Points.GetCount(), 3);
+        int n = c.first;
+        for (POSITION p = road->m_Points.GetHeadPosition(); p; ++n)
+        {
+            CString expected;
+            expected.Format(L"%ls%d", c.base, n);
+            const CString name = road->m_Points.GetNext(p)->m_strName;
+            EXPECT_EQ(name, expected) << Narrow(name);
+        }
+    }
 }
 
 // Start pressed at the very first fix of a line logged with an offset: the dialog has no direction

@@ -3,12 +3,17 @@
 // back (merged outlines: MapEditRoadTest.cpp).
 #include "ShellTestUtil.h"
 
+#include "attributes/AttributesDlg.h"
+#include "logging/CSelectFeatureToLogDlg.h"
+#include "project/CFeatureType.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 
+#include "res/AttributesRes.h"
 #include "res/FoundationRes.h"
+#include "res/LoggingRes.h"
 
 #include "core/Collections.h"
 #include "geometry/CPoint3D.h"
@@ -71,6 +76,9 @@ std::vector<CString> PointNames(const CUdfFeatureRecord& f)
     return names;
 }
 
+// The id of the entry form's first row control.
+constexpr int kFirstFormControl = 20000;
+
 void EndModal(CWnd* w, int result)
 {
     if (auto* d = dynamic_cast<CDialog*>(w))
@@ -89,17 +97,48 @@ protected:
         ASSERT_TRUE(NewProject(L"geometry.udf"));
         doc = app->GetActiveDoc();
         ASSERT_NE(doc, nullptr);
-        ShellServices().selectFeatureToLog = nullptr;
-        ShellServices().askAttributes = nullptr;
     }
-    void TearDown() override
+    // The feature type of the new project's library.
+    static CFeatureType* Type(const wchar_t* name)
     {
-        ShellServices().selectFeatureToLog = nullptr;
-        ShellServices().askAttributes = nullptr;
-        ShellFixture::TearDown();
+        CString key = name;
+        key.MakeUpper();
+        CFeatureType* type = nullptr;
+        GetProjectApp().m_Features.Lookup(key, type);
+        return type;
     }
     COrvaFieldDoc* doc = nullptr;
 };
+
+// Chooses the feature type in Select Feature To Log.
+void ChooseType(const wchar_t* name)
+{
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [name](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                              dlg->m_TabCtrl.SelectPage(0);
+                              EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(name));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+}
+
+// The Attributes dialog: the point name typed into its Point Name row (the form's first input,
+// when the point name is asked for), then OK.
+void AnswerAttributes(const wchar_t* pointName = nullptr)
+{
+    CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                          [pointName](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CAttributesTimedDlg*>(w);
+                              if (pointName)
+                              {
+                                  EXPECT_TRUE(
+                                      CTestDriver::SetText(&dlg->m_Form, kFirstFormControl, pointName));
+                              }
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+}
 } // namespace
 
 TEST_F(GeometryFeatures, CopiedElementsKeepKindPointsAndValuesAndEndOnce)
@@ -218,25 +257,35 @@ TEST_F(GeometryFeatures, SplitPartsTakeTheTemplatesHeaderAndValues)
     EXPECT_NE(f->m_pEndRecord, nullptr);
 }
 
-TEST_F(GeometryFeatures, LaterBufferRingsCopyTheFirstWithTheirOwnDescription)
+// Buffer rings of a feature named "Zone": the Attributes dialog opens with the name as its point
+// name, so the rings' points are Zone#1, Zone#2 and so on; the rings keep the description the
+// buffer gave them, also when the feature type's own Description row is on the form.
+TEST_F(GeometryFeatures, BufferRingsAreNamedAfterTheFeatureAndKeepTheirDescriptions)
 {
+    app->m_AskForAttributes = true;
+    app->m_AskForPointName = false;
+    CFeatureType* buffer = Type(L"Buffer");
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_NE(buffer->FindAttribute(L"Description"), nullptr);
     int asked = 0;
-    ShellServices().askAttributes = [&](CUdfFeatureRecord*, CString& name) {
-        ++asked;
-        name = L"Ring#1";
-        return true;
-    };
+    CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                          [&](CWnd* w)
+                          {
+                              ++asked;
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
     CPolyline outer, inner;
     for (const CPoint2D& p : {CPoint2D(-2.0, 0.8), CPoint2D(-2.01, 0.8), CPoint2D(-2.01, 0.81), CPoint2D(-2.0, 0.8)})
         outer.AddPoint(p);
     for (const CPoint2D& p : {CPoint2D(-2.004, 0.804), CPoint2D(-2.005, 0.804), CPoint2D(-2.005, 0.805),
                               CPoint2D(-2.004, 0.804)})
         inner.AddPoint(p);
-    CUdfFeatureRecord* first = app->CreateBufferFeature(L"Zone", outer, nullptr, L"Buffer 10 m", nullptr);
+    CUdfFeatureRecord* first = app->CreateBufferFeature(L"Zone", outer, buffer, L"Buffer 10 m", nullptr);
     ASSERT_NE(first, nullptr);
-    CUdfFeatureRecord* second = app->CreateBufferFeature(L"Zone", inner, nullptr, L"Buffer 10 m hole", first);
+    CUdfFeatureRecord* second = app->CreateBufferFeature(L"Zone", inner, buffer, L"Buffer 10 m hole", first);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 
     auto back = ReadBack(*doc);
     CUdfFeatureRecord* a = back->FindFeature(first->GetId());
@@ -244,10 +293,11 @@ TEST_F(GeometryFeatures, LaterBufferRingsCopyTheFirstWithTheirOwnDescription)
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->m_strName, CString(L"Zone"));
     EXPECT_EQ(b->m_strName, CString(L"Zone"));
+    EXPECT_EQ(a->m_nKind, UDF_KIND_AREA);
     ASSERT_NE(a->FindAttribute(L"Description"), nullptr);
     ASSERT_NE(b->FindAttribute(L"Description"), nullptr);
     EXPECT_EQ(a->FindAttribute(L"Description")->m_strValue, CString(L"Buffer 10 m"));
     EXPECT_EQ(b->FindAttribute(L"Description")->m_strValue, CString(L"Buffer 10 m hole"));
-    EXPECT_EQ(PointNames(*a).front(), CString(L"Ring#1"));
-    EXPECT_EQ(PointNames(*b), (std::vector<CString>{L"Ring#1", L"Ring#2", L"Ring#3", L"Ring#4"}));
+    EXPECT_EQ(PointNames(*a), (std::vector<CString>{L"Zone#1", L"Zone#2", L"Zone#3", L"Zone#4"}));
+    EXPECT_EQ(PointNames(*b), (std::vector<CString>{L"Zone#1", L"Zone#2", L"Zone#3", L"Zone#4"}));
 }

@@ -10,11 +10,14 @@
 #include "foundation/FoundationServices.h"
 #include "mapcontrol/CMapControl.h"
 #include "foundation/MessageDialogs.h"
+#include "logging/CSelectFeatureToLogDlg.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "res/AttributesRes.h"
 #include "res/DevicesRes.h"
 #include "res/FoundationRes.h"
+#include "res/LoggingRes.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -154,6 +157,28 @@ protected:
         return ref ? ToGrid(*ref) : Grid();
     }
 
+    // Continuous logging (Azimuth method, continuous azimuth): every shot logs a point.
+    void UseContinuousLogging() { app->WriteProfileInt(L"Persist", L"LsrAzimuthLsr", 2); }
+    // Sends one instrument line while the continuous dialog is open and waits until it is logged.
+    void Shoot(InstrumentPty& pty, const std::string& line)
+    {
+        COrvaFieldDoc* doc = app->GetActiveDoc();
+        const std::uint32_t before = doc->GetPointCount();
+        pty.Send(line);
+        EXPECT_TRUE(PumpUntil([&] { return doc->GetPointCount() > before; }, std::chrono::seconds(20)))
+            << "the shot was not logged";
+    }
+    // The points logged after the reference, with their features' names, in logging order.
+    std::vector<std::pair<CString, CString>> PointsAfter(std::uint32_t firstFeature)
+    {
+        std::vector<std::pair<CString, CString>> out;
+        for (const auto& [id, f] : app->GetActiveDoc()->m_Features)
+            if (id >= firstFeature)
+                for (POSITION p = f->m_Points.GetHeadPosition(); p;)
+                    out.emplace_back(f->m_strName, f->m_Points.GetNext(p)->m_strName);
+        return out;
+    }
+
     // The auto-azimuth dialog takes one shot from the instrument and logs it with a 0.5 m target.
     void AnswerWithShot(InstrumentPty& pty, const std::string& line, double& horizontal)
     {
@@ -214,12 +239,16 @@ TEST_F(LaserWiring, ShotsFromTheInstrumentAreLoggedByLogAPointAndLogAnotherSameR
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
+// The reference picked with a tap on the map the program opens. The map opens where the view's map
+// shows; a new project's view shows its empty default place, so the user first zooms to the logged
+// data to see the reference point.
 TEST_F(LaserWiring, ReferencePickedOnTheProgramsMap)
 {
     // The laser group's own default: the reference is picked on a map.
     app->WriteProfileInt(L"Persist", L"LsrRefLsr", 1);
     app->m_NoLaser = true;
     const Grid ref = LogReference();
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
     const int stylus = app->GetMapMode();
     std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
     int modeDuringPick = -1;
@@ -231,7 +260,9 @@ TEST_F(LaserWiring, ReferencePickedOnTheProgramsMap)
             auto* map = dynamic_cast<CMapControl*>(dlg->GetDlgItem(IDC_LI_MAP));
             ASSERT_NE(map, nullptr) << "the program's map control in the placeholder";
             EXPECT_TRUE(map->m_bShowMenuButton);
-            map->SetSelection(CGeoPosition::FromProjected(ref.x, ref.y, ref.z));
+            CTestDriver::Tap(map, map->WorldToDevice(ref.x, ref.y));
+            CTestDriver::DispatchPending();
+            EXPECT_NE(map->GetSelection(), nullptr) << "the tap selects the logged reference point";
             EXPECT_TRUE(CTestDriver::SaveSnapshot(dlg, ORVA_SNAPSHOT_DIR "/laser_select_reference.png"));
             CTestDriver::PressButton(dlg, IDC_RP_CONTINUE);
         });
@@ -399,4 +430,103 @@ TEST_F(LaserWiring, HeightOfObjectShotFillsTheLaserValuesOfTheNextFeatureOnly)
                 << (id == first ? "first " : "second ") << CString(e.name).Str().size();
         }
     }
+}
+
+// The continuous dialog's Feature button with the feature type asked for and no point name asked
+// for: choosing the same type again keeps the point name the next point was to get; choosing
+// another type empties it, and the new type's title names the point.
+TEST_F(LaserWiring, FeatureButtonKeepsThePointNameForTheSameTypeAndEmptiesItForAnother)
+{
+    InstrumentPty pty(kLaserPort);
+    ASSERT_TRUE(pty.Ok());
+    UseContinuousLogging();
+    LogReference();
+    const std::uint32_t first = app->GetActiveDoc()->GetNextFeatureId();
+    app->m_AskForAttributes = true;
+    const wchar_t* const choices[] = {L"Plot", L"Plot", L"Generic Point"};
+    int chosen = 0, forms = 0;
+    CTestDriver::OnDialog(
+        IDD_SELECT_FEATURE,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+            dlg->m_TabCtrl.SelectPage(0);
+            EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(choices[chosen++]));
+            w->SendMessage(WM_COMMAND, IDOK, 0);
+        },
+        3);
+    CTestDriver::OnDialog(
+        IDD_ATTRIBUTES,
+        [&](CWnd* w)
+        {
+            ++forms;
+            w->SendMessage(WM_COMMAND, IDOK, 0);
+        },
+        3);
+    CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
+                          [&](CWnd* dlg)
+                          {
+                              Shoot(pty, "$PLTIT,HV,10.0,M,90.0,D,0.0,D,10.0,M\r\n");
+                              CTestDriver::PressButton(dlg, IDC_LI_FEATURE);
+                              Shoot(pty, "$PLTIT,HV,11.0,M,90.0,D,0.0,D,11.0,M\r\n");
+                              CTestDriver::PressButton(dlg, IDC_LI_FEATURE);
+                              Shoot(pty, "$PLTIT,HV,12.0,M,90.0,D,0.0,D,12.0,M\r\n");
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0); // the command bar's Cancel
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    EXPECT_EQ(chosen, 3);
+    EXPECT_EQ(forms, 3);
+    const std::vector<std::pair<CString, CString>> expected = {
+        {L"Plot", L"Plot"}, {L"Plot", L"Plot#2"}, {L"Generic Point", L"Generic Point"}};
+    EXPECT_EQ(PointsAfter(first), expected);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A Log Laser Offset run with continuous logging reuses the reference points for its own shots
+// only: the laser runs after it ask for their reference points again.
+TEST_F(LaserWiring, RunsAfterAContinuousLogLaserOffsetAskForTheirReferencePoints)
+{
+    InstrumentPty pty(kLaserPort);
+    ASSERT_TRUE(pty.Ok());
+    UseContinuousLogging();
+    app->WriteProfileInt(L"Persist", L"LsrRefLsr", 1); // picked on the map
+    const Grid ref = LogReference();
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
+    int picks = 0;
+    CTestDriver::OnDialog(
+        IDD_SELECT_REF_POINT,
+        [&](CWnd* dlg)
+        {
+            ++picks;
+            auto* map = dynamic_cast<CMapControl*>(dlg->GetDlgItem(IDC_LI_MAP));
+            ASSERT_NE(map, nullptr);
+            CTestDriver::Tap(map, map->WorldToDevice(ref.x, ref.y));
+            CTestDriver::DispatchPending();
+            CTestDriver::PressButton(dlg, IDC_RP_CONTINUE);
+        },
+        0);
+    const auto oneShot = [&](const std::string& line)
+    {
+        CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
+                              [&, line](CWnd* dlg)
+                              {
+                                  Shoot(pty, line);
+                                  dlg->SendMessage(WM_COMMAND, IDCANCEL, 0); // the command bar's Cancel
+                              });
+    };
+    oneShot("$PLTIT,HV,10.0,M,90.0,D,0.0,D,10.0,M\r\n");
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    EXPECT_EQ(picks, 1);
+    oneShot("$PLTIT,HV,20.0,M,90.0,D,0.0,D,20.0,M\r\n");
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_LASER_OFFSET, 0);
+    EXPECT_EQ(picks, 1) << "Log Laser Offset keeps the reference";
+    oneShot("$PLTIT,HV,30.0,M,90.0,D,0.0,D,30.0,M\r\n");
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    EXPECT_EQ(picks, 2) << "the next Log a Point asks for its reference point";
+    const CUdfPointRecord* last = app->GetActiveDoc()->GetLastPoint();
+    ASSERT_NE(last, nullptr);
+    const Grid g = ToGrid(*last);
+    EXPECT_NEAR(g.x, ref.x + 30.0, 1e-3) << "30 m grid east of the picked reference";
+    EXPECT_NEAR(g.y, ref.y, 1e-3);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

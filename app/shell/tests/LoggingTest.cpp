@@ -12,6 +12,10 @@
 #include "project/ProjectServices.h"
 #include "mapcontrol/MapApp.h"
 #include "logging/CLoggedDataDlgs.h"
+#include "logging/CSelectFeatureToLogDlg.h"
+#include "mapcontrol/CGpsAveragingMapCtrl.h"
+#include "mapcontrol/CMapControl.h"
+#include "res/LoggingRes.h"
 #include "logging/LoggingApp.h"
 #include "project/CFeatureType.h"
 #include "project/CUdfAttributeRecord.h"
@@ -479,4 +483,106 @@ TEST_F(ShellFixture, IntervalLoggingLaserTakesTheStoredHeightOfInstrument)
     const CLoggingSettings settings = LoggingApp().GetSettings();
     EXPECT_DOUBLE_EQ(settings.instrumentHeight, 1.65);
     EXPECT_EQ(settings.laserBaud, 9600);
+}
+
+// The Log dialog lends its averaging to the automatic values while a point is logged. The logging
+// operation gives it back also when it refuses the point (no feature, the project's file closed),
+// so that nothing reads the averaging after its dialog has gone.
+TEST_F(ShellFixture, AveragingLentForAPointIsGivenBackWhenNothingIsLogged)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"holder.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    CGpsAveragingMapCtrl averaging;
+    LoggingApp().SetGpsPositionHolder(&averaging);
+    EXPECT_EQ(app->LogPointToFeature(nullptr, 0.8, -2.1, 0, 0, L"P", 0, 1, 1, true, true, 0, 0), nullptr);
+    EXPECT_EQ(app->m_pGpsPositionHolder, nullptr);
+
+    doc->m_LogTarget.Reset();
+    std::unique_ptr<CUdfFeatureRecord> feature(app->CreateLogFeature());
+    doc->m_UdfFile.Close();
+    LoggingApp().SetGpsPositionHolder(&averaging);
+    EXPECT_EQ(app->LogPointToFeature(feature.get(), 0.8, -2.1, 0, 0, L"P", 0, 1, 1, true, true, 0, 0),
+              nullptr);
+    EXPECT_EQ(app->m_pGpsPositionHolder, nullptr);
+}
+
+namespace
+{
+// A manual point of the feature type through Log a Point: Select Feature To Log, then the Manual
+// Log dialog, whose "Prompt for offset" box is reported; checked when check is set, and then the
+// point is logged 10 m north of the stylus position; otherwise the dialog is cancelled.
+bool ManualLogAskedForOffset(COrvaFieldApp& app, const wchar_t* type, bool check)
+{
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [type](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                              dlg->m_TabCtrl.SelectPage(0);
+                              EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(type));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    bool checked = false;
+    CTestDriver::OnDialog(IDD_MANUAL_LOG,
+                          [&](CWnd* w)
+                          {
+                              checked = w->IsDlgButtonChecked(IDC_PROMPT_OFFSET) == BST_CHECKED;
+                              if (!check)
+                              {
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                  return;
+                              }
+                              w->CheckDlgButton(IDC_PROMPT_OFFSET, BST_CHECKED);
+                              CTestDriver::PressButton(w, IDC_LOG_NOW);
+                          });
+    if (check)
+        CTestDriver::OnDialog(IDD_POINT_OFFSET,
+                              [](CWnd* w)
+                              {
+                                  CTestDriver::PressButton(w, IDC_OFFSET_NORTH_EAST_MODE);
+                                  CTestDriver::SetText(w, IDC_OFFSET_NORTH, L"10");
+                                  CTestDriver::SetText(w, IDC_OFFSET_EAST, L"0");
+                                  CTestDriver::PressButton(w, IDC_OFFSET_OK);
+                              });
+    app.GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    return checked;
+}
+} // namespace
+
+// "Prompt for offset" left on for a feature type is remembered while the project stays open; the
+// next project starts without it.
+TEST_F(ShellFixture, PromptForOffsetIsRememberedForTheOpenProjectOnly)
+{
+    StartFrame();
+    const auto start = [&](const wchar_t* name)
+    {
+        ASSERT_TRUE(NewProject(name));
+        // A point logged before, so that the map shows a place where a tap converts; then the
+        // stylus position is tapped on the map.
+        COrvaFieldDoc* doc = app->GetActiveDoc();
+        doc->m_LogTarget.Reset();
+        ASSERT_NE(app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true,
+                                         true, 0, 0),
+                  nullptr);
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
+        app->SetStylusMode(0);
+        CMapControl* map = View()->GetMap();
+        CRect client;
+        map->GetClientRect(&client);
+        CTestDriver::Tap(map, CPoint(client.Width() / 3, client.Height() / 3));
+        CTestDriver::DispatchPending();
+    };
+    ASSERT_NO_FATAL_FAILURE(start(L"offsets1.udf"));
+    app->m_AskForAttributes = true;
+    app->m_AskForPointName = false;
+    app->SetLogWith(0);
+    const std::uint32_t points = app->GetActiveDoc()->GetPointCount();
+    EXPECT_FALSE(ManualLogAskedForOffset(*app, L"Plot", true));
+    EXPECT_EQ(app->GetActiveDoc()->GetPointCount(), points + 1);
+    EXPECT_TRUE(ManualLogAskedForOffset(*app, L"Plot", false)) << "remembered for Plot";
+    EXPECT_FALSE(ManualLogAskedForOffset(*app, L"Generic Point", false));
+
+    ASSERT_NO_FATAL_FAILURE(start(L"offsets2.udf"));
+    EXPECT_FALSE(ManualLogAskedForOffset(*app, L"Plot", false)) << "another project starts afresh";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

@@ -244,6 +244,20 @@ TEST_F(ProcessTest, DocumentsOpenOnlyWithTheProgramTheSettingNames)
     unsetenv("ORVA_PEER_ARGS_OUT");
     const std::vector<std::string> expected{(Sandbox() / "root" / "report.pdoc").string()};
     EXPECT_EQ(ReadArgs(out), expected);
+
+    // A file whose name does not say its type opens with the program of the type given.
+    std::ofstream(Sandbox() / "root" / "report") << "document";
+    sei.lpFile = L"\\report";
+    EXPECT_FALSE(ShellExecuteEx(&sei));
+    EXPECT_EQ(GetLastError(), ERROR_NO_ASSOCIATION);
+    sei.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_CLASSNAME;
+    sei.lpClass = L".pdoc";
+    setenv("ORVA_PEER_ARGS_OUT", out.c_str(), 1);
+    ASSERT_TRUE(ShellExecuteEx(&sei));
+    EXPECT_EQ(WaitExit(sei.hProcess), 0u);
+    CloseHandle(sei.hProcess);
+    unsetenv("ORVA_PEER_ARGS_OUT");
+    EXPECT_EQ(ReadArgs(out), std::vector<std::string>{(Sandbox() / "root" / "report").string()});
 }
 
 } // namespace
