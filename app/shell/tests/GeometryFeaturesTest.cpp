@@ -1,6 +1,6 @@
 // Features made from existing geometry: copies of elements with their attribute values, the
-// parts of a split feature and buffer rings, each checked in the project file after it was read
-// back (merged outlines: MapEditRoadTest.cpp).
+// parts of a split feature, merged outlines and buffer rings, each checked in the project file
+// after it was read back (Merge Features through its dialog: MapEditRoadTest.cpp).
 #include "ShellTestUtil.h"
 
 #include "attributes/AttributesDlg.h"
@@ -255,6 +255,29 @@ TEST_F(GeometryFeatures, SplitPartsTakeTheTemplatesHeaderAndValues)
     EXPECT_EQ(PointNames(*f), (std::vector<CString>{L"P1", L"P2", L"P3", L"P4"}));
     EXPECT_DOUBLE_EQ(f->m_Points.GetTail()->m_dHeight, 1.0);
     EXPECT_NE(f->m_pEndRecord, nullptr);
+}
+
+TEST_F(GeometryFeatures, MergedOutlineNamesPointsFromTheEnteredBase)
+{
+    app->m_AskForPointName = true;
+    const CPoint3D points[] = {{-2.0, 0.8, 0}, {-2.001, 0.8, 0}, {-2.001, 0.801, 0}};
+    // The user cancels the attributes: nothing is written.
+    ChooseType(L"Sale");
+    CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDCANCEL, 0); });
+    const size_t before = RecordCount(*doc);
+    EXPECT_FALSE(app->CreateFeatureFromMergedPoints(points, 3));
+    EXPECT_EQ(RecordCount(*doc), before);
+
+    ChooseType(L"Sale");
+    AnswerAttributes(L"Lot#7");
+    ASSERT_TRUE(app->CreateFeatureFromMergedPoints(points, 3));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    auto back = ReadBack(*doc);
+    CUdfFeatureRecord* f = LastFeature(*back);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->m_strName, CString(L"Sale"));
+    EXPECT_EQ(f->m_nKind, UDF_KIND_AREA);
+    EXPECT_EQ(PointNames(*f), (std::vector<CString>{L"Lot#1", L"Lot#2", L"Lot#3"}));
 }
 
 // Buffer rings of a feature named "Zone": the Attributes dialog opens with the name as its point
