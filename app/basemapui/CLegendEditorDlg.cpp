@@ -46,6 +46,7 @@ ON_CBN_SELCHANGE(IDC_LE_FIELD, &CLegendEditorDlg::OnFieldChange)
 ON_CBN_SELCHANGE(IDC_LE_SIZE_START, &CLegendEditorDlg::OnSelChange)
 ON_CBN_SELCHANGE(IDC_LE_SIZE_END, &CLegendEditorDlg::OnSelChange)
 ON_CBN_SELCHANGE(IDC_LE_METHOD, &CLegendEditorDlg::OnSelChange)
+ON_BN_CLICKED(IDC_LE_RECOMPUTE, &CLegendEditorDlg::OnSelChange)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -248,6 +249,8 @@ void CLegendEditorDlg::ComputeClasses()
             m_Theme.SetFieldNotListed(false);
         }
     }
+    // "Re-Compute at Load" goes into the theme with the classes.
+    m_Theme.m_bRecompute = m_bRecompute != 0;
     const CColorRamp& ramp = m_btnRamp.m_Ramp;
     m_Theme.SetRamp(ramp.m_crStart, ramp.m_crMiddle, ramp.m_crEnd, true);
     m_Theme.SetSizes(m_nSizeStart + 1, m_nSizeEnd + 1, true);

@@ -199,10 +199,14 @@ public:
             doc->UpdateProjectHeader(FALSE);
     }
     void RaiseDocumentHint(UINT hint) override { ShellHint(hint, 0); }
+    // After the Legend Help has turned a layer's theme on and shown it: the basemap as it is now
+    // is loaded and drawn (a layer loaded before its theme was on is read again). The file is not
+    // read again: without a configuration that would hide every layer, and with one it would
+    // drop what the help just did when the Legend Editor was cancelled.
     void ReloadBasemapConfig() override
     {
         if (App())
-            App()->LoadBasemapConfig(true, false);
+            App()->LoadBasemapConfig(false, false);
     }
     void LayoutPanel() override
     {
@@ -716,7 +720,9 @@ void InstallBasemapUiServices()
         result.reinitExtents = dlg.m_bZoomRequested && !dlg.m_bZoomLogged && !dlg.m_bZoomRedlining;
         result.redraw = dlg.m_bDisplayOptionsChanged || dlg.m_bGridOptionsChanged;
         result.redrawBasemap = dlg.m_bImagesChanged || dlg.m_bLayersLoaded;
-        result.layersAddedOrRemoved = dlg.m_bLayersLoaded;
+        // Images added or loaded from a configuration have their projection checked (and a
+        // latitude/longitude image its projected copy made) by the reload, as layers do.
+        result.layersAddedOrRemoved = dlg.m_bLayersLoaded || dlg.m_bImagesChanged;
         result.zoomTo = dlg.m_bZoomRedlining ? 2 : dlg.m_bZoomLogged ? 3 : 0;
         if (dlg.m_bZoomRequested && (dlg.m_pZoomImage || dlg.m_pZoomLayer))
         {

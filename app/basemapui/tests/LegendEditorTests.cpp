@@ -182,14 +182,16 @@ TEST_F(LegendEditorFixture, CancelAsksUnlessTheThemeIsComplete)
 }
 
 // On a layer already themed in the editor, Cancel right after opening closes without a question;
-// after picking a ramp or a symbol it asks 33165 first, and the pick reaches the copy.
-TEST_F(LegendEditorFixture, APickedRampOrSymbolIsNotLostByCancelWithoutAQuestion)
+// after picking a ramp or a symbol, or ticking "Re-Compute at Load", it asks 33165 first, and a
+// picked symbol reaches the copy. OK takes "Re-Compute at Load" into the layer's theme.
+TEST_F(LegendEditorFixture, APickIsNotLostByCancelWithoutAQuestion)
 {
     REQUIRE_OGR();
     auto layer = Layer("le4");
     CTestDriver::OnDialog(IDD_LEGEND_EDITOR, [](CWnd* w) { Ok(w); });
     ASSERT_EQ(RunLegendEditor(layer.get()), IDOK);
     const int styleBefore = theme(*layer).GetStyle();
+    ASSERT_FALSE(theme(*layer).GetRecomputeAtLoad());
     struct Pick
     {
         const char* what;
@@ -197,7 +199,8 @@ TEST_F(LegendEditorFixture, APickedRampOrSymbolIsNotLostByCancelWithoutAQuestion
     };
     const Pick picks[] = {{"nothing", 0, 0, 0},
                           {"ramp", IDC_LE_RAMP, IDD_COLOR_RAMP_PALETTE, IDC_RAMP_FIRST + 3},
-                          {"symbol", IDC_LE_STYLE, IDD_STYLE_PALETTE, IDC_STYLE_FIRST + 4}};
+                          {"symbol", IDC_LE_STYLE, IDD_STYLE_PALETTE, IDC_STYLE_FIRST + 4},
+                          {"re-compute at load", IDC_LE_RECOMPUTE, 0, 0}};
     for (const Pick& pick : picks)
     {
         CMessages messages;
@@ -206,10 +209,11 @@ TEST_F(LegendEditorFixture, APickedRampOrSymbolIsNotLostByCancelWithoutAQuestion
         CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
                               [&](CWnd* w)
                               {
-                                  if (pick.button)
-                                  {
+                                  if (pick.palette)
                                       CTestDriver::OnDialog(static_cast<UINT>(pick.palette), [&](CWnd* p)
                                                             { CTestDriver::PressButton(p, pick.item); });
+                                  if (pick.button)
+                                  {
                                       CTestDriver::PressButton(w, pick.button);
                                       CTestDriver::DispatchPending();
                                   }
@@ -225,6 +229,16 @@ TEST_F(LegendEditorFixture, APickedRampOrSymbolIsNotLostByCancelWithoutAQuestion
         EXPECT_EQ(style, pick.button == IDC_LE_STYLE ? 34 : styleBefore) << pick.what;
     }
     EXPECT_EQ(theme(*layer).GetStyle(), styleBefore);
+    EXPECT_FALSE(theme(*layer).GetRecomputeAtLoad());
+
+    CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_LE_RECOMPUTE);
+                              Ok(w);
+                          });
+    EXPECT_EQ(RunLegendEditor(layer.get()), IDOK);
+    EXPECT_TRUE(theme(*layer).GetRecomputeAtLoad());
 }
 
 struct HelpHost : IBasemapUiHost

@@ -1367,3 +1367,81 @@ TEST_F(BasemapUiRoad, AConfigurationThatCannotBeWrittenIsToldOnce)
     EXPECT_EQ(told, 1);
     EXPECT_EQ(app->m_BasemapConfigName, CString(L"site.BMC"));
 }
+
+// An image added in Map Layers in another UTM zone than the project's (32, written by GDAL, in a
+// zone 33 project): closing Map Layers checks its projection and names it in the note.
+TEST_F(BasemapUiRoad, AnImageAddedInMapLayersHasItsProjectionChecked)
+{
+    if (!HaveTool("ogr2ogr") || !HaveTool("gdal_create"))
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"imagecheck.udf"));
+    const std::string tif = HostPath(app->m_DataFolder) + "/utm32.tif";
+    ASSERT_EQ(
+        std::system(("gdal_create -of GTiff -outsize 40 30 -bands 1 -ot Byte -burn 100 -a_srs EPSG:32632 "
+                     "-a_ullr 500000 5300120 500160 5300000 '" +
+                     tif + "' > /dev/null 2>&1")
+                        .c_str()),
+        0);
+    std::vector<std::wstring> messages;
+    AnswerMessagesNo(messages);
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              AddLayerFile(w, L"utm32.tif");
+                              PressOk(w);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    ASSERT_EQ(app->m_Images.GetNumImages(), 1);
+    bool noted = false;
+    for (const std::wstring& m : messages)
+        noted = noted || (m.find(L"The current projection setting") != std::wstring::npos &&
+                          m.find(L"utm32.tif") != std::wstring::npos);
+    EXPECT_TRUE(noted) << "the image's projection was not checked";
+}
+
+// Legend Help's "Turn on themes and make visible" on a hidden layer of a project without a
+// configuration file: the layer is shown with its theme, whether the Legend Editor that follows is
+// closed with OK or with Cancel.
+TEST_F(BasemapUiRoad, LegendHelpTurnsThemesOnAndTheLayerStaysShown)
+{
+    if (!HaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"turnon.udf"));
+    ASSERT_TRUE(app->m_BasemapConfigName.IsEmpty());
+    app->m_ShowLegend = true;
+    app->m_ShowSatellites = false;
+    app->m_DockedAttr = false;
+    // "Exit without saving changes?" is answered Yes, other questions No.
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [](CWnd* w)
+        {
+            auto* box = static_cast<CMessageBoxDlg*>(w);
+            const bool exit = box->m_strText.Find(L"Exit without saving") >= 0;
+            const bool question = (box->m_nFlags & 0x0F) == MB_YESNO;
+            CTestDriver::PressButton(w, !question ? IDCANCEL : exit ? IDC_MSG_YES : IDC_MSG_NO);
+        },
+        0);
+    for (const bool ok : {true, false})
+    {
+        m_Layer->EnableTheme(false);
+        m_Layer->m_Shown = false;
+        CTestDriver::OnDialog(IDD_LEGEND_HELP, [](CWnd* w) { CTestDriver::PressButton(w, IDC_LH_TURN_ON); });
+        CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
+                              [&](CWnd* e)
+                              {
+                                  if (ok)
+                                      PressOk(e);
+                                  else
+                                      PressCancel(e);
+                              });
+        // The squares' layer made active again, as a tap in Map Layers' active column does.
+        m_Basemap->SetActiveLayer(nullptr, false);
+        m_Basemap->SetActiveLayer(m_Layer, true);
+        CTestDriver::DispatchPending();
+        EXPECT_TRUE(m_Layer->m_Shown) << (ok ? "OK" : "Cancel");
+        EXPECT_TRUE(m_Layer->IsThemeEnabled()) << (ok ? "OK" : "Cancel");
+        EXPECT_TRUE(m_Layer->m_Loaded) << (ok ? "OK" : "Cancel");
+        EXPECT_EQ(CTestDriver::GetModalWindow(), nullptr);
+    }
+}
