@@ -1211,6 +1211,7 @@ TEST_F(BasemapUiRoad, AThemeFileThatCannotBeWrittenIsToldAndNotTaken)
     ASSERT_TRUE(NewProject(L"thmfail.udf"));
     const std::filesystem::path blocked = HostPath(app->m_DataFolder + L"Structure_Type_.thm");
     ASSERT_FALSE(blocked.empty());
+    std::filesystem::remove_all(blocked); // a theme file of an earlier test in this folder
     std::filesystem::create_directories(blocked / "inside");
     std::vector<std::wstring> messages;
     AnswerMessagesNo(messages);
@@ -1267,6 +1268,7 @@ TEST_F(BasemapUiRoad, AThemeFileThatCannotBeWrittenIsToldAndNotTaken)
     EXPECT_TRUE(told) << "the user was not told";
     EXPECT_EQ(before, CString(L"Type:"));
     EXPECT_EQ(after, before) << "the attribute is listed as themed";
+    std::filesystem::remove_all(blocked);
 }
 
 // Map Layers > Options File > Load of a configuration that names a file that is no image: the
@@ -1277,7 +1279,7 @@ TEST_F(BasemapUiRoad, NoRasterPassWhileMapLayersReadsAConfiguration)
     ASSERT_NO_FATAL_FAILURE(StartFrame());
     ASSERT_TRUE(NewProject(L"rasterread.udf"));
     std::ofstream(HostPath(app->m_DataFolder + L"broken.tif")) << "not a TIFF image at all";
-    std::ofstream(HostPath(app->m_DataFolder + L"site.BMC"))
+    std::ofstream(HostPath(app->m_DataFolder + L"rasterread.BMC"))
         << "[HEADER]\nBMC_VERSION=2\n\n[IMAGE0]\nFILENAME="
         << DevicePath::WideToUtf8((app->m_DataFolder + L"broken.tif").GetString()) << "\nSHOW=1\n";
     IMapRasterThread* raster = GetMapApp().m_pRasterThread;
@@ -1308,7 +1310,7 @@ TEST_F(BasemapUiRoad, NoRasterPassWhileMapLayersReadsAConfiguration)
     CTestDriver::OnDialog(IDD_FILE_DIALOG,
                           [](CWnd* f)
                           {
-                              CTestDriver::SetText(f, IDC_FILE_NAME, L"site.BMC");
+                              CTestDriver::SetText(f, IDC_FILE_NAME, L"rasterread.BMC");
                               CTestDriver::PressButton(f, IDC_FILE_OK);
                           });
     CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
@@ -1333,6 +1335,8 @@ TEST_F(BasemapUiRoad, AConfigurationThatCannotBeWrittenIsToldOnce)
     ASSERT_TRUE(NewProject(L"bmcfail.udf"));
     app->m_BasemapConfigName.Empty();
     CMapLayersDlg::s_bAskToSave = true;
+    const std::filesystem::path file = HostPath(app->m_DataFolder + L"unwritable.BMC");
+    std::filesystem::remove_all(file);
     std::vector<std::wstring> messages;
     CTestDriver::OnDialog(
         IDD_MESSAGEBOX,
@@ -1347,13 +1351,12 @@ TEST_F(BasemapUiRoad, AConfigurationThatCannotBeWrittenIsToldOnce)
     CTestDriver::OnDialog(IDD_FILE_DIALOG,
                           [](CWnd* f)
                           {
-                              CTestDriver::SetText(f, IDC_FILE_NAME, L"site");
+                              CTestDriver::SetText(f, IDC_FILE_NAME, L"unwritable");
                               CTestDriver::PressButton(f, IDC_FILE_OK);
                           });
     CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { PressOk(w); });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
-    ASSERT_EQ(app->m_BasemapConfigName, CString(L"site.BMC"));
-    const std::filesystem::path file = HostPath(app->m_DataFolder + L"site.BMC");
+    ASSERT_EQ(app->m_BasemapConfigName, CString(L"unwritable.BMC"));
     ASSERT_TRUE(std::filesystem::is_regular_file(file));
 
     std::filesystem::remove(file);
@@ -1363,9 +1366,11 @@ TEST_F(BasemapUiRoad, AConfigurationThatCannotBeWrittenIsToldOnce)
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
     int told = 0;
     for (const std::wstring& m : messages)
-        told += m.find(L"Could not save the basemap configuration file: 'site.BMC'") != std::wstring::npos;
+        told +=
+            m.find(L"Could not save the basemap configuration file: 'unwritable.BMC'") != std::wstring::npos;
     EXPECT_EQ(told, 1);
-    EXPECT_EQ(app->m_BasemapConfigName, CString(L"site.BMC"));
+    EXPECT_EQ(app->m_BasemapConfigName, CString(L"unwritable.BMC"));
+    std::filesystem::remove_all(file);
 }
 
 // An image added in Map Layers in another UTM zone than the project's (32, written by GDAL, in a
