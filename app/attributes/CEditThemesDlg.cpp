@@ -146,11 +146,14 @@ bool CEditThemesDlg::EditTheme(CAttributeDef* attribute)
     if (path.IsEmpty())
         path = ThemeFileFor(m_Host.GetDataFolder(), m_Type.m_strName, attribute->m_strName);
     theme.SetName(path);
+    // The attribute names its theme file only once the file holds the classes: a theme whose
+    // file could not be written is not taken, and the attribute keeps what it had.
     if (!WriteThemeFileForProject(path, theme))
     {
         CString text;
         text.Format(L"Could not save the theme file %s.", static_cast<LPCTSTR>(path));
         ShowMessage(text);
+        return false;
     }
     auto record = std::make_unique<CThemeSettings>();
     SettingsFromTheme(theme, *record);

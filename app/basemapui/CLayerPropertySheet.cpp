@@ -162,13 +162,9 @@ BOOL CLayerDisplayPage::OnInitDialog()
     CBasemapServices& symbols = BasemapServices();
     if (symbols.GetSymbolIconCount() == 0)
         m_btnSymbol.EnableWindow(FALSE);
-    else if (l.m_SymbolStyle < symbols.GetSymbolIconCount())
-    {
-        HICON icon = symbols.GetSymbolIcon(l.m_SymbolStyle);
-        m_btnSymbol.SetIcon(icon);
-        if (!icon)
-            m_btnSymbol.SetWindowText(L"Symbol");
-    }
+    // A code past the list (a drawn style rather than an icon) has no icon to show either.
+    ShowSymbol(l.m_SymbolStyle < symbols.GetSymbolIconCount() ? symbols.GetSymbolIcon(l.m_SymbolStyle)
+                                                              : nullptr);
     UpdateData(FALSE);
     UpdateEnabled();
     return TRUE;
@@ -228,13 +224,19 @@ void CLayerDisplayPage::OnSymbol()
     CBasemapServices& symbols = BasemapServices();
     if (symbols.GetSymbolIconCount() > 0 && dlg.GetSymbol() < symbols.GetSymbolIconCount())
     {
-        if (HICON icon = symbols.GetSymbolIcon(dlg.GetSymbol()))
-            m_btnSymbol.SetIcon(icon);
-        m_btnSymbol.SetWindowText(L"");
+        ShowSymbol(symbols.GetSymbolIcon(dlg.GetSymbol()));
         m_pLayer->m_SymbolSize = 0;
     }
     else
         m_btnSymbol.EnableWindow(FALSE);
+}
+
+void CLayerDisplayPage::ShowSymbol(HICON icon)
+{
+    // A symbol without an icon shows the word "Symbol": the button is never blank, and never
+    // keeps the picture of the symbol shown before.
+    m_btnSymbol.m_strText = icon ? L"" : L"Symbol";
+    m_btnSymbol.SetIcon(icon);
 }
 
 void CLayerDisplayPage::OnThemes()
@@ -445,7 +447,11 @@ BOOL CLayerZonePage::OnInitDialog()
     m_nOpenedUnit = unit;
     BasemapServices().GetCoordSysSetting(m_Project);
     SetDlgItemText(IDC_LZN_PROJECT, m_Project.GetDescription());
-    m_bLatLon = m_Layer.m_bLatLon;
+    m_bLatLon = m_Layer.m_bValid && m_Layer.m_bLatLon;
+    // A lat/lon mark made on a layer without a zone is stored without one (no name, no indices).
+    m_bNoZone =
+        !m_Layer.m_bValid || (m_Layer.m_bLatLon && m_Layer.m_strName.IsEmpty() && m_Layer.m_nMethod == 0 &&
+                              m_Layer.m_nCoordSys == 0 && m_Layer.m_nHDatum == 0 && m_Layer.m_nZone == 0);
     if (CWnd* latLon = GetDlgItem(IDC_LZN_LATLON))
         latLon->EnableWindow(m_pLayer->GetFileType() != 0);
     UpdateZone();
@@ -483,15 +489,27 @@ void CLayerZonePage::UpdateZone()
     UpdateData(FALSE);
 }
 
+void CLayerZonePage::TakeLatLon()
+{
+    m_Layer.m_bLatLon = m_bLatLon != 0;
+    // Marking a layer without a zone makes its system "Decimal Lat-Lon"; clearing the mark
+    // again leaves it without a zone.
+    if (m_bNoZone)
+        m_Layer.m_bValid = m_Layer.m_bLatLon;
+}
+
 void CLayerZonePage::OnSetToProject()
 {
     m_Layer.Copy(m_Project);
+    m_bNoZone = false;
+    TakeLatLon();
     UpdateZone();
 }
 
 void CLayerZonePage::OnLatLon()
 {
     UpdateData(TRUE);
+    TakeLatLon();
     UpdateZone();
 }
 
@@ -512,21 +530,33 @@ void CLayerZonePage::Apply()
         if (!info.GetLinearUnits(storedUnit))
             storedUnit = m_nOpenedUnit;
     }
-    if (m_bLatLon)
-        m_Layer.m_bLatLon = true;
+    TakeLatLon();
     CString name;
     if (m_cbUnits.GetCurSel() >= 0)
         m_cbUnits.GetLBText(m_cbUnits.GetCurSel(), name);
     const int unit = GetDistanceUnitIndex(name);
     {
         CLayerInfoFile info(m_pLayer->GetFullPath(), false);
-        info.WriteCoordSys(m_Layer);
+        if (m_Layer.m_bValid)
+            info.WriteCoordSys(m_Layer);
+        else if (stored.m_bValid)
+        {
+            // The lat/lon mark was all the layer had: without it the layer has no zone.
+            info.DeleteField(BLI_COORD_SYS);
+            info.DeleteField(BLI_COORD_SYS_NAME);
+            info.Close();
+        }
     }
     {
         CLayerInfoFile info(m_pLayer->GetFullPath(), false);
         info.WriteLinearUnits(unit);
     }
-    if (unit != storedUnit || (m_bLatLon != 0) != stored.m_bLatLon)
+    const bool latLon = m_Layer.m_bValid && m_Layer.m_bLatLon;
+    const bool storedLatLon = stored.m_bValid && stored.m_bLatLon;
+    // The layer keeps its lat/lon state too (the basemap configuration records it, and a layer
+    // without a stored system is taken as its configuration says).
+    m_pLayer->m_IsLatLon = latLon;
+    if (unit != storedUnit || latLon != storedLatLon)
     {
         CWaitCursor wait;
         m_pLayer->Unload();

@@ -53,6 +53,8 @@ public:
     void OnSymbol();
     void OnThemes();
     void UpdateEnabled();
+    // Shows the symbol's icon on the symbol button, or the word "Symbol" without one.
+    void ShowSymbol(HICON icon);
 
     CVectorLayer* m_pLayer;
     CColorButton m_btnColor;
@@ -125,10 +127,15 @@ public:
     int m_nOpenedUnit = 7;
     CComboBox m_cbUnits;
     int m_bLatLon = 0;
+    // The layer's coordinate system as the page shows it; its lat/lon flag follows the check box.
     CCoordSysRef m_Layer;
     CCoordSysRef m_Project;
+    // The layer has no zone beneath its lat/lon flag: clearing the box leaves it without one.
+    bool m_bNoZone = true;
 
 protected:
+    // Gives the layer's system the check box's lat/lon state.
+    void TakeLatLon();
     DECLARE_MESSAGE_MAP()
 };
 

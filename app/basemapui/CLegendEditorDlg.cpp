@@ -46,6 +46,7 @@ ON_CBN_SELCHANGE(IDC_LE_FIELD, &CLegendEditorDlg::OnFieldChange)
 ON_CBN_SELCHANGE(IDC_LE_SIZE_START, &CLegendEditorDlg::OnSelChange)
 ON_CBN_SELCHANGE(IDC_LE_SIZE_END, &CLegendEditorDlg::OnSelChange)
 ON_CBN_SELCHANGE(IDC_LE_METHOD, &CLegendEditorDlg::OnSelChange)
+ON_BN_CLICKED(IDC_LE_RECOMPUTE, &CLegendEditorDlg::OnSelChange)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -203,6 +204,27 @@ void CLegendEditorDlg::OnSelChange()
     m_bChanged = true;
 }
 
+BOOL CLegendEditorDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    // The ramp and symbol buttons run their palettes themselves when tapped; whether the user
+    // picked one is told by the palette, cleared here before the tap is handled.
+    const bool tap = lParam != 0 && HIWORD(wParam) == BN_CLICKED;
+    const UINT id = LOWORD(wParam);
+    if (tap && id == IDC_LE_RAMP)
+        m_btnRamp.m_Palette.m_bChosen = 0;
+    if (tap && id == IDC_LE_STYLE)
+        m_btnStyle.m_Palette.m_nChosen = -1;
+    const BOOL handled = CStackDialog::OnCommand(wParam, lParam);
+    if (tap && id == IDC_LE_RAMP && m_btnRamp.m_Palette.m_bChosen)
+        m_bChanged = true;
+    if (tap && id == IDC_LE_STYLE && m_btnStyle.m_Palette.m_nChosen >= 0)
+    {
+        m_Theme.SetStyle(IndexToStyle(m_btnStyle.m_nIndex));
+        m_bChanged = true;
+    }
+    return handled;
+}
+
 void CLegendEditorDlg::OnCompute()
 {
     ComputeClasses();
@@ -215,6 +237,20 @@ void CLegendEditorDlg::ComputeClasses()
     if (m_Theme.m_bComputed && ShowMessageId(IDS_THM_REPLACE, MB_YESNO) != IDYES)
         return;
     UpdateData(TRUE);
+    // The classes are those of the field the dialog shows: a theme whose field is not among the
+    // table's fields (a new layer's theme names none) takes the first one, shown selected.
+    if (m_bEditable && m_cbField.GetCurSel() >= 0)
+    {
+        CString field;
+        m_cbField.GetLBText(m_cbField.GetCurSel(), field);
+        if (field != m_Theme.GetFieldName())
+        {
+            m_Theme.SetFieldName(field);
+            m_Theme.SetFieldNotListed(false);
+        }
+    }
+    // "Re-Compute at Load" goes into the theme with the classes.
+    m_Theme.m_bRecompute = m_bRecompute != 0;
     const CColorRamp& ramp = m_btnRamp.m_Ramp;
     m_Theme.SetRamp(ramp.m_crStart, ramp.m_crMiddle, ramp.m_crEnd, true);
     m_Theme.SetSizes(m_nSizeStart + 1, m_nSizeEnd + 1, true);
@@ -238,8 +274,6 @@ void CLegendEditorDlg::OnOK()
 {
     UpdateData(TRUE);
     if (m_nClasses + 2 != m_Theme.GetClassBreaks())
-        m_bChanged = true;
-    if (IndexToStyle(m_btnStyle.m_nIndex) != m_Theme.GetStyle())
         m_bChanged = true;
     if (m_bEditable && (m_bChanged || m_btnRamp.m_bChosen || !m_Theme.m_bComputed))
         ComputeClasses();
@@ -320,11 +354,10 @@ void CLegendHelpDlg::OnTurnOn()
     EndDialog(IDOK);
 }
 
+// The caller opens Map Layers once this dialog has closed (m_bGoToLayers).
 void CLegendHelpDlg::OnGoToLayers()
 {
     UpdateData(TRUE);
     m_bGoToLayers = true;
-    if (IBasemapUiHost* host = BasemapUiHost())
-        host->OpenMapLayerControl();
     EndDialog(IDOK);
 }

@@ -34,6 +34,7 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
     void OnCancel() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     // The copy being edited and the state the dialog shows.
     CTheme m_Theme;
@@ -77,6 +78,7 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
 
     int m_bDontShow = 0;
+    // The user chose "Go to Map Layer Control": the caller opens Map Layers after DoModal.
     bool m_bGoToLayers = false;
 
 protected:

@@ -835,11 +835,7 @@ void CMapLayersDlg::OnConfigFile()
         UpdateButtons();
     }
     if (options.m_bSaved && !m_Host.WriteConfig(m_strConfigName))
-    {
-        CString text;
-        text.Format(L"Could not save the basemap configuration file: '%s'.", static_cast<LPCTSTR>(m_strConfigName));
-        ShowMessage(text);
-    }
+        ShowConfigWriteFailed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -855,16 +851,24 @@ bool CMapLayersDlg::SaveConfigAs()
     m_strConfigName = GetFileTitleFromPath(path) + L"." + L"BMC";
     if (!m_Host.WriteConfig(m_strConfigName))
     {
-        CString text;
-        text.Format(L"Could not save the basemap configuration file: '%s'.", static_cast<LPCTSTR>(m_strConfigName));
-        ShowMessage(text);
+        ShowConfigWriteFailed();
+        return false;
     }
     return true;
+}
+
+void CMapLayersDlg::ShowConfigWriteFailed()
+{
+    CString text;
+    text.Format(L"Could not save the basemap configuration file: '%s'.",
+                static_cast<LPCTSTR>(m_strConfigName));
+    ShowMessage(text);
 }
 
 void CMapLayersDlg::ClosingSteps()
 {
     bool savedAs = false;
+    bool failed = false;
     if (s_bAskToSave && m_strConfigName.IsEmpty())
     {
         const int answer = ShowMessageDontAsk(true, L"Do you want to save the basemap configuration in a "
@@ -873,16 +877,18 @@ void CMapLayersDlg::ClosingSteps()
         if (answer < 0)
             s_bAskToSave = false;
         if (answer == IDYES || answer == -IDYES)
-            savedAs = SaveConfigAs();
+        {
+            savedAs = true;
+            failed = !SaveConfigAs();
+        }
     }
-    bool failed = false;
     if (!savedAs && !m_strConfigName.IsEmpty() && !m_Host.WriteConfig(m_strConfigName))
     {
         failed = true;
-        CString text;
-        text.Format(L"Could not save the basemap configuration file: '%s'.", static_cast<LPCTSTR>(m_strConfigName));
-        ShowMessage(text);
+        ShowConfigWriteFailed();
     }
+    // A configuration that could not be written is not named: the application and the project
+    // keep the one they had.
     if (!failed)
     {
         m_Host.SetConfigName(m_strConfigName);

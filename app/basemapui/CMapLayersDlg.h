@@ -129,7 +129,10 @@ private:
     int ImageCount() const;
     std::vector<int> ListedImages() const;
     template <class Change> void ChangeImages(Change&& change);
+    // Asks for a new configuration file and writes the basemap there; false when the chosen file
+    // could not be written (the user is told).
     bool SaveConfigAs();
+    void ShowConfigWriteFailed();
     void ClosingSteps();
 
     IBasemapUiHost& m_Host;

@@ -5,7 +5,11 @@
 
 #include "basemap/BasemapServices.h"
 
+#include "ui/Gdi.h"
 #include "ui/WinApp.h"
+
+#include <cstdint>
+#include <vector>
 
 CSelectSymbolDlg::CSelectSymbolDlg(CWnd* pParent) : CStackDialog(IDD_SELECT_SYMBOL, pParent)
 {
@@ -21,8 +25,17 @@ BOOL CSelectSymbolDlg::OnInitDialog()
     const int count = symbols.GetSymbolIconCount();
     m_Images.Create(32, 32, ILC_COLOR32, count, 2);
     m_Images.SetBkColor(0xFFFFFF);
+    // Item i shows image i: a symbol without an icon (one that could not be made) takes a blank
+    // picture, so that the symbols after it keep their own.
+    const std::vector<uint32_t> white(32 * 32, 0x00FFFFFF);
+    CBitmap blank;
+    blank.CreateBitmap(32, 32, 1, 32, white.data());
     for (int i = 0; i < count; ++i)
-        m_Images.Add(symbols.GetSymbolIcon(i));
+    {
+        HICON icon = symbols.GetSymbolIcon(i);
+        if (!icon || m_Images.Add(icon) < 0)
+            m_Images.Add(&blank, static_cast<CBitmap*>(nullptr));
+    }
     if (m_Images.GetImageCount() > 0)
     {
         m_List.SetImageList(&m_Images, LVSIL_SMALL);

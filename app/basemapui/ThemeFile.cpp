@@ -97,8 +97,8 @@ bool CTheme::WriteThmFile(const CString& path) const
         file.SetInt(kClasses, Key(L"SIZE", i), c.m_nSize, true);
         file.SetInt(kClasses, Key(L"STYLE", i), c.m_nStyle, true);
     }
-    file.Write();
-    return true;
+    // A file that could not be written is no saved theme: the caller tells the user.
+    return file.Write();
 }
 
 bool CTheme::ReadThmFile(const CString& path)
@@ -163,7 +163,8 @@ bool CTheme::ExportThm()
     if (!BasemapUiServices().AskSaveFile(title, filter, BasemapUiServices().GetDataFolder(), ProposedName(*this),
                                          L"thm", path))
         return false;
-    DeleteFile(path);
+    // The new file replaces an existing one whole when it is written; one that cannot be written
+    // leaves the old file as it was.
     if (WriteThmFile(path))
     {
         ShowMessageId(IDS_THM_EXPORT_DONE, 0x40);

@@ -476,23 +476,24 @@ DialogTemplate LayerAttributesPageTemplate()
 
 DialogTemplate LayerZonePageTemplate()
 {
+    // Each zone's description has room for two lines ("3D, UTM, WGS84, Automatic" takes two).
     return Page({
-        {IDC_STATIC, WC_BUTTON, L"Coordinate System Settings ", 2, 2, 148, 80, kGroupBox, 0},
-        {IDC_STATIC, WC_STATIC, L"Project zone: ", 6, 12, 50, 10, kStatic, 0},
-        {IDC_LZN_PROJECT, WC_STATIC, L"", 56, 12, 92, 10, kStatic, 0},
-        {IDC_STATIC, WC_STATIC, L"Layer zone: ", 6, 24, 50, 10, kStatic, 0},
-        {IDC_LZN_LAYER, WC_STATIC, L"", 56, 24, 92, 10, kStatic, 0},
-        {IDC_LZN_SET, WC_BUTTON, L"Set Layer to Project Zone", 6, 36, 110, 14, kButton, 0},
-        {IDC_LZN_WARN_ICON, WC_STATIC, L"!", 6, 54, 10, 10, kStatic, 0},
-        {IDC_LZN_WARNING, WC_STATIC, L"WARNING! Layer and Project zone settings do not match!", 18, 52, 130, 18,
-         kStatic, 0},
-        {IDC_LZN_LATLON, WC_BUTTON, L"Decimal Lat-Lon", 6, 70, 100, 10, kCheck, 0},
+        {IDC_STATIC, WC_BUTTON, L"Coordinate System Settings ", 2, 2, 148, 94, kGroupBox, 0},
+        {IDC_STATIC, WC_STATIC, L"Project zone: ", 6, 11, 50, 10, kStatic, 0},
+        {IDC_LZN_PROJECT, WC_STATIC, L"", 56, 11, 92, 17, kStatic, 0},
+        {IDC_STATIC, WC_STATIC, L"Layer zone: ", 6, 29, 50, 10, kStatic, 0},
+        {IDC_LZN_LAYER, WC_STATIC, L"", 56, 29, 92, 17, kStatic, 0},
+        {IDC_LZN_SET, WC_BUTTON, L"Set Layer to Project Zone", 6, 47, 110, 14, kButton, 0},
+        {IDC_LZN_WARN_ICON, WC_STATIC, L"!", 6, 64, 10, 10, kStatic, 0},
+        {IDC_LZN_WARNING, WC_STATIC, L"WARNING! Layer and Project zone settings do not match!", 18, 62, 130,
+         18, kStatic, 0},
+        {IDC_LZN_LATLON, WC_BUTTON, L"Decimal Lat-Lon", 6, 81, 100, 10, kCheck, 0},
         {IDC_STATIC, WC_STATIC,
          L"Note: You are not required to set the layer zone.  This is for reference only.  No coord system "
          L"conversion is done.",
-         2, 86, 148, 36, kStatic, 0},
-        {IDC_STATIC, WC_STATIC, L"Units: ", 2, 126, 30, 10, kStatic, 0},
-        {IDC_LZN_UNITS, WC_COMBOBOX, L"", 34, 124, 116, 80, kCombo, 0},
+         2, 98, 148, 27, kStatic, 0},
+        {IDC_STATIC, WC_STATIC, L"Units: ", 2, 128, 30, 10, kStatic, 0},
+        {IDC_LZN_UNITS, WC_COMBOBOX, L"", 34, 126, 116, 80, kCombo, 0},
         {IDC_STATIC, WC_STATIC, L"Conversion factor:", 2, 142, 70, 10, kStatic, 0},
         {IDC_LZN_FACTOR, WC_STATIC, L"", 72, 142, 78, 10, kStatic, 0},
     });

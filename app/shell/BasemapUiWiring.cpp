@@ -134,18 +134,40 @@ public:
         app->WriteProfileInt(L"View", L"AttrWinHeight", lines);
         app->WriteProfileInt(L"View", L"AttrWinWidth", width);
     }
+    // The readers change the image list (a configuration empties it first) and may show a
+    // message, whose loop repaints the map: the raster pass stays stopped until they are done.
     bool ReadConfig(const CString& name, bool images) override
     {
-        if (!Basemap())
+        if (!Basemap() || !App())
+            return false;
+        bool read = false;
+        App()->ChangeImages(
+            [&](CImageSequence& /* the reader reaches this list through the basemap's host */)
+            {
+                CBasemapConfigFile file;
+                file.Attach(Basemap(), name);
+                read = file.Read(images);
+            });
+        return read;
+    }
+    // The Map Layers dialog tells the user of a failed write itself.
+    bool WriteConfig(const CString& name) override
+    {
+        if (!Basemap() || name.IsEmpty())
             return false;
         CBasemapConfigFile file;
         file.Attach(Basemap(), name);
-        return file.Read(images);
+        return file.Write();
     }
-    bool WriteConfig(const CString& name) override { return Basemap() && Basemap()->SaveConfigFile(name); }
     bool ReadApmFile(const CString& folder, const CString& name) override
     {
-        return Basemap() && ReadApmMapFile(Basemap(), folder, name);
+        if (!Basemap() || !App())
+            return false;
+        bool read = false;
+        // The reader adds its images through the basemap's host, to this list.
+        App()->ChangeImages([&](CImageSequence& /* reached by the reader */)
+                            { read = ReadApmMapFile(Basemap(), folder, name); });
+        return read;
     }
     CImageSequence& GetImageList() override { return App()->m_Images; }
     int AddImage(const CString& path) override
@@ -177,20 +199,30 @@ public:
             doc->UpdateProjectHeader(FALSE);
     }
     void RaiseDocumentHint(UINT hint) override { ShellHint(hint, 0); }
+    // After the Legend Help has turned a layer's theme on and shown it: the basemap as it is now
+    // is loaded and drawn (a layer loaded before its theme was on is read again). The file is not
+    // read again: without a configuration that would hide every layer, and with one it would
+    // drop what the help just did when the Legend Editor was cancelled.
     void ReloadBasemapConfig() override
     {
         if (App())
-            App()->LoadBasemapConfig(true, false);
+            App()->LoadBasemapConfig(false, false);
     }
     void LayoutPanel() override
     {
         if (COrvaFieldView* view = ShellActiveView())
             view->LayoutPanel(1);
     }
+    // The view's Map Layers command, run from the Legend Help without offering that help again.
     void OpenMapLayerControl() override
     {
-        if (COrvaFieldView* view = ShellActiveView())
-            view->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+        COrvaFieldView* view = ShellActiveView();
+        if (!view)
+            return;
+        const bool offered = view->m_bShowLegendHelp;
+        view->m_bShowLegendHelp = false;
+        view->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+        view->m_bShowLegendHelp = offered;
     }
     void SetBasemapShown(bool shown) override
     {
@@ -422,7 +454,8 @@ public:
 class CProgramRowSettings : public ILayerSettingsRunner
 {
 public:
-    int Run(int rowKind, CVectorLayer*, CImage*) override
+    int Run(int rowKind, CVectorLayer* /* the fixed rows this runner serves have no layer */,
+            CImage* /* nor an image */) override
     {
         CWnd* parent = ShellMainWindow();
         CMapApp& map = GetMapApp();
@@ -616,7 +649,8 @@ void ShellZoomToBasemapObject(CMapControl& map, CImage* image, CVectorLayer* lay
 
 void COrvaFieldApp::ChangeImages(const std::function<void(CImageSequence&)>& change)
 {
-    ProgramRasterThread()->ChangeImages([this, &change](CImageSequence&) { change(m_Images); });
+    // The raster thread's list is this application's (its host reads m_Images).
+    ProgramRasterThread()->ChangeImages([&change](CImageSequence& images) { change(images); });
 }
 
 // The Edit Themes dialog's view of the program: the data folder and the open project's features.
@@ -680,12 +714,15 @@ void InstallBasemapUiServices()
         static CProgramRowSettings programRows;
         static CNavTilePreviewRunner rowSettings(&programRows);
         CMapLayersDlg dlg(host, rowSettings, App() ? App()->GetMainFrame() : nullptr);
-        if (dlg.DoModal() != IDOK)
-            return false;
+        // Changes act at once, so the results count however the dialog closed (a zoom is
+        // requested only by closing with OK).
+        dlg.DoModal();
         result.reinitExtents = dlg.m_bZoomRequested && !dlg.m_bZoomLogged && !dlg.m_bZoomRedlining;
         result.redraw = dlg.m_bDisplayOptionsChanged || dlg.m_bGridOptionsChanged;
         result.redrawBasemap = dlg.m_bImagesChanged || dlg.m_bLayersLoaded;
-        result.layersAddedOrRemoved = dlg.m_bLayersLoaded;
+        // Images added or loaded from a configuration have their projection checked (and a
+        // latitude/longitude image its projected copy made) by the reload, as layers do.
+        result.layersAddedOrRemoved = dlg.m_bLayersLoaded || dlg.m_bImagesChanged;
         result.zoomTo = dlg.m_bZoomRedlining ? 2 : dlg.m_bZoomLogged ? 3 : 0;
         if (dlg.m_bZoomRequested && (dlg.m_pZoomImage || dlg.m_pZoomLayer))
         {
@@ -693,7 +730,6 @@ void InstallBasemapUiServices()
             result.zoomImage = dlg.m_pZoomImage;
             result.zoomLayer = dlg.m_pZoomLayer;
         }
-        return true;
     };
     s.showDisplayControls = []
     {

@@ -110,14 +110,20 @@ public:
         if (COrvaFieldView* view = ShellActiveView())
             view->m_bShowLegendHelp = offer;
     }
+    // "Go to Map Layer Control" opens Map Layers once the help has closed.
     bool RunLegendHelp() override
     {
         bool dontShowAgain = false;
-        if (ShellServices().showLegendHelp)
-            ShellServices().showLegendHelp(dontShowAgain);
+        const bool goToLayers =
+            ShellServices().showLegendHelp && ShellServices().showLegendHelp(dontShowAgain);
+        if (goToLayers)
+            if (IBasemapUiHost* host = BasemapUiHost())
+                host->OpenMapLayerControl();
         return dontShowAgain;
     }
-    void RunActiveLayerDialog(CBasemap&) override
+    // The basemap is always the application's, the one the program's layer dialog host works on:
+    // the program has no other.
+    void RunActiveLayerDialog(CBasemap& /* the application's, as the host's */) override
     {
         if (IBasemapUiHost* host = BasemapUiHost())
         {

@@ -19,11 +19,10 @@ void COrvaFieldApp::LoadPointSymbols()
     // Loading twice must not list the symbols twice.
     FreePointSymbols();
     std::vector<HICON>& icons = GetMapApp().m_SymbolIcons;
-    m_LastBuiltInSymbol = 0;
     m_hSymbolLibrary = ::LoadLibrary(L"orvasymbols.dll");
+    CWaitCursor wait;
     if (m_hSymbolLibrary)
     {
-        CWaitCursor wait;
         for (UINT id = 101;; ++id)
         {
             HICON icon = static_cast<HICON>(
@@ -32,12 +31,17 @@ void COrvaFieldApp::LoadPointSymbols()
                 break;
             icons.push_back(icon);
         }
-        m_LastBuiltInSymbol = static_cast<int>(icons.size()) - 1;
-        {
-            CUserSymbolFile users;
-            users.LoadSymbols(icons);
-        }
-        const int last = std::max(0, static_cast<int>(icons.size()) - 1);
+    }
+    // -1 when there is no built-in symbol.
+    m_LastBuiltInSymbol = static_cast<int>(icons.size()) - 1;
+    // The user symbols follow, with or without the library.
+    {
+        CUserSymbolFile users;
+        users.LoadSymbols(icons);
+    }
+    if (!icons.empty())
+    {
+        const int last = static_cast<int>(icons.size()) - 1;
         m_StandardPointSymbol = std::clamp(m_StandardPointSymbol, 0, last);
         m_StandardWaypointSymbol = std::clamp(m_StandardWaypointSymbol, 0, last);
     }

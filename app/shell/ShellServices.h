@@ -129,7 +129,8 @@ struct CShellServices
         class CImage* zoomImage = nullptr;
         class CVectorLayer* zoomLayer = nullptr;
     };
-    std::function<bool(CMapLayersResult& result)> showMapLayers;
+    // The Map Layers dialog: its results after it closed, whichever way.
+    std::function<void(CMapLayersResult& result)> showMapLayers;
     // The Legend Help dialog: returns whether to open the map layers; dontShowAgain set by its box.
     std::function<bool(bool& dontShowAgain)> showLegendHelp;
     // Whether the active basemap layer has an enabled theme with its legend flag (false without one),

@@ -921,20 +921,15 @@ void COrvaFieldView::OnMapLayers()
     COrvaFieldApp& app = App();
     if (!Hooks().showMapLayers)
         return;
-    // The drawing thread stops while the dialog changes the layers; it is handed back to the map
-    // it drew for when the dialog is cancelled, as the reload does after OK (a map whose thread
-    // was stopped for good would show "Drawing Basemap" from then on).
-    IMapBasemap* drawing = GetMapApp().m_pBasemap;
-    CWnd* target = drawing ? drawing->StopDrawThread() : nullptr;
+    // The drawing thread stops while the dialog changes the layers; the reload below hands it
+    // back to the map it drew for. The dialog's changes act at once, so the reload and the hints
+    // follow every close, Cancel too: a layer added or shown there is loaded and drawn.
+    if (IMapBasemap* drawing = GetMapApp().m_pBasemap)
+        drawing->StopDrawThread();
     if (app.m_pBasemap)
         app.m_pBasemap->StopDrawThread();
     CShellServices::CMapLayersResult result;
-    if (!Hooks().showMapLayers(result))
-    {
-        if (drawing && GetMapApp().m_pBasemap == drawing)
-            drawing->SetDrawTarget(target, true);
-        return;
-    }
+    Hooks().showMapLayers(result);
     if (result.reinitExtents)
         ShellHint(10, 0);
     else

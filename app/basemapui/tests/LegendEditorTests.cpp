@@ -181,6 +181,66 @@ TEST_F(LegendEditorFixture, CancelAsksUnlessTheThemeIsComplete)
     EXPECT_EQ(theme(*layer).GetClassCount(), 0);
 }
 
+// On a layer already themed in the editor, Cancel right after opening closes without a question;
+// after picking a ramp or a symbol, or ticking "Re-Compute at Load", it asks 33165 first, and a
+// picked symbol reaches the copy. OK takes "Re-Compute at Load" into the layer's theme.
+TEST_F(LegendEditorFixture, APickIsNotLostByCancelWithoutAQuestion)
+{
+    REQUIRE_OGR();
+    auto layer = Layer("le4");
+    CTestDriver::OnDialog(IDD_LEGEND_EDITOR, [](CWnd* w) { Ok(w); });
+    ASSERT_EQ(RunLegendEditor(layer.get()), IDOK);
+    const int styleBefore = theme(*layer).GetStyle();
+    ASSERT_FALSE(theme(*layer).GetRecomputeAtLoad());
+    struct Pick
+    {
+        const char* what;
+        int button, palette, item;
+    };
+    const Pick picks[] = {{"nothing", 0, 0, 0},
+                          {"ramp", IDC_LE_RAMP, IDD_COLOR_RAMP_PALETTE, IDC_RAMP_FIRST + 3},
+                          {"symbol", IDC_LE_STYLE, IDD_STYLE_PALETTE, IDC_STYLE_FIRST + 4},
+                          {"re-compute at load", IDC_LE_RECOMPUTE, 0, 0}};
+    for (const Pick& pick : picks)
+    {
+        CMessages messages;
+        messages.answers = {IDNO, IDYES};
+        int style = -1;
+        CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
+                              [&](CWnd* w)
+                              {
+                                  if (pick.palette)
+                                      CTestDriver::OnDialog(static_cast<UINT>(pick.palette), [&](CWnd* p)
+                                                            { CTestDriver::PressButton(p, pick.item); });
+                                  if (pick.button)
+                                  {
+                                      CTestDriver::PressButton(w, pick.button);
+                                      CTestDriver::DispatchPending();
+                                  }
+                                  style = static_cast<CLegendEditorDlg*>(w)->m_Theme.GetStyle();
+                                  Cancel(w);
+                                  if (static_cast<CDialog*>(w)->ContinueModal())
+                                      Cancel(w);
+                              });
+        EXPECT_EQ(RunLegendEditor(layer.get()), IDCANCEL) << pick.what;
+        const std::vector<std::string> asked(pick.button ? 2 : 0, "Exit without saving changes?");
+        EXPECT_EQ(messages.shown, asked) << pick.what;
+        // The symbol picked (the circle, palette index 4) is the copy's style code.
+        EXPECT_EQ(style, pick.button == IDC_LE_STYLE ? 34 : styleBefore) << pick.what;
+    }
+    EXPECT_EQ(theme(*layer).GetStyle(), styleBefore);
+    EXPECT_FALSE(theme(*layer).GetRecomputeAtLoad());
+
+    CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_LE_RECOMPUTE);
+                              Ok(w);
+                          });
+    EXPECT_EQ(RunLegendEditor(layer.get()), IDOK);
+    EXPECT_TRUE(theme(*layer).GetRecomputeAtLoad());
+}
+
 struct HelpHost : IBasemapUiHost
 {
     CVectorLayer* active = nullptr;
@@ -257,8 +317,9 @@ TEST_F(LegendEditorFixture, LegendHelpTurnsThemesOnAndOpensTheEditor)
     CTestDriver::OnDialog(IDD_LEGEND_HELP, [](CWnd* w) { CTestDriver::PressButton(w, IDC_LH_GO_TO_LAYERS); });
     CLegendHelpDlg again(&TestMainWindow());
     EXPECT_EQ(again.DoModal(), IDOK);
+    // Go to Map Layer Control only tells the caller, which opens Map Layers once this has closed.
     EXPECT_TRUE(again.m_bGoToLayers);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"layers"}));
+    EXPECT_TRUE(host.calls.empty());
     SetBasemapUiHost(nullptr);
 }
 } // namespace

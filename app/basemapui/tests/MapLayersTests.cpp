@@ -503,6 +503,19 @@ TEST_F(MapLayersFixture, ClosingWithoutANameAsksOnceTickedAndSavesAs)
                   std::vector<std::string>{"Could not save the basemap configuration file: 'Site2.BMC'."});
         EXPECT_EQ(host.configName, CString(L"Site2.BMC"));
     }
+    // So does a file chosen in Save Config As that cannot be written.
+    host.configName.Empty();
+    files.saves = {L"\\Application Data\\Site3.bmc"};
+    {
+        CMessages messages;
+        messages.answers = {IDYES};
+        CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); });
+        CMapLayersDlg dlg(host, host, &TestMainWindow());
+        dlg.DoModal();
+        ASSERT_EQ(messages.shown.size(), 2u);
+        EXPECT_EQ(messages.shown[1], "Could not save the basemap configuration file: 'Site3.BMC'.");
+        EXPECT_TRUE(host.configName.IsEmpty());
+    }
 }
 } // namespace
 

@@ -229,6 +229,47 @@ TEST(ThemeFile, ImportAndExportThroughTheFileQuestions)
     SetBasemapUiServices(&TestBasemapUiDefaults());
 }
 
+// A theme file that cannot be written: a folder stands where the file goes, or where its new copy
+// is written beside an existing file. The write and the export say so, and an existing file keeps
+// its classes.
+TEST(ThemeFile, AFileThatCannotBeWrittenIsReportedAndAnOldOneKept)
+{
+    Root();
+    const std::wstring folder = Folder("thmfail");
+    struct Services : CBasemapUiTestServices
+    {
+        CString answer;
+        bool AskSaveFile(const CString&, const CString&, const CString&, const CString&, const CString&,
+                         CString& path) override
+        {
+            path = answer;
+            return true;
+        }
+    } services;
+    SetBasemapUiServices(&services);
+    CTheme t;
+    t.AddClass(new CThemeClass, true);
+    t.AddClass(new CThemeClass, true);
+    CTheme old;
+    old.AddClass(new CThemeClass, true);
+    ASSERT_TRUE(old.WriteThmFile((folder + L"old.thm").c_str()));
+    fs::create_directories(Host(folder + L"taken.thm") / "inside");
+    fs::create_directories(Host(folder + L"old.thm.~tmp") / "inside");
+    for (const wchar_t* name : {L"taken.thm", L"old.thm"})
+    {
+        const CString path = (folder + name).c_str();
+        EXPECT_FALSE(t.WriteThmFile(path)) << Narrow(path);
+        CMessages messages;
+        services.answer = path;
+        EXPECT_FALSE(t.ExportThm());
+        EXPECT_EQ(messages.shown, (std::vector<std::string>{"Export Failed."})) << Narrow(path);
+    }
+    CTheme back;
+    ASSERT_TRUE(back.ReadThmFile((folder + L"old.thm").c_str()));
+    EXPECT_EQ(back.GetClassCount(), 1) << "the old file lost its classes";
+    SetBasemapUiServices(&TestBasemapUiDefaults());
+}
+
 TEST(ThemeFile, ProfileDefaults)
 {
     TestMainWindow();

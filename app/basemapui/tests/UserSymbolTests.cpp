@@ -162,4 +162,49 @@ TEST(UserSymbols, SelectSymbolShowsTheListAndReturnsThePick)
     for (HICON icon : made)
         DestroyIcon(icon);
 }
+
+// A user symbol whose icon could not be made (a null entry of the symbol list): its item shows a
+// blank picture and every other item its own symbol, as drawn in the list.
+TEST(UserSymbols, SelectSymbolShowsEachItemsOwnPictureAroundAMissingIcon)
+{
+    const std::wstring folder = Folder("symbols4");
+    std::string bytes(2 * 4096, '\0');
+    const uint32_t colours[2] = {0x0000FF, 0xFF0000};
+    for (size_t r = 0; r < 2; ++r)
+        for (int x = 0; x < 32; ++x)
+            for (int y = 0; y < 32; ++y)
+                Put(bytes, r, x, y, colours[r]);
+    WriteText(Host(folder + L"usersymbols.dat"), bytes);
+    TestMainWindow();
+    std::vector<HICON> made;
+    CUserSymbolFile file((folder + L"usersymbols.dat").c_str());
+    file.LoadSymbols(made);
+    ASSERT_EQ(made.size(), 2u);
+    SymbolServices services;
+    services.icons = {made[0], nullptr, made[1]};
+    SetBasemapServices(&services);
+    std::vector<COLORREF> shown;
+    CTestDriver::OnDialog(IDD_SELECT_SYMBOL,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CSelectSymbolDlg*>(w);
+                              ASSERT_EQ(d->m_List.GetItemCount(), 3);
+                              d->UpdateWindow();
+                              for (int i = 0; i < 3; ++i)
+                              {
+                                  CRect icon;
+                                  ASSERT_TRUE(d->m_List.GetItemRect(i, &icon, LVIR_ICON));
+                                  shown.push_back(CTestDriver::GetPixel(&d->m_List, icon.CenterPoint()));
+                              }
+                              CTestDriver::SaveSnapshot(
+                                  w, SnapshotPath("select_symbol_missing.png").string().c_str());
+                              d->OnOK();
+                          });
+    CSelectSymbolDlg dlg(&TestMainWindow());
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(shown, (std::vector<COLORREF>{0x0000FF, 0xFFFFFF, 0xFF0000}));
+    SetBasemapServices(&TestBasemapDefaults());
+    for (HICON icon : made)
+        DestroyIcon(icon);
+}
 } // namespace

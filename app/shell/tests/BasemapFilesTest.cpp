@@ -211,10 +211,12 @@ TEST_F(BasemapFiles, EachDamagedFileIsRefusedByNameAndChangesNothing)
         EXPECT_EQ(app->m_Images.GetNumImages(), 0);
         EXPECT_EQ(ReadAll(configHost), config);
     }
-    // The 8-bit picture of the same data is taken.
+    // The 8-bit picture of the same data is taken: no refusal. (Closing Map Layers checks the
+    // new image's projection, WGS 84 zone 33 in a NAD83 project, and notes the difference.)
     messages.clear();
     AddThroughMapLayers({L"rgb8.tif"});
-    EXPECT_TRUE(messages.empty()) << Narrow(AllMessages());
+    for (const CString& m : messages)
+        EXPECT_EQ(m.Find(L"Invalid or unsupported"), -1) << Narrow(m);
     ASSERT_EQ(app->m_Images.GetNumImages(), 1);
     EXPECT_TRUE(app->m_Images.GetImage(0)->IsOpen());
 }

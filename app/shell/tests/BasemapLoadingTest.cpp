@@ -236,7 +236,7 @@ TEST_F(ShellFixture, SavedBasemapConfigurationGoesWhereItsDialogShowed)
                               CTestDriver::PressButton(w, IDC_FILE_OK);
                           });
     CShellServices::CMapLayersResult result;
-    ASSERT_TRUE(ShellServices().showMapLayers(result));
+    ShellServices().showMapLayers(result);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
     std::string relative;
     for (int i = 0; i < app->m_DataFolder.GetLength(); ++i)

@@ -12,6 +12,8 @@
 #include "basemap/CVectorLayer.h"
 #include "basemapui/CActiveLayerDlg.h"
 #include "basemapui/CImageDialogs.h"
+#include "basemapui/CLayerPropertySheet.h"
+#include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CLegendWnd.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "basemapui/CTheme.h"
@@ -35,9 +37,12 @@
 #include "res/ProjectRes.h"
 #include "shell/CMainSettingsDlg.h"
 
+#include "core/DevicePath.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace
@@ -845,4 +850,603 @@ TEST_F(BasemapUiRoad, ARoadCrossingTheViewIsPickedWhereItIsDrawn)
         },
         std::chrono::seconds(10)));
     Snapshot(app->GetMainFrame(), "road_picked_zoomed_in.png");
+}
+
+namespace
+{
+// Taps Cancel on the command bar of a dialog of the program.
+void PressCancel(CWnd* w)
+{
+    auto* d = static_cast<CStackDialog*>(w);
+    d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(IDCANCEL));
+    CTestDriver::DispatchPending();
+}
+
+// The row of Map Layers' list that shows the vector layer of this file name, or -1.
+int VectorRow(CMapLayersDlg* d, const wchar_t* fileName)
+{
+    for (size_t i = 0; i < d->GetRows().size(); ++i)
+        if (d->GetRows()[i].kind == LAYER_ROW_VECTOR && d->GetRows()[i].layer &&
+            d->GetRows()[i].layer->m_FileName.CompareNoCase(fileName) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// Answers Map Layers' "Add new layer" file question with a file of the data folder and taps Add.
+void AddLayerFile(CWnd* mapLayers, const wchar_t* name)
+{
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [name = std::wstring(name)](CWnd* f)
+                          {
+                              CTestDriver::SetText(f, IDC_FILE_NAME, name.c_str());
+                              CTestDriver::PressButton(f, IDC_FILE_OK);
+                          });
+    CTestDriver::PressButton(mapLayers, IDC_ML_ADD);
+    CTestDriver::DispatchPending();
+}
+
+// Grid coordinates (UTM zone 10, WGS 84) of points given in degrees, by PROJ's cs2cs.
+std::vector<std::pair<double, double>> Utm10(const std::vector<std::pair<double, double>>& lonLat)
+{
+    const std::filesystem::path in = std::filesystem::temp_directory_path() / "basemapui_road_cs2cs.txt";
+    {
+        std::ofstream file(in);
+        file.precision(10);
+        for (const auto& [lon, lat] : lonLat)
+            file << lon << " " << lat << "\n";
+    }
+    const std::string out =
+        RunText("cs2cs -f %.4f +proj=longlat +datum=WGS84 +to +proj=utm +zone=10 +datum=WGS84 < '" +
+                in.string() + "'");
+    std::filesystem::remove(in);
+    std::vector<std::pair<double, double>> grid;
+    std::istringstream lines(out);
+    double x = 0, y = 0, z = 0;
+    while (lines >> x >> y >> z)
+        grid.emplace_back(x, y);
+    return grid;
+}
+
+// Answers every message box of the program as a user who keeps things as they are: No to a
+// question, OK to a note; the texts are kept.
+void AnswerMessagesNo(std::vector<std::wstring>& texts)
+{
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&texts](CWnd* w)
+        {
+            auto* box = static_cast<CMessageBoxDlg*>(w);
+            texts.push_back(box->m_strText.GetString());
+            CTestDriver::PressButton(w, (box->m_nFlags & 0x0F) == MB_YESNO ? IDC_MSG_NO : IDCANCEL);
+        },
+        0);
+}
+} // namespace
+
+// Map Layers: a shapefile added with "Add new layer" and the dialog left with Cancel. Changes in
+// Map Layers act at once, so the layer is loaded and the map draws it.
+TEST_F(BasemapUiRoad, ALayerAddedInMapLayersIsDrawnAfterCancel)
+{
+    if (!HaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"cancel.udf"));
+    {
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
+    }
+    ASSERT_TRUE(MakeShapefile(app->m_DataFolder + L"squares.shp", kSquares));
+    m_Basemap = CBasemap::GetApp();
+    m_Map = View()->GetMap();
+    ASSERT_TRUE(m_Basemap && m_Map);
+    // The program notes that the layer has no projection and offers the Legend Help for the new
+    // active layer: both are passed.
+    std::vector<std::wstring> messages;
+    AnswerMessagesNo(messages);
+    CTestDriver::OnDialog(IDD_LEGEND_HELP, [](CWnd* w) { EndModal(w, IDOK); });
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              AddLayerFile(w, L"squares.shp");
+                              EXPECT_GE(VectorRow(static_cast<CMapLayersDlg*>(w), L"squares.shp"), 0);
+                              Snapshot(w, "map_layers_added.png");
+                              PressCancel(w);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    ASSERT_EQ(m_Basemap->GetLayers().size(), 1u);
+    m_Layer = m_Basemap->GetLayers()[0];
+    EXPECT_TRUE(m_Layer->m_Shown);
+    ASSERT_TRUE(m_Layer->m_Loaded) << "the layer added was not loaded";
+    EXPECT_EQ(m_Layer->m_ElementCount, 2);
+    // The squares' outlines in the layer's colour (black) where they meet, at x = 601100 m.
+    ShowBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0));
+    const CPoint edge = At(601100.0, 5339050.0);
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            m_Map->UpdateWindow();
+            for (int dx = -1; dx <= 1; ++dx)
+                if (CTestDriver::GetPixel(m_Map, CPoint(edge.x + dx, edge.y)) == RGB(0, 0, 0))
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(20)))
+        << "the map does not draw the layer";
+    Snapshot(app->GetMainFrame(), "added_layer_after_cancel.png");
+}
+
+// A MapInfo line in latitude and longitude, listed with no zone: "Decimal Lat-Lon" ticked on its
+// Zone tab puts it over the area in the project's grid (UTM zone 10) and stays ticked; cleared, it
+// stays cleared and the layer is read as plain numbers again.
+TEST_F(BasemapUiRoad, DecimalLatLonOnTheZoneTabIsKeptBothWays)
+{
+    if (!HaveTool("ogr2ogr") || !HaveTool("cs2cs"))
+        GTEST_SKIP() << "GDAL's ogr2ogr or PROJ's cs2cs is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"latlon.udf"));
+    {
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 10");
+    }
+    // A trail across a park at 47.60 N, 122.33 W, written by GDAL as a MapInfo file.
+    const std::vector<std::pair<double, double>> trail = {{-122.3310, 47.5990}, {-122.3290, 47.6010}};
+    {
+        const std::string host = HostPath(app->m_DataFolder + L"trail.mif");
+        const std::string json = host.substr(0, host.size() - 4) + ".geojson";
+        std::ofstream(json) << R"({"type":"FeatureCollection","features":[{"type":"Feature",)"
+                               R"("properties":{"NAME":"trail"},"geometry":{"type":"LineString",)"
+                               R"("coordinates":[[-122.3310,47.5990],[-122.3290,47.6010]]}}]})";
+        ASSERT_EQ(
+            std::system(("ogr2ogr -f 'MapInfo File' '" + host + "' '" + json + "' > /dev/null 2>&1").c_str()),
+            0);
+    }
+    const auto grid = Utm10(trail);
+    ASSERT_EQ(grid.size(), 2u);
+    m_Basemap = CBasemap::GetApp();
+    m_Map = View()->GetMap();
+    std::vector<std::wstring> messages;
+    AnswerMessagesNo(messages);
+    CTestDriver::OnDialog(
+        IDD_LEGEND_HELP, [](CWnd* w) { EndModal(w, IDOK); }, 0);
+
+    // Map Layers with the Zone tab of the trail's properties: what it shows, then the box set.
+    struct Shown
+    {
+        int ticked = -1;
+        CString layerZone;
+    };
+    auto zoneTab = [&](bool add, bool tick)
+    {
+        Shown shown;
+        CTestDriver::OnDialog(
+            IDD_MAP_LAYERS,
+            [&](CWnd* w)
+            {
+                auto* d = static_cast<CMapLayersDlg*>(w);
+                if (add)
+                    AddLayerFile(w, L"trail.mif");
+                const int row = VectorRow(d, L"trail.mif");
+                ASSERT_GE(row, 0);
+                d->SelectRow(row);
+                CTestDriver::OnDialog(
+                    IDD_LAYER_SHEET,
+                    [&](CWnd* s)
+                    {
+                        auto* sheet = static_cast<CLayerPropertySheet*>(s);
+                        CTestDriver::TapTab(&sheet->m_Tabs, 5);
+                        CTestDriver::DispatchPending();
+                        CLayerZonePage& zone = sheet->m_Zone;
+                        shown.ticked = static_cast<int>(zone.IsDlgButtonChecked(IDC_LZN_LATLON));
+                        shown.layerZone = CTestDriver::GetText(&zone, IDC_LZN_LAYER);
+                        if (shown.ticked != (tick ? 1 : 0))
+                            CTestDriver::PressButton(&zone, IDC_LZN_LATLON);
+                        EXPECT_EQ(zone.IsDlgButtonChecked(IDC_LZN_LATLON), tick ? 1u : 0u);
+                        Snapshot(s, tick ? "zone_latlon_ticked.png" : "zone_latlon_cleared.png");
+                        PressOk(s);
+                    });
+                CTestDriver::PressButton(w, IDC_ML_PROPERTIES);
+                PressOk(w);
+            });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+        CTestDriver::DispatchPending();
+        return shown;
+    };
+
+    const Shown first = zoneTab(true, true);
+    EXPECT_EQ(first.ticked, 0);
+    EXPECT_EQ(first.layerZone, CString(L"No Zone Set"));
+    ASSERT_EQ(m_Basemap->GetLayers().size(), 1u);
+    m_Layer = m_Basemap->GetLayers()[0];
+    ASSERT_TRUE(m_Layer->m_Loaded);
+    EXPECT_TRUE(m_Layer->m_IsLatLon);
+    // The trail's ends in zone 10 (cs2cs) bound the layer.
+    const CBoundingBox& box = m_Layer->GetExtents();
+    EXPECT_NEAR(box.MinX(), std::min(grid[0].first, grid[1].first), 0.5);
+    EXPECT_NEAR(box.MaxX(), std::max(grid[0].first, grid[1].first), 0.5);
+    EXPECT_NEAR(box.MinY(), std::min(grid[0].second, grid[1].second), 0.5);
+    EXPECT_NEAR(box.MaxY(), std::max(grid[0].second, grid[1].second), 0.5);
+    // Zoom Everything shows the park, not a span of degrees taken as metres.
+    m_Map->SendMessage(WM_COMMAND, 32827, 0);
+    CTestDriver::DispatchPending();
+    const CTransformer& t = m_Map->GetTransformer();
+    EXPECT_LT(t.GetMaxWorldX() - t.GetMinWorldX(), 2000.0);
+    EXPECT_LE(t.GetMinWorldX(), box.MinX() + 1e-6);
+    EXPECT_GE(t.GetMaxWorldX(), box.MaxX() - 1e-6);
+    // The map draws the trail there: its middle, in the layer's colour (black).
+    ShowBox(CBoundingBox(box.MinX() - 50, box.MaxX() + 50, box.MinY() - 50, box.MaxY() + 50));
+    const CPoint middle = At((grid[0].first + grid[1].first) / 2, (grid[0].second + grid[1].second) / 2);
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            m_Map->UpdateWindow();
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (CTestDriver::GetPixel(m_Map, CPoint(middle.x + dx, middle.y + dy)) == RGB(0, 0, 0))
+                        return true;
+            return false;
+        },
+        std::chrono::seconds(20)))
+        << "the trail is not drawn over the area";
+    Snapshot(app->GetMainFrame(), "latlon_mif_drawn.png");
+
+    // Opened again the box is ticked; cleared and opened again it is clear.
+    const Shown again = zoneTab(false, false);
+    EXPECT_EQ(again.ticked, 1);
+    EXPECT_EQ(again.layerZone, CString(L"Decimal Lat-Lon"));
+    ASSERT_TRUE(m_Layer->m_Loaded);
+    EXPECT_FALSE(m_Layer->m_IsLatLon);
+    EXPECT_NEAR(m_Layer->GetExtents().MinX(), -122.3310, 1e-6) << "read as plain numbers";
+    EXPECT_NEAR(m_Layer->GetExtents().MaxY(), 47.6010, 1e-6);
+    const Shown cleared = zoneTab(false, false);
+    EXPECT_EQ(cleared.ticked, 0);
+    EXPECT_EQ(cleared.layerZone, CString(L"No Zone Set"));
+}
+
+// Map Layers closed with a new active layer that has no theme, while the legend is shown: the
+// Legend Help is offered, and its "Go to Map Layer Control" opens Map Layers once. From Map
+// Layers' legend button, a ramp picked in the Legend Editor and then Cancel asks before the pick
+// is lost.
+TEST_F(BasemapUiRoad, LegendHelpGoesToMapLayersOnceAndAPickedRampIsNotDroppedSilently)
+{
+    if (!HaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"legendhelp.udf"));
+    ASSERT_TRUE(MakeShapefile(app->m_DataFolder + L"more.shp", kSquares));
+    app->m_ShowLegend = true;
+    app->m_ShowSatellites = false;
+    app->m_DockedAttr = false;
+    // Questions are answered No, but the Legend Editor's "Exit without saving changes?": No the
+    // first time, Yes after.
+    std::vector<std::wstring> asked;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            auto* box = static_cast<CMessageBoxDlg*>(w);
+            const bool exit = box->m_strText.Find(L"Exit without saving") >= 0;
+            if (exit)
+                asked.push_back(box->m_strText.GetString());
+            const bool question = (box->m_nFlags & 0x0F) == MB_YESNO;
+            CTestDriver::PressButton(w, !question                  ? IDCANCEL
+                                        : exit && asked.size() > 1 ? IDC_MSG_YES
+                                                                   : IDC_MSG_NO);
+        },
+        0);
+    int helps = 0, opened = 0;
+    CTestDriver::OnDialog(
+        IDD_LEGEND_HELP,
+        [&](CWnd* w)
+        {
+            ++helps;
+            Snapshot(w, "legend_help.png");
+            CTestDriver::PressButton(w, IDC_LH_GO_TO_LAYERS);
+        },
+        0);
+    CTestDriver::OnDialog(
+        IDD_MAP_LAYERS,
+        [&](CWnd* w)
+        {
+            if (++opened == 1)
+            {
+                // The second layer added and made active in the active column.
+                AddLayerFile(w, L"more.shp");
+                auto* d = static_cast<CMapLayersDlg*>(w);
+                d->TapCell(VectorRow(d, L"more.shp"), 3, 60);
+            }
+            PressOk(w);
+        },
+        2);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(helps, 1);
+    EXPECT_EQ(opened, 2) << "Map Layers, then once more from the Legend Help";
+    EXPECT_EQ(CTestDriver::GetModalWindow(), nullptr);
+
+    // The Legend Editor from Map Layers: OK themes the layer; opened again, a ramp picked and
+    // Cancel asks 33165 (answered No it stays open, then Yes leaves).
+    auto legendEditor = [&](const std::function<void(CWnd*)>& answer)
+    {
+        CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                              [&](CWnd* w)
+                              {
+                                  // A tap on the squares' row selects it.
+                                  auto* d = static_cast<CMapLayersDlg*>(w);
+                                  CRect row;
+                                  ASSERT_TRUE(
+                                      d->m_List.GetItemRect(VectorRow(d, L"squares.shp"), &row, LVIR_BOUNDS));
+                                  CTestDriver::Tap(&d->m_List, CPoint(row.left + 60, row.CenterPoint().y));
+                                  CTestDriver::OnDialog(IDD_LEGEND_EDITOR, answer);
+                                  CTestDriver::PressButton(w, IDC_ML_LEGEND);
+                                  PressOk(w);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+        CTestDriver::DispatchPending();
+    };
+    legendEditor([](CWnd* e) { PressOk(e); });
+    auto* theme = dynamic_cast<CTheme*>(&m_Layer->GetTheme());
+    ASSERT_TRUE(theme && theme->GetClassCount() > 0);
+    const COLORREF firstColour = theme->GetClass(0)->m_crColor;
+    legendEditor(
+        [](CWnd* e)
+        {
+            CTestDriver::OnDialog(IDD_COLOR_RAMP_PALETTE,
+                                  [](CWnd* p) { CTestDriver::PressButton(p, IDC_RAMP_FIRST + 2); });
+            CTestDriver::PressButton(e, IDC_LE_RAMP);
+            CTestDriver::DispatchPending();
+            Snapshot(e, "legend_editor_ramp_picked.png");
+            PressCancel(e);
+            EXPECT_TRUE(static_cast<CDialog*>(e)->ContinueModal()) << "No keeps the editor open";
+            PressCancel(e);
+        });
+    EXPECT_EQ(asked,
+              (std::vector<std::wstring>{L"Exit without saving changes?", L"Exit without saving changes?"}));
+    EXPECT_EQ(theme->GetClass(0)->m_crColor, firstColour) << "Cancel changed the theme";
+}
+
+// The feature-code editor's Edit Themes when the theme file cannot be written (a folder stands
+// where it goes): the user is told, and the attribute is not marked as themed.
+TEST_F(BasemapUiRoad, AThemeFileThatCannotBeWrittenIsToldAndNotTaken)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"thmfail.udf"));
+    const std::filesystem::path blocked = HostPath(app->m_DataFolder + L"Structure_Type_.thm");
+    ASSERT_FALSE(blocked.empty());
+    std::filesystem::remove_all(blocked); // a theme file of an earlier test in this folder
+    std::filesystem::create_directories(blocked / "inside");
+    std::vector<std::wstring> messages;
+    AnswerMessagesNo(messages);
+    CString before, after;
+    bool computed = false;
+    CTestDriver::OnDialog(
+        IDD_EDIT_FEATURE_CODES,
+        [&](CWnd* w)
+        {
+            auto* dlg = static_cast<CEditFeatureCodesDlg*>(w);
+            for (HTREEITEM item = dlg->m_Tree.GetRootItem(); item;
+                 item = dlg->m_Tree.GetNextSiblingItem(item))
+                if (dlg->m_Tree.GetItemText(item) == CString(L"Structure"))
+                    dlg->m_Tree.SelectItem(item);
+            CTestDriver::OnDialog(
+                IDD_EDIT_FEATURE,
+                [&](CWnd* e)
+                {
+                    CTestDriver::OnDialog(
+                        IDD_EDIT_THEMES,
+                        [&](CWnd* t)
+                        {
+                            auto* themes = static_cast<CEditThemesDlg*>(t);
+                            themes->m_List.SetCurSel(0);
+                            themes->m_List.GetText(0, before);
+                            CTestDriver::OnDialog(
+                                IDD_THEME_SETTINGS,
+                                [&](CWnd* s)
+                                {
+                                    CTestDriver::PressButton(s, IDC_TS_COMPUTE);
+                                    CTestDriver::DispatchPending();
+                                    computed =
+                                        static_cast<CThemeSettingsDlg*>(s)->m_Theme.GetClassCount() > 0;
+                                    PressOk(s);
+                                });
+                            CTestDriver::PressButton(t, IDC_ET_EDIT);
+                            CTestDriver::DispatchPending();
+                            themes->m_List.GetText(0, after);
+                            Snapshot(t, "edit_themes_not_written.png");
+                            PressOk(t);
+                        });
+                    CTestDriver::PressButton(e, IDC_EF_THEMES);
+                    PressCancel(e);
+                });
+            CTestDriver::PressButton(w, IDC_FC_EDIT);
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FEATURE_CODES, 0);
+    ASSERT_TRUE(computed);
+    bool told = false;
+    for (const std::wstring& m : messages)
+        told = told || (m.find(L"Could not save the theme file") != std::wstring::npos &&
+                        m.find(L"Structure_Type_.thm") != std::wstring::npos);
+    EXPECT_TRUE(told) << "the user was not told";
+    EXPECT_EQ(before, CString(L"Type:"));
+    EXPECT_EQ(after, before) << "the attribute is listed as themed";
+    std::filesystem::remove_all(blocked);
+}
+
+// Map Layers > Options File > Load of a configuration that names a file that is no image: the
+// reader empties the image list and tells the user, and while its message is open (its message
+// loop repaints the map) no raster pass starts over the list being changed.
+TEST_F(BasemapUiRoad, NoRasterPassWhileMapLayersReadsAConfiguration)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"rasterread.udf"));
+    std::ofstream(HostPath(app->m_DataFolder + L"broken.tif")) << "not a TIFF image at all";
+    std::ofstream(HostPath(app->m_DataFolder + L"rasterread.BMC"))
+        << "[HEADER]\nBMC_VERSION=2\n\n[IMAGE0]\nFILENAME="
+        << DevicePath::WideToUtf8((app->m_DataFolder + L"broken.tif").GetString()) << "\nSHOW=1\n";
+    IMapRasterThread* raster = GetMapApp().m_pRasterThread;
+    ASSERT_NE(raster, nullptr);
+    CDC target;
+    ASSERT_TRUE(target.CreateCompatibleDC(nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateBitmap(64, 64, 1, 32, nullptr));
+    CBitmap* old = target.SelectObject(&bitmap);
+    std::vector<std::wstring> told;
+    std::vector<bool> started;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            auto* box = static_cast<CMessageBoxDlg*>(w);
+            told.push_back(box->m_strText.GetString());
+            if (box->m_strText.Find(L"Invalid or unsupported image file format") >= 0)
+            {
+                // What the map asks for when it repaints under the message.
+                started.push_back(
+                    raster->Request(&target, View()->GetMap()->GetTransformer(), CRect(0, 0, 64, 64), false));
+                raster->Cancel();
+            }
+            CTestDriver::PressButton(w, (box->m_nFlags & 0x0F) == MB_YESNO ? IDC_MSG_NO : IDCANCEL);
+        },
+        0);
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [](CWnd* f)
+                          {
+                              CTestDriver::SetText(f, IDC_FILE_NAME, L"rasterread.BMC");
+                              CTestDriver::PressButton(f, IDC_FILE_OK);
+                          });
+    CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
+                          [](CWnd* o) { CTestDriver::PressButton(o, IDC_BOF_LOAD); });
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_ML_CONFIG);
+                              PressOk(w);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    target.SelectObject(old);
+    EXPECT_EQ(started, std::vector<bool>{false}) << "a raster pass started while the image list was read";
+    EXPECT_EQ(app->m_Images.GetNumImages(), 0);
+}
+
+// Map Layers closed while its configuration file cannot be written (a folder now stands where
+// the file was): the user is told once, and the program keeps the configuration name it had.
+TEST_F(BasemapUiRoad, AConfigurationThatCannotBeWrittenIsToldOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"bmcfail.udf"));
+    app->m_BasemapConfigName.Empty();
+    CMapLayersDlg::s_bAskToSave = true;
+    const std::filesystem::path file = HostPath(app->m_DataFolder + L"unwritable.BMC");
+    std::filesystem::remove_all(file);
+    std::vector<std::wstring> messages;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            auto* box = static_cast<CMessageBoxDlg*>(w);
+            messages.push_back(box->m_strText.GetString());
+            // Yes to saving the configuration in a file; OK to a note.
+            CTestDriver::PressButton(w, (box->m_nFlags & 0x0F) == MB_YESNO ? IDC_MSG_YES : IDCANCEL);
+        },
+        0);
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [](CWnd* f)
+                          {
+                              CTestDriver::SetText(f, IDC_FILE_NAME, L"unwritable");
+                              CTestDriver::PressButton(f, IDC_FILE_OK);
+                          });
+    CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { PressOk(w); });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    ASSERT_EQ(app->m_BasemapConfigName, CString(L"unwritable.BMC"));
+    ASSERT_TRUE(std::filesystem::is_regular_file(file));
+
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "inside");
+    messages.clear();
+    CTestDriver::OnDialog(IDD_MAP_LAYERS, [](CWnd* w) { PressOk(w); });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    int told = 0;
+    for (const std::wstring& m : messages)
+        told +=
+            m.find(L"Could not save the basemap configuration file: 'unwritable.BMC'") != std::wstring::npos;
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(app->m_BasemapConfigName, CString(L"unwritable.BMC"));
+    std::filesystem::remove_all(file);
+}
+
+// An image added in Map Layers in another UTM zone than the project's (32, written by GDAL, in a
+// zone 33 project): closing Map Layers checks its projection and names it in the note.
+TEST_F(BasemapUiRoad, AnImageAddedInMapLayersHasItsProjectionChecked)
+{
+    if (!HaveTool("ogr2ogr") || !HaveTool("gdal_create"))
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"imagecheck.udf"));
+    const std::string tif = HostPath(app->m_DataFolder) + "/utm32.tif";
+    ASSERT_EQ(
+        std::system(("gdal_create -of GTiff -outsize 40 30 -bands 1 -ot Byte -burn 100 -a_srs EPSG:32632 "
+                     "-a_ullr 500000 5300120 500160 5300000 '" +
+                     tif + "' > /dev/null 2>&1")
+                        .c_str()),
+        0);
+    std::vector<std::wstring> messages;
+    AnswerMessagesNo(messages);
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              AddLayerFile(w, L"utm32.tif");
+                              PressOk(w);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    ASSERT_EQ(app->m_Images.GetNumImages(), 1);
+    bool noted = false;
+    for (const std::wstring& m : messages)
+        noted = noted || (m.find(L"The current projection setting") != std::wstring::npos &&
+                          m.find(L"utm32.tif") != std::wstring::npos);
+    EXPECT_TRUE(noted) << "the image's projection was not checked";
+}
+
+// Legend Help's "Turn on themes and make visible" on a hidden layer of a project without a
+// configuration file: the layer is shown with its theme, whether the Legend Editor that follows is
+// closed with OK or with Cancel.
+TEST_F(BasemapUiRoad, LegendHelpTurnsThemesOnAndTheLayerStaysShown)
+{
+    if (!HaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"turnon.udf"));
+    ASSERT_TRUE(app->m_BasemapConfigName.IsEmpty());
+    app->m_ShowLegend = true;
+    app->m_ShowSatellites = false;
+    app->m_DockedAttr = false;
+    // "Exit without saving changes?" is answered Yes, other questions No.
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [](CWnd* w)
+        {
+            auto* box = static_cast<CMessageBoxDlg*>(w);
+            const bool exit = box->m_strText.Find(L"Exit without saving") >= 0;
+            const bool question = (box->m_nFlags & 0x0F) == MB_YESNO;
+            CTestDriver::PressButton(w, !question ? IDCANCEL : exit ? IDC_MSG_YES : IDC_MSG_NO);
+        },
+        0);
+    for (const bool ok : {true, false})
+    {
+        m_Layer->EnableTheme(false);
+        m_Layer->m_Shown = false;
+        CTestDriver::OnDialog(IDD_LEGEND_HELP, [](CWnd* w) { CTestDriver::PressButton(w, IDC_LH_TURN_ON); });
+        CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
+                              [&](CWnd* e)
+                              {
+                                  if (ok)
+                                      PressOk(e);
+                                  else
+                                      PressCancel(e);
+                              });
+        // The squares' layer made active again, as a tap in Map Layers' active column does.
+        m_Basemap->SetActiveLayer(nullptr, false);
+        m_Basemap->SetActiveLayer(m_Layer, true);
+        CTestDriver::DispatchPending();
+        EXPECT_TRUE(m_Layer->m_Shown) << (ok ? "OK" : "Cancel");
+        EXPECT_TRUE(m_Layer->IsThemeEnabled()) << (ok ? "OK" : "Cancel");
+        EXPECT_TRUE(m_Layer->m_Loaded) << (ok ? "OK" : "Cancel");
+        EXPECT_EQ(CTestDriver::GetModalWindow(), nullptr);
+    }
 }

@@ -157,17 +157,56 @@ TEST_F(PointSymbols, StartUpListsTheLibraryIconsThenTheUserSymbolsAndClampsTheSe
     EXPECT_EQ(CCADElement::GetNumIcons(), 0);
 }
 
-TEST_F(PointSymbols, WithoutTheLibraryTheListStaysEmptyAndTheSettingsAsStored)
+// Without the symbol library the user symbols are the list: the settings are clamped to it, and
+// Select Symbol (from the feature-code editor's Feature Display) shows each one's own picture.
+TEST_F(PointSymbols, WithoutTheLibraryTheUserSymbolsAreTheList)
 {
     WriteUserSymbols();
     app->WriteProfileInt(L"Persist", L"StandardPointSymbol", 999);
     app->WriteProfileInt(L"Persist", L"StandardWaypointSymbol", -5);
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_TRUE(Symbols().empty());
     EXPECT_EQ(app->m_hSymbolLibrary, nullptr);
-    EXPECT_EQ(app->m_LastBuiltInSymbol, 0);
-    EXPECT_EQ(app->m_StandardPointSymbol, 999);
-    EXPECT_EQ(app->m_StandardWaypointSymbol, -5);
+    ASSERT_EQ(Symbols().size(), 2u);
+    EXPECT_EQ(app->m_LastBuiltInSymbol, -1);
+    EXPECT_EQ(app->m_StandardPointSymbol, 1);
+    EXPECT_EQ(app->m_StandardWaypointSymbol, 0);
+    EXPECT_EQ(CCADElement::GetNumIcons(), 2);
+
+    // Record 0 is red with a transparent corner; record 1 is a green column at x = 1.
+    std::vector<COLORREF> shown;
+    CTestDriver::OnDialog(IDD_SELECT_SYMBOL,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CSelectSymbolDlg*>(w);
+                              ASSERT_EQ(d->m_List.GetItemCount(), 2);
+                              d->UpdateWindow();
+                              CRect icon;
+                              ASSERT_TRUE(d->m_List.GetItemRect(0, &icon, LVIR_ICON));
+                              shown.push_back(CTestDriver::GetPixel(&d->m_List, icon.CenterPoint()));
+                              ASSERT_TRUE(d->m_List.GetItemRect(1, &icon, LVIR_ICON));
+                              // The green column, one pixel into the picture.
+                              COLORREF column = 0xFFFFFF;
+                              for (int x = icon.left; x < icon.left + 4; ++x)
+                                  if (const COLORREF c =
+                                          CTestDriver::GetPixel(&d->m_List, CPoint(x, icon.CenterPoint().y));
+                                      c != 0xFFFFFF)
+                                      column = c;
+                              shown.push_back(column);
+                              std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                              CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/select_symbol_user_only.png");
+                              d->OnOK();
+                          });
+    CFeatureType type;
+    type.m_strName = L"Tree";
+    CTestDriver::OnDialog(IDD_FEATURE_DISPLAY,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_FD_ICON_SYMBOL);
+                              static_cast<CFeatureDisplayDlg*>(w)->OnOK();
+                          });
+    CFeatureDisplayDlg display(&type, app->GetMainFrame());
+    display.DoModal();
+    EXPECT_EQ(shown, (std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 255, 0)}));
 }
 
 // A tap on an icon of the Select Symbol dialog, opened from the grid point layout and from the
