@@ -100,15 +100,14 @@ bool COrvaFieldApp::StopRawDataLog()
     return true;
 }
 
+// A refusal changes nothing: a log that stays open keeps the engine's raw-data flag, and a
+// connector receiver (whose port the program never opens, so it always refuses) keeps the flag
+// the Raw Data page gave it, which tells the page to send the switch-off to the connector.
 bool COrvaFieldApp::EnableRawDataLog(bool on)
 {
     CGPSReceiver* r = m_GpsEngine.GetReceiver();
     if (!r || !r->EnablePostProcessing(on))
-    {
-        if (!on)
-            m_GpsEngine.m_bAttachRawData = false;
         return false;
-    }
     if (on)
         return IsRawDataLogOpen() ? true : StartRawDataLog();
     return StopRawDataLog();
