@@ -183,7 +183,6 @@ public:
     void OnUseDefault();
     void OnNotUsed();
     void OnEmulation();
-    void OnBluetooth();
     void OnEmulationFile();
     void OnEmulationDefault();
     void Enable();
@@ -191,7 +190,7 @@ public:
     CBaudRateCombo m_BaudList;
     CDistanceUnitCaption m_UnitCaption;
     double m_AntennaHeight = 0.0;
-    int m_Baud = 4800, m_PortPos = 0, m_Emulation = 0, m_NotUsed = 0, m_Bluetooth = 0, m_Gga = 0;
+    int m_Baud = 4800, m_PortPos = 0, m_Emulation = 0, m_NotUsed = 0, m_Gga = 0;
     CString m_Brand, m_EmulationFile;
 
 protected:

@@ -135,11 +135,9 @@ void InstallDevicesServices()
         if (!app)
             return;
         RegisterConnectorReceivers(
-            [app](CGPSReceiver* receiver)
-            {
-                app->m_GpsEngine.AddReceiver(receiver);
-                return true;
-            });
+            // The engine refuses a name it lists already; the refused receiver is then not its
+            // to own, and the registration deletes it.
+            [app](CGPSReceiver* receiver) { return app->m_GpsEngine.AddReceiver(receiver); });
     };
 
     // The GPS cursor and track, drawn by the map and kept in the profile.

@@ -120,7 +120,6 @@ ON_CBN_SELCHANGE(1110, &CGpsReceiverPage::OnBrandChange)
 ON_BN_CLICKED(1028, &CGpsReceiverPage::OnUseDefault)
 ON_BN_CLICKED(1293, &CGpsReceiverPage::OnNotUsed)
 ON_BN_CLICKED(1155, &CGpsReceiverPage::OnEmulation)
-ON_BN_CLICKED(2210, &CGpsReceiverPage::OnBluetooth)
 ON_BN_CLICKED(1849, &CGpsReceiverPage::OnEmulationFile)
 ON_BN_CLICKED(1850, &CGpsReceiverPage::OnEmulationDefault)
 END_MESSAGE_MAP()
@@ -150,7 +149,6 @@ void CGpsReceiverPage::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, 1155, m_Emulation);
     DDX_Check(pDX, 1293, m_NotUsed);
     DDX_Radio(pDX, 1063, m_Gga);
-    DDX_Check(pDX, 2210, m_Bluetooth);
 }
 
 CGPSReceiver* CGpsReceiverPage::SelectedReceiver()
@@ -181,7 +179,9 @@ BOOL CGpsReceiverPage::OnInitDialog()
     m_BaudList.SubclassDlgItem(1013, this);
     OnBrandChange();
     UpdateData(FALSE);
-    for (int id : {2261, 1063, 1064, 1065})
+    // The GGA correction is fixed at its stored value; nothing reads a "Using Bluetooth" choice
+    // here (the receiver's port is chosen by number), so its box is not offered.
+    for (int id : {2261, 1063, 1064, 1065, 2210})
         Show(this, id, false);
     Enable();
     return TRUE;
@@ -226,12 +226,6 @@ void CGpsReceiverPage::OnEmulation()
 {
     m_Emulation = IsDlgButtonChecked(1155) ? 1 : 0;
     Enable();
-}
-
-void CGpsReceiverPage::OnBluetooth()
-{
-    UpdateData(TRUE);
-    UpdateData(FALSE);
 }
 
 void CGpsReceiverPage::OnEmulationFile()

@@ -183,10 +183,12 @@ TEST_F(RawDataLogTest, LogDialogShowsTheRunningLogsStatusInPlaceOfTheFixQuality)
                                   CTestDriver::PressButton(w, IDC_LOG_CANCEL);
                               });
         app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
-        // The log's status line (nothing logged yet), or the fix's signal name and HDOP.
-        const CString expected =
-            running ? L"Epochs: 0, Ephemeris: 0, Time: 0 min." : L"Corrected GPS   HDOP: 0.9";
-        EXPECT_EQ(quality.Left(expected.GetLength()), expected) << quality.Str();
+        // The log's status line (nothing logged yet), or the fix quality: its signal's name (which
+        // the "GPSStatus" texts may rename), its HDOP and its satellites.
+        if (running)
+            EXPECT_EQ(quality.Str(), L"Epochs: 0, Ephemeris: 0, Time: 0 min.");
+        else
+            EXPECT_NE(quality.Find(L"   HDOP: 0.9   8 of "), -1) << quality.Str();
         app->StopRawDataLog();
     }
 }
@@ -286,4 +288,25 @@ TEST_F(ShellFixture, ConnectorHearsRawLoggingSwitchedOffOnTheRawDataPage)
     EXPECT_EQ(std::find(codes.begin(), codes.end(), 13) - start, codes.end() - start - 1)
         << "13 is not the last record after the start";
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// The program lists its six connector receivers once each. A second registration adds none: the
+// engine refuses names it lists already, and the refused receivers are deleted rather than left
+// with no owner (which the sanitizers' leak check reports).
+TEST_F(ShellFixture, ConnectorReceiversAreListedOnce)
+{
+    const auto names = [&]
+    {
+        std::vector<std::wstring> list;
+        for (POSITION pos = app->m_GpsEngine.m_Receivers.GetHeadPosition(); pos;)
+            list.push_back(app->m_GpsEngine.m_Receivers.GetNext(pos)->GetName().Str());
+        return list;
+    };
+    const std::vector<std::wstring> before = names();
+    for (const wchar_t* name :
+         {L"Gridvale MK1", L"RTK", L"Halvern VKSP", L"Fennex. Int.", L"Vestra Internal", L"Pellan Internal"})
+        EXPECT_EQ(std::count(before.begin(), before.end(), std::wstring(name)), 1)
+            << std::wstring(name).size();
+    ShellServices().registerConnectorReceivers();
+    EXPECT_EQ(names(), before);
 }
