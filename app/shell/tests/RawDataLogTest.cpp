@@ -25,6 +25,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +133,33 @@ TEST_F(RawDataLogTest, ExistingLogFileIsStartedOverOnlyOnYes)
     EXPECT_EQ(app->m_DataLogFileName, name);
     EXPECT_TRUE(app->IsRawDataLogOpen());
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Without a name of its own the log is named after the open project: its name, the day, month,
+// hour, minute and second, and the log's extension, beside the project.
+TEST_F(RawDataLogTest, DefaultLogIsNamedAfterTheOpenProject)
+{
+    ASSERT_TRUE(app->m_DataLogFileName.IsEmpty());
+    const auto logsInTheDataFolder = [&]
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(HostPath(app->m_DataFolder)))
+            if (entry.path().extension() == ".GPB")
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = logsInTheDataFolder();
+    ASSERT_TRUE(app->StartRawDataLog());
+    std::vector<std::string> logs;
+    for (const std::string& name : logsInTheDataFolder())
+        if (!before.count(name))
+            logs.push_back(name);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(
+        std::regex_match(logs[0], std::regex("raw_[0-9]+[A-Z][a-z][a-z]_[0-9]+h[0-9]+m[0-9]+s\\.GPB")))
+        << logs[0];
+    const CString proposed = app->GetDefaultDataLogFileName();
+    EXPECT_EQ(proposed.Left(app->m_DataFolder.GetLength() + 4).Str(), (app->m_DataFolder + L"raw_").Str());
 }
 
 // File > New ends a running raw-data session (the user is asked) and forgets its file name, so
