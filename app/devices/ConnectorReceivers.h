@@ -12,7 +12,6 @@
 
 #include "devices/RawLogProject.h"
 #include "foundation/CBroadcastListener.h"
-#include "devices/RawLogProject.h"
 #include "gps/CGPSReceiver.h"
 
 #include <cstdint>
@@ -112,7 +111,6 @@ public:
     CString m_strWindowTitle{L"Wendmark Connect"};
     std::int32_t m_bLogSession = 0;
     std::int32_t m_nExeLocation = 0;
-    CString m_strUnused;
 
 protected:
     // The stop message of one destructor level.

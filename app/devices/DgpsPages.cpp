@@ -10,7 +10,6 @@
 #include "ui/WinApp.h"
 
 #include <cmath>
-#include <cstring>
 #include <cwchar>
 #include <utility>
 #include <vector>
@@ -230,12 +229,8 @@ void CWaasInfoPage::OnDestroy()
 
 void CWaasInfoPage::OnFix(const CGPSData& fix)
 {
-    if (!fix.m_bProprietary)
-        return;
-    // The message is 8-bit text and not terminated when it fills its field.
-    const size_t length = strnlen(fix.m_szProprietary, CGPSData::PROPRIETARY_LEN);
-    const CString message(std::string(fix.m_szProprietary, length).c_str());
-    if (ParseWaasStatus(message, m_strPrn, m_strBitErrorRate))
+    CString message;
+    if (GetStatusMessage(fix, message) && ParseWaasStatus(message, m_strPrn, m_strBitErrorRate))
         Show();
 }
 

@@ -14,6 +14,9 @@
 #include "ui/MessageBox.h"
 #include "ui/WinApp.h"
 
+#include <cstring>
+#include <string>
+
 namespace
 {
 CString Str(UINT id)
@@ -44,6 +47,17 @@ void CGpsPage::OnUpdate(UINT hint, LPARAM data)
     if (!tab || !tab->GetSafeHwnd() || tab->GetCurrentPage() != this)
         return;
     OnFix(*reinterpret_cast<const CGPSData*>(data));
+}
+
+bool GetStatusMessage(const CGPSData& fix, CString& text)
+{
+    if (!fix.m_Status.m_bMessageValid)
+        return false;
+    // One byte a character; the library always ends it with a zero, the bound keeps a record
+    // from elsewhere from being read past its end.
+    const size_t length = strnlen(fix.m_Status.m_szMessage, sizeof fix.m_Status.m_szMessage);
+    text = CString(std::string(fix.m_Status.m_szMessage, length).c_str());
+    return true;
 }
 
 // Mask.
@@ -344,7 +358,7 @@ void CGpsResetPage::OnRestart()
 
 void CGpsResetPage::OnComView()
 {
-    ShowGpsPortDialog(m_engine, this);
+    ShowGpsPortDialog(m_engine, m_services.GetDataFolder(), this);
 }
 
 // Stats.

@@ -24,7 +24,14 @@ public:
     virtual bool ActivateGpsReceiver() = 0;
     // The folder of "BeaconTable.csv" (the program folder), ending with "\".
     virtual CString GetBeaconFolder() = 0;
+    // The program's data folder, ending with "\": where COM View's Save dialog opens.
+    virtual CString GetDataFolder() = 0;
 };
+
+// The report text a receiver answered a status query with ("$>JI", "$>JGEO", "$RD1" and the
+// "$OMNII", "$OMNIS", "$OMNIP", "$WAAS1" texts made of the MRV4180 TQ's logs), carried by the
+// status part of the fix; false when the fix carries none.
+bool GetStatusMessage(const CGPSData& fix, CString& text);
 
 // A page that listens to the fixes while it is the current page of its dialog.
 class CGpsPage : public CSettingsPage, public CBroadcastListener

@@ -149,13 +149,12 @@ void CGpsPortDlg::OnUpdate(UINT hint, LPARAM)
     }
 }
 
-void ShowGpsPortDialog(CGPSEngine& engine, CWnd* parent)
+void ShowGpsPortDialog(CGPSEngine& engine, const CString& dataFolder, CWnd* parent)
 {
     CGpsPortDlg dialog(
         engine,
-        [](CString& path) {
-            return PromptSaveFileName(path, GetStorageFolder(), L"log", CString(), 1, Str(IDS_GC_LOG_FILTER));
-        },
+        [dataFolder](CString& path)
+        { return PromptSaveFileName(path, dataFolder, L"log", CString(), 1, Str(IDS_GC_LOG_FILTER)); },
         parent);
     dialog.DoModal();
 }

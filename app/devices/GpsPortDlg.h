@@ -41,5 +41,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// The reset page's "COM View", saving through the program's save dialog.
-void ShowGpsPortDialog(CGPSEngine& engine, CWnd* parent = nullptr);
+// The reset page's "COM View", saving through the program's save dialog, which opens in the
+// program's data folder.
+void ShowGpsPortDialog(CGPSEngine& engine, const CString& dataFolder, CWnd* parent = nullptr);

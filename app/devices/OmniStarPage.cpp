@@ -10,7 +10,6 @@
 #include "ui/WinApp.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -357,13 +356,10 @@ void COmniStarPage::OnApply()
 void COmniStarPage::OnFix(const CGPSData& fix)
 {
     bool changed = false;
-    if (fix.m_bProprietary)
-    {
-        const size_t length = strnlen(fix.m_szProprietary, CGPSData::PROPRIETARY_LEN);
-        const CString sentence(std::string(fix.m_szProprietary, length).c_str());
-        changed = ParseOmniStarSentence(sentence, m_SatTable, GetCurrentGpsWeek(),
+    CString message;
+    if (GetStatusMessage(fix, message))
+        changed = ParseOmniStarSentence(message, m_SatTable, GetCurrentGpsWeek(),
                                         GetCurrentGpsSecondsOfWeek(), m_Status);
-    }
     const int mode = fix.m_Status.m_nLbandMode;
     if (mode == 1 || mode == 2)
     {

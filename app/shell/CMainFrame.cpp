@@ -458,19 +458,12 @@ void CMainFrame::OnRawGpsLog()
     {
         CString filter;
         filter.LoadString(IDS_LOG_FILTER);
-        CString chosen;
-        bool ok = false;
-        if (ShellServices().fileDialog)
-            ok = ShellServices().fileDialog(false, L"log", L"RawData.log", filter, App().m_DataFolder, chosen);
-        else
+        // The program's save dialog, in the data folder beside the projects.
+        CFileDialogCE2 dlg(false, L"log", L"RawData.log", 6, filter);
+        dlg.m_strInitialDir = App().m_DataFolder;
+        if (dlg.DoModal() == IDOK)
         {
-            CFileDialogCE2 dlg(false, L"log", L"RawData.log", 6, filter);
-            ok = dlg.DoModal() == IDOK;
-            chosen = dlg.GetPathName();
-        }
-        if (ok)
-        {
-            engine.m_CaptureFile = chosen;
+            engine.m_CaptureFile = dlg.GetPathName();
             engine.m_bCaptureRaw = true;
         }
         return;

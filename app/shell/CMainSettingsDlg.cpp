@@ -743,7 +743,8 @@ void CLaserSettingsPage::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, 1636, m_Interval);
     DDX_Check(pDX, 2210, m_Bluetooth);
     DDX_Control(pDX, 1015, m_Model);
-    DDX_Baud(pDX, 1026, m_Baud);
+    DDX_Control(pDX, 1026, m_BaudList);
+    DDX_BaudRate(pDX, 1026, m_Baud);
     DDX_CBIndex(pDX, 1016, m_PortPos);
     DDX_Text(pDX, 1140, m_Caption);
     DDX_Text(pDX, 2213, m_BtCode);
@@ -766,7 +767,6 @@ BOOL CLaserSettingsPage::OnInitDialog()
 {
     CShellSettingsPage::OnInitDialog();
     FillComPorts(this, 1016);
-    FillBauds(this, 1026);
     UpdateData(FALSE);
     UpdateData(FALSE);
     NotUsedRule();
@@ -864,7 +864,8 @@ void CPortsPage::DoDataExchange(CDataExchange* pDX)
     DDX_Check(pDX, 2176, m_ActiveSync);
     for (int i = 0; i < 2; ++i)
     {
-        DDX_Baud(pDX, kPortControls[i][0], m_Port[i].baud);
+        DDX_Control(pDX, kPortControls[i][0], m_BaudList[i]);
+        DDX_BaudRate(pDX, kPortControls[i][0], m_Port[i].baud);
         DDX_CBIndex(pDX, kPortControls[i][1], m_Port[i].portPos);
         DDX_CBIndex(pDX, kPortControls[i][2], m_Port[i].parityPos);
         DDX_CBIndex(pDX, kPortControls[i][3], m_Port[i].stopPos);
@@ -877,7 +878,6 @@ BOOL CPortsPage::OnInitDialog()
     CShellSettingsPage::OnInitDialog();
     for (int i = 0; i < 2; ++i)
     {
-        FillBauds(this, kPortControls[i][0]);
         FillComPorts(this, kPortControls[i][1]);
         FillCombo(this, kPortControls[i][2], {L"Even", L"Odd", L"None"});
         FillCombo(this, kPortControls[i][3], {L"1", L"1.5", L"2"});

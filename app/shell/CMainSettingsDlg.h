@@ -3,6 +3,7 @@
 // in Apply, which the dialog's OK handler calls only after every page passed its exchange.
 #pragma once
 
+#include "devices/BaudRateCombo.h"
 #include "foundation/CPageTabCtrl.h"
 #include "foundation/CSettingsDlg.h"
 #include "foundation/CStackDialog.h"
@@ -182,18 +183,17 @@ public:
     void OnUseDefault();
     void OnNotUsed();
     void OnEmulation();
-    void OnBluetooth();
     void OnEmulationFile();
     void OnEmulationDefault();
     void Enable();
 
+    CBaudRateCombo m_BaudList;
     CDistanceUnitCaption m_UnitCaption;
     double m_AntennaHeight = 0.0;
-    int m_Baud = 4800, m_PortPos = 0, m_Emulation = 0, m_NotUsed = 0, m_Bluetooth = 0, m_Gga = 0;
+    int m_Baud = 4800, m_PortPos = 0, m_Emulation = 0, m_NotUsed = 0, m_Gga = 0;
     CString m_Brand, m_EmulationFile;
 
 protected:
-    void ShowBaud();
     DECLARE_MESSAGE_MAP()
 };
 
@@ -211,6 +211,7 @@ public:
     void OnNotUsed();
     void OnBluetooth();
 
+    CBaudRateCombo m_BaudList;
     CLaserTypeCombo m_Model;
     int m_Brand = 0, m_Baud = 4800, m_PortPos = 0, m_NotUsed = 0, m_Interval = 0, m_Bluetooth = 0;
     CString m_Caption, m_BtCode;
@@ -238,6 +239,7 @@ public:
     {
         int baud = 4800, portPos = 0, parityPos = -1, stopPos = -1, disabled = 0;
     } m_Port[2];
+    CBaudRateCombo m_BaudList[2];
     int m_ActiveSync = 0;
 
 protected:

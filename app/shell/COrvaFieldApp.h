@@ -294,7 +294,6 @@ public:
     double m_AntennaHeight = 0.0;
     int m_ReceiverPort = 1;
     int m_GgaElevCorrect = 0;
-    bool m_GpsStatusLoaded = false;
     std::map<int, CString> m_GpsStatusTexts;
     HWND m_hCopyDataSender = nullptr;
     bool m_ShowUdf = true, m_ShowSatellites = true, m_ShowWaypoints = true, m_ShowCoordBox = true;
@@ -325,7 +324,6 @@ public:
     int m_StylusMode = 4;
     bool m_ManualPositionValid = false;
     bool m_RefPoint1Set = false, m_RefPoint2Set = false;
-    bool m_RtkReceiver = false;
     bool m_TextModeUnicode = false;
     // How often another instance asked this one to come to the front.
     int m_nRaisedByOtherInstance = 0;

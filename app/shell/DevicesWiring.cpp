@@ -56,6 +56,17 @@ public:
     CRawLogProject& GetRawLogProject() override { return RawLogProjectOfTheProgram(); }
 };
 
+// The program's laser settings read for a given log-with source rather than the one in force.
+class CLogWithLaserProfile : public CProgramLaserProfile
+{
+public:
+    explicit CLogWithLaserProfile(int logWith) : m_logWith(logWith) {}
+    int GetLogWith() override { return m_logWith; }
+
+private:
+    int m_logWith;
+};
+
 // What the GPS dialog asks of the running program.
 class CProgramGpsDialogServices : public CGpsDialogServices
 {
@@ -63,6 +74,7 @@ public:
     explicit CProgramGpsDialogServices(COrvaFieldApp& app) : m_app(app) {}
     bool ActivateGpsReceiver() override { return m_app.ActivateGpsReceiver(); }
     CString GetBeaconFolder() override { return m_app.m_ProgramFolder; }
+    CString GetDataFolder() override { return m_app.m_DataFolder; }
 
 private:
     COrvaFieldApp& m_app;
@@ -105,9 +117,10 @@ void InstallDevicesServices()
         CLaserConfigDlg dlg(settings, App() ? App()->GetLogWith() : 1, ShellMainWindow());
         return static_cast<int>(dlg.DoModal());
     };
-    s.laserUseGps = [](int)
+    // The laser settings' answer for the log-with source the caller is asking about.
+    s.laserUseGps = [](int logWith)
     {
-        static CProgramLaserProfile profile;
+        CLogWithLaserProfile profile(logWith);
         CLaserSettings settings(profile);
         settings.Load();
         return settings.GetUseGps();
@@ -122,11 +135,9 @@ void InstallDevicesServices()
         if (!app)
             return;
         RegisterConnectorReceivers(
-            [app](CGPSReceiver* receiver)
-            {
-                app->m_GpsEngine.AddReceiver(receiver);
-                return true;
-            });
+            // The engine refuses a name it lists already; the refused receiver is then not its
+            // to own, and the registration deletes it.
+            [app](CGPSReceiver* receiver) { return app->m_GpsEngine.AddReceiver(receiver); });
     };
 
     // The GPS cursor and track, drawn by the map and kept in the profile.

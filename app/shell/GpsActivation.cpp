@@ -35,7 +35,6 @@ bool IsWholeNumber(const CString& text)
 
 bool COrvaFieldApp::ActivateGpsReceiver()
 {
-    m_RtkReceiver = false;
     if (m_GpsEngine.IsActive())
     {
         m_GpsEngine.Stop();
@@ -49,7 +48,6 @@ bool COrvaFieldApp::ActivateGpsReceiver()
     m_GpsEngine.SetMinSatRequierment(m_MinSatsAllowed);
     receiver->SetupReceiver(m_ReceiverPort, m_GgaElevCorrect, m_AntennaHeight, m_ProgramFolder,
                             m_GpsEngine.m_bEmulate.load());
-    m_RtkReceiver = receiver->IsRtkReceiver();
     if (!m_GpsEngine.Start())
     {
         CString text;
@@ -80,7 +78,6 @@ void COrvaFieldApp::LoadGpsStatusTexts()
         key.Trim();
         if (IsWholeNumber(key) || key.CompareNoCase(L"default") == 0)
             continue;
-        m_GpsStatusLoaded = true;
         for (int code = 0; code <= 10; ++code)
             if (key.CompareNoCase(kQualityNames[code]) == 0)
                 m_GpsStatusTexts[code] = value;

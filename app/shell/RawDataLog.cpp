@@ -10,6 +10,7 @@
 #include "gps/CDataLog.h"
 #include "gps/CGPSEngine.h"
 #include "gps/CGPSReceiver.h"
+#include "project/ProjectApp.h"
 #include "res/ShellRes.h"
 #include "ui/MessageBox.h"
 #include "ui/WinApp.h"
@@ -29,6 +30,14 @@ int AskEndSession()
     return ShowMessage(
         Text(IDS_LOG_SESSION_RUNNING, L"The log session is in progress.\nDo you want to terminate?"),
         MB_YESNOCANCEL | MB_ICONQUESTION);
+}
+
+// The open project's path, from which a log without a name of its own takes its default name
+// (empty when no project is open). The project side owns it; the application's copy is the
+// project of the last run, kept for the recent-file list.
+CString OpenProjectPath()
+{
+    return GetProjectApp().m_strProjectPath;
 }
 
 std::unique_ptr<CDataLog> CreateLog(CGPSReceiver* receiver)
@@ -78,7 +87,7 @@ bool COrvaFieldApp::StartRawDataLog()
     if (!m_DataLogFileName.IsEmpty())
         m_pDataLog->SetFilename(m_DataLogFileName);
     else
-        m_pDataLog->SetDefaultFilename(m_ProjectPath);
+        m_pDataLog->SetDefaultFilename(OpenProjectPath());
     m_pDataLog->SetAntennaHeight(m_AntennaHeight);
     m_pDataLog->SetLogInterval(m_PostProcessingLogInterval);
     m_pDataLog->SetPort(m_ReceiverPort);
@@ -100,15 +109,14 @@ bool COrvaFieldApp::StopRawDataLog()
     return true;
 }
 
+// A refusal changes nothing: a log that stays open keeps the engine's raw-data flag, and a
+// connector receiver (whose port the program never opens, so it always refuses) keeps the flag
+// the Raw Data page gave it, which tells the page to send the switch-off to the connector.
 bool COrvaFieldApp::EnableRawDataLog(bool on)
 {
     CGPSReceiver* r = m_GpsEngine.GetReceiver();
     if (!r || !r->EnablePostProcessing(on))
-    {
-        if (!on)
-            m_GpsEngine.m_bAttachRawData = false;
         return false;
-    }
     if (on)
         return IsRawDataLogOpen() ? true : StartRawDataLog();
     return StopRawDataLog();
@@ -152,9 +160,9 @@ CString COrvaFieldApp::GetDefaultDataLogFileName()
     if (!ReceiverHasRawData())
         return CString();
     if (m_pDataLog)
-        return m_pDataLog->GenerateDefaultFilename(m_ProjectPath);
+        return m_pDataLog->GenerateDefaultFilename(OpenProjectPath());
     std::unique_ptr<CDataLog> temp = CreateLog(m_GpsEngine.GetReceiver());
-    return temp ? temp->GenerateDefaultFilename(m_ProjectPath) : CString();
+    return temp ? temp->GenerateDefaultFilename(OpenProjectPath()) : CString();
 }
 
 // A new name is taken only when the user agreed to end a running session; an existing file is

@@ -120,7 +120,6 @@ ON_CBN_SELCHANGE(1110, &CGpsReceiverPage::OnBrandChange)
 ON_BN_CLICKED(1028, &CGpsReceiverPage::OnUseDefault)
 ON_BN_CLICKED(1293, &CGpsReceiverPage::OnNotUsed)
 ON_BN_CLICKED(1155, &CGpsReceiverPage::OnEmulation)
-ON_BN_CLICKED(2210, &CGpsReceiverPage::OnBluetooth)
 ON_BN_CLICKED(1849, &CGpsReceiverPage::OnEmulationFile)
 ON_BN_CLICKED(1850, &CGpsReceiverPage::OnEmulationDefault)
 END_MESSAGE_MAP()
@@ -145,11 +144,11 @@ void CGpsReceiverPage::DoDataExchange(CDataExchange* pDX)
     if (!DDX_NonNegativeDistance(pDX, 1030, m_AntennaHeight))
         pDX->Fail();
     DDX_CBIndex(pDX, 1018, m_PortPos);
-    DDX_Baud(pDX, 1013, m_Baud);
+    DDX_Control(pDX, 1013, m_BaudList);
+    DDX_BaudRate(pDX, 1013, m_Baud);
     DDX_Check(pDX, 1155, m_Emulation);
     DDX_Check(pDX, 1293, m_NotUsed);
     DDX_Radio(pDX, 1063, m_Gga);
-    DDX_Check(pDX, 2210, m_Bluetooth);
 }
 
 CGPSReceiver* CGpsReceiverPage::SelectedReceiver()
@@ -176,21 +175,16 @@ BOOL CGpsReceiverPage::OnInitDialog()
     if (brands->SelectString(-1, m_Brand) < 0)
         brands->SetCurSel(0);
     FillComPorts(this, 1018);
-    FillBauds(this, 1013);
+    // The brand change below shows the receiver's rate: the list is attached (and filled) first.
+    m_BaudList.SubclassDlgItem(1013, this);
     OnBrandChange();
     UpdateData(FALSE);
-    for (int id : {2261, 1063, 1064, 1065})
+    // The GGA correction is fixed at its stored value; nothing reads a "Using Bluetooth" choice
+    // here (the receiver's port is chosen by number), so its box is not offered.
+    for (int id : {2261, 1063, 1064, 1065, 2210})
         Show(this, id, false);
     Enable();
     return TRUE;
-}
-
-void CGpsReceiverPage::ShowBaud()
-{
-    CComboBox* c = Combo(this, 1013);
-    for (int i = 0; c && i < c->GetCount(); ++i)
-        if (static_cast<int>(c->GetItemData(i)) == m_Baud)
-            c->SetCurSel(i);
 }
 
 void CGpsReceiverPage::OnBrandChange()
@@ -204,7 +198,7 @@ void CGpsReceiverPage::OnBrandChange()
     }
     if (CGPSReceiver* r = SelectedReceiver())
         m_Baud = r->GetCurrentBaudrate();
-    ShowBaud();
+    m_BaudList.SelectRate(m_Baud);
     Enable();
 }
 
@@ -219,7 +213,7 @@ void CGpsReceiverPage::OnUseDefault()
         Combo(this, 1018)->SetCurSel(m_PortPos);
     }
     m_Baud = r->GetDefaultBaudrate();
-    ShowBaud();
+    m_BaudList.SelectRate(m_Baud);
 }
 
 void CGpsReceiverPage::OnNotUsed()
@@ -232,12 +226,6 @@ void CGpsReceiverPage::OnEmulation()
 {
     m_Emulation = IsDlgButtonChecked(1155) ? 1 : 0;
     Enable();
-}
-
-void CGpsReceiverPage::OnBluetooth()
-{
-    UpdateData(TRUE);
-    UpdateData(FALSE);
 }
 
 void CGpsReceiverPage::OnEmulationFile()

@@ -39,40 +39,6 @@ void FillComPorts(CWnd* page, int id)
     }
 }
 
-const int kBaudRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-
-void FillBauds(CWnd* page, int id)
-{
-    if (CComboBox* c = Combo(page, id))
-    {
-        c->ResetContent();
-        CString t;
-        for (int b : kBaudRates)
-        {
-            t.Format(L"%d", b);
-            c->SetItemData(c->AddString(t), static_cast<DWORD_PTR>(b));
-        }
-    }
-}
-
-// Exchanges a baud rate with a list of baud rates; a rate the list lacks keeps the selection.
-void DDX_Baud(CDataExchange* pDX, int id, int& baud)
-{
-    CComboBox* c = Combo(pDX->m_pDlgWnd, id);
-    if (!c)
-        return;
-    if (pDX->m_bSaveAndValidate)
-    {
-        const int sel = c->GetCurSel();
-        if (sel >= 0)
-            baud = static_cast<int>(c->GetItemData(sel));
-    }
-    else
-        for (int i = 0; i < c->GetCount(); ++i)
-            if (static_cast<int>(c->GetItemData(i)) == baud)
-                c->SetCurSel(i);
-}
-
 void Show(CWnd* page, int id, bool show)
 {
     if (CWnd* w = page->GetDlgItem(id))

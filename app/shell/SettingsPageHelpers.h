@@ -1,5 +1,5 @@
 // Helpers shared by the Settings dialog's pages: string-table texts with their fallbacks, list
-// filling, the baud-rate exchange and showing or enabling controls.
+// filling and showing or enabling controls. (The baud-rate lists are CBaudRateCombo.)
 #pragma once
 
 #include "ui/Controls.h"
@@ -14,8 +14,6 @@ CString Str(UINT id, const wchar_t* fallback);
 CComboBox* Combo(CWnd* page, int id);
 void FillCombo(CWnd* page, int id, std::initializer_list<const wchar_t*> items);
 void FillComPorts(CWnd* page, int id);
-void FillBauds(CWnd* page, int id);
-void DDX_Baud(CDataExchange* pDX, int id, int& baud);
 void Show(CWnd* page, int id, bool show);
 void Enable(CWnd* page, int id, bool on);
 int NearestPosition(int position, int count);

@@ -2,6 +2,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/COrvaFieldApp.h"
+#include "shell/ShellDialogs.h"
 
 #include "ui/TestDriver.h"
 
@@ -43,6 +44,8 @@ void EndEmbeddedProgram(std::unique_ptr<COrvaFieldApp>& app)
 {
     if (!app)
         return;
+    // As the program's exit does: a splash whose time has not run out yet goes with the program.
+    CloseSplash();
     for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;)
         app->GetNextDocTemplate(pos)->CloseAllDocuments(TRUE);
     if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))

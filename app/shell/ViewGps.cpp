@@ -109,7 +109,8 @@ void COrvaFieldView::BuildStatusText()
     }
 }
 
-void COrvaFieldView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
+void COrvaFieldView::OnUpdate(CView* /* sender: every view shows the same fix, whoever raised the hint */,
+                              LPARAM lHint, CObject* pHint)
 {
     switch (lHint)
     {
@@ -118,7 +119,6 @@ void COrvaFieldView::OnUpdate(CView*, LPARAM lHint, CObject* pHint)
         break;
     case SHELL_HINT_GPS_DATA:
         if (pHint)
-
             *m_pLastGps = *reinterpret_cast<const CGPSData*>(pHint);
         // A receiver's proprietary sentence goes to the store, not to the position displays.
         if (m_pLastGps->m_bProprietary)

@@ -234,7 +234,6 @@ void CGPSEngine::Notice(GPSNoticeKind kind, const CString& text)
 
 void CGPSEngine::ThreadMain()
 {
-    m_ThreadId = std::this_thread::get_id();
     if (m_bEmulate)
         RunEmulation();
     else

@@ -110,6 +110,5 @@ private:
     // The thread gave up by itself (no emulation log): the engine no longer counts as active.
     std::atomic<bool> m_bSelfStopped{false};
     std::vector<BYTE> m_ReadBuffer;
-    std::thread::id m_ThreadId;
     CString m_ParseText;
 };

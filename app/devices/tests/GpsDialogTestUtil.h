@@ -1,6 +1,7 @@
 // For tests of the GPS dialog: the program's side of the dialog for the devices' own tests (it
 // counts the receiver restarts the pages ask for and names the folder of the beacon table, the
-// program folder unless a test gives another), and the titles of the dialog's tabs.
+// program folder unless a test gives another, and the data folder, the top folder unless a test
+// gives another), and the titles of the dialog's tabs.
 #pragma once
 
 #include "devices/GpsDlg.h"
@@ -22,9 +23,11 @@ public:
         return true;
     }
     CString GetBeaconFolder() override { return folder; }
+    CString GetDataFolder() override { return dataFolder; }
 
     int restarts = 0;
     CString folder;
+    CString dataFolder = L"\\";
 };
 
 // The title of one tab of the dialog, and of all its tabs in order.

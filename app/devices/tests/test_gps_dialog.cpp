@@ -355,7 +355,7 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
     }
     engine.SetReceiver(mrv);
     CGpsDlg dialog(engine, program);
-    CString prn, ber, progress;
+    CString prn, progress;
     CTestDriver::OnDialog(
         IDD_GPS_DIALOG,
         [&](CWnd* dlg)
@@ -378,16 +378,11 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
                       (std::vector<std::wstring>{L"Reset", L"DGPS", L"WAAS", L"NMEA", L"Stats"}));
             EXPECT_EQ(modePage->IsDlgButtonChecked(IDC_DM_WAAS), static_cast<UINT>(BST_CHECKED));
             Snapshot(dlg, "gps_dialog_dgps_mode.png");
+            // The WAAS page, selected, asks for the receiver's WAAS status and starts its status
+            // messages (what it shows of the answers: test_gps_on_a_pty.cpp).
             CTestDriver::TapTab(&dialog.m_Tab, 2);
             CTestDriver::DispatchPending();
-            CGPSData fix;
-            fix.Clear();
-            fix.m_bProprietary = true;
-            std::strncpy(fix.m_szProprietary, "$WAAS1,135", CGPSData::PROPRIETARY_LEN);
-            BroadcastUpdate(12, reinterpret_cast<LPARAM>(&fix));
             prn = CTestDriver::GetText(dialog.m_Tab.GetCurrentPage(), IDC_WA_PRN);
-            ber = CTestDriver::GetText(dialog.m_Tab.GetCurrentPage(), IDC_WA_BER);
-            Snapshot(dlg, "gps_dialog_waas.png");
             dialog.m_Tab.SelectPage(1);
             report.m_Status.m_nDgpsMode = 0;
             BroadcastUpdate(12, reinterpret_cast<LPARAM>(&report));
@@ -397,8 +392,7 @@ TEST_F(GpsDialogTest, DgpsSwitchAndWaasPages)
     dialog.DoModal();
     EXPECT_EQ(progress, CString(L"QUERYING MODE..."));
     EXPECT_NE(std::find(mrv->calls.begin(), mrv->calls.end(), L"SetDgpsMode 3"), mrv->calls.end());
-    EXPECT_EQ(prn, CString(L"135"));
-    EXPECT_EQ(ber, CString(L".."));
+    EXPECT_EQ(prn, CString(L".."));
     EXPECT_NE(std::find(mrv->calls.begin(), mrv->calls.end(), L"QueryWAAS"), mrv->calls.end());
     EXPECT_NE(std::find(mrv->calls.begin(), mrv->calls.end(), L"DgpsStatusMsg 1"), mrv->calls.end());
     EXPECT_EQ(mrv->calls.back(), L"DgpsStatusMsg 0") << "stopped when the page goes";

@@ -1,6 +1,6 @@
 // The GPS engine with a real receiver class on a pseudo-terminal, its records handed to the
-// listeners as the main frame does (hints 12, 23 and 24): the Canadian DGPS page of the GPS
-// dialog with status replies written by hand, compared byte for byte with the commands its
+// listeners as the main frame does (hints 12, 23 and 24): the Canadian DGPS and WAAS pages of the
+// GPS dialog with status replies written by hand, compared byte for byte with the commands their
 // buttons send; and an Ashtech capture with binary MCA measurements played into the raw data log.
 #include "TestPaths.h"
 #include "RecordingRawLogProject.h"
@@ -266,6 +266,59 @@ TEST_F(PtyReceiverTest, CanadianDgpsPageFollowsTheReceiver)
     EXPECT_EQ(noNumber, "ASSIGNLBAND CDGPS 0 4800\r\nSAVECONFIG\r\n");
     EXPECT_EQ(outOfRange, "");
     EXPECT_EQ(notCurrent, CString(L"1547.547000"));
+}
+
+// The WAAS page of the MRV4180 TQ shows the PRN and the bit error rate of the receiver's own
+// replies: the "#WAAS1A" log its query asks for and the "$RD1" status sentence.
+TEST_F(PtyReceiverTest, WaasPageShowsTheReceiversReplies)
+{
+    devtest::PtyPeer pty(7);
+    ASSERT_TRUE(pty.Ok());
+    ASSERT_NE(Start(pty, 7, L"MRV4180 TQ"), nullptr);
+
+    std::string activation;
+    CString prnOfLog, rateAfterLog, prnOfRd1, rateOfRd1;
+    dlgtest::GpsDialogServicesDouble program;
+    CGpsDlg dialog(engine, program);
+    CTestDriver::OnDialog(
+        IDD_GPS_DIALOG,
+        [&](CWnd* dlg)
+        {
+            // The receiver reports satellite-based corrections: the WAAS tab follows the DGPS tab.
+            const int dgps = TabIndex(dialog, L"DGPS");
+            ASSERT_EQ(dgps, 1);
+            TapTab(dialog, dgps);
+            pty.Take(100);
+            pty.Send("#SBASCONTROLA,COM2,0,80.0,FINESTEERING,1455,318000.000,00000000,2a3e,2313;"
+                     "ENABLE,AUTO,0,NONE*6a1b2c3d\r\n");
+            ASSERT_TRUE(FrameStandIn::PumpUntil([&] { return TabIndex(dialog, L"WAAS") == dgps + 1; }));
+            TapTab(dialog, dgps + 1);
+            activation = pty.Take(100);
+            CWnd* page = dialog.m_Tab.GetCurrentPage();
+            ASSERT_EQ(page, dialog.m_WaasPage.get());
+            // The answer to "LOG WAAS1A ONCE": the PRN is the log's first data field.
+            pty.Send("#WAAS1A,COM2,0,77.5,FINESTEERING,1455,318001.000,00000000,58e4,2313;"
+                     "135,0,0,0*1b2c3d4e\r\n");
+            ASSERT_TRUE(FrameStandIn::PumpUntil(
+                [&] { return CTestDriver::GetText(page, IDC_WA_PRN) != CString(L".."); }));
+            prnOfLog = CTestDriver::GetText(page, IDC_WA_PRN);
+            rateAfterLog = CTestDriver::GetText(page, IDC_WA_BER);
+            // "$RD1": the bit error rate in field 6, the PRN in field 12.
+            pty.Send(devtest::Nmea("RD1,318002,1455,1575.4200,1,0.015,47,0,0,0,0,122,1"));
+            ASSERT_TRUE(FrameStandIn::PumpUntil(
+                [&] { return CTestDriver::GetText(page, IDC_WA_PRN) == CString(L"122"); }));
+            prnOfRd1 = CTestDriver::GetText(page, IDC_WA_PRN);
+            rateOfRd1 = CTestDriver::GetText(page, IDC_WA_BER);
+            Snapshot(dlg, "gps_dialog_waas.png");
+            dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        });
+    dialog.DoModal();
+
+    EXPECT_EQ(activation, "LOG WAAS1A ONCE\r\n");
+    EXPECT_EQ(prnOfLog, CString(L"135"));
+    EXPECT_EQ(rateAfterLog, CString(L"..")) << "the log carries no error rate";
+    EXPECT_EQ(prnOfRd1, CString(L"122"));
+    EXPECT_EQ(rateOfRd1, CString(L"0.015"));
 }
 
 namespace

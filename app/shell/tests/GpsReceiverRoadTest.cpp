@@ -4,9 +4,11 @@
 //   every binary message the receiver sent, byte for byte, in the order sent.
 // - The GPS dialog's Restart (Reset page) and OmniStar Apply restart the receiver: the engine stops
 //   and starts again on the same port and the receiver's data reaches the program again.
+// - The receiver's answers to the status queries of the OmniStar and WAAS pages reach those pages.
 // (The GPS classes name the signal codes as the project records do, so this file includes no
 // project header.)
 #include "ShellTestUtil.h"
+#include "TestPaths.h"
 
 #include "shell/ShellHints.h"
 
@@ -15,6 +17,7 @@
 #include "devices/tests/PtyPeer.h"
 #include "foundation/MessageDialogs.h"
 #include "res/FoundationRes.h"
+#include "foundation/CFileDialogCE2.h"
 #include "foundation/CBroadcastListener.h"
 #include "gps/CGPSData.h"
 #include "gps/CGPSEngine.h"
@@ -23,8 +26,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace
@@ -308,4 +314,284 @@ TEST_F(BinaryRawLog, GpsDialogRestartAndOmniStarApplyRestartTheReceiver)
     EXPECT_TRUE(fixAfterApply);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
     receiver.StopAnswering();
+}
+
+namespace
+{
+// The receiver on the pseudo-terminal answering the status queries of the GPS dialog's pages.
+class ReceiverStatusPages : public BinaryRawLog
+{
+protected:
+    // Opens the GPS dialog from the program's menu, taps the DGPS tab, waits for the tab of the
+    // correction source the receiver reports, taps it and hands its page to `read`, which plays
+    // what it needs and waits for it; `tabs` gets the dialog's tabs then.
+    void OnSourcePage(const wchar_t* source, std::vector<std::wstring>& tabs,
+                      const std::function<void(CWnd*)>& read)
+    {
+        CTestDriver::OnDialog(IDD_GPS_DIALOG,
+                              [&](CWnd* w)
+                              {
+                                  auto* dialog = static_cast<CGpsDlg*>(w);
+                                  const auto index = [&](const wchar_t* title)
+                                  {
+                                      const std::vector<std::wstring> now = dlgtest::Tabs(*dialog);
+                                      const auto at = std::find(now.begin(), now.end(), title);
+                                      return at == now.end() ? -1 : static_cast<int>(at - now.begin());
+                                  };
+                                  const auto tap = [&](int i)
+                                  {
+                                      if (!CTestDriver::TapTab(&dialog->m_Tab, i))
+                                          dialog->m_Tab.SelectPage(i);
+                                      CTestDriver::DispatchPending();
+                                  };
+                                  tap(index(L"DGPS"));
+                                  if (PumpUntil([&] { return index(source) >= 0; }, std::chrono::seconds(30)))
+                                  {
+                                      tabs = dlgtest::Tabs(*dialog);
+                                      tap(index(source));
+                                      read(dialog->m_Tab.GetCurrentPage());
+                                      const std::wstring name(source);
+                                      std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                                      CTestDriver::SaveSnapshot(
+                                          w, (std::string(ORVA_SNAPSHOT_DIR) + "/gps_replies_" +
+                                              std::string(name.begin(), name.end()) + ".png")
+                                                 .c_str());
+                                  }
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_GPS_CONFIGURE, 0);
+    }
+};
+
+const int kOmniStarTexts[] = {IDC_OS_UNIT,      IDC_OS_STATES,   IDC_OS_DATES,      IDC_OS_STRENGTH,
+                              IDC_OS_FREQUENCY, IDC_OS_SAT_NAME, IDC_OS_ERROR_RATE, IDC_OS_AZIMUTH,
+                              IDC_OS_ELEVATION, IDC_OS_MODE,     IDC_OS_AREA,       IDC_OS_LATITUDE,
+                              IDC_OS_LONGITUDE};
+
+// The OmniStar page's status texts as its controls show them, by control id.
+std::map<int, std::wstring> OmniStarTexts(CWnd* page)
+{
+    std::map<int, std::wstring> texts;
+    for (int id : kOmniStarTexts)
+        texts[id] = CTestDriver::GetText(page, id).Str();
+    return texts;
+}
+} // namespace
+
+// A Vundra3 answers the OmniStar page's queries with "$>JI", "$>JGEO" and "$>JSHOW" and, once the
+// page asks for its status messages, "$RD1"; with satellite-based corrections the WAAS page shows
+// the "$RD1" of the receiver. Every field the pages read comes from these bytes.
+TEST_F(ReceiverStatusPages, Vundra3RepliesReachTheOmniStarAndWaasPages)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithReceiver(L"Zelkor Vundra3", L"vundra-status.udf"));
+    const std::string rd1 = devtest::Nmea("RD1,318002,1455,1557.8450,1,0.015,47,0,0,0,0,122,1");
+    receiver.Answer({{"$JSHOW\r\n", "$>JSHOW,DIFF,LBAND\r\n$>JSHOW,FREQ,0.0\r\n"},
+                     {"$JI\r\n", devtest::Nmea(">JI,311100,1,7,26022003,01/06/2004,12/31/2029,6.0Hx,51")},
+                     {"$JGEO\r\n", devtest::Nmea(">JGEO,Sent=1557.8450,Used=1557.8450,PRN=0,Lon=-101,El=38.2,"
+                                                 "AZ=199.4,0")},
+                     {"$JASC,D1,1\r\n", rd1}});
+    std::vector<std::wstring> tabs;
+    std::map<int, std::wstring> omnistar;
+    OnSourcePage(L"OmniStar", tabs,
+                 [&](CWnd* page)
+                 {
+                     PumpUntil(
+                         [&]
+                         {
+                             omnistar = OmniStarTexts(page);
+                             return std::none_of(omnistar.begin(), omnistar.end(),
+                                                 [](const auto& t) { return t.second == L".."; });
+                         },
+                         std::chrono::seconds(30));
+                 });
+    EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"DGPS", L"OmniStar", L"NMEA", L"Mask", L"Stats"}));
+    const std::map<int, std::wstring> expected = {
+        {IDC_OS_UNIT, L"311100"},         // "$>JI" field 2
+        {IDC_OS_STATES, L"01/06/2004"},   // field 6
+        {IDC_OS_DATES, L"12/31/2029"},    // field 7
+        {IDC_OS_FREQUENCY, L"1557.8450"}, // "$>JGEO" field 3 after "="
+        {IDC_OS_ELEVATION, L"El=38.2"},   // field 6
+        {IDC_OS_AZIMUTH, L"AZ=199.4"},    // field 7
+        // 1557.845 MHz at longitude -101 (field 5) is MSV-E of the satellite table.
+        {IDC_OS_SAT_NAME, L"MSV-E"},
+        {IDC_OS_AREA, L"Eastern U.S."},
+        {IDC_OS_LONGITUDE, L"-88"},
+        {IDC_OS_LATITUDE, L"45"},
+        {IDC_OS_ERROR_RATE, L"0.015"}, // "$RD1" field 6
+        {IDC_OS_STRENGTH, L"47"},      // field 7
+        {IDC_OS_MODE, L"AUTO"},        // "$>JSHOW,FREQ" of 0: automatic
+    };
+    EXPECT_EQ(omnistar, expected);
+
+    // The receiver now reports WAAS: the WAAS page shows the bit error rate (field 6) and the PRN
+    // (field 12) of its "$RD1".
+    receiver.StopAnswering();
+    receiver.Answer({{"$JSHOW\r\n", "$>JSHOW,DIFF,WAAS\r\n"}, {"$JASC,D1,1\r\n", rd1}});
+    CString prn, rate;
+    OnSourcePage(L"WAAS", tabs,
+                 [&](CWnd* page)
+                 {
+                     PumpUntil(
+                         [&]
+                         {
+                             prn = CTestDriver::GetText(page, IDC_WA_PRN);
+                             rate = CTestDriver::GetText(page, IDC_WA_BER);
+                             return prn != CString(L"..") && rate != CString(L"..");
+                         },
+                         std::chrono::seconds(30));
+                 });
+    EXPECT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"DGPS", L"WAAS", L"NMEA", L"Mask", L"Stats"}));
+    EXPECT_EQ(prn, CString(L"122"));
+    EXPECT_EQ(rate, CString(L"0.015"));
+    receiver.StopAnswering();
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// The MRV4180 TQ answers the OmniStar page's queries with its "#OMNIINFOA", "#OMNISTATA" and
+// "#OMNIHPPOSA" logs, which the library passes on as "$OMNII", "$OMNIS" and "$OMNIP" texts.
+TEST_F(ReceiverStatusPages, Mrv4180LogsReachTheOmniStarPage)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithReceiver(L"MRV4180 TQ", L"mrv-status.udf"));
+    // The receiver's answers to the queries of the DGPS page (its correction source: OmniStar)
+    // and of the OmniStar page.
+    const std::string header = "COM2,0,80.0,FINESTEERING,1455,318000.000,00000000,2a3e,2313;";
+    receiver.Answer(
+        {{"LOG COM2 RTKSOURCEA ONCE\r\n", "#RTKSOURCEA," + header + "OMNISTAR,\"ANY\"*3c4d5e6f\r\n"},
+         {"LOG OMNIINFOA ONCE\r\n",
+          "#OMNIINFOA," + header + "1557845,0,0,0,12345,FIXEDTIME,2350,0,FIXEDTIME,2400,259200*4d2b9aa7\r\n"},
+         {"LOG OMNISTATA ONCE\r\n", "#OMNISTATA," + header + "LOCKED,43,0,0*1a2b3c4d\r\n"},
+         {"LOG OMNIHPPOSA ONCE\r\n",
+          "#OMNIHPPOSA," + header + "SOL_COMPUTED,OMNISTAR_HP,0,-101,38,12.5*5e6f7a8b\r\n"}});
+    std::vector<std::wstring> tabs;
+    std::map<int, std::wstring> omnistar;
+    OnSourcePage(L"OmniStar", tabs,
+                 [&](CWnd* page)
+                 {
+                     PumpUntil(
+                         [&]
+                         {
+                             omnistar = OmniStarTexts(page);
+                             return omnistar[IDC_OS_SAT_NAME] != L"..";
+                         },
+                         std::chrono::seconds(30));
+                 });
+    receiver.StopAnswering();
+    // Before the page: the receiver reported its correction source, OmniStar.
+    ASSERT_EQ(tabs, (std::vector<std::wstring>{L"Reset", L"DGPS", L"OmniStar", L"NMEA", L"Mask", L"Stats"}));
+    // Subscription dates: GPS week 2400 and 259200 s is 7 January 2026, week 2350 and 0 s is
+    // 19 January 2025 (Python's datetime from 6 January 1980).
+    const std::map<int, std::wstring> expected = {
+        {IDC_OS_FREQUENCY, L"1557.845000"},               // "$OMNII" field 2, kHz shown in MHz
+        {IDC_OS_UNIT, L"12345"},                          // field 6
+        {IDC_OS_STATES, L"HP:Fixed Exp.\nVB:Fixed Exp."}, // fields 10 and 7
+        {IDC_OS_DATES, L"HP:1/7/2026\nVB:1/19/2025"},     // fields 11-12 and 8-9
+        {IDC_OS_STRENGTH, L"43dB-Hz"},                    // "$OMNIS" field 3
+        {IDC_OS_ELEVATION, L"El=38"},                     // "$OMNIP" field 6
+        // The satellite at longitude -101 (field 5) on 1557.845 MHz is MSV-E, whose area replaces
+        // the latitude and longitude of fields 4 and 5.
+        {IDC_OS_SAT_NAME, L"MSV-E"},
+        {IDC_OS_AREA, L"Eastern U.S."},
+        {IDC_OS_LONGITUDE, L"-88"},
+        {IDC_OS_LATITUDE, L"45"},
+        // Nothing of these logs gives them.
+        {IDC_OS_ERROR_RATE, L".."},
+        {IDC_OS_AZIMUTH, L".."},
+        {IDC_OS_MODE, L".."},
+    };
+    EXPECT_EQ(omnistar, expected);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+namespace
+{
+// Answers the program's file dialog: notes the folder it opened in, then saves under `name`
+// there.
+void SaveInTheFileDialog(const wchar_t* name, CString& openedIn)
+{
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [name, &openedIn](CWnd* w)
+                          {
+                              if (auto* dialog = dynamic_cast<CFileDialogCE2*>(w))
+                                  openedIn = dialog->m_strFolder;
+                              CTestDriver::SetText(w, IDC_FILE_NAME, name);
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                          });
+}
+
+std::string WithoutLineEnds(std::string text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+               text.end());
+    return text;
+}
+} // namespace
+
+// COM View on the GPS dialog's Reset page captures what the receiver sends; Save asks for the file
+// in the program's data folder and writes the capture there.
+TEST_F(BinaryRawLog, ComViewSavesTheCaptureInTheDataFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithReceiver(L"Ashtech", L"comview.udf"));
+    const std::string gga =
+        devtest::Nmea("GPGGA,120000.00,4736.0000,N,12219.8000,W,1,08,0.9,50.0,M,-17.0,M,,");
+    CString openedIn;
+    SaveInTheFileDialog(L"capture.log", openedIn);
+    CTestDriver::OnDialog(IDD_GPS_PORT,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_GC_CAPTURE);
+                              receiver.Send(gga + gga);
+                              // Both sentences in the capture (the count is of characters).
+                              const int both = static_cast<int>(WithoutLineEnds(gga + gga).size());
+                              PumpUntil([&] { return _wtoi(CTestDriver::GetText(w, IDC_GC_COUNT)) >= both; },
+                                        std::chrono::seconds(30));
+                              CTestDriver::PressButton(w, IDC_GC_STOP);
+                              CTestDriver::PressButton(w, IDC_GC_SAVE);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    CTestDriver::OnDialog(IDD_GPS_DIALOG,
+                          [](CWnd* w)
+                          {
+                              auto* dialog = static_cast<CGpsDlg*>(w);
+                              CTestDriver::PressButton(dialog->m_Tab.GetCurrentPage(), IDC_GP_COM_VIEW);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_GPS_CONFIGURE, 0);
+    EXPECT_EQ(openedIn.Str(), app->m_DataFolder.Str());
+    EXPECT_EQ(WithoutLineEnds(ReadBytes(HostPath(app->m_DataFolder + L"capture.log"))),
+              WithoutLineEnds(gga + gga));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// File > "Log the raw GPS records to a file" asks for the file in the data folder ("RawData.log"
+// proposed); from then on the receiver's bytes go to that file as they come, until the command is
+// chosen again.
+TEST_F(BinaryRawLog, RawGpsLogCommandWritesTheReceiversBytesInTheDataFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithReceiver(L"Ashtech", L"rawgps.udf"));
+    CString openedIn, proposed;
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              if (auto* dialog = dynamic_cast<CFileDialogCE2*>(w))
+                                  openedIn = dialog->m_strFolder;
+                              proposed = CTestDriver::GetText(w, IDC_FILE_NAME);
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_RAW_GPS_LOG, 0);
+    EXPECT_EQ(openedIn.Str(), app->m_DataFolder.Str());
+    EXPECT_EQ(proposed, CString(L"RawData.log"));
+    const std::string log = HostPath(app->m_DataFolder + L"RawData.log");
+    // Bytes as a receiver sends them, binary ones included.
+    const std::string sent =
+        devtest::Nmea("GPGGA,120000.00,4736.0000,N,12219.8000,W,1,08,0.9,50.0,M,-17.0,M,,") +
+        VundraBlock95(3);
+    receiver.Send(sent);
+    EXPECT_TRUE(PumpUntil([&] { return ReadBytes(log).size() >= sent.size(); }, std::chrono::seconds(30)));
+    CTestDriver::DispatchPending();
+    EXPECT_TRUE(ReadBytes(log) == sent) << "the file differs from the receiver's bytes";
+    // Chosen again: logging ends, and the program says so.
+    AnswerMessage(L"Raw data not logged anymore.", IDOK);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_RAW_GPS_LOG, 0);
+    EXPECT_FALSE(app->m_GpsEngine.m_bCaptureRaw);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

@@ -1,104 +1,102 @@
-// The raw-data log control: a running log session is ended only after the user agreed, and the
-// receiver, the interval and the log file name change only then; an existing log file is started
-// over only on Yes, and Cancel keeps the old name.
+// The raw-data log control of the program, with a receiver on a pseudo-terminal and the program's
+// own log: a running log session is ended only after the user agreed, and the receiver, the
+// interval and the log file name change only then; an existing log file is started over only on
+// Yes, and Cancel keeps the old name. With a connector receiver, switching raw logging off on the
+// Settings dialog's Raw Data page tells the connector program.
+#include "ProcessUtil.h"
 #include "ShellTestUtil.h"
+#include "TestPaths.h"
+
+#include "shell/CMainSettingsDlg.h"
+#include "shell/ShellHints.h"
 
 #include "core/CFile.h"
 #include "core/FileApi.h"
+#include "devices/ConnectorReceivers.h"
+#include "devices/tests/PtyPeer.h"
+#include "foundation/CBroadcastListener.h"
 #include "foundation/FileHelpers.h"
-#include "gps/CDataLog.h"
 #include "gps/CGPSEngine.h"
 #include "gps/CGPSReceiver.h"
 #include "logging/CLogDlg.h"
 #include "res/LoggingRes.h"
-#include "shell/ShellHints.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
-class CRawReceiverDouble : public CGPSReceiver
-{
-public:
-    CString GetName() override { return L"Raw Double"; }
-    bool HasRawData() override { return true; }
-    bool EnablePostProcessing(bool on) override
-    {
-        postProcessing = on;
-        return true;
-    }
-    bool SetRawDataOutputInterval(double seconds) override
-    {
-        interval = seconds;
-        return true;
-    }
-    bool postProcessing = false;
-    double interval = 0;
-};
-
-class CLogDouble : public CDataLog
-{
-public:
-    CLogDouble() : CDataLog(nullptr) {}
-    bool StartLogging() override { return logging = true; }
-    bool StopLogging() override
-    {
-        logging = false;
-        return true;
-    }
-    bool IsLogging() override { return logging; }
-    CString GetExtension() override { return L".GPB"; }
-    bool CanLog() override { return true; }
-    bool BeginOccupation() override { return true; }
-    bool EndOccupation(int, int) override { return true; }
-    bool IsOccupying() override { return false; }
-    bool EndOccupation() override { return true; }
-    int GetEpochCount() override { return 0; }
-    CString GetStatusString() override { return L"Raw log: 12 epochs"; }
-    bool OpenFiles() override { return true; }
-    bool CloseFiles() override { return true; }
-    bool logging = false;
-};
-
 const wchar_t kEndSession[] = L"The log session is in progress.\nDo you want to terminate?";
 const wchar_t kStartOver[] = L"This log file already exists.\nDo you want to start it over?";
 
+// The program with an Ashtech receiver on the pseudo-terminal's port and a project open.
 class RawDataLogTest : public ShellFixture
 {
 protected:
+    static constexpr int kPort = 58;
+
     void SetUp() override
     {
         UsePrivateRoot();
         ShellFixture::SetUp();
-        StartFrame();
-        ShellServices().createRawDataLog = [](CGPSReceiver*) { return static_cast<CDataLog*>(new CLogDouble); };
-        app->m_GpsEngine.m_pReceiver = &receiver;
-        app->m_PostProcessingLogInterval = 5;
+        ASSERT_TRUE(receiver.Ok());
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ASSERT_TRUE(NewProject(L"raw.udf"));
+        app->m_NoGps = false;
+        app->m_GpsEngine.m_bEmulate = false;
+        app->m_ReceiverBrand = L"Ashtech";
+        app->m_ReceiverPort = kPort;
+        ASSERT_TRUE(app->ActivateGpsReceiver());
+        Sent();
     }
     void TearDown() override
     {
-        app->StopRawDataLog();
-        app->m_GpsEngine.m_pReceiver = nullptr;
+        if (app)
+        {
+            app->StopRawDataLog();
+            app->m_GpsEngine.Stop();
+        }
         ShellFixture::TearDown();
     }
     static void Answer(const wchar_t* text, int button) { AnswerMessage(text, button); }
-    CRawReceiverDouble receiver;
+    // What the program sent the receiver since the last call.
+    std::string Sent() { return receiver.Take(100); }
+
+    devtest::PtyPeer receiver{kPort};
 };
+
+bool Has(const std::string& sent, const char* command)
+{
+    return sent.find(command) != std::string::npos;
+}
 } // namespace
 
 TEST_F(RawDataLogTest, NewIntervalWaitsForTheUserToEndTheSession)
 {
     ASSERT_TRUE(app->StartRawDataLog());
-    EXPECT_EQ(receiver.interval, 5.0);
+    // The Ashtech's raw output is switched on at the interval of the settings (5 s).
+    const std::string started = Sent();
+    EXPECT_TRUE(Has(started, "$PASHS,RAW,MBN,A,ON\r\n"));
+    EXPECT_TRUE(Has(started, "$PASHS,RCI,5.000000\r\n"));
     for (int declined : {IDNO, IDCANCEL})
     {
         Answer(kEndSession, declined);
         EXPECT_FALSE(app->SetPostProcessingLogInterval(1));
-        EXPECT_EQ(receiver.interval, 5.0) << "the receiver was changed before the user agreed";
+        EXPECT_EQ(Sent(), "") << "the receiver was changed before the user agreed";
         EXPECT_EQ(app->m_PostProcessingLogInterval, 5.0);
         EXPECT_TRUE(app->IsRawDataLogOpen());
     }
     Answer(kEndSession, IDYES);
     EXPECT_TRUE(app->SetPostProcessingLogInterval(1));
-    EXPECT_EQ(receiver.interval, 1.0);
+    const std::string changed = Sent();
+    EXPECT_TRUE(Has(changed, "$PASHS,RAW,MBN,A,OFF\r\n")) << "the session ends";
+    EXPECT_TRUE(Has(changed, "$PASHS,RCI,1.000000\r\n"));
     EXPECT_EQ(app->m_PostProcessingLogInterval, 1.0);
     EXPECT_FALSE(app->IsRawDataLogOpen());
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
@@ -126,8 +124,10 @@ TEST_F(RawDataLogTest, ExistingLogFileIsStartedOverOnlyOnYes)
     Answer(kStartOver, IDYES);
     EXPECT_TRUE(app->SetDataLogFileName(name));
     EXPECT_FALSE(FileExists(name));
-    // A running session is ended first; declining keeps both the session and the old name.
+    // A running session (the log writes that file) is ended first; declining keeps both the
+    // session and the old name.
     ASSERT_TRUE(app->StartRawDataLog());
+    EXPECT_TRUE(FileExists(name));
     Answer(kEndSession, IDCANCEL);
     EXPECT_FALSE(app->SetDataLogFileName(L"Other.gpb"));
     EXPECT_EQ(app->m_DataLogFileName, name);
@@ -135,16 +135,45 @@ TEST_F(RawDataLogTest, ExistingLogFileIsStartedOverOnlyOnYes)
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
+// Without a name of its own the log is named after the open project: its name, the day, month,
+// hour, minute and second, and the log's extension, beside the project.
+TEST_F(RawDataLogTest, DefaultLogIsNamedAfterTheOpenProject)
+{
+    ASSERT_TRUE(app->m_DataLogFileName.IsEmpty());
+    const auto logsInTheDataFolder = [&]
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(HostPath(app->m_DataFolder)))
+            if (entry.path().extension() == ".GPB")
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = logsInTheDataFolder();
+    ASSERT_TRUE(app->StartRawDataLog());
+    std::vector<std::string> logs;
+    for (const std::string& name : logsInTheDataFolder())
+        if (!before.count(name))
+            logs.push_back(name);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(
+        std::regex_match(logs[0], std::regex("raw_[0-9]+[A-Z][a-z][a-z]_[0-9]+h[0-9]+m[0-9]+s\\.GPB")))
+        << logs[0];
+    const CString proposed = app->GetDefaultDataLogFileName();
+    EXPECT_EQ(proposed.Left(app->m_DataFolder.GetLength() + 4).Str(), (app->m_DataFolder + L"raw_").Str());
+}
+
 // File > New ends a running raw-data session (the user is asked) and forgets its file name, so
 // that the next project's data do not go on into the old .gpb file.
 TEST_F(RawDataLogTest, FileNewEndsTheSessionOfTheOldProject)
 {
     ASSERT_TRUE(NewProject(L"first.udf"));
-    app->m_DataLogFileName = L"First.gpb";
+    app->m_DataLogFileName = app->m_DataFolder + L"First.gpb";
     ASSERT_TRUE(app->StartRawDataLog());
+    Sent();
     Answer(kEndSession, IDYES);
     ASSERT_TRUE(NewProject(L"second.udf"));
     EXPECT_FALSE(app->IsRawDataLogOpen());
+    EXPECT_TRUE(Has(Sent(), "$PASHS,RAW,MBN,A,OFF\r\n")) << "the receiver's raw output is switched off";
     EXPECT_TRUE(app->m_DataLogFileName.IsEmpty());
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
@@ -153,15 +182,10 @@ TEST_F(RawDataLogTest, FileNewEndsTheSessionOfTheOldProject)
 // place of the fix quality; without it, the fix quality.
 TEST_F(RawDataLogTest, LogDialogShowsTheRunningLogsStatusInPlaceOfTheFixQuality)
 {
-    ASSERT_TRUE(NewProject(L"status.udf"));
     app->m_AskForAttributes = false;
-    CGPSData fix{};
-    fix.m_bNewPosition = true;
-    fix.m_dLatitude = 0.83;
-    fix.m_dLongitude = -2.13;
-    fix.m_nQuality = 2; // corrected: averaged whatever "DgpsOnly" says
-    fix.m_nSatsUsed = 8;
-    fix.m_dHDOP = 0.9;
+    // A differential fix with 8 satellites and an HDOP of 0.9.
+    const std::string gga =
+        devtest::Nmea("GPGGA,120000.00,4736.0000,N,12219.8000,W,2,08,0.9,50.0,M,-17.0,M,,");
     for (bool running : {true, false})
     {
         SCOPED_TRACE(running ? "log running" : "no log");
@@ -173,13 +197,145 @@ TEST_F(RawDataLogTest, LogDialogShowsTheRunningLogsStatusInPlaceOfTheFixQuality)
         CTestDriver::OnDialog(IDD_LOG,
                               [&](CWnd* w)
                               {
-                                  ShellHint(SHELL_HINT_GPS_DATA, reinterpret_cast<LPARAM>(&fix));
-                                  quality = static_cast<CLogDlg*>(w)->m_PositionPage.m_strQuality;
+                                  auto* dialog = static_cast<CLogDlg*>(w);
+                                  int polls = 0;
+                                  PumpUntil(
+                                      [&]
+                                      {
+                                          // One sentence a second, as a receiver sends them.
+                                          if (polls++ % 50 == 0)
+                                              receiver.Send(gga);
+                                          quality = dialog->m_PositionPage.m_strQuality;
+                                          return !quality.IsEmpty();
+                                      },
+                                      std::chrono::seconds(30));
                                   CTestDriver::PressButton(w, IDC_LOG_CANCEL);
                               });
         app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
-        EXPECT_EQ(quality, running ? CString(L"Raw log: 12 epochs") : app->FormatGpsQuality(fix))
-            << quality.Str();
+        // The log's status line (nothing logged yet), or the fix quality: its signal's name (which
+        // the "GPSStatus" texts may rename), its HDOP and its satellites.
+        if (running)
+            EXPECT_EQ(quality.Str(), L"Epochs: 0, Ephemeris: 0, Time: 0 min.");
+        else
+            EXPECT_NE(quality.Find(L"   HDOP: 0.9   8 of "), -1) << quality.Str();
         app->StopRawDataLog();
     }
+}
+
+namespace
+{
+// Counts the update hints of one kind.
+struct HintCount : CBroadcastListener
+{
+    explicit HintCount(UINT hint) : m_hint(hint) {}
+    void OnUpdate(UINT hint, LPARAM) override { count += hint == m_hint; }
+    UINT m_hint;
+    int count = 0;
+};
+
+// The message codes of the 40-byte records a stand-in connector program received, in order.
+std::vector<int> ConnectorCodes(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int> codes;
+    for (size_t at = 0; at + 4 <= all.size();)
+    {
+        std::uint32_t n = 0;
+        std::memcpy(&n, all.data() + at, 4);
+        if (at + 4 + n > all.size())
+            break;
+        std::int32_t code = 0;
+        if (n == 40)
+            std::memcpy(&code, all.data() + at + 4, 4);
+        codes.push_back(n == 40 ? code : -1);
+        at += 4 + n;
+    }
+    return codes;
+}
+
+// Ticks or clears "Log Raw GPS Data for Post-Processing" on the Settings dialog's Raw Data page
+// and closes the dialog with OK, as the user does.
+void SetRawLoggingOnTheRawDataPage(COrvaFieldApp& app, bool on)
+{
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [on](CWnd* w)
+                          {
+                              auto* dialog = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(dialog, 9);
+                              CWnd* page = &dialog->m_RawDataPage;
+                              EXPECT_TRUE(page->GetDlgItem(1316)->IsWindowEnabled());
+                              if ((page->IsDlgButtonChecked(1316) == BST_CHECKED) != on)
+                                  CTestDriver::PressButton(page, 1316);
+                              PressOk(w);
+                          });
+    app.GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+}
+} // namespace
+
+// The Halvern VKSP is a connector receiver: the connector program "Wendmark Connect" owns it. Raw
+// logging switched on and then off on the Raw Data page: the program raises hint 29 and the
+// connector gets message 13 (raw-data logging switched off).
+TEST_F(ShellFixture, ConnectorHearsRawLoggingSwitchedOffOnTheRawDataPage)
+{
+    namespace fs = std::filesystem;
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(NewProject(L"connector.udf"));
+    // The connector program runs already, its window published under its title.
+    const fs::path out = fs::path(std::getenv("ORVA_ROOT")) / "connector-records.bin";
+    fs::remove(out);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    Child connector(
+        {std::getenv("ORVA_ROOT"), runtime ? runtime : ""}, {ORVA_FAKE_CONNECTOR},
+        (fs::path(std::getenv("ORVA_ROOT")) / "connector.err").string(),
+        {"ORVA_FAKE_CONNECTOR_TITLE=Wendmark Connect", "ORVA_FAKE_CONNECTOR_OUT=" + out.string()});
+    ASSERT_TRUE(connector.Started());
+    ASSERT_TRUE(PumpUntil([] { return FindConnectorWindow(L"Wendmark Connect") != nullptr; },
+                          std::chrono::seconds(30)));
+    app->m_NoGps = false;
+    app->m_ReceiverBrand = L"Halvern VKSP";
+    ASSERT_TRUE(app->ActivateGpsReceiver());
+
+    HintCount settingsOff(29);
+    SetRawLoggingOnTheRawDataPage(*app, true);
+    EXPECT_EQ(settingsOff.count, 0);
+    SetRawLoggingOnTheRawDataPage(*app, false);
+    EXPECT_EQ(settingsOff.count, 1) << "switching raw logging off raised no hint 29";
+    std::vector<int> codes;
+    PumpUntil(
+        [&]
+        {
+            codes = ConnectorCodes(out.string());
+            return std::count(codes.begin(), codes.end(), 13) > 0;
+        },
+        std::chrono::seconds(30));
+    // The receiver's start (message 14, after suspends), then the switch-off, once.
+    const auto start = std::find(codes.begin(), codes.end(), 14);
+    ASSERT_NE(start, codes.end());
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 13), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 10), 0) << "no log session";
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), 13) - start, codes.end() - start - 1)
+        << "13 is not the last record after the start";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// The program lists its six connector receivers once each. A second registration adds none: the
+// engine refuses names it lists already, and the refused receivers are deleted rather than left
+// with no owner (which the sanitizers' leak check reports).
+TEST_F(ShellFixture, ConnectorReceiversAreListedOnce)
+{
+    const auto names = [&]
+    {
+        std::vector<std::wstring> list;
+        for (POSITION pos = app->m_GpsEngine.m_Receivers.GetHeadPosition(); pos;)
+            list.push_back(app->m_GpsEngine.m_Receivers.GetNext(pos)->GetName().Str());
+        return list;
+    };
+    const std::vector<std::wstring> before = names();
+    for (const wchar_t* name :
+         {L"Gridvale MK1", L"RTK", L"Halvern VKSP", L"Fennex. Int.", L"Vestra Internal", L"Pellan Internal"})
+        EXPECT_EQ(std::count(before.begin(), before.end(), std::wstring(name)), 1)
+            << std::wstring(name).size();
+    ShellServices().registerConnectorReceivers();
+    EXPECT_EQ(names(), before);
 }

@@ -14,6 +14,8 @@
 
 #include "foundation/CBroadcastListener.h"
 #include "foundation/MessageDialogs.h"
+#include "gps/CGPSEngine.h"
+#include "gps/CGPSReceiver.h"
 #include "project/CFeatureType.h"
 #include "res/FoundationRes.h"
 #include "ui/DialogTemplate.h"
@@ -195,6 +197,97 @@ TEST_F(SettingsDialogTest, StoredValuesWithoutAListEntryKeepValidSettings)
     EXPECT_EQ(app->m_MaxHdop, 2.0);
     EXPECT_EQ(app->m_LaserPort, 1);
     EXPECT_EQ(app->m_MinSatsAllowed, 12);
+}
+
+namespace
+{
+// The entries of a list of a page, in order, and its selected entry ("" when none).
+std::vector<std::wstring> Entries(CWnd* page, int id)
+{
+    auto* combo = static_cast<CComboBox*>(page->GetDlgItem(id));
+    std::vector<std::wstring> texts;
+    for (int i = 0; combo && i < combo->GetCount(); ++i)
+    {
+        CString text;
+        combo->GetLBText(i, text);
+        texts.push_back(text.Str());
+    }
+    return texts;
+}
+
+std::wstring Selected(CWnd* page, int id)
+{
+    auto* combo = static_cast<CComboBox*>(page->GetDlgItem(id));
+    CString text;
+    if (combo && combo->GetCurSel() >= 0)
+        combo->GetLBText(combo->GetCurSel(), text);
+    return text.Str();
+}
+
+// True when the page's control is attached as the baud-rate picker.
+bool IsBaudRateCombo(CWnd* page, int id)
+{
+    CWnd* control = page->GetDlgItem(id);
+    return control && dynamic_cast<CBaudRateCombo*>(CWnd::FromHandlePermanent(control->m_hWnd)) != nullptr;
+}
+} // namespace
+
+// The baud lists of the Receiver, Laser and Com pages are one picker with the nine rates the
+// system offers. A stored rate that is not among them shows as the first entry, 1200, which OK
+// stores; a list with no entry selected stores 4800.
+TEST_F(SettingsDialogTest, BaudListsAreTheNineRatesWithTheirFallbacks)
+{
+    app->WriteProfileInt(L"Persist", L"LaserBaud", 300);
+    app->WriteProfileInt(L"UserPort", L"Baud", 14400);
+    app->WriteProfileInt(L"UserPort2", L"Baud", 9600);
+    app->LoadSettings();
+    // OK starts the receiver of the settings, which no port answers here.
+    CTestDriver::OnText(
+        L"Unable to communicate with the GPS receiver",
+        [](CWnd* w) { CTestDriver::PressButton(w, IDCANCEL); }, 0);
+    const std::vector<std::wstring> nine = {L"1200",  L"2400",  L"4800",  L"9600",  L"14400",
+                                            L"19200", L"38400", L"57600", L"115200"};
+    struct List
+    {
+        int page, id;
+        std::vector<std::wstring> entries;
+        std::wstring shown;
+        bool picker = false;
+    } lists[] = {{6, 1013, {}, {}}, {7, 1026, {}, {}}, {8, 1026, {}, {}}, {8, 1029, {}, {}}};
+    CMainSettingsDlg dlg(app->GetMainFrame());
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              CWnd* pages[] = {&d->m_ReceiverPage, &d->m_LaserPage, &d->m_ComPage};
+                              for (List& list : lists)
+                              {
+                                  SelectPage(d, list.page);
+                                  CWnd* page = pages[list.page - 6];
+                                  list.entries = Entries(page, list.id);
+                                  list.shown = Selected(page, list.id);
+                                  list.picker = IsBaudRateCombo(page, list.id);
+                              }
+                              // Port 2's list left with nothing selected.
+                              d->m_ComPage.SendDlgItemMessage(1029, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+                              PressOk(w);
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    for (const List& list : lists)
+    {
+        SCOPED_TRACE("page " + std::to_string(list.page) + " list " + std::to_string(list.id));
+        EXPECT_TRUE(list.picker);
+        EXPECT_EQ(list.entries, nine);
+    }
+    CGPSReceiver* receiver = app->m_GpsEngine.FindReceiver(app->m_ReceiverBrand);
+    ASSERT_NE(receiver, nullptr);
+    EXPECT_EQ(lists[0].shown, std::to_wstring(receiver->GetCurrentBaudrate()));
+    EXPECT_EQ(lists[1].shown, L"1200") << "300 is not in the list";
+    EXPECT_EQ(lists[2].shown, L"14400");
+    EXPECT_EQ(lists[3].shown, L"9600");
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"LaserBaud", 0), 1200u);
+    EXPECT_EQ(app->GetProfileInt(L"UserPort", L"Baud", 0), 14400u);
+    EXPECT_EQ(app->GetProfileInt(L"UserPort2", L"Baud", 0), 4800u) << "nothing selected";
 }
 
 TEST_F(SettingsDialogTest, SignalListsShowAndStoreTheirValues)

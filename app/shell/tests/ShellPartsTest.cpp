@@ -60,20 +60,15 @@ TEST_F(ShellFixture, GpsStatusTextsReadOnlyDisplayLines)
                {L"2,UDF_SIGNAL_CORRECTED_GPS", L"default,UDF_SIGNAL_GPS", L"udf_signal_waas,\"WAAS, SBAS\"",
                 L"UDF_SIGNAL_GPS,Plain", L"UDF_SIGNAL_GPS,\"GPS fix\""});
     app->LoadGpsStatusTexts();
-    EXPECT_TRUE(app->m_GpsStatusLoaded);
     EXPECT_EQ(app->m_GpsStatusTexts.size(), 2u);
     EXPECT_EQ(app->m_GpsStatusTexts[9], CString(L"WAAS, SBAS"));
     EXPECT_EQ(app->m_GpsStatusTexts[1], CString(L"GPS fix")); // the later line wins
 
-    // Receiver lines alone leave the texts unloaded; an unknown word loads nothing but counts.
+    // Receiver lines and unknown words load no text.
     app->m_GpsStatusTexts.clear();
-    app->m_GpsStatusLoaded = false;
-    WriteLines(app->m_ProgramFolder + L"GPSStatus", {L"4,UDF_SIGNAL_RTK_FIXED", L"DEFAULT,UDF_SIGNAL_GPS"});
+    WriteLines(app->m_ProgramFolder + L"GPSStatus",
+               {L"4,UDF_SIGNAL_RTK_FIXED", L"DEFAULT,UDF_SIGNAL_GPS", L"SOMETHING,else"});
     app->LoadGpsStatusTexts();
-    EXPECT_FALSE(app->m_GpsStatusLoaded);
-    WriteLines(app->m_ProgramFolder + L"GPSStatus", {L"SOMETHING,else"});
-    app->LoadGpsStatusTexts();
-    EXPECT_TRUE(app->m_GpsStatusLoaded);
     EXPECT_TRUE(app->m_GpsStatusTexts.empty());
 }
 

@@ -8,6 +8,7 @@
 #include "gps/GPSSupport.h"
 #include "gps/PlainReceivers.h"
 
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -36,13 +37,20 @@ protected:
 };
 } // namespace
 
+// Port 99 is the Bluetooth port, which this library has no service for: it stays closed, also
+// when a host device is named for COM99 (the laser's port 99 opens such a device).
 TEST(Port, BluetoothPortNeverOpens)
 {
-    CBluetoothOrSerialPort port;
-    port.SetPort(99);
-    EXPECT_FALSE(port.Open());
-    EXPECT_FALSE(port.IsOpen());
-    EXPECT_FALSE(port.WriteString(L"x")); // a closed port writes nothing
+    for (bool named : {false, true})
+    {
+        SCOPED_TRACE(named ? "COM99 named" : "COM99 not named");
+        std::unique_ptr<Pty> device = named ? std::make_unique<Pty>(99) : nullptr;
+        CBluetoothOrSerialPort port;
+        port.SetPort(99);
+        EXPECT_FALSE(port.Open());
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_FALSE(port.WriteString(L"x")); // a closed port writes nothing
+    }
 }
 
 TEST(Port, FailingWritesAreReportedAfterOneReopen)
