@@ -618,7 +618,8 @@ void CMapLayersDlg::OnAddLayer()
     if (CImage::IsImageExtension(extension))
     {
         int added = -1;
-        ChangeImages([&](CImageSequence&) { added = m_Host.AddImage(path); });
+        ChangeImages([&](CImageSequence& /* the host adds to this list itself */)
+                     { added = m_Host.AddImage(path); });
         if (added < 0)
         {
             // A format that has no decoder on this system (ECW, MrSID) is refused with the

@@ -16,7 +16,12 @@
 #include "export/ExportShell.h"
 #include "foundation/MessageDialogs.h"
 #include "imaging/CImageSequence.h"
+#include "geometry/CPolyline.h"
 #include "mapcontrol/CMapControl.h"
+#include "project/CAttributeDef.h"
+#include "project/CFeatureType.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
 #include "mapcontrol/CSavedViews.h"
 #include "res/BasemapUiRes.h"
 #include "res/FoundationRes.h"
@@ -565,4 +570,57 @@ TEST_F(BasemapFiles, LatLonImageWhoseConversionIsCancelledStaysAndIsDrawn)
     const std::string config = ReadAll(Host(L"LatLon.BMC"));
     EXPECT_NE(config.find("ll.tif"), std::string::npos) << config;
     EXPECT_EQ(config.find("OIF"), std::string::npos) << config;
+}
+
+// A logged feature links an ECW image, which the attribute opens in the program's own viewer when
+// the feature is tapped again: the image cannot be shown, and the user is told the decoder's reason
+// with the file's path.
+TEST_F(BasemapFiles, HyperlinkedEcwImageSaysWhyItIsNotShown)
+{
+    std::filesystem::create_directories(Host(L"Photos"));
+    std::ofstream(Host(L"Photos\\aerial.ECW")) << "ECW";
+    auto* type = new CFeatureType;
+    type->m_strName = L"Photo";
+    type->m_nKind = UDF_KIND_LINE;
+    auto* file = new CAttributeDef;
+    file->m_strName = L"File:";
+    CHyperlinkSettings& link = file->m_Hyperlink;
+    link.SetLinkState(CHyperlinkSettings::StateOn);
+    link.SetViewer(CHyperlinkSettings::ViewerInternal);
+    link.SetOpenWhenSelected(1);
+    link.SetFolder(L"Photos");
+    link.SetFileType(L"ECW");
+    type->AddAttribute(file);
+    CFeatureTypeMap& library = GetProjectApp().m_Features;
+    delete library[type->m_strName];
+    library[type->m_strName] = type;
+
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    app->m_ShowHyperlinks = true;
+    app->SetStylusMode(4);
+    View()->LayoutPanel(1);
+    CMapControl* map = View()->GetMap();
+    ASSERT_NE(map, nullptr);
+    CPolyline line;
+    line.AddPoint(CPoint2D(-2.1351, 0.8307));
+    line.AddPoint(CPoint2D(-2.1350, 0.8308));
+    CStringArray names, values;
+    names.Add(L"File:");
+    values.Add(L"aerial");
+    ASSERT_TRUE(app->CopyToUdfFeature(L"Photo", line, 0, names, values));
+    CUdfFeatureRecord* photo = nullptr;
+    for (auto& entry : app->GetActiveDoc()->m_Features)
+        photo = entry.second;
+    ASSERT_NE(photo, nullptr);
+    CTestDriver::DispatchPending();
+    map->UpdateWindow();
+    messages.clear();
+    ASSERT_TRUE(map->HighlightFeature(photo));
+    // The second tap on the highlighted feature.
+    map->SendMessage(WM_COMMAND, 32985, 0);
+    CTestDriver::DispatchPending();
+    ASSERT_EQ(messages.size(), 1u) << Narrow(AllMessages());
+    EXPECT_NE(messages[0].Find(L"ECW images cannot be read on this system"), -1) << Narrow(messages[0]);
+    EXPECT_NE(messages[0].Find(L"aerial.ECW"), -1) << Narrow(messages[0]);
 }
