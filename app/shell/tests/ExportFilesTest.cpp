@@ -168,8 +168,7 @@ TEST_F(ExportFiles, CR5NoteKeepsItsEuroSignAndDash)
     post->m_strName = L"Post";
     post->m_nKind = UDF_KIND_POINT;
     const double rad = 3.14159265358979323846 / 180.0;
-    const CString name = L"Gate \x20AC"
-                         L"5 \x2013 N";
+    const CString name = L"Gate \u20AC5 \u2013 N";
     doc->m_LogTarget.Reset();
     doc->m_LogTarget.m_nMode = 1;
     ASSERT_NE(
