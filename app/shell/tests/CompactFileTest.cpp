@@ -61,6 +61,7 @@ protected:
     // the first square picked by a tap in the Basemap Feature mode.
     void StartWithSquarePicked()
     {
+        app->WriteProfileInt(L"Persist", L"NoGps", 1);
         ASSERT_NO_FATAL_FAILURE(StartFrame());
         ASSERT_TRUE(NewProject(L"compact.udf"));
         {

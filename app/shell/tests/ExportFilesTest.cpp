@@ -9,6 +9,7 @@
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/CMapLayersDlg.h"
+#include "export/CFileExportDlg.h"
 #include "foundation/MessageDialogs.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
@@ -104,7 +105,21 @@ protected:
             all += DevicePath::WideToUtf8(m.Str()) + "\n--\n";
         return all;
     }
+    void TearDown() override
+    {
+        // A run of the whole program ends as File > Exit ends it, once the start-up splash (closed by
+        // its own timer) has gone.
+        if (started)
+        {
+            const auto splashGone = startedAt + std::chrono::milliseconds(2700);
+            PumpUntil([&] { return std::chrono::steady_clock::now() > splashGone; }, std::chrono::seconds(5));
+            app->ExitInstance();
+        }
+        ShellFixture::TearDown();
+    }
     std::vector<CString> messages;
+    bool started = false;
+    std::chrono::steady_clock::time_point startedAt;
 };
 } // namespace
 
@@ -124,8 +139,16 @@ TEST_F(ExportFiles, ThePondIsARingClosedOnceWithProjectionFilesOnlyBesideItsShap
     app->WriteProfileInt(L"Persist", L"NoGps", 1);
     app->m_pszRunningName = nullptr;
     app->m_arguments = {CString(L"Demo.UDF")};
+    started = true;
+    startedAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(app->InitInstance());
     ASSERT_TRUE(PumpUntil([&] { return app->IsProjectOpen(); }, std::chrono::seconds(20)));
+    // The export folder the dialog will show holds nothing of earlier exports.
+    const CString exportFolder = CFileExportDlg::s_ExportFolder.IsEmpty() ? app->m_DataFolder + L"Export"
+                                                                          : CFileExportDlg::s_ExportFolder;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(HostPath(exportFolder), ec))
+        fs::remove_all(entry.path(), ec);
     const CString folder = Export(3);
     ASSERT_FALSE(folder.IsEmpty());
     const fs::path exported = HostPath(folder);
@@ -154,7 +177,6 @@ TEST_F(ExportFiles, ThePondIsARingClosedOnceWithProjectionFilesOnlyBesideItsShap
     }
     EXPECT_EQ(shapefiles, (std::set<std::string>{"Demo_Path000", "Demo_Pond000", "Demo_Tree000"}));
     EXPECT_EQ(projections, shapefiles) << AllMessages();
-    app->ExitInstance();
 }
 
 // A point named with a euro sign and an en dash, exported to a CR5 file (one file named after the
