@@ -2,6 +2,8 @@
 
 #include "basemap/CBasemapElement.h"
 
+#include "core/CodePage.h"
+
 #include <cstring>
 
 namespace
@@ -27,13 +29,11 @@ double GetF64(const unsigned char* p)
     return d;
 }
 
-// The note's bytes in the device's single-byte code page (Windows-1252 read as Latin-1).
+// The note: at most 16 bytes in the device's single-byte code page (Windows-1252, as the CR5
+// exporter writes it), ended by the first zero byte.
 CString NoteText(const unsigned char* p)
 {
-    CString text;
-    for (int i = 0; i < 16 && p[i]; ++i)
-        text += static_cast<wchar_t>(p[i]);
-    return text;
+    return CodePage::ReadAnsiField(p, 16);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "dgn/CDgnElement.h"
 #include "dgn/CDgnElementIterator.h"
+#include "dgn/DgnMessage.h"
 
 #include <memory>
 
@@ -27,20 +28,24 @@ CDgnBasemapFile::~CDgnBasemapFile()
 
 bool CDgnBasemapFile::Open(const CString& path)
 {
-    m_strOpenError.Empty();
+    SetReadError(CString());
     if (path.IsEmpty())
         return false;
     m_strPath = path;
+    DgnTakeLastMessage();
     if (!m_dgnFile.OpenFile(path, false))
+    {
+        // The library's own words ("Unable to open file") are the layer's reason, shown with the
+        // file's name.
+        SetReadError(DgnTakeLastMessage());
         return false;
+    }
     if (m_dgnFile.Is3D())
     {
         Close();
         // The layer that opens the file tells the user, with the file's name.
-        m_strOpenError =
-            L"It is a three-dimensional design file; only two-dimensional DGN files can be loaded "
-            L"as basemap layers.";
-        SetReadError(m_strOpenError);
+        SetReadError(L"It is a three-dimensional design file; only two-dimensional DGN files can be "
+                     L"loaded as basemap layers.");
         return false;
     }
     m_fileSize = m_dgnFile.GetFileSize();
@@ -53,6 +58,7 @@ bool CDgnBasemapFile::Open(const CString& path)
     SetAttrTable(table);
     delete m_pIterator;
     m_pIterator = m_dgnFile.AllocateElementIterator();
+    m_nDelivered = 0;
     return true;
 }
 
@@ -86,8 +92,19 @@ CBasemapElement* CDgnBasemapFile::ReadNextElement()
     {
         std::unique_ptr<CDgnElement> element(m_pIterator->GetNextElement());
         if (!element)
+        {
+            // Neither a design-file control block nor any element: the file is no design file
+            // (or is empty). It is refused with a reason instead of showing as an empty layer.
+            if (m_nDelivered == 0 && !m_dgnFile.GetFileDesign() && GetReadError().IsEmpty())
+            {
+                SetReadError(L"It is not a design file, or it is damaged: no element could be read.");
+            }
             return BasemapEndMarker();
+        }
         if (CBasemapElement* made = ConvertElement(element.get()))
+        {
+            ++m_nDelivered;
             return made;
+        }
     }
 }

@@ -5,7 +5,8 @@
 //
 // Colour numbers 9 to 255 draw in the grey of number 8 until the file's colour table is read.
 // Three-dimensional design files are refused by Open: their elements have layouts the element
-// classes do not decode.
+// classes do not decode. A file that yields neither a design-file control block nor any element
+// is refused when read: it is not a design file.
 #pragma once
 
 #include "basemap/CBasemapFile.h"
@@ -43,8 +44,6 @@ public:
     // nothing; the DGN element stays the caller's.
     CBasemapElement* ConvertElement(CDgnElement* element);
     bool IsInsideCell() const { return m_inCell > 0; }
-    // Why the last Open failed, when the driver knows more than the library said.
-    const CString& GetOpenError() const { return m_strOpenError; }
 
     uint32_t m_colorTable[256];
 
@@ -66,5 +65,6 @@ private:
     uint32_t m_fileSize = 0;
     CDgnElementIterator* m_pIterator = nullptr;
     int32_t m_inCell = 0;
-    CString m_strOpenError;
+    // Elements handed out since Open.
+    uint32_t m_nDelivered = 0;
 };

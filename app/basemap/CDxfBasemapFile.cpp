@@ -217,7 +217,12 @@ bool CDxfBasemapFile::Open(const CString& path)
         return false;
     }
     m_nFileLength = m_Drawing.GetFileLength();
-    m_Extents = m_Drawing.GetExtents();
+    // The header's box, when the drawing has one; without it the extents grow from the data
+    // alone (a default box at the origin would stretch them to (0, 0)).
+    if (m_Drawing.HasExtents())
+        m_Extents = m_Drawing.GetExtents();
+    else
+        m_Extents.Reset();
     auto* table = new CDxfAttrTable;
     table->m_strPath = path;
     SetAttrTable(table);

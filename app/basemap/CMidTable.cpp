@@ -1,5 +1,7 @@
 #include "basemap/CMidTable.h"
 
+#include "core/CodePage.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -169,8 +171,9 @@ bool CMidTable::ReadLine(uint32_t record, CString& line)
     {
         const UINT got = m_File.Read(chunk, sizeof chunk);
         UINT i = 0;
+        // 8-bit text in the device's code page (Windows-1252), as the MIF part is read.
         for (; i < got && chunk[i] != '\r' && chunk[i] != '\n'; ++i)
-            text.push_back(static_cast<wchar_t>(chunk[i]));
+            text.push_back(CodePage::AnsiToWide(chunk[i]));
         if (i < got || got < sizeof chunk)
             break;
     }

@@ -6,6 +6,7 @@
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 
+#include "core/CodePage.h"
 #include "core/Time.h"
 
 #include <algorithm>
@@ -89,15 +90,17 @@ CString CMifExporter::QuoteValue(const CString& value)
 
 void CMifExporter::WriteLine(CFile& file, const CString& text)
 {
+    // The files' character set is Windows-1252 ("WindowsLatin1"); a character it lacks becomes "?".
     std::string bytes;
     bytes.reserve(static_cast<size_t>(text.GetLength()) + 2);
     for (int i = 0; i < text.GetLength(); ++i)
     {
         const wchar_t c = text[i];
+        unsigned char byte = 0;
         if (c == L'\n')
             bytes += "\r\n";
         else
-            bytes.push_back(c < 256 ? static_cast<char>(c) : '?');
+            bytes.push_back(CodePage::WideToAnsi(c, byte) ? static_cast<char>(byte) : '?');
     }
     bytes += "\r\n";
     file.Write(bytes.data(), static_cast<UINT>(bytes.size()));

@@ -251,7 +251,9 @@ public:
     // A new area feature from a polyline in the file's units, with the attribute values of
     // feature templateNumber; the element is scaled to map units like every other.
     bool AppendElement(uint32_t templateNumber, const CPolyline& polyline);
-    bool Compact();
+    // Compacts the shapefile after asking whether to (Yes/No). declined tells that the user
+    // answered No: nothing was compacted, and the result is true as nothing failed.
+    bool Compact(bool& declined);
     // Appends an element in memory only; it takes the next number.
     bool AddElement(CBasemapElement* element, bool convert);
 

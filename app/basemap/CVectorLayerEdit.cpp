@@ -349,15 +349,18 @@ bool CVectorLayer::AddElement(CBasemapElement* element, bool convert)
     return true;
 }
 
-bool CVectorLayer::Compact()
+bool CVectorLayer::Compact(bool& declined)
 {
+    declined = false;
     CShapefileObject* shp = ShapefileOf(*this);
     if (!IsShapefile() || !IsEditable() || !shp)
         return false;
-    if (!shp->DoesNeedCompact() && ShowMessageId(IDS_BM_COMPACT_NOT_NEEDED, 36) == IDNO)
+    if ((!shp->DoesNeedCompact() && ShowMessageId(IDS_BM_COMPACT_NOT_NEEDED, 36) == IDNO) ||
+        (shp->GetNumElements() > 250 && ShowMessageId(IDS_BM_COMPACT_SLOW, 36) == IDNO))
+    {
+        declined = true;
         return true;
-    if (shp->GetNumElements() > 250 && ShowMessageId(IDS_BM_COMPACT_SLOW, 36) == IDNO)
-        return true;
+    }
     CWaitCursor wait;
     return shp->Compact();
 }

@@ -618,11 +618,20 @@ void CMapLayersDlg::OnAddLayer()
     if (CImage::IsImageExtension(extension))
     {
         int added = -1;
-        ChangeImages([&](CImageSequence&) { added = m_Host.AddImage(path); });
+        ChangeImages([&](CImageSequence& /* the host adds to this list itself */)
+                     { added = m_Host.AddImage(path); });
         if (added < 0)
         {
+            // A format that has no decoder on this system (ECW, MrSID) is refused with the
+            // decoding library's own reason; other files with the general one.
+            CString reason;
+            if (added == -1)
+                delete CImage::OpenImage(path, Input_Trans_Params{}, Input_Trans_Params{}, reason);
             CString text;
-            text.Format(L"Invalid or unsupported image file format:\n%s\n", static_cast<LPCTSTR>(path));
+            text.Format(L"%s:\n%s\n",
+                        static_cast<LPCTSTR>(
+                            reason.IsEmpty() ? CString(L"Invalid or unsupported image file format") : reason),
+                        static_cast<LPCTSTR>(path));
             ShowMessage(text);
             return;
         }

@@ -83,7 +83,76 @@ bool InLinearUnit(CWktProjCs& tree, int displayUnit, double metres)
 
 const wchar_t* const kFormats[] = {L"Text *.txt", L"QNV CR5 *.cr5", L"AutoCAD DXF *.dxf",
                                    L"ArcView Shpfile *.shp", L"TARVIK file *.pdr"};
+
+// The export set's profile keys, in their reading and writing order, each with the setting it
+// holds. Every key's default is the application's value, so the first visit exports with the
+// project's settings.
+struct ExportKey
+{
+    const wchar_t* key;
+    CString CExportSettingSet::*text;
+    int CExportSettings::*number;
+    bool CExportSettingSet::*flag;
+    int CExportSettingSet::*other;
+};
+const ExportKey kExportKeys[] = {
+    {kExportUserNameKey, &CExportSettingSet::strOperator, nullptr, nullptr, nullptr},
+    {L"CoordSys_FileExport", nullptr, &CExportSettings::nCoordSys, nullptr, nullptr},
+    {L"Units_FileExport", nullptr, &CExportSettings::nUnits, nullptr, nullptr},
+    {L"AreaUnits_FileExport", nullptr, nullptr, nullptr, &CExportSettingSet::nAreaUnits},
+    {L"BearingStyle_FileExport", nullptr, nullptr, nullptr, &CExportSettingSet::nBearingStyle},
+    {L"Use Zone File_FileExport", nullptr, nullptr, &CExportSettingSet::bUseZoneFile, nullptr},
+    {L"Z.File_FileExport", &CExportSettingSet::strZoneFile, nullptr, nullptr, nullptr},
+    {L"ZoneMethod_FileExport", nullptr, &CExportSettings::nZoneMethod, nullptr, nullptr},
+    {L"ZoneSys3D_FileExport", nullptr, &CExportSettings::nZoneSys3D, nullptr, nullptr},
+    {L"ZoneSysNAD_FileExport", nullptr, &CExportSettings::nZoneSysNAD, nullptr, nullptr},
+    {L"ZoneHDatum3D_FileExport", nullptr, &CExportSettings::nZoneHDatum3D, nullptr, nullptr},
+    {L"ZoneHDatumNAD_FileExport", nullptr, &CExportSettings::nZoneHDatumNAD, nullptr, nullptr},
+    {L"Zone3D_FileExport", nullptr, &CExportSettings::nZone3D, nullptr, nullptr},
+    {L"ZoneNAD_FileExport", nullptr, &CExportSettings::nZoneNAD, nullptr, nullptr},
+    {L"ZoneHem_FileExport", nullptr, &CExportSettings::nZoneHem, nullptr, nullptr},
+};
+
+// Reads the export set over the values it is given (they are the defaults of missing keys).
+void ReadExportSet(CExportSettingSet& set)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return;
+    for (const ExportKey& k : kExportKeys)
+    {
+        if (k.text)
+            set.*k.text = app->GetProfileString(kPersist, k.key, set.*k.text);
+        else if (k.number)
+            set.settings.*k.number =
+                static_cast<int>(app->GetProfileInt(kPersist, k.key, set.settings.*k.number));
+        else if (k.flag)
+            set.*k.flag = app->GetProfileInt(kPersist, k.key, set.*k.flag ? 1 : 0) != 0;
+        else
+            set.*k.other = static_cast<int>(app->GetProfileInt(kPersist, k.key, set.*k.other));
+    }
+}
+
+void WriteExportSet(const CExportSettingSet& set)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return;
+    for (const ExportKey& k : kExportKeys)
+    {
+        if (k.text)
+            app->WriteProfileString(kPersist, k.key, set.*k.text);
+        else if (k.number)
+            app->WriteProfileInt(kPersist, k.key, set.settings.*k.number);
+        else if (k.flag)
+            app->WriteProfileInt(kPersist, k.key, set.*k.flag ? 1 : 0);
+        else
+            app->WriteProfileInt(kPersist, k.key, set.*k.other);
+    }
+}
 } // namespace
+
+const wchar_t kExportUserNameKey[] = L"Op_FileExportUser";
 
 int WriteProjectionFiles(const std::vector<CString>& files, const CExportSettings& s, bool geographic,
                          int autoZone)
@@ -198,6 +267,7 @@ ON_BN_CLICKED(IDC_FE_GROUP, &CFileExportDlg::OnFileModeChange)
 ON_BN_CLICKED(IDC_FE_ONE_FILE, &CFileExportDlg::OnFileModeChange)
 ON_EN_KILLFOCUS(IDC_FE_FILE_NAME, &CFileExportDlg::OnFileNameKillFocus)
 ON_BN_CLICKED(IDC_FE_EXPORT, &CFileExportDlg::OnExport)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CFileExportDlg::CFileExportDlg(CWnd* pParent, IExportShell& shell)
@@ -256,6 +326,12 @@ void CFileExportDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CFileExportDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
+    // The export set goes into the application for the visit; the project's waits here.
+    m_ProjectSettings = m_Shell.GetSettingSet();
+    CExportSettingSet exportSet = m_ProjectSettings;
+    ReadExportSet(exportSet);
+    m_Shell.SetSettingSet(exportSet, false);
+    m_bExportSettingsIn = true;
     m_TotalText.Format(L"%0d", m_FeatureCount);
     m_SelectedText.Format(L"%0d", m_SelectedCount);
     for (const wchar_t* f : kFormats)
@@ -275,6 +351,21 @@ BOOL CFileExportDlg::OnInitDialog()
     UpdateSettingTexts();
     UpdateData(FALSE);
     return TRUE;
+}
+
+void CFileExportDlg::OnDestroy()
+{
+    // However the dialog closes: the export set as the user left it is stored, and the project's
+    // settings come back, in the application and in its own profile keys.
+    if (m_bExportSettingsIn)
+    {
+        m_bExportSettingsIn = false;
+        WriteExportSet(m_Shell.GetSettingSet());
+        m_Shell.SetSettingSet(m_ProjectSettings, true);
+        if (m_Shell.GetDocument())
+            m_Shell.RaiseSettingsChanged();
+    }
+    CStackDialog::OnDestroy();
 }
 
 void CFileExportDlg::UpdateSettingTexts()

@@ -1,8 +1,10 @@
 // The File Export dialog: the user picks a format, a folder or file name and the features, and
-// exports; a projection file is written beside every file written. The coordinate format and the
-// distance unit of an export are the application's own settings (shown in the group "Project
-// Settings Used"; the option dialogs' "Projections..." button edits them): the dialog keeps no copy
-// of them, so an export always follows what Settings shows.
+// exports; a projection file is written beside every file written. While it is open the
+// application runs with a separate set of export settings (coordinate format, units, zone and
+// user name, stored under the application's keys with "_FileExport" appended; the first visit
+// starts from the project's own): the group "Project Settings Used" shows that set, the exporters
+// follow it and the option dialogs' "Projections..." button edits it. When the dialog closes the
+// export set is stored and the project's settings come back, as they were before the visit.
 #pragma once
 
 #include "export/ExportShell.h"
@@ -63,11 +65,21 @@ public:
     void OnFileNameKillFocus();
     void OnExport();
 
+    void OnDestroy();
+
 protected:
     IExportShell& m_Shell;
     void UpdateSettingTexts();
+    // The project's settings while the export set is in the application.
+    CExportSettingSet m_ProjectSettings;
+    bool m_bExportSettingsIn = false;
     DECLARE_MESSAGE_MAP()
 };
+
+// The profile key (section "Persist") of the export set's copy of the user name. The key the
+// application's own "Op" would give, "Op_FileExport", names the last file an export wrote, which
+// scripts read.
+extern const wchar_t kExportUserNameKey[];
 
 // The main frame's Export command (32834): runs the File Export dialog modally.
 void RunFileExportCommand(CWnd* pParent, IExportShell& shell);

@@ -154,4 +154,7 @@ private:
     // The converted points of the feature whose record header was written last.
     std::vector<XYZ> m_Converted;
     const CUdfFeatureRecord* m_pConvertedFeature = nullptr;
+    // How many of the converted points make the shape: an area whose last point repeats its
+    // first is already closed, and that last point is the closing point the writer adds.
+    size_t ShapePointCount(const CUdfFeatureRecord* feature) const;
 };

@@ -172,6 +172,15 @@ bool CShpExporter::BeginFile(CExportFile* file)
     return true;
 }
 
+size_t CShpExporter::ShapePointCount(const CUdfFeatureRecord* feature) const
+{
+    const size_t n = m_Converted.size();
+    if (feature && feature->m_nKind == UDF_KIND_AREA && n >= 2 &&
+        m_Converted.front().x == m_Converted.back().x && m_Converted.front().y == m_Converted.back().y)
+        return n - 1;
+    return n;
+}
+
 bool CShpExporter::IsClockwise(const std::vector<double>& xy)
 {
     const size_t n = xy.size() / 2;
@@ -216,7 +225,7 @@ bool CShpExporter::WriteHeader(CUdfFeatureRecord* feature, CExportFile* file)
         m_Converted.push_back(c);
     }
     m_pConvertedFeature = feature;
-    const int n = GetPointCount(feature);
+    const int n = static_cast<int>(ShapePointCount(feature));
     if (n > 0)
     {
         m_FileExtents.Include(box);
@@ -279,10 +288,10 @@ bool CShpExporter::WriteHeader(CUdfFeatureRecord* feature, CExportFile* file)
         if (area && n >= 3)
         {
             m_Work.clear();
-            for (const XYZ& c : m_Converted)
+            for (int i = 0; i < n; ++i)
             {
-                m_Work.push_back(c.x);
-                m_Work.push_back(c.y);
+                m_Work.push_back(m_Converted[static_cast<size_t>(i)].x);
+                m_Work.push_back(m_Converted[static_cast<size_t>(i)].y);
             }
             m_bReverse = !IsClockwise(m_Work);
         }
@@ -327,7 +336,7 @@ int CShpExporter::WriteFeature(CUdfFeatureRecord* feature, CExportFile* file)
         }
     }
     // A point feature is one shape point (its record is sized for one).
-    size_t count = m_Converted.size();
+    size_t count = ShapePointCount(feature);
     if (feature->m_nKind == UDF_KIND_POINT && count > 1)
         count = 1;
     if (feature->m_nKind != UDF_KIND_POINT && feature->m_nKind != UDF_KIND_LINE &&

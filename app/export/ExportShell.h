@@ -8,6 +8,7 @@
 
 #include "core/CString.h"
 #include "core/WinTypes.h"
+#include "project/ProjectApp.h"
 
 #include <vector>
 
@@ -30,6 +31,20 @@ struct CExportSettings
     int nZoneHem = 0;       // "ZoneHem"
 };
 
+// Every application setting that the File Export dialog swaps for the export's own set while it
+// is open (the application's profile keys in brackets), and the zone record of the zone-file
+// settings, which is kept and given back but not stored with the export set.
+struct CExportSettingSet
+{
+    CString strOperator;       // "Op", the user name
+    CExportSettings settings;  // coordinate format, distance unit and zone
+    int nAreaUnits = 3;        // "AreaUnits"
+    int nBearingStyle = 0;     // "BearingStyle"
+    bool bUseZoneFile = false; // "Use Zone File"
+    CString strZoneFile;       // "Z.File"
+    CZoneRecord zoneRecord;
+};
+
 class IExportShell
 {
 public:
@@ -37,6 +52,15 @@ public:
 
     // The application's current settings.
     virtual CExportSettings GetSettings() = 0;
+    // The swapped set as the application holds it now, and a set put into the application: every
+    // conversion and display of the program follows it at once. With store, the application's
+    // own profile keys are written from it as well (the project's set coming back after the
+    // dialog replaces what "Projections..." stored of the export set).
+    virtual CExportSettingSet GetSettingSet() = 0;
+    virtual void SetSettingSet(const CExportSettingSet& set, bool store) = 0;
+    // Tells the open project, its views and listeners that the coordinate settings changed
+    // (update hint 11 with 1: the project header is rewritten and the map redrawn).
+    virtual void RaiseSettingsChanged() = 0;
 
     // The open project's document (null without one), and its data file's path.
     virtual COrvaFieldDoc* GetDocument() = 0;

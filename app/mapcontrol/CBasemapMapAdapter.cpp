@@ -282,9 +282,14 @@ int CBasemapMapAdapter::CompactSelectedLayer()
     if (!layer)
         return -1;
     m_basemap.ClearSelection();
-    if (!layer->Compact())
+    bool declined = false;
+    const bool compacted = layer->Compact(declined);
+    if (declined)
         return 0;
-    return m_basemap.UnloadLayer(layer) && m_basemap.LoadLayerAndCount(layer) ? 1 : -1;
+    // The records were renumbered: the layer is read again, also after a failure, which may have
+    // left the files reopened or closed.
+    const bool reloaded = m_basemap.UnloadLayer(layer) && m_basemap.LoadLayerAndCount(layer);
+    return compacted && reloaded ? 1 : -1;
 }
 bool MakeRegionPick(const CBasemapElement* element, CVectorLayer* layer, CMapRegionPick& pick)
 {

@@ -36,16 +36,21 @@ void InstallAttributesServices()
     links.dataFolder = DataFolder;
     links.isImageExtension = [](const CString& extension) { return CImage::IsImageExtension(extension); };
     // The internal viewer: the Image Preview dialog on the image, which counts as shown also when
-    // the image cannot be read (then nothing is shown).
+    // the image cannot be read. Then nothing is shown, unless the decoding library said why it
+    // refused the file (an ECW image, which has no decoder here): that reason is shown.
     links.showImage = [](const CString& path)
     {
-        std::unique_ptr<CImage> image(CImage::OpenImage(path, ForwardTransParams, InverseTransParams));
+        CString reason;
+        std::unique_ptr<CImage> image(
+            CImage::OpenImage(path, ForwardTransParams, InverseTransParams, reason));
         if (image)
         {
             CImagePreviewDlg dlg(image.get(), GetFileNameFromPath(path), IDD_IMAGE_PREVIEW_LINK,
                                  CStackDialog::GetTopDialog());
             dlg.DoModal();
         }
+        else if (!reason.IsEmpty())
+            ShowMessage(reason + L":\n" + path, MB_OK);
         return true;
     };
     // A document opens with the program the settings give for its kind (never started itself).

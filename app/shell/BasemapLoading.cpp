@@ -87,12 +87,31 @@ bool COrvaFieldApp::ConvertImageAt(int index)
             const CString copy = OwnFormatName(image->GetFilePath());
             if (!FileThere(copy))
             {
+                // Cancelled by the user or failed: no copy, and the image stays as it is.
                 std::unique_ptr<CImage> made(CImage::TransformFromLLToProj(copy, *image, ForwardTransParams,
                                                                            InverseTransParams, nullptr));
+                if (!made)
+                    return;
             }
-            images.RemoveImage(static_cast<unsigned long>(index));
-            images.AddImage(copy, ForwardTransParams, InverseTransParams);
-            converted = true;
+            // The copy takes the image's place only once it opens: it goes to the end of the list,
+            // and the image leaves its slot after that.
+            const int added = images.AddImage(copy, ForwardTransParams, InverseTransParams);
+            for (int i = 0; i < images.GetNumImages(); ++i)
+            {
+                CImage* listed = images.GetImage(static_cast<unsigned long>(i));
+                // A copy that was listed but did not open goes again.
+                if (added == 0 && listed != image && listed->GetFilePath() == copy && !listed->IsOpen())
+                {
+                    images.RemoveImage(static_cast<unsigned long>(i));
+                    return;
+                }
+                if (added == 1 && listed == image)
+                {
+                    images.RemoveImage(static_cast<unsigned long>(i));
+                    converted = true;
+                    return;
+                }
+            }
         });
     return converted;
 }

@@ -49,6 +49,65 @@ public:
         s.nZoneHem = app->m_ZoneHem;
         return s;
     }
+    CExportSettingSet GetSettingSet() override
+    {
+        CExportSettingSet set;
+        set.settings = GetSettings();
+        set.zoneRecord = GetProjectApp().m_ZoneRecord;
+        if (COrvaFieldApp* app = GetOrvaApp())
+        {
+            set.strOperator = app->m_Operator;
+            set.nAreaUnits = app->m_AreaUnits;
+            set.nBearingStyle = app->m_BearingStyle;
+            set.bUseZoneFile = app->m_UseZoneFile;
+            set.strZoneFile = app->m_ZoneFile;
+        }
+        return set;
+    }
+    void SetSettingSet(const CExportSettingSet& set, bool store) override
+    {
+        COrvaFieldApp* app = GetOrvaApp();
+        if (!app)
+            return;
+        const CExportSettingSet before = GetSettingSet();
+        const CExportSettings& s = set.settings;
+        app->m_Operator = set.strOperator;
+        app->m_CoordSys = s.nCoordSys;
+        app->m_Units = s.nUnits;
+        app->m_AreaUnits = set.nAreaUnits;
+        app->m_BearingStyle = set.nBearingStyle;
+        app->m_UseZoneFile = set.bUseZoneFile;
+        app->m_ZoneFile = set.strZoneFile;
+        app->m_ZoneMethod = s.nZoneMethod;
+        app->m_ZoneSys3D = s.nZoneSys3D;
+        app->m_ZoneSysNAD = s.nZoneSysNAD;
+        app->m_ZoneHDatum3D = s.nZoneHDatum3D;
+        app->m_ZoneHDatumNAD = s.nZoneHDatumNAD;
+        app->m_Zone3D = s.nZone3D;
+        app->m_ZoneNAD = s.nZoneNAD;
+        app->m_ZoneHem = s.nZoneHem;
+        GetProjectApp().m_ZoneRecord = set.zoneRecord;
+        // The project's copies of the user name and zone file follow the application's.
+        app->SyncProjectSettings();
+        // Conversions follow another zone at once.
+        const CExportSettings& b = before.settings;
+        const bool zoneChanged = b.nZoneMethod != s.nZoneMethod || b.nZoneSys3D != s.nZoneSys3D ||
+                                 b.nZoneSysNAD != s.nZoneSysNAD || b.nZoneHDatum3D != s.nZoneHDatum3D ||
+                                 b.nZoneHDatumNAD != s.nZoneHDatumNAD || b.nZone3D != s.nZone3D ||
+                                 b.nZoneNAD != s.nZoneNAD || b.nZoneHem != s.nZoneHem ||
+                                 before.bUseZoneFile != set.bUseZoneFile ||
+                                 before.strZoneFile != set.strZoneFile;
+        if (zoneChanged && GetProjectApp().initGeodeticParams)
+            GetProjectApp().initGeodeticParams();
+        if (store)
+            app->SaveSettings();
+    }
+    void RaiseSettingsChanged() override
+    {
+        COrvaFieldApp* app = GetOrvaApp();
+        if (COrvaFieldDoc* doc = app ? app->GetActiveDoc() : nullptr)
+            doc->UpdateAll(11, 1);
+    }
     COrvaFieldDoc* GetDocument() override
     {
         COrvaFieldApp* app = GetOrvaApp();

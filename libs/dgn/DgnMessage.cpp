@@ -6,7 +6,9 @@
 namespace
 {
 std::atomic<DgnMessageHandler> g_handler{nullptr};
-}
+// Per thread, so that a file opened on one thread never takes another thread's message.
+thread_local CString t_lastMessage;
+} // namespace
 
 DgnMessageHandler DgnSetMessageHandler(DgnMessageHandler handler)
 {
@@ -15,8 +17,16 @@ DgnMessageHandler DgnSetMessageHandler(DgnMessageHandler handler)
 
 void DgnShowMessage(LPCTSTR message)
 {
+    t_lastMessage = message ? message : L"";
     if (DgnMessageHandler handler = g_handler.load())
         handler(message);
     else
         std::fprintf(stderr, "%ls\n", message);
+}
+
+CString DgnTakeLastMessage()
+{
+    CString message = t_lastMessage;
+    t_lastMessage.Empty();
+    return message;
 }

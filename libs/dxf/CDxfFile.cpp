@@ -435,6 +435,11 @@ CDxfAttribList* CDxfFile::GetAttribFromBookmark(unsigned long bookmark)
     return list;
 }
 
+bool CDxfFile::HasExtents() const
+{
+    return m_pHeader && m_pHeader->m_bHasExtents;
+}
+
 CBoundingBox& CDxfFile::GetExtents()
 {
     return m_pHeader->m_Extents;

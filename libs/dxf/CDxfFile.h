@@ -89,6 +89,8 @@ public:
 
     // Header boxes; they need the header (write mode, or read mode with the header flag).
     CBoundingBox& GetExtents();
+    // Whether GetExtents is the drawing's own box: a header was read and gave its extents.
+    bool HasExtents() const;
     CBoundingBox& GetLimits();
     BOOL SetExtents(double minX, double maxX, double minY, double maxY);
     BOOL SetExtents(const CBoundingBox& box);

@@ -12,6 +12,7 @@ void CDxfHeader::SetP(const CDxfHeader& other)
     m_Extents.Set(other.m_Extents.MinX(), other.m_Extents.MaxX(), other.m_Extents.MinY(),
                   other.m_Extents.MaxY());
     m_Limits.Set(other.m_Limits.MinX(), other.m_Limits.MaxX(), other.m_Limits.MinY(), other.m_Limits.MaxY());
+    m_bHasExtents = other.m_bHasExtents;
     m_strVersion = other.m_strVersion;
     m_nAttribMode = other.m_nAttribMode;
     m_nCurrentColor = other.m_nCurrentColor;
@@ -24,6 +25,7 @@ void CDxfHeader::SetP(const CDxfHeader& other)
 BOOL CDxfHeader::SetExtents(double minX, double maxX, double minY, double maxY)
 {
     m_Extents.Set(minX, maxX, minY, maxY);
+    m_bHasExtents = true;
     return TRUE;
 }
 
@@ -45,10 +47,12 @@ BOOL CDxfHeader::SetLimits(CBoundingBox box)
 
 BOOL CDxfHeader::Read(CTextFile& file)
 {
+    m_bHasExtents = false;
     if (!m_Tools.SeekPairInFile(file, 2, DXF_KW_HEADER))
         return TRUE;
     // The four corners: EXTMIN, EXTMAX, LIMMIN, LIMMAX, each X then Y.
     double corners[4][2] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    bool cornerRead[4] = {false, false, false, false};
     int handling = 1;
     CString codeLine, value;
     auto nextPair = [&]() -> bool { return file.ReadString(codeLine) && file.ReadString(value); };
@@ -76,6 +80,7 @@ BOOL CDxfHeader::Read(CTextFile& file)
                     return FALSE;
                 corners[corner][axis] = dxf::Real(value);
             }
+            cornerRead[corner] = true;
         }
         else if (value == DXF_KW_ACADVER)
         {
@@ -109,6 +114,7 @@ BOOL CDxfHeader::Read(CTextFile& file)
         }
     }
     m_Extents.Set(corners[0][0], corners[1][0], corners[0][1], corners[1][1]);
+    m_bHasExtents = cornerRead[0] && cornerRead[1] && m_Extents.IsValid();
     m_Limits.Set(corners[2][0], corners[3][0], corners[2][1], corners[3][1]);
     file.SeekToPosition(0);
     return TRUE;

@@ -34,6 +34,10 @@ public:
     void Print() {}
 
     CBoundingBox m_Extents;    // $EXTMIN, $EXTMAX
+    // Whether m_Extents holds the drawing's extents: set, or read from both $EXTMIN and $EXTMAX
+    // spanning a box (a drawing program writes an inverted pair for an empty drawing). Otherwise
+    // it is only the default box at the origin.
+    bool m_bHasExtents = false;
     CBoundingBox m_Limits;     // $LIMMIN, $LIMMAX
     CString m_strVersion;      // $ACADVER
     int m_nAttribMode = 1;     // $ATTMODE

@@ -86,9 +86,10 @@ void FillProject(COrvaFieldDoc& doc)
                 {L"Height m", UDF_VALUE_NUMBER, L"", 12.5},
                 {L"Note/Info", UDF_VALUE_TEXT, L"a\tb, c", 0}},
                {{8.5, 47.25}});
-    AddFeature(doc, 2, L"Tree", UDF_KIND_POINT,
-               {{L"Species", UDF_VALUE_TEXT, L"Ash", 0}, {L"Note/Info", UDF_VALUE_TEXT, L"x", 0}},
-               {{8.6, 47.3}});
+    AddFeature(
+        doc, 2, L"Tree", UDF_KIND_POINT,
+        {{L"Species", UDF_VALUE_TEXT, L"Ash", 0}, {L"Note/Info", UDF_VALUE_TEXT, L"\u20AC1 \u2013 x", 0}},
+        {{8.6, 47.3}});
     AddFeature(doc, 3, L"Road", UDF_KIND_LINE, {{L"Surface", UDF_VALUE_MENU, L"Gravel", 0}},
                {{8.0, 47.0}, {8.1, 47.05}, {8.2, 47.0}});
     AddFeature(doc, 4, L"Lot", UDF_KIND_AREA, {{L"Owner", UDF_VALUE_TEXT, L"", 0}},
@@ -224,7 +225,8 @@ TEST(MifExport, DialogExportsPointsReadBackByOgrinfoAndTheDriver)
     EXPECT_DOUBLE_EQ(std::stod(value(0, "Height_m")), 12.5);
     EXPECT_EQ(value(1, "Species"), "Ash");
     EXPECT_DOUBLE_EQ(std::stod(value(1, "Height_m")), 0.0); // missing: 0 in its own column
-    EXPECT_EQ(value(1, "Note_Info"), "x");
+    // The euro sign and the dash are Windows-1252 characters, the file's character set.
+    EXPECT_EQ(value(1, "Note_Info"), "\u20AC1 \u2013 x");
     EXPECT_EQ(value(2, "Species"), "Elm");
     EXPECT_EQ(value(2, "Note_Info"), "last");
     EXPECT_EQ(value(2, "Feature_ID"), "6");
@@ -241,6 +243,9 @@ TEST(MifExport, DialogExportsPointsReadBackByOgrinfoAndTheDriver)
     ASSERT_EQ(Elements(layer).size(), 3u);
     EXPECT_EQ(Value(*layer.m_AttrTable, 1, "Note_Info"), "a\tb, c");
     EXPECT_EQ(Value(*layer.m_AttrTable, 2, "Height_m"), "0");
+    CString note;
+    ASSERT_TRUE(layer.m_AttrTable->FormatValue(note, 2, L"Note_Info"));
+    EXPECT_EQ(note, CString(L"\u20AC1 \u2013 x"));
     EXPECT_EQ(Value(*layer.m_AttrTable, 3, "Logging_Status"), "Corrected GPS");
 }
 

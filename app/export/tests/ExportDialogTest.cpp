@@ -29,9 +29,21 @@ void ClearProfile()
 {
     CWinApp* app = AfxGetApp();
     for (const wchar_t* key : {L"ExpFmt",
-                               L"Units_FileExport",
+                               L"Op_FileExportUser",
                                L"CoordSys_FileExport",
+                               L"Units_FileExport",
+                               L"AreaUnits_FileExport",
+                               L"BearingStyle_FileExport",
+                               L"Use Zone File_FileExport",
+                               L"Z.File_FileExport",
+                               L"ZoneMethod_FileExport",
+                               L"ZoneSys3D_FileExport",
+                               L"ZoneSysNAD_FileExport",
+                               L"ZoneHDatum3D_FileExport",
+                               L"ZoneHDatumNAD_FileExport",
                                L"Zone3D_FileExport",
+                               L"ZoneNAD_FileExport",
+                               L"ZoneHem_FileExport",
                                L"AscDelim",
                                L"AscFtNames",
                                L"AscFtNums",
@@ -158,42 +170,60 @@ TEST_F(ExportDialog, FirstVisitFormatsAndShapefileExportWithProjectionFiles)
     EXPECT_EQ(prjCount, 7);
 }
 
-TEST_F(ExportDialog, TheApplicationsSettingsAreUsedAsTheyAre)
+TEST_F(ExportDialog, TheExportSettingsStandInForTheProjectsWhileTheDialogIsOpen)
 {
-    // Export keys of an older visit are not a second copy of the settings: the dialog shows and
-    // exports with the application's unit and coordinate format, and leaves them as they are.
+    // The export set of an earlier visit: feet (US) and latitude/longitude; the project works in
+    // international feet and northing/easting.
     AfxGetApp()->WriteProfileInt(L"Persist", L"Units_FileExport", 1);
     AfxGetApp()->WriteProfileInt(L"Persist", L"CoordSys_FileExport", 0);
     AfxGetApp()->WriteProfileInt(L"Persist", L"ExpFmt", 4);
     shell.distanceUnit = 2;
     shell.coordFormat = 1;
-    CTestDriver::OnDialog(
-        IDD_FILE_EXPORT,
-        [&](CWnd* w)
-        {
-            EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_UNIT), CString(L"Feet(International)"));
-            EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_COORD_FORMAT), CString(L"Northing-Easting"));
-            // An export into a folder that cannot be written: the error is shown, then
-            // the summary.
-            CTestDriver::SetText(w, IDC_FE_FOLDER, L"\\data\\no\\such\\folder\\");
-            CTestDriver::PressButton(w, IDC_FE_EXPORT);
-            AsExport(w)->EndDialog(IDCANCEL);
-        });
+    shell.userName = L"Project user";
+    int unitDuringVisit = -1;
+    CTestDriver::OnDialog(IDD_FILE_EXPORT,
+                          [&](CWnd* w)
+                          {
+                              // The group "Project Settings Used" and the application show the export set.
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_UNIT), CString(L"Feet(US)"));
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_COORD_FORMAT), CString(L"Lat / Long"));
+                              unitDuringVisit = shell.distanceUnit;
+                              // An export into a folder that cannot be written: the error is shown, then the
+                              // summary.
+                              CTestDriver::SetText(w, IDC_FE_FOLDER, L"\\data\\no\\such\\folder\\");
+                              CTestDriver::PressButton(w, IDC_FE_EXPORT);
+                              // The unit changed during the visit (as "Projections..." changes it).
+                              shell.distanceUnit = 5;
+                              AsExport(w)->EndDialog(IDCANCEL);
+                          });
     {
         CFileExportDlg dlg(nullptr, shell);
         dlg.DoModal();
     }
     EXPECT_TRUE(answers.Shown(L"Unable to create the export file"));
     EXPECT_TRUE(answers.Shown(L"Wrote 0 point(s) in 0 file(s)"));
+    EXPECT_EQ(unitDuringVisit, 1);
+    // Closed with Cancel: the export set as it was left is stored, the project's settings are
+    // back (also in their own keys) and the project hears of it.
+    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"Persist", L"Units_FileExport", 9), 5u);
+    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"Persist", L"CoordSys_FileExport", 9), 0u);
+    EXPECT_EQ(AfxGetApp()->GetProfileString(L"Persist", kExportUserNameKey, L"?"), CString(L"Project user"));
     EXPECT_EQ(shell.distanceUnit, 2);
     EXPECT_EQ(shell.coordFormat, 1);
+    ASSERT_EQ(shell.stored.size(), 1u);
+    EXPECT_EQ(shell.stored[0].settings.nUnits, 2);
+    EXPECT_EQ(shell.settingsChanged, 1);
 
-    // Nothing selected: the export refuses.
+    // Without stored export keys the first visit starts from the project's settings.
+    ClearProfile();
+    CString unit;
     CTestDriver::OnDialog(IDD_FILE_EXPORT,
                           [&](CWnd* w)
                           {
+                              unit = CTestDriver::GetText(w, IDC_FE_UNIT);
                               std::fill(AsExport(w)->m_Selection.begin(), AsExport(w)->m_Selection.end(), 0);
                               AsExport(w)->m_SelectedCount = 0;
+                              // Nothing selected: the export refuses.
                               CTestDriver::PressButton(w, IDC_FE_EXPORT);
                               AsExport(w)->EndDialog(IDCANCEL);
                           });
@@ -201,8 +231,10 @@ TEST_F(ExportDialog, TheApplicationsSettingsAreUsedAsTheyAre)
         CFileExportDlg dlg(nullptr, shell);
         dlg.DoModal();
     }
+    EXPECT_EQ(unit, CString(L"Feet(International)"));
     EXPECT_TRUE(answers.Shown(L"No features selected for export"));
     EXPECT_EQ(shell.distanceUnit, 2);
+    EXPECT_EQ(AfxGetApp()->GetProfileInt(L"Persist", L"Units_FileExport", 9), 2u);
 }
 
 TEST_F(ExportDialog, SelectFeaturesMovesAndSortsTwentyThousandRows)

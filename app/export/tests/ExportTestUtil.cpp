@@ -150,6 +150,26 @@ CExportSettings CTestShell::GetSettings()
     return s;
 }
 
+CExportSettingSet CTestShell::GetSettingSet()
+{
+    CExportSettingSet set;
+    set.settings = GetSettings();
+    set.strOperator = userName;
+    set.nAreaUnits = areaUnits;
+    set.nBearingStyle = bearingStyle;
+    return set;
+}
+
+void CTestShell::SetSettingSet(const CExportSettingSet& set, bool store)
+{
+    SetSettings(set.settings);
+    userName = set.strOperator;
+    areaUnits = set.nAreaUnits;
+    bearingStyle = set.nBearingStyle;
+    if (store)
+        stored.push_back(set);
+}
+
 void CTestShell::SetSettings(const CExportSettings& s)
 {
     rest = s;

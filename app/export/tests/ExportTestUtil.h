@@ -42,6 +42,9 @@ public:
     CTestShell();
     ~CTestShell() override;
     CExportSettings GetSettings() override;
+    CExportSettingSet GetSettingSet() override;
+    void SetSettingSet(const CExportSettingSet& set, bool store) override;
+    void RaiseSettingsChanged() override { ++settingsChanged; }
     COrvaFieldDoc* GetDocument() override { return doc; }
     CString GetProjectPath() override { return projectPath; }
     CString GetDataFolder() override { return L"\\data\\"; }
@@ -74,6 +77,11 @@ public:
     CExportSettings rest; // the other settings
     // The zone settings as a whole.
     void SetSettings(const CExportSettings& settings);
+    // The rest of the swapped set, what was stored (SetSettingSet with store) and the hints raised.
+    CString userName = L"Tester";
+    int areaUnits = 3, bearingStyle = 0;
+    std::vector<CExportSettingSet> stored;
+    int settingsChanged = 0;
 };
 
 // A project "\data\<name>.udf" opened in a document; features are logged through it.

@@ -16,14 +16,23 @@
 #include "export/ExportShell.h"
 #include "foundation/MessageDialogs.h"
 #include "imaging/CImageSequence.h"
+#include "geometry/CPolyline.h"
+#include "mapcontrol/CMapControl.h"
+#include "project/CAttributeDef.h"
+#include "project/CFeatureType.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
 #include "mapcontrol/CSavedViews.h"
 #include "res/BasemapUiRes.h"
 #include "res/FoundationRes.h"
 #include "shell/CMainSettingsDlg.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <thread>
 
 namespace
 {
@@ -43,6 +52,19 @@ bool RunTool(const std::string& command)
 std::string Quote(const std::string& text)
 {
     return "'" + text + "'";
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r"))
+    {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        ::pclose(p);
+    }
+    return out;
 }
 
 std::string ReadAll(const std::string& host)
@@ -67,6 +89,10 @@ const char* const kParcels = R"({"type": "FeatureCollection", "features": [
  "geometry": {"type": "Polygon", "coordinates": [[[552000, 5273000], [552100, 5273000], [552100, 5273100], [552000, 5273000]]]}}
 ]})";
 
+// A drawing whose block ends inside its line: the file was cut short in its BLOCKS section.
+const char* const kBrokenBlockDxf = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB1\n70\n0\n10\n0\n20\n0\n"
+                                    "0\nLINE\n8\n0\n10\n551000\n";
+
 class BasemapFiles : public ShellFixture
 {
 protected:
@@ -79,9 +105,10 @@ protected:
             IDD_MESSAGEBOX,
             [this](CWnd* w)
             {
-                if (auto* box = dynamic_cast<CMessageBoxDlg*>(w))
+                auto* box = dynamic_cast<CMessageBoxDlg*>(w);
+                if (box)
                     messages.push_back(box->m_strText);
-                EndModal(w, IDOK);
+                EndModal(w, box && answerQuestion ? answerQuestion(box->m_strText) : IDOK);
             },
             -1);
         app->WriteProfileInt(L"Persist", L"NoGps", 1);
@@ -147,6 +174,8 @@ protected:
     CBasemap* basemap = nullptr;
     CString folder;
     std::vector<CString> messages;
+    // The button a message box is answered with (OK when not set).
+    std::function<int(const CString& text)> answerQuestion;
 };
 } // namespace
 
@@ -181,6 +210,13 @@ TEST_F(BasemapFiles, EachDamagedFileIsRefusedByNameAndChangesNothing)
     ASSERT_TRUE(RunTool("gdal_translate -ot UInt16 -scale 0 255 0 65535 " + Quote(Host(L"rgb8.tif")) + " " +
                         Quote(Host(L"rgb16.tif"))));
     std::ofstream(Host(L"empty.tif")).close();
+    // Design files that hold no design: text, and nothing at all.
+    std::ofstream(Host(L"garbage.dgn")) << "this is not a design file\n" << std::string(600, 'x');
+    std::ofstream(Host(L"empty.dgn")).close();
+    // A drawing whose block cannot be read.
+    std::ofstream(Host(L"block.dxf")) << kBrokenBlockDxf;
+    // An ECW image, which has no decoder on this system.
+    std::ofstream(Host(L"photo.ecw")) << "ECW";
 
     struct Case
     {
@@ -193,6 +229,10 @@ TEST_F(BasemapFiles, EachDamagedFileIsRefusedByNameAndChangesNothing)
         {L"short.shp", L"cut short"},
         {L"rgb16.tif", L"Invalid or unsupported image file format"},
         {L"empty.tif", L"Invalid or unsupported image file format"},
+        {L"garbage.dgn", L"It is not a design file"},
+        {L"empty.dgn", L"It is not a design file"},
+        {L"block.dxf", L"Corrupt DXF file"},
+        {L"photo.ecw", L"ECW images cannot be read on this system"},
     };
     const std::string configHost = Host(L"BadFiles.BMC");
     const std::string config = ReadAll(configHost);
@@ -242,6 +282,86 @@ TEST_F(BasemapFiles, ConfigurationLayerThatFailsIsNamedWithItsReason)
     EXPECT_NE(messages[0].Find(folder + L"later.shp\n"), -1) << Narrow(messages[0]);
     EXPECT_NE(messages[0].Find(L"cut short"), -1) << Narrow(messages[0]);
     EXPECT_EQ(messages[0].Find(L"good.shp"), -1) << Narrow(messages[0]);
+}
+
+// A configuration names a design file and a drawing that both loaded when it was written. Then
+// the design file's name is taken by a folder (the file cannot be opened) and the drawing gets a
+// block that cannot be read: loading the configuration names both files, each with its reason.
+TEST_F(BasemapFiles, ConfigurationDesignAndDrawingThatCannotBeReadAreNamed)
+{
+    std::ofstream(Host(L"parcels.geojson")) << kParcels;
+    ASSERT_TRUE(
+        RunTool("ogr2ogr -f DGN " + Quote(Host(L"site.dgn")) + " " + Quote(Host(L"parcels.geojson"))));
+    std::ofstream(Host(L"plan.dxf")) << "0\nSECTION\n2\nENTITIES\n"
+                                        "0\nLINE\n8\n0\n10\n551000\n20\n5272000\n11\n551100\n21\n5272060\n"
+                                        "0\nENDSEC\n0\nEOF\n";
+    app->m_BasemapConfigName = L"Drawings.BMC";
+    AddThroughMapLayers({L"site.dgn", L"plan.dxf"});
+    ASSERT_EQ(basemap->GetLayers().size(), 2u) << Narrow(AllMessages());
+    for (CVectorLayer* layer : basemap->GetLayers())
+        ASSERT_TRUE(layer->m_Loaded) << Narrow(layer->m_FileName);
+    messages.clear();
+
+    for (CVectorLayer* layer : basemap->GetLayers())
+        basemap->UnloadLayer(layer);
+    std::filesystem::remove(Host(L"site.dgn"));
+    std::filesystem::create_directory(Host(L"site.dgn"));
+    std::ofstream(Host(L"plan.dxf")) << kBrokenBlockDxf;
+    app->LoadBasemapConfig(true, false);
+    std::erase_if(messages, [](const CString& m) { return m.Find(L"Errors encountered") < 0; });
+    ASSERT_EQ(messages.size(), 1u) << Narrow(AllMessages());
+    EXPECT_NE(messages[0].Find(folder + L"site.dgn\nUnable to open file"), -1) << Narrow(messages[0]);
+    EXPECT_NE(messages[0].Find(folder + L"plan.dxf\nCorrupt DXF file"), -1) << Narrow(messages[0]);
+}
+
+// A drawing with only an ENTITIES section, so no header box: the layer's extents are those of its
+// data as ogrinfo reads them, and Map Layers' "Zoom to selected layer" shows that area (not one
+// stretched to the origin).
+TEST_F(BasemapFiles, DrawingWithoutAHeaderHasTheExtentsOfItsData)
+{
+    UseProjection(L"Zone 10");
+    std::ofstream(Host(L"bare.dxf"))
+        << "0\nSECTION\n2\nENTITIES\n"
+           "0\nLINE\n8\n0\n10\n550250\n20\n5271400\n11\n550790\n21\n5272150\n"
+           "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n"
+           "10\n550300\n20\n5271296\n10\n550500\n20\n5271500\n10\n550700\n20\n5271350\n"
+           "0\nENDSEC\n0\nEOF\n";
+    const std::string info = Output("ogrinfo -so -al " + Quote(Host(L"bare.dxf")));
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    const size_t at = info.find("Extent: ");
+    ASSERT_NE(at, std::string::npos) << info;
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "Extent: (%lf, %lf) - (%lf, %lf)", &minX, &minY, &maxX, &maxY),
+              4)
+        << info;
+
+    AddThroughMapLayers({L"bare.dxf"});
+    ASSERT_EQ(basemap->GetLayers().size(), 1u) << Narrow(AllMessages());
+    CVectorLayer* layer = basemap->GetLayers().front();
+    ASSERT_TRUE(layer->m_Loaded);
+    EXPECT_DOUBLE_EQ(layer->m_Extents.MinX(), minX);
+    EXPECT_DOUBLE_EQ(layer->m_Extents.MinY(), minY);
+    EXPECT_DOUBLE_EQ(layer->m_Extents.MaxX(), maxX);
+    EXPECT_DOUBLE_EQ(layer->m_Extents.MaxY(), maxY);
+
+    answerQuestion = [](const CString& text) { return text.Find(L"Zoom to layer") >= 0 ? IDYES : IDOK; };
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMapLayersDlg*>(w);
+                              for (size_t i = 0; i < d->GetRows().size(); ++i)
+                                  if (d->GetRows()[i].kind == LAYER_ROW_VECTOR)
+                                      d->SelectRow(static_cast<int>(i));
+                              CTestDriver::PressButton(w, IDC_ML_ZOOM);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    CTestDriver::DispatchPending();
+    const CTransformer& t = View()->GetMap()->GetTransformer();
+    EXPECT_LE(t.GetMinWorldX(), minX + 1e-6);
+    EXPECT_GE(t.GetMaxWorldX(), maxX - 1e-6);
+    EXPECT_LE(t.GetMinWorldY(), minY + 1e-6);
+    EXPECT_GE(t.GetMaxWorldY(), maxY - 1e-6);
+    // The view shows the drawing, not a span reaching to (0, 0).
+    EXPECT_LT(t.GetMaxWorldY() - t.GetMinWorldY(), 10 * (maxY - minY));
 }
 
 // A way-point file written as the point text file of the README (latitude and longitude x 100 in
@@ -380,4 +500,129 @@ TEST_F(BasemapFiles, UnpackedSavedViewsAreMergedIntoTheExistingOnes)
     EXPECT_EQ(merged.GetCount(), 2);
     EXPECT_TRUE(merged.Find(L"Home").IsValid());
     EXPECT_TRUE(merged.Find(L"Site").IsValid());
+}
+
+// An image placed in latitude/longitude is in the project's basemap configuration. When the
+// project opens, the program converts the image into its own format in the project's projection,
+// and the user taps the conversion's Cancel button. No copy is made, so the image itself stays:
+// listed, open and drawn where it lies, and the configuration saved next names it, not a copy that
+// does not exist.
+TEST_F(BasemapFiles, LatLonImageWhoseConversionIsCancelledStaysAndIsDrawn)
+{
+    UseProjection(L"Zone 33");
+    // 0.2 degrees square from 16.3 E 48.3 N, large enough that its conversion takes a while.
+    ASSERT_TRUE(
+        RunTool("gdal_create -of GTiff -outsize 2000 2000 -bands 3 -ot Byte -burn 90 -burn 160 -burn 60 " +
+                Quote(Host(L"ll.tif"))));
+    std::ofstream(Host(L"ll.tfw")) << "0.0001\n0\n0\n-0.0001\n16.3\n48.3\n";
+    app->m_BasemapConfigName = L"LatLon.BMC";
+    AddThroughMapLayers({L"ll.tif"});
+    ASSERT_EQ(app->m_Images.GetNumImages(), 1);
+    ASSERT_NE(ReadAll(Host(L"LatLon.BMC")).find("ll.tif"), std::string::npos);
+    messages.clear();
+
+    // A person taps where the conversion's Cancel button stands (the middle of the main window)
+    // while the project opens again.
+    CWnd* frame = app->GetMainFrame();
+    CRect window;
+    frame->GetWindowRect(&window);
+    CPoint middle = window.CenterPoint();
+    frame->ScreenToClient(&middle);
+    const HWND target = frame->m_hWnd;
+    std::atomic<bool> stop{false};
+    std::thread finger(
+        [&]
+        {
+            while (!stop)
+            {
+                ::PostMessage(target, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(middle.x, middle.y));
+                ::PostMessage(target, WM_LBUTTONUP, 0, MAKELPARAM(middle.x, middle.y));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    const bool opened = app->OpenProjectFile(folder + L"files.udf");
+    stop = true;
+    finger.join();
+    CTestDriver::DispatchPending();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(app->m_BasemapConfigName, CString(L"LatLon.BMC"));
+
+    EXPECT_FALSE(std::filesystem::exists(Host(L"ll.OIF")));
+    ASSERT_EQ(app->m_Images.GetNumImages(), 1);
+    CImage* image = app->m_Images.GetImage(0);
+    EXPECT_EQ(image->GetFileName(), CString(L"ll.tif"));
+    EXPECT_TRUE(image->IsOpen());
+
+    // Drawn where it lies: cs2cs puts 16.37 E 48.2 N at 601799.1458 5339437.1538 in zone 33.
+    CMapControl* map = View()->GetMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->ZoomToBox(CBoundingBox(601599.0, 601999.0, 5339237.0, 5339637.0)));
+    const CPoint at = map->GetTransformer().WorldToDevice(601799.1458, 5339437.1538);
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            map->UpdateWindow();
+            return CTestDriver::GetPixel(map, at) == RGB(90, 160, 60);
+        },
+        std::chrono::seconds(30)))
+        << "the image is not drawn";
+
+    // The configuration saved next (Map Layers closed with OK) names the image.
+    AddThroughMapLayers({});
+    const std::string config = ReadAll(Host(L"LatLon.BMC"));
+    EXPECT_NE(config.find("ll.tif"), std::string::npos) << config;
+    EXPECT_EQ(config.find("OIF"), std::string::npos) << config;
+}
+
+// A logged feature links an ECW image, which the attribute opens in the program's own viewer when
+// the feature is tapped again: the image cannot be shown, and the user is told the decoder's reason
+// with the file's path.
+TEST_F(BasemapFiles, HyperlinkedEcwImageSaysWhyItIsNotShown)
+{
+    std::filesystem::create_directories(Host(L"Photos"));
+    std::ofstream(Host(L"Photos\\aerial.ECW")) << "ECW";
+    auto* type = new CFeatureType;
+    type->m_strName = L"Photo";
+    type->m_nKind = UDF_KIND_LINE;
+    auto* file = new CAttributeDef;
+    file->m_strName = L"File:";
+    CHyperlinkSettings& link = file->m_Hyperlink;
+    link.SetLinkState(CHyperlinkSettings::StateOn);
+    link.SetViewer(CHyperlinkSettings::ViewerInternal);
+    link.SetOpenWhenSelected(1);
+    link.SetFolder(L"Photos");
+    link.SetFileType(L"ECW");
+    type->AddAttribute(file);
+    CFeatureTypeMap& library = GetProjectApp().m_Features;
+    delete library[type->m_strName];
+    library[type->m_strName] = type;
+
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    app->m_ShowHyperlinks = true;
+    app->SetStylusMode(4);
+    View()->LayoutPanel(1);
+    CMapControl* map = View()->GetMap();
+    ASSERT_NE(map, nullptr);
+    CPolyline line;
+    line.AddPoint(CPoint2D(-2.1351, 0.8307));
+    line.AddPoint(CPoint2D(-2.1350, 0.8308));
+    CStringArray names, values;
+    names.Add(L"File:");
+    values.Add(L"aerial");
+    ASSERT_TRUE(app->CopyToUdfFeature(L"Photo", line, 0, names, values));
+    CUdfFeatureRecord* photo = nullptr;
+    for (auto& entry : app->GetActiveDoc()->m_Features)
+        photo = entry.second;
+    ASSERT_NE(photo, nullptr);
+    CTestDriver::DispatchPending();
+    map->UpdateWindow();
+    messages.clear();
+    ASSERT_TRUE(map->HighlightFeature(photo));
+    // The second tap on the highlighted feature.
+    map->SendMessage(WM_COMMAND, 32985, 0);
+    CTestDriver::DispatchPending();
+    ASSERT_EQ(messages.size(), 1u) << Narrow(AllMessages());
+    EXPECT_NE(messages[0].Find(L"ECW images cannot be read on this system"), -1) << Narrow(messages[0]);
+    EXPECT_NE(messages[0].Find(L"aerial.ECW"), -1) << Narrow(messages[0]);
 }

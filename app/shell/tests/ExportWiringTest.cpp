@@ -239,7 +239,8 @@ TEST_F(ShellFixture, ExportWithTheDefaultAutomaticZoneWritesTheProjectionFileOfT
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.epsg);
-        app->m_CoordSys = c.coordSys;
+        // The export's own coordinate format, which the dialog puts in force for its visit.
+        app->WriteProfileInt(L"Persist", L"CoordSys_FileExport", c.coordSys);
         app->WriteProfileInt(L"Persist", L"ExpFmt", 3); // shapefiles
         CString folder;
         CTestDriver::OnDialog(IDD_FILE_EXPORT,
@@ -459,7 +460,40 @@ std::string OgrField(const std::string& info, const std::string& field)
 }
 } // namespace
 
-TEST_F(ShellFixture, ExportsKeepTypedNumbersWriteFeetProjectionsAndFollowTheUnitOfSettings)
+namespace
+{
+// Answers the option dialog of a format with "Projections...", where the Settings dialog's General
+// page takes a coordinate format (combo 1006, -1 leaves it) and a distance unit (combo 1007) and
+// is closed with OK; the option dialog is then left with Cancel.
+void ChangeExportSettingsThroughProjections(UINT optionsDialog, int coordFormat, int unit)
+{
+    CTestDriver::OnDialog(
+        IDD_SETTINGS,
+        [coordFormat, unit](CWnd* w)
+        {
+            auto* d = static_cast<CSettingsDlg*>(w);
+            if (coordFormat >= 0)
+                static_cast<CComboBox*>(d->m_GeneralPage->GetDlgItem(1006))->SetCurSel(coordFormat);
+            static_cast<CComboBox*>(d->m_GeneralPage->GetDlgItem(1007))->SetCurSel(unit);
+            d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(IDOK));
+            CTestDriver::DispatchPending();
+        });
+    CTestDriver::OnDialog(optionsDialog,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_PROJECTIONS);
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+}
+} // namespace
+
+// A project in metres. The first File Export visit changes the unit to US feet through
+// "Projections..." of the shapefile options: the dialog says so at once, the shapefile and its
+// projection file are in feet, and when the dialog closes the project's unit is back, in the
+// application and in its stored settings, while the export keeps feet for the next visit. Typed
+// numbers keep their decimals in every format; a DXF in latitude/longitude (chosen the same way)
+// places its labels at their points.
+TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsItsOwn)
 {
     if (!Have("ogrinfo") || !Have("ogr2ogr") || !Have("gdalsrsinfo"))
         GTEST_SKIP() << "GDAL's tools are not installed";
@@ -470,16 +504,26 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersWriteFeetProjectionsAndFollowTheUnit
     LogPost(*app);
     Messages messages;
     messages.Answer();
-    // A copy of the unit left by an older visit is not read: the unit is the one of Settings.
-    app->WriteProfileInt(L"Persist", L"Units_FileExport", 2);
     app->m_CoordSys = 1; // Northing-Easting
-    app->m_Units = 1;    // Feet(US)
+    app->m_Units = 0;    // Meters
+    app->SaveSettings();
 
-    // Shapefile in feet: the projection file is the UTM zone in US feet, and the point goes back
-    // to its latitude and longitude through it; the number keeps its decimals.
-    CString unit;
-    CString folder = ExportWith(*app, 3, &unit);
-    EXPECT_EQ(unit, CString(L"Feet(US)"));
+    // Shapefile, the unit changed to feet (US) in the visit: the projection file is the UTM zone in
+    // US feet, and the point goes back to its latitude and longitude through it; the number keeps
+    // its decimals.
+    ChangeExportSettingsThroughProjections(IDD_SHP_EXPORT_OPTIONS, -1, 1);
+    CString before, after;
+    CString folder =
+        ExportWith(*app, 3, nullptr,
+                   [&](CWnd* w)
+                   {
+                       before = CTestDriver::GetText(w, IDC_FE_UNIT);
+                       CTestDriver::PressButton(w, IDC_FE_OPTIONS);
+                       after = CTestDriver::GetText(w, IDC_FE_UNIT);
+                       CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/export_unit_after_settings.png");
+                   });
+    EXPECT_EQ(before, CString(L"Meters"));
+    EXPECT_EQ(after, CString(L"Feet(US)"));
     EXPECT_FALSE(messages.Shown(L"Could not generate PRJ file")) << messages.All();
     const std::string shp = HostPath(folder + L"numbers_Post000.SHP");
     const std::string prj = HostPath(folder + L"numbers_Post000.PRJ");
@@ -496,17 +540,27 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersWriteFeetProjectionsAndFollowTheUnit
     EXPECT_NEAR(lon, kLon, 1e-7);
     EXPECT_NEAR(lat, kLat, 1e-7);
     EXPECT_EQ(std::atof(OgrField(Output("ogrinfo -al '" + shp + "'"), "DEPTH").c_str()), 1.75);
+    // The project's unit is as it was before the visit, in the application and in its stored
+    // setting (which "Projections..." had written); the export's own holds feet.
+    EXPECT_EQ(app->m_Units, 0);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units", 7), 0u);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units_FileExport", 7), 1u);
 
-    // Text: the Depth column holds 1.75 as typed.
-    folder = ExportWith(*app, 0);
+    // Text, the next visit: it shows feet again; the Depth column holds 1.75 as typed.
+    CString unit;
+    folder = ExportWith(*app, 0, &unit);
+    EXPECT_EQ(unit, CString(L"Feet(US)"));
+    EXPECT_EQ(app->m_Units, 0);
     const std::string txt = HostPath(folder + L"numbers_Post000.txt");
     ASSERT_TRUE(fs::exists(txt));
     const std::string csv = Output("ogrinfo -al 'CSV:" + txt + "'");
     EXPECT_EQ(OgrField(csv, "Depth"), "1.75") << csv;
 
-    // DXF in latitude/longitude: the attribute label stands at its point, the number as typed.
-    app->m_CoordSys = 0;
-    folder = ExportWith(*app, 2);
+    // DXF in latitude/longitude, chosen through "Projections..." of its options: the attribute
+    // label stands at its point, the number as typed.
+    ChangeExportSettingsThroughProjections(IDD_DXF_EXPORT_OPTIONS, 0, 1);
+    folder = ExportWith(*app, 2, nullptr, [](CWnd* w) { CTestDriver::PressButton(w, IDC_FE_OPTIONS); });
+    EXPECT_EQ(app->m_CoordSys, 1);
     const std::string dxf = HostPath(folder + L"numbers.dxf");
     ASSERT_TRUE(fs::exists(dxf));
     const std::string drawing = Output("ogrinfo -al '" + dxf + "'");
@@ -528,43 +582,8 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersWriteFeetProjectionsAndFollowTheUnit
         << dxfText.substr(extMin, 60);
     EXPECT_NEAR(minX, kLon, 1e-3);
     EXPECT_NEAR(minY, kLat, 1e-3);
-
-    // Settings back to metres through "Projections..." of the options: the dialog says Meters at
-    // once, and the next visit exports metres, with the zone's metre projection.
-    app->m_CoordSys = 1;
-    CTestDriver::OnDialog(IDD_SETTINGS,
-                          [](CWnd* w)
-                          {
-                              auto* d = static_cast<CSettingsDlg*>(w);
-                              static_cast<CComboBox*>(d->m_GeneralPage->GetDlgItem(1007))->SetCurSel(0);
-                              d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(IDOK));
-                              CTestDriver::DispatchPending();
-                          });
-    CTestDriver::OnDialog(IDD_TEXT_EXPORT_OPTIONS,
-                          [](CWnd* w)
-                          {
-                              CTestDriver::PressButton(w, IDC_PROJECTIONS);
-                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
-                          });
-    CString afterSettings;
-    ExportWith(*app, 0, &afterSettings,
-               [&](CWnd* w)
-               {
-                   CTestDriver::PressButton(w, IDC_FE_OPTIONS);
-                   afterSettings = CTestDriver::GetText(w, IDC_FE_UNIT);
-                   CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/export_unit_after_settings.png");
-               });
-    EXPECT_EQ(afterSettings, CString(L"Meters"));
-    EXPECT_EQ(app->m_Units, 0);
-    folder = ExportWith(*app, 3, &unit);
-    EXPECT_EQ(unit, CString(L"Meters"));
-    EXPECT_NE(Output("gdalsrsinfo -e -o epsg '" + prj + "'").find("EPSG:26910"), std::string::npos);
-    ASSERT_TRUE(BackToLatLon(shp, lon, lat));
-    EXPECT_NEAR(lon, kLon, 1e-7);
-    EXPECT_NEAR(lat, kLat, 1e-7);
-    // The unit lives in one place: Settings stored it, and the export wrote no copy of its own.
-    EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units", 7), 0u);
-    EXPECT_EQ(app->GetProfileInt(L"Persist", L"Units_FileExport", 7), 2u);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"CoordSys", 7), 1u);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"CoordSys_FileExport", 7), 0u);
 }
 
 namespace

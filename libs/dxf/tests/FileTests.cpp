@@ -67,6 +67,7 @@ TEST(DxfFile, OpensHeaderLayersAndBlocksAndIteratesEntities)
     EXPECT_FALSE(file.IsPartiallyLoaded());
     EXPECT_EQ(file.GetHeader()->m_strVersion, CString(L"AC1015"));
     EXPECT_TRUE(file.GetHeader()->m_bHandlesOn);
+    EXPECT_TRUE(file.HasExtents());
     EXPECT_EQ(file.GetExtents().MinX(), -1);
     EXPECT_EQ(file.GetExtents().MaxY(), 200);
     EXPECT_EQ(file.GetLimits().MaxX(), 0) << "limits not in the header count as (0, 0)";
@@ -123,6 +124,7 @@ TEST(DxfFile, OpensWithoutHeaderFlagOrHeaderSection)
     {
         CDxfFile file;
         ASSERT_TRUE(file.Open(path, DXF_FILE_READ, header));
+        EXPECT_FALSE(file.HasExtents()) << "the header's default box is no extents";
         EXPECT_EQ(file.GetNumberOfLayers(), 0);
         EXPECT_EQ(file.GetNumberOfBlocks(), 0);
         std::unique_ptr<CDxfEntity> e(file.GetFirstEntity());
@@ -244,6 +246,17 @@ TEST(DxfFile, HeaderValuesAreTakenByPosition)
     EXPECT_EQ(file.GetLimits().MaxX(), 30);
     EXPECT_TRUE(file.GetHeader()->m_bHandlesOn) << "an unreadable $HANDLING counts as on";
     EXPECT_EQ(file.GetHeader()->m_nCurrentColor, 3);
+    EXPECT_FALSE(file.HasExtents()) << "$EXTMAX alone";
+
+    // The pair a drawing program writes for an empty drawing spans no box.
+    CDxfFile empty;
+    ASSERT_TRUE(empty.Open(
+        WriteFile("emptyextents.dxf",
+                  Lines({"  0", "SECTION", "  2", "HEADER", "  9", "$EXTMIN", " 10", "1e20", " 20", "1e20",
+                         "  9", "$EXTMAX", " 10", "-1e20", " 20", "-1e20", "  0", "ENDSEC"}) +
+                      EntitiesFile("")),
+        DXF_FILE_READ, true));
+    EXPECT_FALSE(empty.HasExtents());
 
     // The file ends inside the header section.
     CDxfFile cut;

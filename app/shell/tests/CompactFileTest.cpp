@@ -1,0 +1,192 @@
+// Compact File on the map's Edit menu in the program, on a shapefile layer whose element the user
+// tapped: answered No it compacts nothing, says nothing and leaves the layer as it was loaded;
+// answered Yes it compacts and says so; a compaction that cannot write its files says that it
+// failed. The files are read back with GDAL's ogrinfo.
+#include "ShellTestUtil.h"
+
+#include "basemap/CBasemap.h"
+#include "basemap/CVectorLayer.h"
+#include "foundation/MessageDialogs.h"
+#include "mapcontrol/CMapControl.h"
+#include "shell/CMainSettingsDlg.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r"))
+    {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+bool HaveGdal()
+{
+    return std::system("command -v ogr2ogr > /dev/null 2>&1") == 0 &&
+           std::system("command -v ogrinfo > /dev/null 2>&1") == 0;
+}
+
+// Squares of 100 m side by side in grid metres (UTM zone 33), with a number field.
+std::string Squares(int count)
+{
+    std::string json = R"({"type":"FeatureCollection","features":[)";
+    for (int i = 0; i < count; ++i)
+    {
+        const int x = 601000 + 100 * i;
+        char feature[400];
+        std::snprintf(
+            feature, sizeof feature,
+            R"(%s{"type":"Feature","properties":{"VAL":%d},"geometry":{"type":"Polygon",)"
+            R"("coordinates":[[[%d,5339000],[%d,5339100],[%d,5339100],[%d,5339000],[%d,5339000]]]}})",
+            i ? "," : "", i + 1, x, x, x + 100, x + 100, x);
+        json += feature;
+    }
+    return json + "]}";
+}
+
+class CompactFileRoad : public ShellFixture
+{
+protected:
+    // A project in UTM zone 33 with a shapefile layer of two squares, loaded, shown and active, and
+    // the first square picked by a tap in the Basemap Feature mode.
+    void StartWithSquarePicked()
+    {
+        app->WriteProfileInt(L"Persist", L"NoGps", 1);
+        ASSERT_NO_FATAL_FAILURE(StartFrame());
+        ASSERT_TRUE(NewProject(L"compact.udf"));
+        {
+            CMainSettingsDlg dlg(app->GetMainFrame());
+            ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
+        }
+        shp = app->m_DataFolder + L"squares.shp";
+        ASSERT_TRUE(MakeShapefile(shp, Squares(2)));
+        basemap = CBasemap::GetApp();
+        ASSERT_NE(basemap, nullptr);
+        layer = basemap->NewLayer();
+        layer->SetFullPath(shp);
+        layer->m_Shown = true;
+        basemap->LoadLayers(layer);
+        ASSERT_TRUE(layer->m_Loaded);
+        basemap->RefreshLayerState();
+        app->m_BasemapVisible = true;
+        basemap->SetVisible(true);
+        basemap->SetActiveLayer(layer, false);
+        map = View()->GetMap();
+        ASSERT_NE(map, nullptr);
+        app->SetStylusMode(1);
+        app->m_DockedAttr = false;
+        ASSERT_TRUE(map->ZoomToBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0)));
+        ASSERT_NO_FATAL_FAILURE(PickSquare());
+    }
+    // A tap inside the first square, once the basemap has drawn (its pass lays out what a tap
+    // picks).
+    void PickSquare()
+    {
+        map->UpdateWindow();
+        const int before = basemap->m_CompletionsPosted.load();
+        basemap->RequestDraw();
+        ASSERT_TRUE(BasemapPassEnded(*basemap, before, std::chrono::seconds(30)));
+        CTestDriver::DispatchPending();
+        CTestDriver::Tap(map, map->GetTransformer().WorldToDevice(601030.0, 5339030.0));
+        CTestDriver::DispatchPending();
+        ASSERT_NE(basemap->m_SelElement, nullptr);
+    }
+    // The map's Edit menu (the command a tap on the selected vertex posts), then its "Compact
+    // File..." item. Every message box is kept and answered with answerQuestion for questions.
+    void CompactFile(int answerQuestion)
+    {
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [this, answerQuestion](CWnd* w)
+            {
+                auto* box = static_cast<CMessageBoxDlg*>(w);
+                messages.push_back(box->m_strText);
+                box->EndDialog(box->m_strText.Find(L"?") >= 0 ? answerQuestion : IDOK);
+            },
+            0);
+        int menus = 0;
+        CTestDriver::OnText(L"Compact File...",
+                            [&](CWnd* menu)
+                            {
+                                ++menus;
+                                EXPECT_TRUE(CTestDriver::TapMenuItem(menu, L"Compact File..."));
+                            });
+        map->SendMessage(WM_COMMAND, 33127, 0);
+        CTestDriver::DispatchPending();
+        EXPECT_EQ(menus, 1);
+    }
+    int FeatureCount() const
+    {
+        const std::string info = Output("ogrinfo -so -al '" + HostPath(shp) + "'");
+        const size_t at = info.find("Feature Count: ");
+        return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 15);
+    }
+
+    CString shp;
+    CBasemap* basemap = nullptr;
+    CVectorLayer* layer = nullptr;
+    CMapControl* map = nullptr;
+    std::vector<CString> messages;
+};
+
+const wchar_t kNotNeeded[] = L"This basemap does not need to be compacted";
+} // namespace
+
+// Answered No: the question is the only message and the layer is the one loaded before (it is not
+// read again: a file of three squares put in its place since then is not seen).
+TEST_F(CompactFileRoad, AnsweredNoNothingIsCompactedShownOrReloaded)
+{
+    if (!HaveGdal())
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquarePicked());
+    const CString other = app->m_DataFolder + L"three.shp";
+    ASSERT_TRUE(MakeShapefile(other, Squares(3)));
+    for (const char* ext : {".shp", ".shx", ".dbf"})
+    {
+        const std::string from = HostPath(other), to = HostPath(shp);
+        fs::rename(from.substr(0, from.size() - 4) + ext, to.substr(0, to.size() - 4) + ext);
+    }
+    ASSERT_EQ(layer->m_ElementCount, 2);
+
+    CompactFile(IDNO);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].Find(kNotNeeded), -1);
+    EXPECT_TRUE(layer->m_Loaded);
+    EXPECT_EQ(layer->m_ElementCount, 2) << "the layer was read again";
+    EXPECT_EQ(FeatureCount(), 3) << "the files were rewritten";
+}
+
+// Answered Yes: compacted and reported (956). A compaction that cannot write its new files (a
+// folder stands where the first of them goes) leaves the files as they were and reports 957.
+TEST_F(CompactFileRoad, AnsweredYesTheOutcomeIsReported)
+{
+    if (!HaveGdal())
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquarePicked());
+    CompactFile(IDYES);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].Find(kNotNeeded), -1);
+    EXPECT_NE(messages[1].Find(L"Basemap has been successfully compacted."), -1);
+    EXPECT_TRUE(layer->m_Loaded);
+    EXPECT_EQ(layer->m_ElementCount, 2);
+    EXPECT_EQ(FeatureCount(), 2);
+
+    ASSERT_NO_FATAL_FAILURE(PickSquare());
+    const std::string host = HostPath(shp);
+    fs::create_directory(host.substr(0, host.size() - 4) + "~compact.SHP");
+    messages.clear();
+    CompactFile(IDYES);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].Find(L"Error compacting Basemap file."), -1);
+    EXPECT_EQ(FeatureCount(), 2);
+}

@@ -1,0 +1,231 @@
+// Exported files read back, through the program: the demo project's pond exported as a shapefile
+// is a ring closed once (ogrinfo) with a projection file beside each shapefile and nowhere else;
+// a point name with a euro sign and a dash comes back as the note of the CR5 file that File Export
+// wrote, added as a basemap layer.
+#include "TestPaths.h"
+#include "ShellTestUtil.h"
+
+#include "basemap/CBasemap.h"
+#include "basemap/CBasemapAttrTable.h"
+#include "basemap/CVectorLayer.h"
+#include "basemapui/CMapLayersDlg.h"
+#include "export/CFileExportDlg.h"
+#include "foundation/MessageDialogs.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfFeatureRecord.h"
+#include "res/BasemapUiRes.h"
+#include "res/ExportRes.h"
+
+#include "core/DevicePath.h"
+#include "core/FileApi.h"
+#include "core/Registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r"))
+    {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// The coordinate-system catalogue where the program's start puts it: beside the program.
+void PlaceCatalogue()
+{
+    wchar_t module[260] = {};
+    GetModuleFileName(nullptr, module, 260);
+    CString catalogue(module);
+    catalogue = catalogue.Left(catalogue.ReverseFind(L'\\')) + L"\\ProjCsBD.BIN";
+    fs::path host;
+    ASSERT_TRUE(DevicePath::ToHost(catalogue, host));
+    fs::create_directories(host.parent_path());
+    fs::copy_file(ORVA_PROJCSBD, host, fs::copy_options::overwrite_existing);
+}
+
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+class ExportFiles : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        PlaceCatalogue();
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [this](CWnd* w)
+            {
+                auto* box = static_cast<CMessageBoxDlg*>(w);
+                messages.push_back(box->m_strText);
+                box->EndDialog(IDOK);
+            },
+            0);
+    }
+    // File > Export with a format, "Overwite existing files" and Export, then Close. Returns the
+    // output folder the dialog showed.
+    CString Export(int format)
+    {
+        app->WriteProfileInt(L"Persist", L"ExpFmt", format);
+        CString folder;
+        CTestDriver::OnDialog(IDD_FILE_EXPORT,
+                              [&](CWnd* w)
+                              {
+                                  folder = CTestDriver::GetText(w, IDC_FE_FOLDER);
+                                  CTestDriver::PressButton(w, IDC_FE_OVERWRITE);
+                                  CTestDriver::PressButton(w, IDC_FE_EXPORT);
+                                  static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_EXPORT);
+        return folder;
+    }
+    std::string AllMessages() const
+    {
+        std::string all;
+        for (const CString& m : messages)
+            all += DevicePath::WideToUtf8(m.Str()) + "\n--\n";
+        return all;
+    }
+    void TearDown() override
+    {
+        // A run of the whole program ends as File > Exit ends it, once the start-up splash (closed by
+        // its own timer) has gone.
+        if (started)
+        {
+            const auto splashGone = startedAt + std::chrono::milliseconds(2700);
+            PumpUntil([&] { return std::chrono::steady_clock::now() > splashGone; }, std::chrono::seconds(5));
+            app->ExitInstance();
+        }
+        ShellFixture::TearDown();
+    }
+    std::vector<CString> messages;
+    bool started = false;
+    std::chrono::steady_clock::time_point startedAt;
+};
+} // namespace
+
+// The demo's pond was logged with its last point on its first. Exported as a shapefile its ring
+// repeats the first vertex once, at the end, and no vertex follows itself. Every projection file of
+// the export folder stands beside a shapefile the export wrote.
+TEST_F(ExportFiles, ThePondIsARingClosedOnceWithProjectionFilesOnlyBesideItsShapefiles)
+{
+    if (std::system("command -v ogrinfo > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GDAL's ogrinfo is not installed";
+    // The demo device root as ./run.sh makes it, and its project opened as on the command line.
+    const fs::path root = std::getenv("ORVA_ROOT");
+    fs::remove(root / "Built-in Storage" / "ORVA" / "Demo.UDF");
+    RegFlushKey(HKEY_CURRENT_USER);
+    ASSERT_EQ(std::system(ORVA_DEMO_ROOT_EXE " > /dev/null"), 0);
+    RegReloadStore();
+    app->WriteProfileInt(L"Persist", L"NoGps", 1);
+    app->m_pszRunningName = nullptr;
+    app->m_arguments = {CString(L"Demo.UDF")};
+    started = true;
+    startedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(PumpUntil([&] { return app->IsProjectOpen(); }, std::chrono::seconds(20)));
+    // The export folder the dialog will show holds nothing of earlier exports.
+    const CString exportFolder = CFileExportDlg::s_ExportFolder.IsEmpty() ? app->m_DataFolder + L"Export"
+                                                                          : CFileExportDlg::s_ExportFolder;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(HostPath(exportFolder), ec))
+        fs::remove_all(entry.path(), ec);
+    const CString folder = Export(3);
+    ASSERT_FALSE(folder.IsEmpty());
+    const fs::path exported = HostPath(folder);
+
+    const std::string pond = Output("ogrinfo -ro -al -q '" + (exported / "Demo_Pond000.SHP").string() + "'");
+    std::smatch ring;
+    ASSERT_TRUE(std::regex_search(pond, ring, std::regex(R"(POLYGON \(\(([^)]*)\)\))"))) << pond;
+    std::vector<std::string> vertices;
+    std::stringstream list(ring[1].str());
+    for (std::string vertex; std::getline(list, vertex, ',');)
+        vertices.push_back(vertex);
+    // Four corners and the closing vertex.
+    ASSERT_EQ(vertices.size(), 5u) << pond;
+    EXPECT_EQ(vertices.front(), vertices.back());
+    for (size_t i = 1; i < vertices.size(); ++i)
+        EXPECT_NE(vertices[i], vertices[i - 1]) << "vertex " << i << " repeats the one before it";
+
+    std::set<std::string> shapefiles, projections;
+    for (const auto& entry : fs::directory_iterator(exported))
+    {
+        const std::string ext = Upper(entry.path().extension().string());
+        if (ext == ".SHP")
+            shapefiles.insert(entry.path().stem().string());
+        else if (ext == ".PRJ")
+            projections.insert(entry.path().stem().string());
+    }
+    EXPECT_EQ(shapefiles, (std::set<std::string>{"Demo_Path000", "Demo_Pond000", "Demo_Tree000"}));
+    EXPECT_EQ(projections, shapefiles) << AllMessages();
+}
+
+// A point named with a euro sign and an en dash, exported to a CR5 file (one file named after the
+// project) and that file added in Map Layers: the layer's note is the name as it was logged.
+TEST_F(ExportFiles, CR5NoteKeepsItsEuroSignAndDash)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"notes.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    auto* post = new CUdfFeatureRecord;
+    post->m_strName = L"Post";
+    post->m_nKind = UDF_KIND_POINT;
+    const double rad = 3.14159265358979323846 / 180.0;
+    const CString name = L"Gate \u20AC5 \u2013 N";
+    doc->m_LogTarget.Reset();
+    doc->m_LogTarget.m_nMode = 1;
+    ASSERT_NE(
+        app->LogPointToFeature(post, 47.6 * rad, -122.33 * rad, 50.0, 0, name, 0, 1, 2, true, true, 0, 0),
+        nullptr);
+    doc->m_LogTarget.Reset();
+    const CString folder = Export(1);
+    const CString cr5 = folder + L"notes.cr5";
+    ASSERT_TRUE(fs::exists(HostPath(cr5))) << AllMessages();
+
+    CMapLayersDlg::s_bAskToSave = false;
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                    [&](CWnd* f)
+                                                    {
+                                                        // To the top folder, then the path below it.
+                                                        CTestDriver::SetText(f, IDC_FILE_NAME, L"\\");
+                                                        CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                        CTestDriver::SetText(f, IDC_FILE_NAME, cr5.Mid(1));
+                                                        CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                    });
+                              CTestDriver::PressButton(w, IDC_ML_ADD);
+                              static_cast<CDialog*>(w)->EndDialog(IDOK);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    CBasemap* basemap = CBasemap::GetApp();
+    ASSERT_NE(basemap, nullptr);
+    ASSERT_EQ(basemap->GetLayers().size(), 1u) << AllMessages();
+    CVectorLayer* layer = basemap->GetLayers().front();
+    ASSERT_TRUE(layer->m_Loaded) << AllMessages();
+    ASSERT_NE(layer->m_AttrTable, nullptr);
+    CString note;
+    ASSERT_TRUE(layer->m_AttrTable->FormatValue(note, 1, L"Note"));
+    EXPECT_EQ(note, name) << DevicePath::WideToUtf8(note.Str());
+    basemap->RemoveLayer(layer);
+}
