@@ -518,7 +518,11 @@ TEST_F(BasemapFiles, LatLonImageWhoseConversionIsCancelledStaysAndIsDrawn)
     app->m_BasemapConfigName = L"LatLon.BMC";
     AddThroughMapLayers({L"ll.tif"});
     ASSERT_EQ(app->m_Images.GetNumImages(), 1);
+    // Closing Map Layers made the projected copy at once. The copy is taken away, as after a
+    // conversion that was never made: the project opened next converts the image, and the user
+    // cancels that.
     ASSERT_NE(ReadAll(Host(L"LatLon.BMC")).find("ll.tif"), std::string::npos);
+    std::filesystem::remove(Host(L"ll.OIF"));
     messages.clear();
 
     // A person taps where the conversion's Cancel button stands (the middle of the main window)
@@ -567,11 +571,15 @@ TEST_F(BasemapFiles, LatLonImageWhoseConversionIsCancelledStaysAndIsDrawn)
         std::chrono::seconds(30)))
         << "the image is not drawn";
 
-    // The configuration saved next (Map Layers closed with OK) names the image.
+    // The configuration saved next (Map Layers closed with OK, which converts the image again, this
+    // time to the end) names an image that is there.
     AddThroughMapLayers({});
     const std::string config = ReadAll(Host(L"LatLon.BMC"));
-    EXPECT_NE(config.find("ll.tif"), std::string::npos) << config;
-    EXPECT_EQ(config.find("OIF"), std::string::npos) << config;
+    const size_t name = config.find("FILENAME=");
+    ASSERT_NE(name, std::string::npos) << config;
+    std::string file = config.substr(name + 9, config.find_first_of("\r\n", name) - name - 9);
+    file = file.substr(file.find_last_of('\\') + 1);
+    EXPECT_TRUE(std::filesystem::exists(Host(CString(file.c_str())))) << config;
 }
 
 // A logged feature links an ECW image, which the attribute opens in the program's own viewer when
