@@ -17,6 +17,7 @@ class CUnsetFoundationServices final : public CFoundationServices
 
 public:
     CDisplaySettings GetDisplaySettings() override { Unset("GetDisplaySettings"); }
+    CString GetStorageFolder() override { Unset("GetStorageFolder"); }
     bool IsGpsEmulation() override { Unset("IsGpsEmulation"); }
     bool ReadWaypoint(const CWaypoint*, CWaypointFields&) override { Unset("ReadWaypoint"); }
     bool LatLonToGrid(double, double, double, double&, double&, double&) override { Unset("LatLonToGrid"); }

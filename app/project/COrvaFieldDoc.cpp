@@ -173,7 +173,6 @@ BOOL COrvaFieldDoc::OnNewDocument()
     if (app.endRawDataLog)
         app.endRawDataLog();
     app.m_strWaypointFile.Empty();
-    app.AdoptProjectSettings(false);
     if (app.showSettingsDialog)
         app.showSettingsDialog();
     if (!CreateProjectFile())
@@ -212,6 +211,8 @@ BOOL COrvaFieldDoc::OnNewDocument()
         UpdateAll(HINT_SIDE_DATA_CHANGED, 0);
     if (app.clearLaserReferences)
         app.clearLaserReferences();
+    if (app.clearManualPosition)
+        app.clearManualPosition();
     UpdateAll(HINT_PROJECT_OPENED, 0);
     return TRUE;
 }
@@ -261,6 +262,8 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
             app.loadRedlining(path);
         if (app.clearLaserReferences)
             app.clearLaserReferences();
+        if (app.clearManualPosition)
+            app.clearManualPosition();
         SetModifiedFlag(FALSE);
         SetPathName(path, FALSE);
         SetTitle(FileNameOf(path));
@@ -426,7 +429,6 @@ BOOL COrvaFieldDoc::ReadProject()
     else if (!app.m_bZoneFileInUse)
         ProjectMessage(L"Unable to use zone information from the document. Please check your zone settings.",
                        MB_OK);
-    app.AdoptProjectSettings(zoneRead);
     const bool version1 = project->m_nVersion == 1;
     delete project;
     CUdfRecord* next = nullptr;

@@ -422,7 +422,8 @@ public:
 class CProgramRowSettings : public ILayerSettingsRunner
 {
 public:
-    int Run(int rowKind, CVectorLayer*, CImage*) override
+    // The fixed rows stand for no layer and no image: only the row kind is read.
+    int Run(int rowKind, CVectorLayer* /*layer: none for these rows*/, CImage* /*image: none either*/) override
     {
         CWnd* parent = ShellMainWindow();
         CMapApp& map = GetMapApp();
@@ -616,7 +617,8 @@ void ShellZoomToBasemapObject(CMapControl& map, CImage* image, CVectorLayer* lay
 
 void COrvaFieldApp::ChangeImages(const std::function<void(CImageSequence&)>& change)
 {
-    ProgramRasterThread()->ChangeImages([this, &change](CImageSequence&) { change(m_Images); });
+    // The raster thread hands over the list it draws, the application's m_Images.
+    ProgramRasterThread()->ChangeImages([&change](CImageSequence& images) { change(images); });
 }
 
 // The Edit Themes dialog's view of the program: the data folder and the open project's features.
@@ -658,7 +660,6 @@ void InstallBasemapUiServices()
         a->m_ZoneNAD = zone;
         a->m_Zone3D = std::abs(zone);
         a->m_ZoneHem = zone < 0 ? 1 : 0;
-        a->SyncProjectSettings();
         InitGeodeticParams();
     };
     GetMapApp().m_pRasterThread = &Raster();
