@@ -269,7 +269,13 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
         SetTitle(FileNameOf(path));
         UpdateAll(HINT_PROJECT_OPENED, 0);
         if (map)
+        {
+            // A map takes hint 9 as a new project to show whole: the view the project was closed
+            // in is handed to it again, so that the next paint returns to it.
+            if (m_Extents.IsValid())
+                map->SetExtents(m_Extents);
             map->SetDisplayLimit(0);
+        }
         return TRUE;
     }
 

@@ -63,7 +63,8 @@ BOOL CProjectInfoPage::OnInitDialog()
         SetDlgItemText(1192, t);
         t.Format(L"%d", static_cast<int>(doc->GetPointCount()));
         SetDlgItemText(1139, t);
-        t.Format(L"%d", static_cast<int>(doc->m_UdfFile.m_nVersion));
+        // The project's data version: the highest record layout met in the project file.
+        t.Format(L"%d", static_cast<int>(doc->m_nFormatLevel));
         SetDlgItemText(1140, t);
     }
     SetDlgItemText(1497, L"ORVA Varira for Windows CE");

@@ -5,6 +5,7 @@
 #include "shell/ShellDialogs.h"
 
 #include "foundation/FileHelpers.h"
+#include "foundation/FilePrompts.h"
 #include "shell/ShellGps.h"
 #include "ui/Gdi.h"
 #include "foundation/MessageDialogs.h"
@@ -334,6 +335,9 @@ BOOL COrvaFieldApp::InitInstance()
     InitDataFolders();
     LoadStdProfileSettings(4);
     LoadSettings();
+    // The storage folder (the data folder the settings name) is where files are moved and file
+    // dialogs open: it is there from the start.
+    EnsureStorageFolder();
 
     AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(COrvaFieldDoc), RUNTIME_CLASS(CMainFrame),
                                           RUNTIME_CLASS(COrvaFieldView)));

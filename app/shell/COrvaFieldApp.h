@@ -252,7 +252,6 @@ public:
     CString& m_BackupFolder;
     int m_GpsState = 3;
     double m_LastLogGpsTime = 0.0;
-    void* m_pLogPositions = nullptr;
     // The averaging of the Log dialog that is logging a point (its epochs and last epoch time
     // feed the automatic values); cleared by the logging operation.
     const CGpsAveragingMapCtrl* m_pGpsPositionHolder = nullptr;
@@ -338,8 +337,6 @@ public:
     bool m_RtkReceiver = false;
     // Text files are written as Unicode ("startup.stg" sets it).
     bool& m_TextModeUnicode;
-    // How often another instance asked this one to come to the front.
-    int m_nRaisedByOtherInstance = 0;
     // A screenshot run: the PNG to save and the seconds to run first (empty: a normal run).
     std::string m_strScreenshot;
     double m_dScreenshotSeconds = 5.0;

@@ -91,8 +91,6 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
         return nullptr;
     }
     m_LastLogGpsTime = gpsTime;
-    if (newFeature)
-        m_pLogPositions = nullptr;
 
     CFeatureType* type = nullptr;
     if (remember && mode != 3)

@@ -2,6 +2,7 @@
 
 #include "shell/CMainFrame.h"
 #include "shell/COrvaFieldApp.h"
+#include "shell/ShellDialogs.h"
 
 #include "ui/TestDriver.h"
 
@@ -43,6 +44,9 @@ void EndEmbeddedProgram(std::unique_ptr<COrvaFieldApp>& app)
 {
     if (!app)
         return;
+    // As the program's end does: a start-up that ended before the splash closed itself leaves no
+    // window behind.
+    CloseSplash();
     for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;)
         app->GetNextDocTemplate(pos)->CloseAllDocuments(TRUE);
     if (app->m_pMainWnd && ::IsWindow(app->m_pMainWnd->m_hWnd))

@@ -344,10 +344,11 @@ void InstallShellServices()
     // Documents open with the program the settings name for their kind; nothing named by the
     // project data is started.
     p.openDocument = OpenLinkedDocument;
+    // The "GPSStatus" file's text for a quality code, once the file gave any.
     GetProjectServices().gpsStatusText = [](int code, CString& text)
     {
         COrvaFieldApp* app = GetOrvaApp();
-        if (!app)
+        if (!app || !app->m_GpsStatusLoaded)
             return false;
         auto it = app->m_GpsStatusTexts.find(code);
         if (it == app->m_GpsStatusTexts.end())

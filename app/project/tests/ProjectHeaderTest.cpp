@@ -215,13 +215,15 @@ TEST_F(ProjectHeaderTest, ZoneFiles)
          0},
     };
     int n = 0;
+    // One record for every file, as the program reads each zone file into its one zone record: a
+    // file without "P" values (the custom zone) keeps none of an earlier file's.
+    CZoneRecord zone;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
         app.messages.clear();
         const std::string name = "z" + std::to_string(n++) + ".zon";
         std::ofstream(projtest::HostPath("data/" + name), std::ios::binary) << c.text;
-        CZoneRecord zone;
         EXPECT_EQ(doc->ReadZoneFile(CString(name.c_str()), zone) != FALSE, c.ok);
         if (c.message)
         {
