@@ -1,11 +1,13 @@
 #include "foundation/CFileDialogCE2.h"
 
 #include "foundation/FileHelpers.h"
+#include "foundation/FilePrompts.h"
 #include "foundation/MessageDialogs.h"
 #include "res/FoundationRes.h"
 #include "res/OrvaResources.h"
 
 #include "ui/DDX.h"
+#include "ui/ShellFileInfo.h"
 #include "ui/MessageBox.h"
 #include "ui/MsgMap.h"
 #include "ui/WinApp.h"
@@ -15,7 +17,6 @@
 
 #include <algorithm>
 
-CString CFileDialogCE2::s_strStorageFolder = L"\\";
 CString CFileDialogCE2::s_strLastFolder;
 bool CFileDialogCE2::s_bLastDetails = false;
 
@@ -206,10 +207,19 @@ BOOL CFileDialogCE2::OnInitDialog()
 
     m_strFolder = !m_strInitialDir.IsEmpty()   ? m_strInitialDir
                   : !s_strLastFolder.IsEmpty() ? s_strLastFolder
-                                               : s_strStorageFolder;
+                                               : GetStorageFolder();
     if (m_strFolder.IsEmpty() || m_strFolder.Right(1) != L"\\")
         m_strFolder += L"\\";
 
+    // The shell's small icons of files and folders: the list shows them, shared with the rest of
+    // the program, so it must not destroy them (the dialog lets go of the list when it closes).
+    SHFILEINFO shellInfo{};
+    if (auto system = reinterpret_cast<HIMAGELIST>(
+            ::SHGetFileInfo(L"\\", 0, &shellInfo, sizeof shellInfo, SHGFI_SYSICONINDEX | SHGFI_SMALLICON)))
+    {
+        m_List.m_ImageList.Attach(system);
+        m_List.SetImageList(&m_List.m_ImageList, LVSIL_SMALL);
+    }
     if (m_bDetails)
         m_List.ModifyStyle(LVS_TYPEMASK, LVS_REPORT);
     m_List.InsertColumn(0, LoadText(IDS_FILE_COL_NAME), LVCFMT_LEFT, 80);
@@ -355,7 +365,13 @@ void CFileDialogCE2::FillList()
                      });
     for (const Entry& e : entries)
     {
-        int index = m_List.InsertItem(m_List.GetItemCount(), e.item.name);
+        // The shell's icon and type name of the entry (no icon, no type when it cannot tell).
+        SHFILEINFO info{};
+        const UINT query = SHGFI_SYSICONINDEX | SHGFI_SMALLICON | (m_bDetails ? SHGFI_TYPENAME : 0);
+        const bool known = ::SHGetFileInfo(m_strFolder + e.item.name, 0, &info, sizeof info, query) != 0;
+        int index = m_List.InsertItem(m_List.GetItemCount(), e.item.name, known ? info.iIcon : -1);
+        if (m_bDetails && known)
+            m_List.SetItemText(index, 3, info.szTypeName);
         if (!e.item.folder && m_bDetails)
         {
             double size = static_cast<double>(e.data.nFileSizeHigh) * 4294967296.0 + e.data.nFileSizeLow;
@@ -487,12 +503,14 @@ void CFileDialogCE2::OnNewFolder()
     }
     if (!CreateDirectory(m_strFolder + name, nullptr))
     {
-        CString error;
-        error.Format(L"%d", static_cast<int>(GetLastError()));
-        ShowMessage(error, MB_ICONSTOP);
+        // The system's text for the failure (the number itself when the system has none).
+        ShowMessage(GetLastErrorText(), MB_ICONSTOP);
         return;
     }
-    int index = m_List.InsertItem(m_List.GetItemCount(), name);
+    SHFILEINFO info{};
+    const bool known =
+        ::SHGetFileInfo(m_strFolder + name, 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON) != 0;
+    int index = m_List.InsertItem(m_List.GetItemCount(), name, known ? info.iIcon : -1);
     m_Items.push_back({name, true});
     m_List.EnsureVisible(index, FALSE);
     m_bEditingNewFolder = true;
@@ -545,6 +563,10 @@ LRESULT CFileDialogCE2::OnRefresh(WPARAM, LPARAM)
 void CFileDialogCE2::OnDestroy()
 {
     m_Items.clear();
+    // The shell's icons stay with the shell.
+    if (m_List.m_hWnd)
+        m_List.SetImageList(nullptr, LVSIL_SMALL);
+    m_List.m_ImageList.Detach();
     CStackDialog::OnDestroy();
 }
 

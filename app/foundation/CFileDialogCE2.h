@@ -81,8 +81,6 @@ public:
     virtual void FillList();
     virtual bool Validate();
 
-    // The folder a dialog starts in when neither an initial folder nor a remembered one is set.
-    static CString s_strStorageFolder;
     // The process-wide memory of the last folder and view (tests reset it).
     static CString s_strLastFolder;
     static bool s_bLastDetails;

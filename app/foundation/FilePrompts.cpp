@@ -3,6 +3,7 @@
 #include "foundation/CChooseDirectoryDlg.h"
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/FoundationServices.h"
 #include "foundation/MessageDialogs.h"
 #include "foundation/TextHelpers.h"
 #include "res/FoundationRes.h"
@@ -92,15 +93,10 @@ bool ChooseFolder(CString& folder, bool option)
 
 CString GetStorageFolder()
 {
-    CString folder = CFileDialogCE2::s_strStorageFolder;
+    CString folder = FoundationServices().GetStorageFolder();
     if (folder.IsEmpty() || folder.Right(1) != L"\\")
         folder += L"\\";
     return folder;
-}
-
-void SetStorageFolder(const CString& folder)
-{
-    CFileDialogCE2::s_strStorageFolder = folder;
 }
 
 bool EnsureStorageFolder()

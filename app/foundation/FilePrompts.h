@@ -17,9 +17,8 @@ bool PromptOpenFileList(CStringList& files, CString& folder, int& filterIndex, c
 bool ChooseFolder(CString& folder, bool option = false);
 bool ChooseFolderEx(CWnd* pParent, CString& folder, bool option = false);
 
-// The storage folder (ends with "\"); the application sets it at start-up.
+// The application's storage folder (its data folder, ending with "\").
 CString GetStorageFolder();
-void SetStorageFolder(const CString& folder);
 bool EnsureStorageFolder();
 bool IsInStorageFolder(const CString& path);
 // Moves a file into the storage folder after asking; path becomes the file name alone.

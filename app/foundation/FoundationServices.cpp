@@ -16,19 +16,44 @@ class CUnsetFoundationServices final : public CFoundationServices
     }
 
 public:
+    // No parameter is read (/*unset*/): each call only reports that the services are missing.
     CDisplaySettings GetDisplaySettings() override { Unset("GetDisplaySettings"); }
+    CString GetStorageFolder() override { Unset("GetStorageFolder"); }
     bool IsGpsEmulation() override { Unset("IsGpsEmulation"); }
-    bool ReadWaypoint(const CWaypoint*, CWaypointFields&) override { Unset("ReadWaypoint"); }
-    bool LatLonToGrid(double, double, double, double&, double&, double&) override { Unset("LatLonToGrid"); }
-    bool GridToLatLon(double, double, double, double&, double&, double&) override { Unset("GridToLatLon"); }
-    CWnd* GetMapControl(CView*) override { Unset("GetMapControl"); }
+    bool ReadWaypoint(const CWaypoint* /*unset*/, CWaypointFields& /*unset*/) override
+    {
+        Unset("ReadWaypoint");
+    }
+    bool LatLonToGrid(double /*unset*/, double /*unset*/, double /*unset*/, double& /*unset*/,
+                      double& /*unset*/, double& /*unset*/) override
+    {
+        Unset("LatLonToGrid");
+    }
+    bool GridToLatLon(double /*unset*/, double /*unset*/, double /*unset*/, double& /*unset*/,
+                      double& /*unset*/, double& /*unset*/) override
+    {
+        Unset("GridToLatLon");
+    }
+    CWnd* GetMapControl(CView* /*unset*/) override { Unset("GetMapControl"); }
     CWnd* GetTopDialog() override { Unset("GetTopDialog"); }
     CFont* GetAppFont() override { Unset("GetAppFont"); }
-    std::list<CUdfFeatureRecord*>* GetRecentFeatures(CDocument*) override { Unset("GetRecentFeatures"); }
-    std::list<CUdfFeatureRecord*>* GetOpenFeatures(CDocument*) override { Unset("GetOpenFeatures"); }
-    void* LookupFeatureType(CDocument*, const CString&) override { Unset("LookupFeatureType"); }
-    void SetLogTarget(CDocument*, CUdfFeatureRecord*, int) override { Unset("SetLogTarget"); }
-    void ShowMessage(const CString&, UINT) override { Unset("ShowMessage"); }
+    std::list<CUdfFeatureRecord*>* GetRecentFeatures(CDocument* /*unset*/) override
+    {
+        Unset("GetRecentFeatures");
+    }
+    std::list<CUdfFeatureRecord*>* GetOpenFeatures(CDocument* /*unset*/) override
+    {
+        Unset("GetOpenFeatures");
+    }
+    void* LookupFeatureType(CDocument* /*unset*/, const CString& /*unset*/) override
+    {
+        Unset("LookupFeatureType");
+    }
+    void SetLogTarget(CDocument* /*unset*/, CUdfFeatureRecord* /*unset*/, int /*unset*/) override
+    {
+        Unset("SetLogTarget");
+    }
+    void ShowMessage(const CString& /*unset*/, UINT /*unset*/) override { Unset("ShowMessage"); }
 };
 
 CFoundationServices& Unset()

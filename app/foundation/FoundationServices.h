@@ -1,10 +1,10 @@
 // What the foundation services need from the rest of the program, behind one small interface that
-// the program fills at start-up (SetFoundationServices): the user's display settings, the GPS
-// emulation switch, the geodetic conversions of the current coordinate system, the fields of a
-// waypoint, the open dialogs and map control, the application font, the document's feature lists
-// and the program's message box. There is no working default: until the program installs its
-// services every call throws std::logic_error naming the method, so missing wiring cannot pass for
-// metres, a geographic display or "no map".
+// the program fills at start-up (SetFoundationServices): the user's display settings, the
+// application's storage folder, the GPS emulation switch, the geodetic conversions of the current
+// coordinate system, the fields of a waypoint, the open dialogs and map control, the application
+// font, the document's feature lists and the program's message box. There is no working default:
+// until the program installs its services every call throws std::logic_error naming the method,
+// so missing wiring cannot pass for metres, a geographic display or "no map".
 #pragma once
 
 #include "core/CString.h"
@@ -46,6 +46,9 @@ public:
 
     // Read at every call of the formatting functions, so a change applies at the next redraw.
     virtual CDisplaySettings GetDisplaySettings() = 0;
+    // The application's storage folder, where the files it must find again are kept (its data
+    // folder), read at every use so that a folder chosen in the settings applies at once.
+    virtual CString GetStorageFolder() = 0;
     // True while the GPS plays back an emulation log.
     virtual bool IsGpsEmulation() = 0;
 

@@ -707,7 +707,7 @@ bool CFeatureFile::Write(const CString& path)
         if (ProjectMessage(text, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return false;
     }
-    CTextFile file(GetProjectApp().m_nFileEncoding == 1);
+    CTextFile file(GetProjectApp().m_bTextModeUnicode);
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
     {
         ProjectMessage(Fmt(L"Unable to create the feature file: '%ls'.", static_cast<LPCTSTR>(path)), MB_OK);

@@ -174,7 +174,6 @@ BOOL COrvaFieldDoc::OnNewDocument()
     if (app.endRawDataLog)
         app.endRawDataLog();
     app.m_strWaypointFile.Empty();
-    app.AdoptProjectSettings(false);
     if (app.showSettingsDialog)
         app.showSettingsDialog();
     if (!CreateProjectFile())
@@ -213,6 +212,8 @@ BOOL COrvaFieldDoc::OnNewDocument()
         UpdateAll(HINT_SIDE_DATA_CHANGED, 0);
     if (app.clearLaserReferences)
         app.clearLaserReferences();
+    if (app.clearManualPosition)
+        app.clearManualPosition();
     UpdateAll(HINT_PROJECT_OPENED, 0);
     return TRUE;
 }
@@ -262,12 +263,20 @@ BOOL COrvaFieldDoc::OnOpenDocument(LPCTSTR lpszPathName)
             app.loadRedlining(path);
         if (app.clearLaserReferences)
             app.clearLaserReferences();
+        if (app.clearManualPosition)
+            app.clearManualPosition();
         SetModifiedFlag(FALSE);
         SetPathName(path, FALSE);
         SetTitle(FileNameOf(path));
         UpdateAll(HINT_PROJECT_OPENED, 0);
         if (map)
+        {
+            // A map takes hint 9 as a new project to show whole: the view the project was closed
+            // in is handed to it again, so that the next paint returns to it.
+            if (m_Extents.IsValid())
+                map->SetExtents(m_Extents);
             map->SetDisplayLimit(0);
+        }
         return TRUE;
     }
 
@@ -427,7 +436,6 @@ BOOL COrvaFieldDoc::ReadProject()
     else if (!app.m_bZoneFileInUse)
         ProjectMessage(L"Unable to use zone information from the document. Please check your zone settings.",
                        MB_OK);
-    app.AdoptProjectSettings(zoneRead);
     const bool version1 = project->m_nVersion == 1;
     delete project;
     CUdfRecord* next = nullptr;

@@ -357,13 +357,10 @@ BOOL COrvaFieldDoc::ApplyZoneFile()
     if (!ReadZoneFile(app.m_strZoneFile, app.m_ZoneRecord))
     {
         app.m_bZoneFileInUse = false;
-        app.AdoptProjectSettings(false);
         return FALSE;
     }
-    const bool zone = app.m_bZoneFileInUse && app.m_ZoneRecord.m_bValid;
-    if (zone)
+    if (app.m_bZoneFileInUse && app.m_ZoneRecord.m_bValid)
         TakeZoneSettings(app.m_ZoneRecord);
-    app.AdoptProjectSettings(zone);
     return TRUE;
 }
 
@@ -381,6 +378,9 @@ BOOL COrvaFieldDoc::ReadZoneFile(const CString& name, CZoneRecord& record)
         return FALSE;
     }
     record.m_bValid = false;
+    // The projection values belong to the file read now: a file without a usable "P" line leaves
+    // none of another file's behind (the local heights are computed from them).
+    std::fill(record.m_dProj, record.m_dProj + 10, 0.0);
     bool seenS = false;
     bool failed = false;
     CString line;
@@ -561,7 +561,6 @@ BOOL COrvaFieldDoc::LoadWaypointFile()
 BOOL COrvaFieldDoc::SetWaypointFile(const CString& name)
 {
     GetProjectApp().m_strWaypointFile = name;
-    GetProjectApp().AdoptProjectSettings(false);
     return LoadWaypointFile();
 }
 
@@ -583,10 +582,7 @@ void COrvaFieldDoc::LoadFeatureLibrary()
                 ProjectMessage(L"An error has occurred while reading the Feature file.", MB_OK | MB_ICONSTOP);
         }
         else
-        {
             app.m_strFeatureFile.Empty();
-            app.AdoptProjectSettings(false);
-        }
     }
     if (!read)
         file.CreateDefaultFeatures();

@@ -1,7 +1,9 @@
 // What the project document reads and writes of the application object, and the narrow
 // interfaces through which it reaches subsystems that live elsewhere in the program (map control,
-// settings dialog, file dialog, geodetic setup, hyperlink viewer, waypoint file). The program
-// fills the hooks at start-up; every hook has a default that works headless (tests, tools).
+// settings dialog, file dialog, geodetic setup, hyperlink viewer, waypoint file). The settings
+// here live once: the program's application object refers to them rather than keeping copies.
+// The program fills the hooks at start-up; every hook has a default that works headless (tests,
+// tools).
 #pragma once
 
 #include "core/CString.h"
@@ -100,7 +102,7 @@ struct CProjectApp
     CString m_strBasemapConfig;
     CBoundingBox m_MapBox;
     bool m_bAskForAttributes = true;
-    int m_nFileEncoding = 0; // 1: feature files are written in Unicode
+    bool m_bTextModeUnicode = false; // feature files are written in Unicode
     // The feature library (owned here), the names in file order, the unit names.
     CFeatureTypeMap m_Features;
     std::vector<CString> m_FeatureOrder;
@@ -122,21 +124,12 @@ struct CProjectApp
     std::function<void(const CString& projectPath)> loadRedlining;
     std::function<void()> saveRedlining; // saves, clears and forgets its file
     std::function<void()> clearLaserReferences;
+    // Forgets the stored manual position (the map's manual mark and the "Log At" position).
+    std::function<void()> clearManualPosition;
     std::function<bool(const CUdfPointRecord* point)> laserReferencesPoint;
     std::function<void()> layoutViewPanel;
     std::function<void()> resetLoggingState;
     std::function<IProjectMapControl*()> activeMapControl;
-    // The document has set the file names and the user's name above (from the project it opened,
-    // for a new project, or dropping a file that is gone) and, with zone true, a zone's method and
-    // that method's settings in m_Zone: the program takes them as its own settings, so that they
-    // are what Settings shows and what the project header gets back when it is written.
-    // AdoptProjectSettings calls it when the program installed it.
-    std::function<void(bool zone)> adoptProjectSettings;
-    void AdoptProjectSettings(bool zone)
-    {
-        if (adoptProjectSettings)
-            adoptProjectSettings(zone);
-    }
     // The geodetic setup: re-initialise, format the parameter text, side-shot, zone indexes.
     std::function<void()> initGeodeticParams;
     std::function<CString()> formatGeodeticParams;

@@ -692,7 +692,6 @@ void InstallBasemapUiServices()
         a->m_ZoneNAD = zone;
         a->m_Zone3D = std::abs(zone);
         a->m_ZoneHem = zone < 0 ? 1 : 0;
-        a->SyncProjectSettings();
         InitGeodeticParams();
     };
     GetMapApp().m_pRasterThread = &Raster();

@@ -335,7 +335,6 @@ void CMainFrame::OnSettingsApplied()
 
 LRESULT CMainFrame::OnActivateRequest(WPARAM, LPARAM)
 {
-    ++App().m_nRaisedByOtherInstance;
     ShowWindow(SW_SHOW);
     SetForegroundWindow();
     std::fprintf(stderr, "orvafield: brought to the front by another instance\n");

@@ -51,7 +51,7 @@ BOOL CProjectInfoPage::OnInitDialog()
 {
     CShellSettingsPage::OnInitDialog();
     COrvaFieldApp& app = App();
-    const CString path = app.m_ProjectPath.IsEmpty() ? GetProjectApp().m_strProjectPath : app.m_ProjectPath;
+    const CString path = app.m_ProjectPath;
     SetDlgItemText(1022, GetFileNameFromPath(path));
     SetDlgItemText(1107, GetFolderFromPath(path));
     const DWORD size = FileExists(path) ? static_cast<DWORD>(GetFileSizeByName(path)) : 0;
@@ -63,7 +63,8 @@ BOOL CProjectInfoPage::OnInitDialog()
         SetDlgItemText(1192, t);
         t.Format(L"%d", static_cast<int>(doc->GetPointCount()));
         SetDlgItemText(1139, t);
-        t.Format(L"%d", static_cast<int>(doc->m_UdfFile.m_nVersion));
+        // The project's data version: the highest record layout met in the project file.
+        t.Format(L"%d", static_cast<int>(doc->m_nFormatLevel));
         SetDlgItemText(1140, t);
     }
     SetDlgItemText(1497, L"ORVA Varira for Windows CE");
@@ -460,7 +461,6 @@ bool CZoneFilePage::ChooseZoneFile()
     if (dlg.DoModal() != IDOK)
         return false;
     // The zone file must lie in the data folder; its ".PJ5" companion goes with it when there is one.
-    SetStorageFolder(app.m_DataFolder);
     const CString chosen = dlg.GetPathName();
     CString name = chosen;
     if (!MoveFileToStorageFolder(name))
@@ -612,7 +612,8 @@ bool CFoldersPage::BrowseFile(UINT extId, const wchar_t* ext, UINT filterId, con
     dlg.m_strInitialDir = m_DataFolder;
     if (dlg.DoModal() != IDOK)
         return false;
-    SetStorageFolder(m_DataFolder);
+    // The page's data folder is the program's (a folder chosen on the page is taken at once), which
+    // is the storage folder the file is moved into.
     CString name = dlg.GetPathName();
     if (!MoveFileToStorageFolder(name))
         return false;

@@ -5,6 +5,7 @@
 #include "shell/ShellDialogs.h"
 
 #include "foundation/FileHelpers.h"
+#include "foundation/FilePrompts.h"
 #include "shell/ShellGps.h"
 #include "ui/Gdi.h"
 #include "foundation/MessageDialogs.h"
@@ -67,11 +68,42 @@ void COrvaFieldApp::OnAppExit()
 }
 
 COrvaFieldApp::COrvaFieldApp()
-    : CWinAppCE(L"ORVA Varira"), m_ModalUiActive(ModalUIFlag()), m_pFont(std::make_unique<CFont>()),
-      m_Font(*m_pFont), m_pGpsEngine(MakeGpsEngine()), m_GpsEngine(*m_pGpsEngine)
+    : CWinAppCE(L"ORVA Varira"), m_InDocumentReset(GetProjectApp().m_bOpening),
+      m_ModalUiActive(ModalUIFlag()), m_pFont(std::make_unique<CFont>()), m_Font(*m_pFont),
+      m_pGpsEngine(MakeGpsEngine()), m_GpsEngine(*m_pGpsEngine),
+      m_DataFolder(GetProjectApp().m_strDataFolder), m_BackupFolder(GetProjectApp().m_strBackupFolder),
+      m_FeatureFile(GetProjectApp().m_strFeatureFile), m_WaypointFile(GetProjectApp().m_strWaypointFile),
+      m_ZoneMethod(GetProjectApp().m_Zone.m_nMethod), m_ZoneSys3D(GetProjectApp().m_Zone.m_nZone[1]),
+      m_ZoneSysNAD(GetProjectApp().m_Zone.m_nZone[0]), m_ZoneHDatum3D(GetProjectApp().m_Zone.m_nNumber1[1]),
+      m_ZoneHDatumNAD(GetProjectApp().m_Zone.m_nNumber1[0]), m_Zone3D(GetProjectApp().m_Zone.m_nNumber2[1]),
+      m_ZoneNAD(GetProjectApp().m_Zone.m_nNumber2[0]), m_ZoneFile(GetProjectApp().m_strZoneFile),
+      m_UseZoneFile(GetProjectApp().m_bZoneFileInUse), m_ProjectPath(GetProjectApp().m_strProjectPath),
+      m_Operator(GetProjectApp().m_strUserName), m_AskForAttributes(GetProjectApp().m_bAskForAttributes),
+      m_BasemapConfigName(GetProjectApp().m_strBasemapConfig), m_ProjectExtents(GetProjectApp().m_MapBox),
+      m_TextModeUnicode(GetProjectApp().m_bTextModeUnicode)
 {
     g_orvaApp = this;
     m_ModalUiActive = false;
+    // The settings the members above refer to outlive an application object (they are the
+    // project's): a new one starts them from the application's initial values.
+    m_InDocumentReset = false;
+    m_DataFolder.Empty();
+    m_BackupFolder.Empty();
+    m_FeatureFile.Empty();
+    m_WaypointFile.Empty();
+    m_ZoneMethod = 0;
+    m_ZoneHDatum3D = 3;
+    m_ZoneHDatumNAD = 1;
+    m_Zone3D = 0;
+    m_ZoneNAD = 0;
+    m_ZoneFile.Empty();
+    m_UseZoneFile = false;
+    m_ProjectPath.Empty();
+    m_Operator.Empty();
+    m_AskForAttributes = true;
+    m_BasemapConfigName.Empty();
+    m_ProjectExtents.Invalidate();
+    m_TextModeUnicode = false;
     m_pszRunningName = m_RunningName;
     m_pszWindowClass = m_WindowClassName;
     m_nActivateMessage = WM_ORVA_ACTIVATE;
@@ -103,7 +135,6 @@ COrvaFieldApp::~COrvaFieldApp()
         ::DestroyMenu(m_pScriptsMenu);
         m_pScriptsMenu = nullptr;
     }
-    m_ProjectPath = GetProjectApp().m_strProjectPath;
     AddRecentProject(m_ProjectPath);
     UnbindProgramMapSettings(*this);
     if (g_orvaApp == this)
@@ -121,47 +152,6 @@ void COrvaFieldApp::ResetStickyLogMode()
     m_StickyNewFeature = true;
 }
 
-void COrvaFieldApp::SyncProjectSettings()
-{
-    CProjectApp& p = GetProjectApp();
-    p.m_strDataFolder = m_DataFolder;
-    p.m_strBackupFolder = m_BackupFolder;
-    p.m_strFeatureFile = m_FeatureFile;
-    p.m_strWaypointFile = m_WaypointFile;
-    p.m_strZoneFile = m_ZoneFile;
-    p.m_bZoneFileInUse = m_UseZoneFile;
-    p.m_strUserName = m_Operator;
-    p.m_bAskForAttributes = m_AskForAttributes;
-    p.m_nFileEncoding = m_TextModeUnicode ? 1 : 0;
-}
-
-void COrvaFieldApp::AdoptProjectSettings(bool zone)
-{
-    const CProjectApp& p = GetProjectApp();
-    m_FeatureFile = p.m_strFeatureFile;
-    m_WaypointFile = p.m_strWaypointFile;
-    m_ZoneFile = p.m_strZoneFile;
-    m_UseZoneFile = p.m_bZoneFileInUse;
-    m_Operator = p.m_strUserName;
-    if (zone)
-    {
-        const CProjectZoneSettings& z = p.m_Zone;
-        m_ZoneMethod = z.m_nMethod;
-        if (z.m_nMethod == 0)
-        {
-            m_ZoneSysNAD = z.m_nZone[0];
-            m_ZoneHDatumNAD = z.m_nNumber1[0];
-            m_ZoneNAD = z.m_nNumber2[0];
-        }
-        else
-        {
-            m_ZoneSys3D = z.m_nZone[1];
-            m_ZoneHDatum3D = z.m_nNumber1[1];
-            m_Zone3D = z.m_nNumber2[1];
-        }
-    }
-}
-
 void ShellHint(UINT hint, LPARAM data)
 {
     if (COrvaFieldApp* app = GetOrvaApp())
@@ -176,7 +166,7 @@ CString ShellQualityName(int code)
 
 bool COrvaFieldApp::IsProjectOpen() const
 {
-    return !GetProjectApp().m_strProjectPath.IsEmpty();
+    return !m_ProjectPath.IsEmpty();
 }
 
 COrvaFieldDoc* COrvaFieldApp::GetActiveDoc() const
@@ -345,6 +335,9 @@ BOOL COrvaFieldApp::InitInstance()
     InitDataFolders();
     LoadStdProfileSettings(4);
     LoadSettings();
+    // The storage folder (the data folder the settings name) is where files are moved and file
+    // dialogs open: it is there from the start.
+    EnsureStorageFolder();
 
     AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(COrvaFieldDoc), RUNTIME_CLASS(CMainFrame),
                                           RUNTIME_CLASS(COrvaFieldView)));
@@ -415,7 +408,6 @@ int COrvaFieldApp::ExitInstance()
     ShellStopGps();
     if (m_ClassRegistered)
         ::UnregisterClass(m_WindowClassName, m_hInstance);
-    m_ProjectPath = GetProjectApp().m_strProjectPath;
     m_UdfOpen = !m_ProjectPath.IsEmpty();
     // A second instance ends before it read the profile: writing its initial values would
     // overwrite the running instance's settings.

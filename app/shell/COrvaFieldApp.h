@@ -195,15 +195,12 @@ public:
     CMainFrame* GetMainFrame() const;
     CModeBar* GetModeBar() const;
     void GetAppName(CString& name) const { name = m_pszAppName ? m_pszAppName : L""; }
-    // Keeps the project data's copy of the settings it reads (folders, feature file) current.
-    void SyncProjectSettings();
-    // The other way: takes the file names and user's name a project opened with (and, with zone
-    // true, the zone method and that method's settings it gives) as the program's own settings.
-    void AdoptProjectSettings(bool zone);
 
     const CString m_RunningName{L"ORVA Varira is Running"};
     const CString m_WindowClassName{L"Halvern Varirary AutomationORVA Varira"};
-    bool m_InDocumentReset = false;
+    // Set while the framework makes the start-up document and while a failed open empties the
+    // document: the document's opening flag, which decides that its new-document step asks nothing.
+    bool& m_InDocumentReset;
     bool m_NoDataWarningOffForSession = false;
     bool m_LowMemoryWarning = true;
     // True while a modal window is open (a message box, the Settings dialog, a logging dialog, a
@@ -250,8 +247,12 @@ public:
     bool m_IdleAllowed = true;
     double m_LastManualX = 0.0, m_LastManualY = 0.0;
     CString m_ProgramFolder;
-    CString m_DataFolder;
-    CString m_BackupFolder;
+    // The settings that the project data reads and writes have one home, the project's
+    // application state (GetProjectApp()); these members refer to it, so that a change made on
+    // either side (Settings, a project opened with its own names and zone, a folder chosen while
+    // a project opens) is the one value the whole program sees.
+    CString& m_DataFolder;
+    CString& m_BackupFolder;
     int m_GpsState = 3;
     double m_LastLogGpsTime = 0.0;
     // The averaging of the Log dialog that is logging a point (its epochs and last epoch time
@@ -262,22 +263,31 @@ public:
     CString m_ModeBoxText;
     COLORREF m_ModeBoxColor = 255;
     bool m_ClassRegistered = false;
-    CString m_FeatureFile;
-    CString m_WaypointFile;
+    CString& m_FeatureFile;
+    CString& m_WaypointFile;
     bool m_ScriptFlag = false;
-    int m_ZoneMethod = 0, m_ZoneSys3D = 0, m_ZoneSysNAD = 0, m_ZoneHDatum3D = 3, m_ZoneHDatumNAD = 1;
-    int m_Zone3D = 0, m_ZoneNAD = 0, m_LastUtmZone = 0, m_ZoneHem = 0;
-    CString m_ZoneFile;
-    bool m_UseZoneFile = false;
-    CString m_ProjectPath;
-    CString m_Operator;
+    // The zone settings: the method, and the system, datum and zone of each method group (NAD for
+    // method 0, 3D for the others), as the project's zone settings hold them.
+    int& m_ZoneMethod;
+    int& m_ZoneSys3D;
+    int& m_ZoneSysNAD;
+    int& m_ZoneHDatum3D;
+    int& m_ZoneHDatumNAD;
+    int& m_Zone3D;
+    int& m_ZoneNAD;
+    int m_ZoneHem = 0;
+    CString& m_ZoneFile;
+    bool& m_UseZoneFile;
+    CString& m_ProjectPath;
+    CString& m_Operator;
     int m_CoordSys = 0, m_Units = 0, m_AreaUnits = 3, m_BearingStyle = 0;
     bool m_NoLaser = false;
     int m_LaserBrand = 0, m_LaserBaud = 4800, m_LaserPort = 1;
     bool m_LaserFlag = false;
     bool m_LaserInterval = false, m_LaserBluetooth = false;
     CString m_LaserBtCode;
-    bool m_AskForAttributes = true, m_AskForPointName = true, m_SaveQualityTag = false;
+    bool& m_AskForAttributes;
+    bool m_AskForPointName = true, m_SaveQualityTag = false;
     int m_EpochCount = 1;
     double m_MaxHdop = 4.0;
     int m_FilterHdop = 1;
@@ -309,10 +319,12 @@ public:
     int m_StandardPointSymbol = 1, m_StandardWaypointSymbol = 0, m_LastBuiltInSymbol = 0;
     HMODULE m_hSymbolLibrary = nullptr; // the symbol library, or null when it could not be loaded
     bool m_BasemapVisible = true;
-    CString m_BasemapConfigName;
+    CString& m_BasemapConfigName;
     bool m_EditSnapToWaypoints = true, m_EditSnapToLoggedPoints = true, m_EditSnapToSameFeature = true;
     int m_EditSnapDistance = 20;
-    CBoundingBox m_ProjectExtents;
+    // The visible area of the map (geographic, radians), written by every map composition: the
+    // project's map box, which its header keeps and a reopened project returns to.
+    CBoundingBox& m_ProjectExtents;
     bool m_FullMap = false, m_WarnFullMapLogInterval = false, m_AutoBackup = false, m_UdfOpen = false;
     bool m_StickyLogMode = false;
     // Set while the navigation dialogs run.
@@ -324,9 +336,8 @@ public:
     int m_StylusMode = 4;
     bool m_ManualPositionValid = false;
     bool m_RefPoint1Set = false, m_RefPoint2Set = false;
-    bool m_TextModeUnicode = false;
-    // How often another instance asked this one to come to the front.
-    int m_nRaisedByOtherInstance = 0;
+    // Text files are written as Unicode ("startup.stg" sets it).
+    bool& m_TextModeUnicode;
     // A screenshot run: the PNG to save and the seconds to run first (empty: a normal run).
     std::string m_strScreenshot;
     double m_dScreenshotSeconds = 5.0;

@@ -276,7 +276,6 @@ void COrvaFieldApp::ApplyStartupFile()
     RemoveEmptyPopups(menu);
     RemoveRedundantSeparators(menu);
     bar->RefreshMenuBar();
-    SyncProjectSettings();
 }
 
 void COrvaFieldApp::BuildScriptsMenu()

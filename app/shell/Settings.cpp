@@ -16,10 +16,26 @@ const wchar_t kPersist[] = L"Persist";
 const wchar_t kView[] = L"View";
 
 using A = COrvaFieldApp;
-#define B(section, key, def, member) {section, key, SettingKind::Bool, def, nullptr, &A::member, nullptr, nullptr, nullptr}
-#define I(section, key, def, member) {section, key, SettingKind::Int, def, nullptr, nullptr, &A::member, nullptr, nullptr}
-#define R(section, key, def, member) {section, key, SettingKind::Real, 0, def, nullptr, nullptr, &A::member, nullptr}
-#define S(section, key, member) {section, key, SettingKind::String, 0, L"", nullptr, nullptr, nullptr, &A::member}
+#define B(section, key, def, member)                                                                         \
+    {                                                                                                        \
+        section, key, SettingKind::Bool, def, nullptr, [](A& a) -> bool& { return a.member; }, nullptr,      \
+            nullptr, nullptr                                                                                 \
+    }
+#define I(section, key, def, member)                                                                         \
+    {                                                                                                        \
+        section, key, SettingKind::Int, def, nullptr, nullptr, [](A& a) -> int& { return a.member; },        \
+            nullptr, nullptr                                                                                 \
+    }
+#define R(section, key, def, member)                                                                         \
+    {                                                                                                        \
+        section, key, SettingKind::Real, 0, def, nullptr, nullptr, [](A& a) -> double& { return a.member; }, \
+            nullptr                                                                                          \
+    }
+#define S(section, key, member)                                                                              \
+    {                                                                                                        \
+        section, key, SettingKind::String, 0, L"", nullptr, nullptr, nullptr,                                \
+            [](A& a) -> CString& { return a.member; }                                                        \
+    }
 
 // "Persist" keys read before the "View" section, in their reading order. "BackupDir", "FileDir",
 // the zone systems and the emulation keys are handled beside the table.
@@ -122,21 +138,21 @@ void ReadSetting(COrvaFieldApp& app, const ShellSetting& s)
     switch (s.kind)
     {
     case SettingKind::Bool:
-        app.*s.boolMember = app.GetProfileInt(s.section, s.key, s.intDefault) != 0;
+        s.boolValue(app) = app.GetProfileInt(s.section, s.key, s.intDefault) != 0;
         break;
     case SettingKind::Int:
-        app.*s.intMember = static_cast<int>(app.GetProfileInt(s.section, s.key, s.intDefault));
+        s.intValue(app) = static_cast<int>(app.GetProfileInt(s.section, s.key, s.intDefault));
         break;
     case SettingKind::Real:
     {
         const CString text = app.GetProfileString(s.section, s.key, s.textDefault);
         double v = 0.0;
         int count = 0;
-        app.*s.realMember = ParseDouble(text, v, count) ? v : 0.0;
+        s.realValue(app) = ParseDouble(text, v, count) ? v : 0.0;
         break;
     }
     case SettingKind::String:
-        app.*s.stringMember = app.GetProfileString(s.section, s.key, s.textDefault);
+        s.stringValue(app) = app.GetProfileString(s.section, s.key, s.textDefault);
         break;
     }
 }
@@ -146,20 +162,20 @@ void WriteSetting(COrvaFieldApp& app, const ShellSetting& s)
     switch (s.kind)
     {
     case SettingKind::Bool:
-        app.WriteProfileInt(s.section, s.key, app.*s.boolMember ? 1 : 0);
+        app.WriteProfileInt(s.section, s.key, s.boolValue(app) ? 1 : 0);
         break;
     case SettingKind::Int:
-        app.WriteProfileInt(s.section, s.key, app.*s.intMember);
+        app.WriteProfileInt(s.section, s.key, s.intValue(app));
         break;
     case SettingKind::Real:
     {
         CString text;
-        text.Format(L"%lf", app.*s.realMember);
+        text.Format(L"%lf", s.realValue(app));
         app.WriteProfileString(s.section, s.key, text);
         break;
     }
     case SettingKind::String:
-        app.WriteProfileString(s.section, s.key, app.*s.stringMember);
+        app.WriteProfileString(s.section, s.key, s.stringValue(app));
         break;
     }
 }
@@ -242,7 +258,6 @@ void COrvaFieldApp::LoadSettings()
     if (ShellServices().loadMemberSettings)
         ShellServices().loadMemberSettings();
     m_bSettingsLoaded = true;
-    SyncProjectSettings();
 }
 
 void COrvaFieldApp::SaveSettings()

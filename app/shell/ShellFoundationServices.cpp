@@ -35,6 +35,9 @@ public:
         s.nAngleFormat = app.m_BearingStyle;
         return s;
     }
+    // The storage folder is the data folder: the folder chosen in Settings (or at start-up) is
+    // where files are moved and where file dialogs without a folder of their own open.
+    CString GetStorageFolder() override { return RunningApp("storage folder").m_DataFolder; }
     bool IsGpsEmulation() override { return ShellGpsEmulating(); }
     CWnd* GetMapControl(CView* view) override
     {

@@ -10,6 +10,7 @@
 #include "shell/CMainSettingsDlg.h"
 #include "shell/CVersionsDlg.h"
 #include "shell/ShellDialogs.h"
+#include "shell/SettingsPageHelpers.h"
 
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/CSettingsDlg.h"
@@ -60,7 +61,6 @@ int RunSettingsDialog(bool firstStart)
     const int result = static_cast<int>(dlg.DoModal());
     if (result != IDOK || !app)
         return result;
-    app->SyncProjectSettings();
     const bool features = dlg.m_FilesPage.m_FeatureFileChanged;
     const bool waypoints = dlg.m_FilesPage.m_WaypointFileChanged;
     if (COrvaFieldDoc* doc = app->GetActiveDoc())
@@ -87,9 +87,15 @@ int RunSettingsDialog(bool firstStart)
     return result;
 }
 
+// The save dialog of a new project, titled "Create Project File": the project extension, the
+// projects and all files filter, the name made from the time, asking before an existing file is
+// overwritten (flag 2) and hiding read-only files (flag 4).
 bool ChooseNewProjectFile(const CString& defaultName, const CString& folder, CString& chosen)
 {
-    CFileDialogCE2 dlg(false, L"udf", defaultName + L".udf", 6, L"UDF projects (*.udf)|*.udf||");
+    using settings_pages::Str;
+    CFileDialogCE2 dlg(false, Str(130, L"UDF"), defaultName, 6,
+                       Str(133, L"UDF projects (*.udf)|*.udf|All Files (*.*)|*.*||"));
+    dlg.m_strTitle = Str(569, L"Create Project File");
     dlg.m_strInitialDir = folder;
     if (dlg.DoModal() != IDOK)
         return false;
@@ -99,7 +105,6 @@ bool ChooseNewProjectFile(const CString& defaultName, const CString& folder, CSt
 
 bool MoveToStorageFolder(const CString& path, CString& inFolder)
 {
-    SetStorageFolder(GetProjectApp().m_strDataFolder);
     CString name = path;
     if (!MoveFileToStorageFolder(name))
         return false;
@@ -134,6 +139,23 @@ bool OpenLinkedDocument(const CString& hostPath, const CString& fileType)
         CloseHandle(info.hProcess);
     }
     return true;
+}
+
+// The geodetic library's block of the current zone record: the ten projection values its zone
+// file gave, in their order (the library reads its local vertical reference from them).
+LocalHeightBlock ZoneBlockOf(const CZoneRecord& record)
+{
+    LocalHeightBlock block{};
+    block.Kind = record.m_bValid ? 1 : 0;
+    block.RefLatitude = record.m_dProj[0];
+    block.RefLongitude = record.m_dProj[1];
+    for (int i = 0; i < 4; ++i)
+        block.Values3To6[i] = record.m_dProj[2 + i];
+    block.Offset = record.m_dProj[6];
+    block.SlopeNorth = record.m_dProj[7];
+    block.SlopeEast = record.m_dProj[8];
+    block.Value10 = record.m_dProj[9];
+    return block;
 }
 
 void RelocateForDocument(CUdfPointRecord* point, double lat, double lon)
@@ -223,7 +245,9 @@ void InstallShellServices()
         z.strAppDir = app->m_ProgramFolder;
         z.bUseZoneFile = app->m_UseZoneFile;
         z.strZoneName = app->m_UseZoneFile ? GetFileNameFromPath(app->m_ZoneFile) : CString();
-        z.bZoneRecordValid = GetProjectApp().m_ZoneRecord.m_bValid;
+        const CZoneRecord& record = GetProjectApp().m_ZoneRecord;
+        z.bZoneRecordValid = record.m_bValid;
+        z.zoneBlock = ZoneBlockOf(record);
         return z;
     };
     s.showVersionsDialog = []
@@ -235,25 +259,13 @@ void InstallShellServices()
     CProjectApp& p = GetProjectApp();
     p.chooseNewProjectFile = ChooseNewProjectFile;
     p.moveFileToStorageFolder = MoveToStorageFolder;
-    // A data folder chosen while a project opens becomes the program's setting, as one chosen in
-    // Settings does.
-    p.chooseFolder = [](CString& folder)
-    {
-        if (!ChooseFolderEx(AfxGetMainWnd(), folder))
-            return false;
-        if (COrvaFieldApp* app = GetOrvaApp())
-            app->m_DataFolder = folder;
-        return true;
-    };
+    // The Choose Directory dialog on the data folder the document offers to change; the document
+    // stores the folder chosen as the data folder, which is the program's setting.
+    p.chooseFolder = [](CString& folder) { return ChooseFolderEx(AfxGetMainWnd(), folder); };
     p.showSettingsDialog = [] { ShellServices().showSettingsDialog ? (void)ShellServices().showSettingsDialog(false) : (void)0; };
     p.relocatePoint = RelocateForDocument;
     // The document's messages are the program's message boxes.
     p.messageBox = [](const CString& text, UINT type) { return ShowMessage(text, type); };
-    p.adoptProjectSettings = [](bool zone)
-    {
-        if (COrvaFieldApp* app = GetOrvaApp())
-            app->AdoptProjectSettings(zone);
-    };
     p.layoutViewPanel = []
     {
         if (COrvaFieldApp* app = GetOrvaApp())
@@ -295,7 +307,6 @@ void InstallShellServices()
     {
         if (COrvaFieldApp* app = GetOrvaApp())
         {
-            app->m_BasemapConfigName = GetProjectApp().m_strBasemapConfig;
             app->LoadBasemapConfig(true, false);
             app->ConvertLatLonImages();
         }
@@ -317,6 +328,13 @@ void InstallShellServices()
         if (COrvaFieldApp* app = GetOrvaApp())
             app->ClearReferencePoints();
     };
+    // A new or opened project starts without the last project's manual position: no mark on the
+    // map, nothing for "Log At" or a zoom to take from it.
+    p.clearManualPosition = []
+    {
+        if (COrvaFieldApp* app = GetOrvaApp())
+            app->m_ManualPositionValid = false;
+    };
     // A raw-data session belongs to one project: opening or making another ends it (the user is
     // asked) and forgets its file name.
     p.endRawDataLog = []
@@ -334,10 +352,11 @@ void InstallShellServices()
     // Documents open with the program the settings name for their kind; nothing named by the
     // project data is started.
     p.openDocument = OpenLinkedDocument;
+    // The "GPSStatus" file's text for a quality code, once the file gave any.
     GetProjectServices().gpsStatusText = [](int code, CString& text)
     {
         COrvaFieldApp* app = GetOrvaApp();
-        if (!app)
+        if (!app || !app->m_GpsStatusLoaded)
             return false;
         auto it = app->m_GpsStatusTexts.find(code);
         if (it == app->m_GpsStatusTexts.end())

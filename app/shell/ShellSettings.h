@@ -16,6 +16,8 @@ enum class SettingKind
     String
 };
 
+// A key and the application's value it stores: the value is reached through a function, since
+// some of the application's settings are references to the project's (one value for both).
 struct ShellSetting
 {
     const wchar_t* section;
@@ -23,10 +25,10 @@ struct ShellSetting
     SettingKind kind;
     int intDefault;
     const wchar_t* textDefault;
-    bool COrvaFieldApp::*boolMember;
-    int COrvaFieldApp::*intMember;
-    double COrvaFieldApp::*realMember;
-    CString COrvaFieldApp::*stringMember;
+    bool& (*boolValue)(COrvaFieldApp&);
+    int& (*intValue)(COrvaFieldApp&);
+    double& (*realValue)(COrvaFieldApp&);
+    CString& (*stringValue)(COrvaFieldApp&);
 };
 
 // Every plain "Persist" and "View" key in reading order.

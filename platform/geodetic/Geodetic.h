@@ -73,18 +73,21 @@ struct GeodeticResult
     unsigned char Reserved[2];
 };
 
-// The 82-byte zone block that Local_Height reads: a local vertical reference given as a plane
-// through a reference point: local height = height + Offset + SlopeNorth * (metres north of the
-// reference) + SlopeEast * (metres east). Kind 0 = no local heights.
+// The 82-byte zone block that Local_Height reads: a kind, then the ten projection values of the
+// zone (a zone file's "P" line gives them, lengths in metres), numbered 1 to 10 in this order.
+// Kind 1 holds a local vertical reference, a plane through a reference point (values 1 and 2):
+// local height = height + Offset + SlopeNorth * (metres north of the reference) + SlopeEast *
+// (metres east). Kind 0 = no local heights.
 struct LocalHeightBlock
 {
     int16_t Kind;
-    double RefLatitude;  // signed packed D.MMSS
-    double RefLongitude; // signed packed D.MMSS
-    double Offset;       // metres
-    double SlopeNorth;   // metres per metre
-    double SlopeEast;    // metres per metre
-    unsigned char Reserved[40];
+    double RefLatitude;   // value 1: signed packed D.MMSS
+    double RefLongitude;  // value 2: signed packed D.MMSS
+    double Values3To6[4]; // values 3 to 6: the zone's projection, not read here
+    double Offset;        // value 7: metres
+    double SlopeNorth;    // value 8: metres per metre
+    double SlopeEast;     // value 9: metres per metre
+    double Value10;       // value 10: not read here
 };
 #pragma pack(pop)
 
@@ -97,7 +100,7 @@ static_assert(offsetof(Input_Trans_Params, FurtherPath2) == 2142);
 static_assert(sizeof(Input_Trans_Params) == 2662);
 static_assert(offsetof(GeodeticStatus, ZoneUsed) == 80 && sizeof(GeodeticStatus) == 82);
 static_assert(sizeof(GeodeticResult) == 26);
-static_assert(sizeof(LocalHeightBlock) == 82);
+static_assert(sizeof(LocalHeightBlock) == 82 && offsetof(LocalHeightBlock, Offset) == 50);
 
 // Transforms the input coordinates of params into the output system. Returns 1 on success, 0 when
 // the systems, datums, zones or the coordinates are refused.

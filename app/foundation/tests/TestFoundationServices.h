@@ -11,6 +11,9 @@ class CTestFoundationServices : public CFoundationServices
 {
 public:
     CDisplaySettings GetDisplaySettings() override { return {}; }
+    // The storage folder of the tests (the device root unless a test sets one).
+    CString m_strStorageFolder = L"\\";
+    CString GetStorageFolder() override { return m_strStorageFolder; }
     bool IsGpsEmulation() override { return false; }
     bool ReadWaypoint(const CWaypoint*, CWaypointFields&) override { return false; }
     bool LatLonToGrid(double lat, double lon, double height, double& x, double& y, double& z) override

@@ -7,9 +7,11 @@
 
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "res/FoundationRes.h"
 
 #include "core/FileApi.h"
+#include "ui/ShellFileInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +201,99 @@ TEST_F(FileDialogTest, NewFolderTakesTheNextFreeNumber)
     EXPECT_TRUE(FolderExists(m_folder + L"\\New Folder (3)"));
 }
 
+// A folder that cannot be made is reported with the system's text for the failure, not a number:
+// here a file (not listed under the *.udf filter) already has the new folder's name.
+TEST_F(FileDialogTest, NewFolderThatCannotBeMadeShowsTheSystemsText)
+{
+    MakeFile(m_folder, "New Folder");
+    CFileDialogCE2 dlg(true, nullptr, nullptr, 0, kFilter);
+    dlg.m_strInitialDir = m_folder;
+    CString message;
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              ExpectMessage(message);
+                              CTestDriver::PressButton(w, IDC_FILE_NEW);
+                              CTestDriver::DispatchPending();
+                              EXPECT_FALSE(Dlg(w)->m_bEditingNewFolder);
+                              CTestDriver::Key(VK_ESCAPE, w);
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(message, CString(L"Cannot create a file when that file already exists."));
+}
+
+// Folders and files show the shell's small icons, in the list and in the details view, where the
+// type column holds the shell's type names; the shell's image list outlives the dialog.
+TEST_F(FileDialogTest, ItemsShowTheShellsIconsAndTypes)
+{
+    MakeFile(m_folder, "photo.tif");
+    SHFILEINFO folder{}, project{}, picture{};
+    const auto system = reinterpret_cast<HIMAGELIST>(::SHGetFileInfo(
+        m_folder + L"\\Maps", 0, &folder, sizeof folder, SHGFI_SYSICONINDEX | SHGFI_SMALLICON));
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(::SHGetFileInfo(m_folder + L"\\b.udf", 0, &project, sizeof project, SHGFI_SYSICONINDEX), 0u);
+    ASSERT_NE(::SHGetFileInfo(m_folder + L"\\photo.tif", 0, &picture, sizeof picture, SHGFI_SYSICONINDEX),
+              0u);
+    ASSERT_NE(folder.iIcon, project.iIcon);
+    ASSERT_NE(picture.iIcon, project.iIcon);
+    const int images = ImageList_GetImageCount(system);
+    // A pixel of the folder image, to be found in the folder's row as drawn.
+    COLORREF folderPixel = CLR_NONE;
+    for (int y = 0; y < 16 && folderPixel == CLR_NONE; ++y)
+        folderPixel = AfxImageListGetPixel(system, folder.iIcon, 8, y);
+    ASSERT_NE(folderPixel, CLR_NONE);
+
+    CFileDialogCE2 dlg(true, nullptr, nullptr, 0, L"All Files (*.*)|*.*||");
+    dlg.m_strInitialDir = m_folder;
+    CTestDriver::OnDialog(
+        IDD_FILE_DIALOG,
+        [&](CWnd* w)
+        {
+            auto* d = Dlg(w);
+            ASSERT_EQ(ListItems(d),
+                      (std::vector<CString>{L"Maps", L"b.udf", L"notes.txt", L"photo.tif", L"survey.udf"}));
+            auto imageOf = [&](int row)
+            {
+                LVITEM item{};
+                item.mask = LVIF_IMAGE;
+                item.iItem = row;
+                return d->m_List.GetItem(&item) ? item.iImage : -2;
+            };
+            auto shown = [&](int row)
+            {
+                // The folder's colour somewhere in the row's first 24 pixels.
+                CRect rc;
+                d->m_List.GetItemRect(row, &rc, LVIR_BOUNDS);
+                for (int y = rc.top; y < rc.bottom; ++y)
+                    for (int x = rc.left; x < rc.left + 24; ++x)
+                        if (CTestDriver::GetPixel(&d->m_List, POINT{x, y}) == folderPixel)
+                            return true;
+                return false;
+            };
+            for (bool details : {false, true})
+            {
+                CTestDriver::PressButton(w, details ? IDC_FILE_DETAILS : IDC_FILE_LIST_VIEW);
+                CTestDriver::DispatchPending();
+                ASSERT_EQ(d->m_bDetails, details);
+                // No row selected: the images are drawn as they are.
+                d->m_List.SetItemState(0, 0, LVIS_SELECTED | LVIS_FOCUSED);
+                CTestDriver::DispatchPending();
+                EXPECT_EQ(imageOf(0), folder.iIcon);
+                EXPECT_EQ(imageOf(1), project.iIcon);
+                EXPECT_EQ(imageOf(3), picture.iIcon);
+                EXPECT_TRUE(shown(0)) << details;
+                EXPECT_FALSE(shown(1)) << details;
+            }
+            EXPECT_EQ(d->m_List.GetItemText(0, 3), CString(L"Folder"));
+            EXPECT_EQ(d->m_List.GetItemText(1, 3), CString(L"UDF File"));
+            EXPECT_EQ(d->m_List.GetItemText(3, 3), CString(L"TIF File"));
+            CTestDriver::SaveSnapshot(d, DlgSnapshotPath("file_dialog_icons.png").c_str());
+            CTestDriver::Key(VK_ESCAPE, w);
+        });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(ImageList_GetImageCount(system), images);
+}
+
 TEST_F(FileDialogTest, SaveModeAppliesTheDefaultExtensionAndAsksBeforeOverwriting)
 {
     struct Case
@@ -244,7 +339,7 @@ TEST_F(FileDialogTest, SaveModeAppliesTheDefaultExtensionAndAsksBeforeOverwritin
 
 TEST_F(FileDialogTest, ViewAndFolderAreRememberedForTheRun)
 {
-    CFileDialogCE2::s_strStorageFolder = m_folder + L"\\Maps";
+    TestFoundationDefaults().m_strStorageFolder = m_folder + L"\\Maps";
     {
         CFileDialogCE2 first(true, nullptr, nullptr, 0, kFilter);
         CTestDriver::OnDialog(IDD_FILE_DIALOG,
@@ -268,7 +363,7 @@ TEST_F(FileDialogTest, ViewAndFolderAreRememberedForTheRun)
                               CTestDriver::Key(VK_ESCAPE, w);
                           });
     EXPECT_EQ(second.DoModal(), IDCANCEL);
-    CFileDialogCE2::s_strStorageFolder = L"\\";
+    TestFoundationDefaults().m_strStorageFolder = L"\\";
 }
 
 TEST(FileDialogTexts, SizesAndTimes)

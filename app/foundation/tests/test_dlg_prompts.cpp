@@ -6,6 +6,7 @@
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/FilePrompts.h"
+#include "foundation/tests/TestFoundationServices.h"
 #include "res/FoundationRes.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,11 @@ protected:
         std::filesystem::create_directories(Host(m_root) / "Store");
         std::filesystem::create_directories(Host(m_root) / "Docs" / "Data");
         std::ofstream(Host(m_root) / "codes.fcf") << "x";
-        SetStorageFolder(m_root + L"\\Store\\");
+        TestFoundationDefaults().m_strStorageFolder = m_root + L"\\Store\\";
     }
     void TearDown() override
     {
-        SetStorageFolder(L"\\");
+        TestFoundationDefaults().m_strStorageFolder = L"\\";
         EXPECT_TRUE(CTestDriver::Unanswered().empty());
         CTestDriver::Reset();
         CTestDriver::DispatchPending();

@@ -215,13 +215,15 @@ TEST_F(ProjectHeaderTest, ZoneFiles)
          0},
     };
     int n = 0;
+    // One record for every file, as the program reads each zone file into its one zone record: a
+    // file without "P" values (the custom zone) keeps none of an earlier file's.
+    CZoneRecord zone;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
         app.messages.clear();
         const std::string name = "z" + std::to_string(n++) + ".zon";
         std::ofstream(projtest::HostPath("data/" + name), std::ios::binary) << c.text;
-        CZoneRecord zone;
         EXPECT_EQ(doc->ReadZoneFile(CString(name.c_str()), zone) != FALSE, c.ok);
         if (c.message)
         {
@@ -239,34 +241,28 @@ TEST_F(ProjectHeaderTest, ZoneFiles)
     EXPECT_TRUE(app.messages.empty());
 }
 
-// The program takes the zone of a zone file in use as its own setting, and learns when the file
-// could not be used (the in-use flag is cleared then).
-TEST_F(ProjectHeaderTest, AppliedZoneFileIsHandedToTheProgram)
+// A zone file in use gives the zone settings its zone; a file that cannot be used clears the
+// in-use flag and leaves the settings as they were.
+TEST_F(ProjectHeaderTest, AppliedZoneFileSetsTheZoneSettings)
 {
     std::ofstream(projtest::HostPath("data/site.zon"), std::ios::binary)
         << "S,0,0,1,2,3,4,45.3000,-75.3000,9,10,11,12,5,14,17,16,2\r\nP,UTM17,500000,0,M,1,2,3,4,5,6,7,8\r\n";
-    struct Call
-    {
-        bool zone;
-        bool inUse;
-        CProjectZoneSettings settings;
-    };
-    std::vector<Call> calls;
     CProjectApp& p = GetProjectApp();
-    p.adoptProjectSettings = [&](bool zone) { calls.push_back({zone, p.m_bZoneFileInUse, p.m_Zone}); };
+    p.m_Zone = CProjectZoneSettings();
+    p.m_Zone.m_nMethod = 1;
     p.m_strZoneFile = L"site.zon";
     p.m_bZoneFileInUse = true;
     EXPECT_TRUE(doc->ApplyZoneFile());
+    EXPECT_TRUE(p.m_bZoneFileInUse);
+    EXPECT_EQ(p.m_Zone.m_nMethod, 0);
+    EXPECT_EQ(p.m_Zone.m_nZone[0], 5);
+    EXPECT_EQ(p.m_Zone.m_nNumber1[0], 17);
+    EXPECT_EQ(p.m_Zone.m_nNumber2[0], 2);
+    p.m_Zone.m_nNumber2[0] = 9;
     p.m_strZoneFile = L"gone.zon";
     EXPECT_FALSE(doc->ApplyZoneFile());
-    p.adoptProjectSettings = nullptr;
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_TRUE(calls[0].zone && calls[0].inUse);
-    EXPECT_EQ(calls[0].settings.m_nMethod, 0);
-    EXPECT_EQ(calls[0].settings.m_nZone[0], 5);
-    EXPECT_EQ(calls[0].settings.m_nNumber1[0], 17);
-    EXPECT_EQ(calls[0].settings.m_nNumber2[0], 2);
-    EXPECT_FALSE(calls[1].zone || calls[1].inUse);
+    EXPECT_FALSE(p.m_bZoneFileInUse);
+    EXPECT_EQ(p.m_Zone.m_nNumber2[0], 9);
     EXPECT_TRUE(app.Shown(L"Could not open the zone file"));
 }
 

@@ -31,6 +31,7 @@ class CUnitsServices : public CProgramFoundationServices
 public:
     CDisplaySettings m_Settings;
     CDisplaySettings GetDisplaySettings() override { return m_Settings; }
+    CString GetStorageFolder() override { return L"\\"; }
     bool IsGpsEmulation() override { return false; }
     CWnd* GetMapControl(CView*) override { return nullptr; }
     CFont* GetAppFont() override { return nullptr; }

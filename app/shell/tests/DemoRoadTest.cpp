@@ -1547,8 +1547,7 @@ TEST_F(DemoRoad, WaypointOnTheMapIsTappedNavigatedLoggedAtAndJoined)
     std::ofstream(data / "Gates.way") << line;
     app->m_WaypointUnits = 0;
     app->m_WaypointFile = L"Gates.way";
-    // The file chosen in Settings becomes the project's: the project opened again reads it at open.
-    app->SyncProjectSettings();
+    // The file chosen in Settings is the project's: the project opened again reads it at open.
     ASSERT_TRUE(app->OpenProjectFile(m_Doc->m_UdfFile.m_strPath));
     m_Doc = app->GetActiveDoc();
     ASSERT_EQ(GetMapApp().m_Waypoints.size(), 1u);
@@ -1762,7 +1761,6 @@ TEST_F(DemoRoad, GridWaypointFilesLoadWhenTheProjectOpens)
         out.close();
         app->m_WaypointUnits = f.format;
         app->m_WaypointFile = CString(file.c_str());
-        app->SyncProjectSettings();
         ASSERT_TRUE(app->OpenProjectFile(m_Doc->m_UdfFile.m_strPath));
         m_Doc = app->GetActiveDoc();
         const std::vector<const CWaypoint*>& drawn = GetMapApp().m_Waypoints;

@@ -20,6 +20,7 @@
 #include "logging/CLogDlg.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -75,27 +76,27 @@ TEST_F(ShellFixture, FreshRootToReopenedProjectOnTheMap)
     app->WriteProfileString(L"Persist", L"EmulFile", log);
     app->WriteProfileString(L"Persist", L"RecvBrand", L"Other");
 
-    int settingsShown = 0;
-    CTestDriver::OnDialog(IDD_SETTINGS, [&](CWnd* w) { ++settingsShown, EndModal(w, IDCANCEL); }, 0);
+    // Each Settings dialog notes whether the new project's file had been chosen when it opened.
+    std::vector<bool> settingsAfterFile;
+    bool fileChosen = false;
+    CTestDriver::OnDialog(
+        IDD_SETTINGS, [&](CWnd* w) { settingsAfterFile.push_back(fileChosen), EndModal(w, IDCANCEL); }, 0);
     CTestDriver::OnDialog(IDD_STARTUP, [](CWnd* w) { CTestDriver::PressButton(w, IDC_STARTUP_NEW); });
-    CTestDriver::OnDialog(IDD_FILE_DIALOG, [](CWnd* w) {
-        CTestDriver::SetText(w, IDC_FILE_NAME, L"e2e.udf");
-        CTestDriver::PressButton(w, IDC_FILE_OK);
-    });
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::SetText(w, IDC_FILE_NAME, L"e2e.udf");
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                              fileChosen = true;
+                          });
     CTestDriver::OnDialog(IDD_MESSAGEBOX, [](CWnd* w) { EndModal(w, IDOK); }, 0);
 
-    int settingsBeforeProject = -1;
-    GetProjectApp().showSettingsDialog = [&] {
-        settingsBeforeProject = settingsShown;
-        ShellServices().showSettingsDialog(false);
-    };
     ASSERT_TRUE(app->InitInstance());
     EXPECT_EQ(app->GetProfileInt(L"Persist", L"Been here", 0), 1u);
     // The start dialog's "Create a new project..." reaches File > New through the frame.
     ASSERT_TRUE(PumpUntil([&] { return app->IsProjectOpen(); }, std::chrono::seconds(20)));
-    // The first-run Settings came before the new project's own.
-    EXPECT_EQ(settingsBeforeProject, 1);
-    EXPECT_EQ(settingsShown, 2);
+    // The first-run Settings came before the new project's own, which followed its file.
+    EXPECT_EQ(settingsAfterFile, (std::vector<bool>{false, true}));
     COrvaFieldDoc* doc = app->GetActiveDoc();
     COrvaFieldView* view = View();
     ASSERT_TRUE(doc && view);

@@ -6,6 +6,8 @@
 
 #include "core/DevicePath.h"
 
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace
@@ -29,11 +31,11 @@ double ValueOf(COrvaFieldApp& app, const ShellSetting& s)
     switch (s.kind)
     {
     case SettingKind::Bool:
-        return app.*s.boolMember ? 1 : 0;
+        return s.boolValue(app) ? 1 : 0;
     case SettingKind::Int:
-        return app.*s.intMember;
+        return s.intValue(app);
     case SettingKind::Real:
-        return app.*s.realMember;
+        return s.realValue(app);
     default:
         return 0;
     }
@@ -85,35 +87,45 @@ TEST_F(ShellFixture, EveryKeyIsWrittenAndReadBackEqual)
         switch (s.kind)
         {
         case SettingKind::Bool:
-            app.get()->*s.boolMember = !(app.get()->*s.boolMember);
+            s.boolValue(*app) = !s.boolValue(*app);
             break;
         case SettingKind::Int:
-            app.get()->*s.intMember = 1000 + n;
+            s.intValue(*app) = 1000 + n;
             break;
         case SettingKind::Real:
-            app.get()->*s.realMember = 2.5 + n;
+            s.realValue(*app) = 2.5 + n;
             break;
         case SettingKind::String:
-            (app.get()->*s.stringMember).Format(L"value %d", n);
+            s.stringValue(*app).Format(L"value %d", n);
             break;
         }
+    }
+    // What was written, kept apart: the settings the project shares are one value for every
+    // application object, so the second one's start would reset them.
+    std::vector<double> numbers;
+    std::vector<CString> texts;
+    for (const ShellSetting& s : table)
+    {
+        numbers.push_back(ValueOf(*app, s));
+        texts.push_back(s.kind == SettingKind::String ? s.stringValue(*app) : CString());
     }
     app->SaveSettings();
     auto second = std::make_unique<COrvaFieldApp>();
     second->SetRegistryKey(L"Kelvanestromveldish");
     second->LoadSettings();
-    for (const ShellSetting& s : table)
+    for (size_t i = 0; i < table.size(); ++i)
     {
+        const ShellSetting& s = table[i];
         const std::string key = Narrow(s.key);
         // The attribute window's owner writes these three; the settings storage only reads them.
         if (key == "DockedAttr" || key == "AttrWinHeight" || key == "AttrWinWidth")
             continue;
         if (s.kind == SettingKind::String)
-            EXPECT_EQ(second.get()->*s.stringMember, app.get()->*s.stringMember) << key;
+            EXPECT_EQ(s.stringValue(*second), texts[i]) << key;
         else if (s.kind == SettingKind::Real)
-            EXPECT_NEAR(ValueOf(*second, s), ValueOf(*app, s), 1e-6) << key;
+            EXPECT_NEAR(ValueOf(*second, s), numbers[i], 1e-6) << key;
         else
-            EXPECT_EQ(ValueOf(*second, s), ValueOf(*app, s)) << key;
+            EXPECT_EQ(ValueOf(*second, s), numbers[i]) << key;
     }
 }
 

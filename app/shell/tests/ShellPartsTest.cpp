@@ -5,6 +5,7 @@
 #include "ShellTestUtil.h"
 
 #include "shell/CViewOptionsSheet.h"
+#include "shell/CMainSettingsDlg.h"
 #include "shell/ShellDialogs.h"
 #include "foundation/CChooseDirectoryDlg.h"
 #include "mapcontrol/MapApp.h"
@@ -211,7 +212,6 @@ TEST_F(ShellFixture, AnOpenedProjectBringsItsZoneAndNamesIntoTheSettings)
         app->m_ZoneMethod = 0;
         app->m_ZoneNAD = zone;
         app->m_Operator = user;
-        app->SyncProjectSettings();
         InitGeodeticParams();
     };
     auto storedZone = [](const CString& geodetic)
@@ -228,7 +228,6 @@ TEST_F(ShellFixture, AnOpenedProjectBringsItsZoneAndNamesIntoTheSettings)
     // The device moves on to zone 11 with another user and a waypoint file of its own.
     useZone(11, L"Ben");
     app->m_WaypointFile = L"marks.wpt";
-    app->SyncProjectSettings();
     ASSERT_TRUE(app->OpenProjectFile(L"zone10.udf"));
     EXPECT_EQ(app->m_ZoneMethod, 0);
     EXPECT_EQ(app->m_ZoneNAD, 10);
@@ -258,17 +257,18 @@ TEST_F(ShellFixture, TheDocumentsFileNameChangesReachTheSettings)
 {
     StartFrame();
     app->m_WaypointFile = L"marks.wpt";
-    app->SyncProjectSettings();
     CString shownWaypoints = L"(not shown)";
-    ShellServices().showSettingsDialog = [&](bool)
-    {
-        shownWaypoints = app->m_WaypointFile;
-        return IDOK;
-    };
+    // The new project's Settings, as the user sees it: the Files page's waypoint file.
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              shownWaypoints = CTestDriver::GetText(&d->m_FilesPage, 1020);
+                              d->EndDialog(IDCANCEL);
+                          });
     ASSERT_TRUE(NewProject(L"names.udf"));
     EXPECT_TRUE(shownWaypoints.IsEmpty()) << shownWaypoints.GetString();
     COrvaFieldDoc* doc = app->GetActiveDoc();
-    GetProjectApp().m_strFeatureFile = L"gone.fcf";
     app->m_FeatureFile = L"gone.fcf";
     doc->LoadFeatureLibrary();
     EXPECT_TRUE(app->m_FeatureFile.IsEmpty());
@@ -277,7 +277,8 @@ TEST_F(ShellFixture, TheDocumentsFileNameChangesReachTheSettings)
 }
 
 // The data folder chosen when the document asks for another one (its folder being on removable
-// storage) is kept by the program, so that the next update of the document's settings keeps it.
+// storage) is the program's data folder from then on: the settings, the map and the project's
+// next files use it.
 TEST_F(ShellFixture, DataFolderChosenByTheDocumentIsKept)
 {
     StartFrame();
@@ -294,11 +295,9 @@ TEST_F(ShellFixture, DataFolderChosenByTheDocumentIsKept)
     CString folder = app->m_DataFolder;
     ASSERT_TRUE(GetProjectApp().chooseFolder && GetProjectApp().chooseFolder(folder));
     EXPECT_EQ(folder, chosen);
+    GetProjectApp().m_strDataFolder = folder;
     EXPECT_EQ(app->m_DataFolder, chosen);
     EXPECT_EQ(GetMapApp().Settings().m_DataFolder, chosen);
-    GetProjectApp().m_strDataFolder = folder;
-    app->SyncProjectSettings();
-    EXPECT_EQ(GetProjectApp().m_strDataFolder, chosen);
 }
 
 TEST_F(ShellFixture, BackupAnsweredNoSavesNothing)
