@@ -87,8 +87,6 @@ public:
         app->m_ZoneNAD = s.nZoneNAD;
         app->m_ZoneHem = s.nZoneHem;
         GetProjectApp().m_ZoneRecord = set.zoneRecord;
-        // The project's copies of the user name and zone file follow the application's.
-        app->SyncProjectSettings();
         // Conversions follow another zone at once.
         const CExportSettings& b = before.settings;
         const bool zoneChanged = b.nZoneMethod != s.nZoneMethod || b.nZoneSys3D != s.nZoneSys3D ||

@@ -356,7 +356,7 @@ void InstallShellServices()
     GetProjectServices().gpsStatusText = [](int code, CString& text)
     {
         COrvaFieldApp* app = GetOrvaApp();
-        if (!app || !app->m_GpsStatusLoaded)
+        if (!app)
             return false;
         auto it = app->m_GpsStatusTexts.find(code);
         if (it == app->m_GpsStatusTexts.end())
