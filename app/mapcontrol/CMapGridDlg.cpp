@@ -230,8 +230,10 @@ void CGridAlignmentPage::UpdateControls()
 void CGridAlignmentPage::OnSelectPoint()
 {
     CMapApp& app = GetMapApp();
+    // Every page offers a way to name the alignment point; the dialog opens at the page's point.
+    static const bool kAllPages[5] = {true, true, true, true, true};
     CGeoPosition chosen = m_position;
-    if (app.choosePoint && app.choosePoint(LoadResString(IDS_GRID_SELECT_POINT), chosen))
+    if (app.choosePoint && app.choosePoint(LoadResString(IDS_GRID_SELECT_POINT), kAllPages, chosen))
     {
         m_position = chosen;
         UpdateData(FALSE);

@@ -28,9 +28,10 @@ public:
     int GetLaserPort() override { return App() ? App()->m_LaserPort : 1; }
     int GetGpsPort() override { return App() ? App()->m_ReceiverPort : 1; }
     void PauseGps() override { ShellStopGps(); }
+    // The receiver starts again only where the user has one: with "No GPS" set it stays off.
     void ResumeGps() override
     {
-        if (App())
+        if (App() && !App()->m_NoGps)
             App()->ActivateGpsReceiver();
     }
     void ShowWaitDialog() override { m_wait = std::make_unique<CWaitLaserShotDlg>(GetLaserPort()); }
@@ -38,7 +39,11 @@ public:
     void CloseWaitDialog() override { m_wait.reset(); }
     // The device layer opens, reads and closes the laser in place of these.
     bool OpenLaser() override { return false; }
-    bool ReadMeasurement(CLaserShot&, bool&) override { return false; }
+    bool ReadMeasurement(CLaserShot& /* filled by the device layer, which reads the laser */,
+                         bool& /* the device layer's too */) override
+    {
+        return false;
+    }
     void CloseLaser() override {}
     void SetCurrentLaserShot(const CLaserShot& shot) override
     {
