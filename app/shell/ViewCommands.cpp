@@ -70,8 +70,8 @@ bool BasemapSelection(CBasemapElement*& element, CVectorLayer*& layer, int& vert
     return Hooks().basemapSelection && Hooks().basemapSelection(element, layer, vertex) && element;
 }
 
-// The grid points of a list converted to geographic coordinates (x longitude, y latitude);
-// false when one does not convert.
+// The grid points of a list converted to geographic coordinates (x longitude, y latitude, in
+// radians, as the application logs them); false when one does not convert.
 bool GridToGeographic(const CPolyline& grid, CPolyline& geographic)
 {
     geographic.Clear();
@@ -79,7 +79,7 @@ bool GridToGeographic(const CPolyline& grid, CPolyline& geographic)
     {
         const CPoint2D p = grid.GetPoint(i);
         double lat = 0, lon = 0, h = 0;
-        if (!GridToLatLon(p.x, p.y, 0.0, lat, lon, h, false))
+        if (!GridToLatLon(p.x, p.y, 0.0, lat, lon, h, true))
             return false;
         geographic.AddPoint(lon, lat);
     }
@@ -644,20 +644,10 @@ bool COrvaFieldView::GetOffsetSource(CPolyline& line)
     {
     case 1:
     {
+        // The document gives the feature's points in grid coordinates already.
         CUdfFeatureRecord* feature = map ? map->GetHighlightedFeature() : nullptr;
         COrvaFieldDoc* doc = GetDoc();
-        CPolyline geographic;
-        if (!feature || !doc || !doc->GetFeaturePolyline(feature, geographic))
-            return false;
-        for (int i = 0; i < geographic.GetNumPoints(); ++i)
-        {
-            const CPoint2D p = geographic.GetPoint(i);
-            double x = 0, y = 0, h = 0;
-            if (!LatLonToGrid(p.y, p.x, 0.0, x, y, h, false))
-                return false;
-            line.AddPoint(x, y);
-        }
-        return true;
+        return feature && doc && doc->GetFeaturePolyline(feature, line);
     }
     case 4:
     {

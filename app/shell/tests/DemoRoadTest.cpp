@@ -49,6 +49,7 @@
 #include "mapcontrol/CMapGridDlg.h"
 #include "res/BasemapUiRes.h"
 #include "res/MapControlRes.h"
+#include "res/MapToolsRes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -2659,6 +2660,103 @@ TEST_F(MapSettingsRoad, MoveBasemapPointTwiceMovesTheSameVertexWhereItWasPut)
     EXPECT_TRUE(same(lines[1], second)) << info;
     basemap->SetActiveLayer(nullptr, false);
     basemap->RemoveLayer(layer);
+}
+
+// A line drawn with the redlining stylus, copied to the project (Copy to UDF Feature) and offset
+// again (Line Offset of the logged line): the logged points are the drawn vertices in latitude
+// and longitude (cs2cs), and the offset line runs 5 m north of the east-west line.
+TEST_F(MapSettingsRoad, RedliningLineCopiedToTheProjectAndOffsetStaysWhereItWasDrawn)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->m_FollowLocation = false;
+    app->m_Units = 0; // metres
+    CMapControl* map = Map();
+    ASSERT_NE(map, nullptr);
+    Command(32827);
+    Settle();
+    CPoint from;
+    ASSERT_TRUE(BlankPoint(from, 12));
+    // A stroke to the east with the Freehand Redlining stylus.
+    Command(32854);
+    const int before = app->m_RedlineLayer.GetNextID();
+    CTestDriver::StylusDown(map, from);
+    for (int dx = 10; dx <= 60; dx += 10)
+        CTestDriver::StylusMove(map, from + CPoint(dx, 0));
+    CTestDriver::StylusUp(map, from + CPoint(60, 0));
+    Settle();
+    ASSERT_EQ(app->m_RedlineLayer.GetNextID(), before + 1);
+    CPolyline drawn;
+    ASSERT_TRUE(app->m_RedlineLayer.GetElement(static_cast<uint16_t>(before))->GetPoints(drawn));
+    ASSERT_GE(drawn.GetNumPoints(), 2);
+    std::vector<std::pair<double, double>> grid;
+    for (int i = 0; i < drawn.GetNumPoints(); ++i)
+        grid.emplace_back(drawn.GetPoint(i).x, drawn.GetPoint(i).y);
+    const auto geographic = Cs2csUtm10Inverse(grid);
+    ASSERT_EQ(geographic.size(), grid.size());
+
+    // Tapped with the Logged Data stylus, the line is the selected redlining object; Copy to UDF
+    // Feature keeps it as drawn (the Edit Object dialog is cancelled).
+    Command(32853);
+    CTestDriver::Tap(map, from + CPoint(30, 0));
+    Settle();
+    ASSERT_EQ(View()->GetSelectionKind(), 4);
+    CTestDriver::OnDialog(IDD_MT_EDIT_OBJECT, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDCANCEL, 0); });
+    // A drawn line has no attribute values: it is logged as a feature type the user picks, with
+    // the values the form offers.
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                              dlg->m_TabCtrl.SelectPage(0);
+                              ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Path"));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
+    const std::uint32_t firstPoint = m_Doc->GetNextPointId();
+    Command(ID_COPY_TO_UDF);
+    const CUdfPointRecord* last = m_Doc->GetLastPoint();
+    ASSERT_NE(last, nullptr);
+    CUdfFeatureRecord* copied = m_Doc->FindFeature(last->GetFeatureId());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->m_strName, CString(L"Path"));
+    ASSERT_EQ(copied->m_Points.GetCount(), static_cast<INT_PTR>(grid.size()));
+    size_t i = 0;
+    for (POSITION p = copied->m_Points.GetHeadPosition(); p; ++i)
+    {
+        const CUdfPointRecord* point = copied->m_Points.GetNext(p);
+        EXPECT_GE(point->m_nPointId, firstPoint);
+        EXPECT_NEAR(point->m_dLatitude * 180 / M_PI, geographic[i].second, 1e-8) << i;
+        EXPECT_NEAR(point->m_dLongitude * 180 / M_PI, geographic[i].first, 1e-8) << i;
+    }
+
+    // The logged line, highlighted with the Whole Feature stylus, offset 5 m to its left.
+    Command(32851);
+    CTestDriver::Tap(map, from + CPoint(30, 0));
+    Settle();
+    ASSERT_EQ(View()->GetSelectionKind(), 1);
+    ASSERT_EQ(map->GetHighlightedFeature(), copied);
+    CTestDriver::OnDialog(IDD_LINE_OFFSET,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_LINE_OFFSET_LEFT);
+                              CTestDriver::SetText(w, IDC_LINE_OFFSET_DISTANCE, L"5");
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    const int offsetId = app->m_RedlineLayer.GetNextID();
+    Command(ID_LINE_OFFSET);
+    ASSERT_EQ(app->m_RedlineLayer.GetNextID(), offsetId + 1) << "one offset line";
+    CPolyline offset;
+    ASSERT_TRUE(app->m_RedlineLayer.GetElement(static_cast<uint16_t>(offsetId))->GetPoints(offset));
+    ASSERT_GE(offset.GetNumPoints(), 2);
+    for (int k = 0; k < offset.GetNumPoints(); ++k)
+    {
+        EXPECT_NEAR(offset.GetPoint(k).y, grid.front().second + 5.0, 1e-3) << k;
+        EXPECT_GE(offset.GetPoint(k).x, grid.front().first - 1e-3) << k;
+        EXPECT_LE(offset.GetPoint(k).x, grid.back().first + 1e-3) << k;
+    }
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
 }
 
 TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughTheLogDialogAndARestart)
