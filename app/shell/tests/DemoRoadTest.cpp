@@ -2399,8 +2399,8 @@ TEST_F(MapSettingsRoad, RelocatePointMovesTheChosenPointToTheTappedPosition)
 }
 
 // Select Pt on the map grid's Align page: Point Select offers all five pages and opens at the
-// page's alignment point (its Location page shows the same coordinates), and its map shows what
-// the program's map shows: the same centre, and the main map's width or height.
+// alignment point the page shows, as typed there (its Location page shows it), and its map shows
+// what the program's map shows: the same centre, and the main map's width or height.
 TEST_F(MapSettingsRoad, GridSelectPointOpensAtTheAlignmentPointOverTheMainMapsView)
 {
     ASSERT_NO_FATAL_FAILURE(StartDemo());
@@ -2425,7 +2425,7 @@ TEST_F(MapSettingsRoad, GridSelectPointOpensAtTheAlignmentPointOverTheMainMapsVi
     ASSERT_TRUE(shown.IsValid());
 
     int tabs = 0;
-    CString pageEast, pageNorth, locationEast, locationNorth;
+    CString locationEast, locationNorth;
     CBoundingBox picker;
     CTestDriver::OnDialog(
         IDD_POINT_SELECT,
@@ -2449,8 +2449,9 @@ TEST_F(MapSettingsRoad, GridSelectPointOpensAtTheAlignmentPointOverTheMainMapsVi
                           {
                               auto* dlg = static_cast<CMapGridDlg*>(w);
                               CTestDriver::TapTab(w->GetDlgItem(1000), 2);
-                              pageEast = CTestDriver::GetText(&dlg->m_align, IDC_GRID_EASTING);
-                              pageNorth = CTestDriver::GetText(&dlg->m_align, IDC_GRID_NORTHING);
+                              // A point typed on the page (packed degrees, minutes, seconds).
+                              CTestDriver::SetText(&dlg->m_align, IDC_GRID_NORTHING, L"47.3600");
+                              CTestDriver::SetText(&dlg->m_align, IDC_GRID_EASTING, L"-122.1948");
                               CTestDriver::PressButton(&dlg->m_align, IDC_GRID_SELECT_POINT);
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
@@ -2469,9 +2470,8 @@ TEST_F(MapSettingsRoad, GridSelectPointOpensAtTheAlignmentPointOverTheMainMapsVi
                           });
     Command(ID_MAP_LAYERS);
     EXPECT_EQ(tabs, 5);
-    ASSERT_FALSE(pageEast.IsEmpty());
-    EXPECT_EQ(locationEast, pageEast);
-    EXPECT_EQ(locationNorth, pageNorth);
+    EXPECT_NEAR(std::wcstod(locationNorth.GetString(), nullptr), 47.36, 1e-9) << Narrow(locationNorth);
+    EXPECT_NEAR(std::wcstod(locationEast.GetString(), nullptr), -122.1948, 1e-9) << Narrow(locationEast);
     ASSERT_TRUE(picker.IsValid());
     const double w = shown.GetWidth(), h = shown.GetHeight();
     EXPECT_NEAR((picker.MinX() + picker.MaxX()) / 2, (shown.MinX() + shown.MaxX()) / 2, w * 0.02);
