@@ -57,8 +57,8 @@ CUdfBlobRecord HistoryOf(const CUdfPointRecord& p)
 }
 } // namespace
 
-bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
-                                  double stdDev, int quality)
+bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height,
+                                  double gpsTime, double stdDev, int quality)
 {
     COrvaFieldDoc* doc = GetActiveDoc();
     if (!point || !doc)

@@ -148,7 +148,8 @@ struct CShellServices
     std::function<bool(CPolyline& line)> generaliseLine;
     // The Point Select dialog that picks the logged point to relocate, titled `title`, with the
     // point the map has selected preselected (may be null); the chosen point, null on Cancel.
-    std::function<class CUdfPointRecord*(const CString& title, class CUdfPointRecord* preselected)> selectPoint;
+    std::function<class CUdfPointRecord*(const CString& title, class CUdfPointRecord* preselected)>
+        selectPoint;
     // The relocate dialogs: to a manual position (latitude and longitude in radians) and to an
     // averaged GPS position.
     std::function<void(class CUdfPointRecord* point, double lat, double lon)> relocateManual;

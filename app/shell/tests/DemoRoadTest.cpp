@@ -1209,7 +1209,8 @@ TEST_F(DemoRoad, RelocatePointByGpsStoresTheMeanOfTheAveragedEpochs)
     CTestDriver::OnDialog(IDD_POINT_SELECT,
                           [&](CWnd* w)
                           {
-                              chosen = static_cast<CPointSelectDlg*>(w)->m_PointPage.m_List.SelectPointById(pointId);
+                              chosen = static_cast<CPointSelectDlg*>(w)->m_PointPage.m_List.SelectPointById(
+                                  pointId);
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     int averaged = 0, required = 0;
@@ -2370,8 +2371,8 @@ TEST_F(MapSettingsRoad, RelocatePointMovesTheChosenPointToTheTappedPosition)
     CTestDriver::OnDialog(IDD_RELOCATE_POINT_MANUAL,
                           [&](CWnd* w)
                           {
-                              for (int id : {IDC_RELOCATE_LAT_CAPTION, IDC_POS_LATITUDE, IDC_RELOCATE_LON_CAPTION,
-                                             IDC_POS_LONGITUDE})
+                              for (int id : {IDC_RELOCATE_LAT_CAPTION, IDC_POS_LATITUDE,
+                                             IDC_RELOCATE_LON_CAPTION, IDC_POS_LONGITUDE})
                                   texts[id] = CTestDriver::GetText(w, id);
                               CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/relocate_manual.png");
                               w->SendMessage(WM_COMMAND, IDOK, 0);
@@ -2427,23 +2428,22 @@ TEST_F(MapSettingsRoad, GridSelectPointOpensAtTheAlignmentPointOverTheMainMapsVi
     int tabs = 0;
     CString locationEast, locationNorth;
     CBoundingBox picker;
-    CTestDriver::OnDialog(
-        IDD_POINT_SELECT,
-        [&](CWnd* w)
-        {
-            auto* dlg = static_cast<CPointSelectDlg*>(w);
-            tabs = dlg->m_Tabs.GetItemCount();
-            CTestDriver::TapTab(&dlg->m_Tabs, dlg->m_nTab[2]);
-            locationEast = CTestDriver::GetText(&dlg->m_LocationPage, IDC_SEL_EAST);
-            locationNorth = CTestDriver::GetText(&dlg->m_LocationPage, IDC_SEL_NORTH);
-            CTestDriver::TapTab(&dlg->m_Tabs, dlg->m_nTab[3]);
-            dlg->m_MapPage.m_Map.UpdateWindow();
-            Settle();
-            dlg->m_MapPage.m_Map.GetExtents(picker);
-            std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
-            CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/grid_select_point_map.png");
-            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-        });
+    CTestDriver::OnDialog(IDD_POINT_SELECT,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CPointSelectDlg*>(w);
+                              tabs = dlg->m_Tabs.GetItemCount();
+                              CTestDriver::TapTab(&dlg->m_Tabs, dlg->m_nTab[2]);
+                              locationEast = CTestDriver::GetText(&dlg->m_LocationPage, IDC_SEL_EAST);
+                              locationNorth = CTestDriver::GetText(&dlg->m_LocationPage, IDC_SEL_NORTH);
+                              CTestDriver::TapTab(&dlg->m_Tabs, dlg->m_nTab[3]);
+                              dlg->m_MapPage.m_Map.UpdateWindow();
+                              Settle();
+                              dlg->m_MapPage.m_Map.GetExtents(picker);
+                              std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                              CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/grid_select_point_map.png");
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
     CTestDriver::OnDialog(IDD_MAP_GRID,
                           [&](CWnd* w)
                           {
@@ -2513,8 +2513,9 @@ TEST_F(MapSettingsRoad, MoveBasemapPointTwiceMovesTheSameVertexWhereItWasPut)
     json << R"({"type": "FeatureCollection", "features": [)";
     for (const Line* line : {&first, &second})
     {
-        json << (line == &first ? "" : ", ")
-             << R"({"type": "Feature", "properties": {"NAME": "L"}, "geometry": {"type": "LineString", "coordinates": [)";
+        json
+            << (line == &first ? "" : ", ")
+            << R"({"type": "Feature", "properties": {"NAME": "L"}, "geometry": {"type": "LineString", "coordinates": [)";
         for (size_t i = 0; i < line->size(); ++i)
             json << (i ? ", " : "") << "[" << (*line)[i].first << ", " << (*line)[i].second << "]";
         json << "]}}";
@@ -2632,7 +2633,8 @@ TEST_F(MapSettingsRoad, MoveBasemapPointTwiceMovesTheSameVertexWhereItWasPut)
         ::pclose(pipe);
     }
     std::vector<Line> lines;
-    for (size_t at = info.find("LINESTRING ("); at != std::string::npos; at = info.find("LINESTRING (", at + 1))
+    for (size_t at = info.find("LINESTRING ("); at != std::string::npos;
+         at = info.find("LINESTRING (", at + 1))
     {
         std::istringstream in(info.substr(at + 12, info.find(')', at) - at - 12));
         Line line;

@@ -298,7 +298,8 @@ TEST_F(LaserWiring, FailedLaserRelocationKeepsTheReferencePoints)
         CTestDriver::OnDialog(IDD_POINT_SELECT,
                               [pointId](CWnd* w)
                               {
-                                  static_cast<CPointSelectDlg*>(w)->m_PointPage.m_List.SelectPointById(pointId);
+                                  static_cast<CPointSelectDlg*>(w)->m_PointPage.m_List.SelectPointById(
+                                      pointId);
                                   w->SendMessage(WM_COMMAND, IDOK, 0);
                               });
     };
