@@ -9,7 +9,9 @@
 #include "foundation/UnitsDDX.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CFeatureType.h"
+#include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
+#include "res/OrvaResources.h"
 
 #include "ui/DDX.h"
 
@@ -65,6 +67,10 @@ BOOL CManualLogDlg::OnInitDialog()
     CStackDialog::OnInitDialog();
     UpdateData(FALSE);
     m_pForm = CreateHostedForm(this, IDC_ATTR_FRAME, IDC_ATTR_TITLE);
+    m_LogNow.SubclassDlgItem(IDC_LOG_NOW, this);
+    m_LogNow.SetIcon(OrvaLoadIcon(IDI_LOG_NOW));
+    m_Cancel.SubclassDlgItem(IDC_LOG_CANCEL, this);
+    m_Cancel.SetIcon(OrvaLoadIcon(IDI_CANCEL));
     m_bPromptOffset = IsOffsetPromptedForTarget() ? 1 : 0;
     CheckDlgButton(IDC_PROMPT_OFFSET, m_bPromptOffset ? BST_CHECKED : BST_UNCHECKED);
     CLoggingApp& app = LoggingApp();

@@ -4,6 +4,7 @@
 
 #include "logging/LoggingApp.h"
 
+#include "attributes/CIconButton.h"
 #include "foundation/CStackDialog.h"
 #include "foundation/CustomControls.h"
 
@@ -22,11 +23,13 @@ public:
     CEastingCaption m_EastCaption;
     CNorthingCaption m_NorthCaption;
     CFrameStatic m_Frame;
+    CIconButton m_LogNow;
+    CIconButton m_Cancel;
     std::unique_ptr<IAttributeForm> m_pForm;
     int m_bPromptOffset = 0;
     double m_Lon = 0.0; // radians
     double m_Lat = 0.0; // radians
-    double m_Elev = 0.0;
+    double m_Elev = 0.0; // metres
 
 protected:
     void OnDestroy();

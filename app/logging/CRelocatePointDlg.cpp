@@ -45,8 +45,9 @@ CRelocatePointManualDlg::CRelocatePointManualDlg(CWnd* parent) : CStackDialog(ID
 void CRelocatePointManualDlg::DoDataExchange(CDataExchange* pDX)
 {
     CStackDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_NORTHING_CAPTION, m_NorthCaption);
-    DDX_Control(pDX, IDC_EASTING_CAPTION, m_EastCaption);
+    // Each caption names the value beneath it, in either coordinate display.
+    DDX_Control(pDX, IDC_RELOCATE_LAT_CAPTION, m_NorthCaption);
+    DDX_Control(pDX, IDC_RELOCATE_LON_CAPTION, m_EastCaption);
     if (!pDX->m_bSaveAndValidate)
     {
         CGeoPosition position = CGeoPosition::FromGeographic(m_dLon, m_dLat, 0.0);

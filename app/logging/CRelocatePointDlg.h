@@ -33,7 +33,7 @@ public:
     CNorthingCaption m_NorthCaption;
     CEastingCaption m_EastCaption;
     CUdfPointRecord* m_pPoint = nullptr;
-    double m_dLon = 0.0;
-    double m_dLat = 0.0;
+    double m_dLon = 0.0;    // radians
+    double m_dLat = 0.0;    // radians
     double m_dHeight = 0.0; // not used: the point keeps its height
 };

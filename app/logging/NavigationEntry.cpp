@@ -7,9 +7,11 @@
 #include "logging/LoggingApp.h"
 
 #include "foundation/FoundationServices.h"
+#include "foundation/MessageDialogs.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/MapApp.h"
 
+#include "res/LoggingRes.h"
 #include "res/NavigationRes.h"
 
 #include <cmath>
@@ -139,16 +141,29 @@ void RunNavigateCommand(CMapControl* mainMap)
         hooks.setLogWith(logWith);
 }
 
-bool SelectDestination(double& x, double& y, int& page, int& stylus)
+bool SelectDestination(CMapControl* extentsOf, double& x, double& y, int& page, int& stylus, CWnd* parent)
 {
-    CPointSelectDlg dlg(true, true, true, true, true);
+    CPointSelectDlg dlg(true, true, true, true, true, parent);
     dlg.m_strTitle = LoggingString(IDS_NAV_SELECT_DESTINATION);
     dlg.SetStartPage(page);
     dlg.SetMapPickStylusMode(stylus);
+    // It opens at the caller's position (the Location page shows it) with its map where the
+    // caller's map is.
+    dlg.m_Result = CGeoPosition::FromProjected(x, y, 0.0);
+    dlg.m_LocationPage.m_Position = dlg.m_Result;
+    dlg.m_MapPage.PresetExtentsOf(extentsOf);
     if (dlg.DoModal() != IDOK)
         return false;
+    // A typed position outside the zone has no grid position to move to.
+    if (!dlg.m_Result.Project())
+    {
+        ShowMessageId(IDS_MANUAL_NOT_VALID);
+        return false;
+    }
     x = dlg.m_Result.GetX();
     y = dlg.m_Result.GetY();
     page = dlg.GetChosenPage();
+    // The Map page may have changed the stylus mode, and its menu lets the user change it.
+    stylus = GetMapApp().GetMapMode();
     return true;
 }

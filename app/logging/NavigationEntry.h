@@ -26,10 +26,12 @@ CNavigationHooks& NavigationHooks();
 // seed the dialog); it may be null.
 void RunNavigateCommand(CMapControl* mainMap);
 
-// The Point Select dialog with all five pages, title "Select Destination Location", opening on
-// `page` with the Map page's stylus mode `stylus` (-1 leaves it). On OK: true with the chosen
-// position's grid x and y and the page that gave it.
-bool SelectDestination(double& x, double& y, int& page, int& stylus);
+// The Point Select dialog with all five pages, title "Select Destination Location", owned by
+// `parent`, opening on `page` at the grid position x, y with the Map page's stylus mode `stylus`
+// (-1 leaves it) and its map at the extents of `extentsOf` (may be null). On OK: true with the
+// chosen position's grid x and y, the page that gave it and the stylus mode in force.
+bool SelectDestination(CMapControl* extentsOf, double& x, double& y, int& page, int& stylus,
+                       class CWnd* parent);
 
 // The geographic box (radians) a navigation map opens on: the GPS position when there is one and
 // the given grid points, grown by a quarter; with a single point and no GPS position it is also

@@ -230,8 +230,13 @@ void CGridAlignmentPage::UpdateControls()
 void CGridAlignmentPage::OnSelectPoint()
 {
     CMapApp& app = GetMapApp();
+    // Every page offers a way to name the alignment point; the dialog opens at the point the page
+    // shows, typed values included.
+    if (!UpdateData(TRUE))
+        return;
+    static const bool kAllPages[5] = {true, true, true, true, true};
     CGeoPosition chosen = m_position;
-    if (app.choosePoint && app.choosePoint(LoadResString(IDS_GRID_SELECT_POINT), chosen))
+    if (app.choosePoint && app.choosePoint(LoadResString(IDS_GRID_SELECT_POINT), kAllPages, chosen))
     {
         m_position = chosen;
         UpdateData(FALSE);
@@ -253,6 +258,9 @@ double GridRotationOfLine(CGeoPosition a, CGeoPosition b)
 void CGridAlignmentPage::OnSelectLine()
 {
     CMapApp& app = GetMapApp();
+    // Select Line opens at the point the page shows, typed values included.
+    if (!UpdateData(TRUE))
+        return;
     CGeoPosition a = m_position, b = m_position;
     int ends = 0;
     if (!app.chooseLine || !app.chooseLine(LoadResString(IDS_GRID_SELECT_LINE), a, b, ends))
@@ -263,7 +271,6 @@ void CGridAlignmentPage::OnSelectLine()
             app.showMessage(LoadResString(IDS_GRID_NO_ROTATION), 0);
         return;
     }
-    UpdateData(TRUE);
     m_dRotationDeg = GridRotationOfLine(a, b);
     UpdateData(FALSE);
 }

@@ -391,16 +391,18 @@ struct CMapApp
     std::function<void(int mode)> setStylusMode;
     // Checks or releases a button of the main frame's zoom bar (TB_CHECKBUTTON).
     std::function<void(UINT command, bool checked)> checkZoomBarButton;
-    // The Point Select dialog with the caption; true on OK with the chosen position.
-    std::function<bool(const CString& caption, CGeoPosition& chosen)> choosePoint;
+    // The Point Select dialog with the caption and the pages to show (point, way point, location,
+    // map, GPS); it opens at the position given in `chosen` and, on OK, returns true with the
+    // position the user chose there.
+    std::function<bool(const CString& caption, const bool pages[5], CGeoPosition& chosen)> choosePoint;
     // The Note dialog: text, its flag and the quick-pick texts in and out; true on OK.
     std::function<bool(CString& text, BYTE& flag, CStringArray& notes)> editNote;
     // The CAD Object Info dialog on an element; true when it changed the element.
     std::function<bool(CCADElement* element)> editCadObject;
     // Whether a fix's DOP values are acceptable (default: every fix is).
     std::function<bool(double hdop, double pdop)> isDopAcceptable;
-    // The Select Line dialog with the caption; true on OK with the end points it has and their
-    // number (0 to 2).
+    // The Select Line dialog with the caption, opened at the position given in `first`; true on OK
+    // with the end points it has and their number (0 to 2).
     std::function<bool(const CString& caption, CGeoPosition& first, CGeoPosition& second, int& ends)> chooseLine;
     // A Yes/No question with the box "Don't show this message again this session"; the answer,
     // negated when the box was ticked (default: the program's message box).

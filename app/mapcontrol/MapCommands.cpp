@@ -70,8 +70,10 @@ void CMapControl::OnMapCommand(UINT id)
         break;
     case 32796:
     {
+        // A logged point, a way point or typed coordinates: no map or GPS page.
+        static const bool kPages[5] = {true, true, true, false, false};
         CGeoPosition chosen;
-        if (app.choosePoint && app.choosePoint(LoadResString(IDS_MAP_ZOOM_TO_POINT), chosen))
+        if (app.choosePoint && app.choosePoint(LoadResString(IDS_MAP_ZOOM_TO_POINT), kPages, chosen))
             CenterOnPosition(chosen);
         break;
     }

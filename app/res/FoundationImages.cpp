@@ -161,6 +161,12 @@ const Picture kCancel = {IDI_CANCEL,
                           "...rrr....rrr...", "....rrr..rrr....", ".....rrrrrr.....", "......rrrr......",
                           "......rrrr......", ".....rrrrrr.....", "....rrr..rrr....", "...rrr....rrr...",
                           "..rrr......rrr..", ".rrr........rrr.", ".rr..........rr.", "................"}};
+// Log Now: a green tick.
+const Picture kLogNow = {IDI_LOG_NOW,
+                         {"................", "................", "..............g.", ".............gg.",
+                          "............ggg.", "...........ggg..", "..........ggg...", ".g.......ggg....",
+                          ".gg.....ggg.....", ".ggg...ggg......", "..ggg.ggg.......", "...ggggg........",
+                          "....ggg.........", ".....g..........", "................", "................"}};
 // The newest epoch of an averaging: a red ring with a dot, 11 pixels across (drawn 5 pixels up and
 // left of the point it marks).
 const Picture kEpochCursor = {IDI_EPOCH_CURSOR,
@@ -191,6 +197,7 @@ const Picture kPreviousRecord = {
      "................"}};
 
 const Picture* const kPictures[] = {&kCancel,
+                                    &kLogNow,
                                     &kEpochCursor,
                                     &kFind,
                                     &kNextRecord,

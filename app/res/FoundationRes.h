@@ -95,6 +95,7 @@
 #define IDB_OPTION_EMPTY 314
 // Icons of the program's buttons and maps.
 #define IDI_CANCEL 171          // cancel / start again: a red cross
+#define IDI_LOG_NOW 175         // log the point now: a green tick
 #define IDI_EPOCH_CURSOR 179    // the newest epoch on the averaging map: a ring with a centre dot
 #define IDI_FIND 320            // a magnifying glass
 #define IDI_NEXT_RECORD 322     // an arrow pointing right

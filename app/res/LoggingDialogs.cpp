@@ -16,6 +16,7 @@ constexpr DWORD kChild = WS_CHILD | DS_SETFONT;
 constexpr DWORD kStatic = WS_VISIBLE;
 constexpr DWORD kEdit = WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kIconButton = WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
 constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kRadioFirst = WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON;
 constexpr DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
@@ -135,10 +136,11 @@ DialogTemplate ManualLogTemplate()
                  {IDC_HEIGHT_CAPTION, WC_STATIC, L"Elev:", 4, 28, 26, 10, kStatic, 0},
                  {IDC_POS_HEIGHT, WC_STATIC, L"", 32, 28, 124, 10, kStatic, 0},
                  {IDC_ATTR_TITLE, WC_STATIC, L"Attributes:", 4, 42, 152, 10, kStatic, 0},
-                 {IDC_ATTR_FRAME, WC_STATIC, L"", 4, 54, 152, 96, kStatic | SS_BLACKFRAME, 0},
-                 {IDC_PROMPT_OFFSET, WC_BUTTON, L"Prompt for offset", 4, 156, 100, 12, kCheck, 0},
-                 {IDC_LOG_NOW, WC_BUTTON, L"Log Now", 4, 174, 72, 18, kButton, 0},
-                 {IDC_LOG_CANCEL, WC_BUTTON, L"Cancel", 84, 174, 72, 18, kButton, 0}});
+                 {IDC_ATTR_FRAME, WC_STATIC, L"", 4, 54, 152, 90, kStatic | SS_BLACKFRAME, 0},
+                 {IDC_PROMPT_OFFSET, WC_BUTTON, L"Prompt for offset", 4, 150, 100, 12, kCheck, 0},
+                 // Icon buttons: the icon above the text.
+                 {IDC_LOG_NOW, WC_BUTTON, L"Log Now", 4, 166, 72, 26, kIconButton, 0},
+                 {IDC_LOG_CANCEL, WC_BUTTON, L"Cancel", 84, 166, 72, 26, kIconButton, 0}});
 }
 
 DialogTemplate LineOffsetTemplate()
@@ -250,9 +252,9 @@ DialogTemplate RelocateManualTemplate()
                   L"again.  Otherwise, tap 'OK' to log the new coordinates as shown at right.",
                   4, 4, 80, 90, kStatic, 0},
                  {-1, WC_BUTTON, L"New Coordinates", 88, 4, 68, 90, WS_VISIBLE | BS_GROUPBOX, 0},
-                 {IDC_EASTING_CAPTION, WC_STATIC, L"Lat:", 92, 16, 60, 10, kStatic, 0},
+                 {IDC_RELOCATE_LAT_CAPTION, WC_STATIC, L"Lat:", 92, 16, 60, 10, kStatic, 0},
                  {IDC_POS_LATITUDE, WC_STATIC, L"", 92, 28, 62, 10, kStatic, 0},
-                 {IDC_NORTHING_CAPTION, WC_STATIC, L"Long:", 92, 46, 60, 10, kStatic, 0},
+                 {IDC_RELOCATE_LON_CAPTION, WC_STATIC, L"Long:", 92, 46, 60, 10, kStatic, 0},
                  {IDC_POS_LONGITUDE, WC_STATIC, L"", 92, 58, 62, 10, kStatic, 0},
                  {IDOK, WC_BUTTON, L"OK", 20, 106, 54, 16, kButton | BS_DEFPUSHBUTTON, 0},
                  {IDCANCEL, WC_BUTTON, L"Cancel", 86, 106, 54, 16, kButton, 0}});

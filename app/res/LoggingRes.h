@@ -127,6 +127,10 @@ void RegisterLoggingDialogs();
 #define IDC_FEATURE_LIST 1110
 #define IDC_LOW_MEMORY_DONT_REPEAT 1430
 #define IDC_RELOCATE_MAP 1076
+// Relocate Point - MANUAL: the caption above the latitude (or northing) value and the one above
+// the longitude (or easting) value.
+#define IDC_RELOCATE_LAT_CAPTION 1094
+#define IDC_RELOCATE_LON_CAPTION 1093
 #define IDC_LOGGED_ITEMS_LIST 1005
 #define IDC_LOGGED_ITEMS_TEXT 1041
 

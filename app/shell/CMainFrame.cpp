@@ -370,8 +370,9 @@ void CMainFrame::OnTimer(UINT_PTR id)
         if (auto* map = dynamic_cast<CMapControl*>(GetActiveMapControl()))
             map->ShowBannerText(L"Rec", m_bRecBlink ? 0x0000FF : 0xFFFFFF);
     }
-    // The device woke up: the receiver's port must be opened again.
-    if (app.m_PowerNotify.Poll() == CPowerNotify::PollResume)
+    // The device woke up: the receiver's port must be opened again, unless "No GPS" keeps the
+    // receiver off.
+    if (app.m_PowerNotify.Poll() == CPowerNotify::PollResume && !app.m_NoGps)
     {
         ::Sleep(1500);
         app.ActivateGpsReceiver();

@@ -149,8 +149,9 @@ public:
     // logging stops on it).
     bool LastLogWriteFailed() const { return m_bLogWriteFailed; }
 
-    // Relocation, CAD selection and modes.
-    void RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
+    // Relocation, CAD selection and modes. RelocatePoint is false (after its message) when the
+    // point could not be rewritten and keeps its old position.
+    bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
                        double stdDev, int quality);
     bool SelectCadObjectAt(double x, double y, double tolerance);
     void ClearCadSelection();

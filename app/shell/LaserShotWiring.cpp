@@ -28,9 +28,10 @@ public:
     int GetLaserPort() override { return App() ? App()->m_LaserPort : 1; }
     int GetGpsPort() override { return App() ? App()->m_ReceiverPort : 1; }
     void PauseGps() override { ShellStopGps(); }
+    // The receiver starts again only where the user has one: with "No GPS" set it stays off.
     void ResumeGps() override
     {
-        if (App())
+        if (App() && !App()->m_NoGps)
             App()->ActivateGpsReceiver();
     }
     void ShowWaitDialog() override { m_wait = std::make_unique<CWaitLaserShotDlg>(GetLaserPort()); }

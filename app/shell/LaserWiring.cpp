@@ -224,8 +224,7 @@ public:
         double lat = 0, lon = 0, height = 0;
         if (!App() || !point || !ToGeographic(position, lat, lon, height))
             return false;
-        App()->RelocatePoint(static_cast<CUdfPointRecord*>(point), lat, lon, height, 0, 0, 3);
-        return true;
+        return App()->RelocatePoint(static_cast<CUdfPointRecord*>(point), lat, lon, height, 0, 0, 3);
     }
     // The record was made for this operation and never written.
     void DeleteFeature(void* feature) override { delete static_cast<CUdfFeatureRecord*>(feature); }

@@ -26,6 +26,7 @@
 #include "logging/CRelocatePointDlg.h"
 #include "logging/CLogDlg.h"
 #include "logging/CManualLogDlg.h"
+#include "logging/CPointSelectDlg.h"
 #include "logging/CSelectFeatureToLogDlg.h"
 #include "logging/LoggingApp.h"
 #include "mapcontrol/CGpsAveragingMapCtrl.h"
@@ -168,10 +169,7 @@ public:
     bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
                        double stdDev, int quality) override
     {
-        if (!App() || !point)
-            return false;
-        App()->RelocatePoint(point, lat, lon, height, gpsTime, stdDev, quality);
-        return true;
+        return App() && point && App()->RelocatePoint(point, lat, lon, height, gpsTime, stdDev, quality);
     }
     bool LastLogWriteFailed() override { return App() && App()->LastLogWriteFailed(); }
     void SetGpsPositionHolder(const CGpsAveragingMapCtrl* averager) override
@@ -450,6 +448,7 @@ void InstallLoggingServices()
             CManualLogDlg dlg(ShellMainWindow());
             dlg.m_Lat = lat;
             dlg.m_Lon = lon;
+            dlg.m_Elev = height;
             dlg.DoModal();
         }
     };
@@ -500,14 +499,18 @@ void InstallLoggingServices()
         side = dlg.m_nSides;
         return true;
     };
-    // Point relocation: the point picked from the list, moved to a manual position or to an
-    // averaged GPS position.
-    s.selectPoint = [](const CString&, CUdfFeatureRecord*) -> CUdfPointRecord*
+    // Point relocation: the point picked on Point Select's Point page, moved to a manual position
+    // or to an averaged GPS position.
+    s.selectPoint = [](const CString& title, CUdfPointRecord* preselected) -> CUdfPointRecord*
     {
-        CLoggedItemsDlg dlg(ShellMainWindow());
-        dlg.m_bSelectMode = true;
-        dlg.m_nListKind = FLK_POINTS;
-        return dlg.DoModal() == IDOK ? dlg.m_pSelectedPoint : nullptr;
+        CPointSelectDlg dlg(true, false, false, false, false, ShellMainWindow());
+        dlg.m_strTitle = title;
+        dlg.m_PointPage.SetSelectedFeature(preselected);
+        dlg.SetStartPage(0);
+        if (dlg.DoModal() != IDOK || !dlg.m_bFromPointPage)
+            return nullptr;
+        // The list's rows are the project's own point records.
+        return const_cast<CUdfPointRecord*>(dlg.m_Result.m_pPointRecord);
     };
     s.relocateManual = [](CUdfPointRecord* point, double lat, double lon)
     {

@@ -57,12 +57,12 @@ CUdfBlobRecord HistoryOf(const CUdfPointRecord& p)
 }
 } // namespace
 
-void COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
-                                  double stdDev, int quality)
+bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height,
+                                  double gpsTime, double stdDev, int quality)
 {
     COrvaFieldDoc* doc = GetActiveDoc();
     if (!point || !doc)
-        return;
+        return false;
     const CUdfPointRecord kept(*point);
     point->m_dLatitude = lat;
     point->m_dLongitude = lon;
@@ -109,10 +109,11 @@ void COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon
         doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
         if (m_Sound == 0)
             ::MessageBeep(0xFFFFFFFF);
-        return;
+        return true;
     }
     *point = kept;
     ShowMessageId(IDS_RELOCATE_FAILED);
+    return false;
 }
 
 bool COrvaFieldApp::SelectCadObjectAt(double x, double y, double tolerance)

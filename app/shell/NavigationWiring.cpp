@@ -6,12 +6,25 @@
 #include "shell/COrvaFieldView.h"
 #include "shell/ShellServices.h"
 
+#include "foundation/AppHelpers.h"
 #include "foundation/CGeoPosition.h"
+#include "foundation/CStackDialog.h"
 #include "logging/CPointSelectDlg.h"
 #include "logging/CSelectLineDlg.h"
 #include "logging/CWaypointInfoDlg.h"
 #include "logging/NavigationEntry.h"
 #include "mapcontrol/MapApp.h"
+
+namespace
+{
+// The window a chooser opened from the map belongs to: the dialog it was asked from (the Map
+// Grid Options dialog), else the main window.
+CWnd* ChooserParent()
+{
+    CWnd* top = CStackDialog::GetTopDialog();
+    return top ? top : ShellMainWindow();
+}
+} // namespace
 
 void InstallNavigationServices()
 {
@@ -24,17 +37,21 @@ void InstallNavigationServices()
     };
     CShellServices& s = ShellServices();
     s.navigate = [](CMapControl* map) { RunNavigateCommand(map); };
-    s.selectDestination = [](double& x, double& y, int& page, int& stylus)
-    { return SelectDestination(x, y, page, stylus); };
+    s.selectDestination = [](CMapControl* extentsOf, double& x, double& y, int& page, int& stylus)
+    { return SelectDestination(extentsOf, x, y, page, stylus, ShellMainWindow()); };
 
     // The map's point and line choices open over the dialog whose map asks (the top of the stack
     // of open dialogs), or over the main window for the view's map.
     CMapApp& map = GetMapApp();
-    map.choosePoint = [](const CString& caption, CGeoPosition& chosen)
+    map.choosePoint = [](const CString& caption, const bool pages[5], CGeoPosition& chosen)
     {
-        CWnd* top = CStackDialog::GetTopDialog();
-        CPointSelectDlg dlg(true, true, true, true, true, top ? top : ShellMainWindow());
+        CPointSelectDlg dlg(pages[0], pages[1], pages[2], pages[3], pages[4], ChooserParent());
         dlg.m_strTitle = caption;
+        // The dialog opens at the caller's position: the Location page shows it, and its map
+        // shows what the program's map shows.
+        dlg.m_Result = chosen;
+        dlg.m_LocationPage.m_Position = chosen;
+        dlg.m_MapPage.PresetExtentsOf(dynamic_cast<CMapControl*>(GetActiveMapControl()));
         if (dlg.DoModal() != IDOK)
             return false;
         chosen = dlg.m_Result;
@@ -42,9 +59,10 @@ void InstallNavigationServices()
     };
     map.chooseLine = [](const CString& caption, CGeoPosition& first, CGeoPosition& second, int& ends)
     {
-        CWnd* top = CStackDialog::GetTopDialog();
-        CLineSelectDlg dlg(true, true, true, true, top ? top : ShellMainWindow());
+        CLineSelectDlg dlg(true, true, true, true, ChooserParent());
         dlg.m_strTitle = caption;
+        dlg.m_LocationPage.m_Position = first;
+        dlg.m_MapPage.PresetExtentsOf(dynamic_cast<CMapControl*>(GetActiveMapControl()));
         if (dlg.DoModal() != IDOK)
             return false;
         ends = 0;

@@ -147,15 +147,22 @@ struct CShellServices
     // The Edit Object dialog offered a redlining polyline before it is copied (true on OK with the
     // generalised line).
     std::function<bool(CPolyline& line)> generaliseLine;
-    // The relocate dialogs (manual, GPS) and the Point Select dialog that picks the point.
-    std::function<class CUdfPointRecord*(const CString& title, class CUdfFeatureRecord* preselected)> selectPoint;
+    // The Point Select dialog that picks the logged point to relocate, titled `title`, with the
+    // point the map has selected preselected (may be null); the chosen point, null on Cancel.
+    std::function<class CUdfPointRecord*(const CString& title, class CUdfPointRecord* preselected)>
+        selectPoint;
+    // The relocate dialogs: to a manual position (latitude and longitude in radians) and to an
+    // averaged GPS position.
     std::function<void(class CUdfPointRecord* point, double lat, double lon)> relocateManual;
     std::function<void(class CUdfPointRecord* point)> relocateByGps;
     // Relocates the point with the laser; true when the run succeeded.
     std::function<bool(class CUdfPointRecord* point)> relocateByLaser;
-    // The Point Select dialog picking a destination (grid position); false when cancelled. page and
-    // stylus are the dialog's opening page and stylus option, updated on OK.
-    std::function<bool(double& x, double& y, int& page, int& stylus)> selectDestination;
+    // The Point Select dialog picking a destination: it opens at the grid position x, y with its
+    // map at the extents of `extentsOf`; false when cancelled. page and stylus are the dialog's
+    // opening page and its map's stylus mode; on OK they become the page that gave the position
+    // and the stylus mode in force, and x, y the destination.
+    std::function<bool(class CMapControl* extentsOf, double& x, double& y, int& page, int& stylus)>
+        selectDestination;
     // The Move Basemap Point dialog; true on OK.
     std::function<bool(double x, double y, int vertex, class CBasemapElement* element, class CVectorLayer* layer)>
         moveBasemapPoint;

@@ -9,6 +9,7 @@
 #include "shell/ShellHints.h"
 #include "shell/ShellServices.h"
 
+#include "basemap/CBasemap.h"
 #include "basemap/CBasemapAttrTable.h"
 #include "basemap/CBasemapElement.h"
 #include "basemap/CVectorLayer.h"
@@ -69,8 +70,8 @@ bool BasemapSelection(CBasemapElement*& element, CVectorLayer*& layer, int& vert
     return Hooks().basemapSelection && Hooks().basemapSelection(element, layer, vertex) && element;
 }
 
-// The grid points of a list converted to geographic coordinates (x longitude, y latitude);
-// false when one does not convert.
+// The grid points of a list converted to geographic coordinates (x longitude, y latitude, in
+// radians, as the application logs them); false when one does not convert.
 bool GridToGeographic(const CPolyline& grid, CPolyline& geographic)
 {
     geographic.Clear();
@@ -78,7 +79,7 @@ bool GridToGeographic(const CPolyline& grid, CPolyline& geographic)
     {
         const CPoint2D p = grid.GetPoint(i);
         double lat = 0, lon = 0, h = 0;
-        if (!GridToLatLon(p.x, p.y, 0.0, lat, lon, h, false))
+        if (!GridToLatLon(p.x, p.y, 0.0, lat, lon, h, true))
             return false;
         geographic.AddPoint(lon, lat);
     }
@@ -504,18 +505,30 @@ void COrvaFieldView::MoveBasemapPoint()
     }
     int page = static_cast<int>(app.GetProfileInt(L"Persist", L"PtSelTab", 0));
     int stylus = static_cast<int>(app.GetProfileInt(L"Persist", L"PtSelStylus", 1));
+    // Point Select opens at the vertex that moves.
     double x = 0, y = 0;
-    if (Hooks().selectDestination && Hooks().selectDestination(x, y, page, stylus))
+    CPolyline vertices;
+    element->AppendToPolyline(vertices);
+    if (vertex >= 0 && vertex < vertices.GetNumPoints())
+    {
+        x = vertices.GetPoint(vertex).x;
+        y = vertices.GetPoint(vertex).y;
+    }
+    if (Hooks().selectDestination && Hooks().selectDestination(GetMap(), x, y, page, stylus))
     {
         app.WriteProfileInt(L"Persist", L"PtSelTab", page);
         app.WriteProfileInt(L"Persist", L"PtSelStylus", stylus);
-        if (Hooks().moveBasemapPoint && Hooks().moveBasemapPoint(x, y, vertex, element, layer))
-        {
-            app.m_LastManualX = x;
-            app.m_LastManualY = y;
-        }
+        // The dialog reports a failed edit itself; either way the vertex is selected again below
+        // where the layer now has it, which after a move is the destination.
+        if (Hooks().moveBasemapPoint)
+            Hooks().moveBasemapPoint(x, y, vertex, element, layer);
     }
+    // A tap on the dialog's map may have selected another element, or its stylus mode cleared the
+    // selection: the vertex is selected again, at the place it now has, so that the next move or
+    // snap starts from there.
     app.SetStylusMode(1);
+    if (CBasemap* basemap = CBasemap::GetApp())
+        basemap->SetSelection(element, layer, vertex);
 }
 
 void COrvaFieldView::OnRelocatePoint()
@@ -552,9 +565,13 @@ void COrvaFieldView::OnRelocatePoint()
             return;
         }
     }
-    CUdfFeatureRecord* preselected = map ? map->GetHighlightedFeature() : nullptr;
-    if (!preselected && map && map->GetSelection() && GetDoc())
-        preselected = GetDoc()->FindFeatureOfPoint(map->GetSelection()->m_pPointRecord);
+    // The point the map has selected, or the first point of the feature it highlights.
+    CUdfPointRecord* preselected = nullptr;
+    if (map && map->GetSelection())
+        preselected = const_cast<CUdfPointRecord*>(map->GetSelection()->m_pPointRecord);
+    if (CUdfFeatureRecord* feature = map ? map->GetHighlightedFeature() : nullptr;
+        !preselected && feature && !feature->m_Points.IsEmpty())
+        preselected = feature->m_Points.GetHead();
     if (!Hooks().selectPoint)
         return;
     CUdfPointRecord* point = Hooks().selectPoint(LoadResString(IDS_SELECT_RELOCATE), preselected);
@@ -564,8 +581,9 @@ void COrvaFieldView::OnRelocatePoint()
     {
     case 0:
     {
+        // The relocate dialog shows and stores the destination in radians.
         double lat = 0, lon = 0, h = 0;
-        if (!GridToLatLon(x, y, 0.0, lat, lon, h, false))
+        if (!GridToLatLon(x, y, 0.0, lat, lon, h, true))
         {
             ShowMessageId(IDS_CANNOT_CONVERT_POSITION);
             return;
@@ -587,6 +605,7 @@ void COrvaFieldView::OnRelocatePoint()
             CScopedSetting<int> depth(app.m_AskForLakeDepth, 0);
             ok = Hooks().relocateByLaser && Hooks().relocateByLaser(point);
         }
+        // A move that failed keeps the reference points for the next try.
         if (ok)
             app.ClearReferencePoints();
         break;
@@ -625,20 +644,10 @@ bool COrvaFieldView::GetOffsetSource(CPolyline& line)
     {
     case 1:
     {
+        // The document gives the feature's points in grid coordinates already.
         CUdfFeatureRecord* feature = map ? map->GetHighlightedFeature() : nullptr;
         COrvaFieldDoc* doc = GetDoc();
-        CPolyline geographic;
-        if (!feature || !doc || !doc->GetFeaturePolyline(feature, geographic))
-            return false;
-        for (int i = 0; i < geographic.GetNumPoints(); ++i)
-        {
-            const CPoint2D p = geographic.GetPoint(i);
-            double x = 0, y = 0, h = 0;
-            if (!LatLonToGrid(p.y, p.x, 0.0, x, y, h, false))
-                return false;
-            line.AddPoint(x, y);
-        }
-        return true;
+        return feature && doc && doc->GetFeaturePolyline(feature, line);
     }
     case 4:
     {

@@ -372,10 +372,11 @@ TEST_F(NavigateDlgTest, PointSelectAndSelectLine)
                           });
     double x = 0, y = 0;
     int page = 2, stylus = -1;
-    ASSERT_TRUE(SelectDestination(x, y, page, stylus));
+    ASSERT_TRUE(SelectDestination(nullptr, x, y, page, stylus, nullptr));
     EXPECT_NEAR(x, 12.0, 1e-6);
     EXPECT_NEAR(y, 34.0, 1e-6);
     EXPECT_EQ(page, 2);
+    EXPECT_EQ(stylus, GetMapApp().GetMapMode()) << "the stylus mode in force comes back";
     CTestDriver::Reset();
 
     // Map page: with stylus use 0 and nothing selected the manual position is taken; with use 1

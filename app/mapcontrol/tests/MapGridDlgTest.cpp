@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
 
 using namespace maptest;
@@ -97,8 +98,10 @@ TEST(MapGridDlg, AlignmentPointIsKeptInDegrees)
     CMapGrid grid;
     grid.m_nAlignment = 1;
     const double lat = 45.0, lon = -75.5;
-    GetMapApp().choosePoint = [&](const CString&, CGeoPosition& chosen)
+    int pagesShown = 0;
+    GetMapApp().choosePoint = [&](const CString&, const bool pages[5], CGeoPosition& chosen)
     {
+        pagesShown = static_cast<int>(std::count(pages, pages + 5, true));
         chosen =
             CGeoPosition::FromGeographic(lon * std::numbers::pi / 180.0, lat * std::numbers::pi / 180.0, 0.0);
         return true;
@@ -112,6 +115,7 @@ TEST(MapGridDlg, AlignmentPointIsKeptInDegrees)
     CTestDriver::OnDialog(IDD_MAP_GRID, pickAndClose);
     CMapGridDlg dialog(&grid, nullptr);
     ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(pagesShown, 5) << "the alignment point is chosen on any of the five pages";
     EXPECT_NEAR(grid.m_dAlignLat, lat, 1e-4);
     EXPECT_NEAR(grid.m_dAlignLon, lon, 1e-4);
 

@@ -224,7 +224,14 @@ TEST_F(ShapefileEditTest, MoveBasemapPointDialogWritesTheShapefile)
 {
     CVectorLayerVertices vertices(*layer);
     GetMapApp().confirmDontAsk = [](const CString&) { return IDYES; };
-    CTestDriver::OnDialog(IDD_MOVE_BASEMAP_POINT, [](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
+    // The dialog opens with the choice stored last time (another test may have left "shift the
+    // entire feature"): the point alone is chosen, as the user does.
+    CTestDriver::OnDialog(IDD_MOVE_BASEMAP_POINT,
+                          [](CWnd* dlg)
+                          {
+                              CTestDriver::PressButton(dlg, IDC_MBP_MOVE_POINT);
+                              dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
     CMoveBasemapPointDlg dialog(CGeoPosition::FromProjected(120, 30, 0), 3, 1, &vertices, nullptr);
     EXPECT_EQ(dialog.DoModal(), IDOK);
     GetMapApp().confirmDontAsk = nullptr;

@@ -49,6 +49,7 @@
 #include "mapcontrol/CMapGridDlg.h"
 #include "res/BasemapUiRes.h"
 #include "res/MapControlRes.h"
+#include "res/MapToolsRes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1405,10 +1406,11 @@ TEST_F(DemoRoad, RelocatePointByGpsStoresTheMeanOfTheAveragedEpochs)
     app->SetLogWith(1);
     app->m_EpochCount = 4;
     bool chosen = false;
-    CTestDriver::OnDialog(IDD_LOGGED_ITEMS,
+    CTestDriver::OnDialog(IDD_POINT_SELECT,
                           [&](CWnd* w)
                           {
-                              chosen = static_cast<CLoggedItemsDlg*>(w)->m_List.SelectPointById(pointId);
+                              chosen = static_cast<CPointSelectDlg*>(w)->m_PointPage.m_List.SelectPointById(
+                                  pointId);
                               w->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     int averaged = 0, required = 0;
@@ -2511,6 +2513,450 @@ TEST_F(MapSettingsRoad, ManualPointTappedOnTheMapIsLoggedReadByScriptsAndStaysMa
     ASSERT_NE(fromScript, nullptr);
     EXPECT_NEAR(fromScript->m_dLatitude * 180 / M_PI, scripted[0].second, 1e-8);
     EXPECT_NEAR(fromScript->m_dLongitude * 180 / M_PI, scripted[0].first, 1e-8);
+}
+
+// Relocate Point with Log With Manual: Point Select titled "Select Point to Relocate", the Point
+// page alone, opens with the point tapped on the map preselected; Relocate Point - MANUAL names
+// each value by the caption above it; the point is stored at the tapped grid position (cs2cs),
+// keeps its height and takes deviation 0 and the manual signal code.
+TEST_F(MapSettingsRoad, RelocatePointMovesTheChosenPointToTheTappedPosition)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->m_CoordSys = 0;
+    CMapControl* map = Map();
+    ASSERT_NE(map, nullptr);
+    CPoint tap;
+    ASSERT_NO_FATAL_FAILURE(TapManualPosition(map, tap));
+    const double mx = app->m_LastManualX, my = app->m_LastManualY;
+    const auto destination = Cs2csUtm10Inverse({{mx, my}});
+    ASSERT_EQ(destination.size(), 1u);
+
+    // A tree tapped with the Logged Data stylus: the map selects its point.
+    const CUdfFeatureRecord* tree = LastLogged(L"Tree");
+    ASSERT_NE(tree, nullptr);
+    const CUdfPointRecord* head = tree->m_Points.GetHead();
+    double tx = 0, ty = 0, tz = 0;
+    ASSERT_TRUE(LatLonToGrid(head->m_dLatitude, head->m_dLongitude, 0.0, tx, ty, tz, true));
+    Command(32853);
+    CTestDriver::Tap(map, map->WorldToDevice(tx, ty));
+    Settle();
+    ASSERT_NE(map->GetSelection(), nullptr);
+    const CUdfPointRecord* selected = map->GetSelection()->m_pPointRecord;
+    ASSERT_NE(selected, nullptr);
+    const std::uint32_t pointId = selected->m_nPointId;
+    const double height = selected->m_dHeight;
+    ASSERT_TRUE(app->m_ManualPositionValid);
+
+    CString title;
+    int tabs = 0;
+    std::uint32_t preselected = 0;
+    CTestDriver::OnDialog(IDD_POINT_SELECT,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CPointSelectDlg*>(w);
+                              w->GetWindowText(title);
+                              tabs = dlg->m_Tabs.GetItemCount();
+                              CGeoPosition row;
+                              if (dlg->m_PointPage.GetSelectedPosition(row) && row.m_pPointRecord)
+                                  preselected = row.m_pPointRecord->m_nPointId;
+                              std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                              CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/relocate_select_point.png");
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    std::map<int, CString> texts;
+    CTestDriver::OnDialog(IDD_RELOCATE_POINT_MANUAL,
+                          [&](CWnd* w)
+                          {
+                              for (int id : {IDC_RELOCATE_LAT_CAPTION, IDC_POS_LATITUDE,
+                                             IDC_RELOCATE_LON_CAPTION, IDC_POS_LONGITUDE})
+                                  texts[id] = CTestDriver::GetText(w, id);
+                              CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/relocate_manual.png");
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    Command(ID_MOVE);
+    EXPECT_EQ(title, CString(L"Select Point to Relocate"));
+    EXPECT_EQ(tabs, 1) << "the Point page alone";
+    EXPECT_EQ(preselected, pointId) << "the point selected on the map";
+    // Each caption names the value beneath it: the latitude is north, the longitude west.
+    EXPECT_EQ(texts[IDC_RELOCATE_LAT_CAPTION], CString(L"Lat:"));
+    EXPECT_GE(texts[IDC_POS_LATITUDE].Find(L'N'), 0) << Narrow(texts[IDC_POS_LATITUDE]);
+    EXPECT_EQ(texts[IDC_RELOCATE_LON_CAPTION], CString(L"Long:"));
+    EXPECT_GE(texts[IDC_POS_LONGITUDE].Find(L'W'), 0) << Narrow(texts[IDC_POS_LONGITUDE]);
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
+
+    const auto back = ExitAndReadBack();
+    ASSERT_TRUE(back);
+    const CUdfPointRecord* moved = PointWithId(*back, pointId);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_NEAR(moved->m_dLatitude * 180 / M_PI, destination[0].second, 1e-8);
+    EXPECT_NEAR(moved->m_dLongitude * 180 / M_PI, destination[0].first, 1e-8);
+    EXPECT_DOUBLE_EQ(moved->m_dHeight, height);
+    EXPECT_DOUBLE_EQ(moved->m_dStdDev, 0.0);
+    EXPECT_EQ(moved->m_nQuality, UDF_SIGNAL_MANUAL);
+}
+
+// Select Pt on the map grid's Align page: Point Select offers all five pages and opens at the
+// alignment point the page shows, as typed there (its Location page shows it), and its map shows
+// what the program's map shows: the same centre, and the main map's width or height.
+TEST_F(MapSettingsRoad, GridSelectPointOpensAtTheAlignmentPointOverTheMainMapsView)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    CMapControl* map = Map();
+    ASSERT_NE(map, nullptr);
+    app->m_FollowLocation = false;
+    CMapGrid& grid = GetMapApp().m_MapGrid;
+    grid.m_nAlignment = 1;
+    grid.m_dAlignLat = 47.6004;
+    grid.m_dAlignLon = -122.3311;
+    // The main map on a part of the demo area, not on all of it.
+    Command(32827);
+    Settle();
+    CRect client;
+    map->GetClientRect(&client);
+    double cx = 0, cy = 0;
+    map->DeviceToWorld(client.CenterPoint().x, client.CenterPoint().y, cx, cy);
+    ASSERT_TRUE(map->ZoomToBox(CBoundingBox(cx - 25, cx + 35, cy - 15, cy + 30)));
+    Settle();
+    CBoundingBox shown;
+    map->GetExtents(shown);
+    ASSERT_TRUE(shown.IsValid());
+
+    int tabs = 0;
+    CString locationEast, locationNorth;
+    CBoundingBox picker;
+    CTestDriver::OnDialog(IDD_POINT_SELECT,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CPointSelectDlg*>(w);
+                              tabs = dlg->m_Tabs.GetItemCount();
+                              CTestDriver::TapTab(&dlg->m_Tabs, dlg->m_nTab[2]);
+                              locationEast = CTestDriver::GetText(&dlg->m_LocationPage, IDC_SEL_EAST);
+                              locationNorth = CTestDriver::GetText(&dlg->m_LocationPage, IDC_SEL_NORTH);
+                              CTestDriver::TapTab(&dlg->m_Tabs, dlg->m_nTab[3]);
+                              dlg->m_MapPage.m_Map.UpdateWindow();
+                              Settle();
+                              dlg->m_MapPage.m_Map.GetExtents(picker);
+                              std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+                              CTestDriver::SaveSnapshot(w, ORVA_SNAPSHOT_DIR "/grid_select_point_map.png");
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    CTestDriver::OnDialog(IDD_MAP_GRID,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CMapGridDlg*>(w);
+                              CTestDriver::TapTab(w->GetDlgItem(1000), 2);
+                              // A point typed on the page (packed degrees, minutes, seconds).
+                              CTestDriver::SetText(&dlg->m_align, IDC_GRID_NORTHING, L"47.3600");
+                              CTestDriver::SetText(&dlg->m_align, IDC_GRID_EASTING, L"-122.1948");
+                              CTestDriver::PressButton(&dlg->m_align, IDC_GRID_SELECT_POINT);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [](CWnd* w)
+                          {
+                              auto* d = static_cast<CMapLayersDlg*>(w);
+                              for (size_t i = 0; i < d->GetRows().size(); ++i)
+                                  if (d->GetRows()[i].kind == LAYER_ROW_GRID)
+                                  {
+                                      d->SelectRow(static_cast<int>(i));
+                                      d->OnLayerProperties();
+                                      break;
+                                  }
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    Command(ID_MAP_LAYERS);
+    EXPECT_EQ(tabs, 5);
+    EXPECT_NEAR(std::wcstod(locationNorth.GetString(), nullptr), 47.36, 1e-9) << Narrow(locationNorth);
+    EXPECT_NEAR(std::wcstod(locationEast.GetString(), nullptr), -122.1948, 1e-9) << Narrow(locationEast);
+    ASSERT_TRUE(picker.IsValid());
+    const double w = shown.GetWidth(), h = shown.GetHeight();
+    EXPECT_NEAR((picker.MinX() + picker.MaxX()) / 2, (shown.MinX() + shown.MaxX()) / 2, w * 0.02);
+    EXPECT_NEAR((picker.MinY() + picker.MaxY()) / 2, (shown.MinY() + shown.MaxY()) / 2, h * 0.02);
+    // The box is fitted into the dialog's map whole: one side as long, the other no shorter.
+    EXPECT_GE(picker.GetWidth(), w * 0.98);
+    EXPECT_GE(picker.GetHeight(), h * 0.98);
+    EXPECT_TRUE(std::fabs(picker.GetWidth() / w - 1) < 0.02 || std::fabs(picker.GetHeight() / h - 1) < 0.02)
+        << picker.GetWidth() / w << " " << picker.GetHeight() / h;
+}
+
+// Move Basemap Point twice in a row on a shapefile layer, each destination picked by a tap on a
+// vertex of another line on Point Select's map: Point Select opens at the vertex that moves, with
+// its map at the main map's view; after the first move the moved vertex is the selection again,
+// so the second move takes it on. The shapefile read back by GDAL's ogrinfo has the vertex at the
+// second destination and the other line as it was.
+TEST_F(MapSettingsRoad, MoveBasemapPointTwiceMovesTheSameVertexWhereItWasPut)
+{
+    if (std::system("command -v ogr2ogr > /dev/null 2>&1") != 0 ||
+        std::system("command -v ogrinfo > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GDAL's ogr2ogr and ogrinfo are not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->m_FollowLocation = false;
+    CMapControl* map = Map();
+    ASSERT_NE(map, nullptr);
+    Command(32827);
+    Settle();
+    CRect client;
+    map->GetClientRect(&client);
+    double cx = 0, cy = 0;
+    map->DeviceToWorld(client.CenterPoint().x, client.CenterPoint().y, cx, cy);
+    cx = std::floor(cx);
+    cy = std::floor(cy);
+    using Line = std::vector<std::pair<double, double>>;
+    const Line first = {{cx - 40, cy - 20}, {cx, cy + 10}, {cx + 40, cy - 20}};
+    const Line second = {{cx - 40, cy + 40}, {cx + 40, cy + 40}};
+    std::ostringstream json;
+    json.precision(17);
+    json << R"({"type": "FeatureCollection", "features": [)";
+    for (const Line* line : {&first, &second})
+    {
+        json
+            << (line == &first ? "" : ", ")
+            << R"({"type": "Feature", "properties": {"NAME": "L"}, "geometry": {"type": "LineString", "coordinates": [)";
+        for (size_t i = 0; i < line->size(); ++i)
+            json << (i ? ", " : "") << "[" << (*line)[i].first << ", " << (*line)[i].second << "]";
+        json << "]}}";
+    }
+    json << "]}";
+    const CString shp = app->m_DataFolder + L"fences.shp";
+    ASSERT_TRUE(MakeShapefile(shp, json.str()));
+    CBasemap* basemap = CBasemap::GetApp();
+    ASSERT_NE(basemap, nullptr);
+    CVectorLayer* layer = basemap->NewLayer();
+    layer->SetFullPath(shp);
+    layer->m_Shown = true;
+    basemap->LoadLayers(layer);
+    ASSERT_TRUE(layer->m_Loaded);
+    basemap->RefreshLayerState();
+    basemap->SetActiveLayer(layer, false);
+    ASSERT_TRUE(layer->IsEditable());
+    Command(32850); // Basemap Feature stylus
+    ASSERT_EQ(app->m_StylusMode, 1);
+    ASSERT_TRUE(map->ZoomToBox(CBoundingBox(cx - 70, cx + 70, cy - 50, cy + 70)));
+
+    // Lets the basemap draw a whole pass for a map window (the pass fills the grid that taps
+    // read) and taps a grid point on it.
+    auto tapAt = [&](CMapControl* on, const std::pair<double, double>& at)
+    {
+        on->Invalidate(FALSE);
+        on->UpdateWindow();
+        const int before = basemap->m_CompletionsPosted.load();
+        basemap->RequestDraw();
+        ASSERT_TRUE(BasemapPassEnded(*basemap, before, std::chrono::seconds(20)));
+        for (int quiet = 0; quiet < 10; ++quiet) // a pass asked for meanwhile ends too
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            CTestDriver::DispatchPending();
+            if (basemap->IsDrawing())
+                quiet = 0;
+        }
+        CTestDriver::Tap(on, on->GetTransformer().WorldToDevice(at.first, at.second));
+    };
+    tapAt(map, first[1]);
+    ASSERT_NE(basemap->m_SelElement, nullptr);
+    ASSERT_EQ(basemap->m_SelVertexIndex, 1);
+    CBoundingBox shown;
+    map->GetExtents(shown);
+
+    // The move's confirmation is answered Yes.
+    m_Answer = [](CMessageBoxDlg* box)
+    {
+        if (box->m_strText.Find(L"cannot be undone") < 0)
+            return false;
+        CTestDriver::PressButton(box, IDC_MSG_YES);
+        return true;
+    };
+    struct Seen
+    {
+        int tabs = 0, page = -1;
+        double x = 0, y = 0;
+        CBoundingBox extents;
+    };
+    // One move: Point Select on its Map page, the destination vertex tapped there.
+    auto move = [&](const std::pair<double, double>& to, Seen& seen)
+    {
+        CTestDriver::OnDialog(IDD_POINT_SELECT,
+                              [&](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CPointSelectDlg*>(w);
+                                  seen.tabs = dlg->m_Tabs.GetItemCount();
+                                  seen.page = dlg->m_Tabs.GetCurSel();
+                                  seen.x = dlg->m_LocationPage.m_Position.GetX();
+                                  seen.y = dlg->m_LocationPage.m_Position.GetY();
+                                  if (dlg->m_Tabs.GetCurSel() != dlg->m_nTab[3])
+                                      CTestDriver::TapTab(&dlg->m_Tabs, dlg->m_nTab[3]);
+                                  CMapControl& picker = dlg->m_MapPage.m_Map;
+                                  picker.UpdateWindow();
+                                  picker.GetExtents(seen.extents);
+                                  tapAt(&picker, to);
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+        CTestDriver::OnDialog(IDD_MOVE_BASEMAP_POINT,
+                              [](CWnd* w)
+                              {
+                                  CTestDriver::PressButton(w, IDC_MBP_MOVE_POINT);
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+        Command(ID_MOVE);
+    };
+    Seen one, two;
+    move(second[0], one);
+    EXPECT_EQ(one.tabs, 5);
+    EXPECT_NEAR(one.x, first[1].first, 1e-6) << "Point Select opens at the vertex that moves";
+    EXPECT_NEAR(one.y, first[1].second, 1e-6);
+    ASSERT_TRUE(one.extents.IsValid());
+    EXPECT_NEAR((one.extents.MinX() + one.extents.MaxX()) / 2, (shown.MinX() + shown.MaxX()) / 2,
+                shown.GetWidth() * 0.02);
+    EXPECT_NEAR((one.extents.MinY() + one.extents.MaxY()) / 2, (shown.MinY() + shown.MaxY()) / 2,
+                shown.GetHeight() * 0.02);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"PtSelTab", 0), 3u) << "the page that gave the point";
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"PtSelStylus", 0), 1u);
+    EXPECT_EQ(app->m_StylusMode, 1);
+
+    move(second[1], two);
+    EXPECT_EQ(two.page, 3) << "it opens on the page used last";
+    EXPECT_NEAR(two.x, second[0].first, 1e-6) << "the moved vertex, where the first move put it";
+    EXPECT_NEAR(two.y, second[0].second, 1e-6);
+    for (const CString& m : m_Messages)
+        EXPECT_LT(m.Find(L"Error attempting to edit"), 0) << Narrow(m);
+
+    // The shapefile as GDAL reads it.
+    std::string info;
+    if (FILE* pipe = ::popen(("ogrinfo -q -al '" + HostPath(shp) + "'").c_str(), "r"))
+    {
+        char buffer[4096];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            info += buffer;
+        ::pclose(pipe);
+    }
+    std::vector<Line> lines;
+    for (size_t at = info.find("LINESTRING ("); at != std::string::npos;
+         at = info.find("LINESTRING (", at + 1))
+    {
+        std::istringstream in(info.substr(at + 12, info.find(')', at) - at - 12));
+        Line line;
+        double x = 0, y = 0;
+        char comma = 0;
+        while (in >> x >> y)
+        {
+            line.emplace_back(x, y);
+            in >> comma;
+        }
+        lines.push_back(line);
+    }
+    // The move adds the offset to the stored value: equal to a micrometre.
+    const auto same = [](const Line& a, const Line& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::fabs(a[i].first - b[i].first) > 1e-6 || std::fabs(a[i].second - b[i].second) > 1e-6)
+                return false;
+        return true;
+    };
+    ASSERT_EQ(lines.size(), 2u) << info;
+    EXPECT_TRUE(same(lines[0], {first[0], second[1], first[2]})) << info;
+    EXPECT_TRUE(same(lines[1], second)) << info;
+    basemap->SetActiveLayer(nullptr, false);
+    basemap->RemoveLayer(layer);
+}
+
+// A line drawn with the redlining stylus, copied to the project (Copy to UDF Feature) and offset
+// again (Line Offset of the logged line): the logged points are the drawn vertices in latitude
+// and longitude (cs2cs), and the offset line runs 5 m north of the east-west line.
+TEST_F(MapSettingsRoad, RedliningLineCopiedToTheProjectAndOffsetStaysWhereItWasDrawn)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->m_FollowLocation = false;
+    app->m_Units = 0; // metres
+    CMapControl* map = Map();
+    ASSERT_NE(map, nullptr);
+    Command(32827);
+    Settle();
+    CPoint from;
+    ASSERT_TRUE(BlankPoint(from, 12));
+    // A stroke to the east with the Freehand Redlining stylus.
+    Command(32854);
+    const int before = app->m_RedlineLayer.GetNextID();
+    CTestDriver::StylusDown(map, from);
+    for (int dx = 10; dx <= 60; dx += 10)
+        CTestDriver::StylusMove(map, from + CPoint(dx, 0));
+    CTestDriver::StylusUp(map, from + CPoint(60, 0));
+    Settle();
+    ASSERT_EQ(app->m_RedlineLayer.GetNextID(), before + 1);
+    CPolyline drawn;
+    ASSERT_TRUE(app->m_RedlineLayer.GetElement(static_cast<uint16_t>(before))->GetPoints(drawn));
+    ASSERT_GE(drawn.GetNumPoints(), 2);
+    std::vector<std::pair<double, double>> grid;
+    for (int i = 0; i < drawn.GetNumPoints(); ++i)
+        grid.emplace_back(drawn.GetPoint(i).x, drawn.GetPoint(i).y);
+    const auto geographic = Cs2csUtm10Inverse(grid);
+    ASSERT_EQ(geographic.size(), grid.size());
+
+    // Tapped with the Logged Data stylus, the line is the selected redlining object; Copy to UDF
+    // Feature keeps it as drawn (the Edit Object dialog is cancelled).
+    Command(32853);
+    CTestDriver::Tap(map, from + CPoint(30, 0));
+    Settle();
+    ASSERT_EQ(View()->GetSelectionKind(), 4);
+    CTestDriver::OnDialog(IDD_MT_EDIT_OBJECT, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDCANCEL, 0); });
+    // A drawn line has no attribute values: it is logged as a feature type the user picks, with
+    // the values the form offers.
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                              dlg->m_TabCtrl.SelectPage(0);
+                              ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Path"));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); });
+    const std::uint32_t firstPoint = m_Doc->GetNextPointId();
+    Command(ID_COPY_TO_UDF);
+    const CUdfPointRecord* last = m_Doc->GetLastPoint();
+    ASSERT_NE(last, nullptr);
+    CUdfFeatureRecord* copied = m_Doc->FindFeature(last->GetFeatureId());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->m_strName, CString(L"Path"));
+    ASSERT_EQ(copied->m_Points.GetCount(), static_cast<INT_PTR>(grid.size()));
+    size_t i = 0;
+    for (POSITION p = copied->m_Points.GetHeadPosition(); p; ++i)
+    {
+        const CUdfPointRecord* point = copied->m_Points.GetNext(p);
+        EXPECT_GE(point->m_nPointId, firstPoint);
+        EXPECT_NEAR(point->m_dLatitude * 180 / M_PI, geographic[i].second, 1e-8) << i;
+        EXPECT_NEAR(point->m_dLongitude * 180 / M_PI, geographic[i].first, 1e-8) << i;
+    }
+
+    // The logged line, highlighted with the Whole Feature stylus, offset 5 m to its left.
+    Command(32851);
+    CTestDriver::Tap(map, from + CPoint(30, 0));
+    Settle();
+    ASSERT_EQ(View()->GetSelectionKind(), 1);
+    ASSERT_EQ(map->GetHighlightedFeature(), copied);
+    CTestDriver::OnDialog(IDD_LINE_OFFSET,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_LINE_OFFSET_LEFT);
+                              CTestDriver::SetText(w, IDC_LINE_OFFSET_DISTANCE, L"5");
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    const int offsetId = app->m_RedlineLayer.GetNextID();
+    Command(ID_LINE_OFFSET);
+    ASSERT_EQ(app->m_RedlineLayer.GetNextID(), offsetId + 1) << "one offset line";
+    CPolyline offset;
+    ASSERT_TRUE(app->m_RedlineLayer.GetElement(static_cast<uint16_t>(offsetId))->GetPoints(offset));
+    ASSERT_GE(offset.GetNumPoints(), 2);
+    for (int k = 0; k < offset.GetNumPoints(); ++k)
+    {
+        EXPECT_NEAR(offset.GetPoint(k).y, grid.front().second + 5.0, 1e-3) << k;
+        EXPECT_GE(offset.GetPoint(k).x, grid.front().first - 1e-3) << k;
+        EXPECT_LE(offset.GetPoint(k).x, grid.back().first + 1e-3) << k;
+    }
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
 }
 
 TEST_F(MapSettingsRoad, FollowRedliningAndGridAlignmentSetOnTheMapLastThroughTheLogDialogAndARestart)

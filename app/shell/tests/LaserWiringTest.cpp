@@ -11,6 +11,7 @@
 #include "mapcontrol/CMapControl.h"
 #include "foundation/MessageDialogs.h"
 #include "logging/CSelectFeatureToLogDlg.h"
+#include "logging/CPointSelectDlg.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
@@ -18,6 +19,9 @@
 #include "res/DevicesRes.h"
 #include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
+#include "res/NavigationRes.h"
+
+#include <sys/resource.h>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -27,6 +31,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -300,6 +306,84 @@ TEST_F(LaserWiring, RelocationByLaserMovesThePointFromTheReference)
     EXPECT_NEAR(g.y, ref.y + 12.0, 1e-3);
     EXPECT_NEAR(g.z, ref.z, 1e-3);
     EXPECT_EQ(doc->m_Features.size(), features) << "no feature is added by a relocation";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Relocate Point with the laser as the source, through the program: when the project file cannot
+// take the moved point, the point stays where it was (message 515) and the reference points stay
+// for the next try; once the relocation succeeds they are cleared.
+TEST_F(LaserWiring, FailedLaserRelocationKeepsTheReferencePoints)
+{
+    // Typed values: no instrument is opened.
+    app->m_NoLaser = true;
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    doc->m_LogTarget.Reset();
+    CUdfPointRecord* moved = app->LogPointToFeature(app->CreateLogFeature(), kRefLat + 1e-5, kRefLon, 90.0, 0,
+                                                    L"MOVE", 0, 1, 1, true, true, 0, 0);
+    ASSERT_NE(moved, nullptr);
+    const std::uint32_t pointId = moved->m_nPointId;
+    const double latitude = moved->m_dLatitude;
+    LogReference();
+    const auto choosePoint = [pointId]
+    {
+        CTestDriver::OnDialog(IDD_POINT_SELECT,
+                              [pointId](CWnd* w)
+                              {
+                                  static_cast<CPointSelectDlg*>(w)->m_PointPage.m_List.SelectPointById(
+                                      pointId);
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+    };
+
+    // The file may not grow from the moment the shot is logged until the message is shown.
+    const std::string host = HostPath(doc->m_UdfFile.m_strPath);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    choosePoint();
+    CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"12");
+                              CTestDriver::SetText(dlg, IDC_LI_VERTICAL, L"0");
+                              CTestDriver::SetText(dlg, IDC_LI_AZIMUTH, L"0");
+                              CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"1.5");
+                              rlimit full = saved;
+                              full.rlim_cur = std::filesystem::file_size(host);
+                              setrlimit(RLIMIT_FSIZE, &full);
+                              CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                          });
+    int writeErrors = 0;
+    CTestDriver::OnText(L"Write Error",
+                        [&](CWnd* w)
+                        {
+                            setrlimit(RLIMIT_FSIZE, &saved);
+                            ++writeErrors;
+                            CTestDriver::PressButton(w, IDOK);
+                        });
+    std::vector<std::wstring> messages;
+    CTestDriver::OnDialog(IDD_MESSAGEBOX,
+                          [&](CWnd* box)
+                          {
+                              setrlimit(RLIMIT_FSIZE, &saved);
+                              messages.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText.Str());
+                              EndModal(box, IDOK);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_RELOCATE_POINT, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(writeErrors, 1) << "the project file's own box";
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(L"File error, unable to relocate point"), std::wstring::npos);
+    EXPECT_DOUBLE_EQ(moved->m_dLatitude, latitude);
+    EXPECT_TRUE(app->IsReferencePointSet(1)) << "kept for the next try";
+
+    choosePoint();
+    AnswerLaserInputWithTypedValues(L"12", L"0", L"0", L"1.5");
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_RELOCATE_POINT, 0);
+    EXPECT_NE(moved->m_dLatitude, latitude);
+    EXPECT_FALSE(app->IsReferencePointSet(1));
+    EXPECT_FALSE(app->IsReferencePointSet(2));
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 

@@ -382,18 +382,20 @@ TEST_F(ViewCommands, ZoomToPointChoosesThePointInPointSelect)
 {
     // The command is offered once the project has logged points.
     ASSERT_NE(LogLine({CPoint2D(-2.1351, 0.8307), CPoint2D(-2.1350, 0.8308)}), nullptr);
-    int opened = 0;
+    int opened = 0, tabs = 0;
     CString title;
     CTestDriver::OnDialog(IDD_POINT_SELECT,
                           [&](CWnd* w)
                           {
                               ++opened;
-                              title = static_cast<CPointSelectDlg*>(w)->m_strTitle;
+                              w->GetWindowText(title);
+                              tabs = static_cast<CPointSelectDlg*>(w)->m_Tabs.GetItemCount();
                               static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
                           });
     Command(32796);
     EXPECT_EQ(opened, 1);
-    EXPECT_FALSE(title.IsEmpty());
+    EXPECT_EQ(title, CString(L"Zoom to Point"));
+    EXPECT_EQ(tabs, 3) << "the Point, WayPoint and Location pages only";
 }
 
 TEST_F(ViewCommands, LoggedDataInfoOpensOnATappedFeature)
