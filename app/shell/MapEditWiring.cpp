@@ -79,8 +79,7 @@ void InstallMapEditServices()
     {
         if (!App() || !point)
             return false;
-        App()->RelocatePoint(point, lat, lon, height, 0, 0, 4);
-        return true;
+        return App()->RelocatePoint(point, lat, lon, height, 0, 0, 4);
     };
     m.setStylusMode = [](int mode)
     {
