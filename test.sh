@@ -53,7 +53,7 @@ packages=(
   libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libgsf-1-dev libffi-dev
   gdal-bin libgdal-dev libshp-dev bwbasic python3-olefile libtiff-tools libjpeg-turbo-progs
   libsdl2-dev xvfb xdotool x11-apps
-  clang libclang-rt-14-dev lld
+  clang libclang-rt-14-dev lld python3-clang-14
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -82,6 +82,10 @@ build_asan() {
   cmake --build "$build" -j "$jobs"
 }
 timed "build asan" build_asan
+
+# The program's hooks and service implementations use every parameter their callers hand them, or
+# say in a comment why they need nothing from it (parsed with libclang from the build's commands).
+timed "hook parameters" /usr/bin/python3 .ci/check-hook-parameters.py "$build"
 
 # The Release build is the one run.sh builds (same folder and options, so run.sh below rebuilds
 # nothing), sharing ccache. It catches what the sanitizers' quarantine hides, such as a freed
