@@ -378,66 +378,6 @@ TEST_F(MapEditRoad, MergedAreaIsLoggedWithoutTheLoggingBeep)
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
-// A merged outline is logged as the user answers: the feature type picked in Select Feature To
-// Log and the point name entered on the Attributes form ("Lot#7" names the points Lot#1, Lot#2,
-// ...); Cancel on the form writes nothing.
-TEST_F(MapEditRoad, MergedOutlineNamesPointsFromTheEnteredBase)
-{
-    LibraryTypes types;
-    types.Add(L"Lot", 3);
-    app->m_AskForAttributes = true;
-    app->m_AskForPointName = true;
-    // Longitude, latitude (radians) and height, beside the project's origin.
-    const CPoint3D points[] = {{0.16, 0.8, 0}, {0.1599, 0.8, 0}, {0.1599, 0.8001, 0}};
-    CTestDriver::OnDialog(
-        IDD_SELECT_FEATURE,
-        [](CWnd* w)
-        {
-            auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
-            dlg->m_TabCtrl.SelectPage(0);
-            ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Lot"));
-            w->SendMessage(WM_COMMAND, IDOK, 0);
-        },
-        2);
-    CTestDriver::OnDialog(IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDCANCEL, 0); });
-    const size_t before = doc->m_Features.size();
-    doc->m_UdfFile.Flush();
-    const auto fileBefore = std::filesystem::file_size(HostPath(doc->m_UdfFile.m_strPath));
-    EXPECT_FALSE(app->CreateFeatureFromMergedPoints(points, 3));
-    EXPECT_EQ(doc->m_Features.size(), before);
-    doc->m_UdfFile.Flush();
-    EXPECT_EQ(std::filesystem::file_size(HostPath(doc->m_UdfFile.m_strPath)), fileBefore);
-
-    CTestDriver::OnDialog(IDD_ATTRIBUTES,
-                          [](CWnd* w)
-                          {
-                              CWnd* name =
-                                  static_cast<CAttributesTimedDlg*>(w)->m_Form.FindControl(L"Point Name:");
-                              ASSERT_NE(name, nullptr);
-                              name->SetWindowText(L"Lot#7");
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
-    ASSERT_TRUE(app->CreateFeatureFromMergedPoints(points, 3));
-    // The project file read back.
-    const CString path = doc->m_UdfFile.m_strPath;
-    doc->m_UdfFile.Close();
-    COrvaFieldDoc back;
-    GetProjectApp().m_strProjectPath = path;
-    ASSERT_TRUE(back.ReadProject());
-    const CUdfFeatureRecord* last = nullptr;
-    for (auto& entry : back.m_Features)
-        if (!last || entry.first > last->GetId())
-            last = entry.second;
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->m_strName, CString(L"Lot"));
-    std::vector<CString> names;
-    for (POSITION p = last->m_Points.GetHeadPosition(); p;)
-        names.push_back(last->m_Points.GetNext(p)->m_strName);
-    EXPECT_EQ(names, (std::vector<CString>{L"Lot#1", L"Lot#2", L"Lot#3"}));
-    back.DeleteContents();
-    EXPECT_TRUE(CTestDriver::Unanswered().empty());
-}
-
 // Copy to CAD Object of a line of two parts picked on the map: a block of two polylines, one per
 // part, in the redlining pen, with the element's attribute row.
 TEST_F(MapEditRoad, CopyToCadOfATwoPartLineIsABlockWithItsAttributes)

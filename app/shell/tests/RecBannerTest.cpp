@@ -30,6 +30,9 @@ TEST_F(ShellFixture, RecBannerBlinksOnTheMapAndLeavesNothingBehind)
     CMapControl* map = View()->GetMap();
     ASSERT_NE(map, nullptr);
     CMainFrame* frame = app->GetMainFrame();
+    // The new project's map is drawn first: a paint still due would cover the banner.
+    CTestDriver::DispatchPending();
+    map->UpdateWindow();
     frame->SendMessage(WM_TIMER, 77, 0);
     EXPECT_TRUE(TopRowsHold(*map, 0x0000FF));
     frame->SendMessage(WM_TIMER, 77, 0);
