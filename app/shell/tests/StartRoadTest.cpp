@@ -1,13 +1,16 @@
-// The sky of the demo walk: on the demo device root that ./run.sh prepares, the program's start
-// dialog and the Satellite Signal dialog show the satellites that the walk's emulation log reports,
-// played by the real GPS engine. Expected places come from the log's own GSV sentences, put on the
-// plot as the sky plot's polar layout says (zenith in the centre, north up, east right).
+// The program's start on the demo device root that ./run.sh prepares, as a second run shows it:
+// the start dialog with the sky of the demo walk (the satellites its emulation log reports, played
+// by the real GPS engine) and its choices, which open the last project, an existing one or a new
+// one. Expected sky places come from the log's own GSV sentences, put on the plot as the sky
+// plot's polar layout says (zenith in the centre, north up, east right).
 #include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "shell/ShellDialogs.h"
 
 #include "devices/SkyPlot.h"
+#include "foundation/CFileDialogCE2.h"
+#include "project/COrvaFieldDoc.h"
 #include "res/DevicesRes.h"
 
 #include <cmath>
@@ -131,7 +134,7 @@ int CheckSymbols(CWnd* plot, const LoggedSky& sky)
     return looked;
 }
 
-class DemoSky : public ShellFixture
+class StartRoad : public ShellFixture
 {
 protected:
     // The demo device root as ./run.sh makes it on the first run, with the emulation log where
@@ -153,6 +156,15 @@ protected:
         ShellServices() = CShellServices();
         InstallShellServices();
     }
+    // Starts the program without a project and answers its start dialog with the button.
+    void StartAndChoose(int button)
+    {
+        app->m_pszRunningName = nullptr;
+        CTestDriver::OnDialog(IDD_STARTUP, [button](CWnd* w) { CTestDriver::PressButton(w, button); });
+        ASSERT_TRUE(app->InitInstance());
+    }
+    // The demo project's path on the device.
+    CString DemoProject() const { return app->m_DataFolder + L"Demo.UDF"; }
     void TearDown() override
     {
         if (app && app->GetMainFrame())
@@ -170,7 +182,7 @@ protected:
 // A second start on the demo root shows the start dialog: its sky plot has the walk's satellites,
 // each in its place, used ones light and the others dark; the Satellite Signal dialog of the View
 // menu shows them too, with a signal bar each.
-TEST_F(DemoSky, StartDialogAndSatelliteSignalShowTheWalksSatellites)
+TEST_F(StartRoad, StartDialogAndSatelliteSignalShowTheWalksSatellites)
 {
     ASSERT_NO_FATAL_FAILURE(MakeDemoRoot());
     const LoggedSky sky = ReadSky(m_Log);
@@ -226,5 +238,73 @@ TEST_F(DemoSky, StartDialogAndSatelliteSignalShowTheWalksSatellites)
     EXPECT_EQ(plotted, static_cast<int>(sky.inView.size()));
     EXPECT_EQ(bars, static_cast<int>(sky.inView.size()));
     EXPECT_GE(looked, 4);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// "Open the last project I used" names the last project on its second line and opens it.
+TEST_F(StartRoad, LastProjectButtonOpensTheLastProject)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDemoRoot());
+    app->WriteProfileString(L"Recent File List", L"File1", L"\\Built-in Storage\\ORVA\\Demo.UDF");
+    CString label;
+    CTestDriver::OnDialog(IDD_STARTUP,
+                          [&](CWnd* w)
+                          {
+                              label = CTestDriver::GetText(w, IDC_STARTUP_LAST);
+                              CTestDriver::PressButton(w, IDC_STARTUP_LAST);
+                          });
+    app->m_pszRunningName = nullptr;
+    ASSERT_TRUE(app->InitInstance());
+    EXPECT_NE(label.Find(L"\n(Demo.UDF)"), -1);
+    ASSERT_TRUE(PumpUntil([&] { return app->IsProjectOpen(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(app->GetActiveDoc()->m_UdfFile.m_strPath.CompareNoCase(DemoProject()), 0);
+    EXPECT_EQ(app->GetActiveDoc()->m_Features.size(), 4u) << "the demo's tree, tree, path and pond";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// "Open an existing project..." shows the file dialog in the data folder; the project chosen there
+// opens.
+TEST_F(StartRoad, OpenButtonOpensTheProjectChosenInTheDataFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDemoRoot());
+    CString folder;
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              folder = static_cast<CFileDialogCE2*>(w)->m_strFolder;
+                              CTestDriver::SetText(w, IDC_FILE_NAME, L"Demo.UDF");
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                          });
+    ASSERT_NO_FATAL_FAILURE(StartAndChoose(IDC_STARTUP_OPEN));
+    ASSERT_TRUE(PumpUntil([&] { return app->IsProjectOpen(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(folder.CompareNoCase(app->m_DataFolder), 0);
+    EXPECT_EQ(app->GetActiveDoc()->m_UdfFile.m_strPath.CompareNoCase(DemoProject()), 0);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// "Create a new project..." asks for the file in "Create Project File", opened in the data folder
+// and proposing a name made from the time; cancelling it leaves the program without a project and
+// writes nothing.
+TEST_F(StartRoad, NewProjectCancelledInItsFileDialogCreatesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDemoRoot());
+    const std::filesystem::path data = HostPath(L"\\Built-in Storage\\ORVA");
+    const auto before = std::distance(std::filesystem::directory_iterator(data), {});
+    CString title, folder, name;
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              w->GetWindowText(title);
+                              folder = static_cast<CFileDialogCE2*>(w)->m_strFolder;
+                              name = CTestDriver::GetText(w, IDC_FILE_NAME);
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
+    ASSERT_NO_FATAL_FAILURE(StartAndChoose(IDC_STARTUP_NEW));
+    ASSERT_TRUE(PumpUntil([&] { return !title.IsEmpty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(title, CString(L"Create Project File"));
+    EXPECT_EQ(folder.CompareNoCase(app->m_DataFolder), 0);
+    EXPECT_FALSE(name.IsEmpty()) << "a name made from the time";
+    EXPECT_FALSE(app->IsProjectOpen());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data), {}), before);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
