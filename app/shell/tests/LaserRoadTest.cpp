@@ -11,6 +11,7 @@
 #include "foundation/FoundationServices.h"
 #include "gps/CGPSEngine.h"
 #include "logging/CLoggedDataDlgs.h"
+#include "mapcontrol/CMapControl.h"
 #include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
@@ -195,5 +196,55 @@ TEST_F(LaserRoad, DeletedPointsAndTheDeletedReference)
     EXPECT_EQ(Count(L"marked deleted"), 2) << "the question before the point goes";
     EXPECT_FALSE(app->IsReferencePointSet(1));
     EXPECT_FALSE(app->IsReferencePointSet(2));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// The reference picked on the map after zooming in there: the continuous dialog that follows
+// opens its map at the view the user left in the reference dialog, not at the main map's.
+TEST_F(LaserRoad, InputDialogOpensWhereTheReferenceMapWasLeft)
+{
+    constexpr int kPort = 49;
+    devtest::PtyPeer instrument(kPort);
+    ASSERT_TRUE(instrument.Ok());
+    app->m_LaserPort = kPort;
+    app->WriteProfileInt(L"Persist", L"LsrRefLsr", 1);     // picked on the map
+    app->WriteProfileInt(L"Persist", L"LsrAzimuthLsr", 2); // continuous azimuth
+    CUdfPointRecord* ref = LogReference();
+    ASSERT_NE(ref, nullptr);
+    const Grid r = ToGrid(*ref);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
+    CBoundingBox viewed, picked, input;
+    View()->GetMap()->GetExtents(viewed);
+    CTestDriver::OnDialog(IDD_SELECT_REF_POINT,
+                          [&](CWnd* dlg)
+                          {
+                              auto* map = dynamic_cast<CMapControl*>(dlg->GetDlgItem(IDC_LI_MAP));
+                              ASSERT_NE(map, nullptr);
+                              map->SendMessage(WM_COMMAND, 32797, 0); // Zoom In
+                              map->SendMessage(WM_COMMAND, 32797, 0);
+                              CTestDriver::DispatchPending();
+                              map->GetExtents(picked);
+                              CTestDriver::Tap(map, map->WorldToDevice(r.x, r.y));
+                              CTestDriver::DispatchPending();
+                              CTestDriver::PressButton(dlg, IDC_RP_CONTINUE);
+                          });
+    CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
+                          [&](CWnd* dlg)
+                          {
+                              auto* map = dynamic_cast<CMapControl*>(dlg->GetDlgItem(IDC_LI_MAP));
+                              ASSERT_NE(map, nullptr);
+                              map->GetExtents(input);
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    ASSERT_TRUE(picked.IsValid() && input.IsValid());
+    // Each map fits the extents to its own window, so the views compare by their centre and height.
+    const auto height = [](const CBoundingBox& b) { return b.MaxY() - b.MinY(); };
+    EXPECT_LT(height(picked), height(viewed) * 0.75) << "the user zoomed in";
+    EXPECT_NEAR(height(input), height(picked), height(picked) * 0.05);
+    EXPECT_NEAR((input.MinX() + input.MaxX()) / 2, (picked.MinX() + picked.MaxX()) / 2,
+                height(picked) * 0.05);
+    EXPECT_NEAR((input.MinY() + input.MaxY()) / 2, (picked.MinY() + picked.MaxY()) / 2,
+                height(picked) * 0.05);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
