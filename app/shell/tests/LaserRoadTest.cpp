@@ -199,8 +199,9 @@ TEST_F(LaserRoad, DeletedPointsAndTheDeletedReference)
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
-// The reference picked on the map after zooming in there: the continuous dialog that follows
-// opens its map at the view the user left in the reference dialog, not at the main map's.
+// The reference picked on the map after zooming in there (Continue before the pick only asks for
+// one): the continuous dialog that follows opens its map at the view the user left in the
+// reference dialog, not at the main map's.
 TEST_F(LaserRoad, InputDialogOpensWhereTheReferenceMapWasLeft)
 {
     constexpr int kPort = 49;
@@ -213,6 +214,7 @@ TEST_F(LaserRoad, InputDialogOpensWhereTheReferenceMapWasLeft)
     ASSERT_NE(ref, nullptr);
     const Grid r = ToGrid(*ref);
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
+    KeepMessages();
     CBoundingBox viewed, picked, input;
     View()->GetMap()->GetExtents(viewed);
     CTestDriver::OnDialog(IDD_SELECT_REF_POINT,
@@ -220,6 +222,8 @@ TEST_F(LaserRoad, InputDialogOpensWhereTheReferenceMapWasLeft)
                           {
                               auto* map = dynamic_cast<CMapControl*>(dlg->GetDlgItem(IDC_LI_MAP));
                               ASSERT_NE(map, nullptr);
+                              // Continue before a point is picked asks for one and stays.
+                              CTestDriver::PressButton(dlg, IDC_RP_CONTINUE);
                               map->SendMessage(WM_COMMAND, 32797, 0); // Zoom In
                               map->SendMessage(WM_COMMAND, 32797, 0);
                               CTestDriver::DispatchPending();
@@ -237,6 +241,7 @@ TEST_F(LaserRoad, InputDialogOpensWhereTheReferenceMapWasLeft)
                               dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    EXPECT_EQ(Count(L"Select a reference point from the map."), 1);
     ASSERT_TRUE(picked.IsValid() && input.IsValid());
     // Each map fits the extents to its own window, so the views compare by their centre and height.
     const auto height = [](const CBoundingBox& b) { return b.MaxY() - b.MinY(); };
