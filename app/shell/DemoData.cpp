@@ -39,10 +39,10 @@ struct DemoSatellite
     int prn, elevation, azimuth, snr;
     bool used;
 };
-constexpr DemoSatellite kSky[] = {
-    {3, 71, 112, 44, true},  {7, 52, 301, 41, true},  {9, 34, 58, 36, true},   {14, 63, 205, 43, true},
-    {16, 22, 148, 33, true}, {21, 40, 251, 38, true}, {26, 27, 342, 34, true}, {30, 17, 85, 30, true},
-    {4, 6, 176, 0, false},   {19, 9, 12, 21, false},  {31, 4, 232, 0, false}};
+constexpr DemoSatellite kSky[] = {{3, 71, 112, 44, true},  {7, 52, 301, 41, true},  {9, 34, 58, 36, true},
+                                  {14, 63, 205, 43, true}, {16, 22, 148, 33, true}, {21, 40, 251, 38, true},
+                                  {26, 27, 342, 34, true}, {30, 17, 85, 30, true},  {4, 6, 176, 0, false},
+                                  {19, 9, 12, 21, false},  {31, 4, 232, 0, false}};
 constexpr int kSkyCount = sizeof kSky / sizeof kSky[0];
 // The solution's dilutions of precision; the horizontal one is the GGA's.
 constexpr const char* kDops = "1.6,0.9,1.3";
