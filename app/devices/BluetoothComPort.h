@@ -45,7 +45,9 @@ public:
     bool Reopen();
 
     void SetIgnoreInputCount(bool on) { m_IgnoreInputCount = on; }
+    // The remote device that opening port 99 registers ("name (<12 hex digits>):<channel>").
     void SetDeviceAddress(const CString& address) { m_DeviceAddress = address; }
+    const CString& GetDeviceAddress() const { return m_DeviceAddress; }
     void SetOpenAttempts(int attempts) { m_OpenAttempts = attempts; }
     bool WasReopened() const { return m_Reopened; }
 

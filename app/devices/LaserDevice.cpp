@@ -110,12 +110,9 @@ bool CLaserDevice::Open(int model, double instrumentHeight, int baudRate, int po
 {
     m_Model = model;
     m_InstrumentHeight = instrumentHeight;
-    m_BaudRate = baudRate;
-    m_PortNumber = port;
-    m_UseBluetooth = useBluetooth;
-    m_BluetoothText = bluetoothText;
     m_SerialPort.SetBaudRate(baudRate);
     m_SerialPort.SetPort(port);
+    m_SerialPort.SetDeviceAddress(useBluetooth ? bluetoothText : CString());
     const LaserModel* entry = FindLaserModel(model);
     m_SerialPort.SetParity(entry ? entry->parity : 0);
     if (m_SerialPort.IsOpen())

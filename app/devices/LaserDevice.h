@@ -64,6 +64,10 @@ public:
     CLaserDevice() = default;
     virtual ~CLaserDevice() = default;
 
+    // Opens the port with the laser settings: model, height of instrument, baud rate, port (99 for
+    // the built-in Bluetooth port) and, with "Using Socket or Internal Bluetooth" on, the settings'
+    // Bluetooth text, which becomes the port's device specification for registering the remote
+    // device. The port holds the rate, number and specification it was opened with.
     bool Open(int model, double instrumentHeight, int baudRate, int port, bool useBluetooth,
               CString bluetoothText);
     // Parses the next complete line into the shot: one already waiting in pending, else one
@@ -92,8 +96,4 @@ public:
 protected:
     int m_Model = 0;
     double m_InstrumentHeight = 0.0;
-    int m_BaudRate = 4800;
-    int m_PortNumber = 1;
-    bool m_UseBluetooth = false;
-    CString m_BluetoothText;
 };

@@ -113,6 +113,8 @@ void CSelectRefPointDlg::OnContinue()
         return;
     }
     m_pChosen = &m_Selected;
+    // The map's view goes to the next dialog of the operation; it is read while the map exists.
+    m_Map->StoreExtents();
     EndDialog(IDOK);
 }
 
@@ -142,6 +144,8 @@ void CSelectRefPointDlg::OnEnterCoord()
         return;
     m_Entered = coordinates.GetPosition();
     m_pChosen = &m_Entered;
+    if (m_Map)
+        m_Map->StoreExtents();
     EndDialog(IDOK);
 }
 
@@ -154,8 +158,6 @@ bool RunSelectReferencePointDialog(CLaserMeasurement& controller, CLaserDialogSe
     services.SetStylusMode(previousMode);
     if (!ok)
         return false;
-    if (dialog.m_Map)
-        dialog.m_Map->StoreExtents();
     if (!dialog.GetSelectedPosition())
         return false;
     point = *dialog.GetSelectedPosition();

@@ -1,6 +1,7 @@
 // The built-in Bluetooth stand-in, the Bluetooth-or-serial port's port 99 and open attempts, and
 // the foundation's single shot read from a fake instrument.
 #include "devices/BluetoothComPort.h"
+#include "devices/LaserDevice.h"
 #include "devices/LaserShotServices.h"
 
 #include "PtyPeer.h"
@@ -71,6 +72,32 @@ TEST(BtComPort, ConfiguredDeviceOpensAsPortNinetyNine)
     EXPECT_TRUE(port.WriteString(L"hi"));
     EXPECT_EQ(peer.TakeAtLeast(2), "hi");
     port.Close();
+}
+
+// The laser settings' Bluetooth text names the remote device that the built-in Bluetooth port
+// registers when "Using Socket or Internal Bluetooth" is on; a laser on a serial port registers
+// nothing, whatever text the settings keep.
+TEST(LaserDevice, BluetoothTextBecomesThePortsDeviceSpecificationOnlyWithBluetoothOn)
+{
+    PtyPeer builtIn(99), serial(44);
+    ASSERT_TRUE(builtIn.Ok() && serial.Ok());
+    const CString text = L"Rangefinder (00A0C9F1E2D3):1";
+    const struct
+    {
+        int port;
+        bool bluetooth;
+        const wchar_t* specification;
+    } cases[] = {{99, true, L"Rangefinder (00A0C9F1E2D3):1"}, {44, false, L""}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.port);
+        CLaserDevice laser;
+        ASSERT_TRUE(laser.Open(0, 1.5, 4800, c.port, c.bluetooth, text));
+        EXPECT_EQ(laser.m_SerialPort.GetPort(), c.port);
+        EXPECT_EQ(laser.m_SerialPort.GetBaudRate(), 4800);
+        EXPECT_EQ(laser.m_SerialPort.GetDeviceAddress(), CString(c.specification));
+        laser.Close();
+    }
 }
 
 TEST(BluetoothComPort, FiveFailedAttemptsLeaveThePortClosed)

@@ -1,0 +1,255 @@
+// Laser logging roads through the program that touch the rest of the project: an instrument that
+// shares the GPS receiver's port pauses the receiver for the shot and starts it again, Delete Last
+// of the continuous dialog takes back the point just logged, and a reference point that is
+// deleted from the project is no longer offered as the laser's reference. The instrument is a
+// pseudo-terminal; expected positions are the reference's grid position moved by the measured
+// distances, worked out by hand.
+#include "ShellTestUtil.h"
+
+#include "devices/LaserMeasurement.h"
+#include "devices/tests/PtyPeer.h"
+#include "foundation/FoundationServices.h"
+#include "gps/CGPSEngine.h"
+#include "logging/CLoggedDataDlgs.h"
+#include "mapcontrol/CMapControl.h"
+#include "mapcontrol/MapApp.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfPointRecord.h"
+#include "res/DevicesRes.h"
+#include "res/LoggingRes.h"
+#include "res/NavigationRes.h"
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double kRefLat = 0.8, kRefLon = -2.1, kRefHeight = 100.0;
+
+struct Grid
+{
+    double x = 0, y = 0, z = 0;
+};
+
+Grid ToGrid(const CUdfPointRecord& point)
+{
+    Grid g;
+    EXPECT_TRUE(FoundationServices().LatLonToGrid(point.m_dLatitude, point.m_dLongitude, point.m_dHeight, g.x,
+                                                  g.y, g.z));
+    return g;
+}
+
+class LaserRoad : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        StartFrame();
+        ASSERT_TRUE(NewProject(L"laserroad.udf"));
+        // Azimuth method with the instrument's own azimuth, the last logged point as the
+        // reference, 1.5 m height of instrument; a model-0 instrument at 4800 baud.
+        app->WriteProfileInt(L"Persist", L"LsrRefLsr", 0);
+        app->WriteProfileString(L"Persist", L"LaserHeight", L"1.5");
+        app->m_LaserBrand = 0;
+        app->m_LaserBaud = 4800;
+        app->m_LaserBluetooth = false;
+        app->m_NoLaser = false;
+        app->m_NoGps = true;
+        app->m_AskForAttributes = false;
+        app->m_AskForPointName = false;
+        app->m_AskForLakeDepth = 0;
+        app->SetLogWith(2);
+        app->ClearReferencePoints();
+    }
+    // The reference: a point logged in the project (the last logged point).
+    CUdfPointRecord* LogReference()
+    {
+        app->GetActiveDoc()->m_LogTarget.Reset();
+        return app->LogPointToFeature(app->CreateLogFeature(), kRefLat, kRefLon, kRefHeight, 0, L"REF", 0, 1,
+                                      1, true, true, 0, 0);
+    }
+    // Every message box, answered with Yes (a question) or OK; their texts are kept.
+    void KeepMessages()
+    {
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [this](CWnd* w)
+            {
+                m_Messages.push_back(static_cast<CMessageBoxDlg*>(w)->m_strText.Str());
+                if (!CTestDriver::PressButton(w, IDC_MSG_YES))
+                    static_cast<CDialog*>(w)->EndDialog(IDOK);
+            },
+            0);
+    }
+    int Count(const wchar_t* text) const
+    {
+        int n = 0;
+        for (const std::wstring& m : m_Messages)
+            n += m.find(text) != std::wstring::npos;
+        return n;
+    }
+    std::vector<std::wstring> m_Messages;
+};
+} // namespace
+
+// The laser on the receiver's port: the receiver stops for the measurement (the user is asked to
+// plug the laser in), the shot is logged, and the receiver runs again afterwards (the user is asked
+// to plug the receiver back).
+TEST_F(LaserRoad, InstrumentOnTheReceiversPortPausesTheReceiverForTheShot)
+{
+    constexpr int kPort = 47;
+    devtest::PtyPeer port(kPort);
+    ASSERT_TRUE(port.Ok());
+    app->m_NoGps = false;
+    app->m_ReceiverPort = kPort;
+    app->m_LaserPort = kPort;
+    app->m_GpsEngine.m_bEmulate = false;
+    // The prompts come the first time in a run of the program.
+    CLaserMeasurement::ResetSessionPrompts();
+    ASSERT_TRUE(app->ActivateGpsReceiver());
+    CUdfPointRecord* ref = LogReference();
+    ASSERT_NE(ref, nullptr);
+    const Grid r = ToGrid(*ref);
+    KeepMessages();
+    bool receiverStopped = false;
+    CTestDriver::OnDialog(
+        IDD_LASER_AUTO_AZIMUTH,
+        [&](CWnd* dlg)
+        {
+            receiverStopped = !app->m_GpsEngine.IsActive();
+            port.Send("$PLTIT,HV,30.0,M,90.0,D,0.0,D,30.0,M\r\n");
+            PumpUntil(
+                [&] {
+                    return std::wcstod(CTestDriver::GetText(dlg, IDC_LI_HORIZONTAL).Str().c_str(), nullptr) !=
+                           0.0;
+                },
+                std::chrono::seconds(20));
+            CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"0.5");
+            CTestDriver::PressButton(dlg, IDC_LI_LOG);
+        });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    EXPECT_TRUE(receiverStopped);
+    EXPECT_EQ(Count(L"plug the laser serial cable into serial port COM47"), 1);
+    EXPECT_EQ(Count(L"plug the GPS serial cable into serial port COM47"), 1);
+    EXPECT_TRUE(app->m_GpsEngine.IsActive()) << "the receiver runs again";
+    const CUdfPointRecord* last = app->GetActiveDoc()->GetLastPoint();
+    ASSERT_NE(last, ref);
+    const Grid g = ToGrid(*last);
+    EXPECT_NEAR(g.x, r.x + 30.0, 1e-3);
+    EXPECT_NEAR(g.y, r.y, 1e-3);
+    app->m_GpsEngine.Stop();
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Continuous logging: Delete Last takes back the point the last shot logged (after the user said
+// Yes); the reference point stays the reference. Deleting the reference point itself from the
+// project (Logged Data Info) makes the next laser run ask for a reference again.
+TEST_F(LaserRoad, DeletedPointsAndTheDeletedReference)
+{
+    constexpr int kPort = 48;
+    devtest::PtyPeer instrument(kPort);
+    ASSERT_TRUE(instrument.Ok());
+    app->m_LaserPort = kPort;
+    app->WriteProfileInt(L"Persist", L"LsrAzimuthLsr", 2); // continuous azimuth: every shot logs
+    CUdfPointRecord* ref = LogReference();
+    ASSERT_NE(ref, nullptr);
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    const std::uint32_t points = doc->GetPointCount();
+    KeepMessages();
+    std::uint32_t afterShot = 0;
+    CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
+                          [&](CWnd* dlg)
+                          {
+                              instrument.Send("$PLTIT,HV,10.0,M,90.0,D,0.0,D,10.0,M\r\n");
+                              PumpUntil([&] { return doc->GetPointCount() > points; },
+                                        std::chrono::seconds(20));
+                              afterShot = doc->GetPointCount();
+                              CTestDriver::PressButton(dlg, IDC_LI_DELETE_LAST_CONT);
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    EXPECT_EQ(afterShot, points + 1) << "the shot was logged";
+    EXPECT_EQ(doc->GetPointCount(), points) << "and taken back";
+    EXPECT_EQ(Count(L"will be marked deleted"), 1) << "the question before the point goes";
+    EXPECT_TRUE(app->IsReferencePointSet(1)) << "the reference was not deleted";
+
+    // The reference point deleted in Logged Data Info: the stored reference is gone with it.
+    CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
+                          [&](CWnd* w)
+                          {
+                              auto* info = static_cast<CLoggedDataInfoDlg*>(w);
+                              info->m_TabCtrl.SelectPage(1);
+                              CPointInfoPage& page = info->m_PointPage;
+                              CRect row;
+                              ASSERT_TRUE(page.m_List.GetItemRect(0, &row, LVIR_BOUNDS));
+                              CTestDriver::Tap(&page.m_List, CPoint(20, row.CenterPoint().y));
+                              CTestDriver::DispatchPending();
+                              ASSERT_EQ(page.m_pCurrent, ref);
+                              CTestDriver::PressButton(&page, IDC_INFO_DELETE);
+                              if (::IsWindow(w->m_hWnd))
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    ASSERT_TRUE(GetMapApp().showLoggedDataInfo);
+    GetMapApp().showLoggedDataInfo(doc->FindFeatureOfPoint(ref), ref, true);
+    EXPECT_EQ(Count(L"marked deleted"), 2) << "the question before the point goes";
+    EXPECT_FALSE(app->IsReferencePointSet(1));
+    EXPECT_FALSE(app->IsReferencePointSet(2));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// The reference picked on the map after zooming in there (Continue before the pick only asks for
+// one): the continuous dialog that follows opens its map at the view the user left in the
+// reference dialog, not at the main map's.
+TEST_F(LaserRoad, InputDialogOpensWhereTheReferenceMapWasLeft)
+{
+    constexpr int kPort = 49;
+    devtest::PtyPeer instrument(kPort);
+    ASSERT_TRUE(instrument.Ok());
+    app->m_LaserPort = kPort;
+    app->WriteProfileInt(L"Persist", L"LsrRefLsr", 1);     // picked on the map
+    app->WriteProfileInt(L"Persist", L"LsrAzimuthLsr", 2); // continuous azimuth
+    CUdfPointRecord* ref = LogReference();
+    ASSERT_NE(ref, nullptr);
+    const Grid r = ToGrid(*ref);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
+    KeepMessages();
+    CBoundingBox viewed, picked, input;
+    View()->GetMap()->GetExtents(viewed);
+    CTestDriver::OnDialog(IDD_SELECT_REF_POINT,
+                          [&](CWnd* dlg)
+                          {
+                              auto* map = dynamic_cast<CMapControl*>(dlg->GetDlgItem(IDC_LI_MAP));
+                              ASSERT_NE(map, nullptr);
+                              // Continue before a point is picked asks for one and stays.
+                              CTestDriver::PressButton(dlg, IDC_RP_CONTINUE);
+                              map->SendMessage(WM_COMMAND, 32797, 0); // Zoom In
+                              map->SendMessage(WM_COMMAND, 32797, 0);
+                              CTestDriver::DispatchPending();
+                              map->GetExtents(picked);
+                              CTestDriver::Tap(map, map->WorldToDevice(r.x, r.y));
+                              CTestDriver::DispatchPending();
+                              CTestDriver::PressButton(dlg, IDC_RP_CONTINUE);
+                          });
+    CTestDriver::OnDialog(IDD_LASER_AUTO_CONTINUOUS,
+                          [&](CWnd* dlg)
+                          {
+                              auto* map = dynamic_cast<CMapControl*>(dlg->GetDlgItem(IDC_LI_MAP));
+                              ASSERT_NE(map, nullptr);
+                              map->GetExtents(input);
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    EXPECT_EQ(Count(L"Select a reference point from the map."), 1);
+    ASSERT_TRUE(picked.IsValid() && input.IsValid());
+    // Each map fits the extents to its own window, so the views compare by their centre and height.
+    const auto height = [](const CBoundingBox& b) { return b.MaxY() - b.MinY(); };
+    EXPECT_LT(height(picked), height(viewed) * 0.75) << "the user zoomed in";
+    EXPECT_NEAR(height(input), height(picked), height(picked) * 0.05);
+    EXPECT_NEAR((input.MinX() + input.MaxX()) / 2, (picked.MinX() + picked.MaxX()) / 2,
+                height(picked) * 0.05);
+    EXPECT_NEAR((input.MinY() + input.MaxY()) / 2, (picked.MinY() + picked.MaxY()) / 2,
+                height(picked) * 0.05);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
