@@ -1,0 +1,577 @@
+// Scripts run as the user runs them (File > Run Script, a file picked in the file dialog) through
+// the real program: what the project, map, GPS, settings and user-interface script functions do
+// to the program. A script notes what the functions answer in a text file of its own (the script
+// language's file functions), which the test reads; event handlers of resident scripts write one
+// file per event. Expected positions come from PROJ's cs2cs, expected fixes from the sentences the
+// receiver on a pseudo-terminal sends.
+#include "ShellTestUtil.h"
+
+#include "shell/CMainSettingsDlg.h"
+#include "shell/CModeBar.h"
+
+#include "core/FileApi.h"
+#include "ui/MessageBox.h"
+#include "mapcontrol/CMapControl.h"
+#include "mapcontrol/MapApp.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfAttributeRecord.h"
+#include "project/CUdfPointRecord.h"
+#include "res/FoundationRes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+constexpr double kDeg = M_PI / 180.0;
+
+std::string Narrow(const CString& text)
+{
+    std::string out;
+    for (int i = 0; i < text.GetLength(); ++i)
+        out += text[i] < 128 ? static_cast<char>(text[i]) : '?';
+    return out;
+}
+
+// The lines of a text file the script language wrote: UTF-16LE after its byte-order mark (a
+// "text" slot), else 8-bit.
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
+    {
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+        {
+            const unsigned c = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1])
+                                                                          << 8;
+            text += c < 128 ? static_cast<char>(c) : '?';
+        }
+    }
+    else
+        text = bytes;
+    std::vector<std::string> lines;
+    std::stringstream ss(text);
+    for (std::string line; std::getline(ss, line);)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Projected coordinates of geographic ones (degrees) by cs2cs, in UTM zone 10 on WGS84.
+std::vector<std::pair<double, double>> Cs2csUtm10(const std::vector<std::pair<double, double>>& lonLatDeg)
+{
+    static int calls = 0;
+    const std::string in =
+        std::filesystem::temp_directory_path() /
+        ("orva-script-cs2cs-" + std::to_string(::getpid()) + "-" + std::to_string(++calls));
+    {
+        std::ofstream out(in);
+        for (const auto& [lon, lat] : lonLatDeg)
+        {
+            char row[96];
+            std::snprintf(row, sizeof row, "%.12f %.12f\n", lon, lat);
+            out << row;
+        }
+    }
+    std::vector<std::pair<double, double>> result;
+    const std::string command =
+        "cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=10 +datum=WGS84 < " + in;
+    if (FILE* pipe = ::popen(command.c_str(), "r"))
+    {
+        double x = 0, y = 0, z = 0;
+        while (std::fscanf(pipe, "%lf %lf %lf", &x, &y, &z) == 3)
+            result.emplace_back(x, y);
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(in);
+    return result;
+}
+
+bool HaveCs2cs()
+{
+    return std::system("command -v cs2cs > /dev/null 2>&1") == 0;
+}
+
+// What a script noted: each "#name" line starts an entry, the lines after it are its items.
+using Notes = std::map<std::string, std::vector<std::string>>;
+
+// Script lines that note the value of an expression under a name: one line per item, as the
+// language writes them (reals with six decimals, booleans "True"/"False"; unset items and empty
+// texts write nothing).
+std::wstring Note(const wchar_t* name, const wchar_t* expression)
+{
+    return std::wstring(L"v__ = ") + expression + L"\nx__ = writeline(9, \"#" + name +
+           L"\")\nx__ = writeline(9, v__)\n";
+}
+
+// The same for the first items of an array of reals, each with nine decimals.
+std::wstring NoteReals(const wchar_t* name, const wchar_t* expression, int items)
+{
+    std::wstring s = std::wstring(L"v__ = ") + expression + L"\nx__ = writeline(9, \"#" + name + L"\")\n";
+    for (int i = 0; i < items; ++i)
+        s += L"x__ = writeline(9, format(v__[" + std::to_wstring(i) + L"], \"%.9f\"))\n";
+    return s;
+}
+
+double Real(const Notes& notes, const std::string& name, size_t item = 0)
+{
+    const auto it = notes.find(name);
+    if (it == notes.end() || item >= it->second.size())
+    {
+        ADD_FAILURE() << "the script noted no item " << item << " of " << name;
+        return NAN;
+    }
+    return std::stod(it->second[item]);
+}
+
+class ScriptRoad : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        UsePrivateRoot();
+        ShellFixture::SetUp();
+        // Message boxes are answered with OK and kept; a script error ends the script and fails
+        // the test.
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [this](CWnd* w)
+            {
+                if (auto* box = dynamic_cast<CMessageBoxDlg*>(w))
+                {
+                    messages.push_back(box->m_strText);
+                    box->EndDialog(IDOK);
+                }
+            },
+            0);
+        // Run Script's file dialog (its title names the script language too) picks the next script.
+        CTestDriver::OnText(
+            L"Open OrvaBasic file",
+            [this](CWnd* w)
+            {
+                ++picked;
+                CTestDriver::SetText(w, IDC_FILE_NAME, L"\\");
+                CTestDriver::PressButton(w, IDC_FILE_OK);
+                CTestDriver::SetText(w, IDC_FILE_NAME, nextScript.Mid(1));
+                CTestDriver::PressButton(w, IDC_FILE_OK);
+            },
+            0);
+        CTestDriver::OnText(
+            L"OrvaBasic",
+            [](CWnd* box)
+            {
+                ADD_FAILURE() << "script error: " << Narrow(CTestDriver::GetText(box, AFX_IDC_MSGBOX_TEXT));
+                CTestDriver::PressButton(box, box->GetDlgItem(IDCANCEL) ? IDCANCEL : IDOK);
+            },
+            0);
+    }
+
+    // The main window, a project in UTM zone 10 (the program's Settings dialog).
+    void StartWithProject(const wchar_t* name)
+    {
+        StartFrame();
+        ASSERT_TRUE(NewProject(name));
+        CMainSettingsDlg dlg(app->GetMainFrame());
+        ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 10");
+    }
+
+    CString DeviceFile(const wchar_t* name) const { return app->m_DataFolder + name; }
+
+    void WriteScript(const CString& path, const std::wstring& text) const
+    {
+        std::ofstream out(HostPath(path), std::ios::binary);
+        for (wchar_t c : text)
+            out << static_cast<char>(c);
+    }
+
+    // File > Run Script with the file picked in the file dialog.
+    void RunScriptCommand(const CString& path)
+    {
+        nextScript = path;
+        const int before = picked;
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_RUN_SCRIPT, 0);
+        EXPECT_EQ(picked, before + 1) << "Run Script showed no file dialog";
+    }
+
+    // Runs the script body through Run Script and returns what it noted.
+    Notes Run(const std::wstring& body)
+    {
+        const CString script = DeviceFile(L"road.bas"), out = DeviceFile(L"road.txt");
+        std::filesystem::remove(HostPath(out));
+        WriteScript(script, L"open \"" + std::wstring(out.GetString()) + L"\" for output text as 9\n" + body +
+                                L"close 9\n");
+        RunScriptCommand(script);
+        Notes notes;
+        std::string key;
+        for (const std::string& line : ReadLines(HostPath(out)))
+        {
+            if (!line.empty() && line[0] == '#')
+                notes[key = line.substr(1)];
+            else if (!key.empty())
+                notes[key].push_back(line);
+        }
+        return notes;
+    }
+
+    // Lines of a resident script's handler that write the value of its event to a file of that
+    // name in the data folder.
+    std::wstring WriteEventFile(const wchar_t* sub, const wchar_t* file) const
+    {
+        return std::wstring(L"sub ") + sub + L"(v)\nopen \"" + DeviceFile(file).GetString() +
+               L"\" for output text as 8\nx = writeline(8, v)\nclose 8\nendsub\n";
+    }
+
+    CMapControl* Map() const { return View()->GetMap(); }
+
+    std::vector<CString> messages;
+    CString nextScript;
+    int picked = 0;
+};
+
+// A line logged by a script lands in the project file with its attribute values and code; a point
+// a script moves is rewritten there; a project a script opens by name becomes the open project.
+// The program reads the project back from disk when the script opens it again.
+TEST_F(ScriptRoad, ScriptsLogMoveAndOpenProjectsOnDisk)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"other.udf"));
+    ASSERT_TRUE(NewProject(L"fence.udf"));
+    const double lat0 = 47.601 * kDeg, lon0 = -122.331 * kDeg, lat1 = 47.602 * kDeg, lon1 = -122.333 * kDeg;
+    const double movedLat = 47.6025 * kDeg, movedLon = -122.3335 * kDeg;
+    wchar_t coords[400];
+    std::swprintf(coords, 400,
+                  L"dim la[2]\nla[0] = %.15f\nla[1] = %.15f\n"
+                  L"dim lo[2]\nlo[0] = %.15f\nlo[1] = %.15f\n"
+                  L"dim h[2]\nh[0] = 5\nh[1] = 6.5\n",
+                  lat0, lat1, lon0, lon1);
+    wchar_t move[200];
+    std::swprintf(move, 200, L"orva_udf_pointmove(id, 1, %.15f, %.15f, 9.25)", movedLat, movedLon);
+    const Notes logged =
+        Run(std::wstring(coords) +
+            L"dim n[2]\nn[0] = \"Material\"\nn[1] = \"Posts\"\n"
+            L"dim v[2]\nv[0] = \"Wire\"\nv[1] = 12\n" +
+            Note(L"log", L"orva_log(\"Fence\", \"F\", la, lo, h, n, v, 7)") +
+            L"id = orva_udf_getlastfeaturenumber()\n" + Note(L"id", L"id") + Note(L"move", move) +
+            Note(L"missing", L"orva_udf_openproject(\"nowhere.udf\")"));
+    ASSERT_EQ(logged.at("log"), std::vector<std::string>{"1.000000"});
+    EXPECT_EQ(logged.at("move"), std::vector<std::string>{"1.000000"});
+    EXPECT_EQ(logged.at("missing"), std::vector<std::string>{"-1.000000"});
+    const auto id = static_cast<std::uint32_t>(std::stoul(logged.at("id").at(0)));
+
+    // The script opens the other project (found in the data folder), then this one again, which
+    // the program reads back from its file.
+    const Notes opened = Run(Note(L"other", L"orva_udf_openproject(\"other.udf\")") +
+                             Note(L"otherpath", L"orva_getsysfiles()") +
+                             Note(L"back", L"orva_udf_openproject(\"fence.udf\")"));
+    EXPECT_EQ(opened.at("other"), std::vector<std::string>{"0"});
+    ASSERT_FALSE(opened.at("otherpath").empty());
+    EXPECT_EQ(CString(opened.at("otherpath")[0].c_str()).CompareNoCase(DeviceFile(L"other.udf")), 0)
+        << opened.at("otherpath")[0];
+    EXPECT_EQ(opened.at("back"), std::vector<std::string>{"2"});
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(GetProjectApp().m_strProjectPath.CompareNoCase(DeviceFile(L"fence.udf")), 0);
+
+    CUdfFeatureRecord* fence = doc->FindFeature(id);
+    ASSERT_NE(fence, nullptr);
+    EXPECT_EQ(fence->m_strName, CString(L"Fence"));
+    EXPECT_EQ(fence->m_nKind, UDF_KIND_LINE);
+    EXPECT_EQ(fence->m_nIconSymbol, 7);
+    ASSERT_EQ(fence->m_Attributes.GetCount(), 2);
+    const CUdfAttributeRecord* material = fence->m_Attributes.GetHead();
+    const CUdfAttributeRecord* posts = fence->m_Attributes.GetTail();
+    EXPECT_EQ(material->m_strName, CString(L"Material"));
+    EXPECT_EQ(material->m_nValueKind, UDF_VALUE_TEXT);
+    EXPECT_EQ(material->m_strValue, CString(L"Wire"));
+    EXPECT_EQ(posts->m_strName, CString(L"Posts"));
+    EXPECT_EQ(posts->m_nValueKind, UDF_VALUE_NUMBER);
+    EXPECT_DOUBLE_EQ(posts->m_dValue, 12.0);
+    ASSERT_EQ(fence->m_Points.GetCount(), 2);
+    const CUdfPointRecord* first = fence->m_Points.GetHead();
+    const CUdfPointRecord* second = fence->m_Points.GetTail();
+    EXPECT_EQ(first->m_strName, CString(L"F"));
+    EXPECT_NEAR(first->m_dLatitude, lat0, 1e-12);
+    EXPECT_NEAR(first->m_dLongitude, lon0, 1e-12);
+    EXPECT_DOUBLE_EQ(first->m_dHeight, 5.0);
+    EXPECT_EQ(first->m_nQuality, 4) << "a script's point is a manual position";
+    // The moved point: its new place, deviation 0 and no signal.
+    EXPECT_NEAR(second->m_dLatitude, movedLat, 1e-12);
+    EXPECT_NEAR(second->m_dLongitude, movedLon, 1e-12);
+    EXPECT_DOUBLE_EQ(second->m_dHeight, 9.25);
+    EXPECT_EQ(second->m_nQuality, 0);
+    EXPECT_DOUBLE_EQ(second->m_dStdDev, 0.0);
+    EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
+}
+// The map view functions act on the view's map: the stylus and Follow Current Location switches,
+// zoom to a feature, the screen and map conversions and the nearest logged point (at the place
+// cs2cs gives), selection by a screen point and by feature, the pixel size with its centre kept,
+// clipping, annotation, the redlining zoom, the display options of logged data, the "Menu" box
+// and the mode box text. A resident script hears the map's redraw with the map's extents.
+TEST_F(ScriptRoad, MapViewFunctionsDriveTheViewsMap)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"map.udf"));
+    CMapControl* map = Map();
+    ASSERT_NE(map, nullptr);
+    const std::pair<double, double> postDeg{-122.3300, 47.6000},
+        lineDeg[2] = {{-122.3320, 47.5990}, {-122.3280, 47.6012}};
+    const auto grid = Cs2csUtm10({postDeg, lineDeg[0], lineDeg[1]});
+    ASSERT_EQ(grid.size(), 3u);
+    wchar_t logs[600];
+    std::swprintf(
+        logs, 600,
+        L"dim n[1]\nn[0] = \"Tag\"\ndim v[1]\nv[0] = \"A\"\n"
+        L"x = orva_log(\"Post\", \"P1\", %.15f, %.15f, 3, n, v)\npost = orva_udf_getlastfeaturenumber()\n"
+        L"dim la[2]\nla[0] = %.15f\nla[1] = %.15f\ndim lo[2]\nlo[0] = %.15f\nlo[1] = %.15f\n"
+        L"dim h[2]\nh[0] = 0\nh[1] = 0\n"
+        L"x = orva_log(\"Ditch\", \"D\", la, lo, h, n, v)\nditch = orva_udf_getlastfeaturenumber()\n",
+        postDeg.second * kDeg, postDeg.first * kDeg, lineDeg[0].second * kDeg, lineDeg[1].second * kDeg,
+        lineDeg[0].first * kDeg, lineDeg[1].first * kDeg);
+    // The switches, and the zoom to the line.
+    Notes notes =
+        Run(std::wstring(logs) + Note(L"post", L"post") + Note(L"ditch", L"ditch") +
+            Note(L"follow", L"orva_setfollowgps(1)") + Note(L"stylus", L"orva_set_stylusmode(1)") +
+            Note(L"badstylus", L"orva_set_stylusmode(7)") + Note(L"zoom", L"orva_zoom_tofeature(ditch)"));
+    const std::uint32_t post = std::stoul(notes.at("post").at(0)),
+                        ditch = std::stoul(notes.at("ditch").at(0));
+    EXPECT_EQ(notes.at("follow"), std::vector<std::string>{"1.000000"});
+    EXPECT_TRUE(app->m_FollowLocation);
+    EXPECT_EQ(notes.at("stylus"), std::vector<std::string>{"1.000000"});
+    EXPECT_EQ(notes.at("badstylus"), std::vector<std::string>{"0"});
+    EXPECT_EQ(app->m_StylusMode, 2) << "script code 1 is the Whole Feature stylus";
+    EXPECT_EQ(notes.at("zoom"), std::vector<std::string>{"1.000000"});
+    CRect client;
+    map->GetClientRect(&client);
+    const auto visible = [&]
+    {
+        double x0, y0, x1, y1;
+        map->DeviceToWorld(client.left, client.bottom, x0, y0);
+        map->DeviceToWorld(client.right, client.top, x1, y1);
+        return CRect2D(std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1));
+    };
+    for (int i = 1; i <= 2; ++i)
+    {
+        EXPECT_TRUE(visible().PtInRect(CPoint2D(grid[i].first, grid[i].second))) << "line point " << i;
+    }
+
+    // The post's place on the screen and back, and the logged point nearest to a place beside it.
+    wchar_t place[400];
+    std::swprintf(place, 400,
+                  L"s = orva_maptoscreen(%.6f, %.6f)\n"
+                  L"x__ = writeline(9, \"#screen\")\nx__ = writeline(9, s)\n"
+                  L"m = orva_screentomap(s[0], s[1])\n",
+                  grid[0].first, grid[0].second);
+    wchar_t find[100];
+    std::swprintf(find, 100, L"orva_udf_findpoint(%.6f, %.6f, 10)", grid[0].first + 1.5,
+                  grid[0].second - 2.0);
+    notes = Run(std::wstring(place) + NoteReals(L"map", L"m", 2) + Note(L"found", find) +
+                NoteReals(L"foundxy", find, 6));
+    ASSERT_EQ(notes.at("screen").size(), 2u);
+    const CPoint screen(std::stoi(notes.at("screen")[0]), std::stoi(notes.at("screen")[1]));
+    EXPECT_EQ(screen, map->WorldToDevice(grid[0].first, grid[0].second));
+    double pixelX = 0, pixelY = 0;
+    map->GetPixelSize(pixelX, pixelY);
+    EXPECT_NEAR(Real(notes, "map", 0), grid[0].first, pixelX);
+    EXPECT_NEAR(Real(notes, "map", 1), grid[0].second, pixelY);
+    ASSERT_EQ(notes.at("found").size(), 5u) << "1, name, x, y, z (the empty kind text writes nothing)";
+    EXPECT_EQ(notes.at("found")[1], "P1");
+    EXPECT_NEAR(Real(notes, "foundxy", 2), grid[0].first, 0.01);
+    EXPECT_NEAR(Real(notes, "foundxy", 3), grid[0].second, 0.01);
+    EXPECT_NEAR(Real(notes, "foundxy", 4), 3.0, 1e-9);
+
+    // A tap at the post's pixel selects its point; the Logged Data stylus is script code 2.
+    wchar_t select[200];
+    std::swprintf(select, 200, L"x = orva_set_stylusmode(2)\nx = orva_select(%d, %d)\n", screen.x, screen.y);
+    notes = Run(std::wstring(select) + Note(L"selected", L"orva_udf_getselectedfeature()"));
+    EXPECT_EQ(app->m_StylusMode, 4);
+    ASSERT_NE(map->GetSelection(), nullptr);
+    EXPECT_EQ(notes.at("selected"), std::vector<std::string>{std::to_string(post)});
+    // Selecting the line by its id highlights it, with Follow Current Location off.
+    notes = Run(L"x = orva_set_stylusmode(0)\nx = orva_select_feature(" + std::to_wstring(ditch) + L")\n" +
+                Note(L"selected", L"orva_udf_getselectedfeature()"));
+    EXPECT_EQ(app->m_StylusMode, 4);
+    EXPECT_FALSE(app->m_FollowLocation);
+    ASSERT_NE(map->GetHighlightedFeature(), nullptr);
+    EXPECT_EQ(map->GetHighlightedFeature()->GetId(), ditch);
+    EXPECT_EQ(notes.at("selected"), std::vector<std::string>{std::to_string(ditch)});
+
+    // The pixel size, with the map's centre kept.
+    double cx0, cy0, cx1, cy1;
+    map->DeviceToWorld(client.Width() / 2, client.Height() / 2, cx0, cy0);
+    notes = Run(Note(L"set", L"orva_zoom_setpixelsize(-2)") + Note(L"get", L"orva_zoom_getpixelsize()"));
+    map->GetPixelSize(pixelX, pixelY);
+    EXPECT_NEAR(pixelX, 2.0, 1e-9);
+    EXPECT_NEAR(pixelY, 2.0, 1e-9);
+    EXPECT_NEAR(Real(notes, "get"), 2.0, 1e-6);
+    map->DeviceToWorld(client.Width() / 2, client.Height() / 2, cx1, cy1);
+    EXPECT_NEAR(cx1, cx0, 2.0);
+    EXPECT_NEAR(cy1, cy0, 2.0);
+
+    // Clipping (corners given right to left; four arguments keep the switch), annotation, the
+    // display options, the "Menu" box and the mode box text.
+    notes = Run(Note(L"clip", L"orva_zoom_setclipping(500, 800, 100, 200)"));
+    EXPECT_EQ(notes.at("clip"), std::vector<std::string>{"1.000000"});
+    EXPECT_FALSE(map->m_bClipping);
+    EXPECT_DOUBLE_EQ(map->m_clipRect.GetMinX(), 100);
+    EXPECT_DOUBLE_EQ(map->m_clipRect.GetMaxX(), 500);
+    EXPECT_DOUBLE_EQ(map->m_clipRect.GetMinY(), 200);
+    EXPECT_DOUBLE_EQ(map->m_clipRect.GetMaxY(), 800);
+    notes = Run(Note(L"clipon", L"orva_zoom_setclipping(500, 800, 100, 200, 1)") +
+                Note(L"annotation", L"orva_set_mapmode(1)") +
+                Note(L"options", L"orva_set_udfdisplayoptions(1, 0, 1, 0, 0.002, 0, 1, \"Tag\", 0.5)") +
+                Note(L"shown", L"orva_get_udfdisplayoptions()") + Note(L"menu", L"orva_showzoommenu(1)") +
+                Note(L"modebox", L"orva_setmodebox(\"Survey\")") + Note(L"redraw", L"orva_redraw()"));
+    EXPECT_TRUE(map->m_bClipping);
+    EXPECT_TRUE(map->m_bAnnotationOff);
+    const CUdfDisplayOptions& options = GetMapApp().UdfDisplayOptions();
+    EXPECT_TRUE(options.GetPointNames());
+    EXPECT_FALSE(options.GetPointNumbers());
+    EXPECT_TRUE(options.GetIconSymbols());
+    EXPECT_FALSE(options.GetLineDirections());
+    EXPECT_TRUE(options.GetShowArea());
+    EXPECT_FALSE(options.GetShowPerimeter());
+    EXPECT_TRUE(options.GetShowFeatureName());
+    EXPECT_EQ(options.m_strAttribName, CString(L"Tag"));
+    EXPECT_FALSE(options.GetUse()) << "0.5 truncates to 0";
+    EXPECT_EQ(notes.at("shown"), (std::vector<std::string>{"True", "False", "True", "False", "True", "False",
+                                                           "True", "Tag", "False"}));
+    EXPECT_TRUE(map->m_bShowMenuButton);
+    EXPECT_EQ(app->m_ModeBoxText, CString(L"Survey"));
+    for (const char* name : {"clipon", "annotation", "options", "menu", "modebox", "redraw"})
+        EXPECT_EQ(notes.at(name), std::vector<std::string>{"1.000000"}) << name;
+
+    // The redlining zoom shows the redlining rectangle whole.
+    notes = Run(L"x = orva_cadrectangle(1, 551000, 5272000, 551400, 5272300)\n" +
+                Note(L"zoom", L"orva_zoom_toredlining()"));
+    EXPECT_EQ(notes.at("zoom"), std::vector<std::string>{"1.000000"});
+    EXPECT_TRUE(visible().PtInRect(CPoint2D(551000, 5272000)));
+    EXPECT_TRUE(visible().PtInRect(CPoint2D(551400, 5272300)));
+
+    // A resident script hears the map redrawn (Stylus Use > Feature Editing) with its extents.
+    const CString redraws = DeviceFile(L"redraw.txt");
+    const CString resident = DeviceFile(L"resident.bas");
+    WriteScript(resident, L"event create OnRedrawMap onredraw\nstayresident\nend\n" +
+                              WriteEventFile(L"onredraw", L"redraw.txt"));
+    RunScriptCommand(resident);
+    View()->SendMessage(WM_COMMAND, ID_STYLUS_LAST, 0);
+    EXPECT_EQ(app->m_StylusMode, 6);
+    const std::vector<std::string> extents = ReadLines(HostPath(redraws));
+    ASSERT_EQ(extents.size(), 4u);
+    CBoundingBox box;
+    map->GetExtents(box);
+    EXPECT_NEAR(std::stod(extents[0]), box.MinX(), 1e-6);
+    EXPECT_NEAR(std::stod(extents[1]), box.MinY(), 1e-6);
+    EXPECT_NEAR(std::stod(extents[2]), box.MaxX(), 1e-6);
+    EXPECT_NEAR(std::stod(extents[3]), box.MaxY(), 1e-6);
+    EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
+}
+// The settings functions work on the program's own profile: a value a script writes is the one the
+// program loads, and what a script switches is saved; the manual position a script sets is read
+// back as latitude and longitude (cs2cs). The toolbar functions switch the bars as the menu bar's
+// toggle buttons do (the bars restack, the buttons follow), and a menu item a script removes is
+// gone from the main menu.
+TEST_F(ScriptRoad, SettingsBarsAndMenusFollowScripts)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"settings.udf"));
+    const auto grid = Cs2csUtm10({{-122.3300, 47.6000}});
+    ASSERT_EQ(grid.size(), 1u);
+    ASSERT_EQ(app->m_Units, 0);
+    wchar_t manual[120];
+    std::swprintf(manual, 120, L"x = orva_setlastmanualpos(%.6f, %.6f)\n", grid[0].first, grid[0].second);
+    Notes notes =
+        Run(Note(L"units", L"orva_setregistryvalue(\"Persist\", \"Units\", 2)") +
+            Note(L"load", L"orva_loadsettings()") + Note(L"logmode", L"orva_set_logmode(2)") +
+            Note(L"follow", L"orva_setfollowgps(1)") + Note(L"save", L"orva_savesettings()") +
+            L"x = orva_set_logmode(0)\n" + Note(L"keys", L"orva_getregistrykeys()") + manual +
+            NoteReals(L"manual", L"orva_getlastmanualpos()", 3) + Note(L"state", L"orva_get_gpsstate()"));
+    EXPECT_EQ(notes.at("units"), std::vector<std::string>{"2.000000"}) << "the value written";
+    EXPECT_EQ(notes.at("load"), std::vector<std::string>{"1.000000"});
+    EXPECT_EQ(app->m_Units, 2) << "the program loaded the value the script wrote";
+    EXPECT_EQ(notes.at("logmode"), std::vector<std::string>{"1.000000"});
+    EXPECT_EQ(notes.at("save"), std::vector<std::string>{"1.000000"});
+    EXPECT_EQ(app->GetProfileInt(L"View", L"Follow Current Location", 0), 1u);
+    // The key list saves the settings first: the log-with source the script set last is stored.
+    EXPECT_EQ(app->GetLogWith(), 0);
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"LogMode", 9), 0u);
+    const std::vector<std::string>& keys = notes.at("keys");
+    for (const char* key : {"Units", "LogMode", "UdfOpen", "RecvBrand"})
+        EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+    EXPECT_NEAR(Real(notes, "manual", 0), 47.6 * kDeg, 1e-9);
+    EXPECT_NEAR(Real(notes, "manual", 1), -122.33 * kDeg, 1e-9);
+    EXPECT_NEAR(Real(notes, "manual", 2), 0.0, 1e-6);
+    EXPECT_TRUE(app->m_ManualPositionValid);
+    EXPECT_EQ(notes.at("state"), std::vector<std::string>{"3"}) << "no GPS data yet";
+
+    // The zoom toolbar off: the varirary toolbar moves down into its place, the toggle button is
+    // released; the varirary toolbar off and the menu bar's band shown; then the zoom toolbar back.
+    CModeBar* bars = app->GetModeBar();
+    ASSERT_NE(bars, nullptr);
+    const auto rect = [&](int index)
+    {
+        CRect r;
+        ::GetWindowRect(bars->GetBarWindow(index), &r);
+        return r;
+    };
+    // The main window itself is not shown in these tests: a bar is shown when its own window is.
+    const auto shown = [&](int index)
+    { return (::GetWindowLong(bars->GetBarWindow(index), GWL_STYLE) & WS_VISIBLE) != 0; };
+    CDialogCommandBar* menuBar = bars->GetBar(0);
+    // The user shows both toolbars with the menu bar's toggle buttons: the one shown last goes
+    // below.
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_TOGGLE_MODEBAR, 0);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_TOGGLE_ZOOMBAR, 0);
+    ASSERT_TRUE(shown(1) && shown(2));
+    const CRect zoomAt = rect(1), variraryAt = rect(2);
+    ASSERT_LT(variraryAt.top, zoomAt.top) << "the varirary toolbar stacks above the zoom toolbar";
+    notes = Run(Note(L"zoomoff", L"orva_toolbarshow(0)"));
+    EXPECT_EQ(notes.at("zoomoff"), std::vector<std::string>{"1.000000"});
+    EXPECT_FALSE(shown(1));
+    EXPECT_FALSE(app->m_ShowZoomBar);
+    EXPECT_FALSE(menuBar->IsButtonChecked(ID_TOGGLE_ZOOMBAR));
+    EXPECT_TRUE(shown(2));
+    EXPECT_EQ(rect(2).bottom, zoomAt.bottom) << "the varirary toolbar took the free place";
+    notes = Run(Note(L"bars", L"orva_toolbarshow(1, 0, 1)"));
+    EXPECT_TRUE(shown(1));
+    EXPECT_TRUE(app->m_ShowZoomBar);
+    EXPECT_TRUE(menuBar->IsButtonChecked(ID_TOGGLE_ZOOMBAR));
+    EXPECT_EQ(rect(1).bottom, zoomAt.bottom);
+    EXPECT_FALSE(shown(2));
+    EXPECT_FALSE(app->m_ShowModeBar);
+    EXPECT_FALSE(menuBar->IsButtonChecked(ID_TOGGLE_MODEBAR));
+    EXPECT_TRUE(shown(0));
+
+    // The main menu's items, and one removed by its position.
+    const int items = ::GetMenuItemCount(bars->GetMenu());
+    ASSERT_GT(items, 1);
+    wchar_t second[64];
+    ::GetMenuString(bars->GetMenu(), 1, second, 64, MF_BYPOSITION);
+    notes = Run(Note(L"count", L"orva_getnummenuitems(0, 0)") + Note(L"removed", L"orva_removemenu(0, 1)") +
+                Note(L"after", L"orva_getnummenuitems(0, 0)"));
+    EXPECT_EQ(notes.at("count"), std::vector<std::string>{std::to_string(items)});
+    EXPECT_EQ(notes.at("removed"), std::vector<std::string>{"1.000000"});
+    EXPECT_EQ(notes.at("after"), std::vector<std::string>{std::to_string(items - 1)});
+    ASSERT_EQ(::GetMenuItemCount(bars->GetMenu()), items - 1);
+    wchar_t first[64];
+    ::GetMenuString(bars->GetMenu(), 0, first, 64, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(first), std::wstring(second));
+    EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
+}
+} // namespace
