@@ -1,247 +1,19 @@
-// Scripts run as the user runs them (File > Run Script, a file picked in the file dialog) through
-// the real program: what the project, map, GPS, settings and user-interface script functions do
-// to the program. A script notes what the functions answer in a text file of its own (the script
-// language's file functions), which the test reads; event handlers of resident scripts write one
-// file per event. Expected positions come from PROJ's cs2cs, expected fixes from the sentences the
-// receiver on a pseudo-terminal sends.
-#include "ShellTestUtil.h"
+// Scripts run through the program's Run Script command: what the project, map, settings and
+// user-interface script functions do to the program, the project file and the map.
+#include "ScriptRoad.h"
 
-#include "shell/CMainSettingsDlg.h"
 #include "shell/CModeBar.h"
 
-#include "core/FileApi.h"
-#include "ui/MessageBox.h"
+#include "basemap/CBasemap.h"
+#include "basemapui/CMapLayersDlg.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
-#include "res/FoundationRes.h"
+#include "res/BasemapUiRes.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include <unistd.h>
-
-namespace
-{
-constexpr double kDeg = M_PI / 180.0;
-
-std::string Narrow(const CString& text)
-{
-    std::string out;
-    for (int i = 0; i < text.GetLength(); ++i)
-        out += text[i] < 128 ? static_cast<char>(text[i]) : '?';
-    return out;
-}
-
-// The lines of a text file the script language wrote: UTF-16LE after its byte-order mark (a
-// "text" slot), else 8-bit.
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string text;
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE)
-    {
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        {
-            const unsigned c = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1])
-                                                                          << 8;
-            text += c < 128 ? static_cast<char>(c) : '?';
-        }
-    }
-    else
-        text = bytes;
-    std::vector<std::string> lines;
-    std::stringstream ss(text);
-    for (std::string line; std::getline(ss, line);)
-    {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// Projected coordinates of geographic ones (degrees) by cs2cs, in UTM zone 10 on WGS84.
-std::vector<std::pair<double, double>> Cs2csUtm10(const std::vector<std::pair<double, double>>& lonLatDeg)
-{
-    static int calls = 0;
-    const std::string in =
-        std::filesystem::temp_directory_path() /
-        ("orva-script-cs2cs-" + std::to_string(::getpid()) + "-" + std::to_string(++calls));
-    {
-        std::ofstream out(in);
-        for (const auto& [lon, lat] : lonLatDeg)
-        {
-            char row[96];
-            std::snprintf(row, sizeof row, "%.12f %.12f\n", lon, lat);
-            out << row;
-        }
-    }
-    std::vector<std::pair<double, double>> result;
-    const std::string command =
-        "cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=10 +datum=WGS84 < " + in;
-    if (FILE* pipe = ::popen(command.c_str(), "r"))
-    {
-        double x = 0, y = 0, z = 0;
-        while (std::fscanf(pipe, "%lf %lf %lf", &x, &y, &z) == 3)
-            result.emplace_back(x, y);
-        ::pclose(pipe);
-    }
-    std::filesystem::remove(in);
-    return result;
-}
-
-bool HaveCs2cs()
-{
-    return std::system("command -v cs2cs > /dev/null 2>&1") == 0;
-}
-
-// What a script noted: each "#name" line starts an entry, the lines after it are its items.
-using Notes = std::map<std::string, std::vector<std::string>>;
-
-// Script lines that note the value of an expression under a name: one line per item, as the
-// language writes them (reals with six decimals, booleans "True"/"False"; unset items and empty
-// texts write nothing).
-std::wstring Note(const wchar_t* name, const wchar_t* expression)
-{
-    return std::wstring(L"v__ = ") + expression + L"\nx__ = writeline(9, \"#" + name +
-           L"\")\nx__ = writeline(9, v__)\n";
-}
-
-// The same for the first items of an array of reals, each with nine decimals.
-std::wstring NoteReals(const wchar_t* name, const wchar_t* expression, int items)
-{
-    std::wstring s = std::wstring(L"v__ = ") + expression + L"\nx__ = writeline(9, \"#" + name + L"\")\n";
-    for (int i = 0; i < items; ++i)
-        s += L"x__ = writeline(9, format(v__[" + std::to_wstring(i) + L"], \"%.9f\"))\n";
-    return s;
-}
-
-double Real(const Notes& notes, const std::string& name, size_t item = 0)
-{
-    const auto it = notes.find(name);
-    if (it == notes.end() || item >= it->second.size())
-    {
-        ADD_FAILURE() << "the script noted no item " << item << " of " << name;
-        return NAN;
-    }
-    return std::stod(it->second[item]);
-}
-
-class ScriptRoad : public ShellFixture
-{
-protected:
-    void SetUp() override
-    {
-        UsePrivateRoot();
-        ShellFixture::SetUp();
-        // Message boxes are answered with OK and kept; a script error ends the script and fails
-        // the test.
-        CTestDriver::OnDialog(
-            IDD_MESSAGEBOX,
-            [this](CWnd* w)
-            {
-                if (auto* box = dynamic_cast<CMessageBoxDlg*>(w))
-                {
-                    messages.push_back(box->m_strText);
-                    box->EndDialog(IDOK);
-                }
-            },
-            0);
-        // Run Script's file dialog (its title names the script language too) picks the next script.
-        CTestDriver::OnText(
-            L"Open OrvaBasic file",
-            [this](CWnd* w)
-            {
-                ++picked;
-                CTestDriver::SetText(w, IDC_FILE_NAME, L"\\");
-                CTestDriver::PressButton(w, IDC_FILE_OK);
-                CTestDriver::SetText(w, IDC_FILE_NAME, nextScript.Mid(1));
-                CTestDriver::PressButton(w, IDC_FILE_OK);
-            },
-            0);
-        CTestDriver::OnText(
-            L"OrvaBasic",
-            [](CWnd* box)
-            {
-                ADD_FAILURE() << "script error: " << Narrow(CTestDriver::GetText(box, AFX_IDC_MSGBOX_TEXT));
-                CTestDriver::PressButton(box, box->GetDlgItem(IDCANCEL) ? IDCANCEL : IDOK);
-            },
-            0);
-    }
-
-    // The main window, a project in UTM zone 10 (the program's Settings dialog).
-    void StartWithProject(const wchar_t* name)
-    {
-        StartFrame();
-        ASSERT_TRUE(NewProject(name));
-        CMainSettingsDlg dlg(app->GetMainFrame());
-        ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 10");
-    }
-
-    CString DeviceFile(const wchar_t* name) const { return app->m_DataFolder + name; }
-
-    void WriteScript(const CString& path, const std::wstring& text) const
-    {
-        std::ofstream out(HostPath(path), std::ios::binary);
-        for (wchar_t c : text)
-            out << static_cast<char>(c);
-    }
-
-    // File > Run Script with the file picked in the file dialog.
-    void RunScriptCommand(const CString& path)
-    {
-        nextScript = path;
-        const int before = picked;
-        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_RUN_SCRIPT, 0);
-        EXPECT_EQ(picked, before + 1) << "Run Script showed no file dialog";
-    }
-
-    // Runs the script body through Run Script and returns what it noted.
-    Notes Run(const std::wstring& body)
-    {
-        const CString script = DeviceFile(L"road.bas"), out = DeviceFile(L"road.txt");
-        std::filesystem::remove(HostPath(out));
-        WriteScript(script, L"open \"" + std::wstring(out.GetString()) + L"\" for output text as 9\n" + body +
-                                L"close 9\n");
-        RunScriptCommand(script);
-        Notes notes;
-        std::string key;
-        for (const std::string& line : ReadLines(HostPath(out)))
-        {
-            if (!line.empty() && line[0] == '#')
-                notes[key = line.substr(1)];
-            else if (!key.empty())
-                notes[key].push_back(line);
-        }
-        return notes;
-    }
-
-    // Lines of a resident script's handler that write the value of its event to a file of that
-    // name in the data folder.
-    std::wstring WriteEventFile(const wchar_t* sub, const wchar_t* file) const
-    {
-        return std::wstring(L"sub ") + sub + L"(v)\nopen \"" + DeviceFile(file).GetString() +
-               L"\" for output text as 8\nx = writeline(8, v)\nclose 8\nendsub\n";
-    }
-
-    CMapControl* Map() const { return View()->GetMap(); }
-
-    std::vector<CString> messages;
-    CString nextScript;
-    int picked = 0;
-};
+using namespace scriptroad;
 
 // A line logged by a script lands in the project file with its attribute values and code; a point
 // a script moves is rewritten there; a project a script opens by name becomes the open project.
@@ -327,7 +99,7 @@ TEST_F(ScriptRoad, MapViewFunctionsDriveTheViewsMap)
     if (!HaveCs2cs())
         GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
     ASSERT_NO_FATAL_FAILURE(StartWithProject(L"map.udf"));
-    CMapControl* map = Map();
+    CMapControl* map = View()->GetMap();
     ASSERT_NE(map, nullptr);
     const std::pair<double, double> postDeg{-122.3300, 47.6000},
         lineDeg[2] = {{-122.3320, 47.5990}, {-122.3280, 47.6012}};
@@ -574,4 +346,98 @@ TEST_F(ScriptRoad, SettingsBarsAndMenusFollowScripts)
     EXPECT_EQ(std::wstring(first), std::wstring(second));
     EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
 }
-} // namespace
+
+// What lies near a map position: the nearest vertex of the active basemap layer (a shapefile GDAL
+// wrote, added in Map Layers) with its record's attributes, and the nearest way point of the way-
+// point file chosen in Settings (at the place cs2cs gives, with its description).
+TEST_F(ScriptRoad, ScriptsFindBasemapVerticesAndWaypointsNearAPlace)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    if (std::system("command -v ogr2ogr > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"near.udf"));
+    // Two posts in grid metres; record 2 is the stile.
+    ASSERT_TRUE(MakeShapefile(DeviceFile(L"posts.shp"), R"({"type": "FeatureCollection", "features": [
+{"type": "Feature", "properties": {"NAME": "Gate"}, "geometry": {"type": "Point", "coordinates": [550400, 5272100]}},
+{"type": "Feature", "properties": {"NAME": "Stile"}, "geometry": {"type": "Point", "coordinates": [550420, 5272130]}}
+]})"));
+    CMapLayersDlg::s_bAskToSave = false;
+    // The first active layer brings the legend's help, which the user closes.
+    CTestDriver::OnDialog(IDD_LEGEND_HELP, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); });
+    bool added = false;
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                    [&](CWnd* f)
+                                                    {
+                                                        CTestDriver::SetText(f, IDC_FILE_NAME, L"posts.shp");
+                                                        CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                    });
+                              added = CTestDriver::PressButton(w, IDC_ML_ADD);
+                              static_cast<CDialog*>(w)->EndDialog(IDOK);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    CTestDriver::DispatchPending();
+    ASSERT_TRUE(added);
+    CBasemap* basemap = CBasemap::GetApp();
+    ASSERT_NE(basemap, nullptr);
+    ASSERT_NE(basemap->GetActiveLayer(), nullptr);
+
+    // A way point 47 36 03 N, 122 19 48 W in the way-point file (latitude and longitude, packed
+    // degrees-minutes-seconds times 100), chosen on the Files page of Settings.
+    const double springLat = 47 + 36 / 60.0 + 3 / 3600.0, springLon = -(122 + 19 / 60.0 + 48 / 3600.0);
+    std::ofstream(HostPath(DeviceFile(L"walk.way")), std::ios::binary)
+        << "Spring,4736.030000,-12219.480000,40.000000,Drinking fountain,\r\n";
+    bool chosen = false;
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(d, 5);
+                              CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                    [&](CWnd* f)
+                                                    {
+                                                        CTestDriver::SetText(f, IDC_FILE_NAME, L"walk.way");
+                                                        CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                    });
+                              chosen = CTestDriver::PressButton(&d->m_FilesPage, 1003);
+                              PressOk(w);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(app->m_WaypointFile.CompareNoCase(L"walk.way"), 0) << Narrow(app->m_WaypointFile);
+    const auto spring = Cs2csUtm10({{springLon, springLat}});
+    ASSERT_EQ(spring.size(), 1u);
+
+    wchar_t near[300];
+    std::swprintf(near, 300,
+                  L"x = orva_zoom_tofeature(0)\nx = orva_redraw()\n"
+                  L"b = orva_udf_findbasemappoint(550419, 5272128, 10)\n"
+                  L"w = orva_udf_findwaypoint(%.3f, %.3f, 20)\n",
+                  spring[0].first + 3, spring[0].second + 4);
+    const Notes notes = Run(std::wstring(near) + Note(L"vertex", L"b") + NoteReals(L"vertexxy", L"b", 4) +
+                            Note(L"nothing", L"orva_udf_findbasemappoint(560000, 5290000, 10)") +
+                            Note(L"waypoint", L"w") + NoteReals(L"waypointxy", L"w", 5));
+    ASSERT_EQ(notes.at("vertex").size(), 7u) << "1, the place, x, y, 0, then one field and its value";
+    EXPECT_EQ(notes.at("vertex")[1], "file:posts.shp,feature:2,point:0");
+    EXPECT_NEAR(Real(notes, "vertexxy", 2), 550420, 1e-6);
+    EXPECT_NEAR(Real(notes, "vertexxy", 3), 5272130, 1e-6);
+    EXPECT_EQ(notes.at("vertex")[4], "0");
+    EXPECT_EQ(notes.at("vertex")[5], "NAME");
+    // The table's text of a character field is padded to the field's width.
+    EXPECT_EQ(notes.at("vertex")[6].substr(0, notes.at("vertex")[6].find_last_not_of(' ') + 1), "Stile");
+    EXPECT_EQ(notes.at("nothing"), std::vector<std::string>{"0"});
+    ASSERT_EQ(notes.at("waypoint").size(), 6u);
+    EXPECT_EQ(notes.at("waypoint")[1], "Spring");
+    EXPECT_NEAR(Real(notes, "waypointxy", 2), spring[0].first, 0.01);
+    EXPECT_NEAR(Real(notes, "waypointxy", 3), spring[0].second, 0.01);
+    EXPECT_NEAR(Real(notes, "waypointxy", 4), 40.0, 1e-6);
+    EXPECT_EQ(notes.at("waypoint")[5], "Drinking fountain");
+    // The only message, after Map Layers and after Settings: the shapefile (plain grid
+    // coordinates) has no projection file.
+    ASSERT_FALSE(messages.empty());
+    for (const CString& message : messages)
+        EXPECT_NE(message.Find(L"have no projection setting"), -1) << Narrow(message);
+}
