@@ -4,6 +4,7 @@
 
 #include "shell/CModeBar.h"
 
+#include "attributes/CEditFeatureCodesDlg.h"
 #include "basemap/CBasemap.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "mapcontrol/CMapControl.h"
@@ -12,6 +13,7 @@
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "res/BasemapUiRes.h"
+#include "res/FeatureCodesRes.h"
 
 using namespace scriptroad;
 
@@ -39,12 +41,19 @@ TEST_F(ScriptRoad, ScriptsLogMoveAndOpenProjectsOnDisk)
             L"dim v[2]\nv[0] = \"Wire\"\nv[1] = 12\n" +
             Note(L"log", L"orva_log(\"Fence\", \"F\", la, lo, h, n, v, 7)") +
             L"id = orva_udf_getlastfeaturenumber()\n" + Note(L"id", L"id") + Note(L"move", move) +
-            Note(L"missing", L"orva_udf_openproject(\"nowhere.udf\")"));
+            Note(L"missing", L"orva_udf_openproject(\"nowhere.udf\")") +
+            Note(L"noname", L"orva_udf_openproject(\"\")"));
     ASSERT_EQ(logged.at("log"), std::vector<std::string>{"1.000000"});
     EXPECT_EQ(logged.at("move"), std::vector<std::string>{"1.000000"});
     EXPECT_EQ(logged.at("missing"), std::vector<std::string>{"-1.000000"});
+    EXPECT_EQ(logged.at("noname"), std::vector<std::string>{"-1.000000"});
     const auto id = static_cast<std::uint32_t>(std::stoul(logged.at("id").at(0)));
 
+    // A resident script hears each project opened, with its path.
+    const CString resident = DeviceFile(L"opened.bas");
+    WriteScript(resident, L"event create OnFileOpen onopen\nstayresident\nend\n" +
+                              WriteEventFile(L"onopen", L"opened.txt"));
+    RunScriptCommand(resident);
     // The script opens the other project (found in the data folder), then this one again, which
     // the program reads back from its file.
     const Notes opened = Run(Note(L"other", L"orva_udf_openproject(\"other.udf\")") +
@@ -58,6 +67,9 @@ TEST_F(ScriptRoad, ScriptsLogMoveAndOpenProjectsOnDisk)
     COrvaFieldDoc* doc = app->GetActiveDoc();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(GetProjectApp().m_strProjectPath.CompareNoCase(DeviceFile(L"fence.udf")), 0);
+    const std::vector<std::string> heard = ReadLines(HostPath(DeviceFile(L"opened.txt")));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(CString(heard[0].c_str()).CompareNoCase(DeviceFile(L"fence.udf")), 0) << heard[0];
 
     CUdfFeatureRecord* fence = doc->FindFeature(id);
     ASSERT_NE(fence, nullptr);
@@ -119,7 +131,8 @@ TEST_F(ScriptRoad, MapViewFunctionsDriveTheViewsMap)
     Notes notes =
         Run(std::wstring(logs) + Note(L"post", L"post") + Note(L"ditch", L"ditch") +
             Note(L"follow", L"orva_setfollowgps(1)") + Note(L"stylus", L"orva_set_stylusmode(1)") +
-            Note(L"badstylus", L"orva_set_stylusmode(7)") + Note(L"zoom", L"orva_zoom_tofeature(ditch)"));
+            Note(L"badstylus", L"orva_set_stylusmode(7)") + Note(L"zoom", L"orva_zoom_tofeature(ditch)") +
+            Note(L"none", L"orva_udf_getselectedfeature()"));
     const std::uint32_t post = std::stoul(notes.at("post").at(0)),
                         ditch = std::stoul(notes.at("ditch").at(0));
     EXPECT_EQ(notes.at("follow"), std::vector<std::string>{"1.000000"});
@@ -128,6 +141,7 @@ TEST_F(ScriptRoad, MapViewFunctionsDriveTheViewsMap)
     EXPECT_EQ(notes.at("badstylus"), std::vector<std::string>{"0"});
     EXPECT_EQ(app->m_StylusMode, 2) << "script code 1 is the Whole Feature stylus";
     EXPECT_EQ(notes.at("zoom"), std::vector<std::string>{"1.000000"});
+    EXPECT_EQ(notes.at("none"), std::vector<std::string>{"-1.000000"}) << "nothing selected yet";
     CRect client;
     map->GetClientRect(&client);
     const auto visible = [&]
@@ -153,7 +167,7 @@ TEST_F(ScriptRoad, MapViewFunctionsDriveTheViewsMap)
     std::swprintf(find, 100, L"orva_udf_findpoint(%.6f, %.6f, 10)", grid[0].first + 1.5,
                   grid[0].second - 2.0);
     notes = Run(std::wstring(place) + NoteReals(L"map", L"m", 2) + Note(L"found", find) +
-                NoteReals(L"foundxy", find, 6));
+                NoteReals(L"foundxy", find, 6) + Note(L"far", L"orva_udf_findpoint(100, 100, 10)"));
     ASSERT_EQ(notes.at("screen").size(), 2u);
     const CPoint screen(std::stoi(notes.at("screen")[0]), std::stoi(notes.at("screen")[1]));
     EXPECT_EQ(screen, map->WorldToDevice(grid[0].first, grid[0].second));
@@ -166,6 +180,7 @@ TEST_F(ScriptRoad, MapViewFunctionsDriveTheViewsMap)
     EXPECT_NEAR(Real(notes, "foundxy", 2), grid[0].first, 0.01);
     EXPECT_NEAR(Real(notes, "foundxy", 3), grid[0].second, 0.01);
     EXPECT_NEAR(Real(notes, "foundxy", 4), 3.0, 1e-9);
+    EXPECT_EQ(notes.at("far"), std::vector<std::string>{"0"});
 
     // A tap at the post's pixel selects its point; the Logged Data stylus is script code 2.
     wchar_t select[200];
@@ -186,11 +201,18 @@ TEST_F(ScriptRoad, MapViewFunctionsDriveTheViewsMap)
     // The pixel size, with the map's centre kept.
     double cx0, cy0, cx1, cy1;
     map->DeviceToWorld(client.Width() / 2, client.Height() / 2, cx0, cy0);
-    notes = Run(Note(L"set", L"orva_zoom_setpixelsize(-2)") + Note(L"get", L"orva_zoom_getpixelsize()"));
+    notes = Run(Note(L"set", L"orva_zoom_setpixelsize(-2)") + Note(L"get", L"orva_zoom_getpixelsize()") +
+                Note(L"screen", L"orva_getscreenrect()") + Note(L"transformer", L"debug_mapcontrol()"));
     map->GetPixelSize(pixelX, pixelY);
     EXPECT_NEAR(pixelX, 2.0, 1e-9);
     EXPECT_NEAR(pixelY, 2.0, 1e-9);
     EXPECT_NEAR(Real(notes, "get"), 2.0, 1e-6);
+    // The screen functions see the same map: its window's size and its transformer's pixel size.
+    EXPECT_EQ(notes.at("screen"),
+              (std::vector<std::string>{std::to_string(client.Width()), std::to_string(client.Height())}));
+    ASSERT_EQ(notes.at("transformer").size(), 12u);
+    EXPECT_EQ(notes.at("transformer")[0], "True") << "a valid transformation";
+    EXPECT_NEAR(Real(notes, "transformer", 5), 2.0, 1e-6);
     map->DeviceToWorld(client.Width() / 2, client.Height() / 2, cx1, cy1);
     EXPECT_NEAR(cx1, cx0, 2.0);
     EXPECT_NEAR(cy1, cy0, 2.0);
@@ -272,12 +294,15 @@ TEST_F(ScriptRoad, SettingsBarsAndMenusFollowScripts)
         Run(Note(L"units", L"orva_setregistryvalue(\"Persist\", \"Units\", 2)") +
             Note(L"load", L"orva_loadsettings()") + Note(L"logmode", L"orva_set_logmode(2)") +
             Note(L"follow", L"orva_setfollowgps(1)") + Note(L"save", L"orva_savesettings()") +
-            L"x = orva_set_logmode(0)\n" + Note(L"keys", L"orva_getregistrykeys()") + manual +
-            NoteReals(L"manual", L"orva_getlastmanualpos()", 3) + Note(L"state", L"orva_get_gpsstate()"));
+            Note(L"getlog", L"orva_get_logmode()") + L"x = orva_set_logmode(0)\n" +
+            Note(L"keys", L"orva_getregistrykeys()") + manual +
+            NoteReals(L"manual", L"orva_getlastmanualpos()", 3) + Note(L"state", L"orva_get_gpsstate()") +
+            Note(L"coordsys", L"orva_coordsys()") + Note(L"nosend", L"orva_gpssend(\"$PORVA\")"));
     EXPECT_EQ(notes.at("units"), std::vector<std::string>{"2.000000"}) << "the value written";
     EXPECT_EQ(notes.at("load"), std::vector<std::string>{"1.000000"});
     EXPECT_EQ(app->m_Units, 2) << "the program loaded the value the script wrote";
     EXPECT_EQ(notes.at("logmode"), std::vector<std::string>{"1.000000"});
+    EXPECT_EQ(notes.at("getlog"), std::vector<std::string>{"2"}) << "laser";
     EXPECT_EQ(notes.at("save"), std::vector<std::string>{"1.000000"});
     EXPECT_EQ(app->GetProfileInt(L"View", L"Follow Current Location", 0), 1u);
     // The key list saves the settings first: the log-with source the script set last is stored.
@@ -291,6 +316,23 @@ TEST_F(ScriptRoad, SettingsBarsAndMenusFollowScripts)
     EXPECT_NEAR(Real(notes, "manual", 2), 0.0, 1e-6);
     EXPECT_TRUE(app->m_ManualPositionValid);
     EXPECT_EQ(notes.at("state"), std::vector<std::string>{"3"}) << "no GPS data yet";
+    // Without a zone file no named coordinate system is set (item 10); without a receiver the
+    // text goes nowhere.
+    ASSERT_GE(notes.at("coordsys").size(), 10u);
+    EXPECT_EQ(notes.at("coordsys")[9], "False");
+    EXPECT_TRUE(notes.at("nosend").empty());
+
+    // A manual position outside the zone cannot be converted: the program says so and the script
+    // gets nothing. A script's message is shown in the program's message box.
+    notes = Run(L"x = orva_setlastmanualpos(1e9, 1e9)\n" + Note(L"outside", L"orva_getlastmanualpos()") +
+                Note(L"box", L"orva_messagebox(\"Survey done\")"));
+    EXPECT_TRUE(notes.at("outside").empty());
+    EXPECT_EQ(notes.at("box"), std::vector<std::string>{"1.000000"});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].Find(L"Selected location is not valid for the current zone settings"), -1)
+        << Narrow(messages[0]);
+    EXPECT_EQ(messages[1], CString(L"Survey done"));
+    messages.clear();
 
     // The zoom toolbar off: the varirary toolbar moves down into its place, the toggle button is
     // released; the varirary toolbar off and the menu bar's band shown; then the zoom toolbar back.
@@ -320,6 +362,9 @@ TEST_F(ScriptRoad, SettingsBarsAndMenusFollowScripts)
     EXPECT_FALSE(menuBar->IsButtonChecked(ID_TOGGLE_ZOOMBAR));
     EXPECT_TRUE(shown(2));
     EXPECT_EQ(rect(2).bottom, zoomAt.bottom) << "the varirary toolbar took the free place";
+    notes = Run(Note(L"menuband", L"orva_toolbarshow(1, 1, 0)"));
+    EXPECT_FALSE(shown(0)) << "the menu bar's band hidden";
+    EXPECT_TRUE(shown(1) && shown(2));
     notes = Run(Note(L"bars", L"orva_toolbarshow(1, 0, 1)"));
     EXPECT_TRUE(shown(1));
     EXPECT_TRUE(app->m_ShowZoomBar);
@@ -440,4 +485,36 @@ TEST_F(ScriptRoad, ScriptsFindBasemapVerticesAndWaypointsNearAPlace)
     ASSERT_FALSE(messages.empty());
     for (const CString& message : messages)
         EXPECT_NE(message.Find(L"have no projection setting"), -1) << Narrow(message);
+}
+
+// A script locks the feature codes: the Edit Feature Codes dialog (File > Feature Codes) can be
+// browsed, but every button that changes the library is disabled until a script unlocks it.
+TEST_F(ScriptRoad, ScriptsLockTheFeatureCodesEditor)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"locked.udf"));
+    // The buttons of the editor that are enabled when it opens.
+    const auto enabledButtons = [&]
+    {
+        std::vector<int> enabled;
+        CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,
+                              [&](CWnd* w)
+                              {
+                                  for (int id : {IDC_FC_NEW, IDC_FC_EDIT, IDC_FC_DELETE, IDC_FC_SAVE,
+                                                 IDC_FC_SAVE_AS, IDC_FC_FORM, IDC_FC_UP, IDC_FC_DOWN})
+                                      if (w->GetDlgItem(id)->IsWindowEnabled())
+                                          enabled.push_back(id);
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_FEATURE_CODES, 0);
+        return enabled;
+    };
+    Notes notes = Run(Note(L"lock", L"orva_lockfeaturecode(2)") + Note(L"none", L"orva_lockfeaturecode()"));
+    EXPECT_EQ(notes.at("lock"), std::vector<std::string>{"1.000000"});
+    EXPECT_EQ(notes.at("none"), std::vector<std::string>{"-1.000000"});
+    EXPECT_TRUE(enabledButtons().empty()) << "the locked editor changes nothing";
+    // 0.5 truncates to 0: unlocked.
+    notes = Run(Note(L"unlock", L"orva_lockfeaturecode(0.5)"));
+    EXPECT_EQ(notes.at("unlock"), std::vector<std::string>{"1.000000"});
+    EXPECT_EQ(enabledButtons().size(), 8u);
+    EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
 }
