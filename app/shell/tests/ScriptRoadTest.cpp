@@ -390,6 +390,12 @@ TEST_F(ScriptRoad, SettingsBarsAndMenusFollowScripts)
     ::GetMenuString(bars->GetMenu(), 0, first, 64, MF_BYPOSITION);
     EXPECT_EQ(std::wstring(first), std::wstring(second));
     EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
+
+    // The program ends with the project open: its profile says so ("UdfOpen"), for the next run
+    // and the scripts that read it.
+    app->WriteProfileInt(L"Persist", L"UdfOpen", 0);
+    app->ExitInstance();
+    EXPECT_EQ(app->GetProfileInt(L"Persist", L"UdfOpen", 0), 1u);
 }
 
 // What lies near a map position: the nearest vertex of the active basemap layer (a shapefile GDAL
