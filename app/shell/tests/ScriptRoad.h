@@ -1,7 +1,7 @@
-// The program that runs scripts as the user runs them (File > Run Script, a file picked in the
-// file dialog), for the script road tests. A script notes what the functions answer in a text
-// file of its own (the script language's file functions), which the test reads; event handlers of
-// resident scripts write one file per event. Expected positions come from PROJ's cs2cs.
+// The program that runs scripts as the user runs them (Tool > Run OrvaBasic Script, a file
+// picked in the file dialog), for the script road tests. A script notes what the functions answer
+// in a text file of its own (the script language's file functions), which the test reads; event
+// handlers of resident scripts write one file per event. Expected positions come from PROJ's cs2cs.
 #pragma once
 
 #include "ShellTestUtil.h"
@@ -194,7 +194,7 @@ protected:
             out << static_cast<char>(c);
     }
 
-    // File > Run Script with the file picked in the file dialog.
+    // Tool > Run OrvaBasic Script with the file picked in the file dialog.
     void RunScriptCommand(const CString& path)
     {
         nextScript = path;

@@ -6,6 +6,7 @@
 
 #include "attributes/CEditFeatureCodesDlg.h"
 #include "basemap/CBasemap.h"
+#include "basemap/CVectorLayer.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/MapApp.h"
@@ -16,6 +17,34 @@
 #include "res/FeatureCodesRes.h"
 
 using namespace scriptroad;
+
+namespace
+{
+// Map Layers: "Add" with the file picked in the file dialog, then OK. The first layer becomes the
+// active one, which brings the legend's help, which the user closes.
+bool AddBasemapLayer(CWnd* view, const wchar_t* name)
+{
+    CMapLayersDlg::s_bAskToSave = false;
+    CTestDriver::OnDialog(IDD_LEGEND_HELP, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); });
+    bool added = false;
+    CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                    [&](CWnd* f)
+                                                    {
+                                                        CTestDriver::SetText(f, IDC_FILE_NAME, name);
+                                                        CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                    });
+                              added = CTestDriver::PressButton(w, IDC_ML_ADD);
+                              static_cast<CDialog*>(w)->EndDialog(IDOK);
+                          });
+    view->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    CTestDriver::DispatchPending();
+    CBasemap* basemap = CBasemap::GetApp();
+    return added && basemap && basemap->GetActiveLayer();
+}
+} // namespace
 
 // A line logged by a script lands in the project file with its attribute values and code; a point
 // a script moves is rewritten there; a project a script opens by name becomes the open project.
@@ -413,25 +442,7 @@ TEST_F(ScriptRoad, ScriptsFindBasemapVerticesAndWaypointsNearAPlace)
 {"type": "Feature", "properties": {"NAME": "Gate"}, "geometry": {"type": "Point", "coordinates": [550400, 5272100]}},
 {"type": "Feature", "properties": {"NAME": "Stile"}, "geometry": {"type": "Point", "coordinates": [550420, 5272130]}}
 ]})"));
-    CMapLayersDlg::s_bAskToSave = false;
-    // The first active layer brings the legend's help, which the user closes.
-    CTestDriver::OnDialog(IDD_LEGEND_HELP, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); });
-    bool added = false;
-    CTestDriver::OnDialog(IDD_MAP_LAYERS,
-                          [&](CWnd* w)
-                          {
-                              CTestDriver::OnDialog(IDD_FILE_DIALOG,
-                                                    [&](CWnd* f)
-                                                    {
-                                                        CTestDriver::SetText(f, IDC_FILE_NAME, L"posts.shp");
-                                                        CTestDriver::PressButton(f, IDC_FILE_OK);
-                                                    });
-                              added = CTestDriver::PressButton(w, IDC_ML_ADD);
-                              static_cast<CDialog*>(w)->EndDialog(IDOK);
-                          });
-    View()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
-    CTestDriver::DispatchPending();
-    ASSERT_TRUE(added);
+    ASSERT_TRUE(AddBasemapLayer(View(), L"posts.shp"));
     CBasemap* basemap = CBasemap::GetApp();
     ASSERT_NE(basemap, nullptr);
     ASSERT_NE(basemap->GetActiveLayer(), nullptr);
@@ -523,4 +534,24 @@ TEST_F(ScriptRoad, ScriptsLockTheFeatureCodesEditor)
     EXPECT_EQ(notes.at("unlock"), std::vector<std::string>{"1.000000"});
     EXPECT_EQ(enabledButtons().size(), 8u);
     EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
+}
+
+// A vertex of a layer without attributes (a MapInfo file whose table has no columns) is not
+// reported: the record of the element cannot be loaded.
+TEST_F(ScriptRoad, ScriptsFindNoVertexOnALayerWithoutAttributes)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"plain.udf"));
+    std::ofstream(HostPath(DeviceFile(L"plain.mif")), std::ios::binary)
+        << "Version 300\r\nCharset \"WindowsLatin1\"\r\nDelimiter \",\"\r\nColumns 0\r\nData\r\n\r\n"
+           "Point 550400 5272100\r\n";
+    ASSERT_TRUE(AddBasemapLayer(View(), L"plain.mif"));
+    // The layer holds the point, near the place asked for, and has no attribute table.
+    CVectorLayer* layer = CBasemap::GetApp()->GetActiveLayer();
+    ASSERT_TRUE(layer->m_Loaded);
+    EXPECT_EQ(layer->GetAttrTable(), nullptr);
+    CHitList hits;
+    ASSERT_TRUE(layer->FindElementsNearPoint(hits, 550401, 5272101, 10));
+    ASSERT_EQ(hits.GetSize(), 1);
+    const Notes notes = Run(Note(L"vertex", L"orva_udf_findbasemappoint(550401, 5272101, 10)"));
+    EXPECT_EQ(notes.at("vertex"), std::vector<std::string>{"0"});
 }
