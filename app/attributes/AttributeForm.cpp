@@ -951,10 +951,6 @@ void CAttributeForm::BuildControls(CFeatureType* featureType, bool applyAutomati
     m_rcControl.left = m_rcLabel.right + 16;
     m_rcControl.bottom = m_rcControl.top + m_nRowHeight;
 
-    const CAttributeFormContext& context = AttributeFormContext();
-    if (context.setFeatureTitle)
-        context.setFeatureTitle(GetFeatureTitle());
-
     const CLoggingOptions options = Options();
     COrvaFieldDoc* doc = Document();
     if (doc && options.askPointName)

@@ -38,8 +38,6 @@ struct CAttributeFormContext
     std::function<COrvaFieldDoc*()> document;
     std::function<CLoggingOptions()> getOptions;
     std::function<void(const CLoggingOptions&)> setOptions;
-    // The document keeps the feature title for logging.
-    std::function<void(const CString&)> setFeatureTitle;
     // Seconds of the view's last GPS data (the clock of the embedded-NMEA store).
     std::function<uint32_t()> lastGpsTime;
     std::function<CEmbeddedNmeaStore*()> nmeaStore;

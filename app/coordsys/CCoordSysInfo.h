@@ -6,16 +6,11 @@
 #include "core/CString.h"
 
 #include <cstdint>
-#include <cstring>
 
 struct CCoordSysInfo
 {
-    explicit CCoordSysInfo(const CString& name = CString()) : m_strName(name)
-    {
-        std::memset(m_zoneBlock, 0, 82);
-    }
+    explicit CCoordSysInfo(const CString& name = CString()) : m_strName(name) {}
 
-    unsigned char m_zoneBlock[82]; // not used by the projection-file code
     uint8_t m_bValid = 0;
     int32_t m_nMethod = 0;
     int32_t m_nCoordSys = 0; // 0-based position in the method's list of systems

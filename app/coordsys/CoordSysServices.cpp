@@ -23,7 +23,6 @@ public:
     CZoneSettings GetZoneSettings() override { Unset("GetZoneSettings"); }
     int GetDistanceUnits() override { Unset("GetDistanceUnits"); }
     int GetAreaUnits() override { Unset("GetAreaUnits"); }
-    void ClearZoneFileByte() override { Unset("ClearZoneFileByte"); }
     void InvalidateAllProjections() override { Unset("InvalidateAllProjections"); }
     void ShowMessageId(UINT, UINT) override { Unset("ShowMessageId"); }
     int ShowMessageDontAsk(const CString&, int, UINT, const CString&, const CString&) override

@@ -37,8 +37,6 @@ public:
     // "Units" (0-7) and "AreaUnits" (0-5) display settings, read at every conversion.
     virtual int GetDistanceUnits() = 0;
     virtual int GetAreaUnits() = 0;
-    // Clears the application's byte that follows "Use Zone File".
-    virtual void ClearZoneFileByte() = 0;
     // Forgets the cached grid positions of every position object.
     virtual void InvalidateAllProjections() = 0;
     // The program's message box with a string-table text (flags as MessageBox).

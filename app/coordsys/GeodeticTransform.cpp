@@ -117,7 +117,6 @@ bool InitGeodeticParams()
 
     services.InvalidateAllProjections();
     AutoUtmZone = 0;
-    services.ClearZoneFileByte();
 
     if (method == 0 && s.nZoneHDatumNAD == 0)
     {

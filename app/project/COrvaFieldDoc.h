@@ -247,7 +247,6 @@ public:
     std::map<std::uint32_t, CUdfBlobRecord> m_StoredFeatureFlags;
     std::list<CFeatureChange*> m_FeatureChanges;
     std::map<std::uint32_t, CFeatureChangeArray*> m_FeatureChangeTable;
-    std::list<CString> m_RecentFeatureNames;
     std::list<CUdfFeatureRecord*> m_RecentFeatures;
     std::list<CUdfFeatureRecord*> m_OpenFeatures;
     CUndoRecord m_Undo;
@@ -255,9 +254,6 @@ public:
     // The feature-type names for which the Log dialogs' "Prompt for offset" was last left on; it
     // lives as long as the open project.
     std::list<CString> m_OffsetPromptNames;
-    // The title of the feature whose attributes were entered last (a point name when none is
-    // asked for).
-    CString m_strFeatureTitle;
     CFeatureFilter m_Filter;
     CAttributeDef m_PointNameDef;
     CAttributeDef m_DepthOffsetDef;

@@ -22,9 +22,6 @@ CZoneSettings CProgramCoordSysServices::GetZoneSettings()
     return ZoneSettingsProvider()();
 }
 
-// Nothing of the program reads the byte after the zone-file flag: there is no state to clear.
-void CProgramCoordSysServices::ClearZoneFileByte() {}
-
 bool CProgramCoordSysServices::FileExists(const CString& devicePath)
 {
     return DeviceFileExists(devicePath);

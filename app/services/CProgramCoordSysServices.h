@@ -17,7 +17,6 @@ public:
     static std::function<CZoneSettings()>& ZoneSettingsProvider();
     int GetDistanceUnits() override;
     int GetAreaUnits() override;
-    void ClearZoneFileByte() override;
     void InvalidateAllProjections() override;
     void ShowMessageId(UINT textId, UINT flags) override;
     int ShowMessageDontAsk(const CString& text, int checkBox, UINT flags, const CString& text2,

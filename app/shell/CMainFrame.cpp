@@ -443,7 +443,6 @@ BOOL CMainFrame::OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyData)
                 view->ShowStatusMessage(text);
             return TRUE;
         }
-        app.m_hCopyDataSender = pWnd ? pWnd->m_hWnd : nullptr;
     }
     *m_pLastFix = *fix;
     if (PostMessage(WM_GPS_NEW_DATA, reinterpret_cast<WPARAM>(fix.get()), 0))

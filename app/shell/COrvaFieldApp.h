@@ -232,7 +232,6 @@ public:
     // (made with the application, see CreateProgramBasemap).
     void* m_pBasemapObjects = nullptr;
     HMENU m_pScriptsMenu = nullptr;
-    bool m_SelectInRedlining = true;
     double m_PostProcessingLogInterval = 5.0;
     CString m_DataLogFileName;
     struct DataLogDeleter
@@ -255,7 +254,6 @@ public:
     CString& m_DataFolder;
     CString& m_BackupFolder;
     int m_GpsState = 3;
-    double m_LastLogGpsTime = 0.0;
     // The averaging of the Log dialog that is logging a point (its epochs and last epoch time
     // feed the automatic values); cleared by the logging operation.
     const CGpsAveragingMapCtrl* m_pGpsPositionHolder = nullptr;
@@ -266,7 +264,6 @@ public:
     bool m_ClassRegistered = false;
     CString& m_FeatureFile;
     CString& m_WaypointFile;
-    bool m_ScriptFlag = false;
     // The zone settings: the method, and the system, datum and zone of each method group (NAD for
     // method 0, 3D for the others), as the project's zone settings hold them.
     int& m_ZoneMethod;
@@ -306,7 +303,6 @@ public:
     int m_ReceiverPort = 1;
     int m_GgaElevCorrect = 0;
     std::map<int, CString> m_GpsStatusTexts;
-    HWND m_hCopyDataSender = nullptr;
     bool m_ShowUdf = true, m_ShowSatellites = true, m_ShowWaypoints = true, m_ShowCoordBox = true;
     bool m_ShowBasemapLabels = true, m_FollowLocation = false, m_LargeButtons = false, m_ShowStatusLine = false;
     bool m_DockedAttr = false, m_ShowCad = true, m_NavTilesTopo = false, m_NavTilesAerial = false;
@@ -317,7 +313,7 @@ public:
     bool m_EditMovesVertex = true;
     COLORREF m_RedliningColor = 255;
     int m_RedliningWidth = 3;
-    int m_StandardPointSymbol = 1, m_StandardWaypointSymbol = 0, m_LastBuiltInSymbol = 0;
+    int m_StandardPointSymbol = 1, m_StandardWaypointSymbol = 0;
     HMODULE m_hSymbolLibrary = nullptr; // the symbol library, or null when it could not be loaded
     bool m_BasemapVisible = true;
     CString& m_BasemapConfigName;

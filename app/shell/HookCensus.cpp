@@ -234,7 +234,6 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CAttributeFormContext, AttributeFormContext(), document),
         ORVA_HOOK(CAttributeFormContext, AttributeFormContext(), getOptions),
         ORVA_HOOK(CAttributeFormContext, AttributeFormContext(), setOptions),
-        ORVA_HOOK(CAttributeFormContext, AttributeFormContext(), setFeatureTitle),
         ORVA_HOOK(CAttributeFormContext, AttributeFormContext(), lastGpsTime),
         ORVA_HOOK(CAttributeFormContext, AttributeFormContext(), nmeaStore),
         ORVA_HOOK(CAttributeFormContext, AttributeFormContext(), catalog),

@@ -97,7 +97,6 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
         m_bLogWriteFailed = true;
         return nullptr;
     }
-    m_LastLogGpsTime = gpsTime;
 
     CFeatureType* type = nullptr;
     if (remember && mode != 3)

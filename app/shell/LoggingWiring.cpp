@@ -385,11 +385,6 @@ void InstallLoggingServices()
     };
 
     form.catalog = [] { return &Catalog(); };
-    form.setFeatureTitle = [](const CString& title)
-    {
-        if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
-            doc->m_strFeatureTitle = title;
-    };
     // The embedded-NMEA values come from the main view's store, aged by its last GPS record.
     form.nmeaStore = NmeaStore;
     form.lastGpsTime = []() -> uint32_t

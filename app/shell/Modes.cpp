@@ -70,7 +70,6 @@ bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon
     point->m_dStdDev = stdDev;
     point->m_nQuality = quality;
     point->m_tTime = static_cast<std::uint32_t>(GpsSecondsToTime(gpsTime).GetTime());
-    m_LastLogGpsTime = gpsTime;
     CUdfFile& file = doc->m_UdfFile;
     bool ok = false;
     ULONGLONG length = 0;

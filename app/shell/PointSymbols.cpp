@@ -32,8 +32,6 @@ void COrvaFieldApp::LoadPointSymbols()
             icons.push_back(icon);
         }
     }
-    // -1 when there is no built-in symbol.
-    m_LastBuiltInSymbol = static_cast<int>(icons.size()) - 1;
     // The user symbols follow, with or without the library.
     {
         CUserSymbolFile users;

@@ -384,15 +384,23 @@ public:
         CModeBar* bar = App() ? App()->GetModeBar() : nullptr;
         return bar && bar->GetMenu() ? CMenu::FromHandle(bar->GetMenu()) : nullptr;
     }
+    // The zoom toolbar (1) and the varirary toolbar (2) switch as their toggle buttons on the
+    // menu bar switch them: the button follows, the bars restack and the view takes the room.
+    // Part 0 is the menu bar's own band.
     void ShowModeBarPart(int part, bool show) override
     {
-        CModeBar* bar = App() ? App()->GetModeBar() : nullptr;
-        if (!bar || part < 0 || part > 2)
+        CMainFrame* frame = App() ? App()->GetMainFrame() : nullptr;
+        if (!frame)
             return;
-        if (show)
-            bar->ShowBar(bar->GetBar(part), part);
-        else
-            bar->HideBar(part);
+        CModeBar& bar = frame->m_ModeBar;
+        if (part == 1)
+            frame->ShowZoomBarToolbar(show);
+        else if (part == 2)
+            frame->ShowModeBarToolbar(show);
+        else if (part == 0 && show)
+            bar.ShowBar(bar.GetBar(0), 0);
+        else if (part == 0)
+            bar.HideBar(0);
     }
     void SetToolbarViewOption(int part, bool show) override
     {

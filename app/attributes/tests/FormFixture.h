@@ -60,7 +60,6 @@ protected:
         c.document = [this] { return doc; };
         c.getOptions = [this] { return options; };
         c.setOptions = [this](const CLoggingOptions& o) { options = o; };
-        c.setFeatureTitle = [this](const CString& t) { featureTitle = t; };
 
         type = new CFeatureType;
         type->m_strName = L"Pole";
@@ -141,7 +140,6 @@ protected:
 
     COrvaFieldDoc* doc = nullptr;
     CLoggingOptions options;
-    CString featureTitle;
     CFeatureType* type = nullptr;
     CAttributeDef *owner = nullptr, *height = nullptr, *material = nullptr, *installed = nullptr,
                   *elevation = nullptr, *tag = nullptr;

@@ -34,7 +34,7 @@ TEST_F(FormFixture, NewFeatureRowsByKind)
     // Point Name row, then one row per attribute (Material with its "Submenu:" row).
     ASSERT_EQ(f.Entries().size(), 2u * 8u);
     EXPECT_EQ(Text(f.Entries()[1]->control), CString(L"P-1"));
-    EXPECT_EQ(featureTitle, CString(L"Pole")) << "a point type's title is its name";
+    EXPECT_EQ(f.GetFeatureTitle(), CString(L"Pole")) << "a point type's title is its name";
     EXPECT_EQ(Text(f.FindControl(L"Owner")), CString(L"City"));
     EXPECT_EQ(LabelOf(f, L"Height"), CString(L"Height (m)"));
     EXPECT_EQ(Text(f.FindControl(L"Height")), CString(L"7.5"));

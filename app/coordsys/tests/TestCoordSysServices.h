@@ -13,7 +13,6 @@ public:
     CZoneSettings GetZoneSettings() override { return {}; }
     int GetDistanceUnits() override { return 0; }
     int GetAreaUnits() override { return 0; }
-    void ClearZoneFileByte() override {}
     void InvalidateAllProjections() override {}
     void ShowMessageId(UINT, UINT) override {}
     int ShowMessageDontAsk(const CString&, int, UINT, const CString&, const CString&) override { return 0; }

@@ -112,7 +112,6 @@ TEST_F(PointSymbols, StartUpListsTheLibraryIconsThenTheUserSymbolsAndClampsTheSe
     ASSERT_NO_FATAL_FAILURE(Start());
 
     ASSERT_EQ(Symbols().size(), n + 2);
-    EXPECT_EQ(app->m_LastBuiltInSymbol, static_cast<int>(n) - 1);
     for (size_t i = 0; i < n; ++i)
         EXPECT_EQ(Pixels(Symbols()[i]), library[i]) << "built-in symbol " << i;
     const auto red = Pixels(Symbols()[n]), green = Pixels(Symbols()[n + 1]);
@@ -167,7 +166,6 @@ TEST_F(PointSymbols, WithoutTheLibraryTheUserSymbolsAreTheList)
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_EQ(app->m_hSymbolLibrary, nullptr);
     ASSERT_EQ(Symbols().size(), 2u);
-    EXPECT_EQ(app->m_LastBuiltInSymbol, -1);
     EXPECT_EQ(app->m_StandardPointSymbol, 1);
     EXPECT_EQ(app->m_StandardWaypointSymbol, 0);
     EXPECT_EQ(CCADElement::GetNumIcons(), 2);
