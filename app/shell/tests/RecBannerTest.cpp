@@ -33,7 +33,10 @@ TEST_F(ShellFixture, RecBannerBlinksOnTheMapAndLeavesNothingBehind)
     // The new project's map is drawn first: a paint still due would cover the banner.
     CTestDriver::DispatchPending();
     map->UpdateWindow();
+    // The blink alternates from whatever phase it is in: of two ticks, one draws the banner red.
     frame->SendMessage(WM_TIMER, 77, 0);
+    if (!TopRowsHold(*map, 0x0000FF))
+        frame->SendMessage(WM_TIMER, 77, 0);
     EXPECT_TRUE(TopRowsHold(*map, 0x0000FF));
     frame->SendMessage(WM_TIMER, 77, 0);
     EXPECT_FALSE(TopRowsHold(*map, 0x0000FF)); // the next tick draws it white
