@@ -24,7 +24,9 @@
 // clang-format off
 #define ORVA_HOOK_ENTRY(owner, object, member, own, platform) \
     CHookCensusEntry{#owner, #member, [] { return static_cast<bool>(object.member); }, \
-                     [] { object.member = nullptr; }, own, platform}
+                     [] { object.member = nullptr; }, \
+                     []() -> const std::type_info* { return object.member ? &object.member.target_type() : nullptr; }, \
+                     own, platform}
 #define ORVA_HOOK(owner, object, member) ORVA_HOOK_ENTRY(owner, object, member, std::string(), std::string())
 #define ORVA_HOOK_OWN(owner, object, member, own) ORVA_HOOK_ENTRY(owner, object, member, own, std::string())
 #define ORVA_HOOK_PLATFORM(owner, object, member, why) ORVA_HOOK_ENTRY(owner, object, member, std::string(), why)
@@ -262,11 +264,21 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         // dialog (the program also hands it its symbol list, CFeatureDisplayDlg::s_pSymbolIcons).
         {"CFeatureDisplayDlg", "s_SelectSymbol",
          [] { return static_cast<bool>(CFeatureDisplayDlg::s_SelectSymbol); },
-         [] { CFeatureDisplayDlg::s_SelectSymbol = nullptr; }, std::string(), std::string()},
+         [] { CFeatureDisplayDlg::s_SelectSymbol = nullptr; },
+         []() -> const std::type_info*
+         { return CFeatureDisplayDlg::s_SelectSymbol ? &CFeatureDisplayDlg::s_SelectSymbol.target_type() : nullptr; },
+         std::string(), std::string()},
         // The coordinate system reads the zone choice of the application object through this.
         {"CProgramCoordSysServices", "ZoneSettingsProvider",
          [] { return static_cast<bool>(CProgramCoordSysServices::ZoneSettingsProvider()); },
-         [] { CProgramCoordSysServices::ZoneSettingsProvider() = nullptr; }, std::string(), std::string()},
+         [] { CProgramCoordSysServices::ZoneSettingsProvider() = nullptr; },
+         []() -> const std::type_info*
+         {
+             return CProgramCoordSysServices::ZoneSettingsProvider()
+                        ? &CProgramCoordSysServices::ZoneSettingsProvider().target_type()
+                        : nullptr;
+         },
+         std::string(), std::string()},
     };
     return census;
 }
