@@ -377,9 +377,6 @@ struct CMapApp
         logPointAtMapLocation;
     // Relocates a logged point (radians, metres) and writes it to the project; false on failure.
     std::function<bool(CUdfPointRecord* point, double lat, double lon, double height)> relocatePoint;
-    // Logs a point into a feature (log target mode 2); finish flushes the project and makes the
-    // feature the most recent one (default: the active document's logging sequence).
-    std::function<bool(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool finish)> logPointToFeature;
     // The newest GPS fix of the view: latitude, longitude (radians) and height; false without a
     // position fix.
     std::function<bool(double& lat, double& lon, double& height)> lastGpsFix;
