@@ -394,8 +394,6 @@ struct CMapApp
     std::function<bool(const CString& caption, const bool pages[5], CGeoPosition& chosen)> choosePoint;
     // The Note dialog: text, its flag and the quick-pick texts in and out; true on OK.
     std::function<bool(CString& text, BYTE& flag, CStringArray& notes)> editNote;
-    // The CAD Object Info dialog on an element; true when it changed the element.
-    std::function<bool(CCADElement* element)> editCadObject;
     // Whether a fix's DOP values are acceptable (default: every fix is).
     std::function<bool(double hdop, double pdop)> isDopAcceptable;
     // The Select Line dialog with the caption, opened at the position given in `first`; true on OK

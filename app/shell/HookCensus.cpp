@@ -117,7 +117,6 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CMapApp, GetMapApp(), checkZoomBarButton),
         ORVA_HOOK(CMapApp, GetMapApp(), choosePoint),
         ORVA_HOOK_OWN(CMapApp, GetMapApp(), editNote, "the map control's Note dialog"),
-        ORVA_HOOK_OWN(CMapApp, GetMapApp(), editCadObject, "the map control's CAD Object Info dialog"),
         ORVA_HOOK(CMapApp, GetMapApp(), isDopAcceptable),
         ORVA_HOOK(CMapApp, GetMapApp(), chooseLine),
         ORVA_HOOK_OWN(CMapApp, GetMapApp(), confirmDontAsk,
