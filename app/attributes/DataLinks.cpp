@@ -76,20 +76,13 @@ bool OpenLinkedTable(CDataLink& link, CDbfTable& table)
     if (accepted.IsEmpty() &&
         ShowMessage(Formatted(IDS_LINK_SPECIFY, fileName, storedFolder), MB_YESNO) == IDYES)
     {
-        CString chosen = stored;
-        const CString initial = Persist(L"DblinkDir", GetProjectApp().m_strDataFolder);
-        bool confirmed = false;
-        if (env.chooseTable)
-            confirmed = env.chooseTable(chosen, initial);
-        else
-        {
-            CString folder = initial;
-            int filter = 1;
-            chosen = fileName;
-            confirmed = PromptOpenFileName(chosen, folder, filter, LoadResString(IDS_LINK_FILTER), CString());
-            if (confirmed)
-                chosen = JoinFolder(folder, chosen);
-        }
+        CString folder = Persist(L"DblinkDir", GetProjectApp().m_strDataFolder);
+        int filter = 1;
+        CString chosen = fileName;
+        const bool confirmed =
+            PromptOpenFileName(chosen, folder, filter, LoadResString(IDS_LINK_FILTER), CString());
+        if (confirmed)
+            chosen = JoinFolder(folder, chosen);
         if (confirmed && table.Open(chosen) && table.FindFieldDescriptor(link.GetFieldName()))
             accepted = chosen;
     }
@@ -116,23 +109,14 @@ int FindKeyRecord(CDataLink& link, CString& key)
             table.FindRecord(link.GetFieldName(), key, link.GetPartialMatch() != 0, 1, true));
         return link.m_nFoundRecord ? 1 : 0;
     }
-    const CDataLinkEnvironment& env = DataLinkEnvironment();
-    CString chosenKey = key;
-    int record = 0;
-    int result = IDCANCEL;
-    if (env.chooseRecord)
-        result = env.chooseRecord(table, link.GetFieldName(), chosenKey, link.GetPartialMatch() != 0, record);
-    else
-    {
-        CRecordInfoDlg dlg(nullptr);
-        if (!dlg.Prepare(&table, link.GetFieldName(), key, link.GetPartialMatch() != 0))
-            return 0;
-        result = static_cast<int>(dlg.DoModal());
-        record = static_cast<int>(dlg.GetRecordNumber());
-        chosenKey = dlg.GetKeyValue();
-    }
-    if (result == 0)
+    CRecordInfoDlg dlg(nullptr);
+    if (!dlg.Prepare(&table, link.GetFieldName(), key, link.GetPartialMatch() != 0))
         return 0; // no record matches
+    const INT_PTR result = dlg.DoModal();
+    const int record = static_cast<int>(dlg.GetRecordNumber());
+    const CString chosenKey = dlg.GetKeyValue();
+    if (result == 0)
+        return 0;
     if (result != IDOK)
         return -1;
     link.m_nFoundRecord = record;

@@ -15,14 +15,6 @@ struct CDataLinkEnvironment
     // The program's folders searched for a missing table (each may end with a separator or not).
     std::function<CString()> dataFolder;
     std::function<CString()> programFolder;
-    // The file dialog for choosing a table by hand (initial file, initial folder); false when
-    // cancelled.
-    std::function<bool(CString& path, const CString& initialFolder)> chooseTable;
-    // The Record Info chooser of a key (First Match clear): IDOK with the record and key shown
-    // last, 0 when no record matches (nothing shown), anything else when the worker cancelled.
-    // Unset: the Record Info dialog.
-    std::function<int(CDbfTable& table, const CString& field, CString& key, bool partial, int& record)>
-        chooseRecord;
 };
 CDataLinkEnvironment& DataLinkEnvironment();
 

@@ -95,8 +95,6 @@ void RunNavigateCommand(CMapControl* mainMap)
             dlg.m_bInitialGps = true;
         }
         dlg.m_MapPage.PresetExtentsOf(mainMap);
-        if (hooks.prepare)
-            hooks.prepare(dlg);
         if (dlg.DoModal() != IDOK)
             break;
         const CGeoPosition* gpsPtr = haveGps ? &gps : nullptr;

@@ -5,7 +5,6 @@
 #include <functional>
 
 class CMapControl;
-class CNavigateDlg;
 class CGeoPosition;
 class CBoundingBox;
 
@@ -16,8 +15,6 @@ struct CNavigationHooks
 {
     std::function<int()> getLogWith;
     std::function<void(int)> setLogWith;
-    // Called with each dialog before it is shown (tests drive the dialogs through it).
-    std::function<void(CNavigateDlg& dlg)> prepare;
 };
 CNavigationHooks& NavigationHooks();
 

@@ -377,9 +377,6 @@ struct CMapApp
         logPointAtMapLocation;
     // Relocates a logged point (radians, metres) and writes it to the project; false on failure.
     std::function<bool(CUdfPointRecord* point, double lat, double lon, double height)> relocatePoint;
-    // Logs a point into a feature (log target mode 2); finish flushes the project and makes the
-    // feature the most recent one (default: the active document's logging sequence).
-    std::function<bool(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool finish)> logPointToFeature;
     // The newest GPS fix of the view: latitude, longitude (radians) and height; false without a
     // position fix.
     std::function<bool(double& lat, double& lon, double& height)> lastGpsFix;
@@ -397,8 +394,6 @@ struct CMapApp
     std::function<bool(const CString& caption, const bool pages[5], CGeoPosition& chosen)> choosePoint;
     // The Note dialog: text, its flag and the quick-pick texts in and out; true on OK.
     std::function<bool(CString& text, BYTE& flag, CStringArray& notes)> editNote;
-    // The CAD Object Info dialog on an element; true when it changed the element.
-    std::function<bool(CCADElement* element)> editCadObject;
     // Whether a fix's DOP values are acceptable (default: every fix is).
     std::function<bool(double hdop, double pdop)> isDopAcceptable;
     // The Select Line dialog with the caption, opened at the position given in `first`; true on OK

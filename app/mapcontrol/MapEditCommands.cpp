@@ -39,9 +39,6 @@ std::vector<CUdfPointRecord*> PointsOf(const CUdfFeatureRecord* f)
 
 bool LogIntoFeature(COrvaFieldDoc* doc, CUdfFeatureRecord* feature, CUdfPointRecord* point, bool finish)
 {
-    CMapApp& app = GetMapApp();
-    if (app.logPointToFeature)
-        return app.logPointToFeature(feature, point, finish);
     doc->m_LogTarget.m_nMode = 2;
     doc->m_LogTarget.m_pFeature = feature;
     return doc->LogPosition(feature, point, finish) != FALSE;

@@ -236,7 +236,7 @@ void CMapControl::EditSelectedCadElement()
             return;
         element = chosen;
     }
-    if (app.editCadObject ? app.editCadObject(element) : EditCadObjectInDialog(element))
+    if (EditCadObjectInDialog(element))
         Redraw();
 }
 

@@ -135,10 +135,6 @@ bool GpsStatusText(int code, CString& text)
 
 CString Text(ProjectText key)
 {
-    auto& s = GetProjectServices();
-    CString text;
-    if (s.loadText && s.loadText(key, text))
-        return text;
     return CString(BuiltInText(key));
 }
 } // namespace ProjectHooks

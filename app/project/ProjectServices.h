@@ -66,8 +66,6 @@ struct ProjectServices
     std::function<bool(double lat, double lon, double height, double& x, double& y, double& z)> latLonToGrid;
     // The display text the "GPSStatus" file gave for a quality code; false when none was loaded.
     std::function<bool(int code, CString& text)> gpsStatusText;
-    // The program's text for a key; false to use the built-in English text.
-    std::function<bool(ProjectText key, CString& text)> loadText;
 };
 
 // The process-wide hooks. Unset hooks use their defaults.

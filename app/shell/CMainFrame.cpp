@@ -236,10 +236,7 @@ void CMainFrame::AnnounceGpsState(int state, bool forced)
         return;
     m_tLastAnnounced = now;
     m_nLastAnnounced = state;
-    if (ShellServices().playSound)
-        ShellServices().playSound(app.m_ProgramFolder + name);
-    else
-        ::PlaySound(app.m_ProgramFolder + name, nullptr, SND_ASYNC | SND_FILENAME);
+    ::PlaySound(app.m_ProgramFolder + name, nullptr, SND_ASYNC | SND_FILENAME);
 }
 
 LRESULT CMainFrame::OnRawText(WPARAM wParam, LPARAM)

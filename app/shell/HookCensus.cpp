@@ -24,7 +24,9 @@
 // clang-format off
 #define ORVA_HOOK_ENTRY(owner, object, member, own, platform) \
     CHookCensusEntry{#owner, #member, [] { return static_cast<bool>(object.member); }, \
-                     [] { object.member = nullptr; }, own, platform}
+                     [] { object.member = nullptr; }, \
+                     []() -> const std::type_info* { return object.member ? &object.member.target_type() : nullptr; }, \
+                     own, platform}
 #define ORVA_HOOK(owner, object, member) ORVA_HOOK_ENTRY(owner, object, member, std::string(), std::string())
 #define ORVA_HOOK_OWN(owner, object, member, own) ORVA_HOOK_ENTRY(owner, object, member, own, std::string())
 #define ORVA_HOOK_PLATFORM(owner, object, member, why) ORVA_HOOK_ENTRY(owner, object, member, std::string(), why)
@@ -47,14 +49,11 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CShellServices, ShellServices(), showNoGpsDataDialog),
         ORVA_HOOK(CShellServices, ShellServices(), showExportDialog),
         ORVA_HOOK(CShellServices, ShellServices(), unpackFiles),
-        ORVA_HOOK_OWN(CShellServices, ShellServices(), fileDialog,
-                      "the program's file dialog (CFileDialogCE2)"),
         ORVA_HOOK(CShellServices, ShellServices(), laserUseGps),
         ORVA_HOOK(CShellServices, ShellServices(), loadMemberSettings),
         ORVA_HOOK(CShellServices, ShellServices(), saveMemberSettings),
         ORVA_HOOK(CShellServices, ShellServices(), refreshBasemapSelection),
         ORVA_HOOK(CShellServices, ShellServices(), registerConnectorReceivers),
-        ORVA_HOOK_OWN(CShellServices, ShellServices(), playSound, "the window layer's PlaySound"),
         ORVA_HOOK(CShellServices, ShellServices(), askAttributes),
         ORVA_HOOK(CShellServices, ShellServices(), selectFeatureToLog),
         ORVA_HOOK(CShellServices, ShellServices(), dispatchSerialLine),
@@ -111,7 +110,6 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CMapApp, GetMapApp(), showLoggedDataInfo),
         ORVA_HOOK(CMapApp, GetMapApp(), logPointAtMapLocation),
         ORVA_HOOK(CMapApp, GetMapApp(), relocatePoint),
-        ORVA_HOOK_OWN(CMapApp, GetMapApp(), logPointToFeature, "the active document's logging sequence"),
         ORVA_HOOK(CMapApp, GetMapApp(), lastGpsFix),
         ORVA_HOOK(CMapApp, GetMapApp(), showSnapSettings),
         ORVA_HOOK(CMapApp, GetMapApp(), recomputeAutoAttributes),
@@ -119,7 +117,6 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CMapApp, GetMapApp(), checkZoomBarButton),
         ORVA_HOOK(CMapApp, GetMapApp(), choosePoint),
         ORVA_HOOK_OWN(CMapApp, GetMapApp(), editNote, "the map control's Note dialog"),
-        ORVA_HOOK_OWN(CMapApp, GetMapApp(), editCadObject, "the map control's CAD Object Info dialog"),
         ORVA_HOOK(CMapApp, GetMapApp(), isDopAcceptable),
         ORVA_HOOK(CMapApp, GetMapApp(), chooseLine),
         ORVA_HOOK_OWN(CMapApp, GetMapApp(), confirmDontAsk,
@@ -207,13 +204,8 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(ProjectServices, GetProjectServices(), waitCursor),
         ORVA_HOOK(ProjectServices, GetProjectServices(), latLonToGrid),
         ORVA_HOOK(ProjectServices, GetProjectServices(), gpsStatusText),
-        ORVA_HOOK_OWN(ProjectServices, GetProjectServices(), loadText,
-                      "the project texts built into the project code"),
         ORVA_HOOK(CDataLinkEnvironment, DataLinkEnvironment(), dataFolder),
         ORVA_HOOK(CDataLinkEnvironment, DataLinkEnvironment(), programFolder),
-        ORVA_HOOK_OWN(CDataLinkEnvironment, DataLinkEnvironment(), chooseTable,
-                      "the open-file prompt of the attributes"),
-        ORVA_HOOK_OWN(CDataLinkEnvironment, DataLinkEnvironment(), chooseRecord, "the Record Info dialog"),
         ORVA_HOOK(CHyperlinkEnvironment, HyperlinkEnvironment(), dataFolder),
         ORVA_HOOK(CHyperlinkEnvironment, HyperlinkEnvironment(), isImageExtension),
         ORVA_HOOK(CHyperlinkEnvironment, HyperlinkEnvironment(), showImage),
@@ -252,8 +244,6 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CFindServices, FindServices(), setDockedAttr),
         ORVA_HOOK(CNavigationHooks, NavigationHooks(), getLogWith),
         ORVA_HOOK(CNavigationHooks, NavigationHooks(), setLogWith),
-        ORVA_HOOK_OWN(CNavigationHooks, NavigationHooks(), prepare,
-                      "nothing: it lets a test see the Navigate dialog before it runs"),
         ORVA_HOOK(CSettingsPageFactory, SettingsPageFactory(), createGeneralPage),
         ORVA_HOOK(CSettingsPageFactory, SettingsPageFactory(), createZonePage),
         ORVA_HOOK(CSettingsPageFactory, SettingsPageFactory(), notifyDocument),
@@ -261,11 +251,21 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         // dialog (the program also hands it its symbol list, CFeatureDisplayDlg::s_pSymbolIcons).
         {"CFeatureDisplayDlg", "s_SelectSymbol",
          [] { return static_cast<bool>(CFeatureDisplayDlg::s_SelectSymbol); },
-         [] { CFeatureDisplayDlg::s_SelectSymbol = nullptr; }, std::string(), std::string()},
+         [] { CFeatureDisplayDlg::s_SelectSymbol = nullptr; },
+         []() -> const std::type_info*
+         { return CFeatureDisplayDlg::s_SelectSymbol ? &CFeatureDisplayDlg::s_SelectSymbol.target_type() : nullptr; },
+         std::string(), std::string()},
         // The coordinate system reads the zone choice of the application object through this.
         {"CProgramCoordSysServices", "ZoneSettingsProvider",
          [] { return static_cast<bool>(CProgramCoordSysServices::ZoneSettingsProvider()); },
-         [] { CProgramCoordSysServices::ZoneSettingsProvider() = nullptr; }, std::string(), std::string()},
+         [] { CProgramCoordSysServices::ZoneSettingsProvider() = nullptr; },
+         []() -> const std::type_info*
+         {
+             return CProgramCoordSysServices::ZoneSettingsProvider()
+                        ? &CProgramCoordSysServices::ZoneSettingsProvider().target_type()
+                        : nullptr;
+         },
+         std::string(), std::string()},
     };
     return census;
 }

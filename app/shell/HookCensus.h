@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 struct CHookCensusEntry
@@ -14,6 +15,9 @@ struct CHookCensusEntry
     std::string name;  // the member
     std::function<bool()> isSet;
     std::function<void()> clear;
+    // The type of what the member holds now (null while it is empty): a hook that holds another
+    // type than the one the program installed was replaced.
+    std::function<const std::type_info*()> target;
     // For a hook whose caller runs the library's own real operation while it is empty: that
     // operation (the hook is a seam for tests, and the program may leave it empty).
     std::string ownOperation;

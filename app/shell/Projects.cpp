@@ -30,8 +30,6 @@ CString Res(UINT id)
 bool RunFileDialog(bool open, const CString& ext, const CString& name, const CString& filter, const CString& folder,
                    const CString& title, CString& chosen)
 {
-    if (ShellServices().fileDialog)
-        return ShellServices().fileDialog(open, ext, name, filter, folder, chosen);
     CFileDialogCE2 dlg(open, ext, name.IsEmpty() ? nullptr : static_cast<LPCTSTR>(name),
                        open ? 0x1800 : 6, filter);
     dlg.m_strInitialDir = folder;

@@ -56,11 +56,6 @@ struct CShellServices
     // one that is to be opened).
     std::function<void()> showExportDialog;
     std::function<bool(const CString& package, CString& projectToOpen)> unpackFiles;
-    // The save-file dialog of the program (default extension, file name, filter, folder);
-    // false when cancelled.
-    std::function<bool(bool open, const CString& ext, const CString& name, const CString& filter,
-                       const CString& folder, CString& chosen)>
-        fileDialog;
     // The laser settings' use-GPS answer: 2 in laser mode, 0 or 1 with GPS, -1 manual.
     std::function<int(int logWith)> laserUseGps;
     // Members with settings of their own (map grid, GPS track and cursor, basemap, user serial
@@ -71,8 +66,6 @@ struct CShellServices
     std::function<void(bool showPanel, bool redraw, bool clearSelection, bool layerChanged)> refreshBasemapSelection;
     // The connector receivers of the positioning devices, registered with the GPS engine.
     std::function<void()> registerConnectorReceivers;
-    // Plays a sound file asynchronously (default: nothing on a headless host).
-    std::function<void(const CString& path)> playSound;
     // The Attributes dialog on a new feature (the point name preset and returned); false on Cancel.
     std::function<bool(class CUdfFeatureRecord* feature, CString& pointName)> askAttributes;
     // The "Select Feature To Log" dialog; true on OK (the document's log target then holds the

@@ -102,7 +102,6 @@ MapFixture::~MapFixture()
     app.choosePoint = nullptr;
     app.isRasterRendering = nullptr;
     app.editNote = nullptr;
-    app.editCadObject = nullptr;
     app.Settings().m_StickyLogMode = false;
     app.Settings().m_EditMovesVertex = true;
     app.Settings().m_ShowHyperlinks = false;

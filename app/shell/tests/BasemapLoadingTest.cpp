@@ -3,9 +3,11 @@
 // names the layers that differ or have no projection and honours "DONTShowProjectionWarning".
 #include "ShellTestUtil.h"
 
-#include "shell/ShellBasemap.h"
+#include "basemap/CBasemap.h"
+#include "basemap/CLayerInfoFile.h"
 
 #include "coordsys/CCoordSysRef.h"
+#include "project/COrvaFieldDoc.h"
 #include "foundation/MessageDialogs.h"
 #include "res/FoundationRes.h"
 
@@ -52,52 +54,6 @@ CString DevicePath(const std::string& name)
     return CString(L"\\Built-in Storage\\ORVA\\") + CString(name.c_str());
 }
 
-class FakeLayer : public IShellBasemapLayer
-{
-public:
-    FakeLayer(const wchar_t* path, int kind, bool udf = false) : m_Path(path), m_Kind(kind), m_Udf(udf) {}
-    bool IsShown() const override { return true; }
-    bool IsLoaded() const override { return true; }
-    CString GetFileName() const override { return m_Path; }
-    bool IsProjectData() const override { return m_Udf; }
-    int ReadCoordSys(CCoordSysRef& ref) const override
-    {
-        if (m_Kind == 2)
-        {
-            // A State Plane system the zone settings never hold.
-            const int32_t values[5] = {0, 0, 2, 1, 405};
-            ref.SetValues(5, values);
-        }
-        return m_Kind;
-    }
-    CString m_Path;
-    int m_Kind;
-    bool m_Udf;
-};
-
-class FakeBasemap : public IShellBasemap
-{
-public:
-    void StopDrawThread() override { ++stops; }
-    bool ReadConfig(const CString& name, CImageSequence& images) override
-    {
-        read = name;
-        images.RemoveAll();
-        return true;
-    }
-    void SetVisible(bool v) override { visible = v; }
-    bool IsVisible() const override { return visible; }
-    void HideAllLayers() override { ++hidden; }
-    void ClearLayers() override { layers.clear(); }
-    bool ReloadLayers() override { return reloadResult; }
-    int GetLayerCount() const override { return static_cast<int>(layers.size()); }
-    IShellBasemapLayer* GetLayer(int i) override { return &layers[static_cast<size_t>(i)]; }
-    std::vector<FakeLayer> layers;
-    CString read;
-    bool visible = true, reloadResult = false;
-    int stops = 0, hidden = 0;
-};
-
 void EndModal(CWnd* w, int result)
 {
     if (auto* d = dynamic_cast<CDialog*>(w))
@@ -135,15 +91,54 @@ TEST_F(ShellFixture, EveryLatLonImageIsReplacedByItsOwnFormatCopy)
     images.RemoveAll();
 }
 
+// The projection check over the basemap's real layers: a shapefile whose layer information names
+// a State Plane system the zone settings never hold, one without any projection, a way-point file
+// (latitude/longitude) and a layer of the project's own format.
 TEST_F(ShellFixture, ProjectionWarningCountsAndNamesTheLayers)
 {
     StartFrame();
     ASSERT_TRUE(NewProject(L"layers.udf"));
     app->m_Images.RemoveAll();
-    FakeBasemap basemap;
-    app->m_pBasemap = &basemap;
-    basemap.layers = {FakeLayer(L"\\a\\roads.shp", 2), FakeLayer(L"\\a\\rivers.shp", 0),
-                      FakeLayer(L"\\a\\wells.shp", 1), FakeLayer(L"\\a\\old.udf", 0, true)};
+    CBasemap* basemap = CBasemap::GetApp();
+    ASSERT_NE(basemap, nullptr);
+    const std::string point =
+        R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"id":1},)"
+        R"("geometry":{"type":"Point","coordinates":[601000,5339000]}}]})";
+    auto show = [&](const CString& path)
+    {
+        CVectorLayer* layer = basemap->NewLayer();
+        layer->SetFullPath(path);
+        layer->m_Shown = true;
+        basemap->LoadLayers(layer);
+        EXPECT_TRUE(layer->m_Loaded) << std::wstring(path.GetString());
+    };
+    const CString data = app->m_DataFolder;
+    if (!MakeShapefile(data + L"roads.shp", point) || !MakeShapefile(data + L"rivers.shp", point))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    {
+        CCoordSysRef statePlane;
+        const int32_t values[5] = {0, 0, 2, 1, 405};
+        statePlane.SetValues(5, values);
+        CLayerInfoFile info(data + L"roads.shp", false);
+        ASSERT_TRUE(info.WriteCoordSys(statePlane));
+    }
+    {
+        CWayPointFile wells;
+        ASSERT_TRUE(wells.Create(data + L"wells.way"));
+        CCADPoint well(0.28, 0.84);
+        ASSERT_TRUE(wells.WriteFeature(well));
+        wells.Close();
+    }
+    // An earlier project with a logged point.
+    app->GetActiveDoc()->m_LogTarget.Reset();
+    ASSERT_NE(
+        app->LogPointToFeature(app->CreateLogFeature(), 0.84, 0.28, 0, 0, L"P1", 0, 1, 1, true, true, 0, 0),
+        nullptr);
+    std::filesystem::copy_file(HostPath(data + L"layers.udf"), HostPath(data + L"old.udf"));
+    for (const wchar_t* name : {L"roads.shp", L"rivers.shp", L"wells.way", L"old.udf"})
+        show(data + name);
+    ASSERT_EQ(basemap->GetLayers().size(), 4u);
+
     CString shown;
     CTestDriver::OnDialog(IDD_MESSAGEBOX,
                           [&](CWnd* w)
@@ -155,18 +150,27 @@ TEST_F(ShellFixture, ProjectionWarningCountsAndNamesTheLayers)
                           -1);
     ASSERT_TRUE(app->CheckProjections(false));
     // Four displayed layers; the project-data layer and the lat/lon one pass.
+    const CString roads = data + L"roads.shp", rivers = data + L"rivers.shp";
     EXPECT_NE(shown.Find(L"Of 4 displayed basemap layer(s):"), -1) << shown.GetString();
-    EXPECT_NE(shown.Find(L"1 layer(s) have a different projection setting.\n\n\\a\\roads.shp"), -1) << shown.GetString();
-    EXPECT_NE(shown.Find(L"1 layer(s) have no projection setting.\n\\a\\rivers.shp"), -1) << shown.GetString();
+    EXPECT_NE(shown.Find(L"1 layer(s) have a different projection setting.\n\n" + roads), -1)
+        << shown.GetString();
+    EXPECT_NE(shown.Find(L"1 layer(s) have no projection setting.\n" + rivers), -1) << shown.GetString();
     // The names of the first list end before the second list's sentence starts.
-    EXPECT_NE(shown.Find(L"roads.shp\n1 layer(s) have no projection setting."), -1) << shown.GetString();
+    EXPECT_NE(shown.Find(roads + L"\n1 layer(s) have no projection setting."), -1) << shown.GetString();
 
     // Five layers without projection: only the count.
-    basemap.layers.assign(5, FakeLayer(L"\\a\\x.shp", 0));
+    basemap->ClearLayers();
+    for (int i = 0; i < 5; ++i)
+    {
+        CString name;
+        name.Format(L"%sx%d.shp", data.GetString(), i);
+        ASSERT_TRUE(MakeShapefile(name, point));
+        show(name);
+    }
     shown.Empty();
     ASSERT_TRUE(app->CheckProjections(false));
-    EXPECT_NE(shown.Find(L"5 layer(s) have no projection setting."), -1);
-    EXPECT_EQ(shown.Find(L"x.shp"), -1);
+    EXPECT_NE(shown.Find(L"5 layer(s) have no projection setting."), -1) << shown.GetString();
+    EXPECT_EQ(shown.Find(L"x0.shp"), -1) << shown.GetString();
 
     // Switched off: loading stays quiet, the Settings command (force) still warns.
     app->WriteProfileInt(L"View", L"DONTShowProjectionWarning", 1);
@@ -176,12 +180,10 @@ TEST_F(ShellFixture, ProjectionWarningCountsAndNamesTheLayers)
 
     // An empty configuration name hides every layer before the refresh.
     app->m_BasemapConfigName.Empty();
-    basemap.reloadResult = false;
-    basemap.layers.clear();
     app->LoadBasemapConfig(true, false);
-    EXPECT_EQ(basemap.stops, 1);
-    EXPECT_EQ(basemap.hidden, 1);
-    app->m_pBasemap = nullptr;
+    ASSERT_EQ(basemap->GetLayers().size(), 5u);
+    for (const CVectorLayer* layer : basemap->GetLayers())
+        EXPECT_FALSE(layer->m_Shown);
     CTestDriver::Reset();
 }
 

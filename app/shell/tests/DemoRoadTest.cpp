@@ -251,8 +251,6 @@ protected:
         m_EmulationLog = own / "Emulation.log";
         if (m_EditEmulation)
             m_EditEmulation(m_EmulationLog);
-        ShellServices() = CShellServices();
-        InstallShellServices();
         CTestDriver::OnDialog(
             IDD_MESSAGEBOX,
             [this](CWnd* w)

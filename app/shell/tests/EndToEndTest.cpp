@@ -67,8 +67,6 @@ void EndModal(CWnd* w, int result)
 TEST_F(ShellFixture, FreshRootToReopenedProjectOnTheMap)
 {
     // The walk plays from the program folder's emulation log.
-    ShellServices().showSettingsDialog = nullptr;
-    InstallShellServices();
     const CString log = L"\\Built-in Storage\\e2e-walk.log";
     ::CreateDirectory(L"\\Built-in Storage", nullptr);
     ASSERT_TRUE(WriteDemoEmulationLog(log, 47.6, -122.33));

@@ -159,8 +159,6 @@ struct Messages
 
 TEST_F(ShellFixture, ExportCommandOpensTheFileExportDialogOverTheProject)
 {
-    ShellServices().showExportDialog = nullptr;
-    InstallShellServices();
     StartFrame();
     ASSERT_TRUE(NewProject(L"export.udf"));
     int opened = 0;
@@ -179,7 +177,6 @@ TEST_F(ShellFixture, ExportCommandOpensTheFileExportDialogOverTheProject)
 
 TEST_F(ShellFixture, ExportServicesSeeTheApplicationsSettings)
 {
-    InstallShellServices();
     StartFrame();
     app->m_Units = 1;
     app->m_CoordSys = 1;
@@ -203,7 +200,6 @@ TEST_F(ShellFixture, ExportWithTheDefaultAutomaticZoneWritesTheProjectionFileOfT
     if (std::system("gdalsrsinfo --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "gdalsrsinfo is not installed";
     PlaceCatalogue();
-    InstallShellServices();
     StartFrame();
     ASSERT_TRUE(NewProject(L"autozone.udf"));
     EXPECT_EQ(app->m_Zone3D, 0);
@@ -281,7 +277,6 @@ TEST_F(ShellFixture, AnUnpackedBasemapConfigurationNamesItsNewPathsLoadsThereAnd
 {
     if (!Have("ogr2ogr"))
         GTEST_SKIP() << "ogr2ogr is not installed: no shapefile layers to pack";
-    InstallShellServices();
     StartFrame();
     ASSERT_TRUE(NewProject(L"home.udf"));
     const CString data = ProgramExportShell().GetDataFolder();
@@ -498,7 +493,6 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsI
     if (!Have("ogrinfo") || !Have("ogr2ogr") || !Have("gdalsrsinfo"))
         GTEST_SKIP() << "GDAL's tools are not installed";
     PlaceCatalogue();
-    InstallShellServices();
     StartFrame();
     ASSERT_TRUE(NewProject(L"numbers.udf"));
     LogPost(*app);
@@ -615,7 +609,6 @@ TEST_F(ShellFixture, AnUnsetPositionDoesNotCountAmongTheZonesOfAnExport)
     if (!Have("ogr2ogr") || !Have("gdalsrsinfo"))
         GTEST_SKIP() << "GDAL's tools are not installed";
     PlaceCatalogue();
-    InstallShellServices();
     StartFrame();
     ASSERT_TRUE(NewProject(L"unset.udf"));
     ASSERT_EQ(app->m_Zone3D, 0); // the automatic zone
@@ -654,7 +647,6 @@ TEST_F(ShellFixture, AnUnsetPositionDoesNotCountAmongTheZonesOfAnExport)
 TEST_F(ShellFixture, ScriptsFindTheFileTheLastExportWrote)
 {
     PlaceCatalogue();
-    InstallShellServices();
     StartFrame();
     ASSERT_TRUE(NewProject(L"lastexport.udf"));
     ASSERT_TRUE(ShellServices().runScript);

@@ -182,6 +182,7 @@ const std::vector<NotAHook>& MembersThatAreNoHooks()
     static const std::vector<NotAHook> members = {
         {"CHookCensusEntry", "isSet", "the census's own record"},
         {"CHookCensusEntry", "clear", "the census's own record"},
+        {"CHookCensusEntry", "target", "the census's own record"},
         {"CActiveDocumentProject", "m_activeDocument",
          "a required constructor argument; the program makes the one instance at start-up with its active "
          "document"},

@@ -9,7 +9,6 @@
 #include "project/CUdfBlobRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "res/FoundationRes.h"
-#include "project/ProjectServices.h"
 #include "mapcontrol/MapApp.h"
 #include "logging/CLoggedDataDlgs.h"
 #include "logging/CSelectFeatureToLogDlg.h"
@@ -116,13 +115,14 @@ TEST_F(ShellFixture, WriteFailureWhileLoggingLeavesMemoryAndFileAsTheyWere)
     const std::uint32_t points = doc->GetPointCount();
     const CString path = app->GetActiveDoc()->m_UdfFile.m_strPath;
 
-    // The project file's message box, counted in place of the window layer's.
+    // The project file's "Write Error" box, answered as the user would.
     int writeErrors = 0;
-    GetProjectServices().messageBox = [&](const CString& caption, const CString&, UINT)
-    {
-        if (caption == L"Write Error")
-            ++writeErrors;
-    };
+    CTestDriver::OnText(L"Write Error",
+                        [&](CWnd* w)
+                        {
+                            ++writeErrors;
+                            CTestDriver::PressButton(w, IDOK);
+                        });
     HintRecorder recorder;
     // The file may not grow: the next record cannot be written (a full card).
     std::signal(SIGXFSZ, SIG_IGN);
@@ -139,10 +139,13 @@ TEST_F(ShellFixture, WriteFailureWhileLoggingLeavesMemoryAndFileAsTheyWere)
     EXPECT_EQ(point, nullptr);
     EXPECT_TRUE(app->LastLogWriteFailed());
     EXPECT_EQ(writeErrors, 1);
-    InstallShellServices();
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
     EXPECT_EQ(doc->m_Features.size(), features);
     EXPECT_EQ(doc->GetPointCount(), points);
-    EXPECT_TRUE(recorder.hints.empty());
+    // No listener heard of a feature or point that the file does not hold.
+    for (const auto& [hint, data] : recorder.hints)
+        EXPECT_TRUE(hint != HINT_FEATURE_CHANGING && hint != HINT_FEATURE_CHANGED && hint != HINT_POINT_ADDED)
+            << "hint " << hint;
     EXPECT_EQ(static_cast<rlim_t>(doc->m_UdfFile.m_File.GetLength()), size);
     delete feature;
 

@@ -25,9 +25,10 @@ protected:
     {
         UsePrivateRoot();
         ShellFixture::SetUp();
-        // The update is the project's business; the test runs without a map (whose drawing entry
-        // of a new feature can be freed by a repaint while it is filled, left to its owner).
-        ShellServices().createMapControl = nullptr;
+        // The two points lie in UTM zones 10 and 11 (and the corrections move them further): the
+        // map warns of the automatic zone each time it meets them, and the user reads it.
+        CTestDriver::OnText(
+            L"more than one UTM zone", [](CWnd* w) { CTestDriver::PressButton(w, IDCANCEL); }, 0);
         StartFrame();
         ASSERT_TRUE(NewProject(L"Post.udf"));
         COrvaFieldDoc* doc = app->GetActiveDoc();
@@ -188,10 +189,17 @@ TEST_F(PostProcessingTest, DbaseTableFromOgr2ogr)
 TEST_F(PostProcessingTest, ProjectWithoutMarksStopsAtOnce)
 {
     app->GetActiveDoc()->m_RawDataMarks.clear();
-    AnswerMessage(L"There is no associated  GPS Time information stored.", IDOK);
-    const int answeredBefore = CTestDriver::AnsweredCount();
+    int told = 0;
+    CTestDriver::OnText(
+        L"There is no associated  GPS Time information stored.",
+        [&](CWnd* w)
+        {
+            ++told;
+            CTestDriver::PressButton(w, IDCANCEL);
+        },
+        0);
     app->OnPostProcessingUpdate();
-    EXPECT_EQ(CTestDriver::AnsweredCount() - answeredBefore, 1);
+    EXPECT_EQ(told, 1);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 

@@ -583,8 +583,6 @@ TEST_F(SettingsDialogTest, ChosenZoneFileConvertsLikeCs2cs)
 // manually from then on; the stored settings follow.
 TEST_F(SettingsDialogTest, ReceiverNotUsedSwitchesLoggingToManual)
 {
-    ShellServices().showSettingsDialog = nullptr;
-    InstallShellServices();
     app->SetLogWith(1);
     app->m_ShowSatellites = true;
     ASSERT_FALSE(app->m_NoGps);
@@ -609,8 +607,6 @@ TEST_F(SettingsDialogTest, ReceiverNotUsedSwitchesLoggingToManual)
 // read by the project when Settings ends with OK, and shows again when Settings opens next.
 TEST_F(SettingsDialogTest, FeatureFileChosenWithBrowseIsKept)
 {
-    ShellServices().showSettingsDialog = nullptr;
-    InstallShellServices();
     app->m_FeatureFile.Empty();
     app->SaveSettings();
     {

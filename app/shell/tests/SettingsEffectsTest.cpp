@@ -203,8 +203,6 @@ TEST_F(SettingsEffects, SettingsCommandChecksProjectionsEvenWithTheWarningOff)
     app->WriteProfileInt(L"View", L"DONTShowProjectionWarning", 1);
 
     // The program's own Settings dialog, answered with OK.
-    ShellServices().showSettingsDialog = nullptr;
-    InstallShellServices();
     CTestDriver::OnDialog(IDD_SETTINGS, PressOk);
     // Every message box of the command is answered; the warning must be among them.
     CString shown;

@@ -6,6 +6,7 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
 #include "res/FoundationRes.h"
+#include "shell/HookCensus.h"
 
 #include "core/DevicePath.h"
 #include "core/FileApi.h"
@@ -49,6 +50,34 @@ bool MakeShapefile(const CString& shp, const std::string& geojson)
     return true;
 }
 
+namespace
+{
+std::vector<const std::type_info*>& InstalledHooks()
+{
+    static std::vector<const std::type_info*> installed;
+    return installed;
+}
+} // namespace
+
+void RememberProgramHooks()
+{
+    InstalledHooks().clear();
+    for (const CHookCensusEntry& hook : ProgramHookCensus())
+        InstalledHooks().push_back(hook.target());
+}
+
+void ExpectProgramHooksKept()
+{
+    const std::vector<CHookCensusEntry>& census = ProgramHookCensus();
+    const std::vector<const std::type_info*>& installed = InstalledHooks();
+    for (size_t i = 0; i < census.size() && i < installed.size(); ++i)
+    {
+        const std::type_info* now = census[i].target();
+        const bool same = now == installed[i] || (now && installed[i] && *now == *installed[i]);
+        EXPECT_TRUE(same) << "the test replaced the program's hook " << census[i].owner << "::" << census[i].name;
+    }
+}
+
 void ShellFixture::SetUp()
 {
     // Never the user's own device root, also when the tests are run by hand.
@@ -64,6 +93,7 @@ void ShellFixture::SetUp()
     DeleteProfile();
     ShellServices() = CShellServices();
     InstallShellServices();
+    RememberProgramHooks();
     app = std::make_unique<COrvaFieldApp>();
     app->AttachToCurrentThread();
     app->SetRegistryKey(L"Kelvanestromveldish");
@@ -76,6 +106,7 @@ void ShellFixture::CloseProgram()
 
 void ShellFixture::TearDown()
 {
+    ExpectProgramHooksKept();
     // What no handler answered, for the reader of a failed test.
     for (const std::wstring& window : CTestDriver::Unanswered())
         std::fprintf(stderr, "unanswered: %s\n", DevicePath::WideToUtf8(window).c_str());

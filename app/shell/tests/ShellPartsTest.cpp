@@ -4,6 +4,8 @@
 #include "TestPaths.h"
 #include "ShellTestUtil.h"
 
+#include "basemap/CBasemap.h"
+#include "basemap/CBasemapFeatureDlg.h"
 #include "shell/CViewOptionsSheet.h"
 #include "shell/CMainSettingsDlg.h"
 #include "shell/ShellDialogs.h"
@@ -100,24 +102,20 @@ TEST_F(ShellFixture, StartupFileRemovesRenamesAndSetsTheTextMode)
 TEST_F(ShellFixture, ScriptsMenuListsAtMostTwentyMenuScripts)
 {
     StartFrame();
-    for (int i = 0; i < 22; ++i)
+    // Scripts 02 and 03 declare no menu text; the other twenty-one do.
+    for (int i = 0; i < 23; ++i)
     {
         CString name;
         name.Format(L"%sscript%02d.bas", app->m_ProgramFolder.GetString(), i);
-        WriteLines(name, {i == 21 ? L"rem plain script" : L"rem toolmenu=Tool"});
+        WriteLines(name, {i == 2 ? L"rem plain script" : i == 3 ? L"rem toolmenu=" : L"rem toolmenu=Tool"});
     }
-    // The interpreter's test of the first line, as the script host gives it.
-    ShellServices().isExtensionScript = [](const CString& path, CString& text)
-    {
-        CTextFile f;
-        CString line;
-        if (!f.Open(path, CFile::modeRead) || !f.ReadString(line))
-            return false;
-        text = line;
-        return line.Find(L"toolmenu=") >= 0;
-    };
     app->BuildScriptsMenu();
     EXPECT_EQ(app->m_ScriptFiles.size(), 20u);
+    for (const CString& listed : app->m_ScriptFiles)
+    {
+        EXPECT_EQ(listed.Find(L"script02.bas"), -1);
+        EXPECT_EQ(listed.Find(L"script03.bas"), -1);
+    }
     ASSERT_NE(app->m_pScriptsMenu, nullptr);
     EXPECT_EQ(::GetMenuItemCount(app->m_pScriptsMenu), 20);
     EXPECT_EQ(::GetMenuItemID(app->m_pScriptsMenu, 19), static_cast<UINT>(ID_SCRIPT_LAST));
@@ -391,19 +389,23 @@ TEST_F(ShellFixture, AutoConnectIsRestoredOnlyWhenItWasOn)
 TEST_F(ShellFixture, ModesAndReferencePoints)
 {
     StartFrame();
-    std::vector<std::vector<bool>> refreshes;
-    ShellServices().refreshBasemapSelection = [&](bool panel, bool redraw, bool clear, bool layer) {
-        refreshes.push_back({panel, redraw, clear, layer});
-    };
+    CBasemap* basemap = CBasemap::GetApp();
+    ASSERT_NE(basemap, nullptr);
+    ASSERT_FALSE(app->m_DockedAttr);
+    HintRecorder recorder;
     app->SetStylusMode(4); // the mode in force: nothing happens
-    EXPECT_TRUE(refreshes.empty());
+    EXPECT_TRUE(recorder.hints.empty());
+    // Entering basemap feature selection redraws the map, then tells of the layer.
     app->SetStylusMode(1);
-    ASSERT_EQ(refreshes.size(), 1u);
-    EXPECT_EQ(refreshes[0], (std::vector<bool>{false, true, false, true}));
-    app->m_DockedAttr = false;
-    app->SetStylusMode(4); // leaving mode 1 without the docked panel: the selection is cleared only
-    ASSERT_EQ(refreshes.size(), 2u);
-    EXPECT_EQ(refreshes[1], (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(recorder.hints, (std::vector<UINT>{HINT_REDRAW, HINT_LAYERS_CHANGED}));
+    // A feature picked in that mode shows its attributes in the floating window; leaving the mode
+    // without the docked panel closes it, with no redraw and no layer hint.
+    basemap->m_FeatureDlg->Show();
+    ASSERT_TRUE(GetMapApp().m_pBasemap->IsAttributeWindowOpen());
+    recorder.hints.clear();
+    app->SetStylusMode(4);
+    EXPECT_FALSE(GetMapApp().m_pBasemap->IsAttributeWindowOpen());
+    EXPECT_TRUE(recorder.hints.empty());
     EXPECT_TRUE(app->GetModeBar()->IsButtonVisible(32853));
 
     EXPECT_FALSE(app->IsReferencePointSet(0));

@@ -128,6 +128,13 @@ struct EnabledCmdUI : CCmdUI
     }
 };
 
+// The program's hooks as the program installed them: RememberProgramHooks takes them right after
+// InstallShellServices, and ExpectProgramHooksKept fails the test for every hook that holds
+// something else at its end. A test of a road through the program answers the program's dialogs;
+// it never puts a stand-in of its own in a hook of the program.
+void RememberProgramHooks();
+void ExpectProgramHooksKept();
+
 class ShellFixture : public ::testing::Test
 {
 protected:

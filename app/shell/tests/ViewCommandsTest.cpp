@@ -6,6 +6,7 @@
 #include "ShellTestUtil.h"
 
 #include "coordsys/GeodeticTransform.h"
+#include "foundation/FoundationServices.h"
 #include "foundation/MessageDialogs.h"
 #include "mapcontrol/CMapControl.h"
 #include "project/COrvaFieldDoc.h"
@@ -16,6 +17,7 @@
 #include "ui/TreeCtrl.h"
 #include "res/NavigationRes.h"
 #include "logging/CPointSelectDlg.h"
+#include "scripthost/CScriptHost.h"
 #include "shell/CModeBar.h"
 #include "maptools/AreaToolDialogs.h"
 #include "project/CFeatureType.h"
@@ -27,6 +29,7 @@
 #include "core/Collections.h"
 #include "core/DevicePath.h"
 #include "geometry/CPolyline.h"
+#include "geometry/CTextFile.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
 #include "ui/Menu.h"
@@ -74,9 +77,6 @@ protected:
     void TearDown() override
     {
         CTestDriver::Reset();
-        ShellServices().askLineOffset = nullptr;
-        ShellServices().showFeatureCodes = nullptr;
-        ShellServices().fireUserCommand = nullptr;
         ShellFixture::TearDown();
     }
     void Command(UINT id) { View()->SendMessage(WM_COMMAND, id, 0); }
@@ -153,37 +153,51 @@ TEST_F(ViewCommands, ReverseLineTurnsTheHighlightedLineAround)
 
 TEST_F(ViewCommands, LineOffsetDrawsEachSideAsANewRedliningObject)
 {
+    ASSERT_EQ(FoundationServices().GetDisplaySettings().nDistanceUnit, 0) << "distances typed in metres";
     struct Case
     {
-        double distance;
-        int side;
+        const wchar_t* distance;
+        int sideButton;
         int answer;
         int expectedNew;
         int expectedAsks;
     } cases[] = {
-        {0.0005, 2, IDYES, 0, 0}, // below a millimetre: nothing
-        {-3.0, 2, IDYES, 2, 0},   // the distance counts by its size, both sides
-        {4.0, 1, IDYES, 1, 0},    // the right side alone
-        {20.0, 0, IDNO, 0, 1},    // longer than a segment: asked, declined
-        {20.0, 0, IDYES, 1, 1},   // asked, accepted
+        {L"0.0005", IDC_LINE_OFFSET_BOTH, IDYES, 0, 0}, // below a millimetre: nothing
+        {L"-3", IDC_LINE_OFFSET_BOTH, IDYES, 2, 0},     // the distance counts by its size, both sides
+        {L"4", IDC_LINE_OFFSET_RIGHT, IDYES, 1, 0},     // the right side alone
+        {L"20", IDC_LINE_OFFSET_LEFT, IDNO, 0, 1},      // longer than a segment: asked, declined
+        {L"20", IDC_LINE_OFFSET_LEFT, IDYES, 1, 1},     // asked, accepted
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "distance " << c.distance << " side " << c.side);
+        SCOPED_TRACE(testing::Message()
+                     << "distance " << DevicePath::WideToUtf8(c.distance) << " side " << c.sideButton);
         SelectRedliningLine(4);
         const int before = app->m_RedlineLayer.GetNextID();
-        ShellServices().askLineOffset = [&](double& distance, int& side, bool)
-        {
-            distance = c.distance;
-            side = c.side;
-            return true;
-        };
         int asked = 0;
         Answer(c.answer, &asked);
+        // The Line Offset dialog, filled in as a person would: a side, a distance, OK.
+        int offered = 0;
+        CTestDriver::OnDialog(IDD_LINE_OFFSET,
+                              [&](CWnd* w)
+                              {
+                                  ++offered;
+                                  CTestDriver::PressButton(w, c.sideButton);
+                                  CTestDriver::SetText(w, IDC_LINE_OFFSET_DISTANCE, c.distance);
+                                  CTestDriver::PressButton(w, IDOK);
+                              });
         Command(ID_LINE_OFFSET);
+        EXPECT_EQ(offered, 1);
         EXPECT_EQ(asked, c.expectedAsks);
         EXPECT_EQ(app->m_RedlineLayer.GetNextID() - before, c.expectedNew);
     }
+    // Cancelled, the dialog draws nothing.
+    SelectRedliningLine(4);
+    const int before = app->m_RedlineLayer.GetNextID();
+    CTestDriver::OnDialog(IDD_LINE_OFFSET, [](CWnd* w) { CTestDriver::PressButton(w, IDCANCEL); });
+    Command(ID_LINE_OFFSET);
+    EXPECT_EQ(app->m_RedlineLayer.GetNextID(), before);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
 TEST_F(ViewCommands, CopyToUdfConfirmsLongObjectsUntilToldNotTo)
@@ -223,17 +237,19 @@ TEST_F(ViewCommands, CopyToUdfConfirmsLongObjectsUntilToldNotTo)
 TEST_F(ViewCommands, BufferWithoutAreaCodesOpensTheFeatureCodes)
 {
     GetProjectApp().m_Features.DeleteAll();
-    int codes = 0;
-    ShellServices().showFeatureCodes = [&](bool&)
-    {
-        ++codes;
-        return false;
-    };
     CString text;
     Answer(IDOK, nullptr, &text);
+    int codes = 0;
+    CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,
+                          [&](CWnd* w)
+                          {
+                              ++codes;
+                              static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                          });
     Command(ID_BUFFER);
     EXPECT_EQ(text, CString(L"Cannot create buffer. Reason: No AREA feature codes have been defined."));
     EXPECT_EQ(codes, 1);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
 TEST_F(ViewCommands, BufferOpensCreateBufferOnTheHighlightedFeature)
@@ -296,13 +312,32 @@ TEST_F(ViewCommands, LoggedDataCommandsOpenTheirDialogs)
     EXPECT_EQ(opened, (std::vector<UINT>{IDD_LOGGED_ITEMS, IDD_LENGTH_AREA, IDD_FIND}));
 }
 
+// The script buttons' commands reach a resident script as "OnUserCommand" with the button's
+// number (the command less 32936): the handler stores it as the last manual X.
 TEST_F(ViewCommands, UserCommandsOfScriptsReachTheScripts)
 {
-    std::vector<UINT> fired;
-    ShellServices().fireUserCommand = [&](UINT id) { fired.push_back(id); };
-    Command(32936);
-    Command(32956);
-    EXPECT_EQ(fired, (std::vector<UINT>{32936, 32956}));
+    const CString path = app->m_DataFolder + L"buttons.bas";
+    {
+        CTextFile f;
+        ASSERT_TRUE(f.Open(path, CFile::modeCreate | CFile::modeWrite));
+        f.WriteString(L"x = orva_setlastmanualpos(-1, -1)\n"
+                      L"event create OnUserCommand h\n"
+                      L"stayresident\n"
+                      L"end\n"
+                      L"sub h(v)\n"
+                      L"x = orva_setlastmanualpos(v, 7)\n"
+                      L"endsub\n");
+        f.Close();
+    }
+    ASSERT_TRUE(app->m_pScriptHost && app->m_pScriptHost->RunScript(path));
+    ASSERT_DOUBLE_EQ(app->m_LastManualX, -1.0);
+    for (const auto& [command, button] :
+         {std::pair{32936u, 0.0}, std::pair{32956u, 20.0}, std::pair{32940u, 4.0}})
+    {
+        Command(command);
+        EXPECT_DOUBLE_EQ(app->m_LastManualX, button) << command;
+        EXPECT_DOUBLE_EQ(app->m_LastManualY, 7.0) << command;
+    }
 }
 
 TEST_F(ViewCommands, MenuPositionsTheUpdatersRelyOn)
