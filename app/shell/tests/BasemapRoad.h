@@ -56,6 +56,19 @@ inline int RoadVectorRow(CMapLayersDlg* d, const wchar_t* fileName)
     return -1;
 }
 
+// Taps the name of a row of Map Layers' list, as a user selects it; false without the row.
+inline bool RoadTapRow(CMapLayersDlg* d, int row)
+{
+    CRect item;
+    if (row < 0 || !d->m_List.GetItemRect(row, &item, LVIR_BOUNDS))
+        return false;
+    d->m_List.EnsureVisible(row, FALSE);
+    d->m_List.GetItemRect(row, &item, LVIR_BOUNDS);
+    CTestDriver::Tap(&d->m_List, CPoint(item.left + 40, item.CenterPoint().y));
+    CTestDriver::DispatchPending();
+    return d->GetSelectedRow() == row;
+}
+
 // The first row of Map Layers' list of this kind, or -1.
 inline int RoadRowOfKind(CMapLayersDlg* d, int kind)
 {
@@ -80,16 +93,23 @@ inline void RoadChooseFile(CWnd* dialog, int button, const wchar_t* name)
 }
 
 // Answers every message box of the program as a user who keeps things as they are: No to a
-// question, OK to a note; the texts are kept.
-inline void RoadAnswerMessagesNo(std::vector<std::wstring>& texts)
+// question, OK to a note, but Yes to a question that holds one of the words of yesTo; the texts
+// are kept.
+inline void RoadAnswerMessagesNo(std::vector<std::wstring>& texts, const std::vector<std::wstring>* yesTo = nullptr)
 {
     CTestDriver::OnDialog(
         IDD_MESSAGEBOX,
-        [&texts](CWnd* w)
+        [&texts, yesTo](CWnd* w)
         {
             auto* box = static_cast<CMessageBoxDlg*>(w);
-            texts.push_back(box->m_strText.GetString());
-            CTestDriver::PressButton(w, (box->m_nFlags & 0x0F) == MB_YESNO ? IDC_MSG_NO : IDCANCEL);
+            const std::wstring text = box->m_strText.GetString();
+            texts.push_back(text);
+            bool yes = false;
+            if (yesTo)
+                for (const std::wstring& words : *yesTo)
+                    yes = yes || text.find(words) != std::wstring::npos;
+            const bool question = (box->m_nFlags & 0x0F) == MB_YESNO;
+            CTestDriver::PressButton(w, !question ? IDCANCEL : yes ? IDC_MSG_YES : IDC_MSG_NO);
         },
         0);
 }
@@ -110,6 +130,7 @@ protected:
     // kept in m_Messages; the Legend Help offered for the new active layer is skipped.
     void StartWithSquares(const wchar_t* project)
     {
+        RoadAnswerMessagesNo(m_Messages, &m_YesTo);
         ASSERT_NO_FATAL_FAILURE(StartFrame());
         ASSERT_TRUE(NewProject(project));
         {
@@ -120,7 +141,6 @@ protected:
         m_Basemap = CBasemap::GetApp();
         m_Map = View()->GetMap();
         ASSERT_TRUE(m_Basemap && m_Map);
-        RoadAnswerMessagesNo(m_Messages);
         CTestDriver::OnDialog(
             IDD_LEGEND_HELP, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); }, 0);
         OpenMapLayers([](CMapLayersDlg* d) { RoadChooseFile(d, IDC_ML_ADD, L"squares.shp"); });
@@ -148,14 +168,31 @@ protected:
     // Selects the squares' row of Map Layers and taps a button of the dialog that acts on it.
     void TapOnSquares(CMapLayersDlg* d, int button)
     {
-        const int row = RoadVectorRow(d, L"squares.shp");
-        ASSERT_GE(row, 0);
-        d->SelectRow(row);
+        ASSERT_TRUE(RoadTapRow(d, RoadVectorRow(d, L"squares.shp")));
         CTestDriver::PressButton(d, button);
         CTestDriver::DispatchPending();
     }
 
+    // Asks the basemap for a pass of the map's view in the stylus mode now in force and waits for
+    // it (a pass in a basemap mode lays out what a tap picks).
+    void DrawPassNow()
+    {
+        const int before = m_Basemap->m_CompletionsPosted.load();
+        m_Basemap->RequestDraw();
+        ASSERT_TRUE(BasemapPassEnded(*m_Basemap, before, std::chrono::seconds(30)));
+        CTestDriver::DispatchPending();
+    }
+    // Zooms the map to a box of grid metres and waits for the basemap's pass of that view.
+    void ShowBox(const CBoundingBox& box)
+    {
+        ASSERT_TRUE(m_Map->ZoomToBox(box));
+        m_Map->UpdateWindow();
+        DrawPassNow();
+    }
+
     std::vector<std::wstring> m_Messages;
+    // Questions answered Yes: any that holds one of these words.
+    std::vector<std::wstring> m_YesTo;
     CBasemap* m_Basemap = nullptr;
     CVectorLayer* m_Layer = nullptr;
     CMapControl* m_Map = nullptr;
