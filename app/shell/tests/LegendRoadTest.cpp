@@ -9,20 +9,21 @@
 #include <fstream>
 
 // The squares themed on VAL in two classes, in a project whose basemap configuration is
-// site.BMC: "Import Theme..." on the legend with a theme file of two other colours recolours the
-// squares on the map and keeps the imported classes in the configuration.
+// legendsite.BMC: "Import Theme..." on the legend with a theme file of two other colours recolours
+// the squares on the map and keeps the imported classes in the configuration.
 TEST_F(BasemapRoad, AThemeImportedOnTheLegendRecoloursTheMapAndIsKept)
 {
     if (!RoadHaveTool("ogr2ogr"))
         GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
     ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"legendimport.udf"));
+    std::filesystem::remove(HostPath(app->m_DataFolder + L"legendsite.BMC"));
     // Save/Load Config > Save As... names the configuration; the theme column's tap turns the
     // theme on and opens the Legend Editor: VAL in 2 classes.
     OpenMapLayers(
         [&](CMapLayersDlg* d)
         {
             CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
-                                  [](CWnd* o) { RoadChooseFile(o, IDC_BOF_SAVE_AS, L"site"); });
+                                  [](CWnd* o) { RoadChooseFile(o, IDC_BOF_SAVE_AS, L"legendsite"); });
             CTestDriver::PressButton(d, IDC_ML_CONFIG);
             CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
                                   [](CWnd* e)
@@ -41,7 +42,7 @@ TEST_F(BasemapRoad, AThemeImportedOnTheLegendRecoloursTheMapAndIsKept)
             CTestDriver::Tap(&d->m_List, cell.CenterPoint());
             CTestDriver::DispatchPending();
         });
-    ASSERT_EQ(app->m_BasemapConfigName.CompareNoCase(L"site.BMC"), 0);
+    ASSERT_EQ(app->m_BasemapConfigName.CompareNoCase(L"legendsite.BMC"), 0);
     auto* theme = dynamic_cast<CTheme*>(&m_Layer->GetTheme());
     ASSERT_NE(theme, nullptr);
     ASSERT_TRUE(m_Layer->IsThemeEnabled());
@@ -103,7 +104,7 @@ TEST_F(BasemapRoad, AThemeImportedOnTheLegendRecoloursTheMapAndIsKept)
     RoadSnapshot(app->GetMainFrame(), "legend_imported.png");
 
     // The configuration keeps the imported classes.
-    CIniFile site(app->m_DataFolder + L"site.BMC", false);
+    CIniFile site(app->m_DataFolder + L"legendsite.BMC", false);
     ASSERT_TRUE(site.Read());
     EXPECT_EQ(site.GetInt(L"VECTOR0", L"THM_COLOR_000", -1), 255);
     EXPECT_EQ(site.GetInt(L"VECTOR0", L"THM_COLOR_001", -1), 16711680);
