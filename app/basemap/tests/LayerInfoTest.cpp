@@ -536,7 +536,8 @@ TEST(LayerInfo, OlderDatRecordImported)
     ansi[0] = 1;
     const unsigned char name[] = {'M', 0xE8, 't', 'r', 'e', 's'};
     std::memcpy(&ansi[12], name, sizeof name);
-    const unsigned char zone[] = {'Z', 'o', 'n', 'e', ' ', 0x96, ' ', 0x80, ' ', 'R', 0xE9, 's', 'e', 'a', 'u'};
+    const unsigned char zone[] = {'Z', 'o', 'n',  'e', ' ', 0x96, ' ', 0x80,
+                                  ' ', 'R', 0xE9, 's', 'e', 'a',  'u'};
     std::memcpy(&ansi[92], zone, sizeof zone);
     ASSERT_TRUE(ParseLayerDatRecord(ansi.data(), ansi.size(), false, u, d));
     EXPECT_EQ(u, CString(L"M\u00E8tres"));

@@ -31,13 +31,19 @@ TEST_F(BasemapRoad, ATapOnTheInfoBoxZoomsToTheFeature)
     ASSERT_TRUE(m_Basemap->m_ZoomOnInfoBox && m_Basemap->m_ShowArea);
     m_Map->SendMessage(WM_COMMAND, 32850, 0); // Basemap Feature mode
     ASSERT_NO_FATAL_FAILURE(ShowBox(CBoundingBox(599600.0, 602600.0, 5337500.0, 5340500.0)));
-    CTestDriver::Tap(m_Map, m_Map->GetTransformer().WorldToDevice(601050.0, 5339050.0));
-    m_Map->UpdateWindow();
-    CTestDriver::DispatchPending();
-    ASSERT_NE(m_Basemap->m_SelElement, nullptr) << "the tap picked no square";
+    // The box lasts until the map is painted again (a pass that ends in between takes it away):
+    // the user taps it while it is there.
     CRect box;
-    ASSERT_TRUE(GetMapApp().m_pBasemap->GetLabelRect(box)) << "no information box";
-    RoadSnapshot(m_Map, "basemap_info_box_before_zoom.png");
+    bool shown = false;
+    for (int attempt = 0; attempt < 5 && !shown; ++attempt)
+    {
+        ASSERT_NO_FATAL_FAILURE(DrawPassNow());
+        CTestDriver::Tap(m_Map, m_Map->GetTransformer().WorldToDevice(601050.0, 5339050.0));
+        m_Map->UpdateWindow();
+        shown = GetMapApp().m_pBasemap->GetLabelRect(box);
+    }
+    ASSERT_NE(m_Basemap->m_SelElement, nullptr) << "the tap picked no square";
+    ASSERT_TRUE(shown) << "no information box";
 
     CTestDriver::Tap(m_Map, box.CenterPoint());
     CTestDriver::DispatchPending();

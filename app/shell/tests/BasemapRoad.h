@@ -95,7 +95,8 @@ inline void RoadChooseFile(CWnd* dialog, int button, const wchar_t* name)
 // Answers every message box of the program as a user who keeps things as they are: No to a
 // question, OK to a note, but Yes to a question that holds one of the words of yesTo; the texts
 // are kept.
-inline void RoadAnswerMessagesNo(std::vector<std::wstring>& texts, const std::vector<std::wstring>* yesTo = nullptr)
+inline void RoadAnswerMessagesNo(std::vector<std::wstring>& texts,
+                                 const std::vector<std::wstring>* yesTo = nullptr)
 {
     CTestDriver::OnDialog(
         IDD_MESSAGEBOX,

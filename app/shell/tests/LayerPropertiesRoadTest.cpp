@@ -154,7 +154,8 @@ TEST_F(LayerPropertiesRoad, SettingsThatCannotBeSavedAreTold)
     {
         CString text(m.c_str());
         text.MakeLower();
-        told += text.Find(L"the layer settings could not be saved in") >= 0 && text.Find(L"squares_shp.bli") >= 0;
+        told +=
+            text.Find(L"the layer settings could not be saved in") >= 0 && text.Find(L"squares_shp.bli") >= 0;
     }
     EXPECT_EQ(told, 1) << "the user was not told, or told more than once";
     EXPECT_TRUE(m_Layer->m_ForceFill) << "the settings still apply to the layer";

@@ -16,9 +16,10 @@ TEST_F(BasemapRoad, ALayerDescribedByAnOldRecordTakesItsCoordinateSystem)
     if (!RoadHaveTool("ogr2ogr"))
         GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
     ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"oldrecord.udf"));
-    ASSERT_TRUE(MakeShapefile(app->m_DataFolder + L"oldtrail.shp",
-                              R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"N":1},)"
-                              R"("geometry":{"type":"LineString","coordinates":[[16.37,48.2],[16.372,48.201]]}}]})"));
+    ASSERT_TRUE(
+        MakeShapefile(app->m_DataFolder + L"oldtrail.shp",
+                      R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"N":1},)"
+                      R"("geometry":{"type":"LineString","coordinates":[[16.37,48.2],[16.372,48.201]]}}]})"));
     // The 216-byte record: version 1, no units name, the description at byte 92.
     const std::string folder = HostPath(GetProgramFolder()) + "/dat";
     std::filesystem::create_directories(folder);

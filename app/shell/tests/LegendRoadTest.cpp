@@ -25,16 +25,17 @@ TEST_F(BasemapRoad, AThemeImportedOnTheLegendRecoloursTheMapAndIsKept)
             CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
                                   [](CWnd* o) { RoadChooseFile(o, IDC_BOF_SAVE_AS, L"legendsite"); });
             CTestDriver::PressButton(d, IDC_ML_CONFIG);
-            CTestDriver::OnDialog(IDD_LEGEND_EDITOR,
-                                  [](CWnd* e)
-                                  {
-                                      auto* field = static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_FIELD));
-                                      field->SelectString(-1, L"VAL");
-                                      e->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LE_FIELD, CBN_SELCHANGE),
-                                                     reinterpret_cast<LPARAM>(field->m_hWnd));
-                                      static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_CLASSES))->SelectString(-1, L"2");
-                                      RoadPress(e, IDOK);
-                                  });
+            CTestDriver::OnDialog(
+                IDD_LEGEND_EDITOR,
+                [](CWnd* e)
+                {
+                    auto* field = static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_FIELD));
+                    field->SelectString(-1, L"VAL");
+                    e->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LE_FIELD, CBN_SELCHANGE),
+                                   reinterpret_cast<LPARAM>(field->m_hWnd));
+                    static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_CLASSES))->SelectString(-1, L"2");
+                    RoadPress(e, IDOK);
+                });
             const int row = RoadVectorRow(d, L"squares.shp");
             ASSERT_GE(row, 0);
             CRect cell;
@@ -56,7 +57,8 @@ TEST_F(BasemapRoad, AThemeImportedOnTheLegendRecoloursTheMapAndIsKept)
     // Red for VAL 1, blue for VAL 2 (COLORREF 0x0000FF and 0xFF0000, as decimal numbers).
     std::ofstream(HostPath(app->m_DataFolder) + "/redblue.thm")
         << "[HEADER]\nTHM_VERSION=1\n\n[CLASSES]\nTHM_NUM_CLASSES=2\n"
-           "THM_LOW_000=0.5\nTHM_HIGH_000=1.5\nTHM_STRING_000=\nTHM_COLOR_000=255\nTHM_SIZE_000=1\nTHM_STYLE_000=37\n"
+           "THM_LOW_000=0.5\nTHM_HIGH_000=1.5\nTHM_STRING_000=\nTHM_COLOR_000=255\nTHM_SIZE_000=1\nTHM_STYLE_"
+           "000=37\n"
            "THM_LOW_001=1.5\nTHM_HIGH_001=2.5\nTHM_STRING_001=\nTHM_COLOR_001=16711680\nTHM_SIZE_001=1\n"
            "THM_STYLE_001=37\n";
     CLegendWnd* legend = panel.m_pLegend;

@@ -15,8 +15,9 @@
 namespace
 {
 // A straight line of two vertices (UTM zone 33) with a name field.
-const char* const kLine = R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"NAME":"fence"},)"
-                          R"("geometry":{"type":"LineString","coordinates":[[601000,5339150],[601200,5339150]]}}]})";
+const char* const kLine =
+    R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"NAME":"fence"},)"
+    R"("geometry":{"type":"LineString","coordinates":[[601000,5339150],[601200,5339150]]}}]})";
 
 std::vector<CString> LayerNames(CBasemap& basemap)
 {
@@ -189,7 +190,8 @@ TEST_F(BasemapRoad, LayerDatabaseBrowserShowsTheLayersPreview)
                                               area->GetClientRect(&r);
                                               for (int y = r.top; y < r.bottom; ++y)
                                                   for (int x = r.left; x < r.right; ++x)
-                                                      black += CTestDriver::GetPixel(area, CPoint(x, y)) == RGB(0, 0, 0);
+                                                      black += CTestDriver::GetPixel(area, CPoint(x, y)) ==
+                                                               RGB(0, 0, 0);
                                               RoadSnapshot(b, "layer_database_browser.png");
                                               RoadPress(b, IDOK);
                                           });
@@ -236,11 +238,12 @@ TEST_F(BasemapRoad, AnImageRowZoomsTheMapToTheImage)
     ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"imagezoom.udf"));
     const std::string tif = HostPath(app->m_DataFolder) + "/field.tif";
     // 40 x 30 pixels of 4 m from (602000, 5340120) to (602160, 5340000), UTM zone 33.
-    ASSERT_EQ(std::system(("gdal_create -of GTiff -outsize 40 30 -bands 1 -ot Byte -burn 100 -a_srs EPSG:32633 "
-                           "-a_ullr 602000 5340120 602160 5340000 '" +
-                           tif + "' > /dev/null 2>&1")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(("gdal_create -of GTiff -outsize 40 30 -bands 1 -ot Byte -burn 100 -a_srs EPSG:32633 "
+                     "-a_ullr 602000 5340120 602160 5340000 '" +
+                     tif + "' > /dev/null 2>&1")
+                        .c_str()),
+        0);
     OpenMapLayers([](CMapLayersDlg* d) { RoadChooseFile(d, IDC_ML_ADD, L"field.tif"); });
     ASSERT_EQ(app->m_Images.GetNumImages(), 1);
     m_YesTo.push_back(L"Zoom to layer");
@@ -288,7 +291,8 @@ TEST_F(BasemapRoad, AnEsriMapFileBringsItsLayers)
             if (row >= 0)
                 d->TapCell(row, 0, 4);
         });
-    EXPECT_NE(std::find_if(listed.begin(), listed.end(), [](const CString& n) { return n.CompareNoCase(L"fence.shp") == 0; }),
+    EXPECT_NE(std::find_if(listed.begin(), listed.end(),
+                           [](const CString& n) { return n.CompareNoCase(L"fence.shp") == 0; }),
               listed.end())
         << "the map file's layer is not listed";
     bool loaded = false;
