@@ -230,7 +230,8 @@ TEST_F(BasemapRoad, LoggedDataRowOptionsAreKept)
 }
 
 // A GeoTIFF in the project's zone (written by GDAL) added in Map Layers: "Zoom to selected layer"
-// on its row, answered Yes, brings the image's extents into view.
+// on its row, answered Yes, brings the image's extents into view; the map's image-scale zoom then
+// shows one image pixel per screen pixel.
 TEST_F(BasemapRoad, AnImageRowZoomsTheMapToTheImage)
 {
     if (!RoadHaveTool("ogr2ogr") || !RoadHaveTool("gdal_create"))
@@ -260,6 +261,10 @@ TEST_F(BasemapRoad, AnImageRowZoomsTheMapToTheImage)
     EXPECT_LE(t.GetMinWorldY(), 5340000.0 + 1e-6);
     EXPECT_GE(t.GetMaxWorldY(), 5340120.0 - 1e-6);
     EXPECT_LT(t.GetMaxWorldX() - t.GetMinWorldX(), 1000.0) << "the view is not on the image";
+    // The map's image-scale zoom: one screen pixel for one image pixel of 4 m.
+    m_Map->SendMessage(WM_COMMAND, 32887, 0);
+    CTestDriver::DispatchPending();
+    EXPECT_NEAR(m_Map->GetTransformer().GetPixelSize(), 4.0, 1e-9);
 }
 
 // Save/Load Config with "Esri Map (*.apm)": the map file's data set, a shapefile of the data
