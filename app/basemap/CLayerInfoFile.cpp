@@ -14,6 +14,7 @@
 #include "res/BasemapRes.h"
 #include "res/OrvaResources.h"
 
+#include "core/CodePage.h"
 #include "core/DevicePath.h"
 #include "core/FileApi.h"
 #include "geometry/CTextFile.h"
@@ -114,14 +115,6 @@ CString DecodeUtf16(const unsigned char* bytes, size_t size, int maxChars)
         }
         out.push_back(static_cast<wchar_t>(c));
     }
-    return CString(out.c_str());
-}
-
-CString DecodeSingleByte(const unsigned char* bytes, size_t size)
-{
-    std::wstring out;
-    for (size_t i = 0; i < size && bytes[i]; ++i)
-        out.push_back(static_cast<wchar_t>(bytes[i]));
     return CString(out.c_str());
 }
 
@@ -926,8 +919,9 @@ bool ParseLayerDatRecord(const unsigned char* bytes, size_t size, bool unicode, 
 {
     if (!bytes || size < 216 || bytes[0] != 1)
         return false;
-    unitsName = unicode ? DecodeUtf16(bytes + 12, 80, 40) : DecodeSingleByte(bytes + 12, 80);
-    coordSysDescription = DecodeSingleByte(bytes + 92, 124);
+    // Single-byte texts are in the handheld's code page, Windows-1252.
+    unitsName = unicode ? DecodeUtf16(bytes + 12, 80, 40) : CodePage::ReadAnsiField(bytes + 12, 80);
+    coordSysDescription = CodePage::ReadAnsiField(bytes + 92, 124);
     return true;
 }
 

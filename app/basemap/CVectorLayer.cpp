@@ -633,12 +633,14 @@ void CVectorLayer::CopySettings(const CVectorLayer& o)
     m_LoadedWithTheme = o.m_LoadedWithTheme;
 }
 
-void CVectorLayer::WriteLayerInfoSettings()
+bool CVectorLayer::WriteLayerInfoSettings()
 {
     CLayerInfoFile info(GetFullPath(), false);
-    info.WriteDisplay(*this);
-    info.WriteZoomLimits(*this);
-    info.WriteLabelSettings(*this);
+    const bool display = info.WriteDisplay(*this);
+    const bool zoom = info.WriteZoomLimits(*this);
+    const bool labels = info.WriteLabelSettings(*this);
+    // The fields reach the disk when the file is closed.
+    return info.Close() && display && zoom && labels;
 }
 
 void CVectorLayer::ReadLayerInfoSettings()

@@ -193,7 +193,9 @@ public:
     void ResetDisplaySettings();
     void CopySettings(const CVectorLayer& other);
 
-    void WriteLayerInfoSettings();
+    // Stores the display, zoom-limit and label settings in the layer information file; false when
+    // the file could not be written (it then keeps what it held before).
+    bool WriteLayerInfoSettings();
     void ReadLayerInfoSettings();
     void EnsureLayerInfoUnits(int32_t units);
     void EnsureLayerInfoCoordSys();

@@ -4,6 +4,8 @@
 #include "basemapui/CLegendEditorDlg.h"
 #include "basemapui/CSelectSymbolDlg.h"
 #include "res/BasemapUiRes.h"
+#include "res/FoundationRes.h"
+#include "res/OrvaResources.h"
 
 #include "basemap/BasemapServices.h"
 #include "basemap/CBasemapAttrTable.h"
@@ -13,9 +15,11 @@
 #include "coordsys/CoordSysServices.h"
 #include "foundation/CDistanceUnits.h"
 #include "foundation/FileHelpers.h"
+#include "foundation/MessageDialogs.h"
 #include "foundation/TimeHelpers.h"
 
 #include "ui/DDX.h"
+#include "ui/MessageBox.h"
 #include "ui/WinApp.h"
 
 #include <algorithm>
@@ -52,6 +56,12 @@ bool GetInt(const CString& text, int& value)
         return false;
     value = static_cast<int>(v);
     return true;
+}
+
+// The item of the Size box ("2", "6", ... "38") that shows a symbol size.
+int SymbolSizeItem(int size)
+{
+    return std::clamp((size - 2) / 4, 0, 9);
 }
 } // namespace
 
@@ -157,7 +167,7 @@ BOOL CLayerDisplayPage::OnInitDialog()
     m_strLabelSize = l.m_DefaultLabelFont ? CString(kLabelSizes[0]) : Number(l.m_LabelFontSize);
     m_nText = l.m_DefaultFeatureFont ? 0 : 1;
     m_strTextSize = l.m_DefaultFeatureFont ? CString(kLabelSizes[0]) : Number(l.m_FeatureFontSize);
-    m_nSize = std::clamp((static_cast<int>(l.m_SymbolSize) - 2) / 4, 0, 9);
+    m_nSize = SymbolSizeItem(l.m_SymbolSize);
     m_bUseThemes = l.IsThemeEnabled();
     CBasemapServices& symbols = BasemapServices();
     if (symbols.GetSymbolIconCount() == 0)
@@ -226,6 +236,10 @@ void CLayerDisplayPage::OnSymbol()
     {
         ShowSymbol(symbols.GetSymbolIcon(dlg.GetSymbol()));
         m_pLayer->m_SymbolSize = 0;
+        // The Size box shows the size the layer has now; only it changes, so that what the user
+        // has set in the other boxes stays as it is.
+        m_nSize = SymbolSizeItem(m_pLayer->m_SymbolSize);
+        m_cbSize.SetCurSel(m_nSize);
     }
     else
         m_btnSymbol.EnableWindow(FALSE);
@@ -454,6 +468,9 @@ BOOL CLayerZonePage::OnInitDialog()
                               m_Layer.m_nCoordSys == 0 && m_Layer.m_nHDatum == 0 && m_Layer.m_nZone == 0);
     if (CWnd* latLon = GetDlgItem(IDC_LZN_LATLON))
         latLon->EnableWindow(m_pLayer->GetFileType() != 0);
+    // The warning beside the mismatch text is the message boxes' exclamation icon.
+    if (CWnd* icon = GetDlgItem(IDC_LZN_WARN_ICON))
+        icon->SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(OrvaLoadIcon(IDI_MSG_EXCLAMATION)));
     UpdateZone();
     return TRUE;
 }
@@ -518,7 +535,7 @@ void CLayerZonePage::OnUnitChange()
     UpdateData(FALSE);
 }
 
-void CLayerZonePage::Apply()
+bool CLayerZonePage::Apply()
 {
     CCoordSysRef stored;
     int32_t storedUnit = -1;
@@ -535,21 +552,24 @@ void CLayerZonePage::Apply()
     if (m_cbUnits.GetCurSel() >= 0)
         m_cbUnits.GetLBText(m_cbUnits.GetCurSel(), name);
     const int unit = GetDistanceUnitIndex(name);
+    bool written = true;
     {
         CLayerInfoFile info(m_pLayer->GetFullPath(), false);
         if (m_Layer.m_bValid)
-            info.WriteCoordSys(m_Layer);
+            written = info.WriteCoordSys(m_Layer);
         else if (stored.m_bValid)
         {
-            // The lat/lon mark was all the layer had: without it the layer has no zone.
+            // The lat/lon mark was all the layer had: without it the layer has no zone. A field
+            // that is not there is no failure.
             info.DeleteField(BLI_COORD_SYS);
             info.DeleteField(BLI_COORD_SYS_NAME);
-            info.Close();
         }
+        written = info.Close() && written;
     }
     {
         CLayerInfoFile info(m_pLayer->GetFullPath(), false);
-        info.WriteLinearUnits(unit);
+        written = info.WriteLinearUnits(unit) && written;
+        written = info.Close() && written;
     }
     const bool latLon = m_Layer.m_bValid && m_Layer.m_bLatLon;
     const bool storedLatLon = stored.m_bValid && stored.m_bLatLon;
@@ -561,6 +581,7 @@ void CLayerZonePage::Apply()
         CWaitCursor wait;
         m_pLayer->Unload();
     }
+    return written;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -611,8 +632,17 @@ void CLayerPropertySheet::OnOK()
     m_Display.Apply();
     m_Zoom.Apply();
     m_Attributes.Apply();
-    m_Zone.Apply();
-    m_pLayer->WriteLayerInfoSettings();
+    bool saved = m_Zone.Apply();
+    saved = m_pLayer->WriteLayerInfoSettings() && saved;
+    // The settings are the layer's now and the map shows them; a file that could not take them
+    // would give the old ones back the next time the layer is added, so the user is told.
+    if (!saved)
+    {
+        CString text;
+        text.Format(L"The layer settings could not be saved in %s.",
+                    BuildLayerInfoPath(m_pLayer->GetFullPath(), 0).GetString());
+        ShowMessage(text, MB_ICONEXCLAMATION);
+    }
     PopDialogStack(this);
     CStackDialog::OnOK();
 }

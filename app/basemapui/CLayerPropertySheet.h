@@ -116,7 +116,9 @@ public:
     }
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
-    void Apply();
+    // Writes the coordinate system and units to the layer information file; false when the file
+    // could not take them.
+    bool Apply();
     void OnSetToProject();
     void OnLatLon();
     void OnUnitChange();

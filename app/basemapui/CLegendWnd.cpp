@@ -481,8 +481,13 @@ void CLegendWnd::TapClassText(const CThemeClass* c, CPoint point)
             ThemeChanged(true);
         break;
     case ID_LEGEND_IMPORT:
+        // The classes read replace the layer's: its features take them, as after any other
+        // change of the classes, and the configuration keeps them.
         if (m_pTheme->ImportThm())
-            ThemeChanged(true);
+        {
+            m_pTheme->SetModified(true);
+            changed = true;
+        }
         break;
     case ID_LEGEND_EXPORT:
         m_pTheme->ExportThm();

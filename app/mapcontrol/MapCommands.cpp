@@ -290,7 +290,8 @@ void CMapControl::OnMapCommand(UINT id)
     case 32988:
         OnSelectionCommand(id);
         break;
-    default: // 33291, 33295, 33264: nothing happens
+    default: // 33291, 33295, 33264 and the Edit menu's Cancel (32973): nothing happens, the
+             // menu only closes
         break;
     }
 }

@@ -404,7 +404,9 @@ DialogTemplate LayerDisplayPageTemplate()
 {
     return Page({
         {IDC_STATIC, WC_STATIC, L"Override", 104, 2, 44, 10, kStatic, 0},
-        {IDC_LD_COLOR, WC_BUTTON, L"Color", 2, 12, 60, 14, kOwnerButton, 0},
+        // The colour button draws a swatch, not its caption: the word stands beside it.
+        {IDC_STATIC, WC_STATIC, L"Color", 2, 14, 40, 10, kStatic, 0},
+        {IDC_LD_COLOR, WC_BUTTON, L"Color", 44, 12, 50, 14, kOwnerButton, 0},
         {IDC_LD_COLOR_OVERRIDE, WC_BUTTON, L"", 110, 14, 10, 10, kCheck, 0},
         {IDC_STATIC, WC_STATIC, L"Linewidth", 2, 30, 40, 10, kStatic, 0},
         {IDC_LD_WIDTH, WC_COMBOBOX, L"", 44, 28, 40, 80, kCombo, 0},
@@ -484,7 +486,7 @@ DialogTemplate LayerZonePageTemplate()
         {IDC_STATIC, WC_STATIC, L"Layer zone: ", 6, 29, 50, 10, kStatic, 0},
         {IDC_LZN_LAYER, WC_STATIC, L"", 56, 29, 92, 17, kStatic, 0},
         {IDC_LZN_SET, WC_BUTTON, L"Set Layer to Project Zone", 6, 47, 110, 14, kButton, 0},
-        {IDC_LZN_WARN_ICON, WC_STATIC, L"!", 6, 64, 10, 10, kStatic, 0},
+        {IDC_LZN_WARN_ICON, WC_STATIC, L"", 6, 64, 11, 10, WS_VISIBLE | SS_ICON, 0},
         {IDC_LZN_WARNING, WC_STATIC, L"WARNING! Layer and Project zone settings do not match!", 18, 62, 130,
          18, kStatic, 0},
         {IDC_LZN_LATLON, WC_BUTTON, L"Decimal Lat-Lon", 6, 81, 100, 10, kCheck, 0},

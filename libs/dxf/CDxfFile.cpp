@@ -135,7 +135,6 @@ CString CDxfFile::GetErrorMessage()
 BOOL CDxfFile::Open(LPCTSTR path, DXF_FILE_MODE mode, bool readHeader)
 {
     m_bOpen = false;
-    m_bPartialLoad = false;
     if (mode == DXF_FILE_READ)
     {
         if (!m_TextFile.Open(path, kOpenRead, nullptr))
@@ -160,16 +159,12 @@ BOOL CDxfFile::Open(LPCTSTR path, DXF_FILE_MODE mode, bool readHeader)
                 Tools::TrimSpace(value);
                 int code = 0;
                 Tools::GetInt(codeLine, code);
+                // A load that fails sets the status and keeps what it read before; the scan
+                // goes on from where it stopped.
                 if (code == 2 && value == DXF_KW_BLOCKS)
-                {
-                    if (!LoadBlocks())
-                        m_bPartialLoad = true;
-                }
+                    LoadBlocks();
                 else if (code == 0 && value == DXF_KW_LAYER_ENTRY)
-                {
-                    if (!LoadLayers())
-                        m_bPartialLoad = true;
-                }
+                    LoadLayers();
                 else if (code == 2 && value == DXF_KW_ENTITIES)
                 {
                     m_dwEntitiesPos = m_TextFile.GetCurrentPosition();

@@ -56,7 +56,7 @@ public:
 
     // Opens a drawing. Reading with the header flag also loads the header, the layers and the
     // blocks. A layer or block that cannot be read leaves the ones before it loaded: Open still
-    // succeeds and IsPartiallyLoaded() tells.
+    // succeeds and the status is "Corrupt DXF file".
     BOOL Open(LPCTSTR path, DXF_FILE_MODE mode, bool readHeader);
     BOOL Close();
     BOOL isOpen() const { return m_bOpen; }
@@ -70,8 +70,6 @@ public:
     DWORD GetCurrentEntityPosition() const { return m_dwCurrentEntityPos; }
     BOOL SeekToEntity(DWORD position);
 
-    // True when a layer or block failed to load during Open.
-    bool IsPartiallyLoaded() const { return m_bPartialLoad; }
     // Entities passed over since GetFirstEntity because they could not be read.
     int GetDamagedEntityCount() const { return m_nDamagedEntities; }
 
@@ -152,6 +150,5 @@ private:
     CTextFile m_TextFile;
     Tools m_Tools;
     bool m_bOpen = false;
-    bool m_bPartialLoad = false;
     int m_nDamagedEntities = 0;
 };

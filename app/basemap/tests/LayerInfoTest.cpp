@@ -530,6 +530,18 @@ TEST(LayerInfo, OlderDatRecordImported)
     EXPECT_FALSE(ParseLayerDatRecord(dat.data(), dat.size(), true, u, d));
     dat[0] = 1;
     EXPECT_FALSE(ParseLayerDatRecord(dat.data(), 215, true, u, d));
+    // Single-byte texts are the handheld's Windows-1252: 0x96 is an en dash, 0x80 the euro sign,
+    // 0xE9 an e with acute accent.
+    std::vector<unsigned char> ansi(216, 0);
+    ansi[0] = 1;
+    const unsigned char name[] = {'M', 0xE8, 't', 'r', 'e', 's'};
+    std::memcpy(&ansi[12], name, sizeof name);
+    const unsigned char zone[] = {'Z', 'o', 'n',  'e', ' ', 0x96, ' ', 0x80,
+                                  ' ', 'R', 0xE9, 's', 'e', 'a',  'u'};
+    std::memcpy(&ansi[92], zone, sizeof zone);
+    ASSERT_TRUE(ParseLayerDatRecord(ansi.data(), ansi.size(), false, u, d));
+    EXPECT_EQ(u, CString(L"M\u00E8tres"));
+    EXPECT_EQ(d, CString(L"Zone \u2013 \u20AC R\u00E9seau"));
     // With the no-import flag a missing file is not made from the record.
     CLayerInfoFile noImport(L"\\bli6\\other.shp", true);
     EXPECT_FALSE(noImport.GetLinearUnits(read));

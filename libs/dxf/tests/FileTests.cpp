@@ -64,7 +64,7 @@ TEST(DxfFile, OpensHeaderLayersAndBlocksAndIteratesEntities)
     CDxfFile file;
     ASSERT_TRUE(file.Open(WriteFile("drawing.dxf", Drawing(false)), DXF_FILE_READ, true));
     EXPECT_TRUE(file.isOpen());
-    EXPECT_FALSE(file.IsPartiallyLoaded());
+    EXPECT_EQ(file.GetStatus(), DXF_STATUS_NO_ERROR);
     EXPECT_EQ(file.GetHeader()->m_strVersion, CString(L"AC1015"));
     EXPECT_TRUE(file.GetHeader()->m_bHandlesOn);
     EXPECT_TRUE(file.HasExtents());
@@ -303,7 +303,6 @@ TEST(DxfFile, LayerOrBlockThatFailsToLoadIsReported)
                "  2", "BLOCKS",  "  0", "BLOCK",  "  2", "B",      "  0", "CIRCLE", " 40"});
     CDxfFile file;
     ASSERT_TRUE(file.Open(WriteFile("badblock.dxf", text), DXF_FILE_READ, true));
-    EXPECT_TRUE(file.IsPartiallyLoaded());
     EXPECT_EQ(file.GetNumberOfLayers(), 1);
     EXPECT_EQ(file.GetNumberOfBlocks(), 0);
     EXPECT_EQ(file.GetStatus(), DXF_STATUS_CORRUPT);
@@ -312,8 +311,8 @@ TEST(DxfFile, LayerOrBlockThatFailsToLoadIsReported)
     ASSERT_TRUE(
         layers.Open(WriteFile("badlayer.dxf", Lines({"  0", "LAYER", "  2", "A", "  0", "LAYER", "  2"})),
                     DXF_FILE_READ, true));
-    EXPECT_TRUE(layers.IsPartiallyLoaded());
     EXPECT_EQ(layers.GetNumberOfLayers(), 1);
+    EXPECT_EQ(layers.GetStatus(), DXF_STATUS_CORRUPT);
 }
 
 // A status text missing from the library's string table is reported in a message box and the

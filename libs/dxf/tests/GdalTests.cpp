@@ -154,7 +154,7 @@ void CompareWithGdal(const std::string& name, const std::string& expectedVersion
 {
     CDxfFile file;
     ASSERT_TRUE(file.Open(CString(("\\" + name).c_str()), DXF_FILE_READ, true));
-    EXPECT_FALSE(file.IsPartiallyLoaded());
+    EXPECT_EQ(file.GetStatus(), DXF_STATUS_NO_ERROR);
     EXPECT_EQ(Narrow(file.GetHeader()->m_strVersion), expectedVersion);
     std::map<std::string, OgrFeature> gdal = ByHandle(HostPath(name));
     ASSERT_FALSE(gdal.empty());

@@ -1,0 +1,113 @@
+// The legend beside the map through the program: a theme made in the Legend Editor from Map
+// Layers' theme column, then replaced from a theme file with the legend's "Import Theme...".
+#include "BasemapRoad.h"
+
+#include "basemapui/CLegendWnd.h"
+#include "basemapui/CTheme.h"
+#include "foundation/CIniFile.h"
+
+#include <fstream>
+
+// The squares themed on VAL in two classes, in a project whose basemap configuration is
+// legendsite.BMC: "Import Theme..." on the legend with a theme file of two other colours recolours
+// the squares on the map and keeps the imported classes in the configuration.
+TEST_F(BasemapRoad, AThemeImportedOnTheLegendRecoloursTheMapAndIsKept)
+{
+    if (!RoadHaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"legendimport.udf"));
+    std::filesystem::remove(HostPath(app->m_DataFolder + L"legendsite.BMC"));
+    // Save/Load Config > Save As... names the configuration; the theme column's tap turns the
+    // theme on and opens the Legend Editor: VAL in 2 classes.
+    OpenMapLayers(
+        [&](CMapLayersDlg* d)
+        {
+            CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
+                                  [](CWnd* o) { RoadChooseFile(o, IDC_BOF_SAVE_AS, L"legendsite"); });
+            CTestDriver::PressButton(d, IDC_ML_CONFIG);
+            CTestDriver::OnDialog(
+                IDD_LEGEND_EDITOR,
+                [](CWnd* e)
+                {
+                    auto* field = static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_FIELD));
+                    field->SelectString(-1, L"VAL");
+                    e->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_LE_FIELD, CBN_SELCHANGE),
+                                   reinterpret_cast<LPARAM>(field->m_hWnd));
+                    static_cast<CComboBox*>(e->GetDlgItem(IDC_LE_CLASSES))->SelectString(-1, L"2");
+                    RoadPress(e, IDOK);
+                });
+            const int row = RoadVectorRow(d, L"squares.shp");
+            ASSERT_GE(row, 0);
+            CRect cell;
+            ASSERT_TRUE(d->m_List.GetSubItemRect(row, 4, LVIR_BOUNDS, cell));
+            CTestDriver::Tap(&d->m_List, cell.CenterPoint());
+            CTestDriver::DispatchPending();
+        });
+    ASSERT_EQ(app->m_BasemapConfigName.CompareNoCase(L"legendsite.BMC"), 0);
+    auto* theme = dynamic_cast<CTheme*>(&m_Layer->GetTheme());
+    ASSERT_NE(theme, nullptr);
+    ASSERT_TRUE(m_Layer->IsThemeEnabled());
+    ASSERT_EQ(theme->GetClassCount(), 2);
+    if (!app->m_ShowLegend)
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SHOW_LEGEND, 0);
+    CViewPanel& panel = View()->m_Panel;
+    ASSERT_TRUE(panel.m_bLegendShown);
+    ASSERT_TRUE(m_Map->ZoomToBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0)));
+
+    // Red for VAL 1, blue for VAL 2 (COLORREF 0x0000FF and 0xFF0000, as decimal numbers).
+    std::ofstream(HostPath(app->m_DataFolder) + "/redblue.thm")
+        << "[HEADER]\nTHM_VERSION=1\n\n[CLASSES]\nTHM_NUM_CLASSES=2\n"
+           "THM_LOW_000=0.5\nTHM_HIGH_000=1.5\nTHM_STRING_000=\nTHM_COLOR_000=255\nTHM_SIZE_000=1\nTHM_STYLE_"
+           "000=37\n"
+           "THM_LOW_001=1.5\nTHM_HIGH_001=2.5\nTHM_STRING_001=\nTHM_COLOR_001=16711680\nTHM_SIZE_001=1\n"
+           "THM_STYLE_001=37\n";
+    CLegendWnd* legend = panel.m_pLegend;
+    const CLegendWnd::HitItem* row = nullptr;
+    for (const CLegendWnd::HitItem& item : legend->GetHitItems())
+        if (item.data == theme->GetClass(0))
+            row = &item;
+    ASSERT_NE(row, nullptr);
+    int menus = 0;
+    CTestDriver::OnText(L"Import Theme...",
+                        [&](CWnd* menu)
+                        {
+                            ++menus;
+                            CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                  [](CWnd* f)
+                                                  {
+                                                      CTestDriver::SetText(f, IDC_FILE_NAME, L"redblue.thm");
+                                                      CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                  });
+                            CTestDriver::TapMenuItem(menu, L"Import Theme...");
+                        });
+    CTestDriver::Tap(legend, CPoint(row->rect.left + 40, row->rect.CenterPoint().y));
+    CTestDriver::DispatchPending();
+    ASSERT_EQ(menus, 1);
+    ASSERT_EQ(theme->GetClassCount(), 2);
+    EXPECT_EQ(theme->GetClass(0)->m_crColor, RGB(255, 0, 0));
+
+    // The squares take the file's colours, on the map too.
+    const auto fill = [&](uint32_t element)
+    {
+        const CBasemapElement* e = m_Layer->GetElement(element);
+        return e && e->IsFilled() ? e->GetFillColor() : CLR_INVALID;
+    };
+    EXPECT_EQ(fill(1), RGB(255, 0, 0));
+    EXPECT_EQ(fill(2), RGB(0, 0, 255));
+    const CPoint east = m_Map->GetTransformer().WorldToDevice(601150.0, 5339050.0);
+    EXPECT_TRUE(PumpUntil(
+        [&]
+        {
+            m_Map->UpdateWindow();
+            return CTestDriver::GetPixel(m_Map, east) == RGB(0, 0, 255);
+        },
+        std::chrono::seconds(20)))
+        << "the map does not show the imported colours";
+    RoadSnapshot(app->GetMainFrame(), "legend_imported.png");
+
+    // The configuration keeps the imported classes.
+    CIniFile site(app->m_DataFolder + L"legendsite.BMC", false);
+    ASSERT_TRUE(site.Read());
+    EXPECT_EQ(site.GetInt(L"VECTOR0", L"THM_COLOR_000", -1), 255);
+    EXPECT_EQ(site.GetInt(L"VECTOR0", L"THM_COLOR_001", -1), 16711680);
+}
