@@ -2,6 +2,7 @@
 // redlining layer, the features made on OK, the layer given back, and the project reopened.
 #include "CommandBar.h"
 #include "SnapshotDir.h"
+#include "TestMapToolsHost.h"
 
 #include "maptools/AreaToolDialogs.h"
 #include "res/FoundationRes.h"
@@ -117,7 +118,7 @@ protected:
     {
         CTestDriver::Reset();
         CTestDriver::Arm();
-        ResetMapToolsHost();
+        InstallTestMapToolsHost();
         CProjectApp& app = GetProjectApp();
         std::filesystem::path data;
         ASSERT_TRUE(DevicePath::ToHost(L"\\data", data));
@@ -200,7 +201,7 @@ protected:
     void TearDown() override
     {
         CTestDriver::Reset();
-        ResetMapToolsHost();
+        InstallTestMapToolsHost();
         GetProjectServices().latLonToGrid = nullptr;
         GetProjectApp().messageBox = nullptr;
         GetProjectApp().chooseNewProjectFile = nullptr;
