@@ -1030,6 +1030,14 @@ TEST_F(DemoRoad, IntervalPointsTakeEmbeddedNmeaAndSerialValues)
     }
     EXPECT_TRUE(portReadWhileLogging);
     EXPECT_FALSE(port.IsRunning()) << "the interval dialog ends the subscription";
+    {
+        // User port 1 leaves the trace of its connection in the data folder: its steps and what
+        // it read.
+        std::ifstream in(HostPath(app->m_DataFolder + L"loooggg.txt"), std::ios::binary);
+        const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(trace.find("all clear in StartConnection"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("TAG,A7"), std::string::npos) << trace;
+    }
     ASSERT_GE(points, 4);
     EXPECT_EQ(announced.m_nPoints, points);
 
