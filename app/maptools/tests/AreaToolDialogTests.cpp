@@ -323,6 +323,39 @@ TEST_F(AreaToolTest, SplitWithVerticesAndKeepOriginalUnticked)
     EXPECT_EQ(names, (std::vector<CString>{L"Stand - 1", L"Stand - 2"}));
 }
 
+// A piece with a vertex that does not convert to latitude and longitude is not logged (its place
+// is no position), and the original, which that piece's part would otherwise be lost with, stays.
+TEST_F(AreaToolTest, SplitPieceThatDoesNotConvertIsNotLoggedAndTheOriginalStays)
+{
+    const auto convert = MapToolsHost().gridToLatLon;
+    MapToolsHost().gridToLatLon = [convert](double x, double y, double& lat, double& lon)
+    { return x < 75 && convert(x, y, lat, lon); };
+    CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE,
+                          [&](CWnd* dlg)
+                          {
+                              SelectCombo(dlg, IDC_MT_SPLIT_METHOD, 2);
+                              embedded->hasSelection = true;
+                              embedded->owner = stand;
+                              embedded->selection = CPoint2D(50, -10);
+                              CTestDriver::PressButton(dlg, IDC_MT_SET_FIRST);
+                              embedded->selection = CPoint2D(50, 110);
+                              CTestDriver::PressButton(dlg, IDC_MT_SET_SECOND);
+                              CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+                              EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
+                              dlg->CheckDlgButton(IDC_MT_KEEP_ORIGINAL, BST_UNCHECKED);
+                              TapCommandBar(dlg, IDOK);
+                          });
+    CSplitFeatureDlg dlg;
+    dlg.m_pFeature = stand;
+    dlg.m_pMainMap = &mainMap;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(loggedHeights.size(), 1u) << "only the western piece converts";
+    EXPECT_TRUE(mainMap.removed.empty());
+    auto names = FeatureNamesAfterReopen();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<CString>{L"Stand", L"Stand - 1"}));
+}
+
 TEST_F(AreaToolTest, SplitKeepingTheOriginalAndFailures)
 {
     CUdfFeatureRecord* road = LogFeature(L"Road", UDF_KIND_LINE, {{-10, 30}, {110, 70}}, 0.0);
