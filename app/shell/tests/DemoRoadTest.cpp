@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 #include "ProcessUtil.h"
 #include "ShellTestUtil.h"
+#include "shell/ShellGps.h"
 
 #include "shell/CMainSettingsDlg.h"
 
@@ -463,6 +464,27 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
 {
     if (!HaveCs2cs())
         GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    // The receiver also reports its satellites: after each fix the eight used (GSA, with PDOP 1.8,
+    // HDOP 0.9 and VDOP 1.5) and the nine in view (GSV): the used ones with signals of 40, 42, 44,
+    // 46, 38, 36, 34 and 32 dB-Hz (a mean of 39.0), and satellite 25, in view but not used, at 20.
+    m_EditEmulation = [](const std::string& path)
+    {
+        const std::string sky =
+            devtest::Nmea("GPGSA,A,3,02,05,07,09,12,15,18,21,,,,,1.8,0.9,1.5") +
+            devtest::Nmea("GPGSV,3,1,09,02,45,045,40,05,60,120,42,07,30,200,44,09,15,300,46") +
+            devtest::Nmea("GPGSV,3,2,09,12,50,060,38,15,25,160,36,18,35,250,34,21,10,330,32") +
+            devtest::Nmea("GPGSV,3,3,09,25,05,100,20");
+        std::ifstream in(path);
+        std::string log, line;
+        while (std::getline(in, line))
+        {
+            log += line + "\n";
+            if (line.rfind("$GPGGA,", 0) == 0)
+                log += sky;
+        }
+        in.close();
+        std::ofstream(path) << log;
+    };
     ASSERT_NO_FATAL_FAILURE(StartDemo());
     const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
     ASSERT_FALSE(fixes.empty());
@@ -473,6 +495,9 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
     int quality = 0;
     ASSERT_TRUE(
         PumpUntil([&] { return view->GetLastFix(lat, lon, height, quality); }, std::chrono::seconds(30)));
+    // A fix that follows the satellites' sentences (the first one comes before them).
+    ASSERT_TRUE(
+        PumpUntil([&] { return GetLastFixQuality(*view).satellitesSeen == 9; }, std::chrono::seconds(30)));
     const auto withValues = [](const wchar_t* name, int kind, std::initializer_list<const wchar_t*> values)
     {
         auto* f = new CUdfFeatureRecord;
@@ -507,9 +532,9 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
         }
         m_Doc->EndFeature(f);
     };
-    CUdfFeatureRecord* line =
-        withValues(L"Fence", UDF_KIND_LINE,
-                   {L"Elevation", L"FeatLngth", L"HDOP", L"SatUsed", L"FeatName", L"FeatMethod"});
+    CUdfFeatureRecord* line = withValues(L"Fence", UDF_KIND_LINE,
+                                         {L"Elevation", L"FeatLngth", L"HDOP", L"SatUsed", L"FeatName",
+                                          L"FeatMethod", L"VDOP", L"PDOP", L"SNR", L"SatSeen"});
     logInto(line, 2);
     CUdfFeatureRecord* area = withValues(L"Lot", UDF_KIND_AREA, {L"FeatArea", L"FeatPerim", L"FeatName"});
     logInto(area, 4);
@@ -547,6 +572,10 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
         {readLine, L"SatUsed", static_cast<double>(fixes[0].satellites), nullptr, 0},
         {readLine, L"FeatName", 0, L"Fence", 0},
         {readLine, L"FeatMethod", 0, L"GPS", 0},
+        {readLine, L"VDOP", 1.5, nullptr, 1e-9},
+        {readLine, L"PDOP", 1.8, nullptr, 1e-9},
+        {readLine, L"SNR", 39.0, nullptr, 1e-9},
+        {readLine, L"SatSeen", 9, nullptr, 0},
         {readArea, L"FeatArea", std::fabs(area2) / 2, nullptr, 1e-2},
         {readArea, L"FeatPerim", dist(0, 1) + dist(1, 2) + dist(2, 3) + dist(3, 0), nullptr, 1e-3},
         {readArea, L"FeatName", 0, L"Lot", 0},
