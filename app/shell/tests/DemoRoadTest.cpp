@@ -411,6 +411,60 @@ TEST_F(DemoRoad, LogAPointAveragesTheEmulatedFixesOutOfTheBox)
     EXPECT_LT(RunWithMean(fixes, point->m_nEpochs, point->m_dLatitude, point->m_dLongitude), fixes.size());
 }
 
+// With "AskForLakeDepth" the Log dialog's form has a Depth Offset row: the depth typed there is
+// measured below the antenna and lowers the logged height; a depth it cannot read keeps the
+// dialog open and logs nothing.
+TEST_F(DemoRoad, DepthTypedOnTheLogFormLowersTheLoggedHeight)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    app->m_AskForLakeDepth = 1;
+    app->m_EpochCount = 2;
+    std::vector<std::uint32_t> ids;
+    // Logs one point with the depth typed (a text that is refused first when given).
+    const auto logWithDepth = [&](const wchar_t* depth, const wchar_t* refused)
+    {
+        CTestDriver::OnDialog(
+            IDD_LOG,
+            [&, depth, refused](CWnd* w)
+            {
+                auto* dlg = static_cast<CLogDlg*>(w);
+                CWnd* label = CTestDriver::FindChildByText(w, L"Depth Offset:");
+                ASSERT_NE(label, nullptr) << "the form has no Depth Offset row";
+                CWnd* edit = label->GetNextWindow();
+                ASSERT_NE(edit, nullptr);
+                PumpUntil([&] { return dlg->m_Averager.m_nEpochsAveraged >= 2; }, std::chrono::seconds(30));
+                const std::uint32_t before = m_Doc->GetNextPointId();
+                if (refused)
+                {
+                    edit->SetWindowText(refused);
+                    CTestDriver::PressButton(w, IDC_LOG_NOW);
+                    EXPECT_EQ(m_Doc->GetNextPointId(), before) << "a depth in yards logs nothing";
+                    EXPECT_TRUE(w->GetSafeHwnd());
+                }
+                edit->SetWindowText(depth);
+                CTestDriver::PressButton(w, IDC_LOG_NOW);
+                if (m_Doc->GetNextPointId() == before)
+                    CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+                else
+                    ids.push_back(before);
+            });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    };
+    logWithDepth(L"0", nullptr);
+    logWithDepth(L"2 m", L"2 yd");
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
+    ASSERT_EQ(ids.size(), 2u);
+    const auto back = ExitAndReadBack();
+    ASSERT_TRUE(back);
+    const CUdfPointRecord* surface = PointWithId(*back, ids[0]);
+    const CUdfPointRecord* deep = PointWithId(*back, ids[1]);
+    ASSERT_TRUE(surface && deep);
+    // The walk's fixes all stand at the same altitude.
+    EXPECT_NEAR(surface->m_dHeight - deep->m_dHeight, 2.0, 1e-9);
+}
+
 TEST_F(DemoRoad, TheDemoOpensWithItsOwnFeatureCodes)
 {
     ASSERT_NO_FATAL_FAILURE(StartDemo());
