@@ -522,6 +522,7 @@ TEST_F(AreaTools, SplitBetweenTwoTappedCornersReplacesTheArea)
     ASSERT_NO_FATAL_FAILURE(Pick(square, {30, 100}));
     const std::set<std::uint32_t> before = Ids();
     int pieces = -1;
+    double firstBeforeTap = -1;
     CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE,
                           [&](CWnd* w)
                           {
@@ -531,6 +532,9 @@ TEST_F(AreaTools, SplitBetweenTwoTappedCornersReplacesTheArea)
                                              reinterpret_cast<LPARAM>(method->m_hWnd));
                               CMapControl* own = EmbeddedMap(w);
                               ASSERT_NE(own, nullptr);
+                              // Nothing tapped on the dialog's map yet: no first point.
+                              CTestDriver::PressButton(w, IDC_MT_SET_FIRST);
+                              firstBeforeTap = static_cast<CSplitFeatureDlg*>(w)->m_dFirstX;
                               TapAt(own, {100, 0});
                               CTestDriver::PressButton(w, IDC_MT_SET_FIRST);
                               TapAt(own, {0, 100});
@@ -542,6 +546,7 @@ TEST_F(AreaTools, SplitBetweenTwoTappedCornersReplacesTheArea)
                               TapBar(w, IDOK);
                           });
     Command(ID_SPLIT_POLYGON);
+    EXPECT_EQ(firstBeforeTap, 0.0) << "a point was set with nothing tapped";
     EXPECT_EQ(pieces, 2);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
     EXPECT_EQ(doc->FindFeature(squareId), nullptr) << "the square is gone from the project";
@@ -583,9 +588,9 @@ TEST_F(AreaTools, BufferTypeCancelledLogsNothing)
                           });
     Command(ID_BUFFER);
     EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
     EXPECT_EQ(Ids(), before);
     EXPECT_EQ(IdsAfterReopen(), before);
-    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
 TEST_F(AreaTools, SplitKeepsTheOriginalWhenNoPieceCouldBeWritten)

@@ -112,4 +112,10 @@ TEST_F(GridLineRoad, TheSelectedLineGivesTheGridItsRotation)
     RotationFromSelectedLine();
     EXPECT_EQ(said, 1);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+
+    // Select Line cancelled: the rotation the page shows stays.
+    CTestDriver::OnDialog(IDD_SELECT_LINE, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDCANCEL, 0); });
+    const CString kept = RotationFromSelectedLine();
+    EXPECT_NE(std::wcstod(kept, nullptr), 45.0) << "the cancelled line rotated the grid";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

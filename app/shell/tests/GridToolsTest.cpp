@@ -347,22 +347,25 @@ TEST_F(GridTools, SelectSymbolClosesBackToPointLayout)
 }
 
 // A grid over a region of a shapefile layer picked on the view's map in the Basemap Feature mode:
-// 20 m cells aligned at the corner of the 100 m square region, one way point centred in each
-// cell, written to the way-point file chosen in the file dialog; the program then shows its way
-// points, and the project's way-point file is the new one, read into the program's list.
+// the region is two 100 m squares 100 m apart (one multi-region); 20 m cells aligned at the
+// corner of the first, one way point centred in each cell, written to the way-point file chosen in
+// the file dialog; the program then shows its way points, and the project's way-point file is the
+// new one, read into the program's list. With nothing picked the tool asks for an area first.
 TEST_F(GridTools, GridOverABasemapRegionWritesTheWaypointsTheProgramShows)
 {
     if (std::system("command -v ogr2ogr > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
     // The region lies east of the logged stand, in the program's grid.
     const double ex = x0 + 300, ey = y0;
-    char json[512];
+    char json[768];
     std::snprintf(
         json, sizeof json,
         R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"NAME": "Lot"},)"
-        R"( "geometry": {"type": "Polygon", "coordinates": [[[%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f],)"
-        R"( [%.6f, %.6f], [%.6f, %.6f]]]}}]})",
-        ex, ey, ex + 100, ey, ex + 100, ey + 100, ex, ey + 100, ex, ey);
+        R"( "geometry": {"type": "MultiPolygon", "coordinates": [)"
+        R"([[[%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f]]],)"
+        R"([[[%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f]]]]}}]})",
+        ex, ey, ex + 100, ey, ex + 100, ey + 100, ex, ey + 100, ex, ey, ex + 200, ey, ex + 300, ey, ex + 300,
+        ey + 100, ex + 200, ey + 100, ex + 200, ey);
     const CString shp = app->m_DataFolder + L"lots.shp";
     ASSERT_TRUE(MakeShapefile(shp, json));
     CBasemap* basemap = CBasemap::GetApp();
@@ -388,9 +391,20 @@ TEST_F(GridTools, GridOverABasemapRegionWritesTheWaypointsTheProgramShows)
     text.Format(L"%f", ey);
     app->WriteProfileString(L"Persist", L"GridAlignmentPointY", text);
 
+    // Nothing picked yet: the tool asks for an area and closes.
+    int asked = 0;
+    CTestDriver::OnText(L"Please select an area feature by clicking on it.",
+                        [&](CWnd* box)
+                        {
+                            ++asked;
+                            CTestDriver::PressButton(box, IDCANCEL); // its OK button
+                        });
+    View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+    EXPECT_EQ(asked, 1);
+
     // The region tapped on the view's map once the basemap has drawn it.
     map->UpdateWindow();
-    ASSERT_TRUE(map->ZoomToBox(CBoundingBox(ex - 20, ex + 120, ey - 20, ey + 120)));
+    ASSERT_TRUE(map->ZoomToBox(CBoundingBox(ex - 20, ex + 320, ey - 20, ey + 120)));
     map->Invalidate(FALSE);
     map->UpdateWindow();
     const int before = basemap->m_CompletionsPosted.load();
@@ -425,13 +439,13 @@ TEST_F(GridTools, GridOverABasemapRegionWritesTheWaypointsTheProgramShows)
     ASSERT_TRUE(layoutOpened);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 
-    // The file holds one way point per cell: 25 lines, each centred in its 20 m cell.
+    // The file holds one way point per cell: 25 lines for each square.
     std::ifstream in(HostPath(app->m_DataFolder + L"lotgrid.way"));
     ASSERT_TRUE(in.good()) << "no way-point file was written";
     int lines = 0;
     for (std::string line; std::getline(in, line);)
         lines += line.find_first_not_of(" \r") != std::string::npos;
-    EXPECT_EQ(lines, 25);
+    EXPECT_EQ(lines, 50);
     EXPECT_TRUE(app->m_ShowWaypoints) << "the program shows the way points";
     EXPECT_EQ(GetProjectApp().m_strWaypointFile.CompareNoCase(L"lotgrid.way"), 0);
     basemap->SetActiveLayer(nullptr, false);
