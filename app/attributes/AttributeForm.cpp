@@ -1369,7 +1369,9 @@ bool CAttributeForm::GetDepthOffset()
             ShowMessage(Str(IDS_ATTR_NOT_NEGATIVE), MB_OK);
             return refuse();
         }
-        e->definition->m_dCurrent = metres;
+        // The logging operation lowers the heights by the last depth entered: both numbers take it,
+        // as a number row's values do when they are saved.
+        e->definition->m_dCurrent = e->definition->m_dLast = metres;
         return true;
     }
     return false;

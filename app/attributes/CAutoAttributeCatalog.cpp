@@ -81,11 +81,13 @@ struct GridXY
     double x, y;
 };
 
-GridXY ToGrid(double lat, double lon, double height)
+// The grid position of a vertex; false when it does not convert (outside the coordinate system's
+// reach), when the position is no value to measure with.
+bool ToGrid(double lat, double lon, double height, GridXY& g)
 {
-    double x = 0.0, y = 0.0, z = 0.0;
-    ProjectHooks::LatLonToGrid(lat, lon, height, x, y, z);
-    return {x, y};
+    double z = 0.0;
+    g = {0.0, 0.0};
+    return ProjectHooks::LatLonToGrid(lat, lon, height, g.x, g.y, z);
 }
 
 bool SameBits(double a, double b)
@@ -98,6 +100,8 @@ bool SameBits(double a, double b)
 struct CAutoAttributeCatalog::Geometry
 {
     double length = 0.0, perimeter = 0.0, area = 0.0, vertical = 0.0, closedVertical = 0.0;
+    // False when a vertex did not convert to the grid: length, perimeter and area are unknown.
+    bool planar = true;
 };
 
 // Sums over a feature's vertices in their order, extended one vertex at a time with the same
@@ -130,15 +134,19 @@ struct CAutoAttributeCatalog::RunningGeometry
     double length = 0.0;   // planar segment lengths
     double vertical = 0.0; // absolute height steps
     double area = 0.0;     // shoelace terms of consecutive vertices, the closing term left out
+    bool unconverted = false; // a vertex summed did not convert to the grid
 
     void Reset()
     {
         vertices.clear();
         length = vertical = area = 0.0;
+        unconverted = false;
     }
     void Append(const CUdfPointRecord* p)
     {
-        const GridXY g = ToGrid(p->m_dLatitude, p->m_dLongitude, p->m_dHeight);
+        GridXY g{};
+        if (!ToGrid(p->m_dLatitude, p->m_dLongitude, p->m_dHeight, g))
+            unconverted = true;
         if (vertices.empty())
             first = g;
         else
@@ -158,9 +166,9 @@ struct CAutoAttributeCatalog::RunningGeometry
             return true;
         const Vertex& a = vertices.front();
         const Vertex& b = vertices.back();
-        const GridXY ga = ToGrid(a.lat, a.lon, a.height);
-        const GridXY gb = ToGrid(b.lat, b.lon, b.height);
-        return SameBits(ga.x, first.x) && SameBits(ga.y, first.y) && SameBits(gb.x, last.x) &&
+        GridXY ga{}, gb{};
+        return ToGrid(a.lat, a.lon, a.height, ga) && ToGrid(b.lat, b.lon, b.height, gb) &&
+               SameBits(ga.x, first.x) && SameBits(ga.y, first.y) && SameBits(gb.x, last.x) &&
                SameBits(gb.y, last.y);
     }
     Geometry Values() const
@@ -177,6 +185,7 @@ struct CAutoAttributeCatalog::RunningGeometry
         }
         if (n >= 3)
             g.area = std::fabs(area + (last.x - first.x) * (last.y + first.y) / 2.0);
+        g.planar = !unconverted;
         return g;
     }
 };
@@ -206,7 +215,8 @@ CAutoAttributeCatalog::Geometry CAutoAttributeCatalog::MeasureFeature(const CUdf
         feature->m_Points.GetNext(pos);
         ++matched;
     }
-    if (matched < r.vertices.size() || !r.SameGrid())
+    // Sums over a vertex that did not convert are no sums: they are made again, in the grid of now.
+    if (matched < r.vertices.size() || r.unconverted || !r.SameGrid())
     {
         r.Reset();
         pos = feature->m_Points.GetHeadPosition();
@@ -454,6 +464,8 @@ void CAutoAttributeCatalog::UpdateFeatureValues(CUdfFeatureRecord* feature, CUdf
         if (!geometry)
             geometry = MeasureFeature(feature);
         const Geometry& g = *geometry;
+        if (!g.planar && id != AUTO_FEAT_CUM_HEIGHT)
+            continue;
         switch (id)
         {
         case AUTO_FEAT_AREA:

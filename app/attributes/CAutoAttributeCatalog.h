@@ -112,7 +112,9 @@ public:
                       double longitude, double height, double deviation, int averaged, int quality,
                       double bearing);
     // Recomputes "FeatMethod" (only with a point) and the geometry values of the feature, and
-    // rewrites the geometry values in the project file.
+    // rewrites the geometry values in the project file. While a vertex does not convert to the
+    // grid, the values measured on the grid (length, perimeter, area and their 3-D forms) keep
+    // what they hold; the cumulative height still follows.
     void UpdateFeatureValues(CUdfFeatureRecord* feature, CUdfPointRecord* point);
     // Display text of an automatic value; bare for editing (no grouping, no unit suffix).
     CString FormatValue(const CUdfAttributeRecord* record, bool bare) const;

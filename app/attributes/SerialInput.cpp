@@ -4,6 +4,7 @@
 #include "core/CObject.h"
 #include "core/Sync.h"
 #include "core/Thread.h"
+#include "foundation/FileHelpers.h"
 #include "project/ProjectApp.h"
 #include "ui/WinApp.h"
 #include "ui/Wnd.h"
@@ -104,16 +105,32 @@ void CSerialInputPort::SaveSettings()
     app->WriteProfileInt(Section(m_nIndex), L"On", m_bOn ? 1 : 0);
 }
 
-void CSerialInputPort::Trace(const CString& text)
+void CSerialInputPort::StartTrace()
 {
-    if (!m_bTrace || m_nIndex != 0)
+    std::lock_guard<std::mutex> lock(m_TraceLock);
+    m_strTracePath.Empty();
+    if (m_nIndex != 0)
         return;
+    // The folder is taken here, on the user-interface thread, for the reader too.
     const CSerialInputEnvironment& env = SerialInputEnvironment();
     CString folder = env.traceFolder ? env.traceFolder() : GetProjectApp().m_strDataFolder;
     if (!folder.IsEmpty() && folder[folder.GetLength() - 1] != L'\\')
         folder += L'\\';
     CFile file;
-    if (!file.Open(folder + L"loooggg.txt", CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate))
+    if (file.Open(folder + L"loooggg.txt", CFile::modeWrite | CFile::modeCreate))
+    {
+        file.Close();
+        m_strTracePath = folder + L"loooggg.txt";
+    }
+}
+
+void CSerialInputPort::Trace(const CString& text)
+{
+    std::lock_guard<std::mutex> lock(m_TraceLock);
+    if (m_strTracePath.IsEmpty())
+        return;
+    CFile file;
+    if (!file.Open(m_strTracePath, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate))
         return;
     try
     {
@@ -153,11 +170,12 @@ bool CSerialInputPort::StartConnection()
     m_Port.SetPort(m_nPort);
     m_Port.SetParity(m_nParity);
     m_Port.SetStopBits(static_cast<BYTE>(m_nStop & 0xFF));
+    StartTrace();
     Trace(L"just befor opening");
     m_Port.Close();
     if (!m_Port.Open())
     {
-        Trace(L"open failed :(");
+        Trace(L"open failed :(" + GetLastErrorText());
         return false;
     }
     m_Port.SetReadTimeout(500);

@@ -11,6 +11,7 @@
 #include "project/CAttributeDef.h"
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 // Posted to the main window: wParam a heap CString* holding one line with its CR (the receiver
@@ -28,7 +29,7 @@ struct CSerialInputEnvironment
     std::function<int(const CString& text)> showMessageDontAsk;
     // The window that receives the lines (default: the main window).
     std::function<HWND()> notifyWindow;
-    // Where the port-1 trace goes when it is switched on (default: the data folder).
+    // The folder of the port-1 trace file.
     std::function<CString()> traceFolder;
 };
 CSerialInputEnvironment& SerialInputEnvironment();
@@ -72,11 +73,13 @@ public:
     int m_nParity = 0;
     int m_nStop = 0;
     bool m_bOn = false;
-    // Writes the port-1 trace file "loooggg.txt" in the trace folder (off by default).
-    bool m_bTrace = false;
 
 private:
     static DWORD ReaderThread(LPVOID param);
+    // User port 1 leaves a trace of its connection in "loooggg.txt" in the trace folder: the
+    // steps of opening it, and every chunk its reader reads. The file starts afresh with each
+    // connection.
+    void StartTrace();
     void Trace(const CString& text);
     void Run(HANDLE stopEvent);
 
@@ -88,6 +91,10 @@ private:
     CString m_strLastLine;
     bool m_bStartPrompt = true;
     bool m_bStopPrompt = true;
+    // The trace file of this connection (port 1 only; empty for port 2), written by the
+    // user-interface thread and the reader under the lock.
+    CString m_strTracePath;
+    std::mutex m_TraceLock;
 };
 
 // The application's two user ports.

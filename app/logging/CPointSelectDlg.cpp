@@ -241,6 +241,13 @@ BOOL CMapPickPage::OnInitDialog()
     return TRUE;
 }
 
+BOOL CMapPickPage::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (m_Map.GetSafeHwnd() && m_Map.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return CTabPageDlg::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 void CMapPickPage::OnSize(UINT type, int cx, int cy)
 {
     if (type == SIZE_RESTORED && m_Map.GetSafeHwnd())

@@ -92,6 +92,8 @@ public:
     bool GetSelectionPolyline(CPolyline& polyline);
     // The page's map opens at the visible extents of this map (when it has any).
     void PresetExtentsOf(CMapControl* map);
+    // The commands of the map's "Menu" come to this page, the map's parent: the map answers them.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     int m_nStylusMode = -1;
     CMapControl m_Map;

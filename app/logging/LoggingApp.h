@@ -65,8 +65,6 @@ public:
     virtual bool UsesEmbeddedNmea() = 0;
     virtual bool IsEmbeddedNmeaDataCurrent() = 0;
     virtual void FillEmbeddedNmeaValues() = 0;
-    // The form's window (placed by the host), or null for a form without one.
-    virtual CWnd* GetWindow() = 0;
 };
 
 class CLoggingApp

@@ -62,6 +62,13 @@ void CMergeFeaturesDlg::Say(UINT id) const
         FoundationServices().ShowMessage(text, 0);
 }
 
+BOOL CMergeFeaturesDlg::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
+{
+    if (m_map.GetSafeHwnd() && m_map.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    return CStackDialog::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
 BOOL CMergeFeaturesDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();

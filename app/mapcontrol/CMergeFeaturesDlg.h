@@ -38,6 +38,10 @@ public:
     void OnMerge();
     void OnClear();
 
+    // The commands of the map's "Menu" come to this dialog, the map's parent: the map answers
+    // them.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override;

@@ -358,8 +358,6 @@ struct CMapApp
     std::function<bool()> isGpsEmulation;           // default: FoundationServices()
     std::function<BYTE(const CWaypoint*)> waypointFlag;
     std::function<int(const CString& text, UINT type)> showMessage;
-    // Re-initialises the geodetic transformation after the coordinate system changed.
-    std::function<void()> initGeodeticParams;
     // Makes a coordinate system the program's (method, system, datum and zone; a negative zone is
     // a southern one) and re-initialises the geodetic transformation for it.
     std::function<void(int method, int system, int datum, int zone)> setCoordSys;

@@ -24,15 +24,12 @@ const double kClosedTol = 0.0001;
 
 COrvaFieldDoc* ActiveDoc()
 {
-    return MapToolsHost().activeDocument ? MapToolsHost().activeDocument() : nullptr;
+    return MT_HOOK(activeDocument)();
 }
 
 void RaiseHint(UINT hint)
 {
-    if (MapToolsHost().raiseHint)
-        MapToolsHost().raiseHint(hint);
-    else if (COrvaFieldDoc* doc = ActiveDoc())
-        doc->UpdateAllViews(nullptr, hint);
+    MT_HOOK(raiseHint)(hint);
 }
 
 void ShowStringMessage(UINT id)
@@ -87,12 +84,12 @@ CString UnitName(int code)
 std::unique_ptr<IMapToolsMap> MakeEmbeddedMap(CWnd* dialog)
 {
     CWnd* placeholder = dialog->GetDlgItem(IDC_MT_MAP_PLACEHOLDER);
-    if (!placeholder || !MapToolsHost().createMap)
+    if (!placeholder)
         return nullptr;
     CRect rc;
     placeholder->GetWindowRect(&rc);
     dialog->ScreenToClient(&rc);
-    std::unique_ptr<IMapToolsMap> map(MapToolsHost().createMap(dialog, rc));
+    std::unique_ptr<IMapToolsMap> map(MT_HOOK(createMap)(dialog, rc));
     if (map)
         placeholder->ShowWindow(SW_HIDE);
     return map;
@@ -124,17 +121,16 @@ CString FeatureLabel(const CUdfFeatureRecord* feature, bool withFeatureWord)
 
 void CRedliningLoan::Begin()
 {
-    m_pLayer = MapToolsHost().redlining ? MapToolsHost().redlining() : nullptr;
+    m_pLayer = MT_HOOK(redlining)();
     if (!m_pLayer)
         return;
     m_Saved.clear();
     m_pLayer->SaveToBuffer(m_Saved);
     m_pLayer->Clear();
     m_bLayerVisible = m_pLayer->IsVisible();
-    m_bVisible = MapToolsHost().redliningVisible ? MapToolsHost().redliningVisible() : m_bLayerVisible;
+    m_bVisible = MT_HOOK(redliningVisible)();
     m_pLayer->SetVisible(true);
-    if (MapToolsHost().setRedliningVisible)
-        MapToolsHost().setRedliningVisible(true);
+    MT_HOOK(setRedliningVisible)(true);
     m_bActive = true;
 }
 
@@ -147,8 +143,7 @@ void CRedliningLoan::End()
     if (!m_Saved.empty())
         m_pLayer->LoadFromBuffer(m_Saved.data(), m_Saved.size());
     m_pLayer->SetVisible(m_bLayerVisible);
-    if (MapToolsHost().setRedliningVisible)
-        MapToolsHost().setRedliningVisible(m_bVisible);
+    MT_HOOK(setRedliningVisible)(m_bVisible);
 }
 
 // ---- Create Buffer ---------------------------------------------------------------------------
@@ -215,10 +210,9 @@ BOOL CBufferDlg::OnInitDialog()
         }
         type->SetCurSel(0);
     }
-    const int unit = MapToolsHost().displayUnit ? MapToolsHost().displayUnit() : 0;
+    const int unit = MT_HOOK(displayUnit)();
     SetDlgItemText(IDC_MT_BUFFER_UNITS, UnitName(unit));
-    if (MapToolsHost().followLocationOff)
-        MapToolsHost().followLocationOff();
+    MT_HOOK(followLocationOff)();
     if (m_pMap)
     {
         if (m_pSourceFeature)
@@ -250,7 +244,7 @@ void CBufferDlg::OnCreateBuffer()
     if (text.IsEmpty())
         return;
     const double typed = std::wcstod(text, nullptr);
-    const double width = MapToolsHost().displayToMeters ? MapToolsHost().displayToMeters(typed) : typed;
+    const double width = MT_HOOK(displayToMeters)(typed);
     if (!(width >= 0))
         return;
     CCADLayer* layer = m_Loan.Layer();
@@ -335,14 +329,14 @@ void CBufferDlg::OnOK()
 {
     UpdateData(TRUE);
     CCADLayer* layer = m_Loan.Layer();
-    if (!m_PreviewIds.empty() && layer && MapToolsHost().chooseFeatureType && MapToolsHost().logAreaFromPolyline)
+    if (!m_PreviewIds.empty() && layer)
     {
         CString proposed;
         proposed.LoadString(IDS_MT_BUFFER_NAME);
         CString typeName;
         bool isArea = false;
         bool chosen = false;
-        while (MapToolsHost().chooseFeatureType(proposed, typeName, isArea) && !typeName.IsEmpty())
+        while (MT_HOOK(chooseFeatureType)(proposed, typeName, isArea) && !typeName.IsEmpty())
         {
             if (isArea)
             {
@@ -353,7 +347,7 @@ void CBufferDlg::OnOK()
         }
         if (chosen)
         {
-            const bool beep = MapToolsHost().setLoggingBeep ? MapToolsHost().setLoggingBeep(false) : false;
+            const bool beep = MT_HOOK(setLoggingBeep)(false);
             CString label;
             if (m_pSourceFeature)
                 label = FeatureLabel(m_pSourceFeature, true);
@@ -364,7 +358,7 @@ void CBufferDlg::OnOK()
                 label.Format(L"%s%u", static_cast<LPCTSTR>(word), m_pSourceElement->GetNumber());
             }
             CString suffix;
-            const int unit = MapToolsHost().displayUnit ? MapToolsHost().displayUnit() : 0;
+            const int unit = MT_HOOK(displayUnit)();
             suffix.Format(L" (%s %s)", static_cast<LPCTSTR>(m_strWidthText), static_cast<LPCTSTR>(UnitName(unit)));
             CUdfFeatureRecord* previous = nullptr;
             for (size_t i = 0; i < m_PreviewIds.size(); ++i)
@@ -381,7 +375,7 @@ void CBufferDlg::OnOK()
                 for (int k = 0; k < ring.GetNumPoints(); ++k)
                 {
                     double lat = 0, lon = 0;
-                    if (MapToolsHost().gridToLatLon && !MapToolsHost().gridToLatLon(ring[k].x, ring[k].y, lat, lon))
+                    if (!MT_HOOK(gridToLatLon)(ring[k].x, ring[k].y, lat, lon))
                         converted = false;
                     latLon.AddPoint(lon, lat);
                 }
@@ -399,11 +393,10 @@ void CBufferDlg::OnOK()
                 else
                     description += typeName;
                 description += suffix;
-                previous = MapToolsHost().logAreaFromPolyline(typeName, latLon, description, previous);
+                previous = MT_HOOK(logAreaFromPolyline)(typeName, latLon, description, previous);
             }
             RaiseHint(18);
-            if (MapToolsHost().setLoggingBeep)
-                MapToolsHost().setLoggingBeep(beep);
+            MT_HOOK(setLoggingBeep)(beep);
         }
     }
     m_Loan.End();
@@ -456,7 +449,7 @@ BOOL CSplitFeatureDlg::OnInitDialog()
         m_Outline.AddPoint(m_Outline[0]);
     m_pMap = MakeEmbeddedMap(this);
     m_Loan.Begin();
-    m_nSavedMapMode = MapToolsHost().mapMode ? MapToolsHost().mapMode() : 0;
+    m_nSavedMapMode = MT_HOOK(mapMode)();
     DrawOutline();
     auto* method = static_cast<CComboBox*>(GetDlgItem(IDC_MT_SPLIT_METHOD));
     for (UINT id : {IDS_MT_SPLIT_FEATURE, IDS_MT_SPLIT_REDLINE, IDS_MT_SPLIT_VERTICES})
@@ -468,8 +461,7 @@ BOOL CSplitFeatureDlg::OnInitDialog()
     method->SetCurSel(0);
     OnMethodChange();
     CheckDlgButton(IDC_MT_KEEP_ORIGINAL, BST_CHECKED);
-    if (MapToolsHost().followLocationOff)
-        MapToolsHost().followLocationOff();
+    MT_HOOK(followLocationOff)();
     if (m_pMap)
     {
         if (m_pFeature)
@@ -599,8 +591,8 @@ void CSplitFeatureDlg::SetPoint(bool first)
     }
     else
     {
-        IMapToolsElement* selected = MapToolsHost().selectedElement ? MapToolsHost().selectedElement() : nullptr;
-        found = selected == m_pElement && MapToolsHost().selectedVertex && MapToolsHost().selectedVertex(p);
+        IMapToolsElement* selected = MT_HOOK(selectedElement)();
+        found = selected == m_pElement && MT_HOOK(selectedVertex)(p);
     }
     if (!found || !layer)
         return;
@@ -649,9 +641,9 @@ void CSplitFeatureDlg::OnSplit()
     CPolyline line;
     if (choice == IDS_MT_SPLIT_FEATURE)
     {
-        if ((MapToolsHost().mapMode ? MapToolsHost().mapMode() : 0) == 1)
+        if (MT_HOOK(mapMode)() == 1)
         {
-            IMapToolsElement* other = MapToolsHost().selectedElement ? MapToolsHost().selectedElement() : nullptr;
+            IMapToolsElement* other = MT_HOOK(selectedElement)();
             if (!other || other == m_pElement)
             {
                 ShowStringMessage(IDS_MT_SELECT_FEATURE);
@@ -755,11 +747,13 @@ void CSplitFeatureDlg::Commit()
             piece.DeletePoint(piece.GetNumPoints() - 1);
         std::vector<CPoint2D> latLon;
         std::vector<double> heights;
-        for (int k = 0; k < piece.GetNumPoints(); ++k)
+        // A vertex that does not convert leaves the piece unlogged (and the original kept): its
+        // place would otherwise be read as latitude and longitude 0.
+        bool converted = true;
+        for (int k = 0; k < piece.GetNumPoints() && converted; ++k)
         {
             double lat = 0, lon = 0;
-            if (MapToolsHost().gridToLatLon)
-                MapToolsHost().gridToLatLon(piece[k].x, piece[k].y, lat, lon);
+            converted = MT_HOOK(gridToLatLon)(piece[k].x, piece[k].y, lat, lon);
             latLon.emplace_back(lon, lat);
             double height = 0;
             bool found = false;
@@ -784,14 +778,14 @@ void CSplitFeatureDlg::Commit()
                 }
             heights.push_back(height);
         }
+        if (!converted)
+            continue;
         CString name;
         name.Format(L"%s - %d", static_cast<LPCTSTR>(base), static_cast<int>(i) + 1);
-        const bool sound = MapToolsHost().setSound ? MapToolsHost().setSound(true) : false;
-        if (MapToolsHost().logFeatureFromPoints &&
-            MapToolsHost().logFeatureFromPoints(m_pFeature, latLon, heights, name))
+        const bool sound = MT_HOOK(setSound)(true);
+        if (MT_HOOK(logFeatureFromPoints)(m_pFeature, latLon, heights, name))
             ++written;
-        if (MapToolsHost().setSound)
-            MapToolsHost().setSound(sound);
+        MT_HOOK(setSound)(sound);
     }
     if (IsDlgButtonChecked(IDC_MT_KEEP_ORIGINAL) != BST_CHECKED && written > 0 && written == wanted)
     {
@@ -803,17 +797,13 @@ void CSplitFeatureDlg::Commit()
                 m_pMainMap->RemoveFeature(m_pFeature);
             // Removing it from the map alone would bring it back with the next load: the
             // project itself loses it.
-            if (MapToolsHost().deleteFeature)
-                MapToolsHost().deleteFeature(m_pFeature);
-            else if (COrvaFieldDoc* doc = ActiveDoc())
-                doc->DeleteFeature(m_pFeature);
+            MT_HOOK(deleteFeature)(m_pFeature);
             m_pFeature = nullptr;
         }
     }
     if (m_pElement)
     {
-        if (MapToolsHost().clearBasemapSelection)
-            MapToolsHost().clearBasemapSelection();
+        MT_HOOK(clearBasemapSelection)();
         m_pElement->ReloadLayer();
     }
     else

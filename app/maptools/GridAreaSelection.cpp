@@ -12,7 +12,7 @@ namespace
 {
 IMapToolsElement* SelectedRegion()
 {
-    IMapToolsElement* e = MapToolsHost().selectedElement ? MapToolsHost().selectedElement() : nullptr;
+    IMapToolsElement* e = MT_HOOK(selectedElement)();
     if (!e)
         return nullptr;
     const int kind = e->GetKind();
@@ -21,16 +21,15 @@ IMapToolsElement* SelectedRegion()
 
 const CUdfFeatureRecord* HighlightedArea()
 {
-    const bool view = MapToolsHost().hasView ? MapToolsHost().hasView() : true;
-    if (!view || !MapToolsHost().highlightedFeature)
+    if (!MT_HOOK(hasView)())
         return nullptr;
-    const CUdfFeatureRecord* f = MapToolsHost().highlightedFeature();
+    const CUdfFeatureRecord* f = MT_HOOK(highlightedFeature)();
     return (f && f->m_nKind == UDF_KIND_AREA) ? f : nullptr;
 }
 
 bool MapMode1()
 {
-    return MapToolsHost().mapMode && MapToolsHost().mapMode() == 1;
+    return MT_HOOK(mapMode)() == 1;
 }
 } // namespace
 
@@ -85,7 +84,7 @@ bool GetHighlightedAreaOutline(CPolyline& outline)
     for (int i = 0; i < geo.GetNumPoints(); ++i)
     {
         double x = 0, y = 0;
-        if (!MapToolsHost().latLonToGrid || !MapToolsHost().latLonToGrid(geo[i].y, geo[i].x, x, y))
+        if (!MT_HOOK(latLonToGrid)(geo[i].y, geo[i].x, x, y))
         {
             CString text;
             text.LoadString(IDS_NO_GEODETIC_TRANSFORM);

@@ -12,7 +12,6 @@
 #include "foundation/CGeoPosition.h"
 #include "foundation/MessageDialogs.h"
 #include "project/COrvaFieldDoc.h"
-#include "project/ProjectApp.h"
 #include "ui/Controls.h"
 #include "ui/DDX.h"
 #include "ui/MessageBox.h"
@@ -54,8 +53,7 @@ double ParseProfileDouble(const wchar_t* key, const wchar_t* def)
 CGridHooks EngineHooks()
 {
     CGridHooks hooks;
-    if (MapToolsHost().gridToLatLon)
-        hooks.toLatLon = MapToolsHost().gridToLatLon;
+    hooks.toLatLon = MT_HOOK(gridToLatLon);
     return hooks;
 }
 
@@ -208,9 +206,7 @@ HBITMAP DrawOrderPicture(int order, int width, int height, HFONT font)
 
 CString ProjectFolder()
 {
-    if (MapToolsHost().projectFolder)
-        return MapToolsHost().projectFolder();
-    return GetProjectApp().m_strDataFolder;
+    return MT_HOOK(projectFolder)();
 }
 } // namespace
 
@@ -248,7 +244,7 @@ void CGridGenerationDlg::CloseForMissingArea()
 BOOL CGridGenerationDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
-    const bool view = MapToolsHost().hasView ? MapToolsHost().hasView() : true;
+    const bool view = MT_HOOK(hasView)();
     if (!view)
     {
         ShowId(IDS_NO_OPEN_VIEW);
@@ -451,13 +447,11 @@ void CGridGenerationDlg::OnOutputGridLines()
 
 void CGridGenerationDlg::OnAlignmentPoint()
 {
-    if (!MapToolsHost().selectPoint)
-        return;
     CString title;
     title.LoadString(IDS_MT_FROM_POINT);
     const int switches[5] = {1, 1, 1, 1, 1};
     CGeoPosition position = CGeoPosition::FromProjected(m_Align.x, m_Align.y, 0.0);
-    if (!MapToolsHost().selectPoint(title, 2, switches, position))
+    if (!MT_HOOK(selectPoint)(title, 2, switches, position))
         return;
     m_Align = CPoint2D(position.GetX(), position.GetY());
     CString text;
@@ -775,7 +769,7 @@ BOOL CGridLayoutDlg::OnInitDialog()
     }
     used += 4; // "Icon"
     m_RuleList.InsertColumn(5, L"Description", LVCFMT_LEFT, std::max(client.Width() - used * cw, 40));
-    const bool view = MapToolsHost().hasView ? MapToolsHost().hasView() : true;
+    const bool view = MT_HOOK(hasView)();
     if (!view)
     {
         ShowId(IDS_NO_OPEN_VIEW);
@@ -851,9 +845,9 @@ void CGridLayoutDlg::SetupImageList()
     m_pImageList = std::make_unique<CImageList>();
     m_pImageList->Create(32, 32, ILC_COLOR32 | ILC_MASK, 0, 8);
     m_pImageList->SetBkColor(RGB(255, 255, 255));
-    const int count = MapToolsHost().symbolCount ? MapToolsHost().symbolCount() : 0;
-    for (int i = 0; i < count && MapToolsHost().symbolIcon; ++i)
-        m_pImageList->Add(MapToolsHost().symbolIcon(i));
+    const int count = MT_HOOK(symbolCount)();
+    for (int i = 0; i < count; ++i)
+        m_pImageList->Add(MT_HOOK(symbolIcon)(i));
     m_RuleList.SetImageList(m_pImageList.get(), LVSIL_SMALL);
 }
 
@@ -983,7 +977,7 @@ bool CGridLayoutDlg::ChooseNewWaypointFile(CString& path)
     ext.LoadString(IDS_MT_WAY_EXTENSION);
     filter.LoadString(IDS_MT_WAY_FILTER);
     const CString folder = ProjectFolder();
-    const CString title = MapToolsHost().projectTitle ? MapToolsHost().projectTitle() : CString(L"Grid");
+    const CString title = MT_HOOK(projectTitle)();
     if (!ChooseFile(true, ext, title + L"." + ext, 0x806, filter, folder, path))
         return false;
     const int dot = path.ReverseFind(L'.');
@@ -1107,13 +1101,12 @@ void CGridLayoutDlg::OnGenerateGrid()
     default:
         if (result > 0)
         {
-            if (MapToolsHost().showWaypoints)
-                MapToolsHost().showWaypoints();
+            MT_HOOK(showWaypoints)();
             const int slash = path.ReverseFind(L'\\');
             const CString name = slash >= 0 ? path.Mid(slash + 1) : path;
-            if (COrvaFieldDoc* doc = MapToolsHost().activeDocument ? MapToolsHost().activeDocument() : nullptr)
+            if (COrvaFieldDoc* doc = MT_HOOK(activeDocument)())
                 doc->SetWaypointFile(name);
-            if (IMapToolsMap* map = MapToolsHost().mainMap ? MapToolsHost().mainMap() : nullptr)
+            if (IMapToolsMap* map = MT_HOOK(mainMap)())
                 map->Reinitialise();
         }
         break;

@@ -2,15 +2,18 @@
 
 #include "ui/WinApp.h"
 
+#include <stdexcept>
+#include <string>
+
 CMapToolsHost& MapToolsHost()
 {
     static CMapToolsHost host;
     return host;
 }
 
-void ResetMapToolsHost()
+void MtHookUnset(const char* name)
 {
-    MapToolsHost() = CMapToolsHost();
+    throw std::logic_error(std::string("map tools hook used before the program installed it: ") + name);
 }
 
 int MtProfileInt(const wchar_t* section, const wchar_t* key, int def)

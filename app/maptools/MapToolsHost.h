@@ -1,8 +1,9 @@
 // What the map tools reach of the rest of the program, as narrow interfaces and hooks that the
-// shell fills in (and tests replace with doubles): the active document and the view's
-// highlighted feature, the map control and basemap elements, the redlining layer, logging,
-// the point and feature-type selection dialogs, Select Symbol, the display units, the symbol
-// images and the application profile.
+// shell fills in (and tests fill with doubles): the active document and the view's highlighted
+// feature, the map control and basemap elements, the redlining layer, logging, the point and
+// feature-type selection dialogs, Select Symbol, the display units, the symbol images and the
+// application profile. A hook the program must provide has no working default: calling it unset
+// throws, naming it (MT_HOOK).
 #pragma once
 
 #include "core/CString.h"
@@ -88,7 +89,7 @@ struct CMapToolsHost
     std::function<bool(bool)> setSound;       // returns the old setting
     // Update hints through the active document (18 redraws the map).
     std::function<void(UINT hint)> raiseHint;
-    // Deletes a logged feature from the project (default: the active document's DeleteFeature).
+    // Deletes a logged feature from the project.
     std::function<void(CUdfFeatureRecord* feature)> deleteFeature;
     // Logging: an area from points in latitude/longitude (radians, x = longitude); the new
     // feature, or null when it was not logged (the attribute form was cancelled).
@@ -118,7 +119,8 @@ struct CMapToolsHost
     // Conversions between projected and geographic (radians) coordinates.
     std::function<bool(double x, double y, double& lat, double& lon)> gridToLatLon;
     std::function<bool(double lat, double lon, double& x, double& y)> latLonToGrid;
-    // The program's file dialog: true with the chosen path.
+    // The program's file dialog: true with the chosen path. Left empty, the tools open
+    // CFileDialogCE2 themselves (a seam for tests).
     std::function<bool(bool save, const CString& defaultExtension, const CString& fileName, DWORD flags,
                        const CString& filter, const CString& folder, CString& path)>
         chooseFile;
@@ -126,18 +128,26 @@ struct CMapToolsHost
     std::function<CString()> projectFolder;
     std::function<CString()> projectTitle;
     std::function<void()> showWaypoints;
-    // Application profile.
+    // Application profile; left empty, the tools use the application's own (a seam for tests).
     std::function<int(const wchar_t* section, const wchar_t* key, int def)> getProfileInt;
     std::function<CString(const wchar_t* section, const wchar_t* key, const wchar_t* def)> getProfileString;
     std::function<void(const wchar_t* section, const wchar_t* key, int value)> writeProfileInt;
     std::function<void(const wchar_t* section, const wchar_t* key, const CString& value)> writeProfileString;
 };
 
-// The program's hooks; members left empty fall back to defaults (the application profile, no
-// map, nothing selected).
+// The program's hooks.
 CMapToolsHost& MapToolsHost();
-// Restores the defaults (tests).
-void ResetMapToolsHost();
+
+// Throws std::logic_error naming a hook that the program left empty.
+[[noreturn]] void MtHookUnset(const char* name);
+template <class Hook> const Hook& MtHook(const Hook& hook, const char* name)
+{
+    if (!hook)
+        MtHookUnset(name);
+    return hook;
+}
+// The installed hook of that name, e.g. MT_HOOK(hasView)().
+#define MT_HOOK(name) MtHook(MapToolsHost().name, #name)
 
 int MtProfileInt(const wchar_t* section, const wchar_t* key, int def);
 CString MtProfileString(const wchar_t* section, const wchar_t* key, const wchar_t* def);

@@ -755,7 +755,7 @@ void CPointLayoutDlg::ShowIcon()
     CString text;
     text.LoadString(IDS_MT_SYMBOL);
     button->SetWindowText(text);
-    const int count = MapToolsHost().symbolCount ? MapToolsHost().symbolCount() : 0;
+    const int count = MT_HOOK(symbolCount)();
     if (count <= 0)
     {
         button->EnableWindow(FALSE);
@@ -764,15 +764,14 @@ void CPointLayoutDlg::ShowIcon()
     int index = (m_pRules && !m_pRules->empty()) ? m_pRule->m_nIcon : 0;
     if (index < 0 || index >= count)
         index = 0;
-    if (MapToolsHost().symbolIcon)
-        button->SetIcon(MapToolsHost().symbolIcon(index));
+    button->SetIcon(MT_HOOK(symbolIcon)(index));
 }
 
 void CPointLayoutDlg::OnIcon()
 {
     // Select Symbol opens on the rule's symbol, over this dialog.
     int symbol = m_pRule->m_nIcon;
-    if (MapToolsHost().selectSymbol && MapToolsHost().selectSymbol(this, symbol))
+    if (MT_HOOK(selectSymbol)(this, symbol))
         m_pRule->m_nIcon = symbol;
     ShowIcon();
 }

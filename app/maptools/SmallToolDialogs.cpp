@@ -128,13 +128,11 @@ void CDistanceDlg::DoDataExchange(CDataExchange* pDX)
 
 void CDistanceDlg::Choose(bool from)
 {
-    if (!MapToolsHost().selectPoint)
-        return;
     CString title;
     title.LoadString(from ? IDS_MT_FROM_POINT : IDS_MT_TO_POINT);
     const int switches[5] = {1, 1, 1, 0, 0};
     CGeoPosition position;
-    if (!MapToolsHost().selectPoint(title, 0, switches, position))
+    if (!MT_HOOK(selectPoint)(title, 0, switches, position))
         return;
     CString name = position.GetSourceName();
     if (name.IsEmpty())

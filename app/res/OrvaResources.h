@@ -28,6 +28,8 @@ HBITMAP OrvaMakeBitmap(const char* const rows[16], COLORREF transparent);
 // The shell's pictures: the zoom toolbar's and the mode bar's strips (16 x 16 images on white) and
 // the splash picture; null for another id.
 HBITMAP ShellBitmap(UINT id);
+// The shell's icons (IDI_PANEL_..., IDI_SETTINGS_SHEET); null for another id.
+HICON ShellIcon(UINT id);
 // A new bitmap of the image that the caller owns (for image lists and CBitmap objects), its
 // transparent pixels in the given colour (the mask colour the image list is given).
 HBITMAP OrvaCopyBitmap(UINT id, COLORREF transparent = 0xFFFFFF);

@@ -18,11 +18,14 @@ DialogTemplate ViewPanelTemplate()
     t.cy = 91;
     t.style = WS_CHILD | DS_SETFONT;
     const DWORD button = WS_TABSTOP | BS_PUSHBUTTON | BS_MULTILINE;
+    // The three logging buttons are icon buttons: a picture above a text of up to two lines.
+    // Laser Use takes Navigate's place when it is shown instead.
+    const DWORD iconButton = WS_TABSTOP | BS_OWNERDRAW;
     t.items = {
-        {IDC_PANEL_LOG_POINT, WC_BUTTON, L"Log a Point", 2, 2, 40, 26, button, 0},
-        {IDC_PANEL_LOG_ANOTHER, WC_BUTTON, L"Log Another", 2, 30, 40, 26, button, 0},
-        {IDC_PANEL_NAVIGATE, WC_BUTTON, L"Navigate", 2, 58, 40, 26, button, 0},
-        {IDC_PANEL_LASER, WC_BUTTON, L"Laser Use", 2, 86, 40, 26, button, 0},
+        {IDC_PANEL_LOG_POINT, WC_BUTTON, L"Log a Point", 2, 2, 40, 30, iconButton, 0},
+        {IDC_PANEL_LOG_ANOTHER, WC_BUTTON, L"Log Another", 2, 34, 40, 30, iconButton, 0},
+        {IDC_PANEL_NAVIGATE, WC_BUTTON, L"Navigate", 2, 66, 40, 30, iconButton, 0},
+        {IDC_PANEL_LASER, WC_BUTTON, L"Laser Use", 2, 66, 40, 30, button, 0},
         {IDC_PANEL_ATTRIBUTES, WC_LISTVIEW, L"", 120, 2, 60, 86, LVS_REPORT, 0},
         {IDC_PANEL_LEGEND, WC_STATIC, L"", 120, 2, 60, 86, 0, 0},
         {IDC_PANEL_SKYPLOT, WC_STATIC, L"", 120, 2, 60, 86, 0, 0},

@@ -2,13 +2,16 @@
 // (the transparent colour), drawn once with the drawing layer. The zoom strip holds, in order,
 // Everything, Logged, Window, In, Out, To Point, Previous, Next, Refresh, To Layer, Saved and Follow
 // GPS; the mode strip the three log-with sources, the seven stylus modes and the twelve commands
-// that the Select Toolbar Buttons dialog lists. The splash picture is drawn the same way.
+// that the Select Toolbar Buttons dialog lists. The splash picture is drawn the same way. The
+// icons of the view panel's large buttons and of the settings buttons are character pictures.
 #include "res/OrvaResources.h"
 #include "res/ShellRes.h"
 
 #include "ui/GdiApi.h"
 
 #include <functional>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -333,5 +336,55 @@ HBITMAP ShellBitmap(UINT id)
         return mode;
     if (id == IDB_SPLASH)
         return splash;
+    return nullptr;
+}
+
+namespace
+{
+struct IconPicture
+{
+    UINT id;
+    const char* rows[16];
+};
+
+const IconPicture kIcons[] = {
+    // Navigate: a compass with its red needle pointing north.
+    {IDI_PANEL_NAVIGATE,
+     {".....kkkkkk.....", "...kk......kk...", "..k....rr....k..", ".k.....rr.....k.", ".k....rrrr....k.",
+      "k.....rrrr.....k", "k....rrrrrr....k", "k....kkkkkk....k", "k....kwwwwk....k", "k.....kwwk.....k",
+      ".k....kwwk....k.", ".k.....kk.....k.", "..k....kk....k..", "...kk......kk...", ".....kkkkkk.....",
+      "................"}},
+    // Log a Point: a red flag planted on its point.
+    {IDI_PANEL_LOG_POINT,
+     {"................", "....k...........", "....krrrrr......", "....krrrrrrr....", "....krrrrrrrrr..",
+      "....krrrrrrr....", "....krrrrr......", "....k...........", "....k...........", "....k...........",
+      "....k...........", "...kkk..........", "..kkkkk.........", "...kkk..........", "................",
+      "................"}},
+    // Log Another: the flag with a green plus beside it.
+    {IDI_PANEL_LOG_ANOTHER,
+     {"................", "..k.............", "..krrrr.........", "..krrrrrr.......", "..krrrrrrrr.....",
+      "..krrrrrr.......", "..krrrr.....gg..", "..k.........gg..", "..k.......gggggg", "..k.......gggggg",
+      "..k.........gg..", ".kkk........gg..", "kkkkk...........", ".kkk............", "................",
+      "................"}},
+    // Settings: a property sheet.
+    {IDI_SETTINGS_SHEET,
+     {"................", "...kkkkkkkkkk...", "...kwwwwwwwwk...", "...kwwwwwwwwk...", "...kwddddddwk...",
+      "...kwwwwwwwwk...", "...kwwwwwwwwk...", "...kwddddddwk...", "...kwwwwwwwwk...", "...kwwwwwwwwk...",
+      "...kwddddddwk...", "...kwwwwwwwwk...", "...kwwwwwwwwk...", "...kwwwwwwwwk...", "...kkkkkkkkkk...",
+      "................"}},
+};
+} // namespace
+
+HICON ShellIcon(UINT id)
+{
+    static std::mutex lock;
+    static std::map<UINT, HICON> icons;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = icons.find(id);
+    if (it != icons.end())
+        return it->second;
+    for (const IconPicture& p : kIcons)
+        if (p.id == id)
+            return icons[id] = OrvaMakeIcon(p.rows);
     return nullptr;
 }

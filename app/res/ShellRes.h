@@ -58,6 +58,12 @@
 #define IDC_PANEL_LOG_ANOTHER 1068
 #define IDC_PANEL_LOG_POINT 1042
 #define IDC_PANEL_LASER 1070
+// The pictures of the panel's large buttons and of the settings buttons of the View Options' Map
+// page (16 x 16 icons, made on first use and kept for the run; ShellIcon).
+#define IDI_PANEL_NAVIGATE 170
+#define IDI_PANEL_LOG_POINT 173
+#define IDI_PANEL_LOG_ANOTHER 174
+#define IDI_SETTINGS_SHEET 372
 // Controls of the start-up chooser.
 #define IDC_STARTUP_LAST 1089
 #define IDC_STARTUP_NEW 1047

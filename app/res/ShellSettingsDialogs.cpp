@@ -340,9 +340,10 @@ DialogTemplate ViewMapPage()
         {2188, WC_BUTTON, L"Active Layer Box", 4, 14, 148, 10, kCheck, 0},
         {1627, WC_BUTTON, L"Waypoints", 4, 26, 148, 10, kCheck, 0},
         {1644, WC_BUTTON, L"GPS Track", 4, 38, 100, 10, kCheck, 0},
-        {1669, WC_BUTTON, L"...", 110, 37, 20, 12, kButton, 0},
+        // The settings of the track and of the cursor: icon buttons showing a property sheet.
+        {1669, WC_BUTTON, L"", 110, 37, 20, 12, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
         {IDC_STATIC, WC_STATIC, L"GPS Cursor", 16, 52, 88, 9, kText, 0},
-        {1670, WC_BUTTON, L"...", 110, 50, 20, 12, kButton, 0},
+        {1670, WC_BUTTON, L"", 110, 50, 20, 12, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0},
         {IDC_STATIC, WC_STATIC, L"Map Label Size:", 4, 68, 64, 9, kText, 0},
         {1898, WC_COMBOBOX, L"", 70, 66, 40, 100, kList, 0},
     });

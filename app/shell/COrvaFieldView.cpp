@@ -21,6 +21,7 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureEndRecord.h"
 #include "project/ProjectApp.h"
+#include "res/OrvaResources.h"
 #include "res/LoggingRes.h"
 #include "res/ShellRes.h"
 
@@ -90,6 +91,12 @@ BOOL CViewPanel::Create(COrvaFieldView* owner)
 BOOL CViewPanel::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_LogPoint.SubclassDlgItem(IDC_PANEL_LOG_POINT, this);
+    m_LogAnother.SubclassDlgItem(IDC_PANEL_LOG_ANOTHER, this);
+    m_Navigate.SubclassDlgItem(IDC_PANEL_NAVIGATE, this);
+    m_LogPoint.SetIcon(ShellIcon(IDI_PANEL_LOG_POINT));
+    m_LogAnother.SetIcon(ShellIcon(IDI_PANEL_LOG_ANOTHER));
+    m_Navigate.SetIcon(ShellIcon(IDI_PANEL_NAVIGATE));
     if (ShellServices().createMapControl)
         m_pMap = ShellServices().createMapControl(this, IDC_PANEL_MAP);
     m_pSkyPlot = CreatePanelSkyPlot(this, IDC_PANEL_SKYPLOT);
@@ -194,6 +201,38 @@ void CViewPanel::LayoutControls(const CRect& rect)
     Invalidate();
 }
 
+namespace
+{
+// The text of an icon button, broken into its two lines at the space that leaves the wider line
+// narrowest, when it does not fit the button's width on one line ("Log Another Tree" becomes
+// "Log Another" over "Tree").
+CString FitIconButtonText(CWnd* button, const CString& text)
+{
+    CRect r;
+    button->GetClientRect(&r);
+    const int room = r.Width() - 4;
+    if (text.Find(L'\n') >= 0 || text.Find(L' ') < 0)
+        return text;
+    // Measured in the font the button draws with: its device context's own.
+    CClientDC dc(button);
+    const auto width = [&dc](const CString& s) { return static_cast<int>(dc.GetTextExtent(s).cx); };
+    CString best = text;
+    int bestWidth = width(text);
+    if (bestWidth > room)
+        for (int i = text.Find(L' '); i >= 0; i = text.Find(L' ', i + 1))
+        {
+            const CString upper = text.Left(i), lower = text.Mid(i + 1);
+            const int wider = std::max(width(upper), width(lower));
+            if (wider < bestWidth)
+            {
+                bestWidth = wider;
+                best = upper + L"\n" + lower;
+            }
+        }
+    return best;
+}
+} // namespace
+
 void CViewPanel::OnPaint()
 {
     CPaintDC dc(this);
@@ -205,7 +244,7 @@ void CViewPanel::OnPaint()
         if (!w)
             return;
         if (text)
-            w->SetWindowText(*text);
+            w->SetWindowText(dynamic_cast<CIconButton*>(w) ? FitIconButtonText(w, *text) : *text);
         w->EnableWindow(enabled);
         w->ShowWindow(visible ? SW_SHOW : SW_HIDE);
     };
@@ -427,6 +466,9 @@ void COrvaFieldView::LayoutPanel(int state)
         return;
     m_Panel.LayoutControls(m_ClientRect);
     m_Panel.ShowWindow(SW_SHOW);
+    // The messages that wait (the panel's paints among them) run now, so that the new layout is
+    // on the screen before whatever follows takes its time.
+    PumpIdleMessages();
 }
 
 void COrvaFieldView::RecalcLayout()

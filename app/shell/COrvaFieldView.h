@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/CBroadcastListener.h"
+#include "foundation/CIconButton.h"
 #include "foundation/CStackDialog.h"
 
 #include "ui/DocView.h"
@@ -43,6 +44,8 @@ public:
     class CLegendWnd* m_pLegend = nullptr;
     // The docked attribute list of the selected basemap element (owned).
     class CAttributeValueList* m_pAttributes = nullptr;
+    // The large logging buttons with their pictures (Laser Use stays a plain button).
+    CIconButton m_Navigate, m_LogAnother, m_LogPoint;
     bool m_bLegendShown = false;
 
 protected:

@@ -10,6 +10,7 @@
 
 #include "project/COrvaFieldDoc.h"
 #include "res/FoundationRes.h"
+#include "res/OrvaResources.h"
 #include "res/ShellRes.h"
 #include "ui/Menu.h"
 #include "ui/WinApp.h"
@@ -58,6 +59,10 @@ void CViewMapPage::DoDataExchange(CDataExchange* pDX)
 BOOL CViewMapPage::OnInitDialog()
 {
     CTabPageDlg::OnInitDialog();
+    m_TrackSettings.SubclassDlgItem(1669, this);
+    m_CursorSettings.SubclassDlgItem(1670, this);
+    m_TrackSettings.SetIcon(ShellIcon(IDI_SETTINGS_SHEET));
+    m_CursorSettings.SetIcon(ShellIcon(IDI_SETTINGS_SHEET));
     CString t;
     for (int size = 8; size <= 24; ++size)
     {

@@ -2,6 +2,7 @@
 // Buttons" dialog (which commands the zoom and varirary toolbars show).
 #pragma once
 
+#include "foundation/CIconButton.h"
 #include "foundation/CPageTabCtrl.h"
 #include "foundation/CStackDialog.h"
 #include "ui/ImageList.h"
@@ -22,6 +23,8 @@ public:
 
     CViewOptionsSheet* m_pSheet;
     int m_CoordBox = 0, m_LayerBox = 0, m_Waypoints = 0, m_Track = 0, m_FontPos = 0;
+    // The GPS track's and the GPS cursor's settings buttons.
+    CIconButton m_TrackSettings, m_CursorSettings;
 
 protected:
     DECLARE_MESSAGE_MAP()

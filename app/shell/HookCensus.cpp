@@ -103,7 +103,6 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
                       "the foundation's services, which are the program's"),
         ORVA_HOOK(CMapApp, GetMapApp(), waypointFlag),
         ORVA_HOOK(CMapApp, GetMapApp(), showMessage),
-        ORVA_HOOK(CMapApp, GetMapApp(), initGeodeticParams),
         ORVA_HOOK(CMapApp, GetMapApp(), setCoordSys),
         ORVA_HOOK(CMapApp, GetMapApp(), fireScriptEvent),
         ORVA_HOOK(CMapApp, GetMapApp(), showWaypointInfo),

@@ -93,7 +93,6 @@ public:
         if (m_bCreated)
             m_Form.FillEmbeddedNmeaValues();
     }
-    CWnd* GetWindow() override { return m_bCreated ? &m_Form : nullptr; }
 
 private:
     CAttributeForm m_Form;

@@ -9,7 +9,6 @@
 #include "basemap/CBasemapElement.h"
 #include "basemap/CVectorLayer.h"
 #include "foundation/CGeoPosition.h"
-#include "project/ProjectApp.h"
 #include "foundation/MessageDialogs.h"
 #include "mapcontrol/CBasemapMapAdapter.h"
 #include "mapcontrol/CMapControl.h"
@@ -40,12 +39,6 @@ void InstallMapEditServices()
     CMapApp& m = GetMapApp();
     // The map's messages and questions are the program's message boxes.
     m.showMessage = [](const CString& text, UINT type) { return ShowMessage(text, type); };
-    // A changed coordinate system re-initialises the geodetic transformation.
-    m.initGeodeticParams = []
-    {
-        if (GetProjectApp().initGeodeticParams)
-            GetProjectApp().initGeodeticParams();
-    };
     // Logged Data Info on a tapped point (its feature shown at that point) or feature: 2 when it
     // was deleted there, 1 when changed, 0 otherwise.
     m.showLoggedDataInfo = [](CUdfFeatureRecord* feature, const CUdfPointRecord* point, bool editable)

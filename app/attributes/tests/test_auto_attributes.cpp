@@ -247,6 +247,40 @@ TEST(AutoAttributeCatalog, AreaGeometryInUtmAfterAPointIsDeleted)
         << "without a point the method stays";
 }
 
+// A vertex that the grid cannot take (cs2cs from EPSG:4326 to EPSG:32633 gives "* *" for 0 N
+// 105 E, 90 degrees from the zone's meridian) leaves the values measured on the grid as they were,
+// instead of measuring to a position read as 0, 0; the cumulative height follows. Once the vertex
+// is gone the values follow the vertices again.
+TEST(AutoAttributeCatalog, VertexOutsideTheGridKeepsThePlanarValues)
+{
+    UtmGrid grid;
+    CAutoAttributeCatalog catalog;
+    CUdfFeatureRecord area;
+    area.m_nKind = 3;
+    for (const wchar_t* n : {L"FeatArea", L"FeatPerim", L"Feat3DPerim", L"FeatCumHeight"})
+        AddValue(area, n);
+    AddPoint(area, A, 100.0);
+    AddPoint(area, C, 100.0);
+    AddPoint(area, B, 103.0);
+    catalog.UpdateFeatureValues(&area, area.m_Points.GetTail());
+    ASSERT_NEAR(Value(area, L"FeatArea"), 60000.0, 1.0);
+    const double perimeter = Value(area, L"FeatPerim"), perimeter3d = Value(area, L"Feat3DPerim");
+
+    AddPoint(area, {0.0, 105.0}, 110.0);
+    catalog.UpdateFeatureValues(&area, area.m_Points.GetTail());
+    EXPECT_NEAR(Value(area, L"FeatArea"), 60000.0, 1.0);
+    EXPECT_EQ(Value(area, L"FeatPerim"), perimeter);
+    EXPECT_EQ(Value(area, L"Feat3DPerim"), perimeter3d);
+    // Height steps 0, 3 and 7.
+    EXPECT_NEAR(Value(area, L"FeatCumHeight"), 10.0, 1e-9);
+
+    RemovePoint(area, 3);
+    AddPoint(area, D, 103.0);
+    catalog.UpdateFeatureValues(&area, area.m_Points.GetTail());
+    EXPECT_NEAR(Value(area, L"FeatArea"), 120000.0, 1.0);
+    EXPECT_NEAR(Value(area, L"FeatPerim"), 1400.0, 0.01);
+}
+
 // The geometry values are kept up as points are appended; whatever else happens to the vertices
 // (moved in place, deleted, inserted, replaced, another feature measured in between, a change of
 // zone), every value stays the feature record's own computation over all of its points, to the

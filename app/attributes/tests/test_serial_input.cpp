@@ -344,7 +344,7 @@ TEST_F(SerialInputTest, RandomBytesAndNulsLeaveTheReaderBounded)
     b.Deactivate();
 }
 
-TEST_F(SerialInputTest, CablePromptsWhenTheGpsSharesThePortAndTheOptionalTrace)
+TEST_F(SerialInputTest, CablePromptsWhenTheGpsSharesThePortAndTheTrace)
 {
     Pty pty(61);
     std::vector<CString> prompts;
@@ -360,7 +360,6 @@ TEST_F(SerialInputTest, CablePromptsWhenTheGpsSharesThePortAndTheOptionalTrace)
     std::filesystem::path hostTrace;
     DevicePath::ToHost(L"\\trace", hostTrace);
     std::filesystem::create_directories(hostTrace);
-    UserSerialPort(0).m_bTrace = true;
     CSerialInputBinding b = Binding(0, L"", L",", 1);
     b.Activate(nullptr);
     b.Deactivate();
@@ -376,9 +375,11 @@ TEST_F(SerialInputTest, CablePromptsWhenTheGpsSharesThePortAndTheOptionalTrace)
     EXPECT_EQ(prompts.size(), 4u);
     std::ifstream trace(hostTrace / "loooggg.txt");
     std::string text((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("open OK, timeout set to 500"), std::string::npos);
+    // The last connection's steps, once: each connection starts the file afresh.
+    const size_t opened = text.find("open OK, timeout set to 500");
+    EXPECT_NE(opened, std::string::npos);
+    EXPECT_EQ(text.find("open OK, timeout set to 500", opened + 1), std::string::npos) << text;
     EXPECT_NE(text.find("all clear in StartConnection"), std::string::npos);
-    UserSerialPort(0).m_bTrace = false;
 }
 
 TEST_F(SerialInputTest, ABusyMainWindowLosesNoLines)

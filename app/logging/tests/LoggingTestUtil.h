@@ -69,7 +69,6 @@ public:
     bool UsesEmbeddedNmea() override { return embedded; }
     bool IsEmbeddedNmeaDataCurrent() override { return nmeaCurrent; }
     void FillEmbeddedNmeaValues() override { ++fills; }
-    CWnd* GetWindow() override { return nullptr; }
 
     bool hasPointName = true;
     CString pointName = L"P1";

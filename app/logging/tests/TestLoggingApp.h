@@ -35,7 +35,6 @@ public:
     bool UsesEmbeddedNmea() override { return false; }
     bool IsEmbeddedNmeaDataCurrent() override { return true; }
     void FillEmbeddedNmeaValues() override {}
-    CWnd* GetWindow() override { return nullptr; }
 };
 
 class CTestLoggingApp : public CLoggingApp

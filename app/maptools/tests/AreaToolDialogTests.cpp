@@ -2,6 +2,7 @@
 // redlining layer, the features made on OK, the layer given back, and the project reopened.
 #include "CommandBar.h"
 #include "SnapshotDir.h"
+#include "TestMapToolsHost.h"
 
 #include "maptools/AreaToolDialogs.h"
 #include "res/FoundationRes.h"
@@ -117,7 +118,7 @@ protected:
     {
         CTestDriver::Reset();
         CTestDriver::Arm();
-        ResetMapToolsHost();
+        InstallTestMapToolsHost();
         CProjectApp& app = GetProjectApp();
         std::filesystem::path data;
         ASSERT_TRUE(DevicePath::ToHost(L"\\data", data));
@@ -200,7 +201,7 @@ protected:
     void TearDown() override
     {
         CTestDriver::Reset();
-        ResetMapToolsHost();
+        InstallTestMapToolsHost();
         GetProjectServices().latLonToGrid = nullptr;
         GetProjectApp().messageBox = nullptr;
         GetProjectApp().chooseNewProjectFile = nullptr;
@@ -320,6 +321,39 @@ TEST_F(AreaToolTest, SplitWithVerticesAndKeepOriginalUnticked)
     auto names = FeatureNamesAfterReopen();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<CString>{L"Stand - 1", L"Stand - 2"}));
+}
+
+// A piece with a vertex that does not convert to latitude and longitude is not logged (its place
+// is no position), and the original, which that piece's part would otherwise be lost with, stays.
+TEST_F(AreaToolTest, SplitPieceThatDoesNotConvertIsNotLoggedAndTheOriginalStays)
+{
+    const auto convert = MapToolsHost().gridToLatLon;
+    MapToolsHost().gridToLatLon = [convert](double x, double y, double& lat, double& lon)
+    { return x < 75 && convert(x, y, lat, lon); };
+    CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE,
+                          [&](CWnd* dlg)
+                          {
+                              SelectCombo(dlg, IDC_MT_SPLIT_METHOD, 2);
+                              embedded->hasSelection = true;
+                              embedded->owner = stand;
+                              embedded->selection = CPoint2D(50, -10);
+                              CTestDriver::PressButton(dlg, IDC_MT_SET_FIRST);
+                              embedded->selection = CPoint2D(50, 110);
+                              CTestDriver::PressButton(dlg, IDC_MT_SET_SECOND);
+                              CTestDriver::PressButton(dlg, IDC_MT_SPLIT);
+                              EXPECT_EQ(static_cast<CSplitFeatureDlg*>(dlg)->m_PreviewIds.size(), 2u);
+                              dlg->CheckDlgButton(IDC_MT_KEEP_ORIGINAL, BST_UNCHECKED);
+                              TapCommandBar(dlg, IDOK);
+                          });
+    CSplitFeatureDlg dlg;
+    dlg.m_pFeature = stand;
+    dlg.m_pMainMap = &mainMap;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(loggedHeights.size(), 1u) << "only the western piece converts";
+    EXPECT_TRUE(mainMap.removed.empty());
+    auto names = FeatureNamesAfterReopen();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<CString>{L"Stand", L"Stand - 1"}));
 }
 
 TEST_F(AreaToolTest, SplitKeepingTheOriginalAndFailures)

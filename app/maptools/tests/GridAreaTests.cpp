@@ -1,7 +1,7 @@
 // The area a grid is laid over: basemap regions and multi-regions picked on the map, and the
 // logged area feature highlighted in the view.
 #include "maptools/GridAreaSelection.h"
-#include "maptools/MapToolsHost.h"
+#include "TestMapToolsHost.h"
 #include "res/FoundationRes.h"
 
 #include "project/CUdfFeatureRecord.h"
@@ -10,6 +10,9 @@
 #include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -54,7 +57,7 @@ protected:
     {
         CTestDriver::Reset();
         CTestDriver::Arm();
-        ResetMapToolsHost();
+        InstallTestMapToolsHost();
         MapToolsHost().mapMode = [this] { return mode; };
         MapToolsHost().selectedElement = [this]() -> IMapToolsElement* { return selected; };
         MapToolsHost().highlightedFeature = [this]() -> const CUdfFeatureRecord* { return feature; };
@@ -62,7 +65,7 @@ protected:
     void TearDown() override
     {
         CTestDriver::Reset();
-        ResetMapToolsHost();
+        InstallTestMapToolsHost();
     }
     int mode = 1;
     IMapToolsElement* selected = nullptr;
@@ -158,4 +161,20 @@ TEST_F(GridAreaTest, HighlightedFeatureAndTheFailedConversion)
     feature = &lineFeature;
     EXPECT_FALSE(GetHighlightedAreaOutline(outline));
     EXPECT_EQ(messages, 1);
+}
+
+// The tools have no working defaults: a hook the program left empty throws, naming itself,
+// instead of answering as if nothing were selected.
+TEST_F(GridAreaTest, AHookLeftEmptyFailsLoudly)
+{
+    MapToolsHost().mapMode = nullptr;
+    try
+    {
+        IsGridAreaSelected();
+        ADD_FAILURE() << "an empty hook was answered";
+    }
+    catch (const std::logic_error& e)
+    {
+        EXPECT_NE(std::string(e.what()).find("mapMode"), std::string::npos) << e.what();
+    }
 }

@@ -4,7 +4,7 @@
 
 #include "maptools/GridDialogs.h"
 #include "maptools/PatternDialogs.h"
-#include "maptools/MapToolsHost.h"
+#include "TestMapToolsHost.h"
 #include "res/FoundationRes.h"
 #include "res/MapToolsRes.h"
 
@@ -33,7 +33,7 @@ protected:
     {
         CTestDriver::Reset();
         CTestDriver::Arm();
-        ResetMapToolsHost();
+        InstallTestMapToolsHost();
         area.m_nKind = UDF_KIND_AREA;
         for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {100, 100}, {0, 100}})
         {
@@ -96,7 +96,7 @@ protected:
     void TearDown() override
     {
         CTestDriver::Reset();
-        ResetMapToolsHost();
+        InstallTestMapToolsHost();
         GetProjectServices().latLonToGrid = nullptr;
     }
     CUdfFeatureRecord area;

@@ -3,7 +3,7 @@
 // OK or Apply, and snapshots of square and hexagon tilings.
 #include "SnapshotDir.h"
 
-#include "maptools/MapToolsHost.h"
+#include "TestMapToolsHost.h"
 #include "maptools/PatternDialogs.h"
 #include "res/FoundationRes.h"
 #include "res/MapToolsRes.h"
@@ -21,12 +21,12 @@ protected:
     {
         CTestDriver::Reset();
         CTestDriver::Arm();
-        ResetMapToolsHost();
+        InstallTestMapToolsHost();
     }
     void TearDown() override
     {
         CTestDriver::Reset();
-        ResetMapToolsHost();
+        InstallTestMapToolsHost();
     }
 };
 

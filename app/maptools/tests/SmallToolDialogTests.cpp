@@ -2,7 +2,7 @@
 #include "CommandBar.h"
 #include "SnapshotDir.h"
 
-#include "maptools/MapToolsHost.h"
+#include "TestMapToolsHost.h"
 #include "maptools/SmallToolDialogs.h"
 #include "res/FoundationRes.h"
 #include "res/MapToolsRes.h"
@@ -24,7 +24,7 @@ protected:
     {
         CTestDriver::Reset();
         CTestDriver::Arm();
-        ResetMapToolsHost();
+        InstallTestMapToolsHost();
         MapToolsHost().getProfileInt = [this](const wchar_t* s, const wchar_t* k, int def) {
             auto it = ints.find(std::wstring(s) + L"/" + k);
             return it == ints.end() ? def : it->second;
@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         CTestDriver::Reset();
-        ResetMapToolsHost();
+        InstallTestMapToolsHost();
     }
     std::map<std::wstring, int> ints;
 };

@@ -36,6 +36,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <csignal>
 #include <functional>
@@ -509,6 +511,88 @@ TEST_F(AreaTools, SplitAlongALineTappedOnTheDialogsMap)
     EXPECT_NE(Inside(made[0].outline, CPoint2D(50, 75)), Inside(made[1].outline, CPoint2D(50, 75)));
 }
 
+// Split by two vertices of the logged area tapped on the dialog's map, with "Keep Original"
+// cleared: the two triangles replace the square in the project, and the view's map no longer
+// shows the square.
+TEST_F(AreaTools, SplitBetweenTwoTappedCornersReplacesTheArea)
+{
+    CUdfFeatureRecord* square = Log(L"Stand", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+    ASSERT_NE(square, nullptr);
+    const std::uint32_t squareId = square->GetId();
+    ASSERT_NO_FATAL_FAILURE(Pick(square, {30, 100}));
+    const std::set<std::uint32_t> before = Ids();
+    int pieces = -1;
+    double firstBeforeTap = -1;
+    CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE,
+                          [&](CWnd* w)
+                          {
+                              auto* method = static_cast<CComboBox*>(w->GetDlgItem(IDC_MT_SPLIT_METHOD));
+                              method->SetCurSel(2); // Vertices
+                              w->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MT_SPLIT_METHOD, CBN_SELCHANGE),
+                                             reinterpret_cast<LPARAM>(method->m_hWnd));
+                              CMapControl* own = EmbeddedMap(w);
+                              ASSERT_NE(own, nullptr);
+                              // Nothing tapped on the dialog's map yet: no first point.
+                              CTestDriver::PressButton(w, IDC_MT_SET_FIRST);
+                              firstBeforeTap = static_cast<CSplitFeatureDlg*>(w)->m_dFirstX;
+                              TapAt(own, {100, 0});
+                              CTestDriver::PressButton(w, IDC_MT_SET_FIRST);
+                              TapAt(own, {0, 100});
+                              CTestDriver::PressButton(w, IDC_MT_SET_SECOND);
+                              CTestDriver::PressButton(w, IDC_MT_SPLIT);
+                              pieces =
+                                  static_cast<int>(static_cast<CSplitFeatureDlg*>(w)->m_PreviewIds.size());
+                              CTestDriver::PressButton(w, IDC_MT_KEEP_ORIGINAL); // cleared
+                              TapBar(w, IDOK);
+                          });
+    Command(ID_SPLIT_POLYGON);
+    EXPECT_EQ(firstBeforeTap, 0.0) << "a point was set with nothing tapped";
+    EXPECT_EQ(pieces, 2);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    EXPECT_EQ(doc->FindFeature(squareId), nullptr) << "the square is gone from the project";
+    EXPECT_NE(map->GetHighlightedFeature(), square);
+    const std::map<std::uint32_t, Stored> stored = Reopened();
+    EXPECT_EQ(stored.count(squareId), 0u);
+    std::vector<Stored> made;
+    for (const auto& [id, feature] : stored)
+        if (!before.count(id))
+            made.push_back(feature);
+    ASSERT_EQ(made.size(), 2u);
+    // The diagonal from (100, 0) to (0, 100) halves the square into two triangles of 5,000 m².
+    for (const Stored& half : made)
+        EXPECT_NEAR(Area(half.outline), 5000.0, 0.01);
+}
+
+// Create Buffer's OK asks for the type of the new areas; cancelled there, nothing is logged.
+TEST_F(AreaTools, BufferTypeCancelledLogsNothing)
+{
+    CUdfFeatureRecord* c = Log(L"Cee", kC, true);
+    ASSERT_NE(c, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Pick(c, {20, 0}));
+    const std::set<std::uint32_t> before = Ids();
+    int asked = 0;
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [&](CWnd* w)
+                          {
+                              ++asked;
+                              TapBar(w, IDCANCEL);
+                          });
+    CTestDriver::OnDialog(IDD_MT_BUFFER,
+                          [&](CWnd* w)
+                          {
+                              w->SetDlgItemText(IDC_MT_BUFFER_WIDTH, L"3");
+                              auto* type = static_cast<CComboBox*>(w->GetDlgItem(IDC_MT_BUFFER_TYPE));
+                              type->SetCurSel(1); // Outside
+                              CTestDriver::PressButton(w, IDC_MT_CREATE_BUFFER);
+                              TapBar(w, IDOK);
+                          });
+    Command(ID_BUFFER);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    EXPECT_EQ(Ids(), before);
+    EXPECT_EQ(IdsAfterReopen(), before);
+}
+
 TEST_F(AreaTools, SplitKeepsTheOriginalWhenNoPieceCouldBeWritten)
 {
     CUdfFeatureRecord* square = Log(L"Stand", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
@@ -711,6 +795,53 @@ TEST_F(AreaTools, BasemapAreaSplitsBetweenTwoTappedVertices)
     EXPECT_NEAR(seen.second[1], y0 + 40, 1e-6);
     EXPECT_EQ(seen.pieces, 2);
     EXPECT_EQ(app->m_StylusMode, 1) << "the mode in force before the dialog comes back";
+
+    // Split again: Set First takes the corner selected on the view's map before the dialog
+    // opened, Set Second the opposite corner tapped on the dialog's map; with "Keep Original"
+    // cleared the two triangles replace the square in the shapefile.
+    tapCorner(map, corners[0]);
+    ASSERT_NE(basemap->m_SelElement, nullptr);
+    seen = Seen();
+    CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE,
+                          [&](CWnd* w)
+                          {
+                              auto& dlg = *static_cast<CSplitFeatureDlg*>(w);
+                              auto* embedded = dynamic_cast<CMapControl*>(w->GetDlgItem(0xFFFF));
+                              ASSERT_NE(embedded, nullptr);
+                              auto* method = static_cast<CComboBox*>(w->GetDlgItem(IDC_MT_SPLIT_METHOD));
+                              method->SetCurSel(2); // Vertices
+                              w->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_MT_SPLIT_METHOD, CBN_SELCHANGE),
+                                             reinterpret_cast<LPARAM>(method->m_hWnd));
+                              CTestDriver::PressButton(w, IDC_MT_SET_FIRST);
+                              tapCorner(embedded, corners[2]);
+                              CTestDriver::PressButton(w, IDC_MT_SET_SECOND);
+                              seen.first[0] = dlg.m_dFirstX;
+                              seen.first[1] = dlg.m_dFirstY;
+                              CTestDriver::PressButton(w, IDC_MT_SPLIT);
+                              seen.pieces = static_cast<int>(dlg.m_PreviewIds.size());
+                              CTestDriver::PressButton(w, IDC_MT_KEEP_ORIGINAL); // cleared
+                              TapBar(w, IDOK);
+                          });
+    Command(ID_SPLIT_POLYGON);
+    EXPECT_NEAR(seen.first[0], x0, 1e-6) << "the corner selected on the view's map";
+    EXPECT_NEAR(seen.first[1], y0, 1e-6);
+    EXPECT_EQ(seen.pieces, 2);
+    // GDAL reads two triangles of 800 m² in the shapefile, the square gone.
+    std::vector<double> areas;
+    const std::string command =
+        "ogrinfo -ro -q -sql \"SELECT OGR_GEOM_AREA AS A FROM plots\" '" + HostPath(shp) + "' 2>/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe))
+            if (const char* eq = std::strstr(line, "A (Real) = "))
+                areas.push_back(std::atof(eq + 11));
+        pclose(pipe);
+    }
+    ASSERT_EQ(areas.size(), 2u);
+    for (double a : areas)
+        EXPECT_NEAR(a, 800.0, 0.01);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
     basemap->SetActiveLayer(nullptr, false);
     basemap->RemoveLayer(layer);
 }

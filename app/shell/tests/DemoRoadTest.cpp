@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 #include "ProcessUtil.h"
 #include "ShellTestUtil.h"
+#include "shell/ShellGps.h"
 
 #include "shell/CMainSettingsDlg.h"
 
@@ -408,6 +409,60 @@ TEST_F(DemoRoad, LogAPointAveragesTheEmulatedFixesOutOfTheBox)
     EXPECT_LT(RunWithMean(fixes, point->m_nEpochs, point->m_dLatitude, point->m_dLongitude), fixes.size());
 }
 
+// With "AskForLakeDepth" the Log dialog's form has a Depth Offset row: the depth typed there is
+// measured below the antenna and lowers the logged height; a depth it cannot read keeps the
+// dialog open and logs nothing.
+TEST_F(DemoRoad, DepthTypedOnTheLogFormLowersTheLoggedHeight)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDemo());
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    app->m_AskForLakeDepth = 1;
+    app->m_EpochCount = 2;
+    std::vector<std::uint32_t> ids;
+    // Logs one point with the depth typed (a text that is refused first when given).
+    const auto logWithDepth = [&](const wchar_t* depth, const wchar_t* refused)
+    {
+        CTestDriver::OnDialog(
+            IDD_LOG,
+            [&, depth, refused](CWnd* w)
+            {
+                auto* dlg = static_cast<CLogDlg*>(w);
+                CWnd* label = CTestDriver::FindChildByText(w, L"Depth Offset:");
+                ASSERT_NE(label, nullptr) << "the form has no Depth Offset row";
+                CWnd* edit = label->GetNextWindow();
+                ASSERT_NE(edit, nullptr);
+                PumpUntil([&] { return dlg->m_Averager.m_nEpochsAveraged >= 2; }, std::chrono::seconds(30));
+                const std::uint32_t before = m_Doc->GetNextPointId();
+                if (refused)
+                {
+                    edit->SetWindowText(refused);
+                    CTestDriver::PressButton(w, IDC_LOG_NOW);
+                    EXPECT_EQ(m_Doc->GetNextPointId(), before) << "a depth in yards logs nothing";
+                    EXPECT_TRUE(w->GetSafeHwnd());
+                }
+                edit->SetWindowText(depth);
+                CTestDriver::PressButton(w, IDC_LOG_NOW);
+                if (m_Doc->GetNextPointId() == before)
+                    CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+                else
+                    ids.push_back(before);
+            });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+    };
+    logWithDepth(L"0", nullptr);
+    logWithDepth(L"2 m", L"2 yd");
+    EXPECT_TRUE(UnexpectedMessages().empty()) << Narrow(UnexpectedMessages().front());
+    ASSERT_EQ(ids.size(), 2u);
+    const auto back = ExitAndReadBack();
+    ASSERT_TRUE(back);
+    const CUdfPointRecord* surface = PointWithId(*back, ids[0]);
+    const CUdfPointRecord* deep = PointWithId(*back, ids[1]);
+    ASSERT_TRUE(surface && deep);
+    // The walk's fixes all stand at the same altitude.
+    EXPECT_NEAR(surface->m_dHeight - deep->m_dHeight, 2.0, 1e-9);
+}
+
 TEST_F(DemoRoad, TheDemoOpensWithItsOwnFeatureCodes)
 {
     ASSERT_NO_FATAL_FAILURE(StartDemo());
@@ -461,6 +516,27 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
 {
     if (!HaveCs2cs())
         GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    // The receiver also reports its satellites: after each fix the eight used (GSA, with PDOP 1.8,
+    // HDOP 0.9 and VDOP 1.5) and the nine in view (GSV): the used ones with signals of 40, 42, 44,
+    // 46, 38, 36, 34 and 32 dB-Hz (a mean of 39.0), and satellite 25, in view but not used, at 20.
+    m_EditEmulation = [](const std::string& path)
+    {
+        const std::string sky =
+            devtest::Nmea("GPGSA,A,3,02,05,07,09,12,15,18,21,,,,,1.8,0.9,1.5") +
+            devtest::Nmea("GPGSV,3,1,09,02,45,045,40,05,60,120,42,07,30,200,44,09,15,300,46") +
+            devtest::Nmea("GPGSV,3,2,09,12,50,060,38,15,25,160,36,18,35,250,34,21,10,330,32") +
+            devtest::Nmea("GPGSV,3,3,09,25,05,100,20");
+        std::ifstream in(path);
+        std::string log, line;
+        while (std::getline(in, line))
+        {
+            log += line + "\n";
+            if (line.rfind("$GPGGA,", 0) == 0)
+                log += sky;
+        }
+        in.close();
+        std::ofstream(path) << log;
+    };
     ASSERT_NO_FATAL_FAILURE(StartDemo());
     const std::vector<Fix> fixes = ReadGgaFixes(m_EmulationLog);
     ASSERT_FALSE(fixes.empty());
@@ -471,6 +547,9 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
     int quality = 0;
     ASSERT_TRUE(
         PumpUntil([&] { return view->GetLastFix(lat, lon, height, quality); }, std::chrono::seconds(30)));
+    // A fix that follows the satellites' sentences (the first one comes before them).
+    ASSERT_TRUE(
+        PumpUntil([&] { return GetLastFixQuality(*view).satellitesSeen == 9; }, std::chrono::seconds(30)));
     const auto withValues = [](const wchar_t* name, int kind, std::initializer_list<const wchar_t*> values)
     {
         auto* f = new CUdfFeatureRecord;
@@ -505,9 +584,9 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
         }
         m_Doc->EndFeature(f);
     };
-    CUdfFeatureRecord* line =
-        withValues(L"Fence", UDF_KIND_LINE,
-                   {L"Elevation", L"FeatLngth", L"HDOP", L"SatUsed", L"FeatName", L"FeatMethod"});
+    CUdfFeatureRecord* line = withValues(L"Fence", UDF_KIND_LINE,
+                                         {L"Elevation", L"FeatLngth", L"HDOP", L"SatUsed", L"FeatName",
+                                          L"FeatMethod", L"VDOP", L"PDOP", L"SNR", L"SatSeen"});
     logInto(line, 2);
     CUdfFeatureRecord* area = withValues(L"Lot", UDF_KIND_AREA, {L"FeatArea", L"FeatPerim", L"FeatName"});
     logInto(area, 4);
@@ -545,6 +624,10 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
         {readLine, L"SatUsed", static_cast<double>(fixes[0].satellites), nullptr, 0},
         {readLine, L"FeatName", 0, L"Fence", 0},
         {readLine, L"FeatMethod", 0, L"GPS", 0},
+        {readLine, L"VDOP", 1.5, nullptr, 1e-9},
+        {readLine, L"PDOP", 1.8, nullptr, 1e-9},
+        {readLine, L"SNR", 39.0, nullptr, 1e-9},
+        {readLine, L"SatSeen", 9, nullptr, 0},
         {readArea, L"FeatArea", std::fabs(area2) / 2, nullptr, 1e-2},
         {readArea, L"FeatPerim", dist(0, 1) + dist(1, 2) + dist(2, 3) + dist(3, 0), nullptr, 1e-3},
         {readArea, L"FeatName", 0, L"Lot", 0},
@@ -1028,6 +1111,14 @@ TEST_F(DemoRoad, IntervalPointsTakeEmbeddedNmeaAndSerialValues)
     }
     EXPECT_TRUE(portReadWhileLogging);
     EXPECT_FALSE(port.IsRunning()) << "the interval dialog ends the subscription";
+    {
+        // User port 1 leaves the trace of its connection in the data folder: its steps and what
+        // it read.
+        std::ifstream in(HostPath(app->m_DataFolder + L"loooggg.txt"), std::ios::binary);
+        const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(trace.find("all clear in StartConnection"), std::string::npos) << trace;
+        EXPECT_NE(trace.find("TAG,A7"), std::string::npos) << trace;
+    }
     ASSERT_GE(points, 4);
     EXPECT_EQ(announced.m_nPoints, points);
 

@@ -1,21 +1,27 @@
 // The feature-code editor through the program: File > Feature Codes on a new project, new feature
 // types saved to a file of their own, and what the program offers afterwards (Log a Point's
 // Select Feature list, the editor opened again, the project's header read back).
+#include "TestPaths.h"
 #include "ShellTestUtil.h"
 
 #include "attributes/CAddAttributeSheet.h"
 #include "attributes/CAttributePage.h"
 #include "attributes/CEditFeatureCodesDlg.h"
 #include "attributes/CEditFeatureDlg.h"
+#include "basemapui/CSelectSymbolDlg.h"
+#include "core/Library.h"
 #include "foundation/CWizardSheet.h"
 #include "foundation/MessageDialogs.h"
 #include "logging/CSelectFeatureToLogDlg.h"
+#include "project/CFeatureDisplayDlg.h"
 #include "project/CFeatureFile.h"
 #include "project/COrvaFieldDoc.h"
 #include "res/AttributePagesRes.h"
+#include "res/BasemapUiRes.h"
 #include "res/FeatureCodesRes.h"
 #include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
+#include "res/ProjectRes.h"
 
 #include <set>
 
@@ -169,4 +175,75 @@ TEST_F(FeatureCodesRoad, SaveAsAppliesTheLibraryItWrote)
     GetProjectApp().m_strProjectPath = project;
     ASSERT_TRUE(back->ReadProject());
     EXPECT_EQ(GetProjectApp().m_strFeatureFile.CompareNoCase(L"Water.fea"), 0);
+}
+
+// From the editor's first feature type: its Form Editor keeps the program's idle work off while it
+// is open; its Edit dialog's Display dialog offers the symbol list, and a choice cancelled there
+// leaves the symbol as it was.
+TEST_F(FeatureCodesRoad, FormEditorAndSymbolChoiceOfAFeatureType)
+{
+    // The program's symbol library, which Select Symbol lists.
+    AfxSetLibraryFolders({ORVA_SYMBOLS_DIR});
+    struct Folders
+    {
+        ~Folders() { AfxSetLibraryFolders({}); }
+    } folders;
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"Forms.udf"));
+    CFrameWnd* frame = app->GetMainFrame();
+    struct
+    {
+        bool formOpened = false, idleWhileOpen = true, symbolOpened = false;
+        int before = -1, after = -2;
+    } seen;
+    CTestDriver::OnDialog(IDD_FORM_EDITOR,
+                          [&](CWnd* w)
+                          {
+                              seen.formOpened = true;
+                              seen.idleWhileOpen = app->m_IdleAllowed;
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    CTestDriver::OnDialog(IDD_SELECT_SYMBOL,
+                          [&](CWnd* w)
+                          {
+                              seen.symbolOpened = true;
+                              auto& list = static_cast<CSelectSymbolDlg*>(w)->m_List;
+                              CRect item;
+                              EXPECT_TRUE(list.GetItemRect(4, &item, LVIR_BOUNDS)) << "no symbols listed";
+                              CTestDriver::Tap(&list, item.CenterPoint());
+                              CTestDriver::DispatchPending();
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    CTestDriver::OnDialog(IDD_FEATURE_DISPLAY,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CFeatureDisplayDlg*>(w);
+                              seen.before = dlg->m_Feature.m_nIconSymbol;
+                              CTestDriver::PressButton(w, IDC_FD_ICON_SYMBOL);
+                              seen.after = dlg->m_Feature.m_nIconSymbol;
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    CTestDriver::OnDialog(IDD_EDIT_FEATURE,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_EF_DISPLAY);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,
+                          [](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CEditFeatureCodesDlg*>(w);
+                              ASSERT_NE(dlg->m_Tree.GetRootItem(), nullptr);
+                              dlg->m_Tree.SelectItem(dlg->m_Tree.GetRootItem());
+                              CTestDriver::PressButton(w, IDC_FC_FORM);
+                              CTestDriver::PressButton(w, IDC_FC_EDIT);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    frame->SendMessage(WM_COMMAND, ID_FEATURE_CODES, 0);
+    EXPECT_TRUE(seen.formOpened);
+    EXPECT_FALSE(seen.idleWhileOpen) << "idle work runs while the Form Editor is open";
+    EXPECT_TRUE(app->m_IdleAllowed) << "idle work is allowed again after it";
+    EXPECT_TRUE(seen.symbolOpened);
+    EXPECT_EQ(seen.after, seen.before) << "the cancelled choice changed the symbol";
+    EXPECT_TRUE(m_Messages.empty()) << std::string(m_Messages.front().begin(), m_Messages.front().end());
 }

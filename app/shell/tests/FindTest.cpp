@@ -352,13 +352,17 @@ TEST_F(FindInProgram, GoToShowsTheRecordBesideTheAttributeListAndRefreshDrawsEve
     };
 
     // The list goes away (the docked setting is off again): the map takes the whole width and
-    // is drawn for it.
+    // is drawn for it (the layout lets the map's paint run, which starts the basemap's pass).
+    const int beforeLayout = basemap->m_CompletionsPosted.load();
     View()->LayoutPanel(1);
     ASSERT_FALSE(list->IsWindowVisible());
     map->GetWindowRect(&mapRect);
     EXPECT_GT(mapRect.right, listRect.left);
-    EXPECT_TRUE(map->m_bViewChanged) << "the map keeps the picture of its former size";
-    ASSERT_NO_FATAL_FAILURE(waitForPass());
+    map->UpdateWindow();
+    CTestDriver::DispatchPending();
+    ASSERT_TRUE(BasemapPassEnded(*basemap, beforeLayout, std::chrono::seconds(30)))
+        << "the map keeps the picture of its former size";
+    CTestDriver::DispatchPending();
 
     // Refresh, with the whole basemap in view: every layer draws.
     map->ZoomToAll();

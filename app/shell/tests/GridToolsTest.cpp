@@ -5,14 +5,18 @@
 #include "TestPaths.h"
 #include "ShellTestUtil.h"
 
+#include "basemap/CBasemap.h"
+#include "basemap/CVectorLayer.h"
 #include "basemapui/CSelectSymbolDlg.h"
 #include "coordsys/GeodeticTransform.h"
 #include "logging/CPointSelectDlg.h"
 #include "mapcontrol/CMapControl.h"
 #include "maptools/GridDialogs.h"
+#include "maptools/PatternDialogs.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 #include "res/BasemapUiRes.h"
+#include "res/FoundationRes.h"
 #include "res/MapToolsRes.h"
 #include "res/NavigationRes.h"
 
@@ -24,7 +28,11 @@
 #include "geometry/draw/CTransformer.h"
 #include "ui/Controls.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -270,12 +278,24 @@ TEST_F(GridTools, LabelingOrderDrawsItsThreePictures)
 
 // Select Symbol, opened from Point Layout (a plain dialog over Grid Layout), closes back to Point
 // Layout: Grid Layout and the main window stay disabled below it until Point Layout closes, and
-// the chosen symbol becomes the new rule's icon.
+// the chosen symbol becomes the new rule's icon (a cancelled choice changes nothing).
 TEST_F(GridTools, SelectSymbolClosesBackToPointLayout)
 {
     CWnd* main = app->GetMainFrame();
     CWnd* layout = nullptr;
     bool symbolOpened = false;
+    int cancelled = 0;
+    CTestDriver::OnDialog(IDD_SELECT_SYMBOL,
+                          [&](CWnd* w)
+                          {
+                              ++cancelled;
+                              auto& list = static_cast<CSelectSymbolDlg*>(w)->m_List;
+                              CRect item;
+                              ASSERT_TRUE(list.GetItemRect(5, &item, LVIR_BOUNDS));
+                              CTestDriver::Tap(&list, item.CenterPoint());
+                              CTestDriver::DispatchPending();
+                              TapBar(w, IDCANCEL);
+                          });
     CTestDriver::OnDialog(IDD_SELECT_SYMBOL,
                           [&](CWnd* w)
                           {
@@ -292,6 +312,9 @@ TEST_F(GridTools, SelectSymbolClosesBackToPointLayout)
     CTestDriver::OnDialog(IDD_MT_POINT_LAYOUT,
                           [&](CWnd* w)
                           {
+                              const int first = static_cast<CPointLayoutDlg*>(w)->m_pRule->m_nIcon;
+                              CTestDriver::PressButton(w, IDC_PL_ICON); // cancelled
+                              EXPECT_EQ(static_cast<CPointLayoutDlg*>(w)->m_pRule->m_nIcon, first);
                               CTestDriver::PressButton(w, IDC_PL_ICON);
                               CTestDriver::DispatchPending();
                               EXPECT_TRUE(w->IsWindowEnabled());
@@ -316,8 +339,115 @@ TEST_F(GridTools, SelectSymbolClosesBackToPointLayout)
                               CTestDriver::PressButton(w, IDCANCEL);
                           });
     View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+    EXPECT_EQ(cancelled, 1);
     EXPECT_TRUE(symbolOpened);
     EXPECT_EQ(icon, 3);
     EXPECT_TRUE(main->IsWindowEnabled());
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A grid over a region of a shapefile layer picked on the view's map in the Basemap Feature mode:
+// the region is two 100 m squares 100 m apart (one multi-region); 20 m cells aligned at the
+// corner of the first, one way point centred in each cell, written to the way-point file chosen in
+// the file dialog; the program then shows its way points, and the project's way-point file is the
+// new one, read into the program's list. With nothing picked the tool asks for an area first.
+TEST_F(GridTools, GridOverABasemapRegionWritesTheWaypointsTheProgramShows)
+{
+    if (std::system("command -v ogr2ogr > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    // The region lies east of the logged stand, in the program's grid.
+    const double ex = x0 + 300, ey = y0;
+    char json[768];
+    std::snprintf(
+        json, sizeof json,
+        R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"NAME": "Lot"},)"
+        R"( "geometry": {"type": "MultiPolygon", "coordinates": [)"
+        R"([[[%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f]]],)"
+        R"([[[%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f], [%.6f, %.6f]]]]}}]})",
+        ex, ey, ex + 100, ey, ex + 100, ey + 100, ex, ey + 100, ex, ey, ex + 200, ey, ex + 300, ey, ex + 300,
+        ey + 100, ex + 200, ey + 100, ex + 200, ey);
+    const CString shp = app->m_DataFolder + L"lots.shp";
+    ASSERT_TRUE(MakeShapefile(shp, json));
+    CBasemap* basemap = CBasemap::GetApp();
+    CVectorLayer* layer = basemap->NewLayer();
+    layer->SetFullPath(shp);
+    layer->m_Shown = true;
+    basemap->LoadLayers(layer);
+    ASSERT_TRUE(layer->m_Loaded);
+    basemap->RefreshLayerState(); // as Map Layers does after its changes
+    basemap->SetActiveLayer(layer, false);
+    app->SetStylusMode(1);
+    app->m_ShowWaypoints = false;
+    // The grid's settings as the Grid Generation dialog stores them: metres, 20 m square cells
+    // aligned at the region's south-west corner.
+    app->WriteProfileInt(L"Persist", L"GridUnits", 7);
+    app->WriteProfileString(L"Persist", L"GridWidth", L"20.0");
+    app->WriteProfileString(L"Persist", L"GridHeight", L"20.0");
+    app->WriteProfileString(L"Persist", L"GridAngle", L"0.0");
+    app->WriteProfileInt(L"Persist", L"GridType", 0);
+    CString text;
+    text.Format(L"%f", ex);
+    app->WriteProfileString(L"Persist", L"GridAlignmentPointX", text);
+    text.Format(L"%f", ey);
+    app->WriteProfileString(L"Persist", L"GridAlignmentPointY", text);
+
+    // Nothing picked yet: the tool asks for an area and closes.
+    int asked = 0;
+    CTestDriver::OnText(L"Please select an area feature by clicking on it.",
+                        [&](CWnd* box)
+                        {
+                            ++asked;
+                            CTestDriver::PressButton(box, IDCANCEL); // its OK button
+                        });
+    View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+    EXPECT_EQ(asked, 1);
+
+    // The region tapped on the view's map once the basemap has drawn it.
+    map->UpdateWindow();
+    ASSERT_TRUE(map->ZoomToBox(CBoundingBox(ex - 20, ex + 320, ey - 20, ey + 120)));
+    map->Invalidate(FALSE);
+    map->UpdateWindow();
+    const int before = basemap->m_CompletionsPosted.load();
+    basemap->RequestDraw();
+    ASSERT_TRUE(BasemapPassEnded(*basemap, before, std::chrono::seconds(20)));
+    for (int quiet = 0; quiet < 10; ++quiet) // a pass asked for meanwhile ends too
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        CTestDriver::DispatchPending();
+        if (basemap->IsDrawing())
+            quiet = 0;
+    }
+    CTestDriver::Tap(map, map->GetTransformer().WorldToDevice(ex, ey + 50));
+    CTestDriver::DispatchPending();
+    ASSERT_NE(basemap->m_SelElement, nullptr) << "the region is selected on the view's map";
+
+    bool layoutOpened = false;
+    CTestDriver::OnDialog(IDD_MT_LABELING_ORDER, [](CWnd* w) { CTestDriver::PressButton(w, IDOK); });
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [](CWnd* f)
+                          {
+                              CTestDriver::SetText(f, IDC_FILE_NAME, L"lotgrid");
+                              CTestDriver::PressButton(f, IDC_FILE_OK);
+                          });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT,
+                          [&](CWnd* w)
+                          {
+                              layoutOpened = true;
+                              CTestDriver::PressButton(w, IDC_GL_GENERATE);
+                          });
+    View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+    ASSERT_TRUE(layoutOpened);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+
+    // The file holds one way point per cell: 25 lines for each square.
+    std::ifstream in(HostPath(app->m_DataFolder + L"lotgrid.way"));
+    ASSERT_TRUE(in.good()) << "no way-point file was written";
+    int lines = 0;
+    for (std::string line; std::getline(in, line);)
+        lines += line.find_first_not_of(" \r") != std::string::npos;
+    EXPECT_EQ(lines, 50);
+    EXPECT_TRUE(app->m_ShowWaypoints) << "the program shows the way points";
+    EXPECT_EQ(GetProjectApp().m_strWaypointFile.CompareNoCase(L"lotgrid.way"), 0);
+    basemap->SetActiveLayer(nullptr, false);
+    basemap->RemoveLayer(layer);
 }

@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 #include "ShellTestUtil.h"
 
+#include "coordsys/GeodeticTransform.h"
 #include "devices/HeightDlg.h"
 #include "foundation/CGeoPosition.h"
 #include "foundation/FoundationServices.h"
@@ -150,6 +151,15 @@ protected:
         app->m_AskForLakeDepth = 0;
         app->SetLogWith(2);
         app->ClearReferencePoints();
+        // The new project's first view (shown as the panel is laid out) lies in another UTM zone
+        // than the reference west of it: the automatic zone's warning about data in two zones,
+        // a question of the zone settings and not of the laser, is switched off as its box does.
+        AutoZoneWarning = false;
+    }
+    void TearDown() override
+    {
+        AutoZoneWarning = true;
+        ShellFixture::TearDown();
     }
 
     // The reference: a point logged in the project (the last logged point).

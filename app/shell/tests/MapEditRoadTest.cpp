@@ -18,6 +18,7 @@
 #include "res/AttributesRes.h"
 #include "res/LoggingRes.h"
 #include "res/MapControlRes.h"
+#include "res/MapToolsRes.h"
 
 #include "core/Collections.h"
 #include "geometry/CPoint3D.h"
@@ -499,5 +500,43 @@ TEST_F(MapEditRoad, CommandPostedWhileADialogsMapIsOpenGoesToThatMap)
     CTestDriver::DispatchPending();
     map->GetExtents(mainAfter);
     EXPECT_LT(mainAfter.GetWidth(), mainBefore.GetWidth() * 0.9);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// The map's Edit menu "Settings..." opens the snapping settings on the application's own: what is
+// chosen there on OK is what the map's editing snaps with from then on (and what the profile
+// keeps); Cancel changes nothing.
+TEST_F(MapEditRoad, SnapSettingsFromTheMapsEditMenu)
+{
+    app->m_EditSnapDistance = 20;
+    app->m_EditSnapToLoggedPoints = true;
+    app->m_EditMovesVertex = true;
+    int opened = 0;
+    CTestDriver::OnDialog(IDD_MT_SNAP_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              ++opened;
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_SN_DISTANCE), CString(L"20"));
+                              auto* distance = static_cast<CComboBox*>(w->GetDlgItem(IDC_SN_DISTANCE));
+                              distance->SetCurSel(distance->FindString(-1, L"40"));
+                              w->CheckDlgButton(IDC_SN_LOGGED, BST_UNCHECKED);
+                              static_cast<CComboBox*>(w->GetDlgItem(IDC_SN_DRAGGING))->SetCurSel(1);
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CTestDriver::OnDialog(IDD_MT_SNAP_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              ++opened;
+                              w->CheckDlgButton(IDC_SN_LOGGED, BST_CHECKED);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    Command(33125); // Edit > Settings... of the map
+    EXPECT_EQ(app->m_EditSnapDistance, 40);
+    EXPECT_FALSE(app->m_EditSnapToLoggedPoints);
+    EXPECT_FALSE(app->m_EditMovesVertex) << "dragging moves the whole feature";
+    EXPECT_EQ(app->GetProfileInt(L"View", L"EditSnapSnapDistance", 0), 40u);
+    Command(33125);
+    EXPECT_EQ(opened, 2);
+    EXPECT_FALSE(app->m_EditSnapToLoggedPoints) << "Cancel keeps the settings";
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

@@ -1,0 +1,55 @@
+// A script makes a way-point file of another folder the program's own (orva_way_loadwaypointfile):
+// the program reads it into its way-point list and keeps its name, while its data folder, lent to
+// the file for the reading, is its own again afterwards.
+#include "ShellTestUtil.h"
+
+#include "logging/CPointTextFile.h"
+#include "logging/LoggingApp.h"
+
+#include "geometry/CTextFile.h"
+
+#include <filesystem>
+
+namespace
+{
+class WaypointScriptRoad : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        UsePrivateRoot();
+        ShellFixture::SetUp();
+        StartFrame();
+        ASSERT_TRUE(NewProject(L"scriptway.udf"));
+    }
+    void Write(const CString& path, const wchar_t* text)
+    {
+        CTextFile f;
+        ASSERT_TRUE(f.Open(path, CFile::modeCreate | CFile::modeWrite));
+        f.WriteString(text);
+        f.Close();
+    }
+};
+} // namespace
+
+TEST_F(WaypointScriptRoad, AScriptMakesAWaypointFileOfAnotherFolderTheProgramsOwn)
+{
+    const CString dataFolder = app->m_DataFolder;
+    std::filesystem::create_directories(HostPath(L"\\More"));
+    // Packed degrees and minutes, as the program's way-point files hold them.
+    Write(L"\\More\\trip.way", L"Camp,4530.150000,-12215.300000,120.500000,base camp,\r\n"
+                               L"Spring,4531.000000,-12216.000000,5.000000,water,\r\n");
+    app->m_WaypointUnits = 0;
+    Write(dataFolder + L"load.bas", L"h = orva_way_open(\"\\More\\trip.way\")\n"
+                                    L"r = orva_way_loadwaypointfile(h)\n"
+                                    L"c = orva_way_close(h)\n"
+                                    L"x = orva_createregistryvalue(\"Probe\", \"Loaded\", r)\n");
+    ASSERT_TRUE(ShellServices().runScript(dataFolder + L"load.bas"));
+    EXPECT_EQ(static_cast<int>(app->GetProfileInt(L"Probe", L"Loaded", -1)), 0) << "the script's result";
+    EXPECT_EQ(app->m_WaypointFile, CString(L"trip.way"));
+    EXPECT_EQ(app->m_DataFolder, dataFolder) << "the data folder is the program's again";
+    const std::vector<CWaypoint*>& list = LoggingApp().Waypoints();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->m_strName, CString(L"Camp"));
+    EXPECT_EQ(list[1]->m_strName, CString(L"Spring"));
+}
