@@ -6,13 +6,33 @@
 #include "ui/DDX.h"
 #include "ui/MsgMap.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
+// A fix is taken while it carries a complete satellite table: the receiver keeps the table of
+// its last satellite report in every fix it sends, so a display opened between two reports shows
+// the satellites with the next fix instead of waiting for the next report.
 bool Accepts(const CWnd& window, LPARAM data)
 {
-    return window.GetSafeHwnd() && data && reinterpret_cast<const CGPSData*>(data)->m_bNewSatellites;
+    return window.GetSafeHwnd() && data && reinterpret_cast<const CGPSData*>(data)->m_bSatCycleDone;
+}
+
+// The top-left of a satellite's number: above and to the right of its symbol. A number that would
+// leave the control there (a satellite low in the east or the north sits on the control's edge)
+// goes to the other side of the symbol, left of it or below it, so that it is read whole.
+CPoint LabelOrigin(const CRect& client, CPoint satellite, CSize text)
+{
+    int x = satellite.x + 7, y = satellite.y - 16;
+    if (x + text.cx > client.right)
+        x = satellite.x - 7 - text.cx;
+    if (y < client.top)
+        y = satellite.y + 16 - text.cy;
+    // A control too small for either side shows as much of the number as it holds.
+    x = std::max<int>(client.left, std::min<int>(x, client.right - text.cx));
+    y = std::max<int>(client.top, std::min<int>(y, client.bottom - text.cy));
+    return CPoint(x, y);
 }
 
 CFont* StatusFont()
@@ -49,7 +69,7 @@ CSignalBarsCtrl::CSignalBarsCtrl()
 {
     m_pOwnerWnd = this;
     m_GpsData.m_nSatsInView = 0;
-    m_GpsData.m_bNewSatellites = false;
+    m_GpsData.m_bSatCycleDone = false;
 }
 
 void CSignalBarsCtrl::OnUpdate(UINT hint, LPARAM data)
@@ -74,7 +94,7 @@ void CSignalBarsCtrl::OnPaint()
     const HGDIOBJ oldBrush = dc.SelectObject(::GetStockObject(WHITE_BRUSH));
     const HGDIOBJ oldPen = dc.SelectObject(::GetStockObject(BLACK_PEN));
     dc.Rectangle(&rc);
-    if (m_GpsData.m_nSatsInView != 0 && m_GpsData.m_bNewSatellites)
+    if (m_GpsData.m_nSatsInView != 0 && m_GpsData.m_bSatCycleDone)
     {
         CFont* font = StatusFont();
         CFont* oldFont = font ? dc.SelectObject(font) : nullptr;
@@ -124,7 +144,6 @@ CSkyPlotCtrl::CSkyPlotCtrl()
 {
     m_pOwnerWnd = this;
     m_GpsData.Clear();
-    m_GpsData.m_bNewSatellites = false;
 }
 
 CSkyPlotCtrl::~CSkyPlotCtrl()
@@ -272,17 +291,24 @@ void CSkyPlotCtrl::PaintBitmap()
     m_MemDC.SelectObject(oldBrush);
     if (m_nTicksWithoutData < 14)
     {
+        // The symbols first, then the numbers, so that no symbol covers the number of another
+        // satellite close by.
         int n = 0;
         for (const CGPSSatelliteData& s : m_GpsData.m_Satellites)
-        {
-            if (!s.m_bInView)
-                continue;
-            const CPoint p = m_Points[n++];
-            DrawSatelliteSymbol(&m_MemDC, p.x - 5, p.y - 5, s.m_bUsed ? (m_nBlink % 2) : 2);
-            CString label;
-            label.Format(L"%d", s.m_nPRN);
-            m_MemDC.TextOut(p.x + 7, p.y - 16, label);
-        }
+            if (s.m_bInView)
+            {
+                const CPoint p = m_Points[n++];
+                DrawSatelliteSymbol(&m_MemDC, p.x - 5, p.y - 5, s.m_bUsed ? (m_nBlink % 2) : 2);
+            }
+        n = 0;
+        for (const CGPSSatelliteData& s : m_GpsData.m_Satellites)
+            if (s.m_bInView)
+            {
+                CString label;
+                label.Format(L"%d", s.m_nPRN);
+                const CPoint at = LabelOrigin(client, m_Points[n++], m_MemDC.GetTextExtent(label));
+                m_MemDC.TextOut(at.x, at.y, label);
+            }
     }
     else
     {
