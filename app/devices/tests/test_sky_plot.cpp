@@ -235,7 +235,8 @@ TEST(SkyPlot, SatelliteNumbersAreDrawnWholeInsideTheControl)
     const Case cases[] = {
         {"east horizon", {{30, 0, 90}}},
         {"north horizon", {{19, 0, 0}}},
-        {"a symbol beside the number", {{26, 90, 0}, {19, 90 * (1 - nearR / 46), std::atan2(13.0, 9.0) * 180 / kPi}}},
+        {"a symbol beside the number",
+         {{26, 90, 0}, {19, 90 * (1 - nearR / 46), std::atan2(13.0, 9.0) * 180 / kPi}}},
         {"room to the upper right", {{7, 45, 270}}},
     };
     for (const Case& c : cases)

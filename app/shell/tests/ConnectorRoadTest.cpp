@@ -128,7 +128,8 @@ TEST_F(ShellFixture, ConnectorReceiverStartsTheConnectorAtTheUsersLocation)
     std::string codes;
     for (const Record& r : records)
         codes += std::to_string(r.code) + " ";
-    const auto start = std::find_if(records.begin(), records.end(), [](const Record& r) { return r.code == 14; });
+    const auto start =
+        std::find_if(records.begin(), records.end(), [](const Record& r) { return r.code == 14; });
     ASSERT_NE(start, records.end()) << codes;
     ASSERT_NE(start, records.begin()) << codes;
     EXPECT_EQ((start - 1)->code, 15) << "suspended before the start: " << codes;

@@ -65,8 +65,8 @@ protected:
     {
         std::ofstream(HostPath(app->m_DataFolder + L"Links.fea"), std::ios::binary)
             << "$\r\n$Ver:\r\n3.2\r\n$#Units:\r\n0\r\n$Units:\r\n$#Features:\r\n1\r\n"
-            << "$F1\r\nDoc Point,2,1,,0,40960,,32,3,1,0,0,,\r\n1,Doc,255,\r\n2004,2,0,0,1,0,,Docs," << fileType
-            << ",\r\n"
+            << "$F1\r\nDoc Point,2,1,,0,40960,,32,3,1,0,0,,\r\n1,Doc,255,\r\n2004,2,0,0,1,0,,Docs,"
+            << fileType << ",\r\n"
             << "$End of File\r\n";
         GetProjectApp().m_strFeatureFile = L"Links.fea";
         app->GetActiveDoc()->LoadProjectSideFiles(true, false);
@@ -79,9 +79,9 @@ protected:
     {
         COrvaFieldDoc* doc = app->GetActiveDoc();
         doc->m_LogTarget.Reset();
-        ASSERT_NE(
-            app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true, true, 0, 0),
-            nullptr);
+        ASSERT_NE(app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true,
+                                         true, 0, 0),
+                  nullptr);
         app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
         app->m_AskForAttributes = true;
         app->m_AskForPointName = false;
@@ -184,8 +184,8 @@ TEST_F(HyperlinkRoad, DocumentOfATypeNoProgramOpensIsReported)
         },
         0);
     CString valueAfter;
-    LogPointPressingTheLinkButton(L"report",
-                                  [&](CWnd* form) { valueAfter = CTestDriver::GetText(form, kFirstFormControl); });
+    LogPointPressingTheLinkButton(L"report", [&](CWnd* form)
+                                  { valueAfter = CTestDriver::GetText(form, kFirstFormControl); });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], L"Could not start link viewer for file:\n" + device.Str() + L"\n");
     EXPECT_FALSE(std::filesystem::exists(ran)) << "the linked document was run";

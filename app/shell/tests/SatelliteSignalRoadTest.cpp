@@ -50,7 +50,8 @@ std::vector<std::string> CaptureLines(const std::filesystem::path& file)
 
 TEST_F(ShellFixture, SatelliteSignalShowsTheLastReportedSatellitesWithTheNextFix)
 {
-    const std::filesystem::path capture = std::filesystem::path(ORVA_SHARED_TESTDATA) / "nmea" / "GPSmap-76S.log";
+    const std::filesystem::path capture =
+        std::filesystem::path(ORVA_SHARED_TESTDATA) / "nmea" / "GPSmap-76S.log";
     if (!std::filesystem::exists(capture))
         GTEST_SKIP() << "no receiver captures in " << capture.string();
     const std::vector<std::string> lines = CaptureLines(capture);
@@ -101,11 +102,12 @@ TEST_F(ShellFixture, SatelliteSignalShowsTheLastReportedSatellitesWithTheNextFix
             // PRN 19 at elevation 72 and azimuth 76 degrees, used in the solution.
             const double r = (90.0 - 72.0) / 90.0 * (square.Height() / 2);
             const double t = (90.0 - 76.0) * kPi / 180;
-            const CPoint prn19(cx + static_cast<int>(r * std::cos(t)), cy - static_cast<int>(r * std::sin(t)));
+            const CPoint prn19(cx + static_cast<int>(r * std::cos(t)),
+                               cy - static_cast<int>(r * std::sin(t)));
             receiver.Send(lines[gga[2]]);
-            shown = PumpUntil([&]
-                              { return CTestDriver::GetPixel(&dialog->m_SkyPlot, prn19) == RGB(192, 192, 192); },
-                              std::chrono::seconds(20));
+            shown = PumpUntil(
+                [&] { return CTestDriver::GetPixel(&dialog->m_SkyPlot, prn19) == RGB(192, 192, 192); },
+                std::chrono::seconds(20));
             static_cast<CDialog*>(w)->EndDialog(IDOK);
         });
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SKY_PLOT, 0);
