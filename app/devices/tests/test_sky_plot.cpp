@@ -176,7 +176,8 @@ std::vector<CPoint> TextPixels(CWnd* plot, const CString& text)
     return pixels;
 }
 
-// Every top-left where the whole text stands in black inside the control.
+// Every top-left where the whole text stands in black inside the control, on a ground that is not
+// black itself.
 std::vector<CPoint> WholeTextAt(CWnd* plot, const CString& text)
 {
     CRect client;
@@ -189,6 +190,12 @@ std::vector<CPoint> WholeTextAt(CWnd* plot, const CString& text)
     std::vector<CPoint> found;
     if (glyphs.empty())
         return found;
+    CRect box(glyphs.front(), glyphs.front());
+    for (const CPoint& g : glyphs)
+        box.UnionRect(&box, CRect(g.x, g.y, g.x + 1, g.y + 1));
+    std::vector<bool> isGlyph(box.Width() * box.Height(), false);
+    for (const CPoint& g : glyphs)
+        isGlyph[(g.y - box.top) * box.Width() + (g.x - box.left)] = true;
     for (int oy = -32; oy < client.Height(); ++oy)
         for (int ox = -64; ox < client.Width(); ++ox)
         {
@@ -203,7 +210,12 @@ std::vector<CPoint> WholeTextAt(CWnd* plot, const CString& text)
                     break;
                 }
             }
-            if (whole)
+            bool ground = false;
+            for (int y = box.top; whole && !ground && y < box.bottom; ++y)
+                for (int x = box.left; !ground && x < box.right; ++x)
+                    ground = !isGlyph[(y - box.top) * box.Width() + (x - box.left)] &&
+                             shown[(oy + y) * client.Width() + ox + x] != RGB(0, 0, 0);
+            if (whole && ground)
                 found.emplace_back(ox, oy);
         }
     return found;
@@ -215,13 +227,13 @@ std::vector<CPoint> WholeTextAt(CWnd* plot, const CString& text)
 // the control, and a satellite close to another must not have its number covered by the other's
 // symbol. Where there is room the number stands 7 pixels right of the satellite's point and 16
 // above it. The plot is 120 x 100 pixels: its circle has the centre (60, 50) and the radius 46.
-TEST(SkyPlot, SatelliteNumbersAreDrawnWholeInsideTheControl)
+TEST(SkyPlot, SatelliteNumbersAreDrawnWholeInsideTheirControls)
 {
     CTestDriver::Reset();
     CSatelliteSignalDlg dialog;
     ASSERT_TRUE(dialog.Create(IDD_SATELLITE_SIGNAL, nullptr));
     dialog.MoveWindow(0, 0, 320, 200);
-    dialog.m_SkyPlot.MoveWindow(180, 10, 120, 100);
+    dialog.m_SkyPlot.MoveWindow(180, 40, 120, 100);
     dialog.ShowWindow(SW_SHOW);
     CTestDriver::DispatchPending();
     struct Case
@@ -265,11 +277,35 @@ TEST(SkyPlot, SatelliteNumbersAreDrawnWholeInsideTheControl)
             EXPECT_EQ(WholeTextAt(&dialog.m_SkyPlot, number).size(), 1u) << c.what << ": " << s.prn;
         }
     }
-    Snapshot(&dialog, "sky_plot_numbers.png");
     // The last case: the satellite at (37, 50) has its number at the usual place.
     const std::vector<CPoint> seven = WholeTextAt(&dialog.m_SkyPlot, L"7");
     ASSERT_EQ(seven.size(), 1u);
     EXPECT_EQ(seven[0], CPoint(44, 34));
+
+    // The bar chart with twelve satellites in view has rows lower than its numbers: the first
+    // row's number is not cut by the control's top edge either.
+    CGPSData twelve;
+    twelve.Clear();
+    twelve.m_bSatCycleDone = true;
+    for (int i = 0; i < CGPSData::MAX_SATELLITES; ++i)
+    {
+        CGPSSatelliteData& e = twelve.m_Satellites[i];
+        e.m_nPRN = 3 + i;
+        e.m_dElevation = 30 * kPi / 180;
+        e.m_dAzimuth = 30 * i * kPi / 180;
+        e.m_bInView = true;
+        e.m_nSNR = 40;
+    }
+    twelve.m_nSatsInView = CGPSData::MAX_SATELLITES;
+    BroadcastUpdate(12, reinterpret_cast<LPARAM>(&twelve));
+    CTestDriver::DispatchPending();
+    Snapshot(&dialog, "satellite_numbers.png");
+    for (int i = 0; i < CGPSData::MAX_SATELLITES; ++i)
+    {
+        CString number;
+        number.Format(L"%02d", 3 + i);
+        EXPECT_EQ(WholeTextAt(&dialog.m_Bars, number).size(), 1u) << "bar " << i;
+    }
     dialog.DestroyWindow();
     CTestDriver::DispatchPending();
 }
