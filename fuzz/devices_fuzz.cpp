@@ -83,7 +83,7 @@ struct Port
     CLaserDevice device;
     explicit Port(int model) : instrument(kFirstPort + model)
     {
-        if (!device.Open(model, 1.5, 9600, kFirstPort + model, false, L""))
+        if (!device.Open(model, 9600, kFirstPort + model, false, L""))
             std::abort();
         device.m_SerialPort.SetReadTimeout(1);
         instrument.Clear();

@@ -330,13 +330,12 @@ bool CWendConnectReceiver::LocateConnectorExe()
 
 CString CWendConnectReceiver::GetConnectorPath()
 {
-    if (m_nExeLocation == 6)
-    {
-        const CString set = g_services ? g_services->GetConnectorLocation() : CString();
-        if (!set.IsEmpty() && ConnectorExeExists(set, false))
-            return set;
+    // The receivers are made with the application object, before its profile can be read, so a
+    // connector that is only at the location the user set ("WCloc") is not found then: it is
+    // looked for again here. A set location whose file has gone is looked for again as well.
+    const CString set = g_services ? g_services->GetConnectorLocation() : CString();
+    if (m_nExeLocation == 0 || (m_nExeLocation == 6 && (set.IsEmpty() || !ConnectorExeExists(set, false))))
         LocateConnectorExe();
-    }
     if (m_nExeLocation >= 2 && m_nExeLocation <= 5)
         return CString(kKnownFolders[m_nExeLocation - 2]) + m_strExeName;
     if (m_nExeLocation == 6 && g_services)

@@ -105,11 +105,9 @@ bool CLaserLineBuffer::TakeLine(std::string_view& line)
     return false;
 }
 
-bool CLaserDevice::Open(int model, double instrumentHeight, int baudRate, int port, bool useBluetooth,
-                        CString bluetoothText)
+bool CLaserDevice::Open(int model, int baudRate, int port, bool useBluetooth, CString bluetoothText)
 {
     m_Model = model;
-    m_InstrumentHeight = instrumentHeight;
     m_SerialPort.SetBaudRate(baudRate);
     m_SerialPort.SetPort(port);
     m_SerialPort.SetDeviceAddress(useBluetooth ? bluetoothText : CString());

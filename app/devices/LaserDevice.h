@@ -64,12 +64,12 @@ public:
     CLaserDevice() = default;
     virtual ~CLaserDevice() = default;
 
-    // Opens the port with the laser settings: model, height of instrument, baud rate, port (99 for
-    // the built-in Bluetooth port) and, with "Using Socket or Internal Bluetooth" on, the settings'
-    // Bluetooth text, which becomes the port's device specification for registering the remote
-    // device. The port holds the rate, number and specification it was opened with.
-    bool Open(int model, double instrumentHeight, int baudRate, int port, bool useBluetooth,
-              CString bluetoothText);
+    // Opens the port with the laser settings: model, baud rate, port (99 for the built-in
+    // Bluetooth port) and, with "Using Socket or Internal Bluetooth" on, the settings' Bluetooth
+    // text, which becomes the port's device specification for registering the remote device. The
+    // port holds the rate, number and specification it was opened with. (The height of instrument
+    // is no setting of the device: the offset computation reads it from the laser settings.)
+    bool Open(int model, int baudRate, int port, bool useBluetooth, CString bluetoothText);
     // Parses the next complete line into the shot: one already waiting in pending, else one
     // completed by the next burst read from the port. True when a line was parsed and accepted.
     bool ReadMeasurement(CLaserLineBuffer& pending, CLaserShot& shot, const bool* abort);
@@ -89,11 +89,9 @@ public:
     static char CommandCheck(std::string_view command);
 
     int GetModel() const { return m_Model; }
-    double GetInstrumentHeight() const { return m_InstrumentHeight; }
 
     CBluetoothComPort m_SerialPort;
 
 protected:
     int m_Model = 0;
-    double m_InstrumentHeight = 0.0;
 };

@@ -263,9 +263,8 @@ bool CLaserMeasurement::StartLaserThread()
         if (g_showPlugLaser && m_services.MessageDontAsk(IDS_LASER_PLUG_LASER, m_services.GetLaserPort()))
             g_showPlugLaser = false;
     }
-    if (!m_Laser.Open(m_services.GetLaserBrand(), m_services.Settings().m_InstrumentHeight,
-                      m_services.GetLaserBaud(), m_services.GetLaserPort(), m_services.GetLaserBluetooth(),
-                      m_services.GetLaserBluetoothCode()))
+    if (!m_Laser.Open(m_services.GetLaserBrand(), m_services.GetLaserBaud(), m_services.GetLaserPort(),
+                      m_services.GetLaserBluetooth(), m_services.GetLaserBluetoothCode()))
         return false;
     m_Laser.m_SerialPort.SetReadTimeout(500);
     m_stop = false;

@@ -11,7 +11,7 @@ bool CDeviceLaserShotServices::OpenLaser()
 {
     const LaserPortSettings s = m_settings();
     m_pending.Clear();
-    if (!m_Laser.Open(s.model, s.instrumentHeight, s.baudRate, s.port, s.useBluetooth, s.bluetoothText))
+    if (!m_Laser.Open(s.model, s.baudRate, s.port, s.useBluetooth, s.bluetoothText))
         return false;
     m_Laser.m_SerialPort.SetReadTimeout(kShotReadTimeout);
     return true;

@@ -11,7 +11,6 @@
 struct LaserPortSettings
 {
     int model = 0;
-    double instrumentHeight = 0;
     int baudRate = 4800;
     int port = 1;
     bool useBluetooth = false;

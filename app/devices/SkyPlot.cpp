@@ -6,13 +6,53 @@
 #include "ui/DDX.h"
 #include "ui/MsgMap.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
+// A fix is taken while it carries a complete satellite table: the receiver keeps the table of
+// its last satellite report in every fix it sends, so a display opened between two reports shows
+// the satellites with the next fix instead of waiting for the next report.
 bool Accepts(const CWnd& window, LPARAM data)
 {
-    return window.GetSafeHwnd() && data && reinterpret_cast<const CGPSData*>(data)->m_bNewSatellites;
+    return window.GetSafeHwnd() && data && reinterpret_cast<const CGPSData*>(data)->m_bSatCycleDone;
+}
+
+// The top-left of a satellite's number. Its place is above and to the right of the symbol; where
+// the number would leave the control there (a satellite low in the east or the north sits on the
+// control's edge), or fall on a symbol or a number drawn already, it takes the first free place of
+// the symbol's upper left, lower right and lower left. With no free place it keeps the first one
+// inside the control; a control too small for any shows as much of the number as it holds.
+CPoint LabelOrigin(const CRect& client, CPoint satellite, CSize text, const std::vector<CRect>& taken)
+{
+    const CPoint places[] = {{satellite.x + 7, satellite.y - 16},
+                             {satellite.x - 7 - text.cx, satellite.y - 16},
+                             {satellite.x + 7, satellite.y + 16 - text.cy},
+                             {satellite.x - 7 - text.cx, satellite.y + 16 - text.cy}};
+    const CPoint* inside = nullptr;
+    for (const CPoint& at : places)
+    {
+        const CRect box(at, text);
+        if (box.left < client.left || box.top < client.top || box.right > client.right ||
+            box.bottom > client.bottom)
+            continue;
+        if (!inside)
+            inside = &at;
+        const bool free = std::none_of(taken.begin(), taken.end(),
+                                       [&box](const CRect& other)
+                                       {
+                                           CRect common;
+                                           return common.IntersectRect(&box, &other) != FALSE;
+                                       });
+        if (free)
+            return at;
+    }
+    if (inside)
+        return *inside;
+    return CPoint(std::max<int>(client.left, std::min<int>(places[0].x, client.right - text.cx)),
+                  std::max<int>(client.top, std::min<int>(places[0].y, client.bottom - text.cy)));
 }
 
 CFont* StatusFont()
@@ -49,7 +89,7 @@ CSignalBarsCtrl::CSignalBarsCtrl()
 {
     m_pOwnerWnd = this;
     m_GpsData.m_nSatsInView = 0;
-    m_GpsData.m_bNewSatellites = false;
+    m_GpsData.m_bSatCycleDone = false;
 }
 
 void CSignalBarsCtrl::OnUpdate(UINT hint, LPARAM data)
@@ -74,7 +114,7 @@ void CSignalBarsCtrl::OnPaint()
     const HGDIOBJ oldBrush = dc.SelectObject(::GetStockObject(WHITE_BRUSH));
     const HGDIOBJ oldPen = dc.SelectObject(::GetStockObject(BLACK_PEN));
     dc.Rectangle(&rc);
-    if (m_GpsData.m_nSatsInView != 0 && m_GpsData.m_bNewSatellites)
+    if (m_GpsData.m_nSatsInView != 0 && m_GpsData.m_bSatCycleDone)
     {
         CFont* font = StatusFont();
         CFont* oldFont = font ? dc.SelectObject(font) : nullptr;
@@ -101,7 +141,10 @@ void CSignalBarsCtrl::OnPaint()
                          centre + half);
             CString label;
             label.Format(L"%02d", s.m_nPRN);
-            RECT box{3, centre - half + 1, 15, centre + half + 1};
+            // The number stands on the bar's bottom line; a number taller than the first row is
+            // moved down so that the control's top edge does not cut it.
+            const int bottom = std::max<int>(centre + half + 1, dc.GetTextExtent(label).cy);
+            RECT box{3, bottom - (2 * half), 15, bottom};
             dc.DrawText(label, &box, DT_SINGLELINE | DT_BOTTOM | DT_NOCLIP);
         }
         if (oldFont)
@@ -124,7 +167,6 @@ CSkyPlotCtrl::CSkyPlotCtrl()
 {
     m_pOwnerWnd = this;
     m_GpsData.Clear();
-    m_GpsData.m_bNewSatellites = false;
 }
 
 CSkyPlotCtrl::~CSkyPlotCtrl()
@@ -272,17 +314,29 @@ void CSkyPlotCtrl::PaintBitmap()
     m_MemDC.SelectObject(oldBrush);
     if (m_nTicksWithoutData < 14)
     {
+        // The symbols first, then the numbers, so that no symbol covers the number of another
+        // satellite close by; each number keeps clear of the symbols and of the numbers before it
+        // where it can.
+        std::vector<CRect> taken;
         int n = 0;
         for (const CGPSSatelliteData& s : m_GpsData.m_Satellites)
-        {
-            if (!s.m_bInView)
-                continue;
-            const CPoint p = m_Points[n++];
-            DrawSatelliteSymbol(&m_MemDC, p.x - 5, p.y - 5, s.m_bUsed ? (m_nBlink % 2) : 2);
-            CString label;
-            label.Format(L"%d", s.m_nPRN);
-            m_MemDC.TextOut(p.x + 7, p.y - 16, label);
-        }
+            if (s.m_bInView)
+            {
+                const CPoint p = m_Points[n++];
+                DrawSatelliteSymbol(&m_MemDC, p.x - 5, p.y - 5, s.m_bUsed ? (m_nBlink % 2) : 2);
+                taken.emplace_back(p.x - 5, p.y - 5, p.x + 6, p.y + 6);
+            }
+        n = 0;
+        for (const CGPSSatelliteData& s : m_GpsData.m_Satellites)
+            if (s.m_bInView)
+            {
+                CString label;
+                label.Format(L"%d", s.m_nPRN);
+                const CSize extent = m_MemDC.GetTextExtent(label);
+                const CPoint at = LabelOrigin(client, m_Points[n++], extent, taken);
+                m_MemDC.TextOut(at.x, at.y, label);
+                taken.emplace_back(at, extent);
+            }
     }
     else
     {

@@ -589,8 +589,8 @@ bool CLogByIntervalDlg::StartLaserThread()
         ShowMessage(LoggingString(IDS_LASER_SAME_PORT), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (!m_Laser.Open(settings.laserModel, settings.instrumentHeight, settings.laserBaud, settings.laserPort,
-                      settings.laserBluetooth, settings.laserBluetoothText))
+    if (!m_Laser.Open(settings.laserModel, settings.laserBaud, settings.laserPort, settings.laserBluetooth,
+                      settings.laserBluetoothText))
         return false;
     m_Laser.m_SerialPort.SetReadTimeout(500);
     HWND main = LoggingApp().GetMainWindow();

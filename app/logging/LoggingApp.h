@@ -37,7 +37,6 @@ struct CLoggingSettings
     bool noGps = false;             // "NoGps"
     bool laserInterval = false;     // "LasInt"
     int laserModel = 0;             // the laser brand
-    double instrumentHeight = 0.0;
     int laserBaud = 4800;           // "LaserBaud"
     int laserPort = 1;              // 99 with socket or built-in Bluetooth
     bool laserBluetooth = false;    // "LasBluetooth"

@@ -4,7 +4,6 @@
 // lets the user cancel, and the shot is kept by the active document as its pending laser shot,
 // which the automatic values of the next logged feature read.
 #include "shell/COrvaFieldApp.h"
-#include "shell/ShellLaserProfile.h"
 
 #include "devices/LaserShot.h"
 #include "devices/LaserShotServices.h"
@@ -53,11 +52,7 @@ LaserPortSettings ProgramLaserPortSettings()
     COrvaFieldApp* app = App();
     if (!app)
         return s;
-    CProgramLaserProfile profile;
-    CLaserSettings laser(profile);
-    laser.Load();
     s.model = app->m_LaserBrand;
-    s.instrumentHeight = laser.m_InstrumentHeight;
     s.baudRate = app->m_LaserBaud;
     s.port = app->m_LaserPort;
     s.useBluetooth = app->m_LaserBluetooth;

@@ -5,7 +5,6 @@
 #include "shell/COrvaFieldApp.h"
 #include "shell/COrvaFieldView.h"
 #include "shell/ShellGps.h"
-#include "shell/ShellLaserProfile.h"
 #include "shell/ShellServices.h"
 
 #include "attributes/AttributeForm.h"
@@ -120,11 +119,6 @@ public:
         s.noGps = app->m_NoGps;
         s.laserInterval = app->m_LaserInterval;
         s.laserModel = app->m_LaserBrand;
-        // The height of instrument lives with the laser settings, where the laser page keeps it.
-        CProgramLaserProfile laserProfile;
-        CLaserSettings laser(laserProfile);
-        laser.Load();
-        s.instrumentHeight = laser.m_InstrumentHeight;
         s.laserBaud = app->m_LaserBaud;
         s.laserPort = app->m_LaserPort;
         s.laserBluetooth = app->m_LaserBluetooth;

@@ -43,7 +43,7 @@ TEST(LaserBadInput, EveryModelSurvivesLyingAndRandomLines)
     {
         SCOPED_TRACE(model);
         CLaserDevice device;
-        ASSERT_TRUE(device.Open(model, 0, 4800, kPort, false, L""));
+        ASSERT_TRUE(device.Open(model, 4800, kPort, false, L""));
         device.m_SerialPort.SetReadTimeout(20);
         CLaserLineBuffer pending;
         CLaserShot shot;
@@ -75,7 +75,7 @@ TEST(LaserBadInput, TenMegabytesWithoutCarriageReturnStayBounded)
     PtyPeer peer(kPort);
     ASSERT_TRUE(peer.Ok());
     CLaserDevice device;
-    ASSERT_TRUE(device.Open(0, 0, 4800, kPort, false, L""));
+    ASSERT_TRUE(device.Open(0, 4800, kPort, false, L""));
     device.m_SerialPort.SetReadTimeout(300);
     const size_t total = 10u << 20;
     std::atomic<bool> written{false};

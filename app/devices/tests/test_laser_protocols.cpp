@@ -46,7 +46,7 @@ protected:
     }
     void OpenModel(int model)
     {
-        ASSERT_TRUE(m_device.Open(model, 1.5, 9600, kPort, false, L""));
+        ASSERT_TRUE(m_device.Open(model, 9600, kPort, false, L""));
         m_device.m_SerialPort.SetReadTimeout(200);
     }
     // Feeds the bursts one read at a time; whether one of the reads parsed a line.
@@ -414,7 +414,7 @@ TEST_F(LaserProtocol, RtsPulseOnlyForModelZero)
 
 TEST_F(LaserProtocol, UnknownModelDropsLines)
 {
-    ASSERT_TRUE(m_device.Open(12, 0, 4800, kPort, false, L""));
+    ASSERT_TRUE(m_device.Open(12, 4800, kPort, false, L""));
     m_device.m_SerialPort.SetReadTimeout(100);
     CLaserShot shot;
     EXPECT_FALSE(Feed({"$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6,M\r"}, shot));

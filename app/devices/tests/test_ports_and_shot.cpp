@@ -92,7 +92,7 @@ TEST(LaserDevice, BluetoothTextBecomesThePortsDeviceSpecificationOnlyWithBluetoo
     {
         SCOPED_TRACE(c.port);
         CLaserDevice laser;
-        ASSERT_TRUE(laser.Open(0, 1.5, 4800, c.port, c.bluetooth, text));
+        ASSERT_TRUE(laser.Open(0, 4800, c.port, c.bluetooth, text));
         EXPECT_EQ(laser.m_SerialPort.GetPort(), c.port);
         EXPECT_EQ(laser.m_SerialPort.GetBaudRate(), 4800);
         EXPECT_EQ(laser.m_SerialPort.GetDeviceAddress(), CString(c.specification));

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 using namespace dlgtest;
 
 namespace
@@ -20,7 +23,7 @@ CGPSData Sky()
 {
     CGPSData fix;
     fix.Clear();
-    fix.m_bNewSatellites = true;
+    fix.m_bSatCycleDone = true;
     const struct
     {
         int prn;
@@ -106,11 +109,18 @@ TEST(SkyPlot, DialogPlotsBarsAndLosesTheSatellitesAfterFourteenTicks)
     EXPECT_EQ(CTestDriver::GetPixel(&dialog.m_Bars, CPoint(width - 10, rowHeight * 3 + rowHeight / 2)),
               RGB(255, 255, 255));
 
-    // A fix without satellite data changes nothing.
+    // A fix without satellite data changes nothing, nor does one sent while the receiver's
+    // satellite report is still under way (its table is not complete).
     CGPSData empty;
     empty.Clear();
-    empty.m_bNewSatellites = false;
     BroadcastUpdate(12, reinterpret_cast<LPARAM>(&empty));
+    CGPSData partial;
+    partial.Clear();
+    partial.m_bNewSatellites = true;
+    partial.m_nSatsInView = 1;
+    partial.m_Satellites[0].m_bInView = true;
+    partial.m_Satellites[0].m_dElevation = 0;
+    BroadcastUpdate(12, reinterpret_cast<LPARAM>(&partial));
     CTestDriver::DispatchPending();
     EXPECT_EQ(CTestDriver::GetPixel(&dialog.m_SkyPlot, centre), kUsedDisc);
 
@@ -132,6 +142,170 @@ TEST(SkyPlot, DialogPlotsBarsAndLosesTheSatellitesAfterFourteenTicks)
     BroadcastUpdate(14, 0);
     CTestDriver::DispatchPending();
     EXPECT_EQ(CTestDriver::GetPixel(&dialog.m_Bars, bar(0, 45)), RGB(255, 255, 255));
+    dialog.DestroyWindow();
+    CTestDriver::DispatchPending();
+}
+
+namespace
+{
+struct Satellite
+{
+    int prn;
+    double elevationDeg, azimuthDeg;
+};
+
+// The black pixels of a text as a memory context with the plot's font draws it, relative to the
+// text's top-left.
+std::vector<CPoint> TextPixels(CWnd* plot, const CString& text)
+{
+    CClientDC windowDC(plot);
+    CDC dc;
+    dc.CreateCompatibleDC(&windowDC);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&windowDC, 64, 32);
+    const HGDIOBJ old = dc.SelectObject(bitmap.m_hObject);
+    dc.FillSolidRect(0, 0, 64, 32, RGB(255, 255, 255));
+    dc.SetBkMode(TRANSPARENT);
+    dc.TextOut(0, 0, text);
+    std::vector<CPoint> pixels;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (dc.GetPixel(x, y) == RGB(0, 0, 0))
+                pixels.emplace_back(x, y);
+    dc.SelectObject(old);
+    return pixels;
+}
+
+// Every top-left where the whole text stands in black inside the control, on a ground that is not
+// black itself.
+std::vector<CPoint> WholeTextAt(CWnd* plot, const CString& text)
+{
+    CRect client;
+    plot->GetClientRect(&client);
+    std::vector<COLORREF> shown(client.Width() * client.Height());
+    for (int y = 0; y < client.Height(); ++y)
+        for (int x = 0; x < client.Width(); ++x)
+            shown[y * client.Width() + x] = CTestDriver::GetPixel(plot, CPoint(x, y));
+    const std::vector<CPoint> glyphs = TextPixels(plot, text);
+    std::vector<CPoint> found;
+    if (glyphs.empty())
+        return found;
+    CRect box(glyphs.front(), glyphs.front());
+    for (const CPoint& g : glyphs)
+        box.UnionRect(&box, CRect(g.x, g.y, g.x + 1, g.y + 1));
+    std::vector<bool> isGlyph(box.Width() * box.Height(), false);
+    for (const CPoint& g : glyphs)
+        isGlyph[(g.y - box.top) * box.Width() + (g.x - box.left)] = true;
+    for (int oy = -32; oy < client.Height(); ++oy)
+        for (int ox = -64; ox < client.Width(); ++ox)
+        {
+            bool whole = true;
+            for (const CPoint& g : glyphs)
+            {
+                const int x = ox + g.x, y = oy + g.y;
+                if (x < 0 || y < 0 || x >= client.Width() || y >= client.Height() ||
+                    shown[y * client.Width() + x] != RGB(0, 0, 0))
+                {
+                    whole = false;
+                    break;
+                }
+            }
+            bool ground = false;
+            for (int y = box.top; whole && !ground && y < box.bottom; ++y)
+                for (int x = box.left; !ground && x < box.right; ++x)
+                    ground = !isGlyph[(y - box.top) * box.Width() + (x - box.left)] &&
+                             shown[(oy + y) * client.Width() + ox + x] != RGB(0, 0, 0);
+            if (whole && ground)
+                found.emplace_back(ox, oy);
+        }
+    return found;
+}
+} // namespace
+
+// The satellites' numbers are read whole: a satellite on the east or the north horizon sits on
+// the control's edge, where the number's usual place (above and right of the symbol) is outside
+// the control, and a satellite close to another must not have its number covered by the other's
+// symbol. Where there is room the number stands 7 pixels right of the satellite's point and 16
+// above it. The plot is 120 x 100 pixels: its circle has the centre (60, 50) and the radius 46.
+TEST(SkyPlot, SatelliteNumbersAreDrawnWholeInsideTheirControls)
+{
+    CTestDriver::Reset();
+    CSatelliteSignalDlg dialog;
+    ASSERT_TRUE(dialog.Create(IDD_SATELLITE_SIGNAL, nullptr));
+    dialog.MoveWindow(0, 0, 320, 200);
+    dialog.m_SkyPlot.MoveWindow(180, 40, 120, 100);
+    dialog.ShowWindow(SW_SHOW);
+    CTestDriver::DispatchPending();
+    struct Case
+    {
+        const char* what;
+        std::vector<Satellite> satellites;
+    };
+    // PRN 19 of the fourth case stands 13 pixels right of and 9 above the zenith, its symbol on
+    // the zenith satellite's number (drawn before it in the fix's order).
+    const double nearR = std::hypot(13.0, 9.0);
+    const Case cases[] = {
+        {"east horizon", {{30, 0, 90}}},
+        {"north horizon", {{19, 0, 0}}},
+        {"a symbol beside the number",
+         {{26, 90, 0}, {19, 90 * (1 - nearR / 46), std::atan2(13.0, 9.0) * 180 / kPi}}},
+        {"room to the upper right", {{7, 45, 270}}},
+    };
+    for (const Case& c : cases)
+    {
+        CGPSData fix;
+        fix.Clear();
+        fix.m_bSatCycleDone = true;
+        int i = 0;
+        for (const Satellite& s : c.satellites)
+        {
+            CGPSSatelliteData& e = fix.m_Satellites[i++];
+            e.m_nPRN = s.prn;
+            e.m_dElevation = s.elevationDeg * kPi / 180;
+            e.m_dAzimuth = s.azimuthDeg * kPi / 180;
+            e.m_bUsed = true;
+            e.m_bInView = true;
+            e.m_nSNR = 40;
+        }
+        fix.m_nSatsInView = i;
+        BroadcastUpdate(12, reinterpret_cast<LPARAM>(&fix));
+        CTestDriver::DispatchPending();
+        for (const Satellite& s : c.satellites)
+        {
+            CString number;
+            number.Format(L"%d", s.prn);
+            EXPECT_EQ(WholeTextAt(&dialog.m_SkyPlot, number).size(), 1u) << c.what << ": " << s.prn;
+        }
+    }
+    // The last case: the satellite at (37, 50) has its number at the usual place.
+    const std::vector<CPoint> seven = WholeTextAt(&dialog.m_SkyPlot, L"7");
+    ASSERT_EQ(seven.size(), 1u);
+    EXPECT_EQ(seven[0], CPoint(44, 34));
+
+    // The bar chart with twelve satellites in view has rows lower than its numbers: the first
+    // row's number is not cut by the control's top edge either.
+    CGPSData twelve;
+    twelve.Clear();
+    twelve.m_bSatCycleDone = true;
+    for (int i = 0; i < CGPSData::MAX_SATELLITES; ++i)
+    {
+        CGPSSatelliteData& e = twelve.m_Satellites[i];
+        e.m_nPRN = 3 + i;
+        e.m_dElevation = 30 * kPi / 180;
+        e.m_dAzimuth = 30 * i * kPi / 180;
+        e.m_bInView = true;
+        e.m_nSNR = 40;
+    }
+    twelve.m_nSatsInView = CGPSData::MAX_SATELLITES;
+    BroadcastUpdate(12, reinterpret_cast<LPARAM>(&twelve));
+    CTestDriver::DispatchPending();
+    Snapshot(&dialog, "satellite_numbers.png");
+    for (int i = 0; i < CGPSData::MAX_SATELLITES; ++i)
+    {
+        CString number;
+        number.Format(L"%02d", 3 + i);
+        EXPECT_EQ(WholeTextAt(&dialog.m_Bars, number).size(), 1u) << "bar " << i;
+    }
     dialog.DestroyWindow();
     CTestDriver::DispatchPending();
 }

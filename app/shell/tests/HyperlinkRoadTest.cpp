@@ -2,7 +2,8 @@
 // link name resolves in the link folder, the document opens with the program the "Open With"
 // setting names for its type (a script standing for the outside viewer), and the button returns
 // only when that viewer has ended. The document has its execute bits set, as every file on a card
-// mounted FAT has them, and is opened as a document, never run.
+// mounted FAT has them, and is opened as a document, never run, also when no program opens its
+// type.
 #include "ShellTestUtil.h"
 
 #include "attributes/AttributesDlg.h"
@@ -18,7 +19,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -56,6 +59,63 @@ protected:
         ShellFixture::TearDown();
     }
 
+    // The feature library: a point type whose Doc attribute links to files of the type in the
+    // folder Docs, opened with the system's default program, with the link button on the form.
+    void UseLinkFeatureCodes(const char* fileType)
+    {
+        std::ofstream(HostPath(app->m_DataFolder + L"Links.fea"), std::ios::binary)
+            << "$\r\n$Ver:\r\n3.2\r\n$#Units:\r\n0\r\n$Units:\r\n$#Features:\r\n1\r\n"
+            << "$F1\r\nDoc Point,2,1,,0,40960,,32,3,1,0,0,,\r\n1,Doc,255,\r\n2004,2,0,0,1,0,,Docs,"
+            << fileType << ",\r\n"
+            << "$End of File\r\n";
+        GetProjectApp().m_strFeatureFile = L"Links.fea";
+        app->GetActiveDoc()->LoadProjectSideFiles(true, false);
+    }
+
+    // A point of the type is logged with a tap on the map in Sticky Log Mode; the map shows the
+    // place of a point logged before, so that the tap converts. The link value is typed on the
+    // entry form and its link button pressed; then the form is closed with OK.
+    void LogPointPressingTheLinkButton(const wchar_t* link, const std::function<void(CWnd* form)>& afterLink)
+    {
+        COrvaFieldDoc* doc = app->GetActiveDoc();
+        doc->m_LogTarget.Reset();
+        ASSERT_NE(app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true,
+                                         true, 0, 0),
+                  nullptr);
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
+        app->m_AskForAttributes = true;
+        app->m_AskForPointName = false;
+        app->SetStylusMode(0);
+        View()->OnStickyLog();
+        ASSERT_TRUE(app->m_StickyLogMode);
+
+        CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                              [](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                                  dlg->m_TabCtrl.SelectPage(0);
+                                  EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Doc Point"));
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+        CTestDriver::OnDialog(IDD_ATTRIBUTES,
+                              [&](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CAttributesTimedDlg*>(w);
+                                  EXPECT_TRUE(CTestDriver::SetText(&dlg->m_Form, kFirstFormControl, link));
+                                  EXPECT_TRUE(CTestDriver::PressButton(&dlg->m_Form, kLinkButton));
+                                  afterLink(&dlg->m_Form);
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+        CMapControl* map = View()->GetMap();
+        ASSERT_NE(map, nullptr);
+        CRect client;
+        map->GetClientRect(&client);
+        const std::uint32_t points = doc->GetPointCount();
+        CTestDriver::Tap(map, CPoint(client.Width() / 3, client.Height() / 3));
+        CTestDriver::DispatchPending();
+        ASSERT_EQ(doc->GetPointCount(), points + 1);
+    }
+
     std::filesystem::path scratch;
     HKEY key = nullptr;
 };
@@ -64,14 +124,7 @@ protected:
 TEST_F(HyperlinkRoad, LinkButtonOpensTheDocumentWithItsTypesViewerAndWaitsForIt)
 {
     COrvaFieldDoc* doc = app->GetActiveDoc();
-    // The feature library: a point type whose Doc attribute links to TXT files in the folder Docs,
-    // opened with the system's default program, with the link button on the form.
-    std::ofstream(HostPath(app->m_DataFolder + L"Links.fea"), std::ios::binary)
-        << "$\r\n$Ver:\r\n3.2\r\n$#Units:\r\n0\r\n$Units:\r\n$#Features:\r\n1\r\n"
-        << "$F1\r\nDoc Point,2,1,,0,40960,,32,3,1,0,0,,\r\n1,Doc,255,\r\n2004,2,0,0,1,0,,Docs,TXT,\r\n"
-        << "$End of File\r\n";
-    GetProjectApp().m_strFeatureFile = L"Links.fea";
-    doc->LoadProjectSideFiles(true, false);
+    UseLinkFeatureCodes("TXT");
 
     // The document: a script, so that running it would show.
     const std::filesystem::path ran = scratch / "ran", viewed = scratch / "viewed", ended = scratch / "ended";
@@ -88,46 +141,14 @@ TEST_F(HyperlinkRoad, LinkButtonOpensTheDocumentWithItsTypesViewerAndWaitsForIt)
     RegSetValueEx(key, L".TXT", 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
                   static_cast<DWORD>((program.size() + 1) * sizeof(wchar_t)));
 
-    // A point of the type is logged with a tap on the map in Sticky Log Mode; the map shows the
-    // place of a point logged before, so that the tap converts.
-    doc->m_LogTarget.Reset();
-    ASSERT_NE(
-        app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true, true, 0, 0),
-        nullptr);
-    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_ZOOM_LOGGED, 0);
-    app->m_AskForAttributes = true;
-    app->m_AskForPointName = false;
-    app->SetStylusMode(0);
-    View()->OnStickyLog();
-    ASSERT_TRUE(app->m_StickyLogMode);
-
-    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
-                          [](CWnd* w)
-                          {
-                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
-                              dlg->m_TabCtrl.SelectPage(0);
-                              EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Doc Point"));
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
     bool endedWhenReturned = false;
     CString valueAfter;
-    CTestDriver::OnDialog(IDD_ATTRIBUTES,
-                          [&](CWnd* w)
-                          {
-                              auto* dlg = static_cast<CAttributesTimedDlg*>(w);
-                              EXPECT_TRUE(CTestDriver::SetText(&dlg->m_Form, kFirstFormControl, L"report"));
-                              EXPECT_TRUE(CTestDriver::PressButton(&dlg->m_Form, kLinkButton));
-                              endedWhenReturned = std::filesystem::exists(ended);
-                              valueAfter = CTestDriver::GetText(&dlg->m_Form, kFirstFormControl);
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
-    CMapControl* map = View()->GetMap();
-    ASSERT_NE(map, nullptr);
-    CRect client;
-    map->GetClientRect(&client);
-    const std::uint32_t points = doc->GetPointCount();
-    CTestDriver::Tap(map, CPoint(client.Width() / 3, client.Height() / 3));
-    CTestDriver::DispatchPending();
+    LogPointPressingTheLinkButton(L"report",
+                                  [&](CWnd* form)
+                                  {
+                                      endedWhenReturned = std::filesystem::exists(ended);
+                                      valueAfter = CTestDriver::GetText(form, kFirstFormControl);
+                                  });
 
     EXPECT_TRUE(endedWhenReturned) << "the link button returned before the viewer ended";
     EXPECT_FALSE(std::filesystem::exists(ran)) << "the linked document was run";
@@ -136,9 +157,38 @@ TEST_F(HyperlinkRoad, LinkButtonOpensTheDocumentWithItsTypesViewerAndWaitsForIt)
     std::getline(in, argument);
     EXPECT_EQ(argument, document);
     EXPECT_EQ(valueAfter, CString(L"report"));
-    ASSERT_EQ(doc->GetPointCount(), points + 1);
     const CUdfAttributeRecord* value = doc->m_Features.rbegin()->second->FindAttribute(L"Doc");
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->m_strValue, CString(L"report"));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A linked document of a type that no program opens (no "Open With" entry for it, and not an
+// image for the internal viewer): the user is told which file could not be opened, the document is
+// not run, and the link value stays on the form.
+TEST_F(HyperlinkRoad, DocumentOfATypeNoProgramOpensIsReported)
+{
+    UseLinkFeatureCodes("XYZ");
+    const std::filesystem::path ran = scratch / "ran";
+    const CString device = app->m_DataFolder + L"Docs\\report.XYZ";
+    const std::string document = HostPath(device);
+    std::filesystem::create_directories(std::filesystem::path(document).parent_path());
+    Script(document, "touch '" + ran.string() + "'");
+    std::vector<std::wstring> messages;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&messages](CWnd* w)
+        {
+            messages.push_back(static_cast<CMessageBoxDlg*>(w)->m_strText.Str());
+            static_cast<CDialog*>(w)->EndDialog(IDOK);
+        },
+        0);
+    CString valueAfter;
+    LogPointPressingTheLinkButton(L"report", [&](CWnd* form)
+                                  { valueAfter = CTestDriver::GetText(form, kFirstFormControl); });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], L"Could not start link viewer for file:\n" + device.Str() + L"\n");
+    EXPECT_FALSE(std::filesystem::exists(ran)) << "the linked document was run";
+    EXPECT_EQ(valueAfter, CString(L"report"));
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

@@ -6,21 +6,26 @@
 // distances, worked out by hand.
 #include "ShellTestUtil.h"
 
+#include "attributes/AttributesDlg.h"
 #include "devices/LaserMeasurement.h"
 #include "devices/tests/PtyPeer.h"
 #include "foundation/FoundationServices.h"
 #include "gps/CGPSEngine.h"
 #include "logging/CLoggedDataDlgs.h"
+#include "logging/CSelectFeatureToLogDlg.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
+#include "res/AttributesRes.h"
 #include "res/DevicesRes.h"
 #include "res/LoggingRes.h"
 #include "res/NavigationRes.h"
 
 #include <cwchar>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -90,7 +95,79 @@ protected:
             n += m.find(text) != std::wstring::npos;
         return n;
     }
+    // Select Feature To Log answered with the next of these feature types, an empty one cancelled;
+    // the entry form that follows a choice answered with OK, after the next of these point names
+    // was typed (when the form asks for one).
+    void AnswerFeatureChoices(std::deque<std::wstring> types, std::deque<std::wstring> pointNames)
+    {
+        m_Types = std::move(types);
+        m_PointNames = std::move(pointNames);
+        CTestDriver::OnDialog(
+            IDD_SELECT_FEATURE,
+            [this](CWnd* w)
+            {
+                ASSERT_FALSE(m_Types.empty()) << "an unexpected feature choice";
+                const std::wstring type = m_Types.front();
+                m_Types.pop_front();
+                auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                if (type.empty())
+                {
+                    dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                    return;
+                }
+                dlg->m_TabCtrl.SelectPage(0);
+                EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(type.c_str()));
+                dlg->SendMessage(WM_COMMAND, IDOK, 0);
+            },
+            0);
+        CTestDriver::OnDialog(
+            IDD_ATTRIBUTES,
+            [this](CWnd* w)
+            {
+                auto* dlg = static_cast<CAttributesTimedDlg*>(w);
+                if (app->m_AskForPointName && !m_PointNames.empty())
+                {
+                    EXPECT_TRUE(CTestDriver::SetText(&dlg->m_Form, IDC_FORM_FIRST_CONTROL,
+                                                     m_PointNames.front().c_str()));
+                    m_PointNames.pop_front();
+                }
+                w->SendMessage(WM_COMMAND, IDOK, 0);
+            },
+            0);
+    }
+    // The laser input dialog answered with typed values (horizontal distance, azimuth in degrees,
+    // level, 0.5 m target), after its Feature button was pressed the given number of times.
+    void AnswerInputWithTypedValues(const wchar_t* horizontal, const wchar_t* azimuth, int featurePresses = 0)
+    {
+        CTestDriver::OnDialog(IDD_LASER_AUTO_AZIMUTH,
+                              [=](CWnd* dlg)
+                              {
+                                  for (int i = 0; i < featurePresses; ++i)
+                                      CTestDriver::PressButton(dlg, IDC_LI_FEATURE);
+                                  CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, horizontal);
+                                  CTestDriver::SetText(dlg, IDC_LI_VERTICAL, L"0");
+                                  CTestDriver::SetText(dlg, IDC_LI_AZIMUTH, azimuth);
+                                  CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"0.5");
+                                  CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                              });
+    }
+    // The features logged from this one on, each with its points' names in logging order.
+    std::vector<std::pair<std::wstring, std::vector<std::wstring>>> FeaturesFrom(std::uint32_t first)
+    {
+        std::vector<std::pair<std::wstring, std::vector<std::wstring>>> out;
+        for (const auto& [id, f] : app->GetActiveDoc()->m_Features)
+            if (id >= first)
+            {
+                out.emplace_back(f->m_strName.Str(), std::vector<std::wstring>());
+                for (POSITION p = f->m_Points.GetHeadPosition(); p;)
+                    out.back().second.push_back(f->m_Points.GetNext(p)->m_strName.Str());
+            }
+        return out;
+    }
+    void Command(UINT id) { app->GetMainFrame()->SendMessage(WM_COMMAND, id, 0); }
+
     std::vector<std::wstring> m_Messages;
+    std::deque<std::wstring> m_Types, m_PointNames;
 };
 } // namespace
 
@@ -251,5 +328,68 @@ TEST_F(LaserRoad, InputDialogOpensWhereTheReferenceMapWasLeft)
                 height(picked) * 0.05);
     EXPECT_NEAR((input.MinY() + input.MaxY()) / 2, (picked.MinY() + picked.MaxY()) / 2,
                 height(picked) * 0.05);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Log Another Same Reference with "Ask for Feature Information" on while a line is being logged:
+// the shot is added to the line in progress, from the reference of the line's first shot, and the
+// point is named after the line's first point with its number advanced. No feature type is asked
+// for the second point.
+TEST_F(LaserRoad, LogAnotherSameReferenceAddsToTheLineInProgress)
+{
+    app->m_NoLaser = true; // values typed on the input dialog
+    CUdfPointRecord* ref = LogReference();
+    ASSERT_NE(ref, nullptr);
+    const Grid r = ToGrid(*ref);
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    const std::uint32_t first = doc->GetNextFeatureId();
+    app->m_AskForAttributes = true;
+    KeepMessages();
+    AnswerFeatureChoices({L"Stream"}, {});
+    AnswerInputWithTypedValues(L"30", L"90");
+    Command(ID_LOG_POINT);
+    AnswerInputWithTypedValues(L"20", L"0");
+    Command(ID_LOG_LASER_OFFSET);
+
+    const std::vector<std::pair<std::wstring, std::vector<std::wstring>>> expected = {
+        {L"Stream", {L"Stream#1", L"Stream#2"}}};
+    EXPECT_EQ(FeaturesFrom(first), expected);
+    const CUdfPointRecord* last = doc->GetLastPoint();
+    ASSERT_NE(last, nullptr);
+    const Grid g = ToGrid(*last);
+    EXPECT_NEAR(g.x, r.x, 1e-3) << "azimuth 0 from the first shot's reference: grid north of it";
+    EXPECT_NEAR(g.y, r.y + 20.0, 1e-3);
+    EXPECT_TRUE(m_Messages.empty());
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// The laser input dialog's Feature button with the feature type and the point name asked for. A
+// cancelled choice keeps the feature and the name the point was to get. Another type chosen, with
+// the point name emptied on its entry form, gives the point the name "PT"; the feature first
+// chosen, which never got a point, is not logged.
+TEST_F(LaserRoad, FeatureButtonCancelledKeepsTheFeatureAndAnEmptiedPointNameBecomesPT)
+{
+    app->m_NoLaser = true;
+    ASSERT_NE(LogReference(), nullptr);
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    const std::uint32_t first = doc->GetNextFeatureId();
+    app->m_AskForAttributes = true;
+    app->m_AskForPointName = true;
+    KeepMessages();
+    AnswerFeatureChoices({L"Plot", L""}, {L"P#1"});
+    AnswerInputWithTypedValues(L"30", L"90", 1);
+    Command(ID_LOG_POINT);
+    EXPECT_TRUE(m_Types.empty());
+
+    AnswerFeatureChoices({L"Plot", L"Generic Point"}, {L"P#5", L""});
+    AnswerInputWithTypedValues(L"20", L"0", 1);
+    Command(ID_LOG_POINT);
+    EXPECT_TRUE(m_Types.empty());
+    EXPECT_TRUE(m_PointNames.empty());
+
+    const std::vector<std::pair<std::wstring, std::vector<std::wstring>>> expected = {
+        {L"Plot", {L"P#1"}}, {L"Generic Point", {L"PT"}}};
+    EXPECT_EQ(FeaturesFrom(first), expected);
+    EXPECT_TRUE(m_Messages.empty());
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

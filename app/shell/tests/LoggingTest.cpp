@@ -476,18 +476,6 @@ TEST_F(ShellFixture, EntryFormTakesEmbeddedNmeaDataNewerThanTheLastFixOnly)
     doc->m_LogTarget.m_pFeatureType = nullptr;
 }
 
-// The laser that Log by Interval opens gets the height of instrument of the laser settings, as
-// the laser settings page stored it, with the rest of the program's laser settings.
-TEST_F(ShellFixture, IntervalLoggingLaserTakesTheStoredHeightOfInstrument)
-{
-    StartFrame();
-    app->WriteProfileString(L"Persist", L"LaserHeight", L"1.650000");
-    app->m_LaserBaud = 9600;
-    const CLoggingSettings settings = LoggingApp().GetSettings();
-    EXPECT_DOUBLE_EQ(settings.instrumentHeight, 1.65);
-    EXPECT_EQ(settings.laserBaud, 9600);
-}
-
 // The Log dialog lends its averaging to the automatic values while a point is logged. The logging
 // operation gives it back also when it refuses the point (no feature, the project's file closed),
 // so that nothing reads the averaging after its dialog has gone.
