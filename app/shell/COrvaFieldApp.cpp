@@ -9,6 +9,7 @@
 #include "shell/ShellGps.h"
 #include "ui/Gdi.h"
 #include "foundation/MessageDialogs.h"
+#include "mapcontrol/MapApp.h"
 #include "gps/GPSMessages.h"
 #include "geometry/CTextFile.h"
 #include "project/COrvaFieldDoc.h"
@@ -127,6 +128,9 @@ COrvaFieldApp::~COrvaFieldApp()
     DestroyProgramScriptHost(*this);
     CloseEventLog();
     ShellStopGps();
+    // A raster pass still drawing reads the background images, which go with the application.
+    if (IMapRasterThread* raster = GetMapApp().m_pRasterThread)
+        raster->Cancel();
     DestroyProgramBasemap(*this);
     FreePointSymbols();
     m_RedlineLayer.SaveRedliningLayer();

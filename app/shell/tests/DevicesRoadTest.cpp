@@ -132,8 +132,6 @@ TEST_F(DevicesRoad, OffsetOptionsStoreTheHeightOfInstrument)
 TEST_F(DevicesRoad, ReceiverNotUsedStopsTheReceiverWithoutStartingItAgain)
 {
     constexpr int kPort = 63;
-    ShellServices().showSettingsDialog = nullptr;
-    InstallShellServices();
     {
         devtest::PtyPeer receiver(kPort);
         ASSERT_TRUE(receiver.Ok());

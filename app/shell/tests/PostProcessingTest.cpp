@@ -29,6 +29,10 @@ protected:
         // map warns of the automatic zone each time it meets them, and the user reads it.
         CTestDriver::OnText(
             L"more than one UTM zone", [](CWnd* w) { CTestDriver::PressButton(w, IDCANCEL); }, 0);
+        // A corrected position on another continent makes the view wider than the map may zoom
+        // out: the map says so, and the user reads it.
+        CTestDriver::OnText(
+            L"larger than the maximum allowed zoom", [](CWnd* w) { CTestDriver::PressButton(w, IDCANCEL); }, 0);
         StartFrame();
         ASSERT_TRUE(NewProject(L"Post.udf"));
         COrvaFieldDoc* doc = app->GetActiveDoc();

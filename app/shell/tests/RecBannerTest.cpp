@@ -7,16 +7,20 @@
 #include "mapcontrol/MapApp.h"
 #include "ui/Gdi.h"
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
-// Whether a pixel of the map's top rows has the colour.
-bool TopRowsHold(CMapControl& map, COLORREF colour)
+// Whether a pixel inside the banner's frame has the colour. The banner sits at the top, or beside
+// or below the coordinate box when that is shown, so its own rectangle is where to look.
+bool BannerHolds(CMapControl& map, COLORREF colour)
 {
-    CRect client;
-    map.GetClientRect(&client);
+    CRect inside = map.m_rcBanner;
+    inside.DeflateRect(1, 1);
     CClientDC dc(&map);
-    for (int y = 1; y < 6; ++y)
-        for (int x = 0; x < client.Width(); ++x)
+    for (int y = inside.top; y < inside.bottom; ++y)
+        for (int x = inside.left; x < inside.right; ++x)
             if (dc.GetPixel(x, y) == colour)
                 return true;
     return false;
@@ -33,13 +37,23 @@ TEST_F(ShellFixture, RecBannerBlinksOnTheMapAndLeavesNothingBehind)
     // The new project's map is drawn first: a paint still due would cover the banner.
     CTestDriver::DispatchPending();
     map->UpdateWindow();
+    // The paint waits for the background images' pass, which the raster thread ends with a
+    // message: the map is composed, and takes a banner, only then.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (map->m_bInPaint && std::chrono::steady_clock::now() < limit)
+    {
+        CTestDriver::DispatchPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(map->m_bInPaint);
     // The blink alternates from whatever phase it is in: of two ticks, one draws the banner red.
     frame->SendMessage(WM_TIMER, 77, 0);
-    if (!TopRowsHold(*map, 0x0000FF))
+    if (!BannerHolds(*map, 0x0000FF))
         frame->SendMessage(WM_TIMER, 77, 0);
-    EXPECT_TRUE(TopRowsHold(*map, 0x0000FF));
+    ASSERT_FALSE(map->m_rcBanner.IsRectEmpty());
+    EXPECT_TRUE(BannerHolds(*map, 0x0000FF));
     frame->SendMessage(WM_TIMER, 77, 0);
-    EXPECT_FALSE(TopRowsHold(*map, 0x0000FF)); // the next tick draws it white
+    EXPECT_FALSE(BannerHolds(*map, 0x0000FF)); // the next tick draws it white
     EXPECT_TRUE(app->m_ModeBoxText.IsEmpty());
     EXPECT_TRUE(GetMapApp().Settings().m_ModeBoxText.IsEmpty());
 }

@@ -128,6 +128,10 @@ TEST_F(ScriptRoad, ScriptsLogMoveAndOpenProjectsOnDisk)
     EXPECT_DOUBLE_EQ(second->m_dHeight, 9.25);
     EXPECT_EQ(second->m_nQuality, 0);
     EXPECT_DOUBLE_EQ(second->m_dStdDev, 0.0);
+    // The reopened projects come back at the views they were closed with, the empty one's outside
+    // the data's zone: the automatic zone's warning about two zones is a question of the zone
+    // settings, not of scripts.
+    std::erase_if(messages, [](const CString& text) { return text.Find(L"more than one UTM zone") >= 0; });
     EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
 }
 // The map view functions act on the view's map: the stylus and Follow Current Location switches,
