@@ -174,15 +174,24 @@ bool CGPSReceiver::FindSatelliteSlot(int prn, int& index)
             index = i;
             return true;
         }
-    int empty = -1, unused = -1;
+    // A new satellite takes a free entry, else one not used in the solution. Among those it first
+    // takes one whose satellite has set (not in view any more): an entry reported in view in the
+    // same cycle is taken only when nothing else is left, so that a table still holding satellites
+    // of an earlier sky is not filled by each new satellite in turn overwriting the one before.
+    int empty = -1, unused = -1, gone = -1;
     for (int i = 0; i < CGPSData::MAX_SATELLITES && empty < 0; ++i)
     {
         if (table[i].m_nPRN == 0)
             empty = i;
-        else if (unused < 0 && !table[i].m_bUsed)
-            unused = i;
+        else if (!table[i].m_bUsed)
+        {
+            if (unused < 0)
+                unused = i;
+            if (gone < 0 && !table[i].m_bInView)
+                gone = i;
+        }
     }
-    index = empty >= 0 ? empty : unused;
+    index = empty >= 0 ? empty : gone >= 0 ? gone : unused;
     return index >= 0;
 }
 

@@ -734,18 +734,7 @@ TEST_F(AreaTools, BasemapAreaSplitsBetweenTwoTappedVertices)
     // and taps a corner of the square on it.
     auto tapCorner = [&](CMapControl* on, const CPoint2D& corner)
     {
-        on->Invalidate(FALSE);
-        on->UpdateWindow();
-        const int before = basemap->m_CompletionsPosted.load();
-        basemap->RequestDraw();
-        ASSERT_TRUE(BasemapPassEnded(*basemap, before, std::chrono::seconds(20)));
-        for (int quiet = 0; quiet < 10; ++quiet) // a pass asked for meanwhile ends too
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            CTestDriver::DispatchPending();
-            if (basemap->IsDrawing())
-                quiet = 0;
-        }
+        ASSERT_TRUE(BasemapDrawnOn(*on, *basemap));
         CTestDriver::Tap(on, on->GetTransformer().WorldToDevice(x0 + corner.x, y0 + corner.y));
     };
     map->UpdateWindow();

@@ -80,14 +80,7 @@ TEST_F(ShellFixture, ConnectorReceiverStartsTheConnectorAtTheUsersLocation)
     setenv("ORVA_FAKE_CONNECTOR_TITLE", "Wendmark Connect", 1);
     setenv("ORVA_FAKE_CONNECTOR_OUT", out.c_str(), 1);
     std::vector<std::wstring> messages;
-    CTestDriver::OnDialog(
-        IDD_MESSAGEBOX,
-        [&messages](CWnd* w)
-        {
-            messages.push_back(static_cast<CMessageBoxDlg*>(w)->m_strText.Str());
-            static_cast<CDialog*>(w)->EndDialog(IDOK);
-        },
-        0);
+    KeepMessageTexts(messages);
 
     CTestDriver::OnDialog(IDD_SETTINGS,
                           [](CWnd* w)

@@ -2828,18 +2828,7 @@ TEST_F(MapSettingsRoad, MoveBasemapPointTwiceMovesTheSameVertexWhereItWasPut)
     // read) and taps a grid point on it.
     auto tapAt = [&](CMapControl* on, const std::pair<double, double>& at)
     {
-        on->Invalidate(FALSE);
-        on->UpdateWindow();
-        const int before = basemap->m_CompletionsPosted.load();
-        basemap->RequestDraw();
-        ASSERT_TRUE(BasemapPassEnded(*basemap, before, std::chrono::seconds(20)));
-        for (int quiet = 0; quiet < 10; ++quiet) // a pass asked for meanwhile ends too
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            CTestDriver::DispatchPending();
-            if (basemap->IsDrawing())
-                quiet = 0;
-        }
+        ASSERT_TRUE(BasemapDrawnOn(*on, *basemap));
         CTestDriver::Tap(on, on->GetTransformer().WorldToDevice(at.first, at.second));
     };
     tapAt(map, first[1]);

@@ -29,14 +29,7 @@ protected:
     // Every message box of the program, answered OK; their texts are kept.
     void KeepMessages()
     {
-        CTestDriver::OnDialog(
-            IDD_MESSAGEBOX,
-            [this](CWnd* w)
-            {
-                m_Messages.push_back(static_cast<CMessageBoxDlg*>(w)->m_strText.Str());
-                static_cast<CDialog*>(w)->EndDialog(IDOK);
-            },
-            0);
+        KeepMessageTexts(m_Messages);
     }
     std::vector<std::wstring> m_Messages;
 };

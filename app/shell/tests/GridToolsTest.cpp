@@ -405,18 +405,7 @@ TEST_F(GridTools, GridOverABasemapRegionWritesTheWaypointsTheProgramShows)
     // The region tapped on the view's map once the basemap has drawn it.
     map->UpdateWindow();
     ASSERT_TRUE(map->ZoomToBox(CBoundingBox(ex - 20, ex + 320, ey - 20, ey + 120)));
-    map->Invalidate(FALSE);
-    map->UpdateWindow();
-    const int before = basemap->m_CompletionsPosted.load();
-    basemap->RequestDraw();
-    ASSERT_TRUE(BasemapPassEnded(*basemap, before, std::chrono::seconds(20)));
-    for (int quiet = 0; quiet < 10; ++quiet) // a pass asked for meanwhile ends too
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        CTestDriver::DispatchPending();
-        if (basemap->IsDrawing())
-            quiet = 0;
-    }
+    ASSERT_TRUE(BasemapDrawnOn(*map, *basemap));
     CTestDriver::Tap(map, map->GetTransformer().WorldToDevice(ex, ey + 50));
     CTestDriver::DispatchPending();
     ASSERT_NE(basemap->m_SelElement, nullptr) << "the region is selected on the view's map";

@@ -175,14 +175,7 @@ TEST_F(HyperlinkRoad, DocumentOfATypeNoProgramOpensIsReported)
     std::filesystem::create_directories(std::filesystem::path(document).parent_path());
     Script(document, "touch '" + ran.string() + "'");
     std::vector<std::wstring> messages;
-    CTestDriver::OnDialog(
-        IDD_MESSAGEBOX,
-        [&messages](CWnd* w)
-        {
-            messages.push_back(static_cast<CMessageBoxDlg*>(w)->m_strText.Str());
-            static_cast<CDialog*>(w)->EndDialog(IDOK);
-        },
-        0);
+    KeepMessageTexts(messages);
     CString valueAfter;
     LogPointPressingTheLinkButton(L"report", [&](CWnd* form)
                                   { valueAfter = CTestDriver::GetText(form, kFirstFormControl); });

@@ -22,35 +22,6 @@
 
 namespace
 {
-// Feature types put into the feature library for a test and taken out again after it.
-class LibraryTypes
-{
-public:
-    CFeatureType* Add(const CString& name, int kind)
-    {
-        auto* type = new CFeatureType;
-        type->m_strName = name;
-        type->m_nKind = kind;
-        GetProjectApp().m_Features.SetAt(name, type);
-        m_Names.push_back(name);
-        return type;
-    }
-    ~LibraryTypes()
-    {
-        for (const CString& name : m_Names)
-        {
-            CFeatureType* type = nullptr;
-            if (GetProjectApp().m_Features.Lookup(name, type))
-            {
-                GetProjectApp().m_Features.RemoveKey(name);
-                delete type;
-            }
-        }
-    }
-
-private:
-    std::vector<CString> m_Names;
-};
 
 class LogCommandsRoad : public ShellFixture
 {

@@ -76,35 +76,6 @@ std::vector<std::pair<std::string, double>> NamesAndAreas(const std::string& shp
     return out;
 }
 
-// Feature types put into the feature library for a test and taken out again after it.
-class LibraryTypes
-{
-public:
-    CFeatureType* Add(const CString& name, int kind)
-    {
-        auto* type = new CFeatureType;
-        type->m_strName = name;
-        type->m_nKind = kind;
-        GetProjectApp().m_Features.SetAt(name, type);
-        m_Names.push_back(name);
-        return type;
-    }
-    ~LibraryTypes()
-    {
-        for (const CString& name : m_Names)
-        {
-            CFeatureType* type = nullptr;
-            if (GetProjectApp().m_Features.Lookup(name, type))
-            {
-                GetProjectApp().m_Features.RemoveKey(name);
-                delete type;
-            }
-        }
-    }
-
-private:
-    std::vector<CString> m_Names;
-};
 
 class MapEditRoad : public ShellFixture
 {
@@ -168,18 +139,7 @@ protected:
     // and taps the place on it, as the user does.
     void TapOn(CMapControl* on, const CPoint2D& offset)
     {
-        on->Invalidate(FALSE);
-        on->UpdateWindow();
-        const int before = basemap->m_CompletionsPosted.load();
-        basemap->RequestDraw();
-        ASSERT_TRUE(BasemapPassEnded(*basemap, before, std::chrono::seconds(20)));
-        for (int quiet = 0; quiet < 10; ++quiet) // a pass asked for meanwhile ends too
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            CTestDriver::DispatchPending();
-            if (basemap->IsDrawing())
-                quiet = 0;
-        }
+        ASSERT_TRUE(BasemapDrawnOn(*on, *basemap));
         CTestDriver::Tap(on, on->GetTransformer().WorldToDevice(x0 + offset.x, y0 + offset.y));
         CTestDriver::DispatchPending();
     }

@@ -42,36 +42,6 @@ void EndModal(CWnd* w, int result)
     if (auto* d = dynamic_cast<CDialog*>(w))
         d->EndDialog(result);
 }
-
-// Feature definitions of the running library, removed again at the end of the test.
-class LibraryTypes
-{
-public:
-    CFeatureType* Add(const CString& name, int kind)
-    {
-        auto* type = new CFeatureType;
-        type->m_strName = name;
-        type->m_nKind = kind;
-        GetProjectApp().m_Features.SetAt(name, type);
-        m_Names.push_back(name);
-        return type;
-    }
-    ~LibraryTypes()
-    {
-        for (const CString& name : m_Names)
-        {
-            CFeatureType* type = nullptr;
-            if (GetProjectApp().m_Features.Lookup(name, type))
-            {
-                GetProjectApp().m_Features.RemoveKey(name);
-                delete type;
-            }
-        }
-    }
-
-private:
-    std::vector<CString> m_Names;
-};
 } // namespace
 
 // A receiver on a pseudo-terminal goes quiet while a modal window is open: the main frame's

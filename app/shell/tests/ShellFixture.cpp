@@ -184,3 +184,21 @@ bool BasemapPassEnded(CBasemap& basemap, int before, std::chrono::seconds limit)
     return PumpUntil([&] { return basemap.m_CompletionsPosted.load() > before && basemap.IsPictureCurrent(); },
                      limit);
 }
+
+bool BasemapDrawnOn(CWnd& map, CBasemap& basemap)
+{
+    map.Invalidate(FALSE);
+    map.UpdateWindow();
+    const int before = basemap.m_CompletionsPosted.load();
+    basemap.RequestDraw();
+    if (!BasemapPassEnded(basemap, before, std::chrono::seconds(20)))
+        return false;
+    for (int quiet = 0; quiet < 10; ++quiet) // a pass asked for meanwhile ends too
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        CTestDriver::DispatchPending();
+        if (basemap.IsDrawing())
+            quiet = 0;
+    }
+    return true;
+}

@@ -9,6 +9,7 @@
 
 #include "core/Registry.h"
 #include "foundation/MessageDialogs.h"
+#include "project/CFeatureType.h"
 #include "project/ProjectApp.h"
 #include "res/FoundationRes.h"
 #include "res/ShellRes.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -67,6 +69,10 @@ class CBasemap;
 // Pumps messages until the basemap has completed a pass since it counted `before` completions and
 // the picture it published is the one of the last view asked for; false after the limit.
 bool BasemapPassEnded(CBasemap& basemap, int before, std::chrono::seconds limit);
+// Lets the basemap draw a whole pass for the map window (the pass fills the grid that taps on the
+// map read) and waits until a pass asked for meanwhile has ended too; false when the pass does not
+// end within 20 seconds.
+bool BasemapDrawnOn(CWnd& map, CBasemap& basemap);
 
 // Answers the program's next message box, which must show this text, with the button that gives
 // this result (IDOK, IDCANCEL, IDYES or IDNO), as the user taps it.
@@ -85,6 +91,52 @@ inline void AnswerMessage(const wchar_t* text, int result)
             const int button = result == IDYES ? IDC_MSG_YES : result == IDNO ? IDC_MSG_NO : IDCANCEL;
             CTestDriver::PressButton(w, button);
         });
+}
+
+// Feature types put into the running feature library for a test and taken out again after it.
+class LibraryTypes
+{
+public:
+    LibraryTypes() = default;
+    LibraryTypes(const LibraryTypes&) = delete;
+    LibraryTypes& operator=(const LibraryTypes&) = delete;
+    CFeatureType* Add(const CString& name, int kind)
+    {
+        auto* type = new CFeatureType;
+        type->m_strName = name;
+        type->m_nKind = kind;
+        GetProjectApp().m_Features.SetAt(name, type);
+        m_Names.push_back(name);
+        return type;
+    }
+    ~LibraryTypes()
+    {
+        for (const CString& name : m_Names)
+        {
+            CFeatureType* type = nullptr;
+            if (GetProjectApp().m_Features.Lookup(name, type))
+            {
+                GetProjectApp().m_Features.RemoveKey(name);
+                delete type;
+            }
+        }
+    }
+
+private:
+    std::vector<CString> m_Names;
+};
+
+// Answers every message box of the program with OK, as the user reads it, and keeps its text.
+inline void KeepMessageTexts(std::vector<std::wstring>& texts)
+{
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&texts](CWnd* w)
+        {
+            texts.push_back(static_cast<CMessageBoxDlg*>(w)->m_strText.Str());
+            static_cast<CDialog*>(w)->EndDialog(IDOK);
+        },
+        0);
 }
 
 // Removes the application's profile so that a test starts from a fresh one.

@@ -4,6 +4,7 @@
 #include "gps/GPSFields.h"
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <type_traits>
 
@@ -208,6 +209,24 @@ TEST_F(SentenceTest, ThirteenthSatelliteTakesAnUnusedEntry)
     EXPECT_EQ(Shared().m_Satellites[0].m_nPRN, 13);
     EXPECT_EQ(Shared().m_Satellites[0].m_nSNR, 23);
     EXPECT_EQ(Shared().m_Satellites[1].m_nPRN, 2);
+}
+
+// A table full of the satellites of an earlier sky: the satellites of the new sky take the
+// entries of those that have set, each its own, and all of them are in the table after the cycle.
+TEST_F(SentenceTest, NewSkyTakesTheEntriesOfSatellitesThatHaveSet)
+{
+    Feed(Nmea("GPGSV,3,1,12,01,10,010,11,02,10,010,12,03,10,010,13,04,10,010,14"));
+    Feed(Nmea("GPGSV,3,2,12,05,10,010,15,06,10,010,16,07,10,010,17,08,10,010,18"));
+    Feed(Nmea("GPGSV,3,3,12,09,10,010,19,10,10,010,20,11,10,010,21,12,10,010,22"));
+    // Satellites 1 and 2 are still there; 21 to 29 have risen.
+    Feed(Nmea("GPGSV,3,1,11,01,20,100,31,02,20,100,32,21,30,120,41,22,30,120,42"));
+    Feed(Nmea("GPGSV,3,2,11,23,30,120,43,24,30,120,44,25,30,120,45,26,30,120,46"));
+    ASSERT_TRUE(Feed(Nmea("GPGSV,3,3,11,27,30,120,47,28,30,120,48,29,30,120,49")));
+    std::set<int> inView;
+    for (const auto& s : Posted().back().m_Satellites)
+        if (s.m_bInView)
+            inView.insert(s.m_nPRN);
+    EXPECT_EQ(inView, (std::set<int>{1, 2, 21, 22, 23, 24, 25, 26, 27, 28, 29}));
 }
 
 TEST_F(SentenceTest, UnprocessedSentencesAndMonitoring)
