@@ -81,27 +81,6 @@ bool CScriptHost::RunScript(LPCTSTR lpszPath)
     return result;
 }
 
-bool CScriptHost::RunStartupScript(LPCTSTR lpszProgramFolder)
-{
-    const CString path = CString(lpszProgramFolder ? lpszProgramFolder : L"") + L"startup.bas";
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
-        return false;
-    file.Close();
-    return RunScript(path);
-}
-
-bool CScriptHost::OnScriptsMenuCommand(UINT id)
-{
-    if (id < kFirstScriptsMenuCommand || id > kLastScriptsMenuCommand || !m_pApp)
-        return false;
-    CString path;
-    if (!m_pApp->GetScriptFile(static_cast<int>(id - kFirstScriptsMenuCommand), path) || path.IsEmpty())
-        return false;
-    RunScript(path);
-    return true;
-}
-
 bool CScriptHost::RemoveResidentScript(const CString& strUpperPath)
 {
     auto it = m_ResidentScripts.find(UpperKey(strUpperPath));

@@ -59,13 +59,6 @@ public:
     virtual void ShowMessage(const CString& text) = 0;
     // Asks the active map control, when there is one, to redraw.
     virtual void RequestMapRedraw() = 0;
-    // The script path at an index of the application's list of script files (the scripts menu).
-    virtual bool GetScriptFile(int index, CString& path)
-    {
-        (void)index;
-        (void)path;
-        return false;
-    }
 };
 
 // Every interpreter the program creates.
@@ -94,8 +87,6 @@ class CScriptHost : public CBroadcastListener
 public:
     // The program's commands that run scripts.
     static constexpr UINT kRunScriptCommand = 32912;
-    static constexpr UINT kFirstScriptsMenuCommand = 33042;
-    static constexpr UINT kLastScriptsMenuCommand = 33061;
     // The user commands of script buttons 0 to 20.
     static constexpr UINT kFirstUserCommand = 32936;
     static constexpr UINT kLastUserCommand = 32956;
@@ -113,12 +104,6 @@ public:
     // that declares itself resident replaces an earlier resident copy of the same path after it
     // has run.
     bool RunScript(LPCTSTR lpszPath);
-    // At start-up: runs "startup.bas" of the program folder (with its trailing backslash) when
-    // the file can be opened; nothing, and no error box, when it cannot.
-    bool RunStartupScript(LPCTSTR lpszProgramFolder);
-    // The scripts menu (33042 to 33061): runs the script file at the entry's index of the
-    // application's list; false for other ids and entries without a file.
-    bool OnScriptsMenuCommand(UINT id);
     bool RemoveResidentScript(const CString& strUpperPath);
     void ReleaseAll();
 

@@ -386,9 +386,14 @@ BOOL COrvaFieldApp::InitInstance()
         GetProjectApp().initGeodeticParams();
     if (!m_NoGps)
         ActivateGpsReceiver();
+    // The start-up script runs when it can be read; a missing one is skipped without a word.
     const CString startup = m_ProgramFolder + L"startup.bas";
-    if (FileExists(startup) && ShellServices().runScript)
+    CFile probe;
+    if (probe.Open(startup, CFile::modeRead | CFile::shareDenyNone))
+    {
+        probe.Close();
         ShellServices().runScript(startup);
+    }
 
     CCommandLineInfo info;
     ParseCommandLine(info);

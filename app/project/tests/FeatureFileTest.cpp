@@ -378,8 +378,12 @@ TEST_F(FeatureFileTest, WrittenLibraryReadsBackFieldByField)
         bytes.erase(std::remove(bytes.begin(), bytes.end(), '\0'), bytes.end());
         ASSERT_FALSE(bytes.empty());
         for (size_t i = 0; i < bytes.size(); ++i)
+        {
             if (bytes[i] == '\n')
+            {
                 ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare LF at byte " << i;
+            }
+        }
     }
     CFeatureFile in;
     ASSERT_TRUE(in.Read(path, false));

@@ -290,19 +290,3 @@ TEST_F(HostTest, ReceivedNameIsReadWithinItsField)
     EXPECT_EQ(got.substr(0, 27), L"got|s:" + std::wstring(16, L'N') + L"|n:40");
     EXPECT_EQ(std::count(got.begin(), got.end(), L'|'), 1 + 1 + 32); // name, count, 32 values
 }
-
-TEST_F(HostTest, StartupScriptAndScriptsMenu)
-{
-    // No "startup.bas": nothing runs and no box is shown.
-    std::filesystem::create_directories(Root() / "prog");
-    EXPECT_FALSE(m_pHost->RunStartupScript(L"\\prog\\"));
-    EXPECT_TRUE(m_Errors.empty());
-    WriteScript("prog/startup.bas", "x = dump(\"startup\")\n");
-    EXPECT_TRUE(m_pHost->RunStartupScript(L"\\prog\\"));
-    m_App.m_Scripts = {WriteScript("m0.bas", "x = dump(\"menu 0\")\n"),
-                       WriteScript("m1.bas", "x = dump(\"menu 1\")\n")};
-    EXPECT_TRUE(m_pHost->OnScriptsMenuCommand(33043));
-    EXPECT_FALSE(m_pHost->OnScriptsMenuCommand(33044)); // no file at that entry
-    EXPECT_FALSE(m_pHost->OnScriptsMenuCommand(33062));
-    EXPECT_EQ(Dumps(), (std::vector<std::wstring>{L"startup", L"menu 1"}));
-}

@@ -78,14 +78,6 @@ public:
     void SetModeBoxText(const CString& text) override { m_strModeBox = text; }
     void ShowMessage(const CString& text) override { m_Log.push_back(L"message " + std::wstring(text)); }
     void RequestMapRedraw() override { ++m_nRedraws; }
-    bool GetScriptFile(int index, CString& path) override
-    {
-        if (index < 0 || index >= static_cast<int>(m_Scripts.size()))
-            return false;
-        path = m_Scripts[static_cast<std::size_t>(index)].c_str();
-        return true;
-    }
-    std::vector<std::wstring> m_Scripts;
 
     CWnd* m_pMain = nullptr;
     CMenu* m_pMenu = nullptr;

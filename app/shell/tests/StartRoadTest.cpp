@@ -308,3 +308,44 @@ TEST_F(StartRoad, NewProjectCancelledInItsFileDialogCreatesNothing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data), {}), before);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
+
+// "startup.bas" of the program folder runs as the program starts, and an entry of the scripts menu
+// (a script of the program folder that names a menu) runs its script.
+TEST_F(StartRoad, StartupScriptRunsAtStartAndTheScriptsMenuRunsItsEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeDemoRoot());
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("ORVA_ROOT")) / "Program Files" / exe;
+    const std::string device = "\\Program Files\\" + exe + "\\";
+    auto script = [&](const char* name, const std::string& head, const char* word)
+    {
+        std::ofstream(folder / name) << head << "open \"" << device << word << ".txt\" for output text as 9\n"
+                                     << "x = writeline(9, \"" << word << "\")\nclose 9\n";
+    };
+    // What a script wrote (UTF-16 text), as plain characters.
+    auto written = [&](const char* word)
+    {
+        std::ifstream in(folder / (std::string(word) + ".txt"), std::ios::binary);
+        std::string text;
+        for (char c; in.get(c);)
+            if (c > 0 && c != '\r' && c != '\n')
+                text += c;
+        return text;
+    };
+    for (const char* word : {"startup", "menu"})
+        std::filesystem::remove(folder / (std::string(word) + ".txt"));
+    script("startup.bas", "", "startup");
+    script("menu.bas", "rem toolmenu=Tool\n", "menu");
+
+    app->m_pszRunningName = nullptr;
+    CTestDriver::OnDialog(IDD_STARTUP, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDCANCEL); });
+    ASSERT_TRUE(app->InitInstance());
+    EXPECT_NE(written("startup").find("startup"), std::string::npos) << "startup.bas did not run";
+    EXPECT_EQ(written("menu"), "");
+
+    ASSERT_EQ(app->m_ScriptFiles.size(), 1u);
+    EXPECT_NE(app->m_ScriptFiles[0].Find(L"menu.bas"), -1);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SCRIPT_FIRST, 0);
+    EXPECT_NE(written("menu").find("menu"), std::string::npos) << "the scripts menu's entry did not run";
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
