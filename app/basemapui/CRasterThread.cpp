@@ -122,12 +122,14 @@ bool CRasterThread::ServeOneWake()
         return false;
     m_bStopped = woke != WAIT_OBJECT_0 + 1;
     m_bBusy = true;
-    CImageSequence& list = ImageList();
-    if (!m_bStopped && list.IsVisible() && list.HasVisibleImages())
+    // A cancel only signals that the thread is done: the image list is not looked at, as it may be
+    // going away with its owner.
+    CImageSequence* list = m_bStopped ? nullptr : &ImageList();
+    if (list && list->IsVisible() && list->HasVisibleImages())
     {
-        for (int i = list.GetNumImages() - 1; i >= 0 && !m_bStopped; --i)
+        for (int i = list->GetNumImages() - 1; i >= 0 && !m_bStopped; --i)
         {
-            CImage* image = list.GetImage(static_cast<unsigned long>(i));
+            CImage* image = list->GetImage(static_cast<unsigned long>(i));
             if (!image)
                 continue;
             const CString path = image->GetFilePath();

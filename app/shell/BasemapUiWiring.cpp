@@ -169,7 +169,12 @@ public:
                             { read = ReadApmMapFile(Basemap(), folder, name); });
         return read;
     }
-    CImageSequence& GetImageList() override { return App()->m_Images; }
+    CImageSequence& GetImageList() override
+    {
+        // Between two runs of the application there are no images to draw.
+        static CImageSequence none;
+        return App() ? App()->m_Images : none;
+    }
     int AddImage(const CString& path) override
     {
         int added = -1;
