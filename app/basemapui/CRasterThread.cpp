@@ -71,6 +71,12 @@ void CRasterThread::Cancel()
     ::WaitForSingleObject(m_hDoneEvent, INFINITE);
 }
 
+void CRasterThread::CancelTarget(const CDC* target)
+{
+    if (target && m_pTarget == target)
+        Cancel();
+}
+
 bool CRasterThread::StartThread()
 {
     if (m_hStartEvent && m_hCancelEvent && m_hDoneEvent && m_pThread)

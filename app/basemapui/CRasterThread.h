@@ -53,6 +53,8 @@ public:
     bool Request(CDC* target, const CTransformer& transformer, const CRect& targetRect, bool wait);
     // Stops the running pass and returns when the worker has acknowledged.
     void Cancel();
+    // Cancels the pass in flight when it draws into this target, which is about to go.
+    void CancelTarget(const CDC* target);
     bool IsBusy() const { return m_bBusy.load(); }
 
     // The one way to change the image list or its images (add, remove, reorder, display

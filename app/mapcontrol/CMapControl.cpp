@@ -275,6 +275,9 @@ void CMapControl::CreateOffscreen()
 
 void CMapControl::DeleteOffscreen()
 {
+    // A background-image pass still drawing into the picture ends first.
+    if (IMapRasterThread* raster = GetMapApp().m_pRasterThread)
+        raster->CancelTarget(&m_dcMem);
     if (!HasOffscreen())
         return;
     m_dcMem.SelectStockObject(WHITE_BRUSH);

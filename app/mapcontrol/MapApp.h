@@ -189,6 +189,8 @@ class IMapRasterThread
 public:
     virtual ~IMapRasterThread() = default;
     virtual void Cancel() = 0;
+    // Cancels the pass in flight when it draws into this target (a map's picture that goes).
+    virtual void CancelTarget(const CDC* target) = 0;
     // Renders into the target over the area; false when the thread cannot run.
     virtual bool Request(CDC* target, const CTransformer& transformer, const CRect& area, bool wait) = 0;
     virtual bool IsBusy() const = 0;

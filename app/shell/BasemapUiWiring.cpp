@@ -361,6 +361,7 @@ class CMapRaster : public IMapRasterThread, public IMapImages
 public:
     CMapRaster() : m_Thread(m_Host) {}
     void Cancel() override { m_Thread.Cancel(); }
+    void CancelTarget(const CDC* target) override { m_Thread.CancelTarget(target); }
     bool Request(CDC* target, const CTransformer& transformer, const CRect& area, bool wait) override
     {
         return m_Thread.Request(target, transformer, area, wait);
