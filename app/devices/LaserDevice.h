@@ -66,8 +66,8 @@ public:
 
     // Opens the port with the laser settings: model, baud rate, port (99 for the built-in
     // Bluetooth port) and, with "Using Socket or Internal Bluetooth" on, the settings' Bluetooth
-    // text, which becomes the port's device specification for registering the remote device. The
-    // port holds the rate, number and specification it was opened with. (The height of instrument
+    // text, which becomes the port's device address for registering the remote device. The
+    // port holds the rate, number and device address it was opened with. (The height of instrument
     // is no setting of the device: the offset computation reads it from the laser settings.)
     bool Open(int model, int baudRate, int port, bool useBluetooth, CString bluetoothText);
     // Parses the next complete line into the shot: one already waiting in pending, else one

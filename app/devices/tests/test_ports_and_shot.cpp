@@ -77,7 +77,7 @@ TEST(BtComPort, ConfiguredDeviceOpensAsPortNinetyNine)
 // The laser settings' Bluetooth text names the remote device that the built-in Bluetooth port
 // registers when "Using Socket or Internal Bluetooth" is on; a laser on a serial port registers
 // nothing, whatever text the settings keep.
-TEST(LaserDevice, BluetoothTextBecomesThePortsDeviceSpecificationOnlyWithBluetoothOn)
+TEST(LaserDevice, BluetoothTextBecomesThePortsDeviceAddressOnlyWithBluetoothOn)
 {
     PtyPeer builtIn(99), serial(44);
     ASSERT_TRUE(builtIn.Ok() && serial.Ok());
@@ -86,7 +86,7 @@ TEST(LaserDevice, BluetoothTextBecomesThePortsDeviceSpecificationOnlyWithBluetoo
     {
         int port;
         bool bluetooth;
-        const wchar_t* specification;
+        const wchar_t* address;
     } cases[] = {{99, true, L"Rangefinder (00A0C9F1E2D3):1"}, {44, false, L""}};
     for (const auto& c : cases)
     {
@@ -95,7 +95,7 @@ TEST(LaserDevice, BluetoothTextBecomesThePortsDeviceSpecificationOnlyWithBluetoo
         ASSERT_TRUE(laser.Open(0, 4800, c.port, c.bluetooth, text));
         EXPECT_EQ(laser.m_SerialPort.GetPort(), c.port);
         EXPECT_EQ(laser.m_SerialPort.GetBaudRate(), 4800);
-        EXPECT_EQ(laser.m_SerialPort.GetDeviceAddress(), CString(c.specification));
+        EXPECT_EQ(laser.m_SerialPort.GetDeviceAddress(), CString(c.address));
         laser.Close();
     }
 }
