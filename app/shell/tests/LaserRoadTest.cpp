@@ -4,6 +4,7 @@
 // deleted from the project is no longer offered as the laser's reference. The instrument is a
 // pseudo-terminal; expected positions are the reference's grid position moved by the measured
 // distances, worked out by hand.
+#include "PointGrid.h"
 #include "ShellTestUtil.h"
 
 #include "attributes/AttributesDlg.h"
@@ -31,19 +32,6 @@
 namespace
 {
 constexpr double kRefLat = 0.8, kRefLon = -2.1, kRefHeight = 100.0;
-
-struct Grid
-{
-    double x = 0, y = 0, z = 0;
-};
-
-Grid ToGrid(const CUdfPointRecord& point)
-{
-    Grid g;
-    EXPECT_TRUE(FoundationServices().LatLonToGrid(point.m_dLatitude, point.m_dLongitude, point.m_dHeight, g.x,
-                                                  g.y, g.z));
-    return g;
-}
 
 class LaserRoad : public ShellFixture
 {

@@ -3,6 +3,7 @@
 // that cannot be opened logs nothing. Expected positions are the reference point's grid position
 // moved by the measured distances, worked out by hand.
 #include "TestPaths.h"
+#include "PointGrid.h"
 #include "ShellTestUtil.h"
 
 #include "coordsys/GeodeticTransform.h"
@@ -111,19 +112,6 @@ void EndModal(CWnd* w, int result)
 {
     if (auto* d = dynamic_cast<CDialog*>(w))
         d->EndDialog(result);
-}
-
-struct Grid
-{
-    double x = 0, y = 0, z = 0;
-};
-
-Grid ToGrid(const CUdfPointRecord& point)
-{
-    Grid g;
-    EXPECT_TRUE(FoundationServices().LatLonToGrid(point.m_dLatitude, point.m_dLongitude, point.m_dHeight, g.x,
-                                                  g.y, g.z));
-    return g;
 }
 
 class LaserWiring : public ShellFixture
