@@ -178,7 +178,37 @@ if [ "${ORVA_OVERLAP:-1}" != 0 ]; then
   background_tests "$@" > "$background_log" 2>&1 &
   background_pid=$!
 fi
-builder=(nice -n 10)
+# The builds that start while the background tests run get the lower priority. When those tests
+# end there is nothing left to yield to, and on a machine busy with other work a build at the lower
+# priority gets next to no processor: a watcher then gives the running build the normal priority
+# back (only root may raise a priority; for others the build keeps the lower one).
+builder() {
+  if [ -n "$background_pid" ] && kill -0 "$background_pid" 2> /dev/null; then
+    nice -n 10 "$@"
+  else
+    "$@"
+  fi
+}
+raise_builds() {
+  local base
+  base=$(ps -o ni= -p $$ | tr -d ' ')
+  ps -e -o pid= -o ppid= -o ni= | awk -v top=$$ -v lowered=$((base + 10)) '
+    { parent[$1] = $2; nice[$1] = $3 }
+    END {
+      for (p in parent) {
+        if (nice[p] != lowered) continue
+        q = p
+        while ((q in parent) && q != top && q > 1) q = parent[q]
+        if (q == top) print p
+      }
+    }' | xargs -r renice -n "$base" -p > /dev/null 2>&1 || true
+}
+if [ -n "$background_pid" ]; then
+  (
+    while kill -0 "$background_pid" 2> /dev/null; do sleep 5; done
+    raise_builds
+  ) > /dev/null 2>&1 &
+fi
 
 # ThreadSanitizer: the components with worker threads (basemap drawing, the raster pass, the GPS
 # receiver, the serial readers, script timers, the display thread) and their tests, in a build of
@@ -190,7 +220,7 @@ if [ "${ORVA_TSAN:-1}" != 0 ]; then
   build_tsan() {
     cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON -DORVA_BLOCK_CHECKS=ON -DORVA_BENCH=OFF > /dev/null
     mapfile -t tsan_targets < <(ninja -C "$tsan" -t targets all | sed -n 's/^\([a-z_]*_tests\): .*/\1/p' | grep -v '^cmake_' | sort -u)
-    "${builder[@]}" cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
+    builder cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
   }
   timed "build tsan" build_tsan
 fi
@@ -198,7 +228,7 @@ fi
 # Every fuzz target must compile with clang: built (not run) whenever clang is there. Since they
 # are not run here, they are built without optimisation (ORVA_FUZZ_OPT), which takes half the time.
 if [ "${ORVA_FUZZ_BUILD:-1}" != 0 ] && command -v clang++ > /dev/null; then
-  ORVA_FUZZ_OPT=${ORVA_FUZZ_OPT:--O0} ORVA_JOBS=$jobs timed "build fuzz" "${builder[@]}" bash fuzz/build.sh
+  ORVA_FUZZ_OPT=${ORVA_FUZZ_OPT:--O0} ORVA_JOBS=$jobs timed "build fuzz" builder bash fuzz/build.sh
 fi
 
 # The background tests' time after the builds (their processor time all counts here).
