@@ -14,6 +14,8 @@ constexpr UINT kMainHeaderSize = 32;
 constexpr UINT kDescriptorSize = 32;
 constexpr BYTE kTerminator = 0x0D;
 constexpr BYTE kEndOfFile = 0x1A;
+// Where the main header keeps the language driver (the code page of the text values).
+constexpr UINT kLanguageDriverByte = 29;
 // The header length and the record length are 16-bit numbers in the file.
 constexpr DWORD kMaxFields = (0xFFFF - 33) / 32;
 constexpr ULONGLONG kMaxRecordLength = 0xFFFF;
@@ -136,6 +138,7 @@ void CDbf::CleanUp()
     m_dwRecordLength = 0;
     m_bRecordDeleted = false;
     m_bCountDamaged = false;
+    m_nLanguageDriver = 0;
     m_dwFilteredRecordSize = kNotComputed;
     m_nMode = RW_READ;
     m_strPath.Empty();
@@ -232,6 +235,7 @@ bool CDbf::OpenRead()
         m_dwNumRecords = GetLE32(header + 4);
         m_dwHeaderLength = GetLE16(header + 8);
         m_dwRecordLength = GetLE16(header + 10);
+        m_nLanguageDriver = header[kLanguageDriverByte];
         m_dwHeaderFieldCount = m_dwHeaderLength >= 33 ? (m_dwHeaderLength - 33) / 32 : 0;
         // A record holds at least its deletion flag: with a record length of 0 every record
         // would lie at the same place.
@@ -325,16 +329,8 @@ int CDbf::WriteHeader()
         return -1;
     const DWORD headerLength = 32 * fields + 33;
 
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    BYTE header[kMainHeaderSize] = {};
-    header[0] = 3;
-    header[1] = static_cast<BYTE>(now.wYear % 100);
-    header[2] = static_cast<BYTE>(now.wMonth);
-    header[3] = static_cast<BYTE>(now.wDay);
-    PutLE32(header + 4, m_dwNumRecords);
-    PutLE16(header + 8, headerLength);
-    PutLE16(header + 10, static_cast<DWORD>(recordLength));
+    BYTE header[kMainHeaderSize];
+    FillMainHeader(header, headerLength, static_cast<DWORD>(recordLength));
     WriteAt(m_ullPos, header, kMainHeaderSize);
 
     std::string rest(kDescriptorSize * fields + 1, '\0');
@@ -357,18 +353,28 @@ int CDbf::WriteHeader()
     return static_cast<int>(headerLength);
 }
 
-void CDbf::WriteMainHeader(DWORD dwHeaderLength, DWORD dwRecordLength)
+void CDbf::FillMainHeader(BYTE* header, DWORD dwHeaderLength, DWORD dwRecordLength) const
 {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    BYTE header[kMainHeaderSize] = {};
+    std::memset(header, 0, kMainHeaderSize);
     header[0] = 3;
-    header[1] = static_cast<BYTE>(now.wYear % 100);
+    // dBASE readers count the year of the last update from 1900 (126 for 2026).
+    header[1] = static_cast<BYTE>(std::clamp(static_cast<int>(now.wYear) - 1900, 0, 255));
     header[2] = static_cast<BYTE>(now.wMonth);
     header[3] = static_cast<BYTE>(now.wDay);
     PutLE32(header + 4, m_dwNumRecords);
     PutLE16(header + 8, dwHeaderLength);
     PutLE16(header + 10, dwRecordLength);
+    // The code page of the text, as the table read or copied had it, so that readers keep
+    // decoding the values as they did before the table was rewritten.
+    header[kLanguageDriverByte] = m_nLanguageDriver;
+}
+
+void CDbf::WriteMainHeader(DWORD dwHeaderLength, DWORD dwRecordLength)
+{
+    BYTE header[kMainHeaderSize];
+    FillMainHeader(header, dwHeaderLength, dwRecordLength);
     WriteAt(0, header, kMainHeaderSize);
 }
 
@@ -1008,5 +1014,7 @@ bool CDbf::InitFromTemplate(CDbf* pTemplate)
         m_CurrentRecord.Add(new CAttributePair(field->m_strName, CString()));
     }
     m_dwNumRecords = 0;
+    // The copy holds the template's text, so it declares the template's code page.
+    m_nLanguageDriver = pTemplate->m_nLanguageDriver;
     return true;
 }

@@ -134,6 +134,9 @@ protected:
     DWORD m_dwRecordLength;
     bool m_bRecordDeleted;
     bool m_bCountDamaged = false;
+    // The language driver byte of the header (the code page of the text; 0 when unstated): read
+    // from the file, taken over from a template, written back with every header.
+    BYTE m_nLanguageDriver = 0;
     CTypedPtrArray<CPtrArray, CDbfFieldDescriptorEx*> m_FieldDescriptors;
     CStringArray m_FieldNames;
     CDbfFieldFilter m_AttributeFilter;
@@ -150,6 +153,9 @@ private:
     // Positions and moves of the table go through this logical position and the read window.
     void WriteAt(ULONGLONG pos, const void* data, UINT count);
     ULONGLONG FileLength();
+    // The first 32 bytes of the header: version, today's date, record count, the given lengths
+    // and the language driver.
+    void FillMainHeader(BYTE* header, DWORD dwHeaderLength, DWORD dwRecordLength) const;
     // Writes the first 32 bytes of the header only (record count and date), keeping the header
     // and record lengths read from the file.
     void WriteMainHeader(DWORD dwHeaderLength, DWORD dwRecordLength);

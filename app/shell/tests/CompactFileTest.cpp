@@ -1,7 +1,8 @@
 // Compact File on the map's Edit menu in the program, on a shapefile layer whose element the user
 // tapped: answered No it compacts nothing, says nothing and leaves the layer as it was loaded;
 // answered Yes it compacts and says so; a compaction that cannot write its files says that it
-// failed. The files are read back with GDAL's ogrinfo.
+// failed; the compacted table is dated today and keeps its code page. The files are read back with
+// GDAL's ogrinfo.
 #include "ShellTestUtil.h"
 
 #include "basemap/CBasemap.h"
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -183,10 +185,60 @@ TEST_F(CompactFileRoad, AnsweredYesTheOutcomeIsReported)
 
     ASSERT_NO_FATAL_FAILURE(PickSquare());
     const std::string host = HostPath(shp);
-    fs::create_directory(host.substr(0, host.size() - 4) + "~compact.SHP");
+    const std::string blocker = host.substr(0, host.size() - 4) + "~compact.SHP";
+    fs::create_directory(blocker);
     messages.clear();
     CompactFile(IDYES);
+    fs::remove(blocker); // later tests compact in the same data folder
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_NE(messages[1].Find(L"Error compacting Basemap file."), -1);
+    EXPECT_EQ(FeatureCount(), 2);
+}
+
+// The compacted table is dated today as dBASE readers count years (ogrinfo reads its last update)
+// and keeps the code page it stated before, so the text reads as it did.
+TEST_F(CompactFileRoad, CompactedTableIsDatedTodayAndKeepsItsCodePage)
+{
+    if (!HaveGdal())
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquarePicked());
+    const std::string host = HostPath(shp);
+    const std::string dbf = host.substr(0, host.size() - 4) + ".dbf";
+    auto metadata = [&](const std::string& key)
+    {
+        const std::string info = Output("ogrinfo -ro -so -al -mdd all '" + dbf + "'");
+        const size_t at = info.find(key + "=");
+        return at == std::string::npos
+                   ? std::string()
+                   : info.substr(at + key.size() + 1, info.find('\n', at) - at - key.size() - 1);
+    };
+    const std::string encoding = metadata("ENCODING_FROM_LDID");
+    ASSERT_FALSE(encoding.empty()) << "ogr2ogr states the code page of the tables it writes";
+    // An old date in the file, so that a header that was not written anew shows.
+    {
+        std::fstream file(dbf, std::ios::in | std::ios::out | std::ios::binary);
+        const char old[3] = {99, 1, 2};
+        file.seekp(1);
+        file.write(old, 3);
+    }
+    ASSERT_EQ(metadata("DBF_DATE_LAST_UPDATE"), "1999-01-02");
+    auto today = []
+    {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned(now.wYear), unsigned(now.wMonth),
+                      unsigned(now.wDay));
+        return std::string(text);
+    };
+
+    const std::string before = today();
+    CompactFile(IDYES);
+    const std::string after = today();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].Find(L"Basemap has been successfully compacted."), -1) << messages[1].GetString();
+    const std::string date = metadata("DBF_DATE_LAST_UPDATE");
+    EXPECT_TRUE(date == before || date == after) << date;
+    EXPECT_EQ(metadata("ENCODING_FROM_LDID"), encoding);
     EXPECT_EQ(FeatureCount(), 2);
 }

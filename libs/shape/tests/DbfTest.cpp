@@ -99,7 +99,8 @@ TEST(Dbf, CreatedTableHasTheDocumentedLayout)
     SYSTEMTIME now{};
     GetLocalTime(&now);
     EXPECT_EQ(bytes[0], 3);
-    EXPECT_EQ(bytes[1], now.wYear % 100);
+    EXPECT_EQ(bytes[1], now.wYear - 1900) << "dBASE counts the year from 1900";
+    EXPECT_EQ(bytes[29], 0) << "a new table states no code page";
     EXPECT_EQ(LE32(bytes, 4), 0u);
     EXPECT_EQ(LE16(bytes, 8), 129u);
     EXPECT_EQ(LE16(bytes, 10), 273u);
@@ -418,6 +419,84 @@ TEST(Dbf, TemplateAndFilterCopyTheChosenFields)
     auto bytes = ReadBytes(Host(dir + L"\\dst.dbf"));
     ASSERT_EQ(bytes.size(), 32u * 2 + 33 + 6 + 1);
     EXPECT_EQ(std::string(bytes.begin() + 97, bytes.begin() + 103), " abcxy");
+}
+
+namespace
+{
+// Today's local date as ogrinfo prints a table's last update, and the dates of the moments just
+// before and after a step (a test running over midnight accepts either).
+std::string LocalDate()
+{
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u", unsigned(now.wYear), unsigned(now.wMonth),
+                  unsigned(now.wDay));
+    return std::string(text);
+}
+
+// One metadata line of what ogrinfo reports of a table's layer ("" when it has none).
+std::string TableMetadata(const fs::path& dbf, const std::string& key)
+{
+    const std::string info = Run("ogrinfo -ro -so -al -mdd all " + Quote(dbf));
+    const size_t at = info.find(key + "=");
+    if (at == std::string::npos)
+        return "";
+    return info.substr(at + key.size() + 1, info.find('\n', at) - at - key.size() - 1);
+}
+} // namespace
+
+// A table written by GDAL states its code page (language driver 0x57) and its date. Whatever
+// rewrites its header (a change in place, a copy through it as template, as compaction makes)
+// dates it today as dBASE readers count years and keeps the code page they decode the text with.
+TEST(Dbf, RewrittenHeadersAreDatedTodayAndKeepTheCodePage)
+{
+    REQUIRE_GDAL();
+    enum Rewrite
+    {
+        InPlace,
+        ThroughTemplate
+    };
+    for (Rewrite rewrite : {InPlace, ThroughTemplate})
+    {
+        const std::wstring dir = Folder(rewrite == InPlace ? "dbf-date-inplace" : "dbf-date-template");
+        ASSERT_TRUE(MakeShapefile(Host(dir) / "points.shp", "points.geojson"));
+        const fs::path original = Host(dir) / "points.dbf";
+        const std::string encoding = TableMetadata(original, "ENCODING_FROM_LDID");
+        ASSERT_FALSE(encoding.empty()) << "GDAL states the code page of the tables it writes";
+        // An old date in the file, so that a header left unwritten shows.
+        auto bytes = ReadBytes(original);
+        bytes[1] = 99;
+        bytes[2] = 1;
+        bytes[3] = 2;
+        WriteBytes(original, bytes);
+        ASSERT_EQ(TableMetadata(original, "DBF_DATE_LAST_UPDATE"), "1999-01-02");
+
+        fs::path written = original;
+        const std::string before = LocalDate();
+        CDbf source;
+        ASSERT_TRUE(source.Open((dir + L"\\points.dbf").c_str(), rewrite == InPlace ? RW_READWRITE : RW_READ,
+                                nullptr));
+        if (rewrite == InPlace)
+            ASSERT_TRUE(source.MarkRecordAsDeleted(1));
+        else
+        {
+            CDbf copy;
+            ASSERT_TRUE(copy.Open((dir + L"\\copy.dbf").c_str(), RW_WRITE, &source));
+            CStringArray values;
+            ASSERT_TRUE(source.ReadRecord(0, values));
+            ASSERT_TRUE(copy.AppendRecord(values, false));
+            ASSERT_TRUE(copy.Close());
+            written = Host(dir) / "copy.dbf";
+        }
+        ASSERT_TRUE(source.Close());
+        const std::string after = LocalDate();
+
+        const std::string date = TableMetadata(written, "DBF_DATE_LAST_UPDATE");
+        EXPECT_TRUE(date == before || date == after) << date << " written " << rewrite;
+        EXPECT_EQ(TableMetadata(written, "ENCODING_FROM_LDID"), encoding) << rewrite;
+        EXPECT_EQ(ReadBytes(written).at(29), 0x57) << rewrite;
+    }
 }
 
 TEST(Dbf, ReadsATableWrittenByGdal)
