@@ -6,13 +6,19 @@
 #include "geometry/CRect2D.h"
 #include "imaging/CImage.h"
 #include "imaging/CImageSequence.h"
+#include "imaging/JpegCodec.h"
 #include "ui/Gdi.h"
 
+#include <algorithm>
 #include <cmath>
 
-CRasterThread::CRasterThread(IRasterThreadHost& host) : m_Host(host)
+namespace
 {
-}
+// The worker's notice to the relay window that messages wait.
+constexpr UINT kMessagesWaiting = WM_APP + 1;
+} // namespace
+
+CRasterThread::CRasterThread(IRasterThreadHost& host) : m_Host(host) {}
 
 CRasterThread::~CRasterThread()
 {
@@ -81,6 +87,15 @@ bool CRasterThread::StartThread()
 {
     if (m_hStartEvent && m_hCancelEvent && m_hDoneEvent && m_pThread)
         return true;
+    // Made on the thread that asks for passes, which shows the worker's messages.
+    if (!m_Relay.GetSafeHwnd())
+        m_Relay.Create(
+            [this](UINT message, WPARAM, LPARAM)
+            {
+                if (message == kMessagesWaiting)
+                    ShowRelayedMessages();
+                return LRESULT(0);
+            });
     m_hStartEvent = ::CreateEvent(nullptr, FALSE, FALSE, nullptr);
     m_hCancelEvent = ::CreateEvent(nullptr, FALSE, FALSE, nullptr);
     m_hDoneEvent = ::CreateEvent(nullptr, FALSE, FALSE, nullptr);
@@ -114,9 +129,45 @@ UINT CRasterThread::RasterThreadProc(LPVOID param)
 
 void CRasterThread::Run()
 {
+    OrvaJpeg::SetThreadMessageSink(&CRasterThread::RelayMessage, this);
     while (ServeOneWake())
     {
     }
+    OrvaJpeg::SetThreadMessageSink(nullptr, nullptr);
+}
+
+void CRasterThread::RelayMessage(void* context, const char* text)
+{
+    auto* self = static_cast<CRasterThread*>(context);
+    HWND relay = self->m_Relay.GetSafeHwnd();
+    if (!relay)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(self->m_MessageLock);
+        std::vector<const CImage*>& reporting = self->m_Reporting;
+        if (std::find(reporting.begin(), reporting.end(), self->m_pDrawing) != reporting.end())
+            return;
+        reporting.push_back(self->m_pDrawing);
+        self->m_Messages.emplace_back(text);
+    }
+    ::PostMessage(relay, kMessagesWaiting, 0, 0);
+}
+
+void CRasterThread::ShowRelayedMessages()
+{
+    std::vector<std::string> messages;
+    {
+        std::lock_guard<std::mutex> lock(m_MessageLock);
+        messages.swap(m_Messages);
+    }
+    for (const std::string& text : messages)
+        OrvaJpeg::ShowMessage(text.c_str());
+}
+
+void CRasterThread::ForgetReportingImages()
+{
+    std::lock_guard<std::mutex> lock(m_MessageLock);
+    m_Reporting.clear();
 }
 
 bool CRasterThread::ServeOneWake()
@@ -139,6 +190,7 @@ bool CRasterThread::ServeOneWake()
             if (!image)
                 continue;
             const CString path = image->GetFilePath();
+            m_pDrawing = image;
             if (!CImage::IsNavigatorPath(path))
             {
                 DrawImage(*image);
@@ -150,6 +202,7 @@ bool CRasterThread::ServeOneWake()
             if ((tile.nKind == 1 && m_Host.DrawAerialTiles()) || (tile.nKind == 2 && m_Host.DrawTopoTiles()))
                 DrawImage(*image);
         }
+        m_pDrawing = nullptr;
     }
     if (!m_bStopped && !m_bWait)
         if (HWND main = m_Host.GetMainWindow())
@@ -205,18 +258,20 @@ void CRasterThread::DrawImage(CImage& image)
         double sourceHeight = stepY * visibleHeight;
         const double firstColumn =
             left < visible.GetMinX() ? (std::trunc(std::fabs(left - visible.GetMinX())) + 1) * stepX : 0.0;
-        const double firstRow = top < visible.GetMinY() ? (std::trunc(std::fabs(top - visible.GetMinY())) + 1) * stepY : 0.0;
+        const double firstRow =
+            top < visible.GetMinY() ? (std::trunc(std::fabs(top - visible.GetMinY())) + 1) * stepY : 0.0;
         if (firstColumn + sourceWidth > columns)
             sourceWidth = columns - firstColumn;
         if (firstRow + sourceHeight > rows)
             sourceHeight = rows - firstRow;
-        if (sourceWidth > 2.0 && sourceHeight > 2.0 && visibleWidth > 2.0 && visibleHeight > 2.0 && W > 0 && H > 0)
+        if (sourceWidth > 2.0 && sourceHeight > 2.0 && visibleWidth > 2.0 && visibleHeight > 2.0 && W > 0 &&
+            H > 0)
         {
             CDC memory;
             if (!memory.CreateCompatibleDC(m_pTarget))
                 memory.CreateCompatibleDC(nullptr);
-            HBITMAP bitmap =
-                image.CreateDIB(m_pTarget->GetSafeHdc(), static_cast<unsigned>(H), static_cast<unsigned>(W), true);
+            HBITMAP bitmap = image.CreateDIB(m_pTarget->GetSafeHdc(), static_cast<unsigned>(H),
+                                             static_cast<unsigned>(W), true);
             if (bitmap)
             {
                 HGDIOBJ old = memory.SelectObject(static_cast<HGDIOBJ>(bitmap));

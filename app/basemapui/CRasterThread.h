@@ -6,14 +6,22 @@
 // The worker reads the image list and its images while a pass runs. Every change of the list or
 // of an image's display parameters therefore goes through ChangeImages, which cancels the running
 // pass first and makes the change while the worker is parked.
+//
+// A reader's message raised on the worker (the JPEG library's, for a damaged tile or stream) is
+// brought to the thread that asked for the passes and shown there, once for each image until the
+// image list changes: every pass reads the same damaged data again.
 #pragma once
 
+#include "core/MessageWindow.h"
 #include "core/WinTypes.h"
 #include "geometry/draw/CTransformer.h"
 #include "ui/Rect.h"
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <utility>
+#include <vector>
 
 class CDC;
 class CImage;
@@ -71,6 +79,7 @@ public:
             ~Hold() { --count; }
         } hold(m_nChanging);
         Cancel();
+        ForgetReportingImages();
         return std::forward<Change>(change)(ImageList());
     }
 
@@ -87,6 +96,12 @@ private:
     void DrawImage(CImage& image);
     void CloseEvents();
     CImageSequence& ImageList();
+    // The worker's message sink: queues the text for the requesting thread, unless the image
+    // being drawn has already reported one.
+    static void RelayMessage(void* context, const char* text);
+    // On the requesting thread: shows the queued messages.
+    void ShowRelayedMessages();
+    void ForgetReportingImages();
 
     IRasterThreadHost& m_Host;
     HANDLE m_hStartEvent = nullptr;
@@ -102,4 +117,12 @@ private:
     CWinThread* m_pThread = nullptr;
     // Changes of the image list under way (main thread only).
     int m_nChanging = 0;
+    // The image the worker is drawing (worker only), the images that have reported a message
+    // since the list last changed and the texts waiting to be shown, under the lock.
+    const CImage* m_pDrawing = nullptr;
+    std::mutex m_MessageLock;
+    std::vector<const CImage*> m_Reporting;
+    std::vector<std::string> m_Messages;
+    // Receives the worker's notice that messages wait; belongs to the requesting thread.
+    CMessageWindow m_Relay;
 };

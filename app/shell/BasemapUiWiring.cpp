@@ -54,6 +54,14 @@ CBasemap* Basemap()
 
 CRasterThread* ProgramRasterThread();
 
+// The application's image list; between two runs of the application an empty one, with no
+// images to draw.
+CImageSequence& ApplicationImages()
+{
+    static CImageSequence none;
+    return App() ? App()->m_Images : none;
+}
+
 // The application's basemap, configuration file and switches as the layer dialogs see them.
 class CProgramBasemapUiHost : public IBasemapUiHost
 {
@@ -169,12 +177,7 @@ public:
                             { read = ReadApmMapFile(Basemap(), folder, name); });
         return read;
     }
-    CImageSequence& GetImageList() override
-    {
-        // Between two runs of the application there are no images to draw.
-        static CImageSequence none;
-        return App() ? App()->m_Images : none;
-    }
+    CImageSequence& GetImageList() override { return ApplicationImages(); }
     int AddImage(const CString& path) override
     {
         int added = -1;
@@ -345,7 +348,7 @@ public:
 class CProgramRasterHost : public IRasterThreadHost
 {
 public:
-    CImageSequence& GetImageList() override { return App()->m_Images; }
+    CImageSequence& GetImageList() override { return ApplicationImages(); }
     bool DrawAerialTiles() const override { return App() && App()->m_NavTilesAerial; }
     bool DrawTopoTiles() const override { return App() && App()->m_NavTilesTopo; }
     HWND GetMainWindow() const override

@@ -18,6 +18,9 @@ constexpr std::size_t kStep = 4096;
 
 thread_local int t_nReported = 0;
 thread_local char t_szLast[JMSG_LENGTH_MAX] = "";
+// Where messages raised on this thread go when it is not the user-interface thread.
+thread_local OrvaJpeg::MessageSink t_pSink = nullptr;
+thread_local void* t_pSinkContext = nullptr;
 
 bool OnUserInterfaceThread()
 {
@@ -32,13 +35,13 @@ void OutputMessage(j_common_ptr cinfo)
     ++t_nReported;
     std::memcpy(t_szLast, text, sizeof text);
     std::fprintf(stderr, "orvaimaging: JPEG library: %s\n", text);
-    // Only the user-interface thread may show a box: the raster worker must never block on one
-    // while the user-interface thread waits for it.
+    // Only the user-interface thread may show a box: a worker must never block on one while the
+    // user-interface thread waits for it. A worker hands the text to its sink, which brings it to
+    // the user-interface thread.
     if (OnUserInterfaceThread())
-    {
-        const std::wstring wide(text, text + std::strlen(text));
-        ::MessageBox(nullptr, wide.c_str(), L"JPEG Library Error", MB_OK | MB_ICONERROR);
-    }
+        OrvaJpeg::ShowMessage(text);
+    else if (t_pSink)
+        t_pSink(t_pSinkContext, text);
 }
 
 void ErrorExit(j_common_ptr cinfo)
@@ -93,10 +96,11 @@ void TermDestination(j_compress_ptr cinfo)
         ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
-void AttachMemoryDestination(j_compress_ptr cinfo, unsigned char* output, std::size_t capacity, std::size_t* count)
+void AttachMemoryDestination(j_compress_ptr cinfo, unsigned char* output, std::size_t capacity,
+                             std::size_t* count)
 {
-    auto* dest = static_cast<MemoryDestination*>(
-        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, sizeof(MemoryDestination)));
+    auto* dest = static_cast<MemoryDestination*>((*cinfo->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, sizeof(MemoryDestination)));
     dest->pub.init_destination = InitDestination;
     dest->pub.empty_output_buffer = EmptyOutputBuffer;
     dest->pub.term_destination = TermDestination;
@@ -228,6 +232,18 @@ void AttachFileSource(j_decompress_ptr cinfo, CFile* file)
     PrepareSource(cinfo)->file = file;
 }
 
+void ShowMessage(const char* text)
+{
+    const std::wstring wide(text, text + std::strlen(text));
+    ::MessageBox(nullptr, wide.c_str(), L"JPEG Library Error", MB_OK | MB_ICONERROR);
+}
+
+void SetThreadMessageSink(MessageSink sink, void* context)
+{
+    t_pSink = sink;
+    t_pSinkContext = context;
+}
+
 int ReportedMessages()
 {
     return t_nReported;
@@ -330,11 +346,12 @@ extern "C" int JPEGExpandImage(const unsigned char* stream, int streamSize, int 
     jpeg_read_header(&cinfo, TRUE);
     const int components = bitsPerPixel / 8;
     // The stream must be exactly what the caller's buffer was made for.
-    if (cinfo.image_width != static_cast<JDIMENSION>(width) || cinfo.image_height != static_cast<JDIMENSION>(height) ||
-        cinfo.num_components != components || (components != 1 && components != 3))
+    if (cinfo.image_width != static_cast<JDIMENSION>(width) ||
+        cinfo.image_height != static_cast<JDIMENSION>(height) || cinfo.num_components != components ||
+        (components != 1 && components != 3))
     {
-        std::fprintf(stderr, "orvaimaging: JPEG stream of %ux%u x%d refused for %dx%d x%d\n", cinfo.image_width,
-                     cinfo.image_height, cinfo.num_components, width, height, components);
+        std::fprintf(stderr, "orvaimaging: JPEG stream of %ux%u x%d refused for %dx%d x%d\n",
+                     cinfo.image_width, cinfo.image_height, cinfo.num_components, width, height, components);
         jpeg_abort_decompress(&cinfo);
         return -1;
     }

@@ -25,9 +25,10 @@ extern "C" int JPEGExpandImage(const unsigned char* stream, int streamSize, int 
 
 namespace OrvaJpeg
 {
-// libjpeg's standard error manager with the library's texts; a message goes to the log and, only
-// when the calling thread is the program's user-interface thread with a main window, into a box
-// captioned "JPEG Library Error". A fatal error jumps back to the set-up point.
+// libjpeg's standard error manager with the library's texts; a message goes to the log and, when
+// the calling thread is the program's user-interface thread with a main window, into a box
+// captioned "JPEG Library Error"; on any other thread to that thread's message sink, when it has
+// one. A fatal error jumps back to the set-up point.
 struct ErrorManager
 {
     jpeg_error_mgr pub;
@@ -40,6 +41,16 @@ jpeg_error_mgr* Install(ErrorManager& manager);
 // end-of-image marker; with no data at all it is the fatal "Empty input file".
 void AttachMemorySource(j_decompress_ptr cinfo, const unsigned char* data, std::size_t size);
 void AttachFileSource(j_decompress_ptr cinfo, CFile* file);
+
+// Shows a message of the JPEG library to the user: a box over the active window captioned
+// "JPEG Library Error", with the error icon. For the user-interface thread.
+void ShowMessage(const char* text);
+
+// A worker that decodes images for the user (the raster thread) gives its thread a sink: the
+// messages raised on it are handed to the sink (with the context given), which brings them to the
+// user-interface thread. Null removes it; a worker without a sink only logs its messages.
+using MessageSink = void (*)(void* context, const char* text);
+void SetThreadMessageSink(MessageSink sink, void* context);
 
 // Messages the codec reported on the calling thread since it started (warnings counted once per
 // decompressor as libjpeg's trace level decides), and the last one's text; for diagnostics.

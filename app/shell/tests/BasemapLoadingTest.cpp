@@ -12,6 +12,11 @@
 #include "res/FoundationRes.h"
 
 #include "imaging/CImageSequence.h"
+#include "mapcontrol/CMapControl.h"
+#include "mapcontrol/MapApp.h"
+#include "coordsys/GeodeticTransform.h"
+#include "ui/MessageBox.h"
+#include "ui/TestDriver.h"
 #include "ui/Dialog.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "res/BasemapUiRes.h"
@@ -24,6 +29,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -42,8 +48,8 @@ bool RunCommand(const std::string& command)
 bool MakeImage(const std::string& name, const std::string& worldFile)
 {
     const std::string dir = HostRoot() + "/Built-in Storage/ORVA/";
-    if (!RunCommand("gdal_create -of GTiff -outsize 40 30 -bands 3 -ot Byte -burn 90 -burn 160 -burn 60 '" + dir + name +
-             ".tif'"))
+    if (!RunCommand("gdal_create -of GTiff -outsize 40 30 -bands 3 -ot Byte -burn 90 -burn 160 -burn 60 '" +
+                    dir + name + ".tif'"))
         return false;
     std::ofstream(dir + name + ".tfw") << worldFile;
     return true;
@@ -89,6 +95,118 @@ TEST_F(ShellFixture, EveryLatLonImageIsReplacedByItsOwnFormatCopy)
     app->ConvertLatLonImages();
     EXPECT_EQ(images.GetImage(1)->GetFileName(), CString(L"ll_a.OIF"));
     images.RemoveAll();
+}
+
+// A background image in the own format with damaged tiles (their JPEG streams no longer start as
+// JPEG): the raster thread meets the JPEG library's error on every pass, and the user sees it
+// once, in the "JPEG Library Error" box on the user-interface thread, however often the map is
+// drawn; after the image list changes the image may report again.
+TEST_F(ShellFixture, DamagedImageTileIsReportedOnceInTheJpegLibraryErrorBox)
+{
+    if (!RunCommand("command -v gdal_create"))
+        GTEST_SKIP() << "GDAL's gdal_create is not installed";
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"damaged.udf"));
+    // A 300 x 200 image in degrees, which the program copies into its own format (JPEG tiles).
+    const std::string dir = HostRoot() + "/Built-in Storage/ORVA/";
+    ASSERT_TRUE(
+        RunCommand("gdal_create -of GTiff -outsize 300 200 -bands 3 -ot Byte -burn 90 -burn 160 -burn 60 '" +
+                   dir + "tiles.tif'"));
+    std::ofstream(dir + "tiles.tfw") << "0.00005\n0\n0\n-0.00004\n16.30025\n48.2098\n";
+    CImageSequence& images = app->m_Images;
+    app->ChangeImages(
+        [&](CImageSequence& list)
+        {
+            list.RemoveAll();
+            list.AddImage(DevicePath("tiles.tif"), Input_Trans_Params{}, Input_Trans_Params{});
+        });
+    app->ConvertLatLonImages();
+    ASSERT_EQ(images.GetNumImages(), 1);
+    ASSERT_EQ(images.GetImage(0)->GetFileName(), CString(L"tiles.OIF"));
+    app->ChangeImages([](CImageSequence& list) { list.RemoveAll(); });
+
+    // Every JPEG stream of the file loses its start-of-image marker.
+    const std::string oif = dir + "tiles.OIF";
+    std::string bytes;
+    {
+        std::ifstream in(oif, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    int damaged = 0;
+    for (size_t at = bytes.find("\xFF\xD8\xFF"); at != std::string::npos;
+         at = bytes.find("\xFF\xD8\xFF", at + 3))
+    {
+        bytes[at] = bytes[at + 1] = 0;
+        ++damaged;
+    }
+    ASSERT_GT(damaged, 0) << "no JPEG tile in the file";
+    std::ofstream(oif, std::ios::binary | std::ios::trunc) << bytes;
+
+    int added = -1;
+    app->ChangeImages(
+        [&](CImageSequence& list)
+        { added = list.AddImage(DevicePath("tiles.OIF"), ForwardTransParams, InverseTransParams); });
+    ASSERT_GE(added, 0);
+    CBoundingBox extents;
+    ASSERT_TRUE(images.GetVisibleExtents(extents));
+    auto* map = dynamic_cast<CMapControl*>(View()->GetMapControl());
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(map->ZoomToBox(extents));
+
+    std::vector<std::wstring> shown;
+    CTestDriver::OnText(L"JPEG Library Error",
+                        [&](CWnd* box)
+                        {
+                            shown.push_back(CTestDriver::GetText(box, AFX_IDC_MSGBOX_TEXT).GetString());
+                            CTestDriver::PressButton(box, IDOK);
+                        },
+                        0);
+    // Passes of the program's raster thread over the whole map, each waited for.
+    IMapRasterThread* raster = GetMapApp().m_pRasterThread;
+    ASSERT_NE(raster, nullptr);
+    CRect area;
+    map->GetClientRect(&area);
+    CDC target;
+    ASSERT_TRUE(target.CreateCompatibleDC(nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateBitmap(area.Width(), area.Height(), 1, 32, nullptr));
+    CBitmap* old = target.SelectObject(&bitmap);
+    auto draw = [&]
+    {
+        ASSERT_TRUE(raster->Request(&target, map->GetTransformer(), area, true));
+        CTestDriver::DispatchPending();
+    };
+    for (int pass = 0; pass < 3; ++pass)
+        ASSERT_NO_FATAL_FAILURE(draw());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(L"Not a JPEG file"), std::wstring::npos) << shown[0];
+
+    // The list changed (the image shown again): the next pass reports it again, once.
+    app->ChangeImages([](CImageSequence& list) { list.GetImage(0)->SetShow(true); });
+    for (int pass = 0; pass < 2; ++pass)
+        ASSERT_NO_FATAL_FAILURE(draw());
+    EXPECT_EQ(shown.size(), 2u);
+    target.SelectObject(old);
+    app->ChangeImages([](CImageSequence& list) { list.RemoveAll(); });
+}
+
+// The program's raster thread outlives the application object (one worker serves every run): a
+// pass asked for when the application is gone draws nothing and ends, instead of reading the
+// image list of an application that no longer exists.
+TEST_F(ShellFixture, RasterPassWithoutTheApplicationDrawsNothing)
+{
+    StartFrame();
+    IMapRasterThread* raster = GetMapApp().m_pRasterThread;
+    ASSERT_NE(raster, nullptr);
+    CloseProgram();
+    CDC target;
+    ASSERT_TRUE(target.CreateCompatibleDC(nullptr));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateBitmap(8, 8, 1, 32, nullptr));
+    CBitmap* old = target.SelectObject(&bitmap);
+    EXPECT_TRUE(raster->Request(&target, CTransformer(), CRect(0, 0, 8, 8), true));
+    EXPECT_FALSE(raster->IsBusy());
+    target.SelectObject(old);
 }
 
 // The projection check over the basemap's real layers: a shapefile whose layer information names
@@ -140,14 +258,15 @@ TEST_F(ShellFixture, ProjectionWarningCountsAndNamesTheLayers)
     ASSERT_EQ(basemap->GetLayers().size(), 4u);
 
     CString shown;
-    CTestDriver::OnDialog(IDD_MESSAGEBOX,
-                          [&](CWnd* w)
-                          {
-                              if (auto* box = dynamic_cast<CMessageBoxDlg*>(w))
-                                  shown = box->m_strText;
-                              EndModal(w, IDOK);
-                          },
-                          -1);
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            if (auto* box = dynamic_cast<CMessageBoxDlg*>(w))
+                shown = box->m_strText;
+            EndModal(w, IDOK);
+        },
+        -1);
     ASSERT_TRUE(app->CheckProjections(false));
     // Four displayed layers; the project-data layer and the lat/lon one pass.
     const CString roads = data + L"roads.shp", rivers = data + L"rivers.shp";

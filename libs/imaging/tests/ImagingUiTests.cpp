@@ -1,6 +1,6 @@
 // The two windows of the imaging library, with a headless main window: the reprojection's
 // "Cancel" button (caption, placement, a tap on it cancelling) and the "JPEG Library Error" box,
-// which only the user-interface thread shows.
+// which only the user-interface thread shows (a worker hands the text to its sink).
 #include "TestPaths.h"
 #include "ImagingTestUtil.h"
 #include "imaging/CSampleField.h"
@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace imgtest;
 
@@ -25,7 +27,8 @@ namespace
 {
 CWnd& MainWindow()
 {
-    static CWnd* main = [] {
+    static CWnd* main = []
+    {
         if (!AfxGetApp())
             new CWinApp(L"Orva Imaging Test");
         auto* w = new CWnd;
@@ -87,7 +90,8 @@ TEST(ImagingUi, TappingCancelStopsTheReprojection)
     LatLonToUtmParams(forward, inverse);
     TappingTiff source;
     ASSERT_TRUE(source.Open(DevicePath("ui_ll.tif"), false));
-    CImage* result = CImage::TransformFromLLToProj(DevicePath("ui_ll.oif"), source, forward, inverse, nullptr);
+    CImage* result =
+        CImage::TransformFromLLToProj(DevicePath("ui_ll.oif"), source, forward, inverse, nullptr);
     EXPECT_EQ(result, nullptr);
     delete result;
     // The tap was taken at the next row: sampling stopped there.
@@ -107,24 +111,46 @@ TEST(ImagingUi, TappingCancelStopsTheReprojection)
     AfxGetApp()->m_pMainWnd = nullptr; // later tests in this process run without a main window
 }
 
-TEST(ImagingUi, JpegErrorBoxOnlyOnTheUserInterfaceThread)
+TEST(ImagingUi, JpegErrorBoxOnTheUserInterfaceThreadAndWorkersHandTheTextOn)
 {
     MainWindow();
     CTestDriver::Reset();
     CTestDriver::Arm();
     int answered = 0;
-    CTestDriver::OnText(L"JPEG Library Error", [&](CWnd* box) {
-        ++answered;
-        CTestDriver::PressButton(box, IDOK);
-    });
+    CTestDriver::OnText(L"JPEG Library Error",
+                        [&](CWnd* box)
+                        {
+                            ++answered;
+                            CTestDriver::PressButton(box, IDOK);
+                        });
     std::uint8_t pixel = 0;
-    // A worker thread (the raster thread) gets the failure by result and shows nothing.
-    int workerResult = 0;
-    std::thread worker([&] { workerResult = JPEGExpandImage(&pixel, 0, 1, 1, 8, &pixel, 0); });
-    worker.join();
-    EXPECT_EQ(workerResult, -1);
-    EXPECT_EQ(answered, 0);
-    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    // A worker thread gets the failure by result and shows no box itself; with a sink, the text
+    // goes to the sink (which brings it to the user-interface thread), without one only to the log.
+    struct Received
+    {
+        std::vector<std::string> texts;
+        static void Sink(void* context, const char* text)
+        {
+            static_cast<Received*>(context)->texts.emplace_back(text);
+        }
+    } received;
+    for (bool withSink : {false, true})
+    {
+        int workerResult = 0;
+        std::thread worker(
+            [&]
+            {
+                if (withSink)
+                    OrvaJpeg::SetThreadMessageSink(&Received::Sink, &received);
+                workerResult = JPEGExpandImage(&pixel, 0, 1, 1, 8, &pixel, 0);
+            });
+        worker.join();
+        EXPECT_EQ(workerResult, -1);
+        EXPECT_EQ(answered, 0);
+        EXPECT_TRUE(CTestDriver::Unanswered().empty());
+        ASSERT_EQ(received.texts.size(), withSink ? 1u : 0u);
+    }
+    EXPECT_NE(received.texts[0].find("Empty input file"), std::string::npos) << received.texts[0];
     // The user-interface thread shows "Empty input file" in the box.
     EXPECT_EQ(JPEGExpandImage(&pixel, 0, 1, 1, 8, &pixel, 0), -1);
     EXPECT_EQ(answered + static_cast<int>(CTestDriver::Unanswered().size()), 1);
