@@ -193,14 +193,21 @@ CBasemapElement* CDgnBasemapFile::ConvertBSpline(CDgnElement* element)
     }
     else
     {
-        // The open uniform knot vector of P + 3 entries; stored knots are not used.
-        std::vector<long> knots(static_cast<size_t>(count + kSplineOrder));
-        for (int j = 0; j < count + kSplineOrder; ++j)
-            knots[static_cast<size_t>(j)] = j < kSplineOrder ? 0 : (j <= count - 1 ? j - 2 : count - 2);
+        // The knots the file stores when the header announces them, else the open uniform knot
+        // vector of P + 3 entries. The parameter runs over the knots between the end knots.
+        std::vector<long> knots = curve->GetStoredKnotVector(kSplineOrder);
+        if (knots.empty())
+        {
+            knots.resize(static_cast<size_t>(count + kSplineOrder));
+            for (int j = 0; j < count + kSplineOrder; ++j)
+                knots[static_cast<size_t>(j)] = j < kSplineOrder ? 0 : (j <= count - 1 ? j - 2 : count - 2);
+        }
+        const double first = static_cast<double>(knots[kSplineOrder - 1]);
+        const double range = static_cast<double>(knots[static_cast<size_t>(count)]) - first;
         const uint32_t res = static_cast<uint32_t>(6 * count - 5);
         std::vector<CPoint2D> points(res);
-        const double increment = static_cast<double>(count - 2) / static_cast<double>(res - 1);
-        double t = 0.0;
+        const double increment = range / static_cast<double>(res - 1);
+        double t = first;
         for (uint32_t m = 0; m + 1 < res; ++m)
         {
             double x = 0.0, y = 0.0;
@@ -341,9 +348,12 @@ CBasemapElement* CDgnBasemapFile::ConvertTextNode(CDgnElement* element)
         const CString line = node->GetText(static_cast<int>(i));
         if (line.IsEmpty())
             break;
-        const uint32_t d =
-            static_cast<uint32_t>(static_cast<int32_t>(node->Gethghtmult()) * static_cast<int32_t>(i) +
-                                  static_cast<int32_t>(node->Getlinespc()) * static_cast<int32_t>(i));
+        // The line's distance below the first: (height + line spacing) x line number, in whole
+        // master units. Both come from the file and may be as large as 2^31 x 6 / 1000: the
+        // product is formed in 64 bits, where no line count a file can hold makes it overflow.
+        const double d = static_cast<double>(
+            (static_cast<int64_t>(node->Gethghtmult()) + static_cast<int64_t>(node->Getlinespc())) *
+            static_cast<int64_t>(i));
         auto* text = new CBasemapText;
         text->SetText(line, CPoint2D(ox - d * std::sin(r), oy - d * std::cos(r)), r * kDegreesPerRadian,
                       static_cast<double>(node->Gethghtmult()));

@@ -37,6 +37,37 @@ short CDgnBSplineCurve::GetNum_knots() const
     return n;
 }
 
+std::vector<long> CDgnBSplineCurve::GetStoredKnotVector(int order) const
+{
+    const int poles = GetNum_poles();
+    const int stored = GetNum_knots();
+    if (stored == 0 || IsClosed() || order < 1 || stored != poles - order)
+        return {};
+    // The last knot component counts, as the last pole component does for the drawing.
+    const CDgnBSplineKnot* knots = nullptr;
+    for (unsigned i = 0; i < GetNumSubElems(); ++i)
+    {
+        CDgnElement* c = GetSubElem(i);
+        if (c && c->Type() == 26 && c->GetClassType() == DGN_ELEMCLASS_BSPLINE)
+            knots = static_cast<const CDgnBSplineKnot*>(c);
+    }
+    if (!knots || knots->GetCapacity() < stored)
+        return {};
+    std::vector<long> vector(static_cast<size_t>(poles + order), 0);
+    long previous = 0;
+    for (int i = 0; i < stored; ++i)
+    {
+        const long knot = knots->GetKnot(i);
+        if (knot < previous || knot > kKnotScale)
+            return {};
+        vector[static_cast<size_t>(order + i)] = knot;
+        previous = knot;
+    }
+    for (int i = poles; i < poles + order; ++i)
+        vector[static_cast<size_t>(i)] = kKnotScale;
+    return vector;
+}
+
 double CDgnBSplineCurve::SplineBlend(int i, int k, const long* u, double t)
 {
     if (k == 1)

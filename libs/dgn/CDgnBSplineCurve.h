@@ -4,6 +4,8 @@
 
 #include "dgn/CDgnDisplayElement.h"
 
+#include <vector>
+
 class CDgnBSplineCurve : public CDgnDisplayElement
 {
 public:
@@ -25,6 +27,15 @@ public:
     // curve holds carries.
     short GetNum_poles() const;
     short GetNum_knots() const;
+
+    // The knot vector of this curve taken with the given order over its poles, when the file
+    // stores one: the knot component holds the interior knots of an open curve (poles - order of
+    // them) as fractions of the parameter range, 0 to kKnotScale; the order end knots at each end,
+    // 0 and kKnotScale, are implied. Empty when the header announces no knots, the curve is
+    // closed, or the stored values cannot be such knots (another count, a knot component
+    // missing, values out of order or outside the range): the caller then builds its own.
+    std::vector<long> GetStoredKnotVector(int order) const;
+    static constexpr long kKnotScale = 0x7FFFFFFF;
 
     // The B-spline basis N(i, k) at t over an integer knot vector of at least i + k + 1 values.
     static double SplineBlend(int i, int k, const long* knots, double t);

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -49,14 +50,22 @@ std::unique_ptr<CBasemapElement> Convert(CDgnBasemapFile& driver, CDgnElement& e
     return std::unique_ptr<CBasemapElement>(driver.ConvertElement(&element));
 }
 
-// A quadratic B-spline by de Boor's algorithm on the open uniform knots 0,0,0,1,...,P-2,P-2,P-2.
-CPoint2D DeBoor(const std::vector<CPoint2D>& poles, double t)
+// The open uniform knots 0,0,0,1,...,P-2,P-2,P-2 of P poles.
+std::vector<double> UniformKnots(int n)
 {
-    const int p = 2;
-    const int n = static_cast<int>(poles.size());
     std::vector<double> u(static_cast<size_t>(n + 3));
     for (int j = 0; j < n + 3; ++j)
         u[static_cast<size_t>(j)] = j < 3 ? 0 : (j <= n - 1 ? j - 2 : n - 2);
+    return u;
+}
+
+// A quadratic B-spline by de Boor's algorithm on the knots u (by default the open uniform ones).
+CPoint2D DeBoor(const std::vector<CPoint2D>& poles, double t, std::vector<double> u = {})
+{
+    const int p = 2;
+    const int n = static_cast<int>(poles.size());
+    if (u.empty())
+        u = UniformKnots(n);
     int k = p;
     while (k < n - 1 && !(t < u[static_cast<size_t>(k + 1)]))
         ++k;
@@ -74,9 +83,10 @@ CPoint2D DeBoor(const std::vector<CPoint2D>& poles, double t)
     return d[static_cast<size_t>(p)];
 }
 
-// A B-spline curve header with its pole component (and, when asked, a knot component).
+// A B-spline curve header with its pole component and, when the header announces knots, a knot
+// component holding the stored values given (as many as announced, zero where none is given).
 std::unique_ptr<CDgnElement> BSpline(CDgnFile& dgn, const std::vector<CPoint2D>& poles, bool closed,
-                                     int knots)
+                                     int knots, const std::vector<int32_t>& stored = {})
 {
     std::unique_ptr<CDgnElement> header(CDgnElement::CreateNew(dgn, 27, 1));
     auto* curve = static_cast<CDgnBSplineCurve*>(header.get());
@@ -94,7 +104,22 @@ std::unique_ptr<CDgnElement> BSpline(CDgnFile& dgn, const std::vector<CPoint2D>&
     }
     header->AddSubElement(pole);
     if (knots > 0)
-        header->AddSubElement(CDgnElement::CreateNew(dgn, 26, 1));
+    {
+        CDgnElement* knot = CDgnElement::CreateNew(dgn, 26, 1);
+        // Room for every announced value: the element grows to 18 + 2 x knots words; each value
+        // is a middle-endian long (high word first).
+        unsigned short* words = knot->GetData();
+        const int size = 18 + 2 * knots;
+        words[1] = static_cast<unsigned short>(size - 2);
+        words[15] = static_cast<unsigned short>(size - 16);
+        for (size_t i = 0; i < static_cast<size_t>(knots); ++i)
+        {
+            const uint32_t value = i < stored.size() ? static_cast<uint32_t>(stored[i]) : 0u;
+            words[18 + 2 * i] = static_cast<unsigned short>(value >> 16);
+            words[19 + 2 * i] = static_cast<unsigned short>(value & 0xFFFF);
+        }
+        header->AddSubElement(knot);
+    }
     return header;
 }
 
@@ -327,7 +352,8 @@ TEST(DgnDriver, ArcsBSplinesTextNodesCellsComplexShapesAndCurves)
     EXPECT_GT(q.back().y, 0.999);
 
     // B-spline curves: 6P - 5 points on the quadratic curve, from the first to the last pole;
-    // stored knots are not used.
+    // knots that cannot be the curve's (three announced for five poles of a quadratic curve,
+    // which has two interior knots) leave it on the open uniform knots.
     const std::vector<CPoint2D> poles = {{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 0}};
     for (int knots : {0, 3})
     {
@@ -348,6 +374,33 @@ TEST(DgnDriver, ArcsBSplinesTextNodesCellsComplexShapesAndCurves)
             EXPECT_NEAR(s[m].y, want.y, 1e-9) << m;
         }
     }
+    // Stored interior knots at 1/8 and 1/2 of the range (fractions of 0x7FFFFFFF): the curve is
+    // the one over 0, 0, 0, 1/8, 1/2, 1, 1, 1. At the knot 1/8 it passes through
+    // ((1/2 - 1/8) x pole 1 + (1/8 - 0) x pole 2) / (1/2 - 0) = (10, 2.5); on the uniform knots
+    // the same sample lies elsewhere.
+    {
+        const int32_t M = 0x7FFFFFFF;
+        auto header = BSpline(dgn, poles, false, 2, {M / 8, M / 2});
+        auto spline = Convert(driver, *header);
+        ASSERT_TRUE(spline);
+        const std::vector<CPoint2D> s = Points(*spline);
+        ASSERT_EQ(s.size(), 25u);
+        const std::vector<double> u = {0, 0, 0, M / 8, M / 2, M, M, M};
+        for (size_t m = 0; m + 1 < s.size(); ++m)
+        {
+            const CPoint2D want = DeBoor(poles, static_cast<double>(M) / 24.0 * static_cast<double>(m), u);
+            EXPECT_NEAR(s[m].x, want.x, 1e-6) << m;
+            EXPECT_NEAR(s[m].y, want.y, 1e-6) << m;
+        }
+        EXPECT_EQ(s.front().x, 0.0);
+        EXPECT_EQ(s.back().x, 20.0);
+        EXPECT_EQ(s.back().y, 0.0);
+        EXPECT_NEAR(s[3].x, 10.0, 1e-6);
+        EXPECT_NEAR(s[3].y, 2.5, 1e-6);
+        const CPoint2D uniform = DeBoor(poles, 3.0 * 3.0 / 24.0);
+        EXPECT_GT(std::hypot(uniform.x - 10.0, uniform.y - 2.5), 1.0);
+    }
+
     // One or two poles: the polyline of the poles; a closed curve is a region.
     auto two = BSpline(dgn, {{1, 1}, {4, 5}}, false, 0);
     EXPECT_EQ(Points(*Convert(driver, *two)).size(), 2u);
@@ -467,6 +520,59 @@ TEST(DgnDriver, ArcsBSplinesTextNodesCellsComplexShapesAndCurves)
     table.SetRGB(200, 0x123456);
     EXPECT_FALSE(Convert(driver, table));
     EXPECT_EQ(driver.m_colorTable[200], 0x123456u);
+}
+
+// A text node of a design whose working units make one master unit of one unit of resolution,
+// with the largest height and line spacing a file can state and 170 lines: the offset of the last
+// line, (height + spacing) x 169, lies far beyond 32 bits and is placed where it is, not wrapped.
+TEST(DgnDriver, TextNodeLineOffsetsBeyond32BitsArePlacedWhereTheyAre)
+{
+    ServicesScope scope;
+    const std::wstring path = Folder("dgnnode") + L"units.dgn";
+    {
+        // A control block (type 9, level 8) with 1 sub-unit per master unit and 1 unit of
+        // resolution per sub-unit (middle-endian longs at bytes 1112 and 1116), then the end.
+        std::vector<unsigned char> design(1536, 0);
+        design[0] = 8;
+        design[1] = 9;
+        design[2] = static_cast<unsigned char>((1536 / 2 - 2) & 0xFF);
+        design[3] = static_cast<unsigned char>((1536 / 2 - 2) >> 8);
+        design[30] = static_cast<unsigned char>((1536 / 2 - 16) & 0xFF);
+        design[31] = static_cast<unsigned char>((1536 / 2 - 16) >> 8);
+        design[1114] = 1; // low word of the long at 1112
+        design[1118] = 1; // low word of the long at 1116
+        design.push_back(0xFF);
+        design.push_back(0xFF);
+        std::ofstream(Host(path), std::ios::binary)
+            .write(reinterpret_cast<const char*>(design.data()), static_cast<std::streamsize>(design.size()));
+    }
+    CDgnFile dgn;
+    ASSERT_TRUE(dgn.OpenFile(CString(path.c_str()), false));
+    ASSERT_EQ(dgn.GetScale(), 1.0);
+    CDgnBasemapFile driver;
+    CDgnTextNode2d node(dgn);
+    node.SetOriginX(10);
+    node.SetOriginY(20);
+    node.Setrotation(0);
+    // Stored as 2^31 - 1 x 6 / 1000 at most: 12884901 master units.
+    node.Sethghtmult(12884901.0);
+    node.Setlinespc(12884901.0);
+    const int lines = 170;
+    for (int i = 0; i < lines; ++i)
+    {
+        auto* text = new CDgnText2d(dgn);
+        text->SetText("L");
+        node.AddSubElement(text);
+    }
+    auto group = Convert(driver, node);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->GetPartCount(), static_cast<uint32_t>(lines));
+    const double step = static_cast<double>(node.Gethghtmult()) + static_cast<double>(node.Getlinespc());
+    ASSERT_GT(step * (lines - 1), 4294967296.0) << "the offset must pass 32 bits to show the fault";
+    auto* last = static_cast<CBasemapText*>(static_cast<CBasemapGroup*>(group.get())->GetPart(lines - 1));
+    EXPECT_DOUBLE_EQ(last->m_Outline[0].y, 20 - step * (lines - 1));
+    auto* second = static_cast<CBasemapText*>(static_cast<CBasemapGroup*>(group.get())->GetPart(1));
+    EXPECT_DOUBLE_EQ(second->m_Outline[0].y, 20 - step);
 }
 
 TEST(DgnDriver, ThreeDimensionalDesignsAreRefusedWithAMessage)

@@ -252,6 +252,60 @@ TEST(DgnBadInput, VertexCountsAreCheckedAgainstTheElementsWords)
             [](CDgnElement* e) { EXPECT_EQ(static_cast<CDgnLineString2d*>(e)->GetNumVertices(), 0); });
 }
 
+// The knot vector a curve stores: the interior knots of an open quadratic curve over five poles
+// (two of them, fractions of 0x7FFFFFFF) with the three end knots at each end implied; anything
+// that cannot be that gives no stored vector, and the caller draws its own.
+TEST(DgnBadInput, StoredKnotsMakeTheVectorOnlyWhenTheyFitTheCurve)
+{
+    const long M = 0x7FFFFFFF;
+    struct Case
+    {
+        const char* what;
+        std::uint8_t flags;               // byte 40: order - 2, display and closed bits
+        std::uint16_t announced;          // the header's knot count
+        std::vector<std::int32_t> stored; // the knot component's values (none: no component)
+        std::vector<long> vector;
+    } cases[] = {
+        {"interior knots", 0x11, 2, {M / 4, M / 2}, {0, 0, 0, M / 4, M / 2, M, M, M}},
+        {"equal knots", 0x11, 2, {M / 2, M / 2}, {0, 0, 0, M / 2, M / 2, M, M, M}},
+        {"none announced", 0x11, 0, {M / 4, M / 2}, {}},
+        {"no knot component", 0x11, 2, {}, {}},
+        {"another count", 0x11, 3, {1, 2, 3}, {}},
+        {"out of order", 0x11, 2, {M / 2, M / 4}, {}},
+        {"below the range", 0x11, 2, {-5, M / 2}, {}},
+        {"closed curve", 0x91, 2, {M / 4, M / 2}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        RawElement poles(21, 1, 38 + 5 * 8);
+        poles.SetWord(36, 5).MarkComponent();
+        for (int i = 0; i < 5; ++i)
+            poles.SetLong(38 + 8 * i, 1000 * i).SetLong(42 + 8 * i, 1000 * (i % 2));
+        RawElement knots(26, 1, static_cast<unsigned>(36 + 4 * c.stored.size()));
+        for (size_t i = 0; i < c.stored.size(); ++i)
+            knots.SetLong(static_cast<unsigned>(36 + 4 * i), c.stored[i]);
+        knots.MarkComponent();
+        const size_t knotBytes = c.stored.empty() ? 0 : knots.Bytes().size();
+        RawElement header(27, 1, 48);
+        header.SetLong(36, static_cast<std::int32_t>((48 + poles.Bytes().size() + knotBytes) / 2 - 20))
+            .SetByte(40, c.flags)
+            .SetWord(44, 5)
+            .SetWord(46, c.announced);
+        const auto bytes = c.stored.empty()
+                               ? Concat({header.Bytes(), poles.Bytes(), kEndOfDesign})
+                               : Concat({header.Bytes(), poles.Bytes(), knots.Bytes(), kEndOfDesign});
+        int curves = 0;
+        ReadAll(bytes,
+                [&](CDgnElement* e)
+                {
+                    ASSERT_EQ(e->Type(), 27u) << c.what;
+                    ++curves;
+                    EXPECT_EQ(static_cast<CDgnBSplineCurve*>(e)->GetStoredKnotVector(3), c.vector) << c.what;
+                });
+        EXPECT_EQ(curves, 1) << c.what;
+    }
+}
+
 TEST(DgnBadInput, PoleAndKnotCountsAreCheckedAgainstTheComponents)
 {
     // Curve header announcing 50 poles and 40 knots; the pole element holds 3 points, the knot
