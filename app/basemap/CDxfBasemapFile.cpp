@@ -389,10 +389,11 @@ CBasemapElement* CDxfBasemapFile::ConvertEntity(CDxfEntity* entity)
     }
     case DXF_SOLID:
     {
-        auto* solid = static_cast<CDxfSolid*>(entity);
+        CPoint2D outline[4];
+        static_cast<CDxfSolid*>(entity)->GetOutline(outline);
         auto* region = new CBasemapStyledRegion;
         region->ReservePoints(4);
-        for (const CPoint2D& corner : solid->m_ptCorners)
+        for (const CPoint2D& corner : outline)
             region->AddPoint(corner.x, corner.y);
         region->SetFillColor(entity->GetColor());
         region->SetFilled(true);
@@ -410,13 +411,7 @@ CBasemapElement* CDxfBasemapFile::ConvertEntity(CDxfEntity* entity)
     case DXF_MTEXT:
     {
         auto* mtext = static_cast<CDxfMText*>(entity);
-        CString joined;
-        for (int i = 0; i < mtext->m_astrText.GetSize(); ++i)
-        {
-            if (i > 0)
-                joined += L'\n';
-            joined += mtext->m_astrText[i];
-        }
+        const CString joined = mtext->GetJoinedText();
         if (!joined.IsEmpty())
             element =
                 MakeText(joined, mtext->m_ptInsert, mtext->m_dHeight, mtext->m_dRotation, entity->GetColor());

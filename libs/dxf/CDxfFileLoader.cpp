@@ -188,27 +188,18 @@ DXF_ELEMENT CDxfFileLoader::Convert(CDxfEntity& entity, CDxfElementSink& sink)
     case DXF_MTEXT:
     {
         const CDxfMText& m = static_cast<CDxfMText&>(entity);
-        if (m.m_astrText.GetSize() > 0)
-        {
-            // The chunks (groups 3, then 1) are consecutive pieces of one text, not lines.
-            CString joined;
-            for (int i = 0; i < m.m_astrText.GetSize(); ++i)
-                joined += m.m_astrText[i];
-            if (!joined.IsEmpty())
-                element = sink.MakeText(joined, m.m_ptInsert, m.m_dHeight, m.m_dRotation);
-        }
+        const CString joined = m.GetJoinedText();
+        if (!joined.IsEmpty())
+            element = sink.MakeText(joined, m.m_ptInsert, m.m_dHeight, m.m_dRotation);
         break;
     }
     case DXF_SOLID:
     {
-        const CDxfSolid& s = static_cast<CDxfSolid&>(entity);
-        // A SOLID's third and fourth corners lie across from each other: the outline runs
-        // through corners 1, 2, 4, 3.
+        CPoint2D outline[4];
+        static_cast<CDxfSolid&>(entity).GetOutline(outline);
         CPolyline points;
-        points.AddPoint(s.m_ptCorners[0]);
-        points.AddPoint(s.m_ptCorners[1]);
-        points.AddPoint(s.m_ptCorners[3]);
-        points.AddPoint(s.m_ptCorners[2]);
+        for (const CPoint2D& corner : outline)
+            points.AddPoint(corner);
         element = sink.MakePolyline(points, true);
         if (element)
         {

@@ -32,6 +32,14 @@ CDxfMText& CDxfMText::operator=(const CDxfMText& other)
     return *this;
 }
 
+CString CDxfMText::GetJoinedText() const
+{
+    CString joined;
+    for (int i = 0; i < m_astrText.GetSize(); ++i)
+        joined += m_astrText[i];
+    return joined;
+}
+
 void CDxfMText::SetP(const CDxfMText& other)
 {
     CopyBaseValues(other);

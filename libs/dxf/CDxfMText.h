@@ -23,6 +23,10 @@ public:
     // Copies the own members (the other's chunks are appended), colour index, line weight and
     // thickness.
     void SetP(const CDxfMText& other);
+    // The text: the chunks joined as they stand. A long text is split into pieces of 250
+    // characters (groups 3, then the last piece in group 1) wherever the count falls, even in the
+    // middle of a word, so nothing goes between them.
+    CString GetJoinedText() const;
 
     CPoint2D m_ptInsert;         // 10, 20
     CPoint2D m_ptDirection;      // 11, 21

@@ -31,6 +31,14 @@ void CDxfSolid::SetP(const CDxfSolid& other)
         m_ptCorners[i] = other.m_ptCorners[i];
 }
 
+void CDxfSolid::GetOutline(CPoint2D outline[4]) const
+{
+    outline[0] = m_ptCorners[0];
+    outline[1] = m_ptCorners[1];
+    outline[2] = m_ptCorners[3];
+    outline[3] = m_ptCorners[2];
+}
+
 BOOL dxf::ReadCornerEntity(CDxfEntity& entity, CTextFile& file, CPoint2D corners[4], CString* lineType)
 {
     CString line;

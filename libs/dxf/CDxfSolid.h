@@ -18,6 +18,10 @@ public:
     BOOL Write(CTextFile& file) override;
     void Print() override {}
     void SetP(const CDxfSolid& other);
+    // The outline of the filled area in drawing order. Corners 1 and 2 give one edge, corners 3
+    // and 4 the opposite edge running the same way, so the outline runs 1, 2, 4, 3; taken
+    // 1, 2, 3, 4 a rectangle crosses itself into a bow-tie. Three corners (4 on 3) give a triangle.
+    void GetOutline(CPoint2D outline[4]) const;
 
     CPoint2D m_ptCorners[4]; // 10/20, 11/21, 12/22, 13/23
     Tools m_SolidTools;

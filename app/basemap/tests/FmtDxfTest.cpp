@@ -289,8 +289,8 @@ TEST(DxfDriver, ColoursSolidsTextsAndPolylines)
              "30", "0",    "40", "2",   "41", "1.5", "1",  "Bridge", "50", "15"}) +
         Dxf({"0", "SOLID", "8", "0",  "62", "5",  "10", "0",  "20", "0",  "30", "0",  "11", "4",  "21",
              "0", "31",    "0", "12", "0",  "22", "3",  "32", "0",  "13", "4",  "23", "3",  "33", "0"}) +
-        Dxf({"0", "MTEXT", "8", "0", "10", "7", "20", "8", "30", "0", "40", "1.5", "3", "one", "3", "two",
-             "1", "three"}) +
+        Dxf({"0", "MTEXT", "8", "0", "10", "7", "20", "8", "30", "0", "40", "1.5", "3", "The quick br", "3",
+             "own fox jum", "1", "ps"}) +
         Dxf({"0",  "LWPOLYLINE", "8",  "0", "90", "4", "70", "1", "10", "0", "20", "0",
              "10", "1",          "20", "0", "10", "1", "20", "1", "10", "0", "20", "1"}) +
         Dxf({"0", "POLYLINE", "8", "0", "66", "1", "70", "0", "0", "VERTEX", "8", "0", "10", "0", "20", "0",
@@ -313,18 +313,21 @@ TEST(DxfDriver, ColoursSolidsTextsAndPolylines)
     EXPECT_EQ(text->GetColor(), CDxfEntity::IndexToColor(256));
     EXPECT_DOUBLE_EQ(text->m_dHeight, 3.0);
     EXPECT_DOUBLE_EQ(text->m_dAngle, 15.0);
-    // SOLID: a filled region in the file's corner order (first, second, third, fourth); GDAL
-    // swaps the last two to make a ring, this driver keeps the stored order.
+    // SOLID: a filled region whose outline runs through corners 1, 2, 4, 3, as GDAL makes its
+    // ring: the rectangle's corners (0, 0), (4, 0), (0, 3), (4, 3) give no bow-tie.
     EXPECT_EQ(e[2]->GetKind(), BM_KIND_STYLED_REGION);
     const std::vector<CPoint2D> solid = Points(*e[2]);
     ASSERT_EQ(solid.size(), 4u);
-    EXPECT_EQ(solid[2].x, 0.0);
-    EXPECT_EQ(solid[2].y, 3.0);
-    EXPECT_EQ(solid[3].x, 4.0);
+    const CPoint2D ring[4] = {{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(solid[i].x, ring[i].x) << i;
+        EXPECT_EQ(solid[i].y, ring[i].y) << i;
+    }
     EXPECT_TRUE(e[2]->IsFilled());
     EXPECT_EQ(e[2]->GetFillColor(), 0xFF0000u); // index 5, blue
-    // MTEXT chunks joined with line feeds.
-    EXPECT_EQ(static_cast<CBasemapText*>(e[3])->m_strText, CString(L"one\ntwo\nthree"));
+    // MTEXT pieces are one text, cut wherever the count fell: joined as they stand.
+    EXPECT_EQ(static_cast<CBasemapText*>(e[3])->m_strText, CString(L"The quick brown fox jumps"));
     // A closed LWPOLYLINE stays a line; a POLYLINE whose ends meet is a region.
     EXPECT_EQ(e[4]->GetKind(), BM_KIND_STYLED_LINE);
     EXPECT_GE(e[4]->GetPointCount(), 4u);
