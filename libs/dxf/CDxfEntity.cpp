@@ -5,12 +5,21 @@
 #include "dxf/DxfRead.h"
 
 #include <cstdlib>
+#include <mutex>
 
 HANDLE CDxfEntity::m_hHeap = nullptr;
 DWORD CDxfEntity::m_dwCounter = 0;
 
 namespace
 {
+// Entities are made and deleted on the drawing thread and the user-interface thread alike: the
+// heap's creation and destruction and the count of live entities change under this lock.
+std::mutex& HeapLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 // Colour-index palette as 0xBBGGRR values; index 7 is black, 250 to 254 are greys, 255 and 256
 // (colour by layer) are black.
 const DWORD kPalette[257] = {
@@ -61,6 +70,7 @@ DWORD CDxfEntity::IndexToColor(int index)
 
 void* CDxfEntity::operator new(std::size_t size) noexcept
 {
+    std::lock_guard<std::mutex> lock(HeapLock());
     if (!m_hHeap)
     {
         m_hHeap = HeapCreate(0, 4096, 0);
@@ -73,6 +83,7 @@ void* CDxfEntity::operator new(std::size_t size) noexcept
 
 void CDxfEntity::operator delete(void* p) noexcept
 {
+    std::lock_guard<std::mutex> lock(HeapLock());
     if (!m_hHeap)
         return;
     if (p)
@@ -82,6 +93,7 @@ void CDxfEntity::operator delete(void* p) noexcept
 
 void CDxfEntity::FreeHeap()
 {
+    std::lock_guard<std::mutex> lock(HeapLock());
     if (m_hHeap && m_dwCounter == 0)
     {
         HeapDestroy(m_hHeap);

@@ -30,13 +30,14 @@ extern "C"
                                unsigned NC, double y0, double x0, double h, double w, double sx, double sy,
                                Input_Trans_Params forward, Input_Trans_Params inverse, void* cancelEvent);
     // The same with the image window in whole pixels and both steps 0.
-    int FF_ReadRectToDIB(unsigned long handle, HBITMAP bitmap, unsigned R0, unsigned C0, unsigned NR, unsigned NC,
-                         unsigned y0, unsigned x0, unsigned h, unsigned w, Input_Trans_Params forward,
-                         Input_Trans_Params inverse, void* cancelEvent);
+    int FF_ReadRectToDIB(unsigned long handle, HBITMAP bitmap, unsigned R0, unsigned C0, unsigned NR,
+                         unsigned NC, unsigned y0, unsigned x0, unsigned h, unsigned w,
+                         Input_Trans_Params forward, Input_Trans_Params inverse, void* cancelEvent);
     // CImage::CreateDIB of the image; null for an invalid handle.
     HBITMAP FF_CreateDIB(unsigned long handle, HDC dc, unsigned rows, unsigned columns, bool align);
     // Deletes the image; its handle is not given out again.
     void FF_FileClose(unsigned long handle);
-    // Deletes every image of the table and empties it.
+    // Deletes every image of the table; their handles name nothing from then on and are not given
+    // out again.
     void FF_CloseAll();
 }

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace dxftest;
 
@@ -79,6 +82,44 @@ TEST(DxfEntity, PrivateHeapLivesWhileEntitiesOrFilesDo)
     }
     EXPECT_NE(CDxfEntity::m_hHeap, nullptr) << "a live entity keeps the heap";
     delete d;
+    CDxfEntity::FreeHeap();
+    EXPECT_EQ(CDxfEntity::m_hHeap, nullptr);
+}
+
+// Drawings load on the basemap's drawing thread while the user-interface thread makes and drops
+// entities of its own: the live count comes back to 0 and the heap goes when the last one does,
+// whatever the interleaving, also with a thread releasing the heap meanwhile.
+TEST(DxfEntity, EntitiesMadeOnSeveralThreadsAreCountedExactly)
+{
+    CDxfEntity::FreeHeap();
+    ASSERT_EQ(CDxfEntity::m_dwCounter, 0u);
+    std::atomic<bool> done{false};
+    std::thread releaser(
+        [&]
+        {
+            while (!done)
+                CDxfEntity::FreeHeap();
+        });
+    std::vector<std::thread> makers;
+    std::atomic<int> failed{0};
+    for (int t = 0; t < 2; ++t)
+        makers.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 60000; ++i)
+                {
+                    CDxfEntity* a = new CDxfPoint(i, i);
+                    if (!a)
+                        ++failed;
+                    delete a;
+                }
+            });
+    for (std::thread& maker : makers)
+        maker.join();
+    done = true;
+    releaser.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(CDxfEntity::m_dwCounter, 0u);
     CDxfEntity::FreeHeap();
     EXPECT_EQ(CDxfEntity::m_hHeap, nullptr);
 }

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 using namespace imgtest;
 
@@ -31,6 +33,18 @@ CString PutTiff(const std::string& relative, int size = 4, const char* tfw = nul
         if (c == '/')
             c = '\\';
     return CString(device.c_str());
+}
+
+// FF_FileOpen on a path: the image's handle, or -1.
+int FFOpen(const CString& path)
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(path.GetString());
+    const int h = FF_FileOpen(v, kNone, kNone);
+    VariantClear(&v);
+    return h;
 }
 
 TEST(OpenImage, ReaderByExtension)
@@ -229,7 +243,8 @@ TEST(ImageList, UndrawableAndDamagedFilesAreRefused)
 TEST(ImageList, TilesStandByScale)
 {
     CImageSequence list;
-    auto add = [&](const std::string& path) {
+    auto add = [&](const std::string& path)
+    {
         std::unique_ptr<CImage> image(CImage::OpenImage(PutTiff(path), kNone, kNone));
         EXPECT_TRUE(image) << path;
         CImage* raw = image.release();
@@ -273,27 +288,19 @@ TEST(FileFilter, HandleTable)
 
     VARIANT filter = FF_FileFilter();
     ASSERT_EQ(filter.vt, VT_BSTR);
-    EXPECT_STREQ(filter.bstrVal, L"GeoTIFF Image Files (*.tif)|*.tif|JPEG Image Files (*.jpg)|*.jpg|"
-                                 L"ORVA Image Files (*.oif)|*.oif|JPEG2000 Files (*.jp2)|*.jp2|"
-                                 L"JPEG2000 Files (*.jpx)|*.jpx|JPEG2000 Files (*.jpf)|*.jpf|ECW Files (*.ecw)|*.ecw|");
+    EXPECT_STREQ(filter.bstrVal,
+                 L"GeoTIFF Image Files (*.tif)|*.tif|JPEG Image Files (*.jpg)|*.jpg|"
+                 L"ORVA Image Files (*.oif)|*.oif|JPEG2000 Files (*.jp2)|*.jp2|"
+                 L"JPEG2000 Files (*.jpx)|*.jpx|JPEG2000 Files (*.jpf)|*.jpf|ECW Files (*.ecw)|*.ecw|");
     VariantClear(&filter);
 
-    auto open = [](const CString& path) {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_BSTR;
-        v.bstrVal = SysAllocString(path.GetString());
-        const int h = FF_FileOpen(v, kNone, kNone);
-        VariantClear(&v);
-        return h;
-    };
-    EXPECT_EQ(open(PutTiff("ff/unplaced.tif")), -1) << "an image without georeferencing";
+    EXPECT_EQ(FFOpen(PutTiff("ff/unplaced.tif")), -1) << "an image without georeferencing";
     VARIANT number;
     VariantInit(&number);
     number.vt = VT_I4;
     EXPECT_EQ(FF_FileOpen(number, kNone, kNone), -1);
-    const int a = open(PutTiff("ff/a.tif", 8, "2\n0\n0\n-2\n100\n200\n"));
-    const int b = open(PutTiff("ff/b.tif", 4, "1\n0\n0\n-1\n0\n0\n"));
+    const int a = FFOpen(PutTiff("ff/a.tif", 8, "2\n0\n0\n-2\n100\n200\n"));
+    const int b = FFOpen(PutTiff("ff/b.tif", 4, "1\n0\n0\n-1\n0\n0\n"));
     ASSERT_GE(a, 0);
     ASSERT_EQ(b, a + 1);
     EXPECT_EQ(FF_GetNumColumns(static_cast<unsigned long>(a)), 8);
@@ -307,12 +314,62 @@ TEST(FileFilter, HandleTable)
     EXPECT_EQ(r, 2);
     HBITMAP bmp = FF_CreateDIB(static_cast<unsigned long>(a), nullptr, 4, 4, true);
     ASSERT_TRUE(bmp);
-    EXPECT_EQ(FF_ReadRectToDIB(static_cast<unsigned long>(a), bmp, 0, 0, 4, 4, 0, 0, 8, 8, kNone, kNone, nullptr), 1);
+    EXPECT_EQ(
+        FF_ReadRectToDIB(static_cast<unsigned long>(a), bmp, 0, 0, 4, 4, 0, 0, 8, 8, kNone, kNone, nullptr),
+        1);
     ::DeleteObject(bmp);
     FF_FileClose(static_cast<unsigned long>(a));
     EXPECT_EQ(FF_GetNumRows(static_cast<unsigned long>(a)), 0);
     EXPECT_EQ(FF_GetNumRows(static_cast<unsigned long>(b)), 4) << "other handles keep their images";
     FF_CloseAll();
     EXPECT_EQ(FF_GetNumRows(static_cast<unsigned long>(b)), 0);
+    // Handles are not given out again after the table was emptied either.
+    const int later = FFOpen(PutTiff("ff/c.tif", 4, "1\n0\n0\n-1\n0\n0\n"));
+    EXPECT_GT(later, b);
+    EXPECT_EQ(FF_GetNumRows(static_cast<unsigned long>(a)), 0);
+    FF_FileClose(static_cast<unsigned long>(later));
+}
+
+// A host that draws an image on one thread while it closes images on another: every call finds
+// the image whole or finds none, never one being deleted under it. The close comes while the
+// reader is drawing (it has drawn once and goes on without a pause).
+TEST(FileFilter, ImagesClosedWhileAnotherThreadReadsThem)
+{
+    const CString path = PutTiff("ff/shared.tif", 512, "1\n0\n0\n-1\n0\n0\n");
+    for (int round = 0; round < 10; ++round)
+    {
+        const int h = FFOpen(path);
+        ASSERT_GE(h, 0);
+        const auto handle = static_cast<unsigned long>(h);
+        std::atomic<int> reads{0};
+        std::atomic<int> odd{0};
+        std::thread reader(
+            [&]
+            {
+                HBITMAP bmp = FF_CreateDIB(handle, nullptr, 256, 256, true);
+                for (;;)
+                {
+                    const int read =
+                        FF_ReadRectToDIB(handle, bmp, 0, 0, 256, 256, 0, 0, 512, 512, kNone, kNone, nullptr);
+                    const int rows = FF_GetNumRows(handle);
+                    if ((read != 1 && read != -1) || (rows != 512 && rows != 0))
+                        ++odd;
+                    if (read == -1)
+                        break;
+                    ++reads;
+                }
+                if (bmp)
+                    ::DeleteObject(bmp);
+            });
+        while (reads == 0)
+            std::this_thread::yield();
+        if (round % 2)
+            FF_FileClose(handle);
+        else
+            FF_CloseAll();
+        reader.join();
+        EXPECT_EQ(odd, 0) << round;
+        EXPECT_EQ(FF_GetNumRows(handle), 0);
+    }
 }
 } // namespace
