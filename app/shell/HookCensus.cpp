@@ -154,6 +154,8 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CMapToolsHost, MapToolsHost(), latLonToGrid),
         ORVA_HOOK_OWN(CMapToolsHost, MapToolsHost(), chooseFile,
                       "the program's file dialog (CFileDialogCE2)"),
+        ORVA_HOOK(CMapToolsHost, MapToolsHost(), waypointFolder),
+        ORVA_HOOK(CMapToolsHost, MapToolsHost(), waypointFormat),
         ORVA_HOOK(CMapToolsHost, MapToolsHost(), projectFolder),
         ORVA_HOOK(CMapToolsHost, MapToolsHost(), projectTitle),
         ORVA_HOOK(CMapToolsHost, MapToolsHost(), showWaypoints),

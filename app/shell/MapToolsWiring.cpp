@@ -353,6 +353,10 @@ void InstallMapToolsServices()
         double h = 0;
         return LatLonToGrid(lat, lon, 0.0, x, y, h, true);
     };
+    // The program's way-point file is the data folder's file of that name, read in the format the
+    // Folders page sets.
+    h.waypointFolder = [] { return GetProjectApp().m_strDataFolder; };
+    h.waypointFormat = [] { return App() ? App()->m_WaypointUnits : 0; };
     h.projectFolder = [] { return GetFolderFromPath(GetProjectApp().m_strProjectPath); };
     h.projectTitle = [] { return GetFileTitleFromPath(GetProjectApp().m_strProjectPath); };
     h.showWaypoints = []

@@ -62,6 +62,8 @@ inline void InstallTestMapToolsHost()
         return FoundationServices().GridToLatLon(x, y, 0.0, lat, lon, height);
     };
     h.latLonToGrid = [](double, double, double&, double&) { return false; };
+    h.waypointFolder = [] { return GetProjectApp().m_strDataFolder; };
+    h.waypointFormat = [] { return 0; };
     h.projectFolder = [] { return GetProjectApp().m_strDataFolder; };
     h.projectTitle = [] { return CString(L"Grid"); };
     h.showWaypoints = [] {};
