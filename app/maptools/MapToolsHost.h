@@ -85,8 +85,8 @@ struct CMapToolsHost
     std::function<bool()> redliningVisible;
     std::function<void(bool)> setRedliningVisible;
     std::function<void()> followLocationOff;
-    std::function<bool(bool)> setLoggingBeep; // returns the old setting
-    std::function<bool(bool)> setSound;       // returns the old setting
+    // The logging beep ("Sound") on or off; returns the old setting.
+    std::function<bool(bool)> setLoggingBeep;
     // Update hints through the active document (18 redraws the map).
     std::function<void(UINT hint)> raiseHint;
     // Deletes a logged feature from the project.

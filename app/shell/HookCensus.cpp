@@ -138,7 +138,6 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CMapToolsHost, MapToolsHost(), setRedliningVisible),
         ORVA_HOOK(CMapToolsHost, MapToolsHost(), followLocationOff),
         ORVA_HOOK(CMapToolsHost, MapToolsHost(), setLoggingBeep),
-        ORVA_HOOK(CMapToolsHost, MapToolsHost(), setSound),
         ORVA_HOOK(CMapToolsHost, MapToolsHost(), raiseHint),
         ORVA_HOOK(CMapToolsHost, MapToolsHost(), deleteFeature),
         ORVA_HOOK(CMapToolsHost, MapToolsHost(), logAreaFromPolyline),

@@ -34,7 +34,6 @@ inline void InstallTestMapToolsHost()
     h.setRedliningVisible = [](bool) {};
     h.followLocationOff = [] {};
     h.setLoggingBeep = [](bool) { return false; };
-    h.setSound = [](bool) { return false; };
     h.raiseHint = [](UINT hint)
     {
         if (COrvaFieldDoc* doc = MapToolsHost().activeDocument())
