@@ -9,10 +9,13 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
 
 namespace
 {
+// The largest pattern width and height, the last item of their lists.
+constexpr int kMaxPatternSize = 30;
 const COLORREF kCrimson = RGB(192, 0, 64);
 const COLORREF kHexGreen = RGB(64, 192, 64);
 const COLORREF kGridGreen = RGB(128, 192, 128);
@@ -498,7 +501,7 @@ BOOL CPatternGeneratorDlg::OnInitDialog()
     m_HScroll.SubclassDlgItem(IDC_PG_HSCROLL, this);
     m_VScroll.SubclassDlgItem(IDC_PG_VSCROLL, this);
     CString item;
-    for (int i = 1; i <= 30; ++i)
+    for (int i = 1; i <= kMaxPatternSize; ++i)
     {
         item.Format(L"%i", i);
         m_HeightCombo.AddString(item);
@@ -570,11 +573,13 @@ void CPatternGeneratorDlg::OnHorizontal()
 
 namespace
 {
+// The typed integer of an editable list; a number beyond int's range counts as its end.
 int ComboNumber(CComboBox& combo)
 {
     CString text;
     combo.GetWindowText(text);
-    return static_cast<int>(std::wcstol(text, nullptr, 10));
+    const long value = std::wcstol(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 } // namespace
 
@@ -607,6 +612,13 @@ void CPatternGeneratorDlg::OnWidthEdit()
         m_nWidth = 1;
         m_WidthCombo.SetCurSel(0);
     }
+    // A typed size is held to the list's largest: the pattern is rebuilt at every keystroke, and
+    // the rule stores the size in 16 bits.
+    else if (m_nWidth > kMaxPatternSize)
+    {
+        m_nWidth = kMaxPatternSize;
+        m_WidthCombo.SetCurSel(kMaxPatternSize - 1);
+    }
     SizeChanged();
 }
 
@@ -623,6 +635,11 @@ void CPatternGeneratorDlg::OnHeightEdit()
     {
         m_nHeight = 1;
         m_HeightCombo.SetCurSel(0);
+    }
+    else if (m_nHeight > kMaxPatternSize)
+    {
+        m_nHeight = kMaxPatternSize;
+        m_HeightCombo.SetCurSel(kMaxPatternSize - 1);
     }
     SizeChanged();
 }

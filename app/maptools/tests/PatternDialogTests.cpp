@@ -8,6 +8,7 @@
 #include "res/FoundationRes.h"
 #include "res/MapToolsRes.h"
 
+#include "core/DevicePath.h"
 #include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
@@ -373,6 +374,52 @@ TEST_F(PatternDialogTest, HexagonOriginTileMovesItsOddRowsRight)
             EXPECT_EQ(atShifted[static_cast<size_t>(r)], RGB(0, 0, 0))
                 << "row " << r << ": the origin tile's cell";
             EXPECT_NE(atUnshifted[static_cast<size_t>(r)], RGB(0, 0, 0)) << "row " << r;
+        }
+    }
+}
+
+// A width or height typed into the Pattern Generator stays within its list, 1 to 30: a number
+// below gives 1, one above (or beyond any integer) gives 30, and the pattern is rebuilt at that
+// size.
+TEST_F(PatternDialogTest, TypedSizesStayWithinTheList)
+{
+    struct Case
+    {
+        const wchar_t* typed;
+        int size;
+    } cases[] = {{L"0", 1}, {L"7", 7}, {L"50000", 30}, {L"99999999999999999999", 30}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(DevicePath::WideToUtf8(c.typed));
+        int width = -1, height = -1, widthItem = -1, heightItem = -1;
+        size_t rows = 0, cells = 0;
+        CTestDriver::OnDialog(IDD_MT_PATTERN_GENERATOR,
+                              [&](CWnd* pg)
+                              {
+                                  auto& dlg = *static_cast<CPatternGeneratorDlg*>(pg);
+                                  for (const int id : {IDC_PG_WIDTH, IDC_PG_HEIGHT})
+                                  {
+                                      pg->GetDlgItem(id)->SetWindowText(c.typed);
+                                      Command(pg, id, id == IDC_PG_WIDTH ? CBN_EDITCHANGE : CBN_EDITUPDATE);
+                                  }
+                                  width = dlg.m_nWidth;
+                                  height = dlg.m_nHeight;
+                                  widthItem = dlg.m_WidthCombo.GetCurSel();
+                                  heightItem = dlg.m_HeightCombo.GetCurSel();
+                                  rows = dlg.m_Cells.size();
+                                  cells = rows ? dlg.m_Cells.front().size() : 0;
+                                  CTestDriver::PressButton(pg, IDCANCEL);
+                              });
+        CPatternGeneratorDlg dlg;
+        dlg.DoModal();
+        EXPECT_EQ(width, c.size);
+        EXPECT_EQ(height, c.size);
+        EXPECT_EQ(rows, static_cast<size_t>(c.size));
+        EXPECT_EQ(cells, static_cast<size_t>(c.size));
+        if (c.size == 1 || c.size == 30)
+        {
+            EXPECT_EQ(widthItem, c.size - 1);
+            EXPECT_EQ(heightItem, c.size - 1);
         }
     }
 }
