@@ -37,9 +37,12 @@ CCADElement* CreateCadPolyline(const CUdfFeatureRecord* feature)
 {
     if (!feature)
         return nullptr;
+    // Every vertex must have its place in the map's grid: one that does not convert would stay in
+    // radians among grid metres, a spike to near the grid's origin.
     CPolyline line;
-    if (COrvaFieldDoc* doc = GetMapApp().GetActiveDoc())
-        doc->GetFeaturePolyline(feature, line);
+    COrvaFieldDoc* doc = GetMapApp().GetActiveDoc();
+    if (!doc || !doc->GetFeaturePolyline(feature, line))
+        return nullptr;
     auto* element = new CCADPolyline(line);
     CopyAttributes(feature, element);
     return element;

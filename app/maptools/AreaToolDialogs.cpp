@@ -782,10 +782,11 @@ void CSplitFeatureDlg::Commit()
             continue;
         CString name;
         name.Format(L"%s - %d", static_cast<LPCTSTR>(base), static_cast<int>(i) + 1);
-        const bool sound = MT_HOOK(setSound)(true);
+        // The pieces are logged without the logging beep, whatever the Beep setting.
+        const bool beep = MT_HOOK(setLoggingBeep)(false);
         if (MT_HOOK(logFeatureFromPoints)(m_pFeature, latLon, heights, name))
             ++written;
-        MT_HOOK(setSound)(sound);
+        MT_HOOK(setLoggingBeep)(beep);
     }
     if (IsDlgButtonChecked(IDC_MT_KEEP_ORIGINAL) != BST_CHECKED && written > 0 && written == wanted)
     {

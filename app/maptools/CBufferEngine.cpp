@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 namespace
@@ -216,25 +217,20 @@ void CBufferEngine::AppendOffsetChain(std::vector<CVector2D>& out, const std::ve
 {
     const size_t m = pts.size() - 1; // segments
     const double d = m_distance;
-    auto offsetOf = [&](size_t i, CVector2D& s, CVector2D& e) {
-        const CVector2D& a = pts[i];
-        const CVector2D& b = pts[i + 1];
-        const double dx = b.x - a.x, dy = b.y - a.y;
-        const double L = std::sqrt(dx * dx + dy * dy);
-        const double k = side * d / L;
-        s = CVector2D(a.x - k * dy, a.y + k * dx);
-        e = CVector2D(b.x - k * dy, b.y + k * dx);
+    // The segment's parallel on the side; the points are cleaned of repeats, so every segment has
+    // a length (one without keeps its own points).
+    auto offsetOf = [&](size_t i, CVector2D& s, CVector2D& e)
+    {
+        const std::unique_ptr<CSplitSegment> offset(CSplitSegment(pts[i], pts[i + 1]).Offset(d, side));
+        s = offset ? offset->GetStart() : pts[i];
+        e = offset ? offset->GetEnd() : pts[i + 1];
     };
     auto join = [&](size_t prev, size_t cur) {
         const CVector2D& v = pts[cur];
         CVector2D ps, pe, cs, ce;
         offsetOf(prev, ps, pe);
         offsetOf(cur, cs, ce);
-        const double back = std::atan2(pts[prev].y - v.y, pts[prev].x - v.x);
-        const double fwd = std::atan2(pts[cur + 1].y - v.y, pts[cur + 1].x - v.x);
-        double t = NormalizeAngle(side * (back - fwd));
-        if (CompareTol(t, 0, 0, kTol))
-            t = 2 * kPi;
+        const double t = SegmentTurnAngle(CSplitSegment(pts[prev], v), CSplitSegment(v, pts[cur + 1]), side);
         if (t <= kPi)
         {
             // Towards the offset side (or straight on): the offsets cross; joining through the

@@ -208,6 +208,20 @@ CString ProjectFolder()
 {
     return MT_HOOK(projectFolder)();
 }
+
+// The folder of the program's way-point file, without its closing backslash.
+CString WaypointFolder()
+{
+    CString folder = MT_HOOK(waypointFolder)();
+    folder.TrimRight(L'\\');
+    return folder;
+}
+
+CString FolderOf(const CString& path)
+{
+    const int slash = path.ReverseFind(L'\\');
+    return slash >= 0 ? path.Left(slash) : CString();
+}
 } // namespace
 
 // ---- Grid Generation ---------------------------------------------------------------------
@@ -976,7 +990,9 @@ bool CGridLayoutDlg::ChooseNewWaypointFile(CString& path)
     CString ext, filter;
     ext.LoadString(IDS_MT_WAY_EXTENSION);
     filter.LoadString(IDS_MT_WAY_FILTER);
-    const CString folder = ProjectFolder();
+    // The grid's file becomes the program's way-point file, which the program reads from its
+    // data folder: that is where the file belongs.
+    const CString folder = WaypointFolder();
     const CString title = MT_HOOK(projectTitle)();
     if (!ChooseFile(true, ext, title + L"." + ext, 0x806, filter, folder, path))
         return false;
@@ -985,9 +1001,8 @@ bool CGridLayoutDlg::ChooseNewWaypointFile(CString& path)
     if (dot > slash)
         path = path.Left(dot);
     path += L"." + ext;
-    const CString chosenFolder = slash >= 0 ? path.Left(slash) : CString();
-    CString wanted = folder;
-    wanted.TrimRight(L'\\');
+    const CString chosenFolder = FolderOf(path);
+    const CString wanted = folder;
     if (chosenFolder.CompareNoCase(wanted) != 0)
     {
         const CString name = slash >= 0 ? path.Mid(slash + 1) : path;
@@ -1005,7 +1020,7 @@ bool CGridLayoutDlg::ChooseExistingWaypointFile(CString& path)
     CString ext, filter;
     ext.LoadString(IDS_MT_WAY_EXTENSION);
     filter.LoadString(IDS_MT_WAY_FILTER);
-    if (!ChooseFile(false, ext, CString(), 0x1804, filter, ProjectFolder(), path))
+    if (!ChooseFile(false, ext, CString(), 0x1804, filter, WaypointFolder(), path))
         return false;
     const int dot = path.ReverseFind(L'.');
     if (dot > path.ReverseFind(L'\\'))
@@ -1053,7 +1068,8 @@ void CGridLayoutDlg::OnGenerateGrid()
     const int flags = CGridGenerator::OUT_WAYPOINTS | CGridGenerator::OUT_LABELS |
                       (m_Values.gridLines ? CGridGenerator::OUT_CELLS : 0);
     CString path;
-    CPointTextWriter file;
+    // The points are written in the coordinate format the program reads its way-point file in.
+    CPointTextWriter file(MT_HOOK(waypointFormat)(), MT_HOOK(latLonToGrid));
     // The grid is written to a copy beside the chosen file, which takes the file's place only
     // when the whole grid was written: a failed run leaves the file (often the project's
     // way-point file already) as it was.
@@ -1101,11 +1117,24 @@ void CGridLayoutDlg::OnGenerateGrid()
     default:
         if (result > 0)
         {
-            MT_HOOK(showWaypoints)();
             const int slash = path.ReverseFind(L'\\');
             const CString name = slash >= 0 ? path.Mid(slash + 1) : path;
+            if (FolderOf(path).CompareNoCase(WaypointFolder()) != 0)
+            {
+                // The program reads its way-point file from the data folder only: a file kept
+                // elsewhere holds the grid but cannot be shown as the project's way points.
+                CString text;
+                text.Format(
+                    L"The way points were written to '%s'.\nIt is not in '%s', so it is not loaded as "
+                    L"the project's waypoint file.",
+                    static_cast<LPCTSTR>(path), static_cast<LPCTSTR>(WaypointFolder()));
+                ShowMessage(text, MB_OK);
+                break;
+            }
+            MT_HOOK(showWaypoints)();
             if (COrvaFieldDoc* doc = MT_HOOK(activeDocument)())
-                doc->SetWaypointFile(name);
+                if (!doc->SetWaypointFile(name))
+                    ShowMessage(CString(L"Unable to open the waypoint file:  ") + name, MB_OK);
             if (IMapToolsMap* map = MT_HOOK(mainMap)())
                 map->Reinitialise();
         }

@@ -85,8 +85,8 @@ struct CMapToolsHost
     std::function<bool()> redliningVisible;
     std::function<void(bool)> setRedliningVisible;
     std::function<void()> followLocationOff;
-    std::function<bool(bool)> setLoggingBeep; // returns the old setting
-    std::function<bool(bool)> setSound;       // returns the old setting
+    // The logging beep ("Sound") on or off; returns the old setting.
+    std::function<bool(bool)> setLoggingBeep;
     // Update hints through the active document (18 redraws the map).
     std::function<void(UINT hint)> raiseHint;
     // Deletes a logged feature from the project.
@@ -124,6 +124,11 @@ struct CMapToolsHost
     std::function<bool(bool save, const CString& defaultExtension, const CString& fileName, DWORD flags,
                        const CString& filter, const CString& folder, CString& path)>
         chooseFile;
+    // The program's way-point file: the folder it is read from (the data folder, ending in a
+    // backslash) and the coordinate format it is read in (0 latitude/longitude, 1 metres, 2 US
+    // survey feet, 3 international feet). Grid way points are written there and in that format.
+    std::function<CString()> waypointFolder;
+    std::function<int()> waypointFormat;
     // The open project's folder and file title, the way point display switch.
     std::function<CString()> projectFolder;
     std::function<CString()> projectTitle;

@@ -9,10 +9,13 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
 
 namespace
 {
+// The largest pattern width and height, the last item of their lists.
+constexpr int kMaxPatternSize = 30;
 const COLORREF kCrimson = RGB(192, 0, 64);
 const COLORREF kHexGreen = RGB(64, 192, 64);
 const COLORREF kGridGreen = RGB(128, 192, 128);
@@ -417,8 +420,9 @@ void CPatternCtrl::DrawItem(LPDRAWITEMSTRUCT item)
         for (int y = m_nVMin; y < ch + H + m_nVPos; y += H, ++t)
         {
             const int start = m_nHMin - Mod(Mod(m_nOffset, cols) * 14 * t, W + 7);
-            // Even row counts shift the odd rows of every tile; odd counts alternate per tile row.
-            const bool oddRowsRight = (rows % 2 == 0) ? true : !flip;
+            // Even row counts shift the odd rows of every tile; with odd counts the first tile row
+            // shifts its even rows and the choice alternates from tile row to tile row.
+            const bool oddRowsRight = (rows % 2 == 0) ? true : flip;
             for (int x = start; x < cw + m_nHPos; x += W + 7)
                 DrawHexTile(*dc, x - m_nHPos, y - m_nVPos, oddRowsRight, isOrigin(x, y), client);
             if (rows % 2 == 1)
@@ -497,7 +501,7 @@ BOOL CPatternGeneratorDlg::OnInitDialog()
     m_HScroll.SubclassDlgItem(IDC_PG_HSCROLL, this);
     m_VScroll.SubclassDlgItem(IDC_PG_VSCROLL, this);
     CString item;
-    for (int i = 1; i <= 30; ++i)
+    for (int i = 1; i <= kMaxPatternSize; ++i)
     {
         item.Format(L"%i", i);
         m_HeightCombo.AddString(item);
@@ -569,11 +573,13 @@ void CPatternGeneratorDlg::OnHorizontal()
 
 namespace
 {
+// The typed integer of an editable list; a number beyond int's range counts as its end.
 int ComboNumber(CComboBox& combo)
 {
     CString text;
     combo.GetWindowText(text);
-    return static_cast<int>(std::wcstol(text, nullptr, 10));
+    const long value = std::wcstol(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 } // namespace
 
@@ -606,6 +612,13 @@ void CPatternGeneratorDlg::OnWidthEdit()
         m_nWidth = 1;
         m_WidthCombo.SetCurSel(0);
     }
+    // A typed size is held to the list's largest: the pattern is rebuilt at every keystroke, and
+    // the rule stores the size in 16 bits.
+    else if (m_nWidth > kMaxPatternSize)
+    {
+        m_nWidth = kMaxPatternSize;
+        m_WidthCombo.SetCurSel(kMaxPatternSize - 1);
+    }
     SizeChanged();
 }
 
@@ -622,6 +635,11 @@ void CPatternGeneratorDlg::OnHeightEdit()
     {
         m_nHeight = 1;
         m_HeightCombo.SetCurSel(0);
+    }
+    else if (m_nHeight > kMaxPatternSize)
+    {
+        m_nHeight = kMaxPatternSize;
+        m_HeightCombo.SetCurSel(kMaxPatternSize - 1);
     }
     SizeChanged();
 }

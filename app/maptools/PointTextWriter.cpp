@@ -4,11 +4,15 @@
 #include "core/DurableFile.h"
 #include "geometry/CTextFile.h"
 #include "geometry/PackedDms.h"
+#include "logging/CPointTextFile.h"
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
-CPointTextWriter::CPointTextWriter() = default;
+CPointTextWriter::CPointTextWriter(int format, ToGrid toGrid) : m_format(format), m_toGrid(std::move(toGrid))
+{
+}
 
 CPointTextWriter::~CPointTextWriter()
 {
@@ -139,19 +143,34 @@ void CPointTextWriter::Close()
     m_file.reset();
 }
 
-CString CPointTextWriter::FormatGroup(double latitude, double longitude, double elevation, const CString& name,
-                                      const CString& description, int icon)
+bool CPointTextWriter::FormatGroup(double latitude, double longitude, double elevation, const CString& name,
+                                   const CString& description, int icon, CString& group) const
 {
-    const double lat = SignedRadToDms(latitude) * 100.0;
-    const double lon = SignedRadToDms(longitude) * 100.0;
-    CString group;
+    double first = 0, second = 0, third = elevation;
+    if (m_format == 0)
+    {
+        first = SignedRadToDms(latitude) * 100.0;
+        second = SignedRadToDms(longitude) * 100.0;
+    }
+    else
+    {
+        if (!m_toGrid || !m_toGrid(latitude, longitude, first, second))
+            return false;
+        const double factor = m_format == 2 ? kUsSurveyFoot : m_format == 3 ? kIntFoot : 1.0;
+        first /= factor;
+        second /= factor;
+        third /= factor;
+    }
+    // A number the reader cannot read back would end the reading of the whole file there.
+    if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(third))
+        return false;
     if (icon == 34)
-        group.Format(L"%s,%f,%f,%f,%s,", static_cast<LPCTSTR>(name), lat, lon, elevation,
+        group.Format(L"%s,%f,%f,%f,%s,", static_cast<LPCTSTR>(name), first, second, third,
                      static_cast<LPCTSTR>(description));
     else
-        group.Format(L"%s,%f,%f,%f,%s<ICON = %i>,", static_cast<LPCTSTR>(name), lat, lon, elevation,
+        group.Format(L"%s,%f,%f,%f,%s<ICON = %i>,", static_cast<LPCTSTR>(name), first, second, third,
                      static_cast<LPCTSTR>(description), icon);
-    return group;
+    return true;
 }
 
 bool CPointTextWriter::WriteLine(const CString& line)
@@ -176,7 +195,13 @@ bool CPointTextWriter::WriteLine(const CString& line)
 bool CPointTextWriter::WritePoint(double latitude, double longitude, double elevation, const CString& name,
                                   const CString& description, int icon)
 {
-    return WriteLine(FormatGroup(latitude, longitude, elevation, name, description, icon));
+    CString group;
+    if (!FormatGroup(latitude, longitude, elevation, name, description, icon, group))
+    {
+        m_failed = true;
+        return false;
+    }
+    return WriteLine(group);
 }
 
 bool CPointTextWriter::WritePolyline(const std::vector<std::pair<double, double>>& latLon, const CString& name,
@@ -187,10 +212,15 @@ bool CPointTextWriter::WritePolyline(const std::vector<std::pair<double, double>
     CString line;
     for (size_t i = 0; i < latLon.size(); ++i)
     {
-        if (i == 0)
-            line += FormatGroup(latLon[i].first, latLon[i].second, 0.0, name, description, icon);
-        else
-            line += FormatGroup(latLon[i].first, latLon[i].second, 0.0, CString(), CString(), 34);
+        CString group;
+        const bool first = i == 0;
+        if (!FormatGroup(latLon[i].first, latLon[i].second, 0.0, first ? name : CString(),
+                         first ? description : CString(), first ? icon : 34, group))
+        {
+            m_failed = true;
+            return false;
+        }
+        line += group;
     }
     return WriteLine(line);
 }

@@ -1,12 +1,15 @@
 // The point (way point) text file that grid generation writes: the narrow interface the grid
-// engine needs, and the least writer of the comma-separated format (latitude and longitude as
-// packed degrees-minutes-seconds times 100, height, name and description, an icon tag when the
-// icon is not 34). The field-logging subsystem owns the full reader and writer of this format;
-// once it is in, its point text file can stand behind the same interface.
+// engine needs, and the writer of the comma-separated format (name, two coordinates, height and
+// description, an icon tag when the icon is not 34). The coordinates are written in the format of
+// the file the points are for, as the program reads its way-point file: latitude and longitude as
+// packed degrees-minutes-seconds times 100, or easting and northing of the project's grid in
+// metres, US survey feet or international feet. A file written in another format than the one
+// it is read in would put every point in the wrong place.
 #pragma once
 
 #include "core/CString.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,7 +31,11 @@ public:
 class CPointTextWriter : public IPointTextFile
 {
 public:
-    CPointTextWriter();
+    // Geographic position (radians) to the project's grid (metres); false when it has none.
+    using ToGrid = std::function<bool(double lat, double lon, double& x, double& y)>;
+    // The coordinate format of the file (0 latitude/longitude, 1 metres, 2 US survey feet,
+    // 3 international feet) and the conversion that the projected formats need.
+    CPointTextWriter(int format, ToGrid toGrid);
     ~CPointTextWriter() override;
     // Creates (or empties) the file; a handheld path.
     bool Create(const CString& path);
@@ -52,9 +59,9 @@ public:
     bool WritePolyline(const std::vector<std::pair<double, double>>& latLon, const CString& name,
                        const CString& description, int icon) override;
 
-    // One group of the format.
-    static CString FormatGroup(double latitude, double longitude, double elevation, const CString& name,
-                               const CString& description, int icon);
+    // One group in the file's format; false when the position cannot be written in it.
+    bool FormatGroup(double latitude, double longitude, double elevation, const CString& name,
+                     const CString& description, int icon, CString& group) const;
 
 private:
     bool WriteLine(const CString& line);
@@ -62,4 +69,6 @@ private:
     CString m_path;
     CString m_target;      // the file a staged run replaces; empty when not staged
     bool m_failed = false; // a line of the staged run was not written
+    int m_format = 0;
+    ToGrid m_toGrid;
 };

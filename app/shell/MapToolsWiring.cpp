@@ -98,6 +98,8 @@ public:
     }
     CWnd* GetWnd() override { return m_pMap; }
     void ZoomToFeature(const CUdfFeatureRecord* feature) override { m_pMap->ZoomToFeature(feature); }
+    // The map's own element zoom, which also keeps the zoom as the extents the map starts with: a
+    // dialog's map paints for the first time after the dialog has zoomed it.
     void ZoomToElement(const IMapToolsElement* element, double margin) override
     {
         CPolyline line;
@@ -105,9 +107,17 @@ public:
         CRect2D box;
         if (!line.GetExtents(box))
             return;
-        const double dx = box.GetWidth() * margin, dy = (box.GetMaxY() - box.GetMinY()) * margin;
-        m_pMap->ZoomToRect(
-            CRect2D(box.GetMinX() - dx, box.GetMaxX() + dx, box.GetMinY() - dy, box.GetMaxY() + dy));
+        struct CExtents : IMapElement
+        {
+            CBoundingBox box;
+            bool GetExtents(CBoundingBox& out) const override
+            {
+                out = box;
+                return out.IsValid();
+            }
+        } extents;
+        extents.box = CBoundingBox(box.GetMinX(), box.GetMaxX(), box.GetMinY(), box.GetMaxY());
+        m_pMap->ZoomToElement(&extents, margin);
     }
     void ZoomToBox(const CRect2D& box) override { m_pMap->ZoomToRect(box); }
     void Redraw() override { m_pMap->Redraw(); }
@@ -228,7 +238,8 @@ void InstallMapToolsServices()
         if (App())
             App()->m_FollowLocation = false;
     };
-    h.setSound = [](bool on)
+    // The logging beep: m_Sound 0 beeps at every logged point, 1 is silent.
+    h.setLoggingBeep = [](bool on)
     {
         COrvaFieldApp* app = App();
         if (!app)
@@ -237,7 +248,6 @@ void InstallMapToolsServices()
         app->m_Sound = on ? 0 : 1;
         return old;
     };
-    h.setLoggingBeep = h.setSound;
     h.raiseHint = [](UINT hint) { ShellHint(hint, 0); };
     h.deleteFeature = [](CUdfFeatureRecord* feature)
     {
@@ -353,6 +363,10 @@ void InstallMapToolsServices()
         double h = 0;
         return LatLonToGrid(lat, lon, 0.0, x, y, h, true);
     };
+    // The program's way-point file is the data folder's file of that name, read in the format the
+    // Folders page sets.
+    h.waypointFolder = [] { return GetProjectApp().m_strDataFolder; };
+    h.waypointFormat = [] { return App() ? App()->m_WaypointUnits : 0; };
     h.projectFolder = [] { return GetFolderFromPath(GetProjectApp().m_strProjectPath); };
     h.projectTitle = [] { return GetFileTitleFromPath(GetProjectApp().m_strProjectPath); };
     h.showWaypoints = []

@@ -229,6 +229,10 @@ void COrvaFieldApp::LoadSettings()
     // "Persist", up to the folders.
     m_FeatureFile = GetProfileString(kPersist, L"F.File", L"");
     m_WaypointFile = GetProfileString(kPersist, L"W.File", L"");
+    // The way-point file's coordinate format is kept with its name, so that a file marked
+    // "Meters" or feet is not read as latitude and longitude after a restart.
+    const UINT waypointUnits = GetProfileInt(kPersist, L"W.Units", 0);
+    m_WaypointUnits = waypointUnits <= 3 ? static_cast<int>(waypointUnits) : 0;
     const CString backup = GetProfileString(kPersist, L"BackupDir", L"");
     if (!backup.IsEmpty())
         m_BackupFolder = backup;
@@ -264,6 +268,7 @@ void COrvaFieldApp::SaveSettings()
 {
     WriteProfileString(kPersist, L"F.File", m_FeatureFile);
     WriteProfileString(kPersist, L"W.File", m_WaypointFile);
+    WriteProfileInt(kPersist, L"W.Units", m_WaypointUnits);
     WriteProfileString(kPersist, L"BackupDir", m_BackupFolder);
     WriteProfileString(kPersist, L"FileDir", m_DataFolder);
     WriteProfileString(kPersist, L"AppDir", m_ProgramFolder);

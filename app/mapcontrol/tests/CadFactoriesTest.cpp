@@ -9,12 +9,36 @@
 #include "mapcontrol/CCADPicture.h"
 #include "mapcontrol/CadFactories.h"
 #include "project/CUdfAttributeRecord.h"
+#include "project/ProjectServices.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 using namespace maptest;
+
+// A logged line becomes a polyline of its vertices in map units; a line with a vertex that has
+// no place in the grid (latitude beyond the test grid's 1.5 radians) becomes no element at all.
+TEST(CadFactories, PolylineOnlyWhenEveryVertexHasItsGridPlace)
+{
+    MapFixture fx;
+    GetProjectServices().latLonToGrid = [&](double lat, double lon, double h, double& x, double& y, double& z)
+    { return fx.services.LatLonToGrid(lat, lon, h, x, y, z); };
+    CUdfFeatureRecord* good = fx.AddFeature(UDF_KIND_LINE, {{10, 10}, {20, 30}, {40, 50}}, L"Fence");
+    std::unique_ptr<CCADElement> line(CreateCadPolyline(good));
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->GetNumPoints(), 3);
+    CPolyline points;
+    ASSERT_TRUE(line->GetPoints(points));
+    ASSERT_EQ(points.GetNumPoints(), 3);
+    const CPoint2D last = points.GetPoint(2);
+    EXPECT_NEAR(last.x, 40, 1e-9);
+    EXPECT_NEAR(last.y, 50, 1e-9);
+    // The middle vertex lies at 2 radians of latitude.
+    CUdfFeatureRecord* bad = fx.AddFeature(UDF_KIND_LINE, {{10, 10}, {20, 2.0 * kScale}, {40, 50}}, L"Fence");
+    EXPECT_EQ(CreateCadPolyline(bad), nullptr);
+    GetProjectServices().latLonToGrid = nullptr;
+}
 
 TEST(CadFactories, ElementsFromMapData)
 {

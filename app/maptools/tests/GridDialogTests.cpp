@@ -10,6 +10,7 @@
 
 #include "core/DevicePath.h"
 #include "foundation/CGeoPosition.h"
+#include "foundation/MessageDialogs.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
 #include "project/ProjectServices.h"
@@ -74,6 +75,7 @@ protected:
             return true;
         };
         host.projectFolder = [] { return CString(L"\\data"); };
+        host.waypointFolder = [] { return CString(L"\\data\\"); };
         // The feature's own area measure projects through the project's conversion.
         GetProjectServices().latLonToGrid = [](double lat, double lon, double h, double& x, double& y, double& z) {
             x = lon * kR;
@@ -86,8 +88,10 @@ protected:
         std::filesystem::create_directories(data);
         CTestDriver::OnDialog(
             IDD_MESSAGEBOX,
-            [this](CWnd* box) {
-                messages.push_back(CTestDriver::GetText(box, 0xFFFF));
+            [this](CWnd* box)
+            {
+                const auto* text = dynamic_cast<CMessageBoxDlg*>(box);
+                messages.push_back(text ? text->m_strText : CTestDriver::GetText(box, 0xFFFF));
                 ++messageCount;
                 static_cast<CDialog*>(box)->EndDialog(IDYES);
             },
@@ -281,6 +285,68 @@ TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
     EXPECT_EQ(readLines(), written);
     for (const auto& entry : std::filesystem::directory_iterator(host.parent_path()))
         EXPECT_NE(entry.path().filename().string().rfind("grid.way.~", 0), 0u) << entry.path();
+}
+
+// The grid's file becomes the program's way-point file, which is read from the data folder (here
+// "\data", the project lying elsewhere): a new file there is taken as it is, one chosen elsewhere
+// is offered the data folder, and a file kept outside it is written but said not to be loaded.
+TEST_F(GridDialogTest, GridFileBelongsInTheDataFolder)
+{
+    strings[L"Persist/GridWidth"] = L"50";
+    strings[L"Persist/GridHeight"] = L"50";
+    MapToolsHost().projectFolder = [] { return CString(L"\\projects"); };
+    int shown = 0;
+    MapToolsHost().showWaypoints = [&] { ++shown; };
+    std::filesystem::path elsewhere;
+    ASSERT_TRUE(DevicePath::ToHost(L"\\elsewhere", elsewhere));
+    std::filesystem::create_directories(elsewhere);
+    std::ofstream(elsewhere / "old.way") << "Old,4530.155000,-12215.300000,0.000000,,\r\n";
+    struct Case
+    {
+        const wchar_t* chosen;
+        bool addToExisting;
+        const wchar_t* written; // where the grid went
+        int questions;          // "not in the proper directory"
+        bool loaded;            // shown as the project's way points
+        size_t lines;
+    } cases[] = {
+        {L"\\data\\plain.way", false, L"\\data\\plain.way", 0, true, 4},
+        {L"\\elsewhere\\moved.way", false, L"\\data\\moved.way", 1, true, 4},
+        {L"\\elsewhere\\old.way", true, L"\\elsewhere\\old.way", 0, false, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(DevicePath::WideToUtf8(c.chosen));
+        messages.clear();
+        shown = 0;
+        chosenPath = c.chosen;
+        CTestDriver::OnDialog(IDD_MT_LABELING_ORDER,
+                              [&](CWnd* lo)
+                              {
+                                  lo->CheckDlgButton(IDC_LO_ADD_EXISTING,
+                                                     c.addToExisting ? BST_CHECKED : BST_UNCHECKED);
+                                  CTestDriver::PressButton(lo, IDOK);
+                              });
+        CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT,
+                              [&](CWnd* gl) { CTestDriver::PressButton(gl, IDC_GL_GENERATE); });
+        CGridLayoutDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        std::filesystem::path host;
+        ASSERT_TRUE(DevicePath::ToHost(c.written, host));
+        std::ifstream in(host);
+        size_t lines = 0;
+        for (std::string line; std::getline(in, line);)
+            ++lines;
+        EXPECT_EQ(lines, c.lines) << "the 100 m area in four 50 m cells";
+        const auto count = [&](const wchar_t* text)
+        {
+            return std::count_if(messages.begin(), messages.end(),
+                                 [&](const CString& m) { return m.Find(text) >= 0; });
+        };
+        EXPECT_EQ(count(L"not in the proper directory"), c.questions);
+        EXPECT_EQ(count(L"not loaded"), c.loaded ? 0 : 1);
+        EXPECT_EQ(shown, c.loaded ? 1 : 0);
+    }
 }
 
 TEST_F(GridDialogTest, RulesFileSaveAndLoadThroughTheDialog)

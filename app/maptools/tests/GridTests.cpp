@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -431,7 +432,7 @@ TEST(PointTextFile, WayFileReadsBack)
 {
     const CString path = L"\\grid_readback.way";
     {
-        CPointTextWriter writer;
+        CPointTextWriter writer(0, nullptr);
         ASSERT_TRUE(writer.Create(path));
         CGridGenerator gen(TestHooks());
         const CPolyline outline = SquareOutline(20);
@@ -492,6 +493,95 @@ TEST(PointTextFile, WayFileReadsBack)
         }
     }
     EXPECT_EQ(points, 8);
+}
+
+// The fields of each line of a text file, split at the commas (the last, empty one dropped).
+std::vector<std::vector<std::string>> CommaLines(const CString& path)
+{
+    std::filesystem::path host;
+    EXPECT_TRUE(DevicePath::ToHost(path, host));
+    std::ifstream in(host);
+    std::vector<std::vector<std::string>> lines;
+    for (std::string line; std::getline(in, line);)
+    {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> fields;
+        std::stringstream ss(line);
+        for (std::string f; std::getline(ss, f, ',');)
+            fields.push_back(f);
+        lines.push_back(fields);
+    }
+    return lines;
+}
+
+// A file read as eastings and northings gets them in its own unit: metres, US survey feet
+// (0.30480060960121924 m) or international feet (0.3048000000012 m, as the program stores it);
+// the height too, and a line's every vertex.
+TEST(PointTextFile, ProjectedFormatsWriteTheGridInTheFileUnit)
+{
+    // The project's grid as the test gives it: easting 500000 + 1000 per radian of longitude.
+    const auto toGrid = [](double lat, double lon, double& x, double& y)
+    {
+        x = 500000 + 1000 * lon;
+        y = 5000000 + 1000 * lat;
+        return true;
+    };
+    struct Case
+    {
+        int format;
+        double metresPerUnit;
+    };
+    for (const Case c : {Case{1, 1.0}, Case{2, 0.30480060960121924}, Case{3, 0.3048000000012}})
+    {
+        SCOPED_TRACE(c.format);
+        const CString path = L"\\grid_projected.way";
+        {
+            CPointTextWriter writer(c.format, toGrid);
+            ASSERT_TRUE(writer.Create(path));
+            ASSERT_TRUE(writer.WritePoint(0.5, -0.25, 12.0, L"P1", L"Gate", 34));
+            ASSERT_TRUE(writer.WritePolyline({{0.5, -0.25}, {0.75, 0.25}}, L"L", L"Edge", 3));
+        }
+        const auto lines = CommaLines(path);
+        ASSERT_EQ(lines.size(), 2u);
+        ASSERT_EQ(lines[0].size(), 5u);
+        EXPECT_EQ(lines[0][0], "P1");
+        EXPECT_NEAR(std::stod(lines[0][1]), 499750 / c.metresPerUnit, 1e-5);
+        EXPECT_NEAR(std::stod(lines[0][2]), 5000500 / c.metresPerUnit, 1e-5);
+        EXPECT_NEAR(std::stod(lines[0][3]), 12 / c.metresPerUnit, 1e-5);
+        EXPECT_EQ(lines[0][4], "Gate");
+        ASSERT_EQ(lines[1].size(), 10u);
+        EXPECT_EQ(lines[1][4], "Edge<ICON = 3>");
+        EXPECT_NEAR(std::stod(lines[1][6]), 500250 / c.metresPerUnit, 1e-5);
+        EXPECT_NEAR(std::stod(lines[1][7]), 5000750 / c.metresPerUnit, 1e-5);
+        EXPECT_EQ(lines[1][8], "0.000000");
+    }
+}
+
+// A point that has no place in the project's grid is not written, and a grid run that met one
+// does not take the file's place: the file keeps what it held.
+TEST(PointTextFile, APointWithoutGridPlaceLeavesTheFileAsItWas)
+{
+    const CString path = L"\\grid_noplace.way";
+    {
+        CPointTextWriter first(0, nullptr);
+        ASSERT_TRUE(first.Create(path));
+        ASSERT_TRUE(first.WritePoint(0.5, 0.25, 0.0, L"Old", L"", 34));
+    }
+    const auto before = CommaLines(path);
+    ASSERT_EQ(before.size(), 1u);
+    int calls = 0;
+    CPointTextWriter writer(1,
+                            [&](double, double, double& x, double& y)
+                            {
+                                x = y = 0;
+                                return ++calls == 1; // the second point has no place
+                            });
+    ASSERT_TRUE(writer.BeginReplace(path, true));
+    EXPECT_TRUE(writer.WritePoint(0.5, 0.25, 0.0, L"A", L"", 34));
+    EXPECT_FALSE(writer.WritePoint(0.5, 0.25, 0.0, L"B", L"", 34));
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_EQ(CommaLines(path), before);
 }
 
 // The banded area test answers exactly as the plain crossing test, vertices and edges included.

@@ -8,9 +8,13 @@
 #include "res/FoundationRes.h"
 #include "res/MapToolsRes.h"
 
+#include "core/DevicePath.h"
 #include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -313,5 +317,109 @@ TEST_F(PatternDialogTest, TilingSnapshots)
         dlg.m_bSquareMode = c.square;
         dlg.m_bVertical = c.vertical;
         dlg.DoModal();
+    }
+}
+
+// The origin tile of a horizontal hexagon tiling moves the same rows right as the Hex Selector
+// does, its odd ones, whatever the number of rows: with an even number every tile moves its odd
+// rows; with an odd number the first tile row moves its even rows and the choice alternates from
+// tile row to tile row, which gives the origin tile (the fourth tile row from the field's
+// minimum, -32 pixels per row of the pattern) its odd rows. A one-column pattern with every cell
+// on shows its cells black in the origin tile only (grey elsewhere); the tiles follow each other
+// 14 pixels apart from -32, so the origin tile is the one at x = 10.
+TEST_F(PatternDialogTest, HexagonOriginTileMovesItsOddRowsRight)
+{
+    struct Case
+    {
+        int rows;
+        int originY; // the fourth tile row: -32 x rows + 3 x 12 x rows
+    } cases[] = {{2, 8}, {3, 12}, {5, 20}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.rows);
+        std::vector<COLORREF> atShifted, atUnshifted;
+        CTestDriver::OnDialog(
+            IDD_MT_PATTERN_GENERATOR,
+            [&](CWnd* pg)
+            {
+                auto& dlg = *static_cast<CPatternGeneratorDlg*>(pg);
+                pg->UpdateWindow();
+                CTestDriver::DispatchPending();
+                ASSERT_EQ(dlg.m_Pattern.m_nVMin, -32 * c.rows);
+                for (int r = 0; r < c.rows; ++r)
+                {
+                    // A cell anchored at (x, y) fills x + 1 to x + 13 at height y + 4; a moved row's
+                    // cells are anchored 7 pixels further right. The origin tile's cell of an unmoved
+                    // row covers x = 12 and not 29, that of a moved row 29 and not 12.
+                    const int y = c.originY + 12 * r + 4;
+                    const bool moved = r % 2 == 1;
+                    atShifted.push_back(CTestDriver::GetPixel(&dlg.m_Pattern, CPoint(moved ? 29 : 12, y)));
+                    atUnshifted.push_back(CTestDriver::GetPixel(&dlg.m_Pattern, CPoint(moved ? 12 : 29, y)));
+                }
+                const std::string file = "pattern_hex_rows_" + std::to_string(c.rows) + ".png";
+                CTestDriver::SaveSnapshot(pg, MapToolsSnapshot(file.c_str()).c_str());
+                CTestDriver::PressButton(pg, IDCANCEL);
+            });
+        CPatternGeneratorDlg dlg;
+        dlg.m_Cells = PatternCells(static_cast<size_t>(c.rows), std::vector<unsigned char>{1});
+        dlg.m_nHeight = c.rows;
+        dlg.m_nWidth = 1;
+        dlg.m_nOffset = 0;
+        dlg.m_bSquareMode = false;
+        dlg.m_bVertical = false;
+        dlg.DoModal();
+        ASSERT_EQ(atShifted.size(), static_cast<size_t>(c.rows));
+        for (int r = 0; r < c.rows; ++r)
+        {
+            EXPECT_EQ(atShifted[static_cast<size_t>(r)], RGB(0, 0, 0))
+                << "row " << r << ": the origin tile's cell";
+            EXPECT_NE(atUnshifted[static_cast<size_t>(r)], RGB(0, 0, 0)) << "row " << r;
+        }
+    }
+}
+
+// A width or height typed into the Pattern Generator stays within its list, 1 to 30: a number
+// below gives 1, one above (or beyond any integer) gives 30, and the pattern is rebuilt at that
+// size.
+TEST_F(PatternDialogTest, TypedSizesStayWithinTheList)
+{
+    struct Case
+    {
+        const wchar_t* typed;
+        int size;
+    } cases[] = {{L"0", 1}, {L"7", 7}, {L"50000", 30}, {L"99999999999999999999", 30}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(DevicePath::WideToUtf8(c.typed));
+        int width = -1, height = -1, widthItem = -1, heightItem = -1;
+        size_t rows = 0, cells = 0;
+        CTestDriver::OnDialog(IDD_MT_PATTERN_GENERATOR,
+                              [&](CWnd* pg)
+                              {
+                                  auto& dlg = *static_cast<CPatternGeneratorDlg*>(pg);
+                                  for (const int id : {IDC_PG_WIDTH, IDC_PG_HEIGHT})
+                                  {
+                                      pg->GetDlgItem(id)->SetWindowText(c.typed);
+                                      Command(pg, id, id == IDC_PG_WIDTH ? CBN_EDITCHANGE : CBN_EDITUPDATE);
+                                  }
+                                  width = dlg.m_nWidth;
+                                  height = dlg.m_nHeight;
+                                  widthItem = dlg.m_WidthCombo.GetCurSel();
+                                  heightItem = dlg.m_HeightCombo.GetCurSel();
+                                  rows = dlg.m_Cells.size();
+                                  cells = rows ? dlg.m_Cells.front().size() : 0;
+                                  CTestDriver::PressButton(pg, IDCANCEL);
+                              });
+        CPatternGeneratorDlg dlg;
+        dlg.DoModal();
+        EXPECT_EQ(width, c.size);
+        EXPECT_EQ(height, c.size);
+        EXPECT_EQ(rows, static_cast<size_t>(c.size));
+        EXPECT_EQ(cells, static_cast<size_t>(c.size));
+        if (c.size == 1 || c.size == 30)
+        {
+            EXPECT_EQ(widthItem, c.size - 1);
+            EXPECT_EQ(heightItem, c.size - 1);
+        }
     }
 }

@@ -34,7 +34,6 @@ inline void InstallTestMapToolsHost()
     h.setRedliningVisible = [](bool) {};
     h.followLocationOff = [] {};
     h.setLoggingBeep = [](bool) { return false; };
-    h.setSound = [](bool) { return false; };
     h.raiseHint = [](UINT hint)
     {
         if (COrvaFieldDoc* doc = MapToolsHost().activeDocument())
@@ -62,6 +61,8 @@ inline void InstallTestMapToolsHost()
         return FoundationServices().GridToLatLon(x, y, 0.0, lat, lon, height);
     };
     h.latLonToGrid = [](double, double, double&, double&) { return false; };
+    h.waypointFolder = [] { return GetProjectApp().m_strDataFolder; };
+    h.waypointFormat = [] { return 0; };
     h.projectFolder = [] { return GetProjectApp().m_strDataFolder; };
     h.projectTitle = [] { return CString(L"Grid"); };
     h.showWaypoints = [] {};

@@ -30,8 +30,10 @@
 #include "foundation/CStackDialog.h"
 #include "foundation/FoundationServices.h"
 #include "geometry/CPolyline.h"
+#include "geometry/draw/CTransformer.h"
 #include "ui/Controls.h"
 #include "ui/Dialog.h"
+#include "ui/Sound.h"
 
 #include <sys/resource.h>
 
@@ -281,6 +283,32 @@ protected:
         TapAt(map, onItsLine);
         ASSERT_EQ(map->GetHighlightedFeature(), feature);
     }
+    // A shapefile layer of one region through grid offsets from the test's origin (closed),
+    // loaded, shown and made the active layer of the basemap, as Map Layers leaves it; null
+    // when GDAL's ogr2ogr could not make the file.
+    CVectorLayer* AddRegionLayer(const Outline& corners)
+    {
+        std::ostringstream json;
+        json.precision(17);
+        json
+            << R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"NAME": "Plot"},)"
+            << R"( "geometry": {"type": "Polygon", "coordinates": [[)";
+        for (size_t i = 0; i < corners.size(); ++i)
+            json << (i ? ", " : "") << "[" << x0 + corners[i].x << ", " << y0 + corners[i].y << "]";
+        json << "]]}}]}";
+        regionFile = app->m_DataFolder + L"plots.shp";
+        if (!MakeShapefile(regionFile, json.str()))
+            return nullptr;
+        CBasemap* basemap = CBasemap::GetApp();
+        CVectorLayer* layer = basemap->NewLayer();
+        layer->SetFullPath(regionFile);
+        layer->m_Shown = true;
+        basemap->LoadLayers(layer);
+        EXPECT_TRUE(layer->m_Loaded);
+        basemap->RefreshLayerState(); // as Map Layers does after its changes
+        basemap->SetActiveLayer(layer, false);
+        return layer;
+    }
     // The map embedded in a tool dialog.
     static CMapControl* EmbeddedMap(CWnd* dialog)
     {
@@ -291,6 +319,7 @@ protected:
     CMapControl* map = nullptr;
     double x0 = 0, y0 = 0;
     int forms = 0;
+    CString regionFile;
 };
 
 // A 40 m C whose lips leave a 4 m mouth: a 3 m buffer outside closes the mouth.
@@ -710,24 +739,10 @@ TEST_F(AreaTools, BasemapAreaSplitsBetweenTwoTappedVertices)
     if (std::system("command -v ogr2ogr > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
     const Outline corners = {{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 0}};
-    std::ostringstream json;
-    json.precision(17);
-    json
-        << R"({"type": "FeatureCollection", "features": [{"type": "Feature", "properties": {"NAME": "Plot"},)"
-        << R"( "geometry": {"type": "Polygon", "coordinates": [[)";
-    for (size_t i = 0; i < corners.size(); ++i)
-        json << (i ? ", " : "") << "[" << x0 + corners[i].x << ", " << y0 + corners[i].y << "]";
-    json << "]]}}]}";
-    const CString shp = app->m_DataFolder + L"plots.shp";
-    ASSERT_TRUE(MakeShapefile(shp, json.str()));
+    CVectorLayer* layer = AddRegionLayer(corners);
+    ASSERT_NE(layer, nullptr);
+    const CString shp = regionFile;
     CBasemap* basemap = CBasemap::GetApp();
-    CVectorLayer* layer = basemap->NewLayer();
-    layer->SetFullPath(shp);
-    layer->m_Shown = true;
-    basemap->LoadLayers(layer);
-    ASSERT_TRUE(layer->m_Loaded);
-    basemap->RefreshLayerState(); // as Map Layers does after its changes
-    basemap->SetActiveLayer(layer, false);
     app->SetStylusMode(1);
 
     // Lets the basemap draw a whole pass for a map window (which fills the grid that picks read)
@@ -833,4 +848,116 @@ TEST_F(AreaTools, BasemapAreaSplitsBetweenTwoTappedVertices)
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
     basemap->SetActiveLayer(nullptr, false);
     basemap->RemoveLayer(layer);
+}
+
+// Create Buffer and Split Feature opened on a basemap region show the region on their own map,
+// with a fifth of its size to spare on each side, not everything the project holds (a logged
+// area lies a kilometre away).
+TEST_F(AreaTools, ToolsOnABasemapRegionOpenZoomedToTheRegion)
+{
+    if (std::system("command -v ogr2ogr > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NE(Log(L"Far", {{-1000, 0}, {-960, 0}, {-960, 40}, {-1000, 40}}, true), nullptr);
+    // A region 60 m wide and 40 m high: the dialog's map shows 84 x 56 m around it, the one
+    // direction that its window's shape leaves free shown wider.
+    const Outline corners = {{0, 0}, {60, 0}, {60, 40}, {0, 40}, {0, 0}};
+    CVectorLayer* layer = AddRegionLayer(corners);
+    ASSERT_NE(layer, nullptr);
+    CBasemap* basemap = CBasemap::GetApp();
+    app->SetStylusMode(1);
+    map->UpdateWindow();
+    ASSERT_TRUE(map->ZoomToBox(CBoundingBox(x0 - 20, x0 + 80, y0 - 20, y0 + 60)));
+    ASSERT_TRUE(BasemapDrawnOn(*map, *basemap));
+    CTestDriver::Tap(map, map->GetTransformer().WorldToDevice(x0, y0 + 20));
+    CTestDriver::DispatchPending();
+    ASSERT_NE(basemap->m_SelElement, nullptr) << "the region is selected on the view's map";
+
+    struct Shown
+    {
+        bool opened = false;
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    };
+    const auto look = [](Shown& shown)
+    {
+        return [&shown](CWnd* w)
+        {
+            shown.opened = true;
+            CMapControl* own = EmbeddedMap(w);
+            ASSERT_NE(own, nullptr);
+            // Its first paint, as the dialog shows.
+            own->UpdateWindow();
+            CTestDriver::DispatchPending();
+            const CTransformer& t = own->GetTransformer();
+            shown = {true, t.GetMinWorldX(), t.GetMaxWorldX(), t.GetMinWorldY(), t.GetMaxWorldY()};
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        };
+    };
+    const struct
+    {
+        UINT command, dialog;
+    } tools[] = {{ID_BUFFER, IDD_MT_BUFFER}, {ID_SPLIT_POLYGON, IDD_MT_SPLIT_FEATURE}};
+    for (const auto& tool : tools)
+    {
+        SCOPED_TRACE(tool.dialog);
+        Shown shown;
+        CTestDriver::OnDialog(tool.dialog, look(shown));
+        Command(tool.command);
+        ASSERT_TRUE(shown.opened);
+        EXPECT_NEAR((shown.minX + shown.maxX) / 2, x0 + 30, 0.5) << "centred on the region";
+        EXPECT_NEAR((shown.minY + shown.maxY) / 2, y0 + 20, 0.5);
+        const double width = shown.maxX - shown.minX, height = shown.maxY - shown.minY;
+        EXPECT_GE(width, 84 - 0.5);
+        EXPECT_GE(height, 56 - 0.5);
+        EXPECT_TRUE(std::fabs(width - 84) < 0.5 || std::fabs(height - 56) < 0.5)
+            << width << " x " << height << ": the region and its margin fill the map one way";
+        EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    }
+    basemap->SetActiveLayer(nullptr, false);
+    basemap->RemoveLayer(layer);
+}
+
+// The pieces of a split are logged without the logging beep, with Beep off and with it on; the
+// setting is as it was afterwards.
+TEST_F(AreaTools, SplitPiecesAreLoggedWithoutTheBeep)
+{
+    // Two stands side by side, one for each setting, and a line across both.
+    CUdfFeatureRecord* squares[] = {Log(L"Stand", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true),
+                                    Log(L"Stand", {{200, 0}, {300, 0}, {300, 100}, {200, 100}}, true)};
+    CUdfFeatureRecord* cut = Log(L"Cut", {{-10, 50}, {310, 50}}, false);
+    ASSERT_TRUE(squares[0] && squares[1] && cut);
+    // Beeps reach an audio device: SDL's dummy driver stands in for the speaker.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    AfxCloseSound();
+    ASSERT_TRUE(MessageBeep(0xFFFFFFFF));
+    for (const int sound : {1, 0}) // Beep off, Beep on
+    {
+        SCOPED_TRACE(sound);
+        app->m_Sound = sound;
+        const double left = sound == 1 ? 0 : 200;
+        ASSERT_NO_FATAL_FAILURE(Pick(squares[sound == 1 ? 0 : 1], {left + 30, 100}));
+        const size_t features = doc->m_Features.size();
+        AFX_SOUND_STATS before{};
+        AfxGetSoundStats(&before);
+        ASSERT_TRUE(before.deviceOpen);
+        int pieces = -1;
+        CTestDriver::OnDialog(IDD_MT_SPLIT_FEATURE,
+                              [&](CWnd* w)
+                              {
+                                  TapAt(EmbeddedMap(w), {left + 50, 50});
+                                  CTestDriver::PressButton(w, IDC_MT_SPLIT);
+                                  pieces = static_cast<int>(
+                                      static_cast<CSplitFeatureDlg*>(w)->m_PreviewIds.size());
+                                  TapBar(w, IDOK);
+                              });
+        Command(ID_SPLIT_POLYGON);
+        AFX_SOUND_STATS after{};
+        AfxGetSoundStats(&after);
+        EXPECT_EQ(pieces, 2);
+        EXPECT_EQ(doc->m_Features.size(), features + 2) << "both pieces logged";
+        EXPECT_EQ(after.clipsStarted, before.clipsStarted) << "no point of a piece beeped";
+        EXPECT_EQ(app->m_Sound, sound) << "the Beep setting is as it was";
+        EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    }
+    AfxCloseSound();
+    unsetenv("SDL_AUDIODRIVER");
 }

@@ -10,27 +10,36 @@
 #include "basemapui/CSelectSymbolDlg.h"
 #include "coordsys/GeodeticTransform.h"
 #include "logging/CPointSelectDlg.h"
+#include "logging/CPointTextFile.h"
 #include "mapcontrol/CMapControl.h"
+#include "mapcontrol/MapApp.h"
 #include "maptools/GridDialogs.h"
 #include "maptools/PatternDialogs.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 #include "res/BasemapUiRes.h"
 #include "res/FoundationRes.h"
+#include "res/LoggingRes.h"
 #include "res/MapToolsRes.h"
 #include "res/NavigationRes.h"
+#include "shell/CMainSettingsDlg.h"
 
 #include "core/Collections.h"
 #include "core/Library.h"
 #include "foundation/CStackDialog.h"
 #include "foundation/FoundationServices.h"
 #include "geometry/CPolyline.h"
+#include "geometry/CTextFile.h"
 #include "geometry/draw/CTransformer.h"
 #include "ui/Controls.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +52,56 @@ void TapBar(CWnd* w, int command)
     auto* d = static_cast<CStackDialog*>(w);
     d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(command));
     CTestDriver::DispatchPending();
+}
+
+// What PROJ's cs2cs prints for the points of a text, one point a line, as numbers.
+std::vector<std::vector<double>> Cs2cs(const std::string& args, const std::string& points)
+{
+    const std::filesystem::path in = std::filesystem::temp_directory_path() / "gridtools_cs2cs.txt";
+    {
+        std::ofstream file(in);
+        file << points;
+    }
+    std::string out;
+    if (FILE* p = ::popen(("cs2cs " + args + " < '" + in.string() + "'").c_str(), "r"))
+    {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        ::pclose(p);
+    }
+    std::filesystem::remove(in);
+    std::vector<std::vector<double>> rows;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream fields(line);
+        std::vector<double> row;
+        for (double v = 0; fields >> v;)
+            row.push_back(v);
+        if (!row.empty())
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+// The lines of a way-point file as the program's text reader gives them, split at the commas.
+std::vector<std::vector<CString>> WayFileLines(const CString& path)
+{
+    std::vector<std::vector<CString>> lines;
+    CTextFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+        return lines;
+    for (CString line; file.ReadString(line);)
+    {
+        std::vector<CString> fields;
+        int start = 0;
+        for (int comma; (comma = line.Find(L',', start)) >= 0; start = comma + 1)
+            fields.push_back(line.Mid(start, comma - start));
+        if (!fields.empty())
+            lines.push_back(fields);
+    }
+    return lines;
 }
 
 class GridTools : public ShellFixture
@@ -439,4 +498,133 @@ TEST_F(GridTools, GridOverABasemapRegionWritesTheWaypointsTheProgramShows)
     EXPECT_EQ(GetProjectApp().m_strWaypointFile.CompareNoCase(L"lotgrid.way"), 0);
     basemap->SetActiveLayer(nullptr, false);
     basemap->RemoveLayer(layer);
+}
+
+// Grid Generation while the way-point file is marked "Meters": the grid's way points are written
+// as eastings and northings of the project's grid, each at its cell's centre where cs2cs puts it,
+// and the program reads them back there; a way point logged next is appended in the same format;
+// after a restart (the format is kept with the file's name) the project shows them there again.
+TEST_F(GridTools, GridWaypointsInMetresReadBackAtTheirCellsAfterARestart)
+{
+    if (std::system("command -v cs2cs > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "PROJ's cs2cs is not installed";
+    // Eastings and northings name a place only in a fixed zone: the project's is UTM zone 32 on
+    // WGS 84, where the stand lies.
+    {
+        CMainSettingsDlg settings(app->GetMainFrame());
+        ChooseProjection(settings, 1, L"UTM", L"WGS84", L"Zone 32");
+    }
+    // The stand's corner (0.8 rad N, 0.16 rad E) there.
+    const double cornerLon = 0.16 * 180 / M_PI, cornerLat = 0.8 * 180 / M_PI;
+    char text[128];
+    std::snprintf(text, sizeof text, "%.12f %.12f\n", cornerLon, cornerLat);
+    const auto corner = Cs2cs("-f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=32 +datum=WGS84", text);
+    ASSERT_EQ(corner.size(), 1u);
+    const double e0 = corner[0][0], n0 = corner[0][1];
+    ASSERT_NEAR(x0, e0, 1e-3) << "the program's grid is UTM zone 32";
+    ASSERT_NEAR(y0, n0, 1e-3);
+    // 20 m cells aligned at the corner: 25 cell centres, and where cs2cs puts them.
+    std::vector<std::pair<double, double>> centres;
+    std::string points;
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+        {
+            centres.emplace_back(e0 + 10 + 20 * i, n0 + 10 + 20 * j);
+            std::snprintf(text, sizeof text, "%.6f %.6f\n", centres.back().first, centres.back().second);
+            points += text;
+        }
+    const auto places =
+        Cs2cs("-f %.12f +proj=utm +zone=32 +datum=WGS84 +to +proj=longlat +datum=WGS84", points);
+    ASSERT_EQ(places.size(), centres.size());
+    // The way point of the program at a place, if any (radians against degrees).
+    const auto drawnAt = [](const std::vector<const CWaypoint*>& list, const std::vector<double>& place)
+    {
+        int found = 0;
+        for (const CWaypoint* w : list)
+            found += std::fabs(w->m_dLongitude * 180 / M_PI - place[0]) < 1e-6 &&
+                     std::fabs(w->m_dLatitude * 180 / M_PI - place[1]) < 1e-6;
+        return found;
+    };
+
+    app->m_WaypointUnits = 1; // "Meters" on the Folders page
+    app->WriteProfileInt(L"Persist", L"GridUnits", 7);
+    app->WriteProfileString(L"Persist", L"GridWidth", L"20.0");
+    app->WriteProfileString(L"Persist", L"GridHeight", L"20.0");
+    app->WriteProfileString(L"Persist", L"GridAngle", L"0.0");
+    app->WriteProfileInt(L"Persist", L"GridType", 0);
+    std::snprintf(text, sizeof text, "%f", e0);
+    app->WriteProfileString(L"Persist", L"GridAlignmentPointX", CString(text));
+    std::snprintf(text, sizeof text, "%f", n0);
+    app->WriteProfileString(L"Persist", L"GridAlignmentPointY", CString(text));
+    CTestDriver::OnDialog(IDD_MT_LABELING_ORDER, [](CWnd* w) { CTestDriver::PressButton(w, IDOK); });
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [](CWnd* f)
+                          {
+                              CTestDriver::SetText(f, IDC_FILE_NAME, L"standgrid");
+                              CTestDriver::PressButton(f, IDC_FILE_OK);
+                          });
+    CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT, [](CWnd* w) { CTestDriver::PressButton(w, IDC_GL_GENERATE); });
+    View()->SendMessage(WM_COMMAND, ID_GENERATE_GRID, 0);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    ASSERT_EQ(GetProjectApp().m_strWaypointFile.CompareNoCase(L"standgrid.way"), 0);
+
+    // The file: one line a cell, easting and northing of its centre in metres.
+    const CString file = app->m_DataFolder + L"standgrid.way";
+    auto lines = WayFileLines(file);
+    ASSERT_EQ(lines.size(), centres.size());
+    std::set<size_t> cells;
+    for (const auto& fields : lines)
+    {
+        ASSERT_EQ(fields.size(), 5u);
+        const double e = std::wcstod(fields[1].GetString(), nullptr),
+                     n = std::wcstod(fields[2].GetString(), nullptr);
+        for (size_t c = 0; c < centres.size(); ++c)
+            if (std::fabs(e - centres[c].first) < 1e-3 && std::fabs(n - centres[c].second) < 1e-3)
+                cells.insert(c);
+    }
+    EXPECT_EQ(cells.size(), centres.size()) << "every cell's centre, in metres";
+    // The program's list, which the map draws: every way point at its cell.
+    ASSERT_EQ(GetMapApp().m_Waypoints.size(), centres.size());
+    for (size_t c = 0; c < places.size(); ++c)
+        EXPECT_EQ(drawnAt(GetMapApp().m_Waypoints, places[c]), 1) << "cell " << c;
+
+    // Log a WayPoint at the manual stylus position, inside the stand between cell centres.
+    app->m_StylusMode = 0;
+    app->m_ManualPositionValid = true;
+    app->m_LastManualX = e0 + 45;
+    app->m_LastManualY = n0 + 45;
+    CTestDriver::OnDialog(IDD_LOG_WAYPOINT,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::SetText(w, IDC_WPT_NAME, L"Bench");
+                              CTestDriver::PressButton(w, IDC_WPT_LOG_NOW);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_WAYPOINT, 0);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    lines = WayFileLines(file);
+    ASSERT_EQ(lines.size(), centres.size() + 1);
+    ASSERT_EQ(lines.back().size(), 5u);
+    EXPECT_EQ(lines.back()[0], CString(L"Bench"));
+    // In metres, to the precision the program keeps a logged way point's position in (the
+    // packed-degrees format would write some 4550 and 916).
+    EXPECT_NEAR(std::wcstod(lines.back()[1].GetString(), nullptr), e0 + 45, 0.15) << "appended in metres";
+    EXPECT_NEAR(std::wcstod(lines.back()[2].GetString(), nullptr), n0 + 45, 0.15);
+
+    // Quit and start again on the same profile; the project opens with its way points.
+    const CString project = doc->m_UdfFile.m_strPath;
+    app->ExitInstance();
+    ShellFixture::TearDown();
+    RegFlushKey(HKEY_CURRENT_USER);
+    CTestDriver::Arm();
+    app = std::make_unique<COrvaFieldApp>();
+    app->AttachToCurrentThread();
+    app->SetRegistryKey(L"Kelvanestromveldish");
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    EXPECT_EQ(app->m_WaypointUnits, 1) << "the file's format is kept with its name";
+    ASSERT_TRUE(app->OpenProjectFile(project));
+    const std::vector<const CWaypoint*>& drawn = GetMapApp().m_Waypoints;
+    ASSERT_EQ(drawn.size(), centres.size() + 1);
+    for (size_t c = 0; c < places.size(); ++c)
+        EXPECT_EQ(drawnAt(drawn, places[c]), 1) << "cell " << c;
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
