@@ -86,6 +86,37 @@ TEST_F(ObjectFixture, ShownInRulesAndVisibility)
     EXPECT_FALSE(basemap.SaveConfigFile(CString()));
 }
 
+// A layer's own label font is made only when it chose a size of its own: with the default chosen
+// it draws with the map font, whatever size it kept.
+TEST_F(ObjectFixture, LabelFontsFollowTheDefaultChoice)
+{
+    struct Case
+    {
+        bool defaultFont;
+        int size;
+        LONG expectedHeight; // 0: no font of the layer's own
+    };
+    const Case cases[] = {{true, 0, 0}, {true, 18, 0}, {false, 18, -18}, {false, 0, 0}};
+    CVectorLayer* l = basemap.NewLayer();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        l->m_DefaultLabelFont = c.defaultFont;
+        l->m_LabelFontSize = c.size;
+        basemap.RefreshLayerState();
+        if (c.expectedHeight == 0)
+        {
+            EXPECT_EQ(l->m_LabelFont, nullptr);
+            continue;
+        }
+        ASSERT_NE(l->m_LabelFont, nullptr);
+        LOGFONT lf{};
+        l->m_LabelFont->GetLogFont(&lf);
+        EXPECT_EQ(lf.lfHeight, c.expectedHeight);
+        EXPECT_EQ(lf.lfWeight, 400);
+    }
+}
+
 TEST_F(ObjectFixture, LoadingPausesGpsAndReportsFailuresOnce)
 {
     Messages messages;
