@@ -462,6 +462,11 @@ void CPatternCtrl::DrawItem(LPDRAWITEMSTRUCT item)
 
 // ---- Pattern Generator ---------------------------------------------------------------------
 
+// The largest width and height the lists offer (offsets go to one less). A typed value is held to
+// the lists' range: every keystroke rebuilds width x height cells, the scroll ranges are 32 x the
+// size, the tiling multiplies the offset, and the rule keeps all three in 16 bits.
+static constexpr int kMaxPatternSize = 30;
+
 BEGIN_MESSAGE_MAP(CPatternGeneratorDlg, CDialog)
 ON_BN_CLICKED(IDC_PG_VERTICAL, &CPatternGeneratorDlg::OnVertical)
 ON_BN_CLICKED(IDC_PG_HORIZONTAL, &CPatternGeneratorDlg::OnHorizontal)
@@ -497,13 +502,13 @@ BOOL CPatternGeneratorDlg::OnInitDialog()
     m_HScroll.SubclassDlgItem(IDC_PG_HSCROLL, this);
     m_VScroll.SubclassDlgItem(IDC_PG_VSCROLL, this);
     CString item;
-    for (int i = 1; i <= 30; ++i)
+    for (int i = 1; i <= kMaxPatternSize; ++i)
     {
         item.Format(L"%i", i);
         m_HeightCombo.AddString(item);
         m_WidthCombo.AddString(item);
     }
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < kMaxPatternSize; ++i)
     {
         item.Format(L"%i", i);
         m_OffsetCombo.AddString(item);
@@ -569,11 +574,18 @@ void CPatternGeneratorDlg::OnHorizontal()
 
 namespace
 {
-int ComboNumber(CComboBox& combo)
+// The number typed into an editable combo box, held to [low, high]; a value outside shows as the
+// bound's item of the list.
+int TypedNumber(CComboBox& combo, int low, int high, int firstItem)
 {
     CString text;
     combo.GetWindowText(text);
-    return static_cast<int>(std::wcstol(text, nullptr, 10));
+    // A number too long for a long comes back as its bound, which the clamp handles too.
+    const long typed = std::wcstol(text, nullptr, 10);
+    const int value = static_cast<int>(std::clamp<long>(typed, low, high));
+    if (value != typed)
+        combo.SetCurSel(value - firstItem);
+    return value;
 }
 } // namespace
 
@@ -586,7 +598,7 @@ void CPatternGeneratorDlg::SizeChanged()
 
 void CPatternGeneratorDlg::OnOffsetEdit()
 {
-    m_nOffset = std::max(ComboNumber(m_OffsetCombo), 0);
+    m_nOffset = TypedNumber(m_OffsetCombo, 0, kMaxPatternSize - 1, 0);
     SetupScrollBars();
     UpdateControl();
 }
@@ -600,12 +612,7 @@ void CPatternGeneratorDlg::OnOffsetSelect()
 
 void CPatternGeneratorDlg::OnWidthEdit()
 {
-    m_nWidth = ComboNumber(m_WidthCombo);
-    if (m_nWidth < 1)
-    {
-        m_nWidth = 1;
-        m_WidthCombo.SetCurSel(0);
-    }
+    m_nWidth = TypedNumber(m_WidthCombo, 1, kMaxPatternSize, 1);
     SizeChanged();
 }
 
@@ -617,12 +624,7 @@ void CPatternGeneratorDlg::OnWidthSelect()
 
 void CPatternGeneratorDlg::OnHeightEdit()
 {
-    m_nHeight = ComboNumber(m_HeightCombo);
-    if (m_nHeight < 1)
-    {
-        m_nHeight = 1;
-        m_HeightCombo.SetCurSel(0);
-    }
+    m_nHeight = TypedNumber(m_HeightCombo, 1, kMaxPatternSize, 1);
     SizeChanged();
 }
 
