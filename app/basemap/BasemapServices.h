@@ -77,6 +77,9 @@ public:
     virtual void ApplyAtLoad(CVectorLayer&) {}
     // When the layers are reloaded: applied again when the theme's re-apply flag is set.
     virtual void ReapplyIfFlagged(CVectorLayer&) {}
+    // Classes one element again from its record (after a value of it was edited); true when the
+    // theme classified it. A theme without classes of its own classifies nothing.
+    virtual bool ApplyToElement(CVectorLayer&, uint32_t) { return false; }
 
 private:
     bool m_bEnabled = false;

@@ -589,15 +589,17 @@ void CBasemap::RefreshLayerState()
     bool sharedNeeded = false;
     for (CVectorLayer* layer : m_Layers)
     {
+        // A layer that chose the default font draws with the map font (labels) or the shared
+        // font (MIF texts), whatever size it kept from an earlier choice.
         delete layer->m_LabelFont;
         layer->m_LabelFont = nullptr;
-        if (layer->m_LabelFontSize != 0)
+        if (!layer->m_DefaultLabelFont && layer->m_LabelFontSize != 0)
             layer->m_LabelFont = MakeTahoma(-layer->m_LabelFontSize, 400);
         delete layer->m_FeatureFont;
         layer->m_FeatureFont = nullptr;
         if (layer->GetFileType() == BM_FILE_MIF)
         {
-            if (layer->m_FeatureFontSize != 0)
+            if (!layer->m_DefaultFeatureFont && layer->m_FeatureFontSize != 0)
                 layer->m_FeatureFont = MakeTahoma(-layer->m_FeatureFontSize, 400);
             else
                 sharedNeeded = true;

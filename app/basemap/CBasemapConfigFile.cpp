@@ -17,6 +17,9 @@
 
 #include "ui/WinApp.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 const wchar_t kHeader[] = L"HEADER";
@@ -37,6 +40,24 @@ CString ClassKey(const wchar_t* prefix, int index)
 
 const wchar_t* const kClassKeys[] = {L"THM_LOW_", L"THM_HIGH_", L"THM_STRING_",
                                      L"THM_COLOR_", L"THM_SIZE_", L"THM_STYLE_"};
+
+std::vector<CImage*> ImagesOf(const CImageSequence& images)
+{
+    std::vector<CImage*> list;
+    for (int i = 0; i < images.GetNumImages(); ++i)
+        list.push_back(images.GetImage(static_cast<unsigned long>(i)));
+    return list;
+}
+
+// The image the last AddImage put into the list: not always the last one, since a navigator tile
+// goes before the tiles of its own and larger scales.
+CImage* ImageAdded(const CImageSequence& images, const std::vector<CImage*>& before)
+{
+    for (CImage* image : ImagesOf(images))
+        if (std::find(before.begin(), before.end(), image) == before.end())
+            return image;
+    return nullptr;
+}
 } // namespace
 
 CString CBasemapConfigFile::GetPath() const
@@ -184,6 +205,7 @@ bool CBasemapConfigFile::Read(bool withImages)
             const CString file = ini.GetString(s, L"FILENAME", CString());
             if (file.IsEmpty())
                 break;
+            const std::vector<CImage*> before = ImagesOf(images);
             if (const int added = images.AddImage(file, ForwardTransParams, InverseTransParams); added < 0)
             {
                 // A damaged or undrawable image is left out of the list; the user learns which.
@@ -194,7 +216,7 @@ bool CBasemapConfigFile::Read(bool withImages)
                 ShowMessage(text, 0);
                 continue;
             }
-            CImage* image = images.GetLastImage();
+            CImage* image = ImageAdded(images, before);
             if (!image)
                 continue;
             image->SetShow(ini.GetInt(s, L"SHOW", 0) != 0);

@@ -590,10 +590,11 @@ int32_t CBasemap::DrawLayerElement(CDC* dc, const CTransformer& t, CVectorLayer*
         {
             LOGFONT lf{};
             wcscpy(lf.lfFaceName, L"TAHOMA");
-            if (layer->m_DefaultFeatureFont && layer->m_FeatureFontSize == 0 && m_FeatureTextFont)
-                m_FeatureTextFont->GetLogFont(&lf);
-            else if (layer->m_FeatureFont)
+            // The layer's own font when it has one, else the shared font.
+            if (layer->m_FeatureFont)
                 layer->m_FeatureFont->GetLogFont(&lf);
+            else if (m_FeatureTextFont)
+                m_FeatureTextFont->GetLogFont(&lf);
             lf.lfHeight = height;
             lf.lfEscapement = lf.lfOrientation = static_cast<LONG>(text->m_dAngle * 10.0);
             CFont font;

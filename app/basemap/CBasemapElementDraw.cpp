@@ -19,11 +19,14 @@ uint32_t CBasemapElement::Draw(CDC*, const CTransformer*, POINT*, uint32_t, uint
     return 0;
 }
 
+// Kinds without a clipped drawing of their own draw whole; the first caller value is the symbol
+// parameter that points, multi-points and groups take in place of their own symbol. The second
+// value, the view box and the reuse flag only matter to lines and regions.
 uint32_t CBasemapElement::DrawClipped(CDC* dc, const CTransformer* transformer, POINT* buffer,
-                                      uint32_t capacity, uint32_t, uint32_t, const CBoundingBox&, bool,
+                                      uint32_t capacity, uint32_t value1, uint32_t, const CBoundingBox&, bool,
                                       uint32_t*)
 {
-    return Draw(dc, transformer, buffer, capacity, 0);
+    return Draw(dc, transformer, buffer, capacity, value1);
 }
 
 // ---- points ----

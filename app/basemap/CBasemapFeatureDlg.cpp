@@ -142,6 +142,9 @@ void CAttributeValueList::OnUpdate(UINT hint, LPARAM data)
 {
     if (hint != BM_HINT_LAYER_CHANGED || !m_hWnd)
         return;
+    // A value being typed belongs to the record shown until now: the editor closes unwritten.
+    if (GetEditControl())
+        EditLabel(-1);
     DetachEditor();
     auto* layer = reinterpret_cast<CVectorLayer*>(data);
     if (!layer || !layer->m_AttrTable)
@@ -277,7 +280,7 @@ bool CAttributeValueList::CommitEdit(int row, const CString* text)
         {
             const CString question =
                 LoadResString(IDS_BM_CONFIRM_MODIFY) + GetFileNameFromPath(table->m_strPath) + L"?";
-            const int answer = ShowMessageDontAsk(true, question, 4);
+            const int answer = ShowMessageDontAskTicked(question, 4); // Yes and No
             if (answer < 0)
                 s_AskBeforeWriting = false;
             go = answer == IDYES || answer == -IDYES;
@@ -291,9 +294,9 @@ bool CAttributeValueList::CommitEdit(int row, const CString* text)
             else
             {
                 written = true;
-                CLayerThemeData theme;
-                m_LayerShown->GetTheme().GetConfigData(theme);
-                if (m_LayerShown->IsThemeEnabled() && theme.field.CompareNoCase(m_FieldEdited) == 0)
+                // The element takes the class of its new value at once, not at the next load.
+                if (m_LayerShown->GetTheme().ApplyToElement(*m_LayerShown,
+                                                            static_cast<uint32_t>(m_RecordNumber)))
                     BasemapHost().UpdateAll(BM_HINT_REDRAW_MAP, 0);
                 if (m_hWnd)
                     SetItemText(row, 1, *text);

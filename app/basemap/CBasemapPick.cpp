@@ -306,12 +306,16 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
         m_LastPick = CPoint(x, y);
     if (!m_PickAllLayers && table && !m_ActiveLayer->m_ShowPopup)
         ShowSelectedAttributes(nullptr);
-    const uint32_t n = ElementDevicePoints(e, transformer, buffer);
+    // The nearest vertex by its own device place: the element's drawn points are thinned and
+    // clipped, so the i-th drawn point need not be vertex i.
     int best = -1;
     int bestDistance = 0;
-    for (uint32_t i = 0; i < n && i < e->GetPointCount(); ++i)
+    for (uint32_t i = 0; i < e->GetPointCount(); ++i)
     {
-        const double dx = buffer[i].x - x, dy = buffer[i].y - y;
+        CBasemapVertex v;
+        e->GetPoint(i, v);
+        const CPoint p = transformer.WorldToDevice(v.m_Point);
+        const double dx = static_cast<double>(p.x) - x, dy = static_cast<double>(p.y) - y;
         const int d = static_cast<int>(std::sqrt(dx * dx + dy * dy));
         if (best < 0 || d < bestDistance)
         {

@@ -23,10 +23,12 @@ CBasemapUndoRecord& CBasemapUndoRecord::operator=(const CBasemapUndoRecord& othe
     m_SelVertexIndex = other.m_SelVertexIndex;
     m_SelPoint = other.m_SelPoint;
     m_Values.Copy(other.m_Values);
+    // The old copy goes whatever the new record holds: it lives on the heap of the layer the old
+    // record edited, which is cleared only while the record names that layer.
+    delete m_Saved;
+    m_Saved = nullptr;
     if (other.m_Saved)
     {
-        delete m_Saved;
-        m_Saved = nullptr;
         // The clone lives on the edited layer's heap like the element it copies.
         if (other.m_Layer)
             CVectorLayer::SetCurrentHeap(other.m_Layer->m_Heap);

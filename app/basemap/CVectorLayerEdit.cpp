@@ -210,7 +210,8 @@ bool CVectorLayer::UndeleteElement(CBasemapElement* element, uint32_t number)
     CEditScope scope(*this);
     if (!shp->Undelete(number - 1))
         return false;
-    shp->Flush();
+    // The attribute record became live again as well.
+    Flush(shp);
     element->SetNumber(number);
     m_Elements.SetAt(number, element);
     IndexEditedElement(element);

@@ -267,12 +267,17 @@ void CLayerDisplayPage::Apply()
     l.m_WidthOverride = m_bWidthOverride != 0;
     l.m_AllowFill = m_nFill == 1;
     l.m_ForceFill = m_nFill == 2;
+    // "Default" leaves no size of the layer's own behind (size 0 is the default font).
     l.m_DefaultLabelFont = m_nLabel == 0;
     int size = 0;
-    if (!l.m_DefaultLabelFont && GetInt(m_strLabelSize, size))
+    if (l.m_DefaultLabelFont)
+        l.m_LabelFontSize = 0;
+    else if (GetInt(m_strLabelSize, size))
         l.m_LabelFontSize = size;
     l.m_DefaultFeatureFont = m_nText == 0;
-    if (!l.m_DefaultFeatureFont && GetInt(m_strTextSize, size))
+    if (l.m_DefaultFeatureFont)
+        l.m_FeatureFontSize = 0;
+    else if (GetInt(m_strTextSize, size))
         l.m_FeatureFontSize = size;
     l.m_SymbolOverride = m_bSymbolOverride != 0;
     l.EnableTheme(m_bUseThemes != 0);

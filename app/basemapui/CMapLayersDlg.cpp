@@ -913,11 +913,14 @@ void CMapLayersDlg::OnDestroy()
         m_bClosed = true;
         for (int i = 0; i < 5; ++i)
             m_Host.SetSwitch(i, m_Switches[static_cast<size_t>(i)]);
+        // The configuration is written and named before the Legend Help is offered: its "Go to
+        // Map Layer Control" opens Map Layers again, which must start from this configuration and
+        // whose own closing must not be followed by this one's.
+        ClosingSteps();
         // The Legend Help is offered for a layer that became active here; the layer that was
         // active all along was offered it when it became active.
         CVectorLayer* active = m_Host.GetActiveLayer();
         m_Host.SetActiveLayer(active, active != m_pActiveAtOpen);
-        ClosingSteps();
     }
     for (size_t i = 0; i < m_Buttons.size(); ++i)
         if (m_Buttons[i].m_hWnd)

@@ -581,6 +581,12 @@ bool CTheme::ApplyToLayer(CVectorLayer& layer, uint32_t element)
     return any;
 }
 
+bool CTheme::ApplyToElement(CVectorLayer& layer, uint32_t element)
+{
+    // Element 0 would mean the whole layer.
+    return element != 0 && ApplyToLayer(layer, element);
+}
+
 void CTheme::ApplyClassToElement(CBasemapElement* element, const CThemeClass* c)
 {
     if (!element)

@@ -229,6 +229,7 @@ public:
     static void ApplyClass(CUdfFeatureRecord* feature, const CThemeClass* c);
     // element 0: every element of the layer.
     bool ApplyToLayer(CVectorLayer& layer, uint32_t element = 0);
+    bool ApplyToElement(CVectorLayer& layer, uint32_t element) override;
     static void ApplyClassToElement(CBasemapElement* element, const CThemeClass* c);
 
     // Classification.

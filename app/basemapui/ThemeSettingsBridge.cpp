@@ -109,21 +109,5 @@ bool ApplyThemeToFeature(const CThemeSettings& settings, CUdfFeatureRecord* feat
     CTheme theme;
     theme.CopyFrom(file);
     ThemeFromSettings(settings, theme);
-    const CUdfAttributeRecord* value = feature->FindAttribute(theme.GetFieldName());
-    if (!value || theme.GetClassCount() == 0)
-        return false;
-    const CThemeClass* match = nullptr;
-    if (value->m_nValueKind == 1 || value->m_nValueKind == 3)
-    {
-        CString text = value->m_strValue;
-        text.Trim();
-        text.MakeUpper();
-        match = theme.MatchText(text);
-    }
-    else if (value->m_nValueKind == 2)
-        match = theme.MatchNumber(value->m_dValue);
-    else
-        return false;
-    CTheme::ApplyClass(feature, match);
-    return match != nullptr;
+    return theme.ApplyToFeature(feature);
 }

@@ -21,5 +21,6 @@ bool WriteThemeFileForProject(const CString& path, const CTheme& theme);
 // when the file cannot be read.
 bool ReadThemeFileForProject(const CString& path, CThemeSettings& settings);
 // Classifies a feature by the settings and the classes of their theme file (read once per path
-// and kept until the file is read again); true when a class matched.
+// and kept until the file is read again); true when the feature's value was classed (a feature
+// that matches no class takes the unclassed display).
 bool ApplyThemeToFeature(const CThemeSettings& settings, CUdfFeatureRecord* feature);

@@ -32,11 +32,13 @@ RECT WindowRectInParent(CWnd* pWnd, CWnd* pParent)
     return rc;
 }
 
-int RunMessageBox(bool bShowCheck, const CString& text, UINT flags, const CString& yes, const CString& no)
+int RunMessageBox(bool bShowCheck, const CString& text, UINT flags, const CString& yes, const CString& no,
+                  bool bTicked = false)
 {
     CModalUIScope scope;
     CMessageBoxDlg dlg(CWnd::GetForegroundWindow(), text, flags, yes, no);
     dlg.m_bShowCheck = bShowCheck;
+    dlg.m_nCheck = bShowCheck && bTicked ? 1 : 0;
     int result = static_cast<int>(dlg.DoModal());
     if (bShowCheck && dlg.m_nCheck && result > 0)
         result = -result;
@@ -77,6 +79,11 @@ int ShowMessageDontAsk(bool bShowCheck, const CString& text, UINT flags, CString
                        CString noCaption)
 {
     return RunMessageBox(bShowCheck, text, flags, yesCaption, noCaption);
+}
+
+int ShowMessageDontAskTicked(const CString& text, UINT flags, CString yesCaption, CString noCaption)
+{
+    return RunMessageBox(true, text, flags, yesCaption, noCaption, true);
 }
 
 // ---- CMessageBoxDlg -----------------------------------------------------------------------------

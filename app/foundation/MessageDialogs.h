@@ -32,6 +32,10 @@ int ShowMessageId(UINT textId, UINT flags = 0);
 // was ticked at the close. Callers stop asking for the session when it is negative.
 int ShowMessageDontAsk(bool bShowCheck, const CString& text, UINT flags = 0, CString yesCaption = CString(),
                        CString noCaption = CString());
+// As ShowMessageDontAsk with the check box shown and already ticked when the box opens: for the
+// questions whose usual answer stands for the rest of the session.
+int ShowMessageDontAskTicked(const CString& text, UINT flags = 0, CString yesCaption = CString(),
+                             CString noCaption = CString());
 
 class CMessageBoxDlg : public CStackDialog
 {

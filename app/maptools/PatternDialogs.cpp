@@ -9,13 +9,10 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
-#include <climits>
 #include <cwchar>
 
 namespace
 {
-// The largest pattern width and height, the last item of their lists.
-constexpr int kMaxPatternSize = 30;
 const COLORREF kCrimson = RGB(192, 0, 64);
 const COLORREF kHexGreen = RGB(64, 192, 64);
 const COLORREF kGridGreen = RGB(128, 192, 128);
@@ -420,9 +417,8 @@ void CPatternCtrl::DrawItem(LPDRAWITEMSTRUCT item)
         for (int y = m_nVMin; y < ch + H + m_nVPos; y += H, ++t)
         {
             const int start = m_nHMin - Mod(Mod(m_nOffset, cols) * 14 * t, W + 7);
-            // Even row counts shift the odd rows of every tile; with odd counts the first tile row
-            // shifts its even rows and the choice alternates from tile row to tile row.
-            const bool oddRowsRight = (rows % 2 == 0) ? true : flip;
+            // Even row counts shift the odd rows of every tile; odd counts alternate per tile row.
+            const bool oddRowsRight = (rows % 2 == 0) ? true : !flip;
             for (int x = start; x < cw + m_nHPos; x += W + 7)
                 DrawHexTile(*dc, x - m_nHPos, y - m_nVPos, oddRowsRight, isOrigin(x, y), client);
             if (rows % 2 == 1)
@@ -466,6 +462,11 @@ void CPatternCtrl::DrawItem(LPDRAWITEMSTRUCT item)
 
 // ---- Pattern Generator ---------------------------------------------------------------------
 
+// The largest width and height the lists offer (offsets go to one less). A typed value is held to
+// the lists' range: every keystroke rebuilds width x height cells, the scroll ranges are 32 x the
+// size, the tiling multiplies the offset, and the rule keeps all three in 16 bits.
+static constexpr int kMaxPatternSize = 30;
+
 BEGIN_MESSAGE_MAP(CPatternGeneratorDlg, CDialog)
 ON_BN_CLICKED(IDC_PG_VERTICAL, &CPatternGeneratorDlg::OnVertical)
 ON_BN_CLICKED(IDC_PG_HORIZONTAL, &CPatternGeneratorDlg::OnHorizontal)
@@ -507,7 +508,7 @@ BOOL CPatternGeneratorDlg::OnInitDialog()
         m_HeightCombo.AddString(item);
         m_WidthCombo.AddString(item);
     }
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < kMaxPatternSize; ++i)
     {
         item.Format(L"%i", i);
         m_OffsetCombo.AddString(item);
@@ -573,13 +574,18 @@ void CPatternGeneratorDlg::OnHorizontal()
 
 namespace
 {
-// The typed integer of an editable list; a number beyond int's range counts as its end.
-int ComboNumber(CComboBox& combo)
+// The number typed into an editable combo box, held to [low, high]; a value outside shows as the
+// bound's item of the list.
+int TypedNumber(CComboBox& combo, int low, int high, int firstItem)
 {
     CString text;
     combo.GetWindowText(text);
-    const long value = std::wcstol(text, nullptr, 10);
-    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+    // A number too long for a long comes back as its bound, which the clamp handles too.
+    const long typed = std::wcstol(text, nullptr, 10);
+    const int value = static_cast<int>(std::clamp<long>(typed, low, high));
+    if (value != typed)
+        combo.SetCurSel(value - firstItem);
+    return value;
 }
 } // namespace
 
@@ -592,7 +598,7 @@ void CPatternGeneratorDlg::SizeChanged()
 
 void CPatternGeneratorDlg::OnOffsetEdit()
 {
-    m_nOffset = std::max(ComboNumber(m_OffsetCombo), 0);
+    m_nOffset = TypedNumber(m_OffsetCombo, 0, kMaxPatternSize - 1, 0);
     SetupScrollBars();
     UpdateControl();
 }
@@ -606,19 +612,7 @@ void CPatternGeneratorDlg::OnOffsetSelect()
 
 void CPatternGeneratorDlg::OnWidthEdit()
 {
-    m_nWidth = ComboNumber(m_WidthCombo);
-    if (m_nWidth < 1)
-    {
-        m_nWidth = 1;
-        m_WidthCombo.SetCurSel(0);
-    }
-    // A typed size is held to the list's largest: the pattern is rebuilt at every keystroke, and
-    // the rule stores the size in 16 bits.
-    else if (m_nWidth > kMaxPatternSize)
-    {
-        m_nWidth = kMaxPatternSize;
-        m_WidthCombo.SetCurSel(kMaxPatternSize - 1);
-    }
+    m_nWidth = TypedNumber(m_WidthCombo, 1, kMaxPatternSize, 1);
     SizeChanged();
 }
 
@@ -630,17 +624,7 @@ void CPatternGeneratorDlg::OnWidthSelect()
 
 void CPatternGeneratorDlg::OnHeightEdit()
 {
-    m_nHeight = ComboNumber(m_HeightCombo);
-    if (m_nHeight < 1)
-    {
-        m_nHeight = 1;
-        m_HeightCombo.SetCurSel(0);
-    }
-    else if (m_nHeight > kMaxPatternSize)
-    {
-        m_nHeight = kMaxPatternSize;
-        m_HeightCombo.SetCurSel(kMaxPatternSize - 1);
-    }
+    m_nHeight = TypedNumber(m_HeightCombo, 1, kMaxPatternSize, 1);
     SizeChanged();
 }
 

@@ -193,6 +193,9 @@ public:
     IProjectMapControl* CreateIntervalMap(CWnd* parent, UINT id, const RECT& rect) override
     {
         auto* map = new CDialogMapControl;
+        // The Log by Interval map: it shows the basemap only while "log interval map" is on, and
+        // draws each new point onto its picture rather than the whole map again.
+        map->m_bIntervalLogMap = true;
         if (!map->Create(WS_CHILD | WS_VISIBLE, CRect(rect), parent, id))
         {
             delete map;

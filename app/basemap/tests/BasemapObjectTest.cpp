@@ -86,6 +86,37 @@ TEST_F(ObjectFixture, ShownInRulesAndVisibility)
     EXPECT_FALSE(basemap.SaveConfigFile(CString()));
 }
 
+// A layer's own label font is made only when it chose a size of its own: with the default chosen
+// it draws with the map font, whatever size it kept.
+TEST_F(ObjectFixture, LabelFontsFollowTheDefaultChoice)
+{
+    struct Case
+    {
+        bool defaultFont;
+        int size;
+        LONG expectedHeight; // 0: no font of the layer's own
+    };
+    const Case cases[] = {{true, 0, 0}, {true, 18, 0}, {false, 18, -18}, {false, 0, 0}};
+    CVectorLayer* l = basemap.NewLayer();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        l->m_DefaultLabelFont = c.defaultFont;
+        l->m_LabelFontSize = c.size;
+        basemap.RefreshLayerState();
+        if (c.expectedHeight == 0)
+        {
+            EXPECT_EQ(l->m_LabelFont, nullptr);
+            continue;
+        }
+        ASSERT_NE(l->m_LabelFont, nullptr);
+        LOGFONT lf{};
+        l->m_LabelFont->GetLogFont(&lf);
+        EXPECT_EQ(lf.lfHeight, c.expectedHeight);
+        EXPECT_EQ(lf.lfWeight, 400);
+    }
+}
+
 TEST_F(ObjectFixture, LoadingPausesGpsAndReportsFailuresOnce)
 {
     Messages messages;
@@ -313,6 +344,51 @@ TEST_F(PickFixture, ATapWhileThePassIsDrawnAgainPicksWhatTheScreenShows)
     basemap.PickAt(p.x, p.y, host.transformer);
     ASSERT_NE(basemap.m_SelElement, nullptr);
     EXPECT_EQ(basemap.m_SelElement->GetNumber(), 2u);
+}
+
+// The tapped element's nearest vertex is chosen by each vertex's own place on the screen: the
+// drawn points of a line leave out a vertex within a pixel of the one before and start at the
+// view's border, so the n-th drawn point need not be vertex n.
+TEST_F(PickFixture, TheNearestVertexIsFoundByItsOwnPlace)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<CBasemapElement*(uint32_t)> make;
+        double tapX, tapY;
+        int vertex;
+    };
+    const Case cases[] = {
+        {"a vertex within a pixel of the one before",
+         [](uint32_t) {
+             return MakeLine({{20, 75}, {20.3, 75}, {100, 75}, {180, 75}});
+         },
+         180, 75, 3},
+        {"a line that starts outside the view",
+         [](uint32_t) {
+             return MakeLine({{-100, 40}, {-50, 40}, {60, 40}, {120, 40}});
+         },
+         120, 40, 3},
+        {"a tap on the first vertex",
+         [](uint32_t) {
+             return MakeLine({{30, 30}, {90, 30}, {150, 30}});
+         },
+         30, 30, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Load(1, c.make);
+        const CPoint tap = host.transformer.WorldToDevice(c.tapX, c.tapY);
+        const POINT at{tap.x, tap.y};
+        basemap.AddToPickGrid(1, &at, 1, 0);
+        basemap.CommitPickGrid();
+        basemap.PickAt(tap.x, tap.y, host.transformer);
+        ASSERT_EQ(basemap.m_SelElement, layer->GetElement(1));
+        EXPECT_EQ(basemap.m_SelVertexIndex, c.vertex);
+        EXPECT_DOUBLE_EQ(basemap.m_SelVertex.x, c.tapX);
+        EXPECT_DOUBLE_EQ(basemap.m_SelVertex.y, c.tapY);
+    }
 }
 
 TEST_F(PickFixture, TapBeforeAnyPassClearsTheSelection)

@@ -226,6 +226,47 @@ TEST_F(ConfigFixture, ImagesRoundTrip)
     list.RemoveAll();
 }
 
+// Two navigator tiles of one scale: the list puts the second before the first, and each still
+// takes the settings saved with it.
+TEST_F(ConfigFixture, TilesOfOneScaleKeepTheirOwnSettings)
+{
+    if (!HaveTool("gdal_create --version"))
+        GTEST_SKIP() << "GDAL's gdal_create is not installed";
+    const std::wstring folder = Folder("tiles") + L"ORVA Navigator\\1\\Scale1m\\1\\4\\";
+    std::filesystem::create_directories(Host(folder));
+    for (const char* name : {"7.tif", "8.tif"})
+        bmtest::Run("gdal_create -of GTiff -outsize 4 4 -bands 1 " + Quote(Host(folder) / name));
+    const std::string f = Narrow(CString(folder.c_str()));
+    WriteText(Storage("tiles.bmc"), "[HEADER]\nBMC_VERSION=2\n\n[IMAGE0]\nFILENAME=" + f +
+                                        "7.tif\nSHOW=1\nCONTRAST=3\nBRIGHT=30\n\n[IMAGE1]\nFILENAME=" + f +
+                                        "8.tif\nSHOW=0\nCONTRAST=9\nBRIGHT=90\n\n");
+    CImageSequence& list = hostScope.host.images;
+    list.RemoveAll();
+    CBasemapConfigFile file;
+    file.Attach(&basemap, L"tiles.bmc");
+    ASSERT_TRUE(file.Read(true));
+    ASSERT_EQ(list.GetNumImages(), 2);
+    struct Expected
+    {
+        const char* name;
+        int contrast, bright;
+        bool shown;
+    };
+    for (const Expected& e : {Expected{"7.tif", 3, 30, true}, Expected{"8.tif", 9, 90, false}})
+    {
+        SCOPED_TRACE(e.name);
+        const CImage* image = nullptr;
+        for (int i = 0; i < list.GetNumImages(); ++i)
+            if (Narrow(list.GetImage(static_cast<unsigned long>(i))->GetFilePath()).ends_with(e.name))
+                image = list.GetImage(static_cast<unsigned long>(i));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->GetContrast(), e.contrast);
+        EXPECT_EQ(image->GetBrigthness(), e.bright);
+        EXPECT_EQ(image->IsShown(), e.shown);
+    }
+    list.RemoveAll();
+}
+
 TEST_F(ConfigFixture, RewriteUnpackedRenamesAndResets)
 {
     const fs::path p = Root() / "unpacked.bmc";

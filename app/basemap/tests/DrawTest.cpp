@@ -112,6 +112,41 @@ TEST(Draw, PointSymbolShapesAndFills)
     EXPECT_EQ(s2.dc.GetPixel(10, 6), kBlack); // apex at y - h
 }
 
+// The clipped drawing of a multi-point and of a group (the selection's halo) takes the symbol of
+// its first caller value, as their plain drawing takes the drawing parameter: the square of size
+// 6 outlines its left edge at (17, 20), where the members' own apex-up triangle of size 8 leaves
+// the background, and leaves the background at (20, 25), the triangle's base.
+TEST(Draw, ClippedMultiPointsAndGroupsTakeTheCallersSymbol)
+{
+    CBasemapMultiPoint multi;
+    ASSERT_TRUE(multi.ReservePoints(1));
+    CBasemapVertex v;
+    v.m_Point = CPoint2D(20, 20);
+    multi.SetPoint(0, v);
+    CBasemapGroup group;
+    auto* member = new CBasemapPoint;
+    member->AddPoint(20, 20);
+    group.AddChild(member, true);
+    const CTransformer t = Identity(40);
+    const CBoundingBox view(0, 40, 0, 40);
+    const uint32_t square6 = (32u << 16) | 6u;
+    for (CBasemapElement* e : {static_cast<CBasemapElement*>(&multi), static_cast<CBasemapElement*>(&group)})
+    {
+        SCOPED_TRACE(e->GetKind());
+        POINT buffer[8];
+        uint32_t counts[8] = {};
+        Surface own(40, 40, kGrey);
+        EXPECT_EQ(e->DrawClipped(&own.dc, &t, buffer, 8, 0, 0, view, false, counts), 1u);
+        EXPECT_EQ(own.dc.GetPixel(17, 20), kGrey);
+        EXPECT_EQ(own.dc.GetPixel(20, 25), kBlack); // the triangle's base
+        Surface given(40, 40, kGrey);
+        EXPECT_EQ(e->DrawClipped(&given.dc, &t, buffer, 8, square6, square6, view, false, counts), 1u);
+        EXPECT_EQ(given.dc.GetPixel(20, 20), kRed);
+        EXPECT_EQ(given.dc.GetPixel(17, 20), kBlack);
+        EXPECT_EQ(given.dc.GetPixel(20, 25), kGrey) << "the members' own triangle was drawn";
+    }
+}
+
 TEST(Draw, ThinningByOneAndThreePixels)
 {
     const CTransformer t = Identity();

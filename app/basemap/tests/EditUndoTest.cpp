@@ -205,6 +205,61 @@ TEST_F(EditFixture, UndoWithTheSelectionOnAnotherLayer)
     EXPECT_EQ(basemap.GetUndoRecord().m_Saved, nullptr);
 }
 
+// A deletion on one layer followed by an edit on another: the second record drops the first's
+// saved element, so removing the first layer and clearing the record (File New, exit) frees
+// nothing twice. The sanitizer build reports the use of a removed layer's heap.
+TEST_F(EditFixture, EditOnAnotherLayerDropsTheSavedDeletion)
+{
+    for (const int step : {0, 1, 2})
+    {
+        SCOPED_TRACE(step);
+        CVectorLayer* deleted = Load("dropa" + std::to_string(step));
+        if (!deleted)
+            GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+        const std::wstring deletedShp = shp;
+        CVectorLayer* edited = Load("dropb" + std::to_string(step));
+        ASSERT_TRUE(deleted->m_Loaded && edited->m_Loaded);
+        ASSERT_TRUE(deleted->DeleteElement(2));
+        ASSERT_NE(basemap.GetUndoRecord().m_Saved, nullptr);
+        ASSERT_TRUE(edited->MoveElement(1, 3, 0));
+        EXPECT_EQ(basemap.GetUndoRecord().m_Layer, edited);
+        EXPECT_EQ(basemap.GetUndoRecord().m_Saved, nullptr) << "a move keeps no element";
+        // The first layer goes: unloaded, removed from the basemap, or removed with every layer.
+        if (step == 0)
+            ASSERT_TRUE(basemap.UnloadLayer(deleted));
+        else if (step == 1)
+            basemap.RemoveLayer(deleted);
+        else
+            basemap.ClearLayers();
+        // The move is still undone on the layer that made it.
+        if (step != 2)
+        {
+            ASSERT_TRUE(basemap.Undo());
+            ExpectNear(FileVertices(0), {{0, 0}, {10, 0}, {20, 0}, {30, 0}, {40, 0}});
+        }
+        basemap.ClearUndo();
+        EXPECT_EQ(OgrInfoFeatures(deletedShp).size(), 2u) << "the deletion stays in its set";
+        basemap.ClearLayers();
+    }
+}
+
+// Undoing a deletion brings the feature and its attribute record back in the files at once,
+// while the layer stays open.
+TEST_F(EditFixture, UndoneDeletionIsBackInTheSetWithItsValues)
+{
+    CVectorLayer* layer = Load("undel");
+    if (!layer)
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_TRUE(layer->DeleteElement(2));
+    ASSERT_EQ(OgrInfoFeatures(shp).size(), 2u);
+    ASSERT_TRUE(basemap.Undo());
+    const auto features = OgrInfoFeatures(shp);
+    ASSERT_EQ(features.size(), 3u);
+    ASSERT_FALSE(features[1].values.empty());
+    EXPECT_EQ(features[1].values[0].second, "second");
+    ExpectNear(features[1].parts.at(0), {{0, 100}, {10, 110}, {20, 100}});
+}
+
 // A set that cannot be written refuses every edit and leaves the layer as it was.
 TEST_F(EditFixture, ReadOnlySetRefusesEditsWithMemoryUnchanged)
 {

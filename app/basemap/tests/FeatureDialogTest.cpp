@@ -92,13 +92,16 @@ TEST_F(FeatureFixture, TypedValuesAreFilteredConfirmedAndWritten)
     EXPECT_EQ(Narrow(List().GetItemText(nameRow, 1)).substr(0, 6), "second");
     CTestDriver::SaveSnapshot(&dlg, SnapshotPath("basemap_feature_attributes.png").string().c_str());
 
+    // The user who wants to be asked again unticks "Don't show this message again".
     std::vector<std::string> questions;
     CTestDriver::OnDialog(
         IDD_MESSAGEBOX,
         [&](CWnd* box)
         {
             questions.push_back(Narrow(static_cast<CMessageBoxDlg*>(box)->m_strText));
-            static_cast<CDialog*>(box)->EndDialog(questions.size() == 2 ? IDNO : IDYES);
+            if (box->IsDlgButtonChecked(IDC_MSG_DONTASK))
+                CTestDriver::PressButton(box, IDC_MSG_DONTASK);
+            CTestDriver::PressButton(box, questions.size() == 2 ? IDC_MSG_NO : IDC_MSG_YES);
         },
         0);
     CTestDriver::Arm();
@@ -138,4 +141,70 @@ TEST_F(FeatureFixture, TypedValuesAreFilteredConfirmedAndWritten)
         EXPECT_EQ(dlg.m_CommandBar.GetButtonCount(), 1);
         dlg.CloseIfOpen();
     }
+}
+
+// The question opens with "Don't show this message again this session" ticked: kept ticked, Yes
+// writes and No writes nothing, and either way the later edits of the session are not asked.
+TEST_F(FeatureFixture, TheQuestionStartsTickedAndATickEndsIt)
+{
+    if (!layer)
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    for (const int answer : {IDC_MSG_YES, IDC_MSG_NO})
+    {
+        SCOPED_TRACE(answer);
+        CAttributeValueList::s_AskBeforeWriting = true;
+        ASSERT_TRUE(basemap.SetSelection(layer->GetElement(1), layer, 0));
+        const int nameRow = RowOf(L"NAME");
+        ASSERT_GE(nameRow, 0);
+        int asked = 0;
+        bool tickedAtOpen = false;
+        CTestDriver::OnDialog(
+            IDD_MESSAGEBOX,
+            [&](CWnd* box)
+            {
+                ++asked;
+                tickedAtOpen = box->IsDlgButtonChecked(IDC_MSG_DONTASK) == BST_CHECKED;
+                CTestDriver::PressButton(box, answer);
+            },
+            0);
+        CTestDriver::Arm();
+        const wchar_t* first = answer == IDC_MSG_YES ? L"Ticked" : L"Declined";
+        Type(nameRow, first);
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(tickedAtOpen);
+        EXPECT_FALSE(CAttributeValueList::s_AskBeforeWriting);
+        // The next edit is written without a question.
+        Type(nameRow, answer == IDC_MSG_YES ? L"Again" : L"Unasked");
+        EXPECT_EQ(asked, 1);
+        const auto features = OgrInfoFeatures(shp);
+        ASSERT_GE(features.size(), 1u);
+        EXPECT_EQ(ValueOf(features[0], "NAME"), answer == IDC_MSG_YES ? "Again" : "Unasked");
+        CTestDriver::Reset();
+    }
+}
+
+// A selection that changes while a value is being typed closes the editor without writing it:
+// the typed text belonged to the record shown before.
+TEST_F(FeatureFixture, ANewSelectionClosesTheEditorUnwritten)
+{
+    if (!layer)
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    CAttributeValueList::s_AskBeforeWriting = false;
+    ASSERT_TRUE(basemap.SetSelection(layer->GetElement(1), layer, 0));
+    const int nameRow = RowOf(L"NAME");
+    ASSERT_GE(nameRow, 0);
+    List().SetFocus();
+    CEdit* edit = List().EditLabel(nameRow);
+    ASSERT_NE(edit, nullptr);
+    edit->SetFocus();
+    edit->SetSel(0, -1);
+    CTestDriver::Type(L"Typed");
+    CTestDriver::DispatchPending();
+    ASSERT_TRUE(basemap.SetSelection(layer->GetElement(2), layer, 0));
+    EXPECT_EQ(List().GetEditControl(), nullptr) << "the editor stays open";
+    EXPECT_EQ(Narrow(List().GetItemText(nameRow, 1)).substr(0, 6), "second");
+    const auto features = OgrInfoFeatures(shp);
+    ASSERT_GE(features.size(), 2u);
+    EXPECT_EQ(ValueOf(features[0], "NAME"), "first");
+    EXPECT_EQ(ValueOf(features[1], "NAME"), "second");
 }

@@ -107,6 +107,48 @@ TEST(LayerSheet, OkAppliesThePagesAndCancelNothing)
     EXPECT_EQ(layer->m_LineWidth, 4);
 }
 
+// The label font: "Default" leaves no size of the layer's own, a custom size is kept, and the
+// layer information file keeps what was chosen.
+TEST(LayerSheet, DefaultLabelFontDropsTheLayersSize)
+{
+    REQUIRE_OGR();
+    TestMainWindow();
+    auto layer = LoadedLayer("sheetfont");
+    struct Case
+    {
+        int radio;
+        const wchar_t* size;
+        bool defaultFont;
+        int expectedSize;
+    };
+    const Case cases[] = {{IDC_LD_LABEL_CUSTOM, L"20", false, 20}, {IDC_LD_LABEL_DEFAULT, L"20", true, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.radio);
+        CTestDriver::OnDialog(
+            IDD_LAYER_SHEET,
+            [&](CWnd* w)
+            {
+                auto* d = static_cast<CLayerPropertySheet*>(w);
+                d->m_Display.CheckRadioButton(IDC_LD_LABEL_DEFAULT, IDC_LD_LABEL_CUSTOM, c.radio);
+                auto* size = static_cast<CComboBox*>(d->m_Display.GetDlgItem(IDC_LD_LABEL_SIZE));
+                ASSERT_GE(size->SelectString(-1, c.size), 0);
+                CloseSheet(w, IDOK);
+            });
+        {
+            CLayerPropertySheet sheet(layer.get(), 7, &TestMainWindow());
+            EXPECT_EQ(sheet.DoModal(), IDOK);
+        }
+        EXPECT_EQ(layer->m_DefaultLabelFont, c.defaultFont);
+        EXPECT_EQ(layer->m_LabelFontSize, c.expectedSize);
+        CVectorLayer again;
+        again.SetFullPath(layer->GetFullPath());
+        again.ReadLayerInfoSettings();
+        EXPECT_EQ(again.m_DefaultLabelFont, c.defaultFont);
+        EXPECT_EQ(again.m_LabelFontSize, c.expectedSize);
+    }
+}
+
 TEST(LayerSheet, ZonePageUnloadsWhenTheUnitsChange)
 {
     REQUIRE_OGR();

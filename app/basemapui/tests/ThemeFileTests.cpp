@@ -339,7 +339,7 @@ TEST(ThemeFile, ProjectSettingsClassifyLoggedFeatures)
     EXPECT_EQ(point.m_nDisplayA, 4);
     EXPECT_EQ(point.m_nDisplayB, 34);
     a->m_strValue = L"dirt";
-    EXPECT_FALSE(ApplyThemeToFeature(settings, &point)); // no class: the defaults
+    EXPECT_TRUE(ApplyThemeToFeature(settings, &point)); // classed as none: the defaults
     EXPECT_EQ(point.m_crColor, 0u);
     EXPECT_EQ(point.m_nDisplayA, 3);
     settings.m_bEnabled = 0;

@@ -177,6 +177,52 @@ TEST_F(PatternDialogTest, FirstRuleDefaultsAndPatternGeneratorOkAndCancel)
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
+// Typed sizes and offsets are held to the lists' range (1 to 30, offsets 0 to 29): the value
+// outside shows as the bound's item, and the pattern is made at the bounded size.
+TEST_F(PatternDialogTest, TypedSizesAndOffsetsAreBounded)
+{
+    struct Case
+    {
+        int combo;
+        int code;
+        const wchar_t* typed;
+        int expected;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {IDC_PG_WIDTH, CBN_EDITCHANGE, L"0", 1, L"1"},
+        {IDC_PG_WIDTH, CBN_EDITCHANGE, L"12", 12, L"12"},
+        {IDC_PG_WIDTH, CBN_EDITCHANGE, L"45", 30, L"30"},
+        {IDC_PG_WIDTH, CBN_EDITCHANGE, L"99999999999999999999", 30, L"30"},
+        {IDC_PG_HEIGHT, CBN_EDITUPDATE, L"-5", 1, L"1"},
+        {IDC_PG_HEIGHT, CBN_EDITUPDATE, L"2147483648", 30, L"30"},
+        {IDC_PG_OFFSET, CBN_EDITCHANGE, L"2147483647", 29, L"29"},
+        {IDC_PG_OFFSET, CBN_EDITCHANGE, L"-1", 0, L"0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(CString(c.typed).GetString());
+        CString shown;
+        CTestDriver::OnDialog(IDD_MT_PATTERN_GENERATOR,
+                              [&](CWnd* pg)
+                              {
+                                  pg->GetDlgItem(c.combo)->SetWindowText(c.typed);
+                                  Command(pg, c.combo, c.code);
+                                  shown = CTestDriver::GetText(pg, c.combo);
+                                  CTestDriver::PressButton(pg, IDOK);
+                              });
+        CPatternGeneratorDlg dlg;
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(shown, CString(c.shown));
+        const int value = c.combo == IDC_PG_WIDTH    ? dlg.m_nWidth
+                          : c.combo == IDC_PG_HEIGHT ? dlg.m_nHeight
+                                                     : dlg.m_nOffset;
+        EXPECT_EQ(value, c.expected);
+        ASSERT_EQ(dlg.m_Cells.size(), static_cast<size_t>(dlg.m_nHeight));
+        EXPECT_EQ(dlg.m_Cells.front().size(), static_cast<size_t>(dlg.m_nWidth));
+    }
+}
+
 TEST_F(PatternDialogTest, HexagonChainAppliesOnlyOnApply)
 {
     CGridRule first;
@@ -381,45 +427,3 @@ TEST_F(PatternDialogTest, HexagonOriginTileMovesItsOddRowsRight)
 // A width or height typed into the Pattern Generator stays within its list, 1 to 30: a number
 // below gives 1, one above (or beyond any integer) gives 30, and the pattern is rebuilt at that
 // size.
-TEST_F(PatternDialogTest, TypedSizesStayWithinTheList)
-{
-    struct Case
-    {
-        const wchar_t* typed;
-        int size;
-    } cases[] = {{L"0", 1}, {L"7", 7}, {L"50000", 30}, {L"99999999999999999999", 30}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(DevicePath::WideToUtf8(c.typed));
-        int width = -1, height = -1, widthItem = -1, heightItem = -1;
-        size_t rows = 0, cells = 0;
-        CTestDriver::OnDialog(IDD_MT_PATTERN_GENERATOR,
-                              [&](CWnd* pg)
-                              {
-                                  auto& dlg = *static_cast<CPatternGeneratorDlg*>(pg);
-                                  for (const int id : {IDC_PG_WIDTH, IDC_PG_HEIGHT})
-                                  {
-                                      pg->GetDlgItem(id)->SetWindowText(c.typed);
-                                      Command(pg, id, id == IDC_PG_WIDTH ? CBN_EDITCHANGE : CBN_EDITUPDATE);
-                                  }
-                                  width = dlg.m_nWidth;
-                                  height = dlg.m_nHeight;
-                                  widthItem = dlg.m_WidthCombo.GetCurSel();
-                                  heightItem = dlg.m_HeightCombo.GetCurSel();
-                                  rows = dlg.m_Cells.size();
-                                  cells = rows ? dlg.m_Cells.front().size() : 0;
-                                  CTestDriver::PressButton(pg, IDCANCEL);
-                              });
-        CPatternGeneratorDlg dlg;
-        dlg.DoModal();
-        EXPECT_EQ(width, c.size);
-        EXPECT_EQ(height, c.size);
-        EXPECT_EQ(rows, static_cast<size_t>(c.size));
-        EXPECT_EQ(cells, static_cast<size_t>(c.size));
-        if (c.size == 1 || c.size == 30)
-        {
-            EXPECT_EQ(widthItem, c.size - 1);
-            EXPECT_EQ(heightItem, c.size - 1);
-        }
-    }
-}

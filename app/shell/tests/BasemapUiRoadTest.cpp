@@ -21,6 +21,7 @@
 #include "maptools/AreaToolDialogs.h"
 #include "coordsys/GeodeticTransform.h"
 #include "foundation/CIniFile.h"
+#include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 #include "imaging/CImage.h"
 #include "imaging/CImageSequence.h"
@@ -1100,6 +1101,83 @@ TEST_F(BasemapUiRoad, DecimalLatLonOnTheZoneTabIsKeptBothWays)
     const Shown cleared = zoneTab(false, false);
     EXPECT_EQ(cleared.ticked, 0);
     EXPECT_EQ(cleared.layerZone, CString(L"No Zone Set"));
+}
+
+// Map Layers closed with a new active layer, and from the Legend Help offered then, Map Layers
+// again, where the configuration is saved as "second": the first one settled its configuration
+// before the help, so the save question comes once and the program keeps "second" with the new
+// layer in it.
+TEST_F(BasemapUiRoad, MapLayersReopenedFromTheLegendHelpKeepsTheConfigurationItNamed)
+{
+    if (!HaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"helpconfig.udf"));
+    ASSERT_TRUE(MakeShapefile(app->m_DataFolder + L"more.shp", kSquares));
+    app->m_ShowLegend = true;
+    app->m_ShowSatellites = false;
+    app->m_DockedAttr = false;
+    app->m_BasemapConfigName.Empty();
+    CMapLayersDlg::s_bAskToSave = true;
+    std::filesystem::remove(HostPath(app->m_DataFolder + L"second.BMC"));
+    int saveQuestions = 0, helps = 0, opened = 0;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* w)
+        {
+            auto* box = static_cast<CMessageBoxDlg*>(w);
+            if (box->m_strText.Find(L"save the basemap configuration") >= 0)
+                ++saveQuestions;
+            const bool question = (box->m_nFlags & 0x0F) == MB_YESNO;
+            CTestDriver::PressButton(w, question ? IDC_MSG_NO : IDCANCEL);
+        },
+        0);
+    CTestDriver::OnDialog(
+        IDD_LEGEND_HELP,
+        [&](CWnd* w)
+        {
+            ++helps;
+            CTestDriver::PressButton(w, IDC_LH_GO_TO_LAYERS);
+        },
+        0);
+    CTestDriver::OnDialog(
+        IDD_MAP_LAYERS,
+        [&](CWnd* w)
+        {
+            auto* d = static_cast<CMapLayersDlg*>(w);
+            if (++opened == 1)
+            {
+                AddLayerFile(w, L"more.shp");
+                d->TapCell(VectorRow(d, L"more.shp"), 3, 60);
+            }
+            else
+            {
+                CTestDriver::OnDialog(IDD_BASEMAP_OPTIONS_FILE,
+                                      [](CWnd* o)
+                                      {
+                                          CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                                [](CWnd* f)
+                                                                {
+                                                                    CTestDriver::SetText(f, IDC_FILE_NAME,
+                                                                                         L"second");
+                                                                    CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                                });
+                                          CTestDriver::PressButton(o, IDC_BOF_SAVE_AS);
+                                      });
+                CTestDriver::PressButton(w, IDC_ML_CONFIG);
+            }
+            PressOk(w);
+        },
+        2);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(helps, 1);
+    EXPECT_EQ(opened, 2) << "Map Layers, then once more from the Legend Help";
+    EXPECT_EQ(saveQuestions, 1) << "the first Map Layers asked again after the second had closed";
+    EXPECT_EQ(app->m_BasemapConfigName.CompareNoCase(L"second.BMC"), 0) << "the name chosen was lost";
+    CIniFile second(app->m_DataFolder + L"second.BMC", false);
+    ASSERT_TRUE(second.Read());
+    EXPECT_EQ(GetFileNameFromPath(second.GetString(L"VECTOR1", L"FILENAME", L"")).CompareNoCase(L"more.shp"),
+              0);
 }
 
 // Map Layers closed with a new active layer that has no theme, while the legend is shown: the
