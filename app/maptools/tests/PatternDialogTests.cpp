@@ -423,7 +423,3 @@ TEST_F(PatternDialogTest, HexagonOriginTileMovesItsOddRowsRight)
         }
     }
 }
-
-// A width or height typed into the Pattern Generator stays within its list, 1 to 30: a number
-// below gives 1, one above (or beyond any integer) gives 30, and the pattern is rebuilt at that
-// size.
