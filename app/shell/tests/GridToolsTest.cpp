@@ -508,6 +508,8 @@ TEST_F(GridTools, GridWaypointsInMetresReadBackAtTheirCellsAfterARestart)
 {
     if (std::system("command -v cs2cs > /dev/null 2>&1") != 0)
         GTEST_SKIP() << "PROJ's cs2cs is not installed";
+    // No receiver is attached: the Settings dialog's OK does not look for one.
+    app->m_NoGps = true;
     // Eastings and northings name a place only in a fixed zone: the project's is UTM zone 32 on
     // WGS 84, where the stand lies.
     {
