@@ -682,6 +682,7 @@ public:
         image.m_Levels.push_back(std::move(level));
         return *image.m_Levels.back();
     }
+    static void CarryColorMap(COrvaImage& image) { image.m_bCarriesColorMap = true; }
 };
 
 TEST(OifFormat, GrownTileMovesToTheEndAndShrunkTileStaysInPlace)
@@ -727,5 +728,65 @@ TEST(OifFormat, GrownTileMovesToTheEndAndShrunkTileStaysInPlace)
     ASSERT_TRUE(level.ReadRow(file, 31, 0, 256, row.data()));
     for (std::uint8_t b : row)
         ASSERT_NEAR(b, 90, 1);
+    level.m_Tiles.clear();
+}
+
+// One pixel written into a level of three tiles across: the tile it falls in reads back as that
+// pixel on zeros, and flushing gives every tile a block once, the untouched ones blank.
+TEST(OifFormat, FlushWritesUntouchedTilesBlankOnce)
+{
+    COrvaImage owner;
+    OifTestAccess::CarryColorMap(owner); // zlib tiles: exact pixels
+    CFile file;
+    ASSERT_TRUE(file.Open(DevicePath("oif_flush.bin"), CFile::modeCreate | CFile::modeReadWrite));
+    const std::vector<std::uint8_t> header(kOifHeaderSize, 0);
+    file.Write(header.data(), kOifHeaderSize);
+    auto made = std::make_unique<CImageBlock>(&owner);
+    made->m_Header = OIF_LEVEL_HEADER{1, 0, 1, 256, 32, 32, 600, 1, 8, 0, 0};
+    CImageBlock& level = OifTestAccess::AddLevel(owner, std::move(made));
+    ASSERT_TRUE(level.InitFromBlock(file, level));
+    ASSERT_EQ(level.m_Tiles.size(), 3u);
+    for (const auto& tile : level.m_Tiles)
+    {
+        EXPECT_EQ(tile->m_nCompression, OIF_ZLIB);
+        EXPECT_EQ(tile->m_nDataOffset, 0u);
+    }
+    EXPECT_EQ(level.m_Tiles[2]->m_nColumns, 88u);
+
+    const std::uint8_t pixel = 200;
+    ASSERT_TRUE(level.WriteRow(file, 5, 300, 1, &pixel));
+    EXPECT_TRUE(level.m_Tiles[1]->IsResident());
+    EXPECT_FALSE(level.m_Tiles[0]->IsResident());
+    EXPECT_FALSE(level.m_Tiles[2]->IsResident());
+
+    ASSERT_TRUE(level.FlushTiles(file));
+    std::vector<std::uint32_t> offsets;
+    for (const auto& tile : level.m_Tiles)
+    {
+        EXPECT_NE(tile->m_nDataOffset, 0u);
+        EXPECT_GT(tile->m_nStoredSize, 0u);
+        offsets.push_back(tile->m_nDataOffset);
+    }
+    const ULONGLONG length = file.GetLength();
+    ASSERT_TRUE(level.FlushTiles(file));
+    EXPECT_EQ(file.GetLength(), length) << "a second flush writes nothing new";
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(level.m_Tiles[i]->m_nDataOffset, offsets[i]) << i;
+
+    // Read back from the file.
+    for (const auto& tile : level.m_Tiles)
+        tile->ReleaseBuffer();
+    std::vector<std::uint8_t> row(600, 0xEE);
+    for (std::uint32_t r = 0; r < 32; ++r)
+    {
+        ASSERT_TRUE(level.ReadRow(file, r, 0, 600, row.data())) << r;
+        for (std::uint32_t c = 0; c < 600; ++c)
+            ASSERT_EQ(row[c], r == 5 && c == 300 ? pixel : 0) << r << "," << c;
+    }
+    // Rows and spans outside the level are refused.
+    EXPECT_FALSE(level.ReadRow(file, 32, 0, 1, row.data()));
+    EXPECT_FALSE(level.ReadRow(file, 0, 599, 2, row.data()));
+    EXPECT_FALSE(level.WriteRow(file, 32, 0, 1, &pixel));
+    EXPECT_FALSE(level.WriteRow(file, 0, 600, 1, &pixel));
     level.m_Tiles.clear();
 }
