@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace
 {
 #define REQUIRE_GDAL()                                                                                       \
-    if (!HaveTool("gdal_translate") || !HaveTool("gdalinfo"))                                              \
+    if (!HaveTool("gdal_translate") || !HaveTool("gdalinfo"))                                                \
     GTEST_SKIP() << "GDAL's gdal_translate/gdalinfo are not installed"
 
 void Put(std::vector<std::uint8_t>& out, std::uint32_t v)
@@ -68,7 +68,9 @@ HandFile BuildHandFile()
     {
         std::uint32_t c0, r0, w, h, comp;
         std::vector<std::uint8_t> data;
-    } tiles[4] = {{0, 0, 256, 32, OIF_NONE, {}}, {256, 0, 44, 32, OIF_JPEG, {}}, {0, 32, 256, 8, OIF_UNIFORM, {}},
+    } tiles[4] = {{0, 0, 256, 32, OIF_NONE, {}},
+                  {256, 0, 44, 32, OIF_JPEG, {}},
+                  {0, 32, 256, 8, OIF_UNIFORM, {}},
                   {256, 32, 44, 8, OIF_ZLIB, {}}};
     for (Tile& t : tiles)
     {
@@ -81,7 +83,8 @@ HandFile BuildHandFile()
         else if (t.comp == OIF_JPEG)
         {
             t.data.resize(8 * px.size() + 2048);
-            const int n = JPEGCompressImage(px.data(), int(t.w), int(t.h), 8, t.data.data(), int(t.data.size()), 100, 0);
+            const int n = JPEGCompressImage(px.data(), int(t.w), int(t.h), 8, t.data.data(),
+                                            int(t.data.size()), 100, 0);
             t.data.resize(static_cast<std::size_t>(n));
             JPEGExpandImage(t.data.data(), n, int(t.w), int(t.h), 8, px.data(), 0); // what a reader must see
         }
@@ -99,7 +102,8 @@ HandFile BuildHandFile()
     const std::size_t level0At = b.size();
     const std::size_t level1At = level0At + 44 + 4 * 44;
     auto levelHeader = [&](std::uint32_t factor, std::uint32_t rows, std::uint32_t cols, std::uint32_t count,
-                           std::uint32_t next) {
+                           std::uint32_t next)
+    {
         for (std::uint32_t v : {1u, 0u, factor, 256u, 32u, rows, cols, 1u, 8u, count, next})
             Put(b, v);
         f.boundaries.push_back(b.size());
@@ -121,8 +125,8 @@ HandFile BuildHandFile()
     for (int i = 0; i < 4; ++i)
     {
         const Tile& t = tiles[i];
-        for (std::uint32_t v : {std::uint32_t(i), t.w, t.h, t.w * t.h, t.comp, std::uint32_t(t.data.size()), 8u,
-                                offsets[static_cast<std::size_t>(i)], t.c0, t.r0, 77u})
+        for (std::uint32_t v : {std::uint32_t(i), t.w, t.h, t.w * t.h, t.comp, std::uint32_t(t.data.size()),
+                                8u, offsets[static_cast<std::size_t>(i)], t.c0, t.r0, 77u})
             Put(b, v);
         f.boundaries.push_back(b.size());
     }
@@ -206,6 +210,97 @@ TEST(OifFormat, HandBuiltFileOfEveryCompression)
     EXPECT_FALSE(image->ReadLine(0, 0, 0, span.data()));
 }
 
+// A stepped read takes the coarsest level whose factor stays below step + 1, and asks it for the
+// row, first column and count divided by that factor. Four levels of factors 1, 4, 12 and 36 in
+// tiles of 256 x 32: levels 0, 2 and 3 are uniform (10, 30, 40), level 1 holds a pattern.
+TEST(OifFormat, SteppedReadChoosesTheLevelByFactor)
+{
+    const std::uint32_t factors[4] = {1, 4, 12, 36}, columns[4] = {720, 180, 60, 20},
+                        rows[4] = {72, 18, 6, 2}, fills[4] = {10, 0, 30, 40};
+    auto pattern = [](std::uint32_t r, std::uint32_t c)
+    { return static_cast<std::uint8_t>((r * 7 + c) & 0xFF); };
+    std::vector<std::uint8_t> b(kOifHeaderSize, 0);
+    Set(b, 0, kOifMagic);
+    Set(b, 4, 1);
+    Set(b, 8, 1);
+    Set(b, 12, kOifHeaderSize);
+    // Level 0 has 3 x 3 tiles, the others one each: 4 level records and 12 tile records.
+    const std::uint32_t level1Data = kOifHeaderSize + 16 * kOifRecordSize;
+    for (int l = 0; l < 4; ++l)
+    {
+        const std::uint32_t across = (columns[l] + 255) / 256, down = (rows[l] + 31) / 32;
+        const std::uint32_t next =
+            l == 3 ? 0u : static_cast<std::uint32_t>(b.size() + (1 + across * down) * kOifRecordSize);
+        for (std::uint32_t v :
+             {1u, 0u, factors[l], 256u, 32u, rows[l], columns[l], 1u, 8u, across * down, next})
+            Put(b, v);
+        for (std::uint32_t i = 0; i < across * down; ++i)
+        {
+            const std::uint32_t c0 = (i % across) * 256, r0 = (i / across) * 32;
+            const std::uint32_t w = std::min(256u, columns[l] - c0), h = std::min(32u, rows[l] - r0);
+            const bool raw = l == 1;
+            for (std::uint32_t v : {i, w, h, w * h, raw ? 0u : 2u, raw ? w * h : 0u, 8u,
+                                    raw ? level1Data : 0u, c0, r0, fills[l]})
+                Put(b, v);
+        }
+    }
+    ASSERT_EQ(b.size(), level1Data);
+    for (std::uint32_t r = 0; r < rows[1]; ++r)
+        for (std::uint32_t c = 0; c < columns[1]; ++c)
+            b.push_back(pattern(r, c));
+    WriteHostFile(HostPath("oif_steps.oif"), b);
+    auto image = OpenOif("oif_steps.oif");
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->GetNumLevels(), 4);
+    EXPECT_TRUE(image->HasPyramid());
+
+    const struct
+    {
+        double step;
+        int level;
+    } cases[] = {{2.9, 0}, {3.0, 0}, {3.5, 1}, {11.0, 1}, {11.5, 2}, {40.0, 3}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        std::vector<std::uint8_t> row(720, 0xEE);
+        int outStep = 0;
+        ASSERT_TRUE(image->ReadLine(36, 0, 720, c.step, outStep, row.data()));
+        EXPECT_EQ(outStep, static_cast<int>(factors[c.level]));
+        const std::uint32_t count = columns[c.level];
+        for (std::uint32_t k = 0; k < count; ++k)
+        {
+            const std::uint8_t want =
+                c.level == 1 ? pattern(36 / 4, k) : static_cast<std::uint8_t>(fills[c.level]);
+            ASSERT_EQ(row[k], want) << k;
+        }
+        // Nothing is written past the reduced count.
+        if (count < 720)
+        {
+            EXPECT_EQ(row[count], 0xEE);
+        }
+    }
+
+    // Row 5, columns 100 to 499 at step 8: level 1 row 1, columns 25 to 124.
+    std::vector<std::uint8_t> row(400, 0xEE);
+    int outStep = 0;
+    ASSERT_TRUE(image->ReadLine(5, 100, 400, 8.0, outStep, row.data()));
+    EXPECT_EQ(outStep, 4);
+    for (std::uint32_t k = 0; k < 100; ++k)
+        ASSERT_EQ(row[k], pattern(1, 25 + k)) << k;
+    EXPECT_EQ(row[100], 0xEE);
+
+    // Two levels make no pyramid: any step reads level 0.
+    const HandFile f = BuildHandFile();
+    WriteHostFile(HostPath("oif_two_levels.oif"), f.bytes);
+    auto two = OpenOif("oif_two_levels.oif");
+    ASSERT_TRUE(two);
+    EXPECT_FALSE(two->HasPyramid());
+    std::vector<std::uint8_t> line(300);
+    ASSERT_TRUE(two->ReadLine(12, 0, 300, 10.0, outStep, line.data()));
+    EXPECT_EQ(outStep, 1);
+    EXPECT_EQ(0, std::memcmp(line.data(), &f.level0[12 * 300], 300));
+}
+
 TEST(OifFormat, DamagedFilesAreRefusedWithoutCrashing)
 {
     const HandFile f = BuildHandFile();
@@ -215,7 +310,8 @@ TEST(OifFormat, DamagedFilesAreRefusedWithoutCrashing)
         if (cut >= f.bytes.size())
             continue;
         SCOPED_TRACE(cut);
-        WriteHostFile(HostPath("oif_cut.oif"), std::vector<std::uint8_t>(f.bytes.begin(), f.bytes.begin() + long(cut)));
+        WriteHostFile(HostPath("oif_cut.oif"),
+                      std::vector<std::uint8_t>(f.bytes.begin(), f.bytes.begin() + long(cut)));
         auto image = OpenOif("oif_cut.oif");
         if (!image)
             continue;
@@ -227,8 +323,8 @@ TEST(OifFormat, DamagedFilesAreRefusedWithoutCrashing)
     {
         std::size_t field; // byte in the first tile record
         std::uint32_t value;
-    } lies[] = {{0, 3},          {4, 300},       {8, 33},  {12, 99999}, {16, 9},
-                {20, 1u << 30},  {28, 1u << 30}, {32, 1},  {36, 32},    {24, 24}};
+    } lies[] = {{0, 3},         {4, 300},       {8, 33}, {12, 99999}, {16, 9},
+                {20, 1u << 30}, {28, 1u << 30}, {32, 1}, {36, 32},    {24, 24}};
     for (const Lie& lie : lies)
     {
         SCOPED_TRACE(lie.field);
@@ -281,7 +377,8 @@ TEST(OifBuild, PaletteGeoTiffKeepsEveryPixelAndReducedLevelsDecimate)
     REQUIRE_GDAL();
     // 600 x 400 palette image: limit 6, levels of factors 1 (zlib) and 4 (150 x 100, stored raw).
     MakeOnce("oif_src_pal.tif", "gdal_translate -q -outsize 600 400 -r near -a_srs EPSG:32633 -a_ullr 500000 "
-                                "4000400 500600 4000000 " + Quote(SourcePaletteVrt()) + " {tmp}");
+                                "4000400 500600 4000000 " +
+                                    Quote(SourcePaletteVrt()) + " {tmp}");
     TIFFImage source;
     ASSERT_TRUE(source.Open(DevicePath("oif_src_pal.tif"), false));
     COrvaImage image;
@@ -314,7 +411,8 @@ TEST(OifBuild, PaletteGeoTiffKeepsEveryPixelAndReducedLevelsDecimate)
 TEST(OifBuild, RgbJpegBuildStaysNearTheSource)
 {
     REQUIRE_GDAL();
-    MakeOnce("oif_src_rgb.tif", "gdal_translate -q -outsize 1100 800 -r bilinear " + Quote(SourceRgb()) + " {tmp}");
+    MakeOnce("oif_src_rgb.tif",
+             "gdal_translate -q -outsize 1100 800 -r bilinear " + Quote(SourceRgb()) + " {tmp}");
     const std::vector<std::uint8_t> gdal = EnviBytes(HostPath("oif_src_rgb.tif"));
     TIFFImage source;
     ASSERT_TRUE(source.Open(DevicePath("oif_src_rgb.tif"), false));
@@ -371,7 +469,9 @@ TEST(OifBuild, CancelledOrFailedBuildLeavesNoFile)
     MakeOnce("oif_src_big.tif", "gdal_translate -q -outsize 2000 1000 " + Quote(SourceRgb()) + " {tmp}");
     TIFFImage big;
     ASSERT_TRUE(big.Open(DevicePath("oif_src_big.tif"), false));
-    struct rlimit old{};
+    struct rlimit old
+    {
+    };
     getrlimit(RLIMIT_FSIZE, &old);
     auto previous = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = old;
@@ -390,11 +490,13 @@ TEST(OifBuild, MosaicOfTwoSourcesSideBySide)
 {
     REQUIRE_GDAL();
     MakeOnce("oif_mos_a.tif", "gdal_translate -q -outsize 300 200 " + Quote(SourceRgb()) + " {tmp}");
-    MakeOnce("oif_mos_b.tif", "gdal_translate -q -outsize 300 200 -srcwin 5 3 20 15 " + Quote(SourceRgb()) + " {tmp}");
+    MakeOnce("oif_mos_b.tif",
+             "gdal_translate -q -outsize 300 200 -srcwin 5 3 20 15 " + Quote(SourceRgb()) + " {tmp}");
     TIFFImage a, b;
     ASSERT_TRUE(a.Open(DevicePath("oif_mos_a.tif"), false));
     ASSERT_TRUE(b.Open(DevicePath("oif_mos_b.tif"), false));
-    const std::vector<std::uint8_t> pa = EnviBytes(HostPath("oif_mos_a.tif")), pb = EnviBytes(HostPath("oif_mos_b.tif"));
+    const std::vector<std::uint8_t> pa = EnviBytes(HostPath("oif_mos_a.tif")),
+                                    pb = EnviBytes(HostPath("oif_mos_b.tif"));
     CombineImageInfo ia(0, 0, 0, 0, 300, 200, 1.0), ib(300, 0, 0, 0, 300, 200, 1.0);
     CPtrArray images, infos;
     images.Add(&a);
@@ -405,8 +507,8 @@ TEST(OifBuild, MosaicOfTwoSourcesSideBySide)
     {
         SCOPED_TRACE(int(kernel));
         COrvaImage mosaic;
-        ASSERT_TRUE(mosaic.CreateImageFromImages(DevicePath("oif_mosaic.oif"), CRect(0, 0, 600, 200), images, infos,
-                                                 kernel));
+        ASSERT_TRUE(mosaic.CreateImageFromImages(DevicePath("oif_mosaic.oif"), CRect(0, 0, 600, 200), images,
+                                                 infos, kernel));
         const std::vector<std::uint8_t> rows = AllRows(mosaic);
         ASSERT_EQ(rows.size(), 600u * 200 * 3);
         double sum = 0;
@@ -414,7 +516,8 @@ TEST(OifBuild, MosaicOfTwoSourcesSideBySide)
             for (std::uint32_t c = 0; c < 600; ++c)
                 for (int k = 0; k < 3; ++k)
                 {
-                    const std::uint8_t want = c < 300 ? pa[(r * 300 + c) * 3 + k] : pb[(r * 300 + c - 300) * 3 + k];
+                    const std::uint8_t want =
+                        c < 300 ? pa[(r * 300 + c) * 3 + k] : pb[(r * 300 + c - 300) * 3 + k];
                     sum += std::abs(int(rows[(r * 600 + c) * 3 + k]) - int(want));
                 }
         // At scale 1 every kernel copies; the tiles are JPEG at quality 70 over blocky edges, so
@@ -430,13 +533,19 @@ TEST(OifBuild, MosaicEqualsGdalwarpNearestOnTheSameGrid)
         GTEST_SKIP() << "GDAL's gdalwarp is not installed";
     // Two adjoining GeoTIFFs of 1 m pixels, the two halves of one smooth picture (so that the
     // JPEG tiles of the mosaic stay close to their pixels).
-    MakeOnce("warp_whole.tif", "gdal_translate -q -outsize 600 200 -r bilinear " + Quote(SourceRgb()) + " {tmp}");
-    MakeOnce("warp_a.tif", "gdal_translate -q -srcwin 0 0 300 200 -a_srs EPSG:32633 -a_ullr 500000 4000200 500300 "
-                           "4000000 " + Quote(HostPath("warp_whole.tif")) + " {tmp}");
-    MakeOnce("warp_b.tif", "gdal_translate -q -srcwin 300 0 300 200 -a_srs EPSG:32633 -a_ullr 500300 4000200 500600 "
-                           "4000000 " + Quote(HostPath("warp_whole.tif")) + " {tmp}");
+    MakeOnce("warp_whole.tif",
+             "gdal_translate -q -outsize 600 200 -r bilinear " + Quote(SourceRgb()) + " {tmp}");
+    MakeOnce("warp_a.tif",
+             "gdal_translate -q -srcwin 0 0 300 200 -a_srs EPSG:32633 -a_ullr 500000 4000200 500300 "
+             "4000000 " +
+                 Quote(HostPath("warp_whole.tif")) + " {tmp}");
+    MakeOnce("warp_b.tif",
+             "gdal_translate -q -srcwin 300 0 300 200 -a_srs EPSG:32633 -a_ullr 500300 4000200 500600 "
+             "4000000 " +
+                 Quote(HostPath("warp_whole.tif")) + " {tmp}");
     MakeOnce("warp_ab.tif", "gdalwarp -q -r near -te 500000 4000000 500600 4000200 -ts 600 200 " +
-                                Quote(HostPath("warp_a.tif")) + " " + Quote(HostPath("warp_b.tif")) + " {tmp}");
+                                Quote(HostPath("warp_a.tif")) + " " + Quote(HostPath("warp_b.tif")) +
+                                " {tmp}");
     const std::vector<std::uint8_t> gdal = EnviBytes(HostPath("warp_ab.tif"));
     ASSERT_EQ(gdal.size(), 600u * 200 * 3);
     TIFFImage a, b;
@@ -452,8 +561,8 @@ TEST(OifBuild, MosaicEqualsGdalwarpNearestOnTheSameGrid)
     const unsigned quality = COrvaImage::GetDefaultQuality();
     COrvaImage::SetDefaultQuality(100);
     COrvaImage mosaic;
-    const bool built = mosaic.CreateImageFromImages(DevicePath("warp_ours.oif"), CRect(0, 0, 600, 200), images, infos,
-                                                    SCALING_NEAREST);
+    const bool built = mosaic.CreateImageFromImages(DevicePath("warp_ours.oif"), CRect(0, 0, 600, 200),
+                                                    images, infos, SCALING_NEAREST);
     COrvaImage::SetDefaultQuality(quality);
     ASSERT_TRUE(built);
     const std::vector<std::uint8_t> ours = AllRows(mosaic);
@@ -504,12 +613,14 @@ TEST(OifBuild, WindowCopyAndTransformKeepPixelsAndPlaces)
 {
     REQUIRE_GDAL();
     MakeOnce("oif_src_pal.tif", "gdal_translate -q -outsize 600 400 -r near -a_srs EPSG:32633 -a_ullr 500000 "
-                                "4000400 500600 4000000 " + Quote(SourcePaletteVrt()) + " {tmp}");
+                                "4000400 500600 4000000 " +
+                                    Quote(SourcePaletteVrt()) + " {tmp}");
     TIFFImage source;
     ASSERT_TRUE(source.Open(DevicePath("oif_src_pal.tif"), false));
     const std::vector<std::uint8_t> all = AllRows(source);
     // A window: its pixel (0, 0) maps where the source's (100, 50) did.
-    std::unique_ptr<CImage> window(CImage::CreateFrom(DevicePath("oif_window.oif"), source, CRect(100, 50, 356, 306), nullptr));
+    std::unique_ptr<CImage> window(
+        CImage::CreateFrom(DevicePath("oif_window.oif"), source, CRect(100, 50, 356, 306), nullptr));
     ASSERT_TRUE(window);
     EXPECT_EQ(window->GetNumColumns(), 256u);
     EXPECT_EQ(window->GetNumRows(), 256u);
@@ -529,8 +640,8 @@ TEST(OifBuild, WindowCopyAndTransformKeepPixelsAndPlaces)
     CMapProjection projection;
     ASSERT_TRUE(source.GetImageToMapAffine(own));
     source.GetProjectionInfo(projection);
-    std::unique_ptr<CImage> same(
-        CImage::TransformFrom(DevicePath("oif_transform.oif"), source, CRect(0, 0, 600, 400), own, projection, nullptr));
+    std::unique_ptr<CImage> same(CImage::TransformFrom(DevicePath("oif_transform.oif"), source,
+                                                       CRect(0, 0, 600, 400), own, projection, nullptr));
     ASSERT_TRUE(same);
     EXPECT_EQ(AllRows(*same), all);
     auto* oif = static_cast<COrvaImage*>(same.get());
@@ -571,6 +682,7 @@ public:
         image.m_Levels.push_back(std::move(level));
         return *image.m_Levels.back();
     }
+    static void CarryColorMap(COrvaImage& image) { image.m_bCarriesColorMap = true; }
 };
 
 TEST(OifFormat, GrownTileMovesToTheEndAndShrunkTileStaysInPlace)
@@ -587,7 +699,8 @@ TEST(OifFormat, GrownTileMovesToTheEndAndShrunkTileStaysInPlace)
     ASSERT_EQ(level.m_Tiles.size(), 1u);
     CImageTile& tile = *level.m_Tiles[0];
     EXPECT_EQ(tile.m_nCompression, OIF_JPEG);
-    auto fill = [&](bool noisy) {
+    auto fill = [&](bool noisy)
+    {
         std::vector<std::uint8_t> row(256 * 3);
         std::uint32_t seed = 99;
         for (std::uint32_t r = 0; r < 32; ++r)
@@ -615,5 +728,65 @@ TEST(OifFormat, GrownTileMovesToTheEndAndShrunkTileStaysInPlace)
     ASSERT_TRUE(level.ReadRow(file, 31, 0, 256, row.data()));
     for (std::uint8_t b : row)
         ASSERT_NEAR(b, 90, 1);
+    level.m_Tiles.clear();
+}
+
+// One pixel written into a level of three tiles across: the tile it falls in reads back as that
+// pixel on zeros, and flushing gives every tile a block once, the untouched ones blank.
+TEST(OifFormat, FlushWritesUntouchedTilesBlankOnce)
+{
+    COrvaImage owner;
+    OifTestAccess::CarryColorMap(owner); // zlib tiles: exact pixels
+    CFile file;
+    ASSERT_TRUE(file.Open(DevicePath("oif_flush.bin"), CFile::modeCreate | CFile::modeReadWrite));
+    const std::vector<std::uint8_t> header(kOifHeaderSize, 0);
+    file.Write(header.data(), kOifHeaderSize);
+    auto made = std::make_unique<CImageBlock>(&owner);
+    made->m_Header = OIF_LEVEL_HEADER{1, 0, 1, 256, 32, 32, 600, 1, 8, 0, 0};
+    CImageBlock& level = OifTestAccess::AddLevel(owner, std::move(made));
+    ASSERT_TRUE(level.InitFromBlock(file, level));
+    ASSERT_EQ(level.m_Tiles.size(), 3u);
+    for (const auto& tile : level.m_Tiles)
+    {
+        EXPECT_EQ(tile->m_nCompression, OIF_ZLIB);
+        EXPECT_EQ(tile->m_nDataOffset, 0u);
+    }
+    EXPECT_EQ(level.m_Tiles[2]->m_nColumns, 88u);
+
+    const std::uint8_t pixel = 200;
+    ASSERT_TRUE(level.WriteRow(file, 5, 300, 1, &pixel));
+    EXPECT_TRUE(level.m_Tiles[1]->IsResident());
+    EXPECT_FALSE(level.m_Tiles[0]->IsResident());
+    EXPECT_FALSE(level.m_Tiles[2]->IsResident());
+
+    ASSERT_TRUE(level.FlushTiles(file));
+    std::vector<std::uint32_t> offsets;
+    for (const auto& tile : level.m_Tiles)
+    {
+        EXPECT_NE(tile->m_nDataOffset, 0u);
+        EXPECT_GT(tile->m_nStoredSize, 0u);
+        offsets.push_back(tile->m_nDataOffset);
+    }
+    const ULONGLONG length = file.GetLength();
+    ASSERT_TRUE(level.FlushTiles(file));
+    EXPECT_EQ(file.GetLength(), length) << "a second flush writes nothing new";
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(level.m_Tiles[i]->m_nDataOffset, offsets[i]) << i;
+
+    // Read back from the file.
+    for (const auto& tile : level.m_Tiles)
+        tile->ReleaseBuffer();
+    std::vector<std::uint8_t> row(600, 0xEE);
+    for (std::uint32_t r = 0; r < 32; ++r)
+    {
+        ASSERT_TRUE(level.ReadRow(file, r, 0, 600, row.data())) << r;
+        for (std::uint32_t c = 0; c < 600; ++c)
+            ASSERT_EQ(row[c], r == 5 && c == 300 ? pixel : 0) << r << "," << c;
+    }
+    // Rows and spans outside the level are refused.
+    EXPECT_FALSE(level.ReadRow(file, 32, 0, 1, row.data()));
+    EXPECT_FALSE(level.ReadRow(file, 0, 599, 2, row.data()));
+    EXPECT_FALSE(level.WriteRow(file, 32, 0, 1, &pixel));
+    EXPECT_FALSE(level.WriteRow(file, 0, 600, 1, &pixel));
     level.m_Tiles.clear();
 }
