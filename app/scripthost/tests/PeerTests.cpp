@@ -52,6 +52,15 @@ std::vector<std::string> ReadLines(const fs::path& file)
     return lines;
 }
 
+// The numbers of a dumped value, in their order.
+std::vector<double> DumpedNumbers(const std::wstring& dump)
+{
+    std::vector<double> numbers;
+    for (std::size_t at = dump.find(L"|n:"); at != std::wstring::npos; at = dump.find(L"|n:", at + 1))
+        numbers.push_back(std::wcstod(dump.c_str() + at + 3, nullptr));
+    return numbers;
+}
+
 bool PumpUntil(const std::function<bool()>& done, int ms = 20000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -127,11 +136,7 @@ TEST_F(HostTest, ScriptsOfOneProgramExchangeTopicMessagesWithoutARuntimeFolder)
     EXPECT_EQ(Dumps()[0], L"sub|n:0");
     // Delivered inside the broadcast: empty name, count 1, the value 5.
     EXPECT_EQ(Dumps()[1].substr(0, 7), L"got|s:|");
-    std::vector<double> values;
-    for (std::size_t at = Dumps()[1].find(L"|n:"); at != std::wstring::npos;
-         at = Dumps()[1].find(L"|n:", at + 1))
-        values.push_back(std::wcstod(Dumps()[1].c_str() + at + 3, nullptr));
-    EXPECT_EQ(values, (std::vector<double>{1, 5}));
+    EXPECT_EQ(DumpedNumbers(Dumps()[1]), (std::vector<double>{1, 5}));
     EXPECT_EQ(Dumps()[2], L"sent|n:0");
     EXPECT_TRUE(m_pHost->GetIPCSink().IsServer());
     EXPECT_FALSE(std::wstring(m_pHost->GetIPCSink().GetLocalOnlyReason()).empty());
@@ -175,10 +180,7 @@ TEST_F(HostTest, ScriptsOfTwoProgramsExchangeTopicMessages)
     // The answer arrived during the broadcast: empty name, count 3, then 2, 20, 40.
     std::wstring pong = Dumps()[2];
     EXPECT_EQ(pong.substr(0, 8), L"pong|s:|");
-    std::vector<double> values;
-    for (std::size_t at = pong.find(L"|n:"); at != std::wstring::npos; at = pong.find(L"|n:", at + 1))
-        values.push_back(std::wcstod(pong.c_str() + at + 3, nullptr));
-    EXPECT_EQ(values, (std::vector<double>{3, 2, 20, 40}));
+    EXPECT_EQ(DumpedNumbers(pong), (std::vector<double>{3, 2, 20, 40}));
 
     m_pHost->RunScript(WriteScript("quit.bas", "x = orva_ipcbroadcast(\"peerquit\", 0, 0, 0)\n").c_str());
     WaitExit(peer);
