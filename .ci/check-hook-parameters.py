@@ -2,13 +2,15 @@
 """Fails when a hook or service implementation of the program's wiring drops a parameter.
 
 The program fills its components' hooks and service interfaces with lambdas and overriding
-methods (app/shell, app/services). A parameter such a function leaves unnamed, names but never
+methods (app/shell and app/services, and every component of app/ that implements an interface of
+another or hands a lambda to it). A parameter such a function leaves unnamed, names but never
 reads, silences with a cast to void or marks [[maybe_unused]] is something its caller handed over
 and the program drops. That is allowed only where a comment on the parameter (inside or right
 after it on its line, or on the line of the cast) says why nothing is needed from it.
 
 Usage: check-hook-parameters.py <build folder with compile_commands.json> [source files...]
-Without files it checks every non-test .cpp of app/shell and app/services. Prints one line per
+Without files it checks every .cpp directly inside each folder of app/ (not their tests or
+tools). Prints one line per
 finding and exits 1 when there is any.
 """
 import atexit
@@ -23,7 +25,9 @@ import tempfile
 import clang.cindex as ci
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-FOLDERS = ["app/shell", "app/services"]
+# Every component folder of the program.
+FOLDERS = sorted(os.path.join("app", name) for name in os.listdir(os.path.join(ROOT, "app"))
+                 if os.path.isdir(os.path.join(ROOT, "app", name)))
 
 # Debian's libclang for the clang the test script installs.
 for candidate in ("/usr/lib/llvm-14/lib/libclang.so.1", "/usr/lib/llvm-14/lib/libclang-14.so.1"):
@@ -179,7 +183,36 @@ def references(body):
     return used, silenced
 
 
+def declared_noreturn(decl):
+    """The function is declared [[noreturn]] (on its declaration's line or the line before)."""
+    if decl is None or decl.location.file is None:
+        return False
+    if any(t.spelling == "noreturn" for t in decl.get_tokens()):
+        return True
+    with open(decl.location.file.name, encoding="utf-8", errors="replace") as f:
+        lines = f.read().split("\n")
+    n = decl.extent.start.line
+    return any("noreturn" in lines[i - 1] for i in (n - 1, n) if 0 < i <= len(lines))
+
+
+def refuses_call(body):
+    """A body that only fails loudly (a throw, or one call of a [[noreturn]] function): the
+    stand-in of a service the program has not installed yet. It drops nothing, it refuses."""
+    if body is None:
+        return False
+    statements = list(body.get_children())
+    if len(statements) != 1:
+        return False
+    statement = statements[0]
+    if statement.kind == ci.CursorKind.CXX_THROW_EXPR:
+        return True
+    calls = [c for c in statement.walk_preorder() if c.kind == ci.CursorKind.CALL_EXPR]
+    return bool(calls) and declared_noreturn(calls[0].referenced)
+
+
 def check_function(src, path, cursor, params, body, what, findings):
+    if refuses_call(body):
+        return
     used, silenced = references(body)
     silenced_lines = {}
     for h, line, _ in silenced:

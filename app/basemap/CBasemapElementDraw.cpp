@@ -227,8 +227,9 @@ uint32_t CBasemapVertexElement::Draw(CDC* dc, const CTransformer* transformer, P
 }
 
 uint32_t CBasemapVertexElement::DrawClipped(CDC* dc, const CTransformer* transformer, POINT* buffer,
-                                            uint32_t capacity, uint32_t, uint32_t, const CBoundingBox& view,
-                                            bool reuse, uint32_t* partCounts)
+                                            uint32_t capacity, uint32_t /*value1: symbol of a point only*/,
+                                            uint32_t /*value2: symbol of a point only*/,
+                                            const CBoundingBox& view, bool reuse, uint32_t* partCounts)
 {
     if (!buffer || !partCounts)
         return 0;
@@ -255,7 +256,7 @@ uint32_t CBasemapVertexElement::DrawClipped(CDC* dc, const CTransformer* transfo
 // ---- multi-part kinds ----
 
 uint32_t CBasemapMultiPart::Draw(CDC* dc, const CTransformer* transformer, POINT* buffer, uint32_t capacity,
-                                 uint32_t)
+                                 uint32_t /*parameter: a point's symbol; the parts draw as lines*/)
 {
     uint32_t n = 0;
     for (CBasemapElement* part : m_Parts)
@@ -299,7 +300,7 @@ uint32_t CBasemapGroup::Draw(CDC* dc, const CTransformer* transformer, POINT* bu
 // ---- rectangle family ----
 
 uint32_t CBasemapEllipse::Draw(CDC* dc, const CTransformer* transformer, POINT* buffer, uint32_t capacity,
-                               uint32_t)
+                               uint32_t /*parameter: a point's symbol; an ellipse has none*/)
 {
     if (!transformer || !buffer || capacity < 4)
         return 0;
@@ -341,7 +342,9 @@ uint32_t CBasemapEllipse::Draw(CDC* dc, const CTransformer* transformer, POINT* 
 
 // ---- text ----
 
-uint32_t CBasemapText::Draw(CDC*, const CTransformer* transformer, POINT* buffer, uint32_t capacity, uint32_t)
+uint32_t CBasemapText::Draw(CDC* /*dc: the caller draws the text at the corners given back*/,
+                            const CTransformer* transformer, POINT* buffer, uint32_t capacity,
+                            uint32_t /*parameter: a point's symbol; a text has none*/)
 {
     if (!transformer || !buffer || capacity < 4)
         return 0;

@@ -69,7 +69,7 @@ bool CCr5AttrTable::OpenFile(const CString& path)
     return m_File.Open(path, CFile::modeRead | CFile::shareDenyNone) != FALSE;
 }
 
-bool CCr5AttrTable::SetUpFields(const CString&)
+bool CCr5AttrTable::SetUpFields(const CString& /*name: the fields are those of the file already read*/)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_FieldNames.RemoveAll();

@@ -113,7 +113,7 @@ void CDxfAttrTable::AddTag(const CString& tag)
         m_Tags.push_back(tag);
 }
 
-bool CDxfAttrTable::SetUpFields(const CString&)
+bool CDxfAttrTable::SetUpFields(const CString& /*name: the fields are those of the file already read*/)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_FieldNames.RemoveAll();

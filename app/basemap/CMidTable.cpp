@@ -154,7 +154,7 @@ bool CMidTable::OpenAndIndex(const CString& midPath)
     return true;
 }
 
-bool CMidTable::SetUpFields(const CString&)
+bool CMidTable::SetUpFields(const CString& /*name: the columns are those of the file already read*/)
 {
     return m_nColumnCount >= 1 && m_nRecordCount >= 1;
 }

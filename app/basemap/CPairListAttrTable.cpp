@@ -38,7 +38,7 @@ void CPairListAttrTable::SetFeatureValues(uint32_t record, std::vector<CBasemapA
     m_Records.emplace(record, std::move(pairs));
 }
 
-bool CPairListAttrTable::SetUpFields(const CString&)
+bool CPairListAttrTable::SetUpFields(const CString& /*name: the fields are those of the pairs already read*/)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     m_FieldNames.RemoveAll();

@@ -217,7 +217,7 @@ bool CShpPointRecord::GetPoints(CShpPointArray& points) const
     return true;
 }
 
-bool CShpPointRecord::GetPart(uint32_t, CShpPointArray& points) const
+bool CShpPointRecord::GetPart(uint32_t /*part: a point record is its one part*/, CShpPointArray& points) const
 {
     return GetPoints(points);
 }

@@ -32,7 +32,7 @@ bool CShpAttrTable::HasOpenTable() const
     return m_pShapefile && m_pShapefile->HasDatabase();
 }
 
-bool CShpAttrTable::SetUpFields(const CString&)
+bool CShpAttrTable::SetUpFields(const CString& /*name: the fields are those of the table already open*/)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     ForgetLabelValues();

@@ -58,7 +58,7 @@ void CUdfDisplayOptions::WriteUdfDisplayOptions(CWinApp* app) const
         app = AfxGetApp();
     if (!app)
         return;
-    ForEachKey(*this, [app](LPCTSTR key, const auto& member, int)
+    ForEachKey(*this, [app](LPCTSTR key, const auto& member, int /*default: only reading needs it*/)
                { app->WriteProfileInt(kSection, key, static_cast<int>(member)); });
     app->WriteProfileString(kSection, L"AttribName", m_strAttribName);
 }

@@ -150,7 +150,8 @@ bool CImagePreviewWnd::GetImageDeviceRect(CRect& rect) const
 void CImagePreviewWnd::Change(const std::function<void()>& change)
 {
     if (m_pThread)
-        m_pThread->ChangeImages([&](CImageSequence&) { change(); });
+        m_pThread->ChangeImages([&](CImageSequence& /*images: the change works on the dialog's own image*/)
+                                { change(); });
     else
         change();
 }
@@ -553,7 +554,8 @@ void CImageSelectionDlg::SetKept()
         image->SetDisplayContrastType(static_cast<DISPLAY_TYPE>(type));
     };
     if (m_pThread)
-        m_pThread->ChangeImages([&](CImageSequence&) { change(); });
+        m_pThread->ChangeImages([&](CImageSequence& /*images: the change works on the dialog's own image*/)
+                                { change(); });
     else
         change();
 }
@@ -598,8 +600,9 @@ void CImageSelectionDlg::OnOK()
         if (units >= 0)
         {
             if (m_pThread)
-                m_pThread->ChangeImages([&](CImageSequence&)
-                                        { image->SetLinearUnits(static_cast<LINEAR_UNITS>(units)); });
+                m_pThread->ChangeImages(
+                    [&](CImageSequence& /*images: the change works on the dialog's own image*/)
+                    { image->SetLinearUnits(static_cast<LINEAR_UNITS>(units)); });
             else
                 image->SetLinearUnits(static_cast<LINEAR_UNITS>(units));
         }

@@ -651,7 +651,8 @@ bool CLayerValueSource::ReadNumbers(int first, int last, CValueStatistics& value
     CBasemapAttrTable* table = m_Layer.GetAttrTable();
     if (!table || first < 1 || last < first)
         return table != nullptr;
-    const auto add = [](void* context, uint32_t, const unsigned char* bytes, unsigned count)
+    const auto add = [](void* context, uint32_t /*record: every value counts alike*/,
+                        const unsigned char* bytes, unsigned count)
     {
         double number = 0.0;
         if (ParseThemeNumber(reinterpret_cast<const char*>(bytes), count, number))

@@ -132,7 +132,7 @@ void CGpsPortDlg::OnSave()
         ShowMessage(Str(IDS_GC_SAVE_ERROR), MB_OK);
 }
 
-void CGpsPortDlg::OnUpdate(UINT hint, LPARAM)
+void CGpsPortDlg::OnUpdate(UINT hint, LPARAM /*data: hint 13 carries none*/)
 {
     if (hint != 13 || !GetSafeHwnd())
         return;

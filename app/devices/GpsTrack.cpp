@@ -160,7 +160,8 @@ void CGpsTrack::Draw(CDC* dc, const CTransformer& transformer, int newest)
     dc->SelectObject(oldPen);
 }
 
-void CGpsTrack::Draw(CDC* dc, const CTransformer& transformer, const CRect&, double, int mode)
+void CGpsTrack::Draw(CDC* dc, const CTransformer& transformer, const CRect& /*client: the DC clips*/,
+                     double /*lineScale: the track keeps its own line width*/, int mode)
 {
     Draw(dc, transformer, mode == 2 ? 2 : 0);
 }

@@ -93,7 +93,8 @@ void CExporter::SetFileOptions(bool prompt, bool overwrite)
 
 bool CExporter::IsSelected(std::uint32_t id) const
 {
-    return m_pSelection && id <= static_cast<std::uint32_t>(m_nLastFeatureId) && m_pSelection[id] != 0;
+    return m_pSelection && m_nLastFeatureId >= 0 && id <= static_cast<std::uint32_t>(m_nLastFeatureId) &&
+           m_pSelection[id] != 0;
 }
 
 CUdfFeatureRecord* CExporter::SelectedFeature(std::uint32_t id) const

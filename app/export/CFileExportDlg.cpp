@@ -20,6 +20,8 @@
 #include "core/DevicePath.h"
 #include "geodetic/Geodetic.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -288,7 +290,12 @@ CFileExportDlg::CFileExportDlg(CWnd* pParent, IExportShell& shell)
         if (COrvaFieldDoc* doc = shell.GetDocument())
         {
             m_FeatureCount = static_cast<int>(doc->m_Features.size());
-            m_LastFeatureId = static_cast<int>(doc->GetNextFeatureId()) - 1;
+            // One flag per id: ids beyond the signed 32-bit range (from another program's file)
+            // would ask for more memory than there is.
+            const std::uint32_t next = doc->GetNextFeatureId();
+            m_LastFeatureId = static_cast<int>(next) - 1;
+            if (next == 0 || next - 1 > static_cast<std::uint32_t>(INT_MAX))
+                throw std::bad_alloc();
             m_Selection.assign(static_cast<size_t>(std::max(m_LastFeatureId, 0)) + 1, 0);
             for (const auto& [id, feature] : doc->m_Features)
                 if (id >= 1 && static_cast<int>(id) <= m_LastFeatureId && doc->m_Filter.Accepts(*feature))
@@ -300,7 +307,9 @@ CFileExportDlg::CFileExportDlg(CWnd* pParent, IExportShell& shell)
     }
     catch (const std::bad_alloc&)
     {
+        // No selection could be made: no id is in it, so that nothing reads past its end.
         m_Selection.clear();
+        m_LastFeatureId = 0;
         m_SelectedCount = 0;
         ShowMessage(LoadResString(IDS_EXPORT_LOW_MEMORY), 0);
     }
@@ -449,7 +458,7 @@ void CFileExportDlg::OnSelectFeatures()
     dlg.DoModal();
     m_SelectedCount = 0;
     if (COrvaFieldDoc* doc = m_Shell.GetDocument())
-        for (int id = 1; id <= m_LastFeatureId; ++id)
+        for (int id = 1; id <= m_LastFeatureId && static_cast<size_t>(id) < m_Selection.size(); ++id)
             if (m_Selection[static_cast<size_t>(id)] && doc->FindFeature(static_cast<std::uint32_t>(id)))
                 ++m_SelectedCount;
     m_SelectedText.Format(L"%0d", m_SelectedCount);

@@ -116,7 +116,7 @@ void CSettingCaption::OnPaint()
     Default();
 }
 
-void CSettingCaption::OnUpdate(UINT hint, LPARAM)
+void CSettingCaption::OnUpdate(UINT hint, LPARAM /*data: hint 11 carries none*/)
 {
     if (hint == 11 && m_hWnd)
         Invalidate();

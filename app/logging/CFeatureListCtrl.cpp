@@ -95,7 +95,7 @@ ON_NOTIFY_REFLECT_EX(LVN_GETDISPINFO, &CFeatureListCtrl::OnGetDispInfo)
 ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, &CFeatureListCtrl::OnColumnClick)
 END_MESSAGE_MAP()
 
-void CFeatureListCtrl::OnUpdate(UINT hint, LPARAM)
+void CFeatureListCtrl::OnUpdate(UINT hint, LPARAM /*data: the whole list is read again*/)
 {
     if (!GetSafeHwnd() || (hint != HINT_FEATURE_CHANGING && hint != HINT_FEATURE_CHANGED))
         return;

@@ -347,7 +347,7 @@ void CFeatureInfoPage::FillRows()
     m_List.AutoSizeColumns();
 }
 
-void CFeatureInfoPage::OnUpdate(UINT hint, LPARAM)
+void CFeatureInfoPage::OnUpdate(UINT hint, LPARAM /*data: the page shows its own feature*/)
 {
     if (hint == HINT_AUTO_ATTRIBUTES && GetSafeHwnd())
         FillRows();

@@ -334,7 +334,7 @@ void CNavLineDisplay::Update(const CPoint2D& position, double speed, double cour
         Invalidate(FALSE);
 }
 
-void CNavLineDisplay::OnUpdate(UINT hint, LPARAM)
+void CNavLineDisplay::OnUpdate(UINT hint, LPARAM /*data: the hints it follows carry none it needs*/)
 {
     OnCommonHint(hint);
 }

@@ -94,7 +94,7 @@ bool CWayAttrTable::FormatValue(CString& out, uint32_t record, const CString& fi
     return true;
 }
 
-int CWayAttrTable::GetFieldType(const CString&)
+int CWayAttrTable::GetFieldType(const CString& /*fieldName: every field of a way-point file is text*/)
 {
     return BM_FIELD_TEXT;
 }

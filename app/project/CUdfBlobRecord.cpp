@@ -41,7 +41,7 @@ CUdfBlobRecord::CUdfBlobRecord()
     m_nVersion = 2;
 }
 
-std::uint32_t CUdfBlobRecord::GetSize(WORD) const
+std::uint32_t CUdfBlobRecord::GetSize(WORD /*version: one layout in every version*/) const
 {
     return 8 + m_nDataSize;
 }
@@ -81,7 +81,8 @@ bool CUdfBlobRecord::Read(CFile& file)
     return true;
 }
 
-bool CUdfBlobRecord::Write(CFile& file, DWORD, WORD)
+bool CUdfBlobRecord::Write(CFile& file, DWORD /*flags: the body does not depend on them*/,
+                           WORD /*version: one layout in every version*/)
 {
     std::vector<unsigned char> body(8 + static_cast<size_t>(m_nDataSize), 0);
     PutU32(body.data(), m_nKind);

@@ -10,7 +10,7 @@ CUdfFeatureEndRecord::CUdfFeatureEndRecord()
     m_nVersion = 1;
 }
 
-std::uint32_t CUdfFeatureEndRecord::GetSize(WORD) const
+std::uint32_t CUdfFeatureEndRecord::GetSize(WORD /*version: one layout in every version*/) const
 {
     return 4;
 }
@@ -21,7 +21,8 @@ bool CUdfFeatureEndRecord::ReadFields(const unsigned char* b)
     return true;
 }
 
-bool CUdfFeatureEndRecord::Write(CFile& file, DWORD, WORD)
+bool CUdfFeatureEndRecord::Write(CFile& file, DWORD /*flags: the body does not depend on them*/,
+                                 WORD /*version: one layout in every version*/)
 {
     unsigned char b[4];
     PutU32(b, m_nFeatureId);
@@ -34,7 +35,7 @@ bool CUdfFeatureEndRecord::Equals(const CUdfRecord& other) const
            static_cast<const CUdfFeatureEndRecord&>(other).m_nFeatureId == m_nFeatureId;
 }
 
-WORD CUdfFeatureEndRecord::GetVersionForLevel(int) const
+WORD CUdfFeatureEndRecord::GetVersionForLevel(int /*level: version 1 at every level*/) const
 {
     return 1;
 }

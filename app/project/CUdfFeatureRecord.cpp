@@ -108,7 +108,7 @@ bool CUdfFeatureRecord::ReadFields(const unsigned char* b)
     return true;
 }
 
-bool CUdfFeatureRecord::Write(CFile& file, DWORD, WORD version)
+bool CUdfFeatureRecord::Write(CFile& file, DWORD /*flags: the body does not depend on them*/, WORD version)
 {
     const WORD v = WriteVersion(version);
     if (v == 0)

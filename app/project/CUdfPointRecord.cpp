@@ -41,7 +41,7 @@ bool CUdfPointRecord::ReadFields(const unsigned char* b)
     return true;
 }
 
-bool CUdfPointRecord::Write(CFile& file, DWORD, WORD version)
+bool CUdfPointRecord::Write(CFile& file, DWORD /*flags: the body does not depend on them*/, WORD version)
 {
     const WORD v = WriteVersion(version);
     if (v == 0)

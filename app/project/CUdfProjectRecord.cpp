@@ -129,7 +129,7 @@ bool CUdfProjectRecord::Read(CFile& file)
     return true;
 }
 
-bool CUdfProjectRecord::Write(CFile& file, DWORD, WORD version)
+bool CUdfProjectRecord::Write(CFile& file, DWORD /*flags: the body does not depend on them*/, WORD version)
 {
     const WORD v = WriteVersion(version);
     if (v == 0)

@@ -34,7 +34,7 @@ bool CUdfTextRecord::ReadFields(const unsigned char* b)
     return true;
 }
 
-bool CUdfTextRecord::Write(CFile& file, DWORD, WORD version)
+bool CUdfTextRecord::Write(CFile& file, DWORD /*flags: the body does not depend on them*/, WORD version)
 {
     const WORD v = WriteVersion(version);
     if (v == 0)

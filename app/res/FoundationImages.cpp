@@ -2,6 +2,7 @@
 // character pictures ('.' transparent, other letters colours of a small palette).
 #include "res/FoundationRes.h"
 #include "res/OrvaResources.h"
+#include "res/SizedIcons.h"
 
 #include "ui/GdiApi.h"
 #include "ui/Menu.h"
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -229,13 +232,20 @@ const Picture* FindPicture(UINT id)
     return nullptr;
 }
 
+// The picture's character at (x, y) of an image of size x size pixels: each image pixel takes the
+// picture pixel it falls in, so a picture drawn larger keeps its hard edges.
+char PictureAt(const Picture& pic, int x, int y, int size)
+{
+    return pic.rows[y * 16 / size][x * 16 / size];
+}
+
 // A 32-bit top-down colour bitmap of the picture; transparent pixels take the given colour.
-HBITMAP ColourBitmap(const Picture& pic, COLORREF transparent)
+HBITMAP ColourBitmap(const Picture& pic, COLORREF transparent, int size = 16)
 {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 16;
-    bi.bmiHeader.biHeight = -16;
+    bi.bmiHeader.biWidth = size;
+    bi.bmiHeader.biHeight = -size;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
@@ -244,28 +254,30 @@ HBITMAP ColourBitmap(const Picture& pic, COLORREF transparent)
     if (!bmp || !bits)
         return bmp;
     auto* px = static_cast<DWORD*>(bits);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
         {
-            char c = pic.rows[y][x];
+            char c = PictureAt(pic, x, y, size);
             COLORREF cr = c == '.' ? transparent : PaletteColour(c);
-            px[y * 16 + x] = (static_cast<DWORD>(GetRValue(cr)) << 16) |
-                             (static_cast<DWORD>(GetGValue(cr)) << 8) | GetBValue(cr);
+            px[y * size + x] = (static_cast<DWORD>(GetRValue(cr)) << 16) |
+                               (static_cast<DWORD>(GetGValue(cr)) << 8) | GetBValue(cr);
         }
     return bmp;
 }
 
-HICON MakeIcon(const Picture& pic)
+HICON MakeIcon(const Picture& pic, int size = 16)
 {
     // Mask: one bit per pixel, rows padded to 16 bits, most significant bit first; 1 keeps the
     // screen (transparent).
-    unsigned char mask[16 * 2] = {};
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            if (pic.rows[y][x] == '.')
-                mask[y * 2 + x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
-    HBITMAP hMask = CreateBitmap(16, 16, 1, 1, mask);
-    HBITMAP hColour = ColourBitmap(pic, RGB(0, 0, 0));
+    const int rowBytes = (size + 15) / 16 * 2;
+    std::vector<unsigned char> mask(static_cast<std::size_t>(rowBytes * size), 0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (PictureAt(pic, x, y, size) == '.')
+                mask[static_cast<std::size_t>(y * rowBytes + x / 8)] |=
+                    static_cast<unsigned char>(0x80 >> (x % 8));
+    HBITMAP hMask = CreateBitmap(size, size, 1, 1, mask.data());
+    HBITMAP hColour = ColourBitmap(pic, RGB(0, 0, 0), size);
     HICON icon = nullptr;
     if (hMask && hColour)
     {
@@ -281,6 +293,7 @@ HICON MakeIcon(const Picture& pic)
 
 std::mutex g_lock;
 std::map<UINT, HICON> g_icons;
+std::map<std::pair<UINT, int>, HICON> g_sizedIcons;
 std::map<UINT, HBITMAP> g_bitmaps;
 } // namespace
 
@@ -294,6 +307,23 @@ HICON OrvaLoadIcon(UINT id)
     HICON icon = pic ? MakeIcon(*pic) : nullptr;
     if (icon)
         g_icons[id] = icon;
+    return icon;
+}
+
+HICON OrvaLoadIcon(UINT id, int size)
+{
+    if (size == 16)
+        return OrvaLoadIcon(id);
+    if (size <= 0 || size > 256)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto it = g_sizedIcons.find({id, size});
+    if (it != g_sizedIcons.end())
+        return it->second;
+    const Picture* pic = FindPicture(id);
+    HICON icon = pic ? MakeIcon(*pic, size) : nullptr;
+    if (icon)
+        g_sizedIcons[{id, size}] = icon;
     return icon;
 }
 

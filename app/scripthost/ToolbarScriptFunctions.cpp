@@ -6,6 +6,7 @@
 
 #include "attributes/CIconButton.h"
 #include "res/OrvaResources.h"
+#include "res/SizedIcons.h"
 #include "ui/Gdi.h"
 #include "ui/Menu.h"
 #include "ui/ReBar.h"
@@ -57,7 +58,9 @@ CBasicVariable CreateButton(COrvaBasic*, CBasicVarArray& args, int)
     auto* button = new CIconButton;
     const RECT rect{1, 1, side + 1, side + 1};
     button->Create(L"", WS_CHILD | BS_OWNERDRAW, rect, toolbar, static_cast<UINT>(id));
-    if (HICON hIcon = OrvaLoadIcon(icon))
+    // The icon is drawn at the size asked for, so that it fills the button as the 16-pixel one
+    // fills the standard button.
+    if (HICON hIcon = OrvaLoadIcon(icon, size))
         button->SetIcon(hIcon);
     host->AddToolbarButton(button);
     return CBasicVariable(-1.0);

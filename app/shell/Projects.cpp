@@ -315,10 +315,11 @@ void COrvaFieldApp::BuildScriptsMenu()
 
 void COrvaFieldApp::OpenEventLog(const CString& path)
 {
-    if (!m_pEventLog)
-        m_pEventLog = new CTextFile;
-    if (!m_pEventLog->IsOpen() &&
-        !m_pEventLog->Open(path, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate))
+    // Each start names the file the log goes to: a log still open on a file is closed first (it
+    // records "Log File Closed" there), also when the same file is named again.
+    CloseEventLog();
+    m_pEventLog = new CTextFile;
+    if (!m_pEventLog->Open(path, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate))
         return;
     m_pEventLog->SeekToEnd();
     m_pEventLog->WriteString(Res(IDS_LOG_OPENED));

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -38,8 +39,20 @@ std::string ElectionFolder()
 int OpenLockFile(const std::string& folder, const char* name)
 {
     if (folder.empty())
+    {
+        errno = ENOENT;
         return -1;
+    }
     return ::open((folder + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// Why the election files of the folder cannot be used (errno as the failed open left it).
+CString ElectionProblem(const std::string& folder, const char* name)
+{
+    std::string text = folder.empty()
+                           ? std::string("there is no private runtime folder for the published windows")
+                           : "cannot open " + folder + "/" + name + " (" + std::strerror(errno) + ")";
+    return CString(DevicePath::Utf8ToWide(text).c_str());
 }
 
 // Holds the election lock while a sink decides whether it is the server.
@@ -53,6 +66,7 @@ public:
             {
             }
     }
+    bool IsOpen() const { return m_fd >= 0; }
     ~CElectionLock()
     {
         if (m_fd >= 0)
@@ -261,14 +275,38 @@ HWND CIPCSink::CreateThisWindow(LPCTSTR title)
     return m_hWnd;
 }
 
+HWND CIPCSink::CreateLocalServer(const CString& why)
+{
+    m_strLocalOnly = why;
+    std::fprintf(stderr, "orvaipc: topic messages reach only this program's own sinks: %ls\n",
+                 why.GetString());
+    // A server of this program made earlier serves this sink as well.
+    if (m_hwndSink && ::IsWindow(m_hwndSink) && !AfxIsRemoteWindow(m_hwndSink) && IsServerWindow(m_hwndSink))
+    {
+        m_bServer = FALSE;
+        return CreateThisWindow(kClientTitle);
+    }
+    if (!CreateThisWindow(kServerTitle))
+        return nullptr;
+    m_hwndSink = m_hWnd;
+    m_bServer = TRUE;
+    return m_hWnd;
+}
+
 HWND CIPCSink::Create()
 {
     if (m_hWnd)
         return m_hWnd;
     const std::string folder = ElectionFolder();
     CElectionLock election(folder, LOCK_EX);
+    // Without the election files no other program can find a server or be found as one; this
+    // program's scripts still talk to each other through a server of its own.
+    if (!election.IsOpen())
+        return CreateLocalServer(ElectionProblem(folder, "OrvaIPC.election"));
     int fd = OpenLockFile(folder, "OrvaIPC.server");
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (fd < 0)
+        return CreateLocalServer(ElectionProblem(folder, "OrvaIPC.server"));
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
     {
         // Elected: this sink is the server for as long as it holds the lock.
         if (!CreateThisWindow(kServerTitle))
@@ -288,12 +326,8 @@ HWND CIPCSink::Create()
         m_bServer = TRUE;
         return m_hWnd;
     }
-    HWND server = nullptr;
-    if (fd >= 0)
-    {
-        server = ServerFromRecord(fd);
-        ::close(fd);
-    }
+    HWND server = ServerFromRecord(fd);
+    ::close(fd);
     m_hwndSink = server;
     m_bServer = FALSE;
     return CreateThisWindow(kClientTitle);

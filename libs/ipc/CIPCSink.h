@@ -13,7 +13,9 @@
 // the server's program ends. Creation is serialised by a second lock ("OrvaIPC.election"), so
 // programs that start together elect exactly one server, and clients find the server through the
 // file, never by its title alone: a window of another program that only carries the server's
-// title is not taken for the server.
+// title is not taken for the server. When the election files cannot be opened (no private runtime
+// folder, or a file there that is not ours), the first sink of the program becomes a server for
+// that program alone and says why; its later sinks are its clients.
 //
 // Registration records are checked against the sending program: a "CLIENT" record that crosses
 // between programs is accepted only when its sender field names the window that the sending
@@ -107,6 +109,9 @@ public:
     BOOL BroadcastMessage(LPCTSTR topic, CIPCMessageData* pMessage);
 
     BOOL IsServer() const { return m_bServer; }
+    // Why other programs cannot reach this sink (the election files could not be used); empty
+    // while the sink takes part in the device's election. Such a sink serves its own program.
+    const CString& GetLocalOnlyReason() const { return m_strLocalOnly; }
     // The window this process's sinks send to (the server's window, or its proxy).
     static HWND GetSinkWindow() { return m_hwndSink; }
 
@@ -125,9 +130,13 @@ protected:
     // The window a registration record speaks for, or null when the record is refused.
     HWND RegistrationWindow(const COPYDATASTRUCT* pCopyDataStruct, const CIPCMessageData& message);
     bool SendToSink(CIPCMessageData& message);
+    // The server of this program alone (or a client of one made earlier), for when the election
+    // files cannot be used; says why on the standard error stream.
+    HWND CreateLocalServer(const CString& why);
 
     static HWND m_hwndSink;
     int m_nServerLock = -1; // the server's lock on the election file, held for its life
+    CString m_strLocalOnly; // why the sink serves this program alone, or empty
 
     DECLARE_MESSAGE_MAP()
 };

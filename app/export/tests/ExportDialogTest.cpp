@@ -297,6 +297,56 @@ TEST_F(ExportDialog, SelectFeaturesMovesAndSortsTwentyThousandRows)
     EXPECT_EQ(selection[20000], 1);
 }
 
+// A project whose feature ids go beyond what a selection can index (a feature of id 2^31 from
+// another program's file): the dialog says it cannot export for lack of memory and opens with no
+// feature selected; Select Features then lists the features, and neither it nor Export reads or
+// writes a selection that is not there.
+TEST_F(ExportDialog, ASelectionThatCannotBeBuiltLeavesNothingSelected)
+{
+    CTestProject odd(L"odd");
+    odd.Log(L"Tree", 1, {exptest::kTree1}, {}, false, {L"T1"});
+    auto* far = new CUdfFeatureRecord;
+    far->m_strName = L"Far";
+    far->m_nKind = 1;
+    far->SetId(0x80000000u);
+    odd.doc.m_Features[0x80000000u] = far;
+    odd.doc.m_nNextFeatureId = 0; // counted again from the features
+    shell.doc = &odd.doc;
+    bool listed = false, checked = false;
+    CTestDriver::OnDialog(IDD_SELECT_FEATURES,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CSelectFeaturesDlg*>(w);
+                              EXPECT_EQ(d->m_SelectedList.GetItemCount(), 0);
+                              EXPECT_EQ(d->m_AvailableList.GetItemCount(), 2);
+                              CTestDriver::PressButton(w, IDC_SF_ADD_ALL);
+                              d->m_AvailableList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+                              CTestDriver::PressButton(w, IDC_SF_ADD);
+                              listed = true;
+                              d->EndDialog(IDOK);
+                          });
+    CTestDriver::OnDialog(IDD_FILE_EXPORT,
+                          [&](CWnd* w)
+                          {
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_SELECTED), CString(L"0"));
+                              CTestDriver::PressButton(w, IDC_FE_SELECT_FEATURES);
+                              EXPECT_EQ(CTestDriver::GetText(w, IDC_FE_SELECTED), CString(L"0"));
+                              CTestDriver::PressButton(w, IDC_FE_EXPORT);
+                              checked = true;
+                              AsExport(w)->EndDialog(IDCANCEL);
+                          });
+    {
+        CFileExportDlg dlg(nullptr, shell);
+        EXPECT_EQ(answers.shown, std::vector<std::wstring>{L"Cannot export.  Low memory?"});
+        dlg.DoModal();
+    }
+    EXPECT_TRUE(listed);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(answers.shown, (std::vector<std::wstring>{L"Cannot export.  Low memory?",
+                                                        L"No features selected for export"}));
+    EXPECT_TRUE(fs::is_empty(Host(L"\\data\\Export"))) << "nothing was exported";
+}
+
 TEST_F(ExportDialog, OptionDialogsStoreTheirOptions)
 {
     // Defaults of the readers without profile values.

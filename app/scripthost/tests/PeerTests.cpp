@@ -52,6 +52,15 @@ std::vector<std::string> ReadLines(const fs::path& file)
     return lines;
 }
 
+// The numbers of a dumped value, in their order.
+std::vector<double> DumpedNumbers(const std::wstring& dump)
+{
+    std::vector<double> numbers;
+    for (std::size_t at = dump.find(L"|n:"); at != std::wstring::npos; at = dump.find(L"|n:", at + 1))
+        numbers.push_back(std::wcstod(dump.c_str() + at + 3, nullptr));
+    return numbers;
+}
+
 bool PumpUntil(const std::function<bool()>& done, int ms = 20000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -101,6 +110,41 @@ std::u16string LoggedRecord(const fs::path& log, unsigned long* bytes)
 }
 } // namespace
 
+// Without a private runtime folder no other program can be reached, but the program's own scripts
+// still exchange topic messages: its sink serves the program alone.
+TEST_F(HostTest, ScriptsOfOneProgramExchangeTopicMessagesWithoutARuntimeFolder)
+{
+    const char* was = std::getenv("XDG_RUNTIME_DIR");
+    const std::string own = was ? was : "";
+    const fs::path run = Root() / ".run-shared";
+    fs::create_directories(run / "orva");
+    fs::permissions(run / "orva", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read,
+                    fs::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    CWnd main;
+    main.CreateEx(0, nullptr, L"OrvaField", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr);
+    m_App.m_pMain = &main;
+    ASSERT_TRUE(m_pHost->RunScript(
+        WriteScript("local.bas",
+                    "event create local onlocal\nx = dump(\"sub\", orva_ipcaddlistener(\"local\"))\n"
+                    "stayresident\nend\nsub onlocal(v)\nx = dump(\"got\", v)\nendsub\n")
+            .c_str()));
+    ASSERT_TRUE(m_pHost->RunScript(
+        WriteScript("send.bas", "x = dump(\"sent\", orva_ipcbroadcast(\"local\", 1, 2, 3, 5))\n").c_str()));
+    was ? ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(Dumps().size(), 3u);
+    EXPECT_EQ(Dumps()[0], L"sub|n:0");
+    // Delivered inside the broadcast: empty name, count 1, the value 5.
+    EXPECT_EQ(Dumps()[1].substr(0, 7), L"got|s:|");
+    EXPECT_EQ(DumpedNumbers(Dumps()[1]), (std::vector<double>{1, 5}));
+    EXPECT_EQ(Dumps()[2], L"sent|n:0");
+    EXPECT_TRUE(m_pHost->GetIPCSink().IsServer());
+    EXPECT_FALSE(std::wstring(m_pHost->GetIPCSink().GetLocalOnlyReason()).empty());
+    m_App.m_pMain = nullptr;
+    m_pHost.reset();
+    main.DestroyWindow();
+}
+
 TEST_F(HostTest, ScriptsOfTwoProgramsExchangeTopicMessages)
 {
     CWnd main;
@@ -136,10 +180,7 @@ TEST_F(HostTest, ScriptsOfTwoProgramsExchangeTopicMessages)
     // The answer arrived during the broadcast: empty name, count 3, then 2, 20, 40.
     std::wstring pong = Dumps()[2];
     EXPECT_EQ(pong.substr(0, 8), L"pong|s:|");
-    std::vector<double> values;
-    for (std::size_t at = pong.find(L"|n:"); at != std::wstring::npos; at = pong.find(L"|n:", at + 1))
-        values.push_back(std::wcstod(pong.c_str() + at + 3, nullptr));
-    EXPECT_EQ(values, (std::vector<double>{3, 2, 20, 40}));
+    EXPECT_EQ(DumpedNumbers(pong), (std::vector<double>{3, 2, 20, 40}));
 
     m_pHost->RunScript(WriteScript("quit.bas", "x = orva_ipcbroadcast(\"peerquit\", 0, 0, 0)\n").c_str());
     WaitExit(peer);

@@ -8,6 +8,8 @@
 #include "ui/Controls.h"
 #include "ui/Menu.h"
 
+#include <algorithm>
+
 using namespace hosttest;
 
 namespace
@@ -93,6 +95,62 @@ TEST_F(HostTest, ScriptButtonsInTheToolbar)
     EXPECT_EQ(main.m_Commands, (std::vector<UINT>{32827}));
     m_App.m_pMain = nullptr;
     m_pHost.reset(); // the toolbar and buttons go with the host
+    main.DestroyWindow();
+}
+
+// A button's icon is drawn at the size the script asks for: the 16-pixel picture scaled to the
+// size. The icon sits where the button places an icon (a 32-pixel box from a 32-pixel wide face
+// up, a 16-pixel box below), so each button shows the 16-pixel button's icon magnified.
+TEST_F(HostTest, ScriptButtonIconsTakeTheSizeAsked)
+{
+    CMainWindow main;
+    main.CreateEx(0, nullptr, L"OrvaField", WS_POPUP | WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr);
+    m_App.m_pMain = &main;
+    const std::string icon = std::to_string(IDI_MSG_STOP);
+    // The largest first: the first button sets the toolbar's height.
+    ASSERT_TRUE(
+        m_pHost->RunScript(WriteScript("sizes.bas", "x = orva_createbutton(1, " + icon + ", 48)\n" +
+                                                        "x = orva_createbutton(2, " + icon + ", 32)\n" +
+                                                        "x = orva_createbutton(3, " + icon + ")\n")
+                               .c_str()));
+    ASSERT_EQ(m_pHost->GetButtons().size(), 3u);
+    CWnd* large = m_pHost->GetButtons()[0];
+    CWnd* doubled = m_pHost->GetButtons()[1];
+    CWnd* standard = m_pHost->GetButtons()[2];
+    auto pixel = [](CWnd* w, int x, int y) { return CTestDriver::GetPixel(w, POINT{x, y}); };
+    // The snapshot paints the toolbar and its buttons, whose pixels are read below.
+    std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
+    EXPECT_TRUE(CTestDriver::SaveSnapshot(&main, ORVA_SNAPSHOT_DIR "/script_toolbar_sizes.png"));
+
+    // The standard button (22 pixels, face 1..20): the 16-pixel icon at (3, 3).
+    COLORREF picture[16][16];
+    std::vector<COLORREF> colours;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+        {
+            picture[y][x] = pixel(standard, 3 + x, 3 + y);
+            if (std::find(colours.begin(), colours.end(), picture[y][x]) == colours.end())
+                colours.push_back(picture[y][x]);
+        }
+    ASSERT_GE(colours.size(), 3u) << "the picture has colours of its own beside the face";
+
+    // Size 32 (38 pixels, face 1..36): a 32-pixel icon at (3, 3), each picture pixel 2 x 2.
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            wrong += pixel(doubled, 3 + x, 3 + y) != picture[y / 2][x / 2];
+    EXPECT_EQ(wrong, 0) << "of 1024 pixels of the doubled icon";
+
+    // Size 48 (54 pixels, face 1..52): the box is 32 pixels, centred at (11, 11); the 48-pixel icon
+    // starts there in its own size, each picture pixel 3 x 3, and is cut by the face's edge.
+    wrong = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            wrong += pixel(large, 11 + x, 11 + y) != picture[y / 3][x / 3];
+    EXPECT_EQ(wrong, 0) << "of 1600 pixels of the tripled icon";
+
+    m_App.m_pMain = nullptr;
+    m_pHost.reset();
     main.DestroyWindow();
 }
 

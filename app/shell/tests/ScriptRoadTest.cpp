@@ -559,3 +559,21 @@ TEST_F(ScriptRoad, ScriptsFindNoVertexOnALayerWithoutAttributes)
     const Notes notes = Run(Note(L"vertex", L"orva_udf_findbasemappoint(550401, 5272101, 10)"));
     EXPECT_EQ(notes.at("vertex"), std::vector<std::string>{"0"});
 }
+
+// Each start of the event log names its file: starting it on another file closes the first one
+// there and goes on in the new one; naming the same file again closes and reopens it.
+TEST_F(ScriptRoad, EventLogGoesToTheFileEachStartNames)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"events.udf"));
+    const CString first = DeviceFile(L"first.log"), second = DeviceFile(L"second.log");
+    auto start = [](const CString& file)
+    { return L"orva_eventlogging(1, \"" + std::wstring(file.GetString()) + L"\", 60)"; };
+    const Notes notes = Run(Note(L"a", start(first).c_str()) + Note(L"b", start(second).c_str()) +
+                            Note(L"again", start(second).c_str()) + Note(L"off", L"orva_eventlogging(0)"));
+    for (const char* name : {"a", "b", "again", "off"})
+        EXPECT_EQ(notes.at(name), std::vector<std::string>{"1.000000"}) << name;
+    EXPECT_EQ(ReadLines(HostPath(first)), (std::vector<std::string>{"Log File Opened", "Log File Closed"}));
+    EXPECT_EQ(ReadLines(HostPath(second)), (std::vector<std::string>{"Log File Opened", "Log File Closed",
+                                                                     "Log File Opened", "Log File Closed"}));
+    EXPECT_EQ(app->m_EventLogInterval, 60);
+}

@@ -234,6 +234,84 @@ TEST(IpcSink, ServerAndClientInOneProgram)
     EXPECT_EQ(server.m_Clients.size(), before + 1);
 }
 
+// When the election files cannot be used the program is the server of its own sinks: its scripts
+// still reach each other, and it says why other programs cannot reach it.
+TEST(IpcSink, WithoutElectionFilesTheProgramServesItself)
+{
+    const fs::path dir = Sandbox();
+    const char* was = std::getenv("XDG_RUNTIME_DIR");
+    const std::string own = was ? was : "";
+    const struct
+    {
+        const char* name;
+        std::function<void(const fs::path& run)> spoil;
+        const char* reason; // a part of the reason given
+    } cases[] = {
+        {"runtime folder open to others",
+         [](const fs::path& run)
+         {
+             fs::create_directories(run / "orva");
+             fs::permissions(run / "orva",
+                             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec,
+                             fs::perm_options::replace);
+         },
+         "no private runtime folder"},
+        {"election file is a folder",
+         [](const fs::path& run)
+         { fs::create_directories(MakePrivateFolder(run / "orva") / "OrvaIPC.election"); },
+         "OrvaIPC.election"},
+        {"server file is a folder",
+         [](const fs::path& run)
+         { fs::create_directories(MakePrivateFolder(run / "orva") / "OrvaIPC.server"); },
+         "OrvaIPC.server"},
+        {"server file is a link",
+         [](const fs::path& run)
+         { fs::create_symlink(run / "elsewhere", MakePrivateFolder(run / "orva") / "OrvaIPC.server"); },
+         "OrvaIPC.server"},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const fs::path run = MakePrivateFolder(dir / ("spoilt" + std::to_string(n++)));
+        c.spoil(run);
+        ::setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+        {
+            CIPCSink server;
+            ASSERT_NE(server.Create(), nullptr);
+            EXPECT_TRUE(server.IsServer());
+            EXPECT_NE(std::wstring(server.GetLocalOnlyReason())
+                          .find(std::wstring(c.reason, c.reason + std::strlen(c.reason))),
+                      std::wstring::npos)
+                << std::wstring(server.GetLocalOnlyReason());
+            wchar_t title[64] = {};
+            GetWindowText(server.m_hWnd, title, 64);
+            EXPECT_STREQ(title, L"OrvaIPC_198263550523");
+
+            // A second sink of the program is the first one's client.
+            CIPCSink client;
+            ASSERT_NE(client.Create(), nullptr);
+            EXPECT_FALSE(client.IsServer());
+            EXPECT_FALSE(std::wstring(client.GetLocalOnlyReason()).empty());
+
+            g_received.clear();
+            EXPECT_TRUE(server.RegisterClient(L"local", OnReceived));
+            EXPECT_TRUE(client.RegisterClient(L"local", OnReceived));
+            CIPCMessageData m;
+            m.m_dReal1 = 7.25;
+            EXPECT_TRUE(client.BroadcastMessage(L"local", &m));
+            ASSERT_EQ(g_received.size(), 2u);
+            EXPECT_EQ(g_received[1].m_dReal1, 7.25);
+            EXPECT_EQ(g_received[0].m_hSender, IdFromHwnd(client.m_hWnd));
+            g_received.clear();
+            EXPECT_TRUE(server.BroadcastMessage(L"local", &m));
+            EXPECT_EQ(g_received.size(), 2u);
+        }
+    }
+    was ? ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 // One server program, one client program and this program as a second client.
 TEST(IpcAcrossPrograms, TableOfCases)
 {
