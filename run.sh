@@ -18,7 +18,7 @@ packages=(
   libgtest-dev libgmock-dev
   zlib1g-dev libjpeg62-turbo-dev libtiff-dev libproj-dev proj-data
   libopenjp2-7-dev libcairo2-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra libgsf-1-dev libffi-dev
-  libsdl2-dev
+  libsdl2-dev libdbus-1-dev
 )
 missing=()
 for p in "${packages[@]}"; do

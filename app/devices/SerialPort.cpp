@@ -2,7 +2,7 @@
 
 #include "core/CodePage.h"
 #include "core/FileApi.h"
-#include "core/ModemLines.h"
+#include "core/IdleInhibit.h"
 #include "core/Time.h"
 
 #include <atomic>

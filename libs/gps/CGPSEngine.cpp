@@ -1,6 +1,7 @@
 #include "gps/CGPSEngine.h"
 
 #include "core/FileApi.h"
+#include "core/IdleInhibit.h"
 #include "core/KernelObject.h"
 #include "core/Serial.h"
 #include "core/Sync.h"
@@ -271,6 +272,8 @@ void CGPSEngine::RunPort()
             m_pReceiver->KeepAlive();
         else
         {
+            // The receiver delivers data: the host must not idle into a suspend meanwhile.
+            SystemIdleTimerReset();
             t.ReadTotalTimeoutConstant = 1;
             SetCommTimeouts(port, &t);
             DWORD more = 0;

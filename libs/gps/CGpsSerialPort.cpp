@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 #include "core/FileApi.h"
+#include "core/IdleInhibit.h"
 #include "core/KernelObject.h"
 #include "core/Time.h"
 #include "gps/GPSSupport.h"
@@ -184,6 +185,7 @@ bool CGpsSerialPort::ApplySettings()
 
 bool CGpsSerialPort::RawWrite(const BYTE* bytes, int count)
 {
+    SystemIdleTimerReset();
     if (!IsOpen())
         return false;
     DWORD written = 0;
@@ -247,6 +249,7 @@ bool CGpsSerialPort::SetReadTimeouts(DWORD interval, DWORD multiplier, DWORD con
 bool CGpsSerialPort::ReadRaw(BYTE* buffer, int count, DWORD& got)
 {
     got = 0;
+    SystemIdleTimerReset();
     if (!IsOpen())
         return false;
     const bool ok = ReadFile(m_hPort.load(), buffer, static_cast<DWORD>(count), &got, nullptr) != FALSE;

@@ -31,7 +31,3 @@ void ClearModemLineRequests()
     std::lock_guard<std::mutex> lock(g_modemMutex);
     Requests().clear();
 }
-
-void SystemIdleTimerReset()
-{
-}

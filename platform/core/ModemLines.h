@@ -13,7 +13,3 @@ void RecordModemLineRequest(HANDLE port, DWORD function);
 std::vector<DWORD> GetModemLineRequests(HANDLE port);
 // Forgets the requests of every port.
 void ClearModemLineRequests();
-
-// The handheld's idle timer, reset before serial reads and writes so that the device does not
-// suspend while a port is in use. The host has no such timer: the call does nothing.
-void SystemIdleTimerReset();

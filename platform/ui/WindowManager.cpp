@@ -4,6 +4,7 @@
 #include "ui/Display.h"
 #include "ui/Publish.h"
 
+#include "core/IdleInhibit.h"
 #include "core/Thread.h"
 
 #include <algorithm>
@@ -1632,6 +1633,9 @@ BOOL BringWindowToTop(HWND hwnd)
 
 void keybd_event(BYTE vk, BYTE scan, DWORD flags, ULONG_PTR)
 {
+    // Key input, real or made up, counts as activity that keeps the host from idling; long
+    // operations and the GPS watch send a silent key for just that.
+    SystemIdleTimerReset();
     HWND target = GetFocus();
     if (!target)
         target = GetActiveWindow();
