@@ -9,7 +9,10 @@
 #include "ui/MessageBox.h"
 #include "ui/Process.h"
 
+#include "core/DevicePath.h"
 #include "core/Sync.h"
+
+#include <filesystem>
 
 #include <vector>
 
@@ -146,13 +149,16 @@ bool OpenWithOtherProgram(const CHyperlinkSettings& settings, const CString& pat
     const CString program = settings.GetOtherProgram();
     if (program.IsEmpty())
         return false;
-    // The program comes from the feature library: the worker agrees before it is started.
-    if (ShowMessage(Formatted(IDS_LINK_CONFIRM_PROGRAM, program), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    // The program runs on the host: it is handed the file where the host has it, not the
+    // handheld's name for it.
+    std::filesystem::path host;
+    if (!DevicePath::ToHost(path.GetString(), host))
         return false;
+    const CString hostPath(DevicePath::Utf8ToWide(host.string()).c_str());
     const CHyperlinkEnvironment& env = HyperlinkEnvironment();
     if (env.runProgram)
-        return env.runProgram(program, path);
-    HANDLE process = AfxStartProgram(program, {program.Str(), path.Str()}, nullptr, nullptr);
+        return env.runProgram(program, hostPath);
+    HANDLE process = AfxStartProgram(program, {program.Str(), hostPath.Str()}, nullptr, nullptr);
     if (!process)
         return false;
     WaitForSingleObject(process, INFINITE);
@@ -240,7 +246,7 @@ bool OpenHyperlink(const CHyperlinkSettings& settings, CString& link, bool brows
     CollapseDoubleBackslashes(path);
     if (IsProgramFile(path))
     {
-        ShowMessage(Formatted(IDS_LINK_OUTSIDE, path), MB_OK);
+        ShowMessage(Formatted(IDS_LINK_IS_PROGRAM, path), MB_OK);
         return false;
     }
     bool opened = false;

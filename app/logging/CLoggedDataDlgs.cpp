@@ -11,19 +11,55 @@
 #include "project/CFeatureType.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "res/ExportRes.h"
 #include "res/LoggingRes.h"
+#include "res/OrvaResources.h"
 
 #include "ui/DDX.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace
 {
 COrvaFieldDoc* Doc()
 {
     return LoggingApp().GetDoc();
+}
+
+// The direction pictures of the Links tab ('.' transparent, 'k' black).
+struct LinkPicture
+{
+    UINT id;
+    const char* rows[16];
+};
+
+const LinkPicture kLinkPictures[] = {
+    {IDB_LINK_BOTH,
+     {"................", "................", "................", "................", "...k......k.....",
+      "..kk......kk....", ".kkkkkkkkkkkk...", "kkkkkkkkkkkkkk..", ".kkkkkkkkkkkk...", "..kk......kk....",
+      "...k......k.....", "................", "................", "................", "................",
+      "................"}},
+    {IDB_LINK_RIGHT,
+     {"................", "................", "................", "................", "..........k.....",
+      "..........kk....", "kkkkkkkkkkkkk...", "kkkkkkkkkkkkkk..", "kkkkkkkkkkkkk...", "..........kk....",
+      "..........k.....", "................", "................", "................", "................",
+      "................"}},
+    {IDB_LINK_LEFT,
+     {"................", "................", "................", "................", "...k............",
+      "..kk............", ".kkkkkkkkkkkkk..", "kkkkkkkkkkkkkk..", ".kkkkkkkkkkkkk..", "..kk............",
+      "...k............", "................", "................", "................", "................",
+      "................"}},
+};
+
+HBITMAP LinkBitmap(UINT id, COLORREF transparent)
+{
+    for (const LinkPicture& p : kLinkPictures)
+        if (p.id == id)
+            return OrvaMakeBitmap(p.rows, transparent);
+    return ExportCopyBitmap(id, transparent);
 }
 
 // The value column of the Feature tab: a menu attribute's stored code shown as its item text.
@@ -408,18 +444,29 @@ BOOL CPointInfoPage::OnInitDialog()
     m_List.InsertColumn(3, LoggingString(IDS_TIME_COLUMN), LVCFMT_LEFT, 70);
     EnableItem(this, IDC_INFO_DELETE, m_bEditable);
     EnableItem(this, IDC_INFO_EDIT, m_bEditable);
-    FillList();
+    if (!FillList())
+        ShowMessage(LoggingString(IDS_INFO_LOW_MEMORY));
     return TRUE;
 }
 
-void CPointInfoPage::FillList()
+bool CPointInfoPage::FillList()
 {
     m_List.DeleteAllItems();
     m_Points.clear();
-    if (m_pFeature)
-        for (POSITION p = m_pFeature->m_Points.GetHeadPosition(); p;)
-            if (CUdfPointRecord* point = m_pFeature->m_Points.GetNext(p))
-                m_Points.push_back(point);
+    try
+    {
+        if (m_pFeature)
+            for (POSITION p = m_pFeature->m_Points.GetHeadPosition(); p;)
+                if (CUdfPointRecord* point = m_pFeature->m_Points.GetNext(p))
+                    m_Points.push_back(point);
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_Points.clear();
+        m_pCurrent = nullptr;
+        ShowCurrent();
+        return false;
+    }
     EnableItem(this, IDC_INFO_ORDER, m_Points.size() > 1);
     int currentRow = 0;
     for (size_t i = 0; i < m_Points.size(); ++i)
@@ -440,12 +487,13 @@ void CPointInfoPage::FillList()
     {
         m_pCurrent = nullptr;
         ShowCurrent();
-        return;
+        return true;
     }
     m_pCurrent = m_Points[static_cast<size_t>(currentRow)];
     m_List.SetItemState(currentRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     m_List.EnsureVisible(currentRow, FALSE);
     ShowCurrent();
+    return true;
 }
 
 void CPointInfoPage::ShowCurrent()
@@ -616,6 +664,16 @@ BOOL CFeatureLinksPage::OnInitDialog()
     m_List.InsertColumn(1, LoggingString(IDS_FEATURE_NAME_COLUMN), LVCFMT_LEFT, 110);
     m_List.InsertColumn(2, LoggingString(IDS_POINT_NAME_COLUMN), LVCFMT_LEFT, 110);
     m_List.InsertColumn(3, LoggingString(IDS_ID_COLUMN), LVCFMT_LEFT, 26);
+    m_Images.DeleteImageList();
+    m_Images.Create(16, 16, ILC_COLOR32 | ILC_MASK, 6, 1);
+    for (UINT id :
+         {IDB_LIST_POINT, IDB_LIST_LINE, IDB_LIST_AREA, IDB_LINK_BOTH, IDB_LINK_RIGHT, IDB_LINK_LEFT})
+    {
+        CBitmap bitmap;
+        bitmap.Attach(LinkBitmap(id, RGB(255, 0, 255)));
+        m_Images.Add(&bitmap, RGB(255, 0, 255));
+    }
+    m_List.SetImageList(&m_Images, LVSIL_SMALL);
     m_Points.SetItemData(m_Points.AddString(LoggingString(IDS_ALL_POINTS)), static_cast<DWORD_PTR>(-1));
     if (m_pFeature)
         for (POSITION p = m_pFeature->m_Points.GetHeadPosition(); p;)
@@ -626,7 +684,8 @@ BOOL CFeatureLinksPage::OnInitDialog()
             m_Points.SetItemData(m_Points.AddString(text), point->m_nPointId);
         }
     m_Points.SetCurSel(0);
-    FillList();
+    if (!FillList())
+        ShowMessage(LoggingString(IDS_INFO_LOW_MEMORY));
     return TRUE;
 }
 
@@ -635,48 +694,60 @@ void CFeatureLinksPage::OnPointChanged()
     FillList();
 }
 
-void CFeatureLinksPage::FillList()
+bool CFeatureLinksPage::FillList()
 {
     m_List.DeleteAllItems();
     COrvaFieldDoc* doc = Doc();
     if (!doc || !m_pFeature)
-        return;
-    CFeatureChangeArray* links = doc->FindFeatureChanges(m_pFeature->GetId());
-    if (!links)
-        return;
-    const int sel = m_Points.GetCurSel();
-    const DWORD_PTR chosen = sel > 0 ? m_Points.GetItemData(sel) : static_cast<DWORD_PTR>(-1);
-    int row = 0;
-    for (const CFeatureChange* link : *links)
+        return true;
+    try
     {
-        if (!link)
-            continue;
-        const bool firstIsThis = link->m_nFirstId == m_pFeature->GetId();
-        const std::uint32_t ownPoint = firstIsThis ? link->m_nFirstValue : link->m_nSecondValue;
-        const std::uint32_t otherId = firstIsThis ? link->m_nSecondId : link->m_nFirstId;
-        const std::uint32_t otherPoint = firstIsThis ? link->m_nSecondValue : link->m_nFirstValue;
-        if (chosen != static_cast<DWORD_PTR>(-1) && ownPoint != chosen)
-            continue;
-        const CUdfFeatureRecord* other = doc->FindFeature(otherId);
-        if (!other)
-            continue;
-        // The direction of the link: both ways, or towards or from the other feature.
-        const std::uint32_t bits = link->m_nFlags & 3u;
-        m_List.InsertItem(row, bits == 0 || bits == 3 ? L"<->" : (bits & 1u) ? L"->" : L"<-");
-        m_List.SetItemText(row, 1, other->m_strName);
-        CString pointName;
-        for (POSITION p = other->m_Points.GetHeadPosition(); p;)
+        CFeatureChangeArray* links = doc->FindFeatureChanges(m_pFeature->GetId());
+        if (!links)
+            return true;
+        const int sel = m_Points.GetCurSel();
+        const DWORD_PTR chosen = sel > 0 ? m_Points.GetItemData(sel) : static_cast<DWORD_PTR>(-1);
+        int row = 0;
+        for (const CFeatureChange* link : *links)
         {
-            const CUdfPointRecord* point = other->m_Points.GetNext(p);
-            if (point->m_nPointId == otherPoint)
-                pointName = point->m_strName;
+            if (!link)
+                continue;
+            const bool firstIsThis = link->m_nFirstId == m_pFeature->GetId();
+            const std::uint32_t ownPoint = firstIsThis ? link->m_nFirstValue : link->m_nSecondValue;
+            const std::uint32_t otherId = firstIsThis ? link->m_nSecondId : link->m_nFirstId;
+            const std::uint32_t otherPoint = firstIsThis ? link->m_nSecondValue : link->m_nFirstValue;
+            if (chosen != static_cast<DWORD_PTR>(-1) && ownPoint != chosen)
+                continue;
+            const CUdfFeatureRecord* other = doc->FindFeature(otherId);
+            if (!other)
+                continue;
+            // The direction of the link: both ways, or towards or from the other feature.
+            const std::uint32_t bits = link->m_nFlags & 3u;
+            const int image = bits == 0 || bits == 3 ? kImageLinkBoth
+                              : (bits & 1u)          ? kImageLinkRight
+                                                     : kImageLinkLeft;
+            m_List.InsertItem(row, L"", image);
+            m_List.SetItemText(row, 1, other->m_strName);
+            CString pointName;
+            for (POSITION p = other->m_Points.GetHeadPosition(); p;)
+            {
+                const CUdfPointRecord* point = other->m_Points.GetNext(p);
+                if (point->m_nPointId == otherPoint)
+                    pointName = point->m_strName;
+            }
+            m_List.SetItemText(row, 2, pointName);
+            CString id;
+            id.Format(L"%d", static_cast<int>(otherPoint));
+            m_List.SetItemText(row, 3, id);
+            ++row;
         }
-        m_List.SetItemText(row, 2, pointName);
-        CString id;
-        id.Format(L"%d", static_cast<int>(otherPoint));
-        m_List.SetItemText(row, 3, id);
-        ++row;
     }
+    catch (const std::bad_alloc&)
+    {
+        m_List.DeleteAllItems();
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

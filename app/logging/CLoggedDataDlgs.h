@@ -91,7 +91,8 @@ class CPointInfoPage : public CTabPageDlg
 public:
     CPointInfoPage();
     BOOL OnInitDialog() override;
-    void FillList();
+    // False when memory ran out while the rows were built; the list is then empty.
+    bool FillList();
     void ShowCurrent();
     void OnDelete();
     void OnEdit();
@@ -121,11 +122,21 @@ class CFeatureLinksPage : public CTabPageDlg
 public:
     CFeatureLinksPage();
     BOOL OnInitDialog() override;
-    void FillList();
+    // False when memory ran out while the rows were built; the list is then empty.
+    bool FillList();
     void OnPointChanged();
 
+    // The images of the Type column: point, line, area, then a link both ways, towards the other
+    // feature and from it.
+    enum
+    {
+        kImageLinkBoth = 3,
+        kImageLinkRight = 4,
+        kImageLinkLeft = 5
+    };
     CComboBox m_Points;
     CReportListCtrl m_List;
+    CImageList m_Images;
     CUdfFeatureRecord* m_pFeature = nullptr;
 
 protected:

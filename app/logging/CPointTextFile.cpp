@@ -3,11 +3,14 @@
 #include "logging/LoggingApp.h"
 
 #include "core/CodePage.h"
+#include "foundation/AppHelpers.h"
 #include "foundation/CTokenizer.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/Formatting.h"
 #include "foundation/FoundationServices.h"
 #include "geometry/CPolyline.h"
+
+#include "ui/WinApp.h"
 
 #include <cmath>
 #include <cwchar>
@@ -210,7 +213,12 @@ bool CPointTextFile::ReadPoints()
 {
     if (!Rewind())
         return false;
+    // A long file keeps the program busy: the wait cursor shows, the device is told it is in use,
+    // and idle work waits until the list is whole; whoever had switched idle work off keeps it off.
+    CWaitCursor wait;
+    SendIdleKeyEvent();
     CLoggingApp& app = LoggingApp();
+    const bool idleAllowed = app.IsIdleAllowed();
     app.SetIdleAllowed(false);
     std::vector<CWaypoint*>& list = app.Waypoints();
     for (CWaypoint* w : list)
@@ -222,7 +230,7 @@ bool CPointTextFile::ReadPoints()
         for (int i = 0; i < GetPointCount(); ++i)
             list.push_back(GetPoint(i));
     PublishWaypointsToMap();
-    app.SetIdleAllowed(true);
+    app.SetIdleAllowed(idleAllowed);
     return true;
 }
 

@@ -32,6 +32,7 @@ public:
     CLoggingSettings GetSettings() override { Unset("GetSettings"); }
     CUdfFeatureRecord* CreateLogFeature() override { Unset("CreateLogFeature"); }
     void SetIdleAllowed(bool) override { Unset("SetIdleAllowed"); }
+    bool IsIdleAllowed() override { Unset("IsIdleAllowed"); }
     void WriteEventLog(const CString&) override { Unset("WriteEventLog"); }
     bool LastLogWriteFailed() override { Unset("LastLogWriteFailed"); }
     HWND GetMainWindow() override { Unset("GetMainWindow"); }

@@ -97,6 +97,7 @@ public:
 
     // Application flags and the event log.
     virtual void SetIdleAllowed(bool allowed) = 0;
+    virtual bool IsIdleAllowed() = 0;
     virtual void WriteEventLog(const CString& text) = 0;
     // Whether the last LogPointToFeature failed because the project file could not be written.
     virtual bool LastLogWriteFailed() = 0;

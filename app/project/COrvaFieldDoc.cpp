@@ -71,6 +71,7 @@ COrvaFieldDoc::COrvaFieldDoc()
 
 COrvaFieldDoc::~COrvaFieldDoc()
 {
+    FreePendingFeatures();
     ClearUndo();
     FreeModel();
     m_UdfFile.Close();

@@ -285,4 +285,11 @@ private:
     void WaitCursor(bool on);
     // Whether all points of the list can be rewritten at each other's places.
     bool SameStoredLayout(const std::vector<CUdfPointRecord*>& points) const;
+    void FreePendingFeatures();
+
+    // Hints being delivered (nested when a listener edits the project while it hears of a change),
+    // and the features deleted meanwhile: they are out of the project already, but the listeners
+    // still to be told of the change hold them, so they are freed when the outermost delivery ends.
+    int m_nUpdateDepth = 0;
+    std::vector<CUdfFeatureRecord*> m_PendingFree;
 };

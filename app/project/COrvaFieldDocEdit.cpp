@@ -80,6 +80,15 @@ void COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
     auto it = m_Features.find(feature->GetId());
     if (it != m_Features.end() && it->second == feature)
         m_Features.erase(it);
+    // The recent and open lists lose the feature before anyone hears of the removal: a list
+    // window that fills itself again from them on this hint would otherwise keep a pointer that
+    // is freed below.
+    auto r = std::find(m_RecentFeatures.begin(), m_RecentFeatures.end(), feature);
+    if (r != m_RecentFeatures.end())
+        m_RecentFeatures.erase(r);
+    auto o = std::find(m_OpenFeatures.begin(), m_OpenFeatures.end(), feature);
+    if (o != m_OpenFeatures.end())
+        m_OpenFeatures.erase(o);
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
     WaitCursor(true);
     {
@@ -100,12 +109,6 @@ void COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
         if (feature->m_pEndRecord)
             DeleteStoredRecord(feature->m_pEndRecord, 4);
     }
-    auto r = std::find(m_RecentFeatures.begin(), m_RecentFeatures.end(), feature);
-    if (r != m_RecentFeatures.end())
-        m_RecentFeatures.erase(r);
-    auto o = std::find(m_OpenFeatures.begin(), m_OpenFeatures.end(), feature);
-    if (o != m_OpenFeatures.end())
-        m_OpenFeatures.erase(o);
     if (GetProjectApp().layoutViewPanel)
         GetProjectApp().layoutViewPanel();
     // Nothing may keep pointing at the freed feature or its points.
@@ -117,7 +120,12 @@ void COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
     if (m_LogTarget.m_pFeature == feature)
         m_LogTarget = CLogTarget();
     WaitCursor(false);
-    delete feature;
+    // Deleted by a listener while a change is being told (a resident script's handler): the
+    // listeners after it are still handed the feature, so it is freed once all have heard.
+    if (m_nUpdateDepth > 0)
+        m_PendingFree.push_back(feature);
+    else
+        delete feature;
 }
 
 void COrvaFieldDoc::DeletePoint(CUdfPointRecord* point)
@@ -130,13 +138,23 @@ void COrvaFieldDoc::DeletePoint(CUdfPointRecord* point)
         DeleteFeature(feature);
         return;
     }
+    const std::uint32_t id = feature->GetId();
     WaitCursor(true);
+    // A listener (a resident script's handler) may delete the feature while it hears of the
+    // change; the feature then went with its points, this one included.
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+    if (FindFeature(id) != feature)
+    {
+        WaitCursor(false);
+        return;
+    }
     POSITION found = feature->m_Points.Find(point);
     if (found)
         feature->m_Points.RemoveAt(found);
     UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
-    RecomputeAuto(feature);
+    // The point is out of the feature's list by now, so it outlives a feature deleted here.
+    if (FindFeature(id) == feature)
+        RecomputeAuto(feature);
     if (found)
     {
         ClearLaserIfRefers(point);
@@ -213,9 +231,13 @@ void COrvaFieldDoc::DeleteSelectedPoints(IProjectMapControl* map)
         }
         if (result != 1)
         {
+            // A listener may delete the feature while it hears of the change.
+            const std::uint32_t id = feature->GetId();
             UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
-            UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
-            RecomputeAuto(feature);
+            if (FindFeature(id) == feature)
+                UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+            if (FindFeature(id) == feature)
+                RecomputeAuto(feature);
         }
     }
     WaitCursor(false);

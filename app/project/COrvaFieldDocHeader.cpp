@@ -126,8 +126,26 @@ void COrvaFieldDoc::UpdateAll(UINT hint, LPARAM data)
             GetProjectApp().initGeodeticParams();
         UpdateProjectHeader(FALSE);
     }
+    struct Delivery
+    {
+        COrvaFieldDoc& doc;
+        explicit Delivery(COrvaFieldDoc& d) : doc(d) { ++doc.m_nUpdateDepth; }
+        ~Delivery()
+        {
+            if (--doc.m_nUpdateDepth == 0)
+                doc.FreePendingFeatures();
+        }
+    } delivery(*this);
     UpdateAllViews(nullptr, hint, reinterpret_cast<CObject*>(data));
     BroadcastUpdate(hint, data);
+}
+
+void COrvaFieldDoc::FreePendingFeatures()
+{
+    std::vector<CUdfFeatureRecord*> pending;
+    pending.swap(m_PendingFree);
+    for (CUdfFeatureRecord* feature : pending)
+        delete feature;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,6 +22,9 @@ struct Grid
     double x, y;
 };
 
+// The grid positions of the points that the coordinate system can place. A point it cannot
+// convert (outside the zone's range) is left out: counted at the grid origin it would add a
+// distance of the size of the grid's offsets to every measure.
 std::vector<Grid> ProjectPoints(const CUdfPointList& points)
 {
     std::vector<Grid> grid;
@@ -31,8 +34,9 @@ std::vector<Grid> ProjectPoints(const CUdfPointList& points)
     {
         const CUdfPointRecord* p = points.GetNext(pos);
         double x = 0.0, y = 0.0, z = 0.0;
-        ProjectHooks::LatLonToGrid(p->m_dLatitude, p->m_dLongitude, p->m_dHeight, x, y, z);
-        grid.push_back({x, y});
+        if (ProjectHooks::LatLonToGrid(p->m_dLatitude, p->m_dLongitude, p->m_dHeight, x, y, z) &&
+            std::isfinite(x) && std::isfinite(y))
+            grid.push_back({x, y});
     }
     return grid;
 }
@@ -221,6 +225,8 @@ double CUdfFeatureRecord::GetLength(bool closed) const
     if (m_Points.GetCount() < 2)
         return 0.0;
     const std::vector<Grid> g = ProjectPoints(m_Points);
+    if (g.size() < 2)
+        return 0.0;
     double sum = 0.0;
     for (size_t i = 1; i < g.size(); ++i)
         sum += std::sqrt((g[i].x - g[i - 1].x) * (g[i].x - g[i - 1].x) +
@@ -239,6 +245,8 @@ double CUdfFeatureRecord::GetArea() const
     if (m_Points.GetCount() < 3)
         return 0.0;
     const std::vector<Grid> g = ProjectPoints(m_Points);
+    if (g.size() < 3)
+        return 0.0;
     double sum = 0.0;
     for (size_t i = 0; i < g.size(); ++i)
     {

@@ -42,6 +42,9 @@ void RegisterLoggingDialogs();
 #define IDB_LIST_LINE 153
 #define IDB_LIST_POINT 154
 #define IDB_LIST_WAYPOINT 155
+#define IDB_LINK_RIGHT 840
+#define IDB_LINK_LEFT 841
+#define IDB_LINK_BOTH 842
 
 // Log dialog and its pages.
 #define IDC_LOG_TABS 1000

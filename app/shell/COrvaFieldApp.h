@@ -362,6 +362,9 @@ private:
     // Copy to UDF Feature: whether the feature-type question may be asked, and its last answer.
     bool m_CopyAskAllowed = true;
     bool m_CopyUseType = false;
+    // The question of a series of parts was cancelled: the later parts of that element are not
+    // copied either.
+    bool m_CopySeriesCancelled = false;
     // Buffer rings: the point-name base and the description of the ring series.
     CString m_BufferPointBase{L"PT"};
     CString m_BufferDescription{L"Buffer"};

@@ -94,9 +94,14 @@ bool COrvaFieldApp::LogPointSeries(CUdfFeatureRecord* feature, const CPoint3D* p
             if (!LogPointToFeature(feature, points[i].y, points[i].x, points[i].z, 0, name, 0, 1, kManualQuality,
                                    last, last, 0, 0))
             {
-                // Nothing of a feature whose first point failed reached the document.
+                // Nothing of a feature whose first point failed reached the document; the log
+                // target (a buffer ring is its feature while it is written) lets go of it.
                 if (i == 0 && isNew)
+                {
+                    if (doc->m_LogTarget.m_pFeature == feature)
+                        doc->m_LogTarget.Reset();
                     delete feature;
+                }
                 return false;
             }
             doc->m_LogTarget.m_nMode = 2;
@@ -106,6 +111,10 @@ bool COrvaFieldApp::LogPointSeries(CUdfFeatureRecord* feature, const CPoint3D* p
     // A point feature was ended with its point; EndFeature refuses a second end record.
     if (!feature->m_pEndRecord)
         doc->EndFeature(feature);
+    // The feature is ended: the next point logged (a laser offset with no question asked, say)
+    // starts a feature of its own instead of going into this one.
+    if (doc->m_LogTarget.m_pFeature == feature)
+        doc->m_LogTarget.Reset();
     doc->m_UdfFile.Flush();
     return true;
 }
@@ -115,6 +124,7 @@ bool COrvaFieldApp::CopyToUdfFeature(const CString& featureName, const CPolyline
 {
     m_CopyAskAllowed = true;
     m_CopyUseType = false;
+    m_CopySeriesCancelled = false;
     return CopyGeometryAsFeature(featureName, line, height, names, values);
 }
 
@@ -125,8 +135,11 @@ bool COrvaFieldApp::CopyToUdfFeatureInSeries(const CString& featureName, const C
     {
         m_CopyAskAllowed = true;
         m_CopyUseType = false;
+        m_CopySeriesCancelled = false;
         first = false;
     }
+    else if (m_CopySeriesCancelled)
+        return false;
     else
         m_CopyAskAllowed = false;
     return CopyGeometryAsFeature(featureName, line, height, names, values);
@@ -146,7 +159,10 @@ bool COrvaFieldApp::CopyGeometryAsFeature(const CString& featureName, const CPol
         text.Format(LoadResString(IDS_ASK_FEATURE_TYPE), static_cast<int>(names.GetSize()));
         const int answer = ShowMessage(text, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL)
+        {
+            m_CopySeriesCancelled = true;
             return false;
+        }
         useType = answer == IDYES;
     }
     else

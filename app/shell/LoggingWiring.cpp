@@ -175,6 +175,7 @@ public:
         if (App())
             App()->SetIdleAllowed(allowed);
     }
+    bool IsIdleAllowed() override { return App() && App()->m_IdleAllowed; }
     void WriteEventLog(const CString& text) override
     {
         if (App())

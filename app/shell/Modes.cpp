@@ -103,9 +103,16 @@ bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon
     }
     if (ok)
     {
-        CUdfFeatureRecord* feature = doc->FindFeature(point->GetFeatureId());
+        const std::uint32_t id = point->GetFeatureId();
+        CUdfFeatureRecord* feature = doc->FindFeature(id);
         doc->UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+        // A listener (a resident script's handler) may have deleted the feature, and the point
+        // with it, while it heard of the change: the caller must not touch the point any more.
+        if (doc->FindFeature(id) != feature)
+            return false;
         doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
+        if (doc->FindFeature(id) != feature)
+            return false;
         if (m_Sound == 0)
             ::MessageBeep(0xFFFFFFFF);
         return true;

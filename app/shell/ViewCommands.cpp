@@ -1017,9 +1017,11 @@ void COrvaFieldView::OnFeatureCodes()
     bool themeChanged = false;
     if (!Hooks().showFeatureCodes || !Hooks().showFeatureCodes(themeChanged))
         return;
+    // The editor has already put the library it saved in place of the running one; that library
+    // keeps the values last entered and the data-link records found, which a library read back
+    // from the file would not have.
     if (COrvaFieldDoc* doc = GetDoc())
     {
-        doc->LoadFeatureLibrary();
         // Incrementing numbers go on from the largest (smallest) value already logged.
         doc->UpdateNumericAttributeDefaults();
         if (themeChanged)

@@ -257,8 +257,8 @@ TEST_F(LinkTest, HyperlinkViewersProgramsAndBrowse)
     PutDeviceFile(L"\\ORVA\\Data\\P1.JPG", "jpeg");
     CHyperlinkSettings s = Photos();
 
-    // A program as the link target is refused.
-    Answer(L"tool.exe", IDOK);
+    // A program as the link target is refused, and the worker is told why.
+    Answer(L"The link file is a program and is not opened:\n\\ORVA\\Data\\tool.exe", IDOK);
     CString link = L"tool.exe";
     EXPECT_FALSE(OpenHyperlink(s, link, false));
     EXPECT_TRUE(opened.shell.empty() && opened.programs.empty());
@@ -271,18 +271,17 @@ TEST_F(LinkTest, HyperlinkViewersProgramsAndBrowse)
     ASSERT_EQ(opened.shell.size(), 1u);
     EXPECT_EQ(opened.shell[0], CString(L"\\ORVA\\Data\\P1.JPG"));
 
-    // Another program named by the feature library is started only when the worker agrees.
+    // The "Other" viewer is started at once with the file where the host has it, which is what a
+    // program of the host can open.
     s.SetViewer(CHyperlinkSettings::ViewerOther);
     s.SetOtherProgram(L"\\Programs\\viewer");
-    Answer(L"Start this program?", IDNO);
     link = L"plan.pdf";
     EXPECT_TRUE(OpenHyperlink(s, link, false));
-    EXPECT_TRUE(opened.programs.empty());
-    EXPECT_EQ(opened.shell.size(), 2u) << "refused: the default program opens it";
-    Answer(L"Start this program?", IDYES);
-    EXPECT_TRUE(OpenHyperlink(s, link, false));
     ASSERT_EQ(opened.programs.size(), 1u);
-    EXPECT_EQ(opened.programs[0], CString(L"\\Programs\\viewer|\\ORVA\\Data\\plan.pdf"));
+    const std::string host = attrtest::HostPath(L"\\ORVA\\Data\\plan.pdf").string();
+    EXPECT_EQ(opened.programs[0],
+              CString(L"\\Programs\\viewer|") + CString(DevicePath::Utf8ToWide(host).c_str()));
+    EXPECT_EQ(opened.shell.size(), 1u) << "the default program is not tried after the other one";
 
     // Browse on an empty value fills in the newest file of the type from the link folder.
     PutDeviceFile(L"\\ORVA\\Photos\\old.jpg", "a");

@@ -8,12 +8,15 @@
 #include "foundation/MessageDialogs.h"
 #include "res/AttributesRes.h"
 #include "res/FoundationRes.h"
+#include "ui/ListCtrl.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace
 {
@@ -229,6 +232,49 @@ TEST_F(SettingsDialogTest, HyperlinkSettings)
     EXPECT_EQ(again.DoModal(), IDCANCEL);
     EXPECT_EQ(type, CString(L"JPG"));
     EXPECT_EQ(questions.size(), 1u);
+}
+
+// The program chooser of the "Other" viewer lists the programs of a folder, which on this system
+// carry no ".exe"; the one picked becomes the viewer.
+TEST_F(SettingsDialogTest, HyperlinkProgramChooserListsProgramsWithoutAnExtension)
+{
+    attrtest::PutDeviceFile(L"\\Programs\\viewer", "#!/bin/sh\n");
+    attrtest::PutDeviceFile(L"\\Programs\\convert.exe", "MZ");
+    CAttributeDef def;
+    std::vector<CString> listed;
+    CString program;
+    CTestDriver::OnDialog(IDD_HYPERLINK,
+                          [&](CWnd* d)
+                          {
+                              Click(d, IDC_HLINK_ON);
+                              Click(d, IDC_HLINK_OTHER);
+                              CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                    [&](CWnd* f)
+                                                    {
+                                                        // The device's top folder, then its Programs folder.
+                                                        CTestDriver::SetText(f, IDC_FILE_NAME, L"\\");
+                                                        CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                        CTestDriver::SetText(f, IDC_FILE_NAME, L"Programs");
+                                                        CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                        auto* list = static_cast<CListCtrl*>(
+                                                            f->GetDlgItem(IDC_FILE_LIST));
+                                                        ASSERT_NE(list, nullptr);
+                                                        for (int row = 0; row < list->GetItemCount(); ++row)
+                                                            listed.push_back(list->GetItemText(row, 0));
+                                                        CTestDriver::SetText(f, IDC_FILE_NAME, L"viewer");
+                                                        CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                    });
+                              CTestDriver::PressButton(d, IDC_HLINK_PROGRAM_SEL);
+                              program = CTestDriver::GetText(d, IDC_HLINK_PROGRAM);
+                              Ok(d);
+                          });
+    CHyperlinkDlg dlg(&def, nullptr);
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), CString(L"viewer")), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), CString(L"convert.exe")), listed.end());
+    EXPECT_EQ(program.CompareNoCase(L"\\Programs\\viewer"), 0);
+    EXPECT_EQ(dlg.GetAttribute()->m_Hyperlink.GetOtherProgram().CompareNoCase(L"\\Programs\\viewer"), 0);
+    EXPECT_EQ(dlg.GetAttribute()->m_Hyperlink.GetViewer(), CHyperlinkSettings::ViewerOther);
 }
 
 TEST_F(SettingsDialogTest, SerialPortInputSettings)

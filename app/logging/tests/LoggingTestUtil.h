@@ -112,6 +112,7 @@ public:
     bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
                        double stdDev, int quality) override;
     void SetIdleAllowed(bool allowed) override { idleAllowed = allowed; }
+    bool IsIdleAllowed() override { return idleAllowed; }
     void WriteEventLog(const CString& text) override { events.emplace_back(text.GetString()); }
     std::unique_ptr<IAttributeForm> CreateAttributeForm(CWnd*, const RECT&) override;
     IProjectMapControl* CreateIntervalMap(CWnd*, UINT, const RECT&) override { return map; }

@@ -66,7 +66,9 @@ public:
     void DeactivateSerialInput(const CAttributeDef*) override {}
     CLoggingSettings GetSettings() override { return {}; }
     CUdfFeatureRecord* CreateLogFeature() override { return nullptr; }
-    void SetIdleAllowed(bool) override {}
+    void SetIdleAllowed(bool allowed) override { m_bIdleAllowed = allowed; }
+    bool IsIdleAllowed() override { return m_bIdleAllowed; }
+    bool m_bIdleAllowed = true;
     void WriteEventLog(const CString&) override {}
     bool LastLogWriteFailed() override { return false; }
     HWND GetMainWindow() override { return nullptr; }

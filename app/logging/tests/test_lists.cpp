@@ -384,41 +384,63 @@ TEST_F(ListTest, GoToInLoggedDataInfoEndsItAndTheListThatOpenedIt)
     EXPECT_EQ(app.wentTo, t);
 }
 
+// The Type column shows the link's direction as a picture (two arrows both ways, the right arrow
+// towards the other feature, the left arrow from it) and no text.
 TEST_F(ListTest, LinksTabListsTheOtherSideOfEachLink)
 {
     CUdfFeatureRecord* a = Log(road, {{L"a1", 0, 0}, {L"a2", 10, 0}});
     CUdfFeatureRecord* b = Log(road, {{L"b1", 0, 10}, {L"b2", 10, 10}});
     const std::uint32_t a2 = a->m_Points.GetTail()->m_nPointId;
     const std::uint32_t b1 = b->m_Points.GetHead()->m_nPointId;
-    CFeatureChange link;
-    link.m_nFirstId = a->GetId();
-    link.m_nFirstValue = a2;
-    link.m_nSecondId = b->GetId();
-    link.m_nSecondValue = b1;
-    link.m_nFlags = 1;
-    ASSERT_TRUE(app.doc->AddFeatureChange(link));
-    CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
-                          [&](CWnd* w)
-                          {
-                              auto* info = static_cast<CLoggedDataInfoDlg*>(w);
-                              info->m_TabCtrl.SelectPage(2);
-                              CReportListCtrl& list = info->m_LinksPage.m_List;
-                              ASSERT_EQ(list.GetItemCount(), 1);
-                              EXPECT_EQ(list.GetItemText(0, 0), CString(L"->"));
-                              EXPECT_EQ(list.GetItemText(0, 1), CString(L"Road"));
-                              EXPECT_EQ(list.GetItemText(0, 2), CString(L"b1"));
-                              // Only the links of the point chosen in the combo box.
-                              info->m_LinksPage.m_Points.SetCurSel(1); // a1
-                              info->m_LinksPage.OnPointChanged();
-                              EXPECT_EQ(list.GetItemCount(), 0);
-                              info->m_LinksPage.m_Points.SetCurSel(2); // a2
-                              info->m_LinksPage.OnPointChanged();
-                              EXPECT_EQ(list.GetItemCount(), 1);
-                              w->SendMessage(WM_COMMAND, IDOK, 0);
-                          });
-    CLoggedDataInfoDlg info(a, false);
-    info.DoModal();
-    EXPECT_FALSE(info.WasDeleted());
+    const struct
+    {
+        DWORD flags;
+        int image;
+    } directions[] = {
+        {1, CFeatureLinksPage::kImageLinkRight},    {2, CFeatureLinksPage::kImageLinkLeft},
+        {0, CFeatureLinksPage::kImageLinkBoth},     {3, CFeatureLinksPage::kImageLinkBoth},
+        {0x11, CFeatureLinksPage::kImageLinkRight},
+    };
+    for (const auto& direction : directions)
+    {
+        SCOPED_TRACE(direction.flags);
+        CFeatureChange link;
+        link.m_nFirstId = a->GetId();
+        link.m_nFirstValue = a2;
+        link.m_nSecondId = b->GetId();
+        link.m_nSecondValue = b1;
+        link.m_nFlags = direction.flags;
+        ASSERT_TRUE(app.doc->AddFeatureChange(link));
+        CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
+                              [&](CWnd* w)
+                              {
+                                  auto* info = static_cast<CLoggedDataInfoDlg*>(w);
+                                  info->m_TabCtrl.SelectPage(2);
+                                  CReportListCtrl& list = info->m_LinksPage.m_List;
+                                  ASSERT_EQ(list.GetItemCount(), 1);
+                                  EXPECT_EQ(info->m_LinksPage.m_Images.GetImageCount(), 6);
+                                  LVITEM item{};
+                                  item.mask = LVIF_IMAGE;
+                                  item.iItem = 0;
+                                  ASSERT_TRUE(list.GetItem(&item));
+                                  EXPECT_EQ(item.iImage, direction.image);
+                                  EXPECT_EQ(list.GetItemText(0, 0), CString());
+                                  EXPECT_EQ(list.GetItemText(0, 1), CString(L"Road"));
+                                  EXPECT_EQ(list.GetItemText(0, 2), CString(L"b1"));
+                                  // Only the links of the point chosen in the combo box.
+                                  info->m_LinksPage.m_Points.SetCurSel(1); // a1
+                                  info->m_LinksPage.OnPointChanged();
+                                  EXPECT_EQ(list.GetItemCount(), 0);
+                                  info->m_LinksPage.m_Points.SetCurSel(2); // a2
+                                  info->m_LinksPage.OnPointChanged();
+                                  EXPECT_EQ(list.GetItemCount(), 1);
+                                  w->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+        CLoggedDataInfoDlg info(a, false);
+        info.DoModal();
+        EXPECT_FALSE(info.WasDeleted());
+        ASSERT_TRUE(app.doc->RemoveFeatureChange(link));
+    }
 }
 
 TEST_F(ListTest, FeatureTabShowsMenuItemTextsSubItemsAndOnlyKnownAttributes)

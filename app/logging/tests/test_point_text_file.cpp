@@ -237,3 +237,31 @@ TEST_F(PointTextFileTest, MalformedFilesEndTheReadingWithoutHarm)
     EXPECT_FALSE(closed.Open(L"\\data\\absent.txt", false));
     EXPECT_EQ(closed.GetPoint(0), nullptr);
 }
+
+// Reading the list tells the device it is in use (the idle key, to the window with the focus) and
+// hands idle work back as it found it: still off when someone else had switched it off.
+TEST_F(PointTextFileTest, ReadingTheListRestoresTheIdleWorkItFound)
+{
+    const CString path = Put("idle.txt", "A,4530.155,-12215.3,10,Gate,\r\n");
+    CWnd focus;
+    ASSERT_TRUE(focus.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 20, 20), &MainWindow(), 100));
+    focus.SetFocus();
+    for (const bool allowed : {true, false})
+    {
+        SCOPED_TRACE(allowed ? "idle work allowed" : "idle work off");
+        MSG msg;
+        while (::PeekMessage(&msg, focus.GetSafeHwnd(), WM_KEYUP, WM_KEYUP, PM_REMOVE))
+        {
+        }
+        app.SetIdleAllowed(allowed);
+        CPointTextFile file;
+        ASSERT_TRUE(file.Open(path, false));
+        ASSERT_TRUE(file.ReadPoints());
+        EXPECT_EQ(app.Waypoints().size(), 1u);
+        EXPECT_EQ(app.IsIdleAllowed(), allowed);
+        ASSERT_TRUE(::PeekMessage(&msg, focus.GetSafeHwnd(), WM_KEYUP, WM_KEYUP, PM_REMOVE))
+            << "no idle key reached the focused window";
+        EXPECT_EQ(msg.wParam, 0x73u);
+    }
+    focus.DestroyWindow();
+}

@@ -113,6 +113,44 @@ TEST(FeatureRecord, Measures)
     EXPECT_TRUE(rect.IsRectNull());
 }
 
+// A vertex the coordinate system cannot convert (here: any point east of x = 100) is left out of
+// the measures instead of counting at the grid origin; the figures are those of the vertices that
+// remain.
+TEST(FeatureRecord, MeasuresLeaveOutVerticesThatDoNotConvert)
+{
+    HookGuard guard;
+    GetProjectServices().latLonToGrid = [](double lat, double lon, double h, double& x, double& y, double& z)
+    {
+        x = lon * 1000.0;
+        y = lat * 1000.0;
+        z = h;
+        return x <= 100.0;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::array<double, 2>> points;
+        double open, closed, area;
+    };
+    const Case cases[] = {
+        {"square with a stray vertex", {{0, 0}, {4, 0}, {500, 500}, {4, 3}, {0, 3}}, 11, 14, 12},
+        {"stray first vertex", {{900, 0}, {0, 0}, {3, 0}, {3, 4}}, 7, 12, 6},
+        {"one vertex left", {{0, 0}, {900, 900}}, 0, 0, 0},
+        {"two vertices left", {{0, 0}, {900, 900}, {6, 8}, {901, 0}}, 10, 20, 0},
+        {"none left", {{200, 0}, {300, 0}, {400, 0}}, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CUdfFeatureRecord f;
+        for (const auto& p : c.points)
+            AddPoint(f, p[0], p[1]);
+        EXPECT_NEAR(f.GetLength(false), c.open, 1e-9);
+        EXPECT_NEAR(f.GetLength(true), c.closed, 1e-9);
+        EXPECT_NEAR(f.GetArea(), c.area, 1e-9);
+    }
+}
+
 // A copy owns its own values, points and end record: deleting either feature leaves the other
 // whole (the sanitizers see any shared object freed twice).
 TEST(FeatureRecord, CopyIsDeep)

@@ -4,15 +4,18 @@
 #include "TestPaths.h"
 #include "ShellTestUtil.h"
 
+#include "attributes/AttributeForm.h"
 #include "attributes/CAddAttributeSheet.h"
 #include "attributes/CAttributePage.h"
 #include "attributes/CEditFeatureCodesDlg.h"
 #include "attributes/CEditFeatureDlg.h"
 #include "basemapui/CSelectSymbolDlg.h"
+#include "core/DevicePath.h"
 #include "core/Library.h"
 #include "foundation/CWizardSheet.h"
 #include "foundation/MessageDialogs.h"
 #include "logging/CSelectFeatureToLogDlg.h"
+#include "mapcontrol/CMapControl.h"
 #include "project/CFeatureDisplayDlg.h"
 #include "project/CFeatureFile.h"
 #include "project/COrvaFieldDoc.h"
@@ -22,6 +25,7 @@
 #include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
 #include "res/ProjectRes.h"
+#include "res/ShellRes.h"
 
 #include <set>
 
@@ -245,5 +249,107 @@ TEST_F(FeatureCodesRoad, FormEditorAndSymbolChoiceOfAFeatureType)
     EXPECT_TRUE(app->m_IdleAllowed) << "idle work is allowed again after it";
     EXPECT_TRUE(seen.symbolOpened);
     EXPECT_EQ(seen.after, seen.before) << "the cancelled choice changed the symbol";
+    EXPECT_TRUE(m_Messages.empty()) << std::string(m_Messages.front().begin(), m_Messages.front().end());
+}
+
+namespace
+{
+// The attribute form a logging dialog hosts among its children.
+CAttributeForm* HostedForm(CWnd* dialog)
+{
+    for (CWnd* child = dialog->GetTopWindow(); child; child = child->GetWindow(GW_HWNDNEXT))
+        if (auto* form = dynamic_cast<CAttributeForm*>(child))
+            return form;
+    return nullptr;
+}
+} // namespace
+
+// A Tree logged with "Birch" typed as its note; File > Feature Codes, Save without a change, and
+// Log Another offers "Birch" again: the library the editor applied is the one in use, with the
+// values last entered, not one read back from the file.
+TEST_F(FeatureCodesRoad, LogAnotherKeepsTheLastTextAfterASave)
+{
+    ASSERT_NO_FATAL_FAILURE(StartFrame());
+    ASSERT_TRUE(NewProject(L"Trees.udf"));
+    CFrameWnd* frame = app->GetMainFrame();
+    auto command = [frame](UINT id) { frame->SendMessage(WM_COMMAND, id, 0); };
+    CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,
+                          [](CWnd* w)
+                          {
+                              AddFeatureType(w, L"Tree", 0);
+                              CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                    [](CWnd* f)
+                                                    {
+                                                        CTestDriver::SetText(f, IDC_FILE_NAME, L"Trees");
+                                                        CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                    });
+                              CTestDriver::PressButton(w, IDC_FC_SAVE);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    command(ID_FEATURE_CODES);
+    ASSERT_EQ(GetProjectApp().m_strFeatureFile.CompareNoCase(L"Trees.fea"), 0);
+
+    // Log With Manual, a place tapped on the map with the Manual X,Y stylus; the map shows the
+    // place of a point logged before, so that the tap converts.
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    doc->m_LogTarget.Reset();
+    ASSERT_NE(
+        app->LogPointToFeature(app->CreateLogFeature(), 0.8, -2.1, 0, 0, L"REF", 0, 1, 4, true, true, 0, 0),
+        nullptr);
+    app->m_AskForAttributes = true;
+    app->m_AskForPointName = false;
+    command(ID_ZOOM_LOGGED);
+    command(ID_LOG_MANUAL);
+    command(32849);
+    CMapControl* map = View()->GetMap();
+    ASSERT_NE(map, nullptr);
+    CRect client;
+    map->GetClientRect(&client);
+    CTestDriver::Tap(map, client.CenterPoint());
+    ASSERT_TRUE(PumpUntil([&] { return app->m_ManualPositionValid; }, std::chrono::seconds(20)));
+
+    // Log a Point: the Tree, "Birch" typed into its form, Log Now.
+    CTestDriver::OnDialog(IDD_SELECT_FEATURE,
+                          [](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                              dlg->m_TabCtrl.SelectPage(0);
+                              ASSERT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Tree"));
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CTestDriver::OnDialog(IDD_MANUAL_LOG,
+                          [](CWnd* w)
+                          {
+                              CAttributeForm* form = HostedForm(w);
+                              ASSERT_NE(form, nullptr);
+                              CWnd* note = form->FindControl(L"Note");
+                              ASSERT_NE(note, nullptr);
+                              note->SetWindowText(L"Birch");
+                              CTestDriver::PressButton(w, IDC_LOG_NOW);
+                          });
+    command(ID_LOG_POINT);
+    ASSERT_EQ(doc->m_Features.size(), 2u)
+        << (m_Messages.empty() ? std::string("no message") : DevicePath::WideToUtf8(m_Messages.front()));
+
+    // Feature Codes, Save with nothing changed, close.
+    CTestDriver::OnDialog(IDD_EDIT_FEATURE_CODES,
+                          [](CWnd* w)
+                          {
+                              CTestDriver::PressButton(w, IDC_FC_SAVE);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    command(ID_FEATURE_CODES);
+
+    CString offered = L"(no form)";
+    CTestDriver::OnDialog(IDD_MANUAL_LOG,
+                          [&](CWnd* w)
+                          {
+                              if (CAttributeForm* form = HostedForm(w))
+                                  if (CWnd* note = form->FindControl(L"Note"))
+                                      note->GetWindowText(offered);
+                              CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+                          });
+    command(ID_LOG_ANOTHER);
+    EXPECT_EQ(offered, CString(L"Birch"));
     EXPECT_TRUE(m_Messages.empty()) << std::string(m_Messages.front().begin(), m_Messages.front().end());
 }

@@ -20,6 +20,9 @@
 #include "geometry/CPolyline.h"
 #include "ui/Dialog.h"
 
+#include <functional>
+#include <memory>
+
 namespace
 {
 // The record types of the project file after the records that were there before.
@@ -323,4 +326,114 @@ TEST_F(GeometryFeatures, BufferRingsAreNamedAfterTheFeatureAndKeepTheirDescripti
     EXPECT_EQ(b->FindAttribute(L"Description")->m_strValue, CString(L"Buffer 10 m hole"));
     EXPECT_EQ(PointNames(*a), (std::vector<CString>{L"Zone#1", L"Zone#2", L"Zone#3", L"Zone#4"}));
     EXPECT_EQ(PointNames(*b), (std::vector<CString>{L"Zone#1", L"Zone#2", L"Zone#3", L"Zone#4"}));
+}
+
+// After a copy, a split part, a merged outline and a buffer ring the new feature is ended, and the
+// next point logged with no question asked (as Log Laser Offset does with "Ask for Feature
+// Information" off) starts a feature of its own instead of going into the ended one.
+TEST_F(GeometryFeatures, TheNextPointDoesNotGoIntoAFeatureMadeFromGeometry)
+{
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    CPolyline outline;
+    for (const CPoint2D& p :
+         {CPoint2D(-2.0, 0.8), CPoint2D(-2.001, 0.8), CPoint2D(-2.001, 0.801), CPoint2D(-2.0, 0.8)})
+        outline.AddPoint(p);
+    const CPoint3D points[] = {{-2.0, 0.8, 0}, {-2.001, 0.8, 0}, {-2.001, 0.801, 0}};
+    CUdfFeatureRecord templ;
+    templ.m_strName = L"Field";
+    templ.m_nKind = UDF_KIND_AREA;
+    CStringArray names, values;
+    names.Add(L"Use");
+    values.Add(L"Pasture");
+    struct Made
+    {
+        const char* name;
+        std::function<bool()> make;
+    };
+    const Made made[] = {
+        {"copy", [&] { return app->CopyToUdfFeature(L"Copied", outline, 0, names, values); }},
+        {"split part", [&] { return app->CreateFeatureFromPoints(L"Field A", points, 3, &templ); }},
+        {"merged outline",
+         [&]
+         {
+             ChooseType(L"Sale");
+             AnswerAttributes();
+             return app->CreateFeatureFromMergedPoints(points, 3);
+         }},
+        {"buffer ring",
+         [&]
+         {
+             AnswerAttributes();
+             return app->CreateBufferFeature(L"Zone", outline, Type(L"Buffer"), L"Buffer 5 m", nullptr) !=
+                    nullptr;
+         }},
+    };
+    for (const Made& m : made)
+    {
+        SCOPED_TRACE(m.name);
+        ASSERT_TRUE(m.make());
+        CUdfFeatureRecord* ended = LastFeature(*doc);
+        ASSERT_NE(ended, nullptr);
+        ASSERT_NE(ended->m_pEndRecord, nullptr);
+        EXPECT_NE(doc->m_LogTarget.m_pFeature, ended);
+        const INT_PTR points = ended->m_Points.GetCount();
+        std::unique_ptr<CUdfFeatureRecord> next(app->CreateLogFeature());
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next.get(), ended);
+        EXPECT_EQ(ended->m_Points.GetCount(), points);
+        if (next.get() == ended)
+            next.release();
+    }
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A buffer ring whose first point cannot be written (the project file is gone from under the
+// program) is dropped, and the log target lets go of it with it.
+TEST_F(GeometryFeatures, ABufferRingThatCannotBeWrittenLeavesNoLogTarget)
+{
+    app->m_AskForAttributes = true;
+    app->m_AskForPointName = false;
+    std::vector<std::wstring> messages;
+    KeepMessageTexts(messages);
+    AnswerAttributes();
+    CPolyline outline;
+    for (const CPoint2D& p :
+         {CPoint2D(-2.0, 0.8), CPoint2D(-2.001, 0.8), CPoint2D(-2.001, 0.801), CPoint2D(-2.0, 0.8)})
+        outline.AddPoint(p);
+    doc->m_UdfFile.Close();
+    EXPECT_EQ(app->CreateBufferFeature(L"Zone", outline, Type(L"Buffer"), L"Buffer 5 m", nullptr), nullptr);
+    EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
+    EXPECT_TRUE(doc->m_Features.empty());
+}
+
+// Cancel on the question of a multi-part element's first part cancels the whole element: no part
+// is copied and nothing more is asked; the next element asks again.
+TEST_F(GeometryFeatures, CancelOnTheFirstPartCancelsTheWholeElement)
+{
+    app->m_AskForAttributes = true;
+    CStringArray names, values;
+    names.Add(L"Use");
+    values.Add(L"Pasture");
+    CPolyline part;
+    part.AddPoint(-2.0, 0.8);
+    part.AddPoint(-2.001, 0.801);
+    int asked = 0;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX, [&](CWnd* w) { ++asked, EndModal(w, IDCANCEL); }, 1);
+    const size_t before = RecordCount(*doc);
+    bool first = true;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(app->CopyToUdfFeatureInSeries(L"Parts", part, 0, names, values, first)) << "part " << i;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(RecordCount(*doc), before);
+
+    // The next element is asked about again; "No" copies both of its parts with their values.
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX, [&](CWnd* w) { ++asked, EndModal(w, IDNO); }, 1);
+    first = true;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(app->CopyToUdfFeatureInSeries(L"Parts", part, 0, names, values, first)) << "part " << i;
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(ReadBack(*doc)->m_Features.size(), 2u);
 }

@@ -15,6 +15,7 @@
 #include "res/AttributesRes.h"
 #include "res/LoggingRes.h"
 
+#include "core/DevicePath.h"
 #include "core/Registry.h"
 
 #include <filesystem>
@@ -61,12 +62,13 @@ protected:
 
     // The feature library: a point type whose Doc attribute links to files of the type in the
     // folder Docs, opened with the system's default program, with the link button on the form.
-    void UseLinkFeatureCodes(const char* fileType)
+    // With a program, the link opens with that program (the "Other" viewer) instead.
+    void UseLinkFeatureCodes(const char* fileType, const std::string& otherProgram = std::string())
     {
         std::ofstream(HostPath(app->m_DataFolder + L"Links.fea"), std::ios::binary)
             << "$\r\n$Ver:\r\n3.2\r\n$#Units:\r\n0\r\n$Units:\r\n$#Features:\r\n1\r\n"
-            << "$F1\r\nDoc Point,2,1,,0,40960,,32,3,1,0,0,,\r\n1,Doc,255,\r\n2004,2,0,0,1,0,,Docs,"
-            << fileType << ",\r\n"
+            << "$F1\r\nDoc Point,2,1,,0,40960,,32,3,1,0,0,,\r\n1,Doc,255,\r\n2004,2,0,0,1,"
+            << (otherProgram.empty() ? "0" : "2") << "," << otherProgram << ",Docs," << fileType << ",\r\n"
             << "$End of File\r\n";
         GetProjectApp().m_strFeatureFile = L"Links.fea";
         app->GetActiveDoc()->LoadProjectSideFiles(true, false);
@@ -183,5 +185,32 @@ TEST_F(HyperlinkRoad, DocumentOfATypeNoProgramOpensIsReported)
     EXPECT_EQ(messages[0], L"Could not start link viewer for file:\n" + device.Str() + L"\n");
     EXPECT_FALSE(std::filesystem::exists(ran)) << "the linked document was run";
     EXPECT_EQ(valueAfter, CString(L"report"));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A link whose attribute names another program as its viewer (a program in the device's folders):
+// the program starts at once, with no question, is handed the document where the host has it, and
+// the link button returns when it has ended.
+TEST_F(HyperlinkRoad, OtherViewerProgramGetsTheHostPathOfTheDocument)
+{
+    const std::filesystem::path viewed = scratch / "viewed", ended = scratch / "ended";
+    const CString program = app->m_DataFolder + L"viewer";
+    Script(HostPath(program),
+           "printf '%s' \"$1\" > '" + viewed.string() + "'\nsleep 1\ntouch '" + ended.string() + "'");
+    UseLinkFeatureCodes("TXT", DevicePath::WideToUtf8(program.Str()));
+    const std::string document = HostPath(app->m_DataFolder + L"Docs\\report.TXT");
+    std::filesystem::create_directories(std::filesystem::path(document).parent_path());
+    std::ofstream(document) << "report\n";
+    std::vector<std::wstring> messages;
+    KeepMessageTexts(messages);
+    bool endedWhenReturned = false;
+    LogPointPressingTheLinkButton(L"report",
+                                  [&](CWnd*) { endedWhenReturned = std::filesystem::exists(ended); });
+    EXPECT_TRUE(messages.empty()) << DevicePath::WideToUtf8(messages.front());
+    EXPECT_TRUE(endedWhenReturned) << "the link button returned before the program ended";
+    std::ifstream in(viewed);
+    std::string argument;
+    std::getline(in, argument);
+    EXPECT_EQ(argument, document);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

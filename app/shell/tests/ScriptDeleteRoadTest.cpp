@@ -1,0 +1,187 @@
+// Resident scripts that delete logged features while the program is busy with them: while a list
+// of features is open on the screen, and from the handler that hears a feature change. The
+// sanitizer build runs these; a freed feature kept or used anywhere fails them there.
+#include "ScriptRoad.h"
+
+#include "logging/CLoggedDataDlgs.h"
+#include "logging/CSelectFeatureToLogDlg.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfPointRecord.h"
+#include "res/LoggingRes.h"
+
+#include <functional>
+
+using namespace scriptroad;
+
+namespace
+{
+// Two open fences of two points each, "Fence A" logged first, then "Fence B".
+std::pair<CUdfFeatureRecord*, CUdfFeatureRecord*> LogTwoFences(COrvaFieldDoc& doc)
+{
+    CUdfFeatureRecord* fences[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        doc.m_LogTarget.Reset();
+        fences[i] = new CUdfFeatureRecord;
+        fences[i]->m_strName = i == 0 ? L"Fence A" : L"Fence B";
+        fences[i]->m_nKind = UDF_KIND_LINE;
+        const double lat = 47.60 + 0.01 * i;
+        EXPECT_TRUE(LogPointInto(doc, fences[i], lat, -122.33, 1000 + 10 * i));
+        EXPECT_TRUE(LogPointInto(doc, fences[i], lat + 0.001, -122.331, 1001 + 10 * i));
+    }
+    return {fences[0], fences[1]};
+}
+
+// The names the list shows (its first column), with every text of every row read as the list
+// reads them when it paints.
+std::vector<std::wstring> ListedNames(CFeatureListCtrl& list)
+{
+    std::vector<std::wstring> names;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+    {
+        size_t length = 0;
+        for (int column = 0; column < 5; ++column)
+            length += static_cast<size_t>(list.GetCellText(row, column).GetLength());
+        EXPECT_GT(length, 0u);
+        names.push_back(list.GetCellText(row, 0).Str());
+    }
+    return names;
+}
+} // namespace
+
+// A resident script's timer deletes the newest fence while a list that shows it is open: End
+// Feature's In Progress list and sticky logging's Recent list. The list drops the fence at once and
+// paints only the one that is left.
+TEST_F(ScriptRoad, AFeatureAResidentScriptDeletesLeavesTheOpenLists)
+{
+    StartWithProject(L"lists.udf");
+    LibraryTypes types;
+    types.Add(L"Fence A", UDF_KIND_LINE);
+    types.Add(L"Fence B", UDF_KIND_LINE);
+    struct Road
+    {
+        const char* name;
+        UINT dialog;
+        std::function<void()> open;
+        std::function<CFeatureListCtrl&(CWnd*)> list;
+    };
+    app->m_AskForAttributes = true;
+    const Road roads[] = {
+        {"End Feature's In Progress list", IDD_LOGGED_ITEMS,
+         [this] { View()->SendMessage(WM_COMMAND, ID_END_FEATURE, 0); },
+         [](CWnd* w) -> CFeatureListCtrl& { return static_cast<CLoggedItemsDlg*>(w)->m_List; }},
+        // Sticky Log Mode: the first place tapped asks for the feature to log.
+        {"Sticky logging's Recent list", IDD_SELECT_FEATURE,
+         [this]
+         {
+             if (!app->m_StickyLogMode)
+                 View()->OnStickyLog();
+             ASSERT_TRUE(app->m_StickyLogMode);
+             app->LogPointAtMapLocation(0.8309, -2.1351, 0, false);
+         },
+         [](CWnd* w) -> CFeatureListCtrl&
+         {
+             auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+             dlg->m_TabCtrl.SelectPage(1);
+             return dlg->m_RecentPage.m_List;
+         }},
+    };
+    int round = 0;
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        COrvaFieldDoc* doc = app->GetActiveDoc();
+        ASSERT_NE(doc, nullptr);
+        const auto [kept, doomed] = LogTwoFences(*doc);
+        const std::uint32_t keptId = kept->GetId(), doomedId = doomed->GetId();
+        doc->m_LogTarget.Reset();
+
+        const CString script = DeviceFile((L"timer" + std::to_wstring(++round) + L".bas").c_str());
+        WriteScript(script, L"event create OnTimer tick\ntimerstart 200\nstayresident\nend\nsub tick(v)\n"
+                            L"timerstop\nx = orva_udf_featuredelete(" +
+                                std::to_wstring(doomedId) + L")\nendsub\n");
+        const std::string snapshot = HostPath(DeviceFile(L"list.png"));
+        bool opened = false;
+        std::vector<std::wstring> before, after;
+        CTestDriver::OnDialog(
+            road.dialog,
+            [&](CWnd* w)
+            {
+                opened = true;
+                CFeatureListCtrl& list = road.list(w);
+                before = ListedNames(list);
+                // The script starts while the list is open (Run Script from
+                // the main window's menu).
+                RunScriptCommand(script);
+                EXPECT_TRUE(PumpUntil([&] { return !doc->FindFeature(doomedId); }, std::chrono::seconds(30)))
+                    << "the script's timer did not delete the fence";
+                after = ListedNames(list);
+                // Painting the list reads every row it holds.
+                EXPECT_TRUE(CTestDriver::SaveSnapshot(&list, snapshot.c_str()));
+                w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            });
+        road.open();
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(std::count(before.begin(), before.end(), L"Fence B"), 1);
+        EXPECT_EQ(after, std::vector<std::wstring>{L"Fence A"});
+        EXPECT_EQ(doc->FindFeature(keptId), kept);
+        // The rest of the program holds no pointer to it either.
+        for (CUdfFeatureRecord* f : doc->m_OpenFeatures)
+            EXPECT_EQ(f, kept);
+        for (CUdfFeatureRecord* f : doc->m_RecentFeatures)
+            EXPECT_EQ(f, kept);
+        doc->DeleteFeature(kept);
+    }
+    EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
+}
+
+// A resident script deletes every feature it hears removed from the map. A script that deletes a
+// point of a fence, or moves one, makes the program tell it so while the fence still exists; the
+// fence is gone afterwards, and the program goes on without touching it: the other fence and the
+// project file stay sound.
+TEST_F(ScriptRoad, AFeatureDeletedByTheRemovalHandlerIsLeftAlone)
+{
+    StartWithProject(L"handler.udf");
+    const CString resident = DeviceFile(L"remover.bas");
+    WriteScript(resident, L"event create OnRemoveFeatureFromMap gone\nstayresident\nend\nsub gone(v)\n"
+                          L"x = orva_udf_featuredelete(v[0])\nendsub\n");
+    RunScriptCommand(resident);
+    const struct
+    {
+        const char* name;
+        const wchar_t* call;
+    } edits[] = {
+        {"point deleted", L"orva_udf_pointdelete(%u, 0)"},
+        {"point moved", L"orva_udf_pointmove(%u, 0, 0.8309, -2.1351, 4)"},
+    };
+    for (const auto& edit : edits)
+    {
+        SCOPED_TRACE(edit.name);
+        COrvaFieldDoc* doc = app->GetActiveDoc();
+        ASSERT_NE(doc, nullptr);
+        const auto [other, edited] = LogTwoFences(*doc);
+        const std::uint32_t otherId = other->GetId(), editedId = edited->GetId();
+        doc->m_LogTarget.Reset();
+        wchar_t call[100];
+        std::swprintf(call, 100, edit.call, static_cast<unsigned>(editedId));
+        Run(std::wstring(L"x = ") + call + L"\n");
+        EXPECT_EQ(doc->FindFeature(editedId), nullptr);
+        ASSERT_EQ(doc->FindFeature(otherId), other);
+        EXPECT_EQ(other->m_Points.GetCount(), 2);
+        EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
+        for (CUdfFeatureRecord* f : doc->m_OpenFeatures)
+            EXPECT_NE(f, edited);
+        doc->EndFeature(other);
+    }
+    // The project read back from its file holds the two fences that were left.
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    const CString project = doc->m_UdfFile.m_strPath;
+    doc->m_UdfFile.Close();
+    const auto back = std::make_unique<COrvaFieldDoc>();
+    GetProjectApp().m_strProjectPath = project;
+    ASSERT_TRUE(back->ReadProject());
+    EXPECT_EQ(back->m_Features.size(), 2u);
+    for (const auto& [id, feature] : back->m_Features)
+        EXPECT_EQ(feature->m_Points.GetCount(), 2);
+    EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
+}
