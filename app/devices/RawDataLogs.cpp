@@ -192,11 +192,22 @@ bool CRawDataLog::OpenFiles()
         return false;
     if (IsLogging())
         return true;
-    // A new log starts with empty files: a longer file left under the same name would otherwise
-    // keep a stale tail behind the new data. A log opened again continues its own files.
-    const bool empty = !m_bOpenedBefore;
-    if (!OpenForWriting(m_File, GetFilename(), empty))
+    // A log continues a file that is already there: what was logged before stays in front of the
+    // new data (the user who wants a fresh file has it deleted first). Only a new, empty file
+    // gets the file header.
+    if (!OpenForWriting(m_File, GetFilename(), false))
         return false;
+    bool empty = false;
+    try
+    {
+        empty = m_File.GetLength() == 0;
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+        CloseQuietly(m_File);
+        return false;
+    }
     if (empty)
     {
         SYSTEMTIME now{};
@@ -218,7 +229,6 @@ bool CRawDataLog::OpenFiles()
         CloseQuietly(m_File);
         return false;
     }
-    m_bOpenedBefore = true;
     return true;
 }
 
@@ -228,10 +238,9 @@ bool CRawDataLog::OpenTextFiles()
     std::memset(m_nEphemerisPerSatellite, 0, sizeof m_nEphemerisPerSatellite);
     CString epp, sta;
     TextFileNames(GetFilename(), epp, sta);
-    const bool empty = !m_bOpenedBefore;
-    if (!OpenForWriting(m_EppFile, epp, empty))
+    if (!OpenForWriting(m_EppFile, epp, false))
         return false;
-    if (!OpenForWriting(m_StaFile, sta, empty))
+    if (!OpenForWriting(m_StaFile, sta, false))
     {
         CloseQuietly(m_EppFile);
         return false;

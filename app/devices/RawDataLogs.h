@@ -74,8 +74,6 @@ private:
     int m_nEphemerides = 0;
     int m_nEphemerisPerSatellite[33] = {};
     CRawLogProject& m_project;
-    // The first opening of the log empties its files; later openings continue them.
-    bool m_bOpenedBefore = false;
 };
 
 class CAxsDataLog : public CDataLog, public CBroadcastListener

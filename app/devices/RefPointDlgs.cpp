@@ -339,7 +339,9 @@ void CGpsRefPointDlg::WriteFields()
 
 void CGpsRefPointDlg::OnRecord()
 {
-    if (!m_Averager || m_Averager->GetCount() == 0 || !m_Averager->ConfirmQuality())
+    // The averaging control judges the average first, so that with no epoch at all its own
+    // message tells the user why nothing is recorded.
+    if (!m_Averager || !m_Averager->ConfirmQuality() || m_Averager->GetCount() == 0)
         return;
     CGeoPosition position = CGeoPosition::FromGeographic(m_Longitude, m_Latitude, m_Height);
     m_Result = {position.GetX(), position.GetY(), position.GetZ()};

@@ -934,6 +934,8 @@ void COrvaFieldDoc::AppendRawDataMark(const CString& name, DWORD a, DWORD b, DWO
     CUdfBlobRecord blob;
     blob.SetKind7(name, a, b, c, d);
     m_UdfFile.AppendRecord(&blob, 2);
+    // Filed as the project's read files it, so that this run's marks are there at once.
+    ReadBlobRecord(&blob);
 }
 
 BOOL COrvaFieldDoc::EndFeature(CUdfFeatureRecord* feature)

@@ -25,6 +25,7 @@ constexpr UINT_PTR kWatchdogTimer = 666;
 constexpr UINT_PTR kDataTimeoutTimer = 669;
 constexpr UINT_PTR kMacroTimer = 77;
 constexpr UINT_PTR kScreenshotTimer = 9001;
+constexpr UINT_PTR kNoticeTimer = 670;
 constexpr UINT WM_BASEMAP_PASS = 0x8064;
 constexpr UINT WM_RASTER_PASS = 0x8067;
 constexpr UINT WM_LASER_SHOT = 0x8066;
@@ -277,11 +278,33 @@ LRESULT CMainFrame::OnBinaryMessage(WPARAM wParam, LPARAM)
 LRESULT CMainFrame::OnGpsNotice(WPARAM wParam, LPARAM lParam)
 {
     std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
-    if (text && !App().m_ModalUiActive)
-        ShowMessage(*text);
-    if (lParam == GPS_NOTICE_PAUSE)
-        App().m_GpsEngine.ContinuePlayback();
+    m_PendingNotices.emplace_back(text ? *text : CString(), lParam);
+    // A modal window (a dialog, a menu, a message box) keeps the notice until it closes: the
+    // notice timer looks again until nothing modal is open.
+    if (App().m_ModalUiActive || m_bShowingNotices)
+        SetTimer(kNoticeTimer, 250, nullptr);
+    else
+        ShowPendingNotices();
     return 0;
+}
+
+void CMainFrame::ShowPendingNotices()
+{
+    m_bShowingNotices = true;
+    while (!m_PendingNotices.empty() && !App().m_ModalUiActive)
+    {
+        const auto [text, kind] = m_PendingNotices.front();
+        m_PendingNotices.pop_front();
+        ShowMessage(text);
+        // The emulation playback stops at a pause line until its text was read.
+        if (kind == GPS_NOTICE_PAUSE)
+            App().m_GpsEngine.ContinuePlayback();
+    }
+    m_bShowingNotices = false;
+    if (m_PendingNotices.empty())
+        KillTimer(kNoticeTimer);
+    else
+        SetTimer(kNoticeTimer, 250, nullptr);
 }
 
 LRESULT CMainFrame::OnBasemapPass(WPARAM wParam, LPARAM)
@@ -353,6 +376,12 @@ LRESULT CMainFrame::OnExitMenuLoop(WPARAM, LPARAM)
 void CMainFrame::OnTimer(UINT_PTR id)
 {
     COrvaFieldApp& app = App();
+    if (id == kNoticeTimer)
+    {
+        if (!m_bShowingNotices)
+            ShowPendingNotices();
+        return;
+    }
     if (id == kScreenshotTimer)
     {
         KillTimer(kScreenshotTimer);

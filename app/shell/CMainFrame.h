@@ -10,8 +10,10 @@
 #include "ui/DocView.h"
 
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 // Posted by another instance of the program that found this one running.
 constexpr UINT WM_ORVA_ACTIVATE = 0x8000 + 200;
@@ -75,7 +77,13 @@ public:
 
 private:
     void ToggleBar(int index, UINT command);
+    // Shows the receiver's notices put off while a modal window was open, oldest first.
+    void ShowPendingNotices();
     std::string m_strScreenshot;
+    // Receiver notices (text, GPSNoticeKind) that arrived while a modal window was open. The
+    // playback of a pause line waits until its box was shown and closed.
+    std::deque<std::pair<CString, LPARAM>> m_PendingNotices;
+    bool m_bShowingNotices = false;
     bool m_bInNoDataStep = false;
     bool m_bRecBlink = false;
     int m_nLastAnnounced = -1;

@@ -11,6 +11,7 @@
 #include "foundation/MessageDialogs.h"
 #include "mapcontrol/MapApp.h"
 #include "gps/GPSMessages.h"
+#include "gps/GPSSupport.h"
 #include "geometry/CTextFile.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
@@ -117,6 +118,8 @@ COrvaFieldApp::COrvaFieldApp()
     m_ZoneSys3D = 0;
     m_ZoneSysNAD = 0;
     m_Font.CreateFont(-11, 0, 0, 0, 400, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, L"Tahoma");
+    // The receivers keep their settings (the "Baud" of each) in the program's own profile.
+    GpsSetProfile(&GetAppProfile());
     if (ShellServices().registerConnectorReceivers)
         ShellServices().registerConnectorReceivers();
     ResetStickyLogMode();
@@ -141,6 +144,7 @@ COrvaFieldApp::~COrvaFieldApp()
     }
     AddRecentProject(m_ProjectPath);
     UnbindProgramMapSettings(*this);
+    GpsSetProfile(nullptr);
     if (g_orvaApp == this)
         g_orvaApp = nullptr;
 }

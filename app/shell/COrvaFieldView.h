@@ -172,6 +172,8 @@ public:
     bool m_bConfirmCopy = true;
 
 private:
+    // Keeps a posted record as the view's last GPS record (hint 12).
+    void StoreGpsRecord(const CGPSData& record);
     bool RulePEnabled() const;
     bool RuleDEnabled() const;
     bool RuleGEnabled() const;

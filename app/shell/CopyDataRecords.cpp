@@ -69,20 +69,16 @@ CopyDataResult ParseCopyDataSatellites(const void* data, std::size_t size, CGPSD
     const std::int32_t count = ReadInt32(bytes + 4);
     if (count < 0 || count > kCopyDataMaxSatelliteRecords)
         return CopyDataResult::Refused;
-    // Every slot is checked before the fix is touched.
-    for (int i = 0; i < count; ++i)
-    {
-        const unsigned char* r = bytes + 8 + static_cast<std::size_t>(i) * kCopyDataSatelliteRecordSize;
-        const int slot = ReadInt16(r + 26);
-        if (slot < 0 || slot >= CGPSData::MAX_SATELLITES)
-            return CopyDataResult::Refused;
-    }
     for (auto& s : fix.m_Satellites)
         s = CGPSSatelliteData();
     for (int i = 0; i < count; ++i)
     {
         const unsigned char* r = bytes + 8 + static_cast<std::size_t>(i) * kCopyDataSatelliteRecordSize;
-        CGPSSatelliteData& s = fix.m_Satellites[ReadInt16(r + 26)];
+        // An entry that names no slot of the fix's table is left out; the others still count.
+        const int slot = ReadInt16(r + 26);
+        if (slot < 0 || slot >= CGPSData::MAX_SATELLITES)
+            continue;
+        CGPSSatelliteData& s = fix.m_Satellites[slot];
         const double elevation = ReadDouble(r);
         const double azimuth = ReadDouble(r + 8);
         s.m_dElevation = std::isfinite(elevation) ? elevation : 0.0;
@@ -94,6 +90,10 @@ CopyDataResult ParseCopyDataSatellites(const void* data, std::size_t size, CGPSD
     }
     fix.m_bSatCycleDone = true;
     fix.m_bNewSatellites = true;
+    // The table starts from a copy of the last fix, but brings no position or motion of its own:
+    // whoever counts epochs (averaging, interval logging) must not count it again.
+    fix.m_bNewPosition = false;
+    fix.m_bNewMotion = false;
     return CopyDataResult::Position;
 }
 

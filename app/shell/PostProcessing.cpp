@@ -210,19 +210,22 @@ int COrvaFieldApp::UpdatePostProcessedPoints(const CCorrectedPositions& position
     if (!doc)
         return 0;
     int count = 0;
+    // A mark holds the feature id and the point id of the point logged at its key, in the order
+    // the raw-data logs append them.
     for (const auto& [key, ids] : doc->m_RawDataMarks)
     {
         const auto found = positions.find({key.m_nA, key.m_nB});
         if (found == positions.end())
             continue;
-        const auto feature = doc->m_Features.find(ids.second);
+        const auto& [featureId, pointId] = ids;
+        const auto feature = doc->m_Features.find(featureId);
         if (feature == doc->m_Features.end())
             continue;
         CUdfPointList& points = feature->second->m_Points;
         for (POSITION pos = points.GetHeadPosition(); pos;)
         {
             CUdfPointRecord* point = points.GetNext(pos);
-            if (!point || point->m_nPointId != ids.first)
+            if (!point || point->m_nPointId != pointId)
                 continue;
             const CUdfPointRecord before = *point;
             point->m_dLatitude = found->second.latitude * M_PI / 180.0;

@@ -403,10 +403,17 @@ void CRawDataPage::OnLogFile()
 {
     UpdateData(TRUE);
     CString path = m_LogFile;
-    if (PromptSaveFileName(path, GetFolderFromPath(path), App().GetDataLogExtension(),
-                           Str(540, L"Select a post-processing data log file"), 0,
-                           Str(161, L"Post processing data log (*.gpb)|*.gpb|(*.ssf)|*.ssf|(*.axs)|*.axs|All Files "
-                                    L"(*.*)|*.*||")))
+    // The list opens on the files of the current receiver's kind of log, so that its existing
+    // logs are there to choose: ".GPB" (first entry), ".AXS" or ".BIN".
+    const CString extension = App().GetDataLogExtension();
+    const int filterIndex = extension.CompareNoCase(L".AXS") == 0   ? 2
+                            : extension.CompareNoCase(L".BIN") == 0 ? 3
+                                                                    : 0;
+    if (PromptSaveFileName(
+            path, GetFolderFromPath(path), extension, Str(540, L"Select a post-processing data log file"),
+            filterIndex,
+            L"Post processing data log (*.gpb)|*.gpb|(*.ssf)|*.ssf|(*.axs)|*.axs|(*.bin)|*.bin|"
+            L"All Files (*.*)|*.*||"))
     {
         m_LogFile = path;
         UpdateData(FALSE);

@@ -73,6 +73,24 @@ CLastFixQuality GetLastFixQuality(const COrvaFieldView& view)
     return q;
 }
 
+void COrvaFieldView::StoreGpsRecord(const CGPSData& record)
+{
+    // The receiver posts records that bring no position of their own (a completed satellite
+    // cycle, DOPs, a status change) between its positions. They carry the receiver's current
+    // satellites and quality, but the position shown, snapped to and navigated from stays the last
+    // fix until a record brings a new one or the fix is lost (quality 0, or hint 14).
+    const bool keepFix = !record.m_bNewPosition && record.m_nQuality != 0 && m_pLastGps->m_bNewPosition;
+    const double lat = m_pLastGps->m_dLatitude, lon = m_pLastGps->m_dLongitude, alt = m_pLastGps->m_dAltitude;
+    *m_pLastGps = record;
+    if (keepFix)
+    {
+        m_pLastGps->m_bNewPosition = true;
+        m_pLastGps->m_dLatitude = lat;
+        m_pLastGps->m_dLongitude = lon;
+        m_pLastGps->m_dAltitude = alt;
+    }
+}
+
 bool COrvaFieldView::GetLastFix(double& lat, double& lon, double& height, int& quality) const
 {
     if (!m_pLastGps->m_bNewPosition)
@@ -118,16 +136,19 @@ void COrvaFieldView::OnUpdate(CView* /* sender: every view shows the same fix, w
         LayoutPanel(1);
         break;
     case SHELL_HINT_GPS_DATA:
-        if (pHint)
-            *m_pLastGps = *reinterpret_cast<const CGPSData*>(pHint);
-        // A receiver's proprietary sentence goes to the store, not to the position displays.
-        if (m_pLastGps->m_bProprietary)
+        if (!pHint)
+            break;
+        // A receiver's proprietary sentence goes to the store, not to the position displays: the
+        // stored fix stays, only the time of the last record moves on.
+        if (const auto& record = *reinterpret_cast<const CGPSData*>(pHint); record.m_bProprietary)
         {
-            const char* text = m_pLastGps->m_szProprietary;
+            const char* text = record.m_szProprietary;
             const int length = static_cast<int>(strnlen(text, CGPSData::PROPRIETARY_LEN));
-            m_pNmeaStore->AddSentence(CString(text, length), static_cast<std::uint32_t>(m_pLastGps->m_Time));
+            m_pNmeaStore->AddSentence(CString(text, length), static_cast<std::uint32_t>(record.m_Time));
+            m_pLastGps->m_Time = record.m_Time;
             break;
         }
+        StoreGpsRecord(*reinterpret_cast<const CGPSData*>(pHint));
         BuildStatusText();
         InvalidateRect(&m_StatusRect, FALSE);
         break;

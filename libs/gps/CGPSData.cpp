@@ -16,7 +16,9 @@ CGPSStatusData::CGPSStatusData()
 
 void CGPSStatusData::Invalidate()
 {
-    m_bPemFlag = true;
+    // Set again only by the receiver's elevation-mask answer: until it answers, its settings page
+    // has no save-at-power-off value to show.
+    m_bPemFlag = false;
     m_dOutputPeriod = -1.0;
     m_bChanged = m_bBeaconValid = m_bBeaconModeValid = m_bElevMaskValid = false;
     m_bNmeaValid = m_bAckReceived = m_bDgpsModeValid = m_bMessageValid = false;

@@ -222,10 +222,10 @@ void CGPSReceiver::Write(const wchar_t* command, int pauseMs)
 bool CGPSReceiver::WriteAck(const CString& command, bool wait, int milliseconds)
 {
     CWaitCursor cursor;
-    if (!m_Port.WriteString(command))
-        return false;
     if (!wait)
     {
+        if (!m_Port.WriteString(command))
+            return false;
         GpsSleep(milliseconds);
         return true;
     }
@@ -235,7 +235,11 @@ bool CGPSReceiver::WriteAck(const CString& command, bool wait, int milliseconds)
     if (owner && (!::IsWindow(owner->GetSafeHwnd()) ||
                   GetWindowThreadProcessId(owner->GetSafeHwnd(), nullptr) != GetCurrentThreadId()))
         owner = nullptr;
+    // The wait forgets earlier acknowledgements before the command goes out: a receiver that
+    // answers while the command is still being written is heard.
     CAck ack(owner);
+    if (!m_Port.WriteString(command))
+        return false;
     if (!ack.Create(CAck::IDD, owner))
         return false;
     if (owner)

@@ -133,6 +133,7 @@ bool CGPSReceiver::ProcessPARPEM(CString& text)
     else
         return false;
     st.m_bElevMaskValid = true;
+    st.m_bPemFlag = true;
     st.m_bChanged = true;
     return true;
 }

@@ -90,6 +90,9 @@ public:
     BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
     BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
     BOOL WriteProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPBYTE pData, UINT nBytes);
+    // The profile the functions above read and write, for libraries that keep their settings
+    // in the application's profile.
+    CProfile& GetAppProfile() { return m_profile; }
 
     // Creates the recent-file list (nMaxMRU entries; 0: none) and reads it from the profile.
     void LoadStdProfileSettings(UINT nMaxMRU = 4);

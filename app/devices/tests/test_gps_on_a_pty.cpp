@@ -414,8 +414,6 @@ TEST_F(PtyReceiverTest, AshtechRawMeasurementsReachTheRawDataLog)
     MarkProject project(3, 8);
     devtest::PtyPeer pty(9);
     ASSERT_TRUE(pty.Ok());
-    // An older, longer log of the same name.
-    std::ofstream(root / "ac12.GPB", std::ios::binary) << std::string(4000, 'x');
     CGPSReceiver* receiver = Start(pty, 9, L"Ashtech");
     ASSERT_NE(receiver, nullptr);
     engine.m_bAttachRawData = true;
@@ -444,7 +442,7 @@ TEST_F(PtyReceiverTest, AshtechRawMeasurementsReachTheRawDataLog)
     ASSERT_TRUE(log->StopLogging());
 
     const std::string gpb = ReadFile(root / "ac12.GPB");
-    ASSERT_EQ(gpb.size(), 202 + 4 * (68 + 4 * 44u)) << "header and records only: no stale tail";
+    ASSERT_EQ(gpb.size(), 202 + 4 * (68 + 4 * 44u)) << "header and records only";
     EXPECT_EQ(At<std::uint16_t>(gpb, 0), 202);
     EXPECT_EQ(At<float>(gpb, 2), 1.01f);
     EXPECT_EQ(At<float>(gpb, 20), 1.0f);
@@ -481,6 +479,19 @@ TEST_F(PtyReceiverTest, AshtechRawMeasurementsReachTheRawDataLog)
     EXPECT_EQ(std::get<1>(project.marks[0]), 2u);
     EXPECT_EQ(std::get<2>(project.marks[0]), 7u);
     EXPECT_EQ(std::get<3>(project.marks[0]), static_cast<DWORD>(epochTimes[1]));
+
+    // A new session of the same log (a new log object, as after an interval change) continues
+    // the files: everything logged before stays in front, and no second header is written.
+    const std::string sta = ReadFile(root / "ac12.STA"), epp = ReadFile(root / "ac12.EPP");
+    std::unique_ptr<CDataLog> again(CreateRawDataLog(receiver, nullptr, project));
+    again->SetFilename(L"\\ac12.gpb");
+    again->SetLogInterval(1.0);
+    again->Enable(true);
+    ASSERT_TRUE(again->StartLogging());
+    ASSERT_TRUE(again->StopLogging());
+    EXPECT_TRUE(ReadFile(root / "ac12.GPB") == gpb) << "the earlier session's log was emptied";
+    EXPECT_EQ(ReadFile(root / "ac12.STA"), sta);
+    EXPECT_EQ(ReadFile(root / "ac12.EPP"), epp);
 }
 
 TEST_F(PtyReceiverTest, AshtechEpochsOfThreeSatellitesAreNotLogged)

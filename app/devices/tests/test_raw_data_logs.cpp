@@ -1,7 +1,7 @@
 // The raw GPS data logs on real files under a temporary device root: the binary layout of the
 // header, epoch and satellite records read back byte by byte, the site lines and raw-data marks of
-// the logging hints, the ephemeris lines, the truncation of an older longer file, the binary
-// message logs, and the choice of log by receiver class.
+// the logging hints, the ephemeris lines, the binary message logs, which continue the files they
+// find, and the choice of log by receiver class.
 #include "RecordingRawLogProject.h"
 #include "ProjectRecords.h"
 
@@ -115,9 +115,6 @@ TEST(RawLogNames, TextFilesTakeTheNameUpToItsLastDot)
 
 TEST_F(RawLogTest, EpochsSitesMarksAndEphemeridesAreWrittenAsLaidOut)
 {
-    // An older, longer log of the same name: the new log must not keep its tail.
-    std::ofstream(root / "site1.GPB", std::ios::binary) << std::string(5000, '\xAA');
-    std::ofstream(root / "site1.STA", std::ios::binary) << std::string(300, 'x');
     CRawDataLog log(nullptr, project);
     log.SetFilename(L"\\site1.gpb");
     EXPECT_EQ(log.GetFilename(), CString(L"\\site1.GPB"));
@@ -166,7 +163,7 @@ TEST_F(RawLogTest, EpochsSitesMarksAndEphemeridesAreWrittenAsLaidOut)
 
     const std::string gpb = ReadFile(root / "site1.GPB");
     const size_t epochs[] = {202, 202 + 68 + 5 * 44, 202 + 2 * 68 + 9 * 44, 202 + 3 * 68 + 12 * 44};
-    ASSERT_EQ(gpb.size(), 202 + 4 * 68 + 16 * 44u) << "header and records only: no stale tail";
+    ASSERT_EQ(gpb.size(), 202 + 4 * 68 + 16 * 44u) << "header and records only";
     // Header.
     EXPECT_EQ(At<std::uint16_t>(gpb, 0), 202);
     EXPECT_EQ(At<float>(gpb, 2), 1.01f);

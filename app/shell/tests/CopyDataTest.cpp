@@ -1,6 +1,6 @@
 // The WM_COPYDATA records of other programs: good satellite tables and position records become
-// fixes; lying counts, slots out of range, unterminated and empty texts and impossible positions
-// are refused without touching the fix.
+// fixes, entries of a table that name no slot are left out; lying counts, unterminated and empty
+// texts and impossible positions are refused without touching the fix.
 #include "shell/CopyDataRecords.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +86,56 @@ TEST(CopyDataTest, EmptyTableClearsEverySatellite)
         EXPECT_EQ(s.m_nPRN, 0);
 }
 
+// A table whose entries name slots outside 0-11 keeps its other entries; the bad ones are left
+// out.
+TEST(CopyDataTest, EntriesOutsideTheTwelveSlotsAreLeftOut)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> slots;
+        std::vector<int> prnBySlot; // expected PRN of slots 0-11 (entry i has PRN 10 + i)
+    };
+    const Case cases[] = {
+        {"slot 12 first", {12, 4}, {0, 0, 0, 0, 11, 0, 0, 0, 0, 0, 0, 0}},
+        {"negative slot between", {1, -1, 11}, {0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 12}},
+        {"only bad slots", {12, 32767, -32768}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CGPSData fix;
+        fix.m_Satellites[7].m_nPRN = 99; // a table replaces the whole satellite list
+        const auto b = SatelliteTable(static_cast<int>(c.slots.size()), c.slots);
+        ASSERT_EQ(ParseCopyDataSatellites(b.data(), b.size(), fix), CopyDataResult::Position);
+        std::vector<int> prns;
+        for (const auto& s : fix.m_Satellites)
+            prns.push_back(s.m_nPRN);
+        EXPECT_EQ(prns, c.prnBySlot);
+        EXPECT_TRUE(fix.m_bSatCycleDone);
+    }
+}
+
+// The table is built on a copy of the last fix, whose position was new: the table itself brings
+// no new position or motion.
+TEST(CopyDataTest, SatelliteTableBringsNoNewPosition)
+{
+    CGPSData fix;
+    const auto position = Position(0.8, -2.1, 1);
+    CString text;
+    ASSERT_EQ(ParseCopyDataPosition(position.data(), position.size(), 0, fix, text),
+              CopyDataResult::Position);
+    ASSERT_TRUE(fix.m_bNewPosition);
+    const auto table = SatelliteTable(1, {0});
+    ASSERT_EQ(ParseCopyDataSatellites(table.data(), table.size(), fix), CopyDataResult::Position);
+    EXPECT_FALSE(fix.m_bNewPosition);
+    EXPECT_FALSE(fix.m_bNewMotion);
+    // The fix's position and quality stay those of the last position.
+    EXPECT_DOUBLE_EQ(fix.m_dLatitude, 0.8);
+    EXPECT_DOUBLE_EQ(fix.m_dLongitude, -2.1);
+    EXPECT_EQ(fix.m_nQuality, 2);
+}
+
 TEST(CopyDataTest, LyingTablesAreRefusedWithoutSideEffects)
 {
     struct Case
@@ -98,8 +148,6 @@ TEST(CopyDataTest, LyingTablesAreRefusedWithoutSideEffects)
         {"negative count", -1, {}},
         {"count past the table", 33, {}},
         {"huge count", 0x7FFFFFFF, {}},
-        {"slot 12", 1, {12}},
-        {"negative slot", 2, {1, -1}},
     };
     for (const Case& c : cases)
     {

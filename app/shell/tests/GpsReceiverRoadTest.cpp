@@ -595,3 +595,60 @@ TEST_F(BinaryRawLog, RawGpsLogCommandWritesTheReceiversBytesInTheDataFolder)
     EXPECT_FALSE(app->m_GpsEngine.m_bCaptureRaw);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
+
+// The GPS dialog's Settings page of a CSI that sends positions but leaves the settings query
+// unanswered: every value stays "..." while the fixes come (none is a save-at-power-off answer).
+TEST_F(BinaryRawLog, SettingsPageShowsOnlyWhatTheReceiverAnswered)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithReceiver(L"CSI", L"settings-page.udf"));
+    HintCounter hints;
+    const std::string gga =
+        devtest::Nmea("GPGGA,120000.00,4736.0000,N,12219.8000,W,1,08,0.9,50.0,M,-17.0,M,,");
+    const int ids[] = {IDC_GP_PMD, IDC_GP_ALT, IDC_GP_PDP, IDC_GP_HDP, IDC_GP_VDP, IDC_GP_PEM, IDC_GP_SAV};
+    bool queried = false, found = false;
+    std::map<int, std::wstring> unanswered;
+    CTestDriver::OnDialog(IDD_GPS_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              auto* dialog = static_cast<CGpsDlg*>(w);
+                              const std::vector<std::wstring> tabs = dlgtest::Tabs(*dialog);
+                              const auto at = std::find(tabs.begin(), tabs.end(), L"Settings");
+                              found = at != tabs.end();
+                              if (!found)
+                              {
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                  return;
+                              }
+                              receiver.Take(0);
+                              if (!CTestDriver::TapTab(&dialog->m_Tab, static_cast<int>(at - tabs.begin())))
+                                  dialog->m_Tab.SelectPage(static_cast<int>(at - tabs.begin()));
+                              CTestDriver::DispatchPending();
+                              CWnd* page = dialog->m_Tab.GetCurrentPage();
+                              std::string sent;
+                              queried = PumpUntil(
+                                  [&]
+                                  {
+                                      sent += receiver.Take(0);
+                                      return sent.find("$PASHQ,PAR\r\n") != std::string::npos;
+                                  },
+                                  std::chrono::seconds(30));
+                              // Positions, and no answer to the query.
+                              for (int i = 0; i < 3; ++i)
+                              {
+                                  const int before = hints.positions;
+                                  receiver.Send(gga);
+                                  PumpUntil([&] { return hints.positions > before; },
+                                            std::chrono::seconds(30));
+                              }
+                              for (int id : ids)
+                                  unanswered[id] = CTestDriver::GetText(page, id).Str();
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_GPS_CONFIGURE, 0);
+    ASSERT_TRUE(found) << "no Settings tab";
+    EXPECT_TRUE(queried) << "the page did not query the receiver";
+    EXPECT_GE(hints.positions, 3);
+    for (int id : ids)
+        EXPECT_EQ(unanswered[id], L"...") << "control " << id;
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}

@@ -211,3 +211,91 @@ TEST_F(ShellFixture, CopyDataPositionReachesTheViewAndTheMap)
     ::DestroyWindow(kin);
     ::DestroyWindow(other);
 }
+
+// A connector that sends a satellite table after each position: the program hears two positions,
+// not four (the averaging of a logged point counts the records that bring one), and the position
+// stays the last one sent while the satellites come from the table. Entries of a table that name
+// no slot are left out and the rest of the table is kept.
+TEST_F(ShellFixture, ConnectorSatelliteTablesBringNoPositionOfTheirOwn)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"tables.udf"));
+    app->m_NoGps = false;
+    struct Posted : CBroadcastListener
+    {
+        void OnUpdate(UINT hint, LPARAM data) override
+        {
+            if (hint == SHELL_HINT_GPS_DATA && data)
+            {
+                const auto* record = reinterpret_cast<const CGPSData*>(data);
+                records.push_back(*record);
+            }
+        }
+        std::vector<CGPSData> records;
+    } posted;
+    const auto position = [](double lat, double lon)
+    {
+        std::vector<unsigned char> record(240, 0);
+        const double sats = 7, fixType = 1;
+        std::memcpy(&record[8], &lat, 8);
+        std::memcpy(&record[16], &lon, 8);
+        std::memcpy(&record[40], &sats, 8);
+        std::memcpy(&record[80], &fixType, 8);
+        return record;
+    };
+    // Three entries: slots 2 and 5, and one naming slot 12, which the fix's table does not have.
+    std::vector<unsigned char> table(1040, 0);
+    const std::int32_t count = 3;
+    std::memcpy(&table[4], &count, 4);
+    const std::int16_t prns[] = {14, 22, 31}, slots[] = {2, 12, 5};
+    for (int i = 0; i < 3; ++i)
+    {
+        unsigned char* entry = &table[8 + 32 * i];
+        const double elevation = 0.7, azimuth = 1.1, snr = 40;
+        std::memcpy(entry, &elevation, 8);
+        std::memcpy(entry + 8, &azimuth, 8);
+        std::memcpy(entry + 16, &snr, 8);
+        std::memcpy(entry + 24, &prns[i], 2);
+        std::memcpy(entry + 26, &slots[i], 2);
+        entry[29] = 1;
+    }
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = L"OrvaShellConnectorTables";
+    ::RegisterClass(&wc);
+    const HWND kin = ::CreateWindowEx(0, L"OrvaShellConnectorTables", L"Kin Connect", WS_POPUP, 0, 0, 10, 10,
+                                      nullptr, nullptr, nullptr, nullptr);
+    CGPSReceiver* rtk = app->m_GpsEngine.FindReceiver(L"RTK");
+    ASSERT_NE(rtk, nullptr);
+    app->m_GpsEngine.SetReceiver(rtk);
+    const auto send = [&](std::vector<unsigned char>& record)
+    {
+        COPYDATASTRUCT cds{0, static_cast<DWORD>(record.size()), record.data()};
+        const LRESULT accepted = app->GetMainFrame()->SendMessage(WM_COPYDATA, reinterpret_cast<WPARAM>(kin),
+                                                                  reinterpret_cast<LPARAM>(&cds));
+        CTestDriver::DispatchPending(); // the frame posts the fix to itself
+        return accepted;
+    };
+    auto first = position(0.61, 0.42), second = position(0.62, 0.43);
+    EXPECT_EQ(send(first), TRUE);
+    EXPECT_EQ(send(table), TRUE);
+    EXPECT_EQ(send(second), TRUE);
+    EXPECT_EQ(send(table), TRUE);
+    ASSERT_EQ(posted.records.size(), 4u);
+    std::vector<bool> newPosition;
+    for (const CGPSData& r : posted.records)
+        newPosition.push_back(r.m_bNewPosition);
+    EXPECT_EQ(newPosition, (std::vector<bool>{true, false, true, false}));
+    const CGPSData& last = posted.records.back();
+    EXPECT_EQ(last.m_Satellites[2].m_nPRN, 14);
+    EXPECT_EQ(last.m_Satellites[5].m_nPRN, 31);
+    EXPECT_DOUBLE_EQ(last.m_dLatitude, 0.62);
+    double lat = 0, lon = 0, h = 0;
+    int q = 0;
+    ASSERT_TRUE(View()->GetLastFix(lat, lon, h, q)) << "the table erased the last fix";
+    EXPECT_DOUBLE_EQ(lat, 0.62);
+    EXPECT_DOUBLE_EQ(lon, 0.43);
+    EXPECT_EQ(q, 2);
+    app->m_GpsEngine.SetReceiver(nullptr);
+    ::DestroyWindow(kin);
+}

@@ -5,8 +5,13 @@
 #include "ShellTestUtil.h"
 
 #include "foundation/FoundationServices.h"
+#include "foundation/MessageDialogs.h"
+#include "res/FoundationRes.h"
 #include "gps/CGPSData.h"
 #include "res/DevicesRes.h"
+
+#include <string>
+#include <vector>
 
 bool LastLoggedGridPoint(double& x, double& y, double& z, int& quality);
 void AnswerLaserInputWithTypedValues(const wchar_t* horizontal, const wchar_t* vertical,
@@ -69,5 +74,49 @@ TEST_F(ShellFixture, LaserOffsetFromAnAveragedGpsReference)
     EXPECT_NEAR(z, refZ - 2.0, 1e-3);
     EXPECT_EQ(quality, 3);
     EXPECT_TRUE(app->IsReferencePointSet(1));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Record Reference Point before any fix reached the dialog: the averaging control's own message
+// says that no measurement was averaged, and the dialog stays open with nothing recorded.
+TEST_F(ShellFixture, RecordingAReferenceWithoutAnEpochSaysWhy)
+{
+    UsePrivateRoot();
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"noepoch.udf"));
+    app->WriteProfileInt(L"Persist", L"LsrUseGps", 0);
+    app->WriteProfileInt(L"Persist", L"LsrMethodGps", 2);
+    app->WriteProfileInt(L"Persist", L"LsrAzimuthGps", 0);
+    app->WriteProfileInt(L"Persist", L"LsrRefGps", 2);
+    app->m_NoLaser = true;
+    app->m_LaserPort = 44;
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    app->m_AskForLakeDepth = 0;
+    app->SetLogWith(1);
+
+    std::vector<std::wstring> messages;
+    bool openAfterRecord = false;
+    CTestDriver::OnDialog(IDD_GPS_REF_POINT,
+                          [&](CWnd* dlg)
+                          {
+                              CTestDriver::OnDialog(
+                                  IDD_MESSAGEBOX,
+                                  [&](CWnd* box)
+                                  {
+                                      messages.push_back(static_cast<CMessageBoxDlg*>(box)->m_strText.Str());
+                                      static_cast<CDialog*>(box)->EndDialog(IDOK);
+                                  },
+                                  0);
+                              CTestDriver::PressButton(dlg, IDC_GR_RECORD);
+                              openAfterRecord = ::IsWindow(dlg->m_hWnd) && dlg->IsWindowVisible();
+                              dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_LASER_OFFSET, 0);
+    ASSERT_EQ(messages.size(), 1u) << "Record Reference Point said nothing";
+    EXPECT_NE(messages[0].find(L"Only 0 measurements (epochs) have been averaged"), std::wstring::npos)
+        << messages[0];
+    EXPECT_TRUE(openAfterRecord);
+    EXPECT_FALSE(app->IsReferencePointSet(1));
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

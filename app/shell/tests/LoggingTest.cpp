@@ -1,7 +1,8 @@
 // Logging points into features, the write failure while logging, and point relocation across a
 // reopen of the project.
-#include "GpsFeed.h"
 #include "ShellTestUtil.h"
+#include "devices/tests/PtyPeer.h"
+#include "gps/CGPSEngine.h"
 
 #include "project/COrvaFieldDoc.h"
 
@@ -393,7 +394,7 @@ public:
         def->m_strName = name;
         def->m_nKind = kind;
         def->m_bNmeaEnabled = 1;
-        def->m_strNmeaMnemonic = L"ASH";
+        def->m_strNmeaMnemonic = L"GRM";
         def->m_strNmeaDelimiter = L",";
         def->m_nNmeaField = field;
         def->m_nNmeaHandling = handling;
@@ -404,14 +405,42 @@ public:
 };
 } // namespace
 
-// A receiver's proprietary sentence reaches the program's embedded-NMEA store, from which the
-// logging (Log by Interval) fills a feature's NMEA attributes: the sentence of a real receiver,
-// "$PASHR,XMG,12,Solution valid*4A", under the mnemonic "ASH" (the three characters after "$P"),
-// gives field 3 of its comma-separated body as text and field 2 as a number.
-TEST_F(ShellFixture, ProprietarySentenceFillsAFeaturesEmbeddedNmeaValues)
+namespace
 {
-    StartFrame();
-    ASSERT_TRUE(NewProject(L"nmea.udf"));
+// The program with a Garmin receiver on a pseudo-terminal's port and a project open.
+class GarminOnAPort : public ShellFixture
+{
+protected:
+    static constexpr int kPort = 61;
+    void StartWithGarmin(const CString& project)
+    {
+        ASSERT_TRUE(gps.Ok());
+        StartFrame();
+        ASSERT_TRUE(NewProject(project));
+        app->m_NoGps = false;
+        app->m_GpsEngine.m_bEmulate = false;
+        app->m_ReceiverBrand = L"Garmin 17-N";
+        app->m_ReceiverPort = kPort;
+        ASSERT_TRUE(app->ActivateGpsReceiver());
+    }
+    void TearDown() override
+    {
+        if (app)
+            app->m_GpsEngine.Stop();
+        ShellFixture::TearDown();
+    }
+    devtest::PtyPeer gps{kPort};
+};
+} // namespace
+
+// A receiver's proprietary sentence reaches the program's embedded-NMEA store, from which the
+// logging (Log by Interval) fills a feature's NMEA attributes: the velocity sentence of a Garmin
+// 15x, "$PGRMV,-2.5,-1.1,0.3*58" (from its capture), sent on the receiver's port under the mnemonic
+// "GRM" (the three characters after "$P"), gives field 3 of its comma-separated body as text and
+// field 1 as a number.
+TEST_F(GarminOnAPort, ProprietarySentenceFillsAFeaturesEmbeddedNmeaValues)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithGarmin(L"nmea.udf"));
     NmeaReceiverType receiver;
     CUdfFeatureRecord feature;
     feature.m_strName = receiver.type->m_strName;
@@ -421,7 +450,7 @@ TEST_F(ShellFixture, ProprietarySentenceFillsAFeaturesEmbeddedNmeaValues)
         const wchar_t* name;
         unsigned kind;
         int field;
-    } nmea[] = {{L"Status", ATTR_KIND_TEXT, 3}, {L"Count", ATTR_KIND_NUMBER, 2}};
+    } nmea[] = {{L"Vertical", ATTR_KIND_TEXT, 3}, {L"East", ATTR_KIND_NUMBER, 1}};
     for (const auto& a : nmea)
     {
         receiver.Add(a.name, a.kind, a.field);
@@ -433,45 +462,61 @@ TEST_F(ShellFixture, ProprietarySentenceFillsAFeaturesEmbeddedNmeaValues)
 
     CLoggingApp& logging = LoggingApp();
     EXPECT_FALSE(logging.FillFeatureNmeaValues(&feature)) << "nothing received yet";
-    SendProprietarySentence(app->GetMainFrame(), "$PASHR,XMG,12,Solution valid*4A",
-                            static_cast<std::int32_t>(std::time(nullptr)));
-    ASSERT_TRUE(logging.FillFeatureNmeaValues(&feature));
-    EXPECT_EQ(feature.FindAttribute(L"Status")->m_strValue, CString(L"Solution valid"));
-    EXPECT_DOUBLE_EQ(feature.FindAttribute(L"Count")->m_dValue, 12.0);
+    gps.Send("$PGRMV,-2.5,-1.1,0.3*58\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return logging.FillFeatureNmeaValues(&feature); }, std::chrono::seconds(30)));
+    EXPECT_EQ(feature.FindAttribute(L"Vertical")->m_strValue, CString(L"0.3"));
+    EXPECT_DOUBLE_EQ(feature.FindAttribute(L"East")->m_dValue, -2.5);
 
     // One value alone, as the interval logging fills a row.
-    CUdfAttributeRecord status;
-    status.m_strName = L"Status";
-    status.m_nValueKind = ATTR_KIND_TEXT;
-    logging.FillAttributeNmeaValue(&status, receiver.type->m_Attributes[0]);
-    EXPECT_EQ(status.m_strValue, CString(L"Solution valid"));
+    CUdfAttributeRecord vertical;
+    vertical.m_strName = L"Vertical";
+    vertical.m_nValueKind = ATTR_KIND_TEXT;
+    logging.FillAttributeNmeaValue(&vertical, receiver.type->m_Attributes[0]);
+    EXPECT_EQ(vertical.m_strValue, CString(L"0.3"));
 }
 
 // The entry form of a Log dialog takes the last GPS time when it opens: an attribute whose
 // embedded-NMEA data must be newer than that ("Current point only") is not current with a
-// sentence received before the last fix, and is once a newer one came.
-TEST_F(ShellFixture, EntryFormTakesEmbeddedNmeaDataNewerThanTheLastFixOnly)
+// sentence the receiver sent before its last fix, and is once a newer one came.
+TEST_F(GarminOnAPort, EntryFormTakesEmbeddedNmeaDataNewerThanTheLastFixOnly)
 {
-    StartFrame();
-    ASSERT_TRUE(NewProject(L"nmeatime.udf"));
+    ASSERT_NO_FATAL_FAILURE(StartWithGarmin(L"nmeatime.udf"));
     NmeaReceiverType receiver;
-    receiver.Add(L"Status", ATTR_KIND_TEXT, 3, 1);
+    receiver.Add(L"Vertical", ATTR_KIND_TEXT, 3, 1);
     COrvaFieldDoc* doc = app->GetActiveDoc();
     ASSERT_NE(doc, nullptr);
     doc->m_LogTarget.m_pFeatureType = receiver.type;
-
-    CWnd* frame = app->GetMainFrame();
-    SendProprietarySentence(frame, "$PASHR,XMG,12,Solution valid*4A", 990);
-    SendFix(frame, 0.83, -2.13, 1000);
+    COrvaFieldView* view = View();
+    // Records are stamped in whole seconds: each send waits for the next second, so that the
+    // order of the stamps is the order of the sends.
+    const auto nextSecond = [&]
     {
+        const std::uint32_t last = view->GetLastGpsTime();
+        ASSERT_TRUE(PumpUntil([&] { return static_cast<std::uint32_t>(std::time(nullptr)) > last; },
+                              std::chrono::seconds(10)));
+    };
+    const auto sendAndWait = [&](const std::string& sentence)
+    {
+        const std::uint32_t before = view->GetLastGpsTime();
+        gps.Send(sentence);
+        ASSERT_TRUE(PumpUntil([&] { return view->GetLastGpsTime() > before; }, std::chrono::seconds(30)));
+    };
+    ASSERT_NO_FATAL_FAILURE(nextSecond());
+    ASSERT_NO_FATAL_FAILURE(sendAndWait("$PGRMV,-2.5,-1.1,0.3*58\r\n"));
+    ASSERT_NO_FATAL_FAILURE(nextSecond());
+    ASSERT_NO_FATAL_FAILURE(
+        sendAndWait("$GPGGA,113258,3238.9148,N,10822.4466,W,2,08,1.1,1577.4,M,-24.6,M,,*4D\r\n"));
+    {
+        CWnd* frame = app->GetMainFrame();
         const RECT rect{0, 0, 200, 200};
         std::unique_ptr<IAttributeForm> form = LoggingApp().CreateAttributeForm(frame, rect);
         ASSERT_NE(form, nullptr);
         form->BuildControls();
         ASSERT_TRUE(form->UsesEmbeddedNmea());
         EXPECT_FALSE(form->IsEmbeddedNmeaDataCurrent()) << "the sentence came before the last fix";
-        SendProprietarySentence(frame, "$PASHR,XMG,12,Solution valid*4A", 1010);
-        EXPECT_TRUE(form->IsEmbeddedNmeaDataCurrent());
+        ASSERT_NO_FATAL_FAILURE(nextSecond());
+        gps.Send("$PGRMV,-2.3,-1.0,0.3*5F\r\n");
+        EXPECT_TRUE(PumpUntil([&] { return form->IsEmbeddedNmeaDataCurrent(); }, std::chrono::seconds(30)));
     }
     doc->m_LogTarget.m_pFeatureType = nullptr;
 }

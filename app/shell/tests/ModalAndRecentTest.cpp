@@ -6,10 +6,12 @@
 #include "ShellTestUtil.h"
 
 #include "devices/tests/PtyPeer.h"
+#include "foundation/CBroadcastListener.h"
 #include "foundation/CSettingsDlg.h"
 #include "foundation/MessageDialogs.h"
 #include "gps/CGPSEngine.h"
 #include "gps/GPSMessages.h"
+#include "shell/ShellHints.h"
 #include "logging/CSelectFeatureToLogDlg.h"
 #include "logging/LoggingApp.h"
 #include "project/COrvaFieldDoc.h"
@@ -20,6 +22,7 @@
 #include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
 
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -45,8 +48,9 @@ void EndModal(CWnd* w, int result)
 } // namespace
 
 // A receiver on a pseudo-terminal goes quiet while a modal window is open: the main frame's
-// no-data watchdog and a receiver notice open nothing over it. Once it is closed, the same tick
-// opens the "No data from the GPS receiver" dialog, so the tick did reach the watchdog.
+// no-data watchdog and a receiver notice open nothing over it. Once it is closed, the notice shows
+// and the same tick opens the "No data from the GPS receiver" dialog, so the tick did reach the
+// watchdog.
 TEST_F(ShellFixture, WatchdogOpensNoDialogOverAnOpenModalWindow)
 {
     constexpr int kGpsPort = 66;
@@ -106,8 +110,9 @@ TEST_F(ShellFixture, WatchdogOpensNoDialogOverAnOpenModalWindow)
     {
         SCOPED_TRACE(c.name);
         noDataDialogs = 0;
-        int boxes = 0, opened = 0;
+        int boxes = 0, opened = 0, boxesWhileOpen = -1;
         bool flagWhileOpen = false;
+        std::vector<std::wstring> boxTexts;
         // The window of the case first; any message box after it is one opened over it.
         CTestDriver::OnDialog(c.templateId,
                               [&](CWnd* w)
@@ -115,6 +120,7 @@ TEST_F(ShellFixture, WatchdogOpensNoDialogOverAnOpenModalWindow)
                                   ++opened;
                                   flagWhileOpen = app->m_ModalUiActive;
                                   fireWatchdogs();
+                                  boxesWhileOpen = boxes;
                                   EndModal(w, IDCANCEL);
                               });
         CTestDriver::OnDialog(
@@ -122,6 +128,7 @@ TEST_F(ShellFixture, WatchdogOpensNoDialogOverAnOpenModalWindow)
             [&](CWnd* w)
             {
                 ++boxes;
+                boxTexts.push_back(static_cast<CMessageBoxDlg*>(w)->m_strText.Str());
                 CTestDriver::PressButton(w, IDCANCEL);
             },
             0);
@@ -129,7 +136,10 @@ TEST_F(ShellFixture, WatchdogOpensNoDialogOverAnOpenModalWindow)
         EXPECT_EQ(opened, 1);
         EXPECT_TRUE(flagWhileOpen);
         EXPECT_EQ(noDataDialogs, 0) << "the no-data dialog opened over the modal window";
-        EXPECT_EQ(boxes, 0) << "the receiver's notice opened over the modal window";
+        EXPECT_EQ(boxesWhileOpen, 0) << "the receiver's notice opened over the modal window";
+        // The notice is not lost: it shows once the modal window has closed.
+        EXPECT_TRUE(PumpUntil([&] { return boxes == 1; }, std::chrono::seconds(30)));
+        EXPECT_EQ(boxTexts, std::vector<std::wstring>{L"Receiver notice"});
         EXPECT_FALSE(app->m_ModalUiActive);
         EXPECT_TRUE(CTestDriver::Unanswered().empty());
         CTestDriver::Reset();
@@ -141,6 +151,73 @@ TEST_F(ShellFixture, WatchdogOpensNoDialogOverAnOpenModalWindow)
         EXPECT_EQ(noDataDialogs, 1);
     }
     app->m_GpsEngine.Stop();
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A pause line of the emulation log that comes while a modal window is open: its text shows once
+// the window has closed, and the playback waits for that box; the position behind the pause line
+// comes only after it was closed.
+TEST_F(ShellFixture, PauseLineDuringAModalWindowShowsAfterItAndHoldsThePlayback)
+{
+    StartFrame();
+    ASSERT_TRUE(NewProject(L"pause.udf"));
+    const CString log = app->m_DataFolder + L"pause.log";
+    {
+        std::ofstream out(HostPath(log), std::ios::binary);
+        out << devtest::Nmea("GPGGA,120000,4807.0000,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,")
+            << "QNV PAUSE,Walk to the second corner\r\n"
+            << devtest::Nmea("GPGGA,120100,4808.0000,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,");
+    }
+    // Positions that reached the program, in order (latitude's whole minutes).
+    class Positions : public CBroadcastListener
+    {
+    public:
+        void OnUpdate(UINT hint, LPARAM data) override
+        {
+            if (hint == SHELL_HINT_GPS_DATA && KindOfPostedRecord(data).position)
+                ++count;
+        }
+        int count = 0;
+    } positions;
+    int positionsAtPauseBox = -1, positionsWhileOpen = -1, pauseBoxesWhileOpen = -1;
+    std::vector<std::wstring> pauseTexts;
+    CTestDriver::OnText(
+        L"Walk to the second corner",
+        [&](CWnd* w)
+        {
+            pauseTexts.push_back(static_cast<CMessageBoxDlg*>(w)->m_strText.Str());
+            if (positionsAtPauseBox < 0)
+                positionsAtPauseBox = positions.count;
+            EndModal(w, IDOK);
+        },
+        0);
+    CTestDriver::OnText(
+        L"Is the antenna connected?",
+        [&](CWnd* w)
+        {
+            // The first position arrives, then the pause line is read while the
+            // box stays open.
+            EXPECT_TRUE(PumpUntil([&] { return positions.count >= 1; }, std::chrono::seconds(30)));
+            PumpUntil([&] { return positions.count >= 2 || !pauseTexts.empty(); }, std::chrono::seconds(3));
+            positionsWhileOpen = positions.count;
+            pauseBoxesWhileOpen = static_cast<int>(pauseTexts.size());
+            EndModal(w, IDOK);
+        });
+    app->m_NoGps = false;
+    app->m_GpsEngine.m_bEmulate = true;
+    app->m_GpsEngine.m_EmulationFile = log;
+    app->m_GpsEngine.m_nEmulationLineMs = 50;
+    ASSERT_TRUE(app->ActivateGpsReceiver());
+    ShowMessage(L"Is the antenna connected?");
+    EXPECT_EQ(pauseBoxesWhileOpen, 0) << "the pause box opened over the modal window";
+    EXPECT_EQ(positionsWhileOpen, 1) << "the playback went on past the pause line";
+    ASSERT_TRUE(PumpUntil([&] { return !pauseTexts.empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(pauseTexts.front(), L"Walk to the second corner");
+    EXPECT_EQ(positionsAtPauseBox, 1) << "the playback did not wait for the pause box";
+    // Closed: the playback goes on with the position behind the pause line.
+    EXPECT_TRUE(PumpUntil([&] { return positions.count >= 2; }, std::chrono::seconds(30)));
+    app->m_GpsEngine.Stop();
+    CTestDriver::DispatchPending();
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 

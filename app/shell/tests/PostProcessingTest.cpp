@@ -1,6 +1,7 @@
 // The post-processing update: "$STA" text files and a dBASE table written by ogr2ogr update the
-// matching logged points to quality 8 in the file (read back after reopening); unmatched and
-// malformed lines are left out and counted; a project without raw-data marks stops at once.
+// logged points whose raw-data marks were appended in the same run to quality 8 in the file (read
+// back after reopening); unmatched and malformed lines are left out and counted; a project without
+// raw-data marks stops at once.
 #include "ShellTestUtil.h"
 
 #include "attributes/RecordDialogs.h"
@@ -46,9 +47,11 @@ protected:
         ASSERT_TRUE(first && second);
         firstIds = {first->m_nPointId, feature->GetId()};
         secondIds = {second->m_nPointId, other->GetId()};
-        doc->m_RawDataMarks[CIdPair{100, 7}] = firstIds;
-        doc->m_RawDataMarks[CIdPair{200, 0}] = secondIds;
-        doc->m_RawDataMarks[CIdPair{300, 0}] = {9999, 9999}; // a mark without its point
+        // The marks as the raw-data logs append them in this run: the last feature id, the last
+        // point id and the two values of the log's key.
+        doc->AppendRawDataMark(L"T", feature->GetId(), first->m_nPointId, 100, 7);
+        doc->AppendRawDataMark(L"T", other->GetId(), second->m_nPointId, 200, 0);
+        doc->AppendRawDataMark(L"T", 9999, 9999, 300, 0); // a mark without its point
     }
     // The host path of a file in the data folder.
     std::string Host(const wchar_t* name) const

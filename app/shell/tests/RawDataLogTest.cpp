@@ -1,8 +1,9 @@
 // The raw-data log control of the program, with a receiver on a pseudo-terminal and the program's
 // own log: a running log session is ended only after the user agreed, and the receiver, the
 // interval and the log file name change only then; an existing log file is started over only on
-// Yes, and Cancel keeps the old name. With a connector receiver, switching raw logging off on the
-// Settings dialog's Raw Data page tells the connector program.
+// Yes (No keeps it and logging continues it), and Cancel keeps the old name. With a connector
+// receiver, switching raw logging off on the Settings dialog's Raw Data page tells the connector
+// program. The Log File chooser lists the logs of the current receiver's kind.
 #include "ProcessUtil.h"
 #include "ShellTestUtil.h"
 #include "TestPaths.h"
@@ -15,10 +16,12 @@
 #include "devices/ConnectorReceivers.h"
 #include "devices/tests/PtyPeer.h"
 #include "foundation/CBroadcastListener.h"
+#include "foundation/CFileDialogCE2.h"
 #include "foundation/FileHelpers.h"
 #include "gps/CGPSEngine.h"
 #include "gps/CGPSReceiver.h"
 #include "logging/CLogDlg.h"
+#include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
 
 #include <algorithm>
@@ -120,6 +123,17 @@ TEST_F(RawDataLogTest, ExistingLogFileIsStartedOverOnlyOnYes)
     EXPECT_TRUE(app->SetDataLogFileName(name));
     EXPECT_EQ(app->m_DataLogFileName, name);
     EXPECT_TRUE(FileExists(name));
+    // Kept means kept: logging into it goes on behind what it holds, session after session.
+    for (int session = 0; session < 2; ++session)
+    {
+        ASSERT_TRUE(app->StartRawDataLog());
+        EXPECT_TRUE(app->IsRawDataLogOpen());
+        app->StopRawDataLog();
+        std::ifstream in(HostPath(name), std::ios::binary);
+        std::string head(4, '\0');
+        in.read(head.data(), 4);
+        EXPECT_EQ(head, "data") << "session " << session << " emptied the kept log";
+    }
     app->m_DataLogFileName = L"Old.gpb";
     Answer(kStartOver, IDYES);
     EXPECT_TRUE(app->SetDataLogFileName(name));
@@ -272,6 +286,66 @@ void SetRawLoggingOnTheRawDataPage(COrvaFieldApp& app, bool on)
     app.GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
 }
 } // namespace
+
+// The Raw Data page's "Log File..." chooser opens on the kind of log the current receiver writes,
+// so that the existing logs of that receiver are listed: ".BIN" for an MRV4180 TQ, ".AXS" for a
+// Vundra3, ".GPB" for an Ashtech.
+TEST_F(ShellFixture, LogFileChooserListsTheLogsOfTheCurrentReceiver)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(NewProject(L"chooser.udf"));
+    for (const wchar_t* name : {L"walk.BIN", L"field.gpb", L"coast.AXS", L"notes.txt"})
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(app->m_DataFolder + name, CFile::modeCreate | CFile::modeWrite));
+        f.Write("log", 3);
+    }
+    struct Case
+    {
+        const wchar_t* receiver;
+        std::set<std::wstring> listed;
+    };
+    const Case cases[] = {
+        {L"MRV4180 TQ", {L"walk.BIN"}},
+        {L"Zelkor Vundra3", {L"coast.AXS"}},
+        {L"Ashtech", {L"field.gpb"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.receiver);
+        CGPSReceiver* receiver = app->m_GpsEngine.FindReceiver(c.receiver);
+        ASSERT_EQ(receiver->GetName(), CString(c.receiver));
+        app->m_GpsEngine.SetReceiver(receiver);
+        app->m_ReceiverBrand = c.receiver;
+        std::set<std::wstring> listed;
+        bool chooserOpened = false;
+        CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                              [&](CWnd* w)
+                              {
+                                  chooserOpened = true;
+                                  auto* dialog = static_cast<CFileDialogCE2*>(w);
+                                  for (int i = 0; i < dialog->m_List.GetItemCount(); ++i)
+                                      listed.insert(dialog->m_List.GetItemText(i, 0).Str());
+                                  dialog->EndDialog(IDCANCEL);
+                              });
+        CTestDriver::OnDialog(IDD_SETTINGS,
+                              [&](CWnd* w)
+                              {
+                                  auto* dialog = static_cast<CMainSettingsDlg*>(w);
+                                  SelectPage(dialog, 9);
+                                  CWnd* page = &dialog->m_RawDataPage;
+                                  if (page->IsDlgButtonChecked(1316) != BST_CHECKED)
+                                      CTestDriver::PressButton(page, 1316);
+                                  CTestDriver::PressButton(page, 1420); // Log File...
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+        EXPECT_TRUE(chooserOpened);
+        EXPECT_EQ(listed, c.listed);
+    }
+    app->m_GpsEngine.SetReceiver(nullptr);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
 
 // The Halvern VKSP is a connector receiver: the connector program "Wendmark Connect" owns it. Raw
 // logging switched on and then off on the Raw Data page: the program raises hint 29 and the

@@ -290,6 +290,47 @@ TEST_F(SettingsDialogTest, BaudListsAreTheNineRatesWithTheirFallbacks)
     EXPECT_EQ(app->GetProfileInt(L"UserPort2", L"Baud", 0), 4800u) << "nothing selected";
 }
 
+// A receiver's baud rate lives in the program's profile, in the section named after the receiver:
+// the program's receivers read it from there, and the receiver page's OK stores the rate chosen
+// there and nowhere else.
+TEST_F(SettingsDialogTest, ReceiverBaudIsKeptInTheProgramsProfile)
+{
+    // The receiver library's own key is not the program's.
+    RegDeleteKey(HKEY_CURRENT_USER, L"Software\\Orva");
+    const CString brand = L"Garmin 17-N";
+    app->WriteProfileInt(brand, L"Baud", 38400);
+    app->m_ReceiverBrand = brand;
+    app->m_GpsEngine.InitReceivers();
+    CGPSReceiver* receiver = app->m_GpsEngine.FindReceiver(brand);
+    ASSERT_NE(receiver, nullptr);
+    ASSERT_EQ(receiver->GetName(), brand);
+    EXPECT_EQ(receiver->GetCurrentBaudrate(), 38400);
+
+    CTestDriver::OnText(
+        L"Unable to communicate with the GPS receiver",
+        [](CWnd* w) { CTestDriver::PressButton(w, IDCANCEL); }, 0);
+    std::wstring shown;
+    CMainSettingsDlg dlg(app->GetMainFrame());
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(d, 6);
+                              shown = Selected(&d->m_ReceiverPage, 1013);
+                              SelectListEntry(&d->m_ReceiverPage, 1013, 5); // 19200
+                              PressOk(w);
+                          });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(shown, L"38400");
+    EXPECT_EQ(receiver->GetCurrentBaudrate(), 19200);
+    EXPECT_EQ(app->GetProfileInt(brand, L"Baud", 0), 19200u);
+    HKEY library = nullptr;
+    EXPECT_NE(RegOpenKeyEx(HKEY_CURRENT_USER, L"Software\\Orva", 0, KEY_READ, &library), ERROR_SUCCESS)
+        << "a receiver setting went to the receiver library's own key";
+    if (library)
+        RegCloseKey(library);
+}
+
 TEST_F(SettingsDialogTest, SignalListsShowAndStoreTheirValues)
 {
     struct Case

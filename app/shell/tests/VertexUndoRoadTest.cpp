@@ -2,6 +2,7 @@
 // goes back to where it was logged, in the open project and in its file, read back with the
 // project's reader.
 #include "ShellTestUtil.h"
+#include "VertexSelection.h"
 
 #include "foundation/CGeoPosition.h"
 #include "mapcontrol/CMapControl.h"
@@ -36,14 +37,7 @@ TEST_F(ShellFixture, UndoPutsADraggedVertexBackWhereItWasLogged)
     auto* map = static_cast<CMapControl*>(View()->GetMapControl());
     ASSERT_NE(map, nullptr);
     app->m_EditMovesVertex = true;
-    map->ZoomToFeature(line);
-    CTestDriver::DispatchPending();
-    map->UpdateWindow();
-    map->SendMessage(WM_COMMAND, 32855, 0);
-    CGeoPosition at = CGeoPosition::FromPointRecord(middle);
-    const CPoint press = map->GetTransformer().WorldToDevice(at.GetX(), at.GetY());
-    CTestDriver::Tap(map, press);
-    CTestDriver::DispatchPending();
+    const CPoint press = TapVertexWithEditingStylus(*map, line, middle);
     ASSERT_NE(map->GetSelection(), nullptr);
     ASSERT_EQ(map->GetSelection()->m_pPointRecord, middle);
     const CPoint release(press.x + 25, press.y + 15);

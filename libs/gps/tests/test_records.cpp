@@ -48,10 +48,11 @@ TEST(Records, StatusInvalidateKeepsValues)
     st.m_bElevMaskValid = st.m_bChanged = st.m_bAckReceived = true;
     st.m_nElevMask = 15;
     st.m_nLbandMode = 2;
-    st.m_bPemFlag = false;
+    st.m_bPemFlag = true;
     st.Invalidate();
     EXPECT_FALSE(st.m_bElevMaskValid || st.m_bChanged || st.m_bAckReceived);
-    EXPECT_TRUE(st.m_bPemFlag);
+    // The save-at-power-off answer is forgotten with the rest.
+    EXPECT_FALSE(st.m_bPemFlag);
     EXPECT_EQ(st.m_nElevMask, 15);
     EXPECT_EQ(st.m_nLbandMode, 0);
 }

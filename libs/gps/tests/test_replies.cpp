@@ -105,10 +105,13 @@ TEST_F(SentenceTest, BeaconAndParameterReplies)
     EXPECT_TRUE(Posted().back().m_Status.m_bBeaconAuto);
 
     // "PEM:" without "SAV:" fails but has stored the mask.
+    EXPECT_FALSE(Posted().back().m_Status.m_bPemFlag) << "no save-at-power-off answer yet";
     EXPECT_FALSE(Feed("PEM:12\r\n"));
     EXPECT_EQ(Shared().m_Status.m_nElevMask, 12);
+    EXPECT_FALSE(Shared().m_Status.m_bPemFlag);
     ASSERT_TRUE(Feed("PEM:10 SAV:Y\r\n"));
     EXPECT_TRUE(Posted().back().m_Status.m_bElevMaskValid && Posted().back().m_Status.m_bSaved);
+    EXPECT_TRUE(Posted().back().m_Status.m_bPemFlag);
     EXPECT_EQ(Posted().back().m_Status.m_nElevMask, 10);
 
     ASSERT_TRUE(Feed("PMD:2 ALT:+00100.5 PDP:40 HDP:04 VDP:05\r\n"));
