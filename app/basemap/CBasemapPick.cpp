@@ -306,13 +306,19 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
         m_LastPick = CPoint(x, y);
     if (!m_PickAllLayers && table && !m_ActiveLayer->m_ShowPopup)
         ShowSelectedAttributes(nullptr);
-    const uint32_t n = ElementDevicePoints(e, transformer, buffer);
+    // The selected vertex is the one whose own position lies nearest to the tap. The drawn points
+    // cannot stand for the vertices: drawing drops points within a pixel of the previous one and
+    // clipping to the view replaces or adds points, so their indices are not the vertices'.
     int best = -1;
-    int bestDistance = 0;
-    for (uint32_t i = 0; i < n && i < e->GetPointCount(); ++i)
+    double bestDistance = 0.0;
+    CBasemapVertex v;
+    for (uint32_t i = 0; i < e->GetPointCount(); ++i)
     {
-        const double dx = buffer[i].x - x, dy = buffer[i].y - y;
-        const int d = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+        e->GetPoint(i, v);
+        double ax = 0.0, ay = 0.0;
+        transformer.WorldToDeviceExact(v.m_Point.x, v.m_Point.y, ax, ay);
+        const double dx = ax - x, dy = ay - y;
+        const double d = std::sqrt(dx * dx + dy * dy);
         if (best < 0 || d < bestDistance)
         {
             best = static_cast<int>(i);
@@ -322,7 +328,6 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
     if (best >= 0)
     {
         m_SelVertexIndex = best;
-        CBasemapVertex v;
         e->GetPoint(static_cast<uint32_t>(best), v);
         m_SelVertex = v.m_Point;
     }
