@@ -306,17 +306,19 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
         m_LastPick = CPoint(x, y);
     if (!m_PickAllLayers && table && !m_ActiveLayer->m_ShowPopup)
         ShowSelectedAttributes(nullptr);
-    // The nearest vertex by its own device place: the element's drawn points are thinned and
-    // clipped, so the i-th drawn point need not be vertex i.
+    // The selected vertex is the one whose own position lies nearest to the tap. The drawn points
+    // cannot stand for the vertices: drawing drops points within a pixel of the previous one and
+    // clipping to the view replaces or adds points, so their indices are not the vertices'.
     int best = -1;
-    int bestDistance = 0;
+    double bestDistance = 0.0;
+    CBasemapVertex v;
     for (uint32_t i = 0; i < e->GetPointCount(); ++i)
     {
-        CBasemapVertex v;
         e->GetPoint(i, v);
-        const CPoint p = transformer.WorldToDevice(v.m_Point);
-        const double dx = static_cast<double>(p.x) - x, dy = static_cast<double>(p.y) - y;
-        const int d = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+        double ax = 0.0, ay = 0.0;
+        transformer.WorldToDeviceExact(v.m_Point.x, v.m_Point.y, ax, ay);
+        const double dx = ax - x, dy = ay - y;
+        const double d = std::sqrt(dx * dx + dy * dy);
         if (best < 0 || d < bestDistance)
         {
             best = static_cast<int>(i);
@@ -326,7 +328,6 @@ void CBasemap::PickAt(int x, int y, const CTransformer& transformer)
     if (best >= 0)
     {
         m_SelVertexIndex = best;
-        CBasemapVertex v;
         e->GetPoint(static_cast<uint32_t>(best), v);
         m_SelVertex = v.m_Point;
     }

@@ -253,6 +253,32 @@ double GeoDeltaPerGridUnit(double lat, double lon)
     return std::fabs(lon2 - lon);
 }
 
+double GridUnitMetres(double easting, double northing)
+{
+    // The ground length of a step of 100 grid units east and of one north, on the WGS 84
+    // ellipsoid. It differs from the linear unit only by the projection's scale, which for the
+    // conformal zones of the program stays within a fraction of a percent of 1: a length within 2%
+    // of a linear unit is that unit, so the metre systems keep exactly 1.
+    const double step = 100.0;
+    double lat0, lon0, lat1, lon1, lat2, lon2, h;
+    if (!GridToLatLon(easting, northing, 0.0, lat0, lon0, h, true) ||
+        !GridToLatLon(easting + step, northing, 0.0, lat1, lon1, h, true) ||
+        !GridToLatLon(easting, northing + step, 0.0, lat2, lon2, h, true))
+        return 0.0;
+    const double a = 6378137.0, f = 1.0 / 298.257223563, e2 = f * (2.0 - f);
+    const double w = 1.0 - e2 * std::sin(lat0) * std::sin(lat0);
+    const double meridian = a * (1.0 - e2) / (w * std::sqrt(w)), normal = a / std::sqrt(w);
+    const auto ground = [&](double lat, double lon)
+    { return std::hypot(meridian * (lat - lat0), normal * std::cos(lat0) * (lon - lon0)); };
+    const double measured = (ground(lat1, lon1) + ground(lat2, lon2)) / (2.0 * step);
+    if (!std::isfinite(measured) || measured <= 0.0)
+        return 0.0;
+    for (const double unit : {1.0, 0.30480060960121924})
+        if (std::fabs(measured / unit - 1.0) < 0.02)
+            return unit;
+    return measured;
+}
+
 CString FormatGeodeticParams()
 {
     // Copies: the record is packed, and the formatter takes its arguments by reference.

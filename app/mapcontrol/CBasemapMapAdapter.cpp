@@ -1,5 +1,7 @@
 #include "mapcontrol/CBasemapMapAdapter.h"
 
+#include "coordsys/GeodeticTransform.h"
+
 #include "basemap/CBasemap.h"
 #include "basemap/CBasemapElement.h"
 #include "basemap/CBasemapFeatureDlg.h"
@@ -59,6 +61,10 @@ CDC* CBasemapMapAdapter::GetPicture()
 bool CBasemapMapAdapter::IsDrawing() const
 {
     return m_basemap.IsDrawing();
+}
+bool CBasemapMapAdapter::IsPictureCurrent() const
+{
+    return m_basemap.IsPictureCurrent();
 }
 bool CBasemapMapAdapter::RestartDrawing(CWnd* window)
 {
@@ -238,9 +244,11 @@ bool CBasemapMapAdapter::DeleteVertex(std::uint32_t element, int vertex, bool& e
 bool CBasemapMapAdapter::InsertVertex(std::uint32_t element, int index, double x, double y)
 {
     CVectorLayer* layer = m_basemap.m_SelLayer;
-    if (!layer || index < 0 || !layer->InsertPoint(element, static_cast<std::uint32_t>(index), x, y))
+    CBasemapElement* edited = layer ? layer->GetElement(element) : nullptr;
+    if (!edited || index < 0 || !layer->InsertPoint(element, static_cast<std::uint32_t>(index), x, y))
         return false;
-    m_basemap.m_SelElement = layer->GetElement(element);
+    // The element is filed again under a new number: the selection follows the element itself.
+    m_basemap.m_SelElement = layer->GetElement(edited->GetNumber()) == edited ? edited : nullptr;
     return true;
 }
 bool CBasemapMapAdapter::SplitElement(std::uint32_t element, int vertex)
@@ -327,6 +335,11 @@ bool CVectorLayerVertices::GetVertex(std::uint32_t element, int vertex, CPoint2D
     e->GetPoint(static_cast<std::uint32_t>(vertex), v);
     point = v.m_Point;
     return true;
+}
+
+double CVectorLayerVertices::MapUnitMetres(const CPoint2D& at) const
+{
+    return GridUnitMetres(at.x, at.y);
 }
 
 bool CVectorLayerVertices::FindElementsAtVertex(std::uint32_t element, int vertex, double radius,

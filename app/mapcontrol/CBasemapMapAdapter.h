@@ -24,6 +24,7 @@ public:
     bool IsShownIn(bool navDisplay, bool intervalLogMap, bool force) const override;
     CDC* GetPicture() override;
     bool IsDrawing() const override;
+    bool IsPictureCurrent() const override;
     bool GetLabelRect(CRect& rect) const override;
     void ClearLabelRectFlag() override;
     bool RestartDrawing(CWnd* window) override;
@@ -90,6 +91,8 @@ class CVectorLayerVertices : public IMapVertexLayer
 public:
     explicit CVectorLayerVertices(CVectorLayer& layer) : m_layer(layer) {}
     bool GetVertex(std::uint32_t element, int vertex, CPoint2D& point) const override;
+    // The layer's elements lie in the grid of the project's coordinate system.
+    double MapUnitMetres(const CPoint2D& at) const override;
     bool FindElementsAtVertex(std::uint32_t element, int vertex, double radius,
                               std::vector<std::pair<std::uint32_t, int>>& hits) const override;
     bool MoveVertex(std::uint32_t element, int vertex, double dx, double dy) override;

@@ -333,6 +333,11 @@ public:
     void SetRedliningMode(bool on);
     void SetBasemapEditMode(bool on);
     int GetEditTarget() const { return m_nEditTarget; }
+    // The script map mode: 1 drawing mode (the stylus moves and resizes the frame of the selected
+    // CAD element, a tap on empty map opens the legend pop-up, the furniture is left out and Zoom to
+    // All fits the CAD stack), 0 the normal map. A gesture in progress ends.
+    void SetControlKind(int kind);
+    int GetControlKind() const { return m_nControlKind; }
 
     // Stylus editing.
     void CreateRedlineElement();
@@ -357,6 +362,9 @@ public:
     // Loads the first pop-up of a menu resource and the screen point of the last press.
     bool LoadPopup(CMenu& menu, UINT resource, CMenu*& sub, CPoint& at) const;
     void ShowEditMenu();
+    // The legend pop-up of drawing mode at a client point; its insert commands place the new
+    // object there.
+    void ShowLegendMenu(CPoint at);
     void GetPixelSize(double& sizeX, double& sizeY) const;
 
     // Editing commands of the Edit pop-up and their enabling rule.
@@ -486,7 +494,8 @@ protected:
 private:
     // Stylus helpers.
     void DrawPanFrame(CPoint point);
-    void TrackZoomWindow(CPoint point);
+    // Runs the Zoom Window rubber band from a corner (the press point) until the stylus lifts.
+    void TrackZoomWindow(CPoint from);
     void EndPan(CPoint point);
     void PickPosition(CPoint point);
     void PickWholeFeature(CPoint point);
@@ -501,6 +510,8 @@ private:
     void FramePress(CPoint point);
     void FrameMove(CPoint point);
     void FrameUp(CPoint point);
+    // The CAD stack's legend layer; none without a CAD stack.
+    CCADLayer* LegendLayer() const;
     void FeatureEditPress(CPoint point);
     void FeatureEditMove(CPoint point);
     void FeatureEditUp(CPoint point);

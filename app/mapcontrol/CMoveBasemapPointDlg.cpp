@@ -40,6 +40,16 @@ void CMoveBasemapPointDlg::DoDataExchange(CDataExchange* pDX)
         DDX_NonNegativeDistance(pDX, IDC_MBP_SHIFT, m_dShift);
     DDX_NonNegativeDistance(pDX, IDC_MBP_RADIUS, m_dSearchRadius);
     DDX_Check(pDX, IDC_MBP_COINCIDENT, m_bMoveCoincident);
+    DDX_Control(pDX, IDC_MBP_UNIT, m_unitCaption);
+}
+
+double CMoveBasemapPointDlg::UnitMetres() const
+{
+    CPoint2D vertex;
+    if (!m_pLayer || !m_pLayer->GetVertex(m_nElement, m_nVertex, vertex))
+        return 1.0;
+    const double metres = m_pLayer->MapUnitMetres(vertex);
+    return metres > 0.0 ? metres : 1.0;
 }
 
 BOOL CMoveBasemapPointDlg::OnInitDialog()
@@ -58,7 +68,7 @@ BOOL CMoveBasemapPointDlg::OnInitDialog()
         CGeoPosition from = CGeoPosition::FromProjected(vertex.x, vertex.y, m_newPosition.GetHeight());
         double distance, heightDiff, direction;
         CGeoPosition::GetDistanceAndBearing(from, m_newPosition, distance, heightDiff, direction);
-        m_dShift = distance;
+        m_dShift = distance * UnitMetres();
     }
     UpdateData(FALSE);
     UpdateControls();
@@ -107,7 +117,7 @@ void CMoveBasemapPointDlg::OnOK()
     bool found = false;
     if (m_bMoveCoincident && m_nMoveMode == 0)
     {
-        m_pLayer->FindElementsAtVertex(m_nElement, m_nVertex, m_dSearchRadius, hits);
+        m_pLayer->FindElementsAtVertex(m_nElement, m_nVertex, m_dSearchRadius / UnitMetres(), hits);
         found = !hits.empty();
     }
     hits.insert(hits.begin(), {m_nElement, m_nVertex});

@@ -7,6 +7,7 @@
 
 #include "foundation/CGeoPosition.h"
 #include "foundation/CStackDialog.h"
+#include "foundation/CustomControls.h"
 #include "geometry/CPoint2D.h"
 
 #include <cstdint>
@@ -20,7 +21,10 @@ class IMapVertexLayer
 public:
     virtual ~IMapVertexLayer() = default;
     virtual bool GetVertex(std::uint32_t element, int vertex, CPoint2D& point) const = 0;
-    // The vertices of other elements within the radius of the vertex (the vertex itself excluded).
+    // The length in metres of one map unit of the layer at a point; 0 when it is not known.
+    virtual double MapUnitMetres(const CPoint2D& at) const = 0;
+    // The vertices of other elements within the radius (map units) of the vertex (the vertex
+    // itself excluded).
     virtual bool FindElementsAtVertex(std::uint32_t element, int vertex, double radius,
                                       std::vector<std::pair<std::uint32_t, int>>& hits) const = 0;
     virtual bool MoveVertex(std::uint32_t element, int vertex, double dx, double dy) = 0;
@@ -37,6 +41,8 @@ public:
     double m_dShift = 0.0;
     double m_dSearchRadius = 0.1;
     int m_bMoveCoincident = 0;
+    // The display unit beside the radius.
+    CDistanceUnitCaption m_unitCaption;
 
     // The confirmation is asked until the user ticks "Don't show this message again".
     static bool s_bConfirm;
@@ -48,6 +54,9 @@ protected:
     void UpdateControls();
     void OnOptionClicked();
     bool MoveAll(double dx, double dy, const std::vector<std::pair<std::uint32_t, int>>& hits);
+    // Metres per map unit at the vertex (1 when the layer cannot tell): the shift and the radius
+    // are shown and typed in the display unit, the layer works in map units.
+    double UnitMetres() const;
     DECLARE_MESSAGE_MAP()
 
 private:

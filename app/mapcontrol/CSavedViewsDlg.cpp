@@ -1,5 +1,6 @@
 #include "mapcontrol/CSavedViewsDlg.h"
 
+#include "foundation/CFileDialogCE2.h"
 #include "foundation/FileHelpers.h"
 #include "mapcontrol/MapApp.h"
 #include "res/MapControlRes.h"
@@ -102,10 +103,10 @@ void CSavedViewsDlg::OnListDblClk(NMHDR*, LRESULT* result)
 
 void CSavedViewsDlg::OnMerge()
 {
-    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, L"(*.dat)|*.dat|(*.*)|*.*||",
-                       this);
-    const CString folder = GetMapApp().Settings().m_DataFolder;
-    dialog.m_ofn.lpstrInitialDir = folder;
+    CFileDialogCE2 dialog(true, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                          L"(*.dat)|*.dat|(*.*)|*.*||");
+    dialog.m_strInitialDir = GetMapApp().Settings().m_DataFolder;
+    dialog.m_pParentWnd = this;
     if (dialog.DoModal() != IDOK)
         return;
     CSavedViewsFile other;

@@ -108,6 +108,8 @@ public:
     // The drawing thread's picture, or null.
     virtual CDC* GetPicture() = 0;
     virtual bool IsDrawing() const = 0;
+    // The picture was drawn for the latest view asked for: no newer pass is asked for or running.
+    virtual bool IsPictureCurrent() const = 0;
     // The rectangle of the basemap's labels (the selection's information box), while it is on
     // the screen; the map clears the flag before each drawing of the labels.
     virtual bool GetLabelRect(CRect& rect) const = 0;

@@ -3,6 +3,7 @@
 // legend-layer object commands.
 #include "mapcontrol/CMapControl.h"
 
+#include "foundation/CFileDialogCE2.h"
 #include "foundation/FileHelpers.h"
 #include "geometry/draw/CCADBlock.h"
 #include "geometry/draw/CCADLayer.h"
@@ -179,9 +180,11 @@ void CMapControl::OnMapCommand(UINT id)
         CString picturePath;
         if (id == 33263)
         {
-            CFileDialog dialog(TRUE, LoadResString(IDS_MAP_PICTURE_EXT), nullptr, 0x1004,
-                               LoadResString(IDS_MAP_PICTURE_FILTER), this);
-            dialog.m_ofn.lpstrInitialDir = app.Settings().m_DataFolder;
+            const CString extension = LoadResString(IDS_MAP_PICTURE_EXT);
+            const CString filter = LoadResString(IDS_MAP_PICTURE_FILTER);
+            CFileDialogCE2 dialog(true, extension, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter);
+            dialog.m_strInitialDir = app.Settings().m_DataFolder;
+            dialog.m_pParentWnd = this;
             if (dialog.DoModal() != IDOK)
                 break;
             picturePath = dialog.GetPathName();
@@ -393,6 +396,24 @@ void CMapControl::ShowRedliningMenu()
     sub->CheckMenuItem(33238 + static_cast<UINT>(m_nRedlineShape), MF_BYCOMMAND | MF_CHECKED);
     CWnd* owner = AfxGetMainWnd() ? AfxGetMainWnd() : this;
     sub->TrackPopupMenu(0, at.x, at.y, owner);
+}
+
+void CMapControl::ShowLegendMenu(CPoint at)
+{
+    CMenu menu;
+    if (!menu.LoadMenu(IDR_MAP_LEGEND_MENU))
+        return;
+    CMenu* sub = menu.GetSubMenu(0);
+    if (!sub)
+        return;
+    m_ptStylus2 = at;
+    CCADLayer* legend = GetMapApp().m_pCadStack ? GetMapApp().m_pCadStack->GetLegendLayer() : nullptr;
+    if (!legend || legend->GetSelection() < 0)
+        sub->EnableMenuItem(33265, MF_BYCOMMAND | MF_GRAYED);
+    if (IsWindow())
+        ClientToScreen(&at);
+    // The commands come back to this control, which answers the legend commands.
+    sub->TrackPopupMenu(0, at.x, at.y, this);
 }
 
 void CMapControl::ShowEditMenu()

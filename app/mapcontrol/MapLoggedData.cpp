@@ -463,6 +463,14 @@ void CMapControl::DrawLinesCulled(CDC* dc, const CTransformer& transformer, cons
                 dc->MoveTo(a);
                 dc->LineTo(b);
             }
+            // A run this small gets no symbols, except when it is the whole feature (a line or
+            // area of one point, or all of whose points lie within two pixels): its first
+            // position keeps its symbol, so that the feature does not vanish from the map.
+            if (boxes->size() == 1)
+            {
+                const CDrawPosition& p = entry->m_positions[static_cast<size_t>(run.first)];
+                symbols.push_back({&p, transformer.WorldToDevice(p.m_X, p.m_Y)});
+            }
             continue;
         }
         if (chainEnd != run.first)
@@ -843,12 +851,22 @@ void CMapControl::DrawLoggedData(CDC* dc, const CTransformer& transformer, const
         {
             if (!app.Settings().m_ShowWaypoints)
                 continue;
+            // A flagged way point is joined to the one before it, as on the main map.
+            CPoint previous;
+            bool havePrevious = false;
             for (const CDrawPosition& p : entry->m_positions)
             {
                 const CPoint d = transformer.WorldToDevice(p.m_X, p.m_Y);
                 if (client.PtInRect(d))
                     DrawLoggedPoint(dc, p, d.x, d.y, nullptr, options.GetSize(false), options.GetStyle(false),
                                     CString());
+                if (p.m_nSourceFlag && havePrevious)
+                {
+                    dc->MoveTo(d);
+                    dc->LineTo(previous);
+                }
+                previous = d;
+                havePrevious = true;
             }
             continue;
         }

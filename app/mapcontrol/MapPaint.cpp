@@ -214,6 +214,11 @@ void CMapControl::OnBasemapPass(LPARAM data)
     }
     if (m_bDragging)
         return;
+    // A finished pass that a newer view has overtaken (the map was resized or moved while it
+    // drew) would lay its features where they were in the old view: the newer pass brings the
+    // picture when it ends.
+    if (data != 1 && !m_pBasemap->IsPictureCurrent())
+        return;
     CDC* picture = m_pBasemap->GetPicture();
     CDC* dc = GetDC();
     if (!dc || !picture)
@@ -296,6 +301,12 @@ void CMapControl::CreateLabelFont()
 void CMapControl::OnPaint()
 {
     m_bInPaint = true;
+    // The GPS cursor drawn by the tick is taken off by the picture copied over it, and the tick
+    // then starts its blinking again. While it is shown, a paint of only part of the map (a
+    // window closing over it) would leave it standing beside the next one: the whole map is
+    // painted then.
+    if (m_nTrackDrawn % 2 != 0)
+        Invalidate(FALSE);
     CPaintDC dc(this);
     CMapApp& app = GetMapApp();
     RefreshClientRect();

@@ -96,7 +96,9 @@ void CMapControl::OnMouseMove(UINT flags, CPoint point)
         m_bPanCaptured = true;
         break;
     case 1:
-        TrackZoomWindow(point);
+        // The band spans from where the stylus went down: the move that shows a drag began lies
+        // already some pixels away from it.
+        TrackZoomWindow(m_ptStylus);
         break;
     case 2:
         if (GetMapApp().Settings().m_ShowCad)
@@ -130,14 +132,14 @@ void CMapControl::DrawPanFrame(CPoint point)
     m_bPanCaptured = false;
 }
 
-void CMapControl::TrackZoomWindow(CPoint point)
+void CMapControl::TrackZoomWindow(CPoint from)
 {
     CMapApp& app = GetMapApp();
     if ((app.isRasterRendering && app.isRasterRendering()) ||
         (app.m_pRasterThread && app.m_pRasterThread->IsBusy()))
         return;
     CRectTracker tracker;
-    if (tracker.TrackRubberBand(this, point, TRUE))
+    if (tracker.TrackRubberBand(this, from, TRUE))
     {
         CRect r = tracker.m_rect;
         r.NormalizeRect();

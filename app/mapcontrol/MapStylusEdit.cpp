@@ -8,6 +8,7 @@
 #include "geometry/draw/CCADCircle.h"
 #include "geometry/draw/CCADLayer.h"
 #include "geometry/draw/CCADRect.h"
+#include "geometry/draw/CCADStack.h"
 #include "geometry/draw/CCADText.h"
 #include "mapcontrol/CRedliningDialogs.h"
 #include "project/COrvaFieldDoc.h"
@@ -322,7 +323,7 @@ void CMapControl::FrameMove(CPoint point)
     }
     if (m_nEditTarget == 1)
     {
-        TrackZoomWindow(point);
+        TrackZoomWindow(m_ptStylus);
         return;
     }
     if (m_nFrameHandle == 0)
@@ -359,14 +360,46 @@ void CMapControl::FrameUp(CPoint point)
     ReleaseCapture();
     if (m_nFrameHandle != 0)
         DrawDragFrame(m_rcFrame, m_rcFrame, false); // takes the inverted frame off the screen
-    if (std::abs(point.x - m_ptStylus.x) + std::abs(point.y - m_ptStylus.y) >= 2)
+    const bool tapped = std::abs(point.x - m_ptStylus.x) + std::abs(point.y - m_ptStylus.y) < 2;
+    if (!tapped)
         ApplyFrameEdit(m_ptStylus, point);
+    else if (m_nFrameHandle != 0 && GetSelectedCadLayer() == LegendLayer())
+    {
+        // A tap on the frame of the selected legend object opens the legend pop-up for it, with
+        // the object still selected for Delete Object.
+        m_bDragging = false;
+        ShowLegendMenu(point);
+        return;
+    }
     else
     {
         SelectCadAt(point, false, 10);
         Redraw();
+        // A tap that selects nothing opens the legend pop-up there.
+        if (!GetSelectedCadLayer())
+        {
+            m_bDragging = false;
+            ShowLegendMenu(point);
+            return;
+        }
     }
     m_bDragging = false;
+}
+
+CCADLayer* CMapControl::LegendLayer() const
+{
+    CMapApp& app = GetMapApp();
+    return app.m_pCadStack ? app.m_pCadStack->GetLegendLayer() : nullptr;
+}
+
+void CMapControl::SetControlKind(int kind)
+{
+    if (m_bDragging && GetCapture() == this)
+        ReleaseCapture();
+    m_bDragging = false;
+    m_bEditHandleActive = false;
+    m_nFrameHandle = 0;
+    m_nControlKind = kind == 1 ? 1 : 0;
 }
 
 void CMapControl::ApplyFrameEdit(const CPoint& press, const CPoint& release)

@@ -280,6 +280,19 @@ const AFX_MENU_ITEM kRedliningMenu[] = {
     {1, 32971, L"Clear All Marks / Objects", 0},
 };
 
+// The legend pop-up of the map's drawing mode: page objects of the CAD stack's legend layer.
+const AFX_MENU_ITEM kLegendMenu[] = {
+    {0, 0, L"Menu", MF_POPUP},
+    {1, 33262, L"Insert Text Object...", 0},
+    {1, 33290, L"Insert Rectangle...", 0},
+    {1, 33263, L"Insert Picture or Clipart...", 0},
+    {1, 0, nullptr, 0},
+    {1, 33265, L"Delete Object", 0},
+    {1, 0, nullptr, 0},
+    {1, 33291, L"Text Properties...", 0},
+    {1, 33295, L"Object Properties...", 0},
+};
+
 const AFX_MENU_ITEM kEditMenu[] = {
     {0, 0, L"Edit", MF_POPUP},
     {1, 33137, L"&Undo", 0},
@@ -359,4 +372,5 @@ void RegisterMapControlDialogs()
     AfxRegisterMenu(IDR_MAP_MENU, kMapMenu, sizeof kMapMenu / sizeof kMapMenu[0]);
     AfxRegisterMenu(IDR_MAP_REDLINING_MENU, kRedliningMenu, sizeof kRedliningMenu / sizeof kRedliningMenu[0]);
     AfxRegisterMenu(IDR_MAP_EDIT_MENU, kEditMenu, sizeof kEditMenu / sizeof kEditMenu[0]);
+    AfxRegisterMenu(IDR_MAP_LEGEND_MENU, kLegendMenu, sizeof kLegendMenu / sizeof kLegendMenu[0]);
 }

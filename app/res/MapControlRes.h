@@ -177,6 +177,7 @@
 #define IDR_MAP_MENU 200
 #define IDR_MAP_REDLINING_MENU 360
 #define IDR_MAP_EDIT_MENU 418
+#define IDR_MAP_LEGEND_MENU 453
 
 // Registers the strings above (also done by RegisterProgramResources; repeating it is harmless).
 void RegisterMapControlStrings();

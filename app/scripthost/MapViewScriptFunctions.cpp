@@ -1,5 +1,5 @@
 // Script functions on the map: selection under a screen point, zoom and pixel size, clipping,
-// the stylus mode and log-with source, Follow Current Location, the annotation switch, the
+// the stylus mode and log-with source, Follow Current Location, the drawing mode, the
 // display options of logged data, screen and map conversions and redraws.
 #include "scripthost/ProjectScriptServices.h"
 #include "scripthost/ScriptFunctionTable.h"
@@ -138,7 +138,7 @@ CBasicVariable SetMapMode(COrvaBasic*, CBasicVarArray& args, int)
     IScriptMapView* map = Map(ScriptMapControl::Active);
     if (!map)
         return Failure();
-    map->SetAnnotationOff(ArgNumber(args, 0) > 0.5);
+    map->SetMapMode(ArgNumber(args, 0) > 0.5);
     return CBasicVariable(1.0);
 }
 

@@ -89,8 +89,9 @@ public:
     // Stores the clipping rectangle (map units, normalised).
     virtual void SetClipping(const CRect2D& rect) = 0;
     virtual void SetClippingOn(bool on) = 0;
-    // While on, the overlay texts and marks are left out of the drawing.
-    virtual void SetAnnotationOff(bool on) = 0;
+    // The map's drawing mode: on, the stylus edits the frames of CAD objects, the map furniture
+    // and the overlay texts are left out and Zoom to All fits the CAD stack; off, the normal map.
+    virtual void SetMapMode(bool drawing) = 0;
     virtual void HighlightFeature(CUdfFeatureRecord* feature) = 0;
     virtual void ZoomToFeature(CUdfFeatureRecord* feature) = 0;
     virtual void DeviceToWorld(int x, int y, double& wx, double& wy) = 0;

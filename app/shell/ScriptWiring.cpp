@@ -85,7 +85,12 @@ public:
     void ZoomToRedlining() override { m_pMap->ZoomToRedlining(); }
     void SetClipping(const CRect2D& rect) override { m_pMap->SetClipping(rect); }
     void SetClippingOn(bool on) override { m_pMap->m_bClipping = on; }
-    void SetAnnotationOff(bool on) override { m_pMap->m_bAnnotationOff = on; }
+    // Drawing mode leaves the overlay texts out as well.
+    void SetMapMode(bool drawing) override
+    {
+        m_pMap->SetControlKind(drawing ? 1 : 0);
+        m_pMap->m_bAnnotationOff = drawing;
+    }
     void HighlightFeature(CUdfFeatureRecord* feature) override { m_pMap->HighlightFeature(feature); }
     void ZoomToFeature(CUdfFeatureRecord* feature) override { m_pMap->ZoomToFeature(feature); }
     void DeviceToWorld(int x, int y, double& wx, double& wy) override { m_pMap->DeviceToWorld(x, y, wx, wy); }

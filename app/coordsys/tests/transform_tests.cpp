@@ -292,3 +292,29 @@ TEST_F(Transform, LocalHeightsFromTheZoneRecord)
     ASSERT_TRUE(LatLonToGrid(52.0, 13.0, 100.0, e, n, h, false));
     EXPECT_NEAR(h, 100.0, 1e-6);
 }
+
+// The grid unit of the project's system: metres for UTM, whatever the scale of the place in the
+// zone; US survey feet for the State Plane 1927 zones; 0 where nothing can be converted.
+TEST_F(Transform, GridUnitIsTheLinearUnitOfTheSystem)
+{
+    Use(1, 1, 1, 33);
+    double e, n, h;
+    // On the central meridian (scale 0.9996) and 3 degrees off it (scale about 1.0010).
+    for (double lon : {15.0, 12.0})
+    {
+        ASSERT_TRUE(LatLonToGrid(52.5, lon, 0, e, n, h, false));
+        EXPECT_EQ(GridUnitMetres(e, n), 1.0) << lon;
+    }
+
+    int texas = -1;
+    for (int z = 0; z < GetZoneCount(0, 1) && texas < 0; ++z)
+        if (GetZoneString(0, 1, z, true, false, false).Find(L"Texas North Central") == 0)
+            texas = z;
+    ASSERT_GE(texas, 0) << "no State Plane 1927 zone Texas North Central";
+    Use(0, 1, 0, texas);
+    ASSERT_TRUE(LatLonToGrid(32.8, -97.0, 0, e, n, h, false));
+    EXPECT_DOUBLE_EQ(GridUnitMetres(e, n), 1200.0 / 3937.0);
+
+    Use(1, 1, 1, 70); // no such zone
+    EXPECT_EQ(GridUnitMetres(500000.0, 5000000.0), 0.0);
+}

@@ -270,6 +270,7 @@ public:
     bool IsDrawTarget(const CWnd* window) const override { return window == target; }
     bool IsShownIn(bool, bool, bool) const override { return true; }
     CDC* GetPicture() override { return &dc; }
+    bool IsPictureCurrent() const override { return current; }
     void RequestDraw() override { ++requests; }
     bool GetActiveLayerPath(CString& path) const override
     {
@@ -283,6 +284,7 @@ public:
     CWnd* target = nullptr;
     int requests = 0;
     CString layerPath;
+    bool current = true; // the picture was drawn for the latest view asked for
 };
 } // namespace
 
@@ -633,4 +635,70 @@ TEST_F(MapDrawingTest, ActiveLayerBoxBesideTheCoordinateBox)
     map->ReleaseDC(dc);
     EXPECT_EQ(map->m_rcLayerBox.Width() - whole, cut - full);
     app.m_pBasemap = nullptr;
+}
+
+// The pass for other windows joins a flagged way point to the one before it, as the main map's
+// pass does; an unflagged one stands alone. Way points at (20, 100), (200, 100) flagged and
+// (120, 250).
+TEST_F(MapDrawingTest, OtherWindowsJoinFlaggedWaypointsAsTheMapDoes)
+{
+    const TestWaypoint points[] = {{20, 100, L"A", 0}, {200, 100, L"B", 0}, {120, 250, L"C", 0}};
+    for (const TestWaypoint& p : points)
+        GetMapApp().m_Waypoints.push_back(p.Handle());
+    GetMapApp().waypointFlag = [&](const CWaypoint* w) -> BYTE { return w == points[1].Handle() ? 1 : 0; };
+    GetMapApp().Settings().m_ShowWaypoints = true;
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    ASSERT_EQ(CMapControl::GetWaypointCount(), 3);
+    // The main map, then the same data drawn into another window's picture.
+    EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(110), Dy(100)), RGB(0, 0, 0));
+    Picture pic(240, 320);
+    pic.dc.SelectStockObject(WHITE_PEN);
+    map->DrawLoggedData(&pic.dc, map->GetTransformer(), CRect(0, 0, 240, 320));
+    for (int x : {60, 110, 160})
+        EXPECT_TRUE(pic.Black(Dx(x), Dy(100))) << "the join at x = " << x;
+    EXPECT_FALSE(pic.Black(Dx(160), Dy(175))) << "B and C are not joined";
+    EXPECT_FALSE(pic.Black(Dx(70), Dy(175))) << "A and C are not joined";
+    GetMapApp().waypointFlag = nullptr;
+}
+
+// A line or an area whose points all lie within two pixels (one logged point, or two on the same
+// spot) keeps the symbol of its first point in every pass, where a short stretch of a longer line
+// shows no symbols.
+TEST_F(MapDrawingTest, FeaturesWithinTwoPixelsKeepTheirSymbol)
+{
+    fx.AddFeature(UDF_KIND_AREA, {{60, 250}});
+    fx.AddFeature(UDF_KIND_LINE, {{150, 250}, {150.4, 250.3}});
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    for (double x : {60.0, 150.0})
+    {
+        // The default square symbol of size 3: its outline 3 pixels left of the centre.
+        EXPECT_EQ(MapFixture::WindowPixel(*map, Dx(x) - 3, Dy(250)), RGB(0, 0, 0)) << x;
+        EXPECT_EQ(MapFixture::PicturePixel(*map, Dx(x) - 3, Dy(250)), RGB(0, 0, 0)) << x;
+    }
+    // The other windows' pass too.
+    Picture pic(240, 320);
+    map->DrawLoggedData(&pic.dc, map->GetTransformer(), CRect(0, 0, 240, 320));
+    EXPECT_TRUE(pic.Black(Dx(60) - 3, Dy(250)));
+    EXPECT_TRUE(pic.Black(Dx(150) - 3, Dy(250)));
+}
+
+// A finished basemap pass that a newer view has overtaken (the map resized while it drew) is not
+// laid over the map; the pass of the newer view is.
+TEST_F(MapDrawingTest, AnOvertakenBasemapPassIsNotShown)
+{
+    PictureBasemap basemap;
+    GetMapApp().m_pBasemap = &basemap;
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    basemap.current = false;
+    map->OnUpdate(HINT_BASEMAP_PASS, 0);
+    EXPECT_EQ(MapFixture::WindowPixel(*map, 60, 200), RGB(255, 255, 255)) << "the overtaken picture";
+    EXPECT_EQ(MapFixture::PicturePixel(*map, 60, 200), RGB(255, 255, 255));
+    basemap.current = true;
+    map->OnUpdate(HINT_BASEMAP_PASS, 0);
+    EXPECT_EQ(MapFixture::WindowPixel(*map, 60, 200), RGB(0, 0, 255));
+    EXPECT_EQ(MapFixture::PicturePixel(*map, 60, 200), RGB(0, 0, 255));
+    GetMapApp().m_pBasemap = nullptr;
 }

@@ -414,3 +414,51 @@ TEST_F(MapOverlayTest, TickDrawsTheCursorOnlyWhenNothingIsPending)
     EXPECT_FALSE(map->m_bTickTimerRunning);
     GetMapApp().m_pGpsCursor = nullptr;
 }
+
+namespace
+{
+// A cursor that blinks as the program's does: on an even count it draws a 7 x 7 block with the
+// not-XOR pen at the position and remembers it, on an odd count it draws at the remembered place
+// again, which takes the block off.
+struct BlinkingCursor : IMapGpsCursor
+{
+    CPoint last;
+    void Draw(CDC* dc, const CTransformer& transformer, const CRect&, CGeoPosition& position, int* state,
+              bool, double, double) override
+    {
+        int counter = 0;
+        int& blink = state ? *state : counter;
+        if (blink % 2 == 0)
+            last = transformer.WorldToDevice(position.GetX(), position.GetY());
+        ++blink;
+        dc->PatBlt(last.x - 3, last.y - 3, 7, 7, DSTINVERT);
+    }
+};
+} // namespace
+
+// While the cursor is shown, a paint of part of the map (another window closing over it) must not
+// leave it behind: the next tick draws the cursor at the new fix, and only there.
+TEST_F(MapOverlayTest, APartialPaintLeavesNoOldCursorBehind)
+{
+    BlinkingCursor cursor;
+    GetMapApp().m_pGpsCursor = &cursor;
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    const auto black = [&](double x, double y) { return MapFixture::WindowPixel(*map, Dx(x), Dy(y)) == 0u; };
+    auto fixA = MakeGpsFix(250 / kScale, 50 / kScale, true);
+    map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(fixA.get()));
+    map->UpdateWindow();
+    map->OnTick(0, 0);
+    ASSERT_TRUE(black(50, 250)) << "the cursor is shown at the first fix";
+    // Part of the map far from the cursor is painted again.
+    const CRect part(Dx(150), Dy(60), Dx(200), Dy(20));
+    map->InvalidateRect(&part, FALSE);
+    map->UpdateWindow();
+    auto fixB = MakeGpsFix(100 / kScale, 150 / kScale, true);
+    map->OnUpdate(HINT_GPS_DATA, reinterpret_cast<LPARAM>(fixB.get()));
+    map->UpdateWindow();
+    map->OnTick(0, 0);
+    EXPECT_TRUE(black(150, 100)) << "the cursor at the new fix";
+    EXPECT_FALSE(black(50, 250)) << "a copy of the cursor stayed at the old fix";
+    GetMapApp().m_pGpsCursor = nullptr;
+}

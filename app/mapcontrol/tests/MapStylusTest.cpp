@@ -271,7 +271,7 @@ TEST_F(MapStylusTest, ZoomWindowTracksARubberBand)
     {
         CTestDriver::SaveSnapshot(map.get(), SnapshotPath("map_selection_band_redlining.png").c_str());
         for (int x = 60; x < 100; ++x)
-            onBand += IsWhite(MapFixture::WindowPixel(*map, x, 40)) ? 0 : 1;
+            onBand += IsWhite(MapFixture::WindowPixel(*map, x, 31)) ? 0 : 1;
         inside = MapFixture::WindowPixel(*map, 80, 100);
     };
     CTestDriver::OnTracker(
@@ -281,7 +281,8 @@ TEST_F(MapStylusTest, ZoomWindowTracksARubberBand)
             look.PostMessage(WM_APP, 0, 0);
             CTestDriver::StylusUp(wnd, CPoint(120, 170));
         });
-    // The band starts where the stylus was seen moving: (40, 40).
+    // The band starts where the stylus went down, (31, 31), though the tool saw it first at
+    // (40, 40).
     CTestDriver::StylusDown(map.get(), CPoint(31, 31));
     CTestDriver::StylusMove(map.get(), CPoint(40, 40));
     EXPECT_GE(onBand, 15) << "the band's top edge is drawn (a dotted inverted line)";
@@ -289,14 +290,20 @@ TEST_F(MapStylusTest, ZoomWindowTracksARubberBand)
     EXPECT_FALSE(map->m_bDragging);
     EXPECT_EQ(map->GetEditTarget(), 0) << "the previous tool is back";
     EXPECT_EQ(bar.back(), std::make_pair(UINT(32795), false));
-    // The view now shows the dragged rectangle (40,40)-(120,170): world X 39..119, Y 149..279.
+    // The view now shows the dragged rectangle (31,31)-(120,170), world X 30..119 and Y 149..288:
+    // whole, centred, and no deeper than it needs to be.
+    const CRect client = map->GetClientRectangle();
+    const double scale = std::max((119.0 - 30.0) / client.Width(), (288.0 - 149.0) / client.Height());
+    EXPECT_NEAR(map->GetPixelSize(), scale, 1e-9);
     const CTransformer& tr = map->GetTransformer();
-    const CPoint2D tl = tr.DeviceToWorld(CPoint(0, 0));
-    const CPoint2D br = tr.DeviceToWorld(CPoint(map->GetClientRectangle().right, map->GetClientRectangle().bottom));
-    EXPECT_LE(tl.x, 39.5);
-    EXPECT_GE(br.x, 118.5);
-    EXPECT_GE(tl.y, 278.5);
-    EXPECT_LE(br.y, 149.5);
+    const CPoint2D tl = tr.DeviceToWorld(CPoint(client.left, client.top));
+    const CPoint2D br = tr.DeviceToWorld(CPoint(client.right, client.bottom));
+    EXPECT_NEAR((tl.x + br.x) / 2, (30.0 + 119.0) / 2, scale);
+    EXPECT_NEAR((tl.y + br.y) / 2, (149.0 + 288.0) / 2, scale);
+    EXPECT_LE(tl.x, 30.0 + scale);
+    EXPECT_GE(br.x, 119.0 - scale);
+    EXPECT_GE(tl.y, 288.0 - scale);
+    EXPECT_LE(br.y, 149.0 + scale);
     EXPECT_LT(map->GetPixelSize(), 0.9) << "zoomed in";
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }

@@ -29,6 +29,7 @@ public:
     {
         CDisplaySettings s;
         s.nCoordinateMode = coordinateMode;
+        s.nDistanceUnit = distanceUnit;
         return s;
     }
     bool LatLonToGrid(double lat, double lon, double, double& x, double& y, double& z) override
@@ -59,7 +60,8 @@ public:
     bool ReadWaypoint(const CWaypoint* waypoint, CWaypointFields& fields) override;
     void ShowMessage(const CString& text, UINT) override { messages.push_back(text); }
     int coordinateMode = 1;
-    bool refuseProjection = false; // no geographic position projects
+    int distanceUnit = 0;                   // the display unit of distances
+    bool refuseProjection = false;          // no geographic position projects
     std::function<void()> duringProjection; // run once inside the next projection
     std::vector<CString> messages;
 };

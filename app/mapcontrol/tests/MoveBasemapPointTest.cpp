@@ -29,6 +29,7 @@ public:
         point = it->second[static_cast<size_t>(vertex)];
         return true;
     }
+    double MapUnitMetres(const CPoint2D&) const override { return unitMetres; }
     bool FindElementsAtVertex(std::uint32_t element, int vertex, double radius,
                               std::vector<std::pair<std::uint32_t, int>>& hits) const override
     {
@@ -57,6 +58,7 @@ public:
     }
     std::map<std::uint32_t, std::vector<CPoint2D>> elements;
     std::set<std::pair<std::uint32_t, int>> refuse;
+    double unitMetres = 1.0;
 };
 
 class MoveBasemapPointTest : public ::testing::Test
@@ -165,4 +167,60 @@ TEST_F(MoveBasemapPointTest, FailedMoveLeavesEveryVertexInPlace)
     EXPECT_EQ(layer.elements[2][0], CPoint2D(100.05, 100));
     ASSERT_FALSE(fx.services.messages.empty());
     EXPECT_EQ(fx.services.messages.back().Left(39), CString(L"Error attempting to edit the Shapefile."));
+}
+
+// The radius beside its unit caption and the shift are in the display unit; the layer is searched
+// in its map units. Element 2's first vertex lies the given map distance from the moved vertex;
+// the profile radius is 0.1 m.
+TEST_F(MoveBasemapPointTest, RadiusAndShiftAreInTheDisplayUnitAndSearchedInMapUnits)
+{
+    constexpr double kUsFoot = 1200.0 / 3937.0;
+    struct Case
+    {
+        int displayUnit;
+        double unitMetres; // of one map unit
+        double offset;     // map units from the moved vertex to element 2's
+        const wchar_t* caption;
+        double radiusShown; // 0.1 m in the display unit
+        double shiftShown;  // 50 map units in the display unit
+        bool coincident;
+    };
+    const Case cases[] = {
+        {0, 1.0, 0.05, L" m", 0.1, 50.0, true},
+        {0, 1.0, 0.2, L" m", 0.1, 50.0, false},
+        // Map units of US feet: 0.1 m is 0.328 ft, so a vertex 0.3 ft away is coincident.
+        {0, kUsFoot, 0.3, L" m", 0.1, 50.0 * kUsFoot, true},
+        {0, kUsFoot, 0.35, L" m", 0.1, 50.0 * kUsFoot, false},
+        // Shown in US feet over a metre map.
+        {1, 1.0, 0.05, L"ft", 0.1 / kUsFoot, 50.0 / kUsFoot, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "display unit " << c.displayUnit << ", offset " << c.offset);
+        fx.services.distanceUnit = c.displayUnit;
+        layer.unitMetres = c.unitMetres;
+        layer.elements[1] = {CPoint2D(100, 100), CPoint2D(200, 100)};
+        layer.elements[2] = {CPoint2D(100 + c.offset, 100), CPoint2D(100, 200)};
+        questions.clear();
+        CString caption, radius, shift;
+        const int result = Run(CGeoPosition::FromProjected(130, 140, 0),
+                               [&](CWnd* dlg)
+                               {
+                                   caption = CTestDriver::GetText(dlg, IDC_MBP_UNIT);
+                                   radius = CTestDriver::GetText(dlg, IDC_MBP_RADIUS);
+                                   shift = CTestDriver::GetText(dlg, IDC_MBP_SHIFT);
+                                   dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                               });
+        ASSERT_EQ(result, IDOK);
+        EXPECT_EQ(std::wstring(caption.GetString()), std::wstring(c.caption));
+        EXPECT_NEAR(std::wcstod(radius.GetString(), nullptr), c.radiusShown, 0.006);
+        EXPECT_NEAR(std::wcstod(shift.GetString(), nullptr), c.shiftShown, 0.006);
+        EXPECT_NEAR(layer.elements[2][0].x, 100 + c.offset + (c.coincident ? 30 : 0), 1e-9);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].Find(L"1 co-incident point(s) found.") >= 0, c.coincident);
+        // The radius is kept in metres whatever the units (as read back from the rounded text).
+        EXPECT_NEAR(
+            std::wcstod(AfxGetApp()->GetProfileString(L"Persist", L"ShpRadi", L"").GetString(), nullptr), 0.1,
+            0.001);
+    }
 }

@@ -4,14 +4,17 @@
 
 #include "coordsys/ConvertUnits.h"
 #include "core/DevicePath.h"
+#include "foundation/CFileDialogCE2.h"
 #include "foundation/FileHelpers.h"
 #include "mapcontrol/CSavedViewsDlg.h"
+#include "res/FoundationRes.h"
 #include "res/MapControlRes.h"
 #include "ui/ListCtrl.h"
 #include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -225,4 +228,67 @@ TEST_F(SavedViewsTest, DialogSavesAndZooms)
     CSavedViewsFile file;
     ASSERT_TRUE(file.Load(CSavedViewsDlg::ViewsFilePath()));
     EXPECT_EQ(file.GetCount(), 1) << "the delete was not saved";
+}
+
+// Merge File... picks the other views file in the program's own file dialog, starting in the data
+// folder; its views join the list (a name in use gets "_") and the count is reported. Cancelling
+// the file dialog changes nothing.
+TEST_F(SavedViewsTest, MergeFilePicksTheFileInTheProgramsDialog)
+{
+    CSavedViewsFile other;
+    CString a = L"Gate", b = L"View 1";
+    other.Add(PackedBox(1, 2, 3, 4), a);
+    other.Add(PackedBox(5, 6, 7, 8), b);
+    ASSERT_TRUE(other.Write(L"\\views\\Other.dat"));
+    std::vector<CString> told;
+    GetMapApp().showMessage = [&](const CString& text, UINT)
+    {
+        told.push_back(text);
+        return IDOK;
+    };
+    for (const bool pick : {false, true})
+    {
+        SCOPED_TRACE(pick ? "picked" : "cancelled");
+        told.clear();
+        CString folder;
+        std::vector<CString> names;
+        CTestDriver::OnDialog(IDD_SAVED_VIEWS,
+                              [&](CWnd* dlg)
+                              {
+                                  CTestDriver::PressButton(dlg, IDC_SV_SAVE); // "View 1"
+                                  CTestDriver::OnDialog(
+                                      IDD_FILE_DIALOG,
+                                      [&](CWnd* f)
+                                      {
+                                          folder = static_cast<CFileDialogCE2*>(f)->m_strFolder;
+                                          if (!pick)
+                                          {
+                                              f->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                              return;
+                                          }
+                                          CTestDriver::SetText(f, IDC_FILE_NAME, L"Other.dat");
+                                          CTestDriver::PressButton(f, IDC_FILE_OK);
+                                      });
+                                  CTestDriver::PressButton(dlg, IDC_SV_MERGE);
+                                  auto* list = static_cast<CListCtrl*>(dlg->GetDlgItem(IDC_SV_LIST));
+                                  for (int i = 0; i < list->GetItemCount(); ++i)
+                                      names.push_back(list->GetItemText(i, 0));
+                                  dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                              });
+        CBoundingBox chosen;
+        ASSERT_TRUE(ChooseSavedView(PackedBox(9, 10, 11, 12), chosen));
+        EXPECT_EQ(std::wstring(folder.TrimRight(L'\\').GetString()), std::wstring(L"\\views"));
+        const auto merged = std::count(told.begin(), told.end(), CString(L"2 records merged."));
+        if (pick)
+        {
+            EXPECT_EQ(names, (std::vector<CString>{L"View 1", L"Gate", L"View 1_"}));
+            EXPECT_EQ(merged, 1);
+        }
+        else
+        {
+            EXPECT_EQ(names, std::vector<CString>{L"View 1"});
+            EXPECT_EQ(merged, 0);
+        }
+        std::filesystem::remove(Host(CSavedViewsDlg::ViewsFilePath()));
+    }
 }

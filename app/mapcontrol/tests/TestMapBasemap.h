@@ -13,6 +13,7 @@ public:
     bool IsShownIn(bool, bool, bool) const override { return false; }
     CDC* GetPicture() override { return nullptr; }
     bool IsDrawing() const override { return false; }
+    bool IsPictureCurrent() const override { return true; }
     bool GetLabelRect(CRect&) const override { return false; }
     void ClearLabelRectFlag() override {}
     bool RestartDrawing(CWnd*) override { return false; }

@@ -43,7 +43,7 @@ public:
     void ZoomToRedlining() override { m_Calls.push_back("redlining"); }
     void SetClipping(const CRect2D& rect) override { m_Clip = rect; }
     void SetClippingOn(bool on) override { m_bClipOn = on; }
-    void SetAnnotationOff(bool on) override { m_bAnnotationOff = on; }
+    void SetMapMode(bool drawing) override { m_bDrawingMode = drawing; }
     void HighlightFeature(CUdfFeatureRecord* f) override
     {
         m_Calls.push_back("highlight " + std::to_string(f->GetId()));
@@ -83,7 +83,7 @@ public:
     std::vector<std::string> m_Calls;
     CRect2D m_Clip;
     bool m_bClipOn = false;
-    bool m_bAnnotationOff = false;
+    bool m_bDrawingMode = false;
     long m_nSelected = -1;
     bool m_bFound = true;
 };

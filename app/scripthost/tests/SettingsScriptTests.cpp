@@ -90,7 +90,7 @@ TEST_F(MapScripts, ClippingFeaturesModesAndDisplayOptions)
     EXPECT_EQ(Eval("orva_zoom_setclipping(0, 0, 1, 1, 0.6)"), "r:1");
     EXPECT_TRUE(map.m_bClipOn);
     EXPECT_EQ(Eval("orva_set_mapmode(1)"), "r:1");
-    EXPECT_TRUE(map.m_bAnnotationOff);
+    EXPECT_TRUE(map.m_bDrawingMode);
 
     EXPECT_EQ(Eval("orva_zoom_tofeature(9)"), "r:1");
     EXPECT_EQ(Eval("orva_zoom_tofeature(3)"), "r:1");

@@ -129,7 +129,9 @@ protected:
     // A new project in UTM zone 33 with the two squares as a shapefile of the data folder, added
     // through Map Layers: loaded, shown and the active layer. Message boxes are answered No and
     // kept in m_Messages; the Legend Help offered for the new active layer is skipped.
-    void StartWithSquares(const wchar_t* project)
+    void StartWithSquares(const wchar_t* project) { StartWithLayer(project, kRoadSquares, L"squares.shp"); }
+    // The same with a shapefile of the data folder made from GeoJSON in grid metres of zone 33.
+    void StartWithLayer(const wchar_t* project, const char* geojson, const wchar_t* file)
     {
         RoadAnswerMessagesNo(m_Messages, &m_YesTo);
         ASSERT_NO_FATAL_FAILURE(StartFrame());
@@ -138,13 +140,13 @@ protected:
             CMainSettingsDlg dlg(app->GetMainFrame());
             ChooseProjection(dlg, 1, L"UTM", L"WGS84", L"Zone 33");
         }
-        ASSERT_TRUE(MakeShapefile(app->m_DataFolder + L"squares.shp", kRoadSquares));
+        ASSERT_TRUE(MakeShapefile(app->m_DataFolder + file, geojson));
         m_Basemap = CBasemap::GetApp();
         m_Map = View()->GetMap();
         ASSERT_TRUE(m_Basemap && m_Map);
         CTestDriver::OnDialog(
             IDD_LEGEND_HELP, [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDOK); }, 0);
-        OpenMapLayers([](CMapLayersDlg* d) { RoadChooseFile(d, IDC_ML_ADD, L"squares.shp"); });
+        OpenMapLayers([file](CMapLayersDlg* d) { RoadChooseFile(d, IDC_ML_ADD, file); });
         ASSERT_EQ(m_Basemap->GetLayers().size(), 1u);
         m_Layer = m_Basemap->GetLayers()[0];
         ASSERT_TRUE(m_Layer->m_Loaded);

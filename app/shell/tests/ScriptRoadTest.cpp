@@ -8,6 +8,11 @@
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/CMapLayersDlg.h"
+#include "geometry/draw/CCADBlock.h"
+#include "geometry/draw/CCADLayer.h"
+#include "geometry/draw/CCADStack.h"
+#include "foundation/CFileDialogCE2.h"
+#include "mapcontrol/CCADPicture.h"
 #include "mapcontrol/CMapControl.h"
 #include "mapcontrol/MapApp.h"
 #include "project/COrvaFieldDoc.h"
@@ -15,6 +20,7 @@
 #include "project/CUdfPointRecord.h"
 #include "res/BasemapUiRes.h"
 #include "res/FeatureCodesRes.h"
+#include "ui/Menu.h"
 
 using namespace scriptroad;
 
@@ -44,6 +50,27 @@ bool AddBasemapLayer(CWnd* view, const wchar_t* name)
     CBasemap* basemap = CBasemap::GetApp();
     return added && basemap && basemap->GetActiveLayer();
 }
+
+// Chooses in the program's popup menus while it lives and records the menus that opened: their
+// titles by the first item, and whether Delete Object could be chosen.
+struct LegendMenuChooser
+{
+    explicit LegendMenuChooser(UINT choice)
+    {
+        AfxSetPopupMenuHandler(
+            [this, choice](HMENU menu)
+            {
+                wchar_t text[64] = {};
+                ::GetMenuString(menu, 0, text, 64, MF_BYPOSITION);
+                first.push_back(text);
+                deleteGreyed = (::GetMenuState(menu, 33265, MF_BYCOMMAND) & MF_GRAYED) != 0;
+                return choice;
+            });
+    }
+    ~LegendMenuChooser() { AfxSetPopupMenuHandler(nullptr); }
+    std::vector<CString> first;
+    bool deleteGreyed = false;
+};
 } // namespace
 
 // A line logged by a script lands in the project file with its attribute values and code; a point
@@ -576,4 +603,110 @@ TEST_F(ScriptRoad, EventLogGoesToTheFileEachStartNames)
     EXPECT_EQ(ReadLines(HostPath(second)), (std::vector<std::string>{"Log File Opened", "Log File Closed",
                                                                      "Log File Opened", "Log File Closed"}));
     EXPECT_EQ(app->m_EventLogInterval, 60);
+}
+
+// A resident script puts the map into drawing mode: a tap on empty map opens the legend pop-up,
+// whose Insert Rectangle puts a 50-pixel square on the CAD stack at the tap; Zoom to All then fits
+// that square; a tap on its frame opens the pop-up again, where Delete Object removes it. Back in
+// the normal mode a tap opens no pop-up.
+TEST_F(ScriptRoad, DrawingModeInsertsLegendObjectsOnTheCadStack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"drawing.udf"));
+    CMapControl* map = View()->GetMap();
+    ASSERT_NE(map, nullptr);
+    CCADLayer* legend = app->m_CadStack.GetLegendLayer();
+    ASSERT_EQ(legend->GetCount(), 0);
+    const CString resident = DeviceFile(L"drawing.bas");
+    WriteScript(resident, L"x = orva_zoom_setpixelsize(2)\nx = orva_set_mapmode(1)\nstayresident\nend\n");
+    RunScriptCommand(resident);
+    EXPECT_EQ(map->GetControlKind(), 1);
+    EXPECT_TRUE(map->m_bAnnotationOff);
+
+    CRect client;
+    map->GetClientRect(&client);
+    const CPoint tap(client.Width() / 3, client.Height() / 2);
+    double wx = 0, wy = 0;
+    map->DeviceToWorld(tap.x, tap.y, wx, wy);
+    {
+        LegendMenuChooser chooser(33290);
+        CTestDriver::Tap(map, tap);
+        CTestDriver::DispatchPending();
+        ASSERT_EQ(chooser.first.size(), 1u) << "the legend pop-up did not open";
+        EXPECT_EQ(chooser.first[0], CString(L"Insert Text Object..."));
+        EXPECT_TRUE(chooser.deleteGreyed) << "nothing to delete yet";
+    }
+    ASSERT_EQ(legend->GetCount(), 1) << "Insert Rectangle put nothing on the CAD stack";
+    ASSERT_GE(legend->GetSelection(), 0) << "the new object is selected";
+    auto* block = dynamic_cast<CCADBlock*>(legend->GetSelectedElement());
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->GetObjectCount(), 1);
+    CRect2D square;
+    ASSERT_TRUE(block->GetObject(0)->GetExtents(square));
+    // 50 pixels of 2 map units from the tap's map point, up and to the right.
+    EXPECT_NEAR(square.GetMinX(), wx, 1e-6);
+    EXPECT_NEAR(square.GetMinY(), wy, 1e-6);
+    EXPECT_NEAR(square.GetMaxX(), wx + 100.0, 1e-6);
+    EXPECT_NEAR(square.GetMaxY(), wy + 100.0, 1e-6);
+
+    // Zoom to All fits the CAD stack (there is no logged data).
+    View()->SendMessage(WM_COMMAND, 32827, 0);
+    CTestDriver::DispatchPending();
+    double px = 0, py = 0;
+    map->GetPixelSize(px, py);
+    EXPECT_LT(px, 1.0) << "the view still shows far more than the square";
+    const CPoint low = map->WorldToDevice(square.GetMinX(), square.GetMinY());
+    const CPoint high = map->WorldToDevice(square.GetMaxX(), square.GetMaxY());
+    EXPECT_TRUE(client.PtInRect(low) && client.PtInRect(high)) << "the square is not whole in view";
+
+    // A tap inside the selected square's frame opens the pop-up for it; Delete Object removes it.
+    const CPoint inside((low.x + high.x) / 2, (low.y + high.y) / 2);
+    {
+        LegendMenuChooser chooser(33265);
+        CTestDriver::Tap(map, inside);
+        CTestDriver::DispatchPending();
+        ASSERT_EQ(chooser.first.size(), 1u);
+        EXPECT_FALSE(chooser.deleteGreyed);
+    }
+    EXPECT_EQ(legend->GetCount(), 0) << "Delete Object left the square";
+
+    // Insert Picture or Clipart picks the picture in the program's file dialog, in the data folder.
+    WriteScript(DeviceFile(L"north.bmp"), L"BM");
+    CString folder;
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [&](CWnd* f)
+                          {
+                              folder = static_cast<CFileDialogCE2*>(f)->m_strFolder;
+                              CTestDriver::SetText(f, IDC_FILE_NAME, L"north.bmp");
+                              CTestDriver::PressButton(f, IDC_FILE_OK);
+                          });
+    {
+        LegendMenuChooser chooser(33263);
+        CTestDriver::Tap(map, tap);
+        CTestDriver::DispatchPending();
+        ASSERT_EQ(chooser.first.size(), 1u);
+    }
+    EXPECT_EQ(folder.TrimRight(L'\\').CompareNoCase(CString(app->m_DataFolder).TrimRight(L'\\')), 0)
+        << Narrow(folder);
+    ASSERT_EQ(legend->GetCount(), 1) << "no picture was inserted";
+    block = dynamic_cast<CCADBlock*>(legend->GetSelectedElement());
+    ASSERT_NE(block, nullptr);
+    auto* picture = dynamic_cast<CCADPicture*>(block->GetObject(0));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetPicturePath().CompareNoCase(DeviceFile(L"north.bmp")), 0)
+        << Narrow(picture->GetPicturePath());
+    legend->Clear();
+
+    // The normal map again: a tap selects, no pop-up opens.
+    Notes notes = Run(Note(L"mode", L"orva_set_mapmode(0)"));
+    EXPECT_EQ(notes.at("mode"), std::vector<std::string>{"1.000000"});
+    EXPECT_EQ(map->GetControlKind(), 0);
+    EXPECT_FALSE(map->m_bAnnotationOff);
+    {
+        LegendMenuChooser chooser(33290);
+        CTestDriver::Tap(map, tap);
+        CTestDriver::DispatchPending();
+        EXPECT_TRUE(chooser.first.empty());
+    }
+    EXPECT_EQ(legend->GetCount(), 0);
+    EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
 }
