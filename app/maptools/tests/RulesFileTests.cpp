@@ -208,7 +208,7 @@ TEST(RulesFile, HandWrittenFileOfTheOldWriter)
     EXPECT_EQ(rules[1]->m_nPlacement, CGridRule::PlaceRandom); // "zigzag"
     EXPECT_EQ(rules[1]->m_nType, CGridRule::TypeEvery);
     EXPECT_EQ(rules[2]->m_nType, CGridRule::TypeAll); // "other"
-    EXPECT_EQ(rules[2]->m_nPercent, 0);                // percent 0 stays
+    EXPECT_EQ(rules[2]->m_nPercent, 0);               // percent 0 stays
     EXPECT_TRUE(msgs.texts.empty());
 }
 
