@@ -38,6 +38,7 @@ public:
     HWND GetMainWindow() override { Unset("GetMainWindow"); }
     void RunLogAPoint() override { Unset("RunLogAPoint"); }
     int GetWaypointFormat() override { Unset("GetWaypointFormat"); }
+    void SetWaypointFormat(int) override { Unset("SetWaypointFormat"); }
     bool GetRawDataLogStatus(CString&) override { Unset("GetRawDataLogStatus"); }
     bool FillFeatureNmeaValues(CUdfFeatureRecord*) override { Unset("FillFeatureNmeaValues"); }
     bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord*, double) override

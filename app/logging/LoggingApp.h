@@ -152,6 +152,8 @@ public:
     // coordinate format (0 Lat/Lon, 1 Meters, 2 Feet(US), 3 Int. Feet) and the data folder.
     virtual std::vector<CWaypoint*>& Waypoints();
     virtual int GetWaypointFormat() = 0;
+    // Changes the format the program reads and writes its way-point file in ("W.Units").
+    virtual void SetWaypointFormat(int format) = 0;
     virtual CString GetDataFolder();
     virtual void SetDataFolder(const CString& folder);
     // The "W.File" name.

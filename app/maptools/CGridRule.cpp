@@ -2,8 +2,8 @@
 
 short CGridRule::ClampPercent(int percent)
 {
-    if (percent < 1)
-        return 1;
+    if (percent < 0)
+        return 0;
     if (percent > 100)
         return 100;
     return static_cast<short>(percent);

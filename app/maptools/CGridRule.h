@@ -43,8 +43,8 @@ public:
     // rows.
     std::vector<std::vector<unsigned char>> m_Rows;
 
-    // A percent outside 1..100 is brought into it: 0 (also what an unreadable value becomes)
-    // would leave no room to place a way point in.
+    // A percent outside 0..100 is brought into it, so that the square root of the area share
+    // the placements take is always of a share between none and the whole cell.
     static short ClampPercent(int percent);
     // Whether the grid engine can evaluate the rule: an every-rule needs every >= 1, a pattern
     // rule a size of at least 1 x 1 with exactly that many rows and cells. The reason is written

@@ -684,8 +684,8 @@ void CPointLayoutDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Radio(pDX, IDC_PL_TILED, m_nDistribution);
     DDX_Check(pDX, IDC_PL_IGNORE, m_nIgnoreWeights);
     DDX_Text(pDX, IDC_PL_PERCENT, m_nPercent);
-    // A percent of 0 would leave no room in a cell for the way point.
-    DDV_MinMaxInt(pDX, m_nPercent, 1, 100);
+    // A percent of 0 leaves no room to spread: unaligned and random way points sit at the centre.
+    DDV_MinMaxInt(pDX, m_nPercent, 0, 100);
     DDX_Text(pDX, IDC_PL_EVERY, m_nEvery);
     DDV_MinMaxInt(pDX, m_nEvery, 0, 2147483647);
     DDX_CBString(pDX, IDC_PL_WEIGHT, m_strWeight);

@@ -20,8 +20,8 @@
 #include <cstdint>
 #include <vector>
 
-using scriptvalues::Failure;
 using scriptvalues::ArgLong;
+using scriptvalues::Failure;
 using scriptvalues::TruncToLong;
 
 namespace
@@ -201,19 +201,20 @@ CBasicVariable BoundingBox(const CScriptWaypointList& list)
 // Makes the handle's file the program's waypoint file and reads it into the application's list.
 // While it reads (and while the map takes the new list) the data folder is the file's folder;
 // then the data folder is put back and keeps the new file name, so the program's waypoint file
-// becomes that name in the data folder.
+// becomes that name in the data folder. The file holds geographic coordinates, as every file a
+// script opens and appends to does, so the program's way-point format becomes geographic with
+// the name: the points land where the script put them, now and whenever the program reads or
+// appends to its way-point file later.
 CBasicVariable LoadAsProgramWaypoints(CPointTextFile& file)
 {
     CLoggingApp& app = LoggingApp();
     const CString name = file.GetFileName();
     const CString path = file.GetFilePath();
     app.SetWaypointFileName(name);
+    app.SetWaypointFormat(0);
     const CString savedFolder = app.GetDataFolder();
     app.SetDataFolder(path.Left(path.GetLength() - name.GetLength()));
-    // As the program's way-point file it is read in the application's format.
-    file.SetCoordinateFormat(-1);
     const bool read = file.ReadPoints();
-    file.SetCoordinateFormat(0);
     if (read)
         if (COrvaFieldDoc* doc = app.GetDoc())
             doc->UpdateAll(kHintMapExtents, 0);
@@ -237,9 +238,9 @@ CBasicVariable WaypointWork(int index, const CBasicVarArray& args, int selector)
         return BoundingBox(list);
     case WAY_ADDWAYPOINTTOEND:
     {
-        const bool written = file.WritePoint(args[1].GetNumberValue(), args[2].GetNumberValue(),
-                                             args[3].GetNumberValue(), args[4].GetStringValue(),
-                                             args[5].GetStringValue(), ArgLong(args, 6));
+        const bool written =
+            file.WritePoint(args[1].GetNumberValue(), args[2].GetNumberValue(), args[3].GetNumberValue(),
+                            args[4].GetStringValue(), args[5].GetStringValue(), ArgLong(args, 6));
         return written ? CBasicVariable(0) : Failure();
     }
     case WAY_LOADWAYPOINTFILE:

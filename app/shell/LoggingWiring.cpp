@@ -270,6 +270,11 @@ public:
             App()->m_DataFolder = folder;
     }
     int GetWaypointFormat() override { return App() ? App()->m_WaypointUnits : 0; }
+    void SetWaypointFormat(int format) override
+    {
+        if (App())
+            App()->m_WaypointUnits = format;
+    }
     CString GetWaypointFileName() override { return App() ? App()->m_WaypointFile : CString(); }
     void SetWaypointFileName(const CString& name) override
     {

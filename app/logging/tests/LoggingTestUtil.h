@@ -121,6 +121,7 @@ public:
     void WriteProfileInt(LPCTSTR key, int value) override { ints[key] = value; }
     void WriteProfileString(LPCTSTR key, const CString& value) override { strings[key] = value.GetString(); }
     int GetWaypointFormat() override { return waypointFormat; }
+    void SetWaypointFormat(int format) override { waypointFormat = format; }
     CString GetDataFolder() override { return CString(L"\\data"); }
     void RunLogAPoint() override
     {

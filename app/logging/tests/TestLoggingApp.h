@@ -74,6 +74,7 @@ public:
     HWND GetMainWindow() override { return nullptr; }
     void RunLogAPoint() override {}
     int GetWaypointFormat() override { return 0; }
+    void SetWaypointFormat(int) override {}
     bool GetRawDataLogStatus(CString&) override { return false; }
     bool FillFeatureNmeaValues(CUdfFeatureRecord*) override { return false; }
     bool AreFeatureNmeaDataCurrent(CUdfFeatureRecord*, double) override { return true; }

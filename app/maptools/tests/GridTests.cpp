@@ -317,21 +317,31 @@ TEST(GridEngine, RuleCompetitionAndUnusableRules)
 TEST(GridEngine, PlacementsRandomUnalignedAndHexagons)
 {
     const CPolyline outline = SquareOutline(100);
+    // Random placement with 25 percent: a box of half the width and height, centred; with 0
+    // percent (and unaligned with 0) no room at all: every way point at its cell's centre.
+    const struct
     {
-        // Random placement with 25 percent: a box of half the width and height, centred.
+        int placement;
+        short percent;
+        double halfBox;
+    } boxes[] = {{CGridRule::PlaceRandom, 25, 2.5},
+                 {CGridRule::PlaceRandom, 0, 1e-9},
+                 {CGridRule::PlaceUnaligned, 0, 1e-9}};
+    for (const auto& box : boxes)
+    {
         CGridGenerator gen(TestHooks());
         RecordingFile file;
-        CGridRule rule = AllRule(L"R", CGridRule::PlaceRandom);
-        rule.m_nPercent = 25;
+        CGridRule rule = AllRule(L"R", box.placement);
+        rule.m_nPercent = box.percent;
         std::vector<CGridRule*> rules{&rule};
         gen.GenerateSquareGrid(L"", {outline}, outline, 10, 10, CPoint2D(0, 0), CPoint2D(10, 0), 0, file,
                                CPoint2D(0, 0), 6, 0, rules, 1, 1);
-        ASSERT_EQ(file.points.size(), 100u);
+        ASSERT_EQ(file.points.size(), 100u) << box.percent;
         for (const auto& p : file.points)
         {
             const double cx = std::floor(p.x / 10) * 10 + 5, cy = std::floor(p.y / 10) * 10 + 5;
-            EXPECT_LE(std::fabs(p.x - cx), 2.5);
-            EXPECT_LE(std::fabs(p.y - cy), 2.5);
+            EXPECT_LE(std::fabs(p.x - cx), box.halfBox) << box.percent;
+            EXPECT_LE(std::fabs(p.y - cy), box.halfBox) << box.percent;
         }
     }
     {
@@ -363,7 +373,7 @@ TEST(GridEngine, PlacementsRandomUnalignedAndHexagons)
     {
         // Hexagons: centred way points at the centres, neighbours sqrt(3) x side apart; an
         // unaligned rule is centred too instead of landing at the origin; random placement with
-        // percent 0 (which a rule can no longer hold) ends.
+        // percent 0 ends at the centre.
         const double side = 10;
         for (int placement : {CGridRule::PlaceCentered, CGridRule::PlaceUnaligned})
         {

@@ -279,9 +279,9 @@ TEST_F(PatternDialogTest, HexagonChainAppliesOnlyOnApply)
         CTestDriver::SetText(pl, IDC_PL_WEIGHT, L"x7");
         CTestDriver::PressButton(pl, IDOK); // refused: not an integer
         CTestDriver::SetText(pl, IDC_PL_WEIGHT, L"35");
+        CTestDriver::SetText(pl, IDC_PL_PERCENT, L"101");
+        CTestDriver::PressButton(pl, IDOK); // refused: percent above 100
         CTestDriver::SetText(pl, IDC_PL_PERCENT, L"0");
-        CTestDriver::PressButton(pl, IDOK); // refused: percent below 1
-        CTestDriver::SetText(pl, IDC_PL_PERCENT, L"40");
         CTestDriver::PressButton(pl, IDOK);
     });
     int messages = 0;
@@ -304,7 +304,7 @@ TEST_F(PatternDialogTest, HexagonChainAppliesOnlyOnApply)
     ASSERT_TRUE(rule);
     EXPECT_EQ(rule->m_nPlacement, CGridRule::PlaceCentered);
     EXPECT_EQ(rule->m_nWeight, 35);
-    EXPECT_EQ(rule->m_nPercent, 40);
+    EXPECT_EQ(rule->m_nPercent, 0) << "no room to spread is a percent the rule can hold";
     const PatternCells expected{{0, 1, 0}, {0, 0, 0}};
     EXPECT_EQ(rule->m_Rows, expected);
     // The first rule was only copied.

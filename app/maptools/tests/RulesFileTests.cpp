@@ -208,7 +208,7 @@ TEST(RulesFile, HandWrittenFileOfTheOldWriter)
     EXPECT_EQ(rules[1]->m_nPlacement, CGridRule::PlaceRandom); // "zigzag"
     EXPECT_EQ(rules[1]->m_nType, CGridRule::TypeEvery);
     EXPECT_EQ(rules[2]->m_nType, CGridRule::TypeAll); // "other"
-    EXPECT_EQ(rules[2]->m_nPercent, 1);                // percent 0 is raised to 1
+    EXPECT_EQ(rules[2]->m_nPercent, 0);               // percent 0 stays
     EXPECT_TRUE(msgs.texts.empty());
 }
 
@@ -283,11 +283,11 @@ TEST(RulesFile, HostileFilesEndWithoutHangingAndRefuseUnusableRules)
     std::vector<std::unique_ptr<CGridRule>> rules;
     ASSERT_EQ(ReadGridRulesLines(FixtureLines("hostile.wgr"), setup, rules, msgs.Fn()), GRR_LOADED);
     // every="0", a pattern rule without PATTERN, a zero-wide pattern and a pattern that promises
-    // 30000 rows are refused; the usable rule stays with its percent raised to 1; reading stops
+    // 30000 rows are refused; the usable rule stays with its percent -5 raised to 0; reading stops
     // at the RULE line without ">".
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(rules[0]->m_strDescription, CString(L"kept"));
-    EXPECT_EQ(rules[0]->m_nPercent, 1);
+    EXPECT_EQ(rules[0]->m_nPercent, 0);
     EXPECT_TRUE(msgs.Has(L"Rule 0 cannot be used (every 0)"));
     EXPECT_TRUE(msgs.Has(L"Rule 1 cannot be used (pattern of 0 x 0 cells)"));
     EXPECT_TRUE(msgs.Has(L"Rule 2 cannot be used (pattern of 0 x 2 cells)"));

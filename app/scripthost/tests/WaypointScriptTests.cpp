@@ -41,6 +41,7 @@ public:
             delete w;
     }
     int GetWaypointFormat() override { return format; }
+    void SetWaypointFormat(int value) override { format = value; }
     CString GetDataFolder() override { return dataFolder; }
     void SetDataFolder(const CString& folder) override { dataFolder = folder; }
     CString GetWaypointFileName() override { return waypointFile; }

@@ -53,3 +53,35 @@ TEST_F(WaypointScriptRoad, AScriptMakesAWaypointFileOfAnotherFolderTheProgramsOw
     EXPECT_EQ(list[0]->m_strName, CString(L"Camp"));
     EXPECT_EQ(list[1]->m_strName, CString(L"Spring"));
 }
+
+TEST_F(WaypointScriptRoad, PointsAScriptAppendsLandWhereItPutThemWhenTheProgramKeepsMetres)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    const double arcSecond = kPi / 180 / 3600;
+    const CString dataFolder = app->m_DataFolder;
+    std::filesystem::create_directories(HostPath(L"\\More"));
+    Write(L"\\More\\trip.way", L"Camp,4530.150000,-12215.300000,120.500000,base camp,\r\n");
+    app->m_WaypointUnits = 1; // "Meters" on the Folders page
+    Write(dataFolder + L"add.bas",
+          L"h = orva_way_open(\"\\More\\trip.way\")\n"
+          L"a = orva_way_addwaypointtoend(h, 0.8, -2.1, 42.5, \"Cache\", \"box\", 9)\n"
+          L"r = orva_way_loadwaypointfile(h)\n"
+          L"c = orva_way_close(h)\n"
+          L"x = orva_createregistryvalue(\"Probe\", \"Added\", a)\n"
+          L"x = orva_createregistryvalue(\"Probe\", \"Loaded\", r)\n");
+    ASSERT_TRUE(ShellServices().runScript(dataFolder + L"add.bas"));
+    EXPECT_EQ(static_cast<int>(app->GetProfileInt(L"Probe", L"Added", -1)), 0);
+    EXPECT_EQ(static_cast<int>(app->GetProfileInt(L"Probe", L"Loaded", -1)), 0);
+    EXPECT_EQ(app->m_WaypointFile, CString(L"trip.way"));
+    EXPECT_EQ(app->m_WaypointUnits, 0) << "the program's way-point format is the file's, kept with its name";
+    const std::vector<CWaypoint*>& list = LoggingApp().Waypoints();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->m_strName, CString(L"Camp"));
+    EXPECT_NEAR(list[0]->m_dLatitude, (45 + 30 / 60.0 + 15 / 3600.0) * kPi / 180, 1e-9);
+    EXPECT_NEAR(list[0]->m_dLongitude, -(122 + 15 / 60.0 + 30 / 3600.0) * kPi / 180, 1e-9);
+    EXPECT_EQ(list[1]->m_strName, CString(L"Cache"));
+    // The line is written as packed degrees, minutes and seconds to 0.01 of a second.
+    EXPECT_NEAR(list[1]->m_dLatitude, 0.8, 0.005 * arcSecond);
+    EXPECT_NEAR(list[1]->m_dLongitude, -2.1, 0.005 * arcSecond);
+    EXPECT_NEAR(list[1]->m_dHeight, 42.5, 1e-6);
+}
