@@ -341,9 +341,10 @@ CBasemapElement* CDgnBasemapFile::ConvertTextNode(CDgnElement* element)
         const CString line = node->GetText(static_cast<int>(i));
         if (line.IsEmpty())
             break;
+        // The offset is worked in unsigned 32-bit arithmetic: a tall node of many lines would
+        // overflow a signed product.
         const uint32_t d =
-            static_cast<uint32_t>(static_cast<int32_t>(node->Gethghtmult()) * static_cast<int32_t>(i) +
-                                  static_cast<int32_t>(node->Getlinespc()) * static_cast<int32_t>(i));
+            static_cast<uint32_t>(node->Gethghtmult()) * i + static_cast<uint32_t>(node->Getlinespc()) * i;
         auto* text = new CBasemapText;
         text->SetText(line, CPoint2D(ox - d * std::sin(r), oy - d * std::cos(r)), r * kDegreesPerRadian,
                       static_cast<double>(node->Gethghtmult()));

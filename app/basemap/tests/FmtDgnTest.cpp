@@ -16,6 +16,7 @@
 #include "dgn/CDgnElement.h"
 #include "dgn/CDgnEllipse2d.h"
 #include "dgn/CDgnFile.h"
+#include "dgn/CDgnFileDesign2d.h"
 #include "dgn/CDgnLine2d.h"
 #include "dgn/CDgnLineString2d.h"
 #include "dgn/CDgnText2d.h"
@@ -467,6 +468,53 @@ TEST(DgnDriver, ArcsBSplinesTextNodesCellsComplexShapesAndCurves)
     table.SetRGB(200, 0x123456);
     EXPECT_FALSE(Convert(driver, table));
     EXPECT_EQ(driver.m_colorTable[200], 0x123456u);
+}
+
+// A design of one unit of resolution per master unit lets a text node's line height reach
+// millions of units: the offset of a far line passes the signed 32-bit range and must still move
+// the line down, not wrap it above the origin.
+TEST(DgnDriver, TextNodeLineOffsetsBeyondTheSignedRangeStayBelowTheOrigin)
+{
+    ServicesScope scope;
+    CDgnFile dgn;
+    auto* design = new CDgnFileDesign2d(dgn);
+    design->SetEU_MU(1);
+    design->SetEU_UOR(1);
+    dgn.SetFileDesign(design);
+    ASSERT_DOUBLE_EQ(dgn.GetScale(), 1.0);
+    CDgnBasemapFile driver;
+    CDgnTextNode2d node(dgn);
+    Symbology(node, 1, 0, 0);
+    node.SetOriginX(0);
+    node.SetOriginY(20);
+    node.Setrotation(0);
+    node.Sethghtmult(12000000.0); // stored as 2,000,000,000, read back as 12,000,000
+    node.Setlinespc(0);
+    ASSERT_EQ(node.Gethghtmult(), 12000000);
+    const unsigned lines = 180;
+    for (unsigned i = 0; i < lines; ++i)
+    {
+        auto* text = new CDgnText2d(dgn);
+        text->SetText("L");
+        node.AddSubElement(text);
+    }
+    auto group = Convert(driver, node);
+    ASSERT_TRUE(group);
+    auto* g = dynamic_cast<CBasemapGroup*>(group.get());
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->GetPartCount(), lines);
+    // Line i lies 12,000,000 x i below the origin; line 178 is within 2^31 - 1, line 179 past it.
+    const struct
+    {
+        unsigned line;
+        double y;
+    } cases[] = {{1, 20 - 12000000.0}, {178, 20 - 2136000000.0}, {179, 20 - 2148000000.0}};
+    for (const auto& c : cases)
+    {
+        auto* text = static_cast<CBasemapText*>(g->GetPart(c.line));
+        EXPECT_DOUBLE_EQ(text->m_Outline[0].y, c.y) << "line " << c.line;
+        EXPECT_DOUBLE_EQ(text->m_Outline[0].x, 0.0) << "line " << c.line;
+    }
 }
 
 TEST(DgnDriver, ThreeDimensionalDesignsAreRefusedWithAMessage)
