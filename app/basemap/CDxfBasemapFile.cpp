@@ -391,9 +391,11 @@ CBasemapElement* CDxfBasemapFile::ConvertEntity(CDxfEntity* entity)
     {
         auto* solid = static_cast<CDxfSolid*>(entity);
         auto* region = new CBasemapStyledRegion;
+        // A SOLID's third and fourth corners are stored crosswise (the fill runs first, second,
+        // fourth, third), so the ring takes them in that order instead of drawing a bow-tie.
         region->ReservePoints(4);
-        for (const CPoint2D& corner : solid->m_ptCorners)
-            region->AddPoint(corner.x, corner.y);
+        for (int corner : {0, 1, 3, 2})
+            region->AddPoint(solid->m_ptCorners[corner].x, solid->m_ptCorners[corner].y);
         region->SetFillColor(entity->GetColor());
         region->SetFilled(true);
         element = region;
@@ -410,13 +412,11 @@ CBasemapElement* CDxfBasemapFile::ConvertEntity(CDxfEntity* entity)
     case DXF_MTEXT:
     {
         auto* mtext = static_cast<CDxfMText*>(entity);
+        // The chunks are consecutive pieces of one text, cut at a fixed length wherever it falls:
+        // they join without a separator.
         CString joined;
         for (int i = 0; i < mtext->m_astrText.GetSize(); ++i)
-        {
-            if (i > 0)
-                joined += L'\n';
             joined += mtext->m_astrText[i];
-        }
         if (!joined.IsEmpty())
             element =
                 MakeText(joined, mtext->m_ptInsert, mtext->m_dHeight, mtext->m_dRotation, entity->GetColor());

@@ -313,18 +313,21 @@ TEST(DxfDriver, ColoursSolidsTextsAndPolylines)
     EXPECT_EQ(text->GetColor(), CDxfEntity::IndexToColor(256));
     EXPECT_DOUBLE_EQ(text->m_dHeight, 3.0);
     EXPECT_DOUBLE_EQ(text->m_dAngle, 15.0);
-    // SOLID: a filled region in the file's corner order (first, second, third, fourth); GDAL
-    // swaps the last two to make a ring, this driver keeps the stored order.
+    // SOLID: a filled ring of the corners first, second, fourth, third, as ogrinfo reads the same
+    // entity: POLYGON ((0 0,4 0,4 3,0 3,0 0)), not the bow-tie of the stored order.
     EXPECT_EQ(e[2]->GetKind(), BM_KIND_STYLED_REGION);
     const std::vector<CPoint2D> solid = Points(*e[2]);
     ASSERT_EQ(solid.size(), 4u);
-    EXPECT_EQ(solid[2].x, 0.0);
-    EXPECT_EQ(solid[2].y, 3.0);
-    EXPECT_EQ(solid[3].x, 4.0);
+    const double ring[4][2] = {{0, 0}, {4, 0}, {4, 3}, {0, 3}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(solid[i].x, ring[i][0]) << "corner " << i;
+        EXPECT_EQ(solid[i].y, ring[i][1]) << "corner " << i;
+    }
     EXPECT_TRUE(e[2]->IsFilled());
     EXPECT_EQ(e[2]->GetFillColor(), 0xFF0000u); // index 5, blue
-    // MTEXT chunks joined with line feeds.
-    EXPECT_EQ(static_cast<CBasemapText*>(e[3])->m_strText, CString(L"one\ntwo\nthree"));
+    // MTEXT chunks and the last text joined without a separator, as ogrinfo reads "onetwothree".
+    EXPECT_EQ(static_cast<CBasemapText*>(e[3])->m_strText, CString(L"onetwothree"));
     // A closed LWPOLYLINE stays a line; a POLYLINE whose ends meet is a region.
     EXPECT_EQ(e[4]->GetKind(), BM_KIND_STYLED_LINE);
     EXPECT_GE(e[4]->GetPointCount(), 4u);
