@@ -238,9 +238,11 @@ bool CBasemapMapAdapter::DeleteVertex(std::uint32_t element, int vertex, bool& e
 bool CBasemapMapAdapter::InsertVertex(std::uint32_t element, int index, double x, double y)
 {
     CVectorLayer* layer = m_basemap.m_SelLayer;
+    // The grown element takes the layer's next number: the selection follows the element itself.
+    CBasemapElement* grown = layer ? layer->GetElement(element) : nullptr;
     if (!layer || index < 0 || !layer->InsertPoint(element, static_cast<std::uint32_t>(index), x, y))
         return false;
-    m_basemap.m_SelElement = layer->GetElement(element);
+    m_basemap.m_SelElement = grown;
     return true;
 }
 bool CBasemapMapAdapter::SplitElement(std::uint32_t element, int vertex)
