@@ -102,9 +102,10 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         const auto json = folder / "source.geojson";
-        std::ofstream(json) << R"({"type":"FeatureCollection","features":[)"
-                               R"({"type":"Feature","properties":{"NAME":"fence"},"geometry":{"type":"LineString",)"
-                               R"("coordinates":[[0,0],[40,0],[80,0],[120,0]]}}]})";
+        std::ofstream(json)
+            << R"({"type":"FeatureCollection","features":[)"
+               R"({"type":"Feature","properties":{"NAME":"fence"},"geometry":{"type":"LineString",)"
+               R"("coordinates":[[0,0],[40,0],[80,0],[120,0]]}}]})";
         shp = folder / "edit.shp";
         RunCommand("ogr2ogr -f 'ESRI Shapefile' '" + shp.string() + "' '" + json.string() + "'");
         std::filesystem::remove(folder / "edit.prj");
@@ -144,6 +145,23 @@ protected:
     std::unique_ptr<CMapControl> map;
 };
 } // namespace
+
+// Inserting a vertex renumbers the element (a one-line layer's element 1 becomes 2); the
+// selection stays on that element, at the new vertex.
+TEST_F(ShapefileEditTest, InsertedVertexStaysSelectedOnTheRenumberedElement)
+{
+    SelectVertex(1, 2);
+    Command(33124);
+    ASSERT_EQ(layer->GetElement(1), nullptr);
+    CBasemapElement* grown = layer->GetElement(2);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->GetPointCount(), 5u);
+    EXPECT_EQ(basemap.m_SelElement, grown);
+    EXPECT_EQ(basemap.m_SelLayer, layer);
+    EXPECT_EQ(basemap.m_SelVertexIndex, 2);
+    EXPECT_DOUBLE_EQ(basemap.m_SelVertex.x, 55.0);
+    EXPECT_DOUBLE_EQ(basemap.m_SelVertex.y, 0.0);
+}
 
 // Each edit twice on a fresh file: once read back after the edit, once after the edit and its
 // undo (the layer writes through buffered files, so the file is read once the layer has closed).
