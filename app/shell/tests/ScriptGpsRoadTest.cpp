@@ -161,3 +161,77 @@ TEST_F(ScriptRoad, GpsFunctionsReachTheReceiverOnItsPort)
     EXPECT_EQ(log[2], "Log File Closed");
     EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
 }
+
+// A resident script hears each fix of a receiver on a serial port as "OnNewGPSData": the fix from
+// the receiver's GGA and GSA sentences, then number, azimuth, elevation (radians) and signal of
+// each satellite the GSA names as used, with the places the GSV gives them; a satellite in view
+// but not used adds nothing.
+TEST_F(ScriptRoad, ResidentScriptHearsEachFixOfTheReceiver)
+{
+    constexpr int kPort = 59;
+    devtest::PtyPeer receiver(kPort);
+    ASSERT_TRUE(receiver.Ok());
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"gpsevent.udf"));
+    const CString resident = DeviceFile(L"fix.bas"), heardFile = DeviceFile(L"fix.txt");
+    WriteScript(resident, L"event create OnNewGPSData onfix\nstayresident\nend\n" +
+                              WriteEventFile(L"onfix", L"fix.txt"));
+    RunScriptCommand(resident);
+    app->m_NoGps = false;
+    app->m_GpsEngine.m_bEmulate = false;
+    app->m_ReceiverBrand = L"Other";
+    app->m_ReceiverPort = kPort;
+    ASSERT_TRUE(app->ActivateGpsReceiver());
+    struct EngineStop
+    {
+        COrvaFieldApp& app;
+        ~EngineStop() { app.m_GpsEngine.Stop(); }
+    } engineStop{*app};
+
+    const struct
+    {
+        const char* prn;
+        double azimuthDeg, elevationDeg;
+        const char* snr;
+    } used[] = {{"5", 90, 45, "40"},
+                {"12", 180, 30, "35"},
+                {"20", 270, 10, "22"},
+                {"25", 45, 60, "44"},
+                {"29", 315, 20, "31"}};
+    // One second of a receiver, in the order receivers send it; satellite 31 is in view, not used.
+    const std::string cycle =
+        devtest::Nmea("GPGGA,120005.00,4736.0000,N,12219.8000,W,1,05,0.9,50.0,M,-17.0,M,,") +
+        devtest::Nmea("GPGSA,A,3,05,12,20,25,29,,,,,,,,1.8,0.9,1.5") +
+        devtest::Nmea("GPGSV,2,1,06,05,45,090,40,12,30,180,35,20,10,270,22,25,60,045,44") +
+        devtest::Nmea("GPGSV,2,2,06,29,20,315,31,31,05,200,18");
+    std::vector<std::string> heard;
+    int polls = 0;
+    PumpUntil(
+        [&]
+        {
+            if (polls++ % 50 == 0)
+                receiver.Send(cycle);
+            heard = ReadLines(HostPath(heardFile));
+            // The first fix may come before the sentences after its GGA were read.
+            return heard.size() >= 29 && heard[0] == "True";
+        },
+        std::chrono::seconds(30));
+    ASSERT_EQ(heard.size(), 29u) << "nine fix items, four for each of the five used satellites";
+    EXPECT_EQ(heard[0], "True");
+    // The language writes reals with six decimals.
+    EXPECT_NEAR(std::stod(heard[1]), 47.6 * kDeg, 1e-6);
+    EXPECT_NEAR(std::stod(heard[2]), -122.33 * kDeg, 1e-6);
+    EXPECT_EQ(heard[4], "5");
+    EXPECT_NEAR(std::stod(heard[5]), 0.9, 1e-6);
+    EXPECT_NEAR(std::stod(heard[6]), 1.8, 1e-6);
+    EXPECT_NEAR(std::stod(heard[7]), 12 * 3600 + 5, 1e-6);
+    EXPECT_EQ(heard[8], "5");
+    for (size_t i = 0; i < std::size(used); ++i)
+    {
+        SCOPED_TRACE(used[i].prn);
+        EXPECT_EQ(heard[9 + 4 * i], used[i].prn);
+        EXPECT_NEAR(std::stod(heard[10 + 4 * i]), used[i].azimuthDeg * kDeg, 1e-6);
+        EXPECT_NEAR(std::stod(heard[11 + 4 * i]), used[i].elevationDeg * kDeg, 1e-6);
+        EXPECT_EQ(heard[12 + 4 * i], used[i].snr);
+    }
+    EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
+}

@@ -21,6 +21,7 @@
 #include "res/BasemapUiRes.h"
 #include "res/FeatureCodesRes.h"
 #include "ui/Menu.h"
+#include "res/LoggingRes.h"
 
 using namespace scriptroad;
 
@@ -708,5 +709,71 @@ TEST_F(ScriptRoad, DrawingModeInsertsLegendObjectsOnTheCadStack)
         EXPECT_TRUE(chooser.first.empty());
     }
     EXPECT_EQ(legend->GetCount(), 0);
+    EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
+}
+
+// A tap on a logged point raises "OnFoundPoint" in a resident script: the point's grid place (as
+// cs2cs projects it), its height and the tapped screen pixel. Before any script stays resident,
+// the same tap raises nothing.
+TEST_F(ScriptRoad, ResidentScriptHearsTheLoggedPointATapFinds)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"tap.udf"));
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    app->m_AskForAttributes = false;
+    app->m_AskForPointName = false;
+    auto* post = new CUdfFeatureRecord;
+    post->m_strName = L"Post";
+    post->m_nKind = UDF_KIND_POINT;
+    const double latDeg = 47.6, lonDeg = -122.33;
+    doc->m_LogTarget.Reset();
+    doc->m_LogTarget.m_nMode = 1;
+    CUdfPointRecord* point =
+        app->LogPointToFeature(post, latDeg * kDeg, lonDeg * kDeg, 50.0, 0, L"P7", 0, 1, 2, true, true, 0, 0);
+    ASSERT_NE(point, nullptr);
+    doc->m_LogTarget.Reset();
+    const auto grid = Cs2csUtm10({{lonDeg, latDeg}});
+    ASSERT_EQ(grid.size(), 1u);
+
+    auto* map = static_cast<CMapControl*>(View()->GetMapControl());
+    ASSERT_NE(map, nullptr);
+    map->ZoomToFeature(post);
+    CTestDriver::DispatchPending();
+    map->UpdateWindow();
+    const CPoint press = map->GetTransformer().WorldToDevice(grid[0].first, grid[0].second);
+    const CString found = DeviceFile(L"found.txt");
+    CTestDriver::Tap(map, press);
+    CTestDriver::DispatchPending();
+    ASSERT_NE(map->GetSelection(), nullptr);
+    EXPECT_EQ(map->GetSelection()->m_pPointRecord, point);
+    EXPECT_FALSE(std::filesystem::exists(HostPath(found))) << "no resident script, no event";
+
+    const CString resident = DeviceFile(L"found.bas");
+    WriteScript(resident, L"event create OnFoundPoint onfound\nstayresident\nend\n" +
+                              WriteEventFile(L"onfound", L"found.txt"));
+    RunScriptCommand(resident);
+    // A tap on the point already selected also opens its Logged Data Info, which the user closes.
+    bool info = false;
+    CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
+                          [&](CWnd* w)
+                          {
+                              info = true;
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    CTestDriver::Tap(map, press);
+    CTestDriver::DispatchPending();
+    EXPECT_TRUE(info);
+    const std::vector<std::string> heard = ReadLines(HostPath(found));
+    ASSERT_EQ(heard.size(), 6u) << "point name, x, y, z, screen x, screen y";
+    EXPECT_EQ(heard[0], "P7");
+    EXPECT_NEAR(std::stod(heard[1]), grid[0].first, 0.01);
+    EXPECT_NEAR(std::stod(heard[2]), grid[0].second, 0.01);
+    EXPECT_NEAR(std::stod(heard[3]), 50.0, 1e-6);
+    CPoint screen = press;
+    map->ClientToScreen(&screen);
+    EXPECT_EQ(heard[4], std::to_string(screen.x));
+    EXPECT_EQ(heard[5], std::to_string(screen.y));
     EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
 }
