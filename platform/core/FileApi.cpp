@@ -3,6 +3,7 @@
 #include "core/DevicePath.h"
 #include "core/FileShare.h"
 #include "core/KernelObject.h"
+#include "core/RemovableMedia.h"
 #include "core/Resources.h"
 #include "core/Serial.h"
 
@@ -736,6 +737,10 @@ DWORD GetFileAttributesW(LPCWSTR name)
     DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
     if (!S_ISDIR(st.st_mode) && ReadOnlyMode(st.st_mode))
         attributes |= FILE_ATTRIBUTE_READONLY;
+    // Folders on a memory card or USB stick carry the mark of the handheld's storage cards, by
+    // which the program warns against keeping its data where a suspend may corrupt it.
+    if (S_ISDIR(st.st_mode) && IsOnRemovableMedium(st.st_dev))
+        attributes |= FILE_ATTRIBUTE_TEMPORARY;
     return attributes;
 }
 

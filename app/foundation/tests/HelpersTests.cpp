@@ -1,5 +1,7 @@
 #include "TestRoot.h"
 
+#include "core/tests/MediaStandIn.h"
+
 #include "core/Collections.h"
 #include "core/Resources.h"
 #include "core/FileApi.h"
@@ -213,6 +215,35 @@ TEST(PathHelpers, FilesAndFolders)
     EXPECT_FALSE(IsOnStorageCard(dir + L"\\x.udf"));
     EXPECT_FALSE(FileExists(MakeTempFileName()));
     EXPECT_FALSE(GetProgramFolder().IsEmpty());
+}
+
+TEST(PathHelpers, StorageCardIsTheFirstFolderOnARemovableMedium)
+{
+    const CString dir = MakeTestFolder(L"Storage Card");
+    ASSERT_TRUE(CreateFolder(dir + L"\\data"));
+    Touch(dir + L"\\data\\x.udf");
+    const struct
+    {
+        const wchar_t* path;
+        bool onRemovable, onFixed;
+    } cases[] = {
+        {L"\\Storage Card\\data\\x.udf", true, false},
+        {L"\\Storage Card\\data\\", true, false},
+        {L"\\storage card\\DATA\\new.udf", true, false}, // names in any letter case; the file need not exist
+        {L"\\Storage Card\\x.udf", true, false},
+        {L"\\Storage Card", false, false},   // no folder part: nothing to look up
+        {L"\\x.udf", false, false},          // in the root, on no card
+        {L"\\No Card\\x.udf", false, false}, // the first folder does not exist
+    };
+    for (const bool removable : {true, false})
+    {
+        mediatest::MediaStandIn media(TestRootHost(), {removable, nullptr, true, true, "vfat", "/dev/sdz1"});
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.path << (removable ? " on a stick" : " fixed"));
+            EXPECT_EQ(IsOnStorageCard(c.path), removable ? c.onRemovable : c.onFixed);
+        }
+    }
 }
 
 TEST(PathHelpers, FileSizeTexts)
