@@ -14,6 +14,7 @@
 
 #include "basemap/CVectorLayer.h"
 #include "foundation/CBroadcastListener.h"
+#include "foundation/CustomControls.h"
 #include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 #include "imaging/CImage.h"
@@ -468,7 +469,7 @@ public:
         }
         return TRUE;
     }
-    std::array<CSmallIcon, 12> m_Statics;
+    std::array<CIconStatic, 12> m_Statics;
     std::vector<HICON> m_Icons;
 };
 } // namespace

@@ -75,7 +75,12 @@ END_MESSAGE_MAP()
 
 void CIconStatic::SetIcon(UINT nIconId)
 {
-    m_hIcon = OrvaLoadIcon(nIconId);
+    SetIcon(OrvaLoadIcon(nIconId));
+}
+
+void CIconStatic::SetIcon(HICON hIcon)
+{
+    m_hIcon = hIcon;
     if (m_hWnd)
         Invalidate();
 }

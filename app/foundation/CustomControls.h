@@ -36,6 +36,8 @@ public:
     }
     // Loads an icon of the program's resources.
     void SetIcon(UINT nIconId);
+    // Shows an icon that the program drew itself (the caller keeps and destroys it).
+    void SetIcon(HICON hIcon);
     HICON m_hIcon = nullptr;
     int m_nIconWidth = 16;
     int m_nIconHeight = 16;

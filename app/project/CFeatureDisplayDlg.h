@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/CColorButton.h"
+#include "foundation/CIconButton.h"
 #include "foundation/CStackDialog.h"
 #include "foundation/CStyleButton.h"
 #include "project/CFeatureType.h"
@@ -29,7 +30,7 @@ public:
     static std::function<bool(CWnd* pParent, int& index)> s_SelectSymbol;
 
     CFeatureType m_Feature;
-    CButton m_btnIconSymbol;
+    CIconButton m_btnIconSymbol;
     CComboBox m_cbThemeAttribute;
     int m_nMode = 0;
     CComboBox m_cbSymbolSize;

@@ -306,12 +306,28 @@ TEST_F(MapLayersFixture, ImagesAddedMovedHiddenAndRemovedAtOnce)
             ASSERT_EQ(d->GetRows()[static_cast<size_t>(f) + 1].kind, LAYER_ROW_IMAGE);
             EXPECT_EQ(PassColour(*host.thread, 150, 150), RGB(255, 0, 0)); // the first image lies on top
             CTestDriver::SaveSnapshot(w, SnapshotPath("map_layers.png").string().c_str());
-            CTestDriver::OnDialog(IDD_LAYER_HELP,
-                                  [](CWnd* h)
-                                  {
-                                      CTestDriver::SaveSnapshot(h, SnapshotPath("layer_help.png").string().c_str());
-                                      static_cast<CDialog*>(h)->EndDialog(IDOK);
-                                  });
+            CTestDriver::OnDialog(
+                IDD_LAYER_HELP,
+                [](CWnd* h)
+                {
+                    // Each button's icon sits centred in a framed area.
+                    for (int i = 0; i < 12; ++i)
+                    {
+                        CWnd* icon = h->GetDlgItem(IDC_LHP_FIRST_ICON + i);
+                        ASSERT_NE(icon, nullptr);
+                        icon->UpdateWindow();
+                        CRect rc;
+                        icon->GetClientRect(&rc);
+                        ASSERT_GT(rc.Width(), 16);
+                        EXPECT_EQ(CTestDriver::GetPixel(icon, {0, 0}), RGB(0, 0, 0)) << i;
+                        EXPECT_EQ(CTestDriver::GetPixel(icon, {rc.right - 1, rc.bottom - 1}), RGB(0, 0, 0))
+                            << i;
+                        EXPECT_EQ(CTestDriver::GetPixel(icon, {1, rc.bottom / 2}), GetSysColor(COLOR_STATIC))
+                            << i;
+                    }
+                    CTestDriver::SaveSnapshot(h, SnapshotPath("layer_help.png").string().c_str());
+                    static_cast<CDialog*>(h)->EndDialog(IDOK);
+                });
             CTestDriver::PressButton(w, IDC_ML_HELP);
             CTestDriver::DispatchPending();
 

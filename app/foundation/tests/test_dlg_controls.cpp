@@ -1,10 +1,11 @@
-// Custom statics: captions relabelled by the display settings on hint 11, and bold labels that
-// share the first label's font in bold.
+// Custom statics: captions relabelled by the display settings on hint 11, bold labels that share
+// the first label's font in bold, and the framed icon static that centres its icon.
 #include "DlgTestUtil.h"
 
 #include "foundation/CBroadcastListener.h"
 #include "foundation/CustomControls.h"
 #include "foundation/tests/TestFoundationServices.h"
+#include "res/OrvaResources.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,57 @@ TEST(CustomControls, BoldLabelsShareTheFirstLabelsFontInBold)
     EXPECT_NE(lf.lfWeight, FW_BOLD);
     first.UnsubclassWindow();
     second.UnsubclassWindow();
+    host.DestroyWindow();
+}
+TEST(CustomControls, IconStaticFramesItsAreaAndCentresTheIcon)
+{
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, nullptr, L"Host", WS_POPUP | WS_VISIBLE, 0, 0, 240, 120, nullptr, nullptr));
+    AfxRegisterControlClasses();
+    // A green icon with a red first pixel, so that its place and orientation show.
+    const char* const rows[16] = {
+        "rggggggggggggggg", "gggggggggggggggg", "gggggggggggggggg", "gggggggggggggggg",
+        "gggggggggggggggg", "gggggggggggggggg", "gggggggggggggggg", "gggggggggggggggg",
+        "gggggggggggggggg", "gggggggggggggggg", "gggggggggggggggg", "gggggggggggggggg",
+        "gggggggggggggggg", "gggggggggggggggg", "gggggggggggggggg", "ggggggggggggggg."};
+    HICON icon = OrvaMakeIcon(rows);
+    ASSERT_NE(icon, nullptr);
+    const COLORREF red = RGB(200, 0, 0), green = RGB(0, 140, 0), black = RGB(0, 0, 0);
+    const COLORREF face = GetSysColor(COLOR_STATIC);
+    const struct
+    {
+        int width, height;
+    } sizes[] = {{40, 30}, {16, 16}, {21, 19}};
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        const int left = 20, top = 10;
+        ASSERT_NE(CreateWindowEx(0, WC_STATIC, L"", WS_CHILD | WS_VISIBLE, left, top, size.width, size.height,
+                                 host.m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1020)), nullptr,
+                                 nullptr),
+                  nullptr);
+        CIconStatic picture;
+        ASSERT_TRUE(picture.SubclassDlgItem(1020, &host));
+        picture.SetIcon(icon);
+        picture.UpdateWindow();
+        // The icon's first pixel sits at half the spare room (integer division) inside the area.
+        const int x = left + (size.width - 16) / 2, y = top + (size.height - 16) / 2;
+        EXPECT_EQ(CTestDriver::GetPixel(&host, {x, y}), red);
+        EXPECT_EQ(CTestDriver::GetPixel(&host, {x + 1, y + 1}), green);
+        EXPECT_EQ(CTestDriver::GetPixel(&host, {x + 14, y + 15}), green);
+        if (size.width > 16)
+        {
+            // Around the icon: the black frame of the area and the static colour inside it.
+            EXPECT_EQ(CTestDriver::GetPixel(&host, {left, top}), black);
+            EXPECT_EQ(CTestDriver::GetPixel(&host, {left + size.width - 1, top + size.height - 1}), black);
+            EXPECT_EQ(CTestDriver::GetPixel(&host, {x - 1, y + 1}), face);
+            EXPECT_EQ(CTestDriver::GetPixel(&host, {x + 16, y + 1}), face);
+        }
+        // The transparent corner of the icon shows the area's own colour.
+        EXPECT_EQ(CTestDriver::GetPixel(&host, {x + 15, y + 15}), size.width > 16 ? face : black);
+        picture.DestroyWindow();
+    }
+    DestroyIcon(icon);
     host.DestroyWindow();
 }
 } // namespace

@@ -212,4 +212,57 @@ TEST_F(FeatureDisplayTest, WithoutThemedAttributesThematicIsOffAndModeTwoBecomes
     EXPECT_EQ(cancelled.m_bThemeChanged, 0);
     EXPECT_EQ(plain.m_nDisplayMode, 2);
 }
+// The symbol button shows the feature type's icon and, below it, the caption "Symbol".
+TEST_F(FeatureDisplayTest, TheSymbolButtonShowsTheIconWithItsCaption)
+{
+    const COLORREF blue = RGB(0, 0, 255);
+    std::vector<DWORD> pixels(16 * 16, 0x0000FF); // 0x00RRGGBB
+    HBITMAP colour = CreateBitmap(16, 16, 1, 32, pixels.data());
+    const unsigned char opaque[32] = {};
+    HBITMAP mask = CreateBitmap(16, 16, 1, 1, opaque);
+    ICONINFO info{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(colour);
+    ASSERT_NE(icon, nullptr);
+    const std::vector<HICON> icons{nullptr, icon};
+    const std::vector<HICON>* previous = CFeatureDisplayDlg::s_pSymbolIcons;
+    CFeatureDisplayDlg::s_pSymbolIcons = &icons;
+
+    std::unique_ptr<CFeatureType> tree = TreeDefinition();
+    tree->m_nIconSymbol = 1;
+    CFeatureDisplayDlg dlg(tree.get(), &MainWindow());
+    int iconPixels = 0, textPixels = 0;
+    CString caption;
+    CTestDriver::OnDialog(
+        IDD_FEATURE_DISPLAY,
+        [&](CWnd* w)
+        {
+            CWnd* button = w->GetDlgItem(IDC_FD_ICON_SYMBOL);
+            ASSERT_TRUE(button && button->IsWindowVisible());
+            button->GetWindowText(caption);
+            button->UpdateWindow();
+            CRect r;
+            button->GetClientRect(&r);
+            // The icon's colour anywhere on the button; the caption's ink inside
+            // its edge, which has dark lines of its own.
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                {
+                    const COLORREF c = CTestDriver::GetPixel(button, {x, y});
+                    iconPixels += c == blue;
+                    const bool inside =
+                        y >= r.top + 3 && y < r.bottom - 3 && x >= r.left + 3 && x < r.right - 3;
+                    textPixels += inside && c == GetSysColor(COLOR_BTNTEXT);
+                }
+            CTestDriver::SaveSnapshot(w, SnapshotPath("feature_display_symbol.png").string().c_str());
+            ClickOk(w);
+        });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    CFeatureDisplayDlg::s_pSymbolIcons = previous;
+    DestroyIcon(icon);
+    EXPECT_EQ(caption, L"Symbol");
+    EXPECT_GE(iconPixels, 16 * 16);
+    EXPECT_GT(textPixels, 10);
+}
 } // namespace
