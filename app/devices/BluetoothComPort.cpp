@@ -1,6 +1,7 @@
 #include "devices/BluetoothComPort.h"
 
 #include "core/Time.h"
+#include "ui/WinApp.h"
 
 #include <cwctype>
 
@@ -121,9 +122,16 @@ bool CBluetoothComPort::Open()
         if (!CBtComPort::IsRegistered())
             CBtComPort::Register(m_DeviceAddress);
     }
-    for (int attempt = 0; attempt < m_OpenAttempts; ++attempt)
-        if (OpenDevice(number))
-            break;
+    {
+        // A Bluetooth device may take seconds to answer: the hourglass shows meanwhile.
+        CWaitCursor wait;
+        for (int attempt = 0; attempt < m_OpenAttempts; ++attempt)
+        {
+            wait.Restore();
+            if (OpenDevice(number))
+                break;
+        }
+    }
     if (IsOpen())
         return true;
     if (CBtComPort::IsRegistered())
@@ -135,6 +143,7 @@ bool CBluetoothComPort::Reopen()
 {
     if (!m_AutoReopen)
         return false;
+    CWaitCursor wait;
     Close();
     Sleep(500);
     if (!Open())

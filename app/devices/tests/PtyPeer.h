@@ -180,6 +180,16 @@ public:
             m_thread.join();
     }
 
+    // The instrument goes away (switched off, out of Bluetooth range): its side of the pair
+    // closes, and every later write of the program to the port fails.
+    void Hangup()
+    {
+        StopAnswering();
+        if (m_master >= 0)
+            close(m_master);
+        m_master = -1;
+    }
+
     termios SlaveSettings() const
     {
         termios t{};

@@ -6,10 +6,14 @@
 
 #include "PtyPeer.h"
 
+#include "ui/MsgMap.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace devtest;
 
@@ -110,6 +114,103 @@ TEST(BluetoothComPort, FiveFailedAttemptsLeaveThePortClosed)
     EXPECT_FALSE(port.WriteString(L"x")) << "writes on a closed port fail at once";
     port.SetIgnoreInputCount(true);
     EXPECT_EQ(port.GetInputCount(), 0);
+}
+
+namespace
+{
+// The laser's port, watched where the outside world shows: whether the hourglass is up when the
+// port opens its device (the input purge of a successful open) and when a reopen closes it; and
+// the moment of that close, when a test lets a device come back or stay away.
+class WatchedPort : public CBluetoothComPort
+{
+public:
+    bool PurgeInput() override
+    {
+        cursorAtOpen.push_back(AfxIsWaitCursorShown() != FALSE);
+        return CBluetoothComPort::PurgeInput();
+    }
+    bool Close() override
+    {
+        cursorAtClose.push_back(AfxIsWaitCursorShown() != FALSE);
+        if (onClose)
+            onClose();
+        return CBluetoothComPort::Close();
+    }
+    std::vector<bool> cursorAtOpen, cursorAtClose;
+    std::function<void()> onClose;
+};
+
+} // namespace
+
+TEST(BluetoothComPort, OpeningShowsTheHourglass)
+{
+    PtyPeer device(93);
+    ASSERT_TRUE(device.Ok());
+    WatchedPort port;
+    port.SetPort(93);
+    ASSERT_TRUE(port.Open());
+    EXPECT_EQ(port.cursorAtOpen, std::vector<bool>{true});
+    EXPECT_FALSE(AfxIsWaitCursorShown()) << "the hourglass goes when the port is open";
+    port.Close();
+}
+
+// Writes to a device that went away are tried four times, then the port is reopened with the
+// hourglass up and the fifth try goes to the device as it is after the reopen.
+TEST(BluetoothComPort, FailingWritesReopenThePortOnce)
+{
+    enum class After
+    {
+        Back,    // the device is there again when the port reopens
+        Gone,    // it is not: the reopen fails
+        NoReopen // the port may not reopen
+    };
+    const struct
+    {
+        const char* name;
+        After after;
+        bool written, reopened, openAtEnd;
+        size_t closes;
+    } cases[] = {
+        {"the device comes back: the fifth write reaches it", After::Back, true, true, true, 1},
+        {"the device stays away: the reopen fails and ends the write", After::Gone, false, false, false, 1},
+        {"reopening is off: the fourth failure ends the write", After::NoReopen, false, false, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PtyPeer first(92);
+        ASSERT_TRUE(first.Ok());
+        WatchedPort port;
+        port.SetPort(92);
+        port.SetOpenAttempts(2);
+        port.SetAutoReopen(c.after != After::NoReopen);
+        ASSERT_TRUE(port.Open());
+        first.Hangup();
+        std::optional<PtyPeer> second;
+        port.onClose = [&]
+        {
+            if (c.after == After::Back)
+                second.emplace(92); // names the new device for COM92
+            else
+                setenv("ORVA_COM92", "/nonexistent/orva-com92", 1);
+        };
+        EXPECT_EQ(port.WriteString(L"ST\r"), c.written);
+        EXPECT_EQ(port.WasReopened(), c.reopened);
+        EXPECT_EQ(port.IsOpen(), c.openAtEnd);
+        EXPECT_EQ(port.cursorAtClose.size(), c.closes);
+        if (c.closes)
+        {
+            EXPECT_TRUE(port.cursorAtClose[0]) << "the reopen shows the hourglass";
+        }
+        if (second)
+        {
+            // The command arrives once: the write stops trying when it succeeded.
+            EXPECT_EQ(second->TakeAtLeast(3), "ST\r");
+            EXPECT_EQ(second->Take(200), "");
+        }
+        port.onClose = nullptr;
+        port.Close();
+    }
 }
 
 namespace
