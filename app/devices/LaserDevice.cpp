@@ -2,10 +2,16 @@
 
 #include "devices/LaserModels.h"
 
+#include "core/CodePage.h"
+#include "core/MessageWindow.h"
+#include "core/Thread.h"
 #include "core/Time.h"
+#include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -105,8 +111,106 @@ bool CLaserLineBuffer::TakeLine(std::string_view& line)
     return false;
 }
 
+// The message box of a received line, shown on the thread that opened the device. A reader
+// thread hands the text over through a message to that thread's window and waits for the box to
+// close; the user-interface thread ends such a wait before it waits for the reader itself.
+class CLaserLinePrompt
+{
+public:
+    CLaserLinePrompt() : m_Owner(GetCurrentThreadId())
+    {
+        // The text travels in the prompt under its lock, so the message carries nothing more.
+        m_Window.Create([this](UINT message, WPARAM, LPARAM)
+                        { return message == kShowLine ? OnShowLine() : 0; });
+    }
+    ~CLaserLinePrompt() { Stop(); }
+
+    void Show(const CString& text)
+    {
+        if (GetCurrentThreadId() == m_Owner)
+        {
+            AfxMessageBox(text, MB_OK);
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m_Lock);
+        if (m_Stopped || !m_Window.GetSafeHwnd())
+            return;
+        m_Text = text;
+        m_Waiting = true;
+        m_Closed = false;
+        if (!::PostMessage(m_Window.GetSafeHwnd(), kShowLine, 0, 0))
+        {
+            m_Waiting = false;
+            return;
+        }
+        m_Changed.wait(lock, [this] { return m_Closed || m_Stopped; });
+        m_Waiting = false;
+    }
+
+    void Stop()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Stopped = true;
+        }
+        m_Changed.notify_all();
+    }
+
+private:
+    static constexpr UINT kShowLine = WM_APP + 0x124;
+
+    LRESULT OnShowLine()
+    {
+        CString text;
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            if (!m_Waiting || m_Stopped)
+                return 0;
+            text = m_Text;
+        }
+        AfxMessageBox(text, MB_OK);
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Closed = true;
+        }
+        m_Changed.notify_all();
+        return 0;
+    }
+
+    const DWORD m_Owner;
+    CMessageWindow m_Window;
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    CString m_Text;
+    bool m_Waiting = false;
+    bool m_Closed = false;
+    bool m_Stopped = false;
+};
+
+CLaserDevice::CLaserDevice() = default;
+
+CLaserDevice::~CLaserDevice() = default;
+
+void CLaserDevice::ShowLine(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.remove_suffix(1);
+    const std::wstring text = CodePage::AnsiToWide(line);
+    if (!m_Prompt)
+        m_Prompt = std::make_unique<CLaserLinePrompt>();
+    m_Prompt->Show(CString(text.c_str(), static_cast<int>(text.size())));
+}
+
+void CLaserDevice::StopPrompts()
+{
+    if (m_Prompt)
+        m_Prompt->Stop();
+}
+
 bool CLaserDevice::Open(int model, int baudRate, int port, bool useBluetooth, CString bluetoothText)
 {
+    // The boxes of received lines belong to the thread that opens the device.
+    m_Prompt = std::make_unique<CLaserLinePrompt>();
     m_Model = model;
     m_SerialPort.SetBaudRate(baudRate);
     m_SerialPort.SetPort(port);

@@ -6,6 +6,7 @@
 #include "devices/BluetoothComPort.h"
 #include "devices/LaserShot.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,11 +59,15 @@ private:
     size_t m_head = 0; // the pending text starts here; before it are lines already taken
 };
 
+class CLaserLinePrompt;
+
 class CLaserDevice
 {
 public:
-    CLaserDevice() = default;
-    virtual ~CLaserDevice() = default;
+    CLaserDevice();
+    virtual ~CLaserDevice();
+    CLaserDevice(const CLaserDevice&) = delete;
+    CLaserDevice& operator=(const CLaserDevice&) = delete;
 
     // Opens the port with the laser settings: model, baud rate, port (99 for the built-in
     // Bluetooth port) and, with "Using Socket or Internal Bluetooth" on, the settings' Bluetooth
@@ -85,6 +90,14 @@ public:
     bool SendText(std::string_view text);
     // Model 6's units exchange: true when the instrument reports metric units.
     bool QueryUnits();
+    // Shows a received line (without its line end) in a plain message box and returns when the
+    // box is closed. The box belongs to the thread that opened the device, the user-interface
+    // thread: called there, it opens at once; called on a reader thread, that thread asks the
+    // user-interface thread for the box and waits for it, unless StopPrompts ends the wait.
+    void ShowLine(std::string_view line);
+    // Called on the user-interface thread before it waits for a reader thread to end: a reader
+    // waiting for a box goes on at once, and no more boxes are asked for until the next Open.
+    void StopPrompts();
     // The check character of a framed command.
     static char CommandCheck(std::string_view command);
 
@@ -94,4 +107,5 @@ public:
 
 protected:
     int m_Model = 0;
+    std::unique_ptr<CLaserLinePrompt> m_Prompt;
 };

@@ -1,14 +1,15 @@
 // Model 8: code and value pairs separated by commas or blanks: code 4 a distance in decimetres,
-// code 5 an inclination in tenths of a gon. The line is not shown to the user: a message box on
-// the reader thread would stop reading until it was closed.
+// code 5 an inclination in tenths of a gon. Each line is shown to the user first, and read once
+// its message box is closed.
 #include "devices/LaserDevice.h"
 #include "devices/LaserFields.h"
 #include "devices/LaserModels.h"
 
 #include <cmath>
 
-bool ParseHaglof(CLaserDevice&, std::string_view line, CLaserShot& shot)
+bool ParseHaglof(CLaserDevice& device, std::string_view line, CLaserShot& shot)
 {
+    device.ShowLine(line);
     laser::CFieldReader fields(line, ',', ' ');
     for (int pass = 0; pass < 5; ++pass)
     {

@@ -302,8 +302,10 @@ void CLaserMeasurement::StopLaserThread()
 {
     if (!m_reader.joinable())
         return;
-    // The reader may be inside a read of up to 500 ms: wait for it before the device closes.
+    // The reader may be inside a read of up to 500 ms, or waiting for the message box of a
+    // received line: wait for it before the device closes.
     m_stop = true;
+    m_Laser.StopPrompts();
     m_reader.join();
     m_Laser.Close();
     ResumeGps();

@@ -635,8 +635,10 @@ void CLogByIntervalDlg::StopLaserThread()
 {
     if (!m_bLaserThread)
         return;
-    // The reader leaves the device (at most one read time-out) before the device is closed.
+    // The reader leaves the device (at most one read time-out) before the device is closed; a
+    // line waiting for its message box is not shown.
     m_bLaserStop = true;
+    m_Laser.StopPrompts();
     if (m_LaserThread.joinable())
         m_LaserThread.join();
     m_bLaserThread = false;

@@ -6,6 +6,7 @@
 
 #include "PtyPeer.h"
 
+#include "ui/TestDriver.h"
 #include "ui/WndTypes.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ public:
     bool NoGps() override { return false; }
     int GetLaserPort() override { return laserPort; }
     int GetGpsPort() override { return gpsPort; }
-    int GetLaserBrand() override { return 0; }
+    int GetLaserBrand() override { return laserModel; }
     int GetLaserBaud() override { return 4800; }
     bool GetLaserBluetooth() override { return false; }
     CString GetLaserBluetoothCode() override { return CString(); }
@@ -175,6 +176,7 @@ public:
     const char* feedLine = nullptr;
     bool noLaser = false;
     int laserPort = kLaserPort;
+    int laserModel = 0;
     int gpsPort = 5;
     bool gpsRunning = true;
     int gpsStops = 0, gpsStarts = 0;
@@ -466,4 +468,68 @@ TEST_F(Measurement, LastPointReferenceWithoutAPointCancels)
     EXPECT_FALSE(reuse.Run());
     EXPECT_TRUE(m_app.messages.empty()) << "reusing an unset reference fails without a dialog";
     EXPECT_EQ(m_app.dialogMethod, -1);
+}
+
+// Model 8's message box of a received line opens on the user-interface thread while the reader
+// thread waits for it; the shot is posted only after the box was closed.
+TEST_F(Measurement, ModelEightReaderWaitsForTheBoxOnTheUserInterfaceThread)
+{
+    m_app.laserModel = 8;
+    CTestDriver::Reset();
+    CTestDriver::Arm();
+    const DWORD uiThread = GetCurrentThreadId();
+    int boxes = 0;
+    size_t shotsWhileShown = 99;
+    CTestDriver::OnText(L"4,123,5,50",
+                        [&](CWnd* box)
+                        {
+                            ++boxes;
+                            EXPECT_EQ(GetCurrentThreadId(), uiThread);
+                            std::lock_guard<std::mutex> lock(m_app.mutex);
+                            shotsWhileShown = m_app.shots.size();
+                            CTestDriver::PressButton(box, IDOK);
+                        });
+    CLaserMeasurement measurement(m_app);
+    ASSERT_TRUE(measurement.StartLaserThread());
+    m_peer.Send("4,123,5,50\r");
+    // The user-interface thread's loop, as the measurement dialog runs it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;)
+    {
+        CTestDriver::DispatchPending();
+        std::lock_guard<std::mutex> lock(m_app.mutex);
+        if (!m_app.shots.empty() || std::chrono::steady_clock::now() > end)
+            break;
+    }
+    measurement.StopLaserThread();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(shotsWhileShown, 0u);
+    ASSERT_EQ(m_app.shots.size(), 1u);
+    EXPECT_NEAR(m_app.shots[0].m_Distance, static_cast<double>(123.0f / 10.0f), 1e-12);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    CTestDriver::Reset();
+}
+
+// Stopping the reader while it waits for a box that the user-interface thread has not opened yet
+// does not hang: the reader goes on without the box, and none opens afterwards.
+TEST_F(Measurement, StoppingTheReaderEndsItsWaitForABox)
+{
+    m_app.laserModel = 8;
+    CTestDriver::Reset();
+    CTestDriver::Arm();
+    CTestDriver::DispatchPending();
+    CLaserMeasurement measurement(m_app);
+    ASSERT_TRUE(measurement.StartLaserThread());
+    m_peer.Send("4,50\r");
+    // The reader's request for the box arrives in this thread's queue.
+    MSG msg{};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    measurement.StopLaserThread();
+    EXPECT_FALSE(measurement.IsReaderRunning());
+    CTestDriver::DispatchPending();
+    EXPECT_EQ(CTestDriver::AnsweredCount(), 0);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty()) << "no box after the reader stopped";
+    CTestDriver::Reset();
 }

@@ -6,6 +6,7 @@
 #include "PtyPeer.h"
 
 #include "core/ModemLines.h"
+#include "ui/TestDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -187,18 +188,6 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
          7,
          {"$PMDLA,HV,,,+9.0e1,D,5,D,30.6,M\r"},
          {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
-        {"Haglof",
-         8,
-         {"4,123,", "5,50\r"},
-         {true, static_cast<double>(123.0f / 10.0f), 0, 5.0 / 400.0 * 2 * kPi, true, false, true}},
-        // ", " gives an empty field between the two delimiters: code 4 finds no value there and the
-        // 7 after it is read as a code, not as the distance.
-        {"Haglof empty value field", 8, {"4, 7,5,20\r"}, {true, 0, 0, kPi / 100, false, false, true}},
-        // A value beyond 32 bits is no value; ten digits within them are.
-        {"Haglof overflowing value",
-         8,
-         {"4,12345678901,4,1000000000\r"},
-         {true, 1e8, 0, 0, true, false, false}},
     };
     int model = -1;
     for (const ProtocolCase& c : cases)
@@ -220,6 +209,59 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
         }
     }
     EXPECT_TRUE(m_peer.Take().empty()) << "these models send nothing";
+}
+
+// Model 8 shows each received line in a plain message box first (the box of the thread that opened
+// the device) and reads it once the box is closed.
+TEST_F(LaserProtocol, ModelEightShowsEachLineBeforeReadingIt)
+{
+    const struct
+    {
+        ProtocolCase line;
+        const wchar_t* shown;
+    } cases[] = {
+        {{"Haglof",
+          8,
+          {"4,123,", "5,50\r"},
+          {true, static_cast<double>(123.0f / 10.0f), 0, 5.0 / 400.0 * 2 * kPi, true, false, true}},
+         L"4,123,5,50"},
+        // ", " gives an empty field between the two delimiters: code 4 finds no value there and the
+        // 7 after it is read as a code, not as the distance.
+        {{"Haglof empty value field", 8, {"4, 7,5,20\r"}, {true, 0, 0, kPi / 100, false, false, true}},
+         L"4, 7,5,20"},
+        // A value beyond 32 bits is no value; ten digits within them are.
+        {{"Haglof overflowing value",
+          8,
+          {"4,12345678901,4,1000000000\r"},
+          {true, 1e8, 0, 0, true, false, false}},
+         L"4,12345678901,4,1000000000"},
+        // A code read as the value of nothing: 9 is no code of a value, 1 is read as a code.
+        {{"Haglof unknown code", 8, {"9,1,4,100\r\n"}, {true, 10.0, 0, 0, true, false, false}}, L"9,1,4,100"},
+    };
+    CTestDriver::Reset();
+    CTestDriver::Arm();
+    OpenModel(8);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line.name);
+        std::vector<CString> boxes;
+        CTestDriver::OnText(c.shown,
+                            [&](CWnd* box)
+                            {
+                                CString caption;
+                                box->GetWindowText(caption);
+                                boxes.push_back(caption);
+                                EXPECT_NE(box->GetDlgItem(IDOK), nullptr);
+                                EXPECT_EQ(box->GetDlgItem(IDCANCEL), nullptr) << "only an OK button";
+                                CTestDriver::PressButton(box, IDOK);
+                            });
+        CLaserShot shot;
+        const bool result = Feed(c.line.bursts, shot);
+        EXPECT_EQ(boxes.size(), 1u) << "one box per line, shown before the line is read";
+        Check(c.line, shot, result);
+    }
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    CTestDriver::Reset();
 }
 
 TEST_F(LaserProtocol, EveryLineOfABurstGivesItsShot)
@@ -257,6 +299,9 @@ TEST_F(LaserProtocol, EveryLineOfABurstGivesItsShot)
 
 TEST_F(LaserProtocol, ModelEightReadsCodesAndLeavesOtherFlags)
 {
+    // The armed driver closes each line's message box at once (and records it).
+    CTestDriver::Reset();
+    CTestDriver::Arm();
     OpenModel(8);
     CLaserShot shot;
     shot.m_AzimuthValid = true;
@@ -271,6 +316,8 @@ TEST_F(LaserProtocol, ModelEightReadsCodesAndLeavesOtherFlags)
     ASSERT_TRUE(Feed({"7 x 9\r"}, shot));
     EXPECT_EQ(shot.m_Distance, 10.0);
     EXPECT_TRUE(shot.m_DistanceValid);
+    EXPECT_EQ(CTestDriver::Unanswered().size(), 2u) << "one box for each line";
+    CTestDriver::Reset();
 }
 
 TEST_F(LaserProtocol, LongLinesWithoutCarriageReturnAreDropped)
