@@ -21,6 +21,10 @@ public:
 
     void DoDataExchange(CDataExchange* pDX) override;
     void OnCancel() override { Close(); }
+    // The command bar's OK ends the dialog as Cancel does: the operation learns of it through
+    // CheckCancel, and the window it disabled comes back. (Ending a modeless dialog would only
+    // hide it, leaving the operation running with no Cancel to press.)
+    void OnOK() override { Close(); }
 
     CButton m_CancelButton;
     CProgressCtrl m_Progress;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 class ProgressTest : public ::testing::Test
@@ -105,5 +107,39 @@ TEST_F(ProgressTest, ActiveWindowIsEnabledAgainWhenTheDialogCannotBeCreated)
     EXPECT_TRUE(m_main->IsWindowEnabled());
     EXPECT_TRUE(dlg.CheckCancel());
     RegisterFoundationDialogs();
+}
+TEST_F(ProgressTest, EveryWayOfEndingTheDialogStopsTheLoopAndEnablesTheWindow)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(CProgressDlg&)> end;
+    } ways[] = {
+        {"OK on the command bar",
+         [](CProgressDlg& d) { d.m_CommandBar.ClickButton(d.m_CommandBar.CommandToIndex(IDOK)); }},
+        {"Cancel on the command bar",
+         [](CProgressDlg& d) { d.m_CommandBar.ClickButton(d.m_CommandBar.CommandToIndex(IDCANCEL)); }},
+        {"the window closed", [](CProgressDlg& d) { d.PostMessage(WM_CLOSE, 0, 0); }},
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.name);
+        CProgressDlg dlg;
+        ASSERT_TRUE(dlg.Start(L"Unpack", L"Unpacking files"));
+        ASSERT_GE(dlg.m_CommandBar.CommandToIndex(IDOK), 0);
+        int stoppedAt = -1;
+        for (int i = 0; i < 100 && stoppedAt < 0; ++i)
+        {
+            dlg.SetPercent(i);
+            if (i == 30)
+                way.end(dlg);
+            if (dlg.CheckCancel())
+                stoppedAt = i;
+        }
+        EXPECT_EQ(stoppedAt, 30);
+        EXPECT_EQ(dlg.m_hWnd, nullptr);
+        EXPECT_TRUE(m_main->IsWindowEnabled());
+        EXPECT_EQ(CWnd::GetActiveWindow(), m_main);
+    }
 }
 } // namespace
