@@ -195,9 +195,11 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         ORVA_HOOK(CProjectApp, GetProjectApp(), messageBox),
         ORVA_HOOK(CProjectApp, GetProjectApp(), showNotice),
         ORVA_HOOK(CProjectApp, GetProjectApp(), programVersion),
-        ORVA_HOOK_PLATFORM(ProjectServices, GetProjectServices(), makePowerNotify,
-                           "no power notifications on Linux: the foundation's CPowerNotify reports no events "
-                           "and the project's data files never see a resume"),
+        ORVA_HOOK_PLATFORM(
+            ProjectServices, GetProjectServices(), makePowerNotify,
+            "no power manager on Linux: the foundation's CPowerNotify reports a resume when the "
+            "host really slept (the boot clock ran on while the monotonic clock stood still), and "
+            "the project's data files take it as on the handheld; no other power event comes"),
         ORVA_HOOK_OWN(ProjectServices, GetProjectServices(), sleep, "the core's Sleep"),
         ORVA_HOOK(ProjectServices, GetProjectServices(), messageBox),
         ORVA_HOOK(ProjectServices, GetProjectServices(), waitCursor),
@@ -251,8 +253,10 @@ const std::vector<CHookCensusEntry>& ProgramHookCensus()
         {"CFeatureDisplayDlg", "s_SelectSymbol",
          [] { return static_cast<bool>(CFeatureDisplayDlg::s_SelectSymbol); },
          [] { CFeatureDisplayDlg::s_SelectSymbol = nullptr; },
-         []() -> const std::type_info*
-         { return CFeatureDisplayDlg::s_SelectSymbol ? &CFeatureDisplayDlg::s_SelectSymbol.target_type() : nullptr; },
+         []() -> const std::type_info* {
+             return CFeatureDisplayDlg::s_SelectSymbol ? &CFeatureDisplayDlg::s_SelectSymbol.target_type()
+                                                       : nullptr;
+         },
          std::string(), std::string()},
         // The coordinate system reads the zone choice of the application object through this.
         {"CProgramCoordSysServices", "ZoneSettingsProvider",
