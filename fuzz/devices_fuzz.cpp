@@ -8,6 +8,7 @@
 #include "devices/LaserDevice.h"
 #include "devices/LaserModels.h"
 #include "devices/OmniStarPage.h"
+#include "ui/TestDriver.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -83,6 +84,8 @@ struct Port
     CLaserDevice device;
     explicit Port(int model) : instrument(kFirstPort + model)
     {
+        // Model 8 shows each line in a message box: the armed driver closes every box at once.
+        CTestDriver::Arm();
         if (!device.Open(model, 9600, kFirstPort + model, false, L""))
             std::abort();
         device.m_SerialPort.SetReadTimeout(1);

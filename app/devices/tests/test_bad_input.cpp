@@ -4,6 +4,8 @@
 
 #include "PtyPeer.h"
 
+#include "ui/TestDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -39,6 +41,9 @@ TEST(LaserBadInput, EveryModelSurvivesLyingAndRandomLines)
         "4,4,4,4,5,5,5,5,5\r",
         "4 2147483647 5 -2147483648\r",
     };
+    // Model 8 shows each line in a message box: the armed driver closes each at once.
+    CTestDriver::Reset();
+    CTestDriver::Arm();
     for (int model = 0; model <= 8; ++model)
     {
         SCOPED_TRACE(model);
@@ -68,6 +73,7 @@ TEST(LaserBadInput, EveryModelSurvivesLyingAndRandomLines)
         device.Close();
         peer.Take(0);
     }
+    CTestDriver::Reset();
 }
 
 TEST(LaserBadInput, TenMegabytesWithoutCarriageReturnStayBounded)

@@ -299,6 +299,9 @@ TEST_F(LaserProtocol, EveryLineOfABurstGivesItsShot)
 
 TEST_F(LaserProtocol, ModelEightReadsCodesAndLeavesOtherFlags)
 {
+    // The armed driver closes each line's message box at once (and records it).
+    CTestDriver::Reset();
+    CTestDriver::Arm();
     OpenModel(8);
     CLaserShot shot;
     shot.m_AzimuthValid = true;
@@ -313,6 +316,8 @@ TEST_F(LaserProtocol, ModelEightReadsCodesAndLeavesOtherFlags)
     ASSERT_TRUE(Feed({"7 x 9\r"}, shot));
     EXPECT_EQ(shot.m_Distance, 10.0);
     EXPECT_TRUE(shot.m_DistanceValid);
+    EXPECT_EQ(CTestDriver::Unanswered().size(), 2u) << "one box for each line";
+    CTestDriver::Reset();
 }
 
 TEST_F(LaserProtocol, LongLinesWithoutCarriageReturnAreDropped)

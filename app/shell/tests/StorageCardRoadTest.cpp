@@ -14,9 +14,6 @@
 #include "core/DevicePath.h"
 #include "core/FileApi.h"
 
-#include <string>
-#include <vector>
-
 namespace
 {
 void EndModal(CWnd* w, int result)
@@ -44,19 +41,21 @@ TEST_F(StorageCardRoadTest, ADataFolderOnRemovableStorageIsWarnedAbout)
                                       {removable, nullptr, true, true, "vfat", "/dev/sdz1"});
         CTestDriver::Reset();
         CTestDriver::Arm();
-        std::vector<std::wstring> warnings;
         // Both warnings are answered No: the folder stays as chosen, the project is made there.
+        int chosenWarnings = 0, currentWarnings = 0;
         CTestDriver::OnText(
-            L"on removable storage",
+            L"The directory you have chosen is on removable storage",
             [&](CWnd* w)
             {
-                CString text;
-                for (CWnd* child = w->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT))
-                {
-                    child->GetWindowText(text);
-                    if (text.Find(L"removable storage") >= 0)
-                        warnings.push_back(static_cast<LPCTSTR>(text));
-                }
+                ++chosenWarnings;
+                EndModal(w, IDNO);
+            },
+            0);
+        CTestDriver::OnText(
+            L"The current data directory is on removable storage",
+            [&](CWnd* w)
+            {
+                ++currentWarnings;
                 EndModal(w, IDNO);
             },
             0);
@@ -92,18 +91,8 @@ TEST_F(StorageCardRoadTest, ADataFolderOnRemovableStorageIsWarnedAbout)
         app->OnFileNew();
         EXPECT_EQ(app->GetActiveDoc()->m_UdfFile.m_strPath, chosen + name);
 
-        if (removable)
-        {
-            ASSERT_EQ(warnings.size(), 2u);
-            EXPECT_NE(warnings[0].find(L"The directory you have chosen is on removable storage"),
-                      std::wstring::npos);
-            EXPECT_NE(warnings[1].find(L"The current data directory is on removable storage"),
-                      std::wstring::npos);
-        }
-        else
-        {
-            EXPECT_TRUE(warnings.empty());
-        }
+        EXPECT_EQ(chosenWarnings, removable ? 1 : 0);
+        EXPECT_EQ(currentWarnings, removable ? 1 : 0);
         EXPECT_TRUE(CTestDriver::Unanswered().empty());
     }
 }
