@@ -225,13 +225,20 @@ TEST_F(ScriptRoad, ResidentScriptHearsEachFixOfTheReceiver)
     EXPECT_NEAR(std::stod(heard[6]), 1.8, 1e-6);
     EXPECT_NEAR(std::stod(heard[7]), 12 * 3600 + 5, 1e-6);
     EXPECT_EQ(heard[8], "5");
-    for (size_t i = 0; i < std::size(used); ++i)
+    // The satellites come in the order of the receiver's satellite slots, which depends on what it
+    // saw before: each is looked up by its number.
+    std::map<std::string, size_t> at;
+    for (size_t item = 9; item + 3 < heard.size(); item += 4)
+        at[heard[item]] = item;
+    for (const auto& satellite : used)
     {
-        SCOPED_TRACE(used[i].prn);
-        EXPECT_EQ(heard[9 + 4 * i], used[i].prn);
-        EXPECT_NEAR(std::stod(heard[10 + 4 * i]), used[i].azimuthDeg * kDeg, 1e-6);
-        EXPECT_NEAR(std::stod(heard[11 + 4 * i]), used[i].elevationDeg * kDeg, 1e-6);
-        EXPECT_EQ(heard[12 + 4 * i], used[i].snr);
+        SCOPED_TRACE(satellite.prn);
+        const auto found = at.find(satellite.prn);
+        ASSERT_NE(found, at.end());
+        const size_t item = found->second;
+        EXPECT_NEAR(std::stod(heard[item + 1]), satellite.azimuthDeg * kDeg, 1e-6);
+        EXPECT_NEAR(std::stod(heard[item + 2]), satellite.elevationDeg * kDeg, 1e-6);
+        EXPECT_EQ(heard[item + 3], satellite.snr);
     }
     EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
 }
