@@ -119,6 +119,13 @@ TEST_F(ShellFixture, ScriptsMenuListsAtMostTwentyMenuScripts)
     ASSERT_NE(app->m_pScriptsMenu, nullptr);
     EXPECT_EQ(::GetMenuItemCount(app->m_pScriptsMenu), 20);
     EXPECT_EQ(::GetMenuItemID(app->m_pScriptsMenu, 19), static_cast<UINT>(ID_SCRIPT_LAST));
+    // The scripts go again, so that a later test of the same process finds the folder as it was.
+    for (int i = 0; i < 23; ++i)
+    {
+        CString name;
+        name.Format(L"%sscript%02d.bas", app->m_ProgramFolder.GetString(), i);
+        ::DeleteFile(name);
+    }
 }
 
 TEST_F(ShellFixture, CommandBarsStackAndComeBackAfterARestart)
