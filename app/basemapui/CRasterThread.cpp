@@ -90,7 +90,8 @@ bool CRasterThread::StartThread()
     // Made on the thread that asks for passes, which shows the worker's messages.
     if (!m_Relay.GetSafeHwnd())
         m_Relay.Create(
-            [this](UINT message, WPARAM, LPARAM)
+            [this](UINT message, WPARAM /* the messages wait in the relay's own queue */,
+                   LPARAM /* nothing more is carried */)
             {
                 if (message == kMessagesWaiting)
                     ShowRelayedMessages();

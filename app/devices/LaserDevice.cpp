@@ -120,7 +120,8 @@ public:
     CLaserLinePrompt() : m_Owner(GetCurrentThreadId())
     {
         // The text travels in the prompt under its lock, so the message carries nothing more.
-        m_Window.Create([this](UINT message, WPARAM, LPARAM)
+        m_Window.Create([this](UINT message, WPARAM /* the text is in the prompt */,
+                               LPARAM /* the text is in the prompt */)
                         { return message == kShowLine ? OnShowLine() : 0; });
     }
     ~CLaserLinePrompt() { Stop(); }
