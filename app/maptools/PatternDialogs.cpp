@@ -417,8 +417,9 @@ void CPatternCtrl::DrawItem(LPDRAWITEMSTRUCT item)
         for (int y = m_nVMin; y < ch + H + m_nVPos; y += H, ++t)
         {
             const int start = m_nHMin - Mod(Mod(m_nOffset, cols) * 14 * t, W + 7);
-            // Even row counts shift the odd rows of every tile; odd counts alternate per tile row.
-            const bool oddRowsRight = (rows % 2 == 0) ? true : !flip;
+            // Even row counts shift the odd rows of every tile; with odd counts the first tile row
+            // shifts its even rows and the choice alternates from tile row to tile row.
+            const bool oddRowsRight = (rows % 2 == 0) ? true : flip;
             for (int x = start; x < cw + m_nHPos; x += W + 7)
                 DrawHexTile(*dc, x - m_nHPos, y - m_nVPos, oddRowsRight, isOrigin(x, y), client);
             if (rows % 2 == 1)

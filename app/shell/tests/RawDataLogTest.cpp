@@ -294,10 +294,13 @@ TEST_F(ShellFixture, LogFileChooserListsTheLogsOfTheCurrentReceiver)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(NewProject(L"chooser.udf"));
-    for (const wchar_t* name : {L"walk.BIN", L"field.gpb", L"coast.AXS", L"notes.txt"})
+    // Other tests of the same process may leave folders in the data folder, which the chooser
+    // lists too: only these four files count.
+    const std::set<std::wstring> made = {L"walk.BIN", L"field.gpb", L"coast.AXS", L"notes.txt"};
+    for (const std::wstring& name : made)
     {
         CFile f;
-        ASSERT_TRUE(f.Open(app->m_DataFolder + name, CFile::modeCreate | CFile::modeWrite));
+        ASSERT_TRUE(f.Open(app->m_DataFolder + name.c_str(), CFile::modeCreate | CFile::modeWrite));
         f.Write("log", 3);
     }
     struct Case
@@ -325,7 +328,9 @@ TEST_F(ShellFixture, LogFileChooserListsTheLogsOfTheCurrentReceiver)
                                   chooserOpened = true;
                                   auto* dialog = static_cast<CFileDialogCE2*>(w);
                                   for (int i = 0; i < dialog->m_List.GetItemCount(); ++i)
-                                      listed.insert(dialog->m_List.GetItemText(i, 0).Str());
+                                      if (const std::wstring item = dialog->m_List.GetItemText(i, 0).Str();
+                                          made.count(item))
+                                          listed.insert(item);
                                   dialog->EndDialog(IDCANCEL);
                               });
         CTestDriver::OnDialog(IDD_SETTINGS,

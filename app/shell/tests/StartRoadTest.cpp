@@ -334,6 +334,11 @@ TEST_F(StartRoad, StartupScriptRunsAtStartAndTheScriptsMenuRunsItsEntry)
     };
     for (const char* word : {"startup", "menu"})
         std::filesystem::remove(folder / (std::string(word) + ".txt"));
+    // Scripts that other tests of the same process left in the program folder would fill the menu.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".bas")
+            std::filesystem::remove(entry.path());
     script("startup.bas", "", "startup");
     script("menu.bas", "rem toolmenu=Tool\n", "menu");
 
