@@ -78,7 +78,7 @@ bool CLaserInputDlg::ConfirmLogWithoutShot(int shotReceived)
 {
     if (m_controller.Services().NoLaser() || shotReceived || !g_askWhenNoShot)
         return true;
-    int answer = ShowMessageDontAsk(true, Str(IDS_LASER_NO_SHOT), MB_YESNO);
+    int answer = ShowMessageDontAskTicked(Str(IDS_LASER_NO_SHOT), MB_YESNO);
     if (answer < 0)
     {
         g_askWhenNoShot = false;

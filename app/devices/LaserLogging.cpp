@@ -67,7 +67,7 @@ int CDeviceLaserServices::Message(unsigned id, unsigned type, const CString& tex
 
 bool CDeviceLaserServices::MessageDontAsk(unsigned id, int port)
 {
-    return ShowMessageDontAsk(true, PromptText(id, CString(), port), MB_OK) < 0;
+    return ShowMessageDontAskTicked(PromptText(id, CString(), port), MB_OK) < 0;
 }
 
 bool CDeviceLaserServices::PostShot(CLaserShot* shot)

@@ -254,7 +254,7 @@ void CLogByIntervalDlg::OnStart()
         text.Format(LoggingString(IDS_MAP_LIMITED), 5.0);
         text += LoggingString(settings.fullMap ? IDS_MAP_OVERRIDDEN : IDS_MAP_CAN_OVERRIDE);
         text += LoggingString(IDS_MAP_MINIMAL_NMEA);
-        if (ShowMessageDontAsk(true, text, MB_OK | MB_ICONEXCLAMATION) < 0)
+        if (ShowMessageDontAskTicked(text, MB_OK | MB_ICONEXCLAMATION) < 0)
             m_bWarnMapLimit = 0;
     }
     if (!settings.fullMap && m_pMap)

@@ -199,8 +199,8 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
         if (!m_bSkipOnNmeaRules)
         {
             ::MessageBeep(MB_ICONEXCLAMATION);
-            answer = ShowMessageDontAsk(true, LoggingString(IDS_NMEA_RULES), MB_YESNO, L"Skip Point",
-                                        L"Ignore Rules");
+            answer = ShowMessageDontAskTicked(LoggingString(IDS_NMEA_RULES), MB_YESNO, L"Skip Point",
+                                              L"Ignore Rules");
         }
         if (m_bSkipOnNmeaRules || answer == IDYES)
         {

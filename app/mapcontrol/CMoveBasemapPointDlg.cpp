@@ -129,7 +129,7 @@ void CMoveBasemapPointDlg::OnOK()
         text += LoadResString(IDS_MBP_CONFIRM);
         CMapApp& map = GetMapApp();
         const int answer = map.confirmDontAsk ? map.confirmDontAsk(text)
-                                              : ShowMessageDontAsk(true, text, MB_YESNO | MB_ICONEXCLAMATION);
+                                              : ShowMessageDontAskTicked(text, MB_YESNO | MB_ICONEXCLAMATION);
         if (answer < 0)
             s_bConfirm = false;
         if (std::abs(answer) == IDNO)

@@ -135,6 +135,44 @@ HBITMAP DrawCellShapePicture(int shape, int width, int height)
     return bitmap;
 }
 
+constexpr int kShapeIconSize = 32;
+
+// An icon of the cell shape picture (size x size pixels) whose white background is transparent,
+// so the frame and face of the control that shows it stay visible around the lines.
+HICON MakeCellShapeIcon(int shape, int size)
+{
+    HBITMAP colour = DrawCellShapePicture(shape, size, size);
+    if (!colour)
+        return nullptr;
+    // The mask: one bit a pixel, rows padded to 16 bits, 1 where transparent; those pixels are
+    // black in the colour image.
+    const int stride = (size + 15) / 16 * 2;
+    std::vector<unsigned char> maskBits(static_cast<size_t>(stride * size), 0);
+    if (HDC dc = ::CreateCompatibleDC(nullptr))
+    {
+        HGDIOBJ old = ::SelectObject(dc, colour);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                if (::GetPixel(dc, x, y) == RGB(255, 255, 255))
+                {
+                    maskBits[static_cast<size_t>(y * stride + x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+                    ::SetPixel(dc, x, y, 0);
+                }
+        ::SelectObject(dc, old);
+        ::DeleteDC(dc);
+    }
+    HBITMAP mask = ::CreateBitmap(size, size, 1, 1, maskBits.data());
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmMask = mask;
+    info.hbmColor = colour;
+    HICON icon = mask ? ::CreateIconIndirect(&info) : nullptr;
+    if (mask)
+        ::DeleteObject(mask);
+    ::DeleteObject(colour);
+    return icon;
+}
+
 HBITMAP DrawOrderPicture(int order, int width, int height, HFONT font)
 {
     HDC dc = nullptr;
@@ -745,8 +783,8 @@ CGridLayoutDlg::CGridLayoutDlg(CWnd* parent) : CStackDialog(IDD_MT_GRID_LAYOUT, 
 
 CGridLayoutDlg::~CGridLayoutDlg()
 {
-    if (m_hShapePicture)
-        ::DeleteObject(m_hShapePicture);
+    if (m_hShapeIcon)
+        ::DestroyIcon(m_hShapeIcon);
     for (CGridRule* r : m_Rules)
         delete r;
 }
@@ -755,6 +793,7 @@ void CGridLayoutDlg::DoDataExchange(CDataExchange* pDX)
 {
     CStackDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_GL_RULES, m_RuleList);
+    DDX_Control(pDX, IDC_GL_ICON, m_TypeIcon);
     int lines = m_Values.gridLines ? 1 : 0;
     DDX_Check(pDX, IDC_GL_GRID_LINES, lines);
     m_Values.gridLines = lines != 0;
@@ -837,18 +876,14 @@ void CGridLayoutDlg::UpdateGridParameters()
     m_strWidth.Format(L"Width: %g", m_Values.width);
     if (GetSafeHwnd())
     {
-        // The picture of the cell shape beside its name.
-        if (auto* picture = static_cast<CStatic*>(GetDlgItem(IDC_GL_ICON)))
-        {
-            CRect rc;
-            picture->GetClientRect(&rc);
-            HBITMAP shape = DrawCellShapePicture(m_Values.gridType, rc.Width(), rc.Height());
-            picture->SetBitmap(shape);
-            if (m_hShapePicture)
-                ::DeleteObject(m_hShapePicture);
-            m_hShapePicture = shape;
-        }
         UpdateData(FALSE);
+        // The 32 x 32 icon of the cell shape beside its name.
+        HICON shape = MakeCellShapeIcon(m_Values.gridType, kShapeIconSize);
+        m_TypeIcon.SetIconSize(kShapeIconSize, kShapeIconSize);
+        m_TypeIcon.SetIcon(shape);
+        if (m_hShapeIcon)
+            ::DestroyIcon(m_hShapeIcon);
+        m_hShapeIcon = shape;
     }
 }
 

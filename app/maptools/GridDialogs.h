@@ -7,6 +7,7 @@
 #include "maptools/GridRulesFile.h"
 
 #include "foundation/CStackDialog.h"
+#include "foundation/CustomControls.h"
 #include "geometry/CPoint2D.h"
 #include "ui/Dialog.h"
 #include "ui/ImageList.h"
@@ -114,6 +115,8 @@ public:
     std::vector<CGridRule*> m_Rules;
     CGridLayoutValues m_Values;
     CListCtrl m_RuleList;
+    // The framed icon of the cell shape beside its name.
+    CIconStatic m_TypeIcon;
     CString m_strWidth, m_strType, m_strUnits, m_strHeight, m_strAngle;
 
     void UpdateGridParameters();
@@ -140,6 +143,6 @@ protected:
 
 private:
     std::unique_ptr<CImageList> m_pImageList;
-    // The picture of the cell shape, owned by the dialog.
-    HBITMAP m_hShapePicture = nullptr;
+    // The icon of the cell shape shown by m_TypeIcon, owned by the dialog.
+    HICON m_hShapeIcon = nullptr;
 };

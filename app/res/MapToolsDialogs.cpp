@@ -229,7 +229,7 @@ DialogTemplate GridLayoutTemplate()
     const int top = kCommandBarBand;
     t.items = {
         {IDC_STATIC, WC_BUTTON, L"Grid Parameters", 4, top + 1, 152, 56, kVisible | BS_GROUPBOX, 0},
-        {IDC_GL_ICON, WC_STATIC, L"", 10, top + 11, 20, 20, kVisible | SS_BITMAP, 0},
+        {IDC_GL_ICON, WC_STATIC, L"", 10, top + 11, 20, 20, kVisible, 0},
         {IDC_GL_TYPE, WC_STATIC, L"Hexagon", 34, top + 15, 48, 10, kVisible, 0},
         {IDC_GL_WIDTH, WC_STATIC, L"Width:", 10, top + 34, 70, 10, kVisible, 0},
         {IDC_GL_HEIGHT, WC_STATIC, L"Height:", 10, top + 45, 66, 10, kVisible, 0},

@@ -89,7 +89,7 @@ void InstallAttributesServices()
         COrvaFieldApp* app = GetOrvaApp();
         return !app || app->m_NoGps;
     };
-    serial.showMessageDontAsk = [](const CString& text) { return ShowMessageDontAsk(true, text); };
+    serial.showMessageDontAsk = [](const CString& text) { return ShowMessageDontAskTicked(text); };
     serial.notifyWindow = []() -> HWND { return AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr; };
     serial.traceFolder = DataFolder;
 }

@@ -68,9 +68,22 @@ public:
             IDD_MESSAGEBOX,
             [this](CWnd* box)
             {
-                const std::wstring text = static_cast<CMessageBoxDlg*>(box)->m_strText.Str();
+                auto* dlg = static_cast<CMessageBoxDlg*>(box);
+                const std::wstring text = dlg->m_strText.Str();
                 texts.push_back(text);
-                static_cast<CDialog*>(box)->EndDialog(answer(text));
+                tickedAtOpen.push_back(box->IsDlgButtonChecked(IDC_MSG_DONTASK) == BST_CHECKED);
+                int button = answer(text);
+                // A negative answer closes with the "don't ask" box ticked, a plain positive one
+                // with it clear; kAsOpened leaves it as it opened.
+                if (button > 0 && (button & kAsOpened))
+                    button &= ~kAsOpened;
+                else
+                {
+                    box->CheckDlgButton(IDC_MSG_DONTASK, button < 0 ? BST_CHECKED : BST_UNCHECKED);
+                    button = button < 0 ? -button : button;
+                }
+                dlg->UpdateData(TRUE);
+                dlg->EndDialog(button);
             },
             0);
     }
@@ -81,8 +94,10 @@ public:
             n += text.find(part) != std::wstring::npos;
         return n;
     }
+    static constexpr int kAsOpened = 0x10000;
     std::function<int(const std::wstring&)> answer = [](const std::wstring&) { return IDYES; };
     std::vector<std::wstring> texts;
+    std::vector<bool> tickedAtOpen;
 };
 
 class Profile : public CLaserProfile

@@ -179,6 +179,30 @@ TEST_F(LaserInputDlgTest, LogWithoutShotAsksUnlessManualEntry)
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
+// The no-shot question opens with its "don't ask" box ticked: Yes as it stands logs, and the next
+// Log without a shot is not asked in this session.
+TEST_F(LaserInputDlgTest, NoShotQuestionOpensTickedAndYesAsItStandsEndsIt)
+{
+    app.noLaser = false;
+    messages.answer = [](const std::wstring&) { return IDYES | MessageAnswers::kAsOpened; };
+    CLaserMeasurement controller(app);
+    for (int run = 0; run < 2; ++run)
+    {
+        CLaserManualAzimuthDlg dialog(controller, app, nullptr);
+        CTestDriver::OnDialog(IDD_LASER_MANUAL_AZIMUTH,
+                              [&](CWnd* dlg)
+                              {
+                                  CTestDriver::SetText(dlg, IDC_LI_HORIZONTAL, L"5");
+                                  CTestDriver::PressButton(dlg, IDC_LI_LOG);
+                              });
+        EXPECT_EQ(dialog.DoModal(), IDOK) << "run " << run;
+    }
+    ASSERT_EQ(messages.texts.size(), 1u) << "asked once in the session";
+    EXPECT_EQ(messages.texts[0], L"No laser shot has been received.  Do you want to log the point anyway?");
+    EXPECT_TRUE(messages.tickedAtOpen[0]);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
 TEST_F(LaserInputDlgTest, CancelAsksBeforeLosingThePoint)
 {
     int asked = 0;

@@ -229,6 +229,34 @@ TEST(LaserLogging, PromptsTakeTheirValues)
     EXPECT_EQ(messages.texts[1], L"Unplug the GPS serial cable and plug the laser serial cable into serial port COM7.");
 }
 
+// The two cable prompts open with their "don't ask" box ticked; left ticked they answer that the
+// prompt is not to be shown again, cleared that it is.
+TEST(LaserLogging, CablePromptsOpenTicked)
+{
+    struct Case
+    {
+        unsigned id;
+        int answer;
+        bool stop;
+    } cases[] = {{IDS_LASER_PLUG_LASER, IDOK | MessageAnswers::kAsOpened, true},
+                 {IDS_LASER_PLUG_LASER, IDOK, false},
+                 {IDS_LASER_PLUG_GPS, IDOK | MessageAnswers::kAsOpened, true},
+                 {IDS_LASER_PLUG_GPS, IDOK, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.id << " " << c.answer);
+        CTestDriver::Reset();
+        MessageAnswers messages;
+        messages.answer = [&](const std::wstring&) { return c.answer; };
+        messages.Install();
+        ProgramSide program;
+        EXPECT_EQ(program.MessageDontAsk(c.id, 3), c.stop);
+        ASSERT_EQ(messages.tickedAtOpen.size(), 1u);
+        EXPECT_TRUE(messages.tickedAtOpen[0]);
+    }
+    CTestDriver::Reset();
+}
+
 TEST(LaserLogging, ReferencePointPickedOnTheMapOfTheRun)
 {
     CTestDriver::Reset();

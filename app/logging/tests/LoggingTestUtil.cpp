@@ -71,7 +71,10 @@ void AnswerMessageBox(CWnd* modal)
         return;
     const std::wstring text = box->m_strText.GetString();
     if (g_Messages)
+    {
         g_Messages->shown.push_back(text);
+        g_Messages->tickedAtOpen.push_back(box->IsDlgButtonChecked(IDC_MSG_DONTASK) == BST_CHECKED);
+    }
     int button = IDOK;
     for (auto it = g_Answers.begin(); it != g_Answers.end(); ++it)
         if (text.find(it->part) != std::wstring::npos)
@@ -81,12 +84,16 @@ void AnswerMessageBox(CWnd* modal)
                 g_Answers.erase(it);
             break;
         }
-    // A negative answer ticks the "don't ask" box first.
-    if (button < 0)
+    // A negative answer ticks the "don't ask" box first, a plain positive one clears it.
+    if (button > 0 && (button & MessageAnswers::kAsOpened))
+        button &= ~MessageAnswers::kAsOpened;
+    else if (button < 0)
     {
         box->CheckDlgButton(IDC_MSG_DONTASK, BST_CHECKED);
         button = -button;
     }
+    else
+        box->CheckDlgButton(IDC_MSG_DONTASK, BST_UNCHECKED);
     const UINT type = box->m_nFlags & 0x0F;
     if (button == IDYES)
         CTestDriver::PressButton(box, IDC_MSG_YES);
@@ -431,6 +438,19 @@ MessageAnswers::~MessageAnswers()
 void MessageAnswers::Answer(const wchar_t* part, int button, int count)
 {
     g_Answers.push_back({part, button, count});
+}
+
+bool MessageAnswers::OpenedTicked(const wchar_t* part) const
+{
+    bool any = false;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (shown[i].find(part) != std::wstring::npos)
+        {
+            if (!tickedAtOpen[i])
+                return false;
+            any = true;
+        }
+    return any;
 }
 
 bool MessageAnswers::Shown(const wchar_t* part) const

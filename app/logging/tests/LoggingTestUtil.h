@@ -183,15 +183,22 @@ public:
 };
 
 // Answers message boxes whose text contains a part (in order of registration, each once unless
-// repeat) and records every message box text shown.
+// repeat) and records every message box text shown, with the state its "don't ask" box had when
+// it opened. A negative button ticks that box before pressing, a positive one clears it, and a
+// button with kAsOpened leaves the box as it opened.
 class MessageAnswers
 {
 public:
+    static constexpr int kAsOpened = 0x10000;
     MessageAnswers();
     ~MessageAnswers();
     void Answer(const wchar_t* part, int button, int count = 1);
     std::vector<std::wstring> shown;
+    std::vector<bool> tickedAtOpen;
     bool Shown(const wchar_t* part) const;
+    // Whether every box shown with the part in its text opened with its box ticked (false when
+    // none was shown).
+    bool OpenedTicked(const wchar_t* part) const;
 };
 
 } // namespace logtest

@@ -411,7 +411,8 @@ TEST_F(IntervalTest, QualityGatesAndEmbeddedNmeaRules)
         return f;
     };
     messages.Answer(L"A DOP value is now greater than the maximum acceptable value in your settings.", IDNO);
-    messages.Answer(L"Embedded NMEA Rules for Feature not satisfied", -IDYES); // Skip Point, box ticked
+    // "Skip Point" with the box left as it opens (ticked).
+    messages.Answer(L"Embedded NMEA Rules for Feature not satisfied", IDYES | MessageAnswers::kAsOpened);
     CTestDriver::OnDialog(
         IDD_LOG_INTERVAL,
         [&](CWnd* w)
@@ -461,7 +462,8 @@ TEST_F(IntervalTest, QualityGatesAndEmbeddedNmeaRules)
         nmeaQuestions += m.find(L"Embedded NMEA Rules") != std::wstring::npos;
     }
     EXPECT_EQ(dopQuestions, 1u) << "asked once, then skipped silently";
-    EXPECT_EQ(nmeaQuestions, 1u);
+    EXPECT_EQ(nmeaQuestions, 1u) << "the box left ticked skips later points without asking";
+    EXPECT_TRUE(messages.OpenedTicked(L"Embedded NMEA Rules"));
 
     // Distance mode before the first point: uncorrected fixes stop the run with a message.
     app.ints[L"IntervalType"] = 1;
@@ -510,8 +512,8 @@ TEST_F(IntervalTest, MapLimitWarningAndASilentLaserPromptOncePerPeriod)
     app.strings[L"IntervalTimeS"] = L"1.0";
     CLogByIntervalDlg::s_bAskLaserSilence = true;
     MessageAnswers messages;
-    messages.Answer(L"Map display is limited in log interval mode.", -IDOK); // box ticked
-    messages.Answer(L"No response from Laser.", IDNO, 0);                    // Continue
+    messages.Answer(L"Map display is limited in log interval mode.", IDOK | MessageAnswers::kAsOpened);
+    messages.Answer(L"No response from Laser.", IDNO, 0); // Continue
     CTestDriver::OnDialog(IDD_LOG_INTERVAL,
                           [&](CWnd* w)
                           {
@@ -541,7 +543,9 @@ TEST_F(IntervalTest, MapLimitWarningAndASilentLaserPromptOncePerPeriod)
         mapWarnings += m.find(L"Map display is limited") != std::wstring::npos;
         laserPrompts += m.find(L"No response from Laser.") != std::wstring::npos;
     }
-    EXPECT_EQ(mapWarnings, 1u) << "a ticked box keeps the warning away for this dialog";
+    EXPECT_EQ(mapWarnings, 1u) << "the box left ticked keeps the warning away for this dialog";
+    EXPECT_TRUE(messages.OpenedTicked(L"Map display is limited"));
+    EXPECT_FALSE(messages.OpenedTicked(L"No response from Laser.")) << "this question opens clear";
     EXPECT_TRUE(messages.Shown(L"< 5 sec.\nThis can be overridden to show full map display"));
     EXPECT_EQ(laserPrompts, 2u) << "ticks 2 and 4: once per twice the interval without a point";
     EXPECT_EQ(map.extents, 1);

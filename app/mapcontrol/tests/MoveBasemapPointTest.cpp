@@ -3,7 +3,9 @@
 // that leaves every vertex where it was.
 #include "MapTestUtil.h"
 
+#include "foundation/MessageDialogs.h"
 #include "mapcontrol/CMoveBasemapPointDlg.h"
+#include "res/FoundationRes.h"
 #include "res/MapControlRes.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
@@ -148,6 +150,35 @@ TEST_F(MoveBasemapPointTest, ShiftEntireFeatureAndTheQuestion)
     questions.clear();
     Run(CGeoPosition::FromProjected(120, 120, 0), [](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
     EXPECT_TRUE(questions.empty());
+}
+
+// The program's own question box: it opens with "Don't show this message again this session"
+// ticked, so Yes as it stands moves the point and the next move of the session asks nothing.
+TEST_F(MoveBasemapPointTest, TheQuestionOpensTickedAndYesAsItStandsEndsIt)
+{
+    GetMapApp().confirmDontAsk = nullptr;
+    int asked = 0;
+    bool tickedAtOpen = false;
+    CTestDriver::OnDialog(
+        IDD_MESSAGEBOX,
+        [&](CWnd* box)
+        {
+            ++asked;
+            tickedAtOpen = box->IsDlgButtonChecked(IDC_MSG_DONTASK) == BST_CHECKED;
+            CTestDriver::PressButton(box, IDC_MSG_YES);
+        },
+        0);
+    const auto pressOk = [](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); };
+    EXPECT_EQ(Run(CGeoPosition::FromProjected(130, 140, 0), pressOk), IDOK);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(tickedAtOpen);
+    EXPECT_EQ(layer.elements[1][0], CPoint2D(130, 140));
+    EXPECT_FALSE(CMoveBasemapPointDlg::s_bConfirm);
+
+    EXPECT_EQ(Run(CGeoPosition::FromProjected(150, 160, 0), pressOk), IDOK);
+    EXPECT_EQ(asked, 1) << "not asked again this session";
+    EXPECT_EQ(layer.elements[1][0], CPoint2D(150, 160));
+    CTestDriver::Reset();
 }
 
 // A coincident vertex that cannot be moved: the message, the dialog stays open, and the vertices

@@ -141,13 +141,31 @@ TEST_F(GridDialogTest, RuleListDefaultAddAndRemove)
         EXPECT_EQ(dlg.m_RuleList.GetItemText(0, 5), CString(L"Waypoint"));
         EXPECT_EQ(CTestDriver::GetText(gl, IDC_GL_UNITS), CString(L"Linear Units: Meters"));
         EXPECT_EQ(CTestDriver::GetText(gl, IDC_GL_WIDTH), CString(L"Width: 30"));
-        // The picture of square cells beside "Square": its middle lies on the lines between them.
-        CWnd* shape = gl->GetDlgItem(IDC_GL_ICON);
-        ASSERT_NE(shape, nullptr);
+        // The icon of the cell shape is the framed, centred 32 x 32 icon control: a black frame,
+        // and for square cells a middle that lies on the lines between them, for a hexagon a
+        // middle inside the one cell, clear of its lines.
+        ASSERT_EQ(dlg.GetDlgItem(IDC_GL_ICON), &dlg.m_TypeIcon);
+        EXPECT_EQ(dlg.m_TypeIcon.m_nIconWidth, 32);
+        EXPECT_EQ(dlg.m_TypeIcon.m_nIconHeight, 32);
         CRect rc;
-        shape->GetClientRect(&rc);
-        const COLORREF middle = CTestDriver::GetPixel(shape, rc.CenterPoint());
-        EXPECT_LT(GetRValue(middle) + GetGValue(middle), 100) << std::hex << middle;
+        dlg.m_TypeIcon.GetClientRect(&rc);
+        CTestDriver::DispatchPending();
+        EXPECT_EQ(CTestDriver::GetPixel(&dlg.m_TypeIcon, CPoint(0, 0)), RGB(0, 0, 0)) << "the frame";
+        struct Shape
+        {
+            int type;
+            const wchar_t* name;
+            bool middleOnALine;
+        } shapes[] = {{1, L"Hexagon", false}, {0, L"Square", true}};
+        for (const Shape& s : shapes)
+        {
+            dlg.m_Values.gridType = s.type;
+            dlg.UpdateGridParameters();
+            CTestDriver::DispatchPending();
+            EXPECT_EQ(CTestDriver::GetText(gl, IDC_GL_TYPE), CString(s.name));
+            const COLORREF middle = CTestDriver::GetPixel(&dlg.m_TypeIcon, rc.CenterPoint());
+            EXPECT_EQ(GetRValue(middle) + GetGValue(middle) < 100, s.middleOnALine) << std::hex << middle;
+        }
         CTestDriver::PressButton(gl, IDC_GL_ADD);
         CTestDriver::PressButton(gl, IDC_GL_ADD);
         ASSERT_EQ(dlg.m_Rules.size(), 3u);

@@ -248,18 +248,21 @@ TEST_F(ProgramServices, MessagesReachRealBoxes)
     FoundationServices().ShowMessage(L"Foundation text", MB_OK);
     EXPECT_STREQ(foundationText.GetString(), L"Foundation text");
 
-    // The coordinate system's "don't ask again" box is the program's message box: ticking its
-    // check box negates the answer (OK, whose button has the id 2).
+    // The coordinate system's "don't ask again" box is the program's message box, opened with its
+    // check box ticked (the caller's check-box argument is 1): left ticked, the answer comes back
+    // negated (OK, whose button has the id 2).
     CString dontAskText;
+    bool tickedAtOpen = false;
     CTestDriver::OnDialog(IDD_MESSAGEBOX,
                           [&](CWnd* box)
                           {
                               dontAskText = static_cast<CMessageBoxDlg*>(box)->m_strText;
-                              box->CheckDlgButton(IDC_MSG_DONTASK, BST_CHECKED);
+                              tickedAtOpen = box->IsDlgButtonChecked(IDC_MSG_DONTASK) == BST_CHECKED;
                               CTestDriver::PressButton(box, IDCANCEL);
                           });
     EXPECT_EQ(CoordSysServicesDontAsk(L"Zone text"), -IDOK);
     EXPECT_STREQ(dontAskText.GetString(), L"Zone text");
+    EXPECT_TRUE(tickedAtOpen);
 
     EXPECT_EQ(CTestDriver::AnsweredCount(), 3);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());

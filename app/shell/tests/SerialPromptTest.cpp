@@ -1,6 +1,7 @@
 // A user serial port on the GPS receiver's COM port: the program asks the user to swap the cables
 // when the port starts and when it stops, in its own message box with the check box "Don't show
-// this message again this session"; a box left ticked ends that prompt for the session, and with
+// this message again this session", which opens ticked; a box left ticked ends that prompt for the
+// session (the user clears it to be asked again), and with
 // "NoGps" set neither is shown. The device on the port is a pseudo-terminal made by the test.
 #include "ShellTestUtil.h"
 
@@ -25,7 +26,8 @@ TEST_F(ShellFixture, UserPortOnTheGpsPortAsksToSwapTheCables)
     app->m_ReceiverPort = kPort;
 
     std::vector<std::wstring> shown;
-    bool tick = false;
+    std::vector<bool> tickedAtOpen;
+    bool leaveTicked = false;
     CTestDriver::OnDialog(
         IDD_MESSAGEBOX,
         [&](CWnd* w)
@@ -33,8 +35,9 @@ TEST_F(ShellFixture, UserPortOnTheGpsPortAsksToSwapTheCables)
             shown.emplace_back(static_cast<CMessageBoxDlg*>(w)->m_strText.GetString());
             CWnd* box = w->GetDlgItem(IDC_MSG_DONTASK);
             EXPECT_TRUE(box && box->IsWindowVisible());
-            if (box && tick)
-                static_cast<CButton*>(box)->SetCheck(BST_CHECKED);
+            tickedAtOpen.push_back(box && static_cast<CButton*>(box)->GetCheck() == BST_CHECKED);
+            if (box && !leaveTicked)
+                static_cast<CButton*>(box)->SetCheck(BST_UNCHECKED);
             CTestDriver::PressButton(w, IDCANCEL); // the one button of an OK box, captioned "OK"
         },
         -1);
@@ -65,14 +68,15 @@ TEST_F(ShellFixture, UserPortOnTheGpsPortAsksToSwapTheCables)
     EXPECT_TRUE(shown.empty());
 
     // With the receiver on that port: asked at the start and at the stop, each time until the user
-    // leaves the box ticked.
+    // leaves the box ticked as it opens.
     app->m_NoGps = false;
     connectAndRead("DPT,12.5,M\r\n", L"12.5");
     EXPECT_EQ(shown, (std::vector<std::wstring>{start, stop}));
-    tick = true;
+    leaveTicked = true;
     connectAndRead("DPT,7.25,M\r\n", L"7.25");
     connectAndRead("DPT,8,M\r\n", L"8");
     EXPECT_EQ(shown, (std::vector<std::wstring>{start, stop, start, stop}));
+    EXPECT_EQ(tickedAtOpen, (std::vector<bool>{true, true, true, true}));
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
     // The port object lives for the whole test process: the tests that follow find it as a new
     // run of the program does, with no line heard.
