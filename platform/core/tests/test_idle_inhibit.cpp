@@ -57,8 +57,13 @@ TEST(IdleInhibitTest, AFlowHoldsBothInhibitorsOnceAndLetsThemGoWhenItStops)
     Reports reports;
     CIdleInhibitor keeper(300, reports.Sink());
 
-    ASSERT_TRUE(FlowUntil(keeper, [&]
-                          { return !services.Logind().empty() && !services.ScreenSaverCookies().empty(); }));
+    // The services see the calls before their replies reach the keeper: wait for both.
+    ASSERT_TRUE(FlowUntil(keeper,
+                          [&]
+                          {
+                              return !services.Logind().empty() && !services.ScreenSaverCookies().empty() &&
+                                     keeper.IsHeld();
+                          }));
     // The flow goes on: every byte is activity, but the inhibitors are taken once per flow.
     for (int i = 0; i < 30; ++i)
     {
@@ -154,9 +159,9 @@ TEST(IdleInhibitTest, TheIdleTimerResetFeedsTheProcessKeeper)
         [&]
         {
             SystemIdleTimerReset();
-            return services.Logind().size() == 1 && services.ScreenSaverCookies().size() == 1;
+            return services.Logind().size() == 1 && services.ScreenSaverCookies().size() == 1 &&
+                   ProcessIdleInhibitor().IsHeld();
         }));
-    EXPECT_TRUE(ProcessIdleInhibitor().IsHeld());
     ProcessIdleInhibitor().Release();
     EXPECT_TRUE(services.LogindAllReleased());
     EXPECT_EQ(services.Uninhibited(), services.ScreenSaverCookies());
