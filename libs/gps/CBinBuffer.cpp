@@ -2,6 +2,7 @@
 #include "gps/ByteScan.h"
 
 #include <bit>
+#include <iterator>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -47,15 +48,16 @@ template <int blocks> int FindNearByte(const BYTE* d, int from, int length, BYTE
     const __m128i needle = _mm_set1_epi8(static_cast<char>(c));
     const auto Block = [&](int at) -> std::uint64_t
     {
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at)), needle)));
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at)), needle)));
     };
     if constexpr (blocks == 4)
         if (from + 64 <= length)
         {
             // The four blocks are compared together: where the byte lies among them (the length
             // of the sentence) decides no jump.
-            const std::uint64_t m = Block(from) | Block(from + 16) << 16 | Block(from + 32) << 32 | Block(from + 48) << 48;
+            const std::uint64_t m =
+                Block(from) | Block(from + 16) << 16 | Block(from + 32) << 32 | Block(from + 48) << 48;
             if (m != 0)
                 return from + std::countr_zero(m);
             return FindByte(d, from + 64, length, c);
@@ -167,9 +169,36 @@ int CBinBuffer::Find(BYTE b, int start) const
     return FindByte(m_Bytes.data(), start, m_nLength, b);
 }
 
+namespace
+{
+// Answers to the parameter query "$PASHQ,PAR" are lines without a "$": each starts with one of
+// these keys and ends at its line end.
+const char* const kAnswerKeys[] = {"PEM:", "PMD:", "PER:", "PRTA:"};
+
+// 1 + the index of the answer key that begins at d[pos], 0 when none does; -1 when the bytes up
+// to the end of the buffer are the beginning of a key whose rest has not arrived yet.
+int MatchAnswerKey(const BYTE* d, int pos, int length)
+{
+    bool partial = false;
+    for (int k = 0; k < static_cast<int>(std::size(kAnswerKeys)); ++k)
+    {
+        const char* key = kAnswerKeys[k];
+        int i = 0;
+        while (key[i] && pos + i < length && d[pos + i] == static_cast<BYTE>(key[i]))
+            ++i;
+        if (!key[i])
+            return k + 1;
+        if (pos + i == length)
+            partial = true;
+    }
+    return partial ? -1 : 0;
+}
+} // namespace
+
 [[gnu::always_inline]] inline CBinBuffer::TagKind CBinBuffer::LocateTag(int& firstComma, int& secondComma)
 {
     firstComma = secondComma = -1;
+    m_nAnswerKey = 0;
     const BYTE* d = m_Bytes.data();
     int pos = m_nPos < 0 ? 0 : m_nPos;
     for (; pos < m_nLength; ++pos)
@@ -177,6 +206,22 @@ int CBinBuffer::Find(BYTE b, int start) const
         const BYTE c = d[pos];
         if (c == '$' || c == '#')
             break;
+        if (c == 'P')
+        {
+            const int key = MatchAnswerKey(d, pos, m_nLength);
+            if (key < 0)
+            {
+                // The key may be split across reads: keep its first bytes.
+                m_nPos = pos;
+                return TAG_NONE;
+            }
+            if (key > 0)
+            {
+                m_nPos = pos;
+                m_nAnswerKey = key;
+                return TAG_ANSWER;
+            }
+        }
         if (c == 0xAA)
         {
             if (pos + 2 < m_nLength)
@@ -206,9 +251,14 @@ int CBinBuffer::Find(BYTE b, int start) const
     if (firstComma >= 0 && !isBin)
     {
         secondComma = FindNearByte<1>(d, firstComma + 1, m_nLength, ',');
-        if (secondComma < 0)
-            return TAG_NONE;
-        return TAG_TEXT;
+        if (secondComma >= 0)
+            return TAG_TEXT;
+        // A sentence with a single field ends at its line end; only without one does it wait
+        // for the second comma that a binary message's name is followed by.
+        if (FindNearByte<1>(d, firstComma + 1, m_nLength, '\r') >= 0 ||
+            FindNearByte<1>(d, firstComma + 1, m_nLength, '\n') >= 0)
+            return TAG_TEXT;
+        return TAG_NONE;
     }
     firstComma = -1;
     if (m_nLength - pos < 5)
@@ -228,10 +278,23 @@ bool CBinBuffer::GetTag(CString& tag, CString& second)
         second = L"";
         return true;
     }
+    if (k == TAG_ANSWER)
+    {
+        tag = Mid(m_nPos, static_cast<int>(std::strlen(kAnswerKeys[m_nAnswerKey - 1])));
+        tag.Delete(tag.GetLength() - 1, 1);
+        second = L"";
+        return true;
+    }
     if (c1 >= 0)
     {
+        if (c2 < 0)
+        {
+            // A single field: the second one runs to the line end.
+            const int cr = Find('\r', c1 + 1), lf = Find('\n', c1 + 1);
+            c2 = cr >= 0 && (lf < 0 || cr < lf) ? cr : lf;
+        }
         tag = Mid(m_nPos, c1 - m_nPos);
-        second = Mid(c1 + 1, c2 - c1 - 1);
+        second = c2 > c1 + 1 ? Mid(c1 + 1, c2 - c1 - 1) : CString(L"\n");
     }
     else
     {
@@ -259,7 +322,7 @@ bool CBinBuffer::GetTag(CString& tag, CString& second)
         }
         return 0;
     }
-    if (secondComma - firstComma - 1 != 3)
+    if (secondComma < 0 || secondComma - firstComma - 1 != 3)
         return 0;
     const BYTE* f = d + firstComma + 1;
     if (EqualNoCase3(f, "MBN"))
@@ -292,24 +355,32 @@ bool CBinBuffer::GetCurrentMessage()
         m_nMsgLen = total;
         return true;
     }
-    const int bin = BinaryLength(c1, c2);
+    const int bin = k == TAG_TEXT ? BinaryLength(c1, c2) : 0;
     if (bin > 0)
     {
         if (bin > avail)
             return false;
         m_nMsgLen = bin;
+        m_bSkipByteAfter = d[m_nPos] == '$';
         return true;
     }
+    // A text line ends at its first carriage return or line feed: receivers end lines with CR LF,
+    // some with LF alone. A carriage return is part of the message; a line feed that ends the line
+    // alone is not, so that the text handed on ends with one line end either way.
     int end = FindNearByte<4>(d, m_nPos, m_nLength, '\r');
+    const int lf = FindNearByte<4>(d, m_nPos, end >= 0 ? end : m_nLength, '\n');
+    if (lf >= 0)
+        end = lf - 1;
     if (d[m_nPos] == '#')
     {
         const int hash = FindByte(d, m_nPos + 1, m_nLength, '#');
-        if (hash >= 0 && (end < 0 || hash < end))
+        if (hash >= 0 && (end < 0 || hash <= end))
             end = hash - 1;
     }
-    if (end < 0)
+    if (end < m_nPos)
         return false;
     m_nMsgLen = end - m_nPos + 1;
+    m_bSkipByteAfter = false;
     return true;
 }
 
@@ -324,8 +395,13 @@ bool CBinBuffer::Next()
 {
     if (m_nPos >= 0 && m_nPos < m_nLength)
     {
-        const BYTE c = m_Bytes[m_nPos];
-        m_nPos += (c == '$') ? m_nMsgLen + 1 : m_nMsgLen;
+        // A "$" binary message is followed by one byte of its own; a text line by the line feed
+        // that ends it. Anything else behind a message is the start of the next one, or bytes the
+        // search for the next message skips.
+        m_nPos += m_nMsgLen;
+        if (m_bSkipByteAfter || (m_nPos < m_nLength && m_Bytes[m_nPos] == '\n'))
+            ++m_nPos;
+        m_bSkipByteAfter = false;
     }
     return GetCurrentMessage();
 }

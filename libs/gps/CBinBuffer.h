@@ -1,6 +1,7 @@
 // Byte buffer that cuts a receiver's byte stream into complete messages: text sentences ("$...",
-// "#..." logs), "$"-binary messages of fixed length ("$PASHR,MBN", "$BIN" ...) and OEM binary
-// frames that begin with the sync bytes AA 44 12. An incomplete message stays for the next read.
+// "#..." logs, parameter answers such as "PEM:..."), each line ended by CR LF, CR or LF alone;
+// "$"-binary messages of fixed length ("$PASHR,MBN", "$BIN" ...) and OEM binary frames that begin
+// with the sync bytes AA 44 12. An incomplete message stays for the next read.
 #pragma once
 
 #include "core/CString.h"
@@ -67,7 +68,8 @@ private:
     {
         TAG_NONE,
         TAG_OEM,
-        TAG_TEXT
+        TAG_TEXT,
+        TAG_ANSWER // a parameter answer line that begins with a key such as "PEM:" (no "$")
     };
     // Locates the next message start from m_nPos; for a text/"$" message also returns the
     // range of its second comma-separated field (or -1 when it has none).
@@ -75,4 +77,6 @@ private:
     int BinaryLength(int firstComma, int secondComma) const;
 
     std::vector<BYTE> m_Bytes;
+    int m_nAnswerKey = 0;          // 1 + index of the answer key found by LocateTag, 0 for none
+    bool m_bSkipByteAfter = false; // the current message is a "$" binary one: Next skips a byte
 };

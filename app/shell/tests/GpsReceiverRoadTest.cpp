@@ -652,3 +652,73 @@ TEST_F(BinaryRawLog, SettingsPageShowsOnlyWhatTheReceiverAnswered)
         EXPECT_EQ(unanswered[id], L"...") << "control " << id;
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
+
+// The same page while the receiver answers the settings query: the answers are lines of their
+// own without a "$" ("PMD:", "PEM:", "PER:"), and each value shows on the page. The second
+// answers come with line feeds alone as line ends, as some receivers send them.
+TEST_F(BinaryRawLog, SettingsPageShowsTheReceiversAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithReceiver(L"CSI", L"settings-answers.udf"));
+    const int ids[] = {IDC_GP_PMD, IDC_GP_ALT, IDC_GP_PDP, IDC_GP_HDP,
+                       IDC_GP_VDP, IDC_GP_PEM, IDC_GP_SAV, IDC_GP_PER};
+    const struct
+    {
+        std::string answers;
+        std::vector<std::wstring> shown; // in the order of ids
+    } rounds[] = {
+        {"PMD:01 ALT:+0120.5 PDP:40 HDP:04 VDP:04\r\nPEM:10 SAV:Y\r\nPER:001.00\r\n",
+         {L"01", L"+120.50", L"40", L"04", L"04", L"10", L"ON", L"001.0"}},
+        {"PMD:02 ALT:-0013.25 PDP:30 HDP:06 VDP:05\nPEM:15 SAV:N\nPER:002.50\n",
+         {L"02", L"-13.25", L"30", L"06", L"05", L"15", L"OFF", L"002.5"}},
+    };
+    bool queried = false, found = false;
+    std::vector<std::vector<std::wstring>> seen;
+    CTestDriver::OnDialog(IDD_GPS_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              auto* dialog = static_cast<CGpsDlg*>(w);
+                              const std::vector<std::wstring> tabs = dlgtest::Tabs(*dialog);
+                              const auto at = std::find(tabs.begin(), tabs.end(), L"Settings");
+                              found = at != tabs.end();
+                              if (!found)
+                              {
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                  return;
+                              }
+                              receiver.Take(0);
+                              if (!CTestDriver::TapTab(&dialog->m_Tab, static_cast<int>(at - tabs.begin())))
+                                  dialog->m_Tab.SelectPage(static_cast<int>(at - tabs.begin()));
+                              CTestDriver::DispatchPending();
+                              CWnd* page = dialog->m_Tab.GetCurrentPage();
+                              std::string sent;
+                              queried = PumpUntil(
+                                  [&]
+                                  {
+                                      sent += receiver.Take(0);
+                                      return sent.find("$PASHQ,PAR\r\n") != std::string::npos;
+                                  },
+                                  std::chrono::seconds(30));
+                              const auto shown = [&]
+                              {
+                                  std::vector<std::wstring> texts;
+                                  for (int id : ids)
+                                      texts.push_back(CTestDriver::GetText(page, id).Str());
+                                  return texts;
+                              };
+                              for (const auto& round : rounds)
+                              {
+                                  receiver.Send(round.answers);
+                                  PumpUntil([&] { return shown() == round.shown; }, std::chrono::seconds(30));
+                                  seen.push_back(shown());
+                              }
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_GPS_CONFIGURE, 0);
+    ASSERT_TRUE(found) << "no Settings tab";
+    EXPECT_TRUE(queried) << "the page did not query the receiver";
+    ASSERT_EQ(seen.size(), std::size(rounds));
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        for (std::size_t k = 0; k < std::size(ids); ++k)
+            EXPECT_EQ(seen[i][k], rounds[i].shown[k]) << "round " << i << ", control " << ids[k];
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}

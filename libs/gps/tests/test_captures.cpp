@@ -9,6 +9,7 @@
 #include <set>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 using namespace gpstest;
 
@@ -151,6 +152,40 @@ void PrintTo(const Capture& c, std::ostream* os)
 // against the GGA's 1e-5: agreement to half a unit of the RMC's last digit.
 constexpr double kRmcDigit = 0.5e-4 / 60 + 1e-9;
 
+// Compares the epochs the library posted (up to the capture's end marker) with gpsd's.
+void ExpectEpochsOfGpsd(const std::vector<CGPSData>& posted, const GpsdReading& gpsd, const Capture& capture)
+{
+    std::map<long, CGPSData> ours;
+    for (const CGPSData& d : posted)
+    {
+        if (d.m_bProprietary && std::string(d.m_szProprietary, 14) == kEndMarker)
+            break;
+        if (d.m_bNewPosition && d.m_nQuality > 0)
+            ours[std::lround(d.m_dTimeOfDay * 1000)] = d;
+    }
+    // gpsd reports an epoch when it sees the cycle end, so the last fix of a capture may have no
+    // report of its own; the number of fixes is that of the accepted position sentences.
+    ASSERT_EQ(ours.size(), gpsd.fixTimes.size());
+    for (const auto& [ms, deadReckoning] : gpsd.fixTimes)
+        EXPECT_TRUE(ours.count(ms)) << "no epoch at " << ms / 1000.0 << " s";
+    for (const auto& [ms, e] : gpsd.fixes)
+    {
+        const auto fix = gpsd.fixTimes.find(ms);
+        if (fix == gpsd.fixTimes.end())
+            continue; // a report from a sentence this library does not take (e.g. $GLGGA)
+        auto it = ours.find(ms);
+        ASSERT_NE(it, ours.end()) << "no epoch at " << ms / 1000.0 << " s";
+        const CGPSData& d = it->second;
+        EXPECT_NEAR(d.m_dLatitude * 180 / M_PI, e.lat, capture.degrees) << ms;
+        EXPECT_NEAR(d.m_dLongitude * 180 / M_PI, e.lon, capture.degrees) << ms;
+        if (capture.altitude)
+        {
+            EXPECT_NEAR(d.m_dAltitude, e.alt, 1e-3) << ms;
+        }
+        EXPECT_EQ(d.m_nQuality, QualityClass(e.status, fix->second)) << ms;
+    }
+}
+
 class CaptureTest : public ::testing::TestWithParam<Capture>
 {
 };
@@ -196,35 +231,44 @@ TEST_P(CaptureTest, EpochsAgreeWithGpsd)
         EXPECT_FALSE(engine.IsActive());
     }
 
-    std::map<long, CGPSData> ours;
-    for (const CGPSData& d : main.m_Fixes)
+    ExpectEpochsOfGpsd(main.m_Fixes, gpsd, capture);
+}
+
+// The same capture as the receiver sends it on its port: the file's own bytes through a
+// pseudo-terminal, with the line ends it has (many captures keep only the line feeds).
+TEST_P(CaptureTest, EpochsOverAPortAgreeWithGpsd)
+{
+    const std::string dir = SharedTestdata() + "/nmea/";
+    const Capture& capture = GetParam();
+    const std::string log = ReadHostFile(dir + capture.file);
+    GPS_REQUIRE_SHARED_TESTDATA(!log.empty(), dir + capture.file);
+    const GpsdReading gpsd = ReadGpsd(ReadHostFile(dir + capture.file + ".chk"));
+
+    TempDeviceRoot root;
+    Pty pty(21);
+    ASSERT_TRUE(pty.Ok());
+    MainWindow main;
+    ResetSharedRecords();
     {
-        if (d.m_bProprietary && std::string(d.m_szProprietary, 14) == kEndMarker)
-            break;
-        if (d.m_bNewPosition && d.m_nQuality > 0)
-            ours[std::lround(d.m_dTimeOfDay * 1000)] = d;
+        CGPSEngine engine;
+        CGPSReceiver* r = engine.FindReceiver(L"Other");
+        r->SetupReceiver(21, 0, 0.0, L"", true);
+        engine.SetReceiver(r);
+        engine.SetMinSatRequierment(3);
+        ASSERT_TRUE(engine.Start());
+        std::thread writer([&] { pty.Write(log + (log.back() == '\n' ? "" : "\n") + kEndMarker + "\n"); });
+        const bool ended = main.PumpUntil(
+            [&]
+            {
+                return !main.m_Fixes.empty() && main.m_Fixes.back().m_bProprietary &&
+                       std::string(main.m_Fixes.back().m_szProprietary, 14) == kEndMarker;
+            },
+            60000);
+        writer.join();
+        engine.Stop();
+        ASSERT_TRUE(ended) << "the end of the capture was not read";
     }
-    // gpsd reports an epoch when it sees the cycle end, so the last fix of a capture may have no
-    // report of its own; the number of fixes is that of the accepted position sentences.
-    ASSERT_EQ(ours.size(), gpsd.fixTimes.size());
-    for (const auto& [ms, deadReckoning] : gpsd.fixTimes)
-        EXPECT_TRUE(ours.count(ms)) << "no epoch at " << ms / 1000.0 << " s";
-    for (const auto& [ms, e] : gpsd.fixes)
-    {
-        const auto fix = gpsd.fixTimes.find(ms);
-        if (fix == gpsd.fixTimes.end())
-            continue; // a report from a sentence this library does not take (e.g. $GLGGA)
-        auto it = ours.find(ms);
-        ASSERT_NE(it, ours.end()) << "no epoch at " << ms / 1000.0 << " s";
-        const CGPSData& d = it->second;
-        EXPECT_NEAR(d.m_dLatitude * 180 / M_PI, e.lat, capture.degrees) << ms;
-        EXPECT_NEAR(d.m_dLongitude * 180 / M_PI, e.lon, capture.degrees) << ms;
-        if (capture.altitude)
-        {
-            EXPECT_NEAR(d.m_dAltitude, e.alt, 1e-3) << ms;
-        }
-        EXPECT_EQ(d.m_nQuality, QualityClass(e.status, fix->second)) << ms;
-    }
+    ExpectEpochsOfGpsd(main.m_Fixes, gpsd, capture);
 }
 
 // Every capture of the shared set, the ones without a fix included: there the check is that

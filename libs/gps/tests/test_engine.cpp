@@ -176,7 +176,8 @@ TEST(Engine, ReceivedBytesReadAsTheirText)
     const std::string zero = gga.substr(0, gga.size() - 1) + '\0' + ',';
     // The same byte near the start of a sentence that is counted but not processed.
     const std::string gllBody = "GPGLL,4807.038,N,01131.000,E,123519,A";
-    const std::string gllEuro = "GPGLL,48\x80" "07.038,N,01131.000,E,123519,A";
+    const std::string gllEuro = "GPGLL,48\x80"
+                                "07.038,N,01131.000,E,123519,A";
     std::string lower = WithSum(gga, XorOf(gga));
     for (std::size_t i = lower.find('*'); i < lower.size(); ++i)
         lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[i])));
@@ -387,6 +388,48 @@ TEST(Engine, LiveReceiverOnAPseudoTerminal)
     EXPECT_EQ(engine.m_pThread, nullptr);
     EXPECT_FALSE(engine.IsActive());
     EXPECT_FALSE(CGPSReceiver::m_Port.IsOpen());
+}
+
+// The receiver's answers to the parameter query come as lines without a "$", ended by CR LF or
+// by a line feed alone: read from the port, each reaches the status part of a posted record.
+TEST(Engine, ParameterAnswersOnAPseudoTerminal)
+{
+    for (const std::string end : {"\r\n", "\n"})
+    {
+        TempDeviceRoot root;
+        Pty pty(22);
+        ASSERT_TRUE(pty.Ok());
+        MainWindow main;
+        ResetSharedRecords();
+        CGPSEngine engine;
+        CGPSReceiver* r = engine.FindReceiver(L"Other");
+        r->SetupReceiver(22, 0, 0.0, L"", false);
+        engine.SetReceiver(r);
+        ASSERT_TRUE(engine.Start());
+        pty.Write("PMD:01 ALT:+0120.5 PDP:40 HDP:04 VDP:05" + end + "PEM:10 SAV:Y" + end + "PER:002.50" +
+                  end);
+        bool posMode = false, mask = false, period = false;
+        const auto all = [&]
+        {
+            for (const CGPSData& d : main.m_Fixes)
+            {
+                const CGPSStatusData& st = d.m_Status;
+                if (st.m_bPosModeValid && st.m_nPosMode == 1 && st.m_dFixedAltitude == 120.5 &&
+                    st.m_nPDOPMask == 40 && st.m_nHDOPMask == 4 && st.m_nVDOPMask == 5)
+                    posMode = true;
+                if (st.m_bElevMaskValid && st.m_nElevMask == 10 && st.m_bSaved)
+                    mask = true;
+                if (st.m_dOutputPeriod == 2.5)
+                    period = true;
+            }
+            return posMode && mask && period;
+        };
+        EXPECT_TRUE(main.PumpUntil(all, 20000)) << "line end " << (end.size() == 2 ? "CR LF" : "LF");
+        EXPECT_TRUE(posMode);
+        EXPECT_TRUE(mask);
+        EXPECT_TRUE(period);
+        engine.Stop();
+    }
 }
 
 TEST(Engine, StartWhileRunningLeavesOneReader)

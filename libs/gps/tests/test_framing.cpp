@@ -66,7 +66,8 @@ TEST(Framing, TextSentencesAndGarbage)
 TEST(Framing, ADollarSignBeforeADollarSignIsSkipped)
 {
     CBinBuffer b = FromBytes("$$GNGGA,1,2*00\r\n$$$GNGSA,A,3*11\r\n$GPGSV,1,4*22\r\n$");
-    EXPECT_EQ(Messages(b), (std::vector<std::string>{"$GNGGA,1,2*00\r", "$GNGSA,A,3*11\r", "$GPGSV,1,4*22\r"}));
+    EXPECT_EQ(Messages(b),
+              (std::vector<std::string>{"$GNGGA,1,2*00\r", "$GNGSA,A,3*11\r", "$GPGSV,1,4*22\r"}));
     // The second "$" may come with the next read.
     const std::string rest = "$GNVTG,0,T*33\r\n";
     b.Resize();
@@ -123,22 +124,120 @@ TEST(Framing, HashLogsEndBeforeTheNextLog)
 
 TEST(Framing, MixedStreamSplitAcrossReads)
 {
-    const std::string stream =
-        "$GPGGA,1,2*00\r\n" + PashrBinary("MBN", 54) + "\n" + OemFrame(28, 8) + "$GPVTG,x,y*00\r\n";
-    // Fed one byte at a time, the same messages come out as from one read.
-    CBinBuffer whole = FromBytes(stream);
-    const std::vector<std::string> expected = Messages(whole);
-    ASSERT_EQ(expected.size(), 4u);
-    CBinBuffer b;
-    std::vector<std::string> got;
-    for (char c : stream)
+    const struct
     {
-        b.Append(reinterpret_cast<const BYTE*>(&c), 1);
-        for (const std::string& m : Messages(b))
-            got.push_back(m);
-        b.Resize();
+        std::string stream;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"$GPGGA,1,2*00\r\n" + PashrBinary("MBN", 54) + "\n" + OemFrame(28, 8) + "$GPVTG,x,y*00\r\n",
+         {"$GPGGA,1,2*00\r", PashrBinary("MBN", 54), OemFrame(28, 8), "$GPVTG,x,y*00\r"}},
+        // Lines ended by a line feed alone, and parameter answers whose key may be split.
+        {"$GPGGA,1,2*00\n$GPGSA,A,3*11\nPEM:10 SAV:Y\nPER:001.00\r\n$GPVTG,x,y*00\n",
+         {"$GPGGA,1,2*00", "$GPGSA,A,3*11", "PEM:10 SAV:Y", "PER:001.00\r", "$GPVTG,x,y*00"}},
+    };
+    for (const auto& c : cases)
+    {
+        // Fed one byte at a time, the same messages come out as from one read.
+        CBinBuffer whole = FromBytes(c.stream);
+        EXPECT_EQ(Messages(whole), c.messages);
+        CBinBuffer b;
+        std::vector<std::string> got;
+        for (char ch : c.stream)
+        {
+            b.Append(reinterpret_cast<const BYTE*>(&ch), 1);
+            for (const std::string& m : Messages(b))
+                got.push_back(m);
+            b.Resize();
+        }
+        EXPECT_EQ(got, c.messages);
     }
-    EXPECT_EQ(got, expected);
+}
+
+// A line ends at a carriage return, a line feed, or both: receivers differ, and a line lost to
+// the wrong guess is a position lost. The carriage return stays in the message; a line feed that
+// ends a line alone does not, so that the text ends with one line end either way.
+TEST(Framing, LineEnds)
+{
+    const struct
+    {
+        std::string stream;
+        std::vector<std::string> messages;
+        std::string left; // what Resize keeps
+    } cases[] = {
+        {"$GPGGA,1,2*00\n$GPGSA,A,3*11\n$GPGSV,1", {"$GPGGA,1,2*00", "$GPGSA,A,3*11"}, "$GPGSV,1"},
+        // Carriage returns alone: the sentence after each one is kept whole.
+        {"$GPGGA,1,2*00\r$GPGSA,A,3*11\r$GPVTG,x,y*00\r",
+         {"$GPGGA,1,2*00\r", "$GPGSA,A,3*11\r", "$GPVTG,x,y*00\r"},
+         ""},
+        {"$GPGGA,1,2*00\r\n$GPGSA,A,3*11\n$GPVTG,x,y*00\r#LOGLISTA,COM1,0;GPGGA*11\n#ECUTOFF,COM1,0;5.0*"
+         "22\r\n",
+         {"$GPGGA,1,2*00\r", "$GPGSA,A,3*11", "$GPVTG,x,y*00\r", "#LOGLISTA,COM1,0;GPGGA*11",
+          "#ECUTOFF,COM1,0;5.0*22\r"},
+         ""},
+        // A blank line between two sentences is nothing.
+        {"$GPGGA,1,2*00\n\n\r\n$GPGSA,A,3*11\n", {"$GPGGA,1,2*00", "$GPGSA,A,3*11"}, ""},
+        // Without its line end a sentence is no message yet.
+        {"$GPGGA,1,2*00", {}, "$GPGGA,1,2*00"},
+        // A sentence with a single field ends at its line end, with no second comma to come.
+        {"$PQNV,1\n", {"$PQNV,1"}, ""},
+        {"$PQNV,1\r\n$PQNV,2", {"$PQNV,1\r"}, "$PQNV,2"},
+    };
+    for (const auto& c : cases)
+    {
+        CBinBuffer b = FromBytes(c.stream);
+        EXPECT_EQ(Messages(b), c.messages) << c.stream;
+        b.Resize();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.GetData()), b.GetLength()), c.left) << c.stream;
+    }
+    // The text of a line that ended with a line feed alone ends with one line end.
+    CBinBuffer b = FromBytes("$GPGGA,1,2*00\n");
+    ASSERT_TRUE(b.GetCurrentMessage());
+    EXPECT_EQ(std::wstring(b.GetMessage().GetString()), L"$GPGGA,1,2*00\n");
+}
+
+// The receiver's answers to the parameter query begin with a key and no "$": each is a message
+// of its own, up to its line end, wherever it stands among sentences and noise.
+TEST(Framing, ParameterAnswers)
+{
+    const struct
+    {
+        std::string stream;
+        std::vector<std::string> messages;
+        std::wstring tag, second; // of the first message
+    } cases[] = {
+        {"PEM:10 SAV:Y\r\n", {"PEM:10 SAV:Y\r"}, L"PEM:", L""},
+        {"\x01xPMD:01 ALT:+0120.5 PDP:40 HDP:04 VDP:04\r\n$GPGGA,1,2*00\r\n",
+         {"PMD:01 ALT:+0120.5 PDP:40 HDP:04 VDP:04\r", "$GPGGA,1,2*00\r"},
+         L"PMD:",
+         L""},
+        {"PER:001.00\nPRTA: A B C, D\n", {"PER:001.00", "PRTA: A B C, D"}, L"PER:", L""},
+        {"PRTA: ON  OFF ON\r\n", {"PRTA: ON  OFF ON\r"}, L"PRTA:", L""},
+        {"$PQNV,1*00\n", {"$PQNV,1*00"}, L"$PQNV", L"1*00"},
+        // A "P" that begins no key is noise; so are lower-case keys.
+        {"PEX:1\r\npem:2\r\nP$GPGGA,1,2*00\r\n", {"$GPGGA,1,2*00\r"}, L"$GPGGA", L"1"},
+    };
+    for (const auto& c : cases)
+    {
+        CBinBuffer b = FromBytes(c.stream);
+        CString tag, second;
+        ASSERT_TRUE(b.GetTag(tag, second)) << c.stream;
+        EXPECT_EQ(std::wstring(tag.GetString()), c.tag);
+        EXPECT_EQ(std::wstring(second.GetString()), c.second);
+        b.m_nPos = 0;
+        EXPECT_EQ(Messages(b), c.messages) << c.stream;
+    }
+    // The beginning of a key at the end of a read waits for the rest; noise does not.
+    for (const std::string& start : {std::string("P"), std::string("PE"), std::string("PRT")})
+    {
+        CBinBuffer b = FromBytes("xx" + start);
+        EXPECT_FALSE(b.GetCurrentMessage());
+        b.Resize();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.GetData()), b.GetLength()), start);
+    }
+    CBinBuffer noise = FromBytes("xxPEQ");
+    EXPECT_FALSE(noise.GetCurrentMessage());
+    noise.Resize();
+    EXPECT_EQ(noise.GetLength(), 0);
 }
 
 TEST(Framing, TextConversionAndMid)
