@@ -150,13 +150,8 @@ void CNavStationsPage::DoDataExchange(CDataExchange* pDX)
     CNavPageBase::DoDataExchange(pDX);
     DDX_Radio(pDX, IDC_NAV_DISTANCE_RADIO, m_nType);
     DDX_Control(pDX, IDC_NAV_UNIT, m_Unit);
-    // Stations need a spacing above zero; a spacing of 0 is refused while Distance is chosen.
-    if (pDX->m_bSaveAndValidate && m_nType == 0)
-    {
-        if (!DDX_PositiveDistance(pDX, IDC_NAV_SPACING, m_dSpacing))
-            return;
-    }
-    else if (!DDX_NonNegativeDistance(pDX, IDC_NAV_SPACING, m_dSpacing))
+    // A spacing of 0 is taken: the line then has its one station at the start.
+    if (!DDX_NonNegativeDistance(pDX, IDC_NAV_SPACING, m_dSpacing))
         return;
     DDX_Text(pDX, IDC_NAV_STATION_COUNT, m_nStations);
     DDV_MinMaxInt(pDX, m_nStations, 1, 2147483647);

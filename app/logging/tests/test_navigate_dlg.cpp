@@ -1,4 +1,5 @@
-// The Navigate dialog: what OK refuses on each page, the Line page's refusal of a spacing of 0,
+// The Navigate dialog: what OK refuses on each page, the Line page's spacing (0 taken, below 0
+// refused),
 // the Azimuth page's stations and its line end found by bisection (against PROJ's cs2cs), the
 // navigation type remembered, the Route and Area pages, Point Select and Select Line.
 #include "LoggingTestUtil.h"
@@ -54,7 +55,7 @@ void UseLocation(CNavigateDlg* dlg, const wchar_t* east, const wchar_t* north)
 }
 } // namespace
 
-TEST_F(NavigateDlgTest, OkChecksEachPageAndTheLinePageRefusesSpacingZero)
+TEST_F(NavigateDlgTest, OkChecksEachPageAndTheLinePageRefusesANegativeSpacing)
 {
     MessageAnswers messages;
     CTestDriver::OnDialog(IDD_NAVIGATE,
@@ -79,11 +80,11 @@ TEST_F(NavigateDlgTest, OkChecksEachPageAndTheLinePageRefusesSpacingZero)
                               CTestDriver::PressButton(&dlg->m_StationsPage, IDC_NAV_SET_END);
                               EXPECT_NE(stack.GetSystemLayer()->GetElement(0), nullptr) << "start marker";
                               EXPECT_NE(stack.GetSystemLayer()->GetElement(3), nullptr) << "line marker";
-                              // A spacing of 0 is refused (the dialog stays open).
-                              CTestDriver::SetText(&dlg->m_StationsPage, IDC_NAV_SPACING, L"0");
+                              // A negative spacing is refused (the dialog stays open).
+                              CTestDriver::SetText(&dlg->m_StationsPage, IDC_NAV_SPACING, L"-5");
                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
                               EXPECT_TRUE(dlg->GetSafeHwnd());
-                              EXPECT_TRUE(messages.Shown(L"Choose a value greater than zero."));
+                              EXPECT_TRUE(messages.Shown(L"Choose a value greater than or equal to zero."));
                               CTestDriver::SetText(&dlg->m_StationsPage, IDC_NAV_SPACING, L"12.345");
                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
                           });
@@ -117,6 +118,44 @@ TEST_F(NavigateDlgTest, OkChecksEachPageAndTheLinePageRefusesSpacingZero)
     CGeoPosition chosen = again.GetChosenPoint();
     EXPECT_NEAR(chosen.GetX(), 30.0, 1e-6);
     EXPECT_NEAR(chosen.GetY(), 40.0, 1e-6);
+}
+
+// A spacing of 0 on the Line page is taken as it is: the line keeps its one station at the start,
+// and 0.0 is remembered.
+TEST_F(NavigateDlgTest, LinePageTakesASpacingOfZero)
+{
+    MessageAnswers messages;
+    CTestDriver::OnDialog(IDD_NAVIGATE,
+                          [&](CWnd* w)
+                          {
+                              auto* dlg = static_cast<CNavigateDlg*>(w);
+                              dlg->m_TypeTabs.SelectPage(1);
+                              CTestDriver::PressButton(&dlg->m_StationsPage, IDC_NAV_DISTANCE_RADIO);
+                              UseLocation(dlg, L"0", L"0");
+                              CTestDriver::PressButton(&dlg->m_StationsPage, IDC_NAV_SET_START);
+                              UseLocation(dlg, L"0", L"100");
+                              CTestDriver::PressButton(&dlg->m_StationsPage, IDC_NAV_SET_END);
+                              CTestDriver::SetText(&dlg->m_StationsPage, IDC_NAV_SPACING, L"0");
+                              dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CNavigateDlg dlg;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(dlg.GetNavType(), 1);
+    const CNavLine line = dlg.GetNavLine(false);
+    EXPECT_EQ(line.GetLastStation(), 0);
+    EXPECT_EQ(line.GetSpacing(), 0.0);
+    // Every position, before, on or past the line, has the start for its station.
+    for (const CPoint2D at : {CPoint2D(5, -20), CPoint2D(3, 50), CPoint2D(0, 150)})
+    {
+        int station = -1;
+        const CPoint2D point = line.GetNearestStation(at, station);
+        EXPECT_EQ(station, 0);
+        EXPECT_NEAR(point.x, 0.0, 1e-9);
+        EXPECT_NEAR(point.y, 0.0, 1e-9);
+    }
+    EXPECT_EQ(app.ints[L"StnType"], 0);
+    EXPECT_EQ(app.strings[L"StnDist"], L"0.0");
 }
 
 TEST_F(NavigateDlgTest, AzimuthPageStationsAndEnd)
