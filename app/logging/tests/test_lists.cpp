@@ -1,6 +1,7 @@
 // The feature list in each kind with column sorting, Select Feature To Log, the Logged items and
 // Logged Data Info dialogs (delete, and a point's edited location that survives a reopen), and
 // Length/Area of lines and polygons worked out by hand.
+#include "FailingAllocation.h"
 #include "LoggingTestUtil.h"
 
 #include "logging/CLoggedDataDlgs.h"
@@ -314,6 +315,38 @@ TEST_F(ListTest, AnEditedPointLocationSurvivesAReopen)
     EXPECT_NEAR(moved->m_dLatitude, lat, 1e-12);
     EXPECT_NEAR(moved->m_dLongitude, lon, 1e-12);
     EXPECT_DOUBLE_EQ(moved->m_dHeight, 7.0);
+}
+
+// Memory runs out while the Points tab fills its list for the first time: the tab says so and
+// opens empty, with no current point, and the dialog still opens and closes.
+TEST_F(ListTest, PointsTabThatRunsOutOfMemorySaysSoAndOpensEmpty)
+{
+    // 4097 points: the tab's list of them grows to room for 8192, one block of 64 KiB.
+    const std::vector<PointRow> rows(4097, PointRow{L"p", 0, 0});
+    CUdfFeatureRecord* line = Log(road, rows);
+    ASSERT_EQ(line->m_Points.GetCount(), 4097);
+    MessageAnswers messages;
+    bool opened = false;
+    CTestDriver::OnDialog(IDD_LOGGED_DATA_INFO,
+                          [&](CWnd* w)
+                          {
+                              opened = true;
+                              auto* info = static_cast<CLoggedDataInfoDlg*>(w);
+                              EXPECT_TRUE(AllocationFailureSpent()) << "the fill ran into the failure";
+                              EXPECT_EQ(info->m_PointPage.m_List.GetItemCount(), 0);
+                              EXPECT_EQ(info->m_PointPage.m_pCurrent, nullptr);
+                              EXPECT_EQ(CTestDriver::GetText(&info->m_PointPage, IDC_INFO_NAME), CString());
+                              w->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    FailNextAllocationOfSize(8192 * sizeof(CUdfPointRecord*));
+    {
+        CLoggedDataInfoDlg info(line, true);
+        info.DoModal();
+    }
+    FailNextAllocationOfSize(0);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(messages.shown, std::vector<std::wstring>{L"Low memory, unable to display list."});
+    EXPECT_EQ(line->m_Points.GetCount(), 4097) << "nothing of the feature was lost";
 }
 
 TEST_F(ListTest, LengthAndAreaOfLinesAndPolygonsWorkedOutByHand)
