@@ -228,6 +228,58 @@ TEST_F(GridDialogTest, ChangeSettingsCountsSolvesAndStores)
     EXPECT_TRUE(CTestDriver::Unanswered().size() >= 1);
 }
 
+// The grid-lines choice lives under two keys: Grid Layout opens with "Grid Generation"/"Grid
+// Line", which either dialog's check box rewrites the moment it is clicked; the OK of Grid
+// Generation stores the set-up, the choice included, as "Persist"/"GridOutputCells", which is not
+// read back.
+TEST_F(GridDialogTest, OutputGridLinesIsReadFromGridLineAndWrittenUnderBothKeys)
+{
+    const struct
+    {
+        int gridLine, outputCells; // stored before the dialogs open
+        bool opensChecked;
+    } cases[] = {{1, 0, true}, {0, 1, false}, {0, 0, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "Grid Line " << c.gridLine << ", GridOutputCells " << c.outputCells);
+        ints.clear();
+        ints[L"Grid Generation/Grid Line"] = c.gridLine;
+        ints[L"Persist/GridOutputCells"] = c.outputCells;
+        const int flipped = c.opensChecked ? 0 : 1;
+        CTestDriver::OnDialog(IDD_MT_GRID_GENERATION,
+                              [&](CWnd* gg)
+                              {
+                                  // Taken from Grid Layout, not from the profile.
+                                  EXPECT_EQ(gg->IsDlgButtonChecked(IDC_GG_GRID_LINES),
+                                            c.opensChecked ? BST_CHECKED : BST_UNCHECKED);
+                                  CTestDriver::PressButton(gg, IDC_GG_GRID_LINES);
+                                  EXPECT_EQ(ints[L"Grid Generation/Grid Line"], flipped)
+                                      << "written at the click";
+                                  EXPECT_EQ(ints[L"Persist/GridOutputCells"], c.outputCells)
+                                      << "not before OK";
+                                  CTestDriver::PressButton(gg, IDC_GG_OK);
+                              });
+        CTestDriver::OnDialog(IDD_MT_GRID_LAYOUT,
+                              [&](CWnd* gl)
+                              {
+                                  EXPECT_EQ(gl->IsDlgButtonChecked(IDC_GL_GRID_LINES),
+                                            c.opensChecked ? BST_CHECKED : BST_UNCHECKED);
+                                  CTestDriver::PressButton(gl, IDC_GL_CHANGE);
+                                  EXPECT_EQ(ints[L"Persist/GridOutputCells"], flipped) << "stored by OK";
+                                  EXPECT_EQ(gl->IsDlgButtonChecked(IDC_GL_GRID_LINES),
+                                            flipped ? BST_CHECKED : BST_UNCHECKED);
+                                  // Grid Layout's own box writes the key it reads.
+                                  CTestDriver::PressButton(gl, IDC_GL_GRID_LINES);
+                                  EXPECT_EQ(ints[L"Grid Generation/Grid Line"], 1 - flipped);
+                                  EXPECT_EQ(ints[L"Persist/GridOutputCells"], flipped);
+                                  CTestDriver::PressButton(gl, IDOK);
+                              });
+        CGridLayoutDlg dlg;
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+}
+
 TEST_F(GridDialogTest, GenerateGridWritesTheWayFileAndReportsFailures)
 {
     strings[L"Persist/GridWidth"] = L"10";
