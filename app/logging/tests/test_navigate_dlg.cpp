@@ -1,7 +1,6 @@
 // The Navigate dialog: what OK refuses on each page, the Line page's spacing (0 taken, below 0
-// refused),
-// the Azimuth page's stations and its line end found by bisection (against PROJ's cs2cs), the
-// navigation type remembered, the Route and Area pages, Point Select and Select Line.
+// refused), the Azimuth page's stations and its line end found by bisection (against PROJ's
+// cs2cs), the navigation type remembered, the Route and Area pages, Point Select and Select Line.
 #include "LoggingTestUtil.h"
 
 #include "logging/CNavigateDlg.h"
