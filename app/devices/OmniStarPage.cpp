@@ -196,18 +196,24 @@ bool ParseOmniStarSentence(const CString& sentence, const COmniStarSatTable& tab
         t[COmniStarStatus::UNIT] = f[5];
         if (!has(12))
             return true;
-        CString states = t[COmniStarStatus::STATES], dates = t[COmniStarStatus::DATES];
-        CString vbStates, vbDates;
-        Subscription(L"HP", f[9], ReadWhole(f[10]), ReadWhole(f[11]), currentWeek, currentSeconds, states,
-                     dates);
-        if (Subscription(L"VB", f[6], ReadWhole(f[7]), ReadWhole(f[8]), currentWeek, currentSeconds, vbStates,
-                         vbDates))
+        // Both texts are built anew from each report, the HP line then the VB line; a state word
+        // that is none of the five leaves its line empty, and a report with neither known keeps
+        // the texts as they were. The receiver repeats the report, so nothing may carry over.
+        CString states, dates, vbStates, vbDates;
+        const bool hp = Subscription(L"HP", f[9], ReadWhole(f[10]), ReadWhole(f[11]), currentWeek,
+                                     currentSeconds, states, dates);
+        const bool vb = Subscription(L"VB", f[6], ReadWhole(f[7]), ReadWhole(f[8]), currentWeek,
+                                     currentSeconds, vbStates, vbDates);
+        if (vb)
         {
             states += L"\n" + vbStates;
             dates += L"\n" + vbDates;
         }
-        t[COmniStarStatus::STATES] = states;
-        t[COmniStarStatus::DATES] = dates;
+        if (hp || vb)
+        {
+            t[COmniStarStatus::STATES] = states;
+            t[COmniStarStatus::DATES] = dates;
+        }
         return true;
     }
     if (name == CString(L"$OMNIS"))

@@ -451,6 +451,27 @@ TEST(OmniStar, SentencesFillTheStatus)
     EXPECT_TRUE(ParseOmniStarSentence(L"$OMNII", table, week, seconds, cut)) << "no fields: nothing set";
 }
 
+TEST(OmniStar, RepeatedSubscriptionReportsDoNotPileUp)
+{
+    // The receiver repeats its subscription report every few seconds while the page is shown. A
+    // state word outside the five known ones must not make each repeat add to the texts of the
+    // one before.
+    COmniStarSatTable table;
+    for (const wchar_t* sentence :
+         {L"$OMNII,1557845,a,b,c,7,EXPIRED,0,0,NONE,0,0", L"$OMNII,1557845,a,b,c,7,NONE,0,0,EXPIRED,0,0",
+          L"$OMNII,1557845,a,b,c,7,NONE,0,0,NONE,0,0"})
+    {
+        COmniStarStatus status;
+        ASSERT_TRUE(ParseOmniStarSentence(sentence, table, 1400, 100000, status));
+        const std::wstring states = status.m_Texts[COmniStarStatus::STATES].GetString();
+        const std::wstring dates = status.m_Texts[COmniStarStatus::DATES].GetString();
+        for (int repeat = 0; repeat < 3; ++repeat)
+            ASSERT_TRUE(ParseOmniStarSentence(sentence, table, 1400, 100000, status));
+        EXPECT_EQ(std::wstring(status.m_Texts[COmniStarStatus::STATES].GetString()), states) << sentence;
+        EXPECT_EQ(std::wstring(status.m_Texts[COmniStarStatus::DATES].GetString()), dates) << sentence;
+    }
+}
+
 TEST_F(GpsDialogTest, OmniStarApplyByArea)
 {
     auto owned = std::make_unique<FakeReceiver>(L"Zelkor Vundra3", false);
