@@ -5,6 +5,7 @@
 #include "shell/ShellDialogs.h"
 
 #include "foundation/FileHelpers.h"
+#include "geodetic/Geodetic.h"
 #include "foundation/FilePrompts.h"
 #include "shell/ShellGps.h"
 #include "ui/Gdi.h"
@@ -115,8 +116,10 @@ COrvaFieldApp::COrvaFieldApp()
     BindProgramMapSettings(*this);
     CreateProgramBasemap(*this);
     CreateProgramScriptHost(*this);
-    m_ZoneSys3D = 0;
-    m_ZoneSysNAD = 0;
+    // Until the profile is read, each method's coordinate system is its UTM system, as a fresh
+    // profile gives it.
+    m_ZoneSys3D = GetUTMIndex(1, true);
+    m_ZoneSysNAD = GetUTMIndex(0, true);
     m_Font.CreateFont(-11, 0, 0, 0, 400, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, L"Tahoma");
     // The receivers keep their settings (the "Baud" of each) in the program's own profile.
     GpsSetProfile(&GetAppProfile());

@@ -5,6 +5,7 @@
 #include "shell/ShellSettings.h"
 
 #include "core/DevicePath.h"
+#include "geodetic/Geodetic.h"
 
 #include <vector>
 
@@ -73,6 +74,38 @@ TEST_F(ShellFixture, FreshProfileGivesTheDocumentedDefaults)
     }
     EXPECT_EQ(app->m_RedliningColor, 255u);
     EXPECT_EQ(app->m_PostProcessingLogInterval, 5.0);
+}
+
+TEST_F(ShellFixture, ANewApplicationStartsFromTheDocumentedZoneSettings)
+{
+    // The zone settings live with the project and outlive an application object: an earlier one
+    // leaves its choice there, which a new application must not start from.
+    app->m_ZoneMethod = 1;
+    app->m_ZoneSys3D = 5;
+    app->m_ZoneSysNAD = 6;
+    app->m_ZoneHDatum3D = 7;
+    app->m_ZoneHDatumNAD = 8;
+    app->m_Zone3D = 33;
+    app->m_ZoneNAD = 12;
+    auto second = std::make_unique<COrvaFieldApp>();
+    struct Case
+    {
+        const char* member;
+        int value;
+        int expected;
+    };
+    // Before the profile is read each method's system is its UTM system.
+    const Case cases[] = {
+        {"m_ZoneMethod", second->m_ZoneMethod, 0},
+        {"m_ZoneSys3D", second->m_ZoneSys3D, GetUTMIndex(1, true)},
+        {"m_ZoneSysNAD", second->m_ZoneSysNAD, GetUTMIndex(0, true)},
+        {"m_ZoneHDatum3D", second->m_ZoneHDatum3D, 3},
+        {"m_ZoneHDatumNAD", second->m_ZoneHDatumNAD, 1},
+        {"m_Zone3D", second->m_Zone3D, 0},
+        {"m_ZoneNAD", second->m_ZoneNAD, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value, c.expected) << c.member;
 }
 
 TEST_F(ShellFixture, EveryKeyIsWrittenAndReadBackEqual)
