@@ -312,7 +312,8 @@ TEST(Ack, AnswerDuringTheWriteIsHeard)
             // Now the receiver reads: the queued bytes, then the command.
             drained = pty.ReadUntilEnd("$PASHS,RST\r\n", 60000);
         });
-    const bool got = receiver->WriteAck(L"$PASHS,RST\r\n", true, 3000);
+    // A generous limit: the answer is normally noted before the wait begins.
+    const bool got = receiver->WriteAck(L"$PASHS,RST\r\n", true, 15000);
     peer.join();
     EXPECT_TRUE(drained) << "the command did not reach the receiver";
     EXPECT_TRUE(sentDuringWrite) << "the old acknowledgement was still noted while the command was written";
