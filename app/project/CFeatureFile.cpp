@@ -1,6 +1,7 @@
 #include "project/CFeatureFile.h"
 
 #include "foundation/CTokenizer.h"
+#include "foundation/NumberHelpers.h"
 #include "geometry/CTextFile.h"
 #include "project/ProjectApp.h"
 #include "project/ProjectServices.h"
@@ -156,10 +157,9 @@ double CFeatureFile::GetFileVersion(const CString& path)
         {
             if (file.ReadString(line))
             {
-                line.Trim();
-                wchar_t* end = nullptr;
-                const double v = std::wcstod(static_cast<LPCTSTR>(line), &end);
-                if (end != static_cast<LPCTSTR>(line))
+                double v = 0.0;
+                int left = 0;
+                if (ParseDouble(line, v, left))
                     version = v;
             }
             break;
@@ -191,17 +191,12 @@ bool CFeatureFile::Read(const CString& path, bool offerProblems)
     {
         if (IsKeyword(line, L"$Ver:"))
         {
+            // The version is the number at the start of the line; text after it (a note of the
+            // program that wrote the file) does not make the line unreadable.
             CString value;
-            wchar_t* end = nullptr;
-            if (!file.ReadString(value))
-            {
-                readError = true;
-                break;
-            }
-            CString trimmed = value;
-            trimmed.Trim();
-            const double v = std::wcstod(static_cast<LPCTSTR>(trimmed), &end);
-            if (trimmed.IsEmpty() || end == static_cast<LPCTSTR>(trimmed) || *end != 0)
+            double v = 0.0;
+            int left = 0;
+            if (!file.ReadString(value) || !ParseDouble(value, v, left))
             {
                 readError = true;
                 break;
@@ -819,8 +814,8 @@ void CFeatureFile::WriteFeature(CTextFile& file, const CFeatureType* type, int n
             break;
         case ATTR_KIND_DATE:
             // Six decimals as before, unless that would cut the time of day off a limit.
-            line = Fmt(L"%d,%ls,", 4, n) + NumberText(a->m_dDateMin, 6) + L"," + NumberText(a->m_dDateMax, 6) +
-                   L"," + NumberText(a->m_dCreated, 6);
+            line = Fmt(L"%d,%ls,", 4, n) + NumberText(a->m_dDateMin, 6) + L"," +
+                   NumberText(a->m_dDateMax, 6) + L"," + NumberText(a->m_dCreated, 6);
             break;
         default:
             line = Fmt(L"%d,%ls", static_cast<int>(a->m_nKind), n);

@@ -151,10 +151,18 @@ TEST_F(FeatureFileTest, VersionLimitsAndMalformedContent)
         bool result;
         int features;
         const wchar_t* message; // part of the message shown, or null
+        double version = -1;    // the version read, where the case looks at it
     };
     const Case cases[] = {
-        {"$ver:\r\n3.9\r\n$F1\r\nA,0,1,,0,\r\n$end of file\r\n", true, 1, nullptr},
+        {"$ver:\r\n3.9\r\n$F1\r\nA,0,1,,0,\r\n$end of file\r\n", true, 1, nullptr, 3.9},
         {"$Ver:\r\n4.0\r\n$F1\r\nA,0,1,,0,\r\n", false, 0, L"does not recognize Feature file version 4.0"},
+        // The version is the number that begins its line; text behind it is allowed.
+        {"$Ver:\r\n  3.1 written by hand\r\n$F1\r\nA,0,1,,0,\r\n", true, 1, nullptr, 3.1},
+        {"$Ver:\r\n4.5beta\r\n$F1\r\nA,0,1,,0,\r\n", false, 0,
+         L"does not recognize Feature file version 4.5beta"},
+        // A line without a number, or with one too large to hold, is a read error.
+        {"$Ver:\r\nthree\r\n$F1\r\nA,0,1,,0,\r\n", true, 0, L"An error has occurred", 0.0},
+        {"$Ver:\r\n1e999\r\n$F1\r\nA,0,1,,0,\r\n", true, 0, L"An error has occurred", 0.0},
         // A kind outside 1..3 ends the read: what came before stays.
         {"$Ver:\r\n3.2\r\n$F1\r\nA,0,1,,0,\r\n$F2\r\nB,0,4,,0,\r\n$F3\r\nC,0,1,,0,\r\n", true, 1,
          L"An error has occurred while reading the Feature file."},
@@ -172,6 +180,11 @@ TEST_F(FeatureFileTest, VersionLimitsAndMalformedContent)
         CFeatureFile file;
         EXPECT_EQ(file.Read(CString(("\\data\\" + name).c_str()), false), c.result);
         EXPECT_EQ(file.m_mapFeatures.GetCount(), c.features);
+        if (c.version >= 0)
+        {
+            EXPECT_DOUBLE_EQ(file.m_dVersion, c.version);
+            EXPECT_DOUBLE_EQ(CFeatureFile::GetFileVersion(CString(("\\data\\" + name).c_str())), c.version);
+        }
         if (c.message)
             EXPECT_TRUE(app.Shown(c.message));
         else

@@ -264,6 +264,53 @@ public:
         return out;
     }
     int Master() const { return m_master; }
+    // Fills the terminal's queue towards the master with bytes written on our own slave
+    // descriptor until no more fit, so that the program's next write on the port waits until the
+    // master reads. The queue is filled again after a pause, as the terminal moves bytes between
+    // its buffers on its own; returns the number of bytes queued.
+    std::size_t FillPortOutput()
+    {
+        const int flags = fcntl(m_slave, F_GETFL);
+        fcntl(m_slave, F_SETFL, flags | O_NONBLOCK);
+        const std::string block(1024, 'x');
+        std::size_t queued = 0;
+        for (int round = 0; round < 5; ++round)
+        {
+            ssize_t n;
+            while ((n = ::write(m_slave, block.data(), block.size())) > 0)
+                queued += static_cast<std::size_t>(n);
+            usleep(20000);
+        }
+        fcntl(m_slave, F_SETFL, flags);
+        return queued;
+    }
+    // Reads from the master until the bytes read end with the text, or the milliseconds pass;
+    // true when they did.
+    bool ReadUntilEnd(const std::string& text, int ms)
+    {
+        std::string tail;
+        const auto start = std::chrono::steady_clock::now();
+        const int flags = fcntl(m_master, F_GETFL);
+        fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
+        bool found = false;
+        while (!found && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms))
+        {
+            char buf[4096];
+            const ssize_t n = ::read(m_master, buf, sizeof(buf));
+            if (n > 0)
+            {
+                tail.append(buf, static_cast<std::size_t>(n));
+                found = tail.size() >= text.size() &&
+                        tail.compare(tail.size() - text.size(), text.size(), text) == 0;
+                if (tail.size() > 4 * text.size())
+                    tail.erase(0, tail.size() - text.size());
+            }
+            else
+                usleep(1000);
+        }
+        fcntl(m_master, F_SETFL, flags);
+        return found;
+    }
 
 private:
     static bool WriteAll(int fd, const std::string& bytes)

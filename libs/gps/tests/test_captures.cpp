@@ -252,7 +252,7 @@ TEST_P(CaptureTest, EpochsOverAPortAgreeWithGpsd)
     {
         CGPSEngine engine;
         CGPSReceiver* r = engine.FindReceiver(L"Other");
-        r->SetupReceiver(21, 0, 0.0, L"", true);
+        r->SetupReceiver(21, 0, 0.0, L"", false); // a receiver on a port, not a played-back log
         engine.SetReceiver(r);
         engine.SetMinSatRequierment(3);
         ASSERT_TRUE(engine.Start());

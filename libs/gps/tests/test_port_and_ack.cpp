@@ -8,6 +8,7 @@
 #include "gps/GPSSupport.h"
 #include "gps/PlainReceivers.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -235,21 +236,37 @@ public:
     CString GetName() override { return L"Acking"; }
     using CGPSReceiver::WriteAck;
 };
+
+// The engine reading an acking receiver on a pseudo-terminal, with a main window for its fixes.
+struct AckingEngine
+{
+    explicit AckingEngine(int port) : pty(port)
+    {
+        ResetSharedRecords();
+        if (pty.Ok() && engine.AddReceiver(receiver))
+        {
+            receiver->SetupReceiver(port, 0, 0, L"", false);
+            engine.SetReceiver(receiver);
+            started = engine.Start();
+        }
+    }
+    ~AckingEngine() { engine.Stop(); }
+
+    TempDeviceRoot root;
+    Pty pty;
+    MainWindow main;
+    CGPSEngine engine;
+    AckingReceiver* receiver = new AckingReceiver;
+    bool started = false;
+};
 } // namespace
 
 TEST(Ack, AcknowledgementFromTheReceiverEndsTheWait)
 {
-    TempDeviceRoot root;
-    Pty pty(13);
-    ASSERT_TRUE(pty.Ok());
-    MainWindow main;
-    ResetSharedRecords();
-    CGPSEngine engine;
-    auto* receiver = new AckingReceiver;
-    ASSERT_TRUE(engine.AddReceiver(receiver));
-    receiver->SetupReceiver(13, 0, 0, L"", false);
-    engine.SetReceiver(receiver);
-    ASSERT_TRUE(engine.Start());
+    AckingEngine run(13);
+    ASSERT_TRUE(run.started);
+    Pty& pty = run.pty;
+    AckingReceiver* receiver = run.receiver;
     // The receiver answers the command after 200 ms, and goes on with its sentences.
     std::thread peer(
         [&]
@@ -261,5 +278,44 @@ TEST(Ack, AcknowledgementFromTheReceiverEndsTheWait)
     EXPECT_TRUE(receiver->WriteAck(L"$PASHS,RST\r\n", true, 5000));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     peer.join();
-    engine.Stop();
+}
+
+// A receiver that answers while the command is still being written: the port's queue is full, so
+// the write waits until the receiver has read it, and the receiver's acknowledgement arrives and
+// is parsed during that wait. The acknowledgement of an earlier command is still noted when the
+// new command starts; the wait must forget that one, but not the answer to its own command.
+TEST(Ack, AnswerDuringTheWriteIsHeard)
+{
+    AckingEngine run(14);
+    ASSERT_TRUE(run.started);
+    Pty& pty = run.pty;
+    AckingReceiver* receiver = run.receiver;
+    ASSERT_GT(pty.FillPortOutput(), 0u);
+
+    CAck::m_bGotAck = true; // an earlier command's acknowledgement
+    std::atomic<bool> sentDuringWrite{false}, drained{false};
+    std::thread peer(
+        [&]
+        {
+            // The wait has begun once the old acknowledgement is forgotten; the command is then
+            // written (or about to be) and cannot pass the full queue.
+            const auto start = std::chrono::steady_clock::now();
+            while (CAck::m_bGotAck && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            sentDuringWrite = !CAck::m_bGotAck;
+            pty.Write("$PASHR,ACK*3D\r\n");
+            const auto sent = std::chrono::steady_clock::now();
+            while (!CAck::m_bGotAck && std::chrono::steady_clock::now() - sent < std::chrono::seconds(30))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!sentDuringWrite)
+                std::this_thread::sleep_for(std::chrono::seconds(1)); // let the old order lose it
+            // Now the receiver reads: the queued bytes, then the command.
+            drained = pty.ReadUntilEnd("$PASHS,RST\r\n", 60000);
+        });
+    // A generous limit: the answer is normally noted before the wait begins.
+    const bool got = receiver->WriteAck(L"$PASHS,RST\r\n", true, 15000);
+    peer.join();
+    EXPECT_TRUE(drained) << "the command did not reach the receiver";
+    EXPECT_TRUE(sentDuringWrite) << "the old acknowledgement was still noted while the command was written";
+    EXPECT_TRUE(got) << "the acknowledgement that came during the write was lost";
 }
