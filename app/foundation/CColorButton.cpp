@@ -465,7 +465,10 @@ void CColorField::OnPaint()
     {
         m_pBar->SetHueSaturation(m_dHue, m_dSaturation);
         m_pBar->Invalidate();
-        if (m_pSample)
+        // A basic colour selected in the grid is the colour chosen last (a tap here or on the
+        // bar clears it): painting the field again, as any repaint of the dialog does, must not
+        // put the field's colour back in its place.
+        if (m_pSample && !(m_pGrid && m_pGrid->m_nSelected >= 0))
         {
             m_pSample->SetColor(m_pBar->GetColor());
             m_pSample->Invalidate();

@@ -542,10 +542,11 @@ void CFileDialogCE2::OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult)
             RemoveDirectory(m_strFolder + m_strOldName);
             if (CreateDirectory(m_strFolder + name, nullptr))
             {
+                // The label shows the folder's name as made, without the blanks typed around it;
+                // the list is told not to put the typed text back over it.
                 m_List.SetItemText(m_nEditItem, 0, name);
                 if (m_nEditItem >= 0 && m_nEditItem < static_cast<int>(m_Items.size()))
                     m_Items[static_cast<size_t>(m_nEditItem)].name = name;
-                *pResult = 1;
             }
             else
                 CreateDirectory(m_strFolder + m_strOldName, nullptr);

@@ -155,6 +155,59 @@ TEST_F(ColorTest, ColourButtonKeepsItsColourOnCancelAndTakesTheChoiceOnOk)
     host.DestroyWindow();
 }
 
+// The colour chosen last is the one "Select Color" gives back, also when the whole dialog is
+// painted again before OK (another window passed over it): a basic colour tapped in the grid,
+// or a place tapped in the field, stays the new colour.
+TEST_F(ColorTest, TheLastChoiceSurvivesARepaintOfTheDialog)
+{
+    enum Choice
+    {
+        GridCell,
+        FieldThenGrid,
+        GridThenField,
+    };
+    for (Choice choice : {GridCell, FieldThenGrid, GridThenField})
+    {
+        CSelectColorDlg dlg(m_main);
+        dlg.SetColor(0x0000FF);
+        COLORREF expected = CLR_INVALID;
+        CTestDriver::OnDialog(IDD_SELECT_COLOR,
+                              [&](CWnd* w)
+                              {
+                                  auto* d = static_cast<CSelectColorDlg*>(w);
+                                  RECT rc{};
+                                  d->m_Field.GetClientRect(&rc);
+                                  const POINT place{rc.right / 2, rc.bottom / 3};
+                                  if (choice == FieldThenGrid)
+                                  {
+                                      CTestDriver::Tap(&d->m_Field, place);
+                                      CTestDriver::DispatchPending();
+                                  }
+                                  if (choice != GridThenField)
+                                  {
+                                      TapCell(d, 12);
+                                      expected = 0x00FF00;
+                                  }
+                                  else
+                                  {
+                                      TapCell(d, 12);
+                                      CTestDriver::Tap(&d->m_Field, place);
+                                      CTestDriver::DispatchPending();
+                                      expected = d->m_NewSample.GetColor();
+                                      EXPECT_NE(expected, 0x00FF00u);
+                                  }
+                                  EXPECT_EQ(d->m_NewSample.GetColor(), expected) << choice;
+                                  w->RedrawWindow(nullptr, nullptr,
+                                                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN |
+                                                      RDW_UPDATENOW);
+                                  CTestDriver::DispatchPending();
+                                  CTestDriver::PressButton(w, IDOK);
+                              });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(dlg.GetColor(), expected) << choice;
+    }
+}
+
 TEST(StylePicker, CodesAndIndexes)
 {
     struct Case

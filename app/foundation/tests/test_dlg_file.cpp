@@ -366,6 +366,112 @@ TEST_F(FileDialogTest, ViewAndFolderAreRememberedForTheRun)
     TestFoundationDefaults().m_strStorageFolder = L"\\";
 }
 
+// The new folder takes the name typed over its label when the editing ends (a tap elsewhere): a
+// fresh name replaces it, trimmed; a name that cannot be made, an empty one and the same name in
+// other letters keep the folder as it was created.
+TEST_F(FileDialogTest, NewFolderTakesTheNameTypedOverItsLabel)
+{
+    struct Case
+    {
+        const wchar_t* typed;
+        const wchar_t* kept; // the folder that exists afterwards, and the list item's text
+    } cases[] = {
+        {L"Survey 2024", L"Survey 2024"}, {L"  Plots  ", L"Plots"}, {L"Maps", L"New Folder"},
+        {L"NEW FOLDER", L"New Folder"},   {L"   ", L"New Folder"},
+    };
+    for (const Case& c : cases)
+    {
+        CFileDialogCE2 dlg(true, nullptr, nullptr, 0, kFilter);
+        dlg.m_strInitialDir = m_folder;
+        CString item;
+        CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                              [&](CWnd* w)
+                              {
+                                  auto* d = Dlg(w);
+                                  CTestDriver::PressButton(w, IDC_FILE_NEW);
+                                  CTestDriver::DispatchPending();
+                                  ASSERT_TRUE(d->m_bEditingNewFolder);
+                                  CEdit* edit = d->m_List.GetEditControl();
+                                  ASSERT_NE(edit, nullptr);
+                                  edit->SetWindowText(c.typed);
+                                  // A tap on the name box ends the editing.
+                                  d->GetDlgItem(IDC_FILE_NAME)->SetFocus();
+                                  CTestDriver::DispatchPending();
+                                  EXPECT_FALSE(d->m_bEditingNewFolder);
+                                  item = d->m_List.GetItemText(d->m_List.GetItemCount() - 1, 0);
+                                  CTestDriver::Key(VK_ESCAPE, w);
+                              });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL) << c.typed;
+        EXPECT_EQ(item, CString(c.kept)) << c.typed;
+        EXPECT_TRUE(FolderExists(m_folder + L"\\" + c.kept)) << c.typed;
+        EXPECT_EQ(FolderExists(m_folder + L"\\New Folder"), CString(c.kept) == L"New Folder") << c.typed;
+        EXPECT_TRUE(FolderExists(m_folder + L"\\Maps\\Old")) << c.typed;
+        std::filesystem::remove(Host(m_folder + L"\\" + c.kept));
+    }
+}
+
+// Moving through folders with the list: a double tap opens a folder, Backspace goes back up, a
+// double tap on a file chooses it and the folder it was chosen from is remembered.
+TEST_F(FileDialogTest, DoubleTapsAndBackspaceWalkTheFolders)
+{
+    CFileDialogCE2 dlg(true, nullptr, nullptr, 0, kFilter);
+    const auto doubleTap = [](CFileDialogCE2* d, int row)
+    {
+        CRect rc;
+        d->m_List.GetItemRect(row, &rc, LVIR_BOUNDS);
+        CTestDriver::DoubleTap(&d->m_List, rc.CenterPoint());
+        CTestDriver::DispatchPending();
+    };
+    TestFoundationDefaults().m_strStorageFolder = m_folder;
+    CTestDriver::OnDialog(
+        IDD_FILE_DIALOG,
+        [&](CWnd* w)
+        {
+            auto* d = Dlg(w);
+            ASSERT_EQ(ListItems(d), (std::vector<CString>{L"Maps", L"b.udf", L"survey.udf"}));
+            doubleTap(d, 0);
+            EXPECT_EQ(d->m_strFolder, m_folder + L"\\Maps\\");
+            EXPECT_EQ(ListItems(d), (std::vector<CString>{L"Old", L"roads.udf"}));
+            d->m_List.SetFocus();
+            CTestDriver::Key(VK_BACK, &d->m_List);
+            CTestDriver::DispatchPending();
+            EXPECT_EQ(d->m_strFolder, m_folder + L"\\");
+            doubleTap(d, 0);
+            ASSERT_EQ(ListItems(d), (std::vector<CString>{L"Old", L"roads.udf"}));
+            doubleTap(d, 1);
+        });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.GetPathName(), m_folder + L"\\Maps\\roads.udf");
+    EXPECT_EQ(CFileDialogCE2::s_strLastFolder, m_folder + L"\\Maps\\");
+    TestFoundationDefaults().m_strStorageFolder = L"\\";
+}
+
+// A dialog whose folder is fixed keeps its folder: no Up button, Backspace and double taps on a
+// folder do nothing, and a folder's name typed in the name box is taken as a file name.
+TEST_F(FileDialogTest, AFixedFolderCannotBeLeft)
+{
+    CFileDialogCE2 dlg(false, L"udf", nullptr, 0, kFilter, true);
+    dlg.m_strInitialDir = m_folder;
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              auto* d = Dlg(w);
+                              EXPECT_FALSE(d->GetDlgItem(IDC_FILE_UP)->IsWindowVisible());
+                              CRect rc;
+                              d->m_List.GetItemRect(0, &rc, LVIR_BOUNDS);
+                              ASSERT_EQ(d->m_List.GetItemText(0, 0), CString(L"Maps"));
+                              CTestDriver::DoubleTap(&d->m_List, rc.CenterPoint());
+                              d->m_List.SetFocus();
+                              CTestDriver::Key(VK_BACK, &d->m_List);
+                              CTestDriver::DispatchPending();
+                              EXPECT_EQ(d->m_strFolder, m_folder + L"\\");
+                              TypeName(w, L"Maps");
+                              Ok(w);
+                          });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.GetPathName(), m_folder + L"\\Maps.udf");
+}
+
 TEST(FileDialogTexts, SizesAndTimes)
 {
     struct SizeCase

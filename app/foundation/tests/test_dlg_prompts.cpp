@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace
 {
@@ -111,6 +113,71 @@ TEST_F(PromptTest, MovingFilesIntoTheStorageFolder)
     EXPECT_EQ(path, CString(L"codes.fcf"));
     EXPECT_TRUE(FileExists(m_root + L"\\Store\\codes.fcf"));
     EXPECT_FALSE(FileExists(m_root + L"\\codes.fcf"));
+}
+
+// The tree shows the chain from the root to the current folder and the current folder's
+// subfolders; double taps move along it: on the current folder nothing changes, on a folder of
+// the chain the chain below it goes and its subfolders are listed, on a subfolder it becomes the
+// current folder and its sisters go.
+TEST_F(PromptTest, DoubleTapsMoveAlongTheChainOfFolders)
+{
+    std::filesystem::create_directories(Host(m_root) / "Docs" / "Data" / "Deep");
+    std::filesystem::create_directories(Host(m_root) / "Docs" / "Other");
+    CChooseDirectoryDlg dlg(nullptr);
+    ASSERT_TRUE(dlg.m_Tree.SetPath(m_root + L"\\Docs\\Data"));
+    CTestDriver::OnDialog(IDD_CHOOSE_DIRECTORY,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CChooseDirectoryDlg*>(w);
+                              CDirectoryTree& tree = d->m_Tree;
+                              const auto children = [&](HTREEITEM item)
+                              {
+                                  std::vector<CString> names;
+                                  for (HTREEITEM c = tree.GetChildItem(item); c;
+                                       c = tree.GetNextSiblingItem(c))
+                                      names.push_back(tree.GetItemText(c));
+                                  return names;
+                              };
+                              const auto doubleTap = [&](HTREEITEM item)
+                              {
+                                  CRect rc;
+                                  ASSERT_TRUE(tree.GetItemRect(item, &rc, TRUE));
+                                  CTestDriver::DoubleTap(&tree, rc.CenterPoint());
+                                  CTestDriver::DispatchPending();
+                              };
+                              HTREEITEM data = tree.GetSelectedItem();
+                              ASSERT_EQ(tree.GetItemText(data), CString(L"Data"));
+                              HTREEITEM docs = tree.GetParentItem(data);
+                              ASSERT_EQ(children(data), std::vector<CString>{L"Deep"});
+
+                              doubleTap(data);
+                              EXPECT_EQ(children(data), std::vector<CString>{L"Deep"});
+                              EXPECT_EQ(CTestDriver::GetText(d, IDC_DIR_PATH), m_root + L"\\Docs\\Data");
+
+                              doubleTap(docs);
+                              EXPECT_EQ(children(docs), (std::vector<CString>{L"Data", L"Other"}));
+                              EXPECT_EQ(tree.GetPath(), m_root + L"\\Docs");
+                              EXPECT_EQ(CTestDriver::GetText(d, IDC_DIR_PATH), m_root + L"\\Docs");
+
+                              HTREEITEM other = tree.GetNextSiblingItem(tree.GetChildItem(docs));
+                              ASSERT_EQ(tree.GetItemText(other), CString(L"Other"));
+                              doubleTap(other);
+                              EXPECT_EQ(children(docs), std::vector<CString>{L"Other"});
+                              EXPECT_EQ(CTestDriver::GetText(d, IDC_DIR_PATH), m_root + L"\\Docs\\Other");
+
+                              HTREEITEM root = tree.GetRootItem();
+                              ASSERT_EQ(tree.GetItemText(root), CString(L"\\"));
+                              doubleTap(root);
+                              EXPECT_EQ(CTestDriver::GetText(d, IDC_DIR_PATH), CString(L"\\"));
+                              const std::vector<CString> top = children(root);
+                              // The test's own folder is one of the root's folders.
+                              EXPECT_NE(std::find(top.begin(), top.end(), m_root.Mid(1)), top.end());
+                              for (HTREEITEM c = tree.GetChildItem(root); c; c = tree.GetNextSiblingItem(c))
+                                  EXPECT_EQ(tree.GetChildItem(c), nullptr) << tree.GetItemText(c).GetString();
+                              d->m_CommandBar.ClickButton(d->m_CommandBar.CommandToIndex(IDOK));
+                          });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_Tree.GetPath(), CString(L"\\"));
 }
 
 TEST_F(PromptTest, ChooseDirectoryWalksTheTreeAndCreatesFolders)
