@@ -33,10 +33,17 @@ bool PromptSaveFileName(CString& path, const CString& initialFolder, const CStri
                         const CString& title, int filterIndex, const CString& filter)
 {
     const bool noFilter = filter.IsEmpty();
+    // A proposed name that carries its folder ("\My Documents\x.gpb") goes into the name box as
+    // the file name alone, and its folder is where the dialog opens unless the caller names one:
+    // the name box takes no folder, so the whole path there could never be confirmed unchanged.
+    const CString folderOfPath = GetFolderFromPath(path);
+    const CString proposed = folderOfPath.IsEmpty() ? path : GetFileNameFromPath(path);
     CFileDialogCE2 dlg(false, defaultExtension.IsEmpty() ? nullptr : static_cast<LPCTSTR>(defaultExtension),
-                       path, 0x80806, EffectiveFilter(filter));
+                       proposed, 0x80806, EffectiveFilter(filter));
     if (!initialFolder.IsEmpty())
         dlg.m_strInitialDir = initialFolder;
+    else if (!folderOfPath.IsEmpty())
+        dlg.m_strInitialDir = folderOfPath;
     dlg.m_nFilterIndex = noFilter ? 0 : filterIndex;
     if (!title.IsEmpty())
         dlg.m_strTitle = title;

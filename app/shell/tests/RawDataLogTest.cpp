@@ -352,6 +352,63 @@ TEST_F(ShellFixture, LogFileChooserListsTheLogsOfTheCurrentReceiver)
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
 }
 
+// "Log File..." proposes the current log: the chooser opens in the log's folder with its file name
+// in the name box, so that OK without an edit keeps the log as it was, and a typed name is taken
+// in that folder. Before, the whole path stood in the name box and OK said "Bad file name".
+TEST_F(ShellFixture, LogFileChooserProposesTheCurrentLogByItsName)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(NewProject(L"proposed.udf"));
+    CGPSReceiver* receiver = app->m_GpsEngine.FindReceiver(L"Ashtech");
+    ASSERT_NE(receiver, nullptr);
+    app->m_GpsEngine.SetReceiver(receiver);
+    app->m_ReceiverBrand = L"Ashtech";
+    const CString folder = app->m_DataFolder;
+    app->m_DataLogFileName = folder + L"survey.gpb";
+    const struct
+    {
+        const wchar_t* typed; // nullptr: OK on the proposed name
+        CString expected;
+    } cases[] = {
+        {nullptr, folder + L"survey.gpb"},
+        {L"second.gpb", folder + L"second.gpb"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed ? c.typed : L"unchanged");
+        CString proposedName, openedIn, shown;
+        CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                              [&](CWnd* w)
+                              {
+                                  auto* dialog = static_cast<CFileDialogCE2*>(w);
+                                  proposedName = CTestDriver::GetText(w, IDC_FILE_NAME);
+                                  openedIn = dialog->m_strFolder;
+                                  if (c.typed)
+                                      CTestDriver::SetText(w, IDC_FILE_NAME, c.typed);
+                                  CTestDriver::PressButton(w, IDC_FILE_OK);
+                              });
+        CTestDriver::OnDialog(IDD_SETTINGS,
+                              [&](CWnd* w)
+                              {
+                                  auto* dialog = static_cast<CMainSettingsDlg*>(w);
+                                  SelectPage(dialog, 9);
+                                  CWnd* page = &dialog->m_RawDataPage;
+                                  if (page->IsDlgButtonChecked(1316) != BST_CHECKED)
+                                      CTestDriver::PressButton(page, 1316);
+                                  CTestDriver::PressButton(page, 1420); // Log File...
+                                  shown = CTestDriver::GetText(page, 1003);
+                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+        EXPECT_EQ(std::wstring(proposedName.Str()), L"survey.gpb");
+        EXPECT_EQ(std::wstring(openedIn.TrimRight(L'\\').Str()),
+                  std::wstring(CString(folder).TrimRight(L'\\').Str()));
+        EXPECT_EQ(std::wstring(shown.Str()), std::wstring(c.expected.Str()));
+        EXPECT_TRUE(CTestDriver::Unanswered().empty()) << "a message box came up";
+    }
+    app->m_GpsEngine.SetReceiver(nullptr);
+}
+
 // The Halvern VKSP is a connector receiver: the connector program "Wendmark Connect" owns it. Raw
 // logging switched on and then off on the Raw Data page: the program raises hint 29 and the
 // connector gets message 13 (raw-data logging switched off).
