@@ -285,6 +285,28 @@ void SetRawLoggingOnTheRawDataPage(COrvaFieldApp& app, bool on)
                           });
     app.GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
 }
+
+// Opens Settings, ticks raw logging on the Raw Data page, taps "Log File..." (the chooser is
+// answered by the caller's handler) and cancels Settings; answers the log name the page then
+// shows.
+CString TapLogFileOnTheRawDataPage(COrvaFieldApp& app)
+{
+    CString shown;
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* dialog = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(dialog, 9);
+                              CWnd* page = &dialog->m_RawDataPage;
+                              if (page->IsDlgButtonChecked(1316) != BST_CHECKED)
+                                  CTestDriver::PressButton(page, 1316);
+                              CTestDriver::PressButton(page, 1420); // Log File...
+                              shown = CTestDriver::GetText(page, 1003);
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app.GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+    return shown;
+}
 } // namespace
 
 // The Raw Data page's "Log File..." chooser opens on the kind of log the current receiver writes,
@@ -333,18 +355,7 @@ TEST_F(ShellFixture, LogFileChooserListsTheLogsOfTheCurrentReceiver)
                                           listed.insert(item);
                                   dialog->EndDialog(IDCANCEL);
                               });
-        CTestDriver::OnDialog(IDD_SETTINGS,
-                              [&](CWnd* w)
-                              {
-                                  auto* dialog = static_cast<CMainSettingsDlg*>(w);
-                                  SelectPage(dialog, 9);
-                                  CWnd* page = &dialog->m_RawDataPage;
-                                  if (page->IsDlgButtonChecked(1316) != BST_CHECKED)
-                                      CTestDriver::PressButton(page, 1316);
-                                  CTestDriver::PressButton(page, 1420); // Log File...
-                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                              });
-        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+        TapLogFileOnTheRawDataPage(*app);
         EXPECT_TRUE(chooserOpened);
         EXPECT_EQ(listed, c.listed);
     }
@@ -376,7 +387,7 @@ TEST_F(ShellFixture, LogFileChooserProposesTheCurrentLogByItsName)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.typed ? c.typed : L"unchanged");
-        CString proposedName, openedIn, shown;
+        CString proposedName, openedIn;
         CTestDriver::OnDialog(IDD_FILE_DIALOG,
                               [&](CWnd* w)
                               {
@@ -387,19 +398,7 @@ TEST_F(ShellFixture, LogFileChooserProposesTheCurrentLogByItsName)
                                       CTestDriver::SetText(w, IDC_FILE_NAME, c.typed);
                                   CTestDriver::PressButton(w, IDC_FILE_OK);
                               });
-        CTestDriver::OnDialog(IDD_SETTINGS,
-                              [&](CWnd* w)
-                              {
-                                  auto* dialog = static_cast<CMainSettingsDlg*>(w);
-                                  SelectPage(dialog, 9);
-                                  CWnd* page = &dialog->m_RawDataPage;
-                                  if (page->IsDlgButtonChecked(1316) != BST_CHECKED)
-                                      CTestDriver::PressButton(page, 1316);
-                                  CTestDriver::PressButton(page, 1420); // Log File...
-                                  shown = CTestDriver::GetText(page, 1003);
-                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
-                              });
-        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+        const CString shown = TapLogFileOnTheRawDataPage(*app);
         EXPECT_EQ(std::wstring(proposedName.Str()), L"survey.gpb");
         EXPECT_EQ(std::wstring(openedIn.TrimRight(L'\\').Str()),
                   std::wstring(CString(folder).TrimRight(L'\\').Str()));
