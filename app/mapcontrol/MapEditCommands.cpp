@@ -194,7 +194,8 @@ void CMapControl::OnEditInsertVertex()
     if (!EditBasemapPrecheck(true, element, vertex, count))
         return;
     CPoint2D selected, neighbour;
-    if (!m_pBasemap->GetVertex(vertex, selected) || !m_pBasemap->GetVertex(vertex == 0 ? 1 : vertex - 1, neighbour))
+    if (!m_pBasemap->GetVertex(vertex, selected) ||
+        !m_pBasemap->GetVertex(vertex == 0 ? 1 : vertex - 1, neighbour))
     {
         Say(IDS_EDIT_INSERT_FAILED);
         return;
@@ -232,7 +233,8 @@ void CMapControl::OnEditSplitAtVertex()
         const bool isFirst = !points.empty() && points.front() == p;
         const bool isLast = !points.empty() && points.back() == p;
         const size_t n = points.size();
-        if (isFirst || (f->m_nKind == UDF_KIND_LINE && (n < 3 || isLast)) || (f->m_nKind == UDF_KIND_AREA && n < 4))
+        if (isFirst || (f->m_nKind == UDF_KIND_LINE && (n < 3 || isLast)) ||
+            (f->m_nKind == UDF_KIND_AREA && n < 4))
         {
             Say(IDS_EDIT_CANT_SPLIT);
             return;
@@ -289,8 +291,8 @@ void CMapControl::OnEditDuplicateElement()
     // The offsets in latitude and longitude of 10 pixels north-east of the selected position.
     CGeoPosition selected(*m_pSelection);
     double x, y, z, lat, lon, h;
-    if (!FoundationServices().LatLonToGrid(selected.GetLatitude(), selected.GetLongitude(), selected.GetHeight(), x,
-                                           y, z) ||
+    if (!FoundationServices().LatLonToGrid(selected.GetLatitude(), selected.GetLongitude(),
+                                           selected.GetHeight(), x, y, z) ||
         !FoundationServices().GridToLatLon(x + offset, y + offset, z, lat, lon, h))
         return;
     const double dLat = lat - selected.GetLatitude(), dLon = lon - selected.GetLongitude();
@@ -315,8 +317,8 @@ void CMapControl::OnEditDuplicateElement()
     {
         CString name;
         name.Format(L"P%d", static_cast<int>(i + 1));
-        CUdfPointRecord* q = NewManualPoint(name, points[i]->m_dLatitude + dLat, points[i]->m_dLongitude + dLon,
-                                            selected.GetHeight());
+        CUdfPointRecord* q = NewManualPoint(name, points[i]->m_dLatitude + dLat,
+                                            points[i]->m_dLongitude + dLon, selected.GetHeight());
         const bool last = i + 1 == points.size();
         bool ok;
         if (i == 0)
@@ -386,8 +388,8 @@ void CMapControl::OnEditCompactFile()
 // ---------------------------------------------------------------------------------------------
 // Snapping
 
-void CMapControl::ApplySnapTarget(const CPoint2D& mapPoint, bool geographic, double lat, double lon, double height,
-                                  bool shiftHeights)
+void CMapControl::ApplySnapTarget(const CPoint2D& mapPoint, bool geographic, double lat, double lon,
+                                  double height, bool shiftHeights)
 {
     CMapApp& app = GetMapApp();
     COrvaFieldDoc* doc;
@@ -434,8 +436,15 @@ void CMapControl::ApplySnapTarget(const CPoint2D& mapPoint, bool geographic, dou
         doc->m_Undo.m_dLatOffset = dLat;
         doc->m_Undo.m_dLonOffset = dLon;
         doc->m_Undo.m_pFeature = f;
+        // A resident script's handler may delete the feature, and the points still to move with
+        // it, while it hears of a point moved.
+        const std::uint32_t featureId = f->GetId();
         for (CUdfPointRecord* q : PointsOf(f))
+        {
             app.relocatePoint(q, q->m_dLatitude + dLat, q->m_dLongitude + dLon, q->m_dHeight + dH);
+            if (doc->FindFeature(featureId) != f)
+                break;
+        }
     }
     RequestRedraw();
 }

@@ -13,10 +13,21 @@
 // ---------------------------------------------------------------------------------------------
 // Update hints
 
+// Whether the feature being moved point by point is still in the open project: a deleted one has
+// left it before its removal is told.
+static bool MovingFeatureInProject(const CUdfFeatureRecord* feature)
+{
+    const COrvaFieldDoc* doc = GetMapApp().GetActiveDoc();
+    return doc && doc->FindFeature(feature->GetId()) == feature;
+}
+
 void CMapControl::OnUpdate(UINT hint, LPARAM data)
 {
+    // The change hints of a feature being moved point by point are answered once, after the
+    // last point; its deletion (it has left the project by then) is answered at once.
     if ((hint == HINT_FEATURE_CHANGING || hint == HINT_FEATURE_CHANGED) && s_pMovingFeature &&
-        reinterpret_cast<const CUdfFeatureRecord*>(data) == s_pMovingFeature)
+        reinterpret_cast<const CUdfFeatureRecord*>(data) == s_pMovingFeature &&
+        MovingFeatureInProject(s_pMovingFeature))
     {
         s_bMovingFeatureChanged = true;
         return;
