@@ -296,9 +296,14 @@ void CMapControl::OnEditDuplicateElement()
         !FoundationServices().GridToLatLon(x + offset, y + offset, z, lat, lon, h))
         return;
     const double dLat = lat - selected.GetLatitude(), dLon = lon - selected.GetLongitude();
-    const std::vector<CUdfPointRecord*> points = PointsOf(f);
-    if (points.empty())
+    // The outline is shifted before anything is logged: a resident script's handler that hears of
+    // a point logged may delete the source feature, or the copy, and neither is touched once gone.
+    std::vector<std::pair<double, double>> outline;
+    for (const CUdfPointRecord* q : PointsOf(f))
+        outline.emplace_back(q->m_dLatitude + dLat, q->m_dLongitude + dLon);
+    if (outline.empty())
         return;
+    const std::uint32_t sourceId = f->GetId();
     auto* copy = new CUdfFeatureRecord;
     copy->m_strName = f->m_strName;
     copy->m_nKind = f->m_nKind;
@@ -311,15 +316,18 @@ void CMapControl::OnEditDuplicateElement()
     copy->m_nIconSymbol = f->m_nIconSymbol;
     for (POSITION pos = f->m_Attributes.GetHeadPosition(); pos;)
         copy->m_Attributes.AddTail(new CUdfAttributeRecord(*f->m_Attributes.GetNext(pos)));
+    // The copy's id is the document's next one, taken now so that the copy can be looked for
+    // after each point without touching it.
+    const std::uint32_t copyId = doc->GetNextFeatureId();
+    copy->SetId(copyId);
     // The first point starts the feature (appended once, with its attribute values); the others
     // are logged into it, the file flushed with the last.
-    for (size_t i = 0; i < points.size(); ++i)
+    for (size_t i = 0; i < outline.size(); ++i)
     {
         CString name;
         name.Format(L"P%d", static_cast<int>(i + 1));
-        CUdfPointRecord* q = NewManualPoint(name, points[i]->m_dLatitude + dLat,
-                                            points[i]->m_dLongitude + dLon, selected.GetHeight());
-        const bool last = i + 1 == points.size();
+        CUdfPointRecord* q = NewManualPoint(name, outline[i].first, outline[i].second, selected.GetHeight());
+        const bool last = i + 1 == outline.size();
         bool ok;
         if (i == 0)
         {
@@ -336,9 +344,14 @@ void CMapControl::OnEditDuplicateElement()
                 delete copy;
             return;
         }
+        if (doc->FindFeature(copyId) != copy)
+        {
+            RequestRedraw();
+            return;
+        }
     }
     doc->ClearUndo();
-    doc->SetUndoTarget(p, this);
+    doc->SetUndoTarget(doc->FindFeature(sourceId) == f ? p : nullptr, this);
     doc->m_Undo.m_nKind = UNDO_NEW_FEATURE;
     doc->m_Undo.m_pFeature = copy;
     RequestRedraw();

@@ -313,3 +313,61 @@ TEST_F(ScriptRoad, AFenceDeletedWhileTheMapMovesItIsLeftAlone)
         EXPECT_EQ(feature->m_strName, CString(L"Post"));
     EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
 }
+
+// A resident script deletes every feature it hears added to the map, and Duplicate Element copies
+// a fence from the map's Edit menu: the script deletes the copy as its first point is logged. The
+// map logs no more points into the copy, and the fence and the project file stay as they were.
+TEST_F(ScriptRoad, ACopyDeletedWhileDuplicateElementLogsItIsLeftAlone)
+{
+    StartWithProject(L"copied.udf");
+    auto* map = static_cast<CMapControl*>(View()->GetMapControl());
+    ASSERT_NE(map, nullptr);
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    const double lat0 = 47.6002, lon0 = -122.3302, step = 40.0 / 111320.0;
+    doc->m_LogTarget.Reset();
+    auto* fence = new CUdfFeatureRecord;
+    fence->m_strName = L"Fence";
+    fence->m_nKind = UDF_KIND_LINE;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(LogPointInto(*doc, fence, lat0 + (i % 2) * step, lon0 + i * step, 3000 + i));
+    doc->EndFeature(fence);
+    doc->m_LogTarget.Reset();
+    const std::uint32_t fenceId = fence->GetId();
+    std::vector<std::pair<double, double>> logged;
+    for (POSITION p = fence->m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* q = fence->m_Points.GetNext(p);
+        logged.emplace_back(q->m_dLatitude, q->m_dLongitude);
+    }
+
+    const CString script = DeviceFile(L"vetoer.bas");
+    WriteScript(script, L"event create OnAddFeatureToMap added\nstayresident\nend\nsub added(v)\n"
+                        L"x = orva_udf_featuredelete(v[0])\nendsub\n");
+    RunScriptCommand(script);
+    TapVertexWithEditingStylus(*map, fence, fence->m_Points.GetAt(fence->m_Points.FindIndex(1)));
+    ASSERT_NE(map->GetSelection(), nullptr);
+    map->SendMessage(WM_COMMAND, 33136, 0); // Edit > Duplicate Element
+    CTestDriver::DispatchPending();
+    map->Invalidate(FALSE);
+    map->UpdateWindow();
+    CTestDriver::DispatchPending();
+
+    ASSERT_EQ(doc->m_Features.size(), 1u) << "the script deleted the copy";
+    ASSERT_EQ(doc->FindFeature(fenceId), fence);
+    EXPECT_EQ(doc->m_Undo.m_pFeature, nullptr);
+    EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
+    const auto back = ReadBack(*doc);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->m_Features.size(), 1u);
+    const CUdfFeatureRecord* stored = back->m_Features.begin()->second;
+    EXPECT_EQ(stored->GetId(), fenceId);
+    std::vector<std::pair<double, double>> read;
+    for (POSITION p = stored->m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* q = stored->m_Points.GetNext(p);
+        read.emplace_back(q->m_dLatitude, q->m_dLongitude);
+    }
+    EXPECT_EQ(read, logged);
+    EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
+}
