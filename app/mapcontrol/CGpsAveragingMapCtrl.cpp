@@ -144,8 +144,9 @@ void CGpsAveragingMapCtrl::AddFix(const CGPSData& fix)
         return;
     const double noteX = m_epochs.empty() ? 0.0 : m_epochs.back().Easting();
     const double noteY = m_epochs.empty() ? 0.0 : m_epochs.back().Northing();
-    const double f[10] = {fix.m_dLatitude, fix.m_dLongitude, fix.m_dAltitude, fix.m_dHDOP,     fix.m_dPDOP,
-                          fix.m_dVDOP,     fix.m_dAvgSNR,    fix.m_dHorzError, fix.m_dVertError, fix.m_dPosError};
+    const double f[10] = {fix.m_dLatitude,  fix.m_dLongitude, fix.m_dAltitude, fix.m_dHDOP,
+                          fix.m_dPDOP,      fix.m_dVDOP,      fix.m_dAvgSNR,   fix.m_dHorzError,
+                          fix.m_dVertError, fix.m_dPosError};
     Epoch e;
     const int order[10] = {1, 0, 2, 4, 3, 5, 9, 7, 8, 6};
     for (int i = 0; i < 10; ++i)
@@ -185,7 +186,8 @@ void CGpsAveragingMapCtrl::AddFix(const CGPSData& fix)
                     m_average.v[i] += (e.v[i] - m_average.v[i]) / m_nEpochsAveraged;
             }
             toResult(m_average);
-            m_nResultQuality = std::max<std::uint16_t>(m_nResultQuality, static_cast<std::uint16_t>(fix.m_nQuality));
+            m_nResultQuality =
+                std::max<std::uint16_t>(m_nResultQuality, static_cast<std::uint16_t>(fix.m_nQuality));
             if (m_nEpochsAveraged > 0)
             {
                 // Welford's update of the easting and northing spread (m_nEpochsAveraged values).
@@ -218,7 +220,8 @@ void CGpsAveragingMapCtrl::AddFix(const CGPSData& fix)
         m_bFewSatellites = true;
     if (x != noteX || y != noteY)
     {
-        m_transformer.Reset(m_rcMap, x - m_dHalfWidth, x + m_dHalfWidth, y + m_dHalfHeight, y - m_dHalfHeight);
+        m_transformer.Reset(m_rcMap, x - m_dHalfWidth, x + m_dHalfWidth, y + m_dHalfHeight,
+                            y - m_dHalfHeight);
         m_bNeedsRedraw = true;
         if (IsWindow())
             Invalidate(FALSE);
@@ -290,6 +293,9 @@ void CGpsAveragingMapCtrl::OnPaint()
             m_nBitmapWidth = w;
             m_nBitmapHeight = h;
             m_dcMem.SetBkMode(OPAQUE);
+            // The extents text is written in the program's font.
+            if (CFont* font = FoundationServices().GetAppFont())
+                m_dcMem.SelectObject(font);
             if (!m_penTrack.GetSafeHandle())
                 m_penTrack.CreatePen(PS_SOLID, 0, RGB(192, 192, 192));
             m_hCursorIcon = static_cast<HICON>(LoadSmallIcon(179));
@@ -306,16 +312,17 @@ void CGpsAveragingMapCtrl::OnPaint()
         }
         if (!m_progress.IsWindow())
         {
-            m_progress.Create(WS_CHILD | WS_VISIBLE, CRect(client.left, m_rcMap.bottom, client.right, client.bottom),
-                              this, 1);
+            m_progress.Create(WS_CHILD | WS_VISIBLE,
+                              CRect(client.left, m_rcMap.bottom, client.right, client.bottom), this, 1);
             m_progress.SetRange(0, static_cast<short>(m_nRequiredEpochs));
             m_progress.SetPos(m_nEpochsAveraged);
         }
         // The reset button shows icon 171 (drawn in place of its "R").
         if (m_bShowResetButton && !m_resetButton.IsWindow() &&
-            m_resetButton.Create(L"R", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
-                                 CRect(m_rcMap.right - 20, m_rcMap.bottom - 20, m_rcMap.right, m_rcMap.bottom), this,
-                                 kResetCommand))
+            m_resetButton.Create(
+                L"R", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                CRect(m_rcMap.right - 20, m_rcMap.bottom - 20, m_rcMap.right, m_rcMap.bottom), this,
+                kResetCommand))
             m_resetButton.SetIcon(static_cast<HICON>(LoadSmallIcon(171)));
     }
     if (m_bNeedsRedraw && m_dcMem.GetSafeHdc())
@@ -366,7 +373,8 @@ void CGpsAveragingMapCtrl::DrawPicture()
     }
     dc.PatBlt(r.left, r.top, 12, 32, WHITENESS);
     dc.SelectStockObject(BLACK_PEN);
-    const POINT n[] = {{r.left + 2, r.top + 10}, {r.left + 2, r.top + 2}, {r.left + 8, r.top + 10}, {r.left + 8, r.top + 1}};
+    const POINT n[] = {
+        {r.left + 2, r.top + 10}, {r.left + 2, r.top + 2}, {r.left + 8, r.top + 10}, {r.left + 8, r.top + 1}};
     dc.Polyline(n, 4);
     const POINT arrow[] = {{r.left + 2, r.top + 20}, {r.left + 8, r.top + 14}, {r.left + 8, r.top + 30}};
     dc.Polyline(arrow, 3);

@@ -194,7 +194,8 @@ void CMapControl::OnEditInsertVertex()
     if (!EditBasemapPrecheck(true, element, vertex, count))
         return;
     CPoint2D selected, neighbour;
-    if (!m_pBasemap->GetVertex(vertex, selected) || !m_pBasemap->GetVertex(vertex == 0 ? 1 : vertex - 1, neighbour))
+    if (!m_pBasemap->GetVertex(vertex, selected) ||
+        !m_pBasemap->GetVertex(vertex == 0 ? 1 : vertex - 1, neighbour))
     {
         Say(IDS_EDIT_INSERT_FAILED);
         return;
@@ -232,7 +233,8 @@ void CMapControl::OnEditSplitAtVertex()
         const bool isFirst = !points.empty() && points.front() == p;
         const bool isLast = !points.empty() && points.back() == p;
         const size_t n = points.size();
-        if (isFirst || (f->m_nKind == UDF_KIND_LINE && (n < 3 || isLast)) || (f->m_nKind == UDF_KIND_AREA && n < 4))
+        if (isFirst || (f->m_nKind == UDF_KIND_LINE && (n < 3 || isLast)) ||
+            (f->m_nKind == UDF_KIND_AREA && n < 4))
         {
             Say(IDS_EDIT_CANT_SPLIT);
             return;
@@ -289,14 +291,19 @@ void CMapControl::OnEditDuplicateElement()
     // The offsets in latitude and longitude of 10 pixels north-east of the selected position.
     CGeoPosition selected(*m_pSelection);
     double x, y, z, lat, lon, h;
-    if (!FoundationServices().LatLonToGrid(selected.GetLatitude(), selected.GetLongitude(), selected.GetHeight(), x,
-                                           y, z) ||
+    if (!FoundationServices().LatLonToGrid(selected.GetLatitude(), selected.GetLongitude(),
+                                           selected.GetHeight(), x, y, z) ||
         !FoundationServices().GridToLatLon(x + offset, y + offset, z, lat, lon, h))
         return;
     const double dLat = lat - selected.GetLatitude(), dLon = lon - selected.GetLongitude();
-    const std::vector<CUdfPointRecord*> points = PointsOf(f);
-    if (points.empty())
+    // The outline is shifted before anything is logged: a resident script's handler that hears of
+    // a point logged may delete the source feature, or the copy, and neither is touched once gone.
+    std::vector<std::pair<double, double>> outline;
+    for (const CUdfPointRecord* q : PointsOf(f))
+        outline.emplace_back(q->m_dLatitude + dLat, q->m_dLongitude + dLon);
+    if (outline.empty())
         return;
+    const std::uint32_t sourceId = f->GetId();
     auto* copy = new CUdfFeatureRecord;
     copy->m_strName = f->m_strName;
     copy->m_nKind = f->m_nKind;
@@ -309,15 +316,18 @@ void CMapControl::OnEditDuplicateElement()
     copy->m_nIconSymbol = f->m_nIconSymbol;
     for (POSITION pos = f->m_Attributes.GetHeadPosition(); pos;)
         copy->m_Attributes.AddTail(new CUdfAttributeRecord(*f->m_Attributes.GetNext(pos)));
+    // The copy's id is the document's next one, taken now so that the copy can be looked for
+    // after each point without touching it.
+    const std::uint32_t copyId = doc->GetNextFeatureId();
+    copy->SetId(copyId);
     // The first point starts the feature (appended once, with its attribute values); the others
     // are logged into it, the file flushed with the last.
-    for (size_t i = 0; i < points.size(); ++i)
+    for (size_t i = 0; i < outline.size(); ++i)
     {
         CString name;
         name.Format(L"P%d", static_cast<int>(i + 1));
-        CUdfPointRecord* q = NewManualPoint(name, points[i]->m_dLatitude + dLat, points[i]->m_dLongitude + dLon,
-                                            selected.GetHeight());
-        const bool last = i + 1 == points.size();
+        CUdfPointRecord* q = NewManualPoint(name, outline[i].first, outline[i].second, selected.GetHeight());
+        const bool last = i + 1 == outline.size();
         bool ok;
         if (i == 0)
         {
@@ -334,9 +344,14 @@ void CMapControl::OnEditDuplicateElement()
                 delete copy;
             return;
         }
+        if (doc->FindFeature(copyId) != copy)
+        {
+            RequestRedraw();
+            return;
+        }
     }
     doc->ClearUndo();
-    doc->SetUndoTarget(p, this);
+    doc->SetUndoTarget(doc->FindFeature(sourceId) == f ? p : nullptr, this);
     doc->m_Undo.m_nKind = UNDO_NEW_FEATURE;
     doc->m_Undo.m_pFeature = copy;
     RequestRedraw();
@@ -386,8 +401,8 @@ void CMapControl::OnEditCompactFile()
 // ---------------------------------------------------------------------------------------------
 // Snapping
 
-void CMapControl::ApplySnapTarget(const CPoint2D& mapPoint, bool geographic, double lat, double lon, double height,
-                                  bool shiftHeights)
+void CMapControl::ApplySnapTarget(const CPoint2D& mapPoint, bool geographic, double lat, double lon,
+                                  double height, bool shiftHeights)
 {
     CMapApp& app = GetMapApp();
     COrvaFieldDoc* doc;
@@ -434,8 +449,15 @@ void CMapControl::ApplySnapTarget(const CPoint2D& mapPoint, bool geographic, dou
         doc->m_Undo.m_dLatOffset = dLat;
         doc->m_Undo.m_dLonOffset = dLon;
         doc->m_Undo.m_pFeature = f;
+        // A resident script's handler may delete the feature, and the points still to move with
+        // it, while it hears of a point moved.
+        const std::uint32_t featureId = f->GetId();
         for (CUdfPointRecord* q : PointsOf(f))
+        {
             app.relocatePoint(q, q->m_dLatitude + dLat, q->m_dLongitude + dLon, q->m_dHeight + dH);
+            if (doc->FindFeature(featureId) != f)
+                break;
+        }
     }
     RequestRedraw();
 }

@@ -510,17 +510,10 @@ void CMapControl::DrawBanner(CDC* dc, const CString& text, COLORREF colour)
     CFont* oldFont = dc->SelectObject(&m_fontBold);
     CRect r = m_rcClient;
     dc->DrawText(text, &r, DT_CALCRECT | DT_NOPREFIX);
+    // Centred at the top, whatever else is there; a text wider than the map starts left of it
+    // and the window clips both ends.
     r.OffsetRect((m_rcClient.Width() - r.Width()) / 2, 0);
     r.InflateRect(3, 1);
-    // The banner stays at the top, centred, unless it would cover the coordinate box at the top
-    // left: it then starts right of the box when it fits there, and otherwise just below it.
-    if (!m_rcCoordBox.IsRectEmpty() && CRect().IntersectRect(&r, &m_rcCoordBox))
-    {
-        if (m_rcCoordBox.right + 2 + r.Width() <= m_rcClient.right)
-            r.OffsetRect(m_rcCoordBox.right + 2 - r.left, 0);
-        else
-            r.OffsetRect(0, m_rcCoordBox.bottom + 2 - r.top);
-    }
     CBrush brush(colour);
     CBrush* oldBrush = dc->SelectObject(&brush);
     CGdiObject* oldPen = dc->SelectStockObject(BLACK_PEN);

@@ -13,10 +13,22 @@
 // ---------------------------------------------------------------------------------------------
 // Update hints
 
+// Whether a feature has left the open project: a deleted one leaves it before its removal is
+// told, and a listener told of a change before the map (a resident script's handler) may have
+// deleted it by the time the map hears of that change.
+static bool LeftActiveProject(const CUdfFeatureRecord* feature)
+{
+    const COrvaFieldDoc* doc = GetMapApp().GetActiveDoc();
+    return feature && doc && doc->FindFeature(feature->GetId()) != feature;
+}
+
 void CMapControl::OnUpdate(UINT hint, LPARAM data)
 {
+    // The change hints of a feature being moved point by point are answered once, after the
+    // last point; its deletion (it has left the project by then) is answered at once.
     if ((hint == HINT_FEATURE_CHANGING || hint == HINT_FEATURE_CHANGED) && s_pMovingFeature &&
-        reinterpret_cast<const CUdfFeatureRecord*>(data) == s_pMovingFeature)
+        reinterpret_cast<const CUdfFeatureRecord*>(data) == s_pMovingFeature &&
+        !LeftActiveProject(s_pMovingFeature))
     {
         s_bMovingFeatureChanged = true;
         return;
@@ -87,7 +99,7 @@ void CMapControl::OnUpdate(UINT hint, LPARAM data)
         }
         break;
     case HINT_FEATURE_CHANGED:
-        if (IsReady())
+        if (IsReady() && !LeftActiveProject(reinterpret_cast<const CUdfFeatureRecord*>(data)))
         {
             AddFeature(reinterpret_cast<CUdfFeatureRecord*>(data));
             SetRedrawLevel(1);

@@ -537,10 +537,10 @@ void CMapControl::FeatureEditUp(CPoint point)
     CPoint2D vertex;
     const bool onVertex = m_pBasemap && m_pBasemap->GetSelectedPointPosition(vertex) &&
                           [&]
-                          {
-                              const CPoint v = m_transformer.WorldToDevice(vertex);
-                              return std::abs(m_ptStylus.x - v.x) < 5 && std::abs(m_ptStylus.y - v.y) < 5;
-                          }();
+    {
+        const CPoint v = m_transformer.WorldToDevice(vertex);
+        return std::abs(m_ptStylus.x - v.x) < 5 && std::abs(m_ptStylus.y - v.y) < 5;
+    }();
     if (!moved)
     {
         if (onVertex && m_pBasemap->HasSelectedElement())
@@ -630,11 +630,24 @@ void CMapControl::RelocateSelectedLogged(CPoint press, CPoint release)
     // Each relocated point raises the feature's change hints; rebuilding the shared drawing entry
     // at every one of them would make the move quadratic in the feature's points. The entry is
     // rebuilt once, by one pair of hints, after the last point.
+    // A resident script's handler may delete the feature, and its points with it, while it hears
+    // of a point moved: the points still to move are gone then, and so is the entry to rebuild.
+    const std::uint32_t featureId = feature->GetId();
+    bool deleted = false;
     s_pMovingFeature = feature;
     s_bMovingFeatureChanged = false;
     for (CUdfPointRecord* p : points)
+    {
         app.relocatePoint(p, p->m_dLatitude + dLat, p->m_dLongitude + dLon, p->m_dHeight);
+        if (doc->FindFeature(featureId) != feature)
+        {
+            deleted = true;
+            break;
+        }
+    }
     s_pMovingFeature = nullptr;
+    if (deleted)
+        s_bMovingFeatureChanged = false;
     if (s_bMovingFeatureChanged)
     {
         s_bMovingFeatureChanged = false;

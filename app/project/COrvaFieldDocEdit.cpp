@@ -630,13 +630,22 @@ BOOL COrvaFieldDoc::Undo()
             app.relocatePoint(m_Undo.m_pTarget, m_Undo.m_dFormerLat, m_Undo.m_dFormerLon);
         break;
     case UNDO_MOVE_FEATURE:
-        if (m_Undo.m_pFeature && app.relocatePoint)
-            for (POSITION p = m_Undo.m_pFeature->m_Points.GetHeadPosition(); p;)
+        if (CUdfFeatureRecord* feature = m_Undo.m_pFeature; feature && app.relocatePoint)
+        {
+            // A listener (a resident script's handler) may delete the feature, its points and
+            // this undo record while it hears of a point moved back.
+            const std::uint32_t id = feature->GetId();
+            const double dLat = m_Undo.m_dLatOffset, dLon = m_Undo.m_dLonOffset;
+            std::vector<CUdfPointRecord*> points;
+            for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+                points.push_back(feature->m_Points.GetNext(p));
+            for (CUdfPointRecord* point : points)
             {
-                CUdfPointRecord* point = m_Undo.m_pFeature->m_Points.GetNext(p);
-                app.relocatePoint(point, point->m_dLatitude - m_Undo.m_dLatOffset,
-                                  point->m_dLongitude - m_Undo.m_dLonOffset);
+                app.relocatePoint(point, point->m_dLatitude - dLat, point->m_dLongitude - dLon);
+                if (FindFeature(id) != feature)
+                    break;
             }
+        }
         break;
     case UNDO_INSERT_VERTEX:
         DeletePoint(m_Undo.m_pTarget);

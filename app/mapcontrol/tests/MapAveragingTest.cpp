@@ -164,7 +164,9 @@ TEST_F(MapAveragingTest, ConfirmQualityAsksOnlyWhenSomethingWasAveraged)
     EXPECT_FALSE(ctrl.ConfirmQuality());
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].second, 0u);
-    EXPECT_NE(asked[0].first.Find(L"-Only 0 measurements (epochs) have been averaged.  Your settings require 5"), -1);
+    EXPECT_NE(
+        asked[0].first.Find(L"-Only 0 measurements (epochs) have been averaged.  Your settings require 5"),
+        -1);
     EXPECT_NE(asked[0].first.Find(L"timed-out"), -1);
 
     for (int i = 0; i < 3; ++i)
@@ -206,4 +208,29 @@ TEST_F(MapAveragingTest, TrackPicture)
     EXPECT_EQ(CTestDriver::GetPixel(&ctrl, CPoint(centre.x - 5, centre.y)) & 0xFFFFFF, dot);
     EXPECT_EQ(CTestDriver::GetPixel(&ctrl, CPoint(centre.x + 5, centre.y)) & 0xFFFFFF, dot);
     EXPECT_EQ(CTestDriver::GetPixel(&ctrl, CPoint(centre.x, centre.y - 5)) & 0xFFFFFF, dot);
+}
+
+// The extents text at the top right of the picture is written in the program's font: with a font
+// of 30 pixels it reaches well below the 12 pixels that the picture's default font fills.
+TEST_F(MapAveragingTest, ExtentsTextIsWrittenInTheProgramsFont)
+{
+    struct LargeFontServices : LinearServices
+    {
+        CFont font;
+        CFont* GetAppFont() override { return &font; }
+    } services;
+    services.font.CreateFont(-30, 0, 0, 0, 400, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0, L"Tahoma");
+    SetFoundationServices(&services);
+    {
+        CGpsAveragingMapCtrl ctrl;
+        ctrl.CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE, 10, 10, 160, 120, fx.parent.m_hWnd, nullptr);
+        ctrl.UpdateWindow();
+        // Dark pixels of the text between 16 and 40 pixels below the top, right of the north sign.
+        int dark = 0;
+        for (int y = 16; y < 40; ++y)
+            for (int x = 20; x < ctrl.m_rcMap.right - 2; ++x)
+                dark += (CTestDriver::GetPixel(&ctrl, CPoint(x, y)) & 0xFFFFFF) == 0;
+        EXPECT_GT(dark, 20);
+    }
+    SetFoundationServices(&fx.services);
 }

@@ -241,6 +241,44 @@ TEST_F(MapOverlayTest, MenuButtonAndBanner)
 
 // A valid fix starts the tick and is drawn by it; an invalid one changes nothing; with "Follow"
 // the map pans (keeping its scale) or zooms to everything again after a zoom to everything.
+// The banner is centred at the top of the map whatever else is shown there: beside the coordinate
+// box of a manual position it keeps its place (covering the box where they meet), and a text wider
+// than the map is centred with a negative offset, its ends clipped by the window.
+TEST_F(MapOverlayTest, BannerIsCentredAtTheTopEvenOverTheCoordinateBox)
+{
+    CMapApp& app = GetMapApp();
+    auto map = fx.CreateMap();
+    MapFixture::ShowWindow(*map, 0, 238, 0, 318);
+    app.Settings().m_StylusMode = 0;
+    app.Settings().m_ManualPositionValid = true;
+    app.Settings().m_LastManualX = 100;
+    app.Settings().m_LastManualY = 150;
+    const struct
+    {
+        const wchar_t* text;
+        bool widerThanTheMap;
+    } cases[] = {
+        {L"Survey", false},
+        {L"A mode text much wider than the whole map window is", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.widerThanTheMap ? "wider than the map" : "short");
+        app.Settings().m_ModeBoxText = c.text;
+        map->Redraw();
+        ASSERT_FALSE(map->m_rcCoordBox.IsRectEmpty()) << "the manual position's box is shown";
+        const CRect client = map->m_rcClient;
+        EXPECT_EQ(map->m_rcCoordBox.left, client.left + 12);
+        const CRect banner = map->m_rcBanner;
+        ASSERT_FALSE(banner.IsRectEmpty());
+        // The measured text grown by 3 pixels each side and 1 above and below, from the top.
+        EXPECT_EQ(banner.top, client.top - 1);
+        EXPECT_NEAR((banner.left + banner.right) / 2.0, client.left + client.Width() / 2.0, 1);
+        EXPECT_EQ(banner.left < client.left, c.widerThanTheMap);
+        EXPECT_EQ(banner.right > client.right, c.widerThanTheMap);
+    }
+}
+
 TEST_F(MapOverlayTest, GpsFixesTickAndFollow)
 {
     CMapApp& app = GetMapApp();

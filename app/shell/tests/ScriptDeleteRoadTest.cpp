@@ -5,9 +5,11 @@
 
 #include "logging/CLoggedDataDlgs.h"
 #include "logging/CSelectFeatureToLogDlg.h"
+#include "mapcontrol/CMapControl.h"
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfPointRecord.h"
 #include "res/LoggingRes.h"
+#include "VertexSelection.h"
 
 #include <functional>
 
@@ -46,6 +48,19 @@ std::vector<std::wstring> ListedNames(CFeatureListCtrl& list)
         names.push_back(list.GetCellText(row, 0).Str());
     }
     return names;
+}
+
+// The project as its file holds it: the open project's file is closed and read back with the
+// project's reader; null when it cannot be read.
+std::unique_ptr<COrvaFieldDoc> ReadBack(COrvaFieldDoc& doc)
+{
+    const CString project = doc.m_UdfFile.m_strPath;
+    doc.m_UdfFile.Close();
+    auto back = std::make_unique<COrvaFieldDoc>();
+    GetProjectApp().m_strProjectPath = project;
+    if (!back->ReadProject())
+        return nullptr;
+    return back;
 }
 } // namespace
 
@@ -174,14 +189,185 @@ TEST_F(ScriptRoad, AFeatureDeletedByTheRemovalHandlerIsLeftAlone)
         doc->EndFeature(other);
     }
     // The project read back from its file holds the two fences that were left.
-    COrvaFieldDoc* doc = app->GetActiveDoc();
-    const CString project = doc->m_UdfFile.m_strPath;
-    doc->m_UdfFile.Close();
-    const auto back = std::make_unique<COrvaFieldDoc>();
-    GetProjectApp().m_strProjectPath = project;
-    ASSERT_TRUE(back->ReadProject());
+    const auto back = ReadBack(*app->GetActiveDoc());
+    ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->m_Features.size(), 2u);
     for (const auto& [id, feature] : back->m_Features)
         EXPECT_EQ(feature->m_Points.GetCount(), 2);
+    EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
+}
+
+// A resident script deletes every feature it hears removed from the map, and the map moves a whole
+// fence: dragged with the Feature Editing stylus, snapped onto a logged point, and put back by
+// Undo. The first point moved tells the script, which deletes the fence and its points; the map
+// moves none of the points that are gone, keeps no drawing of the fence, and the other features
+// and the project file stay sound. The sanitizer build fails here on any freed point touched.
+TEST_F(ScriptRoad, AFenceDeletedWhileTheMapMovesItIsLeftAlone)
+{
+    StartWithProject(L"moved.udf");
+    auto* map = static_cast<CMapControl*>(View()->GetMapControl());
+    ASSERT_NE(map, nullptr);
+    app->m_EditMovesVertex = false;
+    app->m_EditSnapDistance = 40;
+    app->m_EditSnapToLoggedPoints = true;
+    // Logs a fence of three points 40 m apart and a post 3 m east of its middle point; returns
+    // the fence and the post.
+    auto logFence = [&](COrvaFieldDoc& doc)
+    {
+        const double lat0 = 47.6002, lon0 = -122.3302, step = 40.0 / 111320.0;
+        const double lonStep = step / std::cos(lat0 * kDeg);
+        doc.m_LogTarget.Reset();
+        auto* fence = new CUdfFeatureRecord;
+        fence->m_strName = L"Fence";
+        fence->m_nKind = UDF_KIND_LINE;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(LogPointInto(doc, fence, lat0 + (i % 2) * step, lon0 + i * lonStep, 2000 + i));
+        doc.EndFeature(fence);
+        doc.m_LogTarget.Reset();
+        auto* post = new CUdfFeatureRecord;
+        post->m_strName = L"Post";
+        post->m_nKind = UDF_KIND_POINT;
+        EXPECT_TRUE(LogPointInto(doc, post, lat0 + step, lon0 + lonStep + 3.0 / 40.0 * lonStep, 2010));
+        doc.m_LogTarget.Reset();
+        return std::make_pair(fence, post);
+    };
+    // Chooses the fence's middle point on the map and drags it 25 pixels right and 15 down.
+    auto drag = [&](CUdfFeatureRecord* fence)
+    {
+        const CPoint press =
+            TapVertexWithEditingStylus(*map, fence, fence->m_Points.GetAt(fence->m_Points.FindIndex(1)));
+        ASSERT_NE(map->GetSelection(), nullptr);
+        CTestDriver::StylusDown(map, press);
+        for (int i = 1; i <= 5; ++i)
+            CTestDriver::StylusMove(map, CPoint(press.x + 5 * i, press.y + 3 * i));
+        CTestDriver::StylusUp(map, CPoint(press.x + 25, press.y + 15));
+        CTestDriver::DispatchPending();
+    };
+    const struct
+    {
+        const char* name;
+        // Done before the script is resident.
+        std::function<void(CUdfFeatureRecord*)> before;
+        // The move the script hears of.
+        std::function<void(CUdfFeatureRecord*)> move;
+    } roads[] = {
+        {"put back by Undo", drag,
+         [&](CUdfFeatureRecord* fence)
+         {
+             if (!map->GetSelection())
+                 TapVertexWithEditingStylus(*map, fence, fence->m_Points.GetAt(fence->m_Points.FindIndex(1)));
+             ASSERT_NE(map->GetSelection(), nullptr);
+             map->SendMessage(WM_COMMAND, 33137, 0); // Undo
+             CTestDriver::DispatchPending();
+         }},
+        {"dragged with the stylus", nullptr, drag},
+        {"snapped onto a logged point", nullptr,
+         [&](CUdfFeatureRecord* fence)
+         {
+             TapVertexWithEditingStylus(*map, fence, fence->m_Points.GetAt(fence->m_Points.FindIndex(1)));
+             ASSERT_NE(map->GetSelection(), nullptr);
+             map->SendMessage(WM_COMMAND, 33131, 0); // Edit > Snap to > Logged Point
+             CTestDriver::DispatchPending();
+         }},
+    };
+    bool resident = false;
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        COrvaFieldDoc* doc = app->GetActiveDoc();
+        ASSERT_NE(doc, nullptr);
+        const auto [fence, post] = logFence(*doc);
+        const std::uint32_t fenceId = fence->GetId(), postId = post->GetId();
+        const double postLat = post->m_Points.GetHead()->m_dLatitude;
+        if (road.before)
+        {
+            ASSERT_FALSE(resident) << "the roads that move before the script starts come first";
+            road.before(fence);
+            ASSERT_EQ(doc->FindFeature(fenceId), fence);
+        }
+        if (!resident)
+        {
+            const CString script = DeviceFile(L"remover.bas");
+            WriteScript(script, L"event create OnRemoveFeatureFromMap gone\nstayresident\nend\nsub gone(v)\n"
+                                L"x = orva_udf_featuredelete(v[0])\nendsub\n");
+            RunScriptCommand(script);
+            resident = true;
+        }
+        road.move(fence);
+        EXPECT_EQ(doc->FindFeature(fenceId), nullptr) << "the script deleted the fence";
+        ASSERT_EQ(doc->FindFeature(postId), post);
+        EXPECT_EQ(post->m_Points.GetHead()->m_dLatitude, postLat);
+        EXPECT_EQ(doc->m_Undo.m_pFeature, nullptr);
+        EXPECT_TRUE(map->GetSelection() == nullptr || map->GetSelection()->m_pPointRecord == nullptr ||
+                    map->GetSelection()->m_pPointRecord->GetFeatureId() != fenceId);
+        // The map draws what is left without the fence.
+        map->Invalidate(FALSE);
+        map->UpdateWindow();
+        CTestDriver::DispatchPending();
+    }
+    // The project read back from its file holds the three posts and none of the fences.
+    const auto back = ReadBack(*app->GetActiveDoc());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_Features.size(), 3u);
+    for (const auto& [id, feature] : back->m_Features)
+        EXPECT_EQ(feature->m_strName, CString(L"Post"));
+    EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
+}
+
+// A resident script deletes every feature it hears added to the map, and Duplicate Element copies
+// a fence from the map's Edit menu: the script deletes the copy as its first point is logged. The
+// map logs no more points into the copy, and the fence and the project file stay as they were.
+TEST_F(ScriptRoad, ACopyDeletedWhileDuplicateElementLogsItIsLeftAlone)
+{
+    StartWithProject(L"copied.udf");
+    auto* map = static_cast<CMapControl*>(View()->GetMapControl());
+    ASSERT_NE(map, nullptr);
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    const double lat0 = 47.6002, lon0 = -122.3302, step = 40.0 / 111320.0;
+    doc->m_LogTarget.Reset();
+    auto* fence = new CUdfFeatureRecord;
+    fence->m_strName = L"Fence";
+    fence->m_nKind = UDF_KIND_LINE;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(LogPointInto(*doc, fence, lat0 + (i % 2) * step, lon0 + i * step, 3000 + i));
+    doc->EndFeature(fence);
+    doc->m_LogTarget.Reset();
+    const std::uint32_t fenceId = fence->GetId();
+    std::vector<std::pair<double, double>> logged;
+    for (POSITION p = fence->m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* q = fence->m_Points.GetNext(p);
+        logged.emplace_back(q->m_dLatitude, q->m_dLongitude);
+    }
+
+    const CString script = DeviceFile(L"vetoer.bas");
+    WriteScript(script, L"event create OnAddFeatureToMap added\nstayresident\nend\nsub added(v)\n"
+                        L"x = orva_udf_featuredelete(v[0])\nendsub\n");
+    RunScriptCommand(script);
+    TapVertexWithEditingStylus(*map, fence, fence->m_Points.GetAt(fence->m_Points.FindIndex(1)));
+    ASSERT_NE(map->GetSelection(), nullptr);
+    map->SendMessage(WM_COMMAND, 33136, 0); // Edit > Duplicate Element
+    CTestDriver::DispatchPending();
+    map->Invalidate(FALSE);
+    map->UpdateWindow();
+    CTestDriver::DispatchPending();
+
+    ASSERT_EQ(doc->m_Features.size(), 1u) << "the script deleted the copy";
+    ASSERT_EQ(doc->FindFeature(fenceId), fence);
+    EXPECT_EQ(doc->m_Undo.m_pFeature, nullptr);
+    EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
+    const auto back = ReadBack(*doc);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->m_Features.size(), 1u);
+    const CUdfFeatureRecord* stored = back->m_Features.begin()->second;
+    EXPECT_EQ(stored->GetId(), fenceId);
+    std::vector<std::pair<double, double>> read;
+    for (POSITION p = stored->m_Points.GetHeadPosition(); p;)
+    {
+        const CUdfPointRecord* q = stored->m_Points.GetNext(p);
+        read.emplace_back(q->m_dLatitude, q->m_dLongitude);
+    }
+    EXPECT_EQ(read, logged);
     EXPECT_TRUE(messages.empty()) << Narrow(messages.front());
 }
