@@ -14,6 +14,9 @@ using namespace scriptvalues;
 
 namespace
 {
+// The largest buffer a value name is listed into, in characters.
+constexpr std::size_t kMaxNameBuffer = 1u << 20;
+
 // An open section key, closed when it goes; the wait cursor is shown meanwhile.
 class CSectionKey
 {
@@ -213,13 +216,24 @@ CBasicVariable GetKeys(COrvaBasic*, CBasicVarArray& args, int)
     if (!key.IsOpen())
         return Failure();
     CBasicVariable result;
-    for (DWORD i = 0;; ++i)
+    // A name longer than the buffer makes the buffer grow and the same entry be asked again, so
+    // that one long name does not end the listing before the names behind it.
+    std::vector<wchar_t> name(256);
+    for (DWORD i = 0;;)
     {
-        wchar_t name[256] = {};
-        DWORD length = 256;
-        if (RegEnumValue(key.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        DWORD length = static_cast<DWORD>(name.size());
+        const LONG status =
+            RegEnumValue(key.Get(), i, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_MORE_DATA && name.size() < kMaxNameBuffer)
+        {
+            name.resize(std::min(kMaxNameBuffer, std::max<std::size_t>(length + 1u, name.size() * 2)));
+            continue;
+        }
+        if (status == ERROR_SUCCESS)
+            result.AddItem(CString(name.data(), static_cast<int>(length)));
+        else if (status != ERROR_MORE_DATA)
             break;
-        result.AddItem(CString(name));
+        ++i;
     }
     return result;
 }

@@ -117,18 +117,19 @@ public:
             m_pMap->FindNearestLogged(CPoint2D(x, y), tolerance, false, admitLogged, admitWaypoints);
         if (!position)
             return false;
+        // The position as the map projected it: its grid height goes with its grid x and y (a zone
+        // with local heights makes it differ from the stored ellipsoid height).
         found.dX = position->m_X;
         found.dY = position->m_Y;
+        found.dZ = position->m_Z;
         if (const CUdfPointRecord* point = position->m_pPoint)
         {
             found.strName = point->m_strName;
-            found.dZ = point->m_dHeight;
             found.strKindText.Empty();
         }
         else if (const CWaypoint* waypoint = position->m_pWaypoint)
         {
             found.strName = waypoint->m_strName;
-            found.dZ = waypoint->m_dHeight;
             found.strKindText = waypoint->m_strDescription;
         }
         return true;

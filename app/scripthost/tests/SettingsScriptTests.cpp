@@ -233,6 +233,18 @@ TEST_F(RegistryScripts, StringDataIsBoundedByItsStoredSize)
     EXPECT_EQ(Eval("orva_getregistryvalue(\"ScriptTest\", \"Odd\")"), "s:hi");
 }
 
+// Value names of any length are listed, and the names behind a long one too.
+TEST_F(RegistryScripts, KeysListLongValueNames)
+{
+    const DWORD one = 1;
+    const std::wstring names[] = {L"First", std::wstring(300, L'L'), std::wstring(5000, L'M'), L"Last"};
+    for (const std::wstring& name : names)
+        Put(name.c_str(), REG_DWORD, &one, sizeof one);
+    const std::string expected =
+        "s:First,s:" + std::string(300, 'L') + ",s:" + std::string(5000, 'M') + ",s:Last";
+    EXPECT_EQ(Eval("orva_getregistrykeys(\"ScriptTest\")"), expected);
+}
+
 // Coordinates in UTM zone 33 on WGS84; expected grid values from PROJ's cs2cs:
 //   echo 13.4 52.5 0 | cs2cs -f %.6f +proj=longlat +datum=WGS84 +to +proj=utm +zone=33 +datum=WGS84
 //   echo 391000 5818000 0 | cs2cs -f %.12f +proj=utm +zone=33 +datum=WGS84 +to +proj=longlat +datum=WGS84

@@ -8,6 +8,7 @@
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
 #include "basemapui/CMapLayersDlg.h"
+#include "coordsys/GeodeticTransform.h"
 #include "geometry/draw/CCADBlock.h"
 #include "geometry/draw/CCADLayer.h"
 #include "geometry/draw/CCADStack.h"
@@ -534,6 +535,75 @@ TEST_F(ScriptRoad, ScriptsFindBasemapVerticesAndWaypointsNearAPlace)
     ASSERT_FALSE(messages.empty());
     for (const CString& message : messages)
         EXPECT_NE(message.Find(L"have no projection setting"), -1) << Narrow(message);
+}
+
+// In a zone file with local heights (its "P" line: 45.25 m below the ellipsoid, a level plane)
+// the nearest logged point and the nearest way point come with the height the map projected them
+// with, beside their grid x and y (at the places cs2cs gives): stored height plus the zone's
+// offset, not the stored ellipsoid height.
+TEST_F(ScriptRoad, FoundPositionsCarryTheHeightOfTheirZone)
+{
+    if (!HaveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithProject(L"local.udf"));
+    const CString geodetic = FormatGeodeticParams();
+    ASSERT_FALSE(geodetic.IsEmpty());
+    std::ofstream(HostPath(DeviceFile(L"local.zon")), std::ios::binary)
+        << "S," << Narrow(geodetic) << "\r\nP,UTM10,500000,0,M,47.3600,-122.1948,0.9996,0,-45.25,0,0,0\r\n";
+    std::ofstream(HostPath(DeviceFile(L"walk.way")), std::ios::binary)
+        << "Spring,4736.030000,-12219.480000,40.000000,Drinking fountain,\r\n";
+    // Settings: "Use zone file" on the Zone page, the way-point file on the Files page.
+    const auto settings = [&](int page, CWnd* (*pageOf)(CMainSettingsDlg*), int button, const wchar_t* file)
+    {
+        bool pressed = false;
+        CTestDriver::OnDialog(IDD_SETTINGS,
+                              [&](CWnd* w)
+                              {
+                                  auto* d = static_cast<CMainSettingsDlg*>(w);
+                                  SelectPage(d, page);
+                                  CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                                                        [&](CWnd* f)
+                                                        {
+                                                            CTestDriver::SetText(f, IDC_FILE_NAME, file);
+                                                            CTestDriver::PressButton(f, IDC_FILE_OK);
+                                                        });
+                                  pressed = CTestDriver::PressButton(pageOf(d), button);
+                                  PressOk(w);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+        return pressed;
+    };
+    ASSERT_TRUE(settings(
+        2, [](CMainSettingsDlg* d) -> CWnd* { return &d->m_ZonePage; }, 1181, L"local.zon"));
+    ASSERT_TRUE(app->m_UseZoneFile);
+    ASSERT_EQ(app->m_ZoneFile, CString(L"local.zon"));
+    ASSERT_TRUE(settings(
+        5, [](CMainSettingsDlg* d) -> CWnd* { return &d->m_FilesPage; }, 1003, L"walk.way"));
+    EXPECT_EQ(app->m_WaypointFile.CompareNoCase(L"walk.way"), 0) << Narrow(app->m_WaypointFile);
+
+    const std::pair<double, double> postDeg{-122.3300, 47.6000};
+    const double springLat = 47 + 36 / 60.0 + 3 / 3600.0, springLon = -(122 + 19 / 60.0 + 48 / 3600.0);
+    const auto grid = Cs2csUtm10({postDeg, {springLon, springLat}});
+    ASSERT_EQ(grid.size(), 2u);
+    wchar_t body[600];
+    std::swprintf(body, 600,
+                  L"dim n[1]\nn[0] = \"Tag\"\ndim v[1]\nv[0] = \"A\"\n"
+                  L"x = orva_log(\"Post\", \"P1\", %.15f, %.15f, 3, n, v)\nx = orva_redraw()\n"
+                  L"p = orva_udf_findpoint(%.3f, %.3f, 10)\nw = orva_udf_findwaypoint(%.3f, %.3f, 20)\n",
+                  postDeg.second * kDeg, postDeg.first * kDeg, grid[0].first + 1.5, grid[0].second - 2.0,
+                  grid[1].first + 3, grid[1].second + 4);
+    const Notes notes = Run(std::wstring(body) + Note(L"point", L"p") + NoteReals(L"pointxyz", L"p", 5) +
+                            Note(L"waypoint", L"w") + NoteReals(L"waypointxyz", L"w", 5));
+    ASSERT_EQ(notes.at("point").size(), 5u) << "1, name, x, y, z (the empty kind text writes nothing)";
+    EXPECT_EQ(notes.at("point")[1], "P1");
+    EXPECT_NEAR(Real(notes, "pointxyz", 2), grid[0].first, 0.01);
+    EXPECT_NEAR(Real(notes, "pointxyz", 3), grid[0].second, 0.01);
+    EXPECT_NEAR(Real(notes, "pointxyz", 4), 3.0 - 45.25, 1e-6);
+    ASSERT_EQ(notes.at("waypoint").size(), 6u);
+    EXPECT_EQ(notes.at("waypoint")[1], "Spring");
+    EXPECT_NEAR(Real(notes, "waypointxyz", 2), grid[1].first, 0.01);
+    EXPECT_NEAR(Real(notes, "waypointxyz", 3), grid[1].second, 0.01);
+    EXPECT_NEAR(Real(notes, "waypointxyz", 4), 40.0 - 45.25, 1e-6);
 }
 
 // A script locks the feature codes: the Edit Feature Codes dialog (File > Feature Codes) can be
