@@ -18,6 +18,7 @@
 #include "core/DevicePath.h"
 #include "core/Registry.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -287,4 +288,50 @@ TEST_F(HyperlinkRoad, LinkWithoutAFolderIsFoundBesideTheDataFolder)
 TEST_F(HyperlinkRoad, LinkWithoutAFolderIsFoundAtTheRoot)
 {
     LinkOpensTheDocumentAt("", L"\\report.TXT");
+}
+
+// The link button on an empty value fills in the newest file of the link's type from the link
+// folder beside the data folder, without opening anything; pressed again it opens that file.
+TEST_F(HyperlinkRoad, LinkButtonOnAnEmptyValueFillsInTheNewestFileThenOpensIt)
+{
+    ASSERT_NE(DataParent(), CString(L"\\")) << "the data folder lies below the root";
+    UseLinkFeatureCodes("TXT");
+    const std::filesystem::path viewed = scratch / "viewed";
+    UseRecordingViewer(L".TXT", viewed);
+    const std::string older = HostPath(DataParent() + L"Docs\\older.TXT");
+    const std::string newest = HostPath(DataParent() + L"Docs\\newest.TXT");
+    const std::string otherType = HostPath(DataParent() + L"Docs\\latest.PDF");
+    std::filesystem::create_directories(std::filesystem::path(older).parent_path());
+    for (const std::string& file : {older, newest, otherType})
+        std::ofstream(file) << "text\n";
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(older, now - std::chrono::hours(2));
+    std::filesystem::last_write_time(newest, now - std::chrono::hours(1));
+    std::filesystem::last_write_time(otherType, now);
+    std::vector<std::wstring> messages;
+    KeepMessageTexts(messages);
+
+    CString filled;
+    bool openedByBrowse = true;
+    std::string argument;
+    LogPointPressingTheLinkButton(L"",
+                                  [&](CWnd* form)
+                                  {
+                                      filled = CTestDriver::GetText(form, kFirstFormControl);
+                                      openedByBrowse = std::filesystem::exists(viewed);
+                                      EXPECT_TRUE(CTestDriver::PressButton(form, kLinkButton));
+                                      std::ifstream in(viewed);
+                                      std::getline(in, argument);
+                                  });
+    EXPECT_EQ(filled, CString(L"newest"));
+    EXPECT_FALSE(openedByBrowse) << "filling in the name opened the file";
+    EXPECT_EQ(argument, newest);
+    EXPECT_TRUE(messages.empty()) << DevicePath::WideToUtf8(messages.front());
+    const CUdfAttributeRecord* value =
+        app->GetActiveDoc()->m_Features.rbegin()->second->FindAttribute(L"Doc");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->m_strValue, CString(L"newest"));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    for (const std::string& file : {older, newest, otherType})
+        std::filesystem::remove(file);
 }
