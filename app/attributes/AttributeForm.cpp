@@ -967,9 +967,10 @@ void CAttributeForm::BuildControls(CFeatureType* featureType, bool applyAutomati
             doc->m_DepthOffsetDef.m_strName = L"Depth Offset";
         AddNumberRow(&doc->m_DepthOffsetDef, true, false);
     }
-    m_ptBuiltinOffset = POINT{0, m_rcControl.bottom - RowPitch() + (m_Controls.empty() ? 0 : 0)};
-    // The offset is the bottom of the last built-in row's control (the grid starts below it).
-    m_ptBuiltinOffset = POINT{0, m_Controls.empty() ? 0 : m_rcControl.top - RowPitch() + m_nRowHeight};
+    // Stored positions count from the bottom of the control rectangle that follows the built-in
+    // rows (the first grid row's when there is none), so that a layout keeps its place below them
+    // whichever built-in rows the logging options ask for.
+    m_ptBuiltinOffset = POINT{0, m_rcControl.bottom};
 
     const CLogTarget target = LogTarget();
     if (target.m_nMode == 2 && !featureType)

@@ -14,8 +14,6 @@
 
 #include <filesystem>
 
-#include <vector>
-
 namespace
 {
 CString WithSeparator(CString folder)
@@ -24,77 +22,6 @@ CString WithSeparator(CString folder)
         (folder[folder.GetLength() - 1] != L'\\' && folder[folder.GetLength() - 1] != L'/'))
         folder += L'\\';
     return folder;
-}
-
-// The path as a list of upper-cased components with "." and ".." resolved; false when ".."
-// climbs above the root.
-bool Components(const CString& path, std::vector<std::wstring>& out)
-{
-    out.clear();
-    std::wstring part;
-    auto flush = [&]() -> bool
-    {
-        if (part.empty() || part == L".")
-        {
-            part.clear();
-            return true;
-        }
-        if (part == L"..")
-        {
-            if (out.empty())
-                return false;
-            out.pop_back();
-        }
-        else
-        {
-            for (wchar_t& c : part)
-                c = static_cast<wchar_t>(towupper(c));
-            out.push_back(part);
-        }
-        part.clear();
-        return true;
-    };
-    for (wchar_t c : path.Str())
-    {
-        if (c == L'\\' || c == L'/')
-        {
-            if (!flush())
-                return false;
-        }
-        else
-            part.push_back(c);
-    }
-    return flush();
-}
-
-// A link folder that names a folder below where it is put; "..\.." would take the confinement up
-// to the device root.
-bool GoesDownOnly(const CString& folder)
-{
-    std::wstring part;
-    for (wchar_t c : folder.Str() + std::wstring(L"\\"))
-    {
-        if (c != L'\\' && c != L'/')
-        {
-            part.push_back(c);
-            continue;
-        }
-        if (part == L".." || part == L".")
-            return false;
-        part.clear();
-    }
-    return true;
-}
-
-bool IsInside(const CString& path, const CString& folder)
-{
-    std::vector<std::wstring> p, f;
-    if (!Components(path, p) || !Components(folder, f) || p.size() <= f.size())
-        return false;
-    for (size_t i = 0; i < f.size(); ++i)
-        if (p[i] != f[i])
-            return false;
-    return true;
 }
 
 CString DataFolder()
@@ -191,31 +118,15 @@ bool ResolveHyperlink(const CHyperlinkSettings& settings, const CString& name, C
     const CString d = DataFolder();
     const CString f = settings.GetFolder();
     const CString parent = WithSeparator(GetParentFolder(d));
-    const CString candidates[] = {d + name, d + f + L"\\" + name, parent + f + L"\\" + name,
-                                  L"\\" + f + L"\\" + name, L"\\" + name};
-    // The folders a link may name files in: the data folder and the link folder where the
-    // candidates put it.
-    std::vector<CString> allowed = {d};
-    if (!f.IsEmpty() && GoesDownOnly(f))
+    // With an empty link folder the candidates hold a doubled or leading backslash; the file
+    // checks read them as single ones, and the opener collapses the path it is given. The device
+    // layer refuses any name that climbs with "..", so no candidate leaves the device.
+    CString candidates[] = {d + name, d + f + L"\\" + name, parent + f + L"\\" + name,
+                            L"\\" + f + L"\\" + name, L"\\" + name};
+    for (CString& candidate : candidates)
     {
-        allowed.push_back(d + f);
-        allowed.push_back(parent + f);
-        allowed.push_back(L"\\" + f);
-    }
-    for (CString candidate : candidates)
-    {
-        bool confined = false;
-        for (const CString& folder : allowed)
-            confined = confined || IsInside(candidate, folder);
-        if (!confined)
-            continue;
         if (TryLinkCandidate(settings, candidate))
         {
-            bool stillConfined = false;
-            for (const CString& folder : allowed)
-                stillConfined = stillConfined || IsInside(candidate, folder);
-            if (!stillConfined)
-                continue;
             path = candidate;
             return true;
         }

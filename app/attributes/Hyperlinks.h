@@ -1,9 +1,8 @@
 // Opening the file an attribute value names (a photo, a document): the link name is resolved
-// against the data folder and the attribute's link folder, confined to those folders, and the
-// file is opened with the internal image viewer, the platform's default program or the program
-// the feature library names (after the worker agrees to start it). The link button beside a
-// link attribute on the entry form opens the link, or fills in the newest file of the link's
-// type when the value is empty.
+// against the data folder, the attribute's link folder and the device root, and the file is
+// opened with the internal image viewer, the platform's default program or the program the
+// feature library names. The link button beside a link attribute on the entry form opens the
+// link, or fills in the newest file of the link's type when the value is empty.
 #pragma once
 
 #include "attributes/CIconButton.h"
@@ -33,8 +32,8 @@ CHyperlinkEnvironment& HyperlinkEnvironment();
 // Opens a link (browse: an empty link is filled with the newest file of the link's type, and
 // nothing is opened). True when a file was opened or a name filled in.
 bool OpenHyperlink(const CHyperlinkSettings& settings, CString& link, bool browse);
-// The first existing candidate of the link name, confined to the data and link folders; false
-// when there is none.
+// The first existing candidate of the link name: in the data folder, in the link folder below the
+// data folder, below its parent and below the root, then at the root; false when there is none.
 bool ResolveHyperlink(const CHyperlinkSettings& settings, const CString& name, CString& path);
 // Whether a file is a program (refused as a link target).
 bool IsProgramFile(const CString& path);

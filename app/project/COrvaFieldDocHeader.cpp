@@ -733,8 +733,8 @@ BOOL COrvaFieldDoc::OpenFeatureHyperlink(const CUdfFeatureRecord* feature)
     const CUdfAttributeRecord* value = feature->FindAttribute(link->m_strName);
     if (!value)
         return FALSE;
-    // The link settings resolve the name inside the data and link folders and open it with their
-    // viewer, as the link button of the entry form does.
+    // The link settings resolve the name in the data folder, the link folder and the device root
+    // and open it with their viewer, as the link button of the entry form does.
     CProjectApp& app = GetProjectApp();
     return app.openHyperlink && app.openHyperlink(link->m_Hyperlink, value->m_strValue) ? TRUE : FALSE;
 }

@@ -110,6 +110,31 @@ TEST_F(FormFixture, DragAndResizeByStylusInLayoutMode)
     EXPECT_TRUE(SameRect(placed, resized)) << Show(placed) << " wanted " << Show(resized);
 }
 
+// A placed row stands at its stored position measured from the bottom of the control rectangle
+// that follows the built-in rows: with no built-in row that is the bottom of the first grid row,
+// with the Point Name row the bottom of the row below it. So a stored top of 30 puts the control
+// 30 pixels plus one row height below the first grid row of the attributes, with or without the
+// built-in row, as the layouts of a feature library written elsewhere expect.
+TEST_F(FormFixture, PlacedRowsStandBelowTheBuiltInRows)
+{
+    for (const bool pointName : {false, true})
+    {
+        options.askPointName = pointName;
+        height->m_Layout1.m_bPlaced = TRUE;
+        height->m_Layout1.m_rcLabel = RECT{4, 30, 60, 44};
+        height->m_Layout1.m_rcControl = RECT{70, 30, 170, 44};
+        FormHost h;
+        h.form.BuildControls(type, false);
+        const RECT grid = RectIn(&h.form, h.form.FindControl(L"Owner"));
+        const RECT gridLabel = RectIn(&h.form, h.form.Entries()[pointName ? 2 : 0]->control);
+        const RECT placed = RectIn(&h.form, h.form.FindControl(L"Height"));
+        const int rowHeight = grid.bottom - grid.top;
+        EXPECT_EQ(placed.top - grid.top, 30 + rowHeight) << "Point Name row: " << pointName;
+        EXPECT_EQ(placed.bottom - placed.top, 14);
+        EXPECT_EQ(placed.left - gridLabel.left, 70 - 4) << "Point Name row: " << pointName;
+    }
+}
+
 TEST_F(FormFixture, ColourQueryAndLayoutMessages)
 {
     FormHost h;

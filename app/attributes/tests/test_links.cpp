@@ -1,6 +1,6 @@
 // Data links to dBASE tables (key lookup, linked values, a moved table found again and every link
-// re-pointed, the Record Info chooser) and hyperlinks (resolution order, confinement to the data
-// and link folders, programs refused or confirmed, viewer fallbacks, the newest file filled in).
+// re-pointed, the Record Info chooser) and hyperlinks (the places a link name is looked for,
+// programs refused, viewer fallbacks, the newest file filled in).
 #include "attributes/CDbfTable.h"
 #include "attributes/DataLinks.h"
 #include "attributes/Hyperlinks.h"
@@ -209,43 +209,95 @@ CHyperlinkSettings Photos()
 }
 } // namespace
 
-TEST_F(LinkTest, HyperlinkResolutionOrderAndConfinement)
+// The five places a link name is looked for, in order: the data folder, the link folder below
+// it, below the data folder's parent, below the root, and the root itself. With no link folder
+// the candidates hold a doubled or leading backslash, which the file checks read as one.
+TEST_F(LinkTest, HyperlinkResolutionTriesEveryCandidateInOrder)
 {
     Opened opened;
     RecordViewers(opened, true, true);
-    PutDeviceFile(L"\\ORVA\\Photos\\P17.JPG", "jpeg");
-    PutDeviceFile(L"\\secret.txt", "secret");
-    PutDeviceFile(L"\\ORVA\\Data\\notes.txt", "notes");
-    const CHyperlinkSettings s = Photos();
-    CString path;
-    ASSERT_TRUE(ResolveHyperlink(s, L"P17", path));
-    EXPECT_EQ(path, CString(L"\\ORVA\\Photos\\P17.JPG"))
-        << "the parent of the data folder and the link folder";
-    // A same-named file in the data folder wins.
-    PutDeviceFile(L"\\ORVA\\Data\\P17.JPG", "jpeg");
-    ASSERT_TRUE(ResolveHyperlink(s, L"P17", path));
-    EXPECT_EQ(path, CString(L"\\ORVA\\Data\\P17.JPG"));
-    // A name with an extension never gets the file type.
-    EXPECT_FALSE(ResolveHyperlink(s, L"P17.png", path));
-    // Hostile names: climbing out of the folders, or a file at the root.
-    for (const wchar_t* name : {L"..\\..\\secret.txt", L"../../secret.txt", L"secret.txt",
-                                L"..\\..\\..\\secret.txt", L"Photos\\..\\..\\..\\secret.txt"})
-        EXPECT_FALSE(ResolveHyperlink(s, name, path)) << name;
-    ASSERT_TRUE(ResolveHyperlink(s, L"notes.txt", path));
-
-    // A link folder from the feature file that climbs does not take the confinement with it.
-    for (const wchar_t* folder : {L"..\\..", L"Photos\\..\\..\\..", L"../.."})
+    struct Case
     {
-        CHyperlinkSettings climbing = Photos();
-        climbing.SetFolder(folder);
-        EXPECT_FALSE(ResolveHyperlink(climbing, L"secret.txt", path)) << DevicePath::WideToUtf8(folder);
-        EXPECT_TRUE(ResolveHyperlink(climbing, L"notes.txt", path)) << "the data folder still counts";
+        const wchar_t* folder;
+        const wchar_t* type;
+        const wchar_t* name;
+        std::vector<const wchar_t*> files;
+        const wchar_t* expected; // nullptr: not found
+    };
+    const Case cases[] = {
+        {L"Photos", L"JPG", L"P17", {L"\\ORVA\\Data\\P17.JPG"}, L"\\ORVA\\Data\\P17.JPG"},
+        {L"Photos", L"JPG", L"P17", {L"\\ORVA\\Data\\Photos\\P17.JPG"}, L"\\ORVA\\Data\\Photos\\P17.JPG"},
+        {L"Photos", L"JPG", L"P17", {L"\\ORVA\\Photos\\P17.JPG"}, L"\\ORVA\\Photos\\P17.JPG"},
+        {L"Photos", L"JPG", L"P17", {L"\\Photos\\P17.JPG"}, L"\\Photos\\P17.JPG"},
+        {L"Photos", L"JPG", L"P17", {L"\\P17.JPG"}, L"\\P17.JPG"},
+        {L"Photos", L"JPG", L"P17", {L"\\P17", L"\\P17.JPG"}, L"\\P17"},
+        // A same-named file in the data folder hides the one in the link folder.
+        {L"Photos",
+         L"JPG",
+         L"P17",
+         {L"\\ORVA\\Photos\\P17.JPG", L"\\ORVA\\Data\\P17.JPG"},
+         L"\\ORVA\\Data\\P17.JPG"},
+        {L"Photos",
+         L"JPG",
+         L"P17",
+         {L"\\Photos\\P17.JPG", L"\\ORVA\\Photos\\P17.JPG"},
+         L"\\ORVA\\Photos\\P17.JPG"},
+        // No link folder.
+        {L"", L"JPG", L"P17", {L"\\ORVA\\Data\\P17.JPG"}, L"\\ORVA\\Data\\P17.JPG"},
+        {L"", L"JPG", L"P17", {L"\\ORVA\\P17.JPG"}, L"\\ORVA\\\\P17.JPG"},
+        {L"", L"JPG", L"P17", {L"\\P17.JPG"}, L"\\\\P17.JPG"},
+        {L"", L"", L"notes.txt", {L"\\notes.txt"}, L"\\\\notes.txt"},
+        // A name with an extension never gets the file type; without a file type only the exact
+        // names are tried.
+        {L"Photos", L"JPG", L"P17.png", {L"\\ORVA\\Data\\P17.png.JPG", L"\\P17.JPG"}, nullptr},
+        {L"Photos", L"", L"P17", {L"\\ORVA\\Data\\P17.JPG", L"\\P17.JPG"}, nullptr},
+        // A folder of the name is no file.
+        {L"Photos", L"JPG", L"P17", {L"\\ORVA\\Data\\P17\\x", L"\\ORVA\\Data\\P17.JPG\\x"}, nullptr},
+        // Names that climb out of the device are refused, whichever candidate they are tried in.
+        {L"Photos", L"", L"..\\..\\secret.txt", {L"\\secret.txt"}, nullptr},
+        {L"Photos", L"", L"../secret.txt", {L"\\ORVA\\secret.txt"}, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        for (const wchar_t* top :
+             {L"\\ORVA", L"\\Photos", L"\\P17", L"\\P17.JPG", L"\\notes.txt", L"\\secret.txt"})
+            std::filesystem::remove_all(attrtest::HostPath(top));
+        for (const wchar_t* file : c.files)
+            PutDeviceFile(file, "x");
+        CHyperlinkSettings s = Photos();
+        s.SetFolder(c.folder);
+        s.SetFileType(c.type);
+        CString path;
+        const std::string what =
+            DevicePath::WideToUtf8(std::wstring(c.folder) + L" | " + c.name + L" | " + c.files.front());
+        if (!c.expected)
+        {
+            EXPECT_FALSE(ResolveHyperlink(s, c.name, path))
+                << what << " -> " << DevicePath::WideToUtf8(path.Str());
+            continue;
+        }
+        ASSERT_TRUE(ResolveHyperlink(s, c.name, path)) << what;
+        EXPECT_EQ(path, CString(c.expected)) << what;
     }
 
-    Answer(L"Did not find link file:", IDOK);
-    CString link = L"..\\..\\secret.txt";
-    EXPECT_FALSE(OpenHyperlink(s, link, false));
-    EXPECT_TRUE(opened.shell.empty());
+    // The opener is handed the path with its doubled backslashes collapsed.
+    for (const wchar_t* top :
+         {L"\\ORVA", L"\\Photos", L"\\P17", L"\\P17.JPG", L"\\notes.txt", L"\\secret.txt"})
+        std::filesystem::remove_all(attrtest::HostPath(top));
+    PutDeviceFile(L"\\ORVA\\P17.JPG", "x");
+    CHyperlinkSettings noFolder = Photos();
+    noFolder.SetFolder(L"");
+    CString link = L"P17";
+    EXPECT_TRUE(OpenHyperlink(noFolder, link, false));
+    ASSERT_EQ(opened.shell.size(), 1u);
+    EXPECT_EQ(opened.shell[0], CString(L"\\ORVA\\P17.JPG"));
+    EXPECT_EQ(link, CString(L"P17")) << "the link is changed only by browsing";
+
+    Answer(L"Did not find link file:\n   \"..\\..\\secret.txt\"", IDOK);
+    link = L"..\\..\\secret.txt";
+    EXPECT_FALSE(OpenHyperlink(noFolder, link, false));
+    EXPECT_EQ(opened.shell.size(), 1u);
+    std::filesystem::remove_all(attrtest::HostPath(L"\\ORVA"));
 }
 
 TEST_F(LinkTest, HyperlinkViewersProgramsAndBrowse)

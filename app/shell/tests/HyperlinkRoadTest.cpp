@@ -18,6 +18,7 @@
 #include "core/DevicePath.h"
 #include "core/Registry.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -63,12 +64,14 @@ protected:
     // The feature library: a point type whose Doc attribute links to files of the type in the
     // folder Docs, opened with the system's default program, with the link button on the form.
     // With a program, the link opens with that program (the "Other" viewer) instead.
-    void UseLinkFeatureCodes(const char* fileType, const std::string& otherProgram = std::string())
+    void UseLinkFeatureCodes(const char* fileType, const std::string& otherProgram = std::string(),
+                             const char* folder = "Docs")
     {
         std::ofstream(HostPath(app->m_DataFolder + L"Links.fea"), std::ios::binary)
             << "$\r\n$Ver:\r\n3.2\r\n$#Units:\r\n0\r\n$Units:\r\n$#Features:\r\n1\r\n"
             << "$F1\r\nDoc Point,2,1,,0,40960,,32,3,1,0,0,,\r\n1,Doc,255,\r\n2004,2,0,0,1,"
-            << (otherProgram.empty() ? "0" : "2") << "," << otherProgram << ",Docs," << fileType << ",\r\n"
+            << (otherProgram.empty() ? "0" : "2") << "," << otherProgram << "," << folder << "," << fileType
+            << ",\r\n"
             << "$End of File\r\n";
         GetProjectApp().m_strFeatureFile = L"Links.fea";
         app->GetActiveDoc()->LoadProjectSideFiles(true, false);
@@ -116,6 +119,59 @@ protected:
         CTestDriver::Tap(map, CPoint(client.Width() / 3, client.Height() / 3));
         CTestDriver::DispatchPending();
         ASSERT_EQ(doc->GetPointCount(), points + 1);
+    }
+
+    // The default program for the type: a script that writes the file it is handed to a file.
+    void UseRecordingViewer(const wchar_t* extension, const std::filesystem::path& viewed)
+    {
+        const std::filesystem::path viewer = scratch / "viewer";
+        Script(viewer, "printf '%s' \"$1\" > '" + viewed.string() + "'");
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, L"Software\\Orva\\Open With", 0, nullptr, 0, 0, nullptr,
+                                 &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::wstring program = viewer.wstring();
+        RegSetValueEx(key, extension, 0, REG_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                      static_cast<DWORD>((program.size() + 1) * sizeof(wchar_t)));
+    }
+
+    // The link "report" of a feature library with the link folder given, pressed on the entry
+    // form, opens the one document put at the handheld path given.
+    void LinkOpensTheDocumentAt(const char* folder, const CString& device)
+    {
+        UseLinkFeatureCodes("TXT", std::string(), folder);
+        const std::filesystem::path viewed = scratch / "viewed";
+        UseRecordingViewer(L".TXT", viewed);
+        // Only the one document: copies left by earlier tests in the other places go first.
+        for (const CString& place :
+             {app->m_DataFolder + L"report.TXT", app->m_DataFolder + L"Docs\\report.TXT",
+              DataParent() + L"report.TXT", DataParent() + L"Docs\\report.TXT",
+              CString(L"\\Docs\\report.TXT"), CString(L"\\report.TXT")})
+            std::filesystem::remove(HostPath(place));
+        const std::string document = HostPath(device);
+        std::filesystem::create_directories(std::filesystem::path(document).parent_path());
+        std::ofstream(document) << "report\n";
+        std::vector<std::wstring> messages;
+        KeepMessageTexts(messages);
+        CString valueAfter;
+        LogPointPressingTheLinkButton(L"report", [&](CWnd* form)
+                                      { valueAfter = CTestDriver::GetText(form, kFirstFormControl); });
+        EXPECT_TRUE(messages.empty()) << DevicePath::WideToUtf8(messages.front());
+        std::ifstream in(viewed);
+        std::string argument;
+        std::getline(in, argument);
+        EXPECT_EQ(argument, document);
+        EXPECT_EQ(valueAfter, CString(L"report"));
+        EXPECT_TRUE(CTestDriver::Unanswered().empty());
+        std::filesystem::remove(document);
+    }
+
+    // The folder that holds the data folder, as a handheld path ending with a backslash.
+    CString DataParent() const
+    {
+        std::wstring data = app->m_DataFolder.Str();
+        while (!data.empty() && data.back() == L'\\')
+            data.pop_back();
+        return CString(data.substr(0, data.rfind(L'\\') + 1).c_str());
     }
 
     std::filesystem::path scratch;
@@ -213,4 +269,69 @@ TEST_F(HyperlinkRoad, OtherViewerProgramGetsTheHostPathOfTheDocument)
     std::getline(in, argument);
     EXPECT_EQ(argument, document);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// A link name is looked for in the data folder, in the link folder below the data folder, below
+// the data folder's parent and below the root, and last at the root itself; without a link
+// folder the places below the parent and the root are tried too.
+TEST_F(HyperlinkRoad, LinkAtTheRootIsFoundWhenTheLinkFolderHasNoCopy)
+{
+    LinkOpensTheDocumentAt("Docs", L"\\report.TXT");
+}
+
+TEST_F(HyperlinkRoad, LinkWithoutAFolderIsFoundBesideTheDataFolder)
+{
+    ASSERT_NE(DataParent(), CString(L"\\")) << "the data folder lies below the root";
+    LinkOpensTheDocumentAt("", DataParent() + L"report.TXT");
+}
+
+TEST_F(HyperlinkRoad, LinkWithoutAFolderIsFoundAtTheRoot)
+{
+    LinkOpensTheDocumentAt("", L"\\report.TXT");
+}
+
+// The link button on an empty value fills in the newest file of the link's type from the link
+// folder beside the data folder, without opening anything; pressed again it opens that file.
+TEST_F(HyperlinkRoad, LinkButtonOnAnEmptyValueFillsInTheNewestFileThenOpensIt)
+{
+    ASSERT_NE(DataParent(), CString(L"\\")) << "the data folder lies below the root";
+    UseLinkFeatureCodes("TXT");
+    const std::filesystem::path viewed = scratch / "viewed";
+    UseRecordingViewer(L".TXT", viewed);
+    const std::string older = HostPath(DataParent() + L"Docs\\older.TXT");
+    const std::string newest = HostPath(DataParent() + L"Docs\\newest.TXT");
+    const std::string otherType = HostPath(DataParent() + L"Docs\\latest.PDF");
+    std::filesystem::create_directories(std::filesystem::path(older).parent_path());
+    for (const std::string& file : {older, newest, otherType})
+        std::ofstream(file) << "text\n";
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(older, now - std::chrono::hours(2));
+    std::filesystem::last_write_time(newest, now - std::chrono::hours(1));
+    std::filesystem::last_write_time(otherType, now);
+    std::vector<std::wstring> messages;
+    KeepMessageTexts(messages);
+
+    CString filled;
+    bool openedByBrowse = true;
+    std::string argument;
+    LogPointPressingTheLinkButton(L"",
+                                  [&](CWnd* form)
+                                  {
+                                      filled = CTestDriver::GetText(form, kFirstFormControl);
+                                      openedByBrowse = std::filesystem::exists(viewed);
+                                      EXPECT_TRUE(CTestDriver::PressButton(form, kLinkButton));
+                                      std::ifstream in(viewed);
+                                      std::getline(in, argument);
+                                  });
+    EXPECT_EQ(filled, CString(L"newest"));
+    EXPECT_FALSE(openedByBrowse) << "filling in the name opened the file";
+    EXPECT_EQ(argument, newest);
+    EXPECT_TRUE(messages.empty()) << DevicePath::WideToUtf8(messages.front());
+    const CUdfAttributeRecord* value =
+        app->GetActiveDoc()->m_Features.rbegin()->second->FindAttribute(L"Doc");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->m_strValue, CString(L"newest"));
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    for (const std::string& file : {older, newest, otherType})
+        std::filesystem::remove(file);
 }
