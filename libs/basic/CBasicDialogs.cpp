@@ -285,7 +285,7 @@ bool CBasicEngine::ExecControl(std::vector<std::uint8_t>& itemTemplate, int& siz
             return false;
         }
     }
-    m_NameStack.clear();
+    CutNameStack();
     handler.clear();
     if (m_nTokenType == TOK_DELIMITER && m_strToken == L",")
     {
@@ -325,7 +325,7 @@ bool CBasicEngine::ReadDialogBlock(CWnd* pDialog, std::vector<std::uint8_t>& tmp
     auto* core = dynamic_cast<CScriptDialogCore*>(pDialog);
     CBasicVarArray operands;
     GetParamGroup(operands);
-    m_NameStack.clear();
+    CutNameStack();
     if (m_bHalt)
         return false;
     if (operands.size() < 5)
@@ -456,7 +456,7 @@ bool CBasicEngine::ExecPropertySheet()
 {
     CBasicVarArray operands;
     GetParamGroup(operands);
-    m_NameStack.clear();
+    CutNameStack();
     if (operands.empty() || m_bHalt)
     {
         ReportError(1);
@@ -578,7 +578,7 @@ bool CBasicEngine::ExecControlValue(HWND control)
     CBasicVarArray operands;
     GetParamGroup(operands);
     putback();
-    m_NameStack.clear();
+    CutNameStack();
     if (operands.empty())
         return true;
     const CBasicVariable& v = operands[0];
@@ -663,7 +663,7 @@ bool CBasicEngine::ExecControlSelection(HWND control)
 {
     CBasicVariable s;
     get_exp(s);
-    m_NameStack.clear();
+    CutNameStack();
     const std::wstring cls = ClassOf(control);
     if (cls == L"LISTBOX" || cls == L"COMBOBOX")
     {
@@ -691,7 +691,7 @@ bool CBasicEngine::ExecAlterControl()
 {
     CBasicVariable idValue;
     get_exp(idValue);
-    m_NameStack.clear();
+    CutNameStack();
     HWND control = GetControlWindow(static_cast<int>(BasicTruncToLong(idValue.GetNumberValue())));
     if (!control)
     {
@@ -721,7 +721,7 @@ bool CBasicEngine::ExecAlterControl()
             const bool enable = m_nKeyword == 44;
             CBasicVariable v;
             get_exp(v);
-            m_NameStack.clear();
+            CutNameStack();
             const double n = v.GetNumberValue();
             if (n != 0 && n != 1)
             {
@@ -738,7 +738,7 @@ bool CBasicEngine::ExecAlterControl()
         {
             CBasicVariable v;
             get_exp(v);
-            m_NameStack.clear();
+            CutNameStack();
             ::SetWindowText(control, v.GetStringValue());
             break;
         }
@@ -754,7 +754,7 @@ bool CBasicEngine::ExecAlterControl()
             CBasicVarArray operands;
             GetParamGroup(operands);
             putback();
-            m_NameStack.clear();
+            CutNameStack();
             if (operands.size() < 2)
                 ReportError(24);
             LOGFONTW lf{};
@@ -802,7 +802,7 @@ bool CBasicEngine::ExecSetFocus()
 {
     CBasicVariable idValue;
     get_exp(idValue);
-    m_NameStack.clear();
+    CutNameStack();
     if (HWND control = GetControlWindow(static_cast<int>(BasicTruncToLong(idValue.GetNumberValue()))))
         ::SetFocus(control);
     return true;

@@ -821,7 +821,38 @@ void CBasicEngine::BuildFunctionTable()
 // ---------------------------------------------------------------------------------------------
 // Statement dispatch
 
+// Runs one statement. The names its expressions pushed on the expression name stack are only
+// read while a call's arguments are being evaluated, so the statement takes them away when it
+// ends: otherwise every condition of a loop or of a resident script's handler would add to the
+// stack for as long as the script runs. A statement that runs inside an enclosing evaluation (a
+// script function called in an argument list) cuts back only to where it began, so the names
+// of the enclosing call survive it.
 bool CBasicEngine::Exec_command()
+{
+    struct CStatementMark
+    {
+        CBasicEngine& engine;
+        std::size_t outer;
+        explicit CStatementMark(CBasicEngine& e) : engine(e), outer(e.m_nStatementMark)
+        {
+            engine.m_nStatementMark = engine.m_NameStack.size();
+        }
+        ~CStatementMark()
+        {
+            engine.CutNameStack();
+            engine.m_nStatementMark = outer;
+        }
+    } mark(*this);
+    return DispatchCommand();
+}
+
+void CBasicEngine::CutNameStack()
+{
+    if (m_NameStack.size() > m_nStatementMark)
+        m_NameStack.resize(m_nStatementMark);
+}
+
+bool CBasicEngine::DispatchCommand()
 {
     if (!CountStep())
         return false;
@@ -914,7 +945,7 @@ bool CBasicEngine::Exec_command()
         // playsound: the WAV file named by the expression plays while the script goes on.
         CBasicVariable sound;
         get_exp(sound);
-        m_NameStack.clear();
+        CutNameStack();
         ::sndPlaySound(sound.GetStringValue(), SND_ASYNC);
         return true;
     }

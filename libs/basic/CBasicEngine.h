@@ -120,6 +120,10 @@ public:
 
     // Execution.
     bool Exec_command();
+    bool DispatchCommand();
+    // Cuts the expression name stack back to its size when the running statement began: what
+    // the statement's own operands pushed goes, what an enclosing call is still reading stays.
+    void CutNameStack();
     bool Rewind();
     bool Rewind(std::uint32_t pos);
     bool IsEndOfProgram() const { return m_nPos >= m_nEndPos; }
@@ -331,6 +335,8 @@ public:
     std::wstring m_strField;
     int m_nIndex = 0;
     std::size_t m_nNameMark = 0;
+    // The size of the expression name stack when the innermost running statement began.
+    std::size_t m_nStatementMark = 0;
     bool m_bResident = false;
     // Nesting of expressions and calls on the native stack, bounded so that deep scripts end
     // with an error instead of overflowing it.

@@ -593,7 +593,7 @@ bool CBasicEngine::ExecRun(bool script)
     putback();
     GetParamGroup(operands);
     putback();
-    m_NameStack.clear();
+    CutNameStack();
     if (operands.empty())
         return true;
     const CString first = operands[0].GetStringValue();

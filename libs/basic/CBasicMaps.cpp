@@ -21,7 +21,7 @@ bool CBasicEngine::ExecMap()
     const int keyword = m_nKeyword;
     CBasicVariable name;
     get_exp(name);
-    m_NameStack.clear();
+    CutNameStack();
     if (!name.GetCurItem().IsSet())
     {
         ReportError(1);

@@ -109,7 +109,7 @@ bool CBasicEngine::ExecTimerStart()
     }
     CBasicVariable interval;
     get_exp(interval);
-    m_NameStack.clear();
+    CutNameStack();
     long ms = BasicTruncToLong(interval.GetNumberValue());
     m_pTimerWnd = wnd;
     m_nTimerId = static_cast<std::uint32_t>(wnd->SetTimer(kTimerId, static_cast<UINT>(ms < 0 ? 0 : ms)));

@@ -24,6 +24,7 @@ const char kDeclares[] =
     "declare sub Count lib \"basicnative\" ()\n"
     "declare function Calls lib \"basicnative\" () as integer\n"
     "declare function Mix lib \"basicnative\" (byval c as char, byval f as float, byval i as integer) as float\n"
+    "declare sub AddTo lib \"basicnative\" (p as integer, byval n as integer)\n"
     "declare function Sum32 lib \"basicnative\" (byval a1 as integer, byval a2 as integer, byval a3 as integer, "
     "byval a4 as integer, byval a5 as integer, byval a6 as integer, byval a7 as integer, byval a8 as integer, "
     "byval a9 as integer, byval a10 as integer, byval a11 as integer, byval a12 as integer, byval a13 as integer, "
@@ -52,6 +53,13 @@ const NativeCase kNative[] = {
      L"42\n-128\n4.500000\n", nullptr},
     {"string buffer written back", "t = \"abc\"\nn = filltext(t)\nprint n\nprint t\n", L"3\nwritten\n", nullptr},
     {"unicode buffer written back", "t = \"abc\"\ncall upper(t)\nprint t\n", L"ABC\n", nullptr},
+    // A later argument that runs statements of a script function (a map, a timer) must not make
+    // the call forget which variable its first argument came from.
+    {"written back after a later argument ran statements",
+     "v = 1\ncall addto(v, g())\nprint v\nw = 1\ncall addto(w, h())\nprint w\nend\n"
+     "function g()\nmap create \"m\"\ng = 5\nendfunction\n"
+     "function h()\ntimerstart 100000\ntimerstop\nh = 2\nendfunction\n",
+     L"6\n3\n", nullptr},
     {"an expression argument is not written anywhere", "n = filltext(\"xy\")\nprint n\n", L"2\n", nullptr},
     {"string results", "print greeting()\nx = nulltext()\nprint len(x)\n", L"hello\n0\n", nullptr},
     {"no arguments", "print zero()\ncall count()\ncall count()\nprint calls()\n", L"0\n2\n", nullptr},

@@ -104,6 +104,12 @@ const ProgramCase kPrograms[] = {
      "y = f()\nprint garbagecollection()\nend\nfunction f()\nq = 1\nr = 2\nf = 0\nendfunction\n", L"3\n"},
     {"getvarstats", "v = getvarstats()\nprint ubound(\"v\")\nif v[0] => 3 then\nprint \"ok\"\nendif\n",
      L"2\nok\n"},
+    // Every statement leaves the expression name stack as it found it, so a loop (or a resident
+    // script's handler run for hours) does not make it grow: the second figure stays small.
+    {"statements leave the name stack as they found it",
+     "a = 1\nfor i = 1 to 200\nif a = 1 then\nendif\ndo while a < 0\nloop\nopen \"n.txt\" for output as a\n"
+     "close a\nnext\nv = getvarstats()\nif v[1] < 5 then\nprint \"bounded\"\nelse\nprint v[1]\nendif\n",
+     L"bounded\n"},
     // Events within one interpreter
     {"event and throw",
      "event create OnX h\nevent create OnX h\nthrow OnX(1)\nevent remove OnX h\nthrow OnX(2)\nend\nsub "

@@ -38,3 +38,5 @@ int32_t Sum32(int32_t a1, int32_t a2, int32_t a3, int32_t a4, int32_t a5, int32_
 }
 /* Mixed: a char, a float and an integer by value. */
 float Mix(int8_t c, float f, int32_t i) { return (float)c + f * (float)i; }
+/* Adds n to the integer that p points at. */
+void AddTo(int32_t* p, int32_t n) { *p += n; }
