@@ -329,8 +329,9 @@ void CGPSEngine::RunEmulation()
     {
         CString text;
         text.Format(LoadModuleString(12), path.GetString());
-        Notice(GPS_NOTICE_ERROR, text);
+        // Stopped before it is told, so that whoever reads the notice finds the engine stopped.
         m_bSelfStopped = true;
+        Notice(GPS_NOTICE_ERROR, text);
         return;
     }
     if (lines.empty())
