@@ -201,3 +201,50 @@ TEST(MapGridDlg, SelectLineSetsOrKeepsTheRotation)
     EXPECT_NEAR(grid.m_dRotation, 90.0 * std::numbers::pi / 180.0, 1e-9);
     GetMapApp().chooseLine = nullptr;
 }
+
+// OK on the Align page keeps the alignment point exactly as stored while its coordinate edits are
+// left alone, in either coordinate display: also a point that does not project in the current
+// system (north of 1.5 rad here), which the grid then refuses when it draws. Typed coordinates
+// replace it.
+TEST(MapGridDlg, UntouchedAlignmentPointIsKeptAsStored)
+{
+    MapFixture fx;
+    struct Case
+    {
+        int coordinateMode; // 0 geographic, 1 projected
+        double lat, lon;    // degrees
+    };
+    for (const Case& c : {Case{1, 88.0, -75.5}, Case{0, 88.0, -75.5}, Case{1, 45.123456789, -75.987654321},
+                          Case{0, 45.123456789, -75.987654321}})
+    {
+        fx.services.coordinateMode = c.coordinateMode;
+        CMapGrid grid;
+        grid.m_nAlignment = 1;
+        grid.m_dAlignLat = c.lat;
+        grid.m_dAlignLon = c.lon;
+        CTestDriver::OnDialog(IDD_MAP_GRID, [](CWnd* dlg) { dlg->SendMessage(WM_COMMAND, IDOK, 0); });
+        CMapGridDlg dialog(&grid, nullptr);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_NEAR(grid.m_dAlignLat, c.lat, 1e-9) << c.coordinateMode << " " << c.lat;
+        EXPECT_NEAR(grid.m_dAlignLon, c.lon, 1e-9) << c.coordinateMode << " " << c.lat;
+    }
+
+    // Typed grid coordinates are the new point: northing 5000 and easting -2000 are 0.5 and -0.2 rad
+    // in the tests' linear system.
+    fx.services.coordinateMode = 1;
+    CMapGrid grid;
+    grid.m_nAlignment = 1;
+    grid.m_dAlignLat = 88.0;
+    CTestDriver::OnDialog(IDD_MAP_GRID,
+                          [](CWnd* dlg)
+                          {
+                              auto* self = static_cast<CMapGridDlg*>(dlg);
+                              CTestDriver::SetText(&self->m_align, IDC_GRID_NORTHING, L"5000");
+                              CTestDriver::SetText(&self->m_align, IDC_GRID_EASTING, L"-2000");
+                              dlg->SendMessage(WM_COMMAND, IDOK, 0);
+                          });
+    CMapGridDlg dialog(&grid, nullptr);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_NEAR(grid.m_dAlignLat, 0.5 * 180.0 / std::numbers::pi, 1e-9);
+    EXPECT_NEAR(grid.m_dAlignLon, -0.2 * 180.0 / std::numbers::pi, 1e-9);
+}
