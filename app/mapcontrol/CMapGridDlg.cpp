@@ -200,15 +200,32 @@ void CGridAlignmentPage::DoDataExchange(CDataExchange* pDX)
 {
     CTabPageDlg::DoDataExchange(pDX);
     DDX_Radio(pDX, IDC_GRID_ALIGN_AUTO, m_nAlignment);
-    double northing = 0, easting = 0;
-    DDX_NorthingOrLatitude(pDX, IDC_GRID_NORTHING, m_position, &northing);
-    DDX_EastingOrLongitude(pDX, IDC_GRID_EASTING, m_position, &easting);
-    if (pDX->m_bSaveAndValidate)
+    // The edits show the point rounded to their precision, and a point that does not project in
+    // the current system shows as zeros. While both still hold what they were given, the point
+    // stays exactly as it is; the grid refuses an unprojectable point itself when it draws.
+    CString northingText, eastingText;
+    GetDlgItemText(IDC_GRID_NORTHING, northingText);
+    GetDlgItemText(IDC_GRID_EASTING, eastingText);
+    const bool untouched = pDX->m_bSaveAndValidate && m_bPositionShown &&
+                           northingText == m_strShownNorthing && eastingText == m_strShownEasting;
+    if (!untouched)
     {
-        const double height = m_position.GetHeight();
-        m_position = FoundationServices().GetDisplaySettings().nCoordinateMode == 0
-                         ? CGeoPosition::FromGeographic(easting, northing, height)
-                         : CGeoPosition::FromProjected(easting, northing, height);
+        double northing = 0, easting = 0;
+        DDX_NorthingOrLatitude(pDX, IDC_GRID_NORTHING, m_position, &northing);
+        DDX_EastingOrLongitude(pDX, IDC_GRID_EASTING, m_position, &easting);
+        if (pDX->m_bSaveAndValidate)
+        {
+            const double height = m_position.GetHeight();
+            m_position = FoundationServices().GetDisplaySettings().nCoordinateMode == 0
+                             ? CGeoPosition::FromGeographic(easting, northing, height)
+                             : CGeoPosition::FromProjected(easting, northing, height);
+        }
+        else
+        {
+            GetDlgItemText(IDC_GRID_NORTHING, m_strShownNorthing);
+            GetDlgItemText(IDC_GRID_EASTING, m_strShownEasting);
+            m_bPositionShown = true;
+        }
     }
     DDX_Check(pDX, IDC_GRID_ROTATE, m_bRotate);
     DDX_Number(pDX, IDC_GRID_ROTATION, m_dRotationDeg, 3);
@@ -297,8 +314,9 @@ CGridDisplayPage::CGridDisplayPage() : CTabPageDlg(IDD_GRID_OTHER, nullptr) {}
 BOOL CGridDisplayPage::OnInitDialog()
 {
     CTabPageDlg::OnInitDialog();
-    static const UINT units[] = {IDS_GRID_UNIT_M, IDS_GRID_UNIT_FT, IDS_GRID_UNIT_FT, IDS_GRID_UNIT_CHAINS,
-                                 IDS_GRID_UNIT_KM, IDS_GRID_UNIT_MILES, IDS_GRID_UNIT_MILES, IDS_GRID_UNIT_MILES};
+    static const UINT units[] = {IDS_GRID_UNIT_M,      IDS_GRID_UNIT_FT,   IDS_GRID_UNIT_FT,
+                                 IDS_GRID_UNIT_CHAINS, IDS_GRID_UNIT_KM,   IDS_GRID_UNIT_MILES,
+                                 IDS_GRID_UNIT_MILES,  IDS_GRID_UNIT_MILES};
     const int unit = FoundationServices().GetDisplaySettings().nDistanceUnit;
     const CString text = unit >= 0 && unit < 8 ? LoadResString(units[unit]) : CString();
     SetDlgItemText(IDC_GRID_MIN_UNIT, text);

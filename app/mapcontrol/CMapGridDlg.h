@@ -72,6 +72,12 @@ protected:
     void OnSelectLine();
     void UpdateControls();
     DECLARE_MESSAGE_MAP()
+
+private:
+    // The texts the coordinate edits were last given, to tell whether the user changed them.
+    bool m_bPositionShown = false;
+    CString m_strShownNorthing;
+    CString m_strShownEasting;
 };
 
 class CGridDisplayPage : public CTabPageDlg

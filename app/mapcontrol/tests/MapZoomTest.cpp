@@ -218,30 +218,113 @@ TEST_F(MapZoomTest, GetAndSetExtents)
     EXPECT_FALSE(none.IsValid());
 }
 
-// Navigation zooms show at least 10 x 10 map units.
-TEST_F(MapZoomTest, NavigationLineZooms)
+namespace
+{
+// A navigation line from (0, 0) east to (length, 0).
+CMapNavLine NavLine(double length, double interval, int stations)
 {
     CMapNavLine line;
     line.m_start = CPoint2D(0, 0);
-    line.m_end = CPoint2D(2, 0);
-    line.m_dInterval = 1;
-    line.m_nStations = 2;
-    map->SetNavLine(line, false);
+    line.m_end = CPoint2D(length, 0);
+    line.m_dInterval = interval;
+    line.m_nStations = stations;
+    return line;
+}
+} // namespace
+
+// Navigation zooms show at least 10 x 10 map units.
+TEST_F(MapZoomTest, NavigationLineZooms)
+{
+    map->SetNavLine(NavLine(2, 1, 2), false);
     EXPECT_TRUE(map->m_bNavDisplay);
     map->ZoomToNavLine();
     EXPECT_NEAR(Width(), 10, 1e-6);
     EXPECT_NEAR(CentreX(), 1, 1e-6);
     map->ZoomToNavPosition(); // no GPS position: nothing
     EXPECT_NEAR(Width(), 10, 1e-6);
-    line.m_end = CPoint2D(400, 0);
-    line.m_dInterval = 100;
-    line.m_nStations = 4;
-    map->SetNavLine(line, false);
+    map->SetNavLine(NavLine(400, 100, 4), false);
     map->m_gpsPosition = CGeoPosition::FromProjected(5, 3, 0);
     map->m_bHaveGpsPosition = true;
     map->ZoomToNavPosition(); // station 0: stations 0 (clamped) to 1
     EXPECT_NEAR(Width(), 100 * 1.25, 1e-6);
     EXPECT_NEAR(CentreX(), 50, 1e-6);
+}
+
+namespace
+{
+struct BoxRoute : IMapNavRoute
+{
+    CBoundingBox box;
+    CPolyline line;
+    bool IsDrawn() const override { return true; }
+    const CPolyline& GetPolyline() const override { return line; }
+    bool GetExtents(CBoundingBox& out) const override
+    {
+        out = box;
+        return box.IsValid();
+    }
+};
+} // namespace
+
+// The line's end, a position past the last station, the route and the leg: each frame grows by
+// an eighth on every side and is at least 10 map units across; without a GPS position the zooms
+// that need it do nothing, and the route and leg zooms frame what they have.
+TEST_F(MapZoomTest, NavigationZoomsToTheLineEndTheRouteAndTheLeg)
+{
+    map->SetNavLine(NavLine(400, 100, 4), false);
+
+    View(-5000, -5000, 1000);
+    map->ZoomToNavLineEnd(); // no GPS position: nothing
+    EXPECT_NEAR(Width(), 1000, 1e-6);
+    EXPECT_NEAR(CentreX(), -5000, 1e-6);
+
+    map->m_gpsPosition = CGeoPosition::FromProjected(150, 30, 0);
+    map->m_bHaveGpsPosition = true;
+    map->ZoomToNavLineEnd(); // foot (150, 0) to the end (400, 0)
+    EXPECT_NEAR(Width(), 250 * 1.25, 1e-6);
+    EXPECT_NEAR(CentreX(), 275, 1e-6);
+    EXPECT_NEAR(CentreY(), 0, 1e-6);
+    EXPECT_FALSE(map->m_bZoomedToAll);
+
+    // Station 6 lies past the last station (4): both neighbours clamp to station 4.
+    map->m_gpsPosition = CGeoPosition::FromProjected(620, 5, 0);
+    map->ZoomToNavPosition();
+    EXPECT_NEAR(Width(), 10, 1e-6);
+    EXPECT_NEAR(CentreX(), 400, 1e-6);
+
+    // Route zooms need a route.
+    map->m_bHaveGpsPosition = false;
+    View(-5000, -5000, 1000);
+    map->ZoomToRoute();
+    map->ZoomToRouteLeg();
+    EXPECT_NEAR(Width(), 1000, 1e-6);
+
+    BoxRoute route;
+    route.box = CBoundingBox(0, 80, 0, 40);
+    map->SetNavRoute(&route);
+    EXPECT_TRUE(map->m_bNavDisplay);
+    map->ZoomToRoute(); // the route alone: 80 x 40, grown to 100 x 50
+    EXPECT_NEAR(Width(), 100, 1e-6);
+    EXPECT_NEAR(CentreX(), 40, 1e-6);
+    EXPECT_NEAR(CentreY(), 20, 1e-6);
+
+    map->SetNavLegPositions(CPoint2D(100, 100), CPoint2D(0, 0));
+    map->ZoomToRouteLeg(); // the target alone: a point shown 10 x 10
+    EXPECT_NEAR(Width(), 10, 1e-6);
+    EXPECT_NEAR(CentreX(), 100, 1e-6);
+    EXPECT_NEAR(CentreY(), 100, 1e-6);
+
+    map->m_gpsPosition = CGeoPosition::FromProjected(200, 20, 0);
+    map->m_bHaveGpsPosition = true;
+    map->ZoomToRoute(); // the route widened to the GPS position: 200 x 40
+    EXPECT_NEAR(Width(), 200 * 1.25, 1e-6);
+    EXPECT_NEAR(CentreX(), 100, 1e-6);
+
+    map->m_gpsPosition = CGeoPosition::FromProjected(60, 70, 0);
+    map->ZoomToRouteLeg(); // GPS (60, 70) to the target (100, 100): 40 x 30
+    EXPECT_NEAR(Width(), 40 * 1.25, 1e-6);
+    EXPECT_NEAR(CentreX(), 80, 1e-6);
+    EXPECT_NEAR(CentreY(), 85, 1e-6);
 }
 
 namespace
