@@ -161,6 +161,34 @@ protected:
         EXPECT_TRUE(logged == sent) << "the log differs from the receiver's output";
     }
 
+    // On the GPS dialog: opens its Settings page as the user taps its tab, and waits until the
+    // page has asked the receiver for its parameters. The page, or nullptr (and the dialog
+    // cancelled) when the dialog has no Settings tab; queried says whether the query went out.
+    CWnd* OpenSettingsPage(CWnd* w, bool& queried)
+    {
+        auto* dialog = static_cast<CGpsDlg*>(w);
+        const std::vector<std::wstring> tabs = dlgtest::Tabs(*dialog);
+        const auto at = std::find(tabs.begin(), tabs.end(), L"Settings");
+        if (at == tabs.end())
+        {
+            w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            return nullptr;
+        }
+        receiver.Take(0);
+        if (!CTestDriver::TapTab(&dialog->m_Tab, static_cast<int>(at - tabs.begin())))
+            dialog->m_Tab.SelectPage(static_cast<int>(at - tabs.begin()));
+        CTestDriver::DispatchPending();
+        std::string sent;
+        queried = PumpUntil(
+            [&]
+            {
+                sent += receiver.Take(0);
+                return sent.find("$PASHQ,PAR\r\n") != std::string::npos;
+            },
+            std::chrono::seconds(30));
+        return dialog->m_Tab.GetCurrentPage();
+    }
+
     devtest::PtyPeer receiver{kPort};
 };
 } // namespace
@@ -610,28 +638,10 @@ TEST_F(BinaryRawLog, SettingsPageShowsOnlyWhatTheReceiverAnswered)
     CTestDriver::OnDialog(IDD_GPS_DIALOG,
                           [&](CWnd* w)
                           {
-                              auto* dialog = static_cast<CGpsDlg*>(w);
-                              const std::vector<std::wstring> tabs = dlgtest::Tabs(*dialog);
-                              const auto at = std::find(tabs.begin(), tabs.end(), L"Settings");
-                              found = at != tabs.end();
+                              CWnd* page = OpenSettingsPage(w, queried);
+                              found = page != nullptr;
                               if (!found)
-                              {
-                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                                   return;
-                              }
-                              receiver.Take(0);
-                              if (!CTestDriver::TapTab(&dialog->m_Tab, static_cast<int>(at - tabs.begin())))
-                                  dialog->m_Tab.SelectPage(static_cast<int>(at - tabs.begin()));
-                              CTestDriver::DispatchPending();
-                              CWnd* page = dialog->m_Tab.GetCurrentPage();
-                              std::string sent;
-                              queried = PumpUntil(
-                                  [&]
-                                  {
-                                      sent += receiver.Take(0);
-                                      return sent.find("$PASHQ,PAR\r\n") != std::string::npos;
-                                  },
-                                  std::chrono::seconds(30));
                               // Positions, and no answer to the query.
                               for (int i = 0; i < 3; ++i)
                               {
@@ -676,28 +686,10 @@ TEST_F(BinaryRawLog, SettingsPageShowsTheReceiversAnswers)
     CTestDriver::OnDialog(IDD_GPS_DIALOG,
                           [&](CWnd* w)
                           {
-                              auto* dialog = static_cast<CGpsDlg*>(w);
-                              const std::vector<std::wstring> tabs = dlgtest::Tabs(*dialog);
-                              const auto at = std::find(tabs.begin(), tabs.end(), L"Settings");
-                              found = at != tabs.end();
+                              CWnd* page = OpenSettingsPage(w, queried);
+                              found = page != nullptr;
                               if (!found)
-                              {
-                                  w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                                   return;
-                              }
-                              receiver.Take(0);
-                              if (!CTestDriver::TapTab(&dialog->m_Tab, static_cast<int>(at - tabs.begin())))
-                                  dialog->m_Tab.SelectPage(static_cast<int>(at - tabs.begin()));
-                              CTestDriver::DispatchPending();
-                              CWnd* page = dialog->m_Tab.GetCurrentPage();
-                              std::string sent;
-                              queried = PumpUntil(
-                                  [&]
-                                  {
-                                      sent += receiver.Take(0);
-                                      return sent.find("$PASHQ,PAR\r\n") != std::string::npos;
-                                  },
-                                  std::chrono::seconds(30));
                               const auto shown = [&]
                               {
                                   std::vector<std::wstring> texts;
