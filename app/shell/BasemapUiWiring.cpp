@@ -291,8 +291,9 @@ public:
             break;
         }
     }
-    // The program keeps no linear unit of its own for a project: metres.
-    int GetProjectLinearUnit() override { return 7; }
+    // The linear unit the program gives a layer whose information file records none: the
+    // basemap's default units (the Database page's "Units"), metres without a basemap.
+    int GetProjectLinearUnit() override { return Basemap() ? Basemap()->m_DefaultUnits : 7; }
     // Basemap Properties: the counts and the options are the basemap's own members.
     CBasemapSettings GetBasemapSettings() override
     {

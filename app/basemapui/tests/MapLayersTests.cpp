@@ -783,6 +783,55 @@ TEST_F(MapLayersFixture, ImagePreviewZoomsAndPans)
     CImagePreviewDlg none(nullptr, L"Link", IDD_IMAGE_PREVIEW_LINK, &TestMainWindow());
     none.DoModal();
 }
+
+// One to one shows each image pixel on one screen pixel (the 50 x 50 image then spans 49 pixels
+// from its first pixel to its last), whatever the zoom was; a double tap doubles the zoom and
+// brings the tapped image point to the middle of the window.
+TEST_F(MapLayersFixture, ImagePreviewOneToOneAndDoubleTap)
+{
+    const CString path = ColourImage("onetoone", RGB(200, 40, 40), 4, 100, 400);
+    ASSERT_GE(host.list.AddImage(path, kNoParams, kNoParams), 0);
+    CImage* image = host.list.GetImage(0);
+    CTestDriver::OnDialog(IDD_IMAGE_PREVIEW,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CImagePreviewDlg*>(w);
+                              CImagePreviewWnd& preview = d->m_Preview;
+                              CRect client;
+                              preview.GetClientRect(&client);
+                              for (int zoom : {IDC_IMG_ZOOM_IN, IDC_IMG_ZOOM_OUT})
+                              {
+                                  CTestDriver::PressButton(w, zoom);
+                                  preview.UpdateWindow();
+                                  CTestDriver::DispatchPending();
+                                  CTestDriver::PressButton(w, IDC_IMG_ONE_TO_ONE);
+                                  preview.UpdateWindow();
+                                  CTestDriver::DispatchPending();
+                                  CRect one;
+                                  ASSERT_TRUE(preview.GetImageDeviceRect(one));
+                                  EXPECT_NEAR(one.Width(), 49, 1) << "after zoom button " << zoom;
+                                  EXPECT_NEAR(one.Height(), 49, 1) << "after zoom button " << zoom;
+                              }
+                              CRect before;
+                              ASSERT_TRUE(preview.GetImageDeviceRect(before));
+                              // A point a quarter into the image from its top-left corner.
+                              const CPoint tap(before.left + before.Width() / 4,
+                                               before.top + before.Height() / 4);
+                              CTestDriver::DoubleTap(&preview, tap);
+                              preview.UpdateWindow();
+                              CTestDriver::DispatchPending();
+                              CRect after;
+                              ASSERT_TRUE(preview.GetImageDeviceRect(after));
+                              EXPECT_NEAR(after.Width(), 2 * before.Width(), 2);
+                              EXPECT_NEAR(after.Height(), 2 * before.Height(), 2);
+                              const CPoint centre = client.CenterPoint();
+                              EXPECT_NEAR(after.left + 2 * (tap.x - before.left), centre.x, 2);
+                              EXPECT_NEAR(after.top + 2 * (tap.y - before.top), centre.y, 2);
+                              d->OnCancel();
+                          });
+    CImagePreviewDlg preview(image, CString(), IDD_IMAGE_PREVIEW, &TestMainWindow());
+    preview.DoModal();
+}
 } // namespace
 
 namespace

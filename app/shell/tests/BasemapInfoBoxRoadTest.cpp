@@ -2,7 +2,6 @@
 // Properties, a tap on the box that a picked area shows zooms the map to that area.
 #include "BasemapRoad.h"
 
-#include "basemapui/CAllLayersSheet.h"
 #include "mapcontrol/MapApp.h"
 
 // The squares seen from 3 km away in the Basemap Feature mode: a tap on the west square shows its
@@ -12,21 +11,13 @@ TEST_F(BasemapRoad, ATapOnTheInfoBoxZoomsToTheFeature)
     if (!RoadHaveTool("ogr2ogr"))
         GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
     ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"infozoom.udf"));
-    OpenMapLayers(
-        [](CMapLayersDlg* d)
+    OnBasemapProperties(
+        [](CAllLayersSheet* sheet)
         {
-            CTestDriver::OnDialog(IDD_LAYER_SHEET,
-                                  [](CWnd* w)
-                                  {
-                                      auto* sheet = dynamic_cast<CAllLayersSheet*>(w);
-                                      ASSERT_NE(sheet, nullptr);
-                                      CTestDriver::TapTab(&sheet->m_Tabs, 2);
-                                      for (int box : {IDC_BO_AREA, IDC_BO_ZOOM})
-                                          if (!sheet->m_Options.IsDlgButtonChecked(box))
-                                              CTestDriver::PressButton(&sheet->m_Options, box);
-                                      RoadPress(w, IDOK);
-                                  });
-            CTestDriver::PressButton(d, IDC_ML_ALL_PROPERTIES);
+            CTestDriver::TapTab(&sheet->m_Tabs, 2);
+            for (int box : {IDC_BO_AREA, IDC_BO_ZOOM})
+                if (!sheet->m_Options.IsDlgButtonChecked(box))
+                    CTestDriver::PressButton(&sheet->m_Options, box);
         });
     ASSERT_TRUE(m_Basemap->m_ZoomOnInfoBox && m_Basemap->m_ShowArea);
     m_Map->SendMessage(WM_COMMAND, 32850, 0); // Basemap Feature mode

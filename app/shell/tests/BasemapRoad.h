@@ -8,6 +8,7 @@
 
 #include "basemap/CBasemap.h"
 #include "basemap/CVectorLayer.h"
+#include "basemapui/CAllLayersSheet.h"
 #include "basemapui/CMapLayersDlg.h"
 #include "foundation/MessageDialogs.h"
 #include "mapcontrol/CMapControl.h"
@@ -167,6 +168,24 @@ protected:
         app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
         CTestDriver::DispatchPending();
         EXPECT_TRUE(opened) << "Map Layers did not open";
+    }
+    // Opens Basemap Properties from Map Layers, lets the step work in the sheet and closes it
+    // with OK.
+    void OnBasemapProperties(const std::function<void(CAllLayersSheet*)>& step)
+    {
+        OpenMapLayers(
+            [&step](CMapLayersDlg* d)
+            {
+                CTestDriver::OnDialog(IDD_LAYER_SHEET,
+                                      [&step](CWnd* w)
+                                      {
+                                          auto* sheet = dynamic_cast<CAllLayersSheet*>(w);
+                                          ASSERT_NE(sheet, nullptr);
+                                          step(sheet);
+                                          RoadPress(w, IDOK);
+                                      });
+                CTestDriver::PressButton(d, IDC_ML_ALL_PROPERTIES);
+            });
     }
     // Selects the squares' row of Map Layers and taps a button of the dialog that acts on it.
     void TapOnSquares(CMapLayersDlg* d, int button)

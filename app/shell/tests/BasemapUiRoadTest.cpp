@@ -109,6 +109,55 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartWithLayer(project, L"squares.shp", kSquares));
         ShowBox(CBoundingBox(600950.0, 601250.0, 5338950.0, 5339150.0));
     }
+    // A grey GeoTIFF of 40 x 30 pixels in UTM zone 32, made by gdal_create in the data folder.
+    void MakeUtm32Tiff(std::string& tif)
+    {
+        tif = HostPath(app->m_DataFolder) + "/utm32.tif";
+        ASSERT_EQ(
+            std::system(("gdal_create -of GTiff -outsize 40 30 -bands 1 -ot Byte -burn 100 -a_srs EPSG:32632 "
+                         "-a_ullr 500000 5300120 500160 5300000 '" +
+                         tif + "' > /dev/null 2>&1")
+                            .c_str()),
+            0);
+    }
+    // That GeoTIFF (gdalsrsinfo reads its zone) put into the program's image list.
+    void AddUtm32Image()
+    {
+        std::string tif;
+        ASSERT_NO_FATAL_FAILURE(MakeUtm32Tiff(tif));
+        ASSERT_NE(RunText("gdalsrsinfo -o proj4 '" + tif + "'").find("+zone=32"), std::string::npos);
+        int added = -1;
+        app->ChangeImages(
+            [&](CImageSequence& images) {
+                added =
+                    images.AddImage(app->m_DataFolder + L"utm32.tif", ForwardTransParams, InverseTransParams);
+            });
+        ASSERT_GE(added, 0);
+    }
+    // Opens Map Layers from the view's command, selects the image's row and opens Image Selection
+    // with "Layer properties"; the step works in Image Selection, which then closes with OK, and
+    // Map Layers closes with OK.
+    void OnImageSelection(const std::function<void(CWnd*)>& step)
+    {
+        CTestDriver::OnDialog(IDD_MAP_LAYERS,
+                              [&step](CWnd* w)
+                              {
+                                  auto* d = static_cast<CMapLayersDlg*>(w);
+                                  for (size_t i = 0; i < d->GetRows().size(); ++i)
+                                      if (d->GetRows()[i].kind == LAYER_ROW_IMAGE)
+                                          d->SelectRow(static_cast<int>(i));
+                                  CTestDriver::OnDialog(IDD_IMAGE_SELECTION,
+                                                        [&step](CWnd* s)
+                                                        {
+                                                            step(s);
+                                                            PressOk(s);
+                                                        });
+                                  CTestDriver::PressButton(w, IDC_ML_PROPERTIES);
+                                  PressOk(w);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+        CTestDriver::DispatchPending();
+    }
     // A project in UTM zone 33 with a shapefile layer made from GeoJSON in grid metres, loaded,
     // shown and active.
     void StartWithLayer(const wchar_t* project, const wchar_t* file, const char* geojson)
@@ -540,47 +589,21 @@ TEST_F(BasemapUiRoad, SetDisplayGivesTheProgramTheImagesCoordinateSystem)
     if (!HaveTool("ogr2ogr") || !HaveTool("gdal_create") || !HaveTool("gdalsrsinfo"))
         GTEST_SKIP() << "GDAL's tools are not installed";
     ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"display.udf"));
-    const std::string tif = HostPath(app->m_DataFolder) + "/utm32.tif";
-    ASSERT_EQ(
-        std::system(("gdal_create -of GTiff -outsize 40 30 -bands 1 -ot Byte -burn 100 -a_srs EPSG:32632 "
-                     "-a_ullr 500000 5300120 500160 5300000 '" +
-                     tif + "' > /dev/null 2>&1")
-                        .c_str()),
-        0);
-    ASSERT_NE(RunText("gdalsrsinfo -o proj4 '" + tif + "'").find("+zone=32"), std::string::npos);
-    int added = -1;
-    app->ChangeImages(
-        [&](CImageSequence& images) {
-            added = images.AddImage(app->m_DataFolder + L"utm32.tif", ForwardTransParams, InverseTransParams);
-        });
-    ASSERT_GE(added, 0);
+    ASSERT_NO_FATAL_FAILURE(AddUtm32Image());
     EXPECT_EQ(app->GetCoordSysDescription().Find(L"Zone 33") >= 0, true)
         << app->GetCoordSysDescription().Str();
     const double width = m_Map->GetTransformer().GetMaxWorldX() - m_Map->GetTransformer().GetMinWorldX();
 
     int asked = 0;
-    CTestDriver::OnDialog(IDD_MAP_LAYERS,
-                          [&](CWnd* w)
-                          {
-                              auto* d = static_cast<CMapLayersDlg*>(w);
-                              for (size_t i = 0; i < d->GetRows().size(); ++i)
-                                  if (d->GetRows()[i].kind == LAYER_ROW_IMAGE)
-                                      d->SelectRow(static_cast<int>(i));
-                              CTestDriver::OnDialog(
-                                  IDD_IMAGE_SELECTION,
-                                  [&](CWnd* s)
-                                  {
-                                      EXPECT_TRUE(s->GetDlgItem(IDC_IS_SET_DISPLAY)->IsWindowEnabled());
-                                      AnswerWithCount(L"adjust current display", IDYES, &asked);
-                                      Snapshot(s, "image_selection_set_display.png");
-                                      CTestDriver::PressButton(s, IDC_IS_SET_DISPLAY);
-                                      CTestDriver::DispatchPending();
-                                      PressOk(s);
-                                  });
-                              CTestDriver::PressButton(w, IDC_ML_PROPERTIES);
-                              PressOk(w);
-                          });
-    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_MAP_LAYERS, 0);
+    OnImageSelection(
+        [&asked](CWnd* s)
+        {
+            EXPECT_TRUE(s->GetDlgItem(IDC_IS_SET_DISPLAY)->IsWindowEnabled());
+            AnswerWithCount(L"adjust current display", IDYES, &asked);
+            Snapshot(s, "image_selection_set_display.png");
+            CTestDriver::PressButton(s, IDC_IS_SET_DISPLAY);
+            CTestDriver::DispatchPending();
+        });
     EXPECT_EQ(asked, 1);
     EXPECT_GE(app->GetCoordSysDescription().Find(L"Zone 32"), 0) << app->GetCoordSysDescription().Str();
     EXPECT_EQ(app->m_Zone3D, 32);
@@ -589,6 +612,63 @@ TEST_F(BasemapUiRoad, SetDisplayGivesTheProgramTheImagesCoordinateSystem)
     // The view keeps its world extents.
     EXPECT_NEAR(m_Map->GetTransformer().GetMaxWorldX() - m_Map->GetTransformer().GetMinWorldX(), width,
                 width * 0.01);
+}
+
+// Image Enhancements through Map Layers and Image Selection's "Adjust...": the sliders open at
+// the image's brightness and contrast; "Preview" sets the slider values on the image at once;
+// Cancel puts the old values back (Image Selection kept them), OK keeps the new ones.
+TEST_F(BasemapUiRoad, ImageEnhancementsFromMapLayersSetTheImagesContrast)
+{
+    if (!HaveTool("ogr2ogr") || !HaveTool("gdal_create") || !HaveTool("gdalsrsinfo"))
+        GTEST_SKIP() << "GDAL's tools are not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"enhance.udf"));
+    ASSERT_NO_FATAL_FAILURE(AddUtm32Image());
+    CImage* image = app->m_Images.GetImage(0);
+    ASSERT_NE(image, nullptr);
+    app->ChangeImages(
+        [image](CImageSequence&)
+        {
+            image->SetContrast(40);
+            image->SetBrigthness(60);
+        });
+    struct Step
+    {
+        int contrast, brightness, close;
+    };
+    for (const Step step : {Step{70, 30, IDCANCEL}, Step{80, 20, IDOK}})
+    {
+        int opened = 0, previewed[2] = {-1, -1};
+        OnImageSelection(
+            [&](CWnd* s)
+            {
+                CTestDriver::OnDialog(IDD_IMAGE_ENHANCE,
+                                      [&](CWnd* e)
+                                      {
+                                          ++opened;
+                                          auto* ed = static_cast<CImageEnhanceDlg*>(e);
+                                          EXPECT_EQ(ed->m_Contrast.GetPos(), 40);
+                                          EXPECT_EQ(ed->m_Brightness.GetPos(), 60);
+                                          ed->m_Contrast.SetPos(step.contrast);
+                                          ed->m_Brightness.SetPos(step.brightness);
+                                          CTestDriver::PressButton(e, IDC_IMG_APPLY);
+                                          CTestDriver::DispatchPending();
+                                          previewed[0] = image->GetContrast();
+                                          previewed[1] = image->GetBrigthness();
+                                          // OK and Cancel are the command bar's buttons.
+                                          auto& bar = static_cast<CStackDialog*>(e)->m_CommandBar;
+                                          bar.ClickButton(bar.CommandToIndex(step.close));
+                                          CTestDriver::DispatchPending();
+                                      });
+                CTestDriver::PressButton(s, IDC_IS_ADJUST);
+                CTestDriver::DispatchPending();
+            });
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(previewed[0], step.contrast);
+        EXPECT_EQ(previewed[1], step.brightness);
+        const bool kept = step.close == IDOK;
+        EXPECT_EQ(image->GetContrast(), kept ? step.contrast : 40) << "closed with " << step.close;
+        EXPECT_EQ(image->GetBrigthness(), kept ? step.brightness : 60) << "closed with " << step.close;
+    }
 }
 
 // Tool > Split Feature on a basemap square, by vertices: a tap on one corner and Set First Pt, a
@@ -1458,13 +1538,8 @@ TEST_F(BasemapUiRoad, AnImageAddedInMapLayersHasItsProjectionChecked)
     if (!HaveTool("ogr2ogr") || !HaveTool("gdal_create"))
         GTEST_SKIP() << "GDAL's tools are not installed";
     ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"imagecheck.udf"));
-    const std::string tif = HostPath(app->m_DataFolder) + "/utm32.tif";
-    ASSERT_EQ(
-        std::system(("gdal_create -of GTiff -outsize 40 30 -bands 1 -ot Byte -burn 100 -a_srs EPSG:32632 "
-                     "-a_ullr 500000 5300120 500160 5300000 '" +
-                     tif + "' > /dev/null 2>&1")
-                        .c_str()),
-        0);
+    std::string tif;
+    ASSERT_NO_FATAL_FAILURE(MakeUtm32Tiff(tif));
     std::vector<std::wstring> messages;
     AnswerMessagesNo(messages);
     CTestDriver::OnDialog(IDD_MAP_LAYERS,

@@ -6,6 +6,7 @@
 #include "basemap/CLayerInfoFile.h"
 #include "basemapui/CLayerPropertySheet.h"
 #include "basemapui/CSelectSymbolDlg.h"
+#include "res/BasemapRes.h"
 #include "res/OrvaResources.h"
 
 #include "core/Library.h"
@@ -160,4 +161,46 @@ TEST_F(LayerPropertiesRoad, SettingsThatCannotBeSavedAreTold)
     EXPECT_EQ(told, 1) << "the user was not told, or told more than once";
     EXPECT_TRUE(m_Layer->m_ForceFill) << "the settings still apply to the layer";
     std::filesystem::remove_all(blocked);
+}
+
+// A layer information file that records no linear units (one written by another program): the
+// Zone tab shows the basemap's default units, set on the Database tab of Basemap Properties, and
+// OK stores that unit for the layer.
+TEST_F(LayerPropertiesRoad, ALayerWithoutUnitsTakesTheBasemapDefaultUnits)
+{
+    if (!RoadHaveTool("ogr2ogr"))
+        GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
+    ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"propsunits.udf"));
+    OnBasemapProperties(
+        [](CAllLayersSheet* sheet)
+        {
+            ASSERT_NE(sheet->m_pDbPage, nullptr);
+            CTestDriver::TapTab(&sheet->m_Tabs, 1);
+            auto* units = static_cast<CComboBox*>(sheet->m_pDbPage->GetDlgItem(IDC_BLI_UNITS));
+            ASSERT_NE(units, nullptr);
+            units->SetCurSel(units->FindStringExact(-1, L"Feet(US)"));
+        });
+    ASSERT_EQ(m_Basemap->m_DefaultUnits, 2);
+    {
+        CLayerInfoFile info(m_Layer->GetFullPath(), false);
+        info.DeleteField(BLI_LINEAR_UNITS);
+        ASSERT_TRUE(info.Close());
+    }
+    {
+        CLayerInfoFile info(m_Layer->GetFullPath(), true);
+        int32_t none = -1;
+        ASSERT_FALSE(info.GetLinearUnits(none)) << "the units are still recorded";
+    }
+    CString shown;
+    OnProperties(
+        [&shown](CLayerPropertySheet* sheet)
+        {
+            CTestDriver::TapTab(&sheet->m_Tabs, 5);
+            shown = ComboText(&sheet->m_Zone, IDC_LZN_UNITS);
+        });
+    EXPECT_EQ(shown.Str(), std::wstring(L"Feet(US)"));
+    CLayerInfoFile info(m_Layer->GetFullPath(), true);
+    int32_t units = -1;
+    ASSERT_TRUE(info.GetLinearUnits(units));
+    EXPECT_EQ(units, 2);
 }
