@@ -45,7 +45,7 @@ std::unique_ptr<TIFFImage> OpenTiff(const std::string& name, const Input_Trans_P
                                     const Input_Trans_Params& i = {})
 {
     auto tiff = std::make_unique<TIFFImage>(f, i);
-    if (!tiff->Open(DevicePath(name), false))
+    if (!tiff->Open(HandheldPath(name), false))
         return nullptr;
     return tiff;
 }

@@ -116,7 +116,7 @@ TEST_P(LibtiffStructure, TagsStripsAndTilesEqualLibtiff)
     ASSERT_GT(info.width, 0) << "tiffinfo could not read " << name;
 
     TIFFImage tiff;
-    ASSERT_TRUE(tiff.Open(DevicePath(name), false)) << name;
+    ASSERT_TRUE(tiff.Open(HandheldPath(name), false)) << name;
     EXPECT_EQ(tiff.IsBigEndian(), dump.bigEndian);
     EXPECT_EQ(static_cast<long>(tiff.GetNumColumns()), info.width);
     EXPECT_EQ(static_cast<long>(tiff.GetNumRows()), info.length);
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LibtiffStructure, ::testing::ValuesIn(kLayouts),
 CString Put(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
     WriteHostFile(HostPath(name), bytes);
-    return DevicePath(name);
+    return HandheldPath(name);
 }
 
 TEST(TiffStructure, ColorMapOfShortsScalesToBytes)
