@@ -749,7 +749,8 @@ TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
     {
         SCOPED_TRACE(i);
         const Point& want = points[i];
-        ASSERT_EQ(typeid(*read[i]), typeid(CUdfPointRecord));
+        const auto& record = *read[i];
+        ASSERT_EQ(typeid(record), typeid(CUdfPointRecord));
         const auto& got = static_cast<const CUdfPointRecord&>(*read[i]);
         EXPECT_EQ(got.m_nType, UDF_RECORD_POINT);
         EXPECT_EQ(got.m_nVersion, 2);

@@ -19,6 +19,7 @@ using namespace imgtest;
 
 namespace
 {
+#undef REQUIRE_GDAL // another test file of the batch may have its own
 #define REQUIRE_GDAL()                                                                                       \
     if (!HaveTool("gdal_translate") || !HaveTool("gdalinfo"))                                              \
     GTEST_SKIP() << "GDAL's gdal_translate/gdalinfo are not installed"

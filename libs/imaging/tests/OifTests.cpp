@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
+#undef REQUIRE_GDAL // another test file of the batch may have its own
 #define REQUIRE_GDAL()                                                                                       \
     if (!HaveTool("gdal_translate") || !HaveTool("gdalinfo"))                                                \
     GTEST_SKIP() << "GDAL's gdal_translate/gdalinfo are not installed"

@@ -23,6 +23,7 @@ using namespace imgtest;
 
 namespace
 {
+#undef REQUIRE_TOOLS // another test file of the batch may have its own
 #define REQUIRE_TOOLS()                                                                                      \
     if (!HaveTool("gdal_translate") || !HaveTool("cs2cs"))                                                 \
     GTEST_SKIP() << "GDAL's gdal_translate or PROJ's cs2cs is not installed";                             \

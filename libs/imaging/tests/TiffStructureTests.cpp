@@ -13,6 +13,7 @@ using namespace imgtest;
 
 namespace
 {
+#undef REQUIRE_TOOLS // another test file of the batch may have its own
 #define REQUIRE_TOOLS()                                                                                      \
     if (!HaveTool("gdal_translate") || !HaveTool("tiffinfo") || !HaveTool("tiffdump"))                     \
     GTEST_SKIP() << "gdal_translate, tiffinfo or tiffdump (libtiff-tools) is not installed"
