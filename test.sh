@@ -2,10 +2,11 @@
 # Installs what the build and the tests need, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer (clang, with the fuzz programs linked against the same libraries) and
 # again as the optimised Release build (the default compiler, no sanitizers), and runs the tests:
-# every case by ctest under the sanitizers, and every test program whole, as one process, in both
-# builds; the threaded components and their tests are built and run once more under
-# ThreadSanitizer. Exits non-zero on any failure. Extra arguments are passed to ctest (e.g.
-# ./test.sh -L gps) and leave the whole-program passes out.
+# every test program whole (in processes of about forty cases each) in both builds; the threaded
+# components and their tests are built and run once more under ThreadSanitizer, every case by
+# ctest in a process of its own. Exits non-zero on any failure. Extra arguments are passed to
+# ctest (e.g. ./test.sh -L gps), which then runs the chosen cases of the sanitizer build each in a
+# process of its own, in place of the whole-program passes.
 # ORVA_RELEASE=0 leaves the Release build and its pass out, ORVA_TSAN=0 the ThreadSanitizer build
 # and its pass. ORVA_CTEST_JOBS sets how many tests ctest runs at once (default four a processor
 # it may use). ORVA_OVERLAP=0 runs every test pass after the builds instead of beside them.
@@ -123,14 +124,17 @@ take_test_times() {
   fi
 }
 
-# The test passes. ctest runs every test case in a process of its own under the sanitizers. Each
-# test program also runs once whole, as one process (.ci/whole-test-programs.sh), in the sanitizer
-# and in the Release build, so that a case that needs a fresh process, or leaves files, settings
-# or threads behind for the next one, fails there: the sanitizer pass has caught threads of one
-# case still drawing for an application the next case no longer had, which neither the cases run
-# alone nor the Release build showed; the Release pass catches what the sanitizers' quarantine
-# hides, such as a freed address that comes back at once as another object. Each pass writes its
-# output to a log of its own, printed when it has ended, and reports its own times.
+# The test passes. Each test program runs whole (.ci/whole-test-programs.sh: one process for
+# every forty cases or so) in the sanitizer and in the Release build, so that a case that leaves
+# files, settings or threads behind for the next one fails there: the sanitizer pass has caught
+# threads of one case still drawing for an application the next case no longer had, which the
+# cases run each in a process of its own did not show; the Release pass catches what the
+# sanitizers' quarantine hides, such as a freed address that comes back at once as another
+# object. Every fault that running each case in a process of its own under the sanitizers showed,
+# the whole-program pass showed too, at a fraction of the cost (a sanitizer program's start is
+# most of a small case's time, and ctest starts one for each case), so a full run leaves that pass
+# out; ctest still runs it for the cases that arguments choose. Each pass writes its output to a
+# log of its own, printed when it has ended, and reports its own times.
 run_pass() {
   local name=$1 start=$SECONDS status=0
   shift
@@ -143,12 +147,14 @@ run_pass() {
 ctest_asan() {
   ctest --test-dir "$build" --output-on-failure -j "$ctest_jobs" --timeout 300 "$@"
 }
+# Twice as many programs at once as processors: many cases wait on timers, receivers played at
+# their pace and programs on the display.
 whole_asan() {
-  ORVA_JOBS=$jobs bash .ci/whole-test-programs.sh "$build"
+  ORVA_JOBS=$((jobs * 2)) bash .ci/whole-test-programs.sh "$build"
 }
 release=${ORVA_RUN_BUILD_DIR:-build/run}
 whole_release() {
-  ORVA_JOBS=$jobs bash .ci/whole-test-programs.sh "$release"
+  ORVA_JOBS=$((jobs * 2)) bash .ci/whole-test-programs.sh "$release"
 }
 # The program's hooks and service implementations use every parameter their callers hand them, or
 # say in a comment why they need nothing from it (parsed with libclang from the build's commands).
@@ -178,9 +184,10 @@ overlap=${ORVA_OVERLAP:-1}
 # tests mostly wait, the builds only compute, and the builds run at a lower priority, so that the
 # tests get a processor as soon as they need one and the builds take the rest.
 start_pass "hook parameters" hook_parameters
-start_pass "ctest asan" ctest_asan "$@"
 if [ $# -eq 0 ]; then
   start_pass "whole programs asan" whole_asan
+else
+  start_pass "ctest asan" ctest_asan "$@"
 fi
 [ "$overlap" != 0 ] || timed "asan passes" wait_passes
 
