@@ -225,7 +225,7 @@ CUdfFeatureRecord* LogFeature(COrvaFieldDoc& doc, int kind, const std::vector<st
         EXPECT_TRUE(doc.LogPosition(f, p, true));
         doc.m_LogTarget.m_nMode = 2;
     }
-    doc.EndFeature(f);
+    EXPECT_TRUE(doc.EndFeature(f));
     doc.m_LogTarget.m_nMode = 0;
     return f;
 }

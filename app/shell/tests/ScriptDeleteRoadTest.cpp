@@ -186,7 +186,7 @@ TEST_F(ScriptRoad, AFeatureDeletedByTheRemovalHandlerIsLeftAlone)
         EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
         for (CUdfFeatureRecord* f : doc->m_OpenFeatures)
             EXPECT_NE(f, edited);
-        doc->EndFeature(other);
+        EXPECT_TRUE(doc->EndFeature(other));
     }
     // The project read back from its file holds the two fences that were left.
     const auto back = ReadBack(*app->GetActiveDoc());
@@ -222,7 +222,7 @@ TEST_F(ScriptRoad, AFenceDeletedWhileTheMapMovesItIsLeftAlone)
         fence->m_nKind = UDF_KIND_LINE;
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(LogPointInto(doc, fence, lat0 + (i % 2) * step, lon0 + i * lonStep, 2000 + i));
-        doc.EndFeature(fence);
+        EXPECT_TRUE(doc.EndFeature(fence));
         doc.m_LogTarget.Reset();
         auto* post = new CUdfFeatureRecord;
         post->m_strName = L"Post";
@@ -331,7 +331,7 @@ TEST_F(ScriptRoad, ACopyDeletedWhileDuplicateElementLogsItIsLeftAlone)
     fence->m_nKind = UDF_KIND_LINE;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(LogPointInto(*doc, fence, lat0 + (i % 2) * step, lon0 + i * step, 3000 + i));
-    doc->EndFeature(fence);
+    EXPECT_TRUE(doc->EndFeature(fence));
     doc->m_LogTarget.Reset();
     const std::uint32_t fenceId = fence->GetId();
     std::vector<std::pair<double, double>> logged;

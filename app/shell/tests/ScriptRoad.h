@@ -139,8 +139,8 @@ protected:
     {
         UsePrivateRoot();
         ShellFixture::SetUp();
-        // Message boxes are answered with OK and kept; a script error ends the script and fails
-        // the test.
+        // Message boxes are answered with OK (questions that hold a text of yesTo with Yes) and
+        // kept; a script error ends the script and fails the test.
         CTestDriver::OnDialog(
             IDD_MESSAGEBOX,
             [this](CWnd* w)
@@ -148,6 +148,12 @@ protected:
                 if (auto* box = dynamic_cast<CMessageBoxDlg*>(w))
                 {
                     messages.push_back(box->m_strText);
+                    for (const std::wstring& text : yesTo)
+                        if (box->m_strText.Find(text.c_str()) >= 0)
+                        {
+                            CTestDriver::PressButton(w, IDC_MSG_YES);
+                            return;
+                        }
                     box->EndDialog(IDOK);
                 }
             },
@@ -232,6 +238,7 @@ protected:
     }
 
     std::vector<CString> messages;
+    std::vector<std::wstring> yesTo;
     CString nextScript;
     int picked = 0;
 };
