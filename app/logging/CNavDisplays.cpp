@@ -306,10 +306,9 @@ void CNavPointDisplay::DrawClose(CDC& dc, const CRect& client)
     // A way point reached is marked visited, in the program's way-point list. A resident script
     // may have loaded another list while the display was open: the target's way point then has
     // left the list (it stays readable until the dialog is gone) and nothing is marked.
-    if (m_Target.HasWaypoint())
-        for (CWaypoint* waypoint : LoggingApp().Waypoints())
-            if (waypoint == m_Target.m_pWaypoint)
-                waypoint->m_bVisited = 1;
+    if (CWaypoint* waypoint =
+            m_Target.HasWaypoint() ? LoggingApp().ListedWaypoint(m_Target.m_pWaypoint) : nullptr)
+        waypoint->m_bVisited = 1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -207,10 +207,11 @@ void CLoggingApp::FreeRetiredWaypoints()
         delete w;
 }
 
-bool CLoggingApp::HasWaypoint(const CWaypoint* waypoint)
+CWaypoint* CLoggingApp::ListedWaypoint(const CWaypoint* waypoint)
 {
     const std::vector<CWaypoint*>& list = Waypoints();
-    return waypoint && std::find(list.begin(), list.end(), waypoint) != list.end();
+    const auto it = std::find(list.begin(), list.end(), waypoint);
+    return waypoint && it != list.end() ? *it : nullptr;
 }
 
 CString CLoggingApp::GetDataFolder()

@@ -156,12 +156,12 @@ public:
     // Empties the way-point list. The way points are retired, not freed, until the message loop's
     // idle turn (FreeRetiredWaypoints), as deleted logged records are (COrvaFieldDoc::DeleteFeature):
     // a dialog or display that holds one across a call that may reload the list (a resident
-    // script's handler) keeps readable memory, and asks HasWaypoint before it uses it again.
+    // script's handler) keeps readable memory, and asks ListedWaypoint before it uses it again.
     void RetireWaypoints();
     // Frees the retired way points; nothing while a modal loop runs.
     void FreeRetiredWaypoints();
-    // Whether a way point is in the list.
-    bool HasWaypoint(const CWaypoint* waypoint);
+    // The way point as the list holds it, or null when it is not (or no longer) in the list.
+    CWaypoint* ListedWaypoint(const CWaypoint* waypoint);
     virtual int GetWaypointFormat() = 0;
     // Changes the format the program reads and writes its way-point file in ("W.Units").
     virtual void SetWaypointFormat(int format) = 0;
