@@ -38,21 +38,9 @@ namespace
 constexpr wchar_t kFeatureGone[] = L"The feature has been deleted.";
 constexpr wchar_t kPointGone[] = L"The point has been deleted.";
 
-// The project as its file holds it: the file is closed and read back with the project's reader.
-std::unique_ptr<COrvaFieldDoc> ReadBack(COrvaFieldDoc& doc)
-{
-    const CString project = doc.m_UdfFile.m_strPath;
-    doc.m_UdfFile.Close();
-    auto back = std::make_unique<COrvaFieldDoc>();
-    GetProjectApp().m_strProjectPath = project;
-    if (!back->ReadProject())
-        return nullptr;
-    return back;
-}
-
 // A feature's points as (point id, latitude, longitude).
 using PointRow = std::tuple<std::uint32_t, double, double>;
-std::vector<PointRow> Rows(const CUdfFeatureRecord& feature)
+std::vector<PointRow> PointRows(const CUdfFeatureRecord& feature)
 {
     std::vector<PointRow> rows;
     for (POSITION p = feature.m_Points.GetHeadPosition(); p;)
@@ -63,14 +51,14 @@ std::vector<PointRow> Rows(const CUdfFeatureRecord& feature)
     return rows;
 }
 
-CUdfPointRecord* PointAt(CUdfFeatureRecord* feature, int index)
+CUdfPointRecord* NthPoint(CUdfFeatureRecord* feature, int index)
 {
     return feature->m_Points.GetAt(feature->m_Points.FindIndex(index));
 }
 
 // Packed degrees, minutes and seconds (D.MMSSss times 100) of a position in degrees, as way-point
 // files hold them.
-double PackedDms(double degrees)
+double WaypointFileDms(double degrees)
 {
     const double a = std::fabs(degrees);
     const double d = std::floor(a), m = std::floor((a - d) * 60.0), sec = ((a - d) * 60.0 - m) * 60.0;
@@ -78,7 +66,7 @@ double PackedDms(double degrees)
 }
 
 // Packed degrees and minutes (DDMM.mmmm) of a position in degrees, as NMEA sentences carry them.
-std::string NmeaAngle(double degrees, int width)
+std::string NmeaDegreesMinutes(double degrees, int width)
 {
     const double a = std::fabs(degrees);
     const int whole = static_cast<int>(a);
@@ -132,8 +120,8 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     for (const CString& file : {campFile, otherFile})
     {
         char line[128];
-        std::snprintf(line, sizeof line, "Camp,%.6f,%.6f,10.000000,tents,\r\n", PackedDms(campLat),
-                      PackedDms(campLon));
+        std::snprintf(line, sizeof line, "Camp,%.6f,%.6f,10.000000,tents,\r\n", WaypointFileDms(campLat),
+                      WaypointFileDms(campLon));
         std::ofstream(HostPath(file), std::ios::binary) << line;
     }
     app->m_WaypointUnits = 0;
@@ -206,7 +194,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     // Drags a vertex of the feature with the Feature Editing stylus, 25 pixels right and 15 down.
     auto drag = [&](CUdfFeatureRecord* feature, int index)
     {
-        const CPoint press = TapVertexWithEditingStylus(*map, feature, PointAt(feature, index));
+        const CPoint press = TapVertexWithEditingStylus(*map, feature, NthPoint(feature, index));
         ASSERT_NE(map->GetSelection(), nullptr);
         CTestDriver::StylusDown(map, press);
         for (int i = 1; i <= 5; ++i)
@@ -224,7 +212,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                   opened = true;
                                   answer(static_cast<CLoggedDataInfoDlg*>(w));
                               });
-        TapVertexWithEditingStylus(*map, feature, PointAt(feature, index));
+        TapVertexWithEditingStylus(*map, feature, NthPoint(feature, index));
         ASSERT_NE(map->GetSelection(), nullptr);
         map->SendMessage(WM_COMMAND, 32984, 0);
         CTestDriver::DispatchPending();
@@ -240,8 +228,8 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
         const int s = fixNumber++ % 60;
         char time[16];
         std::snprintf(time, sizeof time, "1200%02d.00", s);
-        const std::string la = NmeaAngle(lat, 2) + (lat < 0 ? ",S," : ",N,");
-        const std::string lo = NmeaAngle(lon, 3) + (lon < 0 ? ",W," : ",E,");
+        const std::string la = NmeaDegreesMinutes(lat, 2) + (lat < 0 ? ",S," : ",N,");
+        const std::string lo = NmeaDegreesMinutes(lon, 3) + (lon < 0 ? ",W," : ",E,");
         receiver.Send(
             devtest::Nmea(std::string("GPRMC,") + time + ",A," + la + lo + "1.0,0.0,010124,,,D") +
             devtest::Nmea(std::string("GPGGA,") + time + "," + la + lo + "2,08,0.9,50.0,M,-17.0,M,,"));
@@ -320,9 +308,9 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
              const std::uint32_t id = fence->GetId(), otherId = other->GetId();
              CFeatureChange link;
              link.m_nFirstId = id;
-             link.m_nFirstValue = PointAt(fence, 0)->m_nPointId;
+             link.m_nFirstValue = NthPoint(fence, 0)->m_nPointId;
              link.m_nSecondId = otherId;
-             link.m_nSecondValue = PointAt(other, 0)->m_nPointId;
+             link.m_nSecondValue = NthPoint(other, 0)->m_nPointId;
              ASSERT_TRUE(doc->AddFeatureChange(link));
              int rows = -1;
              info(fence, 0,
@@ -343,11 +331,11 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          {
              app->m_EditMovesVertex = false;
              CUdfFeatureRecord* fence = logFence(4);
-             const std::vector<PointRow> before = Rows(*fence);
+             const std::vector<PointRow> before = PointRows(*fence);
              plan(L"removed", L"lastpoint", 0);
              drag(fence, 1);
              EXPECT_TRUE(planDone());
-             const std::vector<PointRow> after = Rows(*fence);
+             const std::vector<PointRow> after = PointRows(*fence);
              ASSERT_EQ(after.size(), 3u);
              const double dLat = std::get<1>(after[0]) - std::get<1>(before[0]);
              const double dLon = std::get<2>(after[0]) - std::get<2>(before[0]);
@@ -365,12 +353,12 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
 
              // Undo moves the points back, and the handler deletes the last one again.
              if (!map->GetSelection())
-                 TapVertexWithEditingStylus(*map, fence, PointAt(fence, 1));
+                 TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 1));
              plan(L"removed", L"lastpoint", 0);
              map->SendMessage(WM_COMMAND, 33137, 0); // Undo
              CTestDriver::DispatchPending();
              EXPECT_TRUE(planDone());
-             const std::vector<PointRow> undone = Rows(*fence);
+             const std::vector<PointRow> undone = PointRows(*fence);
              ASSERT_EQ(undone.size(), 2u);
              for (size_t i = 0; i < undone.size(); ++i)
                  EXPECT_EQ(undone[i], before[i]);
@@ -381,25 +369,25 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          {
              app->m_EditMovesVertex = false;
              CUdfFeatureRecord* fence = logFence(4);
-             const std::vector<PointRow> before = Rows(*fence);
+             const std::vector<PointRow> before = PointRows(*fence);
              // A post 3 m east of the fence's second point.
              doc->m_LogTarget.Reset();
              auto* post = new CUdfFeatureRecord;
              post->m_strName = L"Post";
              post->m_nKind = UDF_KIND_POINT;
-             const CUdfPointRecord* second = PointAt(fence, 1);
+             const CUdfPointRecord* second = NthPoint(fence, 1);
              ASSERT_TRUE(LogPointInto(*doc, post, second->m_dLatitude / kDeg,
                                       second->m_dLongitude / kDeg + 3.0 / 111320.0 / std::cos(47.6 * kDeg),
                                       4100));
              doc->m_LogTarget.Reset();
              const double postLat = post->m_Points.GetHead()->m_dLatitude;
-             TapVertexWithEditingStylus(*map, fence, PointAt(fence, 1));
+             TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 1));
              ASSERT_NE(map->GetSelection(), nullptr);
              plan(L"removed", L"lastpoint", 0);
              map->SendMessage(WM_COMMAND, 33131, 0); // Edit > Snap to > Logged Point
              CTestDriver::DispatchPending();
              EXPECT_TRUE(planDone());
-             const std::vector<PointRow> after = Rows(*fence);
+             const std::vector<PointRow> after = PointRows(*fence);
              ASSERT_EQ(after.size(), 3u);
              EXPECT_NEAR(std::get<1>(after[1]), postLat, 1e-12) << "the second point is on the post";
              const double dLat = std::get<1>(after[1]) - std::get<1>(before[1]);
@@ -424,15 +412,15 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          {
              CUdfFeatureRecord* fence = logFence(3);
              const std::uint32_t next = doc->GetNextFeatureId();
-             const std::vector<PointRow> before = Rows(*fence);
-             TapVertexWithEditingStylus(*map, fence, PointAt(fence, 1));
+             const std::vector<PointRow> before = PointRows(*fence);
+             TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 1));
              ASSERT_NE(map->GetSelection(), nullptr);
              plan(L"added", L"feature", 0);
              map->SendMessage(WM_COMMAND, 33136, 0); // Edit > Duplicate Element
              CTestDriver::DispatchPending();
              EXPECT_TRUE(planDone());
              EXPECT_EQ(doc->FindFeature(next), nullptr);
-             EXPECT_EQ(Rows(*fence), before);
+             EXPECT_EQ(PointRows(*fence), before);
              EXPECT_EQ(doc->m_Undo.m_nKind, UNDO_NONE);
              EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
          }},
@@ -441,11 +429,11 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          {
              CUdfFeatureRecord* fence = logFence(3);
              const std::uint32_t id = fence->GetId();
-             TapVertexWithEditingStylus(*map, fence, PointAt(fence, 1));
+             TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 1));
              ASSERT_NE(map->GetSelection(), nullptr);
              app->SetLogWith(0);
              CGeoPosition destination = CGeoPosition::FromGeographic(
-                 PointAt(fence, 1)->m_dLongitude, PointAt(fence, 1)->m_dLatitude + step * kDeg, 0);
+                 NthPoint(fence, 1)->m_dLongitude, NthPoint(fence, 1)->m_dLatitude + step * kDeg, 0);
              app->m_ManualPositionValid = true;
              app->m_LastManualX = destination.GetX();
              app->m_LastManualY = destination.GetY();
@@ -468,8 +456,8 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
          [&]
          {
              CUdfFeatureRecord* fence = logFence(3);
-             const std::vector<PointRow> before = Rows(*fence);
-             TapVertexWithEditingStylus(*map, fence, PointAt(fence, 2));
+             const std::vector<PointRow> before = PointRows(*fence);
+             TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 2));
              ASSERT_NE(map->GetSelection(), nullptr);
              app->SetLogWith(0);
              app->m_ManualPositionValid = true;
@@ -485,7 +473,7 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
                                    });
              View()->SendMessage(WM_COMMAND, ID_MOVE, 0);
              EXPECT_TRUE(opened);
-             EXPECT_EQ(Rows(*fence), std::vector<PointRow>(before.begin(), before.begin() + 2));
+             EXPECT_EQ(PointRows(*fence), std::vector<PointRow>(before.begin(), before.begin() + 2));
              EXPECT_EQ(countOf(kPointGone), 1);
          }},
         {"Find's list, the feature found deleted by a timer before Edit...",
@@ -674,12 +662,12 @@ TEST_F(ScriptRoad, EveryRoadThatHoldsALoggedRecordGoesOnWithoutItOnceAResidentSc
     // The project read back from its file is the project in memory.
     std::map<std::uint32_t, std::vector<PointRow>> held;
     for (const auto& [id, feature] : doc->m_Features)
-        held[id] = Rows(*feature);
+        held[id] = PointRows(*feature);
     const auto back = ReadBack(*doc);
     ASSERT_NE(back, nullptr);
     std::map<std::uint32_t, std::vector<PointRow>> stored;
     for (const auto& [id, feature] : back->m_Features)
-        stored[id] = Rows(*feature);
+        stored[id] = PointRows(*feature);
     EXPECT_EQ(stored, held);
 }
 
@@ -719,7 +707,7 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
     };
     auto drag = [&](CUdfFeatureRecord* fence)
     {
-        const CPoint press = TapVertexWithEditingStylus(*map, fence, PointAt(fence, 1));
+        const CPoint press = TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 1));
         ASSERT_NE(map->GetSelection(), nullptr);
         CTestDriver::StylusDown(map, press);
         for (int i = 1; i <= 5; ++i)
@@ -736,7 +724,7 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
     ASSERT_GT(perPoint, 0u);
 
     CUdfFeatureRecord* fence = logFence(47.62);
-    const std::vector<PointRow> logged = Rows(*fence);
+    const std::vector<PointRow> logged = PointRows(*fence);
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
@@ -749,7 +737,7 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
     EXPECT_EQ(std::count(messages.begin(), messages.end(), CString(L"File error, unable to relocate point")),
               1);
     EXPECT_EQ(writeErrors, 1);
-    const std::vector<PointRow> moved = Rows(*fence);
+    const std::vector<PointRow> moved = PointRows(*fence);
     ASSERT_EQ(moved.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
         if (i < 2)
@@ -761,15 +749,15 @@ TEST_F(ScriptRoad, AMoveStoppedByAFailedWriteIsUndoneAsFarAsItWent)
               (std::vector<std::uint32_t>{std::get<0>(logged[0]), std::get<0>(logged[1])}));
 
     if (!map->GetSelection())
-        TapVertexWithEditingStylus(*map, fence, PointAt(fence, 1));
+        TapVertexWithEditingStylus(*map, fence, NthPoint(fence, 1));
     map->SendMessage(WM_COMMAND, 33137, 0); // Undo
     CTestDriver::DispatchPending();
-    EXPECT_EQ(Rows(*fence), logged);
+    EXPECT_EQ(PointRows(*fence), logged);
     EXPECT_EQ(doc->m_Undo.m_nKind, UNDO_NONE);
     const std::uint32_t id = fence->GetId();
     const auto back = ReadBack(*doc);
     ASSERT_NE(back, nullptr);
     const CUdfFeatureRecord* stored = back->FindFeature(id);
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(Rows(*stored), logged);
+    EXPECT_EQ(PointRows(*stored), logged);
 }

@@ -49,19 +49,6 @@ std::vector<std::wstring> ListedNames(CFeatureListCtrl& list)
     }
     return names;
 }
-
-// The project as its file holds it: the open project's file is closed and read back with the
-// project's reader; null when it cannot be read.
-std::unique_ptr<COrvaFieldDoc> ReadBack(COrvaFieldDoc& doc)
-{
-    const CString project = doc.m_UdfFile.m_strPath;
-    doc.m_UdfFile.Close();
-    auto back = std::make_unique<COrvaFieldDoc>();
-    GetProjectApp().m_strProjectPath = project;
-    if (!back->ReadProject())
-        return nullptr;
-    return back;
-}
 } // namespace
 
 // A resident script's timer deletes the newest fence while a list that shows it is open: End

@@ -6,6 +6,7 @@
 
 #include "ShellTestUtil.h"
 
+#include "project/COrvaFieldDoc.h"
 #include "shell/CMainSettingsDlg.h"
 
 #include "ui/MessageBox.h"
@@ -93,6 +94,19 @@ Cs2csUtm10(const std::vector<std::pair<double, double>>& lonLatDeg)
     }
     std::filesystem::remove(in);
     return result;
+}
+
+// The project as its file holds it: the open project's file is closed and read back with the
+// project's reader; null when it cannot be read.
+inline std::unique_ptr<COrvaFieldDoc> ReadBack(COrvaFieldDoc& doc)
+{
+    const CString project = doc.m_UdfFile.m_strPath;
+    doc.m_UdfFile.Close();
+    auto back = std::make_unique<COrvaFieldDoc>();
+    GetProjectApp().m_strProjectPath = project;
+    if (!back->ReadProject())
+        return nullptr;
+    return back;
 }
 
 inline bool HaveCs2cs()
