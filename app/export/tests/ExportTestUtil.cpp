@@ -258,7 +258,9 @@ CUdfFeatureRecord* CTestProject::Log(const wchar_t* name, int kind,
         doc.m_Features[f->GetId()] = f;
     }
     else if (!open && kind != UDF_KIND_POINT)
-        EXPECT_TRUE(doc.EndFeature(f));
+        // A point feature was ended with its point.
+        if (!f->m_pEndRecord)
+            EXPECT_TRUE(doc.EndFeature(f));
     return f;
 }
 

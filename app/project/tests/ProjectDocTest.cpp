@@ -216,7 +216,9 @@ TEST_F(ProjectDocTest, AProjectOpenedAfterAnotherHoldsOnlyItsOwnTexts)
                     feature, MakePoint(f.points[k].c_str(), kLat + 0.001 * k, kLon, 1000), true));
                 doc->m_LogTarget.m_nMode = 2;
             }
-            EXPECT_TRUE(doc->EndFeature(feature));
+            // A point feature was ended with its point.
+            if (!feature->m_pEndRecord)
+                EXPECT_TRUE(doc->EndFeature(feature));
         }
         doc->m_LogTarget.m_nMode = 0;
     };

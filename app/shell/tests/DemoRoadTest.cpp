@@ -582,7 +582,9 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
                                              50.0, 0, L"", 0, 1, 1, true, true, 0, 0),
                       nullptr);
         }
-        EXPECT_TRUE(m_Doc->EndFeature(f));
+        // A point feature was ended with its point.
+        if (!f->m_pEndRecord)
+            EXPECT_TRUE(m_Doc->EndFeature(f));
     };
     CUdfFeatureRecord* line = withValues(L"Fence", UDF_KIND_LINE,
                                          {L"Elevation", L"FeatLngth", L"HDOP", L"SatUsed", L"FeatName",
