@@ -105,11 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         udf.GetErrorText();
     }
     std::filesystem::remove(root.Dir() + "/fixed.udf");
-    udf.RecoverTo(L"\\input.udf", L"\\fixed.udf", 0);
+    // A recovery that stops at damage still leaves the whole records before it to read.
+    const bool recovered = udf.RecoverTo(L"\\input.udf", L"\\fixed.udf", 0);
     udf.Close();
 
     CUdfFile fixed;
-    if (std::filesystem::exists(root.Dir() + "/fixed.udf") && fixed.Open(L"\\fixed.udf"))
+    if ((recovered || std::filesystem::exists(root.Dir() + "/fixed.udf")) && fixed.Open(L"\\fixed.udf"))
     {
         for (;;)
         {

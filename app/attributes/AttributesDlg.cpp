@@ -5,6 +5,7 @@
 #include "project/CFeatureType.h"
 #include "project/ProjectApp.h"
 #include "res/AttributesRes.h"
+#include "res/LoggingRes.h"
 #include "ui/MessageBox.h"
 #include "ui/MsgMap.h"
 #include "ui/WinApp.h"
@@ -202,6 +203,16 @@ int CAttributesDlg::WriteChangedValues()
 
 void CAttributesDlg::OnOK()
 {
+    // A resident script may have deleted the feature while its values were edited: nothing is
+    // written then.
+    if (m_pFeature->IsDeleted())
+    {
+        ShowMessage(LoadResString(IDS_FEATURE_GONE));
+        DeleteValueCopies();
+        RestoreLoggingState();
+        EndDialog(IDCANCEL);
+        return;
+    }
     if (!m_Form.SaveValues(m_pFeature, true))
         return;
     if (HaveValuesChanged())

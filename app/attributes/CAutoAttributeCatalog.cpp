@@ -284,8 +284,11 @@ void CAutoAttributeCatalog::ComputeValue(CUdfAttributeRecord* record, CUdfFeatur
     if (!record)
         return;
     FillValue(record, feature, latitude, longitude, height, deviation, averaged, quality, bearing);
+    // A value that cannot be appended is said by the file itself.
     if (CUdfFile* file = m_pSources ? m_pSources->GetProjectFile() : nullptr)
-        file->AppendRecord(record, kStatus);
+    {
+        [[maybe_unused]] const bool appended = file->AppendRecord(record, kStatus);
+    }
 }
 
 void CAutoAttributeCatalog::FillValue(CUdfAttributeRecord* record, CUdfFeatureRecord* feature,
@@ -415,7 +418,8 @@ void CAutoAttributeCatalog::FillValue(CUdfAttributeRecord* record, CUdfFeatureRe
 
 void CAutoAttributeCatalog::UpdateFeatureValues(CUdfFeatureRecord* feature, CUdfPointRecord* point)
 {
-    if (!feature)
+    // A feature deleted meanwhile (by a resident script's handler) keeps the values it had.
+    if (!feature || feature->IsDeleted())
         return;
     CUdfFile* file = m_pSources ? m_pSources->GetProjectFile() : nullptr;
     // The rewritten values go to the storage together, in one flush after the last of them.
@@ -429,8 +433,11 @@ void CAutoAttributeCatalog::UpdateFeatureValues(CUdfFeatureRecord* feature, CUdf
             if (!file)
                 return;
             file->SetAutoFlush(autoFlush);
+            // A flush that fails is said by the file itself.
             if (autoFlush && rewritten)
-                file->Flush();
+            {
+                [[maybe_unused]] const bool flushed = file->Flush();
+            }
         }
     } flush{file};
     if (file)

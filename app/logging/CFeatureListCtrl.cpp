@@ -97,9 +97,14 @@ END_MESSAGE_MAP()
 
 void CFeatureListCtrl::OnUpdate(UINT hint, LPARAM /*data: the whole list is read again*/)
 {
-    if (!GetSafeHwnd() || (hint != HINT_FEATURE_CHANGING && hint != HINT_FEATURE_CHANGED))
+    if (!GetSafeHwnd())
         return;
-    if (m_nKind == FLK_POINTS || IsFeatureKind(m_nKind))
+    if ((hint == HINT_FEATURE_CHANGING || hint == HINT_FEATURE_CHANGED) &&
+        (m_nKind == FLK_POINTS || IsFeatureKind(m_nKind)))
+        Refresh();
+    // The way points were loaded again (a resident script may do so while the list is open): the
+    // rows of the old list would point at way points that left it.
+    if (hint == HINT_SIDE_DATA_CHANGED && m_nKind == FLK_WAYPOINTS)
         Refresh();
 }
 

@@ -49,8 +49,9 @@ public:
     CString GetCellText(int row, int column) const;
     // Sorts by a column as a tap on its title does.
     void SortByColumn(int column);
-    // A feature changing or changed (hints 15, 16) refills a list of logged data, so that no row
-    // keeps pointing at a feature or point the document is about to free.
+    // A feature changing or changed (hints 15, 16) refills a list of logged data, and new way
+    // points (hint 10) a list of way points, so that no row keeps pointing at a record that has
+    // left the project.
     void OnUpdate(UINT hint, LPARAM data) override;
 
     int m_nKind = -1;

@@ -320,7 +320,16 @@ CFindResult* CFindDlg::SelectedResult()
     const size_t index = static_cast<size_t>(m_List.GetItemData(row));
     if (index >= m_Results.size() || !m_Results[index].object)
         return nullptr;
-    return &m_Results[index];
+    // A feature found may have been deleted since (by a resident script's handler, while the
+    // list stood open): its row no longer refers to it.
+    CFindResult& result = m_Results[index];
+    if (result.kind == 1 && static_cast<const CUdfFeatureRecord*>(result.object)->IsDeleted())
+    {
+        result.object = nullptr;
+        ShowMessage(LoggingString(IDS_FEATURE_GONE));
+        return nullptr;
+    }
+    return &result;
 }
 
 void CFindDlg::OnListTap(NMHDR*, LRESULT* pResult)
@@ -375,12 +384,9 @@ void CFindDlg::OnEdit()
     info.DoModal();
     // A deleted feature is gone: its row no longer refers to it.
     if (info.WasDeleted())
-    {
-        COrvaFieldDoc* doc = LoggingApp().GetDoc();
         for (CFindResult& r : m_Results)
-            if (r.kind == 1 && (!doc || doc->FindFeature(r.id) != r.object))
+            if (r.kind == 1 && r.object && static_cast<const CUdfFeatureRecord*>(r.object)->IsDeleted())
                 r.object = nullptr;
-    }
 }
 
 void CFindDlg::OnView()

@@ -65,7 +65,8 @@ public:
     void OnGoTo();
     void OnEdit();
     void OnView();
-    // The result of the selected row, or null (also for a row whose feature was deleted).
+    // The result of the selected row, or null (also for a row whose feature was deleted: the
+    // first time the row is used that is said).
     CFindResult* SelectedResult();
 
     double m_dFrom = 0.0, m_dTo = 0.0;

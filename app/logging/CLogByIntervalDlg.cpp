@@ -452,8 +452,11 @@ void CLogByIntervalDlg::StopLogging()
     }
     if (m_pMap)
         m_pMap->SetDisplayLimit(0);
+    // What was logged goes to the disk; a flush that fails is said by the file itself.
     if (COrvaFieldDoc* doc = LoggingApp().GetDoc())
-        doc->m_UdfFile.Flush();
+    {
+        [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
+    }
 }
 
 void CLogByIntervalDlg::OnLogHere()
@@ -552,13 +555,17 @@ void CLogByIntervalDlg::Shutdown()
     m_bDistanceRunStarted = 0;
     COrvaFieldDoc* doc = app.GetDoc();
     // The record the view made is the dialog's until the document holds it: a feature that has
-    // points logged into it is the document's and stays in the project.
-    if (m_pFeature && (!doc || doc->m_LogTarget.m_nMode != 2) &&
+    // points logged into it is the document's and stays in the project, or was deleted from it
+    // (the document frees it then).
+    if (m_pFeature && !m_pFeature->IsDeleted() && (!doc || doc->m_LogTarget.m_nMode != 2) &&
         (!doc || doc->FindFeature(m_pFeature->GetId()) != m_pFeature))
         delete m_pFeature;
     m_pFeature = nullptr;
+    // A flush that fails is said by the file itself.
     if (doc)
-        doc->m_UdfFile.Flush();
+    {
+        [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
+    }
     if (m_bUseLaser)
         StopLaserThread();
 }

@@ -407,8 +407,9 @@ void CLogDlg::OnLogNow()
                                                    offsetAzimuth, offsetDistance);
     if (!point)
     {
-        // Nothing was logged: the record made for this point is not the document's.
-        if (madeNew && doc->FindFeature(feature->GetId()) != feature)
+        // Nothing was logged: the record made for this point is not the document's (unless the
+        // document took it and a listener deleted it; the document frees it then).
+        if (madeNew && !feature->IsDeleted() && doc->FindFeature(feature->GetId()) != feature)
             delete feature;
         return;
     }

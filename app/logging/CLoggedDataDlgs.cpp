@@ -18,6 +18,8 @@
 #include "ui/DDX.h"
 #include "ui/MessageBox.h"
 
+#include "ui/ModalLoops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -28,6 +30,11 @@ COrvaFieldDoc* Doc()
 {
     return LoggingApp().GetDoc();
 }
+
+// Posted to Logged Data Info when its feature was deleted behind it; the timer tries again while
+// a loop of its own runs over it.
+constexpr UINT kFeatureGoneMessage = WM_APP + 0x161;
+constexpr UINT_PTR kFeatureGoneTimer = 0x161;
 
 // The direction pictures of the Links tab ('.' transparent, 'k' black).
 struct LinkPicture
@@ -110,13 +117,15 @@ void EnableItem(CWnd* parent, int id, bool enable)
 bool RewriteMovedPoint(CUdfPointRecord* point, const CUdfPointRecord& before)
 {
     COrvaFieldDoc* doc = Doc();
-    if (!doc || !point || !doc->m_UdfFile.IsOpen() || !doc->m_UdfFile.UpdateRecordStatus(point, 0x440, true))
+    if (!doc || !point || point->IsDeleted() || !doc->m_UdfFile.IsOpen() ||
+        !doc->m_UdfFile.UpdateRecordStatus(point, 0x440, true))
     {
         if (point)
             *point = before;
         return false;
     }
-    doc->m_UdfFile.Flush();
+    // The rewrite is in the file; a flush that fails is said by the file itself.
+    [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
     return true;
 }
 
@@ -288,6 +297,8 @@ void CReorderPointsDlg::OnOK()
         EndDialog(IDOK);
         return;
     }
+    if (SayPointGone())
+        return;
     if (!chosen)
     {
         doc->MovePoint(m_pPoint, nullptr);
@@ -318,9 +329,21 @@ void CReorderPointsDlg::OnOK()
 
 void CReorderPointsDlg::OnToEnd()
 {
+    if (SayPointGone())
+        return;
     if (COrvaFieldDoc* doc = Doc())
         doc->MovePoint(m_pPoint, nullptr);
     EndDialog(IDOK);
+}
+
+bool CReorderPointsDlg::SayPointGone()
+{
+    // A resident script may have deleted the point while the dialog was open.
+    if (!m_pPoint || !m_pPoint->IsDeleted())
+        return false;
+    ShowMessage(LoggingString(IDS_POINT_GONE));
+    EndDialog(IDCANCEL);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -353,7 +376,11 @@ void CFeatureInfoPage::FillRows()
 {
     m_List.DeleteAllItems();
     if (!m_pFeature)
+    {
+        for (int id : {IDC_INFO_NAME, IDC_INFO_ID, IDC_INFO_POINTS, IDC_INFO_TYPE})
+            SetDlgItemText(id, L"");
         return;
+    }
     CString number;
     SetDlgItemText(IDC_INFO_NAME, m_pFeature->m_strName);
     number.Format(L"%d", static_cast<int>(m_pFeature->GetId()));
@@ -396,6 +423,9 @@ void CFeatureInfoPage::OnDelete()
         return;
     if (ShowMessage(LoggingString(IDS_DELETE_FEATURE_ASK), MB_YESNOCANCEL | MB_ICONEXCLAMATION) != IDYES)
         return;
+    // The question ran the message loop: the feature may be gone meanwhile (the dialog says so).
+    if (!m_pFeature)
+        return;
     doc->DeleteFeature(m_pFeature);
     m_pFeature = nullptr;
     m_bDeleted = true;
@@ -404,7 +434,8 @@ void CFeatureInfoPage::OnDelete()
 
 void CFeatureInfoPage::OnEditValues()
 {
-    if (m_pFeature && LoggingApp().EditFeatureAttributes(m_pFeature))
+    // The feature may be deleted while the values are edited: the rows then stay empty.
+    if (m_pFeature && LoggingApp().EditFeatureAttributes(m_pFeature) && m_pFeature)
         FillRows();
 }
 
@@ -444,44 +475,50 @@ BOOL CPointInfoPage::OnInitDialog()
     m_List.InsertColumn(3, LoggingString(IDS_TIME_COLUMN), LVCFMT_LEFT, 70);
     EnableItem(this, IDC_INFO_DELETE, m_bEditable);
     EnableItem(this, IDC_INFO_EDIT, m_bEditable);
+    Refill();
+    return TRUE;
+}
+
+void CPointInfoPage::Refill()
+{
     if (!FillList())
         ShowMessage(LoggingString(IDS_INFO_LOW_MEMORY));
-    return TRUE;
 }
 
 bool CPointInfoPage::FillList()
 {
     m_List.DeleteAllItems();
     m_Points.clear();
+    int currentRow = 0;
     try
     {
         if (m_pFeature)
             for (POSITION p = m_pFeature->m_Points.GetHeadPosition(); p;)
                 if (CUdfPointRecord* point = m_pFeature->m_Points.GetNext(p))
                     m_Points.push_back(point);
+        EnableItem(this, IDC_INFO_ORDER, m_Points.size() > 1);
+        for (size_t i = 0; i < m_Points.size(); ++i)
+        {
+            const CUdfPointRecord* point = m_Points[i];
+            const int row = static_cast<int>(i);
+            m_List.InsertItem(row, point->m_strName);
+            CString text;
+            text.Format(L"%d", static_cast<int>(point->m_nPointId));
+            m_List.SetItemText(row, 1, text);
+            CTime time(static_cast<std::time_t>(point->m_tTime));
+            m_List.SetItemText(row, 2, FormatDate(time, L"/"));
+            m_List.SetItemText(row, 3, FormatTimeOfDay(time, false, true));
+            if (point == m_pCurrent)
+                currentRow = row;
+        }
     }
     catch (const std::bad_alloc&)
     {
+        m_List.DeleteAllItems();
         m_Points.clear();
         m_pCurrent = nullptr;
         ShowCurrent();
         return false;
-    }
-    EnableItem(this, IDC_INFO_ORDER, m_Points.size() > 1);
-    int currentRow = 0;
-    for (size_t i = 0; i < m_Points.size(); ++i)
-    {
-        const CUdfPointRecord* point = m_Points[i];
-        const int row = static_cast<int>(i);
-        m_List.InsertItem(row, point->m_strName);
-        CString text;
-        text.Format(L"%d", static_cast<int>(point->m_nPointId));
-        m_List.SetItemText(row, 1, text);
-        CTime time(static_cast<std::time_t>(point->m_tTime));
-        m_List.SetItemText(row, 2, FormatDate(time, L"/"));
-        m_List.SetItemText(row, 3, FormatTimeOfDay(time, false, true));
-        if (point == m_pCurrent)
-            currentRow = row;
     }
     if (m_Points.empty())
     {
@@ -563,12 +600,17 @@ void CPointInfoPage::OnItemChanged(NMHDR* pNMHDR, LRESULT* pResult)
 void CPointInfoPage::OnDelete()
 {
     COrvaFieldDoc* doc = Doc();
-    if (!m_pCurrent || !m_pFeature || !doc)
+    CUdfPointRecord* point = m_pCurrent;
+    if (!point || !m_pFeature || !doc)
         return;
     if (ShowMessage(LoggingString(IDS_DELETE_POINT_ASK), MB_YESNOCANCEL | MB_ICONEXCLAMATION) != IDYES)
         return;
+    // The question ran the message loop: a resident script may have deleted the feature (the
+    // dialog says so) or the point meanwhile.
+    if (!m_pFeature || point->IsDeleted())
+        return;
     const bool only = m_pFeature->m_Points.GetCount() <= 1;
-    doc->DeletePoint(m_pCurrent);
+    doc->DeletePoint(point);
     m_pCurrent = nullptr;
     m_bDeleted = true;
     if (only)
@@ -577,16 +619,17 @@ void CPointInfoPage::OnDelete()
         GetParent()->GetParent()->SendMessage(WM_COMMAND, IDOK, 0);
     }
     else
-        FillList();
+        Refill();
     doc->UpdateAll(HINT_AUTO_ATTRIBUTES, 0);
 }
 
 void CPointInfoPage::OnEdit()
 {
     COrvaFieldDoc* doc = Doc();
-    if (!m_pCurrent || !doc)
+    CUdfPointRecord* point = m_pCurrent;
+    if (!point || !doc)
         return;
-    CUdfPointRecord copy(*m_pCurrent);
+    CUdfPointRecord copy(*point);
     CGeoPosition position = CGeoPosition::FromGeographic(copy.m_dLongitude, copy.m_dLatitude, copy.m_dHeight);
     for (;;)
     {
@@ -605,21 +648,30 @@ void CPointInfoPage::OnEdit()
     }
     if (ShowMessage(LoggingString(IDS_MOVE_POINT_ASK), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
-    const CUdfPointRecord before(*m_pCurrent);
-    m_pCurrent->m_dHeight = position.GetHeight();
-    m_pCurrent->m_dLatitude = position.GetLatitude();
-    m_pCurrent->m_dLongitude = position.GetLongitude();
+    // The dialogs ran the message loop: a resident script may have deleted the point, or its
+    // whole feature (the dialog says that itself), meanwhile.
+    if (point->IsDeleted())
+    {
+        if (m_pFeature)
+            ShowMessage(LoggingString(IDS_POINT_GONE));
+        return;
+    }
+    const CUdfPointRecord before(*point);
+    point->m_dHeight = position.GetHeight();
+    point->m_dLatitude = position.GetLatitude();
+    point->m_dLongitude = position.GetLongitude();
     // The move is kept in the file as the relocation keeps it: the stored record is written again,
     // marked moved, so the point is where it was put when the project is opened again.
-    if (!RewriteMovedPoint(m_pCurrent, before))
+    if (!RewriteMovedPoint(point, before))
     {
         ShowMessage(LoggingString(IDS_RELOCATE_FILE_ERROR));
         return;
     }
     m_bChanged = true;
     // The feature's length, area and perimeter follow the moved point, in the file as well.
-    LoggingApp().UpdateFeatureAutoValues(FeatureOfCurrent(), nullptr);
-    FillList();
+    CUdfFeatureRecord* feature = m_pFeature ? m_pFeature : doc->FindFeatureOfPoint(point);
+    LoggingApp().UpdateFeatureAutoValues(feature, nullptr);
+    Refill();
     doc->UpdateAll(HINT_SIDE_DATA_CHANGED, 0);
     doc->UpdateAll(HINT_AUTO_ATTRIBUTES, 0);
 }
@@ -634,8 +686,10 @@ void CPointInfoPage::OnOrder()
     if (dlg.DoModal() != IDOK)
         return;
     m_bChanged = true;
-    FillList();
-    LoggingApp().UpdateFeatureAutoValues(feature, nullptr);
+    Refill();
+    // The feature may be gone meanwhile (the dialog says so).
+    if (feature && !feature->IsDeleted())
+        LoggingApp().UpdateFeatureAutoValues(feature, nullptr);
     doc->UpdateAll(HINT_AUTO_ATTRIBUTES, 0);
 }
 
@@ -684,14 +738,14 @@ BOOL CFeatureLinksPage::OnInitDialog()
             m_Points.SetItemData(m_Points.AddString(text), point->m_nPointId);
         }
     m_Points.SetCurSel(0);
-    if (!FillList())
-        ShowMessage(LoggingString(IDS_INFO_LOW_MEMORY));
+    OnPointChanged();
     return TRUE;
 }
 
 void CFeatureLinksPage::OnPointChanged()
 {
-    FillList();
+    if (!FillList())
+        ShowMessage(LoggingString(IDS_INFO_LOW_MEMORY));
 }
 
 bool CFeatureLinksPage::FillList()
@@ -752,6 +806,11 @@ bool CFeatureLinksPage::FillList()
 
 // ---------------------------------------------------------------------------------------------
 
+BEGIN_MESSAGE_MAP(CLoggedDataInfoDlg, CStackDialog)
+ON_MESSAGE(kFeatureGoneMessage, &CLoggedDataInfoDlg::OnFeatureGone)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
 CLoggedDataInfoDlg::CLoggedDataInfoDlg(CUdfFeatureRecord* feature, bool editable, CWnd* parent)
     : CStackDialog(IDD_LOGGED_DATA_INFO, parent), m_pFeature(feature), m_bEditable(editable), m_pOpener(parent)
 {
@@ -777,6 +836,8 @@ void CLoggedDataInfoDlg::DoDataExchange(CDataExchange* pDX)
 BOOL CLoggedDataInfoDlg::OnInitDialog()
 {
     CStackDialog::OnInitDialog();
+    // The dialog's own modal loop starts once it is set up.
+    m_nModalDepth = AfxModalLoopDepth() + 1;
     m_FeaturePage.m_pFeature = m_PointPage.m_pFeature = m_LinksPage.m_pFeature = m_pFeature;
     m_FeaturePage.m_bEditable = m_PointPage.m_bEditable = m_bEditable;
     m_TabCtrl.SetValidateMode(0);
@@ -788,18 +849,78 @@ BOOL CLoggedDataInfoDlg::OnInitDialog()
     return TRUE;
 }
 
+void CLoggedDataInfoDlg::OnUpdate(UINT hint, LPARAM data)
+{
+    if ((hint != HINT_FEATURE_CHANGING && hint != HINT_FEATURE_CHANGED) || !m_pFeature || m_bGone ||
+        !GetSafeHwnd())
+        return;
+    if (m_pFeature->IsDeleted())
+    {
+        LoseFeature();
+        return;
+    }
+    // Points of the feature deleted or moved behind the Points tab: its rows follow.
+    if (hint == HINT_FEATURE_CHANGED && reinterpret_cast<CUdfFeatureRecord*>(data) == m_pFeature &&
+        m_PointPage.GetSafeHwnd() && m_PointPage.m_pFeature)
+        m_PointPage.Refill();
+}
+
+void CLoggedDataInfoDlg::LoseFeature()
+{
+    m_bGone = true;
+    m_bDeleted = true;
+    m_pFeature = nullptr;
+    m_FeaturePage.m_pFeature = m_PointPage.m_pFeature = m_LinksPage.m_pFeature = nullptr;
+    m_PointPage.m_pCurrent = nullptr;
+    if (m_FeaturePage.GetSafeHwnd())
+        m_FeaturePage.FillRows();
+    if (m_PointPage.GetSafeHwnd())
+        m_PointPage.Refill();
+    if (m_LinksPage.GetSafeHwnd())
+        m_LinksPage.OnPointChanged();
+    PostMessage(kFeatureGoneMessage, 0, 0);
+}
+
+LRESULT CLoggedDataInfoDlg::OnFeatureGone(WPARAM, LPARAM)
+{
+    if (!m_bGone || !ContinueModal())
+        return 0;
+    // A message box or a dialog opened from a page is still open over this one: once it is gone.
+    if (AfxModalLoopDepth() > m_nModalDepth)
+    {
+        SetTimer(kFeatureGoneTimer, 200);
+        return 0;
+    }
+    KillTimer(kFeatureGoneTimer);
+    m_bGone = false;
+    ShowMessage(LoggingString(IDS_FEATURE_GONE));
+    EndDialog(IDOK);
+    return 0;
+}
+
+void CLoggedDataInfoDlg::OnTimer(UINT_PTR id)
+{
+    if (id == kFeatureGoneTimer)
+        OnFeatureGone(0, 0);
+}
+
 void CLoggedDataInfoDlg::OnOK()
 {
-    m_bDeleted = m_FeaturePage.m_bDeleted || m_PointPage.m_bDeleted;
+    m_bDeleted = m_bDeleted || m_FeaturePage.m_bDeleted || m_PointPage.m_bDeleted;
     if (!m_FeaturePage.m_pFeature || !m_PointPage.m_pFeature)
         m_FeaturePage.m_pFeature = m_PointPage.m_pFeature = m_LinksPage.m_pFeature = nullptr;
     COrvaFieldDoc* doc = Doc();
-    if (!m_FeaturePage.m_bDeleted && m_PointPage.m_bChanged && m_PointPage.m_pFeature && doc)
+    CUdfFeatureRecord* feature = m_PointPage.m_pFeature;
+    if (!m_FeaturePage.m_bDeleted && m_PointPage.m_bChanged && feature && doc)
     {
-        doc->UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(m_PointPage.m_pFeature));
-        doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(m_PointPage.m_pFeature));
+        doc->UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+        // A listener may delete the feature while it hears of the change.
+        if (!feature->IsDeleted())
+            doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
         m_bChanged = true;
     }
+    m_bGone = false;
+    KillTimer(kFeatureGoneTimer);
     EndDialog(IDOK);
 }
 

@@ -56,6 +56,9 @@ public:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
     void OnToEnd();
+    // When the point was deleted while the dialog was open: says so, ends the dialog (Cancel) and
+    // is true.
+    bool SayPointGone();
 
     CUdfPointRecord* m_pPoint;
     CFeatureListCtrl m_List;
@@ -92,7 +95,9 @@ public:
     CPointInfoPage();
     BOOL OnInitDialog() override;
     // False when memory ran out while the rows were built; the list is then empty.
-    bool FillList();
+    [[nodiscard]] bool FillList();
+    // Fills the list, saying when memory ran out.
+    void Refill();
     void ShowCurrent();
     void OnDelete();
     void OnEdit();
@@ -123,7 +128,7 @@ public:
     CFeatureLinksPage();
     BOOL OnInitDialog() override;
     // False when memory ran out while the rows were built; the list is then empty.
-    bool FillList();
+    [[nodiscard]] bool FillList();
     void OnPointChanged();
 
     // The images of the Type column: point, line, area, then a link both ways, towards the other
@@ -143,7 +148,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-class CLoggedDataInfoDlg : public CStackDialog
+// The dialog hears of every change of a feature: when its feature is deleted behind it (by a
+// resident script's handler, while a page works on it or while the dialog just stands open), the
+// pages let go of it at once and show nothing, and the dialog says that the feature is gone and
+// closes as soon as no message box or dialog of its own is open over it.
+class CLoggedDataInfoDlg : public CStackDialog, public CBroadcastListener
 {
 public:
     CLoggedDataInfoDlg(CUdfFeatureRecord* feature, bool editable, CWnd* parent = nullptr);
@@ -151,6 +160,7 @@ public:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
+    void OnUpdate(UINT hint, LPARAM data) override;
     bool WasDeleted() const { return m_bDeleted; }
 
     CFeatureInfoPage m_FeaturePage;
@@ -163,6 +173,18 @@ public:
     bool m_bDeleted = false;
     bool m_bChanged = false;
     CWnd* m_pOpener = nullptr; // the dialog that opened this one (ended too after Go To)
+
+protected:
+    // The feature was deleted behind the dialog: the pages drop it.
+    void LoseFeature();
+    // Says that the feature is gone and closes, once no loop of its own runs over the dialog.
+    LRESULT OnFeatureGone(WPARAM, LPARAM);
+    void OnTimer(UINT_PTR id);
+
+    bool m_bGone = false;
+    // The modal loops running while the dialog's own runs (its own included).
+    int m_nModalDepth = 0;
+    DECLARE_MESSAGE_MAP()
 };
 
 class CLengthAreaDlg : public CStackDialog

@@ -112,7 +112,8 @@ void CManualLogDlg::OnLogNow()
         EndDialog(IDOK);
         return;
     }
-    if (madeNew && (!doc || doc->FindFeature(feature->GetId()) != feature))
+    // A record the document took and a listener then deleted is the document's to free.
+    if (madeNew && !feature->IsDeleted() && (!doc || doc->FindFeature(feature->GetId()) != feature))
         delete feature;
 }
 

@@ -303,9 +303,12 @@ void CNavPointDisplay::DrawClose(CDC& dc, const CRect& client)
 {
     DrawCloseView(dc, client, CPoint2D(m_Target.GetX(), m_Target.GetY()),
                   CPoint2D(m_Position.GetX(), m_Position.GetY()));
-    // A way point reached is marked visited.
-    if (m_Target.HasWaypoint())
-        const_cast<CWaypoint*>(m_Target.m_pWaypoint)->m_bVisited = 1;
+    // A way point reached is marked visited, in the program's way-point list. A resident script
+    // may have loaded another list while the display was open: the target's way point then has
+    // left the list (it stays readable until the dialog is gone) and nothing is marked.
+    if (CWaypoint* waypoint =
+            m_Target.HasWaypoint() ? LoggingApp().ListedWaypoint(m_Target.m_pWaypoint) : nullptr)
+        waypoint->m_bVisited = 1;
 }
 
 // ---------------------------------------------------------------------------------------------

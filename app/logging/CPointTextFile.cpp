@@ -220,10 +220,8 @@ bool CPointTextFile::ReadPoints()
     CLoggingApp& app = LoggingApp();
     const bool idleAllowed = app.IsIdleAllowed();
     app.SetIdleAllowed(false);
+    app.RetireWaypoints();
     std::vector<CWaypoint*>& list = app.Waypoints();
-    for (CWaypoint* w : list)
-        delete w;
-    list.clear();
     PublishWaypointsToMap();
     app.SetWaypointFileName(GetFileName());
     while (ReadLine() == 0)

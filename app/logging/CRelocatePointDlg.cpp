@@ -4,7 +4,9 @@
 
 #include "foundation/CGeoPosition.h"
 #include "foundation/UnitsDDX.h"
+#include "foundation/MessageDialogs.h"
 #include "project/COrvaFieldDoc.h"
+#include "project/CUdfPointRecord.h"
 #include "res/LoggingRes.h"
 
 #include "ui/DDX.h"
@@ -25,14 +27,30 @@ void CRelocatePointDlg::DoDataExchange(CDataExchange* pDX)
     }
 }
 
+namespace
+{
+// A resident script's handler (of a GPS fix or a timer) may delete the point while the dialog is
+// open: then nothing is relocated, and the worker is told.
+bool SayIfGone(CDialog& dialog, const CUdfPointRecord* point)
+{
+    if (!point || !point->IsDeleted())
+        return false;
+    ShowMessage(LoggingString(IDS_POINT_GONE));
+    dialog.EndDialog(IDCANCEL);
+    return true;
+}
+} // namespace
+
 void CRelocatePointDlg::OnOK()
 {
-    if (!m_Averager.ConfirmQuality())
+    if (!m_Averager.ConfirmQuality() || SayIfGone(*this, m_pPoint))
         return;
-    // The averaged values: longitude, latitude, altitude first.
+    // The averaged values: longitude, latitude, altitude first. A failed write is said by the
+    // relocation, and the dialog closes all the same.
     const double* avg = m_Averager.m_result;
-    LoggingApp().RelocatePoint(m_pPoint, avg[1], avg[0], avg[2], m_Averager.m_dLastEpochTime,
-                               m_Averager.GetStdDev(), m_Averager.m_nResultQuality);
+    [[maybe_unused]] const bool relocated =
+        LoggingApp().RelocatePoint(m_pPoint, avg[1], avg[0], avg[2], m_Averager.m_dLastEpochTime,
+                                   m_Averager.GetStdDev(), m_Averager.m_nResultQuality);
     m_Averager.StartAveraging(false);
     EndDialog(IDOK);
 }
@@ -65,7 +83,10 @@ BOOL CRelocatePointManualDlg::OnInitDialog()
 
 void CRelocatePointManualDlg::OnOK()
 {
-    LoggingApp().RelocatePoint(m_pPoint, m_dLat, m_dLon, m_pPoint ? m_pPoint->m_dHeight : 0.0, 0.0, 0.0,
-                               UDF_SIGNAL_MANUAL);
+    if (SayIfGone(*this, m_pPoint))
+        return;
+    // A failed write is said by the relocation, and the dialog closes all the same.
+    [[maybe_unused]] const bool relocated = LoggingApp().RelocatePoint(
+        m_pPoint, m_dLat, m_dLon, m_pPoint ? m_pPoint->m_dHeight : 0.0, 0.0, 0.0, UDF_SIGNAL_MANUAL);
     EndDialog(IDOK);
 }

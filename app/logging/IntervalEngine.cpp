@@ -119,6 +119,13 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
     COrvaFieldDoc* doc = app.GetDoc();
     if (!doc || !m_pFeature)
         return false;
+    // The line being logged was deleted (by a resident script's handler): logging stops there.
+    if (m_pFeature->IsDeleted())
+    {
+        StopLogging();
+        ShowMessage(LoggingString(IDS_FEATURE_GONE));
+        return false;
+    }
     CUdfFeatureRecord* record = m_pFeature;
     bool madeRecord = false;
     if (m_pFeature->m_nKind == UDF_KIND_POINT)
@@ -143,7 +150,7 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
     }
     auto dropRecord = [&]
     {
-        if (madeRecord && doc->FindFeature(record->GetId()) != record)
+        if (madeRecord && !record->IsDeleted() && doc->FindFeature(record->GetId()) != record)
             delete record;
     };
 
@@ -294,7 +301,8 @@ bool CLogByIntervalDlg::LogPoint(bool fromLaser)
         m_StartPos = CGeoPosition::FromGeographic(m_PrevLon, m_PrevLat, m_PrevAlt);
         m_bFirstPoint = 0;
     }
-    if (m_bRegisterRecent)
+    // A listener told of the point may have deleted the feature: it is no recent feature then.
+    if (m_bRegisterRecent && !record->IsDeleted())
     {
         if (doc->m_LogTarget.m_nMode != 3)
             app.RegisterRecentFeature(record);

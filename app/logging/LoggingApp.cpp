@@ -9,6 +9,7 @@
 #include "project/CFeatureType.h"
 #include "project/CUdfAttributeRecord.h"
 #include "project/ProjectApp.h"
+#include "ui/ModalLoops.h"
 #include "res/LoggingRes.h"
 
 #include "ui/WinApp.h"
@@ -135,7 +136,7 @@ void CLoggingApp::RegisterRecentFeature(CUdfFeatureRecord* feature)
     // The document's one step for a logged feature: the recent list (20 names, each once) and,
     // for a line or area, the head of the open features and the log target that goes on with it.
     COrvaFieldDoc* doc = GetDoc();
-    if (!doc || !feature)
+    if (!doc || !feature || feature->IsDeleted())
         return;
     doc->RememberLoggedFeature(feature);
     if (feature->m_nKind != UDF_KIND_POINT)
@@ -178,9 +179,39 @@ std::list<CString>& CLoggingApp::OffsetPromptNames()
     return m_NoProjectOffsetPrompt;
 }
 
+CLoggingApp::~CLoggingApp()
+{
+    for (CWaypoint* w : m_RetiredWaypoints)
+        delete w;
+}
+
 std::vector<CWaypoint*>& CLoggingApp::Waypoints()
 {
     return m_Waypoints;
+}
+
+void CLoggingApp::RetireWaypoints()
+{
+    std::vector<CWaypoint*>& list = Waypoints();
+    m_RetiredWaypoints.insert(m_RetiredWaypoints.end(), list.begin(), list.end());
+    list.clear();
+}
+
+void CLoggingApp::FreeRetiredWaypoints()
+{
+    if (AfxModalLoopDepth() > 0)
+        return;
+    std::vector<CWaypoint*> retired;
+    retired.swap(m_RetiredWaypoints);
+    for (CWaypoint* w : retired)
+        delete w;
+}
+
+CWaypoint* CLoggingApp::ListedWaypoint(const CWaypoint* waypoint)
+{
+    const std::vector<CWaypoint*>& list = Waypoints();
+    const auto it = std::find(list.begin(), list.end(), waypoint);
+    return waypoint && it != list.end() ? *it : nullptr;
 }
 
 CString CLoggingApp::GetDataFolder()

@@ -69,7 +69,7 @@ public:
 class CLoggingApp
 {
 public:
-    virtual ~CLoggingApp() = default;
+    virtual ~CLoggingApp();
 
     // The open document, or null.
     virtual COrvaFieldDoc* GetDoc();
@@ -90,8 +90,10 @@ public:
                                                bool flush, double offsetBearing, double offsetDistance) = 0;
     virtual bool EnterFeatureAttributes(CUdfFeatureRecord* feature, CString& pointName,
                                         bool deleteOnCancel) = 0;
-    virtual bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
-                               double stdDev, int quality) = 0;
+    // False, after its message, when the point could not be written; false without a word for a
+    // point that has left the project.
+    [[nodiscard]] virtual bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height,
+                                             double gpsTime, double stdDev, int quality) = 0;
     // Registers a feature as the last logged one (interval logging does it itself).
     virtual void RegisterRecentFeature(CUdfFeatureRecord* feature);
 
@@ -151,6 +153,15 @@ public:
     // The application's way-point list (owned by the application, in list order), its file
     // coordinate format (0 Lat/Lon, 1 Meters, 2 Feet(US), 3 Int. Feet) and the data folder.
     virtual std::vector<CWaypoint*>& Waypoints();
+    // Empties the way-point list. The way points are retired, not freed, until the message loop's
+    // idle turn (FreeRetiredWaypoints), as deleted logged records are (COrvaFieldDoc::DeleteFeature):
+    // a dialog or display that holds one across a call that may reload the list (a resident
+    // script's handler) keeps readable memory, and asks ListedWaypoint before it uses it again.
+    void RetireWaypoints();
+    // Frees the retired way points; nothing while a modal loop runs.
+    void FreeRetiredWaypoints();
+    // The way point as the list holds it, or null when it is not (or no longer) in the list.
+    CWaypoint* ListedWaypoint(const CWaypoint* waypoint);
     virtual int GetWaypointFormat() = 0;
     // Changes the format the program reads and writes its way-point file in ("W.Units").
     virtual void SetWaypointFormat(int format) = 0;
@@ -163,6 +174,7 @@ public:
 private:
     std::list<CString> m_NoProjectOffsetPrompt;
     std::vector<CWaypoint*> m_Waypoints;
+    std::vector<CWaypoint*> m_RetiredWaypoints;
 };
 
 // The map draws the way-point list through a copy of its pointers: every change of the list is

@@ -516,6 +516,13 @@ private:
     void FeatureEditMove(CPoint point);
     void FeatureEditUp(CPoint point);
     void RelocateSelectedLogged(CPoint press, CPoint release);
+    // Moves a logged vertex (and recomputes the automatic values of the feature when one is
+    // given), or a whole logged feature by offsets, and makes the move the document's undo record
+    // as far as it reached.
+    void MoveLoggedVertex(COrvaFieldDoc& doc, CUdfPointRecord* point, CUdfFeatureRecord* feature, double lat,
+                          double lon, double height);
+    void MoveLoggedFeature(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double dLat, double dLon,
+                           double dHeight);
     void DrawXorLine(CPoint from, CPoint to);
     void InvalidateView();
     bool EditBasemapPrecheck(bool needLineOrArea, std::uint32_t& element, int& vertex, int& count);

@@ -7,6 +7,7 @@
 #include "project/COrvaFieldDoc.h"
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfPointRecord.h"
+#include "res/LoggingRes.h"
 #include "res/MapControlRes.h"
 
 #include <cmath>
@@ -299,6 +300,14 @@ void CMergeFeaturesDlg::ApplyMerge()
         return;
     const bool keep = IsDlgButtonChecked(IDC_MERGE_KEEP) == BST_CHECKED;
     const bool basemap = !m_pFirstFeature && m_firstRegion.layer;
+    // A resident script may have deleted a logged source while the dialog was open: nothing is
+    // merged from it.
+    for (const CUdfFeatureRecord* source : {m_pFirstFeature, m_pSecondFeature})
+        if (source && source->IsDeleted())
+        {
+            FoundationServices().ShowMessage(LoadResString(IDS_FEATURE_GONE), 0);
+            return;
+        }
     COrvaFieldDoc* doc = app.GetActiveDoc();
     const std::uint32_t firstNewId = doc ? doc->GetNextFeatureId() : 0;
     // The sources go only when every merged area was written: a cancelled feature or attribute
@@ -368,7 +377,8 @@ void CMergeFeaturesDlg::ApplyMerge()
         undo.m_nKind = UNDO_MERGE_FEATURES;
         for (CUdfFeatureRecord* source : {m_pFirstFeature, m_pSecondFeature})
         {
-            if (!source)
+            // A listener told of a merged feature may have deleted a source meanwhile.
+            if (!source || source->IsDeleted())
                 continue;
             undo.m_MergedSources.push_back(new CUdfFeatureRecord(*source));
             doc->DeleteFeature(source);

@@ -39,6 +39,8 @@ std::vector<CUdfPointRecord*> PointsOf(const CUdfFeatureRecord* f)
 
 bool LogIntoFeature(COrvaFieldDoc* doc, CUdfFeatureRecord* feature, CUdfPointRecord* point, bool finish)
 {
+    if (feature->IsDeleted())
+        return false;
     doc->m_LogTarget.m_nMode = 2;
     doc->m_LogTarget.m_pFeature = feature;
     return doc->LogPosition(feature, point, finish) != FALSE;
@@ -183,6 +185,12 @@ void CMapControl::OnEditInsertVertex()
             return;
         }
         doc->ClearUndo();
+        // A listener told of the point logged may have deleted the feature or the points.
+        if (inserted->IsDeleted() || (first ? n : p)->IsDeleted())
+        {
+            RequestRedraw();
+            return;
+        }
         doc->SetUndoTarget(inserted, this);
         doc->m_Undo.m_nKind = UNDO_INSERT_VERTEX;
         doc->MovePoint(inserted, first ? n : p);
@@ -239,8 +247,9 @@ void CMapControl::OnEditSplitAtVertex()
             Say(IDS_EDIT_CANT_SPLIT);
             return;
         }
-        doc->SplitFeature(points.front(), p);
-        doc->ClearUndo();
+        // A split whose new feature cannot be written (the file says why) changes nothing.
+        if (doc->SplitFeature(points.front(), p))
+            doc->ClearUndo();
         RequestRedraw();
         return;
     }
@@ -303,7 +312,6 @@ void CMapControl::OnEditDuplicateElement()
         outline.emplace_back(q->m_dLatitude + dLat, q->m_dLongitude + dLon);
     if (outline.empty())
         return;
-    const std::uint32_t sourceId = f->GetId();
     auto* copy = new CUdfFeatureRecord;
     copy->m_strName = f->m_strName;
     copy->m_nKind = f->m_nKind;
@@ -316,10 +324,8 @@ void CMapControl::OnEditDuplicateElement()
     copy->m_nIconSymbol = f->m_nIconSymbol;
     for (POSITION pos = f->m_Attributes.GetHeadPosition(); pos;)
         copy->m_Attributes.AddTail(new CUdfAttributeRecord(*f->m_Attributes.GetNext(pos)));
-    // The copy's id is the document's next one, taken now so that the copy can be looked for
-    // after each point without touching it.
-    const std::uint32_t copyId = doc->GetNextFeatureId();
-    copy->SetId(copyId);
+    // The copy's id is the document's next one.
+    copy->SetId(doc->GetNextFeatureId());
     // The first point starts the feature (appended once, with its attribute values); the others
     // are logged into it, the file flushed with the last.
     for (size_t i = 0; i < outline.size(); ++i)
@@ -344,14 +350,14 @@ void CMapControl::OnEditDuplicateElement()
                 delete copy;
             return;
         }
-        if (doc->FindFeature(copyId) != copy)
+        if (copy->IsDeleted())
         {
             RequestRedraw();
             return;
         }
     }
     doc->ClearUndo();
-    doc->SetUndoTarget(doc->FindFeature(sourceId) == f ? p : nullptr, this);
+    doc->SetUndoTarget(f->IsDeleted() || p->IsDeleted() ? nullptr : p, this);
     doc->m_Undo.m_nKind = UNDO_NEW_FEATURE;
     doc->m_Undo.m_pFeature = copy;
     RequestRedraw();
@@ -428,37 +434,13 @@ void CMapControl::ApplySnapTarget(const CPoint2D& mapPoint, bool geographic, dou
             return;
         height = p->m_dHeight;
     }
-    if (!app.relocatePoint)
+    if (!app.relocatePoint || p->IsDeleted())
         return;
     if (app.Settings().m_EditMovesVertex)
-    {
-        doc->ClearUndo();
-        doc->SetUndoTarget(p, this);
-        doc->m_Undo.m_nKind = UNDO_MOVE_VERTEX;
-        doc->m_Undo.m_dFormerLat = p->m_dLatitude;
-        doc->m_Undo.m_dFormerLon = p->m_dLongitude;
-        app.relocatePoint(p, lat, lon, geographic ? height : p->m_dHeight);
-    }
+        MoveLoggedVertex(*doc, p, nullptr, lat, lon, geographic ? height : p->m_dHeight);
     else
-    {
-        const double dLat = lat - p->m_dLatitude, dLon = lon - p->m_dLongitude;
-        const double dH = shiftHeights ? height - p->m_dHeight : 0.0;
-        doc->ClearUndo();
-        doc->SetUndoTarget(p, this);
-        doc->m_Undo.m_nKind = UNDO_MOVE_FEATURE;
-        doc->m_Undo.m_dLatOffset = dLat;
-        doc->m_Undo.m_dLonOffset = dLon;
-        doc->m_Undo.m_pFeature = f;
-        // A resident script's handler may delete the feature, and the points still to move with
-        // it, while it hears of a point moved.
-        const std::uint32_t featureId = f->GetId();
-        for (CUdfPointRecord* q : PointsOf(f))
-        {
-            app.relocatePoint(q, q->m_dLatitude + dLat, q->m_dLongitude + dLon, q->m_dHeight + dH);
-            if (doc->FindFeature(featureId) != f)
-                break;
-        }
-    }
+        MoveLoggedFeature(*doc, f, lat - p->m_dLatitude, lon - p->m_dLongitude,
+                          shiftHeights ? height - p->m_dHeight : 0.0);
     RequestRedraw();
 }
 

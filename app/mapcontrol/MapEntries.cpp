@@ -144,8 +144,14 @@ void CMapControl::FreeEntry(CFeatureDrawEntry* entry)
 // this a second map (a dialog's) kept pointers into freed memory.
 void CMapControl::ForgetEntryEverywhere(const CFeatureDrawEntry* entry, std::uint32_t featureId)
 {
+    // With every entry freed (featureId 0) the way-point entry goes too, and with it what refers
+    // to a way point: the list may be reloaded before the entries are built again.
     auto refers = [&](const CGeoPosition* p)
-    { return p && p->m_pPointRecord && (featureId == 0 || p->m_pPointRecord->GetFeatureId() == featureId); };
+    {
+        return p &&
+               ((p->m_pPointRecord && (featureId == 0 || p->m_pPointRecord->GetFeatureId() == featureId)) ||
+                (p->m_pWaypoint && featureId == 0 && entry == nullptr));
+    };
     for (CMapControl* control : s_mapControls)
     {
         if (refers(control->m_pSelection))

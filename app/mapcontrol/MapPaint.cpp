@@ -33,6 +33,10 @@ void CMapControl::OnUpdate(UINT hint, LPARAM data)
         s_bMovingFeatureChanged = true;
         return;
     }
+    // The point logged last, still to be drawn, may be deleted before the paint.
+    if ((hint == HINT_FEATURE_CHANGING || hint == HINT_FEATURE_CHANGED) && m_pPendingFeature &&
+        m_pPendingFeature->IsDeleted())
+        m_pPendingFeature = nullptr;
     switch (hint)
     {
     case HINT_SETTINGS_APPLIED:

@@ -595,7 +595,7 @@ void CMapControl::RelocateSelectedLogged(CPoint press, CPoint release)
     CMapApp& app = GetMapApp();
     COrvaFieldDoc* doc = app.GetActiveDoc();
     auto* point = const_cast<CUdfPointRecord*>(m_pSelection->m_pPointRecord);
-    if (!doc || !point || !app.relocatePoint)
+    if (!doc || !point || point->IsDeleted() || !app.relocatePoint)
         return;
     CFeatureDrawEntry* entry = FindDrawEntry(point->GetFeatureId());
     CUdfFeatureRecord* feature = entry ? entry->m_pFeature : doc->FindFeatureOfPoint(point);
@@ -607,51 +607,61 @@ void CMapControl::RelocateSelectedLogged(CPoint press, CPoint release)
         return;
     if (app.Settings().m_EditMovesVertex)
     {
-        doc->ClearUndo();
-        doc->m_Undo.m_nKind = UNDO_MOVE_VERTEX;
-        doc->m_Undo.m_dFormerLat = point->m_dLatitude;
-        doc->m_Undo.m_dFormerLon = point->m_dLongitude;
-        doc->SetUndoTarget(point, this);
-        if (app.relocatePoint(point, lat1, lon1, point->m_dHeight) && feature && app.recomputeAutoAttributes)
-            app.recomputeAutoAttributes(feature, point);
+        MoveLoggedVertex(*doc, point, feature, lat1, lon1, point->m_dHeight);
         return;
     }
     if (!feature)
         return;
-    const double dLat = lat1 - lat0, dLon = lon1 - lon0;
-    doc->ClearUndo();
-    doc->m_Undo.m_nKind = UNDO_MOVE_FEATURE;
-    doc->m_Undo.m_dLatOffset = dLat;
-    doc->m_Undo.m_dLonOffset = dLon;
-    doc->m_Undo.m_pFeature = feature;
-    std::vector<CUdfPointRecord*> points;
-    for (POSITION pos = feature->m_Points.GetHeadPosition(); pos;)
-        points.push_back(feature->m_Points.GetNext(pos));
     // Each relocated point raises the feature's change hints; rebuilding the shared drawing entry
     // at every one of them would make the move quadratic in the feature's points. The entry is
-    // rebuilt once, by one pair of hints, after the last point.
-    // A resident script's handler may delete the feature, and its points with it, while it hears
-    // of a point moved: the points still to move are gone then, and so is the entry to rebuild.
-    const std::uint32_t featureId = feature->GetId();
-    bool deleted = false;
+    // rebuilt once, by one pair of hints, after the last point (not for a feature a listener
+    // deleted meanwhile).
     s_pMovingFeature = feature;
     s_bMovingFeatureChanged = false;
-    for (CUdfPointRecord* p : points)
-    {
-        app.relocatePoint(p, p->m_dLatitude + dLat, p->m_dLongitude + dLon, p->m_dHeight);
-        if (doc->FindFeature(featureId) != feature)
-        {
-            deleted = true;
-            break;
-        }
-    }
+    MoveLoggedFeature(*doc, feature, lat1 - lat0, lon1 - lon0, 0.0);
     s_pMovingFeature = nullptr;
-    if (deleted)
-        s_bMovingFeatureChanged = false;
-    if (s_bMovingFeatureChanged)
+    if (s_bMovingFeatureChanged && !feature->IsDeleted())
     {
-        s_bMovingFeatureChanged = false;
         doc->UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
         doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
     }
+    s_bMovingFeatureChanged = false;
+}
+
+void CMapControl::MoveLoggedVertex(COrvaFieldDoc& doc, CUdfPointRecord* point, CUdfFeatureRecord* feature,
+                                   double lat, double lon, double height)
+{
+    CMapApp& app = GetMapApp();
+    const double formerLat = point->m_dLatitude, formerLon = point->m_dLongitude;
+    doc.ClearUndo();
+    // The undo record names the vertex only once it has moved: a move that could not be written
+    // (the relocation said so) leaves nothing to undo.
+    if (!app.relocatePoint(point, lat, lon, height) || point->IsDeleted())
+        return;
+    doc.m_Undo.m_nKind = UNDO_MOVE_VERTEX;
+    doc.m_Undo.m_dFormerLat = formerLat;
+    doc.m_Undo.m_dFormerLon = formerLon;
+    doc.SetUndoTarget(point, this);
+    // A listener told of the move may have deleted the feature.
+    if (feature && !feature->IsDeleted() && app.recomputeAutoAttributes)
+        app.recomputeAutoAttributes(feature, point);
+}
+
+void CMapControl::MoveLoggedFeature(COrvaFieldDoc& doc, CUdfFeatureRecord* feature, double dLat, double dLon,
+                                    double dHeight)
+{
+    doc.ClearUndo();
+    // The points move one by one and each is told: a resident script's handler may delete the
+    // feature, or points of it, meanwhile. The move stops at the first point that cannot be
+    // written (the relocation said so, once), and the undo record names the points that moved.
+    const CPointShift shift =
+        ShiftFeaturePoints(feature, nullptr, dLat, dLon, dHeight, GetMapApp().relocatePoint);
+    if (shift.moved.empty() || feature->IsDeleted())
+        return;
+    doc.m_Undo.m_nKind = UNDO_MOVE_FEATURE;
+    doc.m_Undo.m_dLatOffset = dLat;
+    doc.m_Undo.m_dLonOffset = dLon;
+    doc.m_Undo.m_pFeature = feature;
+    doc.m_Undo.m_MovedPointIds = shift.moved;
+    doc.m_Undo.m_pMapControl = this;
 }

@@ -2,8 +2,10 @@
 
 #include "maptools/AreaRings.h"
 #include "maptools/CBufferEngine.h"
+#include "res/LoggingRes.h"
 #include "res/MapToolsRes.h"
 
+#include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
 #include "geometry/draw/CCADCircle.h"
 #include "geometry/draw/CCADLayer.h"
@@ -716,6 +718,12 @@ void CSplitFeatureDlg::Commit()
     CCADLayer* layer = m_Loan.Layer();
     if ((!m_pFeature && !m_pElement) || m_PreviewIds.empty() || !layer || !UpdateData(TRUE))
         return;
+    // A resident script may have deleted the feature while the dialog was open: it is not split.
+    if (m_pFeature && m_pFeature->IsDeleted())
+    {
+        ShowMessage(LoadResString(IDS_FEATURE_GONE));
+        return;
+    }
     CString base;
     if (m_pElement)
         base.Format(L"%u", m_pElement->GetNumber());

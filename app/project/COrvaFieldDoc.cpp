@@ -12,6 +12,7 @@
 #include "project/CUdfProjectRecord.h"
 #include "project/CUdfTextRecord.h"
 #include "project/ProjectApp.h"
+#include "ui/ModalLoops.h"
 #include "project/ProjectServices.h"
 #include "project/UdfText.h"
 
@@ -71,9 +72,12 @@ COrvaFieldDoc::COrvaFieldDoc()
 
 COrvaFieldDoc::~COrvaFieldDoc()
 {
-    FreePendingFeatures();
     ClearUndo();
     FreeModel();
+    for (CUdfFeatureRecord* feature : m_RetiredFeatures)
+        delete feature;
+    for (CUdfPointRecord* point : m_RetiredPoints)
+        delete point;
     m_UdfFile.Close();
 }
 
@@ -359,8 +363,20 @@ void COrvaFieldDoc::FreeModel()
     // freed in reverse comes back in the order the next open uses it, which the processor's
     // prefetching follows (freed in building order, it comes back backwards, about 1.6 times as
     // slow to fill at 100,000 points).
+    // While a modal loop or a hint delivery runs, a dialog or a loop may hold a feature of this
+    // model across the call that closed it (a resident script's handler opened another project):
+    // the features are retired then, marked deleted, as a deletion retires them.
+    const bool held = m_nUpdateDepth > 0 || AfxModalLoopDepth() > 0;
     for (auto it = m_Features.rbegin(); it != m_Features.rend(); ++it)
-        delete it->second;
+    {
+        if (held)
+        {
+            MarkDeleted(it->second);
+            m_RetiredFeatures.push_back(it->second);
+        }
+        else
+            delete it->second;
+    }
     m_Features.clear();
     m_PointQuality.clear();
     m_Kind12Records.clear();
@@ -381,7 +397,9 @@ void COrvaFieldDoc::DeleteContents()
     CProjectApp& app = GetProjectApp();
     if (app.saveRedlining)
         app.saveRedlining();
-    UpdateProjectHeader(TRUE);
+    // A closing summary that cannot be written (the file says why when a write failed) leaves the
+    // header as it was; the project closes all the same.
+    [[maybe_unused]] const bool summarised = UpdateProjectHeader(TRUE);
     // The undo record points into the model that is freed now.
     ClearUndo();
     m_LogTarget = CLogTarget();
@@ -708,8 +726,11 @@ void COrvaFieldDoc::EndPointFeatures(const std::vector<CUdfFeatureRecord*>& feat
         GetNextFeatureId();
         auto* end = new CUdfFeatureEndRecord;
         end->SetFeatureId(feature->GetId());
-        feature->m_pEndRecord = end;
-        m_UdfFile.AppendRecord(end, 2);
+        // Not written (the file says so): the feature stays as the file has it.
+        if (m_UdfFile.AppendRecord(end, 2))
+            feature->m_pEndRecord = end;
+        else
+            delete end;
     }
 }
 
@@ -913,15 +934,18 @@ BOOL COrvaFieldDoc::AppendRecord(CUdfRecord* record, DWORD flags)
     return m_UdfFile.AppendRecord(record, flags) ? TRUE : FALSE;
 }
 
+// The appends below report a failed write through the project file ("Write Error") and change
+// nothing else then.
 void COrvaFieldDoc::AppendFeature(CUdfFeatureRecord* feature, DWORD flags)
 {
-    m_UdfFile.AppendRecord(feature, flags);
-    IncrementNextFeatureId();
+    if (m_UdfFile.AppendRecord(feature, flags))
+        IncrementNextFeatureId();
 }
 
 void COrvaFieldDoc::AppendPoint(CUdfPointRecord* point)
 {
-    m_UdfFile.AppendRecord(point, 2);
+    if (!m_UdfFile.AppendRecord(point, 2))
+        return;
     IncrementNextPointId();
     ++m_nPointCount;
     m_pLastPoint = point;
@@ -933,19 +957,26 @@ void COrvaFieldDoc::AppendRawDataMark(const CString& name, DWORD a, DWORD b, DWO
 {
     CUdfBlobRecord blob;
     blob.SetKind7(name, a, b, c, d);
-    m_UdfFile.AppendRecord(&blob, 2);
+    if (!m_UdfFile.AppendRecord(&blob, 2))
+        return;
     // Filed as the project's read files it, so that this run's marks are there at once.
     ReadBlobRecord(&blob);
 }
 
 BOOL COrvaFieldDoc::EndFeature(CUdfFeatureRecord* feature)
 {
-    if (!feature || feature->m_pEndRecord)
+    if (!feature || feature->m_pEndRecord || feature->IsDeleted())
         return FALSE;
     auto* end = new CUdfFeatureEndRecord;
     end->SetFeatureId(feature->GetId());
+    // An end record that cannot be written (the file says so) leaves the feature open, as the file
+    // has it.
+    if (!m_UdfFile.AppendRecord(end, 2))
+    {
+        delete end;
+        return FALSE;
+    }
     feature->m_pEndRecord = end;
-    m_UdfFile.AppendRecord(end, 2);
     auto it = std::find(m_OpenFeatures.begin(), m_OpenFeatures.end(), feature);
     if (it != m_OpenFeatures.end())
         m_OpenFeatures.erase(it);
@@ -986,7 +1017,11 @@ void TruncateTo(CUdfFile& file, ULONGLONG length)
 
 BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush)
 {
-    if (!feature || !point || !m_UdfFile.IsOpen())
+    // A feature deleted while it was being logged (by a resident script's handler) takes no more
+    // points, and is no log target.
+    if (feature && feature->IsDeleted() && m_LogTarget.m_pFeature == feature)
+        m_LogTarget = CLogTarget();
+    if (!feature || !point || !m_UdfFile.IsOpen() || feature->IsDeleted())
         return FALSE;
     ULONGLONG start = 0;
     try
@@ -1095,19 +1130,48 @@ BOOL COrvaFieldDoc::AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecor
     return TRUE;
 }
 
+bool COrvaFieldDoc::AppendWholeFeature(CUdfFeatureRecord* feature)
+{
+    if (!feature || !m_UdfFile.IsOpen())
+        return false;
+    ULONGLONG start = 0;
+    try
+    {
+        start = m_UdfFile.m_File.GetLength();
+    }
+    catch (CFileException* e)
+    {
+        e->Delete();
+        return false;
+    }
+    bool written = AppendRecord(feature, 2) != FALSE;
+    for (POSITION p = feature->m_Attributes.GetHeadPosition(); p && written;)
+    {
+        CUdfAttributeRecord* value = feature->m_Attributes.GetNext(p);
+        value->SetFeatureId(feature->GetId());
+        written = AppendRecord(value, 2) != FALSE;
+    }
+    for (POSITION p = feature->m_Points.GetHeadPosition(); p && written;)
+        written = AppendRecord(feature->m_Points.GetNext(p), 2) != FALSE;
+    if (!written)
+        TruncateTo(m_UdfFile, start);
+    return written;
+}
+
 BOOL COrvaFieldDoc::LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush)
 {
     if (!AppendLoggedPoint(feature, point, flush))
         return FALSE;
-    // The last point of a series makes its feature the most recent one.
-    if (flush)
+    // The last point of a series makes its feature the most recent one, unless a listener told of
+    // the point deleted the feature.
+    if (flush && !feature->IsDeleted())
         RememberLoggedFeature(feature);
     return TRUE;
 }
 
 void COrvaFieldDoc::RememberLoggedFeature(CUdfFeatureRecord* feature)
 {
-    if (!feature)
+    if (!feature || feature->IsDeleted())
         return;
     // The list steps of AddRecentRecordByType and SetLastLoggedRecord, on this document: a feature
     // of the library heads the recent list (20 names, each once); a line or area heads the open

@@ -16,6 +16,7 @@
 #include "project/CUdfFile.h"
 #include "ui/DocView.h"
 
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -75,12 +76,15 @@ enum ORVA_UNDO_KIND : std::uint32_t
 
 // The last map edit that can be undone. For kind 4 the target, and for kind 5 the feature, are
 // copies of the deleted records that the undo record owns (ClearUndo deletes them); otherwise they
-// point at loaded records. Kind 7 holds copies of the merged sources that the merge deleted
-// (owned) and the ids of the features it made: undoing it restores the one and deletes the other.
+// point at loaded records, and a deletion of one of them clears the record. Kind 7 holds copies of
+// the merged sources that the merge deleted (owned) and the ids of the features it made: undoing
+// it restores the one and deletes the other. Kind 2 names the points that the move reached (none
+// named: all of them): a move stopped by a failed write moved only those, and only those move back.
 struct CUndoRecord
 {
     std::vector<CUdfFeatureRecord*> m_MergedSources;
     std::vector<std::uint32_t> m_MergedIds;
+    std::vector<std::uint32_t> m_MovedPointIds;
     std::uint32_t m_nKind = UNDO_NONE;
     double m_dLonOffset = 0.0;
     double m_dLatOffset = 0.0;
@@ -102,6 +106,27 @@ struct CIdPair
 };
 
 using CFeatureChangeArray = std::vector<CFeatureChange*>;
+
+// Moves a point to a latitude, longitude and height (radians, metres) and writes it; false, after
+// saying so, when it could not be written.
+using CPointRelocation = std::function<bool(CUdfPointRecord* point, double lat, double lon, double height)>;
+
+// The points of a feature moved one by one (ShiftFeaturePoints).
+struct CPointShift
+{
+    // The ids of the points that moved, in the feature's order.
+    std::vector<std::uint32_t> moved;
+    // A point could not be written: the walk stopped there.
+    bool failed = false;
+};
+
+// Moves the points of a feature (those with the given ids, or all of them) by offsets, one after
+// the other in the feature's order, through a relocation that tells the listeners of each point
+// moved. A point that a listener deleted meanwhile is passed over; the walk ends when the feature
+// is deleted, and at the first point that cannot be written, which the relocation has then said.
+[[nodiscard]] CPointShift ShiftFeaturePoints(CUdfFeatureRecord* feature,
+                                             const std::vector<std::uint32_t>* ids, double dLat, double dLon,
+                                             double dHeight, const CPointRelocation& relocate);
 
 // The feature being logged: mode 2 adds points to an existing feature; mode 3 (nothing chosen)
 // starts a plain point feature "PT"; otherwise the chosen definition starts a new feature.
@@ -153,11 +178,11 @@ public:
     std::uint32_t GetNextPointId();
     void IncrementNextPointId() { ++m_nNextPointId; }
     std::uint32_t GetPointCount();
-    BOOL AppendRecord(CUdfRecord* record, DWORD flags);
+    [[nodiscard]] BOOL AppendRecord(CUdfRecord* record, DWORD flags);
     void AppendFeature(CUdfFeatureRecord* feature, DWORD flags);
     void AppendPoint(CUdfPointRecord* point);
     void AppendRawDataMark(const CString& name, DWORD a, DWORD b, DWORD c, DWORD d);
-    BOOL EndFeature(CUdfFeatureRecord* feature);
+    [[nodiscard]] BOOL EndFeature(CUdfFeatureRecord* feature);
     BOOL GetLogAnotherText(const CString& prefix, CString& text) const;
     // The one logging sequence for a position, under the application's logging operation and
     // LogPosition: a new feature (log target mode not 2) is appended with its attribute values
@@ -166,32 +191,34 @@ public:
     // it had, nothing is entered in memory, the caller keeps both records and FALSE is returned.
     // Else the document takes the new feature and the point, moves an offset point to its final
     // place (clearing the offset in memory) and raises hint 16 (new feature) or 17.
-    BOOL AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
+    [[nodiscard]] BOOL AppendLoggedPoint(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
     // AppendLoggedPoint; with flush (the last point of a series) the feature becomes the most
     // recent one (RememberLoggedFeature).
-    BOOL LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
+    [[nodiscard]] BOOL LogPosition(CUdfFeatureRecord* feature, CUdfPointRecord* point, bool flush);
     // Makes a logged feature the most recent one of this document, with the list rules of
     // AddRecentRecordByType and SetLastLoggedRecord: a feature of the library heads the recent
     // list (20 names, each once); a line or area heads the open features and logging goes on
     // with it (log target mode 2).
     void RememberLoggedFeature(CUdfFeatureRecord* feature);
 
-    // Edits, undo and links.
+    // Edits, undo and links. DeleteFeature states the lifetime of the records it deletes.
     void DeleteFeature(CUdfFeatureRecord* feature);
     void DeletePoint(CUdfPointRecord* point);
     int RemovePointFromFeature(CUdfPointRecord* point, CUdfFeatureRecord* feature);
     void DeleteSelectedPoints(IProjectMapControl* map);
-    BOOL ReverseFeature(CUdfFeatureRecord* feature);
-    BOOL SwapPointRecords(CUdfFeatureRecord* feature, CUdfPointRecord* a, CUdfPointRecord* b);
+    [[nodiscard]] BOOL ReverseFeature(CUdfFeatureRecord* feature);
+    [[nodiscard]] BOOL SwapPointRecords(CUdfFeatureRecord* feature, CUdfPointRecord* a, CUdfPointRecord* b);
     void MovePoint(CUdfPointRecord* p, CUdfPointRecord* q);
-    BOOL SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b);
+    [[nodiscard]] BOOL SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b);
     void RestoreFeature(const CUdfFeatureRecord* feature);
     void RestorePoint(const CUdfPointRecord* point);
-    BOOL Undo();
+    // FALSE when the edit could not be undone; a move undone part-way keeps the points still to
+    // move back in the record.
+    [[nodiscard]] BOOL Undo();
     void ClearUndo();
     void GetUndoText(CString& text) const;
     void SetUndoTarget(CUdfPointRecord* target, IProjectMapControl* map);
-    BOOL AddFeatureChange(const CFeatureChange& link);
+    [[nodiscard]] BOOL AddFeatureChange(const CFeatureChange& link);
     BOOL InsertFeatureChange(const CFeatureChange& link);
     BOOL RemoveFeatureChange(const CFeatureChange& link);
     CFeatureChangeArray* FindFeatureChanges(std::uint32_t featureId);
@@ -200,10 +227,14 @@ public:
 
     // Hints: the views first, then every update listener.
     void UpdateAll(UINT hint, LPARAM data);
+    // Frees the features and points that left the model (see DeleteFeature). The application
+    // calls it at the idle turn of its message loop; while a modal loop or a hint delivery runs it
+    // frees nothing.
+    void FreeRetired();
 
     // The project header, the geodetic parameter text, zone files and backups.
-    BOOL CreateProjectFile();
-    BOOL UpdateProjectHeader(BOOL summary);
+    [[nodiscard]] BOOL CreateProjectFile();
+    [[nodiscard]] BOOL UpdateProjectHeader(BOOL summary);
     void SetHeaderSummaryFlag(BOOL flag);
     void ComputeProjectSummary(std::uint32_t& points, std::uint32_t& features, CBoundingBox& box,
                                std::uint32_t& first, std::uint32_t& last, CString& name) const;
@@ -215,7 +246,7 @@ public:
     // settings of that method.
     static void TakeZoneSettings(const struct CZoneRecord& zone);
     BOOL ReadZoneFile(const CString& name, struct CZoneRecord& record);
-    BOOL BackupProject(CString& name);
+    [[nodiscard]] BOOL BackupProject(CString& name);
 
     // Side files and the feature-library state.
     BOOL LoadProjectSideFiles(bool featureLibrary, bool waypoints);
@@ -278,18 +309,28 @@ private:
     void SortReadFeatures(std::vector<CUdfFeatureRecord*>& pointsWithoutEnd);
     // Gives each of those point features its end record, in the model and in the file.
     void EndPointFeatures(const std::vector<CUdfFeatureRecord*>& features);
+    // Marks a record deleted and flags its stored copy.
     void DeleteStoredRecord(CUdfRecord* record, DWORD flags);
-    // Marks a restored record's stored copy restored too, so that it stays after a reopen.
-    void RewriteRestored(CUdfRecord* record);
+    // Marks a feature and all its records deleted in memory.
+    static void MarkDeleted(CUdfFeatureRecord* feature);
+    // Takes a point out of its feature's list and out of every other place of the model, marked
+    // deleted; then its stored copy is flagged and it is retired.
+    void TakeOutPoint(CUdfFeatureRecord* feature, POSITION at);
+    void RetirePoint(CUdfPointRecord* point);
+    // Appends a feature with its attribute values and points; when a record cannot be written the
+    // file is cut back to where it was and false is returned.
+    bool AppendWholeFeature(CUdfFeatureRecord* feature);
+    // Marks a restored record's stored copy restored too, so that it stays after a reopen; false
+    // when it could not be written.
+    bool RewriteRestored(CUdfRecord* record);
     void FreeModel();
     void WaitCursor(bool on);
     // Whether all points of the list can be rewritten at each other's places.
     bool SameStoredLayout(const std::vector<CUdfPointRecord*>& points) const;
-    void FreePendingFeatures();
 
-    // Hints being delivered (nested when a listener edits the project while it hears of a change),
-    // and the features deleted meanwhile: they are out of the project already, but the listeners
-    // still to be told of the change hold them, so they are freed when the outermost delivery ends.
+    // Hints being delivered (nested when a listener edits the project while it hears of a change).
     int m_nUpdateDepth = 0;
-    std::vector<CUdfFeatureRecord*> m_PendingFree;
+    // The features and points that left the model, until FreeRetired.
+    std::vector<CUdfFeatureRecord*> m_RetiredFeatures;
+    std::vector<CUdfPointRecord*> m_RetiredPoints;
 };

@@ -3,6 +3,7 @@
 #include "project/COrvaFieldDoc.h"
 
 #include "project/ProjectApp.h"
+#include "ui/ModalLoops.h"
 #include "project/ProjectServices.h"
 
 #include <algorithm>
@@ -53,7 +54,8 @@ struct AutoFlushOff
     ~AutoFlushOff()
     {
         f.SetAutoFlush(true);
-        f.Flush();
+        // A flush that fails is said by the file itself.
+        [[maybe_unused]] const bool flushed = f.Flush();
     }
 };
 } // namespace
@@ -61,47 +63,70 @@ struct AutoFlushOff
 void COrvaFieldDoc::DeleteStoredRecord(CUdfRecord* record, DWORD flags)
 {
     record->Delete();
-    if (!m_UdfFile.Seek(static_cast<LONG>(record->m_nPosition)) ||
-        !m_UdfFile.UpdateRecordStatus(record, flags, true))
-        m_UdfFile.UpdateRecordStatus(record, flags, false);
+    if (m_UdfFile.Seek(static_cast<LONG>(record->m_nPosition)) &&
+        m_UdfFile.UpdateRecordStatus(record, flags, true))
+        return;
+    // The deletes report nothing of their own: a stored copy that cannot be flagged (the file says
+    // why when a write failed) comes back when the project is opened again.
+    [[maybe_unused]] const bool flagged = m_UdfFile.UpdateRecordStatus(record, flags, false);
 }
 
-void COrvaFieldDoc::RewriteRestored(CUdfRecord* record)
+bool COrvaFieldDoc::RewriteRestored(CUdfRecord* record)
 {
     // The stored copy loses its deleted mark as well, so that the restore survives a reopen.
-    if (!m_UdfFile.Seek(static_cast<LONG>(record->m_nPosition)) || !m_UdfFile.WriteRecordHere(record, 0))
-        m_UdfFile.UpdateRecordStatus(record, 0, false);
+    if (m_UdfFile.Seek(static_cast<LONG>(record->m_nPosition)) && m_UdfFile.WriteRecordHere(record, 0))
+        return true;
+    return m_UdfFile.UpdateRecordStatus(record, 0, false);
 }
 
+// The lifetime of logged records, one rule for the whole program. A feature or a point that is
+// deleted leaves the model at once (the feature map, its feature's point list, the open and recent
+// lists, the undo record, the log target, the last point, the laser's reference points) and is
+// marked deleted (CUdfRecord::IsDeleted) before anyone hears of it; then it is retired, not freed.
+// Retired records are freed by FreeRetired at the idle turn of the program's message loop, when no
+// message is being handled and no modal loop runs, or with the document. So a record that a loop, a
+// dialog or a display holds across a call that can tell listeners of a change (and with them a
+// resident script's handlers, which may delete anything) stays readable, and every such holder
+// checks IsDeleted() before it uses the record again. A holder that outlives the message loop's
+// turn (the map's selection, a list in a window that stays open) lets go of the record when it
+// hears hint 15. The application's way points follow the same rule (CLoggingApp::RetireWaypoints).
 void COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
 {
-    if (!feature)
+    if (!feature || feature->IsDeleted())
         return;
     auto it = m_Features.find(feature->GetId());
     if (it != m_Features.end() && it->second == feature)
         m_Features.erase(it);
-    // The recent and open lists lose the feature before anyone hears of the removal: a list
-    // window that fills itself again from them on this hint would otherwise keep a pointer that
-    // is freed below.
     auto r = std::find(m_RecentFeatures.begin(), m_RecentFeatures.end(), feature);
     if (r != m_RecentFeatures.end())
         m_RecentFeatures.erase(r);
     auto o = std::find(m_OpenFeatures.begin(), m_OpenFeatures.end(), feature);
     if (o != m_OpenFeatures.end())
         m_OpenFeatures.erase(o);
+    const bool undoRefers =
+        (m_Undo.m_nKind != UNDO_DELETE_FEATURE && m_Undo.m_pFeature == feature) ||
+        (m_Undo.m_nKind != UNDO_DELETE_VERTEX && m_Undo.m_pTarget && PointBelongs(feature, m_Undo.m_pTarget));
+    if (undoRefers)
+        ClearUndo();
+    if (m_LogTarget.m_pFeature == feature)
+        m_LogTarget = CLogTarget();
+    for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+    {
+        CUdfPointRecord* point = feature->m_Points.GetNext(p);
+        ClearLaserIfRefers(point);
+        if (m_pLastPoint == point)
+            m_pLastPoint = nullptr;
+    }
+    MarkDeleted(feature);
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
     WaitCursor(true);
     {
         AutoFlushOff noFlush(m_UdfFile);
         for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
         {
-            CUdfPointRecord* point = feature->m_Points.GetNext(p);
-            DeleteStoredRecord(point, 4);
+            DeleteStoredRecord(feature->m_Points.GetNext(p), 4);
             if (m_nPointCount > 0)
                 --m_nPointCount;
-            ClearLaserIfRefers(point);
-            if (m_pLastPoint == point)
-                m_pLastPoint = nullptr;
         }
         for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
             DeleteStoredRecord(feature->m_Attributes.GetNext(p), 4);
@@ -111,25 +136,59 @@ void COrvaFieldDoc::DeleteFeature(CUdfFeatureRecord* feature)
     }
     if (GetProjectApp().layoutViewPanel)
         GetProjectApp().layoutViewPanel();
-    // Nothing may keep pointing at the freed feature or its points.
-    const bool undoRefers =
-        (m_Undo.m_nKind != UNDO_DELETE_FEATURE && m_Undo.m_pFeature == feature) ||
-        (m_Undo.m_nKind != UNDO_DELETE_VERTEX && m_Undo.m_pTarget && PointBelongs(feature, m_Undo.m_pTarget));
-    if (undoRefers)
-        ClearUndo();
-    if (m_LogTarget.m_pFeature == feature)
-        m_LogTarget = CLogTarget();
     WaitCursor(false);
-    // Deleted by a listener while a change is being told (a resident script's handler): the
-    // listeners after it are still handed the feature, so it is freed once all have heard.
-    if (m_nUpdateDepth > 0)
-        m_PendingFree.push_back(feature);
-    else
+    m_RetiredFeatures.push_back(feature);
+}
+
+void COrvaFieldDoc::MarkDeleted(CUdfFeatureRecord* feature)
+{
+    feature->Delete();
+    for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
+        feature->m_Points.GetNext(p)->Delete();
+    for (POSITION p = feature->m_Attributes.GetHeadPosition(); p;)
+        feature->m_Attributes.GetNext(p)->Delete();
+    if (feature->m_pEndRecord)
+        feature->m_pEndRecord->Delete();
+}
+
+void COrvaFieldDoc::TakeOutPoint(CUdfFeatureRecord* feature, POSITION at)
+{
+    CUdfPointRecord* point = feature->m_Points.GetAt(at);
+    feature->m_Points.RemoveAt(at);
+    point->Delete();
+    ClearLaserIfRefers(point);
+    if (m_pLastPoint && (m_pLastPoint == point || m_pLastPoint->Equals(*point)))
+        m_pLastPoint = nullptr;
+    if (m_Undo.m_nKind != UNDO_DELETE_VERTEX && m_Undo.m_pTarget == point)
+        ClearUndo();
+}
+
+void COrvaFieldDoc::RetirePoint(CUdfPointRecord* point)
+{
+    DeleteStoredRecord(point, 0x444);
+    if (m_nPointCount > 0)
+        --m_nPointCount;
+    m_RetiredPoints.push_back(point);
+}
+
+void COrvaFieldDoc::FreeRetired()
+{
+    if (m_nUpdateDepth > 0 || AfxModalLoopDepth() > 0)
+        return;
+    std::vector<CUdfFeatureRecord*> features;
+    std::vector<CUdfPointRecord*> points;
+    features.swap(m_RetiredFeatures);
+    points.swap(m_RetiredPoints);
+    for (CUdfFeatureRecord* feature : features)
         delete feature;
+    for (CUdfPointRecord* point : points)
+        delete point;
 }
 
 void COrvaFieldDoc::DeletePoint(CUdfPointRecord* point)
 {
+    if (!point || point->IsDeleted())
+        return;
     CUdfFeatureRecord* feature = FindFeatureOfPoint(point);
     if (!feature)
         return;
@@ -138,41 +197,36 @@ void COrvaFieldDoc::DeletePoint(CUdfPointRecord* point)
         DeleteFeature(feature);
         return;
     }
-    const std::uint32_t id = feature->GetId();
     WaitCursor(true);
-    // A listener (a resident script's handler) may delete the feature while it hears of the
-    // change; the feature then went with its points, this one included.
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
-    if (FindFeature(id) != feature)
+    // A listener (a resident script's handler) may have deleted the feature, and this point with
+    // it, or this point alone, while it heard of the change.
+    if (feature->IsDeleted() || point->IsDeleted())
     {
         WaitCursor(false);
         return;
     }
+    // Or every other point: the feature would be left without any.
+    if (feature->m_Points.GetCount() == 1 && feature->m_Points.GetHead() == point)
+    {
+        WaitCursor(false);
+        DeleteFeature(feature);
+        return;
+    }
     POSITION found = feature->m_Points.Find(point);
     if (found)
-        feature->m_Points.RemoveAt(found);
+        TakeOutPoint(feature, found);
     UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
-    // The point is out of the feature's list by now, so it outlives a feature deleted here.
-    if (FindFeature(id) == feature)
+    if (!feature->IsDeleted())
         RecomputeAuto(feature);
     if (found)
-    {
-        ClearLaserIfRefers(point);
-        if (m_pLastPoint && (m_pLastPoint == point || m_pLastPoint->Equals(*point)))
-            m_pLastPoint = nullptr;
-        if (m_Undo.m_nKind != UNDO_DELETE_VERTEX && m_Undo.m_pTarget == point)
-            ClearUndo();
-        DeleteStoredRecord(point, 0x444);
-        if (m_nPointCount > 0)
-            --m_nPointCount;
-        delete point;
-    }
+        RetirePoint(point);
     WaitCursor(false);
 }
 
 int COrvaFieldDoc::RemovePointFromFeature(CUdfPointRecord* point, CUdfFeatureRecord* feature)
 {
-    if (!point || !feature)
+    if (!point || !feature || point->IsDeleted() || feature->IsDeleted())
         return 0;
     POSITION found = feature->m_Points.Find(point);
     if (!found)
@@ -182,16 +236,8 @@ int COrvaFieldDoc::RemovePointFromFeature(CUdfPointRecord* point, CUdfFeatureRec
         DeleteFeature(feature);
         return 1;
     }
-    feature->m_Points.RemoveAt(found);
-    ClearLaserIfRefers(point);
-    if (m_pLastPoint && (m_pLastPoint == point || m_pLastPoint->Equals(*point)))
-        m_pLastPoint = nullptr;
-    if (m_Undo.m_nKind != UNDO_DELETE_VERTEX && m_Undo.m_pTarget == point)
-        ClearUndo();
-    DeleteStoredRecord(point, 0x444);
-    if (m_nPointCount > 0)
-        --m_nPointCount;
-    delete point;
+    TakeOutPoint(feature, found);
+    RetirePoint(point);
     return 2;
 }
 
@@ -209,15 +255,18 @@ void COrvaFieldDoc::DeleteSelectedPoints(IProjectMapControl* map)
     {
         CUdfPointRecord* point = list.front();
         list.pop_front();
+        // A listener told of a feature deleted below may have deleted picked points meanwhile.
+        if (!point || point->IsDeleted())
+            continue;
         CUdfFeatureRecord* feature = FindFeatureOfPoint(point);
-        if (!point || !feature || !PointBelongs(feature, point))
+        if (!feature || !PointBelongs(feature, point))
             continue;
         int result = RemovePointFromFeature(point, feature);
         if (result == 2)
         {
             for (auto it = list.begin(); it != list.end();)
             {
-                if (*it && PointBelongs(feature, *it))
+                if (*it && !(*it)->IsDeleted() && PointBelongs(feature, *it))
                 {
                     CUdfPointRecord* other = *it;
                     it = list.erase(it);
@@ -232,11 +281,10 @@ void COrvaFieldDoc::DeleteSelectedPoints(IProjectMapControl* map)
         if (result != 1)
         {
             // A listener may delete the feature while it hears of the change.
-            const std::uint32_t id = feature->GetId();
             UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
-            if (FindFeature(id) == feature)
+            if (!feature->IsDeleted())
                 UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
-            if (FindFeature(id) == feature)
+            if (!feature->IsDeleted())
                 RecomputeAuto(feature);
         }
     }
@@ -264,8 +312,9 @@ BOOL COrvaFieldDoc::SwapPointRecords(CUdfFeatureRecord* feature, CUdfPointRecord
         return FALSE;
     if (!m_UdfFile.RewriteRecordAt(b, static_cast<LONG>(posA)))
     {
-        // Put A back where it was, so that neither record is lost.
-        m_UdfFile.RewriteRecordAt(a, static_cast<LONG>(posA));
+        // B goes back to its own place, which A was written over, so that neither record is lost;
+        // the swap has failed either way (the file says why).
+        [[maybe_unused]] const bool restored = m_UdfFile.RewriteRecordAt(b, static_cast<LONG>(posB));
         return FALSE;
     }
     a->m_nPosition = posB;
@@ -293,6 +342,12 @@ BOOL COrvaFieldDoc::ReverseFeature(CUdfFeatureRecord* feature)
     {
         AutoFlushOff noFlush(m_UdfFile);
         UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+        // A listener may have deleted the feature, or points of it, while it heard of the change.
+        if (feature->IsDeleted() || PointsOf(feature) != points)
+        {
+            WaitCursor(false);
+            return FALSE;
+        }
         const size_t n = points.size();
         for (size_t i = 0; i < n / 2; ++i)
             if (!SwapPointRecords(feature, points[i], points[n - 1 - i]))
@@ -331,6 +386,12 @@ void COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
         return;
     WaitCursor(true);
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
+    // A listener may have deleted the feature, or points of it, while it heard of the change.
+    if (feature->IsDeleted() || PointsOf(feature) != points)
+    {
+        WaitCursor(false);
+        return;
+    }
     feature->AddStatusFlags(0x440);
     {
         AutoFlushOff noFlush(m_UdfFile);
@@ -381,7 +442,7 @@ void COrvaFieldDoc::MovePoint(CUdfPointRecord* p, CUdfPointRecord* q)
 
 BOOL COrvaFieldDoc::SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b)
 {
-    if (!a || !b || a == b || a->Equals(*b))
+    if (!a || !b || a == b || a->Equals(*b) || a->IsDeleted() || b->IsDeleted())
         return FALSE;
     CUdfFeatureRecord* feature = FindFeatureOfPoint(a);
     if (!feature)
@@ -415,6 +476,7 @@ BOOL COrvaFieldDoc::SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b)
         c->SetFeatureId(split->GetId());
         split->m_Points.AddTail(c);
     };
+    std::vector<CUdfPointRecord*> leaving;
     for (long i = iA; i < iB; ++i)
     {
         CUdfPointRecord* point = points[static_cast<size_t>(i)];
@@ -422,25 +484,30 @@ BOOL COrvaFieldDoc::SplitFeature(CUdfPointRecord* a, CUdfPointRecord* b)
         const bool keep =
             feature->m_nKind == UDF_KIND_POINT || (feature->m_nKind == UDF_KIND_AREA && i == iA);
         if (!keep)
-            DeletePoint(point);
+            leaving.push_back(point);
     }
     copyPoint(b);
-    m_Features[split->GetId()] = split;
-    AppendRecord(split, 2);
-    for (POSITION p = split->m_Attributes.GetHeadPosition(); p;)
+    // The new feature is written whole before any point leaves the old one, so that a write that
+    // fails loses no point: the file is cut back and nothing is split.
+    if (!AppendWholeFeature(split))
     {
-        CUdfAttributeRecord* value = split->m_Attributes.GetNext(p);
-        value->SetFeatureId(split->GetId());
-        AppendRecord(value, 2);
+        delete split;
+        return FALSE;
     }
+    for (CUdfPointRecord* point : leaving)
+    {
+        // A listener told of a point leaving may delete the feature, and the points after it.
+        if (feature->IsDeleted())
+            break;
+        DeletePoint(point);
+    }
+    m_Features[split->GetId()] = split;
     for (POSITION p = split->m_Points.GetHeadPosition(); p;)
     {
-        CUdfPointRecord* point = split->m_Points.GetNext(p);
-        AppendRecord(point, 2);
         ++m_nPointCount;
-        m_pLastPoint = point;
+        m_pLastPoint = split->m_Points.GetNext(p);
     }
-    if (m_Features.count(feature->GetId()))
+    if (!feature->IsDeleted())
         feature->AddStatusFlags(0x440);
     UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(split));
     return TRUE;
@@ -510,10 +577,16 @@ void COrvaFieldDoc::RestoreFeature(const CUdfFeatureRecord* deleted)
     CUdfFeatureRecord* feature = nullptr;
     for (CUdfRecord* r : records)
     {
-        const bool wasDeleted = (r->m_nStatus & UDF_STATUS_DELETED) != 0;
+        // Only what the file holds restored comes back: a record whose stored copy cannot lose its
+        // deleted mark (the file says why) stays deleted, and without its feature record nothing
+        // of the feature does.
+        const bool wasDeleted = r->IsDeleted();
         r->Undelete();
-        if (wasDeleted)
-            RewriteRestored(r);
+        if ((!feature && r->m_nType != UDF_RECORD_FEATURE) || (wasDeleted && !RewriteRestored(r)))
+        {
+            delete r;
+            continue;
+        }
         switch (r->m_nType)
         {
         case UDF_RECORD_FEATURE:
@@ -593,8 +666,12 @@ void COrvaFieldDoc::RestorePoint(const CUdfPointRecord* deleted)
     if (!stored)
         return;
     stored->Undelete();
-    RewriteRestored(stored);
-    m_UdfFile.Flush();
+    // A point whose stored copy cannot lose its deleted mark (the file says why) stays deleted.
+    if (!RewriteRestored(stored) || !m_UdfFile.Flush())
+    {
+        delete stored;
+        return;
+    }
     UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
     if (!m_Undo.m_bAppend && !feature->m_Points.IsEmpty())
     {
@@ -626,24 +703,34 @@ BOOL COrvaFieldDoc::Undo()
     switch (m_Undo.m_nKind)
     {
     case UNDO_MOVE_VERTEX:
-        if (m_Undo.m_pTarget && app.relocatePoint)
-            app.relocatePoint(m_Undo.m_pTarget, m_Undo.m_dFormerLat, m_Undo.m_dFormerLon);
+        // The undo record lets go of a point that is deleted, so its target is a point of the model.
+        if (m_Undo.m_pTarget &&
+            (!app.relocatePoint ||
+             !app.relocatePoint(m_Undo.m_pTarget, m_Undo.m_dFormerLat, m_Undo.m_dFormerLon)))
+            return FALSE;
         break;
     case UNDO_MOVE_FEATURE:
         if (CUdfFeatureRecord* feature = m_Undo.m_pFeature; feature && app.relocatePoint)
         {
-            // A listener (a resident script's handler) may delete the feature, its points and
-            // this undo record while it hears of a point moved back.
-            const std::uint32_t id = feature->GetId();
-            const double dLat = m_Undo.m_dLatOffset, dLon = m_Undo.m_dLonOffset;
-            std::vector<CUdfPointRecord*> points;
-            for (POSITION p = feature->m_Points.GetHeadPosition(); p;)
-                points.push_back(feature->m_Points.GetNext(p));
-            for (CUdfPointRecord* point : points)
+            // The points move back one by one, and listeners hear of each: a resident script's
+            // handler may delete the feature (which clears this record), or some of its points.
+            std::vector<std::uint32_t> ids = m_Undo.m_MovedPointIds;
+            if (ids.empty())
+                for (const CUdfPointRecord* point : PointsOf(feature))
+                    ids.push_back(point->m_nPointId);
+            const CPointShift shift =
+                ShiftFeaturePoints(feature, &ids, -m_Undo.m_dLatOffset, -m_Undo.m_dLonOffset, 0.0,
+                                   [&app](CUdfPointRecord* point, double lat, double lon, double)
+                                   { return app.relocatePoint(point, lat, lon); });
+            if (shift.failed && m_Undo.m_nKind == UNDO_MOVE_FEATURE && m_Undo.m_pFeature == feature)
             {
-                app.relocatePoint(point, point->m_dLatitude - dLat, point->m_dLongitude - dLon);
-                if (FindFeature(id) != feature)
-                    break;
+                // Stopped by a write that failed: the record keeps the points still to move back.
+                std::vector<std::uint32_t> left;
+                for (std::uint32_t id : ids)
+                    if (std::find(shift.moved.begin(), shift.moved.end(), id) == shift.moved.end())
+                        left.push_back(id);
+                m_Undo.m_MovedPointIds = left;
+                return FALSE;
             }
         }
         break;
@@ -673,6 +760,33 @@ BOOL COrvaFieldDoc::Undo()
     }
     ClearUndo();
     return TRUE;
+}
+
+CPointShift ShiftFeaturePoints(CUdfFeatureRecord* feature, const std::vector<std::uint32_t>* ids, double dLat,
+                               double dLon, double dHeight, const CPointRelocation& relocate)
+{
+    CPointShift shift;
+    if (!feature || feature->IsDeleted() || !relocate)
+        return shift;
+    std::vector<CUdfPointRecord*> points;
+    for (CUdfPointRecord* point : PointsOf(feature))
+        if (!ids || std::find(ids->begin(), ids->end(), point->m_nPointId) != ids->end())
+            points.push_back(point);
+    for (CUdfPointRecord* point : points)
+    {
+        if (feature->IsDeleted())
+            break;
+        if (point->IsDeleted())
+            continue;
+        if (!relocate(point, point->m_dLatitude + dLat, point->m_dLongitude + dLon,
+                      point->m_dHeight + dHeight))
+        {
+            shift.failed = true;
+            break;
+        }
+        shift.moved.push_back(point->m_nPointId);
+    }
+    return shift;
 }
 
 void COrvaFieldDoc::ClearUndo()
@@ -710,7 +824,9 @@ BOOL COrvaFieldDoc::AddFeatureChange(const CFeatureChange& link)
 {
     CUdfBlobRecord blob;
     blob.SetKind10(link);
-    AppendRecord(&blob, 2);
+    // A link the file does not hold (the file says why) is not made.
+    if (!AppendRecord(&blob, 2))
+        return FALSE;
     // The link remembers where its record is, so that removing it in this session flags the
     // record and not the file header.
     CFeatureChange stored = link;
@@ -752,10 +868,13 @@ BOOL COrvaFieldDoc::RemoveFeatureChange(const CFeatureChange& link)
                     array.end());
     }
     // A link whose record position is unknown (0) has no stored record to flag here.
+    // A stored record that cannot be flagged (the file says why when a write failed) brings the
+    // link back when the project is opened again; the link goes now as the deletes go.
     if (given.m_nPosition >= CUdfFile::kHeaderSize)
     {
-        m_UdfFile.DeleteRecordAt(static_cast<LONG>(given.m_nPosition), UDF_RECORD_BLOB);
-        m_UdfFile.Flush();
+        [[maybe_unused]] const bool flagged =
+            m_UdfFile.DeleteRecordAt(static_cast<LONG>(given.m_nPosition), UDF_RECORD_BLOB) &&
+            m_UdfFile.Flush();
     }
     for (auto it = m_FeatureChanges.begin(); it != m_FeatureChanges.end(); ++it)
     {

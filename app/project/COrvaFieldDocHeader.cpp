@@ -124,28 +124,18 @@ void COrvaFieldDoc::UpdateAll(UINT hint, LPARAM data)
     {
         if (data > 0 && GetProjectApp().initGeodeticParams)
             GetProjectApp().initGeodeticParams();
-        UpdateProjectHeader(FALSE);
+        // A header that cannot be rewritten keeps the names it had (the file says why when a
+        // write failed); the change applies all the same.
+        [[maybe_unused]] const bool rewritten = UpdateProjectHeader(FALSE);
     }
     struct Delivery
     {
         COrvaFieldDoc& doc;
         explicit Delivery(COrvaFieldDoc& d) : doc(d) { ++doc.m_nUpdateDepth; }
-        ~Delivery()
-        {
-            if (--doc.m_nUpdateDepth == 0)
-                doc.FreePendingFeatures();
-        }
+        ~Delivery() { --doc.m_nUpdateDepth; }
     } delivery(*this);
     UpdateAllViews(nullptr, hint, reinterpret_cast<CObject*>(data));
     BroadcastUpdate(hint, data);
-}
-
-void COrvaFieldDoc::FreePendingFeatures()
-{
-    std::vector<CUdfFeatureRecord*> pending;
-    pending.swap(m_PendingFree);
-    for (CUdfFeatureRecord* feature : pending)
-        delete feature;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -217,12 +207,11 @@ BOOL COrvaFieldDoc::UpdateProjectHeader(BOOL summary)
     }
     record->SetClosedFlag(summary != FALSE);
     const bool version1 = record->m_nVersion == 1;
-    const bool ok = m_UdfFile.Seek(position) && m_UdfFile.WriteRecordHere(record, 8);
-    m_UdfFile.Flush();
+    const bool ok = m_UdfFile.Seek(position) && m_UdfFile.WriteRecordHere(record, 8) && m_UdfFile.Flush();
     delete record;
-    if (version1)
-        WriteLegacyHeaderTexts();
-    return ok ? TRUE : FALSE;
+    if (!ok || (version1 && !WriteLegacyHeaderTexts()))
+        return FALSE;
+    return TRUE;
 }
 
 void COrvaFieldDoc::SetHeaderSummaryFlag(BOOL flag)
@@ -234,9 +223,10 @@ void COrvaFieldDoc::SetHeaderSummaryFlag(BOOL flag)
     if (first && first->m_nType == UDF_RECORD_PROJECT && first->m_nVersion >= 2)
     {
         static_cast<CUdfProjectRecord*>(first)->SetClosedFlag(flag != FALSE);
-        if (m_UdfFile.Seek(position))
-            m_UdfFile.WriteRecordHere(first, 8);
-        m_UdfFile.Flush();
+        // A flag that cannot be written (the file says why when a write failed) leaves the header
+        // telling what it told before.
+        [[maybe_unused]] const bool flagged =
+            m_UdfFile.Seek(position) && m_UdfFile.WriteRecordHere(first, 8) && m_UdfFile.Flush();
     }
     delete first;
 }
@@ -311,14 +301,16 @@ BOOL COrvaFieldDoc::WriteLegacyHeaderTexts()
     CUdfTextRecord text;
     text.m_nVersion = 2; // writes into a stored record of version 1 or 2
     text.m_strText = CString(L"BMC:") + app.m_strBasemapConfig;
-    m_UdfFile.UpdateRecordStatus(&text, 8, false);
+    // Each text is rewritten where the file holds one; a file without it gets none (nothing is
+    // appended to the header), and a write that fails is said by the file itself.
+    [[maybe_unused]] const bool basemap = m_UdfFile.UpdateRecordStatus(&text, 8, false);
     if (app.m_MapBox.IsValid())
     {
         CUdfTextRecord zoom;
         zoom.m_nVersion = 2;
         zoom.m_strText.Format(L"ZOM:%.8f,%.8f,%.8f,%.8f", app.m_MapBox.MinX(), app.m_MapBox.MaxX(),
                               app.m_MapBox.MinY(), app.m_MapBox.MaxY());
-        m_UdfFile.UpdateRecordStatus(&zoom, 8, false);
+        [[maybe_unused]] const bool extents = m_UdfFile.UpdateRecordStatus(&zoom, 8, false);
     }
     return TRUE;
 }
@@ -508,8 +500,8 @@ BOOL COrvaFieldDoc::BackupProject(CString& name)
     temp.Format(L"~orva%lu_%u.tmp", static_cast<unsigned long>(GetTickCount()),
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) & 0xFFFF));
     const CString tempPath = JoinPath(app.m_strBackupFolder, temp);
-    m_UdfFile.Flush();
-    const bool copied = m_UdfFile.CopyRecordsTo(tempPath, 0);
+    // What the file still holds in its buffer goes to the disk first, or the copy would miss it.
+    const bool copied = m_UdfFile.Flush() && m_UdfFile.CopyRecordsTo(tempPath, 0);
     const int error = m_UdfFile.GetError();
     if (app.popupMessage)
         app.popupMessage(busy, false);

@@ -695,6 +695,7 @@ bool CUdfFile::Flush()
     }
     catch (CFileException* e)
     {
+        ShowWriteError(e);
         e->Delete();
         return false;
     }

@@ -33,7 +33,7 @@ public:
     CUdfFile& operator=(const CUdfFile&) = delete;
 
     bool Open(LPCTSTR path);
-    bool Create(LPCTSTR path);
+    [[nodiscard]] bool Create(LPCTSTR path);
     bool Close();
     bool IsOpen() const { return m_File.m_hFile != CFile::hFileNull; }
 
@@ -60,13 +60,15 @@ public:
     // be deleted); any other record is a new object the caller deletes.
     CUdfRecord* ReadNextRecordReusing(bool skipDeleted, CUdfPointRecord& point);
 
-    bool AppendRecord(CUdfRecord* record, DWORD flags);
-    bool WriteRecordHere(CUdfRecord* record, DWORD flags);
-    bool RewriteRecordAt(CUdfRecord* record, LONG offset);
-    bool UpdateRecordStatus(CUdfRecord* record, DWORD flags, bool fromCurrent);
-    bool DeleteRecordAt(LONG offset, std::uint32_t type);
+    // The writes: false when the record was not written (a failed write of the file itself is said
+    // in the "Write Error" message).
+    [[nodiscard]] bool AppendRecord(CUdfRecord* record, DWORD flags);
+    [[nodiscard]] bool WriteRecordHere(CUdfRecord* record, DWORD flags);
+    [[nodiscard]] bool RewriteRecordAt(CUdfRecord* record, LONG offset);
+    [[nodiscard]] bool UpdateRecordStatus(CUdfRecord* record, DWORD flags, bool fromCurrent);
+    [[nodiscard]] bool DeleteRecordAt(LONG offset, std::uint32_t type);
 
-    bool Flush();
+    [[nodiscard]] bool Flush();
     void SetAutoFlush(bool on) { m_bAutoFlush = on; }
 
     // A compacted copy (deleted records dropped): the file and application headers as they stand,
@@ -75,11 +77,11 @@ public:
     // 0 and 3 or more taken as 2, changes no record). False when the copy could not be made, and
     // also when damage ended it before the end of the file: the target then holds every whole
     // record before the damage and GetError says what stopped it.
-    bool CopyRecordsTo(LPCTSTR path, int level);
+    [[nodiscard]] bool CopyRecordsTo(LPCTSTR path, int level);
     // Reopens the source without checking its header and copies what can be read.
-    bool RecoverTo(LPCTSTR sourcePath, LPCTSTR path, int level);
+    [[nodiscard]] bool RecoverTo(LPCTSTR sourcePath, LPCTSTR path, int level);
     // A byte-for-byte copy.
-    bool CopyFileTo(LPCTSTR path);
+    [[nodiscard]] bool CopyFileTo(LPCTSTR path);
 
     CString m_strPath;
     WORD m_nVersion = 1;

@@ -104,6 +104,9 @@ public:
     void Delete();
     // Restores a deleted record.
     void Undelete();
+    // Marked deleted: for a record of the open project's model, it has left the project (see
+    // COrvaFieldDoc::DeleteFeature) and is kept readable only until the document frees it.
+    bool IsDeleted() const { return (m_nStatus & UDF_STATUS_DELETED) != 0; }
     int GetError() const { return m_nError; }
 
     // The status flag algebra: Expand sets the current mark of every remembered one; Normalise

@@ -135,8 +135,9 @@ struct CProjectApp
     std::function<CString()> formatGeodeticParams;
     std::function<bool(double& lat, double& lon, double& height, double bearing, double distance)> sideshot;
     std::function<int(int method, int which)> zoneIndex; // which: ZoneIndexKind
-    // Moves a point (the application's point relocation).
-    std::function<void(CUdfPointRecord* point, double lat, double lon)> relocatePoint;
+    // Moves a point (the application's point relocation); false, after its message, when the point
+    // could not be written.
+    std::function<bool(CUdfPointRecord* point, double lat, double lon)> relocatePoint;
     // Fills an automatic attribute value of a new feature from its first point as measured;
     // returns the status to append the value with, 0 when the name is not an automatic one.
     std::function<DWORD(CUdfAttributeRecord* value, CUdfFeatureRecord* feature, const CUdfPointRecord& point)>

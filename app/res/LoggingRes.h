@@ -290,3 +290,5 @@ void RegisterLoggingDialogs();
 // Texts without an id of their own in the program, kept in the logging string table.
 #define IDS_WPT_DUPLICATE 61460
 #define IDS_OFFSET_DIRECTION_ERROR 61461
+#define IDS_FEATURE_GONE 61462
+#define IDS_POINT_GONE 61463

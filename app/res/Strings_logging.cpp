@@ -25,21 +25,25 @@ const ORVA_STRING_ENTRY kLoggingStrings[] = {
     {IDS_TIME_SINCE, L"Time since last:"},
     {IDS_TOTAL_DIST, L"Total Dist.:"},
     {IDS_DIST_SINCE, L"Dist. from last:"},
-    {IDS_WAIT_DGPS, L"You need to wait for a corrected signal before being able to log by interval.\n\nWait for first "
-                    L"word on status line to change to 'DGPS', then tap 'Start' or 'Restart' on the log by interval "
-                    L"dialog."},
-    {IDS_UNSTABLE_TEXT, L"What do you want to do?\nTap 'Wait' to stop and wait for a smaller DOP (then tap 'Start' or "
-                        L"'Restart' on the log by interval dialog).\nTap 'Continue' if you want to continue moving "
-                        L"WITHOUT logging data (until DOP gets down to an acceptable level)."},
+    {IDS_WAIT_DGPS,
+     L"You need to wait for a corrected signal before being able to log by interval.\n\nWait for first "
+     L"word on status line to change to 'DGPS', then tap 'Start' or 'Restart' on the log by interval "
+     L"dialog."},
+    {IDS_UNSTABLE_TEXT,
+     L"What do you want to do?\nTap 'Wait' to stop and wait for a smaller DOP (then tap 'Start' or "
+     L"'Restart' on the log by interval dialog).\nTap 'Continue' if you want to continue moving "
+     L"WITHOUT logging data (until DOP gets down to an acceptable level)."},
     {IDS_WAIT, L"Wait"},
     {IDS_CONTINUE, L"Continue"},
     {IDS_DOP_HIGH, L"A DOP value is now greater than the maximum acceptable value in your settings. "},
-    {IDS_DOP_WAIT_FIRST, L"\n\nYou need to wait for a smaller DOP before being able to log by interval.\n\nWait until "
-                         L"the DOP gets down to an acceptable level, then tap 'Start' or 'Restart' on the log by "
-                         L"interval dialog."},
-    {IDS_DOP_QUESTION, L"What do you want to do?\n\nTap 'Wait' to stop and wait for a smaller DOP (then tap 'Start' or "
-                       L"'Restart' on the log by interval dialog).\n\nTap 'Continue' if you want to continue moving "
-                       L"WITHOUT logging data (until DOP gets down to an acceptable level)."},
+    {IDS_DOP_WAIT_FIRST,
+     L"\n\nYou need to wait for a smaller DOP before being able to log by interval.\n\nWait until "
+     L"the DOP gets down to an acceptable level, then tap 'Start' or 'Restart' on the log by "
+     L"interval dialog."},
+    {IDS_DOP_QUESTION,
+     L"What do you want to do?\n\nTap 'Wait' to stop and wait for a smaller DOP (then tap 'Start' or "
+     L"'Restart' on the log by interval dialog).\n\nTap 'Continue' if you want to continue moving "
+     L"WITHOUT logging data (until DOP gets down to an acceptable level)."},
     {IDS_VALID_DISTANCE, L"Please enter a valid distance."},
     {IDS_RESTART, L"Restart"},
     {IDS_TIMER_FAILED, L"Could not start the timer: logging aborted!"},
@@ -47,14 +51,17 @@ const ORVA_STRING_ENTRY kLoggingStrings[] = {
     {IDS_TAB_FEATURE, L"Feature"},
     {IDS_TAB_POINTS, L"Points"},
     {IDS_SUBMENU, L"    Submenu"},
-    {IDS_DELETE_FEATURE_ASK, L"WARNING: The feature will be marked deleted and will be unavailable.  Are you certain "
-                             L"you want to delete it?\n"},
+    {IDS_DELETE_FEATURE_ASK,
+     L"WARNING: The feature will be marked deleted and will be unavailable.  Are you certain "
+     L"you want to delete it?\n"},
     {IDS_DATE_COLUMN, L"Date"},
     {IDS_TIME_COLUMN, L"Time"},
     {IDS_INFO_LOW_MEMORY, L"Low memory, unable to display list."},
-    {IDS_DELETE_POINT_ASK, L"WARNING: The point will be marked deleted and will be unavailable.  Are you certain you "
-                           L"want to delete it?\n"},
-    {IDS_MOVE_POINT_ASK, L"WARNING: The point's location will be changed.  Are you certain you want to change it?\n"},
+    {IDS_DELETE_POINT_ASK,
+     L"WARNING: The point will be marked deleted and will be unavailable.  Are you certain you "
+     L"want to delete it?\n"},
+    {IDS_MOVE_POINT_ASK,
+     L"WARNING: The point's location will be changed.  Are you certain you want to change it?\n"},
     {IDS_SELECT_ITEM, L"Please select an item."},
     {IDS_VISITED, L"Visited"},
     {IDS_IN_PROGRESS_COLUMN, L"In Progress"},
@@ -68,19 +75,24 @@ const ORVA_STRING_ENTRY kLoggingStrings[] = {
     {IDS_TAB_ALL, L"All"},
     {IDS_SELECT_FEATURE, L"Please select a feature."},
     {IDS_FEATURE_CODE_NOT_FOUND, L"Feature Code not found: %s"},
-    {IDS_MANUAL_NO_POINT, L"In Manual log mode, you must first use the stylus to select a valid screen point to log."},
+    {IDS_MANUAL_NO_POINT,
+     L"In Manual log mode, you must first use the stylus to select a valid screen point to log."},
     {IDS_ID_COLUMN, L"ID"},
     {IDS_ALL_FEATURES, L"ALL FEATURES"},
     {IDS_ALL_ATTRIBUTES, L"ALL ATTRIBUTES"},
     {IDS_FIND_ID_COLUMN, L"ID"},
-    {IDS_MAP_LIMITED, L"Map display is limited in log interval mode.  Map display is disabled when logging point "
-                      L"features with attributes at intervals < %.0f sec.\n"},
+    {IDS_MAP_LIMITED,
+     L"Map display is limited in log interval mode.  Map display is disabled when logging point "
+     L"features with attributes at intervals < %.0f sec.\n"},
     {IDS_MAP_OVERRIDDEN, L"\nWARNING: This has been overridden in File..Settings..Logging.\n\n"},
-    {IDS_MAP_CAN_OVERRIDE, L"This can be overridden to show full map display in File..Settings..Logging.\n\n"},
-    {IDS_MAP_MINIMAL_NMEA, L"The GPS receiver should be set to output minimal NMEA strings.  This can be set for some "
-                           L"receivers in Tool..GPSConfigure..NMEA."},
-    {IDS_TOO_MANY_FOUND, L"Too many features found.\n Only first %d will be displayed.\nNarrow your search and try "
-                         L"again."},
+    {IDS_MAP_CAN_OVERRIDE,
+     L"This can be overridden to show full map display in File..Settings..Logging.\n\n"},
+    {IDS_MAP_MINIMAL_NMEA,
+     L"The GPS receiver should be set to output minimal NMEA strings.  This can be set for some "
+     L"receivers in Tool..GPSConfigure..NMEA."},
+    {IDS_TOO_MANY_FOUND,
+     L"Too many features found.\n Only first %d will be displayed.\nNarrow your search and try "
+     L"again."},
     {IDS_FEATURE_NAME_COLUMN, L"Feature Name"},
     {IDS_POINT_NAME_COLUMN, L"Point Name"},
     {IDS_SELECT_TO_PICK, L"Double tap on an item to select it."},
@@ -88,9 +100,10 @@ const ORVA_STRING_ENTRY kLoggingStrings[] = {
     {IDS_LOCATION_NOT_VALID, L"Location entered is not valid in the current zone setting."},
     {IDS_MANUAL_NOT_VALID, L"Selected location is not valid for the current zone settings.  Cannot proceed."},
     {IDS_LASER_INTERVAL_FAILED, L"Communication problem with Laser in Laser Log Interval mode.  Cannot log."},
-    {IDS_LASER_NO_RESPONSE, L"No response from Laser.\n\nTap 'Stop' to stop logging.\n\nTap 'Continue' if you want to "
-                            L"continue attempting to log data.\n\nTo disable this message and to NOT stop logging at "
-                            L"next loss of Laser response, check the box below."},
+    {IDS_LASER_NO_RESPONSE,
+     L"No response from Laser.\n\nTap 'Stop' to stop logging.\n\nTap 'Continue' if you want to "
+     L"continue attempting to log data.\n\nTo disable this message and to NOT stop logging at "
+     L"next loss of Laser response, check the box below."},
     {IDS_STOP, L"Stop"},
     {IDS_LASER_SAME_PORT, L"Laser and GPS cannot use the same COM port."},
     {IDS_TAB_LINKS, L"Links"},
@@ -122,11 +135,14 @@ const ORVA_STRING_ENTRY kLoggingStrings[] = {
     {IDS_WPT_COMMENT_CR, L"The character return is not allowed in the comment."},
     {IDS_2D_POINT, L" - 2D Point!"},
     {IDS_WAYPOINT_VISITED, L"This waypoint has been visited"},
-    {IDS_NMEA_RULES, L"Embedded NMEA Rules for Feature not satisfied skip point or ignore rules durring this interval "
-                     L"logging session. Checking the do not show this dialog again box will cause points to be "
-                     L"automaticaly skipped if rules are not satisfied."},
+    {IDS_NMEA_RULES,
+     L"Embedded NMEA Rules for Feature not satisfied skip point or ignore rules durring this interval "
+     L"logging session. Checking the do not show this dialog again box will cause points to be "
+     L"automaticaly skipped if rules are not satisfied."},
     {IDS_WPT_DUPLICATE, L"The same Way Point name already exists."},
     {IDS_OFFSET_DIRECTION_ERROR, L"Error computing offset direction"},
+    {IDS_FEATURE_GONE, L"The feature has been deleted."},
+    {IDS_POINT_GONE, L"The point has been deleted."},
 };
 } // namespace
 

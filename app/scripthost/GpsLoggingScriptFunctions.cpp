@@ -195,8 +195,10 @@ CBasicVariable Log(COrvaBasic*, CBasicVarArray& args, int)
         }
         doc->m_LogTarget.m_nMode = 2;
     }
-    if (ok)
-        doc->EndFeature(feature);
+    // A point feature was ended with its point; an end record that cannot be written (the file
+    // says so) leaves the feature open, and the script hears of it.
+    if (ok && !feature->m_pEndRecord)
+        ok = doc->EndFeature(feature) != FALSE;
     doc->m_UdfFile.SetAutoFlush(true);
     doc->m_LogTarget = kept;
     return ok ? CBasicVariable(1.0) : Failure();

@@ -436,7 +436,9 @@ CBasicVariable LinkFeatures(COrvaBasic*, CBasicVarArray& args, int)
     COrvaFieldDoc* doc = Doc();
     if (!doc || args.size() < 4)
         return Failure();
-    doc->AddFeatureChange(LinkArgs(args));
+    // A link whose record could not be written (the file says so) is not made.
+    if (!doc->AddFeatureChange(LinkArgs(args)))
+        return Failure();
     return CBasicVariable(1.0);
 }
 

@@ -203,8 +203,12 @@ public:
     CString GetProjectPath() override { return GetProjectApp().m_strProjectPath; }
     void UpdateProjectHeader() override
     {
+        // A header that cannot be rewritten keeps the names it had (the file says why when a
+        // write failed).
         if (COrvaFieldDoc* doc = App() ? App()->GetActiveDoc() : nullptr)
-            doc->UpdateProjectHeader(FALSE);
+        {
+            [[maybe_unused]] const bool rewritten = doc->UpdateProjectHeader(FALSE);
+        }
     }
     void RaiseDocumentHint(UINT hint) override { ShellHint(hint, 0); }
     // After the Legend Help has turned a layer's theme on and shown it: the basemap as it is now

@@ -10,6 +10,7 @@
 #include "shell/ShellGps.h"
 #include "ui/Gdi.h"
 #include "foundation/MessageDialogs.h"
+#include "logging/LoggingApp.h"
 #include "mapcontrol/MapApp.h"
 #include "gps/GPSMessages.h"
 #include "gps/GPSSupport.h"
@@ -155,6 +156,17 @@ COrvaFieldApp::~COrvaFieldApp()
 BOOL COrvaFieldApp::PreTranslateMessage(MSG* pMsg)
 {
     return CWinAppCE::PreTranslateMessage(pMsg);
+}
+
+BOOL COrvaFieldApp::OnIdle(LONG lCount)
+{
+    if (lCount == 0)
+    {
+        if (COrvaFieldDoc* doc = GetActiveDoc())
+            doc->FreeRetired();
+        LoggingApp().FreeRetiredWaypoints();
+    }
+    return CWinAppCE::OnIdle(lCount);
 }
 
 void COrvaFieldApp::ResetStickyLogMode()

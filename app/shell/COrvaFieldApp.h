@@ -50,6 +50,10 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // The message loop's idle turn: besides the command user interface, the logged records and
+    // way points that left the project while the program was busy are freed here, where no
+    // message is being handled and no modal loop runs.
+    BOOL OnIdle(LONG lCount) override;
 
     // Start-up and shutdown.
     // Registers the main frame's window class; false when that fails.
@@ -150,9 +154,11 @@ public:
     bool LastLogWriteFailed() const { return m_bLogWriteFailed; }
 
     // Relocation, CAD selection and modes. RelocatePoint is false (after its message) when the
-    // point could not be rewritten and keeps its old position.
-    bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime,
-                       double stdDev, int quality);
+    // point could not be rewritten and keeps its old position, and false without a word for a
+    // point that has left the project; a listener told of the move may delete the point or its
+    // feature, which the caller checks (IsDeleted) before it uses them again.
+    [[nodiscard]] bool RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height,
+                                     double gpsTime, double stdDev, int quality);
     bool SelectCadObjectAt(double x, double y, double tolerance);
     void ClearCadSelection();
     int GetCadSelection();

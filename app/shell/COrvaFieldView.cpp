@@ -779,9 +779,10 @@ void COrvaFieldView::OnEndFeature()
     CUdfFeatureRecord* feature = doc->m_OpenFeatures.front();
     if (ShellServices().chooseOpenFeature)
         feature = ShellServices().chooseOpenFeature();
-    if (!feature)
+    // An end record that cannot be written (the file says so) leaves the feature open, and
+    // logging may go on with it.
+    if (!feature || !doc->EndFeature(feature))
         return;
-    doc->EndFeature(feature);
     if (doc->m_LogTarget.m_pFeature == feature)
         doc->m_LogTarget.Reset();
 }

@@ -13,8 +13,12 @@ void InstallFeatureCodesServices()
     codes.updateProjectHeader = []
     {
         COrvaFieldDoc* doc = GetOrvaApp() ? GetOrvaApp()->GetActiveDoc() : nullptr;
+        // A header that cannot be rewritten keeps the names it had (the file says why when a
+        // write failed).
         if (doc)
-            doc->UpdateProjectHeader(FALSE);
+        {
+            [[maybe_unused]] const bool rewritten = doc->UpdateProjectHeader(FALSE);
+        }
     };
     codes.setIdleAllowed = [](bool allowed)
     {

@@ -102,7 +102,8 @@ int ShowRecordInfo(const std::vector<CFindResult>& results, int current)
     for (size_t i = 0; i < results.size(); ++i)
     {
         const CFindResult& r = results[i];
-        if (!r.object)
+        // A feature deleted since the search is not shown.
+        if (!r.object || (r.kind == 1 && static_cast<const CUdfFeatureRecord*>(r.object)->IsDeleted()))
             continue;
         if (static_cast<int>(i) == current)
             first = static_cast<int>(entries.size());

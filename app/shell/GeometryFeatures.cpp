@@ -104,19 +104,25 @@ bool COrvaFieldApp::LogPointSeries(CUdfFeatureRecord* feature, const CPoint3D* p
                 }
                 return false;
             }
-            doc->m_LogTarget.m_nMode = 2;
-            doc->m_LogTarget.m_pFeature = feature;
+            // A listener told of the point may have deleted the feature: the next point fails.
+            if (!feature->IsDeleted())
+            {
+                doc->m_LogTarget.m_nMode = 2;
+                doc->m_LogTarget.m_pFeature = feature;
+            }
         }
     }
-    // A point feature was ended with its point; EndFeature refuses a second end record.
-    if (!feature->m_pEndRecord)
-        doc->EndFeature(feature);
+    // A point feature was ended with its point; EndFeature refuses a second end record, and a
+    // feature deleted meanwhile. An end record that cannot be written (the file says so) leaves
+    // the feature open, as the file has it.
+    [[maybe_unused]] const bool ended = feature->m_pEndRecord || doc->EndFeature(feature);
     // The feature is ended: the next point logged (a laser offset with no question asked, say)
     // starts a feature of its own instead of going into this one.
     if (doc->m_LogTarget.m_pFeature == feature)
         doc->m_LogTarget.Reset();
-    doc->m_UdfFile.Flush();
-    return true;
+    // A flush that fails is said by the file itself.
+    [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
+    return !feature->IsDeleted();
 }
 
 bool COrvaFieldApp::CopyToUdfFeature(const CString& featureName, const CPolyline& line, double height,
@@ -222,7 +228,8 @@ bool COrvaFieldApp::LogPolylineWithFeatureType(const CPolyline& line, double hei
             IncrementNameNumber(pointName);
         }
     }
-    doc->m_UdfFile.Flush();
+    // A flush that fails is said by the file itself.
+    [[maybe_unused]] const bool flushed = doc->m_UdfFile.Flush();
     return true;
 }
 

@@ -99,7 +99,8 @@ void COrvaFieldView::OnLogAt()
         link.m_nFirstValue = doc->GetNextPointId() - 1;
         link.m_nSecondId = sourceFeature;
         link.m_nSecondValue = sourcePoint;
-        doc->AddFeatureChange(link);
+        // A link that cannot be written (the file says so) is not made; the point is logged.
+        [[maybe_unused]] const bool linked = doc->AddFeatureChange(link);
     }
     ShowMessageId(IDS_LOG_AT_LOGGED);
 }

@@ -97,6 +97,10 @@ CUdfPointRecord* COrvaFieldApp::LogPointToFeature(CUdfFeatureRecord* feature, do
         m_bLogWriteFailed = true;
         return nullptr;
     }
+    // A listener told of the point (a resident script's handler) may have deleted the feature, and
+    // the point with it: the point was logged, but nothing more is done with either.
+    if (feature->IsDeleted())
+        return point;
 
     CFeatureType* type = nullptr;
     if (remember && mode != 3)

@@ -61,7 +61,7 @@ bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon
                                   double gpsTime, double stdDev, int quality)
 {
     COrvaFieldDoc* doc = GetActiveDoc();
-    if (!point || !doc)
+    if (!point || !doc || point->IsDeleted())
         return false;
     const CUdfPointRecord kept(*point);
     point->m_dLatitude = lat;
@@ -99,20 +99,19 @@ bool COrvaFieldApp::RelocatePoint(CUdfPointRecord* point, double lat, double lon
             }
         }
         else
-            file.Flush();
+        {
+            // The rewrite is in the file; a flush that fails is said by the file itself.
+            [[maybe_unused]] const bool flushed = file.Flush();
+        }
     }
     if (ok)
     {
-        const std::uint32_t id = point->GetFeatureId();
-        CUdfFeatureRecord* feature = doc->FindFeature(id);
+        CUdfFeatureRecord* feature = doc->FindFeature(point->GetFeatureId());
         doc->UpdateAll(HINT_FEATURE_CHANGING, reinterpret_cast<LPARAM>(feature));
         // A listener (a resident script's handler) may have deleted the feature, and the point
-        // with it, while it heard of the change: the caller must not touch the point any more.
-        if (doc->FindFeature(id) != feature)
-            return false;
-        doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
-        if (doc->FindFeature(id) != feature)
-            return false;
+        // with it, while it heard of the change: a deleted feature has no change to tell.
+        if (feature && !feature->IsDeleted())
+            doc->UpdateAll(HINT_FEATURE_CHANGED, reinterpret_cast<LPARAM>(feature));
         if (m_Sound == 0)
             ::MessageBeep(0xFFFFFFFF);
         return true;

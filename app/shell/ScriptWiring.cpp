@@ -230,8 +230,12 @@ public:
     void RelocatePoint(CUdfPointRecord* point, double lat, double lon, double height, double gpsTime, double stdDev,
                        int quality) override
     {
+        // A failed write is said by the relocation; the script's result does not tell it.
         if (App())
-            App()->RelocatePoint(point, lat, lon, height, gpsTime, stdDev, quality);
+        {
+            [[maybe_unused]] const bool relocated =
+                App()->RelocatePoint(point, lat, lon, height, gpsTime, stdDev, quality);
+        }
     }
     int GetLogWith() override { return App() ? App()->GetLogWith() : 0; }
     void SetLogWith(int source) override

@@ -158,11 +158,10 @@ LocalHeightBlock ZoneBlockOf(const CZoneRecord& record)
     return block;
 }
 
-void RelocateForDocument(CUdfPointRecord* point, double lat, double lon)
+bool RelocateForDocument(CUdfPointRecord* point, double lat, double lon)
 {
-    if (COrvaFieldApp* app = GetOrvaApp())
-        if (point)
-            app->RelocatePoint(point, lat, lon, point->m_dHeight, 0, point->m_dStdDev, 4);
+    COrvaFieldApp* app = GetOrvaApp();
+    return app && point && app->RelocatePoint(point, lat, lon, point->m_dHeight, 0, point->m_dStdDev, 4);
 }
 } // namespace
 

@@ -16,10 +16,7 @@ namespace
 {
 void ClearWaypoints()
 {
-    std::vector<CWaypoint*>& list = LoggingApp().Waypoints();
-    for (CWaypoint* w : list)
-        delete w;
-    list.clear();
+    LoggingApp().RetireWaypoints();
     PublishWaypointsToMap();
 }
 

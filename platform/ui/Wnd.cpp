@@ -1,6 +1,7 @@
 #include "ui/Wnd.h"
 
 #include "ui/Display.h"
+#include "ui/ModalLoops.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
 
@@ -901,12 +902,24 @@ constexpr UINT_PTR kStallTimerId = 0xFFFFFF01u;
 constexpr UINT kStallTickMs = 500;
 } // namespace
 
+namespace
+{
+// Modal loops running on the user-interface thread, nested or not.
+int s_nModalLoops = 0;
+} // namespace
+
+int AfxModalLoopDepth()
+{
+    return s_nModalLoops;
+}
+
 int CWnd::RunModalLoop(DWORD dwFlags)
 {
     HWND self = m_hWnd;
     m_nFlags |= kContinueModal;
     m_nModalResult = -1;
     ++m_nModalDepth;
+    ++s_nModalLoops;
     bool idle = true;
     bool announced = false;
     bool guarded = false;
@@ -968,6 +981,7 @@ int CWnd::RunModalLoop(DWORD dwFlags)
     if (guarded && ::IsWindow(self))
         ::KillTimer(self, kStallTimerId);
     --m_nModalDepth;
+    --s_nModalLoops;
     m_nFlags &= ~kContinueModal;
     return m_nModalResult;
 }

@@ -245,7 +245,7 @@ CUdfFeatureRecord* CTestProject::Log(const wchar_t* name, int kind,
         pt->m_tTime = 1284386709 + static_cast<std::uint32_t>(k); // 2010-09-13 14:05:09 UTC
         pt->m_nQuality = 2;
         pt->m_nEpochs = 5;
-        doc.LogPosition(f, pt, false);
+        EXPECT_TRUE(doc.LogPosition(f, pt, false));
         doc.m_LogTarget.m_nMode = 2;
         doc.m_LogTarget.m_pFeature = f;
         ++k;
@@ -258,7 +258,9 @@ CUdfFeatureRecord* CTestProject::Log(const wchar_t* name, int kind,
         doc.m_Features[f->GetId()] = f;
     }
     else if (!open && kind != UDF_KIND_POINT)
-        doc.EndFeature(f);
+        // A point feature was ended with its point.
+        if (!f->m_pEndRecord)
+            EXPECT_TRUE(doc.EndFeature(f));
     return f;
 }
 

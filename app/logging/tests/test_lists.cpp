@@ -63,7 +63,7 @@ protected:
             EXPECT_TRUE(app.LogPointToFeature(feature, lat, lon, 0, 1700000000, p.name, 0, 1, 1, true, false, 0, 0));
         }
         if (!open && type->m_nKind != UDF_KIND_POINT)
-            doc->EndFeature(feature);
+            EXPECT_TRUE(doc->EndFeature(feature));
         doc->m_LogTarget.Reset();
         return feature;
     }

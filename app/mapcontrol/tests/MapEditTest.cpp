@@ -94,7 +94,7 @@ protected:
         GetMapApp().relocatePoint = [this](CUdfPointRecord* p, double lat, double lon, double h)
         { return RelocateInProject(fx.doc, p, lat, lon, h); };
         GetProjectApp().relocatePoint = [this](CUdfPointRecord* p, double lat, double lon)
-        { RelocateInProject(fx.doc, p, lat, lon, p->m_dHeight); };
+        { return RelocateInProject(fx.doc, p, lat, lon, p->m_dHeight); };
     }
     ~MapEditTest() override
     {

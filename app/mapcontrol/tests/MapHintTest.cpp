@@ -79,11 +79,11 @@ TEST_F(MapHintTest, IntervalLogMapDrawsOnlyThePendingPoint)
     NewProject(fx, L"interval");
     CUdfFeatureRecord* line = NewFeature(UDF_KIND_LINE, L"Track");
     fx.doc.m_LogTarget.m_nMode = 0;
-    fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true);
+    EXPECT_TRUE(fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true));
     MapFixture::ShowWindow(*map, 0, 238, 0, 318);
     map->GetOffscreenDC()->SetPixel(230, 10, RGB(0, 255, 0));
     fx.doc.m_LogTarget.m_nMode = 2;
-    fx.doc.LogPosition(line, MakePoint(150, 100, 0, 0), true);
+    EXPECT_TRUE(fx.doc.LogPosition(line, MakePoint(150, 100, 0, 0), true));
     EXPECT_NE(map->m_pPendingFeature, nullptr);
     EXPECT_FALSE(map->m_bViewChanged);
     MapFixture::Paint(*map);
@@ -105,10 +105,10 @@ TEST_F(MapHintTest, APaintThatRebuildsWhileAFeatureIsAddedWaitsForTheAddToFinish
     NewProject(fx, L"reenter");
     CUdfFeatureRecord* line = NewFeature(UDF_KIND_LINE, L"Fence");
     fx.doc.m_LogTarget.m_nMode = 0;
-    fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true);
+    EXPECT_TRUE(fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true));
     fx.doc.m_LogTarget.m_nMode = 2;
-    fx.doc.LogPosition(line, MakePoint(150, 100, 0, 0), true);
-    fx.doc.LogPosition(line, MakePoint(150, 200, 0, 0), true);
+    EXPECT_TRUE(fx.doc.LogPosition(line, MakePoint(150, 100, 0, 0), true));
+    EXPECT_TRUE(fx.doc.LogPosition(line, MakePoint(150, 200, 0, 0), true));
     MapFixture::Paint(*view);
     ASSERT_EQ(CMapControl::GetLoggedPointCount(), 3);
 
@@ -136,12 +136,12 @@ TEST_F(MapHintTest, RemovingAFeatureLeavesNoControlWithADanglingSelection)
     NewProject(fx, L"remove");
     CUdfFeatureRecord* line = NewFeature(UDF_KIND_LINE, L"Fence");
     fx.doc.m_LogTarget.m_nMode = 0;
-    fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true);
+    EXPECT_TRUE(fx.doc.LogPosition(line, MakePoint(50, 100, 0, 0), true));
     fx.doc.m_LogTarget.m_nMode = 2;
-    fx.doc.LogPosition(line, MakePoint(150, 100, 0, 0), true);
+    EXPECT_TRUE(fx.doc.LogPosition(line, MakePoint(150, 100, 0, 0), true));
     CUdfFeatureRecord* other = NewFeature(UDF_KIND_POINT, L"Post");
     fx.doc.m_LogTarget.m_nMode = 0;
-    fx.doc.LogPosition(other, MakePoint(80, 80, 0, 0), true);
+    EXPECT_TRUE(fx.doc.LogPosition(other, MakePoint(80, 80, 0, 0), true));
     MapFixture::ShowWindow(*view, 0, 238, 0, 318);
     auto dialog = fx.CreateMap();
     MapFixture::Paint(*dialog);

@@ -439,7 +439,7 @@ TEST_F(MapStylusTest, DraggedLoggedPointReachesTheProjectFile)
     app.relocatePoint = [this](CUdfPointRecord* p, double lat, double lon, double h)
     { return RelocateInProject(fx.doc, p, lat, lon, h); };
     GetProjectApp().relocatePoint = [this](CUdfPointRecord* p, double lat, double lon)
-    { RelocateInProject(fx.doc, p, lat, lon, p->m_dHeight); };
+    { return RelocateInProject(fx.doc, p, lat, lon, p->m_dHeight); };
     std::vector<const CUdfFeatureRecord*> recomputed;
     std::vector<const CUdfPointRecord*> recomputedFor;
     app.recomputeAutoAttributes = [&](CUdfFeatureRecord* f, CUdfPointRecord* p)

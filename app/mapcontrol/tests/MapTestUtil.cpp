@@ -225,7 +225,9 @@ CUdfFeatureRecord* LogFeature(COrvaFieldDoc& doc, int kind, const std::vector<st
         EXPECT_TRUE(doc.LogPosition(f, p, true));
         doc.m_LogTarget.m_nMode = 2;
     }
-    doc.EndFeature(f);
+    // A point feature was ended with its point.
+    if (!f->m_pEndRecord)
+        EXPECT_TRUE(doc.EndFeature(f));
     doc.m_LogTarget.m_nMode = 0;
     return f;
 }

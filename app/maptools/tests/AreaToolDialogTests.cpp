@@ -226,7 +226,9 @@ protected:
             doc->m_LogTarget.m_nMode = i == 0 ? 0 : 2;
             EXPECT_TRUE(doc->LogPosition(f, p, true));
         }
-        doc->EndFeature(f);
+        // A point feature was ended with its point.
+        if (!f->m_pEndRecord)
+            EXPECT_TRUE(doc->EndFeature(f));
         doc->m_LogTarget.m_nMode = 0;
         return f;
     }

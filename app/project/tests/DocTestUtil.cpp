@@ -116,15 +116,17 @@ CUdfPointRecord* MakePoint(const wchar_t* name, double lat, double lon, std::uin
     return p;
 }
 
-void RelocatePoint(COrvaFieldDoc& doc, CUdfPointRecord* point, double lat, double lon)
+bool RelocatePoint(COrvaFieldDoc& doc, CUdfPointRecord* point, double lat, double lon)
 {
     if (!point)
-        return;
+        return false;
     const CUdfPointRecord kept(*point);
     point->m_dLatitude = lat;
     point->m_dLongitude = lon;
-    if (!doc.m_UdfFile.UpdateRecordStatus(point, 0x440, true))
-        *point = kept;
+    if (doc.m_UdfFile.UpdateRecordStatus(point, 0x440, true))
+        return true;
+    *point = kept;
+    return false;
 }
 
 std::vector<std::uint32_t> PointIds(const CUdfFeatureRecord* feature)

@@ -56,7 +56,7 @@ CUdfPointRecord* MakePoint(const wchar_t* name, double lat, double lon, std::uin
 // Moves a logged point as the application's point relocation does: the record takes the new
 // position and its stored copy is rewritten in place, marked moved; on a failed rewrite the
 // record keeps its old position.
-void RelocatePoint(COrvaFieldDoc& doc, CUdfPointRecord* point, double lat, double lon);
+bool RelocatePoint(COrvaFieldDoc& doc, CUdfPointRecord* point, double lat, double lon);
 // Point ids of a feature, in list order.
 std::vector<std::uint32_t> PointIds(const CUdfFeatureRecord* feature);
 } // namespace doctest

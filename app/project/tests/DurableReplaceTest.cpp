@@ -54,8 +54,9 @@ protected:
         doc->m_LogTarget.m_nMode = 0;
         for (int i = 0; i < count; ++i)
         {
-            doc->LogPosition(line, MakePoint(L"p", 0.5 + i * 0.001, 0.25, firstTime + static_cast<std::uint32_t>(i)),
-                             true);
+            EXPECT_TRUE(doc->LogPosition(
+                line, MakePoint(L"p", 0.5 + i * 0.001, 0.25, firstTime + static_cast<std::uint32_t>(i)),
+                true));
             doc->m_LogTarget.m_nMode = 2;
         }
         doc->m_LogTarget.m_nMode = 0;

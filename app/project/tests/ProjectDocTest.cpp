@@ -1,6 +1,7 @@
 // The project document end to end: a new project, the logging operations and their hints, a
 // reopen that finds the same model, and edits with their undo surviving a reopen.
 #include "DocTestUtil.h"
+#include "ProjectTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,17 @@ Logged LogSample(COrvaFieldDoc& doc)
     doc.m_LogTarget.m_nMode = 0;
     CUdfFeatureRecord* plot =
         MakeFeature(L"Plot", UDF_KIND_POINT, {{L"ID:", L"P-1"}, {L"Comment:", L"a, b"}});
-    doc.LogPosition(plot, MakePoint(L"pt1", kLat, kLon, 1000), true);
+    EXPECT_TRUE(doc.LogPosition(plot, MakePoint(L"pt1", kLat, kLon, 1000), true));
     ids.pointFeature = plot->GetId();
 
     CUdfFeatureRecord* stream =
         MakeFeature(L"Stream", UDF_KIND_LINE, {{L"Width:", L"3 m"}, {L"Comment:", L""}});
     doc.m_LogTarget.m_nMode = 0;
-    doc.LogPosition(stream, MakePoint(L"s1", kLat + 0.001, kLon, 1010), true);
+    EXPECT_TRUE(doc.LogPosition(stream, MakePoint(L"s1", kLat + 0.001, kLon, 1010), true));
     doc.m_LogTarget.m_nMode = 2;
     for (int i = 2; i <= 5; ++i)
-        doc.LogPosition(stream, MakePoint(L"s", kLat + 0.001 * i, kLon, 1010 + i), true);
-    doc.EndFeature(stream);
+        EXPECT_TRUE(doc.LogPosition(stream, MakePoint(L"s", kLat + 0.001 * i, kLon, 1010 + i), true));
+    EXPECT_TRUE(doc.EndFeature(stream));
     ids.lineFeature = stream->GetId();
 
     CUdfFeatureRecord* stand = MakeFeature(L"Stand", UDF_KIND_AREA, {{L"Name:", L"North"}});
@@ -50,11 +51,11 @@ Logged LogSample(COrvaFieldDoc& doc)
     acreage->m_nDecimals = 6;
     stand->m_Attributes.AddTail(acreage);
     doc.m_LogTarget.m_nMode = 0;
-    doc.LogPosition(stand, MakePoint(L"a1", kLat, kLon + 0.001, 1100), true);
+    EXPECT_TRUE(doc.LogPosition(stand, MakePoint(L"a1", kLat, kLon + 0.001, 1100), true));
     doc.m_LogTarget.m_nMode = 2;
     for (int i = 2; i <= 4; ++i)
-        doc.LogPosition(stand, MakePoint(L"a", kLat + 0.0005 * i, kLon + 0.001, 1100 + i), true);
-    doc.EndFeature(stand);
+        EXPECT_TRUE(doc.LogPosition(stand, MakePoint(L"a", kLat + 0.0005 * i, kLon + 0.001, 1100 + i), true));
+    EXPECT_TRUE(doc.EndFeature(stand));
     ids.areaFeature = stand->GetId();
     doc.m_LogTarget.m_nMode = 0;
     return ids;
@@ -110,7 +111,7 @@ protected:
     void SetUp() override
     {
         GetProjectApp().relocatePoint = [this](CUdfPointRecord* point, double lat, double lon)
-        { RelocatePoint(*doc, point, lat, lon); };
+        { return RelocatePoint(*doc, point, lat, lon); };
     }
     void TearDown() override
     {
@@ -211,10 +212,13 @@ TEST_F(ProjectDocTest, AProjectOpenedAfterAnotherHoldsOnlyItsOwnTexts)
             doc->m_LogTarget.m_nMode = 0;
             for (size_t k = 0; k < f.points.size(); ++k)
             {
-                doc->LogPosition(feature, MakePoint(f.points[k].c_str(), kLat + 0.001 * k, kLon, 1000), true);
+                EXPECT_TRUE(doc->LogPosition(
+                    feature, MakePoint(f.points[k].c_str(), kLat + 0.001 * k, kLon, 1000), true));
                 doc->m_LogTarget.m_nMode = 2;
             }
-            doc->EndFeature(feature);
+            // A point feature was ended with its point.
+            if (!feature->m_pEndRecord)
+                EXPECT_TRUE(doc->EndFeature(feature));
         }
         doc->m_LogTarget.m_nMode = 0;
     };
@@ -275,13 +279,13 @@ TEST_F(ProjectDocTest, OffsetIsAppliedOnceAndIdsOfDeletedPointsAreNotGivenAgain)
     CUdfPointRecord* shifted = MakePoint(L"o", kLat, kLon, 5);
     shifted->SetOffset(1.0, 100.0);
     shifted->m_nOffsetFlag = 1;
-    doc->LogPosition(line, shifted, true);
+    EXPECT_TRUE(doc->LogPosition(line, shifted, true));
     // In memory the offset is applied and forgotten.
     EXPECT_DOUBLE_EQ(shifted->m_dLatitude, kLat + 100.0 * 1e-6);
     EXPECT_EQ(shifted->m_nOffsetFlag, 0);
     doc->m_LogTarget.m_nMode = 2;
-    doc->LogPosition(line, MakePoint(L"b", kLat + 0.01, kLon, 6), true);
-    doc->LogPosition(line, MakePoint(L"c", kLat + 0.02, kLon, 7), true);
+    EXPECT_TRUE(doc->LogPosition(line, MakePoint(L"b", kLat + 0.01, kLon, 6), true));
+    EXPECT_TRUE(doc->LogPosition(line, MakePoint(L"c", kLat + 0.02, kLon, 7), true));
     // Re-ordering rewrites the points in place; the first point must not take its offset twice.
     ASSERT_TRUE(doc->ReverseFeature(line));
     doc->DeletePoint(line->m_Points.GetHead()); // point 3, the largest id
@@ -314,7 +318,7 @@ TEST_F(ProjectDocTest, MovePointOrdersInMemoryAndInTheFile)
         doc->m_LogTarget.m_nMode = 0;
         for (int i = 1; i <= 5; ++i)
         {
-            doc->LogPosition(line, MakePoint(L"v", kLat + i * 0.001, kLon, i), true);
+            EXPECT_TRUE(doc->LogPosition(line, MakePoint(L"v", kLat + i * 0.001, kLon, i), true));
             doc->m_LogTarget.m_nMode = 2;
         }
         doc->m_LogTarget.m_nMode = 0;
@@ -335,7 +339,7 @@ TEST_F(ProjectDocTest, ReverseAndMoveRefuseMixedVersions)
         CUdfPointRecord* point = MakePoint(L"v", kLat + i * 0.001, kLon, i);
         if (i == 5)
             point->m_nVersion = 1; // an older point record among newer ones
-        doc->LogPosition(line, point, true);
+        EXPECT_TRUE(doc->LogPosition(line, point, true));
         doc->m_LogTarget.m_nMode = 2;
     }
     doc->m_LogTarget.m_nMode = 0;
@@ -457,7 +461,7 @@ TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
              const std::vector<CUdfPointRecord*> pts = PointsOf(f);
              auto* v = MakePoint(L"s", (pts[1]->m_dLatitude + pts[2]->m_dLatitude) / 2, kLon, 0);
              d.m_LogTarget.m_nMode = 2;
-             d.LogPosition(f, v, true);
+             EXPECT_TRUE(d.LogPosition(f, v, true));
              d.m_LogTarget.m_nMode = 0;
              d.MovePoint(v, pts[2]);
              ASSERT_EQ(PointIds(f), (std::vector<std::uint32_t>{2, 3, 11, 4, 5, 6}));
@@ -469,7 +473,7 @@ TEST_F(ProjectDocTest, MapEditsUndoneStayUndoneAfterReopen)
          [](COrvaFieldDoc& d, const Logged&)
          {
              CUdfFeatureRecord* f = MakeFeature(L"Plot", UDF_KIND_POINT, {{L"ID:", L"P-2"}});
-             d.LogPosition(f, MakePoint(L"pt2", kLat, kLon - 0.001, 2000), true);
+             EXPECT_TRUE(d.LogPosition(f, MakePoint(L"pt2", kLat, kLon - 0.001, 2000), true));
              d.m_Undo.m_nKind = UNDO_NEW_FEATURE;
              d.m_Undo.m_pFeature = f;
          },
@@ -538,6 +542,27 @@ TEST_F(ProjectDocTest, SplitMakesANewFeatureThatReopens)
     EXPECT_EQ(ValueTexts(doc->FindFeature(4)).size(), 2u);
 }
 
+// The new feature of a split is written before any point leaves the old one: on a full card the
+// split changes nothing, in memory or in the file.
+TEST_F(ProjectDocTest, ASplitThatCannotBeWrittenLosesNoPoint)
+{
+    app.NewProject(*doc, L"fullsplit");
+    const Logged ids = LogSample(*doc);
+    CUdfFeatureRecord* stream = doc->FindFeature(ids.lineFeature);
+    const std::vector<std::uint32_t> before = PointIds(stream);
+    const std::vector<CUdfPointRecord*> pts = PointsOf(stream);
+    const size_t features = doc->m_Features.size();
+    {
+        projtest::FileSizeLimit full(static_cast<std::uint64_t>(doc->m_UdfFile.m_File.GetLength()));
+        EXPECT_FALSE(doc->SplitFeature(pts[1], pts[3]));
+    }
+    EXPECT_EQ(PointIds(stream), before);
+    EXPECT_EQ(doc->m_Features.size(), features);
+    Reopen(doc);
+    EXPECT_EQ(PointIds(doc->FindFeature(ids.lineFeature)), before);
+    EXPECT_EQ(doc->m_Features.size(), features);
+}
+
 TEST_F(ProjectDocTest, LinksAddedAndRemovedInOneSessionLeaveNoTrace)
 {
     app.NewProject(*doc, L"links");
@@ -573,14 +598,14 @@ TEST_F(ProjectDocTest, ReadKeepsBlobsAndDropsOrphansAndEmptyFeatures)
     CUdfBlobRecord q1, q2, mark, flags;
     q1.SetKind9(2, 1.f, 2.f, 3.f, 4.f);
     q2.SetKind9(2, 5.f, 6.f, 7.f, 8.f);
-    doc->AppendRecord(&q1, 2);
-    doc->AppendRecord(&q2, 2);
+    EXPECT_TRUE(doc->AppendRecord(&q1, 2));
+    EXPECT_TRUE(doc->AppendRecord(&q2, 2));
     doc->AppendRawDataMark(L"raw", 3, 10, 77, 88);
     // An orphan point (no feature 99) and a feature without points.
     CUdfPointRecord orphan;
     orphan.SetFeatureId(99);
     orphan.m_nPointId = 500;
-    doc->AppendRecord(&orphan, 2);
+    EXPECT_TRUE(doc->AppendRecord(&orphan, 2));
     CUdfFeatureRecord empty;
     empty.m_strName = L"Empty";
     empty.SetId(doc->GetNextFeatureId());
@@ -645,7 +670,7 @@ TEST_F(ProjectDocTest, IdsAreTakenNotReservedAndEndingTwiceWritesNothing)
     EXPECT_EQ(doc->GetNextFeatureId(), 1u);
     EXPECT_EQ(doc->GetNextFeatureId(), 1u);
     CUdfFeatureRecord* line = MakeFeature(L"Road", UDF_KIND_LINE);
-    doc->LogPosition(line, MakePoint(L"a", kLat, kLon, 1), true);
+    EXPECT_TRUE(doc->LogPosition(line, MakePoint(L"a", kLat, kLon, 1), true));
     EXPECT_EQ(doc->GetPointCount(), 1u);
     EXPECT_EQ(doc->GetNextFeatureId(), 2u);
     CString text;

@@ -25,8 +25,8 @@ void LogLine(COrvaFieldDoc& doc, int points)
     doc.m_LogTarget.m_nMode = 0;
     for (int i = 0; i < points; ++i)
     {
-        doc.LogPosition(
-            line, MakePoint(L"p", 0.5 + i * 0.001, 0.25, 1700000000u + static_cast<std::uint32_t>(i)), true);
+        EXPECT_TRUE(doc.LogPosition(
+            line, MakePoint(L"p", 0.5 + i * 0.001, 0.25, 1700000000u + static_cast<std::uint32_t>(i)), true));
         doc.m_LogTarget.m_nMode = 2;
     }
     doc.m_LogTarget.m_nMode = 0;
@@ -485,7 +485,7 @@ TEST_F(ProjectHeaderTest, NumericDefaultsFollowTheLoggedValues)
         value->m_nValueKind = UDF_VALUE_NUMBER;
         value->m_dValue = v;
         f->m_Attributes.AddTail(value);
-        doc->LogPosition(f, MakePoint(L"p", 0.1, 0.1, 1), true);
+        EXPECT_TRUE(doc->LogPosition(f, MakePoint(L"p", 0.1, 0.1, 1), true));
     }
     acreage->m_dIncrement = 1;
     doc->UpdateNumericAttributeDefaults();
@@ -557,7 +557,7 @@ TEST_F(ProjectHeaderTest, SelectingAFeatureOpensTheFirstLinkThatAsksForIt)
     // Through a selected position: a logged point opens its feature's link, a waypoint nothing.
     CUdfFeatureRecord* logged = MakeFeature(L"Photo", UDF_KIND_POINT, {{L"File:", L"site.jpg"}});
     CUdfPointRecord* point = MakePoint(L"p", 0.1, 0.1, 1700000000u);
-    doc->LogPosition(logged, point, true);
+    EXPECT_TRUE(doc->LogPosition(logged, point, true));
     opened.clear();
     CGeoPosition onPoint = CGeoPosition::FromPointRecord(point);
     EXPECT_TRUE(doc->OpenPositionHyperlink(&onPoint));

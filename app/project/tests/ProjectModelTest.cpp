@@ -41,8 +41,8 @@ CUdfFeatureRecord* LogLine(COrvaFieldDoc& doc, const wchar_t* name, int points,
     doc.m_LogTarget.m_nMode = 0;
     for (int i = 0; i < points; ++i)
     {
-        doc.LogPosition(
-            line, MakePoint(L"p", 0.5 + i * 0.001, 0.25, 1700000000u + static_cast<std::uint32_t>(i)), true);
+        EXPECT_TRUE(doc.LogPosition(
+            line, MakePoint(L"p", 0.5 + i * 0.001, 0.25, 1700000000u + static_cast<std::uint32_t>(i)), true));
         doc.m_LogTarget.m_nMode = 2;
     }
     doc.m_LogTarget.m_nMode = 0;

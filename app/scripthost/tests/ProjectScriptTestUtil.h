@@ -252,30 +252,30 @@ public:
         AddValue(plot, L"ID:", L"P-1");
         AddValue(plot, L"Count:", L"", 12.5, UDF_VALUE_NUMBER);
         doc->m_LogTarget.m_nMode = 0;
-        doc->LogPosition(plot, Point(L"p1", kLat, kLon, 10), true);
+        EXPECT_TRUE(doc->LogPosition(plot, Point(L"p1", kLat, kLon, 10), true));
 
         auto* stream = new CUdfFeatureRecord;
         stream->m_strName = L"Stream";
         stream->m_nKind = UDF_KIND_LINE;
         AddValue(stream, L"Width:", L"3 m");
         doc->m_LogTarget.m_nMode = 0;
-        doc->LogPosition(stream, Point(L"s1", kLat, kLon, 20), true);
+        EXPECT_TRUE(doc->LogPosition(stream, Point(L"s1", kLat, kLon, 20), true));
         doc->m_LogTarget.m_nMode = 2;
-        doc->LogPosition(stream, Point(L"s2", kLat, kLon + kUnit, 21), true);
-        doc->LogPosition(stream, Point(L"s3", kLat, kLon + 2 * kUnit, 22), true);
-        doc->EndFeature(stream);
+        EXPECT_TRUE(doc->LogPosition(stream, Point(L"s2", kLat, kLon + kUnit, 21), true));
+        EXPECT_TRUE(doc->LogPosition(stream, Point(L"s3", kLat, kLon + 2 * kUnit, 22), true));
+        EXPECT_TRUE(doc->EndFeature(stream));
 
         auto* stand = new CUdfFeatureRecord;
         stand->m_strName = L"Stand";
         stand->m_nKind = UDF_KIND_AREA;
         AddValue(stand, L"Name:", L"North");
         doc->m_LogTarget.m_nMode = 0;
-        doc->LogPosition(stand, Point(L"a1", kLat + kUnit, kLon, 30), true);
+        EXPECT_TRUE(doc->LogPosition(stand, Point(L"a1", kLat + kUnit, kLon, 30), true));
         doc->m_LogTarget.m_nMode = 2;
-        doc->LogPosition(stand, Point(L"a2", kLat + kUnit, kLon + kUnit, 30), true);
-        doc->LogPosition(stand, Point(L"a3", kLat + 2 * kUnit, kLon + kUnit, 30), true);
-        doc->LogPosition(stand, Point(L"a4", kLat + 2 * kUnit, kLon, 30), true);
-        doc->EndFeature(stand);
+        EXPECT_TRUE(doc->LogPosition(stand, Point(L"a2", kLat + kUnit, kLon + kUnit, 30), true));
+        EXPECT_TRUE(doc->LogPosition(stand, Point(L"a3", kLat + 2 * kUnit, kLon + kUnit, 30), true));
+        EXPECT_TRUE(doc->LogPosition(stand, Point(L"a4", kLat + 2 * kUnit, kLon, 30), true));
+        EXPECT_TRUE(doc->EndFeature(stand));
         doc->m_LogTarget.m_nMode = 0;
     }
 

@@ -631,7 +631,7 @@ TEST_F(AreaTools, SplitKeepsTheOriginalWhenNoPieceCouldBeWritten)
     ASSERT_NO_FATAL_FAILURE(Pick(square, {30, 100}));
 
     // The card is full: the project file cannot grow by a byte.
-    doc->m_UdfFile.Flush();
+    EXPECT_TRUE(doc->m_UdfFile.Flush());
     std::filesystem::path host;
     ASSERT_TRUE(DevicePath::ToHost(doc->m_UdfFile.m_strPath, host));
     rlimit saved{};

@@ -745,7 +745,9 @@ TEST_F(BasemapUiRoad, AttributeThemeFromTheFeatureCodeEditor)
         type->m_strValue = value;
         feature->m_Attributes.AddTail(type);
         ASSERT_TRUE(LogPointInto(*doc, feature, 48.2, lon, 1000));
-        doc->EndFeature(feature);
+        // A point feature was ended with its point.
+        if (!feature->m_pEndRecord)
+            EXPECT_TRUE(doc->EndFeature(feature));
         doc->m_LogTarget.Reset();
         structures.push_back(feature);
     }

@@ -582,7 +582,9 @@ TEST_F(DemoRoad, LoggedFeaturesGetTheirAutomaticValues)
                                              50.0, 0, L"", 0, 1, 1, true, true, 0, 0),
                       nullptr);
         }
-        m_Doc->EndFeature(f);
+        // A point feature was ended with its point.
+        if (!f->m_pEndRecord)
+            EXPECT_TRUE(m_Doc->EndFeature(f));
     };
     CUdfFeatureRecord* line = withValues(L"Fence", UDF_KIND_LINE,
                                          {L"Elevation", L"FeatLngth", L"HDOP", L"SatUsed", L"FeatName",
@@ -1454,7 +1456,9 @@ TEST_F(DemoRoad, OffsetLineStartedAtTheFirstFixWaitsForADirection)
         ASSERT_TRUE(startedAtFirstFix) << "a second fix came before Start every time";
         // The line ends, as the next Log command would end it.
         if (CUdfFeatureRecord* logged = m_Doc->FindFeature(ids.back()))
-            m_Doc->EndFeature(logged);
+        {
+            EXPECT_TRUE(m_Doc->EndFeature(logged));
+        }
         EXPECT_GE(points, 4);
     }
     for (const CString& m : UnexpectedMessages())
@@ -1968,15 +1972,15 @@ TEST_F(DemoRoad, IntervalLineLengthFollowsPauseRelocationAndResumedLogging)
     ASSERT_GE(path->m_Points.GetCount(), 6);
     // The second vertex is moved 15 m north, as Relocate Point stores it.
     CUdfPointRecord* second = path->m_Points.GetAt(path->m_Points.FindIndex(1));
-    app->RelocatePoint(second, second->m_dLatitude + 15.0 / 6371000.0, second->m_dLongitude,
-                       second->m_dHeight, 0, 0, 4);
+    EXPECT_TRUE(app->RelocatePoint(second, second->m_dLatitude + 15.0 / 6371000.0, second->m_dLongitude,
+                                   second->m_dHeight, 0, 0, 4));
     // The line is taken up again, as after choosing it among the features in progress.
     const INT_PTR before = path->m_Points.GetCount();
     m_Doc->m_LogTarget.m_nMode = 2;
     m_Doc->m_LogTarget.m_pFeature = path;
     logByInterval(L"P20", 2, false);
     ASSERT_GE(path->m_Points.GetCount(), before + 2);
-    m_Doc->EndFeature(path);
+    EXPECT_TRUE(m_Doc->EndFeature(path));
 
     const auto gridLength = [](const CUdfFeatureRecord& line) { return Cs2csLength(VerticesDeg(line)); };
     const double inMemory = gridLength(*path);
@@ -3317,7 +3321,7 @@ TEST_F(MapSettingsRoad, GpsCursorIsDrawnWithFollowOffAndHighlightsStayOnTheirPoi
     ASSERT_NE(app->LogPointToFeature(tree, target->m_dLatitude + 2e-6, target->m_dLongitude + 2e-6, 10.0, 0,
                                      L"", 0, 1, 1, true, true, 0, 0),
               nullptr);
-    m_Doc->EndFeature(tree);
+    EXPECT_TRUE(m_Doc->EndFeature(tree));
     const CUdfPointRecord* last = m_Doc->GetLastPoint();
     ASSERT_NE(last, nullptr);
     // The receiver stops: the blinking cursor would change the pictures compared below.
@@ -3382,7 +3386,7 @@ TEST_F(DemoRoad, LoggedDataInfoShowsTheLengthInFeetAndKeepsItAfterEditAndReOrder
         ASSERT_NE(app->LogPointToFeature(path, lat * M_PI / 180, lon * M_PI / 180, 40.0, 0, L"V", 0, 1, 1,
                                          true, true, 0, 0),
                   nullptr);
-    m_Doc->EndFeature(path);
+    EXPECT_TRUE(m_Doc->EndFeature(path));
     const std::vector<std::uint32_t> ids = PointIds(*path);
     ASSERT_EQ(ids.size(), 4u);
 
@@ -3741,7 +3745,7 @@ TEST_F(DemoRoad, DraggedVertexMakesTheMethodOfItsLineManualEntry)
                                          (lon0 + i * step) * M_PI / 180, 40.0, 0, L"V", 0, 1, 1, true, true,
                                          0, 0),
                   nullptr);
-    m_Doc->EndFeature(path);
+    EXPECT_TRUE(m_Doc->EndFeature(path));
     ASSERT_EQ(ValueNamed(path, L"FeatMethod")->m_strValue, CString(L"GPS"));
 
     auto* map = static_cast<CMapControl*>(View()->GetMapControl());

@@ -135,7 +135,7 @@ TEST_F(ShellFixture, FreshRootToReopenedProjectOnTheMap)
         doc->m_LogTarget.m_pFeature = line;
         doc->m_LogTarget.m_nMode = 2;
     }
-    doc->EndFeature(line);
+    EXPECT_TRUE(doc->EndFeature(line));
     doc->m_LogTarget.Reset();
     doc->m_LogTarget.m_nMode = 1;
     CUdfFeatureRecord* area = NewFeature(L"Pond", UDF_KIND_AREA, L"Depth", L"", 2.5, UDF_VALUE_NUMBER);
@@ -145,7 +145,7 @@ TEST_F(ShellFixture, FreshRootToReopenedProjectOnTheMap)
         ASSERT_NE(app->LogPointToFeature(area, fix.lat, fix.lon, fix.height, 0, L"", 0, 1, fix.quality, true, true, 0, 0),
                   nullptr);
     }
-    doc->EndFeature(area);
+    EXPECT_TRUE(doc->EndFeature(area));
     doc->m_LogTarget.Reset();
     std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
     EXPECT_TRUE(CTestDriver::SaveSnapshot(app->GetMainFrame(), ORVA_SNAPSHOT_DIR "/shell_e2e_logged.png"));

@@ -30,7 +30,7 @@ std::vector<std::uint32_t> TypesAfter(COrvaFieldDoc& doc, size_t skip)
 {
     std::vector<std::uint32_t> types;
     CUdfFile& f = doc.m_UdfFile;
-    f.Flush();
+    EXPECT_TRUE(f.Flush());
     if (!f.SeekFirstRecord())
         return types;
     for (size_t i = 0;; ++i)

@@ -170,7 +170,7 @@ TEST_F(ShellFixture, LastFixStaysOnTheStatusLineAndForSnapBetweenTheReceiversPos
         ASSERT_NE(app->LogPointToFeature(line, (32.6490 + i * 0.0004) * kDeg, (-108.3750 + i * 0.0004) * kDeg,
                                          1500.0, 0, L"V", 0, 1, 1, true, true, 0, 0),
                   nullptr);
-    doc->EndFeature(line);
+    EXPECT_TRUE(doc->EndFeature(line));
     CUdfPointRecord* vertex = line->m_Points.GetHead();
     auto* map = static_cast<CMapControl*>(View()->GetMapControl());
     ASSERT_NE(map, nullptr);

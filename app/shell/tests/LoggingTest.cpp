@@ -172,7 +172,7 @@ TEST_F(ShellFixture, RelocatedPointShowsAtItsNewPlaceAfterReopenAndKeepsTheObser
     CUdfPointRecord* c = app->LogPointToFeature(line, 0.82, -2.12, 0, 0, L"C", 0, 1, 1, true, true, 0, 0);
     ASSERT_TRUE(a && b && c);
     HintRecorder recorder;
-    app->RelocatePoint(b, 0.815, -2.115, 3.0, 0, 0.1, 4);
+    EXPECT_TRUE(app->RelocatePoint(b, 0.815, -2.115, 3.0, 0, 0.1, 4));
     ASSERT_GE(recorder.hints.size(), 2u);
     EXPECT_EQ(recorder.hints[0].first, static_cast<UINT>(HINT_FEATURE_CHANGING));
     EXPECT_EQ(recorder.hints[1].first, static_cast<UINT>(HINT_FEATURE_CHANGED));
@@ -233,7 +233,7 @@ TEST_F(ShellFixture, RelocatingAPointThatIsNotStoredRestoresItWithTheMessage)
     stray.m_dLatitude = 0.5;
     CTestDriver::DispatchPending();
     ASSERT_NE(app->GetActiveDoc(), nullptr);
-    app->RelocatePoint(&stray, 0.6, 0.1, 0, 0, 0, 4);
+    EXPECT_FALSE(app->RelocatePoint(&stray, 0.6, 0.1, 0, 0, 0, 4));
     for (const auto& u : CTestDriver::Unanswered())
         ADD_FAILURE() << "unanswered: " << std::string(u.begin(), u.end());
     EXPECT_EQ(shown, 1);
@@ -307,7 +307,7 @@ TEST_F(ShellFixture, OffsetPointsReopenWhereTheUserLastSawThem)
         EXPECT_GT(p->m_dLongitude, lon); // shown at the post, east of where it was measured
         posts.push_back(p);
     }
-    app->RelocatePoint(posts[1], 0.8310, -2.1340, 41, 0, 0, 4);
+    EXPECT_TRUE(app->RelocatePoint(posts[1], 0.8310, -2.1340, 41, 0, 0, 4));
     {
         const CUdfPointRecord before(*posts[2]);
         posts[2]->m_dLatitude = 0.8311;

@@ -49,19 +49,6 @@ std::vector<std::wstring> ListedNames(CFeatureListCtrl& list)
     }
     return names;
 }
-
-// The project as its file holds it: the open project's file is closed and read back with the
-// project's reader; null when it cannot be read.
-std::unique_ptr<COrvaFieldDoc> ReadBack(COrvaFieldDoc& doc)
-{
-    const CString project = doc.m_UdfFile.m_strPath;
-    doc.m_UdfFile.Close();
-    auto back = std::make_unique<COrvaFieldDoc>();
-    GetProjectApp().m_strProjectPath = project;
-    if (!back->ReadProject())
-        return nullptr;
-    return back;
-}
 } // namespace
 
 // A resident script's timer deletes the newest fence while a list that shows it is open: End
@@ -186,7 +173,7 @@ TEST_F(ScriptRoad, AFeatureDeletedByTheRemovalHandlerIsLeftAlone)
         EXPECT_EQ(doc->m_LogTarget.m_pFeature, nullptr);
         for (CUdfFeatureRecord* f : doc->m_OpenFeatures)
             EXPECT_NE(f, edited);
-        doc->EndFeature(other);
+        EXPECT_TRUE(doc->EndFeature(other));
     }
     // The project read back from its file holds the two fences that were left.
     const auto back = ReadBack(*app->GetActiveDoc());
@@ -222,7 +209,7 @@ TEST_F(ScriptRoad, AFenceDeletedWhileTheMapMovesItIsLeftAlone)
         fence->m_nKind = UDF_KIND_LINE;
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(LogPointInto(doc, fence, lat0 + (i % 2) * step, lon0 + i * lonStep, 2000 + i));
-        doc.EndFeature(fence);
+        EXPECT_TRUE(doc.EndFeature(fence));
         doc.m_LogTarget.Reset();
         auto* post = new CUdfFeatureRecord;
         post->m_strName = L"Post";
@@ -331,7 +318,7 @@ TEST_F(ScriptRoad, ACopyDeletedWhileDuplicateElementLogsItIsLeftAlone)
     fence->m_nKind = UDF_KIND_LINE;
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(LogPointInto(*doc, fence, lat0 + (i % 2) * step, lon0 + i * step, 3000 + i));
-    doc->EndFeature(fence);
+    EXPECT_TRUE(doc->EndFeature(fence));
     doc->m_LogTarget.Reset();
     const std::uint32_t fenceId = fence->GetId();
     std::vector<std::pair<double, double>> logged;

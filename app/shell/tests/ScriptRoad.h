@@ -6,6 +6,7 @@
 
 #include "ShellTestUtil.h"
 
+#include "project/COrvaFieldDoc.h"
 #include "shell/CMainSettingsDlg.h"
 
 #include "ui/MessageBox.h"
@@ -95,6 +96,19 @@ Cs2csUtm10(const std::vector<std::pair<double, double>>& lonLatDeg)
     return result;
 }
 
+// The project as its file holds it: the open project's file is closed and read back with the
+// project's reader; null when it cannot be read.
+inline std::unique_ptr<COrvaFieldDoc> ReadBack(COrvaFieldDoc& doc)
+{
+    const CString project = doc.m_UdfFile.m_strPath;
+    doc.m_UdfFile.Close();
+    auto back = std::make_unique<COrvaFieldDoc>();
+    GetProjectApp().m_strProjectPath = project;
+    if (!back->ReadProject())
+        return nullptr;
+    return back;
+}
+
 inline bool HaveCs2cs()
 {
     return std::system("command -v cs2cs > /dev/null 2>&1") == 0;
@@ -139,8 +153,8 @@ protected:
     {
         UsePrivateRoot();
         ShellFixture::SetUp();
-        // Message boxes are answered with OK and kept; a script error ends the script and fails
-        // the test.
+        // Message boxes are answered with OK (questions that hold a text of yesTo with Yes) and
+        // kept; a script error ends the script and fails the test.
         CTestDriver::OnDialog(
             IDD_MESSAGEBOX,
             [this](CWnd* w)
@@ -148,6 +162,12 @@ protected:
                 if (auto* box = dynamic_cast<CMessageBoxDlg*>(w))
                 {
                     messages.push_back(box->m_strText);
+                    for (const std::wstring& text : yesTo)
+                        if (box->m_strText.Find(text.c_str()) >= 0)
+                        {
+                            CTestDriver::PressButton(w, IDC_MSG_YES);
+                            return;
+                        }
                     box->EndDialog(IDOK);
                 }
             },
@@ -232,6 +252,7 @@ protected:
     }
 
     std::vector<CString> messages;
+    std::vector<std::wstring> yesTo;
     CString nextScript;
     int picked = 0;
 };

@@ -28,7 +28,7 @@ TEST_F(ShellFixture, UndoPutsADraggedVertexBackWhereItWasLogged)
                                          (lon0 + i * step) * M_PI / 180, 40.0, 0, L"V", 0, 1, 1, true, true,
                                          0, 0),
                   nullptr);
-    doc->EndFeature(line);
+    EXPECT_TRUE(doc->EndFeature(line));
     CUdfPointRecord* middle = line->m_Points.GetAt(line->m_Points.FindIndex(1));
     const std::uint32_t id = middle->m_nPointId;
     const double lat = middle->m_dLatitude, lon = middle->m_dLongitude;

@@ -80,8 +80,8 @@ bool LogFeature(COrvaFieldDoc& doc, const wchar_t* name, int kind, CUdfAttribute
             return false;
         doc.m_LogTarget.m_nMode = 2;
     }
-    doc.EndFeature(feature);
-    return true;
+    // A point feature was ended with its point.
+    return feature->m_pEndRecord || doc.EndFeature(feature);
 }
 
 // The demo's way points: a small way-point file in the data folder, written by the program's own
