@@ -167,6 +167,9 @@ TEST_F(DevicesRoad, ReceiverTakenBackIntoUseDeliversPositionsAgain)
     app->m_GpsEngine.m_bEmulate = false;
     app->m_NoGps = false;
     ASSERT_TRUE(app->ActivateGpsReceiver());
+    // The map's note on the automatic UTM zone, which the user reads; no other message comes.
+    CTestDriver::OnText(
+        L"more than one UTM zone", [](CWnd* w) { CTestDriver::PressButton(w, IDCANCEL); }, 0);
     KeepMessages();
     const auto notUsed = [&](bool tick)
     {

@@ -374,6 +374,9 @@ TEST_F(ShellFixture, LogFileChooserListsTheLogsOfTheCurrentReceiver)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(NewProject(L"chooser.udf"));
+    // The receiver is in use and not emulated: the page offers raw logging.
+    app->m_NoGps = false;
+    app->m_GpsEngine.m_bEmulate = false;
     // Other tests of the same process may leave folders in the data folder, which the chooser
     // lists too: only these four files count.
     const std::set<std::wstring> made = {L"walk.BIN", L"field.gpb", L"coast.AXS", L"notes.txt"};
@@ -428,6 +431,9 @@ TEST_F(ShellFixture, LogFileChooserProposesTheCurrentLogByItsName)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(NewProject(L"proposed.udf"));
+    // The receiver is in use and not emulated: the page offers raw logging.
+    app->m_NoGps = false;
+    app->m_GpsEngine.m_bEmulate = false;
     CGPSReceiver* receiver = app->m_GpsEngine.FindReceiver(L"Ashtech");
     ASSERT_NE(receiver, nullptr);
     app->m_GpsEngine.SetReceiver(receiver);
