@@ -205,6 +205,7 @@ TEST_F(DevicesRoad, ReceiverTakenBackIntoUseDeliversPositionsAgain)
             std::chrono::seconds(30));
     };
     ASSERT_TRUE(positionShown("4736.0000", 47.6));
+    const CString before = View()->GetPositionText();
     notUsed(true);
     EXPECT_FALSE(app->m_GpsEngine.IsActive());
     EXPECT_TRUE(app->m_NoGps);
@@ -212,6 +213,7 @@ TEST_F(DevicesRoad, ReceiverTakenBackIntoUseDeliversPositionsAgain)
     EXPECT_FALSE(app->m_NoGps);
     EXPECT_TRUE(app->m_GpsEngine.IsActive()) << "the receiver was not started again";
     EXPECT_TRUE(positionShown("4742.0000", 47.7)) << "no position reached the status line";
+    EXPECT_NE(View()->GetPositionText(), before) << "the status line still shows the old position";
     EXPECT_TRUE(m_Messages.empty()) << std::string(m_Messages.front().begin(), m_Messages.front().end());
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
     app->m_GpsEngine.Stop();

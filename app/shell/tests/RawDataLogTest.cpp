@@ -821,6 +821,8 @@ TEST_F(RawDataLogTest, RawLoggingThatCannotStartIsSaidAndLeavesNothingBehind)
     app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
     EXPECT_TRUE(CTestDriver::Unanswered().empty()) << "nothing was said";
     EXPECT_FALSE(app->IsRawDataLogOpen());
+    // The flag that tells a connector to stop its log on the way out stays clear.
+    EXPECT_FALSE(app->m_GpsEngine.m_bAttachRawData);
     const std::string sent = Sent();
     EXPECT_TRUE(Has(sent, "$PASHS,RAW,MBN,A,ON\r\n"));
     EXPECT_TRUE(Has(sent, "$PASHS,RAW,MBN,A,OFF\r\n")) << "the raw output stayed on";
