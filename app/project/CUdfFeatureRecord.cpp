@@ -14,7 +14,7 @@ using namespace UdfBytes;
 
 namespace
 {
-constexpr std::uint32_t kSizes[4] = {0, 34, 54, 524};
+constexpr std::uint32_t kFeatureRecordSizes[4] = {0, 34, 54, 524};
 } // namespace
 
 CUdfFeatureRecord::CUdfFeatureRecord()
@@ -54,7 +54,7 @@ CUdfFeatureRecord::~CUdfFeatureRecord()
 std::uint32_t CUdfFeatureRecord::GetSize(WORD version) const
 {
     const WORD v = version ? version : m_nVersion;
-    return v >= 1 && v <= 3 ? kSizes[v] : 0;
+    return v >= 1 && v <= 3 ? kFeatureRecordSizes[v] : 0;
 }
 
 bool CUdfFeatureRecord::ReadFields(const unsigned char* b)
@@ -114,7 +114,7 @@ bool CUdfFeatureRecord::Write(CFile& file, DWORD /*flags: the body does not depe
     PutU16(b + kind, static_cast<std::uint16_t>(m_nKind));
     PutU32(b + kind + 2, m_crColor);
     PutU16(b + kind + 6, m_nIconSymbol);
-    return WriteBody(file, b, kSizes[v]);
+    return WriteBody(file, b, kFeatureRecordSizes[v]);
 }
 
 bool CUdfFeatureRecord::Equals(const CUdfRecord& other) const
@@ -198,7 +198,7 @@ bool CUdfFeatureRecord::HasSameAttributes(const CUdfFeatureRecord* other) const
 namespace
 {
 // The measures of the feature's points, projected to the grid or only their heights.
-CFeatureMeasures Measure(const CUdfPointList& points, bool grid)
+CFeatureMeasures MeasurePoints(const CUdfPointList& points, bool grid)
 {
     CFeatureMeasures measures(grid);
     for (POSITION pos = points.GetHeadPosition(); pos;)
@@ -209,12 +209,12 @@ CFeatureMeasures Measure(const CUdfPointList& points, bool grid)
 
 double CUdfFeatureRecord::GetLength(bool closed) const
 {
-    return Measure(m_Points, true).GetLength(closed);
+    return MeasurePoints(m_Points, true).GetLength(closed);
 }
 
 double CUdfFeatureRecord::GetArea() const
 {
-    return Measure(m_Points, true).GetArea();
+    return MeasurePoints(m_Points, true).GetArea();
 }
 
 bool CUdfFeatureRecord::GetExtent(CRect2D& rect) const
@@ -239,10 +239,10 @@ bool CUdfFeatureRecord::GetExtent(CRect2D& rect) const
 
 double CUdfFeatureRecord::GetVerticalLength(bool closed) const
 {
-    return Measure(m_Points, false).GetVerticalLength(closed);
+    return MeasurePoints(m_Points, false).GetVerticalLength(closed);
 }
 
 double CUdfFeatureRecord::Get3DLength(bool closed) const
 {
-    return Measure(m_Points, true).Get3DLength(closed);
+    return MeasurePoints(m_Points, true).Get3DLength(closed);
 }
