@@ -7,7 +7,7 @@
 
 namespace
 {
-double Distance(const CFeatureMeasures::GridPoint& a, const CFeatureMeasures::GridPoint& b)
+double GridDistance(const CFeatureMeasures::GridPoint& a, const CFeatureMeasures::GridPoint& b)
 {
     return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
 }
@@ -39,7 +39,7 @@ void CFeatureMeasures::Add(const CUdfPointRecord* point)
         return;
     if (m_nPlaced > 0)
     {
-        m_dLength += Distance(m_Last, g);
+        m_dLength += GridDistance(m_Last, g);
         m_dArea += (m_Last.x - g.x) * (m_Last.y + g.y) / 2.0;
     }
     else
@@ -52,7 +52,7 @@ double CFeatureMeasures::GetLength(bool closed) const
 {
     if (m_nPoints < 2 || m_nPlaced < 2)
         return 0.0;
-    return closed ? m_dLength + Distance(m_Last, m_First) : m_dLength;
+    return closed ? m_dLength + GridDistance(m_Last, m_First) : m_dLength;
 }
 
 double CFeatureMeasures::GetArea() const

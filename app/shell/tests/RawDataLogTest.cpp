@@ -562,7 +562,7 @@ std::string StaLine(int timeOfWeek, int week, int site, double height)
 }
 
 // The lines of a text file.
-std::vector<std::string> Lines(const std::string& path)
+std::vector<std::string> StaFileLines(const std::string& path)
 {
     std::ifstream in(path);
     std::vector<std::string> lines;
@@ -673,7 +673,7 @@ TEST_F(RawDataLogTest, PostProcessingMovesEachPointToItsOwnSite)
     EXPECT_EQ(logName.Left(app->m_DataFolder.GetLength() + 7), app->m_DataFolder + L"fences_");
     const std::string sta = HostPath(ChangeFileExtension(logName, L"STA"));
     const std::string gpb = HostPath(ChangeFileExtension(logName, L"GPB"));
-    const std::vector<std::string> lines = Lines(sta);
+    const std::vector<std::string> lines = StaFileLines(sta);
     ASSERT_EQ(lines.size(), 4u);
     const auto staLine = [&](int tow, long feature, long point)
     {
