@@ -256,8 +256,9 @@ void CBasemap::DrawAllLayers()
         {
             PublishPicture();
             m_RequestPublished = view.request;
-            ++m_CompletionsPosted;
+            // Counted once posted: whoever sees the count can then find the message queued.
             BasemapHost().PostDrawMessage(0);
+            ++m_CompletionsPosted;
         }
     }
     FreePickGrid();
