@@ -8,12 +8,12 @@
 #include "project/CUdfFeatureRecord.h"
 #include "project/CUdfFile.h"
 #include "project/CUdfPointRecord.h"
+#include "project/FeatureMeasures.h"
 #include "project/ProjectServices.h"
 
 #include <bit>
 #include <cmath>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,37 +76,14 @@ int WeakerQuality(int running, int code)
     return kStrength[code] > kStrength[running] ? code : running;
 }
 
-struct GridXY
-{
-    double x, y;
-};
-
-// The grid position of a vertex; false when it does not convert (outside the coordinate system's
-// reach), when the position is no value to measure with.
-bool ToGrid(double lat, double lon, double height, GridXY& g)
-{
-    double z = 0.0;
-    g = {0.0, 0.0};
-    return ProjectHooks::LatLonToGrid(lat, lon, height, g.x, g.y, z);
-}
-
 bool SameBits(double a, double b)
 {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 } // namespace
 
-// The geometry values of a feature, as the feature record computes them from all of its points.
-struct CAutoAttributeCatalog::Geometry
-{
-    double length = 0.0, perimeter = 0.0, area = 0.0, vertical = 0.0, closedVertical = 0.0;
-    // False when a vertex did not convert to the grid: length, perimeter and area are unknown.
-    bool planar = true;
-};
-
-// Sums over a feature's vertices in their order, extended one vertex at a time with the same
-// terms, in the same order, that the feature record's full computation adds: the values are
-// those of the full computation to the last bit.
+// The measures of the feature measured last (the one being logged), kept up as its points come:
+// the points measured, and where the stored copies of the values rewritten last were found.
 struct CAutoAttributeCatalog::RunningGeometry
 {
     struct Vertex
@@ -119,7 +96,7 @@ struct CAutoAttributeCatalog::RunningGeometry
         }
     };
     std::vector<Vertex> vertices;
-    GridXY first{}, last{};
+    CFeatureMeasures measures;
     // Where the stored copies of the values rewritten last were found (the value records of the
     // feature being logged): the file, its length then, and the copy's offset.
     struct StoredCopy
@@ -131,62 +108,31 @@ struct CAutoAttributeCatalog::RunningGeometry
         LONG offset;
     };
     std::vector<StoredCopy> stored;
-    double length = 0.0;   // planar segment lengths
-    double vertical = 0.0; // absolute height steps
-    double area = 0.0;     // shoelace terms of consecutive vertices, the closing term left out
-    bool unconverted = false; // a vertex summed did not convert to the grid
 
     void Reset()
     {
         vertices.clear();
-        length = vertical = area = 0.0;
-        unconverted = false;
+        measures.Reset();
     }
     void Append(const CUdfPointRecord* p)
     {
-        GridXY g{};
-        if (!ToGrid(p->m_dLatitude, p->m_dLongitude, p->m_dHeight, g))
-            unconverted = true;
-        if (vertices.empty())
-            first = g;
-        else
-        {
-            length += std::sqrt((g.x - last.x) * (g.x - last.x) + (g.y - last.y) * (g.y - last.y));
-            vertical += std::fabs(p->m_dHeight - vertices.back().height);
-            area += (last.x - g.x) * (last.y + g.y) / 2.0;
-        }
-        last = g;
+        measures.Add(p);
         vertices.push_back({p->m_dLatitude, p->m_dLongitude, p->m_dHeight});
     }
-    // Whether the vertices summed still convert to the grid they were summed in (no change of
-    // zone or coordinate system since).
+    // Whether the points measured are all on the grid and still fall where they fell (no change
+    // of zone or coordinate system since). A point left off the grid is tried again each time.
     bool SameGrid() const
     {
         if (vertices.empty())
             return true;
-        const Vertex& a = vertices.front();
-        const Vertex& b = vertices.back();
-        GridXY ga{}, gb{};
-        return ToGrid(a.lat, a.lon, a.height, ga) && ToGrid(b.lat, b.lon, b.height, gb) &&
-               SameBits(ga.x, first.x) && SameBits(ga.y, first.y) && SameBits(gb.x, last.x) &&
-               SameBits(gb.y, last.y);
-    }
-    Geometry Values() const
-    {
-        Geometry g;
-        const size_t n = vertices.size();
-        if (n >= 2)
-        {
-            g.length = length;
-            g.perimeter = length + std::sqrt((first.x - last.x) * (first.x - last.x) +
-                                             (first.y - last.y) * (first.y - last.y));
-            g.vertical = vertical;
-            g.closedVertical = vertical + std::fabs(vertices.front().height - vertices.back().height);
-        }
-        if (n >= 3)
-            g.area = std::fabs(area + (last.x - first.x) * (last.y + first.y) / 2.0);
-        g.planar = !unconverted;
-        return g;
+        if (measures.GetPlacedCount() != measures.GetPointCount())
+            return false;
+        const Vertex &a = vertices.front(), &b = vertices.back();
+        CFeatureMeasures::GridPoint ga, gb;
+        const CFeatureMeasures::GridPoint first = measures.GetFirstPlaced(), last = measures.GetLastPlaced();
+        return CFeatureMeasures::Project(a.lat, a.lon, a.height, ga) &&
+               CFeatureMeasures::Project(b.lat, b.lon, b.height, gb) && SameBits(ga.x, first.x) &&
+               SameBits(ga.y, first.y) && SameBits(gb.x, last.x) && SameBits(gb.y, last.y);
     }
 };
 
@@ -202,12 +148,12 @@ CAutoAttributeCatalog::CAutoAttributeCatalog(IAutoAttributeSources* sources)
 
 CAutoAttributeCatalog::~CAutoAttributeCatalog() = default;
 
-CAutoAttributeCatalog::Geometry CAutoAttributeCatalog::MeasureFeature(const CUdfFeatureRecord* feature)
+const CFeatureMeasures& CAutoAttributeCatalog::MeasureFeature(const CUdfFeatureRecord* feature)
 {
     RunningGeometry& r = *m_pRunning;
-    // The vertices summed last time must still open the feature's list, unchanged, in the same
-    // grid; a feature whose vertices changed otherwise (moved, deleted, inserted, replaced, read
-    // again, another feature) is summed again from its first point.
+    // The points measured last time must still open the feature's list, unchanged, in the same
+    // grid; a feature whose points changed otherwise (moved, deleted, inserted, replaced, read
+    // again, another feature) is measured again from its first point.
     POSITION pos = feature->m_Points.GetHeadPosition();
     size_t matched = 0;
     while (pos && matched < r.vertices.size() && r.vertices[matched].Is(feature->m_Points.GetAt(pos)))
@@ -215,15 +161,14 @@ CAutoAttributeCatalog::Geometry CAutoAttributeCatalog::MeasureFeature(const CUdf
         feature->m_Points.GetNext(pos);
         ++matched;
     }
-    // Sums over a vertex that did not convert are no sums: they are made again, in the grid of now.
-    if (matched < r.vertices.size() || r.unconverted || !r.SameGrid())
+    if (matched < r.vertices.size() || !r.SameGrid())
     {
         r.Reset();
         pos = feature->m_Points.GetHeadPosition();
     }
     while (pos)
         r.Append(feature->m_Points.GetNext(pos));
-    return r.Values();
+    return r.measures;
 }
 
 bool CAutoAttributeCatalog::IsAutomaticName(const CString& name)
@@ -442,7 +387,7 @@ void CAutoAttributeCatalog::UpdateFeatureValues(CUdfFeatureRecord* feature, CUdf
     } flush{file};
     if (file)
         file->SetAutoFlush(false);
-    std::optional<Geometry> geometry;
+    const CFeatureMeasures* measures = nullptr;
     POSITION pos = feature->m_Attributes.GetHeadPosition();
     while (pos)
     {
@@ -468,32 +413,30 @@ void CAutoAttributeCatalog::UpdateFeatureValues(CUdfFeatureRecord* feature, CUdf
         }
         if (id < AUTO_FEAT_AREA || id > AUTO_FEAT_3D_PERIM)
             continue;
-        if (!geometry)
-            geometry = MeasureFeature(feature);
-        const Geometry& g = *geometry;
-        if (!g.planar && id != AUTO_FEAT_CUM_HEIGHT)
-            continue;
+        if (!measures)
+            measures = &MeasureFeature(feature);
+        // The feature record's measures: area, closed and open length, open vertical length
+        // (the height steps as they are; whole-metre steps would lose every step under a metre),
+        // open and closed 3-D length.
         switch (id)
         {
         case AUTO_FEAT_AREA:
-            record->m_dValue = g.area;
+            record->m_dValue = measures->GetArea();
             break;
         case AUTO_FEAT_PERIM:
-            record->m_dValue = g.perimeter;
+            record->m_dValue = measures->GetLength(true);
             break;
         case AUTO_FEAT_LENGTH:
-            record->m_dValue = g.length;
+            record->m_dValue = measures->GetLength(false);
             break;
         case AUTO_FEAT_CUM_HEIGHT:
-            // The height steps are summed as they are; whole-metre steps would lose every step
-            // under a metre.
-            record->m_dValue = g.vertical;
+            record->m_dValue = measures->GetVerticalLength(false);
             break;
         case AUTO_FEAT_3D_LENGTH:
-            record->m_dValue = std::sqrt(g.vertical * g.vertical + g.length * g.length);
+            record->m_dValue = measures->Get3DLength(false);
             break;
         default: // AUTO_FEAT_3D_PERIM
-            record->m_dValue = std::sqrt(g.closedVertical * g.closedVertical + g.perimeter * g.perimeter);
+            record->m_dValue = measures->Get3DLength(true);
             break;
         }
         if (file)

@@ -112,9 +112,9 @@ public:
                       double longitude, double height, double deviation, int averaged, int quality,
                       double bearing);
     // Recomputes "FeatMethod" (only with a point) and the geometry values of the feature, and
-    // rewrites the geometry values in the project file. While a vertex does not convert to the
-    // grid, the values measured on the grid (length, perimeter, area and their 3-D forms) keep
-    // what they hold; the cumulative height still follows.
+    // rewrites the geometry values in the project file. The geometry values are the feature
+    // record's measures (project/FeatureMeasures.h): a point the grid cannot take is left out of
+    // the values measured on the grid, as the record leaves it out.
     void UpdateFeatureValues(CUdfFeatureRecord* feature, CUdfPointRecord* point);
     // Display text of an automatic value; bare for editing (no grouping, no unit suffix).
     CString FormatValue(const CUdfAttributeRecord* record, bool bare) const;
@@ -124,11 +124,10 @@ public:
     void SetSources(IAutoAttributeSources* sources) { m_pSources = sources; }
 
 private:
-    struct Geometry;
     struct RunningGeometry;
-    // The geometry values of the feature: from the running sums when its vertices still begin
-    // with the ones summed last time, else from all of its points.
-    Geometry MeasureFeature(const CUdfFeatureRecord* feature);
+    // The measures of the feature: kept up from the ones of last time when its points still
+    // begin with the ones measured then, else measured from all of its points.
+    const class CFeatureMeasures& MeasureFeature(const CUdfFeatureRecord* feature);
     // Rewrites the stored copy of a recomputed value in place: the first copy from the start of
     // the file, where it was found the time before when that still holds.
     void RewriteStoredValue(CUdfFile& file, CUdfAttributeRecord* record);

@@ -63,35 +63,35 @@ double RawInterval(CGPSReceiver& receiver)
     return std::max(receiver.m_dRawOutputInterval, 1.0);
 }
 
-void AppendMark(int value)
+// Files the site of a logged point in the project: the point's own ids under the point's time.
+void AppendMark(LPARAM point, int time)
 {
     if (!g_services)
         return;
     CRawLogProject& project = g_services->GetRawLogProject();
     if (!project.HasDocument())
         return;
-    project.AppendRawDataMark(L"T", project.GetNextFeatureId() - 1, project.GetNextPointId() - 1,
-                              static_cast<DWORD>(value), 0);
+    int featureId = 0, pointId = 0;
+    rawlog::PointIds(point, featureId, pointId);
+    project.AppendRawDataMark(L"T", static_cast<DWORD>(featureId), static_cast<DWORD>(pointId),
+                              static_cast<DWORD>(time), 0);
 }
 
 // Forwarding of the logging events; session is null for the Gridvale connector (no session).
+// The value sent with a point is its time: for hint 16 the time of the point that started the
+// feature.
 int ForwardCode(UINT hint, LPARAM data, std::int32_t* session, int& value)
 {
     value = 0;
+    LPARAM point = 0;
     switch (hint)
     {
     case 16:
-        if ((session && !*session) || !data || !rawlog::FeatureFirstPointTime(data, value))
-            return 0;
-        AppendMark(value);
-        if (session)
-            *session = 0;
-        return 11;
     case 17:
-        if ((session && !*session) || !data)
+        if ((session && !*session) || !rawlog::LoggedPoint(hint, data, point))
             return 0;
-        value = rawlog::PointTime(data);
-        AppendMark(value);
+        value = rawlog::PointTime(point);
+        AppendMark(point, value);
         if (session)
             *session = 0;
         return 11;
@@ -108,10 +108,10 @@ int ForwardCode(UINT hint, LPARAM data, std::int32_t* session, int& value)
             *session = 0;
         return 13;
     case 33:
-        if (!session || *session || !data)
+        if (!session || *session || !rawlog::LoggedPoint(hint, data, point))
             return 0;
-        value = rawlog::PointTime(data);
-        AppendMark(value);
+        value = rawlog::PointTime(point);
+        AppendMark(point, value);
         return 20;
     default:
         return 0;

@@ -208,12 +208,14 @@ BOOL CGpsTrackDlg::OnInitDialog()
     return TRUE;
 }
 
+// Only the count of stored points changes on the dialog: the other fields keep what the user
+// has put in them (an interval still out of range, a Monitor box not yet saved), and OK reads
+// them as they stand.
 void CGpsTrackDlg::OnClear()
 {
-    UpdateData(TRUE);
     m_Track.ClearPoints();
     m_nStored = m_Track.GetPointCount();
-    UpdateData(FALSE);
+    SetDlgItemInt(IDC_GT_STORED, m_nStored);
 }
 
 void CGpsTrackDlg::OnOK()

@@ -5,6 +5,7 @@
 #include "gps/CZelkorVundra3.h"
 #include "gps/Cmrv4180tq.h"
 #include "gps/GPSMessages.h"
+#include "foundation/FileHelpers.h"
 #include "res/DevicesRes.h"
 
 #include "core/Time.h"
@@ -163,10 +164,8 @@ CString CRawDataLog::GetStatusString()
 
 void CRawDataLog::TextFileNames(const CString& logName, CString& epp, CString& sta)
 {
-    const int dot = logName.ReverseFind(L'.');
-    const CString stem = dot >= 0 ? logName.Left(dot) : logName;
-    epp = stem + L".EPP";
-    sta = stem + L".STA";
+    epp = ChangeFileExtension(logName, L"EPP");
+    sta = ChangeFileExtension(logName, L"STA");
 }
 
 std::vector<BYTE> CRawDataLog::FileHeader(double logInterval, const SYSTEMTIME& now)
@@ -378,12 +377,15 @@ bool CRawDataLog::EndOccupation(int featureId, int pointId)
         e->Delete();
     }
     m_bSiteOpen = 0;
-    if (m_project.HasDocument())
-        AppendMark(m_project, m_project.GetNextFeatureId() - 1, m_project.GetNextPointId() - 1,
-                   static_cast<DWORD>(m_nTimeOfWeek), static_cast<DWORD>(m_nWeek));
-    m_nSiteEpochs = 0;
+    // Only a site that logged a point is filed in the project, under that point's own ids: the
+    // post-processing update moves the point its mark names to the site's corrected position.
     if (featureId >= 0)
+    {
+        AppendMark(m_project, static_cast<DWORD>(featureId), static_cast<DWORD>(pointId),
+                   static_cast<DWORD>(m_nTimeOfWeek), static_cast<DWORD>(m_nWeek));
         m_bPointMarked = 1;
+    }
+    m_nSiteEpochs = 0;
     return true;
 }
 
@@ -394,20 +396,10 @@ void CRawDataLog::OnUpdate(UINT hint, LPARAM data)
     switch (hint)
     {
     case rawlog::kFeatureAdded:
-        if (IsLogging() && data)
-        {
-            int featureId = 0, pointId = 0;
-            rawlog::FeatureMarkIds(data, false, featureId, pointId);
-            EndOccupation(featureId, pointId);
-        }
-        break;
     case rawlog::kPointAdded:
-        if (IsLogging() && data)
-        {
-            int featureId = 0, pointId = 0;
-            rawlog::PointMarkIds(data, featureId, pointId);
+        if (int featureId = 0, pointId = 0;
+            IsLogging() && rawlog::LoggedPointIds(hint, data, featureId, pointId))
             EndOccupation(featureId, pointId);
-        }
         break;
     case rawlog::kRawData:
         if (!data)
@@ -490,8 +482,9 @@ bool CAxsDataLog::CloseFiles()
 
 bool CAxsDataLog::EndOccupation(int featureId, int pointId)
 {
-    AppendMark(m_project, static_cast<DWORD>(featureId), static_cast<DWORD>(pointId),
-               static_cast<DWORD>(m_dTime), static_cast<DWORD>(m_dWeek));
+    if (featureId >= 0)
+        AppendMark(m_project, static_cast<DWORD>(featureId), static_cast<DWORD>(pointId),
+                   static_cast<DWORD>(m_dTime), static_cast<DWORD>(m_dWeek));
     return EndOccupation();
 }
 
@@ -517,28 +510,12 @@ void CAxsDataLog::OnUpdate(UINT hint, LPARAM data)
     switch (hint)
     {
     case rawlog::kFeatureAdded:
-        if (IsLogging() && data)
-        {
-            int featureId = 0, pointId = 0;
-            if (rawlog::FeatureMarkIds(data, true, featureId, pointId))
-                EndOccupation(featureId, pointId);
-        }
-        break;
     case rawlog::kPointAdded:
-        if (IsLogging() && data)
-        {
-            int featureId = 0, pointId = 0;
-            rawlog::PointMarkIds(data, featureId, pointId);
-            EndOccupation(featureId, pointId);
-        }
-        break;
     case rawlog::kAutoPointLogged:
-        if (data)
-        {
-            int featureId = 0, pointId = 0;
-            rawlog::PointMarkIds(data, featureId, pointId);
+        // A point logged automatically marks its site whether or not the log is open.
+        if (int featureId = 0, pointId = 0; (IsLogging() || hint == rawlog::kAutoPointLogged) &&
+                                            rawlog::LoggedPointIds(hint, data, featureId, pointId))
             EndOccupation(featureId, pointId);
-        }
         break;
     case rawlog::kLogDialogOpened:
         if (IsLogging())

@@ -49,7 +49,7 @@ public:
     bool WriteEpoch(const CGPSDataRaw& raw);
     bool WriteEphemeris(const CGPSDataEphemeris& ephemeris);
 
-    // The two text files' names: the log's name up to its last "." with ".EPP" and ".STA".
+    // The two text files' names: the log's name with ".EPP" and ".STA" in place of its extension.
     static void TextFileNames(const CString& logName, CString& epp, CString& sta);
     // The 202-byte file header, the 68-byte epoch record and a 44-byte satellite record.
     static std::vector<BYTE> FileHeader(double logInterval, const SYSTEMTIME& now);

@@ -12,18 +12,6 @@ bool CActiveDocumentProject::HasDocument()
     return m_activeDocument && m_activeDocument() != nullptr;
 }
 
-std::uint32_t CActiveDocumentProject::GetNextFeatureId()
-{
-    COrvaFieldDoc* doc = m_activeDocument ? m_activeDocument() : nullptr;
-    return doc ? doc->GetNextFeatureId() : 0;
-}
-
-std::uint32_t CActiveDocumentProject::GetNextPointId()
-{
-    COrvaFieldDoc* doc = m_activeDocument ? m_activeDocument() : nullptr;
-    return doc ? doc->GetNextPointId() : 0;
-}
-
 void CActiveDocumentProject::AppendRawDataMark(const CString& name, DWORD featureId, DWORD pointId,
                                                DWORD timeOfWeek, DWORD week)
 {
@@ -33,38 +21,42 @@ void CActiveDocumentProject::AppendRawDataMark(const CString& name, DWORD featur
 
 namespace rawlog
 {
-bool FeatureMarkIds(LPARAM featureRecord, bool firstPoint, int& featureId, int& pointId)
+bool LoggedPoint(UINT hint, LPARAM data, LPARAM& pointRecord)
 {
-    const auto* feature = reinterpret_cast<const CUdfFeatureRecord*>(featureRecord);
-    if (!firstPoint)
+    if (!data)
+        return false;
+    if (hint == kPointAdded || hint == kAutoPointLogged)
     {
-        featureId = static_cast<int>(feature->GetId());
-        pointId = 0;
+        pointRecord = data;
         return true;
     }
+    if (hint != kFeatureAdded)
+        return false;
+    const auto* feature = reinterpret_cast<const CUdfFeatureRecord*>(data);
     if (feature->m_Points.IsEmpty())
         return false;
-    PointMarkIds(reinterpret_cast<LPARAM>(feature->m_Points.GetHead()), featureId, pointId);
+    pointRecord = reinterpret_cast<LPARAM>(feature->m_Points.GetHead());
     return true;
 }
 
-void PointMarkIds(LPARAM pointRecord, int& featureId, int& pointId)
+bool LoggedPointIds(UINT hint, LPARAM data, int& featureId, int& pointId)
+{
+    LPARAM pointRecord = 0;
+    if (!LoggedPoint(hint, data, pointRecord))
+        return false;
+    PointIds(pointRecord, featureId, pointId);
+    return true;
+}
+
+void PointIds(LPARAM pointRecord, int& featureId, int& pointId)
 {
     const auto* point = reinterpret_cast<const CUdfPointRecord*>(pointRecord);
     featureId = static_cast<int>(point->GetFeatureId());
     pointId = static_cast<int>(point->m_nPointId);
 }
+
 int PointTime(LPARAM pointRecord)
 {
     return static_cast<int>(reinterpret_cast<const CUdfPointRecord*>(pointRecord)->m_tTime);
-}
-
-bool FeatureFirstPointTime(LPARAM featureRecord, int& time)
-{
-    const auto* feature = reinterpret_cast<const CUdfFeatureRecord*>(featureRecord);
-    if (feature->m_Points.IsEmpty())
-        return false;
-    time = PointTime(reinterpret_cast<LPARAM>(feature->m_Points.GetHead()));
-    return true;
 }
 } // namespace rawlog

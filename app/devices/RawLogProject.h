@@ -17,8 +17,6 @@ class CRawLogProject
 public:
     virtual ~CRawLogProject() = default;
     virtual bool HasDocument() = 0;
-    virtual std::uint32_t GetNextFeatureId() = 0;
-    virtual std::uint32_t GetNextPointId() = 0;
     virtual void AppendRawDataMark(const CString& name, DWORD featureId, DWORD pointId, DWORD timeOfWeek,
                                    DWORD week) = 0;
 };
@@ -32,8 +30,6 @@ public:
     {
     }
     bool HasDocument() override;
-    std::uint32_t GetNextFeatureId() override;
-    std::uint32_t GetNextPointId() override;
     void AppendRawDataMark(const CString& name, DWORD featureId, DWORD pointId, DWORD timeOfWeek,
                            DWORD week) override;
 
@@ -53,11 +49,13 @@ constexpr UINT kLogDialogClosed = 27;
 constexpr UINT kBinaryMessage = 30;
 constexpr UINT kAutoPointLogged = 33;
 
-// The ids a mark takes from the record of hint 16 (a feature: its id and point 0, or with
-// firstPoint its first point's ids; false when it has none) and of hints 17 and 33 (a point).
-bool FeatureMarkIds(LPARAM featureRecord, bool firstPoint, int& featureId, int& pointId);
-void PointMarkIds(LPARAM pointRecord, int& featureId, int& pointId);
-// The time (seconds) of a point record, and of a feature's first point (false without points).
+// The point a site's mark names: for hint 16 (a feature added) the feature's first point, the
+// one that started it; for hints 17 and 33 the point of the hint. False for other hints, without
+// a record, and for a feature without points.
+bool LoggedPoint(UINT hint, LPARAM data, LPARAM& pointRecord);
+// The feature and point ids of that point.
+bool LoggedPointIds(UINT hint, LPARAM data, int& featureId, int& pointId);
+// The ids and the time (seconds) of a point record.
+void PointIds(LPARAM pointRecord, int& featureId, int& pointId);
 int PointTime(LPARAM pointRecord);
-bool FeatureFirstPointTime(LPARAM featureRecord, int& time);
 } // namespace rawlog

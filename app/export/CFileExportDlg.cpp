@@ -39,12 +39,6 @@ int ProfileInt(const CString& key, int def)
     return AfxGetApp() ? static_cast<int>(AfxGetApp()->GetProfileInt(kExportPersist, key, def)) : def;
 }
 
-void WriteInt(const CString& key, int value)
-{
-    if (AfxGetApp())
-        AfxGetApp()->WriteProfileInt(kExportPersist, key, value);
-}
-
 // The profile value that names the last file an export wrote; scripts read it as the program's
 // last export file.
 const wchar_t kLastExportFile[] = L"Op_FileExport";

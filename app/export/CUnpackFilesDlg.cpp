@@ -252,9 +252,12 @@ void CUnpackFilesDlg::ResolveCollisions()
     };
     auto rename = [this](CUnpackRecord& r, const CString& suffix)
     {
-        const CString folder = GetFolderFromPath(r.m_TargetPath);
-        const CString ext = r.m_TargetPath.Mid(r.m_TargetPath.ReverseFind(L'.') + 1);
-        r.m_FileName = GetFileTitleFromPath(r.m_TargetPath) + suffix + ext;
+        // The suffix goes between the file's title and its extension (with its dot), both taken
+        // from the file name alone: a dot in a folder's name is no extension.
+        CString drive, folder, title, ext;
+        SplitPath(r.m_TargetPath, drive, folder, title, ext);
+        folder = drive + folder;
+        r.m_FileName = title + suffix + ext;
         SetTarget(r, folder);
         m_OldPaths.push_back(r.m_PackedName);
         m_NewPaths.push_back(r.m_TargetPath);
@@ -269,7 +272,7 @@ void CUnpackFilesDlg::ResolveCollisions()
             if (!rj.m_IsBasemap || rj.m_TargetPath.CompareNoCase(m_Records[i].m_TargetPath) != 0)
                 continue;
             CString suffix;
-            suffix.Format(L"_%03d.", k++);
+            suffix.Format(L"_%03d", k++);
             const CString packedStem = withoutExtension(rj.m_PackedName);
             rename(rj, suffix);
             for (size_t m = j + 1; m < m_Records.size(); ++m)
@@ -445,6 +448,8 @@ void CUnpackFilesDlg::OnExtract()
             }
         }
     }
+    // The bar is set before each file: after the last one it shows the files handled in all.
+    progress.SetPercent(attempted * 100 / m_ExtractCount);
     progress.Close();
     const int retargeted = RetargetConfigurations();
     CString summary;

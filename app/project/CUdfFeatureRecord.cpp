@@ -2,44 +2,19 @@
 
 #include "core/CodePage.h"
 #include "geometry/CRect2D.h"
+#include "project/FeatureMeasures.h"
 #include "project/ProjectServices.h"
 #include "project/UdfBytes.h"
 #include "project/UdfText.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <vector>
 
 using namespace UdfBytes;
 
 namespace
 {
 constexpr std::uint32_t kFeatureRecordSizes[4] = {0, 34, 54, 524};
-
-struct Grid
-{
-    double x, y;
-};
-
-// The grid positions of the points that the coordinate system can place. A point it cannot
-// convert (outside the zone's range) is left out: counted at the grid origin it would add a
-// distance of the size of the grid's offsets to every measure.
-std::vector<Grid> ProjectPoints(const CUdfPointList& points)
-{
-    std::vector<Grid> grid;
-    grid.reserve(static_cast<size_t>(points.GetCount()));
-    POSITION pos = points.GetHeadPosition();
-    while (pos)
-    {
-        const CUdfPointRecord* p = points.GetNext(pos);
-        double x = 0.0, y = 0.0, z = 0.0;
-        if (ProjectHooks::LatLonToGrid(p->m_dLatitude, p->m_dLongitude, p->m_dHeight, x, y, z) &&
-            std::isfinite(x) && std::isfinite(y))
-            grid.push_back({x, y});
-    }
-    return grid;
-}
 } // namespace
 
 CUdfFeatureRecord::CUdfFeatureRecord()
@@ -220,41 +195,26 @@ bool CUdfFeatureRecord::HasSameAttributes(const CUdfFeatureRecord* other) const
     return true;
 }
 
+namespace
+{
+// The measures of the feature's points, projected to the grid or only their heights.
+CFeatureMeasures MeasurePoints(const CUdfPointList& points, bool grid)
+{
+    CFeatureMeasures measures(grid);
+    for (POSITION pos = points.GetHeadPosition(); pos;)
+        measures.Add(points.GetNext(pos));
+    return measures;
+}
+} // namespace
+
 double CUdfFeatureRecord::GetLength(bool closed) const
 {
-    if (m_Points.GetCount() < 2)
-        return 0.0;
-    const std::vector<Grid> g = ProjectPoints(m_Points);
-    if (g.size() < 2)
-        return 0.0;
-    double sum = 0.0;
-    for (size_t i = 1; i < g.size(); ++i)
-        sum += std::sqrt((g[i].x - g[i - 1].x) * (g[i].x - g[i - 1].x) +
-                         (g[i].y - g[i - 1].y) * (g[i].y - g[i - 1].y));
-    if (closed)
-    {
-        const Grid& a = g.back();
-        const Grid& b = g.front();
-        sum += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-    }
-    return sum;
+    return MeasurePoints(m_Points, true).GetLength(closed);
 }
 
 double CUdfFeatureRecord::GetArea() const
 {
-    if (m_Points.GetCount() < 3)
-        return 0.0;
-    const std::vector<Grid> g = ProjectPoints(m_Points);
-    if (g.size() < 3)
-        return 0.0;
-    double sum = 0.0;
-    for (size_t i = 0; i < g.size(); ++i)
-    {
-        const Grid& a = g[i];
-        const Grid& b = g[(i + 1) % g.size()];
-        sum += (a.x - b.x) * (a.y + b.y) / 2.0;
-    }
-    return std::fabs(sum);
+    return MeasurePoints(m_Points, true).GetArea();
 }
 
 bool CUdfFeatureRecord::GetExtent(CRect2D& rect) const
@@ -279,26 +239,10 @@ bool CUdfFeatureRecord::GetExtent(CRect2D& rect) const
 
 double CUdfFeatureRecord::GetVerticalLength(bool closed) const
 {
-    if (m_Points.GetCount() < 2)
-        return 0.0;
-    double sum = 0.0;
-    POSITION pos = m_Points.GetHeadPosition();
-    const CUdfPointRecord* first = m_Points.GetNext(pos);
-    const CUdfPointRecord* prev = first;
-    while (pos)
-    {
-        const CUdfPointRecord* p = m_Points.GetNext(pos);
-        sum += std::fabs(p->m_dHeight - prev->m_dHeight);
-        prev = p;
-    }
-    if (closed)
-        sum += std::fabs(first->m_dHeight - prev->m_dHeight);
-    return sum;
+    return MeasurePoints(m_Points, false).GetVerticalLength(closed);
 }
 
 double CUdfFeatureRecord::Get3DLength(bool closed) const
 {
-    const double v = GetVerticalLength(closed);
-    const double l = GetLength(closed);
-    return std::sqrt(v * v + l * l);
+    return MeasurePoints(m_Points, true).Get3DLength(closed);
 }

@@ -34,12 +34,17 @@ const ORVA_STRING_ENTRY kShellStrings[] = {
     {541, L"Are you sure you want to change current log name?"},
     {IDS_LOG_SESSION_RUNNING, L"The log session is in progress.\nDo you want to terminate?"},
     {IDS_LOG_FILE_EXISTS, L"This log file already exists.\nDo you want to start it over?"},
-    {33445, L"Free space available for logging is UNKNOWN. You can log for UNKNOWN hours at the requested logging rate."},
-    {61453, L"The directory you have chosen is on removable storage and presents a risk of file coruption during power suspend and resume. Would you please choose a different directory?"},
+    {IDS_RAW_LOG_NOT_STARTED, L"Raw GPS data logging has not started: the receiver did not switch its raw "
+                              L"data output on, or the log file could not be created:\n%s"},
+    {33445, L"Free space available for logging is UNKNOWN. You can log for UNKNOWN hours at the requested "
+            L"logging rate."},
+    {61453, L"The directory you have chosen is on removable storage and presents a risk of file coruption "
+            L"during power suspend and resume. Would you please choose a different directory?"},
     {61454, L"If used, please enter the bluetooth connection authentication code."},
     {61455, L"Serial port (If you have one Com port, choose COM 1):"},
     {61456, L"There is no conversion file for that Zone please choose another."},
-    {790, L"The Data Folder is the location where user supplied support files are stored. Feature, waypoint, zone and image files are looked for there.\n\nDo you want to change this folder?"},
+    {790, L"The Data Folder is the location where user supplied support files are stored. Feature, waypoint, "
+          L"zone and image files are looked for there.\n\nDo you want to change this folder?"},
     {IDS_UNCORRECTED_WAV, L"Uncorrected GPS.WAV"},
     {IDS_CORRECTED_WAV, L"Corrected GPS.WAV"},
     {IDS_NO_SIGNAL_WAV, L"No Signal.WAV"},
@@ -93,24 +98,31 @@ const ORVA_STRING_ENTRY kShellStrings[] = {
     {IDS_XPK, L"XPK"},
     {IDS_UDF_FILTER, L"UDF projects (*.udf)|*.udf|XPK pack (*.XPK)|*.xpk|All Files (*.*)|*.*||"},
     {IDS_WRITE_FAILED_LOGGING, L"The point could not be written to the project file and was not logged."},
-    {IDS_ASK_FEATURE_TYPE, L"Do you want to specify the UDF feature type?\n\nThe %d existing attributes will not be copied if you select YES.\n\nIf you select NO, a new UDF feature type will be created with the existing attributes.\n"},
+    {IDS_ASK_FEATURE_TYPE, L"Do you want to specify the UDF feature type?\n\nThe %d existing attributes will "
+                           L"not be copied if you select YES.\n\nIf you select NO, a new UDF feature type "
+                           L"will be created with the existing attributes.\n"},
     {IDS_BUFFER_DESCRIPTION_NAME, L"Description"},
     {IDS_NOT_SUPPORTED_YET, L"This operation is not supported yet."},
     {IDS_CONVERT_NOT_COMPLETE, L"Convert to UDF did not complete."},
     {IDS_FROM_COSMETIC, L"FromCosmetic"},
     {IDS_FROM_BASEMAP, L"FromBasemap"},
     {IDS_DELETE_OBJECT_ASK, L"Are you sure you want to\n delete this object?"},
-    {IDS_OFFSET_LOOPS_ASK, L"Line offset distance is bigger than\n length of some line segments.\nThe offset line might contain loops.\nDo you want to continue?"},
-    {IDS_COPY_POINTS_ASK, L"You are about to copy %d data points to UDF format.\nAre you sure you want to continue?"},
-    {IDS_PROJECTION_NOTE, L"Note: The current projection setting is: %s.\n\nOf %d displayed basemap layer(s):\n"},
+    {IDS_OFFSET_LOOPS_ASK, L"Line offset distance is bigger than\n length of some line segments.\nThe offset "
+                           L"line might contain loops.\nDo you want to continue?"},
+    {IDS_COPY_POINTS_ASK,
+     L"You are about to copy %d data points to UDF format.\nAre you sure you want to continue?"},
+    {IDS_PROJECTION_NOTE,
+     L"Note: The current projection setting is: %s.\n\nOf %d displayed basemap layer(s):\n"},
     {IDS_PROJECTION_DIFFERENT, L"%d layer(s) have a different projection setting.\n"},
     {IDS_PROJECTION_NONE, L"%d layer(s) have no projection setting."},
-    {IDS_NO_DESTINATION, L"In Manual log mode, you must first use the stylus to select a valid screen point to log."},
+    {IDS_NO_DESTINATION,
+     L"In Manual log mode, you must first use the stylus to select a valid screen point to log."},
     {IDS_SELECT_RELOCATE, L"Select Point to Relocate"},
     {IDS_LOG_AT_NOT_LOGGED, L"Point not logged."},
     {IDS_SELECT_LOG_AT, L"Select Point to Log At"},
     {IDS_LOG_AT_LOGGED, L"The point has been logged."},
-    {IDS_CANNOT_CONVERT_POSITION, L"Selected location is not valid for the current zone settings.  Cannot proceed."},
+    {IDS_CANNOT_CONVERT_POSITION,
+     L"Selected location is not valid for the current zone settings.  Cannot proceed."},
     {IDS_SELECT_DESTINATION, L"Select Destination Location"},
     {IDS_CANNOT_MOVE_BASEMAP, L"Cannot move points of this type of basemap."},
     {IDS_NO_AREA_CODES, L"Cannot create buffer. Reason: No AREA feature codes have been defined."},
@@ -120,7 +132,8 @@ const ORVA_STRING_ENTRY kShellStrings[] = {
     {IDS_BUFFER_SINGLE_ONLY, L"Only single point, line or area features can be buffered."},
     {IDS_SPLIT_AREAS_ONLY, L"Only area features may be split!"},
     {IDS_SPLIT_SELECT, L"Please select a Udf or SHP Basemap feature to split."},
-    {IDS_DELETE_MARKED_ASK, L"You are about to delete %d data points from UDF feature(s).\nAre you sure you want to continue?"},
+    {IDS_DELETE_MARKED_ASK,
+     L"You are about to delete %d data points from UDF feature(s).\nAre you sure you want to continue?"},
 };
 } // namespace
 

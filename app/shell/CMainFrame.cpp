@@ -297,8 +297,8 @@ void CMainFrame::ShowPendingNotices()
         m_PendingNotices.pop_front();
         ShowMessage(text);
         // The emulation playback stops at a pause line until its text was read.
-        if (kind == GPS_NOTICE_PAUSE)
-            App().m_GpsEngine.ContinuePlayback();
+        if (GpsNoticeKind(kind) == GPS_NOTICE_PAUSE)
+            App().m_GpsEngine.ContinuePlayback(GpsNoticePause(kind));
     }
     m_bShowingNotices = false;
     if (m_PendingNotices.empty())

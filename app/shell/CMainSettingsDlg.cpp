@@ -16,6 +16,7 @@
 #include "foundation/MessageDialogs.h"
 #include "foundation/UnitsDDX.h"
 #include "geodetic/Geodetic.h"
+#include "gps/CGPSEngine.h"
 #include "project/COrvaFieldDoc.h"
 #include "res/FoundationRes.h"
 #include "res/ShellRes.h"
@@ -984,6 +985,8 @@ BOOL CMainSettingsDlg::OnInitDialog()
     m_SavedModalUi = app.m_ModalUiActive;
     app.m_ModalUiActive = true;
     m_ReceiverBrand = app.m_ReceiverBrand;
+    m_bReceiverEmulated = app.m_GpsEngine.m_bEmulate;
+    m_bReceiverNotUsed = app.m_NoGps;
     {
         CWaitCursor wait;
         UpdateData(FALSE); // attaches the tab control

@@ -186,6 +186,8 @@ public:
     void OnEmulationFile();
     void OnEmulationDefault();
     void Enable();
+    // The Settings dialog the page sits in (null for a page shown on its own).
+    class CMainSettingsDlg* SettingsDialog();
 
     CBaudRateCombo m_BaudList;
     CDistanceUnitCaption m_UnitCaption;
@@ -259,9 +261,19 @@ public:
     void OnLogFile();
     void OnSetDefault();
     class CGPSReceiver* ChosenReceiver();
+    // The receiver as chosen on the Receiver page can give raw data: a brand with raw data, in
+    // use, and not emulated (an emulation log has no raw data and the port stays closed).
+    bool ChosenReceiverGivesRawData();
 
     int m_Log = 0, m_IntervalPos = 0;
     CString m_LogFile, m_Template;
+    // The default name the file-name box was last given, and the receiver it was made for; while
+    // the box still shows it, it follows the receiver chosen on the Receiver page.
+    CString m_ShownDefault;
+    class CGPSReceiver* m_pDefaultFor = nullptr;
+    // The box was ticked when the chosen receiver stopped giving raw data: it is ticked again when
+    // the choice gives raw data again.
+    bool m_bTickWhenEnabled = false;
 
 protected:
     void OnShowWindow(BOOL bShow, UINT nStatus);
@@ -297,7 +309,10 @@ public:
     CRawDataPage m_RawDataPage;
     CPortsPage m_ComPage;
     int m_StartPage = 0;
+    // The receiver as chosen on the Receiver page (brand, emulation, not used), before OK.
     CString m_ReceiverBrand;
+    bool m_bReceiverEmulated = false;
+    bool m_bReceiverNotUsed = false;
     bool m_SavedModalUi = false;
 
 protected:

@@ -24,6 +24,7 @@
 
 class COrvaFieldDoc;
 class CGPSEngine;
+class CGPSReceiver;
 class CGPSData;
 class CFeatureType;
 class CFont;
@@ -85,6 +86,10 @@ public:
     bool SetPostProcessingLogInterval(int seconds);
     CString GetDataLogExtension();
     CString GetDefaultDataLogFileName();
+    // The same for the log a given receiver would write (the receiver chosen on the Settings
+    // dialog before it is in use); empty for none and for a receiver without raw data.
+    CString GetDataLogExtension(CGPSReceiver* receiver);
+    CString GetDefaultDataLogFileName(CGPSReceiver* receiver);
     bool SetDataLogFileName(const CString& name);
     bool EndRawDataLogSession();
 

@@ -1,7 +1,8 @@
 // The Versions dialog. Each library is loaded by its name (core/Library.h: a library linked into
-// the program is found as the module it registered, the symbol library is loaded from beside the
-// program) and stays loaded; its "FileVersion" text is listed. One that cannot be loaded or has
-// no version text gets no row. The handheld's control panel has no counterpart here: "Memory..."
+// the program is the one the process holds, the symbol library is loaded from beside the
+// program) and stays loaded; its "FileVersion" text is listed under the name of its file on this
+// system. One that cannot be loaded or has no version text gets no row. The handheld's control
+// panel has no counterpart here: "Memory..."
 // tells the program memory figures of this system, "About..." the program's own about text (the
 // texts of the Info page), each in the program's message box; the two system-information buttons
 // stay hidden.
@@ -33,9 +34,13 @@ CVersionsDlg::CVersionsDlg() : CStackDialog(IDD_VERSIONS, nullptr)
 
 const std::vector<const wchar_t*>& CVersionsDlg::LibraryNames()
 {
-    static const std::vector<const wchar_t*> names = {L"orvasymbols", L"orvaimaging", L"orvadxf",   L"orvashape",
-                                                      L"orvadgn",     L"orvagps",     L"orvageometry", L"orvageodetic",
-                                                      L"orvabasic",   L"orvaipc",     L"orvaquery"};
+    // The program's component libraries, then the libraries that stand for the system's own
+    // (the drawing half of the geometry library, the waypoint files, the window layer and the
+    // core), so that every shared library of the program is listed.
+    static const std::vector<const wchar_t*> names = {
+        L"orvasymbols", L"orvaimaging",       L"orvadxf",      L"orvashape", L"orvadgn",
+        L"orvagps",     L"orvageometry",      L"orvageodetic", L"orvabasic", L"orvaipc",
+        L"orvaquery",   L"orvageometry_draw", L"orvawaypoint", L"orvaui",    L"orvacore"};
     return names;
 }
 
@@ -67,7 +72,10 @@ BOOL CVersionsDlg::OnInitDialog()
         HMODULE module = ::LoadLibrary(name);
         if (!module || !GetProgramFileVersion(module, version))
             continue;
-        m_List.InsertItem(row, CString(name) + L".dll");
+        CString file;
+        if (!GetVersionInfoString(module, L"OriginalFilename", file))
+            file = CString(name) + L".dll";
+        m_List.InsertItem(row, file);
         m_List.SetItemText(row++, 1, version);
     }
     m_List.AutoSizeColumns();

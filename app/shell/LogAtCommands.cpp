@@ -94,9 +94,10 @@ void COrvaFieldView::OnLogAt()
     }
     if (source && doc->GetLastPoint())
     {
+        // The link names the point just logged by its own ids.
         CFeatureChange link;
         link.m_nFirstId = doc->GetLastPoint()->GetFeatureId();
-        link.m_nFirstValue = doc->GetNextPointId() - 1;
+        link.m_nFirstValue = doc->GetLastPoint()->m_nPointId;
         link.m_nSecondId = sourceFeature;
         link.m_nSecondValue = sourcePoint;
         // A link that cannot be written (the file says so) is not made; the point is logged.

@@ -83,7 +83,10 @@ bool COrvaFieldApp::StartRawDataLog()
     m_GpsEngine.m_bAttachRawData = false;
     m_pDataLog.reset(CreateLog(r).release());
     if (!m_pDataLog)
+    {
+        r->EnablePostProcessing(false);
         return false;
+    }
     if (!m_DataLogFileName.IsEmpty())
         m_pDataLog->SetFilename(m_DataLogFileName);
     else
@@ -93,7 +96,15 @@ bool COrvaFieldApp::StartRawDataLog()
     m_pDataLog->SetPort(m_ReceiverPort);
     m_pDataLog->Enable(true);
     m_GpsEngine.m_bAttachRawData = true;
-    return m_pDataLog->StartLogging();
+    if (m_pDataLog->StartLogging())
+        return true;
+    // A log that did not open is no session: the receiver's raw output goes off again and the
+    // engine's raw-data flag is cleared, so that nothing takes the failed start for a running
+    // log (the Raw Data page would otherwise tick its box and tell a connector to stop).
+    m_pDataLog.reset();
+    m_GpsEngine.m_bAttachRawData = false;
+    r->EnablePostProcessing(false);
+    return false;
 }
 
 bool COrvaFieldApp::StopRawDataLog()
@@ -147,21 +158,33 @@ bool COrvaFieldApp::SetPostProcessingLogInterval(int seconds)
 
 CString COrvaFieldApp::GetDataLogExtension()
 {
-    if (!ReceiverHasRawData())
-        return CString();
-    if (m_pDataLog)
-        return m_pDataLog->GetExtension();
-    std::unique_ptr<CDataLog> temp = CreateLog(m_GpsEngine.GetReceiver());
-    return temp ? temp->GetExtension() : CString();
+    return GetDataLogExtension(m_GpsEngine.GetReceiver());
 }
 
 CString COrvaFieldApp::GetDefaultDataLogFileName()
 {
-    if (!ReceiverHasRawData())
+    return GetDefaultDataLogFileName(m_GpsEngine.GetReceiver());
+}
+
+// The open log answers for the current receiver; any other receiver's log is made for the
+// question and deleted again.
+CString COrvaFieldApp::GetDataLogExtension(CGPSReceiver* receiver)
+{
+    if (!receiver || !receiver->HasRawData())
         return CString();
-    if (m_pDataLog)
+    if (m_pDataLog && receiver == m_GpsEngine.GetReceiver())
+        return m_pDataLog->GetExtension();
+    std::unique_ptr<CDataLog> temp = CreateLog(receiver);
+    return temp ? temp->GetExtension() : CString();
+}
+
+CString COrvaFieldApp::GetDefaultDataLogFileName(CGPSReceiver* receiver)
+{
+    if (!receiver || !receiver->HasRawData())
+        return CString();
+    if (m_pDataLog && receiver == m_GpsEngine.GetReceiver())
         return m_pDataLog->GenerateDefaultFilename(OpenProjectPath());
-    std::unique_ptr<CDataLog> temp = CreateLog(m_GpsEngine.GetReceiver());
+    std::unique_ptr<CDataLog> temp = CreateLog(receiver);
     return temp ? temp->GenerateDefaultFilename(OpenProjectPath()) : CString();
 }
 

@@ -193,7 +193,7 @@ void CGpsReceiverPage::OnBrandChange()
     if (c && c->GetCurSel() >= 0)
     {
         c->GetLBText(c->GetCurSel(), m_Brand);
-        if (auto* dlg = dynamic_cast<CMainSettingsDlg*>(GetParent() ? GetParent()->GetParent() : nullptr))
+        if (CMainSettingsDlg* dlg = SettingsDialog())
             dlg->m_ReceiverBrand = m_Brand;
     }
     if (CGPSReceiver* r = SelectedReceiver())
@@ -216,15 +216,24 @@ void CGpsReceiverPage::OnUseDefault()
     m_BaudList.SelectRate(m_Baud);
 }
 
+CMainSettingsDlg* CGpsReceiverPage::SettingsDialog()
+{
+    return dynamic_cast<CMainSettingsDlg*>(GetParent() ? GetParent()->GetParent() : nullptr);
+}
+
 void CGpsReceiverPage::OnNotUsed()
 {
     m_NotUsed = IsDlgButtonChecked(1293) ? 1 : 0;
+    if (CMainSettingsDlg* dlg = SettingsDialog())
+        dlg->m_bReceiverNotUsed = m_NotUsed != 0;
     Enable();
 }
 
 void CGpsReceiverPage::OnEmulation()
 {
     m_Emulation = IsDlgButtonChecked(1155) ? 1 : 0;
+    if (CMainSettingsDlg* dlg = SettingsDialog())
+        dlg->m_bReceiverEmulated = m_Emulation != 0;
     Enable();
 }
 
@@ -266,6 +275,10 @@ void CGpsReceiverPage::Apply()
     if (r && r->SaveDifferentSettings(m_Baud))
         restart = true;
     if (m_Emulation && m_EmulationFile.CompareNoCase(engine.m_EmulationFile) != 0)
+        restart = true;
+    // A receiver taken back into use was stopped when it went out of use: it starts again even
+    // when nothing else changed.
+    if (app.m_NoGps && !m_NotUsed)
         restart = true;
     if (m_NotUsed)
         restart = false;
@@ -335,7 +348,12 @@ BOOL CRawDataPage::OnInitDialog()
     CShellSettingsPage::OnInitDialog();
     COrvaFieldApp& app = App();
     GetDlgItemText(1418, m_Template);
-    m_LogFile = app.m_DataLogFileName.IsEmpty() ? app.GetDefaultDataLogFileName() : app.m_DataLogFileName;
+    // The default name is the one of the log that the receiver chosen on the Receiver page writes.
+    m_pDefaultFor = ChosenReceiver();
+    if (app.m_DataLogFileName.IsEmpty())
+        m_ShownDefault = m_LogFile = app.GetDefaultDataLogFileName(m_pDefaultFor);
+    else
+        m_LogFile = app.m_DataLogFileName;
     FillCombo(this, 1419, {L"5", L"2", L"1"});
     const int interval = static_cast<int>(app.m_PostProcessingLogInterval);
     m_IntervalPos = interval == 1 ? 2 : (interval == 2 ? 1 : 0);
@@ -385,13 +403,45 @@ CGPSReceiver* CRawDataPage::ChosenReceiver()
     return App().m_GpsEngine.FindReceiver(brand);
 }
 
+bool CRawDataPage::ChosenReceiverGivesRawData()
+{
+    COrvaFieldApp& app = App();
+    bool emulated = app.m_GpsEngine.m_bEmulate, notUsed = app.m_NoGps;
+    if (auto* dlg = dynamic_cast<CMainSettingsDlg*>(GetParent() ? GetParent()->GetParent() : nullptr))
+    {
+        emulated = dlg->m_bReceiverEmulated;
+        notUsed = dlg->m_bReceiverNotUsed;
+    }
+    CGPSReceiver* r = ChosenReceiver();
+    // A receiver set up by its own program (a connector) is never emulated.
+    return r && r->HasRawData() && !notUsed && (r->UseExternalSettings() || !emulated);
+}
+
 void CRawDataPage::Enable()
 {
     if (!m_hWnd)
         return;
     CGPSReceiver* r = ChosenReceiver();
-    const bool raw = r && r->HasRawData();
+    const bool raw = ChosenReceiverGivesRawData();
     const bool internal = !r || !r->IsExternalDriver();
+    // A box that cannot be had shows unticked; the tick comes back with a receiver that can.
+    if (!raw && IsDlgButtonChecked(1316))
+    {
+        CheckDlgButton(1316, BST_UNCHECKED);
+        m_bTickWhenEnabled = true;
+    }
+    else if (raw && m_bTickWhenEnabled)
+    {
+        CheckDlgButton(1316, BST_CHECKED);
+        m_bTickWhenEnabled = false;
+    }
+    // A default name in the box follows the receiver chosen since.
+    if (CString shown; r != m_pDefaultFor && (GetDlgItemText(1003, shown), shown == m_ShownDefault))
+    {
+        m_ShownDefault = m_LogFile = App().GetDefaultDataLogFileName(r);
+        SetDlgItemText(1003, m_LogFile);
+    }
+    m_pDefaultFor = r;
     const bool on = IsDlgButtonChecked(1316) && raw;
     settings_pages::Enable(this, 1419, on);
     settings_pages::Enable(this, 1420, on && internal);
@@ -403,9 +453,9 @@ void CRawDataPage::OnLogFile()
 {
     UpdateData(TRUE);
     CString path = m_LogFile;
-    // The list opens on the files of the current receiver's kind of log, so that its existing
+    // The list opens on the files of the chosen receiver's kind of log, so that its existing
     // logs are there to choose: ".GPB" (first entry), ".AXS" or ".BIN".
-    const CString extension = App().GetDataLogExtension();
+    const CString extension = App().GetDataLogExtension(ChosenReceiver());
     const int filterIndex = extension.CompareNoCase(L".AXS") == 0   ? 2
                             : extension.CompareNoCase(L".BIN") == 0 ? 3
                                                                     : 0;
@@ -427,7 +477,8 @@ void CRawDataPage::OnSetDefault()
                     MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     UpdateData(TRUE);
-    m_LogFile = App().GetDefaultDataLogFileName();
+    m_pDefaultFor = ChosenReceiver();
+    m_ShownDefault = m_LogFile = App().GetDefaultDataLogFileName(m_pDefaultFor);
     UpdateData(FALSE);
     Enable();
 }
@@ -439,8 +490,19 @@ void CRawDataPage::Apply()
     app.SetPostProcessingLogInterval(kIntervals[NearestPosition(m_IntervalPos, 3)]);
     app.SetDataLogFileName(m_LogFile);
     CGPSReceiver* r = ChosenReceiver();
-    const bool raw = r && r->HasRawData();
-    app.EnableRawDataLog(m_Log && raw);
+    const bool raw = ChosenReceiverGivesRawData();
+    // The program's own log is asked for and did not start: say so rather than show the box
+    // unticked the next time. (A connector's program logs by itself; its receiver's port is never
+    // opened here, so the switch always fails for it.)
+    if (!app.EnableRawDataLog(m_Log && raw) && m_Log && raw && !r->IsExternalDriver())
+    {
+        CString text;
+        text.Format(
+            Str(IDS_RAW_LOG_NOT_STARTED, L"Raw GPS data logging has not started."),
+            (app.m_DataLogFileName.IsEmpty() ? app.GetDefaultDataLogFileName() : app.m_DataLogFileName)
+                .GetString());
+        ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+    }
     if (r && r->IsExternalDriver())
     {
         if (!m_Log && app.m_GpsEngine.m_bAttachRawData)

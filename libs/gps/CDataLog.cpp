@@ -3,6 +3,20 @@
 #include "core/Time.h"
 #include "gps/GPSSupport.h"
 
+#include <algorithm>
+
+namespace
+{
+// The path without the extension of its file name: up to the last "." after the last folder
+// separator, so that a dot in a folder's name ("\Survey.2026\Site.UDF") never cuts the path.
+CString WithoutExtension(const CString& path)
+{
+    const int dot = path.ReverseFind(L'.');
+    const int separator = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
+    return dot > separator ? path.Left(dot) : path;
+}
+} // namespace
+
 CDataLog::CDataLog(CWnd* wnd) : m_pWnd(wnd), m_TimeMark(GPSTimeNow()) {}
 
 CDataLog::~CDataLog() = default;
@@ -30,8 +44,7 @@ int CDataLog::GetMinutesElapsed() const
 
 bool CDataLog::SetFilename(const CString& name)
 {
-    const int dot = name.Find(L'.');
-    m_Filename = (dot >= 0 ? name.Left(dot) : name) + GetExtension();
+    m_Filename = WithoutExtension(name) + GetExtension();
     return true;
 }
 
@@ -49,10 +62,9 @@ CString CDataLog::GenerateDefaultFilename(const CString& base)
     SYSTEMTIME t{};
     GetLocalTime(&t);
     const wchar_t* month = (t.wMonth >= 1 && t.wMonth <= 12) ? kMonths[t.wMonth - 1] : kMonths[0];
-    const int dot = base.Find(L'.');
     CString stamp;
     stamp.Format(L"_%d%s_%dh%dm%ds", t.wDay, month, t.wHour, t.wMinute, t.wSecond);
-    return (dot >= 0 ? base.Left(dot) : base) + stamp + GetExtension();
+    return WithoutExtension(base) + stamp + GetExtension();
 }
 
 CString CDataLog::GetStatusString()

@@ -220,16 +220,18 @@ void CGPSEngine::Stop()
         m_pReceiver->Suspend();
 }
 
-void CGPSEngine::ContinuePlayback()
+void CGPSEngine::ContinuePlayback(unsigned pause)
 {
-    if (m_hPauseEvent)
+    std::lock_guard<std::mutex> lock(m_PauseMutex);
+    if (m_hPauseEvent && pause != 0 && pause == m_nAwaitedPause)
         SetEvent(m_hPauseEvent);
 }
 
-void CGPSEngine::Notice(GPSNoticeKind kind, const CString& text)
+void CGPSEngine::Notice(GPSNoticeKind kind, const CString& text, unsigned pause)
 {
     CString* copy = new CString(text);
-    if (!GpsPostToMainWindow(WM_GPS_NOTICE, reinterpret_cast<WPARAM>(copy), static_cast<LPARAM>(kind)))
+    const LPARAM notice = static_cast<LPARAM>((static_cast<ULONG_PTR>(pause) << 8) | kind);
+    if (!GpsPostToMainWindow(WM_GPS_NOTICE, reinterpret_cast<WPARAM>(copy), notice))
         delete copy;
 }
 
@@ -356,9 +358,23 @@ void CGPSEngine::RunEmulation()
             const CString text = rest < line.GetLength() ? line.Mid(rest + 1) : CString();
             if (GpsGetMainWindow())
             {
-                Notice(GPS_NOTICE_PAUSE, text);
+                // Each pause has its own number: only the closing of its own notice releases it,
+                // not that of a notice left from an earlier run.
+                unsigned pause = 0;
+                {
+                    std::lock_guard<std::mutex> lock(m_PauseMutex);
+                    if (++m_nLastPause == 0) // 0 means no pause
+                        ++m_nLastPause;
+                    pause = m_nAwaitedPause = m_nLastPause;
+                }
+                Notice(GPS_NOTICE_PAUSE, text, pause);
                 const HANDLE wait[2] = {m_hStopEvent, m_hPauseEvent};
-                if (WaitForMultipleObjects(2, wait, FALSE, INFINITE) != WAIT_OBJECT_0 + 1)
+                const DWORD woken = WaitForMultipleObjects(2, wait, FALSE, INFINITE);
+                {
+                    std::lock_guard<std::mutex> lock(m_PauseMutex);
+                    m_nAwaitedPause = 0;
+                }
+                if (woken != WAIT_OBJECT_0 + 1)
                     break;
             }
         }

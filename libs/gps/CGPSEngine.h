@@ -75,8 +75,10 @@ public:
     // Frames a batch of received bytes and parses every complete message; true when a
     // receiver's Parse reported new data.
     bool UpdateGPSBuffer(CBinBuffer& batch);
-    // Lets the emulation playback go on after a pause line (WM_GPS_NOTICE, GPS_NOTICE_PAUSE).
-    void ContinuePlayback();
+    // Lets the emulation playback go on after the pause line whose notice carried this number
+    // (WM_GPS_NOTICE, GPS_NOTICE_PAUSE, GpsNoticePause). The notice of a pause the playback no
+    // longer waits at (its run was stopped) releases nothing.
+    void ContinuePlayback(unsigned pause);
 
     std::thread* m_pThread = nullptr;
     HANDLE m_hStopEvent = nullptr;
@@ -102,10 +104,14 @@ private:
     void ThreadMain();
     void RunPort();
     void RunEmulation();
-    void Notice(GPSNoticeKind kind, const CString& text);
+    void Notice(GPSNoticeKind kind, const CString& text, unsigned pause = 0);
     bool FrameAndParse();
 
     HANDLE m_hPauseEvent = nullptr;
+    // The number of the last pause notice sent, and of the pause the playback waits at (0: none).
+    unsigned m_nLastPause = 0;
+    std::mutex m_PauseMutex;
+    unsigned m_nAwaitedPause = 0;
     std::atomic<bool> m_bThreadEnded{false};
     // The thread gave up by itself (no emulation log): the engine no longer counts as active.
     std::atomic<bool> m_bSelfStopped{false};

@@ -17,9 +17,10 @@ constexpr UINT WM_GPS_EPHEMERIS = 0x8000 + 13;
 // library could not allocate it); lParam 0.
 constexpr UINT WM_GPS_BINARY = 0x8000 + 14;
 // A notice of the receiver thread for the user (the thread never opens windows itself).
-// wParam: a heap CString with the text, which the receiver frees; lParam: a GPSNoticeKind.
-// For GPS_NOTICE_PAUSE the playback waits until the program calls CGPSEngine::ContinuePlayback
-// (after the user has closed the box that shows the text) or the engine stops.
+// wParam: a heap CString with the text, which the receiver frees; lParam: a GPSNoticeKind in its
+// low byte (GpsNoticeKind) and, for GPS_NOTICE_PAUSE, the number of the pause above it
+// (GpsNoticePause). The playback waits until the program calls CGPSEngine::ContinuePlayback with
+// that number (after the user has closed the box that shows the text) or the engine stops.
 constexpr UINT WM_GPS_NOTICE = 0x8000 + 15;
 
 enum GPSNoticeKind
@@ -27,6 +28,15 @@ enum GPSNoticeKind
     GPS_NOTICE_ERROR = 0,
     GPS_NOTICE_PAUSE = 1
 };
+
+inline GPSNoticeKind GpsNoticeKind(LPARAM notice)
+{
+    return static_cast<GPSNoticeKind>(notice & 0xFF);
+}
+inline unsigned GpsNoticePause(LPARAM notice)
+{
+    return static_cast<unsigned>(static_cast<ULONG_PTR>(notice) >> 8);
+}
 
 // Words of one binary message, handed over with WM_GPS_BINARY.
 struct CGPSBinaryMessage

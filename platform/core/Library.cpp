@@ -4,10 +4,14 @@
 #include "core/Resources.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -24,6 +28,8 @@ struct Loader
     std::mutex mutex;
     std::vector<std::string> folders;
     std::map<HMODULE, Loaded> loaded;
+    // Libraries this loader has opened at some time.
+    std::set<std::string> opened;
 };
 
 Loader& TheLoader()
@@ -51,6 +57,66 @@ std::string ModuleName(LPCWSTR name)
         out += static_cast<char>(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
     }
     return out;
+}
+
+// The file of a library that is in the process already (linked into the program, or loaded by
+// someone): "lib<base>.so" or one of its versioned names; empty when there is none.
+std::string LoadedFile(const std::string& base)
+{
+    struct Search
+    {
+        std::string prefix;
+        std::string found;
+    } search{"lib" + base + ".so", {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data)
+        {
+            auto* s = static_cast<Search*>(data);
+            if (!info->dlpi_name || !*info->dlpi_name)
+                return 0;
+            const std::string name = fs::path(info->dlpi_name).filename().string();
+            if (name.compare(0, s->prefix.size(), s->prefix) != 0 ||
+                (name.size() > s->prefix.size() && name[s->prefix.size()] != '.'))
+                return 0;
+            s->found = info->dlpi_name;
+            return 1;
+        },
+        &search);
+    return search.found;
+}
+
+// Gives the module of a library of this program its version resource, when it has none yet: the
+// version text the library exports ("<base>_version", from its build) and the name of the file
+// it was loaded from, as they are in the library the process holds.
+void RegisterVersion(HMODULE module, const std::string& base)
+{
+    if (FindResource(module, MAKEINTRESOURCE(VS_VERSION_INFO), RT_VERSION))
+        return;
+    const std::string file = LoadedFile(base);
+    if (file.empty())
+        return;
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return;
+    const auto* text = static_cast<const char*>(dlsym(handle, (base + "_version").c_str()));
+    // The text must be the library's own, not that of a library it depends on.
+    Dl_info where{};
+    if (text && dladdr(text, &where) && where.dli_fname && file == where.dli_fname)
+    {
+        const std::string version = text;
+        WORD numbers[4] = {0, 0, 0, 0};
+        std::istringstream parts(version);
+        std::string part;
+        for (int i = 0; i < 4 && std::getline(parts, part, '.'); ++i)
+            numbers[i] = static_cast<WORD>(std::strtoul(part.c_str(), nullptr, 10));
+        std::error_code error;
+        const fs::path real = fs::canonical(file, error);
+        const std::string name = (error ? fs::path(file) : real).filename().string();
+        AfxRegisterVersionInfo(module, numbers,
+                               {{L"FileVersion", std::wstring(version.begin(), version.end())},
+                                {L"OriginalFilename", std::wstring(name.begin(), name.end())}});
+    }
+    dlclose(handle);
 }
 
 std::vector<fs::path> SearchFolders(const std::vector<std::string>& first)
@@ -83,7 +149,18 @@ HMODULE LoadLibrary(LPCWSTR name)
         auto it = l.loaded.find(present);
         if (it != l.loaded.end())
             ++it->second.count;
+        RegisterVersion(present, base);
         return present;
+    }
+    // A library linked into the program is in the process before anyone asks: it is the module
+    // of that name, and it stays. (One this loader opened before and closed again may still be
+    // mapped; it is looked for again as a library of this loader.)
+    if (!l.opened.count(base) && !LoadedFile(base).empty())
+    {
+        HMODULE module = AfxRegisterModule(wide.c_str());
+        AfxSetModulePresent(module, true);
+        RegisterVersion(module, base);
+        return module;
     }
     void* handle = nullptr;
     for (const fs::path& folder : SearchFolders(l.folders))
@@ -112,6 +189,8 @@ HMODULE LoadLibrary(LPCWSTR name)
             return nullptr;
         }
     l.loaded[module] = Loaded{handle, 1};
+    l.opened.insert(base);
+    RegisterVersion(module, base);
     return module;
 }
 

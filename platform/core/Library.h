@@ -9,8 +9,12 @@
 // that function is called with DLL_PROCESS_ATTACH after loading, which is where the library
 // registers its resources; FALSE refuses the load. The last FreeLibrary calls it with
 // DLL_PROCESS_DETACH and unloads the library; the module is then unknown until loaded again.
-// A module that is linked into the program (registered without this loader) is returned as it
-// is, and FreeLibrary leaves it alone.
+// A library that is linked into the program (in the process before it was asked for) is its
+// module as it is, and FreeLibrary leaves it alone.
+//
+// The module of every library found gets a version resource (when it has none) from the library
+// the process holds: "FileVersion" is the text the library exports as "<name>_version" (its
+// build's version), "OriginalFilename" the name of the file it was loaded from.
 #pragma once
 
 #include "core/WinTypes.h"

@@ -1,6 +1,6 @@
-// The library's entry point: on loading it registers its version texts and one icon resource per
-// symbol picture (ids 101, 102, ... in picture order), in the icon image layout of
-// ui/IconResource.h.
+// The library's entry point: on loading it registers one icon resource per symbol picture (ids
+// 101, 102, ... in picture order), in the icon image layout of ui/IconResource.h. Its version
+// resource comes from the library loader (core/Library.h).
 #include "SymbolPictures.h"
 
 #include "core/Library.h"
@@ -48,12 +48,6 @@ extern "C" __attribute__((visibility("default"))) BOOL DllMain(HMODULE module, D
 {
     if (reason != DLL_PROCESS_ATTACH)
         return TRUE;
-    const WORD version[4] = {1, 0, 0, 0};
-    AfxRegisterVersionInfo(module, version,
-                           {{L"CompanyName", L"ORVA"},
-                            {L"FileDescription", L"ORVA Varira map symbols"},
-                            {L"FileVersion", L"1.0.0.0"},
-                            {L"ProductName", L"ORVA Varira"}});
     UINT id = 101;
     for (const orvasymbols::Picture& picture : orvasymbols::DrawSymbolPictures())
     {

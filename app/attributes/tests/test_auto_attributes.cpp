@@ -248,10 +248,10 @@ TEST(AutoAttributeCatalog, AreaGeometryInUtmAfterAPointIsDeleted)
 }
 
 // A vertex that the grid cannot take (cs2cs from EPSG:4326 to EPSG:32633 gives "* *" for 0 N
-// 105 E, 90 degrees from the zone's meridian) leaves the values measured on the grid as they were,
-// instead of measuring to a position read as 0, 0; the cumulative height follows. Once the vertex
-// is gone the values follow the vertices again.
-TEST(AutoAttributeCatalog, VertexOutsideTheGridKeepsThePlanarValues)
+// 105 E, 90 degrees from the zone's meridian) is left out of the values measured on the grid, as
+// the feature record leaves it out of its measures (Find and the scripts read those): a vertex
+// logged after it counts, and the stored values are the record's. Its height still counts.
+TEST(AutoAttributeCatalog, VertexOutsideTheGridIsLeftOutAsTheFeatureRecordLeavesItOut)
 {
     UtmGrid grid;
     CAutoAttributeCatalog catalog;
@@ -264,27 +264,30 @@ TEST(AutoAttributeCatalog, VertexOutsideTheGridKeepsThePlanarValues)
     AddPoint(area, B, 103.0);
     catalog.UpdateFeatureValues(&area, area.m_Points.GetTail());
     ASSERT_NEAR(Value(area, L"FeatArea"), 60000.0, 1.0);
-    const double perimeter = Value(area, L"FeatPerim"), perimeter3d = Value(area, L"Feat3DPerim");
 
     AddPoint(area, {0.0, 105.0}, 110.0);
     catalog.UpdateFeatureValues(&area, area.m_Points.GetTail());
     EXPECT_NEAR(Value(area, L"FeatArea"), 60000.0, 1.0);
-    EXPECT_EQ(Value(area, L"FeatPerim"), perimeter);
-    EXPECT_EQ(Value(area, L"Feat3DPerim"), perimeter3d);
+    EXPECT_NEAR(Value(area, L"FeatPerim"), 1200.0, 0.01);
     // Height steps 0, 3 and 7.
     EXPECT_NEAR(Value(area, L"FeatCumHeight"), 10.0, 1e-9);
 
-    RemovePoint(area, 3);
+    // D after the stray vertex closes the 300 by 400 rectangle A, C, B, D.
     AddPoint(area, D, 103.0);
     catalog.UpdateFeatureValues(&area, area.m_Points.GetTail());
     EXPECT_NEAR(Value(area, L"FeatArea"), 120000.0, 1.0);
     EXPECT_NEAR(Value(area, L"FeatPerim"), 1400.0, 0.01);
+    EXPECT_NEAR(Value(area, L"FeatCumHeight"), 17.0, 1e-9);
+    EXPECT_EQ(Value(area, L"FeatArea"), area.GetArea());
+    EXPECT_EQ(Value(area, L"FeatPerim"), area.GetLength(true));
+    EXPECT_EQ(Value(area, L"Feat3DPerim"), area.Get3DLength(true));
+    EXPECT_EQ(Value(area, L"FeatCumHeight"), area.GetVerticalLength(false));
 }
 
 // The geometry values are kept up as points are appended; whatever else happens to the vertices
 // (moved in place, deleted, inserted, replaced, another feature measured in between, a change of
-// zone), every value stays the feature record's own computation over all of its points, to the
-// last bit.
+// zone, a vertex off the grid), every value stays the feature record's own computation over all of
+// its points, to the last bit.
 TEST(AutoAttributeCatalog, GeometryFollowsEveryChangeOfTheVertices)
 {
     UtmGrid grid;
@@ -374,6 +377,11 @@ TEST(AutoAttributeCatalog, GeometryFollowsEveryChangeOfTheVertices)
                  RemovePoint(f, 1);
          }},
         {"appended again", [&] { append(4); }},
+        {"a vertex off the grid",
+         [&] {
+             catalog.UpdateFeatureValues(&f, AddPoint(f, {0.0, 105.0}, 120.0));
+         }},
+        {"appended behind it", [&] { append(3); }},
     };
     for (const auto& s : steps)
     {

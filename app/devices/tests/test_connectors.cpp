@@ -50,7 +50,7 @@ public:
     CGPSReceiver* current = nullptr;
     bool externalLogging = true;
     CString location;
-    Project project{8, 21};
+    Project project;
 };
 
 HWND MakeWindow(const wchar_t* title, HWND owner = nullptr)
@@ -286,7 +286,8 @@ TEST_F(ConnectorTest, StartedConnectorGetsStartLoggingAndStopRecords)
         pellan.m_dRawOutputInterval = 0.5;
         ASSERT_TRUE(pellan.Initialize()) << "the connector started and its window was found";
         BroadcastUpdate(26, 0);
-        const LPARAM feature = MakeFeatureWithPoint(7, 20, 1234);
+        // A feature whose ids are not the project's newest: the mark carries its own.
+        const LPARAM feature = MakeFeatureWithPoint(3, 12, 1234);
         BroadcastUpdate(16, feature);
         const LPARAM point = MakePointRecord(7, 21);
         SetPointTime(point, 1240);
@@ -348,7 +349,7 @@ TEST_F(ConnectorTest, StartedConnectorGetsStartLoggingAndStopRecords)
     EXPECT_NE(at(0, 32), 0) << "the main window";
     ASSERT_EQ(project.marks.size(), 1u);
     EXPECT_EQ(project.marks[0],
-              std::make_tuple(std::wstring(L"T"), DWORD(7), DWORD(20), DWORD(1234), DWORD(0)));
+              std::make_tuple(std::wstring(L"T"), DWORD(3), DWORD(12), DWORD(1234), DWORD(0)));
     AfxUnpublishWindow(services.main);
 }
 #endif

@@ -432,8 +432,8 @@ TEST_F(TrackTest, ProfileAndSettingsDialog)
     Feed(1, 1);
     ++now;
     Feed(2, 2);
-    CString storedText;
-    bool refusedSmallInterval = false;
+    CString storedText, clearedText;
+    bool refusedSmallInterval = false, monitorAfterClear = false;
     CTestDriver::OnDialog(IDD_GPS_TRACK,
                           [&](CWnd* dlg)
                           {
@@ -442,13 +442,20 @@ TEST_F(TrackTest, ProfileAndSettingsDialog)
                               CTestDriver::SetText(dlg, IDC_GT_INTERVAL, L"0.5");
                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
                               refusedSmallInterval = ::IsWindow(dlg->GetSafeHwnd()) != FALSE;
-                              CTestDriver::SetText(dlg, IDC_GT_INTERVAL, L"30");
-                              CTestDriver::PressButton(dlg, IDC_GT_CLEAR);
+                              // Monitor ticked, then Clear Track while the interval is still out of
+                              // range: the points go, the tick and the typed interval stay.
                               CTestDriver::PressButton(dlg, IDC_GT_MONITOR);
+                              CTestDriver::PressButton(dlg, IDC_GT_CLEAR);
+                              clearedText = CTestDriver::GetText(dlg, IDC_GT_STORED);
+                              monitorAfterClear = dlg->IsDlgButtonChecked(IDC_GT_MONITOR) == BST_CHECKED;
+                              EXPECT_EQ(CTestDriver::GetText(dlg, IDC_GT_INTERVAL), CString(L"0.5"));
+                              CTestDriver::SetText(dlg, IDC_GT_INTERVAL, L"30");
                               dlg->SendMessage(WM_COMMAND, IDOK, 0);
                           });
     EXPECT_TRUE(ShowGpsTrackSettings(track));
     EXPECT_EQ(storedText, CString(L"2"));
+    EXPECT_EQ(clearedText, CString(L"0"));
+    EXPECT_TRUE(monitorAfterClear);
     EXPECT_TRUE(refusedSmallInterval);
     EXPECT_EQ(CTestDriver::Unanswered().size(), 1u) << "the range message";
     EXPECT_EQ(track.GetPointCount(), 0);

@@ -411,7 +411,7 @@ TEST_F(PtyReceiverTest, AshtechRawMeasurementsReachTheRawDataLog)
     ASSERT_EQ(expected.size(), 4u);
     ASSERT_EQ(expected[0].size(), 4u);
 
-    MarkProject project(3, 8);
+    MarkProject project;
     devtest::PtyPeer pty(9);
     ASSERT_TRUE(pty.Ok());
     CGPSReceiver* receiver = Start(pty, 9, L"Ashtech");
@@ -504,7 +504,7 @@ TEST_F(PtyReceiverTest, AshtechEpochsOfThreeSatellitesAreNotLogged)
     CGPSReceiver* receiver = Start(pty, 10, L"Ashtech");
     ASSERT_NE(receiver, nullptr);
     engine.m_bAttachRawData = true;
-    MarkProject project(3, 8);
+    MarkProject project;
     std::unique_ptr<CDataLog> log(CreateRawDataLog(receiver, nullptr, project));
     log->SetFilename(L"\\plain.gpb");
     log->Enable(true);

@@ -63,7 +63,7 @@ protected:
     }
     fs::path root;
     std::string oldRoot;
-    FakeProject project{5, 10};
+    FakeProject project;
 };
 
 CGPSDataRaw Epoch(double tow, int satellites)
@@ -96,14 +96,15 @@ CGPSDataRaw Epoch(double tow, int satellites)
 }
 } // namespace
 
-TEST(RawLogNames, TextFilesTakeTheNameUpToItsLastDot)
+TEST(RawLogNames, TextFilesTakeTheNameWithoutItsExtension)
 {
     const struct
     {
         const wchar_t *log, *epp, *sta;
     } cases[] = {{L"site1.gpb", L"site1.EPP", L"site1.STA"},
                  {L"site1", L"site1.EPP", L"site1.STA"},
-                 {L"\\My Data.v2\\site1.GPB", L"\\My Data.v2\\site1.EPP", L"\\My Data.v2\\site1.STA"}};
+                 {L"\\My Data.v2\\site1.GPB", L"\\My Data.v2\\site1.EPP", L"\\My Data.v2\\site1.STA"},
+                 {L"\\My Data.v2\\site1", L"\\My Data.v2\\site1.EPP", L"\\My Data.v2\\site1.STA"}};
     for (const auto& c : cases)
     {
         CString epp, sta;
@@ -140,7 +141,15 @@ TEST_F(RawLogTest, EpochsSitesMarksAndEphemeridesAreWrittenAsLaidOut)
     CGPSDataRaw after = Epoch(324003.75, 4); // outside a site after a point: flag 3
     BroadcastUpdate(23, reinterpret_cast<LPARAM>(&after));
     BroadcastUpdate(26, 0);
-    BroadcastUpdate(27, 0); // opened and closed without logging: -1, -1
+    BroadcastUpdate(27, 0); // opened and closed without logging: -1, -1 and no mark
+    BroadcastUpdate(26, 0);
+    const LPARAM feature = MakeFeatureWithPoint(6, 15, 0);
+    BroadcastUpdate(16, feature); // a new feature: its site is its first point's
+    FreeFeatureRecord(feature);
+    BroadcastUpdate(26, 0);
+    const LPARAM older = MakePointRecord(2, 16);
+    BroadcastUpdate(17, older); // a point added to an older open line: that line's id
+    FreePointRecord(older);
 
     CGPSDataEphemeris ephemeris;
     ephemeris.m_nPRN = 5;
@@ -209,12 +218,14 @@ TEST_F(RawLogTest, EpochsSitesMarksAndEphemeridesAreWrittenAsLaidOut)
     }
 
     EXPECT_EQ(ReadFile(root / "site1.STA"), "STA: *324002*#T4*1.800000*POINT*9\r\n"
-                                            "STA: *324003*#T-1*1.800000*POINT*-1\r\n");
-    ASSERT_EQ(project.marks.size(), 2u);
-    EXPECT_EQ(project.marks[0],
-              std::make_tuple(std::wstring(L"T"), DWORD(4), DWORD(9), DWORD(324002), DWORD(1454)));
-    EXPECT_EQ(project.marks[1],
-              std::make_tuple(std::wstring(L"T"), DWORD(4), DWORD(9), DWORD(324003), DWORD(1454)));
+                                            "STA: *324003*#T-1*1.800000*POINT*-1\r\n"
+                                            "STA: *324003*#T6*1.800000*POINT*15\r\n"
+                                            "STA: *324003*#T2*1.800000*POINT*16\r\n");
+    // Each site that logged a point is filed under that point's ids; the cancelled one is not.
+    using Mark = std::tuple<std::wstring, DWORD, DWORD, DWORD, DWORD>;
+    EXPECT_EQ(project.marks,
+              (std::vector<Mark>{
+                  {L"T", 4, 9, 324002, 1454}, {L"T", 6, 15, 324003, 1454}, {L"T", 2, 16, 324003, 1454}}));
 
     const std::string epp = ReadFile(root / "site1.EPP");
     EXPECT_EQ(epp.substr(0, epp.find("\r\n") + 2), "5 1454 324000 -1.16415320e-08 77 331200\r\n");
@@ -278,7 +289,7 @@ TEST_F(RawLogTest, BinaryMessageLogsAppendWordsAndDecodeTheWeekAndTime)
 
 TEST(RawLogChoice, LogByReceiverClass)
 {
-    FakeProject project{5, 10};
+    FakeProject project;
     int count = 0;
     const GpsReceiverFactory* table = GpsReceiverTable(count);
     const struct

@@ -325,6 +325,8 @@ CMessageAnswers::CMessageAnswers()
         {
             auto* dlg = static_cast<CMessageBoxDlg*>(box);
             shown.emplace_back(dlg->m_strText.GetString());
+            if (onShown)
+                onShown(shown.back());
             int answer = IDOK;
             if ((dlg->m_nFlags & 0x0F) != 0)
             {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <filesystem>
 #include <memory>
@@ -116,6 +117,8 @@ public:
     ~CMessageAnswers();
     std::deque<int> answers;
     std::vector<std::wstring> shown;
+    // Called with each message's text while its box is open, before it is answered.
+    std::function<void(const std::wstring&)> onShown;
     bool Shown(const wchar_t* part) const;
 };
 } // namespace exptest

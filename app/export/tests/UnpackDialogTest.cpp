@@ -5,6 +5,7 @@
 #include "PackBuilder.h"
 
 #include "export/CUnpackFilesDlg.h"
+#include "foundation/CProgressDlg.h"
 #include "res/ExportRes.h"
 #include "ui/TestDriver.h"
 #include "ui/WinApp.h"
@@ -170,6 +171,9 @@ TEST_F(UnpackTest, CollisionsRenameCompanionsAndConfigurationsAreRetargeted)
     layout.entries.push_back({"A2", L"Two\\roads.shp", Bytes("2"), 1});
     layout.entries.push_back({"A3", L"Two\\roads.shx", Bytes("2x"), 1});
     layout.entries.push_back({"A4", L"Two\\roads.dbf", Bytes("2d"), 1});
+    // Files without an extension take the suffix at the end of their name.
+    layout.entries.push_back({"A5", L"One\\notes", Bytes("n1"), 1});
+    layout.entries.push_back({"A6", L"Two\\notes", Bytes("n2"), 1});
     layout.entries.push_back({"M", L"site.bmc", Bytes("[VECTOR0]\nFILENAME=Two\\roads.shp\n"), 6});
     const CString pack = Pack(layout);
     AfxGetApp()->WriteProfileInt(L"Extract", L"Prmp", 2);
@@ -180,10 +184,13 @@ TEST_F(UnpackTest, CollisionsRenameCompanionsAndConfigurationsAreRetargeted)
     EXPECT_EQ(ReadText(Host(L"\\dataMaps\\roads_000.shp")), "2");
     EXPECT_EQ(ReadText(Host(L"\\dataMaps\\roads_000.shx")), "2x");
     EXPECT_EQ(ReadText(Host(L"\\dataMaps\\roads_000.dbf")), "2d");
+    EXPECT_EQ(ReadText(Host(L"\\dataMaps\\notes")), "n1");
+    EXPECT_EQ(ReadText(Host(L"\\dataMaps\\notes_001")), "n2");
     ASSERT_EQ(shell.retargets.size(), 1u);
     EXPECT_EQ(shell.retargets[0].config, CString(L"\\data\\site.bmc"));
     EXPECT_EQ(shell.retargets[0].oldPaths,
-              (std::vector<CString>{L"Two\\roads.shp", L"Two\\roads.shx", L"Two\\roads.dbf"}));
+              (std::vector<CString>{L"Two\\roads.shp", L"Two\\roads.shx", L"Two\\roads.dbf", L"Two\\notes"}));
+    EXPECT_EQ(shell.retargets[0].newPaths[3], CString(L"\\dataMaps\\notes_001"));
     EXPECT_EQ(shell.retargets[0].newPaths[0], CString(L"\\dataMaps\\roads_000.shp"));
     EXPECT_TRUE(answers.Shown(L"Number of re-targeted BMC files: 1"));
 }
@@ -202,6 +209,31 @@ TEST_F(UnpackTest, AConfigurationThatCouldNotBeRewrittenIsNotCountedAsRetargeted
     EXPECT_EQ(shell.retargets.size(), 1u);
     EXPECT_TRUE(answers.Shown(L"Extracted 2 of 2 files.\n"));
     EXPECT_FALSE(answers.Shown(L"re-targeted"));
+}
+
+// The progress bar stands at the share of files handled before each file is asked for, and at
+// the end of the run at all of them.
+TEST_F(UnpackTest, ProgressReachesItsEndAfterTheLastFile)
+{
+    PackLayout layout;
+    for (const char* name : {"a", "b", "c", "d"})
+        layout.entries.push_back({name, std::wstring(name, name + 1) + L".txt", Bytes(name), 7});
+    const CString pack = Pack(layout);
+    AfxGetApp()->WriteProfileInt(L"Extract", L"Prmp", 0); // ask for every file
+    answers.answers = {IDYES, IDYES, IDYES, IDYES, IDYES};
+    CProgressDlg* progress = nullptr;
+    std::vector<int> positions;
+    answers.onShown = [&](const std::wstring& text)
+    {
+        if (!progress)
+            progress = dynamic_cast<CProgressDlg*>(CWnd::FindWindow(nullptr, L"Unpacking files..."));
+        if (progress && (text.rfind(L"Do you want to extract", 0) == 0 || text.rfind(L"Extracted", 0) == 0))
+            positions.push_back(progress->m_nPercent);
+    };
+    CUnpackFilesDlg dlg(nullptr, shell);
+    ExtractAll(dlg, pack);
+    EXPECT_TRUE(answers.Shown(L"Extracted 4 of 4 files.\n"));
+    EXPECT_EQ(positions, (std::vector<int>{0, 25, 50, 75, 100}));
 }
 
 TEST_F(UnpackTest, SavedViewsMergeProjectOpenAndFailedExtractionKeepsTheTarget)

@@ -11,6 +11,7 @@
 #include "gps/CGPSEngine.h"
 #include "res/DevicesRes.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -151,4 +152,69 @@ TEST_F(DevicesRoad, ReceiverNotUsedStopsTheReceiverWithoutStartingItAgain)
     EXPECT_EQ(app->m_ReceiverPort, 11) << "COM 11";
     EXPECT_EQ(app->GetLogWith(), 0);
     EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// "Receiver not used" ticked with OK stops the receiver; unticked with OK, nothing else changed,
+// starts it again: the positions it sends reach the status line once more.
+TEST_F(DevicesRoad, ReceiverTakenBackIntoUseDeliversPositionsAgain)
+{
+    constexpr int kPort = 23; // offered on the Receiver page (COM 1 to 33): OK keeps it
+    devtest::PtyPeer receiver(kPort);
+    ASSERT_TRUE(receiver.Ok());
+    app->m_ShowStatusLine = true;
+    app->m_ReceiverPort = kPort;
+    app->m_ReceiverBrand = L"Other";
+    app->m_GpsEngine.m_bEmulate = false;
+    app->m_NoGps = false;
+    ASSERT_TRUE(app->ActivateGpsReceiver());
+    // The map's note on the automatic UTM zone, which the user reads; no other message comes.
+    CTestDriver::OnText(
+        L"more than one UTM zone", [](CWnd* w) { CTestDriver::PressButton(w, IDCANCEL); }, 0);
+    KeepMessages();
+    const auto notUsed = [&](bool tick)
+    {
+        CTestDriver::OnDialog(IDD_SETTINGS,
+                              [tick](CWnd* w)
+                              {
+                                  auto* d = static_cast<CMainSettingsDlg*>(w);
+                                  SelectPage(d, 6);
+                                  if ((d->m_ReceiverPage.IsDlgButtonChecked(1293) == BST_CHECKED) != tick)
+                                      CTestDriver::PressButton(&d->m_ReceiverPage, 1293);
+                                  PressOk(w);
+                              });
+        app->OnSettings();
+    };
+    // The position of a sentence, as the status line shows it once the view has it (the fix
+    // holds radians).
+    const auto positionShown = [&](const char* latitude, double expectedLat)
+    {
+        const std::string gga = devtest::Nmea(std::string("GPGGA,120000.00,") + latitude +
+                                              ",N,12219.8000,W,1,08,0.9,50.0,M,-17.0,M,,");
+        int polls = 0;
+        return PumpUntil(
+            [&]
+            {
+                if (polls++ % 50 == 0)
+                    receiver.Send(gga);
+                double lat = 0, lon = 0, height = 0;
+                int quality = 0;
+                return View()->GetLastFix(lat, lon, height, quality) &&
+                       std::fabs(lat - expectedLat * M_PI / 180.0) < 1e-9 &&
+                       !View()->GetPositionText().IsEmpty();
+            },
+            std::chrono::seconds(30));
+    };
+    ASSERT_TRUE(positionShown("4736.0000", 47.6));
+    const CString before = View()->GetPositionText();
+    notUsed(true);
+    EXPECT_FALSE(app->m_GpsEngine.IsActive());
+    EXPECT_TRUE(app->m_NoGps);
+    notUsed(false);
+    EXPECT_FALSE(app->m_NoGps);
+    EXPECT_TRUE(app->m_GpsEngine.IsActive()) << "the receiver was not started again";
+    EXPECT_TRUE(positionShown("4742.0000", 47.7)) << "no position reached the status line";
+    EXPECT_NE(View()->GetPositionText(), before) << "the status line still shows the old position";
+    EXPECT_TRUE(m_Messages.empty()) << std::string(m_Messages.front().begin(), m_Messages.front().end());
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    app->m_GpsEngine.Stop();
 }

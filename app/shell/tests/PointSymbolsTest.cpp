@@ -31,6 +31,7 @@
 #include "ui/tests/IconPixels.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -132,15 +133,24 @@ TEST_F(PointSymbols, StartUpListsTheLibraryIconsThenTheUserSymbolsAndClampsTheSe
     ASSERT_NE(CFeatureDisplayDlg::s_pSymbolIcons, nullptr);
     EXPECT_EQ(CFeatureDisplayDlg::s_pSymbolIcons->size(), n + 2);
 
-    // The Versions dialog lists the library with its version.
+    // The Versions dialog lists the library by its file with the version that file carries
+    // (liborvasymbols.so.1.0.0: 1.0.0).
+    const std::string file =
+        std::filesystem::canonical(std::filesystem::path(ORVA_SYMBOLS_DIR) / "liborvasymbols.so")
+            .filename()
+            .string();
+    ASSERT_EQ(file.rfind("liborvasymbols.so.", 0), 0u);
+    const std::string version = file.substr(std::string("liborvasymbols.so.").size());
     bool listed = false;
     CTestDriver::OnDialog(IDD_VERSIONS,
                           [&](CWnd* w)
                           {
                               auto* d = static_cast<CVersionsDlg*>(w);
                               for (int i = 0; i < d->m_List.GetItemCount(); ++i)
-                                  if (d->m_List.GetItemText(i, 0) == L"orvasymbols.dll")
-                                      listed = d->m_List.GetItemText(i, 1) == L"1.0.0.0";
+                                  if (d->m_List.GetItemText(i, 0) ==
+                                      CString(std::wstring(file.begin(), file.end()).c_str()))
+                                      listed = d->m_List.GetItemText(i, 1) ==
+                                               CString(std::wstring(version.begin(), version.end()).c_str());
                               d->EndDialog(IDOK);
                           });
     CVersionsDlg versions;

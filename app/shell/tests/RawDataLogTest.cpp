@@ -16,15 +16,24 @@
 #include "devices/ConnectorReceivers.h"
 #include "devices/tests/PtyPeer.h"
 #include "foundation/CBroadcastListener.h"
+#include "foundation/CChooseDirectoryDlg.h"
 #include "foundation/CFileDialogCE2.h"
 #include "foundation/FileHelpers.h"
 #include "gps/CGPSEngine.h"
 #include "gps/CGPSReceiver.h"
+#include "gps/tests/AshtechMessages.h"
+#include "logging/CFeatureListCtrl.h"
 #include "logging/CLogDlg.h"
+#include "logging/CSelectFeatureToLogDlg.h"
+#include "project/COrvaFieldDoc.h"
+#include "project/CUdfPointRecord.h"
+#include "res/AttributesRes.h"
 #include "res/FoundationRes.h"
 #include "res/LoggingRes.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,7 +51,8 @@ const wchar_t kStartOver[] = L"This log file already exists.\nDo you want to sta
 class RawDataLogTest : public ShellFixture
 {
 protected:
-    static constexpr int kPort = 58;
+    // A port the Receiver page offers (COM 1 to 33), so that OK on the Settings dialog keeps it.
+    static constexpr int kPort = 28;
 
     void SetUp() override
     {
@@ -150,30 +160,78 @@ TEST_F(RawDataLogTest, ExistingLogFileIsStartedOverOnlyOnYes)
 }
 
 // Without a name of its own the log is named after the open project: its name, the day, month,
-// hour, minute and second, and the log's extension, beside the project.
+// hour, minute and second, and the log's extension, beside the project; also for a project in a
+// folder with a dot in its name (the data folder chosen on the Files page).
 TEST_F(RawDataLogTest, DefaultLogIsNamedAfterTheOpenProject)
 {
-    ASSERT_TRUE(app->m_DataLogFileName.IsEmpty());
-    const auto logsInTheDataFolder = [&]
+    const CString data = app->m_DataFolder;
+    const CString dotted = data + L"Survey.2026\\";
+    ASSERT_TRUE(::CreateDirectory(dotted, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const auto logsIn = [](const CString& folder)
     {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(HostPath(app->m_DataFolder)))
+        for (const auto& entry : std::filesystem::directory_iterator(HostPath(folder)))
             if (entry.path().extension() == ".GPB")
                 names.insert(entry.path().filename().string());
         return names;
     };
-    const std::set<std::string> before = logsInTheDataFolder();
-    ASSERT_TRUE(app->StartRawDataLog());
-    std::vector<std::string> logs;
-    for (const std::string& name : logsInTheDataFolder())
-        if (!before.count(name))
-            logs.push_back(name);
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_TRUE(
-        std::regex_match(logs[0], std::regex("raw_[0-9]+[A-Z][a-z][a-z]_[0-9]+h[0-9]+m[0-9]+s\\.GPB")))
-        << logs[0];
-    const CString proposed = app->GetDefaultDataLogFileName();
-    EXPECT_EQ(proposed.Left(app->m_DataFolder.GetLength() + 4).Str(), (app->m_DataFolder + L"raw_").Str());
+    const struct
+    {
+        const wchar_t* folder;  // the data folder of the project, none for the one open
+        const wchar_t* project; // a new project's name
+        const char* name;       // the log's file name
+    } cases[] = {
+        {nullptr, nullptr, "raw_[0-9]+[A-Z][a-z][a-z]_[0-9]+h[0-9]+m[0-9]+s\\.GPB"},
+        {L"Survey.2026\\", L"Site.udf", "Site_[0-9]+[A-Z][a-z][a-z]_[0-9]+h[0-9]+m[0-9]+s\\.GPB"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const CString folder = data + (c.folder ? c.folder : L"");
+        if (c.folder)
+        {
+            CTestDriver::OnText(L"Do you want to change this folder?",
+                                [](CWnd* w) { static_cast<CDialog*>(w)->EndDialog(IDYES); });
+            CTestDriver::OnDialog(IDD_CHOOSE_DIRECTORY,
+                                  [&](CWnd* w)
+                                  {
+                                      auto* d = static_cast<CChooseDirectoryDlg*>(w);
+                                      EXPECT_TRUE(d->m_Tree.SetPath(folder));
+                                      d->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                                  });
+            CTestDriver::OnDialog(IDD_SETTINGS,
+                                  [](CWnd* w)
+                                  {
+                                      auto* d = static_cast<CMainSettingsDlg*>(w);
+                                      SelectPage(d, 5);
+                                      CTestDriver::PressButton(&d->m_FilesPage, 1005);
+                                      w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                                  });
+            app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+            ASSERT_EQ(app->m_DataFolder, folder);
+            ASSERT_TRUE(NewProject(c.project));
+            EXPECT_EQ(GetProjectApp().m_strProjectPath.CompareNoCase(folder + c.project), 0);
+        }
+        ASSERT_TRUE(app->m_DataLogFileName.IsEmpty());
+        const std::set<std::string> before = logsIn(folder), beforeAbove = logsIn(data);
+        ASSERT_TRUE(app->StartRawDataLog());
+        std::vector<std::string> logs;
+        for (const std::string& name : logsIn(folder))
+            if (!before.count(name))
+                logs.push_back(name);
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_TRUE(std::regex_match(logs[0], std::regex(c.name))) << logs[0];
+        if (c.folder)
+        {
+            EXPECT_EQ(logsIn(data), beforeAbove) << "a log went to the folder above the project";
+        }
+        const CString proposed = app->GetDefaultDataLogFileName();
+        EXPECT_EQ(proposed.Left(folder.GetLength()).Str(), folder.Str());
+        app->StopRawDataLog();
+    }
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+    // The next test of this process starts in the usual data folder.
+    app->m_DataFolder = data;
 }
 
 // File > New ends a running raw-data session (the user is asked) and forgets its file name, so
@@ -316,6 +374,9 @@ TEST_F(ShellFixture, LogFileChooserListsTheLogsOfTheCurrentReceiver)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(NewProject(L"chooser.udf"));
+    // The receiver is in use and not emulated: the page offers raw logging.
+    app->m_NoGps = false;
+    app->m_GpsEngine.m_bEmulate = false;
     // Other tests of the same process may leave folders in the data folder, which the chooser
     // lists too: only these four files count.
     const std::set<std::wstring> made = {L"walk.BIN", L"field.gpb", L"coast.AXS", L"notes.txt"};
@@ -370,6 +431,9 @@ TEST_F(ShellFixture, LogFileChooserProposesTheCurrentLogByItsName)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(NewProject(L"proposed.udf"));
+    // The receiver is in use and not emulated: the page offers raw logging.
+    app->m_NoGps = false;
+    app->m_GpsEngine.m_bEmulate = false;
     CGPSReceiver* receiver = app->m_GpsEngine.FindReceiver(L"Ashtech");
     ASSERT_NE(receiver, nullptr);
     app->m_GpsEngine.SetReceiver(receiver);
@@ -473,4 +537,304 @@ TEST_F(ShellFixture, ConnectorReceiversAreListedOnce)
             << std::wstring(name).size();
     ShellServices().registerConnectorReceivers();
     EXPECT_EQ(names(), before);
+}
+
+namespace
+{
+// One epoch of an Ashtech receiver's raw output: four measurements and the position message that
+// closes the epoch at this time of week.
+std::string AshtechEpoch(int timeOfWeek)
+{
+    std::string epoch;
+    for (int prn = 1; prn <= 4; ++prn)
+        epoch += ashtech::Mbn(prn, 0.07 + prn * 0.001, prn == 4 ? 0 : 1);
+    return epoch + ashtech::Pbn(-2300000.0, -3600000.0, 4700000.0, 0, timeOfWeek * 1000);
+}
+
+// A "$STA" line of the office software: the site's key (time of week and week), then latitude and
+// longitude in degrees, minutes and seconds, and the height: site k at 47 36 k N, 122 19 48+k W.
+std::string StaLine(int timeOfWeek, int week, int site, double height)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "$STA %d %d 47 36 %d -122 19 %d %.1f\n", timeOfWeek, week, site,
+                  48 + site, height);
+    return line;
+}
+
+// The lines of a text file.
+std::vector<std::string> StaFileLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+} // namespace
+
+// The post-processing road as a field worker walks it, with raw logging switched on in Settings:
+// a point starts the line Fence 1, a Log dialog is cancelled, a point starts Fence 2, and a point
+// is added to Fence 1 again; the receiver's raw epochs carry a time of week of their own at each
+// site. The office software's answer ($STA lines keyed by the sites' time of week and week, one
+// also for the cancelled site) then updates the project: each point takes its own site's position
+// (read back from the project file), none the cancelled site's, and the point added to the older
+// line is found under that line.
+TEST_F(RawDataLogTest, PostProcessingMovesEachPointToItsOwnSite)
+{
+    // A project of its own, so that the log named after it is this test's alone.
+    ASSERT_TRUE(NewProject(L"fences.udf"));
+    LibraryTypes types;
+    types.Add(L"Fence", UDF_KIND_LINE);
+    app->m_AskForAttributes = true;
+    app->m_AskForPointName = false;
+    app->m_DgpsOnly = false;
+    SetRawLoggingOnTheRawDataPage(*app, true);
+    ASSERT_TRUE(app->IsRawDataLogOpen());
+    CTestDriver::OnDialog(
+        IDD_ATTRIBUTES, [](CWnd* w) { w->SendMessage(WM_COMMAND, IDOK, 0); }, 0);
+    // The map's note on the automatic UTM zone, which the user reads.
+    CTestDriver::OnText(
+        L"more than one UTM zone", [](CWnd* w) { CTestDriver::PressButton(w, IDCANCEL); }, 0);
+    CTestDriver::OnDialog(
+        IDD_POINT_OFFSET, [](CWnd* w) { CTestDriver::PressButton(w, IDC_OFFSET_OK); }, 0);
+    COrvaFieldDoc* doc = app->GetActiveDoc();
+    const std::string gga =
+        devtest::Nmea("GPGGA,120000.00,4736.0000,N,12219.8000,W,1,08,0.9,50.0,M,-17.0,M,,");
+
+    // One site: the feature chosen in Select Feature To Log (a new Fence, or the open line given),
+    // the Log dialog open while the receiver sends an epoch at the time of week, then Log Now (or
+    // Cancel). The point logged, or null.
+    const auto site = [&](const CUdfFeatureRecord* openLine, int timeOfWeek,
+                          bool log) -> const CUdfPointRecord*
+    {
+        CTestDriver::OnDialog(
+            IDD_SELECT_FEATURE,
+            [&](CWnd* w)
+            {
+                auto* dlg = static_cast<CSelectFeatureToLogDlg*>(w);
+                if (!openLine)
+                {
+                    dlg->m_TabCtrl.SelectPage(0);
+                    EXPECT_TRUE(dlg->m_AllPage.m_List.SelectFeatureTypeByName(L"Fence"));
+                }
+                else
+                {
+                    dlg->m_TabCtrl.SelectPage(2);
+                    CFeatureListCtrl& list = dlg->m_InProgressPage.m_List;
+                    for (int row = 0; row < list.GetItemCount(); ++row)
+                        list.SetItemState(
+                            row, list.m_Items[row] == static_cast<const void*>(openLine) ? LVIS_SELECTED : 0,
+                            LVIS_SELECTED);
+                }
+                w->SendMessage(WM_COMMAND, IDOK, 0);
+            });
+        const std::uint32_t before = doc->GetNextPointId();
+        CTestDriver::OnDialog(IDD_LOG,
+                              [&](CWnd* w)
+                              {
+                                  auto* dlg = static_cast<CLogDlg*>(w);
+                                  receiver.Send(AshtechEpoch(timeOfWeek));
+                                  int polls = 0;
+                                  EXPECT_TRUE(PumpUntil(
+                                      [&]
+                                      {
+                                          if (polls++ % 50 == 0)
+                                              receiver.Send(gga);
+                                          return dlg->m_Averager.m_nEpochsAveraged >= 1 &&
+                                                 dlg->m_PositionPage.m_strQuality.Find(L"Epochs: 1,") == 0;
+                                      },
+                                      std::chrono::seconds(60)))
+                                      << dlg->m_PositionPage.m_strQuality.Str().size();
+                                  CTestDriver::PressButton(w, log ? IDC_LOG_NOW : IDC_LOG_CANCEL);
+                                  if (::IsWindow(w->m_hWnd) && ::IsWindowVisible(w->m_hWnd))
+                                      CTestDriver::PressButton(w, IDC_LOG_CANCEL);
+                              });
+        app->GetMainFrame()->SendMessage(WM_COMMAND, ID_LOG_POINT, 0);
+        return doc->GetNextPointId() != before ? doc->GetLastPoint() : nullptr;
+    };
+    const int tows[] = {302400, 302460, 302520, 302580};
+    const CUdfPointRecord* p1 = site(nullptr, tows[0], true);
+    ASSERT_NE(p1, nullptr);
+    const CUdfFeatureRecord* fence1 = doc->FindFeature(p1->GetFeatureId());
+    EXPECT_EQ(site(fence1, tows[1], false), nullptr);
+    const CUdfPointRecord* p2 = site(nullptr, tows[2], true);
+    ASSERT_NE(p2, nullptr);
+    const CUdfPointRecord* p3 = site(fence1, tows[3], true);
+    ASSERT_NE(p3, nullptr);
+    ASSERT_NE(p2->GetFeatureId(), p1->GetFeatureId());
+    ASSERT_EQ(p3->GetFeatureId(), p1->GetFeatureId()) << "the point went into the older line";
+    const std::pair<std::uint32_t, std::uint32_t> ids[] = {{p1->GetFeatureId(), p1->m_nPointId},
+                                                           {p2->GetFeatureId(), p2->m_nPointId},
+                                                           {p3->GetFeatureId(), p3->m_nPointId}};
+    SetRawLoggingOnTheRawDataPage(*app, false);
+
+    // The log's files beside the project: the sites' lines, and the week of the epochs.
+    const CString logName = app->m_DataLogFileName;
+    EXPECT_EQ(logName.Left(app->m_DataFolder.GetLength() + 7), app->m_DataFolder + L"fences_");
+    const std::string sta = HostPath(ChangeFileExtension(logName, L"STA"));
+    const std::string gpb = HostPath(ChangeFileExtension(logName, L"GPB"));
+    const std::vector<std::string> lines = StaFileLines(sta);
+    ASSERT_EQ(lines.size(), 4u);
+    const auto staLine = [&](int tow, long feature, long point)
+    {
+        char line[128];
+        std::snprintf(line, sizeof line, "STA: *%d*#T%ld*%f*POINT*%ld\r", tow, feature, app->m_AntennaHeight,
+                      point);
+        return std::string(line);
+    };
+    EXPECT_EQ(lines[0], staLine(tows[0], ids[0].first, ids[0].second));
+    EXPECT_EQ(lines[1], staLine(tows[1], -1, -1));
+    EXPECT_EQ(lines[2], staLine(tows[2], ids[1].first, ids[1].second));
+    EXPECT_EQ(lines[3], staLine(tows[3], ids[2].first, ids[2].second));
+    std::ifstream raw(gpb, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 202u + 68u);
+    const int week = static_cast<unsigned char>(bytes[202 + 60]) | static_cast<unsigned char>(bytes[202 + 61])
+                                                                       << 8;
+
+    // The office software's positions: site k (1 to 4) a few metres from the others, 100 + k metres
+    // high.
+    const CString corrections = app->m_DataFolder + L"sites.txt";
+    {
+        std::ofstream out(HostPath(corrections));
+        for (int k = 0; k < 4; ++k)
+            out << StaLine(tows[k], week, k + 1, 100.0 + k + 1);
+    }
+    CTestDriver::OnDialog(IDD_FILE_DIALOG,
+                          [&](CWnd* w)
+                          {
+                              CTestDriver::SetText(w, IDC_FILE_NAME, L"sites.txt");
+                              CTestDriver::PressButton(w, IDC_FILE_OK);
+                          });
+    Answer(L"Do you want to store a backup copy", IDNO);
+    Answer(L"Location of 3 points has been updated.\n1 position(s) of the file matched no logged point.",
+           IDOK);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_POST_PROCESSING, 0);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+
+    // Read back from the project file: point k took site k's position (the cancelled site is 2).
+    const CString path = GetProjectApp().m_strProjectPath;
+    ASSERT_TRUE(app->OpenProjectFile(path));
+    doc = app->GetActiveDoc();
+    const int siteOf[] = {1, 3, 4};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        const CUdfFeatureRecord* feature = doc->FindFeature(ids[i].first);
+        ASSERT_NE(feature, nullptr);
+        const CUdfPointRecord* point = nullptr;
+        for (POSITION pos = feature->m_Points.GetHeadPosition(); pos;)
+            if (const CUdfPointRecord* p = feature->m_Points.GetNext(pos); p->m_nPointId == ids[i].second)
+                point = p;
+        ASSERT_NE(point, nullptr);
+        EXPECT_EQ(point->m_nQuality, 8);
+        EXPECT_NEAR(point->m_dLatitude * 180 / M_PI, 47 + 36 / 60.0 + siteOf[i] / 3600.0, 1e-9);
+        EXPECT_NEAR(point->m_dLongitude * 180 / M_PI, -(122 + 19 / 60.0 + (48 + siteOf[i]) / 3600.0), 1e-9);
+        EXPECT_NEAR(point->m_dHeight, 100.0 + siteOf[i], 1e-9);
+    }
+}
+
+// The Raw Data page offers raw logging only while the receiver chosen on the Receiver page (before
+// OK) can give raw data: not emulated (an emulation log has none, and the port stays closed) and of
+// a brand that has it. The log's default name follows the brand chosen: the kind of log it writes.
+TEST_F(RawDataLogTest, RawDataPageFollowsTheReceiverChosenOnTheReceiverPage)
+{
+    struct Shown
+    {
+        bool enabled, ticked;
+        CString name;
+    };
+    std::vector<Shown> shown;
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              CWnd* receiverPage = &d->m_ReceiverPage;
+                              CWnd* raw = &d->m_RawDataPage;
+                              const auto look = [&]
+                              {
+                                  SelectPage(d, 9);
+                                  shown.push_back({raw->GetDlgItem(1316)->IsWindowEnabled() != FALSE,
+                                                   raw->IsDlgButtonChecked(1316) == BST_CHECKED,
+                                                   CTestDriver::GetText(raw, 1003)});
+                              };
+                              const auto brand = [&](const wchar_t* name)
+                              {
+                                  SelectPage(d, 6);
+                                  auto* brands = static_cast<CComboBox*>(receiverPage->GetDlgItem(1110));
+                                  ASSERT_GE(brands->SelectString(-1, name), 0);
+                                  receiverPage->SendMessage(WM_COMMAND, MAKEWPARAM(1110, CBN_SELCHANGE),
+                                                            reinterpret_cast<LPARAM>(brands->m_hWnd));
+                              };
+                              const auto emulation = [&]
+                              {
+                                  SelectPage(d, 6);
+                                  CTestDriver::PressButton(receiverPage, 1155);
+                              };
+                              look();
+                              CTestDriver::PressButton(raw, 1316);
+                              look();
+                              emulation(); // on
+                              look();
+                              emulation(); // off again
+                              look();
+                              brand(L"Zelkor Vundra3");
+                              look();
+                              brand(L"Garmin 17-N");
+                              look();
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+    ASSERT_EQ(shown.size(), 6u);
+    const CString stem = app->m_DataFolder + L"raw_";
+    const auto named = [&](const Shown& s, const wchar_t* extension)
+    { return s.name.Left(stem.GetLength()) == stem && s.name.Right(4) == extension; };
+    EXPECT_TRUE(shown[0].enabled && !shown[0].ticked);
+    EXPECT_TRUE(named(shown[0], L".GPB")) << shown[0].name.Str().size();
+    EXPECT_TRUE(shown[1].enabled && shown[1].ticked);
+    EXPECT_FALSE(shown[2].enabled || shown[2].ticked) << "offered for an emulated receiver";
+    EXPECT_TRUE(shown[3].enabled && shown[3].ticked) << "the tick came not back with the receiver";
+    EXPECT_TRUE(shown[4].enabled && shown[4].ticked);
+    EXPECT_TRUE(named(shown[4], L".AXS")) << "the name of the receiver in use before OK";
+    EXPECT_FALSE(shown[5].enabled || shown[5].ticked) << "offered for a receiver without raw data";
+    EXPECT_TRUE(shown[5].name.IsEmpty());
+    EXPECT_FALSE(app->IsRawDataLogOpen());
+    EXPECT_TRUE(CTestDriver::Unanswered().empty());
+}
+
+// Raw logging asked for on the Raw Data page that cannot start (its log file cannot be made) is
+// said so, and leaves nothing behind: the receiver's raw output goes off again, and the page shows
+// the box unticked the next time.
+TEST_F(RawDataLogTest, RawLoggingThatCannotStartIsSaidAndLeavesNothingBehind)
+{
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(d, 9);
+                              CWnd* raw = &d->m_RawDataPage;
+                              CTestDriver::SetText(raw, 1003, L"\\No Such Folder\\site.gpb");
+                              CTestDriver::PressButton(raw, 1316);
+                              PressOk(w);
+                          });
+    Answer(L"Raw GPS data logging has not started", IDOK);
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+    EXPECT_TRUE(CTestDriver::Unanswered().empty()) << "nothing was said";
+    EXPECT_FALSE(app->IsRawDataLogOpen());
+    // The flag that tells a connector to stop its log on the way out stays clear.
+    EXPECT_FALSE(app->m_GpsEngine.m_bAttachRawData);
+    const std::string sent = Sent();
+    EXPECT_TRUE(Has(sent, "$PASHS,RAW,MBN,A,ON\r\n"));
+    EXPECT_TRUE(Has(sent, "$PASHS,RAW,MBN,A,OFF\r\n")) << "the raw output stayed on";
+    bool ticked = true;
+    CTestDriver::OnDialog(IDD_SETTINGS,
+                          [&](CWnd* w)
+                          {
+                              auto* d = static_cast<CMainSettingsDlg*>(w);
+                              SelectPage(d, 9);
+                              ticked = d->m_RawDataPage.IsDlgButtonChecked(1316) == BST_CHECKED;
+                              w->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                          });
+    app->GetMainFrame()->SendMessage(WM_COMMAND, ID_SETTINGS, 0);
+    EXPECT_FALSE(ticked) << "the failed start reads as a running log";
 }

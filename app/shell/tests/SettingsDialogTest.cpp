@@ -10,6 +10,7 @@
 
 #include "coordsys/GeodeticTransform.h"
 #include "core/DevicePath.h"
+#include "core/Library.h"
 #include "core/Resources.h"
 
 #include "foundation/CBroadcastListener.h"
@@ -22,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -368,13 +370,37 @@ TEST(RawDataEstimate, HoursFromFreeSpaceAndInterval)
     EXPECT_DOUBLE_EQ(EstimateLoggingHours(100.0, 5), 273.4);
 }
 
-TEST_F(SettingsDialogTest, VersionsListTheProgramAndTheLibrariesWithAVersion)
+namespace
 {
-    const WORD version[4] = {3, 1, 0, 7};
-    AfxRegisterVersionInfo(AfxRegisterModule(L"orvagps"), version, {{L"FileVersion", L"3.1.0.7"}});
-    AfxRegisterVersionInfo(AfxRegisterModule(L"orvashape"), version, {{L"FileVersion", L"2.0"}});
-    AfxRegisterModule(L"orvadxf"); // no version resource: no row
-    std::vector<std::pair<CString, CString>> rows;
+// The project's shared libraries this process holds, as the system mapped them: each file's name
+// (liborvagps.so.1.0.0) and the version its name carries (1.0.0).
+std::map<std::wstring, std::wstring> MappedProjectLibraries()
+{
+    std::map<std::wstring, std::wstring> libraries;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+    {
+        const size_t slash = line.rfind('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string name = line.substr(slash + 1);
+        const size_t so = name.find(".so.");
+        if (name.rfind("liborva", 0) != 0 || so == std::string::npos)
+            continue;
+        const std::string version = name.substr(so + 4);
+        libraries[std::wstring(name.begin(), name.end())] = std::wstring(version.begin(), version.end());
+    }
+    return libraries;
+}
+} // namespace
+
+// Info > "Dll Versions..." of the running program: the program's row, then one row for each of the
+// program's shared libraries, named by its file on this system with the version of that file.
+TEST_F(SettingsDialogTest, VersionsListTheProgramAndEveryLoadedLibrary)
+{
+    // The symbol library is found where the program finds it, beside the program file.
+    AfxSetLibraryFolders({ORVA_SYMBOLS_DIR});
+    std::vector<std::pair<std::wstring, std::wstring>> rows;
     bool buttonsHidden = true;
     CMainSettingsDlg dlg(app->GetMainFrame());
     CTestDriver::OnDialog(IDD_VERSIONS,
@@ -382,7 +408,8 @@ TEST_F(SettingsDialogTest, VersionsListTheProgramAndTheLibrariesWithAVersion)
                           {
                               auto* v = static_cast<CVersionsDlg*>(w);
                               for (int i = 0; i < v->m_List.GetItemCount(); ++i)
-                                  rows.emplace_back(v->m_List.GetItemText(i, 0), v->m_List.GetItemText(i, 1));
+                                  rows.emplace_back(v->m_List.GetItemText(i, 0).Str(),
+                                                    v->m_List.GetItemText(i, 1).Str());
                               // The system-information buttons have nothing to open here; Memory
                               // and About have.
                               for (int id : {1637, 1370})
@@ -402,12 +429,18 @@ TEST_F(SettingsDialogTest, VersionsListTheProgramAndTheLibrariesWithAVersion)
                               w->SendMessage(WM_COMMAND, IDCANCEL, 0);
                           });
     dlg.DoModal();
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].first, CString(L"ORVA Varira"));
-    EXPECT_EQ(rows[0].second, CString(L"1.0.0.0"));
-    EXPECT_EQ(rows[1].first, CString(L"orvashape.dll")); // the list's order, not the registration's
-    EXPECT_EQ(rows[2].first, CString(L"orvagps.dll"));
-    EXPECT_EQ(rows[2].second, CString(L"3.1.0.7"));
+    const std::map<std::wstring, std::wstring> mapped = MappedProjectLibraries();
+    // The dialog's load of the symbol library stays, as it does in the program; this test ends it.
+    FreeLibrary(GetModuleHandle(L"orvasymbols"));
+    AfxSetLibraryFolders({});
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], std::make_pair(std::wstring(L"ORVA Varira"), std::wstring(L"1.0.0.0")));
+    // The symbol library, the core, the window layer, the GPS library and the geometry libraries
+    // at the least.
+    EXPECT_GE(mapped.size(), 6u);
+    const std::map<std::wstring, std::wstring> listed(rows.begin() + 1, rows.end());
+    EXPECT_EQ(listed.size(), rows.size() - 1) << "a library listed twice";
+    EXPECT_EQ(listed, mapped);
     EXPECT_TRUE(buttonsHidden);
 }
 

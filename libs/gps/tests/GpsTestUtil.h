@@ -125,8 +125,9 @@ public:
     std::vector<CGPSDataEphemeris> m_Ephemerides;
     std::vector<std::vector<WORD>> m_Binary;
     std::vector<std::wstring> m_Sentences;
+    // The kind and text of each notice; the handler gets the whole notice (kind and pause number).
     std::vector<std::pair<int, std::wstring>> m_Notices;
-    std::function<void(int kind, const std::wstring&)> m_OnNotice;
+    std::function<void(LPARAM notice, const std::wstring&)> m_OnNotice;
 
 private:
     LRESULT OnMessage(UINT msg, WPARAM w, LPARAM l)
@@ -166,9 +167,9 @@ private:
         case WM_GPS_NOTICE:
         {
             std::unique_ptr<CString> s(reinterpret_cast<CString*>(w));
-            m_Notices.emplace_back(static_cast<int>(l), s->GetString());
+            m_Notices.emplace_back(static_cast<int>(GpsNoticeKind(l)), s->GetString());
             if (m_OnNotice)
-                m_OnNotice(static_cast<int>(l), s->GetString());
+                m_OnNotice(l, s->GetString());
             break;
         }
         default:

@@ -228,6 +228,19 @@ TEST(Engine, ReceivedBytesReadAsTheirText)
     }
 }
 
+namespace
+{
+// Sets the engine up to play this emulation log at one line a millisecond, with the plain NMEA
+// receiver.
+void PlayLog(CGPSEngine& engine, TempDeviceRoot& root, const char* log)
+{
+    engine.m_bEmulate = true;
+    engine.m_EmulationFile = root.Put("emu.log", log).c_str();
+    engine.m_nEmulationLineMs = 1;
+    engine.SetReceiver(engine.FindReceiver(L"Other"));
+}
+} // namespace
+
 TEST(Engine, EmulationPauseLinesAndRewind)
 {
     TempDeviceRoot root;
@@ -235,16 +248,11 @@ TEST(Engine, EmulationPauseLinesAndRewind)
     ResetSharedRecords();
     CGPSEngine engine;
     // The last line has no line end; the log is played again from its start.
-    const std::wstring path =
-        root.Put("emu.log", "QNV PAUSE,Walk to the next point\r\n$PQNVMARK,1234*00\r\n$PQNVLAST,5678*00");
-    engine.m_bEmulate = true;
-    engine.m_EmulationFile = path.c_str();
-    engine.m_nEmulationLineMs = 1;
-    engine.SetReceiver(engine.FindReceiver(L"Other"));
-    main.m_OnNotice = [&](int kind, const std::wstring&)
+    PlayLog(engine, root, "QNV PAUSE,Walk to the next point\r\n$PQNVMARK,1234*00\r\n$PQNVLAST,5678*00");
+    main.m_OnNotice = [&](LPARAM notice, const std::wstring&)
     {
-        if (kind == GPS_NOTICE_PAUSE)
-            engine.ContinuePlayback();
+        if (GpsNoticeKind(notice) == GPS_NOTICE_PAUSE)
+            engine.ContinuePlayback(GpsNoticePause(notice));
     };
     ASSERT_TRUE(engine.Start());
     ASSERT_TRUE(main.PumpUntil([&] { return main.m_Fixes.size() >= 4; }, 30000));
@@ -264,16 +272,39 @@ TEST(Engine, StopWhileWaitingInAPause)
     TempDeviceRoot root;
     MainWindow main;
     CGPSEngine engine;
-    engine.m_bEmulate = true;
-    engine.m_EmulationFile = root.Put("emu.log", "QNV PAUSE,wait\r\n").c_str();
-    engine.m_nEmulationLineMs = 1;
-    engine.SetReceiver(engine.FindReceiver(L"Other"));
+    PlayLog(engine, root, "QNV PAUSE,wait\r\n");
     ASSERT_TRUE(engine.Start());
     ASSERT_TRUE(main.PumpUntil([&] { return !main.m_Notices.empty(); }, 30000));
     const auto start = std::chrono::steady_clock::now();
     engine.Stop(); // nobody closes the box: Stop still ends the thread
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(engine.m_pThread, nullptr);
+}
+
+// The box of a pause left from a stopped run is closed only once the next run has started: it
+// releases nothing, and the new run holds at its own first pause.
+TEST(Engine, StalePauseNoticeReleasesNothing)
+{
+    TempDeviceRoot root;
+    MainWindow main;
+    CGPSEngine engine;
+    PlayLog(engine, root, "QNV PAUSE,wait\r\n$PQNVMARK,1234*00\r\n");
+    std::vector<LPARAM> pauses;
+    main.m_OnNotice = [&](LPARAM notice, const std::wstring&)
+    {
+        if (GpsNoticeKind(notice) == GPS_NOTICE_PAUSE)
+            pauses.push_back(notice);
+    };
+    ASSERT_TRUE(engine.Start());
+    ASSERT_TRUE(main.PumpUntil([&] { return pauses.size() == 1; }, 30000));
+    engine.Stop(); // the run ends while its box is open
+    ASSERT_TRUE(engine.Start());
+    engine.ContinuePlayback(GpsNoticePause(pauses[0])); // the old box is closed now
+    ASSERT_TRUE(main.PumpUntil([&] { return pauses.size() == 2; }, 30000));
+    EXPECT_NE(GpsNoticePause(pauses[1]), GpsNoticePause(pauses[0]));
+    engine.Stop();
+    main.Pump();
+    EXPECT_TRUE(main.m_Fixes.empty()) << "the new run went past its pause";
 }
 
 namespace

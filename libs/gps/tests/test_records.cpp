@@ -180,8 +180,23 @@ public:
 TEST(DataLog, NamesPortAndReadiness)
 {
     TestLog log;
-    EXPECT_TRUE(log.SetFilename(L"\\My Documents\\a.b.txt"));
-    EXPECT_EQ(std::wstring(log.GetFilename().GetString()), L"\\My Documents\\a.GPB");
+    // The extension of the file name gives way to the log's; a dot in a folder's name is no
+    // extension, and a name without one keeps its folder.
+    const struct
+    {
+        const wchar_t *given, *expected;
+    } names[] = {
+        {L"\\My Documents\\a.txt", L"\\My Documents\\a.GPB"},
+        {L"\\My Documents\\a.b.txt", L"\\My Documents\\a.b.GPB"},
+        {L"\\My Documents\\Survey.2026\\Site.UDF", L"\\My Documents\\Survey.2026\\Site.GPB"},
+        {L"\\My Documents\\Survey.2026\\Site", L"\\My Documents\\Survey.2026\\Site.GPB"},
+        {L"Site", L"Site.GPB"},
+    };
+    for (const auto& n : names)
+    {
+        EXPECT_TRUE(log.SetFilename(n.given));
+        EXPECT_EQ(std::wstring(log.GetFilename().GetString()), n.expected);
+    }
     log.SetPort(2);
     EXPECT_EQ(std::wstring(log.m_PortName.GetString()), L"COM2");
     log.SetPort(3);
@@ -213,7 +228,9 @@ TEST(DataLog, DefaultNameFromTheClock)
     ASSERT_TRUE(SetLocalTime(&t));
     TestLog log;
     const CString name = log.GenerateDefaultFilename(L"pt.udf");
+    // A project in a folder with a dot in its name: the log goes beside it, named after it.
+    const CString dotted = log.GenerateDefaultFilename(L"\\My Documents\\Survey.2026\\Site.UDF");
     SetLocalTime(&saved);
-    EXPECT_EQ(std::wstring(name.GetString()).substr(0, 15), L"pt_3Mar_14h5m9s");
-    EXPECT_EQ(std::wstring(name.GetString()).substr(name.GetLength() - 4), L".GPB");
+    EXPECT_EQ(std::wstring(name.GetString()), L"pt_3Mar_14h5m9s.GPB");
+    EXPECT_EQ(std::wstring(dotted.GetString()), L"\\My Documents\\Survey.2026\\Site_3Mar_14h5m9s.GPB");
 }

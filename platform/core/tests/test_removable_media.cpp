@@ -2,6 +2,14 @@
 // found through a stand-in mount table and sysfs.
 #include "core/FileApi.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "DeviceRootFixture.h"
 #include "MediaStandIn.h"
 
@@ -46,4 +54,36 @@ TEST_F(RemovableMediaTest, FoldersOnARemovableMediumAreMarked)
         // Only folders carry the mark: a file keeps its own attributes.
         EXPECT_EQ(GetFileAttributesW(L"\\Storage Card\\data\\x.udf") & FILE_ATTRIBUTE_TEMPORARY, 0u);
     }
+}
+
+// The mount table is read again when it changed, and only then: a table rewritten to name another
+// source, with its size and time as before, still answers as read; once its time moves on, the
+// new source counts.
+TEST_F(RemovableMediaTest, MountTableIsReadAgainOnlyWhenItChanged)
+{
+    MakeFile("Storage Card/x.udf");
+    MediaStandIn media(m_root, {true, nullptr, true, false, "fuseblk", "/dev/sdz1"});
+    const auto marked = []
+    { return (GetFileAttributesW(L"\\Storage Card") & FILE_ATTRIBUTE_TEMPORARY) != 0; };
+    ASSERT_TRUE(marked());
+    const std::string table = std::getenv("ORVA_MOUNTINFO");
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(table.c_str(), &before), 0);
+    std::string text;
+    {
+        std::ifstream in(table);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t at = text.find("/dev/sdz1");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 9, "/dev/sdy1"); // a device sysfs does not know: no removable medium
+    std::ofstream(table, std::ios::trunc) << text;
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, table.c_str(), times, 0), 0);
+    EXPECT_TRUE(marked()) << "the unchanged table was read again";
+    const timespec later[2] = {before.st_atim, {before.st_mtim.tv_sec + 1, before.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, table.c_str(), later, 0), 0);
+    EXPECT_FALSE(marked()) << "the changed table was not read again";
 }
