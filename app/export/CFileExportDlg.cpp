@@ -39,6 +39,12 @@ int ProfileInt(const CString& key, int def)
     return AfxGetApp() ? static_cast<int>(AfxGetApp()->GetProfileInt(kExportPersist, key, def)) : def;
 }
 
+void WriteProfileNumber(const CString& key, int value)
+{
+    if (AfxGetApp())
+        AfxGetApp()->WriteProfileInt(kExportPersist, key, value);
+}
+
 // The profile value that names the last file an export wrote; scripts read it as the program's
 // last export file.
 const wchar_t kLastExportFile[] = L"Op_FileExport";
@@ -386,7 +392,7 @@ void CFileExportDlg::UpdateSettingTexts()
 void CFileExportDlg::OnFormatChange()
 {
     const int format = m_FormatCombo.GetCurSel();
-    WriteInt(L"ExpFmt", format);
+    WriteProfileNumber(L"ExpFmt", format);
     for (int id : {IDC_FE_GROUP, IDC_FE_ONE_FILE, IDC_FE_OPTIONS})
         if (CWnd* w = GetDlgItem(id))
             w->EnableWindow(TRUE);
