@@ -484,6 +484,9 @@ public:
     CBasemapMultiPart() = default;
     CBasemapMultiPart(const CBasemapMultiPart&) = default;
     bool HasMeasures() const override { return true; }
+    // Removes vertex i (counted over all parts, as GetPoint counts); a part left without
+    // vertices goes. As the shapefile library edits the record, so that both stay in step.
+    bool DeletePoint(uint32_t i) override;
     uint32_t Draw(CDC* dc, const CTransformer* transformer, POINT* buffer, uint32_t capacity,
                   uint32_t parameter) override;
     uint32_t DrawClipped(CDC* dc, const CTransformer* transformer, POINT* buffer, uint32_t capacity,
