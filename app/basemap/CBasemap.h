@@ -178,6 +178,9 @@ public:
     bool SetSelection(CBasemapElement* element, CVectorLayer* layer, int vertexIndex);
     void ClearSelection();
     bool ShowSelectedAttributes(CBasemapElement* element);
+    // The attribute lists let go of the record they show: a new selection's record is not shown
+    // (its layer shows pop-ups, or it lies on another layer than the active one).
+    void ShowNoAttributes();
     bool MoveSelectedPoint(const CPoint2D& position);
     bool MoveSelectedElement(const CPoint2D& position);
     bool GetSelectedPointPosition(CPoint2D& out) const;
