@@ -340,7 +340,7 @@ void CMapControl::BlitBasemap()
 {
     if (!m_pBasemap || !HasOffscreen())
         return;
-    if (CDC* picture = m_pBasemap->GetPicture())
+    if (CDC* picture = m_pBasemap->GetPicture(m_transformer))
         BlitPicture(m_transformer, &m_dcMem, picture, SRCAND, true);
 }
 
