@@ -601,8 +601,6 @@ public:
     CBasemapElement* Clone() const override;
     bool IsSupported() const override { return false; }
 
-    CBasemapVertex m_Centre;
-    CBasemapVertex m_Second;
     uint16_t m_nLineWidth = 1;
     int32_t m_nLineStyle = 0;
     COLORREF m_Color = 0;

@@ -177,7 +177,6 @@ int CPointTextFile::ReadLine()
 {
     if (!IsOpen())
         return -1;
-    m_dwPreviousLine = m_dwLastLine;
     m_Points.clear();
     CString line;
     try

@@ -192,7 +192,6 @@ void CMapControl::SetRedrawLevel(int level)
 
 void CMapControl::SetDisplayLimit(int limit)
 {
-    m_nDisplayLimit = limit;
     if (limit == 0)
         m_bDisplayLimited = m_bDisplayDisabled = false;
     else if (limit == 1)

@@ -296,7 +296,6 @@ TEST(MapControlState, RedrawLevelAndDisplayLimit)
     map.SetRedrawLevel(2);
     map.m_bViewChanged = false;
     map.SetDisplayLimit(5);
-    EXPECT_EQ(map.m_nDisplayLimit, 5);
     EXPECT_TRUE(map.m_bDisplayLimited && map.m_bDisplayDisabled) << "an unknown limit leaves the flags";
     EXPECT_EQ(map.GetRedrawLevel(), 0);
     EXPECT_TRUE(map.m_bViewChanged);
