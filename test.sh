@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and again as the optimised Release build (no sanitizers), and runs
-# the whole test suite on both; the threaded components and their tests are built and run once
-# more under ThreadSanitizer; with clang present it also builds the fuzz programs. Exits
-# non-zero on any failure. Extra arguments are passed to ctest (e.g. ./test.sh -L gps).
-# ORVA_RELEASE=0 leaves the Release pass out, ORVA_FUZZ_BUILD=0 the fuzz build, ORVA_TSAN=0 the
-# ThreadSanitizer build of the threaded components and its test pass. ORVA_CTEST_JOBS sets how
-# many tests ctest runs at once (default four a processor); ORVA_OVERLAP=0 runs the whole-program
-# and Release test passes after the builds instead of beside them.
+# UndefinedBehaviorSanitizer (clang, with the fuzz programs linked against the same libraries) and
+# again as the optimised Release build (the default compiler, no sanitizers), and runs the tests:
+# every test program whole (in processes of about forty cases each) in both builds; the threaded
+# components and their tests are built and run once more under ThreadSanitizer, every case by
+# ctest in a process of its own. Exits non-zero on any failure. Extra arguments are passed to
+# ctest (e.g. ./test.sh -L gps), which then runs the chosen cases of the sanitizer build each in a
+# process of its own, in place of the whole-program passes.
+# ORVA_RELEASE=0 leaves the Release build and its pass out, ORVA_TSAN=0 the ThreadSanitizer build
+# and its pass. ORVA_CTEST_JOBS sets how many tests ctest runs at once (default four a processor
+# it may use). ORVA_OVERLAP=0 runs every test pass after the builds instead of beside them.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -68,46 +70,36 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build=${ORVA_BUILD_DIR:-build/asan}
+# nproc honours the processors this run may use (taskset, cgroups).
 jobs=$(nproc)
 # One compiler cache for every build of every checkout on the machine (paths taken relative to
-# the checkout), so that a fresh clone, and the Release and fuzz builds, reuse what was compiled.
+# the checkout), so that a fresh clone reuses what was compiled before.
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/orvafield-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-# Room for the objects of all four builds (ASan, Release, ThreadSanitizer, fuzz) of a few commits:
-# with ccache's default of 5 GB the builds of one run pushed each other out, and every run
-# compiled nearly everything again.
+# Room for the objects of the three builds (sanitizers, Release, ThreadSanitizer) of a few commits.
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
+
+# The sanitizer builds use clang: it compiles the instrumented code in half the time of GCC and
+# its checks' tables make the test programs start three times faster, which counts for the
+# thousands of processes ctest starts. The fuzz programs are linked in the same build, against
+# the same libraries (fuzz/build.sh builds them with coverage instrumentation for fuzzing).
 build_asan() {
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON -DORVA_BENCH=OFF
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_SANITIZE=ON \
+    -DORVA_FUZZ=ON -DORVA_BENCH=OFF
   cmake --build "$build" -j "$jobs"
 }
 timed "build asan" build_asan
 
-# The program's hooks and service implementations use every parameter their callers hand them, or
-# say in a comment why they need nothing from it (parsed with libclang from the build's commands).
-timed "hook parameters" /usr/bin/python3 .ci/check-hook-parameters.py "$build"
-
-# The Release build is the one run.sh builds (same folder and options, so run.sh below rebuilds
-# nothing), sharing ccache. It catches what the sanitizers' quarantine hides, such as a freed
-# address that comes back at once as another object.
-release=${ORVA_RUN_BUILD_DIR:-build/run}
-if [ "${ORVA_RELEASE:-1}" != 0 ]; then
-  build_release() {
-    cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=OFF > /dev/null
-    cmake --build "$release" -j "$jobs"
-  }
-  timed "build release" build_release
-fi
-
 # What the tests leave in the temporary folder stays in one folder of this run, removed at the end,
 # so that runs do not fill the machine's disk.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/orva-test.XXXXXX")
-background_pid=
+background_pids=()
 # A run that stops early (a build failed) waits for its background tests before it removes
 # their folder.
 end_run() {
-  [ -z "$background_pid" ] || wait "$background_pid" 2> /dev/null || true
+  local pid
+  for pid in "${background_pids[@]}"; do wait "$pid" 2> /dev/null || true; done
   rm -rf "$scratch" "$cpu_file"
 }
 trap end_run EXIT
@@ -122,8 +114,8 @@ export ORVA_ROOT=${ORVA_ROOT:-$(mktemp -d)}
 # (programs on the display, receivers playing at their real pace, timers), not computing.
 ctest_jobs=${ORVA_CTEST_JOBS:-$((jobs * 4))}
 # ctest starts the tests that took longest first when it has their times of an earlier run. The
-# Release and ThreadSanitizer passes have the same tests as the sanitizer pass, which runs first:
-# they take its times, so that the longest tests do not start last and leave a tail.
+# ThreadSanitizer pass has tests of the sanitizer pass, which runs first: it takes its times, so
+# that the longest tests do not start last and leave a tail.
 take_test_times() {
   local from=$build/Testing/Temporary/CTestCostData.txt to=$1/Testing/Temporary
   if [ -f "$from" ] && [ ! -f "$to/CTestCostData.txt" ]; then
@@ -132,59 +124,86 @@ take_test_times() {
   fi
 }
 
-# ctest runs every test case in a process of its own; each test program also runs once whole, as
-# one process, so that a case that needs a fresh process, or leaves files or settings behind for
-# the next one, fails here.
-# The sanitizer and Release passes run side by side: each takes as long as its longest program,
-# which spends most of that time waiting (programs on the display, timers), so together they
-# take little more than one. Each pass's output is printed whole when both have ended.
-whole_programs() {
-  local logs status=0 asan_pid
-  logs=$(mktemp -d)
-  ORVA_JOBS=$jobs bash .ci/whole-test-programs.sh "$build" > "$logs/asan" 2>&1 &
-  asan_pid=$!
-  if [ "${ORVA_RELEASE:-1}" != 0 ]; then
-    ORVA_JOBS=$jobs bash .ci/whole-test-programs.sh "$release" > "$logs/release" 2>&1 || status=1
-  fi
-  wait "$asan_pid" || status=1
-  cat "$logs"/*
-  rm -rf "$logs"
+# The test passes. Each test program runs whole (.ci/whole-test-programs.sh: one process for
+# every forty cases or so) in the sanitizer and in the Release build, so that a case that leaves
+# files, settings or threads behind for the next one fails there: the sanitizer pass has caught
+# threads of one case still drawing for an application the next case no longer had, which the
+# cases run each in a process of its own did not show; the Release pass catches what the
+# sanitizers' quarantine hides, such as a freed address that comes back at once as another
+# object. Every fault that running each case in a process of its own under the sanitizers showed,
+# the whole-program pass showed too, at a fraction of the cost (a sanitizer program's start is
+# most of a small case's time, and ctest starts one for each case), so a full run leaves that pass
+# out; ctest still runs it for the cases that arguments choose. Each pass writes its output to a
+# log of its own, printed when it has ended, and reports its own times.
+run_pass() {
+  local name=$1 start=$SECONDS status=0
+  shift
+  "$@" > "$scratch/$name.log" 2>&1 || status=1
+  children_cpu "$scratch/$name.times"
+  echo "== $name: $((SECONDS - start)) s wall, $cpu_now s cpu, $([ $status = 0 ] && echo passed || echo FAILED)" \
+    >> "$scratch/$name.log"
   return $status
 }
-ctest_release() {
-  ORVA_ROOT=$(mktemp -d) ctest --test-dir "$release" --output-on-failure -j "$ctest_jobs" --timeout 300 "$@"
+ctest_asan() {
+  ctest --test-dir "$build" --output-on-failure -j "$ctest_jobs" --timeout 300 "$@"
 }
+# Twice as many programs at once as processors: many cases wait on timers, receivers played at
+# their pace and programs on the display.
+whole_asan() {
+  ORVA_JOBS=$((jobs * 2)) bash .ci/whole-test-programs.sh "$build"
+}
+release=${ORVA_RUN_BUILD_DIR:-build/run}
+whole_release() {
+  ORVA_JOBS=$((jobs * 2)) bash .ci/whole-test-programs.sh "$release"
+}
+# The program's hooks and service implementations use every parameter their callers hand them, or
+# say in a comment why they need nothing from it (parsed with libclang from the build's commands).
+hook_parameters() {
+  /usr/bin/python3 .ci/check-hook-parameters.py "$build"
+}
+# Starts a pass in the background (its name, then the command); its log is printed by
+# wait_passes.
+passes=()
+start_pass() {
+  run_pass "$@" &
+  background_pids+=($!)
+  passes+=("$1")
+}
+# Waits for the background passes, prints their logs, and fails when one failed.
+wait_passes() {
+  local status=0 pid name
+  for pid in "${background_pids[@]}"; do wait "$pid" || status=1; done
+  for name in "${passes[@]}"; do cat "$scratch/$name.log"; done
+  background_pids=()
+  passes=()
+  return $status
+}
+overlap=${ORVA_OVERLAP:-1}
 
-# The whole-program pass and then the Release test pass, which mostly wait, run in the background
-# while the ThreadSanitizer and fuzz programs build, which only compute: the builds run at a lower
-# priority, so that the tests get a processor as soon as they need one and the builds take the
-# rest. Their output is printed when they have ended, after the builds. The shell counts their
-# processor time in the step during which they end; they report it themselves too.
-background_log=$scratch/background.log
-background_tests() {
-  local status=0 start=$SECONDS
-  if [ $# -eq 0 ]; then
-    whole_programs || status=1
-    echo "== whole programs ended after $((SECONDS - start)) s"
-  fi
-  if [ "${ORVA_RELEASE:-1}" != 0 ]; then
-    ctest_release "$@" || status=1
-    echo "== ctest release ended after $((SECONDS - start)) s"
-  fi
-  children_cpu "$scratch/background.times"
-  echo "== background tests: $((SECONDS - start)) s wall, $cpu_now s cpu"
-  return $status
-}
-if [ "${ORVA_OVERLAP:-1}" != 0 ]; then
-  background_tests "$@" > "$background_log" 2>&1 &
-  background_pid=$!
+# The passes of the sanitizer build run while the Release and ThreadSanitizer programs build: the
+# tests mostly wait, the builds only compute, and the builds run at a lower priority, so that the
+# tests get a processor as soon as they need one and the builds take the rest.
+start_pass "hook parameters" hook_parameters
+if [ $# -eq 0 ]; then
+  start_pass "whole programs asan" whole_asan
+else
+  start_pass "ctest asan" ctest_asan "$@"
 fi
-# The builds that start while the background tests run get the lower priority. When those tests
-# end there is nothing left to yield to, and on a machine busy with other work a build at the lower
-# priority gets next to no processor: a watcher then gives the running build the normal priority
-# back (only root may raise a priority; for others the build keeps the lower one).
+[ "$overlap" != 0 ] || timed "asan passes" wait_passes
+
+# The builds that start while passes run get the lower priority. When those passes end there is
+# nothing left to yield to, and on a machine busy with other work a build at the lower priority
+# gets next to no processor: a watcher then gives the running build the normal priority back
+# (only root may raise a priority; for others the build keeps the lower one).
+passes_running() {
+  local pid
+  for pid in "${background_pids[@]}"; do
+    if kill -0 "$pid" 2> /dev/null; then return 0; fi
+  done
+  return 1
+}
 builder() {
-  if [ -n "$background_pid" ] && kill -0 "$background_pid" 2> /dev/null; then
+  if passes_running; then
     nice -n 10 "$@"
   else
     "$@"
@@ -204,11 +223,32 @@ raise_builds() {
       }
     }' | xargs -r renice -n "$base" -p > /dev/null 2>&1 || true
 }
-if [ -n "$background_pid" ]; then
+watch_passes() {
+  [ ${#background_pids[@]} -gt 0 ] || return 0
+  local pids=("${background_pids[@]}")
   (
-    while kill -0 "$background_pid" 2> /dev/null; do sleep 5; done
+    for pid in "${pids[@]}"; do
+      while kill -0 "$pid" 2> /dev/null; do sleep 5; done
+    done
     raise_builds
   ) > /dev/null 2>&1 &
+}
+watch_passes
+
+# The Release build is the one run.sh builds (same folder and options, so run.sh below rebuilds
+# nothing), with the default compiler: the program as a user builds it, with that compiler's
+# warnings.
+if [ "${ORVA_RELEASE:-1}" != 0 ]; then
+  build_release() {
+    cmake -S . -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVA_BENCH=OFF > /dev/null
+    builder cmake --build "$release" -j "$jobs"
+  }
+  timed "build release" build_release
+  if [ $# -eq 0 ]; then
+    start_pass "whole programs release" whole_release
+    [ "$overlap" != 0 ] || timed "release pass" wait_passes
+    watch_passes
+  fi
 fi
 
 # ThreadSanitizer: the components with worker threads (basemap drawing, the raster pass, the GPS
@@ -219,41 +259,20 @@ fi
 tsan=${ORVA_TSAN_BUILD_DIR:-build/tsan}
 if [ "${ORVA_TSAN:-1}" != 0 ]; then
   build_tsan() {
-    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON -DORVA_BLOCK_CHECKS=ON -DORVA_BENCH=OFF > /dev/null
+    CC=clang CXX=clang++ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVA_TSAN=ON \
+      -DORVA_BLOCK_CHECKS=ON -DORVA_BENCH=OFF > /dev/null
     mapfile -t tsan_targets < <(ninja -C "$tsan" -t targets all | sed -n 's/^\([a-z_]*_tests\): .*/\1/p' | grep -v '^cmake_' | sort -u)
     builder cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
   }
   timed "build tsan" build_tsan
 fi
 
-# Every fuzz target must compile with clang: built (not run) whenever clang is there. Since they
-# are not run here, they are built without optimisation (ORVA_FUZZ_OPT), which takes half the time.
-if [ "${ORVA_FUZZ_BUILD:-1}" != 0 ] && command -v clang++ > /dev/null; then
-  ORVA_FUZZ_OPT=${ORVA_FUZZ_OPT:--O0} ORVA_JOBS=$jobs timed "build fuzz" builder bash fuzz/build.sh
-fi
+# The passes that ran beside the builds (their processor time all counts here).
+timed "background passes" wait_passes
 
-# The background tests' time after the builds (their processor time all counts here).
-if [ -n "$background_pid" ]; then
-  wait_background() {
-    local status=0
-    wait "$background_pid" || status=1
-    cat "$background_log"
-    return $status
-  }
-  timed "background tests" wait_background
-fi
-
-timed "ctest asan" ctest --test-dir "$build" --output-on-failure -j "$ctest_jobs" --timeout 300 "$@"
-if [ -z "$background_pid" ] && [ "${ORVA_RELEASE:-1}" != 0 ]; then
-  take_test_times "$release"
-  timed "ctest release" ctest_release "$@"
-fi
 if [ "${ORVA_TSAN:-1}" != 0 ]; then
   take_test_times "$tsan"
   ORVA_ROOT=$(mktemp -d) timed "ctest tsan" ctest --test-dir "$tsan" --output-on-failure -j "$ctest_jobs" --timeout 300 "$@"
-fi
-if [ -z "$background_pid" ] && [ $# -eq 0 ]; then
-  timed "whole programs" whole_programs
 fi
 
 # The README's first command works on this tree: run.sh builds the program, prepares a fresh demo

@@ -69,43 +69,70 @@ def pch_copy(path, args):
     return _pch_copies[path]
 
 
+_entries = {}
+
+
+def entry_for(database, path):
+    """The build's command for the file: its own, or in a unity build the command of the batch
+    that includes it."""
+    if not _entries:
+        for entry in database:
+            name = os.path.join(entry["directory"], entry["file"])
+            _entries[os.path.realpath(name)] = entry
+            if "/Unity/unity_" in name:
+                with open(name, encoding="utf-8", errors="replace") as f:
+                    for line in f:
+                        m = re.match(r'\s*#include\s+"(.*)"', line)
+                        if m:
+                            _entries.setdefault(os.path.realpath(m.group(1)), entry)
+    return _entries.get(os.path.realpath(path))
+
+
 def compile_args(database, path):
-    for entry in database:
-        if os.path.realpath(os.path.join(entry["directory"], entry["file"])) == os.path.realpath(path):
-            args = entry.get("arguments") or shlex.split(entry["command"])
-            keep, skip, include_next, pch = [], False, False, None
-            for a in args[1:]:
-                if skip:
-                    skip = False
-                    continue
-                if include_next:
-                    include_next = False
-                    # The build's precompiled header was made by gcc; clang reads its text copy.
-                    if a.endswith("cmake_pch.hxx"):
-                        pch = a
-                    else:
-                        keep += ["-include", a]
-                    continue
-                if a == "-include":
-                    include_next = True
-                    continue
-                if a in ("-o", "-c", "-MF", "-MT", "-MQ"):
-                    skip = True
-                    continue
-                if a == path or a == entry["file"] or a.endswith(".cpp") or a.startswith("-fsanitize"):
-                    continue
-                if a.startswith(("-W", "-fdiagnostics", "-MD", "-MMD")):
-                    continue
-                keep.append(a)
-            if pch:
-                cwd = os.getcwd()
-                os.chdir(entry["directory"])
-                try:
-                    keep = ["-include-pch", pch_copy(pch, keep)] + keep
-                finally:
-                    os.chdir(cwd)
-            return keep, entry["directory"]
-    return None, None
+    entry = entry_for(database, path)
+    if entry is None:
+        return None, None
+    args = entry.get("arguments") or shlex.split(entry["command"])
+    keep, pch = [], None
+    it = iter(args[1:])
+    for a in it:
+        if a == "-Xclang":
+            # clang's precompiled header: -Xclang -include-pch -Xclang <pch> and
+            # -Xclang -include -Xclang <header>; clang reads its own copy made from the header.
+            b = next(it, "")
+            if b in ("-include-pch", "-include"):
+                next(it, None)
+                header = next(it, "")
+                if b == "-include" and header.endswith("cmake_pch.hxx"):
+                    pch = header
+                continue
+            keep += [a, b]
+            continue
+        if a == "-include":
+            header = next(it, "")
+            # The build's precompiled header was made by another compiler run; clang reads its
+            # text copy.
+            if header.endswith("cmake_pch.hxx"):
+                pch = header
+            else:
+                keep += ["-include", header]
+            continue
+        if a in ("-o", "-c", "-MF", "-MT", "-MQ"):
+            next(it, None)
+            continue
+        if a == entry["file"] or a.endswith((".cpp", ".cxx")) or a.startswith("-fsanitize"):
+            continue
+        if a.startswith(("-W", "-fdiagnostics", "-MD", "-MMD")):
+            continue
+        keep.append(a)
+    if pch:
+        cwd = os.getcwd()
+        os.chdir(entry["directory"])
+        try:
+            keep = ["-include-pch", pch_copy(pch, keep)] + keep
+        finally:
+            os.chdir(cwd)
+    return keep, entry["directory"]
 
 
 class Source:

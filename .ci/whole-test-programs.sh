@@ -56,6 +56,10 @@ run_one() {
     ORVA_ROOT=$work/r TMPDIR=$work/t XDG_RUNTIME_DIR=$work/x timeout "$limit" "$exe" --gtest_brief=1) \
     > "$work/log" 2>&1 || status=$?
   echo "$status $(($(date +%s) - start)) $index $name" >> "$scratch/results"
+  # The cases it ran and skipped, from GoogleTest's summary.
+  awk '/^\[==========\] [0-9]+ tests? from .* ran/ { ran = $2 }
+       /^\[  SKIPPED \] [0-9]+ tests?,/ { skipped = $4 }
+       END { print ran + 0, skipped + 0 }' "$work/log" >> "$scratch/cases"
   # A passing program's folders go at once, so that the run does not fill the disk.
   [ "$status" -ne 0 ] || rm -rf "$work/r" "$work/t" "$work/x"
 }
@@ -97,6 +101,8 @@ while read -r status seconds index name; do
 done < <(sort -k4 "$scratch/results")
 awk '{printf "  %-24s %-6s %4d s\n", $4, ($1 == 0 ? "passed" : "FAILED"), $2}' <(sort -k4 "$scratch/results")
 failures=$(awk '$1 != 0 {printf " %s", $4}' "$scratch/results")
+touch "$scratch/cases"
 echo "Ran ${#programs[@]} test programs of $build whole, in $runs processes, in $(($(date +%s) - start)) s:" \
-  "$(awk '$1 == 0' "$scratch/results" | wc -l) passed${failures:+, failed:$failures}"
+  "$(awk '$1 == 0' "$scratch/results" | wc -l) passed${failures:+, failed:$failures};" \
+  "$(awk '{ ran += $1; skipped += $2 } END { printf "%d test cases ran, %d of them skipped", ran, skipped }' "$scratch/cases")"
 exit $failed

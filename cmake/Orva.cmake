@@ -150,6 +150,14 @@ function(orva_finish_targets)
     if(_t MATCHES "_tests$")
       target_compile_options(${_t} PRIVATE $<$<CONFIG:Release>:-O1>)
     endif()
+    # Test programs, and every program of the sanitizer builds, are linked at a fixed address:
+    # a position-independent program relocates its data at every start, which for the sanitizer
+    # builds' tables of checked globals and checks is most of the cost of starting a test case,
+    # and ctest starts a process for each. The shipped program keeps its position independence.
+    if(_type STREQUAL "EXECUTABLE" AND (_t MATCHES "_tests$" OR ORVA_SANITIZE OR ORVA_TSAN))
+      set_target_properties(${_t} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_link_options(${_t} PRIVATE -no-pie)
+    endif()
     get_target_property(_srcs ${_t} SOURCES)
     list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
     list(LENGTH _srcs _n)

@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 build=${ORVA_FUZZ_BUILD_DIR:-build/fuzz}
 jobs=${ORVA_JOBS:-$(nproc)}
 # Optimisation: -O1 by default, as libFuzzer's own documentation builds fuzz programs; ORVA_FUZZ_OPT
-# chooses another (./test.sh, which only checks that they build, uses -O0).
+# chooses another. (./test.sh links the fuzz programs into its sanitizer build, without the
+# coverage instrumentation that fuzzing needs, to check that they build.)
 opt=${ORVA_FUZZ_OPT:--O1}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$opt -g -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt -g -DNDEBUG" \

@@ -16,13 +16,13 @@ namespace
 constexpr UINT_PTR kOpenTimer = 12345;
 constexpr DWORD kRewriteStatus = 0x820;
 
-COrvaFieldDoc* Document()
+COrvaFieldDoc* FormDocument()
 {
     const CAttributeFormContext& c = AttributeFormContext();
     return c.document ? c.document() : nullptr;
 }
 
-CLoggingOptions Options()
+CLoggingOptions LoggingOptions()
 {
     const CAttributeFormContext& c = AttributeFormContext();
     return c.getOptions ? c.getOptions() : CLoggingOptions();
@@ -60,7 +60,7 @@ void PlaceAttributeForm(CDialog& dlg, CStatic& frame, CAttributeForm& form)
 // ---- CAttributesDlg ----------------------------------------------------------------------------
 
 CAttributesDlg::CAttributesDlg(CUdfFeatureRecord* feature, CWnd* parent)
-    : CStackDialog(IDD_ATTRIBUTES, parent), m_Form(nullptr), m_pFeature(feature), m_pDocument(Document())
+    : CStackDialog(IDD_ATTRIBUTES, parent), m_Form(nullptr), m_pFeature(feature), m_pDocument(FormDocument())
 {
     RegisterAttributesResources();
     m_SavedLogTarget.Reset();
@@ -106,7 +106,7 @@ void CAttributesDlg::SaveLoggingState()
 {
     if (m_pDocument)
         m_SavedLogTarget = m_pDocument->m_LogTarget;
-    m_SavedOptions = Options();
+    m_SavedOptions = LoggingOptions();
     CLoggingOptions o = m_SavedOptions;
     o.askFeatureInfo = true;
     o.askPointName = false;
@@ -278,10 +278,10 @@ void CAttributesTimedDlg::OnOK()
 {
     if (!m_Form.GetPointName(m_strPointName))
         m_strPointName = m_Form.GetFeatureTitle();
-    const CLoggingOptions options = Options();
+    const CLoggingOptions options = LoggingOptions();
     if (options.askDepthOffset && !m_Form.GetDepthOffset())
         return;
-    COrvaFieldDoc* doc = Document();
+    COrvaFieldDoc* doc = FormDocument();
     const int mode = doc ? doc->m_LogTarget.m_nMode : 3;
     if (mode != 2 && options.askFeatureInfo && !m_Form.SaveValues(m_pFeature, true))
         return;

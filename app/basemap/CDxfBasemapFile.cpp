@@ -23,11 +23,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace
 {
-const double kPi = 3.14159265358979323846;
-const double kArcStep = kPi / 90.0; // 2 degrees
+const double kArcStep = std::numbers::pi / 90.0; // 2 degrees
 
 // A styled line or region with the points of a polyline of the geometry library.
 CBasemapElement* FromPolyline(const CPolyline& polyline, bool region)
@@ -504,7 +504,7 @@ CBasemapElement* CDxfBasemapFile::ExpandInsert(CDxfInsert* insert)
         return nullptr;
     }
 
-    const double angle = insert->m_dRotation * kPi / 180.0;
+    const double angle = insert->m_dRotation * std::numbers::pi / 180.0;
     const CPoint2D& at = insert->m_ptInsert;
     const double dx = at.x - block->m_ptBase.x, dy = at.y - block->m_ptBase.y;
     auto* group = new CBasemapGroup;

@@ -7,6 +7,9 @@
 #include "core/CString.h"
 #include "core/WinTypes.h"
 
+// The profile section where the basemap dialogs keep their last choices.
+inline constexpr wchar_t kPersist[] = L"Persist";
+
 // Update hints raised by the basemap user interface.
 constexpr UINT kHintLegendChanged = 34;
 

@@ -28,7 +28,6 @@
 
 namespace
 {
-const wchar_t kPersist[] = L"Persist";
 const wchar_t* const kLabelSizes[] = {L"8", L"10", L"12", L"16", L"20", L"24"};
 
 CString YesNo(bool flag)

@@ -24,7 +24,6 @@ const LegendRamp kLegendRamps[15] = {
 
 namespace
 {
-const wchar_t kPersist[] = L"Persist";
 }
 
 CLayerTheme* CreateLayerTheme()

@@ -30,7 +30,6 @@ int CMapLayersDlg::s_nFixedRows = 3;
 
 namespace
 {
-const wchar_t kPersist[] = L"Persist";
 
 struct ButtonDef
 {

@@ -665,11 +665,6 @@ bool CLayerValueSource::ReadNumbers(int first, int last, CValueStatistics& value
 // ---------------------------------------------------------------------------------------------
 // Profile defaults
 
-namespace
-{
-const wchar_t kPersist[] = L"Persist";
-}
-
 void CTheme::ReadProfile()
 {
     CWinApp* app = AfxGetApp();

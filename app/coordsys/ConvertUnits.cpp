@@ -3,10 +3,10 @@
 #include "coordsys/CoordSysServices.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
-const double kPi = 3.141592653589793;
 const double kHalfPi = 1.5707963267948966;
 const double kTwoPi = 6.283185307179586;
 const double kDegToRad = 0.017453292519943295;
@@ -60,17 +60,17 @@ double RadToSignedDeg(double radians)
 
 double GonsToMathAngle(double gons)
 {
-    return NormalizeRadians(kHalfPi - gons * kPi / 200.0);
+    return NormalizeRadians(kHalfPi - gons * std::numbers::pi / 200.0);
 }
 
 double MilsToRadians(double mils)
 {
-    return NormalizeRadians(mils * kPi / 3200.0);
+    return NormalizeRadians(mils * std::numbers::pi / 3200.0);
 }
 
 double AzimuthDegToMathRad(double degrees)
 {
-    return kHalfPi - degrees * kPi / 180.0;
+    return kHalfPi - degrees * std::numbers::pi / 180.0;
 }
 
 double ComplementAngle(double angle)
@@ -144,12 +144,12 @@ double SignedDmsToDeg(double packed)
 
 double DmsToRad(double packed)
 {
-    return kPi * DmsToDeg(packed) / 180.0;
+    return std::numbers::pi * DmsToDeg(packed) / 180.0;
 }
 
 double RadToDms(double radians)
 {
-    return DegToDms(NormalizeRadians(radians) * 180.0 / kPi);
+    return DegToDms(NormalizeRadians(radians) * 180.0 / std::numbers::pi);
 }
 
 double DegToSignedDms(double degrees)
@@ -159,12 +159,12 @@ double DegToSignedDms(double degrees)
 
 double SignedDmsToRad(double packed)
 {
-    return kPi * SignedDmsToDeg(packed) / 180.0;
+    return std::numbers::pi * SignedDmsToDeg(packed) / 180.0;
 }
 
 double RadToSignedDms(double radians)
 {
-    return DegToSignedDms(radians * 180.0 / kPi);
+    return DegToSignedDms(radians * 180.0 / std::numbers::pi);
 }
 
 double AzimuthOfVector(double x, double y)
@@ -175,8 +175,8 @@ double AzimuthOfVector(double x, double y)
     {
         double t = std::fabs(std::atan(x / y));
         if (x > 0.0)
-            return y > 0.0 ? t : kPi - t;
-        return y > 0.0 ? -t : -kPi + t;
+            return y > 0.0 ? t : std::numbers::pi - t;
+        return y > 0.0 ? -t : -std::numbers::pi + t;
     }
     return x > 0.0 ? kHalfPi : -kHalfPi;
 }

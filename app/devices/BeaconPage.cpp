@@ -1,4 +1,5 @@
 #include "devices/BeaconPage.h"
+#include "devices/DeviceText.h"
 
 #include "foundation/FileHelpers.h"
 #include "foundation/MessageDialogs.h"
@@ -14,13 +15,6 @@
 
 namespace
 {
-CString Str(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 const int kStatusIds[5] = {IDC_BC_FREQUENCY, IDC_BC_SNR, IDC_BC_STRENGTH, IDC_BC_RATE, IDC_BC_MODE};
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "devices/GpsDlg.h"
+#include "devices/DeviceText.h"
 
 #include "devices/BeaconPage.h"
 #include "devices/ConnectorReceivers.h"
@@ -16,16 +17,6 @@
 
 #include <cstring>
 #include <string>
-
-namespace
-{
-CString Str(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-} // namespace
 
 // Shared listener behaviour.
 

@@ -1,4 +1,5 @@
 #include "devices/GpsPortDlg.h"
+#include "devices/DeviceText.h"
 
 #include "foundation/DialogHooks.h"
 
@@ -16,13 +17,6 @@
 
 namespace
 {
-CString Str(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 constexpr int kCaptureLimit = 100000;
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "devices/HeightDlg.h"
+#include "devices/DeviceText.h"
 
 #include "devices/LaserShot.h"
 
@@ -15,13 +16,6 @@
 
 namespace
 {
-CString Str(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 // The picture of the manual method: the observer looks straight ahead at the object (HD) and
 // measures the slope distances to its top and bottom.
 class CExamplePicture : public CStatic

@@ -1,19 +1,10 @@
 #include "devices/LaserConfigDlg.h"
+#include "devices/DeviceText.h"
 
 #include "foundation/UnitsDDX.h"
 #include "res/DevicesRes.h"
 
 #include "ui/DDX.h"
-
-namespace
-{
-CString Str(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-} // namespace
 
 BEGIN_MESSAGE_MAP(CLaserMethodPageBase, CTabPageDlg)
 ON_BN_CLICKED(IDC_LASER_RANGE_TRIANGULATION, &CLaserMethodPageBase::OnMethodClicked)

@@ -1,4 +1,5 @@
 #include "devices/LaserInputDlg.h"
+#include "devices/DeviceText.h"
 
 #include "devices/LaserDialogServices.h"
 #include "devices/LaserLogDlgs.h"
@@ -16,13 +17,6 @@
 namespace
 {
 bool g_askWhenNoShot = true;
-
-CString Str(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 CLaserAzimuthMemory g_manualMemory;
 CLaserAzimuthMemory g_autoMemory;

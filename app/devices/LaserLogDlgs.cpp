@@ -1,4 +1,5 @@
 #include "devices/LaserLogDlgs.h"
+#include "devices/DeviceText.h"
 
 #include "foundation/MessageDialogs.h"
 #include "foundation/UnitsDDX.h"
@@ -11,13 +12,6 @@
 
 namespace
 {
-CString Str(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 double g_backsightAngle = 1.5707963267948966;
 double g_continuousTargetHeight = 0;
 int g_continuousBacksight = 0;

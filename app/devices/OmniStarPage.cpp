@@ -1,4 +1,5 @@
 #include "devices/OmniStarPage.h"
+#include "devices/DeviceText.h"
 
 #include "foundation/MessageDialogs.h"
 #include "foundation/TimeHelpers.h"
@@ -14,13 +15,6 @@
 
 namespace
 {
-CString Str(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 const int kStatusIds[COmniStarStatus::COUNT] = {
     IDC_OS_UNIT,     IDC_OS_STATES,     IDC_OS_DATES,    IDC_OS_STRENGTH,  IDC_OS_FREQUENCY,
     IDC_OS_SAT_NAME, IDC_OS_ERROR_RATE, IDC_OS_AZIMUTH,  IDC_OS_ELEVATION, IDC_OS_MODE,

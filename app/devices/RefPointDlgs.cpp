@@ -1,4 +1,5 @@
 #include "devices/RefPointDlgs.h"
+#include "devices/DeviceText.h"
 
 #include "devices/LaserLogDlgs.h"
 #include "devices/LaserSettings.h"
@@ -15,13 +16,6 @@
 
 namespace
 {
-CString Str(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 // A key picture of the Reference Point Display: the colours of the map's reference markers
 // (first point blue, second green) and of the last-point ring (red).
 class CMarkerKey : public CStatic

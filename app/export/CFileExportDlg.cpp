@@ -32,17 +32,17 @@ CString CFileExportDlg::s_LastProjectTitle;
 
 namespace
 {
-const wchar_t kPersist[] = L"Persist";
+const wchar_t kExportPersist[] = L"Persist";
 
 int ProfileInt(const CString& key, int def)
 {
-    return AfxGetApp() ? static_cast<int>(AfxGetApp()->GetProfileInt(kPersist, key, def)) : def;
+    return AfxGetApp() ? static_cast<int>(AfxGetApp()->GetProfileInt(kExportPersist, key, def)) : def;
 }
 
 void WriteInt(const CString& key, int value)
 {
     if (AfxGetApp())
-        AfxGetApp()->WriteProfileInt(kPersist, key, value);
+        AfxGetApp()->WriteProfileInt(kExportPersist, key, value);
 }
 
 // The profile value that names the last file an export wrote; scripts read it as the program's
@@ -124,14 +124,14 @@ void ReadExportSet(CExportSettingSet& set)
     for (const ExportKey& k : kExportKeys)
     {
         if (k.text)
-            set.*k.text = app->GetProfileString(kPersist, k.key, set.*k.text);
+            set.*k.text = app->GetProfileString(kExportPersist, k.key, set.*k.text);
         else if (k.number)
             set.settings.*k.number =
-                static_cast<int>(app->GetProfileInt(kPersist, k.key, set.settings.*k.number));
+                static_cast<int>(app->GetProfileInt(kExportPersist, k.key, set.settings.*k.number));
         else if (k.flag)
-            set.*k.flag = app->GetProfileInt(kPersist, k.key, set.*k.flag ? 1 : 0) != 0;
+            set.*k.flag = app->GetProfileInt(kExportPersist, k.key, set.*k.flag ? 1 : 0) != 0;
         else
-            set.*k.other = static_cast<int>(app->GetProfileInt(kPersist, k.key, set.*k.other));
+            set.*k.other = static_cast<int>(app->GetProfileInt(kExportPersist, k.key, set.*k.other));
     }
 }
 
@@ -143,13 +143,13 @@ void WriteExportSet(const CExportSettingSet& set)
     for (const ExportKey& k : kExportKeys)
     {
         if (k.text)
-            app->WriteProfileString(kPersist, k.key, set.*k.text);
+            app->WriteProfileString(kExportPersist, k.key, set.*k.text);
         else if (k.number)
-            app->WriteProfileInt(kPersist, k.key, set.settings.*k.number);
+            app->WriteProfileInt(kExportPersist, k.key, set.settings.*k.number);
         else if (k.flag)
-            app->WriteProfileInt(kPersist, k.key, set.*k.flag ? 1 : 0);
+            app->WriteProfileInt(kExportPersist, k.key, set.*k.flag ? 1 : 0);
         else
-            app->WriteProfileInt(kPersist, k.key, set.*k.other);
+            app->WriteProfileInt(kExportPersist, k.key, set.*k.other);
     }
 }
 } // namespace
@@ -565,7 +565,7 @@ void CFileExportDlg::OnExport()
     // The last file written is the program's last export file; an export that wrote nothing
     // leaves the one before it.
     if (!written.empty() && AfxGetApp())
-        AfxGetApp()->WriteProfileString(kPersist, kLastExportFile, written.back());
+        AfxGetApp()->WriteProfileString(kExportPersist, kLastExportFile, written.back());
     WriteProjectionFiles(written, m_Shell.GetSettings(), exporter->WritesGeographic(),
                          exporter->GetAutoZone());
 }

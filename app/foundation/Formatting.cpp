@@ -9,8 +9,6 @@
 
 namespace
 {
-const double kPi = std::numbers::pi;
-
 // Packs a non-negative number of degrees, rounded to hundredths of a second.
 double PackDegrees(double degrees)
 {
@@ -57,10 +55,10 @@ double PackRadiansDms(double radians)
 {
     if (!std::isfinite(radians))
         return radians;
-    double r = std::fmod(radians, 2.0 * kPi);
+    double r = std::fmod(radians, 2.0 * std::numbers::pi);
     if (r < 0.0)
-        r += 2.0 * kPi;
-    double packed = PackDegrees(r * 180.0 / kPi);
+        r += 2.0 * std::numbers::pi;
+    double packed = PackDegrees(r * 180.0 / std::numbers::pi);
     if (packed >= 360.0)
         packed -= 360.0;
     return packed;
@@ -68,7 +66,7 @@ double PackRadiansDms(double radians)
 
 double PackRadiansSignedDms(double radians)
 {
-    const double degrees = radians * 180.0 / kPi;
+    const double degrees = radians * 180.0 / std::numbers::pi;
     return degrees < 0.0 ? -PackDegrees(-degrees) : PackDegrees(degrees);
 }
 
@@ -85,7 +83,7 @@ double PackedDmsToRadians(double packed)
     const double minutes = static_cast<double>(digits / 10000);
     const double seconds = static_cast<double>(digits % 10000) / 100.0;
     const double degrees = whole + minutes / 60.0 + seconds / 3600.0;
-    const double radians = degrees * kPi / 180.0;
+    const double radians = degrees * std::numbers::pi / 180.0;
     return negative ? -radians : radians;
 }
 
@@ -196,7 +194,7 @@ CString FormatAngle(double angle, int decimals, bool plain)
     {
     case 0:
     {
-        double degrees = std::fmod((kPi / 2 - angle) * 180.0 / kPi, 360.0);
+        double degrees = std::fmod((std::numbers::pi / 2 - angle) * 180.0 / std::numbers::pi, 360.0);
         if (degrees < 0.0)
             degrees += 360.0;
         // A value that rounds to 360 at the shown precision is north: 0.
@@ -236,7 +234,7 @@ CString FormatPackedDms(double packed, bool compact)
 
 CString FormatAzimuthDms(double angle, bool compact)
 {
-    return FormatPackedDms(PackRadiansDms(kPi / 2 - angle), compact);
+    return FormatPackedDms(PackRadiansDms(std::numbers::pi / 2 - angle), compact);
 }
 
 namespace
@@ -267,9 +265,9 @@ double DisplayAngleToRadians(double value)
     switch (FoundationServices().GetDisplaySettings().nAngleFormat)
     {
     case 0:
-        return kPi / 2 - value * 0.017453292519943295;
+        return std::numbers::pi / 2 - value * 0.017453292519943295;
     case 1:
-        return kPi / 2 - PackedDmsToRadians(value);
+        return std::numbers::pi / 2 - PackedDmsToRadians(value);
     default:
         return 0.0;
     }

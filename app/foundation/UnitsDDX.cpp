@@ -12,11 +12,11 @@
 #include "ui/Wnd.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
 constexpr double kUsSurveyFoot = 0.30480060960121924;
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kNoLimit = 1e+120;
 
 // Prepares the control (the one focused on a failure), limits its text, and tells whether it is
@@ -191,7 +191,7 @@ bool DDX_LatLong(CDataExchange* pDX, int nIDC, double& radians, bool bLatitude)
     DDX_Text(pDX, nIDC, packed);
     const double limit = bLatitude ? 90.0 : 180.0;
     const double value = PackedDmsToRadians(packed);
-    const double degrees = value * 180.0 / kPi;
+    const double degrees = value * 180.0 / std::numbers::pi;
     if (!(degrees >= -limit && degrees <= limit))
     {
         CString message;
@@ -237,14 +237,14 @@ bool DDX_Angle(CDataExchange* pDX, int nIDC, double& angle)
     if (format == 0)
     {
         DDX_Number(pDX, nIDC, typed, 2);
-        azimuth = typed * kPi / 180.0;
+        azimuth = typed * std::numbers::pi / 180.0;
     }
     else
     {
         DDX_Text(pDX, nIDC, typed);
         azimuth = PackedDmsToRadians(typed);
     }
-    angle = kPi / 2.0 - azimuth;
+    angle = std::numbers::pi / 2.0 - azimuth;
     return true;
 }
 

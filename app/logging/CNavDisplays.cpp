@@ -13,10 +13,10 @@
 #include "res/NavigationRes.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kCloseView = 6.0; // metres: the close view from here inwards
 } // namespace
 
@@ -33,21 +33,21 @@ CNavDisplayBase::~CNavDisplayBase()
 
 UINT CNavDisplayBase::CompassWordId(double b)
 {
-    if (b < kPi / 8)
+    if (b < std::numbers::pi / 8)
         return IDS_NAV_EAST;
-    if (b < 3 * kPi / 8)
+    if (b < 3 * std::numbers::pi / 8)
         return IDS_NAV_NORTHEAST;
-    if (b < 5 * kPi / 8)
+    if (b < 5 * std::numbers::pi / 8)
         return IDS_NAV_NORTH;
-    if (b < 7 * kPi / 8)
+    if (b < 7 * std::numbers::pi / 8)
         return IDS_NAV_NORTHWEST;
-    if (b < 9 * kPi / 8)
+    if (b < 9 * std::numbers::pi / 8)
         return IDS_NAV_WEST;
-    if (b < 11 * kPi / 8)
+    if (b < 11 * std::numbers::pi / 8)
         return IDS_NAV_SOUTHWEST;
-    if (b < 13 * kPi / 8)
+    if (b < 13 * std::numbers::pi / 8)
         return IDS_NAV_SOUTH;
-    if (b < 15 * kPi / 8)
+    if (b < 15 * std::numbers::pi / 8)
         return IDS_NAV_SOUTHEAST;
     return IDS_NAV_EAST;
 }

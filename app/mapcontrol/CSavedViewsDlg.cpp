@@ -18,7 +18,7 @@ END_MESSAGE_MAP()
 
 namespace
 {
-int Ask(const CString& text, UINT type)
+int AskSavedViews(const CString& text, UINT type)
 {
     CMapApp& app = GetMapApp();
     return app.showMessage ? app.showMessage(text, type) : AfxMessageBox(text, type);
@@ -123,7 +123,7 @@ void CSavedViewsDlg::OnMerge()
     FillList();
     CString text;
     text.Format(LoadResString(IDS_MAP_VIEWS_MERGED), merged);
-    Ask(text, MB_ICONINFORMATION);
+    AskSavedViews(text, MB_ICONINFORMATION);
 }
 
 void CSavedViewsDlg::OnOK()
@@ -134,7 +134,8 @@ void CSavedViewsDlg::OnOK()
 
 void CSavedViewsDlg::OnCancel()
 {
-    if (m_file.IsModified() && Ask(LoadResString(IDS_MAP_VIEWS_DISCARD), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (m_file.IsModified() &&
+        AskSavedViews(LoadResString(IDS_MAP_VIEWS_DISCARD), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     CStackDialog::OnCancel();
 }

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <numbers>
 
 namespace
 {
-const double kPi = 3.141592653589793;
 const double kTol = 0.0001;
 const double kSimplifyTol = 0.1;
 
@@ -231,7 +231,7 @@ void CBufferEngine::AppendOffsetChain(std::vector<CVector2D>& out, const std::ve
         offsetOf(prev, ps, pe);
         offsetOf(cur, cs, ce);
         const double t = SegmentTurnAngle(CSplitSegment(pts[prev], v), CSplitSegment(v, pts[cur + 1]), side);
-        if (t <= kPi)
+        if (t <= std::numbers::pi)
         {
             // Towards the offset side (or straight on): the offsets cross; joining through the
             // vertex keeps the outline closed, and the part behind the crossing winds negatively.
@@ -243,10 +243,10 @@ void CBufferEngine::AppendOffsetChain(std::vector<CVector2D>& out, const std::ve
             }
             return;
         }
-        const double phi = t - kPi;
+        const double phi = t - std::numbers::pi;
         const double a0 = std::atan2(pe.y - v.y, pe.x - v.x);
         const double sweep = -side * phi;
-        if (d * std::tan(phi / 2) < m_arcPiece && phi < kPi - 1e-9)
+        if (d * std::tan(phi / 2) < m_arcPiece && phi < std::numbers::pi - 1e-9)
         {
             const double mid = a0 + sweep / 2;
             const double r = d / std::cos(phi / 2);
@@ -308,9 +308,9 @@ int CBufferEngine::BufferPoint(double x, double y, double d, double arcPiece)
     const CVector2D c(x, y);
     std::vector<CVector2D> ring;
     ring.emplace_back(x, y + d);
-    AppendArc(ring, c, kPi / 2, -kPi);
+    AppendArc(ring, c, std::numbers::pi / 2, -std::numbers::pi);
     ring.emplace_back(x, y - d);
-    AppendArc(ring, c, -kPi / 2, -kPi);
+    AppendArc(ring, c, -std::numbers::pi / 2, -std::numbers::pi);
     AddRing(ring);
     return BUFFER_OK;
 }
@@ -339,11 +339,13 @@ int CBufferEngine::BufferLine(const CPoint2D* points, int count, double d, doubl
         const int s = 1;
         AppendOffsetChain(outline, pts, s, false);
         const CVector2D q = pts[last];
-        AppendArc(outline, q, std::atan2(outline.back().y - q.y, outline.back().x - q.x), -s * kPi);
+        AppendArc(outline, q, std::atan2(outline.back().y - q.y, outline.back().x - q.x),
+                  -s * std::numbers::pi);
         std::vector<CVector2D> rev(pts.rbegin(), pts.rend());
         AppendOffsetChain(outline, rev, s, false);
         const CVector2D p0 = pts[0];
-        AppendArc(outline, p0, std::atan2(outline.back().y - p0.y, outline.back().x - p0.x), -s * kPi);
+        AppendArc(outline, p0, std::atan2(outline.back().y - p0.y, outline.back().x - p0.x),
+                  -s * std::numbers::pi);
         Resolve(outline, -s);
     }
     else
@@ -353,7 +355,8 @@ int CBufferEngine::BufferLine(const CPoint2D* points, int count, double d, doubl
         const CVector2D q = pts[last];
         const CVector2D dq = pts[last] - pts[last - 1];
         const double lq = std::sqrt(dq.x * dq.x + dq.y * dq.y);
-        AppendArc(outline, q, std::atan2(outline.back().y - q.y, outline.back().x - q.x), -s * kPi / 2);
+        AppendArc(outline, q, std::atan2(outline.back().y - q.y, outline.back().x - q.x),
+                  -s * std::numbers::pi / 2);
         outline.emplace_back(q.x + d * dq.x / lq, q.y + d * dq.y / lq);
         for (size_t i = pts.size(); i-- > 0;)
             outline.push_back(pts[i]);
@@ -362,7 +365,7 @@ int CBufferEngine::BufferLine(const CPoint2D* points, int count, double d, doubl
         const double l0 = std::sqrt(d0.x * d0.x + d0.y * d0.y);
         const CVector2D back(p0.x - d * d0.x / l0, p0.y - d * d0.y / l0);
         outline.push_back(back);
-        AppendArc(outline, p0, std::atan2(back.y - p0.y, back.x - p0.x), -s * kPi / 2);
+        AppendArc(outline, p0, std::atan2(back.y - p0.y, back.x - p0.x), -s * std::numbers::pi / 2);
         Resolve(outline, -s);
     }
     return m_rings.empty() ? BUFFER_NO_RING : BUFFER_OK;

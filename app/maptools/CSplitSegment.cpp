@@ -1,8 +1,8 @@
 #include "maptools/CSplitSegment.h"
+#include <numbers>
 
 namespace
 {
-const double kPi = 3.141592653589793;
 const double kTwoPi = 6.283185307179586;
 } // namespace
 
@@ -220,9 +220,9 @@ double ChainAngleSum(const CSplitSegmentList& chain, const CVector2D& p)
         const CVector2D e = s->GetEnd();
         const double a = std::atan2(e.y - p.y, e.x - p.x);
         double d = a - prev;
-        while (d > kPi)
+        while (d > std::numbers::pi)
             d -= kTwoPi;
-        while (d < -kPi)
+        while (d < -std::numbers::pi)
             d += kTwoPi;
         sum += d;
         prev = a;
@@ -235,7 +235,7 @@ int RingContainsPoint(const CSplitSegmentList& ring, const CVector2D& p)
     for (const CSplitSegment* s : ring)
         if (s->IsPointNear(p))
             return 0;
-    return std::fabs(ChainAngleSum(ring, p)) >= kPi ? 1 : -1;
+    return std::fabs(ChainAngleSum(ring, p)) >= std::numbers::pi ? 1 : -1;
 }
 
 CBoundsRect SegmentListBounds(const CSplitSegmentList& list, double margin)

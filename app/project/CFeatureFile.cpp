@@ -107,7 +107,7 @@ bool ReadLayout(CTokenizer& t, CFormControlLayout& l)
     return true;
 }
 
-CString FileNamePart(const CString& path)
+CString FeatureFileNamePart(const CString& path)
 {
     int slash = path.ReverseFind(L'\\');
     int other = path.ReverseFind(L'/');
@@ -612,11 +612,12 @@ bool CFeatureFile::ReadAttributeLine(const CString& line, CAttributeDef* current
         CString path = GetProjectApp().m_strDataFolder;
         if (!path.IsEmpty() && path.Right(1) != L"\\")
             path += L"\\";
-        path += FileNamePart(Unescaped(file));
+        path += FeatureFileNamePart(Unescaped(file));
         theme->m_strPath = path;
         auto& reader = GetProjectApp().readThemeFile;
         if (!reader || !reader(path, *theme))
-            problem = Fmt(L"Can't read Theme file %ls.", static_cast<LPCTSTR>(FileNamePart(Unescaped(file))));
+            problem = Fmt(L"Can't read Theme file %ls.",
+                          static_cast<LPCTSTR>(FeatureFileNamePart(Unescaped(file))));
         int v[11];
         std::uint32_t c1 = 0, c2 = 0;
         if (!t.ReadInt(v[0]) || !t.ReadInt(v[1]) || !t.ReadULong(c1) || !t.ReadULong(c2))
@@ -691,12 +692,12 @@ bool CFeatureFile::Write(const CString& path)
                 L"The Feature file '%ls' has a version number (%g) more recent than that produced by this "
                 L"version of the Application (%g).\n\nSome information in the FEA file might be lost if "
                 L"you edit the Feature Codes.",
-                static_cast<LPCTSTR>(FileNamePart(path)), old, kVersion);
+                static_cast<LPCTSTR>(FeatureFileNamePart(path)), old, kVersion);
         else
             text = Fmt(L"The Feature file '%ls' has a version number (%g) older than that produced by this "
                        L"version of the Application (%g).\nOlder versions of the Application may not be able "
                        L"to read the Feature file if you edit it.",
-                       static_cast<LPCTSTR>(FileNamePart(path)), old, kVersion);
+                       static_cast<LPCTSTR>(FeatureFileNamePart(path)), old, kVersion);
         text += L"\n\nDo you want to continue saving anyway?\n";
         if (ProjectMessage(text, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return false;
@@ -869,7 +870,7 @@ void CFeatureFile::WriteFeature(CTextFile& file, const CFeatureType* type, int n
         {
             const CThemeSettings& th = *a->m_pTheme;
             file.WriteString(Fmt(L"%d,%ls,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%lf,%lf,%d,%d", 2006,
-                                 static_cast<LPCTSTR>(EscapeCommas(FileNamePart(th.m_strPath))),
+                                 static_cast<LPCTSTR>(EscapeCommas(FeatureFileNamePart(th.m_strPath))),
                                  th.m_bEnabled, th.m_bRecompute, static_cast<int>(th.m_crFirst),
                                  static_cast<int>(th.m_crSecond), th.m_bColorByClass, th.m_bUseSecondColor,
                                  th.m_nFirstSize, th.m_nSecondSize, th.m_nSymbolStyle, th.m_bGraduatedSize,

@@ -15,7 +15,7 @@ using namespace UdfBytes;
 
 namespace
 {
-constexpr std::uint32_t kSizes[4] = {0, 34, 54, 524};
+constexpr std::uint32_t kFeatureRecordSizes[4] = {0, 34, 54, 524};
 
 struct Grid
 {
@@ -79,7 +79,7 @@ CUdfFeatureRecord::~CUdfFeatureRecord()
 std::uint32_t CUdfFeatureRecord::GetSize(WORD version) const
 {
     const WORD v = version ? version : m_nVersion;
-    return v >= 1 && v <= 3 ? kSizes[v] : 0;
+    return v >= 1 && v <= 3 ? kFeatureRecordSizes[v] : 0;
 }
 
 bool CUdfFeatureRecord::ReadFields(const unsigned char* b)
@@ -139,7 +139,7 @@ bool CUdfFeatureRecord::Write(CFile& file, DWORD /*flags: the body does not depe
     PutU16(b + kind, static_cast<std::uint16_t>(m_nKind));
     PutU32(b + kind + 2, m_crColor);
     PutU16(b + kind + 6, m_nIconSymbol);
-    return WriteBody(file, b, kSizes[v]);
+    return WriteBody(file, b, kFeatureRecordSizes[v]);
 }
 
 bool CUdfFeatureRecord::Equals(const CUdfRecord& other) const

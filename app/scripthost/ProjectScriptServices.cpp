@@ -8,7 +8,7 @@ namespace
 IScriptApplication* g_pApp = nullptr;
 IScriptGps* g_pGps = nullptr;
 
-[[noreturn]] void Unset(const char* method)
+[[noreturn]] void ProjectServiceUnset(const char* method)
 {
     throw std::logic_error(std::string("script service used before the program installed it: ") + method);
 }
@@ -18,55 +18,58 @@ IScriptGps* g_pGps = nullptr;
 class CUnsetScriptApplication final : public IScriptApplication
 {
 public:
-    COrvaFieldDoc* GetActiveDoc() override { Unset("GetActiveDoc"); }
-    bool HasActiveView() override { Unset("HasActiveView"); }
-    bool DocumentHasView() override { Unset("DocumentHasView"); }
-    IScriptMapView* GetMapControl(ScriptMapControl) override { Unset("GetMapControl"); }
-    IScriptBasemapLayer* GetActiveBasemapLayer() override { Unset("GetActiveBasemapLayer"); }
-    int OpenProjectByName(const CString&) override { Unset("OpenProjectByName"); }
+    COrvaFieldDoc* GetActiveDoc() override { ProjectServiceUnset("GetActiveDoc"); }
+    bool HasActiveView() override { ProjectServiceUnset("HasActiveView"); }
+    bool DocumentHasView() override { ProjectServiceUnset("DocumentHasView"); }
+    IScriptMapView* GetMapControl(ScriptMapControl) override { ProjectServiceUnset("GetMapControl"); }
+    IScriptBasemapLayer* GetActiveBasemapLayer() override { ProjectServiceUnset("GetActiveBasemapLayer"); }
+    int OpenProjectByName(const CString&) override { ProjectServiceUnset("OpenProjectByName"); }
     CUdfPointRecord* LogPointToFeature(CUdfFeatureRecord*, double, double, double, double, const CString&,
                                        double, int, int, bool, bool) override
     {
-        Unset("LogPointToFeature");
+        ProjectServiceUnset("LogPointToFeature");
     }
     void RelocatePoint(CUdfPointRecord*, double, double, double, double, double, int) override
     {
-        Unset("RelocatePoint");
+        ProjectServiceUnset("RelocatePoint");
     }
-    int GetLogWith() override { Unset("GetLogWith"); }
-    void SetLogWith(int) override { Unset("SetLogWith"); }
-    void SetStylusMode(int) override { Unset("SetStylusMode"); }
-    void SetFollowGps(bool) override { Unset("SetFollowGps"); }
-    SScriptDisplayOptions GetDisplayOptions() override { Unset("GetDisplayOptions"); }
-    void SetDisplayOptions(const SScriptDisplayOptions&) override { Unset("SetDisplayOptions"); }
-    int GetGpsState() override { Unset("GetGpsState"); }
-    SScriptGpsSettings GetGpsSettings() override { Unset("GetGpsSettings"); }
-    bool GetLastGpsData(SScriptGpsFix&) override { Unset("GetLastGpsData"); }
-    void GetLastManualPosition(double&, double&) override { Unset("GetLastManualPosition"); }
-    void SetLastManualPosition(double, double) override { Unset("SetLastManualPosition"); }
-    void ShowMessage(const CString&) override { Unset("ShowMessage"); }
-    void SetWaitCursor(bool) override { Unset("SetWaitCursor"); }
-    void SaveSettings() override { Unset("SaveSettings"); }
-    void LoadSettings() override { Unset("LoadSettings"); }
-    CString GetProfileKeyPath() override { Unset("GetProfileKeyPath"); }
-    CString GetProgramFolder() override { Unset("GetProgramFolder"); }
-    CString GetDataFolder() override { Unset("GetDataFolder"); }
-    CString GetBackupFolder() override { Unset("GetBackupFolder"); }
-    CString GetProjectFile() override { Unset("GetProjectFile"); }
-    CString GetFeatureFile() override { Unset("GetFeatureFile"); }
-    CString GetWaypointFile() override { Unset("GetWaypointFile"); }
-    CString GetBasemapConfigFile() override { Unset("GetBasemapConfigFile"); }
-    CString GetLastExportFile() override { Unset("GetLastExportFile"); }
-    bool GetNamedCoordSys(CString&) override { Unset("GetNamedCoordSys"); }
+    int GetLogWith() override { ProjectServiceUnset("GetLogWith"); }
+    void SetLogWith(int) override { ProjectServiceUnset("SetLogWith"); }
+    void SetStylusMode(int) override { ProjectServiceUnset("SetStylusMode"); }
+    void SetFollowGps(bool) override { ProjectServiceUnset("SetFollowGps"); }
+    SScriptDisplayOptions GetDisplayOptions() override { ProjectServiceUnset("GetDisplayOptions"); }
+    void SetDisplayOptions(const SScriptDisplayOptions&) override
+    {
+        ProjectServiceUnset("SetDisplayOptions");
+    }
+    int GetGpsState() override { ProjectServiceUnset("GetGpsState"); }
+    SScriptGpsSettings GetGpsSettings() override { ProjectServiceUnset("GetGpsSettings"); }
+    bool GetLastGpsData(SScriptGpsFix&) override { ProjectServiceUnset("GetLastGpsData"); }
+    void GetLastManualPosition(double&, double&) override { ProjectServiceUnset("GetLastManualPosition"); }
+    void SetLastManualPosition(double, double) override { ProjectServiceUnset("SetLastManualPosition"); }
+    void ShowMessage(const CString&) override { ProjectServiceUnset("ShowMessage"); }
+    void SetWaitCursor(bool) override { ProjectServiceUnset("SetWaitCursor"); }
+    void SaveSettings() override { ProjectServiceUnset("SaveSettings"); }
+    void LoadSettings() override { ProjectServiceUnset("LoadSettings"); }
+    CString GetProfileKeyPath() override { ProjectServiceUnset("GetProfileKeyPath"); }
+    CString GetProgramFolder() override { ProjectServiceUnset("GetProgramFolder"); }
+    CString GetDataFolder() override { ProjectServiceUnset("GetDataFolder"); }
+    CString GetBackupFolder() override { ProjectServiceUnset("GetBackupFolder"); }
+    CString GetProjectFile() override { ProjectServiceUnset("GetProjectFile"); }
+    CString GetFeatureFile() override { ProjectServiceUnset("GetFeatureFile"); }
+    CString GetWaypointFile() override { ProjectServiceUnset("GetWaypointFile"); }
+    CString GetBasemapConfigFile() override { ProjectServiceUnset("GetBasemapConfigFile"); }
+    CString GetLastExportFile() override { ProjectServiceUnset("GetLastExportFile"); }
+    bool GetNamedCoordSys(CString&) override { ProjectServiceUnset("GetNamedCoordSys"); }
 };
 
 class CUnsetScriptGps final : public IScriptGps
 {
 public:
-    bool Send(const CString&) override { Unset("Send"); }
-    CString GetReceiverText() override { Unset("GetReceiverText"); }
-    void ClearReceiverText() override { Unset("ClearReceiverText"); }
-    void GetTrack(std::vector<CPoint2D>&) override { Unset("GetTrack"); }
+    bool Send(const CString&) override { ProjectServiceUnset("Send"); }
+    CString GetReceiverText() override { ProjectServiceUnset("GetReceiverText"); }
+    void ClearReceiverText() override { ProjectServiceUnset("ClearReceiverText"); }
+    void GetTrack(std::vector<CPoint2D>&) override { ProjectServiceUnset("GetTrack"); }
 };
 } // namespace
 

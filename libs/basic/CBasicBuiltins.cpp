@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr std::size_t kMaxText = 4u * 1024u * 1024u;
+constexpr std::size_t kMaxBuiltinText = 4u * 1024u * 1024u;
 // Largest block `read` and `write` move in one call.
 constexpr std::uint64_t kMaxBlock = 256u * 1024u * 1024u;
 
@@ -445,7 +445,7 @@ bool CBasicEngine::ExecStringOperation(CBasicVariable& result, CBasicVarArray& a
                 out.append(s, at, f - at);
                 out += to;
                 at = f + from.size();
-                if (out.size() > kMaxText)
+                if (out.size() > kMaxBuiltinText)
                 {
                     ReportError(50);
                     return false;
@@ -483,7 +483,7 @@ bool CBasicEngine::ExecStringOperation(CBasicVariable& result, CBasicVarArray& a
         std::wstring out;
         if (n > 0 && !s.empty())
         {
-            if (static_cast<std::uint64_t>(n) * s.size() > kMaxText)
+            if (static_cast<std::uint64_t>(n) * s.size() > kMaxBuiltinText)
             {
                 ReportError(50);
                 return false;

@@ -9,8 +9,6 @@ namespace
 // One unit of a transformation matrix entry: 2^-31 x 10000, so that the longs cover about
 // +-10000.0 and 1.0 is about 214748.3648 units.
 constexpr double kMatrixUnit = 4.656612873077e-06;
-constexpr double kPi = std::numbers::pi;
-
 std::uint64_t DoubleBits(double d)
 {
     std::uint64_t u;
@@ -92,12 +90,12 @@ std::uint32_t DgnPutRangeLong(std::uint32_t value)
 double DgnGetAngle(std::uint32_t raw)
 {
     const auto n = static_cast<std::int32_t>(DgnGetLong(raw));
-    return n / 360000.0 * kPi / 180.0;
+    return n / 360000.0 * std::numbers::pi / 180.0;
 }
 
 std::uint32_t DgnPutAngle(double radians)
 {
-    const double x = radians * 360000.0 * 180.0 / kPi;
+    const double x = radians * 360000.0 * 180.0 / std::numbers::pi;
     return DgnPutLong(static_cast<std::uint32_t>(DgnTruncToInt32(x)));
 }
 
@@ -107,12 +105,12 @@ double DgnGetSweepAngle(std::uint32_t raw)
     std::int64_t v = static_cast<std::int32_t>(n);
     if (n & 0x80000000u)
         v = -static_cast<std::int64_t>(n & 0x7FFFFFFFu);
-    return static_cast<double>(v) / 360000.0 * kPi / 180.0;
+    return static_cast<double>(v) / 360000.0 * std::numbers::pi / 180.0;
 }
 
 std::uint32_t DgnPutSweepAngle(double radians)
 {
-    const double x = radians * 360000.0 * 180.0 / kPi;
+    const double x = radians * 360000.0 * 180.0 / std::numbers::pi;
     const std::int32_t n = DgnTruncToInt32(x);
     std::uint32_t stored = static_cast<std::uint32_t>(n);
     if (n < 0)
@@ -245,10 +243,10 @@ bool DgnGetRotationScale(const void* matrix, double& scaleX, double& scaleY, dou
     {
         theta = std::atan2(-m[1], m[0]);
         if (theta < 0)
-            theta += 2 * kPi;
+            theta += 2 * std::numbers::pi;
     }
     else
-        theta = m[1] < 0 ? kPi / 2 : 3 * kPi / 2;
+        theta = m[1] < 0 ? std::numbers::pi / 2 : 3 * std::numbers::pi / 2;
     const double s = std::sin(theta), c = std::cos(theta);
     if (std::fabs(s) > 1.0e-7)
     {

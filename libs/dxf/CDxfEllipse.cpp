@@ -8,7 +8,7 @@
 namespace
 {
 const double kTwoPi = 6.283185307179586;
-const double kMaxCurvePoints = 1.0e6;
+const double kMaxEllipsePoints = 1.0e6;
 } // namespace
 
 CDxfEllipse::CDxfEllipse() : m_ptCenter(0.0, 0.0), m_ptMajorAxis(0.0, 0.0)
@@ -111,7 +111,7 @@ BOOL CDxfEllipse::ConvertEllipseToPolyline(double step, CPolyline& polyline)
     double s = m_dStartParam;
     if (std::fabs(s) > kTwoPi)
         s = std::fmod(s, kTwoPi);
-    if (sweep / step > kMaxCurvePoints)
+    if (sweep / step > kMaxEllipsePoints)
         return FALSE;
     const bool whole = sweep >= kTwoPi - 1e-9;
 

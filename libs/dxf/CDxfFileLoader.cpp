@@ -17,12 +17,12 @@
 #include "dxf/CDxfText.h"
 #include "geometry/CPolyline.h"
 #include "ui/WinApp.h"
+#include <numbers>
 
 namespace
 {
 // Curves are drawn with a point every 2 degrees.
 const double kCurveStep = 0.0349065850398866;
-const double kPi = 3.141592653589793;
 } // namespace
 
 CTypedPtrArray<CPtrArray, CDxfFileLoader*> CDxfFile::m_DxfFileLoaders;
@@ -259,7 +259,7 @@ DXF_ELEMENT CDxfFileLoader::ConvertInsert(CDxfInsert& insert, CDxfElementSink& s
     sink.Move(blockElement, insert.m_ptInsert.GetDX(block->m_ptBase),
               insert.m_ptInsert.GetDY(block->m_ptBase));
     sink.ScaleAndRotate(blockElement, insert.m_ptInsert, insert.m_dXScale, insert.m_dYScale,
-                        insert.m_dRotation * kPi / 180.0);
+                        insert.m_dRotation * std::numbers::pi / 180.0);
 
     // Visible attributes as texts, placed as read (not moved with the block).
     POSITION pos = insert.GetAttribList().GetHeadPosition();

@@ -51,7 +51,7 @@ public:
     static std::atomic<bool> m_bGotAck;
 
 private:
-    CPreciseTimer m_Timer;
+    gps::CPreciseTimer m_Timer;
     bool m_bTimedOut = false;
 
     DECLARE_MESSAGE_MAP()

@@ -17,6 +17,8 @@ std::atomic<DWORD> g_lastClock{0};
 
 } // namespace
 
+namespace gps
+{
 struct CPreciseTimer::Shared
 {
     std::mutex mutex;
@@ -194,3 +196,4 @@ void CPreciseTimer::Worker(const std::shared_ptr<Shared>& timer)
     CloseHandle(stop);
     CloseHandle(quit);
 }
+} // namespace gps

@@ -1,7 +1,9 @@
 // Delivers a tick message to a window at a fixed interval from a worker thread of its own, and
 // subtracts the time the window took for the previous tick from the next wait, so that ticks
 // keep their rhythm while the handler works. This library carries its own build of the timer
-// (with its own id counter and clock) for its acknowledgement wait.
+// (with its own id counter and clock) for its acknowledgement wait. It lives in a namespace of
+// its own: the program has a timer class of the same name and another layout, and a class that
+// both define in one process would have the library's calls bound to the program's functions.
 #pragma once
 
 #include "core/WinTypes.h"
@@ -11,6 +13,8 @@
 
 constexpr UINT WM_PRECISE_TIMER = 0xA732;
 
+namespace gps
+{
 class CPreciseTimer
 {
 public:
@@ -58,3 +62,4 @@ private:
     static UINT WorkerProc(LPVOID param);
     static void Worker(const std::shared_ptr<Shared>& shared);
 };
+} // namespace gps

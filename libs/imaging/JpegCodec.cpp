@@ -258,7 +258,9 @@ const char* LastMessage()
 // No variable of the compressor changes between setjmp and a jump back to it; GCC cannot see
 // that for the arguments kept in registers.
 #pragma GCC diagnostic push
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wclobbered"
+#endif
 extern "C" int JPEGCompressImage(const unsigned char* pixels, int width, int height, int bitsPerPixel,
                                  unsigned char* output, int outputSize, int quality, int /*reserved*/)
 {

@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "core/FileApi.h"
 #include "core/Time.h"
+#include "shape/ShapeUtil.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,27 +21,18 @@ constexpr UINT kLanguageDriverByte = 29;
 constexpr DWORD kMaxFields = (0xFFFF - 33) / 32;
 constexpr ULONGLONG kMaxRecordLength = 0xFFFF;
 
+using ShapeUtil::GetLE32;
+using ShapeUtil::PutLE32;
+
 void PutLE16(BYTE* p, DWORD v)
 {
     p[0] = static_cast<BYTE>(v);
     p[1] = static_cast<BYTE>(v >> 8);
 }
 
-void PutLE32(BYTE* p, DWORD v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
 DWORD GetLE16(const BYTE* p)
 {
     return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8);
-}
-
-DWORD GetLE32(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) | (static_cast<DWORD>(p[2]) << 16) |
-           (static_cast<DWORD>(p[3]) << 24);
 }
 
 // Windows-1252 to wide characters, one table look-up per byte.

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr UINT kDescriptorSize = 32;
+constexpr UINT kFieldDescriptorSize = 32;
 }
 
 char CDbfFieldDescriptorEx::TypeLetter(DBF_FIELD_TYPE type)
@@ -63,13 +63,13 @@ void CDbfFieldDescriptorEx::Parse(const BYTE* bytes)
 
 bool CDbfFieldDescriptorEx::Read(CFile& file)
 {
-    BYTE bytes[kDescriptorSize];
+    BYTE bytes[kFieldDescriptorSize];
     try
     {
         UINT total = 0;
-        while (total < kDescriptorSize)
+        while (total < kFieldDescriptorSize)
         {
-            UINT got = file.Read(bytes + total, kDescriptorSize - total);
+            UINT got = file.Read(bytes + total, kFieldDescriptorSize - total);
             if (got == 0)
                 return false;
             total += got;
@@ -86,7 +86,7 @@ bool CDbfFieldDescriptorEx::Read(CFile& file)
 
 void CDbfFieldDescriptorEx::Serialize(BYTE* bytes) const
 {
-    std::memset(bytes, 0, kDescriptorSize);
+    std::memset(bytes, 0, kFieldDescriptorSize);
     // At most the first 10 characters of the name, then zero bytes.
     std::string name = CodePage::WideToAnsi(m_strName.Str().substr(0, 10));
     std::memcpy(bytes, name.data(), name.size() < 10 ? name.size() : 10);
@@ -97,16 +97,16 @@ void CDbfFieldDescriptorEx::Serialize(BYTE* bytes) const
 
 int CDbfFieldDescriptorEx::Write(CFile& file) const
 {
-    BYTE bytes[kDescriptorSize];
+    BYTE bytes[kFieldDescriptorSize];
     Serialize(bytes);
     try
     {
-        file.Write(bytes, kDescriptorSize);
+        file.Write(bytes, kFieldDescriptorSize);
     }
     catch (CFileException* e)
     {
         e->Delete();
         return -1;
     }
-    return static_cast<int>(kDescriptorSize);
+    return static_cast<int>(kFieldDescriptorSize);
 }

@@ -10,7 +10,7 @@ namespace
 {
 // Handle values come from NewHandleValue and are never reused, so a stale handle can never reach
 // an object that was made later.
-struct HandleTable
+struct KernelHandleTable
 {
     std::mutex lock;
     std::unordered_map<std::uintptr_t, CKernelObject*> objects;
@@ -18,10 +18,10 @@ struct HandleTable
 
 std::atomic<std::uintptr_t> g_nextHandle{0x1000};
 
-HandleTable& Table()
+KernelHandleTable& KernelTable()
 {
     // Never destroyed: threads that outlive main may still close handles.
-    static HandleTable* table = new HandleTable;
+    static KernelHandleTable* table = new KernelHandleTable;
     return *table;
 }
 } // namespace
@@ -75,7 +75,7 @@ HANDLE ToHandle(CKernelObject* object)
 {
     if (!object)
         return nullptr;
-    HandleTable& table = Table();
+    KernelHandleTable& table = KernelTable();
     std::lock_guard<std::mutex> guard(table.lock);
     const std::uintptr_t value = NewHandleValue();
     table.objects.emplace(value, object);
@@ -87,7 +87,7 @@ CKernelObject* FromHandle(HANDLE handle)
 {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
         return nullptr;
-    HandleTable& table = Table();
+    KernelHandleTable& table = KernelTable();
     std::lock_guard<std::mutex> guard(table.lock);
     auto found = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
     return found == table.objects.end() ? nullptr : found->second;
@@ -97,7 +97,7 @@ CKernelObjectRef ReferenceHandle(HANDLE handle)
 {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
         return CKernelObjectRef();
-    HandleTable& table = Table();
+    KernelHandleTable& table = KernelTable();
     std::lock_guard<std::mutex> guard(table.lock);
     auto found = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
     if (found == table.objects.end())
@@ -111,7 +111,7 @@ BOOL CloseHandle(HANDLE handle)
     CKernelObject* object = nullptr;
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE)
     {
-        HandleTable& table = Table();
+        KernelHandleTable& table = KernelTable();
         std::lock_guard<std::mutex> guard(table.lock);
         auto found = table.objects.find(reinterpret_cast<std::uintptr_t>(handle));
         if (found != table.objects.end())

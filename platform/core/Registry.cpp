@@ -47,17 +47,17 @@ struct Value
     std::vector<BYTE> data;
 };
 
-struct Key
+struct RegKey
 {
     std::wstring name;
-    std::vector<std::shared_ptr<Key>> subkeys; // sorted by name, ignoring case
+    std::vector<std::shared_ptr<RegKey>> subkeys; // sorted by name, ignoring case
     std::vector<Value> values;                 // in the order first set
     bool deleted = false;
 };
 
 struct KeyHandle
 {
-    std::shared_ptr<Key> key;
+    std::shared_ptr<RegKey> key;
 };
 
 int CompareNames(const std::wstring& a, const std::wstring& b)
@@ -73,14 +73,14 @@ int CompareNames(const std::wstring& a, const std::wstring& b)
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-std::vector<std::shared_ptr<Key>>::iterator FindSubkeySlot(Key& key, const std::wstring& name)
+std::vector<std::shared_ptr<RegKey>>::iterator FindSubkeySlot(RegKey& key, const std::wstring& name)
 {
     return std::lower_bound(key.subkeys.begin(), key.subkeys.end(), name,
-                            [](const std::shared_ptr<Key>& k, const std::wstring& n)
+                            [](const std::shared_ptr<RegKey>& k, const std::wstring& n)
                             { return CompareNames(k->name, n) < 0; });
 }
 
-std::shared_ptr<Key> FindSubkey(Key& key, const std::wstring& name)
+std::shared_ptr<RegKey> FindSubkey(RegKey& key, const std::wstring& name)
 {
     auto it = FindSubkeySlot(key, name);
     if (it != key.subkeys.end() && CompareNames((*it)->name, name) == 0)
@@ -88,18 +88,18 @@ std::shared_ptr<Key> FindSubkey(Key& key, const std::wstring& name)
     return nullptr;
 }
 
-std::shared_ptr<Key> AddSubkey(Key& key, const std::wstring& name)
+std::shared_ptr<RegKey> AddSubkey(RegKey& key, const std::wstring& name)
 {
     auto it = FindSubkeySlot(key, name);
     if (it != key.subkeys.end() && CompareNames((*it)->name, name) == 0)
         return *it;
-    auto child = std::make_shared<Key>();
+    auto child = std::make_shared<RegKey>();
     child->name = name;
     key.subkeys.insert(it, child);
     return child;
 }
 
-Value* FindValue(Key& key, const std::wstring& name)
+Value* FindValue(RegKey& key, const std::wstring& name)
 {
     for (Value& v : key.values)
         if (CompareNames(v.name, name) == 0)
@@ -107,7 +107,7 @@ Value* FindValue(Key& key, const std::wstring& name)
     return nullptr;
 }
 
-void MarkDeleted(Key& key)
+void MarkDeleted(RegKey& key)
 {
     key.deleted = true;
     for (auto& sub : key.subkeys)
@@ -171,7 +171,7 @@ bool IsStringType(DWORD type)
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
-void WriteKey(std::string& out, const Key& key, std::vector<const std::wstring*>& path)
+void WriteKey(std::string& out, const RegKey& key, std::vector<const std::wstring*>& path)
 {
     out += "key";
     for (const std::wstring* part : path)
@@ -361,7 +361,7 @@ public:
             return;
         for (auto& root : roots)
         {
-            root = std::make_shared<Key>();
+            root = std::make_shared<RegKey>();
         }
         folder = DevicePath::Root();
         dirty = false;
@@ -369,7 +369,7 @@ public:
         Load();
     }
 
-    std::shared_ptr<Key> RootKey(HKEY key)
+    std::shared_ptr<RegKey> RootKey(HKEY key)
     {
         const auto value = reinterpret_cast<std::uintptr_t>(key);
         if (value >= 0x80000000u && value <= 0x80000003u)
@@ -378,7 +378,7 @@ public:
     }
 
     // The key behind a handle (predefined or opened), or null for an unknown handle.
-    std::shared_ptr<Key> Resolve(HKEY key)
+    std::shared_ptr<RegKey> Resolve(HKEY key)
     {
         EnsureLoaded();
         if (auto root = RootKey(key))
@@ -391,7 +391,7 @@ public:
 
     // Resolves a key that must still exist: ERROR_INVALID_HANDLE for an unknown handle,
     // ERROR_KEY_DELETED for a key deleted while open.
-    LONG ResolveLive(HKEY key, std::shared_ptr<Key>& found)
+    LONG ResolveLive(HKEY key, std::shared_ptr<RegKey>& found)
     {
         found = Resolve(key);
         if (!found)
@@ -399,7 +399,7 @@ public:
         return found->deleted ? ERROR_KEY_DELETED : ERROR_SUCCESS;
     }
 
-    HKEY NewHandle(std::shared_ptr<Key> key)
+    HKEY NewHandle(std::shared_ptr<RegKey> key)
     {
         // A handle is a number never given out before, not the address of its entry, so that a
         // closed handle can never name a key opened later.
@@ -453,7 +453,7 @@ public:
     bool loaded = false;
     bool dirty = false;
     fs::path folder;
-    std::shared_ptr<Key> roots[4];
+    std::shared_ptr<RegKey> roots[4];
     std::unordered_map<std::uintptr_t, std::unique_ptr<KeyHandle>> handles;
 
 private:
@@ -512,7 +512,7 @@ private:
             std::fprintf(stderr, "registry: the store %s is damaged; it was kept as %s\n", file.c_str(),
                          kDamagedName);
             for (auto& root : roots)
-                root = std::make_shared<Key>();
+                root = std::make_shared<RegKey>();
         }
     }
 
@@ -521,7 +521,7 @@ private:
         std::string line;
         if (!std::getline(in, line) || line != kHeader)
             return false;
-        std::shared_ptr<Key> current;
+        std::shared_ptr<RegKey> current;
         while (std::getline(in, line))
         {
             if (line.empty())
@@ -612,11 +612,11 @@ Store& Store::TheStoreForFork()
 }
 
 // Walks (and with create, makes) the subkeys of a path below a key.
-std::shared_ptr<Key> Walk(std::shared_ptr<Key> key, LPCTSTR subKey, bool create, bool* created)
+std::shared_ptr<RegKey> Walk(std::shared_ptr<RegKey> key, LPCTSTR subKey, bool create, bool* created)
 {
     for (const std::wstring& part : SplitKeyPath(subKey))
     {
-        std::shared_ptr<Key> next = FindSubkey(*key, part);
+        std::shared_ptr<RegKey> next = FindSubkey(*key, part);
         if (!next)
         {
             if (!create)
@@ -671,10 +671,10 @@ LONG RegOpenKeyEx(HKEY key, LPCTSTR subKey, DWORD, REGSAM, PHKEY result)
     *result = nullptr;
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> base;
+    std::shared_ptr<RegKey> base;
     if (LONG error = store.ResolveLive(key, base); error != ERROR_SUCCESS)
         return error;
-    std::shared_ptr<Key> found = Walk(base, subKey, false, nullptr);
+    std::shared_ptr<RegKey> found = Walk(base, subKey, false, nullptr);
     if (!found)
         return ERROR_FILE_NOT_FOUND;
     *result = store.NewHandle(found);
@@ -689,11 +689,11 @@ LONG RegCreateKeyEx(HKEY key, LPCTSTR subKey, DWORD, LPTSTR, DWORD, REGSAM, void
     *result = nullptr;
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> base;
+    std::shared_ptr<RegKey> base;
     if (LONG error = store.ResolveLive(key, base); error != ERROR_SUCCESS)
         return error;
     bool created = false;
-    std::shared_ptr<Key> found = Walk(base, subKey, true, &created);
+    std::shared_ptr<RegKey> found = Walk(base, subKey, true, &created);
     if (created)
         store.dirty = true;
     if (disposition)
@@ -726,7 +726,7 @@ LONG RegQueryValueEx(HKEY key, LPCTSTR name, LPDWORD, LPDWORD type, LPBYTE data,
 {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> k;
+    std::shared_ptr<RegKey> k;
     if (LONG error = store.ResolveLive(key, k); error != ERROR_SUCCESS)
         return error;
     const Value* value = FindValue(*k, name ? name : L"");
@@ -743,7 +743,7 @@ LONG RegSetValueEx(HKEY key, LPCTSTR name, DWORD, DWORD type, const BYTE* data, 
         return ERROR_INVALID_PARAMETER;
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> k;
+    std::shared_ptr<RegKey> k;
     if (LONG error = store.ResolveLive(key, k); error != ERROR_SUCCESS)
         return error;
     const std::wstring valueName = name ? name : L"";
@@ -763,7 +763,7 @@ LONG RegDeleteValue(HKEY key, LPCTSTR name)
 {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> k;
+    std::shared_ptr<RegKey> k;
     if (LONG error = store.ResolveLive(key, k); error != ERROR_SUCCESS)
         return error;
     const std::wstring valueName = name ? name : L"";
@@ -783,7 +783,7 @@ LONG RegDeleteKey(HKEY key, LPCTSTR subKey)
         return ERROR_INVALID_PARAMETER; // a key is never deleted through its own handle
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> k;
+    std::shared_ptr<RegKey> k;
     if (LONG error = store.ResolveLive(key, k); error != ERROR_SUCCESS)
         return error;
     for (size_t i = 0; i + 1 < parts.size(); ++i)
@@ -806,7 +806,7 @@ LONG RegEnumValue(HKEY key, DWORD index, LPTSTR name, LPDWORD nameLength, LPDWOR
 {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> k;
+    std::shared_ptr<RegKey> k;
     if (LONG error = store.ResolveLive(key, k); error != ERROR_SUCCESS)
         return error;
     if (index >= k->values.size())
@@ -825,7 +825,7 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPTSTR name, LPDWORD nameLength, LPDWOR
 {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
-    std::shared_ptr<Key> k;
+    std::shared_ptr<RegKey> k;
     if (LONG error = store.ResolveLive(key, k); error != ERROR_SUCCESS)
         return error;
     if (index >= k->subkeys.size())

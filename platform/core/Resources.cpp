@@ -27,7 +27,7 @@ struct ResourceRef
     std::vector<BYTE>* data;
 };
 
-struct Registry
+struct ResourceRegistry
 {
     std::mutex mutex;
     std::vector<std::unique_ptr<Module>> modules; // registration order
@@ -35,9 +35,9 @@ struct Registry
     Module* resourceModule = nullptr;
 };
 
-Registry& TheRegistry()
+ResourceRegistry& TheRegistry()
 {
-    static Registry registry;
+    static ResourceRegistry registry;
     return registry;
 }
 
@@ -55,7 +55,7 @@ bool SameNameNoCase(const std::wstring& a, LPCWSTR b)
     return true;
 }
 
-Module* Find(Registry& r, HMODULE handle)
+Module* Find(ResourceRegistry& r, HMODULE handle)
 {
     for (auto& m : r.modules)
         if (m.get() == handle)
@@ -72,7 +72,7 @@ std::wstring TypeKey(LPCWSTR type)
     return std::wstring(type);
 }
 
-Module* CurrentResourceModule(Registry& r)
+Module* CurrentResourceModule(ResourceRegistry& r)
 {
     if (t_scopeSet)
         return t_scopeModule;
@@ -130,7 +130,7 @@ HMODULE AfxRegisterModule(LPCWSTR name)
 {
     if (name == nullptr || *name == 0)
         return nullptr;
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     for (auto& m : r.modules)
         if (SameNameNoCase(m->name, name))
@@ -142,7 +142,7 @@ HMODULE AfxRegisterModule(LPCWSTR name)
 
 HMODULE GetModuleHandle(LPCWSTR name)
 {
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     if (name == nullptr)
         return r.modules.empty() ? nullptr : r.modules.front().get();
@@ -155,7 +155,7 @@ HMODULE GetModuleHandle(LPCWSTR name)
 
 void AfxSetModulePresent(HMODULE module, bool present)
 {
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     if (Module* m = Find(r, module))
         m->present = present;
@@ -163,7 +163,7 @@ void AfxSetModulePresent(HMODULE module, bool present)
 
 std::wstring AfxGetModuleName(HMODULE module)
 {
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     Module* m = Find(r, module);
     return m ? m->name : std::wstring();
@@ -171,7 +171,7 @@ std::wstring AfxGetModuleName(HMODULE module)
 
 void AfxRegisterStringTable(HMODULE module, const ORVA_STRING_ENTRY* entries, size_t count)
 {
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     Module* m = Find(r, module);
     if (m == nullptr || entries == nullptr)
@@ -187,7 +187,7 @@ void AfxRegisterStringTable(HMODULE module, const ORVA_STRING_ENTRY* entries, si
 
 void AfxRegisterResource(HMODULE module, LPCWSTR type, UINT id, const void* data, size_t size)
 {
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     Module* m = Find(r, module);
     if (m == nullptr || (data == nullptr && size > 0))
@@ -236,14 +236,14 @@ void AfxRegisterVersionInfo(HMODULE module, const WORD fileVersion[4],
 
 HINSTANCE AfxGetResourceHandle()
 {
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     return CurrentResourceModule(r);
 }
 
 void AfxSetResourceHandle(HINSTANCE module)
 {
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     r.resourceModule = Find(r, module);
 }
@@ -255,7 +255,7 @@ HINSTANCE AfxGetInstanceHandle()
 
 CResourceModuleScope::CResourceModuleScope(HMODULE module) : m_previous(nullptr)
 {
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     m_previous = t_scopeSet ? t_scopeModule : reinterpret_cast<HMODULE>(-1);
     t_scopeModule = Find(r, module);
@@ -275,7 +275,7 @@ CResourceModuleScope::~CResourceModuleScope()
 
 LPCWSTR AfxLoadStringText(UINT nID)
 {
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     Module* first = CurrentResourceModule(r);
     if (first)
@@ -305,7 +305,7 @@ int LoadString(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax)
     lpBuffer[0] = 0;
     std::wstring text;
     {
-        Registry& r = TheRegistry();
+        ResourceRegistry& r = TheRegistry();
         std::lock_guard lock(r.mutex);
         if (hInstance != nullptr)
         {
@@ -342,7 +342,7 @@ int LoadString(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax)
 
 HRSRC FindResource(HMODULE module, LPCWSTR name, LPCWSTR type)
 {
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     Module* m = module ? Find(r, module) : (r.modules.empty() ? nullptr : r.modules.front().get());
     if (m == nullptr || !m->present || name == nullptr || !IS_INTRESOURCE(name))
@@ -367,7 +367,7 @@ DWORD SizeofResource(HMODULE, HRSRC resource)
 {
     if (resource == nullptr)
         return 0;
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     return static_cast<DWORD>(reinterpret_cast<ResourceRef*>(resource)->data->size());
 }
@@ -376,7 +376,7 @@ HGLOBAL LoadResource(HMODULE, HRSRC resource)
 {
     if (resource == nullptr)
         return nullptr;
-    Registry& r = TheRegistry();
+    ResourceRegistry& r = TheRegistry();
     std::lock_guard lock(r.mutex);
     return reinterpret_cast<ResourceRef*>(resource)->data->data();
 }

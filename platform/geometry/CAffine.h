@@ -86,7 +86,7 @@ private:
     Mat3x3 m_Forward;
     Mat3x3 m_Reverse;
     std::int32_t m_nSet = 0;
-    std::int32_t m_nReserved = 0;
+    [[maybe_unused]] std::int32_t m_nReserved = 0; // pads the stored form to its size
 };
 
 static_assert(sizeof(CAffine) == 152, "the stored form of CAffine is 152 bytes");

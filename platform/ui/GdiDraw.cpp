@@ -12,14 +12,12 @@
 #include <cairo.h>
 #include <climits>
 #include <cmath>
+#include <numbers>
 
 using namespace gdi;
 
 namespace
 {
-
-constexpr double kPi = 3.14159265358979323846;
-
 // Dash patterns of width-1 styled pens: on, off, on, off ... lengths in pixels.
 const int kDash[] = {18, 6};
 const int kDot[] = {3, 3};
@@ -375,7 +373,7 @@ void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry, double
     cairo_translate(cr, cx, cy);
     cairo_scale(cr, rx, ry);
     if (whole)
-        cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * std::numbers::pi);
     else
         cairo_arc_negative(cr, 0, 0, 1, -a0, -a1);
     cairo_restore(cr);
@@ -465,7 +463,7 @@ BOOL DrawArc(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye
     double a0 = std::atan2(-(ys - cy) / ry, (xs - cx) / rx);
     double a1 = std::atan2(-(ye - cy) / ry, (xe - cx) / rx);
     if (a1 <= a0)
-        a1 += 2 * kPi;
+        a1 += 2 * std::numbers::pi;
     RECT box{l, t, r, b};
     auto path = [&](cairo_t* cr)
     {
@@ -687,10 +685,10 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
             cairo_arc(cr, 0, 0, 1, a0, a1);
             cairo_restore(cr);
         };
-        corner(x1 - rx, y0 + ry, rx, ry, -kPi / 2, 0);
-        corner(x1 - rx, y1 - ry, rx, ry, 0, kPi / 2);
-        corner(x0 + rx, y1 - ry, rx, ry, kPi / 2, kPi);
-        corner(x0 + rx, y0 + ry, rx, ry, kPi, 3 * kPi / 2);
+        corner(x1 - rx, y0 + ry, rx, ry, -std::numbers::pi / 2, 0);
+        corner(x1 - rx, y1 - ry, rx, ry, 0, std::numbers::pi / 2);
+        corner(x0 + rx, y1 - ry, rx, ry, std::numbers::pi / 2, std::numbers::pi);
+        corner(x0 + rx, y0 + ry, rx, ry, std::numbers::pi, 3 * std::numbers::pi / 2);
         cairo_close_path(cr);
     };
     DrawPathShape(dc, t, box, path, true, true);

@@ -102,6 +102,10 @@ public:
     CSize(SIZE s) : SIZE(s) {}
     bool operator==(SIZE s) const { return cx == s.cx && cy == s.cy; }
     bool operator!=(SIZE s) const { return !(*this == s); }
+    // Two sizes compare without a conversion, so that the comparison and its reversed form
+    // (C++20) are not both candidates.
+    bool operator==(const CSize& s) const { return cx == s.cx && cy == s.cy; }
+    bool operator!=(const CSize& s) const { return !(*this == s); }
     CSize operator+(SIZE s) const { return CSize(cx + s.cx, cy + s.cy); }
     CSize operator-(SIZE s) const { return CSize(cx - s.cx, cy - s.cy); }
     CSize operator-() const { return CSize(-cx, -cy); }
@@ -126,6 +130,8 @@ public:
     void SetPoint(int x0, int y0) { x = x0, y = y0; }
     bool operator==(POINT p) const { return x == p.x && y == p.y; }
     bool operator!=(POINT p) const { return !(*this == p); }
+    bool operator==(const CPoint& p) const { return x == p.x && y == p.y; }
+    bool operator!=(const CPoint& p) const { return !(*this == p); }
     void operator+=(SIZE s) { x += s.cx, y += s.cy; }
     void operator-=(SIZE s) { x -= s.cx, y -= s.cy; }
     void operator+=(POINT p) { x += p.x, y += p.y; }
@@ -193,6 +199,8 @@ public:
 
     bool operator==(const RECT& r) const { return ::EqualRect(this, &r) != 0; }
     bool operator!=(const RECT& r) const { return !(*this == r); }
+    bool operator==(const CRect& r) const { return ::EqualRect(this, &r) != 0; }
+    bool operator!=(const CRect& r) const { return !(*this == r); }
     void operator+=(POINT p) { OffsetRect(p); }
     void operator-=(POINT p) { ::OffsetRect(this, -p.x, -p.y); }
     void operator&=(const RECT& r) { ::IntersectRect(this, this, &r); }

@@ -12,11 +12,11 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace
 {
-const double kPi = 3.141592653589793;
-const double kDeg = kPi / 180.0;
+const double kDeg = std::numbers::pi / 180.0;
 
 class UtmServices : public CTestCoordSysServices
 {
@@ -404,7 +404,7 @@ TEST(AutoAttributeCatalog, DisplayAndEntryRoundTrip)
     CUdfAttributeRecord r;
     // Azimuth: 30 degrees 15 minutes as a mathematical angle shows as 30.150000 and parses back.
     r.m_strName = L"Azimuth";
-    r.m_dValue = kPi / 2 - (30.0 + 15.0 / 60.0) * kDeg;
+    r.m_dValue = std::numbers::pi / 2 - (30.0 + 15.0 / 60.0) * kDeg;
     const CString az = catalog.FormatValue(&r, true);
     EXPECT_EQ(az, CString(L"30.150000"));
     EXPECT_NEAR(catalog.ParseValue(az, L"Azimuth"), r.m_dValue, 1e-9);

@@ -538,7 +538,7 @@ TEST_F(FeatureCodesRoundTrip, RenameFreesTheNameHiddenValuesKeepItemNamesAndClos
     EXPECT_EQ(found, workingTree) << "the same object under its new key";
     EXPECT_EQ(TopLevelTexts(dlg), (std::vector<CString>{L"Well", L"Oak"})) << "in the place it had";
     CTestDriver::OnDialog(IDD_EDIT_FEATURE,
-                          [this](CWnd* d)
+                          [](CWnd* d)
                           {
                               CTestDriver::SetText(d, IDC_EF_NAME, L"Tree");
                               FeatureCodesDialogs().addAttribute =

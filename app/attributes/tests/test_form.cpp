@@ -245,7 +245,7 @@ TEST_F(FormFixture, LoggedValuesAreReadBackFromTheProject)
     feature->m_strName = L"Pole";
     feature->m_nKind = 1;
     CTestDriver::OnDialog(IDD_ATTRIBUTES,
-                          [this](CWnd* dlg)
+                          [](CWnd* dlg)
                           {
                               auto* timed = static_cast<CAttributesTimedDlg*>(dlg);
                               CAttributeForm& f = timed->m_Form;

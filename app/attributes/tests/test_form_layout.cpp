@@ -14,7 +14,7 @@ using attrtest::FormHost;
 
 namespace
 {
-RECT RectIn(CWnd* parent, CWnd* child)
+RECT ChildRectIn(CWnd* parent, CWnd* child)
 {
     RECT r;
     child->GetWindowRect(&r);
@@ -66,7 +66,7 @@ TEST_F(FormFixture, DragAndResizeByStylusInLayoutMode)
     f.BuildControls(type, false);
     f.EnterLayoutMode();
     CWnd* edit = f.FindControl(L"Owner");
-    const RECT start = RectIn(&f, edit);
+    const RECT start = ChildRectIn(&f, edit);
     const int w = start.right - start.left, hgt = start.bottom - start.top;
     // Move: press in the middle, two steps of (15, 10), release.
     const POINT mid{w / 2, hgt / 2};
@@ -75,7 +75,7 @@ TEST_F(FormFixture, DragAndResizeByStylusInLayoutMode)
     CTestDriver::StylusMove(edit, POINT{mid.x + 30, mid.y + 20});
     CTestDriver::StylusUp(edit, POINT{mid.x + 30, mid.y + 20});
     CTestDriver::DispatchPending();
-    const RECT moved = RectIn(&f, edit);
+    const RECT moved = ChildRectIn(&f, edit);
     const RECT wantMoved{start.left + 30, start.top + 20, start.right + 30, start.bottom + 20};
     EXPECT_TRUE(SameRect(moved, wantMoved)) << Show(moved) << " wanted " << Show(wantMoved);
     EXPECT_TRUE(f.IsModified());
@@ -86,7 +86,7 @@ TEST_F(FormFixture, DragAndResizeByStylusInLayoutMode)
     CTestDriver::StylusMove(edit, POINT{edge.x + 40, edge.y + 3});
     CTestDriver::StylusUp(edit, POINT{edge.x + 40, edge.y + 3});
     CTestDriver::DispatchPending();
-    const RECT resized = RectIn(&f, edit);
+    const RECT resized = ChildRectIn(&f, edit);
     const RECT wantResized{wantMoved.left, wantMoved.top, wantMoved.right + 40, wantMoved.bottom};
     EXPECT_TRUE(SameRect(resized, wantResized)) << Show(resized) << " wanted " << Show(wantResized);
     EXPECT_TRUE(f.IsModified());
@@ -106,7 +106,7 @@ TEST_F(FormFixture, DragAndResizeByStylusInLayoutMode)
     owner->m_Layout1 = r->m_LayoutA;
     FormHost again;
     again.form.BuildControls(type, false);
-    const RECT placed = RectIn(&again.form, again.form.FindControl(L"Owner"));
+    const RECT placed = ChildRectIn(&again.form, again.form.FindControl(L"Owner"));
     EXPECT_TRUE(SameRect(placed, resized)) << Show(placed) << " wanted " << Show(resized);
 }
 
@@ -125,9 +125,9 @@ TEST_F(FormFixture, PlacedRowsStandBelowTheBuiltInRows)
         height->m_Layout1.m_rcControl = RECT{70, 30, 170, 44};
         FormHost h;
         h.form.BuildControls(type, false);
-        const RECT grid = RectIn(&h.form, h.form.FindControl(L"Owner"));
-        const RECT gridLabel = RectIn(&h.form, h.form.Entries()[pointName ? 2 : 0]->control);
-        const RECT placed = RectIn(&h.form, h.form.FindControl(L"Height"));
+        const RECT grid = ChildRectIn(&h.form, h.form.FindControl(L"Owner"));
+        const RECT gridLabel = ChildRectIn(&h.form, h.form.Entries()[pointName ? 2 : 0]->control);
+        const RECT placed = ChildRectIn(&h.form, h.form.FindControl(L"Height"));
         const int rowHeight = grid.bottom - grid.top;
         EXPECT_EQ(placed.top - grid.top, 30 + rowHeight) << "Point Name row: " << pointName;
         EXPECT_EQ(placed.bottom - placed.top, 14);
@@ -161,12 +161,13 @@ TEST_F(FormFixture, ScrolledFormSnapshot)
     FormHost h;
     h.host.ShowWindow(SW_SHOW);
     h.form.BuildControls(nullptr, true);
-    const int before = RectIn(&h.form, h.form.FindControl(L"Owner")).top;
+    const int before = ChildRectIn(&h.form, h.form.FindControl(L"Owner")).top;
     h.form.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
     CTestDriver::DispatchPending();
     const POINT pos = h.form.GetScrollPosition();
     EXPECT_GT(pos.y, 0);
-    EXPECT_EQ(RectIn(&h.form, h.form.FindControl(L"Owner")).top, before - pos.y) << "rows move by the scroll";
+    EXPECT_EQ(ChildRectIn(&h.form, h.form.FindControl(L"Owner")).top, before - pos.y)
+        << "rows move by the scroll";
     ASSERT_TRUE(CTestDriver::SaveSnapshot(&h.host, SnapshotPath("attributes_form_scrolled.png").c_str()));
     h.form.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_TOP, 0), 0);
     EXPECT_EQ(h.form.GetScrollPosition().y, 0);
@@ -250,11 +251,11 @@ TEST_F(FormFixture, AFocusedRowBelowTheFormScrollsIntoView)
     CWnd* last = h.form.FindControl(L"Row 12");
     RECT client;
     h.form.GetClientRect(&client);
-    ASSERT_GT(RectIn(&h.form, last).bottom, client.bottom) << "the last row starts below the form";
+    ASSERT_GT(ChildRectIn(&h.form, last).bottom, client.bottom) << "the last row starts below the form";
     last->SetFocus();
     CTestDriver::DispatchPending();
     EXPECT_GT(h.form.GetScrollPosition().y, 0);
-    const RECT shown = RectIn(&h.form, last);
+    const RECT shown = ChildRectIn(&h.form, last);
     EXPECT_LE(shown.bottom, client.bottom) << "scrolled until the row is inside";
     EXPECT_GE(shown.top, client.top);
 }
@@ -271,5 +272,6 @@ TEST_F(FormFixture, FieldsEndBesideTheScrollBar)
     ASSERT_TRUE(AfxGetScrollBarRect(f.m_hWnd, SB_VERT, &bar));
     CWnd* edit = f.FindControl(L"Owner");
     ASSERT_NE(edit, nullptr);
-    EXPECT_LE(RectIn(&f, edit).right, client.right) << Show(RectIn(&f, edit)) << " in " << Show(client);
+    EXPECT_LE(ChildRectIn(&f, edit).right, client.right)
+        << Show(ChildRectIn(&f, edit)) << " in " << Show(client);
 }

@@ -31,14 +31,13 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numbers>
 
 using namespace fmttest;
 
 namespace
 {
 const double kPi10 = 3.1415926535; // the conversion's pi
-const double kPi = 3.14159265358979323846;
-
 void Symbology(CDgnDisplayElement& e, unsigned colour, unsigned weight, unsigned style)
 {
     e.EH()->level = 1;
@@ -199,7 +198,7 @@ TEST(DgnDriver, DesignBuiltWithTheLibraryReadsLikeGdal)
         Symbology(ellipse, 4, 0, 0);
         ellipse.SetPrimary(10);
         ellipse.SetSecondary(5);
-        ellipse.SetRotation(kPi / 6);
+        ellipse.SetRotation(std::numbers::pi / 6);
         ellipse.SetOriginX(50);
         ellipse.SetOriginY(40);
         ellipse.SetExtents(40, 30, 60, 50);
@@ -249,11 +248,12 @@ TEST(DgnDriver, DesignBuiltWithTheLibraryReadsLikeGdal)
     // The ellipse: 360 points, the first at angle 0, every one on the ellipse GDAL draws.
     const std::vector<CPoint2D> ring = Points(*e[2]);
     ASSERT_EQ(ring.size(), 360u);
-    EXPECT_NEAR(ring[0].x, 10 * std::cos(kPi / 6) + 50, 1e-6);
-    EXPECT_NEAR(ring[0].y, 10 * std::sin(kPi / 6) + 40, 1e-6);
+    EXPECT_NEAR(ring[0].x, 10 * std::cos(std::numbers::pi / 6) + 50, 1e-6);
+    EXPECT_NEAR(ring[0].y, 10 * std::sin(std::numbers::pi / 6) + 40, 1e-6);
     auto onEllipse = [](double x, double y)
     {
-        const double dx = x - 50, dy = y - 40, c = std::cos(kPi / 6), s = std::sin(kPi / 6);
+        const double dx = x - 50, dy = y - 40, c = std::cos(std::numbers::pi / 6),
+                     s = std::sin(std::numbers::pi / 6);
         const double u = dx * c + dy * s, v = -dx * s + dy * c;
         return u * u / 100 + v * v / 25;
     };
@@ -327,7 +327,7 @@ TEST(DgnDriver, ArcsBSplinesTextNodesCellsComplexShapesAndCurves)
     Symbology(full, 1, 0, 0);
     full.SetPrimary(2);
     full.SetSecondary(2);
-    full.SetStartingAngle(-kPi / 2);
+    full.SetStartingAngle(-std::numbers::pi / 2);
     full.SetSweepAngle(0);
     auto arc = Convert(driver, full);
     ASSERT_TRUE(arc);
@@ -341,8 +341,8 @@ TEST(DgnDriver, ArcsBSplinesTextNodesCellsComplexShapesAndCurves)
     CDgnArc2d back(dgn);
     back.SetPrimary(1);
     back.SetSecondary(1);
-    back.SetStartingAngle(kPi / 2);
-    back.SetSweepAngle(-kPi / 2);
+    back.SetStartingAngle(std::numbers::pi / 2);
+    back.SetSweepAngle(-std::numbers::pi / 2);
     auto quarter = Convert(driver, back);
     const std::vector<CPoint2D> q = Points(*quarter);
     ASSERT_GE(q.size(), 89u);

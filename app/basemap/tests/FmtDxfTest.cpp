@@ -15,13 +15,12 @@
 
 #include <initializer_list>
 #include <memory>
+#include <numbers>
 
 using namespace fmttest;
 
 namespace
 {
-const double kPi = 3.14159265358979323846;
-
 // DXF text from alternating code and value lines.
 std::string Dxf(std::initializer_list<std::string> lines)
 {

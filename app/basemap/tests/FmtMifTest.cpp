@@ -43,7 +43,7 @@ std::string Utf8(const CString& s)
     return out;
 }
 
-std::string Hex(COLORREF c)
+std::string HexColour(COLORREF c)
 {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02x%02x%02x", static_cast<unsigned>(c & 0xFF),
@@ -257,21 +257,21 @@ TEST(MifReader, EveryObjectAndClauseAgainstOgrStyles)
     for (size_t i : {1, 2, 3, 4})
         ExpectSameParts(*e[i], gdal[i]);
     // Symbol: colour and size as OGR's style string gives them.
-    EXPECT_EQ(Hex(e[1]->GetSymbolColor()), StyleItem(styles[1], "SYMBOL", "c:#"));
+    EXPECT_EQ(HexColour(e[1]->GetSymbolColor()), StyleItem(styles[1], "SYMBOL", "c:#"));
     EXPECT_EQ(std::to_string(e[1]->GetSymbolSize()) + "pt", StyleItem(styles[1], "SYMBOL", "s:"));
     EXPECT_EQ(e[1]->GetSymbolCode(), 34);
     // Pens: colour and width; pattern 5 is dashed.
     for (size_t i : {2, 3, 4})
     {
-        EXPECT_EQ(Hex(e[i]->GetColor()), StyleItem(styles[i], "PEN", "c:#")) << i;
+        EXPECT_EQ(HexColour(e[i]->GetColor()), StyleItem(styles[i], "PEN", "c:#")) << i;
         EXPECT_EQ(std::to_string(e[i]->GetLineWidth()) + "px", StyleItem(styles[i], "PEN", "w:")) << i;
     }
     EXPECT_EQ(e[2]->GetLineStyle(), 1);
     EXPECT_EQ(e[3]->GetLineStyle(), 0);
     // Brushes: the foreground colour; pattern 1 leaves the area unfilled.
-    EXPECT_EQ(Hex(e[4]->GetFillColor()), StyleItem(styles[4], "BRUSH", "fc:#"));
+    EXPECT_EQ(HexColour(e[4]->GetFillColor()), StyleItem(styles[4], "BRUSH", "fc:#"));
     EXPECT_TRUE(e[4]->IsFilled());
-    EXPECT_EQ(Hex(e[9]->GetFillColor()), StyleItem(styles[9], "BRUSH", "fc:#"));
+    EXPECT_EQ(HexColour(e[9]->GetFillColor()), StyleItem(styles[9], "BRUSH", "fc:#"));
     EXPECT_FALSE(e[7]->IsFilled());
     // The arc is kept in its constructed state; the text has two lines, its font colour and
     // its label point.

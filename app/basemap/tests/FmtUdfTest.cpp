@@ -20,7 +20,7 @@ using namespace fmttest;
 
 namespace
 {
-const double kDeg = 3.14159265358979323846 / 180.0;
+const double kRadPerDeg = 3.14159265358979323846 / 180.0;
 
 // Appends records to a project file made by the project file class.
 class ProjectWriter
@@ -56,8 +56,8 @@ public:
     {
         CUdfPointRecord p;
         p.SetFeatureId(id);
-        p.m_dLatitude = latDeg * kDeg;
-        p.m_dLongitude = lonDeg * kDeg;
+        p.m_dLatitude = latDeg * kRadPerDeg;
+        p.m_dLongitude = lonDeg * kRadPerDeg;
         p.m_dHeight = 55.0;
         if (distance != 0)
             p.SetOffset(bearing, distance);
@@ -107,7 +107,7 @@ TEST(UdfDriver, ProjectLoadsAsLayerWithCs2csVerticesAndFeatureValues)
         w.Point(4, 52.52, 13.42);
         w.Value(4, L"Depth", L"12");
         w.End(4);
-        w.Point(3, 52.51, 13.41, 90.0 * kDeg, 10.0); // 10 m east of the logged position
+        w.Point(3, 52.51, 13.41, 90.0 * kRadPerDeg, 10.0); // 10 m east of the logged position
         w.Value(3, L"Surface", L"Gravel");
         w.Point(3, 52.52, 13.40, 0, 0, true); // deleted point
         w.Point(3, 52.53, 13.39);

@@ -59,10 +59,10 @@ CBasemapElement* Box(double x0, double y0, double x1, double y1)
 }
 
 // Records the message boxes a test sees and answers them.
-struct Messages
+struct BoxMessages
 {
     std::vector<std::string> texts;
-    explicit Messages(int answer = IDOK)
+    explicit BoxMessages(int answer = IDOK)
     {
         CTestDriver::Reset();
         CTestDriver::OnDialog(
@@ -79,7 +79,7 @@ struct Messages
             0);
         CTestDriver::Arm();
     }
-    ~Messages()
+    ~BoxMessages()
     {
         CTestDriver::Reset();
         CTestDriver::Arm();
@@ -156,7 +156,7 @@ TEST(Layer, UnitsScaleAndLatLonFailures)
     EXPECT_NEAR(scaled.layer.m_Extents.MaxY(), 10 * 0.3048, 1e-12);
 
     {
-        Messages messages;
+        BoxMessages messages;
         FakeLayer arcs(scope, 3,
                        [](uint32_t i) -> CBasemapElement*
                        { return i == 1 ? static_cast<CBasemapElement*>(new CBasemapArc) : Box(0, 0, 1, 1); });
@@ -166,7 +166,7 @@ TEST(Layer, UnitsScaleAndLatLonFailures)
         EXPECT_EQ(messages.texts[0], "1 features not loaded from layer layer.way.");
     }
     {
-        Messages messages;
+        BoxMessages messages;
         FakeLayer latLon(
             scope, 3,
             [](uint32_t i) -> CBasemapElement*
@@ -185,7 +185,7 @@ TEST(Layer, LowMemoryPromptWithInjectedFigure)
     ServicesScope scope;
     scope.services.freeKB = 350;
     {
-        Messages no(IDNO);
+        BoxMessages no(IDNO);
         FakeLayer f(scope, 20, [](uint32_t i) { return Box(i, 0, i + 1, 1); });
         ASSERT_TRUE(f.Load());
         EXPECT_FALSE(f.cancelled);
@@ -196,7 +196,7 @@ TEST(Layer, LowMemoryPromptWithInjectedFigure)
             "Low program memory: 350 KBytes available.\nDo you want to try to load layer layer.way anyway?");
     }
     {
-        Messages yes(IDYES);
+        BoxMessages yes(IDYES);
         scope.services.memoryAsked = 0;
         FakeLayer f(scope, 20, [](uint32_t i) { return Box(i, 0, i + 1, 1); });
         ASSERT_TRUE(f.Load());
@@ -205,7 +205,7 @@ TEST(Layer, LowMemoryPromptWithInjectedFigure)
         EXPECT_EQ(scope.services.memoryAsked, 1);
     }
     {
-        Messages none;
+        BoxMessages none;
         scope.services.freeKB = 400; // not below 400: no prompt
         FakeLayer f(scope, 20, [](uint32_t i) { return Box(i, 0, i + 1, 1); });
         ASSERT_TRUE(f.Load());

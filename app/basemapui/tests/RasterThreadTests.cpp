@@ -54,7 +54,7 @@ namespace
 const Input_Trans_Params kNone{};
 constexpr COLORREF kBackground = RGB(200, 220, 240);
 
-std::string Host(const std::string& relative)
+std::string HostFile(const std::string& relative)
 {
     return (DevicePath::Root() / relative).string();
 }
@@ -107,7 +107,7 @@ std::vector<std::uint8_t> Tiff(int w, int h, int samples, const std::vector<std:
 // Writes an image and its world file (pixel size s, upper-left corner (x, y)); its device path.
 CString Placed(const std::string& relative, const std::vector<std::uint8_t>& tiff, double s, double x, double y)
 {
-    const std::string host = Host(relative);
+    const std::string host = HostFile(relative);
     WriteFile(host, tiff);
     std::ofstream(host.substr(0, host.size() - 3) + "tfw")
         << s << "\n0\n0\n" << -s << "\n" << x << "\n" << y << "\n";
@@ -407,7 +407,7 @@ std::string SnapshotGeoTiff()
 {
     if (std::system("command -v gdal_translate >/dev/null 2>&1") != 0)
         return {};
-    const std::string ppm = Host("snap/src.ppm");
+    const std::string ppm = HostFile("snap/src.ppm");
     std::filesystem::create_directories(std::filesystem::path(ppm).parent_path());
     std::ofstream out(ppm, std::ios::binary);
     out << "P6\n160 120\n255\n";
@@ -424,7 +424,7 @@ std::string SnapshotGeoTiff()
             out.write(reinterpret_cast<const char*>(rgb), 3);
         }
     out.close();
-    const std::string tif = Host("snap/geotiff.tif");
+    const std::string tif = HostFile("snap/geotiff.tif");
     std::filesystem::remove(tif);
     const std::string cmd = "gdal_translate -q -a_srs EPSG:32633 -a_ullr 500000 4500480 500640 4500000 -co BLOCKYSIZE=16 '" +
                             ppm + "' '" + tif + "' >/dev/null 2>&1";
@@ -472,7 +472,7 @@ TEST(RasterThread, ReducedGeoTiffKeepsItsRightAndBottomEdges)
     if (std::system("command -v gdal_translate >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "GDAL's gdal_translate is not installed";
     // 40 x 30 pixels: the last column red, the last row blue, the rest varying by row and column.
-    const std::string ppm = Host("reduced/src.ppm");
+    const std::string ppm = HostFile("reduced/src.ppm");
     std::filesystem::create_directories(std::filesystem::path(ppm).parent_path());
     {
         std::ofstream out(ppm, std::ios::binary);
@@ -490,8 +490,8 @@ TEST(RasterThread, ReducedGeoTiffKeepsItsRightAndBottomEdges)
             }
     }
     // Pixels of 2 m, the upper-left corner at (400, 1600); GDAL's own half-size picture beside it.
-    const std::string tif = Host("reduced/edges.tif");
-    const std::string half = Host("reduced/half.raw");
+    const std::string tif = HostFile("reduced/edges.tif");
+    const std::string half = HostFile("reduced/half.raw");
     const std::string make = "gdal_translate -q -a_srs EPSG:32633 -a_ullr 400 1600 480 1540 '" + ppm + "' '" +
                              tif +
                              "' >/dev/null 2>&1 && gdal_translate -q -r nearest -outsize 20 15 -of ENVI -co "

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
-const double kPi = 3.141592653589793;
 }
 
 TEST(PackedDms, DegToDmsRoundingAndCarry)
@@ -37,10 +37,10 @@ TEST(PackedDms, SignedAndUnsignedReadBack)
     EXPECT_NEAR(DmsToDeg(359.5959), 359.99972222222, 1e-10);
     EXPECT_NEAR(DmsToDeg(10.75), 11.25, 1e-12); // minutes beyond 59 are read as they stand
     EXPECT_NEAR(DmsToDeg(12.30155), 12.504305555555556, 1e-12);
-    EXPECT_NEAR(SignedDmsToRad(-10.30), -10.5 * kPi / 180, 1e-15);
-    EXPECT_NEAR(DmsToRad(-10.30), 349.5 * kPi / 180, 1e-14);
-    EXPECT_NEAR(RadToSignedDms(-10.5 * kPi / 180), -10.30, 1e-12);
-    EXPECT_NEAR(RadToDms(-10.5 * kPi / 180), 349.30, 1e-12);
+    EXPECT_NEAR(SignedDmsToRad(-10.30), -10.5 * std::numbers::pi / 180, 1e-15);
+    EXPECT_NEAR(DmsToRad(-10.30), 349.5 * std::numbers::pi / 180, 1e-14);
+    EXPECT_NEAR(RadToSignedDms(-10.5 * std::numbers::pi / 180), -10.30, 1e-12);
+    EXPECT_NEAR(RadToDms(-10.5 * std::numbers::pi / 180), 349.30, 1e-12);
 }
 
 TEST(AngleConversions, NormalisingAndSimpleForms)
@@ -48,21 +48,21 @@ TEST(AngleConversions, NormalisingAndSimpleForms)
     EXPECT_EQ(NormalizeRadians(-1e-20), 6.283185307179586);
     EXPECT_EQ(NormalizeDegrees(-1e-20), 360.0);
     EXPECT_NEAR(NormalizeDegrees(-90), 270, 0);
-    EXPECT_NEAR(NormalizeRadians(7.0), 7.0 - 2 * kPi, 1e-15);
-    EXPECT_EQ(RadToSignedDeg(kPi), 180.0);
-    EXPECT_NEAR(RadToSignedDeg(-kPi / 2), -90.0, 1e-12);
-    EXPECT_NEAR(RadToSignedDeg(3 * kPi / 2), -90.0, 1e-12);
+    EXPECT_NEAR(NormalizeRadians(7.0), 7.0 - 2 * std::numbers::pi, 1e-15);
+    EXPECT_EQ(RadToSignedDeg(std::numbers::pi), 180.0);
+    EXPECT_NEAR(RadToSignedDeg(-std::numbers::pi / 2), -90.0, 1e-12);
+    EXPECT_NEAR(RadToSignedDeg(3 * std::numbers::pi / 2), -90.0, 1e-12);
     EXPECT_NEAR(GonsToMathAngle(100), 0.0, 1e-15);         // east
-    EXPECT_NEAR(GonsToMathAngle(0), kPi / 2, 1e-15);       // north
-    EXPECT_NEAR(GonsToMathAngle(200), 3 * kPi / 2, 1e-15); // south
-    EXPECT_NEAR(MilsToRadians(1600), kPi / 2, 1e-15);
-    EXPECT_NEAR(MilsToRadians(-1600), 3 * kPi / 2, 1e-15);
+    EXPECT_NEAR(GonsToMathAngle(0), std::numbers::pi / 2, 1e-15);       // north
+    EXPECT_NEAR(GonsToMathAngle(200), 3 * std::numbers::pi / 2, 1e-15); // south
+    EXPECT_NEAR(MilsToRadians(1600), std::numbers::pi / 2, 1e-15);
+    EXPECT_NEAR(MilsToRadians(-1600), 3 * std::numbers::pi / 2, 1e-15);
     EXPECT_NEAR(AzimuthDegToMathRad(90), 0.0, 1e-15);
-    EXPECT_NEAR(AzimuthDegToMathRad(450), -2 * kPi, 1e-15); // not normalised
+    EXPECT_NEAR(AzimuthDegToMathRad(450), -2 * std::numbers::pi, 1e-15); // not normalised
     for (double a : {0.0, 1.0, -4.0})
     {
-        EXPECT_EQ(ComplementAngle(a), kPi / 2 - a);
-        EXPECT_EQ(HalfPiMinusAngle(a), kPi / 2 - a);
+        EXPECT_EQ(ComplementAngle(a), std::numbers::pi / 2 - a);
+        EXPECT_EQ(HalfPiMinusAngle(a), std::numbers::pi / 2 - a);
         EXPECT_EQ(AzimuthRadToMathRad(AzimuthRadToMathRad(a)), a);
     }
     EXPECT_EQ(DegToRad(180), 0.017453292519943295 * 180);
@@ -70,15 +70,15 @@ TEST(AngleConversions, NormalisingAndSimpleForms)
 
 TEST(AngleConversions, AzimuthOfVector)
 {
-    EXPECT_EQ(AzimuthOfVector(0, -1), -kPi);
+    EXPECT_EQ(AzimuthOfVector(0, -1), -std::numbers::pi);
     double north = AzimuthOfVector(0, 1);
     EXPECT_EQ(north, 0.0);
     EXPECT_TRUE(std::signbit(north));
-    EXPECT_EQ(AzimuthOfVector(1, 0), kPi / 2);
-    EXPECT_EQ(AzimuthOfVector(-1, 0), -kPi / 2);
-    EXPECT_NEAR(AzimuthOfVector(1, 1), kPi / 4, 1e-15);
-    EXPECT_NEAR(AzimuthOfVector(1, -1), 3 * kPi / 4, 1e-15);
-    EXPECT_NEAR(AzimuthOfVector(-1, -1), -3 * kPi / 4, 1e-15);
+    EXPECT_EQ(AzimuthOfVector(1, 0), std::numbers::pi / 2);
+    EXPECT_EQ(AzimuthOfVector(-1, 0), -std::numbers::pi / 2);
+    EXPECT_NEAR(AzimuthOfVector(1, 1), std::numbers::pi / 4, 1e-15);
+    EXPECT_NEAR(AzimuthOfVector(1, -1), 3 * std::numbers::pi / 4, 1e-15);
+    EXPECT_NEAR(AzimuthOfVector(-1, -1), -3 * std::numbers::pi / 4, 1e-15);
     EXPECT_EQ(AzimuthOfVector(0, 0), 0.0);
 }
 

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <numbers>
 
 namespace
 {
-const double kPi = 3.141592653589793;
-const double kDeg = kPi / 180.0;
+const double kDeg = std::numbers::pi / 180.0;
 
 std::wstring Text(const char16_t* field)
 {
@@ -231,21 +231,21 @@ TEST_F(Transform, BearingsSideshotsAndScale)
     ASSERT_TRUE(GridBearingBetween(lat, lon, 0, lat + 0.001, lon, 0, b));
     EXPECT_NEAR(b, 0.0, 1e-9);
     ASSERT_TRUE(GridBearingBetween(lat, lon, 0, lat - 0.001, lon, 0, b));
-    EXPECT_NEAR(b, kPi, 1e-9);
+    EXPECT_NEAR(b, std::numbers::pi, 1e-9);
     ASSERT_TRUE(GridBearingBetween(lat, lon, 0, lat, lon, 0, b));
-    EXPECT_EQ(b, kPi / 2);
+    EXPECT_EQ(b, std::numbers::pi / 2);
 
     // A side shot moves the grid point; going back the same distance returns.
     double la = lat, lo = lon, h = 0;
-    ASSERT_TRUE(SideshotLatLon(la, lo, h, kPi / 2, 100.0));
+    ASSERT_TRUE(SideshotLatLon(la, lo, h, std::numbers::pi / 2, 100.0));
     double e1, n1, h1;
     ASSERT_TRUE(LatLonToGrid(la, lo, 0, e1, n1, h1, true));
     EXPECT_NEAR(e1 - e0, 100.0, 1e-3);
     EXPECT_NEAR(n1 - n0, 0.0, 1e-3);
     ASSERT_TRUE(GridBearingBetween(lat, lon, 0, la, lo, 0, b));
-    EXPECT_NEAR(b, kPi / 2, 1e-6);
+    EXPECT_NEAR(b, std::numbers::pi / 2, 1e-6);
     ASSERT_TRUE(GridBearingBetween(la, lo, 0, lat, lon, 0, b));
-    EXPECT_NEAR(b, -kPi / 2, 1e-6); // due west is -pi/2, not 3pi/2
+    EXPECT_NEAR(b, -std::numbers::pi / 2, 1e-6); // due west is -pi/2, not 3pi/2
     for (double tiny : {0.000009, -0.000009})
     {
         double a = lat, c = lon, hh = 5;

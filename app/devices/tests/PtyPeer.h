@@ -43,7 +43,7 @@ inline double MsSince(Clock::time_point start)
 class PtyPeer
 {
 public:
-    explicit PtyPeer(int port) : m_port(port)
+    explicit PtyPeer(int port)
     {
         char name[128] = {};
         if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
@@ -198,7 +198,6 @@ public:
     }
 
 private:
-    int m_port;
     int m_master = -1;
     int m_slave = -1;
     std::string m_env;

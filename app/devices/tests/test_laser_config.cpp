@@ -14,7 +14,7 @@
 
 namespace
 {
-class Profile : public CLaserProfile
+class ConfigProfile : public CLaserProfile
 {
 public:
     int GetInt(const wchar_t* key, int def) override
@@ -33,7 +33,7 @@ public:
 
 TEST(LaserConfigDlgTest, TraversePageFirstMethodRuleAndOk)
 {
-    Profile profile;
+    ConfigProfile profile;
     CLaserSettings settings(profile);
     settings.Load();
     settings.m_RefLsr = 0;

@@ -15,12 +15,12 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <numbers>
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kFoot = 1200.0 / 3937.0;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kDeg = std::numbers::pi / 180.0;
 
 // The C library's reading of the text in the "C" locale, whatever the process's locale.
 double CStrtod(const std::string& text, size_t* used = nullptr)
@@ -227,15 +227,17 @@ TEST(LaserWords, GsiUnitsAndNikonFieldsReadStraightFromTheLine)
         {1, "31..09+00000042\r", 42, 0, 0, true, false, false},
         // Angle units: 4 degrees-minutes-seconds (45 30' 00"), 5 mils (160 of 6400), any other
         // unit radians.
-        {1, "22...4+04530000\r", 0, 0, kPi / 2 - 45.5 * kDeg, false, false, true},
-        {1, "21...5+01600000\r", 0, kPi / 2 - kPi / 20, 0, false, true, false},
-        {1, "11....+00000001 21...9+00000001\r", 0, kPi / 2 - 1, 0, false, true, false},
-        {1, "31..00-00001500 22...3+13500000\r", -1.5, 0, kPi / 2 - 135 * kDeg, true, false, true},
+        {1, "22...4+04530000\r", 0, 0, std::numbers::pi / 2 - 45.5 * kDeg, false, false, true},
+        {1, "21...5+01600000\r", 0, std::numbers::pi / 2 - std::numbers::pi / 20, 0, false, true, false},
+        {1, "11....+00000001 21...9+00000001\r", 0, std::numbers::pi / 2 - 1, 0, false, true, false},
+        {1, "31..00-00001500 22...3+13500000\r", -1.5, 0, std::numbers::pi / 2 - 135 * kDeg, true, false,
+         true},
         // Model 5: nine-character fields, distance in ten-thousandths of a metre, angles packed
         // degrees-minutes-seconds in hundred-thousandths.
-        {5, "SD 000050000 HA 018000000 VA 013530000\r", 5.0, kPi / 2 - kPi, kPi / 2 - 135.5 * kDeg, true,
-         true, true},
-        {5, "SD:-00000100,HA:000015000,VA:x\r", -0.01, kPi / 2 - 0.25 * kDeg, 0, true, true, false},
+        {5, "SD 000050000 HA 018000000 VA 013530000\r", 5.0, std::numbers::pi / 2 - std::numbers::pi,
+         std::numbers::pi / 2 - 135.5 * kDeg, true, true, true},
+        {5, "SD:-00000100,HA:000015000,VA:x\r", -0.01, std::numbers::pi / 2 - 0.25 * kDeg, 0, true, true,
+         false},
     };
     CLaserDevice device;
     for (const Case& c : cases)

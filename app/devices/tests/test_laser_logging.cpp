@@ -150,7 +150,7 @@ public:
     int shotsDelivered = 0;
 };
 
-double Value(CWnd* dialog, int id)
+double DialogValue(CWnd* dialog, int id)
 {
     return std::wcstod(CTestDriver::GetText(dialog, id).Str().c_str(), nullptr);
 }
@@ -171,12 +171,13 @@ TEST(LaserLogging, ShotFromTheInstrumentIsLoggedThroughTheInputDialog)
                               // 30 m slope at level, azimuth 90 degrees: due grid east.
                               pty.Send("$PLTIT,HV,30.0,M,90.0,D,0.0,D,30.0,M\r\n");
                               const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                              while (Value(dlg, IDC_LI_HORIZONTAL) == 0.0 && std::chrono::steady_clock::now() < end)
+                              while (DialogValue(dlg, IDC_LI_HORIZONTAL) == 0.0 &&
+                                     std::chrono::steady_clock::now() < end)
                               {
                                   CTestDriver::DispatchPending();
                                   std::this_thread::sleep_for(std::chrono::milliseconds(5));
                               }
-                              horizontal = Value(dlg, IDC_LI_HORIZONTAL);
+                              horizontal = DialogValue(dlg, IDC_LI_HORIZONTAL);
                               CTestDriver::SetText(dlg, IDC_LI_TARGET_HEIGHT, L"0.5");
                               CTestDriver::PressButton(dlg, IDC_LI_LOG);
                           });

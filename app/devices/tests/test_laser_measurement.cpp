@@ -15,14 +15,13 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <numbers>
 
 using namespace devtest;
 
 namespace
 {
-constexpr int kLaserPort = 43;
-constexpr double kPi = 3.14159265358979323846;
-
+constexpr int kMeasurementPort = 43;
 class FakeProfile : public CLaserProfile
 {
 public:
@@ -175,7 +174,7 @@ public:
     PtyPeer* peer = nullptr;
     const char* feedLine = nullptr;
     bool noLaser = false;
-    int laserPort = kLaserPort;
+    int laserPort = kMeasurementPort;
     int laserModel = 0;
     int gpsPort = 5;
     bool gpsRunning = true;
@@ -222,7 +221,7 @@ protected:
         m_app.settings.m_InstrumentHeight = 1.5;
         CLaserMeasurement::ResetSessionPrompts();
     }
-    PtyPeer m_peer{kLaserPort};
+    PtyPeer m_peer{kMeasurementPort};
     FakeApp m_app;
 };
 } // namespace
@@ -267,8 +266,8 @@ TEST(LaserGeometry, TriangleAnglesByTheLawOfCosines)
     double a1, a2, a3;
     ASSERT_TRUE(CLaserMeasurement::SolveTriangleAngles(5, 4, 3, a1, a2, a3));
     EXPECT_NEAR(std::cos(a1), 0.6, 1e-12); // between the base (5) and the first distance (3)
-    EXPECT_NEAR(a3, kPi / 2, 1e-12);
-    EXPECT_NEAR(a1 + a2 + a3, kPi, 1e-12);
+    EXPECT_NEAR(a3, std::numbers::pi / 2, 1e-12);
+    EXPECT_NEAR(a1 + a2 + a3, std::numbers::pi, 1e-12);
     EXPECT_FALSE(CLaserMeasurement::SolveTriangleAngles(7, 4, 3, a1, a2, a3));
     EXPECT_FALSE(CLaserMeasurement::SolveTriangleAngles(1, 0, 1, a1, a2, a3));
 }
@@ -313,7 +312,7 @@ TEST_F(Measurement, BacksightAndHorizontalAngleWithTypedValues)
 
     m_app.settings.m_MethodGps = 1;
     m_app.typed.m_Backsight = 0;
-    m_app.typed.m_Angle = kPi / 2; // horizontal angle 0 without a backsight point: grid north
+    m_app.typed.m_Angle = std::numbers::pi / 2; // horizontal angle 0 without a backsight point: grid north
     CLaserMeasurement north(m_app);
     ASSERT_TRUE(north.Run());
     ExpectPoint(m_app.logged.back(), 1000, 2010, 53);
@@ -324,7 +323,7 @@ TEST_F(Measurement, BacksightAndHorizontalAngleWithTypedValues)
         m_app.SetReferencePoint(2, {1000, 2100, 50});
         m_app.SetReferencePointSet(2, true);
     };
-    m_app.typed.m_Angle = kPi / 2 - kPi / 2;
+    m_app.typed.m_Angle = std::numbers::pi / 2 - std::numbers::pi / 2;
     CLaserMeasurement east(m_app);
     ASSERT_TRUE(east.Run());
     ExpectPoint(m_app.logged.back(), 1010, 2000, 53);
@@ -411,7 +410,7 @@ TEST_F(Measurement, ContinuousModeAndItsManualEntryRefusal)
 
 TEST_F(Measurement, SharedPortStopsGpsAndPromptsOncePerSession)
 {
-    m_app.gpsPort = kLaserPort;
+    m_app.gpsPort = kMeasurementPort;
     m_app.feedLine = "$PLTIT,HV,30.0,M,90.0,D,0.0,D,30.0,M\r\n";
     CLaserMeasurement first(m_app);
     m_app.beforeDialog = [&] { EXPECT_FALSE(m_app.gpsRunning); };

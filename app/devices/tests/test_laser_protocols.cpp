@@ -11,15 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 using namespace devtest;
 
 namespace
 {
 constexpr int kPort = 42;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kFoot = 1200.0 / 3937.0;
-constexpr double kDeg = kPi / 180.0;
+constexpr double kProtocolFoot = 1200.0 / 3937.0;
+constexpr double kProtocolDeg = std::numbers::pi / 180.0;
 
 struct Expect
 {
@@ -101,10 +101,10 @@ TEST(LaserShotTest, NewShotAndHorizontalDistance)
     CLaserShot shot;
     EXPECT_EQ(shot.m_Distance, 0.0);
     EXPECT_EQ(shot.m_Inclination, 0.0);
-    EXPECT_DOUBLE_EQ(shot.m_Azimuth, kPi / 2);
+    EXPECT_DOUBLE_EQ(shot.m_Azimuth, std::numbers::pi / 2);
     EXPECT_FALSE(shot.m_DistanceValid || shot.m_AzimuthValid || shot.m_InclinationValid);
     shot.m_Distance = 10;
-    shot.m_Inclination = kPi / 3;
+    shot.m_Inclination = std::numbers::pi / 3;
     EXPECT_NEAR(shot.GetHorizontalDistance(), 5.0, 1e-12);
 }
 
@@ -114,19 +114,19 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
         {"LTI worked line, CR LF split",
          0,
          {"$PLTIT,HV,30.0,M,9", "0.0,D,5.0,D,30.6,M\r", "\n"},
-         {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
+         {true, 30.6, 0.0, 5 * kProtocolDeg, true, true, true}},
         {"LTI leading LF, feet",
          0,
          {"\n$PLTIT,HV,30.0,M,90.0,D,5.0,D,30.6,F\r\n"},
-         {true, 30.6 * kFoot, 0.0, 5 * kDeg, true, true, true}},
+         {true, 30.6 * kProtocolFoot, 0.0, 5 * kProtocolDeg, true, true, true}},
         {"LTI gons",
          0,
          {"$PLTIC3,HV,30.0,M,100.0,G,10.0,G,30.6,M*4A\r"},
-         {true, 30.6, 0.0, 9 * kDeg, true, true, true}},
+         {true, 30.6, 0.0, 9 * kProtocolDeg, true, true, true}},
         {"LTI empty azimuth",
          0,
          {"$PLTIT,HV,30.0,M,,D,5.0,D,30.6,M\r"},
-         {true, 30.6, 0.0, 5 * kDeg, true, false, true}},
+         {true, 30.6, 0.0, 5 * kProtocolDeg, true, false, true}},
         {"LTI wrong header",
          0,
          {"$PLTIX,HV,30.0,M,90.0,D,5.0,D,30.6,M\r"},
@@ -140,15 +140,15 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
         {"LTI general number forms",
          0,
          {"$PLTIT,HV,30.0,M, 9E1,D,.5e1,D,3.06d1,M\r"},
-         {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
+         {true, 30.6, 0.0, 5 * kProtocolDeg, true, true, true}},
         {"LTI long mantissa and trailing text",
          0,
          {"$PLTIT,HV,30.0,M,90.0x,D,5.0.1,D,30.60000000000000001,M\r"},
-         {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
+         {true, 30.6, 0.0, 5 * kProtocolDeg, true, true, true}},
         {"Laser Locator",
          2,
          {"d00123", "4e000500a015708\r\n"},
-         {true, 12.34, kPi / 2 - 1.5708, 0.05, true, true, true}},
+         {true, 12.34, std::numbers::pi / 2 - 1.5708, 0.05, true, true, true}},
         {"Laser Locator no letters", 2, {"xyz\r"}, {true, 0, 0, 0, false, false, false}},
         {"Laser Locator distance letter without a number",
          2,
@@ -157,37 +157,40 @@ TEST_F(LaserProtocol, SilentModelsParseTheirLinesAcrossBursts)
         {"LaserCraft lower-case feet",
          3,
          {"$PLCI,100.0,f,90.0,D,X,95.0,D\r"},
-         {true, 100 * kFoot, 0.0, 5 * kDeg, true, true, true}},
+         {true, 100 * kProtocolFoot, 0.0, 5 * kProtocolDeg, true, true, true}},
         {"LaserCraft gons either case",
          3,
          {"$PLCI,10.0,M,100.0,g,X,", "95.0,G\r"},
-         {true, 10.0, 0.0, kPi / 2 - (180 - 95 * 0.9) * kDeg, true, true, true}},
+         {true, 10.0, 0.0, std::numbers::pi / 2 - (180 - 95 * 0.9) * kProtocolDeg, true, true, true}},
         {"LaserCraft no inclination",
          3,
          {"$PLCI,10.0,M,45.0,D,X,,D\r"},
-         {true, 10.0, kPi / 4, 0, true, true, false}},
+         {true, 10.0, std::numbers::pi / 4, 0, true, true, false}},
         {"Laser Atlanta lower-case f is metres",
          4,
          {"$LA1KA,100.0,f,90.0,D,X,95.0,D\r"},
-         {true, 100.0, 0.0, 5 * kDeg, true, true, true}},
+         {true, 100.0, 0.0, 5 * kProtocolDeg, true, true, true}},
         {"Laser Atlanta upper-case F is feet",
          4,
          {"$LA1KA,100.0,F,90.0,D,X,95.0,D\r"},
-         {true, 100 * kFoot, 0.0, 5 * kDeg, true, true, true}},
+         {true, 100 * kProtocolFoot, 0.0, 5 * kProtocolDeg, true, true, true}},
         {"Laser Atlanta wrong header",
          4,
          {"$PLCI,100.0,F,90.0,D,X,95.0,D\r"},
          {false, 0, 0, 0, false, false, false}},
-        {"MDL", 7, {"$PMDLA,HV,1,2,90.0,D,5.0,D,30.6,M\r"}, {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
+        {"MDL",
+         7,
+         {"$PMDLA,HV,1,2,90.0,D,5.0,D,30.6,M\r"},
+         {true, 30.6, 0.0, 5 * kProtocolDeg, true, true, true}},
         {"MDL feet and gons",
          7,
          {"$PMDLA,HV,1,2,100.0,G,10.0,G,30.6,F\r"},
-         {true, 30.6 * kFoot, 0.0, 9 * kDeg, true, true, true}},
+         {true, 30.6 * kProtocolFoot, 0.0, 9 * kProtocolDeg, true, true, true}},
         {"MDL bad distance", 7, {"$PMDLA,HV,1,2,90.0,D,5.0,D,x,M\r"}, {false, 0, 0, 0, false, false, false}},
         {"MDL empty skipped fields, signed exponent",
          7,
          {"$PMDLA,HV,,,+9.0e1,D,5,D,30.6,M\r"},
-         {true, 30.6, 0.0, 5 * kDeg, true, true, true}},
+         {true, 30.6, 0.0, 5 * kProtocolDeg, true, true, true}},
     };
     int model = -1;
     for (const ProtocolCase& c : cases)
@@ -223,11 +226,15 @@ TEST_F(LaserProtocol, ModelEightShowsEachLineBeforeReadingIt)
         {{"Haglof",
           8,
           {"4,123,", "5,50\r"},
-          {true, static_cast<double>(123.0f / 10.0f), 0, 5.0 / 400.0 * 2 * kPi, true, false, true}},
+          {true, static_cast<double>(123.0f / 10.0f), 0, 5.0 / 400.0 * 2 * std::numbers::pi, true, false,
+           true}},
          L"4,123,5,50"},
         // ", " gives an empty field between the two delimiters: code 4 finds no value there and the
         // 7 after it is read as a code, not as the distance.
-        {{"Haglof empty value field", 8, {"4, 7,5,20\r"}, {true, 0, 0, kPi / 100, false, false, true}},
+        {{"Haglof empty value field",
+          8,
+          {"4, 7,5,20\r"},
+          {true, 0, 0, std::numbers::pi / 100, false, false, true}},
          L"4, 7,5,20"},
         // A value beyond 32 bits is no value; ten digits within them are.
         {{"Haglof overflowing value",
@@ -280,16 +287,16 @@ TEST_F(LaserProtocol, EveryLineOfABurstGivesItsShot)
     };
     // Two complete lines in one read: the second is measured from the carry-over text.
     m_peer.Send(first + second);
-    expectShot(30.6, 0.0, 5 * kDeg);
-    expectShot(20.1, kPi / 2 - kPi, -2 * kDeg);
+    expectShot(30.6, 0.0, 5 * kProtocolDeg);
+    expectShot(20.1, std::numbers::pi / 2 - std::numbers::pi, -2 * kProtocolDeg);
     EXPECT_TRUE(m_pending.IsEmpty());
 
     // A read that ends inside the next line keeps its start for the read that completes it.
     m_peer.Send(first + third.substr(0, 12));
-    expectShot(30.6, 0.0, 5 * kDeg);
+    expectShot(30.6, 0.0, 5 * kProtocolDeg);
     EXPECT_EQ(m_pending.Pending(), third.substr(0, 12));
     m_peer.Send(third.substr(12));
-    expectShot(10.2, kPi / 2, 1 * kDeg);
+    expectShot(10.2, std::numbers::pi / 2, 1 * kProtocolDeg);
     EXPECT_TRUE(m_pending.IsEmpty());
 
     // Nothing left and nothing sent: no shot.
@@ -343,7 +350,7 @@ TEST_F(LaserProtocol, GsiOpensSevenEvenAndAcknowledgesEveryLine)
         {"metres, degrees",
          1,
          {"31..00+00012345 22...3+09000000 ", "21...3+04500000\r\n"},
-         {true, 12.345, kPi / 4, 0.0, true, true, true}},
+         {true, 12.345, std::numbers::pi / 4, 0.0, true, true, true}},
         {"feet, gons",
          1,
          {"\n31..01+00012345 22...2+10000000\r"},
@@ -379,10 +386,11 @@ TEST_F(LaserProtocol, NikonFramesCommandsAndAcknowledgements)
     // The reply ended the wait: the read that brought it was the last, no empty read came after.
     EXPECT_EQ(m_device.m_SerialPort.GetLastReadTime(), m_device.m_SerialPort.GetLastDataTime())
         << "the switch-on reply ended the wait";
-    const ProtocolCase c = {"Nikon",
-                            5,
-                            {"SD:000123450,HA:00900", "0000,VA:004530000\r\n"},
-                            {true, 12.345, 0.0, kPi / 2 - 45.5 * kDeg, true, true, true}};
+    const ProtocolCase c = {
+        "Nikon",
+        5,
+        {"SD:000123450,HA:00900", "0000,VA:004530000\r\n"},
+        {true, 12.345, 0.0, std::numbers::pi / 2 - 45.5 * kProtocolDeg, true, true, true}};
     CLaserShot shot;
     Check(c, shot, Feed(c.bursts, shot));
     EXPECT_TRUE(m_device.Close());
@@ -398,7 +406,7 @@ TEST_F(LaserProtocol, NikonWithoutDistanceStillFindsAngles)
     // No "SD": "HA" is searched from position 8, so an "HA" before it is not found.
     ASSERT_TRUE(Feed({"HA:009000000xxxxxx,HA:018000000,VA:009000000\r"}, shot));
     EXPECT_TRUE(shot.m_AzimuthValid);
-    EXPECT_NEAR(shot.m_Azimuth, kPi / 2 - kPi, 1e-12);
+    EXPECT_NEAR(shot.m_Azimuth, std::numbers::pi / 2 - std::numbers::pi, 1e-12);
     EXPECT_TRUE(shot.m_InclinationValid);
     EXPECT_NEAR(shot.m_Inclination, 0.0, 1e-12);
     EXPECT_FALSE(shot.m_DistanceValid);
@@ -409,7 +417,7 @@ TEST_F(LaserProtocol, NikonWithoutDistanceStillFindsAngles)
     EXPECT_FALSE(shot.m_DistanceValid);
     EXPECT_FALSE(shot.m_AzimuthValid) << "the HA before position 8 is not searched";
     EXPECT_TRUE(shot.m_InclinationValid);
-    EXPECT_NEAR(shot.m_Inclination, 5 * kDeg, 1e-12);
+    EXPECT_NEAR(shot.m_Inclination, 5 * kProtocolDeg, 1e-12);
 }
 
 TEST_F(LaserProtocol, SemicolonModelAsksForUnitsEveryLine)
@@ -422,7 +430,7 @@ TEST_F(LaserProtocol, SemicolonModelAsksForUnitsEveryLine)
     ASSERT_TRUE(Feed({"D12.5;", "I3.0\r"}, shot));
     EXPECT_GE(MsSince(start), 1500) << "five commands with their pauses";
     EXPECT_DOUBLE_EQ(shot.m_Distance, 12.5);
-    EXPECT_NEAR(shot.m_Inclination, 3 * kDeg, 1e-12);
+    EXPECT_NEAR(shot.m_Inclination, 3 * kProtocolDeg, 1e-12);
     EXPECT_TRUE(shot.m_DistanceValid && shot.m_InclinationValid);
     EXPECT_FALSE(shot.m_AzimuthValid);
     m_peer.StopAnswering();
@@ -431,7 +439,7 @@ TEST_F(LaserProtocol, SemicolonModelAsksForUnitsEveryLine)
     // A units reply other than exactly "=U0\r" means feet.
     m_peer.Answer({{".U\r", "=U0\r\n"}});
     ASSERT_TRUE(Feed({"D12.5;I3.0\r"}, shot));
-    EXPECT_NEAR(shot.m_Distance, 12.5 * kFoot, 1e-12);
+    EXPECT_NEAR(shot.m_Distance, 12.5 * kProtocolFoot, 1e-12);
     EXPECT_FALSE(Feed({"D12.5\r"}, shot)) << "a missing field rejects the line";
 }
 

@@ -8,7 +8,6 @@
 
 namespace
 {
-const double kPi = std::numbers::pi;
 const CString kDeg = L"\u00B0";
 
 // Display settings chosen by each test.
@@ -131,14 +130,14 @@ TEST_F(Formatting, AnglesAreShownAsCompassAzimuths)
 {
     services.settings.nAngleFormat = 0;
     EXPECT_EQ(FormatAngle(0.0, 3, false), CString(L"90.000"));
-    EXPECT_EQ(FormatAngle(kPi / 2, 3, false), CString(L"0.000"));
-    EXPECT_EQ(FormatAngle(kPi, 1, false), CString(L"270.0"));
-    EXPECT_EQ(FormatAngle(-kPi / 2, 0, false), CString(L"180"));
+    EXPECT_EQ(FormatAngle(std::numbers::pi / 2, 3, false), CString(L"0.000"));
+    EXPECT_EQ(FormatAngle(std::numbers::pi, 1, false), CString(L"270.0"));
+    EXPECT_EQ(FormatAngle(-std::numbers::pi / 2, 0, false), CString(L"180"));
     // Just west of north rounds to north, not to 360.
-    EXPECT_EQ(FormatAngle(kPi / 2 + 1e-9, 3, false), CString(L"0.000"));
+    EXPECT_EQ(FormatAngle(std::numbers::pi / 2 + 1e-9, 3, false), CString(L"0.000"));
     services.settings.nAngleFormat = 1;
-    EXPECT_EQ(FormatAngle(kPi / 2 - 1.0, 0, false), CString(L"57") + kDeg + L"17'44.81\"");
-    EXPECT_EQ(FormatAngle(kPi / 2 - 1.0, 0, true), CString(L"57.174481"));
+    EXPECT_EQ(FormatAngle(std::numbers::pi / 2 - 1.0, 0, false), CString(L"57") + kDeg + L"17'44.81\"");
+    EXPECT_EQ(FormatAngle(std::numbers::pi / 2 - 1.0, 0, true), CString(L"57.174481"));
     services.settings.nAngleFormat = 5;
     EXPECT_EQ(FormatAngle(0.0, 3, false), CString(L"err"));
 }
@@ -160,23 +159,23 @@ TEST_F(Formatting, LatitudesAndLongitudesWithHemispheres)
     EXPECT_EQ(FormatLongitude(-0.5, false), CString(L"28") + kDeg + L"38'52.40\" W");
     EXPECT_EQ(FormatLongitude(0.5, false), CString(L"28") + kDeg + L"38'52.40\" E");
     // 10 deg 29' 59.9999" rounds to 10 deg 30' 00.00", never to 59' 60.00".
-    const double almost = (10.0 + 29.0 / 60 + 59.9999 / 3600) * kPi / 180;
+    const double almost = (10.0 + 29.0 / 60 + 59.9999 / 3600) * std::numbers::pi / 180;
     EXPECT_EQ(FormatLatitude(almost, false), CString(L"10") + kDeg + L"30'00.00\" N");
-    const double almostDegree = (10.0 + 59.0 / 60 + 59.9999 / 3600) * kPi / 180;
+    const double almostDegree = (10.0 + 59.0 / 60 + 59.9999 / 3600) * std::numbers::pi / 180;
     EXPECT_EQ(FormatLongitude(-almostDegree, true), CString(L"-11.000000"));
     // A full circle less a trace is north again.
-    EXPECT_EQ(FormatAzimuthDms(kPi / 2 + 1e-10, false), CString(L"0") + kDeg + L"00'00.00\"");
+    EXPECT_EQ(FormatAzimuthDms(std::numbers::pi / 2 + 1e-10, false), CString(L"0") + kDeg + L"00'00.00\"");
 }
 
 TEST_F(Formatting, TypedAnglesToInternalAngles)
 {
     services.settings.nAngleFormat = 0;
     EXPECT_NEAR(DisplayAngleToRadians(90.0), 0.0, 1e-15);
-    EXPECT_NEAR(DisplayAngleToRadians(0.0), kPi / 2, 1e-15);
+    EXPECT_NEAR(DisplayAngleToRadians(0.0), std::numbers::pi / 2, 1e-15);
     services.settings.nAngleFormat = 1;
     EXPECT_NEAR(DisplayAngleToRadians(90.0000), 0.0, 1e-15);
-    EXPECT_NEAR(DisplayAngleToRadians(12.345678), kPi / 2 - (12 + 34 / 60.0 + 56.78 / 3600) * kPi / 180,
-                1e-12);
+    EXPECT_NEAR(DisplayAngleToRadians(12.345678),
+                std::numbers::pi / 2 - (12 + 34 / 60.0 + 56.78 / 3600) * std::numbers::pi / 180, 1e-12);
     services.settings.nAngleFormat = 3;
     EXPECT_EQ(DisplayAngleToRadians(45.0), 0.0);
 }

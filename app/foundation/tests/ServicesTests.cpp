@@ -490,7 +490,8 @@ TEST_F(GeoPosition, DistanceAndBearingAndTheList)
         EXPECT_DOUBLE_EQ(dir, -std::numbers::pi / 2);
         EXPECT_DOUBLE_EQ(CGeoPosition::SlopeDistance(a, north), 5.0);
         EXPECT_DOUBLE_EQ(CGeoPosition::HorizontalDistance(a, west), 3.0);
-        a = a;
+        const CGeoPosition& self = a;
+        a = self;
         EXPECT_DOUBLE_EQ(a.GetZ(), 10.0);
         EXPECT_EQ(CGeoPosition::GetRecordCount(), before + 3);
     }

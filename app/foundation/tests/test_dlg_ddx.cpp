@@ -15,14 +15,13 @@
 
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace
 {
 constexpr UINT IDD_TEST_DDX = 9201;
 constexpr int IDC_VALUE = 1001;
 constexpr int IDC_SHOWN = 1002;
-constexpr double kPi = 3.14159265358979323846;
-
 class CSettingsServices : public CTestFoundationServices
 {
 public:
@@ -226,7 +225,7 @@ TEST_F(UnitsExchangeTest, LatitudesAndLongitudesAsPackedDegrees)
         else
         {
             EXPECT_TRUE(ok) << message.GetString();
-            EXPECT_NEAR(radians, c.degrees * kPi / 180.0, 1e-12);
+            EXPECT_NEAR(radians, c.degrees * std::numbers::pi / 180.0, 1e-12);
         }
     }
     double lat = -0.5;
@@ -257,7 +256,8 @@ TEST_F(UnitsExchangeTest, AnglesAreTypedAsAzimuths)
         Save(
             c.typed, [&](CDataExchange* pDX) { DDX_Angle(pDX, IDC_VALUE, angle); }, ok);
         EXPECT_TRUE(ok);
-        EXPECT_NEAR(angle, kPi / 2 - c.azimuthDegrees * kPi / 180.0, 1e-12) << CString(c.typed).GetString();
+        EXPECT_NEAR(angle, std::numbers::pi / 2 - c.azimuthDegrees * std::numbers::pi / 180.0, 1e-12)
+            << CString(c.typed).GetString();
     }
     m_services.settings.nAngleFormat = 0;
     double east = 0.0; // internal angle 0 is an azimuth of 90 degrees
@@ -380,7 +380,7 @@ TEST_F(UnitsExchangeTest, PositionsByCoordinateMode)
         L"10.3000", [&](CDataExchange* pDX) { DDX_NorthingOrLatitude(pDX, IDC_VALUE, position, &typed); },
         ok);
     EXPECT_TRUE(ok);
-    EXPECT_NEAR(typed, 10.5 * kPi / 180.0, 1e-12);
+    EXPECT_NEAR(typed, 10.5 * std::numbers::pi / 180.0, 1e-12);
     EXPECT_EQ(position.m_Latitude, 0.5);
     Save(
         L"3 m", [&](CDataExchange* pDX) { DDX_Height(pDX, IDC_VALUE, position, &typed); }, ok);

@@ -19,11 +19,10 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <numbers>
 
 namespace logtest
 {
-constexpr double kPi = 3.14159265358979323846;
-
 void BroadcastFix(const CLogFix& f)
 {
     CGPSData d;
@@ -53,7 +52,7 @@ double NmeaAngle(const std::string& value, const std::string& hemisphere, int de
 {
     const double degrees = std::stod(value.substr(0, static_cast<size_t>(degreeDigits)));
     const double minutes = std::stod(value.substr(static_cast<size_t>(degreeDigits)));
-    double angle = (degrees + minutes / 60.0) * kPi / 180.0;
+    double angle = (degrees + minutes / 60.0) * std::numbers::pi / 180.0;
     if (hemisphere == "S" || hemisphere == "W")
         angle = -angle;
     return angle;

@@ -77,11 +77,11 @@ COLORREF Blend(COLORREF old, COLORREF tint)
                part(GetBValue(old), GetBValue(tint)));
 }
 
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kGreen = Blend(kWhite, RGB(0, 128, 0));
-const COLORREF kOrange = Blend(kWhite, RGB(255, 224, 192));
-const COLORREF kYellow = Blend(kWhite, RGB(255, 255, 0));
-const COLORREF kCyan = Blend(kWhite, RGB(128, 255, 255));
+const COLORREF kPaperWhite = RGB(255, 255, 255);
+const COLORREF kGreen = Blend(kPaperWhite, RGB(0, 128, 0));
+const COLORREF kOrange = Blend(kPaperWhite, RGB(255, 224, 192));
+const COLORREF kYellow = Blend(kPaperWhite, RGB(255, 255, 0));
+const COLORREF kCyan = Blend(kPaperWhite, RGB(128, 255, 255));
 
 COLORREF Pixel(CNavigatorWnd& wnd, int x, int y)
 {
@@ -224,9 +224,9 @@ TEST(NavigatorTiles, TintsPansAndToggles)
     EXPECT_EQ(Hex(Pixel(wnd, 205, 235)), Hex(Blend(kYellow, RGB(255, 255, 0)))) << "1 m over 4 m";
     EXPECT_EQ(Hex(Pixel(wnd, 5, 105)), Hex(kYellow)) << "4 m tile";
     EXPECT_EQ(Hex(Pixel(wnd, 185, 45)), Hex(kYellow)) << "16 m tile";
-    EXPECT_EQ(Hex(Pixel(wnd, 205, 115)), Hex(kWhite)) << "missing, not displayed";
+    EXPECT_EQ(Hex(Pixel(wnd, 205, 115)), Hex(kPaperWhite)) << "missing, not displayed";
     EXPECT_EQ(Hex(Pixel(wnd, 225, 115)), Hex(kCyan)) << "the user's image";
-    EXPECT_EQ(Hex(Pixel(wnd, 225, 95)), Hex(kWhite)) << "tile of the other set";
+    EXPECT_EQ(Hex(Pixel(wnd, 225, 95)), Hex(kPaperWhite)) << "tile of the other set";
     // Grid lines: 200 m light grey at pixel 10, 800 m grey at 40, 3200 m at 160.
     EXPECT_EQ(Hex(Pixel(wnd, 10, 185)), Hex(RGB(224, 224, 224)));
     EXPECT_EQ(Hex(Pixel(wnd, 40, 185)), Hex(RGB(128, 128, 128)));
@@ -261,7 +261,7 @@ TEST(NavigatorTiles, TintsPansAndToggles)
     EXPECT_NEAR(x, 25 * 20.0, 1e-6);
     EXPECT_NEAR(y, 4800.0 - 205 * 20.0, 1e-6);
     EXPECT_EQ(Hex(Pixel(wnd, 65, 225)), Hex(kGreen));
-    EXPECT_EQ(Hex(Pixel(wnd, 25, 15)), Hex(kWhite)) << "west of the tiles";
+    EXPECT_EQ(Hex(Pixel(wnd, 25, 15)), Hex(kPaperWhite)) << "west of the tiles";
     CTestDriver::SaveSnapshot(&wnd, (SnapshotDir() / "navigator_panned.png").string().c_str());
 }
 
@@ -302,7 +302,7 @@ TEST(NavigatorTiles, StackedTintsFollowThePassOrder)
         CTestDriver::DispatchPending();
         ASSERT_DOUBLE_EQ(wnd.GetTransformer().GetPixelSize(), 25.0);
         const COLORREF green = RGB(0, 128, 0), orange = RGB(255, 224, 192), yellow = RGB(255, 255, 0);
-        const COLORREF twice = Blend(Blend(kWhite, green), green);
+        const COLORREF twice = Blend(Blend(kPaperWhite, green), green);
         const struct
         {
             int x, y;
@@ -312,11 +312,11 @@ TEST(NavigatorTiles, StackedTintsFollowThePassOrder)
             {6, 34, Blend(Blend(twice, orange), yellow), "a twice, c, b"},
             {3, 38, Blend(twice, yellow), "a twice, d at the left edge"},
             {4, 38, Blend(Blend(twice, yellow), yellow), "a twice, d's right edge, b's left edge"},
-            {8, 30, Blend(kWhite, orange), "c's right edge"},
-            {9, 30, kWhite, "beside c"},
-            {12, 39, Blend(kWhite, yellow), "b's corner on the bottom edge"},
-            {13, 35, kWhite, "beside b"},
-            {14, 18, kWhite, "e"},
+            {8, 30, Blend(kPaperWhite, orange), "c's right edge"},
+            {9, 30, kPaperWhite, "beside c"},
+            {12, 39, Blend(kPaperWhite, yellow), "b's corner on the bottom edge"},
+            {13, 35, kPaperWhite, "beside b"},
+            {14, 18, kPaperWhite, "e"},
         };
         for (const auto& c : cases)
             EXPECT_EQ(Hex(Pixel(wnd, c.x, c.y)), Hex(c.expected)) << c.what;
@@ -370,8 +370,8 @@ TEST(NavigatorTiles, KeptTilePictureFollowsEveryChange)
 
     wnd.m_nTileSet = 2;
     paint();
-    EXPECT_EQ(Hex(Pixel(wnd, 6, 34)), Hex(kWhite)) << "the other tile set";
-    EXPECT_EQ(Hex(Pixel(wnd, 20, 34)), Hex(kWhite));
+    EXPECT_EQ(Hex(Pixel(wnd, 6, 34)), Hex(kPaperWhite)) << "the other tile set";
+    EXPECT_EQ(Hex(Pixel(wnd, 20, 34)), Hex(kPaperWhite));
     wnd.m_nTileSet = 1;
     paint();
     EXPECT_EQ(Hex(Pixel(wnd, 6, 34)), Hex(kYellow));

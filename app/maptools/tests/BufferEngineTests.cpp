@@ -11,11 +11,11 @@
 
 #ifdef ORVA_HAVE_GDAL
 #include <ogr_geometry.h>
+#include <numbers>
 #endif
 
 namespace
 {
-const double kPi = 3.141592653589793;
 using Pts = std::vector<CPoint2D>;
 
 std::vector<Pts> TakeAll(CBufferEngine& e)
@@ -109,7 +109,7 @@ TEST(BufferEngine, TangentPiecesAreShorterThanTheArcPieceAndSmallTurnsAreMitred)
 
     // A 30 degree turn on the outer side gets one miter corner at the offsets' crossing.
     CBufferEngine m;
-    const double a = 30 * kPi / 180;
+    const double a = 30 * std::numbers::pi / 180;
     const Pts bend{{0, 0}, {100, 0}, {100 + 100 * std::cos(a), -100 * std::sin(a)}};
     ASSERT_EQ(m.BufferLine(bend.data(), 3, 10, 5, 1), 4);
     auto mr = TakeAll(m);
@@ -140,10 +140,10 @@ TEST(BufferEngine, OneSidedLineBuffersLieOnTheirSide)
         ASSERT_EQ(e.BufferLine(line.data(), 2, 10, 5, side), 4);
         auto rings = TakeAll(e);
         ASSERT_EQ(rings.size(), 1u);
-        const double exact = 100 * 10 + kPi * 100 / 2;
+        const double exact = 100 * 10 + std::numbers::pi * 100 / 2;
         const double area = std::fabs(SignedArea(rings[0]));
         EXPECT_GE(area, exact - 1e-9);
-        EXPECT_LE(area, exact + 0.04 * kPi * 100 / 2);
+        EXPECT_LE(area, exact + 0.04 * std::numbers::pi * 100 / 2);
         for (const CPoint2D& p : rings[0])
             EXPECT_GE(side * p.y, -1e-9);
     }
@@ -306,20 +306,39 @@ std::vector<BufferCase> BufferCases()
                        {60, 40}, {60, 22}, {40, 22}, {40, 40}, {0, 40},  {0, 0}};
     const Pts concave{{0, 0}, {60, 0}, {60, 60}, {40, 60}, {40, 20}, {20, 20}, {20, 60}, {0, 60}, {0, 0}};
     return {
-        {"point", 0, {{3, 4}}, 10, 0, 2 * kPi, 1},
-        {"straight line", 1, {{0, 0}, {100, 0}}, 5, 0, 2 * kPi, 1},
-        {"zig-zag line", 1, {{0, 0}, {20, 10}, {40, 0}, {60, 10}, {80, 0}}, 4, 0, 2 * kPi + 4 * 0.93, 1},
-        {"self-crossing line with a hole", 1, {{0, 0}, {50, 0}, {50, 30}, {20, 30}, {20, -20}}, 3, 0, 5 * kPi, 2},
-        {"narrow U-turn", 1, {{0, 0}, {100, 0}, {100, 2}, {0, 2}}, 3, 0, 4 * kPi, 1},
-        {"distance at the tolerance", 1, {{0, 0}, {10, 0}}, 0.0001, 0, 2 * kPi, 1},
-        {"distance just above the tolerance", 1, {{0, 0}, {10, 0}, {10, 10}}, 0.0002, 0, 3 * kPi, 1},
-        {"convex polygon outside", 2, Square(0, 0, 100), 5, 0, 2 * kPi, 1},
+        {"point", 0, {{3, 4}}, 10, 0, 2 * std::numbers::pi, 1},
+        {"straight line", 1, {{0, 0}, {100, 0}}, 5, 0, 2 * std::numbers::pi, 1},
+        {"zig-zag line",
+         1,
+         {{0, 0}, {20, 10}, {40, 0}, {60, 10}, {80, 0}},
+         4,
+         0,
+         2 * std::numbers::pi + 4 * 0.93,
+         1},
+        {"self-crossing line with a hole",
+         1,
+         {{0, 0}, {50, 0}, {50, 30}, {20, 30}, {20, -20}},
+         3,
+         0,
+         5 * std::numbers::pi,
+         2},
+        {"narrow U-turn", 1, {{0, 0}, {100, 0}, {100, 2}, {0, 2}}, 3, 0, 4 * std::numbers::pi, 1},
+        {"distance at the tolerance", 1, {{0, 0}, {10, 0}}, 0.0001, 0, 2 * std::numbers::pi, 1},
+        {"distance just above the tolerance",
+         1,
+         {{0, 0}, {10, 0}, {10, 10}},
+         0.0002,
+         0,
+         3 * std::numbers::pi,
+         1},
+        {"convex polygon outside", 2, Square(0, 0, 100), 5, 0, 2 * std::numbers::pi, 1},
         {"convex polygon inside", 2, Square(0, 0, 100), 5, 1, 0, 1},
-        {"concave polygon outside", 2, concave, 3, 0, 4 * kPi, 1},
-        {"concave polygon inside", 2, concave, 3, 1, 2 * kPi, 1},
-        {"narrow neck outside", 2, dumbbell, 3, 0, 4 * kPi, 1},
-        {"narrow neck inside splits in two", 2, dumbbell, 3, 1, 2 * kPi, 2},
-        {"narrow neck inside, clockwise", 2, Pts(dumbbell.rbegin(), dumbbell.rend()), 1.5, 1, 2 * kPi, 1},
+        {"concave polygon outside", 2, concave, 3, 0, 4 * std::numbers::pi, 1},
+        {"concave polygon inside", 2, concave, 3, 1, 2 * std::numbers::pi, 1},
+        {"narrow neck outside", 2, dumbbell, 3, 0, 4 * std::numbers::pi, 1},
+        {"narrow neck inside splits in two", 2, dumbbell, 3, 1, 2 * std::numbers::pi, 2},
+        {"narrow neck inside, clockwise", 2, Pts(dumbbell.rbegin(), dumbbell.rend()), 1.5, 1,
+         2 * std::numbers::pi, 1},
     };
 }
 } // namespace
@@ -357,7 +376,8 @@ TEST(BufferEngineGeos, AreasShapesAndValidityMatchGeos)
         // pi/8 for pieces below d/2, plus miters below 53 degrees: the excess over the true
         // buffer is at most 0.04 d^2 per radian of arc; GEOS with 256 segments per quarter is
         // within 1e-5 of the true buffer.
-        const double allowance = 0.04 * c.d * c.d * (c.turning + 2 * kPi) + 1e-6 * Area(geos.get()) + 1e-12;
+        const double allowance =
+            0.04 * c.d * c.d * (c.turning + 2 * std::numbers::pi) + 1e-6 * Area(geos.get()) + 1e-12;
         const double a = Area(ours.get()), g = Area(geos.get());
         // Tangent pieces lie outside their circles: outward buffers only gain area, inward
         // ones (arcs around the outline's inner corners) only lose it.

@@ -25,7 +25,7 @@
 
 namespace
 {
-const double kR = 6.4e6;
+const double kEarthRadius = 6.4e6;
 
 class GridDialogTest : public ::testing::Test
 {
@@ -39,20 +39,22 @@ protected:
         for (const auto& [x, y] : std::vector<std::pair<double, double>>{{0, 0}, {100, 0}, {100, 100}, {0, 100}})
         {
             auto* p = new CUdfPointRecord;
-            p->m_dLatitude = y / kR;
-            p->m_dLongitude = x / kR;
+            p->m_dLatitude = y / kEarthRadius;
+            p->m_dLongitude = x / kEarthRadius;
             area.m_Points.AddTail(p);
         }
         CMapToolsHost& host = MapToolsHost();
         host.highlightedFeature = [this]() -> const CUdfFeatureRecord* { return highlighted ? &area : nullptr; };
-        host.latLonToGrid = [](double lat, double lon, double& x, double& y) {
-            x = lon * kR;
-            y = lat * kR;
+        host.latLonToGrid = [](double lat, double lon, double& x, double& y)
+        {
+            x = lon * kEarthRadius;
+            y = lat * kEarthRadius;
             return true;
         };
-        host.gridToLatLon = [](double x, double y, double& lat, double& lon) {
-            lat = y / kR;
-            lon = x / kR;
+        host.gridToLatLon = [](double x, double y, double& lat, double& lon)
+        {
+            lat = y / kEarthRadius;
+            lon = x / kEarthRadius;
             return true;
         };
         host.getProfileInt = [this](const wchar_t* s, const wchar_t* k, int def) {
@@ -77,9 +79,11 @@ protected:
         host.projectFolder = [] { return CString(L"\\data"); };
         host.waypointFolder = [] { return CString(L"\\data\\"); };
         // The feature's own area measure projects through the project's conversion.
-        GetProjectServices().latLonToGrid = [](double lat, double lon, double h, double& x, double& y, double& z) {
-            x = lon * kR;
-            y = lat * kR;
+        GetProjectServices().latLonToGrid =
+            [](double lat, double lon, double h, double& x, double& y, double& z)
+        {
+            x = lon * kEarthRadius;
+            y = lat * kEarthRadius;
             z = h;
             return true;
         };

@@ -5,11 +5,10 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace
 {
-const double kPi = 3.141592653589793;
-
 CSplitSegmentList* SquareRing()
 {
     auto* ring = new CSplitSegmentList();
@@ -70,14 +69,14 @@ TEST(PlaneGeometry, PointsDirectionsAnglesAndCross)
     EXPECT_TRUE(CVector2D(0, 0) != CVector2D(0.0002, 0));
     const CVector2D o(0, 0);
     EXPECT_DOUBLE_EQ(o.Direction(CVector2D(1, 0)), 0);
-    EXPECT_NEAR(o.Direction(CVector2D(0, 1)), kPi / 2, 1e-12);
-    EXPECT_NEAR(o.Direction(CVector2D(-1, 0)), kPi, 1e-12);
-    EXPECT_NEAR(o.Direction(CVector2D(0, -1)), 3 * kPi / 2, 1e-12);
+    EXPECT_NEAR(o.Direction(CVector2D(0, 1)), std::numbers::pi / 2, 1e-12);
+    EXPECT_NEAR(o.Direction(CVector2D(-1, 0)), std::numbers::pi, 1e-12);
+    EXPECT_NEAR(o.Direction(CVector2D(0, -1)), 3 * std::numbers::pi / 2, 1e-12);
     EXPECT_DOUBLE_EQ(o.Direction(CVector2D(0.00005, 0)), 0);
-    EXPECT_NEAR(NormalizeAngle(-kPi / 2), 3 * kPi / 2, 1e-12);
-    EXPECT_DOUBLE_EQ(NormalizeAngle(2 * kPi), 0);
-    EXPECT_DOUBLE_EQ(NormalizeAngle(2 * kPi - 0.00005), 0);
-    EXPECT_NEAR(NormalizeAngle(4 * kPi + 1), 1, 1e-12);
+    EXPECT_NEAR(NormalizeAngle(-std::numbers::pi / 2), 3 * std::numbers::pi / 2, 1e-12);
+    EXPECT_DOUBLE_EQ(NormalizeAngle(2 * std::numbers::pi), 0);
+    EXPECT_DOUBLE_EQ(NormalizeAngle(2 * std::numbers::pi - 0.00005), 0);
+    EXPECT_NEAR(NormalizeAngle(4 * std::numbers::pi + 1), 1, 1e-12);
     // The reversed cross product: (1,0) x (0,1) is -1 here.
     EXPECT_DOUBLE_EQ(CVector2D(1, 0).Cross(CVector2D(0, 1)), -1);
     EXPECT_DOUBLE_EQ(CVector2D(0, 1).Cross(CVector2D(1, 0)), 1);
@@ -163,10 +162,10 @@ TEST(Segments, TurnAnglesAndJoins)
     const CSplitSegment a(CVector2D(0, 0), CVector2D(10, 0));
     const CSplitSegment up(CVector2D(10, 0), CVector2D(10, 10));
     const CSplitSegment on(CVector2D(10, 0), CVector2D(20, 0));
-    EXPECT_NEAR(SegmentTurnAngle(a, up, 1), kPi / 2, 1e-9);
-    EXPECT_NEAR(SegmentTurnAngle(a, up, -1), 3 * kPi / 2, 1e-9);
-    EXPECT_NEAR(SegmentTurnAngle(a, on, 1), kPi, 1e-9);
-    EXPECT_NEAR(SegmentTurnAngle(a, on, -1), kPi, 1e-9);
+    EXPECT_NEAR(SegmentTurnAngle(a, up, 1), std::numbers::pi / 2, 1e-9);
+    EXPECT_NEAR(SegmentTurnAngle(a, up, -1), 3 * std::numbers::pi / 2, 1e-9);
+    EXPECT_NEAR(SegmentTurnAngle(a, on, 1), std::numbers::pi, 1e-9);
+    EXPECT_NEAR(SegmentTurnAngle(a, on, -1), std::numbers::pi, 1e-9);
 
     CSplitSegment p(CVector2D(0, 1), CVector2D(8, 1)), q(CVector2D(9, 3), CVector2D(9, 10));
     p.JoinAt(q);

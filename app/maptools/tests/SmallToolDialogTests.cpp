@@ -80,10 +80,12 @@ TEST_F(SmallToolTest, SnappingDefaultsStoredDistancesAndOk)
     {
         CSnapSettings s;
         s.snapDistance = stored;
-        CTestDriver::OnDialog(IDD_MT_SNAP_SETTINGS, [&](CWnd* dlg) {
-            EXPECT_EQ(ComboText(dlg, IDC_SN_DISTANCE), CString(shown));
-            CTestDriver::PressButton(dlg, IDOK);
-        });
+        CTestDriver::OnDialog(IDD_MT_SNAP_SETTINGS,
+                              [&, shown = shown](CWnd* dlg)
+                              {
+                                  EXPECT_EQ(ComboText(dlg, IDC_SN_DISTANCE), CString(shown));
+                                  CTestDriver::PressButton(dlg, IDOK);
+                              });
         CSnapSettingsDlg dlg(s);
         dlg.DoModal();
         EXPECT_EQ(s.snapDistance, after) << stored;

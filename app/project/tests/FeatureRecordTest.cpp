@@ -496,7 +496,7 @@ TEST(FeatureLinks, StoredAsKindTenAndReadBackWithTheirPosition)
     change.m_nValue = 6;
 
     CUdfFile udf;
-    ASSERT_TRUE(udf.Create(DevicePath("links.udf")));
+    ASSERT_TRUE(udf.Create(HandheldPath("links.udf")));
     CUdfFeatureEndRecord end;
     ASSERT_TRUE(udf.AppendRecord(&end, 2));
     CUdfBlobRecord blob;

@@ -61,7 +61,7 @@ TEST(PowerCut, EveryCutReadsToTheLastWholeRecordAndRepairsToIt)
         const int expectedError = tail == 0 ? 1 : tail < 14 ? 2 : 6;
 
         CUdfFile udf;
-        ASSERT_TRUE(udf.Open(DevicePath("cut.udf")));
+        ASSERT_TRUE(udf.Open(HandheldPath("cut.udf")));
         std::vector<std::uint32_t> types;
         for (std::unique_ptr<CUdfRecord> r; (r.reset(udf.ReadNextRecord(true)), r);)
             types.push_back(r->m_nType);
@@ -72,7 +72,7 @@ TEST(PowerCut, EveryCutReadsToTheLastWholeRecordAndRepairsToIt)
         EXPECT_EQ(udf.IsDamaged(), tail != 0);
 
         // The repair says whether it reached the end, and its copy holds exactly the whole records.
-        EXPECT_EQ(udf.RecoverTo(DevicePath("cut.udf"), DevicePath("cut_FIX.udf"), 0), tail == 0);
+        EXPECT_EQ(udf.RecoverTo(HandheldPath("cut.udf"), HandheldPath("cut_FIX.udf"), 0), tail == 0);
         EXPECT_EQ(udf.GetError(), expectedError);
         // A cut loses only the record it went through.
         EXPECT_EQ(udf.GetBytesAfterDamage(), 0u);
@@ -81,7 +81,7 @@ TEST(PowerCut, EveryCutReadsToTheLastWholeRecordAndRepairsToIt)
                   std::vector<unsigned char>(file.begin(), file.begin() + static_cast<long>(boundary)));
 
         CUdfFile repaired;
-        ASSERT_TRUE(repaired.Open(DevicePath("cut_FIX.udf")));
+        ASSERT_TRUE(repaired.Open(HandheldPath("cut_FIX.udf")));
         size_t count = 0;
         for (std::unique_ptr<CUdfRecord> r; (r.reset(repaired.ReadNextRecord(true)), r);)
             ++count;

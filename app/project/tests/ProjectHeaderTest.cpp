@@ -60,7 +60,7 @@ CUdfProjectRecord ReadHeader(const CString& path)
     return copy;
 }
 
-std::vector<char> Bytes(const std::string& host)
+std::vector<char> FileBytes(const std::string& host)
 {
     std::ifstream in(host, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), {});
@@ -278,7 +278,7 @@ TEST_F(ProjectHeaderTest, BackupReplacesTheOldOneOnlyWhenTheNewCopyIsWhole)
     ASSERT_TRUE(doc->BackupProject(name));
     EXPECT_EQ(name, CString(L"\\backup\\field_BACKUP.UDF"));
     const std::string backup = projtest::HostPath("backup/field_BACKUP.UDF");
-    const std::vector<char> first = Bytes(backup);
+    const std::vector<char> first = FileBytes(backup);
     ASSERT_FALSE(first.empty());
 
     // Damage the project behind the document's back: the copy stops at the damage, the backup
@@ -292,7 +292,7 @@ TEST_F(ProjectHeaderTest, BackupReplacesTheOldOneOnlyWhenTheNewCopyIsWhole)
     app.messages.clear();
     EXPECT_FALSE(doc->BackupProject(name));
     EXPECT_TRUE(app.Shown(L"WARNING: Error while attempting to backup current project field.UDF"));
-    EXPECT_EQ(Bytes(backup), first);
+    EXPECT_EQ(FileBytes(backup), first);
     int files = 0;
     for (const auto& e : fs::directory_iterator(projtest::HostPath("backup")))
         files += e.is_regular_file();
@@ -315,7 +315,7 @@ TEST_F(ProjectHeaderTest, FailedBackupWriteOrRenameLeavesThePreviousOne)
     CString name;
     ASSERT_TRUE(doc->BackupProject(name));
     const std::string backup = projtest::HostPath("backup/field_BACKUP.UDF");
-    const std::vector<char> first = Bytes(backup);
+    const std::vector<char> first = FileBytes(backup);
     ASSERT_FALSE(first.empty());
     LogLine(*doc, 2);
 
@@ -325,7 +325,7 @@ TEST_F(ProjectHeaderTest, FailedBackupWriteOrRenameLeavesThePreviousOne)
         std::map<std::string, std::vector<char>> files;
         for (const auto& e : fs::recursive_directory_iterator(projtest::HostPath("backup")))
             if (e.is_regular_file())
-                files[e.path().string()] = Bytes(e.path().string());
+                files[e.path().string()] = FileBytes(e.path().string());
         return files;
     };
     struct Case

@@ -13,7 +13,7 @@ namespace projtest
 std::string RootDir();
 // Host path of a file in the device root, and its handheld name ("\name").
 std::string HostPath(const std::string& name);
-CString DevicePath(const std::string& name);
+CString HandheldPath(const std::string& name);
 void WriteHostFile(const std::string& name, const std::vector<unsigned char>& bytes);
 // While it lives, no file of this process can grow beyond the given size (a full volume): a
 // write past it is cut short and fails.

@@ -30,7 +30,7 @@ std::unique_ptr<CUdfRecord> ReadOnly(std::uint32_t type, unsigned version,
     Append(file, Record(type, version, 0, body));
     WriteHostFile("layout.udf", file);
     CUdfFile udf;
-    if (!udf.Open(DevicePath("layout.udf")))
+    if (!udf.Open(HandheldPath("layout.udf")))
         return nullptr;
     std::unique_ptr<CUdfRecord> record(udf.ReadNextRecord(true));
     EXPECT_EQ(udf.GetError(), 0) << udf.GetErrorText().GetString();
@@ -547,7 +547,7 @@ TEST(RecordLayout, FieldChecksOnRead)
         Append(file, Record(c.type, c.version, 0, c.body));
         WriteHostFile("bad.udf", file);
         CUdfFile udf;
-        ASSERT_TRUE(udf.Open(DevicePath("bad.udf")));
+        ASSERT_TRUE(udf.Open(HandheldPath("bad.udf")));
         std::unique_ptr<CUdfRecord> record(udf.ReadNextRecord(true));
         EXPECT_EQ(udf.GetError(), c.error);
         EXPECT_EQ(record != nullptr, c.error == 0);

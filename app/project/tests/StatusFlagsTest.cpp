@@ -111,7 +111,7 @@ TEST(StatusFlags, MarksRewrittenInPlace)
         WriteHostFile("flags.udf", file);
 
         CUdfFile udf;
-        ASSERT_TRUE(udf.Open(DevicePath("flags.udf")));
+        ASSERT_TRUE(udf.Open(HandheldPath("flags.udf")));
         ASSERT_TRUE(udf.SeekFirstRecord());
         LONG at = 0;
         std::unique_ptr<CUdfRecord> record(udf.ReadRecord(at, false));

@@ -101,12 +101,12 @@ TEST(UdfFile, OpenChecksTheFileHeader)
         SCOPED_TRACE(c.name);
         WriteHostFile("hdr.udf", c.bytes);
         CUdfFile udf;
-        EXPECT_EQ(udf.Open(DevicePath("hdr.udf")), c.opens);
+        EXPECT_EQ(udf.Open(HandheldPath("hdr.udf")), c.opens);
         EXPECT_EQ(udf.GetError(), c.error);
         EXPECT_EQ(udf.IsOpen(), c.opens);
     }
     CUdfFile udf;
-    EXPECT_FALSE(udf.Open(DevicePath("missing.udf")));
+    EXPECT_FALSE(udf.Open(HandheldPath("missing.udf")));
     EXPECT_EQ(udf.GetError(), 7);
     EXPECT_STREQ(udf.GetErrorText(), L"Cannot Open File");
     EXPECT_FALSE(udf.Open(nullptr));
@@ -120,7 +120,7 @@ TEST(UdfFile, ReadingStartsAtTheFirstRecordAfterALongerApplicationHeader)
     Append(file, Record(4, 1, 0, EndBody(9)));
     WriteHostFile("app6.udf", file);
     CUdfFile udf;
-    ASSERT_TRUE(udf.Open(DevicePath("app6.udf")));
+    ASSERT_TRUE(udf.Open(HandheldPath("app6.udf")));
     EXPECT_EQ(udf.m_nFirstRecord, 54u);
     EXPECT_EQ(udf.m_nAppHeader, 0);
     LONG at = 0;
@@ -134,7 +134,7 @@ TEST(UdfFile, EmptyProjectReadsNormalEof)
 {
     WriteHostFile("empty.udf", FileHeader());
     CUdfFile udf;
-    ASSERT_TRUE(udf.Open(DevicePath("empty.udf")));
+    ASSERT_TRUE(udf.Open(HandheldPath("empty.udf")));
     EXPECT_EQ(udf.GetPosition(), 50);
     EXPECT_EQ(udf.ReadNextRecord(true), nullptr);
     EXPECT_EQ(udf.GetError(), 1);
@@ -207,7 +207,7 @@ TEST(UdfFile, RecordHeadersAndTypes)
         Append(file, c.records);
         WriteHostFile("types.udf", file);
         CUdfFile udf;
-        ASSERT_TRUE(udf.Open(DevicePath("types.udf")));
+        ASSERT_TRUE(udf.Open(HandheldPath("types.udf")));
         const ReadResult r = ReadAll(udf);
         EXPECT_EQ(r.types, c.types);
         EXPECT_EQ(r.error, c.error);
@@ -304,7 +304,7 @@ TEST(UdfFile, LargeProjectReadsEveryRecordAcrossBufferRefills)
     WriteHostFile("large.udf", file);
 
     CUdfFile udf;
-    ASSERT_TRUE(udf.Open(DevicePath("large.udf")));
+    ASSERT_TRUE(udf.Open(HandheldPath("large.udf")));
     size_t n = 0;
     for (;; ++n)
     {
@@ -356,7 +356,7 @@ TEST(UdfFile, PointNamesStayTheirOwnWhileRecordsAreHeldAndFreed)
     {
         SCOPED_TRACE(pass);
         CUdfFile udf;
-        ASSERT_TRUE(udf.Open(DevicePath("held.udf")));
+        ASSERT_TRUE(udf.Open(HandheldPath("held.udf")));
         std::vector<std::unique_ptr<CUdfRecord>> held;
         while (CUdfRecord* r = udf.ReadNextRecord(true))
         {
@@ -402,7 +402,7 @@ TEST(UdfFile, AttributeTextsOfEveryLengthStayTheirOwnAcrossReads)
     {
         SCOPED_TRACE(pass);
         CUdfFile udf;
-        ASSERT_TRUE(udf.Open(DevicePath("texts.udf")));
+        ASSERT_TRUE(udf.Open(HandheldPath("texts.udf")));
         std::vector<std::unique_ptr<CUdfRecord>> held;
         while (CUdfRecord* r = udf.ReadNextRecord(true))
             held.emplace_back(r);
@@ -570,7 +570,7 @@ TEST(UdfFile, DeletedRecordsAreSkippedOnlyWhenAsked)
         Append(file, Record(4, 1, 0, EndBody(3)));
         WriteHostFile("deleted.udf", file);
         CUdfFile udf;
-        ASSERT_TRUE(udf.Open(DevicePath("deleted.udf")));
+        ASSERT_TRUE(udf.Open(HandheldPath("deleted.udf")));
         ASSERT_TRUE(udf.SeekFirstRecord());
         const LONG liveAt = 50 + static_cast<LONG>(c.deleted.size());
         LONG at = 0;
@@ -633,7 +633,7 @@ TEST(UdfFile, ReadingPointsIntoOneRecordGivesTheSameRecords)
         return s;
     };
     CUdfFile udf;
-    ASSERT_TRUE(udf.Open(DevicePath("reuse.udf")));
+    ASSERT_TRUE(udf.Open(HandheldPath("reuse.udf")));
     std::vector<Seen> expected, got;
     ASSERT_TRUE(udf.SeekFirstRecord());
     while (std::unique_ptr<CUdfRecord> r{udf.ReadNextRecord(true)})
@@ -738,7 +738,7 @@ TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
     }
 
     CUdfFile udf;
-    ASSERT_TRUE(udf.Open(DevicePath("reread.udf")));
+    ASSERT_TRUE(udf.Open(HandheldPath("reread.udf")));
     std::vector<std::unique_ptr<CUdfRecord>> read;
     while (CUdfRecord* r = udf.ReadNextRecord(false))
         read.emplace_back(r);
@@ -749,7 +749,8 @@ TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
     {
         SCOPED_TRACE(i);
         const Point& want = points[i];
-        ASSERT_EQ(typeid(*read[i]), typeid(CUdfPointRecord));
+        const auto& record = *read[i];
+        ASSERT_EQ(typeid(record), typeid(CUdfPointRecord));
         const auto& got = static_cast<const CUdfPointRecord&>(*read[i]);
         EXPECT_EQ(got.m_nType, UDF_RECORD_POINT);
         EXPECT_EQ(got.m_nVersion, 2);
@@ -781,7 +782,7 @@ TEST(UdfFile, PointsReadAfterOthersWereDeletedHoldOnlyTheFilesValues)
 TEST(UdfFile, AppendStoresAddedStatusAndPosition)
 {
     CUdfFile udf;
-    ASSERT_TRUE(udf.Create(DevicePath("append.udf")));
+    ASSERT_TRUE(udf.Create(HandheldPath("append.udf")));
     CUdfFeatureEndRecord end;
     end.m_nFeatureId = 7;
     ASSERT_TRUE(udf.AppendRecord(&end, 2));
@@ -805,7 +806,7 @@ TEST(UdfFile, AppendStoresAddedStatusAndPosition)
 TEST(UdfFile, AppendOfARecordThatCannotBeWrittenLeavesNothing)
 {
     CUdfFile udf;
-    ASSERT_TRUE(udf.Create(DevicePath("nobody.udf")));
+    ASSERT_TRUE(udf.Create(HandheldPath("nobody.udf")));
     CUdfPointRecord odd;
     odd.m_nVersion = 7; // no layout for it
     EXPECT_FALSE(udf.AppendRecord(&odd, 2));
@@ -825,7 +826,7 @@ TEST(UdfFile, FailedAppendLeavesNoHalfRecord)
         EXPECT_EQ(type, static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK));
     };
     CUdfFile udf;
-    ASSERT_TRUE(udf.Create(DevicePath("full.udf")));
+    ASSERT_TRUE(udf.Create(HandheldPath("full.udf")));
     CUdfFeatureEndRecord end;
     ASSERT_TRUE(udf.AppendRecord(&end, 2));
 
@@ -860,7 +861,7 @@ TEST(UdfFile, WriteRecordHereRefusesAnotherRecordOrSize)
     Append(file, Record(9, 2, 0, Bytes(16).u32(0, 12).u32(4, 8).u32(8, 4).data()));
     WriteHostFile("here.udf", file);
     CUdfFile udf;
-    ASSERT_TRUE(udf.Open(DevicePath("here.udf")));
+    ASSERT_TRUE(udf.Open(HandheldPath("here.udf")));
 
     CUdfPointRecord point; // own version 2: may rewrite the stored version 1
     point.m_nFeatureId = 1;
@@ -892,7 +893,7 @@ TEST(UdfFile, UpdateRecordStatusSearchesAgainFromTheFirstRecord)
     Append(file, Record(4, 1, 0, EndBody(3)));
     WriteHostFile("update.udf", file);
     CUdfFile udf;
-    ASSERT_TRUE(udf.Open(DevicePath("update.udf")));
+    ASSERT_TRUE(udf.Open(HandheldPath("update.udf")));
 
     CUdfAttributeRecord value;
     value.m_nVersion = 2;
@@ -925,7 +926,7 @@ TEST(UdfFile, DeleteRecordAtMarksOnlyTheRecordAsked)
     Append(file, Record(2, 2, 0, PointBody(1, 2)));
     WriteHostFile("delete.udf", file);
     CUdfFile udf;
-    ASSERT_TRUE(udf.Open(DevicePath("delete.udf")));
+    ASSERT_TRUE(udf.Open(HandheldPath("delete.udf")));
     EXPECT_FALSE(udf.DeleteRecordAt(50, 2));       // must not mark the point after it
     EXPECT_FALSE(udf.DeleteRecordAt(50 + 122, 4)); // not a feature end
     EXPECT_TRUE(udf.DeleteRecordAt(50 + 122, 0));
@@ -965,8 +966,8 @@ TEST(UdfFile, CopyRecordsToDropsDeletedRecordsAndKeepsEveryRecordReadable)
     {
         SCOPED_TRACE(level);
         CUdfFile udf;
-        ASSERT_TRUE(udf.Open(DevicePath("source.udf")));
-        ASSERT_TRUE(udf.CopyRecordsTo(DevicePath("copy.udf"), level));
+        ASSERT_TRUE(udf.Open(HandheldPath("source.udf")));
+        ASSERT_TRUE(udf.CopyRecordsTo(HandheldPath("copy.udf"), level));
         EXPECT_EQ(udf.GetError(), 1);
         std::vector<unsigned char> expected(file.begin(), file.begin() + 54);
         Append(expected, featV1);
@@ -983,11 +984,11 @@ TEST(UdfFile, CopyFileToCopiesEveryByte)
         Append(file, Record(4, 1, i & 1, EndBody(i)));
     WriteHostFile("bytes.udf", file);
     CUdfFile udf;
-    ASSERT_TRUE(udf.Open(DevicePath("bytes.udf")));
-    ASSERT_TRUE(udf.CopyFileTo(DevicePath("bytes-copy.udf")));
+    ASSERT_TRUE(udf.Open(HandheldPath("bytes.udf")));
+    ASSERT_TRUE(udf.CopyFileTo(HandheldPath("bytes-copy.udf")));
     EXPECT_EQ(udf.GetPosition(), udf.GetLength());
     EXPECT_EQ(ReadHostFile("bytes-copy.udf"), file);
-    EXPECT_FALSE(udf.CopyFileTo(DevicePath("..\\outside.udf")));
+    EXPECT_FALSE(udf.CopyFileTo(HandheldPath("..\\outside.udf")));
 }
 
 namespace
@@ -1026,7 +1027,7 @@ TEST(UdfFile, PowerResumeWritesTheRecordAgainAtTheSamePlace)
     GetProjectServices().sleep = [&](DWORD ms) { waits.push_back(ms); };
 
     CUdfFile udf;
-    ASSERT_TRUE(udf.Create(DevicePath("power.udf")));
+    ASSERT_TRUE(udf.Create(HandheldPath("power.udf")));
     CUdfFeatureEndRecord end;
     end.m_nFeatureId = 1;
     ASSERT_TRUE(udf.AppendRecord(&end, 2)); // a resume before the write reopens the file first
@@ -1061,7 +1062,7 @@ TEST(UdfFile, PowerQueueThatCannotOpenIsReported)
     GetProjectServices().messageBox = [&](const CString&, const CString& t, UINT) { text = t; };
     CUdfFile udf;
     EXPECT_STREQ(text, L"Can't initialize power management");
-    EXPECT_TRUE(udf.Create(DevicePath("nopower.udf")));
+    EXPECT_TRUE(udf.Create(HandheldPath("nopower.udf")));
 }
 
 TEST(UdfFile, OperationsOnAClosedFile)
@@ -1080,8 +1081,8 @@ TEST(UdfFile, OperationsOnAClosedFile)
     EXPECT_FALSE(udf.RewriteRecordAt(&end, 50));
     EXPECT_FALSE(udf.UpdateRecordStatus(&end, 2, false));
     EXPECT_FALSE(udf.DeleteRecordAt(50, 0));
-    EXPECT_FALSE(udf.CopyRecordsTo(DevicePath("x.udf"), 2));
-    EXPECT_FALSE(udf.CopyFileTo(DevicePath("x.udf")));
+    EXPECT_FALSE(udf.CopyRecordsTo(HandheldPath("x.udf"), 2));
+    EXPECT_FALSE(udf.CopyFileTo(HandheldPath("x.udf")));
     EXPECT_TRUE(udf.Close());
 }
 
@@ -1096,7 +1097,7 @@ TEST(UdfBufferedFile, ReadingOnGivesTheFilesBytesAcrossWritesAndSeeks)
         bytes[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
     WriteHostFile("ahead.bin", bytes);
     CUdfBufferedFile file;
-    ASSERT_TRUE(file.Open(DevicePath("ahead.bin"), CUdfFile::kOpenMode));
+    ASSERT_TRUE(file.Open(HandheldPath("ahead.bin"), CUdfFile::kOpenMode));
     // Takes pieces of 1 to 3,001 bytes (never more than the buffer) up to the given position and
     // checks them against the file as it now is.
     size_t piece = 0;

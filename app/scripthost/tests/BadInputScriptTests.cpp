@@ -73,7 +73,7 @@ protected:
         WriteText("bad/w.txt", "One,1000.000000,2000.000000,1.000000,one,\n");
         for (const char* ext : {".shp", ".shx", ".dbf"})
             std::filesystem::copy_file(std::filesystem::path(ORVA_TEST_DATA) / (std::string("roads") + ext),
-                                       Root() / "bad" / (std::string("roads") + ext),
+                                       familytest::Root() / "bad" / (std::string("roads") + ext),
                                        std::filesystem::copy_options::overwrite_existing);
         m_Redlining.Add(1, new CCADRect(0, 0, 1, 1));
     }
@@ -108,7 +108,7 @@ protected:
     QuietLoggingApp m_App;
 };
 
-std::string Narrow(const std::wstring& text)
+std::string NarrowScriptText(const std::wstring& text)
 {
     return DevicePath::WideToUtf8(text);
 }
@@ -122,11 +122,11 @@ TEST_F(BadInputScripts, TooFewArgumentsGiveMinusOne)
     std::vector<std::string> calls;
     for (const std::wstring& name : names)
     {
-        ASSERT_TRUE(kNeeded.count(name)) << Narrow(name);
+        ASSERT_TRUE(kNeeded.count(name)) << NarrowScriptText(name);
         const int needed = kNeeded.at(name);
         for (int given = 0; given < needed; ++given)
         {
-            std::string call = Narrow(name) + "(";
+            std::string call = NarrowScriptText(name) + "(";
             for (int i = 0; i < given; ++i)
                 call += i == 0 ? FirstArgument(name) : ", 1";
             call += ")";
@@ -158,7 +158,7 @@ TEST_F(BadInputScripts, ExtraTextArrayAndHugeArgumentsAreSafe)
                 // Closing and loading are left to the end of the script so the handles stay open.
                 if (name == L"orva_shp_close" || name == L"orva_way_close" || name == L"orva_caddeleteall")
                     continue;
-                std::string call = Narrow(name) + "(";
+                std::string call = NarrowScriptText(name) + "(";
                 for (int i = 0; i < count; ++i)
                     call += (i ? ", " : "") + filler;
                 body += "keep(" + call + "))\n";

@@ -91,7 +91,7 @@ public:
 
 TEST(GpsScripts, ReceiverTextThroughAPtyAndTheTrack)
 {
-    Root();
+    datatest::Root();
     CPty pty;
     ASSERT_GE(pty.m_master, 0);
     CPtyGps gps;

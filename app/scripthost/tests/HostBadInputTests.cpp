@@ -163,8 +163,8 @@ TEST_F(HostBadInput, TooFewArgumentsGiveMinusOneAndChangeNothing)
             names.push_back(f.pszName);
         }
     }
-    std::set<std::filesystem::path> before = FilesUnder(Root());
-    before.erase(Root() / "hostbad.bas");
+    std::set<std::filesystem::path> before = FilesUnder(hosttest::Root());
+    before.erase(hosttest::Root() / "hostbad.bas");
     const std::vector<std::wstring> results = Run(calls);
     ASSERT_EQ(results.size(), calls.size());
     for (std::size_t i = 0; i < calls.size(); ++i)
@@ -188,8 +188,8 @@ TEST_F(HostBadInput, TooFewArgumentsGiveMinusOneAndChangeNothing)
     EXPECT_TRUE(m_pHost->GetButtons().empty());
     EXPECT_FALSE(m_pHost->GetIPCSink().IsRunning());
     EXPECT_EQ(m_pRecorder->GetState(), CMacroRecorder::STATE_IDLE);
-    std::set<std::filesystem::path> after = FilesUnder(Root());
-    after.erase(Root() / "hostbad.bas");
+    std::set<std::filesystem::path> after = FilesUnder(hosttest::Root());
+    after.erase(hosttest::Root() / "hostbad.bas");
     EXPECT_EQ(after, before);
 }
 

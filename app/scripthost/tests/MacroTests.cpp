@@ -72,7 +72,7 @@ struct CForm
 
 TEST_F(HostTest, RecordedTapsAndKeysPlayBackIntoTheForm)
 {
-    ::chdir(Root().c_str());
+    ::chdir(hosttest::Root().c_str());
     CMacroRecorder recorder(&m_App);
     CForm form;
     m_App.m_pMain = &form.dialog;
@@ -96,7 +96,7 @@ TEST_F(HostTest, RecordedTapsAndKeysPlayBackIntoTheForm)
     EXPECT_EQ(form.check.GetCheck(), 1);
 
     // The file: one line per event; the key-down of the backspace is kept, the stop key's is not.
-    const std::vector<std::string> lines = Lines(Root() / "actions.arf");
+    const std::vector<std::string> lines = Lines(hosttest::Root() / "actions.arf");
     int keyDowns = 0, chars = 0, taps = 0;
     std::vector<int> times;
     for (const std::string& line : lines)

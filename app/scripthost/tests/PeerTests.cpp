@@ -26,9 +26,9 @@ HANDLE StartPeer(const std::vector<std::wstring>& args)
     // link where the build and the temporary folder share a file system, a copy otherwise.
     static const bool copied = []
     {
-        fs::create_directories(Root() / "peer");
-        const fs::path target = Root() / "peer" / "scripthost_peer";
-        const fs::path part = Root() / "peer" / "scripthost_peer.part";
+        fs::create_directories(hosttest::Root() / "peer");
+        const fs::path target = hosttest::Root() / "peer" / "scripthost_peer";
+        const fs::path part = hosttest::Root() / "peer" / "scripthost_peer.part";
         fs::remove(part);
         std::error_code ec;
         fs::create_hard_link(ORVA_SCRIPTHOST_PEER, part, ec);
@@ -116,7 +116,7 @@ TEST_F(HostTest, ScriptsOfOneProgramExchangeTopicMessagesWithoutARuntimeFolder)
 {
     const char* was = std::getenv("XDG_RUNTIME_DIR");
     const std::string own = was ? was : "";
-    const fs::path run = Root() / ".run-shared";
+    const fs::path run = hosttest::Root() / ".run-shared";
     fs::create_directories(run / "orva");
     fs::permissions(run / "orva", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read,
                     fs::perm_options::replace);
@@ -162,7 +162,7 @@ TEST_F(HostTest, ScriptsOfTwoProgramsExchangeTopicMessages)
                 "x = orva_ipcaddlistener(\"peerquit\")\nstayresident\nend\nsub onping(v)\n"
                 "x = orva_ipcbroadcast(\"pong\", 7, 8, 9, v[1], v[2] * 2, v[3] * 2)\nendsub\n"
                 "sub onquit(v)\nx = peer_quit()\nendsub\n");
-    const fs::path log = Root() / "peer_script.log";
+    const fs::path log = hosttest::Root() / "peer_script.log";
     HANDLE peer = StartPeer({L"script", L"\\peer.bas", log.wstring(), L"20000"});
     ASSERT_NE(peer, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return HasLine(log, "ready"); }));
@@ -197,7 +197,7 @@ TEST_F(HostTest, HandOffRecordsReachReceivingPrograms)
     m_App.m_pMain = &main;
 
     // KVT: the worked example.
-    const fs::path kvtLog = Root() / "kvt.log";
+    const fs::path kvtLog = hosttest::Root() / "kvt.log";
     HANDLE kvt = StartPeer({L"receiver", L"KVT Cruise System", kvtLog.wstring(), L"20000"});
     ASSERT_NE(kvt, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return HasLine(kvtLog, "ready"); }));
@@ -210,7 +210,7 @@ TEST_F(HostTest, HandOffRecordsReachReceivingPrograms)
     EXPECT_EQ(bytes, 256u);
 
     // Lumbrix: the plot number comes from the receiver's shared memory.
-    const fs::path lumLog = Root() / "lumbrix.log";
+    const fs::path lumLog = hosttest::Root() / "lumbrix.log";
     HANDLE lum = StartPeer({L"receiver", L"LumbrixPK plots", lumLog.wstring(), L"20000", L"417"});
     ASSERT_NE(lum, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return HasLine(lumLog, "ready"); }));

@@ -152,7 +152,7 @@ TEST_F(ProjectScripts, EditsAreStoredAndSurviveAReopen)
 
 TEST_F(ProjectScripts, LineOffsetComputesAParallelLineAndStoresNothing)
 {
-    const std::uintmax_t size = std::filesystem::file_size(Root() / "data" / "scripted.UDF");
+    const std::uintmax_t size = std::filesystem::file_size(datatest::Root() / "data" / "scripted.UDF");
     // The line runs east along y = 500000; a positive distance lies to the right, south.
     const std::vector<std::string> notes =
         RunBas("x = orva_udf_lineoffset(2, 10)\nnote(x)\nnote(ubound(\"x\"))\n");
@@ -166,7 +166,7 @@ TEST_F(ProjectScripts, LineOffsetComputesAParallelLineAndStoresNothing)
         EXPECT_NEAR(Number(notes[0].substr(start, end - start)), value, 1e-6) << notes[0];
         start = end + 1;
     }
-    EXPECT_EQ(std::filesystem::file_size(Root() / "data" / "scripted.UDF"), size);
+    EXPECT_EQ(std::filesystem::file_size(datatest::Root() / "data" / "scripted.UDF"), size);
     EXPECT_EQ(Eval("orva_udf_lineoffset(9, 10)"), "r:-1");
 }
 
@@ -277,7 +277,8 @@ TEST_F(ProjectScripts, FailedLogsLeaveTheDocumentStateAsItWas)
             app.m_nLogCalls = 0;
             const std::uint32_t nextId = project.doc->GetNextFeatureId();
             const std::uint32_t points = project.doc->GetPointCount();
-            const std::uintmax_t size = std::filesystem::file_size(Root() / "data" / "scripted.UDF");
+            const std::uintmax_t size =
+                std::filesystem::file_size(datatest::Root() / "data" / "scripted.UDF");
             EXPECT_EQ(RunBas(std::string(kLineScript) + "note(" + c.call + ")\n"),
                       std::vector<std::string>{"r:-1"})
                 << c.name;
@@ -285,7 +286,7 @@ TEST_F(ProjectScripts, FailedLogsLeaveTheDocumentStateAsItWas)
             EXPECT_EQ(project.doc->m_LogTarget.m_pFeature, mode == 2 ? stream : nullptr) << c.name;
             EXPECT_EQ(project.doc->GetNextFeatureId(), nextId) << c.name;
             EXPECT_EQ(project.doc->GetPointCount(), points) << c.name;
-            EXPECT_EQ(std::filesystem::file_size(Root() / "data" / "scripted.UDF"), size) << c.name;
+            EXPECT_EQ(std::filesystem::file_size(datatest::Root() / "data" / "scripted.UDF"), size) << c.name;
         }
 
     // A failure after the first point keeps what was logged, and the state.

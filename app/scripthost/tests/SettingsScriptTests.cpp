@@ -130,7 +130,7 @@ protected:
     const CString kSection = L"Software\\Kelvanestromveldish\\ORVA Varira\\ScriptTest";
     void SetUp() override
     {
-        Root();
+        datatest::Root();
         RegDeleteKey(HKEY_CURRENT_USER, kSection);
     }
     void Put(const wchar_t* name, DWORD type, const void* data, DWORD size)
@@ -344,17 +344,17 @@ TEST_F(CoordinateScripts, AnglesAndDistances)
 TEST(FileScripts, FilesAndFolders)
 {
     CFakeApp app;
-    Root();
-    std::filesystem::create_directories(Root() / "data" / "sub");
-    std::ofstream(Root() / "data" / "gone.txt") << "x";
+    datatest::Root();
+    std::filesystem::create_directories(datatest::Root() / "data" / "sub");
+    std::ofstream(datatest::Root() / "data" / "gone.txt") << "x";
     EXPECT_EQ(Eval("orva_file_exists(\"\\data\\sub\")"), "b:0");
     EXPECT_EQ(Eval("orva_file_exists(\"\\data\\gone.txt\")"), "b:1");
     EXPECT_EQ(Eval("orva_file_exists()"), "r:-1");
     EXPECT_EQ(Eval("orva_filedelete(\"\\data\\gone.txt\")"), "r:1");
-    EXPECT_FALSE(std::filesystem::exists(Root() / "data" / "gone.txt"));
+    EXPECT_FALSE(std::filesystem::exists(datatest::Root() / "data" / "gone.txt"));
     EXPECT_EQ(Eval("orva_filedelete(\"\\data\\gone.txt\")"), "r:-1");
     EXPECT_EQ(Eval("orva_filedelete(\"\\data\\sub\")"), "r:-1");
-    EXPECT_TRUE(std::filesystem::exists(Root() / "data" / "sub"));
+    EXPECT_TRUE(std::filesystem::exists(datatest::Root() / "data" / "sub"));
 
     CProjectApp& project = GetProjectApp();
     project.m_strDataFolder = L"\\data\\";
@@ -369,7 +369,7 @@ TEST(FileScripts, FilesAndFolders)
 
 TEST(GpsScripts, LogModeStateSettingsAndLastFix)
 {
-    Root();
+    datatest::Root();
     CFakeApp app;
     EXPECT_EQ(Eval("orva_set_logmode(2)"), "r:1");
     EXPECT_EQ(Eval("orva_get_logmode()"), "i:2");

@@ -28,7 +28,8 @@ protected:
 
     static void Copy(const std::string& from, const std::string& to)
     {
-        std::filesystem::copy_file(std::filesystem::path(ORVA_TEST_DATA) / from, Root() / "shp" / to,
+        std::filesystem::copy_file(std::filesystem::path(ORVA_TEST_DATA) / from,
+                                   familytest::Root() / "shp" / to,
                                    std::filesystem::copy_options::overwrite_existing);
     }
 

@@ -13,17 +13,16 @@
 #include "project/COrvaFieldDoc.h"
 
 #include <cmath>
+#include <numbers>
 
 using namespace familytest;
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
 double Radians(double degrees, double minutes, double seconds)
 {
     const double sign = degrees < 0 ? -1.0 : 1.0;
-    return sign * (std::fabs(degrees) + minutes / 60.0 + seconds / 3600.0) * kPi / 180.0;
+    return sign * (std::fabs(degrees) + minutes / 60.0 + seconds / 3600.0) * std::numbers::pi / 180.0;
 }
 
 // Camp alone; the two points of the line Trail; Spring with an icon, south and west.
@@ -180,8 +179,8 @@ TEST_F(WaypointScripts, AppendedLineReadsBackAtTheNextOpen)
     const Doubles pos = Numbers(run.kept[6]);
     ASSERT_EQ(pos.size(), 3u);
     // Written as packed DMS times 100 with six decimals: within 0.005 seconds of arc.
-    EXPECT_NEAR(pos[0], 0.5, 0.005 / 3600 * kPi / 180);
-    EXPECT_NEAR(pos[1], -1.25, 0.005 / 3600 * kPi / 180);
+    EXPECT_NEAR(pos[0], 0.5, 0.005 / 3600 * std::numbers::pi / 180);
+    EXPECT_NEAR(pos[1], -1.25, 0.005 / 3600 * std::numbers::pi / 180);
     EXPECT_EQ(pos[2], 42.5);
     EXPECT_EQ(ItemNumber(run.kept[7]), 9.0);
     EXPECT_EQ(ItemText(run.kept[8]), L"box");

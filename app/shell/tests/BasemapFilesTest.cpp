@@ -73,12 +73,6 @@ std::string ReadAll(const std::string& host)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void EndModal(CWnd* w, int result)
-{
-    if (auto* d = dynamic_cast<CDialog*>(w))
-        d->EndDialog(result);
-}
-
 // Three parcels in metres, as GeoJSON for ogr2ogr.
 const char* const kParcels = R"({"type": "FeatureCollection", "features": [
 {"type": "Feature", "properties": {"NAME": "Old Mill"},

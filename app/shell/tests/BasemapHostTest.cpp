@@ -29,11 +29,6 @@
 
 namespace
 {
-void EndModal(CWnd* w, int result)
-{
-    if (auto* d = dynamic_cast<CDialog*>(w))
-        d->EndDialog(result);
-}
 // A way-point file is read as latitude and longitude unless its layer says otherwise: a file of
 // grid coordinates gets the project's coordinate system in its layer information, as "Set Layer
 // to Project Zone" records it.

@@ -55,16 +55,11 @@ bool MakeImage(const std::string& name, const std::string& worldFile)
     return true;
 }
 
-CString DevicePath(const std::string& name)
+CString HandheldPath(const std::string& name)
 {
     return CString(L"\\Built-in Storage\\ORVA\\") + CString(name.c_str());
 }
 
-void EndModal(CWnd* w, int result)
-{
-    if (auto* d = dynamic_cast<CDialog*>(w))
-        d->EndDialog(result);
-}
 } // namespace
 
 TEST_F(ShellFixture, EveryLatLonImageIsReplacedByItsOwnFormatCopy)
@@ -80,7 +75,7 @@ TEST_F(ShellFixture, EveryLatLonImageIsReplacedByItsOwnFormatCopy)
     CImageSequence& images = app->m_Images;
     images.RemoveAll();
     for (const char* name : {"ll_a", "ll_b", "grid_m"})
-        images.AddImage(DevicePath(std::string(name) + ".tif"), Input_Trans_Params{}, Input_Trans_Params{});
+        images.AddImage(HandheldPath(std::string(name) + ".tif"), Input_Trans_Params{}, Input_Trans_Params{});
     ASSERT_EQ(images.GetNumImages(), 3);
 
     app->ConvertLatLonImages();
@@ -118,7 +113,7 @@ TEST_F(ShellFixture, DamagedImageTileIsReportedOnceInTheJpegLibraryErrorBox)
         [&](CImageSequence& list)
         {
             list.RemoveAll();
-            list.AddImage(DevicePath("tiles.tif"), Input_Trans_Params{}, Input_Trans_Params{});
+            list.AddImage(HandheldPath("tiles.tif"), Input_Trans_Params{}, Input_Trans_Params{});
         });
     app->ConvertLatLonImages();
     ASSERT_EQ(images.GetNumImages(), 1);
@@ -145,7 +140,7 @@ TEST_F(ShellFixture, DamagedImageTileIsReportedOnceInTheJpegLibraryErrorBox)
     int added = -1;
     app->ChangeImages(
         [&](CImageSequence& list)
-        { added = list.AddImage(DevicePath("tiles.OIF"), ForwardTransParams, InverseTransParams); });
+        { added = list.AddImage(HandheldPath("tiles.OIF"), ForwardTransParams, InverseTransParams); });
     ASSERT_GE(added, 0);
     CBoundingBox extents;
     ASSERT_TRUE(images.GetVisibleExtents(extents));

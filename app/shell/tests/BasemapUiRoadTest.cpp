@@ -48,12 +48,6 @@
 
 namespace
 {
-void EndModal(CWnd* w, int result)
-{
-    if (auto* d = dynamic_cast<CDialog*>(w))
-        d->EndDialog(result);
-}
-
 void Snapshot(CWnd* w, const char* name)
 {
     std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);

@@ -19,7 +19,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-std::string Output(const std::string& command)
+std::string CommandOutput(const std::string& command)
 {
     std::string out;
     if (FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r"))
@@ -129,7 +129,7 @@ protected:
     }
     int FeatureCount() const
     {
-        const std::string info = Output("ogrinfo -so -al '" + HostPath(shp) + "'");
+        const std::string info = CommandOutput("ogrinfo -so -al '" + HostPath(shp) + "'");
         const size_t at = info.find("Feature Count: ");
         return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 15);
     }
@@ -206,7 +206,7 @@ TEST_F(CompactFileRoad, CompactedTableIsDatedTodayAndKeepsItsCodePage)
     const std::string dbf = host.substr(0, host.size() - 4) + ".dbf";
     auto metadata = [&](const std::string& key)
     {
-        const std::string info = Output("ogrinfo -ro -so -al -mdd all '" + dbf + "'");
+        const std::string info = CommandOutput("ogrinfo -ro -so -al -mdd all '" + dbf + "'");
         const size_t at = info.find(key + "=");
         return at == std::string::npos
                    ? std::string()

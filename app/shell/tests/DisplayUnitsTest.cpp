@@ -15,11 +15,11 @@
 
 #include <cwchar>
 #include <string>
+#include <numbers>
 
 namespace
 {
-constexpr double kUsFeetPerMetre = 3937.0 / 1200.0;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kSurveyFeetPerMetre = 3937.0 / 1200.0;
 } // namespace
 
 // The number after a label in a text ("  N: 17,517,803.40 ft"), separators dropped, and the unit
@@ -63,24 +63,25 @@ TEST_F(ShellFixture, FeetUsAndAProjectedDisplayReachEveryFormatting)
     fix->Clear();
     fix->m_nQuality = 1;
     fix->m_bNewPosition = true;
-    fix->m_dLatitude = 48.2 * kPi / 180.0;
-    fix->m_dLongitude = 16.37 * kPi / 180.0;
+    fix->m_dLatitude = 48.2 * std::numbers::pi / 180.0;
+    fix->m_dLongitude = 16.37 * std::numbers::pi / 180.0;
     app->GetMainFrame()->SendMessage(WM_GPS_NEW_DATA, reinterpret_cast<WPARAM>(fix), 0);
     View()->BuildStatusText();
     const CString line = View()->GetPositionText();
     std::wstring unit;
-    EXPECT_NEAR(NumberAfter(line, L"N: ", unit), 5339437.1538 * kUsFeetPerMetre, 0.01) << line.GetString();
+    EXPECT_NEAR(NumberAfter(line, L"N: ", unit), 5339437.1538 * kSurveyFeetPerMetre, 0.01)
+        << line.GetString();
     EXPECT_EQ(unit, L"ft");
-    EXPECT_NEAR(NumberAfter(line, L"E: ", unit), 601799.1458 * kUsFeetPerMetre, 0.01) << line.GetString();
+    EXPECT_NEAR(NumberAfter(line, L"E: ", unit), 601799.1458 * kSurveyFeetPerMetre, 0.01) << line.GetString();
     EXPECT_EQ(unit, L"ft");
 
     // The scale bar's length conversion, and areas.
-    EXPECT_NEAR(MetersToDisplayUnits(100.0), 100.0 * kUsFeetPerMetre, 1e-9);
+    EXPECT_NEAR(MetersToDisplayUnits(100.0), 100.0 * kSurveyFeetPerMetre, 1e-9);
     EXPECT_EQ(FormatArea(1000.0, 2, false), CString(L"10,763.87 sq. ft."));
 
     // The map tools (Create Buffer's width) take typed distances in the display unit.
     CMapToolsHost& tools = MapToolsHost();
     ASSERT_TRUE(tools.displayUnit && tools.displayToMeters);
     EXPECT_EQ(tools.displayUnit(), 1);
-    EXPECT_NEAR(tools.displayToMeters(100.0), 100.0 / kUsFeetPerMetre, 1e-9);
+    EXPECT_NEAR(tools.displayToMeters(100.0), 100.0 / kSurveyFeetPerMetre, 1e-9);
 }

@@ -57,11 +57,6 @@ CUdfFeatureRecord* NewFeature(const wchar_t* name, int kind, const wchar_t* attr
     return f;
 }
 
-void EndModal(CWnd* w, int result)
-{
-    if (auto* d = dynamic_cast<CDialog*>(w))
-        d->EndDialog(result);
-}
 } // namespace
 
 TEST_F(ShellFixture, FreshRootToReopenedProjectOnTheMap)

@@ -58,18 +58,12 @@ const char* const kOther = R"({"type": "FeatureCollection", "features": [
  "geometry": {"type": "Polygon", "coordinates": [[[600000, 5338000], [600200, 5338000], [600200, 5338200], [600000, 5338000]]]}}
 ]})";
 
-std::string Narrow(const CString& text)
+std::string NarrowText(const CString& text)
 {
     std::string out;
     for (int i = 0; i < text.GetLength(); ++i)
         out += text[i] < 128 ? static_cast<char>(text[i]) : '?';
     return out;
-}
-
-void EndModal(CWnd* w, int result)
-{
-    if (auto* d = dynamic_cast<CDialog*>(w))
-        d->EndDialog(result);
 }
 
 // Taps a row of a report list as the user selects it.
@@ -177,7 +171,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(messages.IsEmpty()) << Narrow(messages);
+        EXPECT_TRUE(messages.IsEmpty()) << NarrowText(messages);
         if (basemap)
         {
             basemap->SetActiveLayer(nullptr, false);

@@ -82,12 +82,6 @@ std::vector<CString> PointNames(const CUdfFeatureRecord& f)
 // The id of the entry form's first row control.
 constexpr int kFirstFormControl = 20000;
 
-void EndModal(CWnd* w, int result)
-{
-    if (auto* d = dynamic_cast<CDialog*>(w))
-        d->EndDialog(result);
-}
-
 class GeometryFeatures : public ShellFixture
 {
 protected:

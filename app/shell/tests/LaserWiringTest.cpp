@@ -59,7 +59,7 @@ void AnswerLaserInputWithTypedValues(const wchar_t* horizontal, const wchar_t* v
 namespace
 {
 constexpr int kLaserPort = 44;
-constexpr double kRefLat = 0.8, kRefLon = -2.1, kRefHeight = 100.0;
+constexpr double kWiringRefLat = 0.8, kWiringRefLon = -2.1, kWiringRefHeight = 100.0;
 
 // The master side of a pseudo-terminal standing for the instrument; the program opens the slave
 // side as its laser port.
@@ -108,12 +108,6 @@ double Value(CWnd* dialog, int id)
     return std::wcstod(CTestDriver::GetText(dialog, id).Str().c_str(), nullptr);
 }
 
-void EndModal(CWnd* w, int result)
-{
-    if (auto* d = dynamic_cast<CDialog*>(w))
-        d->EndDialog(result);
-}
-
 class LaserWiring : public ShellFixture
 {
 protected:
@@ -155,8 +149,8 @@ protected:
     {
         COrvaFieldDoc* doc = app->GetActiveDoc();
         doc->m_LogTarget.Reset();
-        CUdfPointRecord* ref = app->LogPointToFeature(app->CreateLogFeature(), kRefLat, kRefLon, kRefHeight,
-                                                      0, L"REF", 0, 1, 1, true, true, 0, 0);
+        CUdfPointRecord* ref = app->LogPointToFeature(app->CreateLogFeature(), kWiringRefLat, kWiringRefLon,
+                                                      kWiringRefHeight, 0, L"REF", 0, 1, 1, true, true, 0, 0);
         EXPECT_NE(ref, nullptr);
         return ref ? ToGrid(*ref) : Grid();
     }
@@ -289,8 +283,9 @@ TEST_F(LaserWiring, RelocationByLaserMovesThePointFromTheReference)
     app->m_NoLaser = true;
     COrvaFieldDoc* doc = app->GetActiveDoc();
     doc->m_LogTarget.Reset();
-    CUdfPointRecord* moved = app->LogPointToFeature(app->CreateLogFeature(), kRefLat + 1e-5, kRefLon, 90.0, 0,
-                                                    L"MOVE", 0, 1, 1, true, true, 0, 0);
+    CUdfPointRecord* moved =
+        app->LogPointToFeature(app->CreateLogFeature(), kWiringRefLat + 1e-5, kWiringRefLon, 90.0, 0, L"MOVE",
+                               0, 1, 1, true, true, 0, 0);
     ASSERT_NE(moved, nullptr);
     const Grid ref = LogReference();
     const size_t features = doc->m_Features.size();
@@ -316,8 +311,9 @@ TEST_F(LaserWiring, FailedLaserRelocationKeepsTheReferencePoints)
     app->m_NoLaser = true;
     COrvaFieldDoc* doc = app->GetActiveDoc();
     doc->m_LogTarget.Reset();
-    CUdfPointRecord* moved = app->LogPointToFeature(app->CreateLogFeature(), kRefLat + 1e-5, kRefLon, 90.0, 0,
-                                                    L"MOVE", 0, 1, 1, true, true, 0, 0);
+    CUdfPointRecord* moved =
+        app->LogPointToFeature(app->CreateLogFeature(), kWiringRefLat + 1e-5, kWiringRefLon, 90.0, 0, L"MOVE",
+                               0, 1, 1, true, true, 0, 0);
     ASSERT_NE(moved, nullptr);
     const std::uint32_t pointId = moved->m_nPointId;
     const double latitude = moved->m_dLatitude;
@@ -478,9 +474,9 @@ TEST_F(LaserWiring, HeightOfObjectShotFillsTheLaserValuesOfTheNextFeatureOnly)
         }
         doc->m_LogTarget.Reset();
         doc->m_LogTarget.m_nMode = 1;
-        EXPECT_NE(
-            app->LogPointToFeature(feature, kRefLat, kRefLon, kRefHeight, 0, L"T", 0, 1, 1, true, true, 0, 0),
-            nullptr);
+        EXPECT_NE(app->LogPointToFeature(feature, kWiringRefLat, kWiringRefLon, kWiringRefHeight, 0, L"T", 0,
+                                         1, 1, true, true, 0, 0),
+                  nullptr);
         return feature->GetId();
     };
     const std::uint32_t first = logPoint(), second = logPoint();

@@ -40,11 +40,6 @@ std::string Narrow(const CString& text)
     return out;
 }
 
-void EndModal(CWnd* w, int result)
-{
-    if (auto* d = dynamic_cast<CDialog*>(w))
-        d->EndDialog(result);
-}
 } // namespace
 
 // A receiver on a pseudo-terminal goes quiet while a modal window is open: the main frame's

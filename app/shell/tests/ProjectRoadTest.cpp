@@ -28,11 +28,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <numbers>
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
 // The project record and the header texts of a project file on disk, read from a copy of the file
 // as it is now (the program may hold it open).
 struct StoredHeader
@@ -83,11 +82,6 @@ std::string Text(const CBoundingBox& b)
     char s[160];
     std::snprintf(s, sizeof s, "%.10f %.10f %.10f %.10f", b.MinX(), b.MaxX(), b.MinY(), b.MaxY());
     return s;
-}
-
-void EndModal(CWnd* w, int result)
-{
-    static_cast<CDialog*>(w)->EndDialog(result);
 }
 
 class ProjectRoadTest : public ShellFixture
@@ -151,7 +145,7 @@ TEST_F(ProjectRoadTest, AReopenedProjectShowsTheViewItWasClosedIn)
     }
     // A first-generation project made by an older version, with its view in a "ZOM:" text.
     const CString legacy = app->m_DataFolder + L"legacy.UDF";
-    const double lonRad = 16.3715 * kPi / 180, latRad = 48.2010 * kPi / 180;
+    const double lonRad = 16.3715 * std::numbers::pi / 180, latRad = 48.2010 * std::numbers::pi / 180;
     ::DeleteFile(legacy);
     {
         CUdfFile file;
@@ -429,7 +423,7 @@ TEST_F(ProjectRoadTest, ZoneFileLocalHeightsGiveTheConvertedHeight)
     ASSERT_TRUE(app->m_UseZoneFile);
     ASSERT_EQ(app->m_ZoneFile, CString(L"local.zon"));
 
-    const double radius = 6371008.8, rad = kPi / 180;
+    const double radius = 6371008.8, rad = std::numbers::pi / 180;
     const double north = (48.21 - 48.2) * rad * radius;
     const double east = (16.39 - 16.37) * rad * radius * std::cos(48.2 * rad);
     const double plane = -45.25 + 0.002 * north - 0.001 * east;

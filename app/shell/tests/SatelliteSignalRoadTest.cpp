@@ -19,11 +19,10 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <numbers>
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
 // Counts the fixes with a new position that the program hands to its listeners.
 class FixCounter : public CBroadcastListener
 {
@@ -101,7 +100,7 @@ TEST_F(ShellFixture, SatelliteSignalShowsTheLastReportedSatellitesWithTheNextFix
             const int cx = square.left + square.Width() / 2, cy = square.top + square.Height() / 2;
             // PRN 19 at elevation 72 and azimuth 76 degrees, used in the solution.
             const double r = (90.0 - 72.0) / 90.0 * (square.Height() / 2);
-            const double t = (90.0 - 76.0) * kPi / 180;
+            const double t = (90.0 - 76.0) * std::numbers::pi / 180;
             const CPoint prn19(cx + static_cast<int>(r * std::cos(t)),
                                cy - static_cast<int>(r * std::sin(t)));
             receiver.Send(lines[gga[2]]);

@@ -27,6 +27,13 @@
 
 #include <sys/stat.h>
 
+// Ends the modal dialog a test driver handler was handed (nothing for a window that is none).
+inline void EndModal(CWnd* w, int result)
+{
+    if (auto* d = dynamic_cast<CDialog*>(w))
+        d->EndDialog(result);
+}
+
 // Gives this test process a device root of its own (removed at exit), so that tests that change
 // the stored settings do not meet tests that run beside them with the same root, and a private
 // runtime folder in it, so that the program's single-instance lock and published windows do not

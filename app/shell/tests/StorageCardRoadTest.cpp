@@ -16,11 +16,6 @@
 
 namespace
 {
-void EndModal(CWnd* w, int result)
-{
-    static_cast<CDialog*>(w)->EndDialog(result);
-}
-
 class StorageCardRoadTest : public ShellFixture
 {
 protected:

@@ -20,7 +20,7 @@
 
 namespace
 {
-struct HintRecorder : CBroadcastListener
+struct ViewHintRecorder : CBroadcastListener
 {
     void OnUpdate(UINT hint, LPARAM) override { hints.push_back(hint); }
     bool Has(UINT hint) const { return std::find(hints.begin(), hints.end(), hint) != hints.end(); }
@@ -48,7 +48,7 @@ protected:
 
 TEST_F(ViewOptionsTest, LabelSizeAloneRaisesTheMapDisplayHint)
 {
-    HintRecorder recorder;
+    ViewHintRecorder recorder;
     app->m_FontSize = 10;
     app->m_NoGps = true;
     bool followLocked = false, voiceLocked = false;

@@ -9,6 +9,7 @@
 #include "geometry/CTextFile.h"
 
 #include <filesystem>
+#include <numbers>
 
 namespace
 {
@@ -56,8 +57,7 @@ TEST_F(WaypointScriptRoad, AScriptMakesAWaypointFileOfAnotherFolderTheProgramsOw
 
 TEST_F(WaypointScriptRoad, PointsAScriptAppendsLandWhereItPutThemWhenTheProgramKeepsMetres)
 {
-    constexpr double kPi = 3.14159265358979323846;
-    const double arcSecond = kPi / 180 / 3600;
+    const double arcSecond = std::numbers::pi / 180 / 3600;
     const CString dataFolder = app->m_DataFolder;
     std::filesystem::create_directories(HostPath(L"\\More"));
     Write(L"\\More\\trip.way", L"Camp,4530.150000,-12215.300000,120.500000,base camp,\r\n");
@@ -77,8 +77,8 @@ TEST_F(WaypointScriptRoad, PointsAScriptAppendsLandWhereItPutThemWhenTheProgramK
     const std::vector<CWaypoint*>& list = LoggingApp().Waypoints();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->m_strName, CString(L"Camp"));
-    EXPECT_NEAR(list[0]->m_dLatitude, (45 + 30 / 60.0 + 15 / 3600.0) * kPi / 180, 1e-9);
-    EXPECT_NEAR(list[0]->m_dLongitude, -(122 + 15 / 60.0 + 30 / 3600.0) * kPi / 180, 1e-9);
+    EXPECT_NEAR(list[0]->m_dLatitude, (45 + 30 / 60.0 + 15 / 3600.0) * std::numbers::pi / 180, 1e-9);
+    EXPECT_NEAR(list[0]->m_dLongitude, -(122 + 15 / 60.0 + 30 / 3600.0) * std::numbers::pi / 180, 1e-9);
     EXPECT_EQ(list[1]->m_strName, CString(L"Cache"));
     // The line is written as packed degrees, minutes and seconds to 0.01 of a second.
     EXPECT_NEAR(list[1]->m_dLatitude, 0.8, 0.005 * arcSecond);

@@ -26,7 +26,7 @@ int ReadAll(const std::vector<std::uint8_t>& bytes, const std::function<void(CDg
 {
     WriteBytes("bad.dgn", bytes);
     CDgnFile dgn;
-    if (!dgn.OpenFile(DevicePath("bad.dgn"), false))
+    if (!dgn.OpenFile(HandheldPath("bad.dgn"), false))
         return -1;
     std::unique_ptr<CDgnElementIterator> it(dgn.AllocateElementIterator());
     int n = 0;
@@ -122,7 +122,7 @@ TEST(DgnBadInput, ElementsThatDoNotFitAreSkipped)
         WriteBytes("lie.dgn", Concat({Line(1, 0, 0, 1, 1).Bytes(), bad}));
         {
             CDgnFile dgn;
-            ASSERT_TRUE(dgn.OpenFile(DevicePath("lie.dgn"), true));
+            ASSERT_TRUE(dgn.OpenFile(HandheldPath("lie.dgn"), true));
             EXPECT_LE(dgn.GetEndOfDesignPos(), dgn.GetFileSize());
             CDgnLine2d line(dgn);
             ASSERT_TRUE(line.Save());
@@ -134,7 +134,7 @@ TEST(DgnBadInput, ElementsThatDoNotFitAreSkipped)
     // An oversized element cannot be created from the file directly either.
     WriteBytes("huge.dgn", Concat({huge.Bytes(), kEndOfDesign}));
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("huge.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("huge.dgn"), false));
     EXPECT_EQ(CDgnElement::CreateFromFile(dgn, 0, true), nullptr);
 }
 

@@ -25,8 +25,6 @@ using namespace dgntest;
 
 namespace
 {
-constexpr double kPi = std::numbers::pi;
-
 void SetRawLong(CDgnElement& e, unsigned offset, std::uint32_t value)
 {
     DgnStoreRaw32(reinterpret_cast<unsigned char*>(e.GetData()) + offset, DgnPutLong(value));
@@ -57,7 +55,7 @@ void OpenOffsetDesign(CDgnFile& dgn, std::initializer_list<std::vector<std::uint
         bytes.insert(bytes.end(), e.begin(), e.end());
     bytes.insert(bytes.end(), kEndOfDesign.begin(), kEndOfDesign.end());
     WriteBytes("offset.dgn", bytes);
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("offset.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("offset.dgn"), false));
 }
 } // namespace
 
@@ -89,7 +87,7 @@ TEST(DgnClasses, CurvesHideTheirTwoExtraPointsAtEachEnd)
         curve.SetLong(38 + 8 * i, 1000 * i).SetLong(42 + 8 * i, -1000 * i);
     CDgnFile dgn;
     WriteBytes("curve.dgn", Concat({curve.Bytes(), kEndOfDesign}));
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("curve.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("curve.dgn"), false));
     std::unique_ptr<CDgnElementIterator> it(dgn.AllocateElementIterator());
     std::unique_ptr<CDgnElement> e(it->GetNextElement());
     auto* c = static_cast<CDgnLineString2d*>(e.get());
@@ -128,7 +126,7 @@ TEST(DgnClasses, ArcAndEllipseFields)
     CDgnEllipse2d ellipse(dgn);
     ellipse.SetPrimary(3.0);
     ellipse.SetSecondary(1.5);
-    ellipse.SetRotation(kPi / 2);
+    ellipse.SetRotation(std::numbers::pi / 2);
     ellipse.SetOriginX(1.0);
     ellipse.SetOriginY(2.0);
     EXPECT_EQ(ellipse.GetPrimary(), 3.0);
@@ -146,19 +144,19 @@ TEST(DgnClasses, ArcToPolylineRunsThroughTheSweepOnTheEllipse)
     arc.SetSecondary(1.0);
     SetRawLong(arc, 40, 32400000u); // sweep of 90 degrees from 0
     CPolyline p;
-    arc.ArcToPolyline(p, kPi / 4);
+    arc.ArcToPolyline(p, std::numbers::pi / 4);
     const double h = std::sqrt(0.5);
     ExpectPoints(p, {{1, 0}, {h, h}, {0, 1}});
 
     // A start that is not 0: the sweep is added to it (start 270, sweep 90 ends at 360).
     SetRawLong(arc, 36, 3 * 32400000u);
-    arc.ArcToPolyline(p, kPi / 4);
+    arc.ArcToPolyline(p, std::numbers::pi / 4);
     ExpectPoints(p, {{0, -1}, {h, -h}, {1, 0}});
 
     // A negative sweep walks back from the start.
     SetRawLong(arc, 36, 32400000u);
     SetRawLong(arc, 40, 0x80000000u | 32400000u);
-    arc.ArcToPolyline(p, kPi / 4);
+    arc.ArcToPolyline(p, std::numbers::pi / 4);
     ExpectPoints(p, {{0, 1}, {h, h}, {1, 0}});
 
     // Second axis and rotation: axes 2 and 1 turned a quarter, about (10, 20), half a turn.
@@ -169,7 +167,7 @@ TEST(DgnClasses, ArcToPolylineRunsThroughTheSweepOnTheEllipse)
     turned.SetOriginX(10.0);
     turned.SetOriginY(20.0);
     SetRawLong(turned, 40, 64800000u);
-    turned.ArcToPolyline(p, kPi / 2);
+    turned.ArcToPolyline(p, std::numbers::pi / 2);
     ExpectPoints(p, {{10, 22}, {9, 20}, {10, 18}});
 }
 
@@ -182,10 +180,10 @@ TEST(DgnClasses, EllipseToPolylineStartsOnTheNegativePrimaryAxisAndCloses)
     e.SetOriginX(10.0);
     e.SetOriginY(20.0);
     CPolyline p;
-    e.EllipseToPolyline(p, kPi / 2);
+    e.EllipseToPolyline(p, std::numbers::pi / 2);
     ExpectPoints(p, {{8, 20}, {10, 19}, {12, 20}, {10, 21}, {8, 20}});
     SetRawLong(e, 52, 32400000u); // turned a quarter
-    e.EllipseToPolyline(p, kPi / 2);
+    e.EllipseToPolyline(p, std::numbers::pi / 2);
     ExpectPoints(p, {{10, 18}, {11, 20}, {10, 22}, {9, 20}, {10, 18}});
 }
 
@@ -201,7 +199,7 @@ TEST(DgnClasses, TextSizesTextAndCodePage)
     EXPECT_DOUBLE_EQ(text.GetWidth(), 0.036006);
     text.SetWidth(text.GetWidth());
     EXPECT_EQ(RawLong(text, 38), 6001);
-    text.SetRotation(kPi / 6);
+    text.SetRotation(std::numbers::pi / 6);
     EXPECT_EQ(RawLong(text, 46), 10800000);
     text.SetOriginX(-2.5);
     EXPECT_EQ(text.GetOriginX(), -2.5);
@@ -268,10 +266,10 @@ TEST(DgnClasses, CellMapsAndNesting)
     cell.SetIsLevelUsed(0, false);
     EXPECT_TRUE(cell.GetIsLevelUsed(0));
 
-    cell.SetRotationScale(1.0, 1.0, kPi / 2);
+    cell.SetRotationScale(1.0, 1.0, std::numbers::pi / 2);
     double sx, sy, rot;
     cell.GetRotationScale(sx, sy, rot);
-    EXPECT_NEAR(rot, kPi / 2, 1e-9);
+    EXPECT_NEAR(rot, std::numbers::pi / 2, 1e-9);
     EXPECT_NEAR(sx, 1.0, 1e-5);
     cell.SetRangeLowX(-1.5);
     EXPECT_EQ(cell.GetRangeLowX(), -1.5);

@@ -36,8 +36,6 @@ Bytes8 Store8(double raw)
     DgnStoreRaw64(b.data(), raw);
     return b;
 }
-
-constexpr double kPi = std::numbers::pi;
 } // namespace
 
 TEST(DgnCodec, MiddleEndianLongsBothWays)
@@ -83,20 +81,20 @@ TEST(DgnCodec, RangeLongsAreSignInverted)
 TEST(DgnCodec, AnglesAndSweeps)
 {
     // 32,400,000 = 0x01EE6280 units is 90 degrees.
-    EXPECT_DOUBLE_EQ(DgnGetAngle(DgnPutLong(32400000u)), kPi / 2);
-    EXPECT_EQ(static_cast<std::int32_t>(DgnGetLong(DgnPutAngle(-kPi / 2))), -32400000);
-    EXPECT_EQ(Store4(DgnPutAngle(-kPi / 2)), (Bytes4{0x11, 0xFE, 0x80, 0x9D})); // 0xFE119D80
+    EXPECT_DOUBLE_EQ(DgnGetAngle(DgnPutLong(32400000u)), std::numbers::pi / 2);
+    EXPECT_EQ(static_cast<std::int32_t>(DgnGetLong(DgnPutAngle(-std::numbers::pi / 2))), -32400000);
+    EXPECT_EQ(Store4(DgnPutAngle(-std::numbers::pi / 2)), (Bytes4{0x11, 0xFE, 0x80, 0x9D})); // 0xFE119D80
     // Truncation toward zero: 1.5 units of 1/360000 degree store as 1, -1.5 as -1.
-    const double unit = kPi / 180.0 / 360000.0;
+    const double unit = std::numbers::pi / 180.0 / 360000.0;
     EXPECT_EQ(static_cast<std::int32_t>(DgnGetLong(DgnPutAngle(1.5 * unit))), 1);
     EXPECT_EQ(static_cast<std::int32_t>(DgnGetLong(DgnPutAngle(-1.5 * unit))), -1);
 
     // Sweeps are sign-magnitude.
-    EXPECT_DOUBLE_EQ(DgnGetSweepAngle(DgnPutLong(0x80000000u | 32400000u)), -kPi / 2);
+    EXPECT_DOUBLE_EQ(DgnGetSweepAngle(DgnPutLong(0x80000000u | 32400000u)), -std::numbers::pi / 2);
     EXPECT_EQ(DgnGetSweepAngle(DgnPutLong(0x80000000u)), 0.0);
     EXPECT_DOUBLE_EQ(DgnGetSweepAngle(DgnPutLong(0x80000000u | 36000000u)), -1.7453292519943295);
-    EXPECT_EQ(DgnGetLong(DgnPutSweepAngle(-kPi / 2)), 0x80000000u | 32400000u);
-    EXPECT_EQ(DgnGetLong(DgnPutSweepAngle(kPi / 2)), 32400000u);
+    EXPECT_EQ(DgnGetLong(DgnPutSweepAngle(-std::numbers::pi / 2)), 0x80000000u | 32400000u);
+    EXPECT_EQ(DgnGetLong(DgnPutSweepAngle(std::numbers::pi / 2)), 32400000u);
 }
 
 TEST(DgnCodec, VaxDoubleTable)
@@ -213,9 +211,9 @@ TEST(DgnCodec, RotationScaleMatrices)
     };
     const Case cases[] = {
         {{214748, 0, 0, 214748}, 0.0},
-        {{0, -214748, 214748, 0}, kPi / 2},
-        {{0, 214748, -214748, 0}, 3 * kPi / 2},
-        {{-214748, 0, 0, -214748}, kPi},
+        {{0, -214748, 214748, 0}, std::numbers::pi / 2},
+        {{0, 214748, -214748, 0}, 3 * std::numbers::pi / 2},
+        {{-214748, 0, 0, -214748}, std::numbers::pi},
     };
     for (const auto& c : cases)
     {
@@ -236,12 +234,12 @@ TEST(DgnCodec, RotationScaleMatrices)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(static_cast<std::int32_t>(DgnGetLong(DgnLoadRaw32(m + 4 * i))), identity[i]);
     // Scale 2 by 0.5 turned a quarter: t1 = -2 (-429496.73 units), t2 = 0.5 (107374.18 units).
-    DgnPutRotationScale(2.0, 0.5, kPi / 2, m);
+    DgnPutRotationScale(2.0, 0.5, std::numbers::pi / 2, m);
     EXPECT_EQ(static_cast<std::int32_t>(DgnGetLong(DgnLoadRaw32(m + 4))), -429496);
     EXPECT_EQ(static_cast<std::int32_t>(DgnGetLong(DgnLoadRaw32(m + 8))), 107374);
     double sx, sy, rot;
     DgnGetRotationScale(m, sx, sy, rot);
-    EXPECT_NEAR(rot, kPi / 2, 1e-9);
+    EXPECT_NEAR(rot, std::numbers::pi / 2, 1e-9);
     EXPECT_NEAR(sx, 2.0, 1e-5);
     EXPECT_NEAR(sy, 0.5, 1e-5);
 }

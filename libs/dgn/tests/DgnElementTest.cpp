@@ -27,7 +27,7 @@ void OpenDesign(CDgnFile& dgn, const std::string& name,
     auto bytes = Concat(parts);
     bytes.insert(bytes.end(), kEndOfDesign.begin(), kEndOfDesign.end());
     WriteBytes(name, bytes);
-    ASSERT_TRUE(dgn.OpenFile(DevicePath(name), readWrite));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath(name), readWrite));
 }
 } // namespace
 
@@ -212,7 +212,7 @@ TEST(DgnElement, SavingRewritesInPlaceOnlyWhatChangedAndMovesWhatGrew)
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 52),
               Line(1, 0, 0, 7000, 1000).Bytes());
     EXPECT_EQ(bytes[53], 0x80 | 4); // the old line string is deleted
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("save.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("save.dgn"), false));
     std::unique_ptr<CDgnElementIterator> again(dgn.AllocateElementIterator());
     std::vector<unsigned> types;
     std::unique_ptr<CDgnElement> last;
@@ -269,12 +269,12 @@ TEST(DgnElement, NewControlBlockSavedAndReadBackKeepsEveryDefault)
 {
     {
         CDgnFile dgn;
-        ASSERT_TRUE(dgn.CreateFileW(DevicePath("defaults.dgn"), nullptr));
+        ASSERT_TRUE(dgn.CreateFileW(HandheldPath("defaults.dgn"), nullptr));
         CDgnFileDesign2d block(dgn);
         ASSERT_TRUE(block.Save());
     }
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("defaults.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("defaults.dgn"), false));
     const CDgnFileDesign2d* b = dgn.GetFileDesign();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->GetCONTRL(), 32);

@@ -49,7 +49,7 @@ TEST(DgnFile, EmptyAndEndOnlyFilesOpenWithNothingInThem)
     {
         WriteBytes("empty.dgn", c.bytes);
         CDgnFile dgn;
-        ASSERT_TRUE(dgn.OpenFile(DevicePath("empty.dgn"), false));
+        ASSERT_TRUE(dgn.OpenFile(HandheldPath("empty.dgn"), false));
         EXPECT_TRUE(dgn.m_bReady);
         EXPECT_EQ(dgn.GetFileSize(), c.size);
         EXPECT_EQ(dgn.GetEndOfDesignPos(), 0u);
@@ -73,7 +73,7 @@ TEST(DgnFile, MissingFileIsReportedAndRefused)
     g_messages.clear();
     DgnMessageHandler old = DgnSetMessageHandler(RecordMessage);
     CDgnFile dgn;
-    EXPECT_FALSE(dgn.OpenFile(DevicePath("no such file.dgn"), false));
+    EXPECT_FALSE(dgn.OpenFile(HandheldPath("no such file.dgn"), false));
     EXPECT_FALSE(dgn.IsOpen());
     DgnSetMessageHandler(old);
     ASSERT_EQ(g_messages.size(), 1u);
@@ -89,7 +89,7 @@ TEST(DgnFile, OpenKeepsControlBlockPastDeletedElementsAndOnlyOnLevelEight)
     WriteBytes("tcb.dgn", Concat({Line(1, 0, 0, 1, 1).MarkDeleted().Bytes(), wrongLevel.Bytes(), tcb.Bytes(),
                                   Line(2, 10000, 20000, 0, 0).Bytes(), kEndOfDesign}));
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("tcb.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("tcb.dgn"), false));
     ASSERT_NE(dgn.GetFileDesign(), nullptr);
     EXPECT_EQ(dgn.GetScale(), 10000.0);
     EXPECT_EQ(dgn.GetOriginX(), 0.5);
@@ -115,10 +115,10 @@ TEST(DgnFile, SecondFileWithoutControlBlockDoesNotInheritTheFirstOnesUnits)
     WriteBytes("units.dgn", Concat({ControlBlock(10, 1000).SetBytes(1240, kVax5000).Bytes(), kEndOfDesign}));
     WriteBytes("plain.dgn", Concat({Line(1, 1000, 2000, 0, 0).Bytes(), kEndOfDesign}));
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("units.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("units.dgn"), false));
     EXPECT_EQ(dgn.GetScale(), 10000.0);
     dgn.CloseFile();
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("plain.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("plain.dgn"), false));
     EXPECT_EQ(dgn.GetScale(), 1000.0);
     EXPECT_EQ(dgn.GetOriginX(), 0.0);
     EXPECT_EQ(dgn.GetFileDesign(), nullptr);
@@ -139,7 +139,7 @@ TEST(DgnFile, OpeningAndClosingWithoutWritesChangesNothing)
         WriteBytes("untouched.dgn", bytes);
         {
             CDgnFile dgn;
-            ASSERT_TRUE(dgn.OpenFile(DevicePath("untouched.dgn"), readWrite));
+            ASSERT_TRUE(dgn.OpenFile(HandheldPath("untouched.dgn"), readWrite));
             EXPECT_EQ(CountElements(dgn), 1);
             EXPECT_TRUE(dgn.CloseFile());
             EXPECT_TRUE(dgn.CloseFile());
@@ -154,7 +154,7 @@ TEST(DgnFile, AppendedElementsReplaceTheEndWordAndTheFileIsCutAfterTheNewOne)
     WriteBytes("append.dgn", Concat({first.Bytes(), kEndOfDesign, {9, 9, 9, 9, 9, 9}}));
     {
         CDgnFile dgn;
-        ASSERT_TRUE(dgn.OpenFile(DevicePath("append.dgn"), true));
+        ASSERT_TRUE(dgn.OpenFile(HandheldPath("append.dgn"), true));
         CDgnLine2d a(dgn), b(dgn);
         a.SetEndX(1.0);
         b.SetEndX(2.0);
@@ -175,7 +175,7 @@ TEST(DgnFile, AppendingAfterAnOddTrailingByteStaysOnWordBoundaries)
     WriteBytes("odd.dgn", Concat({Line(1, 0, 0, 5, 5).Bytes(), {0x00}}));
     {
         CDgnFile dgn;
-        ASSERT_TRUE(dgn.OpenFile(DevicePath("odd.dgn"), true));
+        ASSERT_TRUE(dgn.OpenFile(HandheldPath("odd.dgn"), true));
         EXPECT_EQ(dgn.GetFileSize(), 26u);
         EXPECT_EQ(dgn.GetEndOfDesignPos(), 26u);
         CDgnLine2d line(dgn);
@@ -197,13 +197,13 @@ TEST(DgnFile, DeletedComplexHeaderSpansItsComponents)
     WriteBytes("chain.dgn", Concat({chain.Bytes(), Line(3, 0, 0, 1, 1).MarkComponent().Bytes(), tail.Bytes(),
                                     Line(4, 7000, 8000, 0, 0).Bytes(), kEndOfDesign}));
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("chain.dgn"), true));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("chain.dgn"), true));
     ASSERT_TRUE(dgn.DeleteElement(0));
     dgn.CloseFile();
     const auto bytes = ReadBytes("chain.dgn");
     EXPECT_EQ(bytes[1], 0x80 | 12);
     EXPECT_EQ(bytes[2] | (bytes[3] << 8), 57); // 40 + 17
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("chain.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("chain.dgn"), false));
     std::unique_ptr<CDgnElementIterator> it(dgn.AllocateElementIterator());
     std::unique_ptr<CDgnElement> next(it->GetNextElement());
     ASSERT_TRUE(next);
@@ -215,7 +215,7 @@ TEST(DgnFile, CreateWithoutSeedLeavesOnlyTheEndWord)
 {
     WriteBytes("fresh.dgn", {1, 2, 3, 4, 5, 6});
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.CreateFileW(DevicePath("fresh.dgn"), nullptr));
+    ASSERT_TRUE(dgn.CreateFileW(HandheldPath("fresh.dgn"), nullptr));
     EXPECT_TRUE(dgn.IsOpen());
     EXPECT_EQ(CountElements(dgn), 0);
     dgn.CloseFile();
@@ -229,7 +229,7 @@ TEST(DgnFile, CreateFromSeedCopiesItsLeadingControlElements)
                Concat({ControlBlock(1, 1000).SetBytes(1240, kVax1500).Bytes(), type8.Bytes(), type10.Bytes(),
                        Line(5, 0, 0, 1, 1).Bytes(), type8.Bytes(), kEndOfDesign}));
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.CreateFileW(DevicePath("fromseed.dgn"), "\\myseed.dgn"));
+    ASSERT_TRUE(dgn.CreateFileW(HandheldPath("fromseed.dgn"), "\\myseed.dgn"));
     ASSERT_NE(dgn.GetFileDesign(), nullptr);
     EXPECT_EQ(dgn.GetScale(), 1000.0);
     EXPECT_EQ(dgn.GetOriginX(), 1.5);
@@ -245,7 +245,7 @@ TEST(DgnFile, CreateFromSeedCopiesItsLeadingControlElements)
 TEST(DgnFile, BuiltInSeedHoldsADefaultTwoDimensionalControlBlock)
 {
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.CreateFileW(DevicePath("builtin.dgn"), DGN_BUILTIN_SEED));
+    ASSERT_TRUE(dgn.CreateFileW(HandheldPath("builtin.dgn"), DGN_BUILTIN_SEED));
     EXPECT_EQ(dgn.GetScale(), 10000.0);
     dgn.CloseFile();
     const auto bytes = ReadBytes("builtin.dgn");
@@ -273,7 +273,7 @@ TEST(DgnFile, OpenKeepsTheLastColourTableOnLevelOne)
     WriteBytes("colours.dgn", Concat({table.Bytes(), Line(1, 0, 0, 1, 1).Bytes(), later.Bytes(),
                                       other.Bytes(), kEndOfDesign}));
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("colours.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("colours.dgn"), false));
     ASSERT_NE(dgn.GetColorTable(), nullptr);
     EXPECT_EQ(dgn.GetColorTable()->GetRGB(7), 40u + 50u * 256 + 60u * 65536);
     EXPECT_EQ(dgn.GetColorTable()->GetFilePos(), 531u + 26u);
@@ -285,7 +285,7 @@ TEST(DgnFile, IteratorPeeksSkipsAndJumps)
     WriteBytes("walk.dgn", Concat({Line(1, 0, 0, 1, 1).Bytes(), Line(2, 0, 0, 1, 1).MarkDeleted().Bytes(),
                                    Line(3, 0, 0, 1, 1).Bytes(), Line(4, 0, 0, 1, 1).Bytes(), kEndOfDesign}));
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("walk.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("walk.dgn"), false));
     EXPECT_EQ(dgn.GetFileSize(), 105u);
     std::unique_ptr<CDgnElementIterator> it(dgn.AllocateElementIterator());
     Elm_hdr header;

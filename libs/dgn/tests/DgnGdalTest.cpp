@@ -161,7 +161,7 @@ void ExpectSameAsGdal(const std::string& file, bool compareGeometry)
     const auto features = RunOgrInfo(file);
     ASSERT_FALSE(features.empty()) << "ogrinfo reported nothing for " << file;
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.OpenFile(DevicePath(file), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath(file), false));
     Design design;
     design.Read(dgn);
     for (const auto& [fid, f] : features)
@@ -264,7 +264,7 @@ TEST_F(DgnGdal, ReadsTwoDimensionalDesignLikeGdal)
 
     // Positions above were in master units: the scale is the one of the design's control block.
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("gdal2d.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("gdal2d.dgn"), false));
     ASSERT_NE(dgn.GetFileDesign(), nullptr);
     EXPECT_TRUE(dgn.GetFileDesign()->Is2dFile());
     EXPECT_EQ(dgn.GetScale(), dgn.GetFileDesign()->GetGrid());
@@ -276,7 +276,7 @@ TEST_F(DgnGdal, ReadsComplexChainsAndShapesLikeGdal)
     ExpectSameAsGdal("gdalcx.dgn", true);
 
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("gdalcx.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("gdalcx.dgn"), false));
     Design design;
     design.Read(dgn);
     int chains = 0, shapes = 0;
@@ -300,7 +300,7 @@ TEST_F(DgnGdal, ReadsSymbologyOfThreeDimensionalDesign)
     // decode; the element header and the symbology are shared with 2D and must still match.
     MakeDesign("gdal3d.dgn", kFeatures, "-dsco 3D=YES");
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("gdal3d.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("gdal3d.dgn"), false));
     ASSERT_NE(dgn.GetFileDesign(), nullptr);
     EXPECT_FALSE(dgn.GetFileDesign()->Is2dFile());
     EXPECT_TRUE(dgn.Is3D());
@@ -332,7 +332,7 @@ TEST_F(DgnGdal, ReadsSymbologyOfThreeDimensionalDesign)
 
     // The same features in a 2D design read as they are.
     MakeDesign("gdal2d-again.dgn", kFeatures);
-    ASSERT_TRUE(dgn.OpenFile(DevicePath("gdal2d-again.dgn"), false));
+    ASSERT_TRUE(dgn.OpenFile(HandheldPath("gdal2d-again.dgn"), false));
     EXPECT_FALSE(dgn.Is3D());
 }
 
@@ -342,7 +342,7 @@ TEST_F(DgnGdal, ElementsSavedInPlaceAndAppendedAreReadByGdal)
     const auto before = RunOgrInfo("edit.dgn");
     {
         CDgnFile dgn;
-        ASSERT_TRUE(dgn.OpenFile(DevicePath("edit.dgn"), true));
+        ASSERT_TRUE(dgn.OpenFile(HandheldPath("edit.dgn"), true));
         Design design;
         design.Read(dgn);
         int lineStrings = 0;
@@ -419,7 +419,7 @@ TEST_F(DgnGdal, DeletedElementsAreGoneForGdalToo)
     const auto before = RunOgrInfo("del.dgn");
     {
         CDgnFile dgn;
-        ASSERT_TRUE(dgn.OpenFile(DevicePath("del.dgn"), true));
+        ASSERT_TRUE(dgn.OpenFile(HandheldPath("del.dgn"), true));
         Design design;
         design.Read(dgn);
         for (auto& e : design.top)
@@ -448,7 +448,7 @@ TEST_F(DgnGdal, ComponentAddedToSavedChainKeepsTheElementsAfterIt)
     MakeDesign("grow.dgn", LongFeatures());
     {
         CDgnFile dgn;
-        ASSERT_TRUE(dgn.OpenFile(DevicePath("grow.dgn"), true));
+        ASSERT_TRUE(dgn.OpenFile(HandheldPath("grow.dgn"), true));
         Design design;
         design.Read(dgn);
         CDgnElement* chain = nullptr;
@@ -472,7 +472,7 @@ TEST_F(DgnGdal, ComponentAddedToSavedChainKeepsTheElementsAfterIt)
     // Read back here: the complex length is what this library goes by.
     {
         CDgnFile dgn;
-        ASSERT_TRUE(dgn.OpenFile(DevicePath("grow.dgn"), false));
+        ASSERT_TRUE(dgn.OpenFile(HandheldPath("grow.dgn"), false));
         Design design;
         design.Read(dgn);
         std::vector<unsigned> types;
@@ -515,11 +515,11 @@ TEST_F(DgnGdal, DesignCreatedFromOurSeedIsReadByGdal)
 {
     // The library's own seed, then a design made from that seed file, with elements added.
     CDgnFile seed;
-    ASSERT_TRUE(seed.CreateFileW(DevicePath("seed2d.dgn"), DGN_BUILTIN_SEED));
+    ASSERT_TRUE(seed.CreateFileW(HandheldPath("seed2d.dgn"), DGN_BUILTIN_SEED));
     seed.CloseFile();
 
     CDgnFile dgn;
-    ASSERT_TRUE(dgn.CreateFileW(DevicePath("new.dgn"), "\\seed2d.dgn"));
+    ASSERT_TRUE(dgn.CreateFileW(HandheldPath("new.dgn"), "\\seed2d.dgn"));
     ASSERT_NE(dgn.GetFileDesign(), nullptr);
     EXPECT_EQ(dgn.GetScale(), 10000.0);
     CDgnLine2d line(dgn);

@@ -48,7 +48,7 @@ inline std::filesystem::path HostPath(const std::string& name)
     return Root() / name;
 }
 
-inline CString DevicePath(const std::string& name)
+inline CString HandheldPath(const std::string& name)
 {
     Root();
     return CString(("\\" + name).c_str());

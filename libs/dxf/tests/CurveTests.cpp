@@ -7,10 +7,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
-const double kPi = 3.141592653589793;
 const double kStep2Deg = 0.03490658503988659;
 
 void ExpectPoint(const CPolyline& p, int i, double x, double y, double tol = 1e-8)
@@ -25,7 +25,7 @@ TEST(DxfCurves, ArcSamplingFollowsTheStepAndEndsAtTheEndAngle)
 {
     CPolyline p;
     CDxfArc quarter(CPoint2D(0, 0), 1, 0, 90);
-    ASSERT_TRUE(quarter.ConvertToPolyline(kPi / 4, p));
+    ASSERT_TRUE(quarter.ConvertToPolyline(std::numbers::pi / 4, p));
     ASSERT_EQ(p.GetNumPoints(), 3);
     ExpectPoint(p, 0, 1, 0);
     ExpectPoint(p, 1, std::sqrt(0.5), std::sqrt(0.5));
@@ -34,7 +34,7 @@ TEST(DxfCurves, ArcSamplingFollowsTheStepAndEndsAtTheEndAngle)
     // Crossing 0 degrees: 270 -> 90 runs through 0.
     CPolyline wrap;
     CDxfArc crossing(CPoint2D(0, 0), 1, 270, 90);
-    ASSERT_TRUE(crossing.ConvertToPolyline(kPi / 2, wrap));
+    ASSERT_TRUE(crossing.ConvertToPolyline(std::numbers::pi / 2, wrap));
     ASSERT_EQ(wrap.GetNumPoints(), 3);
     ExpectPoint(wrap, 0, 0, -1);
     ExpectPoint(wrap, 1, 1, 0);
@@ -80,7 +80,7 @@ TEST(DxfCurves, ArcAnglesOutsideOneTurnGiveBoundedLists)
         const int expected = static_cast<int>(std::ceil(c.sweepDegrees / 2.0 - 1e-9)) + 1;
         EXPECT_NEAR(p.GetNumPoints(), expected, 1) << c.start << " " << c.end;
         // The first and last points lie at the start and end angles.
-        const double s = c.start * kPi / 180, e = c.end * kPi / 180;
+        const double s = c.start * std::numbers::pi / 180, e = c.end * std::numbers::pi / 180;
         ExpectPoint(p, 0, std::cos(s), std::sin(s), 1e-4);
         ExpectPoint(p, p.GetNumPoints() - 1, std::cos(e), std::sin(e), 1e-4);
     }
@@ -95,8 +95,8 @@ TEST(DxfCurves, EllipsesAreClosedOnlyWhenWhole)
 {
     CPolyline half;
     half.AddPoint(5, 5); // the ellipse replaces what was there
-    CDxfEllipse upper(CPoint2D(0, 0), CPoint2D(2, 0), 0.5, 0, kPi);
-    ASSERT_TRUE(upper.ConvertEllipseToPolyline(kPi / 2, half));
+    CDxfEllipse upper(CPoint2D(0, 0), CPoint2D(2, 0), 0.5, 0, std::numbers::pi);
+    ASSERT_TRUE(upper.ConvertEllipseToPolyline(std::numbers::pi / 2, half));
     ASSERT_EQ(half.GetNumPoints(), 3);
     ExpectPoint(half, 0, 2, 0);
     ExpectPoint(half, 1, 0, 1);
@@ -104,8 +104,8 @@ TEST(DxfCurves, EllipsesAreClosedOnlyWhenWhole)
     EXPECT_FALSE(half.IsClosed()) << "a partial ellipse stays an open line";
 
     CPolyline rotated;
-    CDxfEllipse vertical(CPoint2D(0, 0), CPoint2D(0, 2), 0.5, 0, kPi);
-    ASSERT_TRUE(vertical.ConvertEllipseToPolyline(kPi / 2, rotated));
+    CDxfEllipse vertical(CPoint2D(0, 0), CPoint2D(0, 2), 0.5, 0, std::numbers::pi);
+    ASSERT_TRUE(vertical.ConvertEllipseToPolyline(std::numbers::pi / 2, rotated));
     ExpectPoint(rotated, 0, 0, 2);
 
     // A partial ellipse ends exactly at its end parameter even between two steps.
@@ -115,7 +115,7 @@ TEST(DxfCurves, EllipsesAreClosedOnlyWhenWhole)
     ExpectPoint(part, part.GetNumPoints() - 1, 1 + 3 * std::cos(1.0), 1 + 1.5 * std::sin(1.0));
 
     CPolyline whole;
-    CDxfEllipse full(CPoint2D(0, 0), CPoint2D(2, 0), 0.5, 0, 2 * kPi);
+    CDxfEllipse full(CPoint2D(0, 0), CPoint2D(2, 0), 0.5, 0, 2 * std::numbers::pi);
     ASSERT_TRUE(full.ConvertEllipseToPolyline(kStep2Deg, whole));
     EXPECT_TRUE(whole.IsClosed(1e-9));
     EXPECT_GE(whole.GetNumPoints(), 180);
@@ -125,7 +125,7 @@ TEST(DxfCurves, EllipseEndBelowStartCrossesParameterZero)
 {
     // From 3/2 pi to 1/2 pi: the right half of the ellipse, through parameter 0.
     CPolyline p;
-    CDxfEllipse right(CPoint2D(0, 0), CPoint2D(2, 0), 0.5, 1.5 * kPi, 0.5 * kPi);
+    CDxfEllipse right(CPoint2D(0, 0), CPoint2D(2, 0), 0.5, 1.5 * std::numbers::pi, 0.5 * std::numbers::pi);
     ASSERT_TRUE(right.ConvertEllipseToPolyline(kStep2Deg, p));
     ExpectPoint(p, 0, 0, -1);
     ExpectPoint(p, p.GetNumPoints() - 1, 0, 1);

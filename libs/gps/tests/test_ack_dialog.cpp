@@ -85,8 +85,8 @@ TEST(AckDialog, TimerClockCorrectsWrappingCounters)
     for (const Case& c : cases)
     {
         DWORD last = c.first;
-        const DWORD t0 = CPreciseTimer::CorrectClock(c.first, last);
-        const DWORD t1 = CPreciseTimer::CorrectClock(c.second, last);
+        const DWORD t0 = gps::CPreciseTimer::CorrectClock(c.first, last);
+        const DWORD t1 = gps::CPreciseTimer::CorrectClock(c.second, last);
         EXPECT_EQ(t1 - t0, c.elapsed) << std::hex << c.first << " -> " << c.second;
     }
 }

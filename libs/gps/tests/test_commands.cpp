@@ -222,7 +222,7 @@ TEST_F(CommandTest, VendorCommandSets)
           {"$PASHS,RCI,1.000000\r\n", 200}}},
         {"CSI beacon and mask",
          Make<CCSI>,
-         [manual](CGPSReceiver& r)
+         [](CGPSReceiver& r)
          {
              r.QueryBeacon();
              r.SetBeacon(manual, L"300.0", L"");

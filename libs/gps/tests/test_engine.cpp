@@ -249,6 +249,8 @@ TEST(Engine, EmulationPauseLinesAndRewind)
     ASSERT_TRUE(engine.Start());
     ASSERT_TRUE(main.PumpUntil([&] { return main.m_Fixes.size() >= 4; }, 30000));
     engine.Stop();
+    // A pause notice still queued is handled when the window goes, after the engine.
+    main.m_OnNotice = nullptr;
     EXPECT_FALSE(engine.IsActive());
     ASSERT_GE(main.m_Notices.size(), 2u);
     EXPECT_EQ(main.m_Notices[0], (std::pair<int, std::wstring>(GPS_NOTICE_PAUSE, L"Walk to the next point")));

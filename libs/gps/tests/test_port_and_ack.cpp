@@ -114,7 +114,7 @@ TEST(Port, LineSettings)
 
 TEST(PreciseTimer, IdsAndStartRules)
 {
-    CPreciseTimer a, b;
+    gps::CPreciseTimer a, b;
     EXPECT_EQ(b.GetTimerId(), a.GetTimerId() + 1);
     CMessageWindow wnd;
     wnd.Create([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
@@ -133,7 +133,7 @@ TEST(PreciseTimer, TicksKeepTheirRhythm)
     // (declared before the timer, which stops calling the observer when it is destroyed).
     std::mutex planLock;
     std::vector<std::pair<DWORD, DWORD>> plans;
-    CPreciseTimer timer;
+    gps::CPreciseTimer timer;
     int busyMs = 30;
     CMessageWindow wnd;
     wnd.Create(

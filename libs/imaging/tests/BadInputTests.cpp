@@ -19,7 +19,7 @@ int Exercise(const std::string& name, const std::vector<std::uint8_t>& bytes, bo
 {
     WriteHostFile(HostPath(name), bytes);
     TIFFImage tiff;
-    const bool ok = tiff.Open(DevicePath(name), true);
+    const bool ok = tiff.Open(HandheldPath(name), true);
     if (opened)
         *opened = ok;
     if (!ok)
@@ -180,7 +180,7 @@ TEST(BadInput, ShortStripOffsetsFailTheirRows)
     w.Long(278, {1});
     WriteHostFile(HostPath("short.tif"), w.Finish());
     TIFFImage tiff;
-    ASSERT_TRUE(tiff.Open(DevicePath("short.tif"), false));
+    ASSERT_TRUE(tiff.Open(HandheldPath("short.tif"), false));
     std::vector<std::uint8_t> row(4);
     EXPECT_TRUE(tiff.ReadLine(1u, row.data()));
     EXPECT_EQ(row[0], 2);
@@ -219,7 +219,7 @@ TEST(BadInput, RowsPerStripBeyondTheImageIsOneStrip)
     w.Long(278, {0xFFFFFFFFu});
     WriteHostFile(HostPath("rps.tif"), w.Finish());
     TIFFImage tiff;
-    ASSERT_TRUE(tiff.Open(DevicePath("rps.tif"), false));
+    ASSERT_TRUE(tiff.Open(HandheldPath("rps.tif"), false));
     std::vector<std::uint8_t> row(5);
     ASSERT_TRUE(tiff.ReadLine(2u, row.data()));
     EXPECT_EQ(row, (std::vector<std::uint8_t>{10, 11, 12, 13, 14}));
@@ -243,7 +243,7 @@ TEST(BadInput, GarbageGroup4StripFailsItsRows)
     w.Long(278, {8});
     WriteHostFile(HostPath("g4bad.tif"), w.Finish());
     TIFFImage tiff;
-    ASSERT_TRUE(tiff.Open(DevicePath("g4bad.tif"), true));
+    ASSERT_TRUE(tiff.Open(HandheldPath("g4bad.tif"), true));
     std::vector<std::uint8_t> row(8);
     EXPECT_FALSE(tiff.ReadLine(0u, row.data()));
     EXPECT_FALSE(tiff.ReadLine(7u, row.data()));
@@ -264,7 +264,7 @@ TEST(BadInput, TilesBeyondTheOffsetsAreEmpty)
     w.Long(324, {at});
     WriteHostFile(HostPath("tiles.tif"), w.Finish());
     TIFFImage tiff;
-    ASSERT_TRUE(tiff.Open(DevicePath("tiles.tif"), false));
+    ASSERT_TRUE(tiff.Open(HandheldPath("tiles.tif"), false));
     std::vector<std::uint8_t> row(32);
     ASSERT_TRUE(tiff.ReadLine(3u, row.data()));
     EXPECT_EQ(row[15], 77);

@@ -18,7 +18,7 @@ std::unique_ptr<TIFFImage> GreyImage(const std::string& name, int width, int hei
 {
     WriteHostFile(HostPath(name), GreyTiff(width, height, px));
     auto tiff = std::make_unique<TIFFImage>();
-    if (!tiff->Open(DevicePath(name), histogram))
+    if (!tiff->Open(HandheldPath(name), histogram))
         return nullptr;
     return tiff;
 }
@@ -121,7 +121,7 @@ TEST(Contrast, RgbImagesHaveNoTable)
     w.Long(278, {2});
     WriteHostFile(HostPath("rgbt.tif"), w.Finish());
     TIFFImage image;
-    ASSERT_TRUE(image.Open(DevicePath("rgbt.tif"), true));
+    ASSERT_TRUE(image.Open(HandheldPath("rgbt.tif"), true));
     EXPECT_FALSE(image.ContrastTableLinear());
     EXPECT_FALSE(image.HasContrastTable());
     EXPECT_FALSE(image.ComputeHistogram(1)) << "histograms are of 8-bit images";
@@ -188,7 +188,7 @@ TEST(ColorTables, GreyPaletteAndColours)
     w.Short(320, map);
     WriteHostFile(HostPath("pal.tif"), w.Finish());
     TIFFImage pal;
-    ASSERT_TRUE(pal.Open(DevicePath("pal.tif"), true));
+    ASSERT_TRUE(pal.Open(HandheldPath("pal.tif"), true));
     EXPECT_EQ(pal.GetColor(1).rgbRed, 255);
     EXPECT_EQ(pal.GetColor(2).rgbGreen, 255);
     EXPECT_EQ(pal.GetColor(0).rgbBlue, 127);

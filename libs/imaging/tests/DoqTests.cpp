@@ -66,7 +66,7 @@ std::vector<std::uint8_t> MakeDoq(const DoqLayout& s)
 CString Put(const std::string& name, const DoqLayout& s)
 {
     WriteHostFile(HostPath(name), MakeDoq(s));
-    return DevicePath(name);
+    return HandheldPath(name);
 }
 
 TEST(Doq, PixelsAndPlacementEqualGdal)
@@ -240,7 +240,8 @@ TEST(Doq, AbsurdSizesAreRefused)
         header.replace(at, 21, "SAMPLES_AND_LINES " + std::to_string(c.columns) + " " + std::to_string(c.rows));
         WriteHostFile(HostPath("absurd.doq"), header + std::string(1000, '\x7f'));
         CDOQImage doq;
-        EXPECT_FALSE(doq.Open(DevicePath("absurd.doq"), true)) << c.columns << " x " << c.rows << " x " << c.bits;
+        EXPECT_FALSE(doq.Open(HandheldPath("absurd.doq"), true))
+            << c.columns << " x " << c.rows << " x " << c.bits;
     }
     // A row past the end of a short file fails instead of returning old bytes.
     DoqLayout s;
@@ -248,7 +249,7 @@ TEST(Doq, AbsurdSizesAreRefused)
     bytes.resize(bytes.size() - 600);
     WriteHostFile(HostPath("short.doq"), bytes);
     CDOQImage doq;
-    ASSERT_TRUE(doq.Open(DevicePath("short.doq"), false));
+    ASSERT_TRUE(doq.Open(HandheldPath("short.doq"), false));
     std::vector<std::uint8_t> row(doq.GetLineSizeInBytes());
     EXPECT_TRUE(doq.ReadLine(497u, row.data()));
     EXPECT_FALSE(doq.ReadLine(499u, row.data()));

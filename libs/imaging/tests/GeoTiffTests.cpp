@@ -19,6 +19,7 @@ using namespace imgtest;
 
 namespace
 {
+#undef REQUIRE_GDAL // another test file of the batch may have its own
 #define REQUIRE_GDAL()                                                                                       \
     if (!HaveTool("gdal_translate") || !HaveTool("gdalinfo"))                                              \
     GTEST_SKIP() << "GDAL's gdal_translate/gdalinfo are not installed"
@@ -45,7 +46,7 @@ std::unique_ptr<TIFFImage> OpenTiff(const std::string& name, const Input_Trans_P
                                     const Input_Trans_Params& i = {})
 {
     auto tiff = std::make_unique<TIFFImage>(f, i);
-    if (!tiff->Open(DevicePath(name), false))
+    if (!tiff->Open(HandheldPath(name), false))
         return nullptr;
     return tiff;
 }

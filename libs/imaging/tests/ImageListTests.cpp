@@ -224,15 +224,15 @@ TEST(ImageList, UndrawableAndDamagedFilesAreRefused)
     for (const std::string& name : {wide, std::string("list_empty.tif"), std::string("list_text.tif")})
     {
         CImageSequence list;
-        EXPECT_EQ(list.AddImage(DevicePath(name), kNone, kNone), -2) << name;
+        EXPECT_EQ(list.AddImage(HandheldPath(name), kNone, kNone), -2) << name;
         EXPECT_EQ(list.GetNumImages(), 0) << name;
-        std::unique_ptr<CImage> opened(CImage::OpenImage(DevicePath(name), kNone, kNone));
+        std::unique_ptr<CImage> opened(CImage::OpenImage(HandheldPath(name), kNone, kNone));
         EXPECT_EQ(opened, nullptr) << name;
     }
     // The same picture in 8 bits is taken.
     const std::string narrow = GdalTiff("list_rgb8", SRC_RGB, "-ot Byte");
     CImageSequence list;
-    EXPECT_EQ(list.AddImage(DevicePath(narrow), kNone, kNone), 1);
+    EXPECT_EQ(list.AddImage(HandheldPath(narrow), kNone, kNone), 1);
     // A missing file keeps its name, so the list and the configuration can show and save it.
     EXPECT_EQ(list.AddImage(L"\\list\\gone.tif", kNone, kNone), 0);
     ASSERT_EQ(list.GetNumImages(), 2);

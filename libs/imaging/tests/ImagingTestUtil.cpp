@@ -26,7 +26,7 @@ std::string HostPath(const std::string& name)
     return RootDir() + "/" + name;
 }
 
-CString DevicePath(const std::string& name)
+CString HandheldPath(const std::string& name)
 {
     return CString(("\\" + name).c_str());
 }

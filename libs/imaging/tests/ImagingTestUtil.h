@@ -16,7 +16,7 @@ namespace imgtest
 std::string RootDir();
 std::string HostPath(const std::string& name);
 // The device path ("\name") of a file in the root.
-CString DevicePath(const std::string& name);
+CString HandheldPath(const std::string& name);
 void WriteHostFile(const std::string& hostPath, const std::vector<std::uint8_t>& bytes);
 void WriteHostFile(const std::string& hostPath, const std::string& text);
 std::vector<std::uint8_t> ReadHostFile(const std::string& hostPath);

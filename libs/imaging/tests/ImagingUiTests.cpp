@@ -89,9 +89,9 @@ TEST(ImagingUi, TappingCancelStopsTheReprojection)
     Input_Trans_Params forward, inverse;
     LatLonToUtmParams(forward, inverse);
     TappingTiff source;
-    ASSERT_TRUE(source.Open(DevicePath("ui_ll.tif"), false));
+    ASSERT_TRUE(source.Open(HandheldPath("ui_ll.tif"), false));
     CImage* result =
-        CImage::TransformFromLLToProj(DevicePath("ui_ll.oif"), source, forward, inverse, nullptr);
+        CImage::TransformFromLLToProj(HandheldPath("ui_ll.oif"), source, forward, inverse, nullptr);
     EXPECT_EQ(result, nullptr);
     delete result;
     // The tap was taken at the next row: sampling stopped there.

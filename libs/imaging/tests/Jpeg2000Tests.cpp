@@ -45,7 +45,7 @@ TEST(Jpeg2000, FullAndReducedViewsAgainstGdal)
         SCOPED_TRACE(name);
         const std::string file = GdalJp2(name, source);
         CJpeg2000File image;
-        ASSERT_TRUE(image.Open(DevicePath(file), true));
+        ASSERT_TRUE(image.Open(HandheldPath(file), true));
         EXPECT_TRUE(image.HasViewRenderer());
         EXPECT_EQ(image.GetBitsPerPixel(), 24u);
         EXPECT_EQ(image.GetNumComponents(), static_cast<unsigned long>(components));
@@ -82,7 +82,7 @@ TEST(Jpeg2000, ReadingRulesAndWorldFile)
     REQUIRE_GDAL_JP2();
     const std::string file = GdalJp2("jp2_rgb", SRC_RGB);
     CJpeg2000File image;
-    ASSERT_TRUE(image.Open(DevicePath(file), true));
+    ASSERT_TRUE(image.Open(HandheldPath(file), true));
     CAffine affine;
     EXPECT_FALSE(image.GetImageToMapAffine(affine)) << "no world file and no georeferencing boxes read";
     CMapProjection projection;
@@ -104,7 +104,7 @@ TEST(Jpeg2000, ReadingRulesAndWorldFile)
 
     WriteHostFile(HostPath("jp2_rgb.j2w"), std::string("0.5\n0\n0\n-0.5\n300000.25\n5000000.25\n"));
     CJpeg2000File placed;
-    ASSERT_TRUE(placed.Open(DevicePath(file), true));
+    ASSERT_TRUE(placed.Open(HandheldPath(file), true));
     ASSERT_TRUE(placed.GetImageToMapAffine(affine));
     EXPECT_DOUBLE_EQ(affine.GetScaleX(), 0.5);
     EXPECT_DOUBLE_EQ(affine.GetOffsetX(), 300000.25);

@@ -15,6 +15,7 @@ using namespace imgtest;
 
 namespace
 {
+#undef REQUIRE_GDAL // another test file of the batch may have its own
 #define REQUIRE_GDAL()                                                                                       \
     if (!HaveTool("gdal_translate"))                                                                       \
     GTEST_SKIP() << "GDAL's gdal_translate is not installed"
@@ -32,7 +33,7 @@ std::string GdalJpeg(const std::string& name, Source source, const std::string& 
 std::unique_ptr<CJpegFile> OpenJpeg(const std::string& name)
 {
     auto image = std::make_unique<CJpegFile>();
-    if (!image->Open(DevicePath(name), true))
+    if (!image->Open(HandheldPath(name), true))
         return nullptr;
     return image;
 }
@@ -114,7 +115,7 @@ TEST(JpegFile, NoWorldFileLeavesIdentity)
     EXPECT_FALSE(affine.IsSet());
     // A reader is opened once.
     image->Close();
-    EXPECT_FALSE(image->Open(DevicePath("jpg_grey.jpg"), true));
+    EXPECT_FALSE(image->Open(HandheldPath("jpg_grey.jpg"), true));
 }
 
 TEST(JpegFile, TruncatedFileWarnsOnceAndReadsToTheEnd)

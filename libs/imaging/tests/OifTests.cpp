@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
+#undef REQUIRE_GDAL // another test file of the batch may have its own
 #define REQUIRE_GDAL()                                                                                       \
     if (!HaveTool("gdal_translate") || !HaveTool("gdalinfo"))                                                \
     GTEST_SKIP() << "GDAL's gdal_translate/gdalinfo are not installed"
@@ -152,7 +153,7 @@ HandFile BuildHandFile()
 std::unique_ptr<COrvaImage> OpenOif(const std::string& name)
 {
     auto image = std::make_unique<COrvaImage>();
-    if (!image->Open(DevicePath(name), true))
+    if (!image->Open(HandheldPath(name), true))
         return nullptr;
     return image;
 }
@@ -380,9 +381,9 @@ TEST(OifBuild, PaletteGeoTiffKeepsEveryPixelAndReducedLevelsDecimate)
                                 "4000400 500600 4000000 " +
                                     Quote(SourcePaletteVrt()) + " {tmp}");
     TIFFImage source;
-    ASSERT_TRUE(source.Open(DevicePath("oif_src_pal.tif"), false));
+    ASSERT_TRUE(source.Open(HandheldPath("oif_src_pal.tif"), false));
     COrvaImage image;
-    ASSERT_TRUE(image.CreateFromImage(DevicePath("oif_pal.oif"), source));
+    ASSERT_TRUE(image.CreateFromImage(HandheldPath("oif_pal.oif"), source));
     ASSERT_TRUE(image.IsOpen());
     ASSERT_EQ(image.GetNumLevels(), 2);
     EXPECT_EQ(image.GetLevel(0)->m_Tiles[0]->m_nCompression, OIF_ZLIB);
@@ -415,8 +416,8 @@ TEST(OifBuild, RgbJpegBuildStaysNearTheSource)
              "gdal_translate -q -outsize 1100 800 -r bilinear " + Quote(SourceRgb()) + " {tmp}");
     const std::vector<std::uint8_t> gdal = EnviBytes(HostPath("oif_src_rgb.tif"));
     TIFFImage source;
-    ASSERT_TRUE(source.Open(DevicePath("oif_src_rgb.tif"), false));
-    std::unique_ptr<CImage> built(CImage::CreateFrom(DevicePath("oif_rgb.oif"), source, nullptr));
+    ASSERT_TRUE(source.Open(HandheldPath("oif_src_rgb.tif"), false));
+    std::unique_ptr<CImage> built(CImage::CreateFrom(HandheldPath("oif_rgb.oif"), source, nullptr));
     ASSERT_TRUE(built);
     auto* image = static_cast<COrvaImage*>(built.get());
     // limit 12: factors 1, 4, 12; the factor-12 level (91 x 66) raw.
@@ -460,15 +461,15 @@ TEST(OifBuild, CancelledOrFailedBuildLeavesNoFile)
     REQUIRE_GDAL();
     const std::string src = GdalTiff("oif_small_rgb", SRC_RGB, "");
     TIFFImage source;
-    ASSERT_TRUE(source.Open(DevicePath(src), false));
+    ASSERT_TRUE(source.Open(HandheldPath(src), false));
     g_nCalls = 0;
-    EXPECT_EQ(CImage::CreateFrom(DevicePath("oif_cancel.oif"), source, CancelAtFirst), nullptr);
+    EXPECT_EQ(CImage::CreateFrom(HandheldPath("oif_cancel.oif"), source, CancelAtFirst), nullptr);
     EXPECT_EQ(g_nCalls, 1);
     EXPECT_TRUE(NothingUnder("oif_cancel.oif"));
     // A full disk: writes past 64 KB fail (the file-size limit stands for the card).
     MakeOnce("oif_src_big.tif", "gdal_translate -q -outsize 2000 1000 " + Quote(SourceRgb()) + " {tmp}");
     TIFFImage big;
-    ASSERT_TRUE(big.Open(DevicePath("oif_src_big.tif"), false));
+    ASSERT_TRUE(big.Open(HandheldPath("oif_src_big.tif"), false));
     struct rlimit old
     {
     };
@@ -478,7 +479,7 @@ TEST(OifBuild, CancelledOrFailedBuildLeavesNoFile)
     small.rlim_cur = 64 * 1024;
     setrlimit(RLIMIT_FSIZE, &small);
     COrvaImage full;
-    const bool built = full.CreateFromImage(DevicePath("oif_full.oif"), big);
+    const bool built = full.CreateFromImage(HandheldPath("oif_full.oif"), big);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(built);
@@ -493,8 +494,8 @@ TEST(OifBuild, MosaicOfTwoSourcesSideBySide)
     MakeOnce("oif_mos_b.tif",
              "gdal_translate -q -outsize 300 200 -srcwin 5 3 20 15 " + Quote(SourceRgb()) + " {tmp}");
     TIFFImage a, b;
-    ASSERT_TRUE(a.Open(DevicePath("oif_mos_a.tif"), false));
-    ASSERT_TRUE(b.Open(DevicePath("oif_mos_b.tif"), false));
+    ASSERT_TRUE(a.Open(HandheldPath("oif_mos_a.tif"), false));
+    ASSERT_TRUE(b.Open(HandheldPath("oif_mos_b.tif"), false));
     const std::vector<std::uint8_t> pa = EnviBytes(HostPath("oif_mos_a.tif")),
                                     pb = EnviBytes(HostPath("oif_mos_b.tif"));
     CombineImageInfo ia(0, 0, 0, 0, 300, 200, 1.0), ib(300, 0, 0, 0, 300, 200, 1.0);
@@ -507,8 +508,8 @@ TEST(OifBuild, MosaicOfTwoSourcesSideBySide)
     {
         SCOPED_TRACE(int(kernel));
         COrvaImage mosaic;
-        ASSERT_TRUE(mosaic.CreateImageFromImages(DevicePath("oif_mosaic.oif"), CRect(0, 0, 600, 200), images,
-                                                 infos, kernel));
+        ASSERT_TRUE(mosaic.CreateImageFromImages(HandheldPath("oif_mosaic.oif"), CRect(0, 0, 600, 200),
+                                                 images, infos, kernel));
         const std::vector<std::uint8_t> rows = AllRows(mosaic);
         ASSERT_EQ(rows.size(), 600u * 200 * 3);
         double sum = 0;
@@ -549,8 +550,8 @@ TEST(OifBuild, MosaicEqualsGdalwarpNearestOnTheSameGrid)
     const std::vector<std::uint8_t> gdal = EnviBytes(HostPath("warp_ab.tif"));
     ASSERT_EQ(gdal.size(), 600u * 200 * 3);
     TIFFImage a, b;
-    ASSERT_TRUE(a.Open(DevicePath("warp_a.tif"), false));
-    ASSERT_TRUE(b.Open(DevicePath("warp_b.tif"), false));
+    ASSERT_TRUE(a.Open(HandheldPath("warp_a.tif"), false));
+    ASSERT_TRUE(b.Open(HandheldPath("warp_b.tif"), false));
     // Placed by their map positions on the mosaic's 1 m grid.
     CombineImageInfo ia(0, 0, 0, 0, 300, 200, 1.0), ib(300, 0, 0, 0, 300, 200, 1.0);
     CPtrArray images, infos;
@@ -561,7 +562,7 @@ TEST(OifBuild, MosaicEqualsGdalwarpNearestOnTheSameGrid)
     const unsigned quality = COrvaImage::GetDefaultQuality();
     COrvaImage::SetDefaultQuality(100);
     COrvaImage mosaic;
-    const bool built = mosaic.CreateImageFromImages(DevicePath("warp_ours.oif"), CRect(0, 0, 600, 200),
+    const bool built = mosaic.CreateImageFromImages(HandheldPath("warp_ours.oif"), CRect(0, 0, 600, 200),
                                                     images, infos, SCALING_NEAREST);
     COrvaImage::SetDefaultQuality(quality);
     ASSERT_TRUE(built);
@@ -587,9 +588,9 @@ TEST(OifPool, FirstInFirstOutWithMaxPlusOneResident)
     // A level of 2000 x 32 pixels: 8 tiles across in one tile row.
     MakeOnce("pool_src.tif", "gdal_translate -q -outsize 2000 32 " + Quote(SourceGrey()) + " {tmp}");
     TIFFImage source;
-    ASSERT_TRUE(source.Open(DevicePath("pool_src.tif"), false));
+    ASSERT_TRUE(source.Open(HandheldPath("pool_src.tif"), false));
     COrvaImage image;
-    ASSERT_TRUE(image.CreateFromImage(DevicePath("pool.oif"), source));
+    ASSERT_TRUE(image.CreateFromImage(HandheldPath("pool.oif"), source));
     auto reopened = OpenOif("pool.oif");
     ASSERT_TRUE(reopened);
     reopened->SetMaxNumBuffers(4);
@@ -616,11 +617,11 @@ TEST(OifBuild, WindowCopyAndTransformKeepPixelsAndPlaces)
                                 "4000400 500600 4000000 " +
                                     Quote(SourcePaletteVrt()) + " {tmp}");
     TIFFImage source;
-    ASSERT_TRUE(source.Open(DevicePath("oif_src_pal.tif"), false));
+    ASSERT_TRUE(source.Open(HandheldPath("oif_src_pal.tif"), false));
     const std::vector<std::uint8_t> all = AllRows(source);
     // A window: its pixel (0, 0) maps where the source's (100, 50) did.
     std::unique_ptr<CImage> window(
-        CImage::CreateFrom(DevicePath("oif_window.oif"), source, CRect(100, 50, 356, 306), nullptr));
+        CImage::CreateFrom(HandheldPath("oif_window.oif"), source, CRect(100, 50, 356, 306), nullptr));
     ASSERT_TRUE(window);
     EXPECT_EQ(window->GetNumColumns(), 256u);
     EXPECT_EQ(window->GetNumRows(), 256u);
@@ -640,7 +641,7 @@ TEST(OifBuild, WindowCopyAndTransformKeepPixelsAndPlaces)
     CMapProjection projection;
     ASSERT_TRUE(source.GetImageToMapAffine(own));
     source.GetProjectionInfo(projection);
-    std::unique_ptr<CImage> same(CImage::TransformFrom(DevicePath("oif_transform.oif"), source,
+    std::unique_ptr<CImage> same(CImage::TransformFrom(HandheldPath("oif_transform.oif"), source,
                                                        CRect(0, 0, 600, 400), own, projection, nullptr));
     ASSERT_TRUE(same);
     EXPECT_EQ(AllRows(*same), all);
@@ -663,7 +664,7 @@ TEST(OifFormat, TileWhoseJpegCompressionFailsIsNotWritten)
     tile.m_nCompression = OIF_JPEG;
     tile.m_bDirty = true;
     CFile file;
-    ASSERT_TRUE(file.Open(DevicePath("oif_tile.bin"), CFile::modeCreate | CFile::modeReadWrite));
+    ASSERT_TRUE(file.Open(HandheldPath("oif_tile.bin"), CFile::modeCreate | CFile::modeReadWrite));
     std::vector<std::uint8_t> pixels(32, 7);
     EXPECT_FALSE(tile.Encode(file, pixels.data(), 32));
     EXPECT_EQ(tile.m_nDataOffset, 0u);
@@ -689,7 +690,7 @@ TEST(OifFormat, GrownTileMovesToTheEndAndShrunkTileStaysInPlace)
 {
     COrvaImage owner;
     CFile file;
-    ASSERT_TRUE(file.Open(DevicePath("oif_grow.bin"), CFile::modeCreate | CFile::modeReadWrite));
+    ASSERT_TRUE(file.Open(HandheldPath("oif_grow.bin"), CFile::modeCreate | CFile::modeReadWrite));
     const std::vector<std::uint8_t> header(kOifHeaderSize, 0);
     file.Write(header.data(), kOifHeaderSize);
     auto made = std::make_unique<CImageBlock>(&owner);
@@ -738,7 +739,7 @@ TEST(OifFormat, FlushWritesUntouchedTilesBlankOnce)
     COrvaImage owner;
     OifTestAccess::CarryColorMap(owner); // zlib tiles: exact pixels
     CFile file;
-    ASSERT_TRUE(file.Open(DevicePath("oif_flush.bin"), CFile::modeCreate | CFile::modeReadWrite));
+    ASSERT_TRUE(file.Open(HandheldPath("oif_flush.bin"), CFile::modeCreate | CFile::modeReadWrite));
     const std::vector<std::uint8_t> header(kOifHeaderSize, 0);
     file.Write(header.data(), kOifHeaderSize);
     auto made = std::make_unique<CImageBlock>(&owner);

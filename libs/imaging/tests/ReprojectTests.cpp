@@ -23,6 +23,7 @@ using namespace imgtest;
 
 namespace
 {
+#undef REQUIRE_TOOLS // another test file of the batch may have its own
 #define REQUIRE_TOOLS()                                                                                      \
     if (!HaveTool("gdal_translate") || !HaveTool("cs2cs"))                                                 \
     GTEST_SKIP() << "GDAL's gdal_translate or PROJ's cs2cs is not installed";                             \
@@ -66,8 +67,9 @@ std::unique_ptr<CImage> Reproject(const std::string& source, const std::string& 
 {
     Input_Trans_Params forward, inverse;
     LatLonToUtmParams(forward, inverse);
-    EXPECT_TRUE(tiff.Open(imgtest::DevicePath(source), false));
-    return std::unique_ptr<CImage>(CImage::TransformFromLLToProj(imgtest::DevicePath(target), tiff, forward, inverse, nullptr));
+    EXPECT_TRUE(tiff.Open(imgtest::HandheldPath(source), false));
+    return std::unique_ptr<CImage>(
+        CImage::TransformFromLLToProj(imgtest::HandheldPath(target), tiff, forward, inverse, nullptr));
 }
 
 std::vector<std::uint8_t> Rows(CImage& image)
@@ -189,11 +191,15 @@ TEST(Reproject, CancelledBuildReturnsNothingAndLeavesNoFile)
     Input_Trans_Params forward, inverse;
     LatLonToUtmParams(forward, inverse);
     TIFFImage tiff(Input_Trans_Params{}, Input_Trans_Params{});
-    ASSERT_TRUE(tiff.Open(imgtest::DevicePath(LatLonTiff("ll_rgb", SRC_RGB)), false));
-    EXPECT_EQ(CImage::TransformFromLLToProj(imgtest::DevicePath("ll_cancel.oif"), tiff, forward, inverse, CancelBuild), nullptr);
+    ASSERT_TRUE(tiff.Open(imgtest::HandheldPath(LatLonTiff("ll_rgb", SRC_RGB)), false));
+    EXPECT_EQ(CImage::TransformFromLLToProj(imgtest::HandheldPath("ll_cancel.oif"), tiff, forward, inverse,
+                                            CancelBuild),
+              nullptr);
     EXPECT_FALSE(Exists(HostPath("ll_cancel.oif")));
     // A source without a world file in degrees is not converted.
     TIFFImage plain(Input_Trans_Params{}, Input_Trans_Params{});
-    ASSERT_TRUE(plain.Open(imgtest::DevicePath(GdalTiff("ll_plain", SRC_RGB, "")), false));
-    EXPECT_EQ(CImage::TransformFromLLToProj(imgtest::DevicePath("ll_plain.oif"), plain, forward, inverse, nullptr), nullptr);
+    ASSERT_TRUE(plain.Open(imgtest::HandheldPath(GdalTiff("ll_plain", SRC_RGB, "")), false));
+    EXPECT_EQ(CImage::TransformFromLLToProj(imgtest::HandheldPath("ll_plain.oif"), plain, forward, inverse,
+                                            nullptr),
+              nullptr);
 }

@@ -22,7 +22,7 @@ std::unique_ptr<TIFFImage> OpenFile(const std::string& name, const std::vector<s
 {
     WriteHostFile(HostPath(name), bytes);
     auto tiff = std::make_unique<TIFFImage>();
-    if (!tiff->Open(DevicePath(name), true))
+    if (!tiff->Open(HandheldPath(name), true))
         return nullptr;
     return tiff;
 }
@@ -293,7 +293,7 @@ TEST(Resample, SmallDepthBitmapsCopyThroughTheirColourTables)
     w.Long(278, {2});
     WriteHostFile(HostPath("white.tif"), w.Finish());
     TIFFImage image;
-    ASSERT_TRUE(image.Open(DevicePath("white.tif"), true));
+    ASSERT_TRUE(image.Open(HandheldPath("white.tif"), true));
     HBITMAP bmp = image.CreateDIB(nullptr, 2, 8, true);
     ASSERT_TRUE(image.ReadRectToDIB(bmp, 0u, 0u, 2u, 8u, 0u, 0u, 2u, 8u, nullptr));
     CDC source, target;

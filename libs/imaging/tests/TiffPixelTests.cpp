@@ -16,6 +16,7 @@ using namespace imgtest;
 
 namespace
 {
+#undef REQUIRE_GDAL // another test file of the batch may have its own
 #define REQUIRE_GDAL()                                                                                       \
     if (!HaveTool("gdal_translate") || !HaveTool("gdalinfo"))                                              \
     GTEST_SKIP() << "GDAL's gdal_translate/gdalinfo are not installed"
@@ -35,7 +36,7 @@ std::string MakeFixture(const Variant& v)
 std::unique_ptr<CImage> Open(const std::string& name)
 {
     Input_Trans_Params f{}, i{};
-    return std::unique_ptr<CImage>(CImage::OpenImage(DevicePath(name), f, i));
+    return std::unique_ptr<CImage>(CImage::OpenImage(HandheldPath(name), f, i));
 }
 
 // Pixel values (samples per pixel each) of one row as read here, unpacking 1-bit rows.
@@ -212,7 +213,7 @@ TEST(GdalPixels, LzwAndDeflateAreRefused)
         const std::string name = MakeFixture(v);
         EXPECT_FALSE(Open(name)) << compress << ": OpenImage takes only supported variants";
         TIFFImage tiff;
-        ASSERT_TRUE(tiff.Open(DevicePath(name), false)) << compress;
+        ASSERT_TRUE(tiff.Open(HandheldPath(name), false)) << compress;
         EXPECT_FALSE(tiff.IsSupportedFormat()) << compress;
         std::vector<std::uint8_t> row(tiff.GetLineSizeInBytes());
         EXPECT_FALSE(tiff.ReadLine(0u, row.data())) << compress;

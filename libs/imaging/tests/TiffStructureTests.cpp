@@ -13,6 +13,7 @@ using namespace imgtest;
 
 namespace
 {
+#undef REQUIRE_TOOLS // another test file of the batch may have its own
 #define REQUIRE_TOOLS()                                                                                      \
     if (!HaveTool("gdal_translate") || !HaveTool("tiffinfo") || !HaveTool("tiffdump"))                     \
     GTEST_SKIP() << "gdal_translate, tiffinfo or tiffdump (libtiff-tools) is not installed"
@@ -116,7 +117,7 @@ TEST_P(LibtiffStructure, TagsStripsAndTilesEqualLibtiff)
     ASSERT_GT(info.width, 0) << "tiffinfo could not read " << name;
 
     TIFFImage tiff;
-    ASSERT_TRUE(tiff.Open(DevicePath(name), false)) << name;
+    ASSERT_TRUE(tiff.Open(HandheldPath(name), false)) << name;
     EXPECT_EQ(tiff.IsBigEndian(), dump.bigEndian);
     EXPECT_EQ(static_cast<long>(tiff.GetNumColumns()), info.width);
     EXPECT_EQ(static_cast<long>(tiff.GetNumRows()), info.length);
@@ -161,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LibtiffStructure, ::testing::ValuesIn(kLayouts),
 CString Put(const std::string& name, const std::vector<std::uint8_t>& bytes)
 {
     WriteHostFile(HostPath(name), bytes);
-    return DevicePath(name);
+    return HandheldPath(name);
 }
 
 TEST(TiffStructure, ColorMapOfShortsScalesToBytes)

@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cwchar>
 #include <vector>
+#include <numbers>
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 // Character width estimate for extents, as a share of the height.
 constexpr double kCharWidth = 0.6;
 
@@ -223,7 +223,7 @@ void CCADTextExt::Draw(const CTransformer& transformer, CDC* pDC, bool selected,
             pDC->GetTextMetrics(&tm);
             const std::vector<CString> lines = SplitLines(m_strText);
             const double lineHeight = std::max<double>(1, tm.tmHeight);
-            const double a = deviceAngle * kPi / 180.0;
+            const double a = deviceAngle * std::numbers::pi / 180.0;
             // Along the baseline and "up" on the device (y grows downward).
             const double ax = std::cos(a), ay = -std::sin(a);
             const double ux = -std::sin(a), uy = -std::cos(a);
@@ -268,7 +268,7 @@ void CCADTextExt::ScaleAndRotate(const CPoint2D& centre, double sx, double sy, d
 {
     m_Position = CADGeometry::ScaleRotate(m_Position, centre, sx, sy, angle);
     m_dHeight *= (std::fabs(sx) + std::fabs(sy)) / 2;
-    m_dAngle += angle * 180.0 / kPi;
+    m_dAngle += angle * 180.0 / std::numbers::pi;
 }
 
 void CCADTextExt::GetCorners(CPoint2D corners[4]) const
@@ -299,7 +299,7 @@ void CCADTextExt::GetCorners(CPoint2D corners[4]) const
         break;
     }
     const double vBottom = vTop - total;
-    const double a = m_dAngle * kPi / 180.0;
+    const double a = m_dAngle * std::numbers::pi / 180.0;
     const double ax = std::cos(a), ay = std::sin(a), ux = -std::sin(a), uy = std::cos(a);
     auto at = [&](double u, double v)
     { return CPoint2D(m_Position.x + u * ax + v * ux, m_Position.y + u * ay + v * uy); };

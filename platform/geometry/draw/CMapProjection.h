@@ -52,7 +52,7 @@ private:
     int16_t m_nVDatum = 0;
     int16_t m_nHeightType = 0;
     int16_t m_nSet = 0;
-    int16_t m_nReserved = 0;
+    [[maybe_unused]] int16_t m_nReserved = 0; // pads the stored form to its size
 };
 
 static_assert(sizeof(CMapProjection) == 18, "the stored form of CMapProjection is 18 bytes");

@@ -13,8 +13,6 @@
 
 namespace
 {
-constexpr double kPi = std::numbers::pi;
-
 // Shaped like the program's grid-to-geographic conversion: easting, northing, height in;
 // latitude, longitude, height out. Here latitude = northing / 10 and longitude = easting / 100
 // (times 2 with the flag).
@@ -59,8 +57,12 @@ TEST(Point2D, AzimuthIsMathematicalAngleFromArgumentToPoint)
         CPoint2D to, from;
         double expected;
     } cases[] = {
-        {{1, 0}, {0, 0}, 0.0},          {{0, 1}, {0, 0}, kPi / 2},     {{-1, 0}, {0, 0}, kPi},
-        {{0, -1}, {0, 0}, 3 * kPi / 2}, {{11, 11}, {10, 10}, kPi / 4}, {{5, 5}, {5, 5}, 0.0},
+        {{1, 0}, {0, 0}, 0.0},
+        {{0, 1}, {0, 0}, std::numbers::pi / 2},
+        {{-1, 0}, {0, 0}, std::numbers::pi},
+        {{0, -1}, {0, 0}, 3 * std::numbers::pi / 2},
+        {{11, 11}, {10, 10}, std::numbers::pi / 4},
+        {{5, 5}, {5, 5}, 0.0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(c.to.GetAzimuth(c.from), c.expected, 1e-12) << c.to.x << "," << c.to.y;
@@ -72,8 +74,11 @@ TEST(Point2D, SideshotTakesAnAzimuthClockwiseFromNorth)
     {
         double bearing, distance, x, y;
     } cases[] = {
-        {0.0, 10.0, 100.0, 210.0},    {kPi / 2, 10.0, 110.0, 200.0}, {kPi, 10.0, 100.0, 190.0},
-        {-kPi / 2, 4.0, 96.0, 200.0}, {0.0, -0.5, 100.0, 199.5},
+        {0.0, 10.0, 100.0, 210.0},
+        {std::numbers::pi / 2, 10.0, 110.0, 200.0},
+        {std::numbers::pi, 10.0, 100.0, 190.0},
+        {-std::numbers::pi / 2, 4.0, 96.0, 200.0},
+        {0.0, -0.5, 100.0, 199.5},
     };
     for (const Case& c : cases)
     {

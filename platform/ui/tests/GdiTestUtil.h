@@ -12,6 +12,11 @@
 #include <ostream>
 #include <string>
 
+// The colours the drawing tests paint and look for.
+inline const COLORREF kWhite = RGB(255, 255, 255);
+inline const COLORREF kBlack = RGB(0, 0, 0);
+inline const COLORREF kRed = RGB(255, 0, 0);
+
 class Canvas
 {
 public:

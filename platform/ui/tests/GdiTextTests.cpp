@@ -19,9 +19,6 @@
 namespace
 {
 
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kRed = RGB(255, 0, 0);
-
 LOGFONT Font(LONG height, LONG escapement = 0, LONG weight = FW_NORMAL)
 {
     LOGFONT lf{};

@@ -86,7 +86,7 @@ public:
 };
 
 // The build folder of this test program, where snapshots go for people to look at.
-std::string SnapshotDir()
+std::string ControlsSnapshotDir()
 {
 #ifdef ORVA_SNAPSHOT_DIR
     std::filesystem::create_directories(ORVA_SNAPSHOT_DIR);
@@ -711,7 +711,7 @@ public:
     void DrawItem(LPDRAWITEMSTRUCT dis) override { states.push_back(dis->itemState); }
 };
 
-void Repaint(CWnd& w)
+void RepaintNow(CWnd& w)
 {
     w.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
     CTestDriver::DispatchPending();
@@ -736,7 +736,7 @@ TEST(OwnerDrawing, RowsHeaderItemsAndButtonsAreDrawnByTheirObjects)
     ASSERT_TRUE(header.GetItem(1, &hi));
     hi.fmt |= HDF_OWNERDRAW;
     ASSERT_TRUE(header.SetItem(1, &hi));
-    Repaint(parent);
+    RepaintNow(parent);
 
     ASSERT_GE(list.rows.size(), 2u);
     EXPECT_EQ(list.rows[0].CtlType, static_cast<UINT>(ODT_LISTVIEW));
@@ -756,11 +756,11 @@ TEST(OwnerDrawing, RowsHeaderItemsAndButtonsAreDrawnByTheirObjects)
     CDrawnButton button;
     ASSERT_TRUE(
         button.Create(L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 120, 40, 140), &parent, 52));
-    Repaint(parent);
+    RepaintNow(parent);
     CTestDriver::StylusDown(&parent, CentreOf(parent, button));
-    Repaint(parent);
+    RepaintNow(parent);
     CTestDriver::StylusUp(&parent, CentreOf(parent, button));
-    Repaint(parent);
+    RepaintNow(parent);
     ASSERT_GE(button.states.size(), 3u);
     EXPECT_EQ(button.states.front() & ODS_SELECTED, 0u);
     bool sawPressed = false;
@@ -825,9 +825,9 @@ TEST(ControlSnapshot, SampleOfTheControlsIsSavedAsPng)
     SCROLLINFO si{sizeof(SCROLLINFO), SIF_ALL, 0, 99, 25, 30, 0};
     bar.SetScrollInfo(&si);
     list.SetFocus();
-    Repaint(parent);
+    RepaintNow(parent);
 
-    std::filesystem::path out = std::filesystem::path(SnapshotDir()) / "ui_sample_controls.png";
+    std::filesystem::path out = std::filesystem::path(ControlsSnapshotDir()) / "ui_sample_controls.png";
     ASSERT_TRUE(SaveWindowAsPng(parent.GetSafeHwnd(), out.string().c_str()));
     // The selected row is filled with the highlight colour across both columns.
     CRect row;
@@ -1109,7 +1109,7 @@ TEST(OwnerDrawing, ComboAndListBoxItemsAreMeasuredAndDrawnByTheirObjects)
     EXPECT_EQ(list.GetItemHeight(0), 22);
     list.AddString(L"x");
     list.AddString(L"y");
-    Repaint(parent);
+    RepaintNow(parent);
     ASSERT_FALSE(combo.drawn.empty());
     EXPECT_EQ(combo.drawn.back(), 1u);
     ASSERT_GE(list.drawn.size(), 2u);

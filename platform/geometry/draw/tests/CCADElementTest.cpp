@@ -13,11 +13,10 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
-
 void ExpectRect(const CRect2D& r, double minX, double minY, double maxX, double maxY)
 {
     EXPECT_NEAR(r.m_dMinX, minX, 1e-9);
@@ -123,7 +122,7 @@ TEST(CCADElement, HitTestingOutlinesAndFilledInsides)
 TEST(CCADElement, MovesResizesAndTurns)
 {
     auto line = MakeLine({{1, 0}, {2, 0}});
-    line->ScaleAndRotate(CPoint2D(0, 0), 1, 1, kPi / 2);
+    line->ScaleAndRotate(CPoint2D(0, 0), 1, 1, std::numbers::pi / 2);
     EXPECT_NEAR(line->m_Polyline[0].x, 0, 1e-12);
     EXPECT_NEAR(line->m_Polyline[0].y, 1, 1e-12);
     EXPECT_NEAR(line->m_Polyline[1].y, 2, 1e-12);
@@ -145,7 +144,7 @@ TEST(CCADElement, MovesResizesAndTurns)
     EXPECT_DOUBLE_EQ(circle.m_dRadius, 6);
 
     CCADTextExt text(L"a", CPoint2D(1, 0), 2, 10);
-    text.ScaleAndRotate(CPoint2D(0, 0), 3, 3, kPi);
+    text.ScaleAndRotate(CPoint2D(0, 0), 3, 3, std::numbers::pi);
     EXPECT_NEAR(text.m_Position.x, -3, 1e-12);
     EXPECT_NEAR(text.m_dHeight, 6, 1e-12);
     EXPECT_NEAR(text.m_dAngle, 190, 1e-9);

@@ -1,0 +1,8 @@
+#include "devices/DeviceText.h"
+
+CString Str(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
