@@ -9,7 +9,7 @@ namespace
 {
 // A long east-west line 700 m north of (601000, 5339000), then 30 zigzag lines of 2000 points
 // each in the southmost 150 m: enough points for the pass to report its progress several times.
-std::string LineAndFiller()
+std::string ZoomPassLines()
 {
     std::string json = R"({"type":"FeatureCollection","features":[)"
                        R"({"type":"Feature","properties":{"N":0},"geometry":{"type":"LineString",)"
@@ -33,7 +33,7 @@ TEST_F(BasemapRoad, AZoomDuringAPassLeavesOnlyTheNewScaleOnTheScreen)
 {
     if (!RoadHaveTool("ogr2ogr"))
         GTEST_SKIP() << "GDAL's ogr2ogr is not installed";
-    const std::string json = LineAndFiller();
+    const std::string json = ZoomPassLines();
     ASSERT_NO_FATAL_FAILURE(StartWithLayer(L"zoompass.udf", json.c_str(), L"lines.shp"));
     ASSERT_TRUE(m_Basemap->m_Progressive);
     ASSERT_NO_FATAL_FAILURE(ShowBox(CBoundingBox(601000.0, 602000.0, 5339000.0, 5340000.0)));
@@ -57,8 +57,9 @@ TEST_F(BasemapRoad, AZoomDuringAPassLeavesOnlyTheNewScaleOnTheScreen)
     m_Map->UpdateWindow();
     CTestDriver::DispatchPending();
     // The zoom's pass (asked for once the map's picture is composed) has drawn.
-    ASSERT_TRUE(PumpUntil([&] { return m_Basemap->m_DrawRequests.load() > requests && m_Basemap->IsPictureCurrent(); },
-                          std::chrono::seconds(60)));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return m_Basemap->m_DrawRequests.load() > requests && m_Basemap->IsPictureCurrent(); },
+        std::chrono::seconds(60)));
     CTestDriver::DispatchPending();
     m_Map->UpdateWindow();
 

@@ -15,7 +15,7 @@
 
 namespace
 {
-std::string OgrInfo(const CString& shp)
+std::string RingOgrInfo(const CString& shp)
 {
     std::string out;
     if (FILE* p = ::popen(("ogrinfo -ro -q -al '" + HostPath(shp) + "' 2>&1").c_str(), "r"))
@@ -28,7 +28,7 @@ std::string OgrInfo(const CString& shp)
     return out;
 }
 // The ring of the first polygon ogrinfo lists, as its points.
-std::vector<std::pair<double, double>> FirstRing(const std::string& info)
+std::vector<std::pair<double, double>> RingOfFirstPolygon(const std::string& info)
 {
     std::vector<std::pair<double, double>> ring;
     const size_t at = info.find("POLYGON ((");
@@ -51,7 +51,7 @@ void ExpectMovedRing(const std::string& info)
 {
     const std::vector<std::pair<double, double>> expected = {
         {600990, 5338980}, {601000, 5339100}, {601100, 5339100}, {601100, 5339000}, {600990, 5338980}};
-    const auto ring = FirstRing(info);
+    const auto ring = RingOfFirstPolygon(info);
     ASSERT_EQ(ring.size(), expected.size()) << info;
     for (size_t i = 0; i < ring.size(); ++i)
     {
@@ -71,10 +71,11 @@ TEST_F(BasemapRoad, MovedFirstVertexKeepsTheRingClosedBeforeAndAfterCompact)
     app->m_CoordSys = 1; // positions typed as easting and northing
     app->m_Units = 0;    // in metres
     const CString shp = app->m_DataFolder + L"squares.shp";
-    ASSERT_NE(OgrInfo(shp).find("POLYGON ((601000 5339000,601000 5339100,601100 5339100,601100 5339000,601000 "
-                                "5339000))"),
-              std::string::npos)
-        << OgrInfo(shp);
+    ASSERT_NE(
+        RingOgrInfo(shp).find("POLYGON ((601000 5339000,601000 5339100,601100 5339100,601100 5339000,601000 "
+                              "5339000))"),
+        std::string::npos)
+        << RingOgrInfo(shp);
 
     // The Basemap Feature mode; a tap inside the west square at its first corner selects that
     // corner.
@@ -109,7 +110,7 @@ TEST_F(BasemapRoad, MovedFirstVertexKeepsTheRingClosedBeforeAndAfterCompact)
     CTestDriver::DispatchPending();
     EXPECT_TRUE(RoadToldOf(m_Messages, L"cannot be undone"));
 
-    ExpectMovedRing(OgrInfo(shp));
+    ExpectMovedRing(RingOgrInfo(shp));
 
     // Compact File on the map's Edit menu, answered Yes.
     m_YesTo.push_back(L"compact");
@@ -124,6 +125,6 @@ TEST_F(BasemapRoad, MovedFirstVertexKeepsTheRingClosedBeforeAndAfterCompact)
     CTestDriver::DispatchPending();
     EXPECT_EQ(menus, 1);
     EXPECT_TRUE(RoadToldOf(m_Messages, L"successfully compacted"));
-    ExpectMovedRing(OgrInfo(shp));
+    ExpectMovedRing(RingOgrInfo(shp));
     RoadSnapshot(app->GetMainFrame(), "basemap_ring_moved.png");
 }

@@ -18,7 +18,7 @@
 
 namespace
 {
-std::string Output(const std::string& command)
+std::string DockedCommandOutput(const std::string& command)
 {
     std::string out;
     if (FILE* p = ::popen((command + " 2>&1").c_str(), "r"))
@@ -32,10 +32,10 @@ std::string Output(const std::string& command)
 }
 
 // The value of a field of each feature of a shapefile, in file order, as ogrinfo prints them.
-std::vector<std::string> FieldValues(const CString& shp, const std::string& field)
+std::vector<std::string> DockedFieldValues(const CString& shp, const std::string& field)
 {
     std::vector<std::string> values;
-    const std::string info = Output("ogrinfo -ro -q -al '" + HostPath(shp) + "'");
+    const std::string info = DockedCommandOutput("ogrinfo -ro -q -al '" + HostPath(shp) + "'");
     const std::string key = "  " + field + " (";
     for (size_t at = info.find(key); at != std::string::npos; at = info.find(key, at + 1))
     {
@@ -46,7 +46,7 @@ std::vector<std::string> FieldValues(const CString& shp, const std::string& fiel
 }
 
 // DXF text from alternating group codes and values.
-std::string Dxf(std::initializer_list<std::string> lines)
+std::string DockedDxf(std::initializer_list<std::string> lines)
 {
     std::string out;
     for (const std::string& l : lines)
@@ -56,16 +56,20 @@ std::string Dxf(std::initializer_list<std::string> lines)
 
 // A drawing with the block FENCE (a line from its base point 200 m east) placed at
 // (601000, 5339200) with the attribute ID = "F-1".
-std::string FenceDrawing()
+std::string DockedFenceDrawing()
 {
-    return Dxf({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "0", "ENDSEC"}) +
-           Dxf({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "8", "0", "2", "FENCE", "70", "2", "10", "0", "20",
-                "0", "30", "0", "0", "LINE", "8", "0", "10", "0", "20", "0", "30", "0", "11", "200", "21", "0",
-                "31", "0", "0", "ATTDEF", "8", "0", "10", "0", "20", "0", "30", "0", "40", "2", "1", "", "3",
-                "Fence?", "2", "ID", "70", "0", "0", "ENDBLK", "8", "0", "0", "ENDSEC"}) +
-           Dxf({"0", "SECTION", "2", "ENTITIES", "0", "INSERT", "8", "0", "66", "1", "2", "FENCE", "10", "601000",
-                "20", "5339200", "30", "0", "0", "ATTRIB", "8", "0", "10", "601000", "20", "5339200", "30", "0",
-                "40", "2", "1", "F-1", "2", "ID", "70", "0", "0", "SEQEND", "8", "0", "0", "ENDSEC", "0", "EOF"});
+    return DockedDxf({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "0", "ENDSEC"}) +
+           DockedDxf({"0",  "SECTION", "2",  "BLOCKS", "0",  "BLOCK",  "8",  "0", "2",  "FENCE",
+                      "70", "2",       "10", "0",      "20", "0",      "30", "0", "0",  "LINE",
+                      "8",  "0",       "10", "0",      "20", "0",      "30", "0", "11", "200",
+                      "21", "0",       "31", "0",      "0",  "ATTDEF", "8",  "0", "10", "0",
+                      "20", "0",       "30", "0",      "40", "2",      "1",  "",  "3",  "Fence?",
+                      "2",  "ID",      "70", "0",      "0",  "ENDBLK", "8",  "0", "0",  "ENDSEC"}) +
+           DockedDxf({"0", "SECTION", "2",     "ENTITIES", "0",      "INSERT", "8",       "0",       "66",
+                      "1", "2",       "FENCE", "10",       "601000", "20",     "5339200", "30",      "0",
+                      "0", "ATTRIB",  "8",     "0",        "10",     "601000", "20",      "5339200", "30",
+                      "0", "40",      "2",     "1",        "F-1",    "2",      "ID",      "70",      "0",
+                      "0", "SEQEND",  "8",     "0",        "0",      "ENDSEC", "0",       "EOF"});
 }
 
 class DockedAttributesRoad : public BasemapRoad
@@ -178,8 +182,9 @@ TEST_F(DockedAttributesRoad, AValueTypedInTheListLandsInTheRecordOfTheSelectedEl
     CTestDriver::DispatchPending();
     CAttributeValueList::s_AskBeforeWriting = askedBefore;
     EXPECT_TRUE(RoadToldOf(m_Messages, L"modify the basemap file squares.DBF?"));
-    EXPECT_EQ(FieldValues(app->m_DataFolder + L"squares.shp", "VAL"), (std::vector<std::string>{"1", "5"}));
-    EXPECT_EQ(FieldValues(app->m_DataFolder + L"squares.shp", "NAME"),
+    EXPECT_EQ(DockedFieldValues(app->m_DataFolder + L"squares.shp", "VAL"),
+              (std::vector<std::string>{"1", "5"}));
+    EXPECT_EQ(DockedFieldValues(app->m_DataFolder + L"squares.shp", "NAME"),
               (std::vector<std::string>{"west", "east"}));
 
     // A tap where nothing lies selects nothing: the list empties and leaves the map its room.
@@ -196,7 +201,7 @@ TEST_F(DockedAttributesRoad, ADrawingPickedFromTheMapGetsAListThatOffersNoEditin
     ASSERT_NO_FATAL_FAILURE(StartWithSquares(L"dockeddxf.udf"));
     // A drawing 100 m north of the squares, added as a second layer: a fence block (a line 200 m
     // long) placed once, with its attribute ID.
-    std::ofstream(HostPath(app->m_DataFolder + L"fence.dxf")) << FenceDrawing();
+    std::ofstream(HostPath(app->m_DataFolder + L"fence.dxf")) << DockedFenceDrawing();
     OpenMapLayers([](CMapLayersDlg* d) { RoadChooseFile(d, IDC_ML_ADD, L"fence.dxf"); });
     ASSERT_EQ(m_Basemap->GetLayers().size(), 2u);
     m_Map->SendMessage(WM_COMMAND, 32850, 0);

@@ -112,7 +112,7 @@ std::string Narrow(const CString& text)
 }
 
 // The coordinate-system catalogue where the program's start puts it: beside the program.
-void PlaceCatalogue()
+void PlaceWiringCatalogue()
 {
     wchar_t module[260] = {};
     GetModuleFileName(nullptr, module, 260);
@@ -199,7 +199,7 @@ TEST_F(ShellFixture, ExportWithTheDefaultAutomaticZoneWritesTheProjectionFileOfT
 {
     if (std::system("gdalsrsinfo --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "gdalsrsinfo is not installed";
-    PlaceCatalogue();
+    PlaceWiringCatalogue();
     StartFrame();
     ASSERT_TRUE(NewProject(L"autozone.udf"));
     EXPECT_EQ(app->m_Zone3D, 0);
@@ -492,7 +492,7 @@ TEST_F(ShellFixture, ExportsKeepTypedNumbersAndTheirOwnUnitWhileTheProjectKeepsI
 {
     if (!Have("ogrinfo") || !Have("ogr2ogr") || !Have("gdalsrsinfo"))
         GTEST_SKIP() << "GDAL's tools are not installed";
-    PlaceCatalogue();
+    PlaceWiringCatalogue();
     StartFrame();
     ASSERT_TRUE(NewProject(L"numbers.udf"));
     LogPost(*app);
@@ -608,7 +608,7 @@ TEST_F(ShellFixture, AnUnsetPositionDoesNotCountAmongTheZonesOfAnExport)
 {
     if (!Have("ogr2ogr") || !Have("gdalsrsinfo"))
         GTEST_SKIP() << "GDAL's tools are not installed";
-    PlaceCatalogue();
+    PlaceWiringCatalogue();
     StartFrame();
     ASSERT_TRUE(NewProject(L"unset.udf"));
     ASSERT_EQ(app->m_Zone3D, 0); // the automatic zone
@@ -646,7 +646,7 @@ TEST_F(ShellFixture, AnUnsetPositionDoesNotCountAmongTheZonesOfAnExport)
 // File > Export: it is the file the export wrote last, and follows the next export.
 TEST_F(ShellFixture, ScriptsFindTheFileTheLastExportWrote)
 {
-    PlaceCatalogue();
+    PlaceWiringCatalogue();
     StartFrame();
     ASSERT_TRUE(NewProject(L"lastexport.udf"));
     ASSERT_TRUE(ShellServices().runScript);
