@@ -72,7 +72,7 @@ void CSavedViewsDlg::OnSave()
     // it could never be zoomed to.
     if (!m_current.IsValid())
     {
-        Ask(LoadResString(IDS_MAP_VIEW_NOT_VALID), MB_ICONEXCLAMATION);
+        AskSavedViews(LoadResString(IDS_MAP_VIEW_NOT_VALID), MB_ICONEXCLAMATION);
         return;
     }
     CString name;
