@@ -227,10 +227,16 @@ class Members:
             self.declare(c)
         elif kind in (K.MEMBER_REF_EXPR, K.MEMBER_REF, K.DECL_REF_EXPR):
             field = c.referenced
-            if field is None and kind == K.MEMBER_REF_EXPR and c.spelling:
-                # A member of a template's dependent type: only its name is known, and every
-                # member of that name counts as read.
-                self.read_names.add(c.spelling)
+            if field is None and kind == K.MEMBER_REF_EXPR:
+                # A member of a template's dependent type: only its name is known (libclang may
+                # give it only as the expression's last token), and every member of that name
+                # counts as read.
+                name = c.spelling
+                if not name:
+                    tokens = [t.spelling for t in c.get_tokens()]
+                    name = tokens[-1] if tokens and tokens[-1].isidentifier() else ""
+                if name:
+                    self.read_names.add(name)
             elif field is not None and field.kind == K.FIELD_DECL:
                 usr = field.get_usr()
                 if self.is_write(c, parents, field):

@@ -161,7 +161,7 @@ UINT OpenFlags(int mode)
 void CShpRecord::Reset()
 {
     m_Box.Reset();
-    m_nNumPoints = m_nRecordNumber = 0;
+    m_nNumPoints = 0;
 }
 
 bool CShpPointRecord::Read(CFile& file)
@@ -172,7 +172,6 @@ bool CShpPointRecord::Read(CFile& file)
     unsigned char head[12];
     if (!ReadExact(file, head, sizeof head))
         return false;
-    const uint32_t number = BE32(head);
     const uint32_t content = BE32(head + 4);
     const int32_t type = static_cast<int32_t>(LE32(head + 8));
     const ULONGLONG end = start + 8 + 2ull * content;
@@ -181,13 +180,11 @@ bool CShpPointRecord::Read(CFile& file)
     if (type == 0)
     {
         // A null shape inside a point file: an empty record.
-        m_nRecordNumber = number;
         return SeekTo(file, end);
     }
     unsigned char xy[16];
     if (2ull * content < 20 || !ReadExact(file, xy, sizeof xy))
         return false;
-    m_nRecordNumber = number;
     m_Point.Set(LEDouble(xy), LEDouble(xy + 8));
     m_nNumPoints = 1;
     RecomputeExtents();
@@ -271,10 +268,8 @@ bool CShpMultiPartRecord::Read(CFile& file)
         const ULONGLONG end = start + 8 + 2ull * BE32(head + 4);
         if (end > fileLength)
             return false;
-        m_nRecordNumber = BE32(head);
         return SeekTo(file, end);
     }
-    const uint32_t number = BE32(head);
     const uint32_t content = BE32(head + 4);
     const int32_t type = static_cast<int32_t>(LE32(head + 8));
     const uint32_t parts = LE32(head + 44);
@@ -285,7 +280,6 @@ bool CShpMultiPartRecord::Read(CFile& file)
         return false;
     if (type == 0 || parts == 0)
     {
-        m_nRecordNumber = number;
         return SeekTo(file, end);
     }
     // The counts must fit the record's content and the record the file.
@@ -321,7 +315,6 @@ bool CShpMultiPartRecord::Read(CFile& file)
             part->m_Points.emplace_back(LEDouble(&xy[16ull * k]), LEDouble(&xy[16ull * k + 8]));
         m_Parts.push_back(part);
     }
-    m_nRecordNumber = number;
     m_nNumPoints = points;
     m_Box.Set(LEDouble(head + 12), LEDouble(head + 28), LEDouble(head + 20), LEDouble(head + 36));
     if (!SeekTo(file, end))

@@ -53,7 +53,6 @@ public:
 
     CBoundingBox m_Box;
     uint32_t m_nNumPoints = 0;
-    uint32_t m_nRecordNumber = 0;
 };
 
 class CShpPointRecord : public CShpRecord

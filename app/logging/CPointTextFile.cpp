@@ -181,7 +181,6 @@ int CPointTextFile::ReadLine()
     CString line;
     try
     {
-        m_dwLastLine = GetCurrentPosition();
         if (!ReadString(line))
             return 1;
     }
